@@ -1,0 +1,50 @@
+#include "platform/sys/Cpu.h"
+
+#include <atomic>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+CpuFeatures detect()
+{
+    CpuFeatures f{false, false};
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx)) {
+        f.sse2 = (edx & bit_SSE2) != 0;
+        f.sse42 = (ecx & bit_SSE4_2) != 0;
+    }
+#endif
+    return f;
+}
+
+CpuFeatures gOverride{false, false};
+std::atomic<const CpuFeatures*> gActive{nullptr};
+
+} // namespace
+
+const CpuFeatures& cpuFeatures()
+{
+    if (const CpuFeatures* f = gActive.load(std::memory_order_acquire))
+        return *f;
+    static const CpuFeatures real = detect();
+    return real;
+}
+
+void overrideCpuFeaturesForTest(const CpuFeatures* features)
+{
+    if (features) {
+        gActive.store(nullptr, std::memory_order_release);
+        gOverride = *features;
+        gActive.store(&gOverride, std::memory_order_release);
+    } else {
+        gActive.store(nullptr, std::memory_order_release);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,23 @@
+#include "platform/sys/Cpu.h"
+
+#include <gtest/gtest.h>
+
+using platform::CpuFeatures;
+using platform::cpuFeatures;
+using platform::overrideCpuFeaturesForTest;
+
+TEST(Cpu, ReportsSse2AndCanBeOverriddenForTests)
+{
+    const CpuFeatures real = cpuFeatures();
+#if defined(__x86_64__)
+    EXPECT_TRUE(real.sse2);  // part of every 64-bit x86 processor
+#endif
+    const CpuFeatures without{true, false};
+    overrideCpuFeaturesForTest(&without);
+    EXPECT_TRUE(cpuFeatures().sse2);
+    EXPECT_FALSE(cpuFeatures().sse42);
+
+    overrideCpuFeaturesForTest(nullptr);
+    EXPECT_EQ(cpuFeatures().sse2, real.sse2);
+    EXPECT_EQ(cpuFeatures().sse42, real.sse42);
+}
