@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include <zlib.h>
+
 #include "platform/sys/Cpu.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -108,10 +110,14 @@ Crc32cFn crc32cImpl() {
 }  // namespace
 
 u32 crc32(const void* data, size_t size, u32 crc) {
+    // Long buffers go to zlib's wider kernel: the same register, complemented
+    // on the way in and out because zlib inverts at both ends.
+    constexpr size_t kZlibThreshold = 256;
+    if (size >= kZlibThreshold) return ~static_cast<u32>(::crc32_z(~crc & 0xFFFFFFFFu, static_cast<const Bytef*>(data), size));
     return sliceBy8(kCrc32Tables, static_cast<const u8*>(data), size, crc);
 }
 
-u32 crc32(const char* text, u32 crc) { return crc32(text, std::strlen(text), crc); }
+u32 crc32(const char* text, u32 crc) { return text ? crc32(text, std::strlen(text), crc) : crc; }
 
 u32 crc32cTable(const void* data, size_t size, u32 crc) {
     return sliceBy8(kCrc32cTables, static_cast<const u8*>(data), size, crc);
@@ -128,4 +134,4 @@ bool crc32cUsesHardware() { return crc32cImpl() != &crc32cTable; }
 
 u32 crc32c(const void* data, size_t size, u32 crc) { return crc32cImpl()(data, size, crc); }
 
-u32 crc32c(const char* text, u32 crc) { return crc32c(text, std::strlen(text), crc); }
+u32 crc32c(const char* text, u32 crc) { return text ? crc32c(text, std::strlen(text), crc) : crc; }
