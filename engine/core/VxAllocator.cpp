@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/VxMemory.h"
+#include "engine/core/VxPropertyList.h"
 #include "engine/core/cSystem.h"
 #include "platform/sys/Thread.h"
 
@@ -37,6 +38,21 @@ bool VxAllocator::initCommon(const char* name, u16 type, u16 attr) {
 bool VxAllocator::init(const char* name, u16 type, u32, u16 attr) { return initCommon(name, type, attr); }
 
 void* VxAllocator::allocTop(u32, u32, u32, u32) { return nullptr; }
+
+void VxAllocator::registerProperties(VxPropertyList* list) {
+    VxObject::registerProperties(list);
+    constexpr u32 kReadOnly = VxProperty::ATTR_READONLY;
+    list->addMember<VX_TYPE_CSTRING>(this, "mName", &mName, kReadOnly | VxProperty::ATTR_NOSAVE);
+    list->addMember<VX_TYPE_U16>(this, "mType", &mType, kReadOnly);
+    list->addMember<VX_TYPE_U16>(this, "mAttr", &mAttr);
+    list->addMember<VX_TYPE_U32>(this, "mTotalSize", &mTotalSize, kReadOnly);
+    list->addMember<VX_TYPE_U32>(this, "mUsedSize", &mUsedSize, kReadOnly);
+    list->addMember<VX_TYPE_U32>(this, "mMaxUsedSize", &mMaxUsedSize, kReadOnly);
+    list->addAccessor<VX_TYPE_U64, &VxAllocator::getTotal>(this, "Total", kReadOnly);
+    list->addAccessor<VX_TYPE_U64, &VxAllocator::getUsed>(this, "Used", kReadOnly);
+    list->addAccessor<VX_TYPE_U64, &VxAllocator::getAvail>(this, "Avail", kReadOnly);
+    list->addAccessor<VX_TYPE_U32, &VxAllocator::getMap, &VxAllocator::setMap>(this, "Map");
+}
 
 VxAllocator::Guard::Guard(VxAllocator& a) : mpLock(nullptr) {
     if ((a.mAttr & ATTR_LOCK) || ((a.mAttr & ATTR_LOCK_MULTITHREAD) && cSystem::isMultithread())) {

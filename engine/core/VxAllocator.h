@@ -23,6 +23,8 @@ public:
     VxAllocator(const VxAllocator&) = delete;
     VxAllocator& operator=(const VxAllocator&) = delete;
 
+    void registerProperties(VxPropertyList* list) override;
+
     // Registers the allocator and sets name, kind and attributes; derived
     // kinds then obtain their memory. False when the allocator table is full
     // or the memory cannot be had.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/VxMemory.h"
+#include "engine/core/VxPropertyList.h"
 
 VX_DTI_DEFINE(VxBlockAllocator, VxAllocator, 0);
 
@@ -87,3 +88,10 @@ void VxBlockAllocator::free(void* p) {
 }
 
 u32 VxBlockAllocator::getSize(const void*) { return mBlockSize; }
+
+void VxBlockAllocator::registerProperties(VxPropertyList* list) {
+    VxAllocator::registerProperties(list);
+    list->addMember<VX_TYPE_U32>(this, "mBlockNum", &mBlockNum, VxProperty::ATTR_READONLY);
+    list->addMember<VX_TYPE_U32>(this, "mBlockSize", &mBlockSize, VxProperty::ATTR_READONLY);
+    list->addMember<VX_TYPE_U32>(this, "mEmptyPt", &mEmptyPt, VxProperty::ATTR_READONLY);
+}

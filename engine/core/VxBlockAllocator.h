@@ -14,6 +14,8 @@ public:
     VxBlockAllocator();
     ~VxBlockAllocator() override;
 
+    void registerProperties(VxPropertyList* list) override;
+
     // Blocks of 1024 bytes from memory of the given kind.
     bool init(const char* name, u16 type, u32 size, u16 attr) override;
     // A caller-chosen block size; `memory` null obtains the memory from the

@@ -47,6 +47,10 @@ void installDefaultAllocator() {
     });
 }
 
+// The default allocator exists from start-up on; anything that allocates
+// earlier installs it on first use.
+[[maybe_unused]] const bool sDefaultInstalledAtStartup = (installDefaultAllocator(), true);
+
 VxAllocator* getDefaultAllocator() {
     if (!sDefault.load()) installDefaultAllocator();
     return sDefault.load();

@@ -1,0 +1,127 @@
+#include "engine/core/VxArray.h"
+
+#include <cstring>
+
+#include "engine/core/VxMemory.h"
+#include "engine/core/VxPropertyList.h"
+
+VX_DTI_DEFINE(VxArray, VxObject, 0);
+VX_DTI_DEFINE(VxHeapArray, VxArray, 0);
+
+namespace {
+void* allocSlots(u32 count) {
+    return vxCategoryAlloc(VxArray::DTI.getCategory(), static_cast<size_t>(count) * sizeof(VxObject*), 16,
+                           VxArray::DTI.mId, "VxArray");
+}
+}  // namespace
+
+VxArray::~VxArray() {
+    if (mAutoDelete) {
+        deleteAll(true);
+    } else {
+        freeBuffer();
+    }
+    mLength = 0;
+    mCapacity = 0;
+}
+
+void VxArray::freeBuffer() {
+    if (mpArray) vxCategoryFree(VxArray::DTI.getCategory(), mpArray);
+    mpArray = nullptr;
+    mCapacity = 0;
+}
+
+VxObject* VxArray::push(VxObject* object) {
+    if (mLength >= mCapacity) reserve(mCapacity + kGrowth);
+    mpArray[mLength++] = object;
+    return object;
+}
+
+void VxArray::reserve(u32 capacity) {
+    if (capacity < mLength) capacity = mLength;
+    if (capacity == 0) {
+        freeBuffer();
+        return;
+    }
+    VxObject** slots = static_cast<VxObject**>(allocSlots(capacity));
+    for (u32 i = 0; i < capacity; ++i) slots[i] = nullptr;
+    if (mLength) std::memcpy(slots, mpArray, mLength * sizeof(VxObject*));
+    if (mpArray) vxCategoryFree(VxArray::DTI.getCategory(), mpArray);
+    mpArray = slots;
+    mCapacity = capacity;
+}
+
+void VxArray::erase(u32 index) {
+    if (index >= mLength) return;
+    VxObject* victim = mpArray[index];
+    std::memmove(mpArray + index, mpArray + index + 1, (mLength - index - 1) * sizeof(VxObject*));
+    mpArray[--mLength] = nullptr;
+    // Deleted once it is out of the array, so its destructor sees a consistent array.
+    if (mAutoDelete) delete victim;
+}
+
+void VxArray::remove(VxObject* object) {
+    for (u32 i = 0; i < mLength; ++i) {
+        if (mpArray[i] == object) {
+            erase(i);
+            return;
+        }
+    }
+}
+
+void VxArray::resize(u32 length) {
+    if (mCapacity < length) reserve(length);
+    if (mLength < length) {
+        for (u32 i = mLength; i < length; ++i) mpArray[i] = nullptr;
+        mLength = length;
+        return;
+    }
+    while (mLength > length) {
+        VxObject* victim = mpArray[--mLength];
+        mpArray[mLength] = nullptr;
+        if (mAutoDelete) delete victim;
+    }
+}
+
+void VxArray::deleteAll(bool freeBuffer) {
+    // Each element leaves the array before it is deleted.
+    while (mLength > 0) {
+        VxObject* victim = mpArray[--mLength];
+        mpArray[mLength] = nullptr;
+        delete victim;
+    }
+    if (freeBuffer) this->freeBuffer();
+}
+
+void VxArray::sort(Predicate predicate, void* user) {
+    if (!predicate) return;
+    for (u32 gap = mLength / 2; gap > 0; gap /= 2) {
+        for (u32 i = gap; i < mLength; ++i) {
+            VxObject* x = mpArray[i];
+            u32 j = i;
+            while (j >= gap && !predicate(x, mpArray[j - gap], user)) {
+                mpArray[j] = mpArray[j - gap];
+                j -= gap;
+            }
+            mpArray[j] = x;
+        }
+    }
+}
+
+void VxArray::setElement(VxObject* object, u32 index) {
+    if (index < mLength) mpArray[index] = object;
+}
+
+void VxArray::resizeElements(u32 length) {
+    if (mAutoDelete) deleteAll(true);
+    resize(length);
+}
+
+void VxArray::registerProperties(VxPropertyList* list) {
+    VxObject::registerProperties(list);
+    list->addMember<VX_TYPE_BOOL>(this, "mAutoDelete", &mAutoDelete);
+    list->addMember<VX_TYPE_U32>(this, "mLength", &mLength, VxProperty::ATTR_READONLY | VxProperty::ATTR_NOSAVE);
+    list->addIndexedAccessor<VX_TYPE_CLASSREF, &VxArray::get, &VxArray::setElement, &VxArray::getLength,
+                             &VxArray::resizeElements>(this, "mpArray",
+                                                       VxProperty::ATTR_INDEXED | VxProperty::ATTR_ACCESSOR);
+}
