@@ -1,0 +1,253 @@
+#include "engine/math/VxCast.h"
+
+#include <cmath>
+
+#include "engine/math/VxDistance.h"
+#include "engine/math/VxShapeOps.h"
+
+namespace {
+
+enum class SlabKind { Segment, Ray, Line };
+
+float comp(const VxVector4& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+
+// Slab cast of start + u t against the box. Segments pass their length.
+bool slabCast(const VxAABB& box, const VxVector4& start, const VxVector4& u, SlabKind kind, float len, float* t) {
+    float tEnter = -kVxFloatMax, tExit = kVxFloatMax;
+    bool constrained = false;
+    for (int i = 0; i < 3; ++i) {
+        const float ui = comp(u, i), si = comp(start, i);
+        const float lo = comp(box.minpos, i), hi = comp(box.maxpos, i);
+        if (std::fabs(ui) < kVxShapeParallel) {
+            // Parallel to this slab: the start must lie within it.
+            if (si < lo || si > hi) return false;
+            continue;
+        }
+        const float inv = 1.0f / ui;
+        float t1 = (lo - si) * inv, t2 = (hi - si) * inv;
+        if (kind != SlabKind::Line && t1 < 0.0f && t2 < 0.0f) return false;
+        if (kind == SlabKind::Segment && t1 > len && t2 > len) return false;
+        if (t1 > t2) {
+            const float tmp = t1;
+            t1 = t2;
+            t2 = tmp;
+        }
+        t1 = vxClampf(t1, -kVxFloatMax, kVxFloatMax);
+        t2 = vxClampf(t2, -kVxFloatMax, kVxFloatMax);
+        if (t1 > tEnter) tEnter = t1;
+        if (t2 < tExit) tExit = t2;
+        if (tEnter > tExit) return false;
+        constrained = true;
+    }
+    // A direction too short to leave any slab is a point at the start.
+    if (t) *t = constrained ? tEnter : 0.0f;
+    return true;
+}
+
+bool pointInBox(const VxAABB& box, const VxVector4& p) {
+    return p.x >= box.minpos.x && p.x <= box.maxpos.x && p.y >= box.minpos.y && p.y <= box.maxpos.y &&
+           p.z >= box.minpos.z && p.z <= box.maxpos.z;
+}
+
+float planeSide(const VxPlane& plane, const VxVector4& p) { return vxDot3(plane.normal, p) + plane.dist; }
+
+// Signed distance of p from the triangle's plane along n.
+float triangleSide(const VxTriangle& tri, const VxVector4& n, const VxVector4& p) {
+    return vxDot3(n, p) - vxDot3(n, tri.p0);
+}
+
+}  // namespace
+
+// --- slab casts against a box -----------------------------------------------------------
+
+bool intersectAABBSegment(const VxAABB& box, const VxLineSegment& seg, float* t) {
+    const VxVector4 d = vxSub3(seg.p1, seg.p0);
+    const float len2 = vxLengthSq3(d);
+    if (len2 < kVxEpsilon) {
+        if (t) *t = 0.0f;
+        return pointInBox(box, seg.p0);
+    }
+    const float len = std::sqrt(len2);
+    return slabCast(box, seg.p0, vxScale(d, 1.0f / len), SlabKind::Segment, len, t);
+}
+
+bool intersectAABBRay(const VxAABB& box, const VxRay& ray, float* t) {
+    return slabCast(box, ray.from, ray.dir, SlabKind::Ray, 0.0f, t);
+}
+
+bool intersectAABBLine(const VxAABB& box, const VxLine& line, float* t) {
+    return slabCast(box, line.from, line.dir, SlabKind::Line, 0.0f, t);
+}
+
+// --- plane casts ------------------------------------------------------------------------
+
+bool intersectSegmentPlane(const VxLineSegment& seg, const VxPlane& plane, float* distance, VxHitResult* segResult,
+                           VxHitResult* planeResult) {
+    const VxVector4 d = vxSub3(seg.p1, seg.p0);
+    const float g = vxDot3(plane.normal, d);
+    if (std::fabs(g) < kVxShapePlaneParallel) {
+        if (distance) *distance = kVxFloatMax;
+        return false;
+    }
+    const float s0 = planeSide(plane, seg.p0);
+    const float f = -s0 / g;
+    if (!(f >= 0.0f && f <= 1.0f)) return false;
+    // The plane's normal turned toward p0's side.
+    const VxVector4 n = s0 < 0.0f ? vxScale(plane.normal, -1.0f) : plane.normal;
+    const VxVector4 hit = vxMad3(seg.p0, d, f);
+    const float dist = f * vxLength3(d);
+    if (distance) *distance = dist;
+    if (segResult) segResult->setHitResult(hit, vxScale(n, -1.0f), 0.0f, dist, 1);
+    if (planeResult) planeResult->setHitResult(hit, n, 0.0f, dist, 1);
+    return true;
+}
+
+bool intersectLinePlane(const VxLine& line, const VxPlane& plane, float* t) {
+    const float d = vxDot3(plane.normal, line.dir);
+    const float s = planeSide(plane, line.from);
+    if (std::fabs(d) < kVxShapePlaneParallel) {
+        if (t) *t = kVxFloatMax;
+        return std::fabs(s) <= kVxEpsilon;
+    }
+    if (t) *t = -s / d;
+    return true;
+}
+
+bool intersectSegmentPlaneParam(const VxLineSegment& seg, const VxPlane& plane, float* t, float x) {
+    const VxVector4 dv = vxSub3(seg.p1, seg.p0);
+    const float len2 = vxLengthSq3(dv);
+    const VxVector4 u = vxNormalize3(dv);
+    const float d = vxDot3(plane.normal, u);
+    if (std::fabs(d) < kVxShapePlaneParallel) {
+        if (t) *t = kVxFloatMax;
+        return false;
+    }
+    const float tt = -planeSide(plane, seg.p0) / d;
+    if (t) *t = tt;
+    return tt >= 0.0f && len2 + x >= tt * tt;
+}
+
+bool intersectRayPlane(const VxRay& ray, const VxPlane& plane, float* t) {
+    const float d = vxDot3(plane.normal, ray.dir);
+    if (std::fabs(d) < kVxShapePlaneParallel) {
+        if (t) *t = kVxFloatMax;
+        return false;
+    }
+    const float tt = -planeSide(plane, ray.from) / d;
+    if (t) *t = tt;
+    return tt >= 0.0f;
+}
+
+// --- triangle casts -----------------------------------------------------------------------
+
+bool intersectSegmentTriangle(const VxTriangle& tri, const VxLineSegment& seg, VxVector4* point, float* t) {
+    if (t) *t = 0.0f;
+    const VxVector4 n = vxTriangleNormal(tri);
+    const VxVector4 dv = vxSub3(seg.p1, seg.p0);
+    const float len2 = vxLengthSq3(dv);
+    const VxVector4 u = vxNormalize3(dv);
+    const float v = vxDot3(n, u);
+    const float s0 = triangleSide(tri, n, seg.p0);
+    if (std::fabs(v) >= kVxShapePlaneParallel) {
+        const float tt = -s0 / v;
+        if (t) *t = tt;
+        if (!(tt >= 0.0f && len2 + kVxEpsilon >= tt * tt)) return false;
+        const VxVector4 p = vxMad3(seg.p0, u, tt);
+        if (point) *point = p;
+        return vxTriangleInside(tri, n, p);
+    }
+    // Parallel to the plane.
+    if (t) *t = kVxFloatMax;
+    if (std::fabs(s0) >= kVxShapeParallel) return false;
+    // Lying in the plane: a crossing with an edge, else an end inside.
+    const VxLineSegment edges[3] = {{tri.p0, tri.p1}, {tri.p1, tri.p2}, {tri.p0, tri.p2}};
+    for (const VxLineSegment& e : edges) {
+        float ts;
+        if (segmentSegmentClosest(seg, e, &ts, nullptr, kVxShapeParallel) < kVxShapeParallel) {
+            if (point) *point = vxMad3(seg.p0, u, ts);
+            return true;
+        }
+    }
+    if (vxTriangleInside(tri, n, seg.p0)) {
+        if (point) *point = VxVector4{seg.p0.x, seg.p0.y, seg.p0.z, 0.0f};
+        return true;
+    }
+    if (vxTriangleInside(tri, n, seg.p1)) {
+        if (point) *point = VxVector4{seg.p1.x, seg.p1.y, seg.p1.z, 0.0f};
+        return true;
+    }
+    return false;
+}
+
+bool intersectRayTriangle(const VxTriangle& tri, const VxRay& ray, VxVector4* point, float* t) {
+    if (t) *t = 0.0f;
+    // The plane and inside tests below work on the unnormalised normal c with
+    // their thresholds scaled by |c|, which is the unit-normal rule.
+    const VxVector4 e1 = vxSub3(tri.p1, tri.p0), e2 = vxSub3(tri.p2, tri.p0);
+    const VxVector4 c = vxCross3(e1, e2);
+    const float cl = vxLength3(c);
+    const float v = vxDot3(c, ray.dir);
+    if (!(cl >= kVxEpsilon) || !(std::fabs(v) >= kVxShapePlaneParallel * cl)) {
+        if (t) *t = kVxFloatMax;
+        return false;
+    }
+    const float tt = -vxDot3(c, vxSub3(ray.from, tri.p0)) / v;
+    if (t) *t = tt;
+    if (tt < 0.0f) return false;
+    const VxVector4 p = vxMad3(ray.from, ray.dir, tt);
+    if (point) *point = p;
+    const float tol = kVxShapeTriangleInside * cl;
+    return vxDot3(vxCross3(e1, vxSub3(p, tri.p0)), c) >= tol &&
+           vxDot3(vxCross3(vxSub3(tri.p2, tri.p1), vxSub3(p, tri.p1)), c) >= tol &&
+           vxDot3(vxCross3(vxSub3(tri.p0, tri.p2), vxSub3(p, tri.p2)), c) >= tol;
+}
+
+bool intersectRayYTriangle(const VxRayY& ray, const VxTriangle& tri, float* t, VxHitResult* rayResult,
+                           VxHitResult* triResult) {
+    VxVector4 n = vxTriangleNormal(tri);
+    const float dn = ray.dir * n.y;
+    if (std::fabs(dn) < kVxShapePlaneParallel) return false;
+    const VxVector4 from{ray.from.x, ray.from.y, ray.from.z, 0.0f};
+    const float m = vxDot3(n, from) - vxDot3(n, tri.p0);
+    const float tt = -m / dn;
+    if (tt < 0.0f) return false;
+    if (t) *t = tt;
+    if (m < 0.0f) n = vxScale(n, -1.0f);
+    // Edge test in the XZ plane; only upward-facing triangles can pass.
+    const VxVector4* v[3] = {&tri.p0, &tri.p1, &tri.p2};
+    for (int i = 0; i < 3; ++i) {
+        const VxVector4& a = *v[i];
+        const VxVector4& b = *v[(i + 1) % 3];
+        if ((from.x - a.x) * (b.z - a.z) - (from.z - a.z) * (b.x - a.x) < 0.0f) return false;
+    }
+    const VxVector4 hit{from.x, from.y + ray.dir * tt, from.z, 0.0f};
+    if (rayResult) rayResult->setHitResult(hit, vxScale(n, -1.0f), 0.0f, tt, 1);
+    if (triResult) triResult->setHitResult(hit, n, 0.0f, tt, 1);
+    return true;
+}
+
+bool testSegmentTriangle(const VxTriangle& tri, const VxLineSegment& seg) {
+    return intersectSegmentTriangle(tri, seg, nullptr, nullptr);
+}
+
+bool testSegmentTriangle(const VxTriangle& tri, const VxLineSegment& seg, VxVector4* point) {
+    return intersectSegmentTriangle(tri, seg, point, nullptr);
+}
+
+bool testRayTriangle(const VxTriangle& tri, const VxRay& ray) { return intersectRayTriangle(tri, ray, nullptr, nullptr); }
+
+bool testRayYTriangle(const VxRayY& ray, const VxTriangle& tri) { return intersectRayYTriangle(ray, tri); }
+
+bool testTriangleLine(const VxTriangle& tri, const VxLine& line) {
+    const VxVector4 n = vxTriangleNormal(tri);
+    const float v = vxDot3(n, line.dir);
+    // Parallel, whether in the plane or off it: no hit.
+    if (std::fabs(v) < kVxShapePlaneParallel) return false;
+    return vxTriangleInside(tri, n, vxMad3(line.from, line.dir, -triangleSide(tri, n, line.from) / v));
+}
+
+bool testTriangleContainsPoint(const VxTriangle& tri, const VxVector4& point, bool checkPlane, float planeTolerance) {
+    const VxVector4 n = vxTriangleNormal(tri);
+    if (checkPlane && std::fabs(vxDot3(n, point) - vxDot3(n, tri.p0)) > planeTolerance) return false;
+    return vxTriangleInside(tri, n, point);
+}

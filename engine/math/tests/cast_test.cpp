@@ -1,0 +1,422 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/math/VxCast.h"
+#include "engine/math/tests/shape_reference.h"
+
+// Property tests compare the casts with double-precision references over
+// random inputs (fixed seeds). Hit decisions must agree except for grazing
+// contacts within kGraze of the boundary; hit distances agree within kTol.
+namespace {
+
+constexpr int kSamples = 20000;
+constexpr double kTol = 2e-4;
+constexpr double kGraze = 1e-4;
+
+using ref::d3;
+
+bool axisNearParallel(const ref::D3& u) {
+    return std::fabs(u.x) < 0.001 || std::fabs(u.y) < 0.001 || std::fabs(u.z) < 0.001;
+}
+
+// Exact slab interval of a line (unbounded) against the box.
+bool lineInterval(const ref::D3& p, const ref::D3& u, const ref::Box& b, double* t0, double* t1) {
+    return ref::linearBoxInterval(ref::Linear{p, u, -ref::kInf, ref::kInf}, b, t0, t1);
+}
+
+// Signed distance of the triangle's exact inside test: how far outside the
+// nearest edge line the point lies (negative inside).
+double edgeExcess(ref::D3 q, ref::D3 a, ref::D3 b, ref::D3 c) {
+    const ref::D3 n = ref::cross(b - a, c - a);
+    const double nl = ref::len(n);
+    double worst = -ref::kInf;
+    const ref::D3 v[3] = {a, b, c};
+    for (int i = 0; i < 3; ++i) {
+        const ref::D3 e = v[(i + 1) % 3] - v[i];
+        worst = std::max(worst, -ref::dot(ref::cross(e, q - v[i]), n) / (nl * ref::len(e)));
+    }
+    return worst;
+}
+
+double minEdge(const VxTriangle& t) {
+    return std::min({ref::len(d3(t.p1) - d3(t.p0)), ref::len(d3(t.p2) - d3(t.p1)), ref::len(d3(t.p0) - d3(t.p2))});
+}
+
+}  // namespace
+
+// --- slab casts ----------------------------------------------------------------------------------
+
+TEST(VxCast, SlabCastsMatchReference) {
+    ref::Rng rng(21);
+    int hits[3] = {0, 0, 0};
+    for (int i = 0; i < kSamples; ++i) {
+        const VxAABB box = rng.aabb();
+        const ref::Box rb = ref::box(box);
+        const VxLineSegment s = rng.segment();
+        const VxRay r = rng.ray();
+        const VxLine l = rng.line();
+
+        // Segment: world-unit parameters along its unit direction.
+        {
+            const ref::D3 d = d3(s.p1) - d3(s.p0);
+            const double len = ref::len(d);
+            const ref::D3 u = d * (1.0 / len);
+            double t0, t1;
+            const bool want = lineInterval(d3(s.p0), u, rb, &t0, &t1) && t1 >= 0 && t0 <= len;
+            float t = 0;
+            const bool got = intersectAABBSegment(box, s, &t);
+            if (!axisNearParallel(u) && ref::linearBox(ref::segment(s), rb) > kGraze && (!want || t1 - t0 > kGraze)) {
+                ASSERT_EQ(got, want) << i;
+            }
+            if (got && want && !axisNearParallel(u)) {
+                ASSERT_NEAR(t, t0, kTol) << i;
+                hits[0]++;
+            }
+            ASSERT_EQ(intersectAABBSegment(box, s), got);
+        }
+        // Ray.
+        {
+            double t0, t1;
+            const bool want = lineInterval(d3(r.from), d3(r.dir), rb, &t0, &t1) && t1 >= 0;
+            float t = 0;
+            const bool got = intersectAABBRay(box, r, &t);
+            if (!axisNearParallel(d3(r.dir)) && ref::linearBox(ref::ray(r), rb) > kGraze &&
+                (!want || t1 - t0 > kGraze)) {
+                ASSERT_EQ(got, want) << i;
+            }
+            if (got && want && !axisNearParallel(d3(r.dir))) {
+                ASSERT_NEAR(t, t0, kTol) << i;
+                hits[1]++;
+            }
+        }
+        // Line.
+        {
+            double t0, t1;
+            const bool want = lineInterval(d3(l.from), d3(l.dir), rb, &t0, &t1);
+            float t = 0;
+            const bool got = intersectAABBLine(box, l, &t);
+            if (!axisNearParallel(d3(l.dir)) && ref::linearBox(ref::line(l), rb) > kGraze &&
+                (!want || t1 - t0 > kGraze)) {
+                ASSERT_EQ(got, want) << i;
+            }
+            if (got && want && !axisNearParallel(d3(l.dir))) {
+                ASSERT_NEAR(t, t0, kTol) << i;
+                hits[2]++;
+            }
+        }
+    }
+    EXPECT_GT(hits[0], 500);
+    EXPECT_GT(hits[1], 500);
+    EXPECT_GT(hits[2], 500);
+}
+
+TEST(VxCast, SlabCastCases) {
+    const VxAABB b{{0, 0, 0, 0}, {2, 2, 2, 0}};
+    float t = 99;
+    // Starting inside: a hit with a negative entry distance.
+    EXPECT_TRUE(intersectAABBSegment(b, VxLineSegment{{1, 1, 1, 0}, {5, 1, 1, 0}}, &t));
+    EXPECT_FLOAT_EQ(t, -1.0f);
+    EXPECT_TRUE(intersectAABBRay(b, VxRay{{1, 1, 1, 0}, {0, -1, 0, 0}}, &t));
+    EXPECT_FLOAT_EQ(t, -1.0f);
+    // Parallel to a face: outside the slab misses; inside it hits where the other axes allow.
+    EXPECT_FALSE(intersectAABBRay(b, VxRay{{-1, 3, 1, 0}, {1, 0, 0, 0}}));
+    EXPECT_TRUE(intersectAABBRay(b, VxRay{{-1, 1, 1, 0}, {1, 0, 0, 0}}, &t));
+    EXPECT_FLOAT_EQ(t, 1.0f);
+    EXPECT_FALSE(intersectAABBRay(b, VxRay{{3, 1, 1, 0}, {1, 0, 0, 0}}));  // box behind
+    EXPECT_TRUE(intersectAABBLine(b, VxLine{{3, 1, 1, 0}, {1, 0, 0, 0}}, &t));
+    EXPECT_FLOAT_EQ(t, -3.0f);
+    // A segment that stops short, and one that starts past the box.
+    EXPECT_FALSE(intersectAABBSegment(b, VxLineSegment{{-3, 1, 1, 0}, {-0.5f, 1, 1, 0}}));
+    EXPECT_TRUE(intersectAABBSegment(b, VxLineSegment{{-3, 1, 1, 0}, {0, 1, 1, 0}}, &t));  // touching
+    EXPECT_FLOAT_EQ(t, 3.0f);
+    // Zero-length segments: a point test with distance 0.
+    t = 99;
+    EXPECT_TRUE(intersectAABBSegment(b, VxLineSegment{{1, 1, 1, 0}, {1, 1, 1, 0}}, &t));
+    EXPECT_EQ(t, 0.0f);
+    EXPECT_FALSE(intersectAABBSegment(b, VxLineSegment{{3, 1, 1, 0}, {3, 1, 1, 0}}, &t));
+    // A ray without direction is its origin: finite entry distance 0.
+    t = 99;
+    EXPECT_TRUE(intersectAABBRay(b, VxRay{{1, 1, 1, 0}, {0, 0, 0, 0}}, &t));
+    EXPECT_EQ(t, 0.0f);
+    EXPECT_FALSE(intersectAABBRay(b, VxRay{{3, 1, 1, 0}, {0, 0, 0, 0}}, &t));
+    // A component below 0.001 counts as parallel to that slab, even where the
+    // ray would reach the slab far from its origin.
+    EXPECT_FALSE(intersectAABBRay(b, VxRay{{-100, 2.05f, 1, 0}, {0.9999995f, -0.0009f, 0, 0}}));
+}
+
+// --- plane casts ----------------------------------------------------------------------------------
+
+TEST(VxCast, PlaneCastsMatchReference) {
+    ref::Rng rng(22);
+    for (int i = 0; i < kSamples; ++i) {
+        const VxVector4 n = rng.unit();
+        VxPlane plane{{n.x, n.y, n.z, rng.uni(-5, 5)}};
+        const ref::D3 rn = d3(plane.normal);
+        auto side = [&](ref::D3 p) { return ref::dot(rn, p) + plane.dist; };
+
+        const VxLineSegment s = rng.segment();
+        const double s0 = side(d3(s.p0)), s1 = side(d3(s.p1));
+        float dist = -1;
+        VxHitResult hs, hp;
+        const bool got = intersectSegmentPlane(s, plane, &dist, &hs, &hp);
+        if (std::fabs(s0) > kGraze && std::fabs(s1) > kGraze) {
+            ASSERT_EQ(got, (s0 < 0) != (s1 < 0)) << i;
+        }
+        if (got) {
+            const double f = s0 / (s0 - s1);
+            const ref::D3 hit = d3(s.p0) + (d3(s.p1) - d3(s.p0)) * f;
+            ASSERT_NEAR(dist, f * ref::len(d3(s.p1) - d3(s.p0)), kTol) << i;
+            ASSERT_NEAR(ref::dist(d3(hs.point), hit), 0.0, kTol) << i;
+            ASSERT_EQ(hs.hit, 1);
+            ASSERT_EQ(hp.hit, 1);
+            ASSERT_EQ(hs.separation, 0.0f);
+            ASSERT_EQ(hs.param, dist);
+            // The plane's record faces p0's side; the segment's the other way.
+            ASSERT_GE(ref::dot(d3(hp.normal), d3(s.p0) - hit), -kTol);
+            ASSERT_FLOAT_EQ(hs.normal.x, -hp.normal.x);
+        }
+
+        const VxRay r = rng.ray();
+        const double dn = ref::dot(rn, d3(r.dir));
+        float t = 0;
+        const bool rayHit = intersectRayPlane(r, plane, &t);
+        if (std::fabs(dn) >= 1e-4) {
+            const double want = -side(d3(r.from)) / dn;
+            ASSERT_NEAR(t, want, kTol * std::max(1.0, std::fabs(want))) << i;
+            if (std::fabs(want) > kGraze) {
+                ASSERT_EQ(rayHit, want >= 0) << i;
+            }
+        }
+        const VxLine l{r.from, r.dir};
+        float tl = 0;
+        if (std::fabs(dn) >= 1e-4) {
+            ASSERT_TRUE(intersectLinePlane(l, plane, &tl));
+            ASSERT_NEAR(tl, t, 1e-6 * std::max(1.0f, std::fabs(t)));
+        }
+        float tp = 0;
+        const bool paramHit = intersectSegmentPlaneParam(s, plane, &tp, kVxEpsilon);
+        if (std::fabs(s0) > kGraze && std::fabs(s1) > kGraze && std::fabs(s0 - s1) > 1e-3) {
+            ASSERT_EQ(paramHit, (s0 < 0) != (s1 < 0)) << i;
+        }
+        if (paramHit) {
+            ASSERT_NEAR(tp, s0 / (s0 - s1) * ref::len(d3(s.p1) - d3(s.p0)), kTol * 10) << i;
+        }
+    }
+}
+
+TEST(VxCast, PlaneCastCases) {
+    const VxPlane ground{{0, 1, 0, 0}};
+    float d = -1;
+    VxHitResult hs, hp;
+    // Ending exactly on the plane: f = 1.
+    EXPECT_TRUE(intersectSegmentPlane(VxLineSegment{{0, 2, 0, 0}, {0, 0, 0, 0}}, ground, &d, &hs, &hp));
+    EXPECT_FLOAT_EQ(d, 2.0f);
+    EXPECT_EQ(hp.normal.y, 1.0f);
+    EXPECT_EQ(hs.normal.y, -1.0f);
+    // From below, the plane's record turns to face p0.
+    EXPECT_TRUE(intersectSegmentPlane(VxLineSegment{{0, -1, 0, 0}, {0, 3, 0, 0}}, ground, &d, &hs, &hp));
+    EXPECT_EQ(hp.normal.y, -1.0f);
+    EXPECT_FLOAT_EQ(d, 1.0f);
+    // Parallel: distance output 3.4028235e38.
+    EXPECT_FALSE(intersectSegmentPlane(VxLineSegment{{0, 1, 0, 0}, {5, 1, 0, 0}}, ground, &d));
+    EXPECT_EQ(d, 3.4028235e38f);
+    // Lines: parallel off the plane misses, in the plane meets it.
+    float t = 0;
+    EXPECT_FALSE(intersectLinePlane(VxLine{{0, 1, 0, 0}, {1, 0, 0, 0}}, ground, &t));
+    EXPECT_EQ(t, 3.4028235e38f);
+    EXPECT_TRUE(intersectLinePlane(VxLine{{0, 0, 0, 0}, {1, 0, 0, 0}}, ground, &t));
+    // Rays pointing away miss.
+    EXPECT_FALSE(intersectRayPlane(VxRay{{0, 1, 0, 0}, {0, 1, 0, 0}}, ground, &t));
+    EXPECT_TRUE(intersectRayPlane(VxRay{{0, 1, 0, 0}, {0, -1, 0, 0}}, ground, &t));
+    EXPECT_FLOAT_EQ(t, 1.0f);
+    // Segment crossing within the tolerance of its end.
+    EXPECT_TRUE(intersectSegmentPlaneParam(VxLineSegment{{0, 2, 0, 0}, {0, 0, 0, 0}}, ground, &t, kVxEpsilon));
+    EXPECT_FLOAT_EQ(t, 2.0f);
+    EXPECT_FALSE(intersectSegmentPlaneParam(VxLineSegment{{0, 2, 0, 0}, {0, 0.5f, 0, 0}}, ground, &t, kVxEpsilon));
+    EXPECT_FLOAT_EQ(t, 2.0f);
+    // Zero-length segment: no direction, no crossing, no NaN.
+    EXPECT_FALSE(intersectSegmentPlaneParam(VxLineSegment{{0, 0, 0, 0}, {0, 0, 0, 0}}, ground, &t, kVxEpsilon));
+    EXPECT_EQ(t, 3.4028235e38f);
+}
+
+// --- triangle casts ------------------------------------------------------------------------------
+
+TEST(VxCast, TriangleCastsMatchReference) {
+    ref::Rng rng(23);
+    int hits = 0;
+    for (int i = 0; i < kSamples; ++i) {
+        const VxTriangle tri = rng.triangle();
+        const ref::D3 a = d3(tri.p0), b = d3(tri.p1), c = d3(tri.p2);
+        const ref::D3 n = ref::cross(b - a, c - a);
+        if (ref::len(n) < 0.5) continue;  // thin slivers belong to the degenerate cases
+        const double widen = 0.01 / minEdge(tri) + kTol;
+
+        // Ray.
+        const VxRay r = rng.ray();
+        const double v = ref::dot(n, d3(r.dir)) / ref::len(n);
+        if (std::fabs(v) > 1e-3) {
+            const double want = -ref::dot(n, d3(r.from) - a) / ref::dot(n, d3(r.dir));
+            const ref::D3 q = d3(r.from) + d3(r.dir) * want;
+            const double excess = edgeExcess(q, a, b, c);
+            VxVector4 p;
+            float t = -1;
+            const bool got = intersectRayTriangle(tri, r, &p, &t);
+            if (want >= kGraze && (excess < -kGraze || excess > widen)) {
+                ASSERT_EQ(got, excess <= 0) << i;
+            }
+            if (want < -kGraze) {
+                ASSERT_FALSE(got) << i;
+            }
+            if (got) {
+                ++hits;
+                ASSERT_NEAR(t, want, kTol * std::max(1.0, std::fabs(want)) / std::fabs(v)) << i;
+                ASSERT_NEAR(ref::dist(d3(p), q), 0.0, kTol / std::fabs(v)) << i;
+                ASSERT_LE(excess, widen) << i;
+            }
+            ASSERT_EQ(testRayTriangle(tri, r), got);
+            // The line through the same points.
+            const bool lineGot = testTriangleLine(tri, VxLine{r.from, r.dir});
+            if (excess < -kGraze || excess > widen) {
+                ASSERT_EQ(lineGot, excess <= 0) << i;
+            }
+        }
+
+        // Segment.
+        const VxLineSegment s = rng.segment();
+        double f;
+        const bool crosses = ref::segmentCrossesTriangle(d3(s.p0), d3(s.p1), a, b, c, &f);
+        VxVector4 p;
+        float t = -1;
+        const bool got = intersectSegmentTriangle(tri, s, &p, &t);
+        const double gap = ref::segmentTriangle(d3(s.p0), d3(s.p1), a, b, c);
+        if (crosses) {
+            const double len = ref::len(d3(s.p1) - d3(s.p0));
+            const double sv = std::fabs(ref::dot(n, d3(s.p1) - d3(s.p0))) / (ref::len(n) * len);
+            if (sv > 1e-3 && f > kGraze && f < 1 - kGraze && edgeExcess(d3(s.p0) + (d3(s.p1) - d3(s.p0)) * f, a, b, c) < -kGraze) {
+                ASSERT_TRUE(got) << i;
+                ASSERT_NEAR(t, f * len, kTol / sv) << i;
+            }
+        } else if (gap > widen) {
+            ASSERT_FALSE(got) << i;
+        }
+        ASSERT_EQ(testSegmentTriangle(tri, s), got);
+    }
+    EXPECT_GT(hits, 500);
+}
+
+TEST(VxCast, TriangleCastCases) {
+    const VxTriangle t{{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}};  // normal +z
+    VxVector4 p;
+    float d = -1;
+    // In the plane, crossing an edge: hits at the crossing, t stays at the miss distance.
+    EXPECT_TRUE(intersectSegmentTriangle(t, VxLineSegment{{0.25f, -1, 0, 0}, {0.25f, 0.5f, 0, 0}}, &p, &d));
+    EXPECT_NEAR(p.x, 0.25f, 1e-6);
+    EXPECT_NEAR(p.y, 0.0f, 1e-3);
+    EXPECT_EQ(d, 3.4028235e38f);
+    // In the plane, wholly inside: hits at its start.
+    EXPECT_TRUE(intersectSegmentTriangle(t, VxLineSegment{{0.1f, 0.1f, 0, 0}, {0.3f, 0.2f, 0, 0}}, &p, &d));
+    EXPECT_EQ(p.x, 0.1f);
+    EXPECT_EQ(p.y, 0.1f);
+    // Parallel above the plane misses.
+    EXPECT_FALSE(intersectSegmentTriangle(t, VxLineSegment{{0.1f, 0.1f, 1, 0}, {0.3f, 0.2f, 1, 0}}, &p, &d));
+    // Through the face.
+    EXPECT_TRUE(intersectSegmentTriangle(t, VxLineSegment{{0.2f, 0.2f, 2, 0}, {0.2f, 0.2f, -1, 0}}, &p, &d));
+    EXPECT_FLOAT_EQ(d, 2.0f);
+    EXPECT_TRUE(testSegmentTriangle(t, VxLineSegment{{0.2f, 0.2f, 2, 0}, {0.2f, 0.2f, -1, 0}}, &p));
+    EXPECT_FLOAT_EQ(p.z, 0.0f);
+    // A point 0.005 outside a unit edge still counts as inside.
+    EXPECT_TRUE(testTriangleContainsPoint(t, {0.5f, -0.005f, 0, 0}, true, 0.001f));
+    EXPECT_FALSE(testTriangleContainsPoint(t, {0.5f, -0.02f, 0, 0}, true, 0.001f));
+    EXPECT_FALSE(testTriangleContainsPoint(t, {0.2f, 0.2f, 0.01f, 0}, true, 0.001f));
+    EXPECT_TRUE(testTriangleContainsPoint(t, {0.2f, 0.2f, 0.01f, 0}, false, 0.001f));
+    // A ray from behind the plane pointing away misses.
+    EXPECT_FALSE(intersectRayTriangle(t, VxRay{{0.2f, 0.2f, -1, 0}, {0, 0, -1, 0}}, &p, &d));
+    EXPECT_TRUE(intersectRayTriangle(t, VxRay{{0.2f, 0.2f, -1, 0}, {0, 0, 1, 0}}, &p, &d));
+    EXPECT_FLOAT_EQ(d, 1.0f);
+    // A ray parallel to the plane: miss with the miss distance.
+    EXPECT_FALSE(intersectRayTriangle(t, VxRay{{-1, 0.2f, 0, 0}, {1, 0, 0, 0}}, &p, &d));
+    EXPECT_EQ(d, 3.4028235e38f);
+    // A line lying in the triangle's plane is reported as no hit; off the plane, parallel, also none.
+    EXPECT_FALSE(testTriangleLine(t, VxLine{{-1, 0.2f, 0, 0}, {1, 0, 0, 0}}));
+    EXPECT_FALSE(testTriangleLine(t, VxLine{{-1, 0.2f, 1, 0}, {1, 0, 0, 0}}));
+    EXPECT_TRUE(testTriangleLine(t, VxLine{{0.2f, 0.2f, 5, 0}, {0, 0, 1, 0}}));
+}
+
+TEST(VxCast, DegenerateTrianglesNeverHit) {
+    const VxTriangle flat{{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}};
+    const VxTriangle dot{{1, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 0}};
+    VxVector4 p{7, 7, 7, 0};
+    float d = 0;
+    for (const VxTriangle& t : {flat, dot}) {
+        EXPECT_FALSE(intersectRayTriangle(t, VxRay{{0.5f, 1, 0, 0}, {0, -1, 0, 0}}, &p, &d));
+        EXPECT_FALSE(testTriangleLine(t, VxLine{{0.5f, 1, 0, 0}, {0, -1, 0, 0}}));
+        EXPECT_FALSE(testTriangleContainsPoint(t, {5, 5, 5, 0}, false, 0.001f));
+        EXPECT_FALSE(intersectSegmentTriangle(t, VxLineSegment{{5, 5, 5, 0}, {6, 5, 5, 0}}, &p, &d));
+        EXPECT_FALSE(testRayYTriangle(VxRayY{{0.5f, 1, 0, -1}}, t));
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(d));
+    }
+    // A segment crossing the collapsed edge still meets it.
+    EXPECT_TRUE(intersectSegmentTriangle(flat, VxLineSegment{{0.5f, -1, 0, 0}, {0.5f, 1, 0, 0}}, &p, &d));
+    EXPECT_NEAR(p.y, 0.0f, 1e-3);
+}
+
+TEST(VxCast, VerticalRayAgainstTriangles) {
+    // Upward-facing: (p1 - p0) x (p2 - p0) has positive y.
+    const VxTriangle up{{0, 0, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}};
+    const VxTriangle down{{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, 1, 0}};
+    float t = -1;
+    VxHitResult hr, ht;
+    EXPECT_TRUE(intersectRayYTriangle(VxRayY{{0.2f, 5, 0.2f, -1}}, up, &t, &hr, &ht));
+    EXPECT_FLOAT_EQ(t, 5.0f);
+    EXPECT_FLOAT_EQ(hr.point.y, 0.0f);
+    EXPECT_EQ(hr.point.x, 0.2f);
+    EXPECT_EQ(ht.normal.y, 1.0f);  // toward the ray's origin
+    EXPECT_EQ(hr.normal.y, -1.0f);
+    EXPECT_EQ(hr.param, 5.0f);
+    EXPECT_EQ(hr.hit, 1);
+    // t is in units of dir.
+    EXPECT_TRUE(intersectRayYTriangle(VxRayY{{0.2f, 5, 0.2f, -2}}, up, &t));
+    EXPECT_FLOAT_EQ(t, 2.5f);
+    // From below pointing up.
+    EXPECT_TRUE(intersectRayYTriangle(VxRayY{{0.2f, -3, 0.2f, 1}}, up, &t, &hr, &ht));
+    EXPECT_FLOAT_EQ(t, 3.0f);
+    EXPECT_EQ(ht.normal.y, -1.0f);
+    // Pointing away, outside in XZ, or against a downward-facing triangle: no hit.
+    EXPECT_FALSE(testRayYTriangle(VxRayY{{0.2f, 5, 0.2f, 1}}, up));
+    EXPECT_FALSE(testRayYTriangle(VxRayY{{0.8f, 5, 0.8f, -1}}, up));
+    EXPECT_FALSE(testRayYTriangle(VxRayY{{0.2f, 5, 0.2f, -1}}, down));
+    EXPECT_FALSE(testRayYTriangle(VxRayY{{0.2f, 5, 0.2f, 0}}, up));
+
+    // Random upward triangles agree with the general ray cast.
+    ref::Rng rng(24);
+    int hits = 0;
+    for (int i = 0; i < kSamples; ++i) {
+        VxTriangle tri = rng.triangle();
+        const ref::D3 n = ref::cross(d3(tri.p1) - d3(tri.p0), d3(tri.p2) - d3(tri.p0));
+        if (n.y < 0) std::swap(tri.p1, tri.p2);
+        if (std::fabs(n.y) < 0.3 * ref::len(n) || ref::len(n) < 1.0) continue;
+        const double widen = 0.05 / minEdge(tri);
+        const VxVector4 o = rng.point();
+        const float dir = rng.uni(-3, 3);
+        float ty;
+        const bool gotY = intersectRayYTriangle(VxRayY{{o.x, o.y, o.z, dir}}, tri, &ty);
+        VxVector4 p;
+        float tr;
+        const VxRay ray{o, {0, dir < 0 ? -1.0f : 1.0f, 0, 0}};
+        const bool gotR = intersectRayTriangle(tri, ray, &p, &tr);
+        // The XZ edge test has no tolerance; away from the edges both agree.
+        const ref::D3 q{o.x, 0, o.z};
+        ref::D3 a = d3(tri.p0), b = d3(tri.p1), c = d3(tri.p2);
+        a.y = b.y = c.y = 0;
+        const double excess = edgeExcess(q, a, b, c);
+        if (std::fabs(dir) > 0.01f && std::fabs(excess) > widen) {
+            ASSERT_EQ(gotY, gotR) << i;
+        }
+        if (gotY && gotR) {
+            ++hits;
+            ASSERT_NEAR(ty * std::fabs(dir), tr, kTol * std::max(1.0f, tr));
+        }
+    }
+    EXPECT_GT(hits, 500);
+}
