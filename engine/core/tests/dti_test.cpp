@@ -27,8 +27,8 @@ constinit VxDTI sOrderChild{"TestOrderChild", &sOrderRoot, 8, 0, 0, 0};
 constinit VxDTI sOrderGrandChild{"TestOrderGrandChild", &sOrderChild, 8, 0, 0, 0};
 
 constinit VxDTI sSortRoot{"TestSortRoot", &VxObject::DTI, 8, 0, 0, 0};
-constinit VxDTI sSortC{"cArea", &sSortRoot, 8, 0, 0, 0};
-constinit VxDTI sSortV{"VxArray", &sSortRoot, 8, 0, 0, 0};
+constinit VxDTI sSortC{"cTestArea", &sSortRoot, 8, 0, 0, 0};
+constinit VxDTI sSortV{"VxTestArray", &sSortRoot, 8, 0, 0, 0};
 constinit VxDTI sSortB{"bTest", &sSortRoot, 8, 0, 0, 0};
 constinit VxDTI sSortSame1{"cSame", &sSortRoot, 8, 0x7ABC0001, 0, 0};
 constinit VxDTI sSortSame2{"cSame", &sSortRoot, 8, 0x7ABC0002, 0, 0};
@@ -90,9 +90,9 @@ TEST(VxDTITest, LookupsFromTheTopRecord) {
 
 TEST(VxDTITest, SiblingsKeepRegistrationOrderUntilSorted) {
     for (VxDTI* r : {&sSortRoot, &sSortC, &sSortSame2, &sSortV, &sSortSame1, &sSortB}) r->registerRecord();
-    EXPECT_EQ(childNames(sSortRoot), (std::vector<std::string>{"cArea", "cSame", "VxArray", "cSame", "bTest"}));
+    EXPECT_EQ(childNames(sSortRoot), (std::vector<std::string>{"cTestArea", "cSame", "VxTestArray", "cSame", "bTest"}));
     VxDTI::sortAll();
-    EXPECT_EQ(childNames(sSortRoot), (std::vector<std::string>{"VxArray", "bTest", "cArea", "cSame", "cSame"}));
+    EXPECT_EQ(childNames(sSortRoot), (std::vector<std::string>{"VxTestArray", "bTest", "cSame", "cSame", "cTestArea"}));
     // Equal names keep their earlier order.
     const VxDTI* firstSame = sSortRoot.findChild("cSame");
     EXPECT_EQ(firstSame, &sSortSame2);

@@ -1,0 +1,219 @@
+#include "engine/core/VxOscillator.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/VxRandom.h"
+#include "engine/math/VxSinTable.h"
+
+namespace {
+
+constexpr u32 kStepNone = 0;
+
+void putU32(u8* p, u32 v) {
+    p[0] = static_cast<u8>(v);
+    p[1] = static_cast<u8>(v >> 8);
+    p[2] = static_cast<u8>(v >> 16);
+    p[3] = static_cast<u8>(v >> 24);
+}
+u32 getU32(const u8* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<u32>(p[3]) << 24; }
+void putF32(u8* p, f32 v) {
+    u32 bits;
+    std::memcpy(&bits, &v, 4);
+    putU32(p, bits);
+}
+f32 getF32(const u8* p) {
+    const u32 bits = getU32(p);
+    f32 v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+}
+
+// Sine table index of the cycle fraction x: round(4096 x) mod 4096. Values
+// far outside one cycle (and NaN) are folded before the conversion.
+int sineIndex(f32 x) {
+    f32 steps = x * 4096.0f;
+    if (!(std::fabs(steps) < 1.0e9f)) {
+        steps = std::isfinite(steps) ? std::fmod(steps, 4096.0f) : 0.0f;
+    }
+    return static_cast<int>(std::lround(steps)) & VxSinTable::kMask;
+}
+
+}  // namespace
+
+VxOscillator::VxOscillator()
+    : mKind(-1),
+      mDefaultValue(0.0f),
+      mValue(0.0f),
+      mAmplitude(0.0f),
+      mOffset(0.0f),
+      mPeriodBase(kPeriodBase),
+      mFrequency(0.0f),
+      mPhase(0.0f),
+      mEnable(0),
+      mEnvelopeMode(0),
+      mTriggerMode(0),
+      mFinished(0),
+      mEnvelopeTime(0.0f),
+      mEnvelopeElapsed(0.0f),
+      mStep(kStepNone) {
+    initDefault();
+}
+
+void VxOscillator::bindStep() {
+    mStep = (mKind >= 0 && static_cast<u32>(mKind) < kKindCount) ? static_cast<u32>(mKind) + 1 : kStepNone;
+}
+
+void VxOscillator::init(s32 kind, f32 defaultValue, f32 amplitude, f32 frequency) {
+    mAmplitude = amplitude;
+    mDefaultValue = defaultValue;
+    mValue = defaultValue;
+    mOffset = 0.0f;
+    mPeriodBase = kPeriodBase;
+    mFrequency = frequency;
+    mPhase = 0.0f;
+    if (kind != mKind) {
+        mKind = kind;
+        bindStep();
+        mValue = defaultValue;
+        mPhase = kPeriodBase / frequency;  // one whole cycle
+        mEnvelopeElapsed = 0.0f;
+        step(0.0f);
+    }
+    mEnable = 1;
+    mEnvelopeMode = 0;
+    mTriggerMode = 0;
+    mEnvelopeTime = 1.0f;
+    mEnvelopeElapsed = 0.0f;
+}
+
+void VxOscillator::setTriggerMode(bool on) {
+    mTriggerMode = on ? 1 : 0;
+    if (!on) return;
+    mValue = mDefaultValue;
+    mPhase = mPeriodBase / mFrequency;
+    mEnvelopeElapsed = 0.0f;
+    step(0.0f);
+    mFinished = 1;
+}
+
+void VxOscillator::step(f32 elapsed) {
+    if (mStep == kStepNone) return;
+    const f32 before = mPhase / mPeriodBase * mFrequency;
+    mPhase += elapsed;
+    f32 x = mPhase / mPeriodBase * mFrequency;
+    const f32 a = mAmplitude;
+    const bool trigger = mTriggerMode != 0;
+
+    switch (mStep - 1) {
+        case KIND_RAMP:
+            if (x < 1.0f) {
+                mOffset = a - 2.0f * a * x;
+            } else if (trigger) {
+                mFinished = 1;
+                mPhase = 0.0f;
+                mOffset = -a;
+            } else {
+                mPhase = mPeriodBase * (x - 1.0f) / mFrequency;
+                mOffset = a - 2.0f * a * (x - 1.0f);
+            }
+            break;
+        case KIND_SQUARE:
+            if (x >= 1.0f) {
+                mOffset = a;
+                if (trigger) {
+                    mFinished = 1;
+                    mPhase = 0.0f;
+                } else {
+                    mPhase = mPeriodBase * (x - 1.0f) / mFrequency;
+                }
+            } else if (x > 0.5f) {
+                mOffset = -a;
+            } else {
+                return;  // first half: nothing changes
+            }
+            break;
+        case KIND_TRIANGLE:
+            if (x >= 1.0f) {
+                if (trigger) {
+                    mFinished = 1;
+                    mPhase = 0.0f;
+                    mOffset = a;
+                    mValue = mDefaultValue + a;
+                    return;
+                }
+                x -= 1.0f;
+                mPhase = mPeriodBase * x / mFrequency;
+            }
+            mOffset = x < 0.5f ? a - 4.0f * a * x : 4.0f * a * (x - 0.5f) - a;
+            break;
+        case KIND_SINE:
+            if (x >= 1.0f) {
+                if (trigger) {
+                    mFinished = 1;
+                    mPhase = 0.0f;
+                    mOffset = 0.0f;
+                    mValue = mDefaultValue;
+                    return;
+                }
+                x -= 1.0f;
+                mPhase = mPeriodBase * x / mFrequency;
+            }
+            mOffset = a * gSinTable.mSin[sineIndex(x)];
+            break;
+        case KIND_RANDOM: {
+            if (x >= 1.0f) {
+                if (trigger) {
+                    mFinished = 1;
+                    mPhase = 0.0f;
+                } else {
+                    mPhase = mPeriodBase * (x - 1.0f) / mFrequency;
+                }
+            } else if (!(before < 0.5f && x >= 0.5f)) {
+                return;
+            }
+            const u32 r = gRandom.next() >> 17;  // 0 to 32767
+            mOffset = a * (static_cast<f32>(r) * 2.0f / 32767.0f - 1.0f);
+            break;
+        }
+        default:
+            return;
+    }
+    mValue = mDefaultValue + mOffset;
+}
+
+void VxOscillator::writeBytes(u8 out[kStoredSize]) const {
+    putU32(out + 0, static_cast<u32>(mKind));
+    putF32(out + 4, mDefaultValue);
+    putF32(out + 8, mValue);
+    putF32(out + 12, mAmplitude);
+    putF32(out + 16, mOffset);
+    putF32(out + 20, mPeriodBase);
+    putF32(out + 24, mFrequency);
+    putF32(out + 28, mPhase);
+    out[32] = mEnable;
+    out[33] = mEnvelopeMode;
+    out[34] = mTriggerMode;
+    out[35] = mFinished;
+    putF32(out + 36, mEnvelopeTime);
+    putF32(out + 40, mEnvelopeElapsed);
+    putU32(out + 44, mStep);
+}
+
+void VxOscillator::readBytes(const u8 in[kStoredSize]) {
+    mKind = static_cast<s32>(getU32(in + 0));
+    mDefaultValue = getF32(in + 4);
+    mValue = getF32(in + 8);
+    mAmplitude = getF32(in + 12);
+    mOffset = getF32(in + 16);
+    mPeriodBase = getF32(in + 20);
+    mFrequency = getF32(in + 24);
+    mPhase = getF32(in + 28);
+    mEnable = in[32];
+    mEnvelopeMode = in[33];
+    mTriggerMode = in[34];
+    mFinished = in[35];
+    mEnvelopeTime = getF32(in + 36);
+    mEnvelopeElapsed = getF32(in + 40);
+    bindStep();
+}
