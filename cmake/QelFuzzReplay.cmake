@@ -1,0 +1,22 @@
+# Every libFuzzer target under fuzz/ is also built into the normal build as
+# a replay program that runs the target over its seed corpus
+# (fuzz/corpus/<name>/), registered with CTest. The fuzzing build itself is
+# the separate clang project in fuzz/CMakeLists.txt.
+file(GLOB _qel_fuzz_targets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
+foreach(src ${_qel_fuzz_targets})
+  get_filename_component(_name ${src} NAME_WE)
+  add_executable(fuzz_${_name}_replay ${src} ${CMAKE_SOURCE_DIR}/fuzz/driver/replay_main.cpp)
+  qel_warnings(fuzz_${_name}_replay)
+  target_include_directories(fuzz_${_name}_replay PRIVATE ${CMAKE_SOURCE_DIR})
+  set(_libs)
+  if(_name MATCHES "^center_" AND TARGET game_center)
+    list(APPEND _libs game_center)
+  elseif(_name MATCHES "^satellite_" AND TARGET game_satellite)
+    list(APPEND _libs game_satellite)
+  endif()
+  if(TARGET game_common)
+    list(APPEND _libs game_common)
+  endif()
+  target_link_libraries(fuzz_${_name}_replay PRIVATE ${_libs} engine)
+  add_test(NAME fuzz_${_name}_replay COMMAND fuzz_${_name}_replay ${CMAKE_SOURCE_DIR}/fuzz/corpus/${_name})
+endforeach()

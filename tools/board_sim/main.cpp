@@ -1,0 +1,130 @@
+// board_sim: the center's two I/O boards on pseudo-terminals, at 60 frames a
+// second, until SIGINT or SIGTERM (or a given number of frames). Prints the
+// terminal paths to give the center as COM1 and COM2.
+//
+//   board_sim [--seed N] [--frames N] [--verbose]
+
+#include <errno.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include <string>
+
+#include "tools/board_sim/BoardSim.h"
+
+namespace {
+
+volatile sig_atomic_t sStop = 0;
+
+void onSignal(int)
+{
+    sStop = 1;
+}
+
+bool parseNumber(const char* text, unsigned long long* out)
+{
+    if (!text || !*text)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = strtoull(text, &end, 10);
+    if (errno != 0 || *end != '\0' || text[0] == '-')
+        return false;
+    *out = v;
+    return true;
+}
+
+int usage()
+{
+    fprintf(stderr, "usage: board_sim [--seed N] [--frames N] [--verbose]\n");
+    return 2;
+}
+
+// Control bytes shown as escapes, so a transcript stays on one line.
+std::string printable(const std::string& bytes)
+{
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c < 0x20 || c >= 0x7F) {
+            char buf[8];
+            snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else
+            out += char(c);
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    unsigned long long seed = 1;
+    unsigned long long frames = 0;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (strcmp(a, "--seed") == 0 && i + 1 < argc) {
+            if (!parseNumber(argv[++i], &seed) || seed > 0xFFFFFFFFull)
+                return usage();
+        } else if (strcmp(a, "--frames") == 0 && i + 1 < argc) {
+            if (!parseNumber(argv[++i], &frames))
+                return usage();
+        } else if (strcmp(a, "--verbose") == 0) {
+            verbose = true;
+        } else {
+            return usage();
+        }
+    }
+
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+
+    tools::BoardSim sim{uint32_t(seed)};
+    if (!sim.open()) {
+        fprintf(stderr, "board_sim: cannot create the pseudo-terminals: %s\n", strerror(errno));
+        return 1;
+    }
+    printf("COM1 %s\nCOM2 %s\n", sim.devicePath(1).c_str(), sim.devicePath(2).c_str());
+    printf("export QEL_SERIAL_COM1=%s QEL_SERIAL_COM2=%s\n", sim.devicePath(1).c_str(), sim.devicePath(2).c_str());
+    fflush(stdout);
+
+    const long kPeriodNs = 1000000000L / long(tools::BoardSim::kFrameHz);
+    timespec next;
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    while (!sStop && (frames == 0 || sim.frameCount() < frames)) {
+        sim.step();
+        if (verbose) {
+            for (int b = 1; b <= tools::BoardSim::kBoards; ++b) {
+                if (!sim.receivedLog(b).empty())
+                    printf("%llu COM%d < %s\n", (unsigned long long)sim.frameCount(), b, printable(sim.receivedLog(b)).c_str());
+                if (!sim.sentLog(b).empty())
+                    printf("%llu COM%d > %s\n", (unsigned long long)sim.frameCount(), b, printable(sim.sentLog(b)).c_str());
+            }
+            fflush(stdout);
+        }
+        sim.clearLogs();
+
+        next.tv_nsec += kPeriodNs;
+        if (next.tv_nsec >= 1000000000L) {
+            next.tv_nsec -= 1000000000L;
+            ++next.tv_sec;
+        }
+        // A signal ends the sleep early; the loop then sees the stop flag.
+        while (!sStop && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
+        }
+    }
+    printf("board_sim: stopped after %llu frames\n", (unsigned long long)sim.frameCount());
+    return 0;
+}
