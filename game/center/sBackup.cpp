@@ -125,6 +125,9 @@ s32 sBackup::chooseBank(const u8* image) const {
         // so only the layouts that can be read count.
         if (!isKnownVersion(version)) continue;
         const s64 stamp = readS64(bank + kStampOffset);
+        // No clock reaches past the year 9999: such a stamp is damage, and a
+        // bank holding it could never be followed by a newer one.
+        if (stamp > kMaxStamp) continue;
         const u8 counter = bank[kCounterOffset];
         if (best < 0 || stamp > bestStamp || (stamp == bestStamp && counter > bestCounter)) {
             best = static_cast<s32>(b);
@@ -187,18 +190,21 @@ u32 sBackup::computeBankCrc(const u8* bank, u32 start) {
 void sBackup::seal() {
     u8* bank = mpCurrentBank;
     writeU32(bank, mVersion);
-    const s64 now = mTimeSource ? mTimeSource() : wallClock();
+    s64 now = mTimeSource ? mTimeSource() : wallClock();
+    if (now > kMaxStamp) now = kMaxStamp;
     if (now > mLastStamp) {
         mLastStamp = now;
         mSaveCounter = 0;
     } else if (mSaveCounter != 0xFF) {
         // The same second, or the clock was set back: count on.
         ++mSaveCounter;
-    } else {
+    } else if (mLastStamp < kMaxStamp) {
         // The counter is full: the stamp moves on instead of the counter wrapping.
         ++mLastStamp;
         mSaveCounter = 0;
     }
+    // At the very last stamp and count the bank keeps them: it ties with the
+    // bank before, never wraps to an older one.
     bank[kCounterOffset] = mSaveCounter;
     writeS64(bank + kStampOffset, mLastStamp);
     writeU32(bank + kCrcOffset, computeBankCrc(bank, mVersion));

@@ -52,6 +52,8 @@ public:
     static constexpr u32 kImageSize = kBankCount * kBankSize;
     static constexpr u32 kCounterOffset = 4;
     static constexpr u32 kStampOffset = 8;
+    // 9999-12-31 23:59:59 UTC: later stamps are damage.
+    static constexpr s64 kMaxStamp = 253402300799;
     static constexpr u32 kDataOffset = 16;
     static constexpr u32 kDataSize = 8168;
     static constexpr u32 kCrcOffset = 8184;
