@@ -1,0 +1,97 @@
+#include "engine/network/VxNetSystem.h"
+
+#include <atomic>
+
+#include "engine/network/VxNetInterface.h"
+#include "engine/network/VxNetLanPlayerContext.h"
+#include "engine/network/VxNetLanSession.h"
+#include "engine/network/VxNetNew.h"
+#include "engine/network/VxNetSocket.h"
+
+namespace {
+
+std::atomic<VxNetSystem*> sSystem{nullptr};
+
+}  // namespace
+
+VxNetSystem::VxNetSystem(const VxNetStartInfo* info) {
+    sSystem.store(this, std::memory_order_release);
+    for (VxNetPlayerContextBase*& slot : mPlayerContexts) slot = nullptr;
+    mpServiceError = vxNetNew<VxNetServiceError>();
+
+    // Sockets need no library start here; the interface object always comes.
+    Guard guard(*this);
+    mpInterface = vxNetNew<VxNetInterface>();
+    if (mpInterface && info) {
+        mpInterface->setWindow(info->mWindow);
+        mpInterface->setApplicationKey(info->mApplicationKey);
+    }
+}
+
+VxNetSystem::~VxNetSystem() {
+    {
+        Guard guard(*this);
+        delete mpInterface;
+        mpInterface = nullptr;
+    }
+    {
+        Guard guard(*this);
+        for (VxNetPlayerContextBase*& slot : mPlayerContexts) slot = nullptr;
+    }
+    delete mpServiceError;
+    mpServiceError = nullptr;
+    VxNetSystem* self = this;
+    sSystem.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+VxNetSystem* VxNetSystem::getInstance() { return sSystem.load(std::memory_order_acquire); }
+
+void VxNetSystem::update() {
+    VxNetClock::getInstance().updateMilliseconds();
+    if (mpInterface) {
+        mpInterface->update();
+        if (mpInterface->isFatal() && !isFatal()) {
+            VxNetFatal record;
+            mpInterface->getFatal(&record);
+            setFatal(&record);
+        }
+    }
+}
+
+void VxNetSystem::clearFailures() {
+    if (mpInterface) mpInterface->clearFatal();
+    clearFatal();
+}
+
+VxNetPlayerContextBase* VxNetSystem::createPlayerContext(s32 userIndex, s32 platformKind) {
+    if (platformKind != PLATFORM_LAN) return nullptr;
+    return vxNetNew<VxNetLanPlayerContext>(userIndex);
+}
+
+VxNetSessionServiceBase* VxNetSystem::createSessionService(VxNetPlayerContextBase* context, s32 platformKind) {
+    if (platformKind != PLATFORM_LAN) return nullptr;
+    return vxNetNew<VxNetLanSession>(context, NET_KIND_IPV4);
+}
+
+VxNetSocket* VxNetSystem::createSocket(s32 netKind, s32 socketKind, u32 flags) {
+    if (netKind != NET_KIND_IPV4) return nullptr;
+    return vxNetNew<VxNetSocket>(socketKind, flags);
+}
+
+void VxNetSystem::addPlayerContext(VxNetPlayerContextBase* context) {
+    if (!context) return;
+    Guard guard(*this);
+    for (VxNetPlayerContextBase*& slot : mPlayerContexts) {
+        if (!slot) {
+            slot = context;
+            return;
+        }
+    }
+}
+
+void VxNetSystem::removePlayerContext(VxNetPlayerContextBase* context) {
+    if (!context) return;
+    Guard guard(*this);
+    for (VxNetPlayerContextBase*& slot : mPlayerContexts)
+        if (slot == context) slot = nullptr;
+}

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/network/VxNetSocket.h"
+#include "engine/network/VxNetSystem.h"
+#include "platform/net/tests/Netns.h"
+#include "platform/sys/Thread.h"
+
+namespace {
+
+constexpr s32 kDatagram = VxNetSocket::KIND_DATAGRAM;
+constexpr s32 kStream = VxNetSocket::KIND_STREAM;
+
+u32 loopback() { return platform::net::loopbackIp(); }
+
+// A datagram socket bound to 127.0.0.1 and a port of the system's choice.
+struct Bound {
+    VxNetSocket socket{kDatagram, 0};
+    VxNetAddress address{loopback(), 0};
+    Bound() { socket.bind(&address); }
+};
+
+// Repeats the receive for up to a second while it answers 0.
+s32 receiveWait(VxNetSocket& s, VxNetAddress* from, void* buffer, s32 size) {
+    s32 r = 0;
+    for (int i = 0; i < 200 && r == 0; ++i) {
+        r = s.receive(from, buffer, size);
+        if (r == 0) platform::sleepMs(5);
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST(VxNetSocketTest, BindingPortZeroReportsTheChosenPort) {
+    VxNetSocket s(kDatagram, 0);
+    EXPECT_FALSE(s.isFatal());
+    EXPECT_FALSE(s.isConnected());
+    VxNetAddress any = {0, 0};
+    s.getAnyAddress(&any);
+    EXPECT_TRUE(s.isAnyAddress(&any));
+    EXPECT_FALSE(s.isAnyAddress(nullptr));
+    VxNetAddress broadcast = {0, 0};
+    s.getBroadcastAddress(&broadcast);
+    EXPECT_TRUE(s.isBroadcastAddress(&broadcast));
+    EXPECT_FALSE(s.isBroadcastAddress(&any));
+
+    EXPECT_EQ(s.bind(&any), 1);
+    EXPECT_NE(any.port, 0);  // the caller's record holds the chosen port
+    VxNetAddress local = {1, 1};
+    s.getLocalAddress(&local);
+    EXPECT_EQ(local.port, 0);  // the socket keeps what was asked
+    EXPECT_TRUE(s.isConnected());
+    EXPECT_EQ(s.getKind(), kDatagram);
+}
+
+TEST(VxNetSocketTest, DatagramReceiveResults) {
+    Bound a, b;
+    char buffer[64];
+    VxNetAddress from = {0, 0};
+    EXPECT_EQ(a.socket.receive(&from, buffer, sizeof buffer), 0);  // nothing waiting
+
+    ASSERT_EQ(b.socket.send(&a.address, "hello", 5), 5);
+    ASSERT_EQ(receiveWait(a.socket, &from, buffer, sizeof buffer), 5);
+    EXPECT_EQ(std::memcmp(buffer, "hello", 5), 0);
+    EXPECT_EQ(from.ip, loopback());
+    EXPECT_EQ(from.port, b.address.port);
+
+    // An empty datagram has its own code and fails nothing.
+    ASSERT_EQ(b.socket.send(&a.address, buffer, 0), 0);
+    EXPECT_EQ(receiveWait(a.socket, &from, buffer, sizeof buffer), VXNET_E_SOCKET_RESET);
+    EXPECT_FALSE(a.socket.isFatal());
+
+    // Datagrams larger than the caller's room or the socket's buffer are
+    // dropped unread; the next one that fits comes through.
+    std::vector<char> big(2000, 'b');
+    ASSERT_EQ(b.socket.send(&a.address, big.data(), 100), 100);
+    ASSERT_EQ(b.socket.send(&a.address, big.data(), 1461), 1461);
+    ASSERT_EQ(b.socket.send(&a.address, "ok", 2), 2);
+    char small[64];
+    EXPECT_EQ(receiveWait(a.socket, &from, small, 50), 2);
+    EXPECT_EQ(std::memcmp(small, "ok", 2), 0);
+    EXPECT_FALSE(a.socket.isFatal());
+}
+
+TEST(VxNetSocketTest, TheFirstFailureAnswersEveryOperationButSend) {
+    Bound a, b;
+    ASSERT_EQ(b.socket.send(&a.address, "x", 1), 1);
+    char buffer[8];
+    s32 r = 0;
+    for (int i = 0; i < 200 && r == 0; ++i, platform::sleepMs(5)) r = a.socket.receive(nullptr, buffer, sizeof buffer);
+    EXPECT_EQ(r, VXNET_E_SOCKET_ARGUMENT);  // no sender record: the datagram is lost
+    VxNetFatal record;
+    a.socket.getFatal(&record);
+    EXPECT_EQ(record.mNo, VXNET_E_SOCKET_ARGUMENT);
+    EXPECT_EQ(record.mCause, 1);
+    EXPECT_EQ(record.mNative, VxNetObject::kNoNative);
+
+    VxNetAddress address = {loopback(), 0};
+    VxNetSocket* accepted = nullptr;
+    EXPECT_EQ(a.socket.bind(&address), VXNET_E_SOCKET_ARGUMENT);
+    EXPECT_EQ(a.socket.receive(&address, buffer, sizeof buffer), VXNET_E_SOCKET_ARGUMENT);
+    EXPECT_EQ(a.socket.connect(&address), VXNET_E_SOCKET_ARGUMENT);
+    EXPECT_EQ(a.socket.pollConnect(), VXNET_E_SOCKET_ARGUMENT);
+    EXPECT_EQ(a.socket.accept(&accepted), VXNET_E_SOCKET_ARGUMENT);
+    EXPECT_EQ(a.socket.send(&b.address, "y", 1), 1);  // send still sends
+
+    // Stream operations on a datagram socket.
+    Bound c;
+    EXPECT_EQ(c.socket.connect(&a.address), VXNET_E_SOCKET_DATAGRAM);
+    EXPECT_EQ(c.socket.mFatal.mNo, VXNET_E_SOCKET_DATAGRAM);
+    EXPECT_EQ(c.socket.pollConnect(), VXNET_E_SOCKET_DATAGRAM);
+
+    VxNetSocket d(kDatagram, 0);
+    EXPECT_EQ(d.bind(nullptr), VXNET_E_SOCKET_ARGUMENT);
+    EXPECT_EQ(d.mFatal.mCause, 1);
+    VxNetSocket e(kDatagram, 0);
+    EXPECT_EQ(e.send(nullptr, "z", 1), VXNET_E_SOCKET_ARGUMENT);
+}
+
+TEST(VxNetSocketTest, ShutDownSocketReportsUnreachable) {
+    // A datagram socket answers the send, and still receives.
+    Bound a, b;
+    shutdown(a.socket.getPlatformSocket().handle(), SHUT_WR);
+    EXPECT_EQ(a.socket.send(&b.address, "x", 1), VXNET_E_SOCKET_UNREACHABLE);
+    EXPECT_FALSE(a.socket.isFatal());
+    ASSERT_EQ(b.socket.send(&a.address, "y", 1), 1);
+    char buffer[4];
+    VxNetAddress from;
+    EXPECT_EQ(receiveWait(a.socket, &from, buffer, sizeof buffer), 1);
+
+    // A stream socket fails with it.
+    VxNetSocket listener(kStream, 0);
+    VxNetAddress address = {loopback(), 0};
+    ASSERT_EQ(listener.bind(&address), 1);
+    VxNetSocket client(kStream, 0);
+    ASSERT_EQ(client.connect(&address), 1);
+    s32 state = 0;
+    for (int i = 0; i < 200 && state == 0; ++i, platform::sleepMs(5)) state = client.pollConnect();
+    ASSERT_EQ(state, 1);
+    shutdown(client.getPlatformSocket().handle(), SHUT_WR);
+    EXPECT_EQ(client.send(nullptr, "x", 1), VXNET_E_SOCKET_UNREACHABLE);
+    EXPECT_EQ(client.mFatal.mNo, VXNET_E_SOCKET_UNREACHABLE);
+    EXPECT_EQ(client.mFatal.mCause, EPIPE);
+    EXPECT_EQ(client.mFatal.mNative, -1);
+    EXPECT_EQ(client.receive(&from, buffer, sizeof buffer), VXNET_E_SOCKET_UNREACHABLE);
+}
+
+TEST(VxNetSocketTest, StreamConnectAcceptTransferAndClose) {
+    VxNetSocket listener(kStream, VxNetSocket::FLAG_NODELAY);
+    VxNetAddress address = {loopback(), 0};
+    ASSERT_EQ(listener.bind(&address), 1);
+    EXPECT_FALSE(listener.isConnected());
+
+    VxNetSocket* accepted = nullptr;
+    EXPECT_EQ(listener.accept(&accepted), 0);  // nobody yet
+
+    VxNetSocket client(kStream, 0);
+    ASSERT_EQ(client.connect(&address), 1);
+    s32 state = 0;
+    for (int i = 0; i < 200 && state == 0; ++i, platform::sleepMs(5)) state = client.pollConnect();
+    ASSERT_EQ(state, 1);
+    EXPECT_TRUE(client.isConnected());
+
+    s32 got = 0;
+    for (int i = 0; i < 200 && got == 0; ++i, platform::sleepMs(5)) got = listener.accept(&accepted);
+    ASSERT_EQ(got, 1);
+    ASSERT_NE(accepted, nullptr);
+    EXPECT_TRUE(accepted->isConnected());
+    VxNetAddress remote = {0, 0}, clientLocal = {0, 0};
+    accepted->getRemoteAddress(&remote);
+    client.getLocalAddress(&clientLocal);
+    EXPECT_EQ(remote.port, clientLocal.port);
+
+    ASSERT_EQ(client.send(nullptr, "abc", 3), 3);
+    char buffer[8];
+    VxNetAddress from = {0, 0};
+    EXPECT_EQ(receiveWait(*accepted, &from, buffer, sizeof buffer), 3);
+    EXPECT_EQ(from.port, clientLocal.port);
+
+    // The peer closes: a failure of its own.
+    client.getPlatformSocket().close();
+    EXPECT_EQ(receiveWait(*accepted, &from, buffer, sizeof buffer), VXNET_E_SOCKET_CLOSED);
+    EXPECT_EQ(accepted->mFatal.mNo, VXNET_E_SOCKET_CLOSED);
+    delete accepted;
+
+    EXPECT_EQ(listener.accept(nullptr), VXNET_E_SOCKET_ARGUMENT);
+}
+
+TEST(VxNetSocketTest, StreamResetListenAndConnectFailures) {
+    VxNetSocket listener(kStream, 0);
+    VxNetAddress address = {loopback(), 0};
+    ASSERT_EQ(listener.bind(&address), 1);
+
+    // Another listener on the same port.
+    VxNetSocket second(kStream, 0);
+    VxNetAddress same = address;
+    EXPECT_EQ(second.bind(&same), VXNET_E_SOCKET_BIND);
+    EXPECT_EQ(second.mFatal.mCause, EADDRINUSE);
+
+    VxNetSocket client(kStream, 0);
+    ASSERT_EQ(client.connect(&address), 1);
+    VxNetSocket* accepted = nullptr;
+    s32 got = 0;
+    for (int i = 0; i < 200 && got == 0; ++i, platform::sleepMs(5)) got = listener.accept(&accepted);
+    ASSERT_EQ(got, 1);
+    // The client goes away with a reset.
+    linger hard = {1, 0};
+    setsockopt(client.getPlatformSocket().handle(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    client.getPlatformSocket().close();
+    char buffer[4];
+    VxNetAddress from;
+    EXPECT_EQ(receiveWait(*accepted, &from, buffer, sizeof buffer), VXNET_E_SOCKET_RESET);
+    EXPECT_EQ(accepted->mFatal.mCause, ECONNRESET);
+    delete accepted;
+
+    // A connect to a port nobody listens on.
+    VxNetAddress closed = {loopback(), 0};
+    {
+        VxNetSocket gone(kStream, 0);
+        gone.bind(&closed);
+    }
+    VxNetSocket refused(kStream, 0);
+    s32 r = refused.connect(&closed);
+    for (int i = 0; i < 200 && r == 1; ++i, platform::sleepMs(5)) {
+        r = refused.pollConnect();
+        if (r == 0) r = 1;
+    }
+    EXPECT_EQ(r, VXNET_E_SOCKET_CONNECT);
+    EXPECT_EQ(refused.mFatal.mCause, ECONNREFUSED);
+}
+
+// Without file descriptors the socket cannot be made: every operation but
+// send answers with the creation code. In a child, where the limit is set.
+TEST(VxNetSocketTest, FailedCreationAnswersWithItsCode) {
+    testing_net::Children child;
+    child.start([]() {
+        rlimit none = {0, 0};
+        setrlimit(RLIMIT_NOFILE, &none);
+        VxNetSocket s(kDatagram, 0);
+        VxNetAddress address = {0, 0};
+        char buffer[4];
+        if (s.mFatal.mNo != VXNET_E_SOCKET_CREATE || s.mFatal.mCause != EMFILE || s.mFatal.mNative != -1) return 2;
+        if (s.bind(&address) != VXNET_E_SOCKET_CREATE) return 3;
+        if (s.receive(&address, buffer, 4) != VXNET_E_SOCKET_CREATE) return 4;
+        if (s.send(&address, "x", 1) != VXNET_E_SOCKET_SEND) return 5;  // send tries and fails
+        return s.mFatal.mNo == VXNET_E_SOCKET_CREATE ? 0 : 6;          // the first failure stays
+    });
+    EXPECT_EQ(child.wait(5000)[0], 0);
+}
+
+// A destination behind an "unreachable" route, in a namespace of its own.
+TEST(VxNetSocketTest, UnreachableDestination) {
+    if (!testing_net::netnsAvailable()) GTEST_SKIP() << "needs root and ip netns";
+    testing_net::Netns ns("su");
+    ASSERT_TRUE(ns.ok());
+    ASSERT_TRUE(ns.ip("route add unreachable 10.234.0.0/24"));
+    testing_net::Children child;
+    child.start(
+        []() {
+            VxNetSocket s(kDatagram, 0);
+            VxNetAddress any = {0, 0};
+            if (s.bind(&any) != 1) return 2;
+            u32 ip;
+            platform::net::parseIp("10.234.0.9", &ip);
+            VxNetAddress to = {ip, 4000};
+            if (s.send(&to, "x", 1) != VXNET_E_SOCKET_UNREACHABLE) return 3;
+            return s.isFatal() ? 4 : 0;  // other addresses can still be served
+        },
+        ns.name());
+    EXPECT_EQ(child.wait(5000)[0], 0);
+}
+
+TEST(VxNetSocketTest, FactoryKinds) {
+    VxNetSystem system(nullptr);
+    EXPECT_EQ(system.createSocket(1, kDatagram, 0), nullptr);
+    VxNetSocket* s = system.createSocket(VxNetSystem::NET_KIND_IPV4, kDatagram, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->getKind(), kDatagram);
+    delete s;
+    s = system.createSocket(VxNetSystem::NET_KIND_IPV4, kStream, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->getKind(), kStream);
+    delete s;
+    EXPECT_EQ(system.createPlayerContext(0, 5), nullptr);
+    EXPECT_EQ(system.createSessionService(nullptr, 1), nullptr);
+}

@@ -1,0 +1,117 @@
+#pragma once
+// Non-blocking IPv4 sockets over BSD sockets: datagram sockets with
+// broadcast and address reuse, and stream sockets. Every call returns at
+// once; a failing call keeps the system's error value (errno), which
+// lastError() gives and classifyError() sorts into the cases callers tell
+// apart.
+//
+// Broadcasts: a datagram sent to 255.255.255.255 goes
+//  - in loopback mode (see Interface.h) to the loopback directed broadcast
+//    127.255.255.255, which reaches every socket bound to the port with
+//    address reuse on this machine;
+//  - otherwise to 255.255.255.255; when the system has no route for it (a
+//    network without a gateway), to the directed broadcast address of every
+//    IPv4 address of every running adapter other than loopback instead.
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace platform::net {
+
+// An IPv4 end point: the address in network byte order, the port in host order.
+struct Endpoint {
+    uint32_t ip;
+    uint16_t port;
+};
+
+constexpr uint32_t kAnyIp = 0;
+constexpr uint32_t kBroadcastIp = 0xFFFFFFFFu;
+
+// 127.0.0.1 and 127.255.255.255 in network byte order.
+uint32_t loopbackIp();
+uint32_t loopbackBroadcastIp();
+// "a.b.c.d" in network byte order; false for anything else.
+bool parseIp(const char* text, uint32_t* out);
+
+enum class SocketKind { Stream, Datagram };
+
+// What a failing call's error value means to the caller.
+enum class NetError {
+    None,
+    WouldBlock,          // nothing to do without waiting
+    InProgress,          // a connect has started
+    Already,             // a connect is already under way
+    IsConnected,         // the socket is already connected
+    ConnectionReset,     // the peer reset the connection, or an ICMP port-unreachable report
+    HostUnreachable,
+    Shutdown,            // the socket cannot send any more
+    Other,
+};
+NetError classifyError(int error);
+
+class Socket {
+public:
+    Socket() = default;
+    ~Socket();
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    // Creates the socket (close-on-exec); false keeps the error value.
+    bool open(SocketKind kind);
+    // Takes over a socket handle, for example one that accept() returned.
+    void adopt(int handle, SocketKind kind);
+    void close();
+    // Gives the handle up without closing it.
+    int release();
+    bool isOpen() const { return mHandle >= 0; }
+    int handle() const { return mHandle; }
+    SocketKind kind() const { return mKind; }
+    // The error value of the last call that failed.
+    int lastError() const { return mError; }
+
+    bool setNonBlocking();
+    bool setReuseAddress();
+    bool setBroadcast();
+    bool setNoDelay();
+    bool setSendBufferSize(int bytes);
+    bool setReceiveBufferSize(int bytes);
+
+    // Port 0: the system chooses a port that no other socket holds (address
+    // reuse is switched off for it); a given port may be shared by sockets
+    // that all asked for address reuse.
+    bool bind(const Endpoint& local);
+    bool localEndpoint(Endpoint* out);
+    bool listen(int backlog);
+
+    // Starts a connect: true when it completed at once, false with the error
+    // value otherwise (InProgress while it goes on).
+    bool connect(const Endpoint& remote);
+    // 1 connected, 0 still connecting, -1 failed: lastError() holds the
+    // socket's pending error (or the poll's own error).
+    int pollConnect();
+    // An accepted connection in `out` with the peer's end point; false with
+    // the error value (WouldBlock when none is waiting).
+    bool accept(Socket* out, Endpoint* from);
+
+    // One datagram into buffer (at most capacity bytes copied). Returns the
+    // datagram's full length, which is larger than capacity when it did not
+    // fit, or -1 with the error value.
+    long receiveFrom(void* buffer, size_t capacity, Endpoint* from);
+    // Stream: bytes received, 0 when the peer closed, -1 with the error value.
+    long receive(void* buffer, size_t capacity);
+    // Bytes sent or -1 with the error value. Never raises SIGPIPE.
+    long sendTo(const Endpoint& to, const void* data, size_t size);
+    long send(const void* data, size_t size);
+
+private:
+    bool setOption(int level, int name, int value);
+    long sendBroadcast(uint16_t port, const void* data, size_t size);
+    bool fail();
+
+    int mHandle = -1;
+    SocketKind mKind = SocketKind::Datagram;
+    int mError = 0;
+    bool mLoopbackMode = false;
+};
+
+} // namespace platform::net

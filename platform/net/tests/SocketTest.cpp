@@ -1,0 +1,291 @@
+#include "platform/net/Socket.h"
+
+#include "platform/net/Interface.h"
+#include "platform/net/tests/Netns.h"
+
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace platform::net;
+
+namespace {
+
+// A non-blocking datagram socket bound to ip and port (0: the system's choice).
+bool openDatagram(Socket& s, uint32_t ip, uint16_t port, bool broadcast = false)
+{
+    return s.open(SocketKind::Datagram) && s.setNonBlocking() && s.setReuseAddress() &&
+           (!broadcast || s.setBroadcast()) && s.bind(Endpoint{ip, port});
+}
+
+uint16_t portOf(Socket& s)
+{
+    Endpoint e = {0, 0};
+    s.localEndpoint(&e);
+    return e.port;
+}
+
+// Receives one datagram, waiting at most about a second.
+long receiveWait(Socket& s, void* buffer, size_t capacity, Endpoint* from)
+{
+    for (int i = 0; i < 200; ++i) {
+        const long n = s.receiveFrom(buffer, capacity, from);
+        if (n >= 0 || classifyError(s.lastError()) != NetError::WouldBlock)
+            return n;
+        usleep(5000);
+    }
+    return -1;
+}
+
+struct LoopbackMode {
+    explicit LoopbackMode(bool on) { setenv("QEL_NET_LOOPBACK", on ? "on" : "off", 1); }
+    ~LoopbackMode() { unsetenv("QEL_NET_LOOPBACK"); }
+};
+
+} // namespace
+
+TEST(SocketTest, DatagramsOnLoopback)
+{
+    Socket a, b;
+    ASSERT_TRUE(openDatagram(a, loopbackIp(), 0));
+    ASSERT_TRUE(openDatagram(b, loopbackIp(), 0));
+    const uint16_t portA = portOf(a), portB = portOf(b);
+    ASSERT_NE(portA, 0);
+
+    char buffer[64];
+    Endpoint from = {0, 0};
+    EXPECT_EQ(a.receiveFrom(buffer, sizeof buffer, &from), -1);
+    EXPECT_EQ(classifyError(a.lastError()), NetError::WouldBlock);
+
+    ASSERT_EQ(b.sendTo(Endpoint{loopbackIp(), portA}, "hello", 5), 5);
+    ASSERT_EQ(receiveWait(a, buffer, sizeof buffer, &from), 5);
+    EXPECT_EQ(std::string(buffer, 5), "hello");
+    EXPECT_EQ(from.ip, loopbackIp());
+    EXPECT_EQ(from.port, portB);
+
+    // A datagram larger than the room reports its full length.
+    std::vector<char> big(2000, 'x');
+    ASSERT_EQ(b.sendTo(Endpoint{loopbackIp(), portA}, big.data(), big.size()), 2000);
+    EXPECT_EQ(receiveWait(a, buffer, sizeof buffer, &from), 2000);
+
+    // An empty datagram is a datagram of length 0.
+    ASSERT_EQ(b.sendTo(Endpoint{loopbackIp(), portA}, buffer, 0), 0);
+    EXPECT_EQ(receiveWait(a, buffer, sizeof buffer, &from), 0);
+}
+
+// Ports of the system's choice are never shared, though every socket asks
+// for address reuse.
+TEST(SocketTest, ChosenPortsAreNotShared)
+{
+    std::vector<Socket> sockets(400);
+    std::vector<uint16_t> ports;
+    for (Socket& s : sockets) {
+        ASSERT_TRUE(openDatagram(s, kAnyIp, 0));
+        ports.push_back(portOf(s));
+    }
+    std::sort(ports.begin(), ports.end());
+    EXPECT_EQ(std::adjacent_find(ports.begin(), ports.end()), ports.end());
+
+    // A port taken by request can still be shared by reuse.
+    Socket again;
+    ASSERT_TRUE(again.open(SocketKind::Datagram) && again.setReuseAddress());
+    EXPECT_FALSE(again.bind(Endpoint{kAnyIp, ports[0]}));
+    Socket first, second;
+    ASSERT_TRUE(openDatagram(first, kAnyIp, 0));
+    const uint16_t port = portOf(first);
+    first.close();
+    ASSERT_TRUE(openDatagram(first, kAnyIp, port));
+    EXPECT_TRUE(openDatagram(second, kAnyIp, port));
+}
+
+TEST(SocketTest, LoopbackBroadcastReachesEverySocketOnThePort)
+{
+    LoopbackMode mode(true);
+    Socket first, second, sender;
+    ASSERT_TRUE(openDatagram(first, kAnyIp, 0));
+    const uint16_t port = portOf(first);
+    first.close();  // a port asked for by number is shared
+    ASSERT_TRUE(openDatagram(first, kAnyIp, port));
+    ASSERT_TRUE(openDatagram(second, kAnyIp, port));
+    ASSERT_TRUE(openDatagram(sender, kAnyIp, 0, true));
+
+    ASSERT_EQ(sender.sendTo(Endpoint{kBroadcastIp, port}, "bc", 2), 2);
+    char buffer[8];
+    Endpoint from = {0, 0};
+    EXPECT_EQ(receiveWait(first, buffer, sizeof buffer, &from), 2);
+    EXPECT_EQ(receiveWait(second, buffer, sizeof buffer, &from), 2);
+    EXPECT_EQ(from.port, portOf(sender));
+}
+
+TEST(SocketTest, ErrorsAreSortedByMeaning)
+{
+    const struct {
+        int error;
+        NetError kind;
+    } cases[] = {{0, NetError::None},
+                 {EAGAIN, NetError::WouldBlock},
+                 {EINPROGRESS, NetError::InProgress},
+                 {EALREADY, NetError::Already},
+                 {EISCONN, NetError::IsConnected},
+                 {ECONNRESET, NetError::ConnectionReset},
+                 {ECONNREFUSED, NetError::ConnectionReset},
+                 {EHOSTUNREACH, NetError::HostUnreachable},
+                 {EPIPE, NetError::Shutdown},
+                 {ENETUNREACH, NetError::Other},
+                 {EBADF, NetError::Other}};
+    for (const auto& c : cases)
+        EXPECT_EQ(classifyError(c.error), c.kind) << c.error;
+
+    uint32_t ip = 0;
+    EXPECT_TRUE(parseIp("127.0.0.1", &ip));
+    EXPECT_EQ(ip, loopbackIp());
+    EXPECT_FALSE(parseIp("127.0.0", &ip));
+    EXPECT_FALSE(parseIp(nullptr, &ip));
+}
+
+TEST(SocketTest, ShutDownAndRefusedDatagramSockets)
+{
+    Socket s;
+    ASSERT_TRUE(openDatagram(s, loopbackIp(), 0));
+    shutdown(s.handle(), SHUT_WR);  // not connected, yet sending stops
+    EXPECT_EQ(s.sendTo(Endpoint{loopbackIp(), portOf(s)}, "x", 1), -1);
+    EXPECT_EQ(classifyError(s.lastError()), NetError::Shutdown);
+
+    // A port nobody listens on answers with a port-unreachable report.
+    uint16_t closedPort;
+    {
+        Socket gone;
+        ASSERT_TRUE(openDatagram(gone, loopbackIp(), 0));
+        closedPort = portOf(gone);
+    }
+    Socket c;
+    ASSERT_TRUE(openDatagram(c, loopbackIp(), 0));
+    ASSERT_TRUE(c.connect(Endpoint{loopbackIp(), closedPort}));
+    ASSERT_EQ(c.send("x", 1), 1);
+    char buffer[4];
+    EXPECT_EQ(receiveWait(c, buffer, sizeof buffer, nullptr), -1);
+    EXPECT_EQ(classifyError(c.lastError()), NetError::ConnectionReset);
+}
+
+TEST(SocketTest, StreamConnectAcceptAndClose)
+{
+    Socket listener;
+    ASSERT_TRUE(listener.open(SocketKind::Stream));
+    ASSERT_TRUE(listener.setNonBlocking() && listener.setReuseAddress());
+    ASSERT_TRUE(listener.bind(Endpoint{loopbackIp(), 0}));
+    ASSERT_TRUE(listener.listen(3));
+    const uint16_t port = portOf(listener);
+
+    Socket accepted;
+    Endpoint from = {0, 0};
+    EXPECT_FALSE(listener.accept(&accepted, &from));
+    EXPECT_EQ(classifyError(listener.lastError()), NetError::WouldBlock);
+
+    Socket client;
+    ASSERT_TRUE(client.open(SocketKind::Stream) && client.setNonBlocking() && client.setNoDelay());
+    if (!client.connect(Endpoint{loopbackIp(), port})) {
+        EXPECT_EQ(classifyError(client.lastError()), NetError::InProgress);
+    }
+    int state = 0;
+    for (int i = 0; i < 200 && state == 0; ++i, usleep(5000))
+        state = client.pollConnect();
+    ASSERT_EQ(state, 1);
+
+    bool got = false;
+    for (int i = 0; i < 200 && !got; ++i, usleep(5000))
+        got = listener.accept(&accepted, &from);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(from.port, portOf(client));
+    ASSERT_TRUE(accepted.setNonBlocking());
+
+    ASSERT_EQ(client.send("abc", 3), 3);
+    char buffer[8];
+    long n = -1;
+    for (int i = 0; i < 200 && n < 0; ++i, usleep(5000))
+        n = accepted.receive(buffer, sizeof buffer);
+    EXPECT_EQ(n, 3);
+
+    client.close();
+    n = -1;
+    for (int i = 0; i < 200 && n < 0; ++i, usleep(5000))
+        n = accepted.receive(buffer, sizeof buffer);
+    EXPECT_EQ(n, 0);  // the peer closed
+}
+
+TEST(SocketTest, StreamConnectToAClosedPortFails)
+{
+    uint16_t closedPort;
+    {
+        Socket gone;
+        ASSERT_TRUE(gone.open(SocketKind::Stream) && gone.bind(Endpoint{loopbackIp(), 0}));
+        closedPort = portOf(gone);
+    }
+    Socket client;
+    ASSERT_TRUE(client.open(SocketKind::Stream) && client.setNonBlocking());
+    if (client.connect(Endpoint{loopbackIp(), closedPort}))
+        FAIL() << "connected to a closed port";
+    if (classifyError(client.lastError()) == NetError::InProgress) {
+        int state = 0;
+        for (int i = 0; i < 200 && state == 0; ++i, usleep(5000))
+            state = client.pollConnect();
+        EXPECT_EQ(state, -1);
+    }
+    EXPECT_EQ(client.lastError(), ECONNREFUSED);
+}
+
+// Two hosts on a link without a gateway: the limited broadcast has no
+// route, so it goes to the adapter's own broadcast address.
+TEST(SocketTest, BroadcastWithoutRouteUsesTheAdaptersBroadcast)
+{
+    if (!testing_net::netnsAvailable())
+        GTEST_SKIP() << "needs root and ip netns";
+    testing_net::Netns a("pa"), b("pb");
+    ASSERT_TRUE(a.ok() && b.ok());
+    ASSERT_TRUE(testing_net::linkNamespaces(a, "qpa0", "10.231.0.1", b, "qpb0", "10.231.0.2"));
+
+    struct Flags {
+        volatile int receiverReady;
+    };
+    testing_net::Shared<Flags> flags;
+    const uint16_t port = 23000 + static_cast<uint16_t>(getpid() % 2000);
+    testing_net::Children children;
+    children.start(
+        [&]() {
+            Socket r;
+            if (!openDatagram(r, kAnyIp, port))
+                return 2;
+            flags->receiverReady = 1;
+            char buffer[8];
+            Endpoint from = {0, 0};
+            for (int i = 0; i < 1000; ++i, usleep(5000)) {
+                if (r.receiveFrom(buffer, sizeof buffer, &from) == 2)
+                    return from.ip == [] { uint32_t ip; parseIp("10.231.0.2", &ip); return ip; }() ? 0 : 3;
+            }
+            return 4;
+        },
+        a.name());
+    children.start(
+        [&]() {
+            for (int i = 0; i < 400 && !flags->receiverReady; ++i)
+                usleep(5000);
+            Socket s;
+            if (!openDatagram(s, kAnyIp, 0, true))
+                return 2;
+            // The link needs a moment before it carries traffic; until then
+            // the adapter is not running and there is nowhere to send.
+            int sent = 0;
+            for (int i = 0; i < 80; ++i, usleep(50000))
+                sent += s.sendTo(Endpoint{kBroadcastIp, port}, "bc", 2) == 2 ? 1 : 0;
+            return sent > 0 ? 0 : 5;
+        },
+        b.name());
+    const std::vector<int> codes = children.wait(15000);
+    EXPECT_EQ(codes[0], 0);
+    EXPECT_EQ(codes[1], 0);
+}
