@@ -40,6 +40,7 @@
 #include "engine/core/VxTypes.h"
 
 class VxObject;
+class VxDTI;
 class VxString;
 class VxPropertyList;
 struct VxVector4;
@@ -139,7 +140,9 @@ public:
     // object pointed at. Null when there is none.
     VxObject* getObject() const;
     // classref members and class/classref accessors. An embedded object
-    // cannot be replaced: false for a class member.
+    // cannot be replaced: false for a class member. Like an accessor's
+    // setter, a classref member refuses an object that is not of the class
+    // it points to.
     bool setObject(VxObject* object);
 
     // 4-byte values: color, plane_xz (getColor); rangeu16 (getRangeU16);
@@ -272,7 +275,10 @@ public:
         CountFn mpCountFn;  // accessor properties (may be null)
     };
     SetFn mpSetter;
-    ResizeFn mpResize;
+    union {
+        ResizeFn mpResize;        // accessor arrays: sets a new element count
+        const VxDTI* mpPointee;   // classref members: the class the member points to (null: any)
+    };
     u32 mIndex;
     VxProperty* mpPrev;  // toward newer records
     VxProperty* mpNext;  // toward older records

@@ -293,6 +293,7 @@ bool VxProperty::setObject(VxObject* object) {
     if (t != VX_TYPE_CLASS && t != VX_TYPE_CLASSREF) return false;
     if (isAccessor()) return accessorStore(*this, &object);
     if (t == VX_TYPE_CLASS) return false;  // an embedded object cannot be replaced
+    if (object && mpPointee && !object->isKindOf(mpPointee)) return false;  // of another kind
     u8* m = memberElement(*this, sizeof(VxObject*));
     if (!m) return false;
     std::memcpy(m, &object, sizeof(object));

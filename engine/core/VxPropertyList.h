@@ -88,6 +88,7 @@ public:
         checkMember<Type, F>();
         VxProperty p;
         p.initMember(owner, Type, name, const_cast<std::remove_cv_t<F>*>(member), attr & ~VxProperty::ATTR_INDEXED, 0);
+        setPointee<Type, F>(p);
         return add(p);
     }
 
@@ -102,6 +103,7 @@ public:
         checkMember<Type, F>();
         VxProperty p;
         p.initMember(owner, Type, name, const_cast<std::remove_cv_t<F>*>(first), attr | VxProperty::ATTR_INDEXED, count);
+        setPointee<Type, F>(p);
         return add(p);
     }
 
@@ -241,6 +243,15 @@ private:
             static_assert(vxPropertyStride(Type) != 0, "this type code has no value to get or set");
             static_assert(std::is_trivially_copyable_v<V>, "values are plain bytes");
             static_assert(sizeof(V) == vxPropertyStride(Type), "the value type does not have the code's size");
+        }
+    }
+
+    // A classref member records the class it points to, so that setting it
+    // can refuse an object of another kind.
+    template <u32 Type, class F>
+    static void setPointee(VxProperty& p) {
+        if constexpr (Type == VX_TYPE_CLASSREF) {
+            p.mpPointee = &std::remove_cv_t<std::remove_pointer_t<std::remove_cv_t<F>>>::DTI;
         }
     }
 
