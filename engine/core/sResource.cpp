@@ -60,8 +60,11 @@ sResource::sResource()
     registerTypes(&cResource::DTI);
 }
 
+sResource::sResource(u32 readAheadSize, u32 workerCount) : sResource() { startThreads(readAheadSize, workerCount); }
+
 sResource::~sResource() {
-    abandonQueue();
+    stopThreads();
+    freeReadAhead();
     unregisterCustomPropertyType(mpResourceType);
     delete mpResourceType;
     delete[] mpTypes;
@@ -324,6 +327,12 @@ cResource* sResource::requestLoad(const VxDTI* dti, const char* path, u32 pathHa
         unlock();
         delete resource;
         return winner;
+    }
+    if (mEndRequest.load(std::memory_order_acquire)) {
+        // The loading threads are gone: the request ends failed at once.
+        unlock();
+        resource->addState(cResource::STATE_ABANDONED | cResource::STATE_FAILED);
+        return resource;
     }
     if (mLoadQueueLength >= kQueueCapacity) {
         unlock();

@@ -22,6 +22,15 @@
 // A resource file is "%s\\%s.%s": the resource folder (or the native folder
 // for classes with ATTR_NATIVE), the resource path and the class's
 // extension; the file layer maps it onto the system's paths.
+//
+// Loading threads. A manager made with a read-ahead size runs one loader
+// thread (ideal processor 3) that serves the load queue, and one to three
+// decompression workers that inflate the members of an archive in parallel
+// while the thread that loads the archive reads its file ahead into a ring
+// of that size (sResourceLoader.cpp). A manager made without one runs no
+// threads: whoever owns it serves the queue through takeLoadRequest and
+// loadRequested (tools, tests), and archives inflate their members one
+// after the other.
 
 #include <atomic>
 
@@ -33,6 +42,9 @@
 #include "platform/sys/Semaphore.h"
 
 class VxStream;
+namespace platform {
+class Thread;
+}
 
 class sResource : public cSystem {
     VX_DTI_DECLARE(sResource)
@@ -75,7 +87,27 @@ public:
         u32 mKind;                  // FolderKind
     };
 
+    // Read-ahead ring of the program's manager.
+    static constexpr u32 kDefaultReadAheadSize = 0x100000;
+    // The ring is read in blocks of this size; a ring holds at least four.
+    static constexpr u32 kReadBlockSize = 0x20000;
+    static constexpr u32 kMaxWorkers = 3;
+    // Members one parallel archive load keeps records for; an archive with
+    // more inflates its members one after the other.
+    static constexpr u32 kMemberRecordCount = 4096;
+
+    class DecompressStream;
+    struct ReadAhead;
+    struct MemberRecord;
+
+    // A manager without loading threads.
     sResource();
+    // A manager with the loader thread, `workerCount` decompression workers
+    // (0: decompressWorkerCount of the processors) and a read-ahead ring of
+    // `readAheadSize` bytes, rounded up to whole read blocks and to at
+    // least four of them.
+    explicit sResource(u32 readAheadSize, u32 workerCount = 0);
+    // Stops the threads first (stopThreads).
     ~sResource() override;
 
     // The one manager, or null while none exists.
@@ -118,7 +150,8 @@ public:
     // The two ways a miss is served: load on the calling thread, or enter
     // a pending object and queue it for the loader thread. Both return the
     // caller's reference; loadNow returns null when the load fails,
-    // requestLoad when the queue is full.
+    // requestLoad when the queue is full. Once the loading threads are
+    // stopped, requestLoad hands back an object that has already failed.
     cResource* loadNow(const VxDTI* dti, const char* path, u32 pathHash, u32 classId, u32 flags);
     cResource* requestLoad(const VxDTI* dti, const char* path, u32 pathHash, u32 classId, u32 flags);
     // A table entry without loading (state pending, ATTR_FROM_STREAM).
@@ -142,6 +175,48 @@ public:
     platform::Semaphore& getLoadSemaphore() { return mLoadSemaphore; }
     // The next load tag (the load counter, incremented atomically).
     u32 nextLoadTag();
+
+    // ---- Loading threads (sResourceLoader.cpp) ----
+    // Decompression workers for a machine with that many processors: one
+    // less than the processors, at least 1 and at most 3.
+    static u32 decompressWorkerCount(u32 processors);
+    bool hasLoaderThread() const { return mpLoaderThread != nullptr; }
+    // Workers that were started (0 without loading threads).
+    u32 getWorkerCount() const { return mWorkerCount; }
+    u32 getReadAheadSize() const;
+    // Ends the loader thread and the workers: every resource in the table
+    // is marked abandoned, the loader empties the queue (each request ends
+    // failed without loading) and the threads are joined. Requests queued
+    // afterwards end failed at once. Without loading threads only the queue
+    // is emptied. A second call does nothing more.
+    void stopThreads();
+    // While paused the loader thread takes no request.
+    void setLoaderPaused(bool paused) { mLoaderPaused.store(paused, std::memory_order_release); }
+    // From taking a request until one pass after the queue ran empty.
+    bool isLoaderBusy() const { return mLoaderBusy.load(std::memory_order_acquire); }
+    // The path of the request the loader works on (empty when none) and
+    // its attribute bits.
+    void getCurrentLoad(char* path, u32* attr);
+
+    // A parallel archive load, on the thread that loads the archive:
+    // beginArchive with the stream positioned at the first member's data,
+    // addDeferredEntry for each member (offsets relative to that position),
+    // then decompressArchive. beginArchive is false when there are no
+    // workers or another archive is under way: the archive then inflates
+    // its members itself. endArchive ends a cycle that ran into an error
+    // before decompressArchive.
+    bool beginArchive(VxStream* stream);
+    // createEntry, then the member's record. Null when the entry cannot be
+    // made or every record is taken.
+    cResource* addDeferredEntry(const char* path, const VxDTI* dti, u32 offset, u32 compressedSize, u32 size,
+                                u32 quality);
+    // Reads the archive ahead while the workers load its members, then runs
+    // postLoad on them in order. True when every member loaded. Ends the
+    // cycle.
+    bool decompressArchive(cResource* archive);
+    // Ends the cycle: members it entered or loaded that did not finish
+    // loading are marked failed, so no one waits for them.
+    void endArchive();
 
     // ---- Keys and paths ----
     // The normalised path in `out` (64 bytes); false (out empty) for a null
@@ -220,6 +295,16 @@ private:
     bool loadFromFile(cResource* resource, const char* filePath, s32 mode, u32 flags);
     // Drops the queue's references of requests never served.
     void abandonQueue();
+    // The table entries' abandoned marks at shutdown (the lock is held).
+    void abandonTable();
+    void startThreads(u32 readAheadSize, u32 workerCount);
+    // Frees the read-ahead state (the destructor, after stopThreads).
+    void freeReadAhead();
+    void loaderThread();
+    void decompressThread(u32 index);
+    static void loaderEntry(void* self);
+    static void workerEntry(void* worker);
+    struct Worker;
     // One folder of the archive build: pushes sub-folders, lists archive names.
     void scanFolder(const char* folder, VxString* stack, u32* stackCount, VxString* names, u32* nameCount);
     void buildArchivesEvent() { buildArchives(); }
@@ -243,6 +328,17 @@ private:
     cResource* mLoadQueue[kQueueCapacity];
     u32 mLoadQueueLength = 0;
     std::atomic<u32> mLoadCounter{1};
+
+    // Loading threads.
+    platform::Thread* mpLoaderThread = nullptr;
+    Worker* mpWorkers[kMaxWorkers] = {};
+    u32 mWorkerCount = 0;
+    ReadAhead* mpReadAhead = nullptr;
+    std::atomic<bool> mEndRequest{false};
+    std::atomic<bool> mLoaderPaused{false};
+    std::atomic<bool> mLoaderBusy{false};
+    char mCurrentPath[cResource::kPathSize] = {};  // under the lock
+    u32 mCurrentAttr = 0;
 };
 
 // One record per concrete resource class: the attribute bits a new

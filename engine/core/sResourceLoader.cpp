@@ -1,0 +1,566 @@
+// The resource manager's loading threads: the loader thread that serves the
+// load queue, the decompression workers, the archive read-ahead they share
+// and the stream a worker inflates a member through.
+
+#include "engine/core/sResourceLoader.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/VxAllocator.h"
+#include "engine/core/VxErrorHandler.h"
+#include "engine/core/VxFile.h"
+#include "engine/core/VxFileStream.h"
+#include "platform/sys/Event.h"
+#include "platform/sys/Thread.h"
+
+VX_DTI_DEFINE_NAMED(sResource::DecompressStream, "sResource::DecompressStream", VxStream, 0);
+
+namespace {
+
+constexpr u32 kLoaderIdealProcessor = 3;
+constexpr u32 kPauseSleepMs = 10;
+// A worker's done event is looked at this often while its thread may have
+// ended without one.
+constexpr u32 kWorkerPollMs = 20;
+constexpr u32 kBlock = sResource::kReadBlockSize;
+
+// Waits for the stream's read in flight; false when it came up short.
+bool waitForSource(VxStream* stream) {
+    if (VxFileStream* fileStream = stream->as<VxFileStream>()) {
+        VxFile* file = fileStream->getFile();
+        return file && file->wait();
+    }
+    stream->wait();
+    return true;
+}
+
+}  // namespace
+
+struct sResource::Worker {
+    Worker() : mStart(false), mDone(false) {}
+    sResource* mpOwner = nullptr;
+    u32 mIndex = 0;
+    platform::Thread mThread;
+    platform::Event mStart;  // auto-reset
+    platform::Event mDone;   // auto-reset
+};
+
+// ---- Threads ----
+
+u32 sResource::decompressWorkerCount(u32 processors) {
+    if (processors <= 1) return 1;
+    const u32 count = processors - 1;
+    return count > kMaxWorkers ? kMaxWorkers : count;
+}
+
+u32 sResource::getReadAheadSize() const { return mpReadAhead ? mpReadAhead->mBufferSize : 0; }
+
+void sResource::startThreads(u32 readAheadSize, u32 workerCount) {
+    if (mpLoaderThread) return;
+
+    // The ring: whole read blocks, at least four (two are kept free).
+    u64 size = (static_cast<u64>(readAheadSize) + kBlock - 1) / kBlock * kBlock;
+    if (size < 4ull * kBlock) size = 4ull * kBlock;
+    if (size > 0x40000000ull) size = 0x40000000ull;
+    mpReadAhead = new ReadAhead;
+    mpReadAhead->mpBuffer = static_cast<u8*>(DTI.getAllocator()->alloc(static_cast<u32>(size), 16));
+    if (mpReadAhead->mpBuffer) {
+        std::memset(mpReadAhead->mpBuffer, 0, static_cast<size_t>(size));
+        mpReadAhead->mBufferSize = static_cast<u32>(size);
+    }
+
+    u32 workers = workerCount != 0 ? workerCount : decompressWorkerCount(platform::processorCount());
+    if (workers > kMaxWorkers) workers = kMaxWorkers;
+    if (!mpReadAhead->mpBuffer) workers = 0;  // archives then inflate on the loading thread
+
+    mpLoaderThread = new platform::Thread;
+    if (!mpLoaderThread->create(&sResource::loaderEntry, this, 0, "ResourceLoader", true)) {
+        VxErrorHandler::fatal("sResource: cannot create the loader thread\n");
+    }
+    mpLoaderThread->setIdealProcessor(kLoaderIdealProcessor);
+    for (u32 i = 0; i < workers; ++i) {
+        Worker* worker = new Worker;
+        worker->mpOwner = this;
+        worker->mIndex = i;
+        char name[32];
+        std::snprintf(name, sizeof(name), "Decompress%u", i);
+        if (!worker->mThread.create(&sResource::workerEntry, worker, 0, name, true)) {
+            delete worker;
+            break;
+        }
+        mpWorkers[mWorkerCount++] = worker;
+    }
+    mpLoaderThread->resume();
+    for (u32 i = 0; i < mWorkerCount; ++i) mpWorkers[i]->mThread.resume();
+}
+
+void sResource::loaderEntry(void* self) { static_cast<sResource*>(self)->loaderThread(); }
+
+void sResource::workerEntry(void* worker) {
+    Worker* w = static_cast<Worker*>(worker);
+    w->mpOwner->decompressThread(w->mIndex);
+}
+
+void sResource::abandonTable() {
+    for (u32 b = 0; b < kBucketCount; ++b) {
+        for (u32 i = 0; i < kBucketSlots; ++i) {
+            if (mTable[b][i]) mTable[b][i]->addState(cResource::STATE_ABANDONED);
+        }
+    }
+}
+
+void sResource::stopThreads() {
+    lock();
+    const bool first = !mEndRequest.exchange(true);
+    if (first && mpLoaderThread) abandonTable();
+    unlock();
+
+    if (mpReadAhead) {
+        // An archive under way stops taking members.
+        std::lock_guard<std::mutex> guard(mpReadAhead->mLock);
+        if (mpReadAhead->mInUse.load(std::memory_order_acquire)) mpReadAhead->mAbort = true;
+        mpReadAhead->mChanged.notify_all();
+    }
+
+    if (mpLoaderThread) {
+        mLoadSemaphore.release();
+        for (u32 i = 0; i < mWorkerCount; ++i) mpWorkers[i]->mStart.set();
+        for (u32 i = 0; i < mWorkerCount; ++i) mpWorkers[i]->mThread.join();
+        mpLoaderThread->join();
+        delete mpLoaderThread;
+        mpLoaderThread = nullptr;
+        // An archive still under way on another thread ends (it was told to
+        // abort) before the workers' records go.
+        while (mpReadAhead && mpReadAhead->mInUse.load()) platform::sleepMs(1);
+        for (u32 i = 0; i < mWorkerCount; ++i) {
+            delete mpWorkers[i];
+            mpWorkers[i] = nullptr;
+        }
+        mWorkerCount = 0;
+    }
+    // Whatever no loader served ends failed.
+    abandonQueue();
+}
+
+void sResource::freeReadAhead() {
+    if (!mpReadAhead) return;
+    if (mpReadAhead->mpBuffer) DTI.getAllocator()->free(mpReadAhead->mpBuffer);
+    delete mpReadAhead;
+    mpReadAhead = nullptr;
+}
+
+void sResource::getCurrentLoad(char* path, u32* attr) {
+    lock();
+    if (path) std::memcpy(path, mCurrentPath, sizeof(mCurrentPath));
+    if (attr) *attr = mCurrentAttr;
+    unlock();
+}
+
+// ---- The loader thread ----
+
+void sResource::loaderThread() {
+    for (;;) {
+        lock();
+        const bool end = mEndRequest.load(std::memory_order_acquire) && mLoadQueueLength == 0;
+        unlock();
+        if (end) return;
+
+        mLoadSemaphore.wait();
+        while (mLoaderPaused.load(std::memory_order_acquire) && !mEndRequest.load(std::memory_order_acquire)) {
+            platform::sleepMs(kPauseSleepMs);
+        }
+
+        bool empty = false;
+        lock();
+        cResource* resource = nullptr;
+        if (mLoadQueueLength > 0) {
+            resource = mLoadQueue[0];
+            std::memmove(&mLoadQueue[0], &mLoadQueue[1], (mLoadQueueLength - 1) * sizeof(mLoadQueue[0]));
+            mLoadQueue[--mLoadQueueLength] = nullptr;
+            mLoaderBusy.store(true, std::memory_order_release);
+            empty = mLoadQueueLength == 0;
+        } else {
+            mLoaderBusy.store(false, std::memory_order_release);
+        }
+        unlock();
+        // One more pass once the queue ran empty, to clear the busy flag.
+        if (empty) mLoadSemaphore.release();
+
+        if (!resource) {
+            platform::sleepMs(1);
+            continue;
+        }
+        if (!resource->isLoaded()) {
+            lock();
+            std::memcpy(mCurrentPath, resource->mPath, sizeof(mCurrentPath));
+            mCurrentAttr = resource->getAttr();
+            unlock();
+        }
+        loadRequested(resource);
+        lock();
+        mCurrentPath[0] = '\0';
+        mCurrentAttr = 0;
+        unlock();
+    }
+}
+
+// ---- The decompression workers ----
+
+void sResource::decompressThread(u32 index) {
+    Worker* worker = mpWorkers[index];
+    ReadAhead& ra = *mpReadAhead;
+    for (;;) {
+        worker->mStart.wait();
+        if (mEndRequest.load(std::memory_order_acquire)) {
+            worker->mDone.set();  // a cycle started meanwhile does not wait for this worker
+            return;
+        }
+        for (;;) {
+            MemberRecord* member = nullptr;
+            {
+                std::unique_lock<std::mutex> lk(ra.mLock);
+                while (!ra.mAbort && ra.mNextMember < ra.mMemberCount) {
+                    MemberRecord& next = ra.mMembers[ra.mNextMember];
+                    // Taken once its first bytes are in (or will never come).
+                    if (next.mShared || next.mpResource->isLoaded() || next.mOffset < ra.mBytesRead ||
+                        ra.isReadDone()) {
+                        ++ra.mNextMember;
+                        next.mFlags |= index << MemberRecord::kWorkerShift;
+                        member = &next;
+                        break;
+                    }
+                    ra.mChanged.wait(lk);
+                }
+            }
+            if (!member) break;
+
+            bool byWorker = false;
+            cResource* resource = member->mpResource;
+            if (!member->mShared && !resource->isLoaded()) {
+                byWorker = true;
+                bool loaded = false;
+                if (member->mSize != 0) {
+                    DecompressStream stream;
+                    if (stream.open(&ra, member)) {
+                        loaded = resource->load(&stream) && !stream.isBroken();
+                        stream.close();
+                    }
+                }
+                // The loaded bit follows with postLoad, on the loading thread.
+                if (loaded) resource->setTag(nextLoadTag());
+                else resource->addState(cResource::STATE_FAILED);
+            }
+            {
+                std::lock_guard<std::mutex> guard(ra.mLock);
+                member->mConsumed = member->mCompressedSize;
+                member->mFlags |= MemberRecord::FLAG_FINISHED | (byWorker ? MemberRecord::FLAG_BY_WORKER : 0u);
+            }
+            ra.mChanged.notify_all();
+        }
+        worker->mDone.set();
+    }
+}
+
+// ---- The archive read-ahead ----
+
+bool sResource::beginArchive(VxStream* stream) {
+    ReadAhead* ra = mpReadAhead;
+    if (!stream || !ra) return false;
+    // The cycle is claimed before the end request is looked at: stopThreads
+    // sets that request first and then waits for claimed cycles to end.
+    bool idle = false;
+    if (!ra->mInUse.compare_exchange_strong(idle, true)) return false;
+    if (mEndRequest.load() || mWorkerCount == 0) {
+        ra->mInUse.store(false);
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(ra->mLock);
+    ra->mpStream = stream;
+    ra->mpArchive = nullptr;
+    ra->mArchiveSize = 0;
+    ra->mTotalMemberSize = 0;
+    ra->mLowestNeeded = 0;
+    ra->mBytesRead = 0;
+    const u32 size = stream->getSize();
+    const u32 here = stream->tell();
+    ra->mEnd = size > here ? size - here : 0;
+    ra->mMemberCount = 0;
+    ra->mNextMember = 0;
+    ra->mFirstUnfinished = 0;
+    ra->mAbort = false;
+    ra->mReadFailed = false;
+    std::memset(ra->mMembers, 0, sizeof(ra->mMembers));
+    return true;
+}
+
+void sResource::endArchive() {
+    ReadAhead* ra = mpReadAhead;
+    if (!ra) return;
+    {
+        std::lock_guard<std::mutex> guard(ra->mLock);
+        // What this cycle made or loaded and did not finish stays no one's
+        // pending entry.
+        for (u32 i = 0; i < ra->mMemberCount; ++i) {
+            MemberRecord& member = ra->mMembers[i];
+            const bool ours = member.mCreated || (member.mFlags & MemberRecord::FLAG_BY_WORKER);
+            if (ours && member.mpResource->isPending()) member.mpResource->addState(cResource::STATE_FAILED);
+        }
+        ra->mpArchive = nullptr;
+        ra->mpStream = nullptr;
+        ra->mMemberCount = 0;
+        ra->mNextMember = 0;
+    }
+    ra->mInUse.store(false, std::memory_order_release);
+}
+
+cResource* sResource::addDeferredEntry(const char* path, const VxDTI* dti, u32 offset, u32 compressedSize, u32 size,
+                                       u32 quality) {
+    ReadAhead* ra = mpReadAhead;
+    if (!ra || !ra->mInUse.load(std::memory_order_acquire)) return nullptr;
+    {
+        std::lock_guard<std::mutex> guard(ra->mLock);
+        if (ra->mMemberCount >= kMemberRecordCount) return nullptr;
+    }
+    u64 key;
+    if (!makeKey(dti, path, &key)) return nullptr;
+    cResource* resource = findByKey(key);
+    const bool created = resource == nullptr;
+    if (!resource) resource = createEntry(dti, path, size, quality);
+    if (!resource) return nullptr;
+
+    std::lock_guard<std::mutex> guard(ra->mLock);
+    bool shared = false;
+    if (!created) {
+        // The same member twice in one archive loads once.
+        for (u32 i = 0; i < ra->mMemberCount && !shared; ++i) shared = ra->mMembers[i].mpResource == resource;
+    }
+    MemberRecord& record = ra->mMembers[ra->mMemberCount++];
+    record.mpResource = resource;
+    record.mOffset = offset;
+    record.mSize = size;
+    record.mCompressedSize = compressedSize;
+    record.mConsumed = 0;
+    record.mFlags = 0;
+    record.mCreated = created;
+    record.mShared = shared;
+    return resource;
+}
+
+bool sResource::decompressArchive(cResource* archive) {
+    ReadAhead* pra = mpReadAhead;
+    if (!pra || !pra->mInUse.load(std::memory_order_acquire)) return false;
+    ReadAhead& ra = *pra;
+    VxStream* stream = ra.mpStream;
+    const u32 ringSize = ra.mBufferSize;
+    bool result = archive != nullptr && stream != nullptr;
+    {
+        std::lock_guard<std::mutex> guard(ra.mLock);
+        ra.mpArchive = archive;
+        ra.mArchiveSize = archive ? archive->getSize() : 0;
+        u64 total = 0;
+        for (u32 i = 0; i < ra.mMemberCount; ++i) total += ra.mMembers[i].mSize;
+        ra.mTotalMemberSize = total > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(total);
+        if (!result) ra.mAbort = true;
+    }
+    for (u32 i = 0; i < mWorkerCount; ++i) {
+        mpWorkers[i]->mDone.reset();
+        mpWorkers[i]->mStart.set();
+    }
+
+    // Starts the read of the next block into the ring; the bytes asked for.
+    u32 bytesRead = 0;  // the loading thread's own copy of ra.mBytesRead
+    auto issueRead = [&](u32* asked) -> u32 {
+        const u32 left = ra.mEnd - bytesRead;
+        const u32 count = left < kBlock ? left : kBlock;
+        *asked = count;
+        return stream->readAsync(ra.mpBuffer + bytesRead % ringSize, count);
+    };
+
+    bool issued = false;
+    u32 asked = 0;
+    u32 got = 0;
+    if (result && ra.mEnd > 0) {
+        got = issueRead(&asked);
+        issued = true;
+    }
+    for (;;) {
+        const bool readOk = !issued || waitForSource(stream);
+        bool finished;
+        bool readMore;
+        u32 lowest;
+        {
+            std::lock_guard<std::mutex> guard(ra.mLock);
+            if (issued) {
+                if (!readOk || got != asked) {
+                    ra.mReadFailed = true;
+                } else {
+                    ra.mBytesRead += got;
+                    bytesRead = ra.mBytesRead;
+                }
+            }
+            if ((archive && (archive->getState() & cResource::STATE_ABANDONED)) ||
+                mEndRequest.load(std::memory_order_acquire) || ra.mReadFailed) {
+                ra.mAbort = true;
+            }
+            while (ra.mFirstUnfinished < ra.mMemberCount &&
+                   (ra.mMembers[ra.mFirstUnfinished].mFlags & MemberRecord::FLAG_FINISHED)) {
+                if (ra.mMembers[ra.mFirstUnfinished].mpResource->isFailed()) result = false;
+                ++ra.mFirstUnfinished;
+            }
+            if (ra.mFirstUnfinished < ra.mMemberCount) {
+                const MemberRecord& first = ra.mMembers[ra.mFirstUnfinished];
+                lowest = first.mOffset + first.mConsumed;
+            } else {
+                lowest = ra.mEnd;
+            }
+            ra.mLowestNeeded = lowest;
+            const bool takenFinished = ra.mFirstUnfinished >= ra.mNextMember;
+            if (ra.mAbort && takenFinished) result = false;
+            // A failed cycle stops: members under way give up on data that
+            // no longer comes, and no further one is taken.
+            if (!result) ra.mAbort = true;
+            finished = !result || ra.mFirstUnfinished >= ra.mMemberCount;
+            const u32 inUse = bytesRead > lowest ? bytesRead - lowest : 0;
+            readMore = !ra.mAbort && !ra.isReadDone() && inUse < ringSize - 2 * kBlock;
+        }
+        ra.mChanged.notify_all();
+        issued = false;
+        if (finished) break;
+
+        if (readMore) {
+            if (bytesRead < lowest) {
+                // Data nobody needs (refused members) is passed over.
+                const u32 skip = (lowest - bytesRead) / kBlock * kBlock;
+                if (skip != 0) {
+                    stream->skip(skip);
+                    std::lock_guard<std::mutex> guard(ra.mLock);
+                    ra.mBytesRead += skip;
+                    bytesRead = ra.mBytesRead;
+                }
+            }
+            if (bytesRead < ra.mEnd) {
+                got = issueRead(&asked);
+                issued = true;
+            }
+        } else {
+            std::unique_lock<std::mutex> lk(ra.mLock);
+            ra.mChanged.wait_for(lk, std::chrono::milliseconds(1));
+        }
+    }
+
+    for (u32 i = 0; i < mWorkerCount; ++i) {
+        Worker* worker = mpWorkers[i];
+        while (!worker->mDone.wait(kWorkerPollMs)) {
+            if (worker->mThread.hasExited()) break;
+        }
+    }
+
+    // The members' own finishing steps, in record order.
+    const u32 count = ra.mMemberCount;
+    if (result) {
+        for (u32 i = 0; i < count; ++i) {
+            MemberRecord& member = ra.mMembers[i];
+            if (!(member.mFlags & MemberRecord::FLAG_BY_WORKER)) continue;
+            if (!member.mpResource->postLoad()) {
+                result = false;
+                break;
+            }
+            member.mpResource->addState(cResource::STATE_LOADED);
+        }
+    }
+    endArchive();
+    return result;
+}
+
+// ---- The stream a worker inflates through ----
+
+sResource::DecompressStream::~DecompressStream() { close(); }
+
+bool sResource::DecompressStream::open(ReadAhead* readAhead, MemberRecord* member) {
+    close();
+    if (!readAhead || !member) return false;
+    mpReadAhead = readAhead;
+    mpMember = member;
+    mPosition = 0;
+    mLength = member->mSize;
+    mChunk = 0;
+    mEnded = false;
+    mBroken = false;
+    mZ = {};
+    if (inflateInit(&mZ) != Z_OK) return false;
+    mOpen = true;
+    return true;
+}
+
+void sResource::DecompressStream::close() {
+    if (mOpen) inflateEnd(&mZ);
+    mOpen = false;
+}
+
+u32 sResource::DecompressStream::read(void* buffer, u32 count) {
+    if (!mOpen || count == 0 || mPosition >= mLength || mBroken) return 0;
+    if (count > mLength - mPosition) count = mLength - mPosition;
+    const u32 made = inflateInto(static_cast<u8*>(buffer), count);
+    mPosition += made;
+    if (made < count) {
+        mBroken = true;
+        return made;
+    }
+    if (mPosition == mLength && !mEnded) {
+        // The data must end exactly at the member's size.
+        u8 extra;
+        if (inflateInto(&extra, 1) != 0 || !mEnded) {
+            mBroken = true;
+            return 0;
+        }
+    }
+    return made;
+}
+
+u32 sResource::DecompressStream::inflateInto(u8* out, u32 count) {
+    mZ.next_out = out;
+    mZ.avail_out = count;
+    while (mZ.avail_out > 0 && !mEnded) {
+        if (mZ.avail_in == 0 && !fetchChunk()) {
+            mBroken = true;
+            break;
+        }
+        const int ret = inflate(&mZ, Z_NO_FLUSH);
+        if (ret == Z_STREAM_END) {
+            mEnded = true;
+        } else if (ret != Z_OK) {
+            mBroken = true;
+            break;
+        }
+    }
+    return count - mZ.avail_out;
+}
+
+bool sResource::DecompressStream::fetchChunk() {
+    ReadAhead& ra = *mpReadAhead;
+    MemberRecord& member = *mpMember;
+    std::unique_lock<std::mutex> lk(ra.mLock);
+    if (mChunk != 0) {
+        // zlib has taken the whole previous chunk.
+        member.mConsumed += mChunk;
+        mChunk = 0;
+        ra.mChanged.notify_all();
+    }
+    const u32 left = member.mCompressedSize - member.mConsumed;
+    if (left == 0) return false;
+    const u32 start = member.mOffset + member.mConsumed;
+    u32 length = left < kBlock ? left : kBlock;
+    const u32 at = start % ra.mBufferSize;
+    if (at + length > ra.mBufferSize) length = ra.mBufferSize - at;  // the rest follows from the ring's start
+    const u64 end = static_cast<u64>(start) + length;
+    while (ra.mBytesRead < end) {
+        if (ra.mAbort || ra.isReadDone()) return false;
+        ra.mChanged.wait(lk);
+    }
+    mZ.next_in = ra.mpBuffer + at;
+    mZ.avail_in = length;
+    mChunk = length;
+    return true;
+}
