@@ -1,0 +1,313 @@
+// The main system's job threads: the parallel workers that run a batch of
+// jobs with the calling thread, and the delay-job threads fed through the
+// delay ring.
+
+#include <cstdio>
+
+#include "engine/app/sMain.h"
+#include "platform/sys/Event.h"
+#include "platform/sys/Semaphore.h"
+#include "platform/sys/Thread.h"
+
+namespace {
+
+thread_local bool tDelayJobRunning = false;
+
+}  // namespace
+
+// ---- Thread counts and indices ----
+
+void sMain::setJobThreadNum(u32 n) {
+    u32 limit = mCPULogicalProcessorNum < kMaxJobThreads ? mCPULogicalProcessorNum : kMaxJobThreads;
+    if (limit == 0) limit = 1;
+    if (n > limit) n = limit;
+    if (n < 1) n = 1;
+    mJobThreadNum = n;
+}
+
+void sMain::setJobThreadArgument(u32 index, uintptr_t value) {
+    if (index < kMaxJobThreads) mpJobThreads[index].mArgument = value;
+}
+
+uintptr_t sMain::getJobThreadArgument(u32 index) const {
+    return index < kMaxJobThreads ? mpJobThreads[index].mArgument : 0;
+}
+
+s32 sMain::getJobThreadIndex() const {
+    const u32 self = platform::currentThreadId();
+    if (self == mMainThreadId) return 0;
+    for (u32 i = 1; i < kMaxJobThreads; ++i) {
+        if (mpJobThreads[i].mThreadId.load(std::memory_order_acquire) == self) return static_cast<s32>(i);
+    }
+    return -1;
+}
+
+s32 sMain::getDelayJobThreadIndex() const {
+    const u32 self = platform::currentThreadId();
+    if (self == mMainThreadId) return 0;
+    for (u32 i = 0; i < kMaxDelayJobThreads; ++i) {
+        if (mpDelayThreads[i].mThreadId.load(std::memory_order_acquire) == self) {
+            return static_cast<s32>(mpDelayThreads[i].mNumber);
+        }
+    }
+    return -1;
+}
+
+const char* sMain::getDelayJobSemaphoreName() const { return mDelayJobSemaphoreName; }
+
+// ---- Parallel jobs ----
+
+void sMain::addJob(u32 kind, VxObject* object, JobFunction function, uintptr_t arg1, uintptr_t arg2) {
+    if (mJobCount >= kJobCapacity) runJobs(kind);
+    JobRecord& job = mpJobList[mJobCount++];
+    job.mpObject = object;
+    job.mpFunction = function;
+    job.mArg1 = arg1;
+    job.mArg2 = arg2;
+    job.mKind = 0;
+}
+
+void sMain::runJob(const JobRecord& job, u32 kind, uintptr_t threadArgument) const {
+    if (!job.mpFunction) return;
+    switch (kind) {
+        case JOB_PLAIN: job.mpFunction(job.mpObject, 0, 0); break;
+        case JOB_THREAD_ARG: job.mpFunction(job.mpObject, threadArgument, 0); break;
+        case JOB_ARG:
+        case JOB_ARG_B: job.mpFunction(job.mpObject, job.mArg1, 0); break;
+        case JOB_ARG2: job.mpFunction(job.mpObject, job.mArg1, job.mArg2); break;
+        case JOB_THREAD_ARG_ARG: job.mpFunction(job.mpObject, threadArgument, job.mArg1); break;
+        default: break;
+    }
+}
+
+void sMain::runQueuedJobs(uintptr_t threadArgument) {
+    // Each entry is claimed by exactly one thread through the shared counter.
+    const s32 count = static_cast<s32>(mJobCount);
+    if (mNextJob.load(std::memory_order_relaxed) >= count) return;
+    do {
+        const s32 n = mNextJob.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (n > count) break;
+        runJob(mpJobList[n - 1], mJobKind, threadArgument);
+    } while (mNextJob.load(std::memory_order_relaxed) < count);
+}
+
+void sMain::workerEntry(void* record) {
+    JobThread* t = static_cast<JobThread*>(record);
+    t->mpOwner->jobWorkerLoop(*t);
+}
+
+void sMain::jobWorkerLoop(JobThread& t) {
+    for (;;) {
+        t.mpReady->set();
+        if (t.mEnd.load(std::memory_order_acquire)) return;
+        while (!t.mpGo->wait()) {
+        }
+        runQueuedJobs(t.mArgument);
+    }
+}
+
+void sMain::startWorkers() {
+    mpJobThreads[0].mpOwner = this;
+    mpJobThreads[0].mThreadId.store(platform::currentThreadId(), std::memory_order_release);
+    for (u32 i = 1; i < kMaxJobThreads; ++i) {
+        JobThread& t = mpJobThreads[i];
+        t.mpOwner = this;
+        t.mpGo = std::make_unique<platform::Event>(false, false);
+        t.mpReady = std::make_unique<platform::Event>(false, false);
+        t.mEnabled = 1;
+        t.mEnd.store(false);
+        t.mNumber = i;
+        t.mpThread = std::make_unique<platform::Thread>();
+        char name[32];
+        std::snprintf(name, sizeof(name), "sMain::Job%u", static_cast<unsigned>(i));
+        if (!t.mpThread->create(&sMain::workerEntry, &t, 0, name, true)) {
+            // A worker the system would not create is never woken.
+            t.mEnabled = 0;
+            t.mpThread.reset();
+            continue;
+        }
+        t.mpThread->setIdealProcessor(i);
+        t.mThreadId.store(t.mpThread->id(), std::memory_order_release);
+    }
+    for (u32 i = 1; i < kMaxJobThreads; ++i) {
+        JobThread& t = mpJobThreads[i];
+        if (!t.mpThread) continue;
+        t.mpThread->resume();
+        t.mpReady->wait();
+    }
+    mWorkersStarted = true;
+}
+
+void sMain::runJobs(u32 kind) {
+    if (mJobCount == 0) return;
+    const bool stopped = mJobThreadsStopped.load(std::memory_order_acquire);
+    if (!mWorkersStarted && !stopped) startWorkers();
+    mNextJob.store(0, std::memory_order_relaxed);
+    mJobKind = kind;
+
+    u32 threads = mFrameJobThreadNum < kMaxJobThreads ? mFrameJobThreadNum : kMaxJobThreads;
+    if (mJobCount == 1 || threads <= 1 || stopped) {
+        // Inline: no worker is woken and the systems stay unlocked.
+        const u32 saved = mFrameJobThreadNum;
+        mFrameJobThreadNum = 1;
+        runQueuedJobs(mpJobThreads[0].mArgument);
+        mFrameJobThreadNum = saved;
+        mJobCount = 0;
+        return;
+    }
+
+    cSystem::setMultithread(true);
+    bool woken[kMaxJobThreads] = {};
+    for (u32 i = 1; i < threads; ++i) {
+        JobThread& t = mpJobThreads[i];
+        if (!(t.mEnabled & 1u) || !t.mpThread) continue;
+        t.mpReady->reset();
+        t.mpGo->set();
+        woken[i] = true;
+    }
+    runQueuedJobs(mpJobThreads[0].mArgument);
+    for (u32 i = 1; i < threads; ++i) {
+        if (woken[i]) mpJobThreads[i].mpReady->wait();
+    }
+    cSystem::setMultithread(false);
+    mJobCount = 0;
+}
+
+// ---- Delay jobs ----
+
+void sMain::delayEntry(void* record) {
+    DelayThread* t = static_cast<DelayThread*>(record);
+    t->mpOwner->delayJobLoop(*t);
+}
+
+void sMain::startDelayThreads() {
+    const u32 wanted = mCPULogicalProcessorNum < kMaxDelayJobThreads ? mCPULogicalProcessorNum : kMaxDelayJobThreads;
+    u32 made = 0;
+    for (u32 i = 0; i < wanted; ++i) {
+        DelayThread& t = mpDelayThreads[made];
+        t.mpOwner = this;
+        t.mEnabled = 1;
+        t.mEnd.store(false);
+        t.mNumber = made;
+        t.mpThread = std::make_unique<platform::Thread>();
+        char name[32];
+        std::snprintf(name, sizeof(name), "sMain::Delay%u", static_cast<unsigned>(made));
+        if (!t.mpThread->create(&sMain::delayEntry, &t, 0, name, true)) {
+            t.mpThread.reset();
+            t.mEnabled = 0;
+            continue;
+        }
+        t.mpThread->setPriority(platform::kPriorityBelowNormal);
+        t.mpThread->setIdealProcessor(made);
+        t.mThreadId.store(t.mpThread->id(), std::memory_order_release);
+        ++made;
+    }
+    mDelayJobThreadNum = made;
+    for (u32 i = 0; i < made; ++i) mpDelayThreads[i].mpThread->resume();
+}
+
+void sMain::delayJobLoop(DelayThread& t) {
+    tDelayJobRunning = true;
+    while (!t.mEnd.load(std::memory_order_acquire)) {
+        while (!mpDelayJobSemaphore->wait()) {
+        }
+        lock();
+        const u64 ticket = mDelayJobReadPt.load(std::memory_order_relaxed);
+        if (ticket >= mDelayJobWritePt.load(std::memory_order_relaxed)) {
+            unlock();
+            platform::sleepMs(1);
+            continue;
+        }
+        mDelayJobReadPt.store(ticket + 1, std::memory_order_release);
+        DelaySlot& slot = mpDelayRing[ticket % kDelayRingSize];
+        VxObject* const object = slot.mpObject.load(std::memory_order_acquire);
+        const uintptr_t arg1 = slot.mArg1;
+        const uintptr_t arg2 = slot.mArg2;
+        const u32 kind = slot.mKind;
+        unlock();
+
+        if (JobFunction function = slot.mpFunction.exchange(nullptr, std::memory_order_acq_rel)) {
+            if (kind == 0) function(object, arg1, 0);
+            else if (kind == 2) function(object, arg1, arg2);
+        }
+        // The finish mark: the ticket's entry is free again.
+        slot.mpObject.store(nullptr, std::memory_order_release);
+    }
+}
+
+void sMain::runDelayJobInline(VxObject* object, JobFunction function, uintptr_t argument) {
+    function(object, argument, 0);
+}
+
+u64 sMain::queueDelayJob(VxObject* object, JobFunction function, uintptr_t argument) {
+    // An entry without an object would read as finished before it ran.
+    if (!object || !function) return 0;
+    for (;;) {
+        if (mJobThreadsStopped.load(std::memory_order_acquire) || mDelayJobThreadNum == 0) {
+            // Nothing would ever take the entry.
+            runDelayJobInline(object, function, argument);
+            return 0;
+        }
+        lock();
+        const u64 ticket = mDelayJobWritePt.load(std::memory_order_relaxed);
+        DelaySlot& slot = mpDelayRing[ticket % kDelayRingSize];
+        if (slot.mpObject.load(std::memory_order_acquire) == nullptr) {
+            slot.mArg1 = argument;
+            slot.mArg2 = 0;
+            slot.mKind = 0;
+            slot.mpFunction.store(function, std::memory_order_relaxed);
+            slot.mpObject.store(object, std::memory_order_release);
+            mDelayJobWritePt.store(ticket + 1, std::memory_order_release);
+            unlock();
+            mpDelayJobSemaphore->release(1);
+            return ticket;
+        }
+        unlock();
+        // 4096 jobs are outstanding: the entry is reused only once the job
+        // that holds it has finished.
+        if (tDelayJobRunning) {
+            // A delay thread waiting for its own kind could wait for ever.
+            runDelayJobInline(object, function, argument);
+            return 0;
+        }
+        platform::sleepMs(1);
+    }
+}
+
+bool sMain::isDelayJobFinished(u64 ticket) const {
+    if (ticket == 0) return true;  // nothing was queued
+    const u64 write = mDelayJobWritePt.load(std::memory_order_acquire);
+    if (ticket >= write) return false;  // not issued yet
+    // The entry is reused by ticket + 4096 only once this ticket's job has
+    // finished, so a ticket that far back is done.
+    if (write - ticket > kDelayRingSize) return true;
+    return mpDelayRing[ticket % kDelayRingSize].mpObject.load(std::memory_order_acquire) == nullptr;
+}
+
+void sMain::stopJobThreads() {
+    if (mJobThreadsStopped.exchange(true, std::memory_order_acq_rel)) return;
+
+    for (u32 i = 0; i < mDelayJobThreadNum; ++i) mpDelayThreads[i].mEnd.store(true, std::memory_order_release);
+    // One unit per thread; a semaphore at its maximum already wakes them all.
+    for (u32 i = 0; i < mDelayJobThreadNum; ++i) mpDelayJobSemaphore->release(1);
+    for (u32 i = 0; i < mDelayJobThreadNum; ++i) {
+        DelayThread& t = mpDelayThreads[i];
+        if (!t.mpThread) continue;
+        t.mpThread->join();
+        t.mpThread.reset();
+    }
+
+    if (mWorkersStarted) {
+        for (u32 i = 1; i < kMaxJobThreads; ++i) {
+            JobThread& t = mpJobThreads[i];
+            if (!t.mpThread) continue;
+            t.mEnd.store(true, std::memory_order_release);
+            t.mpReady->reset();
+            t.mpGo->set();
+            t.mpThread->join();
+            t.mpThread.reset();
+            t.mpGo.reset();
+            t.mpReady.reset();
+        }
+    }
+}
