@@ -1,0 +1,101 @@
+#pragma once
+// The reliable, ordered protocol: one send queue per route, messages cut
+// into chunks of at most 192 bytes, reliable chunks numbered with 16-bit
+// sequences, an acknowledgement in every payload, resends after a window
+// from the route's round-trip figures, extra copies while the route loses
+// datagrams and has spare capacity, unreliable chunks dropped by priority
+// when the link cannot carry them, and reassembly of messages up to
+// 16,384 bytes.
+//
+// Each route's 16 KB reassembly buffer is allocated when the route opens,
+// so a chunk that has been acknowledged is always stored.
+
+#include "engine/core/VxRandom.h"
+#include "engine/network/BlockBuffer.h"
+#include "engine/network/Protocol.h"
+
+namespace nNetwork {
+
+class ProtocolStandard : public Protocol {
+    VX_DTI_DECLARE(ProtocolStandard)
+
+public:
+    static constexpr u32 kRoutes = 16;
+    static constexpr u32 kChunk = 192;
+    static constexpr u32 kMaxMessage = 16384;
+    static constexpr u32 kHeaderSize = 14;
+    static constexpr u32 kMaxPayload = 511;
+    // Send flags.
+    static constexpr u32 SEND_PRIORITY_MASK = 0x0F;
+    static constexpr u32 SEND_RELIABLE = 0x10;
+    static constexpr u32 SEND_COPY = 0x40;
+    static constexpr u32 SEND_MEMBER_SEQUENCE = 0x100;
+    // Message flags.
+    static constexpr u8 MSG_TAG_MASK = 0x0F;
+    static constexpr u8 MSG_RELIABLE = 0x10;
+    static constexpr u8 MSG_FIRST = 0x20;
+    static constexpr u8 MSG_LONG = 0x40;
+    static constexpr u8 MSG_COPY = 0x80;
+    static constexpr u8 MARK_MEMBER_SEQUENCE = 255;
+    static constexpr u8 MARK_END = 254;
+
+    class Queue : public BlockQueue {
+        VX_DTI_DECLARE(Queue)
+
+    public:
+        static constexpr u32 kTableSize = 128;
+        Queue() { resetState(); }
+        ~Queue() override = default;
+        void resetState();
+
+        u32 mTable[kTableSize] = {};
+        bool mAttached = false;
+        u16 mHeadSequence;
+        u16 mTailSequence;
+        u16 mSendSequence;
+        u16 mRecvSequence;
+        u64 mAckTime;
+        u32 mDropLevel;
+        u32 mAverageRoom;
+        u32 mAverageBudget;
+        u32 mPendingBytes[16];
+        u32 mDropStreak;
+    };
+
+    struct Assembly {
+        bool mFailed = false;
+        s32 mSequenceTag = 0;
+        u8* mpBuffer = nullptr;  // 16 KB, from openRoute to closeRoute
+        u32 mLength = 0;
+        bool mHasMemberSequence = false;
+        u32 mMemberSequence = 0;
+    };
+
+    explicit ProtocolStandard(u8 acceptNonMembers = 0) : Protocol(acceptNonMembers) {}
+    ~ProtocolStandard() override;
+
+    void update() override;
+    // False when the route is out of range or its buffers cannot be had.
+    bool openRoute(s32 route) override;
+    void closeRoute(s32 route) override;
+    bool send(const void* data, u32 size, s32 route, u32 flags, u32 tag, u32 memberSequence) override;
+    bool write(s32 route, PacketWriter& writer, u32 room, Route* routeRecord) override;
+    void receive(s32 route, const u8* payload, u32 length) override;
+
+    Queue& getQueue(s32 route) { return mQueue[static_cast<u32>(route) % kRoutes]; }
+
+    u32 mRedundancy = 1;
+    Queue mQueue[kRoutes];
+    Assembly mAssembly[kRoutes];
+    VxRandom mRandom{VxRandom::kDefaultSeed};
+    // Payloads refused as malformed.
+    u32 mMalformed = 0;
+
+private:
+    bool queueChunk(Queue& q, u8 flags, u8 length, u8 priority, const void* payload, u32 payloadSize);
+    void resetAssembly(Assembly& a);
+    void append(Assembly& a, const u8* data, u32 length);
+    void complete(s32 route, u32 tag, Assembly& a);
+};
+
+}  // namespace nNetwork

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/VxDTI.h"
+#include "engine/core/VxNetObject.h"
+#include "engine/network/BlockPool.h"
+#include "engine/network/Member.h"
+#include "engine/network/PacketWriter.h"
+#include "engine/network/ProtocolStandard.h"
+#include "engine/network/Route.h"
+#include "platform/time/Clock.h"
+
+using nNetwork::BlockPool;
+using nNetwork::Member;
+using nNetwork::PacketWriter;
+using nNetwork::ProtocolStandard;
+using nNetwork::Route;
+
+namespace {
+
+struct Delivered {
+    u32 tag;
+    std::vector<u8> data;
+};
+
+// One node: a pool, 16 routes and members, a standard protocol, and the
+// messages it delivered. Route 0 leads to the other node.
+class Node : public nNetwork::ProtocolHost {
+public:
+    Node() : mRoutes(new Route[16]), mMembers(new Member[16]) {
+        pool.initOver(mMemory.get(), kPool);
+        protocol.setSession(this);
+        protocol.openRoute(0);
+        mRoutes[0].open(1);
+        mRoutes[0].mMemberIndex = 1;
+    }
+    BlockPool* getBlockPool() override { return &pool; }
+    Route* getRoute(s32 i) override { return i >= 0 && i < 16 ? &mRoutes[i] : nullptr; }
+    Member* getMember(s32 i) override { return i >= 0 && i < 16 ? &mMembers[i] : nullptr; }
+    bool deliver(u32 tag, s32, const void* data, u32 length) override {
+        const u8* p = static_cast<const u8*>(data);
+        delivered.push_back({tag, std::vector<u8>(p, p + length)});
+        return true;
+    }
+    // The payload of one datagram's sub-record, or empty.
+    std::vector<u8> writePayload() {
+        PacketWriter w(512);
+        w.markPartStart();
+        if (!protocol.write(0, w, 512, &mRoutes[0])) return {};
+        return std::vector<u8>(w.getData() + 4, w.getData() + 4 + w.firstPartLength());
+    }
+
+    static constexpr u32 kPool = 1 << 20;
+    std::unique_ptr<u8[]> mMemory{new u8[kPool + 16]};
+    BlockPool pool;
+    std::unique_ptr<Route[]> mRoutes;
+    std::unique_ptr<Member[]> mMembers;
+    ProtocolStandard protocol;
+    std::vector<Delivered> delivered;
+};
+
+// Datagrams between two nodes over a seeded link: loss, duplication,
+// reordering and delay, on the manual clock.
+class Switch {
+public:
+    Switch(u32 seed, double loss) : mRng(seed), mLoss(loss) {}
+    void carry(u64 now, Node& to, std::vector<u8> payload) {
+        if (payload.empty()) return;
+        std::uniform_real_distribution<double> u(0, 1);
+        if (u(mRng) < mLoss) return;
+        const int copies = u(mRng) < 0.05 ? 2 : 1;
+        for (int i = 0; i < copies; ++i) mInFlight.push_back({now + 5 + mRng() % 40, &to, payload});
+    }
+    void deliverDue(u64 now) {
+        for (size_t i = 0; i < mInFlight.size();) {
+            if (mInFlight[i].at <= now) {
+                Flight f = mInFlight[i];
+                mInFlight.erase(mInFlight.begin() + static_cast<long>(i));
+                f.to->protocol.receive(0, f.bytes.data(), static_cast<u32>(f.bytes.size()));
+            } else {
+                ++i;
+            }
+        }
+    }
+
+private:
+    struct Flight {
+        u64 at;
+        Node* to;
+        std::vector<u8> bytes;
+    };
+    std::mt19937 mRng;
+    double mLoss;
+    std::vector<Flight> mInFlight;
+};
+
+class ProtocolStandardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mClock.setMs(1000);
+        platform::installClock(&mClock);
+        VxNetClock::getInstance().updateMilliseconds();
+    }
+    void TearDown() override {
+        platform::installClock(nullptr);
+        VxNetClock::getInstance().updateMilliseconds();
+    }
+    void tick(Node& a, Node& b, Switch& link, u32 ms = 10) {
+        mClock.advanceMs(ms);
+        VxNetClock::getInstance().updateMilliseconds();
+        const u64 now = VxNetClock::getInstance().getMilliseconds();
+        for (Node* n : {&a, &b}) {
+            n->protocol.update();
+            n->mRoutes[0].step(ms);
+        }
+        link.carry(now, b, a.writePayload());
+        link.carry(now, a, b.writePayload());
+        link.deliverDue(now);
+    }
+    platform::ManualClock mClock;
+};
+
+std::vector<u8> message(u32 size, u32 seed) {
+    std::vector<u8> v(size);
+    for (u32 i = 0; i < size; ++i) v[i] = static_cast<u8>(seed * 31 + i * 7);
+    return v;
+}
+
+TEST_F(ProtocolStandardTest, LongMessageIsSplitAndDeliveredOnce) {
+    Node a, b;
+    const std::vector<u8> m = message(400, 1);
+    ASSERT_TRUE(a.protocol.send(m.data(), 400, 0, ProtocolStandard::SEND_RELIABLE, 3, 0));
+    auto& q = a.protocol.getQueue(0);
+    ASSERT_EQ(q.getCount(), 8);  // three chunks and the end marker
+    const u8 lengths[4] = {192, 192, 16, 254};
+    for (int i = 0; i < 4; ++i) {
+        u8 head[ProtocolStandard::kHeaderSize];
+        ASSERT_EQ(q.seek(2 * i), static_cast<s32>(ProtocolStandard::kHeaderSize));
+        q.peek(head, sizeof(head));
+        EXPECT_EQ(head[1], lengths[i]);
+        EXPECT_EQ(head[0] & 0x0F, 3);
+        EXPECT_NE(head[0] & 0x10, 0);
+        if (i < 3) {
+            EXPECT_NE(head[0] & 0x40, 0);
+        }
+    }
+    EXPECT_EQ(q.mTailSequence, 5);
+    // Exactly 192 bytes: one chunk, no end marker.
+    Node c;
+    ASSERT_TRUE(c.protocol.send(m.data(), 192, 0, ProtocolStandard::SEND_RELIABLE, 3, 0));
+    EXPECT_EQ(c.protocol.getQueue(0).getCount(), 2);
+    // Past 16 KB: dropped, yet the answer is true.
+    std::vector<u8> huge(16385);
+    EXPECT_TRUE(c.protocol.send(huge.data(), 16385, 0, ProtocolStandard::SEND_RELIABLE, 3, 0));
+    EXPECT_EQ(c.protocol.getQueue(0).getCount(), 2);
+
+    Switch link(7, 0.0);
+    for (int i = 0; i < 100; ++i) tick(a, b, link);
+    ASSERT_EQ(b.delivered.size(), 1u);
+    EXPECT_EQ(b.delivered[0].tag, 3u);
+    EXPECT_EQ(b.delivered[0].data, m);
+    EXPECT_TRUE(q.isEmpty());  // acknowledged
+}
+
+TEST_F(ProtocolStandardTest, StaleUnreliableChunksAreDropped) {
+    Node a, b;
+    const std::vector<u8> m = message(20, 2);
+    ASSERT_TRUE(a.protocol.send(m.data(), 20, 0, 0, 4, 0));
+    mClock.advanceMs(600);
+    VxNetClock::getInstance().updateMilliseconds();
+    EXPECT_TRUE(a.writePayload().empty());  // dropped, nothing to send
+    a.protocol.update();
+    EXPECT_TRUE(a.protocol.getQueue(0).isEmpty());
+}
+
+TEST_F(ProtocolStandardTest, RedundantCopyInTheNextDatagram) {
+    Node a;
+    a.mRoutes[0].mRttQ3 = 256;
+    a.mRoutes[0].mUtilisation = 0.5f;
+    const std::vector<u8> m = message(10, 3);
+    ASSERT_TRUE(a.protocol.send(m.data(), 10, 0, ProtocolStandard::SEND_RELIABLE, 2, 0));
+    const std::vector<u8> first = a.writePayload();
+    const std::vector<u8> second = a.writePayload();
+    ASSERT_EQ(first.size(), 6u + 2u + 10u);
+    ASSERT_EQ(second.size(), first.size());
+    EXPECT_EQ(first[5], 1);                  // one chunk
+    EXPECT_NE(first[6] & 0x20, 0);           // first transmission
+    EXPECT_EQ(second[6] & 0x20, 0);          // the copy: no round-trip sample
+    EXPECT_EQ(first[0] << 8 | first[1], 1);  // sequence 1 both times
+    EXPECT_EQ(second[0] << 8 | second[1], 1);
+    EXPECT_TRUE(a.writePayload().empty());   // not due again before the window
+    // An acknowledgement timed by the first copy gives a sample; the peer
+    // answers the copy with delay 255.
+    Node b;
+    b.protocol.receive(0, second.data(), static_cast<u32>(second.size()));
+    ASSERT_EQ(b.delivered.size(), 1u);
+    const std::vector<u8> ack = b.writePayload();
+    ASSERT_EQ(ack.size(), 6u);
+    EXPECT_EQ(ack[4], 255);
+    const u32 samples = a.mRoutes[0].mRttSampleCount;
+    a.protocol.receive(0, ack.data(), static_cast<u32>(ack.size()));
+    EXPECT_EQ(a.mRoutes[0].mRttSampleCount, samples);
+    EXPECT_TRUE(a.protocol.getQueue(0).isEmpty());
+}
+
+TEST_F(ProtocolStandardTest, MalformedPayloadsDeliverNothing) {
+    Node b;
+    struct Case {
+        const char* name;
+        std::vector<u8> bytes;
+    };
+    const Case cases[] = {
+        {"short", {0, 1, 0}},
+        {"chunk past the end", {0, 1, 0, 0, 255, 1, 0x10, 50, 1, 2, 3}},
+        {"count past the end", {0, 1, 0, 0, 255, 3, 0x10, 1, 9}},
+        {"length 200", {0, 1, 0, 0, 255, 1, 0x10, 200, 1}},
+    };
+    for (const Case& c : cases) {
+        const u32 before = b.protocol.mMalformed;
+        b.protocol.receive(0, c.bytes.data(), static_cast<u32>(c.bytes.size()));
+        EXPECT_EQ(b.protocol.mMalformed, before + 1) << c.name;
+    }
+    // The payload whose count runs past its chunks delivers the one it holds.
+    EXPECT_EQ(b.delivered.size(), 1u);
+}
+
+TEST_F(ProtocolStandardTest, OrderAndIntegrityUnderLossDuplicationAndReordering) {
+    for (u32 seed = 1; seed <= 24; ++seed) {
+        const double loss = (seed % 7) * 0.05;  // 0 to 30 %
+        Node a, b;
+        Switch link(seed, loss);
+        std::mt19937 rng(seed);
+        std::vector<std::vector<u8>> sent;
+        for (u32 i = 0; i < 40; ++i) {
+            const u32 size = 1 + rng() % 1500;
+            sent.push_back(message(size, seed * 100 + i));
+        }
+        size_t next = 0;
+        for (int t = 0; t < 6000 && b.delivered.size() < sent.size(); ++t) {
+            if (next < sent.size() && t % 3 == 0) {
+                ASSERT_TRUE(a.protocol.send(sent[next].data(), static_cast<u32>(sent[next].size()), 0,
+                                            ProtocolStandard::SEND_RELIABLE, 5, 0));
+                ++next;
+            }
+            tick(a, b, link);
+        }
+        ASSERT_EQ(b.delivered.size(), sent.size()) << "seed " << seed << " loss " << loss;
+        for (size_t i = 0; i < sent.size(); ++i) ASSERT_EQ(b.delivered[i].data, sent[i]) << seed << " " << i;
+    }
+}
+
+}  // namespace
