@@ -6,6 +6,7 @@
 #include "engine/network/VxNetLanPlayerContext.h"
 #include "engine/network/VxNetLanSession.h"
 #include "engine/network/VxNetNew.h"
+#include "engine/network/VxNetPeerChannel.h"
 #include "engine/network/VxNetSocket.h"
 
 namespace {
@@ -71,6 +72,11 @@ VxNetPlayerContextBase* VxNetSystem::createPlayerContext(s32 userIndex, s32 plat
 VxNetSessionServiceBase* VxNetSystem::createSessionService(VxNetPlayerContextBase* context, s32 platformKind) {
     if (platformKind != PLATFORM_LAN) return nullptr;
     return vxNetNew<VxNetLanSession>(context, NET_KIND_IPV4);
+}
+
+VxNetPeerChannelBase* VxNetSystem::createPeerChannel(VxNetPlayerContextBase* context, s32 platformKind) {
+    if (platformKind != PLATFORM_LAN) return nullptr;
+    return vxNetNew<VxNetPeerChannel>(context);
 }
 
 VxNetSocket* VxNetSystem::createSocket(s32 netKind, s32 socketKind, u32 flags) {

@@ -7,6 +7,7 @@
 #include "engine/core/VxNetObject.h"
 
 class VxNetInterface;
+class VxNetPeerChannelBase;
 class VxNetPlayerContextBase;
 class VxNetSessionServiceBase;
 class VxNetSocket;
@@ -46,6 +47,8 @@ public:
     VxNetPlayerContextBase* createPlayerContext(s32 userIndex, s32 platformKind);
     // A local-network session service for platform kind 6.
     VxNetSessionServiceBase* createSessionService(VxNetPlayerContextBase* context, s32 platformKind);
+    // A local-network peer channel for platform kind 6.
+    VxNetPeerChannelBase* createPeerChannel(VxNetPlayerContextBase* context, s32 platformKind);
     // A socket of the kind (1 stream, 2 datagram) for net kind 2.
     VxNetSocket* createSocket(s32 netKind, s32 socketKind, u32 flags);
 

@@ -91,7 +91,9 @@ protected:
         mSystem = new VxNetSystem(nullptr);
         mContext = mSystem->createPlayerContext(0, VxNetSystem::PLATFORM_LAN);
         ASSERT_NE(mContext, nullptr);
-        mChannel = new VxNetPeerChannel(mContext);
+        EXPECT_EQ(mSystem->createPeerChannel(mContext, VxNetSystem::PLATFORM_LAN + 1), nullptr);
+        mChannel = static_cast<VxNetPeerChannel*>(mSystem->createPeerChannel(mContext, VxNetSystem::PLATFORM_LAN));
+        ASSERT_NE(mChannel, nullptr);
         mChannel->setListener(&mEvents);
     }
     void TearDown() override {
