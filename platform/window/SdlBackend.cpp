@@ -1,0 +1,487 @@
+#include "platform/window/SdlBackend.h"
+
+#include "platform/ini/PlatformSettings.h"
+#include "platform/window/WindowInternal.h"
+
+#include <SDL.h>
+
+#include <stdio.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::window {
+
+namespace {
+
+class SdlBackend final : public Backend {
+public:
+    SdlBackend(Uint32 wakeType) : mWakeType(wakeType), mMessageThread(std::this_thread::get_id()) {}
+    ~SdlBackend() override;
+
+    SDL_Window* windowOf(WindowId id) const;
+
+    const char* name() const override { return "sdl"; }
+    WindowId createWindow(const WindowDesc& desc, Procedure procedure, void* user) override;
+    bool destroyWindow(WindowId id) override;
+    bool show(WindowId id, bool activate) override;
+    bool restore(WindowId id) override;
+    bool isMinimized(WindowId id) const override;
+    bool exists(WindowId id) const override;
+    bool getWindowRect(WindowId id, Rect* out) const override;
+    bool getClientSize(WindowId id, int32_t* width, int32_t* height) const override;
+    bool registerTouch(WindowId id) override;
+    bool acceptFiles(WindowId id) override;
+    void setCursorVisible(bool visible) override;
+    void setScreenSaverEnabled(bool enabled) override;
+    void messageBox(WindowId owner, const char* text, const char* caption) override;
+    bool listenForRestore(WindowId id, const char* key) override;
+    void post(const Event& event) override;
+    bool waitEvent(Event* out, uint32_t timeoutMs) override;
+
+private:
+    struct Window {
+        SDL_Window* sdl = nullptr;
+        Uint32 sdlId = 0;
+        WindowId owner = 0;
+        // Where the frame's top-left corner belongs; the frame is only
+        // known once the window is shown.
+        int32_t frameX = 0;
+        int32_t frameY = 0;
+        bool placed = false;
+        bool minimized = false;
+        bool closeBox = true;
+        bool destroying = false;
+    };
+
+    void push(EventType type, WindowId window, int64_t param1 = 0);
+    void translate(SDL_Event& e);
+    WindowId bySdlId(Uint32 sdlId) const;
+
+    const Uint32 mWakeType;
+    const std::thread::id mMessageThread;
+    // Guards the windows (read by messageBox from any thread) and the queue.
+    mutable std::mutex mMutex;
+    std::map<WindowId, Window> mWindows;
+    std::unordered_map<Uint32, WindowId> mBySdl;
+    std::deque<Event> mQueue;
+    std::atomic<bool> mWakePending{false};
+    WindowId mNextId = 1;
+    internal::RestoreListeners mRestore;  // message thread only
+};
+
+SdlBackend::~SdlBackend()
+{
+    for (auto& [id, w] : mWindows) {
+        forgetWindow(id);
+        SDL_DestroyWindow(w.sdl);
+    }
+    mWindows.clear();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+SDL_Window* SdlBackend::windowOf(WindowId id) const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    const auto it = mWindows.find(id);
+    return it == mWindows.end() ? nullptr : it->second.sdl;
+}
+
+WindowId SdlBackend::bySdlId(Uint32 sdlId) const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    const auto it = mBySdl.find(sdlId);
+    return it == mBySdl.end() ? 0 : it->second;
+}
+
+WindowId SdlBackend::createWindow(const WindowDesc& desc, Procedure procedure, void* user)
+{
+    if (desc.clientWidth < 0 || desc.clientHeight < 0)
+        return 0;
+    if (desc.owner != 0) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const auto it = mWindows.find(desc.owner);
+        if (it == mWindows.end() || it->second.destroying)
+            return 0;
+    }
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (desc.popup)
+        flags |= SDL_WINDOW_BORDERLESS;
+    SDL_Window* sdl = SDL_CreateWindow(desc.title ? desc.title : "", desc.x, desc.y,
+                                       std::max(desc.clientWidth, 1), std::max(desc.clientHeight, 1), flags);
+    if (!sdl)
+        return 0;
+    WindowId id = 0;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        id = mNextId++;
+        Window& w = mWindows[id];
+        w.sdl = sdl;
+        w.sdlId = SDL_GetWindowID(sdl);
+        w.owner = desc.owner;
+        w.frameX = desc.x;
+        w.frameY = desc.y;
+        w.closeBox = desc.closeBox;
+        mBySdl[w.sdlId] = id;
+    }
+    recordWindow(id, procedure, user);
+    return id;
+}
+
+bool SdlBackend::destroyWindow(WindowId id)
+{
+    std::vector<WindowId> order;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const auto it = mWindows.find(id);
+        if (it == mWindows.end() || it->second.destroying)
+            return false;
+        std::map<WindowId, WindowId> owners;
+        for (const auto& [wid, w] : mWindows)
+            if (!w.destroying)
+                owners[wid] = w.owner;
+        order = internal::destroyOrder(id, owners);
+        for (WindowId d : order)
+            mWindows[d].destroying = true;
+    }
+    Event destroy;
+    destroy.type = EventType::Destroy;
+    for (WindowId d : order) {
+        send(d, destroy);
+        mRestore.remove(d);
+        forgetWindow(d);
+        SDL_Window* sdl = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            const auto it = mWindows.find(d);
+            sdl = it->second.sdl;
+            mBySdl.erase(it->second.sdlId);
+            mWindows.erase(it);
+        }
+        SDL_DestroyWindow(sdl);
+    }
+    return true;
+}
+
+bool SdlBackend::show(WindowId id, bool activate)
+{
+    SDL_Window* sdl = nullptr;
+    bool place = false;
+    int32_t frameX = 0, frameY = 0;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const auto it = mWindows.find(id);
+        if (it == mWindows.end())
+            return false;
+        sdl = it->second.sdl;
+        place = !it->second.placed;
+        it->second.placed = true;
+        frameX = it->second.frameX;
+        frameY = it->second.frameY;
+    }
+    SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, activate ? "0" : "1");
+    SDL_ShowWindow(sdl);
+    if (activate)
+        SDL_RaiseWindow(sdl);
+    if (place) {
+        // The window was created with its drawing area at the corner; now
+        // that the frame is known, move it so the frame starts there.
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right) == 0 && (top != 0 || left != 0))
+            SDL_SetWindowPosition(sdl, frameX + left, frameY + top);
+    }
+    return true;
+}
+
+bool SdlBackend::restore(WindowId id)
+{
+    SDL_Window* sdl = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const auto it = mWindows.find(id);
+        if (it == mWindows.end())
+            return false;
+        sdl = it->second.sdl;
+        it->second.minimized = false;
+    }
+    SDL_RestoreWindow(sdl);
+    SDL_RaiseWindow(sdl);
+    return true;
+}
+
+bool SdlBackend::isMinimized(WindowId id) const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    const auto it = mWindows.find(id);
+    return it != mWindows.end() && it->second.minimized;
+}
+
+bool SdlBackend::exists(WindowId id) const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mWindows.find(id) != mWindows.end();
+}
+
+bool SdlBackend::getWindowRect(WindowId id, Rect* out) const
+{
+    SDL_Window* sdl = windowOf(id);
+    if (!sdl || !out)
+        return false;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(sdl, &x, &y);
+    SDL_GetWindowSize(sdl, &w, &h);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    out->left = x - left;
+    out->top = y - top;
+    out->right = x + w + right;
+    out->bottom = y + h + bottom;
+    return true;
+}
+
+bool SdlBackend::getClientSize(WindowId id, int32_t* width, int32_t* height) const
+{
+    SDL_Window* sdl = windowOf(id);
+    if (!sdl)
+        return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl, &w, &h);
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+    return true;
+}
+
+bool SdlBackend::registerTouch(WindowId id)
+{
+    // SDL delivers touches as finger events for every window.
+    return exists(id);
+}
+
+bool SdlBackend::acceptFiles(WindowId id)
+{
+    if (!exists(id))
+        return false;
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    return true;
+}
+
+void SdlBackend::setCursorVisible(bool visible)
+{
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void SdlBackend::setScreenSaverEnabled(bool enabled)
+{
+    if (enabled)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
+}
+
+void SdlBackend::messageBox(WindowId owner, const char* text, const char* caption)
+{
+    // The owner's SDL window may only be touched on the message thread.
+    SDL_Window* parent = std::this_thread::get_id() == mMessageThread ? windowOf(owner) : nullptr;
+    text = text ? text : "";
+    caption = caption ? caption : "";
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, parent) != 0)
+        fprintf(stderr, "%s: %s\n", caption, text);  // no box could be shown: keep the text
+}
+
+bool SdlBackend::listenForRestore(WindowId id, const char* key)
+{
+    if (!exists(id))
+        return false;
+    return mRestore.add(id, key);
+}
+
+void SdlBackend::post(const Event& event)
+{
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mQueue.push_back(event);
+    }
+    // One wake-up in SDL's queue at a time is enough: waitEvent clears the
+    // flag before it looks at the queue again.
+    if (!mWakePending.exchange(true)) {
+        SDL_Event wake;
+        SDL_zero(wake);
+        wake.type = mWakeType;
+        if (SDL_PushEvent(&wake) != 1)
+            mWakePending.store(false);
+    }
+}
+
+void SdlBackend::push(EventType type, WindowId window, int64_t param1)
+{
+    Event e;
+    e.type = type;
+    e.window = window;
+    e.param1 = param1;
+    std::lock_guard<std::mutex> lock(mMutex);
+    mQueue.push_back(e);
+}
+
+void SdlBackend::translate(SDL_Event& e)
+{
+    if (e.type == mWakeType) {
+        mWakePending.store(false);
+        return;
+    }
+    switch (e.type) {
+    case SDL_QUIT: {
+        // The session or a signal asks the program to end: the first window
+        // that still exists is asked to close.
+        WindowId first = 0;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            for (const auto& [id, w] : mWindows)
+                if (!w.destroying) {
+                    first = id;
+                    break;
+                }
+        }
+        if (first != 0)
+            push(EventType::Close, first);
+        break;
+    }
+    case SDL_WINDOWEVENT: {
+        const WindowId id = bySdlId(e.window.windowID);
+        if (id == 0)
+            break;
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: {
+            bool closeBox = true;
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                const auto it = mWindows.find(id);
+                closeBox = it != mWindows.end() && it->second.closeBox;
+            }
+            if (closeBox)
+                push(EventType::Close, id);
+            break;
+        }
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            push(EventType::ActivateApp, id, 1);
+            push(EventType::Activate, id, 1);
+            push(EventType::NcActivate, id, 1);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            push(EventType::NcActivate, id, 0);
+            push(EventType::Activate, id, 0);
+            push(EventType::ActivateApp, id, 0);
+            push(EventType::KillFocus, id);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            push(EventType::Paint, id);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: {
+            std::lock_guard<std::mutex> lock(mMutex);
+            const auto it = mWindows.find(id);
+            if (it != mWindows.end())
+                it->second.minimized = e.window.event == SDL_WINDOWEVENT_MINIMIZED;
+            break;
+        }
+        default:
+            break;
+        }
+        break;
+    }
+    case SDL_KEYDOWN: {
+        const WindowId id = bySdlId(e.key.windowID);
+        if (id != 0)
+            push(EventType::KeyDown, id, e.key.keysym.sym);
+        break;
+    }
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+        SDL_free(e.drop.file);
+        break;
+    default:
+        break;
+    }
+}
+
+bool SdlBackend::waitEvent(Event* out, uint32_t timeoutMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (!mRestore.empty()) {
+            for (WindowId id : mRestore.poll())
+                if (restore(id))
+                    push(EventType::Restore, id);
+        }
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            translate(e);
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (!mQueue.empty()) {
+                if (out)
+                    *out = mQueue.front();
+                mQueue.pop_front();
+                return true;
+            }
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            return false;
+        int64_t waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+        // Datagrams do not wake SDL: look at the restore sockets again soon.
+        if (!mRestore.empty())
+            waitMs = std::min<int64_t>(waitMs, internal::kRestorePollMs);
+        waitMs = std::min<int64_t>(waitMs, 1000 * 1000);
+        if (SDL_WaitEventTimeout(&e, static_cast<int>(waitMs)))
+            translate(e);
+    }
+}
+
+} // namespace
+
+SDL_Window* sdlWindowOf(const Backend& backend, WindowId id)
+{
+    const SdlBackend* sdl = dynamic_cast<const SdlBackend*>(&backend);
+    return sdl ? sdl->windowOf(id) : nullptr;
+}
+
+std::unique_ptr<Backend> createSdl()
+{
+    // The program decides when to end: closing the last window is a Close
+    // like any other, not an extra quit request as well.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return nullptr;
+    Uint32 wakeType = SDL_RegisterEvents(1);
+    if (wakeType == static_cast<Uint32>(-1))
+        wakeType = SDL_USEREVENT;
+    // Dropped files only once a window accepts them.
+    SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
+    return std::make_unique<SdlBackend>(wakeType);
+}
+
+std::unique_ptr<Backend> createFromSettings()
+{
+    const std::string backend = platform::ini::platformSetting("window", "backend", "headless");
+    if (strcasecmp(backend.c_str(), "sdl") == 0) {
+        if (std::unique_ptr<Backend> sdl = createSdl())
+            return sdl;
+        fprintf(stderr, "window: SDL video cannot start (%s); using the headless back end\n", SDL_GetError());
+    }
+    return createHeadless();
+}
+
+} // namespace platform::window

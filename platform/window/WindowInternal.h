@@ -1,0 +1,63 @@
+#pragma once
+// Pieces both window back ends share: the order in which a window and the
+// windows it owns are destroyed, and the restore channel that lets another
+// copy of the program call a window back.
+
+#include "platform/window/Window.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace platform::window::internal {
+
+// The window and every window it owns, directly or through others, each
+// owned window before its owner (deepest first, in creation order among
+// equals). ownerOf maps every live window to its owner (0 for none).
+std::vector<WindowId> destroyOrder(WindowId root, const std::map<WindowId, WindowId>& ownerOf);
+
+// One bound restore socket.
+class RestoreListener {
+public:
+    RestoreListener() = default;
+    ~RestoreListener();
+    RestoreListener(const RestoreListener&) = delete;
+    RestoreListener& operator=(const RestoreListener&) = delete;
+
+    // Binds the socket of the key; false when the key is empty or too long,
+    // or when another listener (in any process) holds it.
+    bool listen(const char* key);
+    // Reads every datagram waiting, without blocking; the number that came
+    // from processes of this user (others are read and dropped).
+    uint32_t drain();
+
+private:
+    int mFd = -1;
+};
+
+// Sends one restore request under the key; false when nobody listens.
+bool sendRestore(const char* key);
+
+// The listeners of one back end, by window.
+class RestoreListeners {
+public:
+    // False when listen() fails (the key is taken or unusable).
+    bool add(WindowId window, const char* key);
+    // Closes the window's listeners, so another window may take the key.
+    void remove(WindowId window);
+    bool empty() const { return mEntries.empty(); }
+    // The windows that got requests since the last call, once per request.
+    std::vector<WindowId> poll();
+
+private:
+    struct Entry {
+        WindowId window;
+        std::unique_ptr<RestoreListener> listener;
+    };
+    std::vector<Entry> mEntries;
+};
+
+// How long a waitEvent sleeps at most between looks at the restore sockets.
+constexpr uint32_t kRestorePollMs = 10;
+
+} // namespace platform::window::internal

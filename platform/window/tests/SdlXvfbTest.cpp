@@ -1,0 +1,229 @@
+// The SDL back end with real windows on a virtual X server started here.
+
+#include "platform/window/SdlBackend.h"
+#include "platform/window/Window.h"
+
+#include "platform/window/tests/ScopedEnv.h"
+
+#include "platform/window/tests/XWindowShot.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+using namespace platform::window;
+
+namespace {
+
+std::string findInPath(const char* program)
+{
+    const char* path = getenv("PATH");
+    std::string all = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(':', start);
+        if (end == std::string::npos)
+            end = all.size();
+        const std::string dir = all.substr(start, end - start);
+        if (!dir.empty()) {
+            const std::string candidate = dir + "/" + program;
+            if (access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+// An Xvfb of its own, on the display number it picks.
+class VirtualDisplay {
+public:
+    ~VirtualDisplay() { stop(); }
+
+    // Empty display name on failure, with the reason in error.
+    bool start(const std::string& binary, std::string* error)
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            *error = "pipe failed";
+            return false;
+        }
+        mPid = fork();
+        if (mPid < 0) {
+            close(fds[0]);
+            close(fds[1]);
+            *error = "fork failed";
+            return false;
+        }
+        if (mPid == 0) {
+            // The write end stays open across exec; the server writes the
+            // display number to it once it accepts connections.
+            const int keep = fcntl(fds[1], F_GETFD);
+            fcntl(fds[1], F_SETFD, keep & ~FD_CLOEXEC);
+            const int quiet = open("/dev/null", O_WRONLY);
+            if (quiet >= 0) {
+                dup2(quiet, STDOUT_FILENO);
+                dup2(quiet, STDERR_FILENO);
+            }
+            const std::string fd = std::to_string(fds[1]);
+            execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                  "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (number.find('\n') == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                continue;
+            char buf[16];
+            const ssize_t got = read(fds[0], buf, sizeof buf);
+            if (got <= 0)
+                break;  // the server ended without a display
+            number.append(buf, static_cast<size_t>(got));
+        }
+        close(fds[0]);
+        const size_t nl = number.find('\n');
+        if (nl == std::string::npos || nl == 0) {
+            *error = "Xvfb gave no display number";
+            stop();
+            return false;
+        }
+        mDisplay = ":" + number.substr(0, nl);
+        return true;
+    }
+
+    const std::string& display() const { return mDisplay; }
+
+    void stop()
+    {
+        if (mPid <= 0)
+            return;
+        kill(mPid, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        int status = 0;
+        while (waitpid(mPid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(mPid, SIGKILL);
+                waitpid(mPid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        mPid = -1;
+    }
+
+private:
+    pid_t mPid = -1;
+    std::string mDisplay;
+};
+
+// Takes events for a while, or until one of the type for the window comes.
+bool waitFor(Backend& b, EventType type, WindowId window, uint32_t totalMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs);
+    Event e;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!b.waitEvent(&e, 20))
+            continue;
+        if (e.type == type && e.window == window)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(SdlXvfb, RealWindowHasExactlyTheClientSize)
+{
+    const std::string xvfb = findInPath("Xvfb");
+    if (xvfb.empty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/test installs the xvfb package)";
+
+    VirtualDisplay server;
+    std::string error;
+    ASSERT_TRUE(server.start(xvfb, &error)) << error;
+    ScopedEnv env;
+    env.set("DISPLAY", server.display().c_str());
+    env.set("WAYLAND_DISPLAY", nullptr);
+    env.set("SDL_VIDEODRIVER", "x11");
+
+    {
+        std::unique_ptr<Backend> b = createSdl();
+        ASSERT_TRUE(b) << SDL_GetError();
+        EXPECT_STREQ(b->name(), "sdl");
+
+        WindowDesc d;
+        d.title = "VX RUNTIME";
+        d.className = "VX RUNTIME";
+        d.x = 32;
+        d.y = 32;
+        d.clientWidth = 800;
+        d.clientHeight = 600;
+        const WindowId w = b->createWindow(d, nullptr, nullptr);
+        ASSERT_NE(w, 0u) << SDL_GetError();
+        ASSERT_TRUE(b->show(w, true));
+        // The server maps it and asks for it to be drawn.
+        EXPECT_TRUE(waitFor(*b, EventType::Paint, w, 5000));
+
+        SDL_Window* sdl = sdlWindowOf(*b, w);
+        ASSERT_NE(sdl, nullptr);
+        XWindowShot shot;
+        ASSERT_TRUE(takeXWindowShot(sdl, &shot)) << SDL_GetError();
+        EXPECT_TRUE(shot.viewable);
+        EXPECT_EQ(shot.width, 800);
+        EXPECT_EQ(shot.height, 600);
+        // No window manager, so no frame: the drawing area is at the corner.
+        EXPECT_EQ(shot.rootX, 32);
+        EXPECT_EQ(shot.rootY, 32);
+        ASSERT_TRUE(shot.gotImage);
+        EXPECT_EQ(shot.imageWidth, 800);
+        EXPECT_EQ(shot.imageHeight, 600);
+        EXPECT_EQ(shot.errors, 0);
+
+        Rect r;
+        ASSERT_TRUE(b->getWindowRect(w, &r));
+        EXPECT_EQ(r.left, 32);
+        EXPECT_EQ(r.top, 32);
+        EXPECT_EQ(r.right, 832);
+        EXPECT_EQ(r.bottom, 632);
+        int32_t cw = 0, ch = 0;
+        ASSERT_TRUE(b->getClientSize(w, &cw, &ch));
+        EXPECT_EQ(cw, 800);
+        EXPECT_EQ(ch, 600);
+
+        // The window manager's close request, then the session's quit
+        // request, each arrive as Close.
+        SDL_Event close;
+        SDL_zero(close);
+        close.type = SDL_WINDOWEVENT;
+        close.window.event = SDL_WINDOWEVENT_CLOSE;
+        close.window.windowID = SDL_GetWindowID(sdl);
+        ASSERT_EQ(SDL_PushEvent(&close), 1);
+        EXPECT_TRUE(waitFor(*b, EventType::Close, w, 5000));
+        SDL_Event quit;
+        SDL_zero(quit);
+        quit.type = SDL_QUIT;
+        ASSERT_EQ(SDL_PushEvent(&quit), 1);
+        EXPECT_TRUE(waitFor(*b, EventType::Close, w, 5000));
+
+        EXPECT_TRUE(b->destroyWindow(w));
+        EXPECT_FALSE(b->exists(w));
+    }
+    server.stop();
+}
