@@ -12,7 +12,9 @@
 #include <cpuid.h>
 #endif
 
+#include "engine/app/sApp.h"
 #include "engine/app/sSyncPoint.h"
+#include "engine/scene/UnitLink.h"
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxArray.h"
 #include "engine/core/VxErrorHandler.h"
@@ -170,7 +172,12 @@ bool sMain::loadConfig(VxStream* stream) {
     return loadDocument(stream, VxSerializer::kConfigHeader, this, VxSerializer::MODE_CONFIG);
 }
 
-void sMain::requestExit() { mExitRequested.store(true, std::memory_order_release); }
+void sMain::requestExit() {
+    mExitRequested.store(true, std::memory_order_release);
+    // Destroying the main window ends the message loop, which then ends the
+    // frame loop.
+    if (sApp* app = sApp::getInstance()) app->requestDestroy();
+}
 
 const char* sMain::getBuildVersion() { return kBuildVersion; }
 
@@ -451,4 +458,7 @@ void sMain::waitFrame() {
     mDeltaTime = step * mGlobalSpeed;
 
     FramePhaseHook hook(0);
+    // Weak unit references drop units that stopped being alive before any
+    // unit pass of the frame reads them.
+    getUnitLinkList().refreshAll();
 }

@@ -1,0 +1,168 @@
+// The unit manager's three move passes (move, middle, last) over 100,000
+// units of a simple moving class, on one line run serially and on one line
+// run in parallel on the main system's job threads (its default count),
+// against the same work done straight over an array of the same units: a
+// plain loop, and TBB's parallel_for with the same number of threads (when
+// built with TBB). The middle pass always runs on the calling thread.
+//
+// Two kinds of movers: simple ones, and turning ones with about four times
+// the work in the last pass.
+//
+// frame_share is the time of one frame's three passes as a fraction of the
+// satellite's 33.3 ms frame; per_unit is the wall time per unit and frame.
+//
+// The "DEBUG library" warning concerns Debian's build of the benchmark
+// library itself, not this program.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/app/sMain.h"
+#include "engine/scene/sUnit.h"
+#include "engine/scene/uCoord.h"
+
+#ifdef QEL_BENCH_TBB
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+#endif
+
+namespace {
+
+constexpr u32 kUnits = 100000;
+constexpr double kFrameSeconds = 1.0 / 30.0;
+
+// Moves at its own velocity, rebuilding its matrices; the middle pass adds
+// up the distance travelled, the last pass rebuilds the world matrix again
+// (as a unit would after its parent has moved). A turning mover also turns
+// about y in the last pass (Euler view out and in, about four times the
+// work).
+class BenchMover : public uCoord {
+public:
+    BenchMover(u32 i, bool turning) : mTurning(turning) {
+        mVelocity = VxVector4{0.001f * static_cast<f32>(i % 101), 0.0f, -0.002f * static_cast<f32>(i % 37), 0.0f};
+        mPos = VxVector4{static_cast<f32>(i % 1000), 0.0f, static_cast<f32>(i / 1000), 0.0f};
+        mOrder = 0;
+        setAngle(VxVector4{0.0f, 0.001f * static_cast<f32>(i % 6283), 0.0f, 0.0f});
+    }
+
+    void move() override {
+        mPos.x += mVelocity.x * mDeltaTime;
+        mPos.y += mVelocity.y * mDeltaTime;
+        mPos.z += mVelocity.z * mDeltaTime;
+        updateLocalMatrix();
+        updateWorldMatrix();
+    }
+    void movePassC() override { mTravelled += mDeltaTime; }
+    void movePassB() override {
+        if (mTurning) {
+            setAngleY(0.01f * mTravelled);
+            updateLocalMatrix();
+        }
+        updateWorldMatrix();
+    }
+
+    bool mTurning;
+    VxVector4 mVelocity;
+    f32 mTravelled = 0.0f;
+};
+
+sMain& mainSystem() {
+    static sMain* main = new sMain;  // lives for the whole run
+    return *main;
+}
+
+void startFrame() {
+    sMain& main = mainSystem();
+    main.waitFrame();  // the frame's job-thread count
+    main.mDeltaTime = 1.0f;
+}
+
+void setCounters(benchmark::State& state) {
+    state.counters["frame_share"] =
+        benchmark::Counter(kFrameSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_unit"] =
+        benchmark::Counter(kUnits, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["threads"] = mainSystem().getFrameJobThreadNum();
+}
+
+void unitPasses(benchmark::State& state, bool parallel) {
+    startFrame();
+    auto units = std::make_unique<sUnit>(4, 32);
+    units->getLine(0)->setParallel(parallel);
+    for (u32 i = 0; i < kUnits; ++i) units->addUnit(0, new BenchMover(i, state.range(0) != 0), 0);
+    units->update();  // every unit started
+    for (auto _ : state) {
+        units->update();
+        units->updatePassC();
+        units->updatePassB();
+    }
+    setCounters(state);
+}
+
+void BM_unitPassesSerialLine(benchmark::State& state) { unitPasses(state, false); }
+void BM_unitPassesParallelLine(benchmark::State& state) { unitPasses(state, true); }
+
+// The same units in an array, outside any unit manager.
+std::vector<std::unique_ptr<BenchMover>> makeArray(bool turning) {
+    std::vector<std::unique_ptr<BenchMover>> units;
+    units.reserve(kUnits);
+    for (u32 i = 0; i < kUnits; ++i) units.push_back(std::make_unique<BenchMover>(i, turning));
+    return units;
+}
+
+void BM_arrayPlainLoop(benchmark::State& state) {
+    startFrame();
+    auto units = makeArray(state.range(0) != 0);
+    const f32 step = mainSystem().mDeltaTime;
+    for (auto _ : state) {
+        for (auto& u : units) {
+            u->mDeltaTime = step;
+            u->move();
+        }
+        for (auto& u : units) u->movePassC();
+        for (auto& u : units) u->movePassB();
+    }
+    setCounters(state);
+}
+
+#ifdef QEL_BENCH_TBB
+void BM_arrayTbbParallelFor(benchmark::State& state) {
+    startFrame();
+    static tbb::task_arena* arena = new tbb::task_arena(static_cast<int>(mainSystem().getFrameJobThreadNum()));
+    auto units = makeArray(state.range(0) != 0);
+    const f32 step = mainSystem().mDeltaTime;
+    const tbb::blocked_range<size_t> all(0, units.size());
+    for (auto _ : state) {
+        arena->execute([&] {
+            tbb::parallel_for(all, [&](const tbb::blocked_range<size_t>& r) {
+                for (size_t i = r.begin(); i < r.end(); ++i) {
+                    units[i]->mDeltaTime = step;
+                    units[i]->move();
+                }
+            });
+        });
+        for (auto& u : units) u->movePassC();
+        arena->execute([&] {
+            tbb::parallel_for(all, [&](const tbb::blocked_range<size_t>& r) {
+                for (size_t i = r.begin(); i < r.end(); ++i) units[i]->movePassB();
+            });
+        });
+    }
+    setCounters(state);
+}
+#endif
+
+}  // namespace
+
+// Argument: 0 simple movers, 1 turning movers.
+BENCHMARK(BM_unitPassesSerialLine)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_unitPassesParallelLine)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_arrayPlainLoop)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+#ifdef QEL_BENCH_TBB
+BENCHMARK(BM_arrayTbbParallelFor)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+#endif
+
+BENCHMARK_MAIN();

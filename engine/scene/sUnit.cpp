@@ -1,0 +1,484 @@
+#include "engine/scene/sUnit.h"
+
+#include <cstdio>
+
+#include "engine/app/sMain.h"
+#include "engine/app/sSyncPoint.h"
+#include "engine/core/VxPropertyList.h"
+#include "engine/scene/UnitLink.h"
+
+VX_DTI_DEFINE(sUnit, cSystem, 0);
+VX_DTI_DEFINE_NAMED(sUnit::MoveLine, "sUnit::MoveLine", VxObject, 0);
+VX_DTI_DEFINE_NAMED(sUnit::UnitGroup, "sUnit::UnitGroup", VxObject, 0);
+
+std::atomic<sUnit*> sUnit::sInstance{nullptr};
+sUnit::ModelCacheClear sUnit::sModelCacheClear = nullptr;
+
+namespace {
+
+struct NameTable {
+    char lines[sUnit::kMaxLines][8];
+    char groups[sUnit::kMaxGroups][16];
+};
+
+const NameTable& names() {
+    static const NameTable table = [] {
+        static const char* const kSystem[6] = {"SystemFilter", "SystemShadow",  "SystemLight",
+                                               "SystemFog",    "SystemEffect", "SystemBaseModel"};
+        NameTable t{};
+        for (u32 i = 0; i < sUnit::kMaxLines; ++i) std::snprintf(t.lines[i], sizeof t.lines[i], "Line%u", i);
+        for (u32 i = 0; i < sUnit::kMaxGroups; ++i) {
+            if (i < 6) std::snprintf(t.groups[i], sizeof t.groups[i], "%s", kSystem[i]);
+            else if (i < 16) std::snprintf(t.groups[i], sizeof t.groups[i], "SystemGroup%u", i);
+            else std::snprintf(t.groups[i], sizeof t.groups[i], "Group%u", i);
+        }
+        return t;
+    }();
+    return table;
+}
+
+constexpr VxVector4 kZero{0.0f, 0.0f, 0.0f, 0.0f};
+
+}  // namespace
+
+// ---- MoveLine ----
+
+void sUnit::MoveLine::registerProperties(VxPropertyList* list) {
+    VxObject::registerProperties(list);
+    list->addMember<VX_TYPE_CSTRING>(this, "mName", &mName, VxProperty::ATTR_READONLY | VxProperty::ATTR_NOSAVE);
+    list->addAccessor<VX_TYPE_BOOL, &MoveLine::getParallel, &MoveLine::setParallel>(this, "mParallel");
+    list->addAccessor<VX_TYPE_BOOL, &MoveLine::getPause, &MoveLine::setPause>(this, "mPause");
+    list->addAccessor<VX_TYPE_BOOL, &MoveLine::getDraw, &MoveLine::setDraw>(this, "mDraw");
+    list->addMember<VX_TYPE_F32>(this, "mDeltaTime", &mDeltaTime);
+    list->addAccessor<VX_TYPE_U32, &MoveLine::getUnitNum>(this, "UnitNum",
+                                                         VxProperty::ATTR_READONLY | VxProperty::ATTR_NOSAVE);
+    // Read only: a line does not know its own number (its number bits are
+    // never set), so a write would have no line to add the unit to.
+    list->addIndexedAccessor<VX_TYPE_CLASSREF, &MoveLine::getUnit, nullptr, &MoveLine::getUnitNum>(
+        this, "Unit", VxProperty::ATTR_READONLY);
+}
+
+u32 sUnit::MoveLine::getUnitNum() const {
+    u32 n = 0;
+    for (const cUnit* u = mpTop; u; u = u->mpNext) ++n;
+    return n;
+}
+
+cUnit* sUnit::MoveLine::getUnit(u32 index) const {
+    cUnit* u = mpTop;
+    while (u && index--) u = u->mpNext;
+    return u;
+}
+
+// ---- Construction ----
+
+sUnit::sUnit() : sUnit(32, 64) {}
+
+sUnit::sUnit(u32 lineCount, u32 groupCount)
+    : mLineCount(lineCount < kMaxLines ? lineCount : kMaxLines),
+      mGroupCount(groupCount < kMaxGroups ? groupCount : kMaxGroups) {
+    for (u32 i = 0; i < mLineCount; ++i) mLines[i].mName = getLineName(i);
+    for (u32 i = 0; i < mGroupCount; ++i) mGroups[i].mName = getGroupName(i);
+    sInstance.store(this, std::memory_order_release);
+}
+
+sUnit::~sUnit() {
+    deleteAllUnits();
+    sUnit* self = this;
+    sInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    for (UnitGroup& g : mGroups) g.mUnits.resize(0);
+}
+
+void sUnit::registerProperties(VxPropertyList* list) {
+    cSystem::registerProperties(list);
+    list->addMember<VX_TYPE_BOOL>(this, "Draw Command Cache Enable", &mCacheSwitch);
+    list->addEvent<&sUnit::flushDrawCommandCache>(this, "Flush Draw Command Cache All Unit");
+    list->addMemberArrayCount<VX_TYPE_CLASS>(this, "mMoveLine", mLines, mLineCount);
+}
+
+// ---- Names ----
+
+const char* sUnit::getLineName(u32 line) { return line < kMaxLines ? names().lines[line] : "Undefined"; }
+
+const char* sUnit::getGroupName(u32 group) { return group < kMaxGroups ? names().groups[group] : "undefined"; }
+
+// ---- Units, lines and groups ----
+
+bool sUnit::addUnit(u32 line, cUnit* unit, u64 groups) {
+    if (!unit || line >= mLineCount) return false;
+    VxSystemLock::Guard hold(getLock());
+    if (unit->isOnLine()) return false;
+    MoveLine& l = mLines[line];
+    unit->mpPrev = l.mpBottom;
+    unit->mpNext = nullptr;
+    if (l.mpBottom) l.mpBottom->mpNext = unit;
+    else l.mpTop = unit;
+    l.mpBottom = unit;
+    unit->setMoveLine(line);
+    setUnitGroups(unit, groups);
+    return true;
+}
+
+bool sUnit::addUnitLike(u32 line, cUnit* unit, cUnit* other) {
+    return addUnit(line, unit, other ? other->mUnitGroup : 0);
+}
+
+void sUnit::applyDefaultGroups(cUnit* unit) {
+    if (unit) unit->mUnitGroup = unit->getDefaultGroups();
+}
+
+void sUnit::setUnitGroups(cUnit* unit, u64 groups) {
+    if (!unit || mGroupCount == 0) return;
+    VxSystemLock::Guard hold(getLock());
+    removeFromGroups(unit);
+    if (groups != 0) unit->mUnitGroup = groups;
+    else applyDefaultGroups(unit);
+    unit->mUnitGroup |= unit->getClassGroups();
+    for (u32 n = 0; n < mGroupCount; ++n) {
+        if ((unit->mUnitGroup >> n) & 1u) mGroups[n].mUnits.push(unit);
+    }
+}
+
+void sUnit::removeFromGroups(cUnit* unit) {
+    if (!unit) return;
+    VxSystemLock::Guard hold(getLock());
+    for (u32 n = 0; n < mGroupCount; ++n) {
+        if ((unit->mUnitGroup >> n) & 1u) mGroups[n].mUnits.remove(unit);
+    }
+    unit->mUnitGroup = 0;
+}
+
+void sUnit::addUnitToGroup(cUnit* unit, u32 group) {
+    if (!unit || group >= mGroupCount || group < 16) return;
+    VxSystemLock::Guard hold(getLock());
+    if (unit->isInGroup(group)) return;
+    unit->mUnitGroup |= 1ull << group;
+    mGroups[group].mUnits.push(unit);
+}
+
+bool sUnit::unlinkUnit(cUnit* unit) {
+    if (!unit) return false;
+    VxSystemLock::Guard hold(getLock());
+    const u32 line = unit->getMoveLine();
+    if (line == cUnit::kNoLine) return false;
+    MoveLine* l = line < mLineCount ? &mLines[line] : nullptr;
+    if (unit->mpPrev) unit->mpPrev->mpNext = unit->mpNext;
+    else if (l && l->mpTop == unit) l->mpTop = unit->mpNext;
+    if (unit->mpNext) unit->mpNext->mpPrev = unit->mpPrev;
+    else if (l && l->mpBottom == unit) l->mpBottom = unit->mpPrev;
+    // A pass walking the line moves on to the unit's successor instead.
+    if (mpWalkNext == unit) mpWalkNext = unit->mpNext;
+    unit->setMoveLine(cUnit::kNoLine);
+    unit->mpNext = nullptr;
+    unit->mpPrev = nullptr;
+    removeFromGroups(unit);
+    return true;
+}
+
+void sUnit::setGroupEnable(u32 group, bool on) {
+    if (group >= mGroupCount) return;
+    const u64 bit = 1ull << group;
+    mMoveEnableMask = on ? (mMoveEnableMask | bit) : (mMoveEnableMask & ~bit);
+}
+
+VxArray* sUnit::getGroupUnits(u32 group) { return group < mGroupCount ? &mGroups[group].mUnits : nullptr; }
+
+void sUnit::killAll() {
+    VxSystemLock::Guard hold(getLock());
+    for (u32 i = 0; i < mLineCount; ++i) {
+        for (cUnit* u = mLines[i].mpTop; u;) {
+            cUnit* next = u->mpNext;
+            const u32 s = u->getState();
+            if (s != cUnit::STATE_DYING && s != cUnit::STATE_DEAD) u->kill();
+            u = next;
+        }
+    }
+}
+
+bool sUnit::areGroupsDrawEnabled(const cUnit* unit) const {
+    return unit && (unit->mUnitGroup & ~mDrawEnableMask) == 0;
+}
+
+bool sUnit::isUnitDrawable(const cUnit* unit) const {
+    if (!unit || !unit->isActiveAndDrawOn()) return false;
+    const u32 line = unit->getMoveLine();
+    if (line >= mLineCount || !mLines[line].getDraw()) return false;
+    return areGroupsDrawEnabled(unit);
+}
+
+void sUnit::deleteAllUnits() {
+    VxSystemLock::Guard hold(getLock());
+    // Mark every unit of every line as being deleted, take the marked units
+    // out of the group lists in one sweep per group, and clear every link
+    // that holds one of them while they still exist.
+    bool any = false;
+    for (u32 i = 0; i < mLineCount; ++i) {
+        for (cUnit* u = mLines[i].mpTop; u; u = u->mpNext) {
+            u->setState(cUnit::STATE_NONE);
+            any = true;
+        }
+    }
+    if (!any) return;
+    for (u32 n = 0; n < mGroupCount; ++n) {
+        VxArray& members = mGroups[n].mUnits;
+        u32 kept = 0;
+        for (u32 k = 0; k < members.mLength; ++k) {
+            VxObject* o = members.mpArray[k];
+            if (o && static_cast<cUnit*>(o)->getState() == cUnit::STATE_NONE) continue;
+            members.mpArray[kept++] = o;
+        }
+        for (u32 k = kept; k < members.mLength; ++k) members.mpArray[k] = nullptr;
+        members.mLength = kept;
+    }
+    getUnitLinkList().clearDeletedUnits();
+
+    for (u32 i = 0; i < mLineCount; ++i) {
+        MoveLine& l = mLines[i];
+        cUnit* u = l.mpTop;
+        l.mpTop = nullptr;
+        l.mpBottom = nullptr;
+        while (u) {
+            cUnit* next = u->mpNext;
+            u->mpNext = nullptr;
+            u->mpPrev = nullptr;
+            u->setMoveLine(cUnit::kNoLine);
+            u->mUnitGroup = 0;
+            delete u;
+            u = next;
+        }
+    }
+}
+
+// ---- Passes ----
+
+bool sUnit::isPassHeld() {
+    const sMain* main = sMain::getInstance();
+    return main && main->isFramePaused();
+}
+
+void sUnit::start(cUnit* unit) {
+    unit->setState(cUnit::STATE_ACTIVE);
+    unit->startup();
+}
+
+void sUnit::update() {
+    FramePhaseHook hook(1);
+    if (isPassHeld()) return;
+    for (u32 i = 0; i < mLineCount; ++i) moveLine(i);
+}
+
+void sUnit::moveLine(u32 index) {
+    if (index >= mLineCount) return;
+    MoveLine& line = mLines[index];
+    if (line.getPause() || !line.mpTop) return;
+    sMain* main = sMain::getInstance();
+    const f32 step = line.mDeltaTime * (main ? main->mDeltaTime : 1.0f);
+    const bool parallel = main && line.getParallel();
+
+    for (cUnit* u = line.mpTop; u; u = mpWalkNext) {
+        mpWalkNext = u->mpNext;
+        __builtin_prefetch(mpWalkNext);
+        if (!isMoveEnabled(u)) continue;
+        u->mDeltaTime = step;
+        switch (u->getState()) {
+            case cUnit::STATE_NEW: start(u); break;
+            case cUnit::STATE_DYING: u->setState(cUnit::STATE_DEAD); continue;
+            case cUnit::STATE_DEAD:
+                u->setState(cUnit::STATE_NONE);
+                unlinkUnit(u);
+                delete u;
+                continue;
+            default: break;
+        }
+        if (u->getMove()) {
+            if (parallel) mJobUnits.push_back(u);
+            else u->move();
+        }
+    }
+    mpWalkNext = nullptr;
+    if (parallel) runCollected(main, &cUnit::move);
+}
+
+void sUnit::updatePassC() {
+    FramePhaseHook hook(2);
+    if (isPassHeld()) return;
+    for (u32 i = 0; i < mLineCount; ++i) moveLinePassC(i);
+}
+
+void sUnit::moveLinePassC(u32 index) {
+    if (index >= mLineCount) return;
+    MoveLine& line = mLines[index];
+    if (line.getPause() || !line.mpTop) return;
+    for (cUnit* u = line.mpTop; u; u = mpWalkNext) {
+        mpWalkNext = u->mpNext;
+        __builtin_prefetch(mpWalkNext);
+        if (!isMoveEnabled(u)) continue;
+        if (u->getState() == cUnit::STATE_NEW) {
+            start(u);
+            if (u->getMove()) u->move();
+        }
+        if (u->getMove()) u->movePassC();
+    }
+    mpWalkNext = nullptr;
+}
+
+void sUnit::updatePassB() {
+    FramePhaseHook hook(3);
+    if (isPassHeld()) return;
+    for (u32 i = 0; i < mLineCount; ++i) moveLinePassB(i);
+}
+
+void sUnit::moveLinePassB(u32 index) {
+    if (index >= mLineCount) return;
+    MoveLine& line = mLines[index];
+    if (line.getPause() || !line.mpTop) return;
+    sMain* main = sMain::getInstance();
+    const bool parallel = main && line.getParallel();
+    for (cUnit* u = line.mpTop; u; u = mpWalkNext) {
+        mpWalkNext = u->mpNext;
+        __builtin_prefetch(mpWalkNext);
+        if (!isMoveEnabled(u)) continue;
+        if (u->getState() == cUnit::STATE_NEW) {
+            start(u);
+            if (u->getMove()) {
+                u->move();
+                u->movePassC();
+            }
+        }
+        if (u->getMove()) {
+            if (parallel) mJobUnits.push_back(u);
+            else u->movePassB();
+        }
+    }
+    mpWalkNext = nullptr;
+    if (parallel) runCollected(main, &cUnit::movePassB);
+}
+
+u32 sUnit::chunkSize(u32 threads) const {
+    // About eight runs per thread for balance, and at least 16 units per run.
+    const u32 n = static_cast<u32>(mJobUnits.size());
+    const u32 runs = (threads ? threads : 1) * 8;
+    const u32 chunk = (n + runs - 1) / runs;
+    return chunk < 16 ? 16 : chunk;
+}
+
+void sUnit::runCollected(sMain* main, void (cUnit::*op)()) {
+    const u32 n = static_cast<u32>(mJobUnits.size());
+    if (n == 0) return;
+    mpJobOp = op;
+    const u32 chunk = chunkSize(main->getFrameJobThreadNum());
+    for (u32 begin = 0; begin < n; begin += chunk) {
+        const u32 end = n - begin > chunk ? begin + chunk : n;
+        main->addJob(sMain::JOB_ARG2, this, sMain::jobMethod<&sUnit::runChunk>(), begin, end);
+    }
+    main->runJobs(sMain::JOB_ARG2);
+    mJobUnits.clear();
+    mpJobOp = nullptr;
+}
+
+void sUnit::runChunk(uintptr_t begin, uintptr_t end) {
+    cUnit* const* units = mJobUnits.data();
+    const auto op = mpJobOp;
+    for (uintptr_t i = begin; i < end; ++i) (units[i]->*op)();
+}
+
+void sUnit::drawChunk(cDraw* recorder, uintptr_t chunk) {
+    const size_t n = mJobUnits.size();
+    const size_t begin = static_cast<size_t>(chunk) * mJobChunk;
+    const size_t end = n - begin > mJobChunk ? begin + mJobChunk : n;
+    cUnit* const* units = mJobUnits.data();
+    for (size_t i = begin; i < end; ++i) units[i]->draw(recorder);
+}
+
+void sUnit::shiftOrigin(const VxVector4& offset, u32) {
+    for (u32 i = 0; i < mLineCount; ++i) shiftOriginLine(offset, i, kZero);
+}
+
+void sUnit::shiftOriginLine(const VxVector4& offset, u32 index, const VxVector4& second) {
+    if (index >= mLineCount) return;
+    for (cUnit* u = mLines[index].mpTop; u;) {
+        cUnit* next = u->mpNext;
+        u->shiftOrigin(offset, second);
+        u = next;
+    }
+}
+
+// ---- Draw pass ----
+
+bool sUnit::isDrawn(const cUnit* unit, u32 view, u32 any, u32 mask, u32 value) const {
+    const u32 f = unit->mFlags;
+    const u32 m = unit->mDrawMode;
+    if ((f & cUnit::kStateMask) != cUnit::STATE_ACTIVE) return false;
+    if ((f & cUnit::kDrawOnMask) != cUnit::kDrawOnMask) return false;
+    if ((any & m) == 0) return false;
+    if (((mask & m) & 0xFFFFu) != value) return false;
+    if (view >= 14 || ((f >> cUnit::kViewShift) & (1u << view) & cUnit::kViewMask) == 0) return false;
+    return (unit->mUnitGroup & ~mDrawEnableMask) == 0;
+}
+
+void sUnit::draw(cDraw* context) {
+    FramePhaseHook hook(4);
+    if (!context) return;
+    const u32 view = context->mView;
+    const u32 any = context->mDrawModeAny;
+    const u32 mask = context->mDrawModeMask;
+    const u32 value = context->mDrawModeValue;
+    sMain* main = sMain::getInstance();
+    u32 threads = main ? main->getFrameJobThreadNum() : 1;
+    if (threads > kRecorderCount) threads = kRecorderCount;
+
+    if (!main || threads <= 1 || cSystem::isMultithread()) {
+        // Already inside a parallel run, or one thread: draw in line and list order.
+        for (u32 i = 0; i < mLineCount; ++i) {
+            if (!mLines[i].getDraw()) continue;
+            for (cUnit* u = mLines[i].mpTop; u;) {
+                cUnit* next = u->mpNext;
+                __builtin_prefetch(next);
+                if (isDrawn(u, view, any, mask, value)) u->draw(context);
+                u = next;
+            }
+        }
+        return;
+    }
+
+    // Each job thread draws into its own recorder; the recorders are joined
+    // back into the context in recorder order.
+    for (u32 i = 0; i < mLineCount; ++i) {
+        if (!mLines[i].getDraw()) continue;
+        for (cUnit* u = mLines[i].mpTop; u;) {
+            cUnit* next = u->mpNext;
+            __builtin_prefetch(next);
+            if (isDrawn(u, view, any, mask, value)) mJobUnits.push_back(u);
+            u = next;
+        }
+    }
+    cDraw::fork(*context, mRecorders, threads);
+    for (u32 k = 0; k < kRecorderCount; ++k) main->setJobThreadArgument(k, reinterpret_cast<uintptr_t>(&mRecorders[k]));
+    const u32 n = static_cast<u32>(mJobUnits.size());
+    mJobChunk = chunkSize(threads);
+    for (u32 c = 0; c * mJobChunk < n; ++c)
+        main->addJob(sMain::JOB_THREAD_ARG_ARG, this, sMain::jobMethod<&sUnit::drawChunk>(), c);
+    main->runJobs(sMain::JOB_THREAD_ARG_ARG);
+    mJobUnits.clear();
+    cDraw::join(*context, mRecorders, threads);
+}
+
+// ---- Draw-command cache ----
+
+void sUnit::updateDrawCommandCache() {
+    if (mCacheSwitch == mCacheState) return;
+    mCacheState = mCacheSwitch;
+    if (!mCacheState) flushDrawCommandCache();
+}
+
+void sUnit::flushDrawCommandCache() {
+    const VxDTI* model = VxDTI::findByName("uBaseModel");
+    if (!model || !sModelCacheClear) return;
+    for (u32 i = 0; i < mLineCount; ++i) {
+        for (cUnit* u = mLines[i].mpTop; u;) {
+            cUnit* next = u->mpNext;
+            if (u->getDTI()->isKindOf(model)) sModelCacheClear(u);
+            u = next;
+        }
+    }
+}

@@ -1,0 +1,220 @@
+#pragma once
+// The unit manager: owns every unit. Units live in doubly linked lists
+// called move lines; the line decides when in the frame a unit is moved and
+// drawn, its time step, and whether its move calls run in parallel. Each
+// unit also belongs to a set of up to 64 unit groups, which can be switched
+// off for moving and let other systems find units of a kind.
+//
+// Every frame the main system runs the move pass (update), the middle pass
+// (updatePassC) and the last pass (updatePassB) over all lines; the renderer
+// runs the draw pass (draw) once per draw context. A pass does nothing
+// while the main system is paused without a single step; a line with mPause
+// set or without units is skipped; a unit is skipped entirely while one of
+// its groups is off in the move-enable mask. Units are visited head to tail
+// with the next unit read before the visit, so a unit may unlink itself or
+// be deleted during its visit; a visit that takes the next unit off (or
+// deletes it) makes the walk go on with that unit's successor.
+//
+// Parallel lines collect the units whose move or movePassB is due and run
+// those calls as jobs of the main system after the line, a run of
+// neighbouring units per job (a job per unit would cost more in claiming
+// than a simple unit's move); state changes, startup and movePassC always
+// run on the calling thread. Without a main system everything runs on the
+// calling thread. The parallel draw pass hands out its units the same way.
+//
+// Adding, removing, grouping and kill-all run under the system lock, which
+// is taken during parallel job runs, so units may add and kill units from
+// their parallel move calls.
+
+#include <atomic>
+#include <vector>
+
+#include "engine/core/VxArray.h"
+#include "engine/core/cSystem.h"
+#include "engine/math/VxVector.h"
+#include "engine/render/cDraw.h"
+#include "engine/scene/cUnit.h"
+
+class sMain;
+
+class sUnit : public cSystem {
+    VX_DTI_DECLARE(sUnit)
+
+public:
+    static constexpr u32 kMaxLines = 64;
+    static constexpr u32 kMaxGroups = 64;
+    static constexpr u32 kRecorderCount = 16;
+
+    // One move line.
+    class MoveLine : public VxObject {
+        VX_DTI_DECLARE(MoveLine)
+
+    public:
+        static constexpr u32 FLAG_PARALLEL = 0x1;
+        static constexpr u32 FLAG_PAUSE = 0x2;
+        static constexpr u32 FLAG_DRAW = 0x4;
+        static constexpr u32 kNumberShift = 3;
+        static constexpr u32 kNumberMask = 0x7F;
+
+        void registerProperties(VxPropertyList* list) override;
+
+        bool getParallel() const { return (mFlags & FLAG_PARALLEL) != 0; }
+        void setParallel(bool on) { setFlag(FLAG_PARALLEL, on); }
+        bool getPause() const { return (mFlags & FLAG_PAUSE) != 0; }
+        void setPause(bool on) { setFlag(FLAG_PAUSE, on); }
+        bool getDraw() const { return (mFlags & FLAG_DRAW) != 0; }
+        void setDraw(bool on) { setFlag(FLAG_DRAW, on); }
+        // Units on the line, counted by walking it.
+        u32 getUnitNum() const;
+        // The n-th unit from the head, or null past the end.
+        cUnit* getUnit(u32 index) const;
+        cUnit* getTop() const { return mpTop; }
+        cUnit* getBottom() const { return mpBottom; }
+
+        const char* mName = "";
+        // Bit 0 parallel, bit 1 pause, bit 2 draw; bits 3-9 the line's own
+        // number, which nothing sets (127).
+        u32 mFlags = FLAG_PARALLEL | FLAG_DRAW | (127u << kNumberShift);
+        f32 mDeltaTime = 1.0f;
+
+    private:
+        friend class sUnit;
+        void setFlag(u32 bit, bool on) { mFlags = on ? (mFlags | bit) : (mFlags & ~bit); }
+
+        cUnit* mpTop = nullptr;
+        cUnit* mpBottom = nullptr;
+    };
+
+    // One unit group: its name and its members (not owned).
+    class UnitGroup : public VxObject {
+        VX_DTI_DECLARE(UnitGroup)
+
+    public:
+        const char* mName = "";
+        VxArray mUnits;
+    };
+
+    // 32 lines and 64 groups.
+    sUnit();
+    // Counts above 64 are taken as 64.
+    sUnit(u32 lineCount, u32 groupCount);
+    ~sUnit() override;
+
+    // The one unit manager, or null.
+    static sUnit* getInstance() { return sInstance.load(std::memory_order_acquire); }
+
+    void registerProperties(VxPropertyList* list) override;
+
+    // ---- cSystem ----
+    // deleteAllUnits.
+    void reset() override { deleteAllUnits(); }
+    // The move pass over all lines.
+    void update() override;
+    // Calls shiftOriginLine for every line in use (the second vector zero).
+    void shiftOrigin(const VxVector4& offset, u32 extra) override;
+
+    // ---- Passes ----
+    virtual void moveLine(u32 line);
+    virtual void moveLinePassB(u32 line);
+    virtual void updatePassB();
+    virtual void moveLinePassC(u32 line);
+    virtual void updatePassC();
+    // Every unit's shiftOrigin, head to tail, whatever its state.
+    virtual void shiftOriginLine(const VxVector4& offset, u32 line, const VxVector4& second);
+    // "Line0" to "Line63"; "Undefined" from 64 on.
+    virtual const char* getLineName(u32 line);
+    // The draw pass for the context's view.
+    virtual void draw(cDraw* context);
+    // The group's name; "undefined" from 64 on.
+    virtual const char* getGroupName(u32 group);
+    // mUnitGroup := getDefaultGroups(), group lists untouched.
+    virtual void applyDefaultGroups(cUnit* unit);
+
+    // ---- Units, lines and groups ----
+    // Appends the unit at the tail of the line and gives it the groups.
+    // False, with nothing changed, for a null unit, a line number not below
+    // the line count, or a unit that is already on a line.
+    bool addUnit(u32 line, cUnit* unit, u64 groups);
+    // addUnit with the other unit's groups (none without one).
+    bool addUnitLike(u32 line, cUnit* unit, cUnit* other);
+    // Leaves every group, then joins the mask's groups (the default groups
+    // for 0) and the class groups.
+    void setUnitGroups(cUnit* unit, u64 groups);
+    // Leaves every group; mUnitGroup becomes 0.
+    void removeFromGroups(cUnit* unit);
+    // Joins one group of 16 or above.
+    void addUnitToGroup(cUnit* unit, u32 group);
+    // Takes the unit off its line and out of its groups; false for null or
+    // a unit on no line.
+    bool unlinkUnit(cUnit* unit);
+    void setGroupEnable(u32 group, bool on);
+    // The group's members, or null for a number not below the group count.
+    VxArray* getGroupUnits(u32 group);
+    // kill on every unit that is neither dying nor dead.
+    void killAll();
+    // Active, both draw switches on, its line drawn, its groups drawable.
+    bool isUnitDrawable(const cUnit* unit) const;
+    bool areGroupsDrawEnabled(const cUnit* unit) const;
+    // Deletes every unit of every line, without the dying and dead states,
+    // and clears every link that held one of them.
+    void deleteAllUnits();
+
+    // ---- Draw-command cache of the model units ----
+    void updateDrawCommandCache();
+    // Clears the cached commands of every model unit (a unit whose class is
+    // "uBaseModel" or derives from it).
+    void flushDrawCommandCache();
+    // The model units' cache clear, installed by the model unit class.
+    using ModelCacheClear = void (*)(cUnit* model);
+    static void setModelCacheClear(ModelCacheClear clear) { sModelCacheClear = clear; }
+
+    // ---- State ----
+    u32 getLineCount() const { return mLineCount; }
+    u32 getGroupCount() const { return mGroupCount; }
+    MoveLine* getLine(u32 line) { return line < mLineCount ? &mLines[line] : nullptr; }
+    UnitGroup* getGroup(u32 group) { return group < mGroupCount ? &mGroups[group] : nullptr; }
+    u64 getMoveEnableMask() const { return mMoveEnableMask; }
+    u64 getDrawEnableMask() const { return mDrawEnableMask; }
+    cDraw* getRecorder(u32 index) { return index < kRecorderCount ? &mRecorders[index] : nullptr; }
+    bool getCacheSwitch() const { return mCacheSwitch; }
+    void setCacheSwitch(bool on) { mCacheSwitch = on; }
+    bool getCacheState() const { return mCacheState; }
+
+private:
+    static std::atomic<sUnit*> sInstance;
+    static ModelCacheClear sModelCacheClear;
+
+    // Runs op on every collected unit as jobs of the main system, a run of
+    // neighbouring units per job, and empties the collection.
+    void runCollected(sMain* main, void (cUnit::*op)());
+    // Job bodies: the collected units [begin, end), and chunk `chunk` of them.
+    void runChunk(uintptr_t begin, uintptr_t end);
+    void drawChunk(cDraw* recorder, uintptr_t chunk);
+    u32 chunkSize(u32 threads) const;
+
+    // True while the main system holds the unit passes (paused, no step).
+    static bool isPassHeld();
+    bool isMoveEnabled(const cUnit* unit) const { return (unit->mUnitGroup & ~mMoveEnableMask) == 0; }
+    bool isDrawn(const cUnit* unit, u32 view, u32 any, u32 mask, u32 value) const;
+    // new -> active, then startup.
+    static void start(cUnit* unit);
+
+    MoveLine mLines[kMaxLines];
+    u32 mLineCount = 0;
+    UnitGroup mGroups[kMaxGroups];
+    u32 mGroupCount = 0;
+    u64 mMoveEnableMask = ~0ull;
+    u64 mDrawEnableMask = ~0ull;
+    cDraw mRecorders[kRecorderCount];
+    bool mCacheState = true;
+    bool mCacheSwitch = true;  // "Draw Command Cache Enable"
+
+    // The units of the parallel run being built, the operation the run
+    // calls, and the units per job.
+    std::vector<cUnit*> mJobUnits;
+    // The unit a move pass visits next; unlinkUnit moves it on when it
+    // takes that unit off, so a visit may remove or delete any unit.
+    cUnit* mpWalkNext = nullptr;
+    void (cUnit::*mpJobOp)() = nullptr;
+    u32 mJobChunk = 1;
+};

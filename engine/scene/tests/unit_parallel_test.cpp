@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "probe_unit.h"
+
+namespace {
+
+// A main system with eight job threads whatever this machine has.
+class ParallelUnitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mMain.mCPULogicalProcessorNum = 8;
+        useThreads(8);
+    }
+    void useThreads(u32 n) {
+        mMain.setJobThreadNum(n);
+        mMain.waitFrame();
+        ASSERT_EQ(mMain.getFrameJobThreadNum(), n);
+    }
+    static void frame(sUnit& units) {
+        getUnitLinkList().refreshAll();
+        units.update();
+        units.updatePassC();
+        units.updatePassB();
+    }
+
+    sMain mMain;
+};
+
+// What a mover looks like after the frames.
+struct MoverState {
+    u32 id;
+    u32 state;
+    u32 passC;
+    f32 trail;
+    VxVector4 pos;
+    VxVector4 quat;
+    VxMatrix world;
+    bool hasParent;
+};
+
+}  // namespace
+
+TEST_F(ParallelUnitTest, ParallelLineGivesExactlyTheSerialResult) {
+    constexpr u32 kParents = 200;
+    constexpr u32 kMovers = 4000;
+    const f32 steps[] = {1.0f, 0.5f, 2.0f, 1.25f, 1.0f, 3.0f, 0.75f, 1.0f};
+
+    auto run = [&](bool parallel) {
+        sUnit units(4, 32);
+        units.getLine(0)->setParallel(false);
+        units.getLine(1)->setParallel(parallel);
+        units.getLine(1)->mDeltaTime = 0.5f;
+        std::vector<MoverUnit*> parents;
+        for (u32 i = 0; i < kParents; ++i) {
+            auto* p = new MoverUnit(100000 + i);
+            units.addUnit(0, p, 0);
+            parents.push_back(p);
+        }
+        std::vector<MoverUnit*> movers;
+        for (u32 i = 0; i < kMovers; ++i) {
+            auto* m = new MoverUnit(i);
+            m->mParentFlags = static_cast<u16>(i % 4);
+            if (i % 3 == 0) m->setParent(parents[i % kParents], -1);
+            units.addUnit(1, m, 0);
+            movers.push_back(m);
+        }
+        for (u32 f = 0; f < sizeof steps / sizeof steps[0]; ++f) {
+            mMain.mDeltaTime = steps[f];
+            if (f == 2) {
+                for (u32 i = 0; i < kParents; i += 7) parents[i]->kill();
+                for (u32 i = 0; i < kMovers; i += 11) movers[i]->kill();
+            }
+            frame(units);
+        }
+        std::vector<MoverState> out;
+        for (cUnit* u = units.getLine(1)->getTop(); u; u = u->getNext()) {
+            auto* m = static_cast<MoverUnit*>(u);
+            out.push_back({m->mId, m->getState(), m->mPassC, m->mTrail, m->mPos, m->mQuat,
+                           *m->getWorldMatrix(0), m->getParent() != nullptr});
+        }
+        return out;
+    };
+
+    MoverUnit::sWorkerMoves = 0;
+    const std::vector<MoverState> serial = run(false);
+    EXPECT_EQ(MoverUnit::sWorkerMoves.load(), 0u);
+    const std::vector<MoverState> parallel = run(true);
+    EXPECT_GT(MoverUnit::sWorkerMoves.load(), 0u);
+
+    ASSERT_EQ(serial.size(), parallel.size());
+    ASSERT_LT(serial.size(), kMovers);  // some were killed and deleted
+    ASSERT_GT(serial.size(), kMovers / 2);
+    u32 detached = 0;
+    for (size_t i = 0; i < serial.size(); ++i) {
+        const MoverState& a = serial[i];
+        const MoverState& b = parallel[i];
+        ASSERT_EQ(a.id, b.id);
+        EXPECT_EQ(a.state, b.state) << a.id;
+        EXPECT_EQ(a.passC, b.passC) << a.id;
+        EXPECT_EQ(a.hasParent, b.hasParent) << a.id;
+        EXPECT_EQ(std::memcmp(&a.trail, &b.trail, sizeof a.trail), 0) << a.id;
+        EXPECT_EQ(std::memcmp(&a.pos, &b.pos, sizeof a.pos), 0) << a.id;
+        EXPECT_EQ(std::memcmp(&a.quat, &b.quat, sizeof a.quat), 0) << a.id;
+        EXPECT_EQ(std::memcmp(&a.world, &b.world, sizeof a.world), 0) << a.id;
+        detached += a.id % 3 == 0 && !a.hasParent;
+    }
+    EXPECT_GT(detached, 0u);  // children of the killed parents let go of them
+}
+
+TEST_F(ParallelUnitTest, ParallelMovesAddAndKillUnitsUnderTheLock) {
+    sUnit units(4, 32);
+    constexpr int kCount = 2000;
+    std::vector<ProbeUnit*> spawners;
+    for (int i = 0; i < kCount; ++i) {
+        auto* s = new ProbeUnit(i, nullptr);
+        s->mOnMove = [&units](ProbeUnit* self) {
+            auto* child = new ProbeUnit(self->mId + 10000, nullptr);
+            units.addUnit(2, child, 1ull << 20);
+            self->kill();
+        };
+        units.addUnit(1, s, 0);
+    }
+    frame(units);
+    sUnit::MoveLine* line = units.getLine(2);
+    EXPECT_EQ(line->getUnitNum(), static_cast<u32>(kCount));
+    EXPECT_EQ(units.getGroupUnits(20)->getLength(), static_cast<u32>(kCount));
+    u32 backwards = 0;
+    for (cUnit* u = line->getBottom(); u; u = u->getPrev()) ++backwards;
+    EXPECT_EQ(backwards, static_cast<u32>(kCount));
+    frame(units);
+    frame(units);
+    EXPECT_EQ(units.getLine(1)->getTop(), nullptr);  // the spawners are gone
+}
+
+TEST_F(ParallelUnitTest, ParallelDrawPassDrawsEachUnitOnceIntoItsThreadsRecorder) {
+    sUnit units(4, 32);
+    std::vector<ProbeUnit*> all;
+    for (int i = 0; i < 3000; ++i) {
+        auto* u = new ProbeUnit(i, nullptr);
+        u->mDrawMode = 1;
+        if (i % 10 == 0) u->setDrawView(0x2);  // not in view 0
+        units.addUnit(static_cast<u32>(i % 3), u, 0);
+        all.push_back(u);
+    }
+    units.update();
+    useThreads(4);
+    cDraw context;
+    context.record(0xFFFFFFFFu);
+    units.draw(&context);
+
+    const std::vector<u32>& words = context.getCommands();
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(words.front(), 0xFFFFFFFFu);  // the recorders are appended after what the context had
+    std::multiset<u32> drawn(words.begin() + 1, words.end());
+    EXPECT_EQ(drawn.size(), 2700u);
+    for (ProbeUnit* u : all) {
+        const bool visible = u->mId % 10 != 0;
+        EXPECT_EQ(drawn.count(static_cast<u32>(u->mId)), visible ? 1u : 0u) << u->mId;
+        EXPECT_EQ(u->mDraws.load(), visible ? 1 : 0);
+        if (visible) {
+            ASSERT_GE(u->mDrawThread, 0);
+            ASSERT_LT(u->mDrawThread, 4);
+            EXPECT_EQ(u->mpDrawnInto, units.getRecorder(static_cast<u32>(u->mDrawThread)));
+        }
+    }
+
+    // One job thread: the calling thread draws in line and list order.
+    useThreads(1);
+    cDraw serial;
+    units.draw(&serial);
+    std::vector<u32> expected;
+    for (u32 line = 0; line < 3; ++line)
+        for (cUnit* u = units.getLine(line)->getTop(); u; u = u->getNext())
+            if (static_cast<ProbeUnit*>(u)->mId % 10 != 0) expected.push_back(static_cast<u32>(static_cast<ProbeUnit*>(u)->mId));
+    EXPECT_EQ(serial.getCommands(), expected);
+
+    // Called from inside a parallel run: drawn in order into the given context.
+    useThreads(4);
+    cSystem::setMultithread(true);
+    cDraw inside;
+    units.draw(&inside);
+    cSystem::setMultithread(false);
+    EXPECT_EQ(inside.getCommands(), expected);
+}
+
+TEST_F(ParallelUnitTest, PausedMainSystemHoldsEveryPassUntilASingleStep) {
+    sUnit units(2, 32);
+    std::vector<UnitCall> log;
+    auto* u = new ProbeUnit(1, &log);
+    units.getLine(0)->setParallel(false);
+    units.addUnit(0, u, 0);
+    mMain.mPause = true;
+    mMain.waitFrame();
+    frame(units);
+    EXPECT_EQ(u->getState(), cUnit::STATE_NEW);
+    EXPECT_TRUE(log.empty());
+    mMain.skipFrame();
+    mMain.waitFrame();
+    frame(units);
+    EXPECT_EQ(log, (std::vector<UnitCall>{{1, 'S'}, {1, 'M'}, {1, 'C'}, {1, 'B'}}));
+    mMain.waitFrame();
+    frame(units);
+    EXPECT_EQ(log.size(), 4u);
+    mMain.mPause = false;
+}
