@@ -1,4 +1,5 @@
 #include "platform/window/Window.h"
+#include "platform/window/tests/TestWindowDesc.h"
 
 #include <gtest/gtest.h>
 
@@ -35,18 +36,7 @@ int64_t logProcedure(void* user, const Event& event)
     return log->answer;
 }
 
-WindowDesc desc(const char* title, int32_t x, int32_t y, int32_t w, int32_t h, WindowId owner = 0)
-{
-    WindowDesc d;
-    d.title = title;
-    d.className = "VX";
-    d.x = x;
-    d.y = y;
-    d.clientWidth = w;
-    d.clientHeight = h;
-    d.owner = owner;
-    return d;
-}
+using platform::window::testing_window::desc;
 
 Event event(EventType type, WindowId window = 0, int64_t p1 = 0, int64_t p2 = 0)
 {

@@ -1,5 +1,6 @@
 #include "platform/window/SdlBackend.h"
 #include "platform/window/Window.h"
+#include "platform/window/tests/TestWindowDesc.h"
 
 #include "platform/window/tests/ScopedEnv.h"
 
@@ -17,18 +18,7 @@ using namespace platform::window;
 
 namespace {
 
-WindowDesc desc(const char* title, int32_t x, int32_t y, int32_t w, int32_t h, WindowId owner = 0)
-{
-    WindowDesc d;
-    d.title = title;
-    d.className = "VX";
-    d.x = x;
-    d.y = y;
-    d.clientWidth = w;
-    d.clientHeight = h;
-    d.owner = owner;
-    return d;
-}
+using platform::window::testing_window::desc;
 
 // SDL's own window-free driver: real SDL event handling without a display.
 class SdlDummy : public testing::Test {
