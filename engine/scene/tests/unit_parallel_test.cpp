@@ -207,3 +207,17 @@ TEST_F(ParallelUnitTest, PausedMainSystemHoldsEveryPassUntilASingleStep) {
     EXPECT_EQ(log.size(), 4u);
     mMain.mPause = false;
 }
+
+TEST_F(ParallelUnitTest, TheFramePacingClearsLinksToUnitsNoLongerAlive) {
+    sUnit units(1, 32);
+    std::vector<UnitCall> log;
+    auto* u = new ProbeUnit(1, &log);
+    units.addUnit(0, u, 0);
+    UnitLink link;
+    link = u;
+    mMain.waitFrame();
+    EXPECT_EQ(link.get(), u);
+    u->kill();
+    mMain.waitFrame();
+    EXPECT_EQ(link.get(), nullptr);
+}
