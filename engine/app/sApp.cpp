@@ -279,7 +279,7 @@ s32 sApp::languageFromLocale(const char* locale) {
     if (lang == "en") return terr == "GB" ? 21 : 1;
     if (lang == "es") return terr == "MX" ? 23 : 3;
     if (lang == "pt") return terr == "BR" ? 20 : 9;
-    if (lang == "zh") return (terr == "TW" || terr == "HK") ? 7 : 8;
+    if (lang == "zh") return terr == "TW" ? 7 : 8;
     struct Entry {
         const char* mCode;
         s32 mIndex;

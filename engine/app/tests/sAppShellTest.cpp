@@ -281,7 +281,7 @@ TEST(ShellLanguage, LocaleNamesGiveTheLanguageIndex) {
     };
     const Case cases[] = {
         {"ja_JP.UTF-8", 0}, {"en_US.UTF-8", 1}, {"en_GB", 21},   {"en", 1},           {"es_MX.UTF-8", 23},
-        {"es_ES", 3},       {"pt_BR", 20},      {"pt_PT", 9},    {"zh_TW.UTF-8", 7},  {"zh_HK", 7},
+        {"es_ES", 3},       {"pt_BR", 20},      {"pt_PT", 9},    {"zh_TW.UTF-8", 7},  {"zh_HK", 8},
         {"zh_CN", 8},       {"nb_NO.UTF-8", 16}, {"nn_NO", 16},  {"no_NO", 16},       {"de_DE@euro", 4},
         {"fr_CA", 2},       {"it_IT", 5},       {"ko_KR", 6},    {"ru_RU", 10},       {"pl_PL", 11},
         {"nl_NL", 12},      {"fi_FI", 13},      {"sv_SE", 14},   {"da_DK", 15},       {"cs_CZ", 17},
