@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -22,7 +23,11 @@
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxRegistry.h"
 #include "platform/fs/tests/TempTree.h"
+#include "platform/window/SdlBackend.h"
 #include "platform/window/Window.h"
+#include "platform/window/tests/ScopedEnv.h"
+#include "platform/window/tests/VirtualDisplay.h"
+#include "platform/window/tests/XWindowShot.h"
 
 extern char** environ;
 
@@ -377,6 +382,52 @@ TEST_F(ShellTest, ScriptedCloseEndsTheProgramAndSavesEverything) {
 
     app.shutdown();
     EXPECT_TRUE(h->isScreenSaverEnabled());
+}
+
+TEST_F(ShellTest, RealWindowsUnderXvfbHaveTheConfiguredClientSize) {
+    const std::string xvfb = platform::window::testing_window::findInPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/test installs the xvfb package)";
+    platform::window::testing_window::VirtualDisplay server;
+    std::string error;
+    ASSERT_TRUE(server.start(xvfb, &error)) << error;
+    ScopedEnv env;
+    env.set("DISPLAY", server.display().c_str());
+    env.set("WAYLAND_DISPLAY", nullptr);
+    env.set("SDL_VIDEODRIVER", "x11");
+    env.set("QEL_WINDOW_BACKEND", "sdl");
+    write("DISPLAY", "Resolution", "1024x640");
+    write("Window", "MainX", "40");
+    write("Window", "MainY", "48");
+
+    sApp app;
+    ASSERT_TRUE(app.init("Shell test", "Shell test", &ShellTestMain::DTI, sApp::WindowOptions{}));
+    platform::window::Backend* windows = app.getWindowBackend();
+    ASSERT_NE(windows, nullptr);
+    EXPECT_STREQ(windows->name(), "sdl");
+    const WindowId main = app.getMainWindow();
+    SDL_Window* sdl = platform::window::sdlWindowOf(*windows, main);
+    ASSERT_NE(sdl, nullptr);
+
+    // The server maps the window on its own time; read it back once it is.
+    XWindowShot shot;
+    ASSERT_TRUE(waitFor([&] {
+        SDL_PumpEvents();
+        return takeXWindowShot(sdl, &shot) && shot.viewable && shot.gotImage;
+    }, 5000));
+    EXPECT_EQ(shot.width, 1024);
+    EXPECT_EQ(shot.height, 640);
+    EXPECT_EQ(shot.imageWidth, 1024);
+    EXPECT_EQ(shot.imageHeight, 640);
+    // No window manager draws a frame here: the drawing area is the window.
+    EXPECT_EQ(shot.rootX, 40);
+    EXPECT_EQ(shot.rootY, 48);
+    EXPECT_EQ(shot.errors, 0);
+
+    postTo(main, EventType::Close);
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_FALSE(gScript.timedOut);
+    EXPECT_EQ(readIni("Window", "MainX"), "40");
+    EXPECT_EQ(readIni("Window", "MainY"), "48");
 }
 
 TEST_F(ShellTest, CloseRefusedKeepsTheProgramRunning) {
