@@ -679,7 +679,7 @@ TEST_F(ShellTest, RequestsAfterTheLoopEndedDoNotWait) {
     EXPECT_EQ(lateWindow, 0u);
 }
 
-TEST_F(ShellTest, FatalErrorWithAMainSystemShowsABox) {
+TEST_F(ShellTest, FatalErrorsAreShownOnceTheWindowsExist) {
     gScript.onFrame = [](ShellTestMain& main, u32 frame) {
         if (frame != 2) return;
         sApp::onFatalError("Broken board", 0);
@@ -691,8 +691,13 @@ TEST_F(ShellTest, FatalErrorWithAMainSystemShowsABox) {
     sApp::onFatalError("Too early", 0);
     EXPECT_EQ(h->messageBoxCount(), 0u);
     ASSERT_TRUE(app.init("Shell test", "Shell test", &ShellTestMain::DTI, sApp::WindowOptions{}));
-    EXPECT_EQ(app.run(), 0);
+    // Once the windows exist a box is shown, main system or not (an error of
+    // its construction reaches the operator too).
+    sApp::onFatalError("While starting", 0);
     EXPECT_EQ(h->messageBoxCount(), 1u);
+    EXPECT_STREQ(h->lastMessageText(), "While starting");
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_EQ(h->messageBoxCount(), 2u);
     EXPECT_STREQ(h->lastMessageText(), "Broken board");
     EXPECT_STREQ(h->lastMessageCaption(), "Fatal error.");
 }
