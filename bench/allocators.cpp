@@ -54,8 +54,8 @@ struct Workload {
     u32 maxSize;
     u32 threads;
     bool cross;
-    bool initialiser;   // the heap is created by the (one) measuring thread itself
-    u32 liveObjects;    // per thread
+    bool initialiser;  // the heap is created by the (one) measuring thread itself
+    u32 liveObjects;  // per thread
     u64 opsPerThread;
 };
 
@@ -123,7 +123,7 @@ struct Stack {
 };
 
 struct alignas(64) ThreadState {
-    Stack inbox;    // full batches from the previous thread
+    Stack inbox;  // full batches from the previous thread
     Stack returns;  // empty batches coming back from the next thread
     std::vector<Batch> batches;
 };
@@ -182,8 +182,7 @@ void worker(Shared& s, u32 t) {
     }
     Batch* out = nullptr;
     s.ready.fetch_add(1);
-    while (!s.go.load(std::memory_order_acquire)) {
-    }
+    while (!s.go.load(std::memory_order_acquire)) {}
 
     for (u64 op = 0; op < w.opsPerThread; ++op) {
         u32 r = rnd();
@@ -261,8 +260,7 @@ Result measure(Kind kind, const Workload& w) {
     long base = readStatusKb("VmRSS:");
     std::vector<std::thread> threads;
     for (u32 t = 0; t < w.threads; ++t) threads.emplace_back(worker, std::ref(s), t);
-    while (s.ready.load() != w.threads) {
-    }
+    while (s.ready.load() != w.threads) {}
     auto start = std::chrono::steady_clock::now();
     s.go.store(true, std::memory_order_release);
     for (auto& t : threads) t.join();
@@ -310,7 +308,9 @@ void churn(benchmark::State& state, Kind kind, Workload w) {
 
 std::string workloadName(const Workload& w) {
     return "churn_16B_" + std::string(w.maxSize >= 65536 ? "64KB" : "1KB") + "/threads:" + std::to_string(w.threads) +
-           (w.cross ? "/cross" : w.initialiser ? "/initialiser" : "/local");
+        (w.cross             ? "/cross"
+             : w.initialiser ? "/initialiser"
+                             : "/local");
 }
 
 // Keeps every row's throughput for the table of ratios (the median of the
@@ -337,12 +337,13 @@ public:
     void printRatios() const {
         std::printf("\nHeap throughput (median of the repetitions, million operations per second) as a ratio to the\n"
                     "others (above 1: the heap is faster); peak memory in MB\n");
-        std::printf("%-30s %8s %8s %8s %8s  %6s %6s %6s %6s  %7s %7s %7s %7s\n", "workload", "heap", "glibc", "mimalloc",
-                    "tbb", "/glibc", "/mi", "/tbb", "/best", "heap MB", "glibc", "mi", "tbb");
+        std::printf("%-30s %8s %8s %8s %8s  %6s %6s %6s %6s  %7s %7s %7s %7s\n", "workload", "heap", "glibc",
+                    "mimalloc", "tbb", "/glibc", "/mi", "/tbb", "/best", "heap MB", "glibc", "mi", "tbb");
         for (const auto& [workload, kinds] : mRows) {
             auto get = [&](const char* k) {
                 auto f = kinds.find(k);
-                return f == kinds.end() ? std::pair<double, double>{0, 0} : std::pair{median(f->second.rates), f->second.peak};
+                return f == kinds.end() ? std::pair<double, double>{0, 0}
+                                        : std::pair{median(f->second.rates), f->second.peak};
             };
             auto [heap, heapMb] = get("VxScalable");
             auto [glibc, glibcMb] = get("glibc");
@@ -351,8 +352,8 @@ public:
             double best = std::max(mi, tbb);
             auto ratio = [&](double other) { return other > 0 ? heap / other : 0.0; };
             std::printf("%-30s %8.1f %8.1f %8.1f %8.1f  %6.2f %6.2f %6.2f %6.2f  %7.1f %7.1f %7.1f %7.1f\n",
-                        workload.c_str(), heap / 1e6, glibc / 1e6, mi / 1e6, tbb / 1e6, ratio(glibc), ratio(mi), ratio(tbb),
-                        ratio(best), heapMb, glibcMb, miMb, tbbMb);
+                        workload.c_str(), heap / 1e6, glibc / 1e6, mi / 1e6, tbb / 1e6, ratio(glibc), ratio(mi),
+                        ratio(tbb), ratio(best), heapMb, glibcMb, miMb, tbbMb);
         }
     }
 

@@ -61,8 +61,9 @@ struct Fixture {
 
 // Text-like bytes: words of a small vocabulary in pseudo-random order.
 void fillText(std::vector<u8>* out, u32 size, u32* seed) {
-    static const char* kWords[] = {"model ", "motion ", "texture ", "layout ", "font ", "message ", "effect ",
-                                   "sound ", "table ", "0.25 ", "1024 ", "\n", "joint ", "node ", "stage ", "lamp "};
+    static const char* kWords[] = {"model ",  "motion ", "texture ", "layout ", "font ", "message ",
+                                   "effect ", "sound ",  "table ",   "0.25 ",   "1024 ", "\n",
+                                   "joint ",  "node ",   "stage ",   "lamp "};
     out->clear();
     while (out->size() < size) {
         *seed ^= *seed << 13;

@@ -50,16 +50,13 @@ public:
 
 void quietLog(const char*) {}
 
-void fillBank(u8* bank, u32 seed)
-{
-    for (u32 i = 0; i < sBackup::kBankSize; ++i)
-        bank[i] = static_cast<u8>((i * 131u) ^ (i >> 7) ^ seed);
+void fillBank(u8* bank, u32 seed) {
+    for (u32 i = 0; i < sBackup::kBankSize; ++i) bank[i] = static_cast<u8>((i * 131u) ^ (i >> 7) ^ seed);
 }
 
 // ---- Sealing ----
 
-void BM_BankCrc(benchmark::State& state)
-{
+void BM_BankCrc(benchmark::State& state) {
     std::vector<u8> bank(sBackup::kBankSize);
     fillBank(bank.data(), 1);
     for (auto _ : state) {
@@ -70,12 +67,10 @@ void BM_BankCrc(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * sBackup::kCrcOffset);
 }
 
-void BM_BankSeal(benchmark::State& state)
-{
+void BM_BankSeal(benchmark::State& state) {
     BenchBackup backup;
     backup.setVersion(kLayout);
-    for (u32 i = 0; i < sBackup::kDataSize; ++i)
-        backup.getData()[i] = static_cast<u8>(i * 131u);
+    for (u32 i = 0; i < sBackup::kDataSize; ++i) backup.getData()[i] = static_cast<u8>(i * 131u);
     for (auto _ : state) {
         backup.seal();
         benchmark::DoNotOptimize(backup.getImage()[sBackup::kCrcOffset]);
@@ -85,8 +80,7 @@ void BM_BankSeal(benchmark::State& state)
 }
 
 // The reference: zlib's crc32 over the same bytes.
-void BM_ZlibCrc32(benchmark::State& state)
-{
+void BM_ZlibCrc32(benchmark::State& state) {
     std::vector<u8> bank(sBackup::kBankSize);
     fillBank(bank.data(), 1);
     for (auto _ : state) {
@@ -102,49 +96,39 @@ void BM_ZlibCrc32(benchmark::State& state)
 // A fresh folder for the files of one benchmark, removed with its files.
 class BenchFolder {
 public:
-    BenchFolder()
-    {
+    BenchFolder() {
         const char* base = getenv("QEL_BENCH_BACKUP_DIR");
-        if (!base || !*base)
-            base = getenv("TMPDIR");
-        if (!base || !*base)
-            base = "/var/tmp";
+        if (!base || !*base) base = getenv("TMPDIR");
+        if (!base || !*base) base = "/var/tmp";
         std::string path = std::string(base) + "/qel-bench-backup-XXXXXX";
-        if (mkdtemp(path.data()))
-            mPath = path;
+        if (mkdtemp(path.data())) mPath = path;
     }
-    ~BenchFolder()
-    {
-        for (const std::string& f : mFiles)
-            unlink(f.c_str());
-        if (!mPath.empty())
-            rmdir(mPath.c_str());
+    ~BenchFolder() {
+        for (const std::string& f : mFiles) unlink(f.c_str());
+        if (!mPath.empty()) rmdir(mPath.c_str());
     }
     bool ok() const { return !mPath.empty(); }
-    std::string file(const char* name)
-    {
+    std::string file(const char* name) {
         mFiles.push_back(mPath + "/" + name);
         return mFiles.back();
     }
     // The file system's name, for the label.
-    std::string fileSystem() const
-    {
+    std::string fileSystem() const {
         struct statfs s;
-        if (statfs(mPath.c_str(), &s) != 0)
-            return "?";
+        if (statfs(mPath.c_str(), &s) != 0) return "?";
         switch (static_cast<unsigned long>(s.f_type)) {
-        case 0xEF53: return "ext4";
-        case 0x58465342: return "xfs";
-        case 0x9123683E: return "btrfs";
-        case 0x01021994: return "tmpfs (memory, not a disk)";
-        case 0x794C7630: return "overlayfs";
-        case 0x2FC12FC1: return "zfs";
-        case 0xF2F52010: return "f2fs";
-        default: {
-            char text[32];
-            snprintf(text, sizeof text, "fs 0x%lx", static_cast<unsigned long>(s.f_type));
-            return text;
-        }
+            case 0xEF53: return "ext4";
+            case 0x58465342: return "xfs";
+            case 0x9123683E: return "btrfs";
+            case 0x01021994: return "tmpfs (memory, not a disk)";
+            case 0x794C7630: return "overlayfs";
+            case 0x2FC12FC1: return "zfs";
+            case 0xF2F52010: return "f2fs";
+            default: {
+                char text[32];
+                snprintf(text, sizeof text, "fs 0x%lx", static_cast<unsigned long>(s.f_type));
+                return text;
+            }
         }
     }
     const std::string& path() const { return mPath; }
@@ -157,10 +141,8 @@ private:
 using Clock = std::chrono::steady_clock;
 
 // Median and 99th percentile of the samples (seconds), as counters in microseconds.
-void reportLatency(benchmark::State& state, std::vector<double>& samples, const std::string& prefix)
-{
-    if (samples.empty())
-        return;
+void reportLatency(benchmark::State& state, std::vector<double>& samples, const std::string& prefix) {
+    if (samples.empty()) return;
     std::sort(samples.begin(), samples.end());
     auto at = [&](double q) {
         size_t i = static_cast<size_t>(q * static_cast<double>(samples.size() - 1) + 0.5);
@@ -174,8 +156,7 @@ void reportLatency(benchmark::State& state, std::vector<double>& samples, const 
 // reference for the store.
 class RawFile {
 public:
-    explicit RawFile(const std::string& path)
-    {
+    explicit RawFile(const std::string& path) {
         mFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         static const u8 kZeros[sBackup::kImageSize] = {};
         if (mFd >= 0 && (pwrite(mFd, kZeros, sizeof kZeros, 0) != ssize_t(sizeof kZeros) || fsync(mFd) != 0)) {
@@ -183,14 +164,11 @@ public:
             mFd = -1;
         }
     }
-    ~RawFile()
-    {
-        if (mFd >= 0)
-            ::close(mFd);
+    ~RawFile() {
+        if (mFd >= 0) ::close(mFd);
     }
     bool ok() const { return mFd >= 0; }
-    bool writeAndFlush(size_t offset, const u8* data, size_t size)
-    {
+    bool writeAndFlush(size_t offset, const u8* data, size_t size) {
         return pwrite(mFd, data, size, off_t(offset)) == ssize_t(size) && fdatasync(mFd) == 0;
     }
 
@@ -201,8 +179,7 @@ private:
 // A bank written and flushed through the store, and the same bytes through
 // the plain file right after it, so both see the same disk load. The time
 // is the store's; the counters give both.
-void BM_StoreBankWriteFlush(benchmark::State& state)
-{
+void BM_StoreBankWriteFlush(benchmark::State& state) {
     BenchFolder folder;
     if (!folder.ok()) {
         state.SkipWithError("cannot make a temporary folder");
@@ -248,8 +225,7 @@ void BM_StoreBankWriteFlush(benchmark::State& state)
 // A save through the backup system on the store: the time from one hand-over
 // until the writer is idle again and takes the next one. The frame thread
 // never waits for this; it bounds how often saves reach the disk.
-void BM_SaveThroughWriter(benchmark::State& state)
-{
+void BM_SaveThroughWriter(benchmark::State& state) {
     BenchFolder folder;
     if (!folder.ok()) {
         state.SkipWithError("cannot make a temporary folder");
@@ -274,8 +250,7 @@ void BM_SaveThroughWriter(benchmark::State& state)
         const s32 bank = backup->getCurrentBank();
         for (;;) {
             backup->update();
-            if (backup->getCurrentBank() != bank)
-                return Clock::now();
+            if (backup->getCurrentBank() != bank) return Clock::now();
             platform::yieldThread();
         }
     };
@@ -309,38 +284,31 @@ BENCHMARK(BM_SaveThroughWriter)->UseManualTime()->Iterations(kLatencySamples)->U
 // Keeps each benchmark's time per iteration and its counters, by function name, for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Iteration || r.iterations == 0)
-                continue;
+            if (r.error_occurred || r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
             const std::string& name = r.run_name.function_name;
             mTimes[name] = r.GetAdjustedRealTime();
-            for (const auto& [counterName, counter] : r.counters)
-                mCounters[name + ":" + counterName] = counter.value;
+            for (const auto& [counterName, counter] : r.counters) mCounters[name + ":" + counterName] = counter.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    void printRatio(const char* what, const char* ours, const char* reference) const
-    {
+    void printRatio(const char* what, const char* ours, const char* reference) const {
         const auto a = mTimes.find(ours);
         const auto b = mTimes.find(reference);
-        if (a == mTimes.end() || b == mTimes.end() || b->second <= 0)
-            return;
+        if (a == mTimes.end() || b == mTimes.end() || b->second <= 0) return;
         printf("%s: %.2f x the time of %s\n", what, a->second / b->second, reference);
     }
     // The latency counters of `ours` against those of `reference` (each "median_us" and "p99_us"
     // after its prefix).
     void printLatencyRatio(const char* what, const char* ours, const char* reference,
-                           const char* referencePrefix) const
-    {
+                           const char* referencePrefix) const {
         for (const char* counter : {"median_us", "p99_us"}) {
             const auto a = mCounters.find(std::string(ours) + ":" + counter);
             const auto b = mCounters.find(std::string(reference) + ":" + referencePrefix + counter);
-            if (a == mCounters.end() || b == mCounters.end() || b->second <= 0)
-                continue;
-            printf("%s, %s: %.1f us against %.1f us, %.2f x pwrite+fdatasync\n", what, counter, a->second,
-                   b->second, a->second / b->second);
+            if (a == mCounters.end() || b == mCounters.end() || b->second <= 0) continue;
+            printf("%s, %s: %.1f us against %.1f us, %.2f x pwrite+fdatasync\n", what, counter, a->second, b->second,
+                   a->second / b->second);
         }
     }
 
@@ -349,14 +317,12 @@ private:
     std::map<std::string, double> mCounters;
 };
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     platform::setBackupLogSink(&quietLog);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printf("\n");

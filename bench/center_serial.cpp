@@ -22,16 +22,13 @@
 
 namespace {
 
-const std::string& reportFrame()
-{
-    static const std::string frame =
-        "/S\r\nKR:9,5,9,3,0,0\r\nKS:1,c,0\r\nME:2,5,3\r\nE1:0,0,0\r\nKM:1,1\r\n"
-        "SW:36360481,80,0,66,0,0\r\nDB:0\r\n/E\r\n\x03";
+const std::string& reportFrame() {
+    static const std::string frame = "/S\r\nKR:9,5,9,3,0,0\r\nKS:1,c,0\r\nME:2,5,3\r\nE1:0,0,0\r\nKM:1,1\r\n"
+                                     "SW:36360481,80,0,66,0,0\r\nDB:0\r\n/E\r\n\x03";
     return frame;
 }
 
-void BM_ReportFrameParse(benchmark::State& state)
-{
+void BM_ReportFrameParse(benchmark::State& state) {
     const std::string& frame = reportFrame();
     cQelCenterRs232cAppCOM1 board;
     for (auto _ : state) {
@@ -46,8 +43,7 @@ void BM_ReportFrameParse(benchmark::State& state)
 
 // The reference: lines split at '\n', a two-letter name, ':' and strtoul
 // over comma-separated values, stored by name.
-void BM_StrtoulSplitter(benchmark::State& state)
-{
+void BM_StrtoulSplitter(benchmark::State& state) {
     const std::string& frame = reportFrame();
     std::string text;
     unsigned long values[16][8];
@@ -62,13 +58,11 @@ void BM_StrtoulSplitter(benchmark::State& state)
                 for (int i = 0; i < 8; ++i) {
                     char* end = nullptr;
                     values[slot][i] = strtoul(q, &end, 16);
-                    if (end == q || *end != ',')
-                        break;
+                    if (end == q || *end != ',') break;
                     q = end + 1;
                 }
             }
-            if (!nl)
-                break;
+            if (!nl) break;
             p = nl + 1;
         }
         benchmark::DoNotOptimize(values);
@@ -83,57 +77,46 @@ struct Line {
     int terminal = -1;
     std::string path;
 
-    Line()
-    {
+    Line() {
         char name[128];
-        if (openpty(&device, &terminal, name, nullptr, nullptr) != 0)
-            return;
+        if (openpty(&device, &terminal, name, nullptr, nullptr) != 0) return;
         path = name;
         termios t;
         tcgetattr(terminal, &t);
         cfmakeraw(&t);
         tcsetattr(terminal, TCSANOW, &t);
     }
-    ~Line()
-    {
-        if (device >= 0)
-            ::close(device);
-        if (terminal >= 0)
-            ::close(terminal);
+    ~Line() {
+        if (device >= 0) ::close(device);
+        if (terminal >= 0) ::close(terminal);
     }
 };
 
 // Reads from fd until `count` bytes (or a frame end, when untilEtx) came.
-bool take(int fd, std::string& buf, size_t count, bool untilEtx)
-{
+bool take(int fd, std::string& buf, size_t count, bool untilEtx) {
     buf.clear();
     char chunk[2048];
     while (untilEtx ? (buf.empty() || buf.back() != '\x03') : buf.size() < count) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 2000) <= 0)
-            return false;
+        if (::poll(&p, 1, 2000) <= 0) return false;
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n <= 0)
-            return false;
+        if (n <= 0) return false;
         buf.append(chunk, size_t(n));
     }
     return true;
 }
 
 // Waits until count bytes wait in the terminal's input.
-bool arrived(int fd, int count)
-{
+bool arrived(int fd, int count) {
     for (int i = 0; i < 2000000; ++i) {
         int n = 0;
         ioctl(fd, FIONREAD, &n);
-        if (n >= count)
-            return true;
+        if (n >= count) return true;
     }
     return false;
 }
 
-void BM_CommandReportCycle(benchmark::State& state)
-{
+void BM_CommandReportCycle(benchmark::State& state) {
     Line line;
     setenv("QEL_SERIAL_COM7", line.path.c_str(), 1);
     cQelCenterRs232cAppCOM1 board;
@@ -172,8 +155,7 @@ void BM_CommandReportCycle(benchmark::State& state)
 }
 
 // The same bytes both ways without the protocol: what the line itself costs.
-void BM_RawEcho(benchmark::State& state)
-{
+void BM_RawEcho(benchmark::State& state) {
     Line line;
     fcntl(line.terminal, F_SETFL, fcntl(line.terminal, F_GETFL) | O_NONBLOCK);
     const std::string request = "/S\r\nKR:0,0\r\nME:0,0\r\nKM:0,0\r\n/E\r\n\x03";
@@ -198,20 +180,17 @@ BENCHMARK(BM_RawEcho)->UseRealTime();
 // Keeps each benchmark's time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0)
                 mTimes[r.benchmark_name()] = r.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    void printRatio(const char* what, const char* ours, const char* reference) const
-    {
+    void printRatio(const char* what, const char* ours, const char* reference) const {
         const auto a = mTimes.find(ours);
         const auto b = mTimes.find(reference);
-        if (a == mTimes.end() || b == mTimes.end() || b->second <= 0)
-            return;
+        if (a == mTimes.end() || b == mTimes.end() || b->second <= 0) return;
         printf("%s: %.2f x the time of %s\n", what, a->second / b->second, reference);
     }
 
@@ -219,13 +198,11 @@ private:
     std::map<std::string, double> mTimes;
 };
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printf("\n");

@@ -138,7 +138,8 @@ void BM_PlainReadChunks(benchmark::State& state) {
         prepare(state);
         lseek(fd, 0, SEEK_SET);
         for (size_t done = 0; done < kFileSize; done += kChunk) {
-            if (read(fd, gBuffer.data() + done, kChunk) != static_cast<ssize_t>(kChunk)) state.SkipWithError("short read");
+            if (read(fd, gBuffer.data() + done, kChunk) != static_cast<ssize_t>(kChunk))
+                state.SkipWithError("short read");
         }
         benchmark::DoNotOptimize(gBuffer.data());
     }

@@ -38,8 +38,7 @@ namespace {
 void work(uintptr_t us) {
     if (us == 0) return;
     const u64 until = platform::performanceCounter() + us * 1000;
-    while (platform::performanceCounter() < until) {
-    }
+    while (platform::performanceCounter() < until) {}
 }
 
 class Worker : public VxObject {
@@ -60,8 +59,8 @@ u32 threadCount() { return mainSystem().getJobThreadNum(); }
 
 void setCounters(benchmark::State& state, s64 jobs) {
     state.SetItemsProcessed(state.iterations() * jobs);
-    state.counters["per_job"] =
-        benchmark::Counter(static_cast<double>(jobs), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_job"] = benchmark::Counter(
+        static_cast<double>(jobs), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["threads"] = threadCount();
 }
 
@@ -115,7 +114,8 @@ public:
 
 private:
     void share() {
-        for (s64 i = mNext.fetch_add(1, std::memory_order_relaxed); i < mCount; i = mNext.fetch_add(1, std::memory_order_relaxed)) {
+        for (s64 i = mNext.fetch_add(1, std::memory_order_relaxed); i < mCount;
+             i = mNext.fetch_add(1, std::memory_order_relaxed)) {
             work(mUs);
             mDone.fetch_add(1, std::memory_order_relaxed);
         }

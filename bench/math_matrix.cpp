@@ -18,7 +18,8 @@ const std::vector<float>& sweepAngles() {
     static const std::vector<float> angles = [] {
         std::vector<float> a(kAngles);
         // Irregular spacing over [-50, 50) radians so that no pattern lines up with the table steps.
-        for (int i = 0; i < kAngles; ++i) a[i] = -50.0f + 100.0f * static_cast<float>(i) / kAngles + 0.000123f * (i % 7);
+        for (int i = 0; i < kAngles; ++i)
+            a[i] = -50.0f + 100.0f * static_cast<float>(i) / kAngles + 0.000123f * (i % 7);
         return a;
     }();
     return angles;
@@ -46,9 +47,8 @@ void runSweep(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kAngles);
-    state.counters["ns_per_call"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kAngles,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_call"] = benchmark::Counter(static_cast<double>(state.iterations()) * kAngles,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_TableSin(benchmark::State& state) {
@@ -83,7 +83,8 @@ void runFrustumSphere(benchmark::State& state, bool farPlane) {
         seed = seed * 1664525u + 1013904223u;
         return static_cast<float>(seed >> 8) / 16777216.0f;
     };
-    for (VxSphere& s : spheres) s.pos = VxVector4{next() * 240 - 120, next() * 160 - 80, -next() * 130 + 10, next() * 3};
+    for (VxSphere& s : spheres)
+        s.pos = VxVector4{next() * 240 - 120, next() * 160 - 80, -next() * 130 + 10, next() * 3};
     int visible = 0;
     for (auto _ : state) {
         visible = 0;
@@ -91,9 +92,8 @@ void runFrustumSphere(benchmark::State& state, bool farPlane) {
         benchmark::DoNotOptimize(visible);
     }
     state.SetItemsProcessed(state.iterations() * kSpheres);
-    state.counters["ns_per_call"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kSpheres,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_call"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSpheres,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["visible_share"] = static_cast<double>(visible) / kSpheres;
 }
 

@@ -42,7 +42,8 @@ const Inputs& inputs() {
             // Rays aimed near the triangle's centroid so that about half hit.
             const VxTriangle& t = r.tris.back();
             const VxVector4 from = randomPoint(g);
-            const VxVector4 aim = vxAdd(vxScale(vxAdd(vxAdd(t.p0, t.p1), t.p2), 1.0f / 3.0f), vxScale(randomPoint(g), 0.3f));
+            const VxVector4 aim =
+                vxAdd(vxScale(vxAdd(vxAdd(t.p0, t.p1), t.p2), 1.0f / 3.0f), vxScale(randomPoint(g), 0.3f));
             r.rays.push_back({from, vxNormalize3(vxSub(aim, from))});
         }
         return r;

@@ -56,12 +56,10 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr u32 kRaisedBandwidth = 8192u * 65536u;  // 64 MB/s in the route's units
-constexpr u32 kInFlightBytes = 64 * 1024;         // payload sent but not yet delivered
+constexpr u32 kInFlightBytes = 64 * 1024;  // payload sent but not yet delivered
 constexpr std::chrono::seconds kTimeLimit{20};
 
-f64 secondsSince(SteadyClock::time_point t) {
-    return std::chrono::duration<f64>(SteadyClock::now() - t).count();
-}
+f64 secondsSince(SteadyClock::time_point t) { return std::chrono::duration<f64>(SteadyClock::now() - t).count(); }
 
 u64 nowMs() {
     VxNetClock::getInstance().updateMilliseconds();
@@ -100,9 +98,9 @@ public:
     bool open(const Endpoint& far) {
         mFar = far;
         return mFront.open(SocketKind::Datagram) && mFront.setNonBlocking() &&
-               mFront.bind(Endpoint{platform::net::loopbackIp(), 0}) && mFront.localEndpoint(&front) &&
-               mBack.open(SocketKind::Datagram) && mBack.setNonBlocking() &&
-               mBack.bind(Endpoint{platform::net::loopbackIp(), 0}) && mBack.localEndpoint(&back);
+            mFront.bind(Endpoint{platform::net::loopbackIp(), 0}) && mFront.localEndpoint(&front) &&
+            mBack.open(SocketKind::Datagram) && mBack.setNonBlocking() &&
+            mBack.bind(Endpoint{platform::net::loopbackIp(), 0}) && mBack.localEndpoint(&back);
     }
 
     // Takes in everything waiting and sends on what is due.
@@ -185,7 +183,7 @@ public:
 
     bool bind() {
         return socket.open(SocketKind::Datagram) && socket.setNonBlocking() &&
-               socket.bind(Endpoint{platform::net::loopbackIp(), 0}) && socket.localEndpoint(&local);
+            socket.bind(Endpoint{platform::net::loopbackIp(), 0}) && socket.localEndpoint(&local);
     }
 
     // The protocol's timers and the route's figures, then datagrams to the
@@ -535,8 +533,8 @@ void BM_PingPong_Enet(benchmark::State& state) {
         }
         const f64 seconds = secondsSince(start);
         setLatencyCounters(state, rtts, "rtt_med_us", "rtt_p99_us");
-        setRateCounters(state, seconds, p.deliveredToClient + p.deliveredToServer,
-                        p.bytesToClient + p.bytesToServer, p.wireBytes(), incomplete);
+        setRateCounters(state, seconds, p.deliveredToClient + p.deliveredToServer, p.bytesToClient + p.bytesToServer,
+                        p.wireBytes(), incomplete);
     }
 }
 

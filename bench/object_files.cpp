@@ -96,8 +96,10 @@ struct Files {
         VxMemoryStream stream;
         VxSerializer s;
         s.setObjectCapacity(0x10000);
-        if (binary) s.saveBinary(&stream, kFormat, mpGraph, VxSerializer::MODE_ALL);
-        else s.saveXml(&stream, VxSerializer::kSceneHeader, mpGraph, VxSerializer::MODE_SCENE);
+        if (binary)
+            s.saveBinary(&stream, kFormat, mpGraph, VxSerializer::MODE_ALL);
+        else
+            s.saveXml(&stream, VxSerializer::kSceneHeader, mpGraph, VxSerializer::MODE_SCENE);
         return std::vector<u8>(stream.getBuffer(), stream.getBuffer() + stream.tell());
     }
 };
@@ -227,7 +229,8 @@ void BM_SjisToUtf8Iconv(benchmark::State& state) {
         char* dst = out.data();
         size_t outLeft = out.size();
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &in, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1)) state.SkipWithError("conversion failed");
+        if (iconv(cd, &in, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1))
+            state.SkipWithError("conversion failed");
         benchmark::DoNotOptimize(out.data());
     }
     iconv_close(cd);

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr u32 kValueCount = 256 * 1024;  // 1 MB of 32-bit values
-constexpr u32 kBufferSize = 4096;         // what the loaders use
+constexpr u32 kBufferSize = 4096;  // what the loaders use
 constexpr u32 kCipherBytes = 64 * 1024;
 const char kKey[] = "benchmark pass phrase";
 

@@ -47,34 +47,24 @@ public:
 
 void quietLog(const char*) {}
 
-u32 loadU32(const u8* p)
-{
-    return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24);
-}
+u32 loadU32(const u8* p) { return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }
 
-s64 loadS64(const u8* p)
-{
-    return s64(u64(loadU32(p)) | (u64(loadU32(p + 4)) << 32));
-}
+s64 loadS64(const u8* p) { return s64(u64(loadU32(p)) | (u64(loadU32(p + 4)) << 32)); }
 
 // The bank CRC through zlib: zlib inverts the register before and after.
-u32 referenceBankCrc(const u8* bank, u32 start)
-{
+u32 referenceBankCrc(const u8* bank, u32 start) {
     return ~u32(::crc32_z(~start & 0xFFFFFFFFu, bank, sBackup::kCrcOffset));
 }
 
-s32 referenceChoice(const u8* image)
-{
+s32 referenceChoice(const u8* image) {
     s32 best = -1;
     s64 bestStamp = 0;
     u8 bestCounter = 0;
     for (u32 b = 0; b < sBackup::kBankCount; ++b) {
         const u8* bank = image + b * sBackup::kBankSize;
         const u32 version = loadU32(bank);
-        if (version != kLayoutNew && version != kLayoutOld)
-            continue;
-        if (referenceBankCrc(bank, version) != loadU32(bank + sBackup::kCrcOffset))
-            continue;
+        if (version != kLayoutNew && version != kLayoutOld) continue;
+        if (referenceBankCrc(bank, version) != loadU32(bank + sBackup::kCrcOffset)) continue;
         const s64 stamp = loadS64(bank + sBackup::kStampOffset);
         if (stamp > sBackup::kMaxStamp) continue;
         const u8 counter = bank[sBackup::kCounterOffset];
@@ -87,24 +77,20 @@ s32 referenceChoice(const u8* image)
     return best;
 }
 
-std::unique_ptr<FuzzBackup> startOn(const std::shared_ptr<platform::BackupMedium>& medium)
-{
+std::unique_ptr<FuzzBackup> startOn(const std::shared_ptr<platform::BackupMedium>& medium) {
     auto backup = std::make_unique<FuzzBackup>();
     backup->attachDevice(std::make_unique<platform::FakeBackupDevice>(medium));
     backup->initialize();
     return backup;
 }
 
-void check(bool condition)
-{
-    if (!condition)
-        abort();
+void check(bool condition) {
+    if (!condition) abort();
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool sQuiet = (platform::setBackupLogSink(&quietLog), true);
     (void)sQuiet;
 
@@ -138,15 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<u8> saved(backup->getData(), backup->getData() + sBackup::kDataSize);
     backup->enableSave();
     backup->seal();
-    while (backup->getCurrentBank() == target)
-        backup->update();
+    while (backup->getCurrentBank() == target) backup->update();
     check(medium->waitForFlushes(1, 10000));
     backup.reset();
 
     const std::vector<u8> after = medium->durable();
     for (u32 b = 0; b < sBackup::kBankCount; ++b) {
-        if (s32(b) == target)
-            continue;
+        if (s32(b) == target) continue;
         check(memcmp(after.data() + b * sBackup::kBankSize, image.data() + b * sBackup::kBankSize,
                      sBackup::kBankSize) == 0);
     }

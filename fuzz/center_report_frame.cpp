@@ -9,10 +9,8 @@
 
 #include "game/center/cQelCenterRs232cApp.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    if (size == 0)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
     cQelCenterRs232cAppCOM1 com1;
     cQelCenterRs232cAppCOM2 com2;
     cQelCenterRs232cApp& board = (data[0] & 1) ? static_cast<cQelCenterRs232cApp&>(com2) : com1;
@@ -29,12 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const char* text = board.frameText();
             const size_t end = size_t(board.getFrameEnd());
             const char* first = static_cast<const char*>(memchr(text, '/', end));
-            if (first)
-                board.parseLines(first, uint32_t(text + end - first));
+            if (first) board.parseLines(first, uint32_t(text + end - first));
         }
         board.endFrame();
-        while (board.takePocketEvent() != cQelCenterRs232cApp::kNoPocket) {
-        }
+        while (board.takePocketEvent() != cQelCenterRs232cApp::kNoPocket) {}
     }
     return 0;
 }

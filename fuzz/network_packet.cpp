@@ -38,7 +38,7 @@ void walk(PacketReader& reader) {
         if (h.mSource.mIdLength > 64 || h.mDestination.mIdLength > 64) abort();
         const u32 parts = h.mFirstLength + h.mSecondLength;
         if (parts > reader.remaining()) return;  // runs past the datagram: the rest is dropped
-        if (parts == 0) return;                  // never written: malformed
+        if (parts == 0) return;  // never written: malformed
         std::vector<u8> skip(parts);
         bits.readBytes(skip.data(), parts);
         if (bits.hasError()) abort();

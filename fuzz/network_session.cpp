@@ -147,7 +147,10 @@ std::vector<Patch> patchesFor(u16 id, VxNetLanSession* s, u32 keyHash) {
         case P::MSG_SEARCH_REQUEST: return {{6, 2, 6}, {8, 4, loopback}, {14, 2, 2}, {18, 4, keyHash}};
         case P::MSG_SEARCH_ANSWER: return {{64, 4, s->mSearchNonce}, {68, 2, 12}, {106, 2, 32}};
         case P::MSG_JOIN_REQUEST:
-            return {{2, 2, 32}, {100, 2, 6}, {108, 2, 2}, {112, 4, s->mRecord.mSessionKey.mNonce},
+            return {{2, 2, 32},
+                    {100, 2, 6},
+                    {108, 2, 2},
+                    {112, 4, s->mRecord.mSessionKey.mNonce},
                     {116, 4, P::getSignature()}};
         case P::MSG_JOIN_ANSWER: return {{22, 2, 32}, {120, 2, 6}};
         case P::MSG_MEMBER_ADDED: return {{10, 2, 32}, {108, 2, 6}};
@@ -250,13 +253,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 1:
             case 3: {
                 const u16 id = static_cast<u16>(first % P::kMessageCount + 1);
-                const std::vector<u8> m = frame(id, length > 0 ? bytes + 1 : bytes, length > 0 ? length - 1 : 0,
-                                                patchesFor(id, s, keyHash));
-                if (kind == 1) s->onDiscoveryDatagram(m.data(), static_cast<u32>(m.size()), platform::net::loopbackIp(), 7);
-                else s->onMemberMessage(route, m.data(), static_cast<u32>(m.size()));
+                const std::vector<u8> m =
+                    frame(id, length > 0 ? bytes + 1 : bytes, length > 0 ? length - 1 : 0, patchesFor(id, s, keyHash));
+                if (kind == 1)
+                    s->onDiscoveryDatagram(m.data(), static_cast<u32>(m.size()), platform::net::loopbackIp(), 7);
+                else
+                    s->onMemberMessage(route, m.data(), static_cast<u32>(m.size()));
                 break;
             }
-            case 2: s->onMemberMessage(route, length > 0 ? bytes + 1 : bytes, static_cast<u32>(length > 0 ? length - 1 : 0)); break;
+            case 2:
+                s->onMemberMessage(route, length > 0 ? bytes + 1 : bytes,
+                                   static_cast<u32>(length > 0 ? length - 1 : 0));
+                break;
             case 4: s->onRouteClosed(route); break;
             case 5: s->onRouteFailed(first % 8 + 1); break;
             default: sClock.advanceMs(50u * first); break;

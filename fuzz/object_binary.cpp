@@ -14,13 +14,11 @@
 #define SERIALIZER_TEST_CLASSES_REGISTER
 #include "engine/core/tests/serializer_test_classes.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SerTagType tag;
     static const bool registered = registerCustomPropertyType(&tag);
     (void)registered;
-    if (size > (1u << 20))
-        return 0;
+    if (size > (1u << 20)) return 0;
 
     std::unordered_set<VxObject*> made;
     gSerRegistry = &made;

@@ -41,7 +41,7 @@ constexpr u32 kStyleMaximizeBox = 0x00010000;
 
 // The shell's own Request codes (param1).
 constexpr int64_t kRequestDestroy = 1;  // destroy the main window
-constexpr int64_t kRequestWake = 2;     // serve the pending requests
+constexpr int64_t kRequestWake = 2;  // serve the pending requests
 
 // External-region mailbox states.
 constexpr u32 kExtRgnNone = 0;
@@ -100,8 +100,10 @@ std::string readResponseLine(const std::string& name) {
         }
         if (atEnd) break;
         const u32 n = file.read(buffer, sizeof(buffer));
-        if (n == 0) atEnd = true;
-        else bytes.append(buffer, n);
+        if (n == 0)
+            atEnd = true;
+        else
+            bytes.append(buffer, n);
     }
     file.close();
     return bytes;
@@ -295,8 +297,8 @@ s32 sApp::languageFromLocale(const char* locale) {
 }
 
 void sApp::nameEngineCategories() {
-    static const char* const kNames[] = {"RESOURCE", "SYSTEM", "UNIT", "AREA",   "SOUND",     "PHYSICS",
-                                         "NETWORK",  "AI",     "EFFECT", "GUI", "INSTANCING"};
+    static const char* const kNames[] = {"RESOURCE", "SYSTEM", "UNIT",   "AREA", "SOUND",     "PHYSICS",
+                                         "NETWORK",  "AI",     "EFFECT", "GUI",  "INSTANCING"};
     u32 category = 10;
     for (const char* name : kNames) setAllocatorCategoryName(category++, name);
     setAllocatorCategoryCount(21);
@@ -310,12 +312,9 @@ void sApp::setWindowBackend(std::unique_ptr<platform::window::Backend> backend) 
 
 bool sApp::isFrameThreadRunning() const { return mStarted && mpFrameThread && !mpFrameThread->hasExited(); }
 
-bool sApp::onMessageThread() const {
-    return mMessageThreadId != 0 && mMessageThreadId == platform::currentThreadId();
-}
+bool sApp::onMessageThread() const { return mMessageThreadId != 0 && mMessageThreadId == platform::currentThreadId(); }
 
-bool sApp::init(const char* title, const char* className, const VxDTI* mainSystemClass,
-                const WindowOptions& options) {
+bool sApp::init(const char* title, const char* className, const VxDTI* mainSystemClass, const WindowOptions& options) {
     if (mStarted || mShutDown) return false;
     if (!mainSystemClass) {
         std::fprintf(stderr, "sApp::init: no main-system class.\n");
@@ -481,8 +480,10 @@ int64_t sApp::handleEvent(const Event& event) {
             }
             return 0;
         case EventType::ActivateApp:
-            if (event.param1 == 0) setActive(false);
-            else if (!windows.isMinimized(event.window)) makeActive();
+            if (event.param1 == 0)
+                setActive(false);
+            else if (!windows.isMinimized(event.window))
+                makeActive();
             return 0;
         case EventType::Activate:
             if (event.param1 != 0) {
@@ -511,8 +512,7 @@ int64_t sApp::handleEvent(const Event& event) {
         case EventType::HitTest:
             mCaptionDrag.store(false, std::memory_order_release);
             return windows.defaultProcedure(event);
-        case EventType::KeyDown:
-            return 0;
+        case EventType::KeyDown: return 0;
         case EventType::Request:
             if (event.param1 == kRequestDestroy) mDestroyRequest.store(true, std::memory_order_release);
             serveRequests();
@@ -520,8 +520,7 @@ int64_t sApp::handleEvent(const Event& event) {
         case EventType::Restore:
             // The back end has already brought the window back.
             return 0;
-        default:
-            return windows.defaultProcedure(event);
+        default: return windows.defaultProcedure(event);
     }
 }
 
@@ -564,8 +563,10 @@ void sApp::requestDestroy() {
 void sApp::setCursorVisible(bool visible) {
     mCursorVisible.store(visible, std::memory_order_release);
     mCursorRequest.store(true, std::memory_order_release);
-    if (onMessageThread()) serveRequests();
-    else wakeMessageThread();
+    if (onMessageThread())
+        serveRequests();
+    else
+        wakeMessageThread();
 }
 
 bool sApp::claimExternalRegion() {

@@ -61,7 +61,7 @@ public:
     static constexpr u32 kStartFolderLength = 260;
 
     // ---- Option kinds ----
-    static constexpr u8 KIND_ENUM = 1;   // one named value of a table
+    static constexpr u8 KIND_ENUM = 1;  // one named value of a table
     static constexpr u8 KIND_FLAGS = 2;  // named bits of a table
     static constexpr u8 KIND_FLOAT = 3;
     static constexpr u8 KIND_INT = 4;
@@ -81,8 +81,8 @@ public:
     // The window options the program entry passes to init.
     struct WindowOptions {
         u8 mSystemMenu = 1;  // the window has a system menu
-        s32 mMinimize = 0;   // 2: no minimise box
-        s32 mClose = 0;      // 1: close greyed; 2: close removed
+        s32 mMinimize = 0;  // 2: no minimise box
+        s32 mClose = 0;  // 1: close greyed; 2: close removed
     };
 
     // One shell option.
@@ -143,8 +143,7 @@ public:
     // ---- Start and run (message thread) ----
     // The single-copy check, the windows, then the frame thread starts;
     // false when the program must end at once (exit code 1).
-    bool init(const char* title, const char* className, const VxDTI* mainSystemClass,
-              const WindowOptions& options);
+    bool init(const char* title, const char* className, const VxDTI* mainSystemClass, const WindowOptions& options);
     // The message loop until quit; waits for the frame thread and returns
     // the exit code (0).
     s32 run();
@@ -207,8 +206,7 @@ public:
                        EnabledFn enabled, u8 attr);
     bool addFloatOption(u16 groupMask, const VxProperty& property, f32 minimum, f32 maximum, EnabledFn enabled,
                         u8 attr);
-    bool addIntOption(u16 groupMask, const VxProperty& property, s32 minimum, s32 maximum, EnabledFn enabled,
-                      u8 attr);
+    bool addIntOption(u16 groupMask, const VxProperty& property, s32 minimum, s32 maximum, EnabledFn enabled, u8 attr);
     void loadOptions(u16 groupMask);
     void saveOptions();
     // Deletes every option (the message loop does at its end).
@@ -279,8 +277,8 @@ private:
     // it (3), fills it and raises 1 (create) or 2 (destroy); the message
     // thread marks it served (4) while it works and empties it (0).
     std::atomic<platform::window::WindowId> mExtRgnWindow{0};  // the last window created
-    platform::window::WindowId mExtRgnTarget = 0;              // the window to destroy
-    platform::window::WindowId* mpExtRgnResult = nullptr;      // the creating caller's slot
+    platform::window::WindowId mExtRgnTarget = 0;  // the window to destroy
+    platform::window::WindowId* mpExtRgnResult = nullptr;  // the creating caller's slot
     s32 mExtRgnRect[4] = {};
     bool mExtRgnActivate = true;
     std::atomic<u32> mExtRgnRequest{0};

@@ -80,32 +80,30 @@ bool sApp::Item::isValueAllowed(s32 value) const {
     const bool masked = mpAllowed != nullptr;
     const u32 mask = masked ? mpAllowed(owner) : 0xFFFFFFFFu;
     switch (mKind) {
-    case KIND_ENUM:
-        if (!mpValues) return false;
-        for (const EnumValue* v = mpValues; v->mpName; ++v)
-            if (static_cast<s32>(v->mValue) == value)
-                return !masked || (mask & (1u << (static_cast<u32>(value) & 31))) != 0;
-        return false;
-    case KIND_FLAGS: {
-        if (!mpValues) return false;
-        // A single table value, or a combination of table values (what a
-        // saved list of names reads back as); with a callback every value
-        // taken must share a bit with its mask.
-        const u32 bits = static_cast<u32>(value);
-        u32 covered = 0;
-        for (const EnumValue* v = mpValues; v->mpName; ++v) {
-            const bool allowed = !masked || (v->mValue & mask) != 0;
-            if (v->mValue == bits) return allowed;
-            if (allowed && v->mValue != 0 && (v->mValue & ~bits) == 0) covered |= v->mValue;
+        case KIND_ENUM:
+            if (!mpValues) return false;
+            for (const EnumValue* v = mpValues; v->mpName; ++v)
+                if (static_cast<s32>(v->mValue) == value)
+                    return !masked || (mask & (1u << (static_cast<u32>(value) & 31))) != 0;
+            return false;
+        case KIND_FLAGS: {
+            if (!mpValues) return false;
+            // A single table value, or a combination of table values (what a
+            // saved list of names reads back as); with a callback every value
+            // taken must share a bit with its mask.
+            const u32 bits = static_cast<u32>(value);
+            u32 covered = 0;
+            for (const EnumValue* v = mpValues; v->mpName; ++v) {
+                const bool allowed = !masked || (v->mValue & mask) != 0;
+                if (v->mValue == bits) return allowed;
+                if (allowed && v->mValue != 0 && (v->mValue & ~bits) == 0) covered |= v->mValue;
+            }
+            return bits != 0 && covered == bits;
         }
-        return bits != 0 && covered == bits;
-    }
-    case KIND_INT:
-        return mMinInt <= value && value <= mMaxInt;
-    case KIND_BOOL:
-        return true;
-    default:  // real numbers are checked by setFloat
-        return false;
+        case KIND_INT: return mMinInt <= value && value <= mMaxInt;
+        case KIND_BOOL: return true;
+        default:  // real numbers are checked by setFloat
+            return false;
     }
 }
 
@@ -146,105 +144,87 @@ void sApp::Item::formatValue(char* out, u32 size) const {
     if (!out || size == 0) return;
     out[0] = '\0';
     switch (mKind) {
-    case KIND_ENUM:
-        snprintf(out, size, "%s", getValueName());
-        break;
-    case KIND_FLAGS: {
-        const u32 current = static_cast<u32>(getInt());
-        bool first = true;
-        if (mpValues)
-            for (const EnumValue* v = mpValues; v->mpName; ++v) {
-                if ((v->mValue & current) == 0) continue;
-                if (!first) append(out, size, " | ");
-                append(out, size, v->mpName);
-                first = false;
-            }
-        break;
-    }
-    case KIND_FLOAT:
-        snprintf(out, size, "%f", static_cast<double>(getFloat()));
-        break;
-    case KIND_INT:
-        snprintf(out, size, "%d", getInt());
-        break;
-    case KIND_BOOL:
-        snprintf(out, size, "%s", getBool() ? "ON" : "OFF");
-        break;
-    default:
-        break;
+        case KIND_ENUM: snprintf(out, size, "%s", getValueName()); break;
+        case KIND_FLAGS: {
+            const u32 current = static_cast<u32>(getInt());
+            bool first = true;
+            if (mpValues)
+                for (const EnumValue* v = mpValues; v->mpName; ++v) {
+                    if ((v->mValue & current) == 0) continue;
+                    if (!first) append(out, size, " | ");
+                    append(out, size, v->mpName);
+                    first = false;
+                }
+            break;
+        }
+        case KIND_FLOAT: snprintf(out, size, "%f", static_cast<double>(getFloat())); break;
+        case KIND_INT: snprintf(out, size, "%d", getInt()); break;
+        case KIND_BOOL: snprintf(out, size, "%s", getBool() ? "ON" : "OFF"); break;
+        default: break;
     }
 }
 
 void sApp::Item::parseValue(const char* text) {
     if (!text) return;
     switch (mKind) {
-    case KIND_ENUM:
-        if (mpValues)
-            for (const EnumValue* v = mpValues; v->mpName; ++v)
-                if (strcasecmp(v->mpName, text) == 0) {
-                    setInt(static_cast<s32>(v->mValue));
-                    return;
-                }
-        break;
-    case KIND_FLAGS: {
-        // One name, or names joined by '|' as formatValue writes them; any
-        // name not in the table leaves the option unchanged.
-        if (!mpValues) return;
-        u32 value = 0;
-        const char* piece = text;
-        for (;;) {
-            const char* bar = strchr(piece, '|');
-            const char* end = bar ? bar : piece + strlen(piece);
-            char name[kValueTextSize];
-            if (!trimmed(piece, end, name, sizeof name)) return;
-            const EnumValue* match = nullptr;
-            for (const EnumValue* v = mpValues; v->mpName && !match; ++v)
-                if (strcasecmp(v->mpName, name) == 0) match = v;
-            if (!match) return;
-            value |= match->mValue;
-            if (!bar) break;
-            piece = bar + 1;
+        case KIND_ENUM:
+            if (mpValues)
+                for (const EnumValue* v = mpValues; v->mpName; ++v)
+                    if (strcasecmp(v->mpName, text) == 0) {
+                        setInt(static_cast<s32>(v->mValue));
+                        return;
+                    }
+            break;
+        case KIND_FLAGS: {
+            // One name, or names joined by '|' as formatValue writes them; any
+            // name not in the table leaves the option unchanged.
+            if (!mpValues) return;
+            u32 value = 0;
+            const char* piece = text;
+            for (;;) {
+                const char* bar = strchr(piece, '|');
+                const char* end = bar ? bar : piece + strlen(piece);
+                char name[kValueTextSize];
+                if (!trimmed(piece, end, name, sizeof name)) return;
+                const EnumValue* match = nullptr;
+                for (const EnumValue* v = mpValues; v->mpName && !match; ++v)
+                    if (strcasecmp(v->mpName, name) == 0) match = v;
+                if (!match) return;
+                value |= match->mValue;
+                if (!bar) break;
+                piece = bar + 1;
+            }
+            setInt(static_cast<s32>(value));
+            break;
         }
-        setInt(static_cast<s32>(value));
-        break;
-    }
-    case KIND_FLOAT:
-        setFloat(static_cast<f32>(atof(text)));
-        break;
-    case KIND_INT: {
-        s32 value = 0;
-        if (readDecimal(text, &value)) setInt(value);
-        break;
-    }
-    case KIND_BOOL: {
-        if (strcasecmp(text, "ON") == 0 || strcasecmp(text, "TRUE") == 0) {
-            setBool(true);
-        } else if (strcasecmp(text, "OFF") == 0 || strcasecmp(text, "FALSE") == 0) {
-            setBool(false);
-        } else {
+        case KIND_FLOAT: setFloat(static_cast<f32>(atof(text))); break;
+        case KIND_INT: {
             s32 value = 0;
-            // A number too large for 32 bits is still not zero.
-            setBool(!readDecimal(text, &value) || value != 0);
+            if (readDecimal(text, &value)) setInt(value);
+            break;
         }
-        break;
-    }
-    default:
-        break;
+        case KIND_BOOL: {
+            if (strcasecmp(text, "ON") == 0 || strcasecmp(text, "TRUE") == 0) {
+                setBool(true);
+            } else if (strcasecmp(text, "OFF") == 0 || strcasecmp(text, "FALSE") == 0) {
+                setBool(false);
+            } else {
+                s32 value = 0;
+                // A number too large for 32 bits is still not zero.
+                setBool(!readDecimal(text, &value) || value != 0);
+            }
+            break;
+        }
+        default: break;
     }
 }
 
 void sApp::Item::registerProperties(VxPropertyList* list) {
     const char* name = mProperty.mName;
     switch (mKind) {
-    case KIND_BOOL:
-        list->addAccessor<VX_TYPE_BOOL, &Item::getBool, &Item::setBool>(this, name);
-        break;
-    case KIND_FLOAT:
-        list->addAccessor<VX_TYPE_F32, &Item::getFloat, &Item::setFloat>(this, name);
-        break;
-    default:
-        list->addAccessor<VX_TYPE_S32, &Item::getInt, &Item::setInt>(this, name);
-        break;
+        case KIND_BOOL: list->addAccessor<VX_TYPE_BOOL, &Item::getBool, &Item::setBool>(this, name); break;
+        case KIND_FLOAT: list->addAccessor<VX_TYPE_F32, &Item::getFloat, &Item::setFloat>(this, name); break;
+        default: list->addAccessor<VX_TYPE_S32, &Item::getInt, &Item::setInt>(this, name); break;
     }
 }
 

@@ -14,7 +14,6 @@
 
 #include "engine/app/sApp.h"
 #include "engine/app/sSyncPoint.h"
-#include "engine/scene/UnitLink.h"
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxArray.h"
 #include "engine/core/VxErrorHandler.h"
@@ -24,6 +23,7 @@
 #include "engine/core/VxStream.h"
 #include "engine/core/VxString.h"
 #include "engine/core/cResource.h"
+#include "engine/scene/UnitLink.h"
 #include "platform/sys/Event.h"
 #include "platform/sys/Semaphore.h"
 #include "platform/sys/Thread.h"
@@ -73,8 +73,8 @@ u64 scaleCount(u64 count, u64 numerator, u64 denominator) {
 sMain::sMain() {
     std::snprintf(mDelayJobSemaphoreName, sizeof(mDelayJobSemaphoreName), "%s 0X%08x", "sMain::DelayJob",
                   static_cast<unsigned>(getpid()));
-    mpDelayJobSemaphore = std::make_unique<platform::Semaphore>(0, static_cast<int32_t>(kDelayRingSize),
-                                                                mDelayJobSemaphoreName);
+    mpDelayJobSemaphore =
+        std::make_unique<platform::Semaphore>(0, static_cast<int32_t>(kDelayRingSize), mDelayJobSemaphoreName);
     setLockAlways(true);
     sInstance.store(this, std::memory_order_release);
 
@@ -355,8 +355,10 @@ void sMain::idleFor(s64 ticks, f64 fps) {
     u64 counts = 0;
     if (ticks > 0) counts = static_cast<u64>(std::min(std::ceil(static_cast<f64>(ticks) / fps), kMaxAdvanceTicks));
     const u64 margin = frequency / kSpinDivisor;
-    if (counts > margin) idleSleep(counts - margin);
-    else idleSpin();
+    if (counts > margin)
+        idleSleep(counts - margin);
+    else
+        idleSpin();
 }
 
 void sMain::idleSleep(u64 counts) {
@@ -397,8 +399,10 @@ void sMain::setFrameWait(bool on) {
 void sMain::waitFrame() {
     mFrameJobThreadNum = mJobThreadNum;
 
-    if (mPause && mSkipCount != 0) --mSkipCount;
-    else mSkipCount = 0;
+    if (mPause && mSkipCount != 0)
+        --mSkipCount;
+    else
+        mSkipCount = 0;
 
     // Rate meter.
     readClock();

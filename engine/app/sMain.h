@@ -57,14 +57,14 @@ class sMain : public cSystem {
 public:
     // Processor capability bits (mCPUCaps).
     static constexpr u32 CPU_MMX = 0x01;
-    static constexpr u32 CPU_MMX_EXT = 0x02;   // AMD
+    static constexpr u32 CPU_MMX_EXT = 0x02;  // AMD
     static constexpr u32 CPU_SSE = 0x04;
-    static constexpr u32 CPU_SSE2 = 0x08;      // only with SSE
-    static constexpr u32 CPU_SSE3 = 0x10;      // only with SSE2
-    static constexpr u32 CPU_3DNOW = 0x20;     // AMD
-    static constexpr u32 CPU_3DNOW_EXT = 0x40; // AMD, only with 3DNow!
+    static constexpr u32 CPU_SSE2 = 0x08;  // only with SSE
+    static constexpr u32 CPU_SSE3 = 0x10;  // only with SSE2
+    static constexpr u32 CPU_3DNOW = 0x20;  // AMD
+    static constexpr u32 CPU_3DNOW_EXT = 0x40;  // AMD, only with 3DNow!
 
-    static constexpr u32 kMaxJobThreads = 16;       // the calling thread and 15 workers
+    static constexpr u32 kMaxJobThreads = 16;  // the calling thread and 15 workers
     static constexpr u32 kMaxDelayJobThreads = 8;
     static constexpr u32 kJobCapacity = 8096;
     static constexpr u32 kDelayRingSize = 4096;
@@ -217,8 +217,8 @@ public:
     const char* getDelayJobSemaphoreName() const;
 
     // ---- Fields other systems read ----
-    u64 mTimer = 0;        // milliseconds since the last timer reset
-    u32 mFrameTimer = 0;   // whole frames since then at the nominal rate
+    u64 mTimer = 0;  // milliseconds since the last timer reset
+    u32 mFrameTimer = 0;  // whole frames since then at the nominal rate
     f32 mFps = 60.0f;
     f32 mMaxFps = 3000.0f;
     bool mFrameWait = false;
@@ -249,7 +249,7 @@ private:
         uintptr_t mArgument = 0;  // written before a batch, read by the thread running it
         std::unique_ptr<platform::Thread> mpThread;
         std::atomic<u32> mThreadId{0};
-        std::unique_ptr<platform::Event> mpGo;     // auto-reset
+        std::unique_ptr<platform::Event> mpGo;  // auto-reset
         std::unique_ptr<platform::Event> mpReady;  // auto-reset
         u32 mNumber = 0;
         u32 mEnabled = 0;
@@ -330,7 +330,7 @@ private:
     std::unique_ptr<platform::Semaphore> mpDelayJobSemaphore;
     std::unique_ptr<JobRecord[]> mpJobList;
     std::unique_ptr<DelaySlot[]> mpDelayRing;
-    std::unique_ptr<JobThread[]> mpJobThreads;      // [kMaxJobThreads]; 0 = the calling thread
+    std::unique_ptr<JobThread[]> mpJobThreads;  // [kMaxJobThreads]; 0 = the calling thread
     std::unique_ptr<DelayThread[]> mpDelayThreads;  // [kMaxDelayJobThreads]
 };
 
@@ -340,8 +340,10 @@ namespace sMainDetail {
 
 template <class T>
 inline T fromWord(uintptr_t w) {
-    if constexpr (std::is_pointer_v<T>) return reinterpret_cast<T>(w);
-    else return static_cast<T>(w);
+    if constexpr (std::is_pointer_v<T>)
+        return reinterpret_cast<T>(w);
+    else
+        return static_cast<T>(w);
 }
 
 template <auto Method>

@@ -100,8 +100,7 @@ void sMain::jobWorkerLoop(JobThread& t) {
     for (;;) {
         t.mpReady->set();
         if (t.mEnd.load(std::memory_order_acquire)) return;
-        while (!t.mpGo->wait()) {
-        }
+        while (!t.mpGo->wait()) {}
         runQueuedJobs(t.mArgument);
     }
 }
@@ -209,8 +208,7 @@ void sMain::startDelayThreads() {
 void sMain::delayJobLoop(DelayThread& t) {
     tDelayJobRunning = true;
     while (!t.mEnd.load(std::memory_order_acquire)) {
-        while (!mpDelayJobSemaphore->wait()) {
-        }
+        while (!mpDelayJobSemaphore->wait()) {}
         lock();
         const u64 ticket = mDelayJobReadPt.load(std::memory_order_relaxed);
         if (ticket >= mDelayJobWritePt.load(std::memory_order_relaxed)) {
@@ -227,8 +225,10 @@ void sMain::delayJobLoop(DelayThread& t) {
         unlock();
 
         if (JobFunction function = slot.mpFunction.exchange(nullptr, std::memory_order_acq_rel)) {
-            if (kind == 0) function(object, arg1, 0);
-            else if (kind == 2) function(object, arg1, arg2);
+            if (kind == 0)
+                function(object, arg1, 0);
+            else if (kind == 2)
+                function(object, arg1, arg2);
         }
         // The finish mark: the ticket's entry is free again.
         slot.mpObject.store(nullptr, std::memory_order_release);

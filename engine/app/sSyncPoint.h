@@ -40,7 +40,7 @@ public:
     struct Entry {
         VxObject* mpObject = nullptr;
         MethodFunction mpMethod = nullptr;  // with an object
-        PlainFunction mpPlain = nullptr;    // without one
+        PlainFunction mpPlain = nullptr;  // without one
         uintptr_t mArgument = 0;
 
         bool isFree() const { return !mpMethod && !mpPlain; }
@@ -126,8 +126,10 @@ struct Thunk<M> {
 template <class C, class A, void (C::*M)(A)>
 struct Thunk<M> {
     static void call(VxObject* o, uintptr_t a) {
-        if constexpr (std::is_pointer_v<A>) (static_cast<C*>(o)->*M)(reinterpret_cast<A>(a));
-        else (static_cast<C*>(o)->*M)(static_cast<A>(a));
+        if constexpr (std::is_pointer_v<A>)
+            (static_cast<C*>(o)->*M)(reinterpret_cast<A>(a));
+        else
+            (static_cast<C*>(o)->*M)(static_cast<A>(a));
     }
 };
 

@@ -10,10 +10,10 @@ class VxAllocator : public VxObject {
 
 public:
     // Attribute bits.
-    static constexpr u16 ATTR_LOCK = 0x0002;           // always take the lock
+    static constexpr u16 ATTR_LOCK = 0x0002;  // always take the lock
     static constexpr u16 ATTR_LOCK_MULTITHREAD = 0x0004;  // lock while the multithreading flag is on
-    static constexpr u16 ATTR_ZERO_FILL = 0x0080;      // zero each new allocation (block, heap, virtual)
-    static constexpr u16 ATTR_PAD8 = 0x0400;           // scalable heaps pad requests by 8 bytes
+    static constexpr u16 ATTR_ZERO_FILL = 0x0080;  // zero each new allocation (block, heap, virtual)
+    static constexpr u16 ATTR_PAD8 = 0x0400;  // scalable heaps pad requests by 8 bytes
 
     static constexpr u32 kNameCapacity = 32;
     static constexpr u32 kNoSlot = 0xFFFFFFFFu;

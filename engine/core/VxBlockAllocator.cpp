@@ -58,7 +58,7 @@ bool VxBlockAllocator::owns(const void* p) const {
     auto addr = reinterpret_cast<uintptr_t>(p);
     auto base = reinterpret_cast<uintptr_t>(mpBase);
     return mpBase && addr >= base && addr < base + static_cast<uintptr_t>(mBlockNum) * mBlockSize &&
-           (addr - base) % mBlockSize == 0;
+        (addr - base) % mBlockSize == 0;
 }
 
 void* VxBlockAllocator::alloc(u32 size, u32, u32, u32) {

@@ -43,6 +43,6 @@ private:
 
     u8* mpBase = nullptr;
     u32 mMemorySize = 0;
-    u32* mpStack = nullptr;                // block indices; entry i starts as block i
-    std::unique_ptr<u8[]> mpInUse;         // one bit per block
+    u32* mpStack = nullptr;  // block indices; entry i starts as block i
+    std::unique_ptr<u8[]> mpInUse;  // one bit per block
 };

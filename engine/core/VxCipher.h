@@ -107,5 +107,5 @@ private:
     VxBigNumber mNumbers[kNumberCount];
     u32 mProductLength = 0;
     u32* mpSubkeys = nullptr;  // 18 words
-    u32* mpSBoxes = nullptr;   // 4 x 256 words
+    u32* mpSBoxes = nullptr;  // 4 x 256 words
 };

@@ -89,9 +89,7 @@ void VxClipboardStream::resize(u32 size) {
 u32 VxClipboardStream::seek(s64 offset, s32 origin) {
     s64 target;
     switch (origin) {
-        case ORIGIN_BEGIN:
-            target = offset < static_cast<s64>(mSize) ? offset : mSize;
-            break;
+        case ORIGIN_BEGIN: target = offset < static_cast<s64>(mSize) ? offset : mSize; break;
         case ORIGIN_CURRENT:
             target = static_cast<s64>(mPosition) + offset;
             if (target > 0xFFFFFFFEll) target = 0xFFFFFFFEll;
@@ -100,8 +98,7 @@ u32 VxClipboardStream::seek(s64 offset, s32 origin) {
             target = static_cast<s64>(mSize) - offset;
             if (target > static_cast<s64>(mSize)) target = mSize;
             break;
-        default:
-            return 0;
+        default: return 0;
     }
     mPosition = target < 0 ? 0 : static_cast<u32>(target);
     return mPosition;

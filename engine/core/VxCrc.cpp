@@ -47,7 +47,7 @@ u32 sliceBy8(const CrcTables& t, const u8* p, size_t size, u32 crc) {
     while (size >= 8) {
         const u64 v = load64le(p) ^ crc;
         crc = t[7][v & 0xFFu] ^ t[6][(v >> 8) & 0xFFu] ^ t[5][(v >> 16) & 0xFFu] ^ t[4][(v >> 24) & 0xFFu] ^
-              t[3][(v >> 32) & 0xFFu] ^ t[2][(v >> 40) & 0xFFu] ^ t[1][(v >> 48) & 0xFFu] ^ t[0][v >> 56];
+            t[3][(v >> 32) & 0xFFu] ^ t[2][(v >> 40) & 0xFFu] ^ t[1][(v >> 48) & 0xFFu] ^ t[0][v >> 56];
         p += 8;
         size -= 8;
     }
@@ -113,7 +113,8 @@ u32 crc32(const void* data, size_t size, u32 crc) {
     // Long buffers go to zlib's wider kernel: the same register, complemented
     // on the way in and out because zlib inverts at both ends.
     constexpr size_t kZlibThreshold = 256;
-    if (size >= kZlibThreshold) return ~static_cast<u32>(::crc32_z(~crc & 0xFFFFFFFFu, static_cast<const Bytef*>(data), size));
+    if (size >= kZlibThreshold)
+        return ~static_cast<u32>(::crc32_z(~crc & 0xFFFFFFFFu, static_cast<const Bytef*>(data), size));
     return sliceBy8(kCrc32Tables, static_cast<const u8*>(data), size, crc);
 }
 

@@ -40,14 +40,10 @@ public:
     // CRC-32 register over its bytes, started at all ones, masked to 31 bits.
     constexpr VxDTI(const char* name, VxDTI* parent, u32 size, u32 id, u32 attr, u32 category,
                     CreateFn create = nullptr)
-        : mName(name),
-          mpNext(nullptr),
-          mpChild(nullptr),
-          mpParent(parent),
-          mpLink(nullptr),
-          mFlags(((size / 4) & kSizeMask) | ((category & kCategoryMask) << kCategoryShift) | ((attr & 7u) << kAttrShift)),
-          mId(id != 0 ? id : (name ? (crc32Constexpr(name, 0xFFFFFFFFu) & 0x7FFFFFFFu) : 0)),
-          mpCreate(create) {}
+        : mName(name), mpNext(nullptr), mpChild(nullptr), mpParent(parent), mpLink(nullptr),
+          mFlags(((size / 4) & kSizeMask) | ((category & kCategoryMask) << kCategoryShift) |
+                 ((attr & 7u) << kAttrShift)),
+          mId(id != 0 ? id : (name ? (crc32Constexpr(name, 0xFFFFFFFFu) & 0x7FFFFFFFu) : 0)), mpCreate(create) {}
 
     VxDTI(const VxDTI&) = delete;
     VxDTI& operator=(const VxDTI&) = delete;
@@ -152,29 +148,29 @@ constexpr VxDTI::CreateFn vxCreateFunction() {
 #define VX_DTI_CONCAT(a, b) VX_DTI_CONCAT2(a, b)
 
 // In the class body: the class's record, its getDTI and its allocation.
-#define VX_DTI_DECLARE(Class)                                                   \
-public:                                                                         \
-    static VxDTI DTI;                                                           \
-    VxDTI* getDTI() const override;                                             \
-    static void* operator new(size_t size);                                     \
-    static void* operator new(size_t size, std::align_val_t align);             \
-    static void operator delete(void* p);                                       \
-    static void operator delete(void* p, std::align_val_t align);               \
-                                                                                \
+#define VX_DTI_DECLARE(Class)                                                                                          \
+public:                                                                                                                \
+    static VxDTI DTI;                                                                                                  \
+    VxDTI* getDTI() const override;                                                                                    \
+    static void* operator new(size_t size);                                                                            \
+    static void* operator new(size_t size, std::align_val_t align);                                                    \
+    static void operator delete(void* p);                                                                              \
+    static void operator delete(void* p, std::align_val_t align);                                                      \
+                                                                                                                       \
 private:
 
 // In the class's own source file: constructs and registers the record.
-#define VX_DTI_DEFINE_FULL(Class, NameText, Parent, Attr, ForceCreatable)                                       \
-    static_assert(sizeof(Class) / 4 <= VxDTI::kSizeMask, "instance size does not fit the class record");        \
-    constinit VxDTI Class::DTI{NameText, &Parent::DTI, sizeof(Class), 0, Attr, 0,                                \
-                               vxCreateFunction<Class, Attr, ForceCreatable>()};                                 \
-    VxDTI* Class::getDTI() const { return &Class::DTI; }                                                         \
-    void* Class::operator new(size_t size) { return vxObjectAlloc(&Class::DTI, size, 16); }                      \
-    void* Class::operator new(size_t size, std::align_val_t align) {                                             \
-        return vxObjectAlloc(&Class::DTI, size, static_cast<size_t>(align));                                     \
-    }                                                                                                            \
-    void Class::operator delete(void* p) { vxObjectFree(&Class::DTI, p); }                                       \
-    void Class::operator delete(void* p, std::align_val_t) { vxObjectFree(&Class::DTI, p); }                     \
+#define VX_DTI_DEFINE_FULL(Class, NameText, Parent, Attr, ForceCreatable)                                              \
+    static_assert(sizeof(Class) / 4 <= VxDTI::kSizeMask, "instance size does not fit the class record");               \
+    constinit VxDTI Class::DTI{                                                                                        \
+        NameText, &Parent::DTI, sizeof(Class), 0, Attr, 0, vxCreateFunction<Class, Attr, ForceCreatable>()};           \
+    VxDTI* Class::getDTI() const { return &Class::DTI; }                                                               \
+    void* Class::operator new(size_t size) { return vxObjectAlloc(&Class::DTI, size, 16); }                            \
+    void* Class::operator new(size_t size, std::align_val_t align) {                                                   \
+        return vxObjectAlloc(&Class::DTI, size, static_cast<size_t>(align));                                           \
+    }                                                                                                                  \
+    void Class::operator delete(void* p) { vxObjectFree(&Class::DTI, p); }                                             \
+    void Class::operator delete(void* p, std::align_val_t) { vxObjectFree(&Class::DTI, p); }                           \
     static VxDTIRegistrar VX_DTI_CONCAT(sDTIRegistrar_, __LINE__)(Class::DTI)
 
 #define VX_DTI_DEFINE(Class, Parent, Attr) VX_DTI_DEFINE_FULL(Class, #Class, Parent, Attr, false)

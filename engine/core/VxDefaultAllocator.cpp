@@ -15,7 +15,9 @@ struct Header {
     u64 size;
 };
 
-Header* headerOf(const void* p) { return reinterpret_cast<Header*>(static_cast<char*>(const_cast<void*>(p)) - kHeader); }
+Header* headerOf(const void* p) {
+    return reinterpret_cast<Header*>(static_cast<char*>(const_cast<void*>(p)) - kHeader);
+}
 }  // namespace
 
 VxDefaultAllocator::VxDefaultAllocator() {

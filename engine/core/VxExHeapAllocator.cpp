@@ -241,8 +241,8 @@ VxExHeapAllocator::Block* VxExHeapAllocator::validate(const void* p) const {
     if (!mpPool || (u & 7) != 0 || u < pool + kHeader || u >= pool + mPoolSize) return nullptr;
     Block* b = reinterpret_cast<Block*>(u - kHeader);
     if (b->mData != p || (b->mState & STATE_FREE) || (b->mState >> 16) != mHeapId) return nullptr;
-    if (b->mArena != kMainHeap && (b->mArena >= mArenaCount || !mArenas[b->mArena].mpRecords ||
-                                   b->mRecord >= mArenas[b->mArena].mCount))
+    if (b->mArena != kMainHeap &&
+        (b->mArena >= mArenaCount || !mArenas[b->mArena].mpRecords || b->mRecord >= mArenas[b->mArena].mCount))
         return nullptr;
     return b;
 }

@@ -25,17 +25,17 @@ public:
     static constexpr u32 STATE_AUX_MASK = 0x3FFF;
 
     struct Block {
-        u32 mFreePrev;   // free list, address order (byte offsets)
+        u32 mFreePrev;  // free list, address order (byte offsets)
         u32 mFreeNext;
-        u32 mUsedPrev;   // used list, newest first
+        u32 mUsedPrev;  // used list, newest first
         u32 mUsedNext;
-        u32 mPrev;       // neighbours in memory
+        u32 mPrev;  // neighbours in memory
         u32 mNext;
         u8* mData;
-        u32 mSize;       // requested size rounded to 4; of a free block, the bytes after the header
-        u32 mPad;        // bytes before the header that belong to the block
-        u32 mState;      // bottom and free bits, auxiliary value, heap identifier << 16
-        u16 mArena;      // arena and record index, kMainHeap for the main heap
+        u32 mSize;  // requested size rounded to 4; of a free block, the bytes after the header
+        u32 mPad;  // bytes before the header that belong to the block
+        u32 mState;  // bottom and free bits, auxiliary value, heap identifier << 16
+        u16 mArena;  // arena and record index, kMainHeap for the main heap
         u16 mRecord;
         u32 mTag;
         u32 mSerial;
@@ -46,12 +46,12 @@ public:
         u32 mUsedNewest;
         u32 mFreeFirst;
         u32 mFreeLast;
-        u32 mFirst;      // first and last block in memory
+        u32 mFirst;  // first and last block in memory
         u32 mLast;
         u32 mUsedBytes;
         u32 mMaxUsedBytes;
-        u32 mEnd;        // byte offset where the heap's memory ends
-        u8* mpRegion;    // a sub-heap's memory, taken from the main heap
+        u32 mEnd;  // byte offset where the heap's memory ends
+        u8* mpRegion;  // a sub-heap's memory, taken from the main heap
     };
 
     VxExHeapAllocator();
@@ -104,7 +104,9 @@ private:
     Block* at(u32 offset) const { return reinterpret_cast<Block*>(mpPool + offset); }
     u32 offsetOf(const Block* b) const { return static_cast<u32>(reinterpret_cast<const u8*>(b) - mpPool); }
     u32 spanStart(const Block* b) const { return offsetOf(b) - b->mPad; }
-    u32 spanEnd(const Block* b, const HeapRecord& h) const { return b->mNext != kNil ? spanStart(at(b->mNext)) : h.mEnd; }
+    u32 spanEnd(const Block* b, const HeapRecord& h) const {
+        return b->mNext != kNil ? spanStart(at(b->mNext)) : h.mEnd;
+    }
     HeapRecord* current();
     HeapRecord* recordOf(const Block* b);
     void* allocate(u32 size, u32 align, u32 tag, u32 aux, bool top);

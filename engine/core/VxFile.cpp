@@ -222,12 +222,12 @@ VxFile::~VxFile() { close(); }
 
 bool VxFile::isReadableMode(s32 mode) const {
     return mode == MODE_READ || mode == MODE_READ_SECTOR || mode == MODE_READ_WRITE_CREATE ||
-           mode == MODE_READ_WRITE_OPEN;
+        mode == MODE_READ_WRITE_OPEN;
 }
 
 bool VxFile::isWritableMode(s32 mode) const {
     return mode == MODE_WRITE_CREATE || mode == MODE_WRITE_OPEN || mode == MODE_READ_WRITE_CREATE ||
-           mode == MODE_READ_WRITE_OPEN;
+        mode == MODE_READ_WRITE_OPEN;
 }
 
 bool VxFile::open(const char* path, s32 mode, u32) { return openFile(path, mode, true); }
@@ -242,10 +242,22 @@ bool VxFile::openFile(const char* path, s32 mode, bool fatal) {
     switch (mode) {
         case MODE_READ:
         case MODE_READ_SECTOR: access = File::kRead; break;
-        case MODE_WRITE_CREATE: access = File::kWrite; creation = File::Creation::CreateAlways; break;
-        case MODE_WRITE_OPEN: access = File::kWrite; creation = File::Creation::OpenAlways; break;
-        case MODE_READ_WRITE_CREATE: access = File::kRead | File::kWrite; creation = File::Creation::CreateAlways; break;
-        case MODE_READ_WRITE_OPEN: access = File::kRead | File::kWrite; creation = File::Creation::OpenAlways; break;
+        case MODE_WRITE_CREATE:
+            access = File::kWrite;
+            creation = File::Creation::CreateAlways;
+            break;
+        case MODE_WRITE_OPEN:
+            access = File::kWrite;
+            creation = File::Creation::OpenAlways;
+            break;
+        case MODE_READ_WRITE_CREATE:
+            access = File::kRead | File::kWrite;
+            creation = File::Creation::CreateAlways;
+            break;
+        case MODE_READ_WRITE_OPEN:
+            access = File::kRead | File::kWrite;
+            creation = File::Creation::OpenAlways;
+            break;
         default: break;
     }
 

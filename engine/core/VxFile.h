@@ -22,11 +22,11 @@
 // The parts of a path that makeAbsolutePath fills.
 struct VxFilePath {
     char mFullPath[260];
-    char mFolder[256];    // everything before the last backslash
-    char mDrive[3];       // the text before the first colon (2 characters), "\\\\" for a network path
+    char mFolder[256];  // everything before the last backslash
+    char mDrive[3];  // the text before the first colon (2 characters), "\\\\" for a network path
     char mFileName[256];  // after the last backslash
     char mBaseName[256];  // the file name up to its first '.'
-    char mExtension[256]; // the text after that '.'
+    char mExtension[256];  // the text after that '.'
 };
 
 // Makes a path absolute and normalises it (Linux absolute paths, drive
@@ -43,12 +43,12 @@ public:
 
     enum Mode : s32 {
         MODE_CLOSED = 16,
-        MODE_READ = 17,              // read an existing file, shared read
-        MODE_READ_SECTOR = 18,       // the same, sector-aligned with an emulated position
-        MODE_WRITE_CREATE = 19,      // write, always created anew
-        MODE_WRITE_OPEN = 20,        // write, opened or created
-        MODE_READ_WRITE_CREATE = 21, // read and write, always created anew
-        MODE_READ_WRITE_OPEN = 22,   // read and write, opened or created
+        MODE_READ = 17,  // read an existing file, shared read
+        MODE_READ_SECTOR = 18,  // the same, sector-aligned with an emulated position
+        MODE_WRITE_CREATE = 19,  // write, always created anew
+        MODE_WRITE_OPEN = 20,  // write, opened or created
+        MODE_READ_WRITE_CREATE = 21,  // read and write, always created anew
+        MODE_READ_WRITE_OPEN = 22,  // read and write, opened or created
     };
     enum Origin : s32 { ORIGIN_BEGIN = 1, ORIGIN_CURRENT = 2, ORIGIN_END = 3 };
 
@@ -146,12 +146,12 @@ private:
 
     platform::fs::File mFile;
     s32 mMode = MODE_CLOSED;
-    u32 mSize = 0;      // mode 18
+    u32 mSize = 0;  // mode 18
     u32 mPosition = 0;  // mode 18
     char mPath[kPathLength] = {};
     platform::fs::AsyncRead mAsync;  // mode 18: the read whose middle completes later
-    u32 mPendingCount = 0;           // bytes that read was asked for; 0: none to collect
-    u8* mpSectorBuffer = nullptr;    // mode 18: kSectorSize bytes of TEMPORARY memory
+    u32 mPendingCount = 0;  // bytes that read was asked for; 0: none to collect
+    u8* mpSectorBuffer = nullptr;  // mode 18: kSectorSize bytes of TEMPORARY memory
     u32 mLastError = 0;
 };
 
@@ -184,7 +184,7 @@ public:
     u64 mSize = 0;
     VxString mName;
     u32 mAttr = 0;
-    s64 mCreation = 0;    // seconds since 1970
+    s64 mCreation = 0;  // seconds since 1970
     s64 mLastAccess = 0;
     s64 mLastWrite = 0;
     u32 mLastError = 0;

@@ -42,17 +42,14 @@ u32 VxFileStream::seek(s64 offset, s32 origin) {
     if (!mpFile) return 0;
     const auto clamp = [](s64 v) -> u32 { return v < 0 ? 0u : v > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<u32>(v); };
     switch (origin) {
-        case ORIGIN_BEGIN:
-            return mpFile->seek(clamp(offset), VxFile::ORIGIN_BEGIN);
+        case ORIGIN_BEGIN: return mpFile->seek(clamp(offset), VxFile::ORIGIN_BEGIN);
         case ORIGIN_CURRENT:
             if (offset < 0) {
                 const s64 target = static_cast<s64>(mpFile->tell()) + offset;
                 return mpFile->seek(clamp(target), VxFile::ORIGIN_BEGIN);
             }
             return mpFile->seek(clamp(offset), VxFile::ORIGIN_CURRENT);
-        case ORIGIN_END:
-            return mpFile->seek(clamp(offset), VxFile::ORIGIN_END);
-        default:
-            return 0;
+        case ORIGIN_END: return mpFile->seek(clamp(offset), VxFile::ORIGIN_END);
+        default: return 0;
     }
 }

@@ -18,14 +18,14 @@ public:
     static constexpr u32 kMaxAlign = 0x8000;  // the padding is kept in 16 bits
 
     struct Block {
-        u32 mPrev;        // previous and next block in memory (unit offsets)
+        u32 mPrev;  // previous and next block in memory (unit offsets)
         u32 mNext;
-        u32 mClassNext;   // links in the chain of class lists
+        u32 mClassNext;  // links in the chain of class lists
         u32 mClassPrev;
-        u32 mUsed;        // units from the end of the previous block's used part, header included
-        u32 mFree;        // units that follow the used part
-        u16 mPad;         // bytes from the end of the previous block's used part to this header
-        u16 mSlack;       // used bytes minus requested bytes
+        u32 mUsed;  // units from the end of the previous block's used part, header included
+        u32 mFree;  // units that follow the used part
+        u16 mPad;  // bytes from the end of the previous block's used part to this header
+        u16 mSlack;  // used bytes minus requested bytes
         u32 mCounter;
     };
     static_assert(sizeof(Block) == kHeaderSize, "a block header is 32 bytes");
@@ -70,9 +70,7 @@ private:
     static constexpr u32 kEnd = kSentinel + kClasses;
 
     Block* at(u32 offset) const { return reinterpret_cast<Block*>(mpPool + static_cast<size_t>(offset) * kUnit); }
-    u32 offsetOf(const Block* b) const {
-        return static_cast<u32>((reinterpret_cast<const u8*>(b) - mpPool) / kUnit);
-    }
+    u32 offsetOf(const Block* b) const { return static_cast<u32>((reinterpret_cast<const u8*>(b) - mpPool) / kUnit); }
     u32& nextOf(u32 id);
     u32& prevOf(u32 id);
     static u32 classOf(u32 freeUnits);

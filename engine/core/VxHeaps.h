@@ -4,10 +4,10 @@
 #include "engine/core/VxTypes.h"
 
 struct VxHeapSettings {
-    u32 mCategory;     // the category the heap is created for
+    u32 mCategory;  // the category the heap is created for
     const char* mName;
-    u32 mSize;         // bytes, the whole region taken at creation
-    u16 mKind;         // memory kind of the region
+    u32 mSize;  // bytes, the whole region taken at creation
+    u16 mKind;  // memory kind of the region
     u32 mGranularity;  // index into the scalable allocator's granularity table
     u32 mManagers;
 };

@@ -46,8 +46,8 @@ bool VxMap::addHash(u32 hash, VxObject* value) {
     }
     // The key list has room for 4096 hashes and no more.
     if (mCount >= kMaxKeys) return false;
-    Node* node = static_cast<Node*>(
-        vxCategoryAlloc(VxArray::DTI.getCategory(), sizeof(Node), 16, VxMap::DTI.mId, "VxMap"));
+    Node* node =
+        static_cast<Node*>(vxCategoryAlloc(VxArray::DTI.getCategory(), sizeof(Node), 16, VxMap::DTI.mId, "VxMap"));
     node->mHash = hash;
     node->mpValue = value;
     node->mpNext = nullptr;
@@ -122,6 +122,5 @@ VxObject* VxMap::getByBucketOrder(u32 index) const {
 void VxMap::registerProperties(VxPropertyList* list) {
     VxObject::registerProperties(list);
     list->addIndexedAccessor<VX_TYPE_CLASSREF, &VxMap::getByBucketOrder, &VxMap::ignoreElement, &VxMap::getCount,
-                             &VxMap::ignoreResize>(this, "mpMap",
-                                                   VxProperty::ATTR_INDEXED | VxProperty::ATTR_ACCESSOR);
+                             &VxMap::ignoreResize>(this, "mpMap", VxProperty::ATTR_INDEXED | VxProperty::ATTR_ACCESSOR);
 }

@@ -153,7 +153,8 @@ void freeSystemMemory(u32 kind, void* memory) {
 void* vxCategoryAlloc(u32 category, size_t size, size_t align, u32 tag, const char* what) {
     VxAllocator* a = getCategoryAllocator(category);
     void* p = nullptr;
-    if (a && size <= 0xFFFFFFFFu && align <= 0x80000000u) p = a->alloc(static_cast<u32>(size), static_cast<u32>(align), tag);
+    if (a && size <= 0xFFFFFFFFu && align <= 0x80000000u)
+        p = a->alloc(static_cast<u32>(size), static_cast<u32>(align), tag);
     if (!p) VxErrorHandler::fatal("ERR08 : Memory overrun.(%s)", what ? what : "");
     return p;
 }

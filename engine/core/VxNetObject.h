@@ -11,7 +11,7 @@
 // An error record (12 bytes, also carried between network objects). Codes
 // have the form 0x80FF00NN with a facility number in bits 16-23.
 struct VxNetFatal {
-    s32 mNo;      // error code; 0: no error
+    s32 mNo;  // error code; 0: no error
     s32 mCause;
     s32 mNative;  // the system's value, kNoNative where there is none
 };

@@ -19,7 +19,9 @@ VxDTI* VxObject::getDTI() const { return &VxObject::DTI; }
 
 bool VxObject::isKindOf(const VxDTI* dti) const { return getDTI()->isKindOf(dti); }
 
-void* VxObject::operator new(size_t size) { return vxCategoryAlloc(kGlobalCategory, size, 16, VxObject::DTI.mId, "VxObject"); }
+void* VxObject::operator new(size_t size) {
+    return vxCategoryAlloc(kGlobalCategory, size, 16, VxObject::DTI.mId, "VxObject");
+}
 void* VxObject::operator new(size_t size, std::align_val_t align) {
     return vxCategoryAlloc(kGlobalCategory, size, static_cast<size_t>(align), VxObject::DTI.mId, "VxObject");
 }

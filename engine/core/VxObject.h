@@ -20,7 +20,9 @@ public:
     bool isKindOf(const VxDTI* dti) const;
     VxObject* asKindOf(const VxDTI* dti) { return isKindOf(dti) ? this : nullptr; }
     template <class T>
-    T* as() { return isKindOf(&T::DTI) ? static_cast<T*>(this) : nullptr; }
+    T* as() {
+        return isKindOf(&T::DTI) ? static_cast<T*>(this) : nullptr;
+    }
 
     static VxDTI DTI;
 

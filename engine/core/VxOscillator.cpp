@@ -42,21 +42,9 @@ int sineIndex(f32 x) {
 }  // namespace
 
 VxOscillator::VxOscillator()
-    : mKind(-1),
-      mDefaultValue(0.0f),
-      mValue(0.0f),
-      mAmplitude(0.0f),
-      mOffset(0.0f),
-      mPeriodBase(kPeriodBase),
-      mFrequency(0.0f),
-      mPhase(0.0f),
-      mEnable(0),
-      mEnvelopeMode(0),
-      mTriggerMode(0),
-      mFinished(0),
-      mEnvelopeTime(0.0f),
-      mEnvelopeElapsed(0.0f),
-      mStep(kStepNone) {
+    : mKind(-1), mDefaultValue(0.0f), mValue(0.0f), mAmplitude(0.0f), mOffset(0.0f), mPeriodBase(kPeriodBase),
+      mFrequency(0.0f), mPhase(0.0f), mEnable(0), mEnvelopeMode(0), mTriggerMode(0), mFinished(0), mEnvelopeTime(0.0f),
+      mEnvelopeElapsed(0.0f), mStep(kStepNone) {
     initDefault();
 }
 
@@ -176,8 +164,7 @@ void VxOscillator::step(f32 elapsed) {
             mOffset = a * (static_cast<f32>(r) * 2.0f / 32767.0f - 1.0f);
             break;
         }
-        default:
-            return;
+        default: return;
     }
     mValue = mDefaultValue + mOffset;
 }

@@ -42,7 +42,7 @@ struct VxOscillator {
     f32 mOffset;  // current deviation from the default value
     f32 mPeriodBase;
     f32 mFrequency;  // cycles per period base
-    f32 mPhase;      // time accumulated in the current cycle
+    f32 mPhase;  // time accumulated in the current cycle
     u8 mEnable;
     u8 mEnvelopeMode;
     u8 mTriggerMode;  // one cycle only

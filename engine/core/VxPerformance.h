@@ -36,9 +36,9 @@ public:
     // Reads the counter: current time, and the seconds since the start.
     void update();
 
-    f64 mStartTime = 0.0;    // seconds
+    f64 mStartTime = 0.0;  // seconds
     f64 mCurrentTime = 0.0;  // seconds
-    f32 mElapsedTime = 0.0f; // current minus start time
+    f32 mElapsedTime = 0.0f;  // current minus start time
     VxPerformanceCounter mCounter;
     f64 mInvFrequency = 0.0;
     u64 mFrequency = 0;
@@ -52,7 +52,7 @@ public:
     // readings; elapsed 0.
     void start();
 
-    u32 mStartTime = 0;    // milliseconds
+    u32 mStartTime = 0;  // milliseconds
     u32 mCurrentTime = 0;
     u32 mElapsedTime = 0;
     u32 mReading[2] = {0, 0};

@@ -50,8 +50,8 @@ void VxProperty::initCustom(VxObject* owner, const char* name, const char* typeN
     initMember(owner, vxCustomPropertyTypeCode(typeName), name, address, attr, count);
 }
 
-void VxProperty::initAccessorCustom(VxObject* owner, const char* name, const char* typeName, GetFn getter,
-                                    SetFn setter, u32 attr, CountFn count, ResizeFn resize) {
+void VxProperty::initAccessorCustom(VxObject* owner, const char* name, const char* typeName, GetFn getter, SetFn setter,
+                                    u32 attr, CountFn count, ResizeFn resize) {
     initAccessor(owner, vxCustomPropertyTypeCode(typeName), name, getter, setter, attr, count, resize);
 }
 

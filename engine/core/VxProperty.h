@@ -60,15 +60,15 @@ public:
     // Attribute bits (the value above the type code).
     static constexpr u32 ATTR_READONLY = 0x0001;
     static constexpr u32 ATTR_NOSAVE = 0x0002;
-    static constexpr u32 ATTR_NOBIND = 0x0008;       // left out of the wind parameter binder; set on commands
-    static constexpr u32 ATTR_REFERENCE = 0x0010;    // back pointer: saved as a reference, not followed
+    static constexpr u32 ATTR_NOBIND = 0x0008;  // left out of the wind parameter binder; set on commands
+    static constexpr u32 ATTR_REFERENCE = 0x0010;  // back pointer: saved as a reference, not followed
     static constexpr u32 ATTR_INDEXED = 0x0020;
     static constexpr u32 ATTR_ACCESSOR = 0x0080;
-    static constexpr u32 ATTR_CONFIG = 0x0100;       // configuration property
-    static constexpr u32 ATTR_NOGUI = 0x0200;        // left out of the GUI's bindable properties
-    static constexpr u32 ATTR_SCENE = 0x0400;        // saved in scene mode even when configuration
+    static constexpr u32 ATTR_CONFIG = 0x0100;  // configuration property
+    static constexpr u32 ATTR_NOGUI = 0x0200;  // left out of the GUI's bindable properties
+    static constexpr u32 ATTR_SCENE = 0x0400;  // saved in scene mode even when configuration
     static constexpr u32 ATTR_RESOURCE_FLAG = 0x1000;  // resource requests add request flag 0x0040
-    static constexpr u32 ATTR_NODESC = 0x2000;       // left out of the class descriptions of the writers
+    static constexpr u32 ATTR_NODESC = 0x2000;  // left out of the class descriptions of the writers
 
     static constexpr u32 kTypeMask = 0xFFFF;
     static constexpr u32 kAttrShift = 16;
@@ -77,8 +77,8 @@ public:
     void initMember(VxObject* owner, u32 type, const char* name, void* address, u32 attr, u32 count);
     void initS32(VxObject* owner, const char* name, s32* address, u32 attr, u32 count);
     // ATTR_ACCESSOR is always added.
-    void initAccessor(VxObject* owner, u32 type, const char* name, GetFn getter, SetFn setter, u32 attr,
-                      CountFn count, ResizeFn resize);
+    void initAccessor(VxObject* owner, u32 type, const char* name, GetFn getter, SetFn setter, u32 attr, CountFn count,
+                      ResizeFn resize);
     // Type code 128 + the slot of the first custom type named `typeName`, else 128.
     void initCustom(VxObject* owner, const char* name, const char* typeName, void* address, u32 attr, u32 count);
     void initAccessorCustom(VxObject* owner, const char* name, const char* typeName, GetFn getter, SetFn setter,
@@ -113,7 +113,7 @@ public:
     // Scalars. Getters return 0 (null, the empty text) for a type they do
     // not serve, a missing value or a refused index; setters return false
     // and write nothing.
-    u8 getU8() const;    // bool, u8, s8
+    u8 getU8() const;  // bool, u8, s8
     u16 getU16() const;  // u16, s16
     u32 getU32() const;  // u32, s32
     u64 getU64() const;  // u64, s64
@@ -167,46 +167,166 @@ public:
     //   get/setCapsule: capsule, cylinder; get/setTriangle; get/setObb
     //   get/setCone: cone, torus, rect3d; get/setHermiteCurve; get/setLineSegment4: linesegment4, aabb4
     //   get/setOscillator; get/setRect3dXZ; get/setRect3dCollision
-    template <class T> bool getPoint(T& out) const { return getCompoundT<kOpGetPoint>(out); }
-    template <class T> bool setPoint(const T& in) { return setCompoundT<kOpSetPoint>(in); }
-    template <class T> bool setFloat2(const T& in) { return setCompoundT<kOpSetFloat2>(in); }
-    template <class T> bool getRange(T& out) const { return getCompoundT<kOpGetRange>(out); }
-    template <class T> bool getRangeF(T& out) const { return getCompoundT<kOpGetRangeF>(out); }
-    template <class T> bool getVector2(T& out) const { return getCompoundT<kOpGetVector2>(out); }
-    template <class T> bool setVector2(const T& in) { return setCompoundT<kOpSetVector2>(in); }
-    template <class T> bool getFloat3(T& out) const { return getCompoundT<kOpFloat3>(out); }
-    template <class T> bool setFloat3(const T& in) { return setCompoundT<kOpFloat3>(in); }
-    template <class T> bool getVector3(T& out) const { return getCompoundT<kOpVector3>(out); }
-    template <class T> bool setVector3(const T& in) { return setCompoundT<kOpVector3>(in); }
-    template <class T> bool getFloat4(T& out) const { return getCompoundT<kOpGetFloat4>(out); }
-    template <class T> bool setFloat4(const T& in) { return setCompoundT<kOpSetFloat4>(in); }
-    template <class T> bool getPlane(T& out) const { return getCompoundT<kOpGetPlane>(out); }
-    template <class T> bool setPlane(const T& in) { return setCompoundT<kOpSetPlane>(in); }
-    template <class T> bool getRayY(T& out) const { return getCompoundT<kOpGetRayY>(out); }
-    template <class T> bool getRect(T& out) const { return getCompoundT<kOpGetRect>(out); }
-    template <class T> bool setRect(const T& in) { return setCompoundT<kOpSetRect>(in); }
-    template <class T> bool getVector4(T& out) const { return getCompoundT<kOpGetVector4>(out); }
-    template <class T> bool getLine(T& out) const { return getCompoundT<kOpGetLine>(out); }
-    template <class T> bool setLine(const T& in) { return setCompoundT<kOpSetLine>(in); }
-    template <class T> bool getAabb(T& out) const { return getCompoundT<kOpGetAabb>(out); }
-    template <class T> bool getCapsule(T& out) const { return getCompoundT<kOpCapsule>(out); }
-    template <class T> bool setCapsule(const T& in) { return setCompoundT<kOpCapsule>(in); }
-    template <class T> bool getTriangle(T& out) const { return getCompoundT<kOpTriangle>(out); }
-    template <class T> bool setTriangle(const T& in) { return setCompoundT<kOpTriangle>(in); }
-    template <class T> bool getObb(T& out) const { return getCompoundT<kOpObb>(out); }
-    template <class T> bool setObb(const T& in) { return setCompoundT<kOpObb>(in); }
-    template <class T> bool getCone(T& out) const { return getCompoundT<kOpCone>(out); }
-    template <class T> bool setCone(const T& in) { return setCompoundT<kOpCone>(in); }
-    template <class T> bool getHermiteCurve(T& out) const { return getCompoundT<kOpHermiteCurve>(out); }
-    template <class T> bool setHermiteCurve(const T& in) { return setCompoundT<kOpHermiteCurve>(in); }
-    template <class T> bool getLineSegment4(T& out) const { return getCompoundT<kOpLineSegment4>(out); }
-    template <class T> bool setLineSegment4(const T& in) { return setCompoundT<kOpLineSegment4>(in); }
-    template <class T> bool getOscillator(T& out) const { return getCompoundT<kOpOscillator>(out); }
-    template <class T> bool setOscillator(const T& in) { return setCompoundT<kOpOscillator>(in); }
-    template <class T> bool getRect3dXZ(T& out) const { return getCompoundT<kOpRect3dXZ>(out); }
-    template <class T> bool setRect3dXZ(const T& in) { return setCompoundT<kOpRect3dXZ>(in); }
-    template <class T> bool getRect3dCollision(T& out) const { return getCompoundT<kOpRect3dCollision>(out); }
-    template <class T> bool setRect3dCollision(const T& in) { return setCompoundT<kOpRect3dCollision>(in); }
+    template <class T>
+    bool getPoint(T& out) const {
+        return getCompoundT<kOpGetPoint>(out);
+    }
+    template <class T>
+    bool setPoint(const T& in) {
+        return setCompoundT<kOpSetPoint>(in);
+    }
+    template <class T>
+    bool setFloat2(const T& in) {
+        return setCompoundT<kOpSetFloat2>(in);
+    }
+    template <class T>
+    bool getRange(T& out) const {
+        return getCompoundT<kOpGetRange>(out);
+    }
+    template <class T>
+    bool getRangeF(T& out) const {
+        return getCompoundT<kOpGetRangeF>(out);
+    }
+    template <class T>
+    bool getVector2(T& out) const {
+        return getCompoundT<kOpGetVector2>(out);
+    }
+    template <class T>
+    bool setVector2(const T& in) {
+        return setCompoundT<kOpSetVector2>(in);
+    }
+    template <class T>
+    bool getFloat3(T& out) const {
+        return getCompoundT<kOpFloat3>(out);
+    }
+    template <class T>
+    bool setFloat3(const T& in) {
+        return setCompoundT<kOpFloat3>(in);
+    }
+    template <class T>
+    bool getVector3(T& out) const {
+        return getCompoundT<kOpVector3>(out);
+    }
+    template <class T>
+    bool setVector3(const T& in) {
+        return setCompoundT<kOpVector3>(in);
+    }
+    template <class T>
+    bool getFloat4(T& out) const {
+        return getCompoundT<kOpGetFloat4>(out);
+    }
+    template <class T>
+    bool setFloat4(const T& in) {
+        return setCompoundT<kOpSetFloat4>(in);
+    }
+    template <class T>
+    bool getPlane(T& out) const {
+        return getCompoundT<kOpGetPlane>(out);
+    }
+    template <class T>
+    bool setPlane(const T& in) {
+        return setCompoundT<kOpSetPlane>(in);
+    }
+    template <class T>
+    bool getRayY(T& out) const {
+        return getCompoundT<kOpGetRayY>(out);
+    }
+    template <class T>
+    bool getRect(T& out) const {
+        return getCompoundT<kOpGetRect>(out);
+    }
+    template <class T>
+    bool setRect(const T& in) {
+        return setCompoundT<kOpSetRect>(in);
+    }
+    template <class T>
+    bool getVector4(T& out) const {
+        return getCompoundT<kOpGetVector4>(out);
+    }
+    template <class T>
+    bool getLine(T& out) const {
+        return getCompoundT<kOpGetLine>(out);
+    }
+    template <class T>
+    bool setLine(const T& in) {
+        return setCompoundT<kOpSetLine>(in);
+    }
+    template <class T>
+    bool getAabb(T& out) const {
+        return getCompoundT<kOpGetAabb>(out);
+    }
+    template <class T>
+    bool getCapsule(T& out) const {
+        return getCompoundT<kOpCapsule>(out);
+    }
+    template <class T>
+    bool setCapsule(const T& in) {
+        return setCompoundT<kOpCapsule>(in);
+    }
+    template <class T>
+    bool getTriangle(T& out) const {
+        return getCompoundT<kOpTriangle>(out);
+    }
+    template <class T>
+    bool setTriangle(const T& in) {
+        return setCompoundT<kOpTriangle>(in);
+    }
+    template <class T>
+    bool getObb(T& out) const {
+        return getCompoundT<kOpObb>(out);
+    }
+    template <class T>
+    bool setObb(const T& in) {
+        return setCompoundT<kOpObb>(in);
+    }
+    template <class T>
+    bool getCone(T& out) const {
+        return getCompoundT<kOpCone>(out);
+    }
+    template <class T>
+    bool setCone(const T& in) {
+        return setCompoundT<kOpCone>(in);
+    }
+    template <class T>
+    bool getHermiteCurve(T& out) const {
+        return getCompoundT<kOpHermiteCurve>(out);
+    }
+    template <class T>
+    bool setHermiteCurve(const T& in) {
+        return setCompoundT<kOpHermiteCurve>(in);
+    }
+    template <class T>
+    bool getLineSegment4(T& out) const {
+        return getCompoundT<kOpLineSegment4>(out);
+    }
+    template <class T>
+    bool setLineSegment4(const T& in) {
+        return setCompoundT<kOpLineSegment4>(in);
+    }
+    template <class T>
+    bool getOscillator(T& out) const {
+        return getCompoundT<kOpOscillator>(out);
+    }
+    template <class T>
+    bool setOscillator(const T& in) {
+        return setCompoundT<kOpOscillator>(in);
+    }
+    template <class T>
+    bool getRect3dXZ(T& out) const {
+        return getCompoundT<kOpRect3dXZ>(out);
+    }
+    template <class T>
+    bool setRect3dXZ(const T& in) {
+        return setCompoundT<kOpRect3dXZ>(in);
+    }
+    template <class T>
+    bool getRect3dCollision(T& out) const {
+        return getCompoundT<kOpRect3dCollision>(out);
+    }
+    template <class T>
+    bool setRect3dCollision(const T& in) {
+        return setCompoundT<kOpRect3dCollision>(in);
+    }
 
     // Any type with a fixed stride, by its bytes; `size` must equal the stride.
     bool getValue(void* out, u32 size) const;
@@ -265,19 +385,19 @@ public:
     VxObject* mpOwner;
     union {
         void* mpAddress;  // member properties: element 0
-        GetFn mpGetter;   // accessor properties
+        GetFn mpGetter;  // accessor properties
         EventFn mpEvent;  // event
         Event32Fn mpEvent32;  // event32
     };
     union {
-        u32 mCount;         // member arrays: declared element count; other members 0
-        u32 mArgument;      // event32: its argument (setCount on a command stores here)
+        u32 mCount;  // member arrays: declared element count; other members 0
+        u32 mArgument;  // event32: its argument (setCount on a command stores here)
         CountFn mpCountFn;  // accessor properties (may be null)
     };
     SetFn mpSetter;
     union {
-        ResizeFn mpResize;        // accessor arrays: sets a new element count
-        const VxDTI* mpPointee;   // classref members: the class the member points to (null: any)
+        ResizeFn mpResize;  // accessor arrays: sets a new element count
+        const VxDTI* mpPointee;  // classref members: the class the member points to (null: any)
     };
     u32 mIndex;
     VxProperty* mpPrev;  // toward newer records
@@ -285,13 +405,38 @@ public:
 
 private:
     enum CompoundOp : u32 {
-        kOpGetPoint, kOpSetPoint, kOpSetFloat2, kOpGetRange, kOpGetRangeF, kOpGetVector2, kOpSetVector2,
-        kOpFloat3, kOpVector3, kOpGetFloat4, kOpSetFloat4, kOpGetPlane, kOpSetPlane, kOpGetRayY, kOpGetRect,
-        kOpSetRect, kOpGetVector4, kOpGetLine, kOpSetLine, kOpGetAabb, kOpCapsule, kOpTriangle, kOpObb, kOpCone,
-        kOpHermiteCurve, kOpLineSegment4, kOpOscillator, kOpRect3dXZ, kOpRect3dCollision,
+        kOpGetPoint,
+        kOpSetPoint,
+        kOpSetFloat2,
+        kOpGetRange,
+        kOpGetRangeF,
+        kOpGetVector2,
+        kOpSetVector2,
+        kOpFloat3,
+        kOpVector3,
+        kOpGetFloat4,
+        kOpSetFloat4,
+        kOpGetPlane,
+        kOpSetPlane,
+        kOpGetRayY,
+        kOpGetRect,
+        kOpSetRect,
+        kOpGetVector4,
+        kOpGetLine,
+        kOpSetLine,
+        kOpGetAabb,
+        kOpCapsule,
+        kOpTriangle,
+        kOpObb,
+        kOpCone,
+        kOpHermiteCurve,
+        kOpLineSegment4,
+        kOpOscillator,
+        kOpRect3dXZ,
+        kOpRect3dCollision,
     };
     // Bytes of the value each operation exchanges (all its types share it).
-    static constexpr u32 kOpSize[] = {8, 8, 8, 8, 8, 8, 8, 12, 16, 16, 16, 16, 16, 16, 16,
+    static constexpr u32 kOpSize[] = {8,  8,  8,  8,  8,  8,  8,  12, 16, 16, 16, 16, 16, 16, 16,
                                       16, 16, 32, 32, 32, 48, 48, 80, 32, 64, 96, 48, 48, 160};
     template <CompoundOp Op, class T>
     static constexpr void checkBuffer() {

@@ -48,16 +48,15 @@ constexpr u64 bit(u32 word) { return u64{1} << word; }
 Layout layoutOf(u32 type) {
     Layout l{vxPropertyStride(type), 0, 0};
     switch (type) {
-        case VX_TYPE_VECTOR3:
-            l.wMask = bit(3);
-            break;
-        case VX_TYPE_LINE: case VX_TYPE_LINESEGMENT: case VX_TYPE_RAY: case VX_TYPE_AABB: case VX_TYPE_ELLIPSOID:
-        case VX_TYPE_CAPSULE: case VX_TYPE_CYLINDER:
-            l.wMask = bit(3) | bit(7);
-            break;
-        case VX_TYPE_TRIANGLE:
-            l.wMask = bit(3) | bit(7) | bit(11);
-            break;
+        case VX_TYPE_VECTOR3: l.wMask = bit(3); break;
+        case VX_TYPE_LINE:
+        case VX_TYPE_LINESEGMENT:
+        case VX_TYPE_RAY:
+        case VX_TYPE_AABB:
+        case VX_TYPE_ELLIPSOID:
+        case VX_TYPE_CAPSULE:
+        case VX_TYPE_CYLINDER: l.wMask = bit(3) | bit(7); break;
+        case VX_TYPE_TRIANGLE: l.wMask = bit(3) | bit(7) | bit(11); break;
         case VX_TYPE_OBB:
             l.wMask = bit(19);  // the extents' w; the matrix is kept whole
             break;
@@ -69,8 +68,7 @@ Layout layoutOf(u32 type) {
             // word is its offset and the lengths are plain floats.
             l.wMask = bit(3) | bit(7) | bit(11) | bit(15) | bit(23) | bit(27) | bit(35) | bit(39);
             break;
-        default:
-            break;
+        default: break;
     }
     return l;
 }
@@ -229,8 +227,10 @@ const char* VxProperty::getString() const {
         Scratch scratch;
         if (const void* v = accessorValue(*this, scratch)) text = *static_cast<const char* const*>(v);
     } else if (const u8* m = memberElement(*this, vxPropertyStride(t))) {
-        if (t == VX_TYPE_STRING) text = reinterpret_cast<const VxString*>(m)->getText();
-        else std::memcpy(&text, m, sizeof(text));
+        if (t == VX_TYPE_STRING)
+            text = reinterpret_cast<const VxString*>(m)->getText();
+        else
+            std::memcpy(&text, m, sizeof(text));
     }
     return text ? text : "";
 }
@@ -321,9 +321,13 @@ namespace {
 bool opServes(u32 op, u32 t) {
     // Kept in the order of VxProperty::CompoundOp.
     switch (op) {
-        case 0: return inSet(t, {VX_TYPE_POINT, VX_TYPE_SIZE, VX_TYPE_TIME, VX_TYPE_FLOAT2, VX_TYPE_EASECURVE, VX_TYPE_VARIABLE});
+        case 0:
+            return inSet(
+                t, {VX_TYPE_POINT, VX_TYPE_SIZE, VX_TYPE_TIME, VX_TYPE_FLOAT2, VX_TYPE_EASECURVE, VX_TYPE_VARIABLE});
         case 1: return inSet(t, {VX_TYPE_POINT, VX_TYPE_SIZE});
-        case 2: return inSet(t, {VX_TYPE_TIME, VX_TYPE_FLOAT2, VX_TYPE_EASECURVE, VX_TYPE_VARIABLE, VX_TYPE_RANGE, VX_TYPE_RANGEF});
+        case 2:
+            return inSet(
+                t, {VX_TYPE_TIME, VX_TYPE_FLOAT2, VX_TYPE_EASECURVE, VX_TYPE_VARIABLE, VX_TYPE_RANGE, VX_TYPE_RANGEF});
         case 3: return t == VX_TYPE_RANGE;
         case 4: return inSet(t, {VX_TYPE_RANGEF, VX_TYPE_POINTF, VX_TYPE_SIZEF});
         case 5: return t == VX_TYPE_VECTOR2;
@@ -359,11 +363,13 @@ bool opServes(u32 op, u32 t) {
 bool isPlainValue(u32 t) {
     if (t >= VX_TYPE_CUSTOM) return false;
     switch (t) {
-        case VX_TYPE_CLASS: case VX_TYPE_CLASSREF: case VX_TYPE_STRING: case VX_TYPE_CSTRING:
-        case VX_TYPE_PROPERTY: case VX_TYPE_PROPERTYLIST:
-            return false;
-        default:
-            return vxPropertyStride(t) != 0;
+        case VX_TYPE_CLASS:
+        case VX_TYPE_CLASSREF:
+        case VX_TYPE_STRING:
+        case VX_TYPE_CSTRING:
+        case VX_TYPE_PROPERTY:
+        case VX_TYPE_PROPERTYLIST: return false;
+        default: return vxPropertyStride(t) != 0;
     }
 }
 }  // namespace
@@ -402,18 +408,22 @@ bool VxProperty::getMatrix(VxMatrix& out) const {
     const u32 t = getType();
     f32 f[40] = {};
     switch (t) {
-        case VX_TYPE_MATRIX44: case VX_TYPE_FLOAT4X4: case VX_TYPE_HERMITECURVE:
+        case VX_TYPE_MATRIX44:
+        case VX_TYPE_FLOAT4X4:
+        case VX_TYPE_HERMITECURVE:
             if (!readRaw(*this, f)) return false;
             std::memcpy(&out, f, sizeof(VxMatrix));
             return true;
         case VX_TYPE_FLOAT3X3:
             if (!readRaw(*this, f)) return false;
-            for (int r = 0; r < 3; ++r) out.m[r][0] = f[3 * r], out.m[r][1] = f[3 * r + 1], out.m[r][2] = f[3 * r + 2], out.m[r][3] = 0;
+            for (int r = 0; r < 3; ++r)
+                out.m[r][0] = f[3 * r], out.m[r][1] = f[3 * r + 1], out.m[r][2] = f[3 * r + 2], out.m[r][3] = 0;
             return true;
         case VX_TYPE_FLOAT4X3:
             if (!readRaw(*this, f)) return false;
             for (int r = 0; r < 4; ++r)
-                out.m[r][0] = f[3 * r], out.m[r][1] = f[3 * r + 1], out.m[r][2] = f[3 * r + 2], out.m[r][3] = r == 3 ? 1.0f : 0.0f;
+                out.m[r][0] = f[3 * r], out.m[r][1] = f[3 * r + 1], out.m[r][2] = f[3 * r + 2],
+                out.m[r][3] = r == 3 ? 1.0f : 0.0f;
             return true;
         case VX_TYPE_FLOAT3X4:
             if (!readRaw(*this, f)) return false;
@@ -423,8 +433,7 @@ bool VxProperty::getMatrix(VxMatrix& out) const {
             if (!readRaw(*this, f)) return false;
             out = VxMatrix{{{f[0], f[1], 0, 0}, {f[4], f[5], 0, 0}, {0, 0, 1, 0}, {f[8], f[9], 0, 1}}};
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -432,23 +441,21 @@ bool VxProperty::setMatrix(const VxMatrix& in) {
     const u32 t = getType();
     f32 f[16] = {};
     switch (t) {
-        case VX_TYPE_MATRIX44: case VX_TYPE_FLOAT4X4: case VX_TYPE_HERMITECURVE:
-            std::memcpy(f, &in, sizeof(VxMatrix));
-            break;
-        case VX_TYPE_FLOAT3X3: case VX_TYPE_FLOAT4X3:
+        case VX_TYPE_MATRIX44:
+        case VX_TYPE_FLOAT4X4:
+        case VX_TYPE_HERMITECURVE: std::memcpy(f, &in, sizeof(VxMatrix)); break;
+        case VX_TYPE_FLOAT3X3:
+        case VX_TYPE_FLOAT4X3:
             for (int r = 0; r < (t == VX_TYPE_FLOAT3X3 ? 3 : 4); ++r)
                 f[3 * r] = in.m[r][0], f[3 * r + 1] = in.m[r][1], f[3 * r + 2] = in.m[r][2];
             break;
-        case VX_TYPE_FLOAT3X4:
-            std::memcpy(f, &in.m[0][0], 12 * sizeof(f32));
-            break;
+        case VX_TYPE_FLOAT3X4: std::memcpy(f, &in.m[0][0], 12 * sizeof(f32)); break;
         case VX_TYPE_MATRIX33:
             f[0] = in.m[0][0], f[1] = in.m[0][1], f[2] = 0;
             f[4] = in.m[1][0], f[5] = in.m[1][1], f[6] = 0;
             f[8] = in.m[3][0], f[9] = in.m[3][1], f[10] = 1;
             break;
-        default:
-            return false;
+        default: return false;
     }
     return writeRaw(*this, f);
 }
@@ -529,8 +536,7 @@ bool VxProperty::invoke() {
             if (!mpEvent32) return false;
             mpEvent32(mpOwner, mArgument);
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -538,12 +544,15 @@ bool VxProperty::invoke() {
 
 s32 VxProperty::getInteger() const {
     switch (getType()) {
-        case VX_TYPE_BOOL: case VX_TYPE_U8: return readAs<u8>(*this);
+        case VX_TYPE_BOOL:
+        case VX_TYPE_U8: return readAs<u8>(*this);
         case VX_TYPE_S8: return static_cast<s8>(readAs<u8>(*this));
         case VX_TYPE_U16: return readAs<u16>(*this);
         case VX_TYPE_S16: return static_cast<s16>(readAs<u16>(*this));
-        case VX_TYPE_U32: case VX_TYPE_S32: return static_cast<s32>(readAs<u32>(*this));
-        case VX_TYPE_U64: case VX_TYPE_S64: return static_cast<s32>(static_cast<u32>(readAs<u64>(*this)));
+        case VX_TYPE_U32:
+        case VX_TYPE_S32: return static_cast<s32>(readAs<u32>(*this));
+        case VX_TYPE_U64:
+        case VX_TYPE_S64: return static_cast<s32>(static_cast<u32>(readAs<u64>(*this)));
         case VX_TYPE_F32: return truncToS32(readAs<f32>(*this));
         case VX_TYPE_F64: return truncToS32(readAs<f64>(*this));
         default: return 0;
@@ -553,10 +562,14 @@ s32 VxProperty::getInteger() const {
 bool VxProperty::setInteger(s32 n) {
     switch (getType()) {
         case VX_TYPE_BOOL: return writeAs<u8>(*this, n != 0 ? 1 : 0);
-        case VX_TYPE_U8: case VX_TYPE_S8: return writeAs<u8>(*this, static_cast<u8>(n));
-        case VX_TYPE_U16: case VX_TYPE_S16: return writeAs<u16>(*this, static_cast<u16>(n));
-        case VX_TYPE_U32: case VX_TYPE_S32: return writeAs<u32>(*this, static_cast<u32>(n));
-        case VX_TYPE_U64: case VX_TYPE_S64: return writeAs<u64>(*this, static_cast<u64>(static_cast<s64>(n)));
+        case VX_TYPE_U8:
+        case VX_TYPE_S8: return writeAs<u8>(*this, static_cast<u8>(n));
+        case VX_TYPE_U16:
+        case VX_TYPE_S16: return writeAs<u16>(*this, static_cast<u16>(n));
+        case VX_TYPE_U32:
+        case VX_TYPE_S32: return writeAs<u32>(*this, static_cast<u32>(n));
+        case VX_TYPE_U64:
+        case VX_TYPE_S64: return writeAs<u64>(*this, static_cast<u64>(static_cast<s64>(n)));
         case VX_TYPE_F32: return writeAs<f32>(*this, static_cast<f32>(n));
         case VX_TYPE_F64: return writeAs<f64>(*this, static_cast<f64>(n));
         default: return false;
@@ -581,14 +594,19 @@ bool VxProperty::getAsFloat4(VxVector4& out) const {
             out = VxVector4{c[0] * kChannelScale, c[1] * kChannelScale, c[2] * kChannelScale, c[3] * kChannelScale};
             return true;
         }
-        case VX_TYPE_VECTOR3: case VX_TYPE_VECTOR4: case VX_TYPE_FLOAT4: case VX_TYPE_SPHERE: {
+        case VX_TYPE_VECTOR3:
+        case VX_TYPE_VECTOR4:
+        case VX_TYPE_FLOAT4:
+        case VX_TYPE_SPHERE: {
             VxVector4 v{};
             if (!readRaw(*this, &v)) return false;
             if (t == VX_TYPE_VECTOR3) v.w = 0;
             out = v;
             return true;
         }
-        case VX_TYPE_FLOAT2: case VX_TYPE_VECTOR2: case VX_TYPE_EASECURVE: {
+        case VX_TYPE_FLOAT2:
+        case VX_TYPE_VECTOR2:
+        case VX_TYPE_EASECURVE: {
             f32 v[2];
             if (!readRaw(*this, v)) return false;
             out = VxVector4{v[0], v[1], 0, 0};
@@ -618,8 +636,7 @@ bool VxProperty::getAsFloat4(VxVector4& out) const {
             out = VxVector4{static_cast<f32>(r[0]), static_cast<f32>(r[0] + r[1]), 0, 0};
             return true;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -634,9 +651,12 @@ bool VxProperty::setFromFloat4(const VxVector4& in) {
             const VxVector4 v{in.x, in.y, in.z, 0};
             return writeRaw(*this, &v);
         }
-        case VX_TYPE_VECTOR4: case VX_TYPE_FLOAT4: case VX_TYPE_SPHERE:
-            return writeRaw(*this, &in);
-        case VX_TYPE_FLOAT2: case VX_TYPE_VECTOR2: case VX_TYPE_EASECURVE: {
+        case VX_TYPE_VECTOR4:
+        case VX_TYPE_FLOAT4:
+        case VX_TYPE_SPHERE: return writeRaw(*this, &in);
+        case VX_TYPE_FLOAT2:
+        case VX_TYPE_VECTOR2:
+        case VX_TYPE_EASECURVE: {
             const f32 v[2] = {in.x, in.y};
             return writeRaw(*this, v);
         }
@@ -659,8 +679,7 @@ bool VxProperty::setFromFloat4(const VxVector4& in) {
             makeRange<u16, s32>(static_cast<u16>(truncToS32(in.x)), static_cast<u16>(truncToS32(in.y)), r);
             return writeRaw(*this, r);
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -671,10 +690,16 @@ bool VxProperty::copyFrom(const VxProperty& source) {
     if (isAccessor() && !mpSetter) return false;
     if (source.getType() != t || t < 1 || t > VX_TYPE_CUSTOM) return false;
     switch (t) {
-        case VX_TYPE_CLASSREF: case VX_TYPE_EVENT: case VX_TYPE_GROUP: case VX_TYPE_PAGEBEGIN:
-        case VX_TYPE_PAGEEND: case VX_TYPE_EVENT32: case VX_TYPE_ARRAY: case VX_TYPE_GROUPEND:
-        case VX_TYPE_ENUMLIST: case VX_TYPE_EVENT64:
-            return false;
+        case VX_TYPE_CLASSREF:
+        case VX_TYPE_EVENT:
+        case VX_TYPE_GROUP:
+        case VX_TYPE_PAGEBEGIN:
+        case VX_TYPE_PAGEEND:
+        case VX_TYPE_EVENT32:
+        case VX_TYPE_ARRAY:
+        case VX_TYPE_GROUPEND:
+        case VX_TYPE_ENUMLIST:
+        case VX_TYPE_EVENT64: return false;
         case VX_TYPE_CLASS:
             // The object that the source designates goes to an accessor's
             // setter; an embedded object stays as it is.
@@ -690,14 +715,19 @@ bool VxProperty::copyFrom(const VxProperty& source) {
             }
             return setString(value);
         }
-        case VX_TYPE_CSTRING:
-            return setCString(source.getString());
-        case VX_TYPE_PROPERTY: case VX_TYPE_PROPERTYLIST: {
+        case VX_TYPE_CSTRING: return setCString(source.getString());
+        case VX_TYPE_PROPERTY:
+        case VX_TYPE_PROPERTYLIST: {
             VxProperty record;
             return source.getProperty(record) && setProperty(record);
         }
-        case VX_TYPE_MATRIX44: case VX_TYPE_FLOAT3X3: case VX_TYPE_FLOAT4X3: case VX_TYPE_FLOAT4X4:
-        case VX_TYPE_FLOAT3X4: case VX_TYPE_MATRIX33: case VX_TYPE_HERMITECURVE: {
+        case VX_TYPE_MATRIX44:
+        case VX_TYPE_FLOAT3X3:
+        case VX_TYPE_FLOAT4X3:
+        case VX_TYPE_FLOAT4X4:
+        case VX_TYPE_FLOAT3X4:
+        case VX_TYPE_MATRIX33:
+        case VX_TYPE_HERMITECURVE: {
             VxMatrix m;
             return source.getMatrix(m) && setMatrix(m);
         }

@@ -26,8 +26,8 @@ constexpr size_t kBlockHeaderSize = (sizeof(PoolBlock) + 15) & ~size_t{15};
 
 // The first block: zero records (no name, every field 0) in static storage.
 constinit VxProperty sFirstRecords[VxPropertyList::kFirstBlockRecords] = {};
-constinit PoolBlock sFirstBlock = {sFirstRecords, 0, static_cast<u16>(VxPropertyList::kFirstBlockRecords), nullptr,
-                                   nullptr, nullptr};
+constinit PoolBlock sFirstBlock = {sFirstRecords, 0,       static_cast<u16>(VxPropertyList::kFirstBlockRecords),
+                                   nullptr,       nullptr, nullptr};
 
 constinit PoolBlock* sCurrent = nullptr;
 constinit VxProperty* sFreeList = nullptr;
@@ -155,15 +155,19 @@ VxProperty* VxPropertyList::insert(const VxProperty& record, VxProperty* positio
         // newer record that followed it.
         n->mpNext = position;
         n->mpPrev = position->mpPrev;
-        if (position->mpPrev) position->mpPrev->mpNext = n;
-        else mpHead = n;
+        if (position->mpPrev)
+            position->mpPrev->mpNext = n;
+        else
+            mpHead = n;
         position->mpPrev = n;
     } else {
         VxProperty* oldest = getLast();
         n->mpNext = nullptr;
         n->mpPrev = oldest;
-        if (oldest) oldest->mpNext = n;
-        else mpHead = n;
+        if (oldest)
+            oldest->mpNext = n;
+        else
+            mpHead = n;
     }
     return n;
 }

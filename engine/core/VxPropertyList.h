@@ -102,7 +102,8 @@ public:
     VxProperty* addMemberArrayCount(C* owner, const char* name, F* first, u32 count, u32 attr = 0) {
         checkMember<Type, F>();
         VxProperty p;
-        p.initMember(owner, Type, name, const_cast<std::remove_cv_t<F>*>(first), attr | VxProperty::ATTR_INDEXED, count);
+        p.initMember(owner, Type, name, const_cast<std::remove_cv_t<F>*>(first), attr | VxProperty::ATTR_INDEXED,
+                     count);
         setPointee<Type, F>(p);
         return add(p);
     }
@@ -129,7 +130,8 @@ public:
     VxProperty* addCustom(C* owner, const char* name, const char* typeName, F* member, u32 attr = 0) {
         checkMember<VX_TYPE_CUSTOM, F>();
         VxProperty p;
-        p.initCustom(owner, name, typeName, const_cast<std::remove_cv_t<F>*>(member), attr & ~VxProperty::ATTR_INDEXED, 0);
+        p.initCustom(owner, name, typeName, const_cast<std::remove_cv_t<F>*>(member), attr & ~VxProperty::ATTR_INDEXED,
+                     0);
         return add(p);
     }
 
@@ -149,8 +151,8 @@ public:
         static_assert(T::kArity == 0, "an event function takes no argument");
         checkOwner<C, typename T::Class>();
         VxProperty p;
-        p.initEvent(owner, name,
-                    [](VxObject* o) { (static_cast<typename T::Class*>(o)->*Function)(); }, attr);
+        p.initEvent(
+            owner, name, [](VxObject* o) { (static_cast<typename T::Class*>(o)->*Function)(); }, attr);
         return add(p);
     }
 
@@ -160,11 +162,12 @@ public:
         static_assert(T::kArity == 1, "an event32 function takes one 32-bit argument");
         checkOwner<C, typename T::Class>();
         VxProperty p;
-        p.initEvent32(owner, name,
-                      [](VxObject* o, u32 a) {
-                          (static_cast<typename T::Class*>(o)->*Function)(static_cast<typename T::template Arg<0>>(a));
-                      },
-                      argument, attr);
+        p.initEvent32(
+            owner, name,
+            [](VxObject* o, u32 a) {
+                (static_cast<typename T::Class*>(o)->*Function)(static_cast<typename T::template Arg<0>>(a));
+            },
+            argument, attr);
         return add(p);
     }
 
@@ -185,7 +188,7 @@ public:
     static void freePoolBlocks();
     // Pool figures for diagnostics and tests.
     static u32 getPoolBlockCount();  // dynamic blocks
-    static u32 getPoolFreeCount();   // records on the free list
+    static u32 getPoolFreeCount();  // records on the free list
     static bool isFirstBlockRecord(const VxProperty* record);
 
 private:
@@ -228,8 +231,10 @@ private:
 
     template <class P>
     static constexpr bool isObjectPointer() {
-        if constexpr (std::is_pointer_v<P>) return std::is_base_of_v<VxObject, std::remove_cv_t<std::remove_pointer_t<P>>>;
-        else return false;
+        if constexpr (std::is_pointer_v<P>)
+            return std::is_base_of_v<VxObject, std::remove_cv_t<std::remove_pointer_t<P>>>;
+        else
+            return false;
     }
 
     // The value type V of a getter or setter argument, by the code.
@@ -263,7 +268,8 @@ private:
         } else if constexpr (Type == VX_TYPE_CLASSREF) {
             static_assert(isObjectPointer<M>(), "a classref member is a pointer to a VxObject class");
         } else if constexpr (Type == VX_TYPE_CSTRING) {
-            static_assert(std::is_same_v<M, const char*> || std::is_same_v<M, char*>, "a cstring member is a text pointer");
+            static_assert(std::is_same_v<M, const char*> || std::is_same_v<M, char*>,
+                          "a cstring member is a text pointer");
         } else if constexpr (Type == VX_TYPE_STRING) {
             static_assert(std::is_same_v<M, VxString>, "a string member is a VxString");
         } else if constexpr (Type == VX_TYPE_PROPERTY) {
@@ -308,8 +314,10 @@ private:
             return [](VxObject* o, void* scratch, u32 index) -> const void* {
                 K* k = static_cast<K*>(o);
                 (void)index;
-                if constexpr (Indexed) return storeResult<Type, typename T::Ret>((k->*Getter)(index), scratch);
-                else return storeResult<Type, typename T::Ret>((k->*Getter)(), scratch);
+                if constexpr (Indexed)
+                    return storeResult<Type, typename T::Ret>((k->*Getter)(index), scratch);
+                else
+                    return storeResult<Type, typename T::Ret>((k->*Getter)(), scratch);
             };
         } else {
             // Scratch form: const V* get(V* scratch) / get(V* scratch, u32 index).
@@ -322,8 +330,10 @@ private:
             return [](VxObject* o, void* scratch, u32 index) -> const void* {
                 K* k = static_cast<K*>(o);
                 (void)index;
-                if constexpr (Indexed) return (k->*Getter)(static_cast<V*>(scratch), index);
-                else return (k->*Getter)(static_cast<V*>(scratch));
+                if constexpr (Indexed)
+                    return (k->*Getter)(static_cast<V*>(scratch), index);
+                else
+                    return (k->*Getter)(static_cast<V*>(scratch));
             };
         }
     }
@@ -342,8 +352,10 @@ private:
                 K* k = static_cast<K*>(o);
                 (void)index;
                 auto call = [&](auto&& v) {
-                    if constexpr (Indexed) (k->*Setter)(static_cast<A>(v), index);
-                    else (k->*Setter)(static_cast<A>(v));
+                    if constexpr (Indexed)
+                        (k->*Setter)(static_cast<A>(v), index);
+                    else
+                        (k->*Setter)(static_cast<A>(v));
                 };
                 if constexpr (isText(Type)) {
                     static_assert(std::is_convertible_v<const char*, A>, "text setters take const char*");
@@ -376,9 +388,7 @@ private:
         } else {
             using T = Pmf<decltype(Count)>;
             static_assert(T::kArity == 0 && std::is_integral_v<typename T::Ret>, "a count function is u32 count()");
-            return [](VxObject* o) -> u32 {
-                return static_cast<u32>((static_cast<typename T::Class*>(o)->*Count)());
-            };
+            return [](VxObject* o) -> u32 { return static_cast<u32>((static_cast<typename T::Class*>(o)->*Count)()); };
         }
     }
 

@@ -10,7 +10,7 @@ class VxProperty;
 
 enum VxPropertyType : u16 {
     VX_TYPE_UNDEFINED = 0,
-    VX_TYPE_CLASS = 1,     // embedded object: the member is the object itself
+    VX_TYPE_CLASS = 1,  // embedded object: the member is the object itself
     VX_TYPE_CLASSREF = 2,  // pointer to an object
     VX_TYPE_BOOL = 3,
     VX_TYPE_U8 = 4,
@@ -24,7 +24,7 @@ enum VxPropertyType : u16 {
     VX_TYPE_F32 = 12,
     VX_TYPE_F64 = 13,
     VX_TYPE_STRING = 14,  // VxString
-    VX_TYPE_COLOR = 15,   // four bytes r, g, b, a
+    VX_TYPE_COLOR = 15,  // four bytes r, g, b, a
     VX_TYPE_POINT = 16,
     VX_TYPE_SIZE = 17,
     VX_TYPE_RECT = 18,
@@ -33,7 +33,7 @@ enum VxPropertyType : u16 {
     VX_TYPE_VECTOR4 = 21,
     VX_TYPE_QUATERNION = 22,
     VX_TYPE_PROPERTY = 23,  // an embedded property record
-    VX_TYPE_EVENT = 24,     // command: function(owner)
+    VX_TYPE_EVENT = 24,  // command: function(owner)
     VX_TYPE_GROUP = 25,
     VX_TYPE_PAGEBEGIN = 26,
     VX_TYPE_PAGEEND = 27,
@@ -63,8 +63,8 @@ enum VxPropertyType : u16 {
     VX_TYPE_CONE = 51,
     VX_TYPE_TORUS = 52,
     VX_TYPE_ELLIPSOID = 53,
-    VX_TYPE_RANGE = 54,     // (minimum, length) as two s32
-    VX_TYPE_RANGEF = 55,    // (minimum, length) as two floats
+    VX_TYPE_RANGE = 54,  // (minimum, length) as two s32
+    VX_TYPE_RANGEF = 55,  // (minimum, length) as two floats
     VX_TYPE_RANGEU16 = 56,  // (minimum, length) as two u16
     VX_TYPE_HERMITECURVE = 57,
     VX_TYPE_ENUMLIST = 58,
@@ -107,40 +107,68 @@ u32 vxPropertyTypeByName(const char* name);
 // class; property records: sizeof(VxProperty)) and for types without value.
 constexpr u32 vxPropertyStride(u32 code) {
     switch (code) {
-        case VX_TYPE_BOOL: case VX_TYPE_U8: case VX_TYPE_S8:
-            return 1;
-        case VX_TYPE_U16: case VX_TYPE_S16:
-            return 2;
-        case VX_TYPE_U32: case VX_TYPE_S32: case VX_TYPE_F32: case VX_TYPE_COLOR: case VX_TYPE_PLANE_XZ:
-        case VX_TYPE_RANGEU16:
-            return 4;
-        case VX_TYPE_CLASSREF: case VX_TYPE_CSTRING: case VX_TYPE_STRING:
-            return sizeof(void*);
-        case VX_TYPE_U64: case VX_TYPE_S64: case VX_TYPE_F64: case VX_TYPE_POINT: case VX_TYPE_SIZE:
-        case VX_TYPE_TIME: case VX_TYPE_FLOAT2: case VX_TYPE_EASECURVE: case VX_TYPE_VARIABLE:
-        case VX_TYPE_RANGE: case VX_TYPE_RANGEF: case VX_TYPE_VECTOR2: case VX_TYPE_POINTF: case VX_TYPE_SIZEF:
-            return 8;
-        case VX_TYPE_FLOAT3:
-            return 12;
-        case VX_TYPE_RECT: case VX_TYPE_RECTF: case VX_TYPE_VECTOR4: case VX_TYPE_QUATERNION: case VX_TYPE_FLOAT4:
-        case VX_TYPE_PLANE: case VX_TYPE_SPHERE: case VX_TYPE_RAY_Y: case VX_TYPE_VECTOR3:
-            return 16;
-        case VX_TYPE_LINE: case VX_TYPE_LINESEGMENT: case VX_TYPE_RAY: case VX_TYPE_AABB: case VX_TYPE_ELLIPSOID:
-        case VX_TYPE_CONE: case VX_TYPE_TORUS: case VX_TYPE_RECT3D:
-            return 32;
-        case VX_TYPE_FLOAT3X3:
-            return 36;
-        case VX_TYPE_CAPSULE: case VX_TYPE_CYLINDER: case VX_TYPE_TRIANGLE: case VX_TYPE_FLOAT4X3:
-        case VX_TYPE_FLOAT3X4: case VX_TYPE_MATRIX33: case VX_TYPE_OSCILLATOR: case VX_TYPE_RECT3D_XZ:
-            return 48;
-        case VX_TYPE_MATRIX44: case VX_TYPE_FLOAT4X4: case VX_TYPE_HERMITECURVE:
-            return 64;
-        case VX_TYPE_OBB:
-            return 80;
-        case VX_TYPE_LINESEGMENT4: case VX_TYPE_AABB4:
-            return 96;
-        case VX_TYPE_RECT3D_COLLISION:
-            return 160;
+        case VX_TYPE_BOOL:
+        case VX_TYPE_U8:
+        case VX_TYPE_S8: return 1;
+        case VX_TYPE_U16:
+        case VX_TYPE_S16: return 2;
+        case VX_TYPE_U32:
+        case VX_TYPE_S32:
+        case VX_TYPE_F32:
+        case VX_TYPE_COLOR:
+        case VX_TYPE_PLANE_XZ:
+        case VX_TYPE_RANGEU16: return 4;
+        case VX_TYPE_CLASSREF:
+        case VX_TYPE_CSTRING:
+        case VX_TYPE_STRING: return sizeof(void*);
+        case VX_TYPE_U64:
+        case VX_TYPE_S64:
+        case VX_TYPE_F64:
+        case VX_TYPE_POINT:
+        case VX_TYPE_SIZE:
+        case VX_TYPE_TIME:
+        case VX_TYPE_FLOAT2:
+        case VX_TYPE_EASECURVE:
+        case VX_TYPE_VARIABLE:
+        case VX_TYPE_RANGE:
+        case VX_TYPE_RANGEF:
+        case VX_TYPE_VECTOR2:
+        case VX_TYPE_POINTF:
+        case VX_TYPE_SIZEF: return 8;
+        case VX_TYPE_FLOAT3: return 12;
+        case VX_TYPE_RECT:
+        case VX_TYPE_RECTF:
+        case VX_TYPE_VECTOR4:
+        case VX_TYPE_QUATERNION:
+        case VX_TYPE_FLOAT4:
+        case VX_TYPE_PLANE:
+        case VX_TYPE_SPHERE:
+        case VX_TYPE_RAY_Y:
+        case VX_TYPE_VECTOR3: return 16;
+        case VX_TYPE_LINE:
+        case VX_TYPE_LINESEGMENT:
+        case VX_TYPE_RAY:
+        case VX_TYPE_AABB:
+        case VX_TYPE_ELLIPSOID:
+        case VX_TYPE_CONE:
+        case VX_TYPE_TORUS:
+        case VX_TYPE_RECT3D: return 32;
+        case VX_TYPE_FLOAT3X3: return 36;
+        case VX_TYPE_CAPSULE:
+        case VX_TYPE_CYLINDER:
+        case VX_TYPE_TRIANGLE:
+        case VX_TYPE_FLOAT4X3:
+        case VX_TYPE_FLOAT3X4:
+        case VX_TYPE_MATRIX33:
+        case VX_TYPE_OSCILLATOR:
+        case VX_TYPE_RECT3D_XZ: return 48;
+        case VX_TYPE_MATRIX44:
+        case VX_TYPE_FLOAT4X4:
+        case VX_TYPE_HERMITECURVE: return 64;
+        case VX_TYPE_OBB: return 80;
+        case VX_TYPE_LINESEGMENT4:
+        case VX_TYPE_AABB4: return 96;
+        case VX_TYPE_RECT3D_COLLISION: return 160;
         default:
             // Custom types hold one pointer-sized value (the resource type's
             // is the resource object).

@@ -50,8 +50,9 @@ void VxRegistry::setPath(s32 kind, const char* subFolder, s32 folderChoice) {
             base = platform::fs::currentFolder();
         }
         if (base.empty()) return;  // never fall back to the root folder
-        const int n = subFolder ? std::snprintf(path, sizeof(path), "%s\\%s\\%s", base.c_str(), subFolder, kFileNames[kind])
-                                : std::snprintf(path, sizeof(path), "%s\\%s", base.c_str(), kFileNames[kind]);
+        const int n = subFolder
+            ? std::snprintf(path, sizeof(path), "%s\\%s\\%s", base.c_str(), subFolder, kFileNames[kind])
+            : std::snprintf(path, sizeof(path), "%s\\%s", base.c_str(), kFileNames[kind]);
         if (n < 0 || n >= static_cast<int>(sizeof(path))) return;
         std::memcpy(mPath, path, static_cast<size_t>(n) + 1);
         VxFile::createFolders(mPath);

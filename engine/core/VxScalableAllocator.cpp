@@ -18,9 +18,9 @@ namespace {
 // merged into a neighbour) marks a header that is not a chunk of its own.
 // They live in bits 8-23 of the flags word, so that everything a free reads
 // and an allocation writes lies in the header's last 16 bytes, one cache line.
-constexpr u32 kStateLive = 0xA11Cu;    // handed to a caller
+constexpr u32 kStateLive = 0xA11Cu;  // handed to a caller
 constexpr u32 kStateCached = 0xCAC4u;  // in a thread's cache
-constexpr u32 kStateFree = 0xF3EEu;    // on a free list
+constexpr u32 kStateFree = 0xF3EEu;  // on a free list
 constexpr u32 kStateShift = 8;
 constexpr u32 kStateMask = 0xFFFFu << kStateShift;
 
@@ -60,7 +60,6 @@ constexpr u32 kCacheSlots = kBins.mBase[kMaxCachedUnits + 1];
 constexpr u32 kFirstLarge = VxScalableAllocator::kMaxCachedUnits + 1;
 constexpr u32 kLargeSizes = VxScalableAllocator::kMaxLargeCachedUnits + 1 - kFirstLarge;
 constexpr u32 kLargeWords = (kLargeSizes + 63) / 64;
-
 
 // Alignments the fast path serves: 0, 1, 2, 4, 8 and 16 (bit n for alignment n).
 constexpr u32 kSmallAligns = (1u << 0) | (1u << 1) | (1u << 2) | (1u << 4) | (1u << 8) | (1u << 16);
@@ -106,24 +105,24 @@ std::mutex& cacheRegistryLock() {
 }  // namespace
 
 struct VxScalableAllocator::ThreadCache {
-    VxScalableAllocator* mpHeap;     // null once the pool is gone (registry lock)
-    ThreadCache* mpNextInHeap;       // the pool's caches (registry lock)
+    VxScalableAllocator* mpHeap;  // null once the pool is gone (registry lock)
+    ThreadCache* mpNextInHeap;  // the pool's caches (registry lock)
     ThreadCache* mpPrevInHeap;
-    ThreadCache* mpNextInThread;     // the thread's caches (its own thread only)
-    u32 mManager;                    // this thread's manager, 0-based
-    s64 mPending;                    // statistics not yet added to mUsedSize
+    ThreadCache* mpNextInThread;  // the thread's caches (its own thread only)
+    u32 mManager;  // this thread's manager, 0-based
+    s64 mPending;  // statistics not yet added to mUsedSize
     struct Bin {
         u16 mCount;
         u16 mCapacity;
-        u32 mBase;                   // the bin's first entry in mSlots
-    } mBins[kMaxCachedUnits + 1];    // by chunk size in units
-    u32 mSlots[kCacheSlots];         // chunk offsets, oldest first within a bin
+        u32 mBase;  // the bin's first entry in mSlots
+    } mBins[kMaxCachedUnits + 1];  // by chunk size in units
+    u32 mSlots[kCacheSlots];  // chunk offsets, oldest first within a bin
     // Larger chunks: one per size, found through a bitmap.
-    u32 mLargeLimit;                 // units the large chunks may take
-    u32 mLargeUnits;                 // units kept
-    u32 mLargeCursor;                // where the next eviction looks first
+    u32 mLargeLimit;  // units the large chunks may take
+    u32 mLargeUnits;  // units kept
+    u32 mLargeCursor;  // where the next eviction looks first
     u64 mLargeMap[kLargeWords];
-    u32 mLarge[kLargeSizes];         // a slot value, or kNil
+    u32 mLarge[kLargeSizes];  // a slot value, or kNil
 };
 
 namespace {
@@ -355,8 +354,7 @@ void VxScalableAllocator::addUsed(s64 bytes) {
     if (bytes < 0 || now > mTotalSize) return;  // a value above the pool is a passing lag of other threads
     std::atomic_ref<u32> peak(mMaxUsedSize);
     u32 seen = peak.load(std::memory_order_relaxed);
-    while (seen < now && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
-    }
+    while (seen < now && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {}
 }
 
 void VxScalableAllocator::flushStatistics(ThreadCache& tc) {
@@ -841,7 +839,8 @@ void VxScalableAllocator::freeDirect(Chunk* c, bool keepEmpty) {
 void* VxScalableAllocator::alloc(u32 size, u32 align, u32, u32) {
     const CacheSlot& slot = tCacheSlots[mCacheSlot];
     ThreadCache* tc = slot.mpCache;
-    if (__builtin_expect(slot.mHeapId == mHeapId && tc != nullptr && align <= kUnit && ((kSmallAligns >> align) & 1), 1)) {
+    if (__builtin_expect(slot.mHeapId == mHeapId && tc != nullptr && align <= kUnit && ((kSmallAligns >> align) & 1),
+                         1)) {
         u64 units = ((static_cast<u64>(size) + mPad + 2 * kUnit - 1) >> 4) + kHeaderUnits;
         if (units <= kMaxCachedUnits) {
             ThreadCache::Bin& bin = tc->mBins[units];
@@ -924,16 +923,16 @@ void VxScalableAllocator::free(void* p) {
     const CacheSlot& slot = tCacheSlots[mCacheSlot];
     ThreadCache* tc = slot.mpCache;
     uintptr_t user = reinterpret_cast<uintptr_t>(p);
-    if (__builtin_expect(slot.mHeapId == mHeapId && tc != nullptr && (user & (kUnit - 1)) == 0 &&
-                             user - mFastLow < mFastSpan,
-                         1)) {
+    if (__builtin_expect(
+            slot.mHeapId == mHeapId && tc != nullptr && (user & (kUnit - 1)) == 0 && user - mFastLow < mFastSpan, 1)) {
         Chunk* c = reinterpret_cast<Chunk*>(user) - 1;
         u32 flags = c->mFlags;
         u32 sizeWord = c->mSizeWord;
         u32 units = sizeWord >> 1;
         u32 manager = ((flags >> 2) & 0x1F) - 1;
-        if (c->mBackOffset == sizeof(Chunk) && (flags & (kStateMask | 3)) == ((kStateLive << kStateShift) | KIND_CHUNK) &&
-            (sizeWord & 1) && units <= kMaxCachedUnits && manager < mManagerCount) {
+        if (c->mBackOffset == sizeof(Chunk) &&
+            (flags & (kStateMask | 3)) == ((kStateLive << kStateShift) | KIND_CHUNK) && (sizeWord & 1) &&
+            units <= kMaxCachedUnits && manager < mManagerCount) {
             ThreadCache::Bin& bin = tc->mBins[units];
             u32 n = bin.mCount;
             if (n < bin.mCapacity) {
@@ -1295,7 +1294,8 @@ bool VxScalableAllocator::verify() const {
             sum += last;
             if (g->mListNext == kNil && mGlobalList.mLast != o) return false;
         }
-        if (n != globalCount || sum != globalUnits || n != mGlobalList.mCount || sum != mGlobalList.mUnits) return false;
+        if (n != globalCount || sum != globalUnits || n != mGlobalList.mCount || sum != mGlobalList.mUnits)
+            return false;
         // Every manager's counters and free lists.
         for (u32 i = 0; i < mManagerCount; ++i) {
             const Manager& m = mManagers[i];

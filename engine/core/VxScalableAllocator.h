@@ -62,18 +62,18 @@ public:
 
     // A chunk header: twelve 32-bit words.
     struct Chunk {
-        u32 mWord0;        // copied along when a chunk is split
-        u32 mSegment;      // segment the chunk lies in (unit offset), kNil at the global level
-        u32 mUseCount;     // of a segment: its chunks in use
+        u32 mWord0;  // copied along when a chunk is split
+        u32 mSegment;  // segment the chunk lies in (unit offset), kNil at the global level
+        u32 mUseCount;  // of a segment: its chunks in use
         u32 mWord3;
-        u32 mListPrev;     // links in a free list (unit offsets)
+        u32 mListPrev;  // links in a free list (unit offsets)
         u32 mListNext;
-        u32 mNext;         // physical neighbours at the same level
+        u32 mNext;  // physical neighbours at the same level
         u32 mPrev;
-        u32 mSizeWord;     // bit 0 in use, bits 1-31 size in units, header included
-        u32 mFlags;        // kind, manager index << 2, state << 8, allocator index << 26
-        u32 mRequested;    // the size the caller asked for
-        u32 mBackOffset;   // the word before a 16-byte aligned user pointer
+        u32 mSizeWord;  // bit 0 in use, bits 1-31 size in units, header included
+        u32 mFlags;  // kind, manager index << 2, state << 8, allocator index << 26
+        u32 mRequested;  // the size the caller asked for
+        u32 mBackOffset;  // the word before a 16-byte aligned user pointer
     };
     static_assert(sizeof(Chunk) == kHeaderUnits * kUnit, "a chunk header is three units");
 
@@ -191,10 +191,10 @@ private:
         u32 mInUseUnits = 0;
         u32 mFreeCount = 0;  // free chunks, the tail included
         u32 mFreeUnits = 0;
-        u32 mIndex = 0;      // 1 to 8
+        u32 mIndex = 0;  // 1 to 8
         u32 mSpare = 0;
         u32 mBytesInUse = 0;
-        u32 mTail = kNil;    // the free tail of the newest segment
+        u32 mTail = kNil;  // the free tail of the newest segment
         u32 mKeptCount = 0;  // empty segments kept back from the global pool
         u32 mKept[kKeptSegments] = {};
         // Chunks that other threads' caches gave back, linked through their
@@ -268,10 +268,10 @@ private:
     u32 mGranularity = 1;
     u8 mPad = 4;
     u64 mHeapId = 0;  // new for every initialisation; names this pool in the threads' caches
-    uintptr_t mFastLow = 0;   // the lowest user pointer of the pool
+    uintptr_t mFastLow = 0;  // the lowest user pointer of the pool
     uintptr_t mFastSpan = 0;  // user pointers lie below mFastLow + mFastSpan
-    u32 mLiveFlags = 0;       // flags word of a live chunk, the manager index left out
-    u32 mCacheSlot = 0;       // this heap's entry in the threads' tables of caches
+    u32 mLiveFlags = 0;  // flags word of a live chunk, the manager index left out
+    u32 mCacheSlot = 0;  // this heap's entry in the threads' tables of caches
     std::atomic<s32> mRoundRobin{0};
 
     alignas(64) mutable Lock mGlobalLock;

@@ -22,12 +22,9 @@ bool VxSerializer::isWritten(const VxProperty& property, s32 mode, bool binary) 
     if (attr & VxProperty::ATTR_NOSAVE) return false;
     if (binary && (attr & VxProperty::ATTR_NODESC)) return false;
     switch (mode) {
-        case MODE_SCENE:
-            return (attr & VxProperty::ATTR_CONFIG) == 0 || (attr & VxProperty::ATTR_SCENE) != 0;
-        case MODE_CONFIG:
-            return (attr & VxProperty::ATTR_CONFIG) != 0;
-        default:
-            return true;
+        case MODE_SCENE: return (attr & VxProperty::ATTR_CONFIG) == 0 || (attr & VxProperty::ATTR_SCENE) != 0;
+        case MODE_CONFIG: return (attr & VxProperty::ATTR_CONFIG) != 0;
+        default: return true;
     }
 }
 
@@ -47,13 +44,21 @@ void scratchFree(void* p) {
 bool hasValueForm(u32 type) {
     if (type >= VX_TYPE_CUSTOM) return type <= 0xFF;  // custom codes, as far as a type byte reaches
     switch (type) {
-        case VX_TYPE_UNDEFINED: case VX_TYPE_EVENT: case VX_TYPE_GROUP: case VX_TYPE_PAGEBEGIN:
-        case VX_TYPE_PAGEEND: case VX_TYPE_EVENT32: case VX_TYPE_ARRAY: case VX_TYPE_GROUPEND:
-        case VX_TYPE_FLOAT3X3: case VX_TYPE_FLOAT4X3: case VX_TYPE_FLOAT4X4: case VX_TYPE_ENUMLIST:
-        case VX_TYPE_FLOAT3X4: case VX_TYPE_EVENT64:
-            return false;
-        default:
-            return type < VX_TYPE_BUILTIN_COUNT;
+        case VX_TYPE_UNDEFINED:
+        case VX_TYPE_EVENT:
+        case VX_TYPE_GROUP:
+        case VX_TYPE_PAGEBEGIN:
+        case VX_TYPE_PAGEEND:
+        case VX_TYPE_EVENT32:
+        case VX_TYPE_ARRAY:
+        case VX_TYPE_GROUPEND:
+        case VX_TYPE_FLOAT3X3:
+        case VX_TYPE_FLOAT4X3:
+        case VX_TYPE_FLOAT4X4:
+        case VX_TYPE_ENUMLIST:
+        case VX_TYPE_FLOAT3X4:
+        case VX_TYPE_EVENT64: return false;
+        default: return type < VX_TYPE_BUILTIN_COUNT;
     }
 }
 

@@ -63,7 +63,7 @@ class VxStreamWriter;
 class VxSerializer {
 public:
     enum Mode : s32 {
-        MODE_SCENE = 0,   // all but configuration properties (those with 0x0400 too)
+        MODE_SCENE = 0,  // all but configuration properties (those with 0x0400 too)
         MODE_CONFIG = 1,  // configuration properties only
         MODE_ALL = 2,
     };

@@ -53,7 +53,7 @@ inline void put32(u8* p, u32 v) {
 inline u16 get16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
 inline u32 get32(const u8* p) {
     return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-           (static_cast<u32>(p[3]) << 24);
+        (static_cast<u32>(p[3]) << 24);
 }
 
 // How a value of a type code lies in the file.
@@ -61,9 +61,12 @@ enum class Form { Record, String, PropertyRef, Custom, Fixed, Unknown };
 
 Form formOf(u32 type) {
     switch (type) {
-        case VX_TYPE_CLASS: case VX_TYPE_CLASSREF: return Form::Record;
-        case VX_TYPE_STRING: case VX_TYPE_CSTRING: return Form::String;
-        case VX_TYPE_PROPERTY: case VX_TYPE_PROPERTYLIST: return Form::PropertyRef;
+        case VX_TYPE_CLASS:
+        case VX_TYPE_CLASSREF: return Form::Record;
+        case VX_TYPE_STRING:
+        case VX_TYPE_CSTRING: return Form::String;
+        case VX_TYPE_PROPERTY:
+        case VX_TYPE_PROPERTYLIST: return Form::PropertyRef;
         default: break;
     }
     if (type >= VX_TYPE_CUSTOM) return Form::Custom;
@@ -74,9 +77,17 @@ Form formOf(u32 type) {
 // each little-endian.
 u32 wordSizeOf(u32 type) {
     switch (type) {
-        case VX_TYPE_BOOL: case VX_TYPE_U8: case VX_TYPE_S8: case VX_TYPE_COLOR: return 1;
-        case VX_TYPE_U16: case VX_TYPE_S16: case VX_TYPE_RANGEU16: return 2;
-        case VX_TYPE_U64: case VX_TYPE_S64: case VX_TYPE_F64: case VX_TYPE_TIME: return 8;
+        case VX_TYPE_BOOL:
+        case VX_TYPE_U8:
+        case VX_TYPE_S8:
+        case VX_TYPE_COLOR: return 1;
+        case VX_TYPE_U16:
+        case VX_TYPE_S16:
+        case VX_TYPE_RANGEU16: return 2;
+        case VX_TYPE_U64:
+        case VX_TYPE_S64:
+        case VX_TYPE_F64:
+        case VX_TYPE_TIME: return 8;
         default: return 4;
     }
 }
@@ -422,11 +433,8 @@ bool BinaryWriter::writeRecord(Output& out, VxObject* object, bool body, u32 dep
 bool BinaryWriter::writeValue(Output& out, VxProperty& p, u32 depth) {
     const u32 type = p.getType();
     switch (formOf(type)) {
-        case Form::Record:
-            return writeRecord(out, p.getObject(), !p.hasAttr(VxProperty::ATTR_REFERENCE), depth + 1);
-        case Form::String:
-            out.putString(p.getString());
-            return true;
+        case Form::Record: return writeRecord(out, p.getObject(), !p.hasAttr(VxProperty::ATTR_REFERENCE), depth + 1);
+        case Form::String: out.putString(p.getString()); return true;
         case Form::PropertyRef: {
             VxProperty ref;
             u32 word = VxSerializer::kNullObjectWord;
@@ -455,10 +463,8 @@ bool BinaryWriter::writeValue(Output& out, VxProperty& p, u32 depth) {
             for (u32 i = 0; i < n; ++i) out.putString(pairs[i].mValue ? pairs[i].mValue : "");
             return true;
         }
-        case Form::Fixed:
-            break;
-        case Form::Unknown:
-            return true;  // not in a definition
+        case Form::Fixed: break;
+        case Form::Unknown: return true;  // not in a definition
     }
 
     alignas(16) u8 value[kVxMaxPropertyStride] = {};
@@ -670,9 +676,7 @@ bool BinaryReader::checkRoot(Cursor& c) {
     return ok;
 }
 
-bool BinaryReader::begin() {
-    return mTable.append(mObjectCount ? mObjectCount : 1) != nullptr;
-}
+bool BinaryReader::begin() { return mTable.append(mObjectCount ? mObjectCount : 1) != nullptr; }
 
 // Objects that the read made but that no property took are deleted.
 void BinaryReader::finish(VxObject* root) {
@@ -719,9 +723,12 @@ VxObject* BinaryReader::readRecord(Cursor& c, VxObject* target, u32 depth) {
     // fills its target (an embedded object or the pointer's current
     // object), else the object of its index, else a new instance.
     VxObject* object;
-    if (!body && mTable[index]) object = mTable[index];
-    else if (target) object = target;
-    else object = mTable[index];
+    if (!body && mTable[index])
+        object = mTable[index];
+    else if (target)
+        object = target;
+    else
+        object = mTable[index];
     if (!object) {
         object = def.mpDTI->newInstance();
         if (object && !mCreated.push(object)) attach(object);  // never delete what cannot be tracked
@@ -852,8 +859,7 @@ void BinaryReader::readValues(Cursor& c, const Descriptor& d, VxProperty* record
                 handler->write(&p, pairs, kept);
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
 }
@@ -863,9 +869,7 @@ void BinaryReader::applyFixed(VxProperty& p, const u8* bytes) {
     const u32 width = vxPropertyTypeWidth(type);
     alignas(16) u8 value[kVxMaxPropertyStride] = {};
     switch (type) {
-        case VX_TYPE_BOOL:
-            p.setU8(bytes[0] != 0 ? 1 : 0);
-            return;
+        case VX_TYPE_BOOL: p.setU8(bytes[0] != 0 ? 1 : 0); return;
         case VX_TYPE_OSCILLATOR: {
             VxOscillator o;
             o.readBytes(bytes);  // binds the step from the kind

@@ -57,8 +57,9 @@ struct FloatForm {
 };
 
 const FloatForm kFloatForms[] = {
-    {VX_TYPE_MATRIX44, false, {"m00", "m01", "m02", "m03", "m10", "m11", "m12", "m13",
-                               "m20", "m21", "m22", "m23", "m30", "m31", "m32", "m33"}},
+    {VX_TYPE_MATRIX44,
+     false,
+     {"m00", "m01", "m02", "m03", "m10", "m11", "m12", "m13", "m20", "m21", "m22", "m23", "m30", "m31", "m32", "m33"}},
     {VX_TYPE_VECTOR3, false, {"x", "y", "z"}},
     {VX_TYPE_FLOAT3, false, {"x", "y", "z"}},
     {VX_TYPE_VECTOR4, false, {"x", "y", "z", "w"}},
@@ -291,9 +292,8 @@ void XmlObjectWriter::writeObject(VxObject* object, bool owning) {
 void XmlObjectWriter::writeValue(VxProperty& p) {
     const u32 type = p.getType();
     switch (type) {
-        case VX_TYPE_CLASS: case VX_TYPE_CLASSREF:
-            writeObject(p.getObject(), !p.hasAttr(VxProperty::ATTR_REFERENCE));
-            return;
+        case VX_TYPE_CLASS:
+        case VX_TYPE_CLASSREF: writeObject(p.getObject(), !p.hasAttr(VxProperty::ATTR_REFERENCE)); return;
         case VX_TYPE_BOOL: attrB("value", p.getU8() != 0); return;
         case VX_TYPE_U8: attrU("value", p.getU8()); return;
         case VX_TYPE_U16: attrU("value", p.getU16()); return;
@@ -311,8 +311,10 @@ void XmlObjectWriter::writeValue(VxProperty& p) {
             return;
         case VX_TYPE_F32: attrF("value", p.getF32(), false); return;
         case VX_TYPE_F64: attrF("value", p.getF64(), false); return;
-        case VX_TYPE_STRING: case VX_TYPE_CSTRING: attr("value", p.getString()); return;
-        case VX_TYPE_PROPERTY: case VX_TYPE_PROPERTYLIST: {
+        case VX_TYPE_STRING:
+        case VX_TYPE_CSTRING: attr("value", p.getString()); return;
+        case VX_TYPE_PROPERTY:
+        case VX_TYPE_PROPERTYLIST: {
             VxProperty ref;
             const bool has = p.getProperty(ref);
             VxObject* owner = has ? ref.getOwner() : nullptr;
@@ -328,8 +330,7 @@ void XmlObjectWriter::writeValue(VxProperty& p) {
             attrD("index", has ? static_cast<s32>(ref.getIndex()) : 0);
             return;
         }
-        default:
-            break;
+        default: break;
     }
 
     if (type >= VX_TYPE_CUSTOM) {
@@ -415,9 +416,12 @@ void XmlObjectWriter::writeValue(VxProperty& p) {
         }
         case VX_TYPE_VARIABLE:
             attrD("type", v.s[0]);
-            if (v.s[0] == 0) attrU("value", v.u[1]);
-            else if (v.s[0] == 1) attrD("value", v.s[1]);
-            else if (v.s[0] == 2) attrF("value", v.f[1], true);
+            if (v.s[0] == 0)
+                attrU("value", v.u[1]);
+            else if (v.s[0] == 1)
+                attrD("value", v.s[1]);
+            else if (v.s[0] == 2)
+                attrF("value", v.f[1], true);
             return;
         case VX_TYPE_MATRIX33: {
             // The three stored rows: two axes and the translation (x, y, 1).
@@ -469,11 +473,8 @@ void XmlObjectWriter::writeValue(VxProperty& p) {
             attrF("sizey", sy, true);
             return;
         }
-        case VX_TYPE_PLANE_XZ:
-            attrF("dist", -v.f[0], true);
-            return;
-        default:
-            return;
+        case VX_TYPE_PLANE_XZ: attrF("dist", -v.f[0], true); return;
+        default: return;
     }
 }
 
@@ -486,7 +487,8 @@ public:
     Attributes(const VxXmlAttribute* list, int count) : mpList(list), mCount(count > 0 ? count : 0) {}
     const char* find(const char* name) const {
         for (int i = 0; i < mCount; ++i)
-            if (mpList[i].mName && std::strcmp(mpList[i].mName, name) == 0) return mpList[i].mValue ? mpList[i].mValue : "";
+            if (mpList[i].mName && std::strcmp(mpList[i].mName, name) == 0)
+                return mpList[i].mValue ? mpList[i].mValue : "";
         return nullptr;
     }
     const char* text(const char* name) const {
@@ -716,14 +718,10 @@ bool VxXmlObjectReader::ignored(const VxProperty& p) const {
     const u32 attr = p.getAttr();
     if (!hasValueForm(p.getType()) || (attr & VxProperty::ATTR_NOSAVE)) return true;
     switch (mMode) {
-        case VxSerializer::MODE_SCENE:
-            return (attr & VxProperty::ATTR_CONFIG) && !(attr & VxProperty::ATTR_SCENE);
-        case VxSerializer::MODE_CONFIG:
-            return !(attr & VxProperty::ATTR_CONFIG);
-        case VxSerializer::MODE_ALL:
-            return (attr & VxProperty::ATTR_REFERENCE) != 0;
-        default:
-            return false;
+        case VxSerializer::MODE_SCENE: return (attr & VxProperty::ATTR_CONFIG) && !(attr & VxProperty::ATTR_SCENE);
+        case VxSerializer::MODE_CONFIG: return !(attr & VxProperty::ATTR_CONFIG);
+        case VxSerializer::MODE_ALL: return (attr & VxProperty::ATTR_REFERENCE) != 0;
+        default: return false;
     }
 }
 
@@ -877,8 +875,10 @@ s32 clampField(s32 v) { return v < -1000000 ? -1000000 : (v > 1000000 ? 1000000 
 void VxXmlObjectReader::applyValue(VxProperty& p, u32 code, const Attributes& a) {
     switch (code) {
         case VX_TYPE_BOOL: p.setU8(a.boolean("value") ? 1 : 0); return;
-        case VX_TYPE_U8: case VX_TYPE_S8: p.setU8(static_cast<u8>(a.integer("value"))); return;
-        case VX_TYPE_U16: case VX_TYPE_S16: p.setU16(static_cast<u16>(a.integer("value"))); return;
+        case VX_TYPE_U8:
+        case VX_TYPE_S8: p.setU8(static_cast<u8>(a.integer("value"))); return;
+        case VX_TYPE_U16:
+        case VX_TYPE_S16: p.setU16(static_cast<u16>(a.integer("value"))); return;
         case VX_TYPE_U32: p.setU32(a.unsignedInteger("value")); return;
         case VX_TYPE_S32: p.setU32(static_cast<u32>(a.integer("value"))); return;
         case VX_TYPE_U64: p.setU64(std::strtoull(a.text("value"), nullptr, 10)); return;
@@ -891,7 +891,8 @@ void VxXmlObjectReader::applyValue(VxProperty& p, u32 code, const Attributes& a)
             // outlive the read: only an accessor (which copies) takes it.
             if (p.isAccessor()) p.setCString(a.text("value"));
             return;
-        case VX_TYPE_PROPERTY: case VX_TYPE_PROPERTYLIST: applyPropertyRef(p, a); return;
+        case VX_TYPE_PROPERTY:
+        case VX_TYPE_PROPERTYLIST: applyPropertyRef(p, a); return;
         default: break;
     }
     if (code >= VX_TYPE_CUSTOM) {
@@ -962,9 +963,12 @@ void VxXmlObjectReader::applyValue(VxProperty& p, u32 code, const Attributes& a)
         }
         case VX_TYPE_VARIABLE:
             v.s[0] = a.integer("type");
-            if (v.s[0] == 0) v.u[1] = a.unsignedInteger("value");
-            else if (v.s[0] == 1) v.s[1] = a.integer("value");
-            else if (v.s[0] == 2) v.f[1] = a.real32("value");
+            if (v.s[0] == 0)
+                v.u[1] = a.unsignedInteger("value");
+            else if (v.s[0] == 1)
+                v.s[1] = a.integer("value");
+            else if (v.s[0] == 2)
+                v.f[1] = a.real32("value");
             break;
         case VX_TYPE_MATRIX33: {
             // m02, m12 and m22 are read and ignored.
@@ -1001,11 +1005,8 @@ void VxXmlObjectReader::applyValue(VxProperty& p, u32 code, const Attributes& a)
             p.setRect3dCollision(r);
             return;
         }
-        case VX_TYPE_PLANE_XZ:
-            v.f[0] = -a.real32("dist");
-            break;
-        default:
-            return;
+        case VX_TYPE_PLANE_XZ: v.f[0] = -a.real32("dist"); break;
+        default: return;
     }
     p.setValue(v.b, stride);
 }

@@ -167,8 +167,7 @@ void VxStreamWriter::writeFormat(const void* record, const char* format, u32 cou
                     f = end;
                     break;
                 }
-                default:
-                    break;
+                default: break;
             }
         }
     }
@@ -283,7 +282,9 @@ void VxStreamWriterBigEndian::writeF32(f32 value) { writeU32(std::bit_cast<u32>(
 
 void VxStreamWriterBigEndian::writeF64(f64 value) { writeU64(std::bit_cast<u64>(value)); }
 
-void VxStreamWriterBigEndian::pokeU32(u32 offset, u32 value) { VxStreamWriter::pokeU32(offset, __builtin_bswap32(value)); }
+void VxStreamWriterBigEndian::pokeU32(u32 offset, u32 value) {
+    VxStreamWriter::pokeU32(offset, __builtin_bswap32(value));
+}
 
 void VxStreamWriterBigEndian::writeBitFields(u32 value, const char* widths, u32 length) {
     u32 packed = 0;

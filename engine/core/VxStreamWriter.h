@@ -103,8 +103,8 @@ protected:
 private:
     struct Scope {
         u32 mFirst;  // first fix-up entry of the scope
-        u32 mEnd;    // one past its last entry
-        u32 mBase;   // the stream offset its placed objects count from
+        u32 mEnd;  // one past its last entry
+        u32 mBase;  // the stream offset its placed objects count from
     };
     struct Fixup {
         const void* mpObject;

@@ -80,9 +80,7 @@ VxString& VxString::operator=(VxString&& other) noexcept {
     return *this;
 }
 
-s32 VxString::getRefCount() const {
-    return mpBuffer ? __atomic_load_n(&mpBuffer->mRefCount, __ATOMIC_ACQUIRE) : 0;
-}
+s32 VxString::getRefCount() const { return mpBuffer ? __atomic_load_n(&mpBuffer->mRefCount, __ATOMIC_ACQUIRE) : 0; }
 
 VxString VxString::concat(const VxString& a, const VxString& b) {
     // Joining with an empty side yields the other side's text, shared.

@@ -45,9 +45,12 @@ u16 doubleByteUnit(u8 lead, u8 trail) {
     }
     if (row < 0) return 0;
     u32 col;
-    if (trail >= 0x40 && trail <= 0x7E) col = trail - 0x40u;
-    else if (trail >= 0x80 && trail <= 0xFC) col = 63 + (trail - 0x80u);
-    else return 0;
+    if (trail >= 0x40 && trail <= 0x7E)
+        col = trail - 0x40u;
+    else if (trail >= 0x80 && trail <= 0xFC)
+        col = 63 + (trail - 0x80u);
+    else
+        return 0;
     return kCp932Double[static_cast<u32>(row) * kCp932TrailCount + col];
 }
 
@@ -145,9 +148,7 @@ int utf8SequenceLength(u8 byte, bool* ascii) {
     return 0;
 }
 
-bool isAscii(const char* text, int length) {
-    return text == nullptr || isAsciiRun(text, textLength(text, length));
-}
+bool isAscii(const char* text, int length) { return text == nullptr || isAsciiRun(text, textLength(text, length)); }
 
 bool isSjisDoubleByte(const char* text) {
     if (text == nullptr) return false;
@@ -168,10 +169,14 @@ int sjisToUtf8(const char* source, int length, char* dest, int destSize) {
         int kind;
         const int len = sjisCharLength(s[i], next, &kind);
         u16 unit;
-        if (kind == VX_SJIS_ASCII) unit = s[i];
-        else if (kind == VX_SJIS_KATAKANA) unit = kCp932Single[s[i]];
-        else if (kind == VX_SJIS_DOUBLE) unit = doubleByteUnit(s[i], next);
-        else return out.fail();
+        if (kind == VX_SJIS_ASCII)
+            unit = s[i];
+        else if (kind == VX_SJIS_KATAKANA)
+            unit = kCp932Single[s[i]];
+        else if (kind == VX_SJIS_DOUBLE)
+            unit = doubleByteUnit(s[i], next);
+        else
+            return out.fail();
         if (unit == 0) return out.fail();  // a code the table does not cover
         u8 bytes[3];
         if (!out.put(bytes, encodeUtf8(unit, bytes))) return out.fail();

@@ -18,7 +18,7 @@
 
 enum VxTextEncoding : int {
     VX_ENCODING_UNKNOWN = 0,  // neither valid Shift-JIS nor valid UTF-8
-    VX_ENCODING_ASCII = 1,    // no byte of 0x80 or above
+    VX_ENCODING_ASCII = 1,  // no byte of 0x80 or above
     VX_ENCODING_SJIS = 2,
     VX_ENCODING_UTF8_BOM = 3,  // UTF-8 beginning with EF BB BF
     VX_ENCODING_UTF8 = 4,
@@ -38,7 +38,7 @@ int detectEncoding(const char* text, int length);
 // Shift-JIS character kinds reported by sjisCharLength.
 enum VxSjisKind : int {
     VX_SJIS_INVALID = 0,
-    VX_SJIS_ASCII = 1,     // 0x00-0x7F
+    VX_SJIS_ASCII = 1,  // 0x00-0x7F
     VX_SJIS_KATAKANA = 2,  // half-width katakana 0xA1-0xDF
     VX_SJIS_DOUBLE = 3,
 };

@@ -21,13 +21,13 @@ public:
     static constexpr u32 kNil = 0xFFFFFFFFu;
 
     struct Block {
-        u32 mPrev;       // neighbours in memory (unit offsets from the base)
+        u32 mPrev;  // neighbours in memory (unit offsets from the base)
         u32 mNext;
-        u32 mListPrev;   // links in a class list while free
+        u32 mListPrev;  // links in a class list while free
         u32 mListNext;
-        u32 mUsed;       // units, header included; a free block uses its header only
-        u32 mFree;       // units after the used part
-        Block* mSelf;    // the word before the user data
+        u32 mUsed;  // units, header included; a free block uses its header only
+        u32 mFree;  // units after the used part
+        Block* mSelf;  // the word before the user data
     };
     static_assert(sizeof(Block) == kHeaderSize, "a block header is 32 bytes");
 
@@ -62,9 +62,7 @@ public:
 
 private:
     Block* at(u32 offset) const { return reinterpret_cast<Block*>(mpBase + static_cast<size_t>(offset) * kUnit); }
-    u32 offsetOf(const Block* b) const {
-        return static_cast<u32>((reinterpret_cast<const u8*>(b) - mpBase) / kUnit);
-    }
+    u32 offsetOf(const Block* b) const { return static_cast<u32>((reinterpret_cast<const u8*>(b) - mpBase) / kUnit); }
     static u32 classOf(u32 units);
     void file(Block* b);
     void unfile(Block* b);

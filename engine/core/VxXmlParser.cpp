@@ -18,42 +18,42 @@ VxAllocator* scratchAllocator() { return getCategoryAllocator(kTemporaryCategory
 
 // The states of the byte-wise machine.
 enum State : u8 {
-    S_OUTSIDE,       // outside tags: everything up to "<" is passed over
-    S_START,         // first byte: "<" or a byte-order mark
-    S_BOM_FF,        // FF FE
-    S_BOM_FE,        // FE FF
-    S_BOM_EF,        // EF BB BF
-    S_OPEN,          // after "<"
-    S_OPEN_BLANK,    // blanks after "<"
-    S_NAME,          // element name
-    S_BETWEEN,       // between attributes
-    S_ATTR_NAME,     // attribute name
+    S_OUTSIDE,  // outside tags: everything up to "<" is passed over
+    S_START,  // first byte: "<" or a byte-order mark
+    S_BOM_FF,  // FF FE
+    S_BOM_FE,  // FE FF
+    S_BOM_EF,  // EF BB BF
+    S_OPEN,  // after "<"
+    S_OPEN_BLANK,  // blanks after "<"
+    S_NAME,  // element name
+    S_BETWEEN,  // between attributes
+    S_ATTR_NAME,  // attribute name
     S_BEFORE_VALUE,  // up to the opening double quote
-    S_VALUE_FIRST,   // first byte of a value
-    S_VALUE,         // attribute value
-    S_AFTER_VALUE,   // after the closing double quote
-    S_SLASH,         // after "/" in a tag: only ">" may follow
-    S_END_OPEN,      // after "</"
-    S_END_NAME,      // end-tag name
-    S_CONTENT,       // text after a start tag
-    S_QUESTION,      // after "<?"
+    S_VALUE_FIRST,  // first byte of a value
+    S_VALUE,  // attribute value
+    S_AFTER_VALUE,  // after the closing double quote
+    S_SLASH,  // after "/" in a tag: only ">" may follow
+    S_END_OPEN,  // after "</"
+    S_END_NAME,  // end-tag name
+    S_CONTENT,  // text after a start tag
+    S_QUESTION,  // after "<?"
     S_PI_TARGET,
     S_PI_DATA,
-    S_DECL,                 // <?x... up to ">"
-    S_DECL_QUOTE,           // up to the opening quote of a declaration value
-    S_DECL_QUOTED,          // inside it
-    S_BANG,                 // after "<!"
-    S_COMMENT_OPEN,         // after "<!-"
-    S_COMMENT,              // inside a comment
-    S_COMMENT_DASH,         // one "-"
-    S_SKIP_TO_CLOSE,        // up to ">" (declarations, instruction ends, comment ends)
-    S_ENTITY,               // after "&"
-    S_ENTITY_A,             // after "&a"
-    S_CHAR_REF,             // after "&#"
-    S_CHAR_REF_ZERO,        // after "&#0"
-    S_CHAR_DEC,             // decimal digits
-    S_CHAR_HEX,             // hexadecimal digits
-    S_ENTITY_END,           // up to ";"
+    S_DECL,  // <?x... up to ">"
+    S_DECL_QUOTE,  // up to the opening quote of a declaration value
+    S_DECL_QUOTED,  // inside it
+    S_BANG,  // after "<!"
+    S_COMMENT_OPEN,  // after "<!-"
+    S_COMMENT,  // inside a comment
+    S_COMMENT_DASH,  // one "-"
+    S_SKIP_TO_CLOSE,  // up to ">" (declarations, instruction ends, comment ends)
+    S_ENTITY,  // after "&"
+    S_ENTITY_A,  // after "&a"
+    S_CHAR_REF,  // after "&#"
+    S_CHAR_REF_ZERO,  // after "&#0"
+    S_CHAR_DEC,  // decimal digits
+    S_CHAR_HEX,  // hexadecimal digits
+    S_ENTITY_END,  // up to ";"
 };
 
 bool isBlank(u8 b) { return b <= 0x20; }
@@ -265,16 +265,19 @@ void Tokenizer::deliverTextPiece() {
 bool Tokenizer::feed(u8 b) {
     switch (mState) {
         case S_START:
-            if (b == 0xFF) mState = S_BOM_FF;
-            else if (b == 0xFE) mState = S_BOM_FE;
-            else if (b == 0xEF) mState = S_BOM_EF;
-            else if (b == '<') mState = S_OPEN;
-            else return false;
+            if (b == 0xFF)
+                mState = S_BOM_FF;
+            else if (b == 0xFE)
+                mState = S_BOM_FE;
+            else if (b == 0xEF)
+                mState = S_BOM_EF;
+            else if (b == '<')
+                mState = S_OPEN;
+            else
+                return false;
             return true;
         case S_BOM_FF:
-        case S_BOM_FE:
-            mState = S_OUTSIDE;
-            return true;
+        case S_BOM_FE: mState = S_OUTSIDE; return true;
         case S_BOM_EF:
             if (b != 0xBB) mState = S_OUTSIDE;
             return true;
@@ -283,10 +286,14 @@ bool Tokenizer::feed(u8 b) {
             return true;
 
         case S_OPEN:
-            if (b == '?') mState = S_QUESTION;
-            else if (b == '!') mState = S_BANG;
-            else if (b == '/') mState = S_END_OPEN;
-            else if (isBlank(b)) mState = S_OPEN_BLANK;
+            if (b == '?')
+                mState = S_QUESTION;
+            else if (b == '!')
+                mState = S_BANG;
+            else if (b == '/')
+                mState = S_END_OPEN;
+            else if (isBlank(b))
+                mState = S_OPEN_BLANK;
             else {
                 mState = S_NAME;
                 return beginElementName(b);
@@ -423,8 +430,10 @@ bool Tokenizer::feed(u8 b) {
             }
             return append(b);
         case S_DECL:
-            if (b == '>') mState = S_OUTSIDE;
-            else if (b == 'v' || b == 'e') mState = S_DECL_QUOTE;
+            if (b == '>')
+                mState = S_OUTSIDE;
+            else if (b == 'v' || b == 'e')
+                mState = S_DECL_QUOTE;
             return true;
         case S_DECL_QUOTE:
             if (b == '"') mState = S_DECL_QUOTED;
@@ -433,18 +442,14 @@ bool Tokenizer::feed(u8 b) {
             if (b == '"') mState = S_DECL;
             return true;
 
-        case S_BANG:
-            mState = b == '-' ? S_COMMENT_OPEN : S_SKIP_TO_CLOSE;
-            return true;
+        case S_BANG: mState = b == '-' ? S_COMMENT_OPEN : S_SKIP_TO_CLOSE; return true;
         case S_COMMENT_OPEN:
             if (b == '-') mState = S_COMMENT;
             return true;
         case S_COMMENT:
             if (b == '-') mState = S_COMMENT_DASH;
             return true;
-        case S_COMMENT_DASH:
-            mState = b == '-' ? S_SKIP_TO_CLOSE : S_COMMENT;
-            return true;
+        case S_COMMENT_DASH: mState = b == '-' ? S_SKIP_TO_CLOSE : S_COMMENT; return true;
         case S_SKIP_TO_CLOSE:
             if (b == '>') mState = S_OUTSIDE;
             return true;

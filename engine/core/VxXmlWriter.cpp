@@ -73,8 +73,10 @@ void VxXmlWriter::writeText(const char* text, bool raw) {
                 continue;
             }
         }
-        if (raw) put(static_cast<char>(b));
-        else putEscapedByte(b);
+        if (raw)
+            put(static_cast<char>(b));
+        else
+            putEscapedByte(b);
         if (mLength >= kFlushThreshold) flush();
     }
 }
@@ -159,8 +161,8 @@ void VxXmlWriter::flush() {
     if (mMode == MODE_SJIS_TO_UTF8 || mMode == MODE_UTF8_TO_SJIS) {
         const int encoding = detectEncoding(mBuffer, static_cast<int>(length));
         const bool sjis = mMode == MODE_SJIS_TO_UTF8 && encoding == VX_ENCODING_SJIS;
-        const bool utf8 = mMode == MODE_UTF8_TO_SJIS &&
-                          (encoding == VX_ENCODING_UTF8 || encoding == VX_ENCODING_UTF8_BOM);
+        const bool utf8 =
+            mMode == MODE_UTF8_TO_SJIS && (encoding == VX_ENCODING_UTF8 || encoding == VX_ENCODING_UTF8_BOM);
         if ((sjis || utf8) && mpScratch == nullptr) {
             const u32 size = sjis ? kUtf8ScratchSize : kSjisScratchSize;
             mpScratch = static_cast<char*>(getCategoryAllocator(kTemporaryCategory)->alloc(size, 16));
@@ -176,8 +178,8 @@ void VxXmlWriter::flush() {
             }
         } else if (mpScratch != nullptr && utf8) {
             const u32 skip = encoding == VX_ENCODING_UTF8_BOM ? 3 : 0;
-            const int r = utf8ToSjis(mBuffer + skip, static_cast<int>(length - skip), mpScratch,
-                                     static_cast<int>(mScratchSize));
+            const int r =
+                utf8ToSjis(mBuffer + skip, static_cast<int>(length - skip), mpScratch, static_cast<int>(mScratchSize));
             if (r > 0) {
                 out = mpScratch;
                 count = static_cast<u32>(r - 1);

@@ -17,7 +17,7 @@ class VxStream;
 class VxXmlWriter {
 public:
     enum Mode : u32 {
-        MODE_RAW = 0,           // bytes as given
+        MODE_RAW = 0,  // bytes as given
         MODE_SJIS_TO_UTF8 = 1,  // Shift-JIS text is written as UTF-8
         MODE_UTF8_TO_SJIS = 2,  // UTF-8 text is written as Shift-JIS
     };

@@ -10,13 +10,7 @@
 VX_DTI_DEFINE(cResource, VxObject, VxDTI::ATTR_ABSTRACT);
 
 cResource::cResource()
-    : mSignature(kSignature),
-      mPath{},
-      mRefCount(1),
-      mAttr(0),
-      mFlagWord(kDefaultQuality << 8),
-      mSize(0),
-      mID(0) {}
+    : mSignature(kSignature), mPath{}, mRefCount(1), mAttr(0), mFlagWord(kDefaultQuality << 8), mSize(0), mID(0) {}
 
 cResource::~cResource() { mSignature = 0; }
 
@@ -38,20 +32,17 @@ void cResource::registerProperties(VxPropertyList* list) {
 
 void cResource::setState(u32 state) {
     u32 old = mFlagWord.load(std::memory_order_relaxed);
-    while (!mFlagWord.compare_exchange_weak(old, (old & ~0xFFu) | (state & 0xFFu), std::memory_order_acq_rel)) {
-    }
+    while (!mFlagWord.compare_exchange_weak(old, (old & ~0xFFu) | (state & 0xFFu), std::memory_order_acq_rel)) {}
 }
 
 void cResource::setQuality(u32 quality) {
     u32 old = mFlagWord.load(std::memory_order_relaxed);
-    while (!mFlagWord.compare_exchange_weak(old, (old & ~0x700u) | ((quality & 7u) << 8), std::memory_order_acq_rel)) {
-    }
+    while (!mFlagWord.compare_exchange_weak(old, (old & ~0x700u) | ((quality & 7u) << 8), std::memory_order_acq_rel)) {}
 }
 
 void cResource::setTag(u32 tag) {
     u32 old = mFlagWord.load(std::memory_order_relaxed);
-    while (!mFlagWord.compare_exchange_weak(old, (old & 0x7FFu) | (tag << 11), std::memory_order_acq_rel)) {
-    }
+    while (!mFlagWord.compare_exchange_weak(old, (old & 0x7FFu) | (tag << 11), std::memory_order_acq_rel)) {}
 }
 
 // ---- Other fields ----
@@ -70,9 +61,7 @@ s32 cResource::getRefCount() const {
     return std::atomic_ref<s32>(const_cast<s32&>(mRefCount)).load(std::memory_order_acquire);
 }
 
-u32 cResource::getAttr() const {
-    return std::atomic_ref<u32>(const_cast<u32&>(mAttr)).load(std::memory_order_acquire);
-}
+u32 cResource::getAttr() const { return std::atomic_ref<u32>(const_cast<u32&>(mAttr)).load(std::memory_order_acquire); }
 
 void cResource::addAttr(u32 bits) { std::atomic_ref<u32>(mAttr).fetch_or(bits, std::memory_order_acq_rel); }
 

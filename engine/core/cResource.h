@@ -31,14 +31,14 @@ public:
     static constexpr u32 STATE_STALE = STATE_FAILED | STATE_ABANDONED;
 
     // mAttr bits that the engine interprets.
-    static constexpr u32 ATTR_CREATABLE = 0x0004;    // class: create() may stand in for a missing file
-    static constexpr u32 ATTR_HAS_NATIVE = 0x0008;   // class: has a native counterpart (getNativeResource)
-    static constexpr u32 ATTR_NATIVE = 0x0010;       // class: lives under the native folder
-    static constexpr u32 ATTR_LATE_MATCH = 0x0020;   // class: a later class of the same extension wins
-    static constexpr u32 ATTR_HDD_CACHE = 0x0040;    // manager: load through the HDD cache
+    static constexpr u32 ATTR_CREATABLE = 0x0004;  // class: create() may stand in for a missing file
+    static constexpr u32 ATTR_HAS_NATIVE = 0x0008;  // class: has a native counterpart (getNativeResource)
+    static constexpr u32 ATTR_NATIVE = 0x0010;  // class: lives under the native folder
+    static constexpr u32 ATTR_LATE_MATCH = 0x0020;  // class: a later class of the same extension wins
+    static constexpr u32 ATTR_HDD_CACHE = 0x0040;  // manager: load through the HDD cache
     static constexpr u32 ATTR_FROM_STREAM = 0x0080;  // manager: entered from a stream or without a file
-    static constexpr u32 ATTR_BACKGROUND = 0x0200;   // manager: requested for background loading
-    static constexpr u32 ATTR_MARKED = 0x0800;       // manager: requested with flag 0x0100
+    static constexpr u32 ATTR_BACKGROUND = 0x0200;  // manager: requested for background loading
+    static constexpr u32 ATTR_MARKED = 0x0800;  // manager: requested with flag 0x0100
 
     static constexpr u32 kDefaultQuality = 2;
     static constexpr u32 kMaxQuality = 4;

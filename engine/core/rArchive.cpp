@@ -33,7 +33,7 @@ u16 readU16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
 
 u32 readU32(const u8* p) {
     return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-           (static_cast<u32>(p[3]) << 24);
+        (static_cast<u32>(p[3]) << 24);
 }
 
 VxAllocator* scratch() { return getCategoryAllocator(kTemporaryCategory); }

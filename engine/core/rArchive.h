@@ -42,7 +42,7 @@ class rArchive : public cResource {
 public:
     class DecompressStream;
 
-    static constexpr u32 MAGIC_ARC = 0x00435241;   // "ARC\0"
+    static constexpr u32 MAGIC_ARC = 0x00435241;  // "ARC\0"
     static constexpr u32 MAGIC_ARCC = 0x43435241;  // "ARCC"
     static constexpr u32 MAGIC_ARCS = 0x53435241;  // "ARCS"
     static constexpr u16 kVersion = 7;
@@ -170,8 +170,8 @@ private:
     u8* mpBuffers[2] = {};
     u32 mFilled[2] = {};
     s64 mBlock[2] = {-1, -1};  // the block each buffer holds (or is reading)
-    s32 mPending = -1;          // the buffer with a read in flight
-    u32 mCurrent = 0;           // the buffer zlib reads from
+    s32 mPending = -1;  // the buffer with a read in flight
+    u32 mCurrent = 0;  // the buffer zlib reads from
     z_stream_s* mpZ = nullptr;
     bool mOpen = false;
     bool mStarted = false;

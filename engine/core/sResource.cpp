@@ -10,8 +10,8 @@
 #include "engine/core/VxErrorHandler.h"
 #include "engine/core/VxFile.h"
 #include "engine/core/VxFileStream.h"
-#include "engine/core/VxStream.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/core/VxStream.h"
 #include "platform/fs/Folder.h"
 #include "platform/sys/Thread.h"
 
@@ -37,8 +37,7 @@ struct SemaphoreName {
 // ---- Construction ----
 
 sResource::sResource()
-    : mpTypes(new TypeInfo[kTypeCapacity]),
-      mpResourceType(nullptr),
+    : mpTypes(new TypeInfo[kTypeCapacity]), mpResourceType(nullptr),
       mLoadSemaphore(0, static_cast<int32_t>(kQueueCapacity), SemaphoreName().mText) {
     sInstance.store(this, std::memory_order_release);
     setLockAlways(true);
@@ -419,8 +418,10 @@ bool sResource::loadFromFile(cResource* resource, const char* filePath, s32 mode
         resource->create();
         loaded = true;
     }
-    if (loaded) completeLoad(resource);
-    else resource->addState(cResource::STATE_FAILED);
+    if (loaded)
+        completeLoad(resource);
+    else
+        resource->addState(cResource::STATE_FAILED);
     return loaded;
 }
 

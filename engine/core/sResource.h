@@ -63,14 +63,14 @@ public:
     static constexpr u32 kMaxPathLength = cResource::kPathSize - 1;
 
     // Request flags of getResource.
-    static constexpr u32 REQ_LOAD_NOW = 0x0001;    // load on the calling thread
-    static constexpr u32 REQ_QUEUE = 0x0002;       // queue for the loader thread
-    static constexpr u32 REQ_HDD_CACHE = 0x0004;   // through the HDD cache (queued: ATTR_HDD_CACHE)
+    static constexpr u32 REQ_LOAD_NOW = 0x0001;  // load on the calling thread
+    static constexpr u32 REQ_QUEUE = 0x0002;  // queue for the loader thread
+    static constexpr u32 REQ_HDD_CACHE = 0x0004;  // through the HDD cache (queued: ATTR_HDD_CACHE)
     static constexpr u32 REQ_BACKGROUND = 0x0020;  // queued: ATTR_BACKGROUND
-    static constexpr u32 REQ_CREATE = 0x0040;      // load now: make folders; create() for a missing file
-    static constexpr u32 REQ_LOOKUP = 0x0080;      // look up only: a miss gives null
-    static constexpr u32 REQ_MARK = 0x0100;        // the result gets ATTR_MARKED
-    static constexpr u32 REQ_ENTRY = 0x0200;       // a bare entry, nothing loaded
+    static constexpr u32 REQ_CREATE = 0x0040;  // load now: make folders; create() for a missing file
+    static constexpr u32 REQ_LOOKUP = 0x0080;  // look up only: a miss gives null
+    static constexpr u32 REQ_MARK = 0x0100;  // the result gets ATTR_MARKED
+    static constexpr u32 REQ_ENTRY = 0x0200;  // a bare entry, nothing loaded
     static constexpr u32 REQ_QUALITY_0 = 0x0800;
     static constexpr u32 REQ_QUALITY_1 = 0x2000;
     static constexpr u32 REQ_QUALITY_3 = 0x4000;
@@ -81,10 +81,10 @@ public:
 
     // A file path split against the resource folders (splitFilePath).
     struct FileSplit {
-        const char* mFilePath;      // the caller's text
+        const char* mFilePath;  // the caller's text
         char mPath[kFilePathSize];  // relative path, cut at its first '.'
-        const char* mExtension;     // the text after that '.', inside mPath's storage
-        u32 mKind;                  // FolderKind
+        const char* mExtension;  // the text after that '.', inside mPath's storage
+        u32 mKind;  // FolderKind
     };
 
     // Read-ahead ring of the program's manager.

@@ -95,7 +95,8 @@ bool sResource::splitFilePath(const char* filePath, FileSplit* out) {
 cResource* sResource::getResourceByFilePath(const char* filePath, const VxDTI* base, u32 flags) {
     FileSplit split;
     if (!splitFilePath(filePath, &split)) return nullptr;
-    const VxDTI* dti = findClassByExtension(split.mExtension, split.mKind == FOLDER_NATIVE, base ? base : &cResource::DTI);
+    const VxDTI* dti =
+        findClassByExtension(split.mExtension, split.mKind == FOLDER_NATIVE, base ? base : &cResource::DTI);
     return dti ? getResource(dti, split.mPath, flags) : nullptr;
 }
 
@@ -116,7 +117,8 @@ void sResource::buildArchives(const VxDTI* archiveClass) {
         scanFolder(folder.getText(), stack, &stackCount, names, &nameCount);
         for (u32 i = 0; i < nameCount; ++i) {
             if (archiveClass) {
-                if (cResource* archive = getResource(archiveClass, names[i].getText(), REQ_LOAD_NOW)) archive->release();
+                if (cResource* archive = getResource(archiveClass, names[i].getText(), REQ_LOAD_NOW))
+                    archive->release();
             }
             names[i].release();
         }

@@ -44,7 +44,7 @@ struct sResource::Worker {
     u32 mIndex = 0;
     platform::Thread mThread;
     platform::Event mStart;  // auto-reset
-    platform::Event mDone;   // auto-reset
+    platform::Event mDone;  // auto-reset
 };
 
 // ---- Threads ----
@@ -249,8 +249,10 @@ void sResource::decompressThread(u32 index) {
                     }
                 }
                 // The loaded bit follows with postLoad, on the loading thread.
-                if (loaded) resource->setTag(nextLoadTag());
-                else resource->addState(cResource::STATE_FAILED);
+                if (loaded)
+                    resource->setTag(nextLoadTag());
+                else
+                    resource->addState(cResource::STATE_FAILED);
             }
             {
                 std::lock_guard<std::mutex> guard(ra.mLock);

@@ -25,7 +25,7 @@
 struct sResource::MemberRecord {
     static constexpr u32 FLAG_FINISHED = 0x1;
     static constexpr u32 FLAG_BY_WORKER = 0x2;  // a worker ran its load
-    static constexpr u32 kWorkerShift = 2;      // the index of the worker that took it
+    static constexpr u32 kWorkerShift = 2;  // the index of the worker that took it
 
     cResource* mpResource;
     u32 mOffset;
@@ -34,13 +34,13 @@ struct sResource::MemberRecord {
     u32 mConsumed;  // compressed bytes before the chunk its worker inflates now
     u32 mFlags;
     bool mCreated;  // the entry was made for this archive
-    bool mShared;   // an earlier record of the archive holds the same resource
+    bool mShared;  // an earlier record of the archive holds the same resource
 };
 
 struct sResource::ReadAhead {
-    std::mutex mLock;                  // the counters and the records
+    std::mutex mLock;  // the counters and the records
     std::condition_variable mChanged;  // data arrived, a member finished, the cycle ended
-    std::atomic<bool> mInUse{false};   // a cycle runs (beginArchive .. decompressArchive)
+    std::atomic<bool> mInUse{false};  // a cycle runs (beginArchive .. decompressArchive)
     VxStream* mpStream = nullptr;
     cResource* mpArchive = nullptr;
     u32 mArchiveSize = 0;
@@ -53,8 +53,8 @@ struct sResource::ReadAhead {
     u32 mMemberCount = 0;
     u32 mNextMember = 0;
     u32 mFirstUnfinished = 0;
-    bool mAbort = false;      // no further member is taken; members waiting for data fail
-    bool mReadFailed = false; // the file delivered less than its size
+    bool mAbort = false;  // no further member is taken; members waiting for data fail
+    bool mReadFailed = false;  // the file delivered less than its size
     MemberRecord mMembers[kMemberRecordCount];
 
     // Every byte that will ever arrive has arrived (the lock is held).

@@ -45,8 +45,10 @@ void sResource::ResourceType::write(VxProperty* property, const VxPropertyTextPa
     const char* path = "";
     for (u32 i = 0; pairs && i < count; ++i) {
         if (!pairs[i].mName || !pairs[i].mValue) continue;
-        if (std::strcmp(pairs[i].mName, "rtype") == 0) type = pairs[i].mValue;
-        else if (std::strcmp(pairs[i].mName, "path") == 0) path = pairs[i].mValue;
+        if (std::strcmp(pairs[i].mName, "rtype") == 0)
+            type = pairs[i].mValue;
+        else if (std::strcmp(pairs[i].mName, "path") == 0)
+            path = pairs[i].mValue;
     }
 
     cResource* resource = nullptr;

@@ -46,7 +46,7 @@ bool slabCast(const VxAABB& box, const VxVector4& start, const VxVector4& u, Sla
 
 bool pointInBox(const VxAABB& box, const VxVector4& p) {
     return p.x >= box.minpos.x && p.x <= box.maxpos.x && p.y >= box.minpos.y && p.y <= box.maxpos.y &&
-           p.z >= box.minpos.z && p.z <= box.maxpos.z;
+        p.z >= box.minpos.z && p.z <= box.maxpos.z;
 }
 
 float planeSide(const VxPlane& plane, const VxVector4& p) { return vxDot3(plane.normal, p) + plane.dist; }
@@ -198,8 +198,8 @@ bool intersectRayTriangle(const VxTriangle& tri, const VxRay& ray, VxVector4* po
     if (point) *point = p;
     const float tol = kVxShapeTriangleInside * cl;
     return vxDot3(vxCross3(e1, vxSub3(p, tri.p0)), c) >= tol &&
-           vxDot3(vxCross3(vxSub3(tri.p2, tri.p1), vxSub3(p, tri.p1)), c) >= tol &&
-           vxDot3(vxCross3(vxSub3(tri.p0, tri.p2), vxSub3(p, tri.p2)), c) >= tol;
+        vxDot3(vxCross3(vxSub3(tri.p2, tri.p1), vxSub3(p, tri.p1)), c) >= tol &&
+        vxDot3(vxCross3(vxSub3(tri.p0, tri.p2), vxSub3(p, tri.p2)), c) >= tol;
 }
 
 bool intersectRayYTriangle(const VxRayY& ray, const VxTriangle& tri, float* t, VxHitResult* rayResult,
@@ -234,7 +234,9 @@ bool testSegmentTriangle(const VxTriangle& tri, const VxLineSegment& seg, VxVect
     return intersectSegmentTriangle(tri, seg, point, nullptr);
 }
 
-bool testRayTriangle(const VxTriangle& tri, const VxRay& ray) { return intersectRayTriangle(tri, ray, nullptr, nullptr); }
+bool testRayTriangle(const VxTriangle& tri, const VxRay& ray) {
+    return intersectRayTriangle(tri, ray, nullptr, nullptr);
+}
 
 bool testRayYTriangle(const VxRayY& ray, const VxTriangle& tri) { return intersectRayYTriangle(ray, tri); }
 

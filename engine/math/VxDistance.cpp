@@ -252,8 +252,8 @@ void forEachEdge(const VxAABB& box, unsigned mask, Fn fn) {
             }
 }
 
-int regionCodeOf(const VxVector4& p0, const VxVector4& p1, const VxVector4& p2, const VxVector4& p, float* s,
-                 float* t, float* det) {
+int regionCodeOf(const VxVector4& p0, const VxVector4& p1, const VxVector4& p2, const VxVector4& p, float* s, float* t,
+                 float* det) {
     const VxVector4 e1 = vxSub3(p1, p0), e2 = vxSub3(p2, p0), v = vxSub3(p, p0);
     const float d11 = vxDot3(e1, e1), d12 = vxDot3(e1, e2), d22 = vxDot3(e2, e2);
     const float dv1 = vxDot3(v, e1), dv2 = vxDot3(v, e2);
@@ -276,13 +276,22 @@ int regionCodeOf(const VxVector4& p0, const VxVector4& p1, const VxVector4& p2, 
 int regionEdges(const VxTriangle& tri, int code, VxLineSegment out[2]) {
     const VxLineSegment e01{tri.p0, tri.p1}, e20{tri.p2, tri.p0}, e12{tri.p1, tri.p2};
     switch (code) {
-    case 1: out[0] = e01; return 1;
-    case 2: out[0] = e20; return 1;
-    case 4: out[0] = e12; return 1;
-    case 3: out[0] = e01; out[1] = e20; return 2;
-    case 5: out[0] = e01; out[1] = e12; return 2;
-    case 6: out[0] = e20; out[1] = e12; return 2;
-    default: return 0;
+        case 1: out[0] = e01; return 1;
+        case 2: out[0] = e20; return 1;
+        case 4: out[0] = e12; return 1;
+        case 3:
+            out[0] = e01;
+            out[1] = e20;
+            return 2;
+        case 5:
+            out[0] = e01;
+            out[1] = e12;
+            return 2;
+        case 6:
+            out[0] = e20;
+            out[1] = e12;
+            return 2;
+        default: return 0;
     }
 }
 
@@ -564,8 +573,8 @@ float lineRayClosest(const VxRay& ray, const VxLine& line, float* tRay, float* t
     auto general = [&](bool nearParallel) {
         const Solve sol = solveLines(ray.from, ray.dir, line.from, line.dir, c, denom, nearParallel);
         if (sol.tA < 0.0f) return originOntoLine();
-        return Pair{interiorDistSq(sol, vxMad3(ray.from, ray.dir, sol.tA), vxMad3(line.from, line.dir, sol.tB)),
-                    sol.tA, sol.tB};
+        return Pair{interiorDistSq(sol, vxMad3(ray.from, ray.dir, sol.tA), vxMad3(line.from, line.dir, sol.tB)), sol.tA,
+                    sol.tB};
     };
     const Pair r = denom <= x ? bestOfParallel(originOntoLine(), ray.dir, line.dir, general) : general(false);
     if (tRay) *tRay = r.tA;
@@ -660,18 +669,18 @@ float pointTriangleDistanceSq(const VxTriangle& tri, const VxVector4& point) {
         return std::fmin(d01, std::fmin(d20, d12));
     }
     switch (triangleBarycentricRegion(tri, point, nullptr, nullptr, nullptr)) {
-    case 0: {
-        const float s = vxDot3(cr, vxSub3(point, tri.p0));
-        return s * s / crSq;
-    }
-    case 1: return edgeDistSq(tri.p0, tri.p1);
-    case 2: return edgeDistSq(tri.p2, tri.p0);
-    case 4: return edgeDistSq(tri.p1, tri.p2);
-    // A corner region's nearest point lies on one of the two edges at that
-    // corner (on the corner itself unless the corner's angle is obtuse).
-    case 3: return std::fmin(edgeDistSq(tri.p0, tri.p1), edgeDistSq(tri.p2, tri.p0));
-    case 5: return std::fmin(edgeDistSq(tri.p0, tri.p1), edgeDistSq(tri.p1, tri.p2));
-    default: return std::fmin(edgeDistSq(tri.p2, tri.p0), edgeDistSq(tri.p1, tri.p2));
+        case 0: {
+            const float s = vxDot3(cr, vxSub3(point, tri.p0));
+            return s * s / crSq;
+        }
+        case 1: return edgeDistSq(tri.p0, tri.p1);
+        case 2: return edgeDistSq(tri.p2, tri.p0);
+        case 4: return edgeDistSq(tri.p1, tri.p2);
+        // A corner region's nearest point lies on one of the two edges at that
+        // corner (on the corner itself unless the corner's angle is obtuse).
+        case 3: return std::fmin(edgeDistSq(tri.p0, tri.p1), edgeDistSq(tri.p2, tri.p0));
+        case 5: return std::fmin(edgeDistSq(tri.p0, tri.p1), edgeDistSq(tri.p1, tri.p2));
+        default: return std::fmin(edgeDistSq(tri.p2, tri.p0), edgeDistSq(tri.p1, tri.p2));
     }
 }
 
@@ -755,34 +764,34 @@ float segmentAABBDistanceSq(const VxAABB& box, const VxLineSegment& seg, float* 
     int side[3];
     if (c0 == c1) {
         switch (decodeRegion(c0, side)) {
-        case 1: {
-            const float g0 = faceGapSq(box, seg.p0, c0), g1 = faceGapSq(box, seg.p1, c0);
-            if (g0 < g1) {
-                best = g0;
-                bestT = 0.0f;
-            } else {
-                best = g1;
-                bestT = S.len;
+            case 1: {
+                const float g0 = faceGapSq(box, seg.p0, c0), g1 = faceGapSq(box, seg.p1, c0);
+                if (g0 < g1) {
+                    best = g0;
+                    bestT = 0.0f;
+                } else {
+                    best = g1;
+                    bestT = S.len;
+                }
+                break;
             }
-            break;
-        }
-        case 2: {
-            VxLineSegment e;
-            aabbRegionEdge(&e, box, c0);
-            tryEdge(e);
-            break;
-        }
-        case 3: {
-            VxVector4 corner;
-            aabbRegionCorner(&corner, box, c0);
-            best = pointOnSeg(seg.p0, S.u, S.len, corner, &bestT);
-            break;
-        }
-        default:
-            // Both ends inside: the slab test has already reported the hit.
-            best = 0.0f;
-            bestT = 0.0f;
-            break;
+            case 2: {
+                VxLineSegment e;
+                aabbRegionEdge(&e, box, c0);
+                tryEdge(e);
+                break;
+            }
+            case 3: {
+                VxVector4 corner;
+                aabbRegionCorner(&corner, box, c0);
+                best = pointOnSeg(seg.p0, S.u, S.len, corner, &bestT);
+                break;
+            }
+            default:
+                // Both ends inside: the slab test has already reported the hit.
+                best = 0.0f;
+                bestT = 0.0f;
+                break;
         }
     } else {
         const float g0 = isSingleFace(c0) ? faceGapSq(box, seg.p0, c0) : kVxFloatMax;

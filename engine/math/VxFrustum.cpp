@@ -13,7 +13,7 @@ VxVector4 sidePlane(float nx, float ny, float nz) { return vxNormalize3(VxVector
 // Signed distance of the farthest box corner along the plane normal.
 inline float boxReach(const VxVector4& plane, const VxVector4& centre, const VxVector4& half) {
     return plane.x * centre.x + plane.y * centre.y + plane.z * centre.z + plane.w + std::fabs(plane.x) * half.x +
-           std::fabs(plane.y) * half.y + std::fabs(plane.z) * half.z;
+        std::fabs(plane.y) * half.y + std::fabs(plane.z) * half.z;
 }
 
 }  // namespace

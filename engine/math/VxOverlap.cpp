@@ -124,7 +124,8 @@ bool testAABBCapsule(const VxAABB& box, const VxCapsule& capsule) {
 }
 
 bool testCapsuleOBB(const VxCapsule& capsule, const VxOBB& box) {
-    if (isDegenerate(capsule)) return testSphereOBB(VxSphere{{capsule.p0.x, capsule.p0.y, capsule.p0.z, capsule.r}}, box);
+    if (isDegenerate(capsule))
+        return testSphereOBB(VxSphere{{capsule.p0.x, capsule.p0.y, capsule.p0.z, capsule.r}}, box);
     return testOBBCapsule(box, capsule);
 }
 
@@ -311,8 +312,8 @@ bool testAABBPlane(const VxAABB& box, const VxPlane& plane) {
 bool testOBBPlane(const VxOBB& box, const VxPlane& plane) {
     const VxVector4& n = plane.normal;
     const float r = std::fabs(vxDot3(n, vxRow(box.coord, 0))) * box.extent.x +
-                    std::fabs(vxDot3(n, vxRow(box.coord, 1))) * box.extent.y +
-                    std::fabs(vxDot3(n, vxRow(box.coord, 2))) * box.extent.z;
+        std::fabs(vxDot3(n, vxRow(box.coord, 1))) * box.extent.y +
+        std::fabs(vxDot3(n, vxRow(box.coord, 2))) * box.extent.z;
     return r >= std::fabs(planeSide(plane, vxRow(box.coord, 3)));
 }
 

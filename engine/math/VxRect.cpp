@@ -24,19 +24,13 @@ int subtractRect(const VxRect& a, const VxRect& b, VxRect out[4]) {
     switch ((left ? 8 : 0) | (right ? 4 : 0) | (top ? 2 : 0) | (bottom ? 1 : 0)) {
         case 0x0:  // covered
             break;
-        case 0x1:
-            out[n++] = belowFull;
-            break;
-        case 0x2:
-            out[n++] = aboveFull;
-            break;
+        case 0x1: out[n++] = belowFull; break;
+        case 0x2: out[n++] = aboveFull; break;
         case 0x3:
             out[n++] = belowFull;
             out[n++] = aboveFull;
             break;
-        case 0x4:
-            out[n++] = rightFull;
-            break;
+        case 0x4: out[n++] = rightFull; break;
         case 0x5:
             out[n++] = belowFull;
             out[n++] = VxRect{b.right, a.top, a.right, b.bottom};
@@ -50,9 +44,7 @@ int subtractRect(const VxRect& a, const VxRect& b, VxRect out[4]) {
             out[n++] = VxRect{a.left, a.top, b.right, b.top};
             out[n++] = VxRect{a.left, b.bottom, b.right, a.bottom};
             break;
-        case 0x8:
-            out[n++] = leftFull;
-            break;
+        case 0x8: out[n++] = leftFull; break;
         case 0x9:
             out[n++] = belowFull;
             out[n++] = VxRect{a.left, a.top, b.left, b.bottom};

@@ -103,11 +103,11 @@ struct VxPlaneXZ {
 // One record per shape of a pair. A fresh record has zero point and normal,
 // separation FLT_MAX, param 0 and hit 0.
 struct alignas(16) VxHitResult {
-    VxVector4 point{0.0f, 0.0f, 0.0f, 0.0f};   // hit or closest point on this record's shape (w 0)
+    VxVector4 point{0.0f, 0.0f, 0.0f, 0.0f};  // hit or closest point on this record's shape (w 0)
     VxVector4 normal{0.0f, 0.0f, 0.0f, 0.0f};  // unit normal at the point (w 0)
-    float separation = kVxFloatMax;            // distance apart, negated depth on overlap, 0 for casts
-    float param = 0.0f;                        // distance along a ray, line or segment
-    std::uint8_t hit = 0;                      // 1 for a hit or a penetration
+    float separation = kVxFloatMax;  // distance apart, negated depth on overlap, 0 for casts
+    float param = 0.0f;  // distance along a ray, line or segment
+    std::uint8_t hit = 0;  // 1 for a hit or a penetration
 
     // Copies x, y, z of both vectors (w words become 0), the two floats and the flag.
     void setHitResult(const VxVector4& pointIn, const VxVector4& normalIn, float separationIn, float paramIn,

@@ -36,12 +36,13 @@ inline VxVector4 vxNormalize3(const VxVector4& a) {
     return {a.x * inv, a.y * inv, a.z * inv, 0.0f};
 }
 
-inline VxMatrix vxIdentity() {
-    return VxMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-}
+inline VxMatrix vxIdentity() { return VxMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}; }
 inline VxVector4 vxRow(const VxMatrix& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r][2], m.m[r][3]}; }
 inline void vxSetRow(VxMatrix& m, int r, const VxVector4& v) {
-    m.m[r][0] = v.x; m.m[r][1] = v.y; m.m[r][2] = v.z; m.m[r][3] = v.w;
+    m.m[r][0] = v.x;
+    m.m[r][1] = v.y;
+    m.m[r][2] = v.z;
+    m.m[r][3] = v.w;
 }
 // a * b: applies a first.
 inline VxMatrix vxMul(const VxMatrix& a, const VxMatrix& b) {
@@ -59,7 +60,6 @@ inline VxVector4 vxTransformPoint(const VxVector4& p, const VxMatrix& m) {
 }
 // Direction (w taken as 0) times the upper 3x3.
 inline VxVector4 vxTransformVector(const VxVector4& v, const VxMatrix& m) {
-    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
-            v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
             v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2], 0.0f};
 }

@@ -156,7 +156,7 @@ u32 BlockQueue::lengthAt(u32 position) const {
     u8 word[4];
     readAt(position, word, 4);
     return static_cast<u32>(word[0]) | (static_cast<u32>(word[1]) << 8) | (static_cast<u32>(word[2]) << 16) |
-           (static_cast<u32>(word[3]) << 24);
+        (static_cast<u32>(word[3]) << 24);
 }
 
 bool BlockQueue::push(const void* data, u32 length) {

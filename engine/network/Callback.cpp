@@ -171,15 +171,13 @@ void Callback::update() {
                     q.mCall -= 1.0f;
                 }
             } else {
-                while (deliverQueued(q, false)) {
-                }
+                while (deliverQueued(q, false)) {}
             }
         }
     }
     platform::ScopedLock guard(mSelfLock);
     if (mSelfAttached) {
-        while (deliverQueued(mSelfQueue, true)) {
-        }
+        while (deliverQueued(mSelfQueue, true)) {}
     }
     if (mSelfBuffering || mSelfDelay != 0) {
         if (!mSelfAttached) mSelfAttached = mSelfQueue.attach(mpPool, 0, nullptr);

@@ -22,11 +22,10 @@ void Member::registerProperties(VxPropertyList* list) {
     list->addAccessor<VX_TYPE_BOOL, &Member::getFlag<FLAG_ENTRY>, &Member::setFlag<FLAG_ENTRY>>(this, "Entry");
     list->addAccessor<VX_TYPE_BOOL, &Member::getFlag<FLAG_MATCH>, &Member::setFlag<FLAG_MATCH>>(this, "Match");
     list->addAccessor<VX_TYPE_BOOL, &Member::getFlag<FLAG_TERMINATE>, &Member::setFlag<FLAG_TERMINATE>>(this,
-                                                                                                       "Terminate");
+                                                                                                        "Terminate");
     list->addAccessor<VX_TYPE_BOOL, &Member::getFlag<FLAG_MUTE>, &Member::setFlag<FLAG_MUTE>>(this, "Mute");
     list->addAccessor<VX_TYPE_BOOL, &Member::getTalking, &Member::setTalking>(this, "Talking");
-    list->addAccessor<VX_TYPE_BOOL, &Member::getFlag<FLAG_RESTRICT>, &Member::setFlag<FLAG_RESTRICT>>(this,
-                                                                                                     "Restrict");
+    list->addAccessor<VX_TYPE_BOOL, &Member::getFlag<FLAG_RESTRICT>, &Member::setFlag<FLAG_RESTRICT>>(this, "Restrict");
     list->addAccessor<VX_TYPE_U32, &Member::getGroup, &Member::setGroup>(this, "GROUP");
     list->addAccessor<VX_TYPE_BOOL, &Member::getNewbie, &Member::setNewbie>(this, "Newbie");
     list->addAccessor<VX_TYPE_CSTRING, &Member::getName, &Member::setName>(this, "Name");

@@ -68,7 +68,8 @@ u32 PacketWriter::finalize(u32 padValue, const char* formatTag) {
     for (u32 i = 0; end + i < length; ++i) mBuffer[end + i] = static_cast<u8>(padValue >> (8 * (i % 4)));
     const u32 bodyStart = static_cast<u32>(mDigestPosition) + 4 * mDigestCount;
     for (u32 w = 0; w < mDigestCount; ++w) mDigestWords[w] = 0;
-    if (mDigestKind == DIGEST_KEYED_CRC) mDigestWords[0] = packetDigest(formatTag, mBuffer + bodyStart, length - bodyStart);
+    if (mDigestKind == DIGEST_KEYED_CRC)
+        mDigestWords[0] = packetDigest(formatTag, mBuffer + bodyStart, length - bodyStart);
     u8* word = mBuffer + mDigestPosition;
     for (u32 w = 0; w < mDigestCount; ++w, word += 4) {
         word[0] = static_cast<u8>(mDigestWords[w] >> 24);
@@ -93,7 +94,8 @@ bool PacketReader::check(const char* formatTag) {
     for (u32 w = 0; w < mDigestCount; ++w) mDigestWords[w] = reader.readU32();
     if (reader.hasError()) return false;
     u32 expected[PacketWriter::kMaxDigestWords] = {};
-    if (mDigestKind == PacketWriter::DIGEST_KEYED_CRC) expected[0] = packetDigest(formatTag, mpData + words, mLength - words);
+    if (mDigestKind == PacketWriter::DIGEST_KEYED_CRC)
+        expected[0] = packetDigest(formatTag, mpData + words, mLength - words);
     for (u32 w = 0; w < mDigestCount; ++w)
         if (mDigestWords[w] != expected[w]) return false;
     return true;

@@ -157,8 +157,10 @@ bool ProtocolStandard::send(const void* data, u32 size, s32 route, u32 flags, u3
     for (u32 offset = 0; offset < size; offset += kChunk) {
         const u32 n = size - offset < kChunk ? size - offset : kChunk;
         if (!queueChunk(q, mflags, static_cast<u8>(n), static_cast<u8>(priority), p + offset, n)) return false;
-        if (reliable) ++q.mTailSequence;
-        else q.mPendingBytes[priority] += n;
+        if (reliable)
+            ++q.mTailSequence;
+        else
+            q.mPendingBytes[priority] += n;
     }
     if (size > kChunk) {
         const u8 total[4] = {static_cast<u8>(size >> 24), static_cast<u8>(size >> 16), static_cast<u8>(size >> 8),
@@ -246,8 +248,8 @@ bool ProtocolStandard::write(s32 route, PacketWriter& writer, u32 room, Route* r
             }
         } else {
             if (c.mSendCount > 0) continue;
-            const bool drop = !(c.mFlags & MSG_LONG) &&
-                              (age > 512 || (mRandom.next() % 1024) + c.mPriority * 1024u <= q.mDropLevel);
+            const bool drop =
+                !(c.mFlags & MSG_LONG) && (age > 512 || (mRandom.next() % 1024) + c.mPriority * 1024u <= q.mDropLevel);
             if (drop) {
                 const u32 p = c.mPriority & 15;
                 q.mPendingBytes[p] -= q.mPendingBytes[p] < c.mLength ? q.mPendingBytes[p] : c.mLength;
@@ -354,8 +356,7 @@ void ProtocolStandard::receive(s32 route, const u8* payload, u32 length) {
     const u32 chunkCount = delayAndCount[1];
 
     // Acknowledgement.
-    if (q.mAttached && !q.isEmpty() &&
-        distance(ack, q.mHeadSequence) < distance(q.mTailSequence, q.mHeadSequence)) {
+    if (q.mAttached && !q.isEmpty() && distance(ack, q.mHeadSequence) < distance(q.mTailSequence, q.mHeadSequence)) {
         if (delay != 255 || distance(ack, q.mHeadSequence) >= distance(q.mSendSequence, q.mHeadSequence))
             q.mSendSequence = q.mTailSequence;
         for (;;) {

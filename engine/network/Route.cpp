@@ -144,8 +144,10 @@ void Route::close() {
 void Route::setPeer(u32 handle, const VxNetUniqueId& uniqueId, const u8 address[20]) {
     mServiceHandle = handle;
     mPeerUniqueId = uniqueId;
-    if (address) std::memcpy(mPeerAddress, address, sizeof(mPeerAddress));
-    else std::memset(mPeerAddress, 0, sizeof(mPeerAddress));
+    if (address)
+        std::memcpy(mPeerAddress, address, sizeof(mPeerAddress));
+    else
+        std::memset(mPeerAddress, 0, sizeof(mPeerAddress));
 }
 
 void Route::recordError(u32 code, u32 cause, u32 native) {

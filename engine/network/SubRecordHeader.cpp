@@ -96,8 +96,8 @@ bool SubRecordHeader::write(PacketWriter& writer) {
     const u32 end = stream->tell();
     mReserved = -1;
     const bool valid = (mFirstLength || mSecondLength) && mFirstLength <= kMaxPartLength &&
-                       mSecondLength <= kMaxPartLength && size() == mReservedSize &&
-                       end >= start + mReservedSize && end - start - mReservedSize == mFirstLength + mSecondLength;
+        mSecondLength <= kMaxPartLength && size() == mReservedSize && end >= start + mReservedSize &&
+        end - start - mReservedSize == mFirstLength + mSecondLength;
     if (!valid) {
         stream->seek(start, VxStream::ORIGIN_BEGIN);
         return false;

@@ -172,7 +172,7 @@ bool VxNetBuffer::readU32(u32* out) {
     if (!mData || mDataLength < 4) return false;
     if (out) {
         *out = (static_cast<u32>(mData[0]) << 24) | (static_cast<u32>(mData[1]) << 16) |
-               (static_cast<u32>(mData[2]) << 8) | mData[3];
+            (static_cast<u32>(mData[2]) << 8) | mData[3];
     }
     consume(4);
     return true;

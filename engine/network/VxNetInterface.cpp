@@ -113,8 +113,14 @@ u64 VxNetInterface::getLocalIdValue() {
     const u32 pid = static_cast<u32>(getpid());
     u64 value = 0;
     // The bytes in wire order: octets first, then the pid big-endian.
-    u8 bytes[8] = {octets[0], octets[1], octets[2], octets[3], static_cast<u8>(pid >> 24), static_cast<u8>(pid >> 16),
-                   static_cast<u8>(pid >> 8), static_cast<u8>(pid)};
+    u8 bytes[8] = {octets[0],
+                   octets[1],
+                   octets[2],
+                   octets[3],
+                   static_cast<u8>(pid >> 24),
+                   static_cast<u8>(pid >> 16),
+                   static_cast<u8>(pid >> 8),
+                   static_cast<u8>(pid)};
     std::memcpy(&value, bytes, sizeof value);
     return value;
 }
@@ -124,7 +130,7 @@ u16 VxNetInterface::findFreePort() {
     if (!probe.open(platform::net::SocketKind::Datagram)) return 0;
     platform::net::Endpoint chosen = {0, 0};
     const bool ok = probe.setNonBlocking() && probe.setReuseAddress() &&
-                    probe.bind(platform::net::Endpoint{platform::net::kAnyIp, 0}) && probe.localEndpoint(&chosen);
+        probe.bind(platform::net::Endpoint{platform::net::kAnyIp, 0}) && probe.localEndpoint(&chosen);
     probe.close();
     return ok ? chosen.port : 0;
 }

@@ -100,13 +100,9 @@ bool VxNetLanPlayerContext::canStart(VxNetRequest* request) {
 s32 VxNetLanPlayerContext::begin(VxNetRequest* request) {
     if (!VxNetSystem::getInstance()) setFatal(E_NO_NET_SYSTEM, 0, kNoNative);
     switch (request->mId) {
-        case REQUEST_START:
-            return isFatal() ? refuseWithServiceFailure(request) : 0;
-        case REQUEST_STOP:
-            return 0;  // never refused: it winds the context down
-        default:
-            request->setFatal(unavailableCode(0), request->mId, kNoNative);
-            return -1;
+        case REQUEST_START: return isFatal() ? refuseWithServiceFailure(request) : 0;
+        case REQUEST_STOP: return 0;  // never refused: it winds the context down
+        default: request->setFatal(unavailableCode(0), request->mId, kNoNative); return -1;
     }
 }
 
@@ -125,8 +121,10 @@ void VxNetLanPlayerContext::onFailed(VxNetRequest* request) {
     if (!mpListener || !request->mIsNeedAnswer) return;
     VxNetFatal record;
     request->getFatal(&record);
-    if (request->mId == REQUEST_START) mpListener->onStartFailed(request->mSequence, record);
-    else mpListener->onRequestRefused(request->mSequence, request->mId, record);
+    if (request->mId == REQUEST_START)
+        mpListener->onStartFailed(request->mSequence, record);
+    else
+        mpListener->onRequestRefused(request->mSequence, request->mId, record);
 }
 
 s32 VxNetLanPlayerContext::runStart(VxNetRequest* request) {

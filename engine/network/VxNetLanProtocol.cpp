@@ -38,19 +38,10 @@ constexpr Layout layoutOf(const Field (&f)[N]) {
 }
 
 constexpr Layout kLayouts[VxNetLanProtocol::kMessageCount + 1] = {
-    {nullptr, 0},
-    layoutOf(kSearchRequest),
-    layoutOf(kSearchAnswer),
-    layoutOf(kJoinRequest),
-    layoutOf(kJoinAnswer),
-    layoutOf(kMemberAdded),
-    layoutOf(kMemberGone),
-    layoutOf(kHostClaim),
+    {nullptr, 0},          layoutOf(kSearchRequest),    layoutOf(kSearchAnswer),    layoutOf(kJoinRequest),
+    layoutOf(kJoinAnswer), layoutOf(kMemberAdded),      layoutOf(kMemberGone),      layoutOf(kHostClaim),
     {nullptr, 0},  // list complete: header only
-    layoutOf(kLockState),
-    layoutOf(kAttributeRequest),
-    layoutOf(kAttributeAnswer),
-    layoutOf(kHostCapable),
+    layoutOf(kLockState),  layoutOf(kAttributeRequest), layoutOf(kAttributeAnswer), layoutOf(kHostCapable),
 };
 
 struct Tables {
@@ -237,35 +228,11 @@ bool readField(VxNetBuffer& b, VxNetLanFields& f, u8 code, u32* infoIndex) {
 }  // namespace
 
 VxNetLanFields::VxNetLanFields()
-    : mLocked(false),
-      mInfoWords(),
-      mAttributeLength(0),
-      mAttributes(),
-      mSessionNonce(0),
-      mSignature(0),
-      mSearchNonce(0),
-      mSearchFlag(false),
-      mSlots(0),
-      mMemberName(),
-      mAddressIp(0),
-      mAddressPort(0),
-      mPrivatePort(0),
-      mMemberIsPrivate(false),
-      mMemberIndex(0),
-      mMemberToken(0),
-      mMemberIsHost(false),
-      mExisting(false),
-      mHostCapable(false),
-      mHostName(),
-      mHostAddressIp(0),
-      mHostAddressPort(0),
-      mHostIsPrivate(false),
-      mHostIndex(0),
-      mHostToken(0),
-      mSessionKey(),
-      mCounts(),
-      mJoinResult(0),
-      mKeyHash(0) {}
+    : mLocked(false), mInfoWords(), mAttributeLength(0), mAttributes(), mSessionNonce(0), mSignature(0),
+      mSearchNonce(0), mSearchFlag(false), mSlots(0), mMemberName(), mAddressIp(0), mAddressPort(0), mPrivatePort(0),
+      mMemberIsPrivate(false), mMemberIndex(0), mMemberToken(0), mMemberIsHost(false), mExisting(false),
+      mHostCapable(false), mHostName(), mHostAddressIp(0), mHostAddressPort(0), mHostIsPrivate(false), mHostIndex(0),
+      mHostToken(0), mSessionKey(), mCounts(), mJoinResult(0), mKeyHash(0) {}
 
 u16 VxNetLanProtocol::getSize(u16 id) { return id >= 1 && id <= kMessageCount ? kTables.size[id] : 0; }
 
@@ -277,12 +244,12 @@ u8 VxNetLanProtocol::getSeed(u16 size, u16 layoutHash) { return static_cast<u8>(
 
 bool VxNetLanProtocol::isDiscoveryMessage(u16 id) {
     return id == MSG_SEARCH_REQUEST || id == MSG_SEARCH_ANSWER || id == MSG_JOIN_REQUEST || id == MSG_JOIN_ANSWER ||
-           id == MSG_ATTRIBUTE_REQUEST || id == MSG_ATTRIBUTE_ANSWER;
+        id == MSG_ATTRIBUTE_REQUEST || id == MSG_ATTRIBUTE_ANSWER;
 }
 
 bool VxNetLanProtocol::isMemberMessage(u16 id) {
     return id == MSG_MEMBER_ADDED || id == MSG_MEMBER_GONE || id == MSG_HOST_CLAIM || id == MSG_LIST_COMPLETE ||
-           id == MSG_LOCK_STATE || id == MSG_HOST_CAPABLE;
+        id == MSG_LOCK_STATE || id == MSG_HOST_CAPABLE;
 }
 
 u32 VxNetLanProtocol::encode(u16 id, const VxNetLanFields& fields, u8* out, u32 capacity) {

@@ -16,38 +16,38 @@
 
 // Every field that any message carries, by the field codes of the layouts.
 struct VxNetLanFields {
-    bool mLocked;                      // 1
-    u32 mInfoWords[9];                 // 2: the session info words at 12, 20 ... 76
-    u32 mAttributeLength;              // 3
-    u8 mAttributes[256];               // 4
-    u32 mSessionNonce;                 // 5
-    u32 mSignature;                    // 6
-    u32 mSearchNonce;                  // 7
-    bool mSearchFlag;                  // 8
-    u8 mSlots;                         // 9
-    VxNetUniqueId mMemberId;           // 10
-    char mMemberName[32];              // 11, always terminated after decoding
-    u32 mAddressIp;                    // 12
-    u16 mAddressPort;                  // 12
-    u16 mPrivatePort;                  // 13
-    bool mMemberIsPrivate;             // 14
-    u32 mMemberIndex;                  // 15
-    u32 mMemberToken;                  // 16
-    bool mMemberIsHost;                // 17
-    bool mExisting;                    // 18
-    bool mHostCapable;                 // 19
-    VxNetUniqueId mHostId;             // 20
-    char mHostName[32];                // 21, always terminated after decoding
-    u32 mHostAddressIp;                // 22
-    u16 mHostAddressPort;              // 22
-    bool mHostIsPrivate;               // 23
-    u32 mHostIndex;                    // 24
-    u32 mHostToken;                    // 25
-    VxNetSessionKey mSessionKey;       // 26
-    u32 mCounts[6];                    // 27 to 32: members, maximum, private members, private slots,
-                                       //           public members, public slots
-    u32 mJoinResult;                   // 33
-    u32 mKeyHash;                      // 34
+    bool mLocked;  // 1
+    u32 mInfoWords[9];  // 2: the session info words at 12, 20 ... 76
+    u32 mAttributeLength;  // 3
+    u8 mAttributes[256];  // 4
+    u32 mSessionNonce;  // 5
+    u32 mSignature;  // 6
+    u32 mSearchNonce;  // 7
+    bool mSearchFlag;  // 8
+    u8 mSlots;  // 9
+    VxNetUniqueId mMemberId;  // 10
+    char mMemberName[32];  // 11, always terminated after decoding
+    u32 mAddressIp;  // 12
+    u16 mAddressPort;  // 12
+    u16 mPrivatePort;  // 13
+    bool mMemberIsPrivate;  // 14
+    u32 mMemberIndex;  // 15
+    u32 mMemberToken;  // 16
+    bool mMemberIsHost;  // 17
+    bool mExisting;  // 18
+    bool mHostCapable;  // 19
+    VxNetUniqueId mHostId;  // 20
+    char mHostName[32];  // 21, always terminated after decoding
+    u32 mHostAddressIp;  // 22
+    u16 mHostAddressPort;  // 22
+    bool mHostIsPrivate;  // 23
+    u32 mHostIndex;  // 24
+    u32 mHostToken;  // 25
+    VxNetSessionKey mSessionKey;  // 26
+    u32 mCounts[6];  // 27 to 32: members, maximum, private members, private slots,
+        //           public members, public slots
+    u32 mJoinResult;  // 33
+    u32 mKeyHash;  // 34
 
     VxNetLanFields();
 };
@@ -74,8 +74,8 @@ public:
 
     enum Result {
         RESULT_OK,
-        RESULT_DROPPED,    // too short for its size field, another length, checksum, or an id not taken here
-        RESULT_IGNORED,    // size or layout hash not those of the id
+        RESULT_DROPPED,  // too short for its size field, another length, checksum, or an id not taken here
+        RESULT_IGNORED,  // size or layout hash not those of the id
         RESULT_MALFORMED,  // a block without its fixed length
     };
 
@@ -103,7 +103,7 @@ public:
 // Little-endian helpers for the in-memory blocks and the session info.
 inline u32 vxNetReadLe32(const u8* p) {
     return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-           (static_cast<u32>(p[3]) << 24);
+        (static_cast<u32>(p[3]) << 24);
 }
 inline void vxNetWriteLe32(u8* p, u32 v) {
     p[0] = static_cast<u8>(v);

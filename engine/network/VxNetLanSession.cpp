@@ -240,8 +240,10 @@ void VxNetLanSession::setHostCapable(bool capable) {
 }
 
 void VxNetLanSession::onTransportFailed(const VxNetFatal* record) {
-    if (record) setFatal(record);
-    else setFatal(E_SOCKET, 0, kNoNative);
+    if (record)
+        setFatal(record);
+    else
+        setFatal(E_SOCKET, 0, kNoNative);
 }
 
 // ---- Identity and addresses ----
@@ -363,8 +365,10 @@ s32 VxNetLanSession::addMember(const VxNetMemberDesc& desc) {
     }
 
     ++mRecord.mMemberNum;
-    if (d.mIsPrivate) ++mRecord.mPrivateMembers;
-    else ++mRecord.mPublicMembers;
+    if (d.mIsPrivate)
+        ++mRecord.mPrivateMembers;
+    else
+        ++mRecord.mPublicMembers;
 
     Member* m = &mMembers[d.mIndex];
     m->mDesc = d;
@@ -485,8 +489,10 @@ void VxNetLanSession::onRouteFailed(s32 handle) {
     Member* m = findByHandle(handle);
     if (!m) return;
     loseRoute(m);
-    if (isFatal() || mIsHost) removeMember(m);
-    else if (mpHostMember && mpHostMember->mRoute.mRouteState == 2) sendMemberGone(mpHostMember, m);
+    if (isFatal() || mIsHost)
+        removeMember(m);
+    else if (mpHostMember && mpHostMember->mRoute.mRouteState == 2)
+        sendMemberGone(mpHostMember, m);
 }
 
 void VxNetLanSession::onRouteClosed(s32 route) {
@@ -597,7 +603,8 @@ void VxNetLanSession::stepMigration() {
                         if (!d.mUsed || &d == mpSelfMember || d.mDesc.mSessionKey == mpSelfMember->mDesc.mSessionKey)
                             continue;
                         for (Member& other : mMembers)
-                            if (other.mUsed && &other != &d && other.mRoute.mRouteState == 2) sendMemberGone(&other, &d);
+                            if (other.mUsed && &other != &d && other.mRoute.mRouteState == 2)
+                                sendMemberGone(&other, &d);
                         mpHostCandidate = nullptr;  // the drop must not restart the choice
                         removeMember(&d);
                         mpHostCandidate = c;
@@ -710,7 +717,8 @@ void VxNetLanSession::handleDiscovery(u16 id, const VxNetLanFields& f, u32 fromI
                                    mRecord.mPrivateSlots, mRecord.mPublicMembers, mRecord.mPublicSlots};
             for (int i = 0; i < 6; ++i) a.mCounts[i] = static_cast<u32>(counts[i]);
             copyName(a.mHostName, mSessionName);
-            for (u32 k = 0; k < 9; ++k) a.mInfoWords[k] = vxNetReadLe32(mRecord.mInfo + kInfoWordOffset + kInfoWordStep * k);
+            for (u32 k = 0; k < 9; ++k)
+                a.mInfoWords[k] = vxNetReadLe32(mRecord.mInfo + kInfoWordOffset + kInfoWordStep * k);
             sendDiscovery(VxNetLanProtocol::MSG_SEARCH_ANSWER, a, f.mAddressIp, f.mPrivatePort);
             return;
         }
@@ -846,8 +854,8 @@ void VxNetLanSession::handleDiscovery(u16 id, const VxNetLanFields& f, u32 fromI
                 VxNetLanSearchResult& r = mResults.mResults[i];
                 if (!isSameSession(r.mRecord.mSessionKey, f.mSessionKey)) continue;
                 const u32 length = f.mAttributeLength > VxNetLanSessionRecord::kAttributeSize
-                                       ? VxNetLanSessionRecord::kAttributeSize
-                                       : f.mAttributeLength;
+                    ? VxNetLanSessionRecord::kAttributeSize
+                    : f.mAttributeLength;
                 std::memcpy(r.mRecord.mAttributes, f.mAttributes, sizeof r.mRecord.mAttributes);
                 r.mRecord.mAttributeLength = static_cast<s32>(length);
                 if (!mResultDetail[i]) {
@@ -864,8 +872,7 @@ void VxNetLanSession::handleDiscovery(u16 id, const VxNetLanFields& f, u32 fromI
             }
             return;
         }
-        default:
-            return;
+        default: return;
     }
 }
 
@@ -927,8 +934,7 @@ void VxNetLanSession::handleMember(s32 route, u16 id, const VxNetLanFields& f) {
             if (m) m->mDesc.mHostCapable = f.mHostCapable ? 1 : 0;
             return;
         }
-        default:
-            return;
+        default: return;
     }
 }
 
@@ -1102,7 +1108,8 @@ s32 VxNetLanSession::runSearch(VxNetRequest* request) {
                 localAddressFields(&f);
                 VxNetInterface* net = VxNetInterface::getInstance();
                 f.mKeyHash = net ? net->getApplicationKeyHash() : 0;
-                sendDiscovery(VxNetLanProtocol::MSG_SEARCH_REQUEST, f, platform::net::kBroadcastIp, mAddressPublic.port);
+                sendDiscovery(VxNetLanProtocol::MSG_SEARCH_REQUEST, f, platform::net::kBroadcastIp,
+                              mAddressPublic.port);
                 mSearchStartTime = now();
                 request->mPhase = 2;
                 return 0;
@@ -1138,8 +1145,10 @@ s32 VxNetLanSession::runSearch(VxNetRequest* request) {
             case 4: {
                 if (!mpListener || !request->mIsNeedAnswer) return 1;
                 VxNetFatal record;
-                if (answerFailed(request, &record)) mpListener->onSearchFailed(request->mSequence, record);
-                else mpListener->onSearchDone(request->mSequence);
+                if (answerFailed(request, &record))
+                    mpListener->onSearchFailed(request->mSequence, record);
+                else
+                    mpListener->onSearchDone(request->mSequence);
                 return 1;
             }
             default: {
@@ -1353,15 +1362,18 @@ s32 VxNetLanSession::runLock(VxNetRequest* request) {
                 VxNetLanFields f;
                 f.mLocked = mLocked != 0;
                 for (const Member& m : mMembers)
-                    if (m.mUsed && m.mAnnounced && &m != mpSelfMember) sendMember(&m, VxNetLanProtocol::MSG_LOCK_STATE, f);
+                    if (m.mUsed && m.mAnnounced && &m != mpSelfMember)
+                        sendMember(&m, VxNetLanProtocol::MSG_LOCK_STATE, f);
                 request->mPhase = 2;
                 break;
             }
             case 2: {
                 if (!mpListener || !request->mIsNeedAnswer) return 1;
                 VxNetFatal record;
-                if (answerFailed(request, &record)) mpListener->onLockFailed(request->mSequence, record);
-                else mpListener->onLockDone(request->mSequence, wanted != 0);
+                if (answerFailed(request, &record))
+                    mpListener->onLockFailed(request->mSequence, record);
+                else
+                    mpListener->onLockDone(request->mSequence, wanted != 0);
                 return 1;
             }
             default: {

@@ -8,7 +8,7 @@
 #include "engine/network/VxNetUniqueId.h"
 
 struct VxNetSessionKey {
-    u32 mNonce;   // random, non-zero
+    u32 mNonce;  // random, non-zero
     u32 mHostIp;  // network order
     u16 mHostPort;  // the host's private port
     u16 mReserved;
@@ -73,7 +73,7 @@ struct VxNetRouteBlock {
     u16 mP2pPort;  // the member's
     u16 mLocalP2pPort;
     s32 mHandle;  // of the route request
-    s32 mRoute;   // -1: none
+    s32 mRoute;  // -1: none
     u8 mRouteState;  // 0 none, 1 requested, 2 open
 };
 

@@ -15,8 +15,8 @@ void VxNetPeerChannelBase::open(u32* outSequence, const VxNetPeerAddress* addres
     // The address travels with the request as its payload; a missing one is
     // refused when the request begins.
     const uintptr_t arguments[1] = {address ? 1u : 0u};
-    mQueue.start(outSequence, REQUEST_OPEN, VxNetRequest::FLAG_NEED_ANSWER | VxNetRequest::FLAG_REENTRANT, 1,
-                 arguments, address, address ? static_cast<u32>(sizeof *address) : 0u);
+    mQueue.start(outSequence, REQUEST_OPEN, VxNetRequest::FLAG_NEED_ANSWER | VxNetRequest::FLAG_REENTRANT, 1, arguments,
+                 address, address ? static_cast<u32>(sizeof *address) : 0u);
 }
 
 void VxNetPeerChannelBase::queueStorageRequest(u32* outSequence) {

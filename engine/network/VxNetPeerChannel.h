@@ -89,7 +89,7 @@ public:
     struct Peer {
         u8 mInUse;
         u8 mIsOpen;
-        u32 ip;    // network order
+        u32 ip;  // network order
         u16 port;  // host order
     };
 

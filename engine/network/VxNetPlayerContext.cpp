@@ -20,7 +20,8 @@ s32 VxNetUniqueIdList::copyValid(VxNetBuffer* buffers, s32 n) {
     s32 next = 0;
     for (s32 i = 0; i < count; ++i) {
         if (!mIds[i].isValid()) continue;
-        while (buffers && next < n && (!buffers[next].mData || buffers[next].mBufferSize < VxNetUniqueId::kSize)) ++next;
+        while (buffers && next < n && (!buffers[next].mData || buffers[next].mBufferSize < VxNetUniqueId::kSize))
+            ++next;
         if (!buffers || next >= n) continue;
         buffers[next].setData(mIds[i].getBytes(), VxNetUniqueId::kSize);
         ++next;

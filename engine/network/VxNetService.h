@@ -32,7 +32,9 @@ public:
 protected:
     // The error code of facility f for an operation the service does not
     // have: such requests are refused when they are begun.
-    static s32 unavailableCode(s32 facility) { return static_cast<s32>(0x80000003u | (static_cast<u32>(facility) << 16)); }
+    static s32 unavailableCode(s32 facility) {
+        return static_cast<s32>(0x80000003u | (static_cast<u32>(facility) << 16));
+    }
 
     // Steps 1 to 3 of the common update: the parent's failure (or its
     // absence) becomes the service's, a new failure is reported once.

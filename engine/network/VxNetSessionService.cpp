@@ -24,8 +24,7 @@ void VxNetSessionServiceBase::createSession(u32* outSequence, const u8* info, co
     mQueue.start(outSequence, REQUEST_CREATE, VxNetRequest::FLAG_NEED_ANSWER, 2, arguments, &payload, sizeof payload);
 }
 
-void VxNetSessionServiceBase::search(u32* outSequence, const VxNetLanSearchParams* params, s32 capacity,
-                                     u32 options) {
+void VxNetSessionServiceBase::search(u32* outSequence, const VxNetLanSearchParams* params, s32 capacity, u32 options) {
     VxNetSearchPayload payload = {};
     payload.mHasParams = params != nullptr;
     if (params) payload.mParams = *params;

@@ -60,9 +60,7 @@ void VxNetSocket::getAnyAddress(VxNetAddress* out) {
     if (out) out->ip = platform::net::kAnyIp;
 }
 
-bool VxNetSocket::isAnyAddress(const VxNetAddress* address) {
-    return address && address->ip == platform::net::kAnyIp;
-}
+bool VxNetSocket::isAnyAddress(const VxNetAddress* address) { return address && address->ip == platform::net::kAnyIp; }
 
 void VxNetSocket::getBroadcastAddress(VxNetAddress* out) {
     if (out) out->ip = platform::net::kBroadcastIp;
@@ -107,10 +105,8 @@ s32 VxNetSocket::connect(const VxNetAddress* to) {
             case NetError::WouldBlock:
             case NetError::InProgress:
             case NetError::Already:
-            case NetError::IsConnected:
-                break;  // under way
-            default:
-                return fail(VXNET_E_SOCKET_CONNECT, mSocket.lastError(), kCallFailed);
+            case NetError::IsConnected: break;  // under way
+            default: return fail(VXNET_E_SOCKET_CONNECT, mSocket.lastError(), kCallFailed);
         }
     }
     platform::net::Endpoint local;

@@ -19,8 +19,8 @@ struct VxNetAddress {
 
 // Socket error codes (facility 1).
 enum : s32 {
-    VXNET_E_SOCKET_ARGUMENT = static_cast<s32>(0x80010002),    // a required argument is missing
-    VXNET_E_SOCKET_DATAGRAM = static_cast<s32>(0x80010003),    // not possible on a datagram socket
+    VXNET_E_SOCKET_ARGUMENT = static_cast<s32>(0x80010002),  // a required argument is missing
+    VXNET_E_SOCKET_DATAGRAM = static_cast<s32>(0x80010003),  // not possible on a datagram socket
     VXNET_E_SOCKET_CREATE = static_cast<s32>(0x80010031),
     VXNET_E_SOCKET_OPTION = static_cast<s32>(0x80010032),
     VXNET_E_SOCKET_LOCAL_ADDRESS = static_cast<s32>(0x80010033),
@@ -31,8 +31,8 @@ enum : s32 {
     VXNET_E_SOCKET_SEND = static_cast<s32>(0x80010038),
     VXNET_E_SOCKET_UNREACHABLE = static_cast<s32>(0x80010039),  // unreachable, or shut down
     VXNET_E_SOCKET_RECEIVE = static_cast<s32>(0x8001003a),
-    VXNET_E_SOCKET_RESET = static_cast<s32>(0x8001003b),        // also: a zero-length datagram (not recorded)
-    VXNET_E_SOCKET_CLOSED = static_cast<s32>(0x8001003c),       // the peer closed the connection
+    VXNET_E_SOCKET_RESET = static_cast<s32>(0x8001003b),  // also: a zero-length datagram (not recorded)
+    VXNET_E_SOCKET_CLOSED = static_cast<s32>(0x8001003c),  // the peer closed the connection
 };
 
 // The abstract socket interface.

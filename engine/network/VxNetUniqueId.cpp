@@ -98,8 +98,7 @@ bool VxNetUniqueId::sameAs(const VxNetUniqueId& other) const {
         case 2:
         case 8:
         case 15:
-        case 20:
-            return std::memcmp(mIdData, other.mIdData, kSize) == 0;
+        case 20: return std::memcmp(mIdData, other.mIdData, kSize) == 0;
         case 5: {
             u32 a[4];
             u32 b[4];
@@ -109,8 +108,7 @@ bool VxNetUniqueId::sameAs(const VxNetUniqueId& other) const {
             if (a[2] == 0 && b[2] == 0 && a[0] == b[0] && a[1] == b[1] && (a[0] != 0 || a[1] != 0)) return true;
             return a[3] == b[3] && a[3] != 0;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -135,9 +133,7 @@ void VxNetUniqueId::toText(char* out, u32 size) const {
             std::snprintf(text, sizeof text, "%08X%08X%08X%08X", form[1], form[0], form[2], form[3]);
             break;
         }
-        case 20:
-            utf16BeToText(v, kMaxValueSize / 2, text, sizeof text);
-            break;
+        case 20: utf16BeToText(v, kMaxValueSize / 2, text, sizeof text); break;
         default: {
             const unsigned long long first = (static_cast<u64>(readBe32(v)) << 32) | readBe32(v + 4);
             std::snprintf(text, sizeof text, "%016llX", first);

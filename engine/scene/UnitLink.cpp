@@ -40,18 +40,24 @@ void UnitLinkList::add(UnitLink* link) {
     platform::ScopedLock hold(mLock);
     link->mpPrev = mpLast;
     link->mpNext = nullptr;
-    if (mpLast) mpLast->mpNext = link;
-    else mpFirst = link;
+    if (mpLast)
+        mpLast->mpNext = link;
+    else
+        mpFirst = link;
     mpLast = link;
 }
 
 void UnitLinkList::remove(UnitLink* link) {
     if (!link) return;
     platform::ScopedLock hold(mLock);
-    if (link->mpPrev) link->mpPrev->mpNext = link->mpNext;
-    else if (mpFirst == link) mpFirst = link->mpNext;
-    if (link->mpNext) link->mpNext->mpPrev = link->mpPrev;
-    else if (mpLast == link) mpLast = link->mpPrev;
+    if (link->mpPrev)
+        link->mpPrev->mpNext = link->mpNext;
+    else if (mpFirst == link)
+        mpFirst = link->mpNext;
+    if (link->mpNext)
+        link->mpNext->mpPrev = link->mpPrev;
+    else if (mpLast == link)
+        mpLast = link->mpPrev;
 }
 
 void UnitLinkList::refreshAll() {

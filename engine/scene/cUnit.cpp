@@ -14,8 +14,10 @@ cUnit::~cUnit() {
     // stay in a list.
     if (isOnLine() || mUnitGroup != 0) {
         if (sUnit* units = sUnit::getInstance()) {
-            if (isOnLine()) units->unlinkUnit(this);
-            else units->removeFromGroups(this);
+            if (isOnLine())
+                units->unlinkUnit(this);
+            else
+                units->removeFromGroups(this);
         }
     }
     if (mLinkCount.load(std::memory_order_acquire) != 0) getUnitLinkList().clearUnit(this);

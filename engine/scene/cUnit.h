@@ -131,12 +131,14 @@ public:
     void setDrawMode(u32 mode) { mDrawMode = mode; }
     u32 getDrawView() const { return getViewMask(); }
     // The low 14 bits of the value become the view mask.
-    void setDrawView(u32 views) { mFlags = (mFlags & ~(kViewMask << kViewShift)) | ((views & kViewMask) << kViewShift); }
+    void setDrawView(u32 views) {
+        mFlags = (mFlags & ~(kViewMask << kViewShift)) | ((views & kViewMask) << kViewShift);
+    }
     u64 getUnitGroup() const { return mUnitGroup; }
 
-    u32 mRno = 0;           // for the derived class's own use
-    u32 mUnitParam = 0;     // for the derived class's own use
-    u32 mDrawMode = 0;      // matched by the draw pass against the draw context
+    u32 mRno = 0;  // for the derived class's own use
+    u32 mUnitParam = 0;  // for the derived class's own use
+    u32 mDrawMode = 0;  // matched by the draw pass against the draw context
     f32 mDeltaTime = 1.0f;  // this frame's time step, written by the move pass
 
 private:
@@ -155,7 +157,7 @@ private:
     u32 mFlags = kInitialFlags;
     cUnit* mpNext = nullptr;  // next unit of the same move line
     cUnit* mpPrev = nullptr;  // previous unit of the same move line
-    u64 mUnitGroup = 0;       // bit n = member of unit group n
+    u64 mUnitGroup = 0;  // bit n = member of unit group n
     // The UnitLinks holding the unit (kept by UnitLink).
     std::atomic<u32> mLinkCount{0};
 };

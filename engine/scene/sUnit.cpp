@@ -23,14 +23,17 @@ struct NameTable {
 
 const NameTable& names() {
     static const NameTable table = [] {
-        static const char* const kSystem[6] = {"SystemFilter", "SystemShadow",  "SystemLight",
+        static const char* const kSystem[6] = {"SystemFilter", "SystemShadow", "SystemLight",
                                                "SystemFog",    "SystemEffect", "SystemBaseModel"};
         NameTable t{};
         for (u32 i = 0; i < sUnit::kMaxLines; ++i) std::snprintf(t.lines[i], sizeof t.lines[i], "Line%u", i);
         for (u32 i = 0; i < sUnit::kMaxGroups; ++i) {
-            if (i < 6) std::snprintf(t.groups[i], sizeof t.groups[i], "%s", kSystem[i]);
-            else if (i < 16) std::snprintf(t.groups[i], sizeof t.groups[i], "SystemGroup%u", i);
-            else std::snprintf(t.groups[i], sizeof t.groups[i], "Group%u", i);
+            if (i < 6)
+                std::snprintf(t.groups[i], sizeof t.groups[i], "%s", kSystem[i]);
+            else if (i < 16)
+                std::snprintf(t.groups[i], sizeof t.groups[i], "SystemGroup%u", i);
+            else
+                std::snprintf(t.groups[i], sizeof t.groups[i], "Group%u", i);
         }
         return t;
     }();
@@ -51,7 +54,7 @@ void sUnit::MoveLine::registerProperties(VxPropertyList* list) {
     list->addAccessor<VX_TYPE_BOOL, &MoveLine::getDraw, &MoveLine::setDraw>(this, "mDraw");
     list->addMember<VX_TYPE_F32>(this, "mDeltaTime", &mDeltaTime);
     list->addAccessor<VX_TYPE_U32, &MoveLine::getUnitNum>(this, "UnitNum",
-                                                         VxProperty::ATTR_READONLY | VxProperty::ATTR_NOSAVE);
+                                                          VxProperty::ATTR_READONLY | VxProperty::ATTR_NOSAVE);
     // Read only: a line does not know its own number (its number bits are
     // never set), so a write would have no line to add the unit to.
     list->addIndexedAccessor<VX_TYPE_CLASSREF, &MoveLine::getUnit, nullptr, &MoveLine::getUnitNum>(
@@ -111,8 +114,10 @@ bool sUnit::addUnit(u32 line, cUnit* unit, u64 groups) {
     MoveLine& l = mLines[line];
     unit->mpPrev = l.mpBottom;
     unit->mpNext = nullptr;
-    if (l.mpBottom) l.mpBottom->mpNext = unit;
-    else l.mpTop = unit;
+    if (l.mpBottom)
+        l.mpBottom->mpNext = unit;
+    else
+        l.mpTop = unit;
     l.mpBottom = unit;
     unit->setMoveLine(line);
     setUnitGroups(unit, groups);
@@ -131,8 +136,10 @@ void sUnit::setUnitGroups(cUnit* unit, u64 groups) {
     if (!unit || mGroupCount == 0) return;
     VxSystemLock::Guard hold(getLock());
     removeFromGroups(unit);
-    if (groups != 0) unit->mUnitGroup = groups;
-    else applyDefaultGroups(unit);
+    if (groups != 0)
+        unit->mUnitGroup = groups;
+    else
+        applyDefaultGroups(unit);
     unit->mUnitGroup |= unit->getClassGroups();
     for (u32 n = 0; n < mGroupCount; ++n) {
         if ((unit->mUnitGroup >> n) & 1u) mGroups[n].mUnits.push(unit);
@@ -162,10 +169,14 @@ bool sUnit::unlinkUnit(cUnit* unit) {
     const u32 line = unit->getMoveLine();
     if (line == cUnit::kNoLine) return false;
     MoveLine* l = line < mLineCount ? &mLines[line] : nullptr;
-    if (unit->mpPrev) unit->mpPrev->mpNext = unit->mpNext;
-    else if (l && l->mpTop == unit) l->mpTop = unit->mpNext;
-    if (unit->mpNext) unit->mpNext->mpPrev = unit->mpPrev;
-    else if (l && l->mpBottom == unit) l->mpBottom = unit->mpPrev;
+    if (unit->mpPrev)
+        unit->mpPrev->mpNext = unit->mpNext;
+    else if (l && l->mpTop == unit)
+        l->mpTop = unit->mpNext;
+    if (unit->mpNext)
+        unit->mpNext->mpPrev = unit->mpPrev;
+    else if (l && l->mpBottom == unit)
+        l->mpBottom = unit->mpPrev;
     // A pass walking the line moves on to the unit's successor instead.
     if (mpWalkNext == unit) mpWalkNext = unit->mpNext;
     unit->setMoveLine(cUnit::kNoLine);
@@ -195,9 +206,7 @@ void sUnit::killAll() {
     }
 }
 
-bool sUnit::areGroupsDrawEnabled(const cUnit* unit) const {
-    return unit && (unit->mUnitGroup & ~mDrawEnableMask) == 0;
-}
+bool sUnit::areGroupsDrawEnabled(const cUnit* unit) const { return unit && (unit->mUnitGroup & ~mDrawEnableMask) == 0; }
 
 bool sUnit::isUnitDrawable(const cUnit* unit) const {
     if (!unit || !unit->isActiveAndDrawOn()) return false;
@@ -291,8 +300,10 @@ void sUnit::moveLine(u32 index) {
             default: break;
         }
         if (u->getMove()) {
-            if (parallel) mJobUnits.push_back(u);
-            else u->move();
+            if (parallel)
+                mJobUnits.push_back(u);
+            else
+                u->move();
         }
     }
     mpWalkNext = nullptr;
@@ -346,8 +357,10 @@ void sUnit::moveLinePassB(u32 index) {
             }
         }
         if (u->getMove()) {
-            if (parallel) mJobUnits.push_back(u);
-            else u->movePassB();
+            if (parallel)
+                mJobUnits.push_back(u);
+            else
+                u->movePassB();
         }
     }
     mpWalkNext = nullptr;

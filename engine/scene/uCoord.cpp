@@ -51,7 +51,7 @@ void uCoord::registerProperties(VxPropertyList* list) {
     cUnit::registerProperties(list);
     list->addMember<VX_TYPE_VECTOR3>(this, "mPos", &mPos, VxProperty::ATTR_SCENE);
     list->addAccessor<VX_TYPE_VECTOR3, &uCoord::getAngleProperty, &uCoord::setAngle>(this, "mAngle",
-                                                                                      VxProperty::ATTR_NOSAVE);
+                                                                                     VxProperty::ATTR_NOSAVE);
     list->addMember<VX_TYPE_VECTOR3>(this, "mScale", &mScale, VxProperty::ATTR_SCENE);
     list->addMember<VX_TYPE_QUATERNION>(this, "mQuat", &mQuat, VxProperty::ATTR_SCENE);
     list->addAccessor<VX_TYPE_U32, &uCoord::getParentFlagsProperty, &uCoord::setParentFlagsProperty>(this,
@@ -59,7 +59,7 @@ void uCoord::registerProperties(VxPropertyList* list) {
     list->addAccessor<VX_TYPE_U32, &uCoord::getOrderProperty, &uCoord::setOrderProperty>(this, "mOrder");
     list->addMember<VX_TYPE_S32>(this, "mParentNo", &mParentNo);
     list->addAccessor<VX_TYPE_CLASSREF, &uCoord::getParent, &uCoord::setParentProperty>(this, "mpParent",
-                                                                                       VxProperty::ATTR_REFERENCE);
+                                                                                        VxProperty::ATTR_REFERENCE);
 }
 
 const VxVector4* uCoord::getAngleProperty(VxVector4* scratch) const {

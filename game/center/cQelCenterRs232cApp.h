@@ -27,9 +27,9 @@ class cQelCenterRs232cApp : public cQelCenterRs232cAppBase {
 public:
     enum Command : u32 {
         CMD_KR = 0,  // turntable operation
-        CMD_KS,      // turntable level
-        CMD_ME,      // meter
-        CMD_SW,      // board 1 switch report
+        CMD_KS,  // turntable level
+        CMD_ME,  // meter
+        CMD_SW,  // board 1 switch report
         CMD_DB,
         CMD_E1,  // error exchange with board 1
         CMD_KM,  // stirring device
@@ -73,7 +73,7 @@ public:
         u32 mBallsInPockets;  // also the history length
         u8 mHistory[kHistorySize];
         u8 mLuckyEntered;  // bits 0-2
-        u32 mLaunched;     // highest launched count reported this game
+        u32 mLaunched;  // highest launched count reported this game
         bool mUnexpected;
         u8 mUnexpectedPocket;
         bool mExtraBallMode;

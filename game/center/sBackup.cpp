@@ -15,7 +15,7 @@ namespace {
 
 u32 readU32(const u8* p) {
     return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-           (static_cast<u32>(p[3]) << 24);
+        (static_cast<u32>(p[3]) << 24);
 }
 
 void writeU32(u8* p, u32 v) {
@@ -246,8 +246,7 @@ void sBackup::watchdogEntry(void* self) { static_cast<sBackup*>(self)->runWatchd
 
 void sBackup::runWriter() {
     for (;;) {
-        while (!mWriteRequest.wait(platform::kInfinite)) {
-        }
+        while (!mWriteRequest.wait(platform::kInfinite)) {}
         if (mWritePending.exchange(false, std::memory_order_acq_rel) && mDeviceReady) {
             const size_t offset = static_cast<size_t>(mWritingBank) * kBankSize;
             // Idle means durable: the bank is flushed before the writer reports idle.
@@ -260,13 +259,12 @@ void sBackup::runWriter() {
 
 void sBackup::runWatchdog() {
     for (;;) {
-        while (!mWatchdogEvent.wait(platform::kInfinite)) {
-        }
+        while (!mWatchdogEvent.wait(platform::kInfinite)) {}
         if (mWatchdogQuit.load(std::memory_order_acquire)) return;
         platform::BackupWatchdog& watchdog = mpDevice->watchdog();
         watchdog.clear();
-        std::atomic_ref<s16>(mWatchdogStatus).store(static_cast<s16>(watchdog.status() & 0xFFFF),
-                                                    std::memory_order_relaxed);
+        std::atomic_ref<s16>(mWatchdogStatus)
+            .store(static_cast<s16>(watchdog.status() & 0xFFFF), std::memory_order_relaxed);
     }
 }
 
@@ -278,9 +276,12 @@ u32 sBackup::parseVersion(const char* text) {
     for (u32 i = 0; i < 8 && text[i]; ++i) {
         const char c = text[i];
         u32 digit = 0;
-        if (c >= '0' && c <= '9') digit = static_cast<u32>(c - '0');
-        else if (c >= 'a' && c <= 'f') digit = static_cast<u32>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') digit = static_cast<u32>(c - 'A' + 10);
+        if (c >= '0' && c <= '9')
+            digit = static_cast<u32>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<u32>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<u32>(c - 'A' + 10);
         version |= digit << (28 - 4 * i);
     }
     return version;

@@ -9,32 +9,23 @@ namespace platform {
 
 namespace {
 
-bool inRange(size_t offset, size_t size)
-{
-    return offset <= kBackupMemorySize && size <= kBackupMemorySize - offset;
-}
+bool inRange(size_t offset, size_t size) { return offset <= kBackupMemorySize && size <= kBackupMemorySize - offset; }
 
-} // namespace
+}  // namespace
 
 BackupDevice::BackupDevice(std::string firmwareVersion, uint32_t dipSwitches, uint32_t watchdogTimeoutMs,
                            BackupWatchdog::Expiry expiry, bool watchdogMonitor)
-    : mFirmwareVersion(std::move(firmwareVersion)),
-      mDipSwitches(dipSwitches),
-      mWatchdog(watchdogTimeoutMs, expiry, watchdogMonitor)
-{
-}
+    : mFirmwareVersion(std::move(firmwareVersion)), mDipSwitches(dipSwitches),
+      mWatchdog(watchdogTimeoutMs, expiry, watchdogMonitor) {}
 
 BackupDevice::~BackupDevice() = default;
 
-bool BackupDevice::isReady() const
-{
+bool BackupDevice::isReady() const {
     return mOpen.load(std::memory_order_acquire) && !mFailed.load(std::memory_order_acquire);
 }
 
-bool BackupDevice::read(size_t offset, void* out, size_t size)
-{
-    if (!inRange(offset, size) || (size && !out))
-        return false;
+bool BackupDevice::read(size_t offset, void* out, size_t size) {
+    if (!inRange(offset, size) || (size && !out)) return false;
     if (!mOpen.load(std::memory_order_acquire)) {
         memset(out, 0, size);
         return false;
@@ -42,30 +33,23 @@ bool BackupDevice::read(size_t offset, void* out, size_t size)
     return readBytes(offset, out, size);
 }
 
-bool BackupDevice::write(size_t offset, const void* data, size_t size)
-{
-    if (!inRange(offset, size) || (size && !data) || !mOpen.load(std::memory_order_acquire))
-        return false;
-    if (writeBytes(offset, data, size))
-        return true;
+bool BackupDevice::write(size_t offset, const void* data, size_t size) {
+    if (!inRange(offset, size) || (size && !data) || !mOpen.load(std::memory_order_acquire)) return false;
+    if (writeBytes(offset, data, size)) return true;
     setFailed("write", errno);
     return false;
 }
 
-bool BackupDevice::sync()
-{
-    if (!mOpen.load(std::memory_order_acquire))
-        return false;
-    if (flush())
-        return !mFailed.load(std::memory_order_acquire);
+bool BackupDevice::sync() {
+    if (!mOpen.load(std::memory_order_acquire)) return false;
+    if (flush()) return !mFailed.load(std::memory_order_acquire);
     setFailed("flush", errno);
     return false;
 }
 
-void BackupDevice::setFailed(const char* what, int error)
-{
+void BackupDevice::setFailed(const char* what, int error) {
     if (!mFailed.exchange(true, std::memory_order_acq_rel))
         backupLog("%s of the store failed (%s): what is saved from now on may be lost", what, strerror(error));
 }
 
-} // namespace platform
+}  // namespace platform

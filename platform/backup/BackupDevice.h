@@ -74,4 +74,4 @@ private:
 // that is not ready.
 std::unique_ptr<BackupDevice> openBackupDevice();
 
-} // namespace platform
+}  // namespace platform

@@ -11,15 +11,11 @@ namespace {
 
 std::atomic<BackupLogSink> gSink{nullptr};
 
-} // namespace
+}  // namespace
 
-void setBackupLogSink(BackupLogSink sink)
-{
-    gSink.store(sink, std::memory_order_release);
-}
+void setBackupLogSink(BackupLogSink sink) { gSink.store(sink, std::memory_order_release); }
 
-void backupLog(const char* format, ...)
-{
+void backupLog(const char* format, ...) {
     char text[512];
     va_list args;
     va_start(args, format);
@@ -31,4 +27,4 @@ void backupLog(const char* format, ...)
         fprintf(stderr, "backup: %s\n", text);
 }
 
-} // namespace platform
+}  // namespace platform

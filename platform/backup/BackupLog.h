@@ -14,4 +14,4 @@ void setBackupLogSink(BackupLogSink sink);
 // Formats one message (at most 511 characters) and hands it to the sink.
 void backupLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-} // namespace platform
+}  // namespace platform

@@ -25,31 +25,24 @@ constexpr uint32_t kMaxWatchdogTimeoutMs = 3600000;
 constexpr size_t kSlowPiece = 512;
 
 // A whole number in the text (decimal, or hexadecimal after 0x) up to max.
-bool parseNumber(const std::string& text, uint32_t max, uint32_t& out)
-{
+bool parseNumber(const std::string& text, uint32_t max, uint32_t& out) {
     const char* s = text.c_str();
-    while (*s == ' ' || *s == '\t')
-        ++s;
-    if (*s < '0' || *s > '9')
-        return false;
+    while (*s == ' ' || *s == '\t') ++s;
+    if (*s < '0' || *s > '9') return false;
     errno = 0;
     char* end = nullptr;
     const unsigned long long v = strtoull(s, &end, 0);
-    while (*end == ' ' || *end == '\t')
-        ++end;
-    if (errno != 0 || *end != '\0' || v > max)
-        return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (errno != 0 || *end != '\0' || v > max) return false;
     out = static_cast<uint32_t>(v);
     return true;
 }
 
-bool writeAll(int fd, const uint8_t* data, size_t size, off_t offset)
-{
+bool writeAll(int fd, const uint8_t* data, size_t size, off_t offset) {
     while (size > 0) {
         const ssize_t n = pwrite(fd, data, size, offset);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         if (n == 0) {
@@ -63,21 +56,16 @@ bool writeAll(int fd, const uint8_t* data, size_t size, off_t offset)
     return true;
 }
 
-std::string folderOf(const std::string& path)
-{
+std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
     return path.substr(0, slash);
 }
 
-bool syncFolder(const std::string& folder)
-{
+bool syncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     const bool ok = fsync(fd) == 0;
     close(fd);
     return ok;
@@ -85,12 +73,10 @@ bool syncFolder(const std::string& folder)
 
 // Puts a zero-filled store at path unless a file is there already. False
 // with errno set when it cannot be made.
-bool createZeroFilled(const std::string& path)
-{
+bool createZeroFilled(const std::string& path) {
     std::string temp = path + ".new-XXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     static const uint8_t kZeros[kBackupMemorySize] = {};
     bool ok = writeAll(fd, kZeros, sizeof(kZeros), 0) && fsync(fd) == 0;
     int error = errno;
@@ -113,8 +99,7 @@ bool createZeroFilled(const std::string& path)
             error = errno;
         }
     }
-    if (!temp.empty())
-        unlink(temp.c_str());
+    if (!temp.empty()) unlink(temp.c_str());
     if (ok && !syncFolder(folderOf(path))) {
         ok = false;
         error = errno;
@@ -123,10 +108,9 @@ bool createZeroFilled(const std::string& path)
     return ok;
 }
 
-} // namespace
+}  // namespace
 
-BackupSettings BackupSettings::fromPlatformSettings()
-{
+BackupSettings BackupSettings::fromPlatformSettings() {
     using platform::ini::platformSetting;
     BackupSettings s;
     s.path = fs::resolvePath(platformSetting(kSection, "path", s.path.c_str()).c_str());
@@ -157,22 +141,17 @@ BackupSettings BackupSettings::fromPlatformSettings()
 }
 
 BackupStore::BackupStore(const BackupSettings& settings, bool watchdogMonitor)
-    : BackupDevice(settings.firmwareVersion, settings.dipSwitches, settings.watchdogTimeoutMs,
-                   settings.watchdogExpiry, watchdogMonitor),
-      mPath(settings.path)
-{
-    if (open())
-        setOpen();
+    : BackupDevice(settings.firmwareVersion, settings.dipSwitches, settings.watchdogTimeoutMs, settings.watchdogExpiry,
+                   watchdogMonitor),
+      mPath(settings.path) {
+    if (open()) setOpen();
 }
 
-BackupStore::~BackupStore()
-{
-    if (mFd >= 0)
-        close(mFd);  // releases the lock
+BackupStore::~BackupStore() {
+    if (mFd >= 0) close(mFd);  // releases the lock
 }
 
-bool BackupStore::open()
-{
+bool BackupStore::open() {
     if (mPath.empty()) {
         backupLog("no store: the path is empty");
         return false;
@@ -211,24 +190,22 @@ bool BackupStore::open()
             close(fd);
             return false;
         }
-        backupLog("%s held %lld bytes; extended with zeros to %zu", mPath.c_str(),
-                  static_cast<long long>(st.st_size), kBackupMemorySize);
+        backupLog("%s held %lld bytes; extended with zeros to %zu", mPath.c_str(), static_cast<long long>(st.st_size),
+                  kBackupMemorySize);
     } else if (st.st_size > static_cast<off_t>(kBackupMemorySize)) {
-        backupLog("%s holds %lld bytes; only the first %zu are used", mPath.c_str(),
-                  static_cast<long long>(st.st_size), kBackupMemorySize);
+        backupLog("%s holds %lld bytes; only the first %zu are used", mPath.c_str(), static_cast<long long>(st.st_size),
+                  kBackupMemorySize);
     }
     mFd = fd;
     return true;
 }
 
-bool BackupStore::readBytes(size_t offset, void* out, size_t size)
-{
+bool BackupStore::readBytes(size_t offset, void* out, size_t size) {
     uint8_t* p = static_cast<uint8_t*>(out);
     off_t at = static_cast<off_t>(offset);
     while (size > 0) {
         const ssize_t n = pread(mFd, p, size, at);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             // A store cut short behind our back, or a read error.
             memset(p, 0, size);
@@ -241,36 +218,28 @@ bool BackupStore::readBytes(size_t offset, void* out, size_t size)
     return true;
 }
 
-bool BackupStore::writeBytes(size_t offset, const void* data, size_t size)
-{
+bool BackupStore::writeBytes(size_t offset, const void* data, size_t size) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     const uint32_t delayUs = mWriteDelayUs.load(std::memory_order_relaxed);
-    if (delayUs == 0)
-        return writeAll(mFd, p, size, static_cast<off_t>(offset));
+    if (delayUs == 0) return writeAll(mFd, p, size, static_cast<off_t>(offset));
     while (size > 0) {
         const size_t piece = size < kSlowPiece ? size : kSlowPiece;
-        if (!writeAll(mFd, p, piece, static_cast<off_t>(offset)))
-            return false;
+        if (!writeAll(mFd, p, piece, static_cast<off_t>(offset))) return false;
         p += piece;
         offset += piece;
         size -= piece;
         if (size > 0) {
             timespec ts{static_cast<time_t>(delayUs / 1000000), static_cast<long>(delayUs % 1000000) * 1000};
-            while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-            }
+            while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
         }
     }
     return true;
 }
 
-bool BackupStore::flush()
-{
-    return fdatasync(mFd) == 0;
-}
+bool BackupStore::flush() { return fdatasync(mFd) == 0; }
 
-std::unique_ptr<BackupDevice> openBackupDevice()
-{
+std::unique_ptr<BackupDevice> openBackupDevice() {
     return std::unique_ptr<BackupDevice>(new (std::nothrow) BackupStore(BackupSettings::fromPlatformSettings()));
 }
 
-} // namespace platform
+}  // namespace platform

@@ -64,4 +64,4 @@ private:
     std::atomic<uint32_t> mWriteDelayUs{0};
 };
 
-} // namespace platform
+}  // namespace platform

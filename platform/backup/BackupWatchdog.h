@@ -23,7 +23,7 @@ class BackupWatchdog {
 public:
     // What an expiry does.
     enum class Expiry : uint8_t {
-        Log,    // one message per expiry; the next clear() re-arms
+        Log,  // one message per expiry; the next clear() re-arms
         Abort,  // the message, then the process ends with SIGABRT
     };
 
@@ -63,12 +63,12 @@ private:
     uint32_t mLastClearMs = 0;
     uint64_t mClearCount = 0;
     bool mArmed = false;
-    bool mExpired = false;       // since the last stop()
-    bool mExpiryPending = false; // expired since the last clear()
+    bool mExpired = false;  // since the last stop()
+    bool mExpiryPending = false;  // expired since the last clear()
     bool mThreadStarted = false;
     std::atomic<bool> mQuit{false};
     Event mWake{false};
     Thread mThread;
 };
 
-} // namespace platform
+}  // namespace platform

@@ -102,4 +102,4 @@ private:
     std::atomic<bool> mFail{false};
 };
 
-} // namespace platform
+}  // namespace platform

@@ -33,4 +33,4 @@ const void* lock(uint32_t format, size_t* size);
 // False when the format's block is not locked.
 bool unlock(uint32_t format);
 
-} // namespace platform::clipboard
+}  // namespace platform::clipboard

@@ -23,15 +23,11 @@ constexpr size_t kMaxTransfer = 0x7FFFF000;
 
 std::atomic<uint32_t> gSectorOverride{0};
 
-} // namespace
+}  // namespace
 
-File::~File()
-{
-    close();
-}
+File::~File() { close(); }
 
-bool File::open(const char* path, unsigned access, Creation creation)
-{
+bool File::open(const char* path, unsigned access, Creation creation) {
     close();
     if (!path || !*path || (access & (kRead | kWrite)) == 0) {
         mError = ENOENT;
@@ -70,10 +66,8 @@ bool File::open(const char* path, unsigned access, Creation creation)
     return true;
 }
 
-bool File::close()
-{
-    if (mFd < 0)
-        return true;
+bool File::close() {
+    if (mFd < 0) return true;
     // Linux releases the descriptor even when close reports an error.
     const int rc = ::close(mFd);
     mFd = -1;
@@ -84,36 +78,31 @@ bool File::close()
     return true;
 }
 
-int64_t File::read(void* buffer, size_t n)
-{
+int64_t File::read(void* buffer, size_t n) {
     char* out = static_cast<char*>(buffer);
     size_t done = 0;
     while (done < n) {
         const size_t chunk = n - done < kMaxTransfer ? n - done : kMaxTransfer;
         const ssize_t got = ::read(mFd, out + done, chunk);
         if (got < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             mError = errno;
             return -1;
         }
-        if (got == 0)
-            break;
+        if (got == 0) break;
         done += static_cast<size_t>(got);
     }
     return static_cast<int64_t>(done);
 }
 
-int64_t File::write(const void* buffer, size_t n)
-{
+int64_t File::write(const void* buffer, size_t n) {
     const char* in = static_cast<const char*>(buffer);
     size_t done = 0;
     while (done < n) {
         const size_t chunk = n - done < kMaxTransfer ? n - done : kMaxTransfer;
         const ssize_t put = ::write(mFd, in + done, chunk);
         if (put < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             mError = errno;
             return -1;
         }
@@ -126,28 +115,24 @@ int64_t File::write(const void* buffer, size_t n)
     return static_cast<int64_t>(done);
 }
 
-int64_t File::readAt(void* buffer, size_t n, uint64_t offset) const
-{
+int64_t File::readAt(void* buffer, size_t n, uint64_t offset) const {
     char* out = static_cast<char*>(buffer);
     size_t done = 0;
     while (done < n) {
         const size_t chunk = n - done < kMaxTransfer ? n - done : kMaxTransfer;
         const ssize_t got = ::pread(mFd, out + done, chunk, static_cast<off_t>(offset + done));
         if (got < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             mError = errno;
             return -1;
         }
-        if (got == 0)
-            break;
+        if (got == 0) break;
         done += static_cast<size_t>(got);
     }
     return static_cast<int64_t>(done);
 }
 
-int64_t File::seek(int64_t offset, int whence)
-{
+int64_t File::seek(int64_t offset, int whence) {
     const off_t pos = lseek(mFd, static_cast<off_t>(offset), whence);
     if (pos < 0) {
         mError = errno;
@@ -156,8 +141,7 @@ int64_t File::seek(int64_t offset, int whence)
     return pos;
 }
 
-int64_t File::size() const
-{
+int64_t File::size() const {
     struct stat st;
     if (fstat(mFd, &st) != 0) {
         mError = errno;
@@ -166,8 +150,7 @@ int64_t File::size() const
     return st.st_size;
 }
 
-bool File::truncate(uint64_t length)
-{
+bool File::truncate(uint64_t length) {
     int rc;
     do {
         rc = ftruncate(mFd, static_cast<off_t>(length));
@@ -189,19 +172,16 @@ struct AsyncPool {
     std::condition_variable ready;
     std::deque<AsyncRead*> queue;
 
-    static AsyncPool& get()
-    {
+    static AsyncPool& get() {
         static AsyncPool* pool = [] {
             auto* p = new AsyncPool();
-            for (int i = 0; i < kThreads; ++i)
-                std::thread([p] { p->serve(); }).detach();
+            for (int i = 0; i < kThreads; ++i) std::thread([p] { p->serve(); }).detach();
             return p;
         }();
         return *pool;
     }
 
-    void push(AsyncRead* r)
-    {
+    void push(AsyncRead* r) {
         {
             std::lock_guard<std::mutex> lock(mutex);
             queue.push_back(r);
@@ -209,8 +189,7 @@ struct AsyncPool {
         ready.notify_one();
     }
 
-    [[noreturn]] void serve()
-    {
+    [[noreturn]] void serve() {
         for (;;) {
             AsyncRead* r;
             {
@@ -224,17 +203,12 @@ struct AsyncPool {
     }
 };
 
-AsyncRead::~AsyncRead()
-{
-    wait();
-}
+AsyncRead::~AsyncRead() { wait(); }
 
-bool AsyncRead::start(const File& file, void* buffer, size_t n, uint64_t offset)
-{
+bool AsyncRead::start(const File& file, void* buffer, size_t n, uint64_t offset) {
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        if (mPending)
-            return false;
+        if (mPending) return false;
         if (!file.isOpen()) {
             mResult = -1;
             mError = EBADF;
@@ -252,8 +226,7 @@ bool AsyncRead::start(const File& file, void* buffer, size_t n, uint64_t offset)
     return true;
 }
 
-void AsyncRead::run()
-{
+void AsyncRead::run() {
     char* out = static_cast<char*>(mBuffer);
     size_t done = 0;
     int error = 0;
@@ -262,14 +235,12 @@ void AsyncRead::run()
         const size_t chunk = mCount - done < kMaxTransfer ? mCount - done : kMaxTransfer;
         const ssize_t got = ::pread(mFd, out + done, chunk, static_cast<off_t>(mOffset + done));
         if (got < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             error = errno;
             failed = true;
             break;
         }
-        if (got == 0)
-            break;
+        if (got == 0) break;
         done += static_cast<size_t>(got);
     }
     std::lock_guard<std::mutex> lock(mMutex);
@@ -281,58 +252,46 @@ void AsyncRead::run()
     mDone.notify_all();
 }
 
-bool AsyncRead::isPending() const
-{
+bool AsyncRead::isPending() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mPending;
 }
 
-int64_t AsyncRead::wait()
-{
+int64_t AsyncRead::wait() {
     std::unique_lock<std::mutex> lock(mMutex);
     mDone.wait(lock, [this] { return !mPending; });
     return mResult;
 }
 
-int AsyncRead::error() const
-{
+int AsyncRead::error() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mError;
 }
 
-uint32_t volumeSectorSize(const char* path)
-{
+uint32_t volumeSectorSize(const char* path) {
     const uint32_t forced = gSectorOverride.load(std::memory_order_relaxed);
-    if (forced != 0)
-        return forced;
+    if (forced != 0) return forced;
     constexpr uint32_t kDefault = 512;
     struct stat st;
-    if (!path || stat(resolvePath(path).c_str(), &st) != 0)
-        return kDefault;
+    if (!path || stat(resolvePath(path).c_str(), &st) != 0) return kDefault;
     const unsigned maj = major(st.st_dev);
     const unsigned min = minor(st.st_dev);
-    if (maj == 0)
-        return kDefault;  // tmpfs, overlay and other volumes without a device
+    if (maj == 0) return kDefault;  // tmpfs, overlay and other volumes without a device
     char sysPath[96];
     const char* forms[] = {"/sys/dev/block/%u:%u/queue/logical_block_size",
                            "/sys/dev/block/%u:%u/../queue/logical_block_size"};  // a partition
     for (const char* form : forms) {
         snprintf(sysPath, sizeof sysPath, form, maj, min);
         FILE* f = fopen(sysPath, "re");
-        if (!f)
-            continue;
+        if (!f) continue;
         unsigned value = 0;
         const int got = fscanf(f, "%u", &value);
         fclose(f);
-        if (got == 1 && value >= 512 && (value & (value - 1)) == 0)
-            return value;
+        if (got == 1 && value >= 512 && (value & (value - 1)) == 0) return value;
     }
     return kDefault;
 }
 
-void overrideSectorSize(uint32_t bytes)
-{
-    gSectorOverride.store(bytes, std::memory_order_relaxed);
-}
+void overrideSectorSize(uint32_t bytes) { gSectorOverride.store(bytes, std::memory_order_relaxed); }
 
-} // namespace platform::fs
+}  // namespace platform::fs

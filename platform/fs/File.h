@@ -22,7 +22,7 @@ public:
     enum class Creation : uint8_t {
         OpenExisting,  // fails when the file is missing
         CreateAlways,  // creates, or truncates an existing file
-        OpenAlways,    // opens, or creates a missing file
+        OpenAlways,  // opens, or creates a missing file
     };
 
     File() = default;
@@ -103,4 +103,4 @@ uint32_t volumeSectorSize(const char* path);
 // answer). For tests of the large-sector fallback.
 void overrideSectorSize(uint32_t bytes);
 
-} // namespace platform::fs
+}  // namespace platform::fs

@@ -19,8 +19,7 @@ namespace platform::fs {
 namespace {
 
 // Splits a slash path at its last separator: folder ("" for none) and name.
-void splitLast(const std::string& path, std::string& folder, std::string& name)
-{
+void splitLast(const std::string& path, std::string& folder, std::string& name) {
     const size_t cut = path.find_last_of('/');
     if (cut == std::string::npos) {
         folder.clear();
@@ -31,20 +30,17 @@ void splitLast(const std::string& path, std::string& folder, std::string& name)
     }
 }
 
-int64_t birthTime(const char* path, const struct stat& st)
-{
+int64_t birthTime(const char* path, const struct stat& st) {
 #ifdef STATX_BTIME
     struct statx sx;
-    if (statx(AT_FDCWD, path, 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
-        return sx.stx_btime.tv_sec;
+    if (statx(AT_FDCWD, path, 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) return sx.stx_btime.tv_sec;
 #else
     (void)path;
 #endif
     return st.st_ctim.tv_sec;
 }
 
-void fill(FolderEntry& entry, const std::string& name, const char* nativePath, const struct stat& st)
-{
+void fill(FolderEntry& entry, const std::string& name, const char* nativePath, const struct stat& st) {
     entry.name = name;
     entry.folder = S_ISDIR(st.st_mode);
     entry.regular = S_ISREG(st.st_mode);
@@ -56,42 +52,32 @@ void fill(FolderEntry& entry, const std::string& name, const char* nativePath, c
     entry.lastWrite = st.st_mtim.tv_sec;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The target of a create or rename: the folder part resolved, the name as given.
-std::string creationPath(const char* path)
-{
+std::string creationPath(const char* path) {
     std::string folder, name;
     splitLast(toSlashes(path), folder, name);
-    if (folder.empty())
-        return name;
+    if (folder.empty()) return name;
     std::string resolved = resolvePath(folder.c_str());
-    if (!resolved.empty() && resolved.back() != '/')
-        resolved += '/';
+    if (!resolved.empty() && resolved.back() != '/') resolved += '/';
     return resolved + name;
 }
 
-bool copyContents(int in, int out)
-{
+bool copyContents(int in, int out) {
     char buffer[1 << 16];
     for (;;) {
         const ssize_t got = read(in, buffer, sizeof buffer);
         if (got < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
-        if (got == 0)
-            return true;
+        if (got == 0) return true;
         ssize_t done = 0;
         while (done < got) {
             const ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
             if (put < 0) {
-                if (errno == EINTR)
-                    continue;
+                if (errno == EINTR) continue;
                 return false;
             }
             done += put;
@@ -99,10 +85,9 @@ bool copyContents(int in, int out)
     }
 }
 
-} // namespace
+}  // namespace
 
-bool exists(const char* path)
-{
+bool exists(const char* path) {
     struct stat st;
     if (!path || !*path) {
         errno = ENOENT;
@@ -111,8 +96,7 @@ bool exists(const char* path)
     return stat(resolvePath(path).c_str(), &st) == 0;
 }
 
-bool isFolder(const char* path)
-{
+bool isFolder(const char* path) {
     struct stat st;
     if (!path || !*path) {
         errno = ENOENT;
@@ -121,21 +105,18 @@ bool isFolder(const char* path)
     return stat(resolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool isLink(const char* path)
-{
+bool isLink(const char* path) {
     struct stat st;
     if (!path || !*path) {
         errno = ENOENT;
         return false;
     }
     std::string native = resolvePath(path);
-    while (native.size() > 1 && native.back() == '/')
-        native.pop_back();
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
     return lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-bool copyFile(const char* from, const char* to)
-{
+bool copyFile(const char* from, const char* to) {
     if (!from || !to || !*from || !*to) {
         errno = ENOENT;
         return false;
@@ -143,12 +124,10 @@ bool copyFile(const char* from, const char* to)
     const std::string source = resolvePath(from);
     std::string target = resolvePath(to);
     struct stat targetStat;
-    if (stat(target.c_str(), &targetStat) != 0)
-        target = creationPath(to);
+    if (stat(target.c_str(), &targetStat) != 0) target = creationPath(to);
 
     const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
+    if (in < 0) return false;
     struct stat st;
     const int statError = fstat(in, &st) == 0 ? (S_ISREG(st.st_mode) ? 0 : EISDIR) : errno;
     if (statError != 0) {
@@ -190,16 +169,14 @@ bool copyFile(const char* from, const char* to)
     return ok;
 }
 
-bool moveFile(const char* from, const char* to)
-{
+bool moveFile(const char* from, const char* to) {
     if (!from || !to || !*from || !*to) {
         errno = ENOENT;
         return false;
     }
     const std::string source = resolvePath(from);
     struct stat sourceStat;
-    if (lstat(source.c_str(), &sourceStat) != 0)
-        return false;
+    if (lstat(source.c_str(), &sourceStat) != 0) return false;
     const std::string existing = resolvePath(to);
     struct stat targetStat;
     if (lstat(existing.c_str(), &targetStat) == 0 && !sameFile(sourceStat, targetStat)) {
@@ -210,16 +187,14 @@ bool moveFile(const char* from, const char* to)
     return rename(source.c_str(), creationPath(to).c_str()) == 0;
 }
 
-bool deleteFile(const char* path)
-{
+bool deleteFile(const char* path) {
     if (!path || !*path) {
         errno = ENOENT;
         return false;
     }
     const std::string native = resolvePath(path);
     struct stat st;
-    if (lstat(native.c_str(), &st) != 0)
-        return false;
+    if (lstat(native.c_str(), &st) != 0) return false;
     if (S_ISDIR(st.st_mode)) {
         errno = EISDIR;
         return false;
@@ -227,8 +202,7 @@ bool deleteFile(const char* path)
     return unlink(native.c_str()) == 0;
 }
 
-bool createFolder(const char* path)
-{
+bool createFolder(const char* path) {
     if (!path || !*path) {
         errno = ENOENT;
         return false;
@@ -241,8 +215,7 @@ bool createFolder(const char* path)
     return mkdir(creationPath(path).c_str(), 0777) == 0;
 }
 
-bool removeFolder(const char* path)
-{
+bool removeFolder(const char* path) {
     if (!path || !*path) {
         errno = ENOENT;
         return false;
@@ -250,22 +223,19 @@ bool removeFolder(const char* path)
     return rmdir(resolvePath(path).c_str()) == 0;
 }
 
-std::string currentFolder()
-{
+std::string currentFolder() {
     std::string out(256, '\0');
     for (;;) {
         if (getcwd(out.data(), out.size())) {
             out.resize(strlen(out.c_str()));
             return out;
         }
-        if (errno != ERANGE)
-            return std::string();
+        if (errno != ERANGE) return std::string();
         out.resize(out.size() * 2);
     }
 }
 
-bool setCurrentFolder(const char* path)
-{
+bool setCurrentFolder(const char* path) {
     if (!path || !*path) {
         errno = ENOENT;
         return false;
@@ -273,11 +243,9 @@ bool setCurrentFolder(const char* path)
     return chdir(resolvePath(path).c_str()) == 0;
 }
 
-std::string localAppDataFolder()
-{
+std::string localAppDataFolder() {
     const char* xdg = getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/')
-        return xdg;
+    if (xdg && xdg[0] == '/') return xdg;
     const char* home = getenv("HOME");
     std::string base;
     if (home && home[0] == '/') {
@@ -285,34 +253,28 @@ std::string localAppDataFolder()
     } else if (const passwd* pw = getpwuid(getuid())) {
         base = pw->pw_dir ? pw->pw_dir : "";
     }
-    if (base.empty())
-        return std::string();
-    if (base.back() == '/')
-        base.pop_back();
+    if (base.empty()) return std::string();
+    if (base.back() == '/') base.pop_back();
     return base + "/.local/share";
 }
 
-bool describe(const char* path, FolderEntry& entry)
-{
+bool describe(const char* path, FolderEntry& entry) {
     if (!path || !*path) {
         errno = ENOENT;
         return false;
     }
     const std::string native = resolvePath(path);
     struct stat st;
-    if (stat(native.c_str(), &st) != 0)
-        return false;
+    if (stat(native.c_str(), &st) != 0) return false;
     std::string folder, name;
     std::string trimmed = native;
-    while (trimmed.size() > 1 && trimmed.back() == '/')
-        trimmed.pop_back();
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
     splitLast(trimmed, folder, name);
     fill(entry, name, native.c_str(), st);
     return true;
 }
 
-bool FolderScan::open(const char* pattern)
-{
+bool FolderScan::open(const char* pattern) {
     close();
     if (!pattern || !*pattern) {
         errno = ENOENT;
@@ -322,18 +284,14 @@ bool FolderScan::open(const char* pattern)
     splitLast(toSlashes(pattern), folder, mask);
     const std::string nativeFolder = folder.empty() ? std::string("./") : resolvePath(folder.c_str());
     DIR* dir = opendir(nativeFolder.c_str());
-    if (!dir)
-        return false;
+    if (!dir) return false;
     std::string prefix = nativeFolder;
-    if (prefix.back() != '/')
-        prefix += '/';
+    if (prefix.back() != '/') prefix += '/';
     while (dirent* e = readdir(dir)) {
-        if (!matchPattern(mask.c_str(), e->d_name))
-            continue;
+        if (!matchPattern(mask.c_str(), e->d_name)) continue;
         const std::string full = prefix + e->d_name;
         struct stat st;
-        if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0)
-            continue;  // vanished meanwhile
+        if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0) continue;  // vanished meanwhile
         FolderEntry entry;
         fill(entry, e->d_name, full.c_str(), st);
         mEntries.push_back(std::move(entry));
@@ -352,8 +310,7 @@ bool FolderScan::open(const char* pattern)
     return true;
 }
 
-bool FolderScan::next(FolderEntry& entry)
-{
+bool FolderScan::next(FolderEntry& entry) {
     if (!mOpen || mNext >= mEntries.size()) {
         errno = ENOENT;
         return false;
@@ -362,11 +319,10 @@ bool FolderScan::next(FolderEntry& entry)
     return true;
 }
 
-void FolderScan::close()
-{
+void FolderScan::close() {
     mEntries.clear();
     mNext = 0;
     mOpen = false;
 }
 
-} // namespace platform::fs
+}  // namespace platform::fs

@@ -41,9 +41,9 @@ struct FolderEntry {
     std::string name;
     uint64_t size = 0;
     bool folder = false;
-    bool hidden = false;    // the name begins with a dot
+    bool hidden = false;  // the name begins with a dot
     bool readOnly = false;  // nobody may write it
-    bool regular = false;   // a plain file
+    bool regular = false;  // a plain file
     // Seconds since 1970 (UTC). Creation is the birth time where the file
     // system keeps one, else the time of the last status change.
     int64_t creation = 0;
@@ -74,4 +74,4 @@ private:
 // Reads the description of one path; false when it does not exist.
 bool describe(const char* path, FolderEntry& entry);
 
-} // namespace platform::fs
+}  // namespace platform::fs

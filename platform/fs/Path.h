@@ -31,4 +31,4 @@ bool equalsNoCase(const char* a, const char* b);
 // every name, with or without a dot.
 bool matchPattern(const char* pattern, const char* name);
 
-} // namespace platform::fs
+}  // namespace platform::fs

@@ -30,4 +30,4 @@ int32_t platformSettingInt(const char* section, const char* key, int32_t def);
 // decimal number, true when not 0.
 bool platformSettingBool(const char* section, const char* key, bool def);
 
-} // namespace platform::ini
+}  // namespace platform::ini

@@ -24,33 +24,22 @@ namespace {
 std::mutex gWriteMutex;
 std::atomic<unsigned> gTempCounter{0};
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
     return s;
 }
 
-bool equalsNoCase(std::string_view a, const char* b)
-{
+bool equalsNoCase(std::string_view a, const char* b) {
     const size_t n = strlen(b);
-    if (a.size() != n)
-        return false;
+    if (a.size() != n) return false;
     for (size_t i = 0; i < n; ++i) {
         char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
     }
     return true;
 }
@@ -63,8 +52,7 @@ struct Line {
     size_t end;
 };
 
-std::vector<Line> splitLines(const std::string& data)
-{
+std::vector<Line> splitLines(const std::string& data) {
     std::vector<Line> lines;
     size_t pos = 0;
     // A UTF-8 byte-order mark is not part of the first line.
@@ -75,8 +63,7 @@ std::vector<Line> splitLines(const std::string& data)
         size_t nl = data.find('\n', pos);
         const size_t end = nl == std::string::npos ? data.size() : nl + 1;
         size_t textEnd = nl == std::string::npos ? data.size() : nl;
-        if (textEnd > pos && data[textEnd - 1] == '\r')
-            --textEnd;
+        if (textEnd > pos && data[textEnd - 1] == '\r') --textEnd;
         lines.push_back({std::string_view(data).substr(pos, textEnd - pos), pos, end});
         pos = end;
     }
@@ -84,22 +71,18 @@ std::vector<Line> splitLines(const std::string& data)
 }
 
 // The section name of a "[name]" line.
-bool sectionName(std::string_view line, std::string_view& name)
-{
+bool sectionName(std::string_view line, std::string_view& name) {
     line = trim(line);
-    if (line.empty() || line.front() != '[')
-        return false;
+    if (line.empty() || line.front() != '[') return false;
     line.remove_prefix(1);
     const size_t close = line.find(']');
     name = trim(close == std::string_view::npos ? line : line.substr(0, close));
     return true;
 }
 
-bool keyValue(std::string_view line, std::string_view& key, std::string_view& value)
-{
+bool keyValue(std::string_view line, std::string_view& key, std::string_view& value) {
     const size_t eq = line.find('=');
-    if (eq == std::string_view::npos)
-        return false;
+    if (eq == std::string_view::npos) return false;
     key = trim(line.substr(0, eq));
     value = trim(line.substr(eq + 1));
     return true;
@@ -113,67 +96,56 @@ struct Place {
     size_t lastContent = std::string::npos;
 };
 
-Place locate(const std::vector<Line>& lines, const char* section, const char* key)
-{
+Place locate(const std::vector<Line>& lines, const char* section, const char* key) {
     Place place;
     for (size_t i = 0; i < lines.size(); ++i) {
         std::string_view name;
         if (sectionName(lines[i].text, name)) {
-            if (place.section != std::string::npos)
-                break;  // the section ended
+            if (place.section != std::string::npos) break;  // the section ended
             if (equalsNoCase(name, section)) {
                 place.section = i;
                 place.lastContent = i;
             }
             continue;
         }
-        if (place.section == std::string::npos)
-            continue;
-        if (!trim(lines[i].text).empty())
-            place.lastContent = i;
+        if (place.section == std::string::npos) continue;
+        if (!trim(lines[i].text).empty()) place.lastContent = i;
         std::string_view k, v;
-        if (place.key == std::string::npos && keyValue(lines[i].text, k, v) && equalsNoCase(k, key))
-            place.key = i;
+        if (place.key == std::string::npos && keyValue(lines[i].text, k, v) && equalsNoCase(k, key)) place.key = i;
     }
     return place;
 }
 
 // Reads the whole file. Missing: true with empty data and exists false.
-bool readFile(const std::string& native, std::string& data, bool& exists)
-{
+bool readFile(const std::string& native, std::string& data, bool& exists) {
     data.clear();
     exists = false;
     const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR;
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
     exists = true;
     char buffer[1 << 14];
     for (;;) {
         const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             const int e = errno;
             close(fd);
             errno = e;
             return false;
         }
-        if (got == 0)
-            break;
+        if (got == 0) break;
         data.append(buffer, static_cast<size_t>(got));
     }
     close(fd);
     return true;
 }
 
-bool writeAll(int fd, const std::string& data)
-{
+bool writeAll(int fd, const std::string& data) {
     size_t done = 0;
     while (done < data.size()) {
         const ssize_t put = write(fd, data.data() + done, data.size() - done);
         if (put < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         done += static_cast<size_t>(put);
@@ -181,14 +153,10 @@ bool writeAll(int fd, const std::string& data)
     return true;
 }
 
-bool hasLineBreak(const char* s)
-{
-    return strchr(s, '\n') != nullptr || strchr(s, '\r') != nullptr;
-}
+bool hasLineBreak(const char* s) { return strchr(s, '\n') != nullptr || strchr(s, '\r') != nullptr; }
 
 // Writes data to a new file beside target and renames it over target.
-bool replaceFile(const std::string& target, const std::string& data, const struct stat* old)
-{
+bool replaceFile(const std::string& target, const std::string& data, const struct stat* old) {
     const size_t slash = target.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -197,13 +165,10 @@ bool replaceFile(const std::string& target, const std::string& data, const struc
     const std::string temp = folder + "." + name + suffix;
 
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     bool ok = writeAll(fd, data);
-    if (ok && old)
-        fchmod(fd, old->st_mode & 07777);
-    if (ok && fsync(fd) != 0)
-        ok = false;
+    if (ok && old) fchmod(fd, old->st_mode & 07777);
+    if (ok && fsync(fd) != 0) ok = false;
     int e = ok ? 0 : errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -227,13 +192,10 @@ bool replaceFile(const std::string& target, const std::string& data, const struc
     return true;
 }
 
-} // namespace
+}  // namespace
 
-size_t readString(const char* path, const char* section, const char* key, const char* def, char* out,
-                  size_t size)
-{
-    if (!out || size == 0)
-        return 0;
+size_t readString(const char* path, const char* section, const char* key, const char* def, char* out, size_t size) {
+    if (!out || size == 0) return 0;
     std::string_view result = trim(def ? std::string_view(def) : std::string_view());
     std::string data;
     bool exists = false;
@@ -254,8 +216,7 @@ size_t readString(const char* path, const char* section, const char* key, const 
     return n;
 }
 
-bool writeString(const char* path, const char* section, const char* key, const char* value)
-{
+bool writeString(const char* path, const char* section, const char* key, const char* value) {
     if (!path || !*path || !section || !*section || !key || !*key || !value || hasLineBreak(section) ||
         hasLineBreak(key) || hasLineBreak(value) || strchr(key, '=') || strchr(section, ']')) {
         errno = EINVAL;
@@ -271,16 +232,14 @@ bool writeString(const char* path, const char* section, const char* key, const c
     }
     std::string data;
     bool exists = false;
-    if (!readFile(native, data, exists))
-        return false;
+    if (!readFile(native, data, exists)) return false;
     struct stat old;
     const bool haveOld = exists && stat(native.c_str(), &old) == 0;
 
     // Keep the file's own line breaks; a new file gets CR LF.
     const size_t firstBreak = data.find('\n');
     const char* eol = "\r\n";
-    if (firstBreak != std::string::npos && (firstBreak == 0 || data[firstBreak - 1] != '\r'))
-        eol = "\n";
+    if (firstBreak != std::string::npos && (firstBreak == 0 || data[firstBreak - 1] != '\r')) eol = "\n";
 
     const std::vector<Line> lines = splitLines(data);
     const Place place = locate(lines, section, key);
@@ -290,26 +249,22 @@ bool writeString(const char* path, const char* section, const char* key, const c
         const Line& line = lines[place.key];
         const bool hadBreak = line.end > line.begin + line.text.size();
         next = data.substr(0, line.begin) + keyLine;
-        if (hadBreak)
-            next += data.substr(line.begin + line.text.size(), line.end - line.begin - line.text.size());
+        if (hadBreak) next += data.substr(line.begin + line.text.size(), line.end - line.begin - line.text.size());
         next += data.substr(line.end);
     } else if (place.section != std::string::npos) {
         const Line& after = lines[place.lastContent];
         const bool hadBreak = after.end > after.begin + after.text.size();
         next = data.substr(0, after.end);
-        if (!hadBreak)
-            next += eol;
+        if (!hadBreak) next += eol;
         next += keyLine + eol;
         next += data.substr(after.end);
     } else {
         next = data;
-        if (!next.empty() && next.back() != '\n')
-            next += eol;
-        if (!lines.empty() && !trim(lines.back().text).empty())
-            next += eol;  // a blank line between sections
+        if (!next.empty() && next.back() != '\n') next += eol;
+        if (!lines.empty() && !trim(lines.back().text).empty()) next += eol;  // a blank line between sections
         next += std::string("[") + section + "]" + eol + keyLine + eol;
     }
     return replaceFile(native, next, haveOld ? &old : nullptr);
 }
 
-} // namespace platform::ini
+}  // namespace platform::ini

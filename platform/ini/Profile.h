@@ -18,8 +18,7 @@ namespace platform::ini {
 // missing, the default with trailing blanks removed) into out, cut to
 // size - 1 characters and always terminated. Returns the number of
 // characters copied. A null default counts as empty.
-size_t readString(const char* path, const char* section, const char* key, const char* def, char* out,
-                  size_t size);
+size_t readString(const char* path, const char* section, const char* key, const char* def, char* out, size_t size);
 
 // Sets one key: replaces the key's line, or adds the key at the end of its
 // section, or adds the section at the end of the file; the rest of the file
@@ -32,4 +31,4 @@ size_t readString(const char* path, const char* section, const char* key, const 
 // file cannot be written.
 bool writeString(const char* path, const char* section, const char* key, const char* value);
 
-} // namespace platform::ini
+}  // namespace platform::ini

@@ -20,26 +20,21 @@ std::atomic<FakeNetwork*> gFake{nullptr};
 std::mutex gFakeMutex;
 
 // The first line of a small sysfs file, without its line end.
-bool readSysfsLine(const char* name, const char* file, char* out, size_t size)
-{
+bool readSysfsLine(const char* name, const char* file, char* out, size_t size) {
     char path[128];
     snprintf(path, sizeof path, "/sys/class/net/%s/%s", name, file);
     FILE* f = fopen(path, "re");
-    if (!f)
-        return false;
+    if (!f) return false;
     const bool ok = fgets(out, static_cast<int>(size), f) != nullptr;
     fclose(f);
-    if (!ok)
-        return false;
+    if (!ok) return false;
     out[strcspn(out, "\n")] = '\0';
     return true;
 }
 
-Interface* findOrAdd(std::vector<Interface>& list, const char* name, unsigned flags)
-{
+Interface* findOrAdd(std::vector<Interface>& list, const char* name, unsigned flags) {
     for (Interface& i : list)
-        if (i.name == name)
-            return &i;
+        if (i.name == name) return &i;
     Interface added;
     added.name = name;
     added.index = if_nametoindex(name);
@@ -49,25 +44,20 @@ Interface* findOrAdd(std::vector<Interface>& list, const char* name, unsigned fl
     return &list.back();
 }
 
-uint32_t ipOf(const sockaddr* sa)
-{
-    if (!sa || sa->sa_family != AF_INET)
-        return 0;
+uint32_t ipOf(const sockaddr* sa) {
+    if (!sa || sa->sa_family != AF_INET) return 0;
     return reinterpret_cast<const sockaddr_in*>(sa)->sin_addr.s_addr;
 }
 
-bool listSystemInterfaces(std::vector<Interface>* out)
-{
+bool listSystemInterfaces(std::vector<Interface>* out) {
     ifaddrs* head = nullptr;
-    if (getifaddrs(&head) != 0)
-        return false;
+    if (getifaddrs(&head) != 0) return false;
 
     // Two passes keep the system's order of the adapters that have IPv4
     // addresses, with the hardware address from their packet entry.
     std::vector<Interface> all;
     for (ifaddrs* a = head; a; a = a->ifa_next) {
-        if (!a->ifa_name || !a->ifa_addr)
-            continue;
+        if (!a->ifa_name || !a->ifa_addr) continue;
         if (a->ifa_addr->sa_family == AF_INET) {
             Interface* i = findOrAdd(all, a->ifa_name, a->ifa_flags);
             InterfaceAddress entry;
@@ -78,11 +68,9 @@ bool listSystemInterfaces(std::vector<Interface>* out)
         }
     }
     for (ifaddrs* a = head; a; a = a->ifa_next) {
-        if (!a->ifa_name || !a->ifa_addr || a->ifa_addr->sa_family != AF_PACKET)
-            continue;
+        if (!a->ifa_name || !a->ifa_addr || a->ifa_addr->sa_family != AF_PACKET) continue;
         for (Interface& i : all) {
-            if (i.name != a->ifa_name)
-                continue;
+            if (i.name != a->ifa_name) continue;
             const sockaddr_ll* ll = reinterpret_cast<const sockaddr_ll*>(a->ifa_addr);
             const uint32_t length = ll->sll_halen < 8 ? ll->sll_halen : 8;
             memcpy(i.hardwareAddress, ll->sll_addr, length);
@@ -94,25 +82,19 @@ bool listSystemInterfaces(std::vector<Interface>* out)
     return true;
 }
 
-} // namespace
+}  // namespace
 
-bool loopbackMode()
-{
-    return platform::ini::platformSettingBool("net", "loopback", false);
-}
+bool loopbackMode() { return platform::ini::platformSettingBool("net", "loopback", false); }
 
-bool listInterfaces(std::vector<Interface>* out)
-{
-    if (!out)
-        return false;
+bool listInterfaces(std::vector<Interface>* out) {
+    if (!out) return false;
     out->clear();
     std::vector<Interface> all;
     {
         std::lock_guard<std::mutex> lock(gFakeMutex);
         FakeNetwork* fake = gFake.load();
         if (fake) {
-            if (fake->refuseList)
-                return false;
+            if (fake->refuseList) return false;
             all = fake->interfaces;
         } else if (!listSystemInterfaces(&all)) {
             return false;
@@ -120,49 +102,40 @@ bool listInterfaces(std::vector<Interface>* out)
     }
     const bool loopback = loopbackMode();
     for (Interface& i : all) {
-        if (i.addresses.empty())
-            continue;
-        if (loopback && !i.isLoopback)
-            continue;
+        if (i.addresses.empty()) continue;
+        if (loopback && !i.isLoopback) continue;
         out->push_back(std::move(i));
     }
     return true;
 }
 
-LinkState linkState(uint32_t index)
-{
+LinkState linkState(uint32_t index) {
     {
         std::lock_guard<std::mutex> lock(gFakeMutex);
         FakeNetwork* fake = gFake.load();
         if (fake) {
             ++fake->linkReads;
             for (const Interface& i : fake->interfaces)
-                if (i.index == index)
-                    return i.link;
+                if (i.index == index) return i.link;
             return LinkState::Unknown;
         }
     }
     char name[IF_NAMESIZE + 1] = {};
-    if (index == 0 || !if_indextoname(index, name))
-        return LinkState::Unknown;
+    if (index == 0 || !if_indextoname(index, name)) return LinkState::Unknown;
     char state[32];
-    if (!readSysfsLine(name, "operstate", state, sizeof state))
-        return LinkState::Unknown;
-    if (strcmp(state, "up") == 0)
-        return LinkState::Up;
+    if (!readSysfsLine(name, "operstate", state, sizeof state)) return LinkState::Unknown;
+    if (strcmp(state, "up") == 0) return LinkState::Up;
     if (strcmp(state, "unknown") == 0) {
         // Adapters without their own state (loopback, tunnels) tell by carrier.
         char carrier[8];
-        if (readSysfsLine(name, "carrier", carrier, sizeof carrier) && strcmp(carrier, "1") == 0)
-            return LinkState::Up;
+        if (readSysfsLine(name, "carrier", carrier, sizeof carrier) && strcmp(carrier, "1") == 0) return LinkState::Up;
     }
     return LinkState::Down;
 }
 
-void installFakeNetwork(FakeNetwork* fake)
-{
+void installFakeNetwork(FakeNetwork* fake) {
     std::lock_guard<std::mutex> lock(gFakeMutex);
     gFake.store(fake);
 }
 
-} // namespace platform::net
+}  // namespace platform::net

@@ -22,8 +22,8 @@ namespace platform::net {
 enum class LinkState { Down, Up, Unknown };
 
 struct InterfaceAddress {
-    uint32_t ip;         // network byte order
-    uint32_t netmask;    // network byte order
+    uint32_t ip;  // network byte order
+    uint32_t netmask;  // network byte order
     uint32_t broadcast;  // network byte order; 0 when the adapter has none
 };
 
@@ -31,11 +31,11 @@ struct Interface {
     std::string name;
     uint32_t index = 0;
     bool isLoopback = false;
-    bool isRunning = false;   // up and running
+    bool isRunning = false;  // up and running
     uint8_t hardwareAddress[8] = {};
     uint32_t hardwareAddressLength = 0;  // 0 when the adapter has none; at most 8
     std::vector<InterfaceAddress> addresses;  // in the system's order
-    LinkState link = LinkState::Unknown;      // used by a FakeNetwork only
+    LinkState link = LinkState::Unknown;  // used by a FakeNetwork only
 };
 
 // True when the loopback adapter stands in for the network adapters.
@@ -63,4 +63,4 @@ struct FakeNetwork {
 // Null restores the system's adapters. The fake must stay alive while installed.
 void installFakeNetwork(FakeNetwork* fake);
 
-} // namespace platform::net
+}  // namespace platform::net

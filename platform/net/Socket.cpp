@@ -17,8 +17,7 @@ namespace platform::net {
 
 namespace {
 
-sockaddr_in toSockaddr(const Endpoint& e)
-{
+sockaddr_in toSockaddr(const Endpoint& e) {
     sockaddr_in sa = {};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = e.ip;
@@ -26,148 +25,98 @@ sockaddr_in toSockaddr(const Endpoint& e)
     return sa;
 }
 
-Endpoint fromSockaddr(const sockaddr_in& sa)
-{
-    return Endpoint{sa.sin_addr.s_addr, ntohs(sa.sin_port)};
-}
+Endpoint fromSockaddr(const sockaddr_in& sa) { return Endpoint{sa.sin_addr.s_addr, ntohs(sa.sin_port)}; }
 
-} // namespace
+}  // namespace
 
-uint32_t loopbackIp()
-{
-    return htonl(INADDR_LOOPBACK);
-}
+uint32_t loopbackIp() { return htonl(INADDR_LOOPBACK); }
 
-uint32_t loopbackBroadcastIp()
-{
-    return htonl(0x7FFFFFFFu);
-}
+uint32_t loopbackBroadcastIp() { return htonl(0x7FFFFFFFu); }
 
-bool parseIp(const char* text, uint32_t* out)
-{
+bool parseIp(const char* text, uint32_t* out) {
     in_addr a;
-    if (!text || !out || inet_pton(AF_INET, text, &a) != 1)
-        return false;
+    if (!text || !out || inet_pton(AF_INET, text, &a) != 1) return false;
     *out = a.s_addr;
     return true;
 }
 
-NetError classifyError(int error)
-{
+NetError classifyError(int error) {
     switch (error) {
-    case 0:
-        return NetError::None;
-    case EAGAIN:
+        case 0: return NetError::None;
+        case EAGAIN:
 #if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK:
+        case EWOULDBLOCK:
 #endif
-        return NetError::WouldBlock;
-    case EINPROGRESS:
-        return NetError::InProgress;
-    case EALREADY:
-        return NetError::Already;
-    case EISCONN:
-        return NetError::IsConnected;
-    case ECONNRESET:
-    case ECONNREFUSED:
-        return NetError::ConnectionReset;
-    case EHOSTUNREACH:
-        return NetError::HostUnreachable;
-    case EPIPE:
-    case ESHUTDOWN:
-        return NetError::Shutdown;
-    default:
-        return NetError::Other;
+            return NetError::WouldBlock;
+        case EINPROGRESS: return NetError::InProgress;
+        case EALREADY: return NetError::Already;
+        case EISCONN: return NetError::IsConnected;
+        case ECONNRESET:
+        case ECONNREFUSED: return NetError::ConnectionReset;
+        case EHOSTUNREACH: return NetError::HostUnreachable;
+        case EPIPE:
+        case ESHUTDOWN: return NetError::Shutdown;
+        default: return NetError::Other;
     }
 }
 
-Socket::~Socket()
-{
-    close();
-}
+Socket::~Socket() { close(); }
 
-bool Socket::fail()
-{
+bool Socket::fail() {
     mError = errno;
     return false;
 }
 
-bool Socket::open(SocketKind kind)
-{
+bool Socket::open(SocketKind kind) {
     close();
     mKind = kind;
     mLoopbackMode = loopbackMode();
     const int type = (kind == SocketKind::Datagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC;
     mHandle = ::socket(AF_INET, type, 0);
-    if (mHandle < 0)
-        return fail();
+    if (mHandle < 0) return fail();
     return true;
 }
 
-void Socket::adopt(int handle, SocketKind kind)
-{
+void Socket::adopt(int handle, SocketKind kind) {
     close();
     mHandle = handle;
     mKind = kind;
     mLoopbackMode = loopbackMode();
 }
 
-void Socket::close()
-{
-    if (mHandle >= 0)
-        ::close(mHandle);
+void Socket::close() {
+    if (mHandle >= 0) ::close(mHandle);
     mHandle = -1;
 }
 
-int Socket::release()
-{
+int Socket::release() {
     const int handle = mHandle;
     mHandle = -1;
     return handle;
 }
 
-bool Socket::setOption(int level, int name, int value)
-{
-    if (::setsockopt(mHandle, level, name, &value, sizeof value) != 0)
-        return fail();
+bool Socket::setOption(int level, int name, int value) {
+    if (::setsockopt(mHandle, level, name, &value, sizeof value) != 0) return fail();
     return true;
 }
 
-bool Socket::setNonBlocking()
-{
+bool Socket::setNonBlocking() {
     const int flags = ::fcntl(mHandle, F_GETFL, 0);
-    if (flags < 0 || ::fcntl(mHandle, F_SETFL, flags | O_NONBLOCK) != 0)
-        return fail();
+    if (flags < 0 || ::fcntl(mHandle, F_SETFL, flags | O_NONBLOCK) != 0) return fail();
     return true;
 }
 
-bool Socket::setReuseAddress()
-{
-    return setOption(SOL_SOCKET, SO_REUSEADDR, 1);
-}
+bool Socket::setReuseAddress() { return setOption(SOL_SOCKET, SO_REUSEADDR, 1); }
 
-bool Socket::setBroadcast()
-{
-    return setOption(SOL_SOCKET, SO_BROADCAST, 1);
-}
+bool Socket::setBroadcast() { return setOption(SOL_SOCKET, SO_BROADCAST, 1); }
 
-bool Socket::setNoDelay()
-{
-    return setOption(IPPROTO_TCP, TCP_NODELAY, 1);
-}
+bool Socket::setNoDelay() { return setOption(IPPROTO_TCP, TCP_NODELAY, 1); }
 
-bool Socket::setSendBufferSize(int bytes)
-{
-    return setOption(SOL_SOCKET, SO_SNDBUF, bytes);
-}
+bool Socket::setSendBufferSize(int bytes) { return setOption(SOL_SOCKET, SO_SNDBUF, bytes); }
 
-bool Socket::setReceiveBufferSize(int bytes)
-{
-    return setOption(SOL_SOCKET, SO_RCVBUF, bytes);
-}
+bool Socket::setReceiveBufferSize(int bytes) { return setOption(SOL_SOCKET, SO_RCVBUF, bytes); }
 
-bool Socket::bind(const Endpoint& local)
-{
+bool Socket::bind(const Endpoint& local) {
     // With address reuse on both sides, Linux may hand a port of its own
     // choice to two sockets at once, and unicast datagrams then reach only
     // one of them. A port the system chooses is this socket's alone.
@@ -179,39 +128,30 @@ bool Socket::bind(const Endpoint& local)
             return false;
     }
     const sockaddr_in sa = toSockaddr(local);
-    if (::bind(mHandle, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0)
-        return fail();
+    if (::bind(mHandle, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) return fail();
     return true;
 }
 
-bool Socket::localEndpoint(Endpoint* out)
-{
+bool Socket::localEndpoint(Endpoint* out) {
     sockaddr_in sa = {};
     socklen_t length = sizeof sa;
-    if (::getsockname(mHandle, reinterpret_cast<sockaddr*>(&sa), &length) != 0)
-        return fail();
-    if (out)
-        *out = fromSockaddr(sa);
+    if (::getsockname(mHandle, reinterpret_cast<sockaddr*>(&sa), &length) != 0) return fail();
+    if (out) *out = fromSockaddr(sa);
     return true;
 }
 
-bool Socket::listen(int backlog)
-{
-    if (::listen(mHandle, backlog) != 0)
-        return fail();
+bool Socket::listen(int backlog) {
+    if (::listen(mHandle, backlog) != 0) return fail();
     return true;
 }
 
-bool Socket::connect(const Endpoint& remote)
-{
+bool Socket::connect(const Endpoint& remote) {
     const sockaddr_in sa = toSockaddr(remote);
-    if (::connect(mHandle, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0)
-        return fail();
+    if (::connect(mHandle, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) return fail();
     return true;
 }
 
-int Socket::pollConnect()
-{
+int Socket::pollConnect() {
     pollfd p = {};
     p.fd = mHandle;
     p.events = POLLOUT;
@@ -220,8 +160,7 @@ int Socket::pollConnect()
         mError = errno;
         return -1;
     }
-    if (r == 0)
-        return 0;
+    if (r == 0) return 0;
     // A failed connect shows as writable or as an error; its value is pending.
     int pending = 0;
     socklen_t length = sizeof pending;
@@ -236,24 +175,20 @@ int Socket::pollConnect()
     return (p.revents & POLLOUT) ? 1 : 0;
 }
 
-bool Socket::accept(Socket* out, Endpoint* from)
-{
+bool Socket::accept(Socket* out, Endpoint* from) {
     sockaddr_in sa = {};
     socklen_t length = sizeof sa;
     const int handle = ::accept4(mHandle, reinterpret_cast<sockaddr*>(&sa), &length, SOCK_CLOEXEC);
-    if (handle < 0)
-        return fail();
+    if (handle < 0) return fail();
     if (out)
         out->adopt(handle, mKind);
     else
         ::close(handle);
-    if (from)
-        *from = fromSockaddr(sa);
+    if (from) *from = fromSockaddr(sa);
     return true;
 }
 
-long Socket::receiveFrom(void* buffer, size_t capacity, Endpoint* from)
-{
+long Socket::receiveFrom(void* buffer, size_t capacity, Endpoint* from) {
     sockaddr_in sa = {};
     socklen_t length = sizeof sa;
     // MSG_TRUNC makes the call report the datagram's full length.
@@ -262,13 +197,11 @@ long Socket::receiveFrom(void* buffer, size_t capacity, Endpoint* from)
         mError = errno;
         return -1;
     }
-    if (from)
-        *from = fromSockaddr(sa);
+    if (from) *from = fromSockaddr(sa);
     return static_cast<long>(n);
 }
 
-long Socket::receive(void* buffer, size_t capacity)
-{
+long Socket::receive(void* buffer, size_t capacity) {
     const ssize_t n = ::recv(mHandle, buffer, capacity, 0);
     if (n < 0) {
         mError = errno;
@@ -277,13 +210,10 @@ long Socket::receive(void* buffer, size_t capacity)
     return static_cast<long>(n);
 }
 
-long Socket::sendTo(const Endpoint& to, const void* data, size_t size)
-{
-    if (to.ip == kBroadcastIp)
-        return sendBroadcast(to.port, data, size);
+long Socket::sendTo(const Endpoint& to, const void* data, size_t size) {
+    if (to.ip == kBroadcastIp) return sendBroadcast(to.port, data, size);
     const sockaddr_in sa = toSockaddr(to);
-    const ssize_t n =
-        ::sendto(mHandle, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+    const ssize_t n = ::sendto(mHandle, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
     if (n < 0) {
         mError = errno;
         return -1;
@@ -291,34 +221,26 @@ long Socket::sendTo(const Endpoint& to, const void* data, size_t size)
     return static_cast<long>(n);
 }
 
-long Socket::sendBroadcast(uint16_t port, const void* data, size_t size)
-{
-    if (mLoopbackMode)
-        return sendTo(Endpoint{loopbackBroadcastIp(), port}, data, size);
+long Socket::sendBroadcast(uint16_t port, const void* data, size_t size) {
+    if (mLoopbackMode) return sendTo(Endpoint{loopbackBroadcastIp(), port}, data, size);
 
     const sockaddr_in sa = toSockaddr(Endpoint{kBroadcastIp, port});
-    const ssize_t n =
-        ::sendto(mHandle, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
-    if (n >= 0)
-        return static_cast<long>(n);
+    const ssize_t n = ::sendto(mHandle, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+    if (n >= 0) return static_cast<long>(n);
     mError = errno;
-    if (mError != ENETUNREACH)
-        return -1;
+    if (mError != ENETUNREACH) return -1;
 
     // No route for the limited broadcast: every running adapter's own.
     std::vector<Interface> list;
-    if (!listInterfaces(&list))
-        return -1;
+    if (!listInterfaces(&list)) return -1;
     long sent = -1;
     for (const Interface& i : list) {
-        if (i.isLoopback || !i.isRunning)
-            continue;
+        if (i.isLoopback || !i.isRunning) continue;
         for (const InterfaceAddress& a : i.addresses) {
-            if (a.broadcast == 0)
-                continue;
+            if (a.broadcast == 0) continue;
             const sockaddr_in directed = toSockaddr(Endpoint{a.broadcast, port});
-            const ssize_t r = ::sendto(mHandle, data, size, MSG_NOSIGNAL,
-                                       reinterpret_cast<const sockaddr*>(&directed), sizeof directed);
+            const ssize_t r = ::sendto(mHandle, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&directed),
+                                       sizeof directed);
             if (r >= 0)
                 sent = static_cast<long>(r);
             else
@@ -328,8 +250,7 @@ long Socket::sendBroadcast(uint16_t port, const void* data, size_t size)
     return sent;
 }
 
-long Socket::send(const void* data, size_t size)
-{
+long Socket::send(const void* data, size_t size) {
     const ssize_t n = ::send(mHandle, data, size, MSG_NOSIGNAL);
     if (n < 0) {
         mError = errno;
@@ -338,4 +259,4 @@ long Socket::send(const void* data, size_t size)
     return static_cast<long>(n);
 }
 
-} // namespace platform::net
+}  // namespace platform::net

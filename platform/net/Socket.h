@@ -38,13 +38,13 @@ enum class SocketKind { Stream, Datagram };
 // What a failing call's error value means to the caller.
 enum class NetError {
     None,
-    WouldBlock,          // nothing to do without waiting
-    InProgress,          // a connect has started
-    Already,             // a connect is already under way
-    IsConnected,         // the socket is already connected
-    ConnectionReset,     // the peer reset the connection, or an ICMP port-unreachable report
+    WouldBlock,  // nothing to do without waiting
+    InProgress,  // a connect has started
+    Already,  // a connect is already under way
+    IsConnected,  // the socket is already connected
+    ConnectionReset,  // the peer reset the connection, or an ICMP port-unreachable report
     HostUnreachable,
-    Shutdown,            // the socket cannot send any more
+    Shutdown,  // the socket cannot send any more
     Other,
 };
 NetError classifyError(int error);
@@ -114,4 +114,4 @@ private:
     bool mLoopbackMode = false;
 };
 
-} // namespace platform::net
+}  // namespace platform::net

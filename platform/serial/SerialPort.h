@@ -35,11 +35,11 @@ std::string serialDevicePath(const char* name);
 
 // Outcome of the current or last write.
 enum class WriteState : uint8_t {
-    Idle,      // no write started yet
-    Pending,   // bytes still wait for the device
-    Done,      // every byte went to the device
+    Idle,  // no write started yet
+    Pending,  // bytes still wait for the device
+    Done,  // every byte went to the device
     TimedOut,  // the write time-out passed; the bytes not sent were released
-    Failed,    // the device refused the write (hang-up, I/O error); the rest was released
+    Failed,  // the device refused the write (hang-up, I/O error); the rest was released
 };
 
 class SerialPort {
@@ -109,4 +109,4 @@ private:
     uint8_t mWriteBuffer[kWriteCapacity];
 };
 
-} // namespace platform
+}  // namespace platform

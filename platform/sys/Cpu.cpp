@@ -10,8 +10,7 @@ namespace platform {
 
 namespace {
 
-CpuFeatures detect()
-{
+CpuFeatures detect() {
     CpuFeatures f{false, false};
 #if defined(__x86_64__) || defined(__i386__)
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -26,18 +25,15 @@ CpuFeatures detect()
 CpuFeatures gOverride{false, false};
 std::atomic<const CpuFeatures*> gActive{nullptr};
 
-} // namespace
+}  // namespace
 
-const CpuFeatures& cpuFeatures()
-{
-    if (const CpuFeatures* f = gActive.load(std::memory_order_acquire))
-        return *f;
+const CpuFeatures& cpuFeatures() {
+    if (const CpuFeatures* f = gActive.load(std::memory_order_acquire)) return *f;
     static const CpuFeatures real = detect();
     return real;
 }
 
-void overrideCpuFeaturesForTest(const CpuFeatures* features)
-{
+void overrideCpuFeaturesForTest(const CpuFeatures* features) {
     if (features) {
         gActive.store(nullptr, std::memory_order_release);
         gOverride = *features;
@@ -47,4 +43,4 @@ void overrideCpuFeaturesForTest(const CpuFeatures* features)
     }
 }
 
-} // namespace platform
+}  // namespace platform

@@ -16,4 +16,4 @@ const CpuFeatures& cpuFeatures();
 // restores the real features. Not meant to race with readers.
 void overrideCpuFeaturesForTest(const CpuFeatures* features);
 
-} // namespace platform
+}  // namespace platform

@@ -3,20 +3,17 @@
 namespace platform {
 
 Event::Event(bool manualReset, bool initiallySet)
-    : mManualReset(manualReset), mSet(initiallySet), mWaiters(0), mReleases(0), mGeneration(0)
-{
+    : mManualReset(manualReset), mSet(initiallySet), mWaiters(0), mReleases(0), mGeneration(0) {
     pthread_mutex_init(&mMutex, nullptr);
     detail::initMonotonicCondition(&mCond);
 }
 
-Event::~Event()
-{
+Event::~Event() {
     pthread_cond_destroy(&mCond);
     pthread_mutex_destroy(&mMutex);
 }
 
-void Event::set()
-{
+void Event::set() {
     pthread_mutex_lock(&mMutex);
     if (mManualReset) {
         mSet = true;
@@ -32,20 +29,17 @@ void Event::set()
     pthread_mutex_unlock(&mMutex);
 }
 
-void Event::reset()
-{
+void Event::reset() {
     pthread_mutex_lock(&mMutex);
     mSet = false;
     pthread_mutex_unlock(&mMutex);
 }
 
-bool Event::wait(uint32_t timeoutMs)
-{
+bool Event::wait(uint32_t timeoutMs) {
     pthread_mutex_lock(&mMutex);
     bool released = false;
     if (mSet) {
-        if (!mManualReset)
-            mSet = false;
+        if (!mManualReset) mSet = false;
         released = true;
     } else if (timeoutMs != 0) {
         const detail::Deadline deadline = detail::deadlineAfter(timeoutMs);
@@ -63,8 +57,7 @@ bool Event::wait(uint32_t timeoutMs)
                 released = true;
             }
             // A release handed out while the time ran out still counts.
-            if (released || timedOut)
-                break;
+            if (released || timedOut) break;
             timedOut = !detail::waitUntil(&mCond, &mMutex, deadline);
         }
         --mWaiters;
@@ -73,12 +66,11 @@ bool Event::wait(uint32_t timeoutMs)
     return released;
 }
 
-uint32_t Event::waiterCount() const
-{
+uint32_t Event::waiterCount() const {
     pthread_mutex_lock(&mMutex);
     const uint32_t n = mWaiters;
     pthread_mutex_unlock(&mMutex);
     return n;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -34,9 +34,9 @@ private:
     pthread_cond_t mCond;
     bool mManualReset;
     bool mSet;
-    uint32_t mWaiters;      // threads inside wait()
-    uint32_t mReleases;     // auto-reset: waiters released by set() but not yet gone
-    uint64_t mGeneration;   // manual-reset: counts set() calls
+    uint32_t mWaiters;  // threads inside wait()
+    uint32_t mReleases;  // auto-reset: waiters released by set() but not yet gone
+    uint64_t mGeneration;  // manual-reset: counts set() calls
 };
 
-} // namespace platform
+}  // namespace platform

@@ -14,31 +14,25 @@ namespace {
 
 constexpr size_t kMaxNameLength = 128;
 
-bool isUsableFolder(const char* path)
-{
+bool isUsableFolder(const char* path) {
     struct stat st;
     return path && path[0] == '/' && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-} // namespace
+}  // namespace
 
-InstanceLock::~InstanceLock()
-{
-    release();
-}
+InstanceLock::~InstanceLock() { release(); }
 
-bool InstanceLock::acquire(const char* name)
-{
+bool InstanceLock::acquire(const char* name) {
     release();
-    if (!name || name[0] == '\0')
-        return false;
+    if (!name || name[0] == '\0') return false;
 
     char safe[kMaxNameLength + 1];
     size_t n = 0;
     for (; name[n] != '\0' && n < kMaxNameLength; ++n) {
         const char c = name[n];
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == '.' || c == '_' || c == '-';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+            c == '_' || c == '-';
         safe[n] = ok ? c : '_';
     }
     safe[n] = '\0';
@@ -52,12 +46,10 @@ bool InstanceLock::acquire(const char* name)
         written = snprintf(path, sizeof path, "%s/qel-%s.lock", runtime, safe);
     else
         written = snprintf(path, sizeof path, "/tmp/qel-%u-%s.lock", static_cast<unsigned>(getuid()), safe);
-    if (written < 0 || static_cast<size_t>(written) >= sizeof path)
-        return false;
+    if (written < 0 || static_cast<size_t>(written) >= sizeof path) return false;
 
     const int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
         return false;
@@ -67,10 +59,8 @@ bool InstanceLock::acquire(const char* name)
     return true;
 }
 
-void InstanceLock::release()
-{
-    if (mFd < 0)
-        return;
+void InstanceLock::release() {
+    if (mFd < 0) return;
     // The file stays: removing it could let two processes lock different
     // files of the same name.
     flock(mFd, LOCK_UN);
@@ -79,4 +69,4 @@ void InstanceLock::release()
     mPath[0] = '\0';
 }
 
-} // namespace platform
+}  // namespace platform

@@ -30,4 +30,4 @@ private:
     char mPath[kPathSize] = {};
 };
 
-} // namespace platform
+}  // namespace platform

@@ -34,4 +34,4 @@ private:
     RecursiveMutex& mMutex;
 };
 
-} // namespace platform
+}  // namespace platform

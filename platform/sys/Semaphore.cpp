@@ -4,8 +4,7 @@
 
 namespace platform {
 
-Semaphore::Semaphore(int32_t initial, int32_t maximum, const char* name)
-{
+Semaphore::Semaphore(int32_t initial, int32_t maximum, const char* name) {
     mMaximum = maximum < 1 ? 1 : maximum;
     mCount = initial < 0 ? 0 : (initial > mMaximum ? mMaximum : initial);
     mName[0] = '\0';
@@ -17,21 +16,17 @@ Semaphore::Semaphore(int32_t initial, int32_t maximum, const char* name)
     detail::initMonotonicCondition(&mCond);
 }
 
-Semaphore::~Semaphore()
-{
+Semaphore::~Semaphore() {
     pthread_cond_destroy(&mCond);
     pthread_mutex_destroy(&mMutex);
 }
 
-bool Semaphore::release(int32_t count, int32_t* previous)
-{
-    if (count <= 0)
-        return false;
+bool Semaphore::release(int32_t count, int32_t* previous) {
+    if (count <= 0) return false;
     pthread_mutex_lock(&mMutex);
     const bool fits = count <= mMaximum - mCount;
     if (fits) {
-        if (previous)
-            *previous = mCount;
+        if (previous) *previous = mCount;
         mCount += count;
         if (count == 1)
             pthread_cond_signal(&mCond);
@@ -42,19 +37,16 @@ bool Semaphore::release(int32_t count, int32_t* previous)
     return fits;
 }
 
-bool Semaphore::wait(uint32_t timeoutMs)
-{
+bool Semaphore::wait(uint32_t timeoutMs) {
     pthread_mutex_lock(&mMutex);
     if (mCount == 0 && timeoutMs != 0) {
         const detail::Deadline deadline = detail::deadlineAfter(timeoutMs);
-        while (mCount == 0 && detail::waitUntil(&mCond, &mMutex, deadline)) {
-        }
+        while (mCount == 0 && detail::waitUntil(&mCond, &mMutex, deadline)) {}
     }
     const bool taken = mCount > 0;
-    if (taken)
-        --mCount;
+    if (taken) --mCount;
     pthread_mutex_unlock(&mMutex);
     return taken;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -37,4 +37,4 @@ private:
     char mName[kNameSize];
 };
 
-} // namespace platform
+}  // namespace platform

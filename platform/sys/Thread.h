@@ -87,13 +87,13 @@ private:
     void* mArg;
     char* mName;
     uint32_t mId;
-    int mKernelId;          // known once the thread has begun
+    int mKernelId;  // known once the thread has begun
     int mPriority;
     bool mPrioritySet;
     int64_t mIdealProcessor;  // -1: none
     State mState;
-    bool mCancelled;        // joined while still suspended
+    bool mCancelled;  // joined while still suspended
     bool mReaped;
 };
 
-} // namespace platform
+}  // namespace platform

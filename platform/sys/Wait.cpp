@@ -4,8 +4,7 @@
 
 namespace platform::detail {
 
-Deadline deadlineAfter(uint32_t timeoutMs)
-{
+Deadline deadlineAfter(uint32_t timeoutMs) {
     Deadline d{};
     if (timeoutMs == kInfinite) {
         d.infinite = true;
@@ -22,8 +21,7 @@ Deadline deadlineAfter(uint32_t timeoutMs)
     return d;
 }
 
-void initMonotonicCondition(pthread_cond_t* cond)
-{
+void initMonotonicCondition(pthread_cond_t* cond) {
     pthread_condattr_t attr;
     pthread_condattr_init(&attr);
     pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
@@ -31,8 +29,7 @@ void initMonotonicCondition(pthread_cond_t* cond)
     pthread_condattr_destroy(&attr);
 }
 
-bool waitUntil(pthread_cond_t* cond, pthread_mutex_t* mutex, const Deadline& deadline)
-{
+bool waitUntil(pthread_cond_t* cond, pthread_mutex_t* mutex, const Deadline& deadline) {
     if (deadline.infinite) {
         pthread_cond_wait(cond, mutex);
         return true;
@@ -40,4 +37,4 @@ bool waitUntil(pthread_cond_t* cond, pthread_mutex_t* mutex, const Deadline& dea
     return pthread_cond_timedwait(cond, mutex, &deadline.at) != ETIMEDOUT;
 }
 
-} // namespace platform::detail
+}  // namespace platform::detail

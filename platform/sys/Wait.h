@@ -28,5 +28,5 @@ void initMonotonicCondition(pthread_cond_t* cond);
 // Spurious wake-ups return true: callers re-check their predicate.
 bool waitUntil(pthread_cond_t* cond, pthread_mutex_t* mutex, const Deadline& deadline);
 
-} // namespace detail
-} // namespace platform
+}  // namespace detail
+}  // namespace platform

@@ -11,62 +11,36 @@ constexpr uint64_t kTicksPerMs = 1000000ull;
 
 std::atomic<ManualClock*> gClock{nullptr};
 
-uint64_t systemTicks()
-{
+uint64_t systemTicks() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<uint64_t>(ts.tv_sec) * kTicksPerSecond + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-} // namespace
+}  // namespace
 
-void ManualClock::advanceMs(uint32_t ms)
-{
-    mTicks.fetch_add(static_cast<uint64_t>(ms) * kTicksPerMs);
-}
+void ManualClock::advanceMs(uint32_t ms) { mTicks.fetch_add(static_cast<uint64_t>(ms) * kTicksPerMs); }
 
-void ManualClock::advanceTicks(uint64_t ticks)
-{
-    mTicks.fetch_add(ticks);
-}
+void ManualClock::advanceTicks(uint64_t ticks) { mTicks.fetch_add(ticks); }
 
-void ManualClock::setMs(uint32_t ms)
-{
-    mMsOffset.store(ms - static_cast<uint32_t>(mTicks.load() / kTicksPerMs));
-}
+void ManualClock::setMs(uint32_t ms) { mMsOffset.store(ms - static_cast<uint32_t>(mTicks.load() / kTicksPerMs)); }
 
-uint64_t ManualClock::ticks() const
-{
-    return mTicks.load();
-}
+uint64_t ManualClock::ticks() const { return mTicks.load(); }
 
-uint32_t ManualClock::ms() const
-{
-    return static_cast<uint32_t>(mTicks.load() / kTicksPerMs) + mMsOffset.load();
-}
+uint32_t ManualClock::ms() const { return static_cast<uint32_t>(mTicks.load() / kTicksPerMs) + mMsOffset.load(); }
 
-void installClock(ManualClock* clock)
-{
-    gClock.store(clock, std::memory_order_release);
-}
+void installClock(ManualClock* clock) { gClock.store(clock, std::memory_order_release); }
 
-uint64_t performanceCounter()
-{
-    if (const ManualClock* c = gClock.load(std::memory_order_acquire))
-        return c->ticks();
+uint64_t performanceCounter() {
+    if (const ManualClock* c = gClock.load(std::memory_order_acquire)) return c->ticks();
     return systemTicks();
 }
 
-uint64_t performanceFrequency()
-{
-    return kTicksPerSecond;
-}
+uint64_t performanceFrequency() { return kTicksPerSecond; }
 
-uint32_t milliseconds()
-{
-    if (const ManualClock* c = gClock.load(std::memory_order_acquire))
-        return c->ms();
+uint32_t milliseconds() {
+    if (const ManualClock* c = gClock.load(std::memory_order_acquire)) return c->ms();
     return static_cast<uint32_t>(systemTicks() / kTicksPerMs);
 }
 
-} // namespace platform
+}  // namespace platform

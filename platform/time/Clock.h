@@ -44,4 +44,4 @@ private:
 // The clock must stay alive while installed.
 void installClock(ManualClock* clock);
 
-} // namespace platform
+}  // namespace platform

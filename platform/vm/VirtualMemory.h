@@ -30,4 +30,4 @@ bool release(void* base);
 // Null clears it.
 void setCommitFaultHook(bool (*refuse)(size_t size));
 
-} // namespace platform::vm
+}  // namespace platform::vm

@@ -20,12 +20,10 @@ struct Backend::Records {
     mutable std::mutex mutex;
     std::unordered_map<WindowId, Window> windows;
 
-    bool find(WindowId id, Procedure* procedure, void** user) const
-    {
+    bool find(WindowId id, Procedure* procedure, void** user) const {
         std::lock_guard<std::mutex> lock(mutex);
         const auto it = windows.find(id);
-        if (it == windows.end())
-            return false;
+        if (it == windows.end()) return false;
         *procedure = it->second.procedure;
         *user = it->second.user;
         return true;
@@ -36,8 +34,7 @@ Backend::Backend() : mpRecords(std::make_unique<Records>()) {}
 
 Backend::~Backend() = default;
 
-void Backend::recordWindow(WindowId id, Procedure procedure, void* user)
-{
+void Backend::recordWindow(WindowId id, Procedure procedure, void* user) {
     std::lock_guard<std::mutex> lock(mpRecords->mutex);
     Records::Window& w = mpRecords->windows[id];
     w.procedure = procedure;
@@ -45,92 +42,70 @@ void Backend::recordWindow(WindowId id, Procedure procedure, void* user)
     w.properties.clear();
 }
 
-void Backend::forgetWindow(WindowId id)
-{
+void Backend::forgetWindow(WindowId id) {
     std::lock_guard<std::mutex> lock(mpRecords->mutex);
     mpRecords->windows.erase(id);
 }
 
-bool Backend::setProperty(WindowId id, const char* name, void* value)
-{
-    if (!name)
-        return false;
+bool Backend::setProperty(WindowId id, const char* name, void* value) {
+    if (!name) return false;
     std::lock_guard<std::mutex> lock(mpRecords->mutex);
     const auto it = mpRecords->windows.find(id);
-    if (it == mpRecords->windows.end())
-        return false;
+    if (it == mpRecords->windows.end()) return false;
     it->second.properties[name] = value;
     return true;
 }
 
-void* Backend::getProperty(WindowId id, const char* name) const
-{
-    if (!name)
-        return nullptr;
+void* Backend::getProperty(WindowId id, const char* name) const {
+    if (!name) return nullptr;
     std::lock_guard<std::mutex> lock(mpRecords->mutex);
     const auto it = mpRecords->windows.find(id);
-    if (it == mpRecords->windows.end())
-        return nullptr;
+    if (it == mpRecords->windows.end()) return nullptr;
     const auto p = it->second.properties.find(name);
     return p == it->second.properties.end() ? nullptr : p->second;
 }
 
-void* Backend::removeProperty(WindowId id, const char* name)
-{
-    if (!name)
-        return nullptr;
+void* Backend::removeProperty(WindowId id, const char* name) {
+    if (!name) return nullptr;
     std::lock_guard<std::mutex> lock(mpRecords->mutex);
     const auto it = mpRecords->windows.find(id);
-    if (it == mpRecords->windows.end())
-        return nullptr;
+    if (it == mpRecords->windows.end()) return nullptr;
     const auto p = it->second.properties.find(name);
-    if (p == it->second.properties.end())
-        return nullptr;
+    if (p == it->second.properties.end()) return nullptr;
     void* value = p->second;
     it->second.properties.erase(p);
     return value;
 }
 
-bool Backend::requestRestore(const char* key)
-{
-    return internal::sendRestore(key);
-}
+bool Backend::requestRestore(const char* key) { return internal::sendRestore(key); }
 
-void Backend::postQuit(int32_t code)
-{
+void Backend::postQuit(int32_t code) {
     Event quit;
     quit.type = EventType::Quit;
     quit.param1 = code;
     post(quit);
 }
 
-int64_t Backend::dispatch(const Event& event)
-{
-    if (event.type == EventType::Quit || event.type == EventType::None)
-        return 0;
+int64_t Backend::dispatch(const Event& event) {
+    if (event.type == EventType::Quit || event.type == EventType::None) return 0;
     Procedure procedure = nullptr;
     void* user = nullptr;
-    if (!mpRecords->find(event.window, &procedure, &user))
-        return 0;
+    if (!mpRecords->find(event.window, &procedure, &user)) return 0;
     return procedure ? procedure(user, event) : defaultProcedure(event);
 }
 
-int64_t Backend::send(WindowId id, const Event& event)
-{
+int64_t Backend::send(WindowId id, const Event& event) {
     Procedure procedure = nullptr;
     void* user = nullptr;
-    if (!mpRecords->find(id, &procedure, &user))
-        return 0;
+    if (!mpRecords->find(id, &procedure, &user)) return 0;
     Event e = event;
     e.window = id;
     return procedure ? procedure(user, e) : defaultProcedure(e);
 }
 
-int64_t Backend::defaultProcedure(const Event& event)
-{
-    if (event.type == EventType::Close)
-        destroyWindow(event.window);
+int64_t Backend::defaultProcedure(const Event& event) {
+    if (event.type == EventType::Close) destroyWindow(event.window);
     return 0;
 }
 
-} // namespace platform::window
+}  // namespace platform::window

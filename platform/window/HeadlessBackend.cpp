@@ -43,13 +43,11 @@ struct HeadlessBackend::State {
     // Message thread only.
     internal::RestoreListeners restore;
 
-    const Window* find(WindowId id) const
-    {
+    const Window* find(WindowId id) const {
         const auto it = windows.find(id);
         return it == windows.end() ? nullptr : &it->second;
     }
-    Window* find(WindowId id)
-    {
+    Window* find(WindowId id) {
         const auto it = windows.find(id);
         return it == windows.end() ? nullptr : &it->second;
     }
@@ -59,100 +57,80 @@ HeadlessBackend::HeadlessBackend() : mpState(std::make_unique<State>()) {}
 
 HeadlessBackend::~HeadlessBackend() = default;
 
-const char* HeadlessBackend::name() const
-{
-    return "headless";
-}
+const char* HeadlessBackend::name() const { return "headless"; }
 
-void HeadlessBackend::failNextCreate()
-{
+void HeadlessBackend::failNextCreate() {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     mpState->failNextCreate = true;
 }
 
-void HeadlessBackend::setTouchFails(bool fails)
-{
+void HeadlessBackend::setTouchFails(bool fails) {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     mpState->touchFails = fails;
 }
 
-void HeadlessBackend::setMinimized(WindowId id, bool minimized)
-{
+void HeadlessBackend::setMinimized(WindowId id, bool minimized) {
     std::lock_guard<std::mutex> lock(mpState->mutex);
-    if (State::Window* w = mpState->find(id))
-        w->minimized = minimized;
+    if (State::Window* w = mpState->find(id)) w->minimized = minimized;
 }
 
-bool HeadlessBackend::isVisible(WindowId id) const
-{
+bool HeadlessBackend::isVisible(WindowId id) const {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     const State::Window* w = mpState->find(id);
     return w && w->visible;
 }
 
-bool HeadlessBackend::isCursorVisible() const
-{
+bool HeadlessBackend::isCursorVisible() const {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     return mpState->cursorVisible;
 }
 
-bool HeadlessBackend::isScreenSaverEnabled() const
-{
+bool HeadlessBackend::isScreenSaverEnabled() const {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     return mpState->screenSaverEnabled;
 }
 
-uint32_t HeadlessBackend::restoreCount(WindowId id) const
-{
+uint32_t HeadlessBackend::restoreCount(WindowId id) const {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     const State::Window* w = mpState->find(id);
     return w ? w->restoreCount : 0;
 }
 
-uint32_t HeadlessBackend::windowCount() const
-{
+uint32_t HeadlessBackend::windowCount() const {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     return static_cast<uint32_t>(mpState->windows.size());
 }
 
-WindowId HeadlessBackend::findByTitle(const char* title) const
-{
-    if (!title)
-        return 0;
+WindowId HeadlessBackend::findByTitle(const char* title) const {
+    if (!title) return 0;
     std::lock_guard<std::mutex> lock(mpState->mutex);
     for (const auto& [id, w] : mpState->windows)
-        if (w.title == title)
-            return id;
+        if (w.title == title) return id;
     return 0;
 }
 
-uint32_t HeadlessBackend::messageBoxCount() const
-{
+uint32_t HeadlessBackend::messageBoxCount() const {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     return mpState->messageBoxCount;
 }
 
-const char* HeadlessBackend::lastMessageText() const
-{
+const char* HeadlessBackend::lastMessageText() const {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     return mpState->lastMessageText.c_str();
 }
 
-const char* HeadlessBackend::lastMessageCaption() const
-{
+const char* HeadlessBackend::lastMessageCaption() const {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     return mpState->lastMessageCaption.c_str();
 }
 
-WindowId HeadlessBackend::ownerOf(WindowId id) const
-{
+WindowId HeadlessBackend::ownerOf(WindowId id) const {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     const State::Window* w = mpState->find(id);
     return w ? w->owner : 0;
 }
 
-WindowId HeadlessBackend::createWindow(const WindowDesc& desc, Procedure procedure, void* user)
-{
+WindowId HeadlessBackend::createWindow(const WindowDesc& desc, Procedure procedure, void* user) {
     WindowId id = 0;
     {
         std::lock_guard<std::mutex> lock(mpState->mutex);
@@ -160,12 +138,10 @@ WindowId HeadlessBackend::createWindow(const WindowDesc& desc, Procedure procedu
             mpState->failNextCreate = false;
             return 0;
         }
-        if (desc.clientWidth < 0 || desc.clientHeight < 0)
-            return 0;
+        if (desc.clientWidth < 0 || desc.clientHeight < 0) return 0;
         if (desc.owner != 0) {
             const State::Window* owner = mpState->find(desc.owner);
-            if (!owner || owner->destroying)
-                return 0;
+            if (!owner || owner->destroying) return 0;
         }
         id = mpState->nextId++;
         State::Window& w = mpState->windows[id];
@@ -184,21 +160,17 @@ WindowId HeadlessBackend::createWindow(const WindowDesc& desc, Procedure procedu
     return id;
 }
 
-bool HeadlessBackend::destroyWindow(WindowId id)
-{
+bool HeadlessBackend::destroyWindow(WindowId id) {
     std::vector<WindowId> order;
     {
         std::lock_guard<std::mutex> lock(mpState->mutex);
         const State::Window* w = mpState->find(id);
-        if (!w || w->destroying)
-            return false;
+        if (!w || w->destroying) return false;
         std::map<WindowId, WindowId> owners;
         for (const auto& [wid, rec] : mpState->windows)
-            if (!rec.destroying)
-                owners[wid] = rec.owner;
+            if (!rec.destroying) owners[wid] = rec.owner;
         order = internal::destroyOrder(id, owners);
-        for (WindowId d : order)
-            mpState->windows[d].destroying = true;
+        for (WindowId d : order) mpState->windows[d].destroying = true;
     }
     Event destroy;
     destroy.type = EventType::Destroy;
@@ -212,112 +184,90 @@ bool HeadlessBackend::destroyWindow(WindowId id)
     return true;
 }
 
-bool HeadlessBackend::show(WindowId id, bool /*activate*/)
-{
+bool HeadlessBackend::show(WindowId id, bool /*activate*/) {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     State::Window* w = mpState->find(id);
-    if (!w)
-        return false;
+    if (!w) return false;
     w->visible = true;
     return true;
 }
 
-bool HeadlessBackend::restore(WindowId id)
-{
+bool HeadlessBackend::restore(WindowId id) {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     State::Window* w = mpState->find(id);
-    if (!w)
-        return false;
+    if (!w) return false;
     w->minimized = false;
     ++w->restoreCount;
     return true;
 }
 
-bool HeadlessBackend::isMinimized(WindowId id) const
-{
+bool HeadlessBackend::isMinimized(WindowId id) const {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     const State::Window* w = mpState->find(id);
     return w && w->minimized;
 }
 
-bool HeadlessBackend::exists(WindowId id) const
-{
+bool HeadlessBackend::exists(WindowId id) const {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     return mpState->find(id) != nullptr;
 }
 
-bool HeadlessBackend::getWindowRect(WindowId id, Rect* out) const
-{
+bool HeadlessBackend::getWindowRect(WindowId id, Rect* out) const {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     const State::Window* w = mpState->find(id);
-    if (!w || !out)
-        return false;
+    if (!w || !out) return false;
     *out = w->rect;
     return true;
 }
 
-bool HeadlessBackend::getClientSize(WindowId id, int32_t* width, int32_t* height) const
-{
+bool HeadlessBackend::getClientSize(WindowId id, int32_t* width, int32_t* height) const {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     const State::Window* w = mpState->find(id);
-    if (!w)
-        return false;
-    if (width)
-        *width = w->clientWidth;
-    if (height)
-        *height = w->clientHeight;
+    if (!w) return false;
+    if (width) *width = w->clientWidth;
+    if (height) *height = w->clientHeight;
     return true;
 }
 
-bool HeadlessBackend::registerTouch(WindowId id)
-{
+bool HeadlessBackend::registerTouch(WindowId id) {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     State::Window* w = mpState->find(id);
-    if (!w || mpState->touchFails)
-        return false;
+    if (!w || mpState->touchFails) return false;
     w->touch = true;
     return true;
 }
 
-bool HeadlessBackend::acceptFiles(WindowId id)
-{
+bool HeadlessBackend::acceptFiles(WindowId id) {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     State::Window* w = mpState->find(id);
-    if (!w)
-        return false;
+    if (!w) return false;
     w->acceptFiles = true;
     return true;
 }
 
-void HeadlessBackend::setCursorVisible(bool visible)
-{
+void HeadlessBackend::setCursorVisible(bool visible) {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     mpState->cursorVisible = visible;
 }
 
-void HeadlessBackend::setScreenSaverEnabled(bool enabled)
-{
+void HeadlessBackend::setScreenSaverEnabled(bool enabled) {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     mpState->screenSaverEnabled = enabled;
 }
 
-void HeadlessBackend::messageBox(WindowId /*owner*/, const char* text, const char* caption)
-{
+void HeadlessBackend::messageBox(WindowId /*owner*/, const char* text, const char* caption) {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     ++mpState->messageBoxCount;
     mpState->lastMessageText = text ? text : "";
     mpState->lastMessageCaption = caption ? caption : "";
 }
 
-bool HeadlessBackend::listenForRestore(WindowId id, const char* key)
-{
-    if (!exists(id))
-        return false;
+bool HeadlessBackend::listenForRestore(WindowId id, const char* key) {
+    if (!exists(id)) return false;
     return mpState->restore.add(id, key);
 }
 
-void HeadlessBackend::post(const Event& event)
-{
+void HeadlessBackend::post(const Event& event) {
     {
         std::lock_guard<std::mutex> lock(mpState->mutex);
         mpState->queue.push_back(event);
@@ -325,15 +275,13 @@ void HeadlessBackend::post(const Event& event)
     mpState->posted.notify_one();
 }
 
-bool HeadlessBackend::waitEvent(Event* out, uint32_t timeoutMs)
-{
+bool HeadlessBackend::waitEvent(Event* out, uint32_t timeoutMs) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         if (!mpState->restore.empty()) {
             for (WindowId id : mpState->restore.poll()) {
-                if (!restore(id))
-                    continue;
+                if (!restore(id)) continue;
                 Event e;
                 e.type = EventType::Restore;
                 e.window = id;
@@ -342,14 +290,12 @@ bool HeadlessBackend::waitEvent(Event* out, uint32_t timeoutMs)
         }
         std::unique_lock<std::mutex> lock(mpState->mutex);
         if (!mpState->queue.empty()) {
-            if (out)
-                *out = mpState->queue.front();
+            if (out) *out = mpState->queue.front();
             mpState->queue.pop_front();
             return true;
         }
         const Clock::time_point now = Clock::now();
-        if (now >= deadline)
-            return false;
+        if (now >= deadline) return false;
         Clock::duration wait = deadline - now;
         // Datagrams do not wake the condition variable: look again soon.
         if (!mpState->restore.empty())
@@ -358,9 +304,6 @@ bool HeadlessBackend::waitEvent(Event* out, uint32_t timeoutMs)
     }
 }
 
-std::unique_ptr<Backend> createHeadless()
-{
-    return std::make_unique<HeadlessBackend>();
-}
+std::unique_ptr<Backend> createHeadless() { return std::make_unique<HeadlessBackend>(); }
 
-} // namespace platform::window
+}  // namespace platform::window

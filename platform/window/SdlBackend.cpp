@@ -78,8 +78,7 @@ private:
     internal::RestoreListeners mRestore;  // message thread only
 };
 
-SdlBackend::~SdlBackend()
-{
+SdlBackend::~SdlBackend() {
     for (auto& [id, w] : mWindows) {
         forgetWindow(id);
         SDL_DestroyWindow(w.sdl);
@@ -88,37 +87,30 @@ SdlBackend::~SdlBackend()
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-SDL_Window* SdlBackend::windowOf(WindowId id) const
-{
+SDL_Window* SdlBackend::windowOf(WindowId id) const {
     std::lock_guard<std::mutex> lock(mMutex);
     const auto it = mWindows.find(id);
     return it == mWindows.end() ? nullptr : it->second.sdl;
 }
 
-WindowId SdlBackend::bySdlId(Uint32 sdlId) const
-{
+WindowId SdlBackend::bySdlId(Uint32 sdlId) const {
     std::lock_guard<std::mutex> lock(mMutex);
     const auto it = mBySdl.find(sdlId);
     return it == mBySdl.end() ? 0 : it->second;
 }
 
-WindowId SdlBackend::createWindow(const WindowDesc& desc, Procedure procedure, void* user)
-{
-    if (desc.clientWidth < 0 || desc.clientHeight < 0)
-        return 0;
+WindowId SdlBackend::createWindow(const WindowDesc& desc, Procedure procedure, void* user) {
+    if (desc.clientWidth < 0 || desc.clientHeight < 0) return 0;
     if (desc.owner != 0) {
         std::lock_guard<std::mutex> lock(mMutex);
         const auto it = mWindows.find(desc.owner);
-        if (it == mWindows.end() || it->second.destroying)
-            return 0;
+        if (it == mWindows.end() || it->second.destroying) return 0;
     }
     Uint32 flags = SDL_WINDOW_HIDDEN;
-    if (desc.popup)
-        flags |= SDL_WINDOW_BORDERLESS;
-    SDL_Window* sdl = SDL_CreateWindow(desc.title ? desc.title : "", desc.x, desc.y,
-                                       std::max(desc.clientWidth, 1), std::max(desc.clientHeight, 1), flags);
-    if (!sdl)
-        return 0;
+    if (desc.popup) flags |= SDL_WINDOW_BORDERLESS;
+    SDL_Window* sdl = SDL_CreateWindow(desc.title ? desc.title : "", desc.x, desc.y, std::max(desc.clientWidth, 1),
+                                       std::max(desc.clientHeight, 1), flags);
+    if (!sdl) return 0;
     WindowId id = 0;
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -136,21 +128,17 @@ WindowId SdlBackend::createWindow(const WindowDesc& desc, Procedure procedure, v
     return id;
 }
 
-bool SdlBackend::destroyWindow(WindowId id)
-{
+bool SdlBackend::destroyWindow(WindowId id) {
     std::vector<WindowId> order;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         const auto it = mWindows.find(id);
-        if (it == mWindows.end() || it->second.destroying)
-            return false;
+        if (it == mWindows.end() || it->second.destroying) return false;
         std::map<WindowId, WindowId> owners;
         for (const auto& [wid, w] : mWindows)
-            if (!w.destroying)
-                owners[wid] = w.owner;
+            if (!w.destroying) owners[wid] = w.owner;
         order = internal::destroyOrder(id, owners);
-        for (WindowId d : order)
-            mWindows[d].destroying = true;
+        for (WindowId d : order) mWindows[d].destroying = true;
     }
     Event destroy;
     destroy.type = EventType::Destroy;
@@ -171,16 +159,14 @@ bool SdlBackend::destroyWindow(WindowId id)
     return true;
 }
 
-bool SdlBackend::show(WindowId id, bool activate)
-{
+bool SdlBackend::show(WindowId id, bool activate) {
     SDL_Window* sdl = nullptr;
     bool place = false;
     int32_t frameX = 0, frameY = 0;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         const auto it = mWindows.find(id);
-        if (it == mWindows.end())
-            return false;
+        if (it == mWindows.end()) return false;
         sdl = it->second.sdl;
         place = !it->second.placed;
         it->second.placed = true;
@@ -189,8 +175,7 @@ bool SdlBackend::show(WindowId id, bool activate)
     }
     SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, activate ? "0" : "1");
     SDL_ShowWindow(sdl);
-    if (activate)
-        SDL_RaiseWindow(sdl);
+    if (activate) SDL_RaiseWindow(sdl);
     if (place) {
         // The window was created with its drawing area at the corner; now
         // that the frame is known, move it so the frame starts there.
@@ -201,14 +186,12 @@ bool SdlBackend::show(WindowId id, bool activate)
     return true;
 }
 
-bool SdlBackend::restore(WindowId id)
-{
+bool SdlBackend::restore(WindowId id) {
     SDL_Window* sdl = nullptr;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         const auto it = mWindows.find(id);
-        if (it == mWindows.end())
-            return false;
+        if (it == mWindows.end()) return false;
         sdl = it->second.sdl;
         it->second.minimized = false;
     }
@@ -217,30 +200,25 @@ bool SdlBackend::restore(WindowId id)
     return true;
 }
 
-bool SdlBackend::isMinimized(WindowId id) const
-{
+bool SdlBackend::isMinimized(WindowId id) const {
     std::lock_guard<std::mutex> lock(mMutex);
     const auto it = mWindows.find(id);
     return it != mWindows.end() && it->second.minimized;
 }
 
-bool SdlBackend::exists(WindowId id) const
-{
+bool SdlBackend::exists(WindowId id) const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mWindows.find(id) != mWindows.end();
 }
 
-bool SdlBackend::getWindowRect(WindowId id, Rect* out) const
-{
+bool SdlBackend::getWindowRect(WindowId id, Rect* out) const {
     SDL_Window* sdl = windowOf(id);
-    if (!sdl || !out)
-        return false;
+    if (!sdl || !out) return false;
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(sdl, &x, &y);
     SDL_GetWindowSize(sdl, &w, &h);
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right) != 0)
-        top = left = bottom = right = 0;
+    if (SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
     out->left = x - left;
     out->top = y - top;
     out->right = x + w + right;
@@ -248,49 +226,37 @@ bool SdlBackend::getWindowRect(WindowId id, Rect* out) const
     return true;
 }
 
-bool SdlBackend::getClientSize(WindowId id, int32_t* width, int32_t* height) const
-{
+bool SdlBackend::getClientSize(WindowId id, int32_t* width, int32_t* height) const {
     SDL_Window* sdl = windowOf(id);
-    if (!sdl)
-        return false;
+    if (!sdl) return false;
     int w = 0, h = 0;
     SDL_GetWindowSize(sdl, &w, &h);
-    if (width)
-        *width = w;
-    if (height)
-        *height = h;
+    if (width) *width = w;
+    if (height) *height = h;
     return true;
 }
 
-bool SdlBackend::registerTouch(WindowId id)
-{
+bool SdlBackend::registerTouch(WindowId id) {
     // SDL delivers touches as finger events for every window.
     return exists(id);
 }
 
-bool SdlBackend::acceptFiles(WindowId id)
-{
-    if (!exists(id))
-        return false;
+bool SdlBackend::acceptFiles(WindowId id) {
+    if (!exists(id)) return false;
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     return true;
 }
 
-void SdlBackend::setCursorVisible(bool visible)
-{
-    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
-}
+void SdlBackend::setCursorVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
-void SdlBackend::setScreenSaverEnabled(bool enabled)
-{
+void SdlBackend::setScreenSaverEnabled(bool enabled) {
     if (enabled)
         SDL_EnableScreenSaver();
     else
         SDL_DisableScreenSaver();
 }
 
-void SdlBackend::messageBox(WindowId owner, const char* text, const char* caption)
-{
+void SdlBackend::messageBox(WindowId owner, const char* text, const char* caption) {
     // The owner's SDL window may only be touched on the message thread.
     SDL_Window* parent = std::this_thread::get_id() == mMessageThread ? windowOf(owner) : nullptr;
     text = text ? text : "";
@@ -299,15 +265,12 @@ void SdlBackend::messageBox(WindowId owner, const char* text, const char* captio
         fprintf(stderr, "%s: %s\n", caption, text);  // no box could be shown: keep the text
 }
 
-bool SdlBackend::listenForRestore(WindowId id, const char* key)
-{
-    if (!exists(id))
-        return false;
+bool SdlBackend::listenForRestore(WindowId id, const char* key) {
+    if (!exists(id)) return false;
     return mRestore.add(id, key);
 }
 
-void SdlBackend::post(const Event& event)
-{
+void SdlBackend::post(const Event& event) {
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mQueue.push_back(event);
@@ -318,13 +281,11 @@ void SdlBackend::post(const Event& event)
         SDL_Event wake;
         SDL_zero(wake);
         wake.type = mWakeType;
-        if (SDL_PushEvent(&wake) != 1)
-            mWakePending.store(false);
+        if (SDL_PushEvent(&wake) != 1) mWakePending.store(false);
     }
 }
 
-void SdlBackend::push(EventType type, WindowId window, int64_t param1)
-{
+void SdlBackend::push(EventType type, WindowId window, int64_t param1) {
     Event e;
     e.type = type;
     e.window = window;
@@ -333,155 +294,130 @@ void SdlBackend::push(EventType type, WindowId window, int64_t param1)
     mQueue.push_back(e);
 }
 
-void SdlBackend::translate(SDL_Event& e)
-{
+void SdlBackend::translate(SDL_Event& e) {
     if (e.type == mWakeType) {
         mWakePending.store(false);
         return;
     }
     switch (e.type) {
-    case SDL_QUIT: {
-        // The session or a signal asks the program to end: the first window
-        // that still exists is asked to close.
-        WindowId first = 0;
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            for (const auto& [id, w] : mWindows)
-                if (!w.destroying) {
-                    first = id;
-                    break;
-                }
-        }
-        if (first != 0)
-            push(EventType::Close, first);
-        break;
-    }
-    case SDL_WINDOWEVENT: {
-        const WindowId id = bySdlId(e.window.windowID);
-        if (id == 0)
-            break;
-        switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: {
-            bool closeBox = true;
+        case SDL_QUIT: {
+            // The session or a signal asks the program to end: the first window
+            // that still exists is asked to close.
+            WindowId first = 0;
             {
                 std::lock_guard<std::mutex> lock(mMutex);
-                const auto it = mWindows.find(id);
-                closeBox = it != mWindows.end() && it->second.closeBox;
+                for (const auto& [id, w] : mWindows)
+                    if (!w.destroying) {
+                        first = id;
+                        break;
+                    }
             }
-            if (closeBox)
-                push(EventType::Close, id);
+            if (first != 0) push(EventType::Close, first);
             break;
         }
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            push(EventType::ActivateApp, id, 1);
-            push(EventType::Activate, id, 1);
-            push(EventType::NcActivate, id, 1);
-            break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            push(EventType::NcActivate, id, 0);
-            push(EventType::Activate, id, 0);
-            push(EventType::ActivateApp, id, 0);
-            push(EventType::KillFocus, id);
-            break;
-        case SDL_WINDOWEVENT_EXPOSED:
-            push(EventType::Paint, id);
-            break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED: {
-            std::lock_guard<std::mutex> lock(mMutex);
-            const auto it = mWindows.find(id);
-            if (it != mWindows.end())
-                it->second.minimized = e.window.event == SDL_WINDOWEVENT_MINIMIZED;
+        case SDL_WINDOWEVENT: {
+            const WindowId id = bySdlId(e.window.windowID);
+            if (id == 0) break;
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: {
+                    bool closeBox = true;
+                    {
+                        std::lock_guard<std::mutex> lock(mMutex);
+                        const auto it = mWindows.find(id);
+                        closeBox = it != mWindows.end() && it->second.closeBox;
+                    }
+                    if (closeBox) push(EventType::Close, id);
+                    break;
+                }
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    push(EventType::ActivateApp, id, 1);
+                    push(EventType::Activate, id, 1);
+                    push(EventType::NcActivate, id, 1);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    push(EventType::NcActivate, id, 0);
+                    push(EventType::Activate, id, 0);
+                    push(EventType::ActivateApp, id, 0);
+                    push(EventType::KillFocus, id);
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED: push(EventType::Paint, id); break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED: {
+                    std::lock_guard<std::mutex> lock(mMutex);
+                    const auto it = mWindows.find(id);
+                    if (it != mWindows.end()) it->second.minimized = e.window.event == SDL_WINDOWEVENT_MINIMIZED;
+                    break;
+                }
+                default: break;
+            }
             break;
         }
-        default:
+        case SDL_KEYDOWN: {
+            const WindowId id = bySdlId(e.key.windowID);
+            if (id != 0) push(EventType::KeyDown, id, e.key.keysym.sym);
             break;
         }
-        break;
-    }
-    case SDL_KEYDOWN: {
-        const WindowId id = bySdlId(e.key.windowID);
-        if (id != 0)
-            push(EventType::KeyDown, id, e.key.keysym.sym);
-        break;
-    }
-    case SDL_DROPFILE:
-    case SDL_DROPTEXT:
-        SDL_free(e.drop.file);
-        break;
-    default:
-        break;
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT: SDL_free(e.drop.file); break;
+        default: break;
     }
 }
 
-bool SdlBackend::waitEvent(Event* out, uint32_t timeoutMs)
-{
+bool SdlBackend::waitEvent(Event* out, uint32_t timeoutMs) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         if (!mRestore.empty()) {
             for (WindowId id : mRestore.poll())
-                if (restore(id))
-                    push(EventType::Restore, id);
+                if (restore(id)) push(EventType::Restore, id);
         }
         SDL_Event e;
-        while (SDL_PollEvent(&e))
-            translate(e);
+        while (SDL_PollEvent(&e)) translate(e);
         {
             std::lock_guard<std::mutex> lock(mMutex);
             if (!mQueue.empty()) {
-                if (out)
-                    *out = mQueue.front();
+                if (out) *out = mQueue.front();
                 mQueue.pop_front();
                 return true;
             }
         }
         const Clock::time_point now = Clock::now();
-        if (now >= deadline)
-            return false;
+        if (now >= deadline) return false;
         int64_t waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
         // Datagrams do not wake SDL: look at the restore sockets again soon.
-        if (!mRestore.empty())
-            waitMs = std::min<int64_t>(waitMs, internal::kRestorePollMs);
+        if (!mRestore.empty()) waitMs = std::min<int64_t>(waitMs, internal::kRestorePollMs);
         waitMs = std::min<int64_t>(waitMs, 1000 * 1000);
-        if (SDL_WaitEventTimeout(&e, static_cast<int>(waitMs)))
-            translate(e);
+        if (SDL_WaitEventTimeout(&e, static_cast<int>(waitMs))) translate(e);
     }
 }
 
-} // namespace
+}  // namespace
 
-SDL_Window* sdlWindowOf(const Backend& backend, WindowId id)
-{
+SDL_Window* sdlWindowOf(const Backend& backend, WindowId id) {
     const SdlBackend* sdl = dynamic_cast<const SdlBackend*>(&backend);
     return sdl ? sdl->windowOf(id) : nullptr;
 }
 
-std::unique_ptr<Backend> createSdl()
-{
+std::unique_ptr<Backend> createSdl() {
     // The program decides when to end: closing the last window is a Close
     // like any other, not an extra quit request as well.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     Uint32 wakeType = SDL_RegisterEvents(1);
-    if (wakeType == static_cast<Uint32>(-1))
-        wakeType = SDL_USEREVENT;
+    if (wakeType == static_cast<Uint32>(-1)) wakeType = SDL_USEREVENT;
     // Dropped files only once a window accepts them.
     SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
     return std::make_unique<SdlBackend>(wakeType);
 }
 
-std::unique_ptr<Backend> createFromSettings()
-{
+std::unique_ptr<Backend> createFromSettings() {
     const std::string backend = platform::ini::platformSetting("window", "backend", "headless");
     if (strcasecmp(backend.c_str(), "sdl") == 0) {
-        if (std::unique_ptr<Backend> sdl = createSdl())
-            return sdl;
+        if (std::unique_ptr<Backend> sdl = createSdl()) return sdl;
         fprintf(stderr, "window: SDL video cannot start (%s); using the headless back end\n", SDL_GetError());
     }
     return createHeadless();
 }
 
-} // namespace platform::window
+}  // namespace platform::window

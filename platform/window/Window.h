@@ -25,19 +25,19 @@ using WindowId = uint32_t;
 
 enum class EventType : uint8_t {
     None = 0,
-    Close,              // the user or the system asks the window to close
-    Destroy,            // the window is being destroyed (sent by destroyWindow)
-    ActivateApp,        // param1: 1 the program gains the focus, 0 loses it
-    Activate,           // param1: 0 inactive, 1 active, 2 active by a click
-    NcActivate,         // param1: 1 the frame shows active, 0 inactive
-    KillFocus,          // the window lost the keyboard focus
+    Close,  // the user or the system asks the window to close
+    Destroy,  // the window is being destroyed (sent by destroyWindow)
+    ActivateApp,  // param1: 1 the program gains the focus, 0 loses it
+    Activate,  // param1: 0 inactive, 1 active, 2 active by a click
+    NcActivate,  // param1: 1 the frame shows active, 0 inactive
+    KillFocus,  // the window lost the keyboard focus
     CaptionButtonDown,  // left button pressed on the caption
-    HitTest,            // the pointer moved over the window
-    Paint,              // the window must be drawn again
-    KeyDown,            // param1: key code
-    Restore,            // another copy of the program asked this window back
-    Request,            // param1, param2: the owner's own request code and value
-    Quit,               // param1: exit code; posted by postQuit, not for a window
+    HitTest,  // the pointer moved over the window
+    Paint,  // the window must be drawn again
+    KeyDown,  // param1: key code
+    Restore,  // another copy of the program asked this window back
+    Request,  // param1, param2: the owner's own request code and value
+    Quit,  // param1: exit code; posted by postQuit, not for a window
 };
 
 struct Event {
@@ -64,11 +64,11 @@ struct WindowDesc {
     // Size of the drawing area inside the frame.
     int32_t clientWidth = 0;
     int32_t clientHeight = 0;
-    WindowId owner = 0;       // stays above its owner; 0 for none
-    bool popup = false;       // no frame and no caption
-    bool systemMenu = true;   // caption buttons at all
+    WindowId owner = 0;  // stays above its owner; 0 for none
+    bool popup = false;  // no frame and no caption
+    bool systemMenu = true;  // caption buttons at all
     bool minimizeBox = true;  // a minimise button
-    bool closeBox = true;     // a working close button
+    bool closeBox = true;  // a working close button
 };
 
 // Answers an event sent or dispatched to a window.

@@ -16,39 +16,32 @@ namespace {
 // character outside [A-Za-z0-9._-] written as '_'. Abstract names have no
 // file permissions, so the user id keeps users apart and the receiver
 // checks the sender's credentials.
-bool socketAddress(const char* key, sockaddr_un* addr, socklen_t* length)
-{
-    if (!key || key[0] == '\0')
-        return false;
+bool socketAddress(const char* key, sockaddr_un* addr, socklen_t* length) {
+    if (!key || key[0] == '\0') return false;
     memset(addr, 0, sizeof *addr);
     addr->sun_family = AF_UNIX;
     char* path = addr->sun_path;
     const size_t capacity = sizeof addr->sun_path;
     // path[0] stays '\0': the abstract namespace.
-    const int prefix =
-        snprintf(path + 1, capacity - 1, "qel-restore-%u-", static_cast<unsigned>(getuid()));
-    if (prefix < 0 || static_cast<size_t>(prefix) >= capacity - 1)
-        return false;
+    const int prefix = snprintf(path + 1, capacity - 1, "qel-restore-%u-", static_cast<unsigned>(getuid()));
+    if (prefix < 0 || static_cast<size_t>(prefix) >= capacity - 1) return false;
     size_t n = 1 + static_cast<size_t>(prefix);
     for (const char* p = key; *p != '\0'; ++p) {
-        if (n >= capacity)
-            return false;
+        if (n >= capacity) return false;
         const char c = *p;
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == '.' || c == '_' || c == '-';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+            c == '_' || c == '-';
         path[n++] = ok ? c : '_';
     }
     *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + n);
     return true;
 }
 
-} // namespace
+}  // namespace
 
-std::vector<WindowId> destroyOrder(WindowId root, const std::map<WindowId, WindowId>& ownerOf)
-{
+std::vector<WindowId> destroyOrder(WindowId root, const std::map<WindowId, WindowId>& ownerOf) {
     std::vector<WindowId> order;
-    if (ownerOf.find(root) == ownerOf.end())
-        return order;
+    if (ownerOf.find(root) == ownerOf.end()) return order;
     // Walk down with an explicit stack: (window, children already pushed).
     std::vector<std::pair<WindowId, bool>> stack{{root, false}};
     while (!stack.empty()) {
@@ -64,31 +57,23 @@ std::vector<WindowId> destroyOrder(WindowId root, const std::map<WindowId, Windo
         // comes out first.
         std::vector<WindowId> children;
         for (const auto& [id, owner] : ownerOf)
-            if (owner == parent && id != parent)
-                children.push_back(id);
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            stack.push_back({*it, false});
+            if (owner == parent && id != parent) children.push_back(id);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, false});
     }
     return order;
 }
 
-RestoreListener::~RestoreListener()
-{
-    if (mFd >= 0)
-        close(mFd);
+RestoreListener::~RestoreListener() {
+    if (mFd >= 0) close(mFd);
 }
 
-bool RestoreListener::listen(const char* key)
-{
-    if (mFd >= 0)
-        return false;
+bool RestoreListener::listen(const char* key) {
+    if (mFd >= 0) return false;
     sockaddr_un addr;
     socklen_t length = 0;
-    if (!socketAddress(key, &addr, &length))
-        return false;
+    if (!socketAddress(key, &addr, &length)) return false;
     const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     const int on = 1;
     if (setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
         bind(fd, reinterpret_cast<const sockaddr*>(&addr), length) != 0) {
@@ -99,10 +84,8 @@ bool RestoreListener::listen(const char* key)
     return true;
 }
 
-uint32_t RestoreListener::drain()
-{
-    if (mFd < 0)
-        return 0;
+uint32_t RestoreListener::drain() {
+    if (mFd < 0) return 0;
     uint32_t count = 0;
     for (;;) {
         char data[64];
@@ -115,8 +98,7 @@ uint32_t RestoreListener::drain()
         msg.msg_controllen = sizeof control;
         const ssize_t got = recvmsg(mFd, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
         if (got < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             break;  // EAGAIN: nothing more waiting
         }
         bool fromUser = false;
@@ -128,27 +110,22 @@ uint32_t RestoreListener::drain()
                 fromUser = cred.uid == getuid();
             }
         }
-        if (fromUser)
-            ++count;
+        if (fromUser) ++count;
     }
     return count;
 }
 
-bool sendRestore(const char* key)
-{
+bool sendRestore(const char* key) {
     sockaddr_un addr;
     socklen_t length = 0;
-    if (!socketAddress(key, &addr, &length))
-        return false;
+    if (!socketAddress(key, &addr, &length)) return false;
     const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     bool reached = false;
     if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), length) == 0) {
         static const char kRequest[] = "restore";
         ssize_t sent;
-        do
-            sent = send(fd, kRequest, sizeof kRequest - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+        do sent = send(fd, kRequest, sizeof kRequest - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
         while (sent < 0 && errno == EINTR);
         // A full queue still means a window listens; it has requests waiting.
         reached = sent >= 0 || errno == EAGAIN || errno == EWOULDBLOCK;
@@ -157,17 +134,14 @@ bool sendRestore(const char* key)
     return reached;
 }
 
-bool RestoreListeners::add(WindowId window, const char* key)
-{
+bool RestoreListeners::add(WindowId window, const char* key) {
     auto listener = std::make_unique<RestoreListener>();
-    if (!listener->listen(key))
-        return false;
+    if (!listener->listen(key)) return false;
     mEntries.push_back({window, std::move(listener)});
     return true;
 }
 
-void RestoreListeners::remove(WindowId window)
-{
+void RestoreListeners::remove(WindowId window) {
     for (auto it = mEntries.begin(); it != mEntries.end();) {
         if (it->window == window)
             it = mEntries.erase(it);
@@ -176,13 +150,11 @@ void RestoreListeners::remove(WindowId window)
     }
 }
 
-std::vector<WindowId> RestoreListeners::poll()
-{
+std::vector<WindowId> RestoreListeners::poll() {
     std::vector<WindowId> windows;
     for (const Entry& e : mEntries)
-        for (uint32_t n = e.listener->drain(); n > 0; --n)
-            windows.push_back(e.window);
+        for (uint32_t n = e.listener->drain(); n > 0; --n) windows.push_back(e.window);
     return windows;
 }
 
-} // namespace platform::window::internal
+}  // namespace platform::window::internal

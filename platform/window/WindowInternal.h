@@ -60,4 +60,4 @@ private:
 // How long a waitEvent sleeps at most between looks at the restore sockets.
 constexpr uint32_t kRestorePollMs = 10;
 
-} // namespace platform::window::internal
+}  // namespace platform::window::internal

@@ -3,8 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <stdarg.h>
 #include <pty.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/ioctl.h>
@@ -23,16 +23,14 @@ constexpr uint32_t kInvertMask = 0x36360000u;
 constexpr size_t kMaxPendingText = 4096;
 constexpr int kFaultKinds = 9;
 
-uint64_t monotonicMs()
-{
+uint64_t monotonicMs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
 }
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...)
-{
+std::string format(const char* fmt, ...) {
     char buf[256];
     va_list args;
     va_start(args, fmt);
@@ -41,23 +39,17 @@ std::string format(const char* fmt, ...)
     return std::string(buf, n < 0 ? 0 : (size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1));
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
 // "NN:hex,hex,..." as the center sends it; false when the line is no
 // command line.
-bool parseCommandLine(const std::string& line, std::string* name, uint32_t* values, int* count)
-{
-    if (line.size() < 3 || line[2] != ':')
-        return false;
+bool parseCommandLine(const std::string& line, std::string* name, uint32_t* values, int* count) {
+    if (line.size() < 3 || line[2] != ':') return false;
     *name = line.substr(0, 2);
     *count = 0;
     size_t i = 3;
@@ -68,20 +60,18 @@ bool parseCommandLine(const std::string& line, std::string* name, uint32_t* valu
             v = v > 0x0FFFFFFFu ? 0xFFFFFFFFu : (v << 4) | uint32_t(d);
             any = true;
         }
-        if (!any)
-            break;
+        if (!any) break;
         values[(*count)++] = v;
-        if (i >= line.size() || line[i] != ',')
-            break;
+        if (i >= line.size() || line[i] != ',') break;
         ++i;
     }
     return true;
 }
 
-} // namespace
+}  // namespace
 
 struct BoardSim::Board {
-    int master = -1;    // the board's side
+    int master = -1;  // the board's side
     int terminal = -1;  // kept open: the center's side never hangs up on the board
     std::string path;
     std::string name;
@@ -93,10 +83,10 @@ struct BoardSim::Board {
     bool versionRequest = false;
     std::vector<std::string> commands;
 
-    std::string out;       // bytes waiting for the line
+    std::string out;  // bytes waiting for the line
     std::string deferred;  // second half of a split answer made in this frame
-    std::string carry;     // ... and of the one made in the frame before, sent first
-    std::string raw;       // scripted bytes for the next step
+    std::string carry;  // ... and of the one made in the frame before, sent first
+    std::string raw;  // scripted bytes for the next step
     std::string lastAnswer;
     uint32_t deliverTarget = 0;
     bool deliverWait = false;
@@ -111,41 +101,33 @@ struct BoardSim::Board {
     bool silent = false;
     uint32_t faults[kFaultKinds] = {};
 
-    bool take(BoardFault f)
-    {
+    bool take(BoardFault f) {
         uint32_t& n = faults[int(f)];
-        if (n == 0)
-            return false;
+        if (n == 0) return false;
         --n;
         return true;
     }
 };
 
-BoardSim::BoardSim(uint32_t seed) : mRandom(seed ? seed : 1)
-{
+BoardSim::BoardSim(uint32_t seed) : mRandom(seed ? seed : 1) {
     for (int i = 0; i < kBoards; ++i) {
         mBoards[i] = new Board();
         mBoards[i]->name = i == 0 ? "QELA" : "QELB";
     }
 }
 
-BoardSim::~BoardSim()
-{
+BoardSim::~BoardSim() {
     for (Board* b : mBoards) {
-        if (b->master >= 0)
-            ::close(b->master);
-        if (b->terminal >= 0)
-            ::close(b->terminal);
+        if (b->master >= 0) ::close(b->master);
+        if (b->terminal >= 0) ::close(b->terminal);
         delete b;
     }
 }
 
-bool BoardSim::open()
-{
+bool BoardSim::open() {
     for (Board* b : mBoards) {
         char name[128];
-        if (openpty(&b->master, &b->terminal, name, nullptr, nullptr) != 0)
-            return false;
+        if (openpty(&b->master, &b->terminal, name, nullptr, nullptr) != 0) return false;
         b->path = name;
         fcntl(b->master, F_SETFL, fcntl(b->master, F_GETFL) | O_NONBLOCK);
         fcntl(b->master, F_SETFD, FD_CLOEXEC);
@@ -161,114 +143,89 @@ bool BoardSim::open()
     return true;
 }
 
-BoardSim::Board* BoardSim::board(int index) const
-{
+BoardSim::Board* BoardSim::board(int index) const {
     return index >= 1 && index <= kBoards ? mBoards[index - 1] : nullptr;
 }
 
-const std::string& BoardSim::devicePath(int index) const
-{
+const std::string& BoardSim::devicePath(int index) const {
     static const std::string kNone;
     const Board* b = board(index);
     return b ? b->path : kNone;
 }
 
-uint64_t BoardSim::receivedCount(int index) const
-{
+uint64_t BoardSim::receivedCount(int index) const {
     const Board* b = board(index);
     return b ? b->received : 0;
 }
 
-const std::string& BoardSim::receivedLog(int index) const
-{
+const std::string& BoardSim::receivedLog(int index) const {
     static const std::string kNone;
     const Board* b = board(index);
     return b ? b->receivedLog : kNone;
 }
 
-const std::string& BoardSim::sentLog(int index) const
-{
+const std::string& BoardSim::sentLog(int index) const {
     static const std::string kNone;
     const Board* b = board(index);
     return b ? b->sentLog : kNone;
 }
 
-void BoardSim::clearLogs()
-{
+void BoardSim::clearLogs() {
     for (Board* b : mBoards) {
         b->receivedLog.clear();
         b->sentLog.clear();
     }
 }
 
-uint32_t BoardSim::requestCount(int index) const
-{
+uint32_t BoardSim::requestCount(int index) const {
     const Board* b = board(index);
     return b ? b->requests : 0;
 }
 
-uint32_t BoardSim::versionRequestCount(int index) const
-{
+uint32_t BoardSim::versionRequestCount(int index) const {
     const Board* b = board(index);
     return b ? b->versionRequests : 0;
 }
 
-uint32_t BoardSim::badNoticeCount(int index) const
-{
+uint32_t BoardSim::badNoticeCount(int index) const {
     const Board* b = board(index);
     return b ? b->badNotices : 0;
 }
 
-void BoardSim::inject(int index, BoardFault fault, uint32_t times)
-{
-    if (Board* b = board(index))
-        b->faults[int(fault)] += times;
+void BoardSim::inject(int index, BoardFault fault, uint32_t times) {
+    if (Board* b = board(index)) b->faults[int(fault)] += times;
 }
 
-void BoardSim::setBoardName(int index, const char* name)
-{
-    if (Board* b = board(index))
-        b->name = name ? name : "";
+void BoardSim::setBoardName(int index, const char* name) {
+    if (Board* b = board(index)) b->name = name ? name : "";
 }
 
-void BoardSim::setSilent(int index, bool silent)
-{
-    if (Board* b = board(index))
-        b->silent = silent;
+void BoardSim::setSilent(int index, bool silent) {
+    if (Board* b = board(index)) b->silent = silent;
 }
 
-void BoardSim::setErrorCode(int index, uint32_t code)
-{
-    if (index >= 1 && index <= kBoards)
-        mField.errorCode[index] = code;
+void BoardSim::setErrorCode(int index, uint32_t code) {
+    if (index >= 1 && index <= kBoards) mField.errorCode[index] = code;
 }
 
-void BoardSim::dropBall(uint8_t pocket)
-{
-    if (pocket > 20)
-        return;
+void BoardSim::dropBall(uint8_t pocket) {
+    if (pocket > 20) return;
     mField.pocketPulse[pocket] = 6;
     mEvents.push_back({pocket, uint32_t(mFrame & 0xFFFF), 0});
 }
 
-void BoardSim::sendRaw(int index, const std::string& bytes)
-{
-    if (Board* b = board(index))
-        b->raw += bytes;
+void BoardSim::sendRaw(int index, const std::string& bytes) {
+    if (Board* b = board(index)) b->raw += bytes;
 }
 
-void BoardSim::hangUp(int index)
-{
+void BoardSim::hangUp(int index) {
     Board* b = board(index);
-    if (!b)
-        return;
-    if (b->master >= 0)
-        ::close(b->master);
+    if (!b) return;
+    if (b->master >= 0) ::close(b->master);
     b->master = -1;
 }
 
-uint32_t BoardSim::random()
-{
+uint32_t BoardSim::random() {
     // xorshift32
     uint32_t x = mRandom;
     x ^= x << 13;
@@ -280,8 +237,7 @@ uint32_t BoardSim::random()
 
 // ---- Frames ----
 
-void BoardSim::step()
-{
+void BoardSim::step() {
     for (int i = 0; i < kBoards; ++i) {
         Board& b = *mBoards[i];
         b.deliverWait = false;
@@ -289,60 +245,49 @@ void BoardSim::step()
         b.carry += b.raw;
         b.deferred.clear();
         b.raw.clear();
-        if (b.master < 0)
-            continue;
+        if (b.master < 0) continue;
         readBoard(b);
         processLines(i + 1, b);
     }
     advance();
     for (Board* b : mBoards) {
-        if (b->master >= 0)
-            writePending(*b);
+        if (b->master >= 0) writePending(*b);
     }
     ++mFrame;
 }
 
-void BoardSim::readBoard(Board& b)
-{
+void BoardSim::readBoard(Board& b) {
     char buf[4096];
     for (;;) {
         const ssize_t n = ::read(b.master, buf, sizeof buf);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         b.received += uint64_t(n);
         b.receivedLog.append(buf, size_t(n));
         b.rx.append(buf, size_t(n));
     }
 }
 
-bool BoardSim::waitReceived(int index, uint64_t total, uint32_t timeoutMs)
-{
+bool BoardSim::waitReceived(int index, uint64_t total, uint32_t timeoutMs) {
     Board* b = board(index);
-    if (!b || b->master < 0)
-        return false;
+    if (!b || b->master < 0) return false;
     const uint64_t end = monotonicMs() + timeoutMs;
     while (b->received < total) {
         const uint64_t now = monotonicMs();
-        if (now >= end)
-            return false;
+        if (now >= end) return false;
         pollfd p{b->master, POLLIN, 0};
-        if (::poll(&p, 1, int(end - now)) <= 0)
-            continue;
+        if (::poll(&p, 1, int(end - now)) <= 0) continue;
         readBoard(*b);
     }
     return true;
 }
 
-bool BoardSim::waitDelivered(uint32_t timeoutMs)
-{
+bool BoardSim::waitDelivered(uint32_t timeoutMs) {
     const uint64_t end = monotonicMs() + timeoutMs;
     for (Board* b : mBoards) {
         while (b->deliverWait) {
             int queued = 0;
-            if (ioctl(b->terminal, FIONREAD, &queued) == 0 && uint32_t(queued) >= b->deliverTarget)
-                break;
-            if (monotonicMs() >= end)
-                return false;
+            if (ioctl(b->terminal, FIONREAD, &queued) == 0 && uint32_t(queued) >= b->deliverTarget) break;
+            if (monotonicMs() >= end) return false;
             // The terminal's input is filled asynchronously; look again shortly.
             timespec pause{0, 100000};
             nanosleep(&pause, nullptr);
@@ -351,18 +296,15 @@ bool BoardSim::waitDelivered(uint32_t timeoutMs)
     return true;
 }
 
-void BoardSim::processLines(int index, Board& b)
-{
+void BoardSim::processLines(int index, Board& b) {
     size_t start = 0;
     for (;;) {
         const size_t nl = b.rx.find('\n', start);
-        if (nl == std::string::npos)
-            break;
+        if (nl == std::string::npos) break;
         std::string line;
         for (size_t i = start; i < nl; ++i) {
             const char c = b.rx[i];
-            if (c != '\r' && c != '\0' && c != kEtx)
-                line += c;
+            if (c != '\r' && c != '\0' && c != kEtx) line += c;
         }
         start = nl + 1;
 
@@ -371,8 +313,7 @@ void BoardSim::processLines(int index, Board& b)
             b.versionRequest = line == "/V";
             b.commands.clear();
         } else if (line == "/E") {
-            if (b.inFrame)
-                answer(index, b);
+            if (b.inFrame) answer(index, b);
             b.inFrame = false;
         } else if (line == ":Data form is BAD.") {
             ++b.badNotices;
@@ -381,14 +322,11 @@ void BoardSim::processLines(int index, Board& b)
         }
     }
     b.rx.erase(0, start);
-    if (b.rx.size() > kMaxPendingText)
-        b.rx.clear();  // a line that never ends
+    if (b.rx.size() > kMaxPendingText) b.rx.clear();  // a line that never ends
 }
 
-void BoardSim::answer(int index, Board& b)
-{
-    if (b.silent || b.take(BoardFault::Silence))
-        return;  // the request was never heard
+void BoardSim::answer(int index, Board& b) {
+    if (b.silent || b.take(BoardFault::Silence)) return;  // the request was never heard
     ++b.requests;
     std::string frame;
     if (b.versionRequest) {
@@ -400,13 +338,11 @@ void BoardSim::answer(int index, Board& b)
     sendAnswer(b, frame);
 }
 
-std::string BoardSim::versionFrame(const Board& b) const
-{
+std::string BoardSim::versionFrame(const Board& b) const {
     return "/S\r\nV:" + b.name + "\r\n" + b.version + "\r\n" + format("%x", b.number) + "\r\n/E\r\n" + kEtx;
 }
 
-std::string BoardSim::reportFrame(int index, Board& b)
-{
+std::string BoardSim::reportFrame(int index, Board& b) {
     std::string out = "/S\r\n";
     if (b.take(BoardFault::MalformedLines)) {
         // Lines a parser must pass over: no colon, a colon in the wrong
@@ -419,15 +355,12 @@ std::string BoardSim::reportFrame(int index, Board& b)
         std::string name;
         uint32_t v[8] = {};
         int count = 0;
-        if (!parseCommandLine(line, &name, v, &count))
-            continue;
-        if (name == (index == 1 ? "E1" : "E2"))
-            sawError = true;
+        if (!parseCommandLine(line, &name, v, &count)) continue;
+        if (name == (index == 1 ? "E1" : "E2")) sawError = true;
         applyCommand(index, b, name, v, count, out);
     }
     const uint32_t code = mField.errorCode[index];
-    if (code != 0 && !sawError)
-        out += format("E%d:0,0,%x\r\n", index, code);
+    if (code != 0 && !sawError) out += format("E%d:0,0,%x\r\n", index, code);
     if (index == 1) {
         out += board1Switches();
     } else {
@@ -439,18 +372,15 @@ std::string BoardSim::reportFrame(int index, Board& b)
     return out;
 }
 
-void BoardSim::applyCommand(int index, Board&, const std::string& name, const uint32_t* v, int, std::string& out)
-{
+void BoardSim::applyCommand(int index, Board&, const std::string& name, const uint32_t* v, int, std::string& out) {
     BoardPlayfield& f = mField;
     const bool poll = v[0] == 0 && v[1] == 0;
     if (index == 1) {
         if (name == "KR") {
-            if (!poll && (v[0] != f.turntableOp || v[1] != f.turntableArg))
-                applyTurntable(v[0], v[1]);
+            if (!poll && (v[0] != f.turntableOp || v[1] != f.turntableArg)) applyTurntable(v[0], v[1]);
             out += format("KR:%x,%x,%x,%x,0,0\r\n", f.turntableOp, f.turntableArg, f.turntableState, f.launched);
         } else if (name == "KS") {
-            if (v[0] == 1)
-                f.level = v[1] & 15;
+            if (v[0] == 1) f.level = v[1] & 15;
             out += format("KS:%x,%x,0\r\n", v[0], v[1]);
         } else if (name == "ME") {
             if (!poll && (v[0] != f.meterMode || v[1] != f.meterBatch)) {
@@ -460,12 +390,10 @@ void BoardSim::applyCommand(int index, Board&, const std::string& name, const ui
             }
             out += format("ME:%x,%x,%x\r\n", f.meterMode, f.meterBatch, f.meterRemaining);
         } else if (name == "E1") {
-            if (v[0] == 0 && v[1] != 0 && v[1] == f.errorCode[1])
-                f.errorCode[1] = 0;  // the center resets the error
+            if (v[0] == 0 && v[1] != 0 && v[1] == f.errorCode[1]) f.errorCode[1] = 0;  // the center resets the error
             out += format("E1:%x,%x,%x\r\n", v[0], v[1], f.errorCode[1]);
         } else if (name == "KM") {
-            if (v[0] == 1 && v[1] <= 2)
-                f.stirDirection = v[1];
+            if (v[0] == 1 && v[1] <= 2) f.stirDirection = v[1];
             out += format("KM:%x,%x\r\n", v[0], f.stirDirection);
         }
     } else {
@@ -485,8 +413,7 @@ void BoardSim::applyCommand(int index, Board&, const std::string& name, const ui
             }
             out += format("LX:%x,%x\r\n", v[0], v[1]);
         } else if (name == "E2") {
-            if (v[0] == 0 && v[1] != 0 && v[1] == f.errorCode[2])
-                f.errorCode[2] = 0;
+            if (v[0] == 0 && v[1] != 0 && v[1] == f.errorCode[2]) f.errorCode[2] = 0;
             out += format("E2:%x,%x,%x\r\n", v[0], v[1], f.errorCode[2]);
         } else if (name == "BX") {
             out += pocketEventLine(v[0], *mBoards[1]);
@@ -494,26 +421,21 @@ void BoardSim::applyCommand(int index, Board&, const std::string& name, const ui
     }
 }
 
-std::string BoardSim::pocketEventLine(uint32_t ack, Board& b)
-{
+std::string BoardSim::pocketEventLine(uint32_t ack, Board& b) {
     // The center acknowledges the last event it accepted; the head event
     // leaves the queue once its number comes back.
-    if (mHeadSent && ack == mHeadSequence && !mEvents.empty())
-        mEvents.pop_front();
+    if (mHeadSent && ack == mHeadSequence && !mEvents.empty()) mEvents.pop_front();
     mHeadSent = false;
-    if (mEvents.empty())
-        return "BX:@,0,0,10,0\r\n";  // 0x10: nothing to report
+    if (mEvents.empty()) return "BX:@,0,0,10,0\r\n";  // 0x10: nothing to report
     uint32_t sequence = ack < 16 ? (ack + 1) % 16 : 0;
-    if (b.take(BoardFault::WrongSequence))
-        sequence = (sequence + 7) % 16;
+    if (b.take(BoardFault::WrongSequence)) sequence = (sequence + 7) % 16;
     mHeadSent = true;
     mHeadSequence = sequence;
     const Event& e = mEvents.front();
     return format("BX:%c,%x,%x,%x,0\r\n", char('A' + e.pocket), e.t1, e.t2, sequence);
 }
 
-std::string BoardSim::board1Switches()
-{
+std::string BoardSim::board1Switches() {
     // Active-low sensors report inverted levels, so their raw rising and
     // falling edges are the other way round.
     const BoardPlayfield& f = mField;
@@ -521,59 +443,45 @@ std::string BoardSim::board1Switches()
     const uint32_t rawRise = (f.rise & ~m) | (f.fall & m);
     const uint32_t rawFall = (f.fall & ~m) | (f.rise & m);
     uint32_t outputs = (f.level & 15) << 3;
-    if (f.turntableState == 9 && f.launched < f.turntableArg)
-        outputs |= 1u;  // ball lifter motor
-    if (f.stirDirection == 1)
-        outputs |= 1u << 1;
-    if (f.stirDirection == 2)
-        outputs |= 1u << 7;
-    if (f.turntableState >= 5 && f.turntableState <= 10)
-        outputs |= 1u << 2;  // turntable motor
+    if (f.turntableState == 9 && f.launched < f.turntableArg) outputs |= 1u;  // ball lifter motor
+    if (f.stirDirection == 1) outputs |= 1u << 1;
+    if (f.stirDirection == 2) outputs |= 1u << 7;
+    if (f.turntableState >= 5 && f.turntableState <= 10) outputs |= 1u << 2;  // turntable motor
     const std::string line = format("SW:%x,%x,%x,%x,0,0\r\n", f.levels ^ m, rawRise, rawFall, outputs);
     mField.rise = 0;
     mField.fall = 0;
     return line;
 }
 
-uint32_t BoardSim::board2Word5() const
-{
+uint32_t BoardSim::board2Word5() const {
     const BoardPlayfield& f = mField;
     uint32_t w = 1u << 31;  // status good
     for (uint32_t p = 0; p < 18; ++p) {
-        if (f.pocketPulse[p])
-            w |= 1u << (p < 15 ? p : p + 1);
+        if (f.pocketPulse[p]) w |= 1u << (p < 15 ? p : p + 1);
     }
     for (uint32_t n = 0; n < 3; ++n) {
-        if (f.pocketPulse[18 + n])
-            w |= 1u << (19 + 3 * n);
+        if (f.pocketPulse[18 + n]) w |= 1u << (19 + 3 * n);
         w |= (f.luckyReached & (1u << n)) ? 1u << (20 + 3 * n) : 1u << (21 + 3 * n);
     }
     w |= (f.luckyReached & 8u) ? 1u << 28 : 1u << 29;
     return w;
 }
 
-std::string BoardSim::board2Switches() const
-{
-    return format("SX:%x,0,0\r\n", board2Word5());
-}
+std::string BoardSim::board2Switches() const { return format("SX:%x,0,0\r\n", board2Word5()); }
 
-void BoardSim::sendAnswer(Board& b, const std::string& clean)
-{
+void BoardSim::sendAnswer(Board& b, const std::string& clean) {
     std::string frame = clean;
     if (b.take(BoardFault::EndWithoutStart))
         frame = std::string("KR:0,0\r\n") + kEtx;
     else if (b.take(BoardFault::OverlongLine))
         frame = std::string(1200, 'x');
-    if (b.take(BoardFault::TwoFrames))
-        frame = b.lastAnswer + frame;
-    if (b.take(BoardFault::Garbage))
-        frame = "\x01#~noise~\xfe\xfd \t*&%" + frame;
+    if (b.take(BoardFault::TwoFrames)) frame = b.lastAnswer + frame;
+    if (b.take(BoardFault::Garbage)) frame = "\x01#~noise~\xfe\xfd \t*&%" + frame;
     if (b.take(BoardFault::NulBytes)) {
         std::string spaced;
         for (size_t i = 0; i < frame.size(); ++i) {
             spaced += frame[i];
-            if (i % 3 == 0)
-                spaced += '\0';
+            if (i % 3 == 0) spaced += '\0';
         }
         frame = spaced;
     }
@@ -586,15 +494,13 @@ void BoardSim::sendAnswer(Board& b, const std::string& clean)
     b.out += frame;
 }
 
-void BoardSim::writePending(Board& b)
-{
+void BoardSim::writePending(Board& b) {
     // The second half of last frame's split answer goes out now, ahead of
     // anything new.
     std::string pending = b.carry + b.out;
     b.carry.clear();
     b.out.clear();
-    if (pending.empty())
-        return;
+    if (pending.empty()) return;
     int queued = 0;
     ioctl(b.terminal, FIONREAD, &queued);
     size_t done = 0;
@@ -604,8 +510,7 @@ void BoardSim::writePending(Board& b)
             done += size_t(n);
             continue;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         break;  // the line is full: the rest goes first in the next frame
     }
     b.sentLog.append(pending, 0, done);
@@ -616,37 +521,34 @@ void BoardSim::writePending(Board& b)
 
 // ---- Playfield ----
 
-void BoardSim::applyTurntable(uint32_t op, uint32_t arg)
-{
+void BoardSim::applyTurntable(uint32_t op, uint32_t arg) {
     BoardPlayfield& f = mField;
     f.turntableOp = op;
     f.turntableArg = arg;
     switch (op) {
-    case 0: f.turntableState = 1; break;
-    case 5:
-        f.turntableState = 5;
-        f.stateTimer = 60;
-        f.launched = 0;
-        break;
-    case 8: f.turntableState = 8; break;
-    case 9:
-        f.turntableState = arg == 0 ? 10 : 9;
-        f.launchTimer = 0;
-        break;
-    case 11:
-        f.turntableState = 11;
-        f.stateTimer = 120;
-        f.launched = 0;
-        break;
-    default:
-        if (op >= 12 && op <= 17)
-            f.turntableState = op;
-        break;
+        case 0: f.turntableState = 1; break;
+        case 5:
+            f.turntableState = 5;
+            f.stateTimer = 60;
+            f.launched = 0;
+            break;
+        case 8: f.turntableState = 8; break;
+        case 9:
+            f.turntableState = arg == 0 ? 10 : 9;
+            f.launchTimer = 0;
+            break;
+        case 11:
+            f.turntableState = 11;
+            f.stateTimer = 120;
+            f.launched = 0;
+            break;
+        default:
+            if (op >= 12 && op <= 17) f.turntableState = op;
+            break;
     }
 }
 
-void BoardSim::advance()
-{
+void BoardSim::advance() {
     BoardPlayfield& f = mField;
 
     // Turntable.
@@ -667,8 +569,7 @@ void BoardSim::advance()
         f.falling.push_back({90, pocket});
     }
     const bool turning = f.turntableState >= 5 && f.turntableState <= 10;
-    if (turning)
-        f.angle = (f.angle + 3) % 360;
+    if (turning) f.angle = (f.angle + 3) % 360;
 
     // Sensor levels of board 1.
     uint32_t levels = 0;
@@ -676,15 +577,11 @@ void BoardSim::advance()
         levels |= 1u;  // lifter rotation
     if (f.stirDirection != 0) {
         ++f.stirTimer;
-        if ((f.stirTimer / 45) % 2 == 1)
-            levels |= 1u << 3;
+        if ((f.stirTimer / 45) % 2 == 1) levels |= 1u << 3;
     }
-    if (f.angle < 6)
-        levels |= 1u << 7;  // position A
-    if (f.angle >= 120 && f.angle < 126)
-        levels |= 1u << 9;  // position B
-    if (f.angle >= 240 && f.angle < 246)
-        levels |= 1u << 10;  // position C
+    if (f.angle < 6) levels |= 1u << 7;  // position A
+    if (f.angle >= 120 && f.angle < 126) levels |= 1u << 9;  // position B
+    if (f.angle >= 240 && f.angle < 246) levels |= 1u << 10;  // position C
     f.rise |= levels & ~f.levels;
     f.fall |= f.levels & ~levels;
     f.levels = levels;
@@ -697,20 +594,17 @@ void BoardSim::advance()
     }
 
     // Lucky lifters and cover.
-    if (f.luckyTimer > 0 && --f.luckyTimer == 0)
-        f.luckyReached = f.luckyValue;
+    if (f.luckyTimer > 0 && --f.luckyTimer == 0) f.luckyReached = f.luckyValue;
 
     // Balls.
     for (uint32_t& p : f.pocketPulse) {
-        if (p > 0)
-            --p;
+        if (p > 0) --p;
     }
     while (!f.falling.empty() && f.falling.front().frames <= 1) {
         dropBall(f.falling.front().pocket);
         f.falling.pop_front();
     }
-    for (BoardPlayfield::Ball& ball : f.falling)
-        --ball.frames;
+    for (BoardPlayfield::Ball& ball : f.falling) --ball.frames;
 }
 
-} // namespace tools
+}  // namespace tools

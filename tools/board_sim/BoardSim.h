@@ -24,21 +24,21 @@ namespace tools {
 
 // Ways a board can misbehave; each applies to the board's next answers.
 enum class BoardFault : uint8_t {
-    Silence,          // no answer at all
-    Garbage,          // line noise (no '/', no ETX) in front of the answer
-    MalformedLines,   // the answer carries broken lines among its good ones
-    NulBytes,         // NUL bytes between the answer's bytes
-    SplitFrame,       // the answer goes out in two halves, one frame apart
-    TwoFrames,        // the previous answer and this one in a single write
+    Silence,  // no answer at all
+    Garbage,  // line noise (no '/', no ETX) in front of the answer
+    MalformedLines,  // the answer carries broken lines among its good ones
+    NulBytes,  // NUL bytes between the answer's bytes
+    SplitFrame,  // the answer goes out in two halves, one frame apart
+    TwoFrames,  // the previous answer and this one in a single write
     EndWithoutStart,  // a frame end without the "/S" ... "/E" outline instead of the answer
-    OverlongLine,     // 1,200 characters without a line or frame end instead of the answer
-    WrongSequence,    // the next pocket event goes out with a wrong sequence number
+    OverlongLine,  // 1,200 characters without a line or frame end instead of the answer
+    WrongSequence,  // the next pocket event goes out with a wrong sequence number
 };
 
 // The playfield behind the two boards.
 struct BoardPlayfield {
     // Board 1
-    uint32_t turntableOp = 0;   // last operation received (KR)
+    uint32_t turntableOp = 0;  // last operation received (KR)
     uint32_t turntableArg = 0;  // its argument
     uint32_t turntableState = 0;
     uint32_t stateTimer = 0;
@@ -53,8 +53,8 @@ struct BoardPlayfield {
     uint32_t meterRemaining = 0;
     uint32_t meterTimer = 0;
     uint64_t meterCount = 0;  // pulses driven in all
-    uint32_t levels = 0;      // board 1 sensor levels (logical)
-    uint32_t rise = 0;        // edges since the last report
+    uint32_t levels = 0;  // board 1 sensor levels (logical)
+    uint32_t rise = 0;  // edges since the last report
     uint32_t fall = 0;
     // Board 2
     uint32_t luckyMode = 0;
@@ -160,4 +160,4 @@ private:
     uint32_t mRandom;
 };
 
-} // namespace tools
+}  // namespace tools

@@ -19,33 +19,25 @@ namespace {
 
 volatile sig_atomic_t sStop = 0;
 
-void onSignal(int)
-{
-    sStop = 1;
-}
+void onSignal(int) { sStop = 1; }
 
-bool parseNumber(const char* text, unsigned long long* out)
-{
-    if (!text || !*text)
-        return false;
+bool parseNumber(const char* text, unsigned long long* out) {
+    if (!text || !*text) return false;
     char* end = nullptr;
     errno = 0;
     const unsigned long long v = strtoull(text, &end, 10);
-    if (errno != 0 || *end != '\0' || text[0] == '-')
-        return false;
+    if (errno != 0 || *end != '\0' || text[0] == '-') return false;
     *out = v;
     return true;
 }
 
-int usage()
-{
+int usage() {
     fprintf(stderr, "usage: board_sim [--seed N] [--frames N] [--verbose]\n");
     return 2;
 }
 
 // Control bytes shown as escapes, so a transcript stays on one line.
-std::string printable(const std::string& bytes)
-{
+std::string printable(const std::string& bytes) {
     std::string out;
     for (unsigned char c : bytes) {
         if (c == '\r')
@@ -62,21 +54,18 @@ std::string printable(const std::string& bytes)
     return out;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     unsigned long long seed = 1;
     unsigned long long frames = 0;
     bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (strcmp(a, "--seed") == 0 && i + 1 < argc) {
-            if (!parseNumber(argv[++i], &seed) || seed > 0xFFFFFFFFull)
-                return usage();
+            if (!parseNumber(argv[++i], &seed) || seed > 0xFFFFFFFFull) return usage();
         } else if (strcmp(a, "--frames") == 0 && i + 1 < argc) {
-            if (!parseNumber(argv[++i], &frames))
-                return usage();
+            if (!parseNumber(argv[++i], &frames)) return usage();
         } else if (strcmp(a, "--verbose") == 0) {
             verbose = true;
         } else {
@@ -108,9 +97,11 @@ int main(int argc, char** argv)
         if (verbose) {
             for (int b = 1; b <= tools::BoardSim::kBoards; ++b) {
                 if (!sim.receivedLog(b).empty())
-                    printf("%llu COM%d < %s\n", (unsigned long long)sim.frameCount(), b, printable(sim.receivedLog(b)).c_str());
+                    printf("%llu COM%d < %s\n", (unsigned long long)sim.frameCount(), b,
+                           printable(sim.receivedLog(b)).c_str());
                 if (!sim.sentLog(b).empty())
-                    printf("%llu COM%d > %s\n", (unsigned long long)sim.frameCount(), b, printable(sim.sentLog(b)).c_str());
+                    printf("%llu COM%d > %s\n", (unsigned long long)sim.frameCount(), b,
+                           printable(sim.sentLog(b)).c_str());
             }
             fflush(stdout);
         }
@@ -122,8 +113,7 @@ int main(int argc, char** argv)
             ++next.tv_sec;
         }
         // A signal ends the sleep early; the loop then sees the stop flag.
-        while (!sStop && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
-        }
+        while (!sStop && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {}
     }
     printf("board_sim: stopped after %llu frames\n", (unsigned long long)sim.frameCount());
     return 0;

@@ -31,10 +31,14 @@ std::string printable(std::string_view s) {
 }
 
 bool parseSet(std::string_view s, ClassSet& set) {
-    if (s == "engine") set = ClassSet::Engine;
-    else if (s == "common") set = ClassSet::Common;
-    else if (s == "satellite") set = ClassSet::Satellite;
-    else return false;
+    if (s == "engine")
+        set = ClassSet::Engine;
+    else if (s == "common")
+        set = ClassSet::Common;
+    else if (s == "satellite")
+        set = ClassSet::Satellite;
+    else
+        return false;
     return true;
 }
 
@@ -58,14 +62,14 @@ const char* setLabel(int set) {
 std::string RegistryMismatch::describe() const {
     switch (kind) {
         case Kind::NotInTable:
-            return "class " + name + " (parent " + (actual.empty() ? "none" : actual) + ") is registered but not in the class table";
+            return "class " + name + " (parent " + (actual.empty() ? "none" : actual) +
+                ") is registered but not in the class table";
         case Kind::ParentDiffers:
             return "class " + name + " is registered under " + (actual.empty() ? "no parent" : actual) +
-                   ", the class table says " + (expected.empty() ? "no parent" : expected);
+                ", the class table says " + (expected.empty() ? "no parent" : expected);
         case Kind::AttrDiffers:
             return "class " + name + " is registered with attribute " + actual + ", the class table says " + expected;
-        case Kind::RegisteredTwice:
-            return "class " + name + " is registered more than once";
+        case Kind::RegisteredTwice: return "class " + name + " is registered more than once";
     }
     return name;
 }
@@ -195,7 +199,8 @@ RegistryAuditResult RegistryAudit::audit(const VxDTI* top, const std::function<b
             continue;
         }
         ++r.registered[static_cast<int>(e->set)];
-        if (e->parent != parent) r.mismatches.push_back({RegistryMismatch::Kind::ParentDiffers, name, e->parent, parent});
+        if (e->parent != parent)
+            r.mismatches.push_back({RegistryMismatch::Kind::ParentDiffers, name, e->parent, parent});
         if (e->attr != d->getAttr())
             r.mismatches.push_back(
                 {RegistryMismatch::Kind::AttrDiffers, name, std::to_string(e->attr), std::to_string(d->getAttr())});

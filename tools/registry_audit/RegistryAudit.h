@@ -24,7 +24,7 @@ struct ClassEntry {
     ClassSet set;
     std::string name;
     std::string parent;  // empty for the root class
-    u32 attr;            // 0-3: bit 0 abstract, bit 1 hidden
+    u32 attr;  // 0-3: bit 0 abstract, bit 1 hidden
 };
 
 struct RegistryMismatch {
@@ -32,13 +32,13 @@ struct RegistryMismatch {
     Kind kind;
     std::string name;
     std::string expected;  // the table's parent or attribute
-    std::string actual;    // the live parent or attribute
+    std::string actual;  // the live parent or attribute
     std::string describe() const;
 };
 
 struct RegistryAuditResult {
     u32 registered[kClassSetCount] = {};  // table classes found live, per set
-    u32 total[kClassSetCount] = {};       // table classes, per set
+    u32 total[kClassSetCount] = {};  // table classes, per set
     std::vector<RegistryMismatch> mismatches;
 };
 

@@ -204,9 +204,9 @@ TEST_F(FramePacingTest, UnusableRatesRunFramesWithoutWaiting) {
         f32 expectedDelta;  // < 0: only "finite"
     };
     const Case cases[] = {
-        {true, 0.0f, 3000.0f, 1.0f},  {true, -30.0f, 3000.0f, 1.0f}, {true, nan, 3000.0f, 1.0f},
-        {true, inf, 3000.0f, 1.0f},   {true, 1e-30f, 3000.0f, 1.0f}, {false, 0.0f, 3000.0f, 1.0f},
-        {false, 60.0f, 0.0f, -1.0f},  {false, 60.0f, nan, -1.0f},    {false, 60.0f, -5.0f, -1.0f},
+        {true, 0.0f, 3000.0f, 1.0f},   {true, -30.0f, 3000.0f, 1.0f}, {true, nan, 3000.0f, 1.0f},
+        {true, inf, 3000.0f, 1.0f},    {true, 1e-30f, 3000.0f, 1.0f}, {false, 0.0f, 3000.0f, 1.0f},
+        {false, 60.0f, 0.0f, -1.0f},   {false, 60.0f, nan, -1.0f},    {false, 60.0f, -5.0f, -1.0f},
         {false, 60.0f, 1e-30f, -1.0f},
     };
     for (const Case& c : cases) {

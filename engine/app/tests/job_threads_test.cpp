@@ -134,8 +134,12 @@ TEST_F(JobThreadsTest, EveryKindPassesItsArguments) {
     };
     // Thread 0's argument is 100; the job carries 7 and 9.
     const Case cases[] = {
-        {sMain::JOB_PLAIN, 1, 0, 0},        {sMain::JOB_THREAD_ARG, 1, 100, 0}, {sMain::JOB_ARG, 1, 7, 0},
-        {sMain::JOB_ARG2, 1, 7, 9},         {sMain::JOB_ARG_B, 1, 7, 0},        {sMain::JOB_THREAD_ARG_ARG, 1, 100, 7},
+        {sMain::JOB_PLAIN, 1, 0, 0},
+        {sMain::JOB_THREAD_ARG, 1, 100, 0},
+        {sMain::JOB_ARG, 1, 7, 0},
+        {sMain::JOB_ARG2, 1, 7, 9},
+        {sMain::JOB_ARG_B, 1, 7, 0},
+        {sMain::JOB_THREAD_ARG_ARG, 1, 100, 7},
         {6, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -167,7 +171,8 @@ TEST_F(JobThreadsTest, TheThreadCountSettingClamps) {
     struct Case {
         u32 logical, value, stored;
     };
-    const Case cases[] = {{8, 0, 1}, {8, 1, 1}, {8, 5, 5}, {8, 8, 8}, {8, 40, 8}, {32, 40, 16}, {32, 16, 16}, {2, 3, 2}};
+    const Case cases[] = {{8, 0, 1},  {8, 1, 1},    {8, 5, 5},    {8, 8, 8},
+                          {8, 40, 8}, {32, 40, 16}, {32, 16, 16}, {2, 3, 2}};
     for (const Case& c : cases) {
         mMain.mCPULogicalProcessorNum = c.logical;
         ASSERT_TRUE(count->setU32(c.value));

@@ -65,13 +65,27 @@ TEST(MainSystem, PropertiesInTheirOrder) {
         const char* name;
         u32 type;
     } expected[] = {
-        {"mFps", VX_TYPE_F32},           {"mActualFps", VX_TYPE_F32},        {"mMaxFps", VX_TYPE_F32},
-        {"mFrameWait", VX_TYPE_BOOL},    {"mTimer", VX_TYPE_U64},            {"mFrameTimer", VX_TYPE_U32},
-        {"mDeltaTime", VX_TYPE_F32},     {"mDeltaTimeLimite", VX_TYPE_F32},  {"mDeltaTimeBorder", VX_TYPE_F32},
-        {"mDelayFrame", VX_TYPE_F32},    {"mGlobalSpeed", VX_TYPE_F32},      {"mPause", VX_TYPE_BOOL},
-        {"ResetFrame", VX_TYPE_EVENT},   {"ResetTimer", VX_TYPE_EVENT},      {"mJobThreadNum", VX_TYPE_U32},
-        {"mDelayJobThreadNum", VX_TYPE_U32}, {"mDelayJobWritePt", VX_TYPE_U64}, {"mDelayJobReadPt", VX_TYPE_U64},
-        {"mBuildVersion", VX_TYPE_CSTRING}, {"mCPUCaps", VX_TYPE_U32},      {"mCPUCoreNum", VX_TYPE_U32},
+        {"mFps", VX_TYPE_F32},
+        {"mActualFps", VX_TYPE_F32},
+        {"mMaxFps", VX_TYPE_F32},
+        {"mFrameWait", VX_TYPE_BOOL},
+        {"mTimer", VX_TYPE_U64},
+        {"mFrameTimer", VX_TYPE_U32},
+        {"mDeltaTime", VX_TYPE_F32},
+        {"mDeltaTimeLimite", VX_TYPE_F32},
+        {"mDeltaTimeBorder", VX_TYPE_F32},
+        {"mDelayFrame", VX_TYPE_F32},
+        {"mGlobalSpeed", VX_TYPE_F32},
+        {"mPause", VX_TYPE_BOOL},
+        {"ResetFrame", VX_TYPE_EVENT},
+        {"ResetTimer", VX_TYPE_EVENT},
+        {"mJobThreadNum", VX_TYPE_U32},
+        {"mDelayJobThreadNum", VX_TYPE_U32},
+        {"mDelayJobWritePt", VX_TYPE_U64},
+        {"mDelayJobReadPt", VX_TYPE_U64},
+        {"mBuildVersion", VX_TYPE_CSTRING},
+        {"mCPUCaps", VX_TYPE_U32},
+        {"mCPUCoreNum", VX_TYPE_U32},
         {"mCPULogicalProcessorNum", VX_TYPE_U32},
     };
     ASSERT_EQ(props.getCount(), std::size(expected));
@@ -177,7 +191,7 @@ TEST(MainSystemDeathTest, ReleasingMemoryLeavesOnlyTheDefaultAllocator) {
             list.release();
             main.releaseMemory();
             const bool ok = hadBlock && VxPropertyList::getPoolBlockCount() == 0 &&
-                            getRegisteredAllocatorCount() <= 1 && getCategoryAllocator(0) == getDefaultAllocator();
+                getRegisteredAllocatorCount() <= 1 && getCategoryAllocator(0) == getDefaultAllocator();
             std::_Exit(ok ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");

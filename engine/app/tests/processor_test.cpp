@@ -87,8 +87,9 @@ TEST_F(ProcessorTest, AmdExtendedCapabilitiesAndLegacyCoreCount) {
     gLeaves = &leaves;
 
     mMain.detectCpu(&fakeCpuid, 8);
-    EXPECT_EQ(mMain.mCPUCaps, sMain::CPU_MMX | sMain::CPU_MMX_EXT | sMain::CPU_SSE | sMain::CPU_SSE2 |
-                                  sMain::CPU_3DNOW | sMain::CPU_3DNOW_EXT);
+    EXPECT_EQ(mMain.mCPUCaps,
+              sMain::CPU_MMX | sMain::CPU_MMX_EXT | sMain::CPU_SSE | sMain::CPU_SSE2 | sMain::CPU_3DNOW |
+                  sMain::CPU_3DNOW_EXT);
     EXPECT_FALSE(mMain.isHyperThreading());
     EXPECT_EQ(mMain.mCPUCoreNum, 8u);  // 8 logical / 4 per package * 4 cores
     EXPECT_STREQ(mMain.getProcessorName(), "");
@@ -104,11 +105,11 @@ TEST(ProcessorCoreCount, FollowsThePackageCounts) {
         u32 logical, perPackage, cores, expected;
     };
     const Case cases[] = {
-        {8, 8, 4, 4},    // one package
-        {8, 16, 8, 1},   // the counts do not fit together
-        {16, 8, 4, 8},   // two packages
-        {6, 4, 2, 1},    // not a whole number of packages
-        {4, 0, 4, 16},   // a per-package count of 0 counts as 1
+        {8, 8, 4, 4},  // one package
+        {8, 16, 8, 1},  // the counts do not fit together
+        {16, 8, 4, 8},  // two packages
+        {6, 4, 2, 1},  // not a whole number of packages
+        {4, 0, 4, 16},  // a per-package count of 0 counts as 1
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sMain::coreCount(c.logical, c.perPackage, c.cores), c.expected)

@@ -95,13 +95,12 @@ TEST_F(ShellOptionsTest, IntegerTextsFromTheFile) {
         const char* text;
         s32 expected;
     } const cases[] = {
-        {"5", 5},       // in range
-        {"12", 5},      // above the range: unchanged
-        {"0x10", 5},    // reads as 0, below the range
-        {" 7abc", 7},   // leading digits
+        {"5", 5},  // in range
+        {"12", 5},  // above the range: unchanged
+        {"0x10", 5},  // reads as 0, below the range
+        {" 7abc", 7},  // leading digits
         {"99999999999", 7},  // beyond 32 bits: unchanged
-        {"-3", 7},
-        {"8", 8},
+        {"-3", 7},          {"8", 8},
     };
     for (const Case& c : cases) {
         item->parseValue(c.text);
@@ -118,7 +117,7 @@ TEST_F(ShellOptionsTest, OnOffTextsFromTheFile) {
         const char* text;
         bool expected;
     } const cases[] = {
-        {"false", false}, {"ON", true}, {"Off", false}, {"TRUE", true}, {"0", false},
+        {"false", false}, {"ON", true},   {"Off", false}, {"TRUE", true}, {"0", false},
         {"2", true},      {"yes", false}, {"true", true}, {"off", false},
     };
     for (const Case& c : cases) {
@@ -251,12 +250,11 @@ TEST_F(ShellOptionsTest, TheTableHoldsAtMost256Options) {
     for (u32 i = 0; i < sApp::kMaxOptions; ++i)
         ASSERT_TRUE(mApp.addIntOption(sApp::GROUP_ETC, mOwner.record<VX_TYPE_S32>(names[i], &mOwner.mCount), 0, 10,
                                       nullptr, 0));
-    EXPECT_FALSE(mApp.addIntOption(sApp::GROUP_ETC,
-                                   mOwner.record<VX_TYPE_S32>(names[sApp::kMaxOptions], &mOwner.mCount), 0, 10,
-                                   nullptr, 0));
-    EXPECT_EQ(mApp.addOption(sApp::KIND_BOOL, sApp::GROUP_ETC, mOwner.record<VX_TYPE_BOOL>("Late", &mOwner.mOn),
-                             nullptr, 0),
-              nullptr);
+    EXPECT_FALSE(mApp.addIntOption(
+        sApp::GROUP_ETC, mOwner.record<VX_TYPE_S32>(names[sApp::kMaxOptions], &mOwner.mCount), 0, 10, nullptr, 0));
+    EXPECT_EQ(
+        mApp.addOption(sApp::KIND_BOOL, sApp::GROUP_ETC, mOwner.record<VX_TYPE_BOOL>("Late", &mOwner.mOn), nullptr, 0),
+        nullptr);
     EXPECT_EQ(mApp.getOptionCount(), sApp::kMaxOptions);
     mApp.saveOptions();
     EXPECT_EQ(read("ETC", "Opt255"), "3");

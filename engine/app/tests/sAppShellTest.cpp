@@ -109,13 +109,11 @@ public:
         app->setBackgroundMove(gScript.backgroundMove);
         app->addBoolOption(sApp::GROUP_GRAPHICS, record(this, VX_TYPE_BOOL, "ShellOn", &mOn), nullptr, 0);
         app->addIntOption(sApp::GROUP_CPU, record(this, VX_TYPE_S32, "ShellCount", &mCount), 1, 8, nullptr, 0);
-        app->addFloatOption(sApp::GROUP_GAME, record(this, VX_TYPE_F32, "ShellSpeed", &mSpeed), 0.5f, 4.0f, nullptr,
-                            0);
+        app->addFloatOption(sApp::GROUP_GAME, record(this, VX_TYPE_F32, "ShellSpeed", &mSpeed), 0.5f, 4.0f, nullptr, 0);
         app->addEnumOption(sApp::GROUP_DISPLAY, record(this, VX_TYPE_U32, "ShellMode", &mMode), kShellModes, nullptr,
                            nullptr, 0);
-        if (sApp::Item* flags =
-                app->addOption(sApp::KIND_FLAGS, sApp::GROUP_JOYPAD, record(this, VX_TYPE_U32, "ShellFlags", &mFlags),
-                               nullptr, 0))
+        if (sApp::Item* flags = app->addOption(sApp::KIND_FLAGS, sApp::GROUP_JOYPAD,
+                                               record(this, VX_TYPE_U32, "ShellFlags", &mFlags), nullptr, 0))
             flags->mpValues = kShellFlags;
         mStart = Clock::now();
         gScript.created = true;
@@ -209,10 +207,10 @@ TEST(ShellCommandLine, SplitsAtBlanksOutsideQuotes) {
         {"prog \"a b\" c\"d e\"f", {"prog", "a b", "c\"d e\"f"}},
         {"prog \"\"", {"prog", ""}},
         {" \t prog  x\t\ty ", {"prog", "x", "y"}},
-        {"prog \"a b", {"prog", "\"a b"}},         // an open quote stays
-        {"prog \"\"\"\"", {"prog", "\"\""}},        // only the outer pair goes
-        {"prog \"", {"prog", "\""}},                // a single quote is too short to strip
-        {"prog a\"b c\"", {"prog", "a\"b c\""}},    // quotes inside stay
+        {"prog \"a b", {"prog", "\"a b"}},  // an open quote stays
+        {"prog \"\"\"\"", {"prog", "\"\""}},  // only the outer pair goes
+        {"prog \"", {"prog", "\""}},  // a single quote is too short to strip
+        {"prog a\"b c\"", {"prog", "a\"b c\""}},  // quotes inside stay
         // Shift-JIS pairs stay whole, also with a trail byte that is a letter.
         {"prog \x82\xA0\x82\x61 x", {"prog", "\x82\xA0\x82\x61", "x"}},
         {"", {}},
@@ -285,14 +283,14 @@ TEST(ShellLanguage, LocaleNamesGiveTheLanguageIndex) {
         s32 index;
     };
     const Case cases[] = {
-        {"ja_JP.UTF-8", 0}, {"en_US.UTF-8", 1}, {"en_GB", 21},   {"en", 1},           {"es_MX.UTF-8", 23},
-        {"es_ES", 3},       {"pt_BR", 20},      {"pt_PT", 9},    {"zh_TW.UTF-8", 7},  {"zh_HK", 8},
-        {"zh_CN", 8},       {"nb_NO.UTF-8", 16}, {"nn_NO", 16},  {"no_NO", 16},       {"de_DE@euro", 4},
-        {"fr_CA", 2},       {"it_IT", 5},       {"ko_KR", 6},    {"ru_RU", 10},       {"pl_PL", 11},
-        {"nl_NL", 12},      {"fi_FI", 13},      {"sv_SE", 14},   {"da_DK", 15},       {"cs_CZ", 17},
-        {"hu_HU", 18},      {"sk_SK", 19},      {"tr_TR", 22},   {"ar_EG", 24},       {"th_TH", 25},
-        {"el_GR", 26},      {"uk_UA", 27},      {"C", 28},       {"POSIX", 28},       {"C.UTF-8", 28},
-        {"", 28},           {nullptr, 28},      {"xx_YY", 28},   {"EN_gb", 21},       {"zh_Hant_TW", 8},
+        {"ja_JP.UTF-8", 0}, {"en_US.UTF-8", 1},  {"en_GB", 21}, {"en", 1},          {"es_MX.UTF-8", 23},
+        {"es_ES", 3},       {"pt_BR", 20},       {"pt_PT", 9},  {"zh_TW.UTF-8", 7}, {"zh_HK", 8},
+        {"zh_CN", 8},       {"nb_NO.UTF-8", 16}, {"nn_NO", 16}, {"no_NO", 16},      {"de_DE@euro", 4},
+        {"fr_CA", 2},       {"it_IT", 5},        {"ko_KR", 6},  {"ru_RU", 10},      {"pl_PL", 11},
+        {"nl_NL", 12},      {"fi_FI", 13},       {"sv_SE", 14}, {"da_DK", 15},      {"cs_CZ", 17},
+        {"hu_HU", 18},      {"sk_SK", 19},       {"tr_TR", 22}, {"ar_EG", 24},      {"th_TH", 25},
+        {"el_GR", 26},      {"uk_UA", 27},       {"C", 28},     {"POSIX", 28},      {"C.UTF-8", 28},
+        {"", 28},           {nullptr, 28},       {"xx_YY", 28}, {"EN_gb", 21},      {"zh_Hant_TW", 8},
     };
     for (const Case& c : cases)
         EXPECT_EQ(sApp::languageFromLocale(c.locale), c.index) << (c.locale ? c.locale : "(null)");
@@ -301,8 +299,8 @@ TEST(ShellLanguage, LocaleNamesGiveTheLanguageIndex) {
 TEST(ShellMemory, EngineCategoriesAreNamed) {
     const u32 countBefore = getAllocatorCategoryCount();
     sApp::nameEngineCategories();
-    const char* const expected[] = {"RESOURCE", "SYSTEM", "UNIT", "AREA", "SOUND",     "PHYSICS",
-                                    "NETWORK",  "AI",     "EFFECT", "GUI", "INSTANCING"};
+    const char* const expected[] = {"RESOURCE", "SYSTEM", "UNIT",   "AREA", "SOUND",     "PHYSICS",
+                                    "NETWORK",  "AI",     "EFFECT", "GUI",  "INSTANCING"};
     for (u32 i = 0; i < 11; ++i) EXPECT_STREQ(getAllocatorCategoryName(10 + i), expected[i]);
     EXPECT_EQ(getAllocatorCategoryCount(), 21u);
     setAllocatorCategoryCount(countBefore);
@@ -410,10 +408,12 @@ TEST_F(ShellTest, RealWindowsUnderXvfbHaveTheConfiguredClientSize) {
 
     // The server maps the window on its own time; read it back once it is.
     XWindowShot shot;
-    ASSERT_TRUE(waitFor([&] {
-        SDL_PumpEvents();
-        return takeXWindowShot(sdl, &shot) && shot.viewable && shot.gotImage;
-    }, 5000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            SDL_PumpEvents();
+            return takeXWindowShot(sdl, &shot) && shot.viewable && shot.gotImage;
+        },
+        5000));
     EXPECT_EQ(shot.width, 1024);
     EXPECT_EQ(shot.height, 640);
     EXPECT_EQ(shot.imageWidth, 1024);
@@ -515,8 +515,8 @@ TEST_F(ShellTest, StartFailsWhenAWindowOrTouchCannotBeHad) {
         app.setMultiDisplay(c.multiDisplay);
         HeadlessBackend* h = headless(app);
         if (c.arrange) c.arrange(h);
-        EXPECT_FALSE(app.init("Shell test", "Shell test", c.arrange ? &ShellTestMain::DTI : nullptr,
-                              sApp::WindowOptions{}))
+        EXPECT_FALSE(
+            app.init("Shell test", "Shell test", c.arrange ? &ShellTestMain::DTI : nullptr, sApp::WindowOptions{}))
             << c.what;
         EXPECT_FALSE(app.isFrameThreadRunning()) << c.what;
         EXPECT_EQ(app.run(), 1) << c.what;

@@ -162,8 +162,8 @@ TEST(SyncPointPool, PoolsTooSmallForOneEntryPerPointAreRefused) {
         u32 ring;  // 0: refused
         u32 poolSize;
     };
-    const Case cases[] = {{0, 0, 0},     {15, 0, 0},  {16, 0, 0},  {96, 0, 0},     {127, 0, 0},
-                          {128, 1, 8},   {255, 1, 8}, {256, 2, 16}, {0x6000, 170, 1024}, {0x6001, 170, 1024}};
+    const Case cases[] = {{0, 0, 0},   {15, 0, 0},  {16, 0, 0},   {96, 0, 0},          {127, 0, 0},
+                          {128, 1, 8}, {255, 1, 8}, {256, 2, 16}, {0x6000, 170, 1024}, {0x6001, 170, 1024}};
     for (const Case& c : cases) {
         sSyncPoint* system = sSyncPoint::createInstance(c.bytes);
         if (c.ring == 0) {

@@ -92,8 +92,8 @@ TEST(VxBlockAllocatorTest, RefusesForeignAndRepeatedFrees) {
     u32 empty = b.mEmptyPt, used = b.mUsedSize;
 
     int outside = 0;
-    b.free(&outside);     // not ours
-    b.free(p + 1);        // inside a block, not its start
+    b.free(&outside);  // not ours
+    b.free(p + 1);  // inside a block, not its start
     b.free(memory + 64 * blocks);  // the free-stack area
     EXPECT_EQ(b.mEmptyPt, empty);
     EXPECT_EQ(b.mUsedSize, used);

@@ -111,8 +111,8 @@ std::vector<Member> threeMembers() {
 TEST_F(ArchiveTest, ThreeMembersFromTheWriterAndByHand) {
     rArchiveWriter writer(rArchive::MAGIC_ARC);
     for (const Member& m : threeMembers()) {
-        ASSERT_TRUE(writer.add(&rArcBlob::DTI, m.mPath.c_str(), m.mData.data(), static_cast<u32>(m.mData.size()),
-                               m.mQuality));
+        ASSERT_TRUE(
+            writer.add(&rArcBlob::DTI, m.mPath.c_str(), m.mData.data(), static_cast<u32>(m.mData.size()), m.mQuality));
     }
     std::vector<u8> written;
     ASSERT_TRUE(writer.build(&written));
@@ -282,7 +282,7 @@ TEST_F(ArchiveTest, MemberCrossingABlockContinuesInTheBlockReadAhead) {
     CountingStream stream(bytes);
     cResource* archive = mManager->createFromStream(&stream, &rArchive::DTI, "crossing", 2);
     ASSERT_NE(archive, nullptr);
-    EXPECT_EQ(stream.mReads, 3);       // header, table, block 0
+    EXPECT_EQ(stream.mReads, 3);  // header, table, block 0
     EXPECT_EQ(stream.mAsyncReads, 1);  // block 1, read while block 0 inflated
     rArcBlob* blob = findBlob("big");
     ASSERT_NE(blob, nullptr);
@@ -370,22 +370,26 @@ TEST_F(ArchiveTest, MemberNotInflatingToItsSizeFailsTheArchive) {
         const char* what;
         std::string bytes;
     } cases[] = {
-        {"stated one byte longer", [&] {
+        {"stated one byte longer",
+         [&] {
              std::string b = good;
              patchU32(&b, entryAt(1) + kSizeField, 14);
              return b;
          }()},
-        {"stated one byte shorter", [&] {
+        {"stated one byte shorter",
+         [&] {
              std::string b = good;
              patchU32(&b, entryAt(1) + kSizeField, 12);
              return b;
          }()},
-        {"data damaged", [&] {
+        {"data damaged",
+         [&] {
              std::string b = good;
              b[secondOffset + 4] = static_cast<char>(b[secondOffset + 4] ^ 0x55);
              return b;
          }()},
-        {"data cut short", [&] {
+        {"data cut short",
+         [&] {
              std::string b = good;
              patchU32(&b, entryAt(1) + kCompressedField, readU32(good, entryAt(1) + kCompressedField) - 5);
              return b;

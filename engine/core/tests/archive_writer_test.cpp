@@ -34,7 +34,8 @@ TEST(rArchiveWriterTest, RefusesWhatNoArchiveCanLoad) {
         {"no resource class", &VxMemoryStream::DTI, "a", 7, 2},
         {"no path", &rWriterItem::DTI, nullptr, 7, 2},
         {"empty path", &rWriterItem::DTI, "", 7, 2},
-        {"path of 64 characters", &rWriterItem::DTI, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 7, 2},
+        {"path of 64 characters", &rWriterItem::DTI, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+         7, 2},
         {"path leaving the folder", &rWriterItem::DTI, "ui\\..\\..\\x", 7, 2},
         {"absolute path", &rWriterItem::DTI, "/etc/x", 7, 2},
         {"empty member", &rWriterItem::DTI, "a", 0, 2},
@@ -45,7 +46,8 @@ TEST(rArchiveWriterTest, RefusesWhatNoArchiveCanLoad) {
     EXPECT_FALSE(writer.add(&rWriterItem::DTI, "a", nullptr, 7)) << "no data";
     EXPECT_FALSE(writer.addReference(&rWriterItem::DTI, "a")) << "a reference in a plain archive";
     EXPECT_EQ(writer.getCount(), 0u);
-    EXPECT_TRUE(writer.add(&rWriterItem::DTI, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", data.data(), 7, 7));
+    EXPECT_TRUE(writer.add(&rWriterItem::DTI, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+                           data.data(), 7, 7));
 
     rArchiveWriter references(rArchive::MAGIC_ARCS);
     EXPECT_FALSE(references.add(&rWriterItem::DTI, "a", data.data(), 7)) << "data in a reference archive";

@@ -17,12 +17,14 @@ namespace {
 
 std::vector<u8> fromHex(const char* hex) {
     std::vector<u8> out;
-    for (size_t i = 0; hex[i] && hex[i + 1]; i += 2) out.push_back(static_cast<u8>(std::stoul(std::string(hex + i, 2), nullptr, 16)));
+    for (size_t i = 0; hex[i] && hex[i + 1]; i += 2)
+        out.push_back(static_cast<u8>(std::stoul(std::string(hex + i, 2), nullptr, 16)));
     return out;
 }
 
 u32 bigWord(const std::vector<u8>& b, size_t at) {
-    return (static_cast<u32>(b[at]) << 24) | (static_cast<u32>(b[at + 1]) << 16) | (static_cast<u32>(b[at + 2]) << 8) | b[at + 3];
+    return (static_cast<u32>(b[at]) << 24) | (static_cast<u32>(b[at + 1]) << 16) | (static_cast<u32>(b[at + 2]) << 8) |
+        b[at + 3];
 }
 
 std::vector<u8> pattern(size_t n, u32 seed = 1) {
@@ -292,7 +294,8 @@ TEST(VxCipherTest, KeyAndConstantsComeFromTheSettings) {
     registry.setPath(VxRegistry::PATH_EXPLICIT, (tree.root() + "\\missing.ini").c_str(), 0);
     {
         VxCipher c;
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.getKey()), c.getKeyLength()), VxCipher::getDefaultPassPhrase());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.getKey()), c.getKeyLength()),
+                  VxCipher::getDefaultPassPhrase());
         EXPECT_EQ(c.getKeyLength(), 20u);
         VxBigNumber product;
         product.copy(c.getNumber(0));
@@ -434,8 +437,9 @@ TEST(VxCipherStreamTest, WritingAfterAFlushContinuesTheData) {
         // A source that can be read back has its partial block completed in
         // place; on one that cannot, the data goes on after the padding.
         std::vector<u8> store(128, 0);
-        VxMemoryStream source(store.data(), 128, readable ? VxMemoryStream::FLAG_READ | VxMemoryStream::FLAG_WRITE
-                                                          : VxMemoryStream::FLAG_WRITE);
+        VxMemoryStream source(store.data(), 128,
+                              readable ? VxMemoryStream::FLAG_READ | VxMemoryStream::FLAG_WRITE
+                                       : VxMemoryStream::FLAG_WRITE);
         VxCipherStream s;
         ASSERT_TRUE(s.open(&source, VxCipherStream::MODE_WRITE, 32));
         s.write(plain.data(), 13);

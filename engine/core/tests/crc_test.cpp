@@ -91,8 +91,7 @@ TEST(Crc, RangesAgreeWithReferences) {
         }
     }
     // The usual zlib relation from the all-ones start.
-    EXPECT_EQ(crc32(buf.data(), buf.size(), 0xFFFFFFFFu),
-              ~static_cast<u32>(::crc32_z(0uL, buf.data(), buf.size())));
+    EXPECT_EQ(crc32(buf.data(), buf.size(), 0xFFFFFFFFu), ~static_cast<u32>(::crc32_z(0uL, buf.data(), buf.size())));
 }
 
 TEST(Crc, RandomTextsAgreeAcrossPaths) {

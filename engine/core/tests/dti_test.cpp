@@ -184,8 +184,8 @@ TEST(VxDTITest, NewInstanceUsesTheCategoryAllocatorWithTheIdentifierAsTag) {
 }
 
 TEST(VxDTITest, ExitHandlerLeavesTheRecordLinkedButNotCreatable) {
-    static constinit VxDTI rec{"TestExitHandled", &VxObject::DTI, sizeof(TestCreatable), 0, 0, 0,
-                               &vxCreateInstance<TestCreatable>};
+    static constinit VxDTI rec{
+        "TestExitHandled", &VxObject::DTI, sizeof(TestCreatable), 0, 0, 0, &vxCreateInstance<TestCreatable>};
     {
         VxDTIRegistrar registrar(rec);
         VxObject* o = rec.newInstance();
@@ -251,15 +251,15 @@ TEST(VxDTITest, AssignAllocatorsByNameAncestorsAndScopes) {
 
     EXPECT_EQ(sCatBase.getCategory(), 11u);
     EXPECT_EQ(sCatDerived.getCategory(), 11u);  // parent's entry
-    EXPECT_EQ(sCatLeaf.getCategory(), 11u);     // grandparent's entry
-    EXPECT_EQ(sCatOwn.getCategory(), 12u);      // own entry wins over what was passed down
-    EXPECT_EQ(sCatPlain.getCategory(), 9u);     // no entry anywhere: keeps its category
+    EXPECT_EQ(sCatLeaf.getCategory(), 11u);  // grandparent's entry
+    EXPECT_EQ(sCatOwn.getCategory(), 12u);  // own entry wins over what was passed down
+    EXPECT_EQ(sCatPlain.getCategory(), 9u);  // no entry anywhere: keeps its category
     EXPECT_EQ(sCatPlainChild.getCategory(), 9u);
-    EXPECT_EQ(sScopeTemplate.getCategory(), 13u);   // "::" inside <...> skipped
-    EXPECT_EQ(sScopeTwo.getCategory(), 14u);        // both scopes are tried before the outer one
+    EXPECT_EQ(sScopeTemplate.getCategory(), 13u);  // "::" inside <...> skipped
+    EXPECT_EQ(sScopeTwo.getCategory(), 14u);  // both scopes are tried before the outer one
     EXPECT_EQ(sScopeOuterOnly.getCategory(), 16u);  // then the outer scope
     EXPECT_EQ(sScopeHost.getCategory(), 17u);
-    EXPECT_EQ(sScopeNested.getCategory(), 17u);     // scope names a class: its ancestors' entries
+    EXPECT_EQ(sScopeNested.getCategory(), 17u);  // scope names a class: its ancestors' entries
     EXPECT_EQ(sScopeNone.getCategory(), 0u);
 }
 

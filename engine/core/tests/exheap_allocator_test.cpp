@@ -182,7 +182,7 @@ TEST(VxExHeapAllocatorTest, ArenasAreReleasedOnlyWhenEmpty) {
     EXPECT_FALSE(h.releaseArena(0));  // a block in use
     EXPECT_FALSE(h.releaseArenas());  // stops at arena 0
     EXPECT_TRUE(h.getHeapRecord(1, 0) != nullptr);
-    EXPECT_TRUE(h.releaseArena(7));   // absent
+    EXPECT_TRUE(h.releaseArena(7));  // absent
     EXPECT_EQ(h.mUsedSize, withArenas);
 
     h.free(sub);

@@ -18,7 +18,9 @@ namespace {
 // start the test program anew instead of forking it.
 class ThreadsafeDeathTests {
 public:
-    ThreadsafeDeathTests() : mBefore(GTEST_FLAG_GET(death_test_style)) { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    ThreadsafeDeathTests() : mBefore(GTEST_FLAG_GET(death_test_style)) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
     ~ThreadsafeDeathTests() { GTEST_FLAG_SET(death_test_style, mBefore); }
 
 private:
@@ -38,10 +40,17 @@ TEST(VxFilePathTest, PathCheck) {
         const char* path;
         bool ok;
     } cases[] = {
-        {"a\\b\\c.bin", true},     {"/tmp/x/y", true},   {"\\\\server\\share\\f", true},
-        {"a//b", false},           {"a\\/b", false},     {"a/\\b", false},
-        {"a\\\\b", false},         {"\\\\server\\\\x", false}, {"\\\\\\x", true},
-        {"x//", false},            {"", true},
+        {"a\\b\\c.bin", true},
+        {"/tmp/x/y", true},
+        {"\\\\server\\share\\f", true},
+        {"a//b", false},
+        {"a\\/b", false},
+        {"a/\\b", false},
+        {"a\\\\b", false},
+        {"\\\\server\\\\x", false},
+        {"\\\\\\x", true},
+        {"x//", false},
+        {"", true},
         {"a\x82\\\\b", true},  // the first backslash ends a two-byte character
     };
     for (const Case& c : cases) {
@@ -125,9 +134,9 @@ TEST(VxFilePathTest, ContainedResourcePaths) {
         const char* path;
         bool ok;
     } cases[] = {
-        {"model\\car", true},   {"a/b/c.ext", true},   {"..file", true},     {"a\\.\\b", true},
-        {"..\\secret", false},  {"a\\..\\..\\b", false}, {"a/..", false},    {"\\etc\\passwd", false},
-        {"/etc/passwd", false}, {"C:\\x", false},      {"cache:temp", false}, {"", false},
+        {"model\\car", true},   {"a/b/c.ext", true},     {"..file", true},      {"a\\.\\b", true},
+        {"..\\secret", false},  {"a\\..\\..\\b", false}, {"a/..", false},       {"\\etc\\passwd", false},
+        {"/etc/passwd", false}, {"C:\\x", false},        {"cache:temp", false}, {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(VxFile::isContainedPath(c.path), c.ok) << c.path;
     EXPECT_FALSE(VxFile::isContainedPath(nullptr));
@@ -158,12 +167,12 @@ TEST_F(VxFileSectorTest, ReadsAcrossSectors) {
         u32 count;
         u32 got;
     } cases[] = {
-        {2040, 10, 10},                     // straddles two sectors
-        {0, 2048, 2048},                    // exactly one sector
-        {1, 2048, 2048},                    // head and tail
-        {100, 5000, 5000},                  // head, whole sectors, tail
-        {2048, 4096, 4096},                 // aligned whole sectors
-        {6100, 200, 6244 - 6100},           // past the end: only what is left
+        {2040, 10, 10},  // straddles two sectors
+        {0, 2048, 2048},  // exactly one sector
+        {1, 2048, 2048},  // head and tail
+        {100, 5000, 5000},  // head, whole sectors, tail
+        {2048, 4096, 4096},  // aligned whole sectors
+        {6100, 200, 6244 - 6100},  // past the end: only what is left
         {6244, 10, 0},
         {0, 6244, 6244},
     };

@@ -179,8 +179,8 @@ TEST(VxFolderTest, FileInfoProperties) {
     struct Want {
         const char* name;
         u32 type;
-    } want[] = {{"mName", VX_TYPE_STRING}, {"mSize", VX_TYPE_U64},       {"mAttr", VX_TYPE_U32},
-                {"Type", VX_TYPE_CSTRING}, {"mCreation", VX_TYPE_TIME}, {"mLastAccess", VX_TYPE_TIME},
+    } want[] = {{"mName", VX_TYPE_STRING},   {"mSize", VX_TYPE_U64},      {"mAttr", VX_TYPE_U32},
+                {"Type", VX_TYPE_CSTRING},   {"mCreation", VX_TYPE_TIME}, {"mLastAccess", VX_TYPE_TIME},
                 {"mLastWrite", VX_TYPE_TIME}};
     ASSERT_EQ(list.getCount(), 7u);
     for (u32 i = 0; i < 7; ++i) {

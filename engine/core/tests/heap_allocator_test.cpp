@@ -82,9 +82,9 @@ TEST(VxHeapAllocatorTest, ExhaustionAndBadRequests) {
     VxHeapAllocator h;
     ASSERT_TRUE(h.init("Small", 0, 4096, 0));
     EXPECT_EQ(h.alloc(4096, 16), nullptr);
-    EXPECT_EQ(h.alloc(16, 24), nullptr);            // not a power of two
-    EXPECT_EQ(h.alloc(16, 0x10000), nullptr);       // beyond the 16-bit padding
-    EXPECT_EQ(h.alloc(0xFFFFFFFFu, 16), nullptr);   // arithmetic would overflow the pool
+    EXPECT_EQ(h.alloc(16, 24), nullptr);  // not a power of two
+    EXPECT_EQ(h.alloc(16, 0x10000), nullptr);  // beyond the 16-bit padding
+    EXPECT_EQ(h.alloc(0xFFFFFFFFu, 16), nullptr);  // arithmetic would overflow the pool
     EXPECT_EQ(h.mUsedSize, 0u);
     std::vector<void*> all;
     while (void* p = h.alloc(100, 16)) all.push_back(p);

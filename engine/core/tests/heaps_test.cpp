@@ -38,9 +38,9 @@ TEST_F(HeapsTest, NineHeapsWithTheirSettingsAndSharedCategories) {
         u32 granularity;  // units
         u32 managers;
     } expected[] = {
-        {1, "Global", 16 << 20, 0, 4096, 8},    {5, "Temp", 128 << 20, 0, 4096, 8},
-        {10, "Resource", 192 << 20, 0, 4096, 8}, {11, "System", 48 << 20, 4, 1, 1},
-        {12, "Unit", 96 << 20, 4, 4096, 8},      {13, "Area", 1 << 20, 3, 4096, 8},
+        {1, "Global", 16 << 20, 0, 4096, 8},      {5, "Temp", 128 << 20, 0, 4096, 8},
+        {10, "Resource", 192 << 20, 0, 4096, 8},  {11, "System", 48 << 20, 4, 1, 1},
+        {12, "Unit", 96 << 20, 4, 4096, 8},       {13, "Area", 1 << 20, 3, 4096, 8},
         {3, "Array/String", 8 << 20, 3, 4096, 8}, {4, "Collision", 4 << 20, 3, 1, 8},
         {15, "Physics", 16 << 20, 3, 4096, 8},
     };
@@ -63,7 +63,8 @@ TEST_F(HeapsTest, NineHeapsWithTheirSettingsAndSharedCategories) {
         u32 category;
         u32 source;
     } shares[] = {{8, 10}, {14, 10}, {16, 11}, {17, 12}, {18, 12}, {19, 12}, {2, 3}};
-    for (const Share& s : shares) EXPECT_EQ(getCategoryAllocator(s.category), getCategoryAllocator(s.source)) << s.category;
+    for (const Share& s : shares)
+        EXPECT_EQ(getCategoryAllocator(s.category), getCategoryAllocator(s.source)) << s.category;
     for (u32 keeps : {0u, 6u, 7u, 9u, 20u, 21u}) EXPECT_EQ(getCategoryAllocator(keeps), getDefaultAllocator()) << keeps;
 
     // Plain objects now come from the "Global" heap.

@@ -114,8 +114,7 @@ TEST(VxMapTest, BucketOrderViewSkipsNullValues) {
         ASSERT_TRUE(map->add(k, value));
         if (value) expected.emplace_back(VxMap::hashKey(k) & 0xFF, value);
     }
-    std::stable_sort(expected.begin(), expected.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (u32 i = 0; i < expected.size(); ++i) EXPECT_EQ(map->getByBucketOrder(i), expected[i].second) << i;
     EXPECT_EQ(map->getByBucketOrder(static_cast<u32>(expected.size())), nullptr);
     EXPECT_EQ(map->getByBucketOrder(64), nullptr);

@@ -83,9 +83,9 @@ TEST(VxMemoryStreamTest, GrowthThatCannotHappenFailsTheWrite) {
     struct Case {
         const char* what;
         u32 capacity;
-        u32 allowed;         // allocations that succeed
-        u32 standInFrom;     // requests this large get a stand-in block
-        u32 position;        // bytes before the end
+        u32 allowed;  // allocations that succeed
+        u32 standInFrom;  // requests this large get a stand-in block
+        u32 position;  // bytes before the end
         u32 count;
     } cases[] = {
         {"capacity 0", 0, 1000, 0xFFFFFFFFu, 0, 1},
@@ -117,7 +117,8 @@ TEST(VxMemoryStreamTest, GrowthThatCannotHappenFailsTheWrite) {
 
 TEST(VxMemoryStreamTest, FixedStreamRefusesAnOverlongWriteWhole) {
     u8 block[16] = {};
-    VxMemoryStream s(block, sizeof(block), VxMemoryStream::FLAG_READ | VxMemoryStream::FLAG_WRITE | VxMemoryStream::FLAG_GROW);
+    VxMemoryStream s(block, sizeof(block),
+                     VxMemoryStream::FLAG_READ | VxMemoryStream::FLAG_WRITE | VxMemoryStream::FLAG_GROW);
     EXPECT_EQ(s.getFlags() & VxMemoryStream::FLAG_GROW, 0u);  // a caller's block never grows
     EXPECT_EQ(s.write("abc", 3), 3u);
     const std::vector<u8> data(17, 0xEE);
@@ -182,9 +183,8 @@ TEST(VxMemoryStreamTest, SeekOrigins) {
         u32 start;
         u32 want;
     } cases[] = {
-        {5, 0, 0, 5},    {40, 0, 0, 16},  {-3, 0, 9, 0},  {4, 1, 9, 13}, {10, 1, 9, 16},
-        {-4, 1, 9, 5},   {-20, 1, 9, 0},  {6, 2, 0, 10},  {16, 2, 3, 0}, {20, 2, 3, 0},
-        {0, 2, 3, 16},   {-5, 2, 3, 16},  {1, 3, 7, 0},   {1, -1, 7, 0},
+        {5, 0, 0, 5},  {40, 0, 0, 16}, {-3, 0, 9, 0}, {4, 1, 9, 13}, {10, 1, 9, 16}, {-4, 1, 9, 5}, {-20, 1, 9, 0},
+        {6, 2, 0, 10}, {16, 2, 3, 0},  {20, 2, 3, 0}, {0, 2, 3, 16}, {-5, 2, 3, 16}, {1, 3, 7, 0},  {1, -1, 7, 0},
     };
     for (const Case& c : cases) {
         s.seek(c.start, VxStream::ORIGIN_BEGIN);

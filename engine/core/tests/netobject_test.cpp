@@ -96,7 +96,7 @@ TEST(VxNetServiceErrorTest, InstanceLinksAndReports) {
 
     const VxNetFatal f5 = code(0x80050018);
     s.report(1, &f5, &stranger);  // not linked
-    s.report(0, &f5, &a);         // level 0
+    s.report(0, &f5, &a);  // level 0
     s.report(1, nullptr, &a);
     s.report(1, &f5, nullptr);
     const VxNetFatal f7 = code(0x80070001);

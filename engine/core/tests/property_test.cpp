@@ -111,10 +111,10 @@ TEST(VxPropertyTypeTest, NameAndWidthTable) {
         const char* name;
         u32 width;
     };
-    for (const Case& c : {Case{0, "undefined", 0}, Case{3, "bool", 1}, Case{14, "string", 4}, Case{23, "property", 40},
-                          Case{44, "Plane", 16}, Case{53, "ellpsoid", 32}, Case{68, "rect3d_collision", 160},
-                          Case{74, "event64", 0}, Case{75, "custom", 0}, Case{128, "custom", 4},
-                          Case{143, "custom", 4}, Case{144, "custom", 0}}) {
+    for (const Case& c :
+         {Case{0, "undefined", 0}, Case{3, "bool", 1}, Case{14, "string", 4}, Case{23, "property", 40},
+          Case{44, "Plane", 16}, Case{53, "ellpsoid", 32}, Case{68, "rect3d_collision", 160}, Case{74, "event64", 0},
+          Case{75, "custom", 0}, Case{128, "custom", 4}, Case{143, "custom", 4}, Case{144, "custom", 0}}) {
         EXPECT_STREQ(vxPropertyTypeName(c.code), c.name) << c.code;
         EXPECT_EQ(vxPropertyTypeWidth(c.code), c.width) << c.code;
     }

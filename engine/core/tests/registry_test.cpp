@@ -16,9 +16,7 @@ namespace {
 
 class RegistryTest : public ::testing::Test {
 protected:
-    RegistryTest() {
-        mRegistry.setPath(VxRegistry::PATH_EXPLICIT, (mTree.root() + "\\config.ini").c_str(), 0);
-    }
+    RegistryTest() { mRegistry.setPath(VxRegistry::PATH_EXPLICIT, (mTree.root() + "\\config.ini").c_str(), 0); }
     void file(const std::string& text) { ASSERT_TRUE(mTree.write("config.ini", text)); }
 
     TempTree mTree;
@@ -46,9 +44,9 @@ TEST_F(RegistryTest, ReadsBooleans) {
         bool def;
         bool want;
     } cases[] = {
-        {"A", false, true}, {"B", true, false}, {"C", false, true},  {"D", true, false}, {"E", false, true},
-        {"F", true, false}, {"G", true, true},  {"G", false, false}, {"H", true, false}, {"I", false, true},
-        {"Missing", true, true}, {"Missing", false, false},
+        {"A", false, true}, {"B", true, false}, {"C", false, true},      {"D", true, false},
+        {"E", false, true}, {"F", true, false}, {"G", true, true},       {"G", false, false},
+        {"H", true, false}, {"I", false, true}, {"Missing", true, true}, {"Missing", false, false},
     };
     for (const Case& c : cases) EXPECT_EQ(mRegistry.getBool("display", c.key, c.def), c.want) << c.key;
 }
@@ -79,7 +77,8 @@ TEST_F(RegistryTest, WritesGoStraightToTheFile) {
     EXPECT_TRUE(mRegistry.writeString("Display", "FullScreen", "ON"));
     EXPECT_TRUE(mRegistry.writeString("Sound", "Device", "default"));
     // Another program reading the file sees the keys.
-    EXPECT_EQ(mTree.read("config.ini"), "[Display]\r\nWidth=-640\r\nFullScreen=ON\r\n\r\n[Sound]\r\nDevice=default\r\n");
+    EXPECT_EQ(mTree.read("config.ini"),
+              "[Display]\r\nWidth=-640\r\nFullScreen=ON\r\n\r\n[Sound]\r\nDevice=default\r\n");
     EXPECT_EQ(mRegistry.getInt("DISPLAY", "width", 0), -640);
     EXPECT_TRUE(mRegistry.writeInt("display", "WIDTH", 800));
     EXPECT_EQ(mRegistry.getInt("Display", "Width", 0), 800);
@@ -87,8 +86,10 @@ TEST_F(RegistryTest, WritesGoStraightToTheFile) {
 
 TEST_F(RegistryTest, DoNotWriteListAndFallbackTable) {
     static const VxRegistry::Key skip[] = {{"DISPLAY", "VSYNC"}, {nullptr, nullptr}};
-    static const VxRegistry::Fallback fallback[] = {
-        {"DISPLAY", "VSYNC", "off"}, {"DISPLAY", "Rate", "59.94"}, {"DISPLAY", "Long", nullptr}, {nullptr, nullptr, nullptr}};
+    static const VxRegistry::Fallback fallback[] = {{"DISPLAY", "VSYNC", "off"},
+                                                    {"DISPLAY", "Rate", "59.94"},
+                                                    {"DISPLAY", "Long", nullptr},
+                                                    {nullptr, nullptr, nullptr}};
     file("[DISPLAY]\nVSYNC=on\n");
     const std::string before = mTree.read("config.ini");
     mRegistry.setDoNotWriteList(skip);
@@ -101,7 +102,7 @@ TEST_F(RegistryTest, DoNotWriteListAndFallbackTable) {
     mRegistry.setFallbackTable(fallback);
     EXPECT_FLOAT_EQ(mRegistry.getFloat("DISPLAY", "Rate", 0.0f), 59.94f);
     EXPECT_FLOAT_EQ(mRegistry.getFloat("display", "Rate", 1.0f), 1.0f);  // the table is exact
-    EXPECT_FALSE(mRegistry.getBool("DISPLAY", "VSYNC", true));            // the file's value wins
+    EXPECT_FALSE(mRegistry.getBool("DISPLAY", "VSYNC", true));  // the file's value wins
     EXPECT_TRUE(mRegistry.getBool("DISPLAY", "Long", true));
     mRegistry.setDoNotWriteList(nullptr);
     mRegistry.setFallbackTable(nullptr);

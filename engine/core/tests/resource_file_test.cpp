@@ -181,8 +181,8 @@ TEST_F(ResourceFileTest, RequestByFilePathFindsTheClassOfTheExtension) {
     EXPECT_STREQ(plain->getPath(), "ui\\title");
     EXPECT_EQ(plain->mText, "plain");
 
-    rFileText* native = static_cast<rFileText*>(
-        mManager->getResourceByFilePath((mNative + "\\ui\\title.ftx").c_str(), nullptr, kNow));
+    rFileText* native =
+        static_cast<rFileText*>(mManager->getResourceByFilePath((mNative + "\\ui\\title.ftx").c_str(), nullptr, kNow));
     ASSERT_NE(native, nullptr);
     EXPECT_EQ(native->getDTI(), &rFileTextNative::DTI);
     EXPECT_EQ(native->mText, "native");
@@ -285,10 +285,10 @@ TEST_F(ResourceFileTest, CreateAttributeMakesAMissingResource) {
 // ---- The archive build ----
 
 TEST_F(ResourceFileTest, BuildRequestsEveryDescribedArchiveAndReleasesIt) {
-    for (const char* file : {"resource/ui/x.arc.xml", "resource/a/b/y.ARC.XML", "resource/top.arc.xml",
-                             "resource/.hidden/z.arc.xml", "resource/ui/q.arc", "resource/ui/r.arc.xml.bak",
-                             "nativeDX11/ui/x.far", "nativeDX11/a/b/y.far", "nativeDX11/top.far",
-                             "nativeDX11/.hidden/z.far", "nativeDX11/ui/q.far"}) {
+    for (const char* file :
+         {"resource/ui/x.arc.xml", "resource/a/b/y.ARC.XML", "resource/top.arc.xml", "resource/.hidden/z.arc.xml",
+          "resource/ui/q.arc", "resource/ui/r.arc.xml.bak", "nativeDX11/ui/x.far", "nativeDX11/a/b/y.far",
+          "nativeDX11/top.far", "nativeDX11/.hidden/z.far", "nativeDX11/ui/q.far"}) {
         ASSERT_TRUE(mTree.write(file, "data")) << file;
     }
     mManager->buildArchives(&rFileArchive::DTI);

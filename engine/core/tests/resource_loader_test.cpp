@@ -24,7 +24,7 @@ using namespace archive_bytes;
 namespace {
 
 std::mutex gLoadsLock;
-std::map<std::string, int> gLoads;        // path -> loads
+std::map<std::string, int> gLoads;  // path -> loads
 std::map<std::string, u32> gLoadThreads;  // path -> thread of the last load
 
 }  // namespace
@@ -215,8 +215,8 @@ TEST_F(ResourceLoaderTest, QueuedRequestsLoadInRequestOrder) {
 
 TEST_F(ResourceLoaderTest, QueuedArchiveInflatesOnTheWorkersUnlessForcedIntoTheBackground) {
     start();
-    const std::vector<Member> members = {{"w\\one", kBlob, "one"}, {"w\\two", kBlob, std::string(70000, '2')},
-                                         {"w\\three", kBlob, noise(9000, 5)}};
+    const std::vector<Member> members = {
+        {"w\\one", kBlob, "one"}, {"w\\two", kBlob, std::string(70000, '2')}, {"w\\three", kBlob, noise(9000, 5)}};
     writeArchive("workers", plainArchive(members));
     writeBlob("plain", "plain file");
     cResource* archive = queue(rArchive::DTI, "workers");

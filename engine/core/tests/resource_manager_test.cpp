@@ -174,15 +174,10 @@ TEST(sResourceKeyTest, NormalisedPathsShareAKey) {
         const char* b;
         bool same;
     } cases[] = {
-        {"\\a\\\\b", "a\\b", true},
-        {"a\\\\\\b", "a\\b", true},
-        {"\\a", "a", true},           // one leading backslash dropped
+        {"\\a\\\\b", "a\\b", true}, {"a\\\\\\b", "a\\b", true},  {"\\a", "a", true},  // one leading backslash dropped
         {"\\\\a", "\\\\\\a", true},  // ... then the run collapsed
-        {"\\\\a", "a", false},
-        {"A\\b", "a\\b", false},
-        {"a/b", "a\\b", false},
-        {"a//b", "a/b", false},
-        {"a\\b.tex", "a\\b", false},
+        {"\\\\a", "a", false},      {"A\\b", "a\\b", false},     {"a/b", "a\\b", false},
+        {"a//b", "a/b", false},     {"a\\b.tex", "a\\b", false},
     };
     for (const Case& c : cases) {
         u64 ka = 0, kb = 0;
@@ -280,7 +275,7 @@ TEST_F(ResourceManagerTest, RefusedRequests) {
     const std::string longer = fits + "s";
     EXPECT_EQ(get(rMgrText::DTI, longer.c_str(), sResource::REQ_ENTRY), nullptr);
     EXPECT_EQ(get(rMgrText::DTI, nullptr, kNow), nullptr);
-    EXPECT_EQ(get(rMgrAbstract::DTI, "ok", kNow), nullptr);   // not a concrete class
+    EXPECT_EQ(get(rMgrAbstract::DTI, "ok", kNow), nullptr);  // not a concrete class
     EXPECT_EQ(get(cResource::DTI, "ok", kNow), nullptr);
     EXPECT_EQ(mManager->getResource(&VxObject::DTI, "ok", kNow), nullptr);  // not a resource class
     EXPECT_EQ(mManager->getResource(nullptr, "ok", kNow), nullptr);
@@ -382,7 +377,8 @@ TEST_F(ResourceManagerTest, CreateFlagMakesAMissingResource) {
     EXPECT_EQ(get(rMgrCreatable::DTI, "made\\new", kNow), nullptr);
     EXPECT_EQ(get(rMgrText::DTI, "made\\new", kNow | sResource::REQ_CREATE), nullptr);
 
-    rMgrCreatable* made = static_cast<rMgrCreatable*>(get(rMgrCreatable::DTI, "made\\new", kNow | sResource::REQ_CREATE));
+    rMgrCreatable* made =
+        static_cast<rMgrCreatable*>(get(rMgrCreatable::DTI, "made\\new", kNow | sResource::REQ_CREATE));
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(made->mCreated);
     EXPECT_TRUE(made->isLoaded());
@@ -392,7 +388,8 @@ TEST_F(ResourceManagerTest, CreateFlagMakesAMissingResource) {
 
     // An existing file loads normally.
     ASSERT_TRUE(writeResource("made/old.mcr", "x"));
-    rMgrCreatable* old = static_cast<rMgrCreatable*>(get(rMgrCreatable::DTI, "made\\old", kNow | sResource::REQ_CREATE));
+    rMgrCreatable* old =
+        static_cast<rMgrCreatable*>(get(rMgrCreatable::DTI, "made\\old", kNow | sResource::REQ_CREATE));
     ASSERT_NE(old, nullptr);
     EXPECT_FALSE(old->mCreated);
     old->release();
@@ -592,8 +589,7 @@ TEST_F(ResourceManagerTest, TwoThreadsAskingForOneKeyShareOneEntry) {
             cResource* got[2] = {};
             auto ask = [&](int i) {
                 ++ready;
-                while (ready < 2) {
-                }
+                while (ready < 2) {}
                 got[i] = get(rMgrText::DTI, name.c_str(), flags);
             };
             std::thread a(ask, 0), b(ask, 1);
@@ -691,7 +687,7 @@ TEST_F(ResourceManagerTest, ClassByExtension) {
     EXPECT_EQ(mManager->findClassByExtension("mcc", false, &rMgrAbstract::DTI), &rMgrConcrete::DTI);
     EXPECT_EQ(mManager->findClassByExtension("mtx", false, &rMgrAbstract::DTI), nullptr);
     EXPECT_EQ(mManager->findClassByExtension("mtx", false, nullptr), &rMgrText::DTI);
-    EXPECT_EQ(mManager->findClassByExtension("dup", false, base), &rMgrExtB::DTI);   // the first allows a later one
+    EXPECT_EQ(mManager->findClassByExtension("dup", false, base), &rMgrExtB::DTI);  // the first allows a later one
     EXPECT_EQ(mManager->findClassByExtension("Dup2", false, base), &rMgrExtC::DTI);  // the first wins
     EXPECT_EQ(mManager->findClassByExtension("none", false, base), nullptr);
     EXPECT_EQ(mManager->findClassByExtension(nullptr, false, base), nullptr);
@@ -741,8 +737,8 @@ TEST_F(ResourceManagerTest, NativeCounterpart) {
 TEST_F(ResourceManagerTest, PropertiesOfTheManager) {
     VxPropertyList list;
     mManager->registerProperties(&list);
-    const char* names[] = {"mAutoUpdate",    "mOptimizeEnable", "mForceHDDCache",   "mForceBackGround", "Build Archive",
-                           "mBuildComplete", "mRootDirectory",  "mResourceFolder",  "mNativeFolder",    "mResourcePath",
+    const char* names[] = {"mAutoUpdate",    "mOptimizeEnable", "mForceHDDCache",  "mForceBackGround", "Build Archive",
+                           "mBuildComplete", "mRootDirectory",  "mResourceFolder", "mNativeFolder",    "mResourcePath",
                            "mNativePath",    "mRemoteConvert",  "mTypeInfo"};
     ASSERT_EQ(list.getCount(), std::size(names));
     for (u32 i = 0; i < std::size(names); ++i) EXPECT_STREQ(list.getAt(i)->getName(), names[i]);

@@ -93,8 +93,8 @@ TEST(cResourceTest, PropertiesInOrderWithTheirAttributes) {
         u32 type;
         u32 attr;
     } expected[] = {
-        {"mPath", VX_TYPE_CSTRING, 0x0083}, {"mID", VX_TYPE_U64, 0x0003},   {"mRefCount", VX_TYPE_S32, 0x0003},
-        {"mSize", VX_TYPE_U32, 0x0003},     {"mAttr", VX_TYPE_U32, 0x0003}, {"mTag", VX_TYPE_U32, 0x0083},
+        {"mPath", VX_TYPE_CSTRING, 0x0083}, {"mID", VX_TYPE_U64, 0x0003},      {"mRefCount", VX_TYPE_S32, 0x0003},
+        {"mSize", VX_TYPE_U32, 0x0003},     {"mAttr", VX_TYPE_U32, 0x0003},    {"mTag", VX_TYPE_U32, 0x0083},
         {"mState", VX_TYPE_U32, 0x0083},    {"mQuality", VX_TYPE_U32, 0x0091},
     };
     ASSERT_EQ(list.getCount(), std::size(expected));
@@ -136,18 +136,15 @@ TEST(cResourceTest, FlagWordKeepsEveryWriterFromSeveralThreads) {
     constexpr u32 kRounds = 20000;
     std::atomic<bool> go{false};
     std::thread tagger([&] {
-        while (!go) {
-        }
+        while (!go) {}
         for (u32 i = 1; i <= kRounds; ++i) r.setTag(i);
     });
     std::thread quality([&] {
-        while (!go) {
-        }
+        while (!go) {}
         for (u32 i = 0; i < kRounds; ++i) r.setQuality(i % 5);
     });
     std::thread state([&] {
-        while (!go) {
-        }
+        while (!go) {}
         for (u32 i = 0; i < 8; ++i) r.addState(1u << i);
     });
     go = true;

@@ -146,8 +146,14 @@ TEST(VxScalableAllocatorTest, PadOfEightWithItsAttribute) {
         u32 size;
         u32 units;
     } cases[] = {
-        {0, 105, 11}, {VxAllocator::ATTR_PAD8, 105, 12}, {0, 0, 5}, {VxAllocator::ATTR_PAD8, 0, 5},
-        {0, 12, 5},   {0, 13, 6},                        {VxAllocator::ATTR_PAD8, 8, 5}, {VxAllocator::ATTR_PAD8, 9, 6},
+        {0, 105, 11},
+        {VxAllocator::ATTR_PAD8, 105, 12},
+        {0, 0, 5},
+        {VxAllocator::ATTR_PAD8, 0, 5},
+        {0, 12, 5},
+        {0, 13, 6},
+        {VxAllocator::ATTR_PAD8, 8, 5},
+        {VxAllocator::ATTR_PAD8, 9, 6},
     };
     for (const Case& k : cases) {
         VxScalableAllocator h;
@@ -381,11 +387,11 @@ TEST(VxScalableAllocatorTest, RefusesForeignFreeAndRepeatedFrees) {
     alignas(16) u8 stack[64] = {};
 
     Snapshot before(h);
-    h.free(stack + 16);   // not in the pool
-    h.free(foreign);      // another heap's allocation
-    h.free(p + 16);       // inside a chunk
-    h.free(p + 1);        // misaligned
-    h.free(p - 48);       // a chunk header
+    h.free(stack + 16);  // not in the pool
+    h.free(foreign);  // another heap's allocation
+    h.free(p + 16);  // inside a chunk
+    h.free(p + 1);  // misaligned
+    h.free(p - 48);  // a chunk header
     EXPECT_TRUE(Snapshot(h) == before);
     EXPECT_EQ(h.getSize(p + 16), 0u);
     EXPECT_EQ(h.getSize(stack + 16), 0u);
@@ -528,8 +534,8 @@ TEST(VxScalableAllocatorTest, ThreadOutlivesItsHeap) {
     std::thread worker([&] {
         void* p = first->alloc(64, 16);
         first->free(p);  // cached in this thread
-        advance();       // 1: the heap may go
-        waitFor(2);      // a new heap has the same slot
+        advance();  // 1: the heap may go
+        waitFor(2);  // a new heap has the same slot
         void* q = second->alloc(64, 16);
         secondOk = q != nullptr;
         second->free(q);

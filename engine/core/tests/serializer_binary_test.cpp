@@ -78,13 +78,50 @@ TEST_F(SerializerBinaryTest, EmptyRootIsHeaderOneDefinitionAndAnEightByteRecord)
     SerEmpty root;
     const Bytes b = save(&root);
     const u32 id = SerEmpty::DTI.getId();
-    const Bytes expected = {'Q', 'D', 'T', 0, 15, 0, 0x34, 0x12,  // magic, version, format id
-                            1, 0, 0, 0, 0, 0, 0, 0,               // object count, reserved
-                            1, 0, 0, 0, 12, 0, 0, 0,              // definitions, class-block size
-                            4, 0, 0, 0,                           // offset of definition 0
-                            static_cast<u8>(id), static_cast<u8>(id >> 8), static_cast<u8>(id >> 16),
-                            static_cast<u8>(id >> 24), 0, 0, 0, 0,  // class id, no properties
-                            1, 0, 0, 0, 4, 0, 0, 0};                // root: class 0, object 0, body; size 4
+    const Bytes expected = {'Q',
+                            'D',
+                            'T',
+                            0,
+                            15,
+                            0,
+                            0x34,
+                            0x12,  // magic, version, format id
+                            1,
+                            0,
+                            0,
+                            0,
+                            0,
+                            0,
+                            0,
+                            0,  // object count, reserved
+                            1,
+                            0,
+                            0,
+                            0,
+                            12,
+                            0,
+                            0,
+                            0,  // definitions, class-block size
+                            4,
+                            0,
+                            0,
+                            0,  // offset of definition 0
+                            static_cast<u8>(id),
+                            static_cast<u8>(id >> 8),
+                            static_cast<u8>(id >> 16),
+                            static_cast<u8>(id >> 24),
+                            0,
+                            0,
+                            0,
+                            0,  // class id, no properties
+                            1,
+                            0,
+                            0,
+                            0,
+                            4,
+                            0,
+                            0,
+                            0};  // root: class 0, object 0, body; size 4
     EXPECT_EQ(b, expected);
 
     VxObject* loaded = load(b);

@@ -397,9 +397,18 @@ inline void serDeleteGraph(VxObject* root) {
         if (!o || known(o) || count == kMax) continue;
         seen[count++] = o;
         if (SerNode* n = o->as<SerNode>()) {
-            VxObject* next[] = {n->mpA, n->mpB, n->mpBack, n->mpLeafRef, n->mpAny, n->mpOld,
-                                n->mTarget.getOwner(), n->mOldTarget.getOwner(),
-                                n->mChildren[0], n->mChildren[1], n->mChildren[2], n->mChildren[3]};
+            VxObject* next[] = {n->mpA,
+                                n->mpB,
+                                n->mpBack,
+                                n->mpLeafRef,
+                                n->mpAny,
+                                n->mpOld,
+                                n->mTarget.getOwner(),
+                                n->mOldTarget.getOwner(),
+                                n->mChildren[0],
+                                n->mChildren[1],
+                                n->mChildren[2],
+                                n->mChildren[3]};
             for (VxObject* c : next)
                 if (c && top < kMax) stack[top++] = c;
         }

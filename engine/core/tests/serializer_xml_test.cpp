@@ -24,8 +24,8 @@ protected:
         EXPECT_EQ(gSerLive, mLiveBefore) << "objects left alive or deleted twice";
     }
 
-    std::string save(VxObject* root, s32 mode = VxSerializer::MODE_ALL, const char* header = "test",
-                     bool raw = false, u32 capacity = 0x10000) {
+    std::string save(VxObject* root, s32 mode = VxSerializer::MODE_ALL, const char* header = "test", bool raw = false,
+                     u32 capacity = 0x10000) {
         VxMemoryStream stream;
         VxSerializer s;
         mSaved = s.setObjectCapacity(capacity).saveXml(&stream, header, root, mode, raw);
@@ -283,7 +283,8 @@ TEST_F(SerializerXmlTest, MalformedDocumentsLoadAsNull) {
         {"blank line first", "\r\n<class type=\"SerNode\"/>"},
         {"end tag of another element", "<class type=\"SerNode\"><s32 name=\"mValue\" value=\"1\"></class>"},
         {"a second root", "<class type=\"SerNode\"/><class type=\"SerNode\"/>"},
-        {"id past the capacity", "<class type=\"SerNode\"><classref name=\"mpA\" type=\"SerNode\" id=\"65536\"/></class>"},
+        {"id past the capacity",
+         "<class type=\"SerNode\"><classref name=\"mpA\" type=\"SerNode\" id=\"65536\"/></class>"},
         {"classid past the capacity",
          "<class type=\"SerNode\"><property name=\"mTarget\" classname=\"SerNode\" classid=\"70000\"/></class>"},
         {"nesting past 510 levels", deep},

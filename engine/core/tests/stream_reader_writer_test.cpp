@@ -41,7 +41,9 @@ public:
     }
     u32 seek(s64 offset, s32 origin) override {
         if (!mSeekable) return 0;
-        s64 t = origin == ORIGIN_BEGIN ? offset : origin == ORIGIN_CURRENT ? mPos + offset : static_cast<s64>(mData.size()) - offset;
+        s64 t = origin == ORIGIN_BEGIN ? offset
+            : origin == ORIGIN_CURRENT ? mPos + offset
+                                       : static_cast<s64>(mData.size()) - offset;
         if (t < 0) t = 0;
         if (t > static_cast<s64>(mData.size())) t = static_cast<s64>(mData.size());
         mPos = static_cast<u32>(t);
@@ -225,10 +227,10 @@ TEST(VxStreamReaderTest, Strings) {
         const char* want;
         u32 consumed;
     } cases[] = {
-        {"abcdef\0gh", 9, 4, "abc", 7},   // the rest of a long string is dropped
+        {"abcdef\0gh", 9, 4, "abc", 7},  // the rest of a long string is dropped
         {"abcdef\0gh", 9, 16, "abcdef", 7},
         {"\0x", 2, 4, "", 1},
-        {"tail", 4, 16, "tail", 4},       // no NUL before the end of the data
+        {"tail", 4, 16, "tail", 4},  // no NUL before the end of the data
         {"abcdefghijklmnopqrstuvwxyz\0", 27, 8, "abcdefg", 27},  // across refills
     };
     for (const Case& c : cases) {
@@ -473,12 +475,18 @@ TEST(VxStreamWriterTest, FormattedRecords) {
     unsigned char* p = raw;
     for (int i = 0; i < 2; ++i) {
         const Record r{static_cast<u8>(0x10 + i), 0x2233, 0x44556677u, 0x8899AABBCCDDEEFFull, &target, 0xABCDEF1Fu};
-        std::memcpy(p, &r.b, 1); p += 1;
-        std::memcpy(p, &r.w, 2); p += 2;
-        std::memcpy(p, &r.d, 4); p += 4;
-        std::memcpy(p, &r.q, 8); p += 8;
-        std::memcpy(p, &r.l, sizeof(void*)); p += sizeof(void*);
-        std::memcpy(p, &r.bits, 4); p += 4;
+        std::memcpy(p, &r.b, 1);
+        p += 1;
+        std::memcpy(p, &r.w, 2);
+        p += 2;
+        std::memcpy(p, &r.d, 4);
+        p += 4;
+        std::memcpy(p, &r.q, 8);
+        p += 8;
+        std::memcpy(p, &r.l, sizeof(void*));
+        p += sizeof(void*);
+        std::memcpy(p, &r.bits, 4);
+        p += 4;
     }
     for (bool big : {false, true}) {
         ByteStream s;

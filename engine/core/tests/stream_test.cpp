@@ -91,8 +91,8 @@ TEST(VxStreamTest, SkipReadsInPiecesWhenItCannotSeek) {
 }
 
 TEST(VxStreamTest, ClassRecords) {
-    const char* names[] = {"VxStream", "VxCipherStream", "VxClipboardStream", "VxFileStream", "VxMemoryCachedStream",
-                           "VxMemoryStream"};
+    const char* names[] = {"VxStream",     "VxCipherStream",       "VxClipboardStream",
+                           "VxFileStream", "VxMemoryCachedStream", "VxMemoryStream"};
     for (const char* name : names) {
         VxDTI* dti = VxDTI::findByName(name);
         ASSERT_NE(dti, nullptr) << name;
@@ -129,7 +129,7 @@ TEST(VxFileStreamTest, ForwardsToTheFile) {
         u32 start;
         u32 want;
     } cases[] = {
-        {10, 0, 100, 10}, {-5, 0, 100, 0},   {20, 1, 100, 120}, {-30, 1, 100, 70},
+        {10, 0, 100, 10},  {-5, 0, 100, 0},   {20, 1, 100, 120}, {-30, 1, 100, 70},
         {-500, 1, 100, 0}, {50, 2, 100, 250}, {400, 2, 100, 0},  {0, 2, 100, 300},
     };
     for (const Case& c : cases) {

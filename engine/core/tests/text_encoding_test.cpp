@@ -47,11 +47,14 @@ TEST(TextEncoding, KnownCharactersBothWays) {
     };
     const Case cases[] = {
         {"abc\\~", "abc\\~"},
-        {"\xB1", "\xEF\xBD\xB1"},                                     // half-width katakana
-        {"\x82\xA0", "\xE3\x81\x82"},                                 // hiragana a
+        {"\xB1", "\xEF\xBD\xB1"},  // half-width katakana
+        {"\x82\xA0", "\xE3\x81\x82"},  // hiragana a
         {"\x93\xFA\x96\x7B\x8C\xEA", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},  // a trail byte of 0x7B
-        {"\x81\x40", "\xE3\x80\x80"},                                 // ideographic space
-        {"A\x81\x5C" "B", "A\xE2\x80\x95" "B"},                       // a trail byte of 0x5C
+        {"\x81\x40", "\xE3\x80\x80"},  // ideographic space
+        {"A\x81\x5C"
+         "B",
+         "A\xE2\x80\x95"
+         "B"},  // a trail byte of 0x5C
     };
     for (const Case& c : cases) {
         int r;
@@ -113,14 +116,16 @@ TEST(TextEncoding, InvalidShiftJisFails) {
         const char* written;  // what the destination holds after the failure
     };
     const Case cases[] = {
-        {"A\xF0\x40" "B", "A"},     // user-defined area
-        {"AB\x85\x40", "AB"},       // a lead byte without characters
+        {"A\xF0\x40"
+         "B",
+         "A"},  // user-defined area
+        {"AB\x85\x40", "AB"},  // a lead byte without characters
         {"\x82\xA0\x81", "\xE3\x81\x82"},  // lead byte at the end
-        {"A\x82\x20", "A"},         // bad trail byte
+        {"A\x82\x20", "A"},  // bad trail byte
         {"A\x80", "A"},
         {"A\xA0", "A"},
         {"A\xFD", "A"},
-        {"\x81\xAD", ""},           // a hole inside a defined row
+        {"\x81\xAD", ""},  // a hole inside a defined row
     };
     for (const Case& c : cases) {
         int r;
@@ -133,13 +138,13 @@ TEST(TextEncoding, InvalidShiftJisFails) {
 TEST(TextEncoding, InvalidUtf8Fails) {
     const char* cases[] = {
         "A\xF0\x9F\x98\x80",  // four-byte character
-        "A\x80",              // stray continuation byte
-        "A\xC0\x81",          // overlong
-        "A\xE3\x81",          // cut sequence
-        "A\xE3\x41\x82",      // bad continuation
+        "A\x80",  // stray continuation byte
+        "A\xC0\x81",  // overlong
+        "A\xE3\x81",  // cut sequence
+        "A\xE3\x41\x82",  // bad continuation
         "A\xFE",
-        "A\xC3\xA9",          // a character the code page lacks
-        "A\xEF\xBB\xBF",      // the byte-order mark is no character either
+        "A\xC3\xA9",  // a character the code page lacks
+        "A\xEF\xBB\xBF",  // the byte-order mark is no character either
     };
     for (const char* text : cases) {
         int r;
@@ -217,7 +222,9 @@ TEST(TextEncoding, Detection) {
         {"\x93\xFA\x96\x7B\x8C\xEA", VX_ENCODING_SJIS},
         {"\xB1\xB2", VX_ENCODING_SJIS},
         {"\xE6\x97\xA5\xE6\x9C\xAC", VX_ENCODING_UTF8},
-        {"\xEF\xBB\xBF" "a\xC3\xA9", VX_ENCODING_UTF8_BOM},
+        {"\xEF\xBB\xBF"
+         "a\xC3\xA9",
+         VX_ENCODING_UTF8_BOM},
         {"\x80\x80", VX_ENCODING_UNKNOWN},
         {"\xE3\x81", VX_ENCODING_UTF8},  // ends inside a sequence
         {"\xFA\x40", VX_ENCODING_SJIS},
@@ -240,9 +247,9 @@ TEST(TextEncoding, CharacterClasses) {
         int length, kind;
     };
     const Case cases[] = {
-        {0x00, 0, 1, VX_SJIS_ASCII},     {0x7F, 0, 1, VX_SJIS_ASCII},     {0xA1, 0, 1, VX_SJIS_KATAKANA},
-        {0xDF, 0, 1, VX_SJIS_KATAKANA},  {0x81, 0x40, 2, VX_SJIS_DOUBLE}, {0x9F, 0xFC, 2, VX_SJIS_DOUBLE},
-        {0xEF, 0x80, 2, VX_SJIS_DOUBLE}, {0xFC, 0x40, 2, VX_SJIS_DOUBLE}, {0x81, 0x7F, 0, VX_SJIS_INVALID},
+        {0x00, 0, 1, VX_SJIS_ASCII},      {0x7F, 0, 1, VX_SJIS_ASCII},      {0xA1, 0, 1, VX_SJIS_KATAKANA},
+        {0xDF, 0, 1, VX_SJIS_KATAKANA},   {0x81, 0x40, 2, VX_SJIS_DOUBLE},  {0x9F, 0xFC, 2, VX_SJIS_DOUBLE},
+        {0xEF, 0x80, 2, VX_SJIS_DOUBLE},  {0xFC, 0x40, 2, VX_SJIS_DOUBLE},  {0x81, 0x7F, 0, VX_SJIS_INVALID},
         {0x81, 0xFD, 0, VX_SJIS_INVALID}, {0x80, 0x40, 0, VX_SJIS_INVALID}, {0xA0, 0x40, 0, VX_SJIS_INVALID},
         {0xF0, 0x40, 0, VX_SJIS_INVALID}, {0xF9, 0x40, 0, VX_SJIS_INVALID}, {0xFD, 0x40, 0, VX_SJIS_INVALID},
     };
@@ -275,9 +282,11 @@ TEST(TextEncoding, CharacterBoundaryTracker) {
         std::vector<Step> steps;
     };
     const Case cases[] = {
-        {"a\x82\xA0\xB1z", VX_ENCODING_SJIS,
+        {"a\x82\xA0\xB1z",
+         VX_ENCODING_SJIS,
          {{true, false}, {false, true}, {true, false}, {true, false}, {true, false}}},
-        {"a\xE3\x81\x82z", VX_ENCODING_UTF8,
+        {"a\xE3\x81\x82z",
+         VX_ENCODING_UTF8,
          {{true, false}, {false, true}, {false, false}, {true, false}, {true, false}}},
         {"abc", VX_ENCODING_ASCII, {{true, false}, {true, false}, {true, false}}},
         {"\x80\x80", VX_ENCODING_UNKNOWN, {{true, false}, {true, false}}},

@@ -32,7 +32,7 @@ TEST(VxVirtualAllocatorTest, InitialisationReservesAndCommitsTheFirstPage) {
     u8* p = static_cast<u8*>(v.alloc(100, 16));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p, v.getBase() + 32);  // right after the block's header
-    EXPECT_EQ(v.getSize(p), 112u);   // 7 units of data
+    EXPECT_EQ(v.getSize(p), 112u);  // 7 units of data
     void* back;
     std::memcpy(&back, p - 8, sizeof(back));
     EXPECT_EQ(back, p - 32);
@@ -110,7 +110,7 @@ TEST(VxVirtualAllocatorTest, Alignments) {
         ptrs.push_back(p);
     }
     EXPECT_EQ(v.alloc(1000, 131072), nullptr);  // above a page: refused
-    EXPECT_EQ(v.alloc(1000, 48), nullptr);      // not a power of two
+    EXPECT_EQ(v.alloc(1000, 48), nullptr);  // not a power of two
     EXPECT_EQ(v.alloc(0xFFFFFFFFu, 16), nullptr);
     for (void* p : ptrs) v.free(p);
     EXPECT_EQ(v.mUsedSize, 32u);

@@ -118,14 +118,8 @@ TEST(XmlParser, ByteOrderMarksAndFirstBytes) {
         bool ok;
     };
     const Case cases[] = {
-        {"\xEF\xBB\xBF<a/>", true},
-        {"\xFF\xFE<a/>", true},
-        {"\xFE\xFF<a/>", true},
-        {"<a/>", true},
-        {"", true},
-        {"\r\n<a/>", false},
-        {" <a/>", false},
-        {"a<a/>", false},
+        {"\xEF\xBB\xBF<a/>", true}, {"\xFF\xFE<a/>", true}, {"\xFE\xFF<a/>", true}, {"<a/>", true}, {"", true},
+        {"\r\n<a/>", false},        {" <a/>", false},       {"a<a/>", false},
     };
     for (const Case& c : cases) {
         const Parsed p = parseText(c.doc);
@@ -140,12 +134,12 @@ TEST(XmlParser, ByteOrderMarksAndFirstBytes) {
 }
 
 TEST(XmlParser, CommentsDeclarationsAndInstructionsMakeNoElements) {
-    const Parsed p = parseText(
-        "<?xml version=\"1.0\"?><!DOCTYPE class><!-- <b x=\"1\"/> - -- -->"
-        "<?target some data?><?bare?><a/><!----><b/>");
+    const Parsed p = parseText("<?xml version=\"1.0\"?><!DOCTYPE class><!-- <b x=\"1\"/> - -- -->"
+                               "<?target some data?><?bare?><a/><!----><b/>");
     EXPECT_TRUE(p.ok);
-    EXPECT_EQ(p.log, (Log{"declaration", "pi target|some data", "pi bare|", "start a", "end a", "start b",
-                          "end b", "end-document"}));
+    EXPECT_EQ(p.log,
+              (Log{"declaration", "pi target|some data", "pi bare|", "start a", "end a", "start b", "end b",
+                   "end-document"}));
 }
 
 TEST(XmlParser, EntitiesAndCharacterReferences) {
@@ -158,7 +152,7 @@ TEST(XmlParser, EntitiesAndCharacterReferences) {
         {"&#65;&#066;&#x41;&#X42;&#0x43;&#0X44;", "ABABCD"},
         {"a&#x9;b&#x1a;", "a\tb\x1A"},
         {"&#321;", "A"},  // modulo 256
-        {"&l;x", "<x"},   // recognised by the first letter
+        {"&l;x", "<x"},  // recognised by the first letter
     };
     for (const Case& c : cases) {
         const Parsed p = parseText(std::string("<e v=\"") + c.value + "\"/>");
@@ -259,9 +253,8 @@ TEST(XmlParser, NoStreamOrNoHandler) {
 // A document cut anywhere gives the events up to the cut, then the end of
 // the document: it never crashes and never invents events.
 TEST(XmlParser, TruncatedDocumentsEndCleanly) {
-    const std::string doc =
-        "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<class name=\"x\">\r\n\t<!-- c -->\r\n"
-        "\t<u32 name=\"a&amp;&#x41;\" value=\"1\"/>\r\n\t<?p d?>\r\n</class>\r\n";
+    const std::string doc = "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<class name=\"x\">\r\n\t<!-- c -->\r\n"
+                            "\t<u32 name=\"a&amp;&#x41;\" value=\"1\"/>\r\n\t<?p d?>\r\n</class>\r\n";
     const Parsed whole = parseText(doc);
     ASSERT_TRUE(whole.ok);
     for (size_t cut = 0; cut < doc.size(); ++cut) {
@@ -302,8 +295,8 @@ TEST(XmlParser, LongTextArrivesInPiecesCutAtBlanksOrBetweenCharacters) {
     std::string utf8;
     while (utf8.size() < 9000) utf8 += "\xE3\x81\x82\xE6\x97\xA5x";
     // Prefixes shift the characters against the 4095-byte cut.
-    const Case cases[] = {{words, true},       {sjis, false},        {"z" + sjis, false}, {"zz" + sjis, false},
-                          {"zzz" + sjis, false}, {utf8, false},        {"z" + utf8, false}, {"zz" + utf8, false}};
+    const Case cases[] = {{words, true},         {sjis, false}, {"z" + sjis, false}, {"zz" + sjis, false},
+                          {"zzz" + sjis, false}, {utf8, false}, {"z" + utf8, false}, {"zz" + utf8, false}};
     for (const Case& c : cases) {
         TextStream s("<a>" + c.text + "</a>", 333);
         LogHandler h;
@@ -339,8 +332,8 @@ TEST(XmlParser, AttributeTextConversion) {
     const Case cases[] = {
         {VxXmlParser::MODE_UTF8_TO_SJIS, "\xE3\x81\x82x", "\x82\xA0x"},
         {VxXmlParser::MODE_UTF8_TO_SJIS, "\xEF\xBB\xBF\xE3\x81\x82", "\x82\xA0"},
-        {VxXmlParser::MODE_UTF8_TO_SJIS, "\x82\xA0", "\x82\xA0"},          // already Shift-JIS
-        {VxXmlParser::MODE_UTF8_TO_SJIS, "\xC3\xA9", "\xC3\xA9"},          // no Shift-JIS form: kept
+        {VxXmlParser::MODE_UTF8_TO_SJIS, "\x82\xA0", "\x82\xA0"},  // already Shift-JIS
+        {VxXmlParser::MODE_UTF8_TO_SJIS, "\xC3\xA9", "\xC3\xA9"},  // no Shift-JIS form: kept
         {VxXmlParser::MODE_SJIS_TO_UTF8, "\x82\xA0", "\xE3\x81\x82"},
         {VxXmlParser::MODE_RAW, "\xE3\x81\x82", "\xE3\x81\x82"},
         {VxXmlParser::MODE_UTF8_TO_SJIS, "plain", "plain"},

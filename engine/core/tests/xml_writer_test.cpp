@@ -48,13 +48,14 @@ TEST(XmlWriter, DocumentShape) {
         EXPECT_FALSE(w.endElement());  // nothing open
         EXPECT_TRUE(w.finish());
     }
-    EXPECT_EQ(s.mData, std::string(kDeclaration) +
-                           "<class name=\"Korvanel Scene 1.0\">\r\n"
-                           "\t<u32 name=\"mValue\" value=\"7\"/>\r\n"
-                           "\t<array>\r\n"
-                           "\t\t<s32/>\r\n"
-                           "\t</array>\r\n"
-                           "</class>\r\n");
+    EXPECT_EQ(s.mData,
+              std::string(kDeclaration) +
+                  "<class name=\"Korvanel Scene 1.0\">\r\n"
+                  "\t<u32 name=\"mValue\" value=\"7\"/>\r\n"
+                  "\t<array>\r\n"
+                  "\t\t<s32/>\r\n"
+                  "\t</array>\r\n"
+                  "</class>\r\n");
 }
 
 TEST(XmlWriter, EscapesMarkupAndControlBytes) {

@@ -41,8 +41,8 @@ TEST(Bounding, SegmentNearestParam) {
         float t;
     };
     const Case cases[] = {
-        {{3, 1, 5, 0}, 5.0f},    // distance along the segment, not a fraction
-        {{0, 0, -3, 0}, 0.0f},   // before the start
+        {{3, 1, 5, 0}, 5.0f},  // distance along the segment, not a fraction
+        {{0, 0, -3, 0}, 0.0f},  // before the start
         {{1, 1, 12, 0}, 10.0f},  // beyond the end
     };
     for (const Case& c : cases) EXPECT_NEAR(segmentNearestParam(seg, c.point), c.t, 1e-6f);
@@ -88,9 +88,9 @@ TEST(Bounding, DegenerateTrianglesStillBoundTheirCorners) {
         bool atFirstMidpoint;
     };
     const Case cases[] = {
-        {{{0, 0, 0, 0}, {1, 0, 0, 0}, {3, 0, 0, 0}}, true},       // collinear, p2 beyond p1
-        {{{2, 2, 2, 0}, {2, 2, 2, 0}, {2, 2, 2, 0}}, true},       // one point
-        {{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 4, 0, 0}}, true},       // first edge empty
+        {{{0, 0, 0, 0}, {1, 0, 0, 0}, {3, 0, 0, 0}}, true},  // collinear, p2 beyond p1
+        {{{2, 2, 2, 0}, {2, 2, 2, 0}, {2, 2, 2, 0}}, true},  // one point
+        {{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 4, 0, 0}}, true},  // first edge empty
         {{{0, 0, 0, 0}, {10, 0, 0, 0}, {10, 0.004f, 0, 0}}, false},  // needle
         {{{0, 0, 0, 0}, {10, 0, 0, 0}, {10, 0.2f, 0, 0}}, false},
     };

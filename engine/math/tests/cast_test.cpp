@@ -293,7 +293,8 @@ TEST(VxCast, TriangleCastsMatchReference) {
         if (crosses) {
             const double len = ref::len(d3(s.p1) - d3(s.p0));
             const double sv = std::fabs(ref::dot(n, d3(s.p1) - d3(s.p0))) / (ref::len(n) * len);
-            if (sv > 1e-3 && f > kGraze && f < 1 - kGraze && edgeExcess(d3(s.p0) + (d3(s.p1) - d3(s.p0)) * f, a, b, c) < -kGraze) {
+            if (sv > 1e-3 && f > kGraze && f < 1 - kGraze &&
+                edgeExcess(d3(s.p0) + (d3(s.p1) - d3(s.p0)) * f, a, b, c) < -kGraze) {
                 ASSERT_TRUE(got) << i;
                 ASSERT_NEAR(t, f * len, kTol / sv) << i;
             }

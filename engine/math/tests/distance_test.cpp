@@ -33,9 +33,7 @@ VxVector4 onRay(const VxVector4& from, const VxVector4& dir, float t) {
 }
 
 // Length with room for the kernel's own single-precision length.
-float segLen(const VxLineSegment& s) {
-    return static_cast<float>(ref::len(d3(s.p1) - d3(s.p0)) * (1.0 + 1e-6));
-}
+float segLen(const VxLineSegment& s) { return static_cast<float>(ref::len(d3(s.p1) - d3(s.p0)) * (1.0 + 1e-6)); }
 
 // Rays and lines that come closest far from their origins are measured with
 // the precision of single-precision points out there.
@@ -214,10 +212,11 @@ TEST(VxDistance, NearParallelPairsMatchReference) {
         const VxRay ra{a.p0, u}, rb{b.p0, v};
         const VxLine lA{a.p0, u}, lB{b.p0, v};
         float t0, t1;
-        ASSERT_NEAR(root(segmentSegmentClosest(a, b, &t0, &t1, kX)), ref::linearLinear(ref::segment(a), ref::segment(b)),
-                    kTol)
+        ASSERT_NEAR(root(segmentSegmentClosest(a, b, &t0, &t1, kX)),
+                    ref::linearLinear(ref::segment(a), ref::segment(b)), kTol)
             << i;
-        ASSERT_NEAR(root(segmentRayClosest(rb, a, &t0, &t1, kX)), ref::linearLinear(ref::ray(rb), ref::segment(a)), kTol)
+        ASSERT_NEAR(root(segmentRayClosest(rb, a, &t0, &t1, kX)), ref::linearLinear(ref::ray(rb), ref::segment(a)),
+                    kTol)
             << i;
         ASSERT_NEAR(root(segmentLineClosest(a, lB, &t0, &t1, kX)), ref::linearLinear(ref::segment(a), ref::line(lB)),
                     kTol)
@@ -350,8 +349,8 @@ TEST(VxDistance, SegmentTriangleMatchesReference) {
         const float d2 = segmentTriangleDistanceSq(t, s, &tt);
         const double r = ref::segmentTriangle(d3(s.p0), d3(s.p1), d3(t.p0), d3(t.p1), d3(t.p2));
         // The inside test widens each edge by 0.01 / |edge|.
-        const double minEdge = std::min({ref::len(d3(t.p1) - d3(t.p0)), ref::len(d3(t.p2) - d3(t.p1)),
-                                         ref::len(d3(t.p0) - d3(t.p2))});
+        const double minEdge =
+            std::min({ref::len(d3(t.p1) - d3(t.p0)), ref::len(d3(t.p2) - d3(t.p1)), ref::len(d3(t.p0) - d3(t.p2))});
         if (d2 == 0.0f) {
             ++crossings;
             ASSERT_LE(r, 0.01 / minEdge + kTol) << i;

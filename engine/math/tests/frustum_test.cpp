@@ -36,7 +36,7 @@ protected:
 
 TEST_F(FrustumTest, BuildsUnitPlanes) {
     const float h = std::sqrt(0.5f);
-    const VxVector4 expected[6] = {{0, h, -h, 0}, {0, -h, -h, 0}, {h, 0, -h, 0},
+    const VxVector4 expected[6] = {{0, h, -h, 0},  {0, -h, -h, 0}, {h, 0, -h, 0},
                                    {-h, 0, -h, 0}, {0, 0, -1, -1}, {0, 0, 1, 100}};
     for (int i = 0; i < 6; ++i) {
         EXPECT_NEAR(mWithFar.mPlanes[i].x, expected[i].x, 1e-6f) << "plane " << i;
@@ -52,10 +52,10 @@ TEST_F(FrustumTest, BuildsUnitPlanes) {
 TEST_F(FrustumTest, SphereTest) {
     EXPECT_TRUE(mWithFar.frustumTestSphere(sphere(0, 0, -2.5f, 1)));
     EXPECT_FALSE(mWithFar.frustumTestSphere(sphere(0, 0, 1, 1)));
-    EXPECT_FALSE(mWithFar.frustumTestSphere(sphere(0, 0, 0, 1)));   // touching the near plane from outside
+    EXPECT_FALSE(mWithFar.frustumTestSphere(sphere(0, 0, 0, 1)));  // touching the near plane from outside
     EXPECT_TRUE(mWithFar.frustumTestSphere(sphere(0, 0, 0, 1.001f)));
     EXPECT_FALSE(mWithFar.frustumTestSphere(sphere(0, 0, -102, 1)));  // beyond the far plane
-    EXPECT_FALSE(mWithFar.frustumTestSphere(sphere(10, 0, -3, 1)));   // beside the view
+    EXPECT_FALSE(mWithFar.frustumTestSphere(sphere(10, 0, -3, 1)));  // beside the view
 }
 
 TEST_F(FrustumTest, NoFarPlaneIsHonouredByEveryTest) {
@@ -69,7 +69,7 @@ TEST_F(FrustumTest, NoFarPlaneIsHonouredByEveryTest) {
 
 TEST_F(FrustumTest, BoxTest) {
     EXPECT_TRUE(mWithFar.frustumTestBox(box(-1, -1, -5, 1, 1, -3)));
-    EXPECT_TRUE(mWithFar.frustumTestBox(box(-1, -1, -1, 1, 1, 0)));    // touching the near plane from outside
+    EXPECT_TRUE(mWithFar.frustumTestBox(box(-1, -1, -1, 1, 1, 0)));  // touching the near plane from outside
     EXPECT_FALSE(mWithFar.frustumTestBox(box(-1, -1, -0.99f, 1, 1, 0)));
     EXPECT_TRUE(mWithFar.frustumTestBox(box(-100, -100, -200, 100, 100, 0)));  // enclosing the frustum
     EXPECT_FALSE(mWithFar.frustumTestBox(box(5, -1, -4, 6, 1, -3)));  // beside the view
@@ -79,7 +79,8 @@ TEST_F(FrustumTest, OrientedBoxUsesItsOrientation) {
     // Axis-aligned oriented boxes agree with the box test.
     const VxAABB boxes[] = {box(-1, -1, -5, 1, 1, -3), box(-1, -1, -1, 1, 1, 0), box(5, -1, -4, 6, 1, -3)};
     for (const VxAABB& b : boxes) {
-        const VxVector4 c{(b.minpos.x + b.maxpos.x) / 2, (b.minpos.y + b.maxpos.y) / 2, (b.minpos.z + b.maxpos.z) / 2, 0};
+        const VxVector4 c{(b.minpos.x + b.maxpos.x) / 2, (b.minpos.y + b.maxpos.y) / 2, (b.minpos.z + b.maxpos.z) / 2,
+                          0};
         const VxOBB o = obb(matrixFromEuler({0, 0, 0, 0}, c), (b.maxpos.x - b.minpos.x) / 2,
                             (b.maxpos.y - b.minpos.y) / 2, (b.maxpos.z - b.minpos.z) / 2);
         EXPECT_EQ(mWithFar.frustumTestOrientedBox(o), mWithFar.frustumTestBox(b));

@@ -111,9 +111,9 @@ TEST(MatrixLookAt, PutsEyeAtOriginAndTargetOnTheViewAxis) {
 }
 
 TEST(MatrixLookAt, DegenerateInputStaysFinite) {
-    expectFinite(matrixLookAt({1, 1, 1, 0}, {1, 1, 1, 0}, {0, 1, 0, 0}));    // eye on target
-    expectFinite(matrixLookAt({0, 0, 0, 0}, {0, 5, 0, 0}, {0, 1, 0, 0}));    // up along the view
-    expectFinite(matrixLookAtLH({0, 0, 0, 0}, {0, 0, -1, 0}, {0, 0, 0, 0})); // no up
+    expectFinite(matrixLookAt({1, 1, 1, 0}, {1, 1, 1, 0}, {0, 1, 0, 0}));  // eye on target
+    expectFinite(matrixLookAt({0, 0, 0, 0}, {0, 5, 0, 0}, {0, 1, 0, 0}));  // up along the view
+    expectFinite(matrixLookAtLH({0, 0, 0, 0}, {0, 0, -1, 0}, {0, 0, 0, 0}));  // no up
 }
 
 TEST(MatrixProjection, PerspectiveWorkedValue) {
@@ -136,7 +136,7 @@ TEST(MatrixProjection, MapsTheViewVolumeToClipSpace) {
     struct Case {
         const char* name;
         VxMatrix m;
-        float dir;         // -1 right-handed, +1 left-handed
+        float dir;  // -1 right-handed, +1 left-handed
         float halfW, halfH;  // half size of the view at the near distance
         bool perspective;
     };
@@ -164,7 +164,7 @@ TEST(MatrixProjection, MapsTheViewVolumeToClipSpace) {
 }
 
 TEST(MatrixProjection, DegenerateSizesStayFinite) {
-    expectFinite(matrixPerspective(1.0f, 1.0f, 1.0f, 1.0f));   // near == far
+    expectFinite(matrixPerspective(1.0f, 1.0f, 1.0f, 1.0f));  // near == far
     expectFinite(matrixPerspective(1.0f, 10.0f, 0.0f, 1.0f));  // no field of view
     expectFinite(matrixPerspectiveLH(1.0f, 10.0f, 1.0f, 0.0f));  // no aspect
     expectFinite(matrixPerspectiveSize(0.0f, 0.0f, 1.0f, 10.0f));
@@ -255,8 +255,8 @@ TEST(MatrixEuler, GimbalLockBranchesInEveryOrder) {
     for (int order = 0; order < 6; ++order) {
         for (float sign : {1.0f, -1.0f}) {
             for (const auto& o : others) {
-                SCOPED_TRACE(testing::Message() << "order " << order << " middle " << sign << " others " << o[0] << " "
-                                                << o[1]);
+                SCOPED_TRACE(testing::Message()
+                             << "order " << order << " middle " << sign << " others " << o[0] << " " << o[1]);
                 VxVector4 a{o[0], o[1], 0.3f, 0.0f};
                 float* axis = kMiddleAxis[order] == 'x' ? &a.x : kMiddleAxis[order] == 'y' ? &a.y : &a.z;
                 *axis = sign * kVxHalfPi;
@@ -324,17 +324,12 @@ TEST(MatrixClampAngle, Cases) {
         bool clamped;
     };
     const Case cases[] = {
-        {3.0f, 0.0f, 1.0f, 1.0f, true},
-        {0.5f, 0.0f, 1.0f, 0.5f, false},
-        {-0.5f, 0.0f, 1.0f, 0.0f, true},
-        {6.2f, -0.5f, 0.5f, 6.2f, false},           // on an arc across zero, one turn on
-        {1.5f, 0.0f, kPi, 1.5f, false},             // half-turn arc
-        {-1.0f, 0.0f, kPi, 0.0f, true},
-        {2.0f, 0.0f, 4.0f, 2.0f, false},            // arc of more than half a turn
-        {5.0f, 0.0f, 4.0f, 4.0f, true},
-        {0.0f, 0.0f, 2.0f * kPi, 0.0f, false},      // whole turn: nothing is clamped
-        {3.0f, 0.0f, 2.0f * kPi, 3.0f, false},
-        {-2.0f, 0.0f, 2.0f * kPi, -2.0f, false},
+        {3.0f, 0.0f, 1.0f, 1.0f, true},        {0.5f, 0.0f, 1.0f, 0.5f, false},
+        {-0.5f, 0.0f, 1.0f, 0.0f, true},       {6.2f, -0.5f, 0.5f, 6.2f, false},  // on an arc across zero, one turn on
+        {1.5f, 0.0f, kPi, 1.5f, false},  // half-turn arc
+        {-1.0f, 0.0f, kPi, 0.0f, true},        {2.0f, 0.0f, 4.0f, 2.0f, false},  // arc of more than half a turn
+        {5.0f, 0.0f, 4.0f, 4.0f, true},        {0.0f, 0.0f, 2.0f * kPi, 0.0f, false},  // whole turn: nothing is clamped
+        {3.0f, 0.0f, 2.0f * kPi, 3.0f, false}, {-2.0f, 0.0f, 2.0f * kPi, -2.0f, false},
     };
     for (const Case& c : cases) {
         bool clamped = !c.clamped;

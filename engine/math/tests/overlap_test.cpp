@@ -41,7 +41,7 @@ double obbGap(const VxOBB& a, const VxOBB& b) {
         B[i] = ref::D3{b.coord.m[i][0], b.coord.m[i][1], b.coord.m[i][2]};
     }
     const ref::D3 d = ref::D3{b.coord.m[3][0], b.coord.m[3][1], b.coord.m[3][2]} -
-                      ref::D3{a.coord.m[3][0], a.coord.m[3][1], a.coord.m[3][2]};
+        ref::D3{a.coord.m[3][0], a.coord.m[3][1], a.coord.m[3][2]};
     const double ea[3] = {a.extent.x, a.extent.y, a.extent.z}, eb[3] = {b.extent.x, b.extent.y, b.extent.z};
     double best = -ref::kInf;
     auto test = [&](ref::D3 l) {
@@ -99,23 +99,29 @@ TEST(VxOverlap, SphereAndCapsuleFamilyMatchReference) {
         const ref::Linear axis = ref::segment(VxLineSegment{c.p0, c.p1});
         const ref::Linear axis2 = ref::segment(VxLineSegment{c2.p0, c2.p1});
 
-        expectVerdict(within(ref::dist(d3(s.pos), d3(s2.pos)), s.r + s2.r), testSphereSphere(s, s2), "sphere/sphere", i);
+        expectVerdict(within(ref::dist(d3(s.pos), d3(s2.pos)), s.r + s2.r), testSphereSphere(s, s2), "sphere/sphere",
+                      i);
         EXPECT_EQ(testSphereSphere(s, s2), testSphereSphere(s2, s));
         expectVerdict(within(ref::pointBox(d3(s.pos), ref::box(box)), s.r), testAABBSphere(box, s), "aabb/sphere", i);
         const Want so = within(ref::pointBox(ref::toBoxSpace(obb, d3(s.pos)), ref::boxOfExtent(obb)), s.r);
         expectVerdict(so, testSphereOBB(s, obb), "sphere/obb", i);
         expectVerdict(so, testOBBSphere(obb, s), "obb/sphere", i);
         EXPECT_EQ(testSphereOBB(s, obb), testOBBSphere(obb, s));
-        expectVerdict(within(ref::pointLinear(axis, d3(s.pos)), c.r + s.r), testCapsuleSphere(c, s), "capsule/sphere", i);
-        expectVerdict(within(ref::pointLinear(ref::segment(seg), d3(s.pos)), s.r), testSphereSegment(s, seg), "sphere/seg", i);
+        expectVerdict(within(ref::pointLinear(axis, d3(s.pos)), c.r + s.r), testCapsuleSphere(c, s), "capsule/sphere",
+                      i);
+        expectVerdict(within(ref::pointLinear(ref::segment(seg), d3(s.pos)), s.r), testSphereSegment(s, seg),
+                      "sphere/seg", i);
         expectVerdict(within(ref::pointLinear(ref::ray(ray), d3(s.pos)), s.r), testSphereRay(s, ray), "sphere/ray", i);
-        expectVerdict(within(ref::pointLinear(ref::line(line), d3(s.pos)), s.r), testSphereLine(s, line), "sphere/line", i);
+        expectVerdict(within(ref::pointLinear(ref::line(line), d3(s.pos)), s.r), testSphereLine(s, line), "sphere/line",
+                      i);
 
-        expectVerdict(within(ref::linearLinear(axis, axis2), c.r + c2.r), testCapsuleCapsule(c, c2), "capsule/capsule", i);
+        expectVerdict(within(ref::linearLinear(axis, axis2), c.r + c2.r), testCapsuleCapsule(c, c2), "capsule/capsule",
+                      i);
         EXPECT_EQ(testCapsuleCapsule(c, c2), testCapsuleCapsule(c2, c)) << i;
         if (!nearAxisParallel(axis.u)) {
             expectVerdict(within(ref::linearBox(axis, ref::box(box)), c.r), testAABBCapsule(box, c), "aabb/capsule", i);
-            const ref::Linear local{ref::toBoxSpace(obb, axis.p), ref::toBoxSpace(obb, axis.p + axis.u) - ref::toBoxSpace(obb, axis.p), 0, 1};
+            const ref::Linear local{ref::toBoxSpace(obb, axis.p),
+                                    ref::toBoxSpace(obb, axis.p + axis.u) - ref::toBoxSpace(obb, axis.p), 0, 1};
             if (!nearAxisParallel(local.u)) {
                 const Want co = within(ref::linearBox(local, ref::boxOfExtent(obb)), c.r);
                 expectVerdict(co, testCapsuleOBB(c, obb), "capsule/obb", i);
@@ -123,9 +129,11 @@ TEST(VxOverlap, SphereAndCapsuleFamilyMatchReference) {
             }
         }
         EXPECT_EQ(testCapsuleOBB(c, obb), testOBBCapsule(obb, c)) << i;
-        expectVerdict(within(ref::linearLinear(axis, ref::segment(seg)), c.r), testCapsuleSegment(c, seg), "capsule/seg", i);
+        expectVerdict(within(ref::linearLinear(axis, ref::segment(seg)), c.r), testCapsuleSegment(c, seg),
+                      "capsule/seg", i);
         expectVerdict(within(ref::linearLinear(axis, ref::ray(ray)), c.r), testCapsuleRay(c, ray), "capsule/ray", i);
-        expectVerdict(within(ref::linearLinear(axis, ref::line(line)), c.r), testCapsuleLine(c, line), "capsule/line", i);
+        expectVerdict(within(ref::linearLinear(axis, ref::line(line)), c.r), testCapsuleLine(c, line), "capsule/line",
+                      i);
 
         const VxVector4 p = rng.point();
         expectVerdict(within(ref::dist(d3(p), d3(s.pos)), s.r), testSphereContainsPoint(s, p), "sphere/point", i);
@@ -227,7 +235,8 @@ TEST(VxOverlap, BoxFamilyMatchesReference) {
         if (!nearAxisParallel(ref::segment(s).u)) {
             expectVerdict(slabVerdict(ref::segment(s), rb0), testAABBSegment(box, s), "aabb/seg", i);
         }
-        if (!nearAxisParallel(d3(r.dir))) expectVerdict(slabVerdict(ref::ray(r), rb0), testAABBRay(box, r), "aabb/ray", i);
+        if (!nearAxisParallel(d3(r.dir)))
+            expectVerdict(slabVerdict(ref::ray(r), rb0), testAABBRay(box, r), "aabb/ray", i);
         if (!nearAxisParallel(d3(l.dir))) {
             expectVerdict(slabVerdict(ref::line(l), rb0), testAABBLine(box, l), "aabb/line", i);
         }
@@ -246,18 +255,21 @@ TEST(VxOverlap, BoxFamilyMatchesReference) {
         const VxPlane plane{{n.x, n.y, n.z, rng.uni(-8, 8)}};
         const ref::D3 c = (d3(box.minpos) + d3(box.maxpos)) * 0.5, h = d3(box.maxpos) - c;
         const double reach = std::fabs(n.x) * h.x + std::fabs(n.y) * h.y + std::fabs(n.z) * h.z;
-        expectVerdict(within(std::fabs(ref::dot(d3(n), c) + plane.dist), reach), testAABBPlane(box, plane), "aabb/plane", i);
+        expectVerdict(within(std::fabs(ref::dot(d3(n), c) + plane.dist), reach), testAABBPlane(box, plane),
+                      "aabb/plane", i);
         const ref::D3 ac{a.coord.m[3][0], a.coord.m[3][1], a.coord.m[3][2]};
         double oreach = 0;
         for (int k = 0; k < 3; ++k) {
             const double e = k == 0 ? a.extent.x : (k == 1 ? a.extent.y : a.extent.z);
             oreach += e * std::fabs(ref::dot(d3(n), ref::D3{a.coord.m[k][0], a.coord.m[k][1], a.coord.m[k][2]}));
         }
-        expectVerdict(within(std::fabs(ref::dot(d3(n), ac) + plane.dist), oreach), testOBBPlane(a, plane), "obb/plane", i);
+        expectVerdict(within(std::fabs(ref::dot(d3(n), ac) + plane.dist), oreach), testOBBPlane(a, plane), "obb/plane",
+                      i);
 
         // Containment.
         const VxVector4 p = rng.point(6.0f);
-        expectVerdict(within(ref::pointBox(ref::toBoxSpace(a, d3(p)), ext), 0.0), testOBBContainsPoint(a, p), "obb/point", i);
+        expectVerdict(within(ref::pointBox(ref::toBoxSpace(a, d3(p)), ext), 0.0), testOBBContainsPoint(a, p),
+                      "obb/point", i);
     }
     EXPECT_GT(overlaps, 1000);
 }
@@ -342,25 +354,30 @@ TEST(VxOverlap, ThinShapesMatchReference) {
         const VxRay ra = rng.ray(), rb = rng.ray();
         const VxLine la = rng.line(), lb = rng.line();
         auto verdict = [&](double d) { return within(d * d, x); };
-        expectVerdict(verdict(ref::linearLinear(ref::segment(a), ref::segment(b))), testSegmentSegment(a, b, x), "seg/seg", i);
+        expectVerdict(verdict(ref::linearLinear(ref::segment(a), ref::segment(b))), testSegmentSegment(a, b, x),
+                      "seg/seg", i);
         EXPECT_EQ(testSegmentSegment(a, b, x), testSegmentSegment(b, a, x)) << i;
         const Want sl = verdict(ref::linearLinear(ref::segment(a), ref::line(la)));
         expectVerdict(sl, testSegmentLine(a, la, x), "seg/line", i);
         EXPECT_EQ(testSegmentLine(a, la, x), testLineSegment(la, a, x));
-        expectVerdict(verdict(ref::linearLinear(ref::ray(ra), ref::segment(a))), testRaySegment(ra, a, x), "ray/seg", i);
+        expectVerdict(verdict(ref::linearLinear(ref::ray(ra), ref::segment(a))), testRaySegment(ra, a, x), "ray/seg",
+                      i);
         EXPECT_EQ(testSegmentRay(a, ra), testRaySegment(ra, a, kVxEpsilon));
         const Want lr = verdict(ref::linearLinear(ref::ray(ra), ref::line(la)));
         expectVerdict(lr, testLineRay(la, ra, x), "line/ray", i);
         EXPECT_EQ(testLineRay(la, ra, x), testRayLine(ra, la, x));
-        expectVerdict(verdict(ref::linearLinear(ref::line(la), ref::line(lb))), testLineLine(la, lb, x), "line/line", i);
+        expectVerdict(verdict(ref::linearLinear(ref::line(la), ref::line(lb))), testLineLine(la, lb, x), "line/line",
+                      i);
         EXPECT_EQ(testLineLine(la, lb, x), testLineLine(lb, la, x)) << i;
         expectVerdict(verdict(ref::linearLinear(ref::ray(ra), ref::ray(rb))), testRayRay(ra, rb, x), "ray/ray", i);
         EXPECT_EQ(testRayRay(ra, rb, x), testRayRay(rb, ra, x)) << i;
 
         const VxVector4 p = rng.point();
-        expectVerdict(verdict(ref::pointLinear(ref::segment(a), d3(p))), testSegmentContainsPoint(a, p, x), "seg/point", i);
+        expectVerdict(verdict(ref::pointLinear(ref::segment(a), d3(p))), testSegmentContainsPoint(a, p, x), "seg/point",
+                      i);
         expectVerdict(verdict(ref::pointLinear(ref::ray(ra), d3(p))), testRayContainsPoint(ra, p, x), "ray/point", i);
-        expectVerdict(verdict(ref::pointLinear(ref::line(la), d3(p))), testLineContainsPoint(la, p, x), "line/point", i);
+        expectVerdict(verdict(ref::pointLinear(ref::line(la), d3(p))), testLineContainsPoint(la, p, x), "line/point",
+                      i);
     }
 }
 
@@ -368,7 +385,8 @@ TEST(VxOverlap, ThinShapeCases) {
     const float x = kVxEpsilon;
     const VxLineSegment a{{0, 0, 0, 0}, {4, 0, 0, 0}};
     EXPECT_TRUE(testSegmentSegment(a, VxLineSegment{{2, -1, 0, 0}, {2, 1, 0, 0}}, x));  // crossing
-    EXPECT_FALSE(testSegmentSegment(a, VxLineSegment{{0, 0.001f, 0, 0}, {4, 0.001f, 0, 0}}, x));  // parallel, 0.001 apart
+    EXPECT_FALSE(
+        testSegmentSegment(a, VxLineSegment{{0, 0.001f, 0, 0}, {4, 0.001f, 0, 0}}, x));  // parallel, 0.001 apart
     EXPECT_TRUE(testSegmentSegment(a, VxLineSegment{{4, 0, 0, 0}, {6, 2, 0, 0}}, x));  // sharing an end
     EXPECT_TRUE(testSegmentRay(a, VxRay{{2, -3, 0, 0}, {0, 1, 0, 0}}));
     EXPECT_FALSE(testSegmentRay(a, VxRay{{2, -3, 0, 0}, {0, -1, 0, 0}}));

@@ -73,8 +73,8 @@ TEST(SubtractRect, PiecesTileTheDifferenceForEveryPlacement) {
                         got.insert(c.begin(), c.end());
                     }
                     ASSERT_EQ(got, want) << bl << "," << bt << "," << br << "," << bb;
-                    ASSERT_EQ(total, got.size()) << "overlapping pieces for " << bl << "," << bt << "," << br << ","
-                                                 << bb;
+                    ASSERT_EQ(total, got.size())
+                        << "overlapping pieces for " << bl << "," << bt << "," << br << "," << bb;
                     seen.insert((a.left < bl) << 3 | (br < a.right) << 2 | (a.top < bt) << 1 | (bb < a.bottom));
                 }
     EXPECT_EQ(seen.size(), 16u);

@@ -73,8 +73,8 @@ inline double pointTriangle(D3 p, D3 a, D3 b, D3 c) {
     if (nn > 1e-24) {
         const double h = dot(p - a, n) / nn;
         const D3 q = p - n * h;
-        const bool inside = dot(cross(b - a, q - a), n) >= 0 && dot(cross(c - b, q - b), n) >= 0 &&
-                            dot(cross(a - c, q - c), n) >= 0;
+        const bool inside =
+            dot(cross(b - a, q - a), n) >= 0 && dot(cross(c - b, q - b), n) >= 0 && dot(cross(a - c, q - c), n) >= 0;
         if (inside) return dist(p, q);
     }
     const Linear e0{a, b - a, 0, 1}, e1{b, c - b, 0, 1}, e2{c, a - c, 0, 1};
@@ -211,6 +211,8 @@ inline D3 toBoxSpace(const VxOBB& o, D3 p) {
     return r;
 }
 
-inline Box boxOfExtent(const VxOBB& o) { return {{-o.extent.x, -o.extent.y, -o.extent.z}, {o.extent.x, o.extent.y, o.extent.z}}; }
+inline Box boxOfExtent(const VxOBB& o) {
+    return {{-o.extent.x, -o.extent.y, -o.extent.z}, {o.extent.x, o.extent.y, o.extent.z}};
+}
 
 }  // namespace ref

@@ -96,7 +96,7 @@ public:
 
     bool bind(u16 port) {
         return mSocket.open(platform::net::SocketKind::Datagram) && mSocket.setNonBlocking() &&
-               mSocket.setReuseAddress() && mSocket.bind(platform::net::Endpoint{platform::net::kAnyIp, port});
+            mSocket.setReuseAddress() && mSocket.bind(platform::net::Endpoint{platform::net::kAnyIp, port});
     }
 
     Route* find(s32 id) {

@@ -23,7 +23,12 @@ TEST(BitWriter, WorkedBytes) {
         {"varint 300", [](BitWriter& w) { w.writeVarU32(300); }, {0xAC, 0x02}},
         {"varint max", [](BitWriter& w) { w.writeVarU32(0xFFFFFFFFu); }, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
         {"u32", [](BitWriter& w) { w.writeU32(0x01020304); }, {0x01, 0x02, 0x03, 0x04}},
-        {"bit then u16", [](BitWriter& w) { w.writeBits(1, 1); w.writeU16(0x0A0B); }, {0x0A, 0x0B, 0x01}},
+        {"bit then u16",
+         [](BitWriter& w) {
+             w.writeBits(1, 1);
+             w.writeU16(0x0A0B);
+         },
+         {0x0A, 0x0B, 0x01}},
         {"bits across bytes", [](BitWriter& w) { w.writeBits(0x3FF, 10); }, {0xFF, 0x03}},
     };
     for (const Case& c : cases) {
@@ -101,9 +106,15 @@ TEST(BitReader, ReadsPastTheEndSetTheFlag) {
         {"u32 with two bytes", {0x01, 0x02}, [](BitReader& r) { return r.readU32(); }, 0x01020000, true},
         {"varint 300", {0xAC, 0x02}, [](BitReader& r) { return r.readVarU32(); }, 300, false},
         {"varint cut short", {0xAC}, [](BitReader& r) { return r.readVarU32(); }, 0, true},
-        {"varint of six bytes", {0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, [](BitReader& r) { return r.readVarU32(); }, 0,
+        {"varint of six bytes",
+         {0x80, 0x80, 0x80, 0x80, 0x80, 0x01},
+         [](BitReader& r) { return r.readVarU32(); },
+         0,
          true},
-        {"varint fifth byte too big", {0xFF, 0xFF, 0xFF, 0xFF, 0x1F}, [](BitReader& r) { return r.readVarU32(); }, 0,
+        {"varint fifth byte too big",
+         {0xFF, 0xFF, 0xFF, 0xFF, 0x1F},
+         [](BitReader& r) { return r.readVarU32(); },
+         0,
          true},
         {"bits past the end", {0xFF}, [](BitReader& r) { return r.readBits(12); }, 0xFF, true},
         {"empty u16", {}, [](BitReader& r) { return static_cast<u32>(r.readU16()); }, 0, true},

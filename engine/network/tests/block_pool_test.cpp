@@ -170,8 +170,7 @@ TEST_F(BlockQueueTest, RingRecyclesBlocksUnderLoad) {
         ASSERT_EQ(q.getCount(), static_cast<s32>(expected.size()));
         ASSERT_GE(pool.getFreeCount(), 255u - 8u);
     }
-    while (q.drop()) {
-    }
+    while (q.drop()) {}
     q.clear();
     EXPECT_EQ(pool.getFreeCount(), 255u);
 }

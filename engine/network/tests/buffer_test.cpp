@@ -150,9 +150,9 @@ TEST(VxNetBufferTest, ScrambleIsUndoneByUnscramble) {
     VxNetBuffer b;
     b.attachFull(data, sizeof data);
     b.scramble(0x5A, 2, 8);
-    EXPECT_EQ(data[0], 9);                 // before the offset: untouched
-    EXPECT_EQ(data[2], 0x5A ^ 7);          // seed XOR first plain byte
-    EXPECT_EQ(data[3], 0x5A ^ 7 ^ 6);      // ... and every plain byte up to it
+    EXPECT_EQ(data[0], 9);  // before the offset: untouched
+    EXPECT_EQ(data[2], 0x5A ^ 7);  // seed XOR first plain byte
+    EXPECT_EQ(data[3], 0x5A ^ 7 ^ 6);  // ... and every plain byte up to it
     VxNetBuffer body;
     body.attachFull(data + 2, 8);
     body.unscramble(0x5A, 8);
@@ -177,7 +177,9 @@ TEST(VxNetUniqueIdTest, ValueKindsAndText) {
         const char* text;
     } cases[] = {
         {3, {'p', 'l', 'a', 'y', 'e', 'r'}, "player"},
-        {21, {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r'}, "abcdefghijklmnop"},
+        {21,
+         {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r'},
+         "abcdefghijklmnop"},
         {5, {0, 0, 0, 0, 0, 0, 0, 1, 0xAA, 0xBB, 0xCC, 0xDD, 0, 0, 0, 2}, "0000000000000001AABBCCDD00000002"},
         {20, {0x00, 'H', 0x00, 'i', 0x30, 0x42}, "Hi\xE3\x81\x82"},
         {7, {1, 2, 3, 4, 5, 6, 7, 8, 9}, "0102030405060708"},
@@ -257,8 +259,8 @@ TEST(VxNetUniqueIdTest, WireAndClassRecord) {
     EXPECT_EQ(made->getDTI(), record);
     VxPropertyList list;
     made->registerProperties(&list);
-    const char* names[] = {"mIsThreadSafe", "mLockCount", "mFatal.mNo", "mFatal.mCause", "mFatal.mNative",
-                           "mBufferSize", "mDataLength", "mData"};
+    const char* names[] = {"mIsThreadSafe",  "mLockCount",  "mFatal.mNo",  "mFatal.mCause",
+                           "mFatal.mNative", "mBufferSize", "mDataLength", "mData"};
     ASSERT_EQ(list.getCount(), 8u);
     for (u32 i = 0; i < 8; ++i) EXPECT_STREQ(list.getAt(i)->getName(), names[i]);
     EXPECT_EQ(list.getAt(7)->getCount(), 64u);

@@ -60,7 +60,7 @@ protected:
 }  // namespace
 
 TEST_F(InterfaceFixture, AdapterTableRules) {
-    mFake.interfaces.push_back(adapter(1, true, 6, LinkState::Up, 1, 0x0100007F));   // loopback: skipped
+    mFake.interfaces.push_back(adapter(1, true, 6, LinkState::Up, 1, 0x0100007F));  // loopback: skipped
     mFake.interfaces.push_back(adapter(2, false, 0, LinkState::Up, 2, 0x0A0A000A));  // no hardware address
     mFake.interfaces.push_back(adapter(3, false, 6, LinkState::Up, 3, 0x0100A8C0));  // three addresses
     mFake.interfaces.push_back(adapter(4, false, 8, LinkState::Down, 20, 0x0101000A));
@@ -85,7 +85,7 @@ TEST_F(InterfaceFixture, AdapterTableRules) {
     EXPECT_EQ(net.mIfIndex[2], 3u);
     EXPECT_EQ(net.mIfIndex[3], 4u);
     EXPECT_TRUE(net.isLinkUp());  // entry 0 is selected
-    net.getAddress(0, nullptr);   // ignored
+    net.getAddress(0, nullptr);  // ignored
 }
 
 TEST_F(InterfaceFixture, OnlyLoopbackOrNoHardwareGivesAnEmptyTable) {
@@ -193,7 +193,8 @@ TEST_F(InterfaceFixture, NetSystemOwnsTheInterfaceAndTakesOverItsFailure) {
         EXPECT_EQ(VxNetInterface::getInstance(), system.mpInterface);
         EXPECT_NE(VxNetServiceError::getInstance(), nullptr);
         EXPECT_EQ(system.mpInterface->mWindow, 77u);
-        EXPECT_EQ(system.mpInterface->getApplicationKeyHash(), VxNetInterface::hashApplicationKey(info.mApplicationKey));
+        EXPECT_EQ(system.mpInterface->getApplicationKeyHash(),
+                  VxNetInterface::hashApplicationKey(info.mApplicationKey));
 
         const u64 before = VxNetClock::getInstance().getMilliseconds();
         mClock.advanceMs(40);

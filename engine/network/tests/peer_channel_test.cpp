@@ -200,7 +200,7 @@ TEST_F(PeerChannelTest, SendIndexRules) {
     ASSERT_EQ(openPeer(a.address()), 0);
     ASSERT_EQ(openPeer(b.address()), 1);
 
-    EXPECT_EQ(mChannel->send(5, "x", 1), 0);   // free entry
+    EXPECT_EQ(mChannel->send(5, "x", 1), 0);  // free entry
     EXPECT_EQ(mChannel->send(16, "x", 1), 0);  // no such entry
     EXPECT_EQ(mChannel->send(-2, "x", 1), 0);
     EXPECT_EQ(mChannel->send(-1, "all", 3), 0);

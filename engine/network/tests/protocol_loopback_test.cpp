@@ -72,7 +72,7 @@ public:
 
     bool bind() {
         return socket.open(SocketKind::Datagram) && socket.setNonBlocking() &&
-               socket.bind(Endpoint{platform::net::loopbackIp(), 0}) && socket.localEndpoint(&local);
+            socket.bind(Endpoint{platform::net::loopbackIp(), 0}) && socket.localEndpoint(&local);
     }
     void connectTo(const Node& other) {
         peer = other.local;
@@ -204,8 +204,7 @@ TEST_F(ProtocolLoopbackTest, LongMessageIsSplitAndDeliveredOnce) {
 
     ASSERT_TRUE(exchangeUntil([&] { return !b.delivered.empty() && a.protocol.getQueue(0).isEmpty(); },
                               std::chrono::milliseconds(2000)))
-        << "delivered " << b.delivered.size() << ", sent " << a.datagramsSent << ", received "
-        << b.datagramsReceived;
+        << "delivered " << b.delivered.size() << ", sent " << a.datagramsSent << ", received " << b.datagramsReceived;
     // A while longer: late copies and resends are recognised as duplicates.
     exchangeUntil([] { return false; }, std::chrono::milliseconds(150));
 
@@ -235,20 +234,20 @@ TEST_F(ProtocolLoopbackTest, MixedSizesArriveInOrderAndIntactBothWays) {
     }
     // Everything queued at once on both ends, each message with its own tag.
     for (u32 i = 0; i < toB.size(); ++i) {
-        ASSERT_TRUE(a.protocol.send(toB[i].data(), static_cast<u32>(toB[i].size()), 0,
-                                    ProtocolStandard::SEND_RELIABLE, i % 16, 0));
-        ASSERT_TRUE(b.protocol.send(toA[i].data(), static_cast<u32>(toA[i].size()), 0,
-                                    ProtocolStandard::SEND_RELIABLE, (i + 5) % 16, 0));
+        ASSERT_TRUE(a.protocol.send(toB[i].data(), static_cast<u32>(toB[i].size()), 0, ProtocolStandard::SEND_RELIABLE,
+                                    i % 16, 0));
+        ASSERT_TRUE(b.protocol.send(toA[i].data(), static_cast<u32>(toA[i].size()), 0, ProtocolStandard::SEND_RELIABLE,
+                                    (i + 5) % 16, 0));
     }
 
     const bool done = exchangeUntil(
         [&] {
             return b.delivered.size() >= toB.size() && a.delivered.size() >= toA.size() &&
-                   a.protocol.getQueue(0).isEmpty() && b.protocol.getQueue(0).isEmpty();
+                a.protocol.getQueue(0).isEmpty() && b.protocol.getQueue(0).isEmpty();
         },
         std::chrono::milliseconds(2500));
-    ASSERT_TRUE(done) << "to b " << b.delivered.size() << "/" << toB.size() << ", to a " << a.delivered.size()
-                      << "/" << toA.size();
+    ASSERT_TRUE(done) << "to b " << b.delivered.size() << "/" << toB.size() << ", to a " << a.delivered.size() << "/"
+                      << toA.size();
 
     ASSERT_EQ(b.delivered.size(), toB.size());
     ASSERT_EQ(a.delivered.size(), toA.size());

@@ -188,12 +188,12 @@ TEST_F(ProtocolStandardTest, RedundantCopyInTheNextDatagram) {
     const std::vector<u8> second = a.writePayload();
     ASSERT_EQ(first.size(), 6u + 2u + 10u);
     ASSERT_EQ(second.size(), first.size());
-    EXPECT_EQ(first[5], 1);                  // one chunk
-    EXPECT_NE(first[6] & 0x20, 0);           // first transmission
-    EXPECT_EQ(second[6] & 0x20, 0);          // the copy: no round-trip sample
+    EXPECT_EQ(first[5], 1);  // one chunk
+    EXPECT_NE(first[6] & 0x20, 0);  // first transmission
+    EXPECT_EQ(second[6] & 0x20, 0);  // the copy: no round-trip sample
     EXPECT_EQ(first[0] << 8 | first[1], 1);  // sequence 1 both times
     EXPECT_EQ(second[0] << 8 | second[1], 1);
-    EXPECT_TRUE(a.writePayload().empty());   // not due again before the window
+    EXPECT_TRUE(a.writePayload().empty());  // not due again before the window
     // An acknowledgement timed by the first copy gives a sample; the peer
     // answers the copy with delay 255.
     Node b;

@@ -179,11 +179,11 @@ TEST(VxNetLanProtocolTest, ReceivedNamesAreTerminated) {
     // Message 9 has no name; message 6 and 5 carry ids and names: build a
     // member-added message whose name block has no terminating zero.
     std::vector<u8> body;
-    body.push_back(1);                                  // existing
-    for (u8 b : {0, 0, 0, 2}) body.push_back(b);        // index
-    for (u8 b : {0, 0, 0, 9}) body.push_back(b);        // token
-    body.push_back(0);                                  // private
-    body.push_back(0), body.push_back(32);              // name block
+    body.push_back(1);  // existing
+    for (u8 b : {0, 0, 0, 2}) body.push_back(b);  // index
+    for (u8 b : {0, 0, 0, 9}) body.push_back(b);  // token
+    body.push_back(0);  // private
+    body.push_back(0), body.push_back(32);  // name block
     for (int i = 0; i < 32; ++i) body.push_back('N');
     for (int i = 0; i < 64; ++i) body.push_back(i == 0 ? 1 : 0);  // id
     for (u8 b : {0, 6, 127, 0, 0, 1, 0x10, 0x27}) body.push_back(b);  // address block

@@ -79,7 +79,8 @@ TEST(VxNetRequestTest, SameCodeRunsOneAfterTheOtherUnlessReentrant) {
     EXPECT_EQ(owner.log, (std::vector<std::string>{"run " + s(a), "run " + s(c)}));
     owner.log.clear();
     queue.step();
-    EXPECT_EQ(owner.log, (std::vector<std::string>{"run " + s(a), "finished " + s(a), "run " + s(c), "finished " + s(c)}));
+    EXPECT_EQ(owner.log,
+              (std::vector<std::string>{"run " + s(a), "finished " + s(a), "run " + s(c), "finished " + s(c)}));
     EXPECT_EQ(queue.mRequests[0]->mSequence, b);  // moved to the front
     EXPECT_EQ(queue.mRequests[1], nullptr);
     EXPECT_TRUE(queue.mRequests[0]->mStatus == VxNetRequest::STATUS_QUEUED);
@@ -150,9 +151,8 @@ TEST(VxNetRequestTest, TimeLimitAndProperties) {
 
     VxPropertyList list;
     r.registerProperties(&list);
-    const char* names[] = {"mId",         "mSequence", "mStatus",      "mArgumentNum", "mPhase",
-                           "mStartTime",  "mLimitTime", "mIsAbort",    "mIsNeedAnswer", "mIsFinalize",
-                           "mIsReentrant", "mIsMove"};
+    const char* names[] = {"mId",        "mSequence", "mStatus",       "mArgumentNum", "mPhase",       "mStartTime",
+                           "mLimitTime", "mIsAbort",  "mIsNeedAnswer", "mIsFinalize",  "mIsReentrant", "mIsMove"};
     ASSERT_EQ(list.getCount(), 17u);
     for (u32 i = 0; i < 12; ++i) EXPECT_STREQ(list.getAt(5 + i)->getName(), names[i]);
 }

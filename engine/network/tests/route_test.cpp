@@ -141,9 +141,9 @@ TEST(Route, RelayCandidates) {
         routes[i].mRttQ3 = 100;
     }
     Route& self = routes[0];
-    self.offerRelay(routes.get(), 1, 10, 50, 1000);   // 100 + 4*10 + 50 = 190
-    self.offerRelay(routes.get(), 2, 10, 20, 1000);   // 160
-    self.offerRelay(routes.get(), 3, 10, 20, 1000);   // 160, later slot wins the tie
+    self.offerRelay(routes.get(), 1, 10, 50, 1000);  // 100 + 4*10 + 50 = 190
+    self.offerRelay(routes.get(), 2, 10, 20, 1000);  // 160
+    self.offerRelay(routes.get(), 3, 10, 20, 1000);  // 160, later slot wins the tie
     self.offerRelay(routes.get(), 4, 10, 500, 1000);  // 640
     u32 budget = 1000, interval = 0;
     s32 route = -1;

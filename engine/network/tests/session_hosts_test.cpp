@@ -29,8 +29,8 @@ struct Board {
     std::atomic<int> meshed;  // members that know every other member
     std::atomic<int> spread;  // the others know the machine that may not be host
     std::atomic<int> hostLeft;
-    std::atomic<int> seen;    // members that saw the new host
-    std::atomic<int> checked; // members that checked their tables
+    std::atomic<int> seen;  // members that saw the new host
+    std::atomic<int> checked;  // members that checked their tables
     std::atomic<int> searched;
     std::atomic<int> duplicateDone;
     std::atomic<int> finished;
@@ -52,7 +52,9 @@ bool findSession(World& w, size_t service, VxNetLanSessionRecord* out, int attem
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const s32 done = e.searchDone + e.searchFailed;
         w.service(service)->search(nullptr, &params, 1, 2);
-        if (!waitFor(w, [&] { return e.searchDone + e.searchFailed > done; }, 5000)) return false;
+        if (!waitFor(
+                w, [&] { return e.searchDone + e.searchFailed > done; }, 5000))
+            return false;
         if (e.results.mCount > 0) {
             *out = e.results.mResults[0].mRecord;
             return true;
@@ -265,7 +267,9 @@ TEST(VxNetLanSessionHostsTest, DiscoveryAcrossALinkThatGoesDown) {
             w.addService()->createSession(nullptr, sInfo, &sAttributes, 4, 0);
             if (!waitFor(w, [&] { return w.events().created == 1; })) return 10;
             board->hosting = 1;
-            if (!waitFor(w, [&] { return board->finished == 1; }, 40000)) return 11;
+            if (!waitFor(
+                    w, [&] { return board->finished == 1; }, 40000))
+                return 11;
             return 0;
         },
         a.name());
@@ -283,16 +287,21 @@ TEST(VxNetLanSessionHostsTest, DiscoveryAcrossALinkThatGoesDown) {
                 u32 host;
                 platform::net::parseIp("10.235.0.1", &host);
                 VxNetLanSessionRecord record;
-                if (!waitFor(w, [&] { return board->hosting == 1; })) code = 20;
-                else if (!findSession(w, 0, &record)) code = 21;
-                else if (record.mSessionKey.mHostIp != host) code = 22;
-                else if (!join(w, 0, record)) code = 23;
+                if (!waitFor(w, [&] { return board->hosting == 1; }))
+                    code = 20;
+                else if (!findSession(w, 0, &record))
+                    code = 21;
+                else if (record.mSessionKey.mHostIp != host)
+                    code = 22;
+                else if (!join(w, 0, record))
+                    code = 23;
                 if (code == 0) {
                     board->joined = 1;
                     // The adapter goes down; the system tells it after a moment.
                     const u32 index = w.mpSystem->mpInterface->mIfIndex[0];
                     if (!waitFor(w, [&] {
-                            return board->linkDown == 1 && platform::net::linkState(index) == platform::net::LinkState::Down;
+                            return board->linkDown == 1 &&
+                                platform::net::linkState(index) == platform::net::LinkState::Down;
                         }))
                         code = 24;
                 }
@@ -300,7 +309,10 @@ TEST(VxNetLanSessionHostsTest, DiscoveryAcrossALinkThatGoesDown) {
                     w.runFor(50);
                     if (w.events().serviceFailed != 0) code = 25;  // not before the next check
                     clock.advanceMs(10001);
-                    if (code == 0 && !waitFor(w, [&] { return w.events().serviceFailed == 1; }, 2000)) code = 26;
+                    if (code == 0 &&
+                        !waitFor(
+                            w, [&] { return w.events().serviceFailed == 1; }, 2000))
+                        code = 26;
                     if (code == 0 && w.events().lastFailure.mNo != VxNetPlayerContextBase::E_LINK_DOWN) code = 27;
                 }
                 board->finished = 1;

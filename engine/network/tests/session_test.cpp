@@ -340,7 +340,7 @@ namespace {
 struct Joiner {
     World world{nettest::pickPublicPort(), getpid()};
     VxNetLanSession* service;
-    Peer host;     // the host's private socket
+    Peer host;  // the host's private socket
     Peer hostP2p;  // the host's end of the routes
     VxNetLanSessionRecord record = {};
     VxNetLanFields request;

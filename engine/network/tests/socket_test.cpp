@@ -251,7 +251,7 @@ TEST(VxNetSocketTest, FailedCreationAnswersWithItsCode) {
         if (s.bind(&address) != VXNET_E_SOCKET_CREATE) return 3;
         if (s.receive(&address, buffer, 4) != VXNET_E_SOCKET_CREATE) return 4;
         if (s.send(&address, "x", 1) != VXNET_E_SOCKET_SEND) return 5;  // send tries and fails
-        return s.mFatal.mNo == VXNET_E_SOCKET_CREATE ? 0 : 6;          // the first failure stays
+        return s.mFatal.mNo == VXNET_E_SOCKET_CREATE ? 0 : 6;  // the first failure stays
     });
     EXPECT_EQ(child.wait(5000)[0], 0);
 }

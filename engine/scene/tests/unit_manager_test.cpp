@@ -104,7 +104,7 @@ TEST_F(UnitManagerTest, GroupMasksAndLists) {
     EXPECT_FALSE(inArray(mUnits.getGroupUnits(2), u));
     EXPECT_EQ(mUnits.getGroupUnits(5)->getLength(), 1u);
 
-    mUnits.addUnitToGroup(u, 3);   // system groups cannot be joined this way
+    mUnits.addUnitToGroup(u, 3);  // system groups cannot be joined this way
     mUnits.addUnitToGroup(u, 32);  // beyond the count
     mUnits.addUnitToGroup(u, 20);
     mUnits.addUnitToGroup(u, 20);
@@ -256,9 +256,9 @@ TEST_F(UnitManagerTest, PassesCallInTheirOrderAndUnitsAddedMidFrameCatchUp) {
     mUnits.addUnit(0, beforeB, 0);
     mUnits.updatePassB();
     const std::vector<UnitCall> expected = {
-        {1, 'S'}, {1, 'M'}, {9, 'S'}, {9, 'M'},            // move pass
+        {1, 'S'}, {1, 'M'}, {9, 'S'}, {9, 'M'},  // move pass
         {1, 'C'}, {9, 'C'}, {2, 'S'}, {2, 'M'}, {2, 'C'},  // the middle pass reaches the new tail
-        {1, 'B'}, {9, 'B'}, {2, 'B'},                      // last pass
+        {1, 'B'}, {9, 'B'}, {2, 'B'},  // last pass
         {3, 'S'}, {3, 'M'}, {3, 'C'}, {3, 'B'},
     };
     EXPECT_EQ(mLog, expected);
@@ -394,7 +394,8 @@ TEST_F(UnitManagerTest, SerialDrawFollowsLineAndListOrder) {
     cDraw context;
     mUnits.draw(&context);
     EXPECT_EQ(context.getCommands(), (std::vector<u32>{1, 2, 4}));
-    for (cUnit* u = mUnits.getLine(0)->getTop(); u; u = u->getNext()) EXPECT_EQ(static_cast<ProbeUnit*>(u)->mpDrawnInto, &context);
+    for (cUnit* u = mUnits.getLine(0)->getTop(); u; u = u->getNext())
+        EXPECT_EQ(static_cast<ProbeUnit*>(u)->mpDrawnInto, &context);
     EXPECT_EQ(late->mDraws.load(), 0);
 }
 
@@ -524,7 +525,7 @@ TEST(UnitManagerNamesTest, NamesAndCounts) {
     EXPECT_STREQ(units.getLineName(0), "Line0");
     EXPECT_STREQ(units.getLineName(63), "Line63");
     EXPECT_STREQ(units.getLineName(64), "Undefined");
-    const std::pair<u32, const char*> groups[] = {{0, "SystemFilter"}, {4, "SystemEffect"}, {5, "SystemBaseModel"},
+    const std::pair<u32, const char*> groups[] = {{0, "SystemFilter"}, {4, "SystemEffect"},   {5, "SystemBaseModel"},
                                                   {6, "SystemGroup6"}, {15, "SystemGroup15"}, {16, "Group16"},
                                                   {63, "Group63"},     {64, "undefined"},     {1000, "undefined"}};
     for (const auto& g : groups) EXPECT_STREQ(units.getGroupName(g.first), g.second);

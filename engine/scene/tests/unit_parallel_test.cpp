@@ -79,8 +79,8 @@ TEST_F(ParallelUnitTest, ParallelLineGivesExactlyTheSerialResult) {
         std::vector<MoverState> out;
         for (cUnit* u = units.getLine(1)->getTop(); u; u = u->getNext()) {
             auto* m = static_cast<MoverUnit*>(u);
-            out.push_back({m->mId, m->getState(), m->mPassC, m->mTrail, m->mPos, m->mQuat,
-                           *m->getWorldMatrix(0), m->getParent() != nullptr});
+            out.push_back({m->mId, m->getState(), m->mPassC, m->mTrail, m->mPos, m->mQuat, *m->getWorldMatrix(0),
+                           m->getParent() != nullptr});
         }
         return out;
     };
@@ -175,7 +175,8 @@ TEST_F(ParallelUnitTest, ParallelDrawPassDrawsEachUnitOnceIntoItsThreadsRecorder
     std::vector<u32> expected;
     for (u32 line = 0; line < 3; ++line)
         for (cUnit* u = units.getLine(line)->getTop(); u; u = u->getNext())
-            if (static_cast<ProbeUnit*>(u)->mId % 10 != 0) expected.push_back(static_cast<u32>(static_cast<ProbeUnit*>(u)->mId));
+            if (static_cast<ProbeUnit*>(u)->mId % 10 != 0)
+                expected.push_back(static_cast<u32>(static_cast<ProbeUnit*>(u)->mId));
     EXPECT_EQ(serial.getCommands(), expected);
 
     // Called from inside a parallel run: drawn in order into the given context.

@@ -24,7 +24,9 @@ void expectMatrixNear(const VxMatrix& a, const VxMatrix& b, f32 tol = kTol) {
 // A uCoord whose matrix number 1 is a different matrix (like a joint of a model).
 class JointedCoord : public uCoord {
 public:
-    const VxMatrix* getWorldMatrix(s32 number) override { return number == 1 ? &mJoint : uCoord::getWorldMatrix(number); }
+    const VxMatrix* getWorldMatrix(s32 number) override {
+        return number == 1 ? &mJoint : uCoord::getWorldMatrix(number);
+    }
     VxMatrix mJoint = vxIdentity();
 };
 

@@ -19,20 +19,15 @@ namespace centertest {
 constexpr uint32_t kWaitMs = 3000;
 constexpr char kEtx = '\x03';
 
-inline std::string frameOf(const std::string& body)
-{
-    return "/S\r\n" + body + "/E\r\n" + kEtx;
-}
+inline std::string frameOf(const std::string& body) { return "/S\r\n" + body + "/E\r\n" + kEtx; }
 
-inline std::string versionFrame(const char* name)
-{
+inline std::string versionFrame(const char* name) {
     return frameOf(std::string("V:") + name + "\r\n1.00\r\n20170116\r\n");
 }
 
 class BoardLink : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         platform::installClock(&clock);
         ASSERT_TRUE(sim.open());
         setenv("QEL_SERIAL_COM1", sim.devicePath(1).c_str(), 1);
@@ -41,8 +36,7 @@ protected:
         ASSERT_TRUE(com2.openPort(2));
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         cQelCenterRs232cBase::close(1);
         cQelCenterRs232cBase::close(2);
         unsetenv("QEL_SERIAL_COM1");
@@ -52,8 +46,7 @@ protected:
 
     // One frame of the center (read phase, write phase) and one of the
     // simulator in between the two directions.
-    void frame()
-    {
+    void frame() {
         com1.update();
         com2.update();
         com1.send();
@@ -68,23 +61,19 @@ protected:
         ASSERT_TRUE(sim.waitDelivered(kWaitMs));
     }
 
-    void frames(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            frame();
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
     }
 
     // What the center sent to the board since the last call.
-    std::string takeSent(int board)
-    {
+    std::string takeSent(int board) {
         std::string s = sim.receivedLog(board);
         sim.clearLogs();
         return s;
     }
 
     // Both boards identified (the simulator answers by itself).
-    void identifyBoth()
-    {
+    void identifyBoth() {
         com1.startLink();
         com2.startLink();
         frames(2);
@@ -100,4 +89,4 @@ protected:
     uint64_t sent[3] = {};
 };
 
-} // namespace centertest
+}  // namespace centertest

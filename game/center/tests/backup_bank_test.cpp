@@ -17,9 +17,7 @@ public:
 };
 const testing::Environment* const sQuietBackupLog = testing::AddGlobalTestEnvironment(new QuietBackupLog);
 
-std::shared_ptr<BackupMedium> mediumWith(const std::vector<u8>& image) {
-    return std::make_shared<BackupMedium>(image);
-}
+std::shared_ptr<BackupMedium> mediumWith(const std::vector<u8>& image) { return std::make_shared<BackupMedium>(image); }
 
 }  // namespace
 
@@ -29,8 +27,10 @@ TEST(BackupVersion, ParsesLayoutNames) {
         u32 version;
     };
     const Case cases[] = {
-        {"170116", 0x17011600}, {"0923", 0x09230000},      {"0406", 0x04060000},    {"0329", 0x03290000},
-        {"12x4", 0x12040000},   {"123456789", 0x12345678}, {"abcDEF", 0xABCDEF00}, {"", 0},
+        {"170116", 0x17011600}, {"0923", 0x09230000},
+        {"0406", 0x04060000},   {"0329", 0x03290000},
+        {"12x4", 0x12040000},   {"123456789", 0x12345678},
+        {"abcDEF", 0xABCDEF00}, {"", 0},
         {nullptr, 0},           {"g", 0},
     };
     for (const Case& c : cases) {
@@ -73,7 +73,10 @@ TEST(BackupBankChoice, NewestValidBankOfAKnownLayoutWins) {
     };
     const Case cases[] = {
         {"stamp, then counter",
-         {{kLayoutNew, 100, 0, false}, {kLayoutNew, 300, 2, false}, {kLayoutNew, 300, 5, false}, {kLayoutNew, 200, 9, false}},
+         {{kLayoutNew, 100, 0, false},
+          {kLayoutNew, 300, 2, false},
+          {kLayoutNew, 300, 5, false},
+          {kLayoutNew, 200, 9, false}},
          2},
         {"ties go to the lower bank",
          {{0, 0, 0, false}, {kLayoutNew, 500, 3, false}, {kLayoutNew, 400, 0, false}, {kLayoutNew, 500, 3, false}},
@@ -91,7 +94,9 @@ TEST(BackupBankChoice, NewestValidBankOfAKnownLayoutWins) {
          {{kLayoutNew, -5, 200, false}, {kLayoutNew, 1, 0, false}, {0, 0, 0, false}, {0, 0, 0, false}},
          1},
         {"a stamp past the year 9999 is damage",
-         {{kLayoutNew, 100, 0, false}, {kLayoutNew, INT64_MAX, 255, false}, {kLayoutNew, sBackup::kMaxStamp + 1, 0, false},
+         {{kLayoutNew, 100, 0, false},
+          {kLayoutNew, INT64_MAX, 255, false},
+          {kLayoutNew, sBackup::kMaxStamp + 1, 0, false},
           {kLayoutNew, sBackup::kMaxStamp, 0, false}},
          3},
         {"fresh memory", {{0, 0, 0, false}, {0, 0, 0, false}, {0, 0, 0, false}, {0, 0, 0, false}}, -1},

@@ -61,7 +61,8 @@ TEST(BackupPowerCut, EverySectorBoundaryOfABankFallsBackToThePreviousSave) {
         for (bool torn : {false, true}) {
             for (size_t keep = 0; keep <= 16; ++keep) {
                 SCOPED_TRACE(testing::Message() << "earlier " << earlier << " torn " << torn << " sectors " << keep);
-                const std::vector<u8> image = held.medium->afterPowerCut(keep, torn, static_cast<u32>(keep * 31 + earlier));
+                const std::vector<u8> image =
+                    held.medium->afterPowerCut(keep, torn, static_cast<u32>(keep * 31 + earlier));
                 auto again = startOn(std::make_shared<BackupMedium>(image));
                 ASSERT_TRUE(again->isLoaded());
                 const bool complete = keep == 16 && !torn;
@@ -254,7 +255,8 @@ TEST(BackupKill, AKilledWriterLeavesTheNewestDurableSaveOrANewerOne) {
         ASSERT_TRUE(store->read(0, raw.data(), raw.size()));
         for (u32 b = 0; b < 4; ++b) {
             const u8* bank = raw.data() + b * sBackup::kBankSize;
-            if (loadU32(bank) != 0 && sBackup::computeBankCrc(bank, loadU32(bank)) != loadU32(bank + sBackup::kCrcOffset))
+            if (loadU32(bank) != 0 &&
+                sBackup::computeBankCrc(bank, loadU32(bank)) != loadU32(bank + sBackup::kCrcOffset))
                 ++tornBanks;
         }
         TestBackup backup;

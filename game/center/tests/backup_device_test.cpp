@@ -23,7 +23,7 @@ struct PropertyRow {
     std::string name;
     u32 type;
     std::string text;  // string values
-    u64 value;         // numbers
+    u64 value;  // numbers
     bool readOnly;
 };
 
@@ -34,9 +34,12 @@ std::vector<PropertyRow> propertyPage(sBackup& backup) {
     for (u32 i = 0; i < list.getCount(); ++i) {
         VxProperty* p = list.getAt(i);
         PropertyRow row{p->getName(), p->getType(), "", 0, p->hasAttr(VxProperty::ATTR_READONLY)};
-        if (row.type == VX_TYPE_STRING) row.text = p->getString();
-        else if (row.type == VX_TYPE_S16) row.value = static_cast<u64>(static_cast<s16>(p->getU16()));
-        else row.value = p->getU32();
+        if (row.type == VX_TYPE_STRING)
+            row.text = p->getString();
+        else if (row.type == VX_TYPE_S16)
+            row.value = static_cast<u64>(static_cast<s16>(p->getU16()));
+        else
+            row.value = p->getU32();
         rows.push_back(row);
     }
     return rows;

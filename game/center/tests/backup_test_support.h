@@ -76,8 +76,7 @@ inline void makeBank(std::vector<u8>& image, u32 bank, u32 version, s64 stamp, u
 inline std::vector<u8> emptyImage() { return std::vector<u8>(sBackup::kImageSize, 0); }
 
 // A backup system over a fake device on the medium, initialised.
-inline std::unique_ptr<TestBackup> startOn(const std::shared_ptr<platform::BackupMedium>& medium,
-                                           bool present = true) {
+inline std::unique_ptr<TestBackup> startOn(const std::shared_ptr<platform::BackupMedium>& medium, bool present = true) {
     auto backup = std::make_unique<TestBackup>();
     backup->attachDevice(std::make_unique<platform::FakeBackupDevice>(medium, present));
     backup->initialize();

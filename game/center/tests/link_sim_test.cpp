@@ -9,18 +9,15 @@ using tools::BoardFault;
 
 namespace {
 
-std::string boardName(const App& board)
-{
+std::string boardName(const App& board) {
     char buf[App::kBoardNameSize];
     board.getBoardName(buf, sizeof buf);
     return buf;
 }
 
-std::string takeAll(App& board)
-{
+std::string takeAll(App& board) {
     std::string out;
-    for (u8 p; (p = board.takePocketEvent()) != App::kNoPocket;)
-        out += char('A' + p);
+    for (u8 p; (p = board.takePocketEvent()) != App::kNoPocket;) out += char('A' + p);
     return out;
 }
 
@@ -30,21 +27,18 @@ protected:
 
     // Runs frames until the condition holds; false when it did not within the bound.
     template <class F>
-    bool runUntil(F done, int maxFrames)
-    {
+    bool runUntil(F done, int maxFrames) {
         for (int i = 0; i < maxFrames; ++i) {
-            if (done())
-                return true;
+            if (done()) return true;
             frame();
         }
         return done();
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(SimLink, BoardsIdentifyAndAnswerCommands)
-{
+TEST_F(SimLink, BoardsIdentifyAndAnswerCommands) {
     identifyBoth();
     EXPECT_EQ(boardName(com1), "QELA");
     EXPECT_EQ(boardName(com2), "QELB");
@@ -83,13 +77,11 @@ TEST_F(SimLink, BoardsIdentifyAndAnswerCommands)
     EXPECT_EQ(com2.getSwitchWord(5) & ((1u << 20) | (1u << 23) | (1u << 26)), (1u << 20) | (1u << 23) | (1u << 26));
 }
 
-TEST_F(SimLink, PocketEventsArriveInSequence)
-{
+TEST_F(SimLink, PocketEventsArriveInSequence) {
     identifyBoth();
     com2.getPocketData().mLaunched = 10;
     const u8 pockets[] = {3, 18, 7, 7, 0, 17, 20};
-    for (u8 p : pockets)
-        sim.dropBall(p);
+    for (u8 p : pockets) sim.dropBall(p);
     ASSERT_TRUE(runUntil([&] { return sim.pendingEvents() == 0; }, 40));
     frame();
     EXPECT_EQ(takeAll(com2), "DSHHARU");
@@ -97,8 +89,7 @@ TEST_F(SimLink, PocketEventsArriveInSequence)
     EXPECT_FALSE(com2.getPocketData().mUnexpected);
 }
 
-TEST_F(SimLink, LaunchedBallsComeBackAsPocketEvents)
-{
+TEST_F(SimLink, LaunchedBallsComeBackAsPocketEvents) {
     identifyBoth();
     com1.request(App::CMD_KR, 5, 0);  // start
     ASSERT_TRUE(runUntil([&] { return com1.getReply(App::CMD_KR) == 7; }, 200));
@@ -114,16 +105,14 @@ TEST_F(SimLink, LaunchedBallsComeBackAsPocketEvents)
     EXPECT_FALSE(com2.getPocketData().mUnexpected);
 }
 
-TEST_F(SimLink, ABoardWithTheWrongNameIsStillIdentifiedUnderThatName)
-{
+TEST_F(SimLink, ABoardWithTheWrongNameIsStillIdentifiedUnderThatName) {
     sim.setBoardName(2, "QELA");
     identifyBoth();
     EXPECT_EQ(boardName(com2), "QELA");
     EXPECT_TRUE(com2.isIdentified());
 }
 
-TEST_F(SimLink, AHungUpBoardIsReportedLostAndTheOtherGoesOn)
-{
+TEST_F(SimLink, AHungUpBoardIsReportedLostAndTheOtherGoesOn) {
     identifyBoth();
     frames(2);
     sim.hangUp(1);
@@ -134,8 +123,7 @@ TEST_F(SimLink, AHungUpBoardIsReportedLostAndTheOtherGoesOn)
     EXPECT_EQ(com2.getTimeoutCount(), 0u);
 }
 
-TEST_F(SimLink, WithoutAPortTheLinkIsReportedNeverUp)
-{
+TEST_F(SimLink, WithoutAPortTheLinkIsReportedNeverUp) {
     cQelCenterRs232cAppCOM1 unopened;
     unopened.startLink();
     for (int i = 0; i < 6 * 60 + 1; ++i) {
@@ -152,9 +140,9 @@ struct FaultCase {
     const char* label;
     BoardFault fault;
     int board;
-    u32 timeouts;     // time-outs the fault costs
-    u32 badNotices;   // error notices the board receives
-    bool discards;    // the center discards an overlong text
+    u32 timeouts;  // time-outs the fault costs
+    u32 badNotices;  // error notices the board receives
+    bool discards;  // the center discards an overlong text
 };
 
 const FaultCase kFaultCases[] = {
@@ -171,10 +159,9 @@ const FaultCase kFaultCases[] = {
 
 class Misbehaving : public SimLink, public testing::WithParamInterface<FaultCase> {};
 
-} // namespace
+}  // namespace
 
-TEST_P(Misbehaving, HasADefinedOutcomeAndTheLinkRecovers)
-{
+TEST_P(Misbehaving, HasADefinedOutcomeAndTheLinkRecovers) {
     const FaultCase& c = GetParam();
     identifyBoth();
     frames(3);
@@ -188,8 +175,7 @@ TEST_P(Misbehaving, HasADefinedOutcomeAndTheLinkRecovers)
     u32 maxTimeouts = 0;
     for (int i = 0; i < 70; ++i) {
         frame();
-        if (board.getTimeoutCount() > maxTimeouts)
-            maxTimeouts = board.getTimeoutCount();
+        if (board.getTimeoutCount() > maxTimeouts) maxTimeouts = board.getTimeoutCount();
     }
     EXPECT_EQ(maxTimeouts, c.timeouts);
     EXPECT_EQ(sim.badNoticeCount(c.board) - bad, c.badNotices);

@@ -26,11 +26,9 @@ constexpr char kEtx = '\x03';
 
 class FarEnd {
 public:
-    FarEnd()
-    {
+    FarEnd() {
         char name[128];
-        if (openpty(&mDevice, &mTerminal, name, nullptr, nullptr) != 0)
-            return;
+        if (openpty(&mDevice, &mTerminal, name, nullptr, nullptr) != 0) return;
         mPath = name;
         fcntl(mDevice, F_SETFL, fcntl(mDevice, F_GETFL) | O_NONBLOCK);
         termios t;
@@ -38,19 +36,15 @@ public:
         cfmakeraw(&t);
         tcsetattr(mTerminal, TCSANOW, &t);
     }
-    ~FarEnd()
-    {
-        if (mDevice >= 0)
-            ::close(mDevice);
-        if (mTerminal >= 0)
-            ::close(mTerminal);
+    ~FarEnd() {
+        if (mDevice >= 0) ::close(mDevice);
+        if (mTerminal >= 0) ::close(mTerminal);
     }
     bool ok() const { return mDevice >= 0; }
     const std::string& path() const { return mPath; }
 
     // Sends bytes and waits (bounded) until they wait in the center's input.
-    ::testing::AssertionResult send(const std::string& bytes)
-    {
+    ::testing::AssertionResult send(const std::string& bytes) {
         int before = 0;
         ioctl(mTerminal, FIONREAD, &before);
         if (::write(mDevice, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
@@ -58,8 +52,7 @@ public:
         for (int i = 0; i < 20000; ++i) {
             int now = 0;
             ioctl(mTerminal, FIONREAD, &now);
-            if (now >= before + int(bytes.size()))
-                return ::testing::AssertionSuccess();
+            if (now >= before + int(bytes.size())) return ::testing::AssertionSuccess();
             timespec pause{0, 100000};
             nanosleep(&pause, nullptr);
         }
@@ -67,17 +60,14 @@ public:
     }
 
     // What the center wrote, waiting (bounded) for `expected` bytes.
-    std::string receive(size_t expected)
-    {
+    std::string receive(size_t expected) {
         std::string out;
         char buf[2048];
         while (out.size() < expected) {
             pollfd p{mDevice, POLLIN, 0};
-            if (::poll(&p, 1, 3000) <= 0)
-                break;
+            if (::poll(&p, 1, 3000) <= 0) break;
             const ssize_t n = ::read(mDevice, buf, sizeof buf);
-            if (n <= 0)
-                break;
+            if (n <= 0) break;
             out.append(buf, size_t(n));
         }
         return out;
@@ -91,17 +81,14 @@ private:
 
 class PortTable : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         platform::installClock(&clock);
         ASSERT_TRUE(a.ok() && b.ok());
         setenv("QEL_SERIAL_COM3", a.path().c_str(), 1);
         setenv("QEL_SERIAL_COM4", b.path().c_str(), 1);
     }
-    void TearDown() override
-    {
-        for (s32 port = 1; port < cQelCenterRs232cBase::kPortCount; ++port)
-            cQelCenterRs232cBase::close(port);
+    void TearDown() override {
+        for (s32 port = 1; port < cQelCenterRs232cBase::kPortCount; ++port) cQelCenterRs232cBase::close(port);
         unsetenv("QEL_SERIAL_COM3");
         unsetenv("QEL_SERIAL_COM4");
         unsetenv("QEL_SERIAL_COM5");
@@ -117,10 +104,9 @@ protected:
 
 using Base = cQelCenterRs232cBase;
 
-} // namespace
+}  // namespace
 
-TEST(CenterBoardClasses, RegisterUnderTheirParents)
-{
+TEST(CenterBoardClasses, RegisterUnderTheirParents) {
     struct Case {
         const char* name;
         const char* parent;
@@ -144,8 +130,7 @@ TEST(CenterBoardClasses, RegisterUnderTheirParents)
     delete o;
 }
 
-TEST(CenterBoardClasses, FrameBufferFieldsArePublishedAsProperties)
-{
+TEST(CenterBoardClasses, FrameBufferFieldsArePublishedAsProperties) {
     cQelCenterRs232cAppCOM1 board;
     VxPropertyList list;
     board.registerProperties(&list);
@@ -154,7 +139,8 @@ TEST(CenterBoardClasses, FrameBufferFieldsArePublishedAsProperties)
         u32 type;
         bool readOnly;
     };
-    const Case cases[] = {{"m_nRxData", VX_TYPE_U32, true}, {"m_bRx", VX_TYPE_BOOL, false}, {"m_nRxIndex", VX_TYPE_S32, true}};
+    const Case cases[] = {
+        {"m_nRxData", VX_TYPE_U32, true}, {"m_bRx", VX_TYPE_BOOL, false}, {"m_nRxIndex", VX_TYPE_S32, true}};
     for (const Case& c : cases) {
         const VxProperty* p = list.findByName(c.name);
         ASSERT_NE(p, nullptr) << c.name;
@@ -164,8 +150,7 @@ TEST(CenterBoardClasses, FrameBufferFieldsArePublishedAsProperties)
     EXPECT_EQ(list.getCount(), 3u);
 }
 
-TEST_F(PortTable, OpenRefusesIndexesOutsideOneToSeven)
-{
+TEST_F(PortTable, OpenRefusesIndexesOutsideOneToSeven) {
     ASSERT_TRUE(open(3));
     EXPECT_FALSE(open(0));
     EXPECT_FALSE(open(8));
@@ -176,8 +161,7 @@ TEST_F(PortTable, OpenRefusesIndexesOutsideOneToSeven)
     EXPECT_EQ(Base::readRing(9, nullptr, 4), 0u);
 }
 
-TEST_F(PortTable, ASecondOpenOfTheSamePortFails)
-{
+TEST_F(PortTable, ASecondOpenOfTheSamePortFails) {
     ASSERT_TRUE(open(3));
     setenv("QEL_SERIAL_COM5", a.path().c_str(), 1);
     EXPECT_FALSE(open(5));
@@ -193,8 +177,7 @@ TEST_F(PortTable, ASecondOpenOfTheSamePortFails)
     EXPECT_FALSE(Base::close(5));
 }
 
-TEST_F(PortTable, QueueIsRefusedWholeAtTheBufferSizeAndWhileAWriteIsInFlight)
-{
+TEST_F(PortTable, QueueIsRefusedWholeAtTheBufferSizeAndWhileAWriteIsInFlight) {
     ASSERT_TRUE(open(3));
     const std::string block(1000, 'q');
     ASSERT_TRUE(Base::queueWrite(3, block.data(), 1000));
@@ -217,8 +200,7 @@ TEST_F(PortTable, QueueIsRefusedWholeAtTheBufferSizeAndWhileAWriteIsInFlight)
     EXPECT_TRUE(Base::queueWrite(3, "ok", 2));
 }
 
-TEST_F(PortTable, AWriteTheDeviceDoesNotTakeIsReleasedAfterTheWriteTimeOut)
-{
+TEST_F(PortTable, AWriteTheDeviceDoesNotTakeIsReleasedAfterTheWriteTimeOut) {
     ASSERT_TRUE(open(3));
     // Fill the line (the far end never reads) until a write stays in flight.
     const std::string block(1000, 'w');
@@ -248,8 +230,7 @@ TEST_F(PortTable, AWriteTheDeviceDoesNotTakeIsReleasedAfterTheWriteTimeOut)
     EXPECT_EQ(Base::getQueuedCount(3), 0u);
 }
 
-TEST_F(PortTable, PollDropsNulBytesAndCountsRingOverruns)
-{
+TEST_F(PortTable, PollDropsNulBytesAndCountsRingOverruns) {
     ASSERT_TRUE(open(3));
     ASSERT_TRUE(a.send(std::string("a\0b\0\0c", 6)));
     Base::pollPorts();
@@ -273,8 +254,7 @@ TEST_F(PortTable, PollDropsNulBytesAndCountsRingOverruns)
     EXPECT_EQ(Base::available(3), 9u);
 }
 
-TEST_F(PortTable, ClosingOnePortLeavesTheOtherOpen)
-{
+TEST_F(PortTable, ClosingOnePortLeavesTheOtherOpen) {
     ASSERT_TRUE(open(3));
     ASSERT_TRUE(open(4));
     EXPECT_TRUE(Base::close(3));
@@ -297,23 +277,20 @@ namespace {
 // The frame buffer of a plain board object on port 3.
 class FrameBuffer : public PortTable {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         PortTable::SetUp();
         ASSERT_TRUE(board.openPort(3));
     }
-    void read(const std::string& bytes)
-    {
+    void read(const std::string& bytes) {
         ASSERT_TRUE(a.send(bytes));
         board.readFrame();
     }
     cQelCenterRs232cApp board;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(FrameBuffer, OutlineDecidesWhetherAFrameIsWellFormed)
-{
+TEST_F(FrameBuffer, OutlineDecidesWhetherAFrameIsWellFormed) {
     struct Case {
         const char* name;
         std::string bytes;
@@ -343,8 +320,7 @@ TEST_F(FrameBuffer, OutlineDecidesWhetherAFrameIsWellFormed)
     }
 }
 
-TEST_F(FrameBuffer, SplitFrameCompletesWhenItsEndArrives)
-{
+TEST_F(FrameBuffer, SplitFrameCompletesWhenItsEndArrives) {
     read("/S\r\nKR:1,");
     EXPECT_FALSE(board.hasFrame());
     EXPECT_EQ(board.frameText(), nullptr);
@@ -358,8 +334,7 @@ TEST_F(FrameBuffer, SplitFrameCompletesWhenItsEndArrives)
     EXPECT_STREQ(board.frameText(), "/S\r\n/E\r\n\x03");
 }
 
-TEST_F(FrameBuffer, OfTwoFramesInOneReadTheLastEndDecides)
-{
+TEST_F(FrameBuffer, OfTwoFramesInOneReadTheLastEndDecides) {
     const std::string first = std::string("/S\r\nKR:1,1\r\n/E\r\n") + kEtx;
     const std::string second = std::string("/S\r\nKR:2,2\r\n/E\r\n") + kEtx;
     read(first + second + "tail");
@@ -370,15 +345,13 @@ TEST_F(FrameBuffer, OfTwoFramesInOneReadTheLastEndDecides)
     EXPECT_STREQ(board.frameText(), "/S\r\n/E\r\n\x03");
 }
 
-TEST_F(FrameBuffer, NulBytesNeverReachTheFrameBuffer)
-{
+TEST_F(FrameBuffer, NulBytesNeverReachTheFrameBuffer) {
     read(std::string("/S\0\r\n\0/E\r\n\0", 11) + kEtx);
     ASSERT_TRUE(board.isFrameValid());
     EXPECT_STREQ(board.frameText(), "/S\r\n/E\r\n\x03");
 }
 
-TEST_F(FrameBuffer, ATextThatNeverEndsIsDiscardedAndTheReaderRestarts)
-{
+TEST_F(FrameBuffer, ATextThatNeverEndsIsDiscardedAndTheReaderRestarts) {
     read(std::string(1023, 'x'));
     EXPECT_FALSE(board.hasFrame());
     EXPECT_EQ(board.getDiscardCount(), 1u);
@@ -387,8 +360,7 @@ TEST_F(FrameBuffer, ATextThatNeverEndsIsDiscardedAndTheReaderRestarts)
     EXPECT_STREQ(board.frameText(), "/S\r\n/E\r\n\x03");
 
     // Collected over several reads: the limit holds the same way.
-    for (int i = 0; i < 3; ++i)
-        read(std::string(400, 'y'));
+    for (int i = 0; i < 3; ++i) read(std::string(400, 'y'));
     EXPECT_EQ(board.getDiscardCount(), 2u);
     read(std::string("/S\r\n/E\r\n") + kEtx);
     // The 177 characters after the discard stay in front of the frame.

@@ -15,54 +15,48 @@ using App = cQelCenterRs232cApp;
 
 namespace {
 
-void parse(App& board, const std::string& lines)
-{
+void parse(App& board, const std::string& lines) {
     board.parseLines(lines.data(), u32(lines.size()));
     board.endFrame();
 }
 
-std::string name(const App& board)
-{
+std::string name(const App& board) {
     char buf[64];
     board.getBoardName(buf, sizeof buf);
     return buf;
 }
 
 // A pocket event line: letter, sequence number.
-std::string event(char letter, u32 sequence)
-{
+std::string event(char letter, u32 sequence) {
     char buf[64];
     snprintf(buf, sizeof buf, "BX:%c,1f,2,%x,0\r\n", letter, sequence);
     return buf;
 }
 
-std::string queued(App& board)
-{
+std::string queued(App& board) {
     std::string out;
-    for (u8 p; (p = board.takePocketEvent()) != App::kNoPocket;)
-        out += char('A' + p);
+    for (u8 p; (p = board.takePocketEvent()) != App::kNoPocket;) out += char('A' + p);
     return out;
 }
 
-} // namespace
+}  // namespace
 
-TEST(BoardReportValues, HexFieldsAreBoundedSaturatingAndStopAtTheLineEnd)
-{
+TEST(BoardReportValues, HexFieldsAreBoundedSaturatingAndStopAtTheLineEnd) {
     struct Case {
         const char* line;
         s32 v1, v2, state, launched, error;
     };
     const Case cases[] = {
         {"KR:1,2,3,4,5,6\r\n", 1, 2, 3, 4, 5},
-        {"KR:A,b,C\r\n", 10, 11, 12, 0, 0},                       // missing values read as 0
-        {"KR:ffffffffffff,1\r\n", -1, 1, 0, 0, 0},                // saturates at 32 bits
-        {"KR:0x1f,-1,+2\r\n", 0x1f, -1, 2, 0, 0},                 // prefix and sign as a board may send them
-        {"KR: 7,\t8\r\n", 7, 8, 0, 0, 0},                         // blanks before a value
-        {"KR:7 ,8\r\n", 7, 0, 0, 0, 0},                           // a blank before the comma ends the list
-        {"KR:zz,1\r\n", 0, 0, 0, 0, 0},                           // no digits: nothing read
-        {"KR:1,2,3,4,5,6,7,8,9\r\n", 1, 2, 3, 4, 5},              // extra values ignored
-        {"KR:1,2\r\n3,4\r\n", 1, 2, 0, 0, 0},                     // the next line is not read
-        {"KR:1,2", 1, 2, 0, 0, 0},                                // text ends without a line end
+        {"KR:A,b,C\r\n", 10, 11, 12, 0, 0},  // missing values read as 0
+        {"KR:ffffffffffff,1\r\n", -1, 1, 0, 0, 0},  // saturates at 32 bits
+        {"KR:0x1f,-1,+2\r\n", 0x1f, -1, 2, 0, 0},  // prefix and sign as a board may send them
+        {"KR: 7,\t8\r\n", 7, 8, 0, 0, 0},  // blanks before a value
+        {"KR:7 ,8\r\n", 7, 0, 0, 0, 0},  // a blank before the comma ends the list
+        {"KR:zz,1\r\n", 0, 0, 0, 0, 0},  // no digits: nothing read
+        {"KR:1,2,3,4,5,6,7,8,9\r\n", 1, 2, 3, 4, 5},  // extra values ignored
+        {"KR:1,2\r\n3,4\r\n", 1, 2, 0, 0, 0},  // the next line is not read
+        {"KR:1,2", 1, 2, 0, 0, 0},  // text ends without a line end
         {"KR:1,,3\r\n", 1, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -78,17 +72,17 @@ TEST(BoardReportValues, HexFieldsAreBoundedSaturatingAndStopAtTheLineEnd)
     }
 }
 
-TEST(BoardReportValues, RepliesAreStoredByCommand)
-{
+TEST(BoardReportValues, RepliesAreStoredByCommand) {
     App board;
-    parse(board, "KS:1,c,9\r\nME:2,5,3\r\nE1:1,2,7d0\r\nKM:1,12\r\nKX:3,10f,107\r\nLX:1,4\r\nE2:0,0,5\r\n"
-                 "DX:1,2,3,4,5,6,7\r\nDB:1,2\r\n");
+    parse(board,
+          "KS:1,c,9\r\nME:2,5,3\r\nE1:1,2,7d0\r\nKM:1,12\r\nKX:3,10f,107\r\nLX:1,4\r\nE2:0,0,5\r\n"
+          "DX:1,2,3,4,5,6,7\r\nDB:1,2\r\n");
     struct Case {
         u32 index;
         s32 v1, v2, v3, v4, v5;
     };
     const Case cases[] = {
-        {App::CMD_KS, 1, 12, 0, 1, 9},  {App::CMD_ME, 2, 5, 0, 2, 3},  {App::CMD_E1, 1, 2, 2000, 1, 2},
+        {App::CMD_KS, 1, 12, 0, 1, 9},  {App::CMD_ME, 2, 5, 0, 2, 3},         {App::CMD_E1, 1, 2, 2000, 1, 2},
         {App::CMD_KM, 1, 18, 0, 1, 18}, {App::CMD_KX, 3, 0x10f, 0, 3, 0x107}, {App::CMD_LX, 1, 4, 0, 1, 4},
         {App::CMD_E2, 0, 0, 5, 0, 0},
     };
@@ -109,8 +103,7 @@ TEST(BoardReportValues, RepliesAreStoredByCommand)
     EXPECT_EQ(board.getCommand(App::CMD_COUNT), nullptr);
 }
 
-TEST(BoardReportValues, LinesThatAreNoReportsArePassedOver)
-{
+TEST(BoardReportValues, LinesThatAreNoReportsArePassedOver) {
     App board;
     const char text[] = "KR\r\nK:1,2\r\nZZ:1,2\r\n--:5\r\n\x7f\x80\xff:\r\n:\r\nV\r\n/S:1\r\n\r\n\nKR:4,5\r\n";
     parse(board, std::string(text, sizeof text - 1));
@@ -126,8 +119,7 @@ TEST(BoardReportValues, LinesThatAreNoReportsArePassedOver)
     board.parseLines("", 0);
 }
 
-TEST(BoardVersionRecord, IdentifiesTheBoardByNameVersionAndNumber)
-{
+TEST(BoardVersionRecord, IdentifiesTheBoardByNameVersionAndNumber) {
     struct Case {
         const char* label;
         std::string text;
@@ -143,7 +135,8 @@ TEST(BoardVersionRecord, IdentifiesTheBoardByNameVersionAndNumber)
         {"version empty", "V:QELA\r\n\r\n\r\n", false, "QELA", "--"},
         {"name empty", "V:\r\n1.0\r\n5\r\n", false, "", "1.0"},
         {"text ends in the record", "V:QELA", false, "QELA", "--"},
-        {"name cut at 39", "V:" + std::string(45, 'N') + "\r\n1\r\n2\r\n", true, "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN", "NNNNNN"},
+        {"name cut at 39", "V:" + std::string(45, 'N') + "\r\n1\r\n2\r\n", true,
+         "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN", "NNNNNN"},
         // The rest of an overlong version runs into the number field.
         {"version cut at 9", "V:QELB\r\n1234567890AB\r\n", true, "QELB", "123456789"},
         {"first of two records", "V:QELA\r\n1.00\r\n1\r\nV:QELB\r\n2.00\r\n2\r\n", true, "QELA", "1.00"},
@@ -158,8 +151,7 @@ TEST(BoardVersionRecord, IdentifiesTheBoardByNameVersionAndNumber)
     }
 }
 
-TEST(BoardVersionRecord, ALaterRecordThatFailsTakesTheIdentificationBack)
-{
+TEST(BoardVersionRecord, ALaterRecordThatFailsTakesTheIdentificationBack) {
     App board;
     parse(board, "V:QELA\r\n1.00\r\n1\r\n");
     ASSERT_TRUE(board.isIdentified());
@@ -171,8 +163,7 @@ TEST(BoardVersionRecord, ALaterRecordThatFailsTakesTheIdentificationBack)
     EXPECT_FALSE(board.getBoardName(nullptr, 0));
 }
 
-TEST(BoardPocketEvents, SequenceNumbersMustFollowEachOther)
-{
+TEST(BoardPocketEvents, SequenceNumbersMustFollowEachOther) {
     struct Case {
         const char* label;
         std::vector<u32> sequence;
@@ -192,16 +183,14 @@ TEST(BoardPocketEvents, SequenceNumbersMustFollowEachOther)
         board.getPocketData().mLaunched = 20;
         std::string lines;
         char letter = 'A';
-        for (u32 q : c.sequence)
-            lines += event(letter++, q);
+        for (u32 q : c.sequence) lines += event(letter++, q);
         parse(board, lines);
         EXPECT_EQ(queued(board), c.accepted);
         EXPECT_EQ(board.getPocketData().mLastSequence, c.last);
     }
 }
 
-TEST(BoardPocketEvents, LettersOutsideTheNamedPocketsAreIgnored)
-{
+TEST(BoardPocketEvents, LettersOutsideTheNamedPocketsAreIgnored) {
     App board;
     board.getPocketData().mLaunched = 20;
     parse(board, event('@', 0) + event('V', 0) + event('a', 0) + "BX:\r\n" + "BX:R\r\n" + event('U', 1));
@@ -210,8 +199,7 @@ TEST(BoardPocketEvents, LettersOutsideTheNamedPocketsAreIgnored)
     EXPECT_EQ(board.getPocketData().mLastSequence, 1u);
 }
 
-TEST(BoardPocketEvents, HistoryCountsBallsAndFlagsTheUnexpected)
-{
+TEST(BoardPocketEvents, HistoryCountsBallsAndFlagsTheUnexpected) {
     App board;
     App::cPocketData& d = board.getPocketData();
     d.mLaunched = 2;
@@ -239,8 +227,7 @@ TEST(BoardPocketEvents, HistoryCountsBallsAndFlagsTheUnexpected)
     EXPECT_EQ(queued(board), "BB");
 }
 
-TEST(BoardPocketEvents, ExtraBallsAndLuckyPocketsWidenWhatIsExpected)
-{
+TEST(BoardPocketEvents, ExtraBallsAndLuckyPocketsWidenWhatIsExpected) {
     App board;
     App::cPocketData& d = board.getPocketData();
     d.mExtraBallMode = true;
@@ -269,8 +256,7 @@ TEST(BoardPocketEvents, ExtraBallsAndLuckyPocketsWidenWhatIsExpected)
     EXPECT_EQ(f.mUnexpectedPocket, 0);
 }
 
-TEST(BoardPocketEvents, LuckyPocketIsRecordedAndQueuedOncePerGame)
-{
+TEST(BoardPocketEvents, LuckyPocketIsRecordedAndQueuedOncePerGame) {
     App board;
     App::cPocketData& d = board.getPocketData();
     d.mLaunched = 5;
@@ -287,14 +273,12 @@ TEST(BoardPocketEvents, LuckyPocketIsRecordedAndQueuedOncePerGame)
     EXPECT_EQ(d.mBallsInPockets, 2u);
 }
 
-TEST(BoardPocketEvents, HistoryEndsAtSeventyAndAFullQueueCountsWhatItDrops)
-{
+TEST(BoardPocketEvents, HistoryEndsAtSeventyAndAFullQueueCountsWhatItDrops) {
     App board;
     App::cPocketData& d = board.getPocketData();
     d.mLaunched = 100;
     std::string lines;
-    for (u32 i = 0; i < 71; ++i)
-        lines += event(char('A' + i % 18), i % 16);
+    for (u32 i = 0; i < 71; ++i) lines += event(char('A' + i % 18), i % 16);
     parse(board, lines);
     EXPECT_EQ(d.mBallsInPockets, 70u);
     EXPECT_EQ(d.mHistory[69], 69 % 18);
@@ -304,8 +288,7 @@ TEST(BoardPocketEvents, HistoryEndsAtSeventyAndAFullQueueCountsWhatItDrops)
     EXPECT_EQ(board.takePocketEvent(), App::kNoPocket);
 }
 
-TEST(BoardSwitchReports, BothBoardsFillTheirWords)
-{
+TEST(BoardSwitchReports, BothBoardsFillTheirWords) {
     App board;
     EXPECT_FALSE(board.hasSwitchData());
     parse(board, "SW:1,2,3,4,5,6\r\n");

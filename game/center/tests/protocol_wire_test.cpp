@@ -15,16 +15,14 @@ const std::string kVersionRequest = "/V\r\n/E\r\n";
 // The boards stay silent unless the test answers for them.
 class Wire : public centertest::BoardLink {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         BoardLink::SetUp();
         sim.setSilent(1, true);
         sim.setSilent(2, true);
     }
 
     // Starts the link of one board and identifies it with a scripted answer.
-    void identify(App& board, int port, const char* name)
-    {
+    void identify(App& board, int port, const char* name) {
         board.startLink();
         frame();
         ASSERT_EQ(takeSent(port), kVersionRequest);
@@ -34,8 +32,7 @@ protected:
     }
 
     // Bytes from a board that wait in the center's input before its next update.
-    void deliver(int port, const std::string& bytes)
-    {
+    void deliver(int port, const std::string& bytes) {
         sim.sendRaw(port, bytes);
         sim.step();
         ASSERT_TRUE(sim.waitDelivered(centertest::kWaitMs));
@@ -43,8 +40,7 @@ protected:
 
     // Answers the frame the center sent last and runs the next frame;
     // returns what the center sent in it.
-    std::string answer(int port, const std::string& body)
-    {
+    std::string answer(int port, const std::string& body) {
         takeSent(port);
         deliver(port, frameOf(body));
         frame();
@@ -52,10 +48,9 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(Wire, UnidentifiedBoardIsAskedAgainAfterSixtySilentUpdates)
-{
+TEST_F(Wire, UnidentifiedBoardIsAskedAgainAfterSixtySilentUpdates) {
     com1.startLink();
     frame();
     EXPECT_EQ(takeSent(1), kVersionRequest);
@@ -71,8 +66,7 @@ TEST_F(Wire, UnidentifiedBoardIsAskedAgainAfterSixtySilentUpdates)
     EXPECT_EQ(takeSent(2), "");
 }
 
-TEST_F(Wire, SixConsecutiveTimeOutsMeanNoLinkForABoardThatNeverAnswered)
-{
+TEST_F(Wire, SixConsecutiveTimeOutsMeanNoLinkForABoardThatNeverAnswered) {
     com1.startLink();
     frames(1 + 5 * 60);
     EXPECT_EQ(com1.getTimeoutCount(), 5u);
@@ -84,8 +78,7 @@ TEST_F(Wire, SixConsecutiveTimeOutsMeanNoLinkForABoardThatNeverAnswered)
     EXPECT_FALSE(com1.isLinkUp());
 }
 
-TEST_F(Wire, SixConsecutiveTimeOutsMeanLinkLostForABoardThatAnsweredBefore)
-{
+TEST_F(Wire, SixConsecutiveTimeOutsMeanLinkLostForABoardThatAnsweredBefore) {
     identify(com1, 1, "QELA");
     answer(1, "SW:36360000,0,0,0,0,0\r\n");  // switch data seen; the link is up
     ASSERT_TRUE(com1.isLinkUp());
@@ -112,8 +105,7 @@ TEST_F(Wire, SixConsecutiveTimeOutsMeanLinkLostForABoardThatAnsweredBefore)
     EXPECT_EQ(com1.getTimeoutCount(), 0u);
 }
 
-TEST_F(Wire, CommandIsRepeatedUntilEchoedThenPolledWithZeros)
-{
+TEST_F(Wire, CommandIsRepeatedUntilEchoedThenPolledWithZeros) {
     identify(com1, 1, "QELA");
     EXPECT_EQ(takeSent(1), frameOf("KR:0,0\r\nME:0,0\r\nKM:0,0\r\n"));
 
@@ -130,15 +122,14 @@ TEST_F(Wire, CommandIsRepeatedUntilEchoedThenPolledWithZeros)
     EXPECT_EQ(com1.getReply(App::CMD_KR, &v1, &v2, &v5), 9);  // state code
     EXPECT_EQ(v1, 9);
     EXPECT_EQ(v2, 5);
-    EXPECT_EQ(v5, 2);                                     // balls launched
-    EXPECT_EQ(com1.getReplyValue3(App::CMD_KR), 7);       // error code
+    EXPECT_EQ(v5, 2);  // balls launched
+    EXPECT_EQ(com1.getReplyValue3(App::CMD_KR), 7);  // error code
     // Polling: every answer is stored.
     answer(1, "KR:9,5,a,3,0,0\r\n");
     EXPECT_EQ(com1.getReply(App::CMD_KR), 10);
 }
 
-TEST_F(Wire, ErrorExchangeIsAcknowledgedByZeros)
-{
+TEST_F(Wire, ErrorExchangeIsAcknowledgedByZeros) {
     identify(com1, 1, "QELA");
     com1.request(App::CMD_E1, 30000, 0);
     EXPECT_EQ(answer(1, ""), frameOf("KR:0,0\r\nME:0,0\r\nE1:7530,0\r\nKM:0,0\r\n"));
@@ -156,8 +147,7 @@ TEST_F(Wire, ErrorExchangeIsAcknowledgedByZeros)
     EXPECT_EQ(com1.getReplyValue3(App::CMD_E1), 0);
 }
 
-TEST_F(Wire, MalformedFrameIsAnsweredWithTheBadDataNotice)
-{
+TEST_F(Wire, MalformedFrameIsAnsweredWithTheBadDataNotice) {
     identify(com1, 1, "QELA");
     takeSent(1);
     deliver(1, "KR:9,9,9,9,9,9\r\n" + kEtx);  // a frame end without the outline
@@ -169,14 +159,13 @@ TEST_F(Wire, MalformedFrameIsAnsweredWithTheBadDataNotice)
     EXPECT_EQ(answer(1, ""), frameOf("KR:0,0\r\nME:0,0\r\nKM:0,0\r\n"));
 }
 
-TEST_F(Wire, EachPortSendsOnlyItsOwnCommands)
-{
+TEST_F(Wire, EachPortSendsOnlyItsOwnCommands) {
     identify(com1, 1, "QELA");
     identify(com2, 2, "QELB");
     com1.request(App::CMD_KS, 1, 12);
     com1.request(App::CMD_E1, 30000, 0);
     com1.request(App::CMD_KX, 1, 0x10f);  // not board 1's
-    com2.request(App::CMD_KR, 9, 5);       // not board 2's
+    com2.request(App::CMD_KR, 9, 5);  // not board 2's
     com2.request(App::CMD_LX, 1, 5, 0x321);
     com2.request(App::CMD_E2, 30000, 0);
     com2.request(App::CMD_SX, 1, 1);  // a report, never sent
@@ -188,8 +177,7 @@ TEST_F(Wire, EachPortSendsOnlyItsOwnCommands)
     EXPECT_EQ(sim.receivedLog(2), frameOf("KX:0,0\r\nLX:1,5,321\r\nE2:7530,0\r\nBX:10\r\n"));
 }
 
-TEST_F(Wire, LuckyDeviceFallsSilentAfterItsAnswerUntilTheNextRequest)
-{
+TEST_F(Wire, LuckyDeviceFallsSilentAfterItsAnswerUntilTheNextRequest) {
     identify(com2, 2, "QELB");
     EXPECT_EQ(takeSent(2), frameOf("KX:0,0\r\nBX:10\r\n"));
     EXPECT_EQ(answer(2, "KX:1,100,100\r\n"), frameOf("BX:10\r\n"));
@@ -201,8 +189,7 @@ TEST_F(Wire, LuckyDeviceFallsSilentAfterItsAnswerUntilTheNextRequest)
     EXPECT_EQ(v5, 0x100);  // value reached
 }
 
-TEST_F(Wire, PocketEventIsAcknowledgedInTheNextFrame)
-{
+TEST_F(Wire, PocketEventIsAcknowledgedInTheNextFrame) {
     identify(com2, 2, "QELB");
     EXPECT_EQ(answer(2, "BX:C,1,2,e,0\r\n"), frameOf("KX:0,0\r\nBX:e\r\n"));
     EXPECT_EQ(com2.takePocketEvent(), 2);
@@ -212,8 +199,7 @@ TEST_F(Wire, PocketEventIsAcknowledgedInTheNextFrame)
     EXPECT_EQ(answer(2, "BX:@,0,0,10,0\r\n"), frameOf("KX:0,0\r\nBX:10\r\n"));
 }
 
-TEST_F(Wire, SwitchAndEdgeWordsAsTheBoardReportsThem)
-{
+TEST_F(Wire, SwitchAndEdgeWordsAsTheBoardReportsThem) {
     identify(com1, 1, "QELA");
     identify(com2, 2, "QELB");
     // First report: levels inverted in the active-low bits, edges not taken.
@@ -246,8 +232,7 @@ TEST_F(Wire, SwitchAndEdgeWordsAsTheBoardReportsThem)
     EXPECT_EQ(com2.getSwitchWord(7), 5u);
 }
 
-TEST_F(Wire, MeterBatchesFollowTheBoardsCount)
-{
+TEST_F(Wire, MeterBatchesFollowTheBoardsCount) {
     identify(com1, 1, "QELA");
     com1.addMeterPulses(5);
     EXPECT_EQ(com1.getMeterBacklog(), 5u);
@@ -267,8 +252,7 @@ TEST_F(Wire, MeterBatchesFollowTheBoardsCount)
     EXPECT_EQ(answer(1, ""), frameOf("KR:0,0\r\nME:1,0\r\nKM:0,0\r\n"));
 }
 
-TEST_F(Wire, PlainBoardObjectSendsOnlyTheFrameMarkers)
-{
+TEST_F(Wire, PlainBoardObjectSendsOnlyTheFrameMarkers) {
     cQelCenterRs232cBase::close(1);
     App plain;
     ASSERT_TRUE(plain.openPort(1));

@@ -20,45 +20,38 @@ using platform::kBackupMemorySize;
 
 namespace {
 
-BackupSettings settingsFor(const std::string& path)
-{
+BackupSettings settingsFor(const std::string& path) {
     BackupSettings s;
     s.path = path;
     return s;
 }
 
-std::vector<uint8_t> pattern(size_t size, uint8_t seed)
-{
+std::vector<uint8_t> pattern(size_t size, uint8_t seed) {
     std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<uint8_t>(i * 7 + seed);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + seed);
     return bytes;
 }
 
-std::vector<std::string> folderEntries(const std::string& folder)
-{
+std::vector<std::string> folderEntries(const std::string& folder) {
     std::vector<std::string> names;
     if (DIR* d = opendir(folder.c_str())) {
         while (dirent* e = readdir(d)) {
             const std::string n = e->d_name;
-            if (n != "." && n != "..")
-                names.push_back(n);
+            if (n != "." && n != "..") names.push_back(n);
         }
         closedir(d);
     }
     return names;
 }
 
-ino_t inodeOf(const std::string& path)
-{
+ino_t inodeOf(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-} // namespace
+}  // namespace
 
-TEST(BackupStore, MissingStoreIsCreatedZeroFilledWithNothingElseLeft)
-{
+TEST(BackupStore, MissingStoreIsCreatedZeroFilledWithNothingElseLeft) {
     TempFolder dir;
     LogCapture log;
     BackupStore store(settingsFor(dir.path("backup.bin")));
@@ -71,8 +64,7 @@ TEST(BackupStore, MissingStoreIsCreatedZeroFilledWithNothingElseLeft)
     EXPECT_EQ(read, std::vector<uint8_t>(kBackupMemorySize, 0));
 }
 
-TEST(BackupStore, ExistingStoreIsKeptAndWrittenInPlace)
-{
+TEST(BackupStore, ExistingStoreIsKeptAndWrittenInPlace) {
     TempFolder dir;
     const std::vector<uint8_t> before = pattern(kBackupMemorySize, 3);
     ASSERT_TRUE(dir.writeFile("s.bin", before));
@@ -95,8 +87,7 @@ TEST(BackupStore, ExistingStoreIsKeptAndWrittenInPlace)
     EXPECT_TRUE(store.isReady());
 }
 
-TEST(BackupStore, SlowWritesGiveTheSameBytes)
-{
+TEST(BackupStore, SlowWritesGiveTheSameBytes) {
     TempFolder dir;
     BackupStore store(settingsFor(dir.path("s.bin")));
     ASSERT_TRUE(store.isReady());
@@ -108,8 +99,7 @@ TEST(BackupStore, SlowWritesGiveTheSameBytes)
     EXPECT_EQ(read, bytes);
 }
 
-TEST(BackupStore, ShortOrOversizedFilesKeepTheirBytes)
-{
+TEST(BackupStore, ShortOrOversizedFilesKeepTheirBytes) {
     struct Case {
         size_t size;
         const char* logText;
@@ -134,8 +124,7 @@ TEST(BackupStore, ShortOrOversizedFilesKeepTheirBytes)
 
             std::vector<uint8_t> read(kBackupMemorySize);
             EXPECT_TRUE(store.read(0, read.data(), read.size()));
-            for (size_t i = 0; i < kBackupMemorySize; ++i)
-                ASSERT_EQ(read[i], i < c.size ? original[i] : 0) << i;
+            for (size_t i = 0; i < kBackupMemorySize; ++i) ASSERT_EQ(read[i], i < c.size ? original[i] : 0) << i;
             const uint32_t word = 0xA5A5A5A5;
             EXPECT_TRUE(store.write(kBackupMemorySize - 4, &word, 4));
             EXPECT_TRUE(store.sync());
@@ -151,8 +140,7 @@ TEST(BackupStore, ShortOrOversizedFilesKeepTheirBytes)
     }
 }
 
-TEST(BackupStore, UnusableStoresGiveNoDeviceAndOneMessage)
-{
+TEST(BackupStore, UnusableStoresGiveNoDeviceAndOneMessage) {
     TempFolder dir;
     ASSERT_EQ(mkdir(dir.path("folder").c_str(), 0700), 0);
     ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0600), 0);
@@ -184,8 +172,7 @@ TEST(BackupStore, UnusableStoresGiveNoDeviceAndOneMessage)
     EXPECT_TRUE(folderEntries(dir.path("folder")).empty());
 }
 
-TEST(BackupStore, ASecondHolderSeesNoDevice)
-{
+TEST(BackupStore, ASecondHolderSeesNoDevice) {
     TempFolder dir;
     LogCapture log;
     const std::string path = dir.path("s.bin");
@@ -213,8 +200,7 @@ TEST(BackupStore, ASecondHolderSeesNoDevice)
     EXPECT_TRUE(again.isReady());
 }
 
-TEST(BackupStore, RangesOutsideTheMemoryAreRefusedWhole)
-{
+TEST(BackupStore, RangesOutsideTheMemoryAreRefusedWhole) {
     TempFolder dir;
     BackupStore store(settingsFor(dir.path("s.bin")));
     ASSERT_TRUE(store.isReady());
@@ -228,14 +214,12 @@ TEST(BackupStore, RangesOutsideTheMemoryAreRefusedWhole)
     EXPECT_TRUE(store.isReady());
 }
 
-TEST(BackupStore, SettingsComeFromPlatformIniWithTheEnvironmentOverIt)
-{
+TEST(BackupStore, SettingsComeFromPlatformIniWithTheEnvironmentOverIt) {
     TempFolder dir;
     LogCapture log;
     const char* vars[] = {"QEL_BACKUP_PATH", "QEL_BACKUP_DIPSW", "QEL_BACKUP_VERSION", "QEL_BACKUP_WATCHDOG_TIMEOUT_MS",
                           "QEL_BACKUP_WATCHDOG_EXPIRY"};
-    for (const char* v : vars)
-        unsetenv(v);
+    for (const char* v : vars) unsetenv(v);
     platform::ini::setPlatformSettingsFolder(dir.root().c_str());
 
     // Nothing set: the defaults.
@@ -247,7 +231,7 @@ TEST(BackupStore, SettingsComeFromPlatformIniWithTheEnvironmentOverIt)
     EXPECT_EQ(s.watchdogExpiry, platform::BackupWatchdog::Expiry::Log);
 
     const std::string ini = "[backup]\npath=" + dir.path("from_ini.bin") +
-                            "\ndipsw=0x5A\nversion=BD 2.10\nwatchdog_timeout_ms=750\nwatchdog_expiry=Abort\n";
+        "\ndipsw=0x5A\nversion=BD 2.10\nwatchdog_timeout_ms=750\nwatchdog_expiry=Abort\n";
     ASSERT_TRUE(dir.writeFile("platform.ini", std::vector<uint8_t>(ini.begin(), ini.end())));
     s = BackupSettings::fromPlatformSettings();
     EXPECT_EQ(s.path, dir.path("from_ini.bin"));
@@ -307,7 +291,6 @@ TEST(BackupStore, SettingsComeFromPlatformIniWithTheEnvironmentOverIt)
     EXPECT_EQ(dir.readFile("from_env.bin").size(), kBackupMemorySize);
     device.reset();
 
-    for (const char* v : vars)
-        unsetenv(v);
+    for (const char* v : vars) unsetenv(v);
     platform::ini::setPlatformSettingsFolder(nullptr);
 }

@@ -23,10 +23,9 @@ protected:
     LogCapture mLog;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(ManualWatchdog, IsNotArmedUntilTheFirstClear)
-{
+TEST_F(ManualWatchdog, IsNotArmedUntilTheFirstClear) {
     BackupWatchdog w(100, BackupWatchdog::Expiry::Log, false);
     EXPECT_EQ(w.status(), 0);
     mClock.advanceMs(100000);
@@ -35,8 +34,7 @@ TEST_F(ManualWatchdog, IsNotArmedUntilTheFirstClear)
     EXPECT_EQ(mLog.count(), 0u);
 }
 
-TEST_F(ManualWatchdog, ExpiresOncePerMissedTimeOut)
-{
+TEST_F(ManualWatchdog, ExpiresOncePerMissedTimeOut) {
     BackupWatchdog w(100, BackupWatchdog::Expiry::Log, false);
     ASSERT_TRUE(w.clear());
     EXPECT_EQ(w.status(), kRunning);
@@ -64,8 +62,7 @@ TEST_F(ManualWatchdog, ExpiresOncePerMissedTimeOut)
     EXPECT_EQ(mLog.count(), 2u);
 }
 
-TEST_F(ManualWatchdog, StopDisarmsAndForgets)
-{
+TEST_F(ManualWatchdog, StopDisarmsAndForgets) {
     BackupWatchdog w(100, BackupWatchdog::Expiry::Abort, false);
     ASSERT_TRUE(w.clear());
     mClock.advanceMs(50);
@@ -76,8 +73,7 @@ TEST_F(ManualWatchdog, StopDisarmsAndForgets)
     EXPECT_EQ(mLog.count(), 0u);
 }
 
-TEST_F(ManualWatchdog, CountsAcrossTheMillisecondWrap)
-{
+TEST_F(ManualWatchdog, CountsAcrossTheMillisecondWrap) {
     BackupWatchdog w(100, BackupWatchdog::Expiry::Log, false);
     mClock.setMs(0xFFFFFFC0u);
     ASSERT_TRUE(w.clear());
@@ -87,8 +83,7 @@ TEST_F(ManualWatchdog, CountsAcrossTheMillisecondWrap)
     EXPECT_TRUE(w.poll());
 }
 
-TEST_F(ManualWatchdog, AbortEndsTheProcess)
-{
+TEST_F(ManualWatchdog, AbortEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
@@ -101,8 +96,7 @@ TEST_F(ManualWatchdog, AbortEndsTheProcess)
         "watchdog expired");
 }
 
-TEST(BackupWatchdogMonitor, ItsThreadNoticesAMissedClear)
-{
+TEST(BackupWatchdogMonitor, ItsThreadNoticesAMissedClear) {
     LogCapture log;
     BackupWatchdog w(20, BackupWatchdog::Expiry::Log, true);
     ASSERT_TRUE(w.clear());

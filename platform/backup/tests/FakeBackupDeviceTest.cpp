@@ -13,15 +13,11 @@ using platform::kBackupMemorySize;
 
 namespace {
 
-std::vector<uint8_t> filled(size_t size, uint8_t value)
-{
-    return std::vector<uint8_t>(size, value);
-}
+std::vector<uint8_t> filled(size_t size, uint8_t value) { return std::vector<uint8_t>(size, value); }
 
-} // namespace
+}  // namespace
 
-TEST(FakeBackupDevice, PowerCutKeepsAPrefixOfTheSectorsWrittenSinceTheFlush)
-{
+TEST(FakeBackupDevice, PowerCutKeepsAPrefixOfTheSectorsWrittenSinceTheFlush) {
     auto medium = std::make_shared<BackupMedium>(filled(kBackupMemorySize, 0x11));
     FakeBackupDevice device(medium);
     ASSERT_TRUE(device.isReady());
@@ -55,8 +51,7 @@ TEST(FakeBackupDevice, PowerCutKeepsAPrefixOfTheSectorsWrittenSinceTheFlush)
     EXPECT_EQ(medium->writeOffsets(), std::vector<size_t>{8192});
 }
 
-TEST(FakeBackupDevice, UnalignedWritesJournalEverySectorTheyTouch)
-{
+TEST(FakeBackupDevice, UnalignedWritesJournalEverySectorTheyTouch) {
     auto medium = std::make_shared<BackupMedium>();
     FakeBackupDevice device(medium);
     const std::vector<uint8_t> bytes = filled(10, 0x33);
@@ -67,8 +62,7 @@ TEST(FakeBackupDevice, UnalignedWritesJournalEverySectorTheyTouch)
     EXPECT_EQ(half[512], 0);
 }
 
-TEST(FakeBackupDevice, AFailedWriteIsLoggedOnceAndTheDeviceStaysFailed)
-{
+TEST(FakeBackupDevice, AFailedWriteIsLoggedOnceAndTheDeviceStaysFailed) {
     LogCapture log;
     auto medium = std::make_shared<BackupMedium>();
     FakeBackupDevice device(medium);
@@ -89,8 +83,7 @@ TEST(FakeBackupDevice, AFailedWriteIsLoggedOnceAndTheDeviceStaysFailed)
     EXPECT_EQ(log.count(), 1u);
 }
 
-TEST(FakeBackupDevice, AnAbsentDeviceReadsZerosAndWritesNothing)
-{
+TEST(FakeBackupDevice, AnAbsentDeviceReadsZerosAndWritesNothing) {
     auto medium = std::make_shared<BackupMedium>(filled(kBackupMemorySize, 0x55));
     FakeBackupDevice device(medium, false);
     EXPECT_FALSE(device.isReady());

@@ -14,8 +14,7 @@ class ClipboardTest : public ::testing::Test {
 protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
-    static void reset()
-    {
+    static void reset() {
         cb::close();
         ASSERT_TRUE(cb::open());
         ASSERT_TRUE(cb::empty());
@@ -23,21 +22,18 @@ protected:
     }
 };
 
-std::string locked(uint32_t format)
-{
+std::string locked(uint32_t format) {
     size_t size = 99;
     const void* p = cb::lock(format, &size);
-    if (!p)
-        return "<none>";
+    if (!p) return "<none>";
     std::string s(static_cast<const char*>(p), size);
     EXPECT_TRUE(cb::unlock(format));
     return s;
 }
 
-} // namespace
+}  // namespace
 
-TEST_F(ClipboardTest, OneUserAtATime)
-{
+TEST_F(ClipboardTest, OneUserAtATime) {
     EXPECT_FALSE(cb::isOpen());
     EXPECT_FALSE(cb::close());
     EXPECT_TRUE(cb::open());
@@ -47,8 +43,7 @@ TEST_F(ClipboardTest, OneUserAtATime)
     EXPECT_FALSE(cb::isOpen());
 }
 
-TEST_F(ClipboardTest, ChangesOnlyWhileOpen)
-{
+TEST_F(ClipboardTest, ChangesOnlyWhileOpen) {
     EXPECT_FALSE(cb::setData(1, "abc", 3));
     EXPECT_FALSE(cb::empty());
     size_t size = 7;
@@ -77,8 +72,7 @@ TEST_F(ClipboardTest, ChangesOnlyWhileOpen)
     EXPECT_TRUE(cb::close());
 }
 
-TEST_F(ClipboardTest, LockedBlocksStayInPlace)
-{
+TEST_F(ClipboardTest, LockedBlocksStayInPlace) {
     ASSERT_TRUE(cb::open());
     ASSERT_TRUE(cb::setData(7, "hello", 5));
     size_t size = 0;

@@ -17,18 +17,15 @@ using testing_fs::TempTree;
 
 namespace {
 
-std::string pattern(size_t n)
-{
+std::string pattern(size_t n) {
     std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i)
-        s[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + 7) & 0xFF);
     return s;
 }
 
-} // namespace
+}  // namespace
 
-TEST(FileTest, CreationRules)
-{
+TEST(FileTest, CreationRules) {
     TempTree t;
     File f;
     EXPECT_FALSE(f.open(t.path("missing").c_str(), File::kRead, File::Creation::OpenExisting));
@@ -53,8 +50,7 @@ TEST(FileTest, CreationRules)
     EXPECT_EQ(f.error(), ENOENT);
 }
 
-TEST(FileTest, ReadsWritesSeeksAndTruncates)
-{
+TEST(FileTest, ReadsWritesSeeksAndTruncates) {
     TempTree t;
     File f;
     ASSERT_TRUE(f.open(t.path("rw.bin").c_str(), File::kRead | File::kWrite, File::Creation::CreateAlways));
@@ -67,7 +63,7 @@ TEST(FileTest, ReadsWritesSeeksAndTruncates)
     EXPECT_EQ(f.readAt(buf, 3, 7), 3);
     EXPECT_EQ(std::string(buf, 3), "789");
     EXPECT_EQ(f.seek(0, SEEK_CUR), 6);  // readAt leaves the position
-    EXPECT_EQ(f.read(buf, 16), 4);      // short at the end
+    EXPECT_EQ(f.read(buf, 16), 4);  // short at the end
     EXPECT_EQ(f.readAt(buf, 4, 100), 0);
     EXPECT_TRUE(f.truncate(3));
     EXPECT_EQ(f.size(), 3);
@@ -81,8 +77,7 @@ TEST(FileTest, ReadsWritesSeeksAndTruncates)
     EXPECT_EQ(r.error(), EBADF);
 }
 
-TEST(FileTest, AsyncReadsCompleteIntoTheBuffer)
-{
+TEST(FileTest, AsyncReadsCompleteIntoTheBuffer) {
     TempTree t;
     const std::string data = pattern(3 * 1024 * 1024 + 17);
     ASSERT_TRUE(t.write("big.bin", data));
@@ -109,8 +104,7 @@ TEST(FileTest, AsyncReadsCompleteIntoTheBuffer)
         reads.push_back(std::make_unique<AsyncRead>());
         ASSERT_TRUE(reads.back()->start(f, buf.data() + i * part, part, i * part));
     }
-    for (auto& r8 : reads)
-        EXPECT_EQ(r8->wait(), static_cast<int64_t>(part));
+    for (auto& r8 : reads) EXPECT_EQ(r8->wait(), static_cast<int64_t>(part));
     EXPECT_EQ(std::string(buf.data(), 8 * part), data.substr(0, 8 * part));
     reads.clear();
 
@@ -125,8 +119,7 @@ TEST(FileTest, AsyncReadsCompleteIntoTheBuffer)
     EXPECT_FALSE(r.start(closed, buf.data(), 10, 0));
 }
 
-TEST(FileTest, DestroyingAPendingReadWaitsForIt)
-{
+TEST(FileTest, DestroyingAPendingReadWaitsForIt) {
     TempTree t;
     const std::string data = pattern(8 * 1024 * 1024);
     ASSERT_TRUE(t.write("big.bin", data));
@@ -140,8 +133,7 @@ TEST(FileTest, DestroyingAPendingReadWaitsForIt)
     EXPECT_EQ(std::string(buf.data(), buf.size()), data);
 }
 
-TEST(FileTest, SectorSize)
-{
+TEST(FileTest, SectorSize) {
     TempTree t;
     const uint32_t s = platform::fs::volumeSectorSize(t.root().c_str());
     EXPECT_GE(s, 512u);

@@ -16,8 +16,7 @@
 namespace fs = platform::fs;
 using testing_fs::TempTree;
 
-TEST(FolderTest, ExistsAndKinds)
-{
+TEST(FolderTest, ExistsAndKinds) {
     TempTree t;
     ASSERT_TRUE(t.write("Data/File.txt", "x"));
     EXPECT_TRUE(fs::exists(t.path("data\\file.TXT").c_str()));
@@ -29,8 +28,7 @@ TEST(FolderTest, ExistsAndKinds)
     EXPECT_FALSE(fs::exists(nullptr));
 }
 
-TEST(FolderTest, CopyReplacesAndKeepsTheTargetOnFailure)
-{
+TEST(FolderTest, CopyReplacesAndKeepsTheTargetOnFailure) {
     TempTree t;
     ASSERT_TRUE(t.write("src.bin", "new contents"));
     ASSERT_TRUE(t.write("dst.bin", "old"));
@@ -59,13 +57,11 @@ TEST(FolderTest, CopyReplacesAndKeepsTheTargetOnFailure)
     ASSERT_TRUE(scan.open((t.root() + "/*.bin*").c_str()));
     fs::FolderEntry e;
     std::vector<std::string> names;
-    while (scan.next(e))
-        names.push_back(e.name);
+    while (scan.next(e)) names.push_back(e.name);
     EXPECT_EQ(names, (std::vector<std::string>{"dst.bin", "fresh.bin", "src.bin"}));
 }
 
-TEST(FolderTest, MoveRefusesAnExistingTarget)
-{
+TEST(FolderTest, MoveRefusesAnExistingTarget) {
     TempTree t;
     ASSERT_TRUE(t.write("a.txt", "a"));
     ASSERT_TRUE(t.write("b.txt", "b"));
@@ -82,8 +78,7 @@ TEST(FolderTest, MoveRefusesAnExistingTarget)
     EXPECT_EQ(errno, ENOENT);
 }
 
-TEST(FolderTest, CreateDeleteAndRemove)
-{
+TEST(FolderTest, CreateDeleteAndRemove) {
     TempTree t;
     EXPECT_TRUE(fs::createFolder(t.path("Made").c_str()));
     EXPECT_FALSE(fs::createFolder(t.path("made").c_str()));
@@ -103,8 +98,7 @@ TEST(FolderTest, CreateDeleteAndRemove)
     EXPECT_FALSE(t.exists("Made"));
 }
 
-TEST(FolderTest, ScansWithPatternInOrderWithAttributes)
-{
+TEST(FolderTest, ScansWithPatternInOrderWithAttributes) {
     TempTree t;
     ASSERT_TRUE(t.write("Res/b.ARC", "12345"));
     ASSERT_TRUE(t.write("Res/A.arc", "1"));
@@ -117,8 +111,7 @@ TEST(FolderTest, ScansWithPatternInOrderWithAttributes)
     ASSERT_TRUE(scan.open(t.path("res\\*.arc").c_str()));
     std::vector<fs::FolderEntry> got;
     fs::FolderEntry e;
-    while (scan.next(e))
-        got.push_back(e);
+    while (scan.next(e)) got.push_back(e);
     EXPECT_FALSE(scan.next(e));
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[0].name, ".hidden.arc");
@@ -138,8 +131,7 @@ TEST(FolderTest, ScansWithPatternInOrderWithAttributes)
 
     ASSERT_TRUE(scan.open(t.path("res/*").c_str()));
     std::vector<std::string> names;
-    while (scan.next(e))
-        names.push_back(e.name);
+    while (scan.next(e)) names.push_back(e.name);
     EXPECT_EQ(names, (std::vector<std::string>{".", "..", ".hidden.arc", "A.arc", "b.ARC", "c.txt", "sub.arc"}));
 
     EXPECT_FALSE(scan.open(t.path("res/*.none").c_str()));
@@ -154,8 +146,7 @@ TEST(FolderTest, ScansWithPatternInOrderWithAttributes)
     EXPECT_FALSE(fs::describe(t.path("res/none").c_str(), one));
 }
 
-TEST(FolderTest, CurrentAndApplicationDataFolders)
-{
+TEST(FolderTest, CurrentAndApplicationDataFolders) {
     TempTree t;
     ASSERT_TRUE(t.mkdirs("Work"));
     const std::string before = fs::currentFolder();
@@ -178,8 +169,7 @@ TEST(FolderTest, CurrentAndApplicationDataFolders)
     EXPECT_EQ(fs::localAppDataFolder(), "/home/user/.local/share");
     unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(fs::localAppDataFolder(), "/home/user/.local/share");
-    if (oldXdg)
-        setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    if (oldXdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
     if (oldHome)
         setenv("HOME", savedHome.c_str(), 1);
     else

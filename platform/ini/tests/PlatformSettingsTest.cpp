@@ -9,8 +9,7 @@
 using namespace platform::ini;
 using testing_fs::TempTree;
 
-TEST(PlatformSettingsTest, VariableOverFileOverDefault)
-{
+TEST(PlatformSettingsTest, VariableOverFileOverDefault) {
     TempTree t;
     ASSERT_TRUE(t.write("config/st/platform.ini", "[Serial]\nCOM1=/dev/ttyS4\nBaud=38400\nFast=on\nEmpty=\n"));
     setPlatformSettingsFolder((t.root() + "\\config/st\\").c_str());

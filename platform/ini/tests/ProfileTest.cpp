@@ -7,8 +7,8 @@
 #include <dirent.h>
 #include <errno.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -23,31 +23,28 @@ using testing_fs::TempTree;
 
 namespace {
 
-std::string get(const std::string& path, const char* section, const char* key, const char* def = "", size_t size = 256)
-{
+std::string get(const std::string& path, const char* section, const char* key, const char* def = "",
+                size_t size = 256) {
     std::vector<char> out(size + 1, '#');
     const size_t n = readString(path.c_str(), section, key, def, out.data(), size);
     EXPECT_EQ(n, strlen(out.data()));
     return out.data();
 }
 
-std::vector<std::string> folderNames(const TempTree& t)
-{
+std::vector<std::string> folderNames(const TempTree& t) {
     std::vector<std::string> names;
     if (DIR* d = opendir(t.root().c_str())) {
         while (dirent* e = readdir(d)) {
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-                names.push_back(e->d_name);
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
         }
         closedir(d);
     }
     return names;
 }
 
-} // namespace
+}  // namespace
 
-TEST(ProfileTest, ReadsWithTheProfileRules)
-{
+TEST(ProfileTest, ReadsWithTheProfileRules) {
     TempTree t;
     ASSERT_TRUE(t.write("Config.INI",
                         "\xEF\xBB\xBF"
@@ -75,7 +72,7 @@ TEST(ProfileTest, ReadsWithTheProfileRules)
         const char* key;
         const char* want;
     } cases[] = {
-        {"DISPLAY", "width", "1280"},        // names are case-blind; the first key wins
+        {"DISPLAY", "width", "1280"},  // names are case-blind; the first key wins
         {"display", "FULLSCREEN", "ON"},
         {"Display", "Quoted", "  spaced  "},  // quotes go, what they enclose stays
         {"Display", "Single", "x"},
@@ -85,14 +82,13 @@ TEST(ProfileTest, ReadsWithTheProfileRules)
         {"Display", "eq", "a=b"},
         {"Display", "comment", ""},
         {"Display", ";comment", "1"},
-        {"Display", "Height", ""},            // only the first section of a name counts
+        {"Display", "Height", ""},  // only the first section of a name counts
         {"Sound", "volume", "80"},
         {"Last", "tail", "no newline"},
         {"", "top", ""},
         {"Missing", "x", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(get(p, c.section, c.key), c.want) << c.section << "/" << c.key;
+    for (const Case& c : cases) EXPECT_EQ(get(p, c.section, c.key), c.want) << c.section << "/" << c.key;
 
     EXPECT_EQ(get(p, "Missing", "x", "default  "), "default");
     EXPECT_EQ(get(t.path("none.ini"), "a", "b", "dflt"), "dflt");
@@ -103,8 +99,7 @@ TEST(ProfileTest, ReadsWithTheProfileRules)
     EXPECT_EQ(readString(p.c_str(), "Display", "Width", "", nullptr, 10), 0u);
 }
 
-TEST(ProfileTest, WritesKeysIntoTheFile)
-{
+TEST(ProfileTest, WritesKeysIntoTheFile) {
     struct Case {
         const char* before;  // null: no file
         const char* section;
@@ -138,8 +133,7 @@ TEST(ProfileTest, WritesKeysIntoTheFile)
     }
 }
 
-TEST(ProfileTest, RefusesWhatWouldBreakTheFile)
-{
+TEST(ProfileTest, RefusesWhatWouldBreakTheFile) {
     TempTree t;
     const std::string before = "[A]\r\nk=1\r\n";
     ASSERT_TRUE(t.write("c.ini", before));
@@ -149,9 +143,16 @@ TEST(ProfileTest, RefusesWhatWouldBreakTheFile)
         const char* key;
         const char* value;
     } cases[] = {
-        {"A", "k", "1\r\n[B]\r\nx=2"}, {"A\n", "k", "1"}, {"A", "k\r", "1"}, {"A", "k=j", "1"},
-        {"A]", "k", "1"},              {"", "k", "1"},    {"A", "", "1"},    {nullptr, "k", "1"},
-        {"A", nullptr, "1"},           {"A", "k", nullptr},
+        {"A", "k", "1\r\n[B]\r\nx=2"},
+        {"A\n", "k", "1"},
+        {"A", "k\r", "1"},
+        {"A", "k=j", "1"},
+        {"A]", "k", "1"},
+        {"", "k", "1"},
+        {"A", "", "1"},
+        {nullptr, "k", "1"},
+        {"A", nullptr, "1"},
+        {"A", "k", nullptr},
     };
     for (const Case& c : cases) {
         errno = 0;
@@ -163,8 +164,7 @@ TEST(ProfileTest, RefusesWhatWouldBreakTheFile)
     EXPECT_FALSE(writeString(t.root().c_str(), "A", "k", "1"));  // a folder, not a file
 }
 
-TEST(ProfileTest, AFailedWriteLeavesTheOldFileWhole)
-{
+TEST(ProfileTest, AFailedWriteLeavesTheOldFileWhole) {
     TempTree t;
     const std::string before = "[A]\nk=1\n";
     ASSERT_TRUE(t.write("c.ini", before));
@@ -183,8 +183,7 @@ TEST(ProfileTest, AFailedWriteLeavesTheOldFileWhole)
     EXPECT_EQ(folderNames(t), std::vector<std::string>{"c.ini"});
 }
 
-TEST(ProfileTest, KeepsModeAndWritesThroughALink)
-{
+TEST(ProfileTest, KeepsModeAndWritesThroughALink) {
     TempTree t;
     ASSERT_TRUE(t.write("real/c.ini", "[A]\nk=1\n"));
     ASSERT_EQ(chmod(t.path("real/c.ini").c_str(), 0640), 0);
@@ -198,8 +197,7 @@ TEST(ProfileTest, KeepsModeAndWritesThroughALink)
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
-TEST(ProfileTest, WritersInOneProcessDoNotLoseKeys)
-{
+TEST(ProfileTest, WritersInOneProcessDoNotLoseKeys) {
     TempTree t;
     const std::string p = t.path("c.ini");
     std::vector<std::thread> threads;
@@ -211,8 +209,7 @@ TEST(ProfileTest, WritersInOneProcessDoNotLoseKeys)
             }
         });
     }
-    for (auto& th : threads)
-        th.join();
+    for (auto& th : threads) th.join();
     for (int i = 0; i < 4; ++i) {
         for (int k = 0; k < 10; ++k)
             EXPECT_EQ(get(p, "S", ("k" + std::to_string(i) + "_" + std::to_string(k)).c_str()), "1");

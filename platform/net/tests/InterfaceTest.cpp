@@ -17,8 +17,7 @@ struct LoopbackMode {
     ~LoopbackMode() { unsetenv("QEL_NET_LOOPBACK"); }
 };
 
-Interface adapter(const char* name, uint32_t index, bool loopback, LinkState link, std::vector<uint32_t> ips)
-{
+Interface adapter(const char* name, uint32_t index, bool loopback, LinkState link, std::vector<uint32_t> ips) {
     Interface i;
     i.name = name;
     i.index = index;
@@ -26,23 +25,19 @@ Interface adapter(const char* name, uint32_t index, bool loopback, LinkState lin
     i.isRunning = link == LinkState::Up;
     i.link = link;
     i.hardwareAddressLength = loopback ? 0 : 6;
-    for (uint32_t k = 0; k < i.hardwareAddressLength; ++k)
-        i.hardwareAddress[k] = static_cast<uint8_t>(0x10 + k);
-    for (uint32_t ip : ips)
-        i.addresses.push_back(InterfaceAddress{ip, 0x00FFFFFFu, ip | 0xFF000000u});
+    for (uint32_t k = 0; k < i.hardwareAddressLength; ++k) i.hardwareAddress[k] = static_cast<uint8_t>(0x10 + k);
+    for (uint32_t ip : ips) i.addresses.push_back(InterfaceAddress{ip, 0x00FFFFFFu, ip | 0xFF000000u});
     return i;
 }
 
-} // namespace
+}  // namespace
 
-TEST(InterfaceTest, SystemAdaptersAndLoopbackMode)
-{
+TEST(InterfaceTest, SystemAdaptersAndLoopbackMode) {
     {
         LoopbackMode mode(false);
         std::vector<Interface> list;
         ASSERT_TRUE(listInterfaces(&list));
-        for (const Interface& i : list)
-            EXPECT_FALSE(i.addresses.empty()) << i.name;
+        for (const Interface& i : list) EXPECT_FALSE(i.addresses.empty()) << i.name;
     }
     LoopbackMode mode(true);
     std::vector<Interface> list;
@@ -52,21 +47,18 @@ TEST(InterfaceTest, SystemAdaptersAndLoopbackMode)
     for (const Interface& i : list) {
         EXPECT_TRUE(i.isLoopback) << i.name;
         EXPECT_EQ(i.index, if_nametoindex(i.name.c_str()));
-        for (const InterfaceAddress& a : i.addresses)
-            sawLoopbackAddress = sawLoopbackAddress || a.ip == loopbackIp();
+        for (const InterfaceAddress& a : i.addresses) sawLoopbackAddress = sawLoopbackAddress || a.ip == loopbackIp();
     }
     EXPECT_TRUE(sawLoopbackAddress);
 }
 
-TEST(InterfaceTest, SystemLinkState)
-{
+TEST(InterfaceTest, SystemLinkState) {
     EXPECT_EQ(linkState(if_nametoindex("lo")), LinkState::Up);
     EXPECT_EQ(linkState(0), LinkState::Unknown);
     EXPECT_EQ(linkState(0x7FFFFFF0u), LinkState::Unknown);
 }
 
-TEST(InterfaceTest, FakeNetworkStandsInForTheSystem)
-{
+TEST(InterfaceTest, FakeNetworkStandsInForTheSystem) {
     LoopbackMode mode(false);
     FakeNetwork fake;
     fake.interfaces.push_back(adapter("lo", 1, true, LinkState::Up, {loopbackIp()}));
@@ -97,10 +89,8 @@ TEST(InterfaceTest, FakeNetworkStandsInForTheSystem)
 }
 
 // The link state follows the adapter in its own namespace.
-TEST(InterfaceTest, LinkStateFollowsAnAdapterGoingDown)
-{
-    if (!testing_net::netnsAvailable())
-        GTEST_SKIP() << "needs root and ip netns";
+TEST(InterfaceTest, LinkStateFollowsAnAdapterGoingDown) {
+    if (!testing_net::netnsAvailable()) GTEST_SKIP() << "needs root and ip netns";
     testing_net::Netns a("ia"), b("ib");
     ASSERT_TRUE(a.ok() && b.ok());
     ASSERT_TRUE(testing_net::linkNamespaces(a, "qia0", "10.232.0.1", b, "qib0", "10.232.0.2"));
@@ -110,20 +100,15 @@ TEST(InterfaceTest, LinkStateFollowsAnAdapterGoingDown)
     children.start(
         []() {
             const uint32_t index = if_nametoindex("qia0");
-            if (index == 0)
-                return 2;
+            if (index == 0) return 2;
             // The peer is down: no carrier (the system tells it after a moment).
             bool down = false;
-            for (int i = 0; i < 300 && !down; ++i, usleep(10000))
-                down = linkState(index) == LinkState::Down;
-            if (!down)
-                return 3;
+            for (int i = 0; i < 300 && !down; ++i, usleep(10000)) down = linkState(index) == LinkState::Down;
+            if (!down) return 3;
             std::vector<Interface> list;
-            if (!listInterfaces(&list))
-                return 4;
+            if (!listInterfaces(&list)) return 4;
             for (const Interface& i : list)
-                if (i.name == "qia0" && i.hardwareAddressLength == 6 && i.addresses.size() == 1)
-                    return 0;
+                if (i.name == "qia0" && i.hardwareAddressLength == 6 && i.addresses.size() == 1) return 0;
             return 5;
         },
         a.name());
@@ -134,8 +119,7 @@ TEST(InterfaceTest, LinkStateFollowsAnAdapterGoingDown)
     again.start(
         []() {
             for (int i = 0; i < 300; ++i, usleep(10000))
-                if (linkState(if_nametoindex("qia0")) == LinkState::Up)
-                    return 0;
+                if (linkState(if_nametoindex("qia0")) == LinkState::Up) return 0;
             return 6;
         },
         a.name());

@@ -22,14 +22,12 @@
 
 namespace testing_net {
 
-inline bool sh(const std::string& command)
-{
+inline bool sh(const std::string& command) {
     const std::string quiet = command + " >/dev/null 2>&1";
     return system(quiet.c_str()) == 0;
 }
 
-inline bool netnsAvailable()
-{
+inline bool netnsAvailable() {
     static const int available = geteuid() == 0 && sh("ip netns list") ? 1 : 0;
     return available != 0;
 }
@@ -37,8 +35,7 @@ inline bool netnsAvailable()
 // A network namespace named qel<tag><pid>, with its loopback up.
 class Netns {
 public:
-    explicit Netns(const std::string& tag) : mName("qel" + tag + std::to_string(getpid()))
-    {
+    explicit Netns(const std::string& tag) : mName("qel" + tag + std::to_string(getpid())) {
         sh("ip netns del " + mName);
         mOk = sh("ip netns add " + mName) && sh("ip -n " + mName + " link set lo up");
     }
@@ -59,26 +56,23 @@ private:
 // A veth pair between two namespaces, each end with an address (a.b.c.d/24)
 // and up.
 inline bool linkNamespaces(const Netns& a, const std::string& aDevice, const std::string& aAddress, const Netns& b,
-                           const std::string& bDevice, const std::string& bAddress)
-{
+                           const std::string& bDevice, const std::string& bAddress) {
     return sh("ip link add " + aDevice + " netns " + a.name() + " type veth peer name " + bDevice + " netns " +
               b.name()) &&
-           a.ip("addr add " + aAddress + "/24 brd + dev " + aDevice) &&
-           b.ip("addr add " + bAddress + "/24 brd + dev " + bDevice) && a.ip("link set " + aDevice + " up") &&
-           b.ip("link set " + bDevice + " up");
+        a.ip("addr add " + aAddress + "/24 brd + dev " + aDevice) &&
+        b.ip("addr add " + bAddress + "/24 brd + dev " + bDevice) && a.ip("link set " + aDevice + " up") &&
+        b.ip("link set " + bDevice + " up");
 }
 
 // Memory that forked children share with the test (zeroed).
 template <class T>
 class Shared {
 public:
-    Shared()
-    {
+    Shared() {
         void* p = mmap(nullptr, sizeof(T), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         mBlock = p == MAP_FAILED ? nullptr : new (p) T();
     }
-    ~Shared()
-    {
+    ~Shared() {
         if (mBlock) {
             mBlock->~T();
             munmap(mBlock, sizeof(T));
@@ -103,12 +97,10 @@ public:
 
     // Starts fn in a child; inside the named namespace when one is given,
     // with /sys of that namespace. A child that cannot enter it exits 98.
-    void start(std::function<int()> fn, const std::string& netns = "")
-    {
+    void start(std::function<int()> fn, const std::string& netns = "") {
         const pid_t pid = fork();
         if (pid == 0) {
-            if (!netns.empty() && !enter(netns))
-                _exit(98);
+            if (!netns.empty() && !enter(netns)) _exit(98);
             _exit(fn());
         }
         mPids.push_back(pid);
@@ -118,14 +110,12 @@ public:
     // Waits for every child; those still running after timeoutMs are
     // killed. The exit codes in start order (-1: killed, crashed or not
     // started).
-    std::vector<int> wait(int timeoutMs)
-    {
+    std::vector<int> wait(int timeoutMs) {
         const long long deadline = nowMs() + timeoutMs;
         for (;;) {
             bool running = false;
             for (size_t i = 0; i < mPids.size(); ++i) {
-                if (mCodes[i] != -2)
-                    continue;
+                if (mCodes[i] != -2) continue;
                 int status = 0;
                 const pid_t r = waitpid(mPids[i], &status, WNOHANG);
                 if (r == mPids[i])
@@ -133,8 +123,7 @@ public:
                 else
                     running = true;
             }
-            if (!running || nowMs() > deadline)
-                break;
+            if (!running || nowMs() > deadline) break;
             usleep(5000);
         }
         killAll();
@@ -142,34 +131,28 @@ public:
     }
 
 private:
-    static long long nowMs()
-    {
+    static long long nowMs() {
         timespec ts;
         clock_gettime(CLOCK_MONOTONIC, &ts);
         return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
     }
 
-    static bool enter(const std::string& netns)
-    {
+    static bool enter(const std::string& netns) {
         const std::string path = "/run/netns/" + netns;
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
+        if (fd < 0) return false;
         const bool joined = setns(fd, CLONE_NEWNET) == 0;
         close(fd);
-        if (!joined)
-            return false;
+        if (!joined) return false;
         // sysfs shows the namespace it was mounted in: mount a fresh one in
         // a private mount namespace.
         return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr) == 0 &&
-               umount2("/sys", MNT_DETACH) == 0 && mount("sysfs", "/sys", "sysfs", 0, nullptr) == 0;
+            umount2("/sys", MNT_DETACH) == 0 && mount("sysfs", "/sys", "sysfs", 0, nullptr) == 0;
     }
 
-    void killAll()
-    {
+    void killAll() {
         for (size_t i = 0; i < mPids.size(); ++i) {
-            if (mCodes[i] != -2 || mPids[i] <= 0)
-                continue;
+            if (mCodes[i] != -2 || mPids[i] <= 0) continue;
             kill(mPids[i], SIGKILL);
             waitpid(mPids[i], nullptr, 0);
             mCodes[i] = -1;
@@ -180,4 +163,4 @@ private:
     std::vector<int> mCodes;
 };
 
-} // namespace testing_net
+}  // namespace testing_net

@@ -18,26 +18,22 @@ using namespace platform::net;
 namespace {
 
 // A non-blocking datagram socket bound to ip and port (0: the system's choice).
-bool openDatagram(Socket& s, uint32_t ip, uint16_t port, bool broadcast = false)
-{
+bool openDatagram(Socket& s, uint32_t ip, uint16_t port, bool broadcast = false) {
     return s.open(SocketKind::Datagram) && s.setNonBlocking() && s.setReuseAddress() &&
-           (!broadcast || s.setBroadcast()) && s.bind(Endpoint{ip, port});
+        (!broadcast || s.setBroadcast()) && s.bind(Endpoint{ip, port});
 }
 
-uint16_t portOf(Socket& s)
-{
+uint16_t portOf(Socket& s) {
     Endpoint e = {0, 0};
     s.localEndpoint(&e);
     return e.port;
 }
 
 // Receives one datagram, waiting at most about a second.
-long receiveWait(Socket& s, void* buffer, size_t capacity, Endpoint* from)
-{
+long receiveWait(Socket& s, void* buffer, size_t capacity, Endpoint* from) {
     for (int i = 0; i < 200; ++i) {
         const long n = s.receiveFrom(buffer, capacity, from);
-        if (n >= 0 || classifyError(s.lastError()) != NetError::WouldBlock)
-            return n;
+        if (n >= 0 || classifyError(s.lastError()) != NetError::WouldBlock) return n;
         usleep(5000);
     }
     return -1;
@@ -48,10 +44,9 @@ struct LoopbackMode {
     ~LoopbackMode() { unsetenv("QEL_NET_LOOPBACK"); }
 };
 
-} // namespace
+}  // namespace
 
-TEST(SocketTest, DatagramsOnLoopback)
-{
+TEST(SocketTest, DatagramsOnLoopback) {
     Socket a, b;
     ASSERT_TRUE(openDatagram(a, loopbackIp(), 0));
     ASSERT_TRUE(openDatagram(b, loopbackIp(), 0));
@@ -81,8 +76,7 @@ TEST(SocketTest, DatagramsOnLoopback)
 
 // Ports of the system's choice are never shared, though every socket asks
 // for address reuse.
-TEST(SocketTest, ChosenPortsAreNotShared)
-{
+TEST(SocketTest, ChosenPortsAreNotShared) {
     std::vector<Socket> sockets(400);
     std::vector<uint16_t> ports;
     for (Socket& s : sockets) {
@@ -104,8 +98,7 @@ TEST(SocketTest, ChosenPortsAreNotShared)
     EXPECT_TRUE(openDatagram(second, kAnyIp, port));
 }
 
-TEST(SocketTest, LoopbackBroadcastReachesEverySocketOnThePort)
-{
+TEST(SocketTest, LoopbackBroadcastReachesEverySocketOnThePort) {
     LoopbackMode mode(true);
     Socket first, second, sender;
     ASSERT_TRUE(openDatagram(first, kAnyIp, 0));
@@ -123,8 +116,7 @@ TEST(SocketTest, LoopbackBroadcastReachesEverySocketOnThePort)
     EXPECT_EQ(from.port, portOf(sender));
 }
 
-TEST(SocketTest, ErrorsAreSortedByMeaning)
-{
+TEST(SocketTest, ErrorsAreSortedByMeaning) {
     const struct {
         int error;
         NetError kind;
@@ -139,8 +131,7 @@ TEST(SocketTest, ErrorsAreSortedByMeaning)
                  {EPIPE, NetError::Shutdown},
                  {ENETUNREACH, NetError::Other},
                  {EBADF, NetError::Other}};
-    for (const auto& c : cases)
-        EXPECT_EQ(classifyError(c.error), c.kind) << c.error;
+    for (const auto& c : cases) EXPECT_EQ(classifyError(c.error), c.kind) << c.error;
 
     uint32_t ip = 0;
     EXPECT_TRUE(parseIp("127.0.0.1", &ip));
@@ -149,8 +140,7 @@ TEST(SocketTest, ErrorsAreSortedByMeaning)
     EXPECT_FALSE(parseIp(nullptr, &ip));
 }
 
-TEST(SocketTest, ShutDownAndRefusedDatagramSockets)
-{
+TEST(SocketTest, ShutDownAndRefusedDatagramSockets) {
     Socket s;
     ASSERT_TRUE(openDatagram(s, loopbackIp(), 0));
     shutdown(s.handle(), SHUT_WR);  // not connected, yet sending stops
@@ -173,8 +163,7 @@ TEST(SocketTest, ShutDownAndRefusedDatagramSockets)
     EXPECT_EQ(classifyError(c.lastError()), NetError::ConnectionReset);
 }
 
-TEST(SocketTest, StreamConnectAcceptAndClose)
-{
+TEST(SocketTest, StreamConnectAcceptAndClose) {
     Socket listener;
     ASSERT_TRUE(listener.open(SocketKind::Stream));
     ASSERT_TRUE(listener.setNonBlocking() && listener.setReuseAddress());
@@ -193,13 +182,11 @@ TEST(SocketTest, StreamConnectAcceptAndClose)
         EXPECT_EQ(classifyError(client.lastError()), NetError::InProgress);
     }
     int state = 0;
-    for (int i = 0; i < 200 && state == 0; ++i, usleep(5000))
-        state = client.pollConnect();
+    for (int i = 0; i < 200 && state == 0; ++i, usleep(5000)) state = client.pollConnect();
     ASSERT_EQ(state, 1);
 
     bool got = false;
-    for (int i = 0; i < 200 && !got; ++i, usleep(5000))
-        got = listener.accept(&accepted, &from);
+    for (int i = 0; i < 200 && !got; ++i, usleep(5000)) got = listener.accept(&accepted, &from);
     ASSERT_TRUE(got);
     EXPECT_EQ(from.port, portOf(client));
     ASSERT_TRUE(accepted.setNonBlocking());
@@ -207,19 +194,16 @@ TEST(SocketTest, StreamConnectAcceptAndClose)
     ASSERT_EQ(client.send("abc", 3), 3);
     char buffer[8];
     long n = -1;
-    for (int i = 0; i < 200 && n < 0; ++i, usleep(5000))
-        n = accepted.receive(buffer, sizeof buffer);
+    for (int i = 0; i < 200 && n < 0; ++i, usleep(5000)) n = accepted.receive(buffer, sizeof buffer);
     EXPECT_EQ(n, 3);
 
     client.close();
     n = -1;
-    for (int i = 0; i < 200 && n < 0; ++i, usleep(5000))
-        n = accepted.receive(buffer, sizeof buffer);
+    for (int i = 0; i < 200 && n < 0; ++i, usleep(5000)) n = accepted.receive(buffer, sizeof buffer);
     EXPECT_EQ(n, 0);  // the peer closed
 }
 
-TEST(SocketTest, StreamConnectToAClosedPortFails)
-{
+TEST(SocketTest, StreamConnectToAClosedPortFails) {
     uint16_t closedPort;
     {
         Socket gone;
@@ -228,12 +212,10 @@ TEST(SocketTest, StreamConnectToAClosedPortFails)
     }
     Socket client;
     ASSERT_TRUE(client.open(SocketKind::Stream) && client.setNonBlocking());
-    if (client.connect(Endpoint{loopbackIp(), closedPort}))
-        FAIL() << "connected to a closed port";
+    if (client.connect(Endpoint{loopbackIp(), closedPort})) FAIL() << "connected to a closed port";
     if (classifyError(client.lastError()) == NetError::InProgress) {
         int state = 0;
-        for (int i = 0; i < 200 && state == 0; ++i, usleep(5000))
-            state = client.pollConnect();
+        for (int i = 0; i < 200 && state == 0; ++i, usleep(5000)) state = client.pollConnect();
         EXPECT_EQ(state, -1);
     }
     EXPECT_EQ(client.lastError(), ECONNREFUSED);
@@ -241,10 +223,8 @@ TEST(SocketTest, StreamConnectToAClosedPortFails)
 
 // Two hosts on a link without a gateway: the limited broadcast has no
 // route, so it goes to the adapter's own broadcast address.
-TEST(SocketTest, BroadcastWithoutRouteUsesTheAdaptersBroadcast)
-{
-    if (!testing_net::netnsAvailable())
-        GTEST_SKIP() << "needs root and ip netns";
+TEST(SocketTest, BroadcastWithoutRouteUsesTheAdaptersBroadcast) {
+    if (!testing_net::netnsAvailable()) GTEST_SKIP() << "needs root and ip netns";
     testing_net::Netns a("pa"), b("pb");
     ASSERT_TRUE(a.ok() && b.ok());
     ASSERT_TRUE(testing_net::linkNamespaces(a, "qpa0", "10.231.0.1", b, "qpb0", "10.231.0.2"));
@@ -258,25 +238,29 @@ TEST(SocketTest, BroadcastWithoutRouteUsesTheAdaptersBroadcast)
     children.start(
         [&]() {
             Socket r;
-            if (!openDatagram(r, kAnyIp, port))
-                return 2;
+            if (!openDatagram(r, kAnyIp, port)) return 2;
             flags->receiverReady = 1;
             char buffer[8];
             Endpoint from = {0, 0};
             for (int i = 0; i < 1000; ++i, usleep(5000)) {
                 if (r.receiveFrom(buffer, sizeof buffer, &from) == 2)
-                    return from.ip == [] { uint32_t ip; parseIp("10.231.0.2", &ip); return ip; }() ? 0 : 3;
+                    return from.ip ==
+                            [] {
+                                uint32_t ip;
+                                parseIp("10.231.0.2", &ip);
+                                return ip;
+                            }()
+                        ? 0
+                        : 3;
             }
             return 4;
         },
         a.name());
     children.start(
         [&]() {
-            for (int i = 0; i < 400 && !flags->receiverReady; ++i)
-                usleep(5000);
+            for (int i = 0; i < 400 && !flags->receiverReady; ++i) usleep(5000);
             Socket s;
-            if (!openDatagram(s, kAnyIp, 0, true))
-                return 2;
+            if (!openDatagram(s, kAnyIp, 0, true)) return 2;
             // The link needs a moment before it carries traffic; until then
             // the adapter is not running and there is nowhere to send.
             int sent = 0;

@@ -29,15 +29,13 @@ namespace {
 // A pseudo-terminal pair: the port opens the terminal side, the test plays
 // the device on the other side.
 struct Pty {
-    int device = -1;    // the far side, where the simulated device reads and writes
+    int device = -1;  // the far side, where the simulated device reads and writes
     int terminal = -1;  // kept open so the far side never sees a hang-up
     std::string path;
 
-    Pty()
-    {
+    Pty() {
         char name[128];
-        if (openpty(&device, &terminal, name, nullptr, nullptr) != 0)
-            return;
+        if (openpty(&device, &terminal, name, nullptr, nullptr) != 0) return;
         path = name;
         fcntl(device, F_SETFL, fcntl(device, F_GETFL) | O_NONBLOCK);
         termios t;
@@ -45,33 +43,28 @@ struct Pty {
         cfmakeraw(&t);
         tcsetattr(terminal, TCSANOW, &t);
     }
-    ~Pty()
-    {
+    ~Pty() {
         closeDevice();
-        if (terminal >= 0)
-            ::close(terminal);
+        if (terminal >= 0) ::close(terminal);
     }
-    void closeDevice()
-    {
-        if (device >= 0)
-            ::close(device);
+    void closeDevice() {
+        if (device >= 0) ::close(device);
         device = -1;
     }
 
-    void send(const std::string& bytes) const { ASSERT_EQ(::write(device, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void send(const std::string& bytes) const {
+        ASSERT_EQ(::write(device, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
 
     // Everything the port wrote that has arrived within the bound.
-    std::string receive(size_t expected, int timeoutMs = 2000) const
-    {
+    std::string receive(size_t expected, int timeoutMs = 2000) const {
         std::string out;
         char buf[4096];
         while (out.size() < expected) {
             pollfd p{device, POLLIN, 0};
-            if (::poll(&p, 1, timeoutMs) <= 0)
-                break;
+            if (::poll(&p, 1, timeoutMs) <= 0) break;
             const ssize_t n = ::read(device, buf, sizeof buf);
-            if (n <= 0)
-                break;
+            if (n <= 0) break;
             out.append(buf, size_t(n));
         }
         return out;
@@ -79,17 +72,14 @@ struct Pty {
 };
 
 // Waits (bounded) until the port has count bytes queued.
-bool waitQueued(const SerialPort& port, uint32_t count)
-{
-    for (int i = 0; i < 200 && port.bytesQueued() < count; ++i)
-        port.waitReadable(10);
+bool waitQueued(const SerialPort& port, uint32_t count) {
+    for (int i = 0; i < 200 && port.bytesQueued() < count; ++i) port.waitReadable(10);
     return port.bytesQueued() >= count;
 }
 
 // Writes until the far side takes nothing more: the terminal moves bytes on
 // asynchronously, so the line is full once no room shows up for a while.
-uint32_t fillLine(SerialPort& port)
-{
+uint32_t fillLine(SerialPort& port) {
     static const std::vector<char> big(1 << 16, 'f');
     uint32_t total = 0;
     for (int i = 0; i < 10000; ++i) {
@@ -98,21 +88,18 @@ uint32_t fillLine(SerialPort& port)
             total += uint32_t(n);
             continue;
         }
-        if (n < 0 || !port.waitWritable(50))
-            break;
+        if (n < 0 || !port.waitWritable(50)) break;
     }
     return total;
 }
 
 class SerialPortTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_GE(pty.device, 0);
         setenv("QEL_SERIAL_COM7", pty.path.c_str(), 1);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         unsetenv("QEL_SERIAL_COM7");
         platform::installClock(nullptr);
     }
@@ -120,30 +107,35 @@ protected:
     Pty pty;
 };
 
-} // namespace
+}  // namespace
 
-TEST(SerialDevicePath, PortNamesMapToSettingsOrTheirTerminalDevice)
-{
+TEST(SerialDevicePath, PortNamesMapToSettingsOrTheirTerminalDevice) {
     setenv("QEL_SERIAL_COM2", "/dev/ttyUSB1", 1);
     struct Case {
         const char* name;
         const char* path;
     };
     const Case cases[] = {
-        {"COM1", "/dev/ttyS0"},      {"com3", "/dev/ttyS2"},     {"COM2", "/dev/ttyUSB1"},
-        {"\\\\.\\COM12", "/dev/ttyS11"}, {"COM255", "/dev/ttyS254"}, {"COM0", ""},
-        {"COM256", ""},              {"COM01", ""},              {"COM", ""},
-        {"COM1x", ""},               {"LPT1", ""},               {"", ""},
+        {"COM1", "/dev/ttyS0"},
+        {"com3", "/dev/ttyS2"},
+        {"COM2", "/dev/ttyUSB1"},
+        {"\\\\.\\COM12", "/dev/ttyS11"},
+        {"COM255", "/dev/ttyS254"},
+        {"COM0", ""},
+        {"COM256", ""},
+        {"COM01", ""},
+        {"COM", ""},
+        {"COM1x", ""},
+        {"LPT1", ""},
+        {"", ""},
         {"COM1234", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(platform::serialDevicePath(c.name), c.path) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(platform::serialDevicePath(c.name), c.path) << c.name;
     EXPECT_EQ(platform::serialDevicePath(nullptr), "");
     unsetenv("QEL_SERIAL_COM2");
 }
 
-TEST_F(SerialPortTest, OpensRawAt115200EightNoneOneWithoutFlowControl)
-{
+TEST_F(SerialPortTest, OpensRawAt115200EightNoneOneWithoutFlowControl) {
     SerialPort port;
     ASSERT_TRUE(port.open("COM7"));
     EXPECT_TRUE(port.isOpen());
@@ -163,8 +155,7 @@ TEST_F(SerialPortTest, OpensRawAt115200EightNoneOneWithoutFlowControl)
     EXPECT_EQ(t.c_cc[VTIME], 0);
 }
 
-TEST_F(SerialPortTest, LineSettingsAreAppliedOrRefused)
-{
+TEST_F(SerialPortTest, LineSettingsAreAppliedOrRefused) {
     SerialPort port;
     SerialSettings s;
     s.baudRate = 9600;
@@ -194,8 +185,7 @@ TEST_F(SerialPortTest, LineSettingsAreAppliedOrRefused)
     EXPECT_TRUE(port.open("COM7"));
 }
 
-TEST_F(SerialPortTest, OpenIsExclusiveUntilClosed)
-{
+TEST_F(SerialPortTest, OpenIsExclusiveUntilClosed) {
     SerialPort first;
     SerialPort second;
     ASSERT_TRUE(first.open("COM7"));
@@ -207,8 +197,7 @@ TEST_F(SerialPortTest, OpenIsExclusiveUntilClosed)
     EXPECT_TRUE(second.open("COM7"));
 }
 
-TEST_F(SerialPortTest, OpenFailsForMissingDevicesAndFilesThatAreNoTerminal)
-{
+TEST_F(SerialPortTest, OpenFailsForMissingDevicesAndFilesThatAreNoTerminal) {
     SerialPort port;
     EXPECT_FALSE(port.openDevice("/dev/nonexistent-serial-device"));
     EXPECT_FALSE(port.openDevice("/dev/null"));
@@ -223,8 +212,7 @@ TEST_F(SerialPortTest, OpenFailsForMissingDevicesAndFilesThatAreNoTerminal)
     EXPECT_FALSE(port.waitReadable(0));
 }
 
-TEST_F(SerialPortTest, ReadsWithoutBlockingAndCountsQueuedBytes)
-{
+TEST_F(SerialPortTest, ReadsWithoutBlockingAndCountsQueuedBytes) {
     SerialPort port;
     ASSERT_TRUE(port.open("COM7"));
     char buf[64];
@@ -242,8 +230,7 @@ TEST_F(SerialPortTest, ReadsWithoutBlockingAndCountsQueuedBytes)
     EXPECT_EQ(port.bytesQueued(), 0u);
 }
 
-TEST_F(SerialPortTest, PurgeDiscardsReceivedBytes)
-{
+TEST_F(SerialPortTest, PurgeDiscardsReceivedBytes) {
     SerialPort port;
     ASSERT_TRUE(port.open("COM7"));
     pty.send("stale");
@@ -252,8 +239,7 @@ TEST_F(SerialPortTest, PurgeDiscardsReceivedBytes)
     EXPECT_EQ(port.bytesQueued(), 0u);
 }
 
-TEST_F(SerialPortTest, WritesMakePartialProgressWhenTheDeviceIsFull)
-{
+TEST_F(SerialPortTest, WritesMakePartialProgressWhenTheDeviceIsFull) {
     SerialPort port;
     ASSERT_TRUE(port.open("COM7"));
     std::vector<char> big(1 << 20, 'x');
@@ -269,8 +255,7 @@ TEST_F(SerialPortTest, WritesMakePartialProgressWhenTheDeviceIsFull)
     EXPECT_GT(port.writeSome(big.data(), 16), 0);
 }
 
-TEST_F(SerialPortTest, WriteCompletesAtOnceWhenTheDeviceTakesIt)
-{
+TEST_F(SerialPortTest, WriteCompletesAtOnceWhenTheDeviceTakesIt) {
     platform::ManualClock clock;
     platform::installClock(&clock);
     SerialPort port;
@@ -288,8 +273,7 @@ TEST_F(SerialPortTest, WriteCompletesAtOnceWhenTheDeviceTakesIt)
     EXPECT_FALSE(port.startWrite(tooLong.data(), uint32_t(tooLong.size())));
 }
 
-TEST_F(SerialPortTest, PendingWriteGoesOnAsTheDeviceDrains)
-{
+TEST_F(SerialPortTest, PendingWriteGoesOnAsTheDeviceDrains) {
     platform::ManualClock clock;
     platform::installClock(&clock);
     SerialPort port;
@@ -307,8 +291,7 @@ TEST_F(SerialPortTest, PendingWriteGoesOnAsTheDeviceDrains)
     // Drain everything; the write finishes without the time-out.
     const size_t total = size_t(filled) + block.size();
     std::string got;
-    for (int i = 0; i < 1000 && port.pollWrite() == WriteState::Pending; ++i)
-        got += pty.receive(1, 200);
+    for (int i = 0; i < 1000 && port.pollWrite() == WriteState::Pending; ++i) got += pty.receive(1, 200);
     EXPECT_EQ(port.writeState(), WriteState::Done);
     EXPECT_EQ(port.bytesWritten(), uint32_t(block.size()));
     got += pty.receive(total - got.size());
@@ -316,8 +299,7 @@ TEST_F(SerialPortTest, PendingWriteGoesOnAsTheDeviceDrains)
     EXPECT_EQ(got.substr(size_t(filled)), std::string(block.size(), 'b'));
 }
 
-TEST_F(SerialPortTest, WriteTimeOutReleasesUnsentBytes)
-{
+TEST_F(SerialPortTest, WriteTimeOutReleasesUnsentBytes) {
     platform::ManualClock clock;
     platform::installClock(&clock);
     SerialPort port;
@@ -339,8 +321,7 @@ TEST_F(SerialPortTest, WriteTimeOutReleasesUnsentBytes)
     EXPECT_TRUE(port.startWrite("ok", 2));
 }
 
-TEST_F(SerialPortTest, PurgeDropsAPendingWrite)
-{
+TEST_F(SerialPortTest, PurgeDropsAPendingWrite) {
     platform::ManualClock clock;
     platform::installClock(&clock);
     SerialPort port;
@@ -354,8 +335,7 @@ TEST_F(SerialPortTest, PurgeDropsAPendingWrite)
     EXPECT_EQ(port.writeState(), WriteState::Failed);
 }
 
-TEST_F(SerialPortTest, HangUpOfTheFarSideIsAnErrorNotABlock)
-{
+TEST_F(SerialPortTest, HangUpOfTheFarSideIsAnErrorNotABlock) {
     SerialPort port;
     ASSERT_TRUE(port.open("COM7"));
     pty.closeDevice();

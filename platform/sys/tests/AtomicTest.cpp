@@ -7,13 +7,12 @@
 
 using namespace platform;
 
-TEST(Atomic, ResultsFollowTheInterlockedConventions)
-{
+TEST(Atomic, ResultsFollowTheInterlockedConventions) {
     volatile int32_t a = 5;
-    EXPECT_EQ(interlockedIncrement(&a), 6);           // new value
+    EXPECT_EQ(interlockedIncrement(&a), 6);  // new value
     EXPECT_EQ(interlockedDecrement(&a), 5);
-    EXPECT_EQ(interlockedExchange(&a, 9), 5);         // initial value
-    EXPECT_EQ(interlockedExchangeAdd(&a, -4), 9);     // initial value
+    EXPECT_EQ(interlockedExchange(&a, 9), 5);  // initial value
+    EXPECT_EQ(interlockedExchangeAdd(&a, -4), 9);  // initial value
     EXPECT_EQ(a, 5);
     EXPECT_EQ(interlockedCompareExchange(&a, 7, 4), 5);  // no match: unchanged
     EXPECT_EQ(a, 5);
@@ -41,8 +40,7 @@ TEST(Atomic, ResultsFollowTheInterlockedConventions)
     EXPECT_EQ(p, &y);
 }
 
-TEST(Atomic, OperationsStayExactUnderContention)
-{
+TEST(Atomic, OperationsStayExactUnderContention) {
     constexpr int kThreads = 4;
     constexpr int kRounds = 50000;
     volatile int32_t count32 = 0;
@@ -60,8 +58,7 @@ TEST(Atomic, OperationsStayExactUnderContention)
                 int64_t seen = 0;  // a guess; each failed exchange returns the real value
                 for (;;) {
                     const int64_t before = interlockedCompareExchange(&casSum, seen + 2, seen);
-                    if (before == seen)
-                        break;
+                    if (before == seen) break;
                     seen = before;
                 }
                 const int32_t mine = interlockedExchange(&tokens, 0);
@@ -69,8 +66,7 @@ TEST(Atomic, OperationsStayExactUnderContention)
             }
         });
     }
-    for (auto& t : threads)
-        t.join();
+    for (auto& t : threads) t.join();
     EXPECT_EQ(count32, kThreads * kRounds);
     EXPECT_EQ(count64, -int64_t(kThreads) * kRounds);
     EXPECT_EQ(sum, 3u * kThreads * kRounds);

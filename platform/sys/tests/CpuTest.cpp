@@ -6,8 +6,7 @@ using platform::CpuFeatures;
 using platform::cpuFeatures;
 using platform::overrideCpuFeaturesForTest;
 
-TEST(Cpu, ReportsSse2AndCanBeOverriddenForTests)
-{
+TEST(Cpu, ReportsSse2AndCanBeOverriddenForTests) {
     const CpuFeatures real = cpuFeatures();
 #if defined(__x86_64__)
     EXPECT_TRUE(real.sse2);  // part of every 64-bit x86 processor

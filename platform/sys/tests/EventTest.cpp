@@ -19,8 +19,7 @@ struct Waiters {
     std::atomic<int> released{0};
     std::vector<std::thread> threads;
 
-    Waiters(Event& e, int n) : event(e)
-    {
+    Waiters(Event& e, int n) : event(e) {
         for (int i = 0; i < n; ++i)
             threads.emplace_back([this] {
                 if (event.wait(10000))  // a bound so a lost release fails, not hangs
@@ -28,18 +27,15 @@ struct Waiters {
             });
     }
     ~Waiters() { joinAll(); }
-    void joinAll()
-    {
+    void joinAll() {
         for (auto& t : threads)
-            if (t.joinable())
-                t.join();
+            if (t.joinable()) t.join();
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST(Event, AutoResetReleasesExactlyOneWaiterPerSet)
-{
+TEST(Event, AutoResetReleasesExactlyOneWaiterPerSet) {
     Event e(false);
     Waiters w(e, 3);
     ASSERT_TRUE(spinUntil([&] { return e.waiterCount() == 3; }));
@@ -56,8 +52,7 @@ TEST(Event, AutoResetReleasesExactlyOneWaiterPerSet)
     EXPECT_FALSE(e.wait(0));
 }
 
-TEST(Event, AutoResetStaysSetUntilOneWaitTakesIt)
-{
+TEST(Event, AutoResetStaysSetUntilOneWaitTakesIt) {
     Event e(false);
     e.set();
     e.set();  // sets do not add up
@@ -73,8 +68,7 @@ TEST(Event, AutoResetStaysSetUntilOneWaitTakesIt)
     EXPECT_FALSE(e.wait(0));
 }
 
-TEST(Event, ManualResetReleasesAllWaitersEvenIfResetAtOnce)
-{
+TEST(Event, ManualResetReleasesAllWaitersEvenIfResetAtOnce) {
     Event e(true);
     Waiters w(e, 3);
     ASSERT_TRUE(spinUntil([&] { return e.waiterCount() == 3; }));
@@ -85,8 +79,7 @@ TEST(Event, ManualResetReleasesAllWaitersEvenIfResetAtOnce)
     EXPECT_FALSE(e.wait(0));
 }
 
-TEST(Event, ManualResetKeepsReleasingUntilReset)
-{
+TEST(Event, ManualResetKeepsReleasingUntilReset) {
     Event e(true, true);
     EXPECT_TRUE(e.wait(0));
     EXPECT_TRUE(e.wait(0));
@@ -99,8 +92,7 @@ TEST(Event, ManualResetKeepsReleasingUntilReset)
     EXPECT_TRUE(e.wait(0));
 }
 
-TEST(Event, TimedWaitGivesUpAfterTimeoutOrReturnsOnSet)
-{
+TEST(Event, TimedWaitGivesUpAfterTimeoutOrReturnsOnSet) {
     for (bool manual : {false, true}) {
         SCOPED_TRACE(manual ? "manual" : "auto");
         Event e(manual);

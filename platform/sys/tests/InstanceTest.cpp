@@ -17,19 +17,16 @@ namespace {
 // Points the lock files at a fresh folder for the test.
 class InstanceLockTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char folder[] = "/tmp/qel-instance-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         mFolder = folder;
         const char* old = getenv("XDG_RUNTIME_DIR");
         mHadOld = old != nullptr;
-        if (old)
-            mOld = old;
+        if (old) mOld = old;
         setenv("XDG_RUNTIME_DIR", mFolder.c_str(), 1);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (mHadOld)
             setenv("XDG_RUNTIME_DIR", mOld.c_str(), 1);
         else
@@ -42,10 +39,9 @@ protected:
     bool mHadOld = false;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(InstanceLockTest, SecondHolderIsRefusedUntilRelease)
-{
+TEST_F(InstanceLockTest, SecondHolderIsRefusedUntilRelease) {
     InstanceLock first, second;
     ASSERT_TRUE(first.acquire("QelSatellite"));
     EXPECT_TRUE(first.isHeld());
@@ -72,8 +68,7 @@ TEST_F(InstanceLockTest, SecondHolderIsRefusedUntilRelease)
     EXPECT_TRUE(third.acquire("QelCenter"));
 }
 
-TEST_F(InstanceLockTest, NameIsConfinedToTheRuntimeFolder)
-{
+TEST_F(InstanceLockTest, NameIsConfinedToTheRuntimeFolder) {
     InstanceLock lock;
     ASSERT_TRUE(lock.acquire("../Qel Satellite/x"));
     EXPECT_EQ(std::string(lock.path()), mFolder + "/qel-.._Qel_Satellite_x.lock");

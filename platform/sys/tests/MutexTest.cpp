@@ -10,27 +10,24 @@ using platform::ScopedLock;
 
 namespace {
 
-bool tryLockFromOtherThread(RecursiveMutex& m)
-{
+bool tryLockFromOtherThread(RecursiveMutex& m) {
     bool taken = false;
     std::thread t([&] {
         taken = m.tryLock();
-        if (taken)
-            m.unlock();
+        if (taken) m.unlock();
     });
     t.join();
     return taken;
 }
 
-} // namespace
+}  // namespace
 
-TEST(RecursiveMutex, OwnerRelocksAndOthersWaitUntilEveryLockIsUndone)
-{
+TEST(RecursiveMutex, OwnerRelocksAndOthersWaitUntilEveryLockIsUndone) {
     RecursiveMutex m;
     m.lock();
     ASSERT_TRUE(m.tryLock());  // same thread, second level
     {
-        ScopedLock third(m);    // and a third
+        ScopedLock third(m);  // and a third
     }
     EXPECT_FALSE(tryLockFromOtherThread(m));
     m.unlock();
@@ -39,8 +36,7 @@ TEST(RecursiveMutex, OwnerRelocksAndOthersWaitUntilEveryLockIsUndone)
     EXPECT_TRUE(tryLockFromOtherThread(m));
 }
 
-TEST(RecursiveMutex, ScopedLockSerialisesThreads)
-{
+TEST(RecursiveMutex, ScopedLockSerialisesThreads) {
     RecursiveMutex m;
     long counter = 0;  // plain on purpose: only the lock protects it
     std::vector<std::thread> threads;
@@ -53,8 +49,7 @@ TEST(RecursiveMutex, ScopedLockSerialisesThreads)
             }
         });
     }
-    for (auto& t : threads)
-        t.join();
+    for (auto& t : threads) t.join();
     EXPECT_EQ(counter, 4 * 20000);
     EXPECT_TRUE(tryLockFromOtherThread(m));
 }

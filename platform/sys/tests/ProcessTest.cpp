@@ -26,12 +26,16 @@ class EnvScope {
 public:
     EnvScope(const char* name, const char* value) : mName(name) {
         if (const char* old = getenv(name)) mOld = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~EnvScope() {
-        if (mOld) setenv(mName.c_str(), mOld->c_str(), 1);
-        else unsetenv(mName.c_str());
+        if (mOld)
+            setenv(mName.c_str(), mOld->c_str(), 1);
+        else
+            unsetenv(mName.c_str());
     }
 
 private:
@@ -96,7 +100,7 @@ TEST(ProcessTest, LocaleComesFromTheFirstSetVariable) {
     };
     const Case cases[] = {
         {"ja_JP.UTF-8", "en_GB", "de_DE", "ja_JP.UTF-8"},
-        {"", "en_GB", "de_DE", "en_GB"},       // empty counts as not set
+        {"", "en_GB", "de_DE", "en_GB"},  // empty counts as not set
         {nullptr, nullptr, "pt_BR.UTF-8", "pt_BR.UTF-8"},
         {nullptr, "", "", "C"},
         {nullptr, nullptr, nullptr, "C"},

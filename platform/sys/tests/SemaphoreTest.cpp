@@ -9,8 +9,7 @@
 
 using platform::Semaphore;
 
-TEST(Semaphore, ReleaseBeyondMaximumIsRefusedAndLeavesTheCount)
-{
+TEST(Semaphore, ReleaseBeyondMaximumIsRefusedAndLeavesTheCount) {
     Semaphore s(1, 3, "LoadSemaphore 0X0000002A");
     EXPECT_STREQ(s.name(), "LoadSemaphore 0X0000002A");
 
@@ -24,13 +23,11 @@ TEST(Semaphore, ReleaseBeyondMaximumIsRefusedAndLeavesTheCount)
     EXPECT_FALSE(s.release(0));
     EXPECT_FALSE(s.release(-2));
 
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(s.wait(0)) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(s.wait(0)) << i;
     EXPECT_FALSE(s.wait(0));
 }
 
-TEST(Semaphore, OutOfRangeConstructionIsClamped)
-{
+TEST(Semaphore, OutOfRangeConstructionIsClamped) {
     struct Case {
         int32_t initial, maximum, units;
     };
@@ -38,15 +35,13 @@ TEST(Semaphore, OutOfRangeConstructionIsClamped)
         SCOPED_TRACE(testing::Message() << c.initial << "/" << c.maximum);
         Semaphore s(c.initial, c.maximum);
         EXPECT_STREQ(s.name(), "");
-        for (int i = 0; i < c.units; ++i)
-            EXPECT_TRUE(s.wait(0));
+        for (int i = 0; i < c.units; ++i) EXPECT_TRUE(s.wait(0));
         EXPECT_FALSE(s.wait(0));
         EXPECT_TRUE(s.release(1));
     }
 }
 
-TEST(Semaphore, ReleaseWakesAsManyWaitersAsUnits)
-{
+TEST(Semaphore, ReleaseWakesAsManyWaitersAsUnits) {
     Semaphore s(0, 4);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(s.wait(30));
@@ -56,13 +51,11 @@ TEST(Semaphore, ReleaseWakesAsManyWaitersAsUnits)
     std::vector<std::thread> threads;
     for (int i = 0; i < 3; ++i)
         threads.emplace_back([&] {
-            if (s.wait(10000))
-                ++taken;
+            if (s.wait(10000)) ++taken;
         });
     EXPECT_TRUE(s.release(2));
     EXPECT_TRUE(s.release(1));
-    for (auto& t : threads)
-        t.join();
+    for (auto& t : threads) t.join();
     EXPECT_EQ(taken, 3);
     EXPECT_FALSE(s.wait(0));
 }

@@ -31,8 +31,7 @@ struct Probe {
     cpu_set_t affinityInside;
 };
 
-void probeEntry(void* arg)
-{
+void probeEntry(void* arg) {
     Probe* p = static_cast<Probe*>(arg);
     p->sawResumed = p->resumed.load();
     p->idInside = platform::currentThreadId();
@@ -43,15 +42,11 @@ void probeEntry(void* arg)
     ++p->runs;
 }
 
-void waitForEvent(void* arg)
-{
-    static_cast<Event*>(arg)->wait();
-}
+void waitForEvent(void* arg) { static_cast<Event*>(arg)->wait(); }
 
-} // namespace
+}  // namespace
 
-TEST(Thread, SuspendedThreadRunsOnlyAfterResume)
-{
+TEST(Thread, SuspendedThreadRunsOnlyAfterResume) {
     Probe probe;
     Thread t;
     ASSERT_TRUE(t.create(probeEntry, &probe, 0, "ResourceLoaderThread", true));
@@ -76,8 +71,7 @@ TEST(Thread, SuspendedThreadRunsOnlyAfterResume)
     EXPECT_EQ(probe.runs, 1);
 }
 
-TEST(Thread, JoinBeforeResumeReleasesWithoutRunning)
-{
+TEST(Thread, JoinBeforeResumeReleasesWithoutRunning) {
     Probe probe;
     {
         Thread t;
@@ -102,8 +96,7 @@ TEST(Thread, JoinBeforeResumeReleasesWithoutRunning)
     EXPECT_FALSE(unused.create(nullptr, nullptr, 0, "x", false));
 }
 
-TEST(Thread, TimedJoinFailsWhileTheEntryRuns)
-{
+TEST(Thread, TimedJoinFailsWhileTheEntryRuns) {
     Event release(true);
     Thread t;
     ASSERT_TRUE(t.create(waitForEvent, &release, 0, "worker", false));
@@ -115,15 +108,13 @@ TEST(Thread, TimedJoinFailsWhileTheEntryRuns)
     EXPECT_FALSE(t.isRunning());
 }
 
-TEST(Thread, StackIsAtLeastTheRequestAndNeverTiny)
-{
+TEST(Thread, StackIsAtLeastTheRequestAndNeverTiny) {
     // Asking for 4 KB must not give a stack this entry overflows; sizes
     // above the default are honoured.
     struct Deep {
         int sum = 0;
         size_t stackSize = 0;
-        static void entry(void* arg)
-        {
+        static void entry(void* arg) {
             Deep* d = static_cast<Deep*>(arg);
             volatile char buffer[256 * 1024];
             buffer[0] = 1;
@@ -150,14 +141,12 @@ TEST(Thread, StackIsAtLeastTheRequestAndNeverTiny)
     }
 }
 
-TEST(Thread, PriorityAndIdealProcessorSetBeforeResumeApplyWhenItRuns)
-{
+TEST(Thread, PriorityAndIdealProcessorSetBeforeResumeApplyWhenItRuns) {
     const int baseNice = getpriority(PRIO_PROCESS, getpid());
     cpu_set_t allowed;
     ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
     int firstCpu = 0;
-    while (!CPU_ISSET(firstCpu, &allowed))
-        ++firstCpu;
+    while (!CPU_ISSET(firstCpu, &allowed)) ++firstCpu;
 
     {
         Probe probe;
@@ -185,8 +174,7 @@ TEST(Thread, PriorityAndIdealProcessorSetBeforeResumeApplyWhenItRuns)
     }
 }
 
-TEST(Thread, HelpersOfTheCallingThread)
-{
+TEST(Thread, HelpersOfTheCallingThread) {
     const uint32_t mine = platform::currentThreadId();
     EXPECT_NE(mine, 0u);
     EXPECT_EQ(platform::currentThreadId(), mine);

@@ -18,17 +18,15 @@ protected:
     void TearDown() override { platform::installClock(nullptr); }
 };
 
-uint64_t monotonicNs()
-{
+uint64_t monotonicNs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
 }
 
-} // namespace
+}  // namespace
 
-TEST(Clock, SystemCounterIsMonotonicNanosecondsAndMillisecondsFollowIt)
-{
+TEST(Clock, SystemCounterIsMonotonicNanosecondsAndMillisecondsFollowIt) {
     EXPECT_EQ(platform::performanceFrequency(), 1000000000ull);
     const uint64_t c1 = platform::performanceCounter();
     const uint32_t ms = platform::milliseconds();
@@ -42,8 +40,7 @@ TEST(Clock, SystemCounterIsMonotonicNanosecondsAndMillisecondsFollowIt)
     EXPECT_LE(uint32_t(ms2 - ms), uint32_t((c2 - c1) / 1000000 + 1));
 }
 
-TEST_F(ManualClockTest, ManualClockDrivesCounterAndMilliseconds)
-{
+TEST_F(ManualClockTest, ManualClockDrivesCounterAndMilliseconds) {
     ManualClock clock(5000);
     platform::installClock(&clock);
     EXPECT_EQ(platform::performanceCounter(), 5000u);
@@ -70,20 +67,18 @@ TEST_F(ManualClockTest, ManualClockDrivesCounterAndMilliseconds)
     EXPECT_LE(real, monotonicNs());
 }
 
-TEST_F(ManualClockTest, MillisecondReadingWrapsAt32Bits)
-{
+TEST_F(ManualClockTest, MillisecondReadingWrapsAt32Bits) {
     struct Case {
         const char* what;
         uint64_t startTicks;
         bool viaSetMs;
     };
-    for (const Case c : {Case{"set near the top", 123, true},
-                         Case{"counter past 2^32 ms", 0xFFFFFFF0ull * 1000000ull, false}}) {
+    for (const Case c :
+         {Case{"set near the top", 123, true}, Case{"counter past 2^32 ms", 0xFFFFFFF0ull * 1000000ull, false}}) {
         SCOPED_TRACE(c.what);
         ManualClock clock(c.startTicks);
         platform::installClock(&clock);
-        if (c.viaSetMs)
-            clock.setMs(0xFFFFFFF0u);
+        if (c.viaSetMs) clock.setMs(0xFFFFFFF0u);
         const uint32_t before = platform::milliseconds();
         EXPECT_EQ(before, 0xFFFFFFF0u);
         clock.advanceMs(0x20);
@@ -94,8 +89,7 @@ TEST_F(ManualClockTest, MillisecondReadingWrapsAt32Bits)
     }
 }
 
-TEST_F(ManualClockTest, ReadersOnOtherThreadsSeeTimeOnlyMoveForward)
-{
+TEST_F(ManualClockTest, ReadersOnOtherThreadsSeeTimeOnlyMoveForward) {
     ManualClock clock;
     platform::installClock(&clock);
     bool forward = true;
@@ -107,8 +101,7 @@ TEST_F(ManualClockTest, ReadersOnOtherThreadsSeeTimeOnlyMoveForward)
             last = now;
         }
     });
-    for (int i = 0; i < 1000; ++i)
-        clock.advanceMs(1);
+    for (int i = 0; i < 1000; ++i) clock.advanceMs(1);
     reader.join();
     EXPECT_TRUE(forward);
     EXPECT_EQ(platform::milliseconds(), 1000u);

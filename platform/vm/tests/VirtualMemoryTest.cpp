@@ -13,10 +13,8 @@ namespace {
 
 std::atomic<size_t> gRefusedSize{0};
 
-bool refuseLarge(size_t size)
-{
-    if (size <= 2 * vm::pageSize())
-        return false;
+bool refuseLarge(size_t size) {
+    if (size <= 2 * vm::pageSize()) return false;
     gRefusedSize = size;
     return true;
 }
@@ -27,10 +25,9 @@ protected:
     void TearDown() override { vm::setCommitFaultHook(nullptr); }
 };
 
-} // namespace
+}  // namespace
 
-TEST(VirtualMemory, ReserveCommitWriteDecommitRelease)
-{
+TEST(VirtualMemory, ReserveCommitWriteDecommitRelease) {
     const size_t page = vm::pageSize();
     ASSERT_GE(page, 4096u);
     ASSERT_EQ(page & (page - 1), 0u);
@@ -42,19 +39,17 @@ TEST(VirtualMemory, ReserveCommitWriteDecommitRelease)
     // A range straddling a page boundary commits both pages.
     ASSERT_TRUE(vm::commit(base + page + page / 2, page));
     char* p = base + page;
-    for (size_t i = 0; i < 2 * page; ++i)
-        EXPECT_EQ(p[i], 0) << i;
+    for (size_t i = 0; i < 2 * page; ++i) EXPECT_EQ(p[i], 0) << i;
     memset(p, 0xAB, 2 * page);
     EXPECT_EQ(static_cast<unsigned char>(p[2 * page - 1]), 0xAB);
 
     ASSERT_TRUE(vm::decommit(p, 2 * page));
     ASSERT_TRUE(vm::commit(p, 2 * page));
     bool zero = true;
-    for (size_t i = 0; i < 2 * page; ++i)
-        zero = zero && p[i] == 0;
+    for (size_t i = 0; i < 2 * page; ++i) zero = zero && p[i] == 0;
     EXPECT_TRUE(zero);  // memory came back fresh
 
-    EXPECT_TRUE(vm::commit(base + 15 * page, page));   // the last page
+    EXPECT_TRUE(vm::commit(base + 15 * page, page));  // the last page
     EXPECT_FALSE(vm::commit(base + 15 * page, page + 1));  // one byte past the end
     EXPECT_FALSE(vm::commit(base - page, page));
 
@@ -63,8 +58,7 @@ TEST(VirtualMemory, ReserveCommitWriteDecommitRelease)
     EXPECT_FALSE(vm::commit(base, page));
 }
 
-TEST(VirtualMemory, ReleaseAndCommitRefuseMemoryTheyDidNotReserve)
-{
+TEST(VirtualMemory, ReleaseAndCommitRefuseMemoryTheyDidNotReserve) {
     const size_t page = vm::pageSize();
     char* base = static_cast<char*>(vm::reserveCommit(4 * page));
     ASSERT_NE(base, nullptr);
@@ -82,12 +76,11 @@ TEST(VirtualMemory, ReleaseAndCommitRefuseMemoryTheyDidNotReserve)
     EXPECT_TRUE(vm::release(base));
 }
 
-TEST(VirtualMemory, DegenerateArgumentsFail)
-{
+TEST(VirtualMemory, DegenerateArgumentsFail) {
     const size_t page = vm::pageSize();
     EXPECT_EQ(vm::reserve(0), nullptr);
     EXPECT_EQ(vm::reserveCommit(0), nullptr);
-    EXPECT_EQ(vm::reserve(SIZE_MAX), nullptr);        // rounding would wrap
+    EXPECT_EQ(vm::reserve(SIZE_MAX), nullptr);  // rounding would wrap
     EXPECT_EQ(vm::reserve(SIZE_MAX - page + 2), nullptr);
     EXPECT_EQ(vm::reserveCommit(SIZE_MAX), nullptr);
     EXPECT_FALSE(vm::release(nullptr));
@@ -102,8 +95,7 @@ TEST(VirtualMemory, DegenerateArgumentsFail)
     EXPECT_TRUE(vm::release(base));
 }
 
-TEST(VirtualMemoryDeathTest, PagesNotCommittedAreInaccessible)
-{
+TEST(VirtualMemoryDeathTest, PagesNotCommittedAreInaccessible) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const size_t page = vm::pageSize();
     char* base = static_cast<char*>(vm::reserve(2 * page));
@@ -116,8 +108,7 @@ TEST(VirtualMemoryDeathTest, PagesNotCommittedAreInaccessible)
     EXPECT_TRUE(vm::release(base));
 }
 
-TEST_F(FaultHookTest, HookRefusesCommitsUntilCleared)
-{
+TEST_F(FaultHookTest, HookRefusesCommitsUntilCleared) {
     const size_t page = vm::pageSize();
     vm::setCommitFaultHook(refuseLarge);
     char* base = static_cast<char*>(vm::reserve(8 * page));  // reserving is not committing

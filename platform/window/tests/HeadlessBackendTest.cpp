@@ -23,14 +23,13 @@ struct Log {
     bool nestedDestroyRefused = true;
 };
 
-int64_t logProcedure(void* user, const Event& event)
-{
+int64_t logProcedure(void* user, const Event& event) {
     Log* log = static_cast<Log*>(user);
     log->events.push_back({event.window, event.type});
     if (event.type == EventType::Destroy) {
         Rect r;
-        log->existedDuringDestroy &= log->backend->exists(event.window) &&
-                                     log->backend->getWindowRect(event.window, &r);
+        log->existedDuringDestroy &=
+            log->backend->exists(event.window) && log->backend->getWindowRect(event.window, &r);
         log->nestedDestroyRefused &= !log->backend->destroyWindow(event.window);
     }
     return log->answer;
@@ -38,8 +37,7 @@ int64_t logProcedure(void* user, const Event& event)
 
 using platform::window::testing_window::desc;
 
-Event event(EventType type, WindowId window = 0, int64_t p1 = 0, int64_t p2 = 0)
-{
+Event event(EventType type, WindowId window = 0, int64_t p1 = 0, int64_t p2 = 0) {
     Event e;
     e.type = type;
     e.window = window;
@@ -48,10 +46,9 @@ Event event(EventType type, WindowId window = 0, int64_t p1 = 0, int64_t p2 = 0)
     return e;
 }
 
-} // namespace
+}  // namespace
 
-TEST(HeadlessBackend, WindowsAreHiddenRecordsWithoutFrame)
-{
+TEST(HeadlessBackend, WindowsAreHiddenRecordsWithoutFrame) {
     HeadlessBackend b;
     EXPECT_STREQ(b.name(), "headless");
     const WindowId main = b.createWindow(desc("Main", 32, 40, 800, 600), nullptr, nullptr);
@@ -94,8 +91,7 @@ TEST(HeadlessBackend, WindowsAreHiddenRecordsWithoutFrame)
     EXPECT_FALSE(b.destroyWindow(999));
 }
 
-TEST(HeadlessBackend, ScriptedFailuresAndNumbersNeverReused)
-{
+TEST(HeadlessBackend, ScriptedFailuresAndNumbersNeverReused) {
     HeadlessBackend b;
     const WindowId first = b.createWindow(desc("a", 0, 0, 10, 10), nullptr, nullptr);
     b.failNextCreate();
@@ -115,8 +111,7 @@ TEST(HeadlessBackend, ScriptedFailuresAndNumbersNeverReused)
     EXPECT_TRUE(b.acceptFiles(third));
 }
 
-TEST(HeadlessBackend, DestroyGoesFromTheDeepestOwnedWindowUp)
-{
+TEST(HeadlessBackend, DestroyGoesFromTheDeepestOwnedWindowUp) {
     HeadlessBackend b;
     Log log;
     log.backend = &b;
@@ -136,8 +131,7 @@ TEST(HeadlessBackend, DestroyGoesFromTheDeepestOwnedWindowUp)
     EXPECT_EQ(log.events, expected);
     EXPECT_TRUE(log.existedDuringDestroy);
     EXPECT_TRUE(log.nestedDestroyRefused);
-    for (WindowId id : {main, sub, region, subChild})
-        EXPECT_FALSE(b.exists(id));
+    for (WindowId id : {main, sub, region, subChild}) EXPECT_FALSE(b.exists(id));
     EXPECT_TRUE(b.exists(other));
     EXPECT_EQ(b.windowCount(), 1u);
     EXPECT_FALSE(b.destroyWindow(main));
@@ -149,8 +143,7 @@ TEST(HeadlessBackend, DestroyGoesFromTheDeepestOwnedWindowUp)
     EXPECT_TRUE(log.events.empty());
 }
 
-TEST(HeadlessBackend, DispatchSendAndDefaultProcedure)
-{
+TEST(HeadlessBackend, DispatchSendAndDefaultProcedure) {
     HeadlessBackend b;
     Log log;
     log.backend = &b;
@@ -193,8 +186,7 @@ TEST(HeadlessBackend, DispatchSendAndDefaultProcedure)
     EXPECT_EQ(forward.seen, (std::vector<EventType>{EventType::Close, EventType::Destroy}));
 }
 
-TEST(HeadlessBackend, PropertiesBelongToTheirWindow)
-{
+TEST(HeadlessBackend, PropertiesBelongToTheirWindow) {
     HeadlessBackend b;
     const WindowId a = b.createWindow(desc("a", 0, 0, 10, 10), nullptr, nullptr);
     const WindowId c = b.createWindow(desc("c", 0, 0, 10, 10), nullptr, nullptr);
@@ -218,8 +210,7 @@ TEST(HeadlessBackend, PropertiesBelongToTheirWindow)
     EXPECT_FALSE(b.setProperty(c, "p", &x));
 }
 
-TEST(HeadlessBackend, QueueKeepsOrderAndWaitsUpToTheTimeout)
-{
+TEST(HeadlessBackend, QueueKeepsOrderAndWaitsUpToTheTimeout) {
     HeadlessBackend b;
     Event e;
     EXPECT_FALSE(b.waitEvent(&e, 0));
@@ -242,16 +233,14 @@ TEST(HeadlessBackend, QueueKeepsOrderAndWaitsUpToTheTimeout)
     EXPECT_FALSE(b.waitEvent(&e, 0));
 }
 
-TEST(HeadlessBackend, PostFromOtherThreadsWakesTheWaiter)
-{
+TEST(HeadlessBackend, PostFromOtherThreadsWakesTheWaiter) {
     HeadlessBackend b;
     constexpr int kThreads = 4;
     constexpr int kEach = 500;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&b, t] {
-            for (int i = 0; i < kEach; ++i)
-                b.post(event(EventType::Request, 0, t, i));
+            for (int i = 0; i < kEach; ++i) b.post(event(EventType::Request, 0, t, i));
         });
     std::vector<int> next(kThreads, 0);
     int received = 0;
@@ -263,8 +252,7 @@ TEST(HeadlessBackend, PostFromOtherThreadsWakesTheWaiter)
         ++next[e.param1];
         ++received;
     }
-    for (std::thread& t : threads)
-        t.join();
+    for (std::thread& t : threads) t.join();
     EXPECT_EQ(received, kThreads * kEach);
 
     // A long wait ends as soon as an event comes.
@@ -279,8 +267,7 @@ TEST(HeadlessBackend, PostFromOtherThreadsWakesTheWaiter)
     late.join();
 }
 
-TEST(HeadlessBackend, DesktopStateIsRecorded)
-{
+TEST(HeadlessBackend, DesktopStateIsRecorded) {
     HeadlessBackend b;
     const WindowId w = b.createWindow(desc("w", 0, 0, 10, 10), nullptr, nullptr);
 
@@ -317,8 +304,7 @@ TEST(HeadlessBackend, DesktopStateIsRecorded)
     EXPECT_STREQ(b.lastMessageCaption(), "Note");
 }
 
-TEST(HeadlessBackend, CreateHeadlessMakesOne)
-{
+TEST(HeadlessBackend, CreateHeadlessMakesOne) {
     std::unique_ptr<Backend> b = createHeadless();
     ASSERT_TRUE(b);
     EXPECT_STREQ(b->name(), "headless");

@@ -14,13 +14,9 @@ using namespace platform::window;
 namespace {
 
 // Keys of their own per test run, so parallel runs do not meet.
-std::string key(const char* name)
-{
-    return std::string("window-test/") + name + "#" + std::to_string(getpid());
-}
+std::string key(const char* name) { return std::string("window-test/") + name + "#" + std::to_string(getpid()); }
 
-WindowId makeWindow(HeadlessBackend& b, const char* title)
-{
+WindowId makeWindow(HeadlessBackend& b, const char* title) {
     WindowDesc d;
     d.title = title;
     d.clientWidth = 100;
@@ -28,10 +24,9 @@ WindowId makeWindow(HeadlessBackend& b, const char* title)
     return b.createWindow(d, nullptr, nullptr);
 }
 
-} // namespace
+}  // namespace
 
-TEST(Restore, RequestReachesTheListeningWindow)
-{
+TEST(Restore, RequestReachesTheListeningWindow) {
     HeadlessBackend b;
     const WindowId w = makeWindow(b, "first");
     const std::string k = key("reach");
@@ -58,8 +53,7 @@ TEST(Restore, RequestReachesTheListeningWindow)
     EXPECT_EQ(b.restoreCount(w), 3u);
 }
 
-TEST(Restore, OneListenerPerKeyUntilItsWindowGoes)
-{
+TEST(Restore, OneListenerPerKeyUntilItsWindowGoes) {
     HeadlessBackend b;
     HeadlessBackend other;
     const WindowId first = makeWindow(b, "first");
@@ -81,8 +75,7 @@ TEST(Restore, OneListenerPerKeyUntilItsWindowGoes)
     EXPECT_FALSE(b.waitEvent(&e, 0));
 }
 
-TEST(Restore, KeysAreWrittenSafely)
-{
+TEST(Restore, KeysAreWrittenSafely) {
     HeadlessBackend b;
     const WindowId w = makeWindow(b, "w");
     const std::string base = key("odd");
@@ -91,8 +84,7 @@ TEST(Restore, KeysAreWrittenSafely)
     // '/', three bytes of one UTF-8 character and ' ': five '_'.
     std::string same = base + "_____x";
     for (char& c : same)
-        if (c == '/' || c == '#')
-            c = '_';
+        if (c == '/' || c == '#') c = '_';
     ASSERT_TRUE(b.listenForRestore(w, odd.c_str()));
     EXPECT_TRUE(Backend::requestRestore(same.c_str()));
 
@@ -105,8 +97,7 @@ TEST(Restore, KeysAreWrittenSafely)
     EXPECT_FALSE(Backend::requestRestore(longKey.c_str()));
 }
 
-TEST(Restore, RequestFromAnotherProcessWakesAWaitingLoop)
-{
+TEST(Restore, RequestFromAnotherProcessWakesAWaitingLoop) {
     HeadlessBackend b;
     const WindowId w = makeWindow(b, "w");
     const std::string k = key("process");

@@ -14,8 +14,7 @@ public:
     ScopedEnv() = default;
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
-    ~ScopedEnv()
-    {
+    ~ScopedEnv() {
         for (auto it = mSaved.rbegin(); it != mSaved.rend(); ++it) {
             if (it->second)
                 setenv(it->first.c_str(), it->second->c_str(), 1);
@@ -25,8 +24,7 @@ public:
     }
 
     // value null: the variable is removed.
-    void set(const char* name, const char* value)
-    {
+    void set(const char* name, const char* value) {
         const char* old = getenv(name);
         mSaved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
         if (value)

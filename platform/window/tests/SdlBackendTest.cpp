@@ -23,8 +23,7 @@ using platform::window::testing_window::desc;
 // SDL's own window-free driver: real SDL event handling without a display.
 class SdlDummy : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         mEnv.set("SDL_VIDEODRIVER", "dummy");
         mEnv.set("DISPLAY", nullptr);
         mEnv.set("WAYLAND_DISPLAY", nullptr);
@@ -35,8 +34,7 @@ protected:
 
     Uint32 sdlId(WindowId id) { return SDL_GetWindowID(sdlWindowOf(*mBackend, id)); }
 
-    void pushWindowEvent(WindowId id, Uint8 what)
-    {
+    void pushWindowEvent(WindowId id, Uint8 what) {
         SDL_Event e;
         SDL_zero(e);
         e.type = SDL_WINDOWEVENT;
@@ -46,12 +44,10 @@ protected:
     }
 
     // Every event that comes within a short while.
-    std::vector<Event> drain()
-    {
+    std::vector<Event> drain() {
         std::vector<Event> events;
         Event e;
-        while (mBackend->waitEvent(&e, 20))
-            events.push_back(e);
+        while (mBackend->waitEvent(&e, 20)) events.push_back(e);
         return events;
     }
 
@@ -59,19 +55,16 @@ protected:
     std::unique_ptr<Backend> mBackend;
 };
 
-std::vector<std::pair<EventType, int64_t>> typesAndParams(const std::vector<Event>& events, WindowId only)
-{
+std::vector<std::pair<EventType, int64_t>> typesAndParams(const std::vector<Event>& events, WindowId only) {
     std::vector<std::pair<EventType, int64_t>> out;
     for (const Event& e : events)
-        if (e.window == only)
-            out.push_back({e.type, e.param1});
+        if (e.window == only) out.push_back({e.type, e.param1});
     return out;
 }
 
-} // namespace
+}  // namespace
 
-TEST(SdlBackend, NoDisplayMeansNoBackendAndSettingsFallBack)
-{
+TEST(SdlBackend, NoDisplayMeansNoBackendAndSettingsFallBack) {
     ScopedEnv env;
     env.set("SDL_VIDEODRIVER", "x11");
     env.set("DISPLAY", nullptr);
@@ -82,8 +75,8 @@ TEST(SdlBackend, NoDisplayMeansNoBackendAndSettingsFallBack)
         const char* setting;
         bool warns;
     };
-    for (const Case& c : {Case{"sdl", true}, Case{"SDL", true}, Case{"headless", false},
-                          Case{"something", false}, Case{nullptr, false}}) {
+    for (const Case& c : {Case{"sdl", true}, Case{"SDL", true}, Case{"headless", false}, Case{"something", false},
+                          Case{nullptr, false}}) {
         env.set("QEL_WINDOW_BACKEND", c.setting);
         testing::internal::CaptureStderr();
         std::unique_ptr<Backend> b = createFromSettings();
@@ -102,8 +95,7 @@ TEST(SdlBackend, NoDisplayMeansNoBackendAndSettingsFallBack)
     EXPECT_EQ(sdlWindowOf(headless, 1), nullptr);
 }
 
-TEST_F(SdlDummy, SettingsChooseSdl)
-{
+TEST_F(SdlDummy, SettingsChooseSdl) {
     mBackend.reset();
     mEnv.set("QEL_WINDOW_BACKEND", "sdl");
     std::unique_ptr<Backend> b = createFromSettings();
@@ -111,8 +103,7 @@ TEST_F(SdlDummy, SettingsChooseSdl)
     EXPECT_STREQ(b->name(), "sdl");
 }
 
-TEST_F(SdlDummy, WindowsHaveTheirSizeAndPlace)
-{
+TEST_F(SdlDummy, WindowsHaveTheirSizeAndPlace) {
     EXPECT_STREQ(mBackend->name(), "sdl");
     const WindowId w = mBackend->createWindow(desc("Main", 32, 48, 640, 480), nullptr, nullptr);
     ASSERT_NE(w, 0u);
@@ -163,23 +154,21 @@ TEST_F(SdlDummy, WindowsHaveTheirSizeAndPlace)
     EXPECT_EQ(sdlWindowOf(*mBackend, w), nullptr);
 }
 
-TEST_F(SdlDummy, FocusBecomesActivationEvents)
-{
+TEST_F(SdlDummy, FocusBecomesActivationEvents) {
     const WindowId w = mBackend->createWindow(desc("w", 0, 0, 100, 100), nullptr, nullptr);
     ASSERT_NE(w, 0u);
     drain();
     pushWindowEvent(w, SDL_WINDOWEVENT_FOCUS_GAINED);
     pushWindowEvent(w, SDL_WINDOWEVENT_FOCUS_LOST);
     const std::vector<std::pair<EventType, int64_t>> expected = {
-        {EventType::ActivateApp, 1}, {EventType::Activate, 1},    {EventType::NcActivate, 1},
-        {EventType::NcActivate, 0},  {EventType::Activate, 0},    {EventType::ActivateApp, 0},
+        {EventType::ActivateApp, 1}, {EventType::Activate, 1}, {EventType::NcActivate, 1},
+        {EventType::NcActivate, 0},  {EventType::Activate, 0}, {EventType::ActivateApp, 0},
         {EventType::KillFocus, 0},
     };
     EXPECT_EQ(typesAndParams(drain(), w), expected);
 }
 
-TEST_F(SdlDummy, CloseRequestsReachTheRightWindow)
-{
+TEST_F(SdlDummy, CloseRequestsReachTheRightWindow) {
     const WindowId first = mBackend->createWindow(desc("first", 0, 0, 100, 100), nullptr, nullptr);
     const WindowId second = mBackend->createWindow(desc("second", 0, 0, 100, 100), nullptr, nullptr);
     WindowDesc fixed = desc("fixed", 0, 0, 100, 100);
@@ -223,8 +212,7 @@ TEST_F(SdlDummy, CloseRequestsReachTheRightWindow)
     EXPECT_FALSE(mBackend->exists(second));
 }
 
-TEST_F(SdlDummy, TerminationSignalsAskTheFirstWindowToClose)
-{
+TEST_F(SdlDummy, TerminationSignalsAskTheFirstWindowToClose) {
     const WindowId w = mBackend->createWindow(desc("w", 0, 0, 100, 100), nullptr, nullptr);
     ASSERT_NE(w, 0u);
     drain();
@@ -241,8 +229,7 @@ TEST_F(SdlDummy, TerminationSignalsAskTheFirstWindowToClose)
     }
 }
 
-TEST_F(SdlDummy, PaintKeysAndMinimising)
-{
+TEST_F(SdlDummy, PaintKeysAndMinimising) {
     const WindowId w = mBackend->createWindow(desc("w", 0, 0, 100, 100), nullptr, nullptr);
     ASSERT_NE(w, 0u);
     drain();
@@ -272,8 +259,7 @@ TEST_F(SdlDummy, PaintKeysAndMinimising)
     EXPECT_FALSE(mBackend->isMinimized(w));
 }
 
-TEST_F(SdlDummy, PostedEventsWakeTheWait)
-{
+TEST_F(SdlDummy, PostedEventsWakeTheWait) {
     const WindowId w = mBackend->createWindow(desc("w", 0, 0, 100, 100), nullptr, nullptr);
     drain();
     std::thread poster([this, w] {
@@ -302,12 +288,10 @@ TEST_F(SdlDummy, PostedEventsWakeTheWait)
     EXPECT_FALSE(mBackend->waitEvent(&e, 0));
 }
 
-TEST_F(SdlDummy, RestoreRequestsAndOwnedWindows)
-{
+TEST_F(SdlDummy, RestoreRequestsAndOwnedWindows) {
     std::vector<WindowId> destroyed;
     const Procedure proc = [](void* user, const Event& e) -> int64_t {
-        if (e.type == EventType::Destroy)
-            static_cast<std::vector<WindowId>*>(user)->push_back(e.window);
+        if (e.type == EventType::Destroy) static_cast<std::vector<WindowId>*>(user)->push_back(e.window);
         return 0;
     };
     const WindowId main = mBackend->createWindow(desc("main", 0, 0, 100, 100), proc, &destroyed);
@@ -332,8 +316,7 @@ TEST_F(SdlDummy, RestoreRequestsAndOwnedWindows)
     EXPECT_EQ(mBackend->getProperty(main, "ExtRgnHandle"), nullptr);
 }
 
-TEST_F(SdlDummy, MessageBoxWithoutADisplayKeepsTheText)
-{
+TEST_F(SdlDummy, MessageBoxWithoutADisplayKeepsTheText) {
     testing::internal::CaptureStderr();
     mBackend->messageBox(0, "disk full", "Fatal error.");
     const std::string err = testing::internal::GetCapturedStderr();

@@ -23,32 +23,27 @@
 #include <thread>
 
 using namespace platform::window;
-using platform::window::testing_window::VirtualDisplay;
 using platform::window::testing_window::findInPath;
+using platform::window::testing_window::VirtualDisplay;
 
 namespace {
 
 // Takes events for a while, or until one of the type for the window comes.
-bool waitFor(Backend& b, EventType type, WindowId window, uint32_t totalMs)
-{
+bool waitFor(Backend& b, EventType type, WindowId window, uint32_t totalMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs);
     Event e;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (!b.waitEvent(&e, 20))
-            continue;
-        if (e.type == type && e.window == window)
-            return true;
+        if (!b.waitEvent(&e, 20)) continue;
+        if (e.type == type && e.window == window) return true;
     }
     return false;
 }
 
-} // namespace
+}  // namespace
 
-TEST(SdlXvfb, RealWindowHasExactlyTheClientSize)
-{
+TEST(SdlXvfb, RealWindowHasExactlyTheClientSize) {
     const std::string xvfb = findInPath("Xvfb");
-    if (xvfb.empty())
-        GTEST_SKIP() << "Xvfb is not installed (scripts/test installs the xvfb package)";
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/test installs the xvfb package)";
 
     VirtualDisplay server;
     std::string error;

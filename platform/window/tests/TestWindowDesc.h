@@ -6,8 +6,7 @@
 
 namespace platform::window::testing_window {
 
-inline WindowDesc desc(const char* title, int32_t x, int32_t y, int32_t w, int32_t h, WindowId owner = 0)
-{
+inline WindowDesc desc(const char* title, int32_t x, int32_t y, int32_t w, int32_t h, WindowId owner = 0) {
     WindowDesc d;
     d.title = title;
     d.className = "VX";
@@ -19,4 +18,4 @@ inline WindowDesc desc(const char* title, int32_t x, int32_t y, int32_t w, int32
     return d;
 }
 
-} // namespace platform::window::testing_window
+}  // namespace platform::window::testing_window

@@ -16,20 +16,17 @@
 namespace platform::window::testing_window {
 
 // The program's full path from PATH, or empty.
-inline std::string findInPath(const char* program)
-{
+inline std::string findInPath(const char* program) {
     const char* path = getenv("PATH");
     std::string all = path ? path : "/usr/local/bin:/usr/bin:/bin";
     size_t start = 0;
     while (start <= all.size()) {
         size_t end = all.find(':', start);
-        if (end == std::string::npos)
-            end = all.size();
+        if (end == std::string::npos) end = all.size();
         const std::string dir = all.substr(start, end - start);
         if (!dir.empty()) {
             const std::string candidate = dir + "/" + program;
-            if (access(candidate.c_str(), X_OK) == 0)
-                return candidate;
+            if (access(candidate.c_str(), X_OK) == 0) return candidate;
         }
         start = end + 1;
     }
@@ -42,8 +39,7 @@ public:
     ~VirtualDisplay() { stop(); }
 
     // Empty display name on failure, with the reason in error.
-    bool start(const std::string& binary, std::string* error)
-    {
+    bool start(const std::string& binary, std::string* error) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) {
             *error = "pipe failed";
@@ -67,25 +63,22 @@ public:
                 dup2(quiet, STDERR_FILENO);
             }
             const std::string fd = std::to_string(fds[1]);
-            execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                  "tcp", static_cast<char*>(nullptr));
+            execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
         std::string number;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (number.find('\n') == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                break;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
             pollfd p{fds[0], POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left.count())) <= 0)
-                continue;
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
             char buf[16];
             const ssize_t got = read(fds[0], buf, sizeof buf);
-            if (got <= 0)
-                break;  // the server ended without a display
+            if (got <= 0) break;  // the server ended without a display
             number.append(buf, static_cast<size_t>(got));
         }
         close(fds[0]);
@@ -101,10 +94,8 @@ public:
 
     const std::string& display() const { return mDisplay; }
 
-    void stop()
-    {
-        if (mPid <= 0)
-            return;
+    void stop() {
+        if (mPid <= 0) return;
         kill(mPid, SIGTERM);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         int status = 0;
@@ -124,4 +115,4 @@ private:
     std::string mDisplay;
 };
 
-} // namespace platform::window::testing_window
+}  // namespace platform::window::testing_window

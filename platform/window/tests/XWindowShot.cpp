@@ -9,21 +9,18 @@ namespace {
 
 int gErrors = 0;
 
-int countError(Display*, XErrorEvent*)
-{
+int countError(Display*, XErrorEvent*) {
     ++gErrors;
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-bool takeXWindowShot(SDL_Window* window, XWindowShot* shot)
-{
+bool takeXWindowShot(SDL_Window* window, XWindowShot* shot) {
     *shot = XWindowShot{};
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return false;
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
     shot->isX11 = true;
     Display* display = info.info.x11.display;
     const Window xwindow = info.info.x11.window;

@@ -5,16 +5,16 @@
 struct SDL_Window;
 
 struct XWindowShot {
-    bool isX11 = false;       // the window lives on an X server
-    bool viewable = false;    // mapped and visible
-    int width = 0;            // of the X window
+    bool isX11 = false;  // the window lives on an X server
+    bool viewable = false;  // mapped and visible
+    int width = 0;  // of the X window
     int height = 0;
-    int rootX = 0;            // its top-left corner on the screen
+    int rootX = 0;  // its top-left corner on the screen
     int rootY = 0;
     bool gotImage = false;
-    int imageWidth = 0;       // of the screenshot taken
+    int imageWidth = 0;  // of the screenshot taken
     int imageHeight = 0;
-    int errors = 0;           // X errors on the way
+    int errors = 0;  // X errors on the way
 };
 
 // Fills shot; false when the window is not an X window.

@@ -24,8 +24,7 @@ namespace {
 // The center's side of a board's line, opened raw.
 class CenterSide {
 public:
-    explicit CenterSide(const std::string& path)
-    {
+    explicit CenterSide(const std::string& path) {
         mFd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (mFd >= 0) {
             termios t;
@@ -34,25 +33,22 @@ public:
             tcsetattr(mFd, TCSANOW, &t);
         }
     }
-    ~CenterSide()
-    {
-        if (mFd >= 0)
-            ::close(mFd);
+    ~CenterSide() {
+        if (mFd >= 0) ::close(mFd);
     }
     bool ok() const { return mFd >= 0; }
-    void send(const std::string& bytes) const { ASSERT_EQ(::write(mFd, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void send(const std::string& bytes) const {
+        ASSERT_EQ(::write(mFd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
     // Reads until the text ends with the ETX or the bound passes.
-    std::string receiveFrame(int timeoutMs = 3000) const
-    {
+    std::string receiveFrame(int timeoutMs = 3000) const {
         std::string out;
         char buf[1024];
         while (out.empty() || out.back() != '\x03') {
             pollfd p{mFd, POLLIN, 0};
-            if (::poll(&p, 1, timeoutMs) <= 0)
-                break;
+            if (::poll(&p, 1, timeoutMs) <= 0) break;
             const ssize_t n = ::read(mFd, buf, sizeof buf);
-            if (n <= 0)
-                break;
+            if (n <= 0) break;
             out.append(buf, size_t(n));
         }
         return out;
@@ -62,10 +58,9 @@ private:
     int mFd = -1;
 };
 
-} // namespace
+}  // namespace
 
-TEST(BoardSim, AnswersVersionRequestsAndCommandFrames)
-{
+TEST(BoardSim, AnswersVersionRequestsAndCommandFrames) {
     tools::BoardSim sim;
     ASSERT_TRUE(sim.open());
     CenterSide com1(sim.devicePath(1));
@@ -85,22 +80,23 @@ TEST(BoardSim, AnswersVersionRequestsAndCommandFrames)
     com1.send(request);
     ASSERT_TRUE(sim.waitReceived(1, version.size() + request.size(), 3000));
     sim.step();
-    EXPECT_EQ(com1.receiveFrame(), "/S\r\nKR:b,0,b,0,0,0\r\nKS:1,c,0\r\nME:2,5,5\r\nKM:1,1\r\nSW:36360080,80,0,62,0,0\r\n/E\r\n\x03");
+    EXPECT_EQ(com1.receiveFrame(),
+              "/S\r\nKR:b,0,b,0,0,0\r\nKS:1,c,0\r\nME:2,5,5\r\nKM:1,1\r\nSW:36360080,80,0,62,0,0\r\n/E\r\n\x03");
     EXPECT_EQ(sim.playfield().turntableState, 11u);
     EXPECT_EQ(sim.requestCount(1), 2u);
     EXPECT_EQ(sim.versionRequestCount(1), 1u);
     EXPECT_EQ(sim.requestCount(2), 0u);
 }
 
-TEST(BoardSim, PassesOverWhatTheCenterShouldNotSend)
-{
+TEST(BoardSim, PassesOverWhatTheCenterShouldNotSend) {
     tools::BoardSim sim;
     ASSERT_TRUE(sim.open());
     CenterSide com2(sim.devicePath(2));
     ASSERT_TRUE(com2.ok());
     // Notice, a line that never ends, stray lines outside a frame, NUL and
     // ETX bytes: no answer to any of it, and the next frame is answered.
-    const std::string junk = ":Data form is BAD.\r\n" + std::string(5000, 'z') + "\nKX:1,1\r\n/E\r\n" + std::string("\0\x03", 2);
+    const std::string junk =
+        ":Data form is BAD.\r\n" + std::string(5000, 'z') + "\nKX:1,1\r\n/E\r\n" + std::string("\0\x03", 2);
     com2.send(junk);
     ASSERT_TRUE(sim.waitReceived(2, junk.size(), 3000));
     sim.step();
@@ -122,11 +118,9 @@ struct Program {
     pid_t pid = -1;
     int out = -1;
 
-    bool start(const std::vector<std::string>& args)
-    {
+    bool start(const std::vector<std::string>& args) {
         int pipeFds[2];
-        if (pipe2(pipeFds, O_CLOEXEC) != 0)
-            return false;
+        if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
@@ -134,8 +128,7 @@ struct Program {
         std::string program = QEL_BOARD_SIM_PROGRAM;
         argv.push_back(program.data());
         std::vector<std::string> copy = args;
-        for (std::string& a : copy)
-            argv.push_back(a.data());
+        for (std::string& a : copy) argv.push_back(a.data());
         argv.push_back(nullptr);
         const int r = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -145,25 +138,21 @@ struct Program {
     }
 
     // Output up to the first n lines, bounded.
-    std::string readLines(int n, int timeoutMs = 5000)
-    {
+    std::string readLines(int n, int timeoutMs = 5000) {
         std::string text;
         char c;
         int lines = 0;
         while (lines < n) {
             pollfd p{out, POLLIN, 0};
-            if (::poll(&p, 1, timeoutMs) <= 0 || ::read(out, &c, 1) != 1)
-                break;
+            if (::poll(&p, 1, timeoutMs) <= 0 || ::read(out, &c, 1) != 1) break;
             text += c;
-            if (c == '\n')
-                ++lines;
+            if (c == '\n') ++lines;
         }
         return text;
     }
 
     // Exit status, waiting at most timeoutMs; -1 when it did not end.
-    int wait(int timeoutMs = 5000)
-    {
+    int wait(int timeoutMs = 5000) {
         for (int i = 0; i < timeoutMs; ++i) {
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -176,21 +165,18 @@ struct Program {
         return -1;
     }
 
-    ~Program()
-    {
+    ~Program() {
         if (pid > 0) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
-        if (out >= 0)
-            ::close(out);
+        if (out >= 0) ::close(out);
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST(BoardSimProgram, PrintsItsDevicesAnswersAndStopsOnSignals)
-{
+TEST(BoardSimProgram, PrintsItsDevicesAnswersAndStopsOnSignals) {
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
         Program p;
@@ -214,8 +200,7 @@ TEST(BoardSimProgram, PrintsItsDevicesAnswersAndStopsOnSignals)
     }
 }
 
-TEST(BoardSimProgram, RunsAGivenNumberOfFramesAndRefusesBadArguments)
-{
+TEST(BoardSimProgram, RunsAGivenNumberOfFramesAndRefusesBadArguments) {
     Program frames;
     ASSERT_TRUE(frames.start({"--frames", "3"}));
     EXPECT_EQ(frames.wait(), 0);

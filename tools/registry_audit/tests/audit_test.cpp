@@ -66,15 +66,14 @@ struct FixtureTree {
     }
 };
 
-constexpr const char* kFixtureTable =
-    "# set\tname\tparent\tattr\n"
-    "engine\tRoot\t\t1\n"
-    "engine\tGood\tRoot\t0\n"
-    "engine\tWrongParent\tGood\t0\n"
-    "common\tWrongAttr\tGood\t0\n"
-    "common\tNotBuilt\tGood\t0\n"
-    "satellite\tSatOnly\tGood\t0\n"
-    "satellite\tNotBuiltEither\tGood\t0\n";
+constexpr const char* kFixtureTable = "# set\tname\tparent\tattr\n"
+                                      "engine\tRoot\t\t1\n"
+                                      "engine\tGood\tRoot\t0\n"
+                                      "engine\tWrongParent\tGood\t0\n"
+                                      "common\tWrongAttr\tGood\t0\n"
+                                      "common\tNotBuilt\tGood\t0\n"
+                                      "satellite\tSatOnly\tGood\t0\n"
+                                      "satellite\tNotBuiltEither\tGood\t0\n";
 
 TEST(RegistryAudit, ReportsEachKindOfMismatch) {
     FixtureTree t;
@@ -105,17 +104,18 @@ TEST(RegistryAudit, ReportsEachKindOfMismatch) {
     // Without the ignore predicate the fixture is reported too.
     EXPECT_EQ(audit.audit(&t.top).mismatches.size(), 4u);
 
-    EXPECT_EQ(RegistryAudit::summary(r), (std::vector<std::string>{
-                                             "registered 3 of 3 classes (engine)",
-                                             "registered 2 of 4 classes (satellite)",
-                                             "registered 1 of 2 classes (center)",
-                                         }));
+    EXPECT_EQ(RegistryAudit::summary(r),
+              (std::vector<std::string>{
+                  "registered 3 of 3 classes (engine)",
+                  "registered 2 of 4 classes (satellite)",
+                  "registered 1 of 2 classes (center)",
+              }));
 }
 
 TEST(RegistryAudit, DamagedTreeEndsTheWalk) {
     FixtureTree t;
     t.satellite.mpNext = &t.wrongAttr;  // sibling loop
-    t.wrongAttr.mpChild = &t.root;      // and a loop back up
+    t.wrongAttr.mpChild = &t.root;  // and a loop back up
     RegistryAudit audit;
     audit.loadText(kFixtureTable);
     const auto r = audit.audit(&t.top);
