@@ -3,8 +3,12 @@
 # Faster builds where the tools are present.
 find_program(QEL_CCACHE ccache)
 if(QEL_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${QEL_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${QEL_CCACHE})
+  # Paths are taken relative to the source folder and the build folder is left
+  # out of the hash, so a clean clone in another folder hits the cache that the
+  # working tree's build filled.
+  set(_qel_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${QEL_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${_qel_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_qel_launcher})
 endif()
 find_program(QEL_MOLD mold)
 if(QEL_MOLD)
