@@ -37,7 +37,7 @@
 #include <type_traits>
 
 #include "engine/core/VxPropertyType.h"
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 class VxObject;
 class VxDTI;

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 class VxObject;
 class VxProperty;
