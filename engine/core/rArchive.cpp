@@ -284,9 +284,16 @@ bool rArchive::loadSequential(VxStream* source, const Entry* entries, u32 count)
             continue;
         }
         if (!stream.open(entry.mOffset, entry.mCompressedSize, entry.mSize)) return false;
+        // A member that is in the table already is not loaded from here
+        // (as on the workers).
+        u64 key = 0;
+        cResource* known = sResource::makeKey(entry.mpDTI, entry.mPath, &key) ? manager->findByKey(key) : nullptr;
         cResource* member =
             manager->createFromStream(&stream, entry.mpDTI, entry.mPath, memberQuality(entry.mQuality, getQuality()));
-        const bool broken = stream.isBroken();
+        if (known) known->release();
+        // A loader that reads only what its own format needs leaves the
+        // rest: the data must still end exactly at the stated size.
+        const bool broken = member && member != known && !stream.finish();
         stream.close();
         mLoadedSize += entry.mSize;
         if (!member) return false;
@@ -417,6 +424,20 @@ u32 rArchive::DecompressStream::read(void* buffer, u32 count) {
         }
     }
     return made;
+}
+
+bool rArchive::DecompressStream::finish() {
+    if (!mOpen) return false;
+    u8 rest[1024];
+    while (!mBroken && mPosition < mSize) {
+        const u32 want = mSize - mPosition < sizeof(rest) ? mSize - mPosition : static_cast<u32>(sizeof(rest));
+        if (read(rest, want) != want) mBroken = true;
+    }
+    if (!mBroken && !mEnded) {
+        u8 extra;
+        if (inflateInto(&extra, 1) != 0 || !mEnded) mBroken = true;
+    }
+    return !mBroken;
 }
 
 u32 rArchive::DecompressStream::inflateInto(u8* out, u32 count) {

@@ -244,7 +244,9 @@ void sResource::decompressThread(u32 index) {
                 if (member->mSize != 0) {
                     DecompressStream stream;
                     if (stream.open(&ra, member)) {
-                        loaded = resource->load(&stream) && !stream.isBroken();
+                        // The data must end at the member's size, however
+                        // much of it the loader read.
+                        loaded = resource->load(&stream) && stream.finish();
                         stream.close();
                     }
                 }
@@ -519,6 +521,20 @@ u32 sResource::DecompressStream::read(void* buffer, u32 count) {
         }
     }
     return made;
+}
+
+bool sResource::DecompressStream::finish() {
+    if (!mOpen) return false;
+    u8 rest[1024];
+    while (!mBroken && mPosition < mLength) {
+        const u32 want = mLength - mPosition < sizeof(rest) ? mLength - mPosition : static_cast<u32>(sizeof(rest));
+        if (read(rest, want) != want) mBroken = true;
+    }
+    if (!mBroken && !mEnded) {
+        u8 extra;
+        if (inflateInto(&extra, 1) != 0 || !mEnded) mBroken = true;
+    }
+    return !mBroken;
 }
 
 u32 sResource::DecompressStream::inflateInto(u8* out, u32 count) {
