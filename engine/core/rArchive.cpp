@@ -428,16 +428,9 @@ u32 rArchive::DecompressStream::read(void* buffer, u32 count) {
 
 bool rArchive::DecompressStream::finish() {
     if (!mOpen) return false;
-    u8 rest[1024];
-    while (!mBroken && mPosition < mSize) {
-        const u32 want = mSize - mPosition < sizeof(rest) ? mSize - mPosition : static_cast<u32>(sizeof(rest));
-        if (read(rest, want) != want) mBroken = true;
-    }
-    if (!mBroken && !mEnded) {
-        u8 extra;
-        if (inflateInto(&extra, 1) != 0 || !mEnded) mBroken = true;
-    }
-    return !mBroken;
+    // Read through: the read that reaches the size checks that the data ends there.
+    skip(mSize - mPosition);
+    return !mBroken && mEnded;
 }
 
 u32 rArchive::DecompressStream::inflateInto(u8* out, u32 count) {

@@ -525,16 +525,9 @@ u32 sResource::DecompressStream::read(void* buffer, u32 count) {
 
 bool sResource::DecompressStream::finish() {
     if (!mOpen) return false;
-    u8 rest[1024];
-    while (!mBroken && mPosition < mLength) {
-        const u32 want = mLength - mPosition < sizeof(rest) ? mLength - mPosition : static_cast<u32>(sizeof(rest));
-        if (read(rest, want) != want) mBroken = true;
-    }
-    if (!mBroken && !mEnded) {
-        u8 extra;
-        if (inflateInto(&extra, 1) != 0 || !mEnded) mBroken = true;
-    }
-    return !mBroken;
+    // Read through: the read that reaches the size checks that the data ends there.
+    skip(mLength - mPosition);
+    return !mBroken && mEnded;
 }
 
 u32 sResource::DecompressStream::inflateInto(u8* out, u32 count) {
