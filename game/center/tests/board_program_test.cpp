@@ -9,8 +9,7 @@
 
 #include <string>
 
-#include "game/center/cQelCenterRs232cApp.h"
-#include "platform/time/Clock.h"
+#include "game/center/tests/BoardLink.h"
 #include "tools/board_sim/tests/SimProgram.h"
 
 using App = cQelCenterRs232cApp;
@@ -57,20 +56,14 @@ protected:
         platform::installClock(&clock);
         ASSERT_TRUE(program.start({}, true));
         const std::string head = program.readLines(3);
-        for (int port = 1; port <= 2; ++port) {
-            const std::string path = SimProgram::devicePath(head, port);
-            ASSERT_FALSE(path.empty()) << head;
-            setenv(port == 1 ? "QEL_SERIAL_COM1" : "QEL_SERIAL_COM2", path.c_str(), 1);
-        }
-        ASSERT_TRUE(com1.openPort(1));
-        ASSERT_TRUE(com2.openPort(2));
+        const std::string com1Path = SimProgram::devicePath(head, 1);
+        const std::string com2Path = SimProgram::devicePath(head, 2);
+        ASSERT_FALSE(com1Path.empty() || com2Path.empty()) << head;
+        centertest::openBoardPorts(com1Path, com2Path, com1, com2);
     }
 
     void TearDown() override {
-        cQelCenterRs232cBase::close(1);
-        cQelCenterRs232cBase::close(2);
-        unsetenv("QEL_SERIAL_COM1");
-        unsetenv("QEL_SERIAL_COM2");
+        centertest::closeBoardPorts();
         platform::installClock(nullptr);
     }
 

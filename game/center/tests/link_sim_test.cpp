@@ -37,6 +37,15 @@ protected:
         }
         return done();
     }
+
+    // Both boards identified, the turntable started and held, ready to launch.
+    void readyToLaunch() {
+        identifyBoth();
+        com1.request(App::CMD_KR, 5, 0);  // start
+        ASSERT_TRUE(runUntil([&] { return com1.getReply(App::CMD_KR) == 7; }, 200));
+        com1.request(App::CMD_KR, 8, 0);
+        ASSERT_TRUE(runUntil([&] { return com1.getReply(App::CMD_KR) == 8; }, 10));
+    }
 };
 
 }  // namespace
@@ -121,11 +130,7 @@ std::vector<u32> acknowledgements(const std::string& text) {
 TEST_F(SimLink, TwoHundredBallsAreNumberedOnWrappingFrom15To0AndAllAccepted) {
     // The turntable launches the balls one by one, so the board has no event
     // to report between most of them.
-    identifyBoth();
-    com1.request(App::CMD_KR, 5, 0);  // start
-    ASSERT_TRUE(runUntil([&] { return com1.getReply(App::CMD_KR) == 7; }, 200));
-    com1.request(App::CMD_KR, 8, 0);
-    ASSERT_TRUE(runUntil([&] { return com1.getReply(App::CMD_KR) == 8; }, 10));
+    ASSERT_NO_FATAL_FAILURE(readyToLaunch());
     takeSent(2);
     constexpr u32 kBalls = 200;
     com1.request(App::CMD_KR, 9, kBalls);
@@ -204,11 +209,7 @@ TEST_F(SimLink, AnErrorCodeRaisedAtRunTimeReachesTheCenter) {
 }
 
 TEST_F(SimLink, LaunchedBallsComeBackAsPocketEvents) {
-    identifyBoth();
-    com1.request(App::CMD_KR, 5, 0);  // start
-    ASSERT_TRUE(runUntil([&] { return com1.getReply(App::CMD_KR) == 7; }, 200));
-    com1.request(App::CMD_KR, 8, 0);
-    ASSERT_TRUE(runUntil([&] { return com1.getReply(App::CMD_KR) == 8; }, 10));
+    ASSERT_NO_FATAL_FAILURE(readyToLaunch());
     com1.request(App::CMD_KR, 9, 3);  // launch up to 3
     com2.getPocketData().mLaunched = 3;  // what the mechanics state copies over
     ASSERT_TRUE(runUntil([&] { return com2.getPocketData().mBallsInPockets == 3; }, 400));
