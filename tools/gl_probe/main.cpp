@@ -57,11 +57,11 @@ int main() {
         fail("eglBindAPI(EGL_OPENGL_API)");
     } else {
         const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
-                                     4,
+                                     4,  //
                                      EGL_CONTEXT_MINOR_VERSION,
-                                     5,
+                                     5,  //
                                      EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                     EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                     EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,  //
                                      EGL_NONE};
         context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
         if (context == EGL_NO_CONTEXT) {
