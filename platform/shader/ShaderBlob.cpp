@@ -267,9 +267,9 @@ bool writeBlob(const Reflection& r, std::vector<uint8_t>* out) {
     put32(*out, 0x1C, static_cast<uint32_t>(names.size()));
     put32(*out, 0x20, static_cast<uint32_t>(textOffset));
     put32(*out, 0x24, static_cast<uint32_t>(r.glsl.size()));
-    memcpy(out->data() + tablesOffset, tables.data(), tables.size());
+    if (!tables.empty()) memcpy(out->data() + tablesOffset, tables.data(), tables.size());
     memcpy(out->data() + namesOffset, names.data(), names.size());
-    memcpy(out->data() + textOffset, r.glsl.data(), r.glsl.size());
+    if (!r.glsl.empty()) memcpy(out->data() + textOffset, r.glsl.data(), r.glsl.size());
     return true;
 }
 
