@@ -12,6 +12,26 @@ namespace {
 
 bool validStage(ShaderStage stage) { return static_cast<uint32_t>(stage) < kShaderStageCount; }
 
+// The opening of a call that binds count slots from first of a stage:
+// logs them and checks the stage, the array and the range. False (misuse
+// recorded) when the call must not go on.
+bool stageSlots(CallScope& scope, ShaderStage stage, uint32_t first, uint32_t count, const void* array,
+                uint32_t slots) {
+    scope.arg(0, static_cast<uint32_t>(stage));
+    scope.arg(1, first);
+    scope.arg(2, count);
+    if (scope.injected()) return false;
+    if (!validStage(stage) || (count && !array)) {
+        scope.misuse(Misuse::BadArgument);
+        return false;
+    }
+    if (first >= slots || count > slots - first) {
+        scope.misuse(Misuse::SlotRange);
+        return false;
+    }
+    return true;
+}
+
 // Takes a reference on the new object and gives back the old one.
 template <class T>
 void rebind(DeviceImpl* device, T*& slot, T* value) {
@@ -242,32 +262,16 @@ void ContextImpl::setShader(ShaderStage stage, Shader* shader) {
 
 void ContextImpl::setShaderViews(ShaderStage stage, uint32_t first, uint32_t count, ShaderView* const* views) {
     CallScope scope(mDevice, Call::SetShaderViews, mId);
-    scope.arg(0, static_cast<uint32_t>(stage));
-    scope.arg(1, first);
-    scope.arg(2, count);
-    if (scope.injected()) return;
-    if (!validStage(stage) || (count && !views)) {
-        scope.misuse(Misuse::BadArgument);
-        return;
-    }
-    if (first >= kShaderViewSlots || count > kShaderViewSlots - first) {
-        scope.misuse(Misuse::SlotRange);
-        return;
-    }
+    if (!stageSlots(scope, stage, first, count, views, kShaderViewSlots)) return;
     for (uint32_t i = 0; i < count; ++i)
         if (!mDevice->check(scope, static_cast<const ShaderViewImpl*>(views[i]), true)) return;
     StageBindings& bindings = mStages[static_cast<uint32_t>(stage)];
     for (uint32_t i = 0; i < count; ++i) {
         ShaderViewImpl* v = static_cast<ShaderViewImpl*>(views[i]);
         // A texture being drawn into cannot be read: the slot stays empty.
-        if (v) {
-            bool bound = mDepth && mDepth->mTexture == v->mTexture;
-            for (uint32_t t = 0; t < mTargetCount && !bound; ++t)
-                bound = mTargets[t] && mTargets[t]->mTexture == v->mTexture;
-            if (bound) {
-                scope.misuse(Misuse::TargetAndShaderView);
-                v = nullptr;
-            }
+        if (v && boundAsTarget(v->mTexture)) {
+            scope.misuse(Misuse::TargetAndShaderView);
+            v = nullptr;
         }
         rebind(mDevice, bindings.views[first + i], v);
     }
@@ -275,18 +279,7 @@ void ContextImpl::setShaderViews(ShaderStage stage, uint32_t first, uint32_t cou
 
 void ContextImpl::setSamplers(ShaderStage stage, uint32_t first, uint32_t count, SamplerState* const* samplers) {
     CallScope scope(mDevice, Call::SetSamplers, mId);
-    scope.arg(0, static_cast<uint32_t>(stage));
-    scope.arg(1, first);
-    scope.arg(2, count);
-    if (scope.injected()) return;
-    if (!validStage(stage) || (count && !samplers)) {
-        scope.misuse(Misuse::BadArgument);
-        return;
-    }
-    if (first >= kSamplerSlots || count > kSamplerSlots - first) {
-        scope.misuse(Misuse::SlotRange);
-        return;
-    }
+    if (!stageSlots(scope, stage, first, count, samplers, kSamplerSlots)) return;
     for (uint32_t i = 0; i < count; ++i)
         if (!mDevice->check(scope, static_cast<const SamplerStateImpl*>(samplers[i]), true)) return;
     StageBindings& bindings = mStages[static_cast<uint32_t>(stage)];
@@ -296,18 +289,7 @@ void ContextImpl::setSamplers(ShaderStage stage, uint32_t first, uint32_t count,
 
 void ContextImpl::setConstantBuffers(ShaderStage stage, uint32_t first, uint32_t count, Buffer* const* buffers) {
     CallScope scope(mDevice, Call::SetConstantBuffers, mId);
-    scope.arg(0, static_cast<uint32_t>(stage));
-    scope.arg(1, first);
-    scope.arg(2, count);
-    if (scope.injected()) return;
-    if (!validStage(stage) || (count && !buffers)) {
-        scope.misuse(Misuse::BadArgument);
-        return;
-    }
-    if (first >= kConstantBufferSlots || count > kConstantBufferSlots - first) {
-        scope.misuse(Misuse::SlotRange);
-        return;
-    }
+    if (!stageSlots(scope, stage, first, count, buffers, kConstantBufferSlots)) return;
     for (uint32_t i = 0; i < count; ++i) {
         const BufferImpl* b = static_cast<const BufferImpl*>(buffers[i]);
         if (!mDevice->check(scope, b, true)) return;
@@ -430,16 +412,19 @@ void ContextImpl::setRenderTargets(uint32_t count, TargetView* const* targets, D
     // are unbound, as the binding of a target does.
     for (StageBindings& stage : mStages) {
         for (ShaderViewImpl*& v : stage.views) {
-            if (!v) continue;
-            bool bound = mDepth && mDepth->mTexture == v->mTexture;
-            for (uint32_t t = 0; t < mTargetCount && !bound; ++t)
-                bound = mTargets[t] && mTargets[t]->mTexture == v->mTexture;
-            if (bound) {
+            if (v && boundAsTarget(v->mTexture)) {
                 scope.misuse(Misuse::TargetAndShaderView);
                 rebind<ShaderViewImpl>(mDevice, v, nullptr);
             }
         }
     }
+}
+
+bool ContextImpl::boundAsTarget(const TextureImpl* texture) const {
+    if (mDepth && mDepth->mTexture == texture) return true;
+    for (uint32_t t = 0; t < mTargetCount; ++t)
+        if (mTargets[t] && mTargets[t]->mTexture == texture) return true;
+    return false;
 }
 
 // ---- Drawing ----

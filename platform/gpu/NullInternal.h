@@ -248,6 +248,9 @@ public:
     void end(Query* query) override;
     Result getData(Query* query, void* data, uint32_t size) override;
 
+    // The texture is bound as a colour or depth target.
+    bool boundAsTarget(const TextureImpl* texture) const;
+
     // Bindings (each holds a reference).
     InputLayoutImpl* mLayout = nullptr;
     Topology mTopology = Topology::Undefined;
