@@ -319,6 +319,12 @@ void DeviceImpl::setOccluded(bool occluded) {
     mOccluded = occluded;
 }
 
+void DeviceImpl::takeBackFullscreen(uint32_t output) {
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (output < mOutputs.size() && mOutputs[output]->mFullscreenChain)
+        leaveFullscreen(mOutputs[output]->mFullscreenChain);
+}
+
 void DeviceImpl::setSampleLevels(Format format, uint32_t sampleCount, uint32_t levels) {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     for (SampleLevels& s : mSampleLevels) {

@@ -84,6 +84,9 @@ public:
     virtual void setGammaCaps(uint32_t output, const GammaCaps& caps) = 0;
     // Presents answer Occluded while set.
     virtual void setOccluded(bool occluded) = 0;
+    // The system takes the output back (the program lost the display): the
+    // swap chain holding it in full screen is windowed from now on.
+    virtual void takeBackFullscreen(uint32_t output) = 0;
     // Quality levels checkMultisampleQualityLevels answers for the format
     // and sample count (at first 1 for one sample of every format a target
     // can take, and for 2, 4 and 8 samples of colour and depth formats).

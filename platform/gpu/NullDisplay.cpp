@@ -107,6 +107,15 @@ Result DeviceImpl::associateWindow(const WindowTarget& window, uint32_t flags) {
 
 // ---- Swap chains ----
 
+void leaveFullscreen(SwapChainImpl* chain) {
+    if (OutputImpl* output = chain->mFullscreenOutput) {
+        output->mFullscreenChain = nullptr;
+        output->mRampSet = false;
+    }
+    chain->mFullscreenOutput = nullptr;
+    chain->mDesc.windowed = 1;
+}
+
 namespace {
 
 // A new back buffer for the chain's description; null over the memory
@@ -156,15 +165,6 @@ void enterFullscreen(SwapChainImpl* chain, OutputImpl* output, const ModeDesc& t
         output->mRamp.curve[i] = GammaRgb{v, v, v};
     }
     output->mRampSet = false;
-}
-
-void leaveFullscreen(SwapChainImpl* chain) {
-    if (OutputImpl* output = chain->mFullscreenOutput) {
-        output->mFullscreenChain = nullptr;
-        output->mRampSet = false;
-    }
-    chain->mFullscreenOutput = nullptr;
-    chain->mDesc.windowed = 1;
 }
 
 // The mode a full-screen switch sets: the one resizeTarget asked for, else

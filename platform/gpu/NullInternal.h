@@ -103,6 +103,9 @@ public:
     uint32_t mFirstMip = 0, mMipCount = 1, mFirstSlice = 0, mSliceCount = 1;
 };
 
+// A full-screen switch of the chain's, off (NullDisplay.cpp).
+void leaveFullscreen(SwapChainImpl* chain);
+
 using ShaderViewImpl = ViewImpl<ShaderView>;
 using TargetViewImpl = ViewImpl<TargetView>;
 using DepthViewImpl = ViewImpl<DepthView>;
@@ -347,6 +350,7 @@ public:
     void setOutputModes(uint32_t output, const std::vector<ModeDesc>& modes) override;
     void setGammaCaps(uint32_t output, const GammaCaps& caps) override;
     void setOccluded(bool occluded) override;
+    void takeBackFullscreen(uint32_t output) override;
     void setSampleLevels(Format format, uint32_t sampleCount, uint32_t levels) override;
     uint32_t objectId(const Object* object) const override;
     uint64_t memoryInUse() const override;

@@ -1,8 +1,9 @@
 #pragma once
 // Formats, descriptions and small records of the device interface.
 //
-// Descriptions are plain 32-bit words with no padding: callers may compare
-// or hash their bytes (state objects are told apart by a CRC of theirs).
+// Resource, view and state descriptions are plain 32-bit words with no
+// padding: callers may compare or hash their bytes (state objects are told
+// apart by a CRC of theirs).
 
 #include "platform/shader/Stage.h"
 

@@ -150,9 +150,16 @@ TEST_F(NullDisplay, GammaRampSetInFullScreenReadsBack) {
     ASSERT_EQ(output->getGammaControl(&back), Result::Ok);
     EXPECT_EQ(memcmp(&back, &ramp, sizeof ramp), 0);
 
-    // Back in a window, gamma control is gone again.
+    // Back in a window, gamma control is gone again; so it is when the
+    // system takes the display back.
     ASSERT_EQ(chain->setFullscreenState(false, nullptr), Result::Ok);
     EXPECT_EQ(output->getGammaControl(&back), Result::InvalidCall);
+    ASSERT_EQ(chain->setFullscreenState(true, output), Result::Ok);
+    EXPECT_EQ(output->getGammaControl(&back), Result::Ok);
+    device->takeBackFullscreen(0);
+    ASSERT_EQ(chain->getFullscreenState(&fullscreen, nullptr), Result::Ok);
+    EXPECT_FALSE(fullscreen);
+    EXPECT_EQ(output->setGammaControl(ramp), Result::InvalidCall);
 }
 
 TEST_F(NullDisplay, TestPresentReportsOccludedWhenTheTestSaysSo) {
