@@ -32,6 +32,22 @@ bool stageSlots(CallScope& scope, ShaderStage stage, uint32_t first, uint32_t co
     return true;
 }
 
+// The opening of a call that sets the first count of slots of the merger
+// or rasterizer: logs the count and checks it and the array.
+bool slotCount(CallScope& scope, uint32_t count, const void* array, uint32_t slots) {
+    scope.arg(0, count);
+    if (scope.injected()) return false;
+    if (count > slots) {
+        scope.misuse(Misuse::SlotRange);
+        return false;
+    }
+    if (count && !array) {
+        scope.misuse(Misuse::BadArgument);
+        return false;
+    }
+    return true;
+}
+
 // Takes a reference on the new object and gives back the old one.
 template <class T>
 void rebind(DeviceImpl* device, T*& slot, T* value) {
@@ -305,32 +321,14 @@ void ContextImpl::setConstantBuffers(ShaderStage stage, uint32_t first, uint32_t
 
 void ContextImpl::setViewports(uint32_t count, const Viewport* viewports) {
     CallScope scope(mDevice, Call::SetViewports, mId);
-    scope.arg(0, count);
-    if (scope.injected()) return;
-    if (count > kViewportSlots) {
-        scope.misuse(Misuse::SlotRange);
-        return;
-    }
-    if (count && !viewports) {
-        scope.misuse(Misuse::BadArgument);
-        return;
-    }
+    if (!slotCount(scope, count, viewports, kViewportSlots)) return;
     mViewportCount = count;
     for (uint32_t i = 0; i < count; ++i) mViewports[i] = viewports[i];
 }
 
 void ContextImpl::setScissorRects(uint32_t count, const Rect* rects) {
     CallScope scope(mDevice, Call::SetScissorRects, mId);
-    scope.arg(0, count);
-    if (scope.injected()) return;
-    if (count > kViewportSlots) {
-        scope.misuse(Misuse::SlotRange);
-        return;
-    }
-    if (count && !rects) {
-        scope.misuse(Misuse::BadArgument);
-        return;
-    }
+    if (!slotCount(scope, count, rects, kViewportSlots)) return;
     mScissorCount = count;
     for (uint32_t i = 0; i < count; ++i) mScissors[i] = rects[i];
 }
@@ -366,16 +364,7 @@ void ContextImpl::setDepthStencilState(DepthStencilState* state, uint32_t stenci
 
 void ContextImpl::setRenderTargets(uint32_t count, TargetView* const* targets, DepthView* depth) {
     CallScope scope(mDevice, Call::SetRenderTargets, mId);
-    scope.arg(0, count);
-    if (scope.injected()) return;
-    if (count > kTargetSlots) {
-        scope.misuse(Misuse::SlotRange);
-        return;
-    }
-    if (count && !targets) {
-        scope.misuse(Misuse::BadArgument);
-        return;
-    }
+    if (!slotCount(scope, count, targets, kTargetSlots)) return;
     DepthViewImpl* d = static_cast<DepthViewImpl*>(depth);
     for (uint32_t i = 0; i < count; ++i)
         if (!mDevice->check(scope, static_cast<const TargetViewImpl*>(targets[i]), true)) return;
