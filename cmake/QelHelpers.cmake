@@ -16,6 +16,10 @@ if(QEL_MOLD)
 endif()
 
 set(QEL_SANITIZE "" CACHE STRING "Sanitizers to build with (address;undefined or thread)")
+# VX_ASSERT checks internal invariants in debug and sanitizer builds.
+if(QEL_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_compile_definitions(QEL_ASSERTS=1)
+endif()
 if(QEL_SANITIZE)
   list(JOIN QEL_SANITIZE "," _qel_san)
   add_compile_options(-fsanitize=${_qel_san} -fno-omit-frame-pointer)

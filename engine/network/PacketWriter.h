@@ -13,8 +13,8 @@
 // (key ^ 0x36 pad, body), outer = CRC over (key ^ 0x5C pad, inner as 4 bytes
 // least significant first, 16 zero bytes).
 
-#include "engine/core/VxMemoryStream.h"
 #include "engine/base/VxTypes.h"
+#include "engine/core/VxMemoryStream.h"
 
 namespace nNetwork {
 
