@@ -92,6 +92,17 @@ sMain::sMain() {
     startDelayThreads();
 
     mPerformance.init(false);
+
+    // The job-thread count is a shell option: the settings file's [CPU]
+    // "JobThread", from 1 to the logical processors (the setter also keeps
+    // it within the job-thread records).
+    if (sApp* app = sApp::getInstance()) {
+        VxPropertyList records;
+        const VxProperty* record =
+            records.addAccessor<VX_TYPE_U32, &sMain::getJobThreadNum, &sMain::setJobThreadNum>(this, "JobThread");
+        app->addIntOption(sApp::GROUP_CPU, *record, 1, static_cast<s32>(mCPULogicalProcessorNum), nullptr, 0);
+    }
+
     resetTimer();
 }
 
@@ -133,6 +144,7 @@ void sMain::buildDebugMenu(VxPropertyList* menu) {
     if (!menu) return;
     menu->addMember<VX_TYPE_BOOL>(this, "mPause", &mPause);
     menu->addEvent<&sMain::skipFrame>(this, "Skip");
+    if (sApp* app = sApp::getInstance()) app->buildDebugMenu(menu);
     menu->addEvent<&sMain::requestExit>(this, "Exit");
 }
 

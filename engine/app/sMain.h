@@ -95,6 +95,8 @@ public:
     // Reads one CPUID leaf (subleaf for leaf 4): regs = eax, ebx, ecx, edx.
     using CpuidFunction = void (*)(u32 leaf, u32 subleaf, u32 regs[4]);
 
+    // While a shell exists, registers the job-thread count as its integer
+    // option "JobThread" (CPU group, 1 to the logical processors).
     sMain();
     ~sMain() override;
 
@@ -106,7 +108,8 @@ public:
     // ---- cSystem ----
     // The main system's update is the frame pacing.
     void update() override { waitFrame(); }
-    // mPause, "Skip" and "Exit".
+    // mPause, "Skip", the shell's option entries (when there is a shell)
+    // and "Exit".
     void buildDebugMenu(VxPropertyList* menu) override;
 
     // ---- The main system's own operations ----
