@@ -39,7 +39,7 @@ void VxArrayEx::setLength(u32 length) {
 bool VxArrayEx::tryGrow() {
     // The storage belongs to VxArray's category, which frees it.
     VxAllocator* allocator = getCategoryAllocator(VxArray::DTI.getCategory());
-    const u64 capacity = static_cast<u64>(mCapacity) + kGrowth;
+    const u64 capacity = mCapacity < kGrowth ? static_cast<u64>(mCapacity) + kGrowth : static_cast<u64>(mCapacity) * 2;
     const u64 bytes = capacity * sizeof(VxObject*);
     if (!allocator || bytes > 0xFFFFFFFFu) return false;
     auto** slots = static_cast<VxObject**>(allocator->alloc(static_cast<u32>(bytes), 16, VxArray::DTI.mId));

@@ -35,10 +35,12 @@ public:
     // that class per missing entry (null where creation fails); then the
     // length is set.
     void setLength(u32 length);
-    // Appends, growing the storage by 16 entries when full. False, with the
-    // array unchanged, when the storage cannot grow.
+    // Appends, doubling the storage (at least 16 entries) when full, so a
+    // long run of appends copies each entry only a few times. False, with
+    // the array unchanged, when the storage cannot grow.
     bool tryPush(VxObject* object);
-    // Grows the storage by 16 entries; false, unchanged, when it cannot.
+    // Doubles the storage (at least 16 entries); false, unchanged, when it
+    // cannot.
     bool tryGrow();
     // Removes and returns the last element; null when empty.
     VxObject* pop() { return mLength ? releaseLast() : nullptr; }

@@ -4,12 +4,20 @@
 #include <cstdint>
 #include <new>
 
+#if defined(__x86_64__)
+#define QEL_COLLISION_SSE 1
+#include <emmintrin.h>
+#else
+#define QEL_COLLISION_SSE 0
+#endif
+
 #include "engine/collision/CollisionThreadSlot.h"
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxGeometry.h"
 #include "engine/math/VxOverlap.h"
+#include "engine/math/VxShapeOps.h"
 
 VX_DTI_DEFINE(cDynamicBVHCollision, VxObject, 0);
 VX_DTI_DEFINE_NAMED(cDynamicBVHCollision::Node, "cDynamicBVHCollision::Node", nCollision::cAllocaterIntermediate, 0);
@@ -234,6 +242,78 @@ int runRecursive(const Node* root, const Test& test, const Walk& w, bool stopAtF
 
 // ---- Node-box tests of the query shapes ----
 
+#if QEL_COLLISION_SSE
+// The slab test of testAABBSegment and testAABBRay with what depends only
+// on the query (direction, its inverses, length) worked out once per query
+// and the three axes taken at once: the same arithmetic, so the same
+// answers, without a square root and three divisions at every node.
+class SlabTest {
+public:
+    static SlabTest segment(const VxLineSegment& s) {
+        const VxVector4 d = vxSub3(s.p1, s.p0);
+        const float len2 = vxLengthSq3(d);
+        if (len2 < kVxEpsilon) return SlabTest(s.p0);  // too short for a direction: the start point alone
+        const float len = std::sqrt(len2);
+        return SlabTest(s.p0, vxScale(d, 1.0f / len), true, len);
+    }
+    static SlabTest ray(const VxRay& r) { return SlabTest(r.from, r.dir, false, 0.0f); }
+
+    bool operator()(const VxAABB& box) const {
+        const __m128 lo = _mm_load_ps(&box.minpos.x), hi = _mm_load_ps(&box.maxpos.x);
+        // Parallel axes (all of them for a point, and the w lane): the start
+        // must lie within the slab, which does not narrow the range.
+        const __m128 outside = _mm_or_ps(_mm_cmplt_ps(mStart, lo), _mm_cmpgt_ps(mStart, hi));
+        if (mPoint) return _mm_movemask_ps(outside) == 0;
+        // Other axes: the slab must not lie behind the start nor beyond a
+        // segment's end, and each narrows [enter, exit]. All axes are taken
+        // without early exits, which gives the same answer since no axis can
+        // widen the range again.
+        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(lo, mStart), mInverse);
+        const __m128 t2 = _mm_mul_ps(_mm_sub_ps(hi, mStart), mInverse);
+        const __m128 nearT = _mm_min_ps(t2, t1), farT = _mm_max_ps(t1, t2);
+        const __m128 behind =
+            _mm_or_ps(_mm_cmplt_ps(farT, _mm_setzero_ps()), _mm_and_ps(mSegment, _mm_cmpgt_ps(nearT, mLength)));
+        const __m128 reject = _mm_or_ps(_mm_andnot_ps(mParallel, behind), _mm_and_ps(mParallel, outside));
+        const __m128 big = _mm_set1_ps(kVxFloatMax), small = _mm_set1_ps(-kVxFloatMax);
+        __m128 enter = _mm_min_ps(_mm_max_ps(nearT, small), big);
+        __m128 exit = _mm_min_ps(_mm_max_ps(farT, small), big);
+        enter = _mm_or_ps(_mm_and_ps(mParallel, small), _mm_andnot_ps(mParallel, enter));
+        exit = _mm_or_ps(_mm_and_ps(mParallel, big), _mm_andnot_ps(mParallel, exit));
+        enter = _mm_max_ps(enter, _mm_movehl_ps(enter, enter));
+        enter = _mm_max_ss(enter, _mm_shuffle_ps(enter, enter, 1));
+        exit = _mm_min_ps(exit, _mm_movehl_ps(exit, exit));
+        exit = _mm_min_ss(exit, _mm_shuffle_ps(exit, exit, 1));
+        return (_mm_movemask_ps(reject) == 0) & !_mm_comigt_ss(enter, exit);
+    }
+
+private:
+    explicit SlabTest(const VxVector4& point)
+        : mStart(_mm_setr_ps(point.x, point.y, point.z, 0.0f)), mInverse(_mm_setzero_ps()), mParallel(lanes(1, 1, 1)),
+          mSegment(_mm_setzero_ps()), mLength(_mm_setzero_ps()), mPoint(true) {}
+
+    SlabTest(const VxVector4& start, const VxVector4& u, bool segment, float length)
+        : mStart(_mm_setr_ps(start.x, start.y, start.z, 0.0f)),
+          mParallel(lanes(std::fabs(u.x) < kVxShapeParallel, std::fabs(u.y) < kVxShapeParallel,
+                          std::fabs(u.z) < kVxShapeParallel)),
+          mSegment(segment ? lanes(1, 1, 1, 1) : _mm_setzero_ps()), mLength(_mm_set1_ps(length)), mPoint(false) {
+        const float c[3] = {u.x, u.y, u.z};
+        float inverse[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int i = 0; i < 3; ++i) {
+            if (std::fabs(c[i]) >= kVxShapeParallel) inverse[i] = 1.0f / c[i];
+        }
+        mInverse = _mm_loadu_ps(inverse);
+    }
+
+    // A mask of all-ones lanes; the w lane is set unless told otherwise.
+    static __m128 lanes(bool x, bool y, bool z, bool w = true) {
+        const __m128i bits = _mm_setr_epi32(x ? -1 : 0, y ? -1 : 0, z ? -1 : 0, w ? -1 : 0);
+        return _mm_castsi128_ps(bits);
+    }
+
+    __m128 mStart, mInverse, mParallel, mSegment, mLength;
+    bool mPoint;
+};
+#else
 struct SegmentTest {
     const VxLineSegment& segment;
     bool operator()(const VxAABB& b) const { return testAABBSegment(b, segment); }
@@ -242,6 +322,7 @@ struct RayTest {
     const VxRay& ray;
     bool operator()(const VxAABB& b) const { return testAABBRay(b, ray); }
 };
+#endif
 struct SphereTest {
     const VxSphere& sphere;
     bool operator()(const VxAABB& b) const { return testAABBSphere(b, sphere); }
@@ -253,8 +334,9 @@ struct CapsuleTest {
 struct BoxTest {
     VxAABB box;  // the shape's box with w words 0
     bool operator()(const VxAABB& b) const {
-        return b.minpos.x <= box.maxpos.x && box.minpos.x <= b.maxpos.x && b.minpos.y <= box.maxpos.y &&
-            box.minpos.y <= b.maxpos.y && b.minpos.z <= box.maxpos.z && box.minpos.z <= b.maxpos.z;
+        // All six comparisons without branches between them.
+        return (b.minpos.x <= box.maxpos.x) & (box.minpos.x <= b.maxpos.x) & (b.minpos.y <= box.maxpos.y) &
+            (box.minpos.y <= b.maxpos.y) & (b.minpos.z <= box.maxpos.z) & (box.minpos.z <= b.maxpos.z);
     }
 };
 struct OBBTest {
@@ -270,9 +352,15 @@ struct RayYTest {
 template <class Run>
 int dispatchShape(const VxGeometry* shape, Run&& run) {
     switch (shape->mType) {
+#if QEL_COLLISION_SSE
+        case VxGeometry::TYPE_LINE_SEGMENT:
+            return run(SlabTest::segment(static_cast<const VxGeomLineSegment*>(shape)->mLineSegment));
+        case VxGeometry::TYPE_RAY: return run(SlabTest::ray(static_cast<const VxGeomRay*>(shape)->mRay));
+#else
         case VxGeometry::TYPE_LINE_SEGMENT:
             return run(SegmentTest{static_cast<const VxGeomLineSegment*>(shape)->mLineSegment});
         case VxGeometry::TYPE_RAY: return run(RayTest{static_cast<const VxGeomRay*>(shape)->mRay});
+#endif
         case VxGeometry::TYPE_SPHERE: return run(SphereTest{static_cast<const VxGeomSphere*>(shape)->mSphere});
         case VxGeometry::TYPE_CAPSULE: return run(CapsuleTest{static_cast<const VxGeomCapsule*>(shape)->mCapsule});
         case VxGeometry::TYPE_AABB: return run(BoxTest{storedBox(static_cast<const VxGeomAABB*>(shape)->mAABB)});

@@ -99,6 +99,9 @@ TEST(VxArrayExTest, TryPushFailsWithoutEndingTheProgram) {
     arrays->mRefuse = false;
     EXPECT_TRUE(a.tryPush(nullptr));
     EXPECT_EQ(a.mCapacity, 32u);
+    for (int i = 0; i < 16; ++i) EXPECT_TRUE(a.tryPush(&x));
+    EXPECT_EQ(a.mCapacity, 64u);  // doubles from there on
+    a.resize(17);
     EXPECT_EQ(a.pop(), nullptr);
     EXPECT_EQ(a.pop(), &x);
     EXPECT_EQ(a.mLength, 15u);

@@ -10,6 +10,7 @@
 #include "engine/core/VxArray.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxGeometry.h"
+#include "engine/math/VxOverlap.h"
 
 using namespace collision_test;
 
@@ -447,6 +448,42 @@ TEST_F(DynamicBVHTest, QueriesFindNothingWhenTheRootIsMissed) {
     CountingContext counter;
     EXPECT_EQ(mTree.collisionTreeQuery(&far, &counter, countCalls, nullptr, false, -1), 0);
     EXPECT_EQ(counter.calls, 0u);
+}
+
+// Segments and rays on a small integer grid meet boxes on the grid edge on,
+// face on, along their faces and not at all: the tree's node test answers
+// as the shape tests of the math library do in every such case.
+TEST(DynamicBVHShapeTest, SegmentAndRayTestsMatchTheShapeTestsOnGridCases) {
+    cDynamicBVHCollision::collisionTreeCreateWorkAreas();
+    const VxAABB boxes[] = {box(1, 1, 1, 2, 2, 2), box(0, 1, 1, 3, 1, 2), box(1, 1, 1, 1, 1, 1)};
+    u32 cases = 0, hits = 0;
+    for (const VxAABB& b : boxes) {
+        cDynamicBVHCollision tree;
+        tree.collisionTreeInsert(b, tag(1));
+        for (int a = 0; a < 64; ++a) {
+            const VxVector4 p0{static_cast<float>(a % 4), static_cast<float>(a / 4 % 4), static_cast<float>(a / 16), 0};
+            for (int c = 0; c < 64; ++c) {
+                const VxVector4 p1{static_cast<float>(c % 4) - 0.5f * (c % 2), static_cast<float>(c / 4 % 4),
+                                   static_cast<float>(c / 16), 0};
+                std::vector<void*> found;
+                VxGeomLineSegment segment(p0, p1);
+                tree.collisionTreeQuery(&segment, &found, collect, nullptr, false, 0);
+                const bool expected = testAABBSegment(b, segment.mLineSegment);
+                EXPECT_EQ(!found.empty(), expected) << "segment " << a << " " << c;
+                hits += expected;
+                ++cases;
+                const VxVector4 d = vxSub(p1, p0);
+                if (vxLengthSq3(d) == 0.0f) continue;
+                VxGeomRay ray;
+                ray.mRay = VxRay{p0, vxNormalize3(d)};
+                found.clear();
+                tree.collisionTreeQuery(&ray, &found, collect, nullptr, false, 0);
+                EXPECT_EQ(!found.empty(), testAABBRay(b, ray.mRay)) << "ray " << a << " " << c;
+            }
+        }
+    }
+    EXPECT_GT(hits, cases / 10);
+    EXPECT_LT(hits, cases);
 }
 
 TEST(RayYAABBTest, VerticalRayAgainstABox) {
