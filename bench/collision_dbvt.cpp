@@ -4,7 +4,10 @@
 // units wide, placed at random in a 1,000-unit world:
 //   insert         bulk insertion into an empty tree (insert_pooled: into a
 //                  tree whose nodes were all released, so every node is
-//                  recycled; the references rebuild from scratch)
+//                  recycled; insert_reserved: into a new tree with a reserve
+//                  of 2N nodes made beforehand, as the collision system makes
+//                  one per tree, so no node comes from the heap; the
+//                  references build from scratch each time)
 //   move_mode0..2  one frame: 10% of the boxes moved by up to 0.5 units on
 //                  each axis, in each mode of the tree; the references move
 //                  the same boxes in their own way (btDbvt::update re-inserts
@@ -37,6 +40,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/collision/cDynamicBVHCollision.h"
@@ -363,12 +367,15 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 // ---- Benchmarks ----
 
 template <class Impl>
-void insertBench(benchmark::State& state, u32 n, const char* name) {
+void insertBench(benchmark::State& state, u32 n, const char* name, bool reserve = false) {
     cDynamicBVHCollision::collisionTreeCreateWorkAreas();
     const Scene& s = scene(n);
     double total = 0;
     for (auto _ : state) {
         auto impl = std::make_unique<Impl>();
+        if constexpr (std::is_same_v<Impl, Ours>) {
+            if (reserve && !impl->tree.collisionTreeReserve(2 * n)) state.SkipWithError("no reserve");
+        }
         const auto start = std::chrono::steady_clock::now();
         impl->insertAll(s.boxes);
         const double t = secondsSince(start);
@@ -376,7 +383,7 @@ void insertBench(benchmark::State& state, u32 n, const char* name) {
         total += t;
         gInsertQuality[n][name] = impl->quality();
     }
-    keep(workload("insert", n), name, total / static_cast<double>(state.iterations()));
+    keep(workload(reserve ? "insert_reserved" : "insert", n), name, total / static_cast<double>(state.iterations()));
     state.SetItemsProcessed(state.iterations() * n);
 }
 
@@ -470,6 +477,8 @@ void registerAll() {
         reg("insert" + suffix + "/bullet", [n](benchmark::State& st) { insertBench<Bullet>(st, n, "bullet"); });
         reg("insert" + suffix + "/box2d", [n](benchmark::State& st) { insertBench<Box2D>(st, n, "box2d"); });
         reg("insert_pooled" + suffix + "/ours", [n](benchmark::State& st) { insertPooledBench(st, n); });
+        reg("insert_reserved" + suffix + "/ours",
+            [n](benchmark::State& st) { insertBench<Ours>(st, n, "ours", true); });
 
         const int frames = static_cast<int>(frameCount(n));
         static const char* kModes[] = {"move_mode0", "move_mode1", "move_mode2"};
@@ -509,9 +518,9 @@ double median(std::vector<double> v) {
 }
 
 void printTable() {
-    std::printf(
-        "\nTime per iteration (median of the repetitions, microseconds) and each reference's time over the\n"
-        "tree's (above 1: the tree is faster). insert_pooled is compared with the references' plain insertion.\n");
+    std::printf("\nTime per iteration (median of the repetitions, microseconds) and each reference's time over the\n"
+                "tree's (above 1: the tree is faster). insert_pooled and insert_reserved are compared with the\n"
+                "references' plain insertion.\n");
     std::printf("%-22s %11s %11s %11s %8s %8s\n", "workload", "tree", "btDbvt", "b2Dynamic", "bt/tree", "b2/tree");
     for (const auto& [w, impls] : gResults) {
         auto time = [&](const std::string& w2, const char* impl) {
@@ -520,7 +529,7 @@ void printTable() {
             auto f = wi->second.find(impl);
             return f == wi->second.end() ? 0.0 : median(f->second.seconds) * 1e6;
         };
-        const std::string ref = w.rfind("insert_pooled", 0) == 0 ? "insert" + w.substr(13) : w;
+        const std::string ref = w.rfind("insert_", 0) == 0 ? "insert" + w.substr(w.find('/')) : w;
         const double ours = time(w, "ours"), bt = time(ref, "bullet"), b2 = time(ref, "box2d");
         std::printf("%-22s %11.1f %11.1f %11.1f %8.2f %8.2f\n", w.c_str(), ours, bt, b2, ours > 0 ? bt / ours : 0,
                     ours > 0 ? b2 / ours : 0);

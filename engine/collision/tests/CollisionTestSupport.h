@@ -21,12 +21,14 @@ inline VxAABB box(float x0, float y0, float z0, float x1, float y1, float z1) {
 }
 
 // Forwards to the default allocator, counts what it hands out and takes
-// back, and refuses every allocation while mRefuse is set.
+// back, and refuses every allocation while mRefuse is set or once its
+// allowance is used up.
 class CountingAllocator : public VxAllocator {
 public:
     using VxAllocator::alloc;
     void* alloc(u32 size, u32 align, u32 tag, u32 aux) override {
-        if (mRefuse) return nullptr;
+        if (mRefuse || mAllowance == 0) return nullptr;
+        if (mAllowance > 0) --mAllowance;
         void* p = getDefaultAllocator()->alloc(size, align, tag, aux);
         if (p) {
             ++mAllocs;
@@ -43,6 +45,7 @@ public:
     u32 getSize(const void* p) override { return getDefaultAllocator()->getSize(p); }
 
     bool mRefuse = false;
+    int mAllowance = -1;  // allocations still granted; -1: no limit
     u32 mAllocs = 0;
     u32 mFrees = 0;
     std::set<void*> mLive;

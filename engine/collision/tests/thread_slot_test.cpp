@@ -196,6 +196,32 @@ TEST(NestedQueryTest, NestedQueriesTakeLevelsOfTheirOwnAndAFourthWalksByRecursio
     cDynamicBVHCollision::collisionTreeCreateWorkAreas();
 }
 
+TEST(NestedQueryTest, AStackThatCannotGrowFinishesItsWalkByRecursion) {
+    cDynamicBVHCollision::collisionTreeDestroyWorkAreas();
+    Scene scene;
+    buildScene(scene, 300);
+    const u64 expected = nestedCount(scene, 1, true);
+    {
+        CountedCategory heap(kCollisionCategory);
+        cDynamicBVHCollision::collisionTreeCreateWorkAreas();
+        // The first two entries of a stack, then nothing more.
+        heap->mAllowance = 1;
+        EXPECT_EQ(nestedCount(scene, 1, false), expected);
+        // No stack at all.
+        cDynamicBVHCollision::collisionTreeResetWorkAreas();
+        heap->mAllowance = 0;
+        EXPECT_EQ(nestedCount(scene, 1, false), expected);
+        heap->mAllowance = -1;
+        cDynamicBVHCollision::collisionTreeDestroyWorkAreas();
+        // The work areas themselves cannot be had: queries walk by recursion.
+        heap->mRefuse = true;
+        cDynamicBVHCollision::collisionTreeCreateWorkAreas();
+        EXPECT_EQ(nestedCount(scene, 1, false), expected);
+        EXPECT_TRUE(heap->mLive.empty());
+    }
+    cDynamicBVHCollision::collisionTreeCreateWorkAreas();
+}
+
 class QueryJob : public VxObject {
 public:
     void run(uintptr_t index) { mCounts[index] = nestedCount(*mpScene, 2, false); }
