@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "engine/collision/cDynamicBVHCollision.h"
+#include "engine/core/VxRandom.h"
 #include "engine/math/VxGeometry.h"
 
 namespace {
@@ -51,23 +52,9 @@ namespace {
 constexpr float kWorld = 1000.0f;
 constexpr u32 kQueries = 1000;
 
-// SplitMix64, so every run sees the same numbers.
-class Random {
-public:
-    explicit Random(u64 seed) : mState(seed) {}
-    u64 next() {
-        u64 z = (mState += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    float unit() { return static_cast<float>(next() >> 40) / static_cast<float>(1u << 24); }
-    float range(float lo, float hi) { return lo + (hi - lo) * unit(); }
-    u32 below(u32 n) { return static_cast<u32>(next() % n); }
-
-private:
-    u64 mState;
-};
+// Draws from the engine's own generator, seeded, so every run sees the same numbers.
+float range(VxRandom& r, float lo, float hi) { return lo + (hi - lo) * r.getFloat(); }
+u32 below(VxRandom& r, u32 n) { return r.next() % n; }
 
 VxAABB makeBox(float x, float y, float z, float sx, float sy, float sz) {
     return VxAABB{{x, y, z, 0}, {x + sx, y + sy, z + sz, 0}};
@@ -97,19 +84,19 @@ const Scene& scene(u32 n) {
     auto found = scenes.find(n);
     if (found != scenes.end()) return found->second;
     Scene& s = scenes[n];
-    Random r(0xC0111DE5ull + n);
+    VxRandom r(0xC0111DE5u + n);
     for (u32 i = 0; i < n; ++i) {
-        s.boxes.push_back(makeBox(r.range(0, kWorld - 4), r.range(0, kWorld - 4), r.range(0, kWorld - 4),
-                                  r.range(0.5f, 4), r.range(0.5f, 4), r.range(0.5f, 4)));
+        s.boxes.push_back(makeBox(range(r, 0, kWorld - 4), range(r, 0, kWorld - 4), range(r, 0, kWorld - 4),
+                                  range(r, 0.5f, 4), range(r, 0.5f, 4), range(r, 0.5f, 4)));
     }
     std::vector<VxAABB> now = s.boxes;
     const u32 moved = n / 10;
     for (u32 f = 0; f < frameCount(n); ++f) {
         std::vector<Move>& frame = s.frames.emplace_back();
         for (u32 k = 0; k < moved; ++k) {
-            const u32 i = r.below(n);
+            const u32 i = below(r, n);
             VxAABB b = now[i];
-            float d[3] = {r.range(-0.5f, 0.5f), r.range(-0.5f, 0.5f), r.range(-0.5f, 0.5f)};
+            float d[3] = {range(r, -0.5f, 0.5f), range(r, -0.5f, 0.5f), range(r, -0.5f, 0.5f)};
             float* lo[3] = {&b.minpos.x, &b.minpos.y, &b.minpos.z};
             float* hi[3] = {&b.maxpos.x, &b.maxpos.y, &b.maxpos.z};
             for (int a = 0; a < 3; ++a) {
@@ -123,10 +110,10 @@ const Scene& scene(u32 n) {
     }
     for (u32 q = 0; q < kQueries; ++q) {
         s.boxQueries.push_back(
-            makeBox(r.range(0, kWorld - 20), r.range(0, kWorld - 20), r.range(0, kWorld - 20), 20, 20, 20));
-        const VxVector4 from{r.range(0, kWorld), r.range(0, kWorld), r.range(0, kWorld), 0};
+            makeBox(range(r, 0, kWorld - 20), range(r, 0, kWorld - 20), range(r, 0, kWorld - 20), 20, 20, 20));
+        const VxVector4 from{range(r, 0, kWorld), range(r, 0, kWorld), range(r, 0, kWorld), 0};
         // A direction with some x-z extent, so the 2-D projection is a segment too.
-        float dx = r.range(-1, 1), dy = r.range(-1, 1), dz = r.range(-1, 1);
+        float dx = range(r, -1, 1), dy = range(r, -1, 1), dz = range(r, -1, 1);
         if (std::fabs(dx) + std::fabs(dz) < 0.2f) dx = 0.5f;
         const float len = std::sqrt(dx * dx + dy * dy + dz * dz);
         const float scale = 50.0f / len;
@@ -360,31 +347,39 @@ void keep(const std::string& w, const std::string& impl, double secondsPerIterat
     gResults[w][impl].seconds.push_back(secondsPerIteration);
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Runs the benchmark's iterations, timing only `work` (after an untimed
+// `prepare`), and keeps the mean time per iteration for the table.
+template <class Prepare, class Work>
+void timeIterations(benchmark::State& state, const std::string& w, const char* name, u64 itemsPerIteration,
+                    Prepare&& prepare, Work&& work) {
+    double total = 0;
+    for (auto _ : state) {
+        prepare();
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(t);
+        total += t;
+    }
+    keep(w, name, total / static_cast<double>(state.iterations()));
+    state.SetItemsProcessed(state.iterations() * static_cast<s64>(itemsPerIteration));
 }
 
 // ---- Benchmarks ----
 
 template <class Impl>
 void insertBench(benchmark::State& state, u32 n, const char* name, bool reserve = false) {
-    cDynamicBVHCollision::collisionTreeCreateWorkAreas();
     const Scene& s = scene(n);
-    double total = 0;
-    for (auto _ : state) {
-        auto impl = std::make_unique<Impl>();
+    std::unique_ptr<Impl> impl;
+    auto prepare = [&] {
+        impl = std::make_unique<Impl>();
         if constexpr (std::is_same_v<Impl, Ours>) {
             if (reserve && !impl->tree.collisionTreeReserve(2 * n)) state.SkipWithError("no reserve");
         }
-        const auto start = std::chrono::steady_clock::now();
-        impl->insertAll(s.boxes);
-        const double t = secondsSince(start);
-        state.SetIterationTime(t);
-        total += t;
-        gInsertQuality[n][name] = impl->quality();
-    }
-    keep(workload(reserve ? "insert_reserved" : "insert", n), name, total / static_cast<double>(state.iterations()));
-    state.SetItemsProcessed(state.iterations() * n);
+    };
+    timeIterations(state, workload(reserve ? "insert_reserved" : "insert", n), name, n, prepare,
+                   [&] { impl->insertAll(s.boxes); });
+    if (!reserve) gInsertQuality[n][name] = impl->quality();
 }
 
 // The tree's nodes all recycled: released, then inserted again.
@@ -392,17 +387,9 @@ void insertPooledBench(benchmark::State& state, u32 n) {
     const Scene& s = scene(n);
     Ours impl;
     impl.insertAll(s.boxes);
-    double total = 0;
-    for (auto _ : state) {
-        impl.tree.collisionTreeReleaseAll();
-        const auto start = std::chrono::steady_clock::now();
-        impl.insertAll(s.boxes);
-        const double t = secondsSince(start);
-        state.SetIterationTime(t);
-        total += t;
-    }
-    keep(workload("insert_pooled", n), "ours", total / static_cast<double>(state.iterations()));
-    state.SetItemsProcessed(state.iterations() * n);
+    timeIterations(
+        state, workload("insert_pooled", n), "ours", n, [&] { impl.tree.collisionTreeReleaseAll(); },
+        [&] { impl.insertAll(s.boxes); });
 }
 
 template <class Impl, class MoveFn>
@@ -411,58 +398,43 @@ void moveBench(benchmark::State& state, u32 n, const char* what, const char* nam
     Impl impl;
     impl.insertAll(s.boxes);
     size_t frame = 0;
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        for (const Move& m : s.frames[frame]) moveOne(impl, m);
-        const double t = secondsSince(start);
-        state.SetIterationTime(t);
-        total += t;
-        frame = (frame + 1) % s.frames.size();
-    }
-    keep(workload(what, n), name, total / static_cast<double>(state.iterations()));
+    timeIterations(
+        state, workload(what, n), name, n / 10, [] {},
+        [&] {
+            for (const Move& m : s.frames[frame]) moveOne(impl, m);
+            frame = (frame + 1) % s.frames.size();
+        });
     gResults[workload(what, n)][name].after = impl.quality();
-    state.SetItemsProcessed(state.iterations() * (n / 10));
 }
 
 template <class Impl>
 void queryBench(benchmark::State& state, u32 n, bool segments, const char* name) {
-    cDynamicBVHCollision::collisionTreeCreateWorkAreas();
     const Scene& s = scene(n);
     Impl impl;
     impl.insertAll(s.boxes);
     u64 hits = 0;
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        hits = segments ? impl.querySegments(s.segments) : impl.queryBoxes(s.boxQueries);
-        const double t = secondsSince(start);
-        state.SetIterationTime(t);
-        total += t;
-        benchmark::DoNotOptimize(hits);
-    }
     const std::string w = workload(segments ? "query_segment" : "query_box", n);
-    keep(w, name, total / static_cast<double>(state.iterations()));
+    timeIterations(
+        state, w, name, kQueries, [] {},
+        [&] {
+            hits = segments ? impl.querySegments(s.segments) : impl.queryBoxes(s.boxQueries);
+            benchmark::DoNotOptimize(hits);
+        });
     gResults[w][name].hitsPerQuery = static_cast<double>(hits) / kQueries;
     state.counters["hits_per_query"] = static_cast<double>(hits) / kQueries;
-    state.SetItemsProcessed(state.iterations() * kQueries);
 }
 
 template <class Impl>
 void removeBench(benchmark::State& state, u32 n, const char* name) {
     const Scene& s = scene(n);
-    double total = 0;
-    for (auto _ : state) {
-        auto impl = std::make_unique<Impl>();
-        impl->insertAll(s.boxes);
-        const auto start = std::chrono::steady_clock::now();
-        impl->removeAll();
-        const double t = secondsSince(start);
-        state.SetIterationTime(t);
-        total += t;
-    }
-    keep(workload("remove", n), name, total / static_cast<double>(state.iterations()));
-    state.SetItemsProcessed(state.iterations() * n);
+    std::unique_ptr<Impl> impl;
+    timeIterations(
+        state, workload("remove", n), name, n,
+        [&] {
+            impl = std::make_unique<Impl>();
+            impl->insertAll(s.boxes);
+        },
+        [&] { impl->removeAll(); });
 }
 
 void registerAll() {
@@ -560,6 +532,7 @@ void printTable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    cDynamicBVHCollision::collisionTreeCreateWorkAreas();
     registerAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

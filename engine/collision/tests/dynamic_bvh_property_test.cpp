@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/collision/tests/CollisionTestSupport.h"
+#include "engine/core/VxRandom.h"
 #include "engine/math/VxGeometry.h"
 #include "engine/math/VxOverlap.h"
 
@@ -18,38 +19,24 @@ using namespace collision_test;
 
 namespace {
 
-// SplitMix64: the same numbers on every platform.
-class Random {
-public:
-    explicit Random(u64 seed) : mState(seed) {}
-    u64 next() {
-        u64 z = (mState += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    float unit() { return static_cast<float>(next() >> 40) / static_cast<float>(1u << 24); }
-    float range(float lo, float hi) { return lo + (hi - lo) * unit(); }
-    u32 below(u32 n) { return static_cast<u32>(next() % n); }
-
-private:
-    u64 mState;
-};
+// Draws from the engine's own generator, seeded, so every run sees the same numbers.
+float range(VxRandom& r, float lo, float hi) { return lo + (hi - lo) * r.getFloat(); }
+u32 below(VxRandom& r, u32 n) { return r.next() % n; }
 
 constexpr float kWorld = 100.0f;
 
-VxAABB randomBox(Random& r) {
-    const float x = r.range(0, kWorld), y = r.range(0, kWorld), z = r.range(0, kWorld);
-    return box(x, y, z, x + r.range(0.5f, 4), y + r.range(0.5f, 4), z + r.range(0.5f, 4));
+VxAABB randomBox(VxRandom& r) {
+    const float x = range(r, 0, kWorld), y = range(r, 0, kWorld), z = range(r, 0, kWorld);
+    return box(x, y, z, x + range(r, 0.5f, 4), y + range(r, 0.5f, 4), z + range(r, 0.5f, 4));
 }
 
-VxAABB nudged(Random& r, const VxAABB& b, float reach) {
-    const float dx = r.range(-reach, reach), dy = r.range(-reach, reach), dz = r.range(-reach, reach);
+VxAABB nudged(VxRandom& r, const VxAABB& b, float reach) {
+    const float dx = range(r, -reach, reach), dy = range(r, -reach, reach), dz = range(r, -reach, reach);
     return box(b.minpos.x + dx, b.minpos.y + dy, b.minpos.z + dz, b.maxpos.x + dx, b.maxpos.y + dy, b.maxpos.z + dz);
 }
 
-VxVector4 randomPoint(Random& r) {
-    return VxVector4{r.range(-5, kWorld + 5), r.range(-5, kWorld + 5), r.range(-5, kWorld + 5), 0};
+VxVector4 randomPoint(VxRandom& r) {
+    return VxVector4{range(r, -5, kWorld + 5), range(r, -5, kWorld + 5), range(r, -5, kWorld + 5), 0};
 }
 
 // One query shape of each kind the tree answers, with the test a scan of
@@ -63,27 +50,27 @@ struct Shapes {
     VxGeomOBB obb;
     VxGeomRayY rayY;
 
-    void randomise(Random& r) {
+    void randomise(VxRandom& r) {
         segment.mLineSegment = VxLineSegment{randomPoint(r), randomPoint(r)};
         ray.mRay.from = randomPoint(r);
-        ray.mRay.dir = vxNormalize3(VxVector4{r.range(-1, 1), r.range(-1, 1), r.range(-1, 1), 0});
+        ray.mRay.dir = vxNormalize3(VxVector4{range(r, -1, 1), range(r, -1, 1), range(r, -1, 1), 0});
         sphere.mSphere.pos = randomPoint(r);
-        sphere.mSphere.r = r.range(1, 15);
-        capsule.mCapsule = VxCapsule{randomPoint(r), randomPoint(r), r.range(0.5f, 6)};
+        sphere.mSphere.r = range(r, 1, 15);
+        capsule.mCapsule = VxCapsule{randomPoint(r), randomPoint(r), range(r, 0.5f, 6)};
         capsule.mCapsule.p1 =
-            VxVector4{capsule.mCapsule.p0.x + r.range(-20, 20), capsule.mCapsule.p0.y + r.range(-20, 20),
-                      capsule.mCapsule.p0.z + r.range(-20, 20), 0};
+            VxVector4{capsule.mCapsule.p0.x + range(r, -20, 20), capsule.mCapsule.p0.y + range(r, -20, 20),
+                      capsule.mCapsule.p0.z + range(r, -20, 20), 0};
         aabb.mAABB = randomBox(r);
-        aabb.mAABB.maxpos.x += r.range(0, 20);
-        aabb.mAABB.maxpos.z += r.range(0, 20);
+        aabb.mAABB.maxpos.x += range(r, 0, 20);
+        aabb.mAABB.maxpos.z += range(r, 0, 20);
         aabb.mAABB.minpos.w = 5.0f;  // the query must ignore the w words
-        const float a = r.range(0, 6.2831853f);
+        const float a = range(r, 0, 6.2831853f);
         const float c = std::cos(a), s = std::sin(a);
         const VxVector4 centre = randomPoint(r);
         obb.mOBB.coord = VxMatrix{{{c, 0, -s, 0}, {0, 1, 0, 0}, {s, 0, c, 0}, {centre.x, centre.y, centre.z, 1}}};
-        obb.mOBB.extent = VxVector4{r.range(1, 12), r.range(1, 12), r.range(1, 12), 0};
-        rayY.mRayY.from = VxVector4{r.range(0, kWorld), r.range(-10, kWorld + 10), r.range(0, kWorld),
-                                    r.unit() < 0.5f ? -1.0f : 1.0f};
+        obb.mOBB.extent = VxVector4{range(r, 1, 12), range(r, 1, 12), range(r, 1, 12), 0};
+        rayY.mRayY.from = VxVector4{range(r, 0, kWorld), range(r, -10, kWorld + 10), range(r, 0, kWorld),
+                                    r.getFloat() < 0.5f ? -1.0f : 1.0f};
     }
 
     template <class F>
@@ -152,9 +139,9 @@ struct Live {
 
 // Runs `operations` seeded operations; mode 1 is used only when allowed.
 // Returns the number of query comparisons made.
-u32 run(u64 seed, u32 operations, bool withModeOne) {
+u32 run(u32 seed, u32 operations, bool withModeOne) {
     cDynamicBVHCollision::collisionTreeCreateWorkAreas();
-    Random r(seed);
+    VxRandom r(seed);
     cDynamicBVHCollision tree;
     EXPECT_TRUE(tree.collisionTreeReserve(64));
     std::vector<Live> live;
@@ -168,7 +155,7 @@ u32 run(u64 seed, u32 operations, bool withModeOne) {
 
     for (u32 op = 0; op < operations; ++op) {
         const u32 n = static_cast<u32>(live.size());
-        u32 pick = r.below(100);
+        u32 pick = below(r, 100);
         if (n < 64) pick = pick % 40;  // mostly insertions while small
         if (n > 512) pick = 40 + pick % 20;  // removals while large
         if (n == 0) pick = 0;
@@ -182,7 +169,7 @@ u32 run(u64 seed, u32 operations, bool withModeOne) {
             index[nextTag++] = live.size();
             live.push_back({leaf, b});
         } else if (pick < 60) {
-            const size_t i = r.below(n);
+            const size_t i = below(r, n);
             index.erase(reinterpret_cast<uintptr_t>(live[i].leaf->getUserData()));
             tree.collisionTreeRemove(live[i].leaf);  // the leaf is recycled: forget it
             if (i + 1 != live.size()) {
@@ -191,10 +178,10 @@ u32 run(u64 seed, u32 operations, bool withModeOne) {
             }
             live.pop_back();
         } else {
-            Live& entry = live[r.below(n)];
-            u32 mode = r.below(withModeOne ? 3 : 2);
+            Live& entry = live[below(r, n)];
+            u32 mode = below(r, withModeOne ? 3 : 2);
             if (!withModeOne && mode == 1) mode = 2;
-            const VxAABB b = r.below(50) == 0 ? entry.box : nudged(r, entry.box, mode == 2 ? 8.0f : 0.5f);
+            const VxAABB b = below(r, 50) == 0 ? entry.box : nudged(r, entry.box, mode == 2 ? 8.0f : 0.5f);
             if (!tree.collisionTreeMove(b, entry.leaf, mode)) {
                 ADD_FAILURE() << "move refused at operation " << op;
                 return comparisons;
