@@ -58,11 +58,15 @@ cRemoteCall* readRemoteCall(VxStream* stream) {
         delete object;
         return nullptr;
     }
+    // The encoding is the class's: a property list read from the wire does
+    // not get to change it.
+    const u32 attribute = message->mAttribute;
     bool ok = false;
-    if (message->mAttribute & cRemoteCall::ATTR_PROPERTIES)
+    if (attribute & cRemoteCall::ATTR_PROPERTIES)
         ok = message->cRemoteCall::read(bits);
-    else if (!(message->mAttribute & cRemoteCall::ATTR_IMAGE))
+    else if (!(attribute & cRemoteCall::ATTR_IMAGE))
         ok = message->read(bits);
+    message->mAttribute = attribute;
     if (!ok || bits.hasError()) {
         delete message;
         return nullptr;

@@ -290,6 +290,12 @@ TEST(RemoteCallTest, PropertyListFormTravelsAndRawImageFormIsRefused) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->mValue, 0xCAFEF00Du);
 
+    // What the property list carries does not choose the encoding.
+    listed.mAttribute = cRemoteCall::ATTR_PROPERTIES | 0x4;
+    back = roundTrip(listed);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->mAttribute, cRemoteCall::ATTR_PROPERTIES);
+
     rpctest::Imaged imaged;
     imaged.mValue = 7;
     EXPECT_TRUE(wire(imaged).empty());
