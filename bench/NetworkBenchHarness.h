@@ -142,6 +142,20 @@ private:
     std::mt19937 mRng{5};
 };
 
+// One timed run on a pair made from the arguments; skipped when the pair
+// could not be set up.
+template <class Pair, class Run, class... Args>
+void runOnPair(benchmark::State& state, Run run, Args... args) {
+    for (auto _ : state) {
+        Pair p(args...);
+        if (!p.ready) {
+            state.SkipWithError("the pair could not be set up");
+            return;
+        }
+        run(p);
+    }
+}
+
 // `rounds` 64-byte round trips: A sends, B answers once it has the message.
 template <class Pair>
 void runPingPong(benchmark::State& state, Pair& p, u32 rounds) {
@@ -309,27 +323,15 @@ private:
 
 inline void BM_PingPong_Enet(benchmark::State& state) {
     const bool relayed = state.range(0) != 0;
-    for (auto _ : state) {
-        EnetPair p(relayed);
-        if (!p.ready) {
-            state.SkipWithError("enet connect");
-            return;
-        }
-        runPingPong(state, p, relayed ? 40 : 2000);
-    }
+    runOnPair<EnetPair>(
+        state, [&](EnetPair& p) { runPingPong(state, p, relayed ? 40 : 2000); }, relayed);
 }
 
 inline void BM_Stream_Enet(benchmark::State& state) {
     const u32 size = static_cast<u32>(state.range(0));
     const bool relayed = state.range(1) != 0;
-    for (auto _ : state) {
-        EnetPair p(relayed);
-        if (!p.ready) {
-            state.SkipWithError("enet connect");
-            return;
-        }
-        runStream(state, p, size, streamCount(size, true, relayed));
-    }
+    runOnPair<EnetPair>(
+        state, [&](EnetPair& p) { runStream(state, p, size, streamCount(size, true, relayed)); }, relayed);
 }
 
 // The reference runs, direct and through the relay.

@@ -197,28 +197,18 @@ private:
 void BM_PingPong_Ours(benchmark::State& state) {
     const bool raised = state.range(0) != 0;
     const bool relayed = state.range(1) != 0;
-    for (auto _ : state) {
-        OursPair p(raised ? kRaisedBandwidth : Route().mBandwidth, relayed);
-        if (!p.ready) {
-            state.SkipWithError("sockets");
-            return;
-        }
-        runPingPong(state, p, relayed ? 40 : (raised ? 2000 : 100));
-    }
+    runOnPair<OursPair>(
+        state, [&](OursPair& p) { runPingPong(state, p, relayed ? 40 : (raised ? 2000 : 100)); },
+        raised ? kRaisedBandwidth : Route().mBandwidth, relayed);
 }
 
 void BM_Stream_Ours(benchmark::State& state) {
     const u32 size = static_cast<u32>(state.range(0));
     const bool raised = state.range(1) != 0;
     const bool relayed = state.range(2) != 0;
-    for (auto _ : state) {
-        OursPair p(raised ? kRaisedBandwidth : Route().mBandwidth, relayed);
-        if (!p.ready) {
-            state.SkipWithError("sockets");
-            return;
-        }
-        runStream(state, p, size, streamCount(size, raised, relayed));
-    }
+    runOnPair<OursPair>(
+        state, [&](OursPair& p) { runStream(state, p, size, streamCount(size, raised, relayed)); },
+        raised ? kRaisedBandwidth : Route().mBandwidth, relayed);
 }
 
 BENCHMARK(BM_PingPong_Ours)

@@ -225,28 +225,16 @@ private:
 void BM_PingPong_Transport(benchmark::State& state) {
     const bool fast = state.range(0) != 0;
     const bool relayed = state.range(1) != 0;
-    for (auto _ : state) {
-        TransportPair p(fast, relayed);
-        if (!p.ready) {
-            state.SkipWithError("peer channels");
-            return;
-        }
-        runPingPong(state, p, relayed ? 40 : (fast ? 2000 : 100));
-    }
+    runOnPair<TransportPair>(
+        state, [&](TransportPair& p) { runPingPong(state, p, relayed ? 40 : (fast ? 2000 : 100)); }, fast, relayed);
 }
 
 void BM_Stream_Transport(benchmark::State& state) {
     const u32 size = static_cast<u32>(state.range(0));
     const bool fast = state.range(1) != 0;
     const bool relayed = state.range(2) != 0;
-    for (auto _ : state) {
-        TransportPair p(fast, relayed);
-        if (!p.ready) {
-            state.SkipWithError("peer channels");
-            return;
-        }
-        runStream(state, p, size, streamCount(size, fast, relayed));
-    }
+    runOnPair<TransportPair>(
+        state, [&](TransportPair& p) { runStream(state, p, size, streamCount(size, fast, relayed)); }, fast, relayed);
 }
 
 BENCHMARK(BM_PingPong_Transport)

@@ -101,6 +101,24 @@ std::vector<u8> datagram(const std::vector<Record>& records) {
     return std::vector<u8>(w.getData(), w.getData() + n);
 }
 
+// Steps of `step` ms for `ms` ms on route `index`: its statistics step, its
+// peer is heard, it shows the loss and utilisation that `show` (given the
+// time so far) sets, and the bandwidth adapts. True when the bandwidth
+// never changed.
+template <class Show>
+bool adaptFor(Transport& t, Route& r, s32 index, u32 ms, u32 step, Show show) {
+    const u32 before = r.mBandwidth;
+    bool steady = true;
+    for (u32 at = 0; at < ms; at += step) {
+        r.step(step);
+        r.mSinceReceived = 0;
+        show(at);
+        t.adaptBandwidth(index);
+        steady = steady && r.mBandwidth == before;
+    }
+    return steady;
+}
+
 SubRecordHeader header(u32 channel, u32 sequence, u32 source, u32 destination) {
     SubRecordHeader h;
     h.mChannel = static_cast<u8>(channel);
@@ -214,18 +232,13 @@ TEST_F(TransportTest, CongestionCutsTheBandwidthOnceAndHolds) {
     EXPECT_EQ(r.mBandwidth, 64000u);  // x 8/10 twice
     EXPECT_EQ(r.mDecreaseStage, 2u);
     // For 8000 ms neither lower nor higher, whatever the route shows.
-    for (u32 ms = 0; ms < 7990; ms += 10) {
-        r.step(10);
-        r.mSinceReceived = 0;
-        r.mSendLoss = ms < 4000 ? 0.5f : 0.0f;
+    EXPECT_TRUE(adaptFor(t, r, 0, 7990, 10, [&](u32 at) {
+        r.mSendLoss = at < 4000 ? 0.5f : 0.0f;
         r.mUtilisation = 1.0f;
-        t.adaptBandwidth(0);
-        ASSERT_EQ(r.mBandwidth, 64000u) << ms;
-    }
+    }));
+    EXPECT_EQ(r.mBandwidth, 64000u);
     // A lighter congestion later cuts once (20 %).
-    r.step(20);
-    r.mSendLoss = 0.1f;
-    t.adaptBandwidth(0);
+    adaptFor(t, r, 0, 20, 20, [&](u32) { r.mSendLoss = 0.1f; });
     EXPECT_EQ(r.mBandwidth, 51200u);
 
     // Never below the minimum.
@@ -256,17 +269,9 @@ TEST_F(TransportTest, BusyRouteGrowsByAnEighthThenHolds) {
     r.mUtilisation = 0.6f;
     t.adaptBandwidth(0);
     EXPECT_EQ(r.mBandwidth, 72000u);
-    for (u32 ms = 0; ms < 3990; ms += 10) {
-        r.step(10);
-        r.mSinceReceived = 0;
-        r.mUtilisation = 0.6f;
-        t.adaptBandwidth(0);
-        ASSERT_EQ(r.mBandwidth, 72000u) << ms;
-    }
-    r.step(20);
-    r.mSinceReceived = 0;
-    r.mUtilisation = 0.6f;
-    t.adaptBandwidth(0);
+    auto busy = [&](u32) { r.mUtilisation = 0.6f; };
+    EXPECT_TRUE(adaptFor(t, r, 0, 3990, 10, busy));
+    adaptFor(t, r, 0, 20, 20, busy);
     EXPECT_EQ(r.mBandwidth, 81000u);
 
     // An idle link (at or above the target) or a silent peer does not grow.
