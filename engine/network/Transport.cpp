@@ -402,7 +402,7 @@ void Transport::receivePacket(const void* data, u32 length, s32 peerId) {
         // A sub-record that runs past the datagram, carries nothing or
         // names a member index past 15 ends the datagram.
         if (parts == 0 || parts > reader.remaining()) break;
-        bool pathValid = h.mHops <= h.mPathLength || h.mHops == 0;
+        bool pathValid = true;
         for (u32 k = 0; k < h.mPathLength; ++k) pathValid = pathValid && h.mPath[k] <= kMaxMember;
         if (!pathValid) break;
         const u8* part = buffer + at;
