@@ -7,8 +7,9 @@
 //
 // The transport is run at its defaults (one datagram per route and step,
 // sub-records to a peer at least 32 ms apart, the route's bandwidth starting
-// at 64 KB/s and adapting) and in fast mode with mBandwidthMax raised to
-// 64 MB/s (up to 16 datagrams per route and step, no minimum interval).
+// at 65,536 units, 8 KB/s, and adapting) and in fast mode with mBandwidthMax
+// raised to 64 MB/s (up to 16 datagrams per route and step, no minimum
+// interval, the route at the maximum bandwidth).
 // Both pairs spin: the sessions are stepped as often as the loop turns, the
 // network clock read each turn. Wire bytes are the datagrams the peer
 // channels sent.
