@@ -28,6 +28,15 @@ function(qel_warnings target)
 endfunction()
 
 # One GoogleTest executable per folder: <name>_tests from <dir>/tests/*.cpp.
+# Its tests are registered one by one as "<name>.<Suite>.<Test>", each with a
+# time-out. <dir>/tests/labels.cmake, where present, labels the tests that
+# need more than the process itself:
+#   qel_label(<label> <regex> ...)   # labels the tests whose Suite.Test matches
+# with the labels process (starts other processes), netns (network
+# namespaces), pty (pseudo-terminals), display (an X server under Xvfb) and
+# net (real sockets), so that `ctest -L`/`-LE` selects them.
+set(QEL_TEST_TIMEOUT 300 CACHE STRING "Time-out of one test, in seconds")
+include(GoogleTest)
 function(qel_add_tests name dir)
   file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
   if(NOT _srcs)
@@ -38,8 +47,41 @@ function(qel_add_tests name dir)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name}_tests PRIVATE QEL_TEST_DATA_DIR="${dir}/tests/data")
-  add_test(NAME ${name}_tests COMMAND ${name}_tests --gtest_brief=1
-           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  gtest_discover_tests(${name}_tests
+    TEST_PREFIX "${name}."
+    TEST_LIST ${name}_tests_LIST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES TIMEOUT ${QEL_TEST_TIMEOUT}
+    DISCOVERY_TIMEOUT 60)
+  # Labels go on once the discovered tests exist (the include files run in
+  # the order they were added).
+  set(_labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_labels.cmake)
+  set(_script "set(_qel_tests \${${name}_tests_LIST})\n")
+  if(EXISTS ${dir}/tests/labels.cmake)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${dir}/tests/labels.cmake)
+    file(READ ${dir}/tests/labels.cmake _table)
+    string(APPEND _script "${_table}\n")
+  endif()
+  file(WRITE ${_labels_file} "# Generated from ${dir}/tests/labels.cmake\n"
+    "function(qel_label label)\n"
+    "  string(LENGTH \"${name}.\" _qel_n)\n"
+    "  foreach(_qel_t IN LISTS _qel_tests)\n"
+    "    string(SUBSTRING \"\${_qel_t}\" \${_qel_n} -1 _qel_short)\n"
+    "    foreach(_qel_rx IN LISTS ARGN)\n"
+    "      if(_qel_short MATCHES \"^(\${_qel_rx})\$\")\n"
+    "        set(\"_qel_labels_\${_qel_t}\" \${_qel_labels_\${_qel_t}} \${label} PARENT_SCOPE)\n"
+    "      endif()\n"
+    "    endforeach()\n"
+    "  endforeach()\n"
+    "endfunction()\n"
+    "${_script}"
+    "foreach(_qel_t IN LISTS _qel_tests)\n"
+    "  if(DEFINED \"_qel_labels_\${_qel_t}\")\n"
+    "    list(REMOVE_DUPLICATES \"_qel_labels_\${_qel_t}\")\n"
+    "    set_tests_properties(\"\${_qel_t}\" PROPERTIES LABELS \"\${_qel_labels_\${_qel_t}}\")\n"
+    "  endif()\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_labels_file})
 endfunction()
 
 # Sources of one folder, tests excluded.

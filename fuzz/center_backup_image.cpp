@@ -3,14 +3,17 @@
 // read through a device, one save after it and a restart on what was saved.
 //
 // Checked on every input:
-//  - chooseBank picks the newest bank of a known layout whose CRC holds
-//    (ties to the lower bank), as an independent check over zlib's CRC says;
+//  - chooseBank picks the newest bank of a known layout whose CRC holds and
+//    whose stamp is above 0 (ties to the lower bank), as an independent
+//    check over zlib's CRC says;
 //  - initialize on a device holding the image restores exactly that bank:
-//    its layout, and its data in the current bank;
+//    its layout and its data;
 //  - a save after start-up goes to the bank after the restored one (bank 0
-//    when none was restored), leaves the restored bank as it was, and a
-//    restart on the memory then chooses the saved bank and reads back its
-//    data.
+//    when none was restored), leaves the restored bank as it was, writes
+//    only the header, the CRC and the data (the reserved bytes and, in a
+//    bank of the same layout, the data bytes the save left alone keep what
+//    the bank held), and a restart on the memory then chooses the saved
+//    bank and reads back its data.
 // The wall clock of the save is the 64-bit number in the reserved bytes past
 // the CRC of banks 0 (low half) and 1 (high half), which no CRC covers, so
 // the clock can stand before, at or after the stamps in the image.
@@ -66,7 +69,7 @@ s32 referenceChoice(const u8* image) {
         if (version != kLayoutNew && version != kLayoutOld) continue;
         if (referenceBankCrc(bank, version) != loadU32(bank + sBackup::kCrcOffset)) continue;
         const s64 stamp = loadS64(bank + sBackup::kStampOffset);
-        if (stamp > sBackup::kMaxStamp) continue;
+        if (stamp <= 0 || stamp > sBackup::kMaxStamp) continue;
         const u8 counter = bank[sBackup::kCounterOffset];
         if (best < 0 || stamp > bestStamp || (stamp == bestStamp && counter > bestCounter)) {
             best = s32(b);
@@ -111,7 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (expected >= 0) {
         const u8* chosen = image.data() + u32(expected) * sBackup::kBankSize;
         check(backup->getLoadedVersion() == loadU32(chosen));
-        check(memcmp(backup->getData(), chosen + sBackup::kDataOffset, sBackup::kDataSize) == 0);
+        check(memcmp(backup->getLoadedData(), chosen + sBackup::kDataOffset, sBackup::kDataSize) == 0);
+    } else {
+        check(backup->getLoadedData() == nullptr);
     }
     const s32 target = expected >= 0 ? (expected + 1) % s32(sBackup::kBankCount) : 0;
     check(backup->getCurrentBank() == target);
@@ -119,6 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One save: the restored layout kept (or the new one on a fresh memory),
     // a data byte changed so the bank differs from the restored one.
     const u32 version = expected >= 0 ? backup->getLoadedVersion() : kLayoutNew;
+    const u8* targetBefore = image.data() + u32(target) * sBackup::kBankSize;
+    const bool sameLayout = loadU32(targetBefore) == version;
     backup->setVersion(version);
     backup->getData()[0] ^= 0xA5;
     std::vector<u8> saved(backup->getData(), backup->getData() + sBackup::kDataSize);
@@ -134,12 +141,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(memcmp(after.data() + b * sBackup::kBankSize, image.data() + b * sBackup::kBankSize,
                      sBackup::kBankSize) == 0);
     }
+    const u8* targetAfter = after.data() + u32(target) * sBackup::kBankSize;
+    check(memcmp(targetAfter + 5, targetBefore + 5, 3) == 0);
+    check(memcmp(targetAfter + kReservedOffset, targetBefore + kReservedOffset, 4) == 0);
+    check(memcmp(targetAfter + sBackup::kDataOffset, saved.data(), saved.size()) == 0);
+    check(saved[0] == u8((sameLayout ? targetBefore[sBackup::kDataOffset] : 0) ^ 0xA5));
+    for (u32 i = 1; i < sBackup::kDataSize; ++i)
+        check(saved[i] == (sameLayout ? targetBefore[sBackup::kDataOffset + i] : 0));
 
     // The restart finds the save.
     check(referenceChoice(after.data()) == target);
     auto restarted = startOn(medium);
     check(restarted->chooseBank(after.data()) == target);
     check(restarted->isLoaded() && restarted->getLoadedVersion() == version);
-    check(memcmp(restarted->getData(), saved.data(), saved.size()) == 0);
+    check(memcmp(restarted->getLoadedData(), saved.data(), saved.size()) == 0);
     return 0;
 }

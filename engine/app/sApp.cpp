@@ -472,11 +472,16 @@ int64_t sApp::handleEvent(const Event& event) {
         case EventType::Close:
             if (!isMain) return windows.defaultProcedure(event);
             // Only a main system that is whole is asked; once the loop has
-            // ended it may be going away.
+            // ended it may be going away. A close during start-up is kept
+            // until the main system exists.
             if (!mQuit.load(std::memory_order_acquire)) {
-                if (sMain* main = mpMainSystem.load(std::memory_order_acquire)) {
-                    if (main->canClose()) main->requestExit();
+                sMain* main;
+                {
+                    std::lock_guard<std::mutex> lock(mMainSystemLock);
+                    main = mpMainSystem.load(std::memory_order_acquire);
+                    if (!main) mCloseKept = true;
                 }
+                if (main && main->canClose()) main->requestExit();
             }
             return 0;
         case EventType::ActivateApp:
@@ -718,7 +723,20 @@ void sApp::frameThread() {
     // Every key is in the settings file from the first start on.
     loadOptions(0xFFFF);
     saveOptions();
-    mpMainSystem.store(object->as<sMain>(), std::memory_order_release);
+    bool closeKept;
+    {
+        std::lock_guard<std::mutex> lock(mMainSystemLock);
+        mpMainSystem.store(object->as<sMain>(), std::memory_order_release);
+        closeKept = mCloseKept;
+        mCloseKept = false;
+    }
+    if (closeKept) {
+        // The operator closed the window while the program was starting.
+        Event close;
+        close.type = EventType::Close;
+        close.window = mMainWindow;
+        mpWindows->post(close);
+    }
 
     while (!mQuit.load(std::memory_order_acquire)) {
         if (!mBackgroundMove && !isActive()) {

@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "engine/core/VxProperty.h"
 #include "engine/core/cSystem.h"
@@ -265,6 +266,10 @@ private:
     // The main system once its construction has finished (frame thread),
     // until the frame loop has ended.
     std::atomic<sMain*> mpMainSystem{nullptr};
+    // A Close of the main window that came before the main system was whole:
+    // kept, and posted again as soon as the main system is published.
+    std::mutex mMainSystemLock;  // publishing the main system and keeping a close
+    bool mCloseKept = false;
     std::unique_ptr<platform::Thread> mpFrameThread;
     std::atomic<bool> mQuit{false};
     bool mShutDown = false;

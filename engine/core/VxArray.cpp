@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/VxAllocator.h"
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxPropertyList.h"
 
@@ -12,6 +13,14 @@ namespace {
 void* allocSlots(u32 count) {
     return vxCategoryAlloc(VxArray::DTI.getCategory(), static_cast<size_t>(count) * sizeof(VxObject*), 16,
                            VxArray::DTI.mId, "VxArray");
+}
+
+// The same, null when the memory cannot be had.
+void* tryAllocSlots(u32 count) {
+    VxAllocator* allocator = getCategoryAllocator(VxArray::DTI.getCategory());
+    const u64 size = static_cast<u64>(count) * sizeof(VxObject*);
+    if (!allocator || size > 0xFFFFFFFFu) return nullptr;
+    return allocator->alloc(static_cast<u32>(size), 16, VxArray::DTI.mId);
 }
 }  // namespace
 
@@ -43,7 +52,10 @@ void VxArray::reserve(u32 capacity) {
         freeBuffer();
         return;
     }
-    VxObject** slots = static_cast<VxObject**>(allocSlots(capacity));
+    adoptSlots(static_cast<VxObject**>(allocSlots(capacity)), capacity);
+}
+
+void VxArray::adoptSlots(VxObject** slots, u32 capacity) {
     for (u32 i = 0; i < capacity; ++i) slots[i] = nullptr;
     if (mLength) std::memcpy(slots, mpArray, mLength * sizeof(VxObject*));
     if (mpArray) vxCategoryFree(VxArray::DTI.getCategory(), mpArray);
@@ -112,9 +124,15 @@ void VxArray::setElement(VxObject* object, u32 index) {
     if (index < mLength) mpArray[index] = object;
 }
 
-void VxArray::resizeElements(u32 length) {
+bool VxArray::resizeElements(u32 length) {
     if (mAutoDelete) deleteAll(true);
+    if (length > mCapacity) {
+        auto* slots = static_cast<VxObject**>(tryAllocSlots(length));
+        if (!slots) return false;
+        adoptSlots(slots, length);
+    }
     resize(length);
+    return true;
 }
 
 void VxArray::registerProperties(VxPropertyList* list) {

@@ -57,9 +57,14 @@ private:
     void freeBuffer();
     // The mpArray property: stores an element at an index below the length
     // (other indexes are ignored); a new element count first deletes the
-    // elements an owning array holds.
+    // elements an owning array holds. Such a count comes from outside (an
+    // object file): when its slots cannot be had, the resize answers false
+    // and changes nothing more, where reserve would end the program.
     void setElement(VxObject* object, u32 index);
-    void resizeElements(u32 length);
+    bool resizeElements(u32 length);
+    // Takes a buffer of the given capacity (at least the length) in place of
+    // the current one.
+    void adoptSlots(VxObject** slots, u32 capacity);
 };
 
 // The same array, allocated itself through the allocator of its own class's

@@ -3,7 +3,7 @@
 // the program entry fills one and has the class records take their
 // categories from it.
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 class VxCategoryPrefixTable {
 public:

@@ -14,7 +14,7 @@
 // settings file (section "Cipher", keys "PassPhrase", "NumberA", "NumberB",
 // "NumberC"); the built-in defaults stand in for missing or empty values.
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 // An unsigned 512-bit number: 16 words, the most significant first.
 class VxBigNumber {

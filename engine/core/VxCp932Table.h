@@ -5,7 +5,7 @@
 // the row of their lead byte in kCp932LeadRows and the column of their trail
 // byte (0x40-0x7E give columns 0-62, 0x80-0xFC columns 63-187).
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 inline constexpr u32 kCp932LeadCount = 45;
 inline constexpr u32 kCp932TrailCount = 188;

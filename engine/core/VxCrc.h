@@ -3,7 +3,7 @@
 // and shared-memory record names. Both return the register after the last
 // byte, without a final inversion; callers choose the starting register.
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 // CRC-32, reflected polynomial 0xEDB88320, over a NUL-terminated text.
 u32 crc32(const char* text, u32 crc);

@@ -14,7 +14,7 @@
 #include <type_traits>
 
 #include "engine/core/VxCrc.h"
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 class VxObject;
 class VxAllocator;

@@ -2,7 +2,7 @@
 // Calendar time: a signed count of seconds since 1970-01-01 00:00 UTC, with
 // its local-time fields in the zone the environment gives (TZ).
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 class VxString;
 

@@ -2,7 +2,7 @@
 // Fatal failures: the message goes to the installed callback, then the
 // process ends with exit code 1 through the normal exit path.
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 class VxErrorHandler {
 public:

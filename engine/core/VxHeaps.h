@@ -1,7 +1,7 @@
 #pragma once
 // The engine's nine named heaps and the memory categories that share them.
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 struct VxHeapSettings {
     u32 mCategory;  // the category the heap is created for

@@ -3,7 +3,7 @@
 // allocators, the category names, the table of live allocators, and the
 // system-memory helper that allocators obtain their memory from.
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 class VxAllocator;
 

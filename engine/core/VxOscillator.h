@@ -5,7 +5,7 @@
 // only inside the running program, is set again from the kind whenever a
 // value is taken from a file (bindStep, readBytes).
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 struct VxOscillator {
     enum Kind : s32 { KIND_RAMP = 0, KIND_SQUARE = 1, KIND_TRIANGLE = 2, KIND_SINE = 3, KIND_RANDOM = 4 };

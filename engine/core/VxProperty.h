@@ -37,7 +37,7 @@
 #include <type_traits>
 
 #include "engine/core/VxPropertyType.h"
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 class VxObject;
 class VxDTI;
@@ -53,7 +53,9 @@ public:
     using GetFn = const void* (*)(VxObject* owner, void* scratch, u32 index);
     using SetFn = void (*)(VxObject* owner, const void* value, u32 index);
     using CountFn = u32 (*)(VxObject* owner);
-    using ResizeFn = void (*)(VxObject* owner, u32 count);
+    // False when the owner cannot take the new count (its storage cannot
+    // be had); the owner is then left as it was, or empty.
+    using ResizeFn = bool (*)(VxObject* owner, u32 count);
     using EventFn = void (*)(VxObject* owner);
     using Event32Fn = void (*)(VxObject* owner, u32 argument);
 
@@ -96,6 +98,8 @@ public:
     bool isAccessor() const { return hasAttr(ATTR_ACCESSOR); }
     bool isIndexed() const { return hasAttr(ATTR_INDEXED); }
     bool isCustom() const { return getType() >= VX_TYPE_CUSTOM; }
+    // An accessor array whose owner takes new element counts.
+    bool isResizable() const { return isAccessor() && isIndexed() && mpResize != nullptr; }
     const char* getName() const { return mName; }
     VxObject* getOwner() const { return mpOwner; }
     u32 getIndex() const { return mIndex; }
@@ -347,8 +351,9 @@ public:
     // Element count: member: the count field; accessor: the count function's
     // result (0 without one).
     u32 getCount() const;
-    // accessor: the resize function; commands: the count field takes n;
-    // other members: n is stored only when it does not exceed the count.
+    // accessor: the resize function (false without one, or when the owner
+    // cannot take the count); commands: the count field takes n; other
+    // members: n is stored only when it does not exceed the count.
     bool setCount(u32 count);
     // event: function(owner); event32: function(owner, argument); false for
     // any other record.

@@ -516,9 +516,7 @@ bool VxProperty::setCount(u32 count) {
         return true;
     }
     if (isAccessor()) {
-        if (!mpResize) return false;
-        mpResize(mpOwner, count);
-        return true;
+        return mpResize && mpResize(mpOwner, count);
     }
     // A member array can shrink, not grow.
     if (count > mCount) return false;

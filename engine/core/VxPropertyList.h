@@ -33,7 +33,7 @@
 //   setter:  void set(V)  void set(const V&)  void set(const V*)
 //            void set(const char*)          string, cstring
 //            void set(T*)                   class, classref: an object not of kind T is refused
-//   count:   u32 count()        resize: void resize(u32)
+//   count:   u32 count()        resize: void resize(u32), or bool resize(u32) when it can fail
 // V must be a plain type of the code's stride (vxPropertyStride): bool for
 // bool, u64 for u64, VxVector4 for vector3, VxMatrix for matrix44, ...
 
@@ -398,9 +398,16 @@ private:
             return nullptr;
         } else {
             using T = Pmf<decltype(Resize)>;
-            static_assert(T::kArity == 1, "a resize function is void resize(u32)");
-            return [](VxObject* o, u32 n) {
-                (static_cast<typename T::Class*>(o)->*Resize)(static_cast<typename T::template Arg<0>>(n));
+            static_assert(T::kArity == 1, "a resize function is void or bool resize(u32)");
+            return [](VxObject* o, u32 n) -> bool {
+                auto* owner = static_cast<typename T::Class*>(o);
+                const auto count = static_cast<typename T::template Arg<0>>(n);
+                if constexpr (std::is_same_v<typename T::Ret, bool>) {
+                    return (owner->*Resize)(count);
+                } else {
+                    (owner->*Resize)(count);
+                    return true;
+                }
             };
         }
     }

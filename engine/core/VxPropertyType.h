@@ -4,7 +4,7 @@
 // strides that member properties use, and the table of the 16 custom types
 // (codes 128 to 143).
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 class VxProperty;
 

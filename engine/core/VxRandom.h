@@ -2,7 +2,7 @@
 // The engine's random generator: an xorshift generator of four 32-bit words.
 // Generators are not locked; each is used by one thread at a time.
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 struct VxVector4;
 

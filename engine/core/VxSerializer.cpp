@@ -10,6 +10,7 @@
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxProperty.h"
+#include "engine/core/VxPropertyList.h"
 #include "engine/core/VxSerializerDetail.h"
 
 namespace {
@@ -118,6 +119,74 @@ bool ObjectIndex::insert(const void* key, u32 index) {
 void ObjectIndex::clear() {
     if (mpSlots) std::memset(static_cast<void*>(mpSlots), 0, static_cast<size_t>(mSlotCount) * sizeof(Slot));
     mUsed = 0;
+}
+
+// ---- LoadLedger ----
+
+namespace {
+
+bool holdsLinks(u32 type) {
+    return type == VX_TYPE_CLASS || type == VX_TYPE_CLASSREF || type == VX_TYPE_PROPERTY ||
+        type == VX_TYPE_PROPERTYLIST;
+}
+
+// Clears every property of the object that holds one of the objects, or a
+// reference into one.
+void clearLinks(VxObject* object, const ObjectIndex& objects) {
+    VxPropertyList list;
+    object->registerProperties(&list);
+    for (VxProperty* record = list.getHead(); record; record = record->getNext()) {
+        const u32 type = record->getType();
+        if (!holdsLinks(type)) continue;
+        VxProperty p = *record;
+        const u32 count = p.isIndexed() ? p.getCount() : 1;
+        for (u32 k = 0; k < count; ++k) {
+            p.setIndex(k);
+            if (type == VX_TYPE_CLASS || type == VX_TYPE_CLASSREF) {
+                if (objects.find(p.getObject()) != ObjectIndex::kNone) p.setObject(nullptr);
+                continue;
+            }
+            VxProperty ref;
+            if (p.getProperty(ref) && objects.find(ref.getOwner()) != ObjectIndex::kNone) p.setProperty(VxProperty{});
+        }
+    }
+}
+
+}  // namespace
+
+void LoadLedger::made(VxObject* object) {
+    // What cannot be noted is never deleted.
+    if (object && !mCreated.push(object)) attach(object);
+}
+
+void LoadLedger::filling(VxObject* object) {
+    if (!object || mFilledIndex.find(object) != ObjectIndex::kNone) return;
+    if (!mFilledIndex.insert(object, 1) || !mFilled.push(object)) mUntracked = true;
+}
+
+void LoadLedger::finish(VxObject* root) {
+    for (u32 i = 0; i < mCreated.size(); ++i) {
+        VxObject* o = mCreated[i];
+        if (o != root && mAttached.find(o) == ObjectIndex::kNone) delete o;
+    }
+}
+
+void LoadLedger::undo() {
+    ObjectIndex made;
+    for (u32 i = 0; i < mCreated.size() && !mUntracked; ++i) {
+        if (!made.insert(mCreated[i], 1)) mUntracked = true;
+    }
+    if (!mUntracked) {
+        for (u32 i = 0; i < mFilled.size(); ++i) clearLinks(mFilled[i], made);
+    }
+    for (u32 i = mCreated.size(); i-- > 0;) {
+        VxObject* o = mCreated[i];
+        // Without every link cleared, an object some property took may
+        // still be reached from elsewhere.
+        if (mUntracked && mAttached.find(o) != ObjectIndex::kNone) continue;
+        delete o;
+    }
+    mCreated.clear();
 }
 
 // ---- CLocaleScope ----

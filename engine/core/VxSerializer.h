@@ -51,7 +51,7 @@
 // attributes, numbers printed in the C locale. Text is kept in Shift-JIS in
 // the engine and written as UTF-8 unless the raw-text flag is set.
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 class VxDTI;
 class VxObject;

@@ -555,7 +555,11 @@ public:
     // Reads (and applies) one record that checkRecord accepted.
     VxObject* readRecord(Cursor& c, VxObject* target, u32 depth);
     bool begin();
-    void finish(VxObject* root);
+    void finish(VxObject* root) { mLedger.finish(root); }
+    // A read that had to stop part way (storage for an element count could
+    // not be had): everything it made is taken back.
+    bool failed() const { return mLedger.failed(); }
+    void undo() { mLedger.undo(); }
 
 private:
     bool checkValues(Cursor& c, u32 typeWord, u32 depth);
@@ -563,14 +567,10 @@ private:
     void applyFixed(VxProperty& p, const u8* bytes);
     void applyPropertyRef(VxProperty& p, u32 word, u8 type, const char* name);
     VxProperty* resolve(const ClassDef& def, u32 k, const VxPropertyList& list, const Array<VxProperty*>& records);
-    void attach(VxObject* object) {
-        if (object) mAttached.insert(object, 1);
-    }
 
     u8* mpBodySeen = nullptr;  // while checking: objects whose body has been met
     Array<VxObject*> mTable;
-    Array<VxObject*> mCreated;
-    ObjectIndex mAttached;
+    LoadLedger mLedger;
     Array<VxProperty*> mRecords[VxSerializer::kMaxBodyDepth + 1];
 };
 
@@ -678,14 +678,6 @@ bool BinaryReader::checkRoot(Cursor& c) {
 
 bool BinaryReader::begin() { return mTable.append(mObjectCount ? mObjectCount : 1) != nullptr; }
 
-// Objects that the read made but that no property took are deleted.
-void BinaryReader::finish(VxObject* root) {
-    for (u32 i = 0; i < mCreated.size(); ++i) {
-        VxObject* o = mCreated[i];
-        if (o != root && mAttached.find(o) == ObjectIndex::kNone) delete o;
-    }
-}
-
 VxProperty* BinaryReader::resolve(const ClassDef& def, u32 k, const VxPropertyList& list,
                                   const Array<VxProperty*>& records) {
     Descriptor& d = mDescriptors[def.mFirst + k];
@@ -731,7 +723,7 @@ VxObject* BinaryReader::readRecord(Cursor& c, VxObject* target, u32 depth) {
         object = mTable[index];
     if (!object) {
         object = def.mpDTI->newInstance();
-        if (object && !mCreated.push(object)) attach(object);  // never delete what cannot be tracked
+        mLedger.made(object);
     }
     if (object && !object->isKindOf(def.mpDTI)) object = nullptr;
     if (object) mTable[index] = object;
@@ -746,12 +738,13 @@ VxObject* BinaryReader::readRecord(Cursor& c, VxObject* target, u32 depth) {
         return nullptr;
     }
 
+    mLedger.filling(object);
     VxPropertyList list;
     object->registerProperties(&list);
     Array<VxProperty*>& records = mRecords[depth];
     collectRecords(list, records);
     Cursor inner{bodyStart, bodyEnd};
-    for (u32 k = 0; k < def.mCount; ++k) {
+    for (u32 k = 0; k < def.mCount && !mLedger.failed(); ++k) {
         VxProperty* record = resolve(def, k, list, records);
         readValues(inner, mDescriptors[def.mFirst + k], record, depth);
     }
@@ -771,7 +764,12 @@ void BinaryReader::readValues(Cursor& c, const Descriptor& d, VxProperty* record
     VxProperty p = *record;
     const bool indexed = p.isIndexed();
     const bool accessor = p.isAccessor();
-    if (indexed && accessor) p.setCount(count);
+    // The count is backed by the data (the check saw every element), but
+    // the owner's storage for it may still not be had: the read stops.
+    if (indexed && accessor && !p.setCount(count) && p.isResizable()) {
+        mLedger.fail();
+        return;
+    }
     // Elements past what the property holds are read and dropped.
     const u32 limit = !indexed ? 1 : (accessor ? p.getCount() : p.mCount);
     const Form form = formOf(type);
@@ -815,10 +813,12 @@ void BinaryReader::readValues(Cursor& c, const Descriptor& d, VxProperty* record
                         break;
                     }
                     readRecord(c, embedded, depth + 1);
+                    if (mLedger.failed()) return;
                     break;
                 }
                 VxObject* result = readRecord(c, p.getObject(), depth + 1);
-                if (p.setObject(result)) attach(result);
+                if (mLedger.failed()) return;
+                if (p.setObject(result)) mLedger.attach(result);
                 break;
             }
             case Form::String: {
@@ -899,7 +899,7 @@ void BinaryReader::applyPropertyRef(VxProperty& p, u32 word, u8 type, const char
     VxPropertyList list;
     owner->registerProperties(&list);
     const VxProperty* found = list.find(type, name);
-    if (found && p.setProperty(*found)) attach(owner);
+    if (found && p.setProperty(*found)) mLedger.attach(owner);
 }
 
 // Reads exactly `size` bytes from the reader into the array; false when
@@ -986,6 +986,10 @@ VxObject* VxSerializer::readBinary(VxStreamReader* reader, u16 formatId, VxObjec
     if (!r.checkRoot(check) || !r.begin()) return nullptr;
     Cursor c{record.data(), record.data() + record.size()};
     VxObject* root = r.readRecord(c, object, 0);
+    if (r.failed()) {
+        r.undo();
+        return nullptr;
+    }
     r.finish(root);
     return root;
 }

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 class VxObject;
 class VxProperty;
@@ -114,6 +114,44 @@ private:
     Slot* mpSlots = nullptr;
     u32 mSlotCount = 0;
     u32 mUsed = 0;
+};
+
+// The objects one load makes and the objects whose values it sets. A load
+// that ends keeps what its properties took; a load that has to stop part
+// way (an element count whose storage cannot be had) takes everything
+// back: every property of a filled object that holds a made object, or a
+// reference into one, is cleared, then every made object is deleted.
+// Values the load gave to objects it did not make stay as they are.
+class LoadLedger {
+public:
+    LoadLedger() = default;
+    LoadLedger(const LoadLedger&) = delete;
+    LoadLedger& operator=(const LoadLedger&) = delete;
+
+    // A new object of the load.
+    void made(VxObject* object);
+    // A property took the object.
+    void attach(VxObject* object) {
+        if (object) mAttached.insert(object, 1);
+    }
+    // The load is about to set values of the object.
+    void filling(VxObject* object);
+    // The load ended: the objects it made that no property took are
+    // deleted, the root excepted.
+    void finish(VxObject* root);
+    // The load stopped part way: see above.
+    void undo();
+
+    void fail() { mFailed = true; }
+    bool failed() const { return mFailed; }
+
+private:
+    Array<VxObject*> mCreated;
+    ObjectIndex mAttached;
+    Array<VxObject*> mFilled;
+    ObjectIndex mFilledIndex;
+    bool mUntracked = false;  // a filled object could not be noted: undo deletes only what nothing took
+    bool mFailed = false;
 };
 
 // True for the type codes that have a value form in the object files

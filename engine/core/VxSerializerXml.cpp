@@ -619,7 +619,9 @@ public:
     bool init(u32 capacity) { return capacity == 0 || mTable.append(capacity) != nullptr; }
     void startElement(const char* name, const VxXmlAttribute* attributes, int count) override;
     void endElement(const char* name) override;
-    // The root, and the objects made but taken by no property deleted.
+    // The root, and the objects made but taken by no property deleted; null
+    // when the read had to stop part way (storage for an element count
+    // could not be had), with everything it made taken back.
     VxObject* finish();
 
 private:
@@ -644,9 +646,6 @@ private:
     void store(s32 id, VxObject* object) {
         if (id >= 0 && static_cast<u32>(id) < mTable.size() && object) mTable[static_cast<u32>(id)] = object;
     }
-    void attach(VxObject* object) {
-        if (object) mAttached.insert(object, 1);
-    }
 
     VxObject* mpRoot;
     bool mGivenRoot;
@@ -655,8 +654,7 @@ private:
     u32 mArrayOrdinal = 0;
     s32 mLevel = -1;
     Array<VxObject*> mTable;
-    Array<VxObject*> mCreated;
-    ObjectIndex mAttached;
+    LoadLedger mLedger;
     ClassCache mClasses;
     Level mLevels[VxSerializer::kMaxXmlLevels];
     Level mSpare;
@@ -682,7 +680,10 @@ VxXmlObjectReader::Level* VxXmlObjectReader::open(bool valid) {
 
 VxXmlObjectReader::Level* VxXmlObjectReader::openFor(VxObject* object) {
     Level* l = open(object != nullptr);
-    if (object) object->registerProperties(&l->mList);
+    if (object) {
+        mLedger.filling(object);
+        object->registerProperties(&l->mList);
+    }
     return l;
 }
 
@@ -696,7 +697,7 @@ VxObject* VxXmlObjectReader::objectFor(const char* type, s32 id) {
     if (!dti || dti->isAbstract()) return nullptr;
     VxObject* object = dti->newInstance();
     if (!object) return nullptr;
-    if (!mCreated.push(object)) attach(object);  // never delete what cannot be tracked
+    mLedger.made(object);
     store(id, object);
     return object;
 }
@@ -726,6 +727,7 @@ bool VxXmlObjectReader::ignored(const VxProperty& p) const {
 }
 
 void VxXmlObjectReader::startElement(const char* name, const VxXmlAttribute* attributes, int count) {
+    if (mLedger.failed()) return;
     const Attributes a(attributes, count);
     const bool level = isLevelElement(name);
     const bool isArray = std::strcmp(name, "array") == 0;
@@ -780,7 +782,12 @@ void VxXmlObjectReader::startElement(const char* name, const VxXmlAttribute* att
         u32 wanted = static_cast<u32>(n);
         if (arrayOrdinal < mArrayChildren.size() && wanted > mArrayChildren[arrayOrdinal])
             wanted = mArrayChildren[arrayOrdinal];
-        p.setCount(wanted);
+        if (!p.setCount(wanted) && p.isResizable()) {
+            // The owner's storage for the count cannot be had: the read stops.
+            mLedger.fail();
+            error("Out of memory.");
+            return;
+        }
         Level* l = open(true);
         l->mArray = p;
         l->mFillsArray = true;
@@ -818,7 +825,7 @@ void VxXmlObjectReader::apply(VxProperty& p, u32 code, const Attributes& a) {
         // A property that refuses the object (of another kind than it
         // holds) keeps what it had; the object is not filled.
         if (object != current && !p.setObject(object)) object = nullptr;
-        attach(object);
+        mLedger.attach(object);
         openFor(object);
         return;
     }
@@ -826,7 +833,7 @@ void VxXmlObjectReader::apply(VxProperty& p, u32 code, const Attributes& a) {
 }
 
 void VxXmlObjectReader::endElement(const char* name) {
-    if (!isLevelElement(name) || mLevel < 0) return;
+    if (mLedger.failed() || !isLevelElement(name) || mLevel < 0) return;
     Level& l = mLevels[mLevel];
     l.mList.release();
     l.mFillsArray = false;
@@ -835,10 +842,11 @@ void VxXmlObjectReader::endElement(const char* name) {
 }
 
 VxObject* VxXmlObjectReader::finish() {
-    for (u32 i = 0; i < mCreated.size(); ++i) {
-        VxObject* o = mCreated[i];
-        if (o != mpRoot && mAttached.find(o) == ObjectIndex::kNone) delete o;
+    if (mLedger.failed()) {
+        mLedger.undo();
+        return nullptr;
     }
+    mLedger.finish(mpRoot);
     return mpRoot;
 }
 
@@ -853,7 +861,7 @@ void VxXmlObjectReader::applyPropertyRef(VxProperty& p, const Attributes& a) {
     if (!found) return;
     VxProperty ref = *found;
     if (a.has("index")) ref.setIndex(static_cast<u32>(a.integer("index")));
-    if (p.setProperty(ref)) attach(owner);
+    if (p.setProperty(ref)) mLedger.attach(owner);
 }
 
 void VxXmlObjectReader::applyCustom(VxProperty& p, const Attributes& a) {

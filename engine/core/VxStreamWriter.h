@@ -16,7 +16,7 @@
 
 #include <cstring>
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 class VxStream;
 struct VxVector4;

@@ -5,7 +5,7 @@
 // A buffer's characters never change once it is made: every operation that
 // yields a different text makes a new buffer.
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 class VxAllocator;
 

@@ -14,7 +14,7 @@
 // malformed sequence, when the destination is full, and for a destination
 // size of 0 or less.
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 enum VxTextEncoding : int {
     VX_ENCODING_UNKNOWN = 0,  // neither valid Shift-JIS nor valid UTF-8

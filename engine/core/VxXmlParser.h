@@ -12,7 +12,7 @@
 //
 // Text given to the handler stays valid only during the call.
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 class VxStream;
 

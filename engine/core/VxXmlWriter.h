@@ -10,7 +10,7 @@
 // element name. After a refusal or a failed stream write it writes nothing
 // more, and finish() reports false.
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 class VxStream;
 

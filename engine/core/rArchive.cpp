@@ -284,9 +284,16 @@ bool rArchive::loadSequential(VxStream* source, const Entry* entries, u32 count)
             continue;
         }
         if (!stream.open(entry.mOffset, entry.mCompressedSize, entry.mSize)) return false;
+        // A member that is in the table already is not loaded from here
+        // (as on the workers).
+        u64 key = 0;
+        cResource* known = sResource::makeKey(entry.mpDTI, entry.mPath, &key) ? manager->findByKey(key) : nullptr;
         cResource* member =
             manager->createFromStream(&stream, entry.mpDTI, entry.mPath, memberQuality(entry.mQuality, getQuality()));
-        const bool broken = stream.isBroken();
+        if (known) known->release();
+        // A loader that reads only what its own format needs leaves the
+        // rest: the data must still end exactly at the stated size.
+        const bool broken = member && member != known && !stream.finish();
         stream.close();
         mLoadedSize += entry.mSize;
         if (!member) return false;
@@ -417,6 +424,13 @@ u32 rArchive::DecompressStream::read(void* buffer, u32 count) {
         }
     }
     return made;
+}
+
+bool rArchive::DecompressStream::finish() {
+    if (!mOpen) return false;
+    // Read through: the read that reaches the size checks that the data ends there.
+    skip(mSize - mPosition);
+    return !mBroken && mEnded;
 }
 
 u32 rArchive::DecompressStream::inflateInto(u8* out, u32 count) {

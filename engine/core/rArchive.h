@@ -22,8 +22,8 @@
 // leaving the resource folders, data outside the file or overlapping the
 // table, a size that no zlib stream of that length can inflate to, or a
 // member that is the archive itself fail the load, and so does a member
-// that does not inflate to exactly its size (the archive then gives back
-// every member it took). Enciphered archives are read only when an approval
+// that does not inflate to exactly its size, whatever its loader read of it
+// (the archive then gives back every member it took). Enciphered archives are read only when an approval
 // hook is installed and accepts them; none is in this system.
 //
 // Members inflate one after the other on the loading thread through
@@ -148,6 +148,9 @@ public:
     u32 getSize() const override { return mSize; }
     u32 read(void* buffer, u32 count) override;
     bool isBroken() const { return mBroken; }
+    // Inflates what the member's loader left unread: true when the data
+    // inflated to exactly the member's size and its zlib stream ended there.
+    bool finish();
 
 private:
     u32 inflateInto(u8* out, u32 count);

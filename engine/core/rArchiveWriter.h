@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 class VxDTI;
 class VxStream;

@@ -244,7 +244,9 @@ void sResource::decompressThread(u32 index) {
                 if (member->mSize != 0) {
                     DecompressStream stream;
                     if (stream.open(&ra, member)) {
-                        loaded = resource->load(&stream) && !stream.isBroken();
+                        // The data must end at the member's size, however
+                        // much of it the loader read.
+                        loaded = resource->load(&stream) && stream.finish();
                         stream.close();
                     }
                 }
@@ -519,6 +521,13 @@ u32 sResource::DecompressStream::read(void* buffer, u32 count) {
         }
     }
     return made;
+}
+
+bool sResource::DecompressStream::finish() {
+    if (!mOpen) return false;
+    // Read through: the read that reaches the size checks that the data ends there.
+    skip(mLength - mPosition);
+    return !mBroken && mEnded;
 }
 
 u32 sResource::DecompressStream::inflateInto(u8* out, u32 count) {

@@ -85,6 +85,9 @@ public:
     u32 getSize() const override { return mLength; }
     u32 read(void* buffer, u32 count) override;
     bool isBroken() const { return mBroken; }
+    // Inflates what the member's loader left unread: true when the data
+    // inflated to exactly the member's size and its zlib stream ended there.
+    bool finish();
 
 private:
     // Inflates up to count bytes; the bytes made.

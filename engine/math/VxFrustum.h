@@ -7,7 +7,7 @@
 // near, far. A frustum built without a far plane sets mNoFarPlane, and every
 // test then uses only the first five planes.
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 #include "engine/math/VxShape.h"
 #include "engine/math/VxVector.h"
 

@@ -4,7 +4,7 @@
 // rebuild them from their defining parameters, plus the initialisers of the
 // two-point values and the centre and size read back from the stored forms.
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 #include "engine/math/VxShape.h"
 
 // rect3d: a rectangle given by its plane normal, centre and two sizes.

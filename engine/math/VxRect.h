@@ -1,7 +1,7 @@
 #pragma once
 // Integer rectangles and their subtraction.
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 // Covers left <= x < right and top <= y < bottom.
 struct VxRect {

@@ -4,7 +4,7 @@
 // past the end sets the error flag; the missing bits and bytes read as 0,
 // so a caller checks hasError() before trusting what it read.
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 class VxStream;
 

@@ -8,7 +8,7 @@
 // of 8 bits is complete (or finished) before the next byte-level value;
 // writers that mix flag bits with bytes pack the flags themselves.
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 class VxStream;
 

@@ -14,7 +14,7 @@
 // least significant first, 16 zero bytes).
 
 #include "engine/core/VxMemoryStream.h"
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 namespace nNetwork {
 

@@ -5,7 +5,7 @@
 // destination (a 32-bit session key, or the leading non-zero bytes of a
 // 64-byte unique id) and the relay path. 16 to 150 bytes, big-endian.
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 class BitReader;
 class VxNetUniqueId;

@@ -11,7 +11,7 @@
 // held (taken off its line by other code and deleted, or deleted by the
 // unit manager's reset) clears those links itself.
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 #include "platform/sys/Mutex.h"
 
 class cUnit;

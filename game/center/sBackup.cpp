@@ -11,6 +11,8 @@
 
 VX_DTI_DEFINE(sBackup, cSystem, VxDTI::ATTR_ABSTRACT);
 
+std::atomic<sBackup*> sBackup::sInstance{nullptr};
+
 namespace {
 
 u32 readU32(const u8* p) {
@@ -47,6 +49,7 @@ sBackup::sBackup() : mpCurrentBank(mImage) {
     }
     mWriterThread.resume();
     mWatchdogThread.resume();
+    sInstance.store(this, std::memory_order_release);
 }
 
 sBackup::~sBackup() {
@@ -63,6 +66,8 @@ sBackup::~sBackup() {
 
     if (mInitialized && mpDevice && mpDevice->isReady()) mpDevice->watchdog().stop();
     mpDevice.reset();
+    sBackup* self = this;
+    sInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
 
 void sBackup::registerProperties(VxPropertyList* list) {
@@ -125,9 +130,12 @@ s32 sBackup::chooseBank(const u8* image) const {
         // so only the layouts that can be read count.
         if (!isKnownVersion(version)) continue;
         const s64 stamp = readS64(bank + kStampOffset);
-        // No clock reaches past the year 9999: such a stamp is damage, and a
-        // bank holding it could never be followed by a newer one.
-        if (stamp > kMaxStamp) continue;
+        // Every seal stamps 1 or later, so a bank at 0 or below was never
+        // sealed: on a fresh memory a bank cut off right after its version
+        // word passes the CRC with all the rest zero. No clock reaches past
+        // the year 9999: such a stamp is damage, and a bank holding it could
+        // never be followed by a newer one.
+        if (stamp <= 0 || stamp > kMaxStamp) continue;
         const u8 counter = bank[kCounterOffset];
         if (best < 0 || stamp > bestStamp || (stamp == bestStamp && counter > bestCounter)) {
             best = static_cast<s32>(b);
@@ -151,6 +159,8 @@ bool sBackup::findNewestBank() {
                 platform::backupLog("bank %u is damaged (CRC mismatch); skipped", b);
             else if (!isKnownVersion(version))
                 platform::backupLog("bank %u holds the unknown layout 0x%08X; skipped", b, version);
+            else if (readS64(bank + kStampOffset) <= 0)
+                platform::backupLog("bank %u was never sealed; skipped", b);
         }
         if (best < 0)
             platform::backupLog(used ? "no valid bank; the record starts from its defaults"
@@ -159,18 +169,18 @@ bool sBackup::findNewestBank() {
     if (best < 0) return false;
 
     const u8* chosen = mImage + best * kBankSize;
+    mLoadedBank = best;
     mLoadedVersion = readU32(chosen);
     // Seals go on from the chosen bank's stamp and counter, so every later
     // bank compares newer than it whatever the wall clock says.
     mLastStamp = readS64(chosen + kStampOffset);
     mSaveCounter = chosen[kCounterOffset];
-    // The next save goes to the following bank; the chosen one stays intact
-    // until a newer copy is on the board. The following bank starts as a
-    // copy of the chosen one, so the record is read from the current bank
-    // and bytes the layout leaves alone carry over.
+    // The next save goes to the following bank, so the chosen one stays
+    // intact until a newer copy is on the board. The following bank keeps
+    // its own bytes: a save writes only what the bank format and the layout
+    // own, and the record is restored from the chosen bank.
     mCurrentBank = (best + 1) % static_cast<s32>(kBankCount);
     mpCurrentBank = mImage + mCurrentBank * kBankSize;
-    std::memcpy(mpCurrentBank, chosen, kBankSize);
     return true;
 }
 
@@ -192,6 +202,9 @@ void sBackup::seal() {
     writeU32(bank, mVersion);
     s64 now = mTimeSource ? mTimeSource() : wallClock();
     if (now > kMaxStamp) now = kMaxStamp;
+    // A bank at stamp 0 or below counts as never sealed: a clock that reads
+    // 1970 or earlier still gives a bank that a restart finds.
+    if (now < 1) now = 1;
     if (now > mLastStamp) {
         mLastStamp = now;
         mSaveCounter = 0;

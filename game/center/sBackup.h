@@ -13,13 +13,19 @@
 //   8188-8191  reserved, not covered by the CRC
 //
 // At start-up the newest intact bank of a layout the derived class can read
-// is chosen and its record restored. Each save seals the current bank and,
-// when the writer thread is idle, hands it over and moves on to the next bank;
-// the writer writes the bank and flushes it before it reports idle again, so
-// the memory always holds the older copies intact while one bank is written.
-// The first bank written after start-up is the one after the restored one,
-// and (time stamp, counter) keep growing from the restored bank on, so a
-// restart always finds the newest save even after the wall clock was set back.
+// is chosen and its record restored. A bank that was never sealed is never
+// chosen: its time stamp is 0 (a fresh memory) or below, and that covers a
+// bank cut off right after its version word, which the CRC cannot tell.
+// Each save seals the current bank and, when the writer thread is idle, hands
+// it over and moves on to the next bank; the writer writes the bank and
+// flushes it before it reports idle again, so the memory always holds the
+// older copies intact while one bank is written. The first bank written after
+// start-up is the one after the restored one, and (time stamp, counter) keep
+// growing from the restored bank on, so a restart always finds the newest
+// save even after the wall clock was set back. A save writes only the header
+// fields, the CRC and what the layout writes into the data area: the
+// reserved bytes and the data bytes the layout leaves alone keep what the
+// bank held (a bank of another layout has its data area cleared first).
 //
 // Threads: the frame thread calls every operation; the writer thread writes
 // handed-over banks; the watchdog thread clears the board's watchdog once per
@@ -67,6 +73,9 @@ public:
     // watchdog and closes the board.
     ~sBackup() override;
 
+    // The live backup system, or null while none exists.
+    static sBackup* getInstance() { return sInstance.load(std::memory_order_acquire); }
+
     void registerProperties(VxPropertyList* list) override;
 
     // The save hand-over, once per frame (after storeRecord and preSave).
@@ -81,7 +90,8 @@ public:
     virtual void kickWatchdog();
     // Fills the current bank's data area from the record and seals it.
     virtual void storeRecord(cQelCenterRecord* record);
-    // Fills the record from the data area of the bank chosen at start-up.
+    // Fills the record from the data area of the bank chosen at start-up
+    // (getLoadedData).
     virtual void restoreRecord(cQelCenterRecord* record);
     // Called by initialize after the bank choice; nothing here.
     virtual void onLoaded();
@@ -106,9 +116,12 @@ public:
     // Stamps banks with this layout from now on; a current bank of another
     // layout has its data area cleared first.
     void setVersion(u32 version);
-    // The current bank's data area (kDataSize bytes). Right after initialize
-    // it holds the restored bank's data.
+    // The current bank's data area (kDataSize bytes), which the next save
+    // fills. It holds what that bank held before.
     u8* getData() { return mpCurrentBank + kDataOffset; }
+    // The data area of the bank chosen at start-up, null when none was. It
+    // stays as read until the saves come round to that bank again.
+    const u8* getLoadedData() const { return mLoaded ? mImage + mLoadedBank * kBankSize + kDataOffset : nullptr; }
     u32 getLoadedVersion() const { return mLoadedVersion; }
     bool isLoaded() const { return mLoaded; }
     // Writes version, counter, time stamp and CRC into the current bank.
@@ -153,6 +166,7 @@ private:
     u8 mSaveCounter = 0;
     s64 mLastStamp = 0;
     bool mLoaded = false;
+    s32 mLoadedBank = 0;
     platform::Thread mWriterThread;
     std::atomic<bool> mWriterQuit{false};
     std::atomic<bool> mWritePending{false};
@@ -166,4 +180,6 @@ private:
     u32 mLoadedVersion = 0;
     TimeSource mTimeSource = nullptr;
     u8 mImage[kImageSize];
+
+    static std::atomic<sBackup*> sInstance;
 };

@@ -208,7 +208,7 @@ AsyncRead::~AsyncRead() { wait(); }
 bool AsyncRead::start(const File& file, void* buffer, size_t n, uint64_t offset) {
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        if (mPending) return false;
+        if (mPending || mUncollected) return false;
         if (!file.isOpen()) {
             mResult = -1;
             mError = EBADF;
@@ -219,6 +219,7 @@ bool AsyncRead::start(const File& file, void* buffer, size_t n, uint64_t offset)
         mCount = n;
         mOffset = offset;
         mPending = true;
+        mUncollected = true;
         mResult = 0;
         mError = 0;
     }
@@ -260,6 +261,7 @@ bool AsyncRead::isPending() const {
 int64_t AsyncRead::wait() {
     std::unique_lock<std::mutex> lock(mMutex);
     mDone.wait(lock, [this] { return !mPending; });
+    mUncollected = false;
     return mResult;
 }
 

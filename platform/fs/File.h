@@ -70,8 +70,9 @@ public:
     AsyncRead(const AsyncRead&) = delete;
     AsyncRead& operator=(const AsyncRead&) = delete;
 
-    // False (nothing queued) when a read is still pending or the file is
-    // not open.
+    // False (nothing queued) when the file is not open, or when the last read
+    // has not been collected by wait() yet (still pending, or completed with
+    // its result unread): a result is never lost to a newer read.
     bool start(const File& file, void* buffer, size_t n, uint64_t offset);
     bool isPending() const;
     // Blocks until the pending read is done; its count (short at the end of
@@ -91,6 +92,7 @@ private:
     size_t mCount = 0;
     uint64_t mOffset = 0;
     bool mPending = false;
+    bool mUncollected = false;  // started, and wait() has not returned its result yet
     int64_t mResult = 0;
     int mError = 0;
 };

@@ -1,7 +1,12 @@
 #include "platform/window/Window.h"
 
+#include "platform/ini/PlatformSettings.h"
 #include "platform/window/WindowInternal.h"
 
+#include <stdio.h>
+#include <strings.h>
+
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -106,6 +111,25 @@ int64_t Backend::send(WindowId id, const Event& event) {
 int64_t Backend::defaultProcedure(const Event& event) {
     if (event.type == EventType::Close) destroyWindow(event.window);
     return 0;
+}
+
+namespace {
+std::atomic<internal::BackendFactory> gSdlFactory{nullptr};
+}  // namespace
+
+void internal::offerSdlBackend(BackendFactory factory) { gSdlFactory.store(factory); }
+
+std::unique_ptr<Backend> createFromSettings() {
+    const std::string backend = platform::ini::platformSetting("window", "backend", "headless");
+    if (strcasecmp(backend.c_str(), "sdl") == 0) {
+        const internal::BackendFactory sdl = gSdlFactory.load();
+        if (!sdl) {
+            fprintf(stderr, "window: this program has no SDL back end; using the headless back end\n");
+        } else if (std::unique_ptr<Backend> windows = sdl()) {
+            return windows;  // (else the back end has said why)
+        }
+    }
+    return createHeadless();
 }
 
 }  // namespace platform::window

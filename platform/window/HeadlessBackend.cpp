@@ -267,6 +267,11 @@ bool HeadlessBackend::listenForRestore(WindowId id, const char* key) {
     return mpState->restore.add(id, key);
 }
 
+uint32_t HeadlessBackend::queuedEventCount() const {
+    std::lock_guard<std::mutex> lock(mpState->mutex);
+    return static_cast<uint32_t>(mpState->queue.size());
+}
+
 void HeadlessBackend::post(const Event& event) {
     {
         std::lock_guard<std::mutex> lock(mpState->mutex);

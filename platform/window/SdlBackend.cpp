@@ -14,6 +14,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -78,13 +79,38 @@ private:
     internal::RestoreListeners mRestore;  // message thread only
 };
 
+// SDL back ends alive; the last one to go shuts SDL down whole (its video
+// subsystem alone leaves connections SDL made on the way open).
+std::mutex gSdlUsersMutex;
+int gSdlUsers = 0;
+
+bool startSdlVideo() {
+    std::lock_guard<std::mutex> lock(gSdlUsersMutex);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (gSdlUsers == 0) {
+            const std::string why = SDL_GetError();
+            SDL_Quit();
+            SDL_SetError("%s", why.c_str());
+        }
+        return false;
+    }
+    ++gSdlUsers;
+    return true;
+}
+
+void stopSdlVideo() {
+    std::lock_guard<std::mutex> lock(gSdlUsersMutex);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (--gSdlUsers == 0) SDL_Quit();
+}
+
 SdlBackend::~SdlBackend() {
     for (auto& [id, w] : mWindows) {
         forgetWindow(id);
         SDL_DestroyWindow(w.sdl);
     }
     mWindows.clear();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    stopSdlVideo();
 }
 
 SDL_Window* SdlBackend::windowOf(WindowId id) const {
@@ -403,7 +429,7 @@ std::unique_ptr<Backend> createSdl() {
     // The program decides when to end: closing the last window is a Close
     // like any other, not an extra quit request as well.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    if (!startSdlVideo()) return nullptr;
     Uint32 wakeType = SDL_RegisterEvents(1);
     if (wakeType == static_cast<Uint32>(-1)) wakeType = SDL_USEREVENT;
     // Dropped files only once a window accepts them.
@@ -411,13 +437,18 @@ std::unique_ptr<Backend> createSdl() {
     return std::make_unique<SdlBackend>(wakeType);
 }
 
-std::unique_ptr<Backend> createFromSettings() {
-    const std::string backend = platform::ini::platformSetting("window", "backend", "headless");
-    if (strcasecmp(backend.c_str(), "sdl") == 0) {
-        if (std::unique_ptr<Backend> sdl = createSdl()) return sdl;
-        fprintf(stderr, "window: SDL video cannot start (%s); using the headless back end\n", SDL_GetError());
-    }
-    return createHeadless();
+namespace {
+
+// Offers the SDL back end to createFromSettings in every program that links
+// this file.
+std::unique_ptr<Backend> createSdlForSettings() {
+    std::unique_ptr<Backend> sdl = createSdl();
+    if (!sdl) fprintf(stderr, "window: SDL video cannot start (%s); using the headless back end\n", SDL_GetError());
+    return sdl;
 }
+
+[[maybe_unused]] const bool gSdlOffered = (internal::offerSdlBackend(&createSdlForSettings), true);
+
+}  // namespace
 
 }  // namespace platform::window

@@ -178,6 +178,8 @@ public:
     const char* lastMessageText() const;
     const char* lastMessageCaption() const;
     WindowId ownerOf(WindowId id) const;
+    // Events posted and not yet taken by waitEvent.
+    uint32_t queuedEventCount() const;
 
     // Backend
     const char* name() const override;

@@ -60,4 +60,10 @@ private:
 // How long a waitEvent sleeps at most between looks at the restore sockets.
 constexpr uint32_t kRestorePollMs = 10;
 
+// The SDL back end lives in its own library (platform_sdl); a program that
+// links it offers it here at start-up, and createFromSettings takes it when
+// platform.ini asks for it.
+using BackendFactory = std::unique_ptr<Backend> (*)();
+void offerSdlBackend(BackendFactory factory);
+
 }  // namespace platform::window::internal

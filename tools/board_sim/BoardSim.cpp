@@ -22,6 +22,7 @@ constexpr char kEtx = 0x03;
 constexpr uint32_t kInvertMask = 0x36360000u;
 constexpr size_t kMaxPendingText = 4096;
 constexpr int kFaultKinds = 9;
+constexpr uint32_t kNoSequence = 16;  // a pocket event's "no sequence" number
 
 uint64_t monotonicMs() {
     timespec ts;
@@ -44,6 +45,19 @@ int hexDigit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// A decimal number of at most `max`, digits only.
+bool parseDecimal(const std::string& text, uint32_t max, uint32_t* out) {
+    if (text.empty() || text.size() > 10) return false;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + uint64_t(c - '0');
+    }
+    if (v > max) return false;
+    *out = uint32_t(v);
+    return true;
 }
 
 // "NN:hex,hex,..." as the center sends it; false when the line is no
@@ -223,6 +237,32 @@ void BoardSim::hangUp(int index) {
     if (!b) return;
     if (b->master >= 0) ::close(b->master);
     b->master = -1;
+}
+
+bool BoardSim::command(const std::string& line, std::string* reply) {
+    std::vector<std::string> words;
+    for (size_t i = 0; i < line.size();) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        const size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    reply->clear();
+    if (words.empty()) return true;
+    uint32_t index = 0;
+    uint32_t code = 0;
+    if (words[0] != "error") {
+        *reply = "unknown command \"" + words[0] + "\" (error BOARD CODE)";
+        return false;
+    }
+    if (words.size() != 3 || !parseDecimal(words[1], 2, &index) || index < 1 ||
+        !parseDecimal(words[2], 0x7FFFFFFFu, &code)) {
+        *reply = "usage: error BOARD CODE (BOARD 1 or 2, CODE 0 to 2147483647)";
+        return false;
+    }
+    setErrorCode(int(index), code);
+    *reply = code ? format("board %u reports error %u", index, code) : format("board %u error cleared", index);
+    return true;
 }
 
 uint32_t BoardSim::random() {
@@ -422,13 +462,26 @@ void BoardSim::applyCommand(int index, Board&, const std::string& name, const ui
 }
 
 std::string BoardSim::pocketEventLine(uint32_t ack, Board& b) {
-    // The center acknowledges the last event it accepted; the head event
-    // leaves the queue once its number comes back.
-    if (mHeadSent && ack == mHeadSequence && !mEvents.empty()) mEvents.pop_front();
+    // Events are numbered 0 to 15 and round again, one number per event the
+    // center accepts. The center acknowledges the last number it accepted:
+    // the head event leaves the queue once the number it went out with comes
+    // back, and the next event gets the number after it. A center without a
+    // sequence (16, as after its start) takes any number, and the board goes
+    // on with its own count. Only a board that has numbered no event yet
+    // reports "no sequence" (16); after that the count never starts over.
+    if (ack < kNoSequence) {
+        if (mHeadSent && ack == mHeadSequence && !mEvents.empty()) mEvents.pop_front();
+        mNextSequence = (ack + 1) % kNoSequence;
+    }
     mHeadSent = false;
-    if (mEvents.empty()) return "BX:@,0,0,10,0\r\n";  // 0x10: nothing to report
-    uint32_t sequence = ack < 16 ? (ack + 1) % 16 : 0;
-    if (b.take(BoardFault::WrongSequence)) sequence = (sequence + 7) % 16;
+    if (mEvents.empty()) {
+        // Nothing to report: the letter '@' names no pocket.
+        const uint32_t last = mNumbered ? (mNextSequence + kNoSequence - 1) % kNoSequence : kNoSequence;
+        return format("BX:@,0,0,%x,0\r\n", last);
+    }
+    uint32_t sequence = mNextSequence;
+    mNumbered = true;
+    if (b.take(BoardFault::WrongSequence)) sequence = (sequence + 7) % kNoSequence;
     mHeadSent = true;
     mHeadSequence = sequence;
     const Event& e = mEvents.front();

@@ -122,6 +122,16 @@ public:
     // Closes the board's side of the line: the center sees a hang-up.
     void hangUp(int board);
 
+    // One command line of the program's standard input (words separated by
+    // blanks; a line of blanks does nothing):
+    //   error BOARD CODE   board 1 or 2 reports the error code CODE (decimal,
+    //                      at most 2147483647) in its E1 or E2 line from the
+    //                      next answer on, until the center resets it; 0
+    //                      clears it.
+    // False for anything else, with nothing changed; `reply` gets the line
+    // to show (what was done, or what was wrong).
+    bool command(const std::string& line, std::string* reply);
+
     const BoardPlayfield& playfield() const { return mField; }
     // Pocket events waiting to be taken by the center.
     size_t pendingEvents() const { return mEvents.size(); }
@@ -155,7 +165,9 @@ private:
     };
     std::deque<Event> mEvents;
     bool mHeadSent = false;
-    uint32_t mHeadSequence = 0;
+    uint32_t mHeadSequence = 0;  // the number the head event last went out with
+    uint32_t mNextSequence = 0;  // the number of the next event
+    bool mNumbered = false;  // an event has been numbered
     uint64_t mFrame = 0;
     uint32_t mRandom;
 };

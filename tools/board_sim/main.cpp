@@ -3,13 +3,21 @@
 // terminal paths to give the center as COM1 and COM2.
 //
 //   board_sim [--seed N] [--frames N] [--verbose]
+//
+// Commands on the standard input, one a line, taken between frames:
+//   error BOARD CODE   board 1 or 2 reports error CODE (decimal; 0 clears)
+// Each applied command is confirmed on the standard output; a bad one is
+// reported on the standard error and changes nothing. The end of the input
+// ends the commands, not the program.
 
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -32,9 +40,67 @@ bool parseNumber(const char* text, unsigned long long* out) {
 }
 
 int usage() {
-    fprintf(stderr, "usage: board_sim [--seed N] [--frames N] [--verbose]\n");
+    fprintf(stderr,
+            "usage: board_sim [--seed N] [--frames N] [--verbose]\n"
+            "commands on the standard input: error BOARD CODE\n");
     return 2;
 }
+
+// The command lines of the standard input, read without waiting.
+class CommandInput {
+public:
+    // Runs every complete line that has arrived.
+    void take(tools::BoardSim& sim) {
+        while (mOpen) {
+            pollfd p{0, POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0) return;
+            if (p.revents & POLLNVAL) {
+                mOpen = false;
+                return;
+            }
+            char buf[512];
+            const ssize_t n = ::read(0, buf, sizeof buf);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+            if (n <= 0) {
+                // The end of the input: a last line without its line break still counts.
+                if (!mOverlong && !mLine.empty()) run(sim);
+                mOpen = false;
+                return;
+            }
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buf[i] == '\n') {
+                    if (mOverlong)
+                        fprintf(stderr, "board_sim: command line too long; ignored\n");
+                    else
+                        run(sim);
+                    mLine.clear();
+                    mOverlong = false;
+                } else if (mLine.size() < kMaxLine) {
+                    mLine += buf[i];
+                } else {
+                    mOverlong = true;
+                }
+            }
+        }
+    }
+
+private:
+    static constexpr size_t kMaxLine = 256;
+
+    void run(tools::BoardSim& sim) {
+        std::string reply;
+        if (sim.command(mLine, &reply)) {
+            if (!reply.empty()) printf("%s\n", reply.c_str());
+            fflush(stdout);
+        } else {
+            fprintf(stderr, "board_sim: %s\n", reply.c_str());
+        }
+    }
+
+    std::string mLine;
+    bool mOverlong = false;
+    bool mOpen = true;
+};
 
 // Control bytes shown as escapes, so a transcript stays on one line.
 std::string printable(const std::string& bytes) {
@@ -92,7 +158,9 @@ int main(int argc, char** argv) {
     const long kPeriodNs = 1000000000L / long(tools::BoardSim::kFrameHz);
     timespec next;
     clock_gettime(CLOCK_MONOTONIC, &next);
+    CommandInput commands;
     while (!sStop && (frames == 0 || sim.frameCount() < frames)) {
+        commands.take(sim);
         sim.step();
         if (verbose) {
             for (int b = 1; b <= tools::BoardSim::kBoards; ++b) {

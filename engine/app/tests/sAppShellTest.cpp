@@ -50,6 +50,9 @@ struct Script {
     std::atomic<u32> frames{0};
     std::atomic<bool> created{false};
     std::atomic<bool> timedOut{false};
+    // Called on the frame thread at the end of the main system's
+    // construction, before the shell publishes it.
+    std::function<void()> onConstruct;
     // Called on the frame thread after each frame's waitFrame (frame counts
     // from 1).
     std::function<void(ShellTestMain& main, u32 frame)> onFrame;
@@ -63,6 +66,7 @@ struct Script {
         frames = 0;
         created = false;
         timedOut = false;
+        onConstruct = nullptr;
         onFrame = nullptr;
         countAtDeletion.clear();
     }
@@ -116,6 +120,7 @@ public:
                                                record(this, VX_TYPE_U32, "ShellFlags", &mFlags), nullptr, 0))
             flags->mpValues = kShellFlags;
         mStart = Clock::now();
+        if (gScript.onConstruct) gScript.onConstruct();
         gScript.created = true;
     }
     ~ShellTestMain() override { gScript.countAtDeletion = readIni("CPU", "ShellCount"); }
@@ -396,6 +401,11 @@ TEST_F(ShellTest, RealWindowsUnderXvfbHaveTheConfiguredClientSize) {
     write("DISPLAY", "Resolution", "1024x640");
     write("Window", "MainX", "40");
     write("Window", "MainY", "48");
+    // Closed once the program runs; the message loop handles it only when
+    // run() is called below.
+    gScript.onFrame = [](ShellTestMain&, u32 frame) {
+        if (frame == 1) postTo(sApp::getInstance()->getMainWindow(), EventType::Close);
+    };
 
     sApp app;
     ASSERT_TRUE(app.init("Shell test", "Shell test", &ShellTestMain::DTI, sApp::WindowOptions{}));
@@ -423,11 +433,31 @@ TEST_F(ShellTest, RealWindowsUnderXvfbHaveTheConfiguredClientSize) {
     EXPECT_EQ(shot.rootY, 48);
     EXPECT_EQ(shot.errors, 0);
 
-    postTo(main, EventType::Close);
     EXPECT_EQ(app.run(), 0);
     EXPECT_FALSE(gScript.timedOut);
     EXPECT_EQ(readIni("Window", "MainX"), "40");
     EXPECT_EQ(readIni("Window", "MainY"), "48");
+}
+
+TEST_F(ShellTest, CloseDuringStartUpIsKeptUntilTheMainSystemExists) {
+    // The operator closes the window while the main system is still being
+    // built: the close is handled by the message thread before the main
+    // system exists, and must still end the program once it does.
+    gScript.onConstruct = [] {
+        sApp* app = sApp::getInstance();
+        auto* windows = static_cast<HeadlessBackend*>(app->getWindowBackend());
+        postTo(app->getMainWindow(), EventType::Close);
+        // A second event behind it: once both are taken, the close has been
+        // handled.
+        postTo(app->getMainWindow(), EventType::KeyDown);
+        EXPECT_TRUE(waitFor([windows] { return windows->queuedEventCount() == 0; }));
+    };
+    sApp app;
+    headless(app);
+    ASSERT_TRUE(app.init("Shell test", "Shell test", &ShellTestMain::DTI, sApp::WindowOptions{}));
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_FALSE(gScript.timedOut);
+    EXPECT_EQ(gScript.canCloseCalls.load(), 1u);
 }
 
 TEST_F(ShellTest, CloseRefusedKeepsTheProgramRunning) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 namespace archive_bytes {
 

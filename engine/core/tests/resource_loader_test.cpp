@@ -48,7 +48,24 @@ public:
     std::string mData;
 };
 
+// A resource whose format carries its own length: one byte n, then n bytes
+// of content. It reads only those and leaves whatever follows.
+class rLdRecord : public cResource {
+    VX_DTI_DECLARE(rLdRecord)
+
+public:
+    const char* getExtension() const override { return "ldr"; }
+    bool load(VxStream* stream) override {
+        u8 length = 0;
+        if (stream->read(&length, 1) != 1) return false;
+        mData.assign(length, '\0');
+        return stream->read(mData.data(), length) == length;
+    }
+    std::string mData;
+};
+
 VX_DTI_DEFINE(rLdBlob, cResource, 0);
+VX_DTI_DEFINE(rLdRecord, cResource, 0);
 
 namespace {
 
@@ -342,6 +359,47 @@ TEST_F(ResourceLoaderTest, TruncatedFileFailsWithinBoundedTime) {
         plain.mLimit = stream.mLimit;
         EXPECT_EQ(loadAsync(async ? &stream : &plain, "truncated"), nullptr);
         for (const Member& m : members) EXPECT_EQ(find(m.mPath.c_str()), nullptr) << m.mPath;
+    }
+}
+
+TEST_F(ResourceLoaderTest, MemberWhoseLoaderReadsLessMustStillEndAtItsSize) {
+    start();
+    // 44 bytes: a record of 20 and the padding after it, which no loader reads.
+    const std::string record = std::string(1, '\x14') + std::string(20, 'r') + std::string(23, '\0');
+    const u32 kRecord = rLdRecord::DTI.getId();
+    struct Case {
+        const char* what;
+        u32 stated;
+        bool loads;
+    } cases[] = {{"stated as it inflates", 44, true},
+                 {"stated longer than the data", 60, false},
+                 {"stated shorter than the data", 30, false}};
+    for (const Case& c : cases) {
+        std::string bytes = plainArchive({{"l\first", kBlob, "first"}, {"l\record", kRecord, record}});
+        patchU32(&bytes, entryAt(1) + kSizeField, c.stated);
+        for (bool async : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (async ? ", parallel" : ", one after the other"));
+            AsyncStream stream(bytes);
+            struct Plain : AsyncStream {
+                using AsyncStream::AsyncStream;
+                bool isAsync() const override { return false; }
+            } plain(bytes);
+            cResource* archive = loadAsync(async ? &stream : &plain, "lengths");
+            cResource* member = mManager->getResource(&rLdRecord::DTI, "l\record", sResource::REQ_LOOKUP);
+            if (!c.loads) {
+                EXPECT_EQ(archive, nullptr);
+                EXPECT_EQ(member, nullptr);
+                EXPECT_EQ(find("l\first"), nullptr);
+                continue;
+            }
+            ASSERT_NE(archive, nullptr);
+            EXPECT_TRUE(archive->isLoaded());
+            ASSERT_NE(member, nullptr);
+            EXPECT_EQ(static_cast<rLdRecord*>(member)->mData, std::string(20, 'r'));
+            EXPECT_EQ(member->getSize(), 44u);
+            member->release();
+            archive->release();
+        }
     }
 }
 

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "engine/core/VxAllocator.h"
+#include "engine/core/VxArray.h"
+#include "engine/core/VxMemory.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/VxSerializer.h"
 #include "engine/core/VxStreamReader.h"
@@ -580,6 +584,111 @@ TEST_F(SerializerBinaryTest, ObjectsNoPropertyTakesAreDeleted) {
     EXPECT_EQ(r->mCText, nullptr);
     EXPECT_EQ(r->mValue, 17);
     delete r;
+}
+
+// Serves requests up to a size from the allocator that was there and
+// refuses larger ones, keeping the blocks it handed out.
+class CappedAllocator : public VxAllocator {
+public:
+    CappedAllocator(VxAllocator* next, u32 cap) : mpNext(next), mCap(cap) {}
+    using VxAllocator::alloc;
+    void* alloc(u32 size, u32 align, u32 tag, u32 aux) override {
+        if (size > mCap) {
+            ++mRefused;
+            return nullptr;
+        }
+        void* p = mpNext->alloc(size, align, tag, aux);
+        if (p) mLive.insert(p);
+        return p;
+    }
+    void free(void* p) override {
+        mLive.erase(p);
+        mpNext->free(p);
+    }
+    u32 getSize(const void* p) override { return mpNext->getSize(p); }
+
+    VxAllocator* mpNext;
+    u32 mCap;
+    int mRefused = 0;
+    std::unordered_set<void*> mLive;
+};
+
+TEST_F(SerializerBinaryTest, ElementCountWhoseStorageCannotBeHadFailsTheLoad) {
+    // root.mpA -> node; root.mpAny -> an owning array [leaf node, array of
+    // `count` null slots]. Arrays take their slots from a heap that refuses
+    // more than 4 KB at once, as a small fixed heap does.
+    constexpr u32 kSpareCategory = 62;
+    const u32 category = VxArray::DTI.getCategory();
+    CappedAllocator capped(getCategoryAllocator(category), 4096);
+    struct Files {
+        Bytes binary;
+        std::string xml;
+    };
+    auto files = [&](u32 count) {
+        SerNode root, node, leaf;
+        root.mValue = 7;
+        root.mpA = &node;
+        VxArray outer, inner;
+        outer.mAutoDelete = true;
+        outer.resize(2);
+        outer.mpArray[0] = &leaf;
+        outer.mpArray[1] = &inner;
+        inner.resize(count);
+        root.mpAny = &outer;
+        Files f{save(&root), {}};
+        VxMemoryStream xml;
+        VxSerializer s;
+        EXPECT_TRUE(s.setObjectCapacity(0x10000).saveXml(&xml, "test", &root, VxSerializer::MODE_ALL));
+        f.xml.assign(reinterpret_cast<const char*>(xml.getBuffer()), xml.tell());
+        outer.mAutoDelete = false;  // the stack owns these
+        return f;
+    };
+    auto loadXml = [](const std::string& text, VxObject* target) {
+        std::vector<u8> bytes(text.begin(), text.end());
+        VxMemoryStream stream(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
+        VxSerializer s;
+        return s.setObjectCapacity(0x10000).loadXml(&stream, "test", target, VxSerializer::MODE_ALL);
+    };
+    auto release = [](VxObject* r) {
+        auto* root = static_cast<SerNode*>(r);
+        delete root->mpA;
+        delete root->mpAny;  // owning: takes its elements along
+        delete root;
+    };
+
+    const Files fits = files(100);
+    const Files huge = files(1000);
+    VxAllocator* spare = getCategoryAllocator(kSpareCategory);
+    VxArray::DTI.setCategory(kSpareCategory);
+    setCategoryAllocator(kSpareCategory, &capped);
+    for (bool xml : {false, true}) {
+        SCOPED_TRACE(xml ? "xml" : "binary");
+        auto loadOne = [&](const Files& f, VxObject* target) {
+            return xml ? loadXml(f.xml, target) : load(f.binary, target);
+        };
+        const int refused = capped.mRefused;
+        EXPECT_EQ(loadOne(huge, nullptr), nullptr);
+        EXPECT_GT(capped.mRefused, refused);
+        EXPECT_TRUE(capped.mLive.empty());  // every array made was deleted again
+
+        // Filling a given root: no property keeps anything the load made.
+        SerNode target;
+        EXPECT_EQ(loadOne(huge, &target), nullptr);
+        EXPECT_EQ(target.mpA, nullptr);
+        EXPECT_EQ(target.mpAny, nullptr);
+        EXPECT_TRUE(capped.mLive.empty());
+
+        VxObject* r = loadOne(fits, nullptr);
+        ASSERT_NE(r, nullptr);
+        auto* outer = static_cast<SerNode*>(r)->mpAny->as<VxArray>();
+        ASSERT_NE(outer, nullptr);
+        ASSERT_EQ(outer->getLength(), 2u);
+        EXPECT_EQ(outer->get(1)->as<VxArray>()->getLength(), 100u);
+        release(r);
+        EXPECT_TRUE(capped.mLive.empty());
+    }
+    setCategoryAllocator(kSpareCategory, spare);
+    VxArray::DTI.setCategory(category);
 }
 
 }  // namespace

@@ -25,22 +25,32 @@ inline std::string versionFrame(const char* name) {
     return frameOf(std::string("V:") + name + "\r\n1.00\r\n20170116\r\n");
 }
 
+// The center's two ports on the given devices, and closed again.
+inline void openBoardPorts(const std::string& com1Path, const std::string& com2Path, cQelCenterRs232cApp& com1,
+                           cQelCenterRs232cApp& com2) {
+    setenv("QEL_SERIAL_COM1", com1Path.c_str(), 1);
+    setenv("QEL_SERIAL_COM2", com2Path.c_str(), 1);
+    ASSERT_TRUE(com1.openPort(1));
+    ASSERT_TRUE(com2.openPort(2));
+}
+
+inline void closeBoardPorts() {
+    cQelCenterRs232cBase::close(1);
+    cQelCenterRs232cBase::close(2);
+    unsetenv("QEL_SERIAL_COM1");
+    unsetenv("QEL_SERIAL_COM2");
+}
+
 class BoardLink : public testing::Test {
 protected:
     void SetUp() override {
         platform::installClock(&clock);
         ASSERT_TRUE(sim.open());
-        setenv("QEL_SERIAL_COM1", sim.devicePath(1).c_str(), 1);
-        setenv("QEL_SERIAL_COM2", sim.devicePath(2).c_str(), 1);
-        ASSERT_TRUE(com1.openPort(1));
-        ASSERT_TRUE(com2.openPort(2));
+        openBoardPorts(sim.devicePath(1), sim.devicePath(2), com1, com2);
     }
 
     void TearDown() override {
-        cQelCenterRs232cBase::close(1);
-        cQelCenterRs232cBase::close(2);
-        unsetenv("QEL_SERIAL_COM1");
-        unsetenv("QEL_SERIAL_COM2");
+        closeBoardPorts();
         platform::installClock(nullptr);
     }
 

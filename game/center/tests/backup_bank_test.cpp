@@ -87,9 +87,16 @@ TEST(BackupBankChoice, NewestValidBankOfAKnownLayoutWins) {
         {"an unknown layout is never chosen",
          {{kLayoutNew, 100, 0, false}, {0x12345678, 900, 0, false}, {0, 0, 0, false}, {0, 0, 0, false}},
          0},
-        {"a lone valid bank at stamp 0 is still restored",
+        // A bank at stamp 0 or below was never sealed, whatever its counter.
+        {"a lone valid bank at stamp 0 is never chosen",
          {{0, 0, 0, false}, {0, 0, 0, false}, {kLayoutNew, 0, 0, false}, {0, 0, 0, false}},
-         2},
+         -1},
+        {"nor one at stamp 0 with a counter",
+         {{kLayoutNew, 0, 7, false}, {0, 0, 0, false}, {0, 0, 0, false}, {0, 0, 0, false}},
+         -1},
+        {"nor one at a negative stamp",
+         {{kLayoutNew, -5, 200, false}, {0, 0, 0, false}, {kLayoutOld, INT64_MIN, 0, false}, {0, 0, 0, false}},
+         -1},
         {"a negative stamp loses to a positive one",
          {{kLayoutNew, -5, 200, false}, {kLayoutNew, 1, 0, false}, {0, 0, 0, false}, {0, 0, 0, false}},
          1},
@@ -118,11 +125,17 @@ TEST(BackupBankChoice, NewestValidBankOfAKnownLayoutWins) {
         ASSERT_EQ(backup->isLoaded(), c.chosen >= 0);
         if (c.chosen >= 0) {
             EXPECT_EQ(backup->getLoadedVersion(), c.banks[c.chosen].version);
-            // The record is read from the current bank, which holds the chosen bank's data.
-            EXPECT_TRUE(dataIs(backup->getData(), 10 + c.chosen));
-            EXPECT_EQ(backup->getCurrentBank(), (c.chosen + 1) % 4);
+            ASSERT_NE(backup->getLoadedData(), nullptr);
+            EXPECT_TRUE(dataIs(backup->getLoadedData(), 10 + c.chosen));
+            // The next save goes to the following bank, which holds its own bytes.
+            const s32 next = (c.chosen + 1) % 4;
+            EXPECT_EQ(backup->getCurrentBank(), next);
+            EXPECT_EQ(std::memcmp(backup->getImage() + next * sBackup::kBankSize,
+                                  image.data() + next * sBackup::kBankSize, sBackup::kBankSize),
+                      0);
         } else {
             EXPECT_EQ(backup->getLoadedVersion(), 0u);
+            EXPECT_EQ(backup->getLoadedData(), nullptr);
             EXPECT_EQ(backup->getCurrentBank(), 0);
         }
     }
@@ -134,13 +147,15 @@ TEST(BackupBankChoice, SkippedBanksAreLogged) {
     makeBank(image, 1, kLayoutNew, 20, 0, 2);
     image[sBackup::kBankSize + 100] ^= 1;
     makeBank(image, 2, 0x12345678, 30, 0, 3);
+    makeBank(image, 3, kLayoutNew, 0, 0, 4);
     {
         LogCapture log;
         auto backup = startOn(mediumWith(image));
         EXPECT_TRUE(backup->isLoaded());
         EXPECT_EQ(log.countContaining("bank 1 is damaged"), 1u);
         EXPECT_EQ(log.countContaining("bank 2 holds the unknown layout 0x12345678"), 1u);
-        EXPECT_EQ(log.count(), 2u);
+        EXPECT_EQ(log.countContaining("bank 3 was never sealed"), 1u);
+        EXPECT_EQ(log.count(), 3u);
     }
     for (bool damaged : {false, true}) {
         LogCapture log;
@@ -181,7 +196,7 @@ TEST(BackupRing, SavesCycleThroughTheBanksFromTheOneAfterTheRestoredBank) {
         // Every save was flushed with its bank: a restart finds the last one.
         auto again = startOn(mediumWith(medium->durable()));
         ASSERT_TRUE(again->isLoaded());
-        EXPECT_TRUE(dataIs(again->getData(), 100 + static_cast<u32>(c.order.size()) - 1));
+        EXPECT_TRUE(dataIs(again->getLoadedData(), 100 + static_cast<u32>(c.order.size()) - 1));
     }
 }
 
@@ -212,6 +227,26 @@ TEST(BackupSeal, StampsAndCountersKeepGrowing) {
     EXPECT_EQ(sealHere(1001), P(1002, 0));
     EXPECT_EQ(sealHere(1001), P(1002, 1));
     EXPECT_EQ(sealHere(5000), P(5000, 0));
+    gNow = 1500000000;
+}
+
+TEST(BackupSeal, AClockAtOrBefore1970StillStampsABankThatIsRestored) {
+    for (s64 clock : {s64{0}, s64{-86400}}) {
+        SCOPED_TRACE(clock);
+        auto medium = std::make_shared<BackupMedium>();
+        auto backup = startOn(medium);
+        backup->enableSave();
+        gNow = clock;
+        ASSERT_EQ(saveNow(*backup, 8), 0);
+        EXPECT_EQ(headerOf(backup->getImage(), 0).stamp, 1);
+        EXPECT_EQ(headerOf(backup->getImage(), 0).counter, 0);
+        ASSERT_TRUE(medium->waitForFlushes(1, 10000));
+        backup.reset();
+        auto again = startOn(mediumWith(medium->durable()));
+        ASSERT_TRUE(again->isLoaded());
+        EXPECT_TRUE(dataIs(again->getLoadedData(), 8));
+    }
+    gNow = 1500000000;
 }
 
 TEST(BackupSeal, ARestartCountsOnFromTheRestoredBank) {
@@ -222,7 +257,7 @@ TEST(BackupSeal, ARestartCountsOnFromTheRestoredBank) {
         makeBank(image, 1, kLayoutNew, 1999, 9, 2);
         auto medium = mediumWith(image);
         auto backup = startOn(medium);
-        ASSERT_TRUE(dataIs(backup->getData(), 1));
+        ASSERT_TRUE(dataIs(backup->getLoadedData(), 1));
         backup->enableSave();
         gNow = clock;
         ASSERT_EQ(saveNow(*backup, 3), 1);
@@ -232,25 +267,94 @@ TEST(BackupSeal, ARestartCountsOnFromTheRestoredBank) {
         ASSERT_TRUE(medium->waitForFlushes(1, 10000));
         backup.reset();
         auto again = startOn(mediumWith(medium->durable()));
-        EXPECT_TRUE(dataIs(again->getData(), 3));
+        EXPECT_TRUE(dataIs(again->getLoadedData(), 3));
     }
     gNow = 1500000000;
+}
+
+TEST(BackupSeal, ASaveWritesOnlyTheFieldsOfTheBankFormatAndTheLayout) {
+    // A layout that writes the first 100 data bytes; the rest of the data
+    // area, the reserved bytes 5-7 and the bytes past the CRC are the bank's.
+    constexpr u32 kWritten = 100;
+    auto reserve = [](std::vector<u8>& image, u32 bank, u8 fill) {
+        u8* b = image.data() + bank * sBackup::kBankSize;
+        for (u32 i = 5; i < 8; ++i) b[i] = static_cast<u8>(fill + i);
+        for (u32 i = sBackup::kCrcOffset + 4; i < sBackup::kBankSize; ++i) b[i] = static_cast<u8>(fill ^ i);
+        storeU32(b + sBackup::kCrcOffset, referenceCrc(b, sBackup::kCrcOffset, loadU32(b)));
+    };
+    struct Case {
+        const char* name;
+        u32 nextVersion;  // what the bank after the restored one holds
+        bool keepsData;  // its data bytes the layout leaves alone stay
+    };
+    const Case cases[] = {
+        {"an older copy of the same layout", kLayoutNew, true},
+        {"an older copy of another layout", kLayoutOld, false},
+        {"a bank never written", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<u8> image = emptyImage();
+        makeBank(image, 0, kLayoutNew, 200, 0, 1);
+        reserve(image, 0, 0xA0);
+        if (c.nextVersion) {
+            makeBank(image, 1, c.nextVersion, 100, 0, 2);
+        } else {
+            // Whatever the board held, with no version word.
+            fillData(image.data() + sBackup::kBankSize + sBackup::kDataOffset, 2);
+        }
+        reserve(image, 1, 0x30);
+        const std::vector<u8> before = image;
+
+        auto medium = mediumWith(image);
+        auto backup = startOn(medium);
+        ASSERT_TRUE(dataIs(backup->getLoadedData(), 1));
+        backup->enableSave();
+        gNow = 300;
+        backup->setVersion(kLayoutNew);
+        for (u32 i = 0; i < kWritten; ++i) backup->getData()[i] = static_cast<u8>(0xE0 ^ i);
+        backup->seal();
+        ASSERT_TRUE(waitUntil([&] {
+            backup->update();
+            return backup->getCurrentBank() == 2;
+        }));
+        ASSERT_TRUE(medium->waitForFlushes(1, 10000));
+        backup.reset();
+        gNow = 1500000000;
+
+        const std::vector<u8> after = medium->durable();
+        const u8* was = before.data() + sBackup::kBankSize;
+        const u8* now = after.data() + sBackup::kBankSize;
+        EXPECT_EQ(loadU32(now), kLayoutNew);
+        EXPECT_EQ(headerOf(after.data(), 1).stamp, 300);
+        EXPECT_EQ(loadU32(now + sBackup::kCrcOffset), referenceCrc(now, sBackup::kCrcOffset, kLayoutNew));
+        for (u32 i = 5; i < 8; ++i) EXPECT_EQ(now[i], was[i]) << "reserved byte " << i;
+        for (u32 i = sBackup::kCrcOffset + 4; i < sBackup::kBankSize; ++i) EXPECT_EQ(now[i], was[i]) << "byte " << i;
+        for (u32 i = 0; i < kWritten; ++i) ASSERT_EQ(now[sBackup::kDataOffset + i], 0xE0 ^ i) << i;
+        for (u32 i = kWritten; i < sBackup::kDataSize; ++i)
+            ASSERT_EQ(now[sBackup::kDataOffset + i], c.keepsData ? was[sBackup::kDataOffset + i] : 0) << "data " << i;
+        // The restored bank is left as it was.
+        EXPECT_EQ(std::memcmp(after.data(), before.data(), sBackup::kBankSize), 0);
+    }
 }
 
 TEST(BackupSeal, AnotherLayoutClearsTheDataAreaFirst) {
     std::vector<u8> image = emptyImage();
     makeBank(image, 0, kLayoutOld, 100, 0, 4);
-    makeBank(image, 2, kLayoutNew, 50, 0, 5);
+    makeBank(image, 1, kLayoutNew, 50, 0, 5);
     auto backup = startOn(mediumWith(image));
     ASSERT_EQ(backup->getLoadedVersion(), kLayoutOld);
-    ASSERT_TRUE(dataIs(backup->getData(), 4));
-    // The same layout keeps every byte it does not write.
-    backup->setVersion(kLayoutOld);
-    EXPECT_TRUE(dataIs(backup->getData(), 4));
-    // Another layout starts from a cleared data area.
+    ASSERT_TRUE(dataIs(backup->getLoadedData(), 4));
+    ASSERT_EQ(backup->getCurrentBank(), 1);
+    // The same layout keeps every byte the bank holds.
     backup->setVersion(kLayoutNew);
+    EXPECT_TRUE(dataIs(backup->getData(), 5));
+    // Another layout starts from a cleared data area.
+    backup->setVersion(kLayoutOld);
     const u8* data = backup->getData();
     for (u32 i = 0; i < sBackup::kDataSize; ++i) ASSERT_EQ(data[i], 0) << i;
+    // The restored bank is not touched.
+    EXPECT_TRUE(dataIs(backup->getLoadedData(), 4));
 }
 
 TEST(BackupUpdate, DoesNothingWhileSavingIsDisabled) {
@@ -341,5 +445,5 @@ TEST(BackupUpdate, DestructionFinishesTheBankBeingWritten) {
     EXPECT_EQ(medium->flushCount(), 1u);
     auto again = startOn(mediumWith(medium->durable()));
     ASSERT_TRUE(again->isLoaded());
-    EXPECT_TRUE(dataIs(again->getData(), 42));
+    EXPECT_TRUE(dataIs(again->getLoadedData(), 42));
 }

@@ -66,11 +66,44 @@ TEST(BackupPowerCut, EverySectorBoundaryOfABankFallsBackToThePreviousSave) {
                 auto again = startOn(std::make_shared<BackupMedium>(image));
                 ASSERT_TRUE(again->isLoaded());
                 const bool complete = keep == 16 && !torn;
-                EXPECT_TRUE(dataIs(again->getData(), complete ? earlier + 1 : earlier));
+                EXPECT_TRUE(dataIs(again->getLoadedData(), complete ? earlier + 1 : earlier));
             }
         }
         finish(held);
     }
+}
+
+TEST(BackupPowerCut, AFirstBankCutOffAtAnyWordOfAFreshBoardIsNeverRestored) {
+    // The board takes a bank word by word in ascending order. Cut off right
+    // after its version word, a bank on a fresh board passes the CRC (which
+    // the version word drops out of, over zeros): it must still give the
+    // defaults, not an all-zero record.
+    std::vector<u8> sealed = emptyImage();
+    makeBank(sealed, 0, kLayoutNew, gNow.load(), 0, 9);
+    TestBackup backup;
+    for (u32 words = 1; words <= sBackup::kBankSize / 4; ++words) {
+        std::vector<u8> image = emptyImage();
+        std::memcpy(image.data(), sealed.data(), words * 4);
+        // Complete once its CRC is in; the last word is not covered.
+        const bool complete = words * 4 > sBackup::kCrcOffset;
+        ASSERT_EQ(backup.chooseBank(image.data()), complete ? 0 : -1) << words << " words";
+    }
+    std::vector<u8> torn = emptyImage();
+    storeU32(torn.data(), kLayoutNew);
+    ASSERT_EQ(sBackup::computeBankCrc(torn.data(), kLayoutNew), 0u);  // passes the check
+    auto medium = std::make_shared<BackupMedium>(torn);
+    auto again = startOn(medium);
+    EXPECT_FALSE(again->isLoaded());
+    EXPECT_EQ(again->getLoadedVersion(), 0u);
+    EXPECT_EQ(again->getLoadedData(), nullptr);
+    // The first save goes to bank 0 and is what the next start restores.
+    again->enableSave();
+    ASSERT_EQ(saveNow(*again, 10), 0);
+    ASSERT_TRUE(medium->waitForFlushes(1, 10000));
+    again.reset();
+    auto restarted = startOn(std::make_shared<BackupMedium>(medium->durable()));
+    ASSERT_TRUE(restarted->isLoaded());
+    EXPECT_TRUE(dataIs(restarted->getLoadedData(), 10));
 }
 
 TEST(BackupPowerCut, SingleBitFlipsInTheNewestBankFallBackToThePreviousSave) {
@@ -97,7 +130,7 @@ TEST(BackupPowerCut, SingleBitFlipsInTheNewestBankFallBackToThePreviousSave) {
     newest[1] ^= 0x04;
     auto again = startOn(std::make_shared<BackupMedium>(image));
     ASSERT_TRUE(again->isLoaded());
-    EXPECT_TRUE(dataIs(again->getData(), 2));
+    EXPECT_TRUE(dataIs(again->getLoadedData(), 2));
 }
 
 namespace {
@@ -141,7 +174,7 @@ platform::BackupSettings storeSettings(const std::string& path) {
     backup.attachDevice(std::move(store));
     backup.initialize();
     if (!backup.isDeviceReady()) _exit(3);
-    u32 counter = backup.isLoaded() ? loadU32(backup.getData()) : 0;
+    u32 counter = backup.isLoaded() ? loadU32(backup.getLoadedData()) : 0;
     backup.enableSave();
     bool handed = false;
     u32 lastHanded = 0;
@@ -263,8 +296,8 @@ TEST(BackupKill, AKilledWriterLeavesTheNewestDurableSaveOrANewerOne) {
         backup.attachDevice(std::move(store));
         backup.initialize();
         ASSERT_TRUE(backup.isLoaded());
-        const u32 counter = loadU32(backup.getData());
-        EXPECT_TRUE(recordIntact(backup.getData()));
+        const u32 counter = loadU32(backup.getLoadedData());
+        EXPECT_TRUE(recordIntact(backup.getLoadedData()));
         EXPECT_GE(counter, report.durable);
         EXPECT_LE(counter, report.sealed);
         EXPECT_GE(counter, previous);

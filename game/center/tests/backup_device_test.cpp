@@ -148,7 +148,7 @@ TEST(BackupDevice, AStoreThatStopsWritingIsLoggedOnceAndShown) {
     // What was saved before the failure is still there.
     auto again = startOn(std::make_shared<BackupMedium>(medium->durable()));
     ASSERT_TRUE(again->isLoaded());
-    EXPECT_TRUE(dataIs(again->getData(), 1));
+    EXPECT_TRUE(dataIs(again->getLoadedData(), 1));
 }
 
 TEST(BackupDevice, WithoutADeviceGivenTheStoreOfThePlatformSettingsIsUsed) {
@@ -170,7 +170,7 @@ TEST(BackupDevice, WithoutADeviceGivenTheStoreOfThePlatformSettingsIsUsed) {
         TestBackup backup;
         backup.initialize();
         ASSERT_TRUE(backup.isLoaded());
-        EXPECT_TRUE(dataIs(backup.getData(), 6));
+        EXPECT_TRUE(dataIs(backup.getLoadedData(), 6));
 
         // While it holds the store, a second system sees no board.
         LogCapture log;
@@ -203,4 +203,13 @@ TEST(BackupClass, IsRegisteredUnderTheSystemBaseAndCannotBeMadeByName) {
     EXPECT_EQ(dti->getParent(), &cSystem::DTI);
     EXPECT_EQ(dti->getSize(), sizeof(sBackup));
     EXPECT_EQ(dti->newInstance(), nullptr);
+}
+
+TEST(BackupClass, TheLiveSystemIsNamedProcessWide) {
+    EXPECT_EQ(sBackup::getInstance(), nullptr);
+    {
+        TestBackup backup;
+        EXPECT_EQ(sBackup::getInstance(), &backup);
+    }
+    EXPECT_EQ(sBackup::getInstance(), nullptr);
 }

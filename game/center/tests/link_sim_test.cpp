@@ -4,6 +4,9 @@
 
 #include "game/center/tests/BoardLink.h"
 
+#include <cstdlib>
+#include <vector>
+
 using App = cQelCenterRs232cApp;
 using tools::BoardFault;
 
@@ -33,6 +36,15 @@ protected:
             frame();
         }
         return done();
+    }
+
+    // Both boards identified, the turntable started and held, ready to launch.
+    void readyToLaunch() {
+        identifyBoth();
+        com1.request(App::CMD_KR, 5, 0);  // start
+        ASSERT_TRUE(runUntil([&] { return com1.getReply(App::CMD_KR) == 7; }, 200));
+        com1.request(App::CMD_KR, 8, 0);
+        ASSERT_TRUE(runUntil([&] { return com1.getReply(App::CMD_KR) == 8; }, 10));
     }
 };
 
@@ -89,12 +101,115 @@ TEST_F(SimLink, PocketEventsArriveInSequence) {
     EXPECT_FALSE(com2.getPocketData().mUnexpected);
 }
 
-TEST_F(SimLink, LaunchedBallsComeBackAsPocketEvents) {
+namespace {
+
+// The sequence values of the BX lines in a transcript: the fourth value of
+// each pocket event a board sent ("BX:L,t1,t2,q,x", letters from 'A' on),
+// or the value of each BX line the center sent ("BX:q").
+std::vector<u32> eventNumbers(const std::string& text, std::string* letters) {
+    std::vector<u32> out;
+    for (size_t at = text.find("BX:"); at != std::string::npos; at = text.find("BX:", at + 3)) {
+        if (text[at + 3] < 'A') continue;
+        *letters += text[at + 3];
+        size_t p = at + 3;
+        for (int comma = 0; comma < 3; ++comma) p = text.find(',', p) + 1;
+        out.push_back(u32(strtoul(text.c_str() + p, nullptr, 16)));
+    }
+    return out;
+}
+
+std::vector<u32> acknowledgements(const std::string& text) {
+    std::vector<u32> out;
+    for (size_t at = text.find("BX:"); at != std::string::npos; at = text.find("BX:", at + 3))
+        out.push_back(u32(strtoul(text.c_str() + at + 3, nullptr, 16)));
+    return out;
+}
+
+}  // namespace
+
+TEST_F(SimLink, TwoHundredBallsAreNumberedOnWrappingFrom15To0AndAllAccepted) {
+    // The turntable launches the balls one by one, so the board has no event
+    // to report between most of them.
+    ASSERT_NO_FATAL_FAILURE(readyToLaunch());
+    takeSent(2);
+    constexpr u32 kBalls = 200;
+    com1.request(App::CMD_KR, 9, kBalls);
+    com2.getPocketData().mLaunched = kBalls;
+    std::string taken, boardText, centerText;
+    for (int i = 0; i < 40 * int(kBalls) && taken.size() < kBalls; ++i) {
+        frame();
+        taken += takeAll(com2);
+        com2.clearPocketQueue();  // a lucky pocket may be queued again
+        boardText += sim.sentLog(2);
+        centerText += takeSent(2);
+    }
+    frames(2);
+    taken += takeAll(com2);
+    boardText += sim.sentLog(2);
+    centerText += takeSent(2);
+    EXPECT_EQ(sim.playfield().launched, kBalls);
+    EXPECT_EQ(com2.getPocketData().mQueueDropped, 0u);
+
+    // Each event went out once, numbered one past the one before, 15 to 0
+    // included, and the center took them all, in that order.
+    std::string letters;
+    const std::vector<u32> sent = eventNumbers(boardText, &letters);
+    EXPECT_EQ(taken, letters);
+    ASSERT_EQ(sent.size(), kBalls);
+    u32 wraps = 0;
+    for (u32 i = 0; i < kBalls; ++i) {
+        ASSERT_EQ(sent[i], i % 16) << "event " << i;
+        wraps += i > 0 && sent[i - 1] == 15 && sent[i] == 0;
+    }
+    EXPECT_EQ(wraps, kBalls / 16);
+    // The center acknowledged every number in turn: it held no sequence
+    // before the first event and was never set back to none afterwards.
+    std::vector<u32> distinct;
+    for (u32 a : acknowledgements(centerText))
+        if (distinct.empty() || distinct.back() != a) distinct.push_back(a);
+    ASSERT_FALSE(distinct.empty());
+    EXPECT_EQ(distinct.front(), App::kNoSequence);
+    distinct.erase(distinct.begin());
+    ASSERT_EQ(distinct.size(), kBalls);
+    for (u32 i = 0; i < kBalls; ++i) ASSERT_EQ(distinct[i], i % 16) << "acknowledgement " << i;
+    EXPECT_EQ(com2.getPocketData().mLastSequence, (kBalls - 1) % 16);
+}
+
+TEST_F(SimLink, AnErrorCodeRaisedAtRunTimeReachesTheCenter) {
     identifyBoth();
-    com1.request(App::CMD_KR, 5, 0);  // start
-    ASSERT_TRUE(runUntil([&] { return com1.getReply(App::CMD_KR) == 7; }, 200));
-    com1.request(App::CMD_KR, 8, 0);
-    ASSERT_TRUE(runUntil([&] { return com1.getReply(App::CMD_KR) == 8; }, 10));
+    frames(2);
+    EXPECT_EQ(com1.getReplyValue3(App::CMD_E1), 0);
+    EXPECT_EQ(com2.getReplyValue3(App::CMD_E2), 0);
+    std::string reply;
+    ASSERT_TRUE(sim.command("error 1 2000", &reply)) << reply;
+    ASSERT_TRUE(sim.command("error 2 2300", &reply)) << reply;
+    frames(2);
+    // Reported unasked (the center sends E1 and E2 only on request) and
+    // taken as the answer to a plain poll.
+    EXPECT_EQ(com1.getReplyValue3(App::CMD_E1), 2000);
+    EXPECT_EQ(com2.getReplyValue3(App::CMD_E2), 2300);
+    EXPECT_EQ(takeSent(1).find("E1:"), std::string::npos);
+
+    // The center resets board 1's error: E1 (0, code) is echoed and the code is gone.
+    com1.request(App::CMD_E1, 0, 2000);
+    frames(2);
+    EXPECT_FALSE(com1.getCommand(App::CMD_E1)->mPending);
+    EXPECT_EQ(com1.getReplyValue3(App::CMD_E1), 0);
+    EXPECT_EQ(sim.playfield().errorCode[1], 0u);
+    // The notice (30000, 0) to board 2 is echoed with its code still set.
+    com2.request(App::CMD_E2, 30000, 0);
+    frames(2);
+    EXPECT_FALSE(com2.getCommand(App::CMD_E2)->mPending);
+    s32 v1 = 0;
+    com2.getReply(App::CMD_E2, &v1);
+    EXPECT_EQ(v1, 30000);
+    EXPECT_EQ(com2.getReplyValue3(App::CMD_E2), 2300);
+    EXPECT_TRUE(com1.isLinkUp());
+    EXPECT_TRUE(com2.isLinkUp());
+}
+
+TEST_F(SimLink, LaunchedBallsComeBackAsPocketEvents) {
+    ASSERT_NO_FATAL_FAILURE(readyToLaunch());
     com1.request(App::CMD_KR, 9, 3);  // launch up to 3
     com2.getPocketData().mLaunched = 3;  // what the mechanics state copies over
     ASSERT_TRUE(runUntil([&] { return com2.getPocketData().mBallsInPockets == 3; }, 400));

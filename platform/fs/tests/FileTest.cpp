@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using platform::fs::AsyncRead;
@@ -87,10 +88,15 @@ TEST(FileTest, AsyncReadsCompleteIntoTheBuffer) {
     std::vector<char> buf(data.size());
     AsyncRead r;
     ASSERT_TRUE(r.start(f, buf.data() + 1, data.size() - 1, 1));
-    EXPECT_FALSE(r.start(f, buf.data(), 1, 0));  // one at a time
+    // One at a time, whether the first is still running or already done: its
+    // result stays until wait() collects it.
+    EXPECT_FALSE(r.start(f, buf.data(), 1, 0));
+    while (r.isPending()) std::this_thread::yield();
+    EXPECT_FALSE(r.start(f, buf.data(), 1, 0));
     EXPECT_EQ(r.wait(), static_cast<int64_t>(data.size() - 1));
     EXPECT_FALSE(r.isPending());
     EXPECT_EQ(std::string(buf.data() + 1, data.size() - 1), data.substr(1));
+    EXPECT_EQ(r.wait(), static_cast<int64_t>(data.size() - 1));  // collected: the last result again
 
     // Past the end: short.
     ASSERT_TRUE(r.start(f, buf.data(), 100, data.size() - 10));

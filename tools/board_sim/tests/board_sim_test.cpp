@@ -13,11 +13,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "tools/board_sim/BoardSim.h"
+#include "tools/board_sim/tests/SimProgram.h"
 
-extern char** environ;
+using boardsimtest::SimProgram;
 
 namespace {
 
@@ -114,72 +117,139 @@ TEST(BoardSim, PassesOverWhatTheCenterShouldNotSend) {
 
 namespace {
 
-struct Program {
-    pid_t pid = -1;
-    int out = -1;
+// One board and the center's side of its line, frame by frame.
+struct Exchange {
+    tools::BoardSim& sim;
+    int board;
+    CenterSide side;
+    uint64_t sent = 0;
 
-    bool start(const std::vector<std::string>& args) {
-        int pipeFds[2];
-        if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-        std::vector<char*> argv;
-        std::string program = QEL_BOARD_SIM_PROGRAM;
-        argv.push_back(program.data());
-        std::vector<std::string> copy = args;
-        for (std::string& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int r = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeFds[1]);
-        out = pipeFds[0];
-        return r == 0;
-    }
-
-    // Output up to the first n lines, bounded.
-    std::string readLines(int n, int timeoutMs = 5000) {
-        std::string text;
-        char c;
-        int lines = 0;
-        while (lines < n) {
-            pollfd p{out, POLLIN, 0};
-            if (::poll(&p, 1, timeoutMs) <= 0 || ::read(out, &c, 1) != 1) break;
-            text += c;
-            if (c == '\n') ++lines;
-        }
-        return text;
-    }
-
-    // Exit status, waiting at most timeoutMs; -1 when it did not end.
-    int wait(int timeoutMs = 5000) {
-        for (int i = 0; i < timeoutMs; ++i) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            timespec ms{0, 1000000};
-            nanosleep(&ms, nullptr);
-        }
-        return -1;
-    }
-
-    ~Program() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0) ::close(out);
+    Exchange(tools::BoardSim& s, int b) : sim(s), board(b), side(s.devicePath(b)) {}
+    // Sends the center's frame, runs one board frame and returns the answer.
+    std::string operator()(const std::string& frame) {
+        side.send(frame);
+        sent += frame.size();
+        if (!sim.waitReceived(board, sent, 3000)) return "(not received)";
+        sim.step();
+        return side.receiveFrame();
     }
 };
 
+// The value after the letter and the timing values of the BX line in an
+// answer: "BX:L,t1,t2,q,x"; -1 without one.
+int pocketSequence(const std::string& answer, char* letter = nullptr) {
+    const size_t at = answer.find("BX:");
+    if (at == std::string::npos) return -1;
+    if (letter) *letter = answer[at + 3];
+    size_t p = at + 3;
+    for (int comma = 0; comma < 3; ++comma) p = answer.find(',', p) + 1;
+    return int(strtoul(answer.c_str() + p, nullptr, 16));
+}
+
+std::string bxFrame(unsigned ack) {
+    char buf[64];
+    snprintf(buf, sizeof buf, "/S\r\nBX:%x\r\n/E\r\n\x03", ack);
+    return buf;
+}
+
 }  // namespace
+
+TEST(BoardSim, NumbersPocketEventsOnWithoutStartingOver) {
+    tools::BoardSim sim;
+    ASSERT_TRUE(sim.open());
+    Exchange com2(sim, 2);
+    ASSERT_TRUE(com2.side.ok());
+    char letter = 0;
+    // No event numbered yet: "no sequence".
+    EXPECT_EQ(pocketSequence(com2(bxFrame(16)), &letter), 16);
+    EXPECT_EQ(letter, '@');
+    for (uint8_t p : {0, 1, 2, 3}) sim.dropBall(p);
+
+    struct Step {
+        unsigned ack;  // the center's BX value
+        char letter;  // the event that goes out
+        int sequence;  // with its number
+    };
+    const Step steps[] = {
+        {16, 'A', 0},  // a center without a sequence takes the first number
+        {16, 'A', 0},  // not taken (the center did not see it): the same again
+        {0, 'B', 1},  // taken: the next event, the next number
+        {0, 'B', 1},  // dropped by the center: again
+        {1, 'C', 2},  {16, 'C', 2},  // the center started over: the board goes on with its count
+        {2, 'D', 3},  {3, '@', 3},  // nothing left: the last number, never "no sequence" again
+        {3, '@', 3},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(testing::Message() << "ack " << st.ack << " -> " << st.letter << st.sequence);
+        EXPECT_EQ(pocketSequence(com2(bxFrame(st.ack)), &letter), st.sequence);
+        EXPECT_EQ(letter, st.letter);
+    }
+
+    // Sixteen more: the numbers run to 15 and round to 0.
+    for (int i = 0; i < 16; ++i) sim.dropBall(uint8_t(i % 18));
+    unsigned ack = 3;
+    std::string numbers;
+    for (int i = 0; i < 16; ++i) {
+        const int q = pocketSequence(com2(bxFrame(ack)));
+        numbers += char(q < 10 ? '0' + q : 'a' + q - 10);
+        ack = unsigned(q);
+    }
+    EXPECT_EQ(numbers, "456789abcdef0123");
+}
+
+TEST(BoardSim, RaisesAndClearsErrorCodesOnCommand) {
+    tools::BoardSim sim;
+    ASSERT_TRUE(sim.open());
+    struct Case {
+        const char* line;
+        bool ok;
+        const char* reply;  // null: not looked at
+        uint32_t code1, code2;  // the codes afterwards
+    };
+    const Case cases[] = {
+        {"error 1 2000", true, "board 1 reports error 2000", 2000, 0},
+        {"  error\t2   2300 \r", true, "board 2 reports error 2300", 2000, 2300},
+        {"", true, "", 2000, 2300},
+        {" \t", true, "", 2000, 2300},
+        {"error 3 1", false, nullptr, 2000, 2300},
+        {"error 0 1", false, nullptr, 2000, 2300},
+        {"error 1 -5", false, nullptr, 2000, 2300},
+        {"error 1 0x10", false, nullptr, 2000, 2300},
+        {"error 1 2147483648", false, nullptr, 2000, 2300},
+        {"error 1 99999999999999999999", false, nullptr, 2000, 2300},
+        {"error 1", false, nullptr, 2000, 2300},
+        {"error 1 2 3", false, nullptr, 2000, 2300},
+        {"ERROR 1 2", false, "unknown command \"ERROR\" (error BOARD CODE)", 2000, 2300},
+        {"error 2 2147483647", true, nullptr, 2000, 2147483647},
+        {"error 2 0", true, "board 2 error cleared", 2000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string reply = "stale";
+        EXPECT_EQ(sim.command(c.line, &reply), c.ok);
+        if (c.reply) {
+            EXPECT_EQ(reply, c.reply);
+        }
+        if (!c.ok) {
+            EXPECT_FALSE(reply.empty());
+        }
+        EXPECT_EQ(sim.playfield().errorCode[1], c.code1);
+        EXPECT_EQ(sim.playfield().errorCode[2], c.code2);
+    }
+
+    // Board 1 reports its error unasked until the center resets it with E1 (0, code).
+    Exchange com1(sim, 1);
+    ASSERT_TRUE(com1.side.ok());
+    EXPECT_NE(com1("/S\r\n/E\r\n\x03").find("E1:0,0,7d0\r\n"), std::string::npos);
+    EXPECT_NE(com1("/S\r\nE1:0,7d0\r\n/E\r\n\x03").find("E1:0,7d0,0\r\n"), std::string::npos);
+    EXPECT_EQ(sim.playfield().errorCode[1], 0u);
+    EXPECT_EQ(com1("/S\r\n/E\r\n\x03").find("E1:"), std::string::npos);
+}
 
 TEST(BoardSimProgram, PrintsItsDevicesAnswersAndStopsOnSignals) {
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
-        Program p;
+        SimProgram p;
         ASSERT_TRUE(p.start({"--seed", "7"}));
         const std::string head = p.readLines(3);
         ASSERT_EQ(head.rfind("COM1 /dev/", 0), 0u) << head;
@@ -201,7 +271,7 @@ TEST(BoardSimProgram, PrintsItsDevicesAnswersAndStopsOnSignals) {
 }
 
 TEST(BoardSimProgram, RunsAGivenNumberOfFramesAndRefusesBadArguments) {
-    Program frames;
+    SimProgram frames;
     ASSERT_TRUE(frames.start({"--frames", "3"}));
     EXPECT_EQ(frames.wait(), 0);
     const std::string text = frames.readLines(4);
@@ -209,8 +279,40 @@ TEST(BoardSimProgram, RunsAGivenNumberOfFramesAndRefusesBadArguments) {
 
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"--frames", "-1"}, {"--seed", "x"}, {"--bogus"}, {"--frames"}}) {
-        Program p;
+        SimProgram p;
         ASSERT_TRUE(p.start(bad));
         EXPECT_EQ(p.wait(), 2);
     }
+}
+
+TEST(BoardSimProgram, TakesErrorCommandsOnItsStandardInput) {
+    SimProgram p;
+    ASSERT_TRUE(p.start({"--seed", "3"}, true));
+    const std::string head = p.readLines(3);
+    const std::string com2Path = SimProgram::devicePath(head, 2);
+    ASSERT_FALSE(com2Path.empty()) << head;
+    CenterSide com2(com2Path);
+    ASSERT_TRUE(com2.ok());
+
+    // A command in two writes, after one that is refused (on the standard
+    // error, with nothing changed) and an overlong line.
+    ASSERT_TRUE(p.write("error 9 1\n" + std::string(300, 'x') + "\nerr"));
+    ASSERT_TRUE(p.write("or 2 2300\n"));
+    EXPECT_EQ(p.readLines(1), "board 2 reports error 2300\n");
+    com2.send("/V\r\n/E\r\n");
+    EXPECT_EQ(com2.receiveFrame(), "/S\r\nV:QELB\r\n1.00\r\n20170116\r\n/E\r\n\x03");
+    com2.send("/S\r\nBX:10\r\n/E\r\n\x03");
+    EXPECT_NE(com2.receiveFrame().find("E2:0,0,8fc\r\n"), std::string::npos);
+
+    // Cleared from the input: no more E2 lines. The end of the input ends
+    // the commands, not the program.
+    ASSERT_TRUE(p.write("error 2 0"));
+    p.closeInput();
+    EXPECT_EQ(p.readLines(1), "board 2 error cleared\n");
+    com2.send("/S\r\nBX:10\r\n/E\r\n\x03");
+    const std::string answer = com2.receiveFrame();
+    EXPECT_NE(answer.find("SX:"), std::string::npos);
+    EXPECT_EQ(answer.find("E2:"), std::string::npos);
+    ASSERT_EQ(kill(p.pid, SIGTERM), 0);
+    EXPECT_EQ(p.wait(), 0);
 }

@@ -1,0 +1,2 @@
+qel_label(display "ShellTest\\.RealWindowsUnderXvfb.*")
+qel_label(process "ShellInstance\\..*" "ShellTest\\.RealWindowsUnderXvfb.*")

@@ -1,0 +1,2 @@
+qel_label(display "SdlXvfb\\..*")
+qel_label(process "SdlXvfb\\..*" "Restore\\.RequestFromAnotherProcessWakesAWaitingLoop")

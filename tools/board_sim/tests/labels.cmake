@@ -1,0 +1,2 @@
+qel_label(pty "BoardSim\\..*" "BoardSimProgram\\..*")
+qel_label(process "BoardSimProgram\\..*")
