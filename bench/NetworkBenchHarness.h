@@ -24,7 +24,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 #include "platform/net/Socket.h"
 
 #ifdef QEL_BENCH_ENET

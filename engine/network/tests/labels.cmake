@@ -1,5 +1,5 @@
 qel_label(net "VxNetSocketTest\\..*" "PeerChannelTest\\..*" "PeerChannelWithoutParent\\..*" "ProtocolLoopbackTest\\..*"
-          "VxNetLanSessionTest\\..*" "VxNetLanSessionHostsTest\\..*" "VxNetInterfaceTest\\.FreePortProbe")
+          "TransportLoopbackTest\\..*" "VxNetLanSessionTest\\..*" "VxNetLanSessionHostsTest\\..*" "VxNetInterfaceTest\\.FreePortProbe")
 qel_label(netns "VxNetLanSessionHostsTest\\.DiscoveryAcrossALinkThatGoesDown"
           "VxNetLanSessionTest\\.AnUnsendableAnswerLeavesTheHostHearing" "VxNetSocketTest\\.UnreachableDestination")
 qel_label(process "VxNetLanSessionHostsTest\\..*" "VxNetLanSessionTest\\.AnUnsendableAnswerLeavesTheHostHearing"
