@@ -43,9 +43,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/collision/VxGeometry.h"
 #include "engine/collision/cDynamicBVHCollision.h"
 #include "engine/core/VxRandom.h"
-#include "engine/math/VxGeometry.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 // Threads outside the job system all share slot 40 and so must not run
 // collision queries at the same time.
 
-#include "engine/core/VxTypes.h"
+#include "engine/base/VxTypes.h"
 
 inline constexpr u32 kCollisionThreadSlotCount = 41;
 inline constexpr s32 kCollisionDelayThreadSlotBase = 16;

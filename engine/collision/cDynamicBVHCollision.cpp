@@ -12,10 +12,10 @@
 #endif
 
 #include "engine/collision/CollisionThreadSlot.h"
+#include "engine/collision/VxGeometry.h"
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxPropertyList.h"
-#include "engine/math/VxGeometry.h"
 #include "engine/math/VxOverlap.h"
 #include "engine/math/VxShapeOps.h"
 

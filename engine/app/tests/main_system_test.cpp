@@ -12,8 +12,8 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxRegistry.h"
 #include "engine/core/cResource.h"
-#include "platform/fs/tests/TempTree.h"
 #include "platform/sys/Thread.h"
+#include "testing/TempTree.h"
 
 namespace {
 

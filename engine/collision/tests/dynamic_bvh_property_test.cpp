@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/collision/VxGeometry.h"
 #include "engine/collision/tests/CollisionTestSupport.h"
 #include "engine/core/VxRandom.h"
-#include "engine/math/VxGeometry.h"
 #include "engine/math/VxOverlap.h"
 
 using namespace collision_test;

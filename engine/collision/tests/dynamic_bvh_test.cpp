@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/collision/VxGeometry.h"
 #include "engine/collision/tests/CollisionTestSupport.h"
 #include "engine/core/VxArray.h"
 #include "engine/core/VxPropertyList.h"
-#include "engine/math/VxGeometry.h"
 #include "engine/math/VxOverlap.h"
 
 using namespace collision_test;

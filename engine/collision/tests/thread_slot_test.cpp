@@ -10,8 +10,8 @@
 
 #include "engine/app/sMain.h"
 #include "engine/collision/CollisionThreadSlot.h"
+#include "engine/collision/VxGeometry.h"
 #include "engine/collision/tests/CollisionTestSupport.h"
-#include "engine/math/VxGeometry.h"
 #include "platform/sys/Event.h"
 
 using namespace collision_test;

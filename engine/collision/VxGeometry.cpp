@@ -1,4 +1,4 @@
-#include "engine/math/VxGeometry.h"
+#include "engine/collision/VxGeometry.h"
 
 #include "engine/core/VxPropertyList.h"
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "engine/collision/VxGeometry.h"
 #include "engine/core/VxPropertyList.h"
-#include "engine/math/VxGeometry.h"
 
 namespace {
 
