@@ -26,8 +26,13 @@ if(QEL_SANITIZE)
   add_link_options(-fsanitize=${_qel_san})
 endif()
 
-# Warnings are errors for the project's own code.
+# Warnings are errors for the project's own code. The product code (platform,
+# engine, game, programs, tools) is also held to shadowing and implicit
+# narrowing or sign changes; tests, benchmarks and fuzz replays to the basic set.
 function(qel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Werror)
+endfunction()
+function(qel_test_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
@@ -47,7 +52,7 @@ function(qel_add_tests name dir)
     return()
   endif()
   add_executable(${name}_tests ${_srcs})
-  qel_warnings(${name}_tests)
+  qel_test_warnings(${name}_tests)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name}_tests PRIVATE QEL_TEST_DATA_DIR="${dir}/tests/data")
