@@ -133,8 +133,15 @@ public:
     // ---- Frame pacing ----
     // Start of every frame: single step, the rate meter, the clocks, the
     // wait for the frame's start and the frame's step; then frame point 0
-    // of the sync points.
+    // of the sync points, then the frame-start hooks.
     void waitFrame();
+    // Work of the engine's higher folders that runs at the start of every
+    // frame, after frame point 0 and before any system's update (the units'
+    // weak links drop units that stopped being alive). Registered at
+    // start-up by the folder that owns the work; false when the list is full.
+    using FrameStartHook = void (*)();
+    static constexpr u32 kMaxFrameStartHooks = 8;
+    static bool addFrameStartHook(FrameStartHook hook);
     // Restarts the pacing from the current tick sum: step 1.0, no delay.
     void resetFrame();
     // Restarts mTimer and mFrameTimer at 0 from the current count.
