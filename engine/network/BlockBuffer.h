@@ -82,7 +82,12 @@ public:
     // mCount after the buffer's properties.
     void registerProperties(VxPropertyList* list) override;
 
-    bool reserveEntries(u32 bytes, u32 entries) { return reserve(bytes + 4 * entries); }
+    // Room for entries holding bytes together; a total past what a u32
+    // counts is refused, never cut.
+    bool reserveEntries(u64 bytes, u32 entries) {
+        const u64 total = bytes + 4ull * entries;
+        return total <= 0xFFFFFFFFull && reserve(static_cast<u32>(total));
+    }
     // The length word and the data (zeros when data is null); false, with
     // the queue unchanged, when there is no room.
     bool push(const void* data, u32 length);

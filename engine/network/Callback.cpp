@@ -114,7 +114,7 @@ bool Callback::deliver(u32 tag, s32 route, s32 member, const void* data, u32 len
         const u64 now = networkNow();
         putU32(record + 8, static_cast<u32>(now));
         putU32(record + 12, static_cast<u32>(now >> 32));
-        if (!mSelfAttached || !mSelfQueue.reserveEntries(kSelfRecord + length, 2)) return false;
+        if (!mSelfAttached || !mSelfQueue.reserveEntries(u64{kSelfRecord} + length, 2)) return false;
         return mSelfQueue.push(record, kSelfRecord) && mSelfQueue.push(data, length);
     }
     Queue& q = mQueue[route];
@@ -128,7 +128,7 @@ bool Callback::deliver(u32 tag, s32 route, s32 member, const void* data, u32 len
     putU32(record, tag);
     putU32(record + 4, static_cast<u32>(sender));
     // Room for both entries first, so a message is never half queued.
-    if (!q.reserveEntries(kRouteRecord + length, 2)) return false;
+    if (!q.reserveEntries(u64{kRouteRecord} + length, 2)) return false;
     return q.push(record, kRouteRecord) && q.push(data, length);
 }
 

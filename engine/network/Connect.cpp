@@ -1,5 +1,7 @@
 #include "engine/network/Connect.h"
 
+#include <cstdint>
+
 #include "engine/core/VxPropertyList.h"
 #include "engine/network/Session.h"
 #include "engine/network/SessionDatabase.h"
@@ -37,7 +39,8 @@ void Connect::setLink(VxNetPeerChannelBase* channel) {
 }
 
 s32 Connect::sendOverLink(s32 peer, const void* data, u32 size) {
-    if (!mpP2p) return 0;
+    // A size the channel's s32 cannot hold is refused, not cut: nothing sent.
+    if (!mpP2p || size > static_cast<u32>(INT32_MAX)) return 0;
     return mpP2p->send(peer, data, static_cast<s32>(size));
 }
 

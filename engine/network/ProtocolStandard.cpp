@@ -52,6 +52,8 @@ struct Chunk {
     bool reliable() const { return (mFlags & ProtocolStandard::MSG_RELIABLE) != 0; }
     // Bytes of payload the chunk carries.
     u32 payloadSize() const { return mLength >= ProtocolStandard::MARK_END ? 4u : mLength; }
+    // A length that send() gives: 1 to 192 bytes, or one of the marks.
+    bool sound() const { return mLength != 0 && payloadSize() <= ProtocolStandard::kChunk; }
 };
 
 u64 networkNow() { return VxNetClock::getInstance().getMilliseconds(); }
@@ -64,6 +66,16 @@ bool readChunk(BlockQueue& q, s32 index, Chunk& c) {
     q.peek(raw, sizeof(raw));
     c.load(raw);
     return true;
+}
+
+// The payload of chunk `index` into out (room for one chunk): false unless
+// the header's length is sound and the stored payload has just that length.
+bool readPayload(BlockQueue& q, s32 index, const Chunk& c, u8 (&out)[ProtocolStandard::kChunk], u32* size) {
+    if (!c.sound()) return false;
+    const u32 n = c.payloadSize();
+    if (q.seek(2 * index + 1) != static_cast<s32>(n)) return false;
+    *size = q.peek(out, sizeof out);
+    return *size == n;
 }
 
 void writeChunk(BlockQueue& q, s32 index, const Chunk& c) {
@@ -175,43 +187,11 @@ bool ProtocolStandard::write(s32 route, PacketWriter& writer, u32 room, Route* r
     if (route < 0 || route >= static_cast<s32>(kRoutes)) return false;
     Queue& q = mQueue[route];
     if (!q.mAttached) return false;
-    const u32 now = now32();
     q.mAverageRoom = (9 * q.mAverageRoom + writer.remaining()) / 10;
-
-    // Drop level from the unreliable bytes waiting per priority.
-    {
-        u32 w = q.mAverageBudget;
-        s64 level = 16384;
-        for (s32 p = 15; p >= 0; --p) {
-            const u32 pending = q.mPendingBytes[p];
-            if (pending > w) {
-                level -= static_cast<s64>(w) * 1024 / pending;
-                break;
-            }
-            level -= 1024;
-            w -= pending;
-        }
-        q.mDropLevel = level > 0 ? static_cast<u32>(level) : 0;
-        q.mDropStreak = q.mDropLevel ? q.mDropStreak + 1 : 0;
-    }
+    updateDropLevel(q);
 
     u32 window = 1024;
-    u32 redundancy = 0;
-    {
-        f32 sendLoss = 0, utilisation = 0;
-        bool relayed = false;
-        if (r) {
-            window = r->mRttQ3 < 1024 ? r->mRttQ3 : 1024;
-            sendLoss = r->mSendLoss;
-            utilisation = r->mUtilisation;
-            relayed = r->mForwardNum > 0;
-        }
-        u32 level = static_cast<u32>(sendLoss * 16.0f + static_cast<f32>(window) / 256.0f);
-        if (level < mRedundancy) level = mRedundancy;
-        if (level >= 1 && utilisation < 0.9f) redundancy = 1;
-        if (level >= 2 && utilisation < 0.7f && !relayed) ++redundancy;
-        if (level >= 3 && utilisation < 0.5f && !relayed) ++redundancy;
-    }
+    const u32 redundancy = chooseRedundancy(r, &window);
 
     const u64 elapsed = networkNow() - q.mAckTime;
     const u8 delay = elapsed >= 4064 ? 255 : static_cast<u8>(elapsed / 16);
@@ -221,19 +201,68 @@ bool ProtocolStandard::write(s32 route, PacketWriter& writer, u32 room, Route* r
     s64 budget = static_cast<s64>(writer.remaining()) - 6;
     if (budget > static_cast<s64>(kMaxPayload) - 6) budget = kMaxPayload - 6;
 
-    struct Selected {
-        s32 index;
-        bool dropped;
-    };
-    Selected selected[64];
-    u32 selectedCount = 0, sentCount = 0, reliableBytes = 0;
-    u16 first = 0;
+    Selection sel;
+    selectChunks(q, redundancy, window, budget, sel);
+    q.mAverageBudget = (15 * q.mAverageBudget + (room > sel.mReliableBytes ? room - sel.mReliableBytes : 0)) / 16;
+    if (sel.mSentCount == 0 && q.mAckTime == 0) return false;
+
+    BitWriter bits(writer.getStream());
+    bits.writeU16(sel.mFirst);
+    bits.writeU16(q.mRecvSequence);
+    bits.writeBytes(&delay, 1);
+    const u8 n = static_cast<u8>(sel.mSentCount);
+    bits.writeBytes(&n, 1);
+    if (!writeSelected(q, sel, bits)) return false;
+    bits.finish();
+    q.mAckTime = 0;
+    return !bits.hasOverflowed();
+}
+
+void ProtocolStandard::updateDropLevel(Queue& q) {
+    // Drop level from the unreliable bytes waiting per priority.
+    u32 w = q.mAverageBudget;
+    s64 level = 16384;
+    for (s32 p = 15; p >= 0; --p) {
+        const u32 pending = q.mPendingBytes[p];
+        if (pending > w) {
+            level -= static_cast<s64>(w) * 1024 / pending;
+            break;
+        }
+        level -= 1024;
+        w -= pending;
+    }
+    q.mDropLevel = level > 0 ? static_cast<u32>(level) : 0;
+    q.mDropStreak = q.mDropLevel ? q.mDropStreak + 1 : 0;
+}
+
+u32 ProtocolStandard::chooseRedundancy(const Route* r, u32* window) const {
+    f32 sendLoss = 0, utilisation = 0;
+    bool relayed = false;
+    if (r) {
+        *window = r->mRttQ3 < 1024 ? r->mRttQ3 : 1024;
+        sendLoss = r->mSendLoss;
+        utilisation = r->mUtilisation;
+        relayed = r->mForwardNum > 0;
+    }
+    u32 level = static_cast<u32>(sendLoss * 16.0f + static_cast<f32>(*window) / 256.0f);
+    if (level < mRedundancy) level = mRedundancy;
+    u32 redundancy = 0;
+    if (level >= 1 && utilisation < 0.9f) redundancy = 1;
+    if (level >= 2 && utilisation < 0.7f && !relayed) ++redundancy;
+    if (level >= 3 && utilisation < 0.5f && !relayed) ++redundancy;
+    return redundancy;
+}
+
+void ProtocolStandard::selectChunks(Queue& q, u32 redundancy, u32 window, s64 budget, Selection& sel) {
+    const u32 now = now32();
     bool haveFirst = false;
     u16 s = q.mHeadSequence;
     const s32 count = q.getCount() / 2;
-    for (s32 i = 0; i < count && i < 256 && selectedCount < 64; ++i) {
+    for (s32 i = 0; i < count && i < 256 && sel.mCount < Selection::kMax; ++i) {
         Chunk c;
-        if (!readChunk(q, i, c)) break;
+        // A chunk the queue cannot give back whole, or one longer than a
+        // chunk holds, ends the payload: it is never copied out.
+        if (!readChunk(q, i, c) || !c.sound()) break;
         const u16 position = s;
         const u32 age = now - c.mEnqueueTime;
         if (c.reliable()) {
@@ -256,7 +285,7 @@ bool ProtocolStandard::write(s32 route, PacketWriter& writer, u32 room, Route* r
                 c.mSendCount = 1;
                 c.mPriority = 16;
                 writeChunk(q, i, c);
-                selected[selectedCount++] = {i, true};
+                sel.mEntries[sel.mCount++] = {i, true};
                 continue;
             }
         }
@@ -264,11 +293,11 @@ bool ProtocolStandard::write(s32 route, PacketWriter& writer, u32 room, Route* r
         if (budget < 0) break;
         if (distance(position, q.mHeadSequence) > distance(q.mSendSequence, q.mHeadSequence)) break;
         if (!haveFirst) {
-            first = position;
+            sel.mFirst = position;
             haveFirst = true;
         }
         if (c.reliable()) {
-            reliableBytes += c.payloadSize();
+            sel.mReliableBytes += c.payloadSize();
             q.mSendSequence = s;
         } else {
             const u32 p = c.mPriority & 15;
@@ -286,34 +315,27 @@ bool ProtocolStandard::write(s32 route, PacketWriter& writer, u32 room, Route* r
             c.mSendCount = 16;
         }
         writeChunk(q, i, c);
-        selected[selectedCount++] = {i, false};
-        ++sentCount;
+        sel.mEntries[sel.mCount++] = {i, false};
+        ++sel.mSentCount;
     }
-    q.mAverageBudget = (15 * q.mAverageBudget + (room > reliableBytes ? room - reliableBytes : 0)) / 16;
-    if (sentCount == 0 && q.mAckTime == 0) return false;
-    if (!haveFirst) first = s;
+    if (!haveFirst) sel.mFirst = s;
+}
 
-    BitWriter bits(writer.getStream());
-    bits.writeU16(first);
-    bits.writeU16(q.mRecvSequence);
-    bits.writeBytes(&delay, 1);
-    const u8 n = static_cast<u8>(sentCount);
-    bits.writeBytes(&n, 1);
+bool ProtocolStandard::writeSelected(Queue& q, const Selection& sel, BitWriter& bits) {
     u8 payload[kChunk];
-    for (u32 k = 0; k < selectedCount; ++k) {
-        if (selected[k].dropped) continue;
+    for (u32 k = 0; k < sel.mCount; ++k) {
+        if (sel.mEntries[k].mDropped) continue;
         Chunk c;
-        readChunk(q, selected[k].index, c);
-        const u32 size = c.payloadSize();
-        q.seek(2 * selected[k].index + 1);
-        q.peek(payload, size);
+        u32 size = 0;
+        // The selection read these chunks a moment ago; a queue that no
+        // longer gives them back sends nothing.
+        if (!readChunk(q, sel.mEntries[k].mIndex, c) || !readPayload(q, sel.mEntries[k].mIndex, c, payload, &size))
+            return false;
         const u8 head[2] = {c.mFlags, c.mLength};
         bits.writeBytes(head, 2);
         bits.writeBytes(payload, size);
     }
-    bits.finish();
-    q.mAckTime = 0;
-    return !bits.hasOverflowed();
+    return true;
 }
 
 void ProtocolStandard::append(Assembly& a, const u8* data, u32 length) {

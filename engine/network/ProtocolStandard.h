@@ -14,6 +14,8 @@
 #include "engine/network/BlockBuffer.h"
 #include "engine/network/Protocol.h"
 
+class BitWriter;
+
 namespace nNetwork {
 
 class ProtocolStandard : public Protocol {
@@ -92,6 +94,29 @@ public:
     u32 mMalformed = 0;
 
 private:
+    // The chunks one payload carries (and the unreliable ones it drops),
+    // in queue order.
+    struct Selection {
+        static constexpr u32 kMax = 64;
+        struct Entry {
+            s32 mIndex;
+            bool mDropped;
+        };
+        Entry mEntries[kMax];
+        u32 mCount = 0;
+        u32 mSentCount = 0;
+        u32 mReliableBytes = 0;
+        u16 mFirst = 0;
+    };
+
+    void updateDropLevel(Queue& q);
+    // How many extra copies the route's figures allow; sets the resend
+    // window from the route.
+    u32 chooseRedundancy(const Route* r, u32* window) const;
+    void selectChunks(Queue& q, u32 redundancy, u32 window, s64 budget, Selection& sel);
+    // The selected chunks after the payload head; false when one cannot be
+    // read back whole.
+    bool writeSelected(Queue& q, const Selection& sel, BitWriter& bits);
     bool queueChunk(Queue& q, u8 flags, u8 length, u8 priority, const void* payload, u32 payloadSize);
     void resetAssembly(Assembly& a);
     void append(Assembly& a, const u8* data, u32 length);

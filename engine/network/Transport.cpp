@@ -538,7 +538,7 @@ void Transport::queueForward(s32 nextHop, const SubRecordHeader& h, const u8* pa
     const u32 headSize = out.encode(head, sizeof head);
     if (headSize == 0) return;
     if (queue->getCount() > ForwardQueue::kMaxEntries ||
-        !queue->reserveEntries(headSize + h.mFirstLength + h.mSecondLength, 3))
+        !queue->reserveEntries(u64{headSize} + h.mFirstLength + h.mSecondLength, 3))
         return;
     queue->push(head, headSize);
     queue->push(parts, h.mFirstLength);

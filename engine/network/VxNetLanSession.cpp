@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/VxAssert.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxRandom.h"
 #include "engine/network/VxNetInterface.h"
@@ -39,6 +40,34 @@ bool filterHolds(const VxNetLanSearchFilter& filter, const u8* info, bool previo
         case 6: return word <= filter.mValue;
         default: return previous;
     }
+}
+
+// The steps of each request, kept in the request's mPhase. The numbers are
+// the request's visible phase values.
+enum class CreatePhase : s32 { Check = 0, Enter = 1, AddSelf = 3, AwaitSelf = 4, Answer = 5, Failed = 6, Refused = 7 };
+enum class SearchPhase : s32 { Check = 0, Broadcast = 1, Collect = 2, Details = 3, Answer = 4, Failed = 6 };
+enum class JoinPhase : s32 {
+    Check = 0,
+    Prepare = 1,
+    Enter = 2,
+    Ask = 3,
+    AwaitAnswer = 4,
+    AwaitList = 5,
+    Answer = 6,
+    Failed = 7,
+    Refused = 8,
+};
+enum class LeavePhase : s32 { CloseRoutes = 0, DropSockets = 1, Answer = 2 };
+enum class LockPhase : s32 { Check = 0, Tell = 1, Answer = 2, Failed = 3 };
+
+template <typename Phase>
+Phase phaseOf(const VxNetRequest* request) {
+    return static_cast<Phase>(request->mPhase);
+}
+
+template <typename Phase>
+void setPhase(VxNetRequest* request, Phase phase) {
+    request->mPhase = static_cast<s32>(phase);
 }
 
 }  // namespace
@@ -324,7 +353,7 @@ void VxNetLanSession::clearSlot(Member* m) {
     m->mInfo.mId = VxNetUniqueId();
     std::memset(m->mInfo.mName, 0, sizeof m->mInfo.mName);
     m->mInfo.mReserved = m->mInfo.mIsHost = m->mInfo.mIsPrivate = 0;
-    m->mRoute = VxNetRouteBlock{0, 0, 0, 0, -1, 0};
+    m->mRoute = VxNetRouteBlock{0, 0, 0, 0, -1, VxNetRouteState::None};
 }
 
 void VxNetLanSession::resetMembers() {
@@ -332,7 +361,7 @@ void VxNetLanSession::resetMembers() {
     mpSelfMember = nullptr;
     mpHostMember = nullptr;
     mpHostCandidate = nullptr;
-    mMigrationState = 0;
+    mMigrationState = Migration::Start;
     mHostCapable = 1;
 }
 
@@ -386,9 +415,9 @@ s32 VxNetLanSession::addMember(const VxNetMemberDesc& desc) {
     Guard guard(*this);
     if (d.mIsLocal) {
         m->mRoute.mRoute = -1;
-        m->mRoute.mRouteState = 0;
+        m->mRoute.mRouteState = VxNetRouteState::None;
     } else {
-        m->mRoute.mRouteState = 1;
+        m->mRoute.mRouteState = VxNetRouteState::Requested;
         m->mRoute.mIp = d.mIp;
         m->mRoute.mP2pPort = d.mP2pPort;
         m->mRoute.mLocalP2pPort = mAddressP2p.port;
@@ -413,7 +442,8 @@ void VxNetLanSession::removeMember(Member* m) {
         m->mAnnounced = 0;
         if (mpListener) mpListener->onMemberLeft(m->mDesc.mIndex, m->mInfo);
     }
-    if (m->mRoute.mRouteState == 2 && m->mRoute.mRoute != -1 && mpListener) mpListener->closeRoute(m->mRoute.mRoute);
+    if (m->mRoute.mRouteState == VxNetRouteState::Open && m->mRoute.mRoute != -1 && mpListener)
+        mpListener->closeRoute(m->mRoute.mRoute);
     if (mpSelfMember == m) mpSelfMember = nullptr;
     if (mpHostMember == m) mpHostMember = nullptr;
     const bool wasCandidate = mpHostCandidate == m;
@@ -423,14 +453,14 @@ void VxNetLanSession::removeMember(Member* m) {
 
 VxNetLanSession::Member* VxNetLanSession::findByHandle(s32 handle) {
     for (Member& m : mMembers)
-        if (m.mUsed && m.mRoute.mRouteState == 1 && m.mRoute.mHandle == handle) return &m;
+        if (m.mUsed && m.mRoute.mRouteState == VxNetRouteState::Requested && m.mRoute.mHandle == handle) return &m;
     return nullptr;
 }
 
 VxNetLanSession::Member* VxNetLanSession::findByRoute(s32 route) {
     if (route == -1) return nullptr;
     for (Member& m : mMembers)
-        if (m.mUsed && m.mRoute.mRouteState == 2 && m.mRoute.mRoute == route) return &m;
+        if (m.mUsed && m.mRoute.mRouteState == VxNetRouteState::Open && m.mRoute.mRoute == route) return &m;
     return nullptr;
 }
 
@@ -442,7 +472,7 @@ VxNetLanSession::Member* VxNetLanSession::findByToken(u32 token) {
 
 bool VxNetLanSession::allRoutesOpen() const {
     for (const Member& m : mMembers)
-        if (m.mUsed && !m.mDesc.mIsLocal && m.mRoute.mRouteState != 2) return false;
+        if (m.mUsed && !m.mDesc.mIsLocal && m.mRoute.mRouteState != VxNetRouteState::Open) return false;
     return true;
 }
 
@@ -455,7 +485,7 @@ void VxNetLanSession::announce(Member* m) {
 
 void VxNetLanSession::loseRoute(Member* m) {
     m->mRoute.mRoute = -1;
-    m->mRoute.mRouteState = 0;
+    m->mRoute.mRouteState = VxNetRouteState::None;
     m->mRoute.mHandle = 0;
 }
 
@@ -469,7 +499,7 @@ void VxNetLanSession::onRouteOpened(s32 handle, s32 route) {
         return;
     }
     m->mRoute.mRoute = route;
-    m->mRoute.mRouteState = 2;
+    m->mRoute.mRouteState = VxNetRouteState::Open;
     m->mRoute.mHandle = 0;
     if (!mpSelfMember || !mpSelfMember->mAnnounced || m->mAnnounced) return;
     announce(m);
@@ -491,7 +521,7 @@ void VxNetLanSession::onRouteFailed(s32 handle) {
     loseRoute(m);
     if (isFatal() || mIsHost)
         removeMember(m);
-    else if (mpHostMember && mpHostMember->mRoute.mRouteState == 2)
+    else if (mpHostMember && mpHostMember->mRoute.mRouteState == VxNetRouteState::Open)
         sendMemberGone(mpHostMember, m);
 }
 
@@ -504,14 +534,15 @@ void VxNetLanSession::onRouteClosed(s32 route) {
     if (isFatal() || mIsHost) {
         if (mIsHost) {
             for (Member& other : mMembers)
-                if (other.mUsed && &other != m && other.mRoute.mRouteState == 2) sendMemberGone(&other, m);
+                if (other.mUsed && &other != m && other.mRoute.mRouteState == VxNetRouteState::Open)
+                    sendMemberGone(&other, m);
         }
         removeMember(m);
         return;
     }
     if (m == mpHostMember) {
         if (!mQueue.isRunning(REQUEST_JOIN) && !mQueue.isRunning(REQUEST_LEAVE)) chooseHostCandidate();
-    } else if (mpHostMember && mpHostMember->mRoute.mRouteState == 2) {
+    } else if (mpHostMember && mpHostMember->mRoute.mRouteState == VxNetRouteState::Open) {
         sendMemberGone(mpHostMember, m);
     }
 }
@@ -520,7 +551,7 @@ void VxNetLanSession::onRouteClosed(s32 route) {
 
 void VxNetLanSession::chooseHostCandidate() {
     mpHostMember = nullptr;
-    mMigrationState = 0;
+    mMigrationState = Migration::Start;
     Member* best = nullptr;
     for (Member& m : mMembers) {
         if (!m.mUsed || !m.mAnnounced || !m.mDesc.mHostCapable) continue;
@@ -534,31 +565,31 @@ void VxNetLanSession::stepMigration() {
     // Each state that completes at once hands on to the next in the same step.
     for (int guard = 0; guard < 8 && mpHostCandidate; ++guard) {
         Member* c = mpHostCandidate;
-        if (isFatal() || mQueue.isRunning(REQUEST_LEAVE) || !mpSelfMember) mMigrationState = 6;
+        if (isFatal() || mQueue.isRunning(REQUEST_LEAVE) || !mpSelfMember) mMigrationState = Migration::Abort;
         const u64 t = now();
         switch (mMigrationState) {
-            case 0:
+            case Migration::Start:
                 mMigrationTimer = t;
-                mMigrationState = 1;
+                mMigrationState = Migration::AwaitRoutes;
                 break;
-            case 1:
+            case Migration::AwaitRoutes:
                 for (const Member& m : mMembers)
-                    if (m.mUsed && m.mRoute.mRouteState == 1) return;
+                    if (m.mUsed && m.mRoute.mRouteState == VxNetRouteState::Requested) return;
                 if (c == mpSelfMember) {
                     c->mDesc.mIsHost = 1;
                     c->mDesc.mSessionKey = newSessionKey();
-                    mMigrationState = 3;
+                    mMigrationState = Migration::Claim;
                 } else {
-                    mMigrationState = 2;
+                    mMigrationState = Migration::AwaitClaim;
                 }
                 break;
-            case 2:
-                if (c->mRoute.mRouteState != 2) {
+            case Migration::AwaitClaim:
+                if (c->mRoute.mRouteState != VxNetRouteState::Open) {
                     chooseHostCandidate();
                     break;
                 }
                 if (c->mDesc.mIsHost && !(c->mDesc.mSessionKey == mRecord.mSessionKey)) {
-                    mMigrationState = 3;
+                    mMigrationState = Migration::Claim;
                     break;
                 }
                 if (t - mMigrationTimer > kMigrationTime) {
@@ -567,8 +598,8 @@ void VxNetLanSession::stepMigration() {
                     break;
                 }
                 return;
-            case 3: {
-                if (c != mpSelfMember && c->mRoute.mRouteState != 2) {
+            case Migration::Claim: {
+                if (c != mpSelfMember && c->mRoute.mRouteState != VxNetRouteState::Open) {
                     chooseHostCandidate();
                     break;
                 }
@@ -577,23 +608,24 @@ void VxNetLanSession::stepMigration() {
                 f.mMemberIsHost = mpSelfMember->mDesc.mIsHost != 0;
                 f.mSessionKey = mpSelfMember->mDesc.mSessionKey;
                 for (const Member& m : mMembers)
-                    if (m.mUsed && m.mRoute.mRouteState == 2) sendMember(&m, VxNetLanProtocol::MSG_HOST_CLAIM, f);
+                    if (m.mUsed && m.mRoute.mRouteState == VxNetRouteState::Open)
+                        sendMember(&m, VxNetLanProtocol::MSG_HOST_CLAIM, f);
                 mMigrationTimer = t;
-                mMigrationState = 4;
+                mMigrationState = Migration::AwaitKeys;
                 break;
             }
-            case 4: {
+            case Migration::AwaitKeys: {
                 bool waiting = false;
                 for (const Member& m : mMembers) {
-                    if (m.mUsed && m.mRoute.mRouteState == 2 &&
+                    if (m.mUsed && m.mRoute.mRouteState == VxNetRouteState::Open &&
                         !(m.mDesc.mSessionKey == mpSelfMember->mDesc.mSessionKey))
                         waiting = true;
                 }
                 if (waiting && t - mMigrationTimer <= kMigrationTime) return;
-                mMigrationState = 5;
+                mMigrationState = Migration::Settle;
                 break;
             }
-            case 5: {
+            case Migration::Settle: {
                 mRecord.mSessionKey = mpSelfMember->mDesc.mSessionKey;
                 copyName(mSessionName, c->mDesc.mName);
                 if (mpSelfMember->mDesc.mIsHost) {
@@ -603,7 +635,7 @@ void VxNetLanSession::stepMigration() {
                         if (!d.mUsed || &d == mpSelfMember || d.mDesc.mSessionKey == mpSelfMember->mDesc.mSessionKey)
                             continue;
                         for (Member& other : mMembers)
-                            if (other.mUsed && &other != &d && other.mRoute.mRouteState == 2)
+                            if (other.mUsed && &other != &d && other.mRoute.mRouteState == VxNetRouteState::Open)
                                 sendMemberGone(&other, &d);
                         mpHostCandidate = nullptr;  // the drop must not restart the choice
                         removeMember(&d);
@@ -615,12 +647,13 @@ void VxNetLanSession::stepMigration() {
                 c->mInfo.mIsHost = 1;
                 if (mpListener) mpListener->onHostChanged(c->mDesc.mIndex, c->mInfo);
                 mpHostCandidate = nullptr;
-                mMigrationState = 0;
+                mMigrationState = Migration::Start;
                 return;
             }
             default:
+                VX_ASSERT(mMigrationState == Migration::Abort);
                 mpHostCandidate = nullptr;
-                mMigrationState = 0;
+                mMigrationState = Migration::Start;
                 return;
         }
     }
@@ -638,7 +671,7 @@ bool VxNetLanSession::sendDiscovery(u16 id, const VxNetLanFields& fields, u32 ip
 }
 
 void VxNetLanSession::sendMember(const Member* member, u16 id, const VxNetLanFields& fields) {
-    if (!member || member->mRoute.mRouteState != 2 || !mpListener) return;
+    if (!member || member->mRoute.mRouteState != VxNetRouteState::Open || !mpListener) return;
     u8 message[VxNetLanProtocol::kMaxMessageSize];
     const u32 size = VxNetLanProtocol::encode(id, fields, message, sizeof message);
     if (size != 0) mpListener->sendToRoute(member->mRoute.mRoute, message, size);
@@ -702,177 +735,183 @@ void VxNetLanSession::onMemberMessage(s32 route, const void* data, u32 size) {
 }
 
 void VxNetLanSession::handleDiscovery(u16 id, const VxNetLanFields& f, u32 fromIp, u16 fromPort) {
+    switch (id) {
+        case VxNetLanProtocol::MSG_SEARCH_REQUEST: answerSearch(f); return;
+        case VxNetLanProtocol::MSG_SEARCH_ANSWER: takeSearchAnswer(f); return;
+        case VxNetLanProtocol::MSG_JOIN_REQUEST: answerJoin(f, fromIp); return;
+        case VxNetLanProtocol::MSG_JOIN_ANSWER: takeJoinAnswer(f, fromIp, fromPort); return;
+        case VxNetLanProtocol::MSG_ATTRIBUTE_REQUEST: answerAttributes(f); return;
+        case VxNetLanProtocol::MSG_ATTRIBUTE_ANSWER: takeAttributeAnswer(f); return;
+        default: return;
+    }
+}
+
+void VxNetLanSession::answerSearch(const VxNetLanFields& f) {
     VxNetInterface* net = VxNetInterface::getInstance();
     const u32 keyHash = net ? net->getApplicationKeyHash() : 0;
+    if (f.mKeyHash != keyHash || !mInSession || !mIsHost || mLocked) return;
+    if (mRecord.mPublicSlots - mRecord.mPublicMembers < static_cast<s32>(f.mSlots)) return;
+    VxNetLanFields a;
+    a.mHostId = mSelf.mId;
+    a.mSearchNonce = f.mSearchNonce;
+    a.mSessionKey = mRecord.mSessionKey;
+    const s32 counts[6] = {mRecord.mMemberNum,    mRecord.mMaxMembers,    mRecord.mPrivateMembers,
+                           mRecord.mPrivateSlots, mRecord.mPublicMembers, mRecord.mPublicSlots};
+    for (int i = 0; i < 6; ++i) a.mCounts[i] = static_cast<u32>(counts[i]);
+    copyName(a.mHostName, mSessionName);
+    for (u32 k = 0; k < 9; ++k) a.mInfoWords[k] = vxNetReadLe32(mRecord.mInfo + kInfoWordOffset + kInfoWordStep * k);
+    sendDiscovery(VxNetLanProtocol::MSG_SEARCH_ANSWER, a, f.mAddressIp, f.mPrivatePort);
+}
 
-    switch (id) {
-        case VxNetLanProtocol::MSG_SEARCH_REQUEST: {
-            if (f.mKeyHash != keyHash || !mInSession || !mIsHost || mLocked) return;
-            if (mRecord.mPublicSlots - mRecord.mPublicMembers < static_cast<s32>(f.mSlots)) return;
-            VxNetLanFields a;
-            a.mHostId = mSelf.mId;
-            a.mSearchNonce = f.mSearchNonce;
-            a.mSessionKey = mRecord.mSessionKey;
-            const s32 counts[6] = {mRecord.mMemberNum,    mRecord.mMaxMembers,    mRecord.mPrivateMembers,
-                                   mRecord.mPrivateSlots, mRecord.mPublicMembers, mRecord.mPublicSlots};
-            for (int i = 0; i < 6; ++i) a.mCounts[i] = static_cast<u32>(counts[i]);
-            copyName(a.mHostName, mSessionName);
-            for (u32 k = 0; k < 9; ++k)
-                a.mInfoWords[k] = vxNetReadLe32(mRecord.mInfo + kInfoWordOffset + kInfoWordStep * k);
-            sendDiscovery(VxNetLanProtocol::MSG_SEARCH_ANSWER, a, f.mAddressIp, f.mPrivatePort);
-            return;
-        }
-        case VxNetLanProtocol::MSG_SEARCH_ANSWER: {
-            VxNetRequest* search = mQueue.findRunning(REQUEST_SEARCH);
-            if (!search || search->mPhase != 2 || f.mSearchNonce != mSearchNonce) return;
-            if (mInSession && isSameSession(f.mSessionKey, mRecord.mSessionKey)) return;
-            if (isLocalId(f.mHostId)) return;
-            u8 info[VxNetLanSessionRecord::kInfoSize] = {};
-            for (u32 k = 0; k < 9; ++k) vxNetWriteLe32(info + kInfoWordOffset + kInfoWordStep * k, f.mInfoWords[k]);
-            bool pass = true;
-            const s32 filters = mSearchParams.mFilterNum;
-            for (s32 i = 0; i < filters && pass; ++i) pass = filterHolds(mSearchParams.mFilters[i], info, pass);
-            if (!pass) return;
+void VxNetLanSession::takeSearchAnswer(const VxNetLanFields& f) {
+    VxNetRequest* search = mQueue.findRunning(REQUEST_SEARCH);
+    if (!search || phaseOf<SearchPhase>(search) != SearchPhase::Collect || f.mSearchNonce != mSearchNonce) return;
+    if (mInSession && isSameSession(f.mSessionKey, mRecord.mSessionKey)) return;
+    if (isLocalId(f.mHostId)) return;
+    u8 info[VxNetLanSessionRecord::kInfoSize] = {};
+    for (u32 k = 0; k < 9; ++k) vxNetWriteLe32(info + kInfoWordOffset + kInfoWordStep * k, f.mInfoWords[k]);
+    bool pass = true;
+    const s32 filters = mSearchParams.mFilterNum;
+    for (s32 i = 0; i < filters && pass; ++i) pass = filterHolds(mSearchParams.mFilters[i], info, pass);
+    if (!pass) return;
 
-            s32 index = -1;
-            for (s32 i = 0; i < mResults.mCount && index < 0; ++i)
-                if (isSameSession(mResults.mResults[i].mRecord.mSessionKey, f.mSessionKey)) index = i;
-            if (index < 0) {
-                if (mResults.mCount >= mResultCapacity) return;
-                index = mResults.mCount++;
-                std::memset(&mResults.mResults[index].mRecord, 0, sizeof(VxNetLanSessionRecord));
-                mResultDetail[index] = 0;
+    s32 index = -1;
+    for (s32 i = 0; i < mResults.mCount && index < 0; ++i)
+        if (isSameSession(mResults.mResults[i].mRecord.mSessionKey, f.mSessionKey)) index = i;
+    if (index < 0) {
+        if (mResults.mCount >= mResultCapacity) return;
+        index = mResults.mCount++;
+        std::memset(&mResults.mResults[index].mRecord, 0, sizeof(VxNetLanSessionRecord));
+        mResultDetail[index] = 0;
+    }
+    VxNetLanSearchResult& r = mResults.mResults[index];
+    std::memcpy(r.mRecord.mInfo, info, sizeof info);
+    r.mRecord.mMemberNum = clampCount(f.mCounts[0]);
+    r.mRecord.mMaxMembers = clampCount(f.mCounts[1]);
+    r.mRecord.mPrivateMembers = clampCount(f.mCounts[2]);
+    r.mRecord.mPrivateSlots = clampCount(f.mCounts[3]);
+    r.mRecord.mPublicMembers = clampCount(f.mCounts[4]);
+    r.mRecord.mPublicSlots = clampCount(f.mCounts[5]);
+    r.mRecord.mSessionKey = f.mSessionKey;
+    copyName(r.mSessionName, f.mHostName);
+    r.mHostId = f.mHostId;
+    mResultTime[index] = now() - mSearchStartTime;
+}
+
+void VxNetLanSession::answerJoin(const VxNetLanFields& f, u32 fromIp) {
+    if (!mInSession || !mIsHost) return;
+    if (mQueue.isRunning(REQUEST_CREATE) || mQueue.isRunning(REQUEST_LEAVE)) return;
+    if (f.mSessionNonce != mRecord.mSessionKey.mNonce) return;
+    s32 result;
+    if (f.mSignature != VxNetLanProtocol::getSignature()) {
+        result = E_SIGNATURE;
+    } else if (mLocked) {
+        result = E_SESSION_LOCKED;
+    } else {
+        VxNetMemberDesc d;
+        d.mIndex = -1;
+        d.mIsLocal = 0;
+        d.mIsHost = 0;
+        d.mHostCapable = 1;
+        d.mExisting = 0;
+        d.mIsPrivate = f.mMemberIsPrivate ? 1 : 0;
+        d.mToken = 0;
+        d.mId = f.mMemberId;
+        d.mSessionKey = mRecord.mSessionKey;
+        d.mIp = fromIp;  // the sender as seen, not what it says
+        d.mP2pPort = f.mAddressPort;
+        d.mPrivatePort = f.mPrivatePort;
+        copyName(d.mName, f.mMemberName);
+        result = addMember(d);
+    }
+    VxNetLanFields a;
+    a.mJoinResult = static_cast<u32>(result);
+    if (result == 0) {
+        for (const Member& m : mMembers) {
+            if (m.mUsed && !m.mDesc.mIsLocal && m.mDesc.mId.sameAs(f.mMemberId)) {
+                a.mMemberIndex = static_cast<u32>(m.mDesc.mIndex);
+                a.mMemberToken = m.mDesc.mToken;
+                a.mMemberIsPrivate = m.mDesc.mIsPrivate != 0;
             }
-            VxNetLanSearchResult& r = mResults.mResults[index];
-            std::memcpy(r.mRecord.mInfo, info, sizeof info);
-            r.mRecord.mMemberNum = clampCount(f.mCounts[0]);
-            r.mRecord.mMaxMembers = clampCount(f.mCounts[1]);
-            r.mRecord.mPrivateMembers = clampCount(f.mCounts[2]);
-            r.mRecord.mPrivateSlots = clampCount(f.mCounts[3]);
-            r.mRecord.mPublicMembers = clampCount(f.mCounts[4]);
-            r.mRecord.mPublicSlots = clampCount(f.mCounts[5]);
-            r.mRecord.mSessionKey = f.mSessionKey;
-            copyName(r.mSessionName, f.mHostName);
-            r.mHostId = f.mHostId;
-            mResultTime[index] = now() - mSearchStartTime;
-            return;
         }
-        case VxNetLanProtocol::MSG_JOIN_REQUEST: {
-            if (!mInSession || !mIsHost) return;
-            if (mQueue.isRunning(REQUEST_CREATE) || mQueue.isRunning(REQUEST_LEAVE)) return;
-            if (f.mSessionNonce != mRecord.mSessionKey.mNonce) return;
-            s32 result;
-            if (f.mSignature != VxNetLanProtocol::getSignature()) {
-                result = E_SIGNATURE;
-            } else if (mLocked) {
-                result = E_SESSION_LOCKED;
-            } else {
-                VxNetMemberDesc d;
-                d.mIndex = -1;
-                d.mIsLocal = 0;
-                d.mIsHost = 0;
-                d.mHostCapable = 1;
-                d.mExisting = 0;
-                d.mIsPrivate = f.mMemberIsPrivate ? 1 : 0;
-                d.mToken = 0;
-                d.mId = f.mMemberId;
-                d.mSessionKey = mRecord.mSessionKey;
-                d.mIp = fromIp;  // the sender as seen, not what it says
-                d.mP2pPort = f.mAddressPort;
-                d.mPrivatePort = f.mPrivatePort;
-                copyName(d.mName, f.mMemberName);
-                result = addMember(d);
-            }
-            VxNetLanFields a;
-            a.mJoinResult = static_cast<u32>(result);
-            if (result == 0) {
-                for (const Member& m : mMembers) {
-                    if (m.mUsed && !m.mDesc.mIsLocal && m.mDesc.mId.sameAs(f.mMemberId)) {
-                        a.mMemberIndex = static_cast<u32>(m.mDesc.mIndex);
-                        a.mMemberToken = m.mDesc.mToken;
-                        a.mMemberIsPrivate = m.mDesc.mIsPrivate != 0;
-                    }
-                }
-            }
-            if (mpSelfMember) {
-                a.mHostIndex = static_cast<u32>(mpSelfMember->mDesc.mIndex);
-                a.mHostToken = mpSelfMember->mDesc.mToken;
-                a.mHostIsPrivate = mpSelfMember->mDesc.mIsPrivate != 0;
-                copyName(a.mHostName, mpSelfMember->mDesc.mName);
-                a.mHostId = mpSelfMember->mDesc.mId;
-                a.mHostAddressIp = mpSelfMember->mDesc.mIp;
-                a.mHostAddressPort = mpSelfMember->mDesc.mP2pPort;
-            }
-            sendDiscovery(VxNetLanProtocol::MSG_JOIN_ANSWER, a, fromIp, f.mPrivatePort);
-            return;
+    }
+    if (mpSelfMember) {
+        a.mHostIndex = static_cast<u32>(mpSelfMember->mDesc.mIndex);
+        a.mHostToken = mpSelfMember->mDesc.mToken;
+        a.mHostIsPrivate = mpSelfMember->mDesc.mIsPrivate != 0;
+        copyName(a.mHostName, mpSelfMember->mDesc.mName);
+        a.mHostId = mpSelfMember->mDesc.mId;
+        a.mHostAddressIp = mpSelfMember->mDesc.mIp;
+        a.mHostAddressPort = mpSelfMember->mDesc.mP2pPort;
+    }
+    sendDiscovery(VxNetLanProtocol::MSG_JOIN_ANSWER, a, fromIp, f.mPrivatePort);
+}
+
+void VxNetLanSession::takeJoinAnswer(const VxNetLanFields& f, u32 fromIp, u16 fromPort) {
+    VxNetRequest* join = mQueue.findRunning(REQUEST_JOIN);
+    if (!join || phaseOf<JoinPhase>(join) != JoinPhase::AwaitAnswer || mJoinAnswered) return;
+    mJoinAnswered = 1;
+    mJoinResult = static_cast<s32>(f.mJoinResult);
+    mSelf.mIndex = static_cast<s32>(f.mMemberIndex);
+    mSelf.mToken = f.mMemberToken;
+    mSelf.mIsPrivate = f.mMemberIsPrivate ? 1 : 0;
+    if (mJoinResult != 0) return;
+    if (f.mMemberIndex >= static_cast<u32>(kMaxMembers) || f.mHostIndex >= static_cast<u32>(kMaxMembers) ||
+        f.mMemberIndex == f.mHostIndex) {
+        mJoinResult = E_JOIN_ADD;  // indices that the table cannot hold
+        return;
+    }
+    VxNetMemberDesc h;
+    h.mIndex = static_cast<s32>(f.mHostIndex);
+    h.mIsLocal = 0;
+    h.mIsHost = 1;
+    h.mHostCapable = 1;
+    h.mExisting = 1;
+    h.mIsPrivate = f.mHostIsPrivate ? 1 : 0;
+    h.mToken = f.mHostToken;
+    h.mId = f.mHostId;
+    h.mSessionKey = mRecord.mSessionKey;
+    h.mIp = fromIp;
+    h.mP2pPort = f.mHostAddressPort;
+    h.mPrivatePort = fromPort;
+    copyName(h.mName, f.mHostName);
+    if (addMember(h) != 0) mJoinResult = E_JOIN_ADD;
+}
+
+void VxNetLanSession::answerAttributes(const VxNetLanFields& f) {
+    if (!mInSession || !mIsHost) return;
+    VxNetLanFields a;
+    a.mSearchNonce = f.mSearchNonce;
+    a.mSessionKey = mRecord.mSessionKey;
+    a.mAttributeLength = static_cast<u32>(mRecord.mAttributeLength);
+    std::memcpy(a.mAttributes, mRecord.mAttributes, sizeof a.mAttributes);
+    sendDiscovery(VxNetLanProtocol::MSG_ATTRIBUTE_ANSWER, a, f.mAddressIp, f.mPrivatePort);
+}
+
+void VxNetLanSession::takeAttributeAnswer(const VxNetLanFields& f) {
+    VxNetRequest* search = mQueue.findRunning(REQUEST_SEARCH);
+    const bool collecting = search &&
+        (phaseOf<SearchPhase>(search) == SearchPhase::Collect || phaseOf<SearchPhase>(search) == SearchPhase::Details);
+    if (!collecting || f.mSearchNonce != mSearchNonce) return;
+    for (s32 i = 0; i < mResults.mCount; ++i) {
+        VxNetLanSearchResult& r = mResults.mResults[i];
+        if (!isSameSession(r.mRecord.mSessionKey, f.mSessionKey)) continue;
+        const u32 length = f.mAttributeLength > VxNetLanSessionRecord::kAttributeSize
+            ? VxNetLanSessionRecord::kAttributeSize
+            : f.mAttributeLength;
+        std::memcpy(r.mRecord.mAttributes, f.mAttributes, sizeof r.mRecord.mAttributes);
+        r.mRecord.mAttributeLength = static_cast<s32>(length);
+        if (!mResultDetail[i]) {
+            mResultDetail[i] = 1;
+            ++mDetailNum;
         }
-        case VxNetLanProtocol::MSG_JOIN_ANSWER: {
-            VxNetRequest* join = mQueue.findRunning(REQUEST_JOIN);
-            if (!join || join->mPhase != 4 || mJoinAnswered) return;
-            mJoinAnswered = 1;
-            mJoinResult = static_cast<s32>(f.mJoinResult);
-            mSelf.mIndex = static_cast<s32>(f.mMemberIndex);
-            mSelf.mToken = f.mMemberToken;
-            mSelf.mIsPrivate = f.mMemberIsPrivate ? 1 : 0;
-            if (mJoinResult != 0) return;
-            if (f.mMemberIndex >= static_cast<u32>(kMaxMembers) || f.mHostIndex >= static_cast<u32>(kMaxMembers) ||
-                f.mMemberIndex == f.mHostIndex) {
-                mJoinResult = E_JOIN_ADD;  // indices that the table cannot hold
-                return;
-            }
-            VxNetMemberDesc h;
-            h.mIndex = static_cast<s32>(f.mHostIndex);
-            h.mIsLocal = 0;
-            h.mIsHost = 1;
-            h.mHostCapable = 1;
-            h.mExisting = 1;
-            h.mIsPrivate = f.mHostIsPrivate ? 1 : 0;
-            h.mToken = f.mHostToken;
-            h.mId = f.mHostId;
-            h.mSessionKey = mRecord.mSessionKey;
-            h.mIp = fromIp;
-            h.mP2pPort = f.mHostAddressPort;
-            h.mPrivatePort = fromPort;
-            copyName(h.mName, f.mHostName);
-            if (addMember(h) != 0) mJoinResult = E_JOIN_ADD;
-            return;
+        if (mpListener) {
+            VxNetSessionAttributes attributes;
+            std::memcpy(attributes.mData, r.mRecord.mAttributes, sizeof attributes.mData);
+            attributes.mLength = r.mRecord.mAttributeLength;
+            mpListener->onSearchResultAttributes(i, attributes);
         }
-        case VxNetLanProtocol::MSG_ATTRIBUTE_REQUEST: {
-            if (!mInSession || !mIsHost) return;
-            VxNetLanFields a;
-            a.mSearchNonce = f.mSearchNonce;
-            a.mSessionKey = mRecord.mSessionKey;
-            a.mAttributeLength = static_cast<u32>(mRecord.mAttributeLength);
-            std::memcpy(a.mAttributes, mRecord.mAttributes, sizeof a.mAttributes);
-            sendDiscovery(VxNetLanProtocol::MSG_ATTRIBUTE_ANSWER, a, f.mAddressIp, f.mPrivatePort);
-            return;
-        }
-        case VxNetLanProtocol::MSG_ATTRIBUTE_ANSWER: {
-            VxNetRequest* search = mQueue.findRunning(REQUEST_SEARCH);
-            if (!search || (search->mPhase != 2 && search->mPhase != 3) || f.mSearchNonce != mSearchNonce) return;
-            for (s32 i = 0; i < mResults.mCount; ++i) {
-                VxNetLanSearchResult& r = mResults.mResults[i];
-                if (!isSameSession(r.mRecord.mSessionKey, f.mSessionKey)) continue;
-                const u32 length = f.mAttributeLength > VxNetLanSessionRecord::kAttributeSize
-                    ? VxNetLanSessionRecord::kAttributeSize
-                    : f.mAttributeLength;
-                std::memcpy(r.mRecord.mAttributes, f.mAttributes, sizeof r.mRecord.mAttributes);
-                r.mRecord.mAttributeLength = static_cast<s32>(length);
-                if (!mResultDetail[i]) {
-                    mResultDetail[i] = 1;
-                    ++mDetailNum;
-                }
-                if (mpListener) {
-                    VxNetSessionAttributes attributes;
-                    std::memcpy(attributes.mData, r.mRecord.mAttributes, sizeof attributes.mData);
-                    attributes.mLength = r.mRecord.mAttributeLength;
-                    mpListener->onSearchResultAttributes(i, attributes);
-                }
-                return;
-            }
-            return;
-        }
-        default: return;
+        return;
     }
 }
 
@@ -904,7 +943,8 @@ void VxNetLanSession::handleMember(s32 route, u16 id, const VxNetLanFields& f) {
             m->mDesc.mHostCapable = 0;
             if (mIsHost) {
                 for (Member& other : mMembers)
-                    if (other.mUsed && &other != m && other.mRoute.mRouteState == 2) sendMemberGone(&other, m);
+                    if (other.mUsed && &other != m && other.mRoute.mRouteState == VxNetRouteState::Open)
+                        sendMemberGone(&other, m);
             }
             removeMember(m);
             if (!mIsHost && wasHost && !mQueue.isRunning(REQUEST_JOIN) && !mQueue.isRunning(REQUEST_LEAVE))
@@ -919,7 +959,8 @@ void VxNetLanSession::handleMember(s32 route, u16 id, const VxNetLanFields& f) {
             return;
         }
         case VxNetLanProtocol::MSG_LIST_COMPLETE:
-            if (mpHostMember && mpHostMember->mRoute.mRouteState == 2 && mpHostMember->mRoute.mRoute == route)
+            if (mpHostMember && mpHostMember->mRoute.mRouteState == VxNetRouteState::Open &&
+                mpHostMember->mRoute.mRoute == route)
                 mListComplete = 1;
             return;
         case VxNetLanProtocol::MSG_LOCK_STATE: {
@@ -968,6 +1009,10 @@ void VxNetLanSession::onFailed(VxNetRequest* request) {
     if (!mpListener || !request->mIsNeedAnswer) return;
     VxNetFatal record;
     request->getFatal(&record);
+    tellFailed(request, record);
+}
+
+void VxNetLanSession::tellFailed(VxNetRequest* request, const VxNetFatal& record) {
     switch (request->mId) {
         case REQUEST_CREATE: mpListener->onCreateFailed(request->mSequence, record); break;
         case REQUEST_SEARCH: mpListener->onSearchFailed(request->mSequence, record); break;
@@ -977,20 +1022,37 @@ void VxNetLanSession::onFailed(VxNetRequest* request) {
     }
 }
 
+s32 VxNetLanSession::finishFailed(VxNetRequest* request, bool failsService) {
+    VxNetFatal record;
+    request->getFatal(&record);
+    if (failsService) setFatal(&record);
+    reportError(1, record);
+    if (mpListener && request->mIsNeedAnswer) tellFailed(request, record);
+    return 1;
+}
+
+bool VxNetLanSession::answerIfFailed(VxNetRequest* request) {
+    VxNetFatal record;
+    if (!answerFailed(request, &record)) return false;
+    tellFailed(request, record);
+    return true;
+}
+
 s32 VxNetLanSession::runCreate(VxNetRequest* request) {
     Guard guard(*this);
     const VxNetCreatePayload* payload = static_cast<const VxNetCreatePayload*>(request->getPayload());
     for (;;) {
-        switch (request->mPhase) {
-            case 0: {
+        const CreatePhase phase = phaseOf<CreatePhase>(request);
+        switch (phase) {
+            case CreatePhase::Check: {
                 if (!payload || !payload->mHasInfo) {
                     request->setFatal(E_CREATE_ARGUMENT, 1, kNoNative);
-                    request->mPhase = 7;
+                    setPhase(request, CreatePhase::Refused);
                     break;
                 }
                 if (!payload->mHasAttributes) {
                     request->setFatal(E_CREATE_ARGUMENT, 2, kNoNative);
-                    request->mPhase = 7;
+                    setPhase(request, CreatePhase::Refused);
                     break;
                 }
                 s32 maxMembers = static_cast<s32>(request->mArguments[0]);
@@ -1006,18 +1068,18 @@ s32 VxNetLanSession::runCreate(VxNetRequest* request) {
                 std::memcpy(mRecord.mInfo, payload->mInfo, sizeof mRecord.mInfo);
                 setAttributes(&payload->mAttributes);
                 resetMembers();
-                request->mPhase = 1;
+                setPhase(request, CreatePhase::Enter);
                 break;
             }
-            case 1:
+            case CreatePhase::Enter:
                 mIsHost = 1;
                 mInSession = 1;
                 mListComplete = 1;
                 mLocked = 0;
                 mRecord.mSessionKey = newSessionKey();
-                request->mPhase = 3;
+                setPhase(request, CreatePhase::AddSelf);
                 break;
-            case 3: {
+            case CreatePhase::AddSelf: {
                 VxNetMemberDesc d;
                 d.mIndex = -1;
                 d.mIsLocal = 1;
@@ -1035,37 +1097,27 @@ s32 VxNetLanSession::runCreate(VxNetRequest* request) {
                 const s32 r = addMember(d);
                 if (r != 0) {
                     request->setFatal(E_CREATE_ADD, r, kNoNative);
-                    request->mPhase = 6;
+                    setPhase(request, CreatePhase::Failed);
                 } else {
-                    request->mPhase = 4;
+                    setPhase(request, CreatePhase::AwaitSelf);
                 }
                 break;
             }
-            case 4:
+            case CreatePhase::AwaitSelf:
                 if (!mpSelfMember) return 0;
-                request->mPhase = 5;
+                setPhase(request, CreatePhase::Answer);
                 break;
-            case 5: {
+            case CreatePhase::Answer: {
                 mpSelfMember->mAnnounced = 1;
-                if (!mpListener || !request->mIsNeedAnswer) return 1;
-                VxNetFatal record;
-                if (answerFailed(request, &record)) {
-                    mpListener->onCreateFailed(request->mSequence, record);
-                    return 1;
-                }
+                if (!mpListener || !request->mIsNeedAnswer || answerIfFailed(request)) return 1;
                 mpListener->onCreated(request->mSequence, mpSelfMember->mDesc.mIndex, mpSelfMember->mInfo, mRecord);
                 mpListener->onHostChanged(mpSelfMember->mDesc.mIndex, mpSelfMember->mInfo);
                 mpListener->onLockChanged(mLocked != 0);
                 return 1;
             }
-            default: {
-                VxNetFatal record;
-                request->getFatal(&record);
-                setFatal(&record);  // a failed create fails the service
-                reportError(1, record);
-                if (mpListener && request->mIsNeedAnswer) mpListener->onCreateFailed(request->mSequence, record);
-                return 1;
-            }
+            default:
+                VX_ASSERT(phase == CreatePhase::Failed || phase == CreatePhase::Refused);
+                return finishFailed(request, true);  // a failed create fails the service
         }
     }
 }
@@ -1076,19 +1128,20 @@ s32 VxNetLanSession::runSearch(VxNetRequest* request) {
     const s32 capacity = static_cast<s32>(request->mArguments[0]);
     const u32 options = static_cast<u32>(request->mArguments[1]);
     for (;;) {
-        switch (request->mPhase) {
-            case 0:
+        const SearchPhase phase = phaseOf<SearchPhase>(request);
+        switch (phase) {
+            case SearchPhase::Check:
                 if (!payload || !payload->mHasParams) {
                     request->setFatal(E_SEARCH_ARGUMENT, 1, kNoNative);
-                    request->mPhase = 6;
+                    setPhase(request, SearchPhase::Failed);
                 } else if (capacity > VxNetLanSearchResults::kCapacity) {
                     request->setFatal(E_SEARCH_ARGUMENT, 2, kNoNative);
-                    request->mPhase = 6;
+                    setPhase(request, SearchPhase::Failed);
                 } else {
-                    request->mPhase = 1;
+                    setPhase(request, SearchPhase::Broadcast);
                 }
                 break;
-            case 1: {
+            case SearchPhase::Broadcast: {
                 request->setTimeLimit(kSearchTime);
                 mSearchParams = payload->mParams;
                 if (mSearchParams.mFilterNum < 0) mSearchParams.mFilterNum = 0;
@@ -1111,10 +1164,10 @@ s32 VxNetLanSession::runSearch(VxNetRequest* request) {
                 sendDiscovery(VxNetLanProtocol::MSG_SEARCH_REQUEST, f, platform::net::kBroadcastIp,
                               mAddressPublic.port);
                 mSearchStartTime = now();
-                request->mPhase = 2;
+                setPhase(request, SearchPhase::Collect);
                 return 0;
             }
-            case 2: {
+            case SearchPhase::Collect: {
                 if (!request->isTimedOut() && mResults.mCount < mResultCapacity) return 0;
                 VxNetFatal record;
                 const bool failed = answerFailed(request, &record);
@@ -1124,7 +1177,7 @@ s32 VxNetLanSession::runSearch(VxNetRequest* request) {
                         for (s32 i = 0; i < mResults.mCount; ++i) mpListener->onSearchResultTime(i, &mResultTime[i]);
                 }
                 if (!(mSearchOptions & 1) || failed) {
-                    request->mPhase = 4;
+                    setPhase(request, SearchPhase::Answer);
                     break;
                 }
                 for (s32 i = 0; i < mResults.mCount; ++i) {
@@ -1135,30 +1188,20 @@ s32 VxNetLanSession::runSearch(VxNetRequest* request) {
                     sendDiscovery(VxNetLanProtocol::MSG_ATTRIBUTE_REQUEST, f, key.mHostIp, key.mHostPort);
                 }
                 request->setTimeLimit(kSearchTime);
-                request->mPhase = 3;
+                setPhase(request, SearchPhase::Details);
                 return 0;
             }
-            case 3:
+            case SearchPhase::Details:
                 if (!request->isTimedOut() && mDetailNum < mResults.mCount) return 0;
-                request->mPhase = 4;
+                setPhase(request, SearchPhase::Answer);
                 break;
-            case 4: {
-                if (!mpListener || !request->mIsNeedAnswer) return 1;
-                VxNetFatal record;
-                if (answerFailed(request, &record))
-                    mpListener->onSearchFailed(request->mSequence, record);
-                else
-                    mpListener->onSearchDone(request->mSequence);
+            case SearchPhase::Answer:
+                if (!mpListener || !request->mIsNeedAnswer || answerIfFailed(request)) return 1;
+                mpListener->onSearchDone(request->mSequence);
                 return 1;
-            }
-            default: {
-                // The search fails on its own; the service stays usable.
-                VxNetFatal record;
-                request->getFatal(&record);
-                reportError(1, record);
-                if (mpListener && request->mIsNeedAnswer) mpListener->onSearchFailed(request->mSequence, record);
-                return 1;
-            }
+            default:
+                VX_ASSERT(phase == SearchPhase::Failed);
+                return finishFailed(request, false);  // the search fails on its own; the service stays usable
         }
     }
 }
@@ -1167,16 +1210,17 @@ s32 VxNetLanSession::runJoin(VxNetRequest* request) {
     Guard guard(*this);
     const VxNetJoinPayload* payload = static_cast<const VxNetJoinPayload*>(request->getPayload());
     for (;;) {
-        switch (request->mPhase) {
-            case 0:
+        const JoinPhase phase = phaseOf<JoinPhase>(request);
+        switch (phase) {
+            case JoinPhase::Check:
                 if (!payload || !payload->mHasRecord) {
                     request->setFatal(E_JOIN_ARGUMENT, 1, kNoNative);
-                    request->mPhase = 8;
+                    setPhase(request, JoinPhase::Refused);
                 } else {
-                    request->mPhase = 1;
+                    setPhase(request, JoinPhase::Prepare);
                 }
                 break;
-            case 1:
+            case JoinPhase::Prepare:
                 request->setTimeLimit(kJoinTime);
                 mRecord = payload->mRecord;
                 mRecord.mMemberNum = mRecord.mPrivateMembers = mRecord.mPublicMembers = 0;
@@ -1190,19 +1234,19 @@ s32 VxNetLanSession::runJoin(VxNetRequest* request) {
                 makeSelf();
                 std::memset(mSessionName, 0, sizeof mSessionName);
                 resetMembers();
-                request->mPhase = 2;
+                setPhase(request, JoinPhase::Enter);
                 break;
-            case 2:
+            case JoinPhase::Enter:
                 mIsHost = 0;
                 mInSession = 1;
                 mListComplete = 0;
                 mLocked = 0;
-                request->mPhase = 3;
+                setPhase(request, JoinPhase::Ask);
                 break;
-            case 3: {
+            case JoinPhase::Ask: {
                 if (request->isTimedOut()) {
                     request->setFatal(E_JOIN_TIMEOUT, 3, kNoNative);
-                    request->mPhase = 7;
+                    setPhase(request, JoinPhase::Failed);
                     break;
                 }
                 VxNetLanFields f;
@@ -1218,19 +1262,19 @@ s32 VxNetLanSession::runJoin(VxNetRequest* request) {
                     return 0;  // not sent whole: again next step
                 mJoinAnswered = 0;
                 mJoinResult = 0;
-                request->mPhase = 4;
+                setPhase(request, JoinPhase::AwaitAnswer);
                 return 0;
             }
-            case 4: {
+            case JoinPhase::AwaitAnswer: {
                 if (!mJoinAnswered) {
                     if (!request->isTimedOut()) return 0;
                     request->setFatal(E_JOIN_TIMEOUT, 4, kNoNative);
-                    request->mPhase = 7;
+                    setPhase(request, JoinPhase::Failed);
                     break;
                 }
                 if (mJoinResult != 0) {
                     request->setFatal(mJoinResult, 0, kNoNative);
-                    request->mPhase = 7;
+                    setPhase(request, JoinPhase::Failed);
                     break;
                 }
                 VxNetMemberDesc d = mSelf;
@@ -1245,57 +1289,49 @@ s32 VxNetLanSession::runJoin(VxNetRequest* request) {
                 const s32 r = addMember(d);
                 if (r != 0) {
                     request->setFatal(E_JOIN_ADD, r, kNoNative);
-                    request->mPhase = 7;
+                    setPhase(request, JoinPhase::Failed);
                 } else {
-                    request->mPhase = 5;
+                    setPhase(request, JoinPhase::AwaitList);
                 }
                 break;
             }
-            case 5:
-            case 6: {
-                if (!mpHostMember || mpHostMember->mRoute.mRouteState == 0) {
-                    request->setFatal(E_JOIN_HOST_GONE, request->mPhase, kNoNative);
-                    request->mPhase = 7;
+            case JoinPhase::AwaitList:
+            case JoinPhase::Answer: {
+                if (!mpHostMember || mpHostMember->mRoute.mRouteState == VxNetRouteState::None) {
+                    request->setFatal(E_JOIN_HOST_GONE, static_cast<s32>(phase), kNoNative);
+                    setPhase(request, JoinPhase::Failed);
                     break;
                 }
-                if (request->mPhase == 5) {
+                if (phase == JoinPhase::AwaitList) {
                     bool complete = mListComplete != 0;
                     for (const Member& m : mMembers)
-                        if (m.mUsed && m.mExisting && !m.mDesc.mIsLocal && m.mRoute.mRouteState != 2) complete = false;
+                        if (m.mUsed && m.mExisting && !m.mDesc.mIsLocal &&
+                            m.mRoute.mRouteState != VxNetRouteState::Open)
+                            complete = false;
                     if (complete) {
-                        request->mPhase = 6;
+                        setPhase(request, JoinPhase::Answer);
                         break;
                     }
                     if (!request->isTimedOut()) return 0;
                     request->setFatal(E_JOIN_INCOMPLETE, 0, kNoNative);
-                    request->mPhase = 7;
+                    setPhase(request, JoinPhase::Failed);
                     break;
                 }
                 mpSelfMember->mAnnounced = 1;
-                if (mpListener && request->mIsNeedAnswer) {
-                    VxNetFatal record;
-                    if (answerFailed(request, &record)) {
-                        mpListener->onJoinFailed(request->mSequence, record);
-                    } else {
-                        mpListener->onJoined(request->mSequence, mpSelfMember->mDesc.mIndex, mpSelfMember->mInfo,
-                                             mRecord);
-                        if (mpSelfMember == mpHostMember)
-                            mpListener->onHostChanged(mpSelfMember->mDesc.mIndex, mpSelfMember->mInfo);
-                        mpListener->onLockChanged(mLocked != 0);
-                    }
+                if (mpListener && request->mIsNeedAnswer && !answerIfFailed(request)) {
+                    mpListener->onJoined(request->mSequence, mpSelfMember->mDesc.mIndex, mpSelfMember->mInfo, mRecord);
+                    if (mpSelfMember == mpHostMember)
+                        mpListener->onHostChanged(mpSelfMember->mDesc.mIndex, mpSelfMember->mInfo);
+                    mpListener->onLockChanged(mLocked != 0);
                 }
                 for (Member& m : mMembers)
-                    if (m.mUsed && &m != mpSelfMember && !m.mAnnounced && m.mRoute.mRouteState == 2) announce(&m);
+                    if (m.mUsed && &m != mpSelfMember && !m.mAnnounced && m.mRoute.mRouteState == VxNetRouteState::Open)
+                        announce(&m);
                 return 1;
             }
-            default: {
-                VxNetFatal record;
-                request->getFatal(&record);
-                setFatal(&record);  // a failed join fails the service
-                reportError(1, record);
-                if (mpListener && request->mIsNeedAnswer) mpListener->onJoinFailed(request->mSequence, record);
-                return 1;
-            }
+            default:
+                VX_ASSERT(phase == JoinPhase::Failed || phase == JoinPhase::Refused);
+                return finishFailed(request, true);  // a failed join fails the service
         }
     }
 }
@@ -1303,29 +1339,32 @@ s32 VxNetLanSession::runJoin(VxNetRequest* request) {
 s32 VxNetLanSession::runLeave(VxNetRequest* request) {
     Guard guard(*this);
     for (;;) {
-        switch (request->mPhase) {
-            case 0:
+        const LeavePhase phase = phaseOf<LeavePhase>(request);
+        switch (phase) {
+            case LeavePhase::CloseRoutes:
                 if (mInSession) {
                     if (mpHostCandidate) return 0;  // the migration ends first
                     for (Member& m : mMembers) {
                         if (!m.mUsed) continue;
-                        if (m.mRoute.mRouteState == 2 && mpListener) mpListener->closeRoute(m.mRoute.mRoute);
+                        if (m.mRoute.mRouteState == VxNetRouteState::Open && mpListener)
+                            mpListener->closeRoute(m.mRoute.mRoute);
                         loseRoute(&m);
                     }
                     mInSession = 0;
                 }
-                request->mPhase = mIsDestroying ? 2 : 1;
+                setPhase(request, mIsDestroying ? LeavePhase::Answer : LeavePhase::DropSockets);
                 break;
-            case 1:
+            case LeavePhase::DropSockets:
                 // Without sockets the service cannot search, create or join
                 // again; the layer above makes a new one.
                 delete mpPrivateSocket;
                 delete mpPublicSocket;
                 mpPrivateSocket = nullptr;
                 mpPublicSocket = nullptr;
-                request->mPhase = 2;
+                setPhase(request, LeavePhase::Answer);
                 break;
             default:
+                VX_ASSERT(phase == LeavePhase::Answer);
                 resetMembers();
                 if (mpListener && request->mIsNeedAnswer) mpListener->onLeft(request->mSequence);
                 return 1;
@@ -1337,25 +1376,26 @@ s32 VxNetLanSession::runLock(VxNetRequest* request) {
     Guard guard(*this);
     const u8 wanted = request->mArguments[0] != 0 ? 1 : 0;
     for (;;) {
-        switch (request->mPhase) {
-            case 0:
+        const LockPhase phase = phaseOf<LockPhase>(request);
+        switch (phase) {
+            case LockPhase::Check:
                 if (!mInSession || !mIsHost) {
                     request->setFatal(E_LOCK_NOT_HOST, 0, kNoNative);
-                    request->mPhase = 3;
+                    setPhase(request, LockPhase::Failed);
                 } else if (wanted == mLocked) {
-                    request->mPhase = 2;
+                    setPhase(request, LockPhase::Answer);
                 } else {
                     mLocked = wanted;
-                    request->mPhase = 1;
+                    setPhase(request, LockPhase::Tell);
                 }
                 break;
-            case 1: {
+            case LockPhase::Tell: {
                 if (isFatal()) {
                     // A failed service does not wait for routes any more.
                     VxNetFatal record;
                     getFatal(&record);
                     request->setFatal(&record);
-                    request->mPhase = 3;
+                    setPhase(request, LockPhase::Failed);
                     break;
                 }
                 if (!allRoutesOpen()) return 0;
@@ -1364,25 +1404,14 @@ s32 VxNetLanSession::runLock(VxNetRequest* request) {
                 for (const Member& m : mMembers)
                     if (m.mUsed && m.mAnnounced && &m != mpSelfMember)
                         sendMember(&m, VxNetLanProtocol::MSG_LOCK_STATE, f);
-                request->mPhase = 2;
+                setPhase(request, LockPhase::Answer);
                 break;
             }
-            case 2: {
-                if (!mpListener || !request->mIsNeedAnswer) return 1;
-                VxNetFatal record;
-                if (answerFailed(request, &record))
-                    mpListener->onLockFailed(request->mSequence, record);
-                else
-                    mpListener->onLockDone(request->mSequence, wanted != 0);
+            case LockPhase::Answer:
+                if (!mpListener || !request->mIsNeedAnswer || answerIfFailed(request)) return 1;
+                mpListener->onLockDone(request->mSequence, wanted != 0);
                 return 1;
-            }
-            default: {
-                VxNetFatal record;
-                request->getFatal(&record);
-                reportError(1, record);
-                if (mpListener && request->mIsNeedAnswer) mpListener->onLockFailed(request->mSequence, record);
-                return 1;
-            }
+            default: VX_ASSERT(phase == LockPhase::Failed); return finishFailed(request, false);
         }
     }
 }

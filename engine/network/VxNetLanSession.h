@@ -118,7 +118,17 @@ public:
     s32 mDetailNum = 0;
     u64 mSearchStartTime = 0;
 
-    s32 mMigrationState = 0;
+    // Steps of a host migration, from the choice of a candidate on.
+    enum class Migration : s32 {
+        Start = 0,
+        AwaitRoutes = 1,  // routes still being opened
+        AwaitClaim = 2,  // the other candidate's claim awaited
+        Claim = 3,  // the claim goes to every member
+        AwaitKeys = 4,  // the members take the new session key
+        Settle = 5,  // the new host recorded
+        Abort = 6,
+    };
+    Migration mMigrationState = Migration::Start;
     u64 mMigrationTimer = 0;
     u32 mMalformedNum = 0;
 
@@ -136,6 +146,13 @@ private:
     // The receive pump of one socket.
     void pump(VxNetSocket* socket);
     void handleDiscovery(u16 id, const VxNetLanFields& f, u32 fromIp, u16 fromPort);
+    // One handler per discovery message.
+    void answerSearch(const VxNetLanFields& f);
+    void takeSearchAnswer(const VxNetLanFields& f);
+    void answerJoin(const VxNetLanFields& f, u32 fromIp);
+    void takeJoinAnswer(const VxNetLanFields& f, u32 fromIp, u16 fromPort);
+    void answerAttributes(const VxNetLanFields& f);
+    void takeAttributeAnswer(const VxNetLanFields& f);
     void handleMember(s32 route, u16 id, const VxNetLanFields& f);
 
     void resetMembers();
@@ -168,6 +185,14 @@ private:
     bool isLocalId(const VxNetUniqueId& id);
 
     bool answerFailed(VxNetRequest* request, VxNetFatal* record);
+    // The caller's failure answer for the request's kind.
+    void tellFailed(VxNetRequest* request, const VxNetFatal& record);
+    // The failure phase of a request: its record reported (and the service
+    // failed with it when failsService), the caller told; returns 1 (done).
+    s32 finishFailed(VxNetRequest* request, bool failsService);
+    // At a request's answer: true, with the caller told, when the service
+    // has failed meanwhile.
+    bool answerIfFailed(VxNetRequest* request);
     void memberInfoFromDesc(Member* member);
 
     u8 mDatagram[kDatagramSize];

@@ -67,6 +67,13 @@ struct VxNetMemberDesc {
     char mName[32];  // the member's unique-id text
 };
 
+// Where the transport route to a member stands.
+enum class VxNetRouteState : u8 {
+    None = 0,
+    Requested = 1,  // asked of the layer above, not open yet
+    Open = 2,
+};
+
 // The transport route to a member, which the layer above opens.
 struct VxNetRouteBlock {
     u32 mIp;  // the member's
@@ -74,7 +81,7 @@ struct VxNetRouteBlock {
     u16 mLocalP2pPort;
     s32 mHandle;  // of the route request
     s32 mRoute;  // -1: none
-    u8 mRouteState;  // 0 none, 1 requested, 2 open
+    VxNetRouteState mRouteState;
 };
 
 struct VxNetLanSearchFilter {

@@ -170,7 +170,8 @@ s32 VxNetSocket::receive(VxNetAddress* from, void* buffer, s32 size) {
     const s32 room = buffer ? size : 0;
     for (int dropped = 0; dropped < kMaxDroppedPerReceive; ++dropped) {
         platform::net::Endpoint sender = {0, 0};
-        const long n = mSocket.receiveFrom(mBuffer, sizeof mBuffer, &sender);
+        bool truncated = false;
+        const long n = mSocket.receiveFrom(mBuffer, sizeof mBuffer, &sender, &truncated);
         if (n < 0) {
             switch (platform::net::classifyError(mSocket.lastError())) {
                 case NetError::WouldBlock:
@@ -180,7 +181,7 @@ s32 VxNetSocket::receive(VxNetAddress* from, void* buffer, s32 size) {
         }
         if (n == 0) return VXNET_E_SOCKET_RESET;
         if (!from) return fail(VXNET_E_SOCKET_ARGUMENT, 1, kNoNative);
-        if (n > kBufferSize || n > room) continue;  // does not fit: dropped, never half-reported
+        if (truncated || n > room) continue;  // does not fit: dropped, never half-reported
         *from = toAddress(sender);
         std::memcpy(buffer, mBuffer, static_cast<size_t>(n));
         return static_cast<s32>(n);

@@ -188,17 +188,22 @@ bool Socket::accept(Socket* out, Endpoint* from) {
     return true;
 }
 
-long Socket::receiveFrom(void* buffer, size_t capacity, Endpoint* from) {
+long Socket::receiveFrom(void* buffer, size_t capacity, Endpoint* from, bool* truncated) {
+    if (truncated) *truncated = false;
     sockaddr_in sa = {};
     socklen_t length = sizeof sa;
-    // MSG_TRUNC makes the call report the datagram's full length.
+    // MSG_TRUNC makes the call report the datagram's full length, which
+    // tells a cut datagram apart; the caller gets what was copied.
     const ssize_t n = ::recvfrom(mHandle, buffer, capacity, MSG_TRUNC, reinterpret_cast<sockaddr*>(&sa), &length);
     if (n < 0) {
         mError = errno;
         return -1;
     }
     if (from) *from = fromSockaddr(sa);
-    return static_cast<long>(n);
+    const size_t full = static_cast<size_t>(n);
+    if (full <= capacity) return static_cast<long>(n);
+    if (truncated) *truncated = true;
+    return static_cast<long>(capacity);
 }
 
 long Socket::receive(void* buffer, size_t capacity) {

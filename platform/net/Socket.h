@@ -93,10 +93,10 @@ public:
     // the error value (WouldBlock when none is waiting).
     bool accept(Socket* out, Endpoint* from);
 
-    // One datagram into buffer (at most capacity bytes copied). Returns the
-    // datagram's full length, which is larger than capacity when it did not
-    // fit, or -1 with the error value.
-    long receiveFrom(void* buffer, size_t capacity, Endpoint* from);
+    // One datagram into buffer. Returns the bytes copied (at most capacity),
+    // or -1 with the error value. A datagram longer than capacity is cut to
+    // it and sets *truncated (when given); the rest of it is lost.
+    long receiveFrom(void* buffer, size_t capacity, Endpoint* from, bool* truncated = nullptr);
     // Stream: bytes received, 0 when the peer closed, -1 with the error value.
     long receive(void* buffer, size_t capacity);
     // Bytes sent or -1 with the error value. Never raises SIGPIPE.

@@ -125,8 +125,9 @@ public:
         u8 buffer[512];
         for (int n = 0; n < 256; ++n) {
             platform::net::Endpoint from = {0, 0};
-            const long length = mSocket.receiveFrom(buffer, sizeof buffer, &from);
-            if (length < 1 || length > static_cast<long>(sizeof buffer)) break;
+            bool truncated = false;
+            const long length = mSocket.receiveFrom(buffer, sizeof buffer, &from, &truncated);
+            if (length < 1 || truncated) break;
             if (!deliver(from, buffer, static_cast<size_t>(length)) && mWaiting.size() < 64)
                 mWaiting.push_back(Waiting{from, std::vector<u8>(buffer, buffer + length), 0});
         }

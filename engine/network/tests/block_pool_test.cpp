@@ -119,6 +119,18 @@ TEST_F(BlockQueueTest, EntryStraddlingBlocksReadsBack) {
     EXPECT_EQ(pool.getFreeCount(), 254u);  // only the table is still out
 }
 
+// Entry sizes whose total with the length words passes 32 bits are refused,
+// not wrapped to a small reservation.
+TEST_F(BlockQueueTest, EntryTotalsPastThirtyTwoBitsAreRefused) {
+    BlockQueue q;
+    ASSERT_TRUE(q.attach(&pool, 0, nullptr));
+    EXPECT_FALSE(q.reserveEntries(0xFFFFFFFCu, 2));
+    EXPECT_FALSE(q.reserveEntries(8ull + 0xFFFFFFF8u, 2));
+    EXPECT_FALSE(q.push(nullptr, 0xFFFFFFFCu));
+    EXPECT_EQ(q.getCount(), 0);
+    EXPECT_TRUE(q.reserveEntries(100, 2));
+}
+
 TEST_F(BlockQueueTest, ExhaustedPoolLeavesTheQueueUnchanged) {
     u32 table[128];
     BlockQueue q;

@@ -119,6 +119,19 @@ TEST_F(CallbackTest, BufferedTagQueuesOnlyBehindEarlierMessages) {
     EXPECT_EQ(log.size(), 3u);
 }
 
+// A buffered message whose length with its record passes 32 bits is
+// refused whole: no record is left queued without its data.
+TEST_F(CallbackTest, BufferedMessageTooLongIsRefusedWhole) {
+    callback.setHandler(7, handler, true, true);
+    callback.mBuffering = true;
+    const char bytes[8] = {};
+    EXPECT_FALSE(callback.deliver(7, 3, 43, bytes, 0xFFFFFFF8u));
+    callback.mBuffering = false;
+    EXPECT_TRUE(send(7, 3, "next"));  // nothing queued before it: at once
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].data, "next");
+}
+
 TEST_F(CallbackTest, SelfDelay) {
     callback.setHandler(9, handler, true, false);
     callback.mSelfDelay = 100;

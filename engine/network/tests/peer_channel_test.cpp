@@ -76,8 +76,9 @@ struct Peer {
         char buffer[2048];
         for (int i = 0; i < 200; ++i) {
             Endpoint from = {0, 0};
-            const long n = socket.receiveFrom(buffer, sizeof buffer, &from);
-            if (n >= 0 && n <= static_cast<long>(sizeof buffer)) return std::string(buffer, static_cast<size_t>(n));
+            bool truncated = false;
+            const long n = socket.receiveFrom(buffer, sizeof buffer, &from, &truncated);
+            if (n >= 0 && !truncated) return std::string(buffer, static_cast<size_t>(n));
             platform::sleepMs(5);
         }
         return std::string();

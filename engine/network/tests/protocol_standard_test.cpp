@@ -229,6 +229,59 @@ TEST_F(ProtocolStandardTest, MalformedPayloadsDeliverNothing) {
     EXPECT_EQ(b.delivered.size(), 1u);
 }
 
+// A queued chunk whose header gives a length no chunk has, or whose stored
+// payload is not as long as its header says, is never copied out: a write
+// that reaches it carries only the chunks before it.
+TEST_F(ProtocolStandardTest, QueuedChunkOfUnsoundLengthIsNotSent) {
+    struct Case {
+        const char* name;
+        u8 length;  // in the header
+        u32 stored;  // bytes of the payload entry
+        bool goodFirst;  // a sound chunk queued before it
+        size_t expected;  // payload size written; 0: nothing
+    };
+    const Case cases[] = {
+        {"length 200", 200, 200, false, 0},
+        {"length 253", 253, 253, false, 0},
+        {"length 200 behind a sound chunk", 200, 200, true, 6u + 2u + 10u},
+        {"length 10, 200 stored", 10, 200, false, 0},
+        {"length 10, 5 stored", 10, 5, false, 0},
+    };
+    for (const Case& c : cases) {
+        Node a;
+        auto& q = a.protocol.getQueue(0);
+        if (c.goodFirst) {
+            const std::vector<u8> m = message(10, 4);
+            ASSERT_TRUE(a.protocol.send(m.data(), 10, 0, ProtocolStandard::SEND_RELIABLE, 1, 0));
+        }
+        const u32 now = static_cast<u32>(VxNetClock::getInstance().getMilliseconds());
+        const u8 head[ProtocolStandard::kHeaderSize] = {ProtocolStandard::MSG_RELIABLE | ProtocolStandard::MSG_FIRST,
+                                                        c.length,
+                                                        0,
+                                                        0,
+                                                        0,
+                                                        0,
+                                                        0,
+                                                        0,
+                                                        static_cast<u8>(now),
+                                                        static_cast<u8>(now >> 8),
+                                                        static_cast<u8>(now >> 16),
+                                                        static_cast<u8>(now >> 24),
+                                                        0,
+                                                        0};
+        const std::vector<u8> payload(c.stored, 0xAB);
+        ASSERT_TRUE(q.push(head, sizeof head) && q.push(payload.data(), c.stored)) << c.name;
+        ++q.mTailSequence;
+        const s32 count = q.getCount();
+        const std::vector<u8> written = a.writePayload();
+        EXPECT_EQ(written.size(), c.expected) << c.name;
+        if (!written.empty()) {
+            EXPECT_EQ(written[5], 1) << c.name;  // the sound chunk alone
+        }
+        EXPECT_EQ(q.getCount(), count) << c.name;
+    }
+}
+
 TEST_F(ProtocolStandardTest, OrderAndIntegrityUnderLossDuplicationAndReordering) {
     for (u32 seed = 1; seed <= 24; ++seed) {
         const double loss = (seed % 7) * 0.05;  // 0 to 30 %

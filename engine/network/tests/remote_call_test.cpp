@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -246,8 +247,12 @@ TEST(RemoteCallTest, CountsLengthsAndIndexesPastTheirLimitsAreRefused) {
         std::vector<u8> bytes;
     };
     auto withId = [](const VxDTI& dti, std::vector<u8> b) {
-        std::vector<u8> bytes = idBytes(dti.getId());
-        bytes.insert(bytes.end(), b.begin(), b.end());
+        // Built at its full size: GCC 12 takes an insert here for an
+        // overrun under the thread sanitizer (-Warray-bounds).
+        const std::vector<u8> id = idBytes(dti.getId());
+        std::vector<u8> bytes(id.size() + b.size());
+        std::copy(id.begin(), id.end(), bytes.begin());
+        std::copy(b.begin(), b.end(), bytes.begin() + static_cast<long>(id.size()));
         return bytes;
     };
     std::vector<u8> link(16 * 3, 0);  // pacing var, rtt var, hop state per slot

@@ -44,8 +44,9 @@ public:
         world.runUntil(
             [&] {
                 u8 buffer[600];
-                const long n = mSocket.receiveFrom(buffer, sizeof buffer, nullptr);
-                if (n <= 0 || n > static_cast<long>(sizeof buffer)) return false;
+                bool truncated = false;
+                const long n = mSocket.receiveFrom(buffer, sizeof buffer, nullptr, &truncated);
+                if (n <= 0 || truncated) return false;
                 u8* m = route ? buffer + 1 : buffer;  // routes carry one byte of kind first
                 const u32 length = static_cast<u32>(route ? n - 1 : n);
                 if (P::decode(m, length, route, &id, out) != P::RESULT_OK) id = 0xFFFF;

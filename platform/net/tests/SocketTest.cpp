@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,9 @@ uint16_t portOf(Socket& s) {
 }
 
 // Receives one datagram, waiting at most about a second.
-long receiveWait(Socket& s, void* buffer, size_t capacity, Endpoint* from) {
+long receiveWait(Socket& s, void* buffer, size_t capacity, Endpoint* from, bool* truncated = nullptr) {
     for (int i = 0; i < 200; ++i) {
-        const long n = s.receiveFrom(buffer, capacity, from);
+        const long n = s.receiveFrom(buffer, capacity, from, truncated);
         if (n >= 0 || classifyError(s.lastError()) != NetError::WouldBlock) return n;
         usleep(5000);
     }
@@ -59,15 +60,27 @@ TEST(SocketTest, DatagramsOnLoopback) {
     EXPECT_EQ(classifyError(a.lastError()), NetError::WouldBlock);
 
     ASSERT_EQ(b.sendTo(Endpoint{loopbackIp(), portA}, "hello", 5), 5);
-    ASSERT_EQ(receiveWait(a, buffer, sizeof buffer, &from), 5);
+    bool truncated = true;
+    ASSERT_EQ(receiveWait(a, buffer, sizeof buffer, &from, &truncated), 5);
+    EXPECT_FALSE(truncated);
     EXPECT_EQ(std::string(buffer, 5), "hello");
     EXPECT_EQ(from.ip, loopbackIp());
     EXPECT_EQ(from.port, portB);
 
-    // A datagram larger than the room reports its full length.
+    // A datagram larger than the room gives what was copied, never more,
+    // and says it was cut; the bytes past the room stay untouched.
+    char room[80];
+    std::memset(room, '-', sizeof room);
     std::vector<char> big(2000, 'x');
     ASSERT_EQ(b.sendTo(Endpoint{loopbackIp(), portA}, big.data(), big.size()), 2000);
-    EXPECT_EQ(receiveWait(a, buffer, sizeof buffer, &from), 2000);
+    EXPECT_EQ(receiveWait(a, room, 64, &from, &truncated), 64);
+    EXPECT_TRUE(truncated);
+    EXPECT_EQ(std::string(room, 64), std::string(64, 'x'));
+    EXPECT_EQ(std::string(room + 64, 16), std::string(16, '-'));
+    // One that fits exactly is whole.
+    ASSERT_EQ(b.sendTo(Endpoint{loopbackIp(), portA}, big.data(), 64), 64);
+    EXPECT_EQ(receiveWait(a, room, 64, &from, &truncated), 64);
+    EXPECT_FALSE(truncated);
 
     // An empty datagram is a datagram of length 0.
     ASSERT_EQ(b.sendTo(Endpoint{loopbackIp(), portA}, buffer, 0), 0);
