@@ -121,8 +121,10 @@ private:
         u8 buffer[2048];
         for (;;) {
             Endpoint from = {0, 0};
-            const long n = s.receiveFrom(buffer, sizeof buffer, &from);
+            bool truncated = false;
+            const long n = s.receiveFrom(buffer, sizeof buffer, &from, &truncated);
             if (n < 0) return;
+            if (truncated) continue;  // the relay passes whole datagrams or none
             if (fromNear) {
                 mNear = from;
                 mHaveNear = true;

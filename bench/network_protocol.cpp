@@ -105,10 +105,10 @@ public:
         u8 buffer[1024];
         for (;;) {
             Endpoint from = {0, 0};
-            const long n = socket.receiveFrom(buffer, sizeof buffer, &from);
+            bool truncated = false;
+            const long n = socket.receiveFrom(buffer, sizeof buffer, &from, &truncated);
             if (n < 0) return;
-            if (n == 0 || n > static_cast<long>(sizeof buffer) || from.ip != peer.ip || from.port != peer.port)
-                continue;
+            if (n == 0 || truncated || from.ip != peer.ip || from.port != peer.port) continue;
             PacketReader r(buffer, static_cast<u32>(n));
             if (!r.check(kPacketFormatTag)) continue;
             BitReader bits(r.getStream());

@@ -32,7 +32,7 @@ u32 BitIO::getBit() {
         }
     }
     --mFree;
-    const u32 bit = (mByte >> mFree) & 1u;
+    const u32 bit = (static_cast<u32>(mByte) >> mFree) & 1u;
     if (mFree == 0) mFree = 8;
     return bit;
 }

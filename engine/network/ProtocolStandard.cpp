@@ -47,7 +47,8 @@ struct Chunk {
         mSendCount = in[3];
         mLatestMs = static_cast<u16>(in[4] | (in[5] << 8));
         mFirstMs = static_cast<u16>(in[6] | (in[7] << 8));
-        mEnqueueTime = in[8] | (in[9] << 8) | (in[10] << 16) | (static_cast<u32>(in[11]) << 24);
+        mEnqueueTime = in[8] | (static_cast<u32>(in[9]) << 8) | (static_cast<u32>(in[10]) << 16) |
+            (static_cast<u32>(in[11]) << 24);
     }
     bool reliable() const { return (mFlags & ProtocolStandard::MSG_RELIABLE) != 0; }
     // Bytes of payload the chunk carries.
@@ -426,10 +427,12 @@ void ProtocolStandard::receive(s32 route, const u8* payload, u32 length) {
         if (s == static_cast<u16>(q.mRecvSequence + 1)) {
             const u32 tag = flags & MSG_TAG_MASK;
             if (mark == MARK_MEMBER_SEQUENCE) {
-                a.mMemberSequence = (static_cast<u32>(data[0]) << 24) | (data[1] << 16) | (data[2] << 8) | data[3];
+                a.mMemberSequence = (static_cast<u32>(data[0]) << 24) | (static_cast<u32>(data[1]) << 16) |
+                    (static_cast<u32>(data[2]) << 8) | data[3];
                 a.mHasMemberSequence = true;
             } else if (mark == MARK_END) {
-                const u32 total = (static_cast<u32>(data[0]) << 24) | (data[1] << 16) | (data[2] << 8) | data[3];
+                const u32 total = (static_cast<u32>(data[0]) << 24) | (static_cast<u32>(data[1]) << 16) |
+                    (static_cast<u32>(data[2]) << 8) | data[3];
                 if (!a.mFailed && total == a.mLength && (a.mSequenceTag == 0 || a.mSequenceTag == s))
                     complete(route, tag, a);
                 else
