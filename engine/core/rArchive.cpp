@@ -120,7 +120,9 @@ bool rArchive::acceptEntry(const char* archivePath, const VxDTI* dti, const char
 
 bool rArchive::allocateMembers(u32 count) {
     if (count == 0) return true;
-    mppMembers = static_cast<cResource**>(DTI.getAllocator()->alloc(count * sizeof(cResource*), 16));
+    // The allocator takes a 32-bit size: a table that would not fit is refused.
+    if (count > 0xFFFFFFFFu / sizeof(cResource*)) return false;
+    mppMembers = static_cast<cResource**>(DTI.getAllocator()->alloc(static_cast<u32>(count * sizeof(cResource*)), 16));
     if (!mppMembers) return false;
     std::memset(mppMembers, 0, count * sizeof(cResource*));
     mMemberCount = count;
