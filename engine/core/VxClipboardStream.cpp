@@ -16,7 +16,7 @@ VxAllocator* temporaryAllocator() { return getCategoryAllocator(kTemporaryCatego
 
 }  // namespace
 
-VxClipboardStream::~VxClipboardStream() { close(); }
+VxClipboardStream::~VxClipboardStream() { VxClipboardStream::close(); }
 
 bool VxClipboardStream::open(u32 format, u32 mode) {
     close();

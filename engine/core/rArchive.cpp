@@ -71,7 +71,7 @@ struct rArchive::Entry {
 
 rArchive::rArchive() { mAttr = ATTR_NATIVE; }
 
-rArchive::~rArchive() { unload(); }
+rArchive::~rArchive() { rArchive::unload(); }
 
 void rArchive::registerProperties(VxPropertyList* list) {
     cResource::registerProperties(list);
@@ -373,7 +373,8 @@ bool rArchive::DecompressStream::attach(VxStream* source) {
 }
 
 void rArchive::DecompressStream::release() {
-    close();
+    // This class's own close: release also runs from the destructor.
+    DecompressStream::close();
     if (mpSource) waitPending();
     for (u8*& buffer : mpBuffers) {
         if (buffer) scratch()->free(buffer);
