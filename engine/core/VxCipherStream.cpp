@@ -178,15 +178,8 @@ void VxCipherStream::flush() {
 u32 VxCipherStream::seek(s64 offset, s32 origin) {
     if (!mpSource || !isSeekable()) return 0;
     s64 target;
-    switch (origin) {
-        case ORIGIN_BEGIN: target = offset; break;
-        case ORIGIN_CURRENT: target = static_cast<s64>(mPosition) + offset; break;
-        case ORIGIN_END: target = static_cast<s64>(mSize) - offset; break;
-        default: return 0;
-    }
-    if (target < 0) target = 0;
-    if (target > static_cast<s64>(mSize)) target = mSize;
-    const u32 to = static_cast<u32>(target);
+    if (!seekTarget(offset, origin, mPosition, mSize, &target)) return 0;
+    const u32 to = clampSeek(target, mSize);
     if (to < mBlockStart || to - mBlockStart >= mBlockSize) {
         if (mMode == MODE_WRITE) {
             flush();

@@ -16,7 +16,7 @@ VxAllocator* temporaryAllocator() { return getCategoryAllocator(kTemporaryCatego
 
 }  // namespace
 
-VxClipboardStream::~VxClipboardStream() { close(); }
+VxClipboardStream::~VxClipboardStream() { VxClipboardStream::close(); }
 
 bool VxClipboardStream::open(u32 format, u32 mode) {
     close();
@@ -88,19 +88,10 @@ void VxClipboardStream::resize(u32 size) {
 
 u32 VxClipboardStream::seek(s64 offset, s32 origin) {
     s64 target;
-    switch (origin) {
-        case ORIGIN_BEGIN: target = offset < static_cast<s64>(mSize) ? offset : mSize; break;
-        case ORIGIN_CURRENT:
-            target = static_cast<s64>(mPosition) + offset;
-            if (target > 0xFFFFFFFEll) target = 0xFFFFFFFEll;
-            break;
-        case ORIGIN_END:
-            target = static_cast<s64>(mSize) - offset;
-            if (target > static_cast<s64>(mSize)) target = mSize;
-            break;
-        default: return 0;
-    }
-    mPosition = target < 0 ? 0 : static_cast<u32>(target);
+    if (!seekTarget(offset, origin, mPosition, mSize, &target)) return 0;
+    // Forward from the current position a write may go past the size (the
+    // buffer grows); otherwise the size bounds the seek.
+    mPosition = clampSeek(target, origin == ORIGIN_CURRENT ? 0xFFFFFFFEull : mSize);
     return mPosition;
 }
 

@@ -40,7 +40,7 @@ u32 VxFileStream::write(const void* buffer, u32 count) {
 
 u32 VxFileStream::seek(s64 offset, s32 origin) {
     if (!mpFile) return 0;
-    const auto clamp = [](s64 v) -> u32 { return v < 0 ? 0u : v > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<u32>(v); };
+    const auto clamp = [](s64 v) { return clampSeek(v, 0xFFFFFFFFull); };
     switch (origin) {
         case ORIGIN_BEGIN: return mpFile->seek(clamp(offset), VxFile::ORIGIN_BEGIN);
         case ORIGIN_CURRENT:

@@ -54,12 +54,7 @@ bool VxMemoryCachedStream::writeWindow() {
 u32 VxMemoryCachedStream::seek(s64 offset, s32 origin) {
     if (!isSeekable()) return 0;
     s64 target;
-    switch (origin) {
-        case ORIGIN_BEGIN: target = offset; break;
-        case ORIGIN_CURRENT: target = static_cast<s64>(mPosition) + offset; break;
-        case ORIGIN_END: target = static_cast<s64>(mSize) - offset; break;
-        default: return 0;
-    }
+    if (!seekTarget(offset, origin, mPosition, mSize, &target)) return 0;
     if (target < 0 || target > static_cast<s64>(mSize)) return mPosition;
     const u32 to = static_cast<u32>(target);
     if (to < mWindowStart || to - mWindowStart >= mWindowSize) {

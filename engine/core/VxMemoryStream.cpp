@@ -91,14 +91,7 @@ void VxMemoryStream::resize(u32 size) {
 
 u32 VxMemoryStream::seek(s64 offset, s32 origin) {
     s64 target;
-    switch (origin) {
-        case ORIGIN_BEGIN: target = offset; break;
-        case ORIGIN_CURRENT: target = static_cast<s64>(mPosition) + offset; break;
-        case ORIGIN_END: target = static_cast<s64>(mSize) - offset; break;
-        default: return 0;
-    }
-    if (target < 0) target = 0;
-    if (target > static_cast<s64>(mSize)) target = mSize;
-    mPosition = static_cast<u32>(target);
+    if (!seekTarget(offset, origin, mPosition, mSize, &target)) return 0;
+    mPosition = clampSeek(target, mSize);
     return mPosition;
 }

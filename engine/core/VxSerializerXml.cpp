@@ -163,6 +163,17 @@ private:
     bool walk(VxObject* object, bool owning, u32 level);
     void writeObject(VxObject* object, bool owning);
     void writeValue(VxProperty& p);
+    bool writeScalar(VxProperty& p, u32 type);
+    void writePropertyRef(VxProperty& p);
+    void writeCustom(VxProperty& p, u32 type);
+    void writeCompound(VxProperty& p, u32 type);
+    void writeTime(const Words& v);
+    void writeHermiteCurve(const Words& v);
+    void writeOscillator(const Words& v);
+    void writeMatrix33(VxProperty& p);
+    void writeRect3dXZ(const Words& v);
+    void writeRect3d(const Words& v);
+    void writeRect3dCollision(const Words& v);
     void attr(const char* name, const char* value) { mpOut->addAttribute(name, value); }
     void attrU(const char* name, u32 v) {
         std::snprintf(mText, sizeof(mText), "%u", v);
@@ -289,62 +300,76 @@ void XmlObjectWriter::writeObject(VxObject* object, bool owning) {
     }
 }
 
+// A value's attributes: its object, or the attributes of its kind of value.
 void XmlObjectWriter::writeValue(VxProperty& p) {
     const u32 type = p.getType();
+    if (type == VX_TYPE_CLASS || type == VX_TYPE_CLASSREF) {
+        writeObject(p.getObject(), !p.hasAttr(VxProperty::ATTR_REFERENCE));
+    } else if (type == VX_TYPE_PROPERTY || type == VX_TYPE_PROPERTYLIST) {
+        writePropertyRef(p);
+    } else if (type >= VX_TYPE_CUSTOM) {
+        writeCustom(p, type);
+    } else if (!writeScalar(p, type)) {
+        writeCompound(p, type);
+    }
+}
+
+// The one-value types: false for any other.
+bool XmlObjectWriter::writeScalar(VxProperty& p, u32 type) {
     switch (type) {
-        case VX_TYPE_CLASS:
-        case VX_TYPE_CLASSREF: writeObject(p.getObject(), !p.hasAttr(VxProperty::ATTR_REFERENCE)); return;
-        case VX_TYPE_BOOL: attrB("value", p.getU8() != 0); return;
-        case VX_TYPE_U8: attrU("value", p.getU8()); return;
-        case VX_TYPE_U16: attrU("value", p.getU16()); return;
-        case VX_TYPE_U32: attrU("value", p.getU32()); return;
-        case VX_TYPE_S8: attrD("value", static_cast<s8>(p.getU8())); return;
-        case VX_TYPE_S16: attrD("value", static_cast<s16>(p.getU16())); return;
-        case VX_TYPE_S32: attrD("value", static_cast<s32>(p.getU32())); return;
+        case VX_TYPE_BOOL: attrB("value", p.getU8() != 0); return true;
+        case VX_TYPE_U8: attrU("value", p.getU8()); return true;
+        case VX_TYPE_U16: attrU("value", p.getU16()); return true;
+        case VX_TYPE_U32: attrU("value", p.getU32()); return true;
+        case VX_TYPE_S8: attrD("value", static_cast<s8>(p.getU8())); return true;
+        case VX_TYPE_S16: attrD("value", static_cast<s16>(p.getU16())); return true;
+        case VX_TYPE_S32: attrD("value", static_cast<s32>(p.getU32())); return true;
         case VX_TYPE_U64:
             std::snprintf(mText, sizeof(mText), "%" PRIu64, p.getU64());
             attr("value", mText);
-            return;
+            return true;
         case VX_TYPE_S64:
             std::snprintf(mText, sizeof(mText), "%" PRId64, static_cast<s64>(p.getU64()));
             attr("value", mText);
-            return;
-        case VX_TYPE_F32: attrF("value", p.getF32(), false); return;
-        case VX_TYPE_F64: attrF("value", p.getF64(), false); return;
+            return true;
+        case VX_TYPE_F32: attrF("value", p.getF32(), false); return true;
+        case VX_TYPE_F64: attrF("value", p.getF64(), false); return true;
         case VX_TYPE_STRING:
-        case VX_TYPE_CSTRING: attr("value", p.getString()); return;
-        case VX_TYPE_PROPERTY:
-        case VX_TYPE_PROPERTYLIST: {
-            VxProperty ref;
-            const bool has = p.getProperty(ref);
-            VxObject* owner = has ? ref.getOwner() : nullptr;
-            attr("classname", owner ? owner->getDTI()->getName() : "null");
-            if (!owner) {
-                attr("classid", "0");
-            } else {
-                const u32 i = mIndex.find(owner);
-                attrD("classid", i != ObjectIndex::kNone && mTable[i].mMet ? static_cast<s32>(i) : -1);
-            }
-            attrD("ptype", has ? static_cast<s32>(ref.getType()) : 0);
-            attr("pname", has && ref.getName() ? ref.getName() : "");
-            attrD("index", has ? static_cast<s32>(ref.getIndex()) : 0);
-            return;
-        }
-        default: break;
+        case VX_TYPE_CSTRING: attr("value", p.getString()); return true;
+        default: return false;
     }
+}
 
-    if (type >= VX_TYPE_CUSTOM) {
-        VxCustomPropertyType* handler = getCustomPropertyType(type);
-        attr("ctype", handler ? handler->getName() : "");
-        if (!handler) return;
-        VxPropertyTextPair pairs[kMaxCustomPairs] = {};
-        u32 n = handler->read(&p, pairs, kMaxCustomPairs);
-        if (n > kMaxCustomPairs) n = kMaxCustomPairs;
-        for (u32 i = 0; i < n; ++i)
-            if (pairs[i].mName) attr(pairs[i].mName, pairs[i].mValue ? pairs[i].mValue : "");
-        return;
+void XmlObjectWriter::writePropertyRef(VxProperty& p) {
+    VxProperty ref;
+    const bool has = p.getProperty(ref);
+    VxObject* owner = has ? ref.getOwner() : nullptr;
+    attr("classname", owner ? owner->getDTI()->getName() : "null");
+    if (!owner) {
+        attr("classid", "0");
+    } else {
+        const u32 i = mIndex.find(owner);
+        attrD("classid", i != ObjectIndex::kNone && mTable[i].mMet ? static_cast<s32>(i) : -1);
     }
+    attrD("ptype", has ? static_cast<s32>(ref.getType()) : 0);
+    attr("pname", has && ref.getName() ? ref.getName() : "");
+    attrD("index", has ? static_cast<s32>(ref.getIndex()) : 0);
+}
 
+void XmlObjectWriter::writeCustom(VxProperty& p, u32 type) {
+    VxCustomPropertyType* handler = getCustomPropertyType(type);
+    attr("ctype", handler ? handler->getName() : "");
+    if (!handler) return;
+    VxPropertyTextPair pairs[kMaxCustomPairs] = {};
+    u32 n = handler->read(&p, pairs, kMaxCustomPairs);
+    if (n > kMaxCustomPairs) n = kMaxCustomPairs;
+    for (u32 i = 0; i < n; ++i)
+        if (pairs[i].mName) attr(pairs[i].mName, pairs[i].mValue ? pairs[i].mValue : "");
+}
+
+// The types of several words: vectors and integer tuples by their tables,
+// the rest one by one.
+void XmlObjectWriter::writeCompound(VxProperty& p, u32 type) {
     Words v;
     std::memset(&v, 0, sizeof(v));
     p.getValue(v.b, vxPropertyStride(type));
@@ -372,48 +397,15 @@ void XmlObjectWriter::writeValue(VxProperty& p) {
             attrD("r", r[1]);
             return;
         }
-        case VX_TYPE_TIME: {
-            s64 t;
-            std::memcpy(&t, v.b, sizeof(t));
-            const VxDateTime time(t);
-            attrD("year", time.getYear());
-            attrD("month", time.getMonth());
-            attrD("day", time.getDay());
-            attrD("hour", time.getHour());
-            attrD("minute", time.getMinute());
-            attrD("second", time.getSecond());
-            return;
-        }
+        case VX_TYPE_TIME: writeTime(v); return;
         case VX_TYPE_OBB:
             attrF("x", v.f[16], true);
             attrF("y", v.f[17], true);
             attrF("z", v.f[18], true);
             for (u32 w = 0; w < 16; ++w) attrF(kObbMatrix[w], v.f[w], true);
             return;
-        case VX_TYPE_HERMITECURVE: {
-            char name[4] = {};
-            for (u32 k = 0; k < 8; ++k) {
-                name[0] = 'x';
-                name[1] = static_cast<char>('0' + k);
-                attrF(name, v.f[k], false);
-                name[0] = 'y';
-                attrF(name, v.f[8 + k], false);
-            }
-            return;
-        }
-        case VX_TYPE_OSCILLATOR: {
-            VxOscillator o;
-            std::memcpy(static_cast<void*>(&o), v.b, sizeof(o));
-            attrD("type", o.mKind);
-            attrF("default_value", o.mDefaultValue, true);
-            attrF("amplitude", o.mAmplitude, true);
-            attrF("frequency", o.mFrequency, true);
-            attrB("enable", o.mEnable != 0);
-            attrB("env_mode", o.mEnvelopeMode != 0);
-            attrB("trigger_mode", o.mTriggerMode != 0);
-            attrF("env_time", o.mEnvelopeTime, true);
-            return;
-        }
+        case VX_TYPE_HERMITECURVE: writeHermiteCurve(v); return;
+        case VX_TYPE_OSCILLATOR: writeOscillator(v); return;
         case VX_TYPE_VARIABLE:
             attrD("type", v.s[0]);
             if (v.s[0] == 0)
@@ -423,59 +415,99 @@ void XmlObjectWriter::writeValue(VxProperty& p) {
             else if (v.s[0] == 2)
                 attrF("value", v.f[1], true);
             return;
-        case VX_TYPE_MATRIX33: {
-            // The three stored rows: two axes and the translation (x, y, 1).
-            VxMatrix m;
-            p.getMatrix(m);
-            const f32 rows[9] = {m.m[0][0], m.m[0][1], 0, m.m[1][0], m.m[1][1], 0, m.m[3][0], m.m[3][1], 1};
-            for (u32 w = 0; w < 9; ++w) attrF(kMatrix33[w], rows[w], false);
-            return;
-        }
-        case VX_TYPE_RECT3D_XZ: {
-            VxRect3dXZ r;
-            std::memcpy(&r, v.b, sizeof(r));
-            f32 cx, cz, sx, sz;
-            rectXZCenter(r, cx, cz);
-            rectXZSize(r, sx, sz);
-            attrF("centerx", cx, true);
-            attrF("centery", cz, true);
-            attrF("sizex", sx, true);
-            attrF("sizey", sz, true);
-            attrF("height", r.mHeight, true);
-            return;
-        }
-        case VX_TYPE_RECT3D: {
-            VxRect3d r;
-            std::memcpy(&r, v.b, sizeof(r));
-            attrF("normalx", r.mNormalX, true);
-            attrF("normaly", r.mNormalY, true);
-            attrF("normalz", r.mNormalZ, true);
-            attrF("centerx", r.mCenterX, true);
-            attrF("centery", r.mCenterY, true);
-            attrF("centerz", r.mCenterZ, true);
-            attrF("sizex", r.mSizeX, true);
-            attrF("sizey", r.mSizeY, true);
-            return;
-        }
-        case VX_TYPE_RECT3D_COLLISION: {
-            VxRect3dCollision r;
-            std::memcpy(static_cast<void*>(&r), v.b, sizeof(r));
-            const VxVector4 c = rectCollisionCenter(r);
-            f32 sx, sy;
-            rectCollisionSize(r, sx, sy);
-            attrF("normalx", r.mPlane.x, true);
-            attrF("normaly", r.mPlane.y, true);
-            attrF("normalz", r.mPlane.z, true);
-            attrF("centerx", c.x, true);
-            attrF("centery", c.y, true);
-            attrF("centerz", c.z, true);
-            attrF("sizex", sx, true);
-            attrF("sizey", sy, true);
-            return;
-        }
+        case VX_TYPE_MATRIX33: writeMatrix33(p); return;
+        case VX_TYPE_RECT3D_XZ: writeRect3dXZ(v); return;
+        case VX_TYPE_RECT3D: writeRect3d(v); return;
+        case VX_TYPE_RECT3D_COLLISION: writeRect3dCollision(v); return;
         case VX_TYPE_PLANE_XZ: attrF("dist", -v.f[0], true); return;
         default: return;
     }
+}
+
+void XmlObjectWriter::writeTime(const Words& v) {
+    s64 t;
+    std::memcpy(&t, v.b, sizeof(t));
+    const VxDateTime time(t);
+    attrD("year", time.getYear());
+    attrD("month", time.getMonth());
+    attrD("day", time.getDay());
+    attrD("hour", time.getHour());
+    attrD("minute", time.getMinute());
+    attrD("second", time.getSecond());
+}
+
+void XmlObjectWriter::writeHermiteCurve(const Words& v) {
+    char name[4] = {};
+    for (u32 k = 0; k < 8; ++k) {
+        name[0] = 'x';
+        name[1] = static_cast<char>('0' + k);
+        attrF(name, v.f[k], false);
+        name[0] = 'y';
+        attrF(name, v.f[8 + k], false);
+    }
+}
+
+void XmlObjectWriter::writeOscillator(const Words& v) {
+    VxOscillator o;
+    std::memcpy(static_cast<void*>(&o), v.b, sizeof(o));
+    attrD("type", o.mKind);
+    attrF("default_value", o.mDefaultValue, true);
+    attrF("amplitude", o.mAmplitude, true);
+    attrF("frequency", o.mFrequency, true);
+    attrB("enable", o.mEnable != 0);
+    attrB("env_mode", o.mEnvelopeMode != 0);
+    attrB("trigger_mode", o.mTriggerMode != 0);
+    attrF("env_time", o.mEnvelopeTime, true);
+}
+
+// The three stored rows: two axes and the translation (x, y, 1).
+void XmlObjectWriter::writeMatrix33(VxProperty& p) {
+    VxMatrix m;
+    p.getMatrix(m);
+    const f32 rows[9] = {m.m[0][0], m.m[0][1], 0, m.m[1][0], m.m[1][1], 0, m.m[3][0], m.m[3][1], 1};
+    for (u32 w = 0; w < 9; ++w) attrF(kMatrix33[w], rows[w], false);
+}
+
+void XmlObjectWriter::writeRect3dXZ(const Words& v) {
+    VxRect3dXZ r;
+    std::memcpy(&r, v.b, sizeof(r));
+    f32 cx, cz, sx, sz;
+    rectXZCenter(r, cx, cz);
+    rectXZSize(r, sx, sz);
+    attrF("centerx", cx, true);
+    attrF("centery", cz, true);
+    attrF("sizex", sx, true);
+    attrF("sizey", sz, true);
+    attrF("height", r.mHeight, true);
+}
+
+void XmlObjectWriter::writeRect3d(const Words& v) {
+    VxRect3d r;
+    std::memcpy(&r, v.b, sizeof(r));
+    attrF("normalx", r.mNormalX, true);
+    attrF("normaly", r.mNormalY, true);
+    attrF("normalz", r.mNormalZ, true);
+    attrF("centerx", r.mCenterX, true);
+    attrF("centery", r.mCenterY, true);
+    attrF("centerz", r.mCenterZ, true);
+    attrF("sizex", r.mSizeX, true);
+    attrF("sizey", r.mSizeY, true);
+}
+
+void XmlObjectWriter::writeRect3dCollision(const Words& v) {
+    VxRect3dCollision r;
+    std::memcpy(static_cast<void*>(&r), v.b, sizeof(r));
+    const VxVector4 c = rectCollisionCenter(r);
+    f32 sx, sy;
+    rectCollisionSize(r, sx, sy);
+    attrF("normalx", r.mPlane.x, true);
+    attrF("normaly", r.mPlane.y, true);
+    attrF("normalz", r.mPlane.z, true);
+    attrF("centerx", c.x, true);
+    attrF("centery", c.y, true);
+    attrF("centerz", c.z, true);
+    attrF("sizex", sx, true);
+    attrF("sizey", sy, true);
 }
 
 // ==================== Reading ====================
@@ -880,47 +912,60 @@ void VxXmlObjectReader::applyCustom(VxProperty& p, const Attributes& a) {
 
 s32 clampField(s32 v) { return v < -1000000 ? -1000000 : (v > 1000000 ? 1000000 : v); }
 
-void VxXmlObjectReader::applyValue(VxProperty& p, u32 code, const Attributes& a) {
+// The one-value types: false for any other.
+bool applyScalar(VxProperty& p, u32 code, const Attributes& a) {
     switch (code) {
-        case VX_TYPE_BOOL: p.setU8(a.boolean("value") ? 1 : 0); return;
+        case VX_TYPE_BOOL: p.setU8(a.boolean("value") ? 1 : 0); return true;
         case VX_TYPE_U8:
-        case VX_TYPE_S8: p.setU8(static_cast<u8>(a.integer("value"))); return;
+        case VX_TYPE_S8: p.setU8(static_cast<u8>(a.integer("value"))); return true;
         case VX_TYPE_U16:
-        case VX_TYPE_S16: p.setU16(static_cast<u16>(a.integer("value"))); return;
-        case VX_TYPE_U32: p.setU32(a.unsignedInteger("value")); return;
-        case VX_TYPE_S32: p.setU32(static_cast<u32>(a.integer("value"))); return;
-        case VX_TYPE_U64: p.setU64(std::strtoull(a.text("value"), nullptr, 10)); return;
-        case VX_TYPE_S64: p.setU64(static_cast<u64>(std::strtoll(a.text("value"), nullptr, 10))); return;
-        case VX_TYPE_F32: p.setF32(a.real32("value")); return;
-        case VX_TYPE_F64: p.setF64(a.real("value")); return;
-        case VX_TYPE_STRING: p.setCString(a.text("value")); return;
+        case VX_TYPE_S16: p.setU16(static_cast<u16>(a.integer("value"))); return true;
+        case VX_TYPE_U32: p.setU32(a.unsignedInteger("value")); return true;
+        case VX_TYPE_S32: p.setU32(static_cast<u32>(a.integer("value"))); return true;
+        case VX_TYPE_U64: p.setU64(std::strtoull(a.text("value"), nullptr, 10)); return true;
+        case VX_TYPE_S64: p.setU64(static_cast<u64>(std::strtoll(a.text("value"), nullptr, 10))); return true;
+        case VX_TYPE_F32: p.setF32(a.real32("value")); return true;
+        case VX_TYPE_F64: p.setF64(a.real("value")); return true;
+        case VX_TYPE_STRING: p.setCString(a.text("value")); return true;
         case VX_TYPE_CSTRING:
             // A cstring member keeps a pointer to its text, which does not
             // outlive the read: only an accessor (which copies) takes it.
             if (p.isAccessor()) p.setCString(a.text("value"));
-            return;
-        case VX_TYPE_PROPERTY:
-        case VX_TYPE_PROPERTYLIST: applyPropertyRef(p, a); return;
-        default: break;
+            return true;
+        default: return false;
     }
-    if (code >= VX_TYPE_CUSTOM) {
-        applyCustom(p, a);
-        return;
-    }
+}
 
-    Words v;
-    std::memset(&v, 0, sizeof(v));
-    const u32 stride = vxPropertyStride(code);
+void readTime(Words& v, const Attributes& a) {
+    const VxDateTime time(clampField(a.integer("year")), clampField(a.integer("month")), clampField(a.integer("day")),
+                          clampField(a.integer("hour")), clampField(a.integer("minute")),
+                          clampField(a.integer("second")));
+    const s64 t = time.getTime();
+    std::memcpy(v.b, &t, sizeof(t));
+}
+
+void readHermiteCurve(Words& v, const Attributes& a) {
+    char name[4] = {};
+    for (u32 k = 0; k < 8; ++k) {
+        name[0] = 'x';
+        name[1] = static_cast<char>('0' + k);
+        v.f[k] = a.real32(name);
+        name[0] = 'y';
+        v.f[8 + k] = a.real32(name);
+    }
+}
+
+// The types whose words are built here and stored whole: false for the
+// others.
+bool readWords(Words& v, u32 code, const Attributes& a) {
     if (const FloatForm* form = floatFormOf(code)) {
-        for (u32 w = 0; w < stride / 4 && w < 24; ++w)
+        for (u32 w = 0; w < vxPropertyStride(code) / 4 && w < 24; ++w)
             if (form->names[w]) v.f[w] = a.real32(form->names[w]);
-        p.setValue(v.b, stride);
-        return;
+        return true;
     }
     if (const IntForm* form = intFormOf(code)) {
         for (u32 w = 0; w < 4 && form->names[w]; ++w) v.s[w] = a.integer(form->names[w]);
-        p.setValue(v.b, stride);
-        return;
+        return true;
     }
     switch (code) {
         case VX_TYPE_COLOR:
@@ -928,47 +973,20 @@ void VxXmlObjectReader::applyValue(VxProperty& p, u32 code, const Attributes& a)
             v.b[1] = static_cast<u8>(a.integer("g"));
             v.b[2] = static_cast<u8>(a.integer("b"));
             v.b[3] = static_cast<u8>(a.integer("a"));
-            break;
+            return true;
         case VX_TYPE_RANGEU16: {
             const u16 r[2] = {static_cast<u16>(a.integer("s")), static_cast<u16>(a.integer("r"))};
             std::memcpy(v.b, r, sizeof(r));
-            break;
+            return true;
         }
-        case VX_TYPE_TIME: {
-            const VxDateTime time(clampField(a.integer("year")), clampField(a.integer("month")),
-                                  clampField(a.integer("day")), clampField(a.integer("hour")),
-                                  clampField(a.integer("minute")), clampField(a.integer("second")));
-            const s64 t = time.getTime();
-            std::memcpy(v.b, &t, sizeof(t));
-            break;
-        }
+        case VX_TYPE_TIME: readTime(v, a); return true;
         case VX_TYPE_OBB:
             v.f[16] = a.real32("x");
             v.f[17] = a.real32("y");
             v.f[18] = a.real32("z");
             for (u32 w = 0; w < 16; ++w) v.f[w] = a.real32(kObbMatrix[w]);
-            break;
-        case VX_TYPE_HERMITECURVE: {
-            char name[4] = {};
-            for (u32 k = 0; k < 8; ++k) {
-                name[0] = 'x';
-                name[1] = static_cast<char>('0' + k);
-                v.f[k] = a.real32(name);
-                name[0] = 'y';
-                v.f[8 + k] = a.real32(name);
-            }
-            break;
-        }
-        case VX_TYPE_OSCILLATOR: {
-            VxOscillator o;
-            o.init(a.integer("type"), a.real32("default_value"), a.real32("amplitude"), a.real32("frequency"));
-            o.mEnvelopeMode = a.boolean("env_mode") ? 1 : 0;
-            o.mEnvelopeTime = a.real32("env_time");
-            if (a.boolean("trigger_mode")) o.setTriggerMode(true);
-            o.mEnable = a.boolean("enable") ? 1 : 0;
-            p.setOscillator(o);
-            return;
-        }
+            return true;
+        case VX_TYPE_HERMITECURVE: readHermiteCurve(v, a); return true;
         case VX_TYPE_VARIABLE:
             v.s[0] = a.integer("type");
             if (v.s[0] == 0)
@@ -977,46 +995,83 @@ void VxXmlObjectReader::applyValue(VxProperty& p, u32 code, const Attributes& a)
                 v.s[1] = a.integer("value");
             else if (v.s[0] == 2)
                 v.f[1] = a.real32("value");
-            break;
-        case VX_TYPE_MATRIX33: {
-            // m02, m12 and m22 are read and ignored.
-            const VxMatrix m{{{a.real32("m00"), a.real32("m01"), 0, 0},
-                              {a.real32("m10"), a.real32("m11"), 0, 0},
-                              {0, 0, 1, 0},
-                              {a.real32("m20"), a.real32("m21"), 0, 1}}};
-            p.setMatrix(m);
-            return;
-        }
-        case VX_TYPE_RECT3D_XZ: {
-            VxRect3dXZ r;
-            p.getRect3dXZ(r);
-            buildRect3dXZ(r, a.real32("centerx"), a.real32("centery"), a.real32("sizex"), a.real32("sizey"),
-                          a.real32("height"));
-            p.setRect3dXZ(r);
-            return;
-        }
-        case VX_TYPE_RECT3D: {
-            VxRect3d r;
-            buildRect3d(r, VxVector4{a.real32("normalx"), a.real32("normaly"), a.real32("normalz"), 0},
-                        VxVector4{a.real32("centerx"), a.real32("centery"), a.real32("centerz"), 0}, a.real32("sizex"),
-                        a.real32("sizey"));
-            p.setCone(r);
-            return;
-        }
-        case VX_TYPE_RECT3D_COLLISION: {
-            VxRect3dCollision r;
-            p.getRect3dCollision(r);
-            clearRect3dCollision(r);
-            buildRect3dCollision(r, VxVector4{a.real32("normalx"), a.real32("normaly"), a.real32("normalz"), 0},
-                                 VxVector4{a.real32("centerx"), a.real32("centery"), a.real32("centerz"), 0},
-                                 a.real32("sizex"), a.real32("sizey"));
-            p.setRect3dCollision(r);
-            return;
-        }
-        case VX_TYPE_PLANE_XZ: v.f[0] = -a.real32("dist"); break;
+            return true;
+        case VX_TYPE_PLANE_XZ: v.f[0] = -a.real32("dist"); return true;
+        default: return false;
+    }
+}
+
+void applyOscillator(VxProperty& p, const Attributes& a) {
+    VxOscillator o;
+    o.init(a.integer("type"), a.real32("default_value"), a.real32("amplitude"), a.real32("frequency"));
+    o.mEnvelopeMode = a.boolean("env_mode") ? 1 : 0;
+    o.mEnvelopeTime = a.real32("env_time");
+    if (a.boolean("trigger_mode")) o.setTriggerMode(true);
+    o.mEnable = a.boolean("enable") ? 1 : 0;
+    p.setOscillator(o);
+}
+
+// m02, m12 and m22 are read and ignored.
+void applyMatrix33(VxProperty& p, const Attributes& a) {
+    const VxMatrix m{{{a.real32("m00"), a.real32("m01"), 0, 0},
+                      {a.real32("m10"), a.real32("m11"), 0, 0},
+                      {0, 0, 1, 0},
+                      {a.real32("m20"), a.real32("m21"), 0, 1}}};
+    p.setMatrix(m);
+}
+
+void applyRect3dXZ(VxProperty& p, const Attributes& a) {
+    VxRect3dXZ r;
+    p.getRect3dXZ(r);
+    buildRect3dXZ(r, a.real32("centerx"), a.real32("centery"), a.real32("sizex"), a.real32("sizey"),
+                  a.real32("height"));
+    p.setRect3dXZ(r);
+}
+
+void applyRect3d(VxProperty& p, const Attributes& a) {
+    VxRect3d r;
+    buildRect3d(r, VxVector4{a.real32("normalx"), a.real32("normaly"), a.real32("normalz"), 0},
+                VxVector4{a.real32("centerx"), a.real32("centery"), a.real32("centerz"), 0}, a.real32("sizex"),
+                a.real32("sizey"));
+    p.setCone(r);
+}
+
+void applyRect3dCollision(VxProperty& p, const Attributes& a) {
+    VxRect3dCollision r;
+    p.getRect3dCollision(r);
+    clearRect3dCollision(r);
+    buildRect3dCollision(r, VxVector4{a.real32("normalx"), a.real32("normaly"), a.real32("normalz"), 0},
+                         VxVector4{a.real32("centerx"), a.real32("centery"), a.real32("centerz"), 0}, a.real32("sizex"),
+                         a.real32("sizey"));
+    p.setRect3dCollision(r);
+}
+
+// The types of several words: built whole and stored, or set through the
+// property's own setter.
+void applyCompound(VxProperty& p, u32 code, const Attributes& a) {
+    Words v;
+    std::memset(&v, 0, sizeof(v));
+    if (readWords(v, code, a)) {
+        p.setValue(v.b, vxPropertyStride(code));
+        return;
+    }
+    switch (code) {
+        case VX_TYPE_OSCILLATOR: applyOscillator(p, a); return;
+        case VX_TYPE_MATRIX33: applyMatrix33(p, a); return;
+        case VX_TYPE_RECT3D_XZ: applyRect3dXZ(p, a); return;
+        case VX_TYPE_RECT3D: applyRect3d(p, a); return;
+        case VX_TYPE_RECT3D_COLLISION: applyRect3dCollision(p, a); return;
         default: return;
     }
-    p.setValue(v.b, stride);
+}
+
+void VxXmlObjectReader::applyValue(VxProperty& p, u32 code, const Attributes& a) {
+    if (code == VX_TYPE_PROPERTY || code == VX_TYPE_PROPERTYLIST)
+        applyPropertyRef(p, a);
+    else if (code >= VX_TYPE_CUSTOM)
+        applyCustom(p, a);
+    else if (!applyScalar(p, code, a))
+        applyCompound(p, code, a);
 }
 
 // The whole rest of a stream in one block, sized at once when the stream

@@ -12,6 +12,21 @@ void VxStream::resize(u32) {}
 
 u32 VxStream::seek(s64, s32) { return 0; }
 
+bool VxStream::seekTarget(s64 offset, s32 origin, u32 position, u32 size, s64* target) {
+    switch (origin) {
+        case ORIGIN_BEGIN: *target = offset; return true;
+        case ORIGIN_CURRENT: *target = static_cast<s64>(position) + offset; return true;
+        case ORIGIN_END: *target = static_cast<s64>(size) - offset; return true;
+        default: return false;
+    }
+}
+
+u32 VxStream::clampSeek(s64 target, u64 limit) {
+    if (target < 0) return 0;
+    if (static_cast<u64>(target) > limit) target = static_cast<s64>(limit);
+    return static_cast<u32>(target);
+}
+
 void VxStream::skip(s64 count) {
     if (count <= 0) return;
     if (isSeekable()) {

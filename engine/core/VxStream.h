@@ -46,4 +46,12 @@ public:
     // reading and dropping them. Nothing for a count of 0 or less.
     virtual void skip(s64 count);
     virtual bool isUsable() const { return true; }
+
+protected:
+    // The seek arithmetic every stream shares. seekTarget: where offset from
+    // origin lands for a stream at position of size bytes (ORIGIN_END counts
+    // back from size), unclamped; false for an unknown origin.
+    static bool seekTarget(s64 offset, s32 origin, u32 position, u32 size, s64* target);
+    // The target held to [0, limit].
+    static u32 clampSeek(s64 target, u64 limit);
 };

@@ -71,7 +71,7 @@ struct rArchive::Entry {
 
 rArchive::rArchive() { mAttr = ATTR_NATIVE; }
 
-rArchive::~rArchive() { unload(); }
+rArchive::~rArchive() { rArchive::unload(); }
 
 void rArchive::registerProperties(VxPropertyList* list) {
     cResource::registerProperties(list);
@@ -120,7 +120,9 @@ bool rArchive::acceptEntry(const char* archivePath, const VxDTI* dti, const char
 
 bool rArchive::allocateMembers(u32 count) {
     if (count == 0) return true;
-    mppMembers = static_cast<cResource**>(DTI.getAllocator()->alloc(count * sizeof(cResource*), 16));
+    // The allocator takes a 32-bit size: a table that would not fit is refused.
+    if (count > 0xFFFFFFFFu / sizeof(cResource*)) return false;
+    mppMembers = static_cast<cResource**>(DTI.getAllocator()->alloc(static_cast<u32>(count * sizeof(cResource*)), 16));
     if (!mppMembers) return false;
     std::memset(mppMembers, 0, count * sizeof(cResource*));
     mMemberCount = count;
@@ -371,7 +373,8 @@ bool rArchive::DecompressStream::attach(VxStream* source) {
 }
 
 void rArchive::DecompressStream::release() {
-    close();
+    // This class's own close: release also runs from the destructor.
+    DecompressStream::close();
     if (mpSource) waitPending();
     for (u8*& buffer : mpBuffers) {
         if (buffer) scratch()->free(buffer);

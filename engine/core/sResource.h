@@ -305,6 +305,7 @@ private:
     static void loaderEntry(void* self);
     static void workerEntry(void* worker);
     struct Worker;
+    struct ArchiveFeed;
     // One folder of the archive build: pushes sub-folders, lists archive names.
     void scanFolder(const char* folder, VxString* stack, u32* stackCount, VxString* names, u32* nameCount);
     void buildArchivesEvent() { buildArchives(); }

@@ -352,128 +352,161 @@ cResource* sResource::addDeferredEntry(const char* path, const VxDTI* dti, u32 o
     return resource;
 }
 
+// The loading thread's side of one parallel archive load: it reads the
+// archive into the ring a block at a time while the workers inflate the
+// members out of it, then waits for the workers and finishes the members.
+struct sResource::ArchiveFeed {
+    // What one look at the shared state decided.
+    struct Step {
+        bool finished;  // every member is done, or the cycle failed
+        bool readMore;  // the ring has room for another block
+        u32 lowest;  // the lowest offset a member still needs
+    };
+
+    ArchiveFeed(sResource& owner, ReadAhead& ra, cResource* archive)
+        : mOwner(owner), mRa(ra), mpStream(ra.mpStream), mpArchive(archive), mRingSize(ra.mBufferSize) {}
+
+    // Hands the archive to the cycle and wakes the workers.
+    void start(bool result) {
+        {
+            std::lock_guard<std::mutex> guard(mRa.mLock);
+            mRa.mpArchive = mpArchive;
+            mRa.mArchiveSize = mpArchive ? mpArchive->getSize() : 0;
+            u64 total = 0;
+            for (u32 i = 0; i < mRa.mMemberCount; ++i) total += mRa.mMembers[i].mSize;
+            mRa.mTotalMemberSize = total > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(total);
+            if (!result) mRa.mAbort = true;
+        }
+        for (u32 i = 0; i < mOwner.mWorkerCount; ++i) {
+            mOwner.mpWorkers[i]->mDone.reset();
+            mOwner.mpWorkers[i]->mStart.set();
+        }
+    }
+
+    // Starts the read of the next block into the ring.
+    void issueRead() {
+        const u32 left = mRa.mEnd - mBytesRead;
+        mAsked = left < kBlock ? left : kBlock;
+        mGot = mpStream->readAsync(mRa.mpBuffer + mBytesRead % mRingSize, mAsked);
+        mIssued = true;
+    }
+
+    // Waits for the read in flight, then, under the lock, counts its bytes,
+    // moves past the finished members and decides what comes next. result
+    // turns false when a member failed or the cycle was stopped.
+    Step settle(bool& result) {
+        const bool readOk = !mIssued || waitForSource(mpStream);
+        Step step;
+        {
+            std::lock_guard<std::mutex> guard(mRa.mLock);
+            if (mIssued) {
+                if (!readOk || mGot != mAsked) {
+                    mRa.mReadFailed = true;
+                } else {
+                    mRa.mBytesRead += mGot;
+                    mBytesRead = mRa.mBytesRead;
+                }
+            }
+            if ((mpArchive && (mpArchive->getState() & cResource::STATE_ABANDONED)) ||
+                mOwner.mEndRequest.load(std::memory_order_acquire) || mRa.mReadFailed) {
+                mRa.mAbort = true;
+            }
+            while (mRa.mFirstUnfinished < mRa.mMemberCount &&
+                   (mRa.mMembers[mRa.mFirstUnfinished].mFlags & MemberRecord::FLAG_FINISHED)) {
+                if (mRa.mMembers[mRa.mFirstUnfinished].mpResource->isFailed()) result = false;
+                ++mRa.mFirstUnfinished;
+            }
+            if (mRa.mFirstUnfinished < mRa.mMemberCount) {
+                const MemberRecord& first = mRa.mMembers[mRa.mFirstUnfinished];
+                step.lowest = first.mOffset + first.mConsumed;
+            } else {
+                step.lowest = mRa.mEnd;
+            }
+            mRa.mLowestNeeded = step.lowest;
+            const bool takenFinished = mRa.mFirstUnfinished >= mRa.mNextMember;
+            if (mRa.mAbort && takenFinished) result = false;
+            // A failed cycle stops: members under way give up on data that
+            // no longer comes, and no further one is taken.
+            if (!result) mRa.mAbort = true;
+            step.finished = !result || mRa.mFirstUnfinished >= mRa.mMemberCount;
+            const u32 inUse = mBytesRead > step.lowest ? mBytesRead - step.lowest : 0;
+            step.readMore = !mRa.mAbort && !mRa.isReadDone() && inUse < mRingSize - 2 * kBlock;
+        }
+        mRa.mChanged.notify_all();
+        mIssued = false;
+        return step;
+    }
+
+    // Passes over data nobody needs (refused members), then reads the next
+    // block if any is left.
+    void readNext(u32 lowest) {
+        if (mBytesRead < lowest) {
+            const u32 skip = (lowest - mBytesRead) / kBlock * kBlock;
+            if (skip != 0) {
+                mpStream->skip(skip);
+                std::lock_guard<std::mutex> guard(mRa.mLock);
+                mRa.mBytesRead += skip;
+                mBytesRead = mRa.mBytesRead;
+            }
+        }
+        if (mBytesRead < mRa.mEnd) issueRead();
+    }
+
+    // Until a member finishes or data is wanted (at most a millisecond).
+    void idle() {
+        std::unique_lock<std::mutex> lk(mRa.mLock);
+        mRa.mChanged.wait_for(lk, std::chrono::milliseconds(1));
+    }
+
+    void waitForWorkers() {
+        for (u32 i = 0; i < mOwner.mWorkerCount; ++i) {
+            Worker* worker = mOwner.mpWorkers[i];
+            while (!worker->mDone.wait(kWorkerPollMs)) {
+                if (worker->mThread.hasExited()) break;
+            }
+        }
+    }
+
+    // The members' own finishing steps, in record order: false at the
+    // first that fails.
+    bool finishMembers() {
+        for (u32 i = 0; i < mRa.mMemberCount; ++i) {
+            MemberRecord& member = mRa.mMembers[i];
+            if (!(member.mFlags & MemberRecord::FLAG_BY_WORKER)) continue;
+            if (!member.mpResource->postLoad()) return false;
+            member.mpResource->addState(cResource::STATE_LOADED);
+        }
+        return true;
+    }
+
+    sResource& mOwner;
+    ReadAhead& mRa;
+    VxStream* mpStream;
+    cResource* mpArchive;
+    const u32 mRingSize;
+    u32 mBytesRead = 0;  // the loading thread's own copy of mRa.mBytesRead
+    u32 mAsked = 0;
+    u32 mGot = 0;
+    bool mIssued = false;
+};
+
 bool sResource::decompressArchive(cResource* archive) {
     ReadAhead* pra = mpReadAhead;
     if (!pra || !pra->mInUse.load(std::memory_order_acquire)) return false;
-    ReadAhead& ra = *pra;
-    VxStream* stream = ra.mpStream;
-    const u32 ringSize = ra.mBufferSize;
-    bool result = archive != nullptr && stream != nullptr;
-    {
-        std::lock_guard<std::mutex> guard(ra.mLock);
-        ra.mpArchive = archive;
-        ra.mArchiveSize = archive ? archive->getSize() : 0;
-        u64 total = 0;
-        for (u32 i = 0; i < ra.mMemberCount; ++i) total += ra.mMembers[i].mSize;
-        ra.mTotalMemberSize = total > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(total);
-        if (!result) ra.mAbort = true;
-    }
-    for (u32 i = 0; i < mWorkerCount; ++i) {
-        mpWorkers[i]->mDone.reset();
-        mpWorkers[i]->mStart.set();
-    }
-
-    // Starts the read of the next block into the ring; the bytes asked for.
-    u32 bytesRead = 0;  // the loading thread's own copy of ra.mBytesRead
-    auto issueRead = [&](u32* asked) -> u32 {
-        const u32 left = ra.mEnd - bytesRead;
-        const u32 count = left < kBlock ? left : kBlock;
-        *asked = count;
-        return stream->readAsync(ra.mpBuffer + bytesRead % ringSize, count);
-    };
-
-    bool issued = false;
-    u32 asked = 0;
-    u32 got = 0;
-    if (result && ra.mEnd > 0) {
-        got = issueRead(&asked);
-        issued = true;
-    }
+    ArchiveFeed feed(*this, *pra, archive);
+    bool result = archive != nullptr && feed.mpStream != nullptr;
+    feed.start(result);
+    if (result && pra->mEnd > 0) feed.issueRead();
     for (;;) {
-        const bool readOk = !issued || waitForSource(stream);
-        bool finished;
-        bool readMore;
-        u32 lowest;
-        {
-            std::lock_guard<std::mutex> guard(ra.mLock);
-            if (issued) {
-                if (!readOk || got != asked) {
-                    ra.mReadFailed = true;
-                } else {
-                    ra.mBytesRead += got;
-                    bytesRead = ra.mBytesRead;
-                }
-            }
-            if ((archive && (archive->getState() & cResource::STATE_ABANDONED)) ||
-                mEndRequest.load(std::memory_order_acquire) || ra.mReadFailed) {
-                ra.mAbort = true;
-            }
-            while (ra.mFirstUnfinished < ra.mMemberCount &&
-                   (ra.mMembers[ra.mFirstUnfinished].mFlags & MemberRecord::FLAG_FINISHED)) {
-                if (ra.mMembers[ra.mFirstUnfinished].mpResource->isFailed()) result = false;
-                ++ra.mFirstUnfinished;
-            }
-            if (ra.mFirstUnfinished < ra.mMemberCount) {
-                const MemberRecord& first = ra.mMembers[ra.mFirstUnfinished];
-                lowest = first.mOffset + first.mConsumed;
-            } else {
-                lowest = ra.mEnd;
-            }
-            ra.mLowestNeeded = lowest;
-            const bool takenFinished = ra.mFirstUnfinished >= ra.mNextMember;
-            if (ra.mAbort && takenFinished) result = false;
-            // A failed cycle stops: members under way give up on data that
-            // no longer comes, and no further one is taken.
-            if (!result) ra.mAbort = true;
-            finished = !result || ra.mFirstUnfinished >= ra.mMemberCount;
-            const u32 inUse = bytesRead > lowest ? bytesRead - lowest : 0;
-            readMore = !ra.mAbort && !ra.isReadDone() && inUse < ringSize - 2 * kBlock;
-        }
-        ra.mChanged.notify_all();
-        issued = false;
-        if (finished) break;
-
-        if (readMore) {
-            if (bytesRead < lowest) {
-                // Data nobody needs (refused members) is passed over.
-                const u32 skip = (lowest - bytesRead) / kBlock * kBlock;
-                if (skip != 0) {
-                    stream->skip(skip);
-                    std::lock_guard<std::mutex> guard(ra.mLock);
-                    ra.mBytesRead += skip;
-                    bytesRead = ra.mBytesRead;
-                }
-            }
-            if (bytesRead < ra.mEnd) {
-                got = issueRead(&asked);
-                issued = true;
-            }
-        } else {
-            std::unique_lock<std::mutex> lk(ra.mLock);
-            ra.mChanged.wait_for(lk, std::chrono::milliseconds(1));
-        }
+        const ArchiveFeed::Step step = feed.settle(result);
+        if (step.finished) break;
+        if (step.readMore)
+            feed.readNext(step.lowest);
+        else
+            feed.idle();
     }
-
-    for (u32 i = 0; i < mWorkerCount; ++i) {
-        Worker* worker = mpWorkers[i];
-        while (!worker->mDone.wait(kWorkerPollMs)) {
-            if (worker->mThread.hasExited()) break;
-        }
-    }
-
-    // The members' own finishing steps, in record order.
-    const u32 count = ra.mMemberCount;
-    if (result) {
-        for (u32 i = 0; i < count; ++i) {
-            MemberRecord& member = ra.mMembers[i];
-            if (!(member.mFlags & MemberRecord::FLAG_BY_WORKER)) continue;
-            if (!member.mpResource->postLoad()) {
-                result = false;
-                break;
-            }
-            member.mpResource->addState(cResource::STATE_LOADED);
-        }
-    }
+    feed.waitForWorkers();
+    if (result) result = feed.finishMembers();
     endArchive();
     return result;
 }

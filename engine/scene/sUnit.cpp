@@ -80,9 +80,15 @@ sUnit::sUnit() : sUnit(32, 64) {}
 sUnit::sUnit(u32 lineCount, u32 groupCount)
     : mLineCount(lineCount < kMaxLines ? lineCount : kMaxLines),
       mGroupCount(groupCount < kMaxGroups ? groupCount : kMaxGroups) {
+    // This class's own names; a derived manager's come with initNames().
+    for (u32 i = 0; i < mLineCount; ++i) mLines[i].mName = sUnit::getLineName(i);
+    for (u32 i = 0; i < mGroupCount; ++i) mGroups[i].mName = sUnit::getGroupName(i);
+    sInstance.store(this, std::memory_order_release);
+}
+
+void sUnit::initNames() {
     for (u32 i = 0; i < mLineCount; ++i) mLines[i].mName = getLineName(i);
     for (u32 i = 0; i < mGroupCount; ++i) mGroups[i].mName = getGroupName(i);
-    sInstance.store(this, std::memory_order_release);
 }
 
 sUnit::~sUnit() {

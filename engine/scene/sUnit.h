@@ -27,6 +27,7 @@
 // their parallel move calls.
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "engine/core/VxArray.h"
@@ -94,11 +95,25 @@ public:
         VxArray mUnits;
     };
 
-    // 32 lines and 64 groups.
+    // 32 lines and 64 groups. The lines and groups carry this class's names
+    // until initNames() runs.
     sUnit();
     // Counts above 64 are taken as 64.
     sUnit(u32 lineCount, u32 groupCount);
     ~sUnit() override;
+
+    // The second step of construction, for whoever creates the manager:
+    // takes every line's and group's name from getLineName/getGroupName,
+    // which a derived manager overrides (a constructor cannot reach the
+    // derived class's functions).
+    void initNames();
+    // A manager of class T, constructed and named.
+    template <class T, class... Args>
+    static std::unique_ptr<T> create(Args&&... args) {
+        std::unique_ptr<T> units(new T(static_cast<Args&&>(args)...));
+        units->initNames();
+        return units;
+    }
 
     // The one unit manager, or null.
     static sUnit* getInstance() { return sInstance.load(std::memory_order_acquire); }

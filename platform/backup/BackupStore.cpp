@@ -1,6 +1,7 @@
 #include "platform/backup/BackupStore.h"
 
 #include "platform/backup/BackupLog.h"
+#include "platform/fs/FileIo.h"
 #include "platform/fs/Path.h"
 #include "platform/ini/PlatformSettings.h"
 
@@ -38,74 +39,12 @@ bool parseNumber(const std::string& text, uint32_t max, uint32_t& out) {
     return true;
 }
 
-bool writeAll(int fd, const uint8_t* data, size_t size, off_t offset) {
-    while (size > 0) {
-        const ssize_t n = pwrite(fd, data, size, offset);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-bool syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = fsync(fd) == 0;
-    close(fd);
-    return ok;
-}
-
 // Puts a zero-filled store at path unless a file is there already. False
 // with errno set when it cannot be made.
 bool createZeroFilled(const std::string& path) {
-    std::string temp = path + ".new-XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
     static const uint8_t kZeros[kBackupMemorySize] = {};
-    bool ok = writeAll(fd, kZeros, sizeof(kZeros), 0) && fsync(fd) == 0;
-    int error = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok) {
-        // Never over a store that appeared meanwhile (another process made it).
-        if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
-            temp.clear();
-        } else if (errno == EINVAL || errno == ENOSYS) {
-            // A file system without the no-replace rename: a hard link refuses an existing name as well.
-            if (link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) {
-                ok = false;
-                error = errno;
-            }
-        } else if (errno != EEXIST) {
-            ok = false;
-            error = errno;
-        }
-    }
-    if (!temp.empty()) unlink(temp.c_str());
-    if (ok && !syncFolder(folderOf(path))) {
-        ok = false;
-        error = errno;
-    }
-    errno = error;
-    return ok;
+    return fs::replaceFileAtomically(path, 0600, fs::Replace::KeepExisting,
+                                     [](int fd) { return fs::writeFull(fd, kZeros, sizeof(kZeros)); });
 }
 
 }  // namespace
@@ -201,30 +140,21 @@ bool BackupStore::open() {
 }
 
 bool BackupStore::readBytes(size_t offset, void* out, size_t size) {
-    uint8_t* p = static_cast<uint8_t*>(out);
-    off_t at = static_cast<off_t>(offset);
-    while (size > 0) {
-        const ssize_t n = pread(mFd, p, size, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            // A store cut short behind our back, or a read error.
-            memset(p, 0, size);
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-        at += n;
-    }
-    return true;
+    const int64_t got = fs::readFullAt(mFd, out, size, offset);
+    if (got == static_cast<int64_t>(size)) return true;
+    // A store cut short behind our back, or a read error.
+    const size_t kept = got > 0 ? static_cast<size_t>(got) : 0;
+    memset(static_cast<uint8_t*>(out) + kept, 0, size - kept);
+    return false;
 }
 
 bool BackupStore::writeBytes(size_t offset, const void* data, size_t size) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     const uint32_t delayUs = mWriteDelayUs.load(std::memory_order_relaxed);
-    if (delayUs == 0) return writeAll(mFd, p, size, static_cast<off_t>(offset));
+    if (delayUs == 0) return fs::writeFullAt(mFd, p, size, offset);
     while (size > 0) {
         const size_t piece = size < kSlowPiece ? size : kSlowPiece;
-        if (!writeAll(mFd, p, piece, static_cast<off_t>(offset))) return false;
+        if (!fs::writeFullAt(mFd, p, piece, offset)) return false;
         p += piece;
         offset += piece;
         size -= piece;

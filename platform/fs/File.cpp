@@ -1,5 +1,6 @@
 #include "platform/fs/File.h"
 
+#include "platform/fs/FileIo.h"
 #include "platform/fs/Path.h"
 
 #include <errno.h>
@@ -17,9 +18,6 @@
 namespace platform::fs {
 
 namespace {
-
-// Linux moves at most this much in one read or write call.
-constexpr size_t kMaxTransfer = 0x7FFFF000;
 
 std::atomic<uint32_t> gSectorOverride{0};
 
@@ -79,57 +77,23 @@ bool File::close() {
 }
 
 int64_t File::read(void* buffer, size_t n) {
-    char* out = static_cast<char*>(buffer);
-    size_t done = 0;
-    while (done < n) {
-        const size_t chunk = n - done < kMaxTransfer ? n - done : kMaxTransfer;
-        const ssize_t got = ::read(mFd, out + done, chunk);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            mError = errno;
-            return -1;
-        }
-        if (got == 0) break;
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<int64_t>(done);
+    const int64_t got = readFull(mFd, buffer, n);
+    if (got < 0) mError = errno;
+    return got;
 }
 
 int64_t File::write(const void* buffer, size_t n) {
-    const char* in = static_cast<const char*>(buffer);
-    size_t done = 0;
-    while (done < n) {
-        const size_t chunk = n - done < kMaxTransfer ? n - done : kMaxTransfer;
-        const ssize_t put = ::write(mFd, in + done, chunk);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            mError = errno;
-            return -1;
-        }
-        if (put == 0) {
-            mError = ENOSPC;
-            return -1;
-        }
-        done += static_cast<size_t>(put);
+    if (!writeFull(mFd, buffer, n)) {
+        mError = errno;
+        return -1;
     }
-    return static_cast<int64_t>(done);
+    return static_cast<int64_t>(n);
 }
 
 int64_t File::readAt(void* buffer, size_t n, uint64_t offset) const {
-    char* out = static_cast<char*>(buffer);
-    size_t done = 0;
-    while (done < n) {
-        const size_t chunk = n - done < kMaxTransfer ? n - done : kMaxTransfer;
-        const ssize_t got = ::pread(mFd, out + done, chunk, static_cast<off_t>(offset + done));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            mError = errno;
-            return -1;
-        }
-        if (got == 0) break;
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<int64_t>(done);
+    const int64_t got = readFullAt(mFd, buffer, n, offset);
+    if (got < 0) mError = errno;
+    return got;
 }
 
 int64_t File::seek(int64_t offset, int whence) {
@@ -228,24 +192,10 @@ bool AsyncRead::start(const File& file, void* buffer, size_t n, uint64_t offset)
 }
 
 void AsyncRead::run() {
-    char* out = static_cast<char*>(mBuffer);
-    size_t done = 0;
-    int error = 0;
-    bool failed = false;
-    while (done < mCount) {
-        const size_t chunk = mCount - done < kMaxTransfer ? mCount - done : kMaxTransfer;
-        const ssize_t got = ::pread(mFd, out + done, chunk, static_cast<off_t>(mOffset + done));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            failed = true;
-            break;
-        }
-        if (got == 0) break;
-        done += static_cast<size_t>(got);
-    }
+    const int64_t got = readFullAt(mFd, mBuffer, mCount, mOffset);
+    const int error = got < 0 ? errno : 0;
     std::lock_guard<std::mutex> lock(mMutex);
-    mResult = failed ? -1 : static_cast<int64_t>(done);
+    mResult = got;
     mError = error;
     mPending = false;
     // Notify under the lock: the owner may destroy the request as soon as

@@ -1,5 +1,6 @@
 #include "platform/fs/Folder.h"
 
+#include "platform/fs/FileIo.h"
 #include "platform/fs/Path.h"
 
 #include <dirent.h>
@@ -67,21 +68,10 @@ std::string creationPath(const char* path) {
 bool copyContents(int in, int out) {
     char buffer[1 << 16];
     for (;;) {
-        const ssize_t got = read(in, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
+        const int64_t got = readFull(in, buffer, sizeof buffer);
+        if (got < 0) return false;
         if (got == 0) return true;
-        ssize_t done = 0;
-        while (done < got) {
-            const ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
-            if (put < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            done += put;
-        }
+        if (!writeFull(out, buffer, static_cast<size_t>(got))) return false;
     }
 }
 
@@ -136,36 +126,16 @@ bool copyFile(const char* from, const char* to) {
         errno = e;
         return false;
     }
-    std::string folder, name;
-    splitLast(target, folder, name);
-    std::string temp = folder + "." + name + ".copyXXXXXX";
-    const int out = mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) {
-        const int e = errno;
-        close(in);
-        errno = e;
-        return false;
-    }
-    bool ok = copyContents(in, out);
-    int e = ok ? 0 : errno;
-    if (ok) {
+    const bool ok = replaceFileAtomically(target, 0600, Replace::Always, [&](int out) {
+        if (!copyContents(in, out)) return false;
         fchmod(out, st.st_mode & 07777);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         futimens(out, times);
-    }
+        return true;
+    });
+    const int e = errno;
     close(in);
-    if (close(out) != 0 && ok) {
-        ok = false;
-        e = errno;
-    }
-    if (ok && rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        e = errno;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        errno = e;
-    }
+    errno = e;
     return ok;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ini/Profile.h"
 
+#include "platform/fs/FileIo.h"
 #include "platform/fs/Path.h"
 
 #include <errno.h>
@@ -22,7 +23,6 @@ namespace {
 
 // Writers in this process take turns, so two keys written at once both land.
 std::mutex gWriteMutex;
-std::atomic<unsigned> gTempCounter{0};
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -123,73 +123,24 @@ bool readFile(const std::string& native, std::string& data, bool& exists) {
     const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
     exists = true;
-    char buffer[1 << 14];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            const int e = errno;
-            close(fd);
-            errno = e;
-            return false;
-        }
-        if (got == 0) break;
-        data.append(buffer, static_cast<size_t>(got));
-    }
+    const bool ok = platform::fs::readToEnd(fd, data);
+    const int e = errno;
     close(fd);
-    return true;
-}
-
-bool writeAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t put = write(fd, data.data() + done, data.size() - done);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(put);
-    }
-    return true;
+    errno = e;
+    return ok;
 }
 
 bool hasLineBreak(const char* s) { return strchr(s, '\n') != nullptr || strchr(s, '\r') != nullptr; }
 
-// Writes data to a new file beside target and renames it over target.
+// Puts data in place of target in one step; a file that was there passes on
+// its permissions.
 bool replaceFile(const std::string& target, const std::string& data, const struct stat* old) {
-    const size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    char suffix[48];
-    snprintf(suffix, sizeof suffix, ".%d.%u.tmp", static_cast<int>(getpid()), gTempCounter.fetch_add(1));
-    const std::string temp = folder + "." + name + suffix;
-
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, data);
-    if (ok && old) fchmod(fd, old->st_mode & 07777);
-    if (ok && fsync(fd) != 0) ok = false;
-    int e = ok ? 0 : errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        e = errno;
-    }
-    if (ok && rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        e = errno;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        errno = e;
-        return false;
-    }
-    // Make the rename itself durable.
-    const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
+    using namespace platform::fs;
+    return replaceFileAtomically(target, 0666, Replace::Always, [&](int fd) {
+        if (!writeFull(fd, data.data(), data.size())) return false;
+        if (old) fchmod(fd, old->st_mode & 07777);
+        return true;
+    });
 }
 
 }  // namespace

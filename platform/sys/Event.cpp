@@ -1,42 +1,44 @@
 #include "platform/sys/Event.h"
 
+#include "platform/sys/Fatal.h"
+
 namespace platform {
 
 Event::Event(bool manualReset, bool initiallySet)
     : mManualReset(manualReset), mSet(initiallySet), mWaiters(0), mReleases(0), mGeneration(0) {
-    pthread_mutex_init(&mMutex, nullptr);
+    checkSystemCall(pthread_mutex_init(&mMutex, nullptr), "pthread_mutex_init");
     detail::initMonotonicCondition(&mCond);
 }
 
 Event::~Event() {
-    pthread_cond_destroy(&mCond);
-    pthread_mutex_destroy(&mMutex);
+    checkSystemCall(pthread_cond_destroy(&mCond), "pthread_cond_destroy");
+    checkSystemCall(pthread_mutex_destroy(&mMutex), "pthread_mutex_destroy");
 }
 
 void Event::set() {
-    pthread_mutex_lock(&mMutex);
+    checkSystemCall(pthread_mutex_lock(&mMutex), "pthread_mutex_lock");
     if (mManualReset) {
         mSet = true;
         ++mGeneration;
-        pthread_cond_broadcast(&mCond);
+        checkSystemCall(pthread_cond_broadcast(&mCond), "pthread_cond_broadcast");
     } else if (mWaiters > mReleases) {
         // Hand the signal straight to one waiter; the event stays unset.
         ++mReleases;
-        pthread_cond_signal(&mCond);
+        checkSystemCall(pthread_cond_signal(&mCond), "pthread_cond_signal");
     } else {
         mSet = true;
     }
-    pthread_mutex_unlock(&mMutex);
+    checkSystemCall(pthread_mutex_unlock(&mMutex), "pthread_mutex_unlock");
 }
 
 void Event::reset() {
-    pthread_mutex_lock(&mMutex);
+    checkSystemCall(pthread_mutex_lock(&mMutex), "pthread_mutex_lock");
     mSet = false;
-    pthread_mutex_unlock(&mMutex);
+    checkSystemCall(pthread_mutex_unlock(&mMutex), "pthread_mutex_unlock");
 }
 
 bool Event::wait(uint32_t timeoutMs) {
-    pthread_mutex_lock(&mMutex);
+    checkSystemCall(pthread_mutex_lock(&mMutex), "pthread_mutex_lock");
     bool released = false;
     if (mSet) {
         if (!mManualReset) mSet = false;
@@ -62,14 +64,14 @@ bool Event::wait(uint32_t timeoutMs) {
         }
         --mWaiters;
     }
-    pthread_mutex_unlock(&mMutex);
+    checkSystemCall(pthread_mutex_unlock(&mMutex), "pthread_mutex_unlock");
     return released;
 }
 
 uint32_t Event::waiterCount() const {
-    pthread_mutex_lock(&mMutex);
+    checkSystemCall(pthread_mutex_lock(&mMutex), "pthread_mutex_lock");
     const uint32_t n = mWaiters;
-    pthread_mutex_unlock(&mMutex);
+    checkSystemCall(pthread_mutex_unlock(&mMutex), "pthread_mutex_unlock");
     return n;
 }
 

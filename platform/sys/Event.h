@@ -13,6 +13,8 @@ namespace platform {
 //  - Manual-reset: set() releases every waiter and keeps releasing until
 //    reset(). Threads waiting at the moment of set() are released even if
 //    reset() follows at once.
+// A lock or condition call the system refuses ends the process
+// (fatalSystemError).
 class Event {
 public:
     explicit Event(bool manualReset, bool initiallySet = false);

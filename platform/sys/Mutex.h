@@ -5,7 +5,9 @@
 namespace platform {
 
 // A lock the owning thread may take again (a critical section): every
-// lock() or successful tryLock() needs its own unlock().
+// lock() or successful tryLock() needs its own unlock(). A lock call the
+// system refuses (unlocking a lock this thread does not hold, destroying a
+// held one, resources run out) ends the process (fatalSystemError).
 class RecursiveMutex {
 public:
     RecursiveMutex();

@@ -1,5 +1,7 @@
 #include "platform/sys/Process.h"
 
+#include "platform/fs/FileIo.h"
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,19 +17,9 @@ namespace {
 bool readWhole(const char* path, std::string* out) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out->append(buffer, static_cast<size_t>(n));
-    }
+    const bool ok = fs::readToEnd(fd, *out);
     ::close(fd);
-    return true;
+    return ok;
 }
 
 void appendArgument(std::string* line, const std::string& argument) {

@@ -1,5 +1,7 @@
 #include "platform/sys/Semaphore.h"
 
+#include "platform/sys/Fatal.h"
+
 #include <string.h>
 
 namespace platform {
@@ -12,40 +14,40 @@ Semaphore::Semaphore(int32_t initial, int32_t maximum, const char* name) {
         strncpy(mName, name, kNameSize - 1);
         mName[kNameSize - 1] = '\0';
     }
-    pthread_mutex_init(&mMutex, nullptr);
+    checkSystemCall(pthread_mutex_init(&mMutex, nullptr), "pthread_mutex_init");
     detail::initMonotonicCondition(&mCond);
 }
 
 Semaphore::~Semaphore() {
-    pthread_cond_destroy(&mCond);
-    pthread_mutex_destroy(&mMutex);
+    checkSystemCall(pthread_cond_destroy(&mCond), "pthread_cond_destroy");
+    checkSystemCall(pthread_mutex_destroy(&mMutex), "pthread_mutex_destroy");
 }
 
 bool Semaphore::release(int32_t count, int32_t* previous) {
     if (count <= 0) return false;
-    pthread_mutex_lock(&mMutex);
+    checkSystemCall(pthread_mutex_lock(&mMutex), "pthread_mutex_lock");
     const bool fits = count <= mMaximum - mCount;
     if (fits) {
         if (previous) *previous = mCount;
         mCount += count;
         if (count == 1)
-            pthread_cond_signal(&mCond);
+            checkSystemCall(pthread_cond_signal(&mCond), "pthread_cond_signal");
         else
-            pthread_cond_broadcast(&mCond);
+            checkSystemCall(pthread_cond_broadcast(&mCond), "pthread_cond_broadcast");
     }
-    pthread_mutex_unlock(&mMutex);
+    checkSystemCall(pthread_mutex_unlock(&mMutex), "pthread_mutex_unlock");
     return fits;
 }
 
 bool Semaphore::wait(uint32_t timeoutMs) {
-    pthread_mutex_lock(&mMutex);
+    checkSystemCall(pthread_mutex_lock(&mMutex), "pthread_mutex_lock");
     if (mCount == 0 && timeoutMs != 0) {
         const detail::Deadline deadline = detail::deadlineAfter(timeoutMs);
         while (mCount == 0 && detail::waitUntil(&mCond, &mMutex, deadline)) {}
     }
     const bool taken = mCount > 0;
     if (taken) --mCount;
-    pthread_mutex_unlock(&mMutex);
+    checkSystemCall(pthread_mutex_unlock(&mMutex), "pthread_mutex_unlock");
     return taken;
 }
 

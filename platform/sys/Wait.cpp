@@ -1,5 +1,7 @@
 #include "platform/sys/Wait.h"
 
+#include "platform/sys/Fatal.h"
+
 #include <errno.h>
 
 namespace platform::detail {
@@ -23,18 +25,21 @@ Deadline deadlineAfter(uint32_t timeoutMs) {
 
 void initMonotonicCondition(pthread_cond_t* cond) {
     pthread_condattr_t attr;
-    pthread_condattr_init(&attr);
-    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
-    pthread_cond_init(cond, &attr);
+    checkSystemCall(pthread_condattr_init(&attr), "pthread_condattr_init");
+    checkSystemCall(pthread_condattr_setclock(&attr, CLOCK_MONOTONIC), "pthread_condattr_setclock");
+    checkSystemCall(pthread_cond_init(cond, &attr), "pthread_cond_init");
     pthread_condattr_destroy(&attr);
 }
 
 bool waitUntil(pthread_cond_t* cond, pthread_mutex_t* mutex, const Deadline& deadline) {
     if (deadline.infinite) {
-        pthread_cond_wait(cond, mutex);
+        checkSystemCall(pthread_cond_wait(cond, mutex), "pthread_cond_wait");
         return true;
     }
-    return pthread_cond_timedwait(cond, mutex, &deadline.at) != ETIMEDOUT;
+    const int rc = pthread_cond_timedwait(cond, mutex, &deadline.at);
+    if (rc == ETIMEDOUT) return false;
+    checkSystemCall(rc, "pthread_cond_timedwait");
+    return true;
 }
 
 }  // namespace platform::detail

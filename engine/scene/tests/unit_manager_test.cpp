@@ -532,6 +532,29 @@ TEST(UnitManagerNamesTest, NamesAndCounts) {
     EXPECT_STREQ(units.getGroup(5)->mName, "SystemBaseModel");
 }
 
+// A derived manager's own line and group names reach the lines and groups
+// once it is whole; before, they carry the base class's names.
+TEST(UnitManagerNamesTest, DerivedManagersNamesReachTheLinesAndGroups) {
+    struct NamedUnits : sUnit {
+        NamedUnits() : sUnit(4, 8) {}
+        const char* getLineName(u32 line) override { return line == 2 ? "Effects" : sUnit::getLineName(line); }
+        const char* getGroupName(u32 group) override { return group == 7 ? "Coins" : sUnit::getGroupName(group); }
+    };
+    NamedUnits plain;
+    EXPECT_STREQ(plain.getLine(2)->mName, "Line2");
+    plain.initNames();
+    EXPECT_STREQ(plain.getLine(2)->mName, "Effects");
+
+    std::unique_ptr<NamedUnits> units = sUnit::create<NamedUnits>();
+    EXPECT_STREQ(units->getLine(1)->mName, "Line1");
+    EXPECT_STREQ(units->getLine(2)->mName, "Effects");
+    EXPECT_STREQ(units->getGroup(6)->mName, "SystemGroup6");
+    EXPECT_STREQ(units->getGroup(7)->mName, "Coins");
+    VxPropertyList list;
+    units->getLine(2)->registerProperties(&list);
+    EXPECT_STREQ(list.findByName("mName")->getString(), "Effects");
+}
+
 TEST(UnitManagerNamesTest, DefaultManagerHas32LinesAnd64Groups) {
     std::unique_ptr<VxObject> object(sUnit::DTI.newInstance());
     ASSERT_NE(object, nullptr);

@@ -53,3 +53,15 @@ TEST(RecursiveMutex, ScopedLockSerialisesThreads) {
     EXPECT_EQ(counter, 4 * 20000);
     EXPECT_TRUE(tryLockFromOtherThread(m));
 }
+
+// A lock the system refuses is a programming fault: the process stops with
+// the call named instead of going on unprotected.
+TEST(RecursiveMutexDeathTest, UnlockWithoutHoldingIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            RecursiveMutex m;
+            m.unlock();
+        },
+        "pthread_mutex_unlock failed");
+}
