@@ -223,6 +223,8 @@ public:
 
     u64 getLastClock() const { return mLastClock; }
     u32 getDelta() const { return mDelta; }
+    // The clock of the pad's last detection attempt.
+    s64 getLastDetection(u32 pad) const { return pad < kPads ? mLastDetection[pad] : 0; }
     // The joystick device of a socket, or 0.
     platform::input::DeviceId getDevice(u32 socket) const { return socket < kPads ? mDevices[socket] : 0; }
 

@@ -49,6 +49,7 @@ struct HeadlessBackend::State {
     MouseState mouse;  // motion and wheel gathered since the last read
     std::map<window::WindowId, std::pair<int32_t, int32_t>> cursors;
     uint32_t clipReleases = 0;
+    uint32_t lists = 0;
     DeviceId keyboard = 0;
     DeviceId mouseDevice = 0;
 
@@ -205,6 +206,11 @@ uint32_t HeadlessBackend::openCount(uint64_t instance) const {
     return n;
 }
 
+uint32_t HeadlessBackend::listCount() const {
+    std::lock_guard<std::mutex> lock(mpState->mutex);
+    return mpState->lists;
+}
+
 DeviceId HeadlessBackend::deviceOf(uint64_t instance) const {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     DeviceId last = 0;
@@ -215,6 +221,7 @@ DeviceId HeadlessBackend::deviceOf(uint64_t instance) const {
 
 std::vector<JoystickInfo> HeadlessBackend::listJoysticks(bool forceFeedbackOnly) {
     std::lock_guard<std::mutex> lock(mpState->mutex);
+    ++mpState->lists;
     std::vector<JoystickInfo> list;
     for (const auto& [instance, j] : mpState->joysticks) {
         if (!j.attached || (forceFeedbackOnly && !j.forceFeedback)) continue;

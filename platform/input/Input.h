@@ -255,6 +255,8 @@ public:
     void setJoystickState(uint64_t instance, const JoystickState& state);
     // Devices opened on the instance and not closed.
     uint32_t openCount(uint64_t instance) const;
+    // How often the joysticks were listed.
+    uint32_t listCount() const;
     // The open device of the instance (the last one opened), or 0.
     DeviceId deviceOf(uint64_t instance) const;
 
