@@ -8,8 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "engine/app/RenderView.h"
 #include "engine/app/TouchReceiver.h"
 #include "engine/app/sGesture.h"
+#include "engine/app/sMouse.h"
 #include "engine/app/tests/paced_main.h"
 #include "platform/window/Window.h"
 
@@ -310,4 +312,54 @@ TEST(TouchRegistry, ReceiversComeAndGoWhileTheMessageThreadDelivers) {
     deliverer.join();
     EXPECT_EQ(gLateDeliveries.load(), 0u);
     EXPECT_EQ(TouchListenerRegistry::instance().getCount(), 0u);
+}
+
+namespace {
+
+class PictureView : public RenderView {
+public:
+    void getDisplayRect(s32 rect[4]) const override { rect[0] = rect[1] = rect[2] = rect[3] = 0; }
+    void getRenderSize(u32* w, u32* h) const override {
+        *w = 1280;
+        *h = 720;
+    }
+    bool isFullScreen() const override { return false; }
+    void getScreenSize(u32* w, u32* h) const override { getRenderSize(w, h); }
+    void setScreenSize(u32, u32, bool, bool) override {}
+    void resetDevice() override {}
+};
+
+}  // namespace
+
+TEST_F(Gestures, TheMouseStandsInForAFinger) {
+    PictureView view;
+    RenderView::setCurrent(&view);
+    sMouse mouse;
+    sMouse::Record& r = mouse.mRecord[0];
+    auto step = [&](bool down, s32 x, s32 y) {
+        r.mOld = r.mButtons;
+        r.mButtons = down ? 1u : 0u;
+        r.mX = x;
+        r.mY = y;
+        mGesture.simulateFromMouse();
+        mGesture.update();
+    };
+    step(true, 100, 200);
+    ASSERT_EQ(result().mCount, 1u);
+    EXPECT_EQ(result().mGestureId[0], 0x1234ABCDu);
+    EXPECT_EQ(result().mBeganCount, 1u);
+    step(true, 150, 200);
+    ASSERT_EQ(result().mCount, 1u);
+    EXPECT_EQ(result().mPos[0][0], 150.0f);
+    EXPECT_EQ(result().mBeganCount, 0u);
+    step(false, 150, 200);
+    EXPECT_EQ(result().mReleasedCount, 1u);
+    // A press that starts outside the picture does not count, even when
+    // it moves in.
+    step(true, 1281, 200);
+    step(true, 500, 200);
+    EXPECT_EQ(result().mCount, 0u);
+    step(false, 500, 200);
+    EXPECT_EQ(result().mReleasedCount, 0u);
+    RenderView::setCurrent(nullptr);
 }

@@ -455,6 +455,23 @@ TEST_F(RumbleTest, AStopSendsZeroOnceThenTheIdleRuleHolds) {
     EXPECT_EQ(sent().size(), before + 3);
 }
 
+TEST_F(RumbleTest, ShortRampsAndLongFramesStayInRange) {
+    // One frame at a high frame rate is shorter than a millisecond: the
+    // ramp lasts one (no division by a duration of 0).
+    mClock.main().mFps = 3000.0f;
+    pad().startRamp(1, 0, 0xFFFF, 1);
+    EXPECT_EQ(pad().mBank[1][0].mRemaining, 1);
+    EXPECT_EQ(pad().mBank[1][0].mStep, 0xFFFF * 256);
+    mClock.main().mFps = 30.0f;
+    // A steep ramp over a very long frame neither overflows nor wraps.
+    pad().startRamp(0, 0, 0xFFFF, 65535);
+    pad().mBank[0][0].mStep = 0x7FFFFFFF;
+    frame(*mPads, 100000);
+    ASSERT_FALSE(sent().empty());
+    EXPECT_EQ(sent().back().left, 0xFFFF);
+    EXPECT_EQ(sent().back().right, 0xFFFF);
+}
+
 TEST_F(RumbleTest, AFailedSendRetriesOnTheThirdUpdate) {
     mInput->failRumbleSends(0, 1);
     pad().vibHigh();

@@ -396,3 +396,11 @@ TEST_F(ShellInput, MousePositionsAreInRenderPixels) {
         EXPECT_EQ(got[3], c.sub[1]) << c.what;
     }
 }
+
+TEST_F(ShellInput, AJoysticksProductNameGoesToTheJoypadSection) {
+    start(false);
+    mInput->plugJoystick("Arcade Stick 3000");
+    runOnFrame([] { gSystems->pads = std::make_unique<sPad>(); });
+    EXPECT_STREQ(mApp->getGroupNote(sApp::GROUP_JOYPAD), "Arcade Stick 3000");
+    EXPECT_STREQ(VxRegistry::getInstance().readString("JOYPAD", "ProductName", "").getText(), "Arcade Stick 3000");
+}

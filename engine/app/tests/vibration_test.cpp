@@ -175,6 +175,17 @@ TEST_F(VibrationTest, ANinthRequestAnswersMinusOne) {
     ASSERT_TRUE(list.findByName("Request")->invoke());
     EXPECT_EQ(mVibration.getRequest(0).mPadMask, 2);
     mVibration.setVibration(nullptr);
+
+    // Pad viewports above 11 wrap.
+    VxProperty* viewports = list.findByName("mPadViewportNo");
+    ASSERT_TRUE(viewports);
+    viewports->setIndex(1);
+    ASSERT_TRUE(viewports->setInteger(12));
+    EXPECT_EQ(mVibration.mPadViewportNo[1], 11u);
+    ASSERT_TRUE(viewports->setInteger(12));
+    EXPECT_EQ(mVibration.mPadViewportNo[1], 0u);
+    ASSERT_TRUE(viewports->setInteger(5));
+    EXPECT_EQ(mVibration.mPadViewportNo[1], 5u);
 }
 
 TEST_F(VibrationTest, OnlyTheTopPriorityIsFeltThenTheLowerResumesAtItsOwnTime) {
