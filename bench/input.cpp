@@ -165,23 +165,15 @@ void report(benchmark::State& state) {
         benchmark::Counter(kFrameSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_InputFrameJoysticks(benchmark::State& state) {
-    InputFrame frame(false);
+// Argument 0: pads on the joystick path; 1: gamepad controllers with rumble.
+void BM_InputFrame(benchmark::State& state) {
+    InputFrame frame(state.range(0) != 0);
     frame.start();
     for (auto _ : state) frame.run();
     benchmark::DoNotOptimize(frame.onBits());
     report(state);
 }
-BENCHMARK(BM_InputFrameJoysticks)->Unit(benchmark::kMicrosecond);
-
-void BM_InputFrameControllersWithRumble(benchmark::State& state) {
-    InputFrame frame(true);
-    frame.start();
-    for (auto _ : state) frame.run();
-    benchmark::DoNotOptimize(frame.onBits());
-    report(state);
-}
-BENCHMARK(BM_InputFrameControllersWithRumble)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InputFrame)->ArgName("controllers")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
