@@ -53,10 +53,7 @@ void TouchReceiver::touchMove(const TouchEvent&) {}
 void TouchReceiver::touchUp(const TouchEvent&) {}
 void TouchReceiver::touchControl(const TouchEvent&) {}
 
-void TouchReceiver::registerListener(u32 value) {
-    mRegisterValue = value;
-    TouchListenerRegistry::instance().add(this);
-}
+void TouchReceiver::registerListener(u32 /*value*/) { TouchListenerRegistry::instance().add(this); }
 
 // ---- GestureTouchReceiver ----
 

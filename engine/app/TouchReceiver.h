@@ -66,8 +66,8 @@ public:
     // The fourth event; the registry never sends it.
     virtual void touchControl(const TouchEvent& event);
 
-    // Joins the registry (a second call does nothing). The value is kept
-    // for the owner's own use.
+    // Joins the registry (a second call does nothing); the value is not
+    // used.
     void registerListener(u32 value);
     bool isRegistered() const { return mpRecord != nullptr; }
 
@@ -88,7 +88,6 @@ private:
     Record* mpRecord = nullptr;
     std::atomic<bool> mEnabled{true};
     u32 mSourceFilter = 0;
-    u32 mRegisterValue = 0;
 };
 
 // The receiver of the gesture system: passes every event on to sGesture
