@@ -108,68 +108,40 @@ u32 sGesture::uniqueGestureId(const TouchTable& table, u32 id) {
     }
 }
 
-void sGesture::touchDown(const TouchEvent& event) {
+void sGesture::recordTouches(const TouchEvent& event, u32 action) {
     if (event.mDevice >= kDevices || !event.mpPoints) return;
     VxSystemLock::Guard guard(getLock());
     TouchTable& table = mTable[event.mDevice];
     const u64 now = platform::performanceCounter();
     for (u32 p = 0; p < event.mCount; ++p) {
         const TouchPoint& point = event.mpPoints[p];
-        const s32 found = findRaw(table, point.mId);
-        if (found >= 0) {
-            // A repeated down is a move.
-            table.mPos[found][0] = static_cast<f32>(point.mX);
-            table.mPos[found][1] = static_cast<f32>(point.mY);
-            table.mTime[found] = now;
-            table.mFlags[found] |= TOUCH_REPORTED;
-            continue;
+        if (action == TouchPoint::ACTION_UP && point.mAction != 3 && point.mAction != 4) continue;
+        s32 slot = findRaw(table, point.mId);
+        u32 flags = action == TouchPoint::ACTION_UP ? TOUCH_RELEASED : TOUCH_REPORTED;
+        if (slot < 0) {
+            // Only a down adds a touch, while the table has room; a repeated
+            // down is a move.
+            if (action != TouchPoint::ACTION_DOWN || table.mCount >= kMaxTouches) continue;
+            slot = static_cast<s32>(table.mCount);
+            table.mRawId[slot] = point.mId;
+            table.mGestureId[slot] = uniqueGestureId(table, point.mId);
+            table.mPrev[slot] = -1;
+            table.mNext[slot] = -1;
+            table.mCount = static_cast<u32>(slot) + 1;
+            flags |= TOUCH_BEGAN;
         }
-        if (table.mCount >= kMaxTouches) continue;  // full: ignored
-        const u32 slot = table.mCount;
-        table.mRawId[slot] = point.mId;
-        table.mGestureId[slot] = uniqueGestureId(table, point.mId);
         table.mPos[slot][0] = static_cast<f32>(point.mX);
         table.mPos[slot][1] = static_cast<f32>(point.mY);
         table.mTime[slot] = now;
-        table.mFlags[slot] |= TOUCH_BEGAN | TOUCH_REPORTED;
-        table.mPrev[slot] = -1;
-        table.mNext[slot] = -1;
-        table.mCount = slot + 1;
+        table.mFlags[slot] |= flags;
     }
 }
 
-void sGesture::touchMove(const TouchEvent& event) {
-    if (event.mDevice >= kDevices || !event.mpPoints) return;
-    VxSystemLock::Guard guard(getLock());
-    TouchTable& table = mTable[event.mDevice];
-    const u64 now = platform::performanceCounter();
-    for (u32 p = 0; p < event.mCount; ++p) {
-        const TouchPoint& point = event.mpPoints[p];
-        const s32 found = findRaw(table, point.mId);
-        if (found < 0) continue;
-        table.mPos[found][0] = static_cast<f32>(point.mX);
-        table.mPos[found][1] = static_cast<f32>(point.mY);
-        table.mTime[found] = now;
-        table.mFlags[found] |= TOUCH_REPORTED;
-    }
-}
+void sGesture::touchDown(const TouchEvent& event) { recordTouches(event, TouchPoint::ACTION_DOWN); }
 
-void sGesture::touchUp(const TouchEvent& event) {
-    if (event.mDevice >= kDevices || !event.mpPoints) return;
-    VxSystemLock::Guard guard(getLock());
-    TouchTable& table = mTable[event.mDevice];
-    const u64 now = platform::performanceCounter();
-    for (u32 p = 0; p < event.mCount; ++p) {
-        const TouchPoint& point = event.mpPoints[p];
-        if (point.mAction != 3 && point.mAction != 4) continue;
-        const s32 found = findRaw(table, point.mId);
-        if (found < 0) continue;
-        table.mPos[found][0] = static_cast<f32>(point.mX);
-        table.mPos[found][1] = static_cast<f32>(point.mY);
-        table.mTime[found] = now;
-        table.mFlags[found] |= TOUCH_RELEASED;
-    }
-}
+void sGesture::touchMove(const TouchEvent& event) { recordTouches(event, TouchPoint::ACTION_MOVE); }
+
+void sGesture::touchUp(const TouchEvent& event) { recordTouches(event, TouchPoint::ACTION_UP); }
 
 // ---- Control operations ----
 

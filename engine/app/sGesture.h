@@ -135,6 +135,8 @@ protected:
     static s32 findRaw(const TouchTable& table, u32 rawId);
     // The smallest id + 256 k (k >= 0) that no touch of the table carries.
     static u32 uniqueGestureId(const TouchTable& table, u32 id);
+    // Records the event's points as a down, move or up (TouchPoint actions).
+    void recordTouches(const TouchEvent& event, u32 action);
     void removeTouch(u32 device, u32 slot);
     void updateDevice(u32 device, u64 now);
     void clearDevice(u32 device);
