@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/RenderView.h"
+#include "engine/app/TouchReceiver.h"
+#include "engine/app/sKeyboard.h"
 #include "engine/app/sMain.h"
+#include "engine/app/sMouse.h"
+#include "engine/app/sPad.h"
 #include "engine/core/VxCrc.h"
 #include "engine/core/VxErrorHandler.h"
 #include "engine/core/VxFile.h"
@@ -17,6 +22,7 @@
 #include "engine/core/VxRegistry.h"
 #include "engine/core/VxTextEncoding.h"
 #include "engine/core/VxTextSearch.h"
+#include "platform/input/Input.h"
 #include "platform/sys/Instance.h"
 #include "platform/sys/Process.h"
 #include "platform/sys/Thread.h"
@@ -200,6 +206,10 @@ sApp::~sApp() {
     }
     deleteOptions();
     shutdown();
+    if (mpInput) {
+        if (&platform::input::current() == mpInput.get()) platform::input::install(nullptr);
+        mpInput.reset();
+    }
     mpInstanceLock.reset();
     sApp* self = this;
     sInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
@@ -310,6 +320,10 @@ void sApp::setWindowBackend(std::unique_ptr<platform::window::Backend> backend) 
     if (!mStarted) mpWindows = std::move(backend);
 }
 
+void sApp::setInputBackend(std::unique_ptr<platform::input::Backend> backend) {
+    if (!mStarted) mpInput = std::move(backend);
+}
+
 bool sApp::isFrameThreadRunning() const { return mStarted && mpFrameThread && !mpFrameThread->hasExited(); }
 
 bool sApp::onMessageThread() const { return mMessageThreadId != 0 && mMessageThreadId == platform::currentThreadId(); }
@@ -341,6 +355,8 @@ bool sApp::init(const char* title, const char* className, const VxDTI* mainSyste
 
     if (!createWindows(title, className, options)) return false;
     mpWindows->listenForRestore(mMainWindow, key);
+    if (!mpInput) mpInput = platform::input::createFromSettings(mpWindows.get());
+    platform::input::install(mpInput.get());
 
     mMainSystemClass = mainSystemClass->getId();
     mServing.store(true, std::memory_order_release);
@@ -425,7 +441,7 @@ void sApp::applyScreenSaver() {
 
 void sApp::makeActive() {
     mActive.store(true, std::memory_order_release);
-    // Keyboard shortcuts are switched off here once a keyboard system exists.
+    sKeyboard::setShortcutsAllowedIfPresent(false);
     mScreenSaverOff.store(true, std::memory_order_release);
     if (onMessageThread()) applyScreenSaver();
 }
@@ -436,8 +452,8 @@ void sApp::setActive(bool active) {
         return;
     }
     mActive.store(false, std::memory_order_release);
-    // Pad vibration stops and keyboard shortcuts come back here once those
-    // systems exist.
+    sPad::stopAllVibrationIfPresent();
+    sKeyboard::setShortcutsAllowedIfPresent(true);
     mScreenSaverOff.store(false, std::memory_order_release);
     if (onMessageThread()) applyScreenSaver();
 }
@@ -508,8 +524,12 @@ int64_t sApp::handleEvent(const Event& event) {
             }
             return windows.defaultProcedure(event);
         case EventType::KillFocus:
-            // The mouse system's drop-next-motion flag and the cursor clip
-            // belong here once a mouse system exists.
+            sMouse::dropNextMotion();
+            if (mpInput) mpInput->releaseCursorClip();
+            return windows.defaultProcedure(event);
+        case EventType::Touch:
+            decodeTouchInput(windows, event.window, static_cast<u32>(event.param2), static_cast<u64>(event.param1),
+                             mSubWindow != 0 && event.window == mSubWindow);
             return windows.defaultProcedure(event);
         case EventType::CaptionButtonDown:
             mCaptionDrag.store(true, std::memory_order_release);
@@ -691,6 +711,7 @@ s32 sApp::run() {
                 windows.dispatch(event);
             }
         }
+        if (!quit) checkCloseKeys();
         serveRequests();
     }
 
@@ -709,7 +730,32 @@ s32 sApp::run() {
     return mExitCode;
 }
 
+void sApp::checkCloseKeys() {
+    u64 update = 0;
+    const u32 keys = sKeyboard::getShellKeys(&update);
+    if (update == 0 || update == mCloseKeysTaken) return;
+    mCloseKeysTaken = update;
+    if ((keys & sKeyboard::SHELL_ALT) && (keys & sKeyboard::SHELL_F4) && mMainWindow != 0) {
+        Event close;
+        close.type = EventType::Close;
+        mpWindows->send(mMainWindow, close);
+    }
+}
+
 // ---- The frame thread ----
+
+void sApp::checkFullScreenKeys() {
+    u64 update = 0;
+    const u32 keys = sKeyboard::getShellKeys(&update);
+    if (update == 0 || update == mFullScreenKeysTaken) return;
+    mFullScreenKeysTaken = update;
+    if (!(keys & sKeyboard::SHELL_ALT) || !(keys & sKeyboard::SHELL_ENTER)) return;
+    RenderView* view = RenderView::getCurrent();
+    if (!view) return;
+    u32 width = 0, height = 0;
+    view->getScreenSize(&width, &height);
+    view->setScreenSize(width, height, !view->isFullScreen(), false);
+}
 
 void sApp::frameThreadEntry(void* self) { static_cast<sApp*>(self)->frameThread(); }
 
@@ -743,8 +789,8 @@ void sApp::frameThread() {
             platform::sleepMs(1);
             continue;
         }
-        // The renderer's device reset and the Alt+Enter switch come before
-        // the update once a renderer exists.
+        checkFullScreenKeys();
+        if (RenderView* view = RenderView::getCurrent()) view->resetDevice();
         main->update();
     }
 

@@ -36,6 +36,10 @@
 #include "engine/core/cSystem.h"
 #include "platform/window/Window.h"
 
+namespace platform::input {
+class Backend;
+}
+
 class sMain;
 
 namespace platform {
@@ -221,6 +225,11 @@ public:
     platform::window::Backend* getWindowBackend() const { return mpWindows.get(); }
     // Replaces the window back end before init (tests hand in a headless one).
     void setWindowBackend(std::unique_ptr<platform::window::Backend> backend);
+    // The input back end: chosen by init to go with the windows (unless one
+    // was handed in before) and installed as the process's input back end
+    // until the shell goes.
+    platform::input::Backend* getInputBackend() const { return mpInput.get(); }
+    void setInputBackend(std::unique_ptr<platform::input::Backend> backend);
     platform::window::WindowId getMainWindow() const { return mMainWindow; }
     platform::window::WindowId getSubWindow() const { return mSubWindow; }
     const char* getStartFolder() const { return mStartFolder; }
@@ -249,8 +258,15 @@ private:
     bool claimExternalRegion();
     void wakeMessageThread();
     void applyScreenSaver();
+    // The keyboard's Alt+F4 (message thread) and Alt+Enter (frame thread),
+    // each taken once per keyboard update.
+    void checkCloseKeys();
+    void checkFullScreenKeys();
 
     std::unique_ptr<platform::window::Backend> mpWindows;
+    std::unique_ptr<platform::input::Backend> mpInput;
+    u64 mCloseKeysTaken = 0;  // message thread
+    u64 mFullScreenKeysTaken = 0;  // frame thread
     std::unique_ptr<platform::InstanceLock> mpInstanceLock;
     platform::window::WindowId mMainWindow = 0;
     platform::window::WindowId mSubWindow = 0;

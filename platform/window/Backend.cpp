@@ -6,11 +6,13 @@
 #include <stdio.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace platform::window {
 
@@ -24,6 +26,10 @@ struct Backend::Records {
     // destroy windows themselves.
     mutable std::mutex mutex;
     std::unordered_map<WindowId, Window> windows;
+    // The contacts of touch messages not yet closed, by handle.
+    std::unordered_map<uint64_t, std::vector<TouchInput>> touches;
+    uint64_t nextTouchHandle = 1;
+    bool touchReadFails = false;
 
     bool find(WindowId id, Procedure* procedure, void** user) const {
         std::lock_guard<std::mutex> lock(mutex);
@@ -95,8 +101,51 @@ int64_t Backend::dispatch(const Event& event) {
     if (event.type == EventType::Quit || event.type == EventType::None) return 0;
     Procedure procedure = nullptr;
     void* user = nullptr;
-    if (!mpRecords->find(event.window, &procedure, &user)) return 0;
-    return procedure ? procedure(user, event) : defaultProcedure(event);
+    int64_t result = 0;
+    if (mpRecords->find(event.window, &procedure, &user))
+        result = procedure ? procedure(user, event) : defaultProcedure(event);
+    // A touch message's contacts live until it has been handled, whether or
+    // not the procedure closed them (or the window still exists).
+    if (event.type == EventType::Touch) closeTouchInput(static_cast<uint64_t>(event.param1));
+    return result;
+}
+
+Event Backend::storeTouch(WindowId window, const TouchInput* contacts, uint32_t count) {
+    Event e;
+    if (!contacts || count == 0) return e;
+    std::lock_guard<std::mutex> lock(mpRecords->mutex);
+    const uint64_t handle = mpRecords->nextTouchHandle++;
+    mpRecords->touches[handle].assign(contacts, contacts + count);
+    e.type = EventType::Touch;
+    e.window = window;
+    e.param1 = static_cast<int64_t>(handle);
+    e.param2 = count;
+    return e;
+}
+
+void Backend::setTouchReadFails(bool fails) {
+    std::lock_guard<std::mutex> lock(mpRecords->mutex);
+    mpRecords->touchReadFails = fails;
+}
+
+bool Backend::getTouchInput(uint64_t handle, uint32_t count, TouchInput* out) {
+    if (!out) return false;
+    std::lock_guard<std::mutex> lock(mpRecords->mutex);
+    if (mpRecords->touchReadFails) return false;
+    const auto it = mpRecords->touches.find(handle);
+    if (it == mpRecords->touches.end() || it->second.size() != count) return false;
+    std::copy(it->second.begin(), it->second.end(), out);
+    return true;
+}
+
+void Backend::closeTouchInput(uint64_t handle) {
+    std::lock_guard<std::mutex> lock(mpRecords->mutex);
+    mpRecords->touches.erase(handle);
+}
+
+uint32_t Backend::openTouchInputCount() const {
+    std::lock_guard<std::mutex> lock(mpRecords->mutex);
+    return static_cast<uint32_t>(mpRecords->touches.size());
 }
 
 int64_t Backend::send(WindowId id, const Event& event) {

@@ -245,6 +245,28 @@ bool HeadlessBackend::acceptFiles(WindowId id) {
     return true;
 }
 
+bool HeadlessBackend::screenToClient(WindowId id, int32_t* x, int32_t* y) const {
+    std::lock_guard<std::mutex> lock(mpState->mutex);
+    const State::Window* w = mpState->find(id);
+    if (!w) return false;
+    // No frame: the client area starts at the window's corner.
+    if (x) *x -= w->rect.left;
+    if (y) *y -= w->rect.top;
+    return true;
+}
+
+bool HeadlessBackend::postTouch(WindowId id, const TouchInput* contacts, uint32_t count) {
+    {
+        std::lock_guard<std::mutex> lock(mpState->mutex);
+        const State::Window* w = mpState->find(id);
+        if (!w || !w->touch || w->destroying) return false;
+    }
+    const Event e = storeTouch(id, contacts, count);
+    if (e.type != EventType::Touch) return false;
+    post(e);
+    return true;
+}
+
 void HeadlessBackend::setCursorVisible(bool visible) {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     mpState->cursorVisible = visible;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -41,6 +42,7 @@ public:
     bool getClientSize(WindowId id, int32_t* width, int32_t* height) const override;
     bool registerTouch(WindowId id) override;
     bool acceptFiles(WindowId id) override;
+    bool screenToClient(WindowId id, int32_t* x, int32_t* y) const override;
     void setCursorVisible(bool visible) override;
     void setScreenSaverEnabled(bool enabled) override;
     void messageBox(WindowId owner, const char* text, const char* caption) override;
@@ -64,7 +66,9 @@ private:
     };
 
     void push(EventType type, WindowId window, int64_t param1 = 0);
+    void pushEvent(const Event& e);
     void translate(SDL_Event& e);
+    void translateFinger(const SDL_TouchFingerEvent& finger, uint32_t flags);
     WindowId bySdlId(Uint32 sdlId) const;
 
     const Uint32 mWakeType;
@@ -79,14 +83,17 @@ private:
     internal::RestoreListeners mRestore;  // message thread only
 };
 
-// SDL back ends alive; the last one to go shuts SDL down whole (its video
-// subsystem alone leaves connections SDL made on the way open).
+// SDL back ends alive (windows and input); the last one to go shuts SDL
+// down whole (its subsystems alone leave connections SDL made on the way
+// open).
 std::mutex gSdlUsersMutex;
 int gSdlUsers = 0;
 
-bool startSdlVideo() {
+}  // namespace
+
+bool startSdl(uint32_t flags) {
     std::lock_guard<std::mutex> lock(gSdlUsersMutex);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (SDL_InitSubSystem(flags) != 0) {
         if (gSdlUsers == 0) {
             const std::string why = SDL_GetError();
             SDL_Quit();
@@ -98,11 +105,13 @@ bool startSdlVideo() {
     return true;
 }
 
-void stopSdlVideo() {
+void stopSdl(uint32_t flags) {
     std::lock_guard<std::mutex> lock(gSdlUsersMutex);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_QuitSubSystem(flags);
     if (--gSdlUsers == 0) SDL_Quit();
 }
+
+namespace {
 
 SdlBackend::~SdlBackend() {
     for (auto& [id, w] : mWindows) {
@@ -110,7 +119,7 @@ SdlBackend::~SdlBackend() {
         SDL_DestroyWindow(w.sdl);
     }
     mWindows.clear();
-    stopSdlVideo();
+    stopSdl(SDL_INIT_VIDEO);
 }
 
 SDL_Window* SdlBackend::windowOf(WindowId id) const {
@@ -273,6 +282,16 @@ bool SdlBackend::acceptFiles(WindowId id) {
     return true;
 }
 
+bool SdlBackend::screenToClient(WindowId id, int32_t* x, int32_t* y) const {
+    SDL_Window* sdl = windowOf(id);
+    if (!sdl) return false;
+    int left = 0, top = 0;
+    SDL_GetWindowPosition(sdl, &left, &top);
+    if (x) *x -= left;
+    if (y) *y -= top;
+    return true;
+}
+
 void SdlBackend::setCursorVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
 void SdlBackend::setScreenSaverEnabled(bool enabled) {
@@ -318,6 +337,29 @@ void SdlBackend::push(EventType type, WindowId window, int64_t param1) {
     e.param1 = param1;
     std::lock_guard<std::mutex> lock(mMutex);
     mQueue.push_back(e);
+}
+
+void SdlBackend::pushEvent(const Event& e) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mQueue.push_back(e);
+}
+
+void SdlBackend::translateFinger(const SDL_TouchFingerEvent& finger, uint32_t flags) {
+    const WindowId id = bySdlId(finger.windowID);
+    SDL_Window* sdl = windowOf(id);
+    if (!sdl) return;  // a touch of no window of ours
+    // SDL gives the finger as a fraction of the window's drawing area; the
+    // contact is kept in hundredths of a screen pixel.
+    int left = 0, top = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(sdl, &left, &top);
+    SDL_GetWindowSize(sdl, &w, &h);
+    TouchInput contact;
+    contact.x = static_cast<int32_t>(std::lround((left + static_cast<double>(finger.x) * w) * 100.0));
+    contact.y = static_cast<int32_t>(std::lround((top + static_cast<double>(finger.y) * h) * 100.0));
+    contact.id = static_cast<uint32_t>(finger.fingerId);
+    contact.flags = flags;
+    const Event e = storeTouch(id, &contact, 1);
+    if (e.type == EventType::Touch) pushEvent(e);
 }
 
 void SdlBackend::translate(SDL_Event& e) {
@@ -384,6 +426,9 @@ void SdlBackend::translate(SDL_Event& e) {
             if (id != 0) push(EventType::KeyDown, id, e.key.keysym.sym);
             break;
         }
+        case SDL_FINGERDOWN: translateFinger(e.tfinger, kTouchDown); break;
+        case SDL_FINGERMOTION: translateFinger(e.tfinger, kTouchMove); break;
+        case SDL_FINGERUP: translateFinger(e.tfinger, kTouchUp); break;
         case SDL_DROPFILE:
         case SDL_DROPTEXT: SDL_free(e.drop.file); break;
         default: break;
@@ -429,7 +474,7 @@ std::unique_ptr<Backend> createSdl() {
     // The program decides when to end: closing the last window is a Close
     // like any other, not an extra quit request as well.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    if (!startSdlVideo()) return nullptr;
+    if (!startSdl(SDL_INIT_VIDEO)) return nullptr;
     Uint32 wakeType = SDL_RegisterEvents(1);
     if (wakeType == static_cast<Uint32>(-1)) wakeType = SDL_USEREVENT;
     // Dropped files only once a window accepts them.

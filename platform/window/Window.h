@@ -38,6 +38,7 @@ enum class EventType : uint8_t {
     Restore,  // another copy of the program asked this window back
     Request,  // param1, param2: the owner's own request code and value
     Quit,  // param1: exit code; posted by postQuit, not for a window
+    Touch,  // param1: touch-input handle (getTouchInput), param2: contact count
 };
 
 struct Event {
@@ -53,6 +54,19 @@ struct Rect {
     int32_t right = 0;
     int32_t bottom = 0;
 };
+
+// One contact of a Touch event. The position is in hundredths of a screen
+// pixel; the flags say what happened to the contact (one contact may carry
+// several).
+struct TouchInput {
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t id = 0;  // the contact's identifier while it touches
+    uint32_t flags = 0;  // kTouchMove, kTouchDown, kTouchUp
+};
+constexpr uint32_t kTouchMove = 0x1;
+constexpr uint32_t kTouchDown = 0x2;
+constexpr uint32_t kTouchUp = 0x4;
 
 struct WindowDesc {
     const char* title = "";
@@ -101,6 +115,21 @@ public:
     virtual bool registerTouch(WindowId id) = 0;
     // Files dropped on the window are accepted.
     virtual bool acceptFiles(WindowId id) = 0;
+    // A point in screen coordinates becomes one in the window's client
+    // coordinates; false for a window that does not exist.
+    virtual bool screenToClient(WindowId id, int32_t* x, int32_t* y) const = 0;
+
+    // ---- Touch (message thread) ----
+    // The contacts of a Touch event: count records into out; false when the
+    // handle is unknown or closed, when count is not the event's contact
+    // count, or when the system cannot read them. The handle stays open.
+    bool getTouchInput(uint64_t handle, uint32_t count, TouchInput* out);
+    // Frees the contacts of the handle; an unknown handle does nothing.
+    // dispatch closes the handle of every Touch event it takes, after the
+    // procedure has returned.
+    void closeTouchInput(uint64_t handle);
+    // Handles not yet closed.
+    uint32_t openTouchInputCount() const;
 
     // Named values attached to a window (null when absent).
     bool setProperty(WindowId id, const char* name, void* value);
@@ -146,6 +175,12 @@ protected:
     // them with forgetWindow.
     void recordWindow(WindowId id, Procedure procedure, void* user);
     void forgetWindow(WindowId id);
+    // Keeps the contacts of a touch message and returns the Touch event that
+    // carries them (not yet posted); null contacts or a count of 0 give an
+    // event of type None.
+    Event storeTouch(WindowId window, const TouchInput* contacts, uint32_t count);
+    // While set, getTouchInput fails (a scripted failed read).
+    void setTouchReadFails(bool fails);
 
 private:
     struct Records;
@@ -159,9 +194,14 @@ public:
     ~HeadlessBackend() override;
 
     // Scripted failures: the next createWindow answers 0; registerTouch
-    // answers false while set.
+    // answers false while set; getTouchInput answers false while set.
     void failNextCreate();
     void setTouchFails(bool fails);
+    void setTouchReadFails(bool fails) { Backend::setTouchReadFails(fails); }
+    // A touch message for the window: posts a Touch event with the contacts
+    // (positions in hundredths of a screen pixel). False for a window that
+    // does not exist or takes no touch input, or without contacts.
+    bool postTouch(WindowId id, const TouchInput* contacts, uint32_t count);
     // A window the user minimised or brought back (no event is sent).
     void setMinimized(WindowId id, bool minimized);
 
@@ -193,6 +233,7 @@ public:
     bool getClientSize(WindowId id, int32_t* width, int32_t* height) const override;
     bool registerTouch(WindowId id) override;
     bool acceptFiles(WindowId id) override;
+    bool screenToClient(WindowId id, int32_t* x, int32_t* y) const override;
     void setCursorVisible(bool visible) override;
     void setScreenSaverEnabled(bool enabled) override;
     void messageBox(WindowId owner, const char* text, const char* caption) override;

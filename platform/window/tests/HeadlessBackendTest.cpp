@@ -37,6 +37,15 @@ int64_t logProcedure(void* user, const Event& event) {
 
 using platform::window::testing_window::desc;
 
+TouchInput contact(int32_t x, int32_t y, uint32_t id, uint32_t flags) {
+    TouchInput t;
+    t.x = x;
+    t.y = y;
+    t.id = id;
+    t.flags = flags;
+    return t;
+}
+
 Event event(EventType type, WindowId window = 0, int64_t p1 = 0, int64_t p2 = 0) {
     Event e;
     e.type = type;
@@ -308,4 +317,63 @@ TEST(HeadlessBackend, CreateHeadlessMakesOne) {
     std::unique_ptr<Backend> b = createHeadless();
     ASSERT_TRUE(b);
     EXPECT_STREQ(b->name(), "headless");
+}
+
+TEST(HeadlessTouch, ContactsArriveWithTheirEventAndAreFreedByDispatch) {
+    HeadlessBackend windows;
+    const WindowId w = windows.createWindow(desc("Main", 100, 50, 640, 480), nullptr, nullptr);
+    ASSERT_NE(w, 0u);
+    const TouchInput two[] = {contact(12345, 6789, 7, kTouchDown), contact(200, 300, 8, kTouchMove | kTouchUp)};
+
+    // Only a window that takes touch input gets touch messages.
+    EXPECT_FALSE(windows.postTouch(w, two, 2));
+    ASSERT_TRUE(windows.registerTouch(w));
+    EXPECT_FALSE(windows.postTouch(w, two, 0));
+    EXPECT_FALSE(windows.postTouch(999, two, 2));
+    ASSERT_TRUE(windows.postTouch(w, two, 2));
+
+    Event e;
+    ASSERT_TRUE(windows.waitEvent(&e, 0));
+    EXPECT_EQ(e.type, EventType::Touch);
+    EXPECT_EQ(e.window, w);
+    EXPECT_EQ(e.param2, 2);
+    const uint64_t handle = static_cast<uint64_t>(e.param1);
+
+    TouchInput got[2];
+    EXPECT_FALSE(windows.getTouchInput(handle, 1, got)) << "the count must be the event's";
+    EXPECT_FALSE(windows.getTouchInput(handle + 1, 2, got));
+    ASSERT_TRUE(windows.getTouchInput(handle, 2, got));
+    EXPECT_EQ(got[0].x, 12345);
+    EXPECT_EQ(got[0].y, 6789);
+    EXPECT_EQ(got[0].id, 7u);
+    EXPECT_EQ(got[1].flags, kTouchMove | kTouchUp);
+
+    // A scripted failed read; the contacts stay until the handle closes.
+    windows.setTouchReadFails(true);
+    EXPECT_FALSE(windows.getTouchInput(handle, 2, got));
+    windows.setTouchReadFails(false);
+    EXPECT_TRUE(windows.getTouchInput(handle, 2, got));
+    EXPECT_EQ(windows.openTouchInputCount(), 1u);
+
+    // Dispatch frees them after the procedure, for a live window as for one
+    // that is gone.
+    windows.dispatch(e);
+    EXPECT_EQ(windows.openTouchInputCount(), 0u);
+    EXPECT_FALSE(windows.getTouchInput(handle, 2, got));
+    ASSERT_TRUE(windows.postTouch(w, two, 1));
+    ASSERT_TRUE(windows.waitEvent(&e, 0));
+    windows.destroyWindow(w);
+    windows.dispatch(e);
+    EXPECT_EQ(windows.openTouchInputCount(), 0u);
+    windows.closeTouchInput(12345);  // unknown: nothing
+}
+
+TEST(HeadlessTouch, ScreenPointsMapToTheClientArea) {
+    HeadlessBackend windows;
+    const WindowId w = windows.createWindow(desc("Main", 100, 50, 640, 480), nullptr, nullptr);
+    int32_t x = 123, y = 456;
+    ASSERT_TRUE(windows.screenToClient(w, &x, &y));
+    EXPECT_EQ(x, 23);
+    EXPECT_EQ(y, 406);
+    EXPECT_FALSE(windows.screenToClient(999, &x, &y));
 }

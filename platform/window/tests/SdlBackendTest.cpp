@@ -322,3 +322,56 @@ TEST_F(SdlDummy, MessageBoxWithoutADisplayKeepsTheText) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Fatal error.: disk full"), std::string::npos) << err;
 }
+
+TEST_F(SdlDummy, FingersBecomeTouchContactsInScreenHundredths) {
+    const WindowId w = mBackend->createWindow(desc("Main", 40, 30, 400, 200), nullptr, nullptr);
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(mBackend->registerTouch(w));
+    int left = 0, top = 0;
+    SDL_GetWindowPosition(sdlWindowOf(*mBackend, w), &left, &top);
+
+    auto pushFinger = [&](WindowId id, Uint32 type, SDL_FingerID finger, float x, float y) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = type;
+        e.tfinger.windowID = id ? sdlId(id) : 12345;
+        e.tfinger.fingerId = finger;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    pushFinger(w, SDL_FINGERDOWN, 0x100000007ll, 0.5f, 0.25f);
+    pushFinger(w, SDL_FINGERMOTION, 7, 0.25f, 0.5f);
+    pushFinger(w, SDL_FINGERUP, 7, 0.25f, 0.5f);
+    pushFinger(0, SDL_FINGERDOWN, 9, 0.5f, 0.5f);  // no window of ours: dropped
+
+    struct Want {
+        uint32_t flags;
+        int32_t x;
+        int32_t y;
+    };
+    const Want wants[] = {{kTouchDown, (left + 200) * 100, (top + 50) * 100},
+                          {kTouchMove, (left + 100) * 100, (top + 100) * 100},
+                          {kTouchUp, (left + 100) * 100, (top + 100) * 100}};
+    std::vector<Event> touches;
+    Event e;
+    while (mBackend->waitEvent(&e, 20))
+        if (e.type == EventType::Touch) touches.push_back(e);
+    ASSERT_EQ(touches.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(touches[i].window, w);
+        ASSERT_EQ(touches[i].param2, 1);
+        TouchInput got;
+        ASSERT_TRUE(mBackend->getTouchInput(static_cast<uint64_t>(touches[i].param1), 1, &got));
+        EXPECT_EQ(got.flags, wants[i].flags) << i;
+        EXPECT_EQ(got.x, wants[i].x) << i;
+        EXPECT_EQ(got.y, wants[i].y) << i;
+        EXPECT_EQ(got.id, 7u) << "the finger's low 32 bits";
+        int32_t cx = got.x / 100, cy = got.y / 100;
+        ASSERT_TRUE(mBackend->screenToClient(w, &cx, &cy));
+        EXPECT_EQ(cx, i == 0 ? 200 : 100);
+        EXPECT_EQ(cy, i == 0 ? 50 : 100);
+        mBackend->dispatch(touches[i]);
+    }
+    EXPECT_EQ(mBackend->openTouchInputCount(), 0u);
+}

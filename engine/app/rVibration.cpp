@@ -1,0 +1,150 @@
+#include "engine/app/rVibration.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/core/VxAllocator.h"
+#include "engine/core/VxPropertyList.h"
+#include "engine/core/VxStream.h"
+
+VX_DTI_DEFINE(rVibration, cResource, 0);
+
+namespace {
+
+u32 readU32(const u8* p) { return u32{p[0]} | u32{p[1]} << 8 | u32{p[2]} << 16 | u32{p[3]} << 24; }
+u16 readU16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
+f32 readF32(const u8* p) {
+    const u32 bits = readU32(p);
+    f32 v;
+    std::memcpy(&v, &bits, sizeof(v));
+    return v;
+}
+void writeU32(u8* p, u32 v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<u8>(v >> (8 * i));
+}
+void writeU16(u8* p, u16 v) {
+    p[0] = static_cast<u8>(v);
+    p[1] = static_cast<u8>(v >> 8);
+}
+
+// Whether a record at the offset lies inside the data.
+bool recordFits(u32 offset, u32 size) {
+    return offset != 0 && offset <= size && size - offset >= rVibration::kRecordSize;
+}
+
+}  // namespace
+
+rVibration::rVibration() { mAttr = kAttr; }
+
+rVibration::~rVibration() { freeData(); }
+
+void rVibration::registerProperties(VxPropertyList* list) {
+    cResource::registerProperties(list);
+    list->addAccessor<VX_TYPE_U32, &rVibration::getResourceSize>(this, "mResourceSize");
+    list->addMember<VX_TYPE_F32>(this, "mBaseFps", &mBaseFps);
+    list->addMember<VX_TYPE_U32>(this, "mListNum", &mListNum);
+}
+
+void rVibration::freeData() {
+    if (mpData) {
+        if (VxAllocator* allocator = DTI.getAllocator()) allocator->free(mpData);
+    }
+    mpData = nullptr;
+    mDataSize = 0;
+}
+
+void rVibration::unload() {
+    freeData();
+    mBaseFps = 0.0f;
+    mListNum = 0;
+    mAttr = kAttr;
+}
+
+bool rVibration::load(VxStream* stream) {
+    if (!stream) return false;
+    const u32 length = stream->getSize();
+    if (length == 0) return false;
+    std::vector<u8> bytes(length);
+    if (stream->read(bytes.data(), length) != length) return false;
+    return loadFromMemory(bytes.data(), length);
+}
+
+bool rVibration::loadFromMemory(const u8* bytes, u32 size) {
+    if (!bytes || size < kHeaderSize) return false;
+    if (readU32(bytes) != kMagic || readU32(bytes + 4) != kVersion) return false;
+    const u32 dataSize = readU32(bytes + 8);
+    if (dataSize == 0 || size - kHeaderSize < dataSize) return false;
+    const u32 listNum = readU16(bytes + 14);
+    const u8* data = bytes + kHeaderSize;
+    // The list and every record that will be read lie inside the data.
+    if (static_cast<u64>(listNum) * kEntrySize > dataSize) return false;
+    for (u32 i = 0; i < listNum; ++i) {
+        const u32 padWord = readU32(data + i * kEntrySize);
+        const u32 cameraWord = readU32(data + i * kEntrySize + 4);
+        if ((padWord & 0xFF) == 1 && (padWord >> 8) != 0 && !recordFits(padWord >> 8, dataSize)) return false;
+        if ((cameraWord & 0xFF) == 1 && (cameraWord >> 8) != 0 && !recordFits(cameraWord >> 8, dataSize)) return false;
+    }
+    VxAllocator* allocator = DTI.getAllocator();
+    if (!allocator) return false;
+    u8* block = static_cast<u8*>(allocator->alloc(dataSize, 16));
+    if (!block) return false;
+    std::memcpy(block, data, dataSize);
+    freeData();
+    mpData = block;
+    mDataSize = dataSize;
+    mBaseFps = static_cast<f32>(readU16(bytes + 12));
+    mListNum = listNum;
+    return true;
+}
+
+bool rVibration::save(VxStream* stream) {
+    if (!stream || !mpData) return false;
+    std::vector<u8> image(kHeaderSize + static_cast<size_t>(mDataSize));
+    writeU32(&image[0], kMagic);
+    writeU32(&image[4], kVersion);
+    writeU32(&image[8], mDataSize);
+    const f32 fps = mBaseFps;
+    writeU16(&image[12], fps >= 0.0f && fps <= 65535.0f ? static_cast<u16>(fps) : 0);
+    writeU16(&image[14], static_cast<u16>(mListNum));
+    std::memcpy(&image[kHeaderSize], mpData, mDataSize);
+    const u32 total = static_cast<u32>(image.size());
+    return stream->write(image.data(), total) == total;
+}
+
+bool rVibration::getEntry(u32 listNo, Entry* out) const {
+    if (!out || !mpData || listNo >= mListNum) return false;
+    const u64 at = static_cast<u64>(listNo) * kEntrySize;
+    if (at + kEntrySize > mDataSize) return false;
+    out->mPadWord = readU32(mpData + at);
+    out->mCameraWord = readU32(mpData + at + 4);
+    return true;
+}
+
+bool rVibration::getPadRecord(u32 offset, PadRecord* out) const {
+    if (!out || !mpData || !recordFits(offset, mDataSize)) return false;
+    const u8* p = mpData + offset;
+    out->mFlags = readU32(p);
+    out->mNear = readF32(p + 8);
+    out->mFar = readF32(p + 12);
+    out->mStart[0] = readF32(p + 16);
+    out->mEnd[0] = readF32(p + 20);
+    out->mDuration[0] = readU32(p + 24);
+    out->mStart[1] = readF32(p + 32);
+    out->mEnd[1] = readF32(p + 36);
+    out->mDuration[1] = readU32(p + 40);
+    return true;
+}
+
+bool rVibration::getCameraRecord(u32 offset, CameraRecord* out) const {
+    if (!out || !mpData || !recordFits(offset, mDataSize)) return false;
+    const u8* p = mpData + offset;
+    out->mFlags = readU32(p);
+    out->mNear = readF32(p + 8);
+    out->mFar = readF32(p + 12);
+    out->mAmplitude = {readF32(p + 16), readF32(p + 20), readF32(p + 24), 0.0f};
+    out->mTargetFactor = readF32(p + 28);
+    out->mPeriod = readU32(p + 32);
+    out->mDuration = readU32(p + 36);
+    out->mFadeOut = readU32(p + 40);
+    return true;
+}
