@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <bit>
 
 namespace platform::audio {
 
@@ -310,6 +311,86 @@ bool SourceVoice::peekNext(float* frame) const {
     return false;
 }
 
+namespace {
+
+inline float sample16(const uint8_t* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        int16_t v;
+        memcpy(&v, p, 2);
+        return static_cast<float>(v);
+    } else {
+        return static_cast<float>(static_cast<int16_t>(p[0] | (p[1] << 8)));
+    }
+}
+
+}  // namespace
+
+// Frames well inside the front buffer's current region, read straight from
+// the data: the frame after each one read is inside the region too, and no
+// step reaches the region's end.
+uint32_t SourceVoice::runInside(float* out, uint32_t f, uint32_t frames, uint32_t limit, double step) {
+    const Queued& q = mQueue.front();
+    const uint32_t ch = mFormat.channels;
+    const uint8_t* data = q.buffer.data;
+    constexpr float kScale16 = 1.0f / 32768.0f;
+    if (!mFormat.isFloat && mFormat.bitsPerSample == 16) {
+        if (step == 1.0 && mFrac == 0.0) {
+            // At the data's own rate: a straight conversion.
+            const uint32_t n = std::min(frames - f, limit - mPos);
+            const uint8_t* p = data + static_cast<size_t>(mPos) * ch * 2;
+            float* o = out + static_cast<size_t>(f) * ch;
+            const uint32_t count = n * ch;
+            for (uint32_t i = 0; i < count; ++i) o[i] = sample16(p + 2 * i) * kScale16;
+            mPos += n;
+            mSamplesPlayed += n;
+            return f + n;
+        }
+        // Linear interpolation on a 32.32 fixed-point position.
+        constexpr double kOne = 4294967296.0;
+        const uint64_t stepFixed = static_cast<uint64_t>(step * kOne + 0.5);
+        uint64_t frac = static_cast<uint64_t>(mFrac * kOne);
+        uint32_t pos = mPos;
+        const size_t stride = static_cast<size_t>(ch) * 2;
+        for (; f < frames && pos < limit; ++f) {
+            const uint8_t* p = data + pos * stride;
+            const float t = static_cast<float>(static_cast<uint32_t>(frac)) * (1.0f / 4294967296.0f);
+            float* o = out + static_cast<size_t>(f) * ch;
+            for (uint32_t c = 0; c < ch; ++c) {
+                const float x0 = sample16(p + 2 * c);
+                const float x1 = sample16(p + stride + 2 * c);
+                o[c] = (x0 + (x1 - x0) * t) * kScale16;
+            }
+            frac = static_cast<uint32_t>(frac) + stepFixed;
+            const uint32_t whole = static_cast<uint32_t>(frac >> 32);
+            pos += whole;
+            mSamplesPlayed += whole;
+        }
+        mPos = pos;
+        mFrac = static_cast<double>(static_cast<uint32_t>(frac)) / kOne;
+        return f;
+    }
+    float a[kMaxChannels];
+    float b[kMaxChannels];
+    while (f < frames && mPos < limit) {
+        float* o = out + static_cast<size_t>(f) * ch;
+        if (mFrac == 0.0) {
+            readFrame(q, mPos, o);
+        } else {
+            readFrame(q, mPos, a);
+            readFrame(q, mPos + 1, b);
+            const float t = static_cast<float>(mFrac);
+            for (uint32_t c = 0; c < ch; ++c) o[c] = a[c] + (b[c] - a[c]) * t;
+        }
+        mFrac += step;
+        const uint32_t whole = static_cast<uint32_t>(mFrac);
+        mFrac -= whole;
+        mPos += whole;
+        mSamplesPlayed += whole;
+        ++f;
+    }
+    return f;
+}
+
 bool SourceVoice::produce(float* out, uint32_t frames) {
     if (!mStarted) return false;
     const uint32_t ch = mFormat.channels;
@@ -321,8 +402,21 @@ bool SourceVoice::produce(float* out, uint32_t frames) {
         mFrac = 0.0;
     }
     const double step = static_cast<double>(mRatio) * mFormat.sampleRate / kSampleRate;
+    const uint32_t lookahead = 2 + static_cast<uint32_t>(step);
     uint32_t f = 0;
-    for (; f < frames && mHasCur; ++f) {
+    while (f < frames && mHasCur) {
+        const Queued& q = mQueue.front();
+        const bool loopsLeft =
+            q.buffer.loopCount && (q.buffer.loopCount == kLoopInfinite || q.loopsDone < q.buffer.loopCount);
+        const uint32_t end = loopsLeft ? q.loopEnd : q.playEnd;
+        if (mPos + lookahead < end) {
+            f = runInside(out, f, frames, end - lookahead, step);
+            readFrame(q, mPos, mCur);
+            mNextKnown = false;
+            continue;
+        }
+        // Near the region's end: one frame at a time, through the loop and
+        // into the next buffer.
         float* o = out + static_cast<size_t>(f) * ch;
         if (mFrac == 0.0) {
             for (uint32_t c = 0; c < ch; ++c) o[c] = mCur[c];
@@ -334,6 +428,7 @@ bool SourceVoice::produce(float* out, uint32_t frames) {
             const float t = static_cast<float>(mFrac);
             for (uint32_t c = 0; c < ch; ++c) o[c] = mCur[c] + (mNext[c] - mCur[c]) * t;
         }
+        ++f;
         mFrac += step;
         while (mFrac >= 1.0) {
             mFrac -= 1.0;
@@ -532,32 +627,60 @@ void Engine::queueEvent(SourceVoice* voice, uint8_t type, void* context) {
     mEvents.push_back(e);
 }
 
+namespace {
+
+// dst += levels x src, frame by frame; D destination channels, S source
+// channels (0: given at run time).
+template <uint32_t D, uint32_t S>
+void mixFrames(float* __restrict mix, const float* __restrict samples, const float* __restrict levels, uint32_t frames,
+               uint32_t dst, uint32_t src) {
+    const uint32_t nd = D ? D : dst;
+    const uint32_t ns = S ? S : src;
+    for (uint32_t f = 0; f < frames; ++f) {
+        const float* x = samples + static_cast<size_t>(f) * ns;
+        float* m = mix + static_cast<size_t>(f) * nd;
+        for (uint32_t o = 0; o < nd; ++o) {
+            const float* row = levels + static_cast<size_t>(o) * ns;
+            float acc = 0.0f;
+            for (uint32_t i = 0; i < ns; ++i) acc += row[i] * x[i];
+            m[o] += acc;
+        }
+    }
+}
+
+}  // namespace
+
 void Engine::mixSends(const Voice& voice, const float* samples, uint32_t frames) {
     const uint32_t src = voice.mChannels;
     for (const Voice::Send& s : voice.mSends) {
         Voice* d = s.destination;
         const uint32_t dst = d->mChannels;
-        float* mix = d->mMix.data();
         bool any = false;
-        for (uint32_t o = 0; o < dst; ++o) {
-            const float* row = s.levels.data() + static_cast<size_t>(o) * src;
-            bool zero = true;
-            for (uint32_t i = 0; i < src; ++i) zero = zero && row[i] == 0.0f;
-            if (zero) continue;
-            any = true;
-            if (src == 1) {
-                const float g = row[0];
-                for (uint32_t f = 0; f < frames; ++f) mix[f * dst + o] += g * samples[f];
-            } else {
-                for (uint32_t f = 0; f < frames; ++f) {
-                    const float* x = samples + static_cast<size_t>(f) * src;
-                    float acc = 0.0f;
-                    for (uint32_t i = 0; i < src; ++i) acc += row[i] * x[i];
-                    mix[f * dst + o] += acc;
-                }
-            }
-        }
-        if (any) d->mMixValid = true;
+        for (float level : s.levels) any = any || level != 0.0f;
+        if (!any) continue;
+        d->mMixValid = true;
+        float* mix = d->mMix.data();
+        const float* levels = s.levels.data();
+        if (src == 1 && dst == 1)
+            mixFrames<1, 1>(mix, samples, levels, frames, dst, src);
+        else if (src == 1 && dst == 2)
+            mixFrames<2, 1>(mix, samples, levels, frames, dst, src);
+        else if (src == 1 && dst == 6)
+            mixFrames<6, 1>(mix, samples, levels, frames, dst, src);
+        else if (src == 1 && dst == 8)
+            mixFrames<8, 1>(mix, samples, levels, frames, dst, src);
+        else if (src == 2 && dst == 2)
+            mixFrames<2, 2>(mix, samples, levels, frames, dst, src);
+        else if (src == 2 && dst == 6)
+            mixFrames<6, 2>(mix, samples, levels, frames, dst, src);
+        else if (src == 6 && dst == 2)
+            mixFrames<2, 6>(mix, samples, levels, frames, dst, src);
+        else if (src == 6 && dst == 6)
+            mixFrames<6, 6>(mix, samples, levels, frames, dst, src);
+        else if (src == 8 && dst == 8)
+            mixFrames<8, 8>(mix, samples, levels, frames, dst, src);
+        else
+            mixFrames<0, 0>(mix, samples, levels, frames, dst, src);
     }
 }
 

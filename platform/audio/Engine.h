@@ -171,6 +171,7 @@ private:
     // Processing thread, engine locked: fills `out` (channels x frames).
     // False when the voice made nothing this quantum.
     bool produce(float* out, uint32_t frames);
+    uint32_t runInside(float* out, uint32_t f, uint32_t frames, uint32_t limit, double step);
     bool locateFront(bool withEvents);
     bool advance();
     bool peekNext(float* frame) const;

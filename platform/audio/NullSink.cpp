@@ -35,11 +35,21 @@ uint32_t NullSink::channels() const {
     return mpEngine ? mChannels : 0;
 }
 
+void NullSink::setCapture(bool on) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mCapture = on;
+}
+
 uint32_t NullSink::render(uint32_t frames) {
     // The lock is held while the engine renders, so close() returns only
     // once no render runs.
     std::lock_guard<std::mutex> lock(mMutex);
     if (!mpEngine || frames == 0) return 0;
+    if (!mCapture) {
+        mScratch.resize(static_cast<size_t>(frames) * mChannels);
+        mpEngine->render(mScratch.data(), frames);
+        return frames;
+    }
     const size_t at = mCaptured.size();
     mCaptured.resize(at + static_cast<size_t>(frames) * mChannels);
     mpEngine->render(mCaptured.data() + at, frames);

@@ -24,8 +24,11 @@ public:
 
     // Channels of the open device, 0 while closed.
     uint32_t channels() const;
+    // Whether render() keeps what it makes (on from the start).
+    void setCapture(bool on);
     // Pulls `frames` frames from the engine (nothing while closed) and keeps
-    // them after what was kept before. The number of frames made.
+    // them after what was kept before (while capturing). The number of
+    // frames made.
     uint32_t render(uint32_t frames);
     // Everything kept so far, interleaved.
     std::vector<float> captured() const;
@@ -42,6 +45,8 @@ private:
     Engine* mpEngine = nullptr;
     uint32_t mChannels = 0;
     std::vector<float> mCaptured;
+    std::vector<float> mScratch;  // where frames go while nothing is kept
+    bool mCapture = true;
 };
 
 }  // namespace platform::audio

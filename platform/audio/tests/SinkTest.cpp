@@ -86,6 +86,11 @@ TEST(AudioSink, NullSinkWritesWhatItRendered) {
     EXPECT_EQ(w.factFrames, 1000u);
     EXPECT_EQ(w.samples, g.sink->captured());
     EXPECT_FALSE(g.sink->writeWav(tree.path("missing/folder.wav").c_str()));
+    // Rendering without keeping: the engine moves on, nothing is added.
+    g.sink->setCapture(false);
+    EXPECT_EQ(g.sink->render(480), 480u);
+    EXPECT_EQ(g.sink->capturedFrames(), 1000u);
+    EXPECT_EQ(src->state().buffersQueued, 0u) << "the whole buffer was read";
     EXPECT_FALSE(writeFloatWav(path.c_str(), nullptr, 4, 2, 48000));
 }
 
