@@ -60,14 +60,7 @@ sSound::sSound(void* windowA, void* windowB, const Config* config, ThreadMode th
     sSound* none = nullptr;
     if (!sInstance.compare_exchange_strong(none, this, std::memory_order_acq_rel)) return;
 
-    for (u32 i = 0; i < kSeVoiceMax; ++i) {
-        mpSeVoice[i].bind(this, i);
-        mpSeVoice[i].resetVoice();
-    }
-    for (u32 i = 0; i < kStreamVoiceMax; ++i) {
-        mpStreamVoice[i].bind(this, i);
-        mpStreamVoice[i].resetVoice();
-    }
+    // (The voices are reset with their slot numbers by the initial state below.)
     mNoteTuneCents = static_cast<f32>(1200.0 * std::log2(0.8604253238816916));
     mNoteTuneCentsLow = static_cast<f32>(1200.0 * std::log2(0.0033610364214128577));
 
@@ -354,6 +347,12 @@ void sSound::forEachQueuedSePlay(EntryVisitor fn, void* user) {
 
 // ---- Rings ----
 
+template <class F>
+void sSound::forEachRing(F&& fn) {
+    fn(*mpSeRing);
+    fn(*mpStreamRing);
+}
+
 namespace {
 
 template <class Ring, class Entry>
@@ -393,34 +392,26 @@ bool sSound::postStream(cResource* request, s32 number, intptr_t object, const u
 }
 
 void sSound::publishRings() {
-    {
-        platform::ScopedLock p(mpSeRing->mPublishLock);
-        mpSeRing->publish();
-    }
-    platform::ScopedLock p(mpStreamRing->mPublishLock);
-    mpStreamRing->publish();
+    forEachRing([](auto& ring) {
+        platform::ScopedLock p(ring.mPublishLock);
+        ring.publish();
+    });
 }
 
 void sSound::discardRings() {
-    {
-        platform::ScopedLock w(mpSeRing->mWriteLock);
-        platform::ScopedLock p(mpSeRing->mPublishLock);
-        mpSeRing->discard();
-    }
-    platform::ScopedLock w(mpStreamRing->mWriteLock);
-    platform::ScopedLock p(mpStreamRing->mPublishLock);
-    mpStreamRing->discard();
+    forEachRing([](auto& ring) {
+        platform::ScopedLock w(ring.mWriteLock);
+        platform::ScopedLock p(ring.mPublishLock);
+        ring.discard();
+    });
 }
 
 void sSound::freeRings() {
-    {
-        platform::ScopedLock w(mpSeRing->mWriteLock);
-        platform::ScopedLock p(mpSeRing->mPublishLock);
-        mpSeRing->freeStorage();
-    }
-    platform::ScopedLock w(mpStreamRing->mWriteLock);
-    platform::ScopedLock p(mpStreamRing->mPublishLock);
-    mpStreamRing->freeStorage();
+    forEachRing([](auto& ring) {
+        platform::ScopedLock w(ring.mWriteLock);
+        platform::ScopedLock p(ring.mPublishLock);
+        ring.freeStorage();
+    });
 }
 
 void sSound::drainRings() {

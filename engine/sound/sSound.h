@@ -42,6 +42,7 @@ public:
     class NativeVoice;
     class NativeSystem;
     class NativeSystemXAudio2;
+    struct RequestEntry;
     struct SeEntry;
     struct StreamEntry;
     template <class Entry>
@@ -272,6 +273,9 @@ private:
     void initialState();
     void stopEveryVoice();
     void stopStreamAndWait(StreamVoice* voice);
+    // fn(ring) for the SE ring, then the stream ring.
+    template <class F>
+    void forEachRing(F&& fn);
     void discardRings();
     void freeRings();
     void publishRings();

@@ -11,10 +11,11 @@
 
 #include "engine/sound/sSound.h"
 
-struct sSound::SeEntry {
-    cResource* mRequest = nullptr;
-    s32 mNumber = -1;
-    intptr_t mObject = -1;
+// The fields both kinds of record share, in record order.
+struct sSound::RequestEntry {
+    cResource* mRequest = nullptr;  // null: any request
+    s32 mNumber = -1;  // -1: any
+    intptr_t mObject = -1;  // the requesting object; -1: any
     u32 mCommand = 0;
     u32 mKind = 0;
     u32 mData[5] = {};
@@ -23,6 +24,9 @@ struct sSound::SeEntry {
     u8 mFollowLinks = 0;
     u32 mTag = 0;
     cResource* mRequestRef = nullptr;  // counted reference while queued
+};
+
+struct sSound::SeEntry : RequestEntry {
     cResource* mExtraRef = nullptr;  // counted reference while queued
     u32 mReserved = 0;
 
@@ -30,18 +34,7 @@ struct sSound::SeEntry {
     void clear();
 };
 
-struct sSound::StreamEntry {
-    cResource* mRequest = nullptr;
-    s32 mNumber = -1;
-    intptr_t mObject = -1;
-    u32 mCommand = 0;
-    u32 mKind = 0;
-    u32 mData[5] = {};
-    VoiceCallback mCallback = nullptr;
-    void* mCallbackData = nullptr;
-    u8 mFollowLinks = 0;
-    u32 mTag = 0;
-    cResource* mRequestRef = nullptr;
+struct sSound::StreamEntry : RequestEntry {
     u8 mReserved = 0;
 
     void clear();

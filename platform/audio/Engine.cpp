@@ -545,21 +545,26 @@ MasteringVoice* Engine::createMasteringVoice(uint32_t channels, const EffectSlot
     return voice;
 }
 
+// Takes a new submix or source voice into the graph with its effects;
+// deletes it and answers false when an effect refuses it or there is no
+// mastering voice to send to.
+bool Engine::adoptVoice(Voice* voice, const EffectSlot* effects, uint32_t effectCount) {
+    if (setupEffects(voice, effects, effectCount)) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mMaster) {
+            addVoice(voice);
+            return true;
+        }
+    }
+    delete voice;
+    return false;
+}
+
 SubmixVoice* Engine::createSubmixVoice(uint32_t channels, uint32_t stage, const EffectSlot* effects,
                                        uint32_t effectCount) {
     if (channels < 1 || channels > kMaxChannels) return nullptr;
     auto* voice = new SubmixVoice(*this, channels, stage);
-    if (!setupEffects(voice, effects, effectCount)) {
-        delete voice;
-        return nullptr;
-    }
-    std::lock_guard<std::mutex> lock(mMutex);
-    if (!mMaster) {
-        delete voice;
-        return nullptr;
-    }
-    addVoice(voice);
-    return voice;
+    return adoptVoice(voice, effects, effectCount) ? voice : nullptr;
 }
 
 SourceVoice* Engine::createSourceVoice(const Format& format, float maxRatio, VoiceCallback* callback,
@@ -567,17 +572,7 @@ SourceVoice* Engine::createSourceVoice(const Format& format, float maxRatio, Voi
     if (!format.isValid() || !(maxRatio == maxRatio)) return nullptr;
     maxRatio = std::clamp(maxRatio, kMinFrequencyRatio, kMaxFrequencyRatio);
     auto* voice = new SourceVoice(*this, format, maxRatio, callback);
-    if (!setupEffects(voice, effects, effectCount)) {
-        delete voice;
-        return nullptr;
-    }
-    std::lock_guard<std::mutex> lock(mMutex);
-    if (!mMaster) {
-        delete voice;
-        return nullptr;
-    }
-    addVoice(voice);
-    return voice;
+    return adoptVoice(voice, effects, effectCount) ? voice : nullptr;
 }
 
 void Engine::destroyVoice(Voice* voice) {

@@ -250,6 +250,7 @@ private:
     explicit Engine(std::unique_ptr<Sink> sink);
     bool isMember(const Voice* voice) const;
     bool setupEffects(Voice* voice, const EffectSlot* effects, uint32_t count);
+    bool adoptVoice(Voice* voice, const EffectSlot* effects, uint32_t effectCount);
     void addVoice(Voice* voice);
     void processQuantum();
     void mixSends(const Voice& voice, const float* samples, uint32_t frames);
