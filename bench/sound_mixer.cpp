@@ -1,0 +1,209 @@
+// The sound system's mixer graph: 128 mono and 8 stereo 16-bit PCM source
+// voices into the group mixes and a reverb send, through the group and main
+// stages, one reverb and the final mix, on the null output; in µs per 10 ms
+// quantum and as a fraction of that budget. Then plain mixing of the same
+// buffers (every source straight to a stereo output, no stage, no effect)
+// against SDL_MixAudioFormat mixing them into 16-bit stereo, as a ratio.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/sound/sSound.h"
+#include "engine/sound/sSoundNativeSystem.h"
+#include "engine/sound/sSoundNativeSystemXAudio2.h"
+#include "platform/audio/Engine.h"
+#include "platform/audio/NullSink.h"
+
+namespace {
+
+using namespace platform::audio;
+
+constexpr u32 kMono = 128;
+constexpr u32 kStereo = 8;
+constexpr u32 kSourceFrames = 48000;  // one second each, looped
+
+// One second of noise-like 16-bit PCM per source.
+struct Sources {
+    std::vector<std::vector<u8>> mono;
+    std::vector<std::vector<u8>> stereo;
+    Sources() {
+        std::mt19937 rng(61u);
+        std::uniform_int_distribution<int> d(-8000, 8000);
+        auto make = [&](u32 channels) {
+            std::vector<u8> bytes(static_cast<size_t>(kSourceFrames) * channels * 2);
+            for (size_t i = 0; i < bytes.size(); i += 2) {
+                const s16 v = static_cast<s16>(d(rng));
+                bytes[i] = static_cast<u8>(v & 0xFF);
+                bytes[i + 1] = static_cast<u8>((static_cast<u16>(v) >> 8) & 0xFF);
+            }
+            return bytes;
+        };
+        for (u32 i = 0; i < kMono; ++i) mono.push_back(make(1));
+        for (u32 i = 0; i < kStereo; ++i) stereo.push_back(make(2));
+    }
+};
+
+const Sources& sources() {
+    static const Sources s;
+    return s;
+}
+
+Buffer looping(const std::vector<u8>& bytes) {
+    Buffer b;
+    b.data = bytes.data();
+    b.bytes = static_cast<u32>(bytes.size());
+    b.loopCount = kLoopInfinite;
+    return b;
+}
+
+void BM_SoundGraphQuantum(benchmark::State& state) {
+    sSound sound(nullptr, nullptr, nullptr, sSound::THREADS_MANUAL);
+    auto* layer = dynamic_cast<sSound::NativeSystemXAudio2*>(sound.getNativeSystem());
+    if (!layer || !layer->isAvailable()) {
+        state.SkipWithError("no output layer");
+        return;
+    }
+    // A hall on reverb slot 0.
+    sSoundEffectRequest hall;
+    hall.mWord[0] = sSoundEffectRequest::KIND_REVERB;
+    const f32 values[] = {1.0f, -1000.0f, -300.0f, 2.0f, 0.8f, -600.0f, 0.02f, 0.0f, 0.03f, 100.0f, 100.0f, 5000.0f};
+    for (u32 i = 0; i < 12; ++i) hall.setFloat(3 + i, values[i]);
+    layer->setEffectParam(hall);
+
+    std::mt19937 rng(7u);
+    std::uniform_real_distribution<f32> gain(0.0f, 0.3f);
+    std::uniform_real_distribution<f32> pitch(0.75f, 1.25f);
+    auto route = [&](SourceVoice* v, u32 channels, u32 index) {
+        SubmixVoice* group = layer->getGroupMix(index % 4);
+        SubmixVoice* send = layer->getReverbSend(0, index % 4);
+        Voice* to[] = {group, send};
+        v->setOutputVoices(to, 2);
+        std::vector<f32> pan(6 * channels, 0.0f);
+        for (u32 d = 0; d < 6; ++d)
+            for (u32 c = 0; c < channels; ++c) pan[d * channels + c] = d == 3 ? 0.0f : gain(rng);
+        v->setOutputMatrix(group, channels, 6, pan.data());
+        std::vector<f32> level(channels, 0.2f);
+        v->setOutputMatrix(send, channels, 1, level.data());
+        v->setFrequencyRatio(pitch(rng));
+        v->start();
+    };
+    for (u32 i = 0; i < kMono; ++i) {
+        SourceVoice* v = layer->createStreamSourceVoice(1, nullptr);
+        v->submitBuffer(looping(sources().mono[i]));
+        route(v, 1, i);
+    }
+    for (u32 i = 0; i < kStereo; ++i) {
+        SourceVoice* v = layer->createStreamSourceVoice(2, nullptr);
+        v->submitBuffer(looping(sources().stereo[i]));
+        route(v, 2, i);
+    }
+    auto* sink = dynamic_cast<NullSink*>(layer->getEngine()->sink());
+    sink->setCapture(false);
+    for (auto _ : state) sink->render(kQuantumFrames);
+    state.counters["of_10ms_budget"] = benchmark::Counter(static_cast<double>(state.iterations()) * 0.010,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_PlainMixGraph(benchmark::State& state) {
+    auto made = std::make_unique<NullSink>(2);
+    NullSink* sink = made.get();
+    std::unique_ptr<Engine> engine = Engine::create(std::move(made));
+    MasteringVoice* master = engine->createMasteringVoice(2);
+    Format mono;
+    mono.channels = 1;
+    Format stereo;
+    stereo.channels = 2;
+    const f32 monoLevels[2] = {0.25f, 0.25f};
+    const f32 stereoLevels[4] = {0.25f, 0.0f, 0.0f, 0.25f};
+    for (u32 i = 0; i < kMono; ++i) {
+        SourceVoice* v = engine->createSourceVoice(mono);
+        v->setOutputMatrix(master, 1, 2, monoLevels);
+        v->submitBuffer(looping(sources().mono[i]));
+        v->start();
+    }
+    for (u32 i = 0; i < kStereo; ++i) {
+        SourceVoice* v = engine->createSourceVoice(stereo);
+        v->setOutputMatrix(master, 2, 2, stereoLevels);
+        v->submitBuffer(looping(sources().stereo[i]));
+        v->start();
+    }
+    sink->setCapture(false);
+    for (auto _ : state) sink->render(kQuantumFrames);
+}
+
+// SDL mixes buffers of its output's format: the mono sources are given to
+// it as stereo (made beforehand, not timed).
+void BM_PlainMixSdl(benchmark::State& state) {
+    std::vector<std::vector<u8>> stereo;
+    for (const std::vector<u8>& m : sources().mono) {
+        std::vector<u8> s(m.size() * 2);
+        for (size_t f = 0; f < m.size() / 2; ++f) {
+            s[4 * f] = s[4 * f + 2] = m[2 * f];
+            s[4 * f + 1] = s[4 * f + 3] = m[2 * f + 1];
+        }
+        stereo.push_back(std::move(s));
+    }
+    for (const std::vector<u8>& s : sources().stereo) stereo.push_back(s);
+    const u32 bytes = kQuantumFrames * 4;
+    std::vector<u8> out(bytes);
+    u32 frame = 0;
+    for (auto _ : state) {
+        std::fill(out.begin(), out.end(), 0);
+        for (const std::vector<u8>& s : stereo)
+            SDL_MixAudioFormat(out.data(), s.data() + static_cast<size_t>(frame) * 4, AUDIO_S16LSB, bytes,
+                               SDL_MIX_MAXVOLUME / 4);
+        frame = (frame + kQuantumFrames) % (kSourceFrames - kQuantumFrames);
+        benchmark::ClobberMemory();
+    }
+}
+
+// Keeps the time per iteration of each benchmark for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0)
+                mSeconds[r.run_name.function_name] = r.real_accumulated_time / static_cast<double>(r.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void printSummary() const {
+        auto get = [&](const char* name) {
+            auto it = mSeconds.find(name);
+            return it == mSeconds.end() ? 0.0 : it->second;
+        };
+        const double graph = get("BM_SoundGraphQuantum");
+        const double plain = get("BM_PlainMixGraph");
+        const double sdl = get("BM_PlainMixSdl");
+        if (graph > 0)
+            std::printf("\nmixer graph: %.1f us per 10 ms quantum = %.4f of the budget\n", graph * 1e6, graph / 0.010);
+        if (plain > 0 && sdl > 0)
+            std::printf("plain mixing, graph / SDL_MixAudioFormat time: %.2f (below 1: the graph is faster)\n",
+                        plain / sdl);
+    }
+
+private:
+    std::map<std::string, double> mSeconds;
+};
+
+}  // namespace
+
+BENCHMARK(BM_SoundGraphQuantum)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainMixGraph)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainMixSdl)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printSummary();
+    benchmark::Shutdown();
+    return 0;
+}

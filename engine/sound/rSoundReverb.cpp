@@ -1,0 +1,3 @@
+#include "engine/sound/rSoundReverb.h"
+
+VX_DTI_DEFINE(rSoundReverb, cResource, 0);

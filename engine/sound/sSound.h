@@ -1,0 +1,367 @@
+#pragma once
+// The sound system: the engine's one sSound. It owns the playback slots
+// (128 SE voices, 8 stream voices and the PCM input voice), the two request
+// rings through which the rest of the program asks for sound, the four
+// listeners, the master and category volumes, the output gains and speaker
+// angles, the panner, the output layer over the audio graph
+// (platform/audio) and two threads of its own.
+//
+// Threads:
+//  - the frame thread calls update() once per frame (the frame step): it
+//    publishes the requests queued during the frame, pauses and resumes the
+//    core with the main system's pause, and runs the voices' frame hooks;
+//  - "sSound::UpdateThread" runs tick() every 5 ms; a tick that finds the
+//    update lock held (the frame step is running) is skipped;
+//  - "sSound::LoadThread" wakes every 50 ms to keep the stream voices fed.
+// A system made with THREADS_MANUAL never starts them: the owner (tests)
+// calls tick() itself. Time comes from platform/time, so a ManualClock
+// drives the sound clock.
+//
+// Levels are set and read in decibels and kept as linear gains: -96 dB or
+// below is silence and silence reads -96. A value that is not a finite
+// number is ignored.
+
+#include <atomic>
+#include <memory>
+
+#include "engine/core/cSystem.h"
+#include "engine/math/VxVector.h"
+#include "platform/sys/Mutex.h"
+
+class cResource;
+class cSoundPanner;
+
+class sSound : public cSystem {
+    VX_DTI_DECLARE(sSound)
+
+public:
+    class Voice;
+    class SeVoice;
+    class StreamVoice;
+    class PcmInputVoice;
+    class NativeVoice;
+    class NativeSystem;
+    class NativeSystemXAudio2;
+    struct RequestEntry;
+    struct SeEntry;
+    struct StreamEntry;
+    template <class Entry>
+    class Ring;
+    class SeRing;
+    class StreamRing;
+
+    // What a voice's frame callback gets: the voice it runs for.
+    struct VoiceHandle {
+        Voice* mpVoice = nullptr;
+    };
+    using VoiceCallback = void (*)(VoiceHandle* handle, void* data);
+
+    static constexpr u32 kSeVoiceMax = 128;
+    static constexpr u32 kStreamVoiceMax = 8;
+    static constexpr u32 kListenerNum = 4;
+    static constexpr u32 kCategoryNum = 6;  // Se, Bgm, Env, Voice, System, Event
+    static constexpr u32 kSeEntryDefault = 128;
+    static constexpr u32 kStreamEntryDefault = 32;
+    static constexpr f32 kSilenceDb = -96.0f;
+    static constexpr f32 kMaxVolume = 1.9953f;  // about +6 dB
+
+    // Output gains, in the order the output layer reads them.
+    enum OutputGain : u32 {
+        GAIN_CENTER = 0,
+        GAIN_LFE = 1,
+        GAIN_SURROUND_1 = 2,
+        GAIN_SURROUND_2 = 3,
+        GAIN_ENHANCE_1 = 4,
+        GAIN_ENHANCE_2 = 5,
+        GAIN_NUM = 6,
+    };
+
+    // The optional configuration: reverb mode 1 gives the reverb path two
+    // channels (else one); speaker layout 8 pans on eight speakers (else six).
+    struct Config {
+        s32 mReverbMode = 0;
+        s32 mSpeakerLayout = 6;
+    };
+
+    enum ThreadMode : u32 { THREADS_RUN = 0, THREADS_MANUAL = 1 };
+
+    // The two window arguments reach the output layer only, which ignores
+    // them. While another sound system exists the new one stays inert: it
+    // has no output layer and every operation does nothing.
+    sSound(void* windowA = nullptr, void* windowB = nullptr, const Config* config = nullptr,
+           ThreadMode threads = THREADS_RUN);
+    ~sSound() override;
+
+    // The process's sound system, or null.
+    static sSound* getInstance() { return sInstance.load(std::memory_order_acquire); }
+
+    // ---- cSystem ----
+    void registerProperties(VxPropertyList* list) override;
+    // Stops every voice and returns to the initial state.
+    void reset() override;
+    // The frame step.
+    void update() override;
+    void buildDebugMenu(VxPropertyList* menu) override;
+    // Moves the voices that play at a world position by the offset.
+    void shiftOrigin(const VxVector4& offset, u32 extra) override;
+    // Shuts the system down; later calls do nothing. The destructor calls it.
+    virtual void terminate();
+
+    // The update thread's tick. False when it was skipped because the update
+    // lock was held elsewhere (or the system is inert).
+    bool tick();
+
+    // ---- Volumes (decibels) ----
+    f32 getTotalMasterVol() const { return gainToDb(mTotalMasterVol); }
+    void setTotalMasterVol(f32 db) { setMasterGain(&mTotalMasterVol, db); }
+    f32 getCategoryMasterVol(u32 category) const;
+    void setCategoryMasterVol(u32 category, f32 db);
+    f32 getLfeMasterVol() const { return gainToDb(mLfeMasterVol); }
+    void setLfeMasterVol(f32 db) { setMasterGain(&mLfeMasterVol, db); }
+    // Linear: the total master volume times the category's (0 outside 0..5).
+    f32 getCategoryVolume(u32 category) const;
+    f32 getLfeVolume() const { return mLfeMasterVol; }
+
+    // ---- Output gains ----
+    f32 getOutputGain(u32 which) const { return which < GAIN_NUM ? mOutputGain[which] : 0.0f; }
+    f32 getCenterGain() const { return gainToDb(mOutputGain[GAIN_CENTER]); }
+    void setCenterGain(f32 db) { setOutputGains(GAIN_CENTER, GAIN_CENTER, db); }
+    f32 getLfeGain() const { return gainToDb(mOutputGain[GAIN_LFE]); }
+    void setLfeGain(f32 db) { setOutputGains(GAIN_LFE, GAIN_LFE, db); }
+    f32 getSurroundGain() const { return gainToDb(mOutputGain[GAIN_SURROUND_1]); }
+    void setSurroundGain(f32 db) { setOutputGains(GAIN_SURROUND_1, GAIN_SURROUND_2, db); }
+    f32 getEnhanceGain() const { return gainToDb(mOutputGain[GAIN_ENHANCE_1]); }
+    void setEnhanceGain(f32 db) { setOutputGains(GAIN_ENHANCE_1, GAIN_ENHANCE_2, db); }
+    // All six at -3 dB.
+    void defaultGains();
+
+    // ---- Listeners ----
+    // Listener i > 3: false, nothing changed. Stores the matrix and its
+    // inverse (the identity for a singular matrix) and hands it to the panner.
+    bool setListeningMatrix(u32 listener, const VxMatrix& matrix);
+    VxMatrix getListeningMatrix(u32 listener) const;
+    VxMatrix getListeningInverse(u32 listener) const;
+    // Clearing the last active listener leaves listener 0 active.
+    void setListenerActive(u32 listener, bool on);
+    bool isListenerActive(u32 listener) const { return listener < kListenerNum && (mListenerActive >> listener) & 1; }
+    u32 getListenerActiveMask() const { return mListenerActive; }
+
+    // ---- Voices in use ----
+    u32 getSeVoiceNum() const { return mSeVoiceNum; }
+    // Stops the voices in use and takes 1..128 (0 gives 1); the current
+    // value changes nothing.
+    void setSeVoiceNum(u32 n);
+    u32 getStreamVoiceNum() const { return mStreamVoiceNum; }
+    // The same for the stream voices, 1..8; each is stopped until idle.
+    void setStreamVoiceNum(u32 n);
+    u32 getSeLinkMax() const { return mSeLinkMax; }
+    void setSeLinkMax(u32 n) { mSeLinkMax = n; }
+    u32 getStreamLinkMax() const { return mStreamLinkMax; }
+    void setStreamLinkMax(u32 n) { mStreamLinkMax = n; }
+
+    // ---- Request rings ----
+    u32 getSeEntryNum() const;
+    void setSeEntryNum(u32 n);
+    u32 getStreamEntryNum() const;
+    void setStreamEntryNum(u32 n);
+    // Queues one request (any thread). False when it was dropped: the ring
+    // is full or gone.
+    bool postSe(cResource* request, s32 number, intptr_t object, const u32* data, bool followLinks, u32 command,
+                u32 kind, VoiceCallback callback, void* callbackData, u32 tag);
+    bool postStream(cResource* request, s32 number, intptr_t object, const u32* data, bool followLinks, u32 command,
+                    u32 kind, VoiceCallback callback, void* callbackData, u32 tag);
+    SeRing* getSeRing() { return mpSeRing.get(); }
+    StreamRing* getStreamRing() { return mpStreamRing.get(); }
+
+    // ---- Speaker angles (degrees) ----
+    f32 getFrontAngleA() const { return mAngleA[0]; }
+    void setFrontAngleA(f32 degrees);
+    f32 getSurroundAngleA() const { return mAngleA[1]; }
+    void setSurroundAngleA(f32 degrees);
+    void defaultAngleA();
+    void ituAngleA();
+    f32 getFrontAngleB() const { return mAngleB[0]; }
+    void setFrontAngleB(f32 degrees);
+    f32 getSurroundAngleB() const { return mAngleB[1]; }
+    void setSurroundAngleB(f32 degrees);
+    f32 getEnhanceAngleB() const { return mAngleB[2]; }
+    void setEnhanceAngleB(f32 degrees);
+    void defaultAngleB();
+    void ituAngleB();
+
+    // ---- Other settings ----
+    f32 getDopplerMasterScaler() const { return mDopplerMasterScaler; }
+    void setDopplerMasterScaler(f32 value);
+    f32 getStreamSilentDetectThreshold() const;
+    void setStreamSilentDetectThreshold(f32 db);
+    bool getIsStereoLFE() const { return mIsStereoLFE; }
+    void setIsStereoLFE(bool on) { mIsStereoLFE = on; }
+    bool getIs51SourceDiffuse() const { return mIs51SourceDiffuse; }
+    void setIs51SourceDiffuse(bool on) { mIs51SourceDiffuse = on; }
+
+    // ---- Held resources (counted references) ----
+    cResource* getCurveSet() const { return mpCurveSet; }
+    void setCurveSet(cResource* const* resource);
+    cResource* getDirectionalSet() const { return mpDirectionalSet; }
+    void setDirectionalSet(cResource* const* resource);
+    cResource* getReverb() const { return mpReverb; }
+    void setReverb(cResource* const* resource);
+    cResource* getEQ() const { return mpEQ; }
+    void setEQ(cResource* const* resource);
+
+    // ---- Stopping ----
+    // "SE All Stop" / "Stream All Stop": every voice in use at once.
+    void stopAllSe();
+    void stopAllStream();
+
+    // ---- Iteration ----
+    // fn for every sounding voice in use matching (request, number, object),
+    // where null and -1 match anything.
+    using VoiceVisitor = void (*)(Voice* voice, void* user);
+    void forEachSeVoice(cResource* request, s32 number, intptr_t object, VoiceVisitor fn, void* user);
+    void forEachStreamVoice(cResource* request, s32 number, intptr_t object, VoiceVisitor fn, void* user);
+    // fn for every queued play request (command 1) that names a request.
+    using EntryVisitor = void (*)(const SeEntry& entry, void* user);
+    void forEachQueuedSePlay(EntryVisitor fn, void* user);
+
+    // ---- Parts for the voices and the output layer ----
+    SeVoice* getSeVoice(u32 slot) const;
+    StreamVoice* getStreamVoice(u32 slot) const;
+    PcmInputVoice* getPcmInputVoice() const { return mpPcmInputVoice.get(); }
+    cSoundPanner* getPanner() const { return mpPanner.get(); }
+    NativeSystem* getNativeSystem() const { return mpNativeSystem.get(); }
+    platform::RecursiveMutex& getUpdateLock() { return mUpdateLock; }
+    u32 getReverbChannelNum() const { return mReverbChannelNum; }
+    u32 getPanChannelNum() const { return mPanChannelNum; }
+    bool isInert() const { return !mpNativeSystem; }
+    bool isPaused() const { return mPaused; }
+    bool isTerminated() const { return mTerminated; }
+    f32 getFrameMs() const { return mFrameMs; }
+    u32 getFrameCount() const { return mFrameCount; }
+    s32 getFrameCountSeen() const { return mFrameCountSeen; }
+    u32 getSoundClockMs() const { return mSoundClockMs; }
+    u32 nextVoiceId() { return mNextVoiceId++; }
+    f32 getNoteTuneCents() const { return mNoteTuneCents; }
+    f32 getNoteTuneCentsLow() const { return mNoteTuneCentsLow; }
+
+    // The update thread's work (the output layer's tick calls them).
+    void drainRings();
+    void updateVoices();
+    // Under the update lock: every voice, in use or not, stopped (the stream
+    // voices until idle); the output layer's restart runs it first.
+    void stopVoicesForRestart();
+    // Core pause and resume (frame step, under the update lock).
+    void pauseAll();
+    void resumeAll();
+
+    // One of the platform::kPriority levels for the update or the load thread.
+    void setThreadPriority(bool updateThread, s32 priority);
+
+    static f32 gainToDb(f32 gain);
+
+    // Fields read by name.
+    bool mIsPanDepthMinus3dB = false;
+    f32 mSonicSpeed = 340029.0f;
+
+private:
+    class SoundThread;
+
+    static bool dbToGain(f32 db, f32* gain);
+    void setMasterGain(f32* field, f32 db);
+    void setOutputGains(u32 first, u32 last, f32 db);
+    void updatePannerAngles();
+    void initialState();
+    void stopEveryVoice();
+    void stopStreamAndWait(StreamVoice* voice);
+    // fn(ring) for the SE ring, then the stream ring.
+    template <class F>
+    void forEachRing(F&& fn);
+    void discardRings();
+    void freeRings();
+    void publishRings();
+    void runVoiceCallbacks();
+    void holdResource(cResource** field, cResource* next, const VxDTI* kind);
+
+    // Property accessors.
+    template <u32 I>
+    const VxMatrix* getListeningMatrixProperty(VxMatrix* scratch) const {
+        *scratch = getListeningMatrix(I);
+        return scratch;
+    }
+    template <u32 I>
+    void setListeningMatrixProperty(const VxMatrix* m) {
+        setListeningMatrix(I, *m);
+    }
+    template <u32 I>
+    bool getActiveProperty() const {
+        return isListenerActive(I);
+    }
+    template <u32 I>
+    void setActiveProperty(bool on) {
+        setListenerActive(I, on);
+    }
+    template <u32 C>
+    f32 getCategoryProperty() const {
+        return getCategoryMasterVol(C);
+    }
+    template <u32 C>
+    void setCategoryProperty(f32 db) {
+        setCategoryMasterVol(C, db);
+    }
+    bool getFalse() const { return false; }
+    void ignoreBool(bool) {}
+    VxObject* getNativeWinProperty() const;
+
+    static std::atomic<sSound*> sInstance;
+
+    std::unique_ptr<SeVoice[]> mpSeVoice;
+    std::unique_ptr<StreamVoice[]> mpStreamVoice;
+    std::unique_ptr<PcmInputVoice> mpPcmInputVoice;
+    u32 mSeVoiceNum = kSeVoiceMax;
+    u32 mStreamVoiceNum = kStreamVoiceMax;
+    u32 mSeLinkMax = 127;
+    u32 mStreamLinkMax = 7;
+    std::unique_ptr<SeRing> mpSeRing;
+    std::unique_ptr<StreamRing> mpStreamRing;
+
+    struct Listener {
+        VxVector4 mPos;
+        VxMatrix mMatrix;
+        VxMatrix mInverse;
+    };
+    Listener mListener[kListenerNum];
+    u32 mListenerActive = 1;
+
+    f32 mTotalMasterVol = 1.0f;
+    f32 mCategoryVol[kCategoryNum] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    f32 mLfeMasterVol = 1.0f;
+    f32 mOutputGain[GAIN_NUM];
+    f32 mAngleA[3] = {30.0f, 110.0f, 150.0f};
+    f32 mAngleB[3] = {30.0f, 110.0f, 150.0f};
+    bool mIs51SourceDiffuse = true;
+    bool mIsStereoLFE = false;
+    f32 mDopplerMasterScaler = 1.0f;
+    u32 mReverbChannelNum = 1;
+    u32 mPanChannelNum = 6;
+    f32 mNoteTuneCents = 0.0f;
+    f32 mNoteTuneCentsLow = 0.0f;
+    f32 mFrameMs = 1.0f;
+    u32 mFrameCount = 0;
+    s32 mFrameCountSeen = -1;
+    u32 mSoundClockMs = 0;
+    u32 mLastTickMs = 0;
+    u32 mNextVoiceId = 0;
+    cResource* mpCurveSet = nullptr;
+    cResource* mpDirectionalSet = nullptr;
+    cResource* mpReverb = nullptr;
+    cResource* mpEQ = nullptr;
+
+    std::unique_ptr<cSoundPanner> mpPanner;
+    std::unique_ptr<NativeSystem> mpNativeSystem;
+    std::unique_ptr<SoundThread> mpUpdateThread;
+    std::unique_ptr<SoundThread> mpLoadThread;
+    bool mPaused = false;
+    bool mTerminated = false;
+
+    platform::RecursiveMutex mUpdateLock;
+};

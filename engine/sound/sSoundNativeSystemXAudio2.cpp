@@ -1,0 +1,450 @@
+#include "engine/sound/sSoundNativeSystemXAudio2.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/VxPropertyList.h"
+#include "engine/sound/cSoundMultiBandEQ.h"
+#include "engine/sound/sSoundVoice.h"
+#include "platform/audio/Engine.h"
+#include "platform/audio/Sink.h"
+#include "platform/sys/Thread.h"
+
+VX_DTI_DEFINE_NAMED(sSound::NativeSystemXAudio2::WinProperty, "sSound::NativeSystemXAudio2::WinProperty", VxObject, 0);
+
+using platform::audio::EffectSlot;
+
+namespace {
+
+// The master effect runs the master compressor and the clipping and gain
+// stage; both are off from construction, so the signal passes unchanged.
+class MasterEffect final : public platform::audio::Effect {
+public:
+    MasterEffect() : Effect(4) {}
+
+protected:
+    void process(float*, uint32_t, uint32_t, bool, const void*) override {}
+};
+
+// The EQ effect of a submix, on its own equaliser. The equaliser's filtering
+// is not built yet: the signal passes unchanged.
+class EqEffect final : public platform::audio::Effect {
+public:
+    explicit EqEffect(cSoundMultiBandEQ* eq) : Effect(4), mpEq(eq) {}
+    cSoundMultiBandEQ* getEq() const { return mpEq; }
+
+protected:
+    void process(float*, uint32_t, uint32_t, bool, const void*) override {}
+
+private:
+    cSoundMultiBandEQ* const mpEq;
+};
+
+// A native voice whose source voices belong to this layer's engine.
+class LayerNativeVoice final : public sSound::NativeVoice {
+public:
+    LayerNativeVoice(u32 kind, u32 number, sSound::NativeSystemXAudio2* layer) : NativeVoice(kind, number) {
+        mpOwner = layer;
+    }
+    void releaseEffects() override {
+        auto* layer = static_cast<sSound::NativeSystemXAudio2*>(mpOwner);
+        for (platform::audio::SourceVoice*& v : mpSource) {
+            if (v) layer->destroySourceVoice(v);
+            v = nullptr;
+        }
+        mpInUse = nullptr;
+    }
+};
+
+EffectSlot eqSlot(cSoundMultiBandEQ* eq) { return EffectSlot{std::make_shared<EqEffect>(eq), true}; }
+
+}  // namespace
+
+// ---- WinProperty ----
+
+void sSound::NativeSystemXAudio2::WinProperty::registerProperties(VxPropertyList* list) {
+    VxObject::registerProperties(list);
+    list->addMember<VX_TYPE_BOOL>(this, "Encryption", &mEncryption);
+    list->addMember<VX_TYPE_U32>(this, "CipherKey", &mCipherKey);
+}
+
+// ---- Construction ----
+
+sSound::NativeSystemXAudio2::NativeSystemXAudio2(sSound* system) : NativeSystem(system) {
+    mpMainEq = std::make_unique<cSoundMultiBandEQ>();
+    for (auto& eq : mpGroupEq) eq = std::make_unique<cSoundMultiBandEQ>();
+    for (auto& slot : mpSendEq)
+        for (auto& eq : slot) eq = std::make_unique<cSoundMultiBandEQ>();
+    for (u32 s = 0; s < kReverbSlotNum; ++s) {
+        mReverbParam[s] = platform::audio::ReverbI3DL2{};
+        for (u32 c = 0; c < kPanChannelMax; ++c) mReverbReturn[s][c] = (c == 2 || c == 3) ? 0.0f : 1.0f;
+    }
+    mpMasterEffect = std::make_shared<MasterEffect>();
+    for (u32 i = 0; i < kSeVoiceMax; ++i)
+        mSeVoices.push_back(std::make_unique<LayerNativeVoice>(Voice::KIND_SE, i, this));
+    for (u32 i = 0; i < kStreamVoiceMax; ++i)
+        mStreamVoices.push_back(std::make_unique<LayerNativeVoice>(Voice::KIND_STREAM, i, this));
+    mpPcmInputVoice = std::make_unique<LayerNativeVoice>(Voice::KIND_PCM_INPUT, 0, this);
+    mpWinProperty = std::make_unique<WinProperty>();
+}
+
+sSound::NativeSystemXAudio2::~NativeSystemXAudio2() { shutdown(); }
+
+void sSound::NativeSystemXAudio2::raiseUpdateThreadPriority() {
+    mpSystem->setThreadPriority(true, platform::kPriorityAboveNormal);
+}
+
+void sSound::NativeSystemXAudio2::setLoadThreadPriority() {
+    mpSystem->setThreadPriority(false, platform::kPriorityNormal);
+}
+
+void sSound::NativeSystemXAudio2::updatePass() {
+    platform::sleepMs(mUpdateIntervalMs);
+    mpSystem->tick();
+}
+
+void sSound::NativeSystemXAudio2::loadPass() {
+    // The stream voices have nothing to load yet.
+    platform::sleepMs(mLoadIntervalMs);
+}
+
+void sSound::NativeSystemXAudio2::tick() {
+    mpSystem->drainRings();
+    mpSystem->updateVoices();
+    PcmInputVoice* pcm = mpSystem->getPcmInputVoice();
+    platform::ScopedLock hold(pcm->mLock);
+}
+
+sSound::NativeVoice* sSound::NativeSystemXAudio2::getNativeVoice(u32 kind, u32 slot) {
+    switch (kind) {
+        case Voice::KIND_SE: return slot < mSeVoices.size() ? mSeVoices[slot].get() : nullptr;
+        case Voice::KIND_STREAM: return slot < mStreamVoices.size() ? mStreamVoices[slot].get() : nullptr;
+        case Voice::KIND_PCM_INPUT: return slot == 0 ? mpPcmInputVoice.get() : nullptr;
+        default: return nullptr;
+    }
+}
+
+// ---- The graph ----
+
+bool sSound::NativeSystemXAudio2::initialize() {
+    platform::ScopedLock hold(mLock);
+    if (mpEngine) return mIsAvailable;
+    mpEngine = platform::audio::Engine::create(platform::audio::createSinkFromSettings());
+    if (!mpEngine) return false;
+    u32 device = 0;
+    if (!mpEngine->getDeviceChannels(&device)) {
+        mpEngine.reset();
+        return false;
+    }
+    // Two channels below six; 6 for 6 and 7 (a seven-channel device has no
+    // rule of its own and would get silence); 8 from eight on.
+    mOutputChannels = device < 6 ? 2 : (device < 8 ? 6 : 8);
+    const EffectSlot master{mpMasterEffect, true};
+    mpMasteringVoice = mpEngine->createMasteringVoice(mOutputChannels, &master, 1);
+    mIsAvailable = mpMasteringVoice != nullptr;
+    if (!mIsAvailable) {
+        mpEngine.reset();
+        mOutputChannels = 0;
+        return false;
+    }
+
+    const u32 c = mpSystem->getPanChannelNum();
+    mpFinalMix = mpEngine->createSubmixVoice(c, kStageFinal);
+    const EffectSlot mainEq = eqSlot(mpMainEq.get());
+    mpMainMix = mpEngine->createSubmixVoice(c, kStageMain, &mainEq, 1);
+    platform::audio::Voice* toFinal[] = {mpFinalMix};
+    mpMainMix->setOutputVoices(toFinal, 1);
+    mpMainEq->setChannelNum(c);
+    platform::audio::Voice* toMain[] = {mpMainMix};
+    for (u32 g = 0; g < kGroupMixNum; ++g) {
+        const EffectSlot eq = eqSlot(mpGroupEq[g].get());
+        mpGroupMix[g] = mpEngine->createSubmixVoice(c, kStageGroup, &eq, 1);
+        mpGroupMix[g]->setOutputVoices(toMain, 1);
+        mpGroupEq[g]->setChannelNum(c);
+    }
+    createReverbSlot(0);
+    for (u32 s = 0; s < kReverbSlotNum; ++s) {
+        mReverbParam[s] = platform::audio::ReverbI3DL2{};
+        applyReverbParam(s);
+    }
+    updateOutputMatrix();
+    return true;
+}
+
+bool sSound::NativeSystemXAudio2::createReverbSlot(u32 slot) {
+    platform::ScopedLock hold(mLock);
+    if (!mIsAvailable || slot >= kReverbSlotNum || mpReverbMix[slot]) return mpReverbMix[slot] != nullptr;
+    const u32 r = mpSystem->getReverbChannelNum();
+    const EffectSlot reverb{std::make_shared<platform::audio::Reverb>(mReverbParam[slot]), true};
+    mpReverbMix[slot] = mpEngine->createSubmixVoice(r, kStageGroup, &reverb, 1);
+    if (!mpReverbMix[slot]) return false;
+    platform::audio::Voice* toMain[] = {mpMainMix};
+    mpReverbMix[slot]->setOutputVoices(toMain, 1);
+    rebuildReturnMatrix(slot);
+    platform::audio::Voice* toReverb[] = {mpReverbMix[slot]};
+    for (u32 k = 0; k < kReverbSendNum; ++k) {
+        const EffectSlot eq = eqSlot(mpSendEq[slot][k].get());
+        mpReverbSend[slot][k] = mpEngine->createSubmixVoice(r, kStageReverbSend, &eq, 1);
+        mpReverbSend[slot][k]->setOutputVoices(toReverb, 1);
+        mpSendEq[slot][k]->setChannelNum(r);
+    }
+    mReverbState[slot] = 0;
+    return true;
+}
+
+void sSound::NativeSystemXAudio2::rebuildReturnMatrix(u32 slot) {
+    platform::ScopedLock hold(mLock);
+    if (!mpReverbMix[slot] || !mpMainMix) return;
+    const u32 r = mpSystem->getReverbChannelNum();
+    const u32 c = mpSystem->getPanChannelNum();
+    const f32 b = c == 8 ? kReverbReturnLevel8 : 1.0f;
+    f32 levels[kPanChannelMax * 2] = {};
+    for (u32 i = 0; i < c; ++i) levels[i * r + (i % r)] = mReverbReturn[slot][i] * b;
+    mpReverbMix[slot]->setOutputMatrix(mpMainMix, r, c, levels);
+}
+
+void sSound::NativeSystemXAudio2::applyReverbParam(u32 slot) {
+    platform::ScopedLock hold(mLock);
+    if (!mIsAvailable || slot >= kReverbSlotNum || !mpReverbMix[slot]) return;
+    mpReverbMix[slot]->setEffectParameters(0, &mReverbParam[slot], sizeof mReverbParam[slot]);
+}
+
+void sSound::NativeSystemXAudio2::updateOutputMatrix() {
+    platform::ScopedLock hold(mLock);
+    if (!mpFinalMix || !mpMasteringVoice) return;
+    const u32 p = mpSystem->getPanChannelNum();
+    const u32 d = mOutputChannels;
+    const f32 C = mpSystem->getOutputGain(GAIN_CENTER);
+    const f32 L = mpSystem->getOutputGain(GAIN_LFE);
+    const f32 S1 = mpSystem->getOutputGain(GAIN_SURROUND_1);
+    const f32 S2 = mpSystem->getOutputGain(GAIN_SURROUND_2);
+    const f32 E1 = mpSystem->getOutputGain(GAIN_ENHANCE_1);
+    const f32 E2 = mpSystem->getOutputGain(GAIN_ENHANCE_2);
+    f32 m[kPanChannelMax * kPanChannelMax] = {};
+    auto at = [&](u32 device, u32 pan, f32 v) { m[device * p + pan] = v; };
+    if (p == 6 && d == 2) {
+        at(0, 0, 1), at(0, 2, C), at(0, 3, L), at(0, 4, S1);
+        at(1, 1, 1), at(1, 2, C), at(1, 3, L), at(1, 5, S2);
+    } else if (p == 6 && d == 6) {
+        for (u32 i = 0; i < 6; ++i) at(i, i, 1);
+    } else if (p == 6 && d == 8) {
+        for (u32 i = 0; i < 4; ++i) at(i, i, 1);
+        at(4, 4, E1), at(5, 5, E2), at(6, 4, S1), at(7, 5, S2);
+    } else if (p == 8 && d == 2) {
+        at(0, 0, 1), at(0, 2, C), at(0, 3, L), at(0, 4, E1), at(0, 6, S1);
+        at(1, 1, 1), at(1, 2, C), at(1, 3, L), at(1, 5, E2), at(1, 7, S2);
+    } else if (p == 8 && d == 6) {
+        for (u32 i = 0; i < 4; ++i) at(i, i, 1);
+        at(4, 4, E1), at(4, 6, S1), at(5, 5, E2), at(5, 7, S2);
+    } else if (p == 8 && d == 8) {
+        for (u32 i = 0; i < 4; ++i) at(i, i, 1);
+        at(4, 6, 1), at(5, 7, 1), at(6, 4, 1), at(7, 5, 1);
+    }
+    mpFinalMix->setOutputMatrix(mpMasteringVoice, p, d, m);
+}
+
+void sSound::NativeSystemXAudio2::destroyGraph() {
+    auto destroy = [&](platform::audio::SubmixVoice*& v) {
+        if (v) mpEngine->destroyVoice(v);
+        v = nullptr;
+    };
+    for (auto& slot : mpReverbSend)
+        for (auto*& v : slot) destroy(v);
+    for (auto*& v : mpReverbMix) destroy(v);
+    for (auto*& v : mpGroupMix) destroy(v);
+    destroy(mpMainMix);
+    destroy(mpFinalMix);
+    if (mpMasteringVoice) mpEngine->destroyVoice(mpMasteringVoice);
+    mpMasteringVoice = nullptr;
+}
+
+void sSound::NativeSystemXAudio2::shutdown() {
+    platform::ScopedLock hold(mLock);
+    if (mpEngine) {
+        mpEngine->stop();
+        for (auto& v : mSeVoices) v->releaseEffects();
+        for (auto& v : mStreamVoices) v->releaseEffects();
+        mpPcmInputVoice->releaseEffects();
+        destroyGraph();
+        mpEngine.reset();
+    }
+    for (s32& state : mReverbState) state = -1;
+    mIsAvailable = false;
+    mOutputChannels = 0;
+}
+
+void sSound::NativeSystemXAudio2::restart() {
+    mpSystem->stopVoicesForRestart();
+    shutdown();
+    initialize();
+}
+
+// ---- Source voices ----
+
+platform::audio::SourceVoice*
+sSound::NativeSystemXAudio2::createStreamSourceVoice(u32 channels, platform::audio::VoiceCallback* callback) {
+    if (channels != 1 && channels != 2 && channels != 6) return nullptr;
+    platform::ScopedLock hold(mLock);
+    if (!mIsAvailable) return nullptr;
+    platform::audio::Format f;
+    f.channels = channels;
+    f.bitsPerSample = 16;
+    return mpEngine->createSourceVoice(f, platform::audio::kMaxFrequencyRatio, callback);
+}
+
+platform::audio::SourceVoice* sSound::NativeSystemXAudio2::createPcmInputSourceVoice(u32 bitsPerSample, u32 channels) {
+    platform::ScopedLock hold(mLock);
+    if (!mIsAvailable) return nullptr;
+    platform::audio::Format f;
+    f.channels = channels;
+    f.bitsPerSample = bitsPerSample;
+    return mpEngine->createSourceVoice(f, platform::audio::kMaxFrequencyRatio);
+}
+
+void sSound::NativeSystemXAudio2::destroySourceVoice(platform::audio::SourceVoice* voice) {
+    platform::ScopedLock hold(mLock);
+    if (mpEngine && voice) mpEngine->destroyVoice(voice);
+}
+
+// ---- Effect parameters ----
+
+cSoundMultiBandEQ* sSound::NativeSystemXAudio2::getEq(u32 target) const {
+    if (target < kGroupMixNum) return mpGroupEq[target].get();
+    if (target < 8) return mpSendEq[0][target - 4].get();
+    return target == 8 ? mpMainEq.get() : nullptr;
+}
+
+cSoundMultiBandEQ* sSound::NativeSystemXAudio2::getSendEq(u32 slot, u32 send) const {
+    return slot < kReverbSlotNum && send < kReverbSendNum ? mpSendEq[slot][send].get() : nullptr;
+}
+
+void sSound::NativeSystemXAudio2::setEffectParam(const sSoundEffectRequest& request) {
+    const u32* w = request.mWord;
+    if (w[0] == sSoundEffectRequest::KIND_EQ) {
+        const u32 target = w[1];
+        cSoundMultiBandEQ* eqs[kReverbSlotNum] = {};
+        u32 count = 0;
+        if (target < kGroupMixNum || target == 8) {
+            eqs[count++] = getEq(target);
+        } else if (target < 8) {
+            for (u32 s = 0; s < kReverbSlotNum; ++s) eqs[count++] = mpSendEq[s][target - 4].get();
+        }
+        const u32 on = w[2];
+        auto f = [&](u32 i) { return request.getFloat(i); };
+        platform::ScopedLock hold(mLock);
+        for (u32 i = 0; i < count; ++i) {
+            cSoundMultiBandEQ* eq = eqs[i];
+            eq->setEnable(on != 0);
+            eq->setLowBand((on & 1) != 0, w[3], f(5), f(6), f(7));
+            eq->setMidLowBand((on & 2) != 0, f(8), f(9), f(10));
+            eq->setMidHighBand((on & 4) != 0, f(11), f(12), f(13));
+            eq->setHighBand((on & 8) != 0, w[4], f(14), f(15), f(16));
+        }
+    } else if (w[0] == sSoundEffectRequest::KIND_REVERB) {
+        const u32 slot = w[1];
+        if (slot >= kReverbSlotNum) return;
+        platform::ScopedLock hold(mLock);
+        if (!mpReverbMix[slot] && mIsAvailable) createReverbSlot(slot);
+        if (!mpReverbMix[slot]) return;
+        platform::audio::ReverbI3DL2& p = mReverbParam[slot];
+        mReverbLevel[slot] = request.getFloat(3);
+        p.room = request.getFloat(4);
+        p.roomHF = request.getFloat(5);
+        p.decayTime = request.getFloat(6);
+        p.decayHFRatio = request.getFloat(7);
+        p.reflections = request.getFloat(8);
+        p.reflectionsDelay = request.getFloat(9);
+        p.reverb = request.getFloat(10);
+        p.reverbDelay = request.getFloat(11);
+        p.diffusion = request.getFloat(12);
+        p.density = request.getFloat(13);
+        p.hfReference = request.getFloat(14);
+        applyReverbParam(slot);
+    }
+}
+
+void sSound::NativeSystemXAudio2::getEffectParam(sSoundEffectRequest* request) {
+    if (!request) return;
+    u32* w = request->mWord;
+    platform::ScopedLock hold(mLock);
+    if (w[0] == sSoundEffectRequest::KIND_EQ) {
+        const cSoundMultiBandEQ* eq = getEq(w[1]);
+        if (!eq) return;
+        w[2] = eq->getEnable() ? 1u : 0u;
+        w[3] = eq->getLowType();
+        w[4] = eq->getHighType();
+        for (u32 b = 0; b < cSoundMultiBandEQ::kBandNum; ++b) {
+            request->setFloat(5 + 3 * b, eq->getFreq(b));
+            request->setFloat(6 + 3 * b, eq->getGain(b));
+            request->setFloat(7 + 3 * b, eq->getQ(b));
+        }
+    } else if (w[0] == sSoundEffectRequest::KIND_REVERB) {
+        const u32 slot = w[1];
+        if (slot >= kReverbSlotNum || !mpReverbMix[slot]) return;
+        const platform::audio::ReverbI3DL2& p = mReverbParam[slot];
+        const f32 values[] = {mReverbLevel[slot],
+                              p.room,
+                              p.roomHF,
+                              p.decayTime,
+                              p.decayHFRatio,
+                              p.reflections,
+                              p.reflectionsDelay,
+                              p.reverb,
+                              p.reverbDelay,
+                              p.diffusion,
+                              p.density,
+                              p.hfReference,
+                              100.0f,
+                              20000.0f,
+                              -400.0f};
+        for (u32 i = 0; i < sizeof values / sizeof values[0]; ++i) request->setFloat(3 + i, values[i]);
+    }
+}
+
+s32 sSound::NativeSystemXAudio2::getReverbState(u32 slot) const {
+    return slot < kReverbSlotNum ? mReverbState[slot] : -1;
+}
+
+void sSound::NativeSystemXAudio2::setReverbReturn(u32 slot, u32 channel, bool on) {
+    if (slot >= kReverbSlotNum || channel >= kPanChannelMax || channel == 2 || channel == 3) return;
+    platform::ScopedLock hold(mLock);
+    mReverbReturn[slot][channel] = on ? 1.0f : 0.0f;
+    rebuildReturnMatrix(slot);
+}
+
+bool sSound::NativeSystemXAudio2::getReverbReturn(u32 slot, u32 channel) const {
+    return slot < kReverbSlotNum && channel < kPanChannelMax && mReverbReturn[slot][channel] != 0.0f;
+}
+
+f32 sSound::NativeSystemXAudio2::getStreamSilentDetectThreshold() const {
+    return gainToDb(mStreamSilentDetectThreshold);
+}
+
+void sSound::NativeSystemXAudio2::setStreamSilentDetectThreshold(f32 db) {
+    if (!std::isfinite(db)) return;
+    mStreamSilentDetectThreshold = db <= kSilenceDb ? 0.0f : static_cast<f32>(std::pow(10.0, db / 20.0));
+}
+
+// ---- Accessors ----
+
+platform::audio::SubmixVoice* sSound::NativeSystemXAudio2::getGroupMix(u32 group) const {
+    return group < kGroupMixNum ? mpGroupMix[group] : nullptr;
+}
+
+platform::audio::SubmixVoice* sSound::NativeSystemXAudio2::getReverbMix(u32 slot) const {
+    return slot < kReverbSlotNum ? mpReverbMix[slot] : nullptr;
+}
+
+platform::audio::SubmixVoice* sSound::NativeSystemXAudio2::getReverbSend(u32 slot, u32 send) const {
+    return slot < kReverbSlotNum && send < kReverbSendNum ? mpReverbSend[slot][send] : nullptr;
+}
+
+platform::audio::ReverbI3DL2 sSound::NativeSystemXAudio2::getReverbParam(u32 slot) const {
+    platform::ScopedLock hold(mLock);
+    return slot < kReverbSlotNum ? mReverbParam[slot] : platform::audio::ReverbI3DL2{};
+}
+
+f32 sSound::NativeSystemXAudio2::getReverbLevel(u32 slot) const {
+    platform::ScopedLock hold(mLock);
+    return slot < kReverbSlotNum ? mReverbLevel[slot] : 0.0f;
+}

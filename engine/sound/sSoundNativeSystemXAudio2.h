@@ -1,0 +1,138 @@
+#pragma once
+// The output layer over the audio graph (platform/audio): the engine with
+// the sink platform.ini chooses, a mastering voice with the master effect,
+// and a fixed graph of submix voices:
+//   final mix   pan-layout channels, stage 4, to the mastering voice through
+//               the output matrix (pan layout -> device layout)
+//   main mix    stage 3, main EQ, to the final mix
+//   group mix   x4, stage 2, own EQ each, to the main mix
+//   reverb mix  x4 slots made on demand, "mReverbChannelNum" channels,
+//               stage 2, the reverb, to the main mix through the return
+//               matrix
+//   reverb send x4 per slot, stage 1, own EQ each, to the slot's reverb mix
+// It keeps the reverb slots' I3DL2 values, the EQ settings and the output
+// matrix, and owns the native voices (128 SE, 8 stream, 1 PCM input).
+//
+// Without an engine or a device it is not available: it makes no voice and
+// every operation that needs the graph does nothing.
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/VxObject.h"
+#include "engine/sound/sSoundNativeSystem.h"
+#include "platform/audio/Reverb.h"
+
+class cSoundMultiBandEQ;
+
+namespace platform::audio {
+class Engine;
+class Effect;
+class MasteringVoice;
+class SubmixVoice;
+class VoiceCallback;
+struct Format;
+}  // namespace platform::audio
+
+class sSound::NativeSystemXAudio2 final : public NativeSystem {
+public:
+    class WinProperty;
+
+    static constexpr u32 kGroupMixNum = 4;
+    static constexpr u32 kReverbSlotNum = 4;
+    static constexpr u32 kReverbSendNum = 4;
+    static constexpr u32 kPanChannelMax = 8;
+    static constexpr u32 kStageReverbSend = 1, kStageGroup = 2, kStageMain = 3, kStageFinal = 4;
+    // Return level of the reverb into an eight-channel pan layout.
+    static constexpr f32 kReverbReturnLevel8 = 0.8164966f;
+
+    explicit NativeSystemXAudio2(sSound* system);
+    ~NativeSystemXAudio2() override;
+
+    void raiseUpdateThreadPriority() override;
+    void setLoadThreadPriority() override;
+    void updatePass() override;
+    void loadPass() override;
+    void tick() override;
+    bool initialize() override;
+    void shutdown() override;
+    void setEffectParam(const sSoundEffectRequest& request) override;
+    void getEffectParam(sSoundEffectRequest* request) override;
+    s32 getReverbState(u32 slot) const override;
+    u32 getKind() const override { return KIND_XAUDIO2; }
+    void setReverbReturn(u32 slot, u32 channel, bool on) override;
+    bool getReverbReturn(u32 slot, u32 channel) const override;
+    void updateOutputMatrix() override;
+    u32 getOutputChannels() const override { return mOutputChannels; }
+    void restart() override;
+    f32 getStreamSilentDetectThreshold() const override;
+    void setStreamSilentDetectThreshold(f32 db) override;
+    bool isAvailable() const override { return mIsAvailable; }
+    NativeVoice* getNativeVoice(u32 kind, u32 slot) override;
+
+    // Source voices (under the layer's lock; null without an engine):
+    // 16-bit PCM at 48 kHz of 1, 2 or 6 channels for a stream native voice,
+    // the client's format for the PCM input voice.
+    platform::audio::SourceVoice* createStreamSourceVoice(u32 channels, platform::audio::VoiceCallback* callback);
+    platform::audio::SourceVoice* createPcmInputSourceVoice(u32 bitsPerSample, u32 channels);
+    void destroySourceVoice(platform::audio::SourceVoice* voice);
+
+    // The graph (null where it does not exist).
+    platform::audio::Engine* getEngine() const { return mpEngine.get(); }
+    platform::audio::MasteringVoice* getMasteringVoice() const { return mpMasteringVoice; }
+    platform::audio::SubmixVoice* getFinalMix() const { return mpFinalMix; }
+    platform::audio::SubmixVoice* getMainMix() const { return mpMainMix; }
+    platform::audio::SubmixVoice* getGroupMix(u32 group) const;
+    platform::audio::SubmixVoice* getReverbMix(u32 slot) const;
+    platform::audio::SubmixVoice* getReverbSend(u32 slot, u32 send) const;
+    // The stored I3DL2 values and send level of a slot (0..3).
+    platform::audio::ReverbI3DL2 getReverbParam(u32 slot) const;
+    f32 getReverbLevel(u32 slot) const;
+    // The EQs: target 0..3 group, 4..7 send (slot 0), 8 main; send EQs by
+    // slot and send.
+    cSoundMultiBandEQ* getEq(u32 target) const;
+    cSoundMultiBandEQ* getSendEq(u32 slot, u32 send) const;
+    WinProperty* getWinProperty() const { return mpWinProperty.get(); }
+
+private:
+    bool createReverbSlot(u32 slot);
+    void applyReverbParam(u32 slot);
+    void rebuildReturnMatrix(u32 slot);
+    void destroyGraph();
+
+    std::unique_ptr<platform::audio::Engine> mpEngine;
+    platform::audio::MasteringVoice* mpMasteringVoice = nullptr;
+    platform::audio::SubmixVoice* mpFinalMix = nullptr;
+    platform::audio::SubmixVoice* mpMainMix = nullptr;
+    platform::audio::SubmixVoice* mpGroupMix[kGroupMixNum] = {};
+    platform::audio::SubmixVoice* mpReverbMix[kReverbSlotNum] = {};
+    platform::audio::SubmixVoice* mpReverbSend[kReverbSlotNum][kReverbSendNum] = {};
+    u32 mOutputChannels = 0;
+    platform::audio::ReverbI3DL2 mReverbParam[kReverbSlotNum];
+    f32 mReverbLevel[kReverbSlotNum] = {1.0f, 1.0f, 1.0f, 1.0f};
+    f32 mReverbReturn[kReverbSlotNum][kPanChannelMax];
+    s32 mReverbState[kReverbSlotNum] = {-1, -1, -1, -1};
+    std::unique_ptr<cSoundMultiBandEQ> mpMainEq;
+    std::unique_ptr<cSoundMultiBandEQ> mpGroupEq[kGroupMixNum];
+    std::unique_ptr<cSoundMultiBandEQ> mpSendEq[kReverbSlotNum][kReverbSendNum];
+    std::shared_ptr<platform::audio::Effect> mpMasterEffect;
+    std::vector<std::unique_ptr<NativeVoice>> mSeVoices;
+    std::vector<std::unique_ptr<NativeVoice>> mStreamVoices;
+    std::unique_ptr<NativeVoice> mpPcmInputVoice;
+    bool mIsAvailable = false;
+    f32 mStreamSilentDetectThreshold = 0.0f;
+    std::unique_ptr<WinProperty> mpWinProperty;
+    mutable platform::RecursiveMutex mLock;
+};
+
+// The layer's two registered settings, stored only.
+class sSound::NativeSystemXAudio2::WinProperty : public VxObject {
+    VX_DTI_DECLARE(WinProperty)
+
+public:
+    WinProperty() = default;
+    void registerProperties(VxPropertyList* list) override;
+
+    bool mEncryption = false;
+    u32 mCipherKey = 0;
+};

@@ -1,0 +1,80 @@
+#include "platform/audio/NullSink.h"
+
+#include "platform/audio/Engine.h"
+#include "platform/audio/Wav.h"
+
+namespace platform::audio {
+
+NullSink::NullSink(uint32_t deviceChannels) : mDeviceChannels(deviceChannels) {}
+
+NullSink::~NullSink() = default;
+
+bool NullSink::probe(uint32_t* channels) {
+    if (mDeviceChannels == 0) return false;
+    if (channels) *channels = mDeviceChannels;
+    return true;
+}
+
+bool NullSink::open(uint32_t channels, Engine* engine) {
+    if (!engine || channels == 0 || channels > kMaxChannels) return false;
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mpEngine) return false;
+    mpEngine = engine;
+    mChannels = channels;
+    mCaptured.clear();
+    return true;
+}
+
+void NullSink::close() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mpEngine = nullptr;
+}
+
+uint32_t NullSink::channels() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mpEngine ? mChannels : 0;
+}
+
+void NullSink::setCapture(bool on) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mCapture = on;
+}
+
+uint32_t NullSink::render(uint32_t frames) {
+    // The lock is held while the engine renders, so close() returns only
+    // once no render runs.
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!mpEngine || frames == 0) return 0;
+    if (!mCapture) {
+        mScratch.resize(static_cast<size_t>(frames) * mChannels);
+        mpEngine->render(mScratch.data(), frames);
+        return frames;
+    }
+    const size_t at = mCaptured.size();
+    mCaptured.resize(at + static_cast<size_t>(frames) * mChannels);
+    mpEngine->render(mCaptured.data() + at, frames);
+    return frames;
+}
+
+std::vector<float> NullSink::captured() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mCaptured;
+}
+
+uint64_t NullSink::capturedFrames() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mChannels ? mCaptured.size() / mChannels : 0;
+}
+
+void NullSink::clearCapture() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mCaptured.clear();
+}
+
+bool NullSink::writeWav(const char* path) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mChannels == 0) return false;
+    return writeFloatWav(path, mCaptured.data(), mCaptured.size() / mChannels, mChannels, kSampleRate);
+}
+
+}  // namespace platform::audio

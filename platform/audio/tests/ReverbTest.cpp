@@ -1,0 +1,125 @@
+#include "platform/audio/Reverb.h"
+
+#include "platform/audio/tests/AudioTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace audio_test;
+
+namespace {
+
+// A mono graph: source -> reverb submix -> mastering voice.
+struct ReverbGraph {
+    explicit ReverbGraph(const ReverbI3DL2& p) {
+        reverb = std::make_shared<Reverb>(p);
+        EffectSlot slot{reverb, true};
+        mix = g.engine->createSubmixVoice(1, 1, &slot, 1);
+        src = g.engine->createSourceVoice(mono16());
+        Voice* to[] = {mix};
+        src->setOutputVoices(to, 1);
+    }
+    NullGraph g{1, 1};
+    std::shared_ptr<Reverb> reverb;
+    SubmixVoice* mix = nullptr;
+    SourceVoice* src = nullptr;
+};
+
+TEST(AudioReverb, DefaultSetIsSilent) {
+    testing_fs::TempTree tree;
+    ReverbGraph r{ReverbI3DL2{}};
+    ASSERT_NE(r.mix, nullptr);
+    const std::vector<uint8_t> pcm = pcm16(sine16(48000, 440.0, 0.9));
+    ASSERT_TRUE(r.src->submitBuffer(wholeBuffer(pcm)));
+    r.src->start();
+    const std::vector<float> out = renderThroughWav(r.g, 96000, tree);
+    ASSERT_EQ(out.size(), 96000u);
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << i;
+}
+
+// Schroeder's backward integration of an impulse response: the time from
+// -5 dB to -35 dB, doubled, is the 60 dB decay time.
+double measuredDecaySeconds(const std::vector<float>& ir) {
+    std::vector<double> edc(ir.size() + 1, 0.0);
+    for (size_t i = ir.size(); i-- > 0;) edc[i] = edc[i + 1] + static_cast<double>(ir[i]) * ir[i];
+    size_t at5 = 0, at35 = 0;
+    for (size_t i = 0; i < ir.size(); ++i) {
+        const double db = 10.0 * log10(edc[i] / edc[0]);
+        if (!at5 && db <= -5.0) at5 = i;
+        if (!at35 && db <= -35.0) {
+            at35 = i;
+            break;
+        }
+    }
+    if (!at5 || !at35) return -1.0;
+    return 2.0 * (at35 - at5) / 48000.0;
+}
+
+TEST(AudioReverb, MeasuredDecayTimeFollowsDecayTime) {
+    testing_fs::TempTree tree;
+    for (float decay : {0.5f, 1.0f, 2.5f}) {
+        ReverbI3DL2 p;
+        p.room = 0.0f;
+        p.reverb = 0.0f;
+        p.decayTime = decay;
+        p.decayHFRatio = 1.0f;
+        ReverbGraph r{p};
+        std::vector<int16_t> impulse(480, 0);
+        impulse[0] = 32767;
+        const std::vector<uint8_t> pcm = pcm16(impulse);
+        ASSERT_TRUE(r.src->submitBuffer(wholeBuffer(pcm)));
+        r.src->start();
+        const std::vector<float> out =
+            renderThroughWav(r.g, static_cast<uint32_t>(48000 * (decay * 1.5f + 0.5f)), tree);
+        ASSERT_FALSE(out.empty());
+        EXPECT_NEAR(measuredDecaySeconds(out), decay, decay * 0.1) << "DecayTime " << decay;
+    }
+}
+
+// High frequencies die sooner with a DecayHFRatio below 1; room HF damping
+// and the dry share follow their parameters.
+TEST(AudioReverb, HighFrequenciesDecayFasterWithLowHfRatio) {
+    auto tailEnergy = [](float ratio, double hz) {
+        ReverbI3DL2 p;
+        p.room = 0.0f;
+        p.reverb = 0.0f;
+        p.decayTime = 1.0f;
+        p.decayHFRatio = ratio;
+        ReverbGraph r{p};
+        const std::vector<uint8_t> pcm = pcm16(sine16(4800, hz, 0.5));
+        r.src->submitBuffer(wholeBuffer(pcm));
+        r.src->start();
+        const std::vector<float> out = r.g.render(48000);
+        double e = 0.0;
+        for (size_t i = 24000; i < out.size(); ++i) e += out[i] * out[i];
+        return e;
+    };
+    const double flat = tailEnergy(1.0f, 8000.0);
+    const double damped = tailEnergy(0.2f, 8000.0);
+    EXPECT_LT(damped, flat * 0.01);
+    const double lowFlat = tailEnergy(1.0f, 200.0);
+    const double lowDamped = tailEnergy(0.2f, 200.0);
+    EXPECT_GT(lowDamped, lowFlat * 0.5);
+}
+
+TEST(AudioReverb, DryShareAndClamping) {
+    ReverbI3DL2 p;  // silent wet
+    p.wetDryMix = 25.0f;
+    ReverbGraph r{p};
+    const std::vector<uint8_t> pcm = pcm16(std::vector<int16_t>(960, 16384));
+    r.src->submitBuffer(wholeBuffer(pcm));
+    r.src->start();
+    EXPECT_FLOAT_EQ(r.g.render(480)[100], 0.5f * 0.75f);
+
+    ReverbI3DL2 wild;
+    wild.wetDryMix = 400.0f;
+    wild.room = 50.0f;
+    wild.decayTime = NAN;
+    wild.hfReference = 1e9f;
+    const ReverbI3DL2 c = clampReverbParameters(wild);
+    EXPECT_EQ(c.wetDryMix, 100.0f);
+    EXPECT_EQ(c.room, 0.0f);
+    EXPECT_EQ(c.decayTime, 1.0f);
+    EXPECT_EQ(c.hfReference, 20000.0f);
+}
+
+}  // namespace
