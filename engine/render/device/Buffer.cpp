@@ -20,11 +20,6 @@ namespace {
 // The engine's general-purpose category: scratch and CPU-side blocks.
 constexpr u32 kGlobalCategory = 1;
 
-gpu::Device* device() {
-    sRender* render = sRender::getInstance();
-    return render ? render->getDevice() : nullptr;
-}
-
 }  // namespace
 
 // ---- Buffer ----
@@ -73,7 +68,7 @@ bool Buffer::mapModeFor(u32 mode, gpu::MapType* type) const {
 }
 
 gpu::Resource* Buffer::createStagingResource(gpu::Resource* resource) {
-    gpu::Device* dev = device();
+    gpu::Device* dev = renderDevice();
     if (!resource || !dev) return nullptr;
     gpu::Resource* staging = nullptr;
     if (resource->kind() == gpu::ResourceKind::Buffer) {
@@ -132,7 +127,7 @@ void Buffer::freeShadow(void* block) {
 }
 
 gpu::Buffer* Buffer::createDeviceBuffer(u32 bindFlags, u32 staticBindFlags, const void* data, const char* text) {
-    gpu::Device* dev = device();
+    gpu::Device* dev = renderDevice();
     if (mSize == 0 || !dev) return nullptr;
     gpu::BufferDesc desc;
     desc.byteWidth = mSize;

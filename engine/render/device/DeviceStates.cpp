@@ -16,11 +16,6 @@ namespace nDraw {
 
 namespace {
 
-gpu::Device* device() {
-    sRender* render = sRender::getInstance();
-    return render ? render->getDevice() : nullptr;
-}
-
 u32 bits(u32 word, u32 shift, u32 width) { return (word >> shift) & ((1u << width) - 1); }
 
 constexpr u32 kFactorCodes = 17;
@@ -66,7 +61,7 @@ RasterizerState::RasterizerState(const Desc& desc) : mDesc(desc) {
     d.scissor = bits(desc.mode, 8, 1);
     d.multisample = bits(desc.mode, 9, 1);
     d.antialiasedLines = bits(desc.mode, 10, 1);
-    gpu::Device* dev = device();
+    gpu::Device* dev = renderDevice();
     if (dev)
         sRender::checkResult(dev->createRasterizerState(d, &mpRasterizerState[0]),
                              "IRender->getDevice()->CreateRasterizerState(&desc,&mpRasterizerState[0])"
@@ -125,7 +120,7 @@ BlendState::BlendState(const Desc& desc) : mDesc(desc) {
         // and mask to every target.
         if (t.enable != d.targets[0].enable || t.writeMask != d.targets[0].writeMask) d.independentBlend = 1;
     }
-    if (gpu::Device* dev = device())
+    if (gpu::Device* dev = renderDevice())
         sRender::checkResult(dev->createBlendState(d, &mpBlendState),
                              "IRender->getDevice()->CreateBlendState(&desc,&mpBlendState)BlendState::BlendState()");
     updateCRC(&d, sizeof d);
@@ -153,7 +148,7 @@ DepthStencilState::DepthStencilState(const Desc& desc) : mDesc(desc) {
     d.stencilEnable = bits(w0, 6, 1);
     d.stencilReadMask = bits(w0, 7, 8);
     d.stencilWriteMask = bits(w0, 15, 8);
-    if (gpu::Device* dev = device())
+    if (gpu::Device* dev = renderDevice())
         sRender::checkResult(dev->createDepthStencilState(d, &mpDepthStencilState),
                              "IRender->getDevice()->CreateDepthStencilState(&desc,&mpDepthStencilState)"
                              "DepthStencilState::DepthStencilState()");
@@ -192,7 +187,7 @@ SamplerState::SamplerState(const Desc& desc) : mDesc(desc) {
     for (int i = 0; i < 4; ++i) d.borderColour[i] = desc.borderColour[i];
     d.minLod = desc.minLod;
     d.maxLod = desc.maxLod;
-    if (gpu::Device* dev = device())
+    if (gpu::Device* dev = renderDevice())
         sRender::checkResult(dev->createSamplerState(d, &mpSamplerState),
                              "IRender->getDevice()->CreateSamplerState(&desc,&mpSamplerState)"
                              "SamplerState::SamplerState()");

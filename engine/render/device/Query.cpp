@@ -12,8 +12,7 @@ namespace gpu = platform::gpu;
 namespace nDraw {
 
 Query::Query(u32 kind) : Buffer(USAGE_RENDER_TARGET), mKind(kind) {
-    sRender* render = sRender::getInstance();
-    gpu::Device* device = render ? render->getDevice() : nullptr;
+    gpu::Device* device = renderDevice();
     if (!device) return;
     for (gpu::Query*& q : mpQuery)
         sRender::checkResult(device->createQuery(gpu::QueryKind::Occlusion, &q),

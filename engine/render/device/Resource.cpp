@@ -31,6 +31,11 @@ bool Resource::tryMarkDestroyed(s32 expected) {
     return RefCount.compare_exchange_strong(expected, kDestroyedCount, std::memory_order_acq_rel);
 }
 
+platform::gpu::Device* Resource::renderDevice() {
+    sRender* render = sRender::getInstance();
+    return render ? render->getDevice() : nullptr;
+}
+
 void Resource::markUsed() { setRefFrame(sRender::getLastUseFrame()); }
 
 void Resource::destroyWhenUnused() {

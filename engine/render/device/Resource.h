@@ -16,6 +16,10 @@
 
 #include "engine/core/VxObject.h"
 
+namespace platform::gpu {
+class Device;
+}
+
 namespace nDraw {
 
 class Resource : public VxObject {
@@ -58,6 +62,8 @@ public:
     u32 mCRC = 0;
 
 protected:
+    // The render system's device, or null while there is none.
+    static platform::gpu::Device* renderDevice();
     // The end of a last release: deleted now when no list in flight can use
     // the object, else handed to the render system.
     void destroyWhenUnused();

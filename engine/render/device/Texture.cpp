@@ -16,11 +16,6 @@ namespace nDraw {
 
 namespace {
 
-gpu::Device* device() {
-    sRender* render = sRender::getInstance();
-    return render ? render->getDevice() : nullptr;
-}
-
 u32 levelSize(u32 size, u32 level) { return level < 32 && (size >> level) ? size >> level : 1; }
 
 // The kind of the general constructor.
@@ -224,7 +219,7 @@ void Texture::create(Texture* source, const void* initialData) {
 }
 
 void Texture::createFresh(const void* initialData) {
-    gpu::Device* dev = device();
+    gpu::Device* dev = renderDevice();
     if (!dev) return;
     const u32 kind = getKind();
     gpu::TextureDesc desc;
@@ -341,7 +336,7 @@ void Texture::shareShaderView(const char* text) {
     if (!mpSource->mpSRView) return;
     gpu::ViewDesc sourceView;
     mpSource->mpSRView->getDesc(&sourceView);
-    gpu::Device* dev = device();
+    gpu::Device* dev = renderDevice();
     if (sourceView.format == gpu::Format::R24UnormX8Typeless && dev && mpTexture) {
         // A depth texture: this texture may read its depth or its stencil.
         const gpu::ViewDesc view = shaderViewDesc(

@@ -13,11 +13,6 @@ namespace nDraw {
 
 namespace {
 
-gpu::Device* device() {
-    sRender* render = sRender::getInstance();
-    return render ? render->getDevice() : nullptr;
-}
-
 struct Subresource {
     u32 level;
     u32 slice;
@@ -56,7 +51,7 @@ RenderTargetView::RenderTargetView(Texture* texture, u32 index) : mpTexture(text
     mSize = (s.width & 0xFFFF) | ((s.height & 0x7FFF) << 16) | (texture->isSRGB() ? 0x80000000u : 0);
     mMiscFlags = texture->getMiscFlags();
     mGPUFormat = texture->getGPUFormat();
-    gpu::Device* dev = device();
+    gpu::Device* dev = renderDevice();
     if (!dev || !texture->getHandle()) return;
     gpu::ViewDesc desc;
     switch (texture->getKind()) {
@@ -110,7 +105,7 @@ DepthStencilView::DepthStencilView(Texture* texture, u32 index) : mpTexture(text
     mHeight = static_cast<u16>(s.height);
     mMiscFlags = texture->getMiscFlags();
     mGPUFormat = texture->getGPUFormat();
-    gpu::Device* dev = device();
+    gpu::Device* dev = renderDevice();
     if (!dev || !texture->getDepthStencil()) return;
     gpu::ViewDesc desc;
     switch (texture->getKind()) {

@@ -1,6 +1,6 @@
 #pragma once
-// A render system over a null device for each test, and helpers to read the
-// device's call log and the bytes of device objects.
+// A render system over the null device of the device's own test fixture,
+// and helpers to read the call log and the bytes of device buffers.
 
 #include <gtest/gtest.h>
 
@@ -9,19 +9,16 @@
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxMemory.h"
 #include "engine/render/device/sRender.h"
-#include "platform/gpu/Format.h"
-#include "platform/gpu/NullDevice.h"
+#include "platform/gpu/tests/NullFixture.h"
 
 namespace rendertest {
 
 using namespace platform::gpu;
 
-class RenderFixture : public ::testing::Test {
+class RenderFixture : public gputest::NullFixture {
 protected:
-    virtual NullConfig config() { return defaultNullConfig(); }
-
     void SetUp() override {
-        ASSERT_EQ(NullDevice::create(config(), nullptr, 0, nullptr, &device, &context, nullptr), Result::Ok);
+        gputest::NullFixture::SetUp();
         render = new sRender();
         render->setDevice(device, context);
         device->clearLog();
@@ -29,11 +26,9 @@ protected:
 
     void TearDown() override {
         delete render;
-        context->release();
-        // Every device object the test made was given back.
-        EXPECT_EQ(device->liveObjects(), 0u);
         EXPECT_EQ(device->misuseTotal(), 0u);
-        device->release();
+        // Every device object the test made was given back.
+        gputest::NullFixture::TearDown();
     }
 
     // Opens the next frame and closes it: the deferred objects whose frames
@@ -44,7 +39,7 @@ protected:
     }
 
     // The calls logged since the last clearLog, in order, without the
-    // release and add-ref records.
+    // add-ref records.
     std::vector<Call> calls() const {
         std::vector<Call> out;
         for (const CallRecord& r : device->callLog())
@@ -70,39 +65,6 @@ protected:
         return out;
     }
 
-    // The bytes of one subresource of a texture, rows (and slices) packed tight.
-    std::vector<uint8_t> textureBytes(Texture* texture, uint32_t sub) {
-        TextureDesc d;
-        texture->getDesc(&d);
-        TextureDesc s = d;
-        s.usage = Usage::Staging;
-        s.bindFlags = 0;
-        s.cpuAccess = kCpuRead;
-        Texture* staging = nullptr;
-        EXPECT_EQ(device->createTexture(s, nullptr, &staging), Result::Ok);
-        if (!staging) return {};
-        context->copyResource(staging, texture);
-        MappedSubresource m;
-        EXPECT_EQ(context->map(staging, sub, MapType::Read, &m), Result::Ok);
-        const uint32_t level = sub % d.mipLevels;
-        const uint32_t w = d.width >> level ? d.width >> level : 1;
-        const uint32_t h = d.height >> level ? d.height >> level : 1;
-        const uint32_t depth =
-            d.dimension == TextureDimension::Texture3D ? (d.depth >> level ? d.depth >> level : 1) : 1;
-        const uint32_t rowBytes = formatRowBytes(d.format, w), rows = formatRows(d.format, h);
-        std::vector<uint8_t> out;
-        for (uint32_t z = 0; z < depth; ++z)
-            for (uint32_t y = 0; y < rows; ++y) {
-                const uint8_t* row = static_cast<const uint8_t*>(m.data) + z * m.depthPitch + y * m.rowPitch;
-                out.insert(out.end(), row, row + rowBytes);
-            }
-        context->unmap(staging, sub);
-        staging->release();
-        return out;
-    }
-
-    NullDevice* device = nullptr;
-    Context* context = nullptr;
     sRender* render = nullptr;
 };
 

@@ -186,8 +186,8 @@ TEST_F(Textures, VolumeLevelsTakeTheirWholeDepthOfInitialData) {
     const std::vector<uint8_t> data = pattern(256 + 32, 5);
     nDraw::Texture* t = new nDraw::Texture(4, 4, 4, 2, 1, 7, 0, 0, nullptr, data.data());
     ASSERT_NE(t->getHandle(), nullptr);
-    EXPECT_EQ(textureBytes(t->getHandle(), 0), std::vector<uint8_t>(data.begin(), data.begin() + 256));
-    EXPECT_EQ(textureBytes(t->getHandle(), 1), std::vector<uint8_t>(data.begin() + 256, data.end()));
+    EXPECT_EQ(readBack(t->getHandle(), 0), std::vector<uint8_t>(data.begin(), data.begin() + 256));
+    EXPECT_EQ(readBack(t->getHandle(), 1), std::vector<uint8_t>(data.begin() + 256, data.end()));
     t->release();
 }
 
@@ -198,7 +198,7 @@ TEST_F(Textures, ArraysTakeInitialDataSliceBySlice) {
     const size_t at[4] = {0, 64, 80, 144};
     const size_t size[4] = {64, 16, 64, 16};
     for (u32 sub = 0; sub < 4; ++sub)
-        EXPECT_EQ(textureBytes(t->getHandle(), sub),
+        EXPECT_EQ(readBack(t->getHandle(), sub),
                   std::vector<uint8_t>(data.begin() + at[sub], data.begin() + at[sub] + size[sub]))
             << sub;
     t->release();
@@ -216,22 +216,22 @@ TEST_F(Textures, WriteOnlyMapOfAStaticTextureIsOneUpdate) {
     memcpy(m.data, written.data(), written.size());
     t->unmap(1);
     EXPECT_EQ(calls(), std::vector<Call>{Call::UpdateSubresource});
-    EXPECT_EQ(textureBytes(t->getHandle(), 1), written);
+    EXPECT_EQ(readBack(t->getHandle(), 1), written);
     t->release();
 }
 
 TEST_F(Textures, StagedMapsKeepTheCopyOnlyForReadBack) {
     const std::vector<uint8_t> initial = pattern(8 * 8 * 4, 1);
-    nDraw::Texture* readBack = new nDraw::Texture(8, 8, 1, 1, 7, 4, 0, nullptr, initial.data());
+    nDraw::Texture* kept = new nDraw::Texture(8, 8, 1, 1, 7, 4, 0, nullptr, initial.data());
     nDraw::Texture* target = new nDraw::Texture(8, 8, 1, 1, 7, 2, 0, nullptr, nullptr);
-    ASSERT_NE(readBack->getStaging(), nullptr);
+    ASSERT_NE(kept->getStaging(), nullptr);
     ASSERT_EQ(target->getStaging(), nullptr);
 
-    nDraw::Texture::Mapped m = readBack->map(0, 0, nullptr);
+    nDraw::Texture::Mapped m = kept->map(0, 0, nullptr);
     ASSERT_NE(m.data, nullptr);
     EXPECT_EQ(memcmp(m.data, initial.data(), 32), 0);
-    readBack->unmap(0);
-    EXPECT_NE(readBack->getStaging(), nullptr);
+    kept->unmap(0);
+    EXPECT_NE(kept->getStaging(), nullptr);
 
     device->clearLog();
     m = target->map(0, 0, nullptr);
@@ -243,8 +243,8 @@ TEST_F(Textures, StagedMapsKeepTheCopyOnlyForReadBack) {
     EXPECT_EQ(calls(),
               (std::vector<Call>{Call::CreateTexture2D, Call::CopyResource, Call::Map, Call::Unmap,
                                  Call::CopySubresourceRegion, Call::Release}));
-    EXPECT_EQ(textureBytes(target->getHandle(), 0), std::vector<uint8_t>(8 * 8 * 4, 0x5A));
-    readBack->release();
+    EXPECT_EQ(readBack(target->getHandle(), 0), std::vector<uint8_t>(8 * 8 * 4, 0x5A));
+    kept->release();
     target->release();
 }
 
@@ -259,7 +259,7 @@ TEST_F(Textures, ReadBackBoxIsWrittenBackInPlace) {
     std::vector<uint8_t> expected = initial;
     for (u32 y = box.top; y < box.bottom; ++y)
         memset(expected.data() + y * 32 + box.left * 4, 0xC0 + y, (box.right - box.left) * 4);
-    EXPECT_EQ(textureBytes(t->getHandle(), 0), expected);
+    EXPECT_EQ(readBack(t->getHandle(), 0), expected);
     t->release();
 }
 
