@@ -16,14 +16,23 @@ if(QEL_MOLD)
 endif()
 
 set(QEL_SANITIZE "" CACHE STRING "Sanitizers to build with (address;undefined or thread)")
+# VX_ASSERT checks internal invariants in debug and sanitizer builds.
+if(QEL_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_compile_definitions(QEL_ASSERTS=1)
+endif()
 if(QEL_SANITIZE)
   list(JOIN QEL_SANITIZE "," _qel_san)
   add_compile_options(-fsanitize=${_qel_san} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${_qel_san})
 endif()
 
-# Warnings are errors for the project's own code.
+# Warnings are errors for the project's own code. The product code (platform,
+# engine, game, programs, tools) is also held to shadowing and implicit
+# narrowing or sign changes; tests, benchmarks and fuzz replays to the basic set.
 function(qel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Werror)
+endfunction()
+function(qel_test_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
@@ -43,7 +52,7 @@ function(qel_add_tests name dir)
     return()
   endif()
   add_executable(${name}_tests ${_srcs})
-  qel_warnings(${name}_tests)
+  qel_test_warnings(${name}_tests)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name}_tests PRIVATE QEL_TEST_DATA_DIR="${dir}/tests/data")

@@ -13,7 +13,7 @@
 #include "engine/core/VxSerializer.h"
 
 #define SERIALIZER_TEST_CLASSES_REGISTER
-#include "engine/core/tests/serializer_test_classes.h"
+#include "testing/SerializerTestClasses.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SerTagType tag;

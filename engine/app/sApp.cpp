@@ -91,7 +91,7 @@ std::string readResponseLine(const std::string& name) {
                 return bytes.substr(0, scan);
             }
             if (scan + 1 < bytes.size()) {
-                scan += isSjisDoubleByte(&bytes[scan]) ? 2 : 1;
+                scan += isSjisDoubleByte(&bytes[scan]) ? 2u : 1u;
             } else if (atEnd) {
                 ++scan;
             } else {

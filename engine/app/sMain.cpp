@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,10 +24,35 @@
 #include "engine/core/VxStream.h"
 #include "engine/core/VxString.h"
 #include "engine/core/cResource.h"
-#include "engine/scene/UnitLink.h"
 #include "platform/sys/Event.h"
 #include "platform/sys/Semaphore.h"
 #include "platform/sys/Thread.h"
+
+namespace {
+
+// Filled by static initialisers of higher folders, read by the frame thread.
+constinit std::atomic<sMain::FrameStartHook> gFrameStartHooks[sMain::kMaxFrameStartHooks] = {};
+constinit std::atomic<u32> gFrameStartHookCount{0};
+
+void runFrameStartHooks() {
+    const u32 count = gFrameStartHookCount.load(std::memory_order_acquire);
+    for (u32 i = 0; i < count && i < sMain::kMaxFrameStartHooks; ++i) {
+        if (sMain::FrameStartHook hook = gFrameStartHooks[i].load(std::memory_order_acquire)) hook();
+    }
+}
+
+}  // namespace
+
+bool sMain::addFrameStartHook(FrameStartHook hook) {
+    if (!hook) return false;
+    const u32 slot = gFrameStartHookCount.fetch_add(1, std::memory_order_acq_rel);
+    if (slot >= kMaxFrameStartHooks) {
+        gFrameStartHookCount.fetch_sub(1, std::memory_order_acq_rel);
+        return false;
+    }
+    gFrameStartHooks[slot].store(hook, std::memory_order_release);
+    return true;
+}
 
 VX_DTI_DEFINE(sMain, cSystem, 0);
 
@@ -92,6 +118,17 @@ sMain::sMain() {
     startDelayThreads();
 
     mPerformance.init(false);
+
+    // The job-thread count is a shell option: the settings file's [CPU]
+    // "JobThread", from 1 to the logical processors (the setter also keeps
+    // it within the job-thread records).
+    if (sApp* app = sApp::getInstance()) {
+        VxPropertyList records;
+        const VxProperty* record =
+            records.addAccessor<VX_TYPE_U32, &sMain::getJobThreadNum, &sMain::setJobThreadNum>(this, "JobThread");
+        app->addIntOption(sApp::GROUP_CPU, *record, 1, static_cast<s32>(mCPULogicalProcessorNum), nullptr, 0);
+    }
+
     resetTimer();
 }
 
@@ -133,6 +170,7 @@ void sMain::buildDebugMenu(VxPropertyList* menu) {
     if (!menu) return;
     menu->addMember<VX_TYPE_BOOL>(this, "mPause", &mPause);
     menu->addEvent<&sMain::skipFrame>(this, "Skip");
+    if (sApp* app = sApp::getInstance()) app->buildDebugMenu(menu);
     menu->addEvent<&sMain::requestExit>(this, "Exit");
 }
 
@@ -462,7 +500,5 @@ void sMain::waitFrame() {
     mDeltaTime = step * mGlobalSpeed;
 
     FramePhaseHook hook(0);
-    // Weak unit references drop units that stopped being alive before any
-    // unit pass of the frame reads them.
-    getUnitLinkList().refreshAll();
+    runFrameStartHooks();
 }

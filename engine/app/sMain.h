@@ -95,6 +95,8 @@ public:
     // Reads one CPUID leaf (subleaf for leaf 4): regs = eax, ebx, ecx, edx.
     using CpuidFunction = void (*)(u32 leaf, u32 subleaf, u32 regs[4]);
 
+    // While a shell exists, registers the job-thread count as its integer
+    // option "JobThread" (CPU group, 1 to the logical processors).
     sMain();
     ~sMain() override;
 
@@ -106,7 +108,8 @@ public:
     // ---- cSystem ----
     // The main system's update is the frame pacing.
     void update() override { waitFrame(); }
-    // mPause, "Skip" and "Exit".
+    // mPause, "Skip", the shell's option entries (when there is a shell)
+    // and "Exit".
     void buildDebugMenu(VxPropertyList* menu) override;
 
     // ---- The main system's own operations ----
@@ -130,8 +133,15 @@ public:
     // ---- Frame pacing ----
     // Start of every frame: single step, the rate meter, the clocks, the
     // wait for the frame's start and the frame's step; then frame point 0
-    // of the sync points.
+    // of the sync points, then the frame-start hooks.
     void waitFrame();
+    // Work of the engine's higher folders that runs at the start of every
+    // frame, after frame point 0 and before any system's update (the units'
+    // weak links drop units that stopped being alive). Registered at
+    // start-up by the folder that owns the work; false when the list is full.
+    using FrameStartHook = void (*)();
+    static constexpr u32 kMaxFrameStartHooks = 8;
+    static bool addFrameStartHook(FrameStartHook hook);
     // Restarts the pacing from the current tick sum: step 1.0, no delay.
     void resetFrame();
     // Restarts mTimer and mFrameTimer at 0 from the current count.

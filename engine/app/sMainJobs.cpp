@@ -87,7 +87,7 @@ void sMain::runQueuedJobs(uintptr_t threadArgument) {
     do {
         const s32 n = mNextJob.fetch_add(1, std::memory_order_relaxed) + 1;
         if (n > count) break;
-        runJob(mpJobList[n - 1], mJobKind, threadArgument);
+        runJob(mpJobList[static_cast<size_t>(n - 1)], mJobKind, threadArgument);
     } while (mNextJob.load(std::memory_order_relaxed) < count);
 }
 

@@ -13,8 +13,8 @@
 #include <new>
 #include <type_traits>
 
-#include "engine/core/VxCrc.h"
 #include "engine/base/VxTypes.h"
+#include "engine/core/VxCrc.h"
 
 class VxObject;
 class VxAllocator;

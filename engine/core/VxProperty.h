@@ -36,8 +36,8 @@
 
 #include <type_traits>
 
-#include "engine/core/VxPropertyType.h"
 #include "engine/base/VxTypes.h"
+#include "engine/core/VxPropertyType.h"
 
 class VxObject;
 class VxDTI;

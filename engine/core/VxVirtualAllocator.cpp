@@ -115,7 +115,7 @@ bool VxVirtualAllocator::commitRange(uintptr_t from, uintptr_t to) {
     u32 first = static_cast<u32>((from - base) / kPageSize);
     u32 last = static_cast<u32>((to - 1 - base) / kPageSize);
     u32 fresh = 0;
-    for (u32 page = first; page <= last; ++page) fresh += isPageCommitted(page) ? 0 : 1;
+    for (u32 page = first; page <= last; ++page) fresh += isPageCommitted(page) ? 0u : 1u;
     if (fresh == 0) return true;
     if (mCommittedPages + fresh > mLimitPages) return false;
     for (u32 page = first; page <= last; ++page) {

@@ -19,7 +19,7 @@ u32 BitReader::getBit() {
         getBytes(&mCurrent, 1);
         mPosition = 0;
     }
-    return (mCurrent >> mPosition++) & 1u;
+    return (static_cast<u32>(mCurrent) >> mPosition++) & 1u;
 }
 
 u32 BitReader::readBits(u32 n) {

@@ -27,6 +27,10 @@ public:
     void readBytes(void* data, u32 n);
 
     bool hasError() const { return mError; }
+    // Marks the data as bad (a value out of its range).
+    void setError() { mError = true; }
+    // The stream read from.
+    VxStream* getStream() const { return mpStream; }
 
 private:
     u32 getBit();

@@ -34,6 +34,8 @@ public:
 
     // A byte-level write did not fit the stream.
     bool hasOverflowed() const { return mOverflow; }
+    // The stream written to (pending bits are not in it before finish).
+    VxStream* getStream() const { return mpStream; }
 
 private:
     void putBit(u32 bit);

@@ -13,8 +13,8 @@
 // (key ^ 0x36 pad, body), outer = CRC over (key ^ 0x5C pad, inner as 4 bytes
 // least significant first, 16 zero bytes).
 
-#include "engine/core/VxMemoryStream.h"
 #include "engine/base/VxTypes.h"
+#include "engine/core/VxMemoryStream.h"
 
 namespace nNetwork {
 
@@ -47,6 +47,13 @@ public:
     u32 used() const { return written() + kPadReserve; }
     u32 written() const { return mStream.tell(); }
     u32 getCapacity() const { return mCapacity; }
+    // Changes the capacity (at most the buffer's 768 bytes), for example to
+    // bound one sub-record; returns the one before.
+    u32 setCapacity(u32 capacity) {
+        const u32 before = mCapacity;
+        mCapacity = capacity < kBufferSize ? capacity : kBufferSize;
+        return before;
+    }
 
     // Where a sub-record's payload begins, and the bytes written since.
     void markPartStart() { mPartStart = mStream.tell(); }

@@ -175,7 +175,7 @@ void Route::step(u32 elapsed) {
         f32 base = 1.0f;
         for (f32 f : mReportedLoss) base = f < base ? f : base;
         mBaseLoss = base;
-        mUtilisation = mBandwidth ? static_cast<f32>(mUtilisationCounter * 0.001 / mBandwidth) : 0.0f;
+        mUtilisation = mBandwidth ? static_cast<f32>(static_cast<f64>(mUtilisationCounter) * 0.001 / mBandwidth) : 0.0f;
         mUtilisationCounter = 0;
         mSecondCountdown = 1000;
     }

@@ -102,6 +102,17 @@ bool SubRecordHeader::write(PacketWriter& writer) {
         stream->seek(start, VxStream::ORIGIN_BEGIN);
         return false;
     }
+    u8 bytes[8 + 2 * (1 + kIdSize) + kMaxPath];
+    const u32 n = encode(bytes, sizeof bytes);
+    stream->seek(start, VxStream::ORIGIN_BEGIN);
+    stream->write(bytes, n);
+    stream->seek(end, VxStream::ORIGIN_BEGIN);
+    return true;
+}
+
+u32 SubRecordHeader::encode(u8* out, u32 capacity) const {
+    const u32 n = size();
+    if (!out || n > capacity || mPathLength > kMaxPath) return 0;
     u8 flags = mChannel & FLAG_CHANNEL_MASK;
     if (mSource.mIdLength) flags |= FLAG_SOURCE_ID;
     if (mDestination.mIdLength) flags |= FLAG_DEST_ID;
@@ -110,17 +121,16 @@ bool SubRecordHeader::write(PacketWriter& writer) {
     if (mSecondLength & 0x100) flags |= FLAG_SECOND_HIGH;
     const u8 head[4] = {flags, static_cast<u8>((mPathLength << 4) | (mHops & 0x0F)), static_cast<u8>(mFirstLength),
                         static_cast<u8>(mSecondLength)};
-    stream->seek(start, VxStream::ORIGIN_BEGIN);
+    VxMemoryStream stream(out, n, VxMemoryStream::FLAG_WRITE);
     {
-        BitWriter bits(stream);
+        BitWriter bits(&stream);
         bits.writeBytes(head, 4);
         bits.writeU32(mSequence);
         writeEnd(bits, mSource);
         writeEnd(bits, mDestination);
         if (mPathLength) bits.writeBytes(mPath, mPathLength);
     }
-    stream->seek(end, VxStream::ORIGIN_BEGIN);
-    return true;
+    return stream.tell() == n ? n : 0;
 }
 
 }  // namespace nNetwork

@@ -69,6 +69,9 @@ struct SubRecordHeader {
     // back (the writer returns to where the header began) and false is
     // reported.
     bool write(PacketWriter& writer);
+    // The header's bytes as write puts them (the flags rebuilt from the
+    // ends and the part lengths): the size, or 0 when they do not fit.
+    u32 encode(u8* out, u32 capacity) const;
 
 private:
     s32 mReserved = -1;

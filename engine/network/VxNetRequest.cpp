@@ -57,7 +57,7 @@ u32 VxNetRequestQueue::nextSequence() {
 VxNetRequestQueue::~VxNetRequestQueue() { destroyAll(); }
 
 void VxNetRequestQueue::destroyAll() {
-    Guard guard(*this);
+    Guard guard(*mpLockOwner);
     for (VxNetRequest*& request : mRequests) {
         if (!request) continue;
         finish(request);
@@ -83,7 +83,7 @@ void VxNetRequestQueue::start(u32* outSequence, s32 code, u32 flags, s32 argumen
     }
 
     {
-        Guard guard(*this);
+        Guard guard(*mpLockOwner);
         s32 slot = -1;
         for (s32 i = 0; i < kSlotCount; ++i) {
             if (!mRequests[i]) {
@@ -107,12 +107,14 @@ void VxNetRequestQueue::start(u32* outSequence, s32 code, u32 flags, s32 argumen
         request->mIsReentrant = (flags & VxNetRequest::FLAG_REENTRANT) != 0;
 
         if (mOwner && mOwner->begin(request) < 0) request->mStatus = VxNetRequest::STATUS_REFUSED;
+        // Read under the lock: once it is released, the frame thread's step
+        // may finish and destroy the request.
+        if (outSequence) *outSequence = request->mSequence;
     }
-    if (outSequence) *outSequence = request->mSequence;
 }
 
 void VxNetRequestQueue::step() {
-    Guard guard(*this);
+    Guard guard(*mpLockOwner);
     s32 seen[kSlotCount];
     s32 seenNum = 0;
     for (s32 i = 0; i < kSlotCount; ++i) {
@@ -151,7 +153,7 @@ void VxNetRequestQueue::step() {
 }
 
 bool VxNetRequestQueue::isBusy() {
-    Guard guard(*this);
+    Guard guard(*mpLockOwner);
     for (VxNetRequest* request : mRequests)
         if (request) return true;
     return false;
@@ -160,14 +162,14 @@ bool VxNetRequestQueue::isBusy() {
 bool VxNetRequestQueue::isRunning(s32 code) { return findRunning(code) != nullptr; }
 
 VxNetRequest* VxNetRequestQueue::findRunning(s32 code) {
-    Guard guard(*this);
+    Guard guard(*mpLockOwner);
     for (VxNetRequest* request : mRequests)
         if (request && request->mId == code && request->mStatus == VxNetRequest::STATUS_RUNNING) return request;
     return nullptr;
 }
 
 void VxNetRequestQueue::abort(u32 sequence) {
-    Guard guard(*this);
+    Guard guard(*mpLockOwner);
     for (VxNetRequest* request : mRequests)
         if (request && request->mSequence == sequence) request->mIsAbort = true;
 }

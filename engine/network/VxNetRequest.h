@@ -70,11 +70,18 @@ private:
     void* mpPayload = nullptr;
 };
 
+// The queue of one service. Its slots are guarded by the lock of the object
+// that `lockOwner` names: a service passes itself, so that one lock covers
+// the service's state and its queue, and starting a request (which calls
+// the service's begin) takes the same single lock as the service's update
+// (which steps the queue) from whatever thread it comes. Without a lock
+// owner the queue guards itself.
 class VxNetRequestQueue : public VxNetObject {
 public:
     static constexpr s32 kSlotCount = 8;
 
-    explicit VxNetRequestQueue(VxNetRequestOwner* owner) : mOwner(owner) {}
+    explicit VxNetRequestQueue(VxNetRequestOwner* owner, VxNetObject* lockOwner = nullptr)
+        : mOwner(owner), mpLockOwner(lockOwner ? lockOwner : this) {}
     ~VxNetRequestQueue() override;
 
     // Finishes and destroys the requests left (onFinished runs for each).
@@ -102,4 +109,7 @@ public:
 
     VxNetRequestOwner* mOwner;
     VxNetRequest* mRequests[kSlotCount] = {};
+
+private:
+    VxNetObject* mpLockOwner;
 };

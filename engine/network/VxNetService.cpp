@@ -3,7 +3,8 @@
 #include "engine/network/VxNetSystem.h"
 #include "platform/sys/Thread.h"
 
-VxNetService::VxNetService() : mQueue(this) {}
+// One lock, the service's own, guards the service and its queue.
+VxNetService::VxNetService() : mQueue(this, this) {}
 
 VxNetService::~VxNetService() {
     // The derived destructor has already emptied the queue while whole.

@@ -6,6 +6,10 @@
 // down (the queue drains, refused requests are answered with the failure);
 // 3 closed (the listener has been told). There is no way back: the layer
 // above destroys a failed service and creates a new one.
+//
+// One lock, the service's own, guards its state, its queue and its listener
+// calls: the queue takes the service's lock, so a request may be started
+// from any thread while the frame thread updates the service.
 
 #include "engine/core/VxNetObject.h"
 #include "engine/network/VxNetRequest.h"

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/app/sMain.h"
 #include "engine/scene/cUnit.h"
 
 // ---- UnitLink ----
@@ -90,3 +91,9 @@ UnitLinkList& getUnitLinkList() {
     static UnitLinkList* list = ::new (storage) UnitLinkList();
     return *list;
 }
+
+namespace {
+// Weak unit references drop units that stopped being alive before any unit
+// pass of the frame reads them.
+[[maybe_unused]] const bool gRefreshEveryFrame = sMain::addFrameStartHook([] { getUnitLinkList().refreshAll(); });
+}  // namespace

@@ -168,7 +168,7 @@ bool sBackup::findNewestBank() {
     }
     if (best < 0) return false;
 
-    const u8* chosen = mImage + best * kBankSize;
+    const u8* chosen = bankAt(best);
     mLoadedBank = best;
     mLoadedVersion = readU32(chosen);
     // Seals go on from the chosen bank's stamp and counter, so every later
@@ -180,7 +180,7 @@ bool sBackup::findNewestBank() {
     // its own bytes: a save writes only what the bank format and the layout
     // own, and the record is restored from the chosen bank.
     mCurrentBank = (best + 1) % static_cast<s32>(kBankCount);
-    mpCurrentBank = mImage + mCurrentBank * kBankSize;
+    mpCurrentBank = bankAt(mCurrentBank);
     return true;
 }
 
@@ -233,7 +233,7 @@ void sBackup::update() {
     if (!mWriterIdle.wait(0)) return;
     mWritingBank = mCurrentBank;
     mCurrentBank = (mCurrentBank + 1) % static_cast<s32>(kBankCount);
-    mpCurrentBank = mImage + mCurrentBank * kBankSize;
+    mpCurrentBank = bankAt(mCurrentBank);
     mWritePending.store(true, std::memory_order_release);
     mWriteRequest.set();
     mSealed = false;

@@ -121,7 +121,7 @@ public:
     u8* getData() { return mpCurrentBank + kDataOffset; }
     // The data area of the bank chosen at start-up, null when none was. It
     // stays as read until the saves come round to that bank again.
-    const u8* getLoadedData() const { return mLoaded ? mImage + mLoadedBank * kBankSize + kDataOffset : nullptr; }
+    const u8* getLoadedData() const { return mLoaded ? bankAt(mLoadedBank) + kDataOffset : nullptr; }
     u32 getLoadedVersion() const { return mLoadedVersion; }
     bool isLoaded() const { return mLoaded; }
     // Writes version, counter, time stamp and CRC into the current bank.
@@ -146,6 +146,9 @@ public:
     s16 getWatchdogStatus() const;
     s32 getCurrentBank() const { return mCurrentBank; }
     const u8* getImage() const { return mImage; }
+    // The bank of a number from 0 to kBankCount - 1.
+    u8* bankAt(s32 bank) { return mImage + static_cast<u32>(bank) * kBankSize; }
+    const u8* bankAt(s32 bank) const { return mImage + static_cast<u32>(bank) * kBankSize; }
 
 private:
     static void writerEntry(void* self);

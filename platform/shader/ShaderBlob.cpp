@@ -26,7 +26,7 @@ void put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 }
 
 void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    for (size_t i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // Half-open ranges [a, a + an) and [b, b + bn) share a byte.
@@ -86,7 +86,7 @@ bool readName(const uint8_t* area, uint32_t areaSize, uint32_t offset, bool allo
     if (offset >= areaSize) return false;
     const void* end = memchr(area + offset, 0, areaSize - offset);
     if (!end) return false;
-    const size_t length = static_cast<const uint8_t*>(end) - (area + offset);
+    const size_t length = static_cast<size_t>(static_cast<const uint8_t*>(end) - (area + offset));
     if (length == 0 && !allowEmpty) return false;
     out->assign(reinterpret_cast<const char*>(area + offset), length);
     return true;

@@ -105,7 +105,8 @@ private:
 // Control bytes shown as escapes, so a transcript stays on one line.
 std::string printable(const std::string& bytes) {
     std::string out;
-    for (unsigned char c : bytes) {
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
         if (c == '\r')
             out += "\\r";
         else if (c == '\n')

@@ -4,13 +4,16 @@
 #include <cstring>
 #include <string>
 
+#include "engine/app/sApp.h"
 #include "engine/app/sMain.h"
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/core/VxRegistry.h"
 #include "engine/core/cResource.h"
 #include "platform/sys/Thread.h"
+#include "testing/TempTree.h"
 
 namespace {
 
@@ -119,6 +122,101 @@ TEST(MainSystem, DebugMenuPausesSkipsAndExits) {
     ASSERT_TRUE(menu.getAt(1)->invoke());
     EXPECT_EQ(main.mSkipCount, 2u);
     ASSERT_TRUE(menu.getAt(2)->invoke());
+    EXPECT_TRUE(main.isExitRequested());
+}
+
+// A shell whose settings file is a fresh config.ini; the main system made in
+// a test registers its option with it.
+class MainSystemShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VxRegistry& registry = VxRegistry::getInstance();
+        mPathBefore = registry.getPath();
+        registry.setPath(VxRegistry::PATH_EXPLICIT, (mTree.root() + "/config.ini").c_str(), 0);
+    }
+    void TearDown() override {
+        mApp.deleteOptions();
+        VxRegistry::getInstance().setPath(VxRegistry::PATH_EXPLICIT, mPathBefore.c_str(), 0);
+    }
+
+    std::string read(const char* section, const char* key) {
+        return VxRegistry::getInstance().readString(section, key, "<missing>").getText();
+    }
+    void write(const char* section, const char* key, const std::string& text) {
+        ASSERT_TRUE(VxRegistry::getInstance().writeString(section, key, text.c_str()));
+    }
+
+    testing_fs::TempTree mTree;
+    std::string mPathBefore;
+    sApp mApp;
+};
+
+TEST_F(MainSystemShellTest, SettingsFileSetsTheJobThreadCount) {
+    sMain main;
+    const u32 logical = main.mCPULogicalProcessorNum;
+    ASSERT_EQ(mApp.getOptionCount(), 1u);
+    const sApp::Item* option = mApp.getOption(0);
+    EXPECT_STREQ(option->mProperty.getName(), "JobThread");
+    EXPECT_EQ(option->mKind, sApp::KIND_INT);
+    EXPECT_EQ(option->mGroup, sApp::GROUP_CPU);
+    EXPECT_EQ(option->mMinInt, 1);
+    EXPECT_EQ(option->mMaxInt, static_cast<s32>(logical));
+
+    // As at start-up: a file without the key gets it with the default.
+    const u32 initial = main.getJobThreadNum();
+    mApp.loadOptions(0xFFFF);
+    mApp.saveOptions();
+    EXPECT_EQ(main.getJobThreadNum(), initial);
+    EXPECT_EQ(read("CPU", "JobThread"), std::to_string(initial));
+
+    // Values outside 1 .. logical processors leave the count as it was.
+    struct Case {
+        std::string text;
+        u32 expected;
+    } const cases[] = {
+        {"1", 1},        {std::to_string(logical), logical},
+        {"0", logical},  {std::to_string(logical + 1), logical},
+        {"-3", logical}, {"many", logical},
+        {"1", 1},
+    };
+    for (const Case& c : cases) {
+        write("CPU", "JobThread", c.text);
+        mApp.loadOptions(0xFFFF);
+        EXPECT_EQ(main.getJobThreadNum(), c.expected) << c.text;
+    }
+    // The frame takes the count up at its start.
+    main.waitFrame();
+    EXPECT_EQ(main.getFrameJobThreadNum(), 1u);
+}
+
+// An option of another group, which the shell lists before the CPU group.
+class MenuOwner : public VxObject {
+public:
+    bool mOn = true;
+};
+
+TEST_F(MainSystemShellTest, DebugMenuListsTheShellOptionsBetweenSkipAndExit) {
+    sMain main;
+    MenuOwner owner;
+    VxProperty on{};
+    on.initMember(&owner, VX_TYPE_BOOL, "MenuOn", &owner.mOn, 0, 0);
+    ASSERT_TRUE(mApp.addBoolOption(sApp::GROUP_GAME, on, nullptr, 0));
+
+    VxPropertyList menu;
+    main.buildDebugMenu(&menu);
+    const char* const expected[] = {"mPause", "Skip", "MenuOn", "JobThread", "Exit"};
+    ASSERT_EQ(menu.getCount(), std::size(expected));
+    for (u32 i = 0; i < std::size(expected); ++i) EXPECT_STREQ(menu.getAt(i)->getName(), expected[i]);
+
+    // The entries set the options through their checks.
+    VxProperty* jobThread = menu.getAt(3);
+    ASSERT_TRUE(jobThread->setInteger(1));
+    EXPECT_EQ(main.getJobThreadNum(), 1u);
+    ASSERT_TRUE(jobThread->setInteger(static_cast<s32>(main.mCPULogicalProcessorNum) + 1));
+    EXPECT_EQ(main.getJobThreadNum(), 1u);
+    ASSERT_TRUE(menu.getAt(2)->setU8(0));
+    EXPECT_FALSE(owner.mOn);
+    ASSERT_TRUE(menu.getAt(4)->invoke());
     EXPECT_TRUE(main.isExitRequested());
 }
 

@@ -7,7 +7,7 @@
 #include "engine/app/sApp.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxRegistry.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 namespace {
 

@@ -22,12 +22,12 @@
 #include "engine/core/VxErrorHandler.h"
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxRegistry.h"
-#include "platform/fs/tests/TempTree.h"
 #include "platform/window/SdlBackend.h"
 #include "platform/window/Window.h"
-#include "platform/window/tests/ScopedEnv.h"
-#include "platform/window/tests/VirtualDisplay.h"
-#include "platform/window/tests/XWindowShot.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempTree.h"
+#include "testing/VirtualDisplay.h"
+#include "testing/XWindowShot.h"
 
 extern char** environ;
 

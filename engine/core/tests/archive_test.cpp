@@ -13,7 +13,7 @@
 #include "engine/core/rArchiveWriter.h"
 #include "engine/core/sResource.h"
 #include "engine/core/tests/ArchiveBytes.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 using namespace archive_bytes;
 

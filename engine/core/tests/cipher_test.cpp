@@ -11,7 +11,7 @@
 #include "engine/core/VxCipherStream.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/VxRegistry.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "engine/core/VxFile.h"
 #include "platform/fs/File.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 using testing_fs::TempTree;
 

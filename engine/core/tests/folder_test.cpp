@@ -11,7 +11,7 @@
 
 #include "engine/core/VxFile.h"
 #include "engine/core/VxPropertyList.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 using testing_fs::TempTree;
 

@@ -7,8 +7,8 @@
 
 #include "engine/core/VxRegistry.h"
 #include "platform/fs/Folder.h"
-#include "platform/fs/tests/TempTree.h"
 #include "platform/ini/PlatformSettings.h"
+#include "testing/TempTree.h"
 
 using testing_fs::TempTree;
 

@@ -16,8 +16,8 @@
 #include "engine/core/rArchive.h"
 #include "engine/core/sResource.h"
 #include "engine/core/tests/ArchiveBytes.h"
-#include "platform/fs/tests/TempTree.h"
 #include "platform/sys/Thread.h"
+#include "testing/TempTree.h"
 
 using namespace archive_bytes;
 

@@ -15,7 +15,7 @@
 #include "engine/core/VxStream.h"
 #include "engine/core/cResource.h"
 #include "engine/core/sResource.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/cResource.h"
 #include "engine/core/sResource.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 namespace {
 

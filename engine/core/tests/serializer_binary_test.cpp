@@ -15,7 +15,7 @@
 #include "engine/core/VxStreamWriter.h"
 
 #define SERIALIZER_TEST_CLASSES_REGISTER
-#include "engine/core/tests/serializer_test_classes.h"
+#include "testing/SerializerTestClasses.h"
 
 // A class with nothing to save.
 class SerEmpty : public VxObject {

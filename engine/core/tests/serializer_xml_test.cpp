@@ -8,7 +8,7 @@
 
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/VxSerializer.h"
-#include "engine/core/tests/serializer_test_classes.h"
+#include "testing/SerializerTestClasses.h"
 
 namespace {
 

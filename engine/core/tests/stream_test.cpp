@@ -11,7 +11,7 @@
 #include "engine/core/VxStream.h"
 #include "engine/core/VxStreamReader.h"
 #include "platform/clipboard/Clipboard.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 using testing_fs::TempTree;
 

@@ -16,8 +16,9 @@ public:
     int mUpdates = 0;
 };
 
-// Whether a second thread gets through the system's lock while this thread holds it.
-bool secondThreadBlocks(cSystem& system) {
+// Whether a second thread gets through the system's lock while this thread
+// holds it; waits for it (an inactive lock lets it through at once).
+bool getsThroughWhileHeld(cSystem& system) {
     std::atomic<bool> entered{false};
     system.lock();
     std::thread other([&] {
@@ -25,11 +26,34 @@ bool secondThreadBlocks(cSystem& system) {
         entered = true;
         system.unlock();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const bool blocked = !entered;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!entered && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    const bool through = entered;
     system.unlock();
     other.join();
-    return blocked;
+    return through;
+}
+
+// Whether a second thread is kept out until this thread lets go: what it
+// reads once inside was written just before the unlock. (A slow second
+// thread may make a broken lock look whole, never a whole one broken.)
+bool isKeptOutWhileHeld(cSystem& system) {
+    std::atomic<bool> started{false};
+    std::atomic<int> released{0};
+    int seen = -1;
+    system.lock();
+    std::thread other([&] {
+        started = true;
+        system.lock();
+        seen = released;
+        system.unlock();
+    });
+    while (!started) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a chance to get in wrongly
+    released = 1;
+    system.unlock();
+    other.join();
+    return seen == 1;
 }
 
 }  // namespace
@@ -61,15 +85,15 @@ TEST(cSystemTest, LockFollowsTheOwnAndTheEngineWideFlag) {
     sTestFrameSystem system;
     ASSERT_FALSE(cSystem::isMultithread());
     EXPECT_FALSE(system.isLockAlways());
-    EXPECT_FALSE(secondThreadBlocks(system));
+    EXPECT_TRUE(getsThroughWhileHeld(system));
 
     system.setLockAlways(true);
     EXPECT_TRUE(system.isLockAlways());
-    EXPECT_TRUE(secondThreadBlocks(system));
+    EXPECT_TRUE(isKeptOutWhileHeld(system));
     system.setLockAlways(false);
 
     cSystem::setMultithread(true);
-    EXPECT_TRUE(secondThreadBlocks(system));
+    EXPECT_TRUE(isKeptOutWhileHeld(system));
     cSystem::setMultithread(false);
-    EXPECT_FALSE(secondThreadBlocks(system));
+    EXPECT_TRUE(getsThroughWhileHeld(system));
 }

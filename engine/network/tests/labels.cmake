@@ -1,5 +1,6 @@
 qel_label(net "VxNetSocketTest\\..*" "PeerChannelTest\\..*" "PeerChannelWithoutParent\\..*" "ProtocolLoopbackTest\\..*"
-          "VxNetLanSessionTest\\..*" "VxNetLanSessionHostsTest\\..*" "VxNetInterfaceTest\\.FreePortProbe")
+          "TransportLoopbackTest\\..*" "VxNetLanSessionTest\\..*" "VxNetLanSessionHostsTest\\..*"
+          "VxNetInterfaceTest\\.FreePortProbe" "VxNetServiceThreadsTest\\..*")
 qel_label(netns "VxNetLanSessionHostsTest\\.DiscoveryAcrossALinkThatGoesDown"
           "VxNetLanSessionTest\\.AnUnsendableAnswerLeavesTheHostHearing" "VxNetSocketTest\\.UnreachableDestination")
 qel_label(process "VxNetLanSessionHostsTest\\..*" "VxNetLanSessionTest\\.AnUnsendableAnswerLeavesTheHostHearing"

@@ -14,7 +14,7 @@
 
 #include "engine/network/tests/NetTestSupport.h"
 #include "platform/net/Interface.h"
-#include "platform/net/tests/Netns.h"
+#include "testing/Netns.h"
 
 using nettest::World;
 using S = VxNetSessionServiceBase;

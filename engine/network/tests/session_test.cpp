@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "engine/network/tests/NetTestSupport.h"
-#include "platform/net/tests/Netns.h"
 #include "platform/time/Clock.h"
+#include "testing/Netns.h"
 
 using nettest::World;
 using P = VxNetLanProtocol;

@@ -10,8 +10,8 @@
 
 #include "engine/network/VxNetSocket.h"
 #include "engine/network/VxNetSystem.h"
-#include "platform/net/tests/Netns.h"
 #include "platform/sys/Thread.h"
+#include "testing/Netns.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "game/center/tests/BoardLink.h"
-#include "tools/board_sim/tests/SimProgram.h"
+#include "testing/SimProgram.h"
 
 using App = cQelCenterRs232cApp;
 using boardsimtest::SimProgram;

@@ -1,6 +1,6 @@
 #include "platform/fs/Folder.h"
 
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/ini/Profile.h"
 
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

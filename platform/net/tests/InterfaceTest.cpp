@@ -1,7 +1,7 @@
 #include "platform/net/Interface.h"
 
 #include "platform/net/Socket.h"
-#include "platform/net/tests/Netns.h"
+#include "testing/Netns.h"
 
 #include <gtest/gtest.h>
 

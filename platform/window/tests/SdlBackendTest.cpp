@@ -2,7 +2,7 @@
 #include "platform/window/Window.h"
 #include "platform/window/tests/TestWindowDesc.h"
 
-#include "platform/window/tests/ScopedEnv.h"
+#include "testing/ScopedEnv.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 #include "platform/window/SdlBackend.h"
 #include "platform/window/Window.h"
 
-#include "platform/window/tests/ScopedEnv.h"
+#include "testing/ScopedEnv.h"
 
-#include "platform/window/tests/VirtualDisplay.h"
-#include "platform/window/tests/XWindowShot.h"
+#include "testing/VirtualDisplay.h"
+#include "testing/XWindowShot.h"
 
 #include <SDL.h>
 #include <fcntl.h>

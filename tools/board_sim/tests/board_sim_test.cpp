@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "testing/SimProgram.h"
 #include "tools/board_sim/BoardSim.h"
-#include "tools/board_sim/tests/SimProgram.h"
 
 using boardsimtest::SimProgram;
 

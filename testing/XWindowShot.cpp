@@ -1,4 +1,4 @@
-#include "platform/window/tests/XWindowShot.h"
+#include "testing/XWindowShot.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

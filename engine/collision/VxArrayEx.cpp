@@ -1,0 +1,67 @@
+#include "engine/collision/VxArrayEx.h"
+
+#include <cstring>
+
+#include "engine/core/VxAllocator.h"
+#include "engine/core/VxMemory.h"
+#include "engine/core/VxPropertyList.h"
+
+namespace VxCollisionUtil {
+
+VX_DTI_DEFINE_NAMED(VxDtiObject, "VxCollisionUtil::VxDtiObject", VxObject, 0);
+VX_DTI_DEFINE_NAMED(VxArrayEx, "VxCollisionUtil::VxArrayEx", VxArray, 0);
+
+void VxArrayEx::insert(u32 index, VxObject* object) {
+    if (index >= mLength) {
+        push(object);
+        return;
+    }
+    if (!mpArray[index]) {
+        mpArray[index] = object;
+        return;
+    }
+    if (mLength >= mCapacity) reserve(mCapacity + kGrowth);
+    std::memmove(mpArray + index + 1, mpArray + index, (mLength - index) * sizeof(VxObject*));
+    mpArray[index] = object;
+    ++mLength;
+}
+
+void VxArrayEx::setLength(u32 length) {
+    if (mAutoDelete) {
+        while (mLength > length) delete releaseLast();
+    }
+    if (length > mLength && mCreateOnGrow && mArrayDTI.mpDti) {
+        while (mLength < length) push(mArrayDTI.mpDti->newInstance());
+    }
+    resize(length);
+}
+
+bool VxArrayEx::tryGrow() {
+    // The storage belongs to VxArray's category, which frees it.
+    VxAllocator* allocator = getCategoryAllocator(VxArray::DTI.getCategory());
+    const u64 capacity = mCapacity < kGrowth ? static_cast<u64>(mCapacity) + kGrowth : static_cast<u64>(mCapacity) * 2;
+    const u64 bytes = capacity * sizeof(VxObject*);
+    if (!allocator || bytes > 0xFFFFFFFFu) return false;
+    auto** slots = static_cast<VxObject**>(allocator->alloc(static_cast<u32>(bytes), 16, VxArray::DTI.mId));
+    if (!slots) return false;
+    std::memset(slots, 0, static_cast<size_t>(bytes));
+    if (mLength) std::memcpy(slots, mpArray, mLength * sizeof(VxObject*));
+    if (mpArray) vxCategoryFree(VxArray::DTI.getCategory(), mpArray);
+    mpArray = slots;
+    mCapacity = static_cast<u32>(capacity);
+    return true;
+}
+
+bool VxArrayEx::tryPush(VxObject* object) {
+    if (mLength >= mCapacity && !tryGrow()) return false;
+    mpArray[mLength++] = object;
+    return true;
+}
+
+void VxArrayEx::registerProperties(VxPropertyList* list) {
+    VxArray::registerProperties(list);
+    list->addMember<VX_TYPE_CLASS>(this, "ArrayDTI", &mArrayDTI);
+    list->addAccessor<VX_TYPE_U32, &VxArrayEx::getLength, &VxArrayEx::setLength>(this, "mLength");
+}
+
+}  // namespace VxCollisionUtil

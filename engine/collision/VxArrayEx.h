@@ -1,0 +1,63 @@
+#pragma once
+// The collision code's array of object pointers: a VxArray that can insert
+// at an index, create the elements of a class when its length is raised
+// through the "mLength" property, and append without ending the program
+// when its storage cannot grow.
+
+#include "engine/core/VxArray.h"
+
+namespace VxCollisionUtil {
+
+// Holds one class record (null after construction).
+class VxDtiObject : public VxObject {
+    VX_DTI_DECLARE(VxDtiObject)
+
+public:
+    VxDTI* getDti() const { return mpDti; }
+    void setDti(VxDTI* dti) { mpDti = dti; }
+
+    VxDTI* mpDti = nullptr;
+};
+
+class VxArrayEx : public VxArray {
+    VX_DTI_DECLARE(VxArrayEx)
+
+public:
+    VxArrayEx() = default;
+
+    // Index below the length: a null entry takes the object in place,
+    // otherwise the later entries move up by one. An index at or past the
+    // length appends.
+    void insert(u32 index, VxObject* object);
+    // The "mLength" setter: lowering the length of an owning array deletes
+    // the dropped elements from the last one backwards; raising it with
+    // mCreateOnGrow set and a class in mArrayDTI appends one new object of
+    // that class per missing entry (null where creation fails); then the
+    // length is set.
+    void setLength(u32 length);
+    // Appends, doubling the storage (at least 16 entries) when full, so a
+    // long run of appends copies each entry only a few times. False, with
+    // the array unchanged, when the storage cannot grow.
+    bool tryPush(VxObject* object);
+    // Doubles the storage (at least 16 entries); false, unchanged, when it
+    // cannot.
+    bool tryGrow();
+    // Removes and returns the last element; null when empty.
+    VxObject* pop() { return mLength ? releaseLast() : nullptr; }
+
+    // The array's own records, then "ArrayDTI" (class) and "mLength" (u32,
+    // through setLength).
+    void registerProperties(VxPropertyList* list) override;
+
+    VxDtiObject mArrayDTI;
+    bool mCreateOnGrow = false;
+
+private:
+    VxObject* releaseLast() {
+        VxObject* last = mpArray[--mLength];
+        mpArray[mLength] = nullptr;
+        return last;
+    }
+};
+
+}  // namespace VxCollisionUtil

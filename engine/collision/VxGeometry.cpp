@@ -1,0 +1,96 @@
+#include "engine/collision/VxGeometry.h"
+
+#include "engine/core/VxPropertyList.h"
+
+VX_DTI_DEFINE(VxGeometry, VxObject, VxDTI::ATTR_ABSTRACT);
+VX_DTI_DEFINE(VxGeomConvex, VxGeometry, VxDTI::ATTR_ABSTRACT);
+VX_DTI_DEFINE(VxGeomLineSegment, VxGeomConvex, 0);
+VX_DTI_DEFINE(VxGeomRay, VxGeometry, 0);
+VX_DTI_DEFINE(VxGeomSphere, VxGeomConvex, 0);
+VX_DTI_DEFINE(VxGeomCapsule, VxGeomConvex, 0);
+VX_DTI_DEFINE(VxGeomAABB, VxGeomConvex, 0);
+VX_DTI_DEFINE(VxGeomOBB, VxGeomConvex, 0);
+VX_DTI_DEFINE(VxGeomTriangle, VxGeomConvex, 0);
+VX_DTI_DEFINE(VxGeomRayY, VxGeometry, 0);
+
+namespace {
+constexpr u32 kMemberAttr = VxProperty::ATTR_NODESC;
+}  // namespace
+
+void VxGeometry::registerProperties(VxPropertyList* list) {
+    VxObject::registerProperties(list);
+    list->addMember<VX_TYPE_U32>(this, "mType", &mType, kMemberAttr | VxProperty::ATTR_READONLY);
+}
+
+void VxGeomConvex::registerProperties(VxPropertyList* list) {
+    VxGeometry::registerProperties(list);
+    list->addMember<VX_TYPE_F32>(this, "mMargin", &mMargin, kMemberAttr);
+}
+
+VxGeomLineSegment::VxGeomLineSegment() : VxGeomConvex(TYPE_LINE_SEGMENT) {
+    mLineSegment.p0.w = 0.0f;
+    mLineSegment.p1.w = 0.0f;
+}
+
+VxGeomLineSegment::VxGeomLineSegment(const VxVector4& p0, const VxVector4& p1) : VxGeomConvex(TYPE_LINE_SEGMENT) {
+    mLineSegment.p0 = VxVector4{p0.x, p0.y, p0.z, 0.0f};
+    mLineSegment.p1 = VxVector4{p1.x, p1.y, p1.z, 0.0f};
+}
+
+void VxGeomLineSegment::registerProperties(VxPropertyList* list) {
+    VxGeomConvex::registerProperties(list);
+    list->addMember<VX_TYPE_LINESEGMENT>(this, "mLineSegment", &mLineSegment);
+}
+
+VxGeomRay::VxGeomRay() : VxGeometry(TYPE_RAY) {
+    mRay.from.w = 0.0f;
+    mRay.dir.w = 0.0f;
+}
+
+void VxGeomRay::registerProperties(VxPropertyList* list) {
+    VxGeometry::registerProperties(list);
+    list->addMember<VX_TYPE_RAY>(this, "mRay", &mRay);
+}
+
+void VxGeomSphere::registerProperties(VxPropertyList* list) {
+    VxGeomConvex::registerProperties(list);
+    list->addMember<VX_TYPE_SPHERE>(this, "mSphere", &mSphere);
+}
+
+VxGeomCapsule::VxGeomCapsule() : VxGeomConvex(TYPE_CAPSULE) {
+    mCapsule.p0.w = 0.0f;
+    mCapsule.p1.w = 0.0f;
+}
+
+void VxGeomCapsule::registerProperties(VxPropertyList* list) {
+    VxGeomConvex::registerProperties(list);
+    list->addMember<VX_TYPE_CAPSULE>(this, "mCapsule", &mCapsule);
+}
+
+VxGeomAABB::VxGeomAABB() : VxGeomConvex(TYPE_AABB) {
+    mAABB.minpos.w = 0.0f;
+    mAABB.maxpos.w = 0.0f;
+}
+
+void VxGeomAABB::registerProperties(VxPropertyList* list) {
+    VxGeomConvex::registerProperties(list);
+    list->addMember<VX_TYPE_AABB>(this, "mAABB", &mAABB);
+}
+
+VxGeomOBB::VxGeomOBB() : VxGeomConvex(TYPE_OBB) { mOBB.extent.w = 0.0f; }
+
+void VxGeomOBB::registerProperties(VxPropertyList* list) {
+    VxGeomConvex::registerProperties(list);
+    list->addMember<VX_TYPE_OBB>(this, "mOBB", &mOBB);
+}
+
+VxGeomTriangle::VxGeomTriangle() : VxGeomConvex(TYPE_TRIANGLE) {
+    mTriangle.p0.w = 0.0f;
+    mTriangle.p1.w = 0.0f;
+    mTriangle.p2.w = 0.0f;
+}
+
+void VxGeomTriangle::registerProperties(VxPropertyList* list) {
+    VxGeomConvex::registerProperties(list);
+    list->addMember<VX_TYPE_TRIANGLE>(this, "mTriangle", &mTriangle);
+}

@@ -1,0 +1,126 @@
+#pragma once
+// Shape objects: registered classes that carry a shape record and its kind
+// word, so that code taking "any shape" (the collision queries, zones,
+// effects) can dispatch on the kind. Each class constructs itself with its
+// kind, the convex margin 0.04 where it has one and 0 in the w words of its
+// points; the coordinates are left for the owner to fill.
+//
+// Kind words: 2 line segment, 3 ray, 5 sphere, 6 capsule, 7 axis-aligned
+// box, 8 oriented box, 11 triangle, 21 vertical ray.
+
+#include "engine/core/VxObject.h"
+#include "engine/math/VxShape.h"
+
+class VxGeometry : public VxObject {
+    VX_DTI_DECLARE(VxGeometry)
+
+public:
+    enum Type : u32 {
+        TYPE_LINE_SEGMENT = 2,
+        TYPE_RAY = 3,
+        TYPE_SPHERE = 5,
+        TYPE_CAPSULE = 6,
+        TYPE_AABB = 7,
+        TYPE_OBB = 8,
+        TYPE_TRIANGLE = 11,
+        TYPE_RAY_Y = 21,
+    };
+
+    VxGeometry() = default;
+    explicit VxGeometry(u32 type) : mType(type) {}
+
+    // "mType" (u32, read only, left out of class descriptions).
+    void registerProperties(VxPropertyList* list) override;
+
+    u32 getType() const { return mType; }
+
+    u32 mType = 0;
+};
+
+// Shapes with a margin (every one starts with 0.04).
+class VxGeomConvex : public VxGeometry {
+    VX_DTI_DECLARE(VxGeomConvex)
+
+public:
+    static constexpr f32 kDefaultMargin = 0.04f;
+
+    VxGeomConvex() = default;
+    explicit VxGeomConvex(u32 type) : VxGeometry(type) {}
+    // "mType", then "mMargin".
+    void registerProperties(VxPropertyList* list) override;
+
+    f32 mMargin = kDefaultMargin;
+};
+
+class VxGeomLineSegment : public VxGeomConvex {
+    VX_DTI_DECLARE(VxGeomLineSegment)
+
+public:
+    VxGeomLineSegment();
+    VxGeomLineSegment(const VxVector4& p0, const VxVector4& p1);
+    void registerProperties(VxPropertyList* list) override;
+    VxLineSegment mLineSegment;
+};
+
+class VxGeomRay : public VxGeometry {
+    VX_DTI_DECLARE(VxGeomRay)
+
+public:
+    VxGeomRay();
+    void registerProperties(VxPropertyList* list) override;
+    VxRay mRay;
+};
+
+class VxGeomSphere : public VxGeomConvex {
+    VX_DTI_DECLARE(VxGeomSphere)
+
+public:
+    VxGeomSphere() : VxGeomConvex(TYPE_SPHERE) {}
+    void registerProperties(VxPropertyList* list) override;
+    VxSphere mSphere;
+};
+
+class VxGeomCapsule : public VxGeomConvex {
+    VX_DTI_DECLARE(VxGeomCapsule)
+
+public:
+    VxGeomCapsule();
+    void registerProperties(VxPropertyList* list) override;
+    VxCapsule mCapsule;
+};
+
+class VxGeomAABB : public VxGeomConvex {
+    VX_DTI_DECLARE(VxGeomAABB)
+
+public:
+    VxGeomAABB();
+    void registerProperties(VxPropertyList* list) override;
+    VxAABB mAABB;
+};
+
+class VxGeomOBB : public VxGeomConvex {
+    VX_DTI_DECLARE(VxGeomOBB)
+
+public:
+    VxGeomOBB();
+    void registerProperties(VxPropertyList* list) override;
+    VxOBB mOBB;
+};
+
+class VxGeomTriangle : public VxGeomConvex {
+    VX_DTI_DECLARE(VxGeomTriangle)
+
+public:
+    VxGeomTriangle();
+    void registerProperties(VxPropertyList* list) override;
+    VxTriangle mTriangle;
+};
+
+// Vertical ray: origin in x, y, z and the signed length along y in w.
+class VxGeomRayY : public VxGeometry {
+    VX_DTI_DECLARE(VxGeomRayY)
+
+public:
+    VxGeomRayY() : VxGeometry(TYPE_RAY_Y) {}
+    VxRayY mRayY;
+};
