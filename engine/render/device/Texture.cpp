@@ -182,8 +182,10 @@ void Texture::setDescription(u32 kind, u32 width, u32 height, u32 depth, u32 lev
     mWidthRate = mHeightRate = 1.0f;
     if (misc & MISC_SCREEN_RELATIVE) {
         if (sRender* render = sRender::getInstance()) {
-            if (render->mScreenSize.w) mWidthRate = static_cast<f32>(getWidth()) / render->mScreenSize.w;
-            if (render->mScreenSize.h) mHeightRate = static_cast<f32>(getHeight()) / render->mScreenSize.h;
+            if (render->mScreenSize.w)
+                mWidthRate = static_cast<f32>(getWidth()) / static_cast<f32>(render->mScreenSize.w);
+            if (render->mScreenSize.h)
+                mHeightRate = static_cast<f32>(getHeight()) / static_cast<f32>(render->mScreenSize.h);
         }
     }
     gpu::Format device = formatDeviceFormat(format);
@@ -424,8 +426,8 @@ void Texture::resume() {
     if (mpTexture || mpDepthTexture) return;
     if (MiscFlags & MISC_SCREEN_RELATIVE) {
         if (sRender* render = sRender::getInstance()) {
-            setWidth(static_cast<u32>(mWidthRate * render->mScreenSize.w));
-            setHeight(static_cast<u32>(mHeightRate * render->mScreenSize.h));
+            setWidth(static_cast<u32>(mWidthRate * static_cast<f32>(render->mScreenSize.w)));
+            setHeight(static_cast<u32>(mHeightRate * static_cast<f32>(render->mScreenSize.h)));
         }
     }
     createFresh(nullptr);

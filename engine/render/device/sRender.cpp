@@ -1,7 +1,7 @@
 #include "engine/render/device/sRender.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "engine/core/VxErrorHandler.h"
 #include "engine/render/device/Buffer.h"
@@ -105,7 +105,7 @@ void sRender::removeResumeBuffer(nDraw::Buffer* buffer) {
     VxSystemLock::Guard guard(getLock());
     for (u32 i = 0; i < mResumeCount; ++i) {
         if (mResumeList[i] != buffer) continue;
-        std::memmove(&mResumeList[i], &mResumeList[i + 1], (mResumeCount - i - 1) * sizeof(mResumeList[0]));
+        std::copy(mResumeList + i + 1, mResumeList + mResumeCount, mResumeList + i);
         mResumeList[--mResumeCount] = nullptr;
         return;
     }
@@ -237,7 +237,8 @@ void sRender::deleteDeferred(bool all) {
             size_t moved = 0;
             while (kept < kDeferredQueueSize && moved < mDeferredOverflow.size())
                 mDeferred[kept++] = mDeferredOverflow[moved++];
-            mDeferredOverflow.erase(mDeferredOverflow.begin(), mDeferredOverflow.begin() + moved);
+            mDeferredOverflow.erase(mDeferredOverflow.begin(),
+                                    mDeferredOverflow.begin() + static_cast<std::ptrdiff_t>(moved));
             for (u32 i = kept; i < mDeferredCount; ++i) mDeferred[i] = nullptr;
             mDeferredCount = kept;
         }

@@ -9,7 +9,7 @@
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxMemory.h"
 #include "engine/render/device/sRender.h"
-#include "platform/gpu/tests/NullFixture.h"
+#include "testing/NullFixture.h"
 
 namespace rendertest {
 
