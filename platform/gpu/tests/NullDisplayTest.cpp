@@ -1,9 +1,9 @@
 // Injection, simulated outputs and swap chains of the null device, and the
 // choice of back end from the platform settings.
-#include "NullFixture.h"
 #include "platform/ini/PlatformSettings.h"
 #include "platform/sys/Thread.h"
 #include "platform/time/Clock.h"
+#include "testing/NullFixture.h"
 
 #include <stdio.h>
 #include <stdlib.h>

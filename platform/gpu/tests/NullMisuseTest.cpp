@@ -1,6 +1,6 @@
 // Misuse the null device reports in its call log and counts, without
 // following it into a fault.
-#include "NullFixture.h"
+#include "testing/NullFixture.h"
 
 using namespace gputest;
 using platform::shader::StageInput;

@@ -1,6 +1,6 @@
 // Resources of the null device: maps by usage, exact bytes through updates,
 // copies, clears and resolves, pitches, and the limits every call checks.
-#include "NullFixture.h"
+#include "testing/NullFixture.h"
 
 using namespace gputest;
 

@@ -1,0 +1,31 @@
+#include "engine/render/device/ContextLock.h"
+
+#include "engine/render/device/sRender.h"
+#include "platform/sys/Mutex.h"
+
+namespace {
+
+// Made on first use, before any device call, and kept until the process ends.
+platform::RecursiveMutex& contextMutex() {
+    static platform::RecursiveMutex mutex;
+    return mutex;
+}
+
+}  // namespace
+
+platform::gpu::Context* ContextLock::lock() {
+    if (!mLocked) {
+        contextMutex().lock();
+        mLocked = true;
+    }
+    sRender* render = sRender::getInstance();
+    mpContext = render ? render->getDeviceContext() : nullptr;
+    return mpContext;
+}
+
+void ContextLock::unlock() {
+    if (!mLocked) return;
+    mLocked = false;
+    mpContext = nullptr;
+    contextMutex().unlock();
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The one lock around the immediate device context. Every thread that calls
+// on the context (the rendering thread, the frame thread, loaders, job
+// workers) takes it around each single call and leaves it right after:
+//
+//     ContextLock lock;
+//     if (platform::gpu::Context* context = lock.lock()) context->unmap(resource, 0);
+//     lock.unlock();
+//
+// Locks are never nested. A guard leaves the lock it holds when it goes out
+// of scope.
+
+namespace platform::gpu {
+class Context;
+}
+
+class ContextLock {
+public:
+    ContextLock() = default;
+    ~ContextLock() { unlock(); }
+    ContextLock(const ContextLock&) = delete;
+    ContextLock& operator=(const ContextLock&) = delete;
+
+    // Takes the lock and answers the render system's immediate context (null
+    // when there is no render system or no device yet).
+    platform::gpu::Context* lock();
+    // Leaves the lock if this guard holds it.
+    void unlock();
+
+private:
+    bool mLocked = false;
+    platform::gpu::Context* mpContext = nullptr;
+};

@@ -1,0 +1,80 @@
+// What the render system offers the device objects: the checked-call
+// messages, the published frame numbers and the process-wide context lock.
+#include "RenderFixture.h"
+#include "engine/render/device/ContextLock.h"
+
+using namespace rendertest;
+
+namespace {
+
+class RenderSystem : public RenderFixture {};
+
+}  // namespace
+
+TEST_F(RenderSystem, CheckedCallsEndTheProgramOnTheFailuresTheyKnow) {
+    struct Case {
+        Result result;
+        const char* message;
+    };
+    const Case cases[] = {
+        {Result::OutOfMemory, "ERR08 : Memory overrun\\.\\(Make\\(\\)\\)"},
+        {Result::Unsupported, "ERR09 : Unsupported function\\."},
+        {Result::InvalidCall, "ERR09 : Unsupported function\\."},
+        {Result::LegacyInvalidCall, "ERR09 : Unsupported function\\."},
+        {Result::Fail, "E_FAIL : Make\\(\\)"},
+        {Result::InvalidArg, "E_INVALIDARG : Make\\(\\)"},
+        {Result::TooManyStateObjects, "D3D10_ERROR_TOO_MANY_UNIQUE_STATE_OBJECTS : Make\\(\\)"},
+        {Result::FileNotFound, "D3D10_ERROR_FILE_NOT_FOUND : Make\\(\\)"},
+        {Result::NotFound, "DXGI_ERROR_NOT_FOUND : Make\\(\\)"},
+        {Result::MoreData, "DXGI_ERROR_MORE_DATA : Make\\(\\)"},
+        {Result::DeviceRemoved, "DXGI_ERROR_DEVICE_REMOVED : Make\\(\\)"},
+        {Result::DeviceHung, "DXGI_ERROR_DEVICE_HUNG : Make\\(\\)"},
+        {Result::DeviceReset, "DXGI_ERROR_DEVICE_RESET : Make\\(\\)"},
+        {Result::WasStillDrawing, "DXGI_ERROR_WAS_STILL_DRAWING : Make\\(\\)"},
+        {Result::DriverInternalError, "DXGI_ERROR_DRIVER_INTERNAL_ERROR : Make\\(\\)"},
+        {Result::Nonexclusive, "DXGI_ERROR_NONEXCLUSIVE : Make\\(\\)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EXIT(sRender::checkResult(c.result, "Make()"), ::testing::ExitedWithCode(1), c.message)
+            << resultName(c.result);
+    // Success, and codes it does not know, pass.
+    for (const Result r : {Result::Ok, Result::NotReady, Result::Occluded, Result::NotCurrentlyAvailable})
+        sRender::checkResult(r, "Make()");
+}
+
+TEST_F(RenderSystem, FramesPublishTheirNumberAndTheFramesInFlight) {
+    EXPECT_EQ(sRender::getInstance(), render);
+    EXPECT_EQ(sRender::getFrameNumber(), 0u);
+    render->advanceFrame();
+    EXPECT_EQ(sRender::getFrameNumber(), 1u);
+    EXPECT_EQ(sRender::getFramesInFlight(), 1u);
+    EXPECT_EQ(sRender::getLastUseFrame(), 2);
+    EXPECT_EQ(render->getFrameParity(), 1u);
+    render->mParallelRendering = true;
+    render->advanceFrame();
+    EXPECT_EQ(sRender::getFramesInFlight(), 2u);
+    EXPECT_EQ(sRender::getLastUseFrame(), 4);
+    EXPECT_EQ(render->getFrameParity(), 0u);
+}
+
+TEST_F(RenderSystem, ContextLockHandsOutTheDevicesContext) {
+    ContextLock lock;
+    EXPECT_EQ(lock.lock(), context);
+    lock.unlock();
+    lock.unlock();  // a guard leaves only what it holds
+}
+
+TEST(RenderSystemLife, TheProcessPointerFollowsTheSystem) {
+    EXPECT_EQ(sRender::getInstance(), nullptr);
+    {
+        sRender render;
+        EXPECT_EQ(sRender::getInstance(), &render);
+        EXPECT_EQ(render.getDevice(), nullptr);
+        ContextLock lock;
+        EXPECT_EQ(lock.lock(), nullptr);
+    }
+    EXPECT_EQ(sRender::getInstance(), nullptr);
+    const VxDTI* dti = VxDTI::findByName("sRender");
+    ASSERT_NE(dti, nullptr);
+    EXPECT_TRUE(dti->isKindOf(&cSystem::DTI));
+}
