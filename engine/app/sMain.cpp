@@ -133,7 +133,7 @@ sMain::sMain() {
 }
 
 sMain::~sMain() {
-    stopJobThreads();
+    sMain::stopJobThreads();
     sMain* self = this;
     sInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }

@@ -331,7 +331,7 @@ bool sVibration::advance(Request& r) {
     const bool haveEntry = r.mpResource->getEntry(r.mListNo, &entry);
 
     if ((r.mState & (RAMP1_DONE | RAMP2_DONE)) == (RAMP1_DONE | RAMP2_DONE)) {
-        r.mParts &= ~PART_PAD;
+        r.mParts = static_cast<u8>(r.mParts & ~PART_PAD);
     } else if (haveEntry && entry.padKind() == 1) {
         rVibration::PadRecord pad;
         const bool haveRecord = entry.padOffset() != 0 && r.mpResource->getPadRecord(entry.padOffset(), &pad);
@@ -352,7 +352,7 @@ bool sVibration::advance(Request& r) {
     }
 
     if (r.mState & CAMERA_DONE) {
-        r.mParts &= ~PART_CAMERA;
+        r.mParts = static_cast<u8>(r.mParts & ~PART_CAMERA);
     } else if (haveEntry && entry.cameraKind() == 1) {
         rVibration::CameraRecord camera;
         const bool haveRecord =

@@ -120,7 +120,7 @@ void disposeSubtree(Node* top, F&& dispose) {
 // queries.
 class cTraverseStack {
 public:
-    virtual ~cTraverseStack() { clear(); }
+    virtual ~cTraverseStack() { cTraverseStack::clear(); }
     virtual void clear() {
         if (mppEntries) vxCategoryFree(kCollisionCategory, mppEntries);
         mppEntries = nullptr;

@@ -15,7 +15,7 @@
 #include "engine/core/VxCipher.h"
 #include "engine/core/VxStream.h"
 
-class VxCipherStream : public VxStream {
+class VxCipherStream final : public VxStream {
     VX_DTI_DECLARE(VxCipherStream)
 
 public:

@@ -10,7 +10,7 @@
 
 class VxFile;
 
-class VxMemoryCachedStream : public VxStream {
+class VxMemoryCachedStream final : public VxStream {
     VX_DTI_DECLARE(VxMemoryCachedStream)
 
 public:

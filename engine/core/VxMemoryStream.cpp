@@ -28,7 +28,7 @@ VxMemoryStream::VxMemoryStream(u32 capacity, u32 flags, VxAllocator* allocator)
 VxMemoryStream::VxMemoryStream(void* buffer, u32 size, u32 flags)
     : mpBuffer(static_cast<u8*>(buffer)), mSize(size), mFlags(flags & ~FLAG_GROW) {}
 
-VxMemoryStream::~VxMemoryStream() { close(); }
+VxMemoryStream::~VxMemoryStream() { VxMemoryStream::close(); }
 
 bool VxMemoryStream::isReadable() const { return (mFlags & FLAG_READ) != 0 && mpBuffer && mSize != 0; }
 

@@ -51,7 +51,7 @@ public:
     // characters are ignored. The record advances by the size of each field
     // (a pointer field by the size of a pointer).
     virtual void writeFormat(const void* record, const char* format, u32 count);
-    virtual void flush();
+    void flush();
     // The stream's position plus the buffered bytes.
     virtual u32 tell() const;
     // Flushes, then seeks the stream.

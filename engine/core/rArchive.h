@@ -125,7 +125,7 @@ private:
 // buffers: while zlib takes one block, the next is read ahead into the
 // other, and consecutive members that share a block read it once. Reads
 // report a broken member the way sResource::DecompressStream does.
-class rArchive::DecompressStream : public VxStream {
+class rArchive::DecompressStream final : public VxStream {
     VX_DTI_DECLARE(DecompressStream)
 
 public:

@@ -67,7 +67,7 @@ struct sResource::ReadAhead {
 // to inflate, or does not inflate to exactly the member's size reports
 // itself broken: reads stop short at that point, and the read that reaches
 // the size comes back 0 when the data does not end there.
-class sResource::DecompressStream : public VxStream {
+class sResource::DecompressStream final : public VxStream {
     VX_DTI_DECLARE(DecompressStream)
 
 public:

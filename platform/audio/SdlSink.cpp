@@ -71,7 +71,7 @@ public:
 private:
     static void SDLCALL callback(void* user, Uint8* stream, int len) {
         auto* self = static_cast<SdlSink*>(user);
-        const uint32_t frames = static_cast<uint32_t>(len) / (self->mChannels * sizeof(float));
+        const auto frames = static_cast<uint32_t>(static_cast<size_t>(len) / (self->mChannels * sizeof(float)));
         self->mEngine->render(reinterpret_cast<float*>(stream), frames);
     }
 

@@ -24,9 +24,9 @@
 #include "engine/app/sMouse.h"
 #include "engine/app/sPad.h"
 #include "engine/core/VxRegistry.h"
-#include "platform/fs/tests/TempTree.h"
 #include "platform/input/Input.h"
 #include "platform/window/Window.h"
+#include "testing/TempTree.h"
 
 using platform::window::Event;
 using platform::window::EventType;

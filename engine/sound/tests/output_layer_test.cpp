@@ -3,7 +3,7 @@
 #include "engine/sound/cSoundMultiBandEQ.h"
 #include "engine/sound/sSoundVoice.h"
 #include "engine/sound/tests/SoundTestSupport.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 using namespace sound_test;
 

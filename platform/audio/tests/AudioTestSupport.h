@@ -5,7 +5,7 @@
 
 #include "platform/audio/Engine.h"
 #include "platform/audio/NullSink.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 #include <math.h>
 #include <stdint.h>

@@ -4,7 +4,7 @@
 #include "platform/input/Input.h"
 #include "platform/window/SdlBackend.h"
 #include "platform/window/Window.h"
-#include "platform/window/tests/ScopedEnv.h"
+#include "testing/ScopedEnv.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
