@@ -208,7 +208,9 @@ uint32_t hatAngle(Uint8 hat) {
 
 int16_t upPositive(Sint16 sdl) { return sdl == -32768 ? 32767 : static_cast<int16_t>(-sdl); }
 
-uint8_t triggerByte(Sint16 sdl) { return sdl <= 0 ? 0 : static_cast<uint8_t>(static_cast<int32_t>(sdl) * 255 / 32767); }
+uint8_t triggerByte(Sint16 sdl) {
+    return sdl <= 0 ? uint8_t{0} : static_cast<uint8_t>(static_cast<int32_t>(sdl) * 255 / 32767);
+}
 
 class SdlInput final : public Backend {
 public:
