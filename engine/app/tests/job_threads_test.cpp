@@ -326,9 +326,12 @@ TEST_F(JobThreadsTest, AJobStillRunningIsNeverReportedFinishedNorItsEntryReused)
     EXPECT_FALSE(mMain.isDelayJobFinished(held));
 
     // The next ticket would reuse the held job's entry: its producer waits.
+    // What it sees once through tells whether it waited for the held job.
     std::atomic<bool> queued{false};
+    std::atomic<bool> heldHadPassed{false};
     std::thread producer([&] {
         mMain.queueDelayJob(&probe, sMain::jobMethod<&JobProbe::count>(), others);
+        heldHadPassed = gate.mPassed.load();
         queued = true;
     });
     EXPECT_FALSE(queued.load());
@@ -337,6 +340,7 @@ TEST_F(JobThreadsTest, AJobStillRunningIsNeverReportedFinishedNorItsEntryReused)
 
     gate.mOpen = true;
     producer.join();
+    EXPECT_TRUE(heldHadPassed.load());
     EXPECT_TRUE(gate.mPassed.load());
     EXPECT_TRUE(mMain.isDelayJobFinished(held));
     ASSERT_TRUE(waitFor([&] { return probe.mRuns[others].load() == 1; }));
