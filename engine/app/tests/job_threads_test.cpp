@@ -12,17 +12,13 @@
 #include "engine/app/sMain.h"
 #include "engine/core/VxPropertyList.h"
 #include "platform/sys/Thread.h"
+#include "testing/Eventually.h"
 
 namespace {
 
 // Polls until `done` holds; false after a minute (a hang becomes a failure).
 bool waitFor(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
+    return testing_wait::eventually(done, 2 * testing_wait::kPatienceMs, std::chrono::microseconds(200));
 }
 
 // Counts the runs of each job and checks what every run was given.
