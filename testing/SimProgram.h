@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/Eventually.h"
+
 extern char** environ;
 
 namespace boardsimtest {
@@ -62,7 +64,7 @@ struct SimProgram {
     }
 
     // Output up to the first n lines, bounded.
-    std::string readLines(int n, int timeoutMs = 5000) const {
+    std::string readLines(int n, int timeoutMs = testing_wait::kPatienceMs) const {
         std::string text;
         char c;
         int lines = 0;
@@ -85,17 +87,11 @@ struct SimProgram {
     }
 
     // Exit status, waiting at most timeoutMs; -1 when it did not end.
-    int wait(int timeoutMs = 5000) {
-        for (int i = 0; i < timeoutMs; ++i) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            timespec ms{0, 1000000};
-            nanosleep(&ms, nullptr);
-        }
-        return -1;
+    int wait(int timeoutMs = testing_wait::kPatienceMs) {
+        int status = 0;
+        if (!testing_wait::eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs)) return -1;
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
     ~SimProgram() {

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "testing/Eventually.h"
+
 namespace platform::window::testing_window {
 
 // The program's full path from PATH, or empty.
@@ -69,7 +71,7 @@ public:
         }
         close(fds[1]);
         std::string number;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testing_wait::kPatienceMs);
         while (number.find('\n') == std::string::npos) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

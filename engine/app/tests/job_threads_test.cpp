@@ -12,17 +12,13 @@
 #include "engine/app/sMain.h"
 #include "engine/core/VxPropertyList.h"
 #include "platform/sys/Thread.h"
+#include "testing/Eventually.h"
 
 namespace {
 
 // Polls until `done` holds; false after a minute (a hang becomes a failure).
 bool waitFor(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
+    return testing_wait::eventually(done, 2 * testing_wait::kPatienceMs, std::chrono::microseconds(200));
 }
 
 // Counts the runs of each job and checks what every run was given.
@@ -326,9 +322,12 @@ TEST_F(JobThreadsTest, AJobStillRunningIsNeverReportedFinishedNorItsEntryReused)
     EXPECT_FALSE(mMain.isDelayJobFinished(held));
 
     // The next ticket would reuse the held job's entry: its producer waits.
+    // What it sees once through tells whether it waited for the held job.
     std::atomic<bool> queued{false};
+    std::atomic<bool> heldHadPassed{false};
     std::thread producer([&] {
         mMain.queueDelayJob(&probe, sMain::jobMethod<&JobProbe::count>(), others);
+        heldHadPassed = gate.mPassed.load();
         queued = true;
     });
     EXPECT_FALSE(queued.load());
@@ -337,6 +336,7 @@ TEST_F(JobThreadsTest, AJobStillRunningIsNeverReportedFinishedNorItsEntryReused)
 
     gate.mOpen = true;
     producer.join();
+    EXPECT_TRUE(heldHadPassed.load());
     EXPECT_TRUE(gate.mPassed.load());
     EXPECT_TRUE(mMain.isDelayJobFinished(held));
     ASSERT_TRUE(waitFor([&] { return probe.mRuns[others].load() == 1; }));

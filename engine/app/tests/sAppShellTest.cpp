@@ -24,6 +24,7 @@
 #include "engine/core/VxRegistry.h"
 #include "platform/window/SdlBackend.h"
 #include "platform/window/Window.h"
+#include "testing/Eventually.h"
 #include "testing/ScopedEnv.h"
 #include "testing/TempTree.h"
 #include "testing/VirtualDisplay.h"
@@ -87,16 +88,7 @@ VxProperty record(VxObject* owner, u32 type, const char* name, F* field) {
     return p;
 }
 
-// Waits (polling) until the condition holds; false after the timeout.
-template <class F>
-bool waitFor(F condition, int timeoutMs = 10000) {
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using testing_wait::eventually;
 
 }  // namespace
 
@@ -106,7 +98,8 @@ class ShellTestMain : public sMain {
     VX_DTI_DECLARE(ShellTestMain)
 
 public:
-    static constexpr int kTimeoutMs = 20000;
+    // A hang guard: a main system still running after this ends itself.
+    static constexpr int kTimeoutMs = 2 * testing_wait::kPatienceMs;
 
     ShellTestMain() {
         sApp* app = sApp::getInstance();
@@ -418,12 +411,10 @@ TEST_F(ShellTest, RealWindowsUnderXvfbHaveTheConfiguredClientSize) {
 
     // The server maps the window on its own time; read it back once it is.
     XWindowShot shot;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            SDL_PumpEvents();
-            return takeXWindowShot(sdl, &shot) && shot.viewable && shot.gotImage;
-        },
-        5000));
+    ASSERT_TRUE(eventually([&] {
+        SDL_PumpEvents();
+        return takeXWindowShot(sdl, &shot) && shot.viewable && shot.gotImage;
+    }));
     EXPECT_EQ(shot.width, 1024);
     EXPECT_EQ(shot.height, 640);
     EXPECT_EQ(shot.imageWidth, 1024);
@@ -450,7 +441,7 @@ TEST_F(ShellTest, CloseDuringStartUpIsKeptUntilTheMainSystemExists) {
         // A second event behind it: once both are taken, the close has been
         // handled.
         postTo(app->getMainWindow(), EventType::KeyDown);
-        EXPECT_TRUE(waitFor([windows] { return windows->queuedEventCount() == 0; }));
+        EXPECT_TRUE(eventually([windows] { return windows->queuedEventCount() == 0; }));
     };
     sApp app;
     headless(app);
@@ -555,8 +546,15 @@ TEST_F(ShellTest, StartFailsWhenAWindowOrTouchCannotBeHad) {
 }
 
 TEST_F(ShellTest, InactiveWithoutBackgroundMoveRunsNoFrames) {
+    // The first frame tells whether the focus had been given when it ran:
+    // a frame run too early is seen however slowly it came.
+    static std::atomic<bool> activated;
+    static std::atomic<bool> firstFrameAfterActivation;
+    activated = false;
+    firstFrameAfterActivation = false;
     gScript.backgroundMove = false;
     gScript.onFrame = [](ShellTestMain& main, u32 frame) {
+        if (frame == 1) firstFrameAfterActivation = activated.load();
         if (frame == 3) main.requestExit();
     };
     sApp app;
@@ -565,14 +563,16 @@ TEST_F(ShellTest, InactiveWithoutBackgroundMoveRunsNoFrames) {
     const WindowId main = app.getMainWindow();
     std::thread user([main] {
         // The main system exists but waits for the focus.
-        ASSERT_TRUE(waitFor([] { return gScript.created.load(); }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(eventually([] { return gScript.created.load(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a chance to run a frame wrongly
         EXPECT_EQ(gScript.frames.load(), 0u);
+        activated = true;
         postTo(main, EventType::ActivateApp, 1);
     });
     EXPECT_EQ(app.run(), 0);
     user.join();
     EXPECT_GE(gScript.frames.load(), 3u);
+    EXPECT_TRUE(firstFrameAfterActivation.load());
 }
 
 TEST_F(ShellTest, ActivationFollowsTheWindowEvents) {
@@ -583,12 +583,20 @@ TEST_F(ShellTest, ActivationFollowsTheWindowEvents) {
     const WindowId main = app.getMainWindow();
     std::thread user([&] {
         sApp* shell = sApp::getInstance();
-        auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+        // The message thread takes the events in order: once a caption drag
+        // posted after them has begun and ended, the events before it have
+        // been handled.
+        auto settle = [&] {
+            postTo(main, EventType::CaptionButtonDown);
+            ASSERT_TRUE(eventually([&] { return shell->isCaptionDrag(); }));
+            postTo(main, EventType::HitTest);
+            ASSERT_TRUE(eventually([&] { return !shell->isCaptionDrag(); }));
+        };
         postTo(main, EventType::ActivateApp, 1);
-        ASSERT_TRUE(waitFor([&] { return shell->isActive(); }));
+        ASSERT_TRUE(eventually([&] { return shell->isActive(); }));
         EXPECT_FALSE(h->isScreenSaverEnabled());
         postTo(main, EventType::ActivateApp, 0);
-        ASSERT_TRUE(waitFor([&] { return !shell->isActive(); }));
+        ASSERT_TRUE(eventually([&] { return !shell->isActive(); }));
         EXPECT_TRUE(h->isScreenSaverEnabled());
         // A minimised window does not make the program active.
         h->setMinimized(main, true);
@@ -598,7 +606,7 @@ TEST_F(ShellTest, ActivationFollowsTheWindowEvents) {
         EXPECT_FALSE(shell->isActive());
         h->setMinimized(main, false);
         postTo(main, EventType::Activate, 1);
-        ASSERT_TRUE(waitFor([&] { return shell->isActive(); }));
+        ASSERT_TRUE(eventually([&] { return shell->isActive(); }));
         // Active with the frame shown active: another Activate keeps it.
         postTo(main, EventType::Activate, 2);
         settle();
@@ -606,11 +614,11 @@ TEST_F(ShellTest, ActivationFollowsTheWindowEvents) {
         // Without the active frame it turns the program inactive.
         postTo(main, EventType::NcActivate, 0);
         postTo(main, EventType::Activate, 1);
-        ASSERT_TRUE(waitFor([&] { return !shell->isActive(); }));
+        ASSERT_TRUE(eventually([&] { return !shell->isActive(); }));
         postTo(main, EventType::CaptionButtonDown);
-        ASSERT_TRUE(waitFor([&] { return shell->isCaptionDrag(); }));
+        ASSERT_TRUE(eventually([&] { return shell->isCaptionDrag(); }));
         postTo(main, EventType::HitTest);
-        ASSERT_TRUE(waitFor([&] { return !shell->isCaptionDrag(); }));
+        ASSERT_TRUE(eventually([&] { return !shell->isCaptionDrag(); }));
         step = 1;
         postTo(main, EventType::Close);
     });
@@ -645,11 +653,11 @@ TEST_F(ShellTest, RequestsAreServedFromAnyThreadAndOnTheMessageThreadAtOnce) {
         seen.handle = h->getProperty(seen.window, "ExtRgnHandle");
         h->getClientSize(seen.window, &seen.width, &seen.height);
         app->releaseExternalRegion(seen.window);
-        seen.gone = waitFor([&] { return !h->exists(seen.window); });
+        seen.gone = eventually([&] { return !h->exists(seen.window); });
         app->setCursorVisible(false);
-        seen.cursorHidden = waitFor([&] { return !h->isCursorVisible(); });
+        seen.cursorHidden = eventually([&] { return !h->isCursorVisible(); });
         app->setCursorVisible(true);
-        seen.cursorShown = waitFor([&] { return h->isCursorVisible(); });
+        seen.cursorShown = eventually([&] { return h->isCursorVisible(); });
         main.requestExit();
     };
     sApp app;
@@ -799,9 +807,9 @@ pid_t spawnChild(const std::string& role, const std::string& folder, const std::
 }
 
 // The child's exit code, or -1 when it did not exit normally in time.
-int waitChild(pid_t pid, int timeoutMs = 30000) {
+int waitChild(pid_t pid, int timeoutMs = 2 * testing_wait::kPatienceMs) {
     int status = 0;
-    const bool done = waitFor(
+    const bool done = eventually(
         [&] {
             const pid_t r = waitpid(pid, &status, WNOHANG);
             return r == pid || r < 0;
@@ -848,14 +856,10 @@ TEST(ShellChild, RunsAShellLikeTheProgramEntry) {
             }
         }
         if (h->restoreCount(app->getMainWindow()) > 0) restored = true;
-        static bool closing = false;
-        static Clock::time_point closeSeen;
-        if (!closing && fileExists(sFolder + "/close")) {
-            closing = true;
-            closeSeen = Clock::now();
-        }
-        // Waits a little for the second copy's call to arrive.
-        if (closing && (restored || Clock::now() - closeSeen > std::chrono::seconds(3))) main.requestExit();
+        // The second copy has ended before the parent asks to close, so its
+        // call is on its way: wait for it (the hang guard ends a wait for a
+        // call that never comes, and the exit code tells).
+        if (restored && fileExists(sFolder + "/close")) main.requestExit();
     };
 
     int code = 1;
@@ -880,7 +884,7 @@ TEST(ShellInstance, ASecondCopyEndsWithCode1WhileTheFirstRuns) {
 
     const pid_t first = spawnChild("first", folder, {"/multidisplay"});
     ASSERT_GT(first, 0);
-    const bool ready = waitFor([&] { return fileExists(folder + "/ready"); }, 20000);
+    const bool ready = eventually([&] { return fileExists(folder + "/ready"); });
     if (!ready) {
         kill(first, SIGKILL);
         waitpid(first, nullptr, 0);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "engine/core/sResource.h"
 #include "engine/core/tests/ArchiveBytes.h"
 #include "platform/sys/Thread.h"
+#include "testing/Eventually.h"
 #include "testing/TempTree.h"
 
 using namespace archive_bytes;
@@ -83,30 +85,17 @@ u32 threadOf(const std::string& path) {
     return gLoadThreads[path];
 }
 
-// Polls until the condition holds, for at most ten seconds.
-template <class F>
-bool eventually(F condition) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using testing_wait::eventually;
 
 // Runs the step and ends the test program when it does not return within
-// twenty seconds (a hang is the fault being looked for).
+// a minute (a hang is the fault being looked for).
 template <class F>
 void bounded(const char* what, F step) {
     std::atomic<bool> done{false};
     std::thread watchdog([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done.load()) {
-            if (std::chrono::steady_clock::now() > until) {
-                std::fprintf(stderr, "%s did not return\n", what);
-                std::abort();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!eventually([&] { return done.load(); }, 2 * testing_wait::kPatienceMs)) {
+            std::fprintf(stderr, "%s did not return\n", what);
+            std::abort();
         }
     });
     step();
@@ -118,7 +107,8 @@ bool finished(const cResource* r) { return !r->isPending(); }
 
 // Bytes in memory (kept by the caller) served as an asynchronous stream (as the loader thread's
 // file is), counting its reads. Reads past `mLimit` come back short, as
-// from a file cut after it was opened; each read may take `mDelayMs`.
+// from a file cut after it was opened; reads that start at or past
+// `mGateAt` wait until the gate is opened.
 class AsyncStream : public VxMemoryStream {
 public:
     explicit AsyncStream(const std::string& bytes)
@@ -132,15 +122,27 @@ public:
         mAsyncBytes += got;
         return got;
     }
+    void openGate() {
+        std::lock_guard<std::mutex> guard(mGateLock);
+        mGateOpen = true;
+        mGateOpened.notify_all();
+    }
     u32 mLimit;
-    u32 mDelayMs = 0;
+    u32 mGateAt = 0xFFFFFFFFu;
     std::vector<u32> mAsyncStarts;
     u64 mAsyncBytes = 0;
 
 private:
+    std::mutex mGateLock;
+    std::condition_variable mGateOpened;
+    bool mGateOpen = false;
+
     u32 limited(void* buffer, u32 count) {
-        if (mDelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(mDelayMs));
         const u32 here = tell();
+        if (here >= mGateAt) {
+            std::unique_lock<std::mutex> lock(mGateLock);
+            mGateOpened.wait(lock, [this] { return mGateOpen; });
+        }
         const u32 left = here < mLimit ? mLimit - here : 0;
         return VxMemoryStream::read(buffer, count < left ? count : left);
     }
@@ -213,6 +215,8 @@ TEST_F(ResourceLoaderTest, QueuedRequestsLoadInRequestOrder) {
     cResource* b = queue(rLdBlob::DTI, "b");
     cResource* c = queue(rLdBlob::DTI, "c");
     ASSERT_TRUE(a && b && c);
+    // A chance to load wrongly: a paused loader keeps them pending however
+    // long this takes.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_TRUE(a->isPending() && b->isPending() && c->isPending());
     mManager->setLoaderPaused(false);
@@ -488,12 +492,23 @@ TEST_F(ResourceLoaderTest, StoppingDuringAnArchiveEndsItFailed) {
     for (u32 i = 0; i < 8; ++i) members.push_back({"s\\m" + std::to_string(i), kBlob, noise(256 * 1024, i + 20)});
     const std::string bytes = plainArchive(members);
     AsyncStream stream(bytes);
-    stream.mDelayMs = 20;
+    // The first two members come; the rest waits until the stop has begun.
+    stream.mGateAt = readU32(bytes, entryAt(2) + kOffsetField);
     cResource* archive = reinterpret_cast<cResource*>(1);
     std::thread loading([&] { archive = mManager->createFromStream(&stream, &rArchive::DTI, "slow", 2); });
-    EXPECT_TRUE(eventually([&] { return loadsOf("s\\m0") > 0; }));
-    bounded("stopping during an archive", [&] { mManager->stopThreads(); });
+    const bool firstLoaded = eventually([&] { return loadsOf("s\\m0") > 0; });
+    rLdBlob* first = firstLoaded ? find("s\\m0") : nullptr;
+    // The stop waits for the archive, which waits for its data: the stop
+    // runs on a thread of its own, and the data comes once the stop has
+    // marked what the table holds.
+    std::thread stopping([&] { mManager->stopThreads(); });
+    const bool marked = first && eventually([&] { return (first->getState() & cResource::STATE_ABANDONED) != 0; });
+    if (first) first->release();
+    stream.openGate();
+    bounded("stopping during an archive", [&] { stopping.join(); });
     bounded("the archive's load", [&] { loading.join(); });
+    EXPECT_TRUE(firstLoaded);
+    EXPECT_TRUE(marked);
     EXPECT_EQ(archive, nullptr);
     for (const Member& m : members) EXPECT_EQ(find(m.mPath.c_str()), nullptr);
 }

@@ -10,6 +10,7 @@
 
 #include "engine/core/VxThread.h"
 #include "platform/sys/Thread.h"
+#include "testing/Eventually.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ public:
     std::atomic<int> loops{0};
     std::atomic<u32> seenUser{0};
     std::atomic<bool> joinInside{false};
+    std::atomic<bool> leftRun{false};
 
 protected:
     void run(u32 user) override {
@@ -32,12 +34,16 @@ protected:
             ++loops;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
+        leftRun = true;
     }
 };
 
 bool waitFor(const std::atomic<int>& value, int atLeast) {
-    for (int i = 0; i < 5000 && value.load() < atLeast; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return value.load() >= atLeast;
+    return testing_wait::eventually([&] { return value.load() >= atLeast; });
+}
+
+bool waitForEnd(const VxThread& t) {
+    return testing_wait::eventually([&] { return t.getState() == VxThread::STATE_ENDED; });
 }
 
 }  // namespace
@@ -50,15 +56,15 @@ TEST(VxThreadTest, JoinedBeforeStartNeverRuns) {
     t.join();
     EXPECT_EQ(t.getState(), VxThread::STATE_ENDED);
     EXPECT_TRUE(t.isEndRequested());
-    t.start();  // cannot be restarted
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(t.runs.load(), 0);
+    EXPECT_EQ(t.runs.load(), 0);  // join waited until the thread had gone
+    t.start();  // cannot be restarted: it stays ended, nothing is let go
     EXPECT_EQ(t.getState(), VxThread::STATE_ENDED);
+    EXPECT_EQ(t.runs.load(), 0);
 
-    // A second join, and the destructor's, return at once.
-    const auto before = std::chrono::steady_clock::now();
+    // A second join, and the destructor's, return (one that waited for the
+    // thread again would never come back).
     t.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100));
+    EXPECT_EQ(t.getState(), VxThread::STATE_ENDED);
 }
 
 TEST(VxThreadTest, StartsOnceAndEndsCooperatively) {
@@ -71,9 +77,7 @@ TEST(VxThreadTest, StartsOnceAndEndsCooperatively) {
     t.join();
     EXPECT_EQ(t.getState(), VxThread::STATE_ENDED);
     EXPECT_EQ(t.runs.load(), 1);
-    const int loops = t.loops.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(t.loops.load(), loops);  // it has really stopped
+    EXPECT_TRUE(t.leftRun.load());  // join came back only once run() had returned
 }
 
 TEST(VxThreadTest, JoinFromInsideRunOnlyAsksForTheEnd) {
@@ -81,9 +85,7 @@ TEST(VxThreadTest, JoinFromInsideRunOnlyAsksForTheEnd) {
     t.joinInside = true;
     t.start();
     ASSERT_TRUE(waitFor(t.runs, 1));
-    for (int i = 0; i < 5000 && t.getState() != VxThread::STATE_ENDED; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(t.getState(), VxThread::STATE_ENDED);
+    EXPECT_TRUE(waitForEnd(t));
     EXPECT_EQ(t.loops.load(), 0);
 }
 
@@ -112,9 +114,7 @@ TEST(VxThreadTest, CreatedThroughItsClassRecord) {
     EXPECT_STREQ(t->getName(), "VxThread");
     EXPECT_EQ(t->getUserValue(), 0u);
     t->start();  // the base run does nothing and returns
-    for (int i = 0; i < 5000 && t->getState() != VxThread::STATE_ENDED; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(t->getState(), VxThread::STATE_ENDED);
+    EXPECT_TRUE(waitForEnd(*t));
     delete t;
 }
 

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "engine/core/VxSystemLock.h"
 #include "engine/core/VxTextSearch.h"
 #include "engine/core/cSystem.h"
+#include "engine/core/tests/LockProbe.h"
+#include "testing/Eventually.h"
+
+using lockprobe::getsThroughWhileHeld;
+using lockprobe::isKeptOutWhileHeld;
 
 TEST(FindTextNoCaseTest, Cases) {
     struct Case {
@@ -44,41 +48,21 @@ TEST(FindTextNoCaseTest, Cases) {
     EXPECT_EQ(findTextNoCase("a", nullptr), nullptr);
 }
 
-namespace {
-
-// Whether a second thread gets through lock() while this thread holds it.
-bool secondThreadBlocks(VxSystemLock& lock) {
-    std::atomic<bool> entered{false};
-    lock.lock();
-    std::thread other([&] {
-        lock.lock();
-        entered = true;
-        lock.unlock();
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    bool blocked = !entered;
-    lock.unlock();
-    other.join();
-    return blocked;
-}
-
-}  // namespace
-
 TEST(VxSystemLockTest, TakenOnlyWhileAFlagIsOn) {
     VxSystemLock lock;
     ASSERT_FALSE(cSystem::isMultithread());
     EXPECT_FALSE(lock.isMultithread());
     EXPECT_FALSE(lock.isActive());
-    EXPECT_FALSE(secondThreadBlocks(lock));
+    EXPECT_TRUE(getsThroughWhileHeld(lock));
 
     lock.setMultithread(true);
     EXPECT_TRUE(lock.isActive());
-    EXPECT_TRUE(secondThreadBlocks(lock));
+    EXPECT_TRUE(isKeptOutWhileHeld(lock));
     lock.setMultithread(false);
 
     cSystem::setMultithread(true);
     EXPECT_TRUE(lock.isActive());
-    EXPECT_TRUE(secondThreadBlocks(lock));
+    EXPECT_TRUE(isKeptOutWhileHeld(lock));
     cSystem::setMultithread(false);
 
     // The owner may take it again.
@@ -104,8 +88,7 @@ TEST(VxSystemLockTest, GuardReleasesWhatItTook) {
         VxSystemLock::Guard guard(lock);
         entered = true;
     });
-    for (int i = 0; i < 200 && !entered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const bool got = entered;
+    const bool got = testing_wait::eventually([&] { return entered.load(); });
     if (!got) lock.unlock();  // the guard leaked it: let the other thread finish
     other.join();
     EXPECT_TRUE(got);

@@ -76,7 +76,9 @@ public:
         std::vector<u8> bytes;
         int polls;
     };
-    static constexpr int kWaitPolls = 400;
+    // Polls come once a frame, at least 5 ms apart: as long as any wait of
+    // the tests, for a join answer held up on a loaded machine.
+    static constexpr int kWaitPolls = 6000;
 
     struct Route {
         s32 id;

@@ -13,6 +13,7 @@
 #include "engine/network/VxNetSystem.h"
 #include "platform/net/Socket.h"
 #include "platform/sys/Thread.h"
+#include "testing/Eventually.h"
 
 namespace {
 
@@ -71,17 +72,19 @@ struct Peer {
         EXPECT_EQ(socket.sendTo(Endpoint{kLoopbackIp, port}, bytes.data(), bytes.size()),
                   static_cast<long>(bytes.size()));
     }
-    // Waits up to 1 s for one datagram; empty when none came.
+    // Waits (bounded) for one datagram; empty when none came.
     std::string receive() {
         char buffer[2048];
-        for (int i = 0; i < 200; ++i) {
+        std::string got;
+        testing_wait::eventually([&] {
             Endpoint from = {0, 0};
             bool truncated = false;
             const long n = socket.receiveFrom(buffer, sizeof buffer, &from, &truncated);
-            if (n >= 0 && !truncated) return std::string(buffer, static_cast<size_t>(n));
-            platform::sleepMs(5);
-        }
-        return std::string();
+            if (n < 0 || truncated) return false;
+            got.assign(buffer, static_cast<size_t>(n));
+            return true;
+        });
+        return got;
     }
 };
 
@@ -104,13 +107,12 @@ protected:
         unsetenv("QEL_NET_LOOPBACK");
     }
 
-    bool runUntil(const std::function<bool()>& condition, int ms = 1000) {
-        for (int elapsed = 0; elapsed <= ms; elapsed += 5) {
+    // Updates the channel until the condition holds (bounded).
+    bool runUntil(const std::function<bool()>& condition) {
+        return testing_wait::eventually([&] {
             mChannel->update();
-            if (condition()) return true;
-            platform::sleepMs(5);
-        }
-        return false;
+            return condition();
+        });
     }
     // Opens a peer and answers its index, -1 when the open failed.
     s32 openPeer(const VxNetPeerAddress& address) {
@@ -130,9 +132,14 @@ protected:
         if (!mChannel->mpSocket || !mChannel->mpSocket->getPlatformSocket().localEndpoint(&local)) return 0;
         return local.port;
     }
-    // Frames for a while so that anything sent has arrived and been handled.
-    void settle() {
-        runUntil([] { return false; }, 60);
+    // Everything the peer sent before has been handled once a last datagram
+    // from it has (one socket, taken in order); that one is not kept.
+    void settle(Peer& from) {
+        const size_t before = mEvents.received.size();
+        from.sendTo(channelPort(), "settled");
+        ASSERT_TRUE(runUntil([&] { return mEvents.received.size() > before; }));
+        ASSERT_EQ(mEvents.received.back().bytes, "settled");
+        mEvents.received.pop_back();
     }
 
     VxNetSystem* mSystem = nullptr;
@@ -172,7 +179,7 @@ TEST_F(PeerChannelTest, DatagramsOfUnknownSendersAreDropped) {
     stranger.sendTo(port, "stranger");
     b.sendTo(port, "from b");
     ASSERT_TRUE(runUntil([&] { return !mEvents.received.empty(); }));
-    settle();
+    settle(b);
     ASSERT_EQ(mEvents.received.size(), 1u);
     EXPECT_EQ(mEvents.received[0].index, 1);
     EXPECT_EQ(mEvents.received[0].bytes, "from b");
@@ -187,7 +194,7 @@ TEST_F(PeerChannelTest, DatagramsThatDoNotFitOrAreEmptyAreNotDelivered) {
     a.sendTo(port, std::string());
     a.sendTo(port, std::string(1024, 'y'));
     ASSERT_TRUE(runUntil([&] { return !mEvents.received.empty(); }));
-    settle();
+    settle(a);
     ASSERT_EQ(mEvents.received.size(), 1u);
     EXPECT_EQ(mEvents.received[0].bytes, std::string(1024, 'y'));
     // An empty datagram is no failure of the channel.
@@ -213,7 +220,10 @@ TEST_F(PeerChannelTest, SendIndexRules) {
     EXPECT_EQ(mChannel->send(0, "x", 1), 0);
     EXPECT_EQ(mChannel->send(-1, "rest", 4), 0);
     EXPECT_EQ(b.receive(), "rest");
-    EXPECT_EQ(a.receive(), "");
+    // Open again, the entry's first datagram is the first that reaches it.
+    ASSERT_EQ(openPeer(a.address()), 0);
+    EXPECT_EQ(mChannel->send(0, "reopened", 8), 8);
+    EXPECT_EQ(a.receive(), "reopened");
 }
 
 TEST_F(PeerChannelTest, BadSendArgumentsLeaveTheChannelWorking) {

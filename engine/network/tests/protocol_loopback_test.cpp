@@ -21,6 +21,7 @@
 #include "engine/network/Route.h"
 #include "engine/network/SubRecordHeader.h"
 #include "platform/net/Socket.h"
+#include "testing/Eventually.h"
 
 using nNetwork::BlockPool;
 using nNetwork::kPacketFormatTag;
@@ -204,7 +205,7 @@ TEST_F(ProtocolLoopbackTest, LongMessageIsSplitAndDeliveredOnce) {
     ASSERT_EQ(a.protocol.getQueue(0).getCount(), 8);  // three chunks and the end marker
 
     ASSERT_TRUE(exchangeUntil([&] { return !b.delivered.empty() && a.protocol.getQueue(0).isEmpty(); },
-                              std::chrono::milliseconds(2000)))
+                              std::chrono::milliseconds(testing_wait::kPatienceMs)))
         << "delivered " << b.delivered.size() << ", sent " << a.datagramsSent << ", received " << b.datagramsReceived;
     // A while longer: late copies and resends are recognised as duplicates.
     exchangeUntil([] { return false; }, std::chrono::milliseconds(150));
@@ -246,7 +247,7 @@ TEST_F(ProtocolLoopbackTest, MixedSizesArriveInOrderAndIntactBothWays) {
             return b.delivered.size() >= toB.size() && a.delivered.size() >= toA.size() &&
                 a.protocol.getQueue(0).isEmpty() && b.protocol.getQueue(0).isEmpty();
         },
-        std::chrono::milliseconds(2500));
+        std::chrono::milliseconds(testing_wait::kPatienceMs));
     ASSERT_TRUE(done) << "to b " << b.delivered.size() << "/" << toB.size() << ", to a " << a.delivered.size() << "/"
                       << toA.size();
 

@@ -17,13 +17,11 @@
 #include "engine/network/VxNetPeerChannel.h"
 #include "engine/network/VxNetSystem.h"
 #include "platform/sys/Event.h"
+#include "testing/Eventually.h"
 
 namespace {
 
 constexpr u32 kRequests = 4000;
-// Far beyond what the run takes even under the thread sanitizer: only a
-// deadlock reaches it.
-constexpr u32 kDeadlineMs = 60000;
 
 // The answers, recorded by the listener on the frame thread.
 struct Answers {
@@ -83,6 +81,30 @@ struct Race {
         leave();
     }
 
+    // Requests started and answered so far: it stops moving only when
+    // both threads are stuck.
+    u32 progress() const {
+        return queued.load(std::memory_order_acquire) + answers.count.load(std::memory_order_acquire);
+    }
+
+    // Whether both threads finished; false when neither moved on for the
+    // tests' whole patience (a deadlock), however long a loaded machine
+    // takes over the run.
+    bool waitFinished() {
+        u32 seen = progress();
+        testing_wait::Deadline quiet;
+        while (!finished.wait(100)) {
+            const u32 now = progress();
+            if (now != seen) {
+                seen = now;
+                quiet = testing_wait::Deadline();
+            } else if (quiet.passed()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // Updates the service until every request has been answered.
     void frames() {
         for (;;) {
@@ -131,7 +153,7 @@ TEST(VxNetServiceThreadsTest, RequestsFromAnotherThreadWhileTheFrameThreadUpdate
         c.make(*race);
         std::thread frameThread([race] { race->frames(); });
         std::thread requester([race] { race->request(); });
-        if (!race->finished.wait(kDeadlineMs)) {
+        if (!race->waitFinished()) {
             // The threads wait on each other for ever: leave them, and what
             // they use, behind.
             ADD_FAILURE() << "the frame thread and the requesting thread deadlocked";

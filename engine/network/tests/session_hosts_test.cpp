@@ -14,6 +14,7 @@
 
 #include "engine/network/tests/NetTestSupport.h"
 #include "platform/net/Interface.h"
+#include "testing/Eventually.h"
 #include "testing/Netns.h"
 
 using nettest::World;
@@ -21,7 +22,7 @@ using S = VxNetSessionServiceBase;
 
 namespace {
 
-constexpr int kWait = 20000;  // ms any one step may take at most
+constexpr int kWait = testing_wait::kPatienceMs;  // ms any one step may take at most
 
 struct Board {
     std::atomic<int> hosting;
@@ -52,9 +53,7 @@ bool findSession(World& w, size_t service, VxNetLanSessionRecord* out, int attem
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const s32 done = e.searchDone + e.searchFailed;
         w.service(service)->search(nullptr, &params, 1, 2);
-        if (!waitFor(
-                w, [&] { return e.searchDone + e.searchFailed > done; }, 5000))
-            return false;
+        if (!waitFor(w, [&] { return e.searchDone + e.searchFailed > done; })) return false;
         if (e.results.mCount > 0) {
             *out = e.results.mResults[0].mRecord;
             return true;
@@ -75,9 +74,7 @@ bool join(World& w, size_t service, const VxNetLanSessionRecord& record) {
 // context started before that would fail at once.
 bool waitForLinkUp(const char* device) {
     const unsigned index = if_nametoindex(device);
-    for (int i = 0; i < 500; ++i, usleep(10000))
-        if (platform::net::linkState(index) == platform::net::LinkState::Up) return true;
-    return false;
+    return testing_wait::eventually([&] { return platform::net::linkState(index) == platform::net::LinkState::Up; });
 }
 
 // Members of the table, counted.
@@ -151,8 +148,7 @@ TEST(VxNetLanSessionHostsTest, FoundJoinedLeftAndTakenOver) {
             ++board->seen;
             // Everyone keeps running until every member has the new host.
             if (!waitFor(w, [&] { return board->seen == 3; })) return 25;
-            w.runFor(300);
-            if (memberCount(s) != 3) return 26;  // the old host is gone from every table
+            if (!waitFor(w, [&] { return memberCount(s) == 3; })) return 26;  // the old host is gone from every table
             ++board->checked;
             if (!waitFor(w, [&] { return board->checked == 3; })) return 29;  // nobody leaves before
             s->leave(nullptr);
@@ -160,7 +156,7 @@ TEST(VxNetLanSessionHostsTest, FoundJoinedLeftAndTakenOver) {
             return 0;
         });
     }
-    const std::vector<int> codes = children.wait(60000);
+    const std::vector<int> codes = children.wait(4 * kWait);
     for (size_t i = 0; i < codes.size(); ++i) EXPECT_EQ(codes[i], 0) << "process " << i;
     EXPECT_EQ(board->selfIndex[1], 1);
     // Index 1 may not be host: the next smallest index takes over.
@@ -239,7 +235,7 @@ TEST(VxNetLanSessionHostsTest, DuplicateMachineAndFifthMachineAreRefused) {
         const bool found = findSession(w, 1, &none, 1);
         return finish(w, found ? 44 : 0);
     });
-    const std::vector<int> codes = children.wait(90000);
+    const std::vector<int> codes = children.wait(5 * kWait);
     for (size_t i = 0; i < codes.size(); ++i) EXPECT_EQ(codes[i], 0) << "process " << i;
     EXPECT_EQ(board->code[0], S::E_DUPLICATE_ID);
     EXPECT_EQ(board->code[1], S::E_SESSION_FULL);
@@ -268,7 +264,7 @@ TEST(VxNetLanSessionHostsTest, DiscoveryAcrossALinkThatGoesDown) {
             if (!waitFor(w, [&] { return w.events().created == 1; })) return 10;
             board->hosting = 1;
             if (!waitFor(
-                    w, [&] { return board->finished == 1; }, 40000))
+                    w, [&] { return board->finished == 1; }, 3 * kWait))
                 return 11;
             return 0;
         },
@@ -296,6 +292,10 @@ TEST(VxNetLanSessionHostsTest, DiscoveryAcrossALinkThatGoesDown) {
                 else if (!join(w, 0, record))
                     code = 23;
                 if (code == 0) {
+                    // From here on the network clock moves only when told:
+                    // the link check comes when the test lets it, however
+                    // long the link takes to go down.
+                    w.mpClock = nullptr;
                     board->joined = 1;
                     // The adapter goes down; the system tells it after a moment.
                     const u32 index = w.mpSystem->mpInterface->mIfIndex[0];
@@ -308,11 +308,8 @@ TEST(VxNetLanSessionHostsTest, DiscoveryAcrossALinkThatGoesDown) {
                 if (code == 0) {
                     w.runFor(50);
                     if (w.events().serviceFailed != 0) code = 25;  // not before the next check
-                    clock.advanceMs(10001);
-                    if (code == 0 &&
-                        !waitFor(
-                            w, [&] { return w.events().serviceFailed == 1; }, 2000))
-                        code = 26;
+                    clock.advanceMs(10001);  // one check interval and a little
+                    if (code == 0 && !waitFor(w, [&] { return w.events().serviceFailed == 1; })) code = 26;
                     if (code == 0 && w.events().lastFailure.mNo != VxNetPlayerContextBase::E_LINK_DOWN) code = 27;
                 }
                 board->finished = 1;
@@ -323,11 +320,11 @@ TEST(VxNetLanSessionHostsTest, DiscoveryAcrossALinkThatGoesDown) {
         b.name());
 
     // Take the joiner's adapter down once it is in the session.
-    for (int i = 0; i < 3000 && board->joined == 0; ++i) usleep(10000);
+    EXPECT_TRUE(testing_wait::eventually([&] { return board->joined != 0; }, 4 * testing_wait::kPatienceMs));
     EXPECT_EQ(board->joined, 1);
     EXPECT_TRUE(b.ip("link set qhb0 down"));
     board->linkDown = 1;
-    const std::vector<int> codes = children.wait(60000);
+    const std::vector<int> codes = children.wait(4 * kWait);
     EXPECT_EQ(codes[0], 0);
     EXPECT_EQ(codes[1], 0);
 }

@@ -9,6 +9,7 @@
 
 #include "engine/network/tests/NetTestSupport.h"
 #include "platform/time/Clock.h"
+#include "testing/Eventually.h"
 #include "testing/Netns.h"
 
 using nettest::World;
@@ -16,6 +17,9 @@ using P = VxNetLanProtocol;
 using S = VxNetSessionServiceBase;
 
 namespace {
+
+// Frames any one wait may take at most (it ends as soon as its condition holds).
+constexpr int kWait = 30000;
 
 u32 loopback() { return platform::net::loopbackIp(); }
 
@@ -39,7 +43,7 @@ public:
         mSocket.sendTo(platform::net::Endpoint{loopback(), port}, data, size);
     }
     // Frames the world until a message arrives (its id), or 0 after ms.
-    u16 receive(World& world, VxNetLanFields* out, int ms = 1000, bool route = false) {
+    u16 receive(World& world, VxNetLanFields* out, int ms = kWait, bool route = false) {
         u16 id = 0;
         world.runUntil(
             [&] {
@@ -99,7 +103,7 @@ struct Host {
         service = world.addService();
         for (int i = 0; i < 80; ++i) sInfo[i] = static_cast<u8>(i);
         service->createSession(nullptr, sInfo, &sAttributes, 4, 0);
-        world.runUntil([&] { return world.events().created > 0; }, 1000);
+        world.runUntil([&] { return world.events().created > 0; }, kWait);
     }
     VxNetLanSessionRecord record() {
         VxNetLanSessionRecord r;
@@ -107,6 +111,22 @@ struct Host {
         return r;
     }
 };
+
+// Whether the host left unanswered what the peer sent to the port before:
+// an attribute request sent behind it to the same port (answered in any
+// state) must be the first thing the peer hears back.
+::testing::AssertionResult answeredNothingBefore(Host& host, Peer& peer, u16 port, u32 nonce) {
+    VxNetLanFields ask;
+    ask.mSearchNonce = nonce;
+    ask.mAddressIp = loopback();
+    ask.mPrivatePort = peer.mPort;
+    peer.send(P::MSG_ATTRIBUTE_REQUEST, ask, port);
+    VxNetLanFields answer;
+    const u16 id = peer.receive(host.world, &answer);
+    if (id != P::MSG_ATTRIBUTE_ANSWER || answer.mSearchNonce != nonce)
+        return ::testing::AssertionFailure() << "heard message " << id << " with nonce " << answer.mSearchNonce;
+    return ::testing::AssertionSuccess();
+}
 
 // A manual clock that the network clock follows for the test's life.
 class ManualTime {
@@ -184,7 +204,7 @@ TEST(VxNetLanSessionTest, HostAnswersOnlyMatchingSearches) {
     VxNetLanFields other = searchRequest(host.world, peer, 56);
     other.mKeyHash ^= 1;
     peer.send(P::MSG_SEARCH_REQUEST, other, port);
-    EXPECT_EQ(peer.receive(host.world, &answer, 150), 0);
+    EXPECT_TRUE(answeredNothingBefore(host, peer, port, 156));
     const u32 malformed = host.service->getMalformedCount();
     u8 m[P::kMaxMessageSize];
     const u32 size = P::encode(P::MSG_SEARCH_REQUEST, searchRequest(host.world, peer, 57), m, sizeof m);
@@ -192,15 +212,15 @@ TEST(VxNetLanSessionTest, HostAnswersOnlyMatchingSearches) {
     peer.sendRaw(m, size, port);
     peer.send(P::MSG_MEMBER_GONE, VxNetLanFields(), port);
     peer.sendRaw(m, 0, port);
-    EXPECT_EQ(peer.receive(host.world, &answer, 150), 0);
+    EXPECT_TRUE(answeredNothingBefore(host, peer, port, 157));
     EXPECT_EQ(host.service->getMalformedCount(), malformed + 3);
 
     // A locked session answers no search.
     host.service->setLocked(nullptr, true);
-    ASSERT_TRUE(host.world.runUntil([&] { return host.world.events().lockDone == 1; }, 1000));
+    ASSERT_TRUE(host.world.runUntil([&] { return host.world.events().lockDone == 1; }, kWait));
     EXPECT_TRUE(host.service->isLocked());
     peer.send(P::MSG_SEARCH_REQUEST, searchRequest(host.world, peer, 58), port);
-    EXPECT_EQ(peer.receive(host.world, &answer, 150), 0);
+    EXPECT_TRUE(answeredNothingBefore(host, peer, port, 158));
     host.service->setLocked(nullptr, true);  // already locked: answered at once
     host.world.frame();
     EXPECT_EQ(host.world.events().lockDone, 2);
@@ -232,7 +252,7 @@ TEST(VxNetLanSessionTest, HostAnswersJoinRequests) {
     VxNetLanFields stale = joinRequest(record, peer, 1);
     stale.mSessionNonce ^= 1;
     peer.send(P::MSG_JOIN_REQUEST, stale, port);
-    EXPECT_EQ(peer.receive(host.world, &answer, 150), 0);
+    EXPECT_TRUE(answeredNothingBefore(host, peer, port, 159));
 
     peer.send(P::MSG_JOIN_REQUEST, joinRequest(record, peer, 1), port);
     ASSERT_EQ(peer.receive(host.world, &answer), P::MSG_JOIN_ANSWER);
@@ -253,7 +273,7 @@ TEST(VxNetLanSessionTest, HostAnswersJoinRequests) {
     EXPECT_EQ(answer.mJoinResult, static_cast<u32>(S::E_DUPLICATE_ID));
 
     host.service->setLocked(nullptr, true);
-    host.world.runUntil([&] { return host.world.events().lockDone == 1; }, 1000);
+    host.world.runUntil([&] { return host.world.events().lockDone == 1; }, kWait);
     peer.send(P::MSG_JOIN_REQUEST, joinRequest(record, peer, 2), port);
     ASSERT_EQ(peer.receive(host.world, &answer), P::MSG_JOIN_ANSWER);
     EXPECT_EQ(answer.mJoinResult, static_cast<u32>(S::E_SESSION_LOCKED));
@@ -370,7 +390,7 @@ struct Joiner {
         a.mHostAddressPort = hostP2p.mPort;
         host.send(P::MSG_JOIN_ANSWER, a, request.mPrivatePort);
         if (result != 0) return true;
-        return world.runUntil([&] { return !world.transport().mRoutes.empty(); }, 1000);
+        return world.runUntil([&] { return !world.transport().mRoutes.empty(); }, kWait);
     }
     s32 hostRoute() { return world.transport().mRoutes.empty() ? -1 : world.transport().mRoutes[0].id; }
     void member(s32 route, u16 id, const VxNetLanFields& f) {
@@ -408,7 +428,7 @@ TEST(VxNetLanSessionTest, JoinAndMemberMessages) {
     j.world.runFor(30);
     EXPECT_EQ(j.world.events().joined, 0);
     j.member(route, P::MSG_LIST_COMPLETE, VxNetLanFields());
-    ASSERT_TRUE(j.world.runUntil([&] { return j.world.events().joined == 1; }, 1000));
+    ASSERT_TRUE(j.world.runUntil([&] { return j.world.events().joined == 1; }, kWait));
     EXPECT_EQ(j.world.events().selfIndex, 1);
     EXPECT_EQ(j.world.events().hostIndex, 0);
     EXPECT_EQ(j.world.events().memberJoined, 1);  // the host
@@ -426,7 +446,7 @@ TEST(VxNetLanSessionTest, JoinAndMemberMessages) {
 
     j.member(route, P::MSG_MEMBER_ADDED, memberAdded(2, 88, 2));
     j.member(route, P::MSG_MEMBER_ADDED, memberAdded(20, 89, 3));  // a slot the table does not have
-    ASSERT_TRUE(j.world.runUntil([&] { return j.world.events().memberJoined == 2; }, 1000));
+    ASSERT_TRUE(j.world.runUntil([&] { return j.world.events().memberJoined == 2; }, kWait));
     VxNetLanMembers members;
     j.service->getMembers(&members);
     EXPECT_EQ(members.mCount, 3);
@@ -456,7 +476,7 @@ TEST(VxNetLanSessionTest, JoinAndMemberMessages) {
     // This machine may not take over: the host hears it over its route.
     j.service->setHostCapable(false);
     VxNetLanFields heard;
-    ASSERT_EQ(j.hostP2p.receive(j.world, &heard, 1000, true), P::MSG_HOST_CAPABLE);
+    ASSERT_EQ(j.hostP2p.receive(j.world, &heard, kWait, true), P::MSG_HOST_CAPABLE);
     EXPECT_FALSE(heard.mHostCapable);
 
     // Damaged member messages are counted and ignored.
@@ -475,9 +495,9 @@ TEST(VxNetLanSessionTest, LeaveWaitsForHostMigrationAndIgnoresNewMembers) {
     ASSERT_TRUE(j.answer(0));
     const s32 route = j.hostRoute();
     j.member(route, P::MSG_LIST_COMPLETE, VxNetLanFields());
-    ASSERT_TRUE(j.world.runUntil([&] { return j.world.events().joined == 1; }, 1000));
+    ASSERT_TRUE(j.world.runUntil([&] { return j.world.events().joined == 1; }, kWait));
     j.member(route, P::MSG_MEMBER_ADDED, memberAdded(2, 88, 2));
-    ASSERT_TRUE(j.world.runUntil([&] { return j.world.events().memberJoined == 2; }, 1000));
+    ASSERT_TRUE(j.world.runUntil([&] { return j.world.events().memberJoined == 2; }, kWait));
 
     // The host goes: this member (index 1) is the candidate; member 2 has
     // not taken the new key, so the migration waits for it.
@@ -504,14 +524,14 @@ TEST(VxNetLanSessionTest, JoinFailures) {
         Joiner j;
         ASSERT_TRUE(j.answer(0));
         j.service->onRouteClosed(j.hostRoute());
-        ASSERT_TRUE(j.world.runUntil([&] { return j.world.events().joinFailed == 1; }, 1000));
+        ASSERT_TRUE(j.world.runUntil([&] { return j.world.events().joinFailed == 1; }, kWait));
         EXPECT_EQ(j.world.events().lastFailure.mNo, S::E_JOIN_HOST_GONE);
         EXPECT_TRUE(j.service->isFatal());  // a failed join fails the service
     }
     {
         Joiner j;
         ASSERT_TRUE(j.answer(static_cast<u32>(S::E_SESSION_FULL)));
-        ASSERT_TRUE(j.world.runUntil([&] { return j.world.events().joinFailed == 1; }, 1000));
+        ASSERT_TRUE(j.world.runUntil([&] { return j.world.events().joinFailed == 1; }, kWait));
         EXPECT_EQ(j.world.events().lastFailure.mNo, S::E_SESSION_FULL);
     }
     {
@@ -561,5 +581,5 @@ TEST(VxNetLanSessionTest, AnUnsendableAnswerLeavesTheHostHearing) {
             return answer.mSearchNonce == 61 ? 0 : 4;
         },
         ns.name());
-    EXPECT_EQ(child.wait(10000)[0], 0);
+    EXPECT_EQ(child.wait(2 * testing_wait::kPatienceMs)[0], 0);
 }

@@ -11,6 +11,7 @@
 #include "engine/network/VxNetSocket.h"
 #include "engine/network/VxNetSystem.h"
 #include "platform/sys/Thread.h"
+#include "testing/Eventually.h"
 #include "testing/Netns.h"
 
 namespace {
@@ -27,14 +28,17 @@ struct Bound {
     Bound() { socket.bind(&address); }
 };
 
-// Repeats the receive for up to a second while it answers 0.
-s32 receiveWait(VxNetSocket& s, VxNetAddress* from, void* buffer, s32 size) {
-    s32 r = 0;
-    for (int i = 0; i < 200 && r == 0; ++i) {
-        r = s.receive(from, buffer, size);
-        if (r == 0) platform::sleepMs(5);
-    }
+// Repeats the call while it answers `pending`, bounded; its last answer.
+template <class F>
+s32 repeatWhile(s32 pending, F call) {
+    s32 r = pending;
+    testing_wait::eventually([&] { return (r = call()) != pending; });
     return r;
+}
+
+// Repeats the receive while it answers 0 (nothing yet).
+s32 receiveWait(VxNetSocket& s, VxNetAddress* from, void* buffer, s32 size) {
+    return repeatWhile(0, [&] { return s.receive(from, buffer, size); });
 }
 
 }  // namespace
@@ -94,8 +98,7 @@ TEST(VxNetSocketTest, TheFirstFailureAnswersEveryOperationButSend) {
     Bound a, b;
     ASSERT_EQ(b.socket.send(&a.address, "x", 1), 1);
     char buffer[8];
-    s32 r = 0;
-    for (int i = 0; i < 200 && r == 0; ++i, platform::sleepMs(5)) r = a.socket.receive(nullptr, buffer, sizeof buffer);
+    const s32 r = receiveWait(a.socket, nullptr, buffer, sizeof buffer);
     EXPECT_EQ(r, VXNET_E_SOCKET_ARGUMENT);  // no sender record: the datagram is lost
     VxNetFatal record;
     a.socket.getFatal(&record);
@@ -142,9 +145,7 @@ TEST(VxNetSocketTest, ShutDownSocketReportsUnreachable) {
     ASSERT_EQ(listener.bind(&address), 1);
     VxNetSocket client(kStream, 0);
     ASSERT_EQ(client.connect(&address), 1);
-    s32 state = 0;
-    for (int i = 0; i < 200 && state == 0; ++i, platform::sleepMs(5)) state = client.pollConnect();
-    ASSERT_EQ(state, 1);
+    ASSERT_EQ(repeatWhile(0, [&] { return client.pollConnect(); }), 1);
     shutdown(client.getPlatformSocket().handle(), SHUT_WR);
     EXPECT_EQ(client.send(nullptr, "x", 1), VXNET_E_SOCKET_UNREACHABLE);
     EXPECT_EQ(client.mFatal.mNo, VXNET_E_SOCKET_UNREACHABLE);
@@ -164,14 +165,10 @@ TEST(VxNetSocketTest, StreamConnectAcceptTransferAndClose) {
 
     VxNetSocket client(kStream, 0);
     ASSERT_EQ(client.connect(&address), 1);
-    s32 state = 0;
-    for (int i = 0; i < 200 && state == 0; ++i, platform::sleepMs(5)) state = client.pollConnect();
-    ASSERT_EQ(state, 1);
+    ASSERT_EQ(repeatWhile(0, [&] { return client.pollConnect(); }), 1);
     EXPECT_TRUE(client.isConnected());
 
-    s32 got = 0;
-    for (int i = 0; i < 200 && got == 0; ++i, platform::sleepMs(5)) got = listener.accept(&accepted);
-    ASSERT_EQ(got, 1);
+    ASSERT_EQ(repeatWhile(0, [&] { return listener.accept(&accepted); }), 1);
     ASSERT_NE(accepted, nullptr);
     EXPECT_TRUE(accepted->isConnected());
     VxNetAddress remote = {0, 0}, clientLocal = {0, 0};
@@ -208,9 +205,7 @@ TEST(VxNetSocketTest, StreamResetListenAndConnectFailures) {
     VxNetSocket client(kStream, 0);
     ASSERT_EQ(client.connect(&address), 1);
     VxNetSocket* accepted = nullptr;
-    s32 got = 0;
-    for (int i = 0; i < 200 && got == 0; ++i, platform::sleepMs(5)) got = listener.accept(&accepted);
-    ASSERT_EQ(got, 1);
+    ASSERT_EQ(repeatWhile(0, [&] { return listener.accept(&accepted); }), 1);
     // The client goes away with a reset.
     linger hard = {1, 0};
     setsockopt(client.getPlatformSocket().handle(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
@@ -229,10 +224,7 @@ TEST(VxNetSocketTest, StreamResetListenAndConnectFailures) {
     }
     VxNetSocket refused(kStream, 0);
     s32 r = refused.connect(&closed);
-    for (int i = 0; i < 200 && r == 1; ++i, platform::sleepMs(5)) {
-        r = refused.pollConnect();
-        if (r == 0) r = 1;
-    }
+    if (r == 1) r = repeatWhile(0, [&] { return refused.pollConnect(); });
     EXPECT_EQ(r, VXNET_E_SOCKET_CONNECT);
     EXPECT_EQ(refused.mFatal.mCause, ECONNREFUSED);
 }
@@ -253,7 +245,7 @@ TEST(VxNetSocketTest, FailedCreationAnswersWithItsCode) {
         if (s.send(&address, "x", 1) != VXNET_E_SOCKET_SEND) return 5;  // send tries and fails
         return s.mFatal.mNo == VXNET_E_SOCKET_CREATE ? 0 : 6;  // the first failure stays
     });
-    EXPECT_EQ(child.wait(5000)[0], 0);
+    EXPECT_EQ(child.wait(testing_wait::kPatienceMs)[0], 0);
 }
 
 // A destination behind an "unreachable" route, in a namespace of its own.
@@ -275,7 +267,7 @@ TEST(VxNetSocketTest, UnreachableDestination) {
             return s.isFatal() ? 4 : 0;  // other addresses can still be served
         },
         ns.name());
-    EXPECT_EQ(child.wait(5000)[0], 0);
+    EXPECT_EQ(child.wait(testing_wait::kPatienceMs)[0], 0);
 }
 
 TEST(VxNetSocketTest, FactoryKinds) {

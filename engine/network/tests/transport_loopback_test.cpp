@@ -14,6 +14,7 @@
 #include "engine/network/VxNetSystem.h"
 #include "engine/network/tests/TransportTestSupport.h"
 #include "platform/net/Socket.h"
+#include "testing/Eventually.h"
 
 using namespace transporttest;
 
@@ -89,7 +90,7 @@ protected:
     }
     static void waitReadable(VxNetPeerChannel* channel) {
         pollfd fd = {handleOf(channel), POLLIN, 0};
-        if (fd.fd >= 0) ::poll(&fd, 1, 2000);
+        if (fd.fd >= 0) ::poll(&fd, 1, testing_wait::kPatienceMs);
     }
     template <class Done>
     bool frameUntil(Done done, u32 ms, u32 step = 5) {

@@ -12,11 +12,12 @@
 
 #include "game/center/cQelCenterRs232cApp.h"
 #include "platform/time/Clock.h"
+#include "testing/Eventually.h"
 #include "tools/board_sim/BoardSim.h"
 
 namespace centertest {
 
-constexpr uint32_t kWaitMs = 3000;
+constexpr uint32_t kWaitMs = testing_wait::kPatienceMs;
 constexpr char kEtx = '\x03';
 
 inline std::string frameOf(const std::string& body) { return "/S\r\n" + body + "/E\r\n" + kEtx; }

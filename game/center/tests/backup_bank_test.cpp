@@ -186,7 +186,7 @@ TEST(BackupRing, SavesCycleThroughTheBanksFromTheOneAfterTheRestoredBank) {
         backup->enableSave();
         for (u32 i = 0; i < c.order.size(); ++i) {
             ASSERT_EQ(saveNow(*backup, 100 + i), static_cast<s32>(c.order[i]));
-            ASSERT_TRUE(medium->waitForFlushes(i + 1, 10000));
+            ASSERT_TRUE(medium->waitForFlushes(i + 1, testing_wait::kPatienceMs));
         }
         std::vector<size_t> expected;
         for (size_t b : c.order) expected.push_back(b * sBackup::kBankSize);
@@ -240,7 +240,7 @@ TEST(BackupSeal, AClockAtOrBefore1970StillStampsABankThatIsRestored) {
         ASSERT_EQ(saveNow(*backup, 8), 0);
         EXPECT_EQ(headerOf(backup->getImage(), 0).stamp, 1);
         EXPECT_EQ(headerOf(backup->getImage(), 0).counter, 0);
-        ASSERT_TRUE(medium->waitForFlushes(1, 10000));
+        ASSERT_TRUE(medium->waitForFlushes(1, testing_wait::kPatienceMs));
         backup.reset();
         auto again = startOn(mediumWith(medium->durable()));
         ASSERT_TRUE(again->isLoaded());
@@ -264,7 +264,7 @@ TEST(BackupSeal, ARestartCountsOnFromTheRestoredBank) {
         const BankHeader h = headerOf(backup->getImage(), 1);
         EXPECT_EQ(h.stamp, 2000);
         EXPECT_EQ(h.counter, 6);
-        ASSERT_TRUE(medium->waitForFlushes(1, 10000));
+        ASSERT_TRUE(medium->waitForFlushes(1, testing_wait::kPatienceMs));
         backup.reset();
         auto again = startOn(mediumWith(medium->durable()));
         EXPECT_TRUE(dataIs(again->getLoadedData(), 3));
@@ -318,7 +318,7 @@ TEST(BackupSeal, ASaveWritesOnlyTheFieldsOfTheBankFormatAndTheLayout) {
             backup->update();
             return backup->getCurrentBank() == 2;
         }));
-        ASSERT_TRUE(medium->waitForFlushes(1, 10000));
+        ASSERT_TRUE(medium->waitForFlushes(1, testing_wait::kPatienceMs));
         backup.reset();
         gNow = 1500000000;
 
@@ -397,7 +397,7 @@ TEST(BackupUpdate, ABusyWriterOnlyPostponesTheHandOver) {
     backup->enableSave();
 
     ASSERT_EQ(saveNow(*backup, 1), 0);
-    ASSERT_TRUE(entered.wait(10000));
+    ASSERT_TRUE(entered.wait(testing_wait::kPatienceMs));
     // The writer is held inside bank 0: frames go on, the same bank is
     // refilled and resealed, nothing is handed over and nothing waits.
     for (u32 frame = 2; frame < 50; ++frame) {
@@ -408,13 +408,13 @@ TEST(BackupUpdate, ABusyWriterOnlyPostponesTheHandOver) {
         ASSERT_EQ(backup->getCurrentBank(), 1);
     }
     release.set();
-    ASSERT_TRUE(medium->waitForFlushes(1, 10000));
+    ASSERT_TRUE(medium->waitForFlushes(1, testing_wait::kPatienceMs));
     // The next hand-over carries the latest state.
     ASSERT_TRUE(waitUntil([&] {
         backup->update();
         return backup->getCurrentBank() == 2;
     }));
-    ASSERT_TRUE(medium->waitForFlushes(2, 10000));
+    ASSERT_TRUE(medium->waitForFlushes(2, testing_wait::kPatienceMs));
     EXPECT_TRUE(dataIs(medium->durable().data() + sBackup::kBankSize + sBackup::kDataOffset, 49));
 }
 
@@ -431,7 +431,7 @@ TEST(BackupUpdate, DestructionFinishesTheBankBeingWritten) {
     backup->initialize();
     backup->enableSave();
     ASSERT_EQ(saveNow(*backup, 42), 0);
-    ASSERT_TRUE(entered.wait(10000));
+    ASSERT_TRUE(entered.wait(testing_wait::kPatienceMs));
 
     std::atomic<bool> destroyed{false};
     std::thread destroyer([&] {

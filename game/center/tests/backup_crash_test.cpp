@@ -40,7 +40,7 @@ void holdNextSave(HeldSave& h, u32 earlier) {
     h.backup->enableSave();
     for (u32 i = 1; i <= earlier; ++i) {
         ASSERT_GE(saveNow(*h.backup, i), 0);
-        ASSERT_TRUE(h.medium->waitForFlushes(i, 10000));
+        ASSERT_TRUE(h.medium->waitForFlushes(i, testing_wait::kPatienceMs));
     }
     fake->setFlushHook([&h] { h.release.wait(platform::kInfinite); });
     ASSERT_GE(saveNow(*h.backup, earlier + 1), 0);
@@ -99,7 +99,7 @@ TEST(BackupPowerCut, AFirstBankCutOffAtAnyWordOfAFreshBoardIsNeverRestored) {
     // The first save goes to bank 0 and is what the next start restores.
     again->enableSave();
     ASSERT_EQ(saveNow(*again, 10), 0);
-    ASSERT_TRUE(medium->waitForFlushes(1, 10000));
+    ASSERT_TRUE(medium->waitForFlushes(1, testing_wait::kPatienceMs));
     again.reset();
     auto restarted = startOn(std::make_shared<BackupMedium>(medium->durable()));
     ASSERT_TRUE(restarted->isLoaded());
@@ -136,7 +136,8 @@ TEST(BackupPowerCut, SingleBitFlipsInTheNewestBankFallBackToThePreviousSave) {
 namespace {
 
 // The child's messages on the pipe: 'S' and the counter of a sealed record
-// before its hand-over; 'D' and the counter of a record known to be durable.
+// before its hand-over; 'D' and the counter of a record known to be durable;
+// 'C' once a bank write has been cut short.
 void sendMessage(int fd, char kind, u32 counter) {
     u8 m[5] = {static_cast<u8>(kind)};
     storeU32(m + 1, counter);
@@ -163,12 +164,35 @@ platform::BackupSettings storeSettings(const std::string& path) {
     return s;
 }
 
+// A file store that, once armed, writes only the first bytes of its next
+// write (a bank), tells the parent and waits to be killed: a kill that
+// lands inside a bank, at a point the test chose.
+class CuttingStore : public platform::BackupStore {
+public:
+    CuttingStore(const platform::BackupSettings& settings, int fd) : BackupStore(settings, false), mFd(fd) {}
+    void arm(u32 cut) { mCut.store(cut); }
+
+protected:
+    bool writeBytes(size_t offset, const void* data, size_t size) override {
+        const u32 cut = mCut.load();
+        if (cut == 0 || cut >= size) return BackupStore::writeBytes(offset, data, size);
+        BackupStore::writeBytes(offset, data, cut);
+        sendMessage(mFd, 'C', cut);
+        for (;;) pause();
+    }
+
+private:
+    int mFd;
+    std::atomic<u32> mCut{0};
+};
+
 // The child: saves a counter-derived record every quarter millisecond
-// until it is killed.
-[[noreturn]] void saveForever(const std::string& path, int fd, u32 writeDelayUs) {
+// until it is killed. With a cut, the first bank written after the first
+// durable save is cut short after that many bytes.
+[[noreturn]] void saveForever(const std::string& path, int fd, u32 cut) {
     platform::setBackupLogSink([](const char*) {});
-    auto store = std::make_unique<platform::BackupStore>(storeSettings(path), false);
-    store->setWriteDelay(writeDelayUs);
+    auto store = std::make_unique<CuttingStore>(storeSettings(path), fd);
+    CuttingStore* cutter = store.get();
     TestBackup backup;
     backup.setTimeSource(nullptr);
     backup.attachDevice(std::move(store));
@@ -188,7 +212,10 @@ platform::BackupSettings storeSettings(const std::string& path) {
         backup.update();
         if (backup.getCurrentBank() != bank) {
             // The writer was idle: the bank handed over before is on the disk.
-            if (handed) sendMessage(fd, 'D', lastHanded);
+            if (handed) {
+                sendMessage(fd, 'D', lastHanded);
+                if (cut != 0) cutter->arm(cut);  // the next bank write is cut short
+            }
             handed = true;
             lastHanded = counter;
         }
@@ -200,6 +227,7 @@ struct ChildReport {
     bool gotDurable = false;
     u32 durable = 0;
     u32 sealed = 0;
+    bool cut = false;
     bool eof = false;
 };
 
@@ -221,6 +249,7 @@ void readMessages(int fd, ChildReport& r, int timeoutMs) {
             r.durable = counter;
             r.gotDurable = true;
         }
+        if (buffer[i] == 'C') r.cut = true;
     }
 }
 
@@ -248,7 +277,11 @@ TEST(BackupKill, AKilledWriterLeavesTheNewestDurableSaveOrANewerOne) {
     u32 tornBanks = 0;
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
-        const bool slow = round % 2 == 1;
+        // Every other round cuts a bank write short at a seeded point (past
+        // the bank's header, before its check word); the others are killed
+        // at a seeded moment, wherever the writer is then.
+        const bool cutting = round % 2 == 1;
+        const u32 cut = cutting ? 16 + rng() % (sBackup::kBankSize - 32) : 0;
         int fds[2];
         ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
         fflush(stdout);
@@ -256,13 +289,13 @@ TEST(BackupKill, AKilledWriterLeavesTheNewestDurableSaveOrANewerOne) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             close(fds[0]);
-            saveForever(path, fds[1], slow ? 150 : 0);
+            saveForever(path, fds[1], cut);
         }
         close(fds[1]);
 
         // Handshake: the first durable save, then a seeded moment.
         ChildReport report;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(testing_wait::kPatienceMs);
         while (!report.gotDurable && !report.eof && std::chrono::steady_clock::now() < giveUp)
             readMessages(fds[0], report, 50);
         if (!report.gotDurable) {
@@ -271,8 +304,14 @@ TEST(BackupKill, AKilledWriterLeavesTheNewestDurableSaveOrANewerOne) {
             close(fds[0]);
             FAIL() << "the child made no durable save";
         }
-        const auto killAt = std::chrono::steady_clock::now() + std::chrono::microseconds(rng() % 8000);
-        while (std::chrono::steady_clock::now() < killAt) readMessages(fds[0], report, 1);
+        if (cutting) {
+            const testing_wait::Deadline giveUpCut;
+            while (!report.cut && !report.eof && !giveUpCut.passed()) readMessages(fds[0], report, 50);
+            EXPECT_TRUE(report.cut) << "no bank write was cut short";
+        } else {
+            const auto killAt = std::chrono::steady_clock::now() + std::chrono::microseconds(rng() % 8000);
+            while (std::chrono::steady_clock::now() < killAt) readMessages(fds[0], report, 1);
+        }
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -304,7 +343,7 @@ TEST(BackupKill, AKilledWriterLeavesTheNewestDurableSaveOrANewerOne) {
         previous = counter;
         if (HasFailure()) break;
     }
-    // The slow writes make sure some kills land inside a bank.
+    // The cut writes make sure some kills land inside a bank.
     std::printf("backup kill test: %u torn banks skipped over 200 kills\n", tornBanks);
     EXPECT_GT(tornBanks, 0u);
 }

@@ -135,7 +135,7 @@ TEST(BackupDevice, AStoreThatStopsWritingIsLoggedOnceAndShown) {
     backup->initialize();
     backup->enableSave();
     ASSERT_EQ(saveNow(*backup, 1), 0);
-    ASSERT_TRUE(medium->waitForFlushes(1, 10000));
+    ASSERT_TRUE(medium->waitForFlushes(1, testing_wait::kPatienceMs));
 
     fake->failWrites(true);
     for (u32 i = 2; i < 8; ++i) ASSERT_GE(saveNow(*backup, i), 0);

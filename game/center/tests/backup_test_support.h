@@ -15,6 +15,7 @@
 #include "game/center/sBackup.h"
 #include "platform/backup/BackupLog.h"
 #include "platform/backup/FakeBackupDevice.h"
+#include "testing/Eventually.h"
 
 namespace backup_test {
 
@@ -83,15 +84,10 @@ inline std::unique_ptr<TestBackup> startOn(const std::shared_ptr<platform::Backu
     return backup;
 }
 
-// Polls until the predicate holds, for at most timeoutMs.
+// Polls until the predicate holds, bounded.
 template <class F>
-bool waitUntil(F predicate, u32 timeoutMs = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::yield();
-    }
-    return true;
+bool waitUntil(F predicate) {
+    return testing_wait::eventually(predicate, testing_wait::kPatienceMs, std::chrono::microseconds(50));
 }
 
 // One save of the fill pattern in the given layout: fill, seal, and hand the

@@ -17,7 +17,7 @@ using boardsimtest::SimProgram;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = testing_wait::kPatienceMs;
 
 u64 monotonicMs() {
     timespec ts;

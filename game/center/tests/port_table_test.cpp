@@ -13,12 +13,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "engine/core/VxPropertyList.h"
 #include "game/center/cQelCenterRs232cApp.h"
 #include "platform/serial/SerialPort.h"
 #include "platform/time/Clock.h"
+#include "testing/Eventually.h"
 
 namespace {
 
@@ -49,15 +51,19 @@ public:
         ioctl(mTerminal, FIONREAD, &before);
         if (::write(mDevice, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
             return ::testing::AssertionFailure() << "short write";
-        for (int i = 0; i < 20000; ++i) {
-            int now = 0;
-            ioctl(mTerminal, FIONREAD, &now);
-            if (now >= before + int(bytes.size())) return ::testing::AssertionSuccess();
-            timespec pause{0, 100000};
-            nanosleep(&pause, nullptr);
-        }
+        const bool arrived = testing_wait::eventually(
+            [&] {
+                int now = 0;
+                ioctl(mTerminal, FIONREAD, &now);
+                return now >= before + int(bytes.size());
+            },
+            testing_wait::kPatienceMs, std::chrono::microseconds(100));
+        if (arrived) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "bytes did not arrive";
     }
+    // The device holds its flow: from now on the terminal takes no byte,
+    // whatever room its buffers have meanwhile.
+    void stopOutput() const { ASSERT_EQ(tcflow(mTerminal, TCOOFF), 0); }
 
     // What the center wrote, waiting (bounded) for `expected` bytes.
     std::string receive(size_t expected) {
@@ -65,7 +71,7 @@ public:
         char buf[2048];
         while (out.size() < expected) {
             pollfd p{mDevice, POLLIN, 0};
-            if (::poll(&p, 1, 3000) <= 0) break;
+            if (::poll(&p, 1, testing_wait::kPatienceMs) <= 0) break;
             const ssize_t n = ::read(mDevice, buf, sizeof buf);
             if (n <= 0) break;
             out.append(buf, size_t(n));
@@ -219,6 +225,9 @@ TEST_F(PortTable, AWriteTheDeviceDoesNotTakeIsReleasedAfterTheWriteTimeOut) {
         stuck = !Base::isWritable(3);
     }
     ASSERT_TRUE(stuck);
+    // Room that shows up late must not let it go on: the device holds its
+    // flow from here.
+    a.stopOutput();
     EXPECT_FALSE(Base::queueWrite(3, "x", 1));
     clock.advanceMs(499);
     Base::flushPorts();

@@ -2,6 +2,7 @@
 // A temporary folder per test and a capture of the backup log.
 
 #include "platform/backup/BackupLog.h"
+#include "testing/Eventually.h"
 
 #include <ftw.h>
 #include <stdio.h>

@@ -100,7 +100,7 @@ TEST(BackupWatchdogMonitor, ItsThreadNoticesAMissedClear) {
     LogCapture log;
     BackupWatchdog w(20, BackupWatchdog::Expiry::Log, true);
     ASSERT_TRUE(w.clear());
-    ASSERT_TRUE(log.waitFor(1, 10000));
+    ASSERT_TRUE(log.waitFor(1, testing_wait::kPatienceMs));
     EXPECT_EQ(log.countContaining("watchdog expired"), 1u);
     EXPECT_EQ(w.status(), kRunning | kExpired);
 }

@@ -1,6 +1,7 @@
 #include "platform/net/Interface.h"
 
 #include "platform/net/Socket.h"
+#include "testing/Eventually.h"
 #include "testing/Netns.h"
 
 #include <gtest/gtest.h>
@@ -102,9 +103,7 @@ TEST(InterfaceTest, LinkStateFollowsAnAdapterGoingDown) {
             const uint32_t index = if_nametoindex("qia0");
             if (index == 0) return 2;
             // The peer is down: no carrier (the system tells it after a moment).
-            bool down = false;
-            for (int i = 0; i < 300 && !down; ++i, usleep(10000)) down = linkState(index) == LinkState::Down;
-            if (!down) return 3;
+            if (!testing_wait::eventually([&] { return linkState(index) == LinkState::Down; })) return 3;
             std::vector<Interface> list;
             if (!listInterfaces(&list)) return 4;
             for (const Interface& i : list)
@@ -112,16 +111,15 @@ TEST(InterfaceTest, LinkStateFollowsAnAdapterGoingDown) {
             return 5;
         },
         a.name());
-    EXPECT_EQ(children.wait(5000)[0], 0);
+    EXPECT_EQ(children.wait(2 * testing_wait::kPatienceMs)[0], 0);
 
     ASSERT_TRUE(b.ip("link set qib0 up"));
     testing_net::Children again;
     again.start(
         []() {
-            for (int i = 0; i < 300; ++i, usleep(10000))
-                if (linkState(if_nametoindex("qia0")) == LinkState::Up) return 0;
-            return 6;
+            const bool up = testing_wait::eventually([] { return linkState(if_nametoindex("qia0")) == LinkState::Up; });
+            return up ? 0 : 6;
         },
         a.name());
-    EXPECT_EQ(again.wait(5000)[0], 0);
+    EXPECT_EQ(again.wait(2 * testing_wait::kPatienceMs)[0], 0);
 }

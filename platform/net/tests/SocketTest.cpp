@@ -1,6 +1,7 @@
 #include "platform/net/Socket.h"
 
 #include "platform/net/Interface.h"
+#include "testing/Eventually.h"
 #include "testing/Netns.h"
 
 #include <gtest/gtest.h>
@@ -30,14 +31,14 @@ uint16_t portOf(Socket& s) {
     return e.port;
 }
 
-// Receives one datagram, waiting at most about a second.
+// Receives one datagram, waiting (bounded) while there is none yet.
 long receiveWait(Socket& s, void* buffer, size_t capacity, Endpoint* from, bool* truncated = nullptr) {
-    for (int i = 0; i < 200; ++i) {
-        const long n = s.receiveFrom(buffer, capacity, from, truncated);
-        if (n >= 0 || classifyError(s.lastError()) != NetError::WouldBlock) return n;
-        usleep(5000);
-    }
-    return -1;
+    long n = -1;
+    testing_wait::eventually([&] {
+        n = s.receiveFrom(buffer, capacity, from, truncated);
+        return n >= 0 || classifyError(s.lastError()) != NetError::WouldBlock;
+    });
+    return n;
 }
 
 struct LoopbackMode {
@@ -195,24 +196,21 @@ TEST(SocketTest, StreamConnectAcceptAndClose) {
         EXPECT_EQ(classifyError(client.lastError()), NetError::InProgress);
     }
     int state = 0;
-    for (int i = 0; i < 200 && state == 0; ++i, usleep(5000)) state = client.pollConnect();
+    testing_wait::eventually([&] { return (state = client.pollConnect()) != 0; });
     ASSERT_EQ(state, 1);
 
-    bool got = false;
-    for (int i = 0; i < 200 && !got; ++i, usleep(5000)) got = listener.accept(&accepted, &from);
-    ASSERT_TRUE(got);
+    ASSERT_TRUE(testing_wait::eventually([&] { return listener.accept(&accepted, &from); }));
     EXPECT_EQ(from.port, portOf(client));
     ASSERT_TRUE(accepted.setNonBlocking());
 
     ASSERT_EQ(client.send("abc", 3), 3);
     char buffer[8];
     long n = -1;
-    for (int i = 0; i < 200 && n < 0; ++i, usleep(5000)) n = accepted.receive(buffer, sizeof buffer);
+    testing_wait::eventually([&] { return (n = accepted.receive(buffer, sizeof buffer)) >= 0; });
     EXPECT_EQ(n, 3);
 
     client.close();
-    n = -1;
-    for (int i = 0; i < 200 && n < 0; ++i, usleep(5000)) n = accepted.receive(buffer, sizeof buffer);
+    testing_wait::eventually([&] { return (n = accepted.receive(buffer, sizeof buffer)) >= 0; });
     EXPECT_EQ(n, 0);  // the peer closed
 }
 
@@ -228,7 +226,7 @@ TEST(SocketTest, StreamConnectToAClosedPortFails) {
     if (client.connect(Endpoint{loopbackIp(), closedPort})) FAIL() << "connected to a closed port";
     if (classifyError(client.lastError()) == NetError::InProgress) {
         int state = 0;
-        for (int i = 0; i < 200 && state == 0; ++i, usleep(5000)) state = client.pollConnect();
+        testing_wait::eventually([&] { return (state = client.pollConnect()) != 0; });
         EXPECT_EQ(state, -1);
     }
     EXPECT_EQ(client.lastError(), ECONNREFUSED);
@@ -244,6 +242,7 @@ TEST(SocketTest, BroadcastWithoutRouteUsesTheAdaptersBroadcast) {
 
     struct Flags {
         volatile int receiverReady;
+        volatile int received;
     };
     testing_net::Shared<Flags> flags;
     const uint16_t port = 23000 + static_cast<uint16_t>(getpid() % 2000);
@@ -255,34 +254,32 @@ TEST(SocketTest, BroadcastWithoutRouteUsesTheAdaptersBroadcast) {
             flags->receiverReady = 1;
             char buffer[8];
             Endpoint from = {0, 0};
-            for (int i = 0; i < 1000; ++i, usleep(5000)) {
-                if (r.receiveFrom(buffer, sizeof buffer, &from) == 2)
-                    return from.ip ==
-                            [] {
-                                uint32_t ip;
-                                parseIp("10.231.0.2", &ip);
-                                return ip;
-                            }()
-                        ? 0
-                        : 3;
-            }
-            return 4;
+            if (!testing_wait::eventually([&] { return r.receiveFrom(buffer, sizeof buffer, &from) == 2; })) return 4;
+            flags->received = 1;
+            uint32_t sender;
+            parseIp("10.231.0.2", &sender);
+            return from.ip == sender ? 0 : 3;
         },
         a.name());
     children.start(
         [&]() {
-            for (int i = 0; i < 400 && !flags->receiverReady; ++i) usleep(5000);
+            if (!testing_wait::eventually([&] { return flags->receiverReady != 0; })) return 6;
             Socket s;
             if (!openDatagram(s, kAnyIp, 0, true)) return 2;
             // The link needs a moment before it carries traffic; until then
-            // the adapter is not running and there is nowhere to send.
+            // the adapter is not running and there is nowhere to send. Sent
+            // again until the receiver has it.
             int sent = 0;
-            for (int i = 0; i < 80; ++i, usleep(50000))
-                sent += s.sendTo(Endpoint{kBroadcastIp, port}, "bc", 2) == 2 ? 1 : 0;
+            testing_wait::eventually(
+                [&] {
+                    sent += s.sendTo(Endpoint{kBroadcastIp, port}, "bc", 2) == 2 ? 1 : 0;
+                    return flags->received != 0;
+                },
+                testing_wait::kPatienceMs, std::chrono::milliseconds(20));
             return sent > 0 ? 0 : 5;
         },
         b.name());
-    const std::vector<int> codes = children.wait(15000);
+    const std::vector<int> codes = children.wait(2 * testing_wait::kPatienceMs);
     EXPECT_EQ(codes[0], 0);
     EXPECT_EQ(codes[1], 0);
 }

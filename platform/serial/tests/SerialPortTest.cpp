@@ -2,6 +2,7 @@
 
 #include "platform/ini/PlatformSettings.h"
 #include "platform/time/Clock.h"
+#include "testing/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -55,9 +56,13 @@ struct Pty {
     void send(const std::string& bytes) const {
         ASSERT_EQ(::write(device, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     }
+    // The device holds its flow, and lets it go again: while held the
+    // terminal takes no byte, whatever room its buffers have meanwhile.
+    void stopOutput() const { ASSERT_EQ(tcflow(terminal, TCOOFF), 0); }
+    void resumeOutput() const { ASSERT_EQ(tcflow(terminal, TCOON), 0); }
 
     // Everything the port wrote that has arrived within the bound.
-    std::string receive(size_t expected, int timeoutMs = 2000) const {
+    std::string receive(size_t expected, int timeoutMs = testing_wait::kPatienceMs) const {
         std::string out;
         char buf[4096];
         while (out.size() < expected) {
@@ -73,12 +78,15 @@ struct Pty {
 
 // Waits (bounded) until the port has count bytes queued.
 bool waitQueued(const SerialPort& port, uint32_t count) {
-    for (int i = 0; i < 200 && port.bytesQueued() < count; ++i) port.waitReadable(10);
-    return port.bytesQueued() >= count;
+    return testing_wait::eventually([&] {
+        port.waitReadable(10);
+        return port.bytesQueued() >= count;
+    });
 }
 
 // Writes until the far side takes nothing more: the terminal moves bytes on
 // asynchronously, so the line is full once no room shows up for a while.
+// (A test that needs it to stay full stops the output afterwards.)
 uint32_t fillLine(SerialPort& port) {
     static const std::vector<char> big(1 << 16, 'f');
     uint32_t total = 0;
@@ -251,7 +259,7 @@ TEST_F(SerialPortTest, WritesMakePartialProgressWhenTheDeviceIsFull) {
     // The device drains: the port takes more again.
     const std::string drained = pty.receive(size_t(first) + more);
     EXPECT_EQ(drained.size(), size_t(first) + more);
-    EXPECT_TRUE(port.waitWritable(2000));
+    EXPECT_TRUE(port.waitWritable(testing_wait::kPatienceMs));
     EXPECT_GT(port.writeSome(big.data(), 16), 0);
 }
 
@@ -280,6 +288,7 @@ TEST_F(SerialPortTest, PendingWriteGoesOnAsTheDeviceDrains) {
     ASSERT_TRUE(port.open("COM7"));
     const uint32_t filled = fillLine(port);
     ASSERT_GT(filled, 0u);
+    pty.stopOutput();
 
     std::vector<char> block(SerialPort::kWriteCapacity, 'b');
     ASSERT_TRUE(port.startWrite(block.data(), uint32_t(block.size())));
@@ -289,9 +298,13 @@ TEST_F(SerialPortTest, PendingWriteGoesOnAsTheDeviceDrains) {
     EXPECT_GE(port.bytesUnsent(), uint32_t(block.size()) - port.bytesWritten());
 
     // Drain everything; the write finishes without the time-out.
+    pty.resumeOutput();
     const size_t total = size_t(filled) + block.size();
     std::string got;
-    for (int i = 0; i < 1000 && port.pollWrite() == WriteState::Pending; ++i) got += pty.receive(1, 200);
+    testing_wait::eventually([&] {
+        got += pty.receive(1, 10);
+        return port.pollWrite() != WriteState::Pending;
+    });
     EXPECT_EQ(port.writeState(), WriteState::Done);
     EXPECT_EQ(port.bytesWritten(), uint32_t(block.size()));
     got += pty.receive(total - got.size());
@@ -306,6 +319,7 @@ TEST_F(SerialPortTest, WriteTimeOutReleasesUnsentBytes) {
     ASSERT_TRUE(port.open("COM7"));
     const uint32_t filled = fillLine(port);
     ASSERT_GT(filled, 0u);
+    pty.stopOutput();
 
     std::vector<char> block(1000, 'b');
     ASSERT_TRUE(port.startWrite(block.data(), uint32_t(block.size())));
@@ -317,7 +331,7 @@ TEST_F(SerialPortTest, WriteTimeOutReleasesUnsentBytes) {
     EXPECT_FALSE(port.isWritePending());
     EXPECT_LT(port.bytesWritten(), 1000u);
     // The port is free for the next write.
-    pty.receive(filled, 200);
+    pty.receive(filled);
     EXPECT_TRUE(port.startWrite("ok", 2));
 }
 
@@ -328,6 +342,7 @@ TEST_F(SerialPortTest, PurgeDropsAPendingWrite) {
     ASSERT_TRUE(port.open("COM7"));
     const uint32_t filled = fillLine(port);
     ASSERT_GT(filled, 0u);
+    pty.stopOutput();
     ASSERT_TRUE(port.startWrite("pending", 7));
     ASSERT_TRUE(port.isWritePending());
     EXPECT_TRUE(port.purge());

@@ -22,7 +22,7 @@ struct Waiters {
     Waiters(Event& e, int n) : event(e) {
         for (int i = 0; i < n; ++i)
             threads.emplace_back([this] {
-                if (event.wait(10000))  // a bound so a lost release fails, not hangs
+                if (event.wait(testing_wait::kPatienceMs))  // a bound so a lost release fails, not hangs
                     ++released;
             });
     }
@@ -102,7 +102,7 @@ TEST(Event, TimedWaitGivesUpAfterTimeoutOrReturnsOnSet) {
         EXPECT_EQ(e.waiterCount(), 0u);
 
         std::atomic<bool> result{false};
-        std::thread t([&] { result = e.wait(10000); });
+        std::thread t([&] { result = e.wait(testing_wait::kPatienceMs); });
         ASSERT_TRUE(spinUntil([&] { return e.waiterCount() == 1; }));
         e.set();
         t.join();

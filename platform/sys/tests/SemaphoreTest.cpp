@@ -1,5 +1,7 @@
 #include "platform/sys/Semaphore.h"
 
+#include "testing/Eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -51,7 +53,7 @@ TEST(Semaphore, ReleaseWakesAsManyWaitersAsUnits) {
     std::vector<std::thread> threads;
     for (int i = 0; i < 3; ++i)
         threads.emplace_back([&] {
-            if (s.wait(10000)) ++taken;
+            if (s.wait(testing_wait::kPatienceMs)) ++taken;
         });
     EXPECT_TRUE(s.release(2));
     EXPECT_TRUE(s.release(1));

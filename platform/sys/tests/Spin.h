@@ -1,16 +1,15 @@
 #pragma once
 
 #include "platform/sys/Thread.h"
+#include "testing/Eventually.h"
 
-#include <chrono>
-
-// Waits, yielding, until done() holds; false if it still does not after ten
-// seconds (a hang guard, not a timing assumption).
+// Waits, yielding, until done() holds; false if it still does not once the
+// tests' patience has run out (a hang guard, not a timing assumption).
 template <class Done>
 bool spinUntil(Done done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const testing_wait::Deadline deadline;
     while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
+        if (deadline.passed()) return done();
         platform::yieldThread();
     }
     return true;

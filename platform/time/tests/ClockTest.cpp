@@ -28,16 +28,25 @@ uint64_t monotonicNs() {
 
 TEST(Clock, SystemCounterIsMonotonicNanosecondsAndMillisecondsFollowIt) {
     EXPECT_EQ(platform::performanceFrequency(), 1000000000ull);
+    // Each millisecond reading is taken between two counter readings, so it
+    // lies between them whatever the thread was kept waiting in between.
+    // Unsigned differences, since the millisecond reading may wrap.
+    auto between = [](uint64_t before, uint32_t ms, uint64_t after) {
+        const uint32_t low = uint32_t(before / 1000000);
+        return uint32_t(ms - low) <= uint32_t(after / 1000000 - before / 1000000);
+    };
     const uint64_t c1 = platform::performanceCounter();
     const uint32_t ms = platform::milliseconds();
+    const uint64_t c1After = platform::performanceCounter();
     platform::sleepMs(20);
     const uint64_t c2 = platform::performanceCounter();
     const uint32_t ms2 = platform::milliseconds();
-    EXPECT_GE(c2 - c1, 20000000ull);
-    // Unsigned differences, since the millisecond reading may wrap.
-    EXPECT_LE(uint32_t(ms - uint32_t(c1 / 1000000)), 1u);
+    const uint64_t c2After = platform::performanceCounter();
+    EXPECT_LE(c1, c1After);
+    EXPECT_GE(c2 - c1After, 20000000ull);
+    EXPECT_TRUE(between(c1, ms, c1After));
+    EXPECT_TRUE(between(c2, ms2, c2After));
     EXPECT_GE(uint32_t(ms2 - ms), 20u);
-    EXPECT_LE(uint32_t(ms2 - ms), uint32_t((c2 - c1) / 1000000 + 1));
 }
 
 TEST_F(ManualClockTest, ManualClockDrivesCounterAndMilliseconds) {

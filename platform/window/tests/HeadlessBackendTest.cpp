@@ -1,5 +1,6 @@
 #include "platform/window/Window.h"
 #include "platform/window/tests/TestWindowDesc.h"
+#include "testing/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -254,7 +255,7 @@ TEST(HeadlessBackend, PostFromOtherThreadsWakesTheWaiter) {
     std::vector<int> next(kThreads, 0);
     int received = 0;
     Event e;
-    while (received < kThreads * kEach && b.waitEvent(&e, 5000)) {
+    while (received < kThreads * kEach && b.waitEvent(&e, testing_wait::kPatienceMs)) {
         ASSERT_EQ(e.type, EventType::Request);
         // Each thread's events arrive in the order it posted them.
         ASSERT_EQ(e.param2, next[e.param1]);
@@ -264,14 +265,13 @@ TEST(HeadlessBackend, PostFromOtherThreadsWakesTheWaiter) {
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(received, kThreads * kEach);
 
-    // A long wait ends as soon as an event comes.
+    // A wait without end ends when an event comes (one that is not woken
+    // never returns, and the test's time-out reports it).
     std::thread late([&b] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // likely waiting by then
         b.postQuit(0);
     });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(b.waitEvent(&e, 10000));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(b.waitEvent(&e, testing_wait::kForeverMs));
     EXPECT_EQ(e.type, EventType::Quit);
     late.join();
 }

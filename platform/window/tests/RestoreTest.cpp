@@ -1,4 +1,5 @@
 #include "platform/window/Window.h"
+#include "testing/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ TEST(Restore, RequestReachesTheListeningWindow) {
 
     EXPECT_TRUE(Backend::requestRestore(k.c_str()));
     Event e;
-    ASSERT_TRUE(b.waitEvent(&e, 5000));
+    ASSERT_TRUE(b.waitEvent(&e, testing_wait::kPatienceMs));
     EXPECT_EQ(e.type, EventType::Restore);
     EXPECT_EQ(e.window, w);
     // The back end brought the window back itself.
@@ -47,8 +48,8 @@ TEST(Restore, RequestReachesTheListeningWindow) {
     // Two requests, two events.
     EXPECT_TRUE(Backend::requestRestore(k.c_str()));
     EXPECT_TRUE(Backend::requestRestore(k.c_str()));
-    ASSERT_TRUE(b.waitEvent(&e, 5000));
-    ASSERT_TRUE(b.waitEvent(&e, 5000));
+    ASSERT_TRUE(b.waitEvent(&e, testing_wait::kPatienceMs));
+    ASSERT_TRUE(b.waitEvent(&e, testing_wait::kPatienceMs));
     EXPECT_EQ(e.type, EventType::Restore);
     EXPECT_EQ(b.restoreCount(w), 3u);
 }
@@ -70,7 +71,7 @@ TEST(Restore, OneListenerPerKeyUntilItsWindowGoes) {
     ASSERT_TRUE(other.listenForRestore(elsewhere, k.c_str()));
     EXPECT_TRUE(Backend::requestRestore(k.c_str()));
     Event e;
-    ASSERT_TRUE(other.waitEvent(&e, 5000));
+    ASSERT_TRUE(other.waitEvent(&e, testing_wait::kPatienceMs));
     EXPECT_EQ(e.window, elsewhere);
     EXPECT_FALSE(b.waitEvent(&e, 0));
 }
@@ -109,10 +110,10 @@ TEST(Restore, RequestFromAnotherProcessWakesAWaitingLoop) {
         usleep(20000);
         _exit(Backend::requestRestore(k.c_str()) ? 0 : 1);
     }
-    const auto start = std::chrono::steady_clock::now();
+    // A loop that is not woken by the request never returns here (and the
+    // test's time-out reports it).
     Event e;
-    const bool got = b.waitEvent(&e, 10000);
-    const auto took = std::chrono::steady_clock::now() - start;
+    const bool got = b.waitEvent(&e, testing_wait::kForeverMs);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
@@ -120,14 +121,13 @@ TEST(Restore, RequestFromAnotherProcessWakesAWaitingLoop) {
     ASSERT_TRUE(got);
     EXPECT_EQ(e.type, EventType::Restore);
     EXPECT_EQ(e.window, w);
-    EXPECT_LT(took, std::chrono::seconds(5));
 
     // Posted events still come while the loop also watches the socket.
     std::thread poster([&b] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         b.postQuit(2);
     });
-    ASSERT_TRUE(b.waitEvent(&e, 10000));
+    ASSERT_TRUE(b.waitEvent(&e, testing_wait::kForeverMs));
     EXPECT_EQ(e.type, EventType::Quit);
     poster.join();
 }

@@ -1,6 +1,7 @@
 #include "platform/window/SdlBackend.h"
 #include "platform/window/Window.h"
 #include "platform/window/tests/TestWindowDesc.h"
+#include "testing/Eventually.h"
 
 #include "testing/ScopedEnv.h"
 
@@ -43,11 +44,12 @@ protected:
         ASSERT_EQ(SDL_PushEvent(&e), 1);
     }
 
-    // Every event that comes within a short while.
+    // Every event there is now: SDL_PushEvent queues at once, and the
+    // dummy driver makes none of its own later.
     std::vector<Event> drain() {
         std::vector<Event> events;
         Event e;
-        while (mBackend->waitEvent(&e, 20)) events.push_back(e);
+        while (mBackend->waitEvent(&e, 0)) events.push_back(e);
         return events;
     }
 
@@ -273,17 +275,17 @@ TEST_F(SdlDummy, PostedEventsWakeTheWait) {
         }
         mBackend->postQuit(4);
     });
-    const auto start = std::chrono::steady_clock::now();
+    // Waits without end: one that a post does not wake never returns (and
+    // the test's time-out reports it).
     Event e;
     for (int i = 0; i < 100; ++i) {
-        ASSERT_TRUE(mBackend->waitEvent(&e, 10000));
+        ASSERT_TRUE(mBackend->waitEvent(&e, testing_wait::kForeverMs));
         ASSERT_EQ(e.type, EventType::Request);
         ASSERT_EQ(e.param1, i);
     }
-    ASSERT_TRUE(mBackend->waitEvent(&e, 10000));
+    ASSERT_TRUE(mBackend->waitEvent(&e, testing_wait::kForeverMs));
     EXPECT_EQ(e.type, EventType::Quit);
     EXPECT_EQ(e.param1, 4);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     poster.join();
     EXPECT_FALSE(mBackend->waitEvent(&e, 0));
 }
@@ -306,7 +308,7 @@ TEST_F(SdlDummy, RestoreRequestsAndOwnedWindows) {
     drain();
     EXPECT_TRUE(Backend::requestRestore(key.c_str()));
     Event e;
-    ASSERT_TRUE(mBackend->waitEvent(&e, 5000));
+    ASSERT_TRUE(mBackend->waitEvent(&e, testing_wait::kPatienceMs));
     EXPECT_EQ(e.type, EventType::Restore);
     EXPECT_EQ(e.window, main);
 

@@ -3,6 +3,7 @@
 #include "platform/window/SdlBackend.h"
 #include "platform/window/Window.h"
 
+#include "testing/Eventually.h"
 #include "testing/ScopedEnv.h"
 
 #include "testing/VirtualDisplay.h"
@@ -69,7 +70,7 @@ TEST(SdlXvfb, RealWindowHasExactlyTheClientSize) {
         ASSERT_NE(w, 0u) << SDL_GetError();
         ASSERT_TRUE(b->show(w, true));
         // The server maps it and asks for it to be drawn.
-        EXPECT_TRUE(waitFor(*b, EventType::Paint, w, 5000));
+        EXPECT_TRUE(waitFor(*b, EventType::Paint, w, testing_wait::kPatienceMs));
 
         SDL_Window* sdl = sdlWindowOf(*b, w);
         ASSERT_NE(sdl, nullptr);
@@ -105,12 +106,12 @@ TEST(SdlXvfb, RealWindowHasExactlyTheClientSize) {
         close.window.event = SDL_WINDOWEVENT_CLOSE;
         close.window.windowID = SDL_GetWindowID(sdl);
         ASSERT_EQ(SDL_PushEvent(&close), 1);
-        EXPECT_TRUE(waitFor(*b, EventType::Close, w, 5000));
+        EXPECT_TRUE(waitFor(*b, EventType::Close, w, testing_wait::kPatienceMs));
         SDL_Event quit;
         SDL_zero(quit);
         quit.type = SDL_QUIT;
         ASSERT_EQ(SDL_PushEvent(&quit), 1);
-        EXPECT_TRUE(waitFor(*b, EventType::Close, w, 5000));
+        EXPECT_TRUE(waitFor(*b, EventType::Close, w, testing_wait::kPatienceMs));
 
         EXPECT_TRUE(b->destroyWindow(w));
         EXPECT_FALSE(b->exists(w));

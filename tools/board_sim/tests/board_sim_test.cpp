@@ -44,7 +44,7 @@ public:
         ASSERT_EQ(::write(mFd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     }
     // Reads until the text ends with the ETX or the bound passes.
-    std::string receiveFrame(int timeoutMs = 3000) const {
+    std::string receiveFrame(int timeoutMs = testing_wait::kPatienceMs) const {
         std::string out;
         char buf[1024];
         while (out.empty() || out.back() != '\x03') {
@@ -72,16 +72,16 @@ TEST(BoardSim, AnswersVersionRequestsAndCommandFrames) {
 
     const std::string version = "/V\r\n/E\r\n";
     com1.send(version);
-    ASSERT_TRUE(sim.waitReceived(1, version.size(), 3000));
+    ASSERT_TRUE(sim.waitReceived(1, version.size(), testing_wait::kPatienceMs));
     sim.step();
-    ASSERT_TRUE(sim.waitDelivered(3000));
+    ASSERT_TRUE(sim.waitDelivered(testing_wait::kPatienceMs));
     EXPECT_EQ(com1.receiveFrame(), "/S\r\nV:QELA\r\n1.00\r\n20170116\r\n/E\r\n\x03");
 
     // Each command line gets its answer, then come the board's own reports
     // (the turntable rests at position A since power-up).
     const std::string request = "/S\r\nKR:b,0\r\nKS:1,c\r\nME:2,5\r\nKM:1,1\r\nQQ:1\r\n/E\r\n\x03";
     com1.send(request);
-    ASSERT_TRUE(sim.waitReceived(1, version.size() + request.size(), 3000));
+    ASSERT_TRUE(sim.waitReceived(1, version.size() + request.size(), testing_wait::kPatienceMs));
     sim.step();
     EXPECT_EQ(com1.receiveFrame(),
               "/S\r\nKR:b,0,b,0,0,0\r\nKS:1,c,0\r\nME:2,5,5\r\nKM:1,1\r\nSW:36360080,80,0,62,0,0\r\n/E\r\n\x03");
@@ -101,13 +101,13 @@ TEST(BoardSim, PassesOverWhatTheCenterShouldNotSend) {
     const std::string junk =
         ":Data form is BAD.\r\n" + std::string(5000, 'z') + "\nKX:1,1\r\n/E\r\n" + std::string("\0\x03", 2);
     com2.send(junk);
-    ASSERT_TRUE(sim.waitReceived(2, junk.size(), 3000));
+    ASSERT_TRUE(sim.waitReceived(2, junk.size(), testing_wait::kPatienceMs));
     sim.step();
     EXPECT_EQ(sim.requestCount(2), 0u);
     EXPECT_EQ(sim.badNoticeCount(2), 1u);
     const std::string request = "/S\r\nBX:10\r\n/E\r\n\x03";
     com2.send(request);
-    ASSERT_TRUE(sim.waitReceived(2, junk.size() + request.size(), 3000));
+    ASSERT_TRUE(sim.waitReceived(2, junk.size() + request.size(), testing_wait::kPatienceMs));
     sim.step();
     const std::string answer = com2.receiveFrame();
     EXPECT_EQ(sim.requestCount(2), 1u);
@@ -129,7 +129,7 @@ struct Exchange {
     std::string operator()(const std::string& frame) {
         side.send(frame);
         sent += frame.size();
-        if (!sim.waitReceived(board, sent, 3000)) return "(not received)";
+        if (!sim.waitReceived(board, sent, testing_wait::kPatienceMs)) return "(not received)";
         sim.step();
         return side.receiveFrame();
     }
