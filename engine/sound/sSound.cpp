@@ -94,7 +94,7 @@ sSound::sSound(void* windowA, void* windowB, const Config* config, ThreadMode th
 }
 
 sSound::~sSound() {
-    terminate();
+    sSound::terminate();
     mpNativeSystem.reset();
     sSound* self = this;
     sInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
