@@ -39,12 +39,18 @@ VxVector4 mulColumn(const VxMatrix& m, const VxVector4& v) {
 }  // namespace
 
 sVibration::sVibration() {
-    reset();
-    mVibPad = getDefaultPadMask();
-    mVibCamera = getDefaultCameraMask();
+    sVibration::reset();
+    // This class's defaults; a derived system's come with initMasks().
+    mVibPad = sVibration::getDefaultPadMask();
+    mVibCamera = sVibration::getDefaultCameraMask();
     mPadVibrationEnable = true;
     mCameraVibrationEnable = true;
     sInstance.store(this, std::memory_order_release);
+}
+
+void sVibration::initMasks() {
+    mVibPad = getDefaultPadMask();
+    mVibCamera = getDefaultCameraMask();
 }
 
 sVibration::~sVibration() {

@@ -21,6 +21,7 @@
 // the system's lock (which locks only during parallel runs).
 
 #include <atomic>
+#include <memory>
 
 #include "engine/core/cSystem.h"
 #include "engine/math/VxVector.h"
@@ -92,7 +93,20 @@ public:
         u32 sourceMode() const { return (mState >> SOURCE_SHIFT) & 0xF; }
     };
 
+    // The pad and camera masks are this class's defaults until initMasks()
+    // runs.
     sVibration();
+    // The second step of construction, for whoever creates the system:
+    // takes the masks from getDefaultPadMask/getDefaultCameraMask, which a
+    // derived system overrides (a constructor cannot reach them).
+    void initMasks();
+    // A system of class T, constructed and given its masks.
+    template <class T, class... Args>
+    static std::unique_ptr<T> create(Args&&... args) {
+        std::unique_ptr<T> system(new T(static_cast<Args&&>(args)...));
+        system->initMasks();
+        return system;
+    }
     ~sVibration() override;
 
     static sVibration* getInstance() { return sInstance.load(std::memory_order_acquire); }

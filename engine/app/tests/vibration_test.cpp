@@ -514,3 +514,23 @@ TEST(VibrationResource, RefusesFilesThatReachPastTheirData) {
     rVibration empty;
     EXPECT_FALSE(empty.save(&out));
 }
+
+namespace {
+// A game's vibration system with masks of its own.
+class GameVibration : public sVibration {
+public:
+    u32 getDefaultPadMask() override { return 6; }
+    u32 getDefaultCameraMask() override { return 2; }
+};
+}  // namespace
+
+TEST(VibrationMasksTest, ADerivedSystemsDefaultMasksReachItOnceCreated) {
+    {
+        GameVibration plain;  // construction alone: the base class's defaults
+        EXPECT_EQ(plain.mVibPad, 1u);
+        EXPECT_EQ(plain.mVibCamera, 1u);
+    }
+    std::unique_ptr<GameVibration> created = sVibration::create<GameVibration>();
+    EXPECT_EQ(created->mVibPad, 6u);
+    EXPECT_EQ(created->mVibCamera, 2u);
+}
