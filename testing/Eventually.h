@@ -25,12 +25,6 @@ class Deadline {
 public:
     explicit Deadline(int ms = kPatienceMs) : mEnd(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {}
     bool passed() const { return std::chrono::steady_clock::now() > mEnd; }
-    // Milliseconds left (0 once passed), for calls that take a time-out.
-    int leftMs() const {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(mEnd - std::chrono::steady_clock::now());
-        return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-    }
 
 private:
     std::chrono::steady_clock::time_point mEnd;
