@@ -1,3 +1,0 @@
-#pragma once
-// Moved to engine/base; kept until the branches in flight have moved too.
-#include "engine/base/VxTypes.h"
