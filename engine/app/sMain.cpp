@@ -14,6 +14,7 @@
 #endif
 
 #include "engine/app/sApp.h"
+#include "engine/app/sBenchmark.h"
 #include "engine/app/sSyncPoint.h"
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxArray.h"
@@ -174,7 +175,12 @@ void sMain::buildDebugMenu(VxPropertyList* menu) {
     menu->addEvent<&sMain::requestExit>(this, "Exit");
 }
 
-bool sMain::canClose() { return true; }
+bool sMain::canClose() {
+    // A benchmark system under a harness keeps the program running until
+    // the harness ends it.
+    if (sBenchmark* benchmark = sBenchmark::getInstance()) return benchmark->canClose();
+    return true;
+}
 
 namespace {
 

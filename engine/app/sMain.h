@@ -114,7 +114,7 @@ public:
 
     // ---- The main system's own operations ----
     // True unless something still needs the frame loop before the program
-    // may close; the base has nothing that does.
+    // may close: the benchmark system's answer while one exists, else true.
     virtual bool canClose();
     // Ends and joins every job thread; later calls do nothing. Delay jobs
     // still queued are dropped (queueDelayJob runs new ones inline from
