@@ -9,7 +9,7 @@
 #include "engine/core/rArchive.h"
 #include "engine/core/sResource.h"
 
-VX_DTI_DEFINE(cArea, VxObject, 0);
+VX_DTI_DEFINE(cArea, VxObject, VxDTI::ATTR_ABSTRACT);
 
 cArea::~cArea() { cArea::releaseResource(); }
 
