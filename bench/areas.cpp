@@ -13,11 +13,59 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "engine/scene/cArea.h"
 #include "engine/scene/sArea.h"
-#include "testing/AreaClasses.h"
 
 namespace {
+
+// Area classes made here at run time: class records hung below cArea (flat,
+// or as a chain in which each is the parent area of the next) for the life
+// of the set, and taken out of the class tree afterwards.
+class RecordArea : public cArea {
+public:
+    explicit RecordArea(const VxDTI* record) : mpRecord(record) {}
+    VxDTI* getDTI() const override { return const_cast<VxDTI*>(mpRecord); }
+    const VxDTI* getParentArea() const override { return mpRecord->getParent(); }
+
+private:
+    const VxDTI* mpRecord;
+};
+
+class AreaClassSet {
+public:
+    AreaClassSet(u32 count, bool chain, const char* prefix) : mNames(count) {
+        for (u32 i = 0; i < count; ++i) {
+            mNames[i] = prefix + std::to_string(i);
+            VxDTI* parent = chain && i > 0 ? mRecords.back().get() : &cArea::DTI;
+            mRecords.push_back(std::make_unique<VxDTI>(mNames[i].c_str(), parent, sizeof(RecordArea), 0u, 0u,
+                                                       cArea::DTI.getCategory(), &make));
+            VxDTI** tail = &parent->mpChild;
+            while (*tail) tail = &(*tail)->mpNext;
+            *tail = mRecords.back().get();
+        }
+    }
+    ~AreaClassSet() {
+        while (!mRecords.empty()) {
+            VxDTI* record = mRecords.back().get();
+            VxDTI** link = &record->mpParent->mpChild;
+            while (*link != record) link = &(*link)->mpNext;
+            *link = record->mpNext;
+            mRecords.pop_back();
+        }
+    }
+    AreaClassSet(const AreaClassSet&) = delete;
+    AreaClassSet& operator=(const AreaClassSet&) = delete;
+    const VxDTI* last() const { return mRecords.back().get(); }
+
+private:
+    static VxObject* make(const VxDTI* record) { return new RecordArea(record); }
+
+    std::vector<std::string> mNames;
+    std::vector<std::unique_ptr<VxDTI>> mRecords;
+};
 
 constexpr double kFrameSeconds = 1.0 / 30.0;
 
@@ -27,7 +75,7 @@ void setFrameShare(benchmark::State& state) {
 }
 
 void BM_BuildTree500(benchmark::State& state) {
-    testing_area::DynamicAreaClasses classes(500, false);
+    AreaClassSet classes(500, false, "aBench");
     for (auto _ : state) {
         auto areas = std::make_unique<sArea>();
         benchmark::DoNotOptimize(areas->getNodeCount());
@@ -37,10 +85,10 @@ void BM_BuildTree500(benchmark::State& state) {
 BENCHMARK(BM_BuildTree500)->Unit(benchmark::kMicrosecond);
 
 void BM_ChangeSixLevelPath(benchmark::State& state) {
-    testing_area::DynamicAreaClasses first(6, true, "aPathA");
-    testing_area::DynamicAreaClasses second(6, true, "aPathB");
+    AreaClassSet first(6, true, "aPathA");
+    AreaClassSet second(6, true, "aPathB");
     sArea areas;
-    const VxDTI* targets[2] = {first.get(5), second.get(5)};
+    const VxDTI* targets[2] = {first.last(), second.last()};
     areas.changeArea(targets[1]);
     u32 next = 0;
     for (auto _ : state) {
