@@ -1,2 +1,3 @@
 qel_label(display "ShellTest\\.RealWindowsUnderXvfb.*")
 qel_label(process "ShellInstance\\..*" "ShellTest\\.RealWindowsUnderXvfb.*")
+qel_label(net "BenchmarkHarnessTest\\..*")
