@@ -36,25 +36,24 @@ TEST(DebuggerTest, ProgramFolderIsArgumentZerosFolderMadeAbsolute) {
 
 // In a child process: the signals are blocked for the whole process there.
 TEST(CloseSignalsTest, SigtermAndSigintReachTheWatcherInsteadOfEndingTheProcess) {
-    EXPECT_EXIT(
-        {
-            platform::blockCloseSignals();
-            static std::atomic<int> count{0};
-            static std::atomic<int> last{0};
-            platform::CloseSignalWatcher watcher;
-            if (!watcher.start(
-                    [](int sig, void*) {
-                        last.store(sig);
-                        count.fetch_add(1);
-                    },
-                    nullptr))
-                _exit(2);
-            kill(getpid(), SIGTERM);
-            if (!testing_wait::eventually([] { return count.load() == 1; }) || last.load() != SIGTERM) _exit(3);
-            kill(getpid(), SIGINT);
-            if (!testing_wait::eventually([] { return count.load() == 2; }) || last.load() != SIGINT) _exit(4);
-            watcher.stop();
-            _exit(0);
-        },
-        testing::ExitedWithCode(0), "");
+    auto child = [] {
+        platform::blockCloseSignals();
+        static std::atomic<int> count{0};
+        static std::atomic<int> last{0};
+        platform::CloseSignalWatcher watcher;
+        if (!watcher.start(
+                [](int sig, void*) {
+                    last.store(sig);
+                    count.fetch_add(1);
+                },
+                nullptr))
+            _exit(2);
+        kill(getpid(), SIGTERM);
+        if (!testing_wait::eventually([] { return count.load() == 1; }) || last.load() != SIGTERM) _exit(3);
+        kill(getpid(), SIGINT);
+        if (!testing_wait::eventually([] { return count.load() == 2; }) || last.load() != SIGINT) _exit(4);
+        watcher.stop();
+        _exit(0);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
 }
