@@ -20,6 +20,10 @@ sigset_t closeSignals() {
 }  // namespace
 
 void blockCloseSignals() {
+    // A program started in the background of a script has SIGINT ignored,
+    // and an ignored signal is never queued for the watcher.
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
     const sigset_t set = closeSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
