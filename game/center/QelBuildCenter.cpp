@@ -44,6 +44,7 @@ QelBuild makeBuild() {
     build.mWriteSubPosition = false;
     build.mCorrectSwitch = true;
     build.mFullScreenAtStart = true;
+    build.mRootArea = "aQelCenter";
     build.mpOperate = &operateCenter;
     return build;
 }

@@ -28,6 +28,8 @@ struct QelBuild {
     // Switches the render system to full screen at its current size during
     // construction (without a debugger).
     bool mFullScreenAtStart = false;
+    // The class of the root area the main system asks for at its end.
+    const char* mRootArea = "aQelSatellite";
     // The per-frame and start-up operations of the program's own systems,
     // which the shared table reaches by the row's class name. False when the
     // class or the operation is not the program's.

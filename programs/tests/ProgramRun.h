@@ -25,10 +25,15 @@ public:
     ProgramRun() = default;
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
+    // One still running (a test that stopped early) is closed with SIGTERM;
+    // when it outlives the bound, its whole process group is killed.
     ~ProgramRun() {
         if (mPid > 0) {
-            kill(mPid, SIGKILL);
-            waitpid(mPid, nullptr, 0);
+            kill(mPid, SIGTERM);
+            if (wait() < 0) {
+                kill(-mGroup, SIGKILL);
+                waitpid(mPid, nullptr, 0);
+            }
         }
         if (mOut >= 0) close(mOut);
     }
@@ -55,8 +60,15 @@ public:
         std::vector<char*> envp;
         for (std::string& e : envStore) envp.push_back(e.data());
         envp.push_back(nullptr);
-        const int r = posix_spawn(&mPid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+        // A process group of its own, so that nothing it starts is left behind.
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+        const int r = posix_spawn(&mPid, path.c_str(), &actions, &attr, argv.data(), envp.data());
+        posix_spawnattr_destroy(&attr);
         posix_spawn_file_actions_destroy(&actions);
+        if (r == 0) mGroup = mPid;
         close(fds[1]);
         mOut = fds[0];
         if (r != 0) mPid = -1;
@@ -108,6 +120,7 @@ private:
     }
 
     pid_t mPid = -1;
+    pid_t mGroup = -1;
     int mOut = -1;
     std::string mText;
 };
