@@ -1,2 +1,2 @@
 qel_label(process "ProgramsTest\\..*")
-qel_label(pty "ProgramsTest\\.TheCabinetOfTheRunScript.*")
+qel_label(pty "ProgramsTest\\.TheCabinetOfTheRunScriptClosesAllFour.*")

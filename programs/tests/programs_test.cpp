@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -139,6 +140,35 @@ TEST_F(ProgramsTest, TheCabinetOfTheRunScriptClosesAllFourOnSigint) {
     for (const char* line : {"QelCenter (center) ended with 0", "QelSatellite (st1) ended with 0",
                              "QelSatellite (st2) ended with 0", "QelSatellite (st3) ended with 0", "cabinet closed"})
         EXPECT_TRUE(has(run.text(), line)) << line << "\n" << run.text();
+}
+
+// The script against stand-ins: one satellite ignores the close and is
+// killed once the bound has passed, and the script says so.
+TEST_F(ProgramsTest, TheRunScriptKillsAndReportsAProgramThatOutlivesTheBound) {
+    const std::string closes = "#!/bin/sh\ntrap 'exit 0' TERM INT\necho 'sQelMain: running'\n"
+                               "while :; do sleep 0.05; done\n";
+    const std::string ignores = "#!/bin/sh\ntrap '' TERM INT\necho 'sQelMain: running'\n"
+                                "while :; do sleep 0.05; done\n";
+    const std::string boards = "#!/bin/sh\necho 'COM1 /nonexistent/a'\necho 'COM2 /nonexistent/b'\n"
+                               "trap 'exit 0' TERM INT\nwhile :; do sleep 0.05; done\n";
+    ASSERT_TRUE(dir.write("build/programs/QelCenter", closes));
+    ASSERT_TRUE(dir.write("build/programs/QelSatellite", ignores));
+    ASSERT_TRUE(dir.write("build/tools/board_sim", boards));
+    for (const char* f : {"build/programs/QelCenter", "build/programs/QelSatellite", "build/tools/board_sim"})
+        ASSERT_EQ(chmod(dir.path(f).c_str(), 0755), 0);
+    ProgramRun run;
+    ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT},
+                          {"QEL_RUN_NO_BUILD=1", "QEL_BUILD_DIR=" + dir.path("build"),
+                           "QEL_CABINET_DIR=" + dir.path("cabinet"), "QEL_RUN_CLOSE_BOUND=1"}));
+    ASSERT_TRUE(run.waitForText("run: cabinet running")) << run.text();
+    ASSERT_TRUE(run.signal(SIGTERM));
+    EXPECT_EQ(run.wait(), 1) << run.text();
+    EXPECT_TRUE(has(run.text(), "QelCenter (center) ended with 0")) << run.text();
+    for (const char* folder : {"st1", "st2", "st3"}) {
+        const std::string killed = std::string("QelSatellite (") + folder + ") did not end within 1 s and was killed";
+        EXPECT_TRUE(has(run.text(), killed.c_str())) << run.text();
+    }
+    EXPECT_TRUE(has(run.text(), "cabinet closed"));
 }
 
 }  // namespace
