@@ -35,7 +35,7 @@ struct VxFilePath {
 // Returns out->mFullPath, the empty text when the result would not fit.
 const char* makeAbsolutePath(VxFilePath* out, const char* path);
 
-class VxFile final : public VxObject {
+class VxFile : public VxObject {
     VX_DTI_DECLARE(VxFile)
 
 public:

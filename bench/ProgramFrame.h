@@ -1,0 +1,68 @@
+#pragma once
+// One headless frame of a program: the program's main system over its own
+// table (the systems that exist, null graphics and audio), every frame step
+// but the pacing. Reported against the program's frame time as the counter
+// "frame_fraction" (time per frame / frame time).
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "engine/core/VxRegistry.h"
+#include "game/common/QelBuild.h"
+#include "game/common/QelMemory.h"
+#include "game/common/sQelMain.h"
+
+namespace programbench {
+
+inline void frame(benchmark::State& state) {
+    const QelBuild* build = QelBuild::get();
+    if (!build) {
+        state.SkipWithError("no build record");
+        return;
+    }
+    // Settings into a scratch file, headless devices.
+    char folder[] = "/tmp/qel_bench_frame_XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const std::string ini = std::string(folder) + "/config.ini";
+    VxRegistry::getInstance().setPath(2, ini.c_str(), 0);
+    setenv("QEL_GPU_BACKEND", "null", 1);
+    setenv("QEL_AUDIO_BACKEND", "null", 1);
+    setenv("QEL_SERIAL_COM1", "/nonexistent/qel-bench-com1", 1);
+    setenv("QEL_SERIAL_COM2", "/nonexistent/qel-bench-com2", 1);
+
+    const double budget = 1.0 / static_cast<double>(build->mFps);
+    double seconds = 0.0;
+    {
+        sQelMain main;
+        main.setFrameWait(false);
+        for (auto _ : state) {
+            const auto begin = std::chrono::steady_clock::now();
+            for (u32 step = 2; step <= sQelMain::kFrameSteps; ++step) main.runFrameStep(step);
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        }
+    }
+    unlink(ini.c_str());
+    rmdir(folder);
+    const double perFrame = state.iterations() ? seconds / static_cast<double>(state.iterations()) : 0.0;
+    state.counters["frame_fraction"] = perFrame / budget;
+    state.counters["frame_ms"] = budget * 1000.0;
+}
+
+}  // namespace programbench
+
+#define QEL_PROGRAM_FRAME_BENCHMARK(Name)                                                                              \
+    int main(int argc, char** argv) {                                                                                  \
+        setupMemory();                                                                                                 \
+        benchmark::RegisterBenchmark(Name, &programbench::frame);                                                      \
+        benchmark::Initialize(&argc, argv);                                                                            \
+        benchmark::RunSpecifiedBenchmarks();                                                                           \
+        benchmark::Shutdown();                                                                                         \
+        return 0;                                                                                                      \
+    }

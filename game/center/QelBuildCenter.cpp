@@ -1,0 +1,58 @@
+// The center program's build record: its settings folder, one display,
+// 60 frames a second, its display defaults and the operations of its own
+// systems in the shared system table.
+
+#include <string.h>
+
+#include "game/center/sQelBackup.h"
+#include "game/center/sQelSerial.h"
+#include "game/common/QelBuild.h"
+#include "game/common/QelSystemTable.h"
+
+namespace {
+
+bool operateCenter(const char* name, cSystem* system, QelOp op, sQelMain*) {
+    if (strcmp(name, "sQelSerial") == 0) {
+        auto* serial = static_cast<sQelSerial*>(system);
+        switch (op) {
+            case QelOp::Early: serial->readBoards(); return true;
+            case QelOp::Late: serial->writeBoards(); return true;
+            case QelOp::Start: serial->startBoards(); return true;
+            default: return false;
+        }
+    }
+    if (strcmp(name, "sQelBackup") == 0) {
+        auto* backup = static_cast<sQelBackup*>(system);
+        switch (op) {
+            case QelOp::PreSave: backup->preSave(); return true;
+            case QelOp::Save: backup->update(); return true;
+            case QelOp::KickWatchdog: backup->kickWatchdog(); return true;
+            default: return false;
+        }
+    }
+    return false;
+}
+
+QelBuild makeBuild() {
+    QelBuild build;
+    build.mMask = QelBuild::CENTER;
+    build.mConfigFolder = "config/ct";
+    build.mReadDisplaySwitches = false;
+    build.mFps = 60.0f;
+    build.mResolution = "1024x768";
+    build.mFullScreen = "ON";
+    build.mWriteSubPosition = false;
+    build.mCorrectSwitch = true;
+    build.mFullScreenAtStart = true;
+    build.mRootArea = "aQelCenter";
+    build.mpOperate = &operateCenter;
+    return build;
+}
+
+const QelBuild kBuild = makeBuild();
+
+struct Registrar {
+    Registrar() { QelBuild::set(&kBuild); }
+} sRegistrar;
+
+}  // namespace

@@ -1,0 +1,234 @@
+// The system table of both programs. Rows in creation order; the numbers
+// are each row's places in reset, the debug menu, the origin shift, the
+// shut-down steps and deletion, then its frame calls {step, place, op}.
+//
+// A system this program does not have yet has nullptr as its create
+// function; the row stays, so its places are kept for the day it comes.
+
+#include "game/common/QelSystemTable.h"
+
+#include "engine/app/sApp.h"
+#include "engine/app/sKeyboard.h"
+#include "engine/app/sMouse.h"
+#include "engine/app/sPad.h"
+#include "engine/app/sSyncPoint.h"
+#include "engine/core/VxDTI.h"
+#include "engine/core/VxMemory.h"
+#include "engine/core/VxRegistry.h"
+#include "engine/core/sResource.h"
+#include "engine/scene/sCamera.h"
+#include "engine/sound/sSound.h"
+#include "game/common/QelBuild.h"
+#include "game/common/QelMemory.h"
+#include "game/common/cExtLogFile.h"
+#include "game/common/sQelMain.h"
+#include "game/common/sQelRender.h"
+#include "game/common/sQelTool.h"
+#include "game/common/sQelUnit.h"
+
+namespace {
+
+constexpr u32 SAT = QelBuild::SATELLITE;
+constexpr u32 CEN = QelBuild::CENTER;
+constexpr u32 BOTH = SAT | CEN;
+constexpr auto SYS = QelSystemRow::SYSTEM;
+constexpr auto STEP = QelSystemRow::STEP;
+constexpr auto SELF = QelSystemRow::SELF;
+constexpr u8 PIVOT = QelSystemRow::kPivotOrder;
+using Op = QelOp;
+
+// ---- Creation ----
+
+template <class T>
+cSystem* make(sQelMain&, const QelSystemRow&) {
+    return new T();
+}
+
+cSystem* makeResource(sQelMain&, const QelSystemRow&) { return new sResource(sQelMain::kResourceWork); }
+
+cSystem* makeUnit(sQelMain&, const QelSystemRow&) {
+    auto* units = new sQelUnit(24, 32);
+    units->initNames();
+    return units;
+}
+
+cSystem* makeRender(sQelMain&, const QelSystemRow&) {
+    return new sQelRender(3, sQelMain::kRenderMemory, 0x200000, 0x200000, 0x80000, 1, 0, 574);
+}
+
+cSystem* makeTool(sQelMain&, const QelSystemRow&) { return new sQelTool(0x10000); }
+
+cSystem* makeSound(sQelMain&, const QelSystemRow&) { return new sSound(nullptr, nullptr, nullptr); }
+
+// The existing instance, or a new one with its pool; empty when the pool
+// cannot be had.
+cSystem* makeSyncPoint(sQelMain&, const QelSystemRow&) { return sSyncPoint::createInstance(0x6000); }
+
+// A system of the program's own library, made through its class record.
+cSystem* makeBuildSystem(sQelMain&, const QelSystemRow& row) {
+    const VxDTI* dti = VxDTI::findByName(row.mName);
+    VxObject* object = dti ? dti->newInstance() : nullptr;
+    cSystem* system = object ? object->as<cSystem>() : nullptr;
+    if (object && !system) delete object;
+    return system;
+}
+
+// ---- Operations beyond cSystem's ----
+
+bool operateResource(cSystem* system, Op op, sQelMain&, const QelSystemRow&) {
+    switch (op) {
+        case Op::Early: return true;  // nothing to do at the frame's start
+        case Op::StopThreads: static_cast<sResource*>(system)->stopThreads(); return true;
+        default: return false;
+    }
+}
+
+bool operateTool(cSystem* system, Op op, sQelMain&, const QelSystemRow&) {
+    if (op != Op::Early) return false;
+    static_cast<sQelTool*>(system)->beginFrame();
+    return true;
+}
+
+bool operateUnit(cSystem* system, Op op, sQelMain&, const QelSystemRow&) {
+    switch (op) {
+        case Op::PassC: static_cast<sUnit*>(system)->updatePassC(); return true;
+        case Op::PassB: static_cast<sUnit*>(system)->updatePassB(); return true;
+        default: return false;
+    }
+}
+
+bool operateRender(cSystem* system, Op op, sQelMain&, const QelSystemRow&) {
+    switch (op) {
+        case Op::CheckFullScreen: static_cast<sQelRender*>(system)->checkFullScreen(); return true;
+        // Without a rendering thread the list of a frame runs on the
+        // calling thread.
+        case Op::ListOnCaller: return true;
+        default: return false;
+    }
+}
+
+bool operateBuild(cSystem* system, Op op, sQelMain& main, const QelSystemRow& row) {
+    const QelBuild* build = main.getBuild();
+    return build && build->mpOperate && build->mpOperate(row.mName, system, op, &main);
+}
+
+// ---- Construction steps ----
+
+cSystem* stepTestUnitHeap(sQelMain&, const QelSystemRow&) {
+    setCategoryAllocator(kQelCategoryTestUnit, getCategoryAllocator(12));
+    return nullptr;
+}
+
+cSystem* stepDisplayDefaults(sQelMain& main, const QelSystemRow&) {
+    const QelBuild* build = main.getBuild();
+    if (!build) return nullptr;
+    VxRegistry& registry = VxRegistry::getInstance();
+    registry.writeString("DISPLAY", "Resolution", build->mResolution);
+    registry.writeString("GRAPHICS", "AntiAlias", "NONE");
+    if (!main.isDebuggerAttached()) {
+        registry.writeString("DISPLAY", "FullScreen", build->mFullScreen);
+        registry.writeString("Window", "MainX", "0");
+        registry.writeString("Window", "MainY", "0");
+        if (build->mWriteSubPosition) {
+            registry.writeString("Window", "SubX", "1280");
+            registry.writeString("Window", "SubY", "0");
+        }
+    }
+    registry.writeString("DISPLAY", "VSYNC", "ON");
+    return nullptr;
+}
+
+cSystem* stepDevLog(sQelMain& main, const QelSystemRow&) {
+    setDevLogFolder("E:\\QEL\\DevLog\\");
+    disableDevLog();
+    main.scanSwitches();
+    return nullptr;
+}
+
+cSystem* stepGameLink(sQelMain& main, const QelSystemRow&) {
+    main.operateByName("sQelSystem", Op::Start);
+    return nullptr;
+}
+
+cSystem* stepOpenBoards(sQelMain& main, const QelSystemRow&) {
+    main.operateByName("sQelSerial", Op::Start);
+    return nullptr;
+}
+
+cSystem* stepFrameRate(sQelMain& main, const QelSystemRow&) {
+    const QelBuild* build = main.getBuild();
+    main.mFps = build ? build->mFps : 30.0f;
+    main.setFrameWait(true);
+    return nullptr;
+}
+
+cSystem* stepShell(sQelMain& main, const QelSystemRow&) {
+    main.operateByName("sNetwork", Op::Start);  // its log level 0
+    sApp* app = sApp::getInstance();
+    if (app) app->setBackgroundMove(true);
+    const QelBuild* build = main.getBuild();
+    if (build && build->mFullScreenAtStart && !main.isDebuggerAttached()) {
+        if (auto* render = static_cast<sQelRender*>(main.getSystem("sQelRender")))
+            render->setScreenSize(true, render->mScreenSize.w, render->mScreenSize.h, false);
+    }
+    if (app) app->setCursorVisible(false);
+    main.operateByName("sArea", Op::Start);  // the root area
+    return nullptr;
+}
+
+// clang-format off
+const QelSystemRow kTable[] = {
+    // name                      builds kind  create               operate           reset dbg shift extra  shutdown        delete frame calls
+    {"sQelMain",                 BOTH, SELF, nullptr,             nullptr,            0,  6,  0, false, 0, Op::None,         0, {{1, 1, Op::WaitFrame}}},
+    {"TestUnitHeap",             BOTH, STEP, stepTestUnitHeap,    nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},
+    {"sResource",                BOTH, SYS,  makeResource,        operateResource,   13,  4, 12, false, 2, Op::StopThreads, 50, {{2, 1, Op::Early}}},
+    {"DisplayDefaults",          BOTH, STEP, stepDisplayDefaults, nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},
+    {"sQelUnit",                 BOTH, SYS,  makeUnit,            operateUnit,       19,  7, 18, true,  0, Op::None,        30, {{8, 1, Op::Update}, {8, 4, Op::PassC}, {8, 5, Op::PassB}}},
+    {"sQelRender",               BOTH, SYS,  makeRender,          operateRender,      4,  5,  4, false, 1, Op::Reset,       47, {{3, 1, Op::BeginFrame}, {4, 1, Op::CheckFullScreen}, {11, 1, Op::Update}, {12, PIVOT, Op::EndFrame}}},
+    {"sNetwork",                 BOTH, SYS,  nullptr,             nullptr,            5, 17,  0, false, 3, Op::Reset,       48, {{5, 1, Op::Update}}},
+    {"sCamera",                  BOTH, SYS,  make<sCamera>,       nullptr,            7,  8,  6, false, 0, Op::None,        29, {{9, 3, Op::Update}}},
+    {"sShader2",                 BOTH, SYS,  nullptr,             nullptr,           14, 14, 13, false, 0, Op::None,        45, {{7, 6, Op::Update}}},
+    {"sQelTool",                 BOTH, SYS,  makeTool,            operateTool,        6,  2,  5, false, 0, Op::None,        28, {{2, 2, Op::Early}, {9, 8, Op::Update}}},
+    {"sPad",                     BOTH, SYS,  make<sPad>,          nullptr,            0,  0,  0, false, 0, Op::None,        24, {}},
+    {"sMouse",                   BOTH, SYS,  make<sMouse>,        nullptr,            8,  9,  7, false, 0, Op::None,        25, {{7, 3, Op::Update}}},
+    {"sKeyboard",                BOTH, SYS,  make<sKeyboard>,     nullptr,            9, 10,  8, false, 0, Op::None,        26, {{7, 4, Op::Update}}},
+    {"sQelGesture",              BOTH, SYS,  nullptr,             nullptr,           10, 11,  9, false, 0, Op::None,        27, {{7, 5, Op::Update}}},
+    {"sScene",                   BOTH, SYS,  nullptr,             nullptr,           15,  0, 14, false, 0, Op::None,        46, {{9, 6, Op::Update}}},
+    {"sExtGUI",                  BOTH, SYS,  nullptr,             nullptr,           17,  0, 16, false, 0, Op::None,        40, {{2, 7, Op::BeginFrame}, {8, 3, Op::Update}, {12, 1, Op::EndFrame}, {13, 1, Op::PopLayout}}},
+    {"sEffect",                  BOTH, SYS,  nullptr,             nullptr,           11, 12, 10, false, 0, Op::None,        42, {{2, 3, Op::BeginFrame}, {9, 1, Op::Update}}},
+    {"sCollision",               BOTH, SYS,  nullptr,             nullptr,           12, 13, 11, false, 0, Op::None,        23, {{2, 4, Op::BeginFrame}, {8, 2, Op::Update}, {10, 1, Op::EndFrame}}},
+    {"sCapture",                 BOTH, SYS,  nullptr,             nullptr,            3, 16,  3, false, 0, Op::None,        22, {{14, 1, Op::Update}}},
+    {"sArea",                    BOTH, SYS,  nullptr,             nullptr,            2,  3,  2, false, 0, Op::None,        21, {{7, 1, Op::Update}}},
+    {"sGpuParticle",             BOTH, SYS,  nullptr,             nullptr,            1,  1,  1, false, 0, Op::None,        44, {{2, 6, Op::BeginFrame}, {9, 2, Op::Update}, {12, 2, Op::ApplyBuffers}}},
+    {"sSound",                   BOTH, SYS,  makeSound,           nullptr,           16, 15, 15, false, 0, Op::None,        43, {{9, 5, Op::Update}}},
+    {"sPrimitive",               BOTH, SYS,  nullptr,             nullptr,            0, 18,  0, false, 0, Op::None,         2, {{2, 5, Op::BeginFrame}, {9, 9, Op::Update}, {13, 2, Op::EndFrame}}},
+    {"sOccluder",                BOTH, SYS,  nullptr,             nullptr,           18, 19, 17, true,  0, Op::None,        39, {}},
+    {"sSyncPoint",               BOTH, SYS,  makeSyncPoint,       nullptr,            0, 20,  0, false, 0, Op::None,         1, {}, true},
+    {"sShadow",                  BOTH, SYS,  nullptr,             nullptr,           20, 21,  0, false, 0, Op::None,        41, {{9, 7, Op::Update}}},
+    {"sQelErrorSystem",          BOTH, SYS,  nullptr,             nullptr,            0,  0,  0, false, 0, Op::None,         4, {{6, 1, Op::Update}}},
+    {"DevLog",                   BOTH, STEP, stepDevLog,          nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},
+    {"sQelSystem",               SAT,  SYS,  nullptr,             nullptr,           21, 22,  0, false, 0, Op::None,         5, {{6, 3, Op::Update}}},
+    {"sQelSystem",               CEN,  SYS,  nullptr,             nullptr,           21, 22,  0, false, 0, Op::None,         5, {{6, 3, Op::Update}, {11, 2, Op::PostRecord}}},
+    {"sQelSerial",               SAT,  SYS,  nullptr,             nullptr,           23, 24,  0, false, 0, Op::None,         7, {{3, 2, Op::Early}, {5, 2, Op::Update}, {5, 3, Op::Late}}},
+    {"sQelSerial",               CEN,  SYS,  makeBuildSystem,     operateBuild,      23, 24,  0, false, 0, Op::None,         7, {{3, 2, Op::Early}, {5, 2, Op::Update}, {5, 3, Op::Late}}},
+    {"GameLink",                 BOTH, STEP, stepGameLink,        nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},
+    {"OpenBoards",               CEN,  STEP, stepOpenBoards,      nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},
+    {"sQelBackup",               CEN,  SYS,  makeBuildSystem,     operateBuild,       0,  0,  0, false, 0, Op::None,         8, {{11, 3, Op::PreSave}, {11, 4, Op::Save}, {11, 5, Op::KickWatchdog}}},
+    {"sExtArchiveManager",       BOTH, SYS,  nullptr,             nullptr,            0, 25,  0, false, 0, Op::None,        49, {{7, 2, Op::Update}}},
+    {"cQelPayoutSatellite",      SAT,  SYS,  nullptr,             nullptr,            0,  0,  0, false, 0, Op::None,         9, {{6, 4, Op::Update}}},
+    {"sQelPayoutCenter",         CEN,  SYS,  nullptr,             nullptr,            0,  0,  0, false, 0, Op::None,         9, {{6, 4, Op::Update}}},
+    {"sQelTestSatellite",        SAT,  SYS,  nullptr,             nullptr,           24, 26,  0, false, 0, Op::None,        10, {{6, 2, Op::Update}}},
+    {"sQelTestCenter",           CEN,  SYS,  nullptr,             nullptr,           24, 26,  0, false, 0, Op::None,        10, {{6, 2, Op::Update}}},
+    {"sQelClosingSystem",        SAT,  SYS,  nullptr,             nullptr,            0,  0,  0, false, 0, Op::None,         3, {{6, 5, Op::Update}}},
+    {"sQelSound",                BOTH, SYS,  nullptr,             nullptr,           22, 23,  0, false, 0, Op::None,         6, {{9, 4, Op::Update}}},
+    {"FrameRate",                BOTH, STEP, stepFrameRate,       nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},
+    {"Shell",                    BOTH, STEP, stepShell,           nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},
+};
+// clang-format on
+
+}  // namespace
+
+const QelSystemRow* getQelSystemTable(u32* count) {
+    if (count) *count = static_cast<u32>(sizeof kTable / sizeof kTable[0]);
+    return kTable;
+}

@@ -1,0 +1,271 @@
+#include "game/common/sQelMain.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "engine/app/sApp.h"
+#include "engine/core/VxErrorHandler.h"
+#include "engine/core/VxPropertyList.h"
+#include "engine/core/VxTextSearch.h"
+#include "engine/math/VxVector.h"
+#include "game/common/QelBuild.h"
+#include "game/common/cExtLogFile.h"
+#include "platform/sys/Debugger.h"
+
+VX_DTI_DEFINE(sQelMain, sMain, 0);
+
+namespace {
+
+struct Call {
+    u8 mOrder;
+    u32 mRow;
+    QelOp mOp;
+};
+
+// The property labels of the systems, in the order they are listed; the
+// first fifteen carry the extra attribute bits.
+struct Label {
+    const char* mClass;
+    const char* mLabel;
+    bool mExtra;
+};
+
+const Label kLabels[] = {
+    {"sQelRender", "レンダー", true},
+    {"sShader2", "シェーダー", true},
+    {"sQelUnit", "ユニット", true},
+    {"sQelTool", "ツール", true},
+    {"sArea", "エリア", true},
+    {"sResource", "リソース", true},
+    {"sCamera", "カメラ", true},
+    {"sMouse", "マウス", true},
+    {"sKeyboard", "キーボード", true},
+    {"sQelGesture", "タッチ", true},
+    {"sEffect", "エフェクト", true},
+    {"sCollision", "衝突", true},
+    {"sGpuParticle", "GPUパーティクル", false},
+    {"sSound", "サウンド", true},
+    {"sCapture", "キャプチャー", true},
+    {"sScene", "シーン", false},
+    {"sNetwork", "ネットワーク", false},
+    {"sPrimitive", "プリミティブ", false},
+    {"sOccluder", "遮蔽", false},
+    {"sExtGUI", "GUI", true},
+    {"sSyncPoint", "同期", false},
+    {"sShadow", "シャドウ", false},
+    {"sQelSystem", "QEL システム", false},
+    {"sExtArchiveManager", "QEL アーカイブ管理", false},
+    {"sQelSound", "QEL サウンド", false},
+    {"sQelSerial", "QEL シリアル通信", false},
+    {"cQelPayoutSatellite", "QEL ペイアウト", false},
+    {"sQelPayoutCenter", "QEL ペイアウト", false},
+    {"sQelTestSatellite", "QEL テストモード", false},
+    {"sQelTestCenter", "QEL テストモード", false},
+    {"sQelErrorSystem", "QEL エラー管理", false},
+    {"sQelClosingSystem", "QEL 閉店アナウンス", false},
+};
+
+constexpr u32 kExtraPropertyBits = 0x5000000;
+
+}  // namespace
+
+sQelMain::sQelMain() : sQelMain(nullptr, 0, QelBuild::get()) {}
+
+sQelMain::sQelMain(const QelSystemRow* rows, u32 count, const QelBuild* build) : mpBuild(build) {
+    if (rows) {
+        mpRows = rows;
+        mRowCount = count;
+    } else {
+        mpRows = getQelSystemTable(&mRowCount);
+    }
+    if (mRowCount > kMaxRows) VxErrorHandler::fatal("The system table has more than %u rows.", kMaxRows);
+    markCoreAllocators();
+    mDebugger = platform::isDebuggerAttached();
+    construct();
+}
+
+sQelMain* sQelMain::getQelInstance() {
+    sMain* main = sMain::getInstance();
+    return main ? main->as<sQelMain>() : nullptr;
+}
+
+bool sQelMain::belongs(const QelSystemRow& row) const {
+    const u32 mask = mpBuild ? mpBuild->mMask : QelBuild::SATELLITE;
+    return (row.mBuilds & mask) != 0;
+}
+
+void sQelMain::construct() {
+    for (u32 i = 0; i < mRowCount; ++i) {
+        const QelSystemRow& row = mpRows[i];
+        if (!belongs(row) || !row.mpCreate) continue;
+        if (row.mKind == QelSystemRow::STEP) {
+            row.mpCreate(*this, row);
+            continue;
+        }
+        if (row.mKind != QelSystemRow::SYSTEM) continue;
+        mpSystems[i] = row.mpCreate(*this, row);
+        if (!mpSystems[i]) {
+            if (row.mMayBeEmpty) continue;
+            VxErrorHandler::fatal("The system %s cannot be created.", row.mName);
+        }
+        operate(i, QelOp::AfterCreate);
+    }
+    // The line a supervisor waits for.
+    printf("sQelMain: running at %.0f frames a second\n", static_cast<double>(mFps));
+    fflush(stdout);
+}
+
+sQelMain::~sQelMain() {
+    if (sApp* app = sApp::getInstance()) app->setCursorVisible(true);
+    stopJobThreads();
+
+    u32 order[kMaxRows];
+    u32 n = ordered(&QelSystemRow::mShutdown, order);
+    for (u32 k = 0; k < n; ++k) {
+        const u32 i = order[k];
+        if (mpRows[i].mShutdownOp == QelOp::Reset)
+            mpSystems[i]->reset();
+        else
+            operate(i, mpRows[i].mShutdownOp);
+    }
+
+    n = ordered(&QelSystemRow::mDelete, order);
+    for (u32 k = 0; k < n; ++k) {
+        delete mpSystems[order[k]];
+        mpSystems[order[k]] = nullptr;
+    }
+    // A system without a place of its own goes last, newest first.
+    for (u32 i = mRowCount; i-- > 0;) {
+        delete mpSystems[i];
+        mpSystems[i] = nullptr;
+    }
+}
+
+u32 sQelMain::ordered(u8 QelSystemRow::*field, u32* out) const {
+    u32 n = 0;
+    for (u32 i = 0; i < mRowCount; ++i) {
+        const QelSystemRow& row = mpRows[i];
+        if (row.*field == 0 || !belongs(row)) continue;
+        if (row.mKind == QelSystemRow::SYSTEM && !mpSystems[i]) continue;
+        if (row.mKind == QelSystemRow::STEP) continue;
+        out[n++] = i;
+    }
+    std::stable_sort(out, out + n, [&](u32 a, u32 b) { return mpRows[a].*field < mpRows[b].*field; });
+    return n;
+}
+
+bool sQelMain::operate(u32 index, QelOp op) {
+    const QelSystemRow& row = mpRows[index];
+    if (row.mKind == QelSystemRow::SELF) {
+        if (op != QelOp::WaitFrame) return false;
+        waitFrame();
+        return true;
+    }
+    cSystem* system = mpSystems[index];
+    if (!system) return false;
+    if (op == QelOp::Update) {
+        system->update();
+        return true;
+    }
+    return row.mpOperate && row.mpOperate(system, op, *this, row);
+}
+
+bool sQelMain::operateByName(const char* name, QelOp op) {
+    if (!name) return false;
+    for (u32 i = 0; i < mRowCount; ++i)
+        if (mpSystems[i] && belongs(mpRows[i]) && strcmp(mpRows[i].mName, name) == 0) return operate(i, op);
+    return false;
+}
+
+cSystem* sQelMain::getSystem(const char* name) const {
+    if (!name) return nullptr;
+    for (u32 i = 0; i < mRowCount; ++i)
+        if (mpSystems[i] && strcmp(mpRows[i].mName, name) == 0) return mpSystems[i];
+    return nullptr;
+}
+
+void sQelMain::scanSwitches() {
+    const s32 count = sApp::getArgCount();
+    for (s32 i = 1; i < count; ++i) {
+        const char* arg = sApp::getArg(i);
+        if (!arg) continue;
+        if (findTextNoCase(arg, "/nodevlog")) disableDevLog();
+        if (mpBuild && mpBuild->mCorrectSwitch && findTextNoCase(arg, "/correct")) mCorrect = true;
+    }
+}
+
+void sQelMain::callFrameStep(u32 step) {
+    Call calls[kMaxRows * QelSystemRow::kMaxFrameCalls];
+    u32 n = 0;
+    s32 pivot = -1;
+    for (u32 i = 0; i < mRowCount; ++i) {
+        const QelSystemRow& row = mpRows[i];
+        if (!belongs(row) || row.mKind == QelSystemRow::STEP) continue;
+        if (row.mKind == QelSystemRow::SYSTEM && !mpSystems[i]) continue;
+        for (const QelFrameCall& call : row.mFrame) {
+            if (call.mStep != step) continue;
+            if (call.mOrder == QelSystemRow::kPivotOrder)
+                pivot = static_cast<s32>(i);
+            else
+                calls[n++] = Call{call.mOrder, i, call.mOp};
+        }
+    }
+    std::stable_sort(calls, calls + n, [](const Call& a, const Call& b) { return a.mOrder < b.mOrder; });
+
+    if (pivot < 0) {
+        for (u32 k = 0; k < n; ++k) operate(calls[k].mRow, calls[k].mOp);
+        return;
+    }
+    // The render system's end of frame: the other calls of the step come
+    // before it when this frame's list ran on the calling thread.
+    const u32 pivotRow = static_cast<u32>(pivot);
+    const bool onCaller = operate(pivotRow, QelOp::ListOnCaller);
+    if (!onCaller) operate(pivotRow, QelOp::EndFrame);
+    for (u32 k = 0; k < n; ++k) operate(calls[k].mRow, calls[k].mOp);
+    if (onCaller) operate(pivotRow, QelOp::EndFrame);
+}
+
+void sQelMain::runFrameStep(u32 step) {
+    if (step >= 1 && step <= kFrameSteps) callFrameStep(step);
+}
+
+void sQelMain::update() {
+    for (u32 step = 1; step <= kFrameSteps; ++step) callFrameStep(step);
+}
+
+void sQelMain::reset() {
+    u32 order[kMaxRows];
+    const u32 n = ordered(&QelSystemRow::mReset, order);
+    for (u32 k = 0; k < n; ++k) mpSystems[order[k]]->reset();
+}
+
+void sQelMain::buildDebugMenu(VxPropertyList* menu) {
+    u32 order[kMaxRows];
+    const u32 n = ordered(&QelSystemRow::mDebugMenu, order);
+    for (u32 k = 0; k < n; ++k) {
+        if (mpRows[order[k]].mKind == QelSystemRow::SELF)
+            sMain::buildDebugMenu(menu);
+        else
+            mpSystems[order[k]]->buildDebugMenu(menu);
+    }
+}
+
+void sQelMain::shiftOrigin(const VxVector4& offset, u32 extra) {
+    u32 order[kMaxRows];
+    const u32 n = ordered(&QelSystemRow::mShift, order);
+    for (u32 k = 0; k < n; ++k) mpSystems[order[k]]->shiftOrigin(offset, mpRows[order[k]].mShiftExtra ? extra : 0);
+}
+
+void sQelMain::registerProperties(VxPropertyList* list) {
+    sMain::registerProperties(list);
+    for (const Label& label : kLabels) {
+        for (u32 i = 0; i < mRowCount; ++i) {
+            if (!belongs(mpRows[i]) || mpRows[i].mKind != QelSystemRow::SYSTEM) continue;
+            if (strcmp(mpRows[i].mName, label.mClass) != 0) continue;
+            list->addMember<VX_TYPE_CLASSREF>(this, label.mLabel, &mpSystems[i], label.mExtra ? kExtraPropertyBits : 0);
+            break;
+        }
+    }
+}

@@ -1,0 +1,3 @@
+#include "game/common/sQelTool.h"
+
+VX_DTI_DEFINE(sQelTool, sTool, 0);

@@ -1,0 +1,202 @@
+// The game's render, unit and tool systems, the test-mode text entries and
+// the development log.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "engine/app/sTool.h"
+#include "game/common/cExtLogFile.h"
+#include "game/common/cQelLineInfo.h"
+#include "game/common/sQelRender.h"
+#include "game/common/sQelTool.h"
+#include "game/common/sQelUnit.h"
+#include "testing/NullFixture.h"
+#include "testing/TempTree.h"
+
+using namespace gputest;
+
+namespace {
+
+TEST(sQelUnitTest, GroupNamesByNumber) {
+    sQelUnit units(24, 32);
+    const struct {
+        u32 group;
+        const char* name;
+    } kCases[] = {
+        {0, "SystemFilter"}, {5, "SystemBaseModel"}, {6, "SystemGroup6"}, {15, "SystemGroup15"}, {16, "Global"},
+        {17, "Cockpit"},     {18, "Satellite L"},    {21, "Pause R"},     {31, "Premium"},       {32, "Group32"},
+        {63, "Group63"},     {64, "undefined"},      {70, "undefined"},
+    };
+    for (const auto& c : kCases) EXPECT_STREQ(units.getGroupName(c.group), c.name) << c.group;
+}
+
+TEST(sQelToolTest, TheToolSystemIsTheCurrentOneWhileItLives) {
+    EXPECT_EQ(sToolBase::getInstance(), nullptr);
+    {
+        sQelTool tool;
+        EXPECT_EQ(sToolBase::getInstance(), &tool);
+        EXPECT_EQ(tool.getValue(), 0x10000u);
+        EXPECT_STREQ(tool.getLabel(3), "");
+        EXPECT_STREQ(tool.getHint(3), "");
+        tool.beginFrame();
+        EXPECT_TRUE(tool.getDTI()->isKindOf(&sTool::DTI));
+    }
+    EXPECT_EQ(sToolBase::getInstance(), nullptr);
+}
+
+TEST(cQelInfoTest, TextIsKeptToOneHundredTwentyEightCharacters) {
+    cQelStringInfo info;
+    EXPECT_EQ(info.getColor(), 0xFFFFFFFFu);
+    EXPECT_EQ(info.getBackgroundColor(), 0xFF000000u);
+    EXPECT_FALSE(info.hasBackground());
+
+    const std::string longText(200, 'x');
+    info.setWithBackground(3, 4, longText.c_str(), 0xFF00FF00u, 0xFF112233u);
+    EXPECT_EQ(std::string(info.getText()), std::string(128, 'x'));
+    EXPECT_TRUE(info.hasBackground());
+    EXPECT_EQ(info.getBackgroundColor(), 0xFF112233u);
+
+    info.set(1, 2, "short", 0xFFABCDEFu);
+    EXPECT_STREQ(info.getText(), "short");
+    EXPECT_FALSE(info.hasBackground());
+    EXPECT_EQ(info.getColor(), 0xFFABCDEFu);
+    EXPECT_EQ(info.getX(), 1);
+    info.set(0, 0, std::string(128, 'y').c_str(), 0);
+    EXPECT_EQ(std::string(info.getText()).size(), 128u);
+    info.set(0, 0, nullptr, 0);
+    EXPECT_STREQ(info.getText(), "");
+
+    cQelLineInfo line;
+    EXPECT_EQ(line.getColor(), 0xFFFFFFFFu);
+    EXPECT_EQ(line.getFlag(), 0);
+    line.set(10, 20, 300, 0xFF0000FFu, 1);
+    EXPECT_EQ(line.getLength(), 300);
+    EXPECT_EQ(line.getFlag(), 1);
+}
+
+// The switch is one-way for the process: each case runs in a child.
+TEST(cExtLogFileTest, WritesNothingOnceTheDevelopmentLogIsOff) {
+    testing_fs::TempTree dir;
+    const std::string path = dir.root() + "/dev.log";
+    auto child = [&] {
+        cExtLogFile before;
+        if (!before.open(path.c_str(), VxFile::MODE_WRITE_CREATE)) _exit(2);
+        if (before.write("abc", 3) != 3) _exit(3);
+        before.close();
+        disableDevLog();
+        cExtLogFile after;
+        if (!after.open(path.c_str(), VxFile::MODE_WRITE_OPEN)) _exit(4);
+        if (after.write("0123456789", 10) != 0) _exit(5);
+        after.close();
+        FILE* f = fopen(path.c_str(), "rb");
+        char buf[16] = {};
+        const size_t n = f ? fread(buf, 1, sizeof buf, f) : 0;
+        if (f) fclose(f);
+        _exit(n == 3 && memcmp(buf, "abc", 3) == 0 ? 0 : 6);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+}
+
+TEST(cExtLogFileTest, TheFolderKeepsAtMost259BytesAndItsTerminator) {
+    const std::string longFolder(300, 'f');
+    setDevLogFolder(longFolder.c_str());
+    EXPECT_EQ(std::string(getDevLogFolder()), std::string(259, 'f'));
+    setDevLogFolder("E:\\QEL\\DevLog\\");
+    EXPECT_STREQ(getDevLogFolder(), "E:\\QEL\\DevLog\\");
+    setDevLogFolder(nullptr);
+    EXPECT_STREQ(getDevLogFolder(), "");
+}
+
+class sQelRenderTest : public NullFixture {
+protected:
+    static ModeDesc mode(uint32_t w, uint32_t h) {
+        ModeDesc m;
+        m.width = w;
+        m.height = h;
+        m.refreshNumerator = 60;
+        m.refreshDenominator = 1;
+        m.format = Format::Rgba8Unorm;
+        return m;
+    }
+};
+
+TEST_F(sQelRenderTest, CreationValuesVsyncAndFullScreenRequest) {
+    sQelRender byRecord;
+    const u32 kRecord[8] = {2, 0x200000, 0x200000, 0x400000, 0x100000, 2, 0, 574};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(byRecord.getCreationValues()[i], kRecord[i]) << i;
+    EXPECT_EQ(byRecord.getVsyncInterval(), 1);
+    EXPECT_TRUE(byRecord.isFullScreen());
+
+    for (s32 v : {0, 1, 2, 3}) {
+        byRecord.setVsyncInterval(v);
+        EXPECT_EQ(byRecord.getVsyncInterval(), v);
+    }
+    for (s32 v : {4, -1, 100}) {
+        byRecord.setVsyncInterval(2);
+        byRecord.setVsyncInterval(v);
+        EXPECT_EQ(byRecord.getVsyncInterval(), 0) << v;
+    }
+    byRecord.setVsync(true);
+    EXPECT_EQ(byRecord.getVsyncInterval(), 1);
+    byRecord.setVsync(false);
+    EXPECT_EQ(byRecord.getVsyncInterval(), 0);
+}
+
+TEST_F(sQelRenderTest, OnlyAnExactModeNameIsApplied) {
+    sQelRender render(3, 0x600000, 0x200000, 0x200000, 0x80000, 1, 0, 574);
+    Ref<Output> output;
+    ASSERT_EQ(device->getOutput(0, output.out()), Result::Ok);
+    ASSERT_TRUE(render.loadDisplayModes(output));
+    EXPECT_STREQ(render.getDisplayModeName(3), "1280x720");
+    render.setScreenSize(false, 800, 600, false);
+    EXPECT_TRUE(render.selectDisplayMode("1280x720"));
+    EXPECT_EQ(render.getWindowWidth(), 1280u);
+    EXPECT_EQ(render.getWindowHeight(), 720u);
+
+    // A list without exactly that name changes nothing.
+    device->setOutputModes(0, {mode(1280, 7200), mode(1024, 768), mode(12800, 720)});
+    ASSERT_TRUE(render.loadDisplayModes(output));
+    render.setScreenSize(false, 800, 600, false);
+    const char* const kNames[] = {"1280x720", "1280x72", "1280X720", "", nullptr};
+    for (const char* name : kNames) {
+        EXPECT_FALSE(render.selectDisplayMode(name));
+        EXPECT_EQ(render.getWindowWidth(), 800u);
+        EXPECT_EQ(render.getWindowHeight(), 600u);
+    }
+    EXPECT_TRUE(render.selectDisplayMode("1024x768"));
+    EXPECT_EQ(render.getWindowWidth(), 1024u);
+}
+
+TEST_F(sQelRenderTest, TheWatchTakesTheDisplayBackIntoFullScreenOneFrameLater) {
+    SwapChainDesc desc;
+    desc.mode = mode(1280, 720);
+    Ref<SwapChain> chain;
+    ASSERT_EQ(device->createSwapChain(desc, chain.out()), Result::Ok);
+    {
+        sQelRender render;
+        render.setSwapChain(chain);
+        render.requestFullScreen(false);
+        render.requestFullScreen(true);
+        bool full = false;
+        ASSERT_EQ(chain->getFullscreenState(&full, nullptr), Result::Ok);
+        EXPECT_TRUE(full);
+
+        device->takeBackFullscreen(0);  // another program took the display
+        ASSERT_EQ(chain->getFullscreenState(&full, nullptr), Result::Ok);
+        ASSERT_FALSE(full);
+        render.checkFullScreen();
+        ASSERT_EQ(chain->getFullscreenState(&full, nullptr), Result::Ok);
+        EXPECT_TRUE(full);
+
+        // Windowed by setting: the watch leaves the window alone.
+        render.requestFullScreen(false);
+        render.checkFullScreen();
+        ASSERT_EQ(chain->getFullscreenState(&full, nullptr), Result::Ok);
+        EXPECT_FALSE(full);
+        render.setSwapChain(nullptr);
+    }
+}
+
+}  // namespace

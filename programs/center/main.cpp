@@ -1,0 +1,4 @@
+// QelCenter: the center PC's program.
+#include "game/common/QelProgram.h"
+
+int main() { return runQelProgram(); }

@@ -1,0 +1,128 @@
+#pragma once
+// One of the programs (or the cabinet script) started by a test: in a given
+// folder, under a given argument 0, with its output on a pipe that the test
+// reads with bounded waits.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/Eventually.h"
+
+extern char** environ;
+
+namespace programtest {
+
+class ProgramRun {
+public:
+    ProgramRun() = default;
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+    // One still running (a test that stopped early) is closed with SIGTERM;
+    // when it outlives the bound, its whole process group is killed.
+    ~ProgramRun() {
+        if (mPid > 0) {
+            kill(mPid, SIGTERM);
+            if (wait() < 0) {
+                kill(-mGroup, SIGKILL);
+                waitpid(mPid, nullptr, 0);
+            }
+        }
+        if (mOut >= 0) close(mOut);
+    }
+
+    // Starts `path` in `folder` with argument 0 `arg0`, the extra arguments
+    // and the variables ("NAME=value") added to this process's environment.
+    bool start(const std::string& path, const std::string& folder, const std::string& arg0,
+               const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {}) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        std::vector<std::string> argStore{arg0};
+        argStore.insert(argStore.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : argStore) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> envStore;
+        for (char** e = environ; *e; ++e) envStore.push_back(*e);
+        envStore.insert(envStore.end(), env.begin(), env.end());
+        std::vector<char*> envp;
+        for (std::string& e : envStore) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        // A process group of its own, so that nothing it starts is left behind.
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+        const int r = posix_spawn(&mPid, path.c_str(), &actions, &attr, argv.data(), envp.data());
+        posix_spawnattr_destroy(&attr);
+        posix_spawn_file_actions_destroy(&actions);
+        if (r == 0) mGroup = mPid;
+        close(fds[1]);
+        mOut = fds[0];
+        if (r != 0) mPid = -1;
+        return r == 0;
+    }
+
+    pid_t pid() const { return mPid; }
+
+    // Reads the output until it holds the text; false when it does not
+    // within the bound (or the output ends first).
+    bool waitForText(const std::string& text, int boundMs = testing_wait::kPatienceMs) {
+        const testing_wait::Deadline deadline(boundMs);
+        while (mText.find(text) == std::string::npos) {
+            if (deadline.passed()) return false;
+            pollfd p{mOut, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buf[4096];
+            const ssize_t n = read(mOut, buf, sizeof buf);
+            if (n <= 0) return mText.find(text) != std::string::npos;
+            mText.append(buf, static_cast<size_t>(n));
+        }
+        return true;
+    }
+    const std::string& text() const { return mText; }
+
+    bool signal(int sig) const { return mPid > 0 && kill(mPid, sig) == 0; }
+
+    // The exit code (128 + signal when killed), -1 when it did not end
+    // within the bound.
+    int wait(int boundMs = testing_wait::kPatienceMs) {
+        int status = 0;
+        if (!testing_wait::eventually([&] { return waitpid(mPid, &status, WNOHANG) == mPid; }, boundMs)) return -1;
+        mPid = -1;
+        drain();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    // Takes what is left of the output once the program has ended.
+    void drain() {
+        for (;;) {
+            pollfd p{mOut, POLLIN, 0};
+            if (poll(&p, 1, 0) <= 0) return;
+            char buf[4096];
+            const ssize_t n = read(mOut, buf, sizeof buf);
+            if (n <= 0) return;
+            mText.append(buf, static_cast<size_t>(n));
+        }
+    }
+
+    pid_t mPid = -1;
+    pid_t mGroup = -1;
+    int mOut = -1;
+    std::string mText;
+};
+
+}  // namespace programtest

@@ -1,0 +1,2 @@
+qel_label(process "ProgramsTest\\..*")
+qel_label(pty "ProgramsTest\\.TheCabinetOfTheRunScriptClosesAllFour.*")

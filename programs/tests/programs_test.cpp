@@ -1,0 +1,174 @@
+// The two programs as processes: where they read their settings, which
+// folder they run in, what they write into the settings file, one copy per
+// folder, the close on SIGTERM and SIGINT, and the cabinet of scripts/run.
+
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "programs/tests/ProgramRun.h"
+#include "testing/TempTree.h"
+
+using programtest::ProgramRun;
+
+namespace {
+
+const char kHeadless[] =
+    "[window]\nbackend=headless\n[input]\nbackend=headless\n[gpu]\nbackend=null\n[audio]\nbackend=null\n"
+    "[net]\nloopback=on\n[serial]\nCOM1=/nonexistent/qel-com1\nCOM2=/nonexistent/qel-com2\n";
+
+std::string realPath(const std::string& path) {
+    char out[PATH_MAX];
+    return realpath(path.c_str(), out) ? std::string(out) : std::string();
+}
+
+std::string cwdOf(pid_t pid) {
+    char out[PATH_MAX];
+    const ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/cwd").c_str(), out, sizeof out - 1);
+    if (n <= 0) return {};
+    out[n] = '\0';
+    return out;
+}
+
+bool has(const std::string& text, const char* line) { return text.find(line) != std::string::npos; }
+
+class ProgramsTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(dir.root().empty()); }
+
+    // A launch folder and, apart from it, the program's folder with the
+    // program linked in.
+    void layOut(const char* configFolder, const char* program, const std::string& extraPlatform = "") {
+        launch = dir.path("launch");
+        programFolder = dir.path("programs");
+        ASSERT_TRUE(dir.write(std::string("launch/") + configFolder + "/platform.ini", kHeadless + extraPlatform));
+        ASSERT_TRUE(dir.write(std::string("launch/") + configFolder + "/config.ini",
+                              "[DISPLAY]\nResolution=640x480\nFullScreen=ON\nVSYNC=OFF\n[GRAPHICS]\nAntiAlias=MSAA4\n"
+                              "[Window]\nMainX=77\nMainY=88\nSubX=5\nSubY=6\n"));
+        ASSERT_TRUE(dir.mkdirs("programs"));
+        ASSERT_EQ(symlink(program, dir.path(std::string("programs/") + programName(program)).c_str()), 0);
+    }
+    static std::string programName(const char* path) {
+        const std::string p = path;
+        return p.substr(p.find_last_of('/') + 1);
+    }
+
+    testing_fs::TempTree dir;
+    std::string launch;
+    std::string programFolder;
+};
+
+TEST_F(ProgramsTest, SatelliteReadsItsSettingsInTheLaunchFolderThenRunsInItsOwnFolder) {
+    layOut("config/st", QEL_SATELLITE_PROGRAM);
+    ProgramRun sat;
+    ASSERT_TRUE(
+        sat.start(QEL_SATELLITE_PROGRAM, launch, programFolder + "/QelSatellite", {}, {"QEL_SYS_DEBUGGER=off"}));
+    ASSERT_TRUE(sat.waitForText("sQelMain: running at 30 frames a second")) << sat.text();
+    EXPECT_EQ(cwdOf(sat.pid()), realPath(programFolder));
+    const std::string ini = dir.read("launch/config/st/config.ini");
+    for (const char* line : {"Resolution=1280x720", "AntiAlias=NONE", "FullScreen=OFF", "VSYNC=ON", "MainX=0",
+                             "MainY=0", "SubX=1280", "SubY=0"})
+        EXPECT_TRUE(has(ini, line)) << line << "\n" << ini;
+    ASSERT_TRUE(sat.signal(SIGTERM));
+    EXPECT_EQ(sat.wait(), 0) << sat.text();
+}
+
+TEST_F(ProgramsTest, UnderADebuggerTheFolderAndTheWindowKeysStay) {
+    layOut("config/st", QEL_SATELLITE_PROGRAM, "[sys]\ndebugger=on\n");
+    ProgramRun sat;
+    ASSERT_TRUE(sat.start(QEL_SATELLITE_PROGRAM, launch, programFolder + "/QelSatellite", {"/nodevlog"}));
+    ASSERT_TRUE(sat.waitForText("sQelMain: running")) << sat.text();
+    EXPECT_EQ(cwdOf(sat.pid()), realPath(launch));
+    ASSERT_TRUE(sat.signal(SIGINT));
+    EXPECT_EQ(sat.wait(), 0) << sat.text();
+    const std::string ini = dir.read("launch/config/st/config.ini");
+    for (const char* line : {"Resolution=1280x720", "AntiAlias=NONE", "VSYNC=ON", "FullScreen=ON", "MainX=77",
+                             "MainY=88", "SubX=5", "SubY=6"})
+        EXPECT_TRUE(has(ini, line)) << line << "\n" << ini;
+}
+
+TEST_F(ProgramsTest, CenterWritesItsOwnDisplayDefaultsAndRunsAtSixty) {
+    layOut("config/ct", QEL_CENTER_PROGRAM);
+    ProgramRun center;
+    ASSERT_TRUE(
+        center.start(QEL_CENTER_PROGRAM, launch, programFolder + "/QelCenter", {"/correct"}, {"QEL_SYS_DEBUGGER=off"}));
+    ASSERT_TRUE(center.waitForText("sQelMain: running at 60 frames a second")) << center.text();
+    // While it runs: at the close the shell writes the window's place back.
+    const std::string ini = dir.read("launch/config/ct/config.ini");
+    for (const char* line : {"Resolution=1024x768", "AntiAlias=NONE", "FullScreen=ON", "VSYNC=ON", "MainX=0", "MainY=0",
+                             "SubX=5", "SubY=6"})
+        EXPECT_TRUE(has(ini, line)) << line << "\n" << ini;
+    ASSERT_TRUE(center.signal(SIGTERM));
+    EXPECT_EQ(center.wait(), 0) << center.text();
+}
+
+TEST_F(ProgramsTest, ASecondSatelliteFromOneFolderEndsWithOne) {
+    layOut("config/st", QEL_SATELLITE_PROGRAM);
+    // Launched from the program's own folder, as the cabinet does.
+    ASSERT_TRUE(dir.write("programs/config/st/platform.ini", kHeadless));
+    ProgramRun first;
+    ASSERT_TRUE(first.start(QEL_SATELLITE_PROGRAM, programFolder, "./QelSatellite"));
+    ASSERT_TRUE(first.waitForText("sQelMain: running")) << first.text();
+    ProgramRun second;
+    ASSERT_TRUE(second.start(QEL_SATELLITE_PROGRAM, programFolder, "./QelSatellite"));
+    EXPECT_EQ(second.wait(), 1) << second.text();
+    EXPECT_FALSE(has(second.text(), "sQelMain: running"));
+    ASSERT_TRUE(first.signal(SIGTERM));
+    EXPECT_EQ(first.wait(), 0) << first.text();
+}
+
+TEST_F(ProgramsTest, TheCabinetOfTheRunScriptClosesAllFourOnSigint) {
+    ProgramRun run;
+    const std::string cabinet = dir.path("cabinet");
+    ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT},
+                          {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
+                           "QEL_CABINET_DIR=" + cabinet, "QEL_RUN_CLOSE_BOUND=60"}));
+    ASSERT_TRUE(run.waitForText("run: cabinet running")) << run.text();
+    // The center's boards answer on the simulator's terminals.
+    EXPECT_TRUE(testing_wait::eventually([&] {
+        const std::string out = dir.read("cabinet/center/output.log");
+        return has(out, "sQelSerial: COM1 board QELA") && has(out, "sQelSerial: COM2 board QELB");
+    })) << dir.read("cabinet/center/output.log");
+    for (const char* folder : {"st1", "st2", "st3"})
+        EXPECT_TRUE(has(dir.read(std::string("cabinet/") + folder + "/output.log"), "running at 30 frames"));
+    ASSERT_TRUE(run.signal(SIGINT));
+    EXPECT_EQ(run.wait(90000), 0) << run.text();
+    for (const char* line : {"QelCenter (center) ended with 0", "QelSatellite (st1) ended with 0",
+                             "QelSatellite (st2) ended with 0", "QelSatellite (st3) ended with 0", "cabinet closed"})
+        EXPECT_TRUE(has(run.text(), line)) << line << "\n" << run.text();
+}
+
+// The script against stand-ins: one satellite ignores the close and is
+// killed once the bound has passed, and the script says so.
+TEST_F(ProgramsTest, TheRunScriptKillsAndReportsAProgramThatOutlivesTheBound) {
+    const std::string closes = "#!/bin/sh\ntrap 'exit 0' TERM INT\necho 'sQelMain: running'\n"
+                               "while :; do sleep 0.05; done\n";
+    const std::string ignores = "#!/bin/sh\ntrap '' TERM INT\necho 'sQelMain: running'\n"
+                                "while :; do sleep 0.05; done\n";
+    const std::string boards = "#!/bin/sh\necho 'COM1 /nonexistent/a'\necho 'COM2 /nonexistent/b'\n"
+                               "trap 'exit 0' TERM INT\nwhile :; do sleep 0.05; done\n";
+    ASSERT_TRUE(dir.write("build/programs/QelCenter", closes));
+    ASSERT_TRUE(dir.write("build/programs/QelSatellite", ignores));
+    ASSERT_TRUE(dir.write("build/tools/board_sim", boards));
+    for (const char* f : {"build/programs/QelCenter", "build/programs/QelSatellite", "build/tools/board_sim"})
+        ASSERT_EQ(chmod(dir.path(f).c_str(), 0755), 0);
+    ProgramRun run;
+    ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT},
+                          {"QEL_RUN_NO_BUILD=1", "QEL_BUILD_DIR=" + dir.path("build"),
+                           "QEL_CABINET_DIR=" + dir.path("cabinet"), "QEL_RUN_CLOSE_BOUND=1"}));
+    ASSERT_TRUE(run.waitForText("run: cabinet running")) << run.text();
+    ASSERT_TRUE(run.signal(SIGTERM));
+    EXPECT_EQ(run.wait(), 1) << run.text();
+    EXPECT_TRUE(has(run.text(), "QelCenter (center) ended with 0")) << run.text();
+    for (const char* folder : {"st1", "st2", "st3"}) {
+        const std::string killed = std::string("QelSatellite (") + folder + ") did not end within 1 s and was killed";
+        EXPECT_TRUE(has(run.text(), killed.c_str())) << run.text();
+    }
+    EXPECT_TRUE(has(run.text(), "cabinet closed"));
+}
+
+}  // namespace
