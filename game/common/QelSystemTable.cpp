@@ -16,6 +16,7 @@
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxRegistry.h"
 #include "engine/core/sResource.h"
+#include "engine/scene/sArea.h"
 #include "engine/scene/sCamera.h"
 #include "engine/sound/sSound.h"
 #include "game/common/QelBuild.h"
@@ -105,6 +106,16 @@ bool operateRender(cSystem* system, Op op, sQelMain&, const QelSystemRow&) {
         case Op::ListOnCaller: return true;
         default: return false;
     }
+}
+
+// Start asks for the build's root area; a build whose root area class is
+// not there yet starts with an empty stack.
+bool operateArea(cSystem* system, Op op, sQelMain& main, const QelSystemRow&) {
+    if (op != Op::Start) return false;
+    const QelBuild* build = main.getBuild();
+    const VxDTI* root = build && build->mRootArea ? VxDTI::findByName(build->mRootArea) : nullptr;
+    if (root) static_cast<sArea*>(system)->requestArea(root);
+    return true;
 }
 
 bool operateBuild(cSystem* system, Op op, sQelMain& main, const QelSystemRow& row) {
@@ -198,7 +209,7 @@ const QelSystemRow kTable[] = {
     {"sEffect",                  BOTH, SYS,  nullptr,             nullptr,           11, 12, 10, false, 0, Op::None,        42, {{2, 3, Op::BeginFrame}, {9, 1, Op::Update}}},
     {"sCollision",               BOTH, SYS,  nullptr,             nullptr,           12, 13, 11, false, 0, Op::None,        23, {{2, 4, Op::BeginFrame}, {8, 2, Op::Update}, {10, 1, Op::EndFrame}}},
     {"sCapture",                 BOTH, SYS,  nullptr,             nullptr,            3, 16,  3, false, 0, Op::None,        22, {{14, 1, Op::Update}}},
-    {"sArea",                    BOTH, SYS,  nullptr,             nullptr,            2,  3,  2, false, 0, Op::None,        21, {{7, 1, Op::Update}}},
+    {"sArea",                    BOTH, SYS,  make<sArea>,         operateArea,        2,  3,  2, false, 0, Op::None,        21, {{7, 1, Op::Update}}},
     {"sGpuParticle",             BOTH, SYS,  nullptr,             nullptr,            1,  1,  1, false, 0, Op::None,        44, {{2, 6, Op::BeginFrame}, {9, 2, Op::Update}, {12, 2, Op::ApplyBuffers}}},
     {"sSound",                   BOTH, SYS,  makeSound,           nullptr,           16, 15, 15, false, 0, Op::None,        43, {{9, 5, Op::Update}}},
     {"sPrimitive",               BOTH, SYS,  nullptr,             nullptr,            0, 18,  0, false, 0, Op::None,         2, {{2, 5, Op::BeginFrame}, {9, 9, Op::Update}, {13, 2, Op::EndFrame}}},

@@ -106,7 +106,7 @@ TEST(QelEntryTest, TheProgramsTableRunsFramesAndWritesTheDisplayDefaults) {
         EXPECT_TRUE(main.getFrameWait());
         EXPECT_NE(main.getSystem("sQelRender"), nullptr);
         EXPECT_NE(main.getSystem("sQelUnit"), nullptr);
-        EXPECT_EQ(main.getSystem("sArea"), nullptr);
+        EXPECT_NE(main.getSystem("sArea"), nullptr);
         main.setFrameWait(false);
         main.mFps = 3000.0f;
         for (int i = 0; i < 3; ++i) main.update();
