@@ -8,6 +8,7 @@
 #include "engine/gui/sGUI.h"
 #include "engine/gui/tests/gui_support.h"
 #include "engine/gui/uGUI.h"
+#include "engine/render/device/Texture.h"
 
 namespace {
 
@@ -278,6 +279,65 @@ TEST_F(UnitTest, NamedLookupsTakeTheFirstRecord) {
     const s32 held = mLayout->getRefCount();
     mUnit.setResource(nullptr);
     EXPECT_EQ(mLayout->getRefCount(), held - 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UnitTest, SequenceEndKinds) {
+    rGUIWriter w;
+    w.variable(1, "v", cGUIVarInt::DTI.getId(), 0, 0, 9);
+    w.instance(10, N, N, 0, "inst", cTestInst::DTI.getId(), 0, N);
+    w.flowStep(0, 2, "frames", 0);
+    w.flowStep(1, 2, "watch", 1);
+    w.flowStep(2, 2, "anim", 2);
+    w.flowStep(3, 2, "all", 3);
+    w.flowStep(4, 2, "never", 4);
+    w.flowSequence(0, 0, 0, 0, 1, 3, 1, 0);  // kind 1: frame 3
+    w.flowSequence(0, 0, 0, 0, 3, 1, 2, 0);  // kind 3: variable 1 changes
+    w.flowSequence(0, 0, 0, 0, 4, 10, 3, 0);  // kind 4: instance 10 ends
+    w.flowSequence(0, 0, 0, 0, 4, N, 4, 0);  // kind 4: all animations end
+    w.flowSequence(0, 0, 0, 0, 7, 0, 0, 0);  // unknown kind: never
+    w.setExecuteTracks(0, 1);
+    const u32 k = w.key(0, 0, 0);
+    w.track(3, 1, 10, "Execute", k, w.bytes({1}));
+    w.setStartStep(0);
+    bind(w);
+    mUnit.setPlay(1);
+    mUnit.stepFlow(2.5f);
+    EXPECT_EQ(current(), 0u);
+    mUnit.stepFlow(1.0f);
+    EXPECT_EQ(current(), 1u);
+    mUnit.stepFlow(1.0f);
+    EXPECT_EQ(current(), 1u);
+    static_cast<cGUIVarInt*>(mUnit.findVariableById(1))->wrapValue(4, false);
+    mUnit.stepFlow(1.0f);
+    EXPECT_EQ(current(), 2u);
+    mUnit.stepFlow(1.0f);
+    EXPECT_EQ(current(), 2u);
+    inst(10)->mEnded = true;
+    mUnit.stepFlow(1.0f);
+    EXPECT_EQ(current(), 3u);
+    mUnit.stepFlow(1.0f);
+    EXPECT_EQ(current(), 4u);  // every animation has ended
+    for (int i = 0; i < 3; ++i) mUnit.stepFlow(1.0f);
+    EXPECT_EQ(current(), 4u);
+}
+
+TEST_F(UnitTest, AlphaMaskFollowsTheLayoutsThatUseIt) {
+    rGUIWriter w;
+    w.setAttr(rGUI::ATTR_ALPHA_MASK | rGUI::ATTR_3D);
+    bind(w);
+    ASSERT_NE(mGui->getAlphaMask(), nullptr);
+    EXPECT_TRUE(mUnit.mFlags & uGUI::FLAG_3D);
+    TestUnit second;
+    second.setResource(mLayout);
+    EXPECT_EQ(mGui->getAlphaMask()->getRefCount(), 2);
+    second.clear();
+    EXPECT_NE(mGui->getAlphaMask(), nullptr);
+    mUnit.clear();
+    EXPECT_EQ(mGui->getAlphaMask(), nullptr);
 }
 
 }  // namespace
