@@ -56,27 +56,19 @@ void cGUIInstance::reset() {
 
 void cGUIInstance::setLayoutParam(const u8*, u32) {}
 
-void cGUIInstance::setExecute(bool on) {
-    if (((mFlags & FLAG_EXECUTE) != 0) == on) return;
+void cGUIInstance::switchFlag(u32 bit, bool on) {
+    if (((mFlags & bit) != 0) == on) return;
     if (on) {
-        mFlags |= FLAG_EXECUTE;
+        mFlags |= bit;
         return;
     }
-    mFlags &= ~FLAG_EXECUTE;
+    mFlags &= ~bit;
     onStop();
     for (cGUIInstance* c = mpChild; c; c = c->mpNext) c->stopTree();
 }
 
-void cGUIInstance::setVisible(bool on) {
-    if (((mFlags & FLAG_VISIBLE) != 0) == on) return;
-    if (on) {
-        mFlags |= FLAG_VISIBLE;
-        return;
-    }
-    mFlags &= ~FLAG_VISIBLE;
-    onStop();
-    for (cGUIInstance* c = mpChild; c; c = c->mpNext) c->stopTree();
-}
+void cGUIInstance::setExecute(bool on) { switchFlag(FLAG_EXECUTE, on); }
+void cGUIInstance::setVisible(bool on) { switchFlag(FLAG_VISIBLE, on); }
 
 void cGUIInstance::stopTree() {
     for (cGUIInstance* n = this; n; n = walkNext(n, this, true)) n->onStop();

@@ -83,6 +83,8 @@ public:
     rGUI* mpLayout = nullptr;
 
 private:
+    // Sets or clears the bit; clearing it stops the instance and its subtree.
+    void switchFlag(u32 bit, bool on);
     bool getVisibleProperty() const { return (mFlags & FLAG_VISIBLE) != 0; }
     void setVisibleProperty(bool on) { setVisible(on); }
     bool getPlayProperty() const { return (mFlags & FLAG_PLAY) != 0; }

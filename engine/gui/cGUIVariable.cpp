@@ -61,8 +61,8 @@ void cGUIVarInt::wrapValue(s32 value, bool force) {
     }
 }
 
-s32 cGUIVarInt::increment() {
-    const s32 v = rangeRule(static_cast<s32>(static_cast<u32>(mValue) + 1u));
+s32 cGUIVarInt::step(u32 delta) {
+    const s32 v = rangeRule(static_cast<s32>(static_cast<u32>(mValue) + delta));
     if (v != mValue) {
         mFlags |= FLAG_CHANGED;
         mOldValue = mValue;
@@ -71,15 +71,8 @@ s32 cGUIVarInt::increment() {
     return mValue;
 }
 
-s32 cGUIVarInt::decrement() {
-    const s32 v = rangeRule(static_cast<s32>(static_cast<u32>(mValue) - 1u));
-    if (v != mValue) {
-        mFlags |= FLAG_CHANGED;
-        mOldValue = mValue;
-        mValue = v;
-    }
-    return mValue;
-}
+s32 cGUIVarInt::increment() { return step(1u); }
+s32 cGUIVarInt::decrement() { return step(0xFFFFFFFFu); }
 
 void cGUIVarInt::setValue(s32 value) {
     const s32 v = rangeRule(value);

@@ -54,6 +54,8 @@ public:
     s32 mMinValue = 0;
 
 private:
+    // The value plus delta (modulo 2^32) through the range rule.
+    s32 step(u32 delta);
     s32 getMin() const { return mMinValue; }
     void setMin(s32 v) { mMinValue = v; }
     s32 getMax() const { return mMaxValue; }

@@ -395,16 +395,21 @@ bool rGUI::Setup::flow() {
             default: break;
         }
     }
-    g.mpStartStep = nullptr;
-    if (!step(w(0xA0), &g.mpStartStep)) g.mpStartStep = nullptr, mpError = nullptr;
+    // A start index outside the table leaves the layout without a start.
+    const u32 start = w(0xA0);
+    g.mpStartStep = start < steps ? &g.mFlowSteps[start] : nullptr;
+    // Choice and branch records: {count, first index} into another table.
+    auto span = [&](Table t, u32 i, Table into, u32* n, u32* first) {
+        *n = rd32(rec(t, i));
+        *first = rd32(rec(t, i) + 4);
+        return range(into, *first, *n);
+    };
     for (u32 i = 0; i < count(T_CHOICE_TARGET); ++i)
         if (!step(rd32(rec(T_CHOICE_TARGET, i)), &g.mChoiceTargets[i]) || !g.mChoiceTargets[i])
             return fail("choice target names no flow step");
     for (u32 i = 0; i < count(T_CHOICE); ++i) {
-        const u8* r = rec(T_CHOICE, i);
-        const u32 n = rd32(r);
-        const u32 first = rd32(r + 4);
-        if (!range(T_CHOICE_TARGET, first, n)) return fail("choice targets outside the table");
+        u32 n, first;
+        if (!span(T_CHOICE, i, T_CHOICE_TARGET, &n, &first)) return fail("choice targets outside the table");
         g.mChoices[i] = Choice{n, n ? &g.mChoiceTargets[first] : nullptr};
     }
     for (u32 i = 0; i < count(T_CONDITION_ITEM); ++i) {
@@ -423,10 +428,8 @@ bool rGUI::Setup::flow() {
         c.mpItems = c.mItemCount ? &g.mConditionItems[first] : nullptr;
     }
     for (u32 i = 0; i < count(T_BRANCH); ++i) {
-        const u8* r = rec(T_BRANCH, i);
-        const u32 n = rd32(r);
-        const u32 first = rd32(r + 4);
-        if (!range(T_CONDITION_SET, first, n)) return fail("condition sets outside the table");
+        u32 n, first;
+        if (!span(T_BRANCH, i, T_CONDITION_SET, &n, &first)) return fail("condition sets outside the table");
         g.mBranches[i] = Branch{n, n ? &g.mConditionSets[first] : nullptr};
     }
     for (u32 i = 0; i < count(T_CALL); ++i) {

@@ -41,6 +41,12 @@ protected:
         mLayout->addRef();  // the test's own reference
         mUnit.setResource(mLayout);
     }
+    // Lets go of the layout, so that a loop can bind the next one.
+    void unbind() {
+        mUnit.clear();
+        delete mLayout;
+        mLayout = nullptr;
+    }
     u32 current() const { return mUnit.getCurrentStep() ? mUnit.getCurrentStep()->mId : N; }
     cTestInst* inst(u32 id) { return static_cast<cTestInst*>(mUnit.findInstanceById(id)); }
 
@@ -61,9 +67,7 @@ TEST_F(UnitTest, LayoutFramesPerProgramFrame) {
         mUnit.stepFlow(mUnit.frameStep(30.0f));
         EXPECT_EQ(mUnit.mFrame, mode == 0 ? 2.0f : 1.0f);
         EXPECT_EQ(mUnit.mPlayTime, 0.0f);  // still on the start step
-        mUnit.clear();
-        delete mLayout;
-        mLayout = nullptr;
+        unbind();
     }
 }
 
@@ -104,9 +108,7 @@ TEST_F(UnitTest, JumpsRunOnAndPlaysWaitForTheNextFrame) {
         EXPECT_FALSE(mUnit.mFlags & uGUI::FLAG_ENTERED);
         mUnit.stepFlow(1.0f);
         EXPECT_TRUE(mUnit.mFlags & uGUI::FLAG_ENTERED);
-        mUnit.clear();
-        delete mLayout;
-        mLayout = nullptr;
+        unbind();
     }
 }
 
