@@ -566,10 +566,11 @@ cGUIVariable* uGUI::findVariableById(u32 id) const {
 
 bool uGUI::isSubtreeAnimationEnd(cGUIInstance* top) const {
     if (!top) return true;
+    // Animation instances come with their own class; without it nothing here animates.
+    const VxDTI* animation = VxDTI::findByName("cGUIInstAnimation");
     for (cGUIInstance* in = top; in;) {
         const bool executing = (in->mFlags & cGUIInstance::FLAG_EXECUTE) != 0;
-        if (executing && in->getDTI()->isKindOf(VxDTI::findByName("cGUIInstAnimation")) && !in->isAnimationEnd())
-            return false;
+        if (executing && animation && in->getDTI()->isKindOf(animation) && !in->isAnimationEnd()) return false;
         in = cGUIInstance::walkNext(in, top, executing);
     }
     return true;
