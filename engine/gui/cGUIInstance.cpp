@@ -5,7 +5,7 @@
 #include "engine/gui/uGUI.h"
 
 VX_DTI_DEFINE(cGUIInstance, VxObject, VxDTI::ATTR_ABSTRACT);
-VX_DTI_DEFINE(cGUIInstRoot, cGUIInstance, 0);
+VX_DTI_DEFINE(cGUIInstRoot, cGUIInstance, VxDTI::ATTR_HIDDEN);
 
 cGUIInstance* cGUIInstance::walkNext(cGUIInstance* n, const cGUIInstance* top, bool descend) {
     if (descend && n->mpChild) return n->mpChild;
