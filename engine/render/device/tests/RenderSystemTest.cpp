@@ -67,7 +67,7 @@ TEST_F(RenderSystem, ContextLockHandsOutTheDevicesContext) {
 TEST(RenderSystemLife, TheProcessPointerFollowsTheSystem) {
     EXPECT_EQ(sRender::getInstance(), nullptr);
     {
-        sRender render;
+        sRender render(sRender::kRegistriesOnly);
         EXPECT_EQ(sRender::getInstance(), &render);
         EXPECT_EQ(render.getDevice(), nullptr);
         ContextLock lock;
