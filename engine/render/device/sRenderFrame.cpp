@@ -108,11 +108,14 @@ void sRender::beginFrame() {
     if (scene) scene->beginPaletteFrame();
     mFrameOpen = 1;
     mRenderingThisFrame = mParallelRendering;
+    // This frame's dynamic buffers are mapped before the rendering thread
+    // starts, so that the map never waits behind the list in flight for the
+    // context lock.
+    mapDynamicBuffers();
     if (mRenderingThisFrame) {
         mpDoneEvent->reset();
         mpStartEvent->set();
     }
-    mapDynamicBuffers();
 }
 
 void sRender::update() {
