@@ -312,3 +312,25 @@ TEST_F(FrameCycle, EightThreadsAllocatingAtOnceNeverOverlap) {
     for (size_t i = 1; i < all.size(); ++i) ASSERT_GE(all[i].first, all[i - 1].first + all[i - 1].second);
     render->endFrame();
 }
+
+TEST_F(FrameCycle, TheGpuTimerGivesUpOnALostDeviceAndKeepsItsValue) {
+    render->mParallelRendering = false;
+    device->setCallDelay(Call::Draw, 10);
+    std::thread mover = advanceWhenDelayed(10);
+    frame();  // the frame thread runs Draw 101 for 10 ms
+    mover.join();
+    device->setCallDelay(Call::Draw, 0);
+    const f32 fps = render->getRenderFps();
+    EXPECT_NEAR(fps, 100.0f, 0.5f);
+
+    // The device fails the disjoint query of a slower frame: the frame ends
+    // without asking again, and the last measurement stays.
+    device->setCallDelay(Call::Draw, 20);
+    device->injectFailure(Call::GetData, 1, Result::DeviceRemoved);
+    mover = advanceWhenDelayed(20);
+    frame();
+    mover.join();
+    device->setCallDelay(Call::Draw, 0);
+    EXPECT_EQ(render->getPresentCount(), 2u);
+    EXPECT_EQ(render->getRenderFps(), fps);
+}
