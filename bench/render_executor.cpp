@@ -149,8 +149,9 @@ public:
                             100.0 * ns * kDraws / kFrameNs);
         const double frame = median("BM_AllocFrameMemory"), glibc = median("BM_GlibcMalloc");
         if (frame > 0 && glibc > 0)
-            std::printf("allocFrameMemory from %d threads: %.1f ns per request, glibc malloc %.1f ns: %.2f of malloc's time\n",
-                        kThreads, frame, glibc, frame / glibc);
+            std::printf(
+                "allocFrameMemory from %d threads: %.1f ns per request, glibc malloc %.1f ns: %.2f of malloc's time\n",
+                kThreads, frame, glibc, frame / glibc);
     }
 
 private:
@@ -174,7 +175,7 @@ int main(int argc, char** argv) {
     // A whole render system whose frame memory holds every request of a run:
     // 8 threads x 400,000 requests of 72 bytes on average.
     gRender = new sRender(sRender::kDefaultFlags | sRender::FLAG_NO_RENDERING_THREAD, 512u << 20, 0, 0x30000, 0x60000,
-                               2, 0, sRender::kDefaultSceneAttribute);
+                          2, 0, sRender::kDefaultSceneAttribute);
     gRender->clearResetRequest();
     FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -136,7 +136,9 @@ struct ResourceBindingRecord {
     const uintptr_t* values() const { return reinterpret_cast<const uintptr_t*>(this + 1); }
     uintptr_t* values() { return reinterpret_cast<uintptr_t*>(this + 1); }
     // Bytes of a record with n values.
-    static constexpr u32 sizeFor(u32 n) { return static_cast<u32>(sizeof(ResourceBindingRecord) + n * sizeof(uintptr_t)); }
+    static constexpr u32 sizeFor(u32 n) {
+        return static_cast<u32>(sizeof(ResourceBindingRecord) + n * sizeof(uintptr_t));
+    }
 };
 
 inline constexpr u32 primitiveCode(u32 shaderKey) { return (shaderKey >> 21) & 0xFF; }

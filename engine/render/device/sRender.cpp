@@ -285,8 +285,8 @@ void sRender::createDevice(u32 flags) {
     Context* context = nullptr;
     SwapChain* chain = nullptr;
     const Result r = gDeviceSource && gDeviceSource->create
-                         ? gDeviceSource->create(kLevels, 6, &sd, &device, &context, &chain)
-                         : platform::gpu::createDeviceFromSettings(kLevels, 6, &sd, &device, &context, &chain);
+        ? gDeviceSource->create(kLevels, 6, &sd, &device, &context, &chain)
+        : platform::gpu::createDeviceFromSettings(kLevels, 6, &sd, &device, &context, &chain);
     if (r == Result::Unsupported && !device) VxErrorHandler::fatal("ERR03 : Failed to initialize DirectX11.");
     if (!platform::gpu::succeeded(r) || !device || !context)
         VxErrorHandler::fatal("ERR03 : Failed to initialize DirectX11. maybe dx11 debug dll not found");
@@ -307,7 +307,8 @@ void sRender::createDevice(u32 flags) {
 
     // 9. GPU timer ring.
     for (GpuTimer& t : mTimer) {
-        checkResult(device->createQuery(QueryKind::Timestamp, &t.pStart), "mpDevice->CreateQuery(&desc, &pinfo->mpStart)");
+        checkResult(device->createQuery(QueryKind::Timestamp, &t.pStart),
+                    "mpDevice->CreateQuery(&desc, &pinfo->mpStart)");
         checkResult(device->createQuery(QueryKind::Timestamp, &t.pEnd), "mpDevice->CreateQuery(&desc, &pinfo->mpEnd)");
         checkResult(device->createQuery(QueryKind::TimestampDisjoint, &t.pDisjoint),
                     "mpDevice->CreateQuery(&desc, &pinfo->mpDisjoint)");
@@ -332,8 +333,8 @@ void sRender::createDevice(u32 flags) {
                         "pFactory->CreateSwapChain(getDevice(),&sd,&mDisplay[i].pSwapChain)");
         }
         d.pOutput = output;
-        checkResult(device->associateWindow(d.window, kAssociateNoAltEnter | kAssociateNoWindowChanges |
-                                                          kAssociateNoPrintScreen),
+        checkResult(device->associateWindow(d.window,
+                                            kAssociateNoAltEnter | kAssociateNoWindowChanges | kAssociateNoPrintScreen),
                     "pFactory->MakeWindowAssociation(mDisplay[i].hWnd,DXGI_MWA_NO_ALT_ENTER|DXGI_MWA_NO_WINDOW_"
                     "CHANGES|DXGI_MWA_NO_PRINT_SCREEN)");
         ++mDisplayNum;
@@ -558,8 +559,6 @@ void sRender::deleteDeferred(bool all) {
 }
 
 // ---- Resets ----
-
-
 
 void sRender::releaseDeviceObjects() {
     reset();

@@ -71,9 +71,8 @@ private:
 gpu::ShaderStage stageOf(u32 s) { return static_cast<gpu::ShaderStage>(s); }
 
 gpu::Topology topologyOf(u32 code, bool tessellating) {
-    static const gpu::Topology kPlain[5] = {gpu::Topology::PointList, gpu::Topology::LineList,
-                                            gpu::Topology::LineStrip, gpu::Topology::TriangleList,
-                                            gpu::Topology::TriangleStrip};
+    static const gpu::Topology kPlain[5] = {gpu::Topology::PointList, gpu::Topology::LineList, gpu::Topology::LineStrip,
+                                            gpu::Topology::TriangleList, gpu::Topology::TriangleStrip};
     static const u32 kPatch[5] = {1, 2, 2, 3, 3};
     if (code < 5)
         return tessellating ? static_cast<gpu::Topology>(static_cast<u32>(gpu::Topology::PatchList1) + kPatch[code] - 1)
@@ -116,7 +115,7 @@ bool takeRects(const s32 (&rects)[4][4], const s32 half[4], bool halfResolution,
 
 bool sameCopy(const CopyRecord* a, const CopyRecord* b) {
     return a->dest == b->dest && a->sourceSlot == b->sourceSlot && std::memcmp(a->rect, b->rect, sizeof a->rect) == 0 &&
-           a->destX == b->destX && a->destY == b->destY;
+        a->destX == b->destX && a->destY == b->destY;
 }
 
 u32 nonNegative(s32 v) { return v > 0 ? static_cast<u32>(v) : 0u; }
@@ -190,8 +189,12 @@ void sRender::applyRenderStateBlock(ExecState& s, const RenderStateBlock* b) {
         gpu::Viewport vp[4];
         for (u32 i = 0; i < s.viewportCount; ++i) {
             const s32* r = s.viewports[i];
-            vp[i] = gpu::Viewport{static_cast<f32>(r[0]), static_cast<f32>(r[1]), static_cast<f32>(r[2] - r[0]),
-                                  static_cast<f32>(r[3] - r[1]), 0.0f, 1.0f};
+            vp[i] = gpu::Viewport{static_cast<f32>(r[0]),
+                                  static_cast<f32>(r[1]),
+                                  static_cast<f32>(r[2] - r[0]),
+                                  static_cast<f32>(r[3] - r[1]),
+                                  0.0f,
+                                  1.0f};
         }
         Locked l;
         s.context->setViewports(s.viewportCount, vp);
@@ -210,10 +213,9 @@ void sRender::applyRenderStateBlock(ExecState& s, const RenderStateBlock* b) {
 void sRender::applyOutputMergerBlock(ExecState& s, const OutputMergerBlock* b) {
     if (b == s.outputMerger || !b) return;
     if (b->blend) {
-        const f32 factor[4] = {static_cast<f32>(b->blendFactor & 0xFF) / 255.0f,
-                               static_cast<f32>((b->blendFactor >> 8) & 0xFF) / 255.0f,
-                               static_cast<f32>((b->blendFactor >> 16) & 0xFF) / 255.0f,
-                               static_cast<f32>(b->blendFactor >> 24) / 255.0f};
+        const f32 factor[4] = {
+            static_cast<f32>(b->blendFactor & 0xFF) / 255.0f, static_cast<f32>((b->blendFactor >> 8) & 0xFF) / 255.0f,
+            static_cast<f32>((b->blendFactor >> 16) & 0xFF) / 255.0f, static_cast<f32>(b->blendFactor >> 24) / 255.0f};
         Locked l;
         s.context->setBlendState(b->blend->getHandle(), factor, 0xFFFFFFFFu);
         s.blend = b->blend;
@@ -308,8 +310,7 @@ void sRender::applyResourceBindingRecord(ExecState& s, const ResourceBindingReco
     u32 word = 0;
     for (u32 stage = 0; stage < 6; ++stage) {
         const u32 d = c.stageDescriptor[stage];
-        const u32 words = d & 0xFF, samplers = (d >> 8) & 0xFF, textures = (d >> 16) & 0xFF,
-                  blocks = (d >> 24) & 0xFF;
+        const u32 words = d & 0xFF, samplers = (d >> 8) & 0xFF, textures = (d >> 16) & 0xFF, blocks = (d >> 24) & 0xFF;
         gpu::Shader* shader = stage == 1 ? pixel : c.programs[stage];
         if (shader != s.shaders[stage]) {
             Locked l;
@@ -449,7 +450,7 @@ void sRender::walk(ExecState& s) {
                     }
                     if ((c->flags & (CLEAR_DEPTH | CLEAR_STENCIL)) && q->depth && q->depth->getHandle()) {
                         const u32 flags = ((c->flags & CLEAR_DEPTH) ? gpu::kClearDepth : 0u) |
-                                          ((c->flags & CLEAR_STENCIL) ? gpu::kClearStencil : 0u);
+                            ((c->flags & CLEAR_STENCIL) ? gpu::kClearStencil : 0u);
                         Locked l;
                         s.context->clearDepth(q->depth->getHandle(), flags, c->depth,
                                               static_cast<u8>(c->stencil & 0xFF));
@@ -509,7 +510,8 @@ void sRender::walk(ExecState& s) {
                     mSkippedSections.fetch_add(1, std::memory_order_relaxed);
                     break;
                 }
-                s.stack[s.depthLevel++] = ExecState::Level{sec->name, sec->tags, sec->tags ? sec->tags + sec->count : nullptr};
+                s.stack[s.depthLevel++] =
+                    ExecState::Level{sec->name, sec->tags, sec->tags ? sec->tags + sec->count : nullptr};
                 break;
             }
             case CMD_QUERY: {

@@ -16,8 +16,7 @@ constexpr u32 kNoSave = VxProperty::ATTR_NOSAVE;
 constexpr u32 kConfig = VxProperty::ATTR_CONFIG;
 
 const sApp::EnumValue kHDRValues[] = {{"NONE", 0}, {"DEFAULT", 1}, {"FLOAT", 2}, {nullptr, 0}};
-const sApp::EnumValue kAltAntiAliasValues[] = {
-    {"NONE", 0}, {"FXAA", 1}, {"FXAA3", 2}, {"FXAA3HQ", 3}, {nullptr, 0}};
+const sApp::EnumValue kAltAntiAliasValues[] = {{"NONE", 0}, {"FXAA", 1}, {"FXAA3", 2}, {"FXAA3HQ", 3}, {nullptr, 0}};
 const sApp::EnumValue kAspectValues[] = {{"DEFAULT", 0}, {"4:3", 1}, {"16:9", 2}, {"16:10", 3}, {nullptr, 0}};
 const sApp::EnumValue kLightValues[] = {
     {"MONOCHROME_SPECULAR", 0}, {"APPROXIMATE_SPECULAR", 1}, {"SEPARATE_SPECULAR", 2}, {nullptr, 0}};
@@ -38,7 +37,7 @@ bool inList(const sApp::EnumValue* list, u32 value) {
 void sRender::registerProperties(VxPropertyList* list) {
     cSystem::registerProperties(list);
     list->addAccessor<VX_TYPE_F32, &sRender::getRenderFps, &sRender::setRenderFps>(this, "RenderFps",
-                                                                                       kReadOnly | kNoSave);
+                                                                                   kReadOnly | kNoSave);
     list->addAccessor<VX_TYPE_U32, &sRender::getPresentInterval, &sRender::setPresentInterval>(this, "PresentInterval",
                                                                                                kNoSave);
     list->addAccessor<VX_TYPE_U32, &sRender::getPresentThreshold, &sRender::setPresentThreshold>(
@@ -109,25 +108,25 @@ void sRender::registerOptions() {
         return p;
     };
     // Accessor thunks over the setters, in the shape the property records take.
-#define RENDER_U32_OPTION(Getter, Setter)                                                                      \
-    [](VxObject* o, void* scratch, u32) -> const void* {                                                       \
-        *static_cast<u32*>(scratch) = static_cast<sRender*>(o)->Getter();                                      \
-        return scratch;                                                                                        \
-    },                                                                                                         \
+#define RENDER_U32_OPTION(Getter, Setter)                                                                              \
+    [](VxObject* o, void* scratch, u32) -> const void* {                                                               \
+        *static_cast<u32*>(scratch) = static_cast<sRender*>(o)->Getter();                                              \
+        return scratch;                                                                                                \
+    },                                                                                                                 \
         [](VxObject* o, const void* value, u32) { static_cast<sRender*>(o)->Setter(*static_cast<const u32*>(value)); }
-#define RENDER_S32_OPTION(Getter, Setter)                                                                      \
-    [](VxObject* o, void* scratch, u32) -> const void* {                                                       \
-        *static_cast<s32*>(scratch) = static_cast<sRender*>(o)->Getter();                                      \
-        return scratch;                                                                                        \
-    },                                                                                                         \
+#define RENDER_S32_OPTION(Getter, Setter)                                                                              \
+    [](VxObject* o, void* scratch, u32) -> const void* {                                                               \
+        *static_cast<s32*>(scratch) = static_cast<sRender*>(o)->Getter();                                              \
+        return scratch;                                                                                                \
+    },                                                                                                                 \
         [](VxObject* o, const void* value, u32) { static_cast<sRender*>(o)->Setter(*static_cast<const s32*>(value)); }
-#define RENDER_BOOL_OPTION(Getter, Setter)                                                                     \
-    [](VxObject* o, void* scratch, u32) -> const void* {                                                       \
-        *static_cast<bool*>(scratch) = static_cast<sRender*>(o)->Getter();                                     \
-        return scratch;                                                                                        \
-    },                                                                                                         \
-        [](VxObject* o, const void* value, u32) {                                                              \
-            static_cast<sRender*>(o)->Setter(*static_cast<const bool*>(value));                                \
+#define RENDER_BOOL_OPTION(Getter, Setter)                                                                             \
+    [](VxObject* o, void* scratch, u32) -> const void* {                                                               \
+        *static_cast<bool*>(scratch) = static_cast<sRender*>(o)->Getter();                                             \
+        return scratch;                                                                                                \
+    },                                                                                                                 \
+        [](VxObject* o, const void* value, u32) {                                                                      \
+            static_cast<sRender*>(o)->Setter(*static_cast<const bool*>(value));                                        \
         }
 
     app->addBoolOption(sApp::GROUP_CPU, record(VX_TYPE_BOOL, "RenderingThread", &mParallelRendering), nullptr, 0);
@@ -147,18 +146,18 @@ void sRender::registerOptions() {
                        accessor(VX_TYPE_U32, "DeferredLightingLight",
                                 RENDER_U32_OPTION(getDeferredLightingLight, setDeferredLightingLight)),
                        kLightValues, nullptr, nullptr, 1);
-    app->addEnumOption(sApp::GROUP_GRAPHICS,
-                       accessor(VX_TYPE_U32, "DeferredLightingHDR",
-                                RENDER_U32_OPTION(getDeferredLightingHDR, setDeferredLightingHDR)),
-                       kLightingHDRValues, nullptr, nullptr, 1);
+    app->addEnumOption(
+        sApp::GROUP_GRAPHICS,
+        accessor(VX_TYPE_U32, "DeferredLightingHDR", RENDER_U32_OPTION(getDeferredLightingHDR, setDeferredLightingHDR)),
+        kLightingHDRValues, nullptr, nullptr, 1);
     app->addEnumOption(
         sApp::GROUP_DISPLAY,
         accessor(VX_TYPE_S32, "RefreshRate", RENDER_S32_OPTION(getRefreshRateIndex, setRefreshRateIndex)),
         mpLists->mRefreshRate, nullptr, &displayOptionsEnabled, 1);
-    app->addBoolOption(sApp::GROUP_GRAPHICS, accessor(VX_TYPE_BOOL, "SLI", RENDER_BOOL_OPTION(getSLI, setSLI)),
+    app->addBoolOption(sApp::GROUP_GRAPHICS, accessor(VX_TYPE_BOOL, "SLI", RENDER_BOOL_OPTION(getSLI, setSLI)), nullptr,
+                       1);
+    app->addBoolOption(sApp::GROUP_GRAPHICS, accessor(VX_TYPE_BOOL, "Stereo", RENDER_BOOL_OPTION(getStereo, setStereo)),
                        nullptr, 1);
-    app->addBoolOption(sApp::GROUP_GRAPHICS,
-                       accessor(VX_TYPE_BOOL, "Stereo", RENDER_BOOL_OPTION(getStereo, setStereo)), nullptr, 1);
     app->addBoolOption(sApp::GROUP_DISPLAY,
                        accessor(VX_TYPE_BOOL, "FullScreen", RENDER_BOOL_OPTION(getFullScreen, setFullScreen)),
                        &displayOptionsEnabled, 1);
@@ -177,8 +176,7 @@ void sRender::buildDisplayLists() {
     l.mRefreshRate[0] = {nullptr, 0};
     // The display-mode table comes with the display-mode work; until then
     // the lists hold the back-buffer size and the refresh rate in use.
-    std::snprintf(l.mResolutionNames[0], sizeof l.mResolutionNames[0], "%ux%u", mBackBufferSize.w,
-                  mBackBufferSize.h);
+    std::snprintf(l.mResolutionNames[0], sizeof l.mResolutionNames[0], "%ux%u", mBackBufferSize.w, mBackBufferSize.h);
     l.mResolution[0] = {l.mResolutionNames[0], 0};
     l.mResolution[1] = {nullptr, 0};
     mResolutionIndex = 0;
@@ -204,8 +202,8 @@ void sRender::updateAntiAliasList() {
         const u32 coverage = mCaps.mCoverageSample[format];
         const u32 multi = mCaps.mMultiSample[format];
         if (coverage != 0) {
-            static const sApp::EnumValue kCoverage[] = {{"CSAA8X", 4},   {"CSAA8XQ", 5}, {"CSAA16X", 6},
-                                                        {"CSAA16XQ", 7}, {"CSAA32X", 8}};
+            static const sApp::EnumValue kCoverage[] = {
+                {"CSAA8X", 4}, {"CSAA8XQ", 5}, {"CSAA16X", 6}, {"CSAA16XQ", 7}, {"CSAA32X", 8}};
             if (multi & 0x2) list[n++] = {"MSAA2X", 1};
             if (multi & 0x4) list[n++] = {"MSAA4X", 2};
             for (u32 i = 0; i < 5; ++i)

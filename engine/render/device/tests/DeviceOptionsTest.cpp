@@ -134,12 +134,18 @@ TEST_F(DeviceOptions, TheShellListsThirteenOptionsInOrder) {
         u8 attr;
     };
     const Expected expected[] = {
-        {"RenderingThread", sApp::GROUP_CPU, 0},   {"HDR", sApp::GROUP_GRAPHICS, 1},
-        {"AntiAlias", sApp::GROUP_GRAPHICS, 1},    {"AltAntiAlias", sApp::GROUP_GRAPHICS, 1},
-        {"Resolution", sApp::GROUP_DISPLAY, 1},    {"Aspect", sApp::GROUP_DISPLAY, 1},
-        {"DeferredLightingLight", sApp::GROUP_GRAPHICS, 1}, {"DeferredLightingHDR", sApp::GROUP_GRAPHICS, 1},
-        {"RefreshRate", sApp::GROUP_DISPLAY, 1},   {"SLI", sApp::GROUP_GRAPHICS, 1},
-        {"Stereo", sApp::GROUP_GRAPHICS, 1},       {"FullScreen", sApp::GROUP_DISPLAY, 1},
+        {"RenderingThread", sApp::GROUP_CPU, 0},
+        {"HDR", sApp::GROUP_GRAPHICS, 1},
+        {"AntiAlias", sApp::GROUP_GRAPHICS, 1},
+        {"AltAntiAlias", sApp::GROUP_GRAPHICS, 1},
+        {"Resolution", sApp::GROUP_DISPLAY, 1},
+        {"Aspect", sApp::GROUP_DISPLAY, 1},
+        {"DeferredLightingLight", sApp::GROUP_GRAPHICS, 1},
+        {"DeferredLightingHDR", sApp::GROUP_GRAPHICS, 1},
+        {"RefreshRate", sApp::GROUP_DISPLAY, 1},
+        {"SLI", sApp::GROUP_GRAPHICS, 1},
+        {"Stereo", sApp::GROUP_GRAPHICS, 1},
+        {"FullScreen", sApp::GROUP_DISPLAY, 1},
         {"VSYNC", sApp::GROUP_DISPLAY, 0},
     };
     ASSERT_EQ(app.getOptionCount() - before, 13u);

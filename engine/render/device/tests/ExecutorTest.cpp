@@ -138,7 +138,8 @@ TEST_F(Executor, AClearCoveringTheTargetClearsByViewElseDrawsItsQuad) {
         nDraw::DrawRecord* quad = list->draw(4);
         quad->renderState = q;
         auto* clear = list->record<nDraw::ClearRecord>();
-        *clear = nDraw::ClearRecord{nDraw::commandHeader(nDraw::CMD_CLEAR), 0x1 | nDraw::CLEAR_DEPTH, 1.0f, 0, {0, 0, 0, 1}, quad};
+        *clear = nDraw::ClearRecord{
+            nDraw::commandHeader(nDraw::CMD_CLEAR), 0x1 | nDraw::CLEAR_DEPTH, 1.0f, 0, {0, 0, 0, 1}, quad};
         list->add(clear);
         run();
         EXPECT_EQ(count(Call::ClearTarget), c.byView ? 1u : 0u);
@@ -222,8 +223,9 @@ TEST_F(Executor, NewTargetsUnbindTheTexturesFirstAndFewerTargetsRebind) {
         if (r.call == Call::SetShaderViews || r.call == Call::SetRenderTargets)
             binds.push_back({r.call, r.call == Call::SetRenderTargets ? r.args[0] : r.args[2]});
     const std::vector<std::pair<Call, u32>> expected = {
-        {Call::SetShaderViews, 16}, {Call::SetShaderViews, 16}, {Call::SetRenderTargets, 0}, {Call::SetRenderTargets, 2},
-        {Call::SetShaderViews, 16}, {Call::SetShaderViews, 16}, {Call::SetRenderTargets, 0}, {Call::SetRenderTargets, 1},
+        {Call::SetShaderViews, 16},  {Call::SetShaderViews, 16},  {Call::SetRenderTargets, 0},
+        {Call::SetRenderTargets, 2}, {Call::SetShaderViews, 16},  {Call::SetShaderViews, 16},
+        {Call::SetRenderTargets, 0}, {Call::SetRenderTargets, 1},
     };
     EXPECT_EQ(binds, expected);
     a->release();
@@ -284,8 +286,9 @@ TEST_F(Executor, TessellationAndPixelStageChoice) {
         run();
         const std::vector<CallRecord> t = logged(Call::SetTopology);
         ASSERT_EQ(t.size(), 1u);
-        EXPECT_EQ(t[0].args[0], static_cast<u32>(level == 5 ? Topology::PatchList1 : Topology::TriangleList) +
-                                    (level == 5 ? 2u : 0u));
+        EXPECT_EQ(t[0].args[0],
+                  static_cast<u32>(level == 5 ? Topology::PatchList1 : Topology::TriangleList) +
+                      (level == 5 ? 2u : 0u));
     }
     list->tags.clear();
 

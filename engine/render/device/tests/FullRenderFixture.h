@@ -54,7 +54,8 @@ protected:
     // more) unless told otherwise.
     sRender* make(u32 flags = sRender::kDefaultFlags, u32 commandMemory = sRender::kDefaultCommandMemory,
                   u32 vertices = 0x30000, u32 indices = 0x60000) {
-        render = new sRender(flags, commandMemory, commandMemory, vertices, indices, 2, 0, sRender::kDefaultSceneAttribute);
+        render =
+            new sRender(flags, commandMemory, commandMemory, vertices, indices, 2, 0, sRender::kDefaultSceneAttribute);
         device = sDevice;
         sDevice = nullptr;
         device->addRef();
@@ -156,8 +157,8 @@ public:
 
     nDraw::DrawRecord* draw(u32 count, u32 start = 0, u32 kind = nDraw::CMD_DRAW, s32 base = 0) {
         nDraw::DrawRecord& d = mDraws.emplace_back();
-        d = nDraw::DrawRecord{nDraw::commandHeader(kind), renderState, outputMerger, resources, vertices,
-                              count, start, base};
+        d = nDraw::DrawRecord{
+            nDraw::commandHeader(kind), renderState, outputMerger, resources, vertices, count, start, base};
         return &d;
     }
     template <class T>
