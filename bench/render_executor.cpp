@@ -64,11 +64,8 @@ void execute(benchmark::State& state, bool distinct) {
     std::vector<nDraw::CommandTag> tags(kDraws);
     for (u32 i = 0; i < kDraws; ++i) {
         BlockSet& b = sets[distinct ? i : 0];
-        draws[i] = nDraw::DrawRecord{nDraw::commandHeader(nDraw::CMD_DRAW),
-                                     &b.renderState,
-                                     &b.outputMerger,
-                                     reinterpret_cast<const nDraw::ResourceBindingRecord*>(b.resources),
-                                     &b.vertices,
+        draws[i] = nDraw::DrawRecord{{nDraw::commandHeader(nDraw::CMD_DRAW), &b.renderState, &b.outputMerger,
+                                      reinterpret_cast<const nDraw::ResourceBindingRecord*>(b.resources), &b.vertices},
                                      3,
                                      i * 3,
                                      0};

@@ -143,36 +143,30 @@ struct ResourceBindingRecord {
 
 inline constexpr u32 primitiveCode(u32 shaderKey) { return (shaderKey >> 21) & 0xFF; }
 
-// Draw and DrawIndexed; Draw does not read `base`.
-struct DrawRecord {
+// The header and the four blocks every draw record starts with.
+struct DrawBlocks {
     u32 header;
     const RenderStateBlock* renderState;
     const OutputMergerBlock* outputMerger;
     const ResourceBindingRecord* resources;
     const VertexBindingBlock* vertices;
+};
+
+// Draw and DrawIndexed; Draw does not read `base`.
+struct DrawRecord : DrawBlocks {
     u32 count;  // vertices or indices
     u32 start;  // first vertex or index (16-bit indices)
     s32 base;  // base vertex of indexed draws
 };
 
-struct DrawInstancedRecord {
-    u32 header;
-    const RenderStateBlock* renderState;
-    const OutputMergerBlock* outputMerger;
-    const ResourceBindingRecord* resources;
-    const VertexBindingBlock* vertices;
+struct DrawInstancedRecord : DrawBlocks {
     u32 count;
     u32 start;
     u32 instanceCount;
     u32 startInstance;
 };
 
-struct DrawIndexedInstancedRecord {
-    u32 header;
-    const RenderStateBlock* renderState;
-    const OutputMergerBlock* outputMerger;
-    const ResourceBindingRecord* resources;
-    const VertexBindingBlock* vertices;
+struct DrawIndexedInstancedRecord : DrawBlocks {
     u32 count;
     u32 start;
     s32 base;
