@@ -173,6 +173,8 @@ public:
     struct RegistriesOnly {};
     static constexpr RegistriesOnly kRegistriesOnly{};
     explicit sRender(RegistriesOnly, u32 flags = kDefaultFlags);
+    // The same, for callers that name only the flags.
+    explicit sRender(u32 flags) : sRender(kRegistriesOnly, flags) {}
     // Ends the rendering thread, then gives back the device objects, the
     // table's references and the device.
     ~sRender() override;
