@@ -207,3 +207,23 @@ TEST(RenderCreation, AnOutOfMemoryDeviceCallEndsTheProgramWithItsText) {
                 ::testing::ExitedWithCode(1),
                 "ERR08 : Memory overrun\\.\\(mpDevice->CreateQuery\\(&desc, &pinfo->mpStart\\)\\)");
 }
+
+TEST_F(DeviceOptions, TheClassRecordMakesTheSystemWithItsDefaultSizes) {
+    const VxDTI* dti = VxDTI::findByName("sRender");
+    ASSERT_NE(dti, nullptr);
+    render = static_cast<sRender*>(dti->newInstance());
+    ASSERT_NE(render, nullptr);
+    device = sDevice;
+    sDevice = nullptr;
+    device->addRef();
+    EXPECT_EQ(render->getDrawBufferSize(), 1048576u);
+    EXPECT_EQ(render->getTempVertexBufSize(), 4194304u);
+    EXPECT_EQ(render->getTempIndexBufSize(), 524288u);
+    EXPECT_EQ(render->getHDR(), 2u);
+    EXPECT_EQ(render->getAntiAlias(), 0u);
+    EXPECT_EQ(render->getSceneAttribute(), 0x23Eu);
+    EXPECT_EQ(render->getPresentInterval(), 0u);  // creation bit 3 clear
+    EXPECT_TRUE(render->mSRGBEnable);
+    EXPECT_TRUE(render->mConnectDrawCall);
+    EXPECT_EQ(render->mDisplaySize.w, 1280u);
+}
