@@ -1,0 +1,256 @@
+#pragma once
+// The shader system: one per program. It owns the shader package (rShader2)
+// and turns it into the tables every draw uses:
+//
+//  - object ids: (name hash << 12) | object index, the name hash being the
+//    low 20 bits of the CRC-32 register of the object's name (started at all
+//    ones, no final inversion); id 0 means none;
+//  - the name-hash table with each function's dependency list (function
+//    dependencies first, then the others) and an index sorted by name hash
+//    for findObject;
+//  - the binding-table defaults: one {value, key} slot per object index
+//    (constant block: its default data; function: the function object and
+//    its own index as key; states and vertex formats: the device objects
+//    built from their descriptions; technique and structure: the object);
+//  - one device constant buffer per constant block;
+//  - the output-encoding table and the reference rules ("ReferenceTarget"
+//    annotations of functions).
+//
+// It follows the current area, whose compiled combinations come as a
+// package of their own, and keeps the device-object cache and the list of
+// combination records made at run time.
+//
+// Threads: construction, update, changeAreaPackage, clearShader and the
+// property setters run on the frame thread; the lookups only read tables
+// that change at construction and may run on any thread.
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/core/cSystem.h"
+
+class rShader2;
+class cResource;
+
+namespace platform::gpu {
+class Buffer;
+class InputLayout;
+struct InputElementDesc;
+}  // namespace platform::gpu
+
+namespace nDraw {
+class MaterialNull;
+}
+
+class sShader2 : public cSystem {
+    VX_DTI_DECLARE(sShader2)
+
+public:
+    static constexpr u32 kMaxObjects = 4096;
+    static constexpr u32 kOutputEncodeNum = 14;
+    static constexpr u32 kMaxReferenceRules = 8;
+    static constexpr u32 kMaxReferencePairs = 8;
+    static constexpr u32 kCacheCapacity = 8192;
+    static constexpr u32 kShaderListCapacity = 8192;
+    static constexpr u32 kConflictCapacity = 1024;
+    static constexpr u32 kAreaNameSize = 260;
+    static constexpr u32 kPackageSlots = 6;  // root, area and four further
+    static constexpr u32 kStreamNum = 4;
+    static constexpr const char* kDefaultPath = "system\\shader\\ShaderPackage";
+
+    // Kinds of the device-object cache and the combination list.
+    static constexpr u32 CACHE_VERTEX_SHADER = 1;
+    static constexpr u32 CACHE_PIXEL_SHADER = 2;
+    static constexpr u32 CACHE_GEOMETRY_SHADER = 3;
+    static constexpr u32 CACHE_INPUT_LAYOUT = 4;
+    static constexpr u32 CACHE_COMBINATION = 5;
+    static constexpr u32 CACHE_HULL_SHADER = 6;
+    static constexpr u32 CACHE_DOMAIN_SHADER = 7;
+    static constexpr u32 CACHE_COMPUTE_SHADER = 8;
+    static constexpr u32 CACHE_AREA = 0x80000000u;
+
+    // A binding-table slot. The value is an address held at full width: the
+    // package data or object, or a device object as its nDraw::Resource
+    // base (states, vertex formats).
+    struct Binding {
+        uintptr_t mValue;
+        u32 mKey;
+    };
+    // Name-hash table entry: the hash, and for functions the number of
+    // their dependencies that are functions (F) and of the others (L) with
+    // their list (F function indices, then L others).
+    struct NameHash {
+        u32 mHash;
+        u16 mFunctionDeps;
+        u16 mOtherDeps;
+        const u16* mpDependencies;
+    };
+    struct ReferenceRule {
+        u32 mSlot;  // index of the slot function
+        uintptr_t mTriggerDefault;  // default value of the triggering function (kept only)
+        u32 mTrigger;  // key word that triggers the rule
+        uintptr_t mValue;  // replacement value and key word
+        u32 mKey;
+    };
+    struct CacheEntry {
+        void* mpObject;
+        u32 mKind;  // bits 0-15 kind, bit 31 area
+        u32 mKey;
+    };
+    struct CombinationEntry {
+        void* mpRecord;
+        u32 mKind;  // 5, bit 31 area
+        u32 mFnv;
+        u32 mCrc;
+    };
+
+    // The package at the default path, root package loading on.
+    sShader2();
+    // Loads the package (fatal "Shader compile failed. %s" when it cannot be
+    // had) and builds the tables.
+    sShader2(const char* path, bool loadRoot);
+    ~sShader2() override;
+    sShader2(const sShader2&) = delete;
+    sShader2& operator=(const sShader2&) = delete;
+
+    static sShader2* getInstance() { return sInstance.load(std::memory_order_acquire); }
+
+    void registerProperties(VxPropertyList* list) override;
+    // Follows the current area.
+    void update() override;
+    // The renderer's feature level: 0-2 DX9 levels, 3 10.0, 4 10.1, 5 11.0;
+    // 5 without a renderer or device.
+    virtual u32 getPlatform() const;
+    // "DX9", "DX10", "DX101", "DX11", "PF06" ... for a platform value (-1:
+    // getPlatform()); "Undefined" for values without a name.
+    virtual const char* getPlatformName(s32 value = -1) const;
+    virtual const char* getShaderTag() const { return "rf"; }
+
+    // Fills every table from a package (null: empty tables). Two objects of
+    // one name hash end the program ("Shader object id conflict. %s : %s").
+    void initShader(rShader2* package);
+
+    // The id of the object whose name hash is bits 12-31 of value; 0 when none.
+    u32 findObject(u32 value) const;
+    // The id of the first object (from index 1) of exactly that name.
+    u32 findObjectByName(const char* name) const;
+    u32 getObjectId(u32 index) const {
+        return index < kMaxObjects && mpNameHash ? (mpNameHash[index].mHash << 12 | index) : 0;
+    }
+    u32 getObjectCount() const { return mObjectNum; }
+    // The package's object table through the package.
+    rShader2* getPackage() const { return mpShader; }
+    // The kind of the object of an index (rShader2::KIND_NONE for none).
+    u32 getObjectKind(u32 index) const;
+    const NameHash* getNameHashTable() const { return mpNameHash; }
+    const u32* getSortedIndex() const { return mpSortedIndex; }
+    u32 getSortedCount() const { return mSortedNum; }
+
+    // Binding-table defaults (kMaxObjects slots).
+    const Binding* getDefaults() const { return mDefaults; }
+    platform::gpu::Buffer* getConstantBuffer(u32 index) const {
+        return index < kMaxObjects ? mpConstantBuffer[index] : nullptr;
+    }
+    u32 getOutputEncode(u32 code) const { return code < kOutputEncodeNum ? mOutputEncode[code] : 0; }
+    u32 getReferenceRuleCount() const { return mReferenceNum; }
+    const ReferenceRule& getReferenceRule(u32 i) const { return mReference[i]; }
+    u32 getStamp() const { return mStamp; }
+    nDraw::MaterialNull* getNullMaterial() const { return mpNullMaterial; }
+    bool isSRGB() const { return mSRGB; }
+    const char* getAreaName() const { return mAreaName; }
+
+    // Switches to the package of the named area (cArea::getAreaName); the
+    // same name as the current one changes nothing.
+    void changeAreaPackage(const char* areaName);
+    // The "ClearShader" event: deletes the cache folder of this platform and
+    // drops every cached device object and combination record. Nothing
+    // while the renderer draws the current frame on its rendering thread.
+    void clearShader();
+    void setDynamicShaderLoading(bool on);
+    bool getDynamicShaderLoading() const { return mDynamicShaderLoading; }
+
+    // The device input elements of up to four vertex streams (one vertex
+    // format id per stream, 0 = none): each stream's elements in its input
+    // slot, semantics numbered across the streams. The count, or 0 when a
+    // stream names no usable layout or the streams need more than 16
+    // elements together.
+    u32 buildInputElements(const u32* selectors, platform::gpu::InputElementDesc* out) const;
+    // The device input layout for the streams and a vertex program; null for
+    // null arguments, a layout refused above, or a device that refuses it.
+    platform::gpu::InputLayout* createInputLayout(const u32* selectors, const void* code, u32 size);
+
+    // ---- Device-object cache and combination list ----
+    u32 getCacheCount() const { return mCacheNum; }
+    u32 getShaderCount() const { return mShaderNum; }
+    const CacheEntry& getCacheEntry(u32 i) const { return mpCache[i]; }
+    const CombinationEntry& getShaderEntry(u32 i) const { return mpShaders[i]; }
+    // Appends an entry; its object now belongs to the system: a device
+    // object given as its platform::gpu::Object base, a combination record
+    // taken from this class's allocator. False when the table is full.
+    bool addCacheEntry(void* object, u32 kind, u32 key);
+    bool addCombination(void* record, u32 kind, u32 fnv, u32 crc);
+    // Releases the entry's object (kind 5: frees the record) and clears it.
+    void releaseCacheEntry(CacheEntry* entry);
+    void releaseCombination(CombinationEntry* entry);
+    // The root, area and further packages (null when none).
+    cResource* getPackageSlot(u32 slot) const { return slot < kPackageSlots ? mpPackages[slot] : nullptr; }
+    u32 getConflictCount() const { return mConflictSIDNum; }
+
+    bool mTraceHLSLCode = false;
+    bool mTracePreHLSLCode = false;
+    bool mTracePreAssemblyCode = false;
+    bool mUseReferenceShader = true;
+    bool mRequestOptimalShader = true;
+
+private:
+    void freeTables();
+    void buildObjectIndex();
+    void buildOutputEncodeTable();
+    void buildReferenceRules();
+    void parseReferenceTarget(u32 function, const char* text);
+    u32 findFunctionNoCase(const char* name, u32 length) const;
+    void releaseDefaults();
+    void releaseCaches(bool areaOnly);
+    // The combination package of an area (null: the root); none yet.
+    cResource* loadPackage(const char* name);
+    void buildConflictList();
+
+    // Calls into the renderer and the unit system.
+    void finishRenderFrame();
+    void resetRender();
+    bool isRenderThreadDrawing() const;
+    void dropModelDrawCaches();
+    // The name of the current area when it is initialised, else null.
+    const char* currentAreaName() const;
+
+    // Property accessors.
+    cResource* getShaderProperty() const;
+    void setShaderProperty(cResource*) {}
+
+    static std::atomic<sShader2*> sInstance;
+
+    rShader2* mpShader = nullptr;
+    u32 mObjectNum = 0;
+    NameHash* mpNameHash = nullptr;
+    u32* mpSortedIndex = nullptr;
+    u32 mSortedNum = 0;
+    u16* mpDependencies = nullptr;
+    bool mDynamicShaderLoading = false;
+    Binding mDefaults[kMaxObjects] = {};
+    CacheEntry* mpCache = nullptr;
+    CombinationEntry* mpShaders = nullptr;
+    u32 mCacheNum = 0;
+    u32 mShaderNum = 0;
+    u32 mStamp = 0;
+    nDraw::MaterialNull* mpNullMaterial = nullptr;
+    u32 mOutputEncode[kOutputEncodeNum] = {};
+    u32 mReferenceNum = 0;
+    ReferenceRule mReference[kMaxReferenceRules] = {};
+    cResource* mpPackages[kPackageSlots] = {};
+    bool mSRGB = false;
+    char mAreaName[kAreaNameSize] = {};
+    platform::gpu::Buffer* mpConstantBuffer[kMaxObjects] = {};
+    u32 mConflict[kConflictCapacity] = {};
+    u32 mConflictSIDNum = 0;
+    u32 mDuplicatedShader = 0;
+};
