@@ -179,7 +179,8 @@ bool InputLayout::build(const Element* elements, u32 count) {
                 break;
             }
         if (type != 0) lastInstance = instance;
-        if (type == runType && type != 0) {
+        // A change between per-vertex and per-instance data ends a run too.
+        if (type == runType && type != 0 && (instance != 0) == runInstance) {
             ++runWords;
             continue;
         }

@@ -12,7 +12,8 @@
 //   bit 31     per-instance data
 //
 // The vertex is mapped byte by byte, then walked in 4-byte words: words of
-// one storage type in a row form a run, and each run becomes device
+// one storage type (and one rate: per vertex or per instance) in a row form
+// a run, and each run becomes device
 // elements (floats split 4, 3, 2, 1; 16-bit values in fours, the rest in
 // twos; 8-bit values in fours; packed types one element per word). Each
 // device element takes the next name of the semantic table.
