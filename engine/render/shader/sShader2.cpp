@@ -153,9 +153,11 @@ const char* sShader2::getPlatformName(s32 value) const {
 void sShader2::freeTables() {
     delete[] mpNameHash;
     delete[] mpSortedIndex;
+    delete[] mpSortedIds;
     delete[] mpDependencies;
     mpNameHash = nullptr;
     mpSortedIndex = nullptr;
+    mpSortedIds = nullptr;
     mpDependencies = nullptr;
     mSortedNum = 0;
 }
@@ -327,6 +329,12 @@ void sShader2::buildObjectIndex() {
     std::sort(mpSortedIndex, mpSortedIndex + mSortedNum, [this](u32 a, u32 b) {
         return mpNameHash[a].mHash != mpNameHash[b].mHash ? mpNameHash[a].mHash < mpNameHash[b].mHash : a < b;
     });
+    mpSortedIds = new u32[mSortedNum ? mSortedNum : 1];
+    for (u32 k = 0; k < mSortedNum; ++k) mpSortedIds[k] = getObjectId(mpSortedIndex[k]);
+    for (u32 top = 0, k = 0; top <= 256; ++top) {
+        while (k < mSortedNum && (mpSortedIds[k] >> 24) < top) ++k;
+        mTopStart[top] = k;
+    }
     for (u32 k = 1; k < mSortedNum; ++k) {
         const u32 a = mpSortedIndex[k - 1], b = mpSortedIndex[k];
         if (mpNameHash[a].mHash != mpNameHash[b].mHash) continue;
@@ -346,18 +354,21 @@ u32 sShader2::findObject(u32 value) const {
         }
         return 0;
     }
-    u32 low = 0, high = mSortedNum;
-    while (low < high) {
-        const u32 mid = low + (high - low) / 2;
-        const u32 index = mpSortedIndex[mid];
-        const u32 at = mpNameHash[index].mHash << 12;
-        if (at == key) return key | index;
-        if (at < key)
-            low = mid + 1;
-        else
-            high = mid;
+    // Binary search over the ids in hash order (one flat array), within the
+    // range of ids that share the key's top 8 bits: the first id not below
+    // the key.
+    const u32 top = key >> 24;
+    const u32* base = mpSortedIds + mTopStart[top];
+    const u32* end = mpSortedIds + mTopStart[top + 1];
+    u32 n = static_cast<u32>(end - base);
+    if (n == 0) return 0;
+    while (n > 1) {
+        const u32 half = n / 2;
+        base += static_cast<u32>(base[half - 1] < key) * half;
+        n -= half;
     }
-    return 0;
+    if (*base < key) ++base;
+    return base < end && (*base & ~0xFFFu) == key ? *base : 0;
 }
 
 u32 sShader2::findObjectByName(const char* name) const {

@@ -233,6 +233,8 @@ private:
     u32 mObjectNum = 0;
     NameHash* mpNameHash = nullptr;
     u32* mpSortedIndex = nullptr;
+    u32* mpSortedIds = nullptr;  // the ids of mpSortedIndex, searched by findObject
+    u32 mTopStart[257] = {};  // first position in mpSortedIds of each top id byte
     u32 mSortedNum = 0;
     u16* mpDependencies = nullptr;
     bool mDynamicShaderLoading = false;
