@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 nDraw::InputLayout* layout = new nDraw::InputLayout(elements.data(), o.elementCount());
                 if (layout->isValid()) {
                     std::vector<uint8_t> vertex(layout->getStride() + 4);
-                    const float source[64] = {};
+                    const float source[4 * (15 + 127)] = {};  // the furthest any element reads
                     for (const nDraw::InputLayout::Element& e : elements)
                         if (nDraw::InputLayout::elementOffset(e.mWord) + nDraw::InputLayout::elementSize(e.mWord) <=
                             layout->getStride())
