@@ -18,6 +18,7 @@
 #include "engine/render/material/MaterialNull.h"
 #include "engine/render/shader/InputLayout.h"
 #include "engine/render/shader/rShader2.h"
+#include "engine/render/shader/rShaderPackage.h"
 #include "platform/fs/Folder.h"
 #include "platform/gpu/Device.h"
 
@@ -76,7 +77,7 @@ sShader2::sShader2(const char* path, bool loadRoot) {
 }
 
 sShader2::~sShader2() {
-    for (cResource*& package : mpPackages) {
+    for (rShaderPackage*& package : mpPackages) {
         if (package) package->release();
         package = nullptr;
     }
@@ -548,17 +549,6 @@ void sShader2::releaseCaches(bool areaOnly) {
     }
     for (u32 i = kept; i < mShaderNum; ++i) mpShaders[i] = {};
     mShaderNum = kept;
-}
-
-cResource* sShader2::loadPackage(const char*) {
-    // Combination packages are not read yet: no package is found.
-    return nullptr;
-}
-
-void sShader2::buildConflictList() {
-    std::memset(mConflict, 0, sizeof mConflict);
-    mConflictSIDNum = 0;
-    mDuplicatedShader = 0;
 }
 
 // ---- Area, clearing, dynamic loading ----

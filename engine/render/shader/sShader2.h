@@ -26,15 +26,20 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/core/cSystem.h"
 
 class rShader2;
+class rShaderPackage;
+class rShaderCache;
 class cResource;
 
 namespace platform::gpu {
 class Buffer;
 class InputLayout;
+class Shader;
 struct InputElementDesc;
 }  // namespace platform::gpu
 
@@ -193,8 +198,122 @@ public:
     void releaseCacheEntry(CacheEntry* entry);
     void releaseCombination(CombinationEntry* entry);
     // The root, area and further packages (null when none).
-    cResource* getPackageSlot(u32 slot) const { return slot < kPackageSlots ? mpPackages[slot] : nullptr; }
+    rShaderPackage* getPackageSlot(u32 slot) const { return slot < kPackageSlots ? mpPackages[slot] : nullptr; }
+    void setPackageSlot(u32 slot, rShaderPackage* package);
     u32 getConflictCount() const { return mConflictSIDNum; }
+    u32 getDuplicatedCount() const { return mDuplicatedShader; }
+
+    // ---- Shader keys and combinations ----
+    static constexpr u32 kMaxKeyWords = 256;
+    static constexpr u32 kMaxBindingWords = 512;
+    static constexpr u32 kMaxItems = 512;
+    static constexpr u32 kStageNum = 6;  // vertex, pixel, geometry, hull, domain, compute
+
+    // A combination: the compiled stages of one technique pass for the
+    // functions, variants and encodings bound at a draw.
+    //   mOutputFlags: bits 0-7 the targets the pixel stage writes, bit 8 it
+    //     writes depth, bit 9 it discards;
+    //   mStage: per stage (order above) byte 0 its binding words, byte 1
+    //     samplers, byte 2 textures, byte 3 constant blocks;
+    //   binding words (per stage, samplers, textures, then constant blocks):
+    //     bits 0-9 position in the item list, 10-21 object index, 26-31 bind
+    //     point;
+    //   items: object indices whose bound values a draw supplies, in order.
+    struct Combination {
+        u32 mOutputFlags;
+        const u32* mpBindingWords;
+        u32 mStage[kStageNum];
+        platform::gpu::Shader* mpShader[kStageNum];
+        platform::gpu::InputLayout* mpInputLayout;
+        const u32* mpItems;
+        u32 mItemNum;
+    };
+    // A compiled program: its bytes (a shader blob), size and cache key;
+    // no program when the code is null.
+    struct Blob {
+        const u8* mpCode;
+        u32 mSize;
+        u32 mKey;
+    };
+
+    // The key words of a technique pass (at most kMaxKeyWords): false when
+    // they do not fit or a function's bindings lead back to itself.
+    bool buildKeyWords(u32 technique, u32 pass, const Binding* bindings, const u32* selectors, u32 extra, u32* words,
+                       u32* count) const;
+    // FNV key and CRC key of the words.
+    static u32 hashKeyWords(const u32* words, u32 count);
+    static u32 crcKeyWords(const u32* words, u32 count);
+    // Both keys of a technique pass; false as buildKeyWords.
+    bool computeShaderKey(u32 technique, u32 pass, const Binding* bindings, const u32* selectors, u32 extra, u32* fnv,
+                          u32* crc) const;
+    // Appends the words of one function id; false when the list is full or
+    // the function is already on the path being expanded.
+    bool expandFunctionKey(u32 id, const Binding* bindings, u32* words, u32* count, u32 capacity) const;
+
+    // The combination of a pass for the caller's bindings, selectors (four
+    // vertex-format ids) and extra word; the fallback technique's pass 0 when
+    // none (fallback 0: no fallback). May leave reference substitutions in
+    // the caller's binding table (when they found the combination).
+    const Combination* getCombination(u32 technique, u32 pass, Binding* bindings, const u32* selectors, u32 extra,
+                                      u32 fallback);
+    // Lookups in the packages: by FNV key alone (keys of the conflict list
+    // never), and by both keys.
+    const Combination* findCombinationByHash(u32 fnv) const;
+    const Combination* findCombination(u32 fnv, u32 crc) const;
+    // The package of an area ("sa\<platform>\<name>" archive, "sc\..."
+    // package); the root package for null.
+    rShaderPackage* loadPackage(const char* name);
+    void buildConflictList();
+    bool isConflict(u32 fnv) const;
+    // Builds a combination from programs and adds it to the combination
+    // list; null when a program cannot be made or read, a scratch list or
+    // the list is full. selectors: four vertex-format ids then the
+    // layout-set word.
+    const Combination* createCombination(u32 fnv, u32 crc, const Blob* blobs, const u32* selectors, bool area);
+    // Device programs from the device-object cache (kinds 1-3, 6-8); null for
+    // no program or when one cannot be made.
+    platform::gpu::Shader* getShader(u32 stage, const Blob& blob, bool area);
+    // The cached device input layout of a layout set and vertex program.
+    platform::gpu::InputLayout* getInputLayout(const u32* selectors, const Blob& vertex, bool area);
+    // A device program made directly (package programs), null when none.
+    platform::gpu::Shader* newShader(u32 stage, const Blob& blob) const;
+    // "sc\<platform>\<folder>\<crc><fnv>".
+    // False when it does not fit.
+    bool makeCachePath(char* out, u32 size, bool area, u32 fnv, u32 crc) const;
+
+    // ---- Key records of shader cache files ----
+    static constexpr u32 kMaxSourceHashes = 4096;
+    // A key record with its names resolved: ids in place of name hashes,
+    // constant-block data as addresses into the file image.
+    struct KeyPair {
+        u32 mObject;  // id
+        u32 mValue;  // texture: key word; function: id of the bound function
+        const u8* mpData;  // constant block: its data, null when none
+    };
+    struct KeyRecord {
+        u32 mFnv = 0;
+        u32 mCrc = 0;
+        u32 mKind = 0;
+        u32 mSize = 0;
+        u32 mTechnique = 0;
+        u32 mSelectors[kStreamNum] = {};
+        u32 mExtra = 0;
+        u32 mPass = 0;
+        std::vector<KeyPair> mPairs;
+    };
+    // Whether the record still names its keys: its selectors have layouts,
+    // its technique is one and the key of its pass with its pairs applied
+    // is the one stored.
+    bool validateKeyRecord(const KeyRecord& record) const;
+    // The 160-bit digest of the sources the record's combination was built
+    // from (for a platform value); false when the sources do not fit the
+    // list or a function's callees lead back to it.
+    bool digestKeyRecord(const KeyRecord& record, u32 platform, u32 out[5]) const;
+    // Appends the source hashes of an object (a function's callees first, as
+    // bound, then its own); false when the list is full or on a cycle.
+    bool collectSourceHashes(u32 index, const Binding* bindings, std::vector<u32>* list) const;
+    // "[SHADERKEY]:<platform>\<label>:..." describing the record.
+    std::string describeKeyRecord(const char* label, const KeyRecord& record) const;
 
     bool mTraceHLSLCode = false;
     bool mTracePreHLSLCode = false;
@@ -211,9 +330,16 @@ private:
     u32 findFunctionNoCase(const char* name, u32 length) const;
     void releaseDefaults();
     void releaseCaches(bool areaOnly);
-    // The combination package of an area (null: the root); none yet.
-    cResource* loadPackage(const char* name);
-    void buildConflictList();
+    bool applyReferenceRules(Binding* bindings, Binding* saved, u32* slots) const;
+    // The defaults with the record's pairs applied (constant blocks too when
+    // asked); false for a pair that cannot be applied.
+    bool applyPairs(const KeyRecord& record, Binding* bindings, bool blocks) const;
+    bool collectSources(u32 index, const Binding* bindings, std::vector<u32>* list, u16* path, u32 depth) const;
+    // Reflection of one stage into the scratch lists.
+    struct Scratch;
+    bool reflectStage(u32 stage, const Blob& blob, Scratch* scratch) const;
+    const Combination* findListed(u32 fnv, u32 crc, bool area) const;
+    const Combination* loadCachedCombination(const char* path, bool area);
 
     // Calls into the renderer and the unit system.
     void finishRenderFrame();
@@ -248,11 +374,12 @@ private:
     u32 mOutputEncode[kOutputEncodeNum] = {};
     u32 mReferenceNum = 0;
     ReferenceRule mReference[kMaxReferenceRules] = {};
-    cResource* mpPackages[kPackageSlots] = {};
+    rShaderPackage* mpPackages[kPackageSlots] = {};
     bool mSRGB = false;
     char mAreaName[kAreaNameSize] = {};
     platform::gpu::Buffer* mpConstantBuffer[kMaxObjects] = {};
-    u32 mConflict[kConflictCapacity] = {};
+    u32 mConflict[kConflictCapacity] = {};  // sorted
+    bool mConflictOverflow = false;  // more keys than the list: no lookup by FNV alone
     u32 mConflictSIDNum = 0;
     u32 mDuplicatedShader = 0;
 };
