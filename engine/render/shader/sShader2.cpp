@@ -21,6 +21,7 @@
 #include "engine/render/shader/rShaderPackage.h"
 #include "platform/fs/Folder.h"
 #include "platform/gpu/Device.h"
+#include "platform/shader/ShaderBlob.h"
 
 VX_DTI_DEFINE(sShader2, cSystem, 0);
 
@@ -487,6 +488,20 @@ gpu::InputLayout* sShader2::createInputLayout(const u32* selectors, const void* 
     sRender* render = sRender::getInstance();
     gpu::Device* device = render ? render->getDevice() : nullptr;
     if (!device) return nullptr;
+    // The program and the layout come from files: a program that is not a
+    // vertex program, or reads an input the layout does not feed, is
+    // refused here rather than ending the program in the device's check.
+    platform::shader::Reflection reflection;
+    if (platform::shader::readBlob(code, size, &reflection) != platform::shader::BlobError::None ||
+        reflection.stage != platform::shader::Stage::Vertex)
+        return nullptr;
+    for (const platform::shader::StageInput& input : reflection.inputs) {
+        bool fed = false;
+        for (u32 e = 0; e < count && !fed; ++e)
+            fed = elements[e].semanticIndex == input.semanticIndex &&
+                strcasecmp(elements[e].semanticName, input.semantic.c_str()) == 0;
+        if (!fed) return nullptr;
+    }
     gpu::InputLayout* layout = nullptr;
     sRender::checkResult(device->createInputLayout(elements, count, code, size, &layout),
                          "IRender->getDevice()->CreateInputLayout(e,element_num,pshader->pcode,pshader->codesize,&pia)"

@@ -181,7 +181,9 @@ public:
     // elements together.
     u32 buildInputElements(const u32* selectors, platform::gpu::InputElementDesc* out) const;
     // The device input layout for the streams and a vertex program; null for
-    // null arguments, a layout refused above, or a device that refuses it.
+    // null arguments, a layout refused above, a program that is not a vertex
+    // program or reads an input the streams do not feed, or a device that
+    // refuses it.
     platform::gpu::InputLayout* createInputLayout(const u32* selectors, const void* code, u32 size);
 
     // ---- Device-object cache and combination list ----

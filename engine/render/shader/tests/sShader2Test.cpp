@@ -279,6 +279,12 @@ TEST_F(sShader2Test, InputLayoutsJoinStreams) {
         EXPECT_EQ(s->buildInputElements(selectors, e), 0u);
         EXPECT_EQ(s->createInputLayout(selectors, blob.data(), static_cast<u32>(blob.size())), nullptr);
     }
+    // A program reading an input the streams do not feed, or no vertex
+    // program: no layout, and the program goes on.
+    const std::vector<u8> wants = gputest::vertexBlob({{"COLOR", 0, 0}});
+    EXPECT_EQ(s->createInputLayout(streams, wants.data(), static_cast<u32>(wants.size())), nullptr);
+    const std::vector<u8> pixel = gputest::pixelBlob();
+    EXPECT_EQ(s->createInputLayout(streams, pixel.data(), static_cast<u32>(pixel.size())), nullptr);
     EXPECT_EQ(s->createInputLayout(streams, nullptr, 0), nullptr);
     EXPECT_EQ(s->createInputLayout(nullptr, blob.data(), static_cast<u32>(blob.size())), nullptr);
 }
