@@ -78,11 +78,20 @@ u32 sShader2::hashKeyWords(const u32* words, u32 count) {
 }
 
 u32 sShader2::crcKeyWords(const u32* words, u32 count) {
+    // The words' bytes, most significant first, in one run.
+    u8 bytes[4 * kMaxKeyWords];
     u32 crc = 0xFFFFFFFFu;
-    for (u32 i = 0; i < count; ++i) {
-        const u8 bytes[4] = {static_cast<u8>(words[i] >> 24), static_cast<u8>(words[i] >> 16),
-                             static_cast<u8>(words[i] >> 8), static_cast<u8>(words[i])};
-        crc = crc32(bytes, sizeof bytes, crc);
+    for (u32 done = 0; done < count;) {
+        const u32 n = std::min(count - done, kMaxKeyWords);
+        for (u32 i = 0; i < n; ++i) {
+            const u32 w = words[done + i];
+            bytes[4 * i] = static_cast<u8>(w >> 24);
+            bytes[4 * i + 1] = static_cast<u8>(w >> 16);
+            bytes[4 * i + 2] = static_cast<u8>(w >> 8);
+            bytes[4 * i + 3] = static_cast<u8>(w);
+        }
+        crc = crc32(bytes, 4 * n, crc);
+        done += n;
     }
     return crc;
 }
