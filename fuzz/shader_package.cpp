@@ -48,18 +48,7 @@ void member(const rShader2& package, const rShader2::Member& m, uint32_t depth) 
 
 void node(const rShader2& package, const uint8_t* p, uint32_t depth) {
     if (!p || depth > rShader2::kMaxCodeDepth) return;
-    uint32_t count = 0;
-    switch (p[0] & 0xF) {
-        case 1: count = rShader2::read16(p + 2); break;
-        case 2:
-        case 11: count = 1; break;
-        case 4: count = 3; break;
-        case 5:
-        case 7:
-        case 8: count = 2; break;
-        case 6: count = 2u + p[2] + p[3]; break;
-        default: break;
-    }
+    const uint32_t count = rShader2::codeChildCount(p);
     for (uint32_t i = 0; i < count; ++i) node(package, package.address(rShader2::read32(p + 4 + 4 * i)), depth + 1);
 }
 

@@ -110,20 +110,9 @@ private:
     bool node(u32 offset, u32 depth) {
         if (offset == 0) return true;
         if (depth > rShader2::kMaxCodeDepth || !spend(1) || !fits(offset, 4)) return false;
-        u32 first = 0, count = 0;  // child slots at byte 4 + 4 x i
-        switch (b[offset] & 0xF) {
-            case 1: count = half(offset + 2); break;
-            case 2:
-            case 11: count = 1; break;
-            case 4: count = 3; break;
-            case 5:
-            case 7:
-            case 8: count = 2; break;
-            case 6: count = 2u + b[offset + 2] + b[offset + 3]; break;
-            default: return true;
-        }
+        const u32 count = rShader2::codeChildCount(b + offset);  // child slots at byte 4 + 4 x i
         if (!fits(offset, 4 + 4ull * count)) return false;
-        for (u32 i = first; i < count; ++i)
+        for (u32 i = 0; i < count; ++i)
             if (!node(word(offset + 4 + 4ull * i), depth + 1)) return false;
         return true;
     }
@@ -199,6 +188,20 @@ private:
 }  // namespace
 
 rShader2::rShader2() { mAttr = kAttr; }
+
+u32 rShader2::codeChildCount(u32 kind, u32 listed, u32 extra) {
+    switch (kind) {
+        case 1: return listed;
+        case 2:
+        case 11: return 1;
+        case 4: return 3;
+        case 5:
+        case 7:
+        case 8: return 2;
+        case 6: return 2 + extra;
+        default: return 0;
+    }
+}
 
 rShader2::~rShader2() { freeImage(); }
 

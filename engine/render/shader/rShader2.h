@@ -102,6 +102,15 @@ public:
     const char* string(u32 offset) const;
     // Text named by a string offset stored at p (a string value word).
     const char* stringAt(const u8* p) const { return p ? string(read32(p)) : nullptr; }
+    // Record i of the member records at a file offset (empty for offset 0).
+    Member memberAt(u32 offset, u32 i) const;
+    // The child slots of a code node: kind 1 `listed` (its u16 count), kinds
+    // 2 and 11 one, 4 three, 5, 7 and 8 two, 6 two and `extra` (its bytes 2
+    // and 3 added), other kinds none.
+    static u32 codeChildCount(u32 kind, u32 listed, u32 extra);
+    static u32 codeChildCount(const u8* node) {
+        return codeChildCount(node[0] & 0xFu, read16(node + 2), u32{node[2]} + node[3]);
+    }
 
 private:
     void freeImage();
@@ -187,19 +196,19 @@ public:
     u32 kind() const { return flags() & 0x3F; }
     u32 sourceHash() const { return read32(mp + 0x10); }
     u32 annotationCount() const { return flags() >> 22; }
-    Member annotation(u32 i) const { return memberAt(0x14, i); }
+    Member annotation(u32 i) const { return field(0x14, i); }
 
     // Constant block: size in words, members, default data.
     u32 blockWords() const { return read16(mp + 0x18); }
     u32 blockMemberCount() const { return read16(mp + 0x1A); }
-    Member blockMember(u32 i) const { return memberAt(0x20, i); }
+    Member blockMember(u32 i) const { return field(0x20, i); }
     const u8* blockDefaults() const { return mpPackage->address(read32(mp + 0x24)); }
 
     // Function: parameters, callees and dependencies (object indices), the
     // root of the code tree and the inline record whose children are its
     // annotations.
     u32 parameterCount() const { return (read32(mp + 0x18) >> 8) & 0xFFF; }
-    Member parameter(u32 i) const { return memberAt(0x24, i); }
+    Member parameter(u32 i) const { return field(0x24, i); }
     u32 calleeCount() const { return read32(mp + 0x1C) & 0x3FF; }
     u32 callee(u32 i) const { return read16(mpPackage->address(read32(mp + 0x30)) + 2 * i); }
     u32 dependencyCount() const { return (read32(mp + 0x1C) >> 10) & 0x1FF; }
@@ -218,7 +227,7 @@ public:
 
     // Structure.
     u32 structMemberCount() const { return (read32(mp + 0x18) >> 10) & 0xFFF; }
-    Member structMember(u32 i) const { return memberAt(0x1C, i); }
+    Member structMember(u32 i) const { return field(0x1C, i); }
 
     // Vertex format: elements (semantic string offset, element word).
     u32 elementCount() const { return read16(mp + 0x18); }
@@ -227,24 +236,20 @@ public:
     const char* elementSemantic(u32 i) const { return mpPackage->string(elementSemanticOffset(i)); }
 
 private:
-    Member memberAt(u32 field, u32 i) const {
-        const u8* base = mpPackage->address(read32(mp + field));
-        return base ? Member(mpPackage, base + kMemberSize * i) : Member();
-    }
+    Member field(u32 at, u32 i) const { return mpPackage->memberAt(read32(mp + at), i); }
 
     const rShader2* mpPackage = nullptr;
     const u8* mp = nullptr;
 };
 
-inline rShader2::Member rShader2::Member::child(u32 i) const {
-    const u8* base = mpPackage->address(read32(mp + 20));
-    return base ? Member(mpPackage, base + kMemberSize * i) : Member();
+inline rShader2::Member rShader2::memberAt(u32 offset, u32 i) const {
+    const u8* base = address(offset);
+    return base ? Member(this, base + kMemberSize * i) : Member();
 }
 
-inline rShader2::Member rShader2::Pass::annotation(u32 i) const {
-    const u8* base = mpPackage->address(read32(mp + 36));
-    return base ? Member(mpPackage, base + kMemberSize * i) : Member();
-}
+inline rShader2::Member rShader2::Member::child(u32 i) const { return mpPackage->memberAt(read32(mp + 20), i); }
+
+inline rShader2::Member rShader2::Pass::annotation(u32 i) const { return mpPackage->memberAt(read32(mp + 36), i); }
 
 inline const u8* rShader2::Member::element(u32 e, const u8* base) const {
     if (!base) base = value();

@@ -79,18 +79,8 @@ bool rShader2Writer::fillMember(u32 pos, const Member& m) {
 }
 
 bool rShader2Writer::writeNode(const CodeNode& node, u32* offset) {
-    u32 slots = 0;
-    switch (node.mKind & 0xF) {
-        case 1: slots = static_cast<u32>(node.mChildren.size()); break;
-        case 2:
-        case 11: slots = 1; break;
-        case 4: slots = 3; break;
-        case 5:
-        case 7:
-        case 8: slots = 2; break;
-        case 6: slots = 2u + node.mExtra[0] + node.mExtra[1]; break;
-        default: slots = 0; break;
-    }
+    const u32 slots = rShader2::codeChildCount(node.mKind & 0xF, static_cast<u32>(node.mChildren.size()),
+                                               u32{node.mExtra[0]} + node.mExtra[1]);
     if (node.mChildren.size() > slots || slots > 0xFFFF) return false;
     const u32 pos = reserve(4 + 4 * slots);
     mBody[pos] = static_cast<u8>(node.mKind);

@@ -543,27 +543,29 @@ void sShader2::releaseCombination(CombinationEntry* entry) {
     *entry = {};
 }
 
-void sShader2::releaseCaches(bool areaOnly) {
+namespace {
+
+// Releases every entry (or only the area's) and closes the gaps, keeping the
+// order of the rest; the new count.
+template <class Entry, class Release>
+u32 compactEntries(Entry* entries, u32 count, bool areaOnly, Release release) {
     u32 kept = 0;
-    for (u32 i = 0; i < mCacheNum; ++i) {
-        if (!areaOnly || (mpCache[i].mKind & CACHE_AREA)) {
-            releaseCacheEntry(&mpCache[i]);
-        } else {
-            mpCache[kept++] = mpCache[i];
-        }
+    for (u32 i = 0; i < count; ++i) {
+        if (!areaOnly || (entries[i].mKind & sShader2::CACHE_AREA))
+            release(&entries[i]);
+        else
+            entries[kept++] = entries[i];
     }
-    for (u32 i = kept; i < mCacheNum; ++i) mpCache[i] = {};
-    mCacheNum = kept;
-    kept = 0;
-    for (u32 i = 0; i < mShaderNum; ++i) {
-        if (!areaOnly || (mpShaders[i].mKind & CACHE_AREA)) {
-            releaseCombination(&mpShaders[i]);
-        } else {
-            mpShaders[kept++] = mpShaders[i];
-        }
-    }
-    for (u32 i = kept; i < mShaderNum; ++i) mpShaders[i] = {};
-    mShaderNum = kept;
+    for (u32 i = kept; i < count; ++i) entries[i] = {};
+    return kept;
+}
+
+}  // namespace
+
+void sShader2::releaseCaches(bool areaOnly) {
+    mCacheNum = compactEntries(mpCache, mCacheNum, areaOnly, [this](CacheEntry* e) { releaseCacheEntry(e); });
+    mShaderNum =
+        compactEntries(mpShaders, mShaderNum, areaOnly, [this](CombinationEntry* e) { releaseCombination(e); });
 }
 
 // ---- Area, clearing, dynamic loading ----
