@@ -232,6 +232,14 @@ TEST_F(CombinationTest, KeysFromTheirDefinitions) {
     ASSERT_TRUE(shader->makeCachePath(path, sizeof path, false, 0x12345678, 0x9ABCDEF0));
     EXPECT_STREQ(path, "sc\\DX11\\root\\9abcdef012345678");
 
+    // A list that is full fails the key.
+    bind(F_SLOT, F_REF);
+    count = 0;
+    EXPECT_FALSE(shader->expandFunctionKey(id(F_MAIN), bindings.data(), words, &count, 1));
+    count = 0;
+    EXPECT_TRUE(shader->expandFunctionKey(id(F_MAIN), bindings.data(), words, &count, 2));
+    EXPECT_EQ(count, 2u);
+
     // Bindings that lead back to a function fail the key.
     bind(F_SLOT, F_MAIN);
     u32 fnv = 0;
