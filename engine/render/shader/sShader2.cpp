@@ -202,7 +202,9 @@ void sShader2::initShader(rShader2* package) {
         return;
     }
     if (package != mpShader) {
-        // Tables made from another package than the system's own.
+        // Another package: it becomes the system's, with the caller's
+        // reference; the one held before is given back.
+        if (mpShader) mpShader->release();
         mpShader = package;
         mStamp = package->getStamp();
     }

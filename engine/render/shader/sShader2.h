@@ -131,8 +131,10 @@ public:
     virtual const char* getPlatformName(s32 value = -1) const;
     virtual const char* getShaderTag() const { return "rf"; }
 
-    // Fills every table from a package (null: empty tables). Two objects of
-    // one name hash end the program ("Shader object id conflict. %s : %s").
+    // Fills every table from a package (null: empty tables). A package other
+    // than the system's own becomes its package, with the caller's reference.
+    // Two objects of one name hash end the program ("Shader object id
+    // conflict. %s : %s").
     void initShader(rShader2* package);
 
     // The id of the object whose name hash is bits 12-31 of value; 0 when none.
