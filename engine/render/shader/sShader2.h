@@ -21,8 +21,11 @@
 // combination records made at run time.
 //
 // Threads: construction, update, changeAreaPackage, clearShader and the
-// property setters run on the frame thread; the lookups only read tables
-// that change at construction and may run on any thread.
+// property setters run on the frame thread, between frames. getCombination
+// runs on every recording thread: its lookups read tables that change only
+// on the frame thread, and what it adds to the device-object cache and the
+// combination list it adds under the system lock (other callers of
+// createCombination and the cache calls hold that lock too).
 
 #include <atomic>
 #include <cstdint>
