@@ -3,6 +3,7 @@
 // built from cache files, and the device-object cache behind them.
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -84,11 +85,9 @@ u32 sShader2::crcKeyWords(const u32* words, u32 count) {
     for (u32 done = 0; done < count;) {
         const u32 n = std::min(count - done, kMaxKeyWords);
         for (u32 i = 0; i < n; ++i) {
-            const u32 w = words[done + i];
-            bytes[4 * i] = static_cast<u8>(w >> 24);
-            bytes[4 * i + 1] = static_cast<u8>(w >> 16);
-            bytes[4 * i + 2] = static_cast<u8>(w >> 8);
-            bytes[4 * i + 3] = static_cast<u8>(w);
+            u32 w = words[done + i];
+            if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap32(w);
+            std::memcpy(bytes + 4 * i, &w, 4);
         }
         crc = crc32(bytes, 4 * n, crc);
         done += n;
