@@ -8,6 +8,7 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/rArchive.h"
 #include "engine/core/sResource.h"
+#include "engine/render/shader/sShader2.h"
 
 VX_DTI_DEFINE(cArea, VxObject, VxDTI::ATTR_ABSTRACT);
 
@@ -24,9 +25,12 @@ void cArea::registerProperties(VxPropertyList* list) {
 
 cResource* cArea::getShaderArchiveResource() const { return mpShaderArchive; }
 
-// The shader system answers this for its platform number; this platform's
-// folder is "DX11".
-const char* cArea::getShaderPlatformName() { return "DX11"; }
+// The shader system's folder name for its platform; without a shader system,
+// this platform's ("DX11").
+const char* cArea::getShaderPlatformName() {
+    const sShader2* shaders = sShader2::getInstance();
+    return shaders ? shaders->getPlatformName() : "DX11";
+}
 
 bool cArea::isReady() {
     if (!mpShaderArchive) {

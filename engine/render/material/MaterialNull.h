@@ -4,11 +4,11 @@
 //
 // Made once by the shader system; read by any thread.
 
-#include "engine/core/VxObject.h"
+#include "engine/render/material/Material.h"
 
 namespace nDraw {
 
-class MaterialNull : public VxObject {
+class MaterialNull : public Material {
     VX_DTI_DECLARE(MaterialNull)
 
 public:

@@ -19,6 +19,8 @@
 #include "engine/render/shader/InputLayout.h"
 #include "engine/render/shader/rShader2.h"
 #include "engine/render/shader/rShaderPackage.h"
+#include "engine/scene/cArea.h"
+#include "engine/scene/sArea.h"
 #include "platform/fs/Folder.h"
 #include "platform/gpu/Device.h"
 #include "platform/shader/ShaderBlob.h"
@@ -617,7 +619,7 @@ void sShader2::setDynamicShaderLoading(bool on) {
 // ---- Calls into the renderer and the unit system ----
 
 void sShader2::finishRenderFrame() {
-    // The renderer has no frame-finishing call yet: nothing is in flight.
+    if (sRender* render = sRender::getInstance()) render->finishFrame();
 }
 
 void sShader2::resetRender() {
@@ -625,15 +627,17 @@ void sShader2::resetRender() {
 }
 
 bool sShader2::isRenderThreadDrawing() const {
-    sRender* render = sRender::getInstance();
-    return render && render->mParallelRendering;
+    const sRender* render = sRender::getInstance();
+    return render && render->isRenderingThreadDrawing();
 }
 
 void sShader2::dropModelDrawCaches() {
     // No model unit keeps cached draw commands yet.
 }
 
+// The name of the current area once it has started; null without one.
 const char* sShader2::currentAreaName() const {
-    // The area system is not read here yet.
-    return nullptr;
+    const sArea* areas = sArea::getInstance();
+    cArea* area = areas && areas->getDepth() > 0 ? areas->getTopArea() : nullptr;
+    return area && area->isStarted() ? area->getAreaName() : nullptr;
 }

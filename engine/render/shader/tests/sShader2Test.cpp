@@ -12,7 +12,9 @@
 #include "engine/render/material/MaterialNull.h"
 #include "engine/render/shader/InputLayout.h"
 #include "engine/render/shader/tests/ShaderFixture.h"
+#include "engine/scene/sArea.h"
 #include "platform/gpu/Device.h"
+#include "testing/AreaClasses.h"
 
 using namespace shadertest;
 using nDraw::InputLayout;
@@ -340,13 +342,32 @@ TEST_F(sShader2CacheTest, AreaChangeDropsOnlyAreaEntries) {
     EXPECT_EQ(shader->getCacheCount(), 2u);
 }
 
+// The system follows the top area of the area system once it has started;
+// an area still waiting to start changes nothing.
+TEST_F(sShader2CacheTest, UpdateFollowsTheStartedArea) {
+    testing_area::DynamicAreaClasses classes(1, false, "aShaderStage");
+    sArea areas;
+    shader->update();
+    EXPECT_STREQ(shader->getAreaName(), "");
+    ASSERT_TRUE(areas.changeArea(classes.get(0)));
+    shader->update();
+    EXPECT_STREQ(shader->getAreaName(), "");
+    areas.update();  // no shader archive for it: ready and started at once
+    ASSERT_TRUE(areas.getTopArea()->isStarted());
+    shader->update();
+    EXPECT_STREQ(shader->getAreaName(), "ShaderStage0");
+}
+
 TEST_F(sShader2CacheTest, ClearShaderDeletesTheCacheFolder) {
     fill();
     ASSERT_TRUE(tree.write("nativeDX11/sc/DX11/root/00000001.sch", "x"));
     ASSERT_TRUE(tree.write("nativeDX11/sc/DX10/keep.sch", "x"));
 
     // Not while the rendering thread draws the frame.
+    render->clearResetRequest();
     render->mParallelRendering = true;
+    render->beginFrame();
+    ASSERT_TRUE(render->isRenderingThreadDrawing());
     VxPropertyList list;
     shader->registerProperties(&list);
     VxProperty* clear = list.findByName("ClearShader");
@@ -356,7 +377,9 @@ TEST_F(sShader2CacheTest, ClearShaderDeletesTheCacheFolder) {
     EXPECT_EQ(shader->getCacheCount(), 3u);
     EXPECT_EQ(shader->getShaderCount(), 2u);
 
-    render->mParallelRendering = false;
+    render->endFrame();
+    render->finishFrame();
+    ASSERT_FALSE(render->isRenderingThreadDrawing());
     clear->invoke();
     EXPECT_FALSE(tree.exists("nativeDX11/sc/DX11"));
     EXPECT_TRUE(tree.exists("nativeDX11/sc/DX10/keep.sch"));
