@@ -148,10 +148,28 @@ bool SourceVoice::isStarted() const {
     return mStarted;
 }
 
-bool SourceVoice::submitBuffer(const Buffer& buffer) {
+bool SourceVoice::submitBuffer(const Buffer& given) {
     const uint32_t frameBytes = mFormat.bytesPerFrame();
-    if (!buffer.data || buffer.bytes == 0 || buffer.bytes % frameBytes != 0) return false;
+    Buffer buffer = given;
     Queued q;
+    if (mAdpcm) {
+        if (!buffer.data || buffer.bytes == 0 || buffer.bytes % mAdpcm->blockAlign != 0) return false;
+        const size_t frames = static_cast<size_t>(buffer.bytes / mAdpcm->blockAlign) * mAdpcm->samplesPerBlock;
+        if (frames * frameBytes > UINT32_MAX) return false;
+        auto pcm = std::make_shared<std::vector<uint8_t>>(frames * frameBytes);
+        std::vector<int16_t> samples(frames * mAdpcm->channels);
+        if (!decodeMsAdpcm(*mAdpcm, buffer.data, buffer.bytes, samples.data())) return false;
+        uint8_t* o = pcm->data();
+        for (int16_t v : samples) {
+            const uint16_t u = static_cast<uint16_t>(v);
+            *o++ = static_cast<uint8_t>(u & 0xFF);
+            *o++ = static_cast<uint8_t>(u >> 8);
+        }
+        buffer.data = pcm->data();
+        buffer.bytes = static_cast<uint32_t>(pcm->size());
+        q.decoded = std::move(pcm);
+    }
+    if (!buffer.data || buffer.bytes == 0 || buffer.bytes % frameBytes != 0) return false;
     q.buffer = buffer;
     q.frames = buffer.bytes / frameBytes;
     const uint64_t playEnd = buffer.playLength ? static_cast<uint64_t>(buffer.playBegin) + buffer.playLength : q.frames;
@@ -169,7 +187,7 @@ bool SourceVoice::submitBuffer(const Buffer& buffer) {
     }
     std::lock_guard<std::mutex> lock(mEngine.mMutex);
     if (mQueue.size() >= kMaxQueuedBuffers) return false;
-    mQueue.push_back(q);
+    mQueue.push_back(std::move(q));
     mNextKnown = false;  // the frame after the last one may be here now
     return true;
 }
@@ -572,6 +590,19 @@ SourceVoice* Engine::createSourceVoice(const Format& format, float maxRatio, Voi
     if (!format.isValid() || !(maxRatio == maxRatio)) return nullptr;
     maxRatio = std::clamp(maxRatio, kMinFrequencyRatio, kMaxFrequencyRatio);
     auto* voice = new SourceVoice(*this, format, maxRatio, callback);
+    return adoptVoice(voice, effects, effectCount) ? voice : nullptr;
+}
+
+SourceVoice* Engine::createAdpcmSourceVoice(const AdpcmFormat& format, float maxRatio, VoiceCallback* callback,
+                                            const EffectSlot* effects, uint32_t effectCount) {
+    if (!format.isValid() || !(maxRatio == maxRatio)) return nullptr;
+    maxRatio = std::clamp(maxRatio, kMinFrequencyRatio, kMaxFrequencyRatio);
+    Format pcm;
+    pcm.channels = format.channels;
+    pcm.sampleRate = format.sampleRate;
+    pcm.bitsPerSample = 16;
+    auto* voice = new SourceVoice(*this, pcm, maxRatio, callback);
+    voice->mAdpcm = std::make_unique<const AdpcmFormat>(format);
     return adoptVoice(voice, effects, effectCount) ? voice : nullptr;
 }
 
