@@ -199,6 +199,8 @@ void sSound::initialState() {
     mTotalMasterVol = 1.0f;
     for (f32& v : mCategoryVol) v = 1.0f;
     mLfeMasterVol = 1.0f;
+    for (RecentPick& p : mRecentPick) p = RecentPick{};
+    mRecentPickNext = 0;
     for (u32 i = 0; i < kSeVoiceMax; ++i) {
         mpSeVoice[i].bind(this, i);
         mpSeVoice[i].resetVoice();
@@ -343,6 +345,27 @@ void sSound::forEachQueuedSePlay(EntryVisitor fn, void* user) {
     mpSeRing->forEachQueued([&](const SeEntry& e) {
         if (e.mCommand == 1 && e.mRequest) fn(e, user);
     });
+}
+
+// ---- Recent picks ----
+
+s32 sSound::findRecentPick(const cResource* bank, s16 group) const {
+    for (u32 i = 1; i <= kRecentPickNum; ++i) {
+        const RecentPick& p = mRecentPick[(mRecentPickNext + kRecentPickNum - i) % kRecentPickNum];
+        if (!p.mpBank) return -1;
+        if (p.mpBank == bank && p.mGroup == group) return p.mWave;
+    }
+    return -1;
+}
+
+void sSound::forgetRecentPicks(const cResource* bank, s16 group) {
+    for (RecentPick& p : mRecentPick)
+        if (p.mpBank == bank && p.mGroup == group) p = RecentPick{};
+}
+
+void sSound::pushRecentPick(const cResource* bank, s16 group, u16 wave) {
+    mRecentPick[mRecentPickNext] = RecentPick{bank, group, wave};
+    mRecentPickNext = (mRecentPickNext + 1) % kRecentPickNum;
 }
 
 // ---- Rings ----

@@ -224,6 +224,22 @@ public:
     using EntryVisitor = void (*)(const SeEntry& entry, void* user);
     void forEachQueuedSePlay(EntryVisitor fn, void* user);
 
+    // ---- Recent picks of the banks (update thread) ----
+    // 16 records of (bank, group, wave) written in a circle when a voice
+    // starts from a bank wave that is to be remembered. A lookup walks from
+    // the newest back and stops at a cleared record or after the oldest.
+    static constexpr u32 kRecentPickNum = 16;
+    struct RecentPick {
+        const cResource* mpBank = nullptr;
+        s16 mGroup = 0;
+        u16 mWave = 0;
+    };
+    // The wave of the newest record of (bank, group), or -1.
+    s32 findRecentPick(const cResource* bank, s16 group) const;
+    // Clears every record of (bank, group).
+    void forgetRecentPicks(const cResource* bank, s16 group);
+    void pushRecentPick(const cResource* bank, s16 group, u16 wave);
+
     // ---- Parts for the voices and the output layer ----
     SeVoice* getSeVoice(u32 slot) const;
     StreamVoice* getStreamVoice(u32 slot) const;
@@ -351,6 +367,8 @@ private:
     u32 mSoundClockMs = 0;
     u32 mLastTickMs = 0;
     u32 mNextVoiceId = 0;
+    RecentPick mRecentPick[kRecentPickNum];
+    u32 mRecentPickNext = 0;  // the record written next
     cResource* mpCurveSet = nullptr;
     cResource* mpDirectionalSet = nullptr;
     cResource* mpReverb = nullptr;
