@@ -250,8 +250,9 @@ TEST_F(SoundSystem, MainPauseWithoutSingleStepPausesTheCoreAndDiscardsRequests) 
     EXPECT_EQ(se->mPauseBits, sSound::Voice::PAUSE_CORE);
     EXPECT_EQ(s.getSeRing()->queuedCount(), 0u) << "discarded, not delayed";
     EXPECT_EQ(s.getStreamRing()->queuedCount(), 0u);
-    // Each frame of the pause discards again.
-    ASSERT_TRUE(s.postSe(nullptr, 2, -1, nullptr, false, 1, 0, nullptr, nullptr, 0));
+    // During the pause a request is dropped as it is posted, so that the
+    // frame that ends the pause does not publish it.
+    EXPECT_FALSE(s.postSe(nullptr, 2, -1, nullptr, false, 1, 0, nullptr, nullptr, 0));
     s.update();
     EXPECT_EQ(s.getSeRing()->queuedCount(), 0u);
 
