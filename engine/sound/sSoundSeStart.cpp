@@ -38,6 +38,8 @@ void sSound::SeVoice::setKey(u32 bankRequestNo, u32 waveNo, u32 velocity, u32 ke
                 (mpSystem ? mpSystem->getNoteTuneCents() : 0.0f);
     } else {
         if (!mSource || !mSource->isDataResident()) return;
+        // A request for any key plays the sample as it is.
+        if (key == rSoundBank::kKeyAny) key = w->getRootKey();
         if (!fixed) mKeyPitch = (static_cast<f32>(key) - static_cast<f32>(w->getRootKey())) * 100.0f;
         mKey = (mKey & ~0xFF0u) | ((key & 0xFF) << 4);
     }
