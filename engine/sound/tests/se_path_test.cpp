@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/app/sMain.h"
+#include "engine/scene/cUnit.h"
 #include "engine/sound/cSoundPanner.h"
 #include "engine/sound/sSoundRing.h"
 #include "engine/sound/sSoundVoice.h"
@@ -404,18 +405,28 @@ TEST_F(SePath, ReleaseWithoutAmplitudeEnvelopeStopsAtOnce) {
     EXPECT_FALSE(b->isLive()) << "the release ran out";
 }
 
-TEST_F(SePath, QueuedPlaysHoldTheirModelAsALink) {
-    rSoundRequest* req = build({WaveDesc{}}, {play(1)});
-    cUnit* model = reinterpret_cast<cUnit*>(0x1000);  // never read
-    mSound->playSeOnJoint(req, 1, -1, nullptr, 3);
-    (void)model;
-    int seen = 0;
+// A model deleted while a play of it is queued, or while a voice follows it,
+// reads null afterwards: no one touches the deleted unit.
+TEST_F(SePath, QueuedPlaysAndVoicesHoldTheirModelAsALink) {
+    rSoundRequest* req = build({WaveDesc{}}, {play(1)}, 48000, 1000);
+    cUnit* gone = new cUnit;
+    cUnit* kept = new cUnit;
+    mSound->playSeOnJoint(req, 1, 1, gone, 3);
+    mSound->playSeOnJoint(req, 1, 2, kept, 4);
+    delete gone;
+    std::vector<cUnit*> models;
     mSound->forEachQueuedSePlay(
-        [](const sSound::SeEntry& e, void* n) {
-            if (e.mKind == 2 && e.mModel.get() == nullptr && e.mData[4] == 3) ++*static_cast<int*>(n);
-        },
-        &seen);
-    EXPECT_EQ(seen, 1);
+        [](const sSound::SeEntry& e, void* out) { static_cast<std::vector<cUnit*>*>(out)->push_back(e.mModel.get()); },
+        &models);
+    EXPECT_EQ(models, (std::vector<cUnit*>{nullptr, kept}));
+    step();
+    ASSERT_EQ(live().size(), 2u);
+    sSound::SeVoice* v = live()[0]->mObject == 2 ? live()[0] : live()[1];
+    EXPECT_EQ(v->mAttachModel.get(), kept);
+    EXPECT_EQ(v->mAttachJoint, 4);
+    EXPECT_EQ(v->mPosMode, Voice::POS_JOINT);
+    delete kept;
+    EXPECT_EQ(v->mAttachModel.get(), nullptr);
 }
 
 TEST_F(SePath, EightPostingThreads) {
