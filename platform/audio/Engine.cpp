@@ -148,30 +148,24 @@ bool SourceVoice::isStarted() const {
     return mStarted;
 }
 
-bool SourceVoice::submitBuffer(const Buffer& given) {
+bool SourceVoice::submitBuffer(const Buffer& buffer) {
     const uint32_t frameBytes = mFormat.bytesPerFrame();
-    Buffer buffer = given;
     Queued q;
+    uint64_t frames = 0;
     if (mAdpcm) {
         if (!buffer.data || buffer.bytes == 0 || buffer.bytes % mAdpcm->blockAlign != 0) return false;
-        const size_t frames = static_cast<size_t>(buffer.bytes / mAdpcm->blockAlign) * mAdpcm->samplesPerBlock;
-        if (frames * frameBytes > UINT32_MAX) return false;
-        auto pcm = std::make_shared<std::vector<uint8_t>>(frames * frameBytes);
-        std::vector<int16_t> samples(frames * mAdpcm->channels);
-        if (!decodeMsAdpcm(*mAdpcm, buffer.data, buffer.bytes, samples.data())) return false;
-        uint8_t* o = pcm->data();
-        for (int16_t v : samples) {
-            const uint16_t u = static_cast<uint16_t>(v);
-            *o++ = static_cast<uint8_t>(u & 0xFF);
-            *o++ = static_cast<uint8_t>(u >> 8);
-        }
-        buffer.data = pcm->data();
-        buffer.bytes = static_cast<uint32_t>(pcm->size());
-        q.decoded = std::move(pcm);
+        const uint32_t blocks = buffer.bytes / mAdpcm->blockAlign;
+        frames = static_cast<uint64_t>(blocks) * mAdpcm->samplesPerBlock;
+        if (frames * mAdpcm->channels > UINT32_MAX) return false;
+        q.decoded = std::make_shared<Queued::Decoded>();
+        q.decoded->pcm.resize(static_cast<size_t>(frames) * mAdpcm->channels);
+        q.decoded->done.assign(blocks, 0);
+    } else {
+        if (!buffer.data || buffer.bytes == 0 || buffer.bytes % frameBytes != 0) return false;
+        frames = buffer.bytes / frameBytes;
     }
-    if (!buffer.data || buffer.bytes == 0 || buffer.bytes % frameBytes != 0) return false;
     q.buffer = buffer;
-    q.frames = buffer.bytes / frameBytes;
+    q.frames = static_cast<uint32_t>(frames);
     const uint64_t playEnd = buffer.playLength ? static_cast<uint64_t>(buffer.playBegin) + buffer.playLength : q.frames;
     if (buffer.playBegin >= q.frames || playEnd > q.frames || playEnd <= buffer.playBegin) return false;
     q.playEnd = static_cast<uint32_t>(playEnd);
@@ -230,6 +224,19 @@ SourceVoice::State SourceVoice::state() const {
 
 void SourceVoice::readFrame(const Queued& q, uint32_t pos, float* frame) const {
     const uint32_t ch = mFormat.channels;
+    if (q.decoded) {
+        Queued::Decoded& d = *q.decoded;
+        const uint32_t block = pos / mAdpcm->samplesPerBlock;
+        int16_t* pcm = d.pcm.data() + static_cast<size_t>(block) * mAdpcm->samplesPerBlock * ch;
+        if (!d.done[block]) {
+            decodeMsAdpcm(*mAdpcm, q.buffer.data + static_cast<size_t>(block) * mAdpcm->blockAlign, mAdpcm->blockAlign,
+                          pcm);
+            d.done[block] = 1;
+        }
+        const int16_t* s = pcm + static_cast<size_t>(pos % mAdpcm->samplesPerBlock) * ch;
+        for (uint32_t c = 0; c < ch; ++c) frame[c] = static_cast<float>(s[c]) * (1.0f / 32768.0f);
+        return;
+    }
     const uint8_t* p = q.buffer.data + static_cast<size_t>(pos) * mFormat.bytesPerFrame();
     if (mFormat.isFloat) {
         memcpy(frame, p, ch * sizeof(float));
@@ -351,7 +358,8 @@ uint32_t SourceVoice::runInside(float* out, uint32_t f, uint32_t frames, uint32_
     const uint32_t ch = mFormat.channels;
     const uint8_t* data = q.buffer.data;
     constexpr float kScale16 = 1.0f / 32768.0f;
-    if (!mFormat.isFloat && mFormat.bitsPerSample == 16) {
+    // MS-ADPCM data is read frame by frame below, decoding its blocks.
+    if (!mFormat.isFloat && mFormat.bitsPerSample == 16 && !q.decoded) {
         if (step == 1.0 && mFrac == 0.0) {
             // At the data's own rate: a straight conversion.
             const uint32_t n = std::min(frames - f, limit - mPos);

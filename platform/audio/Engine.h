@@ -148,7 +148,7 @@ public:
     void stop();
     bool isStarted() const;
     // Queues a buffer (see Buffer). An MS-ADPCM voice takes whole blocks and
-    // decodes them here; positions count decoded frames. False when the
+    // decodes each as it is played; positions count decoded frames. False when the
     // queue is full or the buffer does not fit its data (sizes not whole
     // frames or blocks, regions outside
     // the data, a loop region outside the play region, a loop count of
@@ -171,7 +171,13 @@ private:
         uint32_t loopBegin = 0;
         uint32_t loopEnd = 0;
         uint32_t loopsDone = 0;
-        std::shared_ptr<const std::vector<uint8_t>> decoded;  // the PCM of an MS-ADPCM buffer
+        // An MS-ADPCM buffer: its blocks decoded as the play position
+        // reaches them (processing thread, engine locked).
+        struct Decoded {
+            std::vector<int16_t> pcm;
+            std::vector<uint8_t> done;  // per block
+        };
+        std::shared_ptr<Decoded> decoded;
     };
 
     SourceVoice(Engine& engine, const Format& format, float maxRatio, VoiceCallback* callback);
