@@ -446,3 +446,45 @@ TEST_F(SePath, EightPostingThreads) {
     run(100);
     EXPECT_LE(live().size(), mSound->getSeVoiceNum());
 }
+
+TEST_F(SePath, PauseResumeAndReleaseByCommand) {
+    WaveDesc env;
+    env.flags(rSoundBank::WAVE_AMP_ENVELOPE).set(46, 50, 2).set(56, 127, 1);
+    rSoundRequest* req = build({env}, {play(1)}, 48000, 1000);
+    mSound->playSe(req, 1, 5);
+    step();
+    sSound::SeVoice* v = live().at(0);
+    mSound->pauseSe(req, -1, 5, false);
+    step();
+    EXPECT_EQ(v->mState, Voice::STATE_PAUSED);
+    EXPECT_EQ(mSound->findSeVoice(req, 1, 5), 2u);
+    mSound->resumeSe(nullptr, -1, -1, false);
+    step();
+    EXPECT_EQ(v->mState, Voice::STATE_ACTIVE);
+    mSound->releaseSe(req, 1, 5, false);
+    step();
+    EXPECT_TRUE(v->mReleaseFlags & sSound::SeVoice::RELEASE_RUNNING);
+    run(60);
+    EXPECT_TRUE(live().empty()) << "released over its 50 ms";
+}
+
+// Through the start path: each start of a no-repeat wave is remembered, so
+// the next pick of the group takes the other wave.
+TEST_F(SePath, NoRepeatWavesAlternate) {
+    std::vector<WaveDesc> w(2);
+    w[0].weight(1, 0, 0).flags(rSoundBank::WAVE_NO_REPEAT);
+    w[1].weight(1, 1, 1).flags(rSoundBank::WAVE_NO_REPEAT);
+    rSoundRequest* req = build(w, {play(1)}, 480, 0, {{1, 0, 2, 2}});
+    s32 last = -1;
+    for (int i = 0; i < 20; ++i) {
+        mSound->playSe(req, 1, i);
+        step();
+        sSound::SeVoice* v = nullptr;
+        for (sSound::SeVoice* l : live())
+            if (l->mObject == i) v = l;
+        ASSERT_NE(v, nullptr);
+        EXPECT_NE(static_cast<s32>(v->mWaveNo), last);
+        last = v->mWaveNo;
+        mSound->stopSeNow(nullptr, -1, -1, false);
+    }
+}
