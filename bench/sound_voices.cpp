@@ -10,11 +10,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/SoundBenchSummary.h"
 #include "engine/core/sResource.h"
 #include "engine/sound/cSoundXsewWriter.h"
 #include "engine/sound/rSoundRequest.h"
@@ -168,30 +168,6 @@ void BM_Post127AndStart(benchmark::State& state) {
     state.counters["voices_started"] = started;
 }
 
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0)
-                mSeconds[r.run_name.function_name] = r.real_accumulated_time / static_cast<double>(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printSummary() {
-        const double ours = mSeconds["BM_DecodeOurs"], theirs = mSeconds["BM_DecodeLibavcodec"];
-        const double mb = static_cast<double>(coded().bytes.size()) / 1e6;
-        if (ours > 0 && theirs > 0)
-            std::printf("\nMS-ADPCM decoding: %.0f MB/s, libavcodec %.0f MB/s: %.2f times libavcodec's speed\n",
-                        mb / ours, mb / theirs, theirs / ours);
-        const double path = mSeconds["BM_Post127AndStart"];
-        if (path > 0)
-            std::printf("127 SE requests posted, published, drained and started: %.1f us = %.3f of the 5 ms tick\n",
-                        path * 1e6, path / 0.005);
-    }
-
-private:
-    std::map<std::string, double> mSeconds;
-};
-
 }  // namespace
 
 BENCHMARK(BM_DecodeOurs)->Unit(benchmark::kMicrosecond);
@@ -199,11 +175,15 @@ BENCHMARK(BM_DecodeLibavcodec)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Post127AndStart)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printSummary();
-    benchmark::Shutdown();
-    return 0;
+    return sound_bench::run(argc, argv, [](const sound_bench::SecondsReporter& r) {
+        const double ours = r.seconds("BM_DecodeOurs"), theirs = r.seconds("BM_DecodeLibavcodec");
+        const double mb = static_cast<double>(coded().bytes.size()) / 1e6;
+        if (ours > 0 && theirs > 0)
+            std::printf("\nMS-ADPCM decoding: %.0f MB/s, libavcodec %.0f MB/s: %.2f times libavcodec's speed\n",
+                        mb / ours, mb / theirs, theirs / ours);
+        const double path = r.seconds("BM_Post127AndStart");
+        if (path > 0)
+            std::printf("127 SE requests posted, published, drained and started: %.1f us = %.3f of the 5 ms tick\n",
+                        path * 1e6, path / 0.005);
+    });
 }
