@@ -28,11 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t g = 0; g < bank->getGroupCount(); ++g) {
             const rSoundBank::Group* group = bank->getGroup(g);
             if (group->mFirstWave + static_cast<uint64_t>(group->getWaveCount()) > bank->getWaveCount()) abort();
+            // Picking takes the first group of that number.
+            const uint32_t waves = bank->findGroup(group->mNumber)->getWaveCount();
             for (uint32_t key : {0u, 60u, 255u}) {
                 uint32_t n = 0;
                 const uint32_t picked = bank->pickWaves(&count, &n, group->mNumber, key, 64);
-                if (picked != n || picked > 2 * group->getWaveCount() * group->getWaveCount() + group->getWaveCount())
-                    abort();
+                if (picked != n || picked > waves * (waves + 1)) abort();
             }
         }
         VxMemoryStream out;
