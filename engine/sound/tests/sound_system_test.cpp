@@ -365,6 +365,7 @@ TEST_F(SoundSystem, AllStopAndVoiceIteration) {
     rSoundCurveSet* request = new rSoundCurveSet;
     for (u32 i : {2u, 4u}) {
         s.getSeVoice(i)->mState = sSound::Voice::STATE_ACTIVE;
+        request->addRef();  // an SE voice holds its request
         s.getSeVoice(i)->mRequest = request;
         s.getSeVoice(i)->mRequestNo = static_cast<s32>(i);
     }
@@ -381,6 +382,7 @@ TEST_F(SoundSystem, AllStopAndVoiceIteration) {
     s.getStreamVoice(0)->mState = sSound::Voice::STATE_PAUSED;
     ASSERT_TRUE(prop("Stream All Stop")->invoke());
     EXPECT_EQ(s.getStreamVoice(0)->mState, sSound::Voice::STATE_FREE);
+    EXPECT_EQ(request->getRefCount(), 1) << "the stopped voices let go of it";
     request->release();
 }
 
