@@ -488,3 +488,33 @@ TEST_F(SePath, NoRepeatWavesAlternate) {
         mSound->stopSeNow(nullptr, -1, -1, false);
     }
 }
+
+// A fixed-key wave waits out its retrigger time; a random pan range gives
+// whole offsets inside it.
+TEST_F(SePath, RetriggerTimeAndRandomPan) {
+    WaveDesc w;
+    w.flags(rSoundBank::WAVE_FIXED_KEY | rSoundBank::WAVE_RANDOM_PAN).set(82, 100, 2).set(17, 0xF6, 1).set(18, 10, 1);
+    rSoundRequest* req = build({w}, {play(1)}, 48000, 1000);
+    mSound->playSe(req, 1, 1);
+    step();
+    ASSERT_EQ(live().size(), 1u);
+    EXPECT_GE(live()[0]->mPanOffset, -10);
+    EXPECT_LE(live()[0]->mPanOffset, 10);
+    run(50);
+    mSound->playSe(req, 1, 2);
+    step();
+    EXPECT_EQ(live().size(), 1u) << "within the retrigger time";
+    run(60);
+    mSound->playSe(req, 1, 3);
+    step();
+    EXPECT_EQ(live().size(), 2u);
+    for (int i = 0; i < 50; ++i) {
+        mSound->stopSeNow(nullptr, -1, -1, false);
+        run(110);
+        mSound->playSe(req, 1, 10 + i);
+        step();
+        ASSERT_EQ(live().size(), 1u);
+        EXPECT_GE(live()[0]->mPanOffset, -10);
+        EXPECT_LE(live()[0]->mPanOffset, 10);
+    }
+}
