@@ -9,12 +9,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/SoundBenchSummary.h"
 #include "engine/sound/sSound.h"
 #include "engine/sound/sSoundNativeSystem.h"
 #include "engine/sound/sSoundNativeSystemXAudio2.h"
@@ -164,34 +164,6 @@ void BM_PlainMixSdl(benchmark::State& state) {
     }
 }
 
-// Keeps the time per iteration of each benchmark for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0)
-                mSeconds[r.run_name.function_name] = r.real_accumulated_time / static_cast<double>(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printSummary() const {
-        auto get = [&](const char* name) {
-            auto it = mSeconds.find(name);
-            return it == mSeconds.end() ? 0.0 : it->second;
-        };
-        const double graph = get("BM_SoundGraphQuantum");
-        const double plain = get("BM_PlainMixGraph");
-        const double sdl = get("BM_PlainMixSdl");
-        if (graph > 0)
-            std::printf("\nmixer graph: %.1f us per 10 ms quantum = %.4f of the budget\n", graph * 1e6, graph / 0.010);
-        if (plain > 0 && sdl > 0)
-            std::printf("plain mixing, graph / SDL_MixAudioFormat time: %.2f (below 1: the graph is faster)\n",
-                        plain / sdl);
-    }
-
-private:
-    std::map<std::string, double> mSeconds;
-};
-
 }  // namespace
 
 BENCHMARK(BM_SoundGraphQuantum)->Unit(benchmark::kMicrosecond);
@@ -199,11 +171,14 @@ BENCHMARK(BM_PlainMixGraph)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainMixSdl)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printSummary();
-    benchmark::Shutdown();
-    return 0;
+    return sound_bench::run(argc, argv, [](const sound_bench::SecondsReporter& r) {
+        const double graph = r.seconds("BM_SoundGraphQuantum");
+        const double plain = r.seconds("BM_PlainMixGraph");
+        const double sdl = r.seconds("BM_PlainMixSdl");
+        if (graph > 0)
+            std::printf("\nmixer graph: %.1f us per 10 ms quantum = %.4f of the budget\n", graph * 1e6, graph / 0.010);
+        if (plain > 0 && sdl > 0)
+            std::printf("plain mixing, graph / SDL_MixAudioFormat time: %.2f (below 1: the graph is faster)\n",
+                        plain / sdl);
+    });
 }

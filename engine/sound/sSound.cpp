@@ -199,6 +199,8 @@ void sSound::initialState() {
     mTotalMasterVol = 1.0f;
     for (f32& v : mCategoryVol) v = 1.0f;
     mLfeMasterVol = 1.0f;
+    for (RecentPick& p : mRecentPick) p = RecentPick{};
+    mRecentPickNext = 0;
     for (u32 i = 0; i < kSeVoiceMax; ++i) {
         mpSeVoice[i].bind(this, i);
         mpSeVoice[i].resetVoice();
@@ -345,6 +347,27 @@ void sSound::forEachQueuedSePlay(EntryVisitor fn, void* user) {
     });
 }
 
+// ---- Recent picks ----
+
+s32 sSound::findRecentPick(const cResource* bank, s16 group) const {
+    for (u32 i = 1; i <= kRecentPickNum; ++i) {
+        const RecentPick& p = mRecentPick[(mRecentPickNext + kRecentPickNum - i) % kRecentPickNum];
+        if (!p.mpBank) return -1;
+        if (p.mpBank == bank && p.mGroup == group) return p.mWave;
+    }
+    return -1;
+}
+
+void sSound::forgetRecentPicks(const cResource* bank, s16 group) {
+    for (RecentPick& p : mRecentPick)
+        if (p.mpBank == bank && p.mGroup == group) p = RecentPick{};
+}
+
+void sSound::pushRecentPick(const cResource* bank, s16 group, u16 wave) {
+    mRecentPick[mRecentPickNext] = RecentPick{bank, group, wave};
+    mRecentPickNext = (mRecentPickNext + 1) % kRecentPickNum;
+}
+
 // ---- Rings ----
 
 template <class F>
@@ -357,7 +380,7 @@ namespace {
 
 template <class Ring, class Entry>
 bool post(Ring& ring, cResource* request, s32 number, intptr_t object, const u32* data, bool followLinks, u32 command,
-          u32 kind, sSound::VoiceCallback callback, void* callbackData, u32 tag) {
+          u32 kind, sSound::VoiceCallback callback, void* callbackData, u32 tag, cUnit* model) {
     platform::ScopedLock w(ring.mWriteLock);
     Entry* e = ring.reserve();
     if (!e) return false;
@@ -373,6 +396,7 @@ bool post(Ring& ring, cResource* request, s32 number, intptr_t object, const u32
     e->mCallbackData = callbackData;
     e->mFollowLinks = followLinks ? 1 : 0;
     e->mTag = tag;
+    e->mModel = model;
     ring.commit();
     return true;
 }
@@ -380,15 +404,18 @@ bool post(Ring& ring, cResource* request, s32 number, intptr_t object, const u32
 }  // namespace
 
 bool sSound::postSe(cResource* request, s32 number, intptr_t object, const u32* data, bool followLinks, u32 command,
-                    u32 kind, VoiceCallback callback, void* callbackData, u32 tag) {
+                    u32 kind, VoiceCallback callback, void* callbackData, u32 tag, cUnit* model) {
+    // Requests made while the core is paused are discarded, not delayed.
+    if (isInert() || mPaused.load(std::memory_order_acquire)) return false;
     return post<SeRing, SeEntry>(*mpSeRing, request, number, object, data, followLinks, command, kind, callback,
-                                 callbackData, tag);
+                                 callbackData, tag, model);
 }
 
 bool sSound::postStream(cResource* request, s32 number, intptr_t object, const u32* data, bool followLinks, u32 command,
                         u32 kind, VoiceCallback callback, void* callbackData, u32 tag) {
+    if (isInert()) return false;
     return post<StreamRing, StreamEntry>(*mpStreamRing, request, number, object, data, followLinks, command, kind,
-                                         callback, callbackData, tag);
+                                         callback, callbackData, tag, nullptr);
 }
 
 void sSound::publishRings() {
@@ -415,10 +442,8 @@ void sSound::freeRings() {
 }
 
 void sSound::drainRings() {
-    // The command handlers are not built yet: each request is consumed
-    // without effect.
-    mpSeRing->drain([](SeEntry&) {});
-    mpStreamRing->drain([](StreamEntry&) {});
+    mpSeRing->drain([this](SeEntry& e) { handleSeEntry(e); });
+    mpStreamRing->drain([this](StreamEntry& e) { handleStreamEntry(e); });
 }
 
 u32 sSound::getSeEntryNum() const { return mpSeRing->size(); }
@@ -428,7 +453,8 @@ namespace {
 
 template <class Ring>
 void resizeRing(Ring& ring, u32 n, platform::RecursiveMutex& updateLock, const char* failure) {
-    if (n == 0 || n == ring.size() || !ring.hasStorage()) return;
+    // A ring holds n - 1 records: fewer than two would hold none.
+    if (n < 2 || n == ring.size() || !ring.hasStorage()) return;
     // The update lock before the writer lock, as everywhere else: the frame
     // step discards (update, then writer) and must not meet a resize taking
     // them the other way round.

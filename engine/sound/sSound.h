@@ -30,6 +30,8 @@
 
 class cResource;
 class cSoundPanner;
+class cUnit;
+class rSoundBank;
 
 class sSound : public cSystem {
     VX_DTI_DECLARE(sSound)
@@ -166,8 +168,10 @@ public:
     void setStreamEntryNum(u32 n);
     // Queues one request (any thread). False when it was dropped: the ring
     // is full or gone.
+    // A play in position mode 2 names its model, which the record holds as
+    // a unit link.
     bool postSe(cResource* request, s32 number, intptr_t object, const u32* data, bool followLinks, u32 command,
-                u32 kind, VoiceCallback callback, void* callbackData, u32 tag);
+                u32 kind, VoiceCallback callback, void* callbackData, u32 tag, cUnit* model = nullptr);
     bool postStream(cResource* request, s32 number, intptr_t object, const u32* data, bool followLinks, u32 command,
                     u32 kind, VoiceCallback callback, void* callbackData, u32 tag);
     SeRing* getSeRing() { return mpSeRing.get(); }
@@ -223,6 +227,63 @@ public:
     // fn for every queued play request (command 1) that names a request.
     using EntryVisitor = void (*)(const SeEntry& entry, void* user);
     void forEachQueuedSePlay(EntryVisitor fn, void* user);
+
+    // ---- SE operations: each posts one record into the SE ring ----
+    // A position is five words: x, y, z (floats), a fourth word and a fifth.
+    void playSe(cResource* request, s32 number, intptr_t owner, VoiceCallback callback = nullptr,
+                void* callbackData = nullptr);
+    void playSeAtPosition(cResource* request, s32 number, intptr_t owner, const u32* position,
+                          VoiceCallback callback = nullptr, void* callbackData = nullptr);
+    // The record carries the model and the joint; the voice follows them
+    // through the positional mix.
+    void playSeOnJoint(cResource* request, s32 number, intptr_t owner, cUnit* model, s32 joint,
+                       VoiceCallback callback = nullptr, void* callbackData = nullptr);
+    void playSeOriented(cResource* request, s32 number, intptr_t owner, const u32* position, const f32* orientation,
+                        VoiceCallback callback = nullptr, void* callbackData = nullptr);
+    void stopSe(cResource* request, s32 number, intptr_t owner, bool followLinks);
+    void releaseSe(cResource* request, s32 number, intptr_t owner, bool followLinks);
+    void pauseSe(cResource* request, s32 number, intptr_t owner, bool followLinks);
+    void resumeSe(cResource* request, s32 number, intptr_t owner, bool followLinks);
+    void setSePosition(cResource* request, s32 number, intptr_t owner, const VxVector4& position, bool followLinks);
+    void setSeDryLevel(cResource* request, s32 number, intptr_t owner, f32 value, bool followLinks);
+    void setSePan(cResource* request, s32 number, intptr_t owner, s32 pan, bool followLinks);
+    void setSePitch(cResource* request, s32 number, intptr_t owner, s32 cents, bool followLinks);
+    void shiftSePitch(cResource* request, s32 number, intptr_t owner, s32 cents, bool followLinks);
+    void setSeAttachOffset(cResource* request, s32 number, intptr_t owner, const VxVector4& offset, bool followLinks);
+    void setSeVolume(cResource* request, s32 number, intptr_t owner, f32 gain, bool followLinks);
+    // mState of the first live SE voice in use that matches; 0 when none,
+    // and for null, -1, -1.
+    u32 findSeVoice(cResource* request, s32 number, intptr_t owner);
+    // Stops the matching SE voices at once on the calling thread, along the
+    // request's link chain when asked (at most "SeLinkMax" + 1 rounds).
+    void stopSeNow(cResource* request, s32 number, intptr_t owner, bool followLinks);
+    // The voice to give up among the live voices matching the group query:
+    // the lowest priority, then the farthest from its listeners, then the
+    // oldest. Voices on their way out count only with includeReleasing.
+    SeVoice* findSeVictim(cResource* owner, u32 mode, s32 group0, s32 group1, s32 group2, intptr_t object,
+                          bool includeReleasing);
+    // The global start callback, called for every started voice.
+    void setStartCallback(VoiceCallback callback, void* data, u32 id);
+    void clearStartCallback(u32 id);
+    // Cuts the playing voices of a bank request that is exclusive, or of
+    // the wave's exclusive group, when a voice of it begins to sound.
+    void exclusiveCut(rSoundBank* bank, u32 bankRequestNo, u32 waveNo, SeVoice* self);
+
+    // ---- Recent picks of the banks (update thread) ----
+    // 16 records of (bank, group, wave) written in a circle when a voice
+    // starts from a bank wave that is to be remembered. A lookup walks from
+    // the newest back and stops at a cleared record or after the oldest.
+    static constexpr u32 kRecentPickNum = 16;
+    struct RecentPick {
+        const cResource* mpBank = nullptr;
+        s16 mGroup = 0;
+        u16 mWave = 0;
+    };
+    // The wave of the newest record of (bank, group), or -1.
+    s32 findRecentPick(const cResource* bank, s16 group) const;
+    // Clears every record of (bank, group).
+    void forgetRecentPicks(const cResource* bank, s16 group);
+    void pushRecentPick(const cResource* bank, s16 group, u16 wave);
 
     // ---- Parts for the voices and the output layer ----
     SeVoice* getSeVoice(u32 slot) const;
@@ -281,6 +342,21 @@ private:
     void publishRings();
     void runVoiceCallbacks();
     void holdResource(cResource** field, cResource* next, const VxDTI* kind);
+    // The command handlers (update thread, update lock held).
+    void handleSeEntry(SeEntry& entry);
+    void handleStreamEntry(StreamEntry& entry);
+    void runSeRequest(SeEntry& entry);
+    struct SePick;
+    static bool startPickedWave(const void* wave, void* context, u32 started);
+    bool startSeVoice(SePick& pick, const void* wave, u32 started);
+    // fn(voice) for the matching SE voices in use, along the entry's link
+    // chain when it asks for it.
+    template <class F>
+    void forKeyedSeVoices(const RequestEntry& entry, F&& fn);
+    template <class F>
+    void forKeyedStreamVoices(const RequestEntry& entry, F&& fn);
+    void postSeCommand(cResource* request, s32 number, intptr_t owner, bool followLinks, u32 command, u32 kind,
+                       const u32* data = nullptr);
 
     // Property accessors.
     template <u32 I>
@@ -351,6 +427,11 @@ private:
     u32 mSoundClockMs = 0;
     u32 mLastTickMs = 0;
     u32 mNextVoiceId = 0;
+    VoiceCallback mStartCallback = nullptr;
+    void* mStartCallbackData = nullptr;
+    u32 mStartCallbackId = 0;
+    RecentPick mRecentPick[kRecentPickNum];
+    u32 mRecentPickNext = 0;  // the record written next
     cResource* mpCurveSet = nullptr;
     cResource* mpDirectionalSet = nullptr;
     cResource* mpReverb = nullptr;
@@ -360,7 +441,7 @@ private:
     std::unique_ptr<NativeSystem> mpNativeSystem;
     std::unique_ptr<SoundThread> mpUpdateThread;
     std::unique_ptr<SoundThread> mpLoadThread;
-    bool mPaused = false;
+    std::atomic<bool> mPaused{false};
     bool mTerminated = false;
 
     platform::RecursiveMutex mUpdateLock;

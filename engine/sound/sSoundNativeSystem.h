@@ -39,6 +39,15 @@ public:
     // Stops without flushing.
     virtual void pause();
     virtual void resume();
+    // SE: selects a source voice for the voice's source data, routes it and
+    // queues the whole wave (looping from the loop start when it has one).
+    // False when there is nothing to play.
+    virtual bool prepareWave(const Voice& /*voice*/) { return false; }
+    // Speaker levels (the voice's mix) and send level towards its outputs.
+    virtual void applyMatrix(const Voice& /*voice*/) {}
+    virtual void applyFrequency(const Voice& /*voice*/) {}
+    // No buffer left to play.
+    virtual bool isFinished() const { return true; }
 
     // The source voices of the kind, one per format, made when first needed;
     // the one in use.

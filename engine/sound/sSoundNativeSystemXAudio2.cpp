@@ -5,8 +5,10 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/sound/cSoundMultiBandEQ.h"
+#include "engine/sound/rSoundSourceMSADPCM.h"
 #include "engine/sound/sSoundVoice.h"
 #include "platform/audio/Engine.h"
+#include "platform/audio/MsAdpcm.h"
 #include "platform/audio/Sink.h"
 #include "platform/sys/Thread.h"
 
@@ -40,20 +42,99 @@ private:
     cSoundMultiBandEQ* const mpEq;
 };
 
-// A native voice whose source voices belong to this layer's engine.
+// A native voice whose source voices belong to this layer's engine. An SE
+// native voice keeps one MS-ADPCM source voice per channel count, made anew
+// when a wave of another block layout comes.
 class LayerNativeVoice final : public sSound::NativeVoice {
 public:
     LayerNativeVoice(u32 kind, u32 number, sSound::NativeSystemXAudio2* layer) : NativeVoice(kind, number) {
         mpOwner = layer;
     }
+    sSound::NativeSystemXAudio2* layer() const { return static_cast<sSound::NativeSystemXAudio2*>(mpOwner); }
     void releaseEffects() override {
-        auto* layer = static_cast<sSound::NativeSystemXAudio2*>(mpOwner);
         for (platform::audio::SourceVoice*& v : mpSource) {
-            if (v) layer->destroySourceVoice(v);
+            if (v) layer()->destroySourceVoice(v);
             v = nullptr;
         }
         mpInUse = nullptr;
     }
+
+    bool prepareWave(const sSound::Voice& voice) override {
+        auto* source = voice.mSource ? voice.mSource->as<rSoundSourceMSADPCM>() : nullptr;
+        if (!source || !source->isDataResident()) return false;
+        const platform::audio::AdpcmFormat& format = source->getAdpcmFormat();
+        const u32 slot = format.channels - 1;
+        if (slot >= kSourceSlots) return false;
+        platform::audio::SourceVoice*& sv = mpSource[slot];
+        if (sv && !sameLayout(*sv->adpcmFormat(), format)) {
+            layer()->destroySourceVoice(sv);
+            sv = nullptr;
+        }
+        if (!sv) sv = layer()->createSeSourceVoice(format);
+        if (!sv) return false;
+        sv->stop();
+        sv->flushBuffers();
+        mGroupMix = voice.mOutputSubmix;
+        mReverbSend = voice.mReverbSubmix;
+        mOutputBus = voice.mOutputBus;
+        layer()->routeSourceVoice(sv, mGroupMix, mOutputBus, mReverbSend);
+        const u8* data = nullptr;
+        source->getData(&data, nullptr);
+        platform::audio::Buffer b;
+        b.data = data;
+        b.bytes = source->getWaveBytes();
+        if (source->hasLoop()) {
+            b.loopBegin = source->getLoopStart();
+            b.loopLength = source->getLoopEnd() - source->getLoopStart();
+            b.loopCount = platform::audio::kLoopInfinite;
+        } else {
+            b.flags = platform::audio::kEndOfStream;
+        }
+        if (!sv->submitBuffer(b)) return false;
+        mpInUse = sv;
+        mChannels = format.channels;
+        return true;
+    }
+
+    void applyMatrix(const sSound::Voice& voice) override {
+        if (!mpInUse) return;
+        platform::audio::Voice* dry = layer()->getDryDestination(mGroupMix);
+        const u32 P = dry ? dry->channels() : 0;
+        const u32 C = mpInUse->channels();
+        f32 levels[sSound::NativeSystemXAudio2::kPanChannelMax * 2] = {};
+        const f32* row = voice.mMatrix[0];
+        for (u32 s = 0; s < P && s < sSound::NativeSystemXAudio2::kPanChannelMax; ++s) {
+            if (C == 1) {
+                levels[s] = row[s];
+            } else if (C == 2) {
+                if (s == 0) levels[0] = row[0];
+                if (s == 1) levels[1 * 2 + 1] = row[1];
+                if (s == 3) levels[3 * 2 + 0] = levels[3 * 2 + 1] = row[3];
+            }
+        }
+        if (dry) mpInUse->setOutputMatrix(dry, C, P, levels);
+        platform::audio::Voice* send = layer()->getSendDestination(mOutputBus, mReverbSend);
+        if (send) {
+            const f32 level = voice.mChannelSend[0] * layer()->getReverbLevel(mOutputBus);
+            f32 sends[sSound::NativeSystemXAudio2::kPanChannelMax * 2];
+            for (f32& v : sends) v = level;
+            mpInUse->setOutputMatrix(send, C, send->channels(), sends);
+        }
+    }
+
+    void applyFrequency(const sSound::Voice& voice) override {
+        mFreqRatio = voice.mFreqRatio;
+        if (mpInUse) mpInUse->setFrequencyRatio(voice.mFreqRatio);
+    }
+
+    bool isFinished() const override { return !mpInUse || mpInUse->state().buffersQueued == 0; }
+
+private:
+    static bool sameLayout(const platform::audio::AdpcmFormat& a, const platform::audio::AdpcmFormat& b) {
+        return a.channels == b.channels && a.blockAlign == b.blockAlign && a.coefCount == b.coefCount &&
+            std::memcmp(a.coef, b.coef, sizeof a.coef[0] * a.coefCount) == 0;
+    }
+    u32 mOutputBus = 0;
 };
 
 EffectSlot eqSlot(cSoundMultiBandEQ* eq) { return EffectSlot{std::make_shared<EqEffect>(eq), true}; }
@@ -299,6 +380,32 @@ platform::audio::SourceVoice* sSound::NativeSystemXAudio2::createPcmInputSourceV
     f.channels = channels;
     f.bitsPerSample = bitsPerSample;
     return mpEngine->createSourceVoice(f, platform::audio::kMaxFrequencyRatio);
+}
+
+platform::audio::SourceVoice*
+sSound::NativeSystemXAudio2::createSeSourceVoice(const platform::audio::AdpcmFormat& format) {
+    platform::ScopedLock hold(mLock);
+    if (!mIsAvailable) return nullptr;
+    return mpEngine->createAdpcmSourceVoice(format, platform::audio::kMaxFrequencyRatio);
+}
+
+platform::audio::Voice* sSound::NativeSystemXAudio2::getDryDestination(s32 group) const {
+    if (group >= 0 && static_cast<u32>(group) < kGroupMixNum && mpGroupMix[group]) return mpGroupMix[group];
+    return mpMainMix;
+}
+
+platform::audio::Voice* sSound::NativeSystemXAudio2::getSendDestination(u32 slot, s32 send) const {
+    if (slot >= kReverbSlotNum) return nullptr;
+    if (send >= 0 && static_cast<u32>(send) < kReverbSendNum) return mpReverbSend[slot][send];
+    return mpReverbMix[slot];
+}
+
+void sSound::NativeSystemXAudio2::routeSourceVoice(platform::audio::SourceVoice* voice, s32 group, u32 slot, s32 send) {
+    platform::ScopedLock hold(mLock);
+    if (!voice) return;
+    platform::audio::Voice* outputs[2] = {getDryDestination(group), getSendDestination(slot, send)};
+    const u32 n = outputs[1] ? 2u : 1u;
+    if (outputs[0]) voice->setOutputVoices(outputs, n);
 }
 
 void sSound::NativeSystemXAudio2::destroySourceVoice(platform::audio::SourceVoice* voice) {

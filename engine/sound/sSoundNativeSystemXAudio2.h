@@ -26,6 +26,8 @@
 class cSoundMultiBandEQ;
 
 namespace platform::audio {
+struct AdpcmFormat;
+class Voice;
 class Engine;
 class Effect;
 class MasteringVoice;
@@ -75,6 +77,15 @@ public:
     // the client's format for the PCM input voice.
     platform::audio::SourceVoice* createStreamSourceVoice(u32 channels, platform::audio::VoiceCallback* callback);
     platform::audio::SourceVoice* createPcmInputSourceVoice(u32 bitsPerSample, u32 channels);
+    // An MS-ADPCM source voice of the wave's own format, for SE voices.
+    platform::audio::SourceVoice* createSeSourceVoice(const platform::audio::AdpcmFormat& format);
+    // Routes a source voice: the dry output to group mix `group` (the main
+    // mix for -1), the reverb send to the send submix of (slot, send), or
+    // the slot's reverb mix when send is -1 (none when it does not exist).
+    void routeSourceVoice(platform::audio::SourceVoice* voice, s32 group, u32 slot, s32 send);
+    // The dry and send destinations a routed source voice has.
+    platform::audio::Voice* getDryDestination(s32 group) const;
+    platform::audio::Voice* getSendDestination(u32 slot, s32 send) const;
     void destroySourceVoice(platform::audio::SourceVoice* voice);
 
     // The graph (null where it does not exist).

@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "engine/scene/UnitLink.h"
 #include "engine/sound/sSound.h"
 
 // The fields both kinds of record share, in record order.
@@ -18,7 +19,8 @@ struct sSound::RequestEntry {
     intptr_t mObject = -1;  // the requesting object; -1: any
     u32 mCommand = 0;
     u32 mKind = 0;
-    u32 mData[5] = {};
+    u32 mData[5] = {};  // play: x, y, z, a fourth word, the joint
+    UnitLink mModel;  // play in position mode 2: the model
     VoiceCallback mCallback = nullptr;
     void* mCallbackData = nullptr;
     u8 mFollowLinks = 0;
@@ -80,6 +82,12 @@ public:
             read = next(read);
             mRead.store(read, std::memory_order_release);
         }
+    }
+    // Calls fn for every record from R to P (update thread).
+    template <class F>
+    void forEachPublished(F&& fn) const {
+        const u32 published = mPublished.load(std::memory_order_acquire);
+        for (u32 i = mRead.load(std::memory_order_relaxed); i != published; i = next(i)) fn(mpEntries[i]);
     }
     // Calls fn for every record from R to W (writer lock held).
     template <class F>

@@ -6,6 +6,9 @@
 // States: 0 free, 1 active, 2 paused, 3 prepared (stream only), 4 stopping.
 // Pause reasons (mPauseBits): bit 0 a pause command, bit 3 the core pause.
 
+#include "engine/scene/UnitLink.h"
+#include "engine/sound/rSoundBank.h"
+#include "engine/sound/rSoundSource.h"
 #include "engine/sound/sSound.h"
 
 class sSound::Voice {
@@ -16,9 +19,13 @@ public:
     static constexpr u32 PAUSE_CORE = 0x8;
     static constexpr u32 FLAG_PLAYING = 0x1;
     static constexpr u32 FLAG_MIX_DIRTY = 0x2;
+    static constexpr u32 FLAG_VOLUME_CHANGING = 0x4;
+    static constexpr u32 FLAG_PITCH_CHANGING = 0x8;
+    static constexpr u32 FLAG_FILTER = 0x10;
     static constexpr u32 POS_NONE = 0, POS_WORLD = 1, POS_JOINT = 2;
+    static constexpr u32 kChannelMax = 8;
 
-    explicit Voice(u32 kind) : mKind(kind) {}
+    explicit Voice(u32 kind);
     virtual ~Voice();
     Voice(const Voice&) = delete;
     Voice& operator=(const Voice&) = delete;
@@ -42,6 +49,18 @@ public:
     bool isLive() const;
     // Null and -1 match anything.
     bool matches(cResource* request, s32 number, intptr_t object) const;
+    // The group query of limits and stealing (mode, three keys; -1 any).
+    bool matchesGroup(cResource* owner, u32 mode, s32 group0, s32 group1, s32 group2, intptr_t object) const;
+    // The mean distance to the listeners that hear the voice.
+    f32 meanListenerDistance() const;
+    // Takes one parameter change (command 6) and holds the limits.
+    void applyParameter(u32 kind, const u32* words, u32 tag);
+    // After the state work of a pass: the mix, volume, frequency and filter
+    // reach the native voice.
+    void apply();
+    // The speaker levels and sends of a voice without position (mono,
+    // stereo and six-channel sources).
+    void computeMix();
 
     void bind(sSound* system, u32 slot) {
         mpSystem = system;
@@ -54,48 +73,140 @@ public:
     cResource* mRequest = nullptr;
     s32 mRequestNo = -1;
     intptr_t mObject = -1;
+    u32 mMatchMode = 0;
+    s32 mGroup[3] = {0, 0, 0};
     u32 mPriority = 0;
+    u32 mStealEqual = 0;
+    u32 mLimit = 0;
     s32 mSerial = -1;
     u32 mBus = 0;
     VxVector4 mPos{0.0f, 0.0f, 0.0f, 0.0f};
     VxVector4 mLocalPos{0.0f, 0.0f, 0.0f, 0.0f};
+    VxVector4 mQuat{0.0f, 0.0f, 0.0f, 1.0f};
+    UnitLink mAttachModel;  // the model whose joint the voice follows
+    s32 mAttachJoint = -1;
     f32 mVolume = 1.0f;
     s32 mPan = -1;
+    s32 mPitchOffset = 0;
+    f32 mDryLevel = 1.0f;
+    f32 mSendLevel = 1.0f;
+    f32 mSendVolume = 0.0f;
     u32 mChannels = 0;
+    s32 mVolumeCurve = -1, mSendCurve = -1, mDirCurve = -1;
+    u32 mMinInterval = 0;
+    s32 mUserValue = -1;
     u32 mPauseBits = 0;
     u32 mPosMode = POS_NONE;
     f32 mFreqRatio = 1.0f;
     VoiceCallback mCallback = nullptr;
     void* mCallbackData = nullptr;
+    u32 mUserWord[2] = {0, 0};
+    f32 mDryGain = 1.0f, mSendGain = 1.0f;
     const u32 mKind;
     u32 mSlot = 0;
     u32 mStartTime = 0;  // sound clock (ms)
     u32 mPauseTime = 0;  // system millisecond clock
     u32 mDelay = 0;
     u32 mFlags = FLAG_MIX_DIRTY;
+    f32 mFilterFreq = 0.0f, mFilterGain = 0.0f, mFilterQ = 0.0f;
+    f32 mFilterFreqNow = 0.0f;
+    u8 mContinuousPan = 1, mPanPending = 1;
+    f32 mChannelSend[kChannelMax] = {};
+    f32 mLfeVolume = 0.0f, mLfeLevel = 1.0f;
+    u32 mCentrePercent = 100;
+    s32 mLfeCurve = -1;
     s32 mOutputSubmix = -1;
     s32 mReverbSubmix = -1;
     u32 mListenerMask = 0;
-    cResource* mSource = nullptr;  // counted reference
+    f32 mListener[kListenerNum][kChannelMax] = {};
+    f32 mMatrix[kChannelMax][kChannelMax] = {};
+    f32 mSpeakerGain[kChannelMax] = {1, 1, 1, 1, 1, 1, 1, 1};
+    f32 mListenerGain[kListenerNum][kChannelMax];
+    f32 mDopplerFactor = 0.0f;
+    s32 mDopplerCents = 0;
+    f32 mInnerRadius = 0.0f;
+    const void* mSpeakerSet = nullptr;  // the request's shape entry; no reference held
+    f32 mEnvVolume = 1.0f;
+    f32 mPitchCents = 0.0f;
+    s8 mPanOffset = 0;
+    f32 mFilterFreqScale = 1.0f;
+    u32 mOutputBus = 0;  // 3 bits
+    u32 mTag = 0;
+    rSoundSource* mSource = nullptr;  // counted reference
     NativeVoice* mNativeVoice = nullptr;
+    u32 mFlags2 = 0;
+    s32 mLink = -1;  // the request that follows the one that started the voice
 
 protected:
-    void dropReference(cResource** field);
+    template <class T>
+    static void dropReference(T** field) {
+        if (*field) (*field)->release();
+        *field = nullptr;
+    }
+    // The attack override of parameter kind 1 (SE voices).
+    virtual void overrideAttack(u32 /*ms*/) {}
+    // The filter frequency scale of parameter kind 29 (SE voices).
+    virtual void requestFilterScale(f32 /*scale*/) {}
     sSound* mpSystem = nullptr;
 };
 
 class sSound::SeVoice final : public Voice {
 public:
+    static constexpr u32 RELEASE_REQUESTED = 0x1;
+    static constexpr u32 RELEASE_RUNNING = 0x2;
+
+    // The amplitude and pitch envelopes of a wave.
+    struct Envelope {
+        f32 mEnvLevel = 1.0f;
+        f32 mEnvPitch = 0.0f;
+        u32 mAttack = 0, mDecay = 0, mRelease = 0;
+        f32 mAttackRate = 1.0f, mDecayRate = 1.0f, mReleaseRate = 1.0f;
+        f32 mSustainLevel = 0.0f;
+        f32 mSustainDecline = 0.0f;
+        u32 mPitchT1 = 0, mPitchT2 = 0, mPitchT3 = 0;
+        f32 mPitchR1 = 1.0f, mPitchR2 = 1.0f, mPitchR3 = 1.0f;
+        f32 mPitchLevel[4] = {};
+        f32 mPitchRate = 0.0f;
+        f32 mReleaseLevel = 0.0f, mReleasePitch = 0.0f;
+        u32 mReleaseTime = 0;
+        bool mAttackOverridden = false;
+        u8 mWaveFlags = 0;  // the wave's flags byte, for the envelope bits
+    };
+
     SeVoice() : Voice(KIND_SE) {}
+    void start() override;
     void stop() override;
+    void update() override;
+    void release() override;
     void resetVoice() override;
 
-    cResource* mBank = nullptr;  // counted reference
-    cResource* mSecondRequest = nullptr;  // counted reference
+    // The key and pitch of the wave, then its start parameters.
+    void setKey(u32 bankRequestNo, u32 waveNo, u32 velocity, u32 key);
+    void takeWaveParameters(u32 bankRequestNo, u32 waveNo, u32 velocity, u32 key);
+    void advanceEnvelopes();
+    // Stops the voice at once, or lets its envelope release.
+    void requestRelease();
+    // The bank wave the voice plays, or null.
+    const rSoundBank::Wave* getWave() const;
+
+    rSoundBank* mBank = nullptr;  // counted reference
+    u16 mBankRequestNo = 0;
+    u16 mWaveNo = 0;
     u32 mKey = 0xFF0;
+    Envelope mEnv;
     u32 mReleaseFlags = 0;
     f32 mVelocityVolume = 1.0f;
-    f32 mFilterFreqScale = 1.0f;
+    f32 mKeyPitch = 0.0f;
+    f32 mFilterScaleRequest = 1.0f;  // parameter kind 29, taken at the next update
+    cResource* mSecondRequest = nullptr;  // counted reference
+
+protected:
+    void overrideAttack(u32 ms) override;
+    void requestFilterScale(f32 scale) override { mFilterScaleRequest = scale; }
+
+private:
+    // The exclusive cut and the bind when the delay has passed.
+    void beginSounding();
 };
 
 class sSound::StreamVoice final : public Voice {
@@ -106,6 +217,15 @@ public:
     void resetVoice() override;
     // Resume by command or core resume.
     void resumeStream() { resume(); }
+
+    // Start position and marker (parameter kinds 26, 27), the pitch-shift
+    // request (47) and the level meter (48), taken while free.
+    u32 mStartPos = 0;
+    s32 mStartMarker = -1;
+    u32 mMarkerMode = 0;
+    u32 mPitchShiftRequest = 0;
+    u8 mMeterOn = 0;
+    u8 mFadingOut = 0;
 
     // Shared with the load thread.
     platform::RecursiveMutex mLock;

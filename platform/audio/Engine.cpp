@@ -150,10 +150,22 @@ bool SourceVoice::isStarted() const {
 
 bool SourceVoice::submitBuffer(const Buffer& buffer) {
     const uint32_t frameBytes = mFormat.bytesPerFrame();
-    if (!buffer.data || buffer.bytes == 0 || buffer.bytes % frameBytes != 0) return false;
     Queued q;
+    uint64_t frames = 0;
+    if (mAdpcm) {
+        if (!buffer.data || buffer.bytes == 0 || buffer.bytes % mAdpcm->blockAlign != 0) return false;
+        const uint32_t blocks = buffer.bytes / mAdpcm->blockAlign;
+        frames = static_cast<uint64_t>(blocks) * mAdpcm->samplesPerBlock;
+        if (frames * mAdpcm->channels > UINT32_MAX) return false;
+        q.decoded = std::make_shared<Queued::Decoded>();
+        q.decoded->pcm.resize(static_cast<size_t>(frames) * mAdpcm->channels);
+        q.decoded->done.assign(blocks, 0);
+    } else {
+        if (!buffer.data || buffer.bytes == 0 || buffer.bytes % frameBytes != 0) return false;
+        frames = buffer.bytes / frameBytes;
+    }
     q.buffer = buffer;
-    q.frames = buffer.bytes / frameBytes;
+    q.frames = static_cast<uint32_t>(frames);
     const uint64_t playEnd = buffer.playLength ? static_cast<uint64_t>(buffer.playBegin) + buffer.playLength : q.frames;
     if (buffer.playBegin >= q.frames || playEnd > q.frames || playEnd <= buffer.playBegin) return false;
     q.playEnd = static_cast<uint32_t>(playEnd);
@@ -169,7 +181,7 @@ bool SourceVoice::submitBuffer(const Buffer& buffer) {
     }
     std::lock_guard<std::mutex> lock(mEngine.mMutex);
     if (mQueue.size() >= kMaxQueuedBuffers) return false;
-    mQueue.push_back(q);
+    mQueue.push_back(std::move(q));
     mNextKnown = false;  // the frame after the last one may be here now
     return true;
 }
@@ -212,6 +224,19 @@ SourceVoice::State SourceVoice::state() const {
 
 void SourceVoice::readFrame(const Queued& q, uint32_t pos, float* frame) const {
     const uint32_t ch = mFormat.channels;
+    if (q.decoded) {
+        Queued::Decoded& d = *q.decoded;
+        const uint32_t block = pos / mAdpcm->samplesPerBlock;
+        int16_t* pcm = d.pcm.data() + static_cast<size_t>(block) * mAdpcm->samplesPerBlock * ch;
+        if (!d.done[block]) {
+            decodeMsAdpcm(*mAdpcm, q.buffer.data + static_cast<size_t>(block) * mAdpcm->blockAlign, mAdpcm->blockAlign,
+                          pcm);
+            d.done[block] = 1;
+        }
+        const int16_t* s = pcm + static_cast<size_t>(pos % mAdpcm->samplesPerBlock) * ch;
+        for (uint32_t c = 0; c < ch; ++c) frame[c] = static_cast<float>(s[c]) * (1.0f / 32768.0f);
+        return;
+    }
     const uint8_t* p = q.buffer.data + static_cast<size_t>(pos) * mFormat.bytesPerFrame();
     if (mFormat.isFloat) {
         memcpy(frame, p, ch * sizeof(float));
@@ -333,7 +358,8 @@ uint32_t SourceVoice::runInside(float* out, uint32_t f, uint32_t frames, uint32_
     const uint32_t ch = mFormat.channels;
     const uint8_t* data = q.buffer.data;
     constexpr float kScale16 = 1.0f / 32768.0f;
-    if (!mFormat.isFloat && mFormat.bitsPerSample == 16) {
+    // MS-ADPCM data is read frame by frame below, decoding its blocks.
+    if (!mFormat.isFloat && mFormat.bitsPerSample == 16 && !q.decoded) {
         if (step == 1.0 && mFrac == 0.0) {
             // At the data's own rate: a straight conversion.
             const uint32_t n = std::min(frames - f, limit - mPos);
@@ -572,6 +598,19 @@ SourceVoice* Engine::createSourceVoice(const Format& format, float maxRatio, Voi
     if (!format.isValid() || !(maxRatio == maxRatio)) return nullptr;
     maxRatio = std::clamp(maxRatio, kMinFrequencyRatio, kMaxFrequencyRatio);
     auto* voice = new SourceVoice(*this, format, maxRatio, callback);
+    return adoptVoice(voice, effects, effectCount) ? voice : nullptr;
+}
+
+SourceVoice* Engine::createAdpcmSourceVoice(const AdpcmFormat& format, float maxRatio, VoiceCallback* callback,
+                                            const EffectSlot* effects, uint32_t effectCount) {
+    if (!format.isValid() || !(maxRatio == maxRatio)) return nullptr;
+    maxRatio = std::clamp(maxRatio, kMinFrequencyRatio, kMaxFrequencyRatio);
+    Format pcm;
+    pcm.channels = format.channels;
+    pcm.sampleRate = format.sampleRate;
+    pcm.bitsPerSample = 16;
+    auto* voice = new SourceVoice(*this, pcm, maxRatio, callback);
+    voice->mAdpcm = std::make_unique<const AdpcmFormat>(format);
     return adoptVoice(voice, effects, effectCount) ? voice : nullptr;
 }
 

@@ -26,6 +26,7 @@
 
 #include "platform/audio/Effect.h"
 #include "platform/audio/Format.h"
+#include "platform/audio/MsAdpcm.h"
 
 #include <stdint.h>
 
@@ -138,13 +139,18 @@ public:
         void* currentContext = nullptr;  // of the buffer playing, null when none
     };
 
+    // The PCM the voice plays: for an MS-ADPCM voice, 16-bit of its channels.
     const Format& format() const { return mFormat; }
+    // The coded format of an MS-ADPCM voice, null for a PCM voice.
+    const AdpcmFormat* adpcmFormat() const { return mAdpcm.get(); }
     // Starts or stops reading buffers (a stopped voice keeps its place).
     void start();
     void stop();
     bool isStarted() const;
-    // Queues a buffer (see Buffer). False when the queue is full or the
-    // buffer does not fit its data (sizes not whole frames, regions outside
+    // Queues a buffer (see Buffer). An MS-ADPCM voice takes whole blocks and
+    // decodes each as it is played; positions count decoded frames. False when the
+    // queue is full or the buffer does not fit its data (sizes not whole
+    // frames or blocks, regions outside
     // the data, a loop region outside the play region, a loop count of
     // 255 < n or a loop region given without a count).
     bool submitBuffer(const Buffer& buffer);
@@ -165,6 +171,13 @@ private:
         uint32_t loopBegin = 0;
         uint32_t loopEnd = 0;
         uint32_t loopsDone = 0;
+        // An MS-ADPCM buffer: its blocks decoded as the play position
+        // reaches them (processing thread, engine locked).
+        struct Decoded {
+            std::vector<int16_t> pcm;
+            std::vector<uint8_t> done;  // per block
+        };
+        std::shared_ptr<Decoded> decoded;
     };
 
     SourceVoice(Engine& engine, const Format& format, float maxRatio, VoiceCallback* callback);
@@ -178,6 +191,7 @@ private:
     void readFrame(const Queued& q, uint32_t pos, float* frame) const;
 
     const Format mFormat;
+    std::unique_ptr<const AdpcmFormat> mAdpcm;
     const float mMaxRatio;
     VoiceCallback* const mCallback;
     bool mStarted = false;
@@ -222,6 +236,11 @@ public:
     SourceVoice* createSourceVoice(const Format& format, float maxRatio = kMaxFrequencyRatio,
                                    VoiceCallback* callback = nullptr, const EffectSlot* effects = nullptr,
                                    uint32_t effectCount = 0);
+    // A source voice that plays MS-ADPCM blocks of the given format; null
+    // for a format that is not valid (AdpcmFormat::isValid) and as above.
+    SourceVoice* createAdpcmSourceVoice(const AdpcmFormat& format, float maxRatio = kMaxFrequencyRatio,
+                                        VoiceCallback* callback = nullptr, const EffectSlot* effects = nullptr,
+                                        uint32_t effectCount = 0);
     // Destroys a voice and every send to it. Destroying the mastering voice
     // closes the device first. Never from a callback for the mastering voice.
     void destroyVoice(Voice* voice);

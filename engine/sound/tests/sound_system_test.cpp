@@ -250,8 +250,9 @@ TEST_F(SoundSystem, MainPauseWithoutSingleStepPausesTheCoreAndDiscardsRequests) 
     EXPECT_EQ(se->mPauseBits, sSound::Voice::PAUSE_CORE);
     EXPECT_EQ(s.getSeRing()->queuedCount(), 0u) << "discarded, not delayed";
     EXPECT_EQ(s.getStreamRing()->queuedCount(), 0u);
-    // Each frame of the pause discards again.
-    ASSERT_TRUE(s.postSe(nullptr, 2, -1, nullptr, false, 1, 0, nullptr, nullptr, 0));
+    // During the pause a request is dropped as it is posted, so that the
+    // frame that ends the pause does not publish it.
+    EXPECT_FALSE(s.postSe(nullptr, 2, -1, nullptr, false, 1, 0, nullptr, nullptr, 0));
     s.update();
     EXPECT_EQ(s.getSeRing()->queuedCount(), 0u);
 
@@ -364,6 +365,7 @@ TEST_F(SoundSystem, AllStopAndVoiceIteration) {
     rSoundCurveSet* request = new rSoundCurveSet;
     for (u32 i : {2u, 4u}) {
         s.getSeVoice(i)->mState = sSound::Voice::STATE_ACTIVE;
+        request->addRef();  // an SE voice holds its request
         s.getSeVoice(i)->mRequest = request;
         s.getSeVoice(i)->mRequestNo = static_cast<s32>(i);
     }
@@ -380,6 +382,7 @@ TEST_F(SoundSystem, AllStopAndVoiceIteration) {
     s.getStreamVoice(0)->mState = sSound::Voice::STATE_PAUSED;
     ASSERT_TRUE(prop("Stream All Stop")->invoke());
     EXPECT_EQ(s.getStreamVoice(0)->mState, sSound::Voice::STATE_FREE);
+    EXPECT_EQ(request->getRefCount(), 1) << "the stopped voices let go of it";
     request->release();
 }
 

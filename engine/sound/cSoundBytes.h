@@ -1,0 +1,113 @@
+#pragma once
+// Little-endian reading and writing of the sound resources' file forms:
+// a bounds-checked reader over a block of bytes and an appending writer.
+// Any thread; one object per caller.
+
+#include <cstring>
+#include <vector>
+
+#include "engine/base/VxTypes.h"
+
+class VxStream;
+
+class cSoundByteReader {
+public:
+    cSoundByteReader(const u8* data, size_t size) : mpData(data), mSize(size) {}
+
+    // Every read past the end fails and marks the reader failed; the value
+    // is then 0.
+    bool ok() const { return mOk; }
+    size_t tell() const { return mPos; }
+    size_t size() const { return mSize; }
+    size_t left() const { return mSize - mPos; }
+    bool seek(size_t at) {
+        if (at > mSize) return mOk = false;
+        mPos = at;
+        return true;
+    }
+    bool bytes(void* out, size_t n) {
+        if (!mOk || n > left()) return mOk = false;
+        std::memcpy(out, mpData + mPos, n);
+        mPos += n;
+        return true;
+    }
+    u8 u8v() {
+        u8 b[1] = {};
+        bytes(b, 1);
+        return b[0];
+    }
+    u16 u16v() {
+        u8 b[2] = {};
+        bytes(b, 2);
+        return static_cast<u16>(b[0] | (b[1] << 8));
+    }
+    u32 u32v() {
+        u8 b[4] = {};
+        bytes(b, 4);
+        return static_cast<u32>(b[0]) | (static_cast<u32>(b[1]) << 8) | (static_cast<u32>(b[2]) << 16) |
+            (static_cast<u32>(b[3]) << 24);
+    }
+    s16 s16v() { return static_cast<s16>(u16v()); }
+    s32 s32v() { return static_cast<s32>(u32v()); }
+    f32 f32v() {
+        const u32 bits = u32v();
+        f32 f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    }
+    // A NUL-terminated string that must end before the data does; at most
+    // size - 1 characters are kept and out is always terminated.
+    bool string(char* out, size_t size) {
+        size_t kept = 0;
+        for (;;) {
+            if (!mOk || mPos >= mSize) return mOk = false;
+            const char c = static_cast<char>(mpData[mPos++]);
+            if (c == '\0') break;
+            if (kept + 1 < size) out[kept++] = c;
+        }
+        if (size) out[kept] = '\0';
+        return true;
+    }
+
+private:
+    const u8* mpData;
+    size_t mSize;
+    size_t mPos = 0;
+    bool mOk = true;
+};
+
+class cSoundByteWriter {
+public:
+    std::vector<u8> mBytes;
+
+    void bytes(const void* data, size_t n) {
+        const u8* p = static_cast<const u8*>(data);
+        mBytes.insert(mBytes.end(), p, p + n);
+    }
+    void u8v(u32 v) { mBytes.push_back(static_cast<u8>(v)); }
+    void u16v(u32 v) {
+        u8v(v & 0xFF);
+        u8v((v >> 8) & 0xFF);
+    }
+    void u32v(u32 v) {
+        u16v(v & 0xFFFF);
+        u16v(v >> 16);
+    }
+    void f32v(f32 f) {
+        u32 bits;
+        std::memcpy(&bits, &f, 4);
+        u32v(bits);
+    }
+    void string(const char* s) { bytes(s, std::strlen(s) + 1); }
+    void patch32(size_t at, u32 v) {
+        for (int i = 0; i < 4; ++i) mBytes[at + static_cast<size_t>(i)] = static_cast<u8>(v >> (8 * i));
+    }
+    void padTo(size_t multiple) {
+        while (mBytes.size() % multiple) mBytes.push_back(0);
+    }
+};
+
+// The whole stream into out; false when it does not all arrive.
+bool readWholeSoundStream(VxStream* stream, std::vector<u8>* out);
+// Writes every byte; false when the stream takes fewer.
+bool writeWholeSoundStream(VxStream* stream, const std::vector<u8>& bytes);

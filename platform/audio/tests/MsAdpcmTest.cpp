@@ -1,0 +1,128 @@
+#include "platform/audio/MsAdpcm.h"
+#include "platform/audio/tests/AudioTestSupport.h"
+#include "testing/AvAdpcmDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace audio_test;
+
+namespace {
+
+// A test signal: two tones with a little noise, and a loud burst that drives
+// the deltas up and makes the encoder clip.
+std::vector<int16_t> signal(uint32_t frames, uint32_t channels, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> noise(-300, 300);
+    std::vector<int16_t> s(static_cast<size_t>(frames) * channels);
+    for (uint32_t i = 0; i < frames; ++i)
+        for (uint32_t c = 0; c < channels; ++c) {
+            const double t = i / 48000.0;
+            double v = 9000 * sin(2 * M_PI * (220.0 + 110.0 * c) * t) + 4000 * sin(2 * M_PI * 3100.0 * t);
+            if (i % 4000 < 300) v = (i % 2 ? 32767 : -32768);
+            v += noise(rng);
+            s[static_cast<size_t>(i) * channels + c] = static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
+        }
+    return s;
+}
+
+}  // namespace
+
+TEST(MsAdpcm, FormatChecksBlockLayout) {
+    EXPECT_EQ(AdpcmFormat::samplesForBlock(256, 1), 500u);
+    EXPECT_EQ(AdpcmFormat::samplesForBlock(512, 2), 500u);
+    EXPECT_EQ(AdpcmFormat::samplesForBlock(14, 2), 0u);
+    AdpcmFormat f = AdpcmFormat::standard(2, 48000, 512);
+    EXPECT_TRUE(f.isValid());
+    f.samplesPerBlock = 501;
+    EXPECT_FALSE(f.isValid());
+    f = AdpcmFormat::standard(3, 48000, 512);
+    EXPECT_FALSE(f.isValid());
+    f = AdpcmFormat::standard(1, 48000, 256);
+    f.coefCount = 0;
+    EXPECT_FALSE(f.isValid());
+    // Bytes that are not whole blocks are refused.
+    f = AdpcmFormat::standard(1, 48000, 256);
+    std::vector<uint8_t> data(300);
+    std::vector<int16_t> out(1000);
+    EXPECT_FALSE(decodeMsAdpcm(f, data.data(), data.size(), out.data()));
+}
+
+// Sample for sample the same as libavcodec's decoder, mono and stereo, for
+// several block sizes; and close to the signal that was encoded.
+TEST(MsAdpcm, DecodesExactlyAsTheReference) {
+    struct Case {
+        uint32_t channels, blockAlign;
+    } cases[] = {{1, 256}, {1, 512}, {1, 1024}, {1, 36}, {2, 512}, {2, 1024}, {2, 2048}, {2, 70}};
+    uint32_t seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " ch, block " << c.blockAlign);
+        const AdpcmFormat f = AdpcmFormat::standard(c.channels, 48000, c.blockAlign);
+        ASSERT_TRUE(f.isValid());
+        const uint32_t frames = 12000 + seed * 37;
+        const std::vector<int16_t> pcm = signal(frames, c.channels, seed++);
+        std::vector<uint8_t> coded(msAdpcmEncodedSize(f, frames));
+        ASSERT_TRUE(encodeMsAdpcm(f, pcm.data(), frames, coded.data()));
+        std::vector<int16_t> ours(coded.size() / c.blockAlign * f.samplesPerBlock * c.channels);
+        ASSERT_TRUE(decodeMsAdpcm(f, coded.data(), coded.size(), ours.data()));
+
+        testing_av::AdpcmDecoder reference(c.channels, 48000, c.blockAlign);
+        ASSERT_TRUE(reference.ok());
+        std::vector<int16_t> theirs;
+        ASSERT_TRUE(reference.decode(coded.data(), coded.size(), &theirs));
+        ASSERT_EQ(ours.size(), theirs.size());
+        size_t firstDiff = ours.size();
+        for (size_t i = 0; i < ours.size(); ++i)
+            if (ours[i] != theirs[i]) {
+                firstDiff = i;
+                break;
+            }
+        EXPECT_EQ(firstDiff, ours.size()) << "first difference at sample " << firstDiff;
+
+        // The encoder is good enough for content: the tones come back.
+        double err = 0, power = 0;
+        for (size_t i = 0; i < pcm.size(); ++i) {
+            err += (double(pcm[i]) - ours[i]) * (double(pcm[i]) - ours[i]);
+            power += double(pcm[i]) * pcm[i];
+        }
+        EXPECT_LT(err / power, 0.05);
+    }
+}
+
+TEST(MsAdpcm, BadPredictorIndexDecodesSilence) {
+    AdpcmFormat f = AdpcmFormat::standard(1, 48000, 64);
+    std::vector<uint8_t> block(64, 0x77);
+    block[0] = 9;  // only 7 pairs
+    std::vector<int16_t> out(f.samplesPerBlock, 1);
+    ASSERT_TRUE(decodeMsAdpcm(f, block.data(), block.size(), out.data()));
+    for (int16_t v : out) ASSERT_EQ(v, 0);
+}
+
+// An MS-ADPCM source voice plays the decoded blocks through the graph.
+TEST(MsAdpcm, SourceVoicePlaysDecodedBlocks) {
+    NullGraph g(2);
+    const AdpcmFormat f = AdpcmFormat::standard(2, 48000, 512);
+    const uint32_t frames = f.samplesPerBlock * 4;
+    const std::vector<int16_t> pcm = signal(frames, 2, 99);
+    std::vector<uint8_t> coded(msAdpcmEncodedSize(f, frames));
+    ASSERT_TRUE(encodeMsAdpcm(f, pcm.data(), frames, coded.data()));
+    std::vector<int16_t> want(frames * 2);
+    ASSERT_TRUE(decodeMsAdpcm(f, coded.data(), coded.size(), want.data()));
+
+    SourceVoice* v = g.engine->createAdpcmSourceVoice(f);
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->adpcmFormat(), nullptr);
+    EXPECT_EQ(v->format().bitsPerSample, 16u);
+    Buffer bad = wholeBuffer(coded);
+    bad.bytes = 500;  // not whole blocks
+    EXPECT_FALSE(v->submitBuffer(bad));
+    ASSERT_TRUE(v->submitBuffer(wholeBuffer(coded)));
+    v->start();
+    const std::vector<float> out = g.render(frames);
+    for (uint32_t i = 0; i < frames * 2; ++i) ASSERT_FLOAT_EQ(out[i], want[i] / 32768.0f) << i;
+
+    AdpcmFormat wrong = f;
+    wrong.samplesPerBlock = 7;
+    EXPECT_EQ(g.engine->createAdpcmSourceVoice(wrong), nullptr);
+}
