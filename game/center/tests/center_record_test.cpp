@@ -17,10 +17,18 @@
 using namespace backup_test;
 
 // Allocations of the calling thread, for the check that a save allocates
-// nothing.
+// nothing. The sanitizers keep their own books of new and delete: there the
+// check is left out.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CENTER_RECORD_COUNTS_ALLOCATIONS 0
+#else
+#define CENTER_RECORD_COUNTS_ALLOCATIONS 1
+#endif
 namespace {
 thread_local u64 tAllocations = 0;
 }
+
+#if CENTER_RECORD_COUNTS_ALLOCATIONS
 
 void* operator new(size_t size) {
     ++tAllocations;
@@ -37,6 +45,7 @@ void operator delete(void* p) noexcept { free(p); }
 void operator delete(void* p, size_t) noexcept { free(p); }
 void operator delete(void* p, std::align_val_t) noexcept { free(p); }
 void operator delete(void* p, size_t, std::align_val_t) noexcept { free(p); }
+#endif
 
 namespace {
 
@@ -394,6 +403,7 @@ TEST_F(CenterRecordTest, TheMarkSurvivesTheMemoryAndItsCrc) {
 }
 
 TEST_F(CenterRecordTest, StoringAllocatesNothing) {
+    if (!CENTER_RECORD_COUNTS_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted under the sanitizers";
     CenterBackup backup;
     auto record = freshRecord();
     backup.storeRecord(record.get());
