@@ -14,6 +14,11 @@
 //    bank of the same layout, the data bytes the save left alone keep what
 //    the bank held), and a restart on the memory then chooses the saved
 //    bank and reads back its data.
+//  - the center's record comes back from the chosen bank through
+//    restoreRecord, and the data area of bank 0 is also read through each of
+//    the four layouts; every record read packs into "170116" and reads back
+//    to the same packed bytes (no field changes on a second round), and its
+//    settings copy equals its settings.
 // The wall clock of the save is the 64-bit number in the reserved bytes past
 // the CRC of banks 0 (low half) and 1 (high half), which no CRC covers, so
 // the clock can stand before, at or after the stamps in the image.
@@ -26,10 +31,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
-#include "game/center/sBackup.h"
+#include "game/center/cQelCenterRecord.h"
+#include "game/center/sQelBackup.h"
 #include "platform/backup/BackupLog.h"
 #include "platform/backup/FakeBackupDevice.h"
 
@@ -37,16 +44,22 @@ namespace {
 
 constexpr u32 kLayoutNew = 0x17011600;  // "170116"
 constexpr u32 kLayoutOld = 0x09230000;  // "0923"
+constexpr u32 kLayout0406 = 0x04060000;
+constexpr u32 kLayout0329 = 0x03290000;
 constexpr u32 kReservedOffset = sBackup::kCrcOffset + 4;
 
 s64 gNow = 0;
 s64 fuzzNow() { return gNow; }
 
-class FuzzBackup : public sBackup {
+// The center's own backup system: it reads the four layouts.
+class FuzzBackup : public sQelBackup {
 public:
     FuzzBackup() { setTimeSource(&fuzzNow); }
-    bool isKnownVersion(u32 version) const override { return version == kLayoutNew || version == kLayoutOld; }
 };
+
+bool isKnown(u32 version) {
+    return version == kLayoutNew || version == kLayoutOld || version == kLayout0406 || version == kLayout0329;
+}
 
 void quietLog(const char*) {}
 
@@ -66,7 +79,7 @@ s32 referenceChoice(const u8* image) {
     for (u32 b = 0; b < sBackup::kBankCount; ++b) {
         const u8* bank = image + b * sBackup::kBankSize;
         const u32 version = loadU32(bank);
-        if (version != kLayoutNew && version != kLayoutOld) continue;
+        if (!isKnown(version)) continue;
         if (referenceBankCrc(bank, version) != loadU32(bank + sBackup::kCrcOffset)) continue;
         const s64 stamp = loadS64(bank + sBackup::kStampOffset);
         if (stamp <= 0 || stamp > sBackup::kMaxStamp) continue;
@@ -89,6 +102,19 @@ std::unique_ptr<FuzzBackup> startOn(const std::shared_ptr<platform::BackupMedium
 
 void check(bool condition) {
     if (!condition) abort();
+}
+
+// Packs the record, reads the pack back and packs again: the same bytes.
+void checkStable(FuzzBackup& backup, const cQelCenterRecord& record, cQelCenterRecord& scratch) {
+    check(record.settingsCopyMatches());
+    static std::vector<u8> first(sBackup::kBankSize), second(sBackup::kBankSize);
+    std::fill(first.begin(), first.end(), 0);
+    std::fill(second.begin(), second.end(), 0);
+    sQelBackup::packRecord(record, first.data() + sBackup::kDataOffset, first.data(), gNow);
+    backup.readLayout170116(&scratch, first.data() + sBackup::kDataOffset, first.data());
+    check(scratch.settingsCopyMatches());
+    sQelBackup::packRecord(scratch, second.data() + sBackup::kDataOffset, second.data(), gNow);
+    check(first == second);
 }
 
 }  // namespace
@@ -117,6 +143,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(memcmp(backup->getLoadedData(), chosen + sBackup::kDataOffset, sBackup::kDataSize) == 0);
     } else {
         check(backup->getLoadedData() == nullptr);
+    }
+    // The record, from the chosen bank and from bank 0 in every layout.
+    {
+        static auto record = std::make_unique<cQelCenterRecord>();
+        static auto scratch = std::make_unique<cQelCenterRecord>();
+        backup->restoreRecord(record.get());
+        checkStable(*backup, *record, *scratch);
+        const u8* bank0 = image.data();
+        const u8* data0 = bank0 + sBackup::kDataOffset;
+        backup->readLayout170116(record.get(), data0, bank0);
+        checkStable(*backup, *record, *scratch);
+        backup->readLayout0923(record.get(), data0);
+        checkStable(*backup, *record, *scratch);
+        backup->readLayout0406(record.get(), data0);
+        checkStable(*backup, *record, *scratch);
+        backup->readLayout0329(record.get(), data0);
+        checkStable(*backup, *record, *scratch);
     }
     const s32 target = expected >= 0 ? (expected + 1) % s32(sBackup::kBankCount) : 0;
     check(backup->getCurrentBank() == target);

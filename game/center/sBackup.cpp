@@ -104,6 +104,8 @@ bool sBackup::attachDevice(std::unique_ptr<platform::BackupDevice> device) {
 
 void sBackup::setTimeSource(TimeSource source) { mTimeSource = source; }
 
+s64 sBackup::getTime() const { return mTimeSource ? mTimeSource() : wallClock(); }
+
 void sBackup::openDevice() {
     if (!mpDevice) mpDevice = platform::openBackupDevice();
     if (!mpDevice || !mpDevice->isReady()) return;
@@ -200,7 +202,7 @@ u32 sBackup::computeBankCrc(const u8* bank, u32 start) {
 void sBackup::seal() {
     u8* bank = mpCurrentBank;
     writeU32(bank, mVersion);
-    s64 now = mTimeSource ? mTimeSource() : wallClock();
+    s64 now = getTime();
     if (now > kMaxStamp) now = kMaxStamp;
     // A bank at stamp 0 or below counts as never sealed: a clock that reads
     // 1970 or earlier still gives a bank that a restart finds.

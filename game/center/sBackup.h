@@ -105,6 +105,8 @@ public:
     bool attachDevice(std::unique_ptr<platform::BackupDevice> device);
     // The clock of the time stamps (null: the wall clock).
     void setTimeSource(TimeSource source);
+    // The time of that clock now.
+    s64 getTime() const;
 
     void openDevice();
     void readAll();
@@ -119,9 +121,13 @@ public:
     // The current bank's data area (kDataSize bytes), which the next save
     // fills. It holds what that bank held before.
     u8* getData() { return mpCurrentBank + kDataOffset; }
+    // The whole current bank (header included).
+    u8* getCurrentBankBytes() { return mpCurrentBank; }
     // The data area of the bank chosen at start-up, null when none was. It
     // stays as read until the saves come round to that bank again.
     const u8* getLoadedData() const { return mLoaded ? bankAt(mLoadedBank) + kDataOffset : nullptr; }
+    // The whole bank chosen at start-up (header included), null when none was.
+    const u8* getLoadedBank() const { return mLoaded ? bankAt(mLoadedBank) : nullptr; }
     u32 getLoadedVersion() const { return mLoadedVersion; }
     bool isLoaded() const { return mLoaded; }
     // Writes version, counter, time stamp and CRC into the current bank.

@@ -10,6 +10,7 @@
 #include "engine/core/VxRegistry.h"
 #include "game/center/sQelBackup.h"
 #include "game/center/sQelSerial.h"
+#include "game/center/sQelSystem.h"
 #include "game/common/QelBuild.h"
 #include "game/common/sQelMain.h"
 #include "testing/Eventually.h"
@@ -45,6 +46,8 @@ TEST(CenterMainTest, TheBoardsOpenAtConstructionAndAnswerThroughTheSerialHooks) 
         ASSERT_NE(serial, nullptr);
         ASSERT_NE(main.getSystem("sQelBackup"), nullptr);
         EXPECT_TRUE(main.getSystem("sQelBackup")->getDTI()->isKindOf(&sQelBackup::DTI));
+        ASSERT_NE(main.getSystem("sQelSystem"), nullptr);
+        EXPECT_TRUE(main.getSystem("sQelSystem")->getDTI()->isKindOf(&sQelSystem::DTI));
         EXPECT_EQ(main.mFps, 60.0f);
         EXPECT_TRUE(serial->isBoardOpen(1));
         EXPECT_TRUE(serial->isBoardOpen(2));

@@ -1,0 +1,33 @@
+#include "game/center/aQelCenter.h"
+
+#include "game/center/sQelSystem.h"
+
+VX_DTI_DEFINE(aQelCenter, cArea, 0);
+
+aQelCenter::~aQelCenter() { mLists.resize(0); }
+
+bool aQelCenter::isReady() {
+    if (!cArea::isReady()) return false;
+    if (!mReadyChecked) {
+        mReadyChecked = true;
+        return false;
+    }
+    // Archive objects have no loading of their own yet: each one there is
+    // taken as loaded.
+    return true;
+}
+
+void aQelCenter::start() {
+    if (sQelSystem* system = sQelSystem::getInstance()) system->activate();
+}
+
+void aQelCenter::releaseResource() {
+    if (sQelSystem* system = sQelSystem::getInstance()) system->cleanUp();
+    mLists.deleteAll(true);
+    cArea::releaseResource();
+}
+
+const VxDTI* aQelCenter::getParentArea() const {
+    const VxDTI* game = VxDTI::findByName("aQelGame");
+    return game && game->isKindOf(&cArea::DTI) ? game : &cArea::DTI;
+}
