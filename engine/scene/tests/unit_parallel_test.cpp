@@ -85,11 +85,11 @@ TEST_F(ParallelUnitTest, ParallelLineGivesExactlyTheSerialResult) {
         return out;
     };
 
-    MoverUnit::sWorkerMoves = 0;
+    MoverUnit::sParallelMoves = 0;
     const std::vector<MoverState> serial = run(false);
-    EXPECT_EQ(MoverUnit::sWorkerMoves.load(), 0u);
+    EXPECT_EQ(MoverUnit::sParallelMoves.load(), 0u);
     const std::vector<MoverState> parallel = run(true);
-    EXPECT_GT(MoverUnit::sWorkerMoves.load(), 0u);
+    EXPECT_GT(MoverUnit::sParallelMoves.load(), 0u);
 
     ASSERT_EQ(serial.size(), parallel.size());
     ASSERT_LT(serial.size(), kMovers);  // some were killed and deleted
