@@ -312,6 +312,7 @@ void sUnit::moveLine(u32 index) {
     sMain* main = sMain::getInstance();
     const f32 step = line.mDeltaTime * (main ? main->mDeltaTime : 1.0f);
     const bool parallel = main && line.getParallel();
+    mListed[index].mStarted = false;
     if (parallel && runListed(main, index, RUN_MOVE, step)) return;
 
     for (cUnit* u = line.mpTop; u; u = mpWalkNext) {
@@ -372,6 +373,8 @@ void sUnit::moveLinePassC(u32 index) {
     // Units added, taken off or deleted during the walk: no list.
     listed.mValid = list && mLineVersion[index] == version;
     listed.mVersion = version;
+    listed.mStarted = true;
+    listed.mMoveMask = mMoveEnableMask;
 }
 
 void sUnit::updatePassB() {
@@ -418,9 +421,15 @@ bool sUnit::runListed(sMain* main, u32 index, u32 mode, f32 step) {
     // the walk's work themselves, in runs of neighbouring units.
     ListedLine& listed = mListed[index];
     if (!listed.mValid || listed.mVersion != mLineVersion[index]) return false;
-    mJobFound.store(false, std::memory_order_relaxed);
-    runUnits(main, listed.mUnits, mode == RUN_MOVE ? RUN_SCAN_MOVE : RUN_SCAN_PASS_B, step);
-    if (mJobFound.load(std::memory_order_relaxed)) return false;
+    // Right after the middle pass of the frame no unit of the line is new
+    // (only joining a line makes a unit new), unless a unit the middle pass
+    // skipped may move now.
+    const bool started = mode == RUN_PASS_B && listed.mStarted && listed.mMoveMask == mMoveEnableMask;
+    if (!started) {
+        mJobFound.store(false, std::memory_order_relaxed);
+        runUnits(main, listed.mUnits, mode == RUN_MOVE ? RUN_SCAN_MOVE : RUN_SCAN_PASS_B, step);
+        if (mJobFound.load(std::memory_order_relaxed)) return false;
+    }
     runUnits(main, listed.mUnits, mode, step);
     return true;
 }

@@ -214,6 +214,10 @@ private:
         std::vector<cUnit*> mUnits;
         u32 mVersion = 0;
         bool mValid = false;
+        // Listed by this frame's middle pass, which started every new unit
+        // it moves; the move-enable mask it saw.
+        bool mStarted = false;
+        u64 mMoveMask = 0;
     };
 
     // The pass of a listed parallel line without a walk; false (nothing
