@@ -312,7 +312,6 @@ void sUnit::moveLine(u32 index) {
     sMain* main = sMain::getInstance();
     const f32 step = line.mDeltaTime * (main ? main->mDeltaTime : 1.0f);
     const bool parallel = main && line.getParallel();
-    mListed[index].mStarted = false;
     if (parallel && runListed(main, index, RUN_MOVE, step)) return;
 
     for (cUnit* u = line.mpTop; u; u = mpWalkNext) {
@@ -373,8 +372,6 @@ void sUnit::moveLinePassC(u32 index) {
     // Units added, taken off or deleted during the walk: no list.
     listed.mValid = list && mLineVersion[index] == version;
     listed.mVersion = version;
-    listed.mStarted = true;
-    listed.mMoveMask = mMoveEnableMask;
 }
 
 void sUnit::updatePassB() {
@@ -414,22 +411,17 @@ void sUnit::moveLinePassB(u32 index) {
 
 bool sUnit::runListed(sMain* main, u32 index, u32 mode, f32 step) {
     // The middle pass's list holds the line as it is now when nothing was
-    // added to it or taken off it since. The walk would then only set the
-    // time steps and hand out the moves, unless a unit needs the calling
-    // thread (a new unit's startup; a dying or dead unit's next state in the
-    // move pass): a parallel look over the list tells, and the jobs then do
-    // the walk's work themselves, in runs of neighbouring units.
+    // added to it or taken off it since. A look over the list, in parallel,
+    // makes the walk's decisions for every unit (time step, call or not),
+    // unless a unit needs the calling thread (a new unit's startup; a dying
+    // or dead unit's next state in the move pass): then the line is walked.
+    // Otherwise the jobs do the walk's work, in runs of neighbouring units.
     ListedLine& listed = mListed[index];
     if (!listed.mValid || listed.mVersion != mLineVersion[index]) return false;
-    // Right after the middle pass of the frame no unit of the line is new
-    // (only joining a line makes a unit new), unless a unit the middle pass
-    // skipped may move now.
-    const bool started = mode == RUN_PASS_B && listed.mStarted && listed.mMoveMask == mMoveEnableMask;
-    if (!started) {
-        mJobFound.store(false, std::memory_order_relaxed);
-        runUnits(main, listed.mUnits, mode == RUN_MOVE ? RUN_SCAN_MOVE : RUN_SCAN_PASS_B, step);
-        if (mJobFound.load(std::memory_order_relaxed)) return false;
-    }
+    mJobDue.resize(listed.mUnits.size());
+    mJobFound.store(false, std::memory_order_relaxed);
+    runUnits(main, listed.mUnits, mode == RUN_MOVE ? RUN_SCAN_MOVE : RUN_SCAN_PASS_B, step);
+    if (mJobFound.load(std::memory_order_relaxed)) return false;
     runUnits(main, listed.mUnits, mode, step);
     return true;
 }
@@ -461,40 +453,53 @@ void sUnit::runChunk(uintptr_t begin, uintptr_t end) {
             for (uintptr_t i = begin; i < end; ++i) units[i]->movePassB();
             break;
         case RUN_SCAN_MOVE:
+            // Due: 0 nothing, 1 the time step, 2 the time step and move.
             // Anything but active (or the "none" of a unit being deleted)
-            // has a state change due.
+            // has a state change due: the line is walked.
             if (mJobFound.load(std::memory_order_relaxed)) return;
             for (uintptr_t i = begin; i < end; ++i) {
                 const cUnit* u = units[i];
-                const u32 state = u->getState();
-                if (state != cUnit::STATE_ACTIVE && state != cUnit::STATE_NONE && isMoveEnabled(u)) {
-                    mJobFound.store(true, std::memory_order_relaxed);
-                    return;
+                u8 due = 0;
+                if (isMoveEnabled(u)) {
+                    const u32 state = u->getState();
+                    if (state != cUnit::STATE_ACTIVE && state != cUnit::STATE_NONE) {
+                        mJobFound.store(true, std::memory_order_relaxed);
+                        return;
+                    }
+                    due = u->getMove() ? 2 : 1;
                 }
+                mJobDue[i] = due;
             }
             break;
         case RUN_SCAN_PASS_B:
+            // Due: 1 movePassB. A new unit needs its startup: walked.
             if (mJobFound.load(std::memory_order_relaxed)) return;
             for (uintptr_t i = begin; i < end; ++i) {
                 const cUnit* u = units[i];
-                if (u->getState() == cUnit::STATE_NEW && isMoveEnabled(u)) {
-                    mJobFound.store(true, std::memory_order_relaxed);
-                    return;
+                u8 due = 0;
+                if (isMoveEnabled(u)) {
+                    if (u->getState() == cUnit::STATE_NEW) {
+                        mJobFound.store(true, std::memory_order_relaxed);
+                        return;
+                    }
+                    due = u->getMove() ? 1 : 0;
                 }
+                mJobDue[i] = due;
             }
             break;
         case RUN_MOVE:
+            // What was due when the pass began, as on a walked line: a unit
+            // another one kills meanwhile still gets its call.
             for (uintptr_t i = begin; i < end; ++i) {
-                cUnit* u = units[i];
-                if (!isMoveEnabled(u)) continue;
-                setStep(u, mJobStep);
-                if (u->getMove()) u->move();
+                const u8 due = mJobDue[i];
+                if (due == 0) continue;
+                setStep(units[i], mJobStep);
+                if (due == 2) units[i]->move();
             }
             break;
         case RUN_PASS_B:
             for (uintptr_t i = begin; i < end; ++i) {
-                cUnit* u = units[i];
-                if (isMoveEnabled(u) && u->getMove()) u->movePassB();
+                if (mJobDue[i]) units[i]->movePassB();
             }
             break;
         default: break;

@@ -214,10 +214,6 @@ private:
         std::vector<cUnit*> mUnits;
         u32 mVersion = 0;
         bool mValid = false;
-        // Listed by this frame's middle pass, which started every new unit
-        // it moves; the move-enable mask it saw.
-        bool mStarted = false;
-        u64 mMoveMask = 0;
     };
 
     // The pass of a listed parallel line without a walk; false (nothing
@@ -263,6 +259,7 @@ private:
     u32 mJobMode = 0;
     f32 mJobStep = 1.0f;
     std::atomic<bool> mJobFound{false};
+    std::vector<u8> mJobDue;  // per listed unit: what the pass has to do
     // The unit a move pass visits next; unlinkUnit moves it on when it
     // takes that unit off, so a visit may remove or delete any unit.
     cUnit* mpWalkNext = nullptr;

@@ -333,3 +333,50 @@ TEST_F(ParallelUnitTest, ParallelLineFollowsEveryChangeBetweenPassesAsASerialLin
     EXPECT_EQ(serial[0].calls, "SMCBX");  // killed after its first frame, deleted two move passes later
     EXPECT_EQ(late, 80u);  // both kinds of late joiners got their whole first frame in the last pass
 }
+
+namespace {
+
+// Kills its victim from its move or its last pass, in one chosen frame.
+class KillerUnit : public cUnit {
+public:
+    void move() override {
+        mMoves.fetch_add(1);
+        if (mKillInMove && mpVictim) mpVictim->kill();
+    }
+    void movePassB() override {
+        mPassB.fetch_add(1);
+        if (mKillInPassB && mpVictim) mpVictim->kill();
+    }
+    cUnit* mpVictim = nullptr;
+    bool mKillInMove = false;
+    bool mKillInPassB = false;
+    std::atomic<int> mMoves{0};
+    std::atomic<int> mPassB{0};
+};
+
+}  // namespace
+
+// On a parallel line the pass decides which units it calls before any of
+// them runs: a unit that another unit's parallel call kills still gets its
+// own call in that pass, however the jobs happen to interleave.
+TEST_F(ParallelUnitTest, AUnitKilledDuringAParallelPassStillGetsItsCall) {
+    constexpr u32 kPairs = 1500;
+    for (bool inPassB : {false, true}) {
+        sUnit units(1, 32);
+        std::vector<KillerUnit*> all;
+        for (u32 i = 0; i < 2 * kPairs; ++i) {
+            all.push_back(new KillerUnit);
+            units.addUnit(0, all.back(), 0);
+        }
+        for (u32 i = 0; i < kPairs; ++i) all[i]->mpVictim = all[(i * 7) % kPairs + kPairs];
+        frame(units);  // started, and listed by the middle pass
+        for (u32 i = 0; i < kPairs; ++i) (inPassB ? all[i]->mKillInPassB : all[i]->mKillInMove) = true;
+        frame(units);
+        for (KillerUnit* u : all) {
+            EXPECT_EQ(u->mMoves.load(), 2) << inPassB;
+            // Killed in the move pass: no last pass for the victims.
+            EXPECT_EQ(u->mPassB.load(), inPassB || u->mpVictim ? 2 : 1) << inPassB;
+        }
+        for (u32 i = kPairs; i < 2 * kPairs; ++i) EXPECT_EQ(all[i]->getState(), cUnit::STATE_DYING);
+    }
+}
