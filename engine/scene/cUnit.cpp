@@ -68,7 +68,10 @@ void cUnit::shiftOrigin(const VxVector4&, const VxVector4&) {}
 
 void cUnit::kill() {
     if (mFlags & FLAG_FIX) return;
-    if (isActive()) setState(STATE_DYING);
+    if (isActive()) {
+        setState(STATE_DYING);
+        sUnit::noteKill();
+    }
 }
 
 void cUnit::getSortKey(u32* sortClass, u32* sortValue) {

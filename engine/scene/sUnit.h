@@ -117,6 +117,8 @@ public:
 
     // The one unit manager, or null.
     static sUnit* getInstance() { return sInstance.load(std::memory_order_acquire); }
+    // Counts kills (cUnit::kill), which the parallel lines' passes check.
+    static void noteKill() { sKills.fetch_add(1, std::memory_order_relaxed); }
 
     void registerProperties(VxPropertyList* list) override;
 
@@ -197,6 +199,7 @@ public:
 
 private:
     static std::atomic<sUnit*> sInstance;
+    static std::atomic<u32> sKills;
     static ModelCacheClear sModelCacheClear;
 
     // What the jobs of a parallel run do with their units.
@@ -205,8 +208,10 @@ private:
         RUN_COLLECTED_PASS_B,  // movePassB (units collected by a walk)
         RUN_SCAN_MOVE,  // look for a unit the move pass must walk to
         RUN_SCAN_PASS_B,  // look for a unit the last pass must walk to
-        RUN_MOVE,  // the move pass's work on a listed line
-        RUN_PASS_B,  // the last pass's work on a listed line
+        RUN_MOVE,  // the move pass's work on a listed line, as the look found it
+        RUN_PASS_B,  // the last pass's work on a listed line, as the look found it
+        RUN_CLEAN_MOVE,  // the move pass's work on a listed line still clean
+        RUN_CLEAN_PASS_B,  // the last pass's work on a listed line still clean
     };
     // A parallel line's units in line order, as the middle pass found them;
     // valid while nothing is added to the line or taken off it.
@@ -214,6 +219,12 @@ private:
         std::vector<cUnit*> mUnits;
         u32 mVersion = 0;
         bool mValid = false;
+        // Every unit that may move was active when listed, with this
+        // move-enable mask and kill count: while neither changes, the
+        // passes need no look for units to walk to.
+        bool mClean = false;
+        u64 mMoveMask = 0;
+        u32 mKills = 0;
     };
 
     // The pass of a listed parallel line without a walk; false (nothing
@@ -226,6 +237,10 @@ private:
     // draw pass's units.
     void runChunk(uintptr_t begin, uintptr_t end);
     void drawChunk(cDraw* recorder, uintptr_t chunk);
+    // On a clean listed line: the unit gets its call (active or killed
+    // during the pass, with Move set).
+    static bool isDueCall(const cUnit* unit);
+    void noteGroupChange(const cUnit* unit);
 
     // True while the main system holds the unit passes (paused, no step).
     static bool isPassHeld();
@@ -259,6 +274,7 @@ private:
     u32 mJobMode = 0;
     f32 mJobStep = 1.0f;
     std::atomic<bool> mJobFound{false};
+    std::vector<cUnit*> mWalkAhead;  // the middle pass's previous list of the line it walks
     std::vector<u8> mJobDue;  // per listed unit: what the pass has to do
     // The unit a move pass visits next; unlinkUnit moves it on when it
     // takes that unit off, so a visit may remove or delete any unit.
