@@ -304,10 +304,17 @@ TEST_F(ParallelUnitTest, ParallelLineFollowsEveryChangeBetweenPassesAsASerialLin
                 delete all[i];
         }
         frame(units);
-        // A new time step, and a group held for one frame.
+        // A new time step, and a group held for one frame; a unit of that
+        // group moves to a group that moves between the middle and the
+        // last pass.
         mMain.mDeltaTime = 0.5f;
         units.setGroupEnable(21, false);
-        frame(units);
+        add(kHeldGroup);
+        HistoryUnit* regrouped = all.back();
+        units.update();
+        units.updatePassC();
+        units.setUnitGroups(regrouped, kLateGroup);
+        units.updatePassB();
         units.setGroupEnable(21, true);
         mMain.mDeltaTime = 2.0f;
         frame(units);
@@ -331,7 +338,7 @@ TEST_F(ParallelUnitTest, ParallelLineFollowsEveryChangeBetweenPassesAsASerialLin
         late += serial[id].calls.rfind("SMCB", 0) == 0 && id >= kUnits;
     }
     EXPECT_EQ(serial[0].calls, "SMCBX");  // killed after its first frame, deleted two move passes later
-    EXPECT_EQ(late, 80u);  // both kinds of late joiners got their whole first frame in the last pass
+    EXPECT_EQ(late, 81u);  // every kind of late joiner got its whole first frame in the last pass
 }
 
 namespace {
