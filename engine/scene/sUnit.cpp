@@ -496,40 +496,19 @@ void sUnit::runChunk(uintptr_t begin, uintptr_t end) {
             for (uintptr_t i = begin; i < end; ++i) units[i]->movePassB();
             break;
         case RUN_SCAN_MOVE:
-            // Due: 0 nothing, 1 the time step, 2 the time step and move.
-            // Anything but active (or the "none" of a unit being deleted)
-            // has a state change due: the line is walked.
+        case RUN_SCAN_PASS_B: {
             if (mJobFound.load(std::memory_order_relaxed)) return;
+            const bool movePass = mJobMode == RUN_SCAN_MOVE;
             for (uintptr_t i = begin; i < end; ++i) {
-                const cUnit* u = units[i];
-                u8 due = 0;
-                if (isMoveEnabled(u)) {
-                    const u32 state = u->getState();
-                    if (state != cUnit::STATE_ACTIVE && state != cUnit::STATE_NONE) {
-                        mJobFound.store(true, std::memory_order_relaxed);
-                        return;
-                    }
-                    due = u->getMove() ? 2 : 1;
+                const s32 due = dueOf(units[i], movePass);
+                if (due < 0) {
+                    mJobFound.store(true, std::memory_order_relaxed);
+                    return;
                 }
-                mJobDue[i] = due;
+                mJobDue[i] = static_cast<u8>(due);
             }
             break;
-        case RUN_SCAN_PASS_B:
-            // Due: 1 movePassB. A new unit needs its startup: walked.
-            if (mJobFound.load(std::memory_order_relaxed)) return;
-            for (uintptr_t i = begin; i < end; ++i) {
-                const cUnit* u = units[i];
-                u8 due = 0;
-                if (isMoveEnabled(u)) {
-                    if (u->getState() == cUnit::STATE_NEW) {
-                        mJobFound.store(true, std::memory_order_relaxed);
-                        return;
-                    }
-                    due = u->getMove() ? 1 : 0;
-                }
-                mJobDue[i] = due;
-            }
-            break;
+        }
         case RUN_MOVE:
             // What was due when the pass began, as on a walked line: a unit
             // another one kills meanwhile still gets its call.
@@ -563,6 +542,19 @@ void sUnit::runChunk(uintptr_t begin, uintptr_t end) {
             break;
         default: break;
     }
+}
+
+s32 sUnit::dueOf(const cUnit* unit, bool movePass) const {
+    if (!isMoveEnabled(unit)) return 0;
+    const u32 state = unit->getState();
+    if (movePass) {
+        // Anything but active (or the "none" of a unit being deleted) has
+        // a state change due.
+        if (state != cUnit::STATE_ACTIVE && state != cUnit::STATE_NONE) return -1;
+        return unit->getMove() ? 2 : 1;
+    }
+    if (state == cUnit::STATE_NEW) return -1;  // its startup
+    return unit->getMove() ? 1 : 0;
 }
 
 bool sUnit::isDueCall(const cUnit* unit) {

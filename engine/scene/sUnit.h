@@ -240,6 +240,11 @@ private:
     // On a clean listed line: the unit gets its call (active or killed
     // during the pass, with Move set).
     static bool isDueCall(const cUnit* unit);
+    // What a walk would do with the unit: -1 something only the calling
+    // thread may do (a state change, a startup: the line is walked); else 0
+    // nothing, in the move pass 1 the time step and 2 the time step and
+    // move, in the last pass 1 movePassB.
+    s32 dueOf(const cUnit* unit, bool movePass) const;
     void noteGroupChange(const cUnit* unit);
 
     // True while the main system holds the unit passes (paused, no step).
