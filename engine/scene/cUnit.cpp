@@ -68,10 +68,7 @@ void cUnit::shiftOrigin(const VxVector4&, const VxVector4&) {}
 
 void cUnit::kill() {
     if (mFlags & FLAG_FIX) return;
-    if (isActive()) {
-        setState(STATE_DYING);
-        sUnit::noteKill();
-    }
+    if (isActive()) setState(STATE_DYING);
 }
 
 void cUnit::getSortKey(u32* sortClass, u32* sortValue) {

@@ -13,7 +13,6 @@ VX_DTI_DEFINE_NAMED(sUnit::MoveLine, "sUnit::MoveLine", VxObject, 0);
 VX_DTI_DEFINE_NAMED(sUnit::UnitGroup, "sUnit::UnitGroup", VxObject, 0);
 
 std::atomic<sUnit*> sUnit::sInstance{nullptr};
-std::atomic<u32> sUnit::sKills{0};
 sUnit::ModelCacheClear sUnit::sModelCacheClear = nullptr;
 
 namespace {
@@ -175,7 +174,6 @@ void sUnit::setUnitGroups(cUnit* unit, u64 groups) {
     for (u32 n = 0; n < mGroupCount; ++n) {
         if ((unit->mUnitGroup >> n) & 1u) mGroups[n].mUnits.push(unit);
     }
-    noteGroupChange(unit);
 }
 
 void sUnit::removeFromGroups(cUnit* unit) {
@@ -185,14 +183,6 @@ void sUnit::removeFromGroups(cUnit* unit) {
         if ((unit->mUnitGroup >> n) & 1u) mGroups[n].mUnits.remove(unit);
     }
     unit->mUnitGroup = 0;
-    noteGroupChange(unit);
-}
-
-void sUnit::noteGroupChange(const cUnit* unit) {
-    // A unit's groups decide whether it moves: its line's list must be
-    // looked at again.
-    const u32 line = unit->getMoveLine();
-    if (line < mLineCount) ++mLineVersion[line];
 }
 
 void sUnit::addUnitToGroup(cUnit* unit, u32 group) {
@@ -201,7 +191,6 @@ void sUnit::addUnitToGroup(cUnit* unit, u32 group) {
     if (unit->isInGroup(group)) return;
     unit->mUnitGroup |= 1ull << group;
     mGroups[group].mUnits.push(unit);
-    noteGroupChange(unit);
 }
 
 bool sUnit::unlinkUnit(cUnit* unit) {
@@ -370,8 +359,6 @@ void sUnit::moveLinePassC(u32 index) {
     // which then need no walk of their own while the line stays unchanged.
     const bool list = line.getParallel() && sMain::getInstance();
     const u32 version = mLineVersion[index];
-    const u32 kills = sKills.load(std::memory_order_relaxed);
-    bool clean = true;
     // The line's last list, however stale, tells which units come next:
     // fetching them well ahead spares the walk a wait at every unit (a
     // prefetch of a unit no longer there does no harm).
@@ -396,17 +383,11 @@ void sUnit::moveLinePassC(u32 index) {
             if (u->getMove()) u->move();
         }
         if (u->getMove()) u->movePassC();
-        const u32 state = u->getState();
-        clean = clean && (state == cUnit::STATE_ACTIVE || state == cUnit::STATE_NONE);
     }
     mpWalkNext = nullptr;
     // Units added, taken off or deleted during the walk: no list.
     listed.mValid = list && mLineVersion[index] == version;
     listed.mVersion = version;
-    // A unit killed after its visit would not be seen.
-    listed.mClean = clean && sKills.load(std::memory_order_relaxed) == kills;
-    listed.mMoveMask = mMoveEnableMask;
-    listed.mKills = kills;
 }
 
 void sUnit::updatePassB() {
@@ -453,14 +434,6 @@ bool sUnit::runListed(sMain* main, u32 index, u32 mode, f32 step) {
     // Otherwise the jobs do the walk's work, in runs of neighbouring units.
     ListedLine& listed = mListed[index];
     if (!listed.mValid || listed.mVersion != mLineVersion[index]) return false;
-    if (listed.mClean && listed.mMoveMask == mMoveEnableMask &&
-        listed.mKills == sKills.load(std::memory_order_relaxed)) {
-        // No unit has been killed since the list was made, when every unit
-        // that may move was active, and only joining a line makes a unit
-        // new: every one is still active, and the look would find nothing.
-        runUnits(main, listed.mUnits, mode == RUN_MOVE ? RUN_CLEAN_MOVE : RUN_CLEAN_PASS_B, step);
-        return true;
-    }
     mJobDue.resize(listed.mUnits.size());
     mJobFound.store(false, std::memory_order_relaxed);
     runUnits(main, listed.mUnits, mode == RUN_MOVE ? RUN_SCAN_MOVE : RUN_SCAN_PASS_B, step);
@@ -524,22 +497,6 @@ void sUnit::runChunk(uintptr_t begin, uintptr_t end) {
                 if (mJobDue[i]) units[i]->movePassB();
             }
             break;
-        case RUN_CLEAN_MOVE:
-            // Every unit that may move was active when the pass began: one
-            // dying now was killed during it and still gets its call.
-            for (uintptr_t i = begin; i < end; ++i) {
-                cUnit* u = units[i];
-                if (!isMoveEnabled(u)) continue;
-                setStep(u, mJobStep);
-                if (isDueCall(u)) u->move();
-            }
-            break;
-        case RUN_CLEAN_PASS_B:
-            for (uintptr_t i = begin; i < end; ++i) {
-                cUnit* u = units[i];
-                if (isMoveEnabled(u) && isDueCall(u)) u->movePassB();
-            }
-            break;
         default: break;
     }
 }
@@ -555,11 +512,6 @@ s32 sUnit::dueOf(const cUnit* unit, bool movePass) const {
     }
     if (state == cUnit::STATE_NEW) return -1;  // its startup
     return unit->getMove() ? 1 : 0;
-}
-
-bool sUnit::isDueCall(const cUnit* unit) {
-    const u32 state = unit->getState();
-    return (state == cUnit::STATE_ACTIVE || state == cUnit::STATE_DYING) && (unit->getFlags() & cUnit::FLAG_MOVE) != 0;
 }
 
 void sUnit::drawChunk(cDraw* recorder, uintptr_t chunk) {

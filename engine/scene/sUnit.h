@@ -117,8 +117,6 @@ public:
 
     // The one unit manager, or null.
     static sUnit* getInstance() { return sInstance.load(std::memory_order_acquire); }
-    // Counts kills (cUnit::kill), which the parallel lines' passes check.
-    static void noteKill() { sKills.fetch_add(1, std::memory_order_relaxed); }
 
     void registerProperties(VxPropertyList* list) override;
 
@@ -199,7 +197,6 @@ public:
 
 private:
     static std::atomic<sUnit*> sInstance;
-    static std::atomic<u32> sKills;
     static ModelCacheClear sModelCacheClear;
 
     // What the jobs of a parallel run do with their units.
@@ -210,8 +207,6 @@ private:
         RUN_SCAN_PASS_B,  // look for a unit the last pass must walk to
         RUN_MOVE,  // the move pass's work on a listed line, as the look found it
         RUN_PASS_B,  // the last pass's work on a listed line, as the look found it
-        RUN_CLEAN_MOVE,  // the move pass's work on a listed line still clean
-        RUN_CLEAN_PASS_B,  // the last pass's work on a listed line still clean
     };
     // A parallel line's units in line order, as the middle pass found them;
     // valid while nothing is added to the line or taken off it.
@@ -219,12 +214,6 @@ private:
         std::vector<cUnit*> mUnits;
         u32 mVersion = 0;
         bool mValid = false;
-        // Every unit that may move was active when listed, with this
-        // move-enable mask and kill count: while neither changes, the
-        // passes need no look for units to walk to.
-        bool mClean = false;
-        u64 mMoveMask = 0;
-        u32 mKills = 0;
     };
 
     // The pass of a listed parallel line without a walk; false (nothing
@@ -237,15 +226,11 @@ private:
     // draw pass's units.
     void runChunk(uintptr_t begin, uintptr_t end);
     void drawChunk(cDraw* recorder, uintptr_t chunk);
-    // On a clean listed line: the unit gets its call (active or killed
-    // during the pass, with Move set).
-    static bool isDueCall(const cUnit* unit);
     // What a walk would do with the unit: -1 something only the calling
     // thread may do (a state change, a startup: the line is walked); else 0
     // nothing, in the move pass 1 the time step and 2 the time step and
     // move, in the last pass 1 movePassB.
     s32 dueOf(const cUnit* unit, bool movePass) const;
-    void noteGroupChange(const cUnit* unit);
 
     // True while the main system holds the unit passes (paused, no step).
     static bool isPassHeld();
