@@ -193,6 +193,10 @@ public:
     // Runs every queued job on the calling thread and the workers and
     // returns when all have finished; empties the list. A batch of one job,
     // or a frame with one job thread, runs on the calling thread alone.
+    // Otherwise at most one worker per job beyond the first is asked to
+    // help (the workers pass the wake-ups on); the threads claim runs of
+    // neighbouring jobs, and a worker that has not joined by the time every
+    // job is claimed is not waited for.
     void runJobs(u32 kind);
     // The per-thread argument of job thread i (0: the calling thread, 1-15
     // the workers) for batches of kinds 1 and 5.
