@@ -18,11 +18,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "bench/PlainPool.h"
 #include "engine/app/sMain.h"
 #include "platform/time/Clock.h"
 
@@ -79,81 +78,22 @@ void BM_runJobs(benchmark::State& state) {
     setCounters(state, jobs);
 }
 
-// A plain pool: the caller and threads-1 workers claim indices from a
-// shared counter; the workers sleep on a condition variable between batches.
-class PlainPool {
-public:
-    explicit PlainPool(u32 threads) {
-        for (u32 i = 1; i < threads; ++i) mThreads.emplace_back([this] { loop(); });
-    }
-    ~PlainPool() {
-        {
-            std::lock_guard<std::mutex> hold(mLock);
-            mStop = true;
-        }
-        mWake.notify_all();
-        for (std::thread& t : mThreads) t.join();
-    }
-
-    void run(s64 count, uintptr_t us) {
-        {
-            std::lock_guard<std::mutex> hold(mLock);
-            mCount = count;
-            mUs = us;
-            mNext.store(0, std::memory_order_relaxed);
-            mBusy = static_cast<u32>(mThreads.size());
-            ++mGeneration;
-        }
-        mWake.notify_all();
-        share();
-        std::unique_lock<std::mutex> hold(mLock);
-        mDoneCv.wait(hold, [this] { return mBusy == 0; });
-    }
-
-    std::atomic<u64> mDone{0};
-
-private:
-    void share() {
-        for (s64 i = mNext.fetch_add(1, std::memory_order_relaxed); i < mCount;
-             i = mNext.fetch_add(1, std::memory_order_relaxed)) {
-            work(mUs);
-            mDone.fetch_add(1, std::memory_order_relaxed);
-        }
-    }
-    void loop() {
-        u64 seen = 0;
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> hold(mLock);
-                mWake.wait(hold, [&] { return mStop || mGeneration != seen; });
-                if (mStop) return;
-                seen = mGeneration;
-            }
-            share();
-            std::lock_guard<std::mutex> hold(mLock);
-            if (--mBusy == 0) mDoneCv.notify_one();
-        }
-    }
-
-    std::vector<std::thread> mThreads;
-    std::mutex mLock;
-    std::condition_variable mWake;
-    std::condition_variable mDoneCv;
-    std::atomic<s64> mNext{0};
-    s64 mCount = 0;
-    uintptr_t mUs = 0;
-    u32 mBusy = 0;
-    u64 mGeneration = 0;
-    bool mStop = false;
-};
-
+// One claim per job, as the main system's job threads did before their
+// claims came in runs.
 void BM_stdThreadPool(benchmark::State& state) {
     static PlainPool* pool = new PlainPool(threadCount());
     const s64 jobs = state.range(0);
     const uintptr_t us = static_cast<uintptr_t>(state.range(1));
-    const u64 before = pool->mDone.load();
-    for (auto _ : state) pool->run(jobs, us);
-    if (pool->mDone.load() - before != static_cast<u64>(state.iterations() * jobs)) state.SkipWithError("jobs lost");
+    std::atomic<u64> done{0};
+    for (auto _ : state) {
+        pool->run(jobs, 1, [&](s64 begin, s64 end) {
+            for (s64 i = begin; i < end; ++i) {
+                work(us);
+                done.fetch_add(1, std::memory_order_relaxed);
+            }
+        });
+    }
+    if (done.load() != static_cast<u64>(state.iterations() * jobs)) state.SkipWithError("jobs lost");
     setCounters(state, jobs);
 }
 

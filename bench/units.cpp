@@ -2,8 +2,8 @@
 // units of a simple moving class, on one line run serially and on one line
 // run in parallel on the main system's job threads (its default count),
 // against the same work done straight over an array of the same units: a
-// plain loop, and TBB's parallel_for with the same number of threads (when
-// built with TBB). The middle pass always runs on the calling thread.
+// plain loop, a plain std::thread pool and TBB's parallel_for with the same
+// number of threads (TBB when built with it). The middle pass always runs on the calling thread.
 //
 // Two kinds of movers: simple ones, and turning ones with about four times
 // the work in the last pass.
@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/PlainPool.h"
 #include "engine/app/sMain.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uCoord.h"
@@ -128,6 +129,29 @@ void BM_arrayPlainLoop(benchmark::State& state) {
     setCounters(state);
 }
 
+// A plain std::thread pool with the same number of threads, in runs of 32
+// units.
+void BM_arrayStdThreadPool(benchmark::State& state) {
+    startFrame();
+    static PlainPool* pool = new PlainPool(mainSystem().getFrameJobThreadNum());
+    auto units = makeArray(state.range(0) != 0);
+    const f32 step = mainSystem().mDeltaTime;
+    const s64 count = static_cast<s64>(units.size());
+    for (auto _ : state) {
+        pool->run(count, 32, [&](s64 begin, s64 end) {
+            for (s64 i = begin; i < end; ++i) {
+                units[static_cast<size_t>(i)]->mDeltaTime = step;
+                units[static_cast<size_t>(i)]->move();
+            }
+        });
+        for (auto& u : units) u->movePassC();
+        pool->run(count, 32, [&](s64 begin, s64 end) {
+            for (s64 i = begin; i < end; ++i) units[static_cast<size_t>(i)]->movePassB();
+        });
+    }
+    setCounters(state);
+}
+
 #ifdef QEL_BENCH_TBB
 void BM_arrayTbbParallelFor(benchmark::State& state) {
     startFrame();
@@ -161,6 +185,7 @@ void BM_arrayTbbParallelFor(benchmark::State& state) {
 BENCHMARK(BM_unitPassesSerialLine)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_unitPassesParallelLine)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_arrayPlainLoop)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_arrayStdThreadPool)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 #ifdef QEL_BENCH_TBB
 BENCHMARK(BM_arrayTbbParallelFor)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 #endif

@@ -193,6 +193,10 @@ public:
     // Runs every queued job on the calling thread and the workers and
     // returns when all have finished; empties the list. A batch of one job,
     // or a frame with one job thread, runs on the calling thread alone.
+    // Otherwise at most one worker per job beyond the first is asked to
+    // help (the workers pass the wake-ups on); the threads claim runs of
+    // neighbouring jobs, and a worker that has not joined by the time every
+    // job is claimed is not waited for.
     void runJobs(u32 kind);
     // The per-thread argument of job thread i (0: the calling thread, 1-15
     // the workers) for batches of kinds 1 and 5.
@@ -254,9 +258,11 @@ protected:
 private:
     // One job thread: record 0 stands for the thread that runs a batch (only
     // its argument and id are used), records 1-15 for the parallel workers.
-    struct JobThread {
+    // Each record has cache lines of its own.
+    struct alignas(64) JobThread {
         sMain* mpOwner = nullptr;
         uintptr_t mArgument = 0;  // written before a batch, read by the thread running it
+        std::atomic<u32> mWake{0};  // JobWake: whether the worker takes part in the batch
         std::unique_ptr<platform::Thread> mpThread;
         std::atomic<u32> mThreadId{0};
         std::unique_ptr<platform::Event> mpGo;  // auto-reset
@@ -264,6 +270,17 @@ private:
         u32 mNumber = 0;
         u32 mEnabled = 0;
         std::atomic<bool> mEnd{false};
+    };
+
+    // A worker's part in a batch: the batch owner marks it asked before
+    // setting its go event; the worker joins by turning asked into joined.
+    // A worker still asked when the owner has run out of jobs is taken off
+    // again and not waited for (it goes back to sleep when it wakes).
+    enum JobWake : u32 { WAKE_IDLE = 0, WAKE_ASKED = 1, WAKE_JOINED = 2 };
+
+    // The running batch's claim counter, alone on its cache line.
+    struct alignas(64) JobClaim {
+        std::atomic<s32> mNext{0};
     };
 
     struct DelayThread {
@@ -300,6 +317,8 @@ private:
     void startWorkers();
     void startDelayThreads();
     void runQueuedJobs(uintptr_t threadArgument);
+    void runJobRun(u32 begin, u32 end, uintptr_t threadArgument) const;
+    void askWorkers(u32 parent);
     void runJob(const JobRecord& job, u32 kind, uintptr_t threadArgument) const;
     void jobWorkerLoop(JobThread& thread);
     void delayJobLoop(DelayThread& thread);
@@ -327,8 +346,9 @@ private:
 
     // Jobs.
     u32 mJobCount = 0;
-    std::atomic<s32> mNextJob{0};
+    std::unique_ptr<JobClaim> mpJobClaim = std::make_unique<JobClaim>();
     u32 mJobKind = 0;
+    u32 mJobRunThreads = 1;  // threads that may take part in the running batch
     u32 mFrameJobThreadNum = 1;
     u32 mJobThreadNum = 1;
     u32 mDelayJobThreadNum = 0;
@@ -343,6 +363,12 @@ private:
     std::unique_ptr<JobThread[]> mpJobThreads;  // [kMaxJobThreads]; 0 = the calling thread
     std::unique_ptr<DelayThread[]> mpDelayThreads;  // [kMaxDelayJobThreads]
 };
+
+// Inline: a unit pass adds a job per run of units.
+inline void sMain::addJob(u32 kind, VxObject* object, JobFunction function, uintptr_t arg1, uintptr_t arg2) {
+    if (mJobCount >= kJobCapacity) runJobs(kind);
+    mpJobList[mJobCount++] = JobRecord{object, function, arg1, arg2, 0};
+}
 
 // ---- jobMethod ----
 

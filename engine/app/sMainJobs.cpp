@@ -13,6 +13,10 @@ namespace {
 
 thread_local bool tDelayJobRunning = false;
 
+// A thread claims 1 / (kClaimShares x threads) of the jobs still unclaimed
+// at a time (at least one job).
+constexpr u32 kClaimShares = 8;
+
 }  // namespace
 
 // ---- Thread counts and indices ----
@@ -57,16 +61,6 @@ const char* sMain::getDelayJobSemaphoreName() const { return mDelayJobSemaphoreN
 
 // ---- Parallel jobs ----
 
-void sMain::addJob(u32 kind, VxObject* object, JobFunction function, uintptr_t arg1, uintptr_t arg2) {
-    if (mJobCount >= kJobCapacity) runJobs(kind);
-    JobRecord& job = mpJobList[mJobCount++];
-    job.mpObject = object;
-    job.mpFunction = function;
-    job.mArg1 = arg1;
-    job.mArg2 = arg2;
-    job.mKind = 0;
-}
-
 void sMain::runJob(const JobRecord& job, u32 kind, uintptr_t threadArgument) const {
     if (!job.mpFunction) return;
     switch (kind) {
@@ -80,15 +74,31 @@ void sMain::runJob(const JobRecord& job, u32 kind, uintptr_t threadArgument) con
     }
 }
 
+void sMain::runJobRun(u32 begin, u32 end, uintptr_t threadArgument) const {
+    const JobRecord* const list = mpJobList.get();
+    const u32 kind = mJobKind;
+    if (kind > JOB_THREAD_ARG_ARG) return;
+    for (u32 i = begin; i < end; ++i) runJob(list[i], kind, threadArgument);
+}
+
 void sMain::runQueuedJobs(uintptr_t threadArgument) {
-    // Each entry is claimed by exactly one thread through the shared counter.
+    // Each thread claims a run of neighbouring entries per atomic step: a
+    // share of what is left, so the runs shrink towards the end of the batch
+    // and the threads finish together; the last runs are single entries.
+    // Each entry is claimed by exactly one thread.
     const s32 count = static_cast<s32>(mJobCount);
-    if (mNextJob.load(std::memory_order_relaxed) >= count) return;
-    do {
-        const s32 n = mNextJob.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (n > count) break;
-        runJob(mpJobList[static_cast<size_t>(n - 1)], mJobKind, threadArgument);
-    } while (mNextJob.load(std::memory_order_relaxed) < count);
+    const s32 shares = static_cast<s32>(kClaimShares * mJobRunThreads);
+    std::atomic<s32>& next = mpJobClaim->mNext;
+    s32 seen = next.load(std::memory_order_relaxed);
+    while (seen < count) {
+        s32 run = (count - seen) / shares;
+        if (run < 1) run = 1;
+        const s32 begin = next.fetch_add(run, std::memory_order_relaxed);
+        if (begin >= count) break;
+        const s32 end = count - begin < run ? count : begin + run;
+        runJobRun(static_cast<u32>(begin), static_cast<u32>(end), threadArgument);
+        seen = next.load(std::memory_order_relaxed);
+    }
 }
 
 void sMain::workerEntry(void* record) {
@@ -97,11 +107,40 @@ void sMain::workerEntry(void* record) {
 }
 
 void sMain::jobWorkerLoop(JobThread& t) {
+    t.mpReady->set();  // started
     for (;;) {
-        t.mpReady->set();
+        while (!t.mpGo->wait()) {
+            if (t.mEnd.load(std::memory_order_acquire)) return;
+        }
         if (t.mEnd.load(std::memory_order_acquire)) return;
-        while (!t.mpGo->wait()) {}
+        // A go left over from a batch that finished without this worker
+        // finds it no longer asked: back to sleep.
+        u32 asked = WAKE_ASKED;
+        if (!t.mWake.compare_exchange_strong(asked, WAKE_JOINED, std::memory_order_acq_rel)) continue;
+        askWorkers(t.mNumber);
         runQueuedJobs(t.mArgument);
+        t.mpReady->set();
+    }
+}
+
+void sMain::askWorkers(u32 parent) {
+    // The wake-ups spread as a binary tree: the batch's owner (0) asks
+    // workers 1 and 2, worker k asks 2k + 1 and 2k + 2, so no thread pays
+    // for more than two of them. A worker asks only while jobs are left;
+    // its children come after it in number, and the owner settles the
+    // workers in number order, so each is settled after whoever asked it.
+    const u32 threads = mJobRunThreads;
+    for (u32 i = 2 * parent + 1; i <= 2 * parent + 2 && i < threads; ++i) {
+        if (mpJobClaim->mNext.load(std::memory_order_relaxed) >= static_cast<s32>(mJobCount)) return;
+        JobThread& t = mpJobThreads[i];
+        if (!(t.mEnabled & 1u) || !t.mpThread) {
+            askWorkers(i);  // a worker that never started: its children are asked here
+            continue;
+        }
+        t.mpReady->reset();
+        // The batch is written before the worker can see itself asked.
+        t.mWake.store(WAKE_ASKED, std::memory_order_release);
+        t.mpGo->set();
     }
 }
 
@@ -115,6 +154,7 @@ void sMain::startWorkers() {
         t.mpReady = std::make_unique<platform::Event>(false, false);
         t.mEnabled = 1;
         t.mEnd.store(false);
+        t.mWake.store(WAKE_IDLE);
         t.mNumber = i;
         t.mpThread = std::make_unique<platform::Thread>();
         char name[32];
@@ -141,14 +181,17 @@ void sMain::runJobs(u32 kind) {
     if (mJobCount == 0) return;
     const bool stopped = mJobThreadsStopped.load(std::memory_order_acquire);
     if (!mWorkersStarted && !stopped) startWorkers();
-    mNextJob.store(0, std::memory_order_relaxed);
+    mpJobClaim->mNext.store(0, std::memory_order_relaxed);
     mJobKind = kind;
 
     u32 threads = mFrameJobThreadNum < kMaxJobThreads ? mFrameJobThreadNum : kMaxJobThreads;
-    if (mJobCount == 1 || threads <= 1 || stopped) {
+    // No more workers than the batch can feed: the caller takes a job too.
+    if (threads > mJobCount) threads = mJobCount;
+    if (threads <= 1 || stopped) {
         // Inline: no worker is woken and the systems stay unlocked.
         const u32 saved = mFrameJobThreadNum;
         mFrameJobThreadNum = 1;
+        mJobRunThreads = 1;
         runQueuedJobs(mpJobThreads[0].mArgument);
         mFrameJobThreadNum = saved;
         mJobCount = 0;
@@ -156,17 +199,19 @@ void sMain::runJobs(u32 kind) {
     }
 
     cSystem::setMultithread(true);
-    bool woken[kMaxJobThreads] = {};
+    mJobRunThreads = threads;
+    askWorkers(0);
+    runQueuedJobs(mpJobThreads[0].mArgument);
+    // Every job is claimed now. A worker that has not joined yet is taken
+    // off the batch; the ones that joined are waited for, as they may still
+    // be running what they claimed.
     for (u32 i = 1; i < threads; ++i) {
         JobThread& t = mpJobThreads[i];
-        if (!(t.mEnabled & 1u) || !t.mpThread) continue;
-        t.mpReady->reset();
-        t.mpGo->set();
-        woken[i] = true;
-    }
-    runQueuedJobs(mpJobThreads[0].mArgument);
-    for (u32 i = 1; i < threads; ++i) {
-        if (woken[i]) mpJobThreads[i].mpReady->wait();
+        u32 asked = WAKE_ASKED;
+        if (t.mWake.compare_exchange_strong(asked, WAKE_IDLE, std::memory_order_acq_rel)) continue;
+        if (asked != WAKE_JOINED) continue;  // not asked
+        t.mpReady->wait();
+        t.mWake.store(WAKE_IDLE, std::memory_order_relaxed);
     }
     cSystem::setMultithread(false);
     mJobCount = 0;

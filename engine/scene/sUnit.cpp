@@ -1,6 +1,7 @@
 #include "engine/scene/sUnit.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "engine/app/sMain.h"
 #include "engine/app/sSyncPoint.h"
@@ -41,6 +42,28 @@ const NameTable& names() {
 }
 
 constexpr VxVector4 kZero{0.0f, 0.0f, 0.0f, 0.0f};
+
+// How many units ahead the middle pass's walk fetches.
+constexpr size_t kWalkAhead = 16;
+
+// Units per job of a parallel run: about a microsecond of a simple unit's
+// work, so the job threads' claims share the line out evenly; more when a
+// line would not fit the job list otherwise.
+u32 unitsPerJob(size_t units) {
+    constexpr size_t kRun = 32;
+    const size_t fit = (units + sMain::kJobCapacity - 1) / sMain::kJobCapacity;
+    return static_cast<u32>(fit > kRun ? fit : kRun);
+}
+
+// Writes the unit's time step only when it changes: a unit's first cache
+// line then stays clean from frame to frame, and the job thread that moves
+// the unit next does not have to fetch it back from the walking thread.
+inline void setStep(cUnit* unit, f32 step) {
+    u32 have, want;
+    std::memcpy(&have, &unit->mDeltaTime, sizeof have);
+    std::memcpy(&want, &step, sizeof want);
+    if (have != want) unit->mDeltaTime = step;
+}
 
 }  // namespace
 
@@ -126,6 +149,7 @@ bool sUnit::addUnit(u32 line, cUnit* unit, u64 groups) {
         l.mpTop = unit;
     l.mpBottom = unit;
     unit->setMoveLine(line);
+    ++mLineVersion[line];
     setUnitGroups(unit, groups);
     return true;
 }
@@ -185,6 +209,7 @@ bool sUnit::unlinkUnit(cUnit* unit) {
         l->mpBottom = unit->mpPrev;
     // A pass walking the line moves on to the unit's successor instead.
     if (mpWalkNext == unit) mpWalkNext = unit->mpNext;
+    if (l) ++mLineVersion[line];
     unit->setMoveLine(cUnit::kNoLine);
     unit->mpNext = nullptr;
     unit->mpPrev = nullptr;
@@ -249,6 +274,7 @@ void sUnit::deleteAllUnits() {
 
     for (u32 i = 0; i < mLineCount; ++i) {
         MoveLine& l = mLines[i];
+        ++mLineVersion[i];
         cUnit* u = l.mpTop;
         l.mpTop = nullptr;
         l.mpBottom = nullptr;
@@ -289,12 +315,13 @@ void sUnit::moveLine(u32 index) {
     sMain* main = sMain::getInstance();
     const f32 step = line.mDeltaTime * (main ? main->mDeltaTime : 1.0f);
     const bool parallel = main && line.getParallel();
+    if (parallel && runListed(main, index, RUN_MOVE, step)) return;
 
     for (cUnit* u = line.mpTop; u; u = mpWalkNext) {
         mpWalkNext = u->mpNext;
         __builtin_prefetch(mpWalkNext);
         if (!isMoveEnabled(u)) continue;
-        u->mDeltaTime = step;
+        setStep(u, step);
         switch (u->getState()) {
             case cUnit::STATE_NEW: start(u); break;
             case cUnit::STATE_DYING: u->setState(cUnit::STATE_DEAD); continue;
@@ -313,7 +340,7 @@ void sUnit::moveLine(u32 index) {
         }
     }
     mpWalkNext = nullptr;
-    if (parallel) runCollected(main, &cUnit::move);
+    if (parallel) runUnits(main, mJobUnits, RUN_COLLECTED_MOVE, step);
 }
 
 void sUnit::updatePassC() {
@@ -325,10 +352,31 @@ void sUnit::updatePassC() {
 void sUnit::moveLinePassC(u32 index) {
     if (index >= mLineCount) return;
     MoveLine& line = mLines[index];
+    ListedLine& listed = mListed[index];
+    listed.mValid = false;
     if (line.getPause() || !line.mpTop) return;
+    // The walk lists a parallel line's units for its next parallel runs,
+    // which then need no walk of their own while the line stays unchanged.
+    const bool list = line.getParallel() && sMain::getInstance();
+    const u32 version = mLineVersion[index];
+    // The line's last list, however stale, tells which units come next:
+    // fetching them well ahead spares the walk a wait at every unit (a
+    // prefetch of a unit no longer there does no harm).
+    std::vector<cUnit*>& ahead = mWalkAhead;
+    ahead.clear();
+    if (list) ahead.swap(listed.mUnits);
+    const size_t aheadCount = ahead.size();
+    size_t visited = 0;
     for (cUnit* u = line.mpTop; u; u = mpWalkNext) {
         mpWalkNext = u->mpNext;
         __builtin_prefetch(mpWalkNext);
+        if (visited + kWalkAhead < aheadCount) {
+            const char* next = reinterpret_cast<const char*>(ahead[visited + kWalkAhead]);
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + 64);
+        }
+        ++visited;
+        if (list) listed.mUnits.push_back(u);
         if (!isMoveEnabled(u)) continue;
         if (u->getState() == cUnit::STATE_NEW) {
             start(u);
@@ -337,6 +385,9 @@ void sUnit::moveLinePassC(u32 index) {
         if (u->getMove()) u->movePassC();
     }
     mpWalkNext = nullptr;
+    // Units added, taken off or deleted during the walk: no list.
+    listed.mValid = list && mLineVersion[index] == version;
+    listed.mVersion = version;
 }
 
 void sUnit::updatePassB() {
@@ -351,6 +402,7 @@ void sUnit::moveLinePassB(u32 index) {
     if (line.getPause() || !line.mpTop) return;
     sMain* main = sMain::getInstance();
     const bool parallel = main && line.getParallel();
+    if (parallel && runListed(main, index, RUN_PASS_B, 0.0f)) return;
     for (cUnit* u = line.mpTop; u; u = mpWalkNext) {
         mpWalkNext = u->mpNext;
         __builtin_prefetch(mpWalkNext);
@@ -370,35 +422,96 @@ void sUnit::moveLinePassB(u32 index) {
         }
     }
     mpWalkNext = nullptr;
-    if (parallel) runCollected(main, &cUnit::movePassB);
+    if (parallel) runUnits(main, mJobUnits, RUN_COLLECTED_PASS_B, 0.0f);
 }
 
-u32 sUnit::chunkSize(u32 threads) const {
-    // About eight runs per thread for balance, and at least 16 units per run.
-    const u32 n = static_cast<u32>(mJobUnits.size());
-    const u32 runs = (threads ? threads : 1) * 8;
-    const u32 chunk = (n + runs - 1) / runs;
-    return chunk < 16 ? 16 : chunk;
+bool sUnit::runListed(sMain* main, u32 index, u32 mode, f32 step) {
+    // The middle pass's list holds the line as it is now when nothing was
+    // added to it or taken off it since. A look over the list, in parallel,
+    // makes the walk's decisions for every unit (time step, call or not),
+    // unless a unit needs the calling thread (a new unit's startup; a dying
+    // or dead unit's next state in the move pass): then the line is walked.
+    // Otherwise the jobs do the walk's work, in runs of neighbouring units.
+    ListedLine& listed = mListed[index];
+    if (!listed.mValid || listed.mVersion != mLineVersion[index]) return false;
+    mJobDue.resize(listed.mUnits.size());
+    mJobFound.store(false, std::memory_order_relaxed);
+    runUnits(main, listed.mUnits, mode == RUN_MOVE ? RUN_SCAN_MOVE : RUN_SCAN_PASS_B, step);
+    if (mJobFound.load(std::memory_order_relaxed)) return false;
+    runUnits(main, listed.mUnits, mode, step);
+    return true;
 }
 
-void sUnit::runCollected(sMain* main, void (cUnit::*op)()) {
-    const u32 n = static_cast<u32>(mJobUnits.size());
+void sUnit::runUnits(sMain* main, std::vector<cUnit*>& units, u32 mode, f32 step) {
+    const size_t n = units.size();
     if (n == 0) return;
-    mpJobOp = op;
-    const u32 chunk = chunkSize(main->getFrameJobThreadNum());
-    for (u32 begin = 0; begin < n; begin += chunk) {
-        const u32 end = n - begin > chunk ? begin + chunk : n;
-        main->addJob(sMain::JOB_ARG2, this, sMain::jobMethod<&sUnit::runChunk>(), begin, end);
+    mpJobArray = units.data();
+    mJobMode = mode;
+    mJobStep = step;
+    const u32 run = unitsPerJob(n);
+    const sMain::JobFunction body = sMain::jobMethod<&sUnit::runChunk>();
+    for (size_t begin = 0; begin < n; begin += run) {
+        const size_t end = n - begin > run ? begin + run : n;
+        main->addJob(sMain::JOB_ARG2, this, body, begin, end);
     }
     main->runJobs(sMain::JOB_ARG2);
-    mJobUnits.clear();
-    mpJobOp = nullptr;
+    mpJobArray = nullptr;
+    if (&units == &mJobUnits) mJobUnits.clear();
 }
 
 void sUnit::runChunk(uintptr_t begin, uintptr_t end) {
-    cUnit* const* units = mJobUnits.data();
-    const auto op = mpJobOp;
-    for (uintptr_t i = begin; i < end; ++i) (units[i]->*op)();
+    cUnit* const* units = mpJobArray;
+    switch (mJobMode) {
+        case RUN_COLLECTED_MOVE:
+            for (uintptr_t i = begin; i < end; ++i) units[i]->move();
+            break;
+        case RUN_COLLECTED_PASS_B:
+            for (uintptr_t i = begin; i < end; ++i) units[i]->movePassB();
+            break;
+        case RUN_SCAN_MOVE:
+        case RUN_SCAN_PASS_B: {
+            if (mJobFound.load(std::memory_order_relaxed)) return;
+            const bool movePass = mJobMode == RUN_SCAN_MOVE;
+            for (uintptr_t i = begin; i < end; ++i) {
+                const s32 due = dueOf(units[i], movePass);
+                if (due < 0) {
+                    mJobFound.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                mJobDue[i] = static_cast<u8>(due);
+            }
+            break;
+        }
+        case RUN_MOVE:
+            // What was due when the pass began, as on a walked line: a unit
+            // another one kills meanwhile still gets its call.
+            for (uintptr_t i = begin; i < end; ++i) {
+                const u8 due = mJobDue[i];
+                if (due == 0) continue;
+                setStep(units[i], mJobStep);
+                if (due == 2) units[i]->move();
+            }
+            break;
+        case RUN_PASS_B:
+            for (uintptr_t i = begin; i < end; ++i) {
+                if (mJobDue[i]) units[i]->movePassB();
+            }
+            break;
+        default: break;
+    }
+}
+
+s32 sUnit::dueOf(const cUnit* unit, bool movePass) const {
+    if (!isMoveEnabled(unit)) return 0;
+    const u32 state = unit->getState();
+    if (movePass) {
+        // Anything but active (or the "none" of a unit being deleted) has
+        // a state change due.
+        if (state != cUnit::STATE_ACTIVE && state != cUnit::STATE_NONE) return -1;
+        return unit->getMove() ? 2 : 1;
+    }
+    if (state == cUnit::STATE_NEW) return -1;  // its startup
+    return unit->getMove() ? 1 : 0;
 }
 
 void sUnit::drawChunk(cDraw* recorder, uintptr_t chunk) {
@@ -474,7 +587,7 @@ void sUnit::draw(cDraw* context) {
     cDraw::fork(*context, mRecorders, threads);
     for (u32 k = 0; k < kRecorderCount; ++k) main->setJobThreadArgument(k, reinterpret_cast<uintptr_t>(&mRecorders[k]));
     const u32 n = static_cast<u32>(mJobUnits.size());
-    mJobChunk = chunkSize(threads);
+    mJobChunk = unitsPerJob(n);
     for (u32 c = 0; c * mJobChunk < n; ++c)
         main->addJob(sMain::JOB_THREAD_ARG_ARG, this, sMain::jobMethod<&sUnit::drawChunk>(), c);
     main->runJobs(sMain::JOB_THREAD_ARG_ARG);

@@ -199,17 +199,46 @@ private:
     static std::atomic<sUnit*> sInstance;
     static ModelCacheClear sModelCacheClear;
 
-    // Runs op on every collected unit as jobs of the main system, a run of
-    // neighbouring units per job, and empties the collection.
-    void runCollected(sMain* main, void (cUnit::*op)());
-    // Job bodies: the collected units [begin, end), and chunk `chunk` of them.
+    // What the jobs of a parallel run do with their units.
+    enum RunMode : u32 {
+        RUN_COLLECTED_MOVE,  // move (units collected by a walk)
+        RUN_COLLECTED_PASS_B,  // movePassB (units collected by a walk)
+        RUN_SCAN_MOVE,  // look for a unit the move pass must walk to
+        RUN_SCAN_PASS_B,  // look for a unit the last pass must walk to
+        RUN_MOVE,  // the move pass's work on a listed line, as the look found it
+        RUN_PASS_B,  // the last pass's work on a listed line, as the look found it
+    };
+    // A parallel line's units in line order, as the middle pass found them;
+    // valid while nothing is added to the line or taken off it.
+    struct ListedLine {
+        std::vector<cUnit*> mUnits;
+        u32 mVersion = 0;
+        bool mValid = false;
+    };
+
+    // The pass of a listed parallel line without a walk; false (nothing
+    // done but a look) when the line needs the walk.
+    bool runListed(sMain* main, u32 line, u32 mode, f32 step);
+    // Runs the mode over the units as jobs of the main system, a run of
+    // neighbouring units per job; empties mJobUnits when given it.
+    void runUnits(sMain* main, std::vector<cUnit*>& units, u32 mode, f32 step);
+    // Job bodies: units [begin, end) of the run, and chunk `chunk` of the
+    // draw pass's units.
     void runChunk(uintptr_t begin, uintptr_t end);
     void drawChunk(cDraw* recorder, uintptr_t chunk);
-    u32 chunkSize(u32 threads) const;
+    // What a walk would do with the unit: -1 something only the calling
+    // thread may do (a state change, a startup: the line is walked); else 0
+    // nothing, in the move pass 1 the time step and 2 the time step and
+    // move, in the last pass 1 movePassB.
+    s32 dueOf(const cUnit* unit, bool movePass) const;
 
     // True while the main system holds the unit passes (paused, no step).
     static bool isPassHeld();
-    bool isMoveEnabled(const cUnit* unit) const { return (unit->mUnitGroup & ~mMoveEnableMask) == 0; }
+    // With every group on, the unit's group word is not read at all (on a
+    // parallel line it may share a cache line with what a job thread wrote).
+    bool isMoveEnabled(const cUnit* unit) const {
+        return mMoveEnableMask == ~0ull || (unit->mUnitGroup & ~mMoveEnableMask) == 0;
+    }
     bool isDrawn(const cUnit* unit, u32 view, u32 any, u32 mask, u32 value) const;
     // new -> active, then startup.
     static void start(cUnit* unit);
@@ -224,12 +253,21 @@ private:
     bool mCacheState = true;
     bool mCacheSwitch = true;  // "Draw Command Cache Enable"
 
-    // The units of the parallel run being built, the operation the run
-    // calls, and the units per job.
+    // The units of the parallel run being built.
     std::vector<cUnit*> mJobUnits;
+    // Per line: changed whenever a unit joins or leaves it.
+    u32 mLineVersion[kMaxLines] = {};
+    ListedLine mListed[kMaxLines];
+    // The running parallel run: its units, mode and time step, whether a
+    // look found a unit to walk to, and the draw pass's units per job.
+    cUnit* const* mpJobArray = nullptr;
+    u32 mJobMode = 0;
+    f32 mJobStep = 1.0f;
+    std::atomic<bool> mJobFound{false};
+    std::vector<cUnit*> mWalkAhead;  // the middle pass's previous list of the line it walks
+    std::vector<u8> mJobDue;  // per listed unit: what the pass has to do
     // The unit a move pass visits next; unlinkUnit moves it on when it
     // takes that unit off, so a visit may remove or delete any unit.
     cUnit* mpWalkNext = nullptr;
-    void (cUnit::*mpJobOp)() = nullptr;
     u32 mJobChunk = 1;
 };

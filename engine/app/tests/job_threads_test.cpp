@@ -192,12 +192,13 @@ public:
         mJobIndex[slot] = main->getJobThreadIndex();
         mDelayIndex[slot] = main->getDelayJobThreadIndex();
         mArrived.fetch_add(1);
-        if (!waitFor([this] { return mArrived.load() == 2; })) mTimedOut = true;
+        if (!waitFor([this] { return mArrived.load() == mNeeded; })) mTimedOut = true;
     }
+    int mNeeded = 2;
     std::atomic<int> mArrived{0};
     std::atomic<bool> mTimedOut{false};
-    s32 mJobIndex[2] = {-9, -9};
-    s32 mDelayIndex[2] = {-9, -9};
+    s32 mJobIndex[8] = {-9, -9, -9, -9, -9, -9, -9, -9};
+    s32 mDelayIndex[8] = {-9, -9, -9, -9, -9, -9, -9, -9};
 };
 
 class IndexProbe : public VxObject {
@@ -363,6 +364,60 @@ TEST_F(JobThreadsTest, StoppingTwiceIsHarmlessAndLaterJobsRunInline) {
     JobProbe late(1);
     EXPECT_EQ(mMain.queueDelayJob(&late, sMain::jobMethod<&JobProbe::count>(), 0), 0u);
     EXPECT_TRUE(late.allRanOnce());
+}
+
+}  // namespace
+
+namespace {
+
+// Every job of a batch runs exactly once, with its thread's argument, for
+// batch sizes around the points where the dispatch changes: no job, one
+// (inline), fewer jobs than threads (fewer workers asked), as many, the
+// runs a thread claims at a time shrinking to single jobs, and a full list.
+TEST_F(JobThreadsTest, EveryJobRunsOnceWhateverTheBatchSize) {
+    const u32 sizes[] = {
+        0, 1, 2, 3, 6, 7, 8, 9, 55, 56, 57, 64, 100, 1000, sMain::kJobCapacity - 1, sMain::kJobCapacity};
+    for (u32 threads : {1u, 2u, 4u, 7u, 8u}) {
+        useThreads(threads);
+        for (u32 size : sizes) {
+            JobProbe probe(size);
+            for (u32 i = 0; i < size; ++i) {
+                mMain.addJob(sMain::JOB_THREAD_ARG_ARG, &probe, sMain::jobMethod<&JobProbe::run>(), i);
+            }
+            mMain.runJobs(sMain::JOB_THREAD_ARG_ARG);
+            EXPECT_TRUE(probe.allRanOnce()) << threads << " threads, " << size << " jobs";
+            EXPECT_EQ(probe.mBadArgument.load(), 0u) << threads << " threads, " << size << " jobs";
+            EXPECT_EQ(mMain.getJobCount(), 0u);
+            EXPECT_FALSE(cSystem::isMultithread());
+            for (s32 t : probe.mThreads) EXPECT_LT(t, static_cast<s32>(threads));
+            // More than one job on more than one thread runs as a parallel batch.
+            EXPECT_EQ(probe.mParallel.load(), size > 1 && threads > 1 ? size : 0u) << threads << " " << size;
+        }
+    }
+}
+
+// Many small batches in a row, most of them over before an asked worker
+// wakes: a worker that was asked too late never runs a job of a later batch
+// it was not asked for, and every worker still answers afterwards.
+TEST_F(JobThreadsTest, WorkersAskedTooLateStayUsable) {
+    useThreads(8);
+    for (u32 batch = 0; batch < 3000; ++batch) {
+        const u32 size = 2 + batch % 9;
+        JobProbe probe(size);
+        for (u32 i = 0; i < size; ++i)
+            mMain.addJob(sMain::JOB_THREAD_ARG_ARG, &probe, sMain::jobMethod<&JobProbe::run>(), i);
+        mMain.runJobs(sMain::JOB_THREAD_ARG_ARG);
+        ASSERT_TRUE(probe.allRanOnce()) << batch;
+        ASSERT_EQ(probe.mBadArgument.load(), 0u) << batch;
+    }
+    // Eight jobs that each wait until all eight have started need all
+    // eight threads at once.
+    Rendezvous meeting;
+    meeting.mNeeded = 8;
+    for (u32 i = 0; i < 8; ++i) mMain.addJob(sMain::JOB_ARG, &meeting, sMain::jobMethod<&Rendezvous::meet>(), i);
+    mMain.runJobs(sMain::JOB_ARG);
+    ASSERT_FALSE(meeting.mTimedOut);
+    EXPECT_EQ(std::set<s32>(meeting.mJobIndex, meeting.mJobIndex + 8), (std::set<s32>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
 }  // namespace

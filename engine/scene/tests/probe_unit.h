@@ -88,7 +88,9 @@ public:
     }
 
     void move() override {
-        if (const sMain* main = sMain::getInstance(); main && main->getJobThreadIndex() > 0) sWorkerMoves.fetch_add(1);
+        // Which job thread takes a run depends on timing; that the run is
+        // a parallel batch does not.
+        if (cSystem::isMultithread()) sParallelMoves.fetch_add(1);
         // Units that have travelled far enough end themselves.
         if (mPos.z > 2.0f && (mId % 5) == 0) kill();
         mPos.x += mVelocity.x * mDeltaTime;
@@ -105,7 +107,7 @@ public:
         updateWorldMatrix();
     }
 
-    static inline std::atomic<u32> sWorkerMoves{0};  // moves run on a parallel worker
+    static inline std::atomic<u32> sParallelMoves{0};  // moves run in a parallel batch
 
     u32 mId;
     VxVector4 mVelocity;

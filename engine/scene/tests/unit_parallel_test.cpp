@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "probe_unit.h"
@@ -85,11 +86,11 @@ TEST_F(ParallelUnitTest, ParallelLineGivesExactlyTheSerialResult) {
         return out;
     };
 
-    MoverUnit::sWorkerMoves = 0;
+    MoverUnit::sParallelMoves = 0;
     const std::vector<MoverState> serial = run(false);
-    EXPECT_EQ(MoverUnit::sWorkerMoves.load(), 0u);
+    EXPECT_EQ(MoverUnit::sParallelMoves.load(), 0u);
     const std::vector<MoverState> parallel = run(true);
-    EXPECT_GT(MoverUnit::sWorkerMoves.load(), 0u);
+    EXPECT_GT(MoverUnit::sParallelMoves.load(), 0u);
 
     ASSERT_EQ(serial.size(), parallel.size());
     ASSERT_LT(serial.size(), kMovers);  // some were killed and deleted
@@ -221,4 +222,168 @@ TEST_F(ParallelUnitTest, TheFramePacingClearsLinksToUnitsNoLongerAlive) {
     u->kill();
     mMain.waitFrame();
     EXPECT_EQ(link.get(), nullptr);
+}
+
+namespace {
+
+// Keeps the calls it gets, with the time step each saw, in its own entry of
+// a table that outlives it; notes a startup or middle pass run inside a
+// parallel batch.
+class HistoryUnit : public cUnit {
+public:
+    struct Entry {
+        std::string calls;
+        std::vector<f32> steps;
+    };
+    HistoryUnit(u32 id, std::vector<Entry>* table) : mId(id), mpTable(table) {}
+    ~HistoryUnit() override { (*mpTable)[mId].calls += 'X'; }
+
+    void startup() override { note('S', true); }
+    void move() override { note('M', false); }
+    void movePassC() override { note('C', true); }
+    void movePassB() override { note('B', false); }
+
+    static inline std::atomic<u32> sOffFrameThread{0};
+    static inline std::atomic<u32> sParallelCalls{0};
+
+private:
+    void note(char op, bool frameThreadOnly) {
+        if (cSystem::isMultithread()) (frameThreadOnly ? sOffFrameThread : sParallelCalls).fetch_add(1);
+        Entry& e = (*mpTable)[mId];
+        e.calls += op;
+        e.steps.push_back(mDeltaTime);
+    }
+    u32 mId;
+    std::vector<Entry>* mpTable;
+};
+
+}  // namespace
+
+// Between and around the passes the line gains, loses, kills and switches
+// off units; a parallel line must give every unit the calls and time steps
+// a serial line gives it.
+TEST_F(ParallelUnitTest, ParallelLineFollowsEveryChangeBetweenPassesAsASerialLineDoes) {
+    constexpr u32 kUnits = 3000;
+    constexpr u32 kMax = kUnits + 200;
+    constexpr u64 kLateGroup = 1ull << 20;
+    constexpr u64 kHeldGroup = 1ull << 21;
+
+    auto run = [&](bool parallel) {
+        std::vector<HistoryUnit::Entry> table(kMax);
+        sUnit units(2, 32);
+        units.getLine(0)->setParallel(parallel);
+        std::vector<HistoryUnit*> all;
+        u32 next = 0;
+        auto add = [&](u64 groups) {
+            auto* u = new HistoryUnit(next++, &table);
+            units.addUnit(0, u, groups);
+            all.push_back(u);
+        };
+        for (u32 i = 0; i < kUnits; ++i) add(i % 10 == 3 ? kHeldGroup : 0);
+        mMain.mDeltaTime = 1.0f;
+
+        frame(units);  // all start; the middle pass lists the line
+        for (u32 i = 0; i < kUnits; i += 17) all[i]->kill();
+        frame(units);  // the killed ones die
+        // Units that join while their group is off stay new through the
+        // middle pass; their group comes on before the last pass.
+        units.update();
+        units.setGroupEnable(20, false);
+        for (u32 i = 0; i < 50; ++i) add(kLateGroup);
+        units.updatePassC();
+        units.setGroupEnable(20, true);
+        units.updatePassB();
+        // Units that join between the middle and the last pass.
+        units.update();
+        units.updatePassC();
+        for (u32 i = 0; i < 30; ++i) add(0);
+        units.updatePassB();
+        // Units taken off and deleted between frames.
+        for (u32 i = 1; i < kUnits; i += 97) {
+            if (table[i].calls.find('X') == std::string::npos && all[i]->getState() == cUnit::STATE_ACTIVE)
+                delete all[i];
+        }
+        frame(units);
+        // A new time step, and a group held for one frame; a unit of that
+        // group moves to a group that moves between the middle and the
+        // last pass.
+        mMain.mDeltaTime = 0.5f;
+        units.setGroupEnable(21, false);
+        add(kHeldGroup);
+        HistoryUnit* regrouped = all.back();
+        units.update();
+        units.updatePassC();
+        units.setUnitGroups(regrouped, kLateGroup);
+        units.updatePassB();
+        units.setGroupEnable(21, true);
+        mMain.mDeltaTime = 2.0f;
+        frame(units);
+        frame(units);
+        units.deleteAllUnits();
+        return table;
+    };
+
+    HistoryUnit::sOffFrameThread = 0;
+    HistoryUnit::sParallelCalls = 0;
+    const std::vector<HistoryUnit::Entry> serial = run(false);
+    EXPECT_EQ(HistoryUnit::sParallelCalls.load(), 0u);
+    const std::vector<HistoryUnit::Entry> parallel = run(true);
+    EXPECT_GT(HistoryUnit::sParallelCalls.load(), 0u);
+    EXPECT_EQ(HistoryUnit::sOffFrameThread.load(), 0u);  // startup and the middle pass stay on the frame thread
+
+    u32 late = 0;
+    for (u32 id = 0; id < kMax; ++id) {
+        ASSERT_EQ(serial[id].calls, parallel[id].calls) << id;
+        ASSERT_EQ(serial[id].steps, parallel[id].steps) << id;
+        late += serial[id].calls.rfind("SMCB", 0) == 0 && id >= kUnits;
+    }
+    EXPECT_EQ(serial[0].calls, "SMCBX");  // killed after its first frame, deleted two move passes later
+    EXPECT_EQ(late, 81u);  // every kind of late joiner got its whole first frame in the last pass
+}
+
+namespace {
+
+// Kills its victim from its move or its last pass, in one chosen frame.
+class KillerUnit : public cUnit {
+public:
+    void move() override {
+        mMoves.fetch_add(1);
+        if (mKillInMove && mpVictim) mpVictim->kill();
+    }
+    void movePassB() override {
+        mPassB.fetch_add(1);
+        if (mKillInPassB && mpVictim) mpVictim->kill();
+    }
+    cUnit* mpVictim = nullptr;
+    bool mKillInMove = false;
+    bool mKillInPassB = false;
+    std::atomic<int> mMoves{0};
+    std::atomic<int> mPassB{0};
+};
+
+}  // namespace
+
+// On a parallel line the pass decides which units it calls before any of
+// them runs: a unit that another unit's parallel call kills still gets its
+// own call in that pass, however the jobs happen to interleave.
+TEST_F(ParallelUnitTest, AUnitKilledDuringAParallelPassStillGetsItsCall) {
+    constexpr u32 kPairs = 1500;
+    for (bool inPassB : {false, true}) {
+        sUnit units(1, 32);
+        std::vector<KillerUnit*> all;
+        for (u32 i = 0; i < 2 * kPairs; ++i) {
+            all.push_back(new KillerUnit);
+            units.addUnit(0, all.back(), 0);
+        }
+        for (u32 i = 0; i < kPairs; ++i) all[i]->mpVictim = all[(i * 7) % kPairs + kPairs];
+        frame(units);  // started, and listed by the middle pass
+        for (u32 i = 0; i < kPairs; ++i) (inPassB ? all[i]->mKillInPassB : all[i]->mKillInMove) = true;
+        frame(units);
+        for (KillerUnit* u : all) {
+            EXPECT_EQ(u->mMoves.load(), 2) << inPassB;
+            // Killed in the move pass: no last pass for the victims.
+            EXPECT_EQ(u->mPassB.load(), inPassB || u->mpVictim ? 2 : 1) << inPassB;
+        }
+        for (u32 i = kPairs; i < 2 * kPairs; ++i) EXPECT_EQ(all[i]->getState(), cUnit::STATE_DYING);
+    }
 }
