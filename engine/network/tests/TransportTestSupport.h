@@ -229,14 +229,22 @@ public:
         return session.send(bytes.data(), static_cast<u32>(bytes.size()), target, flags, kTestTag);
     }
 
-    // The frame step of the session: callbacks, then the transport.
+    // The frame step of the session: callbacks, then the transport. The
+    // connection manager steps too only when asked (mConnect): the routes
+    // keyed by hand here stay as they are set otherwise.
     void frame() {
-        session.updateCallbacks();
+        if (mConnect) {
+            session.updateCallbacks();
+        } else {
+            session.getCallback().update();
+            for (u32 r = 0; r < nNetwork::Callback::kRoutes; ++r) session.getCallback().getQueue(r).account();
+        }
         session.updateTransport();
     }
 
     static constexpr u32 kPool = 1 << 20;
     u32 mMember;
+    bool mConnect = false;
     std::unique_ptr<u8[]> mMemory{new u8[kPool + 16]};
     nNetwork::BlockPool pool;
     Session session;
