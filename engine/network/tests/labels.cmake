@@ -5,3 +5,5 @@ qel_label(netns "VxNetLanSessionHostsTest\\.DiscoveryAcrossALinkThatGoesDown"
           "VxNetLanSessionTest\\.AnUnsendableAnswerLeavesTheHostHearing" "VxNetSocketTest\\.UnreachableDestination")
 qel_label(process "VxNetLanSessionHostsTest\\..*" "VxNetLanSessionTest\\.AnUnsendableAnswerLeavesTheHostHearing"
           "VxNetSocketTest\\.UnreachableDestination")
+qel_label(net "SessionFlowTest\\..*")
+qel_label(process "SessionFlowTest\\..*")
