@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/VxNetObject.h"
@@ -86,11 +87,29 @@ public:
         mChannels[node] = channel;
     }
 
+    // Datagrams between nodes a and b are lost (both ways) while cut.
+    void cut(int a, int b, bool on) {
+        for (size_t i = 0; i < mCut.size(); ++i) {
+            if ((mCut[i].first == a && mCut[i].second == b) || (mCut[i].first == b && mCut[i].second == a)) {
+                if (!on) mCut.erase(mCut.begin() + static_cast<long>(i));
+                return;
+            }
+        }
+        if (on) mCut.push_back({a, b});
+    }
+    bool isCut(int a, int b) const {
+        for (const auto& c : mCut)
+            if ((c.first == a && c.second == b) || (c.first == b && c.second == a)) return true;
+        return false;
+    }
+
     void carry(int from, s32 index, const void* data, s32 size) {
         for (const Link& l : mLinks) {
             if (l.from != from || (index != VxNetPeerChannelBase::kAllPeers && l.index != index)) continue;
             sent.push_back({now(), from, l.to, static_cast<u32>(size)});
-            if (mDropAll || (mLoss > 0 && std::uniform_real_distribution<double>(0, 1)(mRng) < mLoss)) continue;
+            if (mDropAll || isCut(from, l.to) ||
+                (mLoss > 0 && std::uniform_real_distribution<double>(0, 1)(mRng) < mLoss))
+                continue;
             const u32 delay = mMaxDelay > mMinDelay ? mMinDelay + mRng() % (mMaxDelay - mMinDelay + 1) : mMinDelay;
             const u8* p = static_cast<const u8*>(data);
             mInFlight.push_back({now() + delay, l.to, l.toIndex, std::vector<u8>(p, p + size)});
@@ -144,6 +163,7 @@ private:
     u32 mMinDelay;
     u32 mMaxDelay;
     std::vector<Link> mLinks;
+    std::vector<std::pair<int, int>> mCut;
     std::vector<MemoryChannel*> mChannels;
     std::vector<Flight> mInFlight;
 };

@@ -7,3 +7,4 @@ qel_label(process "VxNetLanSessionHostsTest\\..*" "VxNetLanSessionTest\\.AnUnsen
           "VxNetSocketTest\\.UnreachableDestination")
 qel_label(net "SessionFlowTest\\..*")
 qel_label(process "SessionFlowTest\\..*")
+qel_label(net "NetworkSystemTest\\..*")
