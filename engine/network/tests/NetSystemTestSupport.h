@@ -40,8 +40,9 @@ inline bool sameAttributes(const VxNetLanSessionRecord& r, const VxNetSessionAtt
 // the game's session in slot 0.
 class NetProcess {
 public:
-    NetProcess(u16 publicPort, pid_t keyOwner) {
-        setenv("QEL_NET_LOOPBACK", "on", 1);
+    // loopback: the loopback adapter stands in (else the machine's adapters).
+    NetProcess(u16 publicPort, pid_t keyOwner, bool loopback = true) {
+        setenv("QEL_NET_LOOPBACK", loopback ? "on" : "off", 1);
         const VxNetStartInfo info = nettest::startInfo(keyOwner);
         mpNet = new sNetwork(&info);
         if (mpNet->mpCore && mpNet->mpCore->mpInterface) mpNet->mpCore->mpInterface->mPort[0] = publicPort;

@@ -8,3 +8,6 @@ qel_label(process "VxNetLanSessionHostsTest\\..*" "VxNetLanSessionTest\\.AnUnsen
 qel_label(net "SessionFlowTest\\..*")
 qel_label(process "SessionFlowTest\\..*")
 qel_label(net "NetworkSystemTest\\..*")
+qel_label(net "SessionNetnsTest\\..*")
+qel_label(netns "SessionNetnsTest\\..*")
+qel_label(process "SessionNetnsTest\\..*")
