@@ -230,6 +230,17 @@ void latencies(benchmark::State& state, std::vector<f64> us, const char* median,
     state.counters[p99] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
 }
 
+// The run's time and, for a stream, what the receiver counted.
+void report(benchmark::State& state, SteadyClock::time_point start, bool stream, const Shared& shared, u64 incomplete) {
+    const f64 seconds = std::chrono::duration<f64>(SteadyClock::now() - start).count();
+    state.SetIterationTime(seconds);
+    if (stream) {
+        state.counters["goodput_MBps"] = static_cast<f64>(shared.bytes) / seconds / 1e6;
+        state.counters["msgs_per_s"] = static_cast<f64>(shared.delivered) / seconds;
+    }
+    state.counters["incomplete"] = static_cast<f64>(incomplete);
+}
+
 void BM_Session(benchmark::State& state) {
     const bool stream = state.range(0) != 0;
     const bool fast = state.range(1) != 0;
@@ -282,13 +293,7 @@ void BM_Session(benchmark::State& state) {
                 });
                 incomplete = count - std::min<u64>(count, shared->delivered);
             }
-            const f64 seconds = std::chrono::duration<f64>(SteadyClock::now() - start).count();
-            state.SetIterationTime(seconds);
-            if (stream) {
-                state.counters["goodput_MBps"] = static_cast<f64>(shared->bytes) / seconds / 1e6;
-                state.counters["msgs_per_s"] = static_cast<f64>(shared->delivered) / seconds;
-            }
-            state.counters["incomplete"] = static_cast<f64>(incomplete);
+            report(state, start, stream, *shared, incomplete);
             shared->phase = 2;
             m.net->removeReceiveHandler(kTag);
             inbox->release();
@@ -450,13 +455,7 @@ void BM_Enet(benchmark::State& state) {
             }
             incomplete = count - std::min<u64>(count, shared->delivered);
         }
-        const f64 seconds = std::chrono::duration<f64>(SteadyClock::now() - start).count();
-        state.SetIterationTime(seconds);
-        if (stream) {
-            state.counters["goodput_MBps"] = static_cast<f64>(shared->bytes) / seconds / 1e6;
-            state.counters["msgs_per_s"] = static_cast<f64>(shared->delivered) / seconds;
-        }
-        state.counters["incomplete"] = static_cast<f64>(incomplete);
+        report(state, start, stream, *shared, incomplete);
         enet_host_destroy(client);
         enet_deinitialize();
         shared->phase = 2;

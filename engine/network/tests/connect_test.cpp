@@ -45,6 +45,17 @@ protected:
         n.session.getConnect()->onRpc(route, bytes.data(), static_cast<u32>(bytes.size()));
     }
 
+    // Node 0 alone on the switch with the link-state exchange on, and
+    // routes 0 and 1 established to members 1 and 2.
+    Connect* linkStateNode(Node& n, MemorySwitch& sw) {
+        joinSwitch(n, 0, sw);
+        Connect* connect = n.session.getConnect();
+        connect->mLinkState = true;
+        established(n, 0, 1);
+        established(n, 1, 2);
+        return connect;
+    }
+
     ClockScope mClock;
 };
 
@@ -149,11 +160,7 @@ TEST_F(ConnectTest, APoorLinkHoldsASilentRoutesDropTenSeconds) {
 TEST_F(ConnectTest, DetoursPastFifteenHopsAndLoopsAreIgnored) {
     MemorySwitch sw;
     Node n(0);
-    joinSwitch(n, 0, sw);
-    Connect* connect = n.session.getConnect();
-    connect->mLinkState = true;
-    established(n, 0, 1);
-    established(n, 1, 2);
+    Connect* connect = linkStateNode(n, sw);
     std::vector<u8> path;
     for (u8 i = 0; i < 15; ++i) path.push_back(static_cast<u8>(3 + i % 13));
     n.keyRelayed(2, 15, 0, std::vector<u8>(path.begin(), path.begin() + 14));
@@ -231,11 +238,7 @@ TEST_F(ConnectTest, PeersRenameTheirSixtyFourBytesOnly) {
 TEST_F(ConnectTest, LinkStateFromARouteWithoutAMemberIsIgnored) {
     MemorySwitch sw;
     Node n(0);
-    joinSwitch(n, 0, sw);
-    Connect* connect = n.session.getConnect();
-    connect->mLinkState = true;
-    established(n, 0, 1);
-    established(n, 1, 2);
+    Connect* connect = linkStateNode(n, sw);
     const s32 unbound = openTo(n, 3, 1);
     nNetwork::RpcNetSystem_LinkState state;
     state.mHopState[2] = 1;
