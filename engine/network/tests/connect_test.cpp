@@ -238,7 +238,7 @@ TEST_F(ConnectTest, PeersRenameTheirSixtyFourBytesOnly) {
 TEST_F(ConnectTest, LinkStateFromARouteWithoutAMemberIsIgnored) {
     MemorySwitch sw;
     Node n(0);
-    Connect* connect = linkStateNode(n, sw);
+    linkStateNode(n, sw);
     const s32 unbound = openTo(n, 3, 1);
     nNetwork::RpcNetSystem_LinkState state;
     state.mHopState[2] = 1;
