@@ -7,6 +7,7 @@
 #include "engine/network/Callback.h"
 #include "engine/network/Session.h"
 #include "engine/network/SessionDatabase.h"
+#include "engine/network/SharedMemory.h"
 #include "engine/network/VxNetNew.h"
 
 VX_DTI_DEFINE_NAMED(sNetwork, "sNetwork", cSystem, 0);
@@ -29,6 +30,8 @@ sNetwork::sNetwork(const VxNetStartInfo* info) {
 }
 
 sNetwork::~sNetwork() {
+    deleteSharedMemory(0);
+    deleteSharedMemory(1);
     reset();
     for (nNetwork::Context& c : mContext) {
         c.shutdown();
@@ -54,6 +57,7 @@ void sNetwork::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_BOOL>(this, "mMuteListChange", &mMuteListChange);
     list->addMemberArray<VX_TYPE_CLASS>(this, "mContext", mContext);
     list->addMemberArray<VX_TYPE_CLASSREF>(this, "mpSession", mpSession);
+    list->addMemberArray<VX_TYPE_CLASSREF>(this, "mpSharedMemory", mpSharedMemory);
 }
 
 void sNetwork::reset() {
@@ -252,6 +256,26 @@ s32 sNetwork::findSessionSlot(const nNetwork::Session* session) const {
 
 nNetwork::SessionDatabase* sNetwork::getSessionDatabase() const {
     return mpSession[0] ? mpSession[0]->getDatabase() : nullptr;
+}
+
+nNetwork::nSharedMemory2::Object* sNetwork::createSharedMemory(s32 index) {
+    if (index != 0 && index != 1) return nullptr;
+    if (mpSharedMemory[index]) return mpSharedMemory[index];
+    auto* memory = new nNetwork::nSharedMemory2::Object();
+    mpSharedMemory[index] = memory;
+    memory->start(index);
+    return memory;
+}
+
+void sNetwork::deleteSharedMemory(s32 index) {
+    if ((index != 0 && index != 1) || !mpSharedMemory[index]) return;
+    mpSharedMemory[index]->stop();
+    delete mpSharedMemory[index];
+    mpSharedMemory[index] = nullptr;
+}
+
+nNetwork::nSharedMemory2::Object* sNetwork::getSharedMemory(s32 index) const {
+    return index == 0 || index == 1 ? mpSharedMemory[index] : nullptr;
 }
 
 bool sNetwork::setReceiveHandler(u32 tag, nNetwork::ReceiveHandler* handler) {

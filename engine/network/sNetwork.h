@@ -18,6 +18,9 @@
 #include "engine/network/VxNetSystem.h"
 
 namespace nNetwork {
+namespace nSharedMemory2 {
+class Object;
+}
 class ReceiveHandler;
 class Session;
 class SessionDatabase;
@@ -42,8 +45,8 @@ public:
 
     static sNetwork* getInstance();
 
-    // "LogLevel", "mUnresponsiveLimit", "mMuteListChange", "mpCore",
-    // "mContext", "mpSession".
+    // "LogLevel", "mUnresponsiveLimit", "mMuteListChange", "mContext",
+    // "mpSession", "mpSharedMemory".
     void registerProperties(VxPropertyList* list) override;
 
     // Deletes the sessions, stops the contexts, restores the defaults.
@@ -76,6 +79,12 @@ public:
     s32 findSessionSlot(const nNetwork::Session* session) const;
     nNetwork::SessionDatabase* getSessionDatabase() const;
 
+    // ---- Shared memories (index 0 or 1; others are ignored) ----
+    // Creates and starts it unless it exists; the object, or null.
+    virtual nNetwork::nSharedMemory2::Object* createSharedMemory(s32 index);
+    virtual void deleteSharedMemory(s32 index);
+    nNetwork::nSharedMemory2::Object* getSharedMemory(s32 index) const;
+
     // ---- Receive handlers (session slot 0, queued, by member) ----
     bool setReceiveHandler(u32 tag, nNetwork::ReceiveHandler* handler);
     void removeReceiveHandler(u32 tag);
@@ -98,6 +107,7 @@ public:
     VxNetSystem* mpCore = nullptr;
     nNetwork::Context mContext[kContexts];
     nNetwork::Session* mpSession[kSessions] = {};
+    nNetwork::nSharedMemory2::Object* mpSharedMemory[2] = {};
     nNetwork::BlockPool mBlockPool;
     nNetwork::ReceiveHandler* mReceiveHandler[kTags] = {};
     u32 mUnresponsiveLimit = kDefaultUnresponsiveLimit;
