@@ -5,6 +5,7 @@
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/network/Connect.h"
+#include "engine/network/Match.h"
 #include "engine/network/ProtocolStandard.h"
 #include "engine/network/RpcNetSystem.h"
 #include "engine/network/SessionDatabase.h"
@@ -135,6 +136,7 @@ void SessionDriver::onMemberJoined(s32 index, const VxNetMemberInfo& info) {
     SessionDatabase* db = mpSession->getDatabase();
     db->addMember(index, info);
     db->refresh(mpDriver, false, false);
+    if (Match* match = mpSession->getMatch()) match->onMemberJoin(index, &info);
     mpSession->notify([&](SessionListener* l) { l->onMemberJoin(index, &info); });
 }
 
@@ -154,6 +156,7 @@ void SessionDriver::onHostChanged(s32 index, const VxNetMemberInfo& info) {
     SessionDatabase* db = mpSession->getDatabase();
     db->setHost(index);
     db->refresh(mpDriver, false, false);
+    if (Match* match = mpSession->getMatch()) match->onHostChange(index);
     mpSession->readSelfId();
     mpSession->notify([&](SessionListener* l) { l->onHostChange(index, 0); });
 }
@@ -286,6 +289,8 @@ Session::~Session() {
     mpTransport = nullptr;
     delete mpConnect;
     mpConnect = nullptr;
+    delete mpMatch;
+    mpMatch = nullptr;
     delete mpDatabase;
     mpDatabase = nullptr;
 }
@@ -309,6 +314,8 @@ bool Session::init(BlockPool* pool) {
     mpDatabase = new SessionDatabase();
     mpConnect = new Connect();
     mpConnect->attach(this);
+    mpMatch = new Match();
+    mpMatch->attach(this);
     mpTransport = new Transport();
     mpTransport->setSession(this);
     ProtocolStandard* common = new ProtocolStandard(0);
@@ -385,13 +392,17 @@ void Session::close() {
         mpConnect->mPendingLinks = 0;
     }
     if (mpDatabase) mpDatabase->reset();
+    if (mpMatch) mpMatch->reset();
     mUserIndex = 0;
     mService = 0;
     mTagChecker.reset();
     notifyAlways([](SessionListener* l) { l->onClose(); });
 }
 
-void Session::updateDriver() { mDriver.step(); }
+void Session::updateDriver() {
+    mDriver.step();
+    if (mpMatch) mpMatch->update();
+}
 
 void Session::updateTransport() {
     if (mpTransport) mpTransport->update();
@@ -602,6 +613,7 @@ void Session::onRpc(s32 sender, const void* data, u32 size) {
         if (Route* route = mpDatabase->getRoute(mpDatabase->getMemberRoute(sender)))
             route->recordError(Connect::E_PEER_LEFT, 0, kNoNative);
     }
+    if (mpMatch) mpMatch->onRpc(sender, message);
     mTagChecker.onRpc(sender, message);
     delete message;
 }

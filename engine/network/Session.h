@@ -36,6 +36,7 @@ class VxNetLanSession;
 namespace nNetwork {
 
 class Connect;
+class Match;
 class Member;
 class Session;
 class SessionDatabase;
@@ -186,12 +187,12 @@ public:
     // mAttr, mUserIndex, mService, mDriver.
     void registerProperties(VxPropertyList* list) override;
 
-    // Takes the block pool; creates the database, the connection manager
-    // and the transport with the common protocol in slot 0 (members only,
+    // Takes the block pool; creates the database, the connection manager,
+    // the match object and the transport with the common protocol in slot 0 (members only,
     // redundancy 1) and the system protocol in slot 3 (anybody, redundancy
     // 0). False when called twice or without a pool.
     virtual bool init(BlockPool* pool);
-    // The driver's step.
+    // The driver's step, then the match object's.
     virtual void updateDriver();
     // The transport's step.
     virtual void updateTransport();
@@ -204,7 +205,7 @@ public:
     // on tag 3. False when it does not fit.
     virtual bool sendRpc(u32 target, cRemoteCall* message);
     // The tag-3 handler: a leave closes the sender's route with 0x8001003c;
-    // then the tag checker sees the message.
+    // then the match object and the tag checker see the message.
     virtual void onRpc(s32 sender, const void* data, u32 size);
 
     // ---- Requests ----
@@ -264,6 +265,7 @@ public:
     SessionDatabase* getDatabase() const { return mpDatabase; }
     Transport* getTransport() const { return mpTransport; }
     Connect* getConnect() const { return mpConnect; }
+    Match* getMatch() const { return mpMatch; }
     VxNetLanSession* getService() const { return mDriver.mpDriver; }
     Callback& getCallback() { return mCallback; }
     TagChecker& getTagChecker() { return mTagChecker; }
@@ -275,6 +277,7 @@ public:
     SessionDatabase* mpDatabase = nullptr;
     Transport* mpTransport = nullptr;
     Connect* mpConnect = nullptr;
+    Match* mpMatch = nullptr;
     SessionListener* mListener[kListeners] = {};
     u32 mAttr = 2;
     u32 mUserIndex = 0;
