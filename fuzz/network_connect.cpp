@@ -43,12 +43,14 @@ void check(bool condition) {
 }
 
 const VxDTI* const kClasses[16] = {
-    &RpcNetSystem_RouteKey::DTI,   &RpcNetSystem_RouteKeyAck::DTI, &RpcNetSystem_TryConnect::DTI,
-    &RpcNetSystem_HealthCheck::DTI, &RpcNetSystem_LinkState::DTI, &RpcNetSystem_ReqDetour::DTI,
-    &RpcNetSystem_AnsDetour::DTI,  &RpcNetSystem_Config::DTI,     &RpcNetSystem_Core::DTI,
-    &RpcNetSystem_Leave::DTI,      &RpcNetSystem_Entry::DTI,      &RpcNetSystem_Match::DTI,
-    &RpcNetSystem_Terminate::DTI,  &TagChecker::RpcSyncReq::DTI,  &TagChecker::RpcSyncAns::DTI,
-    &cRemoteCall::DTI,
+    &RpcNetSystem_RouteKey::DTI,   &RpcNetSystem_RouteKeyAck::DTI,
+    &RpcNetSystem_TryConnect::DTI, &RpcNetSystem_HealthCheck::DTI,
+    &RpcNetSystem_LinkState::DTI,  &RpcNetSystem_ReqDetour::DTI,
+    &RpcNetSystem_AnsDetour::DTI,  &RpcNetSystem_Config::DTI,
+    &RpcNetSystem_Core::DTI,       &RpcNetSystem_Leave::DTI,
+    &RpcNetSystem_Entry::DTI,      &RpcNetSystem_Match::DTI,
+    &RpcNetSystem_Terminate::DTI,  &TagChecker::RpcSyncReq::DTI,
+    &TagChecker::RpcSyncAns::DTI,  &cRemoteCall::DTI,
 };
 
 // A peer channel that takes every datagram and opens nothing.
