@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/NetworkSessionBench.h"
 #include "engine/core/VxNetObject.h"
 #include "engine/network/Callback.h"
 #include "engine/network/Session.h"
@@ -39,7 +40,6 @@
 #include "engine/network/Transport.h"
 #include "engine/network/VxNetInterface.h"
 #include "engine/network/sNetwork.h"
-#include "platform/net/Socket.h"
 
 #ifdef QEL_BENCH_ENET
 #include <enet/enet.h>
@@ -47,13 +47,17 @@
 
 namespace {
 
+using netsessionbench::freePort;
+using netsessionbench::Member;
+using netsessionbench::pause;
+using netsessionbench::reap;
+using netsessionbench::spawn;
 using SteadyClock = std::chrono::steady_clock;
 using nNetwork::Session;
 using nNetwork::SessionDatabase;
 using nNetwork::SessionDriver;
 
 constexpr u32 kTag = 7;
-constexpr u32 kRaisedBandwidthMax = 8192u * 65536u;
 constexpr u32 kInFlight = 64 * 1024;
 constexpr auto kLimit = std::chrono::seconds(20);
 
@@ -71,104 +75,6 @@ Shared* makeShared() {
     void* p = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     return p == MAP_FAILED ? nullptr : new (p) Shared();
 }
-
-u16 freePort() {
-    u32 seed =
-        static_cast<u32>(getpid()) * 2654435761u + static_cast<u32>(SteadyClock::now().time_since_epoch().count());
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        seed = seed * 1103515245u + 12345u;
-        const u16 port = static_cast<u16>(20000 + (seed >> 8) % 12000);
-        platform::net::Socket probe;
-        if (probe.open(platform::net::SocketKind::Datagram) &&
-            probe.bind(platform::net::Endpoint{platform::net::kAnyIp, port}))
-            return port;
-    }
-    return 0;
-}
-
-void pause() { std::this_thread::sleep_for(std::chrono::microseconds(100)); }
-
-// One process's network system on loopback, with the run's application key.
-class Member {
-public:
-    Member(u16 port, pid_t owner) {
-        setenv("QEL_NET_LOOPBACK", "on", 1);
-        VxNetStartInfo info = {};
-        info.mApplicationKey[0] = 'Q';
-        info.mApplicationKey[1] = 'B';
-        std::memcpy(info.mApplicationKey + 2, &owner, sizeof owner);
-        net = new sNetwork(&info);
-        if (net->mpCore && net->mpCore->mpInterface) net->mpCore->mpInterface->mPort[0] = port;
-        net->startContext(0, 2, 0, 0);
-    }
-    ~Member() { delete net; }
-    Member(const Member&) = delete;
-    Member& operator=(const Member&) = delete;
-
-    bool until(const std::function<bool()>& done, std::chrono::milliseconds frame = std::chrono::milliseconds(0)) {
-        const SteadyClock::time_point start = SteadyClock::now();
-        SteadyClock::time_point next = start;
-        while (SteadyClock::now() - start < std::chrono::seconds(60)) {
-            net->update();
-            ++frames;
-            if (done()) return true;
-            if (frame.count() > 0) {
-                next += frame;
-                std::this_thread::sleep_until(next);
-            } else {
-                pause();
-            }
-        }
-        return false;
-    }
-    Session* session() { return net->mpSession[0]; }
-    bool locked() {
-        Session* s = session();
-        return s && s->getDriverState() == SessionDriver::STATE_IN_SESSION &&
-            (s->getDatabase()->mSessionState & SessionDatabase::STATE_LOCKED) != 0;
-    }
-    void fast(bool on) {
-        if (!on || !session()) return;
-        nNetwork::Transport* t = session()->getTransport();
-        t->mFastTransfer = true;
-        t->mBandwidthMax = kRaisedBandwidthMax;
-    }
-
-    // The center: hosts and locks once `members` are in.
-    bool host(s32 members, std::chrono::milliseconds frame = std::chrono::milliseconds(0)) {
-        if (!until([&] { return net->getContextState() == 4; }, frame)) return false;
-        Session* s = net->createSession();
-        s->mDriver.mMaxMembers = 4;
-        s->mDriver.mPrivateSlots = 0;
-        if (!s->prepare() || !s->host()) return false;
-        if (!until([&] { return s->getDatabase()->mSessionInfo.mMemberNum == members; }, frame)) return false;
-        return s->lock() && until([&] { return locked(); }, frame);
-    }
-    // A satellite: a search every 90 frames while idle, the first result
-    // joined. `searched` gets the frame of the first search.
-    bool join(std::chrono::milliseconds frame, u64* searched) {
-        if (!until([&] { return net->getContextState() == 4; }, frame)) return false;
-        Session* s = net->createSession();
-        s->mDriver.mSearchOptions = 3;
-        if (!s->prepare()) return false;
-        u64 turn = 0;
-        return until(
-            [&] {
-                const s32 state = s->getDriverState();
-                if (state == SessionDriver::STATE_IDLE && s->getDatabase()->mResultCount > 0) {
-                    if (s->selectSearchResult(0)) s->join();
-                } else if (state == SessionDriver::STATE_IDLE && turn % 90 == 0) {
-                    if (s->startSearch() && *searched == 0) *searched = frames;
-                }
-                ++turn;
-                return locked();
-            },
-            frame);
-    }
-
-    sNetwork* net = nullptr;
-    u64 frames = 0;
-};
 
 // Messages of the benchmark's tag, as they arrive.
 class Inbox : public nNetwork::ReceiveHandler {
@@ -205,22 +111,6 @@ int satellite(Shared* shared, u16 port, pid_t owner, bool fast, bool echo) {
     m.net->removeReceiveHandler(kTag);
     inbox->release();
     return 0;
-}
-
-pid_t spawn(const std::function<int()>& body) {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(body());
-    return pid;
-}
-
-void reap(pid_t pid) {
-    if (pid <= 0) return;
-    for (int i = 0; i < 2000; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
 }
 
 void latencies(benchmark::State& state, std::vector<f64> us, const char* median, const char* p99) {
