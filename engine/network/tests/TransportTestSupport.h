@@ -336,6 +336,23 @@ inline MemoryChannel* joinSwitch(Node& n, int node, MemorySwitch& sw) {
     return channel;
 }
 
+// Members 0, 1 and 2 as nodes 0, 1 and 2 of the switch, each linked to the
+// other two (route and peer index 0 and 1, in member order).
+inline void meshThree(Node& a, Node& b, Node& c, MemorySwitch& sw) {
+    joinSwitch(a, 0, sw);
+    joinSwitch(b, 1, sw);
+    joinSwitch(c, 2, sw);
+    sw.link(0, 0, 1, 0);
+    sw.link(0, 1, 2, 0);
+    sw.link(1, 1, 2, 1);
+    a.keyDirect(0, 1, 0);
+    a.keyDirect(1, 2, 1);
+    b.keyDirect(0, 0, 0);
+    b.keyDirect(1, 2, 1);
+    c.keyDirect(0, 0, 0);
+    c.keyDirect(1, 1, 1);
+}
+
 // Frames of `step` ms for `ms` ms: every node's session, then the switch
 // hands over what is due.
 inline void runFrames(const std::vector<Node*>& nodes, MemorySwitch& sw, ClockScope& clock, u32 ms, u32 step = 10) {

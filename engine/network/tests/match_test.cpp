@@ -27,16 +27,7 @@ public:
 class MatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (int i = 0; i < 3; ++i) joinSwitch(*mNodes[i], i, mSwitch);
-        mSwitch.link(0, 0, 1, 0);
-        mSwitch.link(0, 1, 2, 0);
-        mSwitch.link(1, 1, 2, 1);
-        mA.keyDirect(0, 1, 0);
-        mA.keyDirect(1, 2, 1);
-        mB.keyDirect(0, 0, 0);
-        mB.keyDirect(1, 2, 1);
-        mC.keyDirect(0, 0, 0);
-        mC.keyDirect(1, 1, 1);
+        meshThree(mA, mB, mC, mSwitch);
         for (int i = 0; i < 3; ++i) {
             mNodes[i]->db()->mHostIndex = 0;
             mNodes[i]->session.addListener(&mFlags[i]);
