@@ -1,25 +1,36 @@
 #include "engine/network/Session.h"
 
+#include <cstring>
+
 #include "engine/core/VxMemoryStream.h"
-#include "engine/core/VxNetObject.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/network/Connect.h"
+#include "engine/network/Match.h"
 #include "engine/network/ProtocolStandard.h"
 #include "engine/network/RpcNetSystem.h"
 #include "engine/network/SessionDatabase.h"
 #include "engine/network/Transport.h"
+#include "engine/network/VxNetLanSession.h"
+#include "engine/network/VxNetPlayerContext.h"
+#include "engine/network/VxNetSystem.h"
 #include "engine/network/cRemoteCall.h"
+#include "engine/network/sNetwork.h"
 
 namespace nNetwork {
 
+VX_DTI_DEFINE_NAMED(SessionListener, "nNetwork::SessionListener", VxObject, 0);
 VX_DTI_DEFINE_NAMED(SessionDriver, "nNetwork::SessionDriver", VxObject, 0);
 VX_DTI_DEFINE_NAMED(Session, "nNetwork::Session", VxObject, 0);
 
 namespace {
 
-// The code a route is closed with when its peer announced that it leaves.
-constexpr u32 kPeerLeft = 0x8001003Cu;
 constexpr u32 kNoNative = 0x80000000u;
+constexpr u32 kServiceFlags = 0x30030;  // reliable, raw route, system protocol
+constexpr u32 kLeaveTarget = 192;
+
+u64 networkNow() { return VxNetClock::getInstance().getMilliseconds(); }
+
+bool isMemberIndex(s32 index) { return index >= 0 && index < static_cast<s32>(SessionDatabase::kMembers); }
 
 class RpcHandler : public ReceiveHandler {
 public:
@@ -31,12 +42,230 @@ private:
     Session* mpSession;
 };
 
+// The session service's member messages that arrive on a route.
+class ServiceHandler : public ReceiveHandler {
+public:
+    explicit ServiceHandler(Session* session) : mpSession(session) {}
+    void receive(s32 route, const void* data, u32 length) override {
+        if (VxNetLanSession* service = mpSession->getService()) service->onMemberMessage(route, data, length);
+    }
+    VxObject* getOwner() const override { return mpSession; }
+
+private:
+    Session* mpSession;
+};
+
 }  // namespace
+
+// ---- Driver ----
+
+SessionDriver::SessionDriver() {
+    for (VxNetLanSearchFilter& f : mSearchFilter.mFilters) f = VxNetLanSearchFilter{0, 0, 0, 0};
+}
 
 void SessionDriver::registerProperties(VxPropertyList* list) {
     VxObject::registerProperties(list);
     list->addMember<VX_TYPE_S32>(this, "mState", &mState);
+    list->addMember<VX_TYPE_BOOL>(this, "mCanHost", &mCanHost);
 }
+
+bool SessionDriver::open() {
+    if (mState != STATE_NONE) return false;
+    if (!mpDriver && !mpSession->attachService()) return false;
+    mState = STATE_IDLE;
+    return true;
+}
+
+void SessionDriver::step() {
+    if (mpDriver) {
+        if (mCanHost != mCanHostApplied) {
+            mpDriver->setHostCapable(mCanHost);
+            mCanHostApplied = mCanHost;
+        }
+        mpDriver->update();
+    }
+    if (mState != STATE_LEAVING) return;
+    if (mLeaveDeadline != 0) {
+        if (networkNow() >= mLeaveDeadline && mLeaveCountdown <= 0) {
+            if (mpDriver) mpDriver->leave(&mRequest);
+            mLeaveDeadline = 0;
+            mLeaveIssued = true;
+        }
+        --mLeaveCountdown;
+    }
+    Connect* connect = mpSession->getConnect();
+    if ((!connect || connect->idle()) && mLeaveDeadline == 0 && mServiceFailed && mLeaveIssued) mpSession->close();
+}
+
+void SessionDriver::complete(const VxNetFatal* record) {
+    if (record)
+        mpSession->mLastError = *record;
+    else
+        mpSession->mLastError = VxNetFatal{0, 0, 0};
+    if (sNetwork* net = sNetwork::getInstance()) net->reportError(record);
+}
+
+void SessionDriver::onServiceClosed() { mServiceFailed = false; }
+
+void SessionDriver::onServiceFailed(const VxNetFatal& record) {
+    mServiceFailed = true;
+    mLeaveIssued = false;
+    mLeaveDeadline = 0;
+    mLeaveCountdown = 0;
+    SessionDatabase* db = mpSession->getDatabase();
+    db->mSessionState &= ~SessionDatabase::STATE_IN_SESSION;
+    if (mpSession->mAttr & Session::ATTR_FAIL_PENDING) {
+        switch (mState) {
+            case STATE_CREATING: mpSession->notify([&](SessionListener* l) { l->onHost(false, &record); }); break;
+            case STATE_SEARCHING: mpSession->notify([&](SessionListener* l) { l->onSearch(false, &record); }); break;
+            case STATE_JOINING: mpSession->notify([&](SessionListener* l) { l->onJoin(false, &record); }); break;
+            case STATE_LOCKING:
+                mpSession->notify([&](SessionListener* l) {
+                    l->onLock(false, (db->mSessionState & SessionDatabase::STATE_LOCKED) != 0, &record);
+                });
+                break;
+            default: break;
+        }
+    }
+    mpSession->notify([&](SessionListener* l) { l->onSessionEnd(&record); });
+    mState = STATE_LEAVING;
+}
+
+void SessionDriver::onMemberJoined(s32 index, const VxNetMemberInfo& info) {
+    if (!isMemberIndex(index)) return;
+    SessionDatabase* db = mpSession->getDatabase();
+    db->addMember(index, info);
+    db->refresh(mpDriver, false, false);
+    if (Match* match = mpSession->getMatch()) match->onMemberJoin(index, &info);
+    mpSession->notify([&](SessionListener* l) { l->onMemberJoin(index, &info); });
+}
+
+void SessionDriver::onMemberLeft(s32 index, const VxNetMemberInfo& info) {
+    SessionDatabase* db = mpSession->getDatabase();
+    if (!isMemberIndex(index) || index == db->mSelfIndex) return;
+    mpSession->getTagChecker().onMemberLeave(index);
+    mpSession->notify([&](SessionListener* l) { l->onMemberLeave(index, &info); });
+    if (Connect* connect = mpSession->getConnect()) connect->dropRoute(db->getMemberRoute(index), nullptr);
+    db->removeMember(index, info);
+    db->refresh(mpDriver, false, false);
+}
+
+void SessionDriver::onHostChanged(s32 index, const VxNetMemberInfo& info) {
+    (void)info;
+    if (!isMemberIndex(index)) return;
+    SessionDatabase* db = mpSession->getDatabase();
+    db->setHost(index);
+    db->refresh(mpDriver, false, false);
+    if (Match* match = mpSession->getMatch()) match->onHostChange(index);
+    mpSession->readSelfId();
+    mpSession->notify([&](SessionListener* l) { l->onHostChange(index, 0); });
+}
+
+void SessionDriver::onLockChanged(bool locked) {
+    SessionDatabase* db = mpSession->getDatabase();
+    db->mSessionState =
+        locked ? db->mSessionState | SessionDatabase::STATE_LOCKED : db->mSessionState & ~SessionDatabase::STATE_LOCKED;
+}
+
+void SessionDriver::onSearchResults(const VxNetLanSearchResults& results) {
+    mpSession->getDatabase()->copyResults(&results);
+    mpSession->notify([&](SessionListener* l) { l->onSearchResult(&results); });
+}
+
+void SessionDriver::onSearchResultAttributes(s32 index, const VxNetSessionAttributes& attributes) {
+    mpSession->getDatabase()->setResultAttributes(index, attributes);
+}
+
+void SessionDriver::onSearchResultTime(s32 index, const u64* milliseconds) {
+    mpSession->getDatabase()->setResultTime(index, milliseconds);
+}
+
+void SessionDriver::openRoute(s32* handle, const VxNetUniqueId& id, VxNetRouteBlock* block, s32* route) {
+    // Handles run 1, 2, ...: 0 marks a route that is not in use.
+    if (++mRouteHandle <= 0) mRouteHandle = 1;
+    if (handle) *handle = mRouteHandle;
+    mpSession->readSelfId();
+    Connect* connect = mpSession->getConnect();
+    const s32 index = connect ? connect->openRoute(mRouteHandle, id, block) : -1;
+    if (route) *route = index;
+}
+
+void SessionDriver::sendToRoute(s32 route, const void* data, u32 size) {
+    if (route < 0) return;
+    mpSession->send(data, size, static_cast<u32>(route), kServiceFlags, Session::TAG_SERVICE);
+}
+
+void SessionDriver::closeRoute(s32 route) {
+    if (Connect* connect = mpSession->getConnect()) connect->dropRoute(route, nullptr);
+}
+
+void SessionDriver::joinedOrCreated(s32 index, const VxNetMemberInfo& info) {
+    SessionDatabase* db = mpSession->getDatabase();
+    db->mSessionState |= SessionDatabase::STATE_IN_SESSION;
+    db->addSelf(index, info);
+    db->refresh(mpDriver, true, false);
+}
+
+void SessionDriver::onCreated(u32, s32 index, const VxNetMemberInfo& info, const VxNetLanSessionRecord&) {
+    complete(nullptr);
+    joinedOrCreated(index, info);
+    if (mState == STATE_CREATING) mState = STATE_IN_SESSION;
+    mpSession->notify([&](SessionListener* l) { l->onHost(true, nullptr); });
+    if (isMemberIndex(index)) mpSession->notify([&](SessionListener* l) { l->onMemberJoin(index, &info); });
+}
+
+void SessionDriver::onCreateFailed(u32, const VxNetFatal& record) {
+    complete(&record);
+    if (mState == STATE_CREATING) mState = STATE_IDLE;
+    mpSession->notify([&](SessionListener* l) { l->onHost(false, &record); });
+}
+
+void SessionDriver::onSearchDone(u32) {
+    complete(nullptr);
+    if (mState == STATE_SEARCHING) mState = mpSession->getDatabase()->isInSession() ? STATE_IN_SESSION : STATE_IDLE;
+    mpSession->notify([&](SessionListener* l) { l->onSearch(true, nullptr); });
+}
+
+void SessionDriver::onSearchFailed(u32, const VxNetFatal& record) {
+    complete(&record);
+    if (mState == STATE_SEARCHING) mState = mpSession->getDatabase()->isInSession() ? STATE_IN_SESSION : STATE_IDLE;
+    mpSession->notify([&](SessionListener* l) { l->onSearch(false, &record); });
+}
+
+void SessionDriver::onJoined(u32, s32 index, const VxNetMemberInfo& info, const VxNetLanSessionRecord&) {
+    complete(nullptr);
+    if (mpDriver) mpDriver->setHostCapable(mCanHost);
+    mCanHostApplied = mCanHost;
+    joinedOrCreated(index, info);
+    if (mState == STATE_JOINING) mState = STATE_IN_SESSION;
+    mpSession->notify([&](SessionListener* l) { l->onJoin(true, nullptr); });
+    if (isMemberIndex(index)) mpSession->notify([&](SessionListener* l) { l->onMemberJoin(index, &info); });
+}
+
+void SessionDriver::onJoinFailed(u32, const VxNetFatal& record) {
+    complete(&record);
+    if (Connect* connect = mpSession->getConnect()) connect->dropAllRoutes();
+    if (mState == STATE_JOINING) mState = STATE_IDLE;
+    mpSession->notify([&](SessionListener* l) { l->onJoin(false, &record); });
+}
+
+void SessionDriver::onLeft(u32) { mLeaveIssued = false; }
+
+void SessionDriver::onLockDone(u32, bool locked) {
+    complete(nullptr);
+    onLockChanged(locked);
+    if (mState == STATE_LOCKING || mState == 10) mState = STATE_IN_SESSION;
+    mpSession->notify([&](SessionListener* l) { l->onLock(true, locked, nullptr); });
+}
+
+void SessionDriver::onLockFailed(u32, const VxNetFatal& record) {
+    complete(&record);
+    if (mState == STATE_LOCKING || mState == 10) mState = STATE_IN_SESSION;
+    const bool locked = (mpSession->getDatabase()->mSessionState & SessionDatabase::STATE_LOCKED) != 0;
+    mpSession->notify([&](SessionListener* l) { l->onLock(false, locked, &record); });
+}
+
+// ---- Session ----
 
 Session::Session() {
     mDriver.mpSession = this;
@@ -44,10 +273,15 @@ Session::Session() {
     RpcHandler* handler = new RpcHandler(this);
     mCallback.setHandler(TAG_RPC, handler, false, false);
     handler->release();
+    ServiceHandler* service = new ServiceHandler(this);
+    mCallback.setHandler(TAG_SERVICE, service, false, true);
+    service->release();
 }
 
 Session::~Session() {
+    close();
     mCallback.removeHandler(TAG_RPC);
+    mCallback.removeHandler(TAG_SERVICE);
     mTagChecker.reset();
     // The transport's protocols give their blocks back while the database
     // (their routes) is still there.
@@ -55,6 +289,8 @@ Session::~Session() {
     mpTransport = nullptr;
     delete mpConnect;
     mpConnect = nullptr;
+    delete mpMatch;
+    mpMatch = nullptr;
     delete mpDatabase;
     mpDatabase = nullptr;
 }
@@ -64,6 +300,11 @@ void Session::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_U32>(this, "mAttr", &mAttr);
     list->addMember<VX_TYPE_U32>(this, "mUserIndex", &mUserIndex);
     list->addMember<VX_TYPE_U32>(this, "mService", &mService);
+    list->addMember<VX_TYPE_CLASS>(this, "mDriver", &mDriver);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpDatabase", &mpDatabase);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpConnect", &mpConnect);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpTransport", &mpTransport);
+    list->addMember<VX_TYPE_CLASS>(this, "mCallback", &mCallback);
 }
 
 bool Session::init(BlockPool* pool) {
@@ -73,6 +314,8 @@ bool Session::init(BlockPool* pool) {
     mpDatabase = new SessionDatabase();
     mpConnect = new Connect();
     mpConnect->attach(this);
+    mpMatch = new Match();
+    mpMatch->attach(this);
     mpTransport = new Transport();
     mpTransport->setSession(this);
     ProtocolStandard* common = new ProtocolStandard(0);
@@ -84,6 +327,83 @@ bool Session::init(BlockPool* pool) {
     return true;
 }
 
+bool Session::attachService() {
+    sNetwork* net = sNetwork::getInstance();
+    VxNetSystem* core = VxNetSystem::getInstance();
+    if (!net || !core || !mpConnect) return false;
+    if (mService == 0) mService = static_cast<u32>(net->getCommonService());
+    const s32 kind = static_cast<s32>(mService);
+    if (!net->isContextReadyFor(mUserIndex, kind)) return false;
+    VxNetPlayerContextBase* context = net->getService(mUserIndex, kind);
+    if (!context) return false;
+    VxNetSessionServiceBase* service = core->createSessionService(context, kind);
+    VxNetPeerChannelBase* channel = core->createPeerChannel(context, kind);
+    if (!service || !channel) {
+        delete service;
+        delete channel;
+        return false;
+    }
+    mpConnect->setLink(channel);
+    // The factory makes local-network services only.
+    mDriver.mpDriver = static_cast<VxNetLanSession*>(service);
+    mDriver.mCanHostApplied = true;
+    service->setListener(&mDriver);
+    const s32 slot = net->findSessionSlot(this);
+    if (slot >= 0)
+        if (VxNetServiceError* errors = VxNetServiceError::getInstance()) errors->setLinkValue(service, slot);
+    mpConnect->mQualityCheck = kind == 1 || kind == 2 || kind == 4 || kind == 6 || kind == 9;
+    mpConnect->mLinkState = kind == 1 || kind == 2 || kind == 6 || kind == 9;
+    if (mAttr & ATTR_TAG_CHECKER) mTagChecker.start();
+    readSelfId();
+    const u32 low = static_cast<u32>(networkNow()) & 0xFFFF;
+    mRandom.seed(static_cast<u32>(mSelfId.checksum(VxNetUniqueId::kSize)) | low << 16);
+    mLastError = VxNetFatal{0, 0, 0};
+    return true;
+}
+
+void Session::readSelfId() {
+    sNetwork* net = sNetwork::getInstance();
+    VxNetPlayerContextBase* context = net ? net->getService(mUserIndex, static_cast<s32>(mService)) : nullptr;
+    if (context) context->makeLocalId(&mSelfId);
+}
+
+u32 Session::drawKey() {
+    u32 key = mRandom.next();
+    while (key == 0) key = mRandom.next();
+    mpDatabase->mSelfKey = key;
+    mpDatabase->resetRouteKeys(key);
+    return key;
+}
+
+void Session::close() {
+    if (mDriver.mState == SessionDriver::STATE_NONE && !mDriver.mpDriver) return;
+    if (VxNetLanSession* service = mDriver.mpDriver) {
+        mDriver.mpDriver = nullptr;
+        service->clearListener();
+        delete service;
+    }
+    mDriver.mState = SessionDriver::STATE_NONE;
+    mDriver.mServiceFailed = false;
+    mDriver.mLeaveIssued = false;
+    mDriver.mLeaveDeadline = 0;
+    if (mpConnect) {
+        mpConnect->dropAllRoutes();
+        mpConnect->setLink(nullptr);
+        mpConnect->mPendingLinks = 0;
+    }
+    if (mpDatabase) mpDatabase->reset();
+    if (mpMatch) mpMatch->reset();
+    mUserIndex = 0;
+    mService = 0;
+    mTagChecker.reset();
+    notifyAlways([](SessionListener* l) { l->onClose(); });
+}
+
+void Session::updateDriver() {
+    mDriver.step();
+    if (mpMatch) mpMatch->update();
+}
+
 void Session::updateTransport() {
     if (mpTransport) mpTransport->update();
 }
@@ -93,6 +413,119 @@ void Session::updateCallbacks() {
     if (mpConnect) mpConnect->update();
     for (u32 route = 0; route < Callback::kRoutes; ++route) mCallback.getQueue(route).account();
 }
+
+// ---- Requests ----
+
+bool Session::prepare() {
+    if (mDriver.mState != SessionDriver::STATE_NONE) return false;
+    sNetwork* net = sNetwork::getInstance();
+    mUserIndex = net ? net->getActiveUserIndex() : 0;
+    mService = 0;
+    return mDriver.open();
+}
+
+bool Session::host() {
+    if (mDriver.mState != SessionDriver::STATE_IDLE || !mDriver.mpDriver) return false;
+    drawKey();
+    mDriver.mState = SessionDriver::STATE_CREATING;
+    mDriver.mpDriver->createSession(&mDriver.mRequest, mDriver.mConfig, &mDriver.mAttribute, mDriver.mMaxMembers,
+                                    mDriver.mPrivateSlots);
+    return true;
+}
+
+void Session::setAttribute(const VxNetSessionAttributes& attribute) {
+    mDriver.mAttribute = attribute;
+    if (mDriver.mAttribute.mLength < 0) mDriver.mAttribute.mLength = 0;
+    if (mDriver.mAttribute.mLength > static_cast<s32>(sizeof attribute.mData))
+        mDriver.mAttribute.mLength = static_cast<s32>(sizeof attribute.mData);
+    if (mDriver.mpDriver) mDriver.mpDriver->setAttributes(&mDriver.mAttribute);
+}
+
+void Session::setConfig(const u8* info) {
+    if (!info) return;
+    std::memcpy(mDriver.mConfig, info, sizeof mDriver.mConfig);
+    if (mDriver.mpDriver) mDriver.mpDriver->setSessionInfo(mDriver.mConfig);
+}
+
+void Session::setSearchFilter(const VxNetLanSearchParams& filter) { mDriver.mSearchFilter = filter; }
+
+bool Session::startSearch() {
+    const s32 state = mDriver.mState;
+    if ((state != SessionDriver::STATE_IDLE && state != SessionDriver::STATE_IN_SESSION) || !mDriver.mpDriver)
+        return false;
+    mDriver.mState = SessionDriver::STATE_SEARCHING;
+    mpDatabase->clearResults();
+    mDriver.mpDriver->search(&mDriver.mRequest, &mDriver.mSearchFilter, mDriver.mSearchCapacity,
+                             static_cast<u32>(mDriver.mSearchOptions));
+    return true;
+}
+
+bool Session::selectSearchResult(s32 i) {
+    if (!mpDatabase || i < 0 || i >= static_cast<s32>(mpDatabase->mResultCount) ||
+        i >= static_cast<s32>(SessionDatabase::kResults))
+        return false;
+    mDriver.mJoinTarget = mpDatabase->mResult[i].mRecord;
+    return true;
+}
+
+bool Session::join() {
+    if (mDriver.mState != SessionDriver::STATE_IDLE || !mDriver.mpDriver) return false;
+    drawKey();
+    mDriver.mState = SessionDriver::STATE_JOINING;
+    mDriver.mpDriver->join(&mDriver.mRequest, &mDriver.mJoinTarget);
+    return true;
+}
+
+bool Session::lock() {
+    if (mDriver.mState != SessionDriver::STATE_IN_SESSION || !mDriver.mpDriver) return false;
+    mDriver.mState = SessionDriver::STATE_LOCKING;
+    mDriver.mpDriver->setLocked(&mDriver.mRequest, true);
+    return true;
+}
+
+bool Session::leave() {
+    if (mDriver.mState == SessionDriver::STATE_LEAVING || !mDriver.mpDriver) return false;
+    const u64 now = networkNow();
+    mDriver.mLeaveDeadline = now ? now : 1;
+    mDriver.mLeaveCountdown = 0;
+    if (mpDatabase->mSessionInfo.mMemberNum > 1) {
+        RpcNetSystem_Leave bye;
+        sendRpc(kLeaveTarget, &bye);
+        mDriver.mLeaveDeadline += SessionDriver::kLeaveDelayMs;
+        mDriver.mLeaveCountdown = SessionDriver::kLeaveFrames;
+    }
+    mpDatabase->mSessionState &= ~SessionDatabase::STATE_IN_SESSION;
+    mDriver.mState = SessionDriver::STATE_LEAVING;
+    return true;
+}
+
+void Session::setSelfName(const char* name) {
+    if (!name || !mpDatabase) return;
+    if (mpConnect) mpConnect->announceName(name);
+    std::memcpy(mpDatabase->mSelfName, name, sizeof mpDatabase->mSelfName);
+    if (Member* self = mpDatabase->getMember(mpDatabase->mSelfIndex))
+        std::memcpy(self->mName, name, sizeof self->mName);
+}
+
+bool Session::addListener(SessionListener* listener) {
+    if (!listener) return true;
+    for (SessionListener* l : mListener)
+        if (l == listener) return true;
+    for (SessionListener*& l : mListener) {
+        if (!l) {
+            l = listener;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Session::removeListener(SessionListener* listener) {
+    for (SessionListener*& l : mListener)
+        if (l == listener) l = nullptr;
+}
+
+// ---- Messages ----
 
 Route* Session::getRoute(s32 index) { return mpDatabase ? mpDatabase->getRoute(index) : nullptr; }
 
@@ -178,8 +611,9 @@ void Session::onRpc(s32 sender, const void* data, u32 size) {
     if (!message) return;
     if (message->getDTI() == &RpcNetSystem_Leave::DTI) {
         if (Route* route = mpDatabase->getRoute(mpDatabase->getMemberRoute(sender)))
-            route->recordError(kPeerLeft, 0, kNoNative);
+            route->recordError(Connect::E_PEER_LEFT, 0, kNoNative);
     }
+    if (mpMatch) mpMatch->onRpc(sender, message);
     mTagChecker.onRpc(sender, message);
     delete message;
 }

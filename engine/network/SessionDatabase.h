@@ -3,11 +3,17 @@
 // (by member index) and sixteen route records (by route index), which
 // member is the host and which the local machine, the session state bits,
 // the local session key and name, the ring of route keys seen recently, and
-// the rate meters of broadcast traffic. A member is bound to exactly one
-// route and a route to at most one member.
+// the rate meters of broadcast traffic, the results of the last search and
+// the record of the current session. A member is bound to exactly one route
+// and a route to at most one member. Member and result indexes from outside
+// are checked: an index past the tables is never valid.
 
 #include "engine/network/Member.h"
 #include "engine/network/Route.h"
+#include "engine/network/SessionViews.h"
+#include "engine/network/VxNetLanSessionRecord.h"
+
+class VxNetLanSession;
 
 namespace nNetwork {
 
@@ -19,6 +25,7 @@ public:
     static constexpr u32 kRoutes = 16;
     static constexpr u32 kRouteKeyHistory = 128;
     static constexpr u32 kNameSize = 64;
+    static constexpr u32 kResults = 32;
     // "SESSION STATE" bits.
     static constexpr u32 STATE_IN_SESSION = 0x01;
     static constexpr u32 STATE_LOCKED = 0x02;
@@ -36,12 +43,42 @@ public:
         void step(u32 elapsed) { mMeter.step(elapsed, mRate, mInterval); }
     };
 
-    SessionDatabase() = default;
+    // Binds the views to the results and the session record.
+    SessionDatabase();
     ~SessionDatabase() override = default;
 
-    // mHostIndex, mSelfIndex, "SESSION STATE", "mSelfKey",
+    // mResultCount, "SEARCH RESULT LIST", "SESSION INFO", "MEMBER LIST",
+    // "ROUTE LIST", mHostIndex, mSelfIndex, "SESSION STATE", "mSelfKey",
     // "BroadcastSendRate", "BroadvastRecvRate".
     void registerProperties(VxPropertyList* list) override;
+
+    // Members reset; session record, local name and state cleared; no host
+    // and no local member; rate records cleared. The local key, the search
+    // results and the routes stay.
+    void reset();
+    void clearResults() { mResultCount = 0; }
+    // The service's results (count limited to 32), answer times cleared;
+    // null empties the results.
+    void copyResults(const VxNetLanSearchResults* list);
+    // Result i's attributes and answer time (null clears it); nothing for
+    // an index outside 0-31.
+    void setResultAttributes(s32 i, const VxNetSessionAttributes& attributes);
+    void setResultTime(s32 i, const u64* time);
+    // The slot's Valid flag; false for an index outside 0-15.
+    bool getMemberFlags(s32 index) const;
+    // The local member enters slot index (0-15) with the service's info.
+    void addSelf(s32 index, const VxNetMemberInfo& info);
+    // Another member enters slot index, bound to the first route that leads
+    // to its unique id and has no member yet; nothing without one, for a
+    // slot in use or an index outside 0-15.
+    void addMember(s32 index, const VxNetMemberInfo& info);
+    void removeMember(s32 index, const VxNetMemberInfo& info);
+    // The host flag moves to the slot when it is valid; otherwise the old
+    // host's flag is cleared and mHostIndex stays.
+    void setHost(s32 index);
+    // The service's current record into mSessionInfo, keeping the own
+    // counts unless takeCounts and the attributes unless takeAttribute.
+    void refresh(VxNetLanSession* service, bool takeAttribute, bool takeCounts);
 
     // Member or route 0-15, or null.
     Member* getMember(s32 index) {
@@ -67,6 +104,12 @@ public:
     void addRouteKey(u32 key);
     bool isKnownRouteKey(u32 key) const;
 
+    u32 mResultCount = 0;
+    VxNetLanSearchResult mResult[kResults];
+    u64 mResultTime[kResults] = {};
+    SearchResultListPtr mResultView;
+    VxNetLanSessionRecord mSessionInfo = {};
+    SessionRecordPtr mSessionInfoView;
     Member mMember[kMembers];
     Route mRoute[kRoutes];
     s32 mHostIndex = -1;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/VxNetObject.h"
@@ -86,11 +87,29 @@ public:
         mChannels[node] = channel;
     }
 
+    // Datagrams between nodes a and b are lost (both ways) while cut.
+    void cut(int a, int b, bool on) {
+        for (size_t i = 0; i < mCut.size(); ++i) {
+            if ((mCut[i].first == a && mCut[i].second == b) || (mCut[i].first == b && mCut[i].second == a)) {
+                if (!on) mCut.erase(mCut.begin() + static_cast<long>(i));
+                return;
+            }
+        }
+        if (on) mCut.push_back({a, b});
+    }
+    bool isCut(int a, int b) const {
+        for (const auto& c : mCut)
+            if ((c.first == a && c.second == b) || (c.first == b && c.second == a)) return true;
+        return false;
+    }
+
     void carry(int from, s32 index, const void* data, s32 size) {
         for (const Link& l : mLinks) {
             if (l.from != from || (index != VxNetPeerChannelBase::kAllPeers && l.index != index)) continue;
             sent.push_back({now(), from, l.to, static_cast<u32>(size)});
-            if (mDropAll || (mLoss > 0 && std::uniform_real_distribution<double>(0, 1)(mRng) < mLoss)) continue;
+            if (mDropAll || isCut(from, l.to) ||
+                (mLoss > 0 && std::uniform_real_distribution<double>(0, 1)(mRng) < mLoss))
+                continue;
             const u32 delay = mMaxDelay > mMinDelay ? mMinDelay + mRng() % (mMaxDelay - mMinDelay + 1) : mMinDelay;
             const u8* p = static_cast<const u8*>(data);
             mInFlight.push_back({now() + delay, l.to, l.toIndex, std::vector<u8>(p, p + size)});
@@ -144,6 +163,7 @@ private:
     u32 mMinDelay;
     u32 mMaxDelay;
     std::vector<Link> mLinks;
+    std::vector<std::pair<int, int>> mCut;
     std::vector<MemoryChannel*> mChannels;
     std::vector<Flight> mInFlight;
 };
@@ -229,14 +249,22 @@ public:
         return session.send(bytes.data(), static_cast<u32>(bytes.size()), target, flags, kTestTag);
     }
 
-    // The frame step of the session: callbacks, then the transport.
+    // The frame step of the session: callbacks, then the transport. The
+    // connection manager steps too only when asked (mConnect): the routes
+    // keyed by hand here stay as they are set otherwise.
     void frame() {
-        session.updateCallbacks();
+        if (mConnect) {
+            session.updateCallbacks();
+        } else {
+            session.getCallback().update();
+            for (u32 r = 0; r < nNetwork::Callback::kRoutes; ++r) session.getCallback().getQueue(r).account();
+        }
         session.updateTransport();
     }
 
     static constexpr u32 kPool = 1 << 20;
     u32 mMember;
+    bool mConnect = false;
     std::unique_ptr<u8[]> mMemory{new u8[kPool + 16]};
     nNetwork::BlockPool pool;
     Session session;
@@ -306,6 +334,23 @@ inline MemoryChannel* joinSwitch(Node& n, int node, MemorySwitch& sw) {
     n.session.getConnect()->setLink(channel);
     sw.attach(node, channel);
     return channel;
+}
+
+// Members 0, 1 and 2 as nodes 0, 1 and 2 of the switch, each linked to the
+// other two (route and peer index 0 and 1, in member order).
+inline void meshThree(Node& a, Node& b, Node& c, MemorySwitch& sw) {
+    joinSwitch(a, 0, sw);
+    joinSwitch(b, 1, sw);
+    joinSwitch(c, 2, sw);
+    sw.link(0, 0, 1, 0);
+    sw.link(0, 1, 2, 0);
+    sw.link(1, 1, 2, 1);
+    a.keyDirect(0, 1, 0);
+    a.keyDirect(1, 2, 1);
+    b.keyDirect(0, 0, 0);
+    b.keyDirect(1, 2, 1);
+    c.keyDirect(0, 0, 0);
+    c.keyDirect(1, 1, 1);
 }
 
 // Frames of `step` ms for `ms` ms: every node's session, then the switch

@@ -18,16 +18,7 @@ class TagCheckerTest : public ::testing::Test {
 protected:
     // Three members, each linked to the other two; every checker started.
     void mesh() {
-        for (int i = 0; i < 3; ++i) joinSwitch(*mNodes[i], i, mSwitch);
-        mSwitch.link(0, 0, 1, 0);
-        mSwitch.link(0, 1, 2, 0);
-        mSwitch.link(1, 1, 2, 1);
-        mA.keyDirect(0, 1, 0);
-        mA.keyDirect(1, 2, 1);
-        mB.keyDirect(0, 0, 0);
-        mB.keyDirect(1, 2, 1);
-        mC.keyDirect(0, 0, 0);
-        mC.keyDirect(1, 1, 1);
+        meshThree(mA, mB, mC, mSwitch);
         for (Node* n : mNodes) n->session.getTagChecker().start();
     }
     void run(u32 ms) { runFrames({&mA, &mB, &mC}, mSwitch, mClock, ms); }

@@ -80,8 +80,12 @@ protected:
     // send; a side whose peer sent waits until its socket has the datagram.
     void frame(u32 ms) {
         mClock.advance(ms);
-        mA.session.updateCallbacks();
-        mB.session.updateCallbacks();
+        // The channels and callbacks step; the connection managers stay out,
+        // so that only the transport's own datagrams travel.
+        mChannel[0]->update();
+        mChannel[1]->update();
+        mA.session.getCallback().update();
+        mB.session.getCallback().update();
         mA.session.updateTransport();
         mB.session.updateTransport();
         const bool aSent = mA.route(0).mSinceSent == 0, bSent = mB.route(0).mSinceSent == 0;

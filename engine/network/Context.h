@@ -1,0 +1,83 @@
+#pragma once
+// A network context binds one user index to one network service of the
+// platform layer: it creates that user's player context through the net
+// system's factory, listens to it, starts and stops it, and keeps the state
+// that the network system reads to decide whether sessions may be used.
+// Every state change is reported to the network system with the user index
+// and, for failures, the failure record.
+//
+// States: 0 idle, 1 starting with a request level, 2 started at level 0,
+// 3 ready at level 1, 4 ready at level 2, 5 shut down, 6 failed.
+
+#include "engine/core/VxNetObject.h"
+#include "engine/network/VxNetPlayerContext.h"
+
+namespace nNetwork {
+
+class Context : public VxObject, public VxNetPlayerContextListener {
+    VX_DTI_DECLARE(Context)
+
+public:
+    static constexpr s32 STATE_IDLE = 0;
+    static constexpr s32 STATE_STARTING = 1;
+    static constexpr s32 STATE_LEVEL0 = 2;
+    static constexpr s32 STATE_READY1 = 3;
+    static constexpr s32 STATE_READY2 = 4;
+    static constexpr s32 STATE_SHUTDOWN = 5;
+    static constexpr s32 STATE_FAILED = 6;
+    static constexpr s32 E_NO_CONTEXT = static_cast<s32>(0x80000013u);
+    static constexpr u32 kInviteSize = 376;
+
+    Context() = default;
+    // Deletes the player context.
+    ~Context() override;
+
+    // mState, mServiceError.*, mService, mOption, mUserIndex, mReqLevel,
+    // the change flags, mInviteState, and the Bootup and Shutdown events.
+    void registerProperties(VxPropertyList* list) override;
+
+    // Starts the service for the user index, service and option.
+    void bootup();
+    // Stops it (state 5) from any state but 0 and 5.
+    void shutdown();
+    // The player context deleted; back to state 0.
+    void reset();
+    void update();
+
+    // ---- Player-context listener ----
+    void onModeChanged(s32 mode, const VxNetStatus* status) override;
+    void onIdListChanged(const VxNetUniqueIdList* list) override;
+    void onStarted(u32 sequence, s32 mode) override;
+    void onStartFailed(u32 sequence, const VxNetFatal& record) override;
+    void onStopped(u32 sequence) override;
+    // The invitations of other platforms: the data passed through unread.
+    void onInvitePending();
+    void onInvite(const u8* data);
+    void onInviteResult(u64 result, u32 extra);
+
+    s32 mState = STATE_IDLE;
+    VxNetPlayerContextBase* mpContext = nullptr;
+    const VxNetUniqueIdList* mpFriendList = nullptr;
+    VxNetFatal mServiceError = {0, 0, 0};
+    s32 mService = 0;
+    s32 mOption = 0;
+    u32 mUserIndex = 0;
+    s32 mReqLevel = 2;
+    bool mIsFriendListChange = false;
+    bool mIsSignInChange = false;
+    s32 mInviteState = 0;
+    u8 mInviteData[kInviteSize] = {};
+    u64 mInviteResult = 0;
+    u32 mInviteResultExtra = 0;
+    bool mStarted = false;
+    bool mStartRequested = false;
+    bool mStartIssued = false;
+    bool mStopIssued = false;
+
+private:
+    void setState(s32 state, const VxNetFatal* failure = nullptr);
+    bool contextFailed() const { return mpContext && mpContext->isFatal(); }
+    void applyMode(s32 mode);
+};
+
+}  // namespace nNetwork

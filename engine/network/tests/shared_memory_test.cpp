@@ -1,0 +1,317 @@
+// The shared memory's ring, keys and receiving routine in one process: a
+// session whose members are set by hand, messages fed to the receiving
+// routine and the answers caught where the protocol sends them.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/core/VxMap.h"
+#include "engine/core/VxStream.h"
+#include "engine/network/SessionDatabase.h"
+#include "engine/network/SharedMemory.h"
+#include "engine/network/sNetwork.h"
+#include "engine/network/tests/NetTestSupport.h"
+
+using namespace nNetwork::nSharedMemory2;
+
+namespace {
+
+// An 8-byte record (or of another size, when told).
+class Bytes : public CRecord {
+public:
+    Bytes(const char* name, u8 delta, u32 size = 8) : CRecord(name, 1, delta), mData(size, 0) {}
+    void write(VxStream* s) override { s->write(mData.data(), static_cast<u32>(mData.size())); }
+    void read(VxStream* s) override {
+        std::fill(mData.begin(), mData.end(), 0);
+        s->read(mData.data(), static_cast<u32>(mData.size()));
+    }
+    void onReadAnswer(u16 id) override { answered.push_back(id); }
+    std::vector<u8> mData;
+    std::vector<u16> answered;
+};
+
+struct Sent {
+    u32 target;
+    std::vector<u8> bytes;
+};
+
+class Capture : public CProtocol {
+public:
+    bool send(const void* data, u32 size, u32 target, bool) override {
+        const u8* p = static_cast<const u8*>(data);
+        sent.push_back({target, std::vector<u8>(p, p + size)});
+        return true;
+    }
+    std::vector<Sent> sent;
+};
+
+class Replies : public ReplyListener {
+public:
+    void onGranted(u16 id) override { granted.push_back(id); }
+    void onRefused(u16 id) override { refused.push_back(id); }
+    void onReadAnswer(u16 id) override { read.push_back(id); }
+    std::vector<u16> granted, refused, read;
+};
+
+std::vector<u8> message(u8 op, u8 mode, u32 key, u16 id, const std::vector<u8>& body = {}) {
+    std::vector<u8> m = {static_cast<u8>(mode << 4 | op), static_cast<u8>(key >> 24), static_cast<u8>(key >> 16),
+                         static_cast<u8>(key >> 8), static_cast<u8>(key)};
+    if (op != Object::OP_UPDATE) {
+        m.push_back(static_cast<u8>(id >> 8));
+        m.push_back(static_cast<u8>(id));
+    }
+    m.insert(m.end(), body.begin(), body.end());
+    return m;
+}
+
+class SharedMemoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const VxNetStartInfo info = nettest::startInfo(getpid());
+        mNet = new sNetwork(&info);
+        nNetwork::Session* s = mNet->createSession();
+        nNetwork::SessionDatabase* db = s->getDatabase();
+        db->mSelfIndex = 0;
+        db->mHostIndex = 0;
+        db->mSessionState = nNetwork::SessionDatabase::STATE_IN_SESSION;
+        for (int m = 0; m < 4; ++m) db->mMember[m].mValid = true;
+        mMemory = mNet->createSharedMemory(1);
+        mReal = mMemory->mpProtocol;
+        mCapture.mTag = mReal->mTag;
+        mCapture.mActive = true;
+        mCapture.mpObject = mMemory;
+        mMemory->mpProtocol = &mCapture;
+        mMemory->setReplyListener(&mReplies);
+    }
+    void TearDown() override {
+        mMemory->mpProtocol = mReal;
+        delete mNet;
+    }
+    // Records owned here (the ring holds member 0 only), then what was sent
+    // so far forgotten.
+    void ownAll() {
+        mMemory->mRing.addNode(new CNode(0));
+        mMemory->rebalance(-1);
+    }
+    void feed(s32 sender, const std::vector<u8>& m) { mMemory->receive(sender, m.data(), static_cast<u32>(m.size())); }
+    u8 lastOp(u32 target) {
+        for (size_t i = mCapture.sent.size(); i-- > 0;)
+            if (mCapture.sent[i].target == target) return mCapture.sent[i].bytes[0] & 0x0F;
+        return 0xFF;
+    }
+
+    sNetwork* mNet = nullptr;
+    Object* mMemory = nullptr;
+    CProtocol* mReal = nullptr;
+    Capture mCapture;
+    Replies mReplies;
+};
+
+}  // namespace
+
+TEST(SharedMemoryRingTest, KeysOwnersAndMovedRecords) {
+    EXPECT_EQ(CConsistentHash::nodeKey(0, 0), 0xD7E53414u);
+    EXPECT_EQ(VxMap::hashKey(0u), 0xDEBB20E3u);
+    EXPECT_EQ(CRecord::keyOf("config_game"), 0x60069FC1u);
+
+    // Every member builds the ring in its own order: the owners agree.
+    CConsistentHash a, b;
+    a.init();
+    b.init();
+    for (s32 m : {0, 1, 2, 3}) a.addNode(new CNode(m));
+    for (s32 m : {3, 1, 0, 2}) b.addNode(new CNode(m));
+    CNode twice(2);
+    EXPECT_FALSE(a.addNode(&twice));  // a member's node enters once
+    std::vector<s32> before;
+    for (u32 i = 0; i < 300; ++i) {
+        ASSERT_EQ(a.lookup(VxMap::hashKey(i))->mMember, b.lookup(VxMap::hashKey(i))->mMember) << i;
+        before.push_back(a.lookup(VxMap::hashKey(i))->mMember);
+    }
+    // Removing a node moves its records only.
+    a.removeNode(2);
+    u32 moved = 0;
+    for (u32 i = 0; i < 300; ++i) {
+        const s32 now = a.lookup(VxMap::hashKey(i))->mMember;
+        if (before[i] != 2)
+            EXPECT_EQ(now, before[i]) << i;
+        else
+            ++moved;
+        EXPECT_NE(now, 2);
+    }
+    EXPECT_GT(moved, 0u);
+    CConsistentHash empty;
+    empty.init();
+    EXPECT_EQ(empty.lookup(5), nullptr);
+}
+
+TEST_F(SharedMemoryTest, LocksAreQueuedTakenOverAndFreedWhenTheHolderLeaves) {
+    Bytes* r = new Bytes("config_game", 1);
+    ASSERT_TRUE(mMemory->addRecord(r));
+    Bytes sameKey("config_game", 1);
+    EXPECT_FALSE(mMemory->addRecord(&sameKey));
+    ownAll();
+    const u32 key = r->mKey;
+    feed(1, message(Object::OP_LOCK, 0, key, 11));
+    EXPECT_EQ(r->mLockHolder, 1);
+    EXPECT_EQ(lastOp(1), Object::OP_GRANTED);
+    feed(2, message(Object::OP_LOCK, 0, key, 12));
+    EXPECT_EQ(lastOp(2), 0xFF);  // waits
+    feed(3, message(Object::OP_LOCK, 1, key, 13));
+    EXPECT_EQ(lastOp(3), Object::OP_REFUSED);
+    feed(3, message(Object::OP_LOCK, 0, key, 14));  // waits behind 2
+    feed(2, message(Object::OP_UNLOCK, 0, key, 15));  // not the holder: nothing
+    EXPECT_EQ(r->mLockHolder, 1);
+    feed(1, message(Object::OP_UNLOCK, 0, key, 16));
+    EXPECT_EQ(r->mLockHolder, 2);
+    EXPECT_EQ(mCapture.sent.back().bytes[6], 12);  // the waiting request's id
+    // The holder leaves: freed, the next waiting request granted.
+    mMemory->onMemberLeave(2);
+    EXPECT_EQ(r->mLockHolder, 3);
+    // A leaver's waiting requests go with it.
+    feed(1, message(Object::OP_LOCK, 0, key, 17));
+    mMemory->onMemberLeave(1);
+    feed(3, message(Object::OP_UNLOCK, 0, key, 18));
+    EXPECT_EQ(r->mLockHolder, -1);
+    // Take over.
+    feed(1, message(Object::OP_LOCK, 0, key, 19));
+    feed(2, message(Object::OP_LOCK, 2, key, 20));
+    EXPECT_EQ(r->mLockHolder, 2);
+    // Unknown keys, short messages and ops 8-15 get nothing.
+    const size_t count = mCapture.sent.size();
+    feed(1, message(Object::OP_LOCK, 0, key + 1, 21));
+    feed(1, {0x00, 1, 2});
+    std::vector<u8> shortLock = message(Object::OP_LOCK, 0, key, 0);
+    shortLock.resize(5);
+    feed(1, shortLock);
+    feed(1, message(9, 0, key, 22));
+    EXPECT_EQ(mCapture.sent.size(), count);
+}
+
+TEST_F(SharedMemoryTest, WritesUpdatesAndReadAnswers) {
+    Bytes* r = new Bytes("credit_st1_0", 1);
+    mMemory->addRecord(r);
+    ownAll();
+    ASSERT_NE(r->mpReference, nullptr);
+    const u32 key = r->mKey;
+
+    // The change of byte 2 by +5: bits 0 0 1 00000101 0 0 0 0 0 in two bytes.
+    const std::vector<u8> change = {0x20, 0xA0};
+    feed(1, message(Object::OP_WRITE, 3, key, 30, change));
+    EXPECT_EQ(lastOp(1), Object::OP_REFUSED);  // no lock
+    EXPECT_EQ(r->mData[2], 0);
+    mCapture.sent.clear();
+    feed(1, message(Object::OP_WRITE, 4, key, 31, change));
+    EXPECT_EQ(r->mData[2], 5);
+    EXPECT_EQ(r->mpReference[2], 5);
+    ASSERT_EQ(mCapture.sent.size(), 2u);
+    EXPECT_EQ(mCapture.sent[0].target, 0xC0u);  // the update, against the old reference
+    EXPECT_EQ(mCapture.sent[0].bytes, message(Object::OP_UPDATE, 0, key, 0, change));
+    EXPECT_EQ(lastOp(1), Object::OP_GRANTED);
+
+    // An unchanged record: one byte 0x00 after the header.
+    mCapture.sent.clear();
+    ASSERT_TRUE(mMemory->broadcast(0xC0, key, r));
+    ASSERT_EQ(mCapture.sent.size(), 1u);
+    EXPECT_EQ(mCapture.sent[0].bytes.size(), 6u);
+    EXPECT_EQ(mCapture.sent[0].bytes[5], 0x00);
+
+    // A change encoding cut short or empty is refused; nothing is applied.
+    mCapture.sent.clear();
+    feed(1, message(Object::OP_WRITE, 4, key, 32, {0x20}));
+    feed(1, message(Object::OP_WRITE, 4, key, 33, {}));
+    EXPECT_EQ(r->mData[2], 5);
+    EXPECT_EQ(lastOp(1), Object::OP_REFUSED);
+    feed(1, message(Object::OP_UPDATE, 0, key, 0, {0xFF}));
+    EXPECT_EQ(r->mData[2], 5);
+
+    // A read answer applies the image, tells the record and the listener,
+    // and becomes the reference: the next change decodes against it.
+    feed(1, message(Object::OP_READ_ANSWER, 0, key, 34, {1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(r->mData[7], 8);
+    ASSERT_EQ(r->answered.size(), 1u);
+    EXPECT_EQ(r->answered[0], 34);
+    ASSERT_EQ(mReplies.read.size(), 1u);
+    feed(1, message(Object::OP_UPDATE, 0, key, 0, {0x00, 0x00}));  // unchanged
+    EXPECT_EQ(r->mData[7], 8);
+    // A whole image of another size is refused.
+    feed(1, message(Object::OP_READ_ANSWER, 0, key, 35, {9, 9, 9}));
+    EXPECT_EQ(r->mData[0], 1);
+
+    // Grants and refusals reach the listener.
+    feed(1, message(Object::OP_GRANTED, 0, key, 36));
+    feed(1, message(Object::OP_REFUSED, 0, key, 37));
+    EXPECT_EQ(mReplies.granted.back(), 36);
+    EXPECT_EQ(mReplies.refused.back(), 37);
+}
+
+TEST_F(SharedMemoryTest, RequestsAreRefusedWhereTheyDoNotBelong) {
+    Bytes* r = new Bytes("jackpot", 1);
+    mMemory->addRecord(r);
+    // Owned by member 1 here: locks and writes sent here are refused.
+    mMemory->mRing.addNode(new CNode(1));
+    mMemory->rebalance(-1);
+    EXPECT_EQ(r->mOwnedBySelf, 0);
+    feed(2, message(Object::OP_LOCK, 0, r->mKey, 40));
+    EXPECT_EQ(lastOp(2), Object::OP_REFUSED);
+    EXPECT_EQ(r->mLockHolder, -1);
+    feed(2, message(Object::OP_WRITE, 4, r->mKey, 41, {0x80, 0x80}));
+    EXPECT_EQ(lastOp(2), Object::OP_REFUSED);
+    EXPECT_EQ(r->mData[0], 0);
+    // Requests go to the owner.
+    u16 id = 0;
+    ASSERT_TRUE(mMemory->lock(&id, r->mKey, 0));
+    EXPECT_EQ(mCapture.sent.back().target, 1u);
+    EXPECT_EQ(mMemory->mNextRequestId, id + 1);
+    // An image of another size than the reference is refused, nothing sent.
+    Bytes longer("other", 1, 12);
+    const size_t count = mCapture.sent.size();
+    EXPECT_FALSE(mMemory->write(&id, r->mKey, &longer, 3));
+    EXPECT_FALSE(mMemory->broadcast(0xC0, r->mKey, &longer));
+    EXPECT_EQ(mCapture.sent.size(), count);
+    EXPECT_FALSE(mMemory->lock(&id, r->mKey + 1, 0));
+    // Started once only.
+    EXPECT_FALSE(mMemory->start(1));
+    EXPECT_EQ(mNet->getSharedMemory(2), nullptr);
+    EXPECT_EQ(mNet->createSharedMemory(2), nullptr);
+    mNet->deleteSharedMemory(2);
+}
+
+TEST_F(SharedMemoryTest, ALateJoinerTakesTheWholeImageBeforeChanges) {
+    nNetwork::SessionDatabase* db = mNet->getSessionDatabase();
+    db->mHostIndex = 1;  // this member joined a session hosted by member 1
+    Bytes* r = new Bytes("config_game", 1);
+    mMemory->addRecord(r);
+    mMemory->onMemberJoin(0);
+    ownAll();  // the ring moved the record here
+    EXPECT_TRUE(r->mAwaitingImage);
+    feed(2, message(Object::OP_LOCK, 0, r->mKey, 50));
+    EXPECT_EQ(lastOp(2), Object::OP_REFUSED);  // not before the handover
+    // A change against the joiner's defaults would decode wrong: ignored.
+    feed(1, message(Object::OP_UPDATE, 0, r->mKey, 0, {0x20, 0xA0, 0x00}));
+    EXPECT_EQ(r->mData[2], 0);
+    feed(1, message(Object::OP_UPDATE, Object::MODE_WHOLE, r->mKey, 0, {10, 20, 30, 40, 50, 60, 70, 80}));
+    EXPECT_FALSE(r->mAwaitingImage);
+    EXPECT_EQ(r->mData[2], 30);
+    feed(1, message(Object::OP_UPDATE, 0, r->mKey, 0, {0x20, 0xA0, 0x00}));
+    EXPECT_EQ(r->mData[2], 35);
+    feed(2, message(Object::OP_LOCK, 0, r->mKey, 51));
+    EXPECT_EQ(lastOp(2), Object::OP_GRANTED);
+
+    // A member joins: after the rebalance it gets the record whole.
+    mCapture.sent.clear();
+    mMemory->onMemberJoin(3);
+    mMemory->rebalance(-1);
+    ASSERT_EQ(mCapture.sent.size(), 1u);
+    EXPECT_EQ(mCapture.sent[0].target, 3u);
+    EXPECT_EQ(mCapture.sent[0].bytes,
+              message(Object::OP_UPDATE, Object::MODE_WHOLE, r->mKey, 0, {10, 20, 35, 40, 50, 60, 70, 80}));
+    // Becoming host re-sends the owned records to the local member.
+    mCapture.sent.clear();
+    mMemory->onHostChange(0);
+    ASSERT_EQ(mCapture.sent.size(), 1u);
+    EXPECT_EQ(mCapture.sent[0].target, 64u);
+}
