@@ -7,16 +7,12 @@
 
 namespace nNetwork {
 
-VX_DTI_DEFINE_NAMED(SearchKeyPtr, "nNetwork::SearchKeyPtr", VxObject, 0);
-VX_DTI_DEFINE_NAMED(SearchKeyListPtr, "nNetwork::SearchKeyListPtr", VxObject, 0);
-VX_DTI_DEFINE_NAMED(SearchFilterPtr, "nNetwork::SearchFilterPtr", VxObject, 0);
-VX_DTI_DEFINE_NAMED(SearchFilterListPtr, "nNetwork::SearchFilterListPtr", VxObject, 0);
+VX_DTI_DEFINE_NAMED(SearchKeyPtr, "nNetwork::SearchKeyPtr", VxObject, VxDTI::ATTR_HIDDEN);
+VX_DTI_DEFINE_NAMED(SearchKeyListPtr, "nNetwork::SearchKeyListPtr", VxObject, VxDTI::ATTR_HIDDEN);
+VX_DTI_DEFINE_NAMED(SearchFilterPtr, "nNetwork::SearchFilterPtr", VxObject, VxDTI::ATTR_HIDDEN);
+VX_DTI_DEFINE_NAMED(SearchFilterListPtr, "nNetwork::SearchFilterListPtr", VxObject, VxDTI::ATTR_HIDDEN);
 VX_DTI_DEFINE_NAMED(ScoreOptionPtr, "nNetwork::ScoreOptionPtr", VxObject, 0);
 VX_DTI_DEFINE_NAMED(UpdaterPtr, "nNetwork::UpdaterPtr", VxObject, 0);
-VX_DTI_DEFINE_NAMED(AttributePtr, "nNetwork::AttributePtr", VxObject, 0);
-VX_DTI_DEFINE_NAMED(SessionRecordPtr, "nNetwork::SessionRecordPtr", VxObject, 0);
-VX_DTI_DEFINE_NAMED(SearchResultPtr, "nNetwork::SearchResultPtr", VxObject, 0);
-VX_DTI_DEFINE_NAMED(SearchResultListPtr, "nNetwork::SearchResultListPtr", VxObject, 0);
 
 namespace {
 

@@ -110,8 +110,6 @@ public:
 
 // The 260-byte attribute block: 256 data bytes and their length.
 class AttributePtr : public VxObject {
-    VX_DTI_DECLARE(AttributePtr)
-
 public:
     AttributePtr() = default;
     ~AttributePtr() override = default;
@@ -126,8 +124,6 @@ public:
 
 // A session record: its session info, NONCE, IP, PORT and the attributes.
 class SessionRecordPtr : public VxObject {
-    VX_DTI_DECLARE(SessionRecordPtr)
-
 public:
     SessionRecordPtr() = default;
     ~SessionRecordPtr() override = default;
@@ -142,8 +138,6 @@ public:
 // One search result: Name, Rtt (its answer time in ms) and its session
 // record.
 class SearchResultPtr : public VxObject {
-    VX_DTI_DECLARE(SearchResultPtr)
-
 public:
     SearchResultPtr() = default;
     ~SearchResultPtr() override = default;
@@ -161,8 +155,6 @@ public:
 // the owner's result count (read as 0 when negative, capped at 32 when
 // set).
 class SearchResultListPtr : public VxObject {
-    VX_DTI_DECLARE(SearchResultListPtr)
-
 public:
     static constexpr u32 kEntries = 32;
     SearchResultListPtr() = default;

@@ -17,7 +17,6 @@ namespace nSharedMemory2 {
 VX_DTI_DEFINE_NAMED(CRecord, "nNetwork::nSharedMemory2::CRecord", VxObject, 0);
 VX_DTI_DEFINE_NAMED(CNode, "nNetwork::nSharedMemory2::CNode", VxObject, 0);
 VX_DTI_DEFINE_NAMED(CConsistentHash, "nNetwork::nSharedMemory2::CConsistentHash", VxObject, 0);
-VX_DTI_DEFINE_NAMED(ReplyListener, "nNetwork::nSharedMemory2::ReplyListener", VxObject, 0);
 VX_DTI_DEFINE_NAMED(CProtocol, "nNetwork::nSharedMemory2::CProtocol", VxObject, 0);
 VX_DTI_DEFINE_NAMED(Object, "nNetwork::nSharedMemory2::Object", VxObject, 0);
 

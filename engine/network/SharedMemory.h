@@ -136,8 +136,6 @@ private:
 
 // Told of answers to the requests of this member.
 class ReplyListener : public VxObject {
-    VX_DTI_DECLARE(ReplyListener)
-
 public:
     ReplyListener() = default;
     ~ReplyListener() override = default;
