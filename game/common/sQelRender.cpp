@@ -14,45 +14,23 @@ sQelRender::sQelRender(u32 flags, u32 commandMemory, u32 size, u32 vertexMemory,
     : sRender(flags, commandMemory, size, vertexMemory, indexMemory, hdr, antiAlias, sceneAttribute) {
     const u32 values[8] = {flags, commandMemory, size, vertexMemory, indexMemory, hdr, antiAlias, sceneAttribute};
     memcpy(mCreationValues, values, sizeof values);
-    if (getDisplayCount() > 0) loadDisplayModes(getDisplay(0).pOutput);
     setPresentInterval(1);
     setFullScreen(true);
 }
 
 sQelRender::~sQelRender() = default;
 
-bool sQelRender::loadDisplayModes(platform::gpu::Output* output) {
-    mModes.clear();
-    if (!output) return false;
-    const platform::gpu::Format format = platform::gpu::Format::Rgba8Unorm;
-    uint32_t count = 0;
-    if (!platform::gpu::succeeded(output->getDisplayModeList(format, &count, nullptr)) || count == 0) return false;
-    if (count > kMaxDisplayModes) count = kMaxDisplayModes;
-    std::vector<platform::gpu::ModeDesc> descs(count);
-    if (!platform::gpu::succeeded(output->getDisplayModeList(format, &count, descs.data()))) return false;
-    for (uint32_t i = 0; i < count && i < kMaxDisplayModes; ++i) {
-        Mode mode{};
-        snprintf(mode.mName, sizeof mode.mName, "%ux%u", descs[i].width, descs[i].height);
-        mode.mDesc = descs[i];
-        mModes.push_back(mode);
-    }
-    return !mModes.empty();
-}
-
-const char* sQelRender::getDisplayModeName(u32 index) const {
-    return index < mModes.size() ? mModes[index].mName : nullptr;
-}
-
-bool sQelRender::applyDisplayMode(u32 index) {
-    if (index >= mModes.size()) return false;
-    setScreenSize(mFullScreen, mModes[index].mDesc.width, mModes[index].mDesc.height, false);
-    return true;
-}
-
 bool sQelRender::selectDisplayMode(const char* name) {
     if (!name) return false;
-    for (u32 i = 0; i < mModes.size(); ++i)
-        if (strcmp(mModes[i].mName, name) == 0) return applyDisplayMode(i);
+    for (u32 i = 0; i < getResolutionListCount(); ++i) {
+        if (strcmp(getResolutionListName(i), name) != 0) continue;
+        u32 width = 0, height = 0;
+        char end = 0;
+        if (sscanf(name, "%ux%u%c", &width, &height, &end) != 2 || width == 0 || height == 0) return false;
+        setResolutionIndex(static_cast<s32>(i));
+        setScreenSize(mFullScreen, width, height, false);
+        return true;
+    }
     return false;
 }
 

@@ -3,25 +3,14 @@
 // by name and a per-frame watch that keeps the display in full screen while
 // full screen is set.
 //
-// The display modes are read from the first display's output ("%dx%d"
-// names, in the output's order, at most 256) when the system is made; the
-// watch looks at the first display's swap chain.
-
-#include <vector>
+// The watch looks at the first display's swap chain.
 
 #include "engine/render/device/sRender.h"
-#include "platform/gpu/Types.h"
-
-namespace platform::gpu {
-class Output;
-}
 
 class sQelRender : public sRender {
     VX_DTI_DECLARE(sQelRender)
 
 public:
-    static constexpr u32 kMaxDisplayModes = 256;
-
     // The creation values of the class record's own create operation.
     sQelRender();
     // The render system's eight creation values; then VSYNC interval 1 and
@@ -30,18 +19,10 @@ public:
                u32 sceneAttribute);
     ~sQelRender() override;
 
-    // ---- Display modes ----
-    // Reads the output's modes of the display format; false (list emptied)
-    // when the output has none to give.
-    bool loadDisplayModes(platform::gpu::Output* output);
-    u32 getDisplayModeCount() const { return static_cast<u32>(mModes.size()); }
-    // The name of entry i ("1280x720"), null past the end.
-    const char* getDisplayModeName(u32 index) const;
-    // Applies entry i: its size becomes the back-buffer size at the current
-    // full-screen setting. False past the end.
-    bool applyDisplayMode(u32 index);
-    // Applies the entry whose name equals the text exactly; nothing happens
-    // (false) when no entry has that name.
+    // Applies the entry of the render system's Resolution list whose name
+    // equals the text exactly (its size becomes the back-buffer size at the
+    // current full-screen setting); nothing happens (false) when no entry
+    // has that name.
     bool selectDisplayMode(const char* name);
 
     // ---- Screen and full screen ----
@@ -58,12 +39,6 @@ public:
     const u32* getCreationValues() const { return mCreationValues; }
 
 private:
-    struct Mode {
-        char mName[24];
-        platform::gpu::ModeDesc mDesc;
-    };
-
     u8 mReserved = 0;
     u32 mCreationValues[8] = {};
-    std::vector<Mode> mModes;
 };

@@ -170,27 +170,37 @@ TEST_F(sQelRenderTest, CreationValuesReachTheRenderSystemThenVsyncAndFullScreen)
 
 TEST_F(sQelRenderTest, OnlyAnExactModeNameIsApplied) {
     sQelRender* r = makeQel();
-    ASSERT_GT(r->getDisplayModeCount(), 3u) << "read from the first display at creation";
-    EXPECT_STREQ(r->getDisplayModeName(3), "1280x720");
-    EXPECT_EQ(r->getDisplayModeName(r->getDisplayModeCount()), nullptr);
+    ASSERT_EQ(r->getResolutionListCount(), 5u) << "the first output's sizes";
+    EXPECT_STREQ(r->getResolutionListName(3), "1280x720");
+    EXPECT_EQ(r->getResolutionListName(5), nullptr);
     r->setScreenSize(false, 800, 600, false);
     EXPECT_TRUE(r->selectDisplayMode("1280x720"));
     EXPECT_EQ(r->mBackBufferSize.w, 1280u);
     EXPECT_EQ(r->mBackBufferSize.h, 720u);
+    EXPECT_EQ(r->getResolutionIndex(), 3);
+    delete render;
+    render = nullptr;
+    device->release();
+    device = nullptr;
 
-    // A list without exactly that name changes nothing.
-    device->setOutputModes(0, {mode(1280, 7200), mode(1024, 768), mode(12800, 720)});
-    ASSERT_TRUE(r->loadDisplayModes(r->getDisplay(0).pOutput));
+    // A list without exactly that name changes nothing. Sizes the display
+    // cannot take as a back buffer (width not a multiple of 8, below
+    // 640x480) and repeats are not listed.
+    sConfig.outputs[0].modes = {mode(1280, 7200), mode(1024, 768), mode(12800, 720),
+                                mode(1366, 768),  mode(320, 240),  mode(1024, 768)};
+    r = makeQel();
+    ASSERT_EQ(r->getResolutionListCount(), 3u);
     r->setScreenSize(false, 800, 600, false);
-    const char* const kNames[] = {"1280x720", "1280x72", "1280X720", "", nullptr};
+    const char* const kNames[] = {"1280x720", "1280x72", "1280X720", "1366x768", "320x240", "", nullptr};
     for (const char* name : kNames) {
-        EXPECT_FALSE(r->selectDisplayMode(name));
+        EXPECT_FALSE(r->selectDisplayMode(name)) << (name ? name : "null");
         EXPECT_EQ(r->mBackBufferSize.w, 800u);
         EXPECT_EQ(r->mBackBufferSize.h, 600u);
     }
     EXPECT_TRUE(r->selectDisplayMode("1024x768"));
     EXPECT_EQ(r->mBackBufferSize.w, 1024u);
     EXPECT_EQ(r->mScreenSize.h, 768u);
+    EXPECT_EQ(r->getResolutionIndex(), 1);
 }
 
 TEST_F(sQelRenderTest, TheWatchTakesTheDisplayBackIntoFullScreen) {
