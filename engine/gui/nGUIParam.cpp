@@ -6,6 +6,7 @@
 #include "engine/core/VxObject.h"
 #include "engine/core/VxPropertyType.h"
 #include "engine/gui/GUIBytes.h"
+#include "engine/math/VxCurve.h"
 
 namespace nGUI {
 
@@ -89,6 +90,16 @@ void setByteValue(const ParamDesc* desc, VxObject* target, u8 value) {
     p.setU8(value);
 }
 
+// A key's curve block: the eight positions, then the eight values.
+VxHermiteCurve readCurve(const u8* at) {
+    VxHermiteCurve curve;
+    for (u32 j = 0; j < VxHermiteCurve::kKeys; ++j) {
+        curve.mX[j] = rdF32(at + 4 * j);
+        curve.mY[j] = rdF32(at + 4 * (VxHermiteCurve::kKeys + j));
+    }
+    return curve;
+}
+
 void readVector(const u8* at, f32 (&v)[4]) {
     for (u32 i = 0; i < 4; ++i) v[i] = rdF32(at + 4 * i);
 }
@@ -161,38 +172,6 @@ void applyParameter(VxObject* target, const Param& param) {
     }
 }
 
-f32 evaluateEaseCurve8(const f32 (&c)[16], f32 x) {
-    const f32* k = c;
-    const f32* y = c + 8;
-    if (x <= k[0]) return y[0];
-    if (x >= 1.0f) {
-        for (u32 i = 0; i < 8; ++i)
-            if (k[i] == 1.0f) return y[i];
-    }
-    u32 seg = 0;
-    for (u32 i = 1; i < 8; ++i) {
-        if (k[i] >= x) {
-            seg = i - 1;
-            break;
-        }
-    }
-    const u32 i = seg;
-    const f32 w = k[i + 1] - k[i];
-    const f32 d = y[i + 1] - y[i];
-    const f32 m0 = i == 0 ? d : 0.5f * (d + (w / (k[i] - k[i - 1])) * (y[i] - y[i - 1]));
-    f32 m1;
-    if (k[i + 1] == 1.0f || i + 2 > 7)
-        m1 = d;
-    else
-        m1 = 0.5f * ((w / (k[i + 2] - k[i + 1])) * (y[i + 2] - y[i + 1]) + d);
-    const f32 t = (x - k[i]) / w;
-    f32 v = (2 * y[i] - 2 * y[i + 1] + m0 + m1) * t * t * t + (3 * y[i + 1] - 3 * y[i] - 2 * m0 - m1) * t * t + m0 * t +
-        y[i];
-    if (v > 1.0f) v = 1.0f;
-    if (v < 0.0f) v = 0.0f;
-    return v;
-}
-
 namespace {
 
 // Blend weight of kinds 3, 5 (integers), 6 and 7.
@@ -234,9 +213,7 @@ f32 evalFloat(const Track* tr, u32 i, bool hasNext, f32 s, f32 t, u32 comp) {
         }
         case 8: {
             if (!hasNext || !key.mpCurve) return vi;
-            f32 curve[16];
-            for (u32 j = 0; j < 16; ++j) curve[j] = rdF32(key.mpCurve + 4 * j);
-            const f32 w = evaluateEaseCurve8(curve, s);
+            const f32 w = evaluateHermiteCurve(readCurve(key.mpCurve), s);
             return (1.0f - w) * vi + w * elementF(tr, i + 1, comp);
         }
         default: return vi;

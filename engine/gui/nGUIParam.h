@@ -93,8 +93,4 @@ void setIntegerValue(const ParamDesc* desc, VxObject* target, s32 value);
 void setStringValue(const ParamDesc* desc, VxObject* target, const char* text);
 void setVectorValue(const ParamDesc* desc, VxObject* target, const f32 (&v)[4]);
 
-// The eight-point ease curve (eight positions, eight values) at x, clamped
-// to [0, 1].
-f32 evaluateEaseCurve8(const f32 (&curve)[16], f32 x);
-
 }  // namespace nGUI

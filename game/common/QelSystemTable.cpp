@@ -16,6 +16,7 @@
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxRegistry.h"
 #include "engine/core/sResource.h"
+#include "engine/gui/sGUI.h"
 #include "engine/scene/sArea.h"
 #include "engine/scene/sCamera.h"
 #include "engine/sound/sSound.h"
@@ -55,6 +56,17 @@ cSystem* makeUnit(sQelMain&, const QelSystemRow&) {
 
 cSystem* makeRender(sQelMain&, const QelSystemRow&) {
     return new sQelRender(3, sQelMain::kRenderMemory, 0x200000, 0x200000, 0x80000, 1, 0, 574);
+}
+
+// The game's own GUI system comes later; until then the row holds the
+// engine's, with the game's start-up values.
+cSystem* makeGUI(sQelMain&, const QelSystemRow&) {
+    sGUI::Values values;
+    values.mTagCount = 4096;
+    values.mVBSize = 0xC0000;
+    values.mIBSize = 0x10000;
+    values.mWrapPoints = 1;
+    return new sGUI(values);
 }
 
 cSystem* makeTool(sQelMain&, const QelSystemRow&) { return new sQelTool(0x10000); }
@@ -99,12 +111,24 @@ bool operateUnit(cSystem* system, Op op, sQelMain&, const QelSystemRow&) {
 }
 
 bool operateRender(cSystem* system, Op op, sQelMain&, const QelSystemRow&) {
+    auto* render = static_cast<sQelRender*>(system);
     switch (op) {
-        case Op::CheckFullScreen: static_cast<sQelRender*>(system)->checkFullScreen(); return true;
-        // Without a rendering thread the list of a frame runs on the
-        // calling thread.
-        case Op::ListOnCaller: return true;
+        case Op::BeginFrame: render->beginFrame(); return true;
+        case Op::CheckFullScreen: render->checkFullScreen(); return true;
+        case Op::EndFrame: render->endFrame(); return true;
+        // Decided when the frame began: the rendering thread executes this
+        // frame's list, or the frame's end does on the calling thread.
+        case Op::ListOnCaller: return !render->mRenderingThisFrame;
         default: return false;
+    }
+}
+
+bool operateGUI(cSystem* system, Op op, sQelMain&, const QelSystemRow&) {
+    auto* gui = static_cast<sGUI*>(system);
+    switch (op) {
+        case Op::BeginFrame: gui->beginFrame(); return true;
+        case Op::EndFrame: gui->endFrame(); return true;
+        default: return false;  // no finished layouts to pop in the engine's GUI system
     }
 }
 
@@ -205,7 +229,7 @@ const QelSystemRow kTable[] = {
     {"sKeyboard",                BOTH, SYS,  make<sKeyboard>,     nullptr,            9, 10,  8, false, 0, Op::None,        26, {{7, 4, Op::Update}}},
     {"sQelGesture",              BOTH, SYS,  nullptr,             nullptr,           10, 11,  9, false, 0, Op::None,        27, {{7, 5, Op::Update}}},
     {"sScene",                   BOTH, SYS,  nullptr,             nullptr,           15,  0, 14, false, 0, Op::None,        46, {{9, 6, Op::Update}}},
-    {"sExtGUI",                  BOTH, SYS,  nullptr,             nullptr,           17,  0, 16, false, 0, Op::None,        40, {{2, 7, Op::BeginFrame}, {8, 3, Op::Update}, {12, 1, Op::EndFrame}, {13, 1, Op::PopLayout}}},
+    {"sExtGUI",                  BOTH, SYS,  makeGUI,             operateGUI,         17,  0, 16, false, 0, Op::None,        40, {{2, 7, Op::BeginFrame}, {8, 3, Op::Update}, {12, 1, Op::EndFrame}, {13, 1, Op::PopLayout}}},
     {"sEffect",                  BOTH, SYS,  nullptr,             nullptr,           11, 12, 10, false, 0, Op::None,        42, {{2, 3, Op::BeginFrame}, {9, 1, Op::Update}}},
     {"sCollision",               BOTH, SYS,  nullptr,             nullptr,           12, 13, 11, false, 0, Op::None,        23, {{2, 4, Op::BeginFrame}, {8, 2, Op::Update}, {10, 1, Op::EndFrame}}},
     {"sCapture",                 BOTH, SYS,  nullptr,             nullptr,            3, 16,  3, false, 0, Op::None,        22, {{14, 1, Op::Update}}},

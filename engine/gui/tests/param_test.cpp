@@ -10,6 +10,7 @@
 #include "engine/gui/nGUIParam.h"
 #include "engine/gui/sGUI.h"
 #include "engine/gui/tests/gui_support.h"
+#include "engine/math/VxCurve.h"
 
 namespace {
 
@@ -98,6 +99,15 @@ TEST_F(ParamTest, TriggersSingleKeysAndFloats) {
     nGUI::TrackBinding cb{&ct, 0, &mInst, desc("Alpha")};
     nGUI::evaluateTrack(5, 4, &cb, false);
     EXPECT_NEAR(mInst.mAlpha, 10.0f, 1e-5f);
+    // The block holds the eight positions first, then the eight values.
+    VxHermiteCurve expected;
+    for (u32 i = 0; i < 8; ++i) {
+        expected.mX[i] = c[i];
+        expected.mY[i] = c[8 + i];
+    }
+    nGUI::evaluateTrack(2.5f, 2, &cb, false);
+    EXPECT_NEAR(mInst.mAlpha, 10.0f * evaluateHermiteCurve(expected, 0.25f), 1e-5f);
+    EXPECT_GT(mInst.mAlpha, 2.5f);
 }
 
 TEST_F(ParamTest, ParametersConvertByPropertyType) {
@@ -122,7 +132,6 @@ TEST_F(ParamTest, ParametersConvertByPropertyType) {
     mInst.mFlags &= ~cGUIInstance::FLAG_VISIBLE;
     nGUI::applyParameter(&mInst, nGUI::Param{3, desc("Visible"), "Visible", 0, &yes, nullptr});
     EXPECT_TRUE(mInst.mFlags & cGUIInstance::FLAG_VISIBLE);
-    EXPECT_EQ(nGUI::evaluateEaseCurve8({0, 0.5f, 1, 1, 1, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0}, 2.0f), 0.0f);
 }
 
 TEST(GuiVariables, RangeRuleAndEvents) {

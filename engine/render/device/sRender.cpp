@@ -8,6 +8,7 @@
 #include "engine/app/sMain.h"
 #include "engine/core/VxErrorHandler.h"
 #include "engine/core/VxRegistry.h"
+#include "engine/gui/sGUI.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/ContextLock.h"
 #include "engine/render/device/Texture.h"
@@ -586,4 +587,5 @@ void sRender::resume() {
             b->setResumePending(false);
         }
     }
+    if (sGUI* gui = sGUI::getInstance()) gui->onDeviceReset();
 }

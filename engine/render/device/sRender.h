@@ -214,6 +214,8 @@ public:
     const char* getAntiAliasListName(u32 index) const;
     u32 getAntiAliasListValue(u32 index) const;
     u32 getResolutionListCount() const;
+    // Entry i of the Resolution list ("1280x720"), null past the end.
+    const char* getResolutionListName(u32 index) const;
     u32 getRefreshRateListCount() const;
     void setPresentInterval(u32 interval);
     u32 getPresentInterval() const { return mPresentInterval; }

@@ -1,6 +1,8 @@
 // The render system's properties, its shell options and their value lists.
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "engine/app/sApp.h"
 #include "engine/core/VxPropertyList.h"
@@ -175,11 +177,41 @@ void sRender::buildDisplayLists() {
     l.mResolution[0] = {nullptr, 0};
     l.mRefreshRate[0] = {nullptr, 0};
     // The display-mode table comes with the display-mode work; until then
-    // the lists hold the back-buffer size and the refresh rate in use.
-    std::snprintf(l.mResolutionNames[0], sizeof l.mResolutionNames[0], "%ux%u", mBackBufferSize.w, mBackBufferSize.h);
-    l.mResolution[0] = {l.mResolutionNames[0], 0};
-    l.mResolution[1] = {nullptr, 0};
+    // the Resolution list holds the distinct sizes of the first output's
+    // modes (the back-buffer size when it has none), so that the saved
+    // Resolution names a size the display offers, and the RefreshRate list
+    // the refresh rate in use.
+    using namespace platform::gpu;
+    u32 n = 0;
+    auto addResolution = [&](u32 w, u32 h) {
+        char name[24];
+        std::snprintf(name, sizeof name, "%ux%u", w, h);
+        for (u32 i = 0; i < n; ++i)
+            if (std::strcmp(l.mResolutionNames[i], name) == 0) return;
+        if (n >= kResolutionListSize) return;
+        std::memcpy(l.mResolutionNames[n], name, sizeof name);
+        l.mResolution[n] = {l.mResolutionNames[n], n};
+        ++n;
+    };
+    if (mDisplayNum > 0 && mDisplay[0].pOutput) {
+        Output* output = mDisplay[0].pOutput;
+        uint32_t count = 0;
+        if (succeeded(output->getDisplayModeList(Format::Rgba8Unorm, &count, nullptr)) && count > 0) {
+            std::vector<ModeDesc> modes(count);
+            if (succeeded(output->getDisplayModeList(Format::Rgba8Unorm, &count, modes.data())))
+                for (uint32_t i = 0; i < count && i < modes.size(); ++i)
+                    if (modes[i].width % 8 == 0 && modes[i].width >= 640 && modes[i].height >= 480)
+                        addResolution(modes[i].width, modes[i].height);
+        }
+    }
+    if (n == 0) addResolution(mBackBufferSize.w, mBackBufferSize.h);
+    l.mResolution[n] = {nullptr, 0};
+    // The entry of the back-buffer size, else the first.
+    char current[24];
+    std::snprintf(current, sizeof current, "%ux%u", mBackBufferSize.w, mBackBufferSize.h);
     mResolutionIndex = 0;
+    for (u32 i = 0; i < n; ++i)
+        if (std::strcmp(l.mResolutionNames[i], current) == 0) mResolutionIndex = static_cast<s32>(i);
     std::snprintf(l.mRefreshRateNames[0], sizeof l.mRefreshRateNames[0], "%uHz",
                   static_cast<u32>(mRefreshRate > 0.0f ? mRefreshRate + 0.5f : 60.0f));
     l.mRefreshRate[0] = {l.mRefreshRateNames[0], 0};
@@ -235,6 +267,10 @@ u32 sRender::getResolutionListCount() const {
     u32 n = 0;
     while (mpLists->mResolution[n].mpName) ++n;
     return n;
+}
+
+const char* sRender::getResolutionListName(u32 index) const {
+    return index < getResolutionListCount() ? mpLists->mResolution[index].mpName : nullptr;
 }
 
 u32 sRender::getRefreshRateListCount() const {

@@ -8,11 +8,13 @@
 
 #include "engine/app/sApp.h"
 #include "engine/core/VxRegistry.h"
+#include "engine/gui/sGUI.h"
 #include "game/common/QelBuild.h"
 #include "game/common/QelProgram.h"
 #include "game/common/cExtLogFile.h"
 #include "game/common/sQelMain.h"
 #include "game/common/sQelRender.h"
+#include "platform/gpu/Device.h"
 #include "testing/ScopedEnv.h"
 #include "testing/TempTree.h"
 
@@ -109,7 +111,26 @@ TEST(QelEntryTest, TheProgramsTableRunsFramesAndWritesTheDisplayDefaults) {
         EXPECT_NE(main.getSystem("sArea"), nullptr);
         main.setFrameWait(false);
         main.mFps = 3000.0f;
-        for (int i = 0; i < 3; ++i) main.update();
+        auto* render = static_cast<sQelRender*>(main.getSystem("sQelRender"));
+        ASSERT_NE(render->getDevice(), nullptr) << "the device is made with the render system";
+        auto* gui = static_cast<sGUI*>(main.getSystem("sExtGUI"));
+        ASSERT_NE(gui, nullptr);
+        EXPECT_EQ(gui, sGUI::getInstance());
+        EXPECT_EQ(gui->getTagCount(), 4096u);
+        EXPECT_EQ(gui->mVBSize, 0xC0000u);
+        EXPECT_EQ(gui->mIBSize, 0x10000u);
+        EXPECT_NE(gui->findWrapPoint(' '), nullptr);
+        for (int i = 0; i < 3; ++i) {
+            main.update();
+            EXPECT_FALSE(render->isFrameOpen()) << "every frame ends within its update";
+            EXPECT_EQ(gui->getVertexWrite(), nullptr) << "the GUI buffers are closed with the frame";
+        }
+        EXPECT_EQ(render->getFrameCounter(), 3u);
+        EXPECT_EQ(render->getPresentCount(), 3u);
+        EXPECT_EQ(gui->getBufferIndex(), 0u);  // three frames from 0 round to 0
+        bool full = false;
+        ASSERT_EQ(render->getDisplay(0).pSwapChain->getFullscreenState(&full, nullptr), platform::gpu::Result::Ok);
+        EXPECT_TRUE(full) << "the render system's watch keeps the display in full screen";
     }
     std::string text = dir.read("config.ini");
     for (const char* line : {"Resolution=1280x720", "AntiAlias=NONE", "FullScreen=OFF", "VSYNC=ON", "MainX=0",

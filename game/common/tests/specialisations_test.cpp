@@ -7,15 +7,15 @@
 #include <string>
 
 #include "engine/app/sTool.h"
+#include "engine/render/device/tests/FullRenderFixture.h"
 #include "game/common/cExtLogFile.h"
 #include "game/common/cQelLineInfo.h"
 #include "game/common/sQelRender.h"
 #include "game/common/sQelTool.h"
 #include "game/common/sQelUnit.h"
-#include "testing/NullFixture.h"
 #include "testing/TempTree.h"
 
-using namespace gputest;
+using namespace platform::gpu;
 
 namespace {
 
@@ -109,8 +109,18 @@ TEST(cExtLogFileTest, TheFolderKeepsAtMost259BytesAndItsTerminator) {
     EXPECT_STREQ(getDevLogFolder(), "");
 }
 
-class sQelRenderTest : public NullFixture {
+// The game's render system over a null device of the test's own.
+class sQelRenderTest : public rendertest::FullRenderFixture {
 protected:
+    template <class... Args>
+    sQelRender* makeQel(Args... args) {
+        auto* made = new sQelRender(args...);
+        render = made;
+        device = sDevice;
+        sDevice = nullptr;
+        device->addRef();
+        return made;
+    }
     static ModeDesc mode(uint32_t w, uint32_t h) {
         ModeDesc m;
         m.width = w;
@@ -120,83 +130,97 @@ protected:
         m.format = Format::Rgba8Unorm;
         return m;
     }
+    bool swapChainFullScreen(sQelRender* r) {
+        bool full = false;
+        EXPECT_EQ(r->getDisplay(0).pSwapChain->getFullscreenState(&full, nullptr), Result::Ok);
+        return full;
+    }
 };
 
-TEST_F(sQelRenderTest, CreationValuesVsyncAndFullScreenRequest) {
-    sQelRender byRecord;
-    const u32 kRecord[8] = {2, 0x200000, 0x200000, 0x400000, 0x100000, 2, 0, 574};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(byRecord.getCreationValues()[i], kRecord[i]) << i;
-    EXPECT_EQ(byRecord.getVsyncInterval(), 1);
-    EXPECT_TRUE(byRecord.isFullScreen());
+TEST_F(sQelRenderTest, CreationValuesReachTheRenderSystemThenVsyncAndFullScreen) {
+    // Settings ask for neither; the game's render system asks for both.
+    writeSetting("DISPLAY", "VSYNC", "OFF");
+    writeSetting("DISPLAY", "FullScreen", "OFF");
+    sQelRender* byMain = makeQel(3u, 0x600000u, 0x200000u, 0x200000u, 0x80000u, 1u, 0u, 574u);
+    const u32 kMain[8] = {3, 0x600000, 0x200000, 0x200000, 0x80000, 1, 0, 574};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(byMain->getCreationValues()[i], kMain[i]) << i;
+    EXPECT_NE(byMain->getDevice(), nullptr);
+    EXPECT_EQ(byMain->getDisplayCount(), 1u);
+    EXPECT_EQ(byMain->mCreationFlags, 3u);
+    EXPECT_EQ(byMain->getDrawBufferSize(), 0x300000u);  // each of the two halves
+    EXPECT_EQ(byMain->getTempVertexBufSize(), 0x200000u);
+    EXPECT_EQ(byMain->getTempIndexBufSize(), 0x40000u);  // 16-bit indices
+    EXPECT_EQ(byMain->getHDR(), 1u);
+    EXPECT_EQ(byMain->getAntiAlias(), 0u);
+    EXPECT_EQ(byMain->getSceneAttribute(), 574u);
+    EXPECT_EQ(byMain->getPresentInterval(), 1u);
+    EXPECT_TRUE(byMain->getVSync());
+    EXPECT_TRUE(byMain->getFullScreen());
+    delete render;
+    render = nullptr;
+    device->release();
+    device = nullptr;
 
-    for (s32 v : {0, 1, 2, 3}) {
-        byRecord.setVsyncInterval(v);
-        EXPECT_EQ(byRecord.getVsyncInterval(), v);
-    }
-    for (s32 v : {4, -1, 100}) {
-        byRecord.setVsyncInterval(2);
-        byRecord.setVsyncInterval(v);
-        EXPECT_EQ(byRecord.getVsyncInterval(), 0) << v;
-    }
-    byRecord.setVsync(true);
-    EXPECT_EQ(byRecord.getVsyncInterval(), 1);
-    byRecord.setVsync(false);
-    EXPECT_EQ(byRecord.getVsyncInterval(), 0);
+    sQelRender* byRecord = makeQel();
+    const u32 kRecord[8] = {2, 0x200000, 0x200000, 0x400000, 0x100000, 2, 0, 574};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(byRecord->getCreationValues()[i], kRecord[i]) << i;
+    EXPECT_EQ(byRecord->getDrawBufferSize(), 0x100000u);
+    EXPECT_EQ(byRecord->getHDR(), 2u);
 }
 
 TEST_F(sQelRenderTest, OnlyAnExactModeNameIsApplied) {
-    sQelRender render(3, 0x600000, 0x200000, 0x200000, 0x80000, 1, 0, 574);
-    Ref<Output> output;
-    ASSERT_EQ(device->getOutput(0, output.out()), Result::Ok);
-    ASSERT_TRUE(render.loadDisplayModes(output));
-    EXPECT_STREQ(render.getDisplayModeName(3), "1280x720");
-    render.setScreenSize(false, 800, 600, false);
-    EXPECT_TRUE(render.selectDisplayMode("1280x720"));
-    EXPECT_EQ(render.getWindowWidth(), 1280u);
-    EXPECT_EQ(render.getWindowHeight(), 720u);
+    sQelRender* r = makeQel();
+    ASSERT_EQ(r->getResolutionListCount(), 5u) << "the first output's sizes";
+    EXPECT_STREQ(r->getResolutionListName(3), "1280x720");
+    EXPECT_EQ(r->getResolutionListName(5), nullptr);
+    r->setScreenSize(false, 800, 600, false);
+    EXPECT_TRUE(r->selectDisplayMode("1280x720"));
+    EXPECT_EQ(r->mBackBufferSize.w, 1280u);
+    EXPECT_EQ(r->mBackBufferSize.h, 720u);
+    EXPECT_EQ(r->getResolutionIndex(), 3);
+    delete render;
+    render = nullptr;
+    device->release();
+    device = nullptr;
 
-    // A list without exactly that name changes nothing.
-    device->setOutputModes(0, {mode(1280, 7200), mode(1024, 768), mode(12800, 720)});
-    ASSERT_TRUE(render.loadDisplayModes(output));
-    render.setScreenSize(false, 800, 600, false);
-    const char* const kNames[] = {"1280x720", "1280x72", "1280X720", "", nullptr};
+    // A list without exactly that name changes nothing. Sizes the display
+    // cannot take as a back buffer (width not a multiple of 8, below
+    // 640x480) and repeats are not listed.
+    sConfig.outputs[0].modes = {mode(1280, 7200), mode(1024, 768), mode(12800, 720),
+                                mode(1366, 768),  mode(320, 240),  mode(1024, 768)};
+    r = makeQel();
+    ASSERT_EQ(r->getResolutionListCount(), 3u);
+    r->setScreenSize(false, 800, 600, false);
+    const char* const kNames[] = {"1280x720", "1280x72", "1280X720", "1366x768", "320x240", "", nullptr};
     for (const char* name : kNames) {
-        EXPECT_FALSE(render.selectDisplayMode(name));
-        EXPECT_EQ(render.getWindowWidth(), 800u);
-        EXPECT_EQ(render.getWindowHeight(), 600u);
+        EXPECT_FALSE(r->selectDisplayMode(name)) << (name ? name : "null");
+        EXPECT_EQ(r->mBackBufferSize.w, 800u);
+        EXPECT_EQ(r->mBackBufferSize.h, 600u);
     }
-    EXPECT_TRUE(render.selectDisplayMode("1024x768"));
-    EXPECT_EQ(render.getWindowWidth(), 1024u);
+    EXPECT_TRUE(r->selectDisplayMode("1024x768"));
+    EXPECT_EQ(r->mBackBufferSize.w, 1024u);
+    EXPECT_EQ(r->mScreenSize.h, 768u);
+    EXPECT_EQ(r->getResolutionIndex(), 1);
 }
 
-TEST_F(sQelRenderTest, TheWatchTakesTheDisplayBackIntoFullScreenOneFrameLater) {
-    SwapChainDesc desc;
-    desc.mode = mode(1280, 720);
-    Ref<SwapChain> chain;
-    ASSERT_EQ(device->createSwapChain(desc, chain.out()), Result::Ok);
-    {
-        sQelRender render;
-        render.setSwapChain(chain);
-        render.requestFullScreen(false);
-        render.requestFullScreen(true);
-        bool full = false;
-        ASSERT_EQ(chain->getFullscreenState(&full, nullptr), Result::Ok);
-        EXPECT_TRUE(full);
+TEST_F(sQelRenderTest, TheWatchTakesTheDisplayBackIntoFullScreen) {
+    sQelRender* r = makeQel();
+    // Asked for at creation; the first frame's watch switches.
+    EXPECT_FALSE(swapChainFullScreen(r));
+    r->checkFullScreen();
+    EXPECT_TRUE(swapChainFullScreen(r));
 
-        device->takeBackFullscreen(0);  // another program took the display
-        ASSERT_EQ(chain->getFullscreenState(&full, nullptr), Result::Ok);
-        ASSERT_FALSE(full);
-        render.checkFullScreen();
-        ASSERT_EQ(chain->getFullscreenState(&full, nullptr), Result::Ok);
-        EXPECT_TRUE(full);
+    device->takeBackFullscreen(0);  // another program took the display
+    ASSERT_FALSE(swapChainFullScreen(r));
+    r->checkFullScreen();
+    EXPECT_TRUE(swapChainFullScreen(r));
 
-        // Windowed by setting: the watch leaves the window alone.
-        render.requestFullScreen(false);
-        render.checkFullScreen();
-        ASSERT_EQ(chain->getFullscreenState(&full, nullptr), Result::Ok);
-        EXPECT_FALSE(full);
-        render.setSwapChain(nullptr);
-    }
+    // Windowed by setting: the watch leaves the window alone.
+    r->setScreenSize(false, 1280, 720, false);
+    EXPECT_FALSE(swapChainFullScreen(r));
+    EXPECT_FALSE(r->getFullScreen());
+    r->checkFullScreen();
+    EXPECT_FALSE(swapChainFullScreen(r));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // What the render system offers the device objects: the checked-call
 // messages, the published frame numbers and the process-wide context lock.
 #include "RenderFixture.h"
+#include "engine/gui/sGUI.h"
 #include "engine/render/device/ContextLock.h"
 
 using namespace rendertest;
@@ -79,4 +80,24 @@ TEST(RenderSystemLife, TheProcessPointerFollowsTheSystem) {
     const VxDTI* dti = VxDTI::findByName("sRender");
     ASSERT_NE(dti, nullptr);
     EXPECT_TRUE(dti->isKindOf(&cSystem::DTI));
+}
+
+// The GUI system keeps its geometry in ranges of its own buffers: after a
+// device reset every range is written again.
+TEST_F(RenderSystem, ADeviceResetReachesTheGUISystem) {
+    sGUI gui(sGUI::Values{16, 1024, 1024, 0});
+    nGUI::Range range;
+    ASSERT_TRUE(gui.allocVertexRange(&range, 64));
+    gui.beginFrame();
+    gui.endFrame();
+    range.mWord &= ~nGUI::Range::kDirtyMask;
+    render->releaseDeviceObjects();
+    gui.beginFrame();
+    gui.endFrame();
+    EXPECT_EQ(range.dirtyBits(), 0u) << "nothing before the device is back";
+    render->resume();
+    gui.beginFrame();
+    gui.endFrame();
+    EXPECT_EQ(range.dirtyBits(), 7u);
+    gui.freeVertexRange(&range);
 }
