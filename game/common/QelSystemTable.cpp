@@ -7,6 +7,8 @@
 
 #include "game/common/QelSystemTable.h"
 
+#include <cstring>
+
 #include "engine/app/sApp.h"
 #include "engine/app/sKeyboard.h"
 #include "engine/app/sMouse.h"
@@ -16,6 +18,7 @@
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxRegistry.h"
 #include "engine/core/sResource.h"
+#include "engine/network/sNetwork.h"
 #include "engine/gui/sGUI.h"
 #include "engine/scene/sArea.h"
 #include "engine/scene/sCamera.h"
@@ -69,6 +72,16 @@ cSystem* makeGUI(sQelMain&, const QelSystemRow&) {
     return new sGUI(values);
 }
 
+// The network system with its start-up record: the main window and the
+// application key "QEL".
+cSystem* makeNetwork(sQelMain&, const QelSystemRow&) {
+    VxNetStartInfo info{};
+    const sApp* app = sApp::getInstance();
+    info.mWindow = app ? static_cast<u64>(app->getMainWindow()) : 0;
+    std::memcpy(info.mApplicationKey, "QEL", 3);
+    return new sNetwork(&info);
+}
+
 cSystem* makeTool(sQelMain&, const QelSystemRow&) { return new sQelTool(0x10000); }
 
 cSystem* makeSound(sQelMain&, const QelSystemRow&) { return new sSound(nullptr, nullptr, nullptr); }
@@ -94,6 +107,12 @@ bool operateResource(cSystem* system, Op op, sQelMain&, const QelSystemRow&) {
         case Op::StopThreads: static_cast<sResource*>(system)->stopThreads(); return true;
         default: return false;
     }
+}
+
+bool operateNetwork(cSystem* system, Op op, sQelMain&, const QelSystemRow&) {
+    if (op != Op::Start) return false;
+    static_cast<sNetwork*>(system)->setLogLevel(0);
+    return true;
 }
 
 bool operateTool(cSystem* system, Op op, sQelMain&, const QelSystemRow&) {
@@ -220,7 +239,7 @@ const QelSystemRow kTable[] = {
     {"DisplayDefaults",          BOTH, STEP, stepDisplayDefaults, nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},
     {"sQelUnit",                 BOTH, SYS,  makeUnit,            operateUnit,       19,  7, 18, true,  0, Op::None,        30, {{8, 1, Op::Update}, {8, 4, Op::PassC}, {8, 5, Op::PassB}}},
     {"sQelRender",               BOTH, SYS,  makeRender,          operateRender,      4,  5,  4, false, 1, Op::Reset,       47, {{3, 1, Op::BeginFrame}, {4, 1, Op::CheckFullScreen}, {11, 1, Op::Update}, {12, PIVOT, Op::EndFrame}}},
-    {"sNetwork",                 BOTH, SYS,  nullptr,             nullptr,            5, 17,  0, false, 3, Op::Reset,       48, {{5, 1, Op::Update}}},
+    {"sNetwork",                 BOTH, SYS,  makeNetwork,         operateNetwork,     5, 17,  0, false, 3, Op::Reset,       48, {{5, 1, Op::Update}}},
     {"sCamera",                  BOTH, SYS,  make<sCamera>,       nullptr,            7,  8,  6, false, 0, Op::None,        29, {{9, 3, Op::Update}}},
     {"sShader2",                 BOTH, SYS,  nullptr,             nullptr,           14, 14, 13, false, 0, Op::None,        45, {{7, 6, Op::Update}}},
     {"sQelTool",                 BOTH, SYS,  makeTool,            operateTool,        6,  2,  5, false, 0, Op::None,        28, {{2, 2, Op::Early}, {9, 8, Op::Update}}},
