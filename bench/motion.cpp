@@ -47,13 +47,28 @@ std::vector<nMotion::EncoderKey> makeKeys(bool quat) {
     return keys;
 }
 
-std::vector<f32> randomFrames() {
-    std::mt19937 rng(9);
-    std::uniform_real_distribution<f32> f(0.0f, static_cast<f32>(kFrames - 1));
-    std::vector<f32> out(4096);
-    for (f32& x : out) x = f(rng);
-    return out;
-}
+// Frames in steady playback (half a frame a step, looping) or at random.
+class FrameSource {
+public:
+    explicit FrameSource(bool random) : mRandom(random) {
+        std::mt19937 rng(9);
+        std::uniform_real_distribution<f32> f(0.0f, static_cast<f32>(kFrames - 1));
+        mFrames.resize(4096);
+        for (f32& x : mFrames) x = f(rng);
+    }
+    f32 next() {
+        if (mRandom) return mFrames[mIndex++ & 4095];
+        mFrame += 0.5f;
+        if (mFrame >= static_cast<f32>(kFrames - 1)) mFrame = 0.0f;
+        return mFrame;
+    }
+
+private:
+    bool mRandom;
+    std::vector<f32> mFrames;
+    size_t mIndex = 0;
+    f32 mFrame = 0.0f;
+};
 
 struct Encoded {
     std::vector<u8> block;
@@ -86,18 +101,9 @@ void evalCodec(benchmark::State& state, u32 format, bool random) {
     const auto* track = reinterpret_cast<const nMotion::Track*>(e.block.data());
     nMotion::Cursor c;
     nMotion::initCursor(&c, track, e.block.data(), e.keyCount);
-    std::vector<f32> frames = randomFrames();
-    size_t i = 0;
-    f32 frame = 0.0f;
+    FrameSource frames(random);
     for (auto _ : state) {
-        f32 f;
-        if (random) {
-            f = frames[i++ & 4095];
-        } else {
-            frame += 0.5f;
-            if (frame >= static_cast<f32>(kFrames - 1)) frame = 0.0f;
-            f = frame;
-        }
+        f32 f = frames.next();
         VxVector4 v = nMotion::evalTrack(&c, f);
         benchmark::DoNotOptimize(v);
     }
@@ -115,18 +121,9 @@ void evalReference(benchmark::State& state, bool quat, bool random) {
         quats.push_back(glm::quat(k.mValue.w, k.mValue.x, k.mValue.y, k.mValue.z));
         vecs.push_back(glm::vec3(k.mValue.x, k.mValue.y, k.mValue.z));
     }
-    std::vector<f32> frames = randomFrames();
-    size_t i = 0;
-    f32 frame = 0.0f;
+    FrameSource frames(random);
     for (auto _ : state) {
-        f32 f;
-        if (random) {
-            f = frames[i++ & 4095];
-        } else {
-            frame += 0.5f;
-            if (frame >= static_cast<f32>(kFrames - 1)) frame = 0.0f;
-            f = frame;
-        }
+        f32 f = frames.next();
         size_t k = static_cast<size_t>(std::upper_bound(times.begin(), times.end(), f) - times.begin());
         k = k == 0 ? 0 : k - 1;
         size_t n = std::min(k + 1, times.size() - 1);

@@ -9,6 +9,7 @@
 #include "engine/core/sResource.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rModelWriter.h"
+#include "engine/model/tests/FileBytes.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/sRender.h"
 #include "engine/render/material/Material.h"
@@ -20,16 +21,8 @@ namespace {
 
 using Primitive = rModel::Primitive;
 
-template <class T>
-void poke(std::vector<u8>* b, size_t at, T v) {
-    std::memcpy(b->data() + at, &v, sizeof(T));
-}
-template <class T>
-T peek(const std::vector<u8>& b, size_t at) {
-    T v;
-    std::memcpy(&v, b.data() + at, sizeof(T));
-    return v;
-}
+using modeltest::peek;
+using modeltest::poke;
 
 Primitive primitive(u32 part, u32 material, u32 indexStart, u32 indexNum, u32 vertexOffset = 0) {
     Primitive p{};

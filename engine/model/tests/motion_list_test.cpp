@@ -6,21 +6,14 @@
 #include "engine/core/VxMemoryStream.h"
 #include "engine/model/rMotionList.h"
 #include "engine/model/rMotionListWriter.h"
+#include "engine/model/tests/FileBytes.h"
 
 namespace {
 
 using Motion = rMotionList::Motion;
 
-template <class T>
-void poke(std::vector<u8>* b, size_t at, T v) {
-    std::memcpy(b->data() + at, &v, sizeof(T));
-}
-template <class T>
-T peek(const std::vector<u8>& b, size_t at) {
-    T v;
-    std::memcpy(&v, b.data() + at, sizeof(T));
-    return v;
-}
+using modeltest::peek;
+using modeltest::poke;
 
 bool loadInto(rMotionList* list, std::vector<u8> bytes) {
     VxMemoryStream s(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
