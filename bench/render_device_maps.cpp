@@ -41,7 +41,7 @@ struct Renderer {
         platform::gpu::NullConfig config = platform::gpu::defaultNullConfig();
         config.logCapacity = 16;
         platform::gpu::NullDevice::create(config, nullptr, 0, nullptr, &device, &context, nullptr);
-        render = new sRender();
+        render = new sRender(sRender::kRegistriesOnly);
         render->setDevice(device, context);
     }
     ~Renderer() {

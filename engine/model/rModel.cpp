@@ -13,6 +13,7 @@
 #include "engine/render/device/Buffer.h"
 #include "engine/render/material/Material.h"
 #include "engine/render/material/rMaterial.h"
+#include "engine/render/shader/sShader2.h"
 
 VX_DTI_DEFINE(rModel, cResource, 0);
 
@@ -63,17 +64,9 @@ void rModel::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_U32>(this, "mMaterialNum", &mMaterialNum, kAttr);
 }
 
-// The shader system's input-layout lookup: the layout index for the hash in
-// the upper 20 bits of a vertex-format word, -1 when it has none.
-static s32 findInputLayout(u32 formatWord) {
-    (void)formatWord;
-    return -1;
-}
-
 u32 rModel::resolveVertexFormat(u32 formatWord) {
-    u32 hash = formatWord & ~0xfffu;
-    s32 index = findInputLayout(hash);
-    return index < 0 ? 0u : hash | (static_cast<u32>(index) & 0xfffu);
+    sShader2* shader = sShader2::getInstance();
+    return shader ? shader->findObject(formatWord) : 0u;
 }
 
 void rModel::unload() {

@@ -28,4 +28,30 @@ const char* resultName(Result r) {
     return "?";
 }
 
+uint32_t resultCode(Result r) {
+    switch (r) {
+        case Result::Ok: return 0x00000000u;
+        case Result::NotReady: return 0x00000001u;
+        case Result::Occluded: return 0x087A0001u;
+        case Result::Fail: return 0x80004005u;
+        case Result::InvalidArg: return 0x80070057u;
+        case Result::OutOfMemory: return 0x8007000Eu;
+        case Result::TooManyStateObjects: return 0x88790001u;
+        case Result::FileNotFound: return 0x88790002u;
+        case Result::Unsupported: return 0x887A0004u;
+        case Result::InvalidCall: return 0x887A0001u;
+        case Result::LegacyInvalidCall: return 0x8876086Cu;
+        case Result::NotFound: return 0x887A0002u;
+        case Result::MoreData: return 0x887A0003u;
+        case Result::DeviceRemoved: return 0x887A0005u;
+        case Result::DeviceHung: return 0x887A0006u;
+        case Result::DeviceReset: return 0x887A0007u;
+        case Result::WasStillDrawing: return 0x887A000Au;
+        case Result::DriverInternalError: return 0x887A0020u;
+        case Result::Nonexclusive: return 0x887A0021u;
+        case Result::NotCurrentlyAvailable: return 0x887A0022u;
+    }
+    return 0x80004005u;
+}
+
 }  // namespace platform::gpu

@@ -39,4 +39,8 @@ inline bool succeeded(Result r) { return r == Result::Ok || r == Result::NotRead
 // "E_INVALIDARG", "E_OUTOFMEMORY", "DXGI_ERROR_INVALID_CALL", ...
 const char* resultName(Result r);
 
+// The code's value as the system it stands in for numbers it (0 for Ok,
+// 0x887A0022 for NotCurrentlyAvailable, ...).
+uint32_t resultCode(Result r);
+
 }  // namespace platform::gpu

@@ -174,9 +174,11 @@ bool build(const std::string& source, Output* out, std::string* error) {
         p.mStride = static_cast<u8>(m.stride);
         p.mTopology = 4;
         p.mVertexOffset = static_cast<u32>(model.mVertices.size());
-        std::string layout;
-        for (const std::string& e : m.layout) layout += e + " ";
-        p.mVertexFormat = crc32(layout.c_str(), 0xffffffffu) & ~0xfffu;
+        // Named like the package's vertex formats: the format word holds the
+        // low 20 bits of the name's CRC register in bits 12-31.
+        std::string layout = "VF";
+        for (const std::string& e : m.layout) layout += "_" + e;
+        p.mVertexFormat = (crc32(layout.c_str(), 0xffffffffu) & 0xfffffu) << 12;
         p.mIndexStart = static_cast<u32>(model.mIndices.size());
         p.mIndexNum = static_cast<u32>(m.indices.size());
         model.mVertices.insert(model.mVertices.end(), m.vertices.begin(), m.vertices.end());

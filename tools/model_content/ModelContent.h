@@ -14,7 +14,8 @@
 //       key <frame> <x> <y> <z> [<w>]
 //
 // Layout elements: pos3f, nrm3f, uv2f (floats), idx4u8 and wgt4u8 (bytes).
-// A mesh's vertex-format word is the layout's hash in the upper 20 bits.
+// A mesh's vertex format is named VF_<element>_<element>..., its word the
+// name's hash in the upper 20 bits, as the shader package names formats.
 // The same source always gives the same bytes. Any thread.
 
 #include <string>

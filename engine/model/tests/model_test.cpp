@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/VxCrc.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/sResource.h"
@@ -13,7 +14,12 @@
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/sRender.h"
 #include "engine/render/material/Material.h"
+#include "engine/render/material/MaterialNull.h"
 #include "engine/render/material/rMaterial.h"
+#include "engine/render/shader/InputLayout.h"
+#include "engine/render/shader/rShader2.h"
+#include "engine/render/shader/rShader2Writer.h"
+#include "engine/render/shader/sShader2.h"
 #include "testing/NullFixture.h"
 #include "testing/TempTree.h"
 
@@ -24,6 +30,11 @@ using Primitive = rModel::Primitive;
 using modeltest::peek;
 using modeltest::poke;
 
+// The vertex format the test package holds, in slot 1; words name formats
+// by the low 20 bits of their name's CRC register in bits 12-31.
+constexpr const char* kFormatName = "VF_Pos3";
+u32 formatWord(const char* name) { return (crc32(name, 0xffffffffu) & 0xfffffu) << 12; }
+
 Primitive primitive(u32 part, u32 material, u32 indexStart, u32 indexNum, u32 vertexOffset = 0) {
     Primitive p{};
     p.mPassMask = 1;
@@ -32,7 +43,7 @@ Primitive primitive(u32 part, u32 material, u32 indexStart, u32 indexNum, u32 ve
     p.mStride = 12;
     p.mTopology = 4;
     p.mVertexOffset = vertexOffset;
-    p.mVertexFormat = 0xabcde000u;
+    p.mVertexFormat = formatWord(kFormatName);
     p.mIndexStart = indexStart;
     p.mIndexNum = indexNum;
     return p;
@@ -76,8 +87,19 @@ protected:
         render->setDevice(device, context);
         manager = new sResource();
         manager->setRootDirectory(tree.root().c_str());
+        rShader2Writer w;
+        w.mObjects.resize(2);
+        w.mObjects[1].mKind = rShader2::KIND_VERTEX_FORMAT;
+        w.mObjects[1].mName = kFormatName;
+        w.mObjects[1].mElements = {{"POSITION", nDraw::InputLayout::makeElementWord(1, 3, 0, 0, false)}};
+        std::vector<u8> package;
+        EXPECT_TRUE(w.write(&package));
+        EXPECT_TRUE(
+            tree.write("nativeDX11/system/shader/ShaderPackage.mfx", std::string(package.begin(), package.end())));
+        shader = new sShader2(sShader2::kDefaultPath, false);
     }
     void TearDown() override {
+        delete shader;
         delete manager;
         delete render;
         gputest::NullFixture::TearDown();
@@ -115,6 +137,7 @@ protected:
     testing_fs::TempTree tree;
     sRender* render = nullptr;
     sResource* manager = nullptr;
+    sShader2* shader = nullptr;
 };
 
 }  // namespace
@@ -142,9 +165,9 @@ TEST_F(ModelTest, LoadsWrittenModel) {
     EXPECT_EQ(m.getPrimitives()[0].mBoundingIndex, 0u);
     EXPECT_EQ(m.getPrimitives()[1].mBoundingIndex, 1u);
     EXPECT_EQ(m.getPrimitives()[2].mBoundingIndex, 3u);
-    // No renderer layout has the hash: the word becomes 0.
-    EXPECT_EQ(m.getPrimitives()[0].mVertexFormat, 0u);
-    EXPECT_EQ(rModel::resolveVertexFormat(0x12345678u), 0u);
+    // The shader system's layout index joins the hash; an unknown hash is 0.
+    EXPECT_EQ(m.getPrimitives()[0].mVertexFormat, formatWord(kFormatName) | 1u);
+    EXPECT_EQ(rModel::resolveVertexFormat(formatWord("VF_Unknown") | 0x123u), 0u);
     EXPECT_EQ(m.findPrimitiveByPart(5), 2);
     EXPECT_EQ(m.findPrimitiveByPart(3), 0);
     EXPECT_EQ(m.findPrimitiveByPart(4), -1);
@@ -227,6 +250,8 @@ TEST_F(ModelTest, MaterialsFromTheFileOfTheSamePathOrTheDefault) {
     ASSERT_TRUE(m->isLoaded());
     ASSERT_NE(m->getMaterialResource(), nullptr);
     nDraw::Material* fallback = rMaterial::getDefaultMaterial();
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_EQ(fallback, static_cast<nDraw::Material*>(shader->getNullMaterial()));
     EXPECT_EQ(m->getMaterial(0), fallback);  // "skin" is not in the file
     ASSERT_NE(m->getMaterial(1), nullptr);
     EXPECT_NE(m->getMaterial(1), fallback);

@@ -20,23 +20,58 @@
 //
 // The registries may be used from any thread; they are guarded by the
 // system lock, which the render system always takes.
+//
+// The full system (the eight-argument constructor, create()) also opens the
+// device and the displays, registers the render options with the shell,
+// owns the frame memories, records each frame's command list through its
+// recorder mDraw and executes it, one frame later, on its rendering thread
+// (or at the end of the same frame when the RenderingThread option is off):
+//
+//     beginFrame   (frame thread) frame number + 1, parity flipped, the
+//                  rendering thread released on the list of the last frame
+//     update       (frame thread) records this frame's list
+//     endFrame     (frame thread) waits for the list in flight, presents
+//
+// The frame operations, options and resets run on the frame thread; the
+// allocators on any thread, lock-free.
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/VxPerformance.h"
 #include "engine/core/cSystem.h"
+#include "engine/render/cDraw.h"
+#include "engine/render/device/CommandList.h"
 #include "platform/gpu/Result.h"
+#include "platform/gpu/Types.h"
+
+namespace platform {
+class Event;
+class Thread;
+}  // namespace platform
+
+namespace platform::window {
+class Backend;
+}
 
 namespace platform::gpu {
 class Device;
 class Context;
+class SwapChain;
+class Output;
+class Query;
+class Buffer;
 }  // namespace platform::gpu
 
 namespace nDraw {
 class Resource;
 class Buffer;
 class Texture;
+class VertexBuffer;
+class IndexBuffer;
+class RenderTargetView;
 }  // namespace nDraw
 
 class sRender : public cSystem {
@@ -46,28 +81,109 @@ public:
     static constexpr u32 kResumeListSize = 4096;
     static constexpr u32 kSharedTextureTableSize = 512;
     static constexpr u32 kDeferredQueueSize = 8192;
+    static constexpr u32 kMaxDisplays = 2;
+    static constexpr u32 kTimerSlots = 3;
+    static constexpr u32 kDynamicSlots = 3;
+    static constexpr u32 kTagsPerList = 262144;
+    // Held back from the scene passes for the overlay, menus and output.
+    static constexpr u32 kFrameReserve = 0x20000;
+    static constexpr u32 kExecStackDepth = 256;
+    static constexpr u32 kResolutionListSize = 256;
+    static constexpr u32 kRefreshRateListSize = 32;
+    static constexpr u32 kAntiAliasListSize = 10;
 
     // Creation flags.
     static constexpr u32 FLAG_VSYNC = 0x8;  // VSYNC on by default
     static constexpr u32 FLAG_NO_RENDERING_THREAD = 0x80;
     static constexpr u32 FLAG_NO_SRGB = 0x200;  // sRGB output off
     static constexpr u32 kDefaultFlags = 2;
+    static constexpr u32 kDefaultCommandMemory = 2097152;
+    static constexpr u32 kDefaultDynamicVertices = 4194304;
+    static constexpr u32 kDefaultDynamicIndices = 1048576;
+    static constexpr u32 kDefaultSceneAttribute = 0x23E;
+
+    // Reset request bits that this system's settings raise.
+    static constexpr u32 RESET_AT_CREATION = 0x14;
+    static constexpr u32 RESET_SCENE = 0x40;
+    static constexpr u32 RESET_ANTIALIAS = 0x80;
+    static constexpr u32 RESET_DISPLAY_MODE = 0x100;
 
     struct Size {
         u32 w;
         u32 h;
     };
+    struct Rect {
+        s32 left;
+        s32 top;
+        s32 right;
+        s32 bottom;
+    };
 
-    // No device yet; the screen is 1280 x 720 until one is opened. Becomes
-    // the render system of the process.
-    explicit sRender(u32 flags = kDefaultFlags);
-    // Deletes every deferred object, gives back the table's references and
-    // the device.
+    // What the device offers, read once at device creation.
+    struct Caps {
+        // Formats of the multisample and coverage-sampling masks.
+        enum : u32 { FORMAT_RGBA16F = 0, FORMAT_RGBA8 = 1, FORMAT_RGB10A2 = 2, FORMAT_RG11B10F = 3 };
+        char mAdapterName[256];
+        const char* mpAdapterName;
+        u32 mVideoMemory;
+        u8 mGammaRamp;
+        // Bit i: sample count {1, 2, 4, 8, 16}[i] has a quality level.
+        u16 mMultiSample[4];
+        // Bit i: coverage mode {4/8, 8/8, 4/16, 8/16, 8/32}[i] (samples /
+        // quality levels above) is there; one vendor's adapters only.
+        u16 mCoverageSample[4];
+        u32 mFeature;  // 0x0E
+        u32 mFormat;  // 0x0F: bit 1 RGBA16F, bit 2 RGB10A2, bit 3 RG11B10F targets
+    };
+
+    // One display: its window, output, swap chain and back-buffer target.
+    struct Display {
+        platform::gpu::WindowTarget window;
+        platform::gpu::Output* pOutput;
+        platform::gpu::SwapChain* pSwapChain;
+        nDraw::RenderTargetView* pBackBuffer;
+        Rect savedRect;
+    };
+
+    // Where createDevice finds its device and its windows. By default the
+    // device comes from the back end platform.ini names and the windows
+    // from the shell (no shell: no window); tools and tests may put their
+    // own in place before the system is made.
+    struct DeviceSource {
+        platform::gpu::Result (*create)(const platform::gpu::FeatureLevel* levels, u32 count,
+                                        const platform::gpu::SwapChainDesc* desc, platform::gpu::Device** device,
+                                        platform::gpu::Context** context, platform::gpu::SwapChain** chain) = nullptr;
+        bool ownWindows = false;  // use the windows below instead of the shell's
+        platform::window::Backend* windows = nullptr;
+        u32 mainWindow = 0;
+        u32 subWindow = 0;  // 0: no "SubDisplay" window
+    };
+    // Null restores the default. The source must outlive its use.
+    static void setDeviceSource(const DeviceSource* source);
+
+    // The full render system with the default sizes (class-record create).
+    sRender();
+    // The full render system: device and displays, frame memories, the
+    // rendering thread and the options. Both command memories together take
+    // commandMemorySize bytes; thirdSize is not used.
+    sRender(u32 flags, u32 commandMemorySize, u32 thirdSize, u32 dynamicVertexSize, u32 dynamicIndexSize, u32 hdr,
+            u32 antiAlias, u32 sceneAttribute);
+    // The registries only: no device, no frame memories, no rendering
+    // thread (device-object tools and tests hand in a device with setDevice).
+    struct RegistriesOnly {};
+    static constexpr RegistriesOnly kRegistriesOnly{};
+    explicit sRender(RegistriesOnly, u32 flags = kDefaultFlags);
+    // The same, for callers that name only the flags.
+    explicit sRender(u32 flags) : sRender(kRegistriesOnly, flags) {}
+    // Ends the rendering thread, then gives back the device objects, the
+    // table's references and the device.
     ~sRender() override;
     sRender(const sRender&) = delete;
     sRender& operator=(const sRender&) = delete;
 
     static sRender* getInstance() { return sInstance.load(std::memory_order_acquire); }
+
+    void registerProperties(VxPropertyList* list) override;
 
     // ---- Device ----
     // Takes the device and its immediate context, one reference each, and
@@ -76,9 +192,85 @@ public:
     platform::gpu::Device* getDevice() const { return mpDevice; }
     // Callers take ContextLock around each call on it.
     platform::gpu::Context* getDeviceContext() const { return mpContext; }
-    // Ends the program over a failure it recognises, with the code's name
-    // and the call's text; returns for success and for codes it does not know.
+    // Success and status codes pass; every failure ends the program with
+    // the code's name (or, for a code it has no name for, its value) and
+    // the call's text.
     static void checkResult(platform::gpu::Result result, const char* text);
+    // Opens the device and the displays, reads the capabilities and builds
+    // the option lists.
+    void createDevice(u32 flags);
+    void createCaps();
+    // Every display's swap chain would show a present now.
+    bool canPresent();
+    const Caps& getCaps() const { return mCaps; }
+    u32 getDisplayCount() const { return mDisplayNum; }
+    const Display& getDisplay(u32 index) const { return mDisplay[index < kMaxDisplays ? index : 0]; }
+
+    // ---- Options and settings ----
+    // The AntiAlias list for the HDR option and the capabilities.
+    void updateAntiAliasList();
+    // Entries of the AntiAlias list (terminator not counted).
+    u32 getAntiAliasListCount() const;
+    const char* getAntiAliasListName(u32 index) const;
+    u32 getAntiAliasListValue(u32 index) const;
+    u32 getResolutionListCount() const;
+    u32 getRefreshRateListCount() const;
+    void setPresentInterval(u32 interval);
+    u32 getPresentInterval() const { return mPresentInterval; }
+    u32 getPresentThreshold() const { return 0; }
+    void setPresentThreshold(u32) {}
+    u32 getPresentWidth() const { return static_cast<u32>(mPresentRect.right - mPresentRect.left); }
+    void setPresentWidth(u32 width) { mPresentRect.right = mPresentRect.left + static_cast<s32>(width); }
+    u32 getPresentHeight() const { return static_cast<u32>(mPresentRect.bottom - mPresentRect.top); }
+    void setPresentHeight(u32 height) { mPresentRect.bottom = mPresentRect.top + static_cast<s32>(height); }
+    f32 getGamma() const { return mGamma; }
+    void setGamma(f32 gamma);
+    u32 getScaleMode() const { return mScaleMode; }
+    void setScaleMode(u32 mode) { mScaleMode = mode; }
+    u32 getHDR() const { return mHDR; }
+    void setHDR(u32 hdr);
+    u32 getAntiAlias() const { return mAntiAlias; }
+    void setAntiAlias(u32 value);
+    u32 getAltAntiAlias() const { return mAltAntiAlias; }
+    void setAltAntiAlias(u32 value) { mAltAntiAlias = value; }
+    s32 getResolutionIndex() const { return mResolutionIndex; }
+    void setResolutionIndex(s32 index);
+    u32 getAspect() const { return mAspect; }
+    void setAspect(u32 aspect);
+    u32 getDeferredLightingLight() const { return mDeferredLightingLight; }
+    void setDeferredLightingLight(u32 value);
+    u32 getDeferredLightingHDR() const { return mDeferredLightingHDR; }
+    void setDeferredLightingHDR(u32 value);
+    s32 getRefreshRateIndex() const { return mRefreshRateIndex; }
+    void setRefreshRateIndex(s32 index);
+    bool getSLI() const { return mSLI; }
+    void setSLI(bool on);
+    bool getStereo() const { return mStereo; }
+    void setStereo(bool on);
+    bool getFullScreen() const { return mFullScreen; }
+    void setFullScreen(bool on);
+    bool getVSync() const { return mPresentInterval != 0; }
+    void setVSync(bool on) { mPresentInterval = on ? 1 : 0; }
+    u32 getSceneAttribute() const { return mSceneAttribute; }
+    void setSceneAttribute(u32 value);
+    f32 getHDREmphasis() const { return mHDREmphasis; }
+    void setHDREmphasis(f32 value) { mHDREmphasis = value; }
+    f32 getHalfLambertBlendCoeff() const { return mHalfLambertBlendCoeff; }
+    void setHalfLambertBlendCoeff(f32 value) { mHalfLambertBlendCoeff = value; }
+    u32 getDeferredLightingNormalType() const { return mDeferredLightingNormalType; }
+    void setDeferredLightingNormalType(u32 value) { mDeferredLightingNormalType = value; }
+    u32 getDeferredLightingTransparentType() const { return mDeferredLightingTransparentType; }
+    void setDeferredLightingTransparentType(u32 value);
+    f32 getDeferredLightingFadeOutLightinDistance() const { return mDeferredLightingFadeOutLightinDistance; }
+    void setDeferredLightingFadeOutLightinDistance(f32 value);
+    // "RenderFps": timestamp frequency / GPU frame ticks, 0.01 before the
+    // first measurement.
+    f32 getRenderFps() const;
+    void setRenderFps(f32) {}
+    bool isDisplayOptionsEnabled() const { return mDisplayOptions; }
+    u32 getResetRequest() const { return mResetRequest.load(std::memory_order_acquire); }
+    void requestReset(u32 bits) { mResetRequest.fetch_or(bits, std::memory_order_acq_rel); }
+    void clearResetRequest() { mResetRequest.store(0, std::memory_order_release); }
 
     // ---- Frames ----
     // The current frame number and the frames a recorded list stays in
@@ -93,6 +285,86 @@ public:
     void advanceFrame();
     u32 getFrameCounter() const { return mFrameCounter; }
     u32 getFrameParity() const { return mFrameParity; }
+
+    // Opens a frame and starts the rendering thread on the last frame's
+    // list; nothing when the last frame is still open (its present was
+    // dropped).
+    void beginFrame();
+    // Records this frame's command list (nothing while a reset is pending).
+    void update() override;
+    // Waits for the list in flight (within the frame budget when mFrameSkip
+    // is set), presents every display and frees what is due.
+    void endFrame();
+    // Executes this frame's list when the rendering thread does not, or
+    // waits for the rendering thread's; reads the GPU timer. Nothing
+    // without an open frame.
+    void finishFrame();
+    // Closes an open frame, forgets both lists and deletes every deferred
+    // object whatever its frame.
+    void reset() override;
+    bool isFrameOpen() const { return mFrameOpen != 0; }
+    // True while the rendering thread executes the list of the current
+    // frame's other parity: from beginFrame until the frame is finished.
+    bool isRenderingThreadDrawing() const { return mFrameOpen != 0 && mRenderingThisFrame; }
+    // Frames presented since the system was made.
+    u64 getPresentCount() const { return mPresentCount; }
+
+    // ---- Frame memory (any thread, lock-free) ----
+    // A block of the current parity's command memory, or null. A request
+    // that would end at or past the limit fails, and so does every later one
+    // of the frame.
+    void* allocFrameMemory(u32 bytes);
+    // Bytes of the mapped dynamic vertex buffer, or null.
+    void* allocTempVertices(u32 bytes);
+    // count 16-bit indices of the mapped dynamic index buffer, or null.
+    u16* allocTempIndices(u32 count);
+    bool isFrameMemory(const void* address) const;
+    // The list handed to the executor for a parity.
+    const nDraw::CommandTag* getListHead(u32 parity) const { return mListHead[parity & 1]; }
+    u32 getListCount(u32 parity) const { return mListCount[parity & 1]; }
+    u32 getListTotal() const { return mListTotal; }
+    // The dynamic vertex and index buffer of a frame slot.
+    nDraw::VertexBuffer* getDynamicVertexBuffer(u32 slot) const { return mpTempVertexBuf[slot % kDynamicSlots]; }
+    nDraw::IndexBuffer* getDynamicIndexBuffer(u32 slot) const { return mpTempIndexBuf[slot % kDynamicSlots]; }
+    u8* getMappedVertices() const { return mpTempVertexMapped; }
+    u16* getMappedIndices() const { return mpTempIndexMapped; }
+
+    // ---- Execution ----
+    struct ExecState;
+    // Executes the list beginExecution chooses.
+    void executeCommandList();
+    // Executes a list of tags (count of them; null executes nothing) and
+    // ends with ClearState.
+    void executeList(const nDraw::CommandTag* tags, u32 count);
+    void beginExecution(ExecState& state);
+    void applyRenderStateBlock(ExecState& state, const nDraw::RenderStateBlock* block);
+    void applyOutputMergerBlock(ExecState& state, const nDraw::OutputMergerBlock* block);
+    void applyVertexBindingBlock(ExecState& state, const nDraw::VertexBindingBlock* block);
+    void applyResourceBindingRecord(ExecState& state, const nDraw::ResourceBindingRecord* record);
+    // The shader system's device constant buffers, one per object index
+    // (4096; null entries have none). Null: no object has one.
+    void setConstantBufferTable(platform::gpu::Buffer* const* table) { mpConstantBuffers = table; }
+    // Section records nested deeper than the execution stack, skipped.
+    u64 getSkippedSections() const { return mSkippedSections.load(std::memory_order_relaxed); }
+    void beginGpuTimer();
+    void endGpuTimer();
+
+    // The cursors as the properties show them (at most the s32 range).
+    s32 getDrawBufferPt() const { return clampCursor(mDrawBufferPt.load(std::memory_order_relaxed)); }
+    s32 getTempVertexBufPt() const { return clampCursor(mTempVertexBufPt.load(std::memory_order_relaxed)); }
+    s32 getTempIndexBufPt() const { return clampCursor(mTempIndexBufPt.load(std::memory_order_relaxed)); }
+    u32 getDrawBufferSize() const { return mDrawBufferSize; }
+    u32 getTempVertexBufSize() const { return mTempVertexBufSize; }
+    u32 getTempIndexBufSize() const { return mTempIndexBufSize; }
+
+    // ---- Display output (the least of it so far) ----
+    // "Begin Cache" asks for the next frame's image; "End Cache" drops it.
+    void beginCache() { mFrameCacheState = 1; }
+    void endCache() { mFrameCacheState = 0; }
+    // Records the frame-cache capture when one was asked for.
+    void captureFrameCache(cDraw* draw);
+    // Records display `display`'s output pass.
+    void drawDisplayOutput(cDraw* draw, u32 display);
 
     // ---- Resume list ----
     // False when the list is full: the buffer stays off it, so a reset
@@ -125,9 +397,7 @@ public:
     // Queued objects, overflow included.
     u32 getDeferredCount();
 
-    // ---- Resets ----
-    // Deletes every queued object whatever its frame.
-    void reset() override;
+    // ---- Device resets ----
     // Before a device reset: every object of the resume list drops its
     // device objects and is marked pending.
     void releaseDeviceObjects();
@@ -135,12 +405,44 @@ public:
     // of the table first, so that those sharing them find them ready.
     void resume();
 
-    u32 mCreationFlags;
+    // ---- Fields other systems read and set ----
+    u8 mFrameOpen = 0;
+    bool mFrameSkip = false;
+    bool mFullScreen = false;
+    bool mDisableRendering = false;
+    bool mParallelTrans = true;
     bool mParallelRendering = false;
+    bool mRenderingThisFrame = false;
+    f32 mPersRate = 0.5f;
+    u32 mCreationFlags;
+    bool mConnectDrawCall = true;
     bool mSRGBEnable;
+    s32 mFeatureLevel = 2;
+    Rect mPresentRect{0, 0, 1280, 720};
     // The render size, and the size of the display before a device exists.
     Size mScreenSize{1280, 720};
     Size mDisplaySize{1280, 720};
+    Size mBackBufferSize{1280, 720};
+    bool mDynamicTrans = true;
+    u32 mSkinningBorder = 0;
+    f32 mMipLODBias = 0.0f;
+    bool mDeferredLightingHybridLighting = true;
+    bool mDeferredLightingForcedForwardRendering = false;
+    f32 mDeferredLightingDiffuseLuminanceThreshold = 0.125f;
+    bool mDeferredLightingFadeOutLighting = false;
+    f32 mDeferredLightingLodThreshold = 0.057f;
+    f32 mDeferredLightingFactor = 1.0f;
+    bool mTangentRendering = false;
+    // The frame recorder.
+    cDraw mDraw;
+    f32 mRefreshRate = 60.0f;
+    // 0 idle, 1 capture requested, 2 captured.
+    u32 mFrameCacheState = 0;
+    nDraw::Texture* mpFrameCacheBuffer = nullptr;
+    u64 mGpuFrameTicks = 0;
+    u64 mTimestampFrequency = 0;
+    // The last reset request applied, for other systems.
+    u32 mLastResetRequest = 0;
 
 private:
     struct SharedTexture {
@@ -148,10 +450,30 @@ private:
         std::string name;
         nDraw::Texture* texture = nullptr;
     };
+    struct GpuTimer {
+        platform::gpu::Query* pStart;
+        platform::gpu::Query* pEnd;
+        platform::gpu::Query* pDisjoint;
+    };
 
+    static s32 clampCursor(s64 v) { return v > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<s32>(v); }
+    void registerOptions();
+    void buildDisplayLists();
     // Takes out the queued objects that are due (all of them with `all`),
     // under the lock, and deletes them outside it.
     void deleteDeferred(bool all);
+    static void renderThreadEntry(void* self);
+    // Body of the rendering thread.
+    void renderThread();
+    void walk(ExecState& state);
+    void readGpuTimer();
+    void mapDynamicBuffers();
+    void unmapDynamicBuffers();
+    void present();
+    void presentExternalRegions();
+    void recordFrame();
+    bool frameBudgetSpent();
+    void releaseDevice();
 
     static std::atomic<sRender*> sInstance;
     static std::atomic<u32> sFrameNumber;
@@ -159,8 +481,74 @@ private:
 
     platform::gpu::Device* mpDevice = nullptr;
     platform::gpu::Context* mpContext = nullptr;
+    platform::gpu::SwapChain* mpSwapChain = nullptr;
     u32 mFrameParity = 0;
     u32 mFrameCounter = 0;
+    bool mFullSystem = false;
+
+    // Options.
+    f32 mGamma = 1.0f;
+    bool mGammaDirty = true;
+    u32 mScaleMode = 0;
+    u32 mAspect = 0;
+    u32 mAntiAlias = 0;
+    u32 mAltAntiAlias = 0;
+    u32 mHDR = 2;
+    u32 mSceneAttribute = kDefaultSceneAttribute;
+    f32 mHDREmphasis = 1.0f;
+    u32 mDeferredLightingLight = 1;
+    u32 mDeferredLightingHDR = 3;
+    u32 mDeferredLightingNormalType = 0;
+    u32 mDeferredLightingTransparentType = 0;
+    f32 mDeferredLightingFadeOutLightinDistance = 4000000.0f;
+    f32 mHalfLambertBlendCoeff = 1.0f;
+    u32 mPresentInterval = 0;
+    bool mSLI = false;
+    bool mStereo = false;
+    bool mDisplayOptions = false;
+    s32 mResolutionIndex = 0;
+    s32 mRefreshRateIndex = 0;
+    std::atomic<u32> mResetRequest{0};
+
+    // Frame machinery.
+    VxPerformance mFrameTimer;
+    std::unique_ptr<platform::Thread> mpRenderThread;
+    std::unique_ptr<platform::Event> mpStartEvent;
+    std::unique_ptr<platform::Event> mpDoneEvent;
+    std::atomic<bool> mShutdown{false};
+    u8* mpDrawBuffer[2] = {};
+    // Cursors in 64 bits: failed requests keep them growing, and in 32 bits
+    // they could wrap round into success.
+    std::atomic<s64> mDrawBufferPt{0};
+    u32 mDrawBufferSize = 0;
+    nDraw::CommandTag* mpTags[2] = {};
+    const nDraw::CommandTag* mListHead[2] = {};
+    u32 mListCount[2] = {};
+    u32 mListTotal = 0;
+    nDraw::VertexBuffer* mpTempVertexBuf[kDynamicSlots] = {};
+    nDraw::IndexBuffer* mpTempIndexBuf[kDynamicSlots] = {};
+    u8* mpTempVertexMapped = nullptr;
+    u16* mpTempIndexMapped = nullptr;
+    s32 mMappedSlot = -1;
+    u32 mTempVertexBufSize = 0;
+    u32 mTempIndexBufSize = 0;  // indices
+    std::atomic<s64> mTempVertexBufPt{0};
+    std::atomic<s64> mTempIndexBufPt{0};
+    GpuTimer mTimer[kTimerSlots] = {};
+    // The frame counter at each slot's last end (~0: none to read).
+    u32 mTimerFrame[kTimerSlots] = {~0u, ~0u, ~0u};
+    u64 mPresentCount = 0;
+    platform::gpu::Buffer* const* mpConstantBuffers = nullptr;
+    std::atomic<u64> mSkippedSections{0};
+
+    // Displays and capabilities.
+    Caps mCaps{};
+    Display mDisplay[kMaxDisplays] = {};
+    u32 mDisplayNum = 0;
+    // The value lists of the Resolution, RefreshRate and AntiAlias options
+    // (the shell's option table points into them).
+    struct OptionLists;
+    std::unique_ptr<OptionLists> mpLists;
 
     nDraw::Resource* mDeferred[kDeferredQueueSize] = {};
     u32 mDeferredCount = 0;

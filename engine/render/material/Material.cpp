@@ -1,4 +1,3 @@
 #include "engine/render/material/Material.h"
 
 VX_DTI_DEFINE_NAMED(nDraw::Material, "nDraw::Material", nDraw::Resource, 0);
-VX_DTI_DEFINE_NAMED(nDraw::MaterialNull, "nDraw::MaterialNull", nDraw::Material, 0);

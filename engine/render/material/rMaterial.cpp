@@ -6,7 +6,8 @@
 
 #include "engine/core/VxCrc.h"
 #include "engine/core/VxStream.h"
-#include "engine/render/material/Material.h"
+#include "engine/render/material/MaterialNull.h"
+#include "engine/render/shader/sShader2.h"
 
 VX_DTI_DEFINE(rMaterial, cResource, 0);
 
@@ -27,9 +28,8 @@ rMaterial::rMaterial() { mAttr = ATTR_NATIVE; }
 rMaterial::~rMaterial() { unload(); }
 
 nDraw::Material* rMaterial::getDefaultMaterial() {
-    // Made once and never released: its count never reaches zero.
-    static nDraw::Material* sDefault = new nDraw::MaterialNull();
-    return sDefault;
+    sShader2* shader = sShader2::getInstance();
+    return shader ? shader->getNullMaterial() : nullptr;
 }
 
 void rMaterial::unload() {

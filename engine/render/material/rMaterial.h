@@ -42,8 +42,8 @@ public:
     // reference is added.
     nDraw::Material* findMaterial(const char* name) const;
 
-    // The material that stands in for names no file holds; it lives as
-    // long as the program.
+    // The shader system's null material, which stands in for names no file
+    // holds; null while there is no shader system.
     static nDraw::Material* getDefaultMaterial();
 
 private:

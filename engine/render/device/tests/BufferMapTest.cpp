@@ -133,18 +133,16 @@ TEST_F(BufferMap, FailedMapsAnswerNullAndTheirUnmapDoesNothing) {
         s->unmap();
         EXPECT_EQ(device->callTotal(), 0u);
     }
-    // A device map that fails without ending the program.
-    device->injectFailure(Call::Map, 1, Result::NotCurrentlyAvailable);
-    device->clearLog();
-    EXPECT_EQ(v->map(3), nullptr);
-    v->unmap();
-    EXPECT_EQ(calls(), std::vector<Call>{Call::Map});
     // One map at a time: a second before the unmap is refused.
     ASSERT_NE(v->map(3), nullptr);
     EXPECT_EQ(v->map(4), nullptr);
     v->unmap();
     v->unmap();
     EXPECT_EQ(device->callCount(Call::Unmap), 1u);
+    // A device map that fails ends the program, also with a code that has
+    // no name of its own.
+    device->injectFailure(Call::Map, 1, Result::NotCurrentlyAvailable);
+    EXPECT_EXIT(v->map(3), ::testing::ExitedWithCode(1), "0x887A0022 : ");
     v->release();
     s->release();
 }

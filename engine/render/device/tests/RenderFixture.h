@@ -19,7 +19,7 @@ class RenderFixture : public gputest::NullFixture {
 protected:
     void SetUp() override {
         gputest::NullFixture::SetUp();
-        render = new sRender();
+        render = new sRender(sRender::kRegistriesOnly);
         render->setDevice(device, context);
         device->clearLog();
     }

@@ -37,9 +37,11 @@ TEST_F(RenderSystem, CheckedCallsEndTheProgramOnTheFailuresTheyKnow) {
     for (const Case& c : cases)
         EXPECT_EXIT(sRender::checkResult(c.result, "Make()"), ::testing::ExitedWithCode(1), c.message)
             << resultName(c.result);
-    // Success, and codes it does not know, pass.
-    for (const Result r : {Result::Ok, Result::NotReady, Result::Occluded, Result::NotCurrentlyAvailable})
-        sRender::checkResult(r, "Make()");
+    // A failure it has no name for ends the program too, named by its value.
+    EXPECT_EXIT(sRender::checkResult(Result::NotCurrentlyAvailable, "Make()"), ::testing::ExitedWithCode(1),
+                "0x887A0022 : Make\\(\\)");
+    // Success and status codes pass.
+    for (const Result r : {Result::Ok, Result::NotReady, Result::Occluded}) sRender::checkResult(r, "Make()");
 }
 
 TEST_F(RenderSystem, FramesPublishTheirNumberAndTheFramesInFlight) {
@@ -67,7 +69,7 @@ TEST_F(RenderSystem, ContextLockHandsOutTheDevicesContext) {
 TEST(RenderSystemLife, TheProcessPointerFollowsTheSystem) {
     EXPECT_EQ(sRender::getInstance(), nullptr);
     {
-        sRender render;
+        sRender render(sRender::kRegistriesOnly);
         EXPECT_EQ(sRender::getInstance(), &render);
         EXPECT_EQ(render.getDevice(), nullptr);
         ContextLock lock;

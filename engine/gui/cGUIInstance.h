@@ -1,0 +1,109 @@
+#pragma once
+// The GUI instance base and the root instance. A GUI unit builds one tree
+// of instances from its layout's instance records under a cGUIInstRoot;
+// instances carry the layout's parameters, are switched on and off by the
+// layout's execute tracks and are advanced by the unit every frame.
+//
+// A tree belongs to one unit and is used by one thread at a time (the
+// unit's update, then its draw). The walks are iterative.
+
+#include "engine/core/VxObject.h"
+#include "engine/math/VxVector.h"
+
+class uGUI;
+class rGUI;
+namespace nGUI {
+struct Param;
+struct ParamDesc;
+}  // namespace nGUI
+
+class cGUIInstance : public VxObject {
+    VX_DTI_DECLARE(cGUIInstance)
+
+public:
+    // mFlags bits.
+    static constexpr u32 FLAG_VISIBLE = 0x1;
+    static constexpr u32 FLAG_PLAY = 0x2;
+    static constexpr u32 FLAG_MOUSE = 0x4;
+    static constexpr u32 FLAG_EXECUTE = 0x8;
+    static constexpr u32 FLAG_ANIMATED = 0x10;
+    static constexpr u32 FLAG_MATRIX_DIRTY = 0x10000;
+    static constexpr u32 FLAG_ORDER_DIRTY = 0x40000;
+    static constexpr u32 FLAG_3D = 0x200000;
+    static constexpr u32 FLAG_KEEP_EXECUTE = 0x400000;
+    static constexpr u32 kMaxPriority = 65535;
+
+    cGUIInstance();
+    // Deletes the children (without recursion).
+    ~cGUIInstance() override;
+
+    void registerProperties(VxPropertyList* list) override;
+
+    // Events the unit may fire by name (none in the base).
+    virtual void registerEventProperties(VxPropertyList* list);
+    // Properties that the flow's assignments may write (none in the base).
+    virtual void registerAssignParams(VxPropertyList*) {}
+    // Marks the matrix and the parent's order dirty, then applies the
+    // layout parameters in order.
+    virtual void reset();
+    virtual void unload() {}
+    virtual bool isAnimationEnd() { return true; }
+    virtual void update(f32 frames) = 0;
+    virtual void onStop() {}
+    virtual void setLayoutParam(const u8* data, u32 size);
+    // The current sequence of an animation instance (none in the base).
+    virtual s32 getSequence() const { return -1; }
+
+    void setExecute(bool on);
+    void setVisible(bool on);
+    void stopTree();
+    void setPriority(u32 priority);
+    cGUIInstance* findById(u32 id);
+    void linkParents();
+    // The instance after n in a pre-order walk of top's subtree (into n's
+    // children only with descend), or null at the end.
+    static cGUIInstance* walkNext(cGUIInstance* n, const cGUIInstance* top, bool descend);
+    // Advances the animated, playing and executing instances of the tree.
+    void updateTree(f32 frames);
+
+    // The fixed descriptor "Execute" of the unit's execute tracks.
+    static const nGUI::ParamDesc* getExecuteDesc();
+
+    u32 mId = 0xFFFFFFFF;
+    u32 mPriority = 0;
+    VxMatrix mWorldMatrix = vxIdentity();
+    u32 mFlags = 0x00050003;
+    u16 mViewMask = 15;
+    u16 mParamNum = 0;
+    const nGUI::Param* mpParam = nullptr;
+    cGUIInstance* mpChild = nullptr;
+    cGUIInstance* mpNext = nullptr;
+    cGUIInstance* mpParent = nullptr;
+    uGUI* mpGUI = nullptr;
+    rGUI* mpLayout = nullptr;
+
+private:
+    // Sets or clears the bit; clearing it stops the instance and its subtree.
+    void switchFlag(u32 bit, bool on);
+    bool getVisibleProperty() const { return (mFlags & FLAG_VISIBLE) != 0; }
+    void setVisibleProperty(bool on) { setVisible(on); }
+    bool getPlayProperty() const { return (mFlags & FLAG_PLAY) != 0; }
+    void setPlayProperty(bool on) { mFlags = on ? (mFlags | FLAG_PLAY) : (mFlags & ~FLAG_PLAY); }
+    bool getMouseProperty() const { return (mFlags & FLAG_MOUSE) != 0; }
+    void setMouseProperty(bool on) { mFlags = on ? (mFlags | FLAG_MOUSE) : (mFlags & ~FLAG_MOUSE); }
+    u32 getPriorityProperty() const { return mPriority; }
+    void setPriorityProperty(u32 value) { setPriority(value); }
+};
+
+// The top of every unit's tree; relays the layout's sixteen root events to
+// the unit.
+class cGUIInstRoot : public cGUIInstance {
+    VX_DTI_DECLARE(cGUIInstRoot)
+
+public:
+    static constexpr u32 kEventCount = 16;
+    cGUIInstRoot();
+    void registerProperties(VxPropertyList* list) override;
+    void update(f32) override {}
+    void raiseEvent(u32 n);
+};

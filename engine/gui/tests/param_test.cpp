@@ -1,0 +1,176 @@
+// Parameter values, track evaluation and the variables' range rule.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/gui/GUIBytes.h"
+#include "engine/gui/cGUIVariable.h"
+#include "engine/gui/nGUIParam.h"
+#include "engine/gui/sGUI.h"
+#include "engine/gui/tests/gui_support.h"
+
+namespace {
+
+class ParamTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mGui = new sGUI(sGUI::Values{16, 1024, 1024, 0});
+        mEntry = sGUI::findParamTable(mGui->getInstanceParams(), cTestInst::DTI.getId());
+    }
+    void TearDown() override { delete mGui; }
+    const nGUI::ParamDesc* desc(const char* name) const { return sGUI::findParam(mEntry, name); }
+
+    // A track over pool bytes built here.
+    nGUI::Track track(u8 type, std::vector<nGUI::Key>& keys, const std::vector<u32>& words) {
+        mPool.assign(words.size() * 4, 0);
+        for (size_t i = 0; i < words.size(); ++i) nGUI::wr32(mPool.data() + 4 * i, words[i]);
+        nGUI::Track t{};
+        t.mType = type;
+        t.mKeyCount = static_cast<u8>(keys.size());
+        t.mpKeys = keys.data();
+        t.mpValues = mPool.data();
+        return t;
+    }
+    static u32 bits(f32 f) {
+        u32 w;
+        std::memcpy(&w, &f, 4);
+        return w;
+    }
+
+    sGUI* mGui = nullptr;
+    const nGUI::ParamClass* mEntry = nullptr;
+    std::vector<u8> mPool;
+    cTestInst mInst;
+};
+
+TEST_F(ParamTest, IntegerTrackInterpolatesAndRamps) {
+    std::vector<nGUI::Key> keys{{0, 3, 0, nullptr}, {10, 0, 0, nullptr}};
+    nGUI::Track t = track(1, keys, {10, 20});
+    nGUI::TrackBinding b{&t, 0, &mInst, desc("Value")};
+    struct Case {
+        f32 frame;
+        u32 value;
+    } cases[] = {{5, 15}, {10, 20}, {12, 20}, {2.5f, 12}};
+    for (const Case& c : cases) {
+        nGUI::evaluateTrack(c.frame, c.frame - 1, &b, false);
+        EXPECT_EQ(mInst.mValue, c.value) << c.frame;
+    }
+    EXPECT_EQ(b.mLastKey, 0u);  // a frame before the hinted key searched from key 0 again
+
+    std::vector<nGUI::Key> ramp{{4, 1, 0, nullptr}, {20, 0, 0, nullptr}};
+    nGUI::Track r = track(1, ramp, {7, 0});
+    nGUI::TrackBinding rb{&r, 0, &mInst, desc("Value")};
+    nGUI::evaluateTrack(9.7f, 8.7f, &rb, false);
+    EXPECT_EQ(mInst.mValue, 12u);
+}
+
+TEST_F(ParamTest, TriggersSingleKeysAndFloats) {
+    std::vector<nGUI::Key> keys{{0, 0, 0, nullptr}, {10, 2, 0, nullptr}};
+    nGUI::Track t = track(2, keys, {bits(1.0f), bits(5.0f)});
+    nGUI::TrackBinding b{&t, 0, &mInst, desc("Alpha")};
+    nGUI::evaluateTrack(10, 9, &b, false);
+    EXPECT_EQ(mInst.mAlpha, 5.0f);
+    mInst.mAlpha = 0;
+    nGUI::evaluateTrack(11, 10, &b, false);
+    EXPECT_EQ(mInst.mAlpha, 0.0f);
+
+    std::vector<nGUI::Key> one{{0, 0, 0, nullptr}};
+    nGUI::Track s = track(2, one, {bits(3.0f)});
+    nGUI::TrackBinding sb{&s, 0, &mInst, desc("Alpha")};
+    nGUI::evaluateTrack(0, -1, &sb, false);
+    EXPECT_EQ(mInst.mAlpha, 0.0f);
+    nGUI::evaluateTrack(0, -1, &sb, true);
+    EXPECT_EQ(mInst.mAlpha, 3.0f);
+
+    // Smooth at the first key uses v0 for v-1; ease out; curve kind 8.
+    std::vector<nGUI::Key> smooth{{0, 5, 0, nullptr}, {10, 5, 0, nullptr}};
+    nGUI::Track h = track(2, smooth, {bits(0.0f), bits(10.0f)});
+    nGUI::TrackBinding hb{&h, 0, &mInst, desc("Alpha")};
+    nGUI::evaluateTrack(5, 4, &hb, false);
+    EXPECT_NEAR(mInst.mAlpha, 5.0f, 1e-5f);
+    std::vector<u8> curve(64);
+    const f32 c[16] = {0, 0.5f, 1, 1, 1, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0};
+    for (u32 i = 0; i < 16; ++i) nGUI::wr32(curve.data() + 4 * i, bits(c[i]));
+    std::vector<nGUI::Key> ck{{0, 8, 0, curve.data()}, {10, 0, 0, nullptr}};
+    nGUI::Track ct = track(2, ck, {bits(0.0f), bits(10.0f)});
+    nGUI::TrackBinding cb{&ct, 0, &mInst, desc("Alpha")};
+    nGUI::evaluateTrack(5, 4, &cb, false);
+    EXPECT_NEAR(mInst.mAlpha, 10.0f, 1e-5f);
+}
+
+TEST_F(ParamTest, ParametersConvertByPropertyType) {
+    u8 vec[16];
+    const f32 v[4] = {255.9f, 128.0f, 0.0f, 300.0f};
+    for (u32 i = 0; i < 4; ++i) nGUI::wr32(vec + 4 * i, bits(v[i]));
+    nGUI::applyParameter(&mInst, nGUI::Param{4, desc("Color"), "Color", 0, vec, nullptr});
+    EXPECT_EQ(mInst.mColor, 0x2C0080FFu);
+
+    u8 word[4];
+    nGUI::wr32(word, 9);
+    nGUI::applyParameter(&mInst, nGUI::Param{1, desc("Alpha"), "Alpha", 0, word, nullptr});
+    EXPECT_EQ(mInst.mAlpha, 0.0f);  // an integer does not reach a float property
+    nGUI::applyParameter(&mInst, nGUI::Param{1, desc("Value"), "Value", 0, word, nullptr});
+    EXPECT_EQ(mInst.mValue, 9u);
+    nGUI::applyParameter(&mInst, nGUI::Param{18, desc("Value"), "Value", 44, nullptr, nullptr});
+    EXPECT_EQ(mInst.mValue, 44u);
+    nGUI::applyParameter(&mInst, nGUI::Param{5, desc("Value"), "Value", 0, word, nullptr});
+    nGUI::applyParameter(&mInst, nGUI::Param{1, nullptr, "Value", 0, word, nullptr});
+    EXPECT_EQ(mInst.mValue, 44u);
+    u8 yes = 1;
+    mInst.mFlags &= ~cGUIInstance::FLAG_VISIBLE;
+    nGUI::applyParameter(&mInst, nGUI::Param{3, desc("Visible"), "Visible", 0, &yes, nullptr});
+    EXPECT_TRUE(mInst.mFlags & cGUIInstance::FLAG_VISIBLE);
+    EXPECT_EQ(nGUI::evaluateEaseCurve8({0, 0.5f, 1, 1, 1, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0}, 2.0f), 0.0f);
+}
+
+TEST(GuiVariables, RangeRuleAndEvents) {
+    cGUIVarInt v;
+    v.mFlags |= cGUIVariable::FLAG_LOOP;
+    v.mMaxValue = 9;
+    v.mValue = 9;
+    EXPECT_EQ(v.increment(), 0);
+    EXPECT_EQ(v.mOldValue, 9);
+    EXPECT_TRUE(v.isChanged());
+    EXPECT_EQ(v.decrement(), 9);
+    v.wrapValue(25, false);
+    EXPECT_EQ(v.mValue, 15);  // one correction step only
+
+    cGUIVarInt c;
+    c.mValue = c.mMaxValue;
+    EXPECT_EQ(c.increment(), 100000);
+    EXPECT_FALSE(c.isChanged());
+    c.wrapValue(c.mValue, true);
+    EXPECT_TRUE(c.isChanged());
+    cGUIVarInt p;
+    VxPropertyList list;
+    p.registerProperties(&list);
+    list.findByName("Value")->setInteger(150000);
+    list.findByName("OldValue")->setInteger(7);
+    EXPECT_EQ(p.mValue, 100000);
+    EXPECT_EQ(p.mOldValue, 0);
+    EXPECT_FALSE(p.isChanged());
+    list.release();
+
+    cGUIVarFloat f;
+    f.mValue = -2.7f;
+    EXPECT_EQ(f.getIntValue(), -2);
+    f.mValue = 1e20f;
+    EXPECT_EQ(f.getIntValue(), static_cast<s32>(0x80000000u));
+    cGUIVarFloat l;
+    l.mFlags |= cGUIVariable::FLAG_LOOP;
+    l.mMaxValue = 3.0f;
+    l.wrapValue(3.5f, false);
+    EXPECT_FLOAT_EQ(l.mValue, -0.5f);
+
+    cGUIVarInt edge;  // a wrap near the ends of the range stays defined
+    edge.mFlags |= cGUIVariable::FLAG_LOOP;
+    edge.mMinValue = static_cast<s32>(0x80000000u);
+    edge.mMaxValue = 0x7FFFFFFF;
+    edge.mValue = 0x7FFFFFFF;
+    edge.increment();
+    EXPECT_EQ(edge.mValue, static_cast<s32>(0x80000000u));
+}
+
+}  // namespace

@@ -1,0 +1,532 @@
+// The command-list executor: walks a frame's tags and turns the records
+// into immediate-context calls, skipping every call whose state is already
+// set. Runs on one thread at a time (the rendering thread, or the frame
+// thread when there is none); each device call is made under ContextLock.
+
+#include <cstring>
+
+#include "engine/render/device/Buffer.h"
+#include "engine/render/device/ContextLock.h"
+#include "engine/render/device/DeviceStates.h"
+#include "engine/render/device/Query.h"
+#include "engine/render/device/Texture.h"
+#include "engine/render/device/TextureView.h"
+#include "engine/render/device/sRender.h"
+#include "platform/gpu/Device.h"
+
+using namespace nDraw;
+namespace gpu = platform::gpu;
+
+struct sRender::ExecState {
+    struct Level {
+        const char* name;
+        const CommandTag* next;
+        const CommandTag* end;
+    };
+
+    gpu::Context* context = nullptr;
+    const RenderStateBlock* renderState = nullptr;
+    const OutputMergerBlock* outputMerger = nullptr;
+    const VertexBindingBlock* vertices = nullptr;
+    const ResourceBindingRecord* resources = nullptr;
+
+    RenderTargetView* colour[4] = {};
+    DepthStencilView* depth = nullptr;
+    u32 targetCount = 0;
+    s32 viewports[4][4] = {};
+    u32 viewportCount = 0;
+    s32 scissors[4][4] = {};
+    u32 scissorCount = 0;
+
+    BlendState* blend = nullptr;
+    DepthStencilState* depthStencil = nullptr;
+    RasterizerState* rasterizer = nullptr;
+    u32 stencilRef = ~0u;
+    u32 rasterVariant = ~0u;
+    gpu::Buffer* indexBuffer = nullptr;
+    gpu::InputLayout* layout = nullptr;
+    gpu::Shader* shaders[6] = {};
+    const SamplerState* samplers[6][16] = {};
+    const Texture* textures[6][16] = {};
+    gpu::Buffer* constants[6][16] = {};
+    uintptr_t uploaded[4096] = {};
+
+    Level stack[kExecStackDepth] = {};
+    u32 depthLevel = 0;
+};
+
+namespace {
+
+// One device call under the context lock.
+class Locked {
+public:
+    Locked() { mLock.lock(); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+private:
+    ContextLock mLock;
+};
+
+gpu::ShaderStage stageOf(u32 s) { return static_cast<gpu::ShaderStage>(s); }
+
+gpu::Topology topologyOf(u32 code, bool tessellating) {
+    static const gpu::Topology kPlain[5] = {gpu::Topology::PointList, gpu::Topology::LineList, gpu::Topology::LineStrip,
+                                            gpu::Topology::TriangleList, gpu::Topology::TriangleStrip};
+    static const u32 kPatch[5] = {1, 2, 2, 3, 3};
+    if (code < 5)
+        return tessellating ? static_cast<gpu::Topology>(static_cast<u32>(gpu::Topology::PatchList1) + kPatch[code] - 1)
+                            : kPlain[code];
+    if (code >= 11 && code <= 15)
+        return static_cast<gpu::Topology>(static_cast<u32>(gpu::Topology::PatchList1) + code - 11);
+    return gpu::Topology::PointList;
+}
+
+// The rectangle clamped to the target: an inverted one becomes empty.
+void clampRect(const s32 in[4], u32 width, u32 height, s32 out[4]) {
+    s32 x0 = in[0] > 0 ? in[0] : 0;
+    s32 y0 = in[1] > 0 ? in[1] : 0;
+    s32 x1 = in[2] < static_cast<s32>(width) ? in[2] : static_cast<s32>(width);
+    s32 y1 = in[3] < static_cast<s32>(height) ? in[3] : static_cast<s32>(height);
+    if (x0 > x1) x0 = x1 = 0;
+    if (y0 > y1) y0 = y1 = 0;
+    out[0] = x0;
+    out[1] = y0;
+    out[2] = x1;
+    out[3] = y1;
+}
+
+// Clamps the block's rectangles (or, for a half-resolution block, the
+// half-resolution one first) into out; true when they differ from the last
+// sent (count included).
+bool takeRects(const s32 (&rects)[4][4], const s32 half[4], bool halfResolution, u32 count, u32 width, u32 height,
+               s32 (&last)[4][4], u32* lastCount) {
+    static const s32 kEmpty[4] = {0, 0, 0, 0};
+    s32 next[4][4];
+    for (u32 i = 0; i < 4; ++i) clampRect(halfResolution ? (i == 0 ? half : kEmpty) : rects[i], width, height, next[i]);
+    if (count > 4) count = 4;
+    bool changed = count != *lastCount;
+    for (u32 i = 0; i < count && !changed; ++i) changed = std::memcmp(next[i], last[i], sizeof next[i]) != 0;
+    if (!changed) return false;
+    std::memcpy(last, next, sizeof next);
+    *lastCount = count;
+    return true;
+}
+
+bool sameCopy(const CopyRecord* a, const CopyRecord* b) {
+    return a->dest == b->dest && a->sourceSlot == b->sourceSlot && std::memcmp(a->rect, b->rect, sizeof a->rect) == 0 &&
+        a->destX == b->destX && a->destY == b->destY;
+}
+
+u32 nonNegative(s32 v) { return v > 0 ? static_cast<u32>(v) : 0u; }
+
+}  // namespace
+
+void sRender::beginExecution(ExecState& state) {
+    state = ExecState();
+    state.context = mpContext;
+    // The list of the frame the executing thread serves: the rendering
+    // thread runs the one recorded in the last frame, the frame thread the
+    // one recorded in this frame.
+    const u32 parity = mRenderingThisFrame ? (mFrameParity ^ 1) : mFrameParity;
+    state.stack[0] = ExecState::Level{"", mListHead[parity & 1], mListHead[parity & 1] + mListCount[parity & 1]};
+    state.depthLevel = 1;
+}
+
+void sRender::executeCommandList() {
+    ExecState state;
+    beginExecution(state);
+    walk(state);
+}
+
+void sRender::executeList(const CommandTag* tags, u32 count) {
+    ExecState state;
+    state.context = mpContext;
+    state.stack[0] = ExecState::Level{"", tags, tags ? tags + count : tags};
+    state.depthLevel = 1;
+    walk(state);
+}
+
+void sRender::applyRenderStateBlock(ExecState& s, const RenderStateBlock* b) {
+    if (b == s.renderState || !b) return;
+    u32 count = b->targetWord & TARGET_COUNT_MASK;
+    if (count > 4) count = 4;
+    // Fewer targets after more change the binding too: the slots past the
+    // new count would stay bound otherwise.
+    bool changed = count != s.targetCount || b->depth != s.depth;
+    for (u32 i = 0; i < count && !changed; ++i) changed = b->colour[i] != s.colour[i];
+    if (changed) {
+        for (u32 i = 0; i < 4; ++i) s.colour[i] = i < count ? b->colour[i] : nullptr;
+        s.depth = b->depth;
+        s.targetCount = count;
+        s.resources = nullptr;
+        std::memset(s.textures[0], 0, sizeof s.textures[0]);
+        std::memset(s.textures[1], 0, sizeof s.textures[1]);
+        gpu::ShaderView* none[16] = {};
+        gpu::TargetView* views[4] = {};
+        for (u32 i = 0; i < count; ++i) views[i] = s.colour[i] ? s.colour[i]->getHandle() : nullptr;
+        gpu::DepthView* depthView = s.depth ? s.depth->getHandle() : nullptr;
+        {
+            Locked l;
+            s.context->setShaderViews(gpu::ShaderStage::Pixel, 0, 16, none);
+        }
+        {
+            Locked l;
+            s.context->setShaderViews(gpu::ShaderStage::Vertex, 0, 16, none);
+        }
+        {
+            Locked l;
+            s.context->setRenderTargets(0, nullptr, nullptr);
+        }
+        {
+            Locked l;
+            s.context->setRenderTargets(count, views, depthView);
+        }
+    }
+    const bool half = (b->targetWord & TARGET_HALF_RESOLUTION) != 0;
+    if (takeRects(b->viewport, b->halfViewport, half, b->viewportCount, b->targetWidth, b->targetHeight, s.viewports,
+                  &s.viewportCount)) {
+        gpu::Viewport vp[4];
+        for (u32 i = 0; i < s.viewportCount; ++i) {
+            const s32* r = s.viewports[i];
+            vp[i] = gpu::Viewport{static_cast<f32>(r[0]),
+                                  static_cast<f32>(r[1]),
+                                  static_cast<f32>(r[2] - r[0]),
+                                  static_cast<f32>(r[3] - r[1]),
+                                  0.0f,
+                                  1.0f};
+        }
+        Locked l;
+        s.context->setViewports(s.viewportCount, vp);
+    }
+    if (takeRects(b->scissor, b->halfScissor, half, b->scissorCount, b->targetWidth, b->targetHeight, s.scissors,
+                  &s.scissorCount)) {
+        gpu::Rect rects[4];
+        for (u32 i = 0; i < s.scissorCount; ++i)
+            rects[i] = gpu::Rect{s.scissors[i][0], s.scissors[i][1], s.scissors[i][2], s.scissors[i][3]};
+        Locked l;
+        s.context->setScissorRects(s.scissorCount, rects);
+    }
+    s.renderState = b;
+}
+
+void sRender::applyOutputMergerBlock(ExecState& s, const OutputMergerBlock* b) {
+    if (b == s.outputMerger || !b) return;
+    if (b->blend) {
+        const f32 factor[4] = {
+            static_cast<f32>(b->blendFactor & 0xFF) / 255.0f, static_cast<f32>((b->blendFactor >> 8) & 0xFF) / 255.0f,
+            static_cast<f32>((b->blendFactor >> 16) & 0xFF) / 255.0f, static_cast<f32>(b->blendFactor >> 24) / 255.0f};
+        Locked l;
+        s.context->setBlendState(b->blend->getHandle(), factor, 0xFFFFFFFFu);
+        s.blend = b->blend;
+    }
+    const u32 ref = b->stateWord & OM_STENCIL_REF_MASK;
+    if (b->depthStencil && (b->depthStencil != s.depthStencil || ref != s.stencilRef)) {
+        const bool sameId = s.depthStencil && b->depthStencil->mCRC == s.depthStencil->mCRC;
+        if (!(sameId && ref == s.stencilRef)) {
+            Locked l;
+            s.context->setDepthStencilState(b->depthStencil->getHandle(), ref);
+        }
+        s.depthStencil = b->depthStencil;
+        s.stencilRef = ref;
+    }
+    const u32 variant = (b->stateWord & OM_RASTER_VARIANT) ? 1 : 0;
+    if (b->rasterizer && (b->rasterizer != s.rasterizer || variant != s.rasterVariant)) {
+        const bool sameId = s.rasterizer && b->rasterizer->mCRC == s.rasterizer->mCRC;
+        if (!(sameId && variant == s.rasterVariant)) {
+            Locked l;
+            s.context->setRasterizerState(b->rasterizer->getHandle(variant));
+        }
+        s.rasterizer = b->rasterizer;
+        s.rasterVariant = variant;
+    }
+    s.outputMerger = b;
+}
+
+void sRender::applyVertexBindingBlock(ExecState& s, const VertexBindingBlock* b) {
+    if (b == s.vertices || !b) return;
+    gpu::Buffer* index = b->indexBuffer ? b->indexBuffer->getHandle() : nullptr;
+    if (index != s.indexBuffer) {
+        Locked l;
+        s.context->setIndexBuffer(index, gpu::Format::R16Uint, 0);
+        s.indexBuffer = index;
+    }
+    gpu::Buffer* buffers[4];
+    u32 strides[4], offsets[4];
+    for (u32 i = 0; i < 4; ++i) {
+        buffers[i] = b->buffers[i] ? b->buffers[i]->getHandle() : nullptr;
+        strides[i] = buffers[i] ? b->strides[i] : 0;
+        offsets[i] = b->offsets[i];
+    }
+    {
+        Locked l;
+        s.context->setVertexBuffers(0, 4, buffers, strides, offsets);
+    }
+    s.vertices = b;
+}
+
+void sRender::applyResourceBindingRecord(ExecState& s, const ResourceBindingRecord* r) {
+    if (r == s.resources || !r || !r->combination) return;
+    const ShaderCombination& c = *r->combination;
+    const uintptr_t* values = r->values();
+    const bool tessellating = c.programs[3] != nullptr && mFeatureLevel == 5;
+    {
+        Locked l;
+        s.context->setTopology(topologyOf(primitiveCode(r->shaderKey), tessellating));
+    }
+    if (c.inputLayout != s.layout) {
+        Locked l;
+        s.context->setInputLayout(c.inputLayout);
+        s.layout = c.inputLayout;
+    }
+    gpu::Buffer* const* table = mpConstantBuffers;
+    if (table && c.items) {
+        for (u32 i = 0; i < c.itemCount; ++i) {
+            const u32 object = c.items[i] & 0xFFF;
+            gpu::Buffer* buffer = table[object];
+            const uintptr_t address = values[i] & ~static_cast<uintptr_t>(15);
+            if (!buffer || address == 0 || address == s.uploaded[object]) continue;
+            s.uploaded[object] = address;
+            Locked l;
+            s.context->updateSubresource(buffer, 0, nullptr, reinterpret_cast<const void*>(address), 4096, 0);
+        }
+    }
+
+    // The pixel program runs when it writes depth or discards, or when some
+    // bound colour target takes its output: a depth-only pass goes without.
+    gpu::Shader* pixel = nullptr;
+    if (c.outputFlags & (ShaderCombination::OUTPUT_DEPTH | ShaderCombination::OUTPUT_DISCARD)) {
+        pixel = c.programs[1];
+    } else {
+        bool targets = false, writes = false;
+        for (u32 i = 0; i < s.targetCount; ++i) {
+            if (!s.colour[i]) continue;
+            targets = true;
+            if (!s.blend || s.blend->mDesc.writeMask[i] != 0) writes = true;
+        }
+        if (targets && writes) pixel = c.programs[1];
+    }
+
+    u32 word = 0;
+    for (u32 stage = 0; stage < 6; ++stage) {
+        const u32 d = c.stageDescriptor[stage];
+        const u32 words = d & 0xFF, samplers = (d >> 8) & 0xFF, textures = (d >> 16) & 0xFF, blocks = (d >> 24) & 0xFF;
+        gpu::Shader* shader = stage == 1 ? pixel : c.programs[stage];
+        if (shader != s.shaders[stage]) {
+            Locked l;
+            s.context->setShader(stageOf(stage), shader);
+            s.shaders[stage] = shader;
+        }
+        if (shader && c.bindingWords) {
+            for (u32 k = 0; k < words; ++k) {
+                const u32 w = c.bindingWords[word + k];
+                const u32 point = bindingPoint(w);
+                if (point >= 16) continue;
+                const uintptr_t value = bindingItem(w) < c.itemCount ? values[bindingItem(w)] : 0;
+                if (k < samplers) {
+                    const auto* sampler = reinterpret_cast<const SamplerState*>(value);
+                    const SamplerState* last = s.samplers[stage][point];
+                    if (!sampler || sampler == last) continue;
+                    if (!last || last->mCRC != sampler->mCRC) {
+                        gpu::SamplerState* handle = sampler->getHandle();
+                        Locked l;
+                        s.context->setSamplers(stageOf(stage), point, 1, &handle);
+                    }
+                    s.samplers[stage][point] = sampler;
+                } else if (k < samplers + textures) {
+                    const auto* texture = reinterpret_cast<const Texture*>(value);
+                    if (!texture || texture == s.textures[stage][point]) continue;
+                    s.textures[stage][point] = texture;
+                    gpu::ShaderView* view = texture->getShaderView();
+                    Locked l;
+                    s.context->setShaderViews(stageOf(stage), point, 1, &view);
+                } else if (k < samplers + textures + blocks) {
+                    gpu::Buffer* buffer = table ? table[bindingObject(w)] : nullptr;
+                    if (buffer == s.constants[stage][point] || point >= gpu::kConstantBufferSlots) continue;
+                    s.constants[stage][point] = buffer;
+                    Locked l;
+                    s.context->setConstantBuffers(stageOf(stage), point, 1, &buffer);
+                }
+            }
+        }
+        word += words;
+    }
+    s.resources = r;
+}
+
+void sRender::walk(ExecState& s) {
+    if (!s.context) return;
+
+    // The indexed draw waiting to be joined with the next one.
+    const DrawRecord* pending = nullptr;
+    u32 firstStart = 0, lastStart = 0, lastCount = 0;
+    auto issuePending = [&] {
+        if (!pending) return;
+        Locked l;
+        s.context->drawIndexed(lastStart + lastCount - firstStart, firstStart, pending->base);
+        pending = nullptr;
+    };
+    auto applyDraw = [&](const auto* d) {
+        applyRenderStateBlock(s, d->renderState);
+        applyOutputMergerBlock(s, d->outputMerger);
+        applyVertexBindingBlock(s, d->vertices);
+        applyResourceBindingRecord(s, d->resources);
+    };
+
+    while (s.depthLevel > 0) {
+        ExecState::Level& level = s.stack[s.depthLevel - 1];
+        if (!level.next || level.next >= level.end) {
+            --s.depthLevel;
+            continue;
+        }
+        const CommandTag* tag = level.next++;
+        if (tag + 2 < level.end) __builtin_prefetch(tag[2].record);
+        const void* record = tag->record;
+        if (!record) continue;
+        const u32 kind = commandKind(*static_cast<const u32*>(record));
+
+        if (pending && kind == CMD_DRAW_INDEXED) {
+            const auto* d = static_cast<const DrawRecord*>(record);
+            if (d->renderState == pending->renderState && d->outputMerger == pending->outputMerger &&
+                d->resources == pending->resources && d->vertices == pending->vertices && d->base == pending->base &&
+                d->start == lastStart + lastCount + 1) {
+                // One strip-cut index joins the two.
+                lastStart = d->start;
+                lastCount = d->count;
+                continue;
+            }
+        }
+        issuePending();
+
+        switch (kind) {
+            case CMD_DRAW: {
+                const auto* d = static_cast<const DrawRecord*>(record);
+                applyDraw(d);
+                Locked l;
+                s.context->draw(d->count, d->start);
+                break;
+            }
+            case CMD_DRAW_INDEXED: {
+                const auto* d = static_cast<const DrawRecord*>(record);
+                applyDraw(d);
+                if (!mConnectDrawCall) {
+                    Locked l;
+                    s.context->drawIndexed(d->count, d->start, d->base);
+                } else {
+                    pending = d;
+                    firstStart = lastStart = d->start;
+                    lastCount = d->count;
+                }
+                break;
+            }
+            case CMD_DRAW_INSTANCED: {
+                const auto* d = static_cast<const DrawInstancedRecord*>(record);
+                applyDraw(d);
+                Locked l;
+                s.context->drawInstanced(d->count, d->instanceCount, d->start, d->startInstance);
+                break;
+            }
+            case CMD_DRAW_INDEXED_INSTANCED: {
+                const auto* d = static_cast<const DrawIndexedInstancedRecord*>(record);
+                applyDraw(d);
+                Locked l;
+                s.context->drawIndexedInstanced(d->count, d->instanceCount, d->start, d->base, d->startInstance);
+                break;
+            }
+            case CMD_CLEAR: {
+                const auto* c = static_cast<const ClearRecord*>(record);
+                const DrawRecord* quad = c->quad;
+                const RenderStateBlock* q = quad ? quad->renderState : nullptr;
+                if (!q) break;
+                const s32* rect = (q->targetWord & TARGET_HALF_RESOLUTION) ? q->halfViewport : q->viewport[0];
+                if (rect[0] == 0 && rect[1] == 0 && rect[2] == static_cast<s32>(q->targetWidth) &&
+                    rect[3] == static_cast<s32>(q->targetHeight)) {
+                    u32 targets = q->targetWord & TARGET_COUNT_MASK;
+                    if (targets > 4) targets = 4;
+                    for (u32 i = 0; i < targets; ++i) {
+                        if (!(c->flags & (1u << i)) || !q->colour[i] || !q->colour[i]->getHandle()) continue;
+                        Locked l;
+                        s.context->clearTarget(q->colour[i]->getHandle(), c->colour);
+                    }
+                    if ((c->flags & (CLEAR_DEPTH | CLEAR_STENCIL)) && q->depth && q->depth->getHandle()) {
+                        const u32 flags = ((c->flags & CLEAR_DEPTH) ? gpu::kClearDepth : 0u) |
+                            ((c->flags & CLEAR_STENCIL) ? gpu::kClearStencil : 0u);
+                        Locked l;
+                        s.context->clearDepth(q->depth->getHandle(), flags, c->depth,
+                                              static_cast<u8>(c->stencil & 0xFF));
+                    }
+                } else {
+                    applyDraw(quad);
+                    Locked l;
+                    s.context->draw(quad->count, quad->start);
+                }
+                break;
+            }
+            case CMD_COPY: {
+                const auto* c = static_cast<const CopyRecord*>(record);
+                if (!c->quad || !c->dest) break;
+                applyRenderStateBlock(s, c->quad->renderState);
+                // The same copy right after this one would copy the same again.
+                if (level.next < level.end && level.next->record &&
+                    commandKind(*static_cast<const u32*>(level.next->record)) == CMD_COPY &&
+                    sameCopy(c, static_cast<const CopyRecord*>(level.next->record)))
+                    ++level.next;
+                gpu::Texture* dest = c->dest->getHandle();
+                if (!dest) break;
+                if (c->sourceSlot < 4) {
+                    const RenderTargetView* view = s.colour[c->sourceSlot];
+                    const Texture* source = view ? view->getTexture() : nullptr;
+                    if (!source || !source->getHandle()) break;
+                    if (source->getKind() == Texture::KIND_2D_MS || source->getKind() == Texture::KIND_2D_MS_ARRAY) {
+                        Locked l;
+                        s.context->resolveSubresource(dest, c->destSubresource, source->getHandle(), view->getIndex(),
+                                                      static_cast<gpu::Format>(c->dest->getGPUFormat()));
+                    } else {
+                        gpu::Box box;
+                        box.left = nonNegative(c->rect[0]);
+                        box.top = nonNegative(c->rect[1]);
+                        box.front = 0;
+                        box.right = nonNegative(c->rect[2]);
+                        box.bottom = nonNegative(c->rect[3]);
+                        box.back = 1;
+                        Locked l;
+                        s.context->copySubresourceRegion(dest, c->destSubresource, c->destX, c->destY, 0,
+                                                         source->getHandle(), view->getIndex(), &box);
+                    }
+                } else {
+                    const DepthStencilView* view = s.depth;
+                    const Texture* source = view ? view->getTexture() : nullptr;
+                    if (!source || !source->getDepthStencil()) break;
+                    Locked l;
+                    s.context->copySubresourceRegion(dest, c->destSubresource, 0, 0, 0, source->getDepthStencil(),
+                                                     view->getIndex(), nullptr);
+                }
+                break;
+            }
+            case CMD_SECTION: {
+                const auto* sec = static_cast<const SectionRecord*>(record);
+                if (s.depthLevel >= kExecStackDepth) {
+                    // Deeper than the stack: the section is skipped.
+                    mSkippedSections.fetch_add(1, std::memory_order_relaxed);
+                    break;
+                }
+                s.stack[s.depthLevel++] =
+                    ExecState::Level{sec->name, sec->tags, sec->tags ? sec->tags + sec->count : nullptr};
+                break;
+            }
+            case CMD_QUERY: {
+                const auto* q = static_cast<const QueryRecord*>(record);
+                if (!q->query) break;
+                if (q->mark == 0)
+                    q->query->markBegin();
+                else
+                    q->query->markEnd();
+                break;
+            }
+            default: break;
+        }
+    }
+    issuePending();
+    Locked l;
+    s.context->clearState();
+}

@@ -1,0 +1,411 @@
+// The command-list executor, read through the device's call log: which
+// calls each record and block gives, and which the state caching skips.
+
+#include "FullRenderFixture.h"
+#include "RenderFixture.h"
+#include "engine/render/device/Query.h"
+#include "engine/render/device/Texture.h"
+#include "engine/render/device/TextureView.h"
+
+#include <array>
+#include <cstring>
+
+using namespace rendertest;
+using gputest::pixelBlob;
+using gputest::Ref;
+using gputest::vertexBlob;
+
+namespace {
+
+class Executor : public RenderFixture {
+protected:
+    void SetUp() override {
+        RenderFixture::SetUp();
+        list = std::make_unique<ListBuilder>();
+        index = new nDraw::IndexBuffer(256, 0, nullptr);
+        list->vertices->indexBuffer = index;
+    }
+    void TearDown() override {
+        list.reset();
+        index->release();
+        RenderFixture::TearDown();
+    }
+
+    // Runs the builder's list and answers the calls it made.
+    std::vector<Call> run() {
+        device->clearLog();
+        render->executeList(list->tags.data(), static_cast<u32>(list->tags.size()));
+        EXPECT_EQ(device->misuseTotal(), 0u);
+        return calls();
+    }
+    std::vector<CallRecord> logged(Call call) const {
+        std::vector<CallRecord> out;
+        for (const CallRecord& r : device->callLog())
+            if (r.call == call) out.push_back(r);
+        return out;
+    }
+    size_t count(Call call) const { return logged(call).size(); }
+
+    std::unique_ptr<ListBuilder> list;
+    nDraw::IndexBuffer* index = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Executor, AnEmptyListIssuesOnlyClearState) {
+    EXPECT_EQ(run(), std::vector<Call>{Call::ClearState});
+    device->clearLog();
+    render->executeList(nullptr, 5);
+    EXPECT_EQ(calls(), std::vector<Call>{Call::ClearState});
+}
+
+TEST_F(Executor, UnchangedBlocksSetNothing) {
+    list->add(list->draw(3));
+    list->add(list->draw(6));
+    const std::vector<Call> c = run();
+    // The first draw sets its state; the second only draws.
+    ASSERT_GE(c.size(), 4u);
+    EXPECT_EQ(c[c.size() - 3], Call::Draw);
+    EXPECT_EQ(c[c.size() - 2], Call::Draw);
+    EXPECT_EQ(c.back(), Call::ClearState);
+    EXPECT_EQ(count(Call::SetDepthStencilState), 1u);
+    EXPECT_EQ(count(Call::SetRasterizerState), 1u);
+    EXPECT_EQ(count(Call::SetVertexBuffers), 1u);
+    EXPECT_EQ(count(Call::SetTopology), 1u);
+}
+
+TEST_F(Executor, ConsecutiveIndexedDrawsJoinedByAStripCutMerge) {
+    struct Case {
+        const char* name;
+        bool connect;
+        u32 secondStart;
+        bool between;  // a query record between the two
+        std::vector<std::pair<u32, u32>> expected;  // (count, start) of each DrawIndexed
+    };
+    const Case cases[] = {
+        {"0-9 and 11-20", true, 11, false, {{21, 0}}},
+        {"second at 10", true, 10, false, {{10, 0}, {10, 10}}},
+        {"a record between", true, 11, true, {{10, 0}, {10, 11}}},
+        {"connecting off", false, 11, false, {{10, 0}, {10, 11}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->tags.clear();
+        render->mConnectDrawCall = c.connect;
+        list->add(list->draw(10, 0, nDraw::CMD_DRAW_INDEXED));
+        if (c.between) {
+            auto* q = list->record<nDraw::QueryRecord>();
+            *q = nDraw::QueryRecord{nDraw::commandHeader(nDraw::CMD_QUERY), 0, nullptr};
+            list->add(q);
+        }
+        list->add(list->draw(10, c.secondStart, nDraw::CMD_DRAW_INDEXED));
+        run();
+        const std::vector<CallRecord> draws = logged(Call::DrawIndexed);
+        ASSERT_EQ(draws.size(), c.expected.size());
+        for (size_t i = 0; i < draws.size(); ++i) {
+            EXPECT_EQ(draws[i].args[0], c.expected[i].first);
+            EXPECT_EQ(draws[i].args[1], c.expected[i].second);
+        }
+    }
+    render->mConnectDrawCall = true;
+}
+
+TEST_F(Executor, AClearCoveringTheTargetClearsByViewElseDrawsItsQuad) {
+    nDraw::Texture* target = new nDraw::Texture(64, 64, 1, 1, 7, 2, 0, nullptr, nullptr);
+    nDraw::Texture* depth = new nDraw::Texture(64, 64, 1, 1, 15, 5, 0, nullptr, nullptr);
+    struct Case {
+        const char* name;
+        s32 viewport[4];
+        bool half;
+        s32 halfViewport[4];
+        bool byView;
+    };
+    const Case cases[] = {
+        {"whole target", {0, 0, 64, 64}, false, {0, 0, 0, 0}, true},
+        {"smaller viewport", {0, 0, 32, 64}, false, {0, 0, 0, 0}, false},
+        {"half resolution, whole", {0, 0, 32, 32}, true, {0, 0, 64, 64}, true},
+        {"half resolution, part", {0, 0, 64, 64}, true, {0, 0, 32, 32}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->tags.clear();
+        nDraw::RenderStateBlock* q = list->newRenderState(64, 64);
+        q->colour[0] = target->getRenderTargetView(0);
+        q->depth = depth->getDepthStencilView(0);
+        q->targetWord = 1 | (c.half ? nDraw::TARGET_HALF_RESOLUTION : 0);
+        std::memcpy(q->viewport[0], c.viewport, sizeof c.viewport);
+        std::memcpy(q->halfViewport, c.halfViewport, sizeof c.halfViewport);
+        nDraw::DrawRecord* quad = list->draw(4);
+        quad->renderState = q;
+        auto* clear = list->record<nDraw::ClearRecord>();
+        *clear = nDraw::ClearRecord{
+            nDraw::commandHeader(nDraw::CMD_CLEAR), 0x1 | nDraw::CLEAR_DEPTH, 1.0f, 0, {0, 0, 0, 1}, quad};
+        list->add(clear);
+        run();
+        EXPECT_EQ(count(Call::ClearTarget), c.byView ? 1u : 0u);
+        EXPECT_EQ(count(Call::ClearDepth), c.byView ? 1u : 0u);
+        EXPECT_EQ(count(Call::Draw), c.byView ? 0u : 1u);
+        // A clear by view binds no target.
+        EXPECT_EQ(count(Call::SetRenderTargets), c.byView ? 0u : 2u);
+    }
+    target->release();
+    depth->release();
+}
+
+TEST_F(Executor, CopiesRunOnceWhenRepeatedAtOnceAndResolveOrCopyByTheirSource) {
+    nDraw::Texture* plain = new nDraw::Texture(64, 64, 1, 1, 7, 2, 0, nullptr, nullptr);
+    nDraw::Texture* multi = new nDraw::Texture(64, 64, 1, 1, 7, 2, 0x200, nullptr, nullptr);
+    nDraw::Texture* depth = new nDraw::Texture(64, 64, 1, 1, 15, 5, 0x80, nullptr, nullptr);
+    nDraw::Texture* dest = new nDraw::Texture(64, 64, 1, 1, 7, 0, 0, nullptr, nullptr);
+    nDraw::Texture* depthDest = new nDraw::Texture(64, 64, 1, 1, 15, 0, 0x80, nullptr, nullptr);
+    auto copy = [&](nDraw::Texture* source, nDraw::Texture* to, u32 slot) {
+        nDraw::RenderStateBlock* q = list->newRenderState(64, 64);
+        q->colour[0] = source->getRenderTargetView(0);
+        q->targetWord = 1;
+        if (slot >= 4) {
+            q->colour[0] = nullptr;
+            q->targetWord = 0;
+            q->depth = source->getDepthStencilView(0);
+        }
+        nDraw::DrawRecord* quad = list->draw(4);
+        quad->renderState = q;
+        auto* c = list->record<nDraw::CopyRecord>();
+        *c = nDraw::CopyRecord{nDraw::commandHeader(nDraw::CMD_COPY), to, 0, slot, {0, 0, 64, 64}, 0, 0, quad};
+        return c;
+    };
+    nDraw::CopyRecord* a = copy(plain, dest, 0);
+    list->add(a);
+    list->add(copy(plain, dest, 0));
+    run();
+    EXPECT_EQ(count(Call::CopySubresourceRegion), 1u);
+
+    list->tags.clear();
+    list->add(a);
+    list->add(list->draw(3));
+    list->add(a);
+    run();
+    EXPECT_EQ(count(Call::CopySubresourceRegion), 2u);
+
+    list->tags.clear();
+    list->add(copy(multi, dest, 0));
+    run();
+    EXPECT_EQ(count(Call::ResolveSubresource), 1u);
+    EXPECT_EQ(count(Call::CopySubresourceRegion), 0u);
+
+    list->tags.clear();
+    list->add(copy(depth, depthDest, 4));
+    run();
+    EXPECT_EQ(count(Call::CopySubresourceRegion), 1u);
+    for (nDraw::Texture* t : {plain, multi, depth, dest, depthDest}) t->release();
+}
+
+TEST_F(Executor, NewTargetsUnbindTheTexturesFirstAndFewerTargetsRebind) {
+    nDraw::Texture* a = new nDraw::Texture(64, 64, 1, 1, 7, 2, 0, nullptr, nullptr);
+    nDraw::Texture* b = new nDraw::Texture(64, 64, 1, 1, 7, 2, 0, nullptr, nullptr);
+    nDraw::RenderStateBlock* two = list->newRenderState(64, 64);
+    two->colour[0] = a->getRenderTargetView(0);
+    two->colour[1] = b->getRenderTargetView(0);
+    two->targetWord = 2;
+    nDraw::RenderStateBlock* one = list->newRenderState(64, 64);
+    one->colour[0] = a->getRenderTargetView(0);
+    one->colour[1] = b->getRenderTargetView(0);  // left over in the block, past its count
+    one->targetWord = 1;
+    nDraw::DrawRecord* first = list->draw(3);
+    first->renderState = two;
+    nDraw::DrawRecord* second = list->draw(3);
+    second->renderState = one;
+    list->add(first);
+    list->add(second);
+    run();
+    const std::vector<CallRecord> log = device->callLog();
+    std::vector<std::pair<Call, u32>> binds;
+    for (const CallRecord& r : log)
+        if (r.call == Call::SetShaderViews || r.call == Call::SetRenderTargets)
+            binds.push_back({r.call, r.call == Call::SetRenderTargets ? r.args[0] : r.args[2]});
+    const std::vector<std::pair<Call, u32>> expected = {
+        {Call::SetShaderViews, 16},  {Call::SetShaderViews, 16},  {Call::SetRenderTargets, 0},
+        {Call::SetRenderTargets, 2}, {Call::SetShaderViews, 16},  {Call::SetShaderViews, 16},
+        {Call::SetRenderTargets, 0}, {Call::SetRenderTargets, 1},
+    };
+    EXPECT_EQ(binds, expected);
+    a->release();
+    b->release();
+}
+
+TEST_F(Executor, ViewportsAreClampedToTheTargetAndInvertedOnesEmpty) {
+    // Blocks whose rectangles clamp alike send nothing new.
+    struct Case {
+        s32 first[4];
+        s32 second[4];
+        size_t calls;
+    };
+    const Case cases[] = {
+        {{0, 0, 64, 64}, {-10, -5, 100, 80}, 1},
+        {{50, 0, 10, 64}, {30, 0, 20, 64}, 1},  // both inverted in x: empty
+        {{0, 0, 64, 64}, {0, 0, 32, 64}, 2},
+    };
+    for (const Case& c : cases) {
+        list->tags.clear();
+        nDraw::RenderStateBlock* a = list->newRenderState(64, 64);
+        nDraw::RenderStateBlock* b = list->newRenderState(64, 64);
+        std::memcpy(a->viewport[0], c.first, sizeof c.first);
+        std::memcpy(b->viewport[0], c.second, sizeof c.second);
+        nDraw::DrawRecord* d1 = list->draw(3);
+        d1->renderState = a;
+        nDraw::DrawRecord* d2 = list->draw(3);
+        d2->renderState = b;
+        list->add(d1);
+        list->add(d2);
+        run();
+        EXPECT_EQ(count(Call::SetViewports), c.calls) << c.first[0] << " " << c.second[0];
+    }
+}
+
+TEST_F(Executor, TessellationAndPixelStageChoice) {
+    const std::vector<uint8_t> vsBlob = vertexBlob({});
+    const std::vector<uint8_t> psBlob = pixelBlob();
+    Ref<Shader> vs, ps;
+    ASSERT_EQ(device->createShader(ShaderStage::Vertex, vsBlob.data(), vsBlob.size(), vs.out()), Result::Ok);
+    ASSERT_EQ(device->createShader(ShaderStage::Pixel, psBlob.data(), psBlob.size(), ps.out()), Result::Ok);
+    platform::shader::Reflection hr;
+    hr.stage = platform::shader::Stage::Hull;
+    hr.glsl = "void main() {}";
+    std::vector<uint8_t> hsBlob;
+    platform::shader::writeBlob(hr, &hsBlob);
+    Ref<Shader> hs;
+    ASSERT_EQ(device->createShader(ShaderStage::Hull, hsBlob.data(), hsBlob.size(), hs.out()), Result::Ok);
+    nDraw::ShaderCombination hull{};
+    hull.programs[0] = vs;
+    hull.programs[3] = hs;
+    nDraw::ResourceBindingRecord* triangles = list->newResources(&hull, {}, 3);
+    nDraw::DrawRecord* d = list->draw(3);
+    d->resources = triangles;
+    list->add(d);
+    for (s32 level : {5, 4}) {
+        render->mFeatureLevel = level;
+        run();
+        const std::vector<CallRecord> t = logged(Call::SetTopology);
+        ASSERT_EQ(t.size(), 1u);
+        EXPECT_EQ(t[0].args[0],
+                  static_cast<u32>(level == 5 ? Topology::PatchList1 : Topology::TriangleList) +
+                      (level == 5 ? 2u : 0u));
+    }
+    list->tags.clear();
+
+    nDraw::Texture* target = new nDraw::Texture(64, 64, 1, 1, 7, 2, 0, nullptr, nullptr);
+    nDraw::BlendState::Desc silent{0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+    nDraw::BlendState::Desc writes{0, 0, {0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF}};
+    nDraw::BlendState* noWrites = new nDraw::BlendState(silent);
+    nDraw::BlendState* allWrites = new nDraw::BlendState(writes);
+    struct Case {
+        const char* name;
+        bool colour;
+        nDraw::BlendState* blend;
+        u32 outputFlags;
+        bool pixelBound;
+    };
+    const Case cases[] = {
+        {"depth only", false, allWrites, 0, false},
+        {"depth only, writes depth", false, allWrites, nDraw::ShaderCombination::OUTPUT_DEPTH, true},
+        {"depth only, discards", false, allWrites, nDraw::ShaderCombination::OUTPUT_DISCARD, true},
+        {"colour written", true, allWrites, 0, true},
+        {"colour masked off", true, noWrites, 0, false},
+        {"colour and no blend state", true, nullptr, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->tags.clear();
+        nDraw::ShaderCombination* combo = new nDraw::ShaderCombination{};
+        combo->programs[0] = vs;
+        combo->programs[1] = ps;
+        combo->outputFlags = c.outputFlags;
+        nDraw::RenderStateBlock* rs = list->newRenderState(64, 64);
+        if (c.colour) {
+            rs->colour[0] = target->getRenderTargetView(0);
+            rs->targetWord = 1;
+        }
+        nDraw::OutputMergerBlock* om = list->newOutputMerger();
+        om->blend = c.blend;
+        nDraw::DrawRecord* draw = list->draw(3);
+        draw->renderState = rs;
+        draw->outputMerger = om;
+        draw->resources = list->newResources(combo);
+        list->add(draw);
+        run();
+        size_t pixel = 0;
+        for (const CallRecord& r : logged(Call::SetShader))
+            if (r.args[0] == static_cast<u32>(ShaderStage::Pixel)) ++pixel;
+        EXPECT_EQ(pixel, c.pixelBound ? 1u : 0u);
+        delete combo;
+    }
+    target->release();
+    noWrites->release();
+    allWrites->release();
+}
+
+TEST_F(Executor, ConstantsUploadOnlyWhenTheirAddressChanges) {
+    BufferDesc desc{4096, Usage::Default, kBindConstantBuffer, 0};
+    Ref<Buffer> cb;
+    ASSERT_EQ(device->createBuffer(desc, nullptr, cb.out()), Result::Ok);
+    std::vector<Buffer*> table(4096, nullptr);
+    table[7] = cb;
+    render->setConstantBufferTable(table.data());
+    const std::vector<uint8_t> vsBlob = vertexBlob({});
+    Ref<Shader> vs;
+    ASSERT_EQ(device->createShader(ShaderStage::Vertex, vsBlob.data(), vsBlob.size(), vs.out()), Result::Ok);
+    alignas(16) static u8 dataA[4096], dataB[4096];
+    const u32 items[1] = {7};
+    const u32 words[1] = {nDraw::makeBindingWord(0, 7, 2)};
+    nDraw::ShaderCombination c{};
+    c.programs[0] = vs;
+    c.bindingWords = words;
+    c.stageDescriptor[0] = 1 | (1u << 24);
+    c.items = items;
+    c.itemCount = 1;
+    const uintptr_t a = reinterpret_cast<uintptr_t>(dataA), b = reinterpret_cast<uintptr_t>(dataB);
+    // Three records: A, A again (its low bits differ), B.
+    for (uintptr_t value : {a, a | 3, b}) {
+        nDraw::DrawRecord* d = list->draw(3);
+        d->resources = list->newResources(&c, {value});
+        list->add(d);
+    }
+    run();
+    EXPECT_EQ(count(Call::UpdateSubresource), 2u);
+    EXPECT_EQ(count(Call::SetConstantBuffers), 1u);
+    EXPECT_EQ(count(Call::SetTopology), 3u);  // every new record sets it
+    render->setConstantBufferTable(nullptr);
+}
+
+TEST_F(Executor, SectionsNestAndThoseDeeperThanTheStackAreSkipped) {
+    // Sections nested 300 deep, each holding one Draw and the next section.
+    constexpr u32 kDepth = 300;
+    std::vector<std::array<nDraw::CommandTag, 2>> levels(kDepth);
+    std::vector<nDraw::SectionRecord> sections(kDepth);
+    for (u32 i = 0; i < kDepth; ++i) {
+        levels[i][0] = nDraw::CommandTag{0, list->draw(i + 1)};
+        levels[i][1] = nDraw::CommandTag{0, i + 1 < kDepth ? &sections[i + 1] : nullptr};
+        sections[i] = nDraw::SectionRecord{nDraw::commandHeader(nDraw::CMD_SECTION), "S", levels[i].data(),
+                                           i + 1 < kDepth ? 2u : 1u};
+    }
+    list->add(&sections[0]);
+    const u64 skippedBefore = render->getSkippedSections();
+    run();
+    // The root list is level 0: 255 sections fit, their draws run.
+    EXPECT_EQ(count(Call::Draw), sRender::kExecStackDepth - 1);
+    EXPECT_EQ(render->getSkippedSections() - skippedBefore, 1u);
+}
+
+TEST_F(Executor, QueryRecordsMarkTheirQueries) {
+    nDraw::Query* query = new nDraw::Query(0);
+    auto* begin = list->record<nDraw::QueryRecord>();
+    *begin = nDraw::QueryRecord{nDraw::commandHeader(nDraw::CMD_QUERY), 0, query};
+    auto* end = list->record<nDraw::QueryRecord>();
+    *end = nDraw::QueryRecord{nDraw::commandHeader(nDraw::CMD_QUERY), 1, query};
+    auto* empty = list->record<nDraw::QueryRecord>();
+    *empty = nDraw::QueryRecord{nDraw::commandHeader(nDraw::CMD_EMPTY), 0, nullptr};
+    list->add(begin);
+    list->add(empty);
+    list->add(end);
+    EXPECT_EQ(run(), (std::vector<Call>{Call::Begin, Call::End, Call::ClearState}));
+    query->release();
+}
