@@ -354,7 +354,7 @@ void rModel::resolveMaterials() {
         nDraw::Material* m = mpMaterialResource && mpMaterialResource->isLoaded()
             ? mpMaterialResource->findMaterial(getMaterialName(i))
             : rMaterial::getDefaultMaterial();
-        mppMaterials[i] = m->addRef() ? m : nullptr;
+        mppMaterials[i] = m && m->addRef() ? m : nullptr;
     }
     mResolvedNum = mMaterialNum;
 }

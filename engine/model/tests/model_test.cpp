@@ -368,3 +368,13 @@ TEST_F(ModelTest, RefusesDamagedFiles) {
         expectEmpty(m);
     }
 }
+
+TEST(ModelWithoutSystems, MaterialsStayEmptyWithoutAShaderSystem) {
+    std::vector<u8> bytes = bytesOf(sample());
+    VxMemoryStream s(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
+    rModel m;
+    ASSERT_TRUE(m.load(&s));
+    EXPECT_TRUE(m.postLoad());
+    EXPECT_EQ(m.getMaterial(0), nullptr);
+    EXPECT_EQ(m.getPrimitives()[0].mVertexFormat, 0u);
+}
