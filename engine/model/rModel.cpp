@@ -217,13 +217,11 @@ bool rModel::build(VxStream* stream) {
             }
             if (ok) {
                 s1 = r.readU32();
-                data1 = tempBlock(s1);
-                ok = take(s1) && take(4) && data1 && r.read(data1.get(), s1) == s1;
+                ok = take(s1) && take(4) && (data1 = tempBlock(s1)) && r.read(data1.get(), s1) == s1;
             }
             if (ok) {
                 s2 = r.readU32();
-                data2 = tempBlock(s2);
-                ok = take(s2) && data2 && r.read(data2.get(), s2) == s2;
+                ok = take(s2) && (data2 = tempBlock(s2)) && r.read(data2.get(), s2) == s2;
             }
         }
     }
