@@ -286,6 +286,8 @@ bool rModel::check(const Layout& l, const u8* table, const u16* indices, const u
         const Joint& jt = mpJoints[j];
         if ((jt.mParent != kNoJoint && jt.mParent >= l.J) || (jt.mSymmetry != kNoJoint && jt.mSymmetry >= l.J))
             return false;
+    }
+    for (u32 j = 0; j < l.J; ++j) {
         // The chain of parents reaches a root within J steps.
         u32 k = j, steps = 0;
         while (mpJoints[k].mParent != kNoJoint) {

@@ -338,6 +338,11 @@ TEST_F(ModelTest, RefusesDamagedFiles) {
     add("section past the end", [&](std::vector<u8>* f) { poke<u32>(f, 56, static_cast<u32>(f->size())); });
     add("parent", [&](std::vector<u8>* f) { (*f)[jointOff + 24 + 1] = 2; });
     add("parent cycle", [&](std::vector<u8>* f) { (*f)[jointOff + 1] = 1; });
+    // Joint 0 names joint 1 as parent, whose own parent lies past the joints.
+    add("parent of a parent", [&](std::vector<u8>* f) {
+        (*f)[jointOff + 1] = 1;
+        (*f)[jointOff + 24 + 1] = 200;
+    });
     add("symmetry", [&](std::vector<u8>* f) { (*f)[jointOff + 2] = 9; });
     add("table entry", [&](std::vector<u8>* f) { (*f)[jointOff + 2 * 152 + 9] = 2; });
     add("name", [&](std::vector<u8>* f) { std::memset(f->data() + matOff, 'a', 128); });
