@@ -15,6 +15,12 @@ class Material : public Resource {
 public:
     Material() = default;
     ~Material() override = default;
+
+    // CRC-32 (register started at all ones) of the material's name: the key
+    // the material file's lookup compares.
+    u32 mNameKey = 0;
+    // The material's control number, 0-255.
+    u32 ID = 0;
 };
 
 }  // namespace nDraw

@@ -1,0 +1,186 @@
+#include "engine/model/rMotionList.h"
+
+#include <cstring>
+
+#include "engine/core/VxStream.h"
+#include "engine/model/nModelFile.h"
+
+VX_DTI_DEFINE(rMotionList, cResource, 0);
+
+namespace {
+constexpr u32 kHeaderSize = 8;
+}
+
+rMotionList::rMotionList() { mAttr = ATTR_NATIVE; }
+
+rMotionList::~rMotionList() { unload(); }
+
+void rMotionList::unload() {
+    if (mpBlock) vxObjectFree(&DTI, mpBlock);
+    mpBlock = nullptr;
+    mBlockSize = 0;
+}
+
+u32 rMotionList::readU32(u64 offset) const {
+    u32 v = 0;
+    if (inBlock(offset, 4)) std::memcpy(&v, mpBlock + offset, 4);
+    return v;
+}
+
+bool rMotionList::load(VxStream* stream) {
+    unload();
+    if (!stream) return false;
+    u32 size = stream->getSize();
+    if (size == 0) return false;
+    mpBlock = static_cast<u8*>(vxObjectTryAlloc(&DTI, size, 16));
+    if (!mpBlock) return false;
+    mBlockSize = size;
+    u32 done = 0;
+    while (done < size) {
+        u32 n = stream->read(mpBlock + done, size - done);
+        if (n == 0) break;
+        done += n;
+    }
+    if (done != size || !validate()) {
+        unload();
+        return false;
+    }
+    return true;
+}
+
+bool rMotionList::validate() const {
+    if (mBlockSize < kHeaderSize || std::memcmp(mpBlock, "LMT\0", 4) != 0) {
+        nModelFile::refuse("motion list", mPath, "not a motion list");
+        return false;
+    }
+    u16 version, count;
+    std::memcpy(&version, mpBlock + 4, 2);
+    std::memcpy(&count, mpBlock + 6, 2);
+    if (version != kVersion) {
+        nModelFile::refuse("motion list", mPath, "unknown version");
+        return false;
+    }
+    if (!inBlock(kHeaderSize, u64{count} * 4)) {
+        nModelFile::refuse("motion list", mPath, "motion table past the end");
+        return false;
+    }
+    for (u32 i = 0; i < count; ++i) {
+        u32 off = readU32(kHeaderSize + u64{i} * 4);
+        if (off == 0) continue;
+        if ((off & 3u) != 0 || !inBlock(off, kMotionRecordSize) ||
+            !validateMotion(*reinterpret_cast<const Motion*>(mpBlock + off))) {
+            nModelFile::refuse("motion list", mPath, "a motion record is damaged");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool rMotionList::validateMotion(const Motion& m) const {
+    if (m.mTrackOffset != 0 && m.mTrackNum != 0) {
+        if ((m.mTrackOffset & 3u) != 0 || !inBlock(m.mTrackOffset, u64{m.mTrackNum} * sizeof(nMotion::Track)))
+            return false;
+        if ((m.mKeyFrameWord & TRACKS_RESOLVED) == 0) {
+            const auto* tracks = reinterpret_cast<const nMotion::Track*>(mpBlock + m.mTrackOffset);
+            for (u32 i = 0; i < m.mTrackNum; ++i)
+                if (!validateTrack(tracks[i], m.mFrameNum)) return false;
+        }
+    }
+    if (m.mSequenceOffset != 0) {
+        if ((m.mSequenceOffset & 3u) != 0 || !inBlock(m.mSequenceOffset, kSequenceCount * kSequenceRecordSize))
+            return false;
+        if ((m.mKeyFrameWord & SEQUENCES_RESOLVED) == 0) {
+            for (u32 s = 0; s < kSequenceCount; ++s) {
+                u64 rec = u64{m.mSequenceOffset} + u64{s} * kSequenceRecordSize;
+                u32 n = readU32(rec + 64), off = readU32(rec + 68);
+                if (n != 0 && !inBlock(off, u64{n} * kSequenceEntrySize)) return false;
+            }
+        }
+    }
+    u32 e = m.mKeyFrameWord & KEYFRAME_COUNT_MASK;
+    if (e != 0 && m.mKeyFrameOffset != 0) {
+        if ((m.mKeyFrameOffset & 3u) != 0 || !inBlock(m.mKeyFrameOffset, u64{e} * kKeyFrameRecordSize)) return false;
+        if ((m.mKeyFrameWord & KEYFRAMES_RESOLVED) == 0) {
+            for (u32 i = 0; i < e; ++i) {
+                u32 off = readU32(u64{m.mKeyFrameOffset} + u64{i} * kKeyFrameRecordSize + 8);
+                if (off != 0 && off >= mBlockSize) return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool rMotionList::validateTrack(const nMotion::Track& t, u32 frameNum) const {
+    u32 format = t.mFormat;
+    if (format >= nMotion::kFormatCount) return false;
+    if (nMotion::usesBounds(format) && t.mBoundsOffset != 0) {
+        if ((t.mBoundsOffset & 3u) != 0 || !inBlock(t.mBoundsOffset, sizeof(nMotion::TrackBounds))) return false;
+    }
+    u32 step = nMotion::keySize(format);
+    if (step == 0 || t.mKeyOffset == 0) return true;
+    if (nMotion::isPerFrame(format)) return frameNum != 0 && inBlock(t.mKeyOffset, u64{frameNum} * step);
+    // The keys run to the one whose duration is 0, inside the block.
+    for (u64 off = t.mKeyOffset;; off += step) {
+        if (!inBlock(off, step)) return false;
+        if (nMotion::keyDuration(format, mpBlock + off) == 0) return true;
+    }
+}
+
+const rMotionList::Motion* rMotionList::getMotion(u32 n) const {
+    if (!mpBlock || n >= getMotionNum()) return nullptr;
+    u32 off = readU32(kHeaderSize + u64{n} * 4);
+    return off ? reinterpret_cast<const Motion*>(mpBlock + off) : nullptr;
+}
+
+u32 rMotionList::getMotionNum() const {
+    if (!mpBlock) return 0;
+    u16 count;
+    std::memcpy(&count, mpBlock + 6, 2);
+    return count;
+}
+
+const nMotion::Track* rMotionList::getTrack(const Motion* motion, u32 i) const {
+    if (!motion || motion->mTrackOffset == 0 || i >= motion->mTrackNum) return nullptr;
+    return reinterpret_cast<const nMotion::Track*>(mpBlock + motion->mTrackOffset) + i;
+}
+
+void rMotionList::initCursor(nMotion::Cursor* cursor, const Motion* motion, u32 i) const {
+    const nMotion::Track* track = getTrack(motion, i);
+    bool resolved = track && (motion->mKeyFrameWord & TRACKS_RESOLVED) != 0;
+    nMotion::initCursor(cursor, track, resolved ? nullptr : mpBlock, motion ? motion->mFrameNum : 0);
+}
+
+const u8* rMotionList::getSequenceRecord(const Motion* motion, u32 s) const {
+    if (!motion || motion->mSequenceOffset == 0 || s >= kSequenceCount) return nullptr;
+    return mpBlock + motion->mSequenceOffset + s * kSequenceRecordSize;
+}
+
+const u8* rMotionList::getSequenceEntries(const Motion* motion, u32 s, u32* count) const {
+    *count = 0;
+    const u8* rec = getSequenceRecord(motion, s);
+    if (!rec || (motion->mKeyFrameWord & SEQUENCES_RESOLVED) != 0) return nullptr;
+    u32 n, off;
+    std::memcpy(&n, rec + 64, 4);
+    std::memcpy(&off, rec + 68, 4);
+    if (n == 0) return nullptr;
+    *count = n;
+    return mpBlock + off;
+}
+
+u32 rMotionList::getKeyFrameNum(const Motion* motion) const {
+    if (!motion || motion->mKeyFrameOffset == 0) return 0;
+    return motion->mKeyFrameWord & KEYFRAME_COUNT_MASK;
+}
+
+const u8* rMotionList::getKeyFrameRecord(const Motion* motion, u32 i) const {
+    if (i >= getKeyFrameNum(motion)) return nullptr;
+    return mpBlock + motion->mKeyFrameOffset + i * kKeyFrameRecordSize;
+}
+
+const u8* rMotionList::getKeyFrameData(const Motion* motion, u32 i) const {
+    const u8* rec = getKeyFrameRecord(motion, i);
+    if (!rec || (motion->mKeyFrameWord & KEYFRAMES_RESOLVED) != 0) return nullptr;
+    u32 off;
+    std::memcpy(&off, rec + 8, 4);
+    return off ? mpBlock + off : nullptr;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// A list of motions (joint animations) for models, loaded from an "lmt"
+// file. The file stays in memory as one block exactly as read; its records
+// hold byte offsets from the start of the block, which the accessors turn
+// into pointers after the load has checked that everything they reach lies
+// inside the block. Loading runs on one thread; a loaded list is read-only
+// and may be read from any thread.
+
+#include "engine/core/cResource.h"
+#include "engine/model/nMotion.h"
+
+class rMotionList : public cResource {
+    VX_DTI_DECLARE(rMotionList)
+
+public:
+    static constexpr u16 kVersion = 67;
+    static constexpr u32 kMotionRecordSize = 60;
+    static constexpr u32 kSequenceCount = 4;
+    static constexpr u32 kSequenceRecordSize = 72;
+    static constexpr u32 kSequenceEntrySize = 8;
+    static constexpr u32 kKeyFrameRecordSize = 12;
+
+    // Bits of mKeyFrameWord.
+    static constexpr u16 KEYFRAME_COUNT_MASK = 0x1f;
+    // Offsets the file marks as already resolved are not offsets into the
+    // block: the parts they name are treated as absent.
+    static constexpr u16 TRACKS_RESOLVED = 0x100;
+    static constexpr u16 SEQUENCES_RESOLVED = 0x200;
+    static constexpr u16 KEYFRAMES_RESOLVED = 0x400;
+
+    // A motion record as stored (60 bytes).
+    struct Motion {
+        u32 mTrackOffset;
+        u32 mTrackNum;
+        u32 mFrameNum;
+        s32 mLoopFrame;  // negative: the motion does not loop
+        f32 mEndTrans[4];
+        f32 mEndQuat[4];
+        u16 mFlags;
+        u16 mKeyFrameWord;  // key-frame count E in bits 0-4, resolved marks above
+        u32 mSequenceOffset;
+        u32 mKeyFrameOffset;
+    };
+    static_assert(sizeof(Motion) == kMotionRecordSize);
+
+    rMotionList();
+    ~rMotionList() override;
+
+    const char* getExtension() const override { return "lmt"; }
+    bool load(VxStream* stream) override;
+    void unload() override;
+
+    // Motion n, or null when nothing is loaded, n is not below the motion
+    // count or the slot is empty.
+    const Motion* getMotion(u32 n) const;
+    u32 getMotionNum() const;
+    // Track i of a motion of this list; null beyond its tracks.
+    const nMotion::Track* getTrack(const Motion* motion, u32 i) const;
+    // Sets a cursor up for track i (a null track when there is none).
+    void initCursor(nMotion::Cursor* cursor, const Motion* motion, u32 i) const;
+    // Sequence record s (0-3, 72 bytes) and its entries (8 bytes each).
+    const u8* getSequenceRecord(const Motion* motion, u32 s) const;
+    const u8* getSequenceEntries(const Motion* motion, u32 s, u32* count) const;
+    // Key-frame record i (12 bytes) and the data its offset names.
+    u32 getKeyFrameNum(const Motion* motion) const;
+    const u8* getKeyFrameRecord(const Motion* motion, u32 i) const;
+    const u8* getKeyFrameData(const Motion* motion, u32 i) const;
+
+    const u8* getBlock() const { return mpBlock; }
+    u32 getBlockSize() const { return mBlockSize; }
+
+private:
+    bool validate() const;
+    bool validateMotion(const Motion& m) const;
+    bool validateTrack(const nMotion::Track& t, u32 frameNum) const;
+    // True when [offset, offset + size) lies in the block.
+    bool inBlock(u64 offset, u64 size) const { return offset <= mBlockSize && size <= mBlockSize - offset; }
+    u32 readU32(u64 offset) const;
+
+    u8* mpBlock = nullptr;
+    u32 mBlockSize = 0;
+};

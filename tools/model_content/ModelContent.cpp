@@ -1,0 +1,226 @@
+#include "tools/model_content/ModelContent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#include "engine/core/VxCrc.h"
+#include "engine/model/rModelWriter.h"
+#include "engine/model/rMotionListWriter.h"
+#include "engine/render/material/rMaterial.h"
+
+namespace modelcontent {
+namespace {
+
+struct Mesh {
+    u32 part = 0;
+    u32 material = 0;
+    std::vector<std::string> layout;
+    std::vector<u8> vertices;
+    std::vector<VxVector4> positions;
+    std::vector<u16> indices;
+    u32 stride = 0;
+};
+
+u32 elementSize(const std::string& e) {
+    if (e == "pos3f" || e == "nrm3f") return 12;
+    if (e == "uv2f") return 8;
+    if (e == "idx4u8" || e == "wgt4u8") return 4;
+    return 0;
+}
+
+bool parseIndex(const std::string& text, u8* out) {
+    if (text == "-") {
+        *out = rModel::kNoJoint;
+        return true;
+    }
+    char* end = nullptr;
+    unsigned long v = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || *end || v > 254) return false;
+    *out = static_cast<u8>(v);
+    return true;
+}
+
+template <class T>
+void append(std::vector<u8>* out, T v) {
+    u8 b[sizeof(T)];
+    std::memcpy(b, &v, sizeof(T));
+    out->insert(out->end(), b, b + sizeof(T));
+}
+
+}  // namespace
+
+bool build(const std::string& source, Output* out, std::string* error) {
+    rModelWriter model;
+    rMaterialWriter materials;
+    std::vector<std::string> materialNames;
+    std::vector<u32> materialIds;
+    std::vector<Mesh> meshes;
+    std::vector<rMotionListWriter::MotionDesc> motions;
+    std::istringstream in(source);
+    std::string line;
+    u32 lineNo = 0;
+    auto fail = [&](const char* what) {
+        *error = "line " + std::to_string(lineNo) + ": " + what;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++lineNo;
+        line = line.substr(0, line.find('#'));
+        std::istringstream ls(line);
+        std::string word;
+        if (!(ls >> word)) continue;
+        if (word == "joint") {
+            unsigned no;
+            std::string parent, symmetry;
+            rModelWriter::JointDesc j;
+            if (!(ls >> no >> parent >> symmetry >> j.mJoint.mLength >> j.mJoint.mOffset[0] >> j.mJoint.mOffset[1] >>
+                  j.mJoint.mOffset[2]) ||
+                no > 255 || !parseIndex(parent, &j.mJoint.mParent) || !parseIndex(symmetry, &j.mJoint.mSymmetry))
+                return fail("joint <number> <parent|-> <symmetry|-> <length> <x> <y> <z>");
+            j.mJoint.mNo = static_cast<u8>(no);
+            j.mBind.m[3][0] = j.mJoint.mOffset[0];
+            j.mBind.m[3][1] = j.mJoint.mOffset[1];
+            j.mBind.m[3][2] = j.mJoint.mOffset[2];
+            model.mJoints.push_back(j);
+        } else if (word == "part") {
+            rModel::Part p{};
+            if (!(ls >> p.mPartNo) || p.mPartNo > 0xfff) return fail("part <number below 4096>");
+            model.mParts.push_back(p);
+        } else if (word == "material") {
+            std::string name;
+            unsigned id;
+            if (!(ls >> name >> id) || id > 255 || name.size() >= rModel::kMaterialNameSize)
+                return fail("material <name> <id 0-255>");
+            materialNames.push_back(name);
+            materialIds.push_back(id);
+            model.mMaterials.push_back(name);
+        } else if (word == "mesh") {
+            Mesh m;
+            std::string e;
+            if (!(ls >> m.part >> m.material) || m.part > 0xfff || m.material >= materialNames.size())
+                return fail("mesh <part> <material index> <layout...>");
+            while (ls >> e) {
+                if (!elementSize(e)) return fail("unknown layout element");
+                m.layout.push_back(e);
+                m.stride += elementSize(e);
+            }
+            if (m.layout.empty() || m.layout[0] != "pos3f") return fail("a layout starts with pos3f");
+            meshes.push_back(m);
+        } else if (word == "v") {
+            if (meshes.empty()) return fail("vertex outside a mesh");
+            Mesh& m = meshes.back();
+            for (const std::string& e : m.layout) {
+                u32 n = e == "uv2f" ? 2 : e == "idx4u8" || e == "wgt4u8" ? 4 : 3;
+                for (u32 k = 0; k < n; ++k) {
+                    f64 v;
+                    if (!(ls >> v) || !std::isfinite(v)) return fail("vertex values do not match the layout");
+                    if (elementSize(e) == 4) {
+                        if (v < 0 || v > 255) return fail("byte value out of range");
+                        m.vertices.push_back(static_cast<u8>(v));
+                    } else {
+                        append(&m.vertices, static_cast<f32>(v));
+                    }
+                }
+            }
+            f32 p[3];
+            std::memcpy(p, m.vertices.data() + m.vertices.size() - m.stride, 12);
+            m.positions.push_back({p[0], p[1], p[2], 0.0f});
+            if (m.positions.size() > 0xffff) return fail("more than 65535 vertices in a mesh");
+        } else if (word == "t") {
+            if (meshes.empty()) return fail("triangle outside a mesh");
+            Mesh& m = meshes.back();
+            for (int k = 0; k < 3; ++k) {
+                unsigned i;
+                if (!(ls >> i) || i >= m.positions.size()) return fail("triangle names a missing vertex");
+                m.indices.push_back(static_cast<u16>(i));
+            }
+        } else if (word == "motion") {
+            rMotionListWriter::MotionDesc d;
+            if (!(ls >> d.mFrameNum >> d.mLoopFrame) || d.mFrameNum == 0) return fail("motion <frames> <loop frame>");
+            motions.push_back(d);
+        } else if (word == "track") {
+            unsigned format, usage, joint;
+            if (motions.empty() || !(ls >> format >> usage >> joint) || format > 15 || usage > 4 || joint > 255)
+                return fail("track <format> <usage> <joint number> inside a motion");
+            rMotionListWriter::TrackDesc t;
+            t.mFormat = static_cast<u8>(format);
+            t.mUsage = static_cast<u8>(usage);
+            t.mJointNo = static_cast<u8>(joint);
+            motions.back().mTracks.push_back(t);
+        } else if (word == "key") {
+            if (motions.empty() || motions.back().mTracks.empty()) return fail("key outside a track");
+            nMotion::EncoderKey k{};
+            if (!(ls >> k.mFrame >> k.mValue.x >> k.mValue.y >> k.mValue.z))
+                return fail("key <frame> <x> <y> <z> [<w>]");
+            if (!(ls >> k.mValue.w)) k.mValue.w = 0.0f;
+            motions.back().mTracks.back().mKeys.push_back(k);
+        } else {
+            return fail("unknown record");
+        }
+    }
+    lineNo = 0;
+    if (model.mJoints.size() > rModel::kMaxJoints) return fail("more than 255 joints");
+
+    // Meshes become primitives over one vertex and one index buffer.
+    VxVector4 lo{1e30f, 1e30f, 1e30f, 0}, hi{-1e30f, -1e30f, -1e30f, 0};
+    for (const Mesh& m : meshes) {
+        rModelWriter::PrimitiveDesc d;
+        rModel::Primitive& p = d.mPrimitive;
+        p.mPassMask = 1;
+        p.mPartWord = m.part | (m.material << 12) | (7u << 24);
+        p.mFlags = 1;
+        p.mStride = static_cast<u8>(m.stride);
+        p.mTopology = 4;
+        p.mVertexOffset = static_cast<u32>(model.mVertices.size());
+        // Named like the package's vertex formats: the format word holds the
+        // low 20 bits of the name's CRC register in bits 12-31.
+        std::string layout = "VF";
+        for (const std::string& e : m.layout) layout += "_" + e;
+        p.mVertexFormat = (crc32(layout.c_str(), 0xffffffffu) & 0xfffffu) << 12;
+        p.mIndexStart = static_cast<u32>(model.mIndices.size());
+        p.mIndexNum = static_cast<u32>(m.indices.size());
+        model.mVertices.insert(model.mVertices.end(), m.vertices.begin(), m.vertices.end());
+        model.mIndices.insert(model.mIndices.end(), m.indices.begin(), m.indices.end());
+        model.mVertexNum += static_cast<u32>(m.positions.size());
+        model.mPolygonNum += static_cast<u32>(m.indices.size() / 3);
+        if (!m.positions.empty() && !model.mJoints.empty()) {
+            rModel::Bounding b{};
+            VxVector4 mlo = m.positions[0], mhi = m.positions[0];
+            for (const VxVector4& v : m.positions) {
+                mlo = {std::min(mlo.x, v.x), std::min(mlo.y, v.y), std::min(mlo.z, v.z), 0};
+                mhi = {std::max(mhi.x, v.x), std::max(mhi.y, v.y), std::max(mhi.z, v.z), 0};
+            }
+            VxVector4 c = vxScale(vxAdd(mlo, mhi), 0.5f);
+            b.mSphere[0] = c.x, b.mSphere[1] = c.y, b.mSphere[2] = c.z;
+            b.mSphere[3] = vxLength3(vxSub(mhi, c));
+            std::memcpy(b.mMin, &mlo, 16);
+            std::memcpy(b.mMax, &mhi, 16);
+            b.mAxes[0][0] = b.mAxes[1][1] = b.mAxes[2][2] = 1.0f;
+            std::memcpy(b.mCentre, &c, 16);
+            VxVector4 ext = vxScale(vxSub(mhi, mlo), 0.5f);
+            std::memcpy(b.mExtent, &ext, 16);
+            d.mBoundings.push_back(b);
+            lo = {std::min(lo.x, mlo.x), std::min(lo.y, mlo.y), std::min(lo.z, mlo.z), 0};
+            hi = {std::max(hi.x, mhi.x), std::max(hi.y, mhi.y), std::max(hi.z, mhi.z), 0};
+        }
+        model.mPrimitives.push_back(d);
+    }
+    if (lo.x <= hi.x) {
+        model.mBoxMin = lo;
+        model.mBoxMax = hi;
+        VxVector4 c = vxScale(vxAdd(lo, hi), 0.5f);
+        model.mSphere = {c.x, c.y, c.z, vxLength3(vxSub(hi, c))};
+    }
+    if (!model.build(&out->mModel)) return fail("the model does not fit the file format");
+    for (size_t i = 0; i < materialNames.size(); ++i) materials.add(materialNames[i].c_str(), materialIds[i]);
+    if (!materials.build(&out->mMaterials)) return fail("the materials do not fit the file format");
+    rMotionListWriter lmt;
+    for (const auto& m : motions)
+        if (!lmt.addMotion(&m)) return fail("more than 65535 motions");
+    if (!lmt.build(&out->mMotions)) return fail("a motion does not encode");
+    return true;
+}
+
+}  // namespace modelcontent

@@ -1,0 +1,37 @@
+#pragma once
+// Turns a readable model source (content/model/*.model) into the model,
+// material and motion-list files through the engine's own writers. The
+// source is a line format, one record a line, '#' starts a comment:
+//
+//   joint <number> <parent index|-> <symmetry index|-> <length> <x> <y> <z>
+//   part <number>
+//   material <name> <id>
+//   mesh <part> <material index> <layout> [<layout> ...]   then
+//     v <values of the layout, in order>         one line a vertex
+//     t <a> <b> <c>                              a triangle of the mesh's vertices
+//   motion <frames> <loop frame>                 a motion; then its tracks:
+//     track <format> <usage> <joint number>      then its keys:
+//       key <frame> <x> <y> <z> [<w>]
+//
+// Layout elements: pos3f, nrm3f, uv2f (floats), idx4u8 and wgt4u8 (bytes).
+// A mesh's vertex format is named VF_<element>_<element>..., its word the
+// name's hash in the upper 20 bits, as the shader package names formats.
+// The same source always gives the same bytes. Any thread.
+
+#include <string>
+#include <vector>
+
+#include "engine/base/VxTypes.h"
+
+namespace modelcontent {
+
+struct Output {
+    std::vector<u8> mModel;
+    std::vector<u8> mMaterials;
+    std::vector<u8> mMotions;  // a list without motions when the source has none
+};
+
+// False with a message naming the line for a source it cannot build.
+bool build(const std::string& source, Output* out, std::string* error);
+
+}  // namespace modelcontent

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/core/VxMemoryStream.h"
+#include "engine/model/rModel.h"
+#include "engine/model/rMotionList.h"
+#include "engine/render/material/rMaterial.h"
+#include "tools/model_content/ModelContent.h"
+
+namespace {
+
+std::string readText(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+template <class R>
+bool loadBytes(R* r, std::vector<u8> bytes) {
+    VxMemoryStream s(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
+    return r->load(&s);
+}
+
+}  // namespace
+
+TEST(ModelContent, BuiltFilesLoadAndRebuildByteForByte) {
+    for (const char* name : {"static_crate", "skinned_walker"}) {
+        std::string source = readText(std::string(QEL_MODEL_CONTENT_SOURCES) + "/" + name + ".model");
+        ASSERT_FALSE(source.empty()) << name;
+        modelcontent::Output a, b;
+        std::string error;
+        ASSERT_TRUE(modelcontent::build(source, &a, &error)) << name << ": " << error;
+        ASSERT_TRUE(modelcontent::build(source, &b, &error)) << name << ": " << error;
+        EXPECT_EQ(a.mModel, b.mModel) << name;
+        EXPECT_EQ(a.mMaterials, b.mMaterials) << name;
+        EXPECT_EQ(a.mMotions, b.mMotions) << name;
+        // The files of the build are these bytes.
+        for (auto [ext, bytes] : {std::pair{".mod", &a.mModel}, {".mrl", &a.mMaterials}, {".lmt", &a.mMotions}}) {
+            std::string built = readText(std::string(QEL_MODEL_CONTENT_BUILT) + "/" + name + ext);
+            EXPECT_EQ(built, std::string(bytes->begin(), bytes->end())) << name << ext;
+        }
+
+        rModel model;
+        ASSERT_TRUE(loadBytes(&model, a.mModel)) << name;
+        EXPECT_GT(model.getPrimitiveNum(), 0u);
+        rMaterial materials;
+        ASSERT_TRUE(loadBytes(&materials, a.mMaterials)) << name;
+        ASSERT_TRUE(materials.postLoad());
+        for (u32 i = 0; i < model.getMaterialNum(); ++i)
+            EXPECT_NE(materials.findMaterial(model.getMaterialName(i)), rMaterial::getDefaultMaterial()) << name;
+        rMotionList motions;
+        ASSERT_TRUE(loadBytes(&motions, a.mMotions)) << name;
+    }
+}
+
+TEST(ModelContent, TheWalkLoopsThroughItsKeys) {
+    std::string source = readText(std::string(QEL_MODEL_CONTENT_SOURCES) + "/skinned_walker.model");
+    modelcontent::Output out;
+    std::string error;
+    ASSERT_TRUE(modelcontent::build(source, &out, &error)) << error;
+    rModel model;
+    ASSERT_TRUE(loadBytes(&model, out.mModel));
+    EXPECT_EQ(model.getJointNum(), 4u);
+    EXPECT_EQ(model.getJoints()[2].mSymmetry, 3);
+    rMotionList list;
+    ASSERT_TRUE(loadBytes(&list, out.mMotions));
+    const rMotionList::Motion* walk = list.getMotion(0);
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->mFrameNum, 31u);
+    EXPECT_EQ(walk->mLoopFrame, 0);
+    nMotion::Cursor left;
+    list.initCursor(&left, walk, 0);
+    EXPECT_NEAR(nMotion::evalTrack(&left, 0.0f).x, 0.1741f, 2e-3f);
+    EXPECT_NEAR(nMotion::evalTrack(&left, 15.0f).x, -0.1741f, 2e-3f);
+    EXPECT_NEAR(nMotion::evalTrack(&left, 30.0f).x, 0.1741f, 2e-3f);
+    nMotion::Cursor hips;
+    list.initCursor(&hips, walk, 2);
+    EXPECT_NEAR(nMotion::evalTrack(&hips, 8.0f).y, 1.05f, 1e-4f);
+}
+
+TEST(ModelContent, RefusesBadSources) {
+    const char* cases[] = {
+        "bogus 1",
+        "joint 0 7 - 1 0 0 0",  // builds; the loader refuses the missing parent
+        "material m 1\nmesh 0 3 pos3f",
+        "mesh 0 0 pos3f",
+        "material m 1\nmesh 0 0 nrm3f",
+        "material m 1\nmesh 0 0 pos3f\nv 1 2",
+        "material m 1\nmesh 0 0 pos3f\nv 1 2 3\nt 0 0 1",
+        "key 0 1 2 3",
+        "motion 0 0",
+        "motion 10 0\ntrack 4 1 0\nkey 5 1 2 3",
+    };
+    for (const char* c : cases) {
+        modelcontent::Output out;
+        std::string error;
+        bool built = modelcontent::build(c, &out, &error);
+        if (built) {
+            rModel m;
+            EXPECT_FALSE(loadBytes(&m, out.mModel)) << c;
+        } else {
+            EXPECT_FALSE(error.empty()) << c;
+        }
+    }
+}
