@@ -1,0 +1,112 @@
+#pragma once
+// The readable shader sources and the package built from them.
+//
+// A source file declares objects, one block each:
+//
+//   # comment
+//   <kind> <Name> [@<index>] [second=<Name>]
+//     <body lines>
+//   end
+//
+// Kinds and their body lines:
+//   block      size <words>; member <name> <offset words> <words> [<default word> ...]
+//   texture    (no body)
+//   sampler, sampler2, blend, depth, raster
+//              desc <word> ...        (the state description, in words)
+//   technique  flags <n>; pass <name> [vs=F] [ps=F] [gs=F] [hs=F] [ds=F] [cs=F]
+//              [blend=S] [raster=S] [depth=S]
+//   struct     member <name> <words>
+//   format     element <SEMANTIC> <word>
+//   function   param <name> <words>; call <F>; slot <object>;
+//              annotation <name> "<text>"; glsl ... endglsl (the body, verbatim)
+//
+// Words are decimal, 0x hexadecimal, or a number with a '.' or 'f' (stored
+// as its f32 bits). An object without an index takes the lowest free one
+// that the reservation table (reserve <index> <name>) does not hold.
+//
+// Everything is checked before anything is written; every error names its
+// file and line.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/base/VxTypes.h"
+#include "engine/render/shader/rShader2Writer.h"
+
+namespace shaderbuild {
+
+struct Location {
+    std::string mFile;
+    u32 mLine = 0;
+};
+
+struct Pass {
+    std::string mName;
+    std::string mStage[6];  // entry function names, vertex ... compute
+    std::string mBlend, mRaster, mDepth;
+    Location mAt;
+};
+
+struct Param {
+    std::string mName;
+    u32 mWords = 0;
+    u32 mOffset = 0;
+    std::vector<u32> mDefault;
+    std::string mSemantic;
+};
+
+struct Object {
+    u32 mKind = 0;
+    std::string mName;
+    std::string mSecondName;
+    u32 mFixedIndex = 0;  // 0: any
+    u32 mIndex = 0;  // assigned
+    Location mAt;
+    std::string mText;  // the whole block, as written (its source hash)
+    u32 mBlockWords = 0;
+    std::vector<Param> mMembers;  // block members, structure members, parameters, elements
+    std::vector<u32> mDesc;
+    u32 mTechniqueFlags = 0;
+    std::vector<Pass> mPasses;
+    std::vector<std::string> mCalls;
+    std::vector<std::string> mSlots;  // dependencies
+    std::vector<std::pair<std::string, std::string>> mAnnotations;
+    std::string mGlsl;
+    u32 mGlslLine = 0;  // source line of the first GLSL line
+};
+
+class Sources {
+public:
+    // Reads one source file's text; false with *error set on a fault.
+    bool parse(const std::string& file, const std::string& text, std::string* error);
+    // Checks the whole set and assigns indices; false with *error set.
+    bool resolve(std::string* error);
+    // The package (after resolve); the stamp is a digest of every source.
+    bool buildPackage(rShader2Writer* out, std::string* error) const;
+
+    const std::vector<Object>& objects() const { return mObjects; }
+    const Object* find(const std::string& name) const;
+    u32 stamp() const;
+    u32 slotCount() const { return mSlotCount; }
+
+private:
+    std::vector<Object> mObjects;
+    std::map<u32, std::pair<std::string, Location>> mReserved;  // index -> name
+    std::map<std::string, size_t> mByName;
+    std::vector<std::string> mDigestParts;
+    u32 mSlotCount = 0;
+};
+
+// The package file of a resolved source set.
+bool writePackage(const Sources& sources, std::vector<u8>* out, std::string* error);
+// Writes a file, making its folders; the old file is replaced only once the
+// new one is complete.
+bool writeFile(const std::string& path, const std::vector<u8>& bytes, std::string* error);
+
+// The 20-bit name hash object ids carry.
+u32 nameHash(const std::string& name);
+// "<file>:<line>: <message>"
+std::string at(const Location& where, const std::string& message);
+
+}  // namespace shaderbuild

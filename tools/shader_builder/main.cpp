@@ -1,0 +1,43 @@
+// shader_builder <native folder> <source> ...: builds the shader package
+// from its readable sources into <native folder>/system/shader.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/shader_builder/ShaderSource.h"
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: shader_builder <native folder> <source> ...\n");
+        return 2;
+    }
+    shaderbuild::Sources sources;
+    std::string error;
+    for (int i = 2; i < argc; ++i) {
+        std::ifstream in(argv[i], std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "shader_builder: cannot read %s\n", argv[i]);
+            return 1;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!sources.parse(argv[i], text.str(), &error)) {
+            std::fprintf(stderr, "shader_builder: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    std::vector<u8> bytes;
+    if (!sources.resolve(&error) || !shaderbuild::writePackage(sources, &bytes, &error)) {
+        std::fprintf(stderr, "shader_builder: %s\n", error.c_str());
+        return 1;
+    }
+    if (!shaderbuild::writeFile(std::string(argv[1]) + "/system/shader/ShaderPackage.mfx", bytes, &error)) {
+        std::fprintf(stderr, "shader_builder: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/render/shader/tests/ShaderFixture.h"
+#include "tools/shader_builder/ShaderSource.h"
+
+using shaderbuild::Sources;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The content sources, in the order the build passes them.
+std::vector<std::pair<std::string, std::string>> contentSources() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(QEL_CONTENT_SHADER_SOURCE))
+        if (e.path().extension() == ".txt") names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const std::string& n : names) out.emplace_back(n, readFile(n));
+    return out;
+}
+
+bool build(const std::vector<std::pair<std::string, std::string>>& files, std::vector<u8>* bytes, std::string* error) {
+    Sources s;
+    for (const auto& [name, text] : files)
+        if (!s.parse(name, text, error)) return false;
+    return s.resolve(error) && shaderbuild::writePackage(s, bytes, error);
+}
+
+std::string errorOf(const std::string& text) {
+    std::vector<u8> bytes;
+    std::string error;
+    EXPECT_FALSE(build({{"a.txt", text}}, &bytes, &error)) << text;
+    return error;
+}
+
+TEST(ShaderSource, BadSourcesAreRefusedWithFileAndLine) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"texture A\nend\nshape B\nend\n", "a.txt:3: unknown kind 'shape'"},
+        {"texture A\nend\ntexture A\nend\n", "a.txt:3: duplicate name A"},
+        {"texture A @5\nend\ntexture B @5\nend\n", "a.txt:3: index 5 already used by A"},
+        {"texture A @0\nend\n", "a.txt:1: bad fixed index"},
+        {"texture A @4096\nend\n", "a.txt:1: bad fixed index"},
+        {"function F\n  slot G\nend\nfunction G\n  call F\nend\n", "slot or call cycle: F -> G -> F"},
+        {"function F\n  slot F\nend\n", "a.txt:1: slot or call cycle: F -> F"},
+        {"function F\n  call Nope\nend\n", "a.txt:1: unknown function Nope"},
+        {"technique T\n  pass P vs=X\nend\n", "a.txt:2: unknown function X"},
+        {"texture X\nend\ntechnique T\n  pass P vs=X\nend\n", "a.txt:4: X is not a function"},
+        {"function F\n  glsl\nvoid F() {}\n", "glsl body of F not closed by endglsl"},
+        {"texture A\n", "a.txt:1: A not closed by end"},
+        {"block B\n  member m 0 2 1.0 2.0 3.0\nend\n", "a.txt:2: more defaults"},
+        {"blend B\n  desc 0x1 zz\nend\n", "a.txt:2: bad description word 'zz'"},
+        {"texture A\n  desc 1\nend\n", "a.txt:2: unexpected 'desc' in A"},
+        {"reserve 7 A\nreserve 7 B\n", "a.txt:2: index 7 reserved twice"},
+        {"reserve 7 A\ntexture B @7\nend\n", "a.txt:2: index 7 is reserved for A"},
+        {"reserve 7 A\ntexture A @8\nend\n", "a.txt:2: A is reserved at index 7"},
+    };
+    for (const auto& c : cases) EXPECT_NE(errorOf(c.text).find(c.error), std::string::npos) << errorOf(c.text);
+
+    // Two names of one hash.
+    std::map<u32, std::string> seen;
+    std::string first, second;
+    for (u32 i = 0; second.empty(); ++i) {
+        const std::string name = "T" + std::to_string(i);
+        const auto r = seen.emplace(shaderbuild::nameHash(name), name);
+        if (!r.second) first = r.first->second, second = name;
+    }
+    EXPECT_NE(errorOf("texture " + first + "\nend\ntexture " + second + "\nend\n").find("a.txt:3: name hash of"),
+              std::string::npos);
+
+    // More objects than the package holds.
+    std::string many;
+    for (u32 i = 0; i < 4096; ++i) many += "texture T" + std::to_string(i) + "\nend\n";
+    EXPECT_NE(errorOf(many).find("a.txt:8191: more than 4095 objects"), std::string::npos);
+}
+
+TEST(ShaderSource, IndicesSkipPinnedAndReservedOnes) {
+    Sources s;
+    std::string error;
+    ASSERT_TRUE(
+        s.parse("a.txt", "reserve 2 R\ntexture A\nend\ntexture B @1\nend\ntexture C\nend\ntexture R\nend\n", &error))
+        << error;
+    ASSERT_TRUE(s.resolve(&error)) << error;
+    EXPECT_EQ(s.find("B")->mIndex, 1u);
+    EXPECT_EQ(s.find("R")->mIndex, 2u);
+    EXPECT_EQ(s.find("A")->mIndex, 3u);
+    EXPECT_EQ(s.find("C")->mIndex, 4u);
+}
+
+TEST(ShaderSource, EditingAFunctionChangesItsHashAndTheStamp) {
+    auto files = contentSources();
+    std::vector<u8> before, again, after;
+    std::string error;
+    ASSERT_TRUE(build(files, &before, &error)) << error;
+    ASSERT_TRUE(build(files, &again, &error)) << error;
+    EXPECT_EQ(before, again);  // one build, one set of bytes
+
+    bool edited = false;
+    for (auto& [name, text] : files) {
+        const size_t at = text.find("return vColour;");
+        if (at == std::string::npos) continue;
+        text.replace(at, 15, "return vColour.bgra;");
+        edited = true;
+    }
+    ASSERT_TRUE(edited);
+    ASSERT_TRUE(build(files, &after, &error)) << error;
+    rShader2 a, b;
+    ASSERT_TRUE(a.loadFromMemory(before.data(), static_cast<u32>(before.size())));
+    ASSERT_TRUE(b.loadFromMemory(after.data(), static_cast<u32>(after.size())));
+    EXPECT_NE(a.getStamp(), b.getStamp());
+    for (u32 i = 1; i < a.getObjectCount(); ++i) {
+        const rShader2::Object x = a.getObject(i);
+        if (!x) continue;
+        const bool changed = std::string(x.name()) == "PSClear";
+        EXPECT_EQ(x.sourceHash() != b.getObject(i).sourceHash(), changed) << x.name();
+    }
+}
+
+class ShaderContent : public shadertest::ShaderFixture {};
+
+TEST_F(ShaderContent, TheBuiltPackageLoadsWithItsFixedObjects) {
+    const std::string built = readFile(std::string(QEL_CONTENT_NATIVE) + "/system/shader/ShaderPackage.mfx");
+    ASSERT_FALSE(built.empty());
+    ASSERT_TRUE(tree.write("nativeDX11/system/shader/ShaderPackage.mfx", built));
+    shader = new sShader2(sShader2::kDefaultPath, false);
+    ASSERT_NE(shader->getPackage(), nullptr);
+
+    Sources s;
+    std::string error;
+    for (const auto& [name, text] : contentSources()) ASSERT_TRUE(s.parse(name, text, &error)) << error;
+    ASSERT_TRUE(s.resolve(&error)) << error;
+    EXPECT_EQ(shader->getPackage()->getStamp(), s.stamp());
+    for (const shaderbuild::Object& o : s.objects()) {
+        const u32 id = shaderbuild::nameHash(o.mName) << 12 | o.mIndex;
+        EXPECT_EQ(shader->findObject(id), id) << o.mName;
+        EXPECT_EQ(shader->findObjectByName(o.mName.c_str()), id) << o.mName;
+        if (o.mFixedIndex) {
+            EXPECT_EQ(o.mIndex, o.mFixedIndex) << o.mName;
+        }
+    }
+}
+
+}  // namespace
