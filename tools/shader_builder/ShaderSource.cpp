@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -83,6 +84,39 @@ bool parseCount(const std::string& s, u32 limit, u32* out) { return parseWord(s,
 
 }  // namespace
 
+std::string nameForHash(const std::string& prefix, u32 hash) {
+    if (nameHash(prefix) == hash) return prefix;
+    // prefix_ and five letters or digits, the first in alphabetical order
+    // whose hash matches; the CRC register of each shorter suffix is kept, so
+    // each candidate costs one byte. 36^5 candidates make a miss unlikely
+    // beyond measure; the search still ends.
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr u32 kLetters = sizeof kAlphabet - 1;
+    constexpr u32 kLength = 5;
+    const std::string stem = prefix + "_";
+    u32 state[kLength + 1];
+    state[0] = crc32(stem.c_str(), 0xFFFFFFFFu);
+    u32 digit[kLength] = {};
+    char text[kLength + 1] = {};
+    for (u32 d = 0; d < kLength; ++d) {
+        text[d] = kAlphabet[0];
+        state[d + 1] = crc32(text + d, 1, state[d]);
+    }
+    for (;;) {
+        if ((state[kLength] & 0xFFFFF) == hash) return stem + text;
+        // Next candidate: the last position runs fastest.
+        u32 d = kLength;
+        while (d > 0 && digit[d - 1] + 1 == kLetters) --d;
+        if (d == 0) return {};
+        ++digit[d - 1];
+        for (u32 k = d; k < kLength; ++k) digit[k] = 0;
+        for (u32 k = d - 1; k < kLength; ++k) {
+            text[k] = kAlphabet[digit[k]];
+            state[k + 1] = crc32(text + k, 1, state[k]);
+        }
+    }
+}
+
 u32 nameHash(const std::string& name) { return crc32(name.c_str(), 0xFFFFFFFFu) & 0xFFFFF; }
 
 std::string at(const Location& where, const std::string& message) {
@@ -129,10 +163,15 @@ bool Sources::parse(const std::string& file, const std::string& text, std::strin
         if (!current) {
             if (w[0] == "reserve") {
                 u32 index = 0;
-                if (w.size() != 3 || !parseCount(w[1], rShader2::kMaxSlots - 1, &index) || index == 0 || !isName(w[2]))
-                    return fail("expected: reserve <index 1-4095> <name>");
+                u32 hash = 0;
+                const bool hashed = w.size() == 4 && w[3].rfind("hash=", 0) == 0;
+                if ((w.size() != 3 && !hashed) || !parseCount(w[1], rShader2::kMaxSlots - 1, &index) || index == 0 ||
+                    !isName(w[2]) || (hashed && (!parseWord(w[3].substr(5), &hash) || hash > 0xFFFFF)))
+                    return fail("expected: reserve <index 1-4095> <name> [hash=<20-bit hash>]");
                 if (mReserved.count(index)) return fail("index " + w[1] + " reserved twice");
-                mReserved[index] = {w[2], where};
+                const std::string name = hashed ? nameForHash(w[2], hash) : w[2];
+                if (name.empty()) return fail("no name of hash " + w[3].substr(5) + " found from " + w[2]);
+                mReserved[index] = {name, where};
                 continue;
             }
             const KindName* kind = nullptr;
@@ -275,6 +314,23 @@ bool Sources::resolve(std::string* error) {
                 *error = at(o.mAt, "index " + std::to_string(o.mFixedIndex) + " is reserved for " + r->second.first);
                 return false;
             }
+        }
+    }
+    // Reserved names keep their hashes free for the objects that come later.
+    std::map<u32, u32> reservedHashes;
+    for (const auto& [index, entry] : mReserved) {
+        const auto h = byHash.find(nameHash(entry.first));
+        if (h != byHash.end() && mObjects[h->second].mName != entry.first) {
+            *error = at(mObjects[h->second].mAt,
+                        "name hash of " + mObjects[h->second].mName + " equals that of " + entry.first +
+                            ", reserved at index " + std::to_string(index));
+            return false;
+        }
+        const auto r = reservedHashes.emplace(nameHash(entry.first), index);
+        if (!r.second) {
+            *error =
+                at(entry.second, "name hash of " + entry.first + " equals that of " + mReserved[r.first->second].first);
+            return false;
         }
     }
     // A reserved name that is declared goes to its index.

@@ -22,7 +22,10 @@
 //
 // Words are decimal, 0x hexadecimal, or a number with a '.' or 'f' (stored
 // as its f32 bits). An object without an index takes the lowest free one
-// that the reservation table (reserve <index> <name>) does not hold.
+// that the reservation table does not hold: `reserve <index> <name>`, or
+// `reserve <index> <prefix> hash=<20-bit hash>` for an id that comes without
+// a name (the name is the first of prefix, prefix_0, prefix_1, ... with that
+// hash).
 //
 // Everything is checked before anything is written; every error names its
 // file and line.
@@ -106,6 +109,10 @@ bool writeFile(const std::string& path, const std::vector<u8>& bytes, std::strin
 
 // The 20-bit name hash object ids carry.
 u32 nameHash(const std::string& name);
+// The first of prefix, prefix_0, prefix_1, ... whose name hash is `hash`
+// (for ids that come without a name); empty when none of the candidates has
+// it.
+std::string nameForHash(const std::string& prefix, u32 hash);
 // "<file>:<line>: <message>"
 std::string at(const Location& where, const std::string& message);
 

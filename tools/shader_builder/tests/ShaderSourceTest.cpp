@@ -153,6 +153,32 @@ TEST_F(ShaderContent, TheBuiltPackageLoadsWithItsFixedObjects) {
             EXPECT_EQ(o.mIndex, o.mFixedIndex) << o.mName;
         }
     }
+    // Objects the renderer addresses by index, and the encodings by code.
+    const struct {
+        const char* name;
+        u32 index;
+    } fixed[] = {{"CBView", 349},          {"CBScreen", 350},         {"CBCull", 352},
+                 {"CBSceneCommon", 353},   {"CBSceneExtra", 357},     {"CBROPTest", 358},
+                 {"BSColourMaskAll", 371}, {"BSColourMaskNone", 385}, {"BSStencilKeep", 390},
+                 {"DSScreen", 422},        {"DSDepthCopy", 429},      {"FResolveSlot", 985},
+                 {"FROPTest", 1034},       {"FROPTestNever", 1036},   {"FROPTestAlphaToCoverage", 1044}};
+    for (const auto& f : fixed)
+        EXPECT_EQ(shader->findObjectByName(f.name), shaderbuild::nameHash(f.name) << 12 | f.index) << f.name;
+    for (u32 code = 0; code < sShader2::kOutputEncodeNum; ++code) EXPECT_NE(shader->getOutputEncode(code), 0u) << code;
+    EXPECT_EQ(shader->getPackage()->getObject(shader->getOutputEncode(5)).name(), std::string("FOutputEncodeSRGB"));
+}
+
+TEST(ShaderSource, ReservedIdsGetNamesOfTheirHash) {
+    for (const u32 hash : {0xABEE5u, 0x00000u, 0xFFFFFu}) {
+        const std::string name = shaderbuild::nameForHash("VFScreen", hash);
+        EXPECT_EQ(name.rfind("VFScreen", 0), 0u);
+        EXPECT_EQ(shaderbuild::nameHash(name), hash) << name;
+    }
+    // A declared object whose hash is a reserved name's is refused.
+    const std::string taken = shaderbuild::nameForHash("Other", shaderbuild::nameHash("VFScreen"));
+    EXPECT_NE(errorOf("reserve 1 VFScreen\ntexture " + taken + "\nend\n").find("a.txt:2: name hash of " + taken),
+              std::string::npos);
+    EXPECT_NE(errorOf("reserve 1 A hash=0x100000\n").find("a.txt:1: expected: reserve"), std::string::npos);
 }
 
 }  // namespace
