@@ -174,6 +174,39 @@ bool Sources::parse(const std::string& file, const std::string& text, std::strin
                 mReserved[index] = {name, where};
                 continue;
             }
+            if (w[0] == "combination") {
+                Combination c;
+                c.mAt = where;
+                if (w.size() < 3 || !isName(w[1]) || !parseCount(w[2], 0xFFFF, &c.mPass))
+                    return fail("expected: combination <technique> <pass> [targets=n] [encode=..] [bind=..]");
+                c.mTechnique = w[1];
+                for (size_t i = 3; i < w.size(); ++i) {
+                    const size_t eq = w[i].find('=');
+                    const std::string field = w[i].substr(0, eq);
+                    std::istringstream list(eq == std::string::npos ? "" : w[i].substr(eq + 1));
+                    std::string item;
+                    u32 n = 0;
+                    if (field == "targets" && parseCount(list.str(), 4, &c.mTargets) && c.mTargets > 0) continue;
+                    if (field == "encode") {
+                        while (std::getline(list, item, ','))
+                            if (n >= 4 || !parseCount(item, 13, &c.mEncoding[n++])) return fail("bad encode list");
+                        if (n) continue;
+                    }
+                    if (field == "bind") {
+                        while (std::getline(list, item, ',')) {
+                            const size_t colon = item.find(':');
+                            if (colon == std::string::npos || !isName(item.substr(0, colon)) ||
+                                !isName(item.substr(colon + 1)))
+                                return fail("bad binding '" + item + "'");
+                            c.mBindings.emplace_back(item.substr(0, colon), item.substr(colon + 1));
+                        }
+                        if (!c.mBindings.empty()) continue;
+                    }
+                    return fail("bad combination field '" + w[i] + "'");
+                }
+                mCombinations.push_back(std::move(c));
+                continue;
+            }
             const KindName* kind = nullptr;
             for (const KindName& k : kKinds)
                 if (w[0] == k.mName) kind = &k;
@@ -377,6 +410,18 @@ bool Sources::resolve(std::string* error) {
             *error = at(o.mAt, "too many slots or callees");
             return false;
         }
+    }
+    for (const Combination& c : mCombinations) {
+        const Object* t = need(c.mAt, c.mTechnique, rShader2::KIND_TECHNIQUE, "technique");
+        if (!t) return false;
+        if (c.mPass >= t->mPasses.size()) {
+            *error = at(c.mAt, c.mTechnique + " has no pass " + std::to_string(c.mPass));
+            return false;
+        }
+        for (const auto& [slot, function] : c.mBindings)
+            if (!need(c.mAt, slot, rShader2::KIND_FUNCTION, "function") ||
+                !need(c.mAt, function, rShader2::KIND_FUNCTION, "function"))
+                return false;
     }
     // Cycles through calls and function slots.
     std::vector<u8> state(mObjects.size(), 0);  // 0 new, 1 on the path, 2 done

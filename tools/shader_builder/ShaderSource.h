@@ -20,6 +20,10 @@
 //   function   param <name> <words>; call <F>; slot <object>;
 //              annotation <name> "<text>"; glsl ... endglsl (the body, verbatim)
 //
+// Outside objects, `combination <technique> <pass> [targets=<1-4>]
+// [encode=<code>,...] [bind=<slot>:<function>,...]` declares a combination to
+// build into the root combination package.
+//
 // Words are decimal, 0x hexadecimal, or a number with a '.' or 'f' (stored
 // as its f32 bits). An object without an index takes the lowest free one
 // that the reservation table does not hold: `reserve <index> <name>`, or
@@ -79,6 +83,17 @@ struct Object {
     u32 mGlslLine = 0;  // source line of the first GLSL line
 };
 
+// A combination to build: a technique pass with its colour target count,
+// slot bindings (slot -> function) and output encoding per target.
+struct Combination {
+    std::string mTechnique;
+    u32 mPass = 0;
+    u32 mTargets = 1;
+    u32 mEncoding[4] = {};
+    std::vector<std::pair<std::string, std::string>> mBindings;
+    Location mAt;
+};
+
 class Sources {
 public:
     // Reads one source file's text; false with *error set on a fault.
@@ -89,12 +104,14 @@ public:
     bool buildPackage(rShader2Writer* out, std::string* error) const;
 
     const std::vector<Object>& objects() const { return mObjects; }
+    const std::vector<Combination>& combinations() const { return mCombinations; }
     const Object* find(const std::string& name) const;
     u32 stamp() const;
     u32 slotCount() const { return mSlotCount; }
 
 private:
     std::vector<Object> mObjects;
+    std::vector<Combination> mCombinations;
     std::map<u32, std::pair<std::string, Location>> mReserved;  // index -> name
     std::map<std::string, size_t> mByName;
     std::vector<std::string> mDigestParts;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/shader_builder/Compose.h"
 #include "tools/shader_builder/ShaderSource.h"
 
 int main(int argc, char** argv) {
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
         }
     }
     std::vector<u8> bytes;
-    if (!sources.resolve(&error) || !shaderbuild::writePackage(sources, &bytes, &error)) {
+    if (!sources.resolve(&error) || !shaderbuild::writePackage(sources, &bytes, &error) ||
+        !shaderbuild::checkCombinations(sources, &error)) {
         std::fprintf(stderr, "shader_builder: %s\n", error.c_str());
         return 1;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "engine/render/shader/tests/ShaderFixture.h"
+#include "tools/shader_builder/Compose.h"
 #include "tools/shader_builder/ShaderSource.h"
 
 using shaderbuild::Sources;
@@ -179,6 +181,54 @@ TEST(ShaderSource, ReservedIdsGetNamesOfTheirHash) {
     EXPECT_NE(errorOf("reserve 1 VFScreen\ntexture " + taken + "\nend\n").find("a.txt:2: name hash of " + taken),
               std::string::npos);
     EXPECT_NE(errorOf("reserve 1 A hash=0x100000\n").find("a.txt:1: expected: reserve"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+bool resolveAll(const std::vector<std::pair<std::string, std::string>>& files, Sources* s, std::string* error) {
+    for (const auto& [name, text] : files)
+        if (!s->parse(name, text, error)) return false;
+    return s->resolve(error);
+}
+
+TEST(ShaderCompose, DeclaredCombinationsCompileAndABrokenFunctionIsNamed) {
+    auto files = contentSources();
+    Sources s;
+    std::string error;
+    ASSERT_TRUE(resolveAll(files, &s, &error)) << error;
+    ASSERT_TRUE(shaderbuild::checkCombinations(s, &error)) << error;
+
+    // The reflection of the four-target clear: inputs, blocks, outputs.
+    const shaderbuild::Combination* four = nullptr;
+    for (const auto& c : s.combinations())
+        if (c.mTargets == 4) four = &c;
+    ASSERT_NE(four, nullptr);
+    shaderbuild::Program programs[2];
+    platform::shader::Reflection reflection[2];
+    ASSERT_TRUE(shaderbuild::compose(s, *four, programs, &error)) << error;
+    ASSERT_TRUE(shaderbuild::compileAndReflect(programs, reflection, &error)) << error;
+    ASSERT_EQ(reflection[0].inputs.size(), 2u);
+    EXPECT_EQ(reflection[0].inputs[1], (platform::shader::StageInput{"COLOR", 0, 1}));
+    EXPECT_EQ(reflection[1].outputs.size(), 4u);
+    std::vector<u8> blob;
+    EXPECT_TRUE(platform::shader::writeBlob(reflection[1], &blob));
+
+    // A fault in one function's GLSL names the function and its line.
+    u32 line = 0;
+    for (auto& [name, text] : files) {
+        const size_t at = text.find("vec4 PSClear() { return vColour; }");
+        if (at == std::string::npos) continue;
+        text.replace(at, 34, "vec4 PSClear() { return vColourr; }");
+        line = static_cast<u32>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')) + 1;
+        Sources broken;
+        ASSERT_TRUE(resolveAll(files, &broken, &error)) << error;
+        EXPECT_FALSE(shaderbuild::checkCombinations(broken, &error));
+        EXPECT_NE(error.find(name + ":" + std::to_string(line) + ": PSClear: "), std::string::npos) << error;
+        EXPECT_NE(error.find("vColourr"), std::string::npos) << error;
+    }
+    EXPECT_NE(line, 0u);
 }
 
 }  // namespace
