@@ -192,6 +192,14 @@ bool Sources::parse(const std::string& file, const std::string& text, std::strin
                             if (n >= 4 || !parseCount(item, 13, &c.mEncoding[n++])) return fail("bad encode list");
                         if (n) continue;
                     }
+                    if (field == "formats") {
+                        while (std::getline(list, item, ','))
+                            if (c.mFormats.size() >= 4 || !isName(item))
+                                return fail("bad formats list");
+                            else
+                                c.mFormats.push_back(item);
+                        if (!c.mFormats.empty()) continue;
+                    }
                     if (field == "bind") {
                         while (std::getline(list, item, ',')) {
                             const size_t colon = item.find(':');
@@ -418,6 +426,8 @@ bool Sources::resolve(std::string* error) {
             *error = at(c.mAt, c.mTechnique + " has no pass " + std::to_string(c.mPass));
             return false;
         }
+        for (const std::string& f : c.mFormats)
+            if (!need(c.mAt, f, rShader2::KIND_VERTEX_FORMAT, "vertex format")) return false;
         for (const auto& [slot, function] : c.mBindings)
             if (!need(c.mAt, slot, rShader2::KIND_FUNCTION, "function") ||
                 !need(c.mAt, function, rShader2::KIND_FUNCTION, "function"))

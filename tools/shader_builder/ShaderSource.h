@@ -21,7 +21,8 @@
 //              annotation <name> "<text>"; glsl ... endglsl (the body, verbatim)
 //
 // Outside objects, `combination <technique> <pass> [targets=<1-4>]
-// [encode=<code>,...] [bind=<slot>:<function>,...]` declares a combination to
+// [encode=<code>,...] [formats=<format>,...] [bind=<slot>:<function>,...]`
+// declares a combination to
 // build into the root combination package.
 //
 // Words are decimal, 0x hexadecimal, or a number with a '.' or 'f' (stored
@@ -90,6 +91,7 @@ struct Combination {
     u32 mPass = 0;
     u32 mTargets = 1;
     u32 mEncoding[4] = {};
+    std::vector<std::string> mFormats;  // vertex formats of streams 0-3
     std::vector<std::pair<std::string, std::string>> mBindings;
     Location mAt;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/shader_builder/Compose.h"
+#include "tools/shader_builder/RootPackage.h"
 #include "tools/shader_builder/ShaderSource.h"
 
 int main(int argc, char** argv) {
@@ -32,12 +33,14 @@ int main(int argc, char** argv) {
         }
     }
     std::vector<u8> bytes;
-    if (!sources.resolve(&error) || !shaderbuild::writePackage(sources, &bytes, &error) ||
-        !shaderbuild::checkCombinations(sources, &error)) {
+    if (!sources.resolve(&error) || !shaderbuild::writePackage(sources, &bytes, &error)) {
         std::fprintf(stderr, "shader_builder: %s\n", error.c_str());
         return 1;
     }
-    if (!shaderbuild::writeFile(std::string(argv[1]) + "/system/shader/ShaderPackage.mfx", bytes, &error)) {
+    std::vector<u8> root;
+    if (!shaderbuild::writeFile(std::string(argv[1]) + "/system/shader/ShaderPackage.mfx", bytes, &error) ||
+        !shaderbuild::buildRootArchive(sources, argv[1], &root, &error) ||
+        !shaderbuild::writeFile(std::string(argv[1]) + "/sa/DX11/root.arc", root, &error)) {
         std::fprintf(stderr, "shader_builder: %s\n", error.c_str());
         return 1;
     }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "engine/render/shader/tests/ShaderFixture.h"
 #include "tools/shader_builder/Compose.h"
+#include "tools/shader_builder/RootPackage.h"
 #include "tools/shader_builder/ShaderSource.h"
 
 using shaderbuild::Sources;
@@ -229,6 +231,108 @@ TEST(ShaderCompose, DeclaredCombinationsCompileAndABrokenFunctionIsNamed) {
         EXPECT_NE(error.find("vColourr"), std::string::npos) << error;
     }
     EXPECT_NE(line, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+class RootPackage : public shadertest::ShaderFixture {
+protected:
+    void installBuilt() {
+        const std::string native = QEL_CONTENT_NATIVE;
+        const std::string package = readFile(native + "/system/shader/ShaderPackage.mfx");
+        const std::string root = readFile(native + "/sa/DX11/root.arc");
+        ASSERT_FALSE(package.empty());
+        ASSERT_FALSE(root.empty());
+        ASSERT_TRUE(tree.write("nativeDX11/system/shader/ShaderPackage.mfx", package));
+        ASSERT_TRUE(tree.write("nativeDX11/sa/DX11/root.arc", root));
+    }
+};
+
+TEST_F(RootPackage, ClearAndCopyCombinationsAreFoundForOneToFourTargets) {
+    installBuilt();
+    shader = new sShader2();
+    ASSERT_NE(shader->getPackageSlot(0), nullptr);
+    const u32 technique = shader->findObjectByName("TClear");
+    const u32 format = shader->findObjectByName("VFPositionColour");
+    ASSERT_NE(technique, 0u);
+    std::vector<sShader2::Binding> bindings(shader->getDefaults(), shader->getDefaults() + sShader2::kMaxObjects);
+    const u32 selectors[4] = {format, 0, 0, 0};
+    const struct { u32 pass, targets; } passes[] = {{1, 1}, {14, 2}, {15, 3}, {16, 4}};
+    for (const auto& p : passes) {
+        const sShader2::Combination* c = shader->getCombination(technique, p.pass, bindings.data(), selectors, 0, 0);
+        ASSERT_NE(c, nullptr) << p.pass;
+        EXPECT_NE(c->mpShader[0], nullptr);
+        EXPECT_NE(c->mpShader[1], nullptr);
+        EXPECT_EQ(c->mOutputFlags & 0xFF, (1u << p.targets) - 1) << p.pass;
+    }
+}
+
+TEST_F(RootPackage, AnOldRootPackageIsRefusedByStamp) {
+    installBuilt();
+    // The package of edited sources: a new stamp, which the built root
+    // package does not carry.
+    auto files = contentSources();
+    for (auto& [name, text] : files) {
+        const size_t at = text.find("return vColour;");
+        if (at != std::string::npos) text.replace(at, 15, "return vColour.bgra;");
+    }
+    std::vector<u8> edited;
+    std::string error;
+    ASSERT_TRUE(build(files, &edited, &error)) << error;
+    ASSERT_TRUE(tree.write("nativeDX11/system/shader/ShaderPackage.mfx", std::string(edited.begin(), edited.end())));
+    shader = new sShader2();
+    EXPECT_EQ(shader->getPackageSlot(0), nullptr);
+}
+
+TEST(RootPackageBuild, TwoRunsGiveIdenticalBytes) {
+    namespace fs = std::filesystem;
+    const fs::path out = fs::temp_directory_path() / ("shader_builder_runs_" + std::to_string(getpid()));
+    std::vector<std::string> results;
+    for (int run = 0; run < 2; ++run) {
+        const std::string native = (out / std::to_string(run) / "nativeDX11").string();
+        Sources s;
+        std::string error;
+        std::vector<u8> package, root;
+        ASSERT_TRUE(resolveAll(contentSources(), &s, &error)) << error;
+        ASSERT_TRUE(shaderbuild::writePackage(s, &package, &error)) << error;
+        ASSERT_TRUE(shaderbuild::writeFile(native + "/system/shader/ShaderPackage.mfx", package, &error)) << error;
+        {
+            sResource* keep = sResource::getInstance();
+            ASSERT_EQ(keep, nullptr);
+            ASSERT_TRUE(shaderbuild::buildRootArchive(s, native, &root, &error)) << error;
+        }
+        results.push_back(std::string(package.begin(), package.end()) + std::string(root.begin(), root.end()));
+    }
+    std::error_code ec;
+    fs::remove_all(out, ec);
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0].size(),
+              readFile(std::string(QEL_CONTENT_NATIVE) + "/system/shader/ShaderPackage.mfx").size() +
+                  readFile(std::string(QEL_CONTENT_NATIVE) + "/sa/DX11/root.arc").size());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RootPackageBuild, PassesThatShareAKeyButNotTheirProgramsAreRefused) {
+    namespace fs = std::filesystem;
+    auto files = contentSources();
+    files.push_back({"extra.txt", "combination TClear 14 targets=3 formats=VFPositionColour\n"});
+    Sources s;
+    std::string error;
+    std::vector<u8> package, root;
+    ASSERT_TRUE(resolveAll(files, &s, &error)) << error;
+    ASSERT_TRUE(shaderbuild::writePackage(s, &package, &error)) << error;
+    const fs::path out = fs::temp_directory_path() / ("shader_builder_key_" + std::to_string(getpid()));
+    const std::string native = (out / "nativeDX11").string();
+    ASSERT_TRUE(shaderbuild::writeFile(native + "/system/shader/ShaderPackage.mfx", package, &error)) << error;
+    EXPECT_FALSE(shaderbuild::buildRootArchive(s, native, &root, &error));
+    EXPECT_NE(error.find("extra.txt:1: same shader key"), std::string::npos) << error;
+    std::error_code ec;
+    fs::remove_all(out, ec);
 }
 
 }  // namespace

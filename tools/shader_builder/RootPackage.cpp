@@ -1,0 +1,155 @@
+#include "tools/shader_builder/RootPackage.h"
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "engine/core/VxCrc.h"
+#include "engine/core/rArchive.h"
+#include "engine/core/rArchiveWriter.h"
+#include "engine/core/sResource.h"
+#include "engine/render/shader/rShader2.h"
+#include "engine/render/shader/rShaderPackage.h"
+#include "engine/render/shader/rShaderPackageWriter.h"
+#include "engine/render/shader/sShader2.h"
+#include "tools/shader_builder/Compose.h"
+
+namespace shaderbuild {
+
+namespace {
+
+u32 idOf(const Sources& sources, const std::string& name) {
+    const Object* o = sources.find(name);
+    return o ? nameHash(o->mName) << 12 | o->mIndex : 0;
+}
+
+// The binding words and items of one stage: samplers (none: textures are
+// sampled through their own units), textures, then constant blocks.
+void bindStage(const Sources& sources, const platform::shader::Reflection& r, rShaderPackageWriter::Record* record,
+               u32 stage) {
+    u32 textures = 0, blocks = 0;
+    const u32 first = static_cast<u32>(record->mBindingWords.size());
+    auto add = [&](const std::string& name, u32 point) {
+        const Object* o = sources.find(name);
+        const u32 index = o ? o->mIndex : 0;
+        u32 position = 0;
+        while (position < record->mItems.size() && record->mItems[position] != index) ++position;
+        if (position == record->mItems.size()) record->mItems.push_back(index);
+        record->mBindingWords.push_back(position | index << 10 | point << 26);
+    };
+    for (const auto& t : r.texturePairs) add(t.texture, t.unit), ++textures;
+    for (const auto& b : r.constantBlocks) add(b.name, b.binding), ++blocks;
+    const u32 words = static_cast<u32>(record->mBindingWords.size()) - first;
+    record->mStage[stage] = words | textures << 16 | blocks << 24;
+}
+
+}  // namespace
+
+bool buildRootArchive(const Sources& sources, const std::string& native, std::vector<u8>* archive, std::string* error) {
+    // The shader system on the written package gives the keys.
+    const std::string root = std::filesystem::path(native).parent_path().string();
+    std::unique_ptr<sResource> resources(new sResource());
+    resources->setRootDirectory(root.c_str());
+    std::unique_ptr<sShader2> shader(new sShader2(sShader2::kDefaultPath, false));
+    const char* platform = shader->getPlatformName();
+
+    rShaderPackageWriter writer;
+    writer.mStamp = shader->getStamp();
+    writer.mGeometryTable = true;
+    std::map<std::vector<u8>, u32> programIndex[2];
+    std::map<std::vector<u32>, u32> layoutIndex;
+    std::vector<sShader2::Binding> bindings(sShader2::kMaxObjects);
+    std::map<std::pair<u32, u32>, std::pair<std::string, Location>> keys;
+    std::map<std::string, std::array<platform::shader::Reflection, 2>> compiled;
+    for (const Combination& c : sources.combinations()) {
+        Program programs[2];
+        platform::shader::Reflection reflection[2];
+        if (!compose(sources, c, programs, error)) return false;
+        // Each distinct program pair is compiled once.
+        const std::string text = programs[0].mText + '\0' + programs[1].mText;
+        auto cached = compiled.find(text);
+        if (cached == compiled.end()) {
+            if (!compileAndReflect(programs, reflection, error)) return false;
+            cached =
+                compiled.emplace(text, std::array<platform::shader::Reflection, 2>{reflection[0], reflection[1]}).first;
+        }
+        reflection[0] = cached->second[0];
+        reflection[1] = cached->second[1];
+
+        std::copy(shader->getDefaults(), shader->getDefaults() + sShader2::kMaxObjects, bindings.begin());
+        for (const auto& [slot, function] : c.mBindings) {
+            const u32 s = idOf(sources, slot), f = idOf(sources, function);
+            bindings[s & 0xFFF].mValue = bindings[f & 0xFFF].mValue;
+            bindings[s & 0xFFF].mKey = s == f ? (s & 0xFFF) : (((s ^ f) & ~0xFFFu) | (f & 0xFFF));
+        }
+        u32 selectors[4] = {};
+        for (size_t i = 0; i < c.mFormats.size(); ++i) selectors[i] = idOf(sources, c.mFormats[i]);
+        u32 extra = 0;
+        for (u32 t = 0; t < c.mTargets; ++t) extra |= c.mEncoding[t] << (4 * t);
+        rShaderPackageWriter::Record record;
+        if (!shader->computeShaderKey(idOf(sources, c.mTechnique), c.mPass, bindings.data(), selectors, extra,
+                                      &record.mFnv, &record.mCrc)) {
+            *error = at(c.mAt, "the shader system cannot key this combination");
+            return false;
+        }
+        // One key, one combination: two declarations whose programs differ
+        // but whose keys agree could never both be found.
+        const auto known = keys.emplace(std::make_pair(record.mFnv, record.mCrc), std::make_pair(text, c.mAt));
+        if (!known.second) {
+            if (known.first->second.first == text) continue;
+            *error = at(c.mAt,
+                        "same shader key as the combination at " + at(known.first->second.second, "") +
+                            "but other programs; give the pass its own entry function");
+            return false;
+        }
+        for (u32 s = 0; s < 2; ++s) {
+            if (programs[s].mText.empty()) continue;
+            std::vector<u8> blob;
+            if (!platform::shader::writeBlob(reflection[s], &blob)) {
+                *error = at(c.mAt, "a program's reflection does not fit a shader blob");
+                return false;
+            }
+            const auto found = programIndex[s].emplace(blob, static_cast<u32>(writer.mPrograms[s].size()));
+            if (found.second) {
+                const u32 key = crc32(blob.data(), blob.size(), 0xFFFFFFFFu);
+                writer.mPrograms[s].push_back({blob, key});
+            }
+            (s == 0 ? record.mVertex : record.mPixel) = found.first->second;
+            bindStage(sources, reflection[s], &record, s);
+        }
+        for (const auto& o : reflection[1].outputs)
+            if (o.kind == platform::shader::OutputKind::Colour) record.mOutputFlags |= 1u << o.index;
+        if (reflection[1].discards) record.mOutputFlags |= 1u << 9;
+        std::vector<u32> hashes(4, 0);
+        for (u32 i = 0; i < 4; ++i) hashes[i] = selectors[i] & ~0xFFFu;
+        const auto layout = layoutIndex.emplace(hashes, static_cast<u32>(writer.mLayouts.size()));
+        if (layout.second) {
+            rShaderPackageWriter::Layout l;
+            for (u32 i = 0; i < 4; ++i) l.mHashes[i] = hashes[i];
+            writer.mLayouts.push_back(l);
+        }
+        record.mLayout = layout.first->second;
+        writer.mRecords.push_back(std::move(record));
+    }
+    std::vector<u8> package;
+    if (!writer.write(&package)) {
+        *error = "the root combination package does not fit its format";
+        return false;
+    }
+    rShaderPackage check;
+    if (!check.loadFromMemory(package.data(), static_cast<u32>(package.size()))) {
+        *error = "the root combination package fails the loader's checks";
+        return false;
+    }
+    rArchiveWriter arc(rArchive::MAGIC_ARC);
+    const std::string path = std::string("sc\\") + platform + "\\root";
+    if (!arc.add(&rShaderPackage::DTI, path.c_str(), package.data(), static_cast<u32>(package.size())) ||
+        !arc.build(archive)) {
+        *error = "cannot build the root archive";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace shaderbuild

@@ -1,0 +1,21 @@
+#pragma once
+// The root combination package: every declared combination, keyed as the
+// running shader system keys it (the built shader package is loaded into a
+// shader system for that), its programs compiled by glslang, written
+// through the engine's combination-package writer into the archive
+// "sa\<platform>\root" as "sc\<platform>\root".
+
+#include <string>
+#include <vector>
+
+#include "engine/base/VxTypes.h"
+#include "tools/shader_builder/ShaderSource.h"
+
+namespace shaderbuild {
+
+// Builds the root package of a resolved source set whose shader package is
+// already written under `native` (the nativeDX11 folder); the archive
+// bytes in *archive.
+bool buildRootArchive(const Sources& sources, const std::string& native, std::vector<u8>* archive, std::string* error);
+
+}  // namespace shaderbuild
