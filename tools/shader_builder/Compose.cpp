@@ -38,8 +38,8 @@ std::string typeOf(u32 words) {
 
 class Composer {
 public:
-    Composer(const Sources& sources, const Combination& combination, std::map<std::string, u32>* units)
-        : mSources(sources), mCombination(combination), mUnits(units) {}
+    Composer(const Sources& sources, const Combination& combination, u32 targets, std::map<std::string, u32>* units)
+        : mSources(sources), mCombination(combination), mTargets(targets), mUnits(units) {}
 
     void line(const std::string& text, const Object* from = nullptr, u32 at = 0) {
         mBody += text + "\n";
@@ -121,7 +121,7 @@ public:
         if (stage == Stage::Vertex) {
             line("void main() { " + entry + "(); }");
         } else {
-            for (u32 t = 0; t < mCombination.mTargets; ++t) {
+            for (u32 t = 0; t < mTargets; ++t) {
                 const char* encoding = kEncodings[mCombination.mEncoding[t]];
                 if (!mSources.find(encoding)) {
                     *error = at(mCombination.mAt, std::string("no function ") + encoding);
@@ -131,7 +131,7 @@ public:
                 line("layout(location = " + std::to_string(t) + ") out vec4 oColour" + std::to_string(t) + ";");
             }
             std::string main = "void main() { vec4 colour = " + entry + "();";
-            for (u32 t = 0; t < mCombination.mTargets; ++t)
+            for (u32 t = 0; t < mTargets; ++t)
                 main += " oColour" + std::to_string(t) + " = " + kEncodings[mCombination.mEncoding[t]] + "(colour);";
             line(main + " }");
         }
@@ -145,6 +145,7 @@ public:
 private:
     const Sources& mSources;
     const Combination& mCombination;
+    u32 mTargets;
     std::map<std::string, u32>* mUnits;
     Program* mProgram = nullptr;
     std::set<std::string> mDone, mDeclared;
@@ -174,7 +175,7 @@ bool compose(const Sources& sources, const Combination& combination, Program out
     for (u32 s = 0; s < 2; ++s) {
         out[s] = Program{};
         if (pass.mStage[s].empty()) continue;
-        Composer composer(sources, combination, &units);
+        Composer composer(sources, combination, pass.mTargets, &units);
         if (!composer.stage(s == 0 ? Stage::Vertex : Stage::Pixel, pass.mStage[s], &out[s], error)) return false;
     }
     return true;

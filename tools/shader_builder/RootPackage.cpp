@@ -1,9 +1,12 @@
 #include "tools/shader_builder/RootPackage.h"
 
 #include <array>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 
 #include "engine/core/VxCrc.h"
 #include "engine/core/rArchive.h"
@@ -46,7 +49,101 @@ void bindStage(const Sources& sources, const platform::shader::Reflection& r, rS
 
 }  // namespace
 
-bool buildRootArchive(const Sources& sources, const std::string& native, std::vector<u8>* archive, std::string* error) {
+bool readKeyLine(const Sources& sources, const std::string& line, const Location& where, Combination* out,
+                 std::string* why) {
+    std::vector<std::string> f;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, ':');) f.push_back(field);
+    auto hex = [](const std::string& text, size_t digits, u32* value) {
+        if (text.size() != digits) return false;
+        u32 v = 0;
+        for (const char ch : text) {
+            int d = -1;
+            if (ch >= '0' && ch <= '9') d = ch - '0';
+            if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
+            if (d < 0) return false;
+            v = v << 4 | static_cast<u32>(d);
+        }
+        *value = v;
+        return true;
+    };
+    auto parts = [](const std::string& text) {
+        std::vector<std::string> p;
+        std::istringstream s(text);
+        for (std::string item; std::getline(s, item, '-');) p.push_back(item);
+        return p;
+    };
+    *why = "not a [SHADERKEY] line as the engine prints it";
+    if (f.size() < 6 || f[0] != "[SHADERKEY]") return false;
+    const std::vector<std::string> keys = parts(f[2]), technique = parts(f[3]), selectors = parts(f[4]);
+    u32 scratch = 0, pairCount = 0;
+    if (keys.size() != 4 || keys[0].size() != 16 || !hex(keys[0].substr(0, 8), 8, &out->mCrc) ||
+        !hex(keys[0].substr(8), 8, &out->mFnv) || !hex(keys[1], 4, &scratch) || !hex(keys[2], 4, &scratch) ||
+        !hex(keys[3], 4, &pairCount) || technique.size() != 2 || selectors.size() != 4 || f.size() != 6 + pairCount)
+        return false;
+    out->mAt = where;
+    out->mTechnique = technique[0];
+    const Object* t = sources.find(technique[0]);
+    u32 pass = 0;
+    bool digits = !technique[1].empty() && technique[1].size() <= 5;
+    for (const char ch : technique[1]) {
+        digits = digits && ch >= '0' && ch <= '9';
+        if (digits) pass = pass * 10 + static_cast<u32>(ch - '0');
+    }
+    if (!digits || !t || t->mKind != rShader2::KIND_TECHNIQUE || pass >= t->mPasses.size()) {
+        *why = "no technique " + technique[0] + " with pass " + technique[1];
+        return false;
+    }
+    out->mPass = pass;
+    for (const std::string& sel : selectors) {
+        u32 hash = 0;
+        if (!hex(sel, 8, &hash)) return false;
+        if (!hash) continue;
+        const Object* v = sources.findHash(hash >> 12);
+        if (!v || v->mKind != rShader2::KIND_VERTEX_FORMAT) {
+            *why = "selector " + sel + " names no vertex format";
+            return false;
+        }
+        out->mFormats.push_back(v->mName);
+    }
+    u32 extra = 0;
+    if (!hex(f[5], 8, &extra)) return false;
+    for (u32 k = 0; k < 4; ++k) out->mEncoding[k] = (extra >> (4 * k)) & 0xF;
+    for (u32 k = 0; k < 4; ++k)
+        if (out->mEncoding[k] > 13) extra |= 0x10000;
+    if (extra >> 16) {
+        *why = "extra word " + f[5] + " holds no output encodings";
+        return false;
+    }
+    for (size_t i = 6; i < f.size(); ++i) {
+        const std::vector<std::string> pair = parts(f[i]);
+        u32 object = 0, value = 0;
+        if (pair.empty() || pair.size() > 2 || !hex(pair[0], 8, &object) ||
+            (pair.size() == 2 && !hex(pair[1], 8, &value)))
+            return false;
+        const Object* o = sources.findHash(object >> 12);
+        if (!o) {
+            *why = "pair " + f[i] + " names no object";
+            return false;
+        }
+        if (o->mKind == rShader2::KIND_FUNCTION && pair.size() == 2) {
+            const Object* g = sources.findHash(value >> 12);
+            if (!g || g->mKind != rShader2::KIND_FUNCTION) {
+                *why = "pair " + f[i] + " binds no function";
+                return false;
+            }
+            out->mBindings.emplace_back(o->mName, g->mName);
+        } else if (o->mKind == rShader2::KIND_TEXTURE && pair.size() == 2) {
+            out->mTextureKeys.emplace_back(o->mName, value);
+        } else if (pair.size() != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool buildRootArchive(const Sources& sources, const std::string& native, std::vector<u8>* archive, std::string* error,
+                      std::vector<std::string>* warnings) {
     // The shader system on the written package gives the keys.
     const std::string root = std::filesystem::path(native).parent_path().string();
     std::unique_ptr<sResource> resources(new sResource());
@@ -62,7 +159,17 @@ bool buildRootArchive(const Sources& sources, const std::string& native, std::ve
     std::vector<sShader2::Binding> bindings(sShader2::kMaxObjects);
     std::map<std::pair<u32, u32>, std::pair<std::string, Location>> keys;
     std::map<std::string, std::array<platform::shader::Reflection, 2>> compiled;
-    for (const Combination& c : sources.combinations()) {
+    std::vector<Combination> all = sources.combinations();
+    for (const auto& [line, where] : sources.keyLines()) {
+        Combination c;
+        std::string why;
+        if (readKeyLine(sources, line, where, &c, &why)) {
+            all.push_back(std::move(c));
+        } else if (warnings) {
+            warnings->push_back(at(where, "skipped: " + why));
+        }
+    }
+    for (const Combination& c : all) {
         Program programs[2];
         platform::shader::Reflection reflection[2];
         if (!compose(sources, c, programs, error)) return false;
@@ -86,12 +193,18 @@ bool buildRootArchive(const Sources& sources, const std::string& native, std::ve
         u32 selectors[4] = {};
         for (size_t i = 0; i < c.mFormats.size(); ++i) selectors[i] = idOf(sources, c.mFormats[i]);
         u32 extra = 0;
-        for (u32 t = 0; t < c.mTargets; ++t) extra |= c.mEncoding[t] << (4 * t);
+        const u32 targets = sources.find(c.mTechnique)->mPasses[c.mPass].mTargets;
+        for (u32 t = 0; t < targets; ++t) extra |= c.mEncoding[t] << (4 * t);
+        for (const auto& [texture, key] : c.mTextureKeys) bindings[idOf(sources, texture) & 0xFFF].mKey = key;
         rShaderPackageWriter::Record record;
         if (!shader->computeShaderKey(idOf(sources, c.mTechnique), c.mPass, bindings.data(), selectors, extra,
                                       &record.mFnv, &record.mCrc)) {
             *error = at(c.mAt, "the shader system cannot key this combination");
             return false;
+        }
+        if ((c.mFnv || c.mCrc) && (c.mFnv != record.mFnv || c.mCrc != record.mCrc)) {
+            if (warnings) warnings->push_back(at(c.mAt, "skipped: the key it names is not the one of its pairs"));
+            continue;
         }
         // One key, one combination: two declarations whose programs differ
         // but whose keys agree could never both be found.

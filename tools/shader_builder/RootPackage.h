@@ -16,6 +16,14 @@ namespace shaderbuild {
 // Builds the root package of a resolved source set whose shader package is
 // already written under `native` (the nativeDX11 folder); the archive
 // bytes in *archive.
-bool buildRootArchive(const Sources& sources, const std::string& native, std::vector<u8>* archive, std::string* error);
+// "[SHADERKEY]" lines that cannot be read, name what the sources do not
+// hold or whose key is not the one their pairs give are skipped, each with a
+// note in *warnings (may be null).
+bool buildRootArchive(const Sources& sources, const std::string& native, std::vector<u8>* archive, std::string* error,
+                      std::vector<std::string>* warnings = nullptr);
+
+// A "[SHADERKEY]" line as a combination; false with the reason.
+bool readKeyLine(const Sources& sources, const std::string& line, const Location& where, Combination* out,
+                 std::string* why);
 
 }  // namespace shaderbuild

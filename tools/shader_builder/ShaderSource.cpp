@@ -128,6 +128,12 @@ const Object* Sources::find(const std::string& name) const {
     return it == mByName.end() ? nullptr : &mObjects[it->second];
 }
 
+const Object* Sources::findHash(u32 hash) const {
+    for (const Object& o : mObjects)
+        if (nameHash(o.mName) == hash) return &o;
+    return nullptr;
+}
+
 u32 Sources::stamp() const {
     u32 crc = 0xFFFFFFFFu;
     for (const std::string& part : mDigestParts) crc = crc32(part.data(), part.size(), crc);
@@ -174,6 +180,10 @@ bool Sources::parse(const std::string& file, const std::string& text, std::strin
                 mReserved[index] = {name, where};
                 continue;
             }
+            if (line.rfind("[SHADERKEY]", 0) == 0) {
+                mKeyLines.emplace_back(line, where);
+                continue;
+            }
             if (w[0] == "combination") {
                 Combination c;
                 c.mAt = where;
@@ -186,7 +196,6 @@ bool Sources::parse(const std::string& file, const std::string& text, std::strin
                     std::istringstream list(eq == std::string::npos ? "" : w[i].substr(eq + 1));
                     std::string item;
                     u32 n = 0;
-                    if (field == "targets" && parseCount(list.str(), 4, &c.mTargets) && c.mTargets > 0) continue;
                     if (field == "encode") {
                         while (std::getline(list, item, ','))
                             if (n >= 4 || !parseCount(item, 13, &c.mEncoding[n++])) return fail("bad encode list");
@@ -281,6 +290,10 @@ bool Sources::parse(const std::string& file, const std::string& text, std::strin
                 const size_t eq = w[i].find('=');
                 const std::string name = eq == std::string::npos ? "" : w[i].substr(0, eq);
                 const std::string value = eq == std::string::npos ? "" : w[i].substr(eq + 1);
+                if (name == "targets") {
+                    if (!parseCount(value, 4, &p.mTargets) || p.mTargets == 0) return fail("targets: 1 to 4");
+                    continue;
+                }
                 if (!isName(value)) return fail("expected <stage or state>=<name>, got '" + w[i] + "'");
                 bool known = false;
                 for (u32 s = 0; s < 6; ++s)

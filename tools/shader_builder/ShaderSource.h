@@ -14,16 +14,17 @@
 //   sampler, sampler2, blend, depth, raster
 //              desc <word> ...        (the state description, in words)
 //   technique  flags <n>; pass <name> [vs=F] [ps=F] [gs=F] [hs=F] [ds=F] [cs=F]
-//              [blend=S] [raster=S] [depth=S]
+//              [blend=S] [raster=S] [depth=S] [targets=<1-4>]
 //   struct     member <name> <words>
 //   format     element <SEMANTIC> <word>
 //   function   param <name> <words>; call <F>; slot <object>;
 //              annotation <name> "<text>"; glsl ... endglsl (the body, verbatim)
 //
-// Outside objects, `combination <technique> <pass> [targets=<1-4>]
-// [encode=<code>,...] [formats=<format>,...] [bind=<slot>:<function>,...]`
-// declares a combination to
-// build into the root combination package.
+// Outside objects, `combination <technique> <pass> [encode=<code>,...]
+// [formats=<format>,...] [bind=<slot>:<function>,...]` declares a combination to
+// build into the root combination package; "[SHADERKEY]" lines as the
+// engine prints them add the combinations they describe (read back when the
+// package is built; a line that cannot be read is reported and skipped).
 //
 // Words are decimal, 0x hexadecimal, or a number with a '.' or 'f' (stored
 // as its f32 bits). An object without an index takes the lowest free one
@@ -53,6 +54,7 @@ struct Pass {
     std::string mName;
     std::string mStage[6];  // entry function names, vertex ... compute
     std::string mBlend, mRaster, mDepth;
+    u32 mTargets = 1;  // colour targets the pixel entry's colour goes to
     Location mAt;
 };
 
@@ -84,13 +86,14 @@ struct Object {
     u32 mGlslLine = 0;  // source line of the first GLSL line
 };
 
-// A combination to build: a technique pass with its colour target count,
-// slot bindings (slot -> function) and output encoding per target.
+// A combination to build: a technique pass with its slot bindings (slot ->
+// function), texture key words and output encoding per target.
 struct Combination {
     std::string mTechnique;
     u32 mPass = 0;
-    u32 mTargets = 1;
     u32 mEncoding[4] = {};
+    std::vector<std::pair<std::string, u32>> mTextureKeys;
+    u32 mFnv = 0, mCrc = 0;  // read-back lines: the keys they name
     std::vector<std::string> mFormats;  // vertex formats of streams 0-3
     std::vector<std::pair<std::string, std::string>> mBindings;
     Location mAt;
@@ -107,6 +110,10 @@ public:
 
     const std::vector<Object>& objects() const { return mObjects; }
     const std::vector<Combination>& combinations() const { return mCombinations; }
+    // "[SHADERKEY]" lines of the sources, as written.
+    const std::vector<std::pair<std::string, Location>>& keyLines() const { return mKeyLines; }
+    // The object of a name hash (null when none).
+    const Object* findHash(u32 hash) const;
     const Object* find(const std::string& name) const;
     u32 stamp() const;
     u32 slotCount() const { return mSlotCount; }
@@ -114,6 +121,7 @@ public:
 private:
     std::vector<Object> mObjects;
     std::vector<Combination> mCombinations;
+    std::vector<std::pair<std::string, Location>> mKeyLines;
     std::map<u32, std::pair<std::string, Location>> mReserved;  // index -> name
     std::map<std::string, size_t> mByName;
     std::vector<std::string> mDigestParts;

@@ -38,11 +38,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<u8> root;
+    std::vector<std::string> warnings;
     if (!shaderbuild::writeFile(std::string(argv[1]) + "/system/shader/ShaderPackage.mfx", bytes, &error) ||
-        !shaderbuild::buildRootArchive(sources, argv[1], &root, &error) ||
+        !shaderbuild::buildRootArchive(sources, argv[1], &root, &error, &warnings) ||
         !shaderbuild::writeFile(std::string(argv[1]) + "/sa/DX11/root.arc", root, &error)) {
         std::fprintf(stderr, "shader_builder: %s\n", error.c_str());
         return 1;
     }
+    for (const std::string& w : warnings) std::fprintf(stderr, "shader_builder: %s\n", w.c_str());
     return 0;
 }

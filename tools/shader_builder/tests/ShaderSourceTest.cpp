@@ -205,7 +205,7 @@ TEST(ShaderCompose, DeclaredCombinationsCompileAndABrokenFunctionIsNamed) {
     // The reflection of the four-target clear: inputs, blocks, outputs.
     const shaderbuild::Combination* four = nullptr;
     for (const auto& c : s.combinations())
-        if (c.mTargets == 4) four = &c;
+        if (c.mPass == 16) four = &c;
     ASSERT_NE(four, nullptr);
     shaderbuild::Program programs[2];
     platform::shader::Reflection reflection[2];
@@ -320,7 +320,7 @@ namespace {
 TEST(RootPackageBuild, PassesThatShareAKeyButNotTheirProgramsAreRefused) {
     namespace fs = std::filesystem;
     auto files = contentSources();
-    files.push_back({"extra.txt", "combination TClear 14 targets=3 formats=VFPositionColour\n"});
+    files.push_back({"extra.txt", "technique TOther\n  pass P vs=VSClear ps=PSClear targets=3\nend\ncombination TOther 0 formats=VFPositionColour\n"});
     Sources s;
     std::string error;
     std::vector<u8> package, root;
@@ -330,7 +330,7 @@ TEST(RootPackageBuild, PassesThatShareAKeyButNotTheirProgramsAreRefused) {
     const std::string native = (out / "nativeDX11").string();
     ASSERT_TRUE(shaderbuild::writeFile(native + "/system/shader/ShaderPackage.mfx", package, &error)) << error;
     EXPECT_FALSE(shaderbuild::buildRootArchive(s, native, &root, &error));
-    EXPECT_NE(error.find("extra.txt:1: same shader key"), std::string::npos) << error;
+    EXPECT_NE(error.find("extra.txt:4: same shader key"), std::string::npos) << error;
     std::error_code ec;
     fs::remove_all(out, ec);
 }
