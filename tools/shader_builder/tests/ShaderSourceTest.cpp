@@ -320,7 +320,9 @@ namespace {
 TEST(RootPackageBuild, PassesThatShareAKeyButNotTheirProgramsAreRefused) {
     namespace fs = std::filesystem;
     auto files = contentSources();
-    files.push_back({"extra.txt", "technique TOther\n  pass P vs=VSClear ps=PSClear targets=3\nend\ncombination TOther 0 formats=VFPositionColour\n"});
+    files.push_back({"extra.txt",
+                     "technique TOther\n  pass P vs=VSClear ps=PSClear targets=3\nend\ncombination TOther 0 "
+                     "formats=VFPositionColour\n"});
     Sources s;
     std::string error;
     std::vector<u8> package, root;
@@ -333,6 +335,64 @@ TEST(RootPackageBuild, PassesThatShareAKeyButNotTheirProgramsAreRefused) {
     EXPECT_NE(error.find("extra.txt:4: same shader key"), std::string::npos) << error;
     std::error_code ec;
     fs::remove_all(out, ec);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RootPackage, AKeyLineFedBackGivesACombinationTheEngineFinds) {
+    installBuilt();
+    shader = new sShader2();
+    const u32 technique = shader->findObjectByName("TClear");
+    const u32 selectors[4] = {shader->findObjectByName("VFPositionColour"), 0, 0, 0};
+    std::vector<sShader2::Binding> bindings(shader->getDefaults(), shader->getDefaults() + sShader2::kMaxObjects);
+    const u32 extra = 5;  // sRGB output: not in the declared list
+    EXPECT_EQ(shader->getCombination(technique, 1, bindings.data(), selectors, extra, 0), nullptr);
+
+    sShader2::KeyRecord record;
+    record.mKind = 9;
+    record.mTechnique = technique;
+    record.mPass = 1;
+    record.mExtra = extra;
+    for (u32 i = 0; i < 4; ++i) record.mSelectors[i] = selectors[i];
+    ASSERT_TRUE(shader->computeShaderKey(technique, 1, bindings.data(), selectors, extra, &record.mFnv, &record.mCrc));
+    const std::string line = shader->describeKeyRecord("root", record);
+
+    auto files = contentSources();
+    files.push_back({"keys.txt",
+                     line + "\n" +
+                         "[SHADERKEY]:DX11\\root:zz\n"
+                         "[SHADERKEY]:DX11\\root:0000000100000002-0009-0000-0000:TNope-1:00000000-"
+                         "00000000-00000000-00000000:00000000\n" +
+                         line.substr(0, line.size() - 1) + "6\n"});
+    Sources s;
+    std::string error;
+    std::vector<u8> package, root;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(resolveAll(files, &s, &error)) << error;
+    ASSERT_TRUE(shaderbuild::writePackage(s, &package, &error)) << error;
+    const std::string native = tree.root() + "/nativeDX11";
+    delete shader;
+    shader = nullptr;
+    ASSERT_TRUE(shaderbuild::writeFile(native + "/system/shader/ShaderPackage.mfx", package, &error)) << error;
+    // The builder brings its own resource system, as in the tool.
+    delete resources;
+    resources = nullptr;
+    ASSERT_TRUE(shaderbuild::buildRootArchive(s, native, &root, &error, &warnings)) << error;
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_NE(warnings[0].find("keys.txt:2: skipped: not a [SHADERKEY] line"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[1].find("keys.txt:3: skipped: no technique TNope"), std::string::npos) << warnings[1];
+    EXPECT_NE(warnings[2].find("keys.txt:4: skipped: the key it names"), std::string::npos) << warnings[2];
+    ASSERT_TRUE(shaderbuild::writeFile(native + "/sa/DX11/root.arc", root, &error)) << error;
+
+    resources = new sResource();
+    resources->setRootDirectory(tree.root().c_str());
+    shader = new sShader2();
+    bindings.assign(shader->getDefaults(), shader->getDefaults() + sShader2::kMaxObjects);
+    const sShader2::Combination* c = shader->getCombination(technique, 1, bindings.data(), selectors, extra, 0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c->mpShader[1], nullptr);
 }
 
 }  // namespace
