@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -13,6 +14,7 @@
 #include "engine/core/rArchiveWriter.h"
 #include "engine/core/sResource.h"
 #include "engine/render/shader/rShader2.h"
+#include "engine/render/shader/rShaderCacheWriter.h"
 #include "engine/render/shader/rShaderPackage.h"
 #include "engine/render/shader/rShaderPackageWriter.h"
 #include "engine/render/shader/sShader2.h"
@@ -143,7 +145,7 @@ bool readKeyLine(const Sources& sources, const std::string& line, const Location
 }
 
 bool buildRootArchive(const Sources& sources, const std::string& native, std::vector<u8>* archive, std::string* error,
-                      std::vector<std::string>* warnings) {
+                      std::vector<std::string>* warnings, std::vector<CacheFile>* caches) {
     // The shader system on the written package gives the keys.
     const std::string root = std::filesystem::path(native).parent_path().string();
     std::unique_ptr<sResource> resources(new sResource());
@@ -243,6 +245,33 @@ bool buildRootArchive(const Sources& sources, const std::string& native, std::ve
             writer.mLayouts.push_back(l);
         }
         record.mLayout = layout.first->second;
+        if (caches) {
+            rShaderCacheWriter cache;
+            cache.mFnv = cache.mRecordFnv = record.mFnv;
+            cache.mCrc = cache.mRecordCrc = record.mCrc;
+            for (u32 i = 0; i < 4; ++i) cache.mSelectors[i] = cache.mRecordSelectors[i] = hashes[i];
+            for (u32 st = 0; st < 2; ++st) {
+                if (programs[st].mText.empty()) continue;
+                const auto& program = writer.mPrograms[st][st == 0 ? record.mVertex : record.mPixel];
+                cache.mPrograms[st] = {program.mCode, program.mKey};
+            }
+            cache.mTechniqueHash = idOf(sources, c.mTechnique) & ~0xFFFu;
+            cache.mExtra = extra;
+            cache.mPass = c.mPass;
+            for (const auto& [slot, function] : c.mBindings)
+                cache.mPairs.push_back({idOf(sources, slot) & ~0xFFFu, idOf(sources, function) & ~0xFFFu, {}});
+            for (const auto& [texture, key] : c.mTextureKeys)
+                cache.mPairs.push_back({idOf(sources, texture) & ~0xFFFu, key, {}});
+            CacheFile file;
+            char name[64];
+            std::snprintf(name, sizeof name, "sc/%s/root/%08x%08x.sch", platform, record.mCrc, record.mFnv);
+            file.mPath = name;
+            if (!cache.write(&file.mBytes) || !rShaderCacheWriter::sign(&file.mBytes)) {
+                *error = at(c.mAt, "the combination's cache file cannot be written");
+                return false;
+            }
+            caches->push_back(std::move(file));
+        }
         writer.mRecords.push_back(std::move(record));
     }
     std::vector<u8> package;

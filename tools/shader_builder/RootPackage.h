@@ -19,8 +19,14 @@ namespace shaderbuild {
 // "[SHADERKEY]" lines that cannot be read, name what the sources do not
 // hold or whose key is not the one their pairs give are skipped, each with a
 // note in *warnings (may be null).
+// With `caches`, also a shader cache file per combination (its path under
+// the native folder and its bytes), signed with the digest of its sources.
+struct CacheFile {
+    std::string mPath;
+    std::vector<u8> mBytes;
+};
 bool buildRootArchive(const Sources& sources, const std::string& native, std::vector<u8>* archive, std::string* error,
-                      std::vector<std::string>* warnings = nullptr);
+                      std::vector<std::string>* warnings = nullptr, std::vector<CacheFile>* caches = nullptr);
 
 // A "[SHADERKEY]" line as a combination; false with the reason.
 bool readKeyLine(const Sources& sources, const std::string& line, const Location& where, Combination* out,

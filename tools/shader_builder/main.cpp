@@ -1,5 +1,7 @@
-// shader_builder <native folder> <source> ...: builds the shader package
-// from its readable sources into <native folder>/system/shader.
+// shader_builder [--cache] <native folder> <source> ...: builds the shader
+// package from its readable sources into <native folder>/system/shader and
+// the root combination package into <native folder>/sa/DX11/root.arc; with
+// --cache also a shader cache file per combination under sc/DX11/root.
 
 #include <cstdio>
 #include <filesystem>
@@ -13,8 +15,10 @@
 #include "tools/shader_builder/ShaderSource.h"
 
 int main(int argc, char** argv) {
+    const bool cache = argc > 1 && std::string(argv[1]) == "--cache";
+    if (cache) --argc, ++argv;
     if (argc < 3) {
-        std::fprintf(stderr, "usage: shader_builder <native folder> <source> ...\n");
+        std::fprintf(stderr, "usage: shader_builder [--cache] <native folder> <source> ...\n");
         return 2;
     }
     shaderbuild::Sources sources;
@@ -39,11 +43,18 @@ int main(int argc, char** argv) {
     }
     std::vector<u8> root;
     std::vector<std::string> warnings;
+    std::vector<shaderbuild::CacheFile> caches;
     if (!shaderbuild::writeFile(std::string(argv[1]) + "/system/shader/ShaderPackage.mfx", bytes, &error) ||
-        !shaderbuild::buildRootArchive(sources, argv[1], &root, &error, &warnings) ||
+        !shaderbuild::buildRootArchive(sources, argv[1], &root, &error, &warnings, cache ? &caches : nullptr) ||
         !shaderbuild::writeFile(std::string(argv[1]) + "/sa/DX11/root.arc", root, &error)) {
         std::fprintf(stderr, "shader_builder: %s\n", error.c_str());
         return 1;
+    }
+    for (const shaderbuild::CacheFile& f : caches) {
+        if (!shaderbuild::writeFile(std::string(argv[1]) + "/" + f.mPath, f.mBytes, &error)) {
+            std::fprintf(stderr, "shader_builder: %s\n", error.c_str());
+            return 1;
+        }
     }
     for (const std::string& w : warnings) std::fprintf(stderr, "shader_builder: %s\n", w.c_str());
     return 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/shader/rShaderCache.h"
 #include "engine/render/shader/tests/ShaderFixture.h"
 #include "tools/shader_builder/Compose.h"
 #include "tools/shader_builder/RootPackage.h"
@@ -393,6 +394,46 @@ TEST_F(RootPackage, AKeyLineFedBackGivesACombinationTheEngineFinds) {
     const sShader2::Combination* c = shader->getCombination(technique, 1, bindings.data(), selectors, extra, 0);
     ASSERT_NE(c, nullptr);
     EXPECT_NE(c->mpShader[1], nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RootPackage, CacheFilesAreRefusedOnceAFunctionTheyUseChanges) {
+    // Cache files of the content, signed against its package.
+    auto files = contentSources();
+    const std::string native = tree.root() + "/nativeDX11";
+    auto buildCaches = [&](std::vector<shaderbuild::CacheFile>* caches) {
+        Sources s;
+        std::string error;
+        std::vector<u8> package, root;
+        ASSERT_TRUE(resolveAll(files, &s, &error)) << error;
+        ASSERT_TRUE(shaderbuild::writePackage(s, &package, &error)) << error;
+        ASSERT_TRUE(shaderbuild::writeFile(native + "/system/shader/ShaderPackage.mfx", package, &error)) << error;
+        ASSERT_TRUE(shaderbuild::buildRootArchive(s, native, &root, &error, nullptr, caches)) << error;
+    };
+    delete resources;
+    resources = nullptr;
+    std::vector<shaderbuild::CacheFile> before, after;
+    buildCaches(&before);
+    ASSERT_EQ(before.size(), 4u);
+    for (auto& [name, text] : files) {
+        const size_t at = text.find("return vColour;");
+        if (at != std::string::npos) text.replace(at, 15, "return vColour.bgra;");
+    }
+    buildCaches(&after);  // leaves the edited package in place
+
+    resources = new sResource();
+    resources->setRootDirectory(tree.root().c_str());
+    shader = new sShader2(sShader2::kDefaultPath, false);
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(before[i].mPath, after[i].mPath);  // same keys: the key words name functions, not their text
+        EXPECT_NE(before[i].mBytes, after[i].mBytes);
+        rShaderCache fresh, stale;
+        EXPECT_TRUE(fresh.loadFromMemory(after[i].mBytes.data(), static_cast<u32>(after[i].mBytes.size())));
+        EXPECT_FALSE(stale.loadFromMemory(before[i].mBytes.data(), static_cast<u32>(before[i].mBytes.size())));
+    }
 }
 
 }  // namespace
