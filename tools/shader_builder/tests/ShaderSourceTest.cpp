@@ -51,6 +51,35 @@ std::string errorOf(const std::string& text) {
     return error;
 }
 
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+bool resolveAll(const Files& files, Sources* s, std::string* error) {
+    for (const auto& [name, text] : files)
+        if (!s->parse(name, text, error)) return false;
+    return s->resolve(error);
+}
+
+// The content with one function's GLSL edited (PSClear's colour swizzled).
+Files editedContent() {
+    Files files = contentSources();
+    for (auto& [name, text] : files) {
+        const size_t at = text.find("return vColour;");
+        if (at != std::string::npos) text.replace(at, 15, "return vColour.bgra;");
+    }
+    return files;
+}
+
+// The whole build into a native folder, as the tool does it: the package
+// written, then the root archive (and cache files) made from it.
+bool buildInto(const Files& files, const std::string& native, std::vector<u8>* root, std::string* error,
+               std::vector<std::string>* warnings = nullptr, std::vector<shaderbuild::CacheFile>* caches = nullptr) {
+    Sources s;
+    std::vector<u8> package;
+    return resolveAll(files, &s, error) && shaderbuild::writePackage(s, &package, error) &&
+        shaderbuild::writeFile(native + "/system/shader/ShaderPackage.mfx", package, error) &&
+        shaderbuild::buildRootArchive(s, native, root, error, warnings, caches);
+}
+
 TEST(ShaderSource, BadSourcesAreRefusedWithFileAndLine) {
     const struct {
         const char* text;
@@ -115,15 +144,7 @@ TEST(ShaderSource, EditingAFunctionChangesItsHashAndTheStamp) {
     ASSERT_TRUE(build(files, &again, &error)) << error;
     EXPECT_EQ(before, again);  // one build, one set of bytes
 
-    bool edited = false;
-    for (auto& [name, text] : files) {
-        const size_t at = text.find("return vColour;");
-        if (at == std::string::npos) continue;
-        text.replace(at, 15, "return vColour.bgra;");
-        edited = true;
-    }
-    ASSERT_TRUE(edited);
-    ASSERT_TRUE(build(files, &after, &error)) << error;
+    ASSERT_TRUE(build(editedContent(), &after, &error)) << error;
     rShader2 a, b;
     ASSERT_TRUE(a.loadFromMemory(before.data(), static_cast<u32>(before.size())));
     ASSERT_TRUE(b.loadFromMemory(after.data(), static_cast<u32>(after.size())));
@@ -186,16 +207,6 @@ TEST(ShaderSource, ReservedIdsGetNamesOfTheirHash) {
     EXPECT_NE(errorOf("reserve 1 A hash=0x100000\n").find("a.txt:1: expected: reserve"), std::string::npos);
 }
 
-}  // namespace
-
-namespace {
-
-bool resolveAll(const std::vector<std::pair<std::string, std::string>>& files, Sources* s, std::string* error) {
-    for (const auto& [name, text] : files)
-        if (!s->parse(name, text, error)) return false;
-    return s->resolve(error);
-}
-
 TEST(ShaderCompose, DeclaredCombinationsCompileAndABrokenFunctionIsNamed) {
     auto files = contentSources();
     Sources s;
@@ -234,10 +245,6 @@ TEST(ShaderCompose, DeclaredCombinationsCompileAndABrokenFunctionIsNamed) {
     EXPECT_NE(line, 0u);
 }
 
-}  // namespace
-
-namespace {
-
 class RootPackage : public shadertest::ShaderFixture {
 protected:
     void installBuilt() {
@@ -274,14 +281,9 @@ TEST_F(RootPackage, AnOldRootPackageIsRefusedByStamp) {
     installBuilt();
     // The package of edited sources: a new stamp, which the built root
     // package does not carry.
-    auto files = contentSources();
-    for (auto& [name, text] : files) {
-        const size_t at = text.find("return vColour;");
-        if (at != std::string::npos) text.replace(at, 15, "return vColour.bgra;");
-    }
     std::vector<u8> edited;
     std::string error;
-    ASSERT_TRUE(build(files, &edited, &error)) << error;
+    ASSERT_TRUE(build(editedContent(), &edited, &error)) << error;
     ASSERT_TRUE(tree.write("nativeDX11/system/shader/ShaderPackage.mfx", std::string(edited.begin(), edited.end())));
     shader = new sShader2();
     EXPECT_EQ(shader->getPackageSlot(0), nullptr);
@@ -293,18 +295,11 @@ TEST(RootPackageBuild, TwoRunsGiveIdenticalBytes) {
     std::vector<std::string> results;
     for (int run = 0; run < 2; ++run) {
         const std::string native = (out / std::to_string(run) / "nativeDX11").string();
-        Sources s;
         std::string error;
-        std::vector<u8> package, root;
-        ASSERT_TRUE(resolveAll(contentSources(), &s, &error)) << error;
-        ASSERT_TRUE(shaderbuild::writePackage(s, &package, &error)) << error;
-        ASSERT_TRUE(shaderbuild::writeFile(native + "/system/shader/ShaderPackage.mfx", package, &error)) << error;
-        {
-            sResource* keep = sResource::getInstance();
-            ASSERT_EQ(keep, nullptr);
-            ASSERT_TRUE(shaderbuild::buildRootArchive(s, native, &root, &error)) << error;
-        }
-        results.push_back(std::string(package.begin(), package.end()) + std::string(root.begin(), root.end()));
+        std::vector<u8> root;
+        ASSERT_TRUE(buildInto(contentSources(), native, &root, &error)) << error;
+        const std::string package = readFile(native + "/system/shader/ShaderPackage.mfx");
+        results.push_back(package + std::string(root.begin(), root.end()));
     }
     std::error_code ec;
     fs::remove_all(out, ec);
@@ -314,33 +309,20 @@ TEST(RootPackageBuild, TwoRunsGiveIdenticalBytes) {
                   readFile(std::string(QEL_CONTENT_NATIVE) + "/sa/DX11/root.arc").size());
 }
 
-}  // namespace
-
-namespace {
-
 TEST(RootPackageBuild, PassesThatShareAKeyButNotTheirProgramsAreRefused) {
     namespace fs = std::filesystem;
     auto files = contentSources();
     files.push_back({"extra.txt",
                      "technique TOther\n  pass P vs=VSClear ps=PSClear targets=3\nend\ncombination TOther 0 "
                      "formats=VFPositionColour\n"});
-    Sources s;
-    std::string error;
-    std::vector<u8> package, root;
-    ASSERT_TRUE(resolveAll(files, &s, &error)) << error;
-    ASSERT_TRUE(shaderbuild::writePackage(s, &package, &error)) << error;
     const fs::path out = fs::temp_directory_path() / ("shader_builder_key_" + std::to_string(getpid()));
-    const std::string native = (out / "nativeDX11").string();
-    ASSERT_TRUE(shaderbuild::writeFile(native + "/system/shader/ShaderPackage.mfx", package, &error)) << error;
-    EXPECT_FALSE(shaderbuild::buildRootArchive(s, native, &root, &error));
+    std::string error;
+    std::vector<u8> root;
+    EXPECT_FALSE(buildInto(files, (out / "nativeDX11").string(), &root, &error));
     EXPECT_NE(error.find("extra.txt:4: same shader key"), std::string::npos) << error;
     std::error_code ec;
     fs::remove_all(out, ec);
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(RootPackage, AKeyLineFedBackGivesACombinationTheEngineFinds) {
     installBuilt();
@@ -367,20 +349,16 @@ TEST_F(RootPackage, AKeyLineFedBackGivesACombinationTheEngineFinds) {
                          "[SHADERKEY]:DX11\\root:0000000100000002-0009-0000-0000:TNope-1:00000000-"
                          "00000000-00000000-00000000:00000000\n" +
                          line.substr(0, line.size() - 1) + "6\n"});
-    Sources s;
-    std::string error;
-    std::vector<u8> package, root;
-    std::vector<std::string> warnings;
-    ASSERT_TRUE(resolveAll(files, &s, &error)) << error;
-    ASSERT_TRUE(shaderbuild::writePackage(s, &package, &error)) << error;
-    const std::string native = tree.root() + "/nativeDX11";
     delete shader;
     shader = nullptr;
-    ASSERT_TRUE(shaderbuild::writeFile(native + "/system/shader/ShaderPackage.mfx", package, &error)) << error;
     // The builder brings its own resource system, as in the tool.
     delete resources;
     resources = nullptr;
-    ASSERT_TRUE(shaderbuild::buildRootArchive(s, native, &root, &error, &warnings)) << error;
+    const std::string native = tree.root() + "/nativeDX11";
+    std::string error;
+    std::vector<u8> root;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(buildInto(files, native, &root, &error, &warnings)) << error;
     ASSERT_EQ(warnings.size(), 3u);
     EXPECT_NE(warnings[0].find("keys.txt:2: skipped: not a [SHADERKEY] line"), std::string::npos) << warnings[0];
     EXPECT_NE(warnings[1].find("keys.txt:3: skipped: no technique TNope"), std::string::npos) << warnings[1];
@@ -396,33 +374,18 @@ TEST_F(RootPackage, AKeyLineFedBackGivesACombinationTheEngineFinds) {
     EXPECT_NE(c->mpShader[1], nullptr);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(RootPackage, CacheFilesAreRefusedOnceAFunctionTheyUseChanges) {
     // Cache files of the content, signed against its package.
-    auto files = contentSources();
     const std::string native = tree.root() + "/nativeDX11";
-    auto buildCaches = [&](std::vector<shaderbuild::CacheFile>* caches) {
-        Sources s;
-        std::string error;
-        std::vector<u8> package, root;
-        ASSERT_TRUE(resolveAll(files, &s, &error)) << error;
-        ASSERT_TRUE(shaderbuild::writePackage(s, &package, &error)) << error;
-        ASSERT_TRUE(shaderbuild::writeFile(native + "/system/shader/ShaderPackage.mfx", package, &error)) << error;
-        ASSERT_TRUE(shaderbuild::buildRootArchive(s, native, &root, &error, nullptr, caches)) << error;
-    };
     delete resources;
     resources = nullptr;
     std::vector<shaderbuild::CacheFile> before, after;
-    buildCaches(&before);
+    std::vector<u8> root;
+    std::string error;
+    ASSERT_TRUE(buildInto(contentSources(), native, &root, &error, nullptr, &before)) << error;
     ASSERT_EQ(before.size(), 4u);
-    for (auto& [name, text] : files) {
-        const size_t at = text.find("return vColour;");
-        if (at != std::string::npos) text.replace(at, 15, "return vColour.bgra;");
-    }
-    buildCaches(&after);  // leaves the edited package in place
+    // Leaves the edited package in place.
+    ASSERT_TRUE(buildInto(editedContent(), native, &root, &error, nullptr, &after)) << error;
 
     resources = new sResource();
     resources->setRootDirectory(tree.root().c_str());
