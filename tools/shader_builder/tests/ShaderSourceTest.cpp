@@ -400,3 +400,40 @@ TEST_F(RootPackage, CacheFilesAreRefusedOnceAFunctionTheyUseChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShaderKeyLine, DamagedLinesAreRefusedNotTrusted) {
+    Sources s;
+    std::string error;
+    ASSERT_TRUE(resolveAll(contentSources(), &s, &error)) << error;
+    const u32 format = shaderbuild::nameHash("VFPositionColour") << 12;
+    const u32 slot = shaderbuild::nameHash("FROPTest") << 12, bound = shaderbuild::nameHash("FROPTestLess") << 12;
+    char good[256];
+    std::snprintf(good, sizeof good,
+                  "[SHADERKEY]:DX11\\root:0000000100000002-0009-0040-0001:TClear-1:%08x-00000000-"
+                  "00000000-00000000:00000000:%08x-%08x",
+                  format, slot, bound);
+    shaderbuild::Combination c;
+    std::string why;
+    ASSERT_TRUE(shaderbuild::readKeyLine(s, good, {"k.txt", 1}, &c, &why)) << why;
+    EXPECT_EQ(c.mTechnique, "TClear");
+    EXPECT_EQ(c.mFnv, 2u);
+    EXPECT_EQ(c.mCrc, 1u);
+    ASSERT_EQ(c.mBindings.size(), 1u);
+    EXPECT_EQ(c.mBindings[0].second, "FROPTestLess");
+
+    // Every cut and every byte changed: read or refused, never more.
+    const std::string line = good;
+    for (size_t n = 0; n < line.size(); ++n) {
+        shaderbuild::Combination out;
+        shaderbuild::readKeyLine(s, line.substr(0, n), {"k.txt", 1}, &out, &why);
+        for (const char ch : {':', '-', 'g', '\0', 'F', '9'}) {
+            std::string damaged = line;
+            damaged[n] = ch;
+            shaderbuild::readKeyLine(s, damaged, {"k.txt", 1}, &out, &why);
+        }
+    }
+}
+
+}  // namespace
