@@ -153,9 +153,10 @@ private:
     std::vector<std::pair<const Object*, u32>> mHeadLines, mBodyLines;
 };
 
-// Runs glslangValidator on the files; its output.
-bool runGlslang(const std::vector<std::string>& files, std::string* output) {
-    std::string command = "glslangValidator -G -l -q";
+// Runs glslangValidator on the files inside `folder` (where it leaves its
+// SPIR-V files); its output.
+bool runGlslang(const std::string& folder, const std::vector<std::string>& files, std::string* output) {
+    std::string command = "cd '" + folder + "' && glslangValidator -G -l -q";
     for (const std::string& f : files) command += " '" + f + "'";
     command += " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
@@ -196,7 +197,7 @@ bool compileAndReflect(const Program programs[2], platform::shader::Reflection o
         std::ofstream(files.back(), std::ios::binary) << programs[s].mText;
     }
     std::string output;
-    const bool ok = !files.empty() && runGlslang(files, &output);
+    const bool ok = !files.empty() && runGlslang(folder, files, &output);
     std::error_code ec;
     fs::remove_all(folder, ec);
     if (!ok) {
