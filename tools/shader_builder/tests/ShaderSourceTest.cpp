@@ -1,0 +1,439 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/render/shader/rShaderCache.h"
+#include "engine/render/shader/tests/ShaderFixture.h"
+#include "tools/shader_builder/Compose.h"
+#include "tools/shader_builder/RootPackage.h"
+#include "tools/shader_builder/ShaderSource.h"
+
+using shaderbuild::Sources;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The content sources, in the order the build passes them.
+std::vector<std::pair<std::string, std::string>> contentSources() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(QEL_CONTENT_SHADER_SOURCE))
+        if (e.path().extension() == ".txt") names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const std::string& n : names) out.emplace_back(n, readFile(n));
+    return out;
+}
+
+bool build(const std::vector<std::pair<std::string, std::string>>& files, std::vector<u8>* bytes, std::string* error) {
+    Sources s;
+    for (const auto& [name, text] : files)
+        if (!s.parse(name, text, error)) return false;
+    return s.resolve(error) && shaderbuild::writePackage(s, bytes, error);
+}
+
+std::string errorOf(const std::string& text) {
+    std::vector<u8> bytes;
+    std::string error;
+    EXPECT_FALSE(build({{"a.txt", text}}, &bytes, &error)) << text;
+    return error;
+}
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+bool resolveAll(const Files& files, Sources* s, std::string* error) {
+    for (const auto& [name, text] : files)
+        if (!s->parse(name, text, error)) return false;
+    return s->resolve(error);
+}
+
+// The content with one function's GLSL edited (PSClear's colour swizzled).
+Files editedContent() {
+    Files files = contentSources();
+    for (auto& [name, text] : files) {
+        const size_t at = text.find("return vColour;");
+        if (at != std::string::npos) text.replace(at, 15, "return vColour.bgra;");
+    }
+    return files;
+}
+
+// The whole build into a native folder, as the tool does it: the package
+// written, then the root archive (and cache files) made from it.
+bool buildInto(const Files& files, const std::string& native, std::vector<u8>* root, std::string* error,
+               std::vector<std::string>* warnings = nullptr, std::vector<shaderbuild::CacheFile>* caches = nullptr) {
+    Sources s;
+    std::vector<u8> package;
+    return resolveAll(files, &s, error) && shaderbuild::writePackage(s, &package, error) &&
+        shaderbuild::writeFile(native + "/system/shader/ShaderPackage.mfx", package, error) &&
+        shaderbuild::buildRootArchive(s, native, root, error, warnings, caches);
+}
+
+TEST(ShaderSource, BadSourcesAreRefusedWithFileAndLine) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"texture A\nend\nshape B\nend\n", "a.txt:3: unknown kind 'shape'"},
+        {"texture A\nend\ntexture A\nend\n", "a.txt:3: duplicate name A"},
+        {"texture A @5\nend\ntexture B @5\nend\n", "a.txt:3: index 5 already used by A"},
+        {"texture A @0\nend\n", "a.txt:1: bad fixed index"},
+        {"texture A @4096\nend\n", "a.txt:1: bad fixed index"},
+        {"function F\n  slot G\nend\nfunction G\n  call F\nend\n", "slot or call cycle: F -> G -> F"},
+        {"function F\n  slot F\nend\n", "a.txt:1: slot or call cycle: F -> F"},
+        {"function F\n  call Nope\nend\n", "a.txt:1: unknown function Nope"},
+        {"technique T\n  pass P vs=X\nend\n", "a.txt:2: unknown function X"},
+        {"texture X\nend\ntechnique T\n  pass P vs=X\nend\n", "a.txt:4: X is not a function"},
+        {"function F\n  glsl\nvoid F() {}\n", "glsl body of F not closed by endglsl"},
+        {"texture A\n", "a.txt:1: A not closed by end"},
+        {"block B\n  member m 0 2 1.0 2.0 3.0\nend\n", "a.txt:2: more defaults"},
+        {"blend B\n  desc 0x1 zz\nend\n", "a.txt:2: bad description word 'zz'"},
+        {"texture A\n  desc 1\nend\n", "a.txt:2: unexpected 'desc' in A"},
+        {"reserve 7 A\nreserve 7 B\n", "a.txt:2: index 7 reserved twice"},
+        {"reserve 7 A\ntexture B @7\nend\n", "a.txt:2: index 7 is reserved for A"},
+        {"reserve 7 A\ntexture A @8\nend\n", "a.txt:2: A is reserved at index 7"},
+    };
+    for (const auto& c : cases) EXPECT_NE(errorOf(c.text).find(c.error), std::string::npos) << errorOf(c.text);
+
+    // Two names of one hash.
+    std::map<u32, std::string> seen;
+    std::string first, second;
+    for (u32 i = 0; second.empty(); ++i) {
+        const std::string name = "T" + std::to_string(i);
+        const auto r = seen.emplace(shaderbuild::nameHash(name), name);
+        if (!r.second) first = r.first->second, second = name;
+    }
+    EXPECT_NE(errorOf("texture " + first + "\nend\ntexture " + second + "\nend\n").find("a.txt:3: name hash of"),
+              std::string::npos);
+
+    // More objects than the package holds.
+    std::string many;
+    for (u32 i = 0; i < 4096; ++i) many += "texture T" + std::to_string(i) + "\nend\n";
+    EXPECT_NE(errorOf(many).find("a.txt:8191: more than 4095 objects"), std::string::npos);
+}
+
+TEST(ShaderSource, IndicesSkipPinnedAndReservedOnes) {
+    Sources s;
+    std::string error;
+    ASSERT_TRUE(
+        s.parse("a.txt", "reserve 2 R\ntexture A\nend\ntexture B @1\nend\ntexture C\nend\ntexture R\nend\n", &error))
+        << error;
+    ASSERT_TRUE(s.resolve(&error)) << error;
+    EXPECT_EQ(s.find("B")->mIndex, 1u);
+    EXPECT_EQ(s.find("R")->mIndex, 2u);
+    EXPECT_EQ(s.find("A")->mIndex, 3u);
+    EXPECT_EQ(s.find("C")->mIndex, 4u);
+}
+
+TEST(ShaderSource, EditingAFunctionChangesItsHashAndTheStamp) {
+    auto files = contentSources();
+    std::vector<u8> before, again, after;
+    std::string error;
+    ASSERT_TRUE(build(files, &before, &error)) << error;
+    ASSERT_TRUE(build(files, &again, &error)) << error;
+    EXPECT_EQ(before, again);  // one build, one set of bytes
+
+    ASSERT_TRUE(build(editedContent(), &after, &error)) << error;
+    rShader2 a, b;
+    ASSERT_TRUE(a.loadFromMemory(before.data(), static_cast<u32>(before.size())));
+    ASSERT_TRUE(b.loadFromMemory(after.data(), static_cast<u32>(after.size())));
+    EXPECT_NE(a.getStamp(), b.getStamp());
+    for (u32 i = 1; i < a.getObjectCount(); ++i) {
+        const rShader2::Object x = a.getObject(i);
+        if (!x) continue;
+        const bool changed = std::string(x.name()) == "PSClear";
+        EXPECT_EQ(x.sourceHash() != b.getObject(i).sourceHash(), changed) << x.name();
+    }
+}
+
+class ShaderContent : public shadertest::ShaderFixture {};
+
+TEST_F(ShaderContent, TheBuiltPackageLoadsWithItsFixedObjects) {
+    const std::string built = readFile(std::string(QEL_CONTENT_NATIVE) + "/system/shader/ShaderPackage.mfx");
+    ASSERT_FALSE(built.empty());
+    ASSERT_TRUE(tree.write("nativeDX11/system/shader/ShaderPackage.mfx", built));
+    shader = new sShader2(sShader2::kDefaultPath, false);
+    ASSERT_NE(shader->getPackage(), nullptr);
+
+    Sources s;
+    std::string error;
+    for (const auto& [name, text] : contentSources()) ASSERT_TRUE(s.parse(name, text, &error)) << error;
+    ASSERT_TRUE(s.resolve(&error)) << error;
+    EXPECT_EQ(shader->getPackage()->getStamp(), s.stamp());
+    for (const shaderbuild::Object& o : s.objects()) {
+        const u32 id = shaderbuild::nameHash(o.mName) << 12 | o.mIndex;
+        EXPECT_EQ(shader->findObject(id), id) << o.mName;
+        EXPECT_EQ(shader->findObjectByName(o.mName.c_str()), id) << o.mName;
+        if (o.mFixedIndex) {
+            EXPECT_EQ(o.mIndex, o.mFixedIndex) << o.mName;
+        }
+    }
+    // Objects the renderer addresses by index, and the encodings by code.
+    const struct {
+        const char* name;
+        u32 index;
+    } fixed[] = {{"CBView", 349},          {"CBScreen", 350},         {"CBCull", 352},
+                 {"CBSceneCommon", 353},   {"CBSceneExtra", 357},     {"CBROPTest", 358},
+                 {"BSColourMaskAll", 371}, {"BSColourMaskNone", 385}, {"BSStencilKeep", 390},
+                 {"DSScreen", 422},        {"DSDepthCopy", 429},      {"FResolveSlot", 985},
+                 {"FROPTest", 1034},       {"FROPTestNever", 1036},   {"FROPTestAlphaToCoverage", 1044}};
+    for (const auto& f : fixed)
+        EXPECT_EQ(shader->findObjectByName(f.name), shaderbuild::nameHash(f.name) << 12 | f.index) << f.name;
+    for (u32 code = 0; code < sShader2::kOutputEncodeNum; ++code) EXPECT_NE(shader->getOutputEncode(code), 0u) << code;
+    EXPECT_EQ(shader->getPackage()->getObject(shader->getOutputEncode(5)).name(), std::string("FOutputEncodeSRGB"));
+}
+
+TEST(ShaderSource, ReservedIdsGetNamesOfTheirHash) {
+    for (const u32 hash : {0xABEE5u, 0x00000u, 0xFFFFFu}) {
+        const std::string name = shaderbuild::nameForHash("VFScreen", hash);
+        EXPECT_EQ(name.rfind("VFScreen", 0), 0u);
+        EXPECT_EQ(shaderbuild::nameHash(name), hash) << name;
+    }
+    // A declared object whose hash is a reserved name's is refused.
+    const std::string taken = shaderbuild::nameForHash("Other", shaderbuild::nameHash("VFScreen"));
+    EXPECT_NE(errorOf("reserve 1 VFScreen\ntexture " + taken + "\nend\n").find("a.txt:2: name hash of " + taken),
+              std::string::npos);
+    EXPECT_NE(errorOf("reserve 1 A hash=0x100000\n").find("a.txt:1: expected: reserve"), std::string::npos);
+}
+
+TEST(ShaderCompose, DeclaredCombinationsCompileAndABrokenFunctionIsNamed) {
+    auto files = contentSources();
+    Sources s;
+    std::string error;
+    ASSERT_TRUE(resolveAll(files, &s, &error)) << error;
+    ASSERT_TRUE(shaderbuild::checkCombinations(s, &error)) << error;
+
+    // The reflection of the four-target clear: inputs, blocks, outputs.
+    const shaderbuild::Combination* four = nullptr;
+    for (const auto& c : s.combinations())
+        if (c.mPass == 16) four = &c;
+    ASSERT_NE(four, nullptr);
+    shaderbuild::Program programs[2];
+    platform::shader::Reflection reflection[2];
+    ASSERT_TRUE(shaderbuild::compose(s, *four, programs, &error)) << error;
+    ASSERT_TRUE(shaderbuild::compileAndReflect(programs, reflection, &error)) << error;
+    ASSERT_EQ(reflection[0].inputs.size(), 2u);
+    EXPECT_EQ(reflection[0].inputs[1], (platform::shader::StageInput{"COLOR", 0, 1}));
+    EXPECT_EQ(reflection[1].outputs.size(), 4u);
+    std::vector<u8> blob;
+    EXPECT_TRUE(platform::shader::writeBlob(reflection[1], &blob));
+
+    // A fault in one function's GLSL names the function and its line.
+    u32 line = 0;
+    for (auto& [name, text] : files) {
+        const size_t at = text.find("vec4 PSClear() { return vColour; }");
+        if (at == std::string::npos) continue;
+        text.replace(at, 34, "vec4 PSClear() { return vColourr; }");
+        line = static_cast<u32>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')) + 1;
+        Sources broken;
+        ASSERT_TRUE(resolveAll(files, &broken, &error)) << error;
+        EXPECT_FALSE(shaderbuild::checkCombinations(broken, &error));
+        EXPECT_NE(error.find(name + ":" + std::to_string(line) + ": PSClear: "), std::string::npos) << error;
+        EXPECT_NE(error.find("vColourr"), std::string::npos) << error;
+    }
+    EXPECT_NE(line, 0u);
+}
+
+class RootPackage : public shadertest::ShaderFixture {
+protected:
+    void installBuilt() {
+        const std::string native = QEL_CONTENT_NATIVE;
+        const std::string package = readFile(native + "/system/shader/ShaderPackage.mfx");
+        const std::string root = readFile(native + "/sa/DX11/root.arc");
+        ASSERT_FALSE(package.empty());
+        ASSERT_FALSE(root.empty());
+        ASSERT_TRUE(tree.write("nativeDX11/system/shader/ShaderPackage.mfx", package));
+        ASSERT_TRUE(tree.write("nativeDX11/sa/DX11/root.arc", root));
+    }
+};
+
+TEST_F(RootPackage, ClearAndCopyCombinationsAreFoundForOneToFourTargets) {
+    installBuilt();
+    shader = new sShader2();
+    ASSERT_NE(shader->getPackageSlot(0), nullptr);
+    const u32 technique = shader->findObjectByName("TClear");
+    const u32 format = shader->findObjectByName("VFPositionColour");
+    ASSERT_NE(technique, 0u);
+    std::vector<sShader2::Binding> bindings(shader->getDefaults(), shader->getDefaults() + sShader2::kMaxObjects);
+    const u32 selectors[4] = {format, 0, 0, 0};
+    const struct { u32 pass, targets; } passes[] = {{1, 1}, {14, 2}, {15, 3}, {16, 4}};
+    for (const auto& p : passes) {
+        const sShader2::Combination* c = shader->getCombination(technique, p.pass, bindings.data(), selectors, 0, 0);
+        ASSERT_NE(c, nullptr) << p.pass;
+        EXPECT_NE(c->mpShader[0], nullptr);
+        EXPECT_NE(c->mpShader[1], nullptr);
+        EXPECT_EQ(c->mOutputFlags & 0xFF, (1u << p.targets) - 1) << p.pass;
+    }
+}
+
+TEST_F(RootPackage, AnOldRootPackageIsRefusedByStamp) {
+    installBuilt();
+    // The package of edited sources: a new stamp, which the built root
+    // package does not carry.
+    std::vector<u8> edited;
+    std::string error;
+    ASSERT_TRUE(build(editedContent(), &edited, &error)) << error;
+    ASSERT_TRUE(tree.write("nativeDX11/system/shader/ShaderPackage.mfx", std::string(edited.begin(), edited.end())));
+    shader = new sShader2();
+    EXPECT_EQ(shader->getPackageSlot(0), nullptr);
+}
+
+TEST(RootPackageBuild, TwoRunsGiveIdenticalBytes) {
+    namespace fs = std::filesystem;
+    const fs::path out = fs::temp_directory_path() / ("shader_builder_runs_" + std::to_string(getpid()));
+    std::vector<std::string> results;
+    for (int run = 0; run < 2; ++run) {
+        const std::string native = (out / std::to_string(run) / "nativeDX11").string();
+        std::string error;
+        std::vector<u8> root;
+        ASSERT_TRUE(buildInto(contentSources(), native, &root, &error)) << error;
+        const std::string package = readFile(native + "/system/shader/ShaderPackage.mfx");
+        results.push_back(package + std::string(root.begin(), root.end()));
+    }
+    std::error_code ec;
+    fs::remove_all(out, ec);
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0].size(),
+              readFile(std::string(QEL_CONTENT_NATIVE) + "/system/shader/ShaderPackage.mfx").size() +
+                  readFile(std::string(QEL_CONTENT_NATIVE) + "/sa/DX11/root.arc").size());
+}
+
+TEST(RootPackageBuild, PassesThatShareAKeyButNotTheirProgramsAreRefused) {
+    namespace fs = std::filesystem;
+    auto files = contentSources();
+    files.push_back({"extra.txt",
+                     "technique TOther\n  pass P vs=VSClear ps=PSClear targets=3\nend\ncombination TOther 0 "
+                     "formats=VFPositionColour\n"});
+    const fs::path out = fs::temp_directory_path() / ("shader_builder_key_" + std::to_string(getpid()));
+    std::string error;
+    std::vector<u8> root;
+    EXPECT_FALSE(buildInto(files, (out / "nativeDX11").string(), &root, &error));
+    EXPECT_NE(error.find("extra.txt:4: same shader key"), std::string::npos) << error;
+    std::error_code ec;
+    fs::remove_all(out, ec);
+}
+
+TEST_F(RootPackage, AKeyLineFedBackGivesACombinationTheEngineFinds) {
+    installBuilt();
+    shader = new sShader2();
+    const u32 technique = shader->findObjectByName("TClear");
+    const u32 selectors[4] = {shader->findObjectByName("VFPositionColour"), 0, 0, 0};
+    std::vector<sShader2::Binding> bindings(shader->getDefaults(), shader->getDefaults() + sShader2::kMaxObjects);
+    const u32 extra = 5;  // sRGB output: not in the declared list
+    EXPECT_EQ(shader->getCombination(technique, 1, bindings.data(), selectors, extra, 0), nullptr);
+
+    sShader2::KeyRecord record;
+    record.mKind = 9;
+    record.mTechnique = technique;
+    record.mPass = 1;
+    record.mExtra = extra;
+    for (u32 i = 0; i < 4; ++i) record.mSelectors[i] = selectors[i];
+    ASSERT_TRUE(shader->computeShaderKey(technique, 1, bindings.data(), selectors, extra, &record.mFnv, &record.mCrc));
+    const std::string line = shader->describeKeyRecord("root", record);
+
+    auto files = contentSources();
+    files.push_back({"keys.txt",
+                     line + "\n" +
+                         "[SHADERKEY]:DX11\\root:zz\n"
+                         "[SHADERKEY]:DX11\\root:0000000100000002-0009-0000-0000:TNope-1:00000000-"
+                         "00000000-00000000-00000000:00000000\n" +
+                         line.substr(0, line.size() - 1) + "6\n"});
+    delete shader;
+    shader = nullptr;
+    // The builder brings its own resource system, as in the tool.
+    delete resources;
+    resources = nullptr;
+    const std::string native = tree.root() + "/nativeDX11";
+    std::string error;
+    std::vector<u8> root;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(buildInto(files, native, &root, &error, &warnings)) << error;
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_NE(warnings[0].find("keys.txt:2: skipped: not a [SHADERKEY] line"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[1].find("keys.txt:3: skipped: no technique TNope"), std::string::npos) << warnings[1];
+    EXPECT_NE(warnings[2].find("keys.txt:4: skipped: the key it names"), std::string::npos) << warnings[2];
+    ASSERT_TRUE(shaderbuild::writeFile(native + "/sa/DX11/root.arc", root, &error)) << error;
+
+    resources = new sResource();
+    resources->setRootDirectory(tree.root().c_str());
+    shader = new sShader2();
+    bindings.assign(shader->getDefaults(), shader->getDefaults() + sShader2::kMaxObjects);
+    const sShader2::Combination* c = shader->getCombination(technique, 1, bindings.data(), selectors, extra, 0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c->mpShader[1], nullptr);
+}
+
+TEST_F(RootPackage, CacheFilesAreRefusedOnceAFunctionTheyUseChanges) {
+    // Cache files of the content, signed against its package.
+    const std::string native = tree.root() + "/nativeDX11";
+    delete resources;
+    resources = nullptr;
+    std::vector<shaderbuild::CacheFile> before, after;
+    std::vector<u8> root;
+    std::string error;
+    ASSERT_TRUE(buildInto(contentSources(), native, &root, &error, nullptr, &before)) << error;
+    ASSERT_EQ(before.size(), 4u);
+    // Leaves the edited package in place.
+    ASSERT_TRUE(buildInto(editedContent(), native, &root, &error, nullptr, &after)) << error;
+
+    resources = new sResource();
+    resources->setRootDirectory(tree.root().c_str());
+    shader = new sShader2(sShader2::kDefaultPath, false);
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(before[i].mPath, after[i].mPath);  // same keys: the key words name functions, not their text
+        EXPECT_NE(before[i].mBytes, after[i].mBytes);
+        rShaderCache fresh, stale;
+        EXPECT_TRUE(fresh.loadFromMemory(after[i].mBytes.data(), static_cast<u32>(after[i].mBytes.size())));
+        EXPECT_FALSE(stale.loadFromMemory(before[i].mBytes.data(), static_cast<u32>(before[i].mBytes.size())));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShaderKeyLine, DamagedLinesAreRefusedNotTrusted) {
+    Sources s;
+    std::string error;
+    ASSERT_TRUE(resolveAll(contentSources(), &s, &error)) << error;
+    const u32 format = shaderbuild::nameHash("VFPositionColour") << 12;
+    const u32 slot = shaderbuild::nameHash("FROPTest") << 12, bound = shaderbuild::nameHash("FROPTestLess") << 12;
+    char good[256];
+    std::snprintf(good, sizeof good,
+                  "[SHADERKEY]:DX11\\root:0000000100000002-0009-0040-0001:TClear-1:%08x-00000000-"
+                  "00000000-00000000:00000000:%08x-%08x",
+                  format, slot, bound);
+    shaderbuild::Combination c;
+    std::string why;
+    ASSERT_TRUE(shaderbuild::readKeyLine(s, good, {"k.txt", 1}, &c, &why)) << why;
+    EXPECT_EQ(c.mTechnique, "TClear");
+    EXPECT_EQ(c.mFnv, 2u);
+    EXPECT_EQ(c.mCrc, 1u);
+    ASSERT_EQ(c.mBindings.size(), 1u);
+    EXPECT_EQ(c.mBindings[0].second, "FROPTestLess");
+
+    // Every cut and every byte changed: read or refused, never more.
+    const std::string line = good;
+    for (size_t n = 0; n < line.size(); ++n) {
+        shaderbuild::Combination out;
+        shaderbuild::readKeyLine(s, line.substr(0, n), {"k.txt", 1}, &out, &why);
+        for (const char ch : {':', '-', 'g', '\0', 'F', '9'}) {
+            std::string damaged = line;
+            damaged[n] = ch;
+            shaderbuild::readKeyLine(s, damaged, {"k.txt", 1}, &out, &why);
+        }
+    }
+}
+
+}  // namespace
