@@ -30,6 +30,13 @@ inline void frame(benchmark::State& state) {
         state.SkipWithError("no scratch folder");
         return;
     }
+    // The scratch folder is the current one, with the built content in it.
+    char previous[4096];
+    const std::string content = std::string(folder) + "/nativeDX11";
+    if (!getcwd(previous, sizeof previous) || symlink(QEL_CONTENT_NATIVE, content.c_str()) != 0 || chdir(folder) != 0) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
     const std::string ini = std::string(folder) + "/config.ini";
     VxRegistry::getInstance().setPath(2, ini.c_str(), 0);
     setenv("QEL_GPU_BACKEND", "null", 1);
@@ -48,7 +55,9 @@ inline void frame(benchmark::State& state) {
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         }
     }
+    if (chdir(previous) != 0) state.SkipWithError("lost the folder it started in");
     unlink(ini.c_str());
+    unlink(content.c_str());
     rmdir(folder);
     const double perFrame = state.iterations() ? seconds / static_cast<double>(state.iterations()) : 0.0;
     state.counters["frame_fraction"] = perFrame / budget;

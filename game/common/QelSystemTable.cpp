@@ -20,6 +20,7 @@
 #include "engine/core/sResource.h"
 #include "engine/gui/sGUI.h"
 #include "engine/network/sNetwork.h"
+#include "engine/render/shader/sShader2.h"
 #include "engine/scene/sArea.h"
 #include "engine/scene/sCamera.h"
 #include "engine/sound/sSound.h"
@@ -81,6 +82,10 @@ cSystem* makeNetwork(sQelMain&, const QelSystemRow&) {
     std::memcpy(info.mApplicationKey, "QEL", 3);
     return new sNetwork(&info);
 }
+
+// The shader system over the engine's package ("nativeDX11\system\shader"),
+// root combinations loaded.
+cSystem* makeShader(sQelMain&, const QelSystemRow&) { return new sShader2(nullptr, true); }
 
 cSystem* makeTool(sQelMain&, const QelSystemRow&) { return new sQelTool(0x10000); }
 
@@ -241,7 +246,7 @@ const QelSystemRow kTable[] = {
     {"sQelRender",               BOTH, SYS,  makeRender,          operateRender,      4,  5,  4, false, 1, Op::Reset,       47, {{3, 1, Op::BeginFrame}, {4, 1, Op::CheckFullScreen}, {11, 1, Op::Update}, {12, PIVOT, Op::EndFrame}}},
     {"sNetwork",                 BOTH, SYS,  makeNetwork,         operateNetwork,     5, 17,  0, false, 3, Op::Reset,       48, {{5, 1, Op::Update}}},
     {"sCamera",                  BOTH, SYS,  make<sCamera>,       nullptr,            7,  8,  6, false, 0, Op::None,        29, {{9, 3, Op::Update}}},
-    {"sShader2",                 BOTH, SYS,  nullptr,             nullptr,           14, 14, 13, false, 0, Op::None,        45, {{7, 6, Op::Update}}},
+    {"sShader2",                 BOTH, SYS,  makeShader,          nullptr,           14, 14, 13, false, 0, Op::None,        45, {{7, 6, Op::Update}}},
     {"sQelTool",                 BOTH, SYS,  makeTool,            operateTool,        6,  2,  5, false, 0, Op::None,        28, {{2, 2, Op::Early}, {9, 8, Op::Update}}},
     {"sPad",                     BOTH, SYS,  make<sPad>,          nullptr,            0,  0,  0, false, 0, Op::None,        24, {}},
     {"sMouse",                   BOTH, SYS,  make<sMouse>,        nullptr,            8,  9,  7, false, 0, Op::None,        25, {{7, 3, Op::Update}}},

@@ -51,6 +51,10 @@ protected:
                               "[Window]\nMainX=77\nMainY=88\nSubX=5\nSubY=6\n"));
         ASSERT_TRUE(dir.mkdirs("programs"));
         ASSERT_EQ(symlink(program, dir.path(std::string("programs/") + programName(program)).c_str()), 0);
+        // The built content, in whichever folder the program runs.
+        const std::string content = QEL_BUILD_DIR "/content/nativeDX11";
+        ASSERT_EQ(symlink(content.c_str(), dir.path("programs/nativeDX11").c_str()), 0);
+        ASSERT_EQ(symlink(content.c_str(), dir.path("launch/nativeDX11").c_str()), 0);
     }
     static std::string programName(const char* path) {
         const std::string p = path;

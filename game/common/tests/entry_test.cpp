@@ -109,6 +109,8 @@ TEST(QelEntryTest, TheProgramsTableRunsFramesAndWritesTheDisplayDefaults) {
         EXPECT_NE(main.getSystem("sQelRender"), nullptr);
         EXPECT_NE(main.getSystem("sQelUnit"), nullptr);
         EXPECT_NE(main.getSystem("sArea"), nullptr);
+        EXPECT_NE(main.getSystem("sShader2"), nullptr);
+        EXPECT_NE(main.getSystem("sNetwork"), nullptr);
         main.setFrameWait(false);
         main.mFps = 3000.0f;
         auto* render = static_cast<sQelRender*>(main.getSystem("sQelRender"));
