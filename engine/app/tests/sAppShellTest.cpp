@@ -592,11 +592,15 @@ TEST_F(ShellTest, ActivationFollowsTheWindowEvents) {
             postTo(main, EventType::HitTest);
             ASSERT_TRUE(eventually([&] { return !shell->isCaptionDrag(); }));
         };
+        // The flag turns before the screen saver does: settle before looking
+        // at both.
         postTo(main, EventType::ActivateApp, 1);
-        ASSERT_TRUE(eventually([&] { return shell->isActive(); }));
+        settle();
+        EXPECT_TRUE(shell->isActive());
         EXPECT_FALSE(h->isScreenSaverEnabled());
         postTo(main, EventType::ActivateApp, 0);
-        ASSERT_TRUE(eventually([&] { return !shell->isActive(); }));
+        settle();
+        EXPECT_FALSE(shell->isActive());
         EXPECT_TRUE(h->isScreenSaverEnabled());
         // A minimised window does not make the program active.
         h->setMinimized(main, true);
