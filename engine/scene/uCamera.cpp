@@ -1,6 +1,7 @@
 #include "engine/scene/uCamera.h"
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/scene/sCamera.h"
 
 VX_DTI_DEFINE(uCamera, cUnit, VxDTI::ATTR_ABSTRACT);
 
@@ -26,6 +27,7 @@ VxVector4 uCamera::eyeOf(const VxMatrix& v) {
 }
 
 void uCamera::movePassB() {
+    if (sCamera* cameras = sCamera::getInstance()) cameras->refreshCameraViewports(this);
     VxMatrix view;
     mWorldEye = eyeOf(*getViewMatrix(&view));
     getTargetPos(&mWorldTarget);
