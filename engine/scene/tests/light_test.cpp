@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/VxPropertyList.h"
+#include "engine/render/cDraw.h"
+#include "engine/scene/sCamera.h"
+#include "engine/scene/uFreeCamera.h"
+#include "engine/scene/uLight.h"
+
+namespace {
+
+// A light drawn as a volume, with techniques of its own.
+class VolumeLight : public uLight {
+public:
+    VolumeLight() : uLight(2, 0x48, true) {
+        mExactTechnique = 0x1005;
+        mApproximateTechnique = 0x2007;
+    }
+};
+
+TEST(Lights, KindDefaultsAndSortKeys) {
+    uHemiSphereLight hemi;
+    EXPECT_EQ(hemi.getAttr(), 0x2u);
+    EXPECT_EQ(hemi.getKindCode(), 0u);
+    EXPECT_FALSE(hemi.isLocal());
+    EXPECT_EQ(hemi.getPriority(), 127u);
+    EXPECT_EQ(hemi.mGroup, 1u);
+    EXPECT_FLOAT_EQ(hemi.mColor.x, 1.0f);
+    EXPECT_FLOAT_EQ(hemi.mDir.y, 1.0f);
+    EXPECT_EQ(hemi.getClassGroups(), 4u);
+    u32 sortClass = 0, sortValue = 0;
+    hemi.getSortKey(&sortClass, &sortValue);
+    EXPECT_EQ(sortClass, 1u);
+    EXPECT_EQ(sortValue, 128u);
+    VxVector4 sphere;
+    EXPECT_FALSE(hemi.getBoundingSphere(&sphere));
+
+    uAmbientLight ambient;
+    EXPECT_EQ(ambient.getKindCode(), 4u);
+    EXPECT_FLOAT_EQ(ambient.mColor.x, 0.0f);
+    ambient.getSortKey(&sortClass, &sortValue);
+    EXPECT_EQ(sortClass, 3u);
+    EXPECT_EQ(sortValue, 128u);
+    EXPECT_FALSE(ambient.getBoundingSphere(&sphere));
+
+    VolumeLight local;
+    local.getSortKey(&sortClass, &sortValue);
+    EXPECT_EQ(sortClass, 0u);
+    EXPECT_EQ(sortValue, 128u);
+    EXPECT_TRUE(local.getBoundingSphere(&sphere));
+}
+
+TEST(Lights, AttributeAndPriorityWrites) {
+    uHemiSphereLight hemi;
+    hemi.setAttr(0x4A);
+    EXPECT_EQ(hemi.getAttr(), 0x42u) << "0x8 needs a kind code";
+    VolumeLight volume;
+    volume.setAttr(0x14A);
+    EXPECT_EQ(volume.getAttr(), 0x4Au);
+    EXPECT_EQ(volume.getKindCode(), 2u);
+
+    volume.setApproximateDisable(true);
+    volume.setPriority(3);
+    EXPECT_EQ(volume.getAttr(), 0x4Au);
+    EXPECT_TRUE(volume.getApproximateDisable());
+    EXPECT_TRUE(volume.isLocal());
+    u32 sortClass = 0, sortValue = 0;
+    volume.getSortKey(&sortClass, &sortValue);
+    EXPECT_EQ(sortValue, 252u);
+
+    // Through the properties as scene files write them.
+    VxPropertyList list;
+    hemi.registerProperties(&list);
+    VxProperty* attr = list.findByName("mAttr");
+    ASSERT_NE(attr, nullptr);
+    attr->setU32(0x4A);
+    EXPECT_EQ(hemi.getAttr(), 0x42u);
+}
+
+TEST(Lights, FramesAlternateTheHalfTheyWrite) {
+    VolumeLight light;
+    const u32 first = light.getHalf();
+    light.move();
+    EXPECT_NE(light.getHalf(), first);
+    light.movePassB();
+    const f32* written = light.getApproximateBlock(light.getHalf());
+    EXPECT_FLOAT_EQ(written[20], 1.0e-9f);
+    EXPECT_FLOAT_EQ(written[25], 1.0e-9f);
+    EXPECT_FLOAT_EQ(written[30], 1.0e-9f);
+    EXPECT_FLOAT_EQ(light.getApproximateBlock(first)[20], 0.0f) << "the renderer's half is left alone";
+    light.move();
+    EXPECT_EQ(light.getHalf(), first);
+    EXPECT_EQ(light.getDrawKey()[2], 0x05);
+    EXPECT_EQ(light.getDrawKey()[3], 0x00);
+    EXPECT_EQ(light.getDrawKey()[6], 0x07);
+
+    // The harmonics kinds never change their half.
+    uHemiSphereLight hemi;
+    const u32 h = hemi.getHalf();
+    hemi.move();
+    EXPECT_EQ(hemi.getHalf(), h);
+}
+
+TEST(Lights, BindingChoosesExactOrApproximate) {
+    VolumeLight light;
+    u32 technique = 0;
+    const f32* block = nullptr;
+    ASSERT_TRUE(light.chooseBinding(true, &technique, &block));
+    EXPECT_EQ(technique, 0x2007u);
+    EXPECT_EQ(block, light.getApproximateBlock(light.getHalf()));
+    ASSERT_TRUE(light.chooseBinding(false, &technique, &block));
+    EXPECT_EQ(technique, 0x1005u);
+    light.setApproximateDisable(true);
+    ASSERT_TRUE(light.chooseBinding(true, &technique, &block));
+    EXPECT_EQ(technique, 0x1005u);
+    EXPECT_EQ(block, light.getExactBlock(light.getHalf()));
+    uHemiSphereLight hemi;
+    EXPECT_FALSE(hemi.chooseBinding(true, &technique, &block));
+}
+
+TEST(Lights, HarmonicsContributions) {
+    f32 out[uLight::kSHFloats];
+    uHemiSphereLight hemi;
+    ASSERT_TRUE(hemi.getSphericalHarmonics(nullptr, {0, 0, 0, 100}, out));
+    // White above, black below, around +y.
+    for (u32 c = 0; c < 3; ++c) {
+        const f32* slot = out + c * uLight::kSHSlot;
+        EXPECT_NEAR(slot[0], 2.658682f, 1e-4f);
+        EXPECT_NEAR(slot[1], -1.534990f, 1e-4f);
+        EXPECT_NEAR(slot[2], 0.0f, 1e-6f);
+        for (u32 k = 4; k < uLight::kSHSlot; ++k) EXPECT_EQ(slot[k], 0.0f);
+    }
+
+    // The back light shines along the viewer's direction: viewport 0's
+    // camera looks along +z.
+    sCamera cameras;
+    uFreeCamera camera;
+    cameras.setViewportCamera(0, &camera);
+    cameras.update();
+    cDraw draw;
+    draw.mView = 0;
+    uBackLight back;
+    ASSERT_TRUE(back.getSphericalHarmonics(&draw, {0, 0, 0, 100}, out));
+    const f32 expected[9] = {0.834096f, 0, 1.444698f, 0, 0, 0, 1.865098f, 0, 0};
+    for (u32 k = 0; k < 9; ++k) EXPECT_NEAR(out[k], expected[k], 1e-4f) << k;
+    for (u32 k = 0; k < uLight::kSHFloats; ++k) EXPECT_TRUE(std::isfinite(out[k]));
+
+    VolumeLight none;
+    EXPECT_FALSE(none.getSphericalHarmonics(&draw, {0, 0, 0, 100}, out));
+}
+
+}  // namespace
