@@ -1,5 +1,6 @@
 #include "engine/scene/uLight.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/VxPropertyList.h"
@@ -134,6 +135,37 @@ void uLight::update() {
     mDrawKey[3] = static_cast<u8>(exactLow >> 8);
     mDrawKey[6] = static_cast<u8>(approxLow);
     mDrawKey[7] = static_cast<u8>(approxLow >> 8);
+}
+
+VxVector4 uLight::blockColor() const {
+    return (getAttr() & ATTR_NEGATIVE) ? VxVector4{-mColor.x, -mColor.y, -mColor.z, 0.0f}
+                                       : VxVector4{mColor.x, mColor.y, mColor.z, 0.0f};
+}
+
+void uLight::applyModeColor(f32* block) const {
+    f32 scale = 1.0f, fourth = 1.0f;
+    switch (mMode) {
+        case 1: scale = 0.5f, fourth = 2.0f; break;
+        case 2: scale = 0.5f, fourth = 0.0f; break;
+        case 3: scale = 1.0f - std::fabs(mBalance) / 2.0f, fourth = mBalance + 1.0f; break;
+        default: break;
+    }
+    block[8] = mColor.x * scale;
+    block[9] = mColor.y * scale;
+    block[10] = mColor.z * scale;
+    block[11] = fourth;
+}
+
+void uLight::chooseExactTechnique(const u32 (&byMode)[4], f32* exact) {
+    switch (mMode) {
+        case 1: mExactTechnique = byMode[0]; break;
+        case 2: mExactTechnique = byMode[1]; break;
+        case 3:
+            mExactTechnique = byMode[2];
+            for (int i = 8; i < 11; ++i) exact[i] *= 1.0f - std::fabs(mBalance) / 2.0f;
+            break;
+        default: mExactTechnique = byMode[3]; break;
+    }
 }
 
 // ---- Ambient ----

@@ -106,6 +106,15 @@ protected:
     // The common tail: range rows, draw key.
     void update();
 
+    // The colour a block carries: mColor, negated for a negative light.
+    VxVector4 blockColor() const;
+    // Row 2 of the block by the lighting mode, from the plain mColor.
+    void applyModeColor(f32* block) const;
+    // The exact technique of the mode (1, 2, 3 and the others, in order)
+    // from the kind's table; in mode 3 the exact colour is scaled by the
+    // balance.
+    void chooseExactTechnique(const u32 (&byMode)[4], f32* exact);
+
     f32* exactBlock() { return mExactBlock[getHalf()]; }
     f32* approximateBlock() { return mApproximateBlock[getHalf()]; }
 

@@ -6,6 +6,7 @@
 #include "engine/render/cDraw.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/uFreeCamera.h"
+#include "engine/scene/uInfiniteLight.h"
 #include "engine/scene/uLight.h"
 
 namespace {
@@ -148,6 +149,111 @@ TEST(Lights, HarmonicsContributions) {
 
     VolumeLight none;
     EXPECT_FALSE(none.getSphericalHarmonics(&draw, {0, 0, 0, 100}, out));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VolumeLights, InfiniteLightBlocks) {
+    uInfiniteLight light;
+    EXPECT_EQ(light.getAttr(), 0x8u);
+    EXPECT_EQ(light.getKindCode(), 1u);
+    light.move();
+    light.movePassB();
+    const u32 h = light.getHalf();
+    const f32* exact = light.getExactBlock(h);
+    const f32* approx = light.getApproximateBlock(h);
+    EXPECT_EQ(light.getExactTechnique(), 0x56272514u);
+    EXPECT_EQ(light.getApproximateTechnique(), 0x32CDF525u);
+    EXPECT_FLOAT_EQ(exact[3], 1.0f);  // ShadowGroup0
+    EXPECT_FLOAT_EQ(exact[6], 1.0f);  // direction z
+    EXPECT_FLOAT_EQ(exact[11], 1.0f);  // balance term
+    EXPECT_FLOAT_EQ(approx[2], 1.0e9f);
+    EXPECT_FLOAT_EQ(approx[14], -8.0f);
+    EXPECT_FLOAT_EQ(approx[16], 1.0f);
+    EXPECT_FLOAT_EQ(approx[20], 1.0e-9f);
+
+    // Read in the space of viewport 0's camera: the camera's back axis.
+    light.setAttr(0x18);
+    light.movePassB();
+    EXPECT_FLOAT_EQ(light.getExactBlock(h)[6], 1.0f) << "no camera system: mDir itself";
+    sCamera cameras;
+    uFreeCamera camera;
+    camera.mTargetPos = {700, 200, -700, 0};  // looking along +x
+    cameras.setViewportCamera(0, &camera);
+    light.movePassB();
+    EXPECT_NEAR(light.getExactBlock(h)[4], -1.0f, 1e-5f);
+    EXPECT_NEAR(light.getExactBlock(h)[6], 0.0f, 1e-5f);
+
+    // A harmonics light has no techniques.
+    light.setAttr(0x2);
+    light.movePassB();
+    EXPECT_EQ(light.getExactTechnique(), 0u);
+    u32 technique = 0;
+    const f32* block = nullptr;
+    EXPECT_FALSE(light.chooseBinding(false, &technique, &block));
+}
+
+TEST(VolumeLights, PointLightBlocksAndModes) {
+    uPointLight light;
+    EXPECT_EQ(light.getAttr(), 0x48u);
+    EXPECT_TRUE(light.isLocal());
+    light.mPos = {10, 20, 30, 0};
+    light.mColor = {1.0f, 0.5f, 0.25f, 0.0f};
+    light.setAttr(0x48 | 0x4);  // negative
+    light.movePassB();
+    const u32 h = light.getHalf();
+    const f32* exact = light.getExactBlock(h);
+    const f32* approx = light.getApproximateBlock(h);
+    EXPECT_EQ(light.getExactTechnique(), 0xC1293518u);
+    EXPECT_FLOAT_EQ(exact[0], 10.0f);
+    EXPECT_FLOAT_EQ(exact[8], -1.0f) << "negated in the exact block";
+    EXPECT_FLOAT_EQ(approx[8], 1.0f) << "plain by the mode colour rule";
+    EXPECT_FLOAT_EQ(exact[12], 100.0f);
+    EXPECT_FLOAT_EQ(exact[13], 1.0f / 2900.0f);
+    EXPECT_FLOAT_EQ(exact[32], 1.0f);  // identity rotation
+    EXPECT_FLOAT_EQ(exact[47], 1.0f);
+    EXPECT_FLOAT_EQ(approx[4], 0.0f);
+    VxVector4 sphere;
+    ASSERT_TRUE(light.getBoundingSphere(&sphere));
+    EXPECT_FLOAT_EQ(sphere.w, 3000.0f);
+
+    // Mode 3 with balance -1 halves the exact colour; balance term 0.
+    light.setAttr(0x48);
+    light.mMode = 3;
+    light.mBalance = -1.0f;
+    light.movePassB();
+    EXPECT_EQ(light.getExactTechnique(), 0xCCE50519u);
+    EXPECT_FLOAT_EQ(light.getExactBlock(h)[8], 0.5f);
+    EXPECT_FLOAT_EQ(light.getExactBlock(h)[11], 0.0f);
+
+    // Ends that meet stay finite.
+    light.mStart = light.mEnd = 500.0f;
+    light.movePassB();
+    for (u32 i = 0; i < uLight::kBlockFloats; ++i) {
+        EXPECT_TRUE(std::isfinite(light.getExactBlock(h)[i])) << i;
+        EXPECT_TRUE(std::isfinite(light.getApproximateBlock(h)[i])) << i;
+    }
+}
+
+TEST(VolumeLights, LimitRangeRows) {
+    uPointLight light;
+    VxMatrix box = vxIdentity();
+    box.m[3][0] = 100.0f;  // centre (100, 0, 0)
+    light.setRangeOBB(box, {50, 20, 10, 0});
+    light.setLimitRange(true);
+    EXPECT_EQ(light.getAttr(), 0xC8u);
+    light.movePassB();
+    EXPECT_EQ(light.getExactTechnique(), 0xBDE3451Cu);
+    const f32* exact = light.getExactBlock(light.getHalf());
+    // Row 0: x / 50 - 2: the box's x range 50..150 maps to -1..1.
+    EXPECT_FLOAT_EQ(exact[20], 1.0f / 50.0f);
+    EXPECT_FLOAT_EQ(exact[23], -2.0f);
+    EXPECT_FLOAT_EQ(exact[25], 1.0f / 20.0f);
+    EXPECT_FLOAT_EQ(exact[30], 1.0f / 10.0f);
+    const f32* approx = light.getApproximateBlock(light.getHalf());
+    for (u32 i = 20; i < 32; ++i) EXPECT_FLOAT_EQ(approx[i], exact[i]) << i;
 }
 
 }  // namespace
