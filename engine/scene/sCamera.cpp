@@ -107,7 +107,7 @@ void sCamera::Viewport::updatePlanes() {
 }
 
 bool sCamera::Viewport::isAabbVisible(const VxVector4& min, const VxVector4& max) const {
-    if (!getCamera()) return false;
+    if (!mCamera.get()) return false;
     const VxVector4 c = vxScale(vxAdd(min, max), 0.5f);
     const VxVector4 e = vxSub(max, c);
     for (const VxVector4& p : mPlane) {
@@ -118,7 +118,7 @@ bool sCamera::Viewport::isAabbVisible(const VxVector4& min, const VxVector4& max
 }
 
 bool sCamera::Viewport::isSphereVisible(const VxVector4& centre, f32 radius) const {
-    if (!getCamera()) return false;
+    if (!mCamera.get()) return false;
     for (const VxVector4& p : mPlane)
         if (planeDistance(p, centre) < -radius) return false;
     return true;
