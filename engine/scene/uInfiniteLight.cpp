@@ -7,24 +7,13 @@
 #include "engine/math/VxLightSH.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/uCamera.h"
-#include "engine/scene/uCoord.h"
 
 VX_DTI_DEFINE(uInfiniteLight, uLight, 0);
 VX_DTI_DEFINE(uPointLight, uLight, 0);
 
 namespace {
 
-constexpr f32 kGuard = 1.1920929e-7f;
 constexpr u32 kApproximate = 0x32CDF525u;
-
-void setRow(f32* block, u32 row, f32 x, f32 y, f32 z, f32 w) {
-    f32* r = block + 4 * row;
-    r[0] = x, r[1] = y, r[2] = z, r[3] = w;
-}
-
-// 1 / (end - start), the difference held at the guard so that a light whose
-// ends meet gets a steep but finite fall-off.
-f32 inverseSpan(f32 start, f32 end) { return 1.0f / std::fmax(end - start, kGuard); }
 
 VxMatrix rotationX(f32 a) {
     const f32 c = std::cos(a), s = std::sin(a);
@@ -131,8 +120,7 @@ void uPointLight::updateKind() {
     if (mParent.get() && !mParent->isActive()) mParent = nullptr;
     mWorldPos = {mPos.x, mPos.y, mPos.z, 0.0f};
     if (cUnit* parent = mParent.get()) {
-        uCoord* coord = parent->as<uCoord>();
-        if (const VxMatrix* p = coord ? coord->getWorldMatrix(mParentNo) : nullptr) {
+        if (const VxMatrix* p = worldMatrixOf(parent, mParentNo)) {
             mWorldPos = vxTransformPoint({mPos.x, mPos.y, mPos.z, 1.0f}, *p);
             mWorldPos.w = 0.0f;
         }

@@ -6,7 +6,9 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxLightSH.h"
 #include "engine/render/cDraw.h"
+#include "engine/render/texture/rTexture.h"
 #include "engine/scene/sCamera.h"
+#include "engine/scene/uCoord.h"
 
 VX_DTI_DEFINE(uLight, cUnit, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(uAmbientLight, uLight, 0);
@@ -35,7 +37,13 @@ uLight::uLight(u32 kindCode, u32 attr, bool local) {
     setAttr(attr);
 }
 
-uLight::~uLight() = default;
+uLight::~uLight() { setProjectionTexture(nullptr); }
+
+void uLight::setProjectionTexture(rTexture* texture) {
+    if (texture == mpProjectionTexture) return;
+    if (mpProjectionTexture) mpProjectionTexture->release();
+    mpProjectionTexture = texture && texture->addRef() ? texture : nullptr;
+}
 
 void uLight::registerProperties(VxPropertyList* list) {
     cUnit::registerProperties(list);
@@ -135,6 +143,22 @@ void uLight::update() {
     mDrawKey[3] = static_cast<u8>(exactLow >> 8);
     mDrawKey[6] = static_cast<u8>(approxLow);
     mDrawKey[7] = static_cast<u8>(approxLow >> 8);
+}
+
+void uLight::setRow(f32* block, u32 row, f32 x, f32 y, f32 z, f32 w) {
+    f32* r = block + 4 * row;
+    r[0] = x, r[1] = y, r[2] = z, r[3] = w;
+}
+
+f32 uLight::inverseSpan(f32 start, f32 end) { return 1.0f / std::fmax(end - start, kGuard); }
+
+const VxMatrix* uLight::worldMatrixOf(cUnit* unit, s32 number) {
+    uCoord* coord = unit ? unit->as<uCoord>() : nullptr;
+    return coord ? coord->getWorldMatrix(number) : nullptr;
+}
+
+VxMatrix uLight::textureScaleBias(f32 w) {
+    return VxMatrix{{{0.5f * w, 0, 0, 0}, {0, -0.5f * w, 0, 0}, {0, 0, 1, 0}, {0.5f, 0.5f, 0, 1}}};
 }
 
 VxVector4 uLight::blockColor() const {

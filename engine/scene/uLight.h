@@ -91,6 +91,12 @@ public:
     virtual bool getRangeOBB(VxMatrix* coord, VxVector4* extent);
     virtual void setRangeOBB(const VxMatrix& coord, const VxVector4& extent);
 
+    // The projection texture (one counted reference; null for none).
+    void setProjectionTexture(class rTexture* texture);
+    class rTexture* getProjectionTexture() const {
+        return mpProjectionTexture;
+    }
+
     u32 mGroup = 1;
     f32 mBalance = 0.0f;
     f32 mShadowGroup0 = 1.0f;
@@ -115,6 +121,15 @@ protected:
     // balance.
     void chooseExactTechnique(const u32 (&byMode)[4], f32* exact);
 
+    static void setRow(f32* block, u32 row, f32 x, f32 y, f32 z, f32 w);
+    // 1 / (end - start), the difference held at 2^-23 so that ends that
+    // meet give a steep but finite fall-off.
+    static f32 inverseSpan(f32 start, f32 end);
+    // The unit's world matrix number, or null when it has none.
+    static const VxMatrix* worldMatrixOf(cUnit* unit, s32 number);
+    // The scale-bias of a projection texture repeated w times.
+    static VxMatrix textureScaleBias(f32 wrap);
+
     f32* exactBlock() { return mExactBlock[getHalf()]; }
     f32* approximateBlock() { return mApproximateBlock[getHalf()]; }
 
@@ -127,6 +142,7 @@ protected:
     VxVector4 mBoxMax = {};
     VxVector4 mSphere = {};
     u8 mDrawKey[8] = {};
+    class rTexture* mpProjectionTexture = nullptr;
 };
 
 // Lights global ambience: the scene system reads its colour, attenuations

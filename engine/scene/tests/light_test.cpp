@@ -4,10 +4,12 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/render/cDraw.h"
+#include "engine/render/texture/rTexture.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/uFreeCamera.h"
 #include "engine/scene/uInfiniteLight.h"
 #include "engine/scene/uLight.h"
+#include "engine/scene/uSpotLight.h"
 
 namespace {
 
@@ -254,6 +256,77 @@ TEST(VolumeLights, LimitRangeRows) {
     EXPECT_FLOAT_EQ(exact[30], 1.0f / 10.0f);
     const f32* approx = light.getApproximateBlock(light.getHalf());
     for (u32 i = 20; i < 32; ++i) EXPECT_FLOAT_EQ(approx[i], exact[i]) << i;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShapedLights, DefaultSpotLight) {
+    uSpotLight light;
+    EXPECT_EQ(light.getAttr(), 0x48u);
+    EXPECT_EQ(light.getKindCode(), 3u);
+    light.movePassB();
+    const f32* exact = light.getExactBlock(light.getHalf());
+    EXPECT_FLOAT_EQ(exact[12], 100.0f);
+    EXPECT_NEAR(exact[13], 1.0f / 2900.0f, 1e-9f);
+    EXPECT_NEAR(exact[14], 0.96593f, 1e-5f);
+    EXPECT_NEAR(exact[15], 52.96f, 0.01f);
+    EXPECT_FLOAT_EQ(exact[16], 1.0f);  // fall-off
+    EXPECT_EQ(light.getExactTechnique(), 0xAFB78520u);
+    VxVector4 sphere;
+    ASSERT_TRUE(light.getBoundingSphere(&sphere));
+    EXPECT_NEAR(sphere.w, 1701.8f, 0.1f);
+    EXPECT_FLOAT_EQ(sphere.z, 1500.0f);
+    // Without limit range the approximate block has the unlimited rows.
+    EXPECT_FLOAT_EQ(light.getApproximateBlock(light.getHalf())[20], 1.0e-9f);
+
+    light.mSpread = 0.0f;
+    light.movePassB();
+    EXPECT_NEAR(light.getExactBlock(light.getHalf())[15], 8388608.0f, 1.0f);
+}
+
+TEST(ShapedLights, SpotLightStraightDownWithAProjectionTexture) {
+    rTexture* texture = new rTexture;
+    uSpotLight light;
+    light.setProjectionTexture(texture);
+    EXPECT_EQ(texture->getRefCount(), 2);
+    for (f32 y : {-1.0f, 1.0f}) {
+        light.mDir = {0.0f, y, 0.0f, 0.0f};
+        light.movePassB();
+        const f32* exact = light.getExactBlock(light.getHalf());
+        for (u32 i = 32; i < 48; ++i) EXPECT_TRUE(std::isfinite(exact[i])) << i;
+        EXPECT_NE(exact[32] * exact[32] + exact[33] * exact[33] + exact[34] * exact[34], 0.0f);
+    }
+    light.setProjectionTexture(nullptr);
+    EXPECT_EQ(texture->getRefCount(), 1);
+    delete texture;
+}
+
+TEST(ShapedLights, CuboidAndCapsuleBlocks) {
+    uCuboidLight cuboid;
+    EXPECT_EQ(cuboid.getAttr(), 0x40u);
+    cuboid.movePassB();
+    const f32* row3 = cuboid.getExactBlock(cuboid.getHalf()) + 12;
+    EXPECT_FLOAT_EQ(row3[0], 1.0f);
+    EXPECT_FLOAT_EQ(row3[1], 0.8f);
+    EXPECT_NEAR(row3[2], 0.01695f, 1e-5f);
+    EXPECT_NEAR(row3[3], 0.66102f, 1e-5f);
+    EXPECT_EQ(cuboid.getExactTechnique(), 0x2C113529u);
+    cuboid.mDecreaseEnd = cuboid.mIncreaseStart;
+    cuboid.movePassB();
+    for (u32 i = 0; i < uLight::kBlockFloats; ++i)
+        EXPECT_TRUE(std::isfinite(cuboid.getExactBlock(cuboid.getHalf())[i])) << i;
+
+    uCapsuleLight capsule;
+    capsule.mBalance = 1.0f;
+    capsule.mStart = capsule.mEnd;
+    capsule.movePassB();
+    const f32* exact = capsule.getExactBlock(capsule.getHalf());
+    EXPECT_FLOAT_EQ(exact[8], 0.5f);
+    EXPECT_FLOAT_EQ(exact[11], 2.0f);
+    EXPECT_TRUE(std::isfinite(exact[13]));
+    EXPECT_EQ(capsule.getApproximateTechnique(), 0x50219528u);
 }
 
 }  // namespace
