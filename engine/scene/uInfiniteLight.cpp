@@ -116,6 +116,16 @@ void uPointLight::setRangeOBB(const VxMatrix& coord, const VxVector4& extent) {
     mRangeExtent = {extent.x, extent.y, extent.z, 0.0f};
 }
 
+bool uPointLight::getSphericalHarmonics(cDraw*, const VxVector4& sphere, f32* out) {
+    const VxVector4 v = {mWorldPos.x - sphere.x, mWorldPos.y - sphere.y, mWorldPos.z - sphere.z, 0.0f};
+    const f32 len = vxLength3(v);
+    const VxVector4 d = len < 1.1920929e-7f ? VxVector4{1.0f, 0.0f, 0.0f, 0.0f} : vxScale(v, 1.0f / len);
+    const f32 s = len - sphere.w;
+    if (s > mEnd) return false;
+    const f32 a = s < mStart ? 1.0f : std::fmin(std::fmax(1.0f - (s - mStart) * inverseSpan(mStart, mEnd), 0.0f), 1.0f);
+    return writeDirectionalSH(d, a, out);
+}
+
 void uPointLight::updateKind() {
     if (mParent.get() && !mParent->isActive()) mParent = nullptr;
     mWorldPos = {mPos.x, mPos.y, mPos.z, 0.0f};

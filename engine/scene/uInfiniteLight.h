@@ -30,6 +30,9 @@ public:
     void shiftOrigin(const VxVector4& offset, const VxVector4& second) override;
     bool getRangeOBB(VxMatrix* coord, VxVector4* extent) override;
     void setRangeOBB(const VxMatrix& coord, const VxVector4& extent) override;
+    // Directional from the light towards the model, fading from mStart to
+    // mEnd of the distance to the model's surface.
+    bool getSphericalHarmonics(cDraw* draw, const VxVector4& sphere, f32* out) override;
 
     cUnit* getParent() const;
     void setParent(cUnit* unit);

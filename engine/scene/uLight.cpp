@@ -161,6 +161,12 @@ VxMatrix uLight::textureScaleBias(f32 w) {
     return VxMatrix{{{0.5f * w, 0, 0, 0}, {0, -0.5f * w, 0, 0}, {0, 0, 1, 0}, {0.5f, 0.5f, 0, 1}}};
 }
 
+bool uLight::writeDirectionalSH(const VxVector4& d, f32 a, f32* out) const {
+    const VxVector4 colour = {mColor.x * a, mColor.y * a, mColor.z * a, 0.0f};
+    writeSH(out, [&](f32* r, f32* g, f32* b) { projectDirectionalLightSH(d, colour, r, g, b); });
+    return true;
+}
+
 VxVector4 uLight::blockColor() const {
     return (getAttr() & ATTR_NEGATIVE) ? VxVector4{-mColor.x, -mColor.y, -mColor.z, 0.0f}
                                        : VxVector4{mColor.x, mColor.y, mColor.z, 0.0f};

@@ -129,6 +129,8 @@ protected:
     static const VxMatrix* worldMatrixOf(cUnit* unit, s32 number);
     // The scale-bias of a projection texture repeated w times.
     static VxMatrix textureScaleBias(f32 wrap);
+    // A directional contribution along d with the colour scaled by a.
+    bool writeDirectionalSH(const VxVector4& d, f32 a, f32* out) const;
 
     f32* exactBlock() { return mExactBlock[getHalf()]; }
     f32* approximateBlock() { return mApproximateBlock[getHalf()]; }

@@ -76,6 +76,22 @@ void uSpotLight::setRangeOBB(const VxMatrix& coord, const VxVector4& extent) {
     mRangeExtent = point3(extent);
 }
 
+bool uSpotLight::getSphericalHarmonics(cDraw*, const VxVector4& sphere, f32* out) {
+    const VxVector4 v = {sphere.x - mWorldPos.x, sphere.y - mWorldPos.y, sphere.z - mWorldPos.z, 0.0f};
+    const VxVector4 u = normalisedOrAsIs(v);
+    const f32 s = vxLength3(v) - sphere.w;
+    if (s > mEnd) return false;
+    const f32 co = std::cos(mCone * 0.5f * kDegree);
+    const f32 ci = std::cos((mCone - mSpread) * 0.5f * kDegree);
+    const f32 f = vxDot3(mWorldDir, u);
+    if (f < co) return false;
+    f32 a = s < mStart ? 1.0f : 1.0f - (s - mStart) * inverseSpan(mStart, mEnd);
+    // Towards the edge, with the soft edge's width held at the guard as the
+    // cone term is.
+    if (f < ci) a *= 1.0f + (f - ci) / std::fmax(ci - co, kGuard);
+    return writeDirectionalSH(vxScale(u, -1.0f), a, out);
+}
+
 void uSpotLight::updateKind() {
     if (mParent.get() && !mParent->isActive()) mParent = nullptr;
     if (mTarget.get() && !mTarget->isActive()) mTarget = nullptr;

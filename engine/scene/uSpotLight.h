@@ -15,6 +15,9 @@ public:
     void shiftOrigin(const VxVector4& offset, const VxVector4& second) override;
     bool getRangeOBB(VxMatrix* coord, VxVector4* extent) override;
     void setRangeOBB(const VxMatrix& coord, const VxVector4& extent) override;
+    // For a model inside the cone: directional along the light, fading with
+    // distance and towards the cone's edge.
+    bool getSphericalHarmonics(cDraw* draw, const VxVector4& sphere, f32* out) override;
 
     cUnit* getParent() const { return mParent.get(); }
     void setParent(cUnit* unit) { mParent = unit; }

@@ -330,3 +330,33 @@ TEST(ShapedLights, CuboidAndCapsuleBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShapedLights, PointAndSpotHarmonics) {
+    f32 out[uLight::kSHFloats];
+    uPointLight point;
+    point.mPos = {1000, 0, 0, 0};
+    point.movePassB();
+    ASSERT_TRUE(point.getSphericalHarmonics(nullptr, {0, 0, 0, 100}, out));
+    // s = 900: a = 1 - 800 / 2900; the constant term of white light is
+    // 0.834096 a.
+    EXPECT_NEAR(out[0] / 0.834096f, 0.724f, 1e-3f);
+    EXPECT_LT(out[3], 0.0f) << "lit from +x";
+    EXPECT_FALSE(point.getSphericalHarmonics(nullptr, {-3000, 0, 0, 100}, out));
+    point.mStart = point.mEnd = 3000.0f;
+    ASSERT_TRUE(point.getSphericalHarmonics(nullptr, {0, 0, 0, 100}, out));
+    for (f32 v : out) EXPECT_TRUE(std::isfinite(v));
+
+    uSpotLight spot;
+    spot.movePassB();  // at the origin, shining along +z
+    ASSERT_TRUE(spot.getSphericalHarmonics(nullptr, {0, 0, 500, 10}, out));
+    EXPECT_NEAR(out[2], -1.444698f * (1.0f - 390.0f / 2900.0f), 1e-3f) << "lit from -z";
+    EXPECT_FALSE(spot.getSphericalHarmonics(nullptr, {500, 0, 500, 10}, out)) << "outside the cone";
+    spot.mSpread = 0.0f;
+    spot.movePassB();
+    ASSERT_TRUE(spot.getSphericalHarmonics(nullptr, {0, 0, 500, 10}, out));
+    for (f32 v : out) EXPECT_TRUE(std::isfinite(v));
+}
+
+}  // namespace
