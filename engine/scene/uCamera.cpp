@@ -8,13 +8,17 @@ VX_DTI_DEFINE(uCamera, cUnit, VxDTI::ATTR_ABSTRACT);
 uCamera::uCamera() = default;
 uCamera::~uCamera() = default;
 
-void uCamera::registerProperties(VxPropertyList* list) {
+void uCamera::registerPlacement(VxPropertyList* list) {
     cUnit::registerProperties(list);
     list->addMember<VX_TYPE_VECTOR3>(this, "mCameraPos", &mCameraPos);
     list->addMember<VX_TYPE_VECTOR3>(this, "mTargetPos", &mTargetPos);
     list->addMember<VX_TYPE_VECTOR3>(this, "mCameraUp", &mCameraUp);
     list->addMember<VX_TYPE_F32>(this, "mNearPlane", &mNearPlane);
     list->addMember<VX_TYPE_F32>(this, "mFarPlane", &mFarPlane);
+}
+
+void uCamera::registerProperties(VxPropertyList* list) {
+    registerPlacement(list);
     list->addMember<VX_TYPE_F32>(this, "mFov", &mFov);
     list->addMember<VX_TYPE_F32>(this, "mAspect", &mAspect);
 }

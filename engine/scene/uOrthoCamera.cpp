@@ -16,12 +16,7 @@ uOrthoCamera::~uOrthoCamera() = default;
 
 void uOrthoCamera::registerProperties(VxPropertyList* list) {
     // Built on the unit's list: the orthographic camera has no "mFov".
-    cUnit::registerProperties(list);
-    list->addMember<VX_TYPE_VECTOR3>(this, "mCameraPos", &mCameraPos);
-    list->addMember<VX_TYPE_VECTOR3>(this, "mTargetPos", &mTargetPos);
-    list->addMember<VX_TYPE_VECTOR3>(this, "mCameraUp", &mCameraUp);
-    list->addMember<VX_TYPE_F32>(this, "mNearPlane", &mNearPlane);
-    list->addMember<VX_TYPE_F32>(this, "mFarPlane", &mFarPlane);
+    registerPlacement(list);
     list->addMember<VX_TYPE_F32>(this, "mScale", &mScale);
     list->addMember<VX_TYPE_F32>(this, "mViewHeight", &mViewHeight);
     list->addMember<VX_TYPE_F32>(this, "mAspect", &mAspect);

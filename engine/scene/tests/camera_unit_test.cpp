@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/app/sPad.h"
+#include "engine/core/VxPropertyList.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/uCoord.h"
@@ -178,6 +181,34 @@ TEST(CameraUnits, MovePassBRefreshesTheViewportPlanes) {
     camera.mNearPlane = 1000.0f;
     camera.movePassB();
     EXPECT_FALSE(cameras.isSphereVisible(0, {0, 200, 0, 0}, 1.0f));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CameraUnits, PropertyLists) {
+    struct Case {
+        uCamera* camera;
+        std::vector<std::string> names;
+    };
+    uFreeCamera free;
+    uOrthoCamera ortho;
+    const Case cases[] = {
+        {&free,
+         {"mCameraPos", "mTargetPos", "mCameraUp", "mNearPlane", "mFarPlane", "mFov", "mAspect", "mpParent",
+          "mParentNo", "mpTarget", "mTargetNo", "mControlPad", "mControlSpeed", "mPadControl"}},
+        {&ortho,
+         {"mCameraPos", "mTargetPos", "mCameraUp", "mNearPlane", "mFarPlane", "mScale", "mViewHeight", "mAspect"}},
+    };
+    for (const Case& c : cases) {
+        VxPropertyList list;
+        c.camera->registerProperties(&list);
+        for (const std::string& name : c.names) EXPECT_NE(list.findByName(name.c_str()), nullptr) << name;
+    }
+    VxPropertyList list;
+    ortho.registerProperties(&list);
+    EXPECT_EQ(list.findByName("mFov"), nullptr);
 }
 
 }  // namespace
