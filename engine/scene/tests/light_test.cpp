@@ -6,6 +6,7 @@
 #include "engine/render/cDraw.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sCamera.h"
+#include "engine/scene/uCubeMapLight.h"
 #include "engine/scene/uFreeCamera.h"
 #include "engine/scene/uInfiniteLight.h"
 #include "engine/scene/uLight.h"
@@ -357,6 +358,105 @@ TEST(ShapedLights, PointAndSpotHarmonics) {
     spot.movePassB();
     ASSERT_TRUE(spot.getSphericalHarmonics(nullptr, {0, 0, 500, 10}, out));
     for (f32 v : out) EXPECT_TRUE(std::isfinite(v));
+}
+
+}  // namespace
+
+namespace {
+
+class CubeMapLights : public testing::Test {
+protected:
+    void SetUp() override {
+        for (u32 i = 0; i < 3; ++i) {
+            mOne[i] = {1, 1, 1, 1};
+        }
+    }
+    // Every factor 1, so the contribution is the attenuation itself.
+    template <class T>
+    void fill(T& light) {
+        for (u32 i = 0; i < 3; ++i) light.mFactorR[i] = light.mFactorG[i] = light.mFactorB[i] = mOne[i];
+        light.setCubeMap(mTexture);
+    }
+    void TearDown() override { delete mTexture; }
+    rTexture* mTexture = new rTexture;
+    VxVector4 mOne[3];
+};
+
+TEST_F(CubeMapLights, PlainCubeMapNeedsATexture) {
+    uCubeMapLight light;
+    f32 out[uLight::kSHFloats];
+    EXPECT_FALSE(light.getSphericalHarmonics(nullptr, {0, 0, 0, 1}, out));
+    fill(light);
+    light.mColor = {1.0f, 0.5f, 0.0f, 0.0f};
+    ASSERT_TRUE(light.getSphericalHarmonics(nullptr, {0, 0, 0, 1}, out));
+    EXPECT_FLOAT_EQ(out[0], 1.0f);
+    EXPECT_FLOAT_EQ(out[12], 0.5f);
+    EXPECT_FLOAT_EQ(out[35], 0.0f);
+    light.setCubeMap(nullptr);
+    EXPECT_EQ(mTexture->getRefCount(), 1);
+}
+
+TEST_F(CubeMapLights, CuboidFadesTowardsItsFaces) {
+    uCuboidCubeMapLight light;
+    fill(light);
+    light.movePassB();
+    f32 out[uLight::kSHFloats];
+    const struct {
+        f32 x;
+        f32 a;
+    } cases[] = {{0, 1}, {400, 1}, {450, 0.5f}, {500, 0}, {900, 0}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(light.getSphericalHarmonics(nullptr, {c.x, 0, 0, 50}, out));
+        EXPECT_NEAR(out[0], c.a, 1e-4f) << c.x;
+    }
+    light.mDecayStart = {1.0f, 1.0f, 1.0f, 0.0f};
+    light.movePassB();
+    ASSERT_TRUE(light.getSphericalHarmonics(nullptr, {450, 0, 0, 50}, out));
+    EXPECT_FLOAT_EQ(out[0], 1.0f);
+}
+
+TEST_F(CubeMapLights, AdjustCenterAndAngles) {
+    uCuboidCubeMapLight light;
+    light.mTopFace = 700.0f;
+    light.mBottomFace = 300.0f;
+    VxPropertyList list;
+    light.registerProperties(&list);
+    VxProperty* adjust = list.findByName("Adjust center");
+    ASSERT_NE(adjust, nullptr);
+    light.adjustCenter();
+    EXPECT_NEAR(light.mCenter.y, 200.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(light.mTopFace, 500.0f);
+    EXPECT_FLOAT_EQ(light.mBottomFace, 500.0f);
+
+    light.setAngle({0.0f, 1.5707964f, 0.0f, 0.0f});
+    VxVector4 angle;
+    light.getAngle(&angle);
+    EXPECT_NEAR(angle.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(angle.y, 1.5707964f, 1e-4f);
+    EXPECT_NEAR(angle.z, 0.0f, 1e-4f);
+    EXPECT_GE(light.mQuat.w, 0.0f);
+}
+
+TEST_F(CubeMapLights, PointAndCapsuleAttenuate) {
+    uPointCubeMapLight point;
+    fill(point);
+    f32 out[uLight::kSHFloats];
+    ASSERT_TRUE(point.getSphericalHarmonics(nullptr, {1000, 0, 0, 100}, out));
+    EXPECT_NEAR(out[0], 1.0f - 800.0f / 2900.0f, 1e-4f);
+    EXPECT_FALSE(point.getSphericalHarmonics(nullptr, {4000, 0, 0, 100}, out));
+    point.mStart = point.mEnd = 3000.0f;
+    ASSERT_TRUE(point.getSphericalHarmonics(nullptr, {3050, 0, 0, 100}, out));
+    EXPECT_TRUE(std::isfinite(out[0]));
+
+    uCapsuleCubeMapLight capsule;
+    fill(capsule);
+    capsule.mPosB = {0, 1000, 0, 0};
+    ASSERT_TRUE(capsule.getSphericalHarmonics(nullptr, {1000, 500, 0, 100}, out));
+    EXPECT_NEAR(out[0], 1.0f - 800.0f / 2900.0f, 1e-4f);
+    capsule.movePassB();
+    VxVector4 sphere;
+    ASSERT_TRUE(capsule.getBoundingSphere(&sphere));
+    EXPECT_FLOAT_EQ(sphere.y, 500.0f);
 }
 
 }  // namespace
