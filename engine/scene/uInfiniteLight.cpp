@@ -5,6 +5,7 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxLightSH.h"
+#include "engine/math/VxQuaternion.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/uCamera.h"
 
@@ -14,19 +15,6 @@ VX_DTI_DEFINE(uPointLight, uLight, 0);
 namespace {
 
 constexpr u32 kApproximate = 0x32CDF525u;
-
-VxMatrix rotationX(f32 a) {
-    const f32 c = std::cos(a), s = std::sin(a);
-    return VxMatrix{{{1, 0, 0, 0}, {0, c, s, 0}, {0, -s, c, 0}, {0, 0, 0, 1}}};
-}
-VxMatrix rotationY(f32 a) {
-    const f32 c = std::cos(a), s = std::sin(a);
-    return VxMatrix{{{c, 0, -s, 0}, {0, 1, 0, 0}, {s, 0, c, 0}, {0, 0, 0, 1}}};
-}
-VxMatrix rotationZ(f32 a) {
-    const f32 c = std::cos(a), s = std::sin(a);
-    return VxMatrix{{{c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-}
 
 }  // namespace
 
@@ -147,8 +135,7 @@ void uPointLight::updateKind() {
     setRow(exact, 2, colour.x, colour.y, colour.z, mBalance + 1.0f);
     setRow(exact, 3, mStart, inverseSpan(mStart, mEnd), -8.0f, 1.0f);
     // Rotation order 4: Rz Rx Ry.
-    const VxMatrix r =
-        vxMul(vxMul(rotationZ(mProjectionAngle.z), rotationX(mProjectionAngle.x)), rotationY(mProjectionAngle.y));
+    const VxMatrix r = eulerRotation(mProjectionAngle, 4);
     for (int row = 0; row < 4; ++row)
         setRow(exact, 8 + static_cast<u32>(row), r.m[row][0], r.m[row][1], r.m[row][2], row == 3 ? 1.0f : 0.0f);
     if (getAttr() & ATTR_SH) {
