@@ -28,10 +28,14 @@ f32 evaluateHermiteCurve(const VxHermiteCurve& curve, f32 x) {
     const u32 i = seg;
     const f32 w = k[i + 1] - k[i];
     const f32 dy = y[i + 1] - y[i];
-    const f32 m0 = i == 0 ? dy : 0.5f * (dy + (w / (k[i] - k[i - 1])) * (y[i] - y[i - 1]));
+    // A repeated key makes a segment of width 0: it gives its start value,
+    // and beside it a tangent takes the segment's own slope alone.
+    if (w == 0.0f) return y[i] > 1.0f ? 1.0f : (y[i] < 0.0f ? 0.0f : y[i]);
+    const f32 before = i == 0 ? 0.0f : k[i] - k[i - 1];
+    const f32 m0 = before == 0.0f ? dy : 0.5f * (dy + (w / before) * (y[i] - y[i - 1]));
     // The last segment has no key after it: it ends as a curve ending at 1.
-    const f32 m1 =
-        (k[i + 1] == 1.0f || i + 2 >= n) ? dy : 0.5f * ((w / (k[i + 2] - k[i + 1])) * (y[i + 2] - y[i + 1]) + dy);
+    const f32 after = (k[i + 1] == 1.0f || i + 2 >= n) ? 0.0f : k[i + 2] - k[i + 1];
+    const f32 m1 = after == 0.0f ? dy : 0.5f * ((w / after) * (y[i + 2] - y[i + 1]) + dy);
     const f32 t = (x - k[i]) / w;
     const f32 v =
         (((2.0f * y[i] - 2.0f * y[i + 1] + m0 + m1) * t + (3.0f * y[i + 1] - 3.0f * y[i] - 2.0f * m0 - m1)) * t + m0) *

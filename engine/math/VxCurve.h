@@ -25,6 +25,7 @@ f32 evaluateEaseCurve(const VxEaseCurve& curve, f32 x);
 f32 evaluateEaseCurve(f32 c1, f32 c2, f32 x);
 
 // The value at x, in [0, 1]. Below the first key: the first value. At or
-// above 1: the value of the first key equal to 1, when there is one. Keys
-// that repeat exactly (a segment of width 0) are not valid input.
+// above 1: the value of the first key equal to 1, when there is one. A key
+// that repeats exactly (a segment of width 0) gives that segment its start
+// value; the result is never a NaN or an infinity.
 f32 evaluateHermiteCurve(const VxHermiteCurve& curve, f32 x);

@@ -1,19 +1,24 @@
 #include "engine/scene/uCamera.h"
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/scene/sCamera.h"
 
 VX_DTI_DEFINE(uCamera, cUnit, VxDTI::ATTR_ABSTRACT);
 
 uCamera::uCamera() = default;
 uCamera::~uCamera() = default;
 
-void uCamera::registerProperties(VxPropertyList* list) {
+void uCamera::registerPlacement(VxPropertyList* list) {
     cUnit::registerProperties(list);
     list->addMember<VX_TYPE_VECTOR3>(this, "mCameraPos", &mCameraPos);
     list->addMember<VX_TYPE_VECTOR3>(this, "mTargetPos", &mTargetPos);
     list->addMember<VX_TYPE_VECTOR3>(this, "mCameraUp", &mCameraUp);
     list->addMember<VX_TYPE_F32>(this, "mNearPlane", &mNearPlane);
     list->addMember<VX_TYPE_F32>(this, "mFarPlane", &mFarPlane);
+}
+
+void uCamera::registerProperties(VxPropertyList* list) {
+    registerPlacement(list);
     list->addMember<VX_TYPE_F32>(this, "mFov", &mFov);
     list->addMember<VX_TYPE_F32>(this, "mAspect", &mAspect);
 }
@@ -26,6 +31,7 @@ VxVector4 uCamera::eyeOf(const VxMatrix& v) {
 }
 
 void uCamera::movePassB() {
+    if (sCamera* cameras = sCamera::getInstance()) cameras->refreshCameraViewports(this);
     VxMatrix view;
     mWorldEye = eyeOf(*getViewMatrix(&view));
     getTargetPos(&mWorldTarget);

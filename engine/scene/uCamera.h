@@ -40,6 +40,8 @@ public:
     VxVector4 mTargetPos = {0.0f, 200.0f, 0.0f, 0.0f};
 
 protected:
+    // The unit's properties, then the eye, target, up and the two planes.
+    void registerPlacement(VxPropertyList* list);
     // The eye of a rigid view matrix.
     static VxVector4 eyeOf(const VxMatrix& view);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/math/VxCurve.h"
 #include "engine/math/VxLightSH.h"
 
@@ -41,6 +43,36 @@ TEST(HermiteCurve, KeysThatNeverReachXUseSegmentZeroClamped) {
     EXPECT_LE(v, 1.0f);
     // The last segment (keys 6 and 7) reads no key past the eighth.
     EXPECT_NEAR(evaluateHermiteCurve(c, 0.65f), 0.65f, 1e-5f);
+}
+
+TEST(HermiteCurve, RepeatedKeysStayFinite) {
+    struct Case {
+        f32 keys[8];
+        f32 values[8];
+        f32 x;
+        f32 want;  // below 0: only finite and within [0, 1]
+    };
+    const Case cases[] = {
+        // Every key 0: segment 0 has width 0 and gives its start value.
+        {{0, 0, 0, 0, 0, 0, 0, 0}, {0.25f, 0.75f, 0, 0, 0, 0, 0, 0}, 0.5f, 0.25f},
+        // A repeated inner key beside the segment evaluated.
+        {{0, 0.5f, 0.5f, 1, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}, 0.25f, -1.0f},
+        {{0, 0.5f, 0.5f, 1, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}, 0.75f, -1.0f},
+        {{0, 0.5f, 0.5f, 1, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}, 0.5f, 1.0f},
+        // The last segment with x7 below 1 reads nothing past the keys.
+        {{0, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f}, {0, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f}, 0.69f, 0.69f},
+    };
+    for (const Case& c : cases) {
+        VxHermiteCurve curve;
+        for (int i = 0; i < 8; ++i) curve.mX[i] = c.keys[i], curve.mY[i] = c.values[i];
+        const f32 v = evaluateHermiteCurve(curve, c.x);
+        EXPECT_TRUE(std::isfinite(v)) << c.x;
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LE(v, 1.0f);
+        if (c.want >= 0.0f) {
+            EXPECT_NEAR(v, c.want, 1e-5f) << c.x;
+        }
+    }
 }
 
 TEST(LightSH, DirectionalAlongZAndHemisphere) {
