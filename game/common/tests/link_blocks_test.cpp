@@ -176,3 +176,40 @@ TEST(LinkBlocks, ClassesCreateThroughTheirRecords) {
 }
 
 }  // namespace
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The classes of the seat data, the records and the node are registered as
+// the class table lists them.
+TEST(LinkBlocks, RegisteredAsTheClassTableHasThem) {
+    std::string root = QEL_TEST_DATA_DIR;
+    root.resize(root.rfind("/game/common/tests"));
+    std::ifstream in(root + "/tools/registry_audit/classes.tsv");
+    ASSERT_TRUE(in.good());
+    std::string line;
+    u32 checked = 0;
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::string set, name, parent, attr;
+        if (!std::getline(f, set, '\t') || !std::getline(f, name, '\t') || !std::getline(f, parent, '\t') ||
+            !std::getline(f, attr))
+            continue;
+        const bool mine = name.rfind("cQelData", 0) == 0 || name.rfind("cQelSharedMemory", 0) == 0 ||
+            name.rfind("cQelNetworkSharedMemory", 0) == 0 || name == "cQelRecordBase" ||
+            name == "nQelNetwork::cQelListener";
+        if (!mine) continue;
+        const VxDTI* dti = VxDTI::findByName(name.c_str(), &VxObject::DTI);
+        if (!dti) continue;  // not built yet
+        ASSERT_NE(nullptr, dti->mpParent) << name;
+        EXPECT_EQ(parent, dti->mpParent->mName) << name;
+        EXPECT_EQ(static_cast<u32>(std::stoul(attr)), dti->getAttr()) << name;
+        ++checked;
+    }
+    EXPECT_GE(checked, 24u);
+}
+
+}  // namespace
