@@ -212,6 +212,10 @@ public:
     void setUnitValue(u32 unit, u32 v) {
         if (unit < 3) mUnitValue[unit] = v;
     }
+    u32 getUnitTag(u32 unit) const { return unit < 3 ? mUnitTag[unit] : 0; }
+    void setUnitTag(u32 unit, u32 v) {
+        if (unit < 3) mUnitTag[unit] = v;
+    }
     u32 getUnitWin(u32 unit) const { return unit < 3 ? mUnit[unit].win : 0; }
     u32 getUnitDice(u32 unit) const { return unit < 3 ? mUnit[unit].dice : 0; }
     u32 getUnitExtra(u32 unit) const { return unit < 3 ? mUnit[unit].extra : 0; }
@@ -367,6 +371,7 @@ private:
     u32 mDiceMoveValue = 0;
     u32 mInspection[8] = {};
     u32 mUnitValue[3] = {};
+    u32 mUnitTag[3] = {};
     u32 mMinigameKind[3] = {};
     u8 mPremiereFlag = 0;
     u8 mPremiereShown = 0;
