@@ -127,7 +127,10 @@ void cQelNetworkSharedMemory::answerEvent(u32 request, bool accepted) {
 
 void cQelNetworkSharedMemory::addMember(s32 member) {
     if (!mpMemory) return;
-    if (!mpMemory->mRing.findNode(member)) mpMemory->mRing.addNode(new CNode(member));
+    if (!mpMemory->mRing.findNode(member)) {
+        auto* added = new CNode(member);
+        if (!mpMemory->mRing.addNode(added)) delete added;
+    }
     mpMemory->rebalance(-1);
 }
 
