@@ -1,0 +1,101 @@
+#pragma once
+// The byte images the satellite and the center exchange: the station block
+// and station word of a seat, the PC's settings block, the common block and
+// the initial-settings message (tag 8). Every field is read and written one by
+// one, little-endian, at its offset; nothing here copies a struct.
+
+#include "engine/base/VxTypes.h"
+
+namespace qelLink {
+
+constexpr u32 kStationBlockSize = 152;
+constexpr u32 kStationWordSize = 8;
+constexpr u32 kSettingsBlockSize = 212;
+constexpr u32 kCommonBlockSize = 44;
+constexpr u32 kInitialSettingsSize = 236;
+constexpr u32 kSeatRecordSize = 96;
+constexpr u32 kSeatRecordOffset = 40;
+constexpr u32 kStationCount = 6;
+
+// An empty JP lottery right entry: rank field 15, value 0.
+constexpr u32 kEmptyRight = 0x00F00000u;
+
+inline u16 rd16(const u8* p, u32 off) { return static_cast<u16>(p[off] | (p[off + 1] << 8)); }
+inline u32 rd32(const u8* p, u32 off) {
+    return static_cast<u32>(p[off]) | (static_cast<u32>(p[off + 1]) << 8) | (static_cast<u32>(p[off + 2]) << 16) |
+        (static_cast<u32>(p[off + 3]) << 24);
+}
+inline void wr16(u8* p, u32 off, u32 v) {
+    p[off] = static_cast<u8>(v);
+    p[off + 1] = static_cast<u8>(v >> 8);
+}
+inline void wr32(u8* p, u32 off, u32 v) {
+    p[off] = static_cast<u8>(v);
+    p[off + 1] = static_cast<u8>(v >> 8);
+    p[off + 2] = static_cast<u8>(v >> 16);
+    p[off + 3] = static_cast<u8>(v >> 24);
+}
+
+// Station block offsets.
+namespace blk {
+constexpr u32 kStation = 0, kFlags = 1, kPhase = 2, kSubCode = 3, kLinkFlags = 4, kMechError = 6, kCancel = 10;
+constexpr u32 kMedalsIn = 12, kMedalsOut = 16, kTotalBet = 20, kTotalWin = 24, kGames = 28, kServiceGauge = 32;
+constexpr u32 kServiceJp = 36, kServiceDice = 38, kCoinsIn = 40, kCoinsToCredit = 42, kCoinsToStake = 44;
+constexpr u32 kCoinsPending = 46, kCenterTest = 47, kCredit = 48, kPayoutPending = 52, kGaugeLevel = 56;
+constexpr u32 kRights = 60, kLinkCounter = 68, kUnitBets = 72, kUnitExtraBets = 78, kUnitCountC = 84;
+constexpr u32 kUnitCountD = 90, kBossBet = 96, kPremiereStake = 98, kBoardBits = 100, kDiceStock = 132;
+constexpr u32 kBoardPosition = 133, kJpWaitStake = 134, kBonusCounter = 135, kLuckyBets = 136, kLuckyValue = 144;
+constexpr u32 kFinalBet = 146;
+}  // namespace blk
+
+// Station word offsets.
+namespace word {
+constexpr u32 kStation = 0, kFlags = 1, kPremiumA = 2, kPremiumB = 3, kEmergency = 4, kMinigamePayout = 5;
+constexpr u32 kError = 6;
+}  // namespace word
+
+// Settings block offsets.
+namespace set {
+constexpr u32 kDip = 0, kStationA = 4, kStationB = 8, kCashEntry = 12, kReserved = 16, kCreditLimit = 100;
+constexpr u32 kMaxPayout = 104, kBit1 = 108, kBit3 = 109, kBit2 = 110, kBit0 = 111, kMedalsPerCoin = 112;
+constexpr u32 kBulkUnit = 113, kBulkMedals = 114, kBulkOn = 116, kGameControl = 117, kBit7 = 118;
+constexpr u32 kBetStep = 120, kMaxBet = 132, kFlagB = 134, kTouch = 140, kGaugeLimit = 144, kFlagA = 168;
+constexpr u32 kBit4 = 174, kByteTable = 175, kClosingOn = 183, kClosingHour = 184, kClosingMinute = 185;
+constexpr u32 kClosingValue = 186, kTimer = 188, kFlagC = 200, kSettingsWord = 208;
+}  // namespace set
+
+// Common block offsets.
+namespace com {
+constexpr u32 kMode = 0, kParticipants = 1, kPhases = 2, kError = 8, kByteA = 10, kByteB = 11, kEntryCount = 12;
+constexpr u32 kEntryList = 16, kFlags = 26, kFlagA = 28, kCounts = 30, kTestState = 32, kByteD = 34;
+constexpr u32 kByteE = 35, kByteC = 36, kCenterByteB = 37, kCenterByteA = 38;
+}  // namespace com
+
+// The settings block's defaults, written before any message arrives.
+void initSettingsBlock(u8* settings);
+// The common block's reset values: mode -1, entry list all 15, flags 0.
+// Flag bit 15 is kept from what the block held.
+void resetCommonBlock(u8* common);
+// A station word before the center sends one (minigame payout value 90).
+void initStationWord(u8* word);
+// A station block's initial values: every field 0 and both JP rights empty.
+// Byte 0, the station the game flow wrote, is kept.
+void resetStationBlock(u8* block);
+
+// Code tables of the station setting word.
+u32 betStepFromCode(u32 code);
+u32 gaugeLimitFromCode(u32 code);
+u32 timerFromCode(u32 code);
+
+// Decodes bytes 0-39 and 232-235 of a tag-8 message into the settings block.
+// A message shorter than 236 bytes is refused and changes nothing. The DIP
+// value and the station numbers are not touched.
+bool decodeInitialSettings(u8* settings, const u8* message, u32 size);
+
+// Builds a tag-8 message from a settings block and the two seat records
+// (96 bytes each; null gives zeros), as the center sends it. Values that no
+// code stands for take the nearest code the table has (bet step 10, timer
+// 20, gauge limit 500000).
+void encodeInitialSettings(u8* message, const u8* settings, const u8* seatRecordEven, const u8* seatRecordOdd);
+
+}  // namespace qelLink

@@ -1,0 +1,57 @@
+#pragma once
+// The PC-wide values the center sends: the settings block decoded from the
+// initial settings and the common block as it arrives.
+
+#include "engine/core/VxObject.h"
+
+class cQelDataCommonSatellite : public VxObject {
+    VX_DTI_DECLARE(cQelDataCommonSatellite)
+
+public:
+    // The blocks are owned by the caller; the second constructor allocates
+    // its own, with the settings defaults and the common block's reset values.
+    cQelDataCommonSatellite(u8* settings, u8* common);
+    cQelDataCommonSatellite();
+    ~cQelDataCommonSatellite() override;
+
+    u8* getSettingsBlock() { return mpSettings; }
+    u8* getCommonBlock() { return mpCommon; }
+
+    // A message shorter than 236 bytes is refused and changes nothing.
+    bool decodeInitialSettings(const u8* message, u32 size);
+
+    s32 getPcNumber() const;
+    u32 getStationA() const;
+    u32 getStationB() const;
+    u16 getSettingValue(u32 station) const;
+    u16 getSettingValue6() const;
+    u32 getCommonCounter() const;
+    u32 getMaximumPayout() const;
+    u32 getCashEntryValue() const;
+    u32 getGaugeLimit0() const;
+    u8 getByteSetting(u32 station) const;
+    u8 getStationFlagA(u32 station) const;
+    u8 getStationFlagB(u32 station) const;
+    u16 getTimerSetting(u32 station) const;
+    u8 getTouchSetting(u32 station) const;
+    u8 getGameControlValue() const;
+    u8 getSettingBit0() const;
+    u8 getSettingBit2() const;
+    u8 getSettingBit3() const;
+    u8 getClosingOn() const;
+    u8 getClosingHour() const;
+    u8 getClosingMinute() const;
+    u8 getClosingValue() const;
+    u32 getSettingsWord() const;
+    u16 getCommonError() const;
+    u8 getCommonByteA() const;
+    u32 getEntryListLength() const;
+    s32 getEntry(u32 i) const;
+    bool getCenterStateBitA() const;
+    bool getCenterStateBitB() const;
+
+private:
+    u8* mpSettings = nullptr;
+    u8* mpCommon = nullptr;
+    bool mOwnsBlocks = false;
+};

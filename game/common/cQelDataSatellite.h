@@ -1,0 +1,385 @@
+#pragma once
+// The live state of one seat: credit, medals for the hopper, stakes, dice,
+// jackpot gauge and rights, phase and link flags, and the values of the game
+// now being played. Most of it lives in the seat's station block, which the
+// link sends to the center; the seat also reads its station word, the common
+// block and the PC's settings block. Every operation that changes the credit,
+// the stakes, the gauge, the rights or the dice takes the seat's own
+// re-entrant lock.
+
+#include "engine/core/VxObject.h"
+#include "platform/sys/Mutex.h"
+
+class cQelDataSatellite : public VxObject {
+    VX_DTI_DECLARE(cQelDataSatellite)
+
+public:
+    static constexpr u32 kMaxDisplay = 999999;
+    static constexpr u32 kLuckyBetLimit = 1000;
+
+    enum eReveal : u32 {
+        REVEAL_MINIGAME,
+        REVEAL_COUNTUP,
+        REVEAL_PREMIUM,
+        REVEAL_JP,
+        REVEAL_BOSS_BATTLE,
+        REVEAL_PREMIERE,
+        REVEAL_LUCKY,
+        REVEAL_COUNT
+    };
+
+    // The four blocks are owned by the caller; the second constructor
+    // allocates them itself.
+    cQelDataSatellite(u32 station, u8* settings, u8* common, u8* word, u8* block);
+    cQelDataSatellite();
+    ~cQelDataSatellite() override;
+
+    u32 getStation() const { return mStation; }
+    u8* getStationBlock() { return mpBlock; }
+    u8* getStationWord() { return mpWord; }
+
+    // Credit, payout and coins.
+    u32 getCredit() const;
+    u32 getPayoutPending() const;
+    u32 getCreditRoom() const;
+    void addCredit(u32 amount);
+    void addMedals(u32 amount);
+    void addServiceCredit(u32 amount);
+    void addBoardWin(u32 amount);
+    bool addCoins(u32 n);
+    u32 getExchangeValue(u32 n) const;
+    u32 exchangeCoins(u32 n);
+    u32 exchangeCoinsForPremiere(u32 n);
+    u8 getCoinsPending() const;
+    bool startPayout();
+    void payOut(u32 n);
+    void returnPending();
+    u32 getPayoutPendingDisplay() const;
+    bool clearCreditToPaid();
+    void testClearCredit();
+    u32 getMinigameReveal() const;
+    u32 getRevealAmount(eReveal source) const { return mReveal[source]; }
+    u32 getRevealTotal() const;
+    void revealMinigameWin() { reveal(REVEAL_MINIGAME); }
+    void revealPremiumWin() { reveal(REVEAL_PREMIUM); }
+    void revealJpWin() { reveal(REVEAL_JP); }
+    void revealBossBattleWin() { reveal(REVEAL_BOSS_BATTLE); }
+    void revealPremiereWin() { reveal(REVEAL_PREMIERE); }
+    void revealLuckyWin() { reveal(REVEAL_LUCKY); }
+    void stepCountUp();
+    u32 getCountUpStep() const { return mCountUpStep; }
+    u32 getCountUpDelay() const { return mCountUpDelay; }
+
+    // Bets.
+    bool addUnitBet(u32 unit, u32 amount);
+    bool placeUnitExtraBet(u32 unit, u32 amount);
+    u32 placeBossBet(u32 amount);
+    u16 placeLuckyBet(u32 target, u32 amount);
+    bool placeFinalBet(u32 amount);
+    bool joinJpWait(u32 amount);
+    u16 getStockRowA(u32 unit) const;
+    u16 getUnitExtraBet(u32 unit) const;
+    u16 getStockCountC() const;
+    u16 getStockCountD() const;
+    u16 getStockRowB(u32 target) const;
+    u8 getStockByte() const;
+    u8 getFinalBet() const;
+    u16 getUnitCountC(u32 unit) const;
+    void setUnitCountC(u32 unit, u16 value);
+    u16 getUnitCountD(u32 unit) const;
+    void setUnitCountD(u32 unit, u16 value);
+    u16 getShownUnitBet(u32 unit) const { return unit < 3 ? mShownUnitBet[unit] : 0; }
+    u32 getTotalStock() const;
+    void takeFirstCount();
+    u32 getFirstCount() const;
+    void resetFirstCount();
+    u16 getBetValue(u32 unit) const { return unit < 3 ? mUnit[unit].lastBet : 0; }
+    u16 getUnitLargeWin(u32 unit) const { return unit < 3 ? mUnit[unit].largeWin : 0; }
+    void clearUnitLargeWin(u32 unit);
+    void clearUnitLastBet(u32 unit);
+    u16 getBetStep() const { return mBetStep; }
+    void nextBetStep();
+    void resetBetStep();
+
+    // Game settlement.
+    void settleBossBattle(bool held, u32 amount);
+    void settleEmergency(u32 amount);
+    void settleJpChallenge(u32 result, u32 amount);
+    void settleJpWait(u32 result);
+    void settleBossBet(u32 amount);
+    void settleLucky(u32 amount);
+    void settleMinigame(u32 unit, u32 win, u32 dice, u32 extra);
+    void settlePremiere(u32 amount);
+    void settlePremium(u32 amount, u32 dice);
+    void resetGames();
+
+    // Jackpot gauge and JP lottery rights.
+    void addGaugeLevel(u32 n);
+    s32 getJpGaugeRank() const;
+    u32 getJpGaugeValue() const;
+    void suppressGauge();
+    void clearSuppressedGauge();
+    bool isGaugeSuppressed() const { return mGaugeSuppressed != 0; }
+    bool isGaugeChanged() const { return mGaugeChanged != 0; }
+    void clearGaugeChanged() { mGaugeChanged = 0; }
+    u32 testSetGauge(u32 value);
+    u32 testClearGauge();
+    void holdRightA();
+    void holdRightB();
+    void releaseHeldRightA();
+    void releaseHeldRightB();
+    bool testGiveRight();
+    void registerRight(s32 rank, u32 value, u32 source);
+    void startRightInPlay();
+    void consumeRight();
+    void advanceLocalRights();
+    bool hasLocalRight() const { return isSet(mLocalRight[0]); }
+    bool hasCurrentRight() const { return isSet(mCurrentRight); }
+    bool isRightInPlay() const { return mRightInPlay != 0; }
+    bool getNewRight() const { return mNewRight != 0; }
+    void clearNewRight() { mNewRight = 0; }
+    s32 getReservedKind(u32 i) const { return i < 2 ? mLocalRight[i].rank : -1; }
+    u32 getLocalRightValue(u32 i) const { return i < 2 ? mLocalRight[i].value : 0; }
+    s32 getCurrentRightRank() const { return mCurrentRight.rank; }
+    u32 getCurrentRightValue() const { return mCurrentRight.value; }
+    u32 getBlockRight(u32 i) const;
+
+    // Dice.
+    void addDice();
+    void addDiceFromEffect();
+    void testAddDice();
+    void useDice(u32 n);
+    s32 holdDie();
+    void takeDie();
+    void releaseShownDie();
+    void consumeGainedDice(u32 n);
+    void consumePremiereDice();
+    void consumeJpWaitDice();
+    void consumePremiumDie();
+    u32 getDiceToShowA() const;
+    u32 getDiceToShowB() const;
+    u32 isAtDiceShown(u32 n) const { return n >= mDiceShown ? 0xFFFFFFFFu : 0; }
+    u8 getDiceShown() const { return mDiceShown; }
+    s8 getHeldDie() const { return mHeldDie; }
+    u8 getSeatFlagByte() const { return mDieShownFlag; }
+    u8 getDiceStock() const;
+    u32 testGetDiceStock() const;
+
+    // Phases, flags and the entry handshake.
+    void setPhase(u32 code);
+    void setSubCode(u32 value);
+    bool isCenterPhase(u32 code) const;
+    bool isCenterPhaseBoss() const { return isCenterPhase(11) || isCenterPhase(12); }
+    bool isCenterPhaseNumbered() const;
+    bool testLinkFlag(u32 mask) const;
+    void setLinkFlag(u32 mask, bool on);
+    bool requestEntry(u32 amount);
+    bool isEntryPending() const { return mEntryState != 0; }
+    u8 getEntryState() const { return mEntryState; }
+    void stepEntryHandshake();
+    void setSeatFlag();
+    void setSeatRequest();
+    u8 getSeatFlag() const { return mGoalFlag; }
+    bool getSeatStateFlag() const;
+    void markSeatFlag();
+    void latchSeatFlag();
+    void releaseSeatFlagLatch();
+    void clearLatchedSeatFlag();
+    u8 getCombinedFlag() const { return mCombinedFlag; }
+    void setCombinedFlag() { mCombinedFlag = 1; }
+    void useBonus();
+    void endBonus();
+    u32 getBonusLeft() const;
+    void startBonusSeatFlag();
+    void setPremiereFlag(bool on);
+
+    // Board, units and center values.
+    bool testBoardBit(u32 n) const;
+    void setBoardBit(u32 n, bool on);
+    u32 getBoardWord(u32 i) const;
+    void setBoardWord(u32 i, u32 value);
+    u8 getBoardPosition() const;
+    void setBoardPosition(u8 v);
+    u32 getUnitKind(u32 unit) const { return unit < 3 ? mUnitKind[unit] : 0; }
+    void setUnitKind(u32 unit, u32 kind) {
+        if (unit < 3) mUnitKind[unit] = kind;
+    }
+    u32 getMinigameKind(u32 unit) const { return unit < 3 ? mMinigameKind[unit] : 0; }
+    void setMinigameKind(u32 unit, u32 kind) {
+        if (unit < 3) mMinigameKind[unit] = kind;
+    }
+    u32 getUnitValue(u32 unit) const { return unit < 3 ? mUnitValue[unit] : 0; }
+    void setUnitValue(u32 unit, u32 v) {
+        if (unit < 3) mUnitValue[unit] = v;
+    }
+    u32 getUnitTag(u32 unit) const { return unit < 3 ? mUnitTag[unit] : 0; }
+    void setUnitTag(u32 unit, u32 v) {
+        if (unit < 3) mUnitTag[unit] = v;
+    }
+    u32 getUnitWin(u32 unit) const { return unit < 3 ? mUnit[unit].win : 0; }
+    u32 getUnitDice(u32 unit) const { return unit < 3 ? mUnit[unit].dice : 0; }
+    u32 getUnitExtra(u32 unit) const { return unit < 3 ? mUnit[unit].extra : 0; }
+    u8 getUnitWinFlag(u32 unit) const { return unit < 3 ? mUnit[unit].winFlag : 0; }
+    u8 getUnitBetFlag(u32 unit) const { return unit < 3 ? mUnit[unit].betFlag : 0; }
+    u32 getBossBetWin() const { return mBossBetWin; }
+    u8 getBossBetFlag() const { return mBossBetFlag; }
+    u32 getInspectionCount(u32 kind) const { return kind < 8 ? mInspection[kind] : 0; }
+    void countInspection(u32 kind) {
+        if (kind < 8) ++mInspection[kind];
+    }
+    void clearInspectionCounts();
+    u32 getMapValue() const { return mMapValue; }
+    void setMapValue(u32 v) { mMapValue = v; }
+    u8 getDiceMoveFlag() const { return mDiceMoveFlag; }
+    void setDiceMoveFlag(u8 v) { mDiceMoveFlag = v; }
+    void setLinkCounter(u32 v);
+    void setLuckyValue(u16 v);
+    void setCenterTestValue(u8 v);
+    void setSeatShortValue(u16 index);
+    void setErrorCancel(u16 index);
+    u16 getWordError() const;
+    u8 getPremiumValueA() const;
+    u8 getPremiumValueB() const;
+    u8 getEmergencyValue() const;
+    u8 getMinigamePayoutValue() const;
+    s8 getCenterMode() const;
+    bool testCenterStateBit(u32 n) const;
+    u8 getCommonByteB() const;
+    u8 getCenterStateFlagA() const;
+    u32 getConstant24() const { return 24; }
+    u32 getCenterCount0() const;
+    u32 getCenterCount1() const;
+    u32 getCenterCount2() const;
+    u32 getCenterCount3() const;
+    bool getCenterStateFlagB() const;
+    u8 getCenterTestState() const;
+    u8 getCenterStateByteA() const;
+    u8 getCenterStateByteB() const;
+    u8 getCenterStateByteC() const;
+    u8 getCenterStateByteD() const;
+    u8 getCenterStateByteE() const;
+    bool isCommonCycleOdd() const;
+    u32 getLuckyVersion() const;
+
+    // Restores the seat from its record in a tag-8 message. A message
+    // shorter than 236 bytes is refused and changes nothing.
+    bool decodeSeatMessage(const u8* message, u32 size);
+
+    // Packs the game's result into the 20-byte last-game message, hands it
+    // to the game log and clears the accumulators. out may be null.
+    void packMessage(u32 type, u32 status, u8* out = nullptr);
+
+    // The last-game accumulators (read by tests and the test mode).
+    struct LastGame {
+        u8 bossBattleWin;
+        u8 unitDice[3];
+        u32 unitWin[3];
+        u16 unitBet[3];
+        u16 bossBet;
+        u32 bossBetWin;
+        u16 premiereStake;
+        u32 premiereWin;
+        u8 jpWaitJoined;
+        u8 jpWaitResult;
+        s32 jpRank;
+        u32 jpStake;
+        u32 jpWin;
+        u8 jpResult;
+        u32 premiumWin;
+        u8 premiumDice;
+        u16 luckyBet;
+        u32 luckyWin;
+        u8 finalBet;
+        u8 finalWin;
+    };
+    LastGame& lastGame() { return mLast; }
+
+private:
+    struct Right {
+        s32 rank;
+        u32 value;
+    };
+    struct UnitResult {
+        u8 winFlag, betFlag;
+        u32 win, dice, extra;
+        u16 lastBet, largeWin;
+    };
+
+    static bool isSet(const Right& r) { return r.rank != -1 && r.value > 0; }
+    static Right emptyRight() { return Right{-1, 0}; }
+    void init();
+    void clearLastGame();
+    void reveal(eReveal source);
+    void startCountUp(u32 amount);
+    u32 gaugeLimit() const;
+    u16 maxBet() const;
+    u16 defaultBetStep() const;
+    static s32 rankOf(u32 value);
+    void recomputeRank();
+    void releaseSourceRights(u32 source);
+    void boardStep();
+    void win(u32 amount, eReveal source);
+
+    u8 b8(u32 off) const { return mpBlock[off]; }
+    u16 b16(u32 off) const;
+    u32 b32(u32 off) const;
+    void setB8(u32 off, u32 v) { mpBlock[off] = static_cast<u8>(v); }
+    void setB16(u32 off, u32 v);
+    void setB32(u32 off, u32 v);
+    void setBlockFlag(u32 bit, bool on);
+
+    u8* mpSettings = nullptr;
+    u8* mpCommon = nullptr;
+    u8* mpWord = nullptr;
+    u8* mpBlock = nullptr;
+    bool mOwnsBlocks = false;
+    u32 mStation = 0;
+    s8 mHeldDie = -1;
+    u8 mDiceGainedA = 0;
+    u8 mDiceGainedB = 0;
+    u8 mEntryState = 0;
+    u8 mDiceShown = 0;
+    u8 mDieShownFlag = 0;
+    u32 mReveal[REVEAL_COUNT] = {};
+    u32 mCountUpStep = 0;
+    u32 mCountUpDelay = 0;
+    u8 mGaugeChanged = 0;
+    u16 mShownUnitBet[3] = {};
+    u16 mBetStep = 0;
+    s32 mGaugeRank = -1;
+    u32 mUnitKind[3] = {4, 3, 2};
+    u8 mGaugeSuppressed = 0;
+    u8 mGoalFlag = 0;
+    u8 mGoalRequest = 0;
+    u8 mGoalLatch = 0;
+    u8 mGoalPending = 0;
+    Right mLocalRight[2] = {{-1, 0}, {-1, 0}};
+    u8 mNewRight = 0;
+    u8 mRightInPlay = 0;
+    Right mHeldRightA = {-1, 0};
+    Right mHeldRightB = {-1, 0};
+    Right mCurrentRight = {-1, 0};
+    UnitResult mUnit[3] = {};
+    u8 mBossBetFlag = 0;
+    u8 mBossBetWinFlag = 0;
+    u32 mBossBetWin = 0;
+    u32 mDiceJpWait = 0;
+    u32 mDicePremium = 0;
+    u32 mDicePremiere = 0;
+    u32 mMapValue = 0;
+    u8 mDiceMoveFlag = 0;
+    u32 mDiceMoveValue = 0;
+    u32 mInspection[8] = {};
+    u32 mUnitValue[3] = {};
+    u32 mUnitTag[3] = {};
+    u32 mMinigameKind[3] = {};
+    u8 mPremiereFlag = 0;
+    u8 mPremiereShown = 0;
+    u32 mPremiereCoins = 0;
+    u32 mFirstCountSum = 0;
+    u8 mFirstCountFlag = 0;
+    u8 mCombinedFlag = 0;
+    u8 mFlagB = 0;
+    LastGame mLast = {};
+    platform::RecursiveMutex mLock;
+};

@@ -1,0 +1,73 @@
+#pragma once
+// The base of every game record in the shared memory: the packed form goes
+// out through pack and comes in through unpack. A packed form is the same
+// length for every record of a kind; one that arrives shorter leaves the
+// fields as they were and is counted.
+
+#include <vector>
+
+#include "engine/network/SharedMemory.h"
+
+class cQelRecordBase : public nNetwork::nSharedMemory2::CRecord {
+    VX_DTI_DECLARE(cQelRecordBase)
+
+public:
+    // Empty key, reliable, whole.
+    cQelRecordBase() = default;
+    cQelRecordBase(const char* key, u8 reliable, u8 delta) : CRecord(key, reliable, delta) {}
+    ~cQelRecordBase() override = default;
+
+    // The kind's packed form, big-endian, always getPackedSize() bytes.
+    virtual void pack(std::vector<u8>& out) const = 0;
+    virtual void unpack(const u8* data) = 0;
+    virtual u32 getPackedSize() const = 0;
+    virtual void onReadReply(u16 sequence) { (void)sequence; }
+    // The kind's update flag, or null for a kind without one.
+    virtual u8* getUpdateFlag() { return nullptr; }
+
+    void raiseUpdate() {
+        if (u8* f = getUpdateFlag()) *f = 1;
+    }
+    bool isUpdateRaised() {
+        u8* f = getUpdateFlag();
+        return f && *f != 0;
+    }
+
+    // Packed forms that arrived shorter than the kind's length.
+    u32 getShortReads() const { return mShortReads; }
+
+    // The engine's image operations.
+    void write(VxStream* stream) override;
+    void read(VxStream* stream) override;
+    void onReadAnswer(u16 requestId) override { onReadReply(requestId); }
+
+    // Dates travel as seconds since 2000-01-01 00:00 at UTC+9; a packed 0
+    // is no date.
+    static constexpr s64 kDateBase = 946652400;
+    static u32 packDate(s64 time);
+    static s64 unpackDate(u32 packed);
+
+    // Where the next entry of a ring of n records goes: dates[i] <= 0 marks
+    // an empty record. newest gets the newest record (-1 when all are empty).
+    static void ringNext(const s64* dates, const u8* sequences, u32 n, u32* index, u8* sequence, s32* newest = nullptr);
+
+private:
+    u32 mShortReads = 0;
+};
+
+// Big-endian helpers of the packed forms.
+namespace qelPacked {
+inline void putU8(std::vector<u8>& o, u32 v) { o.push_back(static_cast<u8>(v)); }
+inline void putU16(std::vector<u8>& o, u32 v) {
+    o.push_back(static_cast<u8>(v >> 8));
+    o.push_back(static_cast<u8>(v));
+}
+inline void putU32(std::vector<u8>& o, u32 v) {
+    putU16(o, v >> 16);
+    putU16(o, v);
+}
+inline u16 getU16(const u8* p) { return static_cast<u16>(p[0] << 8 | p[1]); }
+inline u32 getU32(const u8* p) {
+    return static_cast<u32>(p[0]) << 24 | static_cast<u32>(p[1]) << 16 | static_cast<u32>(p[2]) << 8 | p[3];
+}
+}  // namespace qelPacked

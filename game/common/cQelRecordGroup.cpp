@@ -1,0 +1,100 @@
+#include "game/common/cQelRecordGroup.h"
+
+#include <cstring>
+
+#include "engine/core/VxString.h"
+#include "game/common/cQelNetworkSharedMemory.h"
+#include "game/common/cQelSharedMemoryEvent.h"
+
+using nNetwork::nSharedMemory2::Object;
+
+cQelRecordGroup::~cQelRecordGroup() { clearSlots(); }
+
+void cQelRecordGroup::addKey(const char* key, u8 delta, bool ring, u32 fields) {
+    mSlots.push_back({new cQelRecordFields(key, delta, ring, fields), nullptr, false});
+}
+
+void cQelRecordGroup::addKeys(const char* format, u32 from, u32 to, u8 delta, bool ring, u32 fields) {
+    for (u32 i = from; i <= to; ++i) {
+        VxString key;
+        key.format(format, i);
+        addKey(key.getText(), delta, ring, fields);
+    }
+}
+
+void cQelRecordGroup::addStationRings(const char* format, u32 entries, u32 fields) {
+    for (u32 st = 1; st <= 6; ++st)
+        for (u32 i = 0; i < entries; ++i) {
+            VxString key;
+            key.format(format, st, i);
+            addKey(key.getText(), 1, true, fields);
+        }
+}
+
+void cQelRecordGroup::createRecords(Object* memory) {
+    clearSlots();
+    buildKeys();
+    // A registered record belongs to the shared memory from then on.
+    for (Slot& s : mSlots) s.registered = memory && memory->addRecord(s.record);
+}
+
+void cQelRecordGroup::clearSlots() {
+    for (Slot& s : mSlots) {
+        delete s.event;
+        if (!s.registered) delete s.record;
+    }
+    mSlots.clear();
+}
+
+cQelRecordFields* cQelRecordGroup::findRecord(const char* key) const {
+    for (const Slot& s : mSlots)
+        if (s.record && std::strcmp(s.record->mName.getText(), key) == 0) return s.record;
+    return nullptr;
+}
+
+void cQelRecordGroup::updateRecords(cQelNetworkSharedMemory* node) {
+    Object* memory = node ? node->getMemory() : nullptr;
+    for (Slot& s : mSlots) {
+        if (!s.record) continue;
+        if (s.event && !s.event->isActive() && s.event->isDone()) {
+            // A change that did not reach the owner goes again.
+            if (!s.event->isCompleted()) s.record->raiseUpdate();
+            delete s.event;
+            s.event = nullptr;
+        }
+        if (!memory || !memory->findRecordByKey(s.record->mKey)) continue;
+        if (s.event || !s.record->isUpdateRaised()) continue;
+        *s.record->getUpdateFlag() = 0;
+        s.event = new cQelSharedMemoryEvent();
+        s.event->startLockWriteUnlock(s.record);
+        node->addEvent(s.event);
+    }
+}
+
+void cQelRecordGroup::releaseRecords(Object* memory) {
+    for (Slot& s : mSlots) {
+        if (s.record && s.registered && memory) memory->removeRecord(s.record->mName.getText());
+        if (s.registered) s.record = nullptr;
+    }
+}
+
+cQelRecordFields* cQelRecordGroup::addRingEntry(u32 first, u32 n, s64 now) {
+    if (n == 0 || n > 64 || first + n > mSlots.size()) return nullptr;
+    s64 dates[64];
+    u8 sequences[64];
+    for (u32 i = 0; i < n; ++i) {
+        const cQelRecordFields* r = mSlots[first + i].record;
+        dates[i] = r ? r->mDate : 0;
+        sequences[i] = r ? r->mSequence : 0;
+    }
+    u32 index = 0;
+    u8 sequence = 0;
+    cQelRecordBase::ringNext(dates, sequences, n, &index, &sequence);
+    cQelRecordFields* r = mSlots[first + index].record;
+    if (!r) return nullptr;
+    r->mDate = now;
+    r->mSequence = sequence;
+    for (u32& f : r->mField) f = 0;
+    r->raiseUpdate();
+    return r;
+}

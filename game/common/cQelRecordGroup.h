@@ -1,0 +1,52 @@
+#pragma once
+// What every record group shares: its records, each with at most one
+// pending event, created, stepped and released through the node. A setter
+// raises a record's update flag; the per-frame step turns a raised flag
+// into a lock-write-unlock. An operation that did not get through raises
+// the flag again, so the next frame retries it.
+
+#include <vector>
+
+#include "engine/core/VxObject.h"
+#include "game/common/cQelRecordFields.h"
+
+class cQelNetworkSharedMemory;
+class cQelSharedMemoryEvent;
+
+class cQelRecordGroup : public VxObject {
+public:
+    cQelRecordGroup() = default;
+    ~cQelRecordGroup() override;
+
+    // Builds the group's records with their keys and registers them.
+    void createRecords(nNetwork::nSharedMemory2::Object* memory);
+    void updateRecords(cQelNetworkSharedMemory* node);
+    void releaseRecords(nNetwork::nSharedMemory2::Object* memory);
+    // Called by the game flow's record-group accessor; nothing here.
+    virtual void onAccess(s32 value) { (void)value; }
+
+    u32 getRecordCount() const { return static_cast<u32>(mSlots.size()); }
+    cQelRecordFields* getRecord(u32 i) const { return i < mSlots.size() ? mSlots[i].record : nullptr; }
+    cQelRecordFields* findRecord(const char* key) const;
+    cQelSharedMemoryEvent* getPendingEvent(u32 i) const { return i < mSlots.size() ? mSlots[i].event : nullptr; }
+
+    // Places a new entry in the ring of n records that starts at `first`
+    // (a record index of this group): date, next sequence, update raised.
+    cQelRecordFields* addRingEntry(u32 first, u32 n, s64 now);
+
+protected:
+    // Called by createRecords: the group's keys, through addKey.
+    virtual void buildKeys() = 0;
+    void addKey(const char* key, u8 delta = 1, bool ring = false, u32 fields = 2);
+    void addKeys(const char* format, u32 from, u32 to, u8 delta = 1, bool ring = false, u32 fields = 2);
+    void addStationRings(const char* format, u32 entries, u32 fields = 2);
+
+private:
+    struct Slot {
+        cQelRecordFields* record;
+        cQelSharedMemoryEvent* event;
+        bool registered;
+    };
+    void clearSlots();
+    std::vector<Slot> mSlots;
+};

@@ -1,0 +1,2 @@
+qel_label(net "RecordNodeHostsTest\\..*")
+qel_label(process "RecordNodeHostsTest\\..*")

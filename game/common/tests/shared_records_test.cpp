@@ -1,0 +1,401 @@
+// Records, groups, events and the shared-memory node. Members live in one
+// process: each has its own shared-memory object whose messages are caught
+// and handed to the addressed member's receiving routine.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "engine/core/VxMemoryStream.h"
+#include "engine/network/SessionDatabase.h"
+#include "engine/network/SharedMemory.h"
+#include "engine/network/sNetwork.h"
+#include "engine/network/tests/NetTestSupport.h"
+#include "game/common/cQelNetworkSharedMemory.h"
+#include "game/common/cQelRecordBase.h"
+#include "game/common/cQelSharedMemoryEvent.h"
+#include "game/common/cQelSharedMemoryGroups.h"
+
+using namespace nNetwork::nSharedMemory2;
+
+namespace {
+
+struct Message {
+    s32 from;
+    u32 target;
+    std::vector<u8> bytes;
+};
+
+class Capture : public CProtocol {
+public:
+    bool send(const void* data, u32 size, u32 target, bool) override {
+        const u8* p = static_cast<const u8*>(data);
+        queue->push_back({from, target, std::vector<u8>(p, p + size)});
+        return true;
+    }
+    std::deque<Message>* queue = nullptr;
+    s32 from = 0;
+};
+
+struct Member {
+    Object* memory = nullptr;
+    CProtocol* real = nullptr;
+    Capture capture;
+    cQelNetworkSharedMemory node;
+};
+
+class NodeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const VxNetStartInfo info = nettest::startInfo(getpid());
+        mNet = new sNetwork(&info);
+        nNetwork::Session* s = mNet->createSession();
+        mDb = s->getDatabase();
+        mDb->mSelfIndex = 0;
+        mDb->mHostIndex = 0;
+        mDb->mSessionState = nNetwork::SessionDatabase::STATE_IN_SESSION;
+    }
+    void TearDown() override {
+        for (auto& m : mMembers) {
+            m->node.shutdown();
+            m->memory->mpProtocol = m->real;
+            delete m->memory;
+        }
+        mMembers.clear();
+        delete mNet;
+    }
+    void makeMembers(s32 n) {
+        for (s32 i = 0; i < n; ++i) {
+            mDb->mMember[i].mValid = true;
+            auto m = std::make_unique<Member>();
+            mDb->mSelfIndex = i;
+            m->memory = new Object();
+            m->memory->start(1);
+            m->real = m->memory->mpProtocol;
+            m->capture.mTag = m->real->mTag;
+            m->capture.mActive = true;
+            m->capture.mpObject = m->memory;
+            m->capture.queue = &mQueue;
+            m->capture.from = i;
+            m->memory->mpProtocol = &m->capture;
+            m->node.createGroups(m->memory);
+            mMembers.push_back(std::move(m));
+        }
+        for (s32 i = 0; i < n; ++i) {
+            mDb->mSelfIndex = i;
+            for (s32 j = 0; j < n; ++j) mMembers[i]->node.addMember(j);
+        }
+        mQueue.clear();
+    }
+    // Hands every queued message to its members, until none is left.
+    void pump() {
+        while (!mQueue.empty()) {
+            Message m = std::move(mQueue.front());
+            mQueue.pop_front();
+            mLog.push_back(m);
+            for (s32 t = 0; t < static_cast<s32>(mMembers.size()); ++t) {
+                const bool to = m.target == 0x80 || (m.target == 0xC0 && t != m.from) ||
+                    (m.target == 64 && t == m.from) || m.target == static_cast<u32>(t);
+                if (!to) continue;
+                mDb->mSelfIndex = t;
+                mMembers[t]->memory->receive(m.from, m.bytes.data(), static_cast<u32>(m.bytes.size()));
+            }
+        }
+    }
+    void frame(s32 member, bool deliver = true) {
+        mDb->mSelfIndex = member;
+        mMembers[member]->node.updateRecordGroups();
+        mMembers[member]->node.updateEvents();
+        if (deliver) pump();
+    }
+    // The requests member `from` sent about a record, in order.
+    std::vector<u8> opsFrom(s32 from, u32 key) const {
+        std::vector<u8> ops;
+        for (const Message& m : mLog) {
+            const u32 k = static_cast<u32>(m.bytes[1]) << 24 | static_cast<u32>(m.bytes[2]) << 16 |
+                static_cast<u32>(m.bytes[3]) << 8 | m.bytes[4];
+            const u8 op = m.bytes[0] & 15;
+            const bool request = op == Object::OP_LOCK || op == Object::OP_UNLOCK || op == Object::OP_WRITE;
+            if (m.from == from && k == key && request) ops.push_back(op);
+        }
+        return ops;
+    }
+    cQelRecordFields* record(s32 member, const char* key) {
+        return static_cast<cQelRecordFields*>(mMembers[member]->memory->findRecord(key));
+    }
+
+    sNetwork* mNet = nullptr;
+    nNetwork::SessionDatabase* mDb = nullptr;
+    std::vector<std::unique_ptr<Member>> mMembers;
+    std::deque<Message> mQueue;
+    std::vector<Message> mLog;
+};
+
+TEST(RecordBase, KeyHashDatesAndRings) {
+    EXPECT_EQ(0x1CF96D7Cu, CRecord::keyOf("123456789"));
+
+    EXPECT_EQ(0u, cQelRecordBase::packDate(946652400));
+    EXPECT_EQ(0, cQelRecordBase::unpackDate(cQelRecordBase::packDate(946652400)));
+    EXPECT_EQ(0u, cQelRecordBase::packDate(-5));
+    EXPECT_EQ(1u, cQelRecordBase::packDate(946652401));
+    EXPECT_EQ(946652401, cQelRecordBase::unpackDate(1));
+
+    struct Case {
+        u32 n;
+        std::vector<u8> seq;  // empty records: none listed past the size
+        u32 filled;
+        u32 index;
+        u8 sequence;
+        s32 newest;
+    };
+    std::vector<u8> high(40), wrap10 = {250, 251, 252, 253, 254, 255, 0, 1, 2, 3};
+    for (u32 i = 0; i < 40; ++i) high[i] = static_cast<u8>(216 + i);
+    const Case cases[] = {
+        {40, {}, 0, 0, 0, -1},     {40, {0}, 1, 1, 1, 0},        {40, high, 40, 0, 0, 39},
+        {10, wrap10, 10, 0, 4, 9}, {10, {7, 8, 9}, 3, 3, 10, 2},
+    };
+    for (const Case& c : cases) {
+        s64 dates[40] = {};
+        u8 seq[40] = {};
+        for (u32 i = 0; i < c.filled; ++i) dates[i] = 1000, seq[i] = c.seq[i];
+        u32 index = 99;
+        u8 sequence = 99;
+        s32 newest = 99;
+        cQelRecordBase::ringNext(dates, seq, c.n, &index, &sequence, &newest);
+        EXPECT_EQ(c.index, index);
+        EXPECT_EQ(c.sequence, sequence);
+        EXPECT_EQ(c.newest, newest);
+    }
+    // After the wrap in the ring of 40, record 0 with 0 (256) is the newest.
+    s64 dates[40];
+    for (s64& d : dates) d = 1000;
+    high[0] = 0;
+    u32 index;
+    u8 sequence;
+    s32 newest;
+    cQelRecordBase::ringNext(dates, high.data(), 40, &index, &sequence, &newest);
+    EXPECT_EQ(0, newest);
+    EXPECT_EQ(1u, index);
+}
+
+TEST(RecordBase, ShortPackedFormKeepsTheFields) {
+    cQelRecordFields r("credit_st1_0", 1, true, 2);
+    r.mDate = 946652400 + 77;
+    r.mSequence = 5;
+    r.mField[1] = 0x01020304;
+    const std::vector<u8> image = r.image();
+    ASSERT_EQ(13u, image.size());
+    EXPECT_EQ(77, image[3]);
+    cQelRecordFields back("credit_st1_0", 1, true, 2);
+    back.apply(image);
+    EXPECT_EQ(r.mDate, back.mDate);
+    EXPECT_EQ(0x01020304u, back.mField[1]);
+    back.mField[1] = 9;
+    back.apply(std::vector<u8>(image.begin(), image.end() - 1));
+    EXPECT_EQ(9u, back.mField[1]);
+    EXPECT_EQ(1u, back.getShortReads());
+}
+
+TEST_F(NodeTest, GroupsRegisterEveryKey) {
+    makeMembers(1);
+    cQelNetworkSharedMemory& node = mMembers[0]->node;
+    u32 total = 0;
+    for (u32 i = 0; i < cQelNetworkSharedMemory::kGroups; ++i) total += node.getGroup(i)->getRecordCount();
+    EXPECT_EQ(613u, total);
+    EXPECT_EQ(613u, mMembers[0]->memory->mRecords.size());
+    for (const char* key : {"income_10days_st6_09", "error_st6_039", "error_ct_000", "last_game_st1_0",
+                            "config_payout_st6", "testmode_center_pocket_clear_right", "ct_mecha_roulette"})
+        EXPECT_NE(nullptr, record(0, key)) << key;
+    EXPECT_EQ(0, record(0, "config_payout_st1")->mDelta);
+    EXPECT_EQ(0, record(0, "config_system")->mDelta);
+    EXPECT_EQ(1, record(0, "config_game")->mDelta);
+    EXPECT_NE(nullptr, node.getPlayLog());
+    EXPECT_NE(nullptr, node.getTestModeCenterPocketClearRight());
+}
+
+TEST(NodeFatal, GroupBeforeCreateIsFatal) {
+    cQelNetworkSharedMemory node;
+    EXPECT_EXIT(node.getPlayLog(), ::testing::ExitedWithCode(1), "SharedMemoryPlayLogへのアクセスタイミング違反");
+}
+
+TEST_F(NodeTest, SetterTwiceInAFrameWritesOnce) {
+    makeMembers(1);
+    cQelRecordFields* r = record(0, "config_game");
+    r->mField[0] = 1;
+    r->raiseUpdate();
+    r->mField[1] = 2;
+    r->raiseUpdate();
+    for (int i = 0; i < 4; ++i) frame(0);
+    const std::vector<u8> ops = opsFrom(0, r->mKey);
+    EXPECT_EQ((std::vector<u8>{Object::OP_LOCK, Object::OP_WRITE, Object::OP_UNLOCK}),
+              std::vector<u8>(ops.begin(), ops.begin() + std::min<size_t>(ops.size(), 3)));
+    size_t writes = 0;
+    for (u8 op : ops) writes += op == Object::OP_WRITE;
+    EXPECT_EQ(1u, writes);
+    EXPECT_EQ(-1, r->mLockHolder);
+    EXPECT_FALSE(mMembers[0]->node.hasEvents());
+}
+
+TEST_F(NodeTest, TenNewRequestsPerFrame) {
+    makeMembers(1);
+    cQelNetworkSharedMemory& node = mMembers[0]->node;
+    for (u32 g = 1; g <= 12; ++g) node.getGroup(g)->getRecord(0)->raiseUpdate();
+    frame(0, false);
+    EXPECT_EQ(10u, node.getLastSent());
+    node.updateEvents();
+    EXPECT_EQ(2u, node.getLastSent());
+    node.updateEvents();
+    EXPECT_EQ(0u, node.getLastSent());
+}
+
+TEST_F(NodeTest, EventSteps) {
+    makeMembers(1);
+    Object* memory = mMembers[0]->memory;
+    CRecord* r = memory->findRecord("config_game");
+    cQelSharedMemoryEvent unlock;
+    unlock.startUnlock(r);
+    EXPECT_TRUE(unlock.isActive());
+    EXPECT_TRUE(unlock.step(memory, true));
+    EXPECT_FALSE(unlock.isActive());
+    unlock.startLock(r);  // an event runs once
+    EXPECT_FALSE(unlock.isActive());
+
+    // Two events with the same request number: the first listed takes the answer.
+    cQelNetworkSharedMemory& node = mMembers[0]->node;
+    auto* a = new cQelSharedMemoryEvent();
+    auto* b = new cQelSharedMemoryEvent();
+    a->startLock(r);
+    b->startLock(r);
+    node.addEvent(a);
+    node.addEvent(b);
+    node.updateEvents();
+    memory->mNextRequestId = static_cast<u16>(a->getRequest());
+    auto* c = new cQelSharedMemoryEvent();
+    c->startLock(r);
+    node.addEvent(c);
+    node.updateEvents();
+    ASSERT_EQ(a->getRequest(), c->getRequest());
+    node.answerEvent(a->getRequest(), true);
+    EXPECT_FALSE(a->isWaiting());
+    EXPECT_TRUE(c->isWaiting());
+    node.updateEvents();
+    EXPECT_FALSE(a->isActive());
+    EXPECT_TRUE(a->isGranted());
+    EXPECT_FALSE(a->isDone());
+    node.updateEvents();
+    EXPECT_TRUE(a->isDone());
+    node.shutdown();
+    delete a;
+    delete b;
+    delete c;
+    mQueue.clear();
+}
+
+// A write refused after the lock was granted still gives the lock back,
+// and the change goes again on a later frame.
+TEST_F(NodeTest, RefusedWriteUnlocksAndRetries) {
+    makeMembers(1);
+    cQelNetworkSharedMemory& node = mMembers[0]->node;
+    cQelRecordFields* r = record(0, "config_exchange");
+    r->mField[0] = 5;
+    r->raiseUpdate();
+    frame(0, false);  // lock sent
+    ASSERT_EQ(1u, mQueue.size());
+    cQelSharedMemoryEvent* e = node.getConfigExchange()->getPendingEvent(0);
+    node.answerEvent(e->getRequest(), true);
+    mQueue.clear();
+    node.updateEvents();  // write sent
+    ASSERT_EQ(1u, mQueue.size());
+    EXPECT_EQ(Object::OP_WRITE, mQueue.back().bytes[0] & 15);
+    node.answerEvent(e->getRequest(), false);
+    mQueue.clear();
+    node.updateEvents();  // unlock sent although the write was refused
+    ASSERT_EQ(1u, mQueue.size());
+    EXPECT_EQ(Object::OP_UNLOCK, mQueue.back().bytes[0] & 15);
+    mQueue.clear();
+    EXPECT_FALSE(r->isUpdateRaised());
+    node.updateEvents();
+    node.updateRecordGroups();
+    EXPECT_TRUE(r->isUpdateRaised() || node.hasEvents());
+}
+
+// A lock held by another member refuses ours; the flag goes up again and
+// the write happens once the lock is free.
+TEST_F(NodeTest, RefusedLockRetriesNextFrame) {
+    makeMembers(1);
+    cQelRecordFields* r = record(0, "config_game");
+    r->mLockHolder = 3;
+    r->mField[0] = 42;
+    r->raiseUpdate();
+    for (int i = 0; i < 3; ++i) frame(0);
+    EXPECT_EQ(3, r->mLockHolder);
+    r->mLockHolder = -1;
+    for (int i = 0; i < 6; ++i) frame(0);
+    size_t writes = 0;
+    for (u8 op : opsFrom(0, r->mKey)) writes += op == Object::OP_WRITE;
+    EXPECT_EQ(1u, writes);
+    EXPECT_FALSE(r->isUpdateRaised());
+    EXPECT_EQ(-1, r->mLockHolder);
+}
+
+// An answer that never comes ends the event after the time-out; the change
+// is raised again.
+TEST_F(NodeTest, UnansweredEventEnds) {
+    makeMembers(1);
+    cQelNetworkSharedMemory& node = mMembers[0]->node;
+    cQelRecordFields* r = record(0, "config_game");
+    r->raiseUpdate();
+    frame(0, false);
+    mQueue.clear();
+    cQelSharedMemoryEvent* e = node.getConfigGame()->getPendingEvent(0);
+    for (u32 i = 0; i + 1 < cQelSharedMemoryEvent::kAnswerTimeout; ++i) node.updateEvents();
+    EXPECT_TRUE(e->isActive());
+    node.updateEvents();
+    EXPECT_FALSE(e->isActive());
+    node.updateEvents();
+    node.updateRecordGroups();
+    // Deleted, flag raised again and a new event started at once.
+    ASSERT_NE(nullptr, node.getConfigGame()->getPendingEvent(0));
+    EXPECT_TRUE(node.getConfigGame()->getPendingEvent(0)->isActive());
+}
+
+TEST_F(NodeTest, TwoMembersEndEqual) {
+    makeMembers(2);
+    // A record member 1 owns, changed on member 0.
+    const char* key = nullptr;
+    for (u32 i = 0; i < mMembers[0]->node.getConfigPayout()->getRecordCount() && !key; ++i) {
+        CRecord* r = mMembers[0]->node.getConfigPayout()->getRecord(i);
+        if (r->mOwnerMember == 1) key = r->mName.getText();
+    }
+    ASSERT_NE(nullptr, key);
+    cQelRecordFields* mine = record(0, key);
+    mine->mField[0] = 0xABCD;
+    mine->mField[1] = 7;
+    mine->raiseUpdate();
+    for (int i = 0; i < 5; ++i) {
+        frame(0);
+        frame(1);
+    }
+    EXPECT_EQ((std::vector<u8>{Object::OP_LOCK, Object::OP_WRITE, Object::OP_UNLOCK}), opsFrom(0, mine->mKey));
+    EXPECT_EQ(mine->image(), record(1, key)->image());
+    EXPECT_EQ(0xABCDu, record(1, key)->mField[0]);
+    EXPECT_EQ(-1, record(1, key)->mLockHolder);
+
+    // A delta-coded ring record owned by member 0, written by member 1.
+    cQelSharedMemoryGameLog* log = mMembers[1]->node.getGameLog();
+    const u8 msg[20] = {0x31, 1, 2, 3};
+    cQelRecordFields* entry = log->addLastGameLog(0, msg, 946652400 + 100);
+    ASSERT_NE(nullptr, entry);
+    for (int i = 0; i < 5; ++i) {
+        frame(1);
+        frame(0);
+    }
+    EXPECT_EQ(entry->image(), record(0, entry->mName.getText())->image());
+    EXPECT_EQ(0x03020131u, record(0, entry->mName.getText())->mField[0]);
+}
+
+}  // namespace
