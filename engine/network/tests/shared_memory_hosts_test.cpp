@@ -216,8 +216,13 @@ int member(int k, Board* board, u16 port, pid_t owner) {
     ++board->finished;
     // Quiet: everybody done, the leaver gone and its records moved.
     if (!p.runUntil([&] { return board->finished == kMembers - 1 && members.moves == 1; }, 120000)) return 50;
-    for (int i = 0; i < 200; ++i) p.frame();
-    board->digest[k] = digestOf(memory);
+    // The last changes may still be on their way to this member: both keep
+    // publishing their images' digest until they agree (or the patience
+    // runs out, and the parent sees them differ).
+    p.runUntil([&] {
+        board->digest[k] = digestOf(memory);
+        return board->digest[0] == board->digest[1];
+    });
     ++board->compared;
     p.runUntil([&] { return board->compared == kMembers - 1; });
     s->removeListener(&members);
