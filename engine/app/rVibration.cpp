@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxStream.h"
@@ -11,17 +12,6 @@ VX_DTI_DEFINE(rVibration, cResource, 0);
 
 namespace {
 
-u32 readU32(const u8* p) { return u32{p[0]} | u32{p[1]} << 8 | u32{p[2]} << 16 | u32{p[3]} << 24; }
-u16 readU16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
-f32 readF32(const u8* p) {
-    const u32 bits = readU32(p);
-    f32 v;
-    std::memcpy(&v, &bits, sizeof(v));
-    return v;
-}
-void writeU32(u8* p, u32 v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<u8>(v >> (8 * i));
-}
 void writeU16(u8* p, u16 v) {
     p[0] = static_cast<u8>(v);
     p[1] = static_cast<u8>(v >> 8);
@@ -71,16 +61,16 @@ bool rVibration::load(VxStream* stream) {
 
 bool rVibration::loadFromMemory(const u8* bytes, u32 size) {
     if (!bytes || size < kHeaderSize) return false;
-    if (readU32(bytes) != kMagic || readU32(bytes + 4) != kVersion) return false;
-    const u32 dataSize = readU32(bytes + 8);
+    if (readLE32(bytes) != kMagic || readLE32(bytes + 4) != kVersion) return false;
+    const u32 dataSize = readLE32(bytes + 8);
     if (dataSize == 0 || size - kHeaderSize < dataSize) return false;
-    const u32 listNum = readU16(bytes + 14);
+    const u32 listNum = readLE16(bytes + 14);
     const u8* data = bytes + kHeaderSize;
     // The list and every record that will be read lie inside the data.
     if (static_cast<u64>(listNum) * kEntrySize > dataSize) return false;
     for (u32 i = 0; i < listNum; ++i) {
-        const u32 padWord = readU32(data + i * kEntrySize);
-        const u32 cameraWord = readU32(data + i * kEntrySize + 4);
+        const u32 padWord = readLE32(data + i * kEntrySize);
+        const u32 cameraWord = readLE32(data + i * kEntrySize + 4);
         if ((padWord & 0xFF) == 1 && (padWord >> 8) != 0 && !recordFits(padWord >> 8, dataSize)) return false;
         if ((cameraWord & 0xFF) == 1 && (cameraWord >> 8) != 0 && !recordFits(cameraWord >> 8, dataSize)) return false;
     }
@@ -92,7 +82,7 @@ bool rVibration::loadFromMemory(const u8* bytes, u32 size) {
     freeData();
     mpData = block;
     mDataSize = dataSize;
-    mBaseFps = static_cast<f32>(readU16(bytes + 12));
+    mBaseFps = static_cast<f32>(readLE16(bytes + 12));
     mListNum = listNum;
     return true;
 }
@@ -100,9 +90,9 @@ bool rVibration::loadFromMemory(const u8* bytes, u32 size) {
 bool rVibration::save(VxStream* stream) {
     if (!stream || !mpData) return false;
     std::vector<u8> image(kHeaderSize + static_cast<size_t>(mDataSize));
-    writeU32(&image[0], kMagic);
-    writeU32(&image[4], kVersion);
-    writeU32(&image[8], mDataSize);
+    writeLE32(&image[0], kMagic);
+    writeLE32(&image[4], kVersion);
+    writeLE32(&image[8], mDataSize);
     const f32 fps = mBaseFps;
     writeU16(&image[12], fps >= 0.0f && fps <= 65535.0f ? static_cast<u16>(fps) : 0);
     writeU16(&image[14], static_cast<u16>(mListNum));
@@ -115,36 +105,36 @@ bool rVibration::getEntry(u32 listNo, Entry* out) const {
     if (!out || !mpData || listNo >= mListNum) return false;
     const u64 at = static_cast<u64>(listNo) * kEntrySize;
     if (at + kEntrySize > mDataSize) return false;
-    out->mPadWord = readU32(mpData + at);
-    out->mCameraWord = readU32(mpData + at + 4);
+    out->mPadWord = readLE32(mpData + at);
+    out->mCameraWord = readLE32(mpData + at + 4);
     return true;
 }
 
 bool rVibration::getPadRecord(u32 offset, PadRecord* out) const {
     if (!out || !mpData || !recordFits(offset, mDataSize)) return false;
     const u8* p = mpData + offset;
-    out->mFlags = readU32(p);
-    out->mNear = readF32(p + 8);
-    out->mFar = readF32(p + 12);
-    out->mStart[0] = readF32(p + 16);
-    out->mEnd[0] = readF32(p + 20);
-    out->mDuration[0] = readU32(p + 24);
-    out->mStart[1] = readF32(p + 32);
-    out->mEnd[1] = readF32(p + 36);
-    out->mDuration[1] = readU32(p + 40);
+    out->mFlags = readLE32(p);
+    out->mNear = readLEF32(p + 8);
+    out->mFar = readLEF32(p + 12);
+    out->mStart[0] = readLEF32(p + 16);
+    out->mEnd[0] = readLEF32(p + 20);
+    out->mDuration[0] = readLE32(p + 24);
+    out->mStart[1] = readLEF32(p + 32);
+    out->mEnd[1] = readLEF32(p + 36);
+    out->mDuration[1] = readLE32(p + 40);
     return true;
 }
 
 bool rVibration::getCameraRecord(u32 offset, CameraRecord* out) const {
     if (!out || !mpData || !recordFits(offset, mDataSize)) return false;
     const u8* p = mpData + offset;
-    out->mFlags = readU32(p);
-    out->mNear = readF32(p + 8);
-    out->mFar = readF32(p + 12);
-    out->mAmplitude = {readF32(p + 16), readF32(p + 20), readF32(p + 24), 0.0f};
-    out->mTargetFactor = readF32(p + 28);
-    out->mPeriod = readU32(p + 32);
-    out->mDuration = readU32(p + 36);
-    out->mFadeOut = readU32(p + 40);
+    out->mFlags = readLE32(p);
+    out->mNear = readLEF32(p + 8);
+    out->mFar = readLEF32(p + 12);
+    out->mAmplitude = {readLEF32(p + 16), readLEF32(p + 20), readLEF32(p + 24), 0.0f};
+    out->mTargetFactor = readLEF32(p + 28);
+    out->mPeriod = readLE32(p + 32);
+    out->mDuration = readLE32(p + 36);
+    out->mFadeOut = readLE32(p + 40);
     return true;
 }

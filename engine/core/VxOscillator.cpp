@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxRandom.h"
 #include "engine/math/VxSinTable.h"
 
@@ -16,17 +17,10 @@ void putU32(u8* p, u32 v) {
     p[2] = static_cast<u8>(v >> 16);
     p[3] = static_cast<u8>(v >> 24);
 }
-u32 getU32(const u8* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<u32>(p[3]) << 24; }
 void putF32(u8* p, f32 v) {
     u32 bits;
     std::memcpy(&bits, &v, 4);
     putU32(p, bits);
-}
-f32 getF32(const u8* p) {
-    const u32 bits = getU32(p);
-    f32 v;
-    std::memcpy(&v, &bits, 4);
-    return v;
 }
 
 // Sine table index of the cycle fraction x: round(4096 x) mod 4096. Values
@@ -188,19 +182,19 @@ void VxOscillator::writeBytes(u8 out[kStoredSize]) const {
 }
 
 void VxOscillator::readBytes(const u8 in[kStoredSize]) {
-    mKind = static_cast<s32>(getU32(in + 0));
-    mDefaultValue = getF32(in + 4);
-    mValue = getF32(in + 8);
-    mAmplitude = getF32(in + 12);
-    mOffset = getF32(in + 16);
-    mPeriodBase = getF32(in + 20);
-    mFrequency = getF32(in + 24);
-    mPhase = getF32(in + 28);
+    mKind = static_cast<s32>(readLE32(in + 0));
+    mDefaultValue = readLEF32(in + 4);
+    mValue = readLEF32(in + 8);
+    mAmplitude = readLEF32(in + 12);
+    mOffset = readLEF32(in + 16);
+    mPeriodBase = readLEF32(in + 20);
+    mFrequency = readLEF32(in + 24);
+    mPhase = readLEF32(in + 28);
     mEnable = in[32];
     mEnvelopeMode = in[33];
     mTriggerMode = in[34];
     mFinished = in[35];
-    mEnvelopeTime = getF32(in + 36);
-    mEnvelopeElapsed = getF32(in + 40);
+    mEnvelopeTime = readLEF32(in + 36);
+    mEnvelopeElapsed = readLEF32(in + 40);
     bindStep();
 }

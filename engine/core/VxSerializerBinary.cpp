@@ -15,6 +15,7 @@
 #include <bit>
 #include <cstring>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxDTI.h"
 #include "engine/core/VxObject.h"
 #include "engine/core/VxOscillator.h"
@@ -49,11 +50,6 @@ inline void put32(u8* p, u32 v) {
     p[1] = static_cast<u8>(v >> 8);
     p[2] = static_cast<u8>(v >> 16);
     p[3] = static_cast<u8>(v >> 24);
-}
-inline u16 get16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
-inline u32 get32(const u8* p) {
-    return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-        (static_cast<u32>(p[3]) << 24);
 }
 
 // How a value of a type code lies in the file.
@@ -511,7 +507,7 @@ struct Cursor {
     bool u32v(u32& v) {
         const u8* b;
         if (!take(4, b)) return false;
-        v = get32(b);
+        v = readLE32(b);
         return true;
     }
     bool u8v(u8& v) {
@@ -578,19 +574,19 @@ bool BinaryReader::parseClassBlock(const u8* block, u32 size, u32 count) {
     if (static_cast<u64>(count) * 12 > size) return false;  // offsets and the smallest definitions
     if (!mDefs.reserve(count ? count : 1)) return false;
     for (u32 i = 0; i < count; ++i) {
-        const u32 offset = get32(block + 4 * i);
+        const u32 offset = readLE32(block + 4 * i);
         if (static_cast<u64>(offset) + 8 > size) return false;
-        const u32 id = get32(block + offset);
-        const u32 n = get32(block + offset + 4) & kMaxDescriptors;
+        const u32 id = readLE32(block + offset);
+        const u32 n = readLE32(block + offset + 4) & kMaxDescriptors;
         if (static_cast<u64>(offset) + 8 + static_cast<u64>(n) * kDescriptorSize > size) return false;
         const VxDTI* dti = VxDTI::findById(id);
         if (!dti) return false;
         ClassDef def{dti, mDescriptors.size(), n, false};
         for (u32 k = 0; k < n; ++k) {
             const u8* d = block + offset + 8 + k * kDescriptorSize;
-            const u32 nameOffset = get32(d);
+            const u32 nameOffset = readLE32(d);
             if (nameOffset >= size || !std::memchr(block + nameOffset, 0, size - nameOffset)) return false;
-            if (!mDescriptors.push(Descriptor{reinterpret_cast<const char*>(block + nameOffset), get32(d + 4), -1}))
+            if (!mDescriptors.push(Descriptor{reinterpret_cast<const char*>(block + nameOffset), readLE32(d + 4), -1}))
                 return false;
         }
         if (!mDefs.push(def)) return false;
@@ -958,10 +954,10 @@ VxObject* VxSerializer::readBinary(VxStreamReader* reader, u16 formatId, VxObjec
     Array<u8> header;
     if (!readExactly(reader, header, kHeaderSize)) return nullptr;
     const u8* h = header.data();
-    if (std::memcmp(h, kMagic, 4) != 0 || get16(h + 4) != kVersion || get16(h + 6) != formatId) return nullptr;
-    const u32 objectCount = get32(h + 8);
-    const u32 classCount = get32(h + 16);
-    const u32 blockSize = get32(h + 20);
+    if (std::memcmp(h, kMagic, 4) != 0 || readLE16(h + 4) != kVersion || readLE16(h + 6) != formatId) return nullptr;
+    const u32 objectCount = readLE32(h + 8);
+    const u32 classCount = readLE32(h + 16);
+    const u32 blockSize = readLE32(h + 20);
     if (objectCount > kMaxObjects || classCount > kMaxClassDefinitions) return nullptr;
 
     Array<u8> block;
@@ -975,10 +971,10 @@ VxObject* VxSerializer::readBinary(VxStreamReader* reader, u16 formatId, VxObjec
     // and the bytes the size covers.
     Array<u8> record;
     if (!readExactly(reader, record, 4)) return nullptr;
-    const u32 word = get32(record.data());
+    const u32 word = readLE32(record.data());
     if ((word & 1) && ((word >> 1) & 0x7FFF) != kNoClass) {
         if (!readExactly(reader, record, 4)) return nullptr;
-        const u32 size = get32(record.data() + 4);
+        const u32 size = readLE32(record.data() + 4);
         if (size < 4 || !readExactly(reader, record, size - 4u)) return nullptr;
     }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxCipherStream.h"
 #include "engine/core/VxFile.h"
@@ -28,13 +29,6 @@ rArchive::ApprovalHook sApprovalHook = nullptr;
 
 // Archives being loaded on this thread, outermost first.
 thread_local u32 tNesting = 0;
-
-u16 readU16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
-
-u32 readU32(const u8* p) {
-    return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-        (static_cast<u32>(p[3]) << 24);
-}
 
 VxAllocator* scratch() { return getCategoryAllocator(kTemporaryCategory); }
 
@@ -169,9 +163,9 @@ bool rArchive::load(VxStream* stream) {
 bool rArchive::loadFrom(VxStream* stream, u32 fileSize) {
     u8 header[kHeaderSize];
     if (stream->read(header, kHeaderSize) != kHeaderSize) return false;
-    const u32 magic = readU32(header);
-    const u32 count = readU16(header + 6);
-    if (readU16(header + 4) != kVersion) return false;
+    const u32 magic = readLE32(header);
+    const u32 count = readLE16(header + 6);
+    if (readLE16(header + 4) != kVersion) return false;
     if (magic == MAGIC_ARCS) return loadReferences(stream, count, fileSize);
     if (magic != MAGIC_ARC && magic != MAGIC_ARCC) return false;
 
@@ -222,12 +216,12 @@ bool rArchive::readEntries(VxStream* stream, u32 count, u32 fileSize, Entry* ent
             if (!sResource::normalizePath(normalized, entry.mPath) || !VxFile::isContainedPath(normalized)) {
                 return false;
             }
-            const u32 classId = readU32(p + 64);
-            entry.mCompressedSize = readU32(p + 68);
-            const u32 sizeWord = readU32(p + 72);
+            const u32 classId = readLE32(p + 64);
+            entry.mCompressedSize = readLE32(p + 68);
+            const u32 sizeWord = readLE32(p + 72);
             entry.mSize = sizeWord & kSizeMask;
             entry.mQuality = sizeWord >> kQualityShift;
-            entry.mOffset = readU32(p + 76);
+            entry.mOffset = readLE32(p + 76);
             if (entry.mOffset < tableEnd) return false;
             if (static_cast<u64>(entry.mOffset) + entry.mCompressedSize > fileSize) return false;
             if (static_cast<u64>(entry.mSize) > static_cast<u64>(entry.mCompressedSize) * kMaxInflateRatio) {
@@ -256,7 +250,7 @@ bool rArchive::loadReferences(VxStream* stream, u32 count, u32 fileSize) {
         const u32 batch = count - first < kEntryBatch ? count - first : kEntryBatch;
         if (stream->read(raw, batch * kKeySize) != batch * kKeySize) return false;
         for (u32 k = 0; k < batch; ++k) {
-            const u64 key = readU32(raw + k * kKeySize) | (static_cast<u64>(readU32(raw + k * kKeySize + 4)) << 32);
+            const u64 key = readLE32(raw + k * kKeySize) | (static_cast<u64>(readLE32(raw + k * kKeySize + 4)) << 32);
             if (key == mID) continue;  // the archive itself is no member of its own
             cResource* member = manager->findByKey(key);
             if (member && !acceptEntry(mPath, member->getDTI(), member->mPath)) {

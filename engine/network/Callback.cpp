@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxNetObject.h"
@@ -23,7 +24,6 @@ constexpr u32 kSelfRecord = 16;
 void putU32(u8* p, u32 v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<u8>(v >> (8 * i));
 }
-u32 getU32(const u8* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24); }
 
 u64 networkNow() { return VxNetClock::getInstance().getMilliseconds(); }
 
@@ -139,7 +139,7 @@ bool Callback::deliverQueued(BlockQueue& queue, bool selfQueue) {
     if (queue.seek(0) != static_cast<s32>(recordSize)) return false;
     queue.peek(record, recordSize);
     if (selfQueue) {
-        const u64 sent = getU32(record + 8) | (static_cast<u64>(getU32(record + 12)) << 32);
+        const u64 sent = readLE32(record + 8) | (static_cast<u64>(readLE32(record + 12)) << 32);
         if (networkNow() < sent + mSelfDelay) return false;
     }
     const s32 length = queue.seek(1);
@@ -151,7 +151,7 @@ bool Callback::deliverQueued(BlockQueue& queue, bool selfQueue) {
     queue.drop();
     queue.drop();
     if (selfQueue) mSelfLock.unlock();
-    call(getU32(record), static_cast<s32>(getU32(record + 4)), buffer, static_cast<u32>(length));
+    call(readLE32(record), static_cast<s32>(readLE32(record + 4)), buffer, static_cast<u32>(length));
     if (selfQueue) mSelfLock.lock();
     heap->free(buffer);
     return true;

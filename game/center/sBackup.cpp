@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxCrc.h"
 #include "engine/core/VxErrorHandler.h"
 #include "engine/core/VxPropertyList.h"
@@ -15,11 +16,6 @@ std::atomic<sBackup*> sBackup::sInstance{nullptr};
 
 namespace {
 
-u32 readU32(const u8* p) {
-    return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-        (static_cast<u32>(p[3]) << 24);
-}
-
 void writeU32(u8* p, u32 v) {
     p[0] = static_cast<u8>(v);
     p[1] = static_cast<u8>(v >> 8);
@@ -28,7 +24,7 @@ void writeU32(u8* p, u32 v) {
 }
 
 s64 readS64(const u8* p) {
-    return static_cast<s64>(static_cast<u64>(readU32(p)) | (static_cast<u64>(readU32(p + 4)) << 32));
+    return static_cast<s64>(static_cast<u64>(readLE32(p)) | (static_cast<u64>(readLE32(p + 4)) << 32));
 }
 
 void writeS64(u8* p, s64 v) {
@@ -125,9 +121,9 @@ s32 sBackup::chooseBank(const u8* image) const {
     u8 bestCounter = 0;
     for (u32 b = 0; b < kBankCount; ++b) {
         const u8* bank = image + b * kBankSize;
-        const u32 version = readU32(bank);
+        const u32 version = readLE32(bank);
         if (version == 0) continue;
-        if (computeBankCrc(bank, version) != readU32(bank + kCrcOffset)) continue;
+        if (computeBankCrc(bank, version) != readLE32(bank + kCrcOffset)) continue;
         // The CRC cannot tell a damaged version word (see computeBankCrc),
         // so only the layouts that can be read count.
         if (!isKnownVersion(version)) continue;
@@ -154,10 +150,10 @@ bool sBackup::findNewestBank() {
         u32 used = 0;
         for (u32 b = 0; b < kBankCount; ++b) {
             const u8* bank = mImage + b * kBankSize;
-            const u32 version = readU32(bank);
+            const u32 version = readLE32(bank);
             if (version == 0) continue;
             ++used;
-            if (computeBankCrc(bank, version) != readU32(bank + kCrcOffset))
+            if (computeBankCrc(bank, version) != readLE32(bank + kCrcOffset))
                 platform::backupLog("bank %u is damaged (CRC mismatch); skipped", b);
             else if (!isKnownVersion(version))
                 platform::backupLog("bank %u holds the unknown layout 0x%08X; skipped", b, version);
@@ -172,7 +168,7 @@ bool sBackup::findNewestBank() {
 
     const u8* chosen = bankAt(best);
     mLoadedBank = best;
-    mLoadedVersion = readU32(chosen);
+    mLoadedVersion = readLE32(chosen);
     // Seals go on from the chosen bank's stamp and counter, so every later
     // bank compares newer than it whatever the wall clock says.
     mLastStamp = readS64(chosen + kStampOffset);
@@ -189,7 +185,7 @@ bool sBackup::findNewestBank() {
 // ---- Saving ----
 
 void sBackup::setVersion(u32 version) {
-    if (readU32(mpCurrentBank) != version) std::memset(mpCurrentBank + kDataOffset, 0, kDataSize);
+    if (readLE32(mpCurrentBank) != version) std::memset(mpCurrentBank + kDataOffset, 0, kDataSize);
     mVersion = version;
 }
 

@@ -11,15 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/VxBytes.h"
 #include "engine/sound/cSoundXsewWriter.h"
 
 namespace {
-
-u32 le32(const u8* p) {
-    return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-        (static_cast<u32>(p[3]) << 24);
-}
-u16 le16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
 
 bool readFile(const char* path, std::vector<u8>* out) {
     FILE* f = std::fopen(path, "rb");
@@ -40,17 +35,17 @@ bool readWav(const std::vector<u8>& b, u32* channels, std::vector<s16>* samples)
     }
     bool haveFormat = false;
     for (size_t at = 12; at + 8 <= b.size();) {
-        const u32 size = le32(&b[at + 4]);
+        const u32 size = readLE32(&b[at + 4]);
         const size_t body = at + 8;
         if (size > b.size() - body) {
             std::fprintf(stderr, "xsew_encode: a chunk runs past the end of the file\n");
             return false;
         }
         if (std::memcmp(&b[at], "fmt ", 4) == 0 && size >= 16) {
-            const u16 tag = le16(&b[body]);
-            *channels = le16(&b[body + 2]);
-            const u32 rate = le32(&b[body + 4]);
-            const u16 bits = le16(&b[body + 14]);
+            const u16 tag = readLE16(&b[body]);
+            *channels = readLE16(&b[body + 2]);
+            const u32 rate = readLE32(&b[body + 4]);
+            const u16 bits = readLE16(&b[body + 14]);
             if (tag != 1 || bits != 16 || rate != 48000 || (*channels != 1 && *channels != 2)) {
                 std::fprintf(stderr, "xsew_encode: need 16-bit PCM at 48000 Hz, mono or stereo\n");
                 return false;
@@ -59,7 +54,7 @@ bool readWav(const std::vector<u8>& b, u32* channels, std::vector<s16>* samples)
         } else if (std::memcmp(&b[at], "data", 4) == 0) {
             if (!haveFormat) break;
             samples->resize(size / 2);
-            for (size_t i = 0; i < samples->size(); ++i) (*samples)[i] = static_cast<s16>(le16(&b[body + 2 * i]));
+            for (size_t i = 0; i < samples->size(); ++i) (*samples)[i] = static_cast<s16>(readLE16(&b[body + 2 * i]));
             samples->resize(samples->size() / *channels * *channels);
             return true;
         }

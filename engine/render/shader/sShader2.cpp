@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxCrc.h"
 #include "engine/core/VxErrorHandler.h"
@@ -38,13 +39,6 @@ constexpr const char* kOutputEncodeNames[sShader2::kOutputEncodeNum] = {
     "FOutputEncodeRGBI",      "FOutputEncodeSRGB",     "FOutputEncodeSRGBRCRGB", "FOutputEncodeSRGBRRRGBI",
     "FOutputEncodeSRGBRRRGB", "FOutputEncodeSRGBRGBI", "FOutputEncodeDepth24",   "FOutputEncodeNormal",
     "FOutputEncodeVariance",  "FOutputEncodeZero"};
-
-f32 readF32(const u8* p) {
-    const u32 bits = rShader2::read32(p);
-    f32 v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
 
 u32 nameHash(const char* name) { return crc32(name ? name : "", 0xFFFFFFFFu) & 0xFFFFF; }
 
@@ -244,10 +238,10 @@ void sShader2::initShader(rShader2* package) {
             case rShader2::KIND_SAMPLER2: {
                 nDraw::SamplerState::Desc desc{};
                 desc.mode = rShader2::read32(d);
-                desc.mipLodBias = readF32(d + 4);
-                desc.minLod = readF32(d + 8);
-                desc.maxLod = readF32(d + 12);
-                for (u32 k = 0; k < 4; ++k) desc.borderColour[k] = readF32(d + 16 + 4 * k);
+                desc.mipLodBias = readLEF32(d + 4);
+                desc.minLod = readLEF32(d + 8);
+                desc.maxLod = readLEF32(d + 12);
+                for (u32 k = 0; k < 4; ++k) desc.borderColour[k] = readLEF32(d + 16 + 4 * k);
                 slot.mValue = asValue(new nDraw::SamplerState(desc));
                 break;
             }
@@ -268,8 +262,8 @@ void sShader2::initShader(rShader2* package) {
                 nDraw::RasterizerState::Desc desc{};
                 desc.mode = rShader2::read32(d);
                 desc.depthBias = static_cast<s32>(rShader2::read32(d + 4));
-                desc.depthBiasClamp = readF32(d + 8);
-                desc.slopeScaledDepthBias = readF32(d + 12);
+                desc.depthBiasClamp = readLEF32(d + 8);
+                desc.slopeScaledDepthBias = readLEF32(d + 12);
                 slot.mValue = asValue(new nDraw::RasterizerState(desc));
                 break;
             }

@@ -1,5 +1,6 @@
 #include "engine/render/texture/rTexture.h"
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxStream.h"
 #include "engine/render/device/Texture.h"
@@ -7,12 +8,7 @@
 VX_DTI_DEFINE(rTexture, cResource, 0);
 VX_DTI_DEFINE(rRenderTargetTexture, rTexture, 0);
 
-namespace {
-u32 le32(const u8* p) {
-    return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-        (static_cast<u32>(p[3]) << 24);
-}
-}  // namespace
+namespace {}  // namespace
 
 rTexture::rTexture() { mAttr = 0x1010; }
 
@@ -25,8 +21,8 @@ void rTexture::registerProperties(VxPropertyList* list) {
 
 bool rTexture::readHeader(VxStream* stream, u32 magic, u32 (&words)[3]) {
     u8 head[16];
-    if (!stream || stream->read(head, 16) != 16 || le32(head) != magic) return false;
-    for (u32 i = 0; i < 3; ++i) words[i] = le32(head + 4 + 4 * i);
+    if (!stream || stream->read(head, 16) != 16 || readLE32(head) != magic) return false;
+    for (u32 i = 0; i < 3; ++i) words[i] = readLE32(head + 4 + 4 * i);
     return true;
 }
 
