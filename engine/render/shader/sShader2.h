@@ -277,6 +277,17 @@ public:
     // the list is full. selectors: four vertex-format ids then the
     // layout-set word.
     const Combination* createCombination(u32 fnv, u32 crc, const Blob* blobs, const u32* selectors, bool area);
+    // What a combination of these programs (kStageNum blobs) binds, as
+    // createCombination records it: output flags, stage descriptors, binding
+    // words and items. False for a program that cannot be read or lists that
+    // overflow. The package build tool writes its records with it.
+    struct Reflected {
+        u32 mOutputFlags = 0;
+        u32 mStage[kStageNum] = {};
+        std::vector<u32> mWords;
+        std::vector<u32> mItems;
+    };
+    bool reflectCombination(const Blob* blobs, Reflected* out) const;
     // Device programs from the device-object cache (kinds 1-3, 6-8); null for
     // no program or when one cannot be made.
     platform::gpu::Shader* getShader(u32 stage, const Blob& blob, bool area);

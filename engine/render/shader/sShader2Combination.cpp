@@ -426,6 +426,25 @@ bool sShader2::reflectStage(u32 stage, const Blob& blob, Scratch* scratch) const
     return true;
 }
 
+bool sShader2::reflectCombination(const Blob* blobs, Reflected* out) const {
+    *out = Reflected{};
+    if (!blobs) return false;
+    Scratch* scratch = new Scratch();
+    for (u32 s = 0; s < kStageNum; ++s) {
+        scratch->mStage = 0;
+        if (!reflectStage(s, blobs[s], scratch)) {
+            delete scratch;
+            return false;
+        }
+        out->mStage[s] = scratch->mStage;
+    }
+    out->mOutputFlags = scratch->mOutputFlags;
+    out->mWords.assign(scratch->mWords, scratch->mWords + scratch->mWordNum);
+    out->mItems.assign(scratch->mItems, scratch->mItems + scratch->mItemNum);
+    delete scratch;
+    return true;
+}
+
 const sShader2::Combination* sShader2::createCombination(u32 fnv, u32 crc, const Blob* blobs, const u32* selectors,
                                                          bool area) {
     if (!blobs) return nullptr;
@@ -439,31 +458,22 @@ const sShader2::Combination* sShader2::createCombination(u32 fnv, u32 crc, const
     for (u32 i = 0; selectors && i < kStreamNum; ++i) streams = streams || selectors[i] != 0;
     if (streams) made.mpInputLayout = getInputLayout(selectors, blobs[0], area);
 
-    Scratch* scratch = new Scratch();
-    for (u32 s = 0; s < kStageNum; ++s) {
-        scratch->mStage = 0;
-        if (!reflectStage(s, blobs[s], scratch)) {
-            delete scratch;
-            return nullptr;
-        }
-        made.mStage[s] = scratch->mStage;
-    }
-    made.mOutputFlags = scratch->mOutputFlags;
-    made.mItemNum = scratch->mItemNum;
+    Reflected reflected;
+    if (!reflectCombination(blobs, &reflected)) return nullptr;
+    for (u32 s = 0; s < kStageNum; ++s) made.mStage[s] = reflected.mStage[s];
+    made.mOutputFlags = reflected.mOutputFlags;
+    made.mItemNum = static_cast<u32>(reflected.mItems.size());
 
-    const u32 bytes = static_cast<u32>(sizeof(Combination)) + 4 * (scratch->mWordNum + scratch->mItemNum);
+    const u32 wordNum = static_cast<u32>(reflected.mWords.size());
+    const u32 bytes = static_cast<u32>(sizeof(Combination)) + 4 * (wordNum + made.mItemNum);
     VxAllocator* allocator = DTI.getAllocator();
     u8* block = allocator ? static_cast<u8*>(allocator->alloc(bytes, 16)) : nullptr;
-    if (!block) {
-        delete scratch;
-        return nullptr;
-    }
+    if (!block) return nullptr;
     u32* words = reinterpret_cast<u32*>(block + sizeof(Combination));
-    std::memcpy(words, scratch->mWords, 4 * scratch->mWordNum);
-    std::memcpy(words + scratch->mWordNum, scratch->mItems, 4 * scratch->mItemNum);
+    if (wordNum) std::memcpy(words, reflected.mWords.data(), 4 * wordNum);
+    if (made.mItemNum) std::memcpy(words + wordNum, reflected.mItems.data(), 4 * made.mItemNum);
     made.mpBindingWords = words;
-    made.mpItems = words + scratch->mWordNum;
-    delete scratch;
+    made.mpItems = words + wordNum;
     Combination* record = new (block) Combination(made);
     if (!addCombination(record, CACHE_COMBINATION | areaBit(area), fnv, crc)) {
         allocator->free(block);
