@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -36,14 +37,25 @@ std::string typeOf(u32 words) {
     }
 }
 
+// Bindings and units shared by the stages of one combination.
+struct Units {
+    std::map<std::string, u32> mBlocks;  // package name -> binding
+    std::map<std::string, u32> mPairs;  // GLSL name -> unit
+};
+
 class Composer {
 public:
-    Composer(const Sources& sources, const Combination& combination, u32 targets, std::map<std::string, u32>* units)
+    Composer(const Sources& sources, const Combination& combination, u32 targets, Units* units)
         : mSources(sources), mCombination(combination), mTargets(targets), mUnits(units) {}
 
     void line(const std::string& text, const Object* from = nullptr, u32 at = 0) {
         mBody += text + "\n";
         mBodyLines.emplace_back(from, at);
+    }
+
+    void head(const std::string& text, const Object* from = nullptr, u32 at = 0) {
+        mHead += text + "\n";
+        mHeadLines.emplace_back(from, at);
     }
 
     bool function(const std::string& name, const std::string& as, std::string* error) {
@@ -56,14 +68,17 @@ public:
             if (dep->mKind == rShader2::KIND_FUNCTION) {
                 std::string bound = d;
                 for (const auto& [slot, target] : mCombination.mBindings)
-                    if (slot == d) bound = target;
-                if (!function(bound, d, error)) return false;
+                    if (mSources.find(slot) == dep) bound = target;
+                if (!function(bound, dep->mName, error)) return false;
             } else if (dep->mKind == rShader2::KIND_CONSTANT_BLOCK) {
                 if (!block(*dep, error)) return false;
             } else if (dep->mKind == rShader2::KIND_TEXTURE) {
-                texture(*dep);
+                if (!texture(*dep, nullptr, "", error)) return false;
             }
         }
+        for (const Sample& sample : f->mSamples)
+            if (!texture(*mSources.find(sample.mTexture), mSources.find(sample.mSampler), sample.mType, error))
+                return false;
         // The body, with its own name replaced by the slot's when bound.
         const std::regex self("\\b" + f->mName + "\\b");
         std::istringstream body(f->mGlsl);
@@ -74,11 +89,15 @@ public:
     }
 
     bool block(const Object& b, std::string* error) {
-        if (!mDeclared.insert(b.mName).second) return true;
-        const u32 unit = unitOf(b.mName);
-        mProgram->mBlocks.emplace_back(b.mName, unit);
-        mHead += "layout(std140, binding = " + std::to_string(unit) + ") uniform " + b.mName + " {\n";
-        mHeadLines.emplace_back(&b, b.mAt.mLine);
+        const std::string& name = b.mPackageName;
+        if (!mDeclared.insert(name).second) return true;
+        u32 binding = 0;
+        if (!unitOf(&mUnits->mBlocks, name, platform::shader::kMaxConstantBindings, "constant blocks", &binding, error))
+            return false;
+        u32 words = b.mBlockWords;
+        for (const Param& m : b.mMembers) words = std::max(words, m.mOffset + m.mWords);
+        mProgram->mBlocks.push_back({name, 4 * words, binding});
+        head("layout(std140, binding = " + std::to_string(binding) + ") uniform " + name + " {", &b, b.mAt.mLine);
         for (const Param& m : b.mMembers) {
             std::string type = typeOf(m.mWords);
             std::string suffix;
@@ -87,38 +106,69 @@ public:
                 *error = at(b.mAt, "member " + m.mName + " of " + b.mName + " has no GLSL form at its offset");
                 return false;
             }
-            mHead +=
-                "    layout(offset = " + std::to_string(4 * m.mOffset) + ") " + type + " " + m.mName + suffix + ";\n";
-            mHeadLines.emplace_back(&b, b.mAt.mLine);
+            head("    layout(offset = " + std::to_string(4 * m.mOffset) + ") " + type + " " + m.mName + suffix + ";",
+                 &b, b.mAt.mLine);
         }
-        mHead += "};\n";
-        mHeadLines.emplace_back(&b, b.mAt.mLine);
+        head("};", &b, b.mAt.mLine);
         return true;
     }
 
-    void texture(const Object& t) {
-        if (!mDeclared.insert(t.mName).second) return;
-        const u32 unit = unitOf(t.mName);
-        mProgram->mTextures.emplace_back(t.mName, unit);
-        mHead += "layout(binding = " + std::to_string(unit) + ") uniform sampler2D " + t.mName + ";\n";
-        mHeadLines.emplace_back(&t, t.mAt.mLine);
+    // A texture read through a sampler object, or alone (sampler null).
+    bool texture(const Object& t, const Object* sampler, const std::string& type, std::string* error) {
+        const std::string glslName = sampler ? t.mName + "_" + sampler->mName : t.mName;
+        if (!mDeclared.insert(glslName).second) return true;
+        u32 unit = 0;
+        if (!unitOf(&mUnits->mPairs, glslName, platform::shader::kMaxTextureUnits, "texture units", &unit, error))
+            return false;
+        platform::shader::TexturePair pair{t.mPackageName, sampler ? sampler->mPackageName : "", unit};
+        mProgram->mPairs.emplace_back(glslName, pair);
+        const std::string glslType = !type.empty() ? type : !t.mTextureType.empty() ? t.mTextureType : "sampler2D";
+        head("layout(binding = " + std::to_string(unit) + ") uniform " + glslType + " " + glslName + ";", &t,
+             t.mAt.mLine);
+        return true;
     }
 
-    // Units are numbered across the stages of the combination, in order of
-    // first use.
-    u32 unitOf(const std::string& name) {
-        const auto it = mUnits->find(name);
-        if (it != mUnits->end()) return it->second;
-        const u32 unit = static_cast<u32>(mUnits->size());
-        (*mUnits)[name] = unit;
-        return unit;
+    // Bindings and units are numbered across the stages of the combination,
+    // in order of first use, below the limits of a stage.
+    bool unitOf(std::map<std::string, u32>* units, const std::string& name, u32 limit, const char* what, u32* out,
+                std::string* error) {
+        const auto it = units->find(name);
+        if (it != units->end()) {
+            *out = it->second;
+            return true;
+        }
+        *out = static_cast<u32>(units->size());
+        if (*out >= limit) {
+            *error = at(mCombination.mAt, "more than " + std::to_string(limit) + " " + what + " in one combination");
+            return false;
+        }
+        (*units)[name] = *out;
+        return true;
     }
 
     bool stage(Stage stage, const std::string& entry, Program* out, std::string* error) {
         mProgram = out;
         out->mStage = stage;
+        // What the vertex-passing stages read and write of gl_PerVertex.
+        const std::string block = "gl_PerVertex { vec4 gl_Position; float gl_PointSize; }";
+        switch (stage) {
+            case Stage::Vertex: head("out " + block + ";"); break;
+            case Stage::Hull:
+                head("in " + block + " gl_in[gl_MaxPatchVertices];");
+                head("out " + block + " gl_out[];");
+                break;
+            case Stage::Domain:
+                head("in " + block + " gl_in[gl_MaxPatchVertices];");
+                head("out " + block + ";");
+                break;
+            case Stage::Geometry:
+                head("in " + block + " gl_in[];");
+                head("out " + block + ";");
+                break;
+            default: break;
+        }
         if (!function(entry, entry, error)) return false;
-        if (stage == Stage::Vertex) {
+        if (stage != Stage::Pixel) {
             line("void main() { " + entry + "(); }");
         } else {
             for (u32 t = 0; t < mTargets; ++t) {
@@ -146,12 +196,17 @@ private:
     const Sources& mSources;
     const Combination& mCombination;
     u32 mTargets;
-    std::map<std::string, u32>* mUnits;
+    Units* mUnits;
     Program* mProgram = nullptr;
     std::set<std::string> mDone, mDeclared;
     std::string mHead, mBody;
     std::vector<std::pair<const Object*, u32>> mHeadLines, mBodyLines;
 };
+
+// glslang's file suffix and stage bit of each stage, in the order vertex,
+// pixel, geometry, hull, domain, compute.
+const char* const kSuffix[kStageCount] = {"vert", "frag", "geom", "tesc", "tese", "comp"};
+constexpr u32 kStageBit[kStageCount] = {1, 16, 8, 2, 4, 32};
 
 // Runs glslangValidator on the files inside `folder` (where it leaves its
 // SPIR-V files); its output.
@@ -169,20 +224,34 @@ bool runGlslang(const std::string& folder, const std::vector<std::string>& files
 
 }  // namespace
 
-bool compose(const Sources& sources, const Combination& combination, Program out[2], std::string* error) {
+bool compose(const Sources& sources, const Combination& combination, Program out[kStageCount], std::string* error) {
     const Object* technique = sources.find(combination.mTechnique);
     const Pass& pass = technique->mPasses[combination.mPass];
-    std::map<std::string, u32> units;
-    for (u32 s = 0; s < 2; ++s) {
-        out[s] = Program{};
+    Units units;
+    // Stages in the order a draw runs them, so that units follow first use.
+    constexpr u32 kOrder[kStageCount] = {0, 3, 4, 2, 1, 5};
+    for (u32 s = 0; s < kStageCount; ++s) out[s] = Program{};
+    for (const u32 s : kOrder) {
+        out[s].mStage = static_cast<Stage>(s);
         if (pass.mStage[s].empty()) continue;
         Composer composer(sources, combination, pass.mTargets, &units);
-        if (!composer.stage(s == 0 ? Stage::Vertex : Stage::Pixel, pass.mStage[s], &out[s], error)) return false;
+        if (!composer.stage(static_cast<Stage>(s), pass.mStage[s], &out[s], error)) return false;
     }
     return true;
 }
 
-bool compileAndReflect(const Program programs[2], platform::shader::Reflection out[2], std::string* error) {
+std::string programKey(const Program programs[kStageCount]) {
+    std::string key;
+    for (u32 s = 0; s < kStageCount; ++s) key += programs[s].mText + '\0';
+    return key;
+}
+
+namespace {
+
+// glslang on the given stages, linked as one program: its report, or
+// false with the first fault traced to its object and line.
+bool runStages(const Program programs[kStageCount], const std::vector<u32>& stages, std::string* output,
+               std::string* error) {
     namespace fs = std::filesystem;
     char folder[] = "/tmp/shader_builder.XXXXXX";
     if (!mkdtemp(folder)) {
@@ -190,50 +259,47 @@ bool compileAndReflect(const Program programs[2], platform::shader::Reflection o
         return false;
     }
     std::vector<std::string> files;
-    const char* const kSuffix[2] = {"/program.vert", "/program.frag"};
-    for (u32 s = 0; s < 2; ++s) {
-        if (programs[s].mText.empty()) continue;
-        files.push_back(std::string(folder) + kSuffix[s]);
+    for (const u32 s : stages) {
+        files.push_back(std::string(folder) + "/program." + kSuffix[s]);
         std::ofstream(files.back(), std::ios::binary) << programs[s].mText;
     }
-    std::string output;
-    const bool ok = !files.empty() && runGlslang(folder, files, &output);
+    const bool ok = runGlslang(folder, files, output);
     std::error_code ec;
     fs::remove_all(folder, ec);
-    if (!ok) {
-        // The first error, traced back to its object and source line.
-        const std::regex where("ERROR: [^ ]*program\\.(vert|frag):([0-9]+): *(.*)");
-        std::smatch m;
-        std::istringstream lines(output);
-        std::string text;
-        while (std::getline(lines, text)) {
-            if (!std::regex_search(text, m, where)) continue;
-            const Program& p = programs[m[1] == "vert" ? 0 : 1];
-            const size_t n = static_cast<size_t>(std::stoul(m[2])) - 1;
-            if (n < p.mLines.size() && p.mLines[n].first) {
-                const Object* o = p.mLines[n].first;
-                *error = at({o->mAt.mFile, p.mLines[n].second}, o->mName + ": " + m[3].str());
-            } else {
-                *error = "generated program: " + m[3].str();
-            }
-            return false;
+    if (ok) return true;
+    const std::regex where("ERROR: [^ ]*program\\.(vert|frag|geom|tesc|tese|comp):([0-9]+): *(.*)");
+    std::smatch m;
+    std::istringstream lines(*output);
+    std::string text;
+    while (std::getline(lines, text)) {
+        if (!std::regex_search(text, m, where)) continue;
+        u32 s = 0;
+        while (m[1] != kSuffix[s]) ++s;
+        const Program& p = programs[s];
+        const size_t n = static_cast<size_t>(std::stoul(m[2])) - 1;
+        if (n < p.mLines.size() && p.mLines[n].first) {
+            const Object* o = p.mLines[n].first;
+            *error = at({o->mAt.mFile, p.mLines[n].second}, o->mName + ": " + m[3].str());
+        } else {
+            *error = std::string("generated ") + platform::shader::stageName(p.mStage) + " program: " + m[3].str();
         }
-        *error = "glslang failed: " + output.substr(0, 400);
         return false;
     }
-    // Reflection: what glslang reports active, by stage bit.
+    *error = "glslang failed: " + output->substr(0, 400);
+    return false;
+}
+
+// The reflection glslang reports for the stages of one run. Its stage bits
+// for sampler uniforms may name stages that do not declare them; an entry
+// counts for a stage that declares it and that glslang names.
+bool reflect(const Program programs[kStageCount], const std::vector<u32>& stages, const std::string& output,
+             platform::shader::Reflection out[kStageCount], std::string* error) {
     std::string section;
     std::istringstream lines(output);
     std::string text;
     const std::regex entry("^([A-Za-z_][A-Za-z0-9_]*): offset (-?[0-9]+), type ([0-9a-f]+), size ([0-9]+), index "
                            "(-?[0-9]+), binding (-?[0-9]+), stages ([0-9]+)");
     const std::regex input("^i([A-Z]+)_([0-9]+)$");
-    for (u32 s = 0; s < 2; ++s) {
-        out[s] = platform::shader::Reflection{};
-        out[s].stage = programs[s].mStage;
-        out[s].glsl = programs[s].mText;
-        out[s].discards = programs[s].mStage == Stage::Pixel && programs[s].mText.find("discard") != std::string::npos;
-    }
     while (std::getline(lines, text)) {
         if (!text.empty() && text.back() == ':') {
             section = text;
@@ -242,19 +308,21 @@ bool compileAndReflect(const Program programs[2], platform::shader::Reflection o
         std::smatch m;
         if (!std::regex_search(text, m, entry)) continue;
         const std::string name = m[1];
-        const u32 stages = static_cast<u32>(std::stoul(m[7]));
-        for (u32 s = 0; s < 2; ++s) {
-            if (programs[s].mText.empty() || !(stages & (s == 0 ? 1u : 16u))) continue;
+        const u32 bits = static_cast<u32>(std::stoul(m[7]));
+        for (const u32 s : stages) {
+            if (!(bits & kStageBit[s])) continue;
+            const Program& p = programs[s];
             if (section == "Uniform block reflection:") {
-                out[s].constantBlocks.push_back(
-                    {name, static_cast<u32>(std::stoul(m[4])), static_cast<u32>(std::stol(m[6]))});
+                for (const platform::shader::ConstantBlock& b : p.mBlocks)
+                    if (b.name == name)
+                        out[s].constantBlocks.push_back({b.name, static_cast<u32>(std::stoul(m[4])), b.binding});
             } else if (section == "Uniform reflection:" && std::stol(m[6]) >= 0) {
-                out[s].texturePairs.push_back({name, "", static_cast<u32>(std::stol(m[6]))});
+                for (const auto& [glslName, pair] : p.mPairs)
+                    if (glslName == name) out[s].texturePairs.push_back(pair);
             } else if (section == "Pipeline input reflection:" && s == 0) {
-                std::smatch in;
+                std::smatch in, loc;
                 const std::regex located("layout\\(location = ([0-9]+)\\) in [a-z0-9]+ " + name + ";");
-                std::smatch loc;
-                if (!std::regex_search(name, in, input) || !std::regex_search(programs[0].mText, loc, located)) {
+                if (!std::regex_search(name, in, input) || !std::regex_search(p.mText, loc, located)) {
                     *error = "vertex input " + name + " is not named i<SEMANTIC>_<index> with a location";
                     return false;
                 }
@@ -269,13 +337,43 @@ bool compileAndReflect(const Program programs[2], platform::shader::Reflection o
     return true;
 }
 
+}  // namespace
+
+bool compileAndReflect(const Program programs[kStageCount], platform::shader::Reflection out[kStageCount],
+                       std::string* error) {
+    std::vector<u32> graphics, compute;
+    for (u32 s = 0; s < kStageCount; ++s) {
+        out[s] = platform::shader::Reflection{};
+        out[s].stage = programs[s].mStage;
+        out[s].glsl = programs[s].mText;
+        if (programs[s].mText.empty()) continue;
+        (s == 5 ? compute : graphics).push_back(s);
+    }
+    if (graphics.empty() && compute.empty()) {
+        *error = "a combination without programs";
+        return false;
+    }
+    const Program& pixel = programs[1];
+    if (!pixel.mText.empty()) {
+        out[1].discards = pixel.mText.find("discard") != std::string::npos;
+        if (pixel.mText.find("gl_FragDepth") != std::string::npos)
+            out[1].outputs.push_back({platform::shader::OutputKind::Depth, 0});
+    }
+    for (const std::vector<u32>* run : {&graphics, &compute}) {
+        if (run->empty()) continue;
+        std::string output;
+        if (!runStages(programs, *run, &output, error) || !reflect(programs, *run, output, out, error)) return false;
+    }
+    return true;
+}
+
 bool checkCombinations(const Sources& sources, std::string* error) {
     std::set<std::string> compiled;
     for (const Combination& c : sources.combinations()) {
-        Program programs[2];
-        platform::shader::Reflection reflection[2];
+        Program programs[kStageCount];
+        platform::shader::Reflection reflection[kStageCount];
         if (!compose(sources, c, programs, error)) return false;
-        if (!compiled.insert(programs[0].mText + '\0' + programs[1].mText).second) continue;
+        if (!compiled.insert(programKey(programs)).second) continue;
         if (!compileAndReflect(programs, reflection, error)) return false;
     }
     return true;

@@ -3,14 +3,21 @@
 // them with glslang (glslangValidator), turning what it reports into shader
 // blob reflections.
 //
-// A vertex program is the pass's vertex entry function with everything it
-// reaches: callees, and for each function slot the function bound to it (or
-// the slot's own function), renamed to the slot; constant blocks and
-// textures named as slots are declared as uniform blocks (explicit offsets
-// from the block's word image) and samplers, their units numbered across
-// the stages of the combination. A pixel program calls its entry (which
-// returns the colour) and writes each target through the output-encoding
-// function of its code. Vertex inputs are named i<SEMANTIC>_<index>.
+// Each stage of a pass (vertex, pixel, geometry, hull as tessellation
+// control, domain as tessellation evaluation, compute) is a program: the
+// pass's entry function of that stage with everything it reaches (callees,
+// and for each function slot the function bound to it, or the slot's own
+// function, renamed to the slot), called from main(). Constant blocks named
+// as slots are uniform blocks with explicit offsets from the block's word
+// image; textures are sampler uniforms, read through a sampler object of
+// the package (`sample`: one uniform per texture and sampler pair) or
+// without one (`slot`). Block bindings and texture units are numbered
+// across the stages of the combination in order of first use, so a block or
+// pair that two stages read has one binding. A pixel program calls its
+// entry (which returns the colour) and writes each target through the
+// output-encoding function of its code. Vertex inputs are named
+// i<SEMANTIC>_<index>. The stages that pass vertices on declare gl_PerVertex
+// themselves, as separable programs need.
 
 #include <string>
 #include <vector>
@@ -20,26 +27,37 @@
 
 namespace shaderbuild {
 
+constexpr u32 kStageCount = platform::shader::kStageCount;
+
 struct Program {
     platform::shader::Stage mStage = platform::shader::Stage::Vertex;
     std::string mText;
     // Per line of mText: the object it comes from (null for generated lines)
     // and its source line.
     std::vector<std::pair<const Object*, u32>> mLines;
-    // Names of blocks and textures with their units.
-    std::vector<std::pair<std::string, u32>> mBlocks, mTextures;
+    // What the program declares: blocks (package name, binding) and texture
+    // pairs (GLSL name, texture and sampler package names, unit).
+    std::vector<platform::shader::ConstantBlock> mBlocks;
+    std::vector<std::pair<std::string, platform::shader::TexturePair>> mPairs;
 };
 
-// The vertex and pixel programs of a combination (an empty text when the
-// pass has no function for the stage).
-bool compose(const Sources& sources, const Combination& combination, Program out[2], std::string* error);
+// The programs of a combination, one per stage in the order vertex, pixel,
+// geometry, hull, domain, compute (an empty text where the pass has no
+// function for the stage).
+bool compose(const Sources& sources, const Combination& combination, Program out[kStageCount], std::string* error);
 
-// Compiles and links the programs with glslang and fills one reflection per
-// program; a fault names the object and source line it comes from.
-bool compileAndReflect(const Program programs[2], platform::shader::Reflection out[2], std::string* error);
+// Compiles the programs with glslang, links the graphics stages into one
+// program (compute on its own) and fills one reflection per program; a fault
+// names the object and source line it comes from.
+bool compileAndReflect(const Program programs[kStageCount], platform::shader::Reflection out[kStageCount],
+                       std::string* error);
+
+// One text for all stages of a combination (what decides whether two
+// combinations share their programs).
+std::string programKey(const Program programs[kStageCount]);
 
 // Composes and compiles every declared combination, each distinct program
-// pair once; false with the first fault.
+// set once; false with the first fault.
 bool checkCombinations(const Sources& sources, std::string* error);
 
 }  // namespace shaderbuild

@@ -22,35 +22,6 @@
 
 namespace shaderbuild {
 
-namespace {
-
-u32 idOf(const Sources& sources, const std::string& name) {
-    const Object* o = sources.find(name);
-    return o ? nameHash(o->mName) << 12 | o->mIndex : 0;
-}
-
-// The binding words and items of one stage: samplers (none: textures are
-// sampled through their own units), textures, then constant blocks.
-void bindStage(const Sources& sources, const platform::shader::Reflection& r, rShaderPackageWriter::Record* record,
-               u32 stage) {
-    u32 textures = 0, blocks = 0;
-    const u32 first = static_cast<u32>(record->mBindingWords.size());
-    auto add = [&](const std::string& name, u32 point) {
-        const Object* o = sources.find(name);
-        const u32 index = o ? o->mIndex : 0;
-        u32 position = 0;
-        while (position < record->mItems.size() && record->mItems[position] != index) ++position;
-        if (position == record->mItems.size()) record->mItems.push_back(index);
-        record->mBindingWords.push_back(position | index << 10 | point << 26);
-    };
-    for (const auto& t : r.texturePairs) add(t.texture, t.unit), ++textures;
-    for (const auto& b : r.constantBlocks) add(b.name, b.binding), ++blocks;
-    const u32 words = static_cast<u32>(record->mBindingWords.size()) - first;
-    record->mStage[stage] = words | textures << 16 | blocks << 24;
-}
-
-}  // namespace
-
 bool readKeyLine(const Sources& sources, const std::string& line, const Location& where, Combination* out,
                  std::string* why) {
     std::vector<std::string> f;
@@ -145,22 +116,26 @@ bool readKeyLine(const Sources& sources, const std::string& line, const Location
 }
 
 bool buildRootArchive(const Sources& sources, const std::string& native, std::vector<u8>* archive, std::string* error,
-                      std::vector<std::string>* warnings, std::vector<CacheFile>* caches) {
+                      std::vector<std::string>* warnings, std::vector<CacheFile>* caches, bool everyCache) {
+    using platform::shader::Reflection;
     // The shader system on the written package gives the keys.
     const std::string root = std::filesystem::path(native).parent_path().string();
     std::unique_ptr<sResource> resources(new sResource());
     resources->setRootDirectory(root.c_str());
     std::unique_ptr<sShader2> shader(new sShader2(sShader2::kDefaultPath, false));
     const char* platform = shader->getPlatformName();
+    auto idOf = [&](const std::string& name) { return sources.idOf(name); };
 
     rShaderPackageWriter writer;
     writer.mStamp = shader->getStamp();
     writer.mGeometryTable = true;
-    std::map<std::vector<u8>, u32> programIndex[2];
-    std::map<std::vector<u32>, u32> layoutIndex;
+    // Vertex-shader entry i goes with input-layout record i: one entry per
+    // vertex program and layout set.
+    std::map<std::pair<std::vector<u8>, std::vector<u32>>, u32> vertexIndex;
+    std::map<std::vector<u8>, u32> programIndex[3];
     std::vector<sShader2::Binding> bindings(sShader2::kMaxObjects);
     std::map<std::pair<u32, u32>, std::pair<std::string, Location>> keys;
-    std::map<std::string, std::array<platform::shader::Reflection, 2>> compiled;
+    std::map<std::string, std::array<Reflection, kStageCount>> compiled;
     std::vector<Combination> all = sources.combinations();
     for (const auto& [line, where] : sources.keyLines()) {
         Combination c;
@@ -172,45 +147,44 @@ bool buildRootArchive(const Sources& sources, const std::string& native, std::ve
         }
     }
     for (const Combination& c : all) {
-        Program programs[2];
-        platform::shader::Reflection reflection[2];
+        Program programs[kStageCount];
+        Reflection reflection[kStageCount];
         if (!compose(sources, c, programs, error)) return false;
-        // Each distinct program pair is compiled once.
-        const std::string text = programs[0].mText + '\0' + programs[1].mText;
+        // Each distinct program set is compiled once.
+        const std::string text = programKey(programs);
         auto cached = compiled.find(text);
         if (cached == compiled.end()) {
             if (!compileAndReflect(programs, reflection, error)) return false;
-            cached =
-                compiled.emplace(text, std::array<platform::shader::Reflection, 2>{reflection[0], reflection[1]}).first;
+            std::array<Reflection, kStageCount> kept;
+            for (u32 s = 0; s < kStageCount; ++s) kept[s] = reflection[s];
+            cached = compiled.emplace(text, kept).first;
         }
-        reflection[0] = cached->second[0];
-        reflection[1] = cached->second[1];
+        for (u32 s = 0; s < kStageCount; ++s) reflection[s] = cached->second[s];
 
         std::copy(shader->getDefaults(), shader->getDefaults() + sShader2::kMaxObjects, bindings.begin());
         for (const auto& [slot, function] : c.mBindings) {
-            const u32 s = idOf(sources, slot), f = idOf(sources, function);
+            const u32 s = idOf(slot), f = idOf(function);
             bindings[s & 0xFFF].mValue = bindings[f & 0xFFF].mValue;
             bindings[s & 0xFFF].mKey = s == f ? (s & 0xFFF) : (((s ^ f) & ~0xFFFu) | (f & 0xFFF));
         }
         u32 selectors[4] = {};
-        for (size_t i = 0; i < c.mFormats.size(); ++i) selectors[i] = idOf(sources, c.mFormats[i]);
+        for (size_t i = 0; i < c.mFormats.size(); ++i) selectors[i] = idOf(c.mFormats[i]);
         u32 extra = 0;
         const u32 targets = sources.find(c.mTechnique)->mPasses[c.mPass].mTargets;
         for (u32 t = 0; t < targets; ++t) extra |= c.mEncoding[t] << (4 * t);
-        for (const auto& [texture, key] : c.mTextureKeys) bindings[idOf(sources, texture) & 0xFFF].mKey = key;
-        rShaderPackageWriter::Record record;
-        if (!shader->computeShaderKey(idOf(sources, c.mTechnique), c.mPass, bindings.data(), selectors, extra,
-                                      &record.mFnv, &record.mCrc)) {
+        for (const auto& [texture, key] : c.mTextureKeys) bindings[idOf(texture) & 0xFFF].mKey = key;
+        u32 fnv = 0, crc = 0;
+        if (!shader->computeShaderKey(idOf(c.mTechnique), c.mPass, bindings.data(), selectors, extra, &fnv, &crc)) {
             *error = at(c.mAt, "the shader system cannot key this combination");
             return false;
         }
-        if ((c.mFnv || c.mCrc) && (c.mFnv != record.mFnv || c.mCrc != record.mCrc)) {
+        if ((c.mFnv || c.mCrc) && (c.mFnv != fnv || c.mCrc != crc)) {
             if (warnings) warnings->push_back(at(c.mAt, "skipped: the key it names is not the one of its pairs"));
             continue;
         }
         // One key, one combination: two declarations whose programs differ
         // but whose keys agree could never both be found.
-        const auto known = keys.emplace(std::make_pair(record.mFnv, record.mCrc), std::make_pair(text, c.mAt));
+        const auto known = keys.emplace(std::make_pair(fnv, crc), std::make_pair(text, c.mAt));
         if (!known.second) {
             if (known.first->second.first == text) continue;
             *error = at(c.mAt,
@@ -218,53 +192,76 @@ bool buildRootArchive(const Sources& sources, const std::string& native, std::ve
                             "but other programs; give the pass its own entry function");
             return false;
         }
-        for (u32 s = 0; s < 2; ++s) {
+        // The blobs, and what the shader system makes of them.
+        std::vector<u8> blobs[kStageCount];
+        sShader2::Blob engineBlobs[kStageCount] = {};
+        for (u32 s = 0; s < kStageCount; ++s) {
             if (programs[s].mText.empty()) continue;
-            std::vector<u8> blob;
-            if (!platform::shader::writeBlob(reflection[s], &blob)) {
+            if (!platform::shader::writeBlob(reflection[s], &blobs[s])) {
                 *error = at(c.mAt, "a program's reflection does not fit a shader blob");
                 return false;
             }
-            const auto found = programIndex[s].emplace(blob, static_cast<u32>(writer.mPrograms[s].size()));
-            if (found.second) {
-                const u32 key = crc32(blob.data(), blob.size(), 0xFFFFFFFFu);
-                writer.mPrograms[s].push_back({blob, key});
-            }
-            (s == 0 ? record.mVertex : record.mPixel) = found.first->second;
-            bindStage(sources, reflection[s], &record, s);
+            engineBlobs[s] = {blobs[s].data(), static_cast<u32>(blobs[s].size()),
+                              crc32(blobs[s].data(), blobs[s].size(), 0xFFFFFFFFu)};
         }
-        for (const auto& o : reflection[1].outputs)
-            if (o.kind == platform::shader::OutputKind::Colour) record.mOutputFlags |= 1u << o.index;
-        if (reflection[1].discards) record.mOutputFlags |= 1u << 9;
+        sShader2::Reflected reflected;
+        if (!shader->reflectCombination(engineBlobs, &reflected)) {
+            *error = at(c.mAt, "the shader system cannot read this combination's programs");
+            return false;
+        }
         std::vector<u32> hashes(4, 0);
         for (u32 i = 0; i < 4; ++i) hashes[i] = selectors[i] & ~0xFFFu;
-        const auto layout = layoutIndex.emplace(hashes, static_cast<u32>(writer.mLayouts.size()));
-        if (layout.second) {
-            rShaderPackageWriter::Layout l;
-            for (u32 i = 0; i < 4; ++i) l.mHashes[i] = hashes[i];
-            writer.mLayouts.push_back(l);
-        }
-        record.mLayout = layout.first->second;
-        if (caches) {
-            rShaderCacheWriter cache;
-            cache.mFnv = cache.mRecordFnv = record.mFnv;
-            cache.mCrc = cache.mRecordCrc = record.mCrc;
-            for (u32 i = 0; i < 4; ++i) cache.mSelectors[i] = cache.mRecordSelectors[i] = hashes[i];
-            for (u32 st = 0; st < 2; ++st) {
-                if (programs[st].mText.empty()) continue;
-                const auto& program = writer.mPrograms[st][st == 0 ? record.mVertex : record.mPixel];
-                cache.mPrograms[st] = {program.mCode, program.mKey};
+        // The package holds vertex, pixel and geometry programs; a pass with
+        // other stages is had from its shader cache file.
+        const bool packaged = !blobs[0].empty() && blobs[3].empty() && blobs[4].empty() && blobs[5].empty();
+        if (packaged) {
+            rShaderPackageWriter::Record record;
+            record.mFnv = fnv;
+            record.mCrc = crc;
+            record.mOutputFlags = reflected.mOutputFlags;
+            for (u32 s = 0; s < kStageCount; ++s) record.mStage[s] = reflected.mStage[s];
+            record.mBindingWords = reflected.mWords;
+            record.mItems = reflected.mItems;
+            const auto vertex =
+                vertexIndex.emplace(std::make_pair(blobs[0], hashes), static_cast<u32>(writer.mPrograms[0].size()));
+            if (vertex.second) {
+                writer.mPrograms[0].push_back({blobs[0], engineBlobs[0].mKey});
+                rShaderPackageWriter::Layout l;
+                for (u32 i = 0; i < 4; ++i) l.mHashes[i] = hashes[i];
+                writer.mLayouts.push_back(l);
             }
-            cache.mTechniqueHash = idOf(sources, c.mTechnique) & ~0xFFFu;
+            record.mVertex = record.mLayout = vertex.first->second;
+            for (u32 s = 1; s < 3; ++s) {
+                if (blobs[s].empty()) continue;
+                const auto found = programIndex[s].emplace(blobs[s], static_cast<u32>(writer.mPrograms[s].size()));
+                if (found.second) writer.mPrograms[s].push_back({blobs[s], engineBlobs[s].mKey});
+                if (s == 1)
+                    record.mPixel = found.first->second;
+                else
+                    record.mGeometry = static_cast<s32>(found.first->second);
+            }
+            writer.mRecords.push_back(std::move(record));
+        } else if (warnings) {
+            warnings->push_back(at(c.mAt,
+                                   std::string("hull, domain or compute stages: ") +
+                                       (caches ? "in its shader cache file only" : "not built (no cache files)")));
+        }
+        if (caches && (everyCache || !packaged)) {
+            rShaderCacheWriter cache;
+            cache.mFnv = cache.mRecordFnv = fnv;
+            cache.mCrc = cache.mRecordCrc = crc;
+            for (u32 i = 0; i < 4; ++i) cache.mSelectors[i] = cache.mRecordSelectors[i] = hashes[i];
+            for (u32 s = 0; s < kStageCount; ++s) cache.mPrograms[s] = {blobs[s], engineBlobs[s].mKey};
+            cache.mTechniqueHash = idOf(c.mTechnique) & ~0xFFFu;
             cache.mExtra = extra;
             cache.mPass = c.mPass;
             for (const auto& [slot, function] : c.mBindings)
-                cache.mPairs.push_back({idOf(sources, slot) & ~0xFFFu, idOf(sources, function) & ~0xFFFu, {}});
+                cache.mPairs.push_back({idOf(slot) & ~0xFFFu, idOf(function) & ~0xFFFu, {}});
             for (const auto& [texture, key] : c.mTextureKeys)
-                cache.mPairs.push_back({idOf(sources, texture) & ~0xFFFu, key, {}});
+                cache.mPairs.push_back({idOf(texture) & ~0xFFFu, key, {}});
             CacheFile file;
             char name[64];
-            std::snprintf(name, sizeof name, "sc/%s/root/%08x%08x.sch", platform, record.mCrc, record.mFnv);
+            std::snprintf(name, sizeof name, "sc/%s/root/%08x%08x.sch", platform, crc, fnv);
             file.mPath = name;
             if (!cache.write(&file.mBytes) || !rShaderCacheWriter::sign(&file.mBytes)) {
                 *error = at(c.mAt, "the combination's cache file cannot be written");
@@ -272,7 +269,6 @@ bool buildRootArchive(const Sources& sources, const std::string& native, std::ve
             }
             caches->push_back(std::move(file));
         }
-        writer.mRecords.push_back(std::move(record));
     }
     std::vector<u8> package;
     if (!writer.write(&package)) {

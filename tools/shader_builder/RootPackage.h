@@ -19,14 +19,18 @@ namespace shaderbuild {
 // "[SHADERKEY]" lines that cannot be read, name what the sources do not
 // hold or whose key is not the one their pairs give are skipped, each with a
 // note in *warnings (may be null).
-// With `caches`, also a shader cache file per combination (its path under
-// the native folder and its bytes), signed with the digest of its sources.
+// The package holds vertex, pixel and geometry programs only: a combination
+// with hull, domain or compute stages goes into a shader cache file alone.
+// With `caches`, those cache files (their paths under the native folder and
+// their bytes, signed with the digest of their sources), and with
+// `everyCache` one for every combination.
 struct CacheFile {
     std::string mPath;
     std::vector<u8> mBytes;
 };
 bool buildRootArchive(const Sources& sources, const std::string& native, std::vector<u8>* archive, std::string* error,
-                      std::vector<std::string>* warnings = nullptr, std::vector<CacheFile>* caches = nullptr);
+                      std::vector<std::string>* warnings = nullptr, std::vector<CacheFile>* caches = nullptr,
+                      bool everyCache = true);
 
 // A "[SHADERKEY]" line as a combination; false with the reason.
 bool readKeyLine(const Sources& sources, const std::string& line, const Location& where, Combination* out,

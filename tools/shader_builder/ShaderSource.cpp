@@ -80,41 +80,86 @@ bool parseWord(const std::string& s, u32* out) {
     return true;
 }
 
+bool isSamplerType(const std::string& s) {
+    static const char* const kTypes[] = {
+        "sampler1D",       "sampler2D",        "sampler3D",         "samplerCube",          "sampler1DArray",
+        "sampler2DArray",  "samplerCubeArray", "sampler2DMS",       "sampler2DMSArray",     "samplerBuffer",
+        "sampler1DShadow", "sampler2DShadow",  "samplerCubeShadow", "sampler2DArrayShadow", "isampler2D",
+        "usampler2D",      "isampler3D",       "usampler3D"};
+    for (const char* t : kTypes)
+        if (s == t) return true;
+    return false;
+}
+
 bool parseCount(const std::string& s, u32 limit, u32* out) { return parseWord(s, out) && *out <= limit && s[0] != '-'; }
 
 }  // namespace
 
+namespace {
+
+constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr u32 kLetters = sizeof kAlphabet - 1;
+constexpr u32 kSuffixLength = 5;
+
+// For every 20-bit value, the first five-character suffix (in alphabetical
+// order) whose CRC register from 0 has that value in its low 20 bits;
+// ~0u where none has. The register is linear in its start value and the
+// bytes, so the register of stem + suffix is the register of stem + five
+// zero bytes XOR the suffix's own: one table serves every stem.
+const std::vector<u32>& suffixTable() {
+    static const std::vector<u32> table = [] {
+        std::vector<u32> t(1u << 20, ~0u);
+        u32 step[256];  // one byte of the register update
+        for (u32 i = 0; i < 256; ++i) {
+            const u8 byte = static_cast<u8>(i);
+            step[i] = crc32(&byte, 1, 0);
+        }
+        auto next = [&](u32 reg, char c) { return step[(reg ^ static_cast<u8>(c)) & 0xFF] ^ (reg >> 8); };
+        u32 state[kSuffixLength + 1] = {};
+        u32 digit[kSuffixLength] = {};
+        char text[kSuffixLength + 1] = {};
+        for (u32 d = 0; d < kSuffixLength; ++d) {
+            text[d] = kAlphabet[0];
+            state[d + 1] = next(state[d], text[d]);
+        }
+        for (u32 n = 0;; ++n) {
+            u32& slot = t[state[kSuffixLength] & 0xFFFFF];
+            if (slot == ~0u) slot = n;
+            u32 d = kSuffixLength;
+            while (d > 0 && digit[d - 1] + 1 == kLetters) --d;
+            if (d == 0) break;
+            ++digit[d - 1];
+            for (u32 k = d; k < kSuffixLength; ++k) digit[k] = 0;
+            for (u32 k = d - 1; k < kSuffixLength; ++k) {
+                text[k] = kAlphabet[digit[k]];
+                state[k + 1] = next(state[k], text[k]);
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
 std::string nameForHash(const std::string& prefix, u32 hash) {
+    if (hash > 0xFFFFF) return {};
     if (nameHash(prefix) == hash) return prefix;
     // prefix_ and five letters or digits, the first in alphabetical order
-    // whose hash matches; the CRC register of each shorter suffix is kept, so
-    // each candidate costs one byte. 36^5 candidates make a miss unlikely
-    // beyond measure; the search still ends.
-    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    constexpr u32 kLetters = sizeof kAlphabet - 1;
-    constexpr u32 kLength = 5;
+    // whose hash matches.
     const std::string stem = prefix + "_";
-    u32 state[kLength + 1];
-    state[0] = crc32(stem.c_str(), 0xFFFFFFFFu);
-    u32 digit[kLength] = {};
-    char text[kLength + 1] = {};
-    for (u32 d = 0; d < kLength; ++d) {
-        text[d] = kAlphabet[0];
-        state[d + 1] = crc32(text + d, 1, state[d]);
+    const char zeros[kSuffixLength] = {};
+    const u32 base = crc32(zeros, kSuffixLength, crc32(stem.c_str(), 0xFFFFFFFFu));
+    const u32 n = suffixTable()[(base ^ hash) & 0xFFFFF];
+    if (n == ~0u) return {};
+    std::string name = stem;
+    std::string suffix(kSuffixLength, ' ');
+    u32 rest = n;
+    for (u32 k = kSuffixLength; k-- > 0;) {
+        suffix[k] = kAlphabet[rest % kLetters];
+        rest /= kLetters;
     }
-    for (;;) {
-        if ((state[kLength] & 0xFFFFF) == hash) return stem + text;
-        // Next candidate: the last position runs fastest.
-        u32 d = kLength;
-        while (d > 0 && digit[d - 1] + 1 == kLetters) --d;
-        if (d == 0) return {};
-        ++digit[d - 1];
-        for (u32 k = d; k < kLength; ++k) digit[k] = 0;
-        for (u32 k = d - 1; k < kLength; ++k) {
-            text[k] = kAlphabet[digit[k]];
-            state[k + 1] = crc32(text + k, 1, state[k]);
-        }
-    }
+    return name + suffix;
 }
 
 u32 nameHash(const std::string& name) { return crc32(name.c_str(), 0xFFFFFFFFu) & 0xFFFFF; }
@@ -124,14 +169,21 @@ std::string at(const Location& where, const std::string& message) {
 }
 
 const Object* Sources::find(const std::string& name) const {
-    const auto it = mByName.find(name);
-    return it == mByName.end() ? nullptr : &mObjects[it->second];
+    auto it = mByName.find(name);
+    if (it != mByName.end()) return &mObjects[it->second];
+    it = mByPackageName.find(name);
+    return it == mByPackageName.end() ? nullptr : &mObjects[it->second];
 }
 
 const Object* Sources::findHash(u32 hash) const {
     for (const Object& o : mObjects)
-        if (nameHash(o.mName) == hash) return &o;
+        if (nameHash(o.mPackageName) == hash) return &o;
     return nullptr;
+}
+
+u32 Sources::idOf(const std::string& name) const {
+    const Object* o = find(name);
+    return o ? nameHash(o->mPackageName) << 12 | o->mIndex : 0;
 }
 
 u32 Sources::stamp() const {
@@ -168,16 +220,44 @@ bool Sources::parse(const std::string& file, const std::string& text, std::strin
         if (w.empty()) continue;
         if (!current) {
             if (w[0] == "reserve") {
-                u32 index = 0;
-                u32 hash = 0;
-                const bool hashed = w.size() == 4 && w[3].rfind("hash=", 0) == 0;
-                if ((w.size() != 3 && !hashed) || !parseCount(w[1], rShader2::kMaxSlots - 1, &index) || index == 0 ||
-                    !isName(w[2]) || (hashed && (!parseWord(w[3].substr(5), &hash) || hash > 0xFFFFF)))
-                    return fail("expected: reserve <index 1-4095> <name> [hash=<20-bit hash>]");
-                if (mReserved.count(index)) return fail("index " + w[1] + " reserved twice");
-                const std::string name = hashed ? nameForHash(w[2], hash) : w[2];
-                if (name.empty()) return fail("no name of hash " + w[3].substr(5) + " found from " + w[2]);
-                mReserved[index] = {name, where};
+                const char* usage = "expected: reserve <index 1-4095>[-<last>] <name> [hash=<20-bit hash> | id=<id>]";
+                if (w.size() < 3 || w.size() > 4 || !isName(w[2])) return fail(usage);
+                const size_t dash = w[1].find('-');
+                u32 first = 0, last = 0;
+                if (!parseCount(w[1].substr(0, dash), rShader2::kMaxSlots - 1, &first) || first == 0)
+                    return fail(usage);
+                last = first;
+                if (dash != std::string::npos &&
+                    (w.size() != 3 || !parseCount(w[1].substr(dash + 1), rShader2::kMaxSlots - 1, &last) ||
+                     last < first))
+                    return fail(usage);
+                Reservation r;
+                r.mWritten = w[2];
+                r.mAt = where;
+                if (w.size() == 4) {
+                    u32 v = 0;
+                    const bool hash = w[3].rfind("hash=", 0) == 0, id = w[3].rfind("id=", 0) == 0;
+                    if ((!hash && !id) || !parseWord(w[3].substr(hash ? 5 : 3), &v) || (hash && v > 0xFFFFF))
+                        return fail(usage);
+                    if (id && (v & 0xFFF) != first)
+                        return fail("id " + w[3].substr(3) + " is not one of index " + std::to_string(first));
+                    r.mAnchored = true;
+                    r.mHash = id ? v >> 12 : v;
+                }
+                for (u32 index = first; index <= last; ++index) {
+                    if (mReserved.count(index)) return fail("index " + std::to_string(index) + " reserved twice");
+                    mReserved[index] = r;
+                    if (dash != std::string::npos) mReserved[index].mWritten = w[2] + std::to_string(index);
+                }
+                continue;
+            }
+            if (w[0] == "keyword") {
+                KeyWord k;
+                k.mAt = where;
+                if (w.size() != 3 || !parseCount(w[1], rShader2::kMaxSlots - 1, &k.mSlot) || k.mSlot == 0 ||
+                    !parseWord(w[2], &k.mWord) || w[2][0] == '-')
+                    return fail("expected: keyword <slot index> <key word>");
+                mKeyWords.push_back(k);
                 continue;
             }
             if (line.rfind("[SHADERKEY]", 0) == 0) {
@@ -317,6 +397,12 @@ bool Sources::parse(const std::string& file, const std::string& text, std::strin
             if (!isName(p.mSemantic) || !parseWord(w[2], &p.mOffset))
                 return fail("expected: element <SEMANTIC> <word>");
             o.mMembers.push_back(std::move(p));
+        } else if (k == rShader2::KIND_TEXTURE && key == "type" && w.size() == 2 && isSamplerType(w[1])) {
+            o.mTextureType = w[1];
+        } else if (k == rShader2::KIND_FUNCTION && key == "sample" && (w.size() == 3 || w.size() == 4)) {
+            if (!isName(w[1]) || !isName(w[2]) || (w.size() == 4 && !isSamplerType(w[3])))
+                return fail("expected: sample <texture> <sampler> [<GLSL sampler type>]");
+            o.mSamples.push_back({w[1], w[2], w.size() == 4 ? w[3] : ""});
         } else if (k == rShader2::KIND_FUNCTION && (key == "call" || key == "slot") && w.size() == 2 && isName(w[1])) {
             (key == "call" ? o.mCalls : o.mSlots).push_back(w[1]);
         } else if (k == rShader2::KIND_FUNCTION && key == "annotation" && w.size() == 3 && isName(w[1]) &&
@@ -338,24 +424,117 @@ bool Sources::parse(const std::string& file, const std::string& text, std::strin
     return true;
 }
 
+bool Sources::solveReservations(std::string* error) {
+    // Name hashes as offsets in a union-find: each index knows the XOR of
+    // its hash and its parent's; key words join two indices, ids and hashes
+    // fix a component's root.
+    std::map<u32, u32> parent, offset;
+    for (const auto& [index, r] : mReserved) parent[index] = index, offset[index] = 0;
+    auto root = [&](u32 i, u32* x) {
+        u32 acc = 0;
+        while (parent[i] != i) acc ^= offset[i], i = parent[i];
+        *x = acc;
+        return i;
+    };
+    for (const KeyWord& k : mKeyWords) {
+        const u32 function = k.mWord & 0xFFF, x = k.mWord >> 12;
+        char word[16];
+        std::snprintf(word, sizeof word, "0x%08X", k.mWord);
+        for (const u32 index : {k.mSlot, function})
+            if (!mReserved.count(index)) {
+                *error = at(k.mAt,
+                            "key word " + std::string(word) + " names index " + std::to_string(index) +
+                                ", which the table does not reserve");
+                return false;
+            }
+        if (function == k.mSlot) {
+            if (x == 0) continue;
+            *error = at(k.mAt,
+                        "key word " + std::string(word) + " binds slot " + std::to_string(k.mSlot) +
+                            " to itself, which keeps its bare index");
+            return false;
+        }
+        u32 xs = 0, xf = 0;
+        const u32 rs = root(k.mSlot, &xs), rf = root(function, &xf);
+        if (rs == rf) {
+            if ((xs ^ xf) != x) {
+                *error = at(k.mAt, "key word " + std::string(word) + " contradicts the ids and key words before it");
+                return false;
+            }
+            continue;
+        }
+        parent[rs] = rf;
+        offset[rs] = xs ^ xf ^ x;
+    }
+    std::map<u32, std::pair<u32, const Reservation*>> rootHash;  // root -> hash, line that fixed it
+    for (const auto& [index, r] : mReserved) {
+        if (!r.mAnchored) continue;
+        u32 x = 0;
+        const u32 top = root(index, &x);
+        const auto known = rootHash.emplace(top, std::make_pair(r.mHash ^ x, &r));
+        if (!known.second && known.first->second.first != (r.mHash ^ x)) {
+            *error = at(r.mAt,
+                        "the hash of " + r.mWritten + " (index " + std::to_string(index) +
+                            ") contradicts the key words that tie it to " + at(known.first->second.second->mAt, "") +
+                            known.first->second.second->mWritten);
+            return false;
+        }
+    }
+    for (auto& [index, r] : mReserved) {
+        u32 x = 0;
+        const u32 top = root(index, &x);
+        // A component without a fixed hash: its lowest index keeps its name.
+        const auto known = rootHash.emplace(top, std::make_pair(nameHash(r.mWritten) ^ x, &r)).first;
+        const u32 hash = known->second.first ^ x;
+        r.mName = nameForHash(r.mWritten, hash);
+        r.mHash = hash;
+        if (r.mName.empty()) {
+            *error = at(r.mAt, "no name of hash " + std::to_string(hash) + " found from " + r.mWritten);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::map<u32, std::string> Sources::reservedNames() const {
+    std::map<u32, std::string> out;
+    for (const auto& [index, r] : mReserved) out[index] = r.mName;
+    return out;
+}
+
 bool Sources::resolve(std::string* error) {
+    if (!solveReservations(error)) return false;
     mByName.clear();
+    mByPackageName.clear();
+    std::map<std::string, u32> reservedByWritten;
+    for (const auto& [index, r] : mReserved) reservedByWritten[r.mWritten] = index;
     std::map<u32, size_t> byHash;
     std::map<u32, size_t> byIndex;
     for (size_t i = 0; i < mObjects.size(); ++i) {
         Object& o = mObjects[i];
         if (!mByName.emplace(o.mName, i).second) {
-            *error = at(o.mAt,
-                        "duplicate name " + o.mName + " (first at " + at(mObjects[mByName[o.mName]].mAt, "").substr(0) +
-                            ")");
+            *error =
+                at(o.mAt, "duplicate name " + o.mName + " (first at " + at(mObjects[mByName[o.mName]].mAt, "") + ")");
             return false;
         }
-        const auto h = byHash.emplace(nameHash(o.mName), i);
-        if (!h.second) {
-            *error = at(o.mAt, "name hash of " + o.mName + " equals that of " + mObjects[h.first->second].mName);
-            return false;
+        // A reserved name that is declared goes to its index, under the
+        // name the table gives it.
+        o.mPackageName = o.mName;
+        const auto reserved = reservedByWritten.find(o.mName);
+        if (reserved != reservedByWritten.end()) {
+            if (o.mFixedIndex && o.mFixedIndex != reserved->second) {
+                *error = at(o.mAt, o.mName + " is reserved at index " + std::to_string(reserved->second));
+                return false;
+            }
+            o.mFixedIndex = reserved->second;
+            o.mPackageName = mReserved[reserved->second].mName;
         }
         if (o.mFixedIndex) {
+            const auto r = mReserved.find(o.mFixedIndex);
+            if (r != mReserved.end() && r->second.mWritten != o.mName) {
+                *error = at(o.mAt, "index " + std::to_string(o.mFixedIndex) + " is reserved for " + r->second.mWritten);
+                return false;
+            }
             const auto f = byIndex.emplace(o.mFixedIndex, i);
             if (!f.second) {
                 *error = at(o.mAt,
@@ -363,42 +542,31 @@ bool Sources::resolve(std::string* error) {
                                 mObjects[f.first->second].mName);
                 return false;
             }
-            const auto r = mReserved.find(o.mFixedIndex);
-            if (r != mReserved.end() && r->second.first != o.mName) {
-                *error = at(o.mAt, "index " + std::to_string(o.mFixedIndex) + " is reserved for " + r->second.first);
-                return false;
-            }
         }
+        const auto h = byHash.emplace(nameHash(o.mPackageName), i);
+        if (!h.second) {
+            *error = at(o.mAt,
+                        "name hash of " + o.mPackageName + " equals that of " + mObjects[h.first->second].mPackageName);
+            return false;
+        }
+        mByPackageName.emplace(o.mPackageName, i);
     }
     // Reserved names keep their hashes free for the objects that come later.
     std::map<u32, u32> reservedHashes;
     for (const auto& [index, entry] : mReserved) {
-        const auto h = byHash.find(nameHash(entry.first));
-        if (h != byHash.end() && mObjects[h->second].mName != entry.first) {
+        const auto h = byHash.find(nameHash(entry.mName));
+        if (h != byHash.end() && mObjects[h->second].mPackageName != entry.mName) {
             *error = at(mObjects[h->second].mAt,
-                        "name hash of " + mObjects[h->second].mName + " equals that of " + entry.first +
+                        "name hash of " + mObjects[h->second].mPackageName + " equals that of " + entry.mName +
                             ", reserved at index " + std::to_string(index));
             return false;
         }
-        const auto r = reservedHashes.emplace(nameHash(entry.first), index);
+        const auto r = reservedHashes.emplace(nameHash(entry.mName), index);
         if (!r.second) {
-            *error =
-                at(entry.second, "name hash of " + entry.first + " equals that of " + mReserved[r.first->second].first);
+            *error = at(entry.mAt,
+                        "name hash of " + entry.mName + " (index " + std::to_string(index) + ") equals that of " +
+                            mReserved[r.first->second].mName + " (index " + std::to_string(r.first->second) + ")");
             return false;
-        }
-    }
-    // A reserved name that is declared goes to its index.
-    for (const auto& [index, entry] : mReserved) {
-        const auto it = mByName.find(entry.first);
-        if (it == mByName.end()) continue;
-        Object& o = mObjects[it->second];
-        if (o.mFixedIndex && o.mFixedIndex != index) {
-            *error = at(o.mAt, o.mName + " is reserved at index " + std::to_string(index));
-            return false;
-        }
-        if (!o.mFixedIndex) {
-            o.mFixedIndex = index;
-            byIndex[index] = it->second;
         }
     }
     // References.
@@ -427,7 +595,11 @@ bool Sources::resolve(std::string* error) {
             if (!need(o.mAt, c, rShader2::KIND_FUNCTION, "function")) return false;
         for (const std::string& s : o.mSlots)
             if (!need(o.mAt, s, rShader2::KIND_NONE, "object")) return false;
-        if (o.mSlots.size() > 0x1FF || o.mCalls.size() > 0x3FF) {
+        for (const Sample& s : o.mSamples)
+            if (!need(o.mAt, s.mTexture, rShader2::KIND_TEXTURE, "texture") ||
+                !need(o.mAt, s.mSampler, rShader2::KIND_SAMPLER, "sampler"))
+                return false;
+        if (o.mSlots.size() + 2 * o.mSamples.size() > 0x1FF || o.mCalls.size() > 0x3FF) {
             *error = at(o.mAt, "too many slots or callees");
             return false;
         }
@@ -462,7 +634,7 @@ bool Sources::resolve(std::string* error) {
         const Object& o = mObjects[i];
         for (const auto* list : {&o.mCalls, &o.mSlots})
             for (const std::string& n : *list) {
-                const size_t t = mByName[n];
+                const size_t t = static_cast<size_t>(find(n) - mObjects.data());
                 if (mObjects[t].mKind == rShader2::KIND_FUNCTION && !self(self, t)) return false;
             }
         path.pop_back();
@@ -506,14 +678,30 @@ rShader2Writer::Member member(const Param& p) {
 
 }  // namespace
 
+std::string Sources::packageNames(const std::string& text) const {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        if (!(std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_')) {
+            out += text[i++];
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+        const std::string word = text.substr(i, end - i);
+        const auto it = mByName.find(word);
+        out += it != mByName.end() && mObjects[it->second].mKind == rShader2::KIND_FUNCTION
+            ? mObjects[it->second].mPackageName
+            : word;
+        i = end;
+    }
+    return out;
+}
+
 bool Sources::buildPackage(rShader2Writer* out, std::string* error) const {
     out->mStamp = stamp();
     out->mObjects.assign(mSlotCount ? mSlotCount : 1, {});
     for (rShader2Writer::Object& e : out->mObjects) e.mEmpty = true;
-    auto id = [&](const std::string& name) -> u32 {
-        const Object* o = find(name);
-        return o ? nameHash(o->mName) << 12 | o->mIndex : 0;
-    };
+    auto id = [&](const std::string& name) -> u32 { return idOf(name); };
     auto index = [&](const std::string& name) -> u32 {
         const Object* o = find(name);
         return o ? o->mIndex : 0;
@@ -522,7 +710,7 @@ bool Sources::buildPackage(rShader2Writer* out, std::string* error) const {
         rShader2Writer::Object& w = out->mObjects[o.mIndex];
         w.mEmpty = false;
         w.mKind = o.mKind;
-        w.mName = o.mName;
+        w.mName = o.mPackageName;
         w.mSecondName = o.mSecondName;
         w.mSourceHash = crc32(o.mText.data(), o.mText.size(), 0xFFFFFFFFu) ^ 0xFFFFFFFFu;
         switch (o.mKind) {
@@ -545,8 +733,18 @@ bool Sources::buildPackage(rShader2Writer* out, std::string* error) const {
                 for (const Param& p : o.mMembers) w.mMembers.push_back(member(p));
                 for (const std::string& c : o.mCalls) w.mCallees.push_back(static_cast<u16>(index(c)));
                 for (const std::string& s : o.mSlots) w.mDependencies.push_back(static_cast<u16>(index(s)));
-                for (const auto& [name, text] : o.mAnnotations)
-                    w.mFunctionAnnotations.push_back(rShader2Writer::stringAnnotation(name.c_str(), text.c_str()));
+                for (const Sample& s : o.mSamples)
+                    for (const std::string* n : {&s.mTexture, &s.mSampler}) {
+                        const u16 d = static_cast<u16>(index(*n));
+                        if (std::find(w.mDependencies.begin(), w.mDependencies.end(), d) == w.mDependencies.end())
+                            w.mDependencies.push_back(d);
+                    }
+                for (const auto& [name, text] : o.mAnnotations) {
+                    // The functions a reference rule names go by their
+                    // package names.
+                    const std::string value = name == "ReferenceTarget" ? packageNames(text) : text;
+                    w.mFunctionAnnotations.push_back(rShader2Writer::stringAnnotation(name.c_str(), value.c_str()));
+                }
                 break;
             case rShader2::KIND_SAMPLER:
             case rShader2::KIND_SAMPLER2:

@@ -17,8 +17,16 @@
 //              [blend=S] [raster=S] [depth=S] [targets=<1-4>]
 //   struct     member <name> <words>
 //   format     element <SEMANTIC> <word>
+//   texture    type <GLSL sampler type>   (sampler2D when not given)
 //   function   param <name> <words>; call <F>; slot <object>;
+//              sample <texture> <sampler> [<GLSL sampler type>];
 //              annotation <name> "<text>"; glsl ... endglsl (the body, verbatim)
+//
+// A function reads a texture through a sampler object with `sample`: its
+// GLSL sees the pair as one sampler uniform named <texture>_<sampler>; a
+// texture named by `slot` alone is read without a sampler (texel fetches)
+// under its own name. Constant blocks named by `slot` are uniform blocks
+// whose members the GLSL reads by name.
 //
 // Outside objects, `combination <technique> <pass> [encode=<code>,...]
 // [formats=<format>,...] [bind=<slot>:<function>,...]` declares a combination to
@@ -28,10 +36,20 @@
 //
 // Words are decimal, 0x hexadecimal, or a number with a '.' or 'f' (stored
 // as its f32 bits). An object without an index takes the lowest free one
-// that the reservation table does not hold: `reserve <index> <name>`, or
-// `reserve <index> <prefix> hash=<20-bit hash>` for an id that comes without
-// a name (the name is the first of prefix, prefix_0, prefix_1, ... with that
-// hash).
+// that the reservation table does not hold:
+//   reserve <index> <name>                 the index is kept for <name>
+//   reserve <first>-<last> <prefix>        each index for <prefix><index>
+//   reserve <index> <name> hash=<20-bit>   ... whose name hash must be this
+//   reserve <index> <name> id=<id>         ... whose object id must be this
+//   keyword <slot index> <key word>        the key word of a function slot
+//                                          bound to a function: (hash of the
+//                                          function XOR hash of the slot)
+//                                          << 12 | index of the function
+// Where ids and key words fix name hashes, the objects carry names of those
+// hashes: the name as written when it has the hash, else the name with a
+// suffix ("_" and five letters or digits) that gives it. Ids tied by key
+// words and no fixed hash keep the written name of their lowest index. A
+// declared object of a reserved name goes to its index under that name.
 //
 // Everything is checked before anything is written; every error names its
 // file and line.
@@ -66,9 +84,14 @@ struct Param {
     std::string mSemantic;
 };
 
+struct Sample {
+    std::string mTexture, mSampler, mType;  // type empty: the texture's own
+};
+
 struct Object {
     u32 mKind = 0;
-    std::string mName;
+    std::string mName;  // as the sources name it
+    std::string mPackageName;  // the name in the package (hashed into its id)
     std::string mSecondName;
     u32 mFixedIndex = 0;  // 0: any
     u32 mIndex = 0;  // assigned
@@ -81,6 +104,8 @@ struct Object {
     std::vector<Pass> mPasses;
     std::vector<std::string> mCalls;
     std::vector<std::string> mSlots;  // dependencies
+    std::vector<Sample> mSamples;
+    std::string mTextureType;  // texture: its GLSL sampler type
     std::vector<std::pair<std::string, std::string>> mAnnotations;
     std::string mGlsl;
     u32 mGlslLine = 0;  // source line of the first GLSL line
@@ -112,18 +137,42 @@ public:
     const std::vector<Combination>& combinations() const { return mCombinations; }
     // "[SHADERKEY]" lines of the sources, as written.
     const std::vector<std::pair<std::string, Location>>& keyLines() const { return mKeyLines; }
-    // The object of a name hash (null when none).
+    // The object of a name hash (of its package name; null when none).
     const Object* findHash(u32 hash) const;
+    // The object of a source name, else of a package name; null when none.
     const Object* find(const std::string& name) const;
+    // The id of a named object, 0 when none.
+    u32 idOf(const std::string& name) const;
+    // The reserved names after resolve: index -> package name.
+    std::map<u32, std::string> reservedNames() const;
     u32 stamp() const;
     u32 slotCount() const { return mSlotCount; }
 
 private:
+    struct Reservation {
+        std::string mWritten;  // the name as the table writes it
+        std::string mName;  // the name it gets (after resolve)
+        bool mAnchored = false;  // a hash or id fixes its name hash
+        u32 mHash = 0;
+        Location mAt;
+    };
+    struct KeyWord {
+        u32 mSlot = 0;
+        u32 mWord = 0;
+        Location mAt;
+    };
+    // A "ReferenceTarget" text with the source names of functions replaced
+    // by their package names.
+    std::string packageNames(const std::string& text) const;
+    // Chooses the reserved names: every id and key word holds.
+    bool solveReservations(std::string* error);
+
     std::vector<Object> mObjects;
     std::vector<Combination> mCombinations;
     std::vector<std::pair<std::string, Location>> mKeyLines;
-    std::map<u32, std::pair<std::string, Location>> mReserved;  // index -> name
-    std::map<std::string, size_t> mByName;
+    std::map<u32, Reservation> mReserved;  // by index
+    std::vector<KeyWord> mKeyWords;
+    std::map<std::string, size_t> mByName, mByPackageName;
     std::vector<std::string> mDigestParts;
     u32 mSlotCount = 0;
 };

@@ -1,7 +1,9 @@
 // shader_builder [--cache] <native folder> <source> ...: builds the shader
 // package from its readable sources into <native folder>/system/shader and
-// the root combination package into <native folder>/sa/DX11/root.arc; with
-// --cache also a shader cache file per combination under sc/DX11/root.
+// the root combination package into <native folder>/sa/DX11/root.arc, and
+// the shader cache files of combinations the package cannot hold (hull,
+// domain or compute stages) under sc/DX11/root; with --cache a cache file
+// for every combination.
 
 #include <cstdio>
 #include <filesystem>
@@ -45,7 +47,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> warnings;
     std::vector<shaderbuild::CacheFile> caches;
     if (!shaderbuild::writeFile(std::string(argv[1]) + "/system/shader/ShaderPackage.mfx", bytes, &error) ||
-        !shaderbuild::buildRootArchive(sources, argv[1], &root, &error, &warnings, cache ? &caches : nullptr) ||
+        !shaderbuild::buildRootArchive(sources, argv[1], &root, &error, &warnings, &caches, cache) ||
         !shaderbuild::writeFile(std::string(argv[1]) + "/sa/DX11/root.arc", root, &error)) {
         std::fprintf(stderr, "shader_builder: %s\n", error.c_str());
         return 1;

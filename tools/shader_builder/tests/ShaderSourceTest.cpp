@@ -14,49 +14,18 @@
 #include "tools/shader_builder/Compose.h"
 #include "tools/shader_builder/RootPackage.h"
 #include "tools/shader_builder/ShaderSource.h"
+#include "tools/shader_builder/tests/BuildHelpers.h"
 
 using shaderbuild::Sources;
+using namespace shaderbuildtest;
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The content sources, in the order the build passes them.
-std::vector<std::pair<std::string, std::string>> contentSources() {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(QEL_CONTENT_SHADER_SOURCE))
-        if (e.path().extension() == ".txt") names.push_back(e.path().string());
-    std::sort(names.begin(), names.end());
-    std::vector<std::pair<std::string, std::string>> out;
-    for (const std::string& n : names) out.emplace_back(n, readFile(n));
-    return out;
-}
-
-bool build(const std::vector<std::pair<std::string, std::string>>& files, std::vector<u8>* bytes, std::string* error) {
-    Sources s;
-    for (const auto& [name, text] : files)
-        if (!s.parse(name, text, error)) return false;
-    return s.resolve(error) && shaderbuild::writePackage(s, bytes, error);
-}
 
 std::string errorOf(const std::string& text) {
     std::vector<u8> bytes;
     std::string error;
     EXPECT_FALSE(build({{"a.txt", text}}, &bytes, &error)) << text;
     return error;
-}
-
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-bool resolveAll(const Files& files, Sources* s, std::string* error) {
-    for (const auto& [name, text] : files)
-        if (!s->parse(name, text, error)) return false;
-    return s->resolve(error);
 }
 
 // The content with one function's GLSL edited (PSClear's colour swizzled).
@@ -67,17 +36,6 @@ Files editedContent() {
         if (at != std::string::npos) text.replace(at, 15, "return vColour.bgra;");
     }
     return files;
-}
-
-// The whole build into a native folder, as the tool does it: the package
-// written, then the root archive (and cache files) made from it.
-bool buildInto(const Files& files, const std::string& native, std::vector<u8>* root, std::string* error,
-               std::vector<std::string>* warnings = nullptr, std::vector<shaderbuild::CacheFile>* caches = nullptr) {
-    Sources s;
-    std::vector<u8> package;
-    return resolveAll(files, &s, error) && shaderbuild::writePackage(s, &package, error) &&
-        shaderbuild::writeFile(native + "/system/shader/ShaderPackage.mfx", package, error) &&
-        shaderbuild::buildRootArchive(s, native, root, error, warnings, caches);
 }
 
 TEST(ShaderSource, BadSourcesAreRefusedWithFileAndLine) {
@@ -172,24 +130,43 @@ TEST_F(ShaderContent, TheBuiltPackageLoadsWithItsFixedObjects) {
     ASSERT_TRUE(s.resolve(&error)) << error;
     EXPECT_EQ(shader->getPackage()->getStamp(), s.stamp());
     for (const shaderbuild::Object& o : s.objects()) {
-        const u32 id = shaderbuild::nameHash(o.mName) << 12 | o.mIndex;
+        const u32 id = shaderbuild::nameHash(o.mPackageName) << 12 | o.mIndex;
         EXPECT_EQ(shader->findObject(id), id) << o.mName;
-        EXPECT_EQ(shader->findObjectByName(o.mName.c_str()), id) << o.mName;
+        EXPECT_EQ(shader->findObjectByName(o.mPackageName.c_str()), id) << o.mName;
         if (o.mFixedIndex) {
             EXPECT_EQ(o.mIndex, o.mFixedIndex) << o.mName;
         }
     }
-    // Objects the renderer addresses by index, and the encodings by code.
+    // Objects the renderer addresses by index (and some by id), and the
+    // encodings by code.
     const struct {
         const char* name;
         u32 index;
-    } fixed[] = {{"CBView", 349},          {"CBScreen", 350},         {"CBCull", 352},
-                 {"CBSceneCommon", 353},   {"CBSceneExtra", 357},     {"CBROPTest", 358},
-                 {"BSColourMaskAll", 371}, {"BSColourMaskNone", 385}, {"BSStencilKeep", 390},
-                 {"DSScreen", 422},        {"DSDepthCopy", 429},      {"FResolveSlot", 985},
-                 {"FROPTest", 1034},       {"FROPTestNever", 1036},   {"FROPTestAlphaToCoverage", 1044}};
-    for (const auto& f : fixed)
-        EXPECT_EQ(shader->findObjectByName(f.name), shaderbuild::nameHash(f.name) << 12 | f.index) << f.name;
+        u32 id;  // 0: any hash
+    } fixed[] = {{"CBView", 349, 0},
+                 {"CBScreen", 350, 0},
+                 {"CBCull", 352, 0},
+                 {"CBSceneCommon", 353, 0},
+                 {"CBSceneExtra", 357, 0},
+                 {"CBROPTest", 358, 0},
+                 {"BSColourMaskAll", 371, 0x4D2C8173},
+                 {"BSColourMaskNone", 385, 0},
+                 {"BSStencilKeep", 390, 0},
+                 {"DSScreen", 422, 0},
+                 {"DSDepthCopy", 429, 0},
+                 {"FResolveSlot", 985, 0xD88B43D9},
+                 {"FROPTest", 1034, 0x84F1140A},
+                 {"FROPTestNever", 1036, 0},
+                 {"FROPTestAlphaToCoverage", 1044, 0}};
+    for (const auto& f : fixed) {
+        const shaderbuild::Object* o = s.find(f.name);
+        ASSERT_NE(o, nullptr) << f.name;
+        const u32 id = shaderbuild::nameHash(o->mPackageName) << 12 | f.index;
+        EXPECT_EQ(shader->findObjectByName(o->mPackageName.c_str()), id) << f.name;
+        if (f.id) {
+            EXPECT_EQ(id, f.id) << f.name;
+        }
+    }
     for (u32 code = 0; code < sShader2::kOutputEncodeNum; ++code) EXPECT_NE(shader->getOutputEncode(code), 0u) << code;
     EXPECT_EQ(shader->getPackage()->getObject(shader->getOutputEncode(5)).name(), std::string("FOutputEncodeSRGB"));
 }
@@ -219,8 +196,8 @@ TEST(ShaderCompose, DeclaredCombinationsCompileAndABrokenFunctionIsNamed) {
     for (const auto& c : s.combinations())
         if (c.mPass == 16) four = &c;
     ASSERT_NE(four, nullptr);
-    shaderbuild::Program programs[2];
-    platform::shader::Reflection reflection[2];
+    shaderbuild::Program programs[shaderbuild::kStageCount];
+    platform::shader::Reflection reflection[shaderbuild::kStageCount];
     ASSERT_TRUE(shaderbuild::compose(s, *four, programs, &error)) << error;
     ASSERT_TRUE(shaderbuild::compileAndReflect(programs, reflection, &error)) << error;
     ASSERT_EQ(reflection[0].inputs.size(), 2u);
@@ -407,8 +384,8 @@ TEST(ShaderKeyLine, DamagedLinesAreRefusedNotTrusted) {
     Sources s;
     std::string error;
     ASSERT_TRUE(resolveAll(contentSources(), &s, &error)) << error;
-    const u32 format = shaderbuild::nameHash("VFPositionColour") << 12;
-    const u32 slot = shaderbuild::nameHash("FROPTest") << 12, bound = shaderbuild::nameHash("FROPTestLess") << 12;
+    const u32 format = s.idOf("VFPositionColour") & ~0xFFFu;
+    const u32 slot = s.idOf("FROPTest") & ~0xFFFu, bound = s.idOf("FROPTestLess") & ~0xFFFu;
     char good[256];
     std::snprintf(good, sizeof good,
                   "[SHADERKEY]:DX11\\root:0000000100000002-0009-0040-0001:TClear-1:%08x-00000000-"
