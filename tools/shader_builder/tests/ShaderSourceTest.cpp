@@ -274,13 +274,19 @@ TEST(RootPackageBuild, TwoRunsGiveIdenticalBytes) {
         const std::string native = (out / std::to_string(run) / "nativeDX11").string();
         std::string error;
         std::vector<u8> root;
-        ASSERT_TRUE(buildInto(contentSources(), native, &root, &error)) << error;
+        std::vector<shaderbuild::CacheFile> caches;
+        ASSERT_TRUE(buildInto(contentSources(), native, &root, &error, nullptr, &caches)) << error;
         const std::string package = readFile(native + "/system/shader/ShaderPackage.mfx");
         results.push_back(package + std::string(root.begin(), root.end()));
+        std::string cached;
+        for (const auto& c : caches) cached += c.mPath + std::string(c.mBytes.begin(), c.mBytes.end());
+        results.push_back(cached);
     }
     std::error_code ec;
     fs::remove_all(out, ec);
-    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], results[2]);
+    EXPECT_EQ(results[1], results[3]);
+    EXPECT_FALSE(results[1].empty());
     EXPECT_EQ(results[0].size(),
               readFile(std::string(QEL_CONTENT_NATIVE) + "/system/shader/ShaderPackage.mfx").size() +
                   readFile(std::string(QEL_CONTENT_NATIVE) + "/sa/DX11/root.arc").size());
