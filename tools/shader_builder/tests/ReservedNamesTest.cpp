@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/render/shader/rShader2.h"
+#include "engine/render/shader/tests/ShaderFixture.h"
 #include "tools/shader_builder/ShaderSource.h"
 #include "tools/shader_builder/tests/BuildHelpers.h"
 
@@ -120,6 +121,29 @@ TEST(ReservedNames, TheContentTableHoldsEveryIdAndKeyWord) {
     // screen colour slot (997) and the shadow-receive slot (1375).
     EXPECT_EQ(hashAt(names, 997), 0x95184u);
     EXPECT_EQ(hashAt(names, 1375), 0xEA1ACu);
+}
+
+class ReservedReference : public shadertest::ShaderFixture {};
+
+// A reference rule names its functions as the sources do; the package
+// carries the names the table gave them, so the rule still finds them.
+TEST_F(ReservedReference, ReferenceRulesNameTheFunctionsByTheirPackageNames) {
+    Sources s;
+    std::string error;
+    const char* const text = "reserve 10 FSlot hash=0x12345\n"
+                             "reserve 11 FVariant\n"
+                             "keyword 10 0xABCDE00B\n"
+                             "function FSlot\nend\nfunction FVariant\nend\n"
+                             "function FReference\n  annotation ReferenceTarget \"FSlot=FVariant\"\nend\n";
+    ASSERT_TRUE(s.parse("a.txt", text, &error) && s.resolve(&error)) << error;
+    std::vector<u8> bytes;
+    ASSERT_TRUE(shaderbuild::writePackage(s, &bytes, &error)) << error;
+    ASSERT_TRUE(tree.write("nativeDX11/system/shader/ShaderPackage.mfx", std::string(bytes.begin(), bytes.end())));
+    shader = new sShader2(sShader2::kDefaultPath, false);
+    ASSERT_EQ(shader->getReferenceRuleCount(), 1u);
+    const sShader2::ReferenceRule& rule = shader->getReferenceRule(0);
+    EXPECT_EQ(rule.mSlot, 10u);
+    EXPECT_EQ(rule.mTrigger, 0xABCDE00Bu);  // the key word of the table
 }
 
 TEST(ReservedNames, NamesForAHashAreFoundForEveryHash) {
