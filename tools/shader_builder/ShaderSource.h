@@ -10,14 +10,13 @@
 //
 // Kinds and their body lines:
 //   block      size <words>; member <name> <offset words> <words> [<default word> ...]
-//   texture    (no body)
+//   texture    type <GLSL sampler type>   (sampler2D when not given)
 //   sampler, sampler2, blend, depth, raster
 //              desc <word> ...        (the state description, in words)
 //   technique  flags <n>; pass <name> [vs=F] [ps=F] [gs=F] [hs=F] [ds=F] [cs=F]
 //              [blend=S] [raster=S] [depth=S] [targets=<1-4>]
 //   struct     member <name> <words>
 //   format     element <SEMANTIC> <word>
-//   texture    type <GLSL sampler type>   (sampler2D when not given)
 //   function   param <name> <words>; call <F>; slot <object>;
 //              sample <texture> <sampler> [<GLSL sampler type>];
 //              annotation <name> "<text>"; glsl ... endglsl (the body, verbatim)
@@ -49,7 +48,8 @@
 // hashes: the name as written when it has the hash, else the name with a
 // suffix ("_" and five letters or digits) that gives it. Ids tied by key
 // words and no fixed hash keep the written name of their lowest index. A
-// declared object of a reserved name goes to its index under that name.
+// declared object of a reserved name goes to its index under the name it
+// gets there (the package's name); the sources go on naming it as written.
 //
 // Everything is checked before anything is written; every error names its
 // file and line.
