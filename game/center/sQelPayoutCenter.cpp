@@ -186,8 +186,9 @@ s32 sQelPayoutCenter::drawInGameEffectCount() {
 u32 sQelPayoutCenter::premiumPrizeOf(u32 random) {
     u64 sum = 0;
     for (u32 i = 0; i < kPremiumPrizes; ++i) {
+        // Cumulative thresholds up to 0xFFFFFFFF: every value has its prize.
         sum += kPremiumThresholds[i];
-        if (random < sum) return i;
+        if (random <= sum) return i;
     }
     return kPremiumPrizes - 1;
 }
@@ -258,7 +259,7 @@ bool sQelPayoutCenter::takeEventPermission(const bool flags[6]) {
     if (set < 3) return false;
     const bool permitted = mEventPermission != 0;
     mEventPermission = 0;
-    if (permitted) mEventTimer = 0.0f;
+    if (permitted) mEventTimer = 0.0f, mEventClock = 0.0;
     return permitted;
 }
 
@@ -282,11 +283,14 @@ void sQelPayoutCenter::update() {
     const sMain* main = sMain::getInstance();
     const f32 fps = main && main->mFps > 0.0f ? main->mFps : 60.0f;
     const f32 delta = main ? main->mDeltaTime : 1.0f;
-    mEventTimer += delta / fps;
-    if (mEventTimer >= kEventSeconds) {
+    // Summed in double precision: 2,700 seconds of sixtieths in single
+    // precision would drift by several seconds.
+    mEventClock += f64(delta) / f64(fps);
+    if (mEventClock >= f64(kEventSeconds)) {
         mEventPermission = 1;
-        mEventTimer = 0.0f;
+        mEventClock = 0.0;
     }
+    mEventTimer = f32(mEventClock);
 }
 
 // ---- Property page ----

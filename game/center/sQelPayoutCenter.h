@@ -160,6 +160,7 @@ private:
     s32 drawTable(Generator g, u32 kind, u32* draws, u32* results, s32* current, s32* out);
     bool drawHit(Generator g, u32 tierSet, u32 level, u32* draws, u32* results);
 
+    f64 mEventClock = 0.0;
     VxRandom mRandom[GEN_COUNT];
     static sQelPayoutCenter* sInstance;
 };

@@ -132,7 +132,7 @@ template <class R>
 bool saveTo(R& data, std::vector<u8>* bytes) {
     VxMemoryStream stream;
     if (!data.save(&stream) || stream.hasOverflowed()) return false;
-    bytes->assign(stream.getBuffer(), stream.getBuffer() + stream.getSize());
+    bytes->assign(stream.getBuffer(), stream.getBuffer() + stream.tell());
     return true;
 }
 }  // namespace
