@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTimes.h"
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxRandom.h"
 #include "game/center/sQelPayoutCenter.h"
@@ -67,29 +68,12 @@ void BM_DiscreteDistribution(benchmark::State& state) {
 }
 BENCHMARK(BM_DiscreteDistribution);
 
-class TimeReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0)
-                mSeconds[r.run_name.function_name] = r.GetAdjustedRealTime() * 1e-9;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double seconds(const char* name) const {
-        const auto it = mSeconds.find(name);
-        return it == mSeconds.end() ? 0.0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> mSeconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TimeReporter reporter;
+    benchtimes::TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.seconds("BM_PayoutLottery");
     const double theirs = reporter.seconds("BM_DiscreteDistribution");

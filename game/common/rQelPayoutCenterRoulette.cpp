@@ -7,7 +7,7 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxPropertyList.h"
-#include "engine/core/VxStream.h"
+#include "game/common/QelPayoutFile.h"
 
 VX_DTI_DEFINE(rQelPayoutCenterRoulette, cResource, 0);
 
@@ -35,17 +35,6 @@ constexpr TableInfo kTables[T::TABLE_COUNT] = {
     {8, false, 10436, 0, "事後ルーレット演出発生率", nullptr},
     {7, false, 10468, 0, "ゲーム中ルーレット演出発生率", nullptr},
 };
-
-// Reads as much as the stream gives, up to count bytes.
-u32 readAll(VxStream* stream, u8* out, u32 count) {
-    u32 done = 0;
-    while (done < count) {
-        const u32 n = stream->read(out + done, count - done);
-        if (n == 0) break;
-        done += n;
-    }
-    return done;
-}
 
 // The row labels, made once and kept for the life of the program (the
 // property records point at them).
@@ -100,22 +89,12 @@ void rQelPayoutCenterRoulette::setPocket(Table table, u32 entry, u32 pocket, s32
 
 bool rQelPayoutCenterRoulette::load(VxStream* stream) {
     clear();
-    if (!stream) return false;
-    u8 head[8];
-    if (readAll(stream, head, sizeof head) != sizeof head) return false;
-    if (readLE32(head) != kMagic || readLE32(head + 4) != kVersion) return false;
-    u8 block[kBlockSize];
-    if (readAll(stream, block, kBlockSize) != kBlockSize) return false;  // a short file is refused whole
-    memcpy(mBlock, block, kBlockSize);
-    return true;
+    // A short file is refused whole, like another magic or version.
+    return QelPayoutFile::load(stream, kMagic, kVersion, mBlock, kBlockSize);
 }
 
 bool rQelPayoutCenterRoulette::save(VxStream* stream) {
-    if (!stream) return false;
-    u8 head[8];
-    writeLE32(head, kMagic);
-    writeLE32(head + 4, kVersion);
-    return stream->write(head, sizeof head) == sizeof head && stream->write(mBlock, kBlockSize) == kBlockSize;
+    return QelPayoutFile::save(stream, kMagic, kVersion, mBlock, kBlockSize);
 }
 
 void rQelPayoutCenterRoulette::registerProperties(VxPropertyList* list) {

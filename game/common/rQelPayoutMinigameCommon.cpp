@@ -3,23 +3,9 @@
 #include <string.h>
 
 #include "engine/base/VxBytes.h"
-#include "engine/core/VxStream.h"
+#include "game/common/QelPayoutFile.h"
 
 VX_DTI_DEFINE(rQelPayoutMinigameCommon, cResource, 0);
-
-namespace {
-
-u32 readAll(VxStream* stream, u8* out, u32 count) {
-    u32 done = 0;
-    while (done < count) {
-        const u32 n = stream->read(out + done, count - done);
-        if (n == 0) break;
-        done += n;
-    }
-    return done;
-}
-
-}  // namespace
 
 rQelPayoutMinigameCommon::rQelPayoutMinigameCommon() {
     mAttr = 22;
@@ -85,20 +71,10 @@ void rQelPayoutMinigameCommon::setU16(u32 offset, u16 value) {
 
 bool rQelPayoutMinigameCommon::load(VxStream* stream) {
     setDefaults();
-    if (!stream) return false;
-    u8 head[8];
-    if (readAll(stream, head, sizeof head) != sizeof head) return false;
-    if (readLE32(head) != kMagic || readLE32(head + 4) != kVersion) return false;
-    u8 block[kBlockSize];
-    if (readAll(stream, block, kBlockSize) != kBlockSize) return false;  // a short file is refused whole
-    memcpy(mBlock, block, kBlockSize);
-    return true;
+    // A short file is refused whole, like another magic or version.
+    return QelPayoutFile::load(stream, kMagic, kVersion, mBlock, kBlockSize);
 }
 
 bool rQelPayoutMinigameCommon::save(VxStream* stream) {
-    if (!stream) return false;
-    u8 head[8];
-    writeLE32(head, kMagic);
-    writeLE32(head + 4, kVersion);
-    return stream->write(head, sizeof head) == sizeof head && stream->write(mBlock, kBlockSize) == kBlockSize;
+    return QelPayoutFile::save(stream, kMagic, kVersion, mBlock, kBlockSize);
 }
