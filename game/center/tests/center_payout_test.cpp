@@ -283,6 +283,12 @@ TEST_F(PayoutDraws, EachLotteryDrawsItsShares) {
     for (u32 i = 0; i < kDraws; ++i) pay->drawNormalRoulette(out);
     EXPECT_TRUE(fits(std::vector<u32>(pay->mNormalResults, pay->mNormalResults + Pay::kNormal), share, &chi)) << chi;
 
+    // The lucky roulette over its five.
+    const f32 lucky[5] = {10, 20, 30, 25, 15};
+    memcpy(pay->mLuckyWeights, lucky, sizeof lucky);
+    for (u32 i = 0; i < kDraws; ++i) pay->drawLuckyRoulette(out);
+    EXPECT_TRUE(fits({pay->mLuckyResults, pay->mLuckyResults + 5}, {.1, .2, .3, .25, .15}, &chi)) << chi;
+
     // Staging, boss effect and in-game effects over their own weights.
     const f32 staging[6] = {50, 20, 10, 10, 5, 5};
     memcpy(pay->mStagingWeights, staging, sizeof staging);
