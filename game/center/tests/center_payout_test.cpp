@@ -139,6 +139,21 @@ TEST_F(PayoutLoad, AMissingTableEndsTheProgram) {
         testing::ExitedWithCode(1), "リソースが読み込めませんでした \\[ct\\\\payout\\\\roulette\\]");
 }
 
+TEST_F(PayoutLoad, AMissingCommonTableEndsTheProgramToo) {
+    testing_fs::TempTree dir;
+    auto* r = new Rpd();
+    const std::vector<u8> bytes = saveBytes(r);
+    delete r;
+    ASSERT_TRUE(dir.write("nativeDX11/ct/payout/roulette.rpd", std::string(bytes.begin(), bytes.end())));
+    EXPECT_EXIT(
+        {
+            sResource resources;
+            resources.setRootDirectory(dir.root().c_str());
+            pay->load();
+        },
+        testing::ExitedWithCode(1), "リソースが読み込めませんでした \\[st\\\\payout\\\\MinigameCommon\\]");
+}
+
 // ---- Draws ----
 
 class PayoutDraws : public testing::Test {
