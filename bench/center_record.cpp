@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTimes.h"
 #include "game/center/cQelCenterRecord.h"
 #include "game/center/sQelBackup.h"
 #include "platform/backup/BackupLog.h"
@@ -64,31 +65,13 @@ void BM_Memcpy8K(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy8K);
 
-// Notes the real time per iteration (seconds) of each benchmark.
-class TimeReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0)
-                mSeconds[r.run_name.function_name] = r.GetAdjustedRealTime() * 1e-9;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double seconds(const char* name) const {
-        const auto it = mSeconds.find(name);
-        return it == mSeconds.end() ? 0.0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> mSeconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     platform::setBackupLogSink(&quietLog);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TimeReporter reporter;
+    benchtimes::TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double store = reporter.seconds("BM_StoreRecord");
     const double copy = reporter.seconds("BM_Memcpy8K");

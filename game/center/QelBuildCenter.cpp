@@ -15,9 +15,9 @@ bool operateCenter(const char* name, cSystem* system, QelOp op, sQelMain*) {
     if (strcmp(name, "sQelSerial") == 0) {
         auto* serial = static_cast<sQelSerial*>(system);
         switch (op) {
-            case QelOp::Early: serial->readBoards(); return true;
-            case QelOp::Late: serial->writeBoards(); return true;
-            case QelOp::Start: serial->startBoards(); return true;
+            case QelOp::Early: serial->readPhase(); return true;
+            case QelOp::Late: serial->writePhase(); return true;
+            case QelOp::Start: serial->open(); return true;
             default: return false;
         }
     }

@@ -1,2 +1,2 @@
-qel_label(process "ProgramsTest\\..*")
-qel_label(pty "ProgramsTest\\.TheCabinetOfTheRunScriptClosesAllFour.*")
+qel_label(process "ProgramsTest\\..*" "CenterBoot\\..*")
+qel_label(pty "ProgramsTest\\.TheCabinetOfTheRunScriptClosesAllFour.*" "CenterBoot\\.BootsAgainst.*")

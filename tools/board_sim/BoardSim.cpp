@@ -225,6 +225,7 @@ void BoardSim::setErrorCode(int index, uint32_t code) {
 void BoardSim::dropBall(uint8_t pocket) {
     if (pocket > 20) return;
     mField.pocketPulse[pocket] = 6;
+    if (pocket >= 18 && !(mField.luckyReached & (1u << (pocket - 18)))) mField.luckyHeld[pocket - 18] = true;
     mEvents.push_back({pocket, uint32_t(mFrame & 0xFFFF), 0});
 }
 
@@ -513,7 +514,7 @@ uint32_t BoardSim::board2Word5() const {
         if (f.pocketPulse[p]) w |= 1u << (p < 15 ? p : p + 1);
     }
     for (uint32_t n = 0; n < 3; ++n) {
-        if (f.pocketPulse[18 + n]) w |= 1u << (19 + 3 * n);
+        if (f.pocketPulse[18 + n] || f.luckyHeld[n]) w |= 1u << (19 + 3 * n);
         w |= (f.luckyReached & (1u << n)) ? 1u << (20 + 3 * n) : 1u << (21 + 3 * n);
     }
     w |= (f.luckyReached & 8u) ? 1u << 28 : 1u << 29;
@@ -618,7 +619,14 @@ void BoardSim::advance() {
         f.launchTimer = 0;
         ++f.launched;
         const uint32_t r = random();
-        const uint8_t pocket = (r % 10 == 0) ? uint8_t(18 + (r >> 8) % 3) : uint8_t((r >> 8) % 18);
+        uint8_t pocket = (r % 10 == 0) ? uint8_t(18 + (r >> 8) % 3) : uint8_t((r >> 8) % 18);
+        if (pocket >= 18) {
+            const uint32_t n = pocket - 18u;
+            if (f.luckyHeld[n] || (f.luckyReached & ((1u << n) | 8u)))
+                pocket = uint8_t((r >> 16) % 18);  // the lucky pocket is closed: a main pocket takes the ball
+            else
+                f.luckyHeld[n] = true;  // on its way, the pocket counts as taken
+        }
         f.falling.push_back({90, pocket});
     }
     const bool turning = f.turntableState >= 5 && f.turntableState <= 10;
@@ -648,6 +656,10 @@ void BoardSim::advance() {
 
     // Lucky lifters and cover.
     if (f.luckyTimer > 0 && --f.luckyTimer == 0) f.luckyReached = f.luckyValue;
+    for (uint32_t n = 0; n < 3; ++n) {
+        // A raised lifter gives its ball back to the field.
+        if (f.luckyReached & (1u << n)) f.luckyHeld[n] = false;
+    }
 
     // Balls.
     for (uint32_t& p : f.pocketPulse) {

@@ -1,2 +1,2 @@
-qel_label(pty "CenterMainTest\\.TheBoardsOpen.*" "SimLink\\..*" ".*/Misbehaving\\..*" "PortTable\\.ASecondOpenOfTheSamePortFails" "ProgramLink\\..*")
+qel_label(pty "CenterMainTest\\.TheBoardsOpen.*" "MechaSim\\..*" "SimLink\\..*" ".*/Misbehaving\\..*" "PortTable\\.ASecondOpenOfTheSamePortFails" "ProgramLink\\..*")
 qel_label(process "BackupKill\\..*" "ProgramLink\\..*")

@@ -91,6 +91,28 @@ TEST(BoardSim, AnswersVersionRequestsAndCommandFrames) {
     EXPECT_EQ(sim.requestCount(2), 0u);
 }
 
+TEST(BoardSim, ALuckyPocketHoldsItsBallUntilItsLifterIsRaised) {
+    tools::BoardSim sim;
+    ASSERT_TRUE(sim.open());
+    CenterSide com2(sim.devicePath(2));
+    ASSERT_TRUE(com2.ok());
+    sim.dropBall(19);
+    for (int i = 0; i < 20; ++i) sim.step();
+    EXPECT_TRUE(sim.playfield().luckyHeld[1]);
+    EXPECT_FALSE(sim.playfield().luckyHeld[0]);
+
+    // Lifter 2 up (bit 1 of the lucky value): once it is there, the ball is gone.
+    const std::string up = "/S\r\nKX:1,102\r\n/E\r\n\x03";
+    com2.send(up);
+    ASSERT_TRUE(sim.waitReceived(2, up.size(), testing_wait::kPatienceMs));
+    for (int i = 0; i < 40; ++i) sim.step();
+    EXPECT_EQ(sim.playfield().luckyReached, 0x102u);
+    EXPECT_FALSE(sim.playfield().luckyHeld[1]);
+    // A ball that drops in while the lifter is up is not held.
+    sim.dropBall(19);
+    EXPECT_FALSE(sim.playfield().luckyHeld[1]);
+}
+
 TEST(BoardSim, PassesOverWhatTheCenterShouldNotSend) {
     tools::BoardSim sim;
     ASSERT_TRUE(sim.open());

@@ -1,0 +1,31 @@
+#pragma once
+// A console reporter that also notes the real time per iteration (seconds)
+// of each benchmark, for the ratios a benchmark prints after its table.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace benchtimes {
+
+class TimeReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0)
+                mSeconds[r.run_name.function_name] = r.GetAdjustedRealTime() * 1e-9;
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // 0 for a benchmark that did not run.
+    double seconds(const char* name) const {
+        const auto it = mSeconds.find(name);
+        return it == mSeconds.end() ? 0.0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> mSeconds;
+};
+
+}  // namespace benchtimes

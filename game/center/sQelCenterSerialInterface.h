@@ -1,0 +1,162 @@
+#pragma once
+// The center's device facade: what the game flow, the modes, the roulette
+// scene and the error dialog use of the playfield, over the mechanics state
+// (sQelCenterMecha). Four devices: cKurun (the turntable: launching up to a
+// count, the displayed angle, readiness, the stop sequence and the stirring
+// schedule), cLucky (the lucky pocket cover), cLed (the lamps) and cMeter.
+// It also maps the mechanics error to a row of the game error table and
+// tells the error dialog when that row may be released.
+//
+// A singleton like the mechanics state: static services answer neutral
+// values without an instance. sQelSerial calls readUpdate in the read phase
+// and update in the system update. Frame thread only.
+
+#include "engine/core/cSystem.h"
+
+class sQelCenterSerialInterface : public cSystem {
+    VX_DTI_DECLARE(sQelCenterSerialInterface)
+
+public:
+    static constexpr u32 kErrorRows = 67;
+    static constexpr u32 kErrorDelay = 10;
+
+    class cKurun {
+    public:
+        static constexpr s32 kTurn = 2160;  // positions per turn (sixths of a degree)
+        static constexpr f32 kAngleOffset = 101.0f;
+        static constexpr u32 kReadyCountdown = 120;
+        static constexpr u32 kStirPeriod = 540;
+        static constexpr u32 kRunStir = 1800;
+
+        // Each does nothing while the device is disabled, unless said.
+        void launchUpTo(s32 n);
+        void armLaunch();
+        void requestOperation5();
+        void stopNow();
+        void requestStopSequence();
+        void setSync(bool on) { mSync = on; }
+        // (angle + 101 degrees) in radians, in [0, 2 pi); also while disabled.
+        f32 getAngle() const;
+        s32 getPocketAt(u32 i) const;  // also while disabled
+        u32 getLaunchedCount() const;
+        u32 getBallsInPockets() const;
+        bool isIdle() const;
+        void enableWatch();
+        bool isAligned() const { return mAligned == 2; }
+        void countLaunch(s32 n);
+        void checkStirTotals();
+        void stirNow();
+
+        // The read update's watch; the per-frame position update (also while
+        // disabled); the reset of the facade.
+        void watch();
+        void update();
+        void reset();
+
+        u8 mDisabled = 0;
+        s32 mPhase = 6;
+        u32 mPhaseUpdates = 0;
+        s32 mLaunchTarget = 0;
+        u8 mStopRequested = 0;
+        u8 mWatchOn = 0;
+        u32 mWatchCounter = 0;
+        u8 mWatchRan = 0;
+        u32 mReadyCountdown = kReadyCountdown;
+        s32 mPosition = 0;
+        f32 mAngle = 0.0f;
+        f32 mAngleOffset = kAngleOffset;
+        u8 mSync = 0;
+        u8 mLatched[3] = {};
+        s32 mCorrection = 0;
+        u32 mCorrectionDelay = 0;
+        u32 mFullLevelCounter = 0;
+        s32 mAligned = 0;
+        s32 mLaunchedTotal = 0;
+        s32 mLaunchCount = 0;
+        u32 mStirCountdown = 0;
+        u8 mHoldA = 0, mHoldB = 0;
+
+    private:
+        void startStir();
+        void takeSensor(u32 index, bool seen);
+    };
+
+    class cLucky {
+    public:
+        void start();
+        void stop();
+        bool isDone() const { return mDone; }
+        bool isBusy() const;
+        bool hasValue() const;
+
+        u8 mDone = 0;
+        u8 mDisabled = 0;
+    };
+
+    class cLed {
+    public:
+        void setPattern(s32 pattern, s32 p1, s32 p2, s32 p3);
+        u8 mDisabled = 0;
+    };
+
+    class cMeter {
+    public:
+        cMeter();
+        // One pulse when the meter is idle in mode 2; false otherwise.
+        bool addPulse();
+        bool isIdle() const;
+    };
+
+    sQelCenterSerialInterface();
+    ~sQelCenterSerialInterface() override;
+
+    static sQelCenterSerialInterface* getInstance() { return sInstance; }
+
+    // Read phase: the turntable's watch, the error row and the start of the
+    // stop sequence.
+    void readUpdate();
+    // System update: the turntable, then one step of the stop sequence.
+    void update() override;
+    // After an error has been released: the mechanics start over.
+    void reset() override;
+
+    static u32 getErrorRow();
+    // The row of the code in the game error table; 0 for 0, 30000 and codes
+    // not in the table.
+    static u32 getErrorRowOf(u32 code);
+    static u32 getErrorCodeOfRow(u32 row);
+    static bool isErrorReleased();
+    static void halt();
+    static bool isManual();
+    static void setExtraBallMode(bool on);
+    static void enableWatch();
+    static bool isReadyForLucky();
+    static bool areBoardsIdentified();
+    // The board's version text once identified, else null.
+    static const char* getBoard1Version();
+    static const char* getBoard2Version();
+    static bool isKurunArrived();
+    static bool isKurunReady();
+
+    static cKurun* getKurun() { return sInstance ? sInstance->mpKurun : nullptr; }
+    static cLucky* getLucky() { return sInstance ? sInstance->mpLucky : nullptr; }
+    static cLed* getLed() { return sInstance ? sInstance->mpLed : nullptr; }
+    static cMeter* getMeter() { return sInstance ? sInstance->mpMeter : nullptr; }
+
+    cKurun* mpKurun;
+    cLucky* mpLucky;
+    cMeter* mpMeter;
+    cLed* mpLed;
+    u8 mStopRunning = 0;
+    s32 mStopStep = 0;
+    u32 mStopCounter = 0;
+    u8 mManual = 0;
+    u32 mErrorRow = 0;
+    u32 mErrorDelay = 0;
+
+private:
+    void stepStopSequence();
+    bool readyCountdown();
+
+    static sQelCenterSerialInterface* sInstance;
+};
