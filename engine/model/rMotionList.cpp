@@ -111,19 +111,7 @@ bool rMotionList::validateMotion(const Motion& m) const {
 }
 
 bool rMotionList::validateTrack(const nMotion::Track& t, u32 frameNum) const {
-    u32 format = t.mFormat;
-    if (format >= nMotion::kFormatCount) return false;
-    if (nMotion::usesBounds(format) && t.mBoundsOffset != 0) {
-        if ((t.mBoundsOffset & 3u) != 0 || !inBlock(t.mBoundsOffset, sizeof(nMotion::TrackBounds))) return false;
-    }
-    u32 step = nMotion::keySize(format);
-    if (step == 0 || t.mKeyOffset == 0) return true;
-    if (nMotion::isPerFrame(format)) return frameNum != 0 && inBlock(t.mKeyOffset, u64{frameNum} * step);
-    // The keys run to the one whose duration is 0, inside the block.
-    for (u64 off = t.mKeyOffset;; off += step) {
-        if (!inBlock(off, step)) return false;
-        if (nMotion::keyDuration(format, mpBlock + off) == 0) return true;
-    }
+    return nMotion::checkTrack(t, mpBlock, mBlockSize, frameNum);
 }
 
 const rMotionList::Motion* rMotionList::getMotion(u32 n) const {
