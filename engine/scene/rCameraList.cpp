@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxStream.h"
 #include "engine/model/nModelFile.h"
 
@@ -10,11 +11,6 @@ VX_DTI_DEFINE(rCameraList, cResource, 0);
 namespace {
 constexpr const char* kKind = "camera list";
 
-u32 readU32(const u8* p) {
-    return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16 |
-        static_cast<u32>(p[3]) << 24;
-}
-u16 readU16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
 }  // namespace
 
 rCameraList::rCameraList() { mAttr = 18; }
@@ -53,16 +49,16 @@ bool rCameraList::load(VxStream* stream) {
     return true;
 }
 
-u32 rCameraList::getCutCount() const { return mpBlock ? readU16(mpBlock + 6) : 0; }
+u32 rCameraList::getCutCount() const { return mpBlock ? readLE16(mpBlock + 6) : 0; }
 
-u32 rCameraList::cutOffset(u32 n) const { return readU32(mpBlock + kHeaderSize + 4 * n); }
+u32 rCameraList::cutOffset(u32 n) const { return readLE32(mpBlock + kHeaderSize + 4 * n); }
 
 bool rCameraList::validate() const {
-    if (mBlockSize < kHeaderSize || readU32(mpBlock) != kMagic) {
+    if (mBlockSize < kHeaderSize || readLE32(mpBlock) != kMagic) {
         nModelFile::refuse(kKind, mPath, "not a camera list");
         return false;
     }
-    if (readU16(mpBlock + 4) != kVersion) {
+    if (readLE16(mpBlock + 4) != kVersion) {
         nModelFile::refuse(kKind, mPath, "unknown version");
         return false;
     }

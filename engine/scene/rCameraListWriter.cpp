@@ -2,15 +2,13 @@
 
 #include <cstring>
 
+#include "engine/base/VxBytes.h"
+
 #include "engine/scene/rCameraList.h"
 
 namespace {
 
 void align16(std::vector<u8>* out) { out->resize((out->size() + 15u) & ~size_t{15}); }
-
-void put32(std::vector<u8>* out, size_t at, u32 v) {
-    for (u32 i = 0; i < 4; ++i) (*out)[at + i] = static_cast<u8>(v >> (8 * i));
-}
 
 // Appends the track's bounds and keys and fills in its record.
 bool writeTrack(const rCameraListWriter::TrackDesc& d, u32 frames, nMotion::Track* t, std::vector<u8>* out) {
@@ -62,17 +60,15 @@ bool rCameraListWriter::addCut(const CutDesc* cut) {
 bool rCameraListWriter::build(std::vector<u8>* out) const {
     const u32 count = static_cast<u32>(mCuts.size());
     out->assign(rCameraList::kHeaderSize + size_t{count} * 4u, 0);
-    put32(out, 0, rCameraList::kMagic);
-    (*out)[4] = static_cast<u8>(rCameraList::kVersion);
-    (*out)[5] = static_cast<u8>(rCameraList::kVersion >> 8);
-    (*out)[6] = static_cast<u8>(count);
-    (*out)[7] = static_cast<u8>(count >> 8);
+    writeLE32(out->data() + 0, rCameraList::kMagic);
+    writeLE16(out->data() + 4, rCameraList::kVersion);
+    writeLE16(out->data() + 6, static_cast<u16>(count));
     for (u32 c = 0; c < count; ++c) {
         if (!mPresent[c]) continue;
         const CutDesc& d = mCuts[c];
         align16(out);
         const size_t at = out->size();
-        put32(out, rCameraList::kHeaderSize + size_t{c} * 4u, static_cast<u32>(at));
+        writeLE32(out->data() + rCameraList::kHeaderSize + size_t{c} * 4u, static_cast<u32>(at));
         out->resize(at + sizeof(rCameraList::CutRecord));
         rCameraList::CutRecord r{};
         r.mFrameCount = d.mFrameCount;
