@@ -35,13 +35,8 @@ bool rMotionList::load(VxStream* stream) {
     mpBlock = static_cast<u8*>(vxObjectTryAlloc(&DTI, size, 16));
     if (!mpBlock) return false;
     mBlockSize = size;
-    u32 done = 0;
-    while (done < size) {
-        u32 n = stream->read(mpBlock + done, size - done);
-        if (n == 0) break;
-        done += n;
-    }
-    if (done != size || !validate()) {
+    const bool complete = stream->readFull(mpBlock, size);
+    if (!complete || !validate()) {
         unload();
         return false;
     }
