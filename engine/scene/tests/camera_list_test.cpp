@@ -204,6 +204,7 @@ TEST_F(MotionCameraTest, MissingCutsLeaveThePose) {
     EXPECT_FLOAT_EQ(0.0f, mCamera.getCutFrameCount());
 
     // A one-frame cut never moves the camera.
+    ASSERT_TRUE(mList->addRef());  // kept for the end of the test
     auto* single = new rCameraList();
     const Writer::CutDesc one = cut(1, 3);
     ASSERT_TRUE(loadInto(single, build({&one})));
@@ -215,6 +216,7 @@ TEST_F(MotionCameraTest, MissingCutsLeaveThePose) {
 
     // Nor does a camera that is not displayed.
     mCamera.setCameraList(mList);
+    mList->release();
     mCamera.setStatusBit14(false);
     step();
     EXPECT_EQ(before.y, mCamera.mCameraPos.y);
