@@ -29,14 +29,8 @@ u32 rMotionList::readU32(u64 offset) const {
 
 bool rMotionList::load(VxStream* stream) {
     unload();
-    if (!stream) return false;
-    u32 size = stream->getSize();
-    if (size == 0) return false;
-    mpBlock = static_cast<u8*>(vxObjectTryAlloc(&DTI, size, 16));
-    if (!mpBlock) return false;
-    mBlockSize = size;
-    const bool complete = stream->readFull(mpBlock, size);
-    if (!complete || !validate()) {
+    mpBlock = nModelFile::readBlock(stream, &DTI, &mBlockSize);
+    if (!mpBlock || !validate()) {
         unload();
         return false;
     }

@@ -27,17 +27,12 @@ bool rCameraList::save(VxStream*) { return false; }
 
 bool rCameraList::load(VxStream* stream) {
     unload();
-    if (!stream) return false;
-    const u32 size = stream->getSize();
-    if (size == 0) {
-        nModelFile::refuse(kKind, mPath, "empty file");
+    mpBlock = nModelFile::readBlock(stream, &DTI, &mBlockSize);
+    if (!mpBlock) {
+        nModelFile::refuse(kKind, mPath, "empty or short file");
         return false;
     }
-    mpBlock = static_cast<u8*>(vxObjectTryAlloc(&DTI, size, 16));
-    if (!mpBlock) return false;
-    mBlockSize = size;
-    const bool complete = stream->readFull(mpBlock, size);
-    if (!complete || !validate()) {
+    if (!validate()) {
         unload();
         return false;
     }
