@@ -11,6 +11,7 @@
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelRecordFields.h"
+#include "game/common/cQelRecordPayoutControl.h"
 
 using namespace qelLink;
 
@@ -45,5 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plain.apply(image);
     (void)ring.image();
     (void)plain.image();
+    cQelRecordPayoutControl control("payout_ctrl_st1");
+    cQelRecordPayoutDifferent difference("payout_diff_st1");
+    control.apply(image);
+    difference.apply(image);
+    (void)control.image();
+    (void)difference.image();
     return 0;
 }

@@ -4,6 +4,17 @@ VX_DTI_DEFINE(VxStream, VxObject, 0);
 
 u32 VxStream::read(void*, u32) { return 0; }
 
+bool VxStream::readFull(void* buffer, u32 count) {
+    u8* out = static_cast<u8*>(buffer);
+    u32 done = 0;
+    while (done < count) {
+        const u32 n = read(out + done, count - done);
+        if (n == 0) break;
+        done += n;
+    }
+    return done == count;
+}
+
 u32 VxStream::readAsync(void*, u32) { return 0; }
 
 u32 VxStream::write(const void*, u32) { return 0; }

@@ -32,6 +32,8 @@ public:
     // The bytes read.
     virtual u32 read(void* buffer, u32 count);
     virtual u32 readAsync(void* buffer, u32 count);
+    // Reads until count bytes are in or a read gives none; true when all came.
+    bool readFull(void* buffer, u32 count);
     virtual void wait() {}
     virtual bool isReadPending() const { return false; }
     // The bytes written.

@@ -229,6 +229,40 @@ u32 scalarKeyDuration(u32 format, const u8* key) {
     return format < kScalarFormatCount ? kScalar[format].duration(key) : 0;
 }
 
+namespace {
+inline bool inside(u64 offset, u64 bytes, u32 size) { return offset <= size && bytes <= size - offset; }
+
+// Keys from `offset` on, `step` bytes each, up to the one whose duration is 0.
+template <class DurFn>
+bool keyRunInside(const u8* base, u32 size, u64 offset, u32 step, DurFn duration) {
+    for (;; offset += step) {
+        if (!inside(offset, step, size)) return false;
+        if (duration(base + offset) == 0) return true;
+    }
+}
+}  // namespace
+
+bool checkTrack(const Track& t, const u8* base, u32 size, u32 keyCount) {
+    const u32 format = t.mFormat;
+    if (format >= kFormatCount) return false;
+    if (usesBounds(format) && t.mBoundsOffset != 0 &&
+        ((t.mBoundsOffset & 3u) != 0 || !inside(t.mBoundsOffset, sizeof(TrackBounds), size)))
+        return false;
+    const u32 step = keySize(format);
+    if (step == 0 || t.mKeyOffset == 0) return true;
+    if (isPerFrame(format)) return keyCount != 0 && inside(t.mKeyOffset, u64{keyCount} * step, size);
+    return keyRunInside(base, size, t.mKeyOffset, step, [format](const u8* k) { return keyDuration(format, k); });
+}
+
+bool checkScalarTrack(const ScalarTrack& t, const u8* base, u32 size) {
+    const u32 format = t.mFormatWord & 0xffu;
+    if (format >= kScalarFormatCount) return false;
+    // Formats 0-2 are evaluated without reading keys.
+    if (format < 3 || t.mKeyOffset == 0) return true;
+    return keyRunInside(base, size, t.mKeyOffset, kScalar[format].step,
+                        [format](const u8* k) { return scalarKeyDuration(format, k); });
+}
+
 void initCursor(Cursor* cursor, const Track* track, const u8* base, u32 keyCount) {
     *cursor = Cursor{};
     cursor->mpTrack = track;

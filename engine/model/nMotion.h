@@ -96,6 +96,12 @@ inline bool isPerFrame(u32 format) { return format == FORMAT_F32_FRAMES || forma
 // True for the quaternion formats.
 bool isQuaternion(u32 format);
 
+// True when a track's format is one the codec knows and everything a cursor
+// on it may read (bounds, keys to the end mark, or keyCount per-frame keys)
+// lies inside the `size` bytes at `base` that its offsets count from.
+bool checkTrack(const Track& track, const u8* base, u32 size, u32 keyCount);
+bool checkScalarTrack(const ScalarTrack& track, const u8* base, u32 size);
+
 // Sets the cursor up for a track whose offsets count from `base`. keyCount
 // bounds the formats with one key per frame (the motion's frame count; at
 // least one key is assumed). A null track makes a cursor that evaluates to

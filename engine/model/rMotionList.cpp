@@ -29,19 +29,8 @@ u32 rMotionList::readU32(u64 offset) const {
 
 bool rMotionList::load(VxStream* stream) {
     unload();
-    if (!stream) return false;
-    u32 size = stream->getSize();
-    if (size == 0) return false;
-    mpBlock = static_cast<u8*>(vxObjectTryAlloc(&DTI, size, 16));
-    if (!mpBlock) return false;
-    mBlockSize = size;
-    u32 done = 0;
-    while (done < size) {
-        u32 n = stream->read(mpBlock + done, size - done);
-        if (n == 0) break;
-        done += n;
-    }
-    if (done != size || !validate()) {
+    mpBlock = nModelFile::readBlock(stream, &DTI, &mBlockSize);
+    if (!mpBlock || !validate()) {
         unload();
         return false;
     }
@@ -111,19 +100,7 @@ bool rMotionList::validateMotion(const Motion& m) const {
 }
 
 bool rMotionList::validateTrack(const nMotion::Track& t, u32 frameNum) const {
-    u32 format = t.mFormat;
-    if (format >= nMotion::kFormatCount) return false;
-    if (nMotion::usesBounds(format) && t.mBoundsOffset != 0) {
-        if ((t.mBoundsOffset & 3u) != 0 || !inBlock(t.mBoundsOffset, sizeof(nMotion::TrackBounds))) return false;
-    }
-    u32 step = nMotion::keySize(format);
-    if (step == 0 || t.mKeyOffset == 0) return true;
-    if (nMotion::isPerFrame(format)) return frameNum != 0 && inBlock(t.mKeyOffset, u64{frameNum} * step);
-    // The keys run to the one whose duration is 0, inside the block.
-    for (u64 off = t.mKeyOffset;; off += step) {
-        if (!inBlock(off, step)) return false;
-        if (nMotion::keyDuration(format, mpBlock + off) == 0) return true;
-    }
+    return nMotion::checkTrack(t, mpBlock, mBlockSize, frameNum);
 }
 
 const rMotionList::Motion* rMotionList::getMotion(u32 n) const {

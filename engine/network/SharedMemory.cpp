@@ -97,13 +97,24 @@ u32 CConsistentHash::nodeKey(s32 member, u32 v) {
 bool CConsistentHash::addNode(CNode* node) {
     if (!mInitialised || !node || findNode(node->mMember)) return false;
     mNodes.push_back(node);
-    for (u32 v = 0; v < mVirtualNodes; ++v) {
-        const u32 key = nodeKey(node->mMember, v);
-        auto at = mEntries.begin();
-        while (at != mEntries.end() && at->mKey < key) ++at;
-        if (at != mEntries.end() && at->mKey == key) continue;  // never two equal keys
-        mEntries.insert(at, Entry{key, node});
-    }
+    for (u32 v = 0; v < mVirtualNodes; ++v) insertKey(nodeKey(node->mMember, v), node);
+    return true;
+}
+
+bool CConsistentHash::addKey(const char* name, CNode* node) {
+    if (!mInitialised || !node || !name) return false;
+    if (!insertKey(VxMap::hashKey(name), node)) return false;
+    bool known = false;
+    for (CNode* n : mNodes) known = known || n == node;
+    if (!known) mNodes.push_back(node);
+    return true;
+}
+
+bool CConsistentHash::insertKey(u32 key, CNode* node) {
+    auto at = mEntries.begin();
+    while (at != mEntries.end() && at->mKey < key) ++at;
+    if (at != mEntries.end() && at->mKey == key) return false;  // never two equal keys
+    mEntries.insert(at, Entry{key, node});
     return true;
 }
 

@@ -110,6 +110,10 @@ public:
     // on); false when not initialised, for a null node or one whose member
     // is on the ring already.
     bool addNode(CNode* node);
+    // One named virtual node of the node enters the ring under the map hash
+    // of its name (the ring owns the node from its first key on); false
+    // when not initialised, for a null node or a key on the ring already.
+    bool addKey(const char* name, CNode* node);
     // The member's keys leave the ring and its node is deleted.
     void removeNode(s32 member);
     // The node of the first key not below the hash, else of the smallest
@@ -130,6 +134,7 @@ private:
         u32 mKey;
         CNode* mpNode;
     };
+    bool insertKey(u32 key, CNode* node);
     std::vector<Entry> mEntries;
     std::vector<CNode*> mNodes;
 };

@@ -7,6 +7,7 @@
 #include "engine/core/VxErrorHandler.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelSeatServices.h"
+#include "game/common/cQelSharedMemoryPayoutControl.h"
 
 VX_DTI_DEFINE(cQelDataSatellite, VxObject, 2);
 
@@ -1104,4 +1105,39 @@ void cQelDataSatellite::packMessage(u32 type, u32 status, u8* out) {
     if (out) std::memcpy(out, m, sizeof m);
     clearLastGame();
     if (!carriedPremiere) mLast.premiereStake = b16(blk::kPremiereStake);
+}
+
+// ---- Payout-rate totals ----
+
+namespace {
+cQelSharedMemoryPayoutControl* payoutControl() { return cQelSeatServices::get().getPayoutControl(); }
+}  // namespace
+
+void cQelDataSatellite::addPayoutDifference(s32 bet, s32 win) {
+    if (cQelSharedMemoryPayoutControl* g = payoutControl()) g->addDifference(mStation, bet, win);
+}
+
+void cQelDataSatellite::addPayoutMinigameDifference(u32 kind, s32 bet, s32 win) {
+    if (kind < 6 || kind > 11) return;
+    if (cQelSharedMemoryPayoutControl* g = payoutControl()) g->addMinigameDifference(mStation, kind - 6, bet, win);
+}
+
+u32 cQelDataSatellite::getPayoutTotalBet() const {
+    const cQelSharedMemoryPayoutControl* g = payoutControl();
+    return g ? g->getTotalBet(mStation) : 0;
+}
+
+u32 cQelDataSatellite::getPayoutTotalWin() const {
+    const cQelSharedMemoryPayoutControl* g = payoutControl();
+    return g ? g->getTotalWin(mStation) : 0;
+}
+
+u32 cQelDataSatellite::getPayoutMinigameBet(u32 minigame) const {
+    const cQelSharedMemoryPayoutControl* g = payoutControl();
+    return g ? g->getMinigameBet(mStation, minigame) : 0;
+}
+
+u32 cQelDataSatellite::getPayoutMinigameWin(u32 minigame) const {
+    const cQelSharedMemoryPayoutControl* g = payoutControl();
+    return g ? g->getMinigameWin(mStation, minigame) : 0;
 }

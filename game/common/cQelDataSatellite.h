@@ -261,6 +261,16 @@ public:
     bool isCommonCycleOdd() const;
     u32 getLuckyVersion() const;
 
+    // The payout-rate totals of this seat's station in the payout control
+    // group; nothing (0) while the program has no record node.
+    void addPayoutDifference(s32 bet, s32 win);
+    // Game kinds 6-11 are minigames 1-6; other kinds are ignored.
+    void addPayoutMinigameDifference(u32 kind, s32 bet, s32 win);
+    u32 getPayoutTotalBet() const;
+    u32 getPayoutTotalWin() const;
+    u32 getPayoutMinigameBet(u32 minigame) const;
+    u32 getPayoutMinigameWin(u32 minigame) const;
+
     // Restores the seat from its record in a tag-8 message. A message
     // shorter than 236 bytes is refused and changes nothing.
     bool decodeSeatMessage(const u8* message, u32 size);

@@ -1,6 +1,7 @@
 #include "game/common/cQelNetworkSharedMemory.h"
 
 #include "engine/core/VxErrorHandler.h"
+#include "engine/core/VxString.h"
 #include "engine/network/sNetwork.h"
 #include "game/common/cQelSharedMemoryEvent.h"
 #include "game/common/cQelSharedMemoryGroups.h"
@@ -9,6 +10,7 @@ VX_DTI_DEFINE(cQelNetworkSharedMemory, VxObject, 0);
 VX_DTI_DEFINE_NAMED(cQelNetworkSharedMemory::cQelSharedMemoryListener,
                     "cQelNetworkSharedMemory::cQelSharedMemoryListener", VxObject, 0);
 
+using nNetwork::nSharedMemory2::CConsistentHash;
 using nNetwork::nSharedMemory2::CNode;
 using nNetwork::nSharedMemory2::Object;
 
@@ -72,7 +74,16 @@ void cQelNetworkSharedMemory::createGroups(Object* memory) {
     mpGroups[14] = new cQelSharedMemoryTestModeProjectorRight();
     mpGroups[15] = new cQelSharedMemoryTestModeClockRight();
     mpGroups[16] = new cQelSharedMemoryTestModeCenterPocketClearRight();
-    for (cQelRecordGroup* g : mpGroups) g->createRecords(memory);
+    for (cQelRecordGroup* g : mpGroups) {
+        g->setCommon(mpCommon);
+        g->createRecords(memory);
+    }
+}
+
+void cQelNetworkSharedMemory::setCommon(const cQelDataCommonSatellite* common) {
+    mpCommon = common;
+    for (cQelRecordGroup* g : mpGroups)
+        if (g) g->setCommon(common);
 }
 
 void cQelNetworkSharedMemory::deleteGroups() {
@@ -127,9 +138,20 @@ void cQelNetworkSharedMemory::answerEvent(u32 request, bool accepted) {
 
 void cQelNetworkSharedMemory::addMember(s32 member) {
     if (!mpMemory) return;
-    if (!mpMemory->mRing.findNode(member)) {
+    CConsistentHash& ring = mpMemory->mRing;
+    if (ring.mInitialised && !ring.findNode(member)) {
         auto* added = new CNode(member);
-        if (!mpMemory->mRing.addNode(added)) delete added;
+        // The member's virtual nodes: the base name (its line feed included)
+        // followed by the node's number.
+        VxString base;
+        base.format("shm_node_no_%d\n", member);
+        bool owned = false;
+        VxString name;
+        for (u32 i = 0; i < ring.mVirtualNodes; ++i) {
+            name.format("%s%d", base.getText(), static_cast<int>(i));
+            owned = ring.addKey(name.getText(), added) || owned;
+        }
+        if (!owned) delete added;
     }
     mpMemory->rebalance(-1);
 }

@@ -9,6 +9,7 @@
 #include "engine/core/VxObject.h"
 #include "engine/network/SharedMemory.h"
 
+class cQelDataCommonSatellite;
 class cQelRecordGroup;
 class cQelSharedMemoryEvent;
 class cQelSharedMemoryPlayLog;
@@ -56,6 +57,8 @@ public:
     // With a shared-memory object the caller provides.
     void createGroups(nNetwork::nSharedMemory2::Object* memory);
     void shutdown();
+    // The PC's stations for the groups' checks (the satellite program).
+    void setCommon(const cQelDataCommonSatellite* common);
 
     void addEvent(cQelSharedMemoryEvent* event);
     void updateEvents();
@@ -97,6 +100,7 @@ private:
     std::vector<cQelSharedMemoryEvent*> mEvents;
     cQelRecordGroup* mpGroups[kGroups] = {};
     nNetwork::nSharedMemory2::Object* mpMemory = nullptr;
+    const cQelDataCommonSatellite* mpCommon = nullptr;
     bool mNetworkMemory = false;
     u32 mLastSent = 0;
 };

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "engine/core/VxErrorHandler.h"
 #include "engine/core/VxString.h"
+#include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelSharedMemoryEvent.h"
 
@@ -11,8 +13,22 @@ using nNetwork::nSharedMemory2::Object;
 cQelRecordGroup::~cQelRecordGroup() { clearSlots(); }
 
 void cQelRecordGroup::addKey(const char* key, u8 delta, bool ring, u32 fields) {
-    mSlots.push_back({new cQelRecordFields(key, delta, ring, fields), nullptr, false});
+    addRecord(new cQelRecordFields(key, delta, ring, fields));
 }
+
+void cQelRecordGroup::addRecord(cQelRecordBase* record) {
+    if (record) mSlots.push_back({record, nullptr, false});
+}
+
+bool cQelRecordGroup::isOwnStation(u32 station) const {
+    return !mpCommon || station == mpCommon->getStationA() || station == mpCommon->getStationB();
+}
+
+void cQelRecordGroup::checkStation(u32 station, const char* message) const {
+    if (!isOwnStation(station)) VxErrorHandler::fatal(message, static_cast<int>(station + 1));
+}
+
+cQelRecordFields* cQelRecordGroup::getFields(u32 i) const { return dynamic_cast<cQelRecordFields*>(getRecord(i)); }
 
 void cQelRecordGroup::addKeys(const char* format, u32 from, u32 to, u8 delta, bool ring, u32 fields) {
     for (u32 i = from; i <= to; ++i) {
@@ -46,15 +62,18 @@ void cQelRecordGroup::clearSlots() {
     mSlots.clear();
 }
 
-cQelRecordFields* cQelRecordGroup::findRecord(const char* key) const {
+cQelRecordBase* cQelRecordGroup::findRecord(const char* key) const {
     for (const Slot& s : mSlots)
         if (s.record && std::strcmp(s.record->mName.getText(), key) == 0) return s.record;
     return nullptr;
 }
 
-void cQelRecordGroup::updateRecords(cQelNetworkSharedMemory* node) {
+void cQelRecordGroup::updateRecords(cQelNetworkSharedMemory* node) { writeRaised(node, 0, getRecordCount()); }
+
+void cQelRecordGroup::writeRaised(cQelNetworkSharedMemory* node, u32 first, u32 count) {
     Object* memory = node ? node->getMemory() : nullptr;
-    for (Slot& s : mSlots) {
+    for (u32 i = first; i < first + count && i < mSlots.size(); ++i) {
+        Slot& s = mSlots[i];
         if (!s.record) continue;
         if (s.event && !s.event->isActive() && s.event->isDone()) {
             // A change that did not reach the owner goes again.
@@ -83,14 +102,14 @@ cQelRecordFields* cQelRecordGroup::addRingEntry(u32 first, u32 n, s64 now) {
     s64 dates[64];
     u8 sequences[64];
     for (u32 i = 0; i < n; ++i) {
-        const cQelRecordFields* r = mSlots[first + i].record;
+        const cQelRecordFields* r = getFields(first + i);
         dates[i] = r ? r->mDate : 0;
         sequences[i] = r ? r->mSequence : 0;
     }
     u32 index = 0;
     u8 sequence = 0;
     cQelRecordBase::ringNext(dates, sequences, n, &index, &sequence);
-    cQelRecordFields* r = mSlots[first + index].record;
+    cQelRecordFields* r = getFields(first + index);
     if (!r) return nullptr;
     r->mDate = now;
     r->mSequence = sequence;

@@ -10,6 +10,7 @@
 #include "engine/core/VxObject.h"
 #include "game/common/cQelRecordFields.h"
 
+class cQelDataCommonSatellite;
 class cQelNetworkSharedMemory;
 class cQelSharedMemoryEvent;
 
@@ -20,14 +21,22 @@ public:
 
     // Builds the group's records with their keys and registers them.
     void createRecords(nNetwork::nSharedMemory2::Object* memory);
-    void updateRecords(cQelNetworkSharedMemory* node);
+    virtual void updateRecords(cQelNetworkSharedMemory* node);
     void releaseRecords(nNetwork::nSharedMemory2::Object* memory);
     // Called by the game flow's record-group accessor; nothing here.
     virtual void onAccess(s32 value) { (void)value; }
 
+    // The PC's two stations, which the entries for a station are checked
+    // against; without them (the center program) nothing is checked.
+    void setCommon(const cQelDataCommonSatellite* common) { mpCommon = common; }
+    const cQelDataCommonSatellite* getCommon() const { return mpCommon; }
+    bool isOwnStation(u32 station) const;
+
     u32 getRecordCount() const { return static_cast<u32>(mSlots.size()); }
-    cQelRecordFields* getRecord(u32 i) const { return i < mSlots.size() ? mSlots[i].record : nullptr; }
-    cQelRecordFields* findRecord(const char* key) const;
+    cQelRecordBase* getRecord(u32 i) const { return i < mSlots.size() ? mSlots[i].record : nullptr; }
+    // The record as the plain field record, null for another kind.
+    cQelRecordFields* getFields(u32 i) const;
+    cQelRecordBase* findRecord(const char* key) const;
     cQelSharedMemoryEvent* getPendingEvent(u32 i) const { return i < mSlots.size() ? mSlots[i].event : nullptr; }
 
     // Places a new entry in the ring of n records that starts at `first`
@@ -40,13 +49,22 @@ protected:
     void addKey(const char* key, u8 delta = 1, bool ring = false, u32 fields = 2);
     void addKeys(const char* format, u32 from, u32 to, u8 delta = 1, bool ring = false, u32 fields = 2);
     void addStationRings(const char* format, u32 entries, u32 fields = 2);
+    // A record of the group's own kind, owned by the group until registered.
+    void addRecord(cQelRecordBase* record);
+    // Ends the program with the message (a "%d" for station + 1) when the
+    // station is not one of the PC's two.
+    void checkStation(u32 station, const char* message) const;
+    // The update-flag path alone: finished events deleted, raised flags
+    // turned into lock-write-unlock events handed to the node.
+    void writeRaised(cQelNetworkSharedMemory* node, u32 first, u32 count);
 
 private:
     struct Slot {
-        cQelRecordFields* record;
+        cQelRecordBase* record;
         cQelSharedMemoryEvent* event;
         bool registered;
     };
     void clearSlots();
     std::vector<Slot> mSlots;
+    const cQelDataCommonSatellite* mpCommon = nullptr;
 };

@@ -6,6 +6,8 @@
 
 #include "engine/base/VxTypes.h"
 
+class cQelSharedMemoryPayoutControl;
+
 class cQelSeatServices {
 public:
     enum ePlayProfile : u32 {
@@ -36,6 +38,11 @@ public:
         return 5;
     }
     virtual void requestReloadAll() {}
+    // The payout system reloads one seat's totals (station 0-5).
+    virtual void requestReload(u32 station) { (void)station; }
+    // The payout control group of the program's record node; null while
+    // there is none.
+    virtual cQelSharedMemoryPayoutControl* getPayoutControl() { return nullptr; }
 
     // The installed services (never null; the base when none is installed).
     static cQelSeatServices& get();

@@ -7,7 +7,6 @@ VX_DTI_DEFINE(cQelSharedMemoryGameLog, VxObject, 0);
 VX_DTI_DEFINE(cQelSharedMemoryErrorLog, VxObject, 0);
 VX_DTI_DEFINE(cQelSharedMemoryConfigSound, VxObject, 0);
 VX_DTI_DEFINE(cQelSharedMemoryConfigPayout, VxObject, 0);
-VX_DTI_DEFINE(cQelSharedMemoryPayoutControl, VxObject, 0);
 VX_DTI_DEFINE(cQelSharedMemoryConfigSystem, VxObject, 0);
 VX_DTI_DEFINE(cQelSharedMemoryConfigGame, VxObject, 0);
 VX_DTI_DEFINE(cQelSharedMemoryConfigExchange, VxObject, 0);
@@ -42,6 +41,7 @@ void cQelSharedMemoryGameLog::buildKeys() {
 
 cQelRecordFields* cQelSharedMemoryGameLog::addLastGameLog(u32 station, const u8* message, s64 now) {
     if (station >= 6 || !message) return nullptr;
+    checkStation(station, "他のサテライトのラストゲーム履歴を登録しようとしました ST-%d");
     // jackpot (10), rent (60), credit (60), then the last-game rings.
     cQelRecordFields* r = addRingEntry(10 + 60 + 60 + station * kRing, kRing, now);
     if (!r) return nullptr;
@@ -67,11 +67,6 @@ void cQelSharedMemoryConfigSound::buildKeys() {
 }
 
 void cQelSharedMemoryConfigPayout::buildKeys() { addKeys("config_payout_st%d", 1, 6, 0); }
-
-void cQelSharedMemoryPayoutControl::buildKeys() {
-    addKeys("payout_ctrl_st%d", 1, 6);
-    addKeys("payout_diff_st%d", 1, 6);
-}
 
 void cQelSharedMemoryConfigSystem::buildKeys() { addKey("config_system", 0); }
 void cQelSharedMemoryConfigGame::buildKeys() { addKey("config_game"); }

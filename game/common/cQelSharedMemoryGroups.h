@@ -4,6 +4,7 @@
 // cQelRecordFields.
 
 #include "game/common/cQelRecordGroup.h"
+#include "game/common/cQelSharedMemoryPayoutControl.h"
 
 #define QEL_RECORD_GROUP(Name, Base)                                                                                   \
     class Name : public Base {                                                                                         \
@@ -21,7 +22,6 @@ QEL_RECORD_GROUP(cQelSharedMemoryPlayLog, cQelRecordGroup)
 QEL_RECORD_GROUP(cQelSharedMemoryErrorLog, cQelRecordGroup)
 QEL_RECORD_GROUP(cQelSharedMemoryConfigSound, cQelRecordGroup)
 QEL_RECORD_GROUP(cQelSharedMemoryConfigPayout, cQelRecordGroup)
-QEL_RECORD_GROUP(cQelSharedMemoryPayoutControl, cQelRecordGroup)
 QEL_RECORD_GROUP(cQelSharedMemoryConfigSystem, cQelRecordGroup)
 QEL_RECORD_GROUP(cQelSharedMemoryConfigGame, cQelRecordGroup)
 QEL_RECORD_GROUP(cQelSharedMemoryConfigExchange, cQelRecordGroup)
@@ -37,7 +37,8 @@ public:
     ~cQelSharedMemoryGameLog() override = default;
 
     // Puts a packed last-game message (20 bytes) into the station's ring
-    // (station 0-5); the record that took it, or null.
+    // (station 0-5); the record that took it, or null. A station of another
+    // PC ends the program.
     cQelRecordFields* addLastGameLog(u32 station, const u8* message20, s64 now);
 
 protected:

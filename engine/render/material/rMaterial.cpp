@@ -57,13 +57,8 @@ bool rMaterial::load(VxStream* stream) {
     mpImage = static_cast<u8*>(vxObjectTryAlloc(&DTI, size, 16));
     if (!mpImage) return refuse("out of memory");
     mImageSize = size;
-    u32 done = 0;
-    while (done < size) {
-        u32 n = stream->read(mpImage + done, size - done);
-        if (n == 0) break;
-        done += n;
-    }
-    if (done != size) return refuse("short read");
+    const bool complete = stream->readFull(mpImage, size);
+    if (!complete) return refuse("short read");
     if (std::memcmp(mpImage, "MRL", 4) != 0) return refuse("not a material file");
     if (word(mpImage + 4) != kVersion) return refuse("unknown version");
     u32 materials = word(mpImage + 8), textures = word(mpImage + 12);

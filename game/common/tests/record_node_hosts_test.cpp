@@ -100,7 +100,7 @@ int member(int k, Board* board, u16 port, pid_t owner) {
         cQelRecordGroup* group = node->getConfigPayout();
         cQelRecordFields* r = nullptr;
         for (u32 i = 0; i < group->getRecordCount() && !r; ++i)
-            if (group->getRecord(i)->mOwnerMember == 0) r = group->getRecord(i);
+            if (group->getRecord(i)->mOwnerMember == 0) r = group->getFields(i);
         if (!r) return 37;
         r->mField[0] = 0xC0FFEE;
         r->raiseUpdate();

@@ -15,8 +15,13 @@
 #include "engine/network/SharedMemory.h"
 #include "engine/network/sNetwork.h"
 #include "engine/network/tests/NetTestSupport.h"
+#include "game/common/QelLinkCodec.h"
+#include "game/common/cQelDataCommonSatellite.h"
+#include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelRecordBase.h"
+#include "game/common/cQelRecordPayoutControl.h"
+#include "game/common/cQelSeatServices.h"
 #include "game/common/cQelSharedMemoryEvent.h"
 #include "game/common/cQelSharedMemoryGroups.h"
 
@@ -243,7 +248,9 @@ TEST_F(NodeTest, SetterTwiceInAFrameWritesOnce) {
 TEST_F(NodeTest, TenNewRequestsPerFrame) {
     makeMembers(1);
     cQelNetworkSharedMemory& node = mMembers[0]->node;
-    for (u32 g = 1; g <= 12; ++g) node.getGroup(g)->getRecord(0)->raiseUpdate();
+    // Twelve groups whose first record has an update flag.
+    for (u32 g = 1; g <= 13; ++g)
+        if (g != 5) node.getGroup(g)->getRecord(0)->raiseUpdate();
     frame(0, false);
     EXPECT_EQ(10u, node.getLastSent());
     node.updateEvents();
@@ -396,6 +403,130 @@ TEST_F(NodeTest, TwoMembersEndEqual) {
     }
     EXPECT_EQ(entry->image(), record(0, entry->mName.getText())->image());
     EXPECT_EQ(0x03020131u, record(0, entry->mName.getText())->mField[0]);
+}
+
+TEST_F(NodeTest, MembersEnterTheRingUnderTheirNodeNames) {
+    makeMembers(2);
+    const CConsistentHash& ring = mMembers[0]->memory->mRing;
+    // "shm_node_no_0\n0" and the other names of both members.
+    EXPECT_EQ(ring.findNode(0), ring.lookup(0xD7E53414u));
+    for (s32 member = 0; member < 2; ++member)
+        for (u32 v = 0; v < ring.mVirtualNodes; ++v)
+            EXPECT_EQ(ring.findNode(member), ring.lookup(CConsistentHash::nodeKey(member, v))) << member << " " << v;
+    mMembers[0]->node.removeMember(1);
+    EXPECT_EQ(nullptr, ring.findNode(1));
+    EXPECT_EQ(ring.findNode(0), ring.lookup(CConsistentHash::nodeKey(1, 0)));
+}
+
+TEST(PayoutControlRecords, PackedForms) {
+    cQelRecordPayoutControl control("payout_ctrl_st1");
+    control.mSequence = 7;
+    for (u32 i = 0; i < 14; ++i) control.mValue[i] = 0x01000000u * (i + 1) + i;
+    std::vector<u8> image = control.image();
+    ASSERT_EQ(57u, image.size());
+    EXPECT_EQ(7, image[0]);
+    EXPECT_EQ((std::vector<u8>{1, 0, 0, 0, 2, 0, 0, 1}), std::vector<u8>(image.begin() + 1, image.begin() + 9));
+    cQelRecordPayoutControl back("payout_ctrl_st1");
+    back.apply(image);
+    EXPECT_EQ(image, back.image());
+
+    cQelRecordPayoutDifferent diff("payout_diff_st1");
+    diff.mValue[0] = -2;
+    diff.mValue[13] = 3;
+    diff.raiseUpdate();
+    image = diff.image();
+    ASSERT_EQ(56u, image.size());
+    EXPECT_EQ((std::vector<u8>{0xFF, 0xFF, 0xFF, 0xFE}), std::vector<u8>(image.begin(), image.begin() + 4));
+    EXPECT_EQ(3, image[55]);
+    cQelRecordPayoutDifferent diffBack("payout_diff_st1");
+    diffBack.apply(image);
+    EXPECT_EQ(-2, diffBack.mValue[0]);
+    EXPECT_FALSE(diffBack.isUpdateRaised());  // the flag stays local
+}
+
+struct ReloadServices : cQelSeatServices {
+    std::vector<u32> reloads;
+    cQelSharedMemoryPayoutControl* group = nullptr;
+    void requestReload(u32 station) override { reloads.push_back(station); }
+    cQelSharedMemoryPayoutControl* getPayoutControl() override { return group; }
+};
+
+class PayoutControlTest : public NodeTest {
+protected:
+    void SetUp() override {
+        NodeTest::SetUp();
+        makeMembers(1);
+        mMembers[0]->node.setCommon(&mCommon);  // stations 0 and 1
+        mGroup = mMembers[0]->node.getPayoutControl();
+        mServices.group = mGroup;
+        cQelSeatServices::install(&mServices);
+    }
+    void TearDown() override {
+        cQelSeatServices::install(nullptr);
+        NodeTest::TearDown();
+    }
+    cQelDataCommonSatellite mCommon;
+    ReloadServices mServices;
+    cQelSharedMemoryPayoutControl* mGroup = nullptr;
+};
+
+// The seat's forwarders add to its station's difference record; several
+// additions in a frame leave in one write.
+TEST_F(PayoutControlTest, SeatAdditionsLeaveInOneWrite) {
+    u8 word[qelLink::kStationWordSize] = {};
+    u8 block[qelLink::kStationBlockSize] = {1};
+    qelLink::initStationWord(word);
+    qelLink::resetStationBlock(block);
+    cQelDataSatellite seat(1, mCommon.getSettingsBlock(), mCommon.getCommonBlock(), word, block);
+    seat.addPayoutDifference(100, 80);
+    seat.addPayoutDifference(-30, 5);
+    seat.addPayoutMinigameDifference(8, 40, 10);  // minigame 3
+    seat.addPayoutMinigameDifference(5, 1, 1);  // not a minigame
+    seat.addPayoutMinigameDifference(12, 1, 1);
+    const cQelRecordPayoutDifferent* d = mGroup->getDifference(1);
+    EXPECT_EQ((std::vector<s32>{70, 85, 0, 0, 0, 0, 40, 10, 0, 0, 0, 0, 0, 0}),
+              std::vector<s32>(d->mValue, d->mValue + 14));
+    EXPECT_EQ(0, mGroup->getDifference(0)->mValue[0]);
+    for (int i = 0; i < 4; ++i) frame(0);
+    size_t writes = 0;
+    for (u8 op : opsFrom(0, d->mKey)) writes += op == Object::OP_WRITE;
+    EXPECT_EQ(1u, writes);
+
+    cQelRecordPayoutControl* c = mGroup->getControl(1);
+    c->mValue[0] = 10000;
+    c->mValue[1] = 9000;
+    c->mValue[2 + 2 * 5] = 66;
+    c->mValue[3 + 2 * 5] = 55;
+    EXPECT_EQ(10000u, seat.getPayoutTotalBet());
+    EXPECT_EQ(9000u, seat.getPayoutTotalWin());
+    EXPECT_EQ(66u, seat.getPayoutMinigameBet(5));
+    EXPECT_EQ(55u, seat.getPayoutMinigameWin(5));
+    EXPECT_EQ(0u, seat.getPayoutMinigameBet(6));
+}
+
+// A new sequence number of a control record reloads the seat when the
+// station is this PC's, including the wrap from 255 to 0.
+TEST_F(PayoutControlTest, SequenceChangesReloadOwnStations) {
+    frame(0);
+    EXPECT_TRUE(mServices.reloads.empty());  // sequence 0 as last seen
+    mGroup->getControl(1)->mSequence = 255;
+    mGroup->getControl(4)->mSequence = 9;  // another PC's station
+    frame(0);
+    frame(0);
+    EXPECT_EQ(std::vector<u32>{1}, mServices.reloads);
+    mGroup->getControl(1)->mSequence = 0;
+    mGroup->getControl(0)->mSequence = 3;
+    frame(0);
+    EXPECT_EQ((std::vector<u32>{1, 0, 1}), mServices.reloads);
+    EXPECT_EQ(0, mGroup->getSeenSequence(1));
+    EXPECT_EQ(0, mGroup->getSeenSequence(4));
+}
+
+TEST_F(PayoutControlTest, EntryForAnotherStationIsFatal) {
+    const u8 msg[20] = {1};
+    EXPECT_NE(nullptr, mMembers[0]->node.getGameLog()->addLastGameLog(1, msg, 946652400 + 5));
+    EXPECT_EXIT(mMembers[0]->node.getGameLog()->addLastGameLog(3, msg, 946652400 + 5), ::testing::ExitedWithCode(1),
+                "他のサテライトのラストゲーム履歴を登録しようとしました ST-4");
 }
 
 }  // namespace
