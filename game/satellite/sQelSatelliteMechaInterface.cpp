@@ -104,6 +104,9 @@ void sQelSatelliteMechaInterface::step(f32 deltaFrames, f32 fps) {
             if (mWaitTimer >= kBoardWaitFrames) mConnection = 4;
             if (mpDriver->isDipRead()) {
                 std::snprintf(mBoardVersion, sizeof mBoardVersion, "%s", mpDriver->getVersionText().c_str());
+                std::printf("mechanics board: version %s, DIP switches %04X\n", mBoardVersion,
+                            mpDriver->getDipSwitches());
+                std::fflush(stdout);
                 mConnection = 2;
             }
             break;
