@@ -26,6 +26,9 @@ u32 paidOf(const cQelSatelliteMechaSerial& driver, u32 seat) {
 void cQelSatelliteMechaPayout::count(cQelDataSatellite& data) {
     const u32 s = seat();
     if (!mStarted && mpDriver->getLastHopperReport(s).mState != qelMecha::kReportIdle) mStarted = true;
+    // On the error path the hopper may have run and stopped between two
+    // reports that came through: a paid count shows that it ran.
+    if (!mStarted && mNewReport && (mState == 7 || mState == 8) && paidOf(*mpDriver, s) > 0) mStarted = true;
     if (!mNewReport || !mStarted) return;
     mPaidNew = paidOf(*mpDriver, s);
     const u32 booked = std::min(mPaidNew, mAmount);

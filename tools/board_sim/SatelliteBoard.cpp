@@ -106,7 +106,7 @@ void SatelliteBoard::answer() {
     }
     switch (fault) {
         case SatelliteReplyFault::Lost: break;
-        case SatelliteReplyFault::Late: mOut.push_back({2 + random() % 40, r}); break;
+        case SatelliteReplyFault::Late: mOut.push_back({2 + random() % (kLateTicksMax - 1), r}); break;
         case SatelliteReplyFault::Split: {
             const size_t half = r.size() / 2;
             mOut.push_back({0, r.substr(0, half)});

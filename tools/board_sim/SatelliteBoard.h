@@ -32,7 +32,7 @@ namespace tools {
 
 enum class SatelliteReplyFault : uint8_t {
     Lost,  // no reply to a frame
-    Late,  // the reply goes out some ticks late
+    Late,  // the reply goes out some ticks late (within the host's wait)
     Split,  // the reply goes out in two halves, one tick apart
     Garbled,  // a record of the reply is spoilt (the host must drop the frame)
 };
@@ -51,6 +51,10 @@ public:
     static constexpr uint32_t kUnits = 2;
     static constexpr uint32_t kBatchMax = 9;
     static constexpr uint32_t kChuteTicks = 2;
+    // A late reply still comes within the host's 500 ms wait: a reply later
+    // than that could pass for the answer to the host's next frame, which the
+    // protocol cannot tell apart (it carries no sequence number).
+    static constexpr uint32_t kLateTicksMax = 20;
 
     explicit SatelliteBoard(uint32_t seed = 1);
     ~SatelliteBoard();
