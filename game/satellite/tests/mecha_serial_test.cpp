@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "game/satellite/cQelSatelliteMechaReply.h"
 
@@ -229,4 +231,32 @@ TEST(MechaReply, CheckingAloneHandsOverNothing) {
     EXPECT_EQ(sink.last.mUnit, 2);
     EXPECT_EQ(sink.last.mValue[3], 4u);
     EXPECT_EQ(parseMechaReply(good.data(), static_cast<u32>(good.size() - 1), &sink), 0) << "no 0x03 yet";
+}
+
+// The worker writes hopper reports while the frame thread takes them: every
+// report taken is one whole report (its three numbers written together).
+TEST(MechaSerial, HopperReportsAreNeverTakenTorn) {
+    cQelSatelliteMechaSerial d;
+    d.enableFullFrame();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 1; i <= 20000; ++i) {
+            const std::string r = "/S\nH1:" + std::to_string(i % 3) + "," + std::to_string(i) + "," +
+                std::to_string(i * 2) + ",0\n/E\n\x03";
+            d.receiveBytes(reinterpret_cast<const u8*>(r.data()), static_cast<u32>(r.size()));
+            d.processText();
+        }
+        done.store(true);
+    });
+    u32 taken = 0;
+    u32 torn = 0;
+    while (!done.load()) {
+        if (!d.takeHopperReport(0)) continue;
+        const cQelSatelliteMechaSerial::HopperReport& r = d.getLastHopperReport(0);
+        if (r.mPaid != r.mValue * 2 || r.mState != r.mValue % 3) ++torn;
+        ++taken;
+    }
+    worker.join();
+    EXPECT_EQ(torn, 0u) << "of " << taken;
+    EXPECT_TRUE(d.takeHopperReport(0)) << "the last report waits to be taken";
 }
