@@ -258,5 +258,6 @@ TEST(MechaSerial, HopperReportsAreNeverTakenTorn) {
     }
     worker.join();
     EXPECT_EQ(torn, 0u) << "of " << taken;
-    EXPECT_TRUE(d.takeHopperReport(0)) << "the last report waits to be taken";
+    d.takeHopperReport(0);
+    EXPECT_EQ(d.getLastHopperReport(0).mValue, 20000) << "the last report is taken in the end";
 }
