@@ -5,11 +5,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/file.h>
-#include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -280,10 +280,6 @@ bool SerialPort::purge() {
     if (mWriteState == WriteState::Pending) releaseWrite(WriteState::Failed);
     return tcflush(mFd, TCIOFLUSH) == 0;
 }
-
-}  // namespace platform
-
-namespace platform {
 
 uint32_t SerialPort::takeBreakCount() {
     if (mFd < 0 || !mHasCounters) return 0;
