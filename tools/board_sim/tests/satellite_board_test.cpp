@@ -3,9 +3,17 @@
 
 #include "tools/board_sim/SatelliteBoard.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "testing/SimProgram.h"
 
 using tools::HopperFault;
 using tools::SatelliteBoard;
@@ -151,4 +159,44 @@ TEST(SatelliteBoard, RepliesCanBeLostLateSplitOrGarbled) {
     b.setSilent(true);
     EXPECT_EQ(talk(b, kPoll), "");
     EXPECT_EQ(b.framesReceived(), 5u);
+}
+
+// The program gives each satellite its own board on its own terminal.
+TEST(SatelliteBoardProgram, NamesABoardPerSatelliteAndAnswersOnIt) {
+    boardsimtest::SimProgram p;
+    ASSERT_TRUE(p.start({"--satellites", "2"}));
+    const std::string head = p.readLines(5);
+    std::string paths[2];
+    for (int n = 1; n <= 2; ++n) {
+        const std::string key = "SAT" + std::to_string(n) + " COM1 ";
+        const size_t at = head.find(key);
+        ASSERT_NE(at, std::string::npos) << head;
+        paths[n - 1] = head.substr(at + key.size(), head.find('\n', at) - at - key.size());
+    }
+    EXPECT_NE(paths[0], paths[1]);
+    const int fd = ::open(paths[1].c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << paths[1];
+    termios t;
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+    ASSERT_EQ(::write(fd, kPoll.data(), kPoll.size()), ssize_t(kPoll.size()));
+    std::string reply;
+    char buf[512];
+    while (reply.empty() || reply.back() != '\x03') {
+        pollfd pf{fd, POLLIN, 0};
+        if (::poll(&pf, 1, testing_wait::kPatienceMs) <= 0) break;
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        reply.append(buf, size_t(n));
+    }
+    ::close(fd);
+    EXPECT_NE(reply.find("\nDP:0,0\n"), std::string::npos) << reply;
+    ASSERT_EQ(kill(p.pid, SIGTERM), 0);
+    EXPECT_EQ(p.wait(), 0);
+    for (const char* bad : {"4", "x"}) {
+        boardsimtest::SimProgram q;
+        ASSERT_TRUE(q.start({"--satellites", bad}));
+        EXPECT_EQ(q.wait(), 2) << bad;
+    }
 }
