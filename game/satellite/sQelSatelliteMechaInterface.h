@@ -150,7 +150,7 @@ private:
         bool mTestBlock = true;
     };
 
-    static bool bit(u16 word, u32 n) { return (word >> n) & 1u; }
+    static bool bit(u16 word, u32 n) { return ((static_cast<u32>(word) >> n) & 1u) != 0; }
     bool stateBit(u32 seat, u32 n) const { return bit(mState[seat & 1], n); }
     void connect(f32 deltaFrames, f32 fps);
     void updateSeat(u32 seat, f32 seconds);
