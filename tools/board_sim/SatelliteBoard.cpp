@@ -342,9 +342,7 @@ bool SatelliteBoard::pump() {
 
 // ---- Script ----
 
-void SatelliteBoard::insertMedals(uint32_t unit, uint32_t n) {
-    if (unit >= kUnits) return;
-    Counter& c = mUnit[unit].medals;
+void SatelliteBoard::insert(Counter& c, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) {
         if (c.open) {
             ++c.accepted;
@@ -355,17 +353,12 @@ void SatelliteBoard::insertMedals(uint32_t unit, uint32_t n) {
     }
 }
 
+void SatelliteBoard::insertMedals(uint32_t unit, uint32_t n) {
+    if (unit < kUnits) insert(mUnit[unit].medals, n);
+}
+
 void SatelliteBoard::insertCoins(uint32_t unit, uint32_t n) {
-    if (unit >= kUnits) return;
-    Counter& c = mUnit[unit].coins;
-    for (uint32_t i = 0; i < n; ++i) {
-        if (c.open) {
-            ++c.accepted;
-            c.chute.push_back(kChuteTicks);
-        } else {
-            ++c.rejected;
-        }
-    }
+    if (unit < kUnits) insert(mUnit[unit].coins, n);
 }
 
 void SatelliteBoard::setSwitches(uint32_t unit, uint32_t raw) {

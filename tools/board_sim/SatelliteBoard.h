@@ -145,6 +145,7 @@ private:
     void takeLine(const std::string& line);
     void answer();
     void ackCounter(Counter& c, uint32_t echo);
+    static void insert(Counter& c, uint32_t n);
     void moveCounter(Counter& c);
     void moveHopper(Hopper& h);
     void finishHopper(Hopper& h);

@@ -61,6 +61,16 @@ protected:
         frame(2);
         ASSERT_EQ(mecha.getConnectionState(), 3);
     }
+    // Seat 0 in payout mode with the credit, its payout button pressed, and
+    // the hopper's pay command out.
+    void startPayout(u32 amount) {
+        run();
+        mecha.setPayoutMode(0, 1);
+        data[0]->addCredit(amount);
+        frame();
+        press(1, 2);
+        frame(2);
+    }
     u32 credit(u32 s) const { return data[s]->getCredit(); }
     u32 medalsOut(u32 s) const { return rd32(blocks[s], blk::kMedalsOut); }
     cQelSatelliteMechaPayout& payout(u32 s) { return *mecha.getPayout(s); }
@@ -252,12 +262,7 @@ TEST_F(MechaInterface, WithTheOverLimitFlagTheAttendantIsCalledAtOnceAndTheHoppe
 }
 
 TEST_F(MechaInterface, PayoutButtonStopsThePayoutCountsThePaidPartAndReturnsTheRest) {
-    run();
-    mecha.setPayoutMode(0, 1);
-    data[0]->addCredit(300);
-    frame();
-    press(1, 2);
-    frame(2);
+    startPayout(300);
     hopper(1, 1, 120);
     frame();
     press(1, 2);  // again, while paying
@@ -293,12 +298,7 @@ TEST_F(MechaInterface, EndedWhileIdleIsAcknowledgedWithoutTouchingTheCredit) {
 }
 
 TEST_F(MechaInterface, PaidCountsAreBookedUpToTheAmountAndOnlyOnce) {
-    run();
-    mecha.setPayoutMode(0, 1);
-    data[0]->addCredit(100);
-    frame();
-    press(1, 2);
-    frame(2);
+    startPayout(100);
     struct Step {
         s32 paid;
         u32 out;
@@ -318,12 +318,7 @@ TEST_F(MechaInterface, PaidCountsAreBookedUpToTheAmountAndOnlyOnce) {
 }
 
 TEST_F(MechaInterface, ARunawayHopperIsCountedUntilItStandsStillThenTheRestReturns) {
-    run();
-    mecha.setPayoutMode(0, 1);
-    data[0]->addCredit(100);
-    frame();
-    press(1, 2);
-    frame(2);
+    startPayout(100);
     hopper(1, 1, 20);
     frame();
     mecha.getDriver()->setHopperEnable(0, true);
