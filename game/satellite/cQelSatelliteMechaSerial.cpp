@@ -302,7 +302,12 @@ void cQelSatelliteMechaSerial::workerLoop() {
         writeFrame(frame);
         const u32 sent = platform::milliseconds();
         while (!stopRequested()) {
-            const bool readable = mPort.waitReadable(kWaitMs);
+            // The wait in short slices, so that a close never waits for a silent board.
+            const u32 waitStart = platform::milliseconds();
+            bool readable = false;
+            while (!readable && !stopRequested() && platform::milliseconds() - waitStart < kWaitMs)
+                readable = mPort.waitReadable(kWaitSliceMs);
+            if (stopRequested()) break;
             const u32 elapsed = platform::milliseconds() - sent;
             mRxTimer.store(elapsed);
             if (elapsed != 0 && elapsed < mRxTimerMin.load())

@@ -27,6 +27,7 @@ class cQelSatelliteMechaSerial : public VxObject, private cQelSatelliteMechaReco
 public:
     static constexpr u32 kTextSize = 4096;
     static constexpr u32 kWaitMs = 500;  // longest wait for a reply
+    static constexpr u32 kWaitSliceMs = 20;
     static constexpr u32 kPollPauseMs = 10;
     static constexpr f32 kComErrorSeconds = 1.0f;
 
