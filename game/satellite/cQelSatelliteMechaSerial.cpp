@@ -330,19 +330,49 @@ void cQelSatelliteMechaSerial::workerLoop() {
     mRunning.store(false);
 }
 
+template <u32 S>
+void cQelSatelliteMechaSerial::registerSeatProperties(VxPropertyList* list, const char* hopperErrFlgName) {
+    using T = cQelSatelliteMechaSerial;
+    constexpr u32 ro = VxProperty::ATTR_READONLY;
+    list->addAccessor<VX_TYPE_U32, &T::getMedalOf<S>>(this, "Medal", ro);
+    list->addAccessor<VX_TYPE_U32, &T::getCoinOf<S>>(this, "Coin", ro);
+    list->addMember<VX_TYPE_BOOL>(this, hopperErrFlgName, &mHopperErrFlg[S]);
+    list->addMember<VX_TYPE_S32>(this, "Hopper Err (I/O)", &mHopperErrIo[S]);
+    list->addMember<VX_TYPE_S32>(this, "Hopper Err", &mHopperErr[S]);
+    list->addMember<VX_TYPE_BOOL>(this, "Medal Err Flg", &mMedalErrFlg[S]);
+    list->addMember<VX_TYPE_BOOL>(this, "Medal Err Flg", &mMedalCheck[S]);
+    list->addMember<VX_TYPE_S32>(this, "Medal Err (I/O)", &mMedalErrIo[S]);
+    list->addMember<VX_TYPE_S32>(this, "Medal Err", &mMedalErr[S]);
+    list->addMember<VX_TYPE_BOOL>(this, "Coin Err Flg", &mCoinErrFlg[S]);
+    list->addMember<VX_TYPE_S32>(this, "Coin Err (I/O)", &mCoinErrIo[S]);
+    list->addMember<VX_TYPE_S32>(this, "Coin Err", &mCoinErr[S]);
+    list->addMember<VX_TYPE_BOOL>(this, "Com Error Flg", &mComErrFlg[S]);
+    list->addMember<VX_TYPE_BOOL>(this, "Com Error(I/O)", &mComErrIo[S]);
+    list->addMember<VX_TYPE_BOOL>(this, "Com Error", &mComErr[S]);
+    list->addAccessor<VX_TYPE_U32, &T::getHopSndOf<S>>(this, "Hop Snd Cmd", ro);
+    list->addAccessor<VX_TYPE_U32, &T::getHopRevOf<S>>(this, "Hop Rev Cmd", ro);
+    list->addAccessor<VX_TYPE_U32, &T::getMedalSelOf<S>>(this, "Sel Medal Cmd", ro);
+    list->addAccessor<VX_TYPE_U32, &T::getCoinSelOf<S>>(this, "Sel Coin Cmd", ro);
+    list->addAccessor<VX_TYPE_U32, &T::getStatusEchoOf<S>>(this, "Sel Coin Err Cmd", ro);
+    list->addMember<VX_TYPE_BOOL>(this, "Hopper Enable", &mHopperEnable[S]);
+}
+
 void cQelSatelliteMechaSerial::registerProperties(VxPropertyList* list) {
+    using T = cQelSatelliteMechaSerial;
+    constexpr u32 ro = VxProperty::ATTR_READONLY;
     VxObject::registerProperties(list);
-    list->addAccessor<VX_TYPE_U32, &cQelSatelliteMechaSerial::getTxCount>(this, "Tx Count", VxProperty::ATTR_READONLY);
-    list->addAccessor<VX_TYPE_U32, &cQelSatelliteMechaSerial::getRxCount>(this, "Rx Count", VxProperty::ATTR_READONLY);
-    list->addAccessor<VX_TYPE_U32, &cQelSatelliteMechaSerial::getRxErrorCount>(this, "Rx Error",
-                                                                               VxProperty::ATTR_READONLY);
-    list->addAccessor<VX_TYPE_F32, &cQelSatelliteMechaSerial::getErrorTimer>(this, "Error Timer",
-                                                                             VxProperty::ATTR_READONLY);
-    list->addAccessor<VX_TYPE_U32, &cQelSatelliteMechaSerial::getRxTimeoutCount>(this, "Rx Timeout",
-                                                                                 VxProperty::ATTR_READONLY);
-    list->addMemberArray<VX_TYPE_S32>(this, "Hopper Err", mHopperErr, VxProperty::ATTR_READONLY);
-    list->addMemberArray<VX_TYPE_S32>(this, "Medal Err", mMedalErr, VxProperty::ATTR_READONLY);
-    list->addMemberArray<VX_TYPE_S32>(this, "Coin Err", mCoinErr, VxProperty::ATTR_READONLY);
-    list->addMemberArray<VX_TYPE_BOOL>(this, "Com Error", mComErr, VxProperty::ATTR_READONLY);
-    list->addMemberArray<VX_TYPE_BOOL>(this, "Hopper Enable", mHopperEnable, VxProperty::ATTR_READONLY);
+    list->addAccessor<VX_TYPE_U32, &T::getTxCount>(this, "Tx Count", ro);
+    list->addAccessor<VX_TYPE_U32, &T::getRxCount>(this, "Rx Count", ro);
+    list->addAccessor<VX_TYPE_U32, &T::getRxErrorCount>(this, "Rx Error", ro);
+    list->addMember<VX_TYPE_F32>(this, "Error Timer", &mErrorTimer);
+    list->addAccessor<VX_TYPE_U32, &T::getRxTimeok>(this, "Rx Timeok", ro);
+    list->addAccessor<VX_TYPE_U32, &T::getRxTimeoutCount>(this, "Rx Timeout", ro);
+    list->addAccessor<VX_TYPE_U32, &T::getRxTimer>(this, "Rx Timer", ro);
+    list->addAccessor<VX_TYPE_U32, &T::getRxTimerMin>(this, "Rx Timer Min", ro);
+    list->addAccessor<VX_TYPE_U32, &T::getRxTimerMax>(this, "Rx Timer Max", ro);
+    list->addAccessor<VX_TYPE_U32, &T::getCommand>(this, "Command", ro);
+    list->addAccessor<VX_TYPE_U32, &T::getCommandOk>(this, "Command Ok", ro);
+    list->addAccessor<VX_TYPE_CSTRING, &T::getPortNameText>(this, "Com Name ", ro);
+    registerSeatProperties<0>(list, "Hopper Err Flg");
+    registerSeatProperties<1>(list, "Hopper Err Flg  ");
 }

@@ -163,6 +163,44 @@ private:
     };
 
     void onRecord(const cQelSatelliteMechaRecord& record) override;
+    template <u32 S>
+    void registerSeatProperties(VxPropertyList* list, const char* hopperErrFlgName);
+    // Readers of the atomic words for the property pages.
+    u32 getRxTimeok() const { return mRxTimeok.load(); }
+    u32 getRxTimer() const { return mRxTimer.load(); }
+    u32 getRxTimerMin() const { return mRxTimerMin.load(); }
+    u32 getRxTimerMax() const { return mRxTimerMax.load(); }
+    u32 getCommand() const { return mCommand.load(); }
+    u32 getCommandOk() const { return mCommandOk.load(); }
+    const char* getPortNameText() const { return mPortName; }
+    template <u32 S>
+    u32 getMedalOf() const {
+        return static_cast<u32>(mSeat[S].mMedalCount.load());
+    }
+    template <u32 S>
+    u32 getCoinOf() const {
+        return static_cast<u32>(mSeat[S].mCoinCount.load());
+    }
+    template <u32 S>
+    u32 getMedalSelOf() const {
+        return static_cast<u32>(mSeat[S].mMedalSel.load());
+    }
+    template <u32 S>
+    u32 getCoinSelOf() const {
+        return static_cast<u32>(mSeat[S].mCoinSel.load());
+    }
+    template <u32 S>
+    u32 getStatusEchoOf() const {
+        return mSeat[S].mStatusEcho.load();
+    }
+    template <u32 S>
+    u32 getHopSndOf() const {
+        return static_cast<u32>(mLastCommand[S].mCode);
+    }
+    template <u32 S>
+    u32 getHopRevOf() const {
+        return static_cast<u32>(mLastReport[S].mState);
+    }
     void setHopperCommand(u32 seat, s32 code, s32 value);
     static void workerEntry(void* self);
     void workerLoop();

@@ -9,7 +9,10 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "engine/core/VxProperty.h"
+#include "engine/core/VxPropertyList.h"
 #include "game/satellite/cQelSatelliteMechaReply.h"
 
 namespace {
@@ -260,4 +263,27 @@ TEST(MechaSerial, HopperReportsAreNeverTakenTorn) {
     EXPECT_EQ(torn, 0u) << "of " << taken;
     d.takeHopperReport(0);
     EXPECT_EQ(d.getLastHopperReport(0).mValue, 20000) << "the last report is taken in the end";
+}
+
+TEST(MechaSerial, PropertyPagesListTheSharedThenEachSeatsValues) {
+    cQelSatelliteMechaSerial d;
+    VxPropertyList list;
+    d.registerProperties(&list);
+    std::vector<std::string> names;
+    for (VxProperty* p = list.getLast(); p; p = p->getPrev()) names.push_back(p->getName());  // in the order added
+    const std::vector<std::string> shared = {"Tx Count",     "Rx Count",   "Rx Error",   "Error Timer",
+                                             "Rx Timeok",    "Rx Timeout", "Rx Timer",   "Rx Timer Min",
+                                             "Rx Timer Max", "Command",    "Command Ok", "Com Name "};
+    const std::vector<std::string> seat = {"Medal",         "Coin",           "Hopper Err Flg", "Hopper Err (I/O)",
+                                           "Hopper Err",    "Medal Err Flg",  "Medal Err Flg",  "Medal Err (I/O)",
+                                           "Medal Err",     "Coin Err Flg",   "Coin Err (I/O)", "Coin Err",
+                                           "Com Error Flg", "Com Error(I/O)", "Com Error",      "Hop Snd Cmd",
+                                           "Hop Rev Cmd",   "Sel Medal Cmd",  "Sel Coin Cmd",   "Sel Coin Err Cmd",
+                                           "Hopper Enable"};
+    std::vector<std::string> expected = shared;
+    for (int s = 0; s < 2; ++s) {
+        for (const std::string& n : seat) expected.push_back(s == 1 && n == "Hopper Err Flg" ? n + "  " : n);
+    }
+    ASSERT_GE(names.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(names.end() - static_cast<long>(expected.size()), names.end()), expected);
 }
