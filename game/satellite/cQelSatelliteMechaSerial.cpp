@@ -1,5 +1,6 @@
 #include "game/satellite/cQelSatelliteMechaSerial.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -16,10 +17,13 @@ namespace {
 using Lock = platform::ScopedLock;
 
 // Appends one printf-formatted line to the frame.
-template <class... A>
-void addLine(cQelSatelliteMechaSerial::HostFrame* f, const char* format, A... args) {
+void addLine(cQelSatelliteMechaSerial::HostFrame* f, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void addLine(cQelSatelliteMechaSerial::HostFrame* f, const char* format, ...) {
     const u32 room = static_cast<u32>(sizeof f->mBytes) - f->mLength;
-    const int n = std::snprintf(f->mBytes + f->mLength, room, format, args...);
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(f->mBytes + f->mLength, room, format, args);
+    va_end(args);
     if (n <= 0 || static_cast<u32>(n) >= room || f->mLines >= cQelSatelliteMechaSerial::HostFrame::kMaxLines) return;
     f->mLength += static_cast<u32>(n);
     f->mLineEnd[f->mLines++] = f->mLength;
