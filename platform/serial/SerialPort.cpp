@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <stdio.h>
 #include <string.h>
@@ -161,6 +162,10 @@ bool SerialPort::openDevice(const char* path, const SerialSettings& settings) {
     mWriteState = WriteState::Idle;
     mWriteLength = 0;
     mWriteDone = 0;
+    // Line counters where the driver keeps them (a UART does, a pty does not).
+    serial_icounter_struct counters{};
+    mHasCounters = ioctl(fd, TIOCGICOUNT, &counters) == 0;
+    mBreaksSeen = mHasCounters ? uint32_t(counters.brk) : 0;
     return true;
 }
 
@@ -171,6 +176,8 @@ void SerialPort::close() {
     }
     mFd = -1;
     mPath.clear();
+    mHasCounters = false;
+    mBreaksSeen = 0;
     if (mWriteState == WriteState::Pending) mWriteState = WriteState::Failed;
     mWriteLength = 0;
 }
@@ -272,6 +279,17 @@ bool SerialPort::purge() {
     if (mFd < 0) return false;
     if (mWriteState == WriteState::Pending) releaseWrite(WriteState::Failed);
     return tcflush(mFd, TCIOFLUSH) == 0;
+}
+
+uint32_t SerialPort::takeBreakCount() {
+    if (mFd < 0 || !mHasCounters) return 0;
+    serial_icounter_struct counters{};
+    if (ioctl(mFd, TIOCGICOUNT, &counters) != 0) return 0;
+    // The driver's counter is an int that wraps: the difference is taken modulo 2^32.
+    const uint32_t now = uint32_t(counters.brk);
+    const uint32_t n = now - mBreaksSeen;
+    mBreaksSeen = now;
+    return n;
 }
 
 }  // namespace platform

@@ -96,6 +96,13 @@ public:
     // Discards received bytes, the device's output queue and a pending write.
     bool purge();
 
+    // Break conditions the device has seen since the last call (the first
+    // call after open counts from the open). Devices that keep no line
+    // counters (a pseudo-terminal) always answer 0.
+    uint32_t takeBreakCount();
+    // Whether the device keeps the line counters that takeBreakCount reads.
+    bool hasLineCounters() const { return mHasCounters; }
+
 private:
     void releaseWrite(WriteState state);
 
@@ -106,6 +113,8 @@ private:
     uint32_t mWriteLength = 0;
     uint32_t mWriteDone = 0;
     uint32_t mWriteStartMs = 0;
+    bool mHasCounters = false;
+    uint32_t mBreaksSeen = 0;  // the device's break counter at the last take
     uint8_t mWriteBuffer[kWriteCapacity];
 };
 

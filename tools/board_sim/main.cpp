@@ -2,7 +2,10 @@
 // second, until SIGINT or SIGTERM (or a given number of frames). Prints the
 // terminal paths to give the center as COM1 and COM2.
 //
-//   board_sim [--seed N] [--frames N] [--verbose]
+//   board_sim [--seed N] [--frames N] [--verbose] [--satellites N]
+//
+// --satellites N adds the mechanics boards of N satellites (0 to 3), each on
+// a pseudo-terminal of its own, printed as "SATn COM1 path".
 //
 // Commands on the standard input, one a line, taken between frames:
 //   error BOARD CODE   board 1 or 2 reports error CODE (decimal; 0 clears)
@@ -19,9 +22,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/board_sim/BoardSim.h"
+#include "tools/board_sim/SatelliteBoard.h"
 
 namespace {
 
@@ -41,7 +47,7 @@ bool parseNumber(const char* text, unsigned long long* out) {
 
 int usage() {
     fprintf(stderr,
-            "usage: board_sim [--seed N] [--frames N] [--verbose]\n"
+            "usage: board_sim [--seed N] [--frames N] [--verbose] [--satellites N]\n"
             "commands on the standard input: error BOARD CODE\n");
     return 2;
 }
@@ -127,12 +133,15 @@ int main(int argc, char** argv) {
     unsigned long long seed = 1;
     unsigned long long frames = 0;
     bool verbose = false;
+    unsigned long long satellites = 0;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (strcmp(a, "--seed") == 0 && i + 1 < argc) {
             if (!parseNumber(argv[++i], &seed) || seed > 0xFFFFFFFFull) return usage();
         } else if (strcmp(a, "--frames") == 0 && i + 1 < argc) {
             if (!parseNumber(argv[++i], &frames)) return usage();
+        } else if (strcmp(a, "--satellites") == 0 && i + 1 < argc) {
+            if (!parseNumber(argv[++i], &satellites) || satellites > 3) return usage();
         } else if (strcmp(a, "--verbose") == 0) {
             verbose = true;
         } else {
@@ -154,6 +163,16 @@ int main(int argc, char** argv) {
     }
     printf("COM1 %s\nCOM2 %s\n", sim.devicePath(1).c_str(), sim.devicePath(2).c_str());
     printf("export QEL_SERIAL_COM1=%s QEL_SERIAL_COM2=%s\n", sim.devicePath(1).c_str(), sim.devicePath(2).c_str());
+    std::vector<std::unique_ptr<tools::SatelliteBoard>> satelliteBoards;
+    for (unsigned long long n = 1; n <= satellites; ++n) {
+        auto board = std::make_unique<tools::SatelliteBoard>(uint32_t(seed + n));
+        if (!board->open()) {
+            fprintf(stderr, "board_sim: cannot create the pseudo-terminals: %s\n", strerror(errno));
+            return 1;
+        }
+        printf("SAT%llu COM1 %s\n", n, board->devicePath().c_str());
+        satelliteBoards.push_back(std::move(board));
+    }
     fflush(stdout);
 
     const long kPeriodNs = 1000000000L / long(tools::BoardSim::kFrameHz);
@@ -163,6 +182,7 @@ int main(int argc, char** argv) {
     while (!sStop && (frames == 0 || sim.frameCount() < frames)) {
         commands.take(sim);
         sim.step();
+        for (auto& board : satelliteBoards) board->pump();
         if (verbose) {
             for (int b = 1; b <= tools::BoardSim::kBoards; ++b) {
                 if (!sim.receivedLog(b).empty())

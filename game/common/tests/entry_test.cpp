@@ -103,7 +103,13 @@ TEST(QelEntryTest, TheProgramsTableRunsFramesAndWritesTheDisplayDefaults) {
     env.set("QEL_SYS_DEBUGGER", "off");
     const QelBuild satellite;
     {
-        sQelMain main(nullptr, 0, &satellite);
+        // The satellite's own systems are not in this program.
+        u32 satCount = 0;
+        const QelSystemRow* satTable = getQelSystemTable(&satCount);
+        std::vector<QelSystemRow> satRows(satTable, satTable + satCount);
+        for (QelSystemRow& row : satRows)
+            if (row.mBuilds == QelBuild::SATELLITE && row.mKind == QelSystemRow::SYSTEM) row.mpCreate = nullptr;
+        sQelMain main(satRows.data(), satCount, &satellite);
         EXPECT_EQ(main.mFps, 30.0f);
         EXPECT_TRUE(main.getFrameWait());
         EXPECT_NE(main.getSystem("sQelRender"), nullptr);

@@ -141,6 +141,7 @@ const List kSatelliteConstruction = {"TestUnitHeap",
                                      "sQelSystem",
                                      "sQelSerial",
                                      "GameLink",
+                                     "OpenBoards",
                                      "sExtArchiveManager",
                                      "cQelPayoutSatellite",
                                      "sQelTestSatellite",
@@ -241,9 +242,8 @@ TEST_P(QelMainOrders, ConstructionFrameFanOutsAndDestructionFollowTheTable) {
     for (const std::string& s : gLog) construction.push_back(s.substr(s.find(' ') + 1));
     List expected = kSatelliteConstruction;
     if (center) {
-        // The center opens its boards at once, has its backup system after
-        // the serial owner and its own payout and test systems, and no
-        // closing system.
+        // The center has its backup system after the boards are opened and
+        // its own payout and test systems, and no closing system.
         expected = {};
         for (const std::string& s : kSatelliteConstruction) {
             if (s == "cQelPayoutSatellite") {
@@ -253,7 +253,6 @@ TEST_P(QelMainOrders, ConstructionFrameFanOutsAndDestructionFollowTheTable) {
             } else if (s == "sQelClosingSystem") {
                 continue;
             } else if (s == "sExtArchiveManager") {
-                expected.push_back("OpenBoards");
                 expected.push_back("sQelBackup");
                 expected.push_back(s);
             } else {

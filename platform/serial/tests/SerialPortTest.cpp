@@ -360,3 +360,15 @@ TEST_F(SerialPortTest, HangUpOfTheFarSideIsAnErrorNotABlock) {
     EXPECT_TRUE(port.startWrite("lost", 4));
     EXPECT_NE(port.pollWrite(), WriteState::Pending);
 }
+
+TEST_F(SerialPortTest, BreakCountIsZeroOnADeviceWithoutLineCounters) {
+    SerialPort port;
+    EXPECT_EQ(port.takeBreakCount(), 0u);  // not open
+    ASSERT_TRUE(port.open("COM7"));
+    EXPECT_FALSE(port.hasLineCounters());
+    pty.send("ab");
+    ASSERT_TRUE(port.waitReadable(testing_wait::kPatienceMs));
+    EXPECT_EQ(port.takeBreakCount(), 0u);
+    char buf[4];
+    EXPECT_GT(port.read(buf, sizeof buf), 0);
+}

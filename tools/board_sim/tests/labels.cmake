@@ -1,2 +1,2 @@
-qel_label(pty "BoardSim\\..*" "BoardSimProgram\\..*")
-qel_label(process "BoardSimProgram\\..*")
+qel_label(pty "BoardSim\\..*" "BoardSimProgram\\..*" "SatelliteBoardProgram\\..*")
+qel_label(process "BoardSimProgram\\..*" "SatelliteBoardProgram\\..*")

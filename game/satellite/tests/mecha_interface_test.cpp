@@ -1,0 +1,362 @@
+// The mechanics interface and the hopper control over a driver without a
+// port: the test hands the driver the board's replies and steps frames.
+
+#include "game/satellite/sQelSatelliteMechaInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/common/QelLinkCodec.h"
+#include "game/common/cQelDataCommonSatellite.h"
+#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/cQelGameControlSatellite.h"
+#include "game/satellite/cQelSatelliteMechaAttendant.h"
+#include "game/satellite/cQelSatelliteMechaCoin.h"
+#include "game/satellite/cQelSatelliteMechaPayout.h"
+#include "game/satellite/cQelSatelliteMechaSerial.h"
+#include "game/satellite/cQelSatelliteMechaSw.h"
+#include "game/satellite/cQelSoundSatellite.h"
+
+using namespace qelLink;
+
+namespace {
+
+class MechaInterface : public testing::Test {
+protected:
+    void SetUp() override {
+        u8* settings = common.getSettingsBlock();
+        wr32(settings, set::kCreditLimit, 100000);
+        wr32(settings, set::kMaxPayout, 1000);
+        settings[set::kBit2] = 1;  // stop by button
+        settings[set::kBit3] = 0;
+        for (u32 s = 0; s < 2; ++s)
+            data[s] = new cQelDataSatellite(s, settings, common.getCommonBlock(), words[s], blocks[s]);
+        mecha.openBoard("NOPORT");  // a driver without a port: the test is the board
+        mecha.setDataSources(&common, data[0], data[1]);
+        mecha.setAttendantTargets(&control[0], &control[1]);
+    }
+    void TearDown() override {
+        for (cQelDataSatellite* d : data) delete d;
+    }
+
+    cQelSatelliteMechaSerial& driver() { return *mecha.getDriver(); }
+    // The board's reply with these records.
+    void board(const std::string& records) {
+        const std::string text = "/S\n" + records + "/E\n\x03";
+        driver().receiveBytes(reinterpret_cast<const u8*>(text.data()), static_cast<u32>(text.size()));
+        ASSERT_EQ(driver().processText(), 1) << records;
+    }
+    void frame(int n = 1) {
+        for (int i = 0; i < n; ++i) mecha.step(1.0f, 30.0f);
+    }
+    // Brings the interface to running, full frames, both seats.
+    void run() {
+        mecha.requestStart();
+        board("DP:0,0\n");
+        frame(3);
+        ASSERT_TRUE(mecha.isBoardReady());
+        mecha.initSeats(0, 1);
+        mecha.enable();
+        frame(2);
+        ASSERT_EQ(mecha.getConnectionState(), 3);
+    }
+    // Seat 0 in payout mode with the credit, its payout button pressed, and
+    // the hopper's pay command out.
+    void startPayout(u32 amount) {
+        run();
+        mecha.setPayoutMode(0, 1);
+        data[0]->addCredit(amount);
+        frame();
+        press(1, 2);
+        frame(2);
+    }
+    u32 credit(u32 s) const { return data[s]->getCredit(); }
+    u32 medalsOut(u32 s) const { return rd32(blocks[s], blk::kMedalsOut); }
+    cQelSatelliteMechaPayout& payout(u32 s) { return *mecha.getPayout(s); }
+    void press(u32 unit, u32 fall) { board("S" + std::to_string(unit) + ":0,0," + std::to_string(fall) + "\n"); }
+    void hopper(u32 unit, s32 state, s32 paid, s32 error = 0) {
+        board("H" + std::to_string(unit) + ":" + std::to_string(state) + ",0," + std::to_string(paid) + "," +
+              std::to_string(error) + "\n");
+    }
+
+    cQelSoundSatellite sound;
+    cQelDataCommonSatellite common;
+    u8 words[2][kStationWordSize] = {};
+    u8 blocks[2][kStationBlockSize] = {};
+    cQelDataSatellite* data[2] = {};
+    cQelGameControlSatellite control[2] = {cQelGameControlSatellite(0), cQelGameControlSatellite(1)};
+    sQelSatelliteMechaInterface mecha;
+};
+
+}  // namespace
+
+TEST(MechaSw, StateIsRawXorAndEdgesComeFromTheLatchesByBit) {
+    cQelSatelliteMechaSw sw;
+    sw.apply(0, 0, 0);
+    EXPECT_EQ(sw.getState(), 0x23EF);
+    sw.apply(0x3FFF, 0x3FFF, 0);
+    EXPECT_EQ(sw.getState(), 0x3FFF ^ 0x23EF);
+    EXPECT_EQ(sw.getPress(), 0x3C10) << "bits 4 and 10-13 press on a rise";
+    EXPECT_EQ(sw.getRelease(), 0x03EF);
+    sw.apply(0, 0, 0x3FFF);
+    EXPECT_EQ(sw.getPress(), 0x03EF) << "the buttons press on a fall";
+    EXPECT_EQ(sw.getRelease(), 0x3C10);
+    sw.apply(0xC000, 0xFFFF, 0);
+    EXPECT_EQ(sw.getState(), 0x23EF) << "only 14 bits";
+}
+
+TEST_F(MechaInterface, SwitchesReachTheSeatsAsStatesAndEdges) {
+    run();
+    // TEST/ENTER and CANCEL pressed (low), DOWN and UP up (high): the return combination.
+    board("S1:180,0,0\n");
+    frame();
+    EXPECT_TRUE(mecha.isTestReturnHeld(0));
+    EXPECT_FALSE(mecha.isTestReturnHeld(1));
+    board("S2:0,200,0\n");  // CANCEL's raw bit rose: released
+    frame();
+    EXPECT_TRUE(mecha.isCancelReleased(1));
+    frame();
+    EXPECT_FALSE(mecha.isCancelReleased(1)) << "an edge lasts one frame";
+}
+
+TEST_F(MechaInterface, CoinsGoToTheTestCountUnderTestControlAndAreDroppedWhenReadingIsOff) {
+    run();
+    board("Y1:0,3\n");
+    frame();
+    EXPECT_EQ(data[0]->getCoinsPending(), 3);
+    EXPECT_EQ(sound.getLastSe(0), 24);
+    mecha.setCoinTestControlEnabled(0, true);
+    mecha.setCoinTestBlock(0, false);
+    board("Y1:0,2\n");
+    frame();
+    EXPECT_EQ(driver().getCoinSelector(0), 1);
+    EXPECT_EQ(mecha.takeCoinTestCount(0), 2u);
+    EXPECT_EQ(data[0]->getCoinsPending(), 3) << "test coins are no credit";
+    mecha.getCoinCounter(0)->setReadEnabled(false);
+    board("Y1:0,4\n");
+    frame();
+    EXPECT_EQ(mecha.takeCoinTestCount(0), 0u);
+    EXPECT_EQ(data[0]->getCoinsPending(), 3);
+    // Medals likewise.
+    mecha.setMedalTestControlEnabled(1, true);
+    mecha.setMedalTestBlock(1, false);
+    board("C2:0,6\n");
+    frame();
+    EXPECT_EQ(mecha.takeMedalTestCount(1), 6u);
+    EXPECT_EQ(credit(1), 0u);
+}
+
+TEST_F(MechaInterface, TheCoinSelectorClosesBeforeCoinsPendingCanWrap) {
+    run();
+    board("Y1:0,200\n");
+    frame();
+    EXPECT_EQ(data[0]->getCoinsPending(), 200);
+    EXPECT_EQ(driver().getCoinSelector(0), 1);
+    board("Y1:0,40\n");
+    frame();
+    EXPECT_EQ(data[0]->getCoinsPending(), 240);
+    EXPECT_EQ(driver().getCoinSelector(0), 0) << "closed with fewer than the headroom left";
+    board("Y1:0,20\n");  // coins still in the chute
+    frame();
+    EXPECT_EQ(data[0]->getCoinsPending(), 240) << "what would not fit waits";
+    EXPECT_EQ(mecha.getCoinCounter(0)->getCount(), 20u);
+    data[0]->exchangeCoins(100);
+    frame();
+    EXPECT_EQ(data[0]->getCoinsPending(), 160) << "and comes in once there is room";
+}
+
+TEST_F(MechaInterface, MedalSelectorClosesAtHalfTheCreditLimitYetCountedMedalsReachTheCredit) {
+    wr32(common.getSettingsBlock(), set::kCreditLimit, 1001);
+    run();
+    data[0]->addCredit(499);
+    frame();
+    EXPECT_EQ(driver().getMedalSelector(0), 1);
+    data[0]->addCredit(1);  // 500 = 1001 / 2
+    frame();
+    EXPECT_EQ(driver().getMedalSelector(0), 0);
+    board("C1:0,7\n");
+    frame();
+    EXPECT_EQ(credit(0), 507u);
+    EXPECT_EQ(sound.getLastSe(0), 5);
+}
+
+TEST_F(MechaInterface, SilentBoardIsReopenedTwiceThenError60AndStillFoundWhenItComesLate) {
+    mecha.requestStart();
+    frame();  // 0 -> 1
+    int frames = 0;
+    while (mecha.getConnectionState() != 5 && frames < 1000) {
+        frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 150 + 1);  // the wait, then the retry step
+    EXPECT_EQ(mecha.getRetryCount(), 1u);
+    frame(30);
+    EXPECT_EQ(mecha.getConnectionState(), 1) << "reopened after the pause";
+    while (mecha.getRetryCount() < 3 && frames < 2000) {
+        frame();
+        ++frames;
+    }
+    EXPECT_EQ(mecha.getComErrorNumber(0), 0);
+    frame();
+    EXPECT_EQ(mecha.getComErrorNumber(0), 60);
+    EXPECT_EQ(mecha.getComErrorNumber(1), 60);
+    EXPECT_TRUE(driver().getComError(1));
+    EXPECT_EQ(mecha.getConnectionState(), 5) << "the port keeps being reopened";
+    frame(30);
+    EXPECT_EQ(mecha.getConnectionState(), 1);
+    EXPECT_TRUE(driver().isPollOpen()) << "a reopened port polls again";
+    board(":V,late,3.1\nDP:5,0\n");
+    frame();
+    EXPECT_EQ(mecha.getConnectionState(), 2);
+    frame();
+    EXPECT_TRUE(mecha.isBoardReady());
+    EXPECT_STREQ(mecha.getBoardVersion(), "3.1");
+    EXPECT_EQ(mecha.getDipSwitches(), 5);
+    EXPECT_EQ(mecha.getComErrorNumber(0), 60) << "the latched error stays";
+}
+
+TEST_F(MechaInterface, CreditAboveTheMaximumPayoutPaysTheMaximumAndCallsTheAttendant) {
+    run();
+    mecha.setPayoutMode(0, 1);
+    data[0]->addCredit(1200);
+    frame();
+    EXPECT_EQ(payout(0).getStatus(), cQelSatelliteMechaPayout::STATUS_READY);
+    press(1, 2);
+    frame(2);
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 1);
+    EXPECT_EQ(driver().getHopperCommand(0).mValue, 1000);
+    EXPECT_EQ(credit(0), 0u);
+    hopper(1, 1, 400);
+    frame();
+    EXPECT_EQ(medalsOut(0), 400u);
+    hopper(1, 2, 1000);
+    frame();
+    hopper(1, 2, 1000);
+    frame();
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 2);
+    EXPECT_EQ(mecha.getAttendant(0)->getKind(), -1);
+    hopper(1, 0, 1000);
+    frame();
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 0);
+    EXPECT_EQ(medalsOut(0), 1000u);
+    EXPECT_EQ(credit(0), 200u);
+    EXPECT_EQ(data[0]->getPayoutPending(), 0u);
+    EXPECT_EQ(mecha.getAttendant(0)->getKind(), 1);
+    EXPECT_TRUE(control[0].isHeldForAttendant());
+    EXPECT_TRUE(data[0]->testLinkFlag(0x40));
+}
+
+TEST_F(MechaInterface, WithTheOverLimitFlagTheAttendantIsCalledAtOnceAndTheHopperStaysIdle) {
+    common.getSettingsBlock()[set::kBit3] = 1;
+    run();
+    mecha.setPayoutMode(0, 1);
+    data[0]->addCredit(1200);
+    frame();
+    press(1, 2);
+    frame(3);
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 0);
+    EXPECT_EQ(credit(0), 1200u);
+    EXPECT_EQ(mecha.getAttendant(0)->getKind(), 1);
+    EXPECT_EQ(sound.getStopCount(0), 1u);
+}
+
+TEST_F(MechaInterface, PayoutButtonStopsThePayoutCountsThePaidPartAndReturnsTheRest) {
+    startPayout(300);
+    hopper(1, 1, 120);
+    frame();
+    press(1, 2);  // again, while paying
+    frame();
+    EXPECT_TRUE(mecha.isInterrupted(0));
+    hopper(1, 1, 130);
+    frame();
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 0) << "stopped";
+    EXPECT_EQ(driver().getHopperCommand(0).mValue, 300);
+    hopper(1, 2, 131);  // one more medal was on its way
+    frame();
+    hopper(1, 0, 131);
+    frame();
+    EXPECT_EQ(medalsOut(0), 131u);
+    EXPECT_EQ(credit(0), 169u);
+    EXPECT_EQ(data[0]->getPayoutPending(), 0u);
+    EXPECT_EQ(mecha.getAttendant(0)->getKind(), -1);
+}
+
+TEST_F(MechaInterface, EndedWhileIdleIsAcknowledgedWithoutTouchingTheCredit) {
+    run();
+    data[0]->addCredit(50);
+    hopper(1, 2, 7);
+    frame();
+    frame();
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 2);
+    EXPECT_EQ(driver().getHopperCommand(0).mValue, 0);
+    hopper(1, 0, 7);
+    frame();
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 0);
+    EXPECT_EQ(credit(0), 50u);
+    EXPECT_EQ(medalsOut(0), 0u);
+}
+
+TEST_F(MechaInterface, PaidCountsAreBookedUpToTheAmountAndOnlyOnce) {
+    startPayout(100);
+    struct Step {
+        s32 paid;
+        u32 out;
+    };
+    // A count that falls books nothing, nor does its way back; past the amount nothing more.
+    for (const Step st : {Step{40, 40}, Step{10, 40}, Step{35, 40}, Step{60, 60}, Step{90, 90}}) {
+        hopper(1, 1, st.paid);
+        frame();
+        EXPECT_EQ(medalsOut(0), st.out) << st.paid;
+    }
+    EXPECT_EQ(payout(0).getDipCount(), 2u);
+    hopper(1, 1, 250, 3);  // overpaid
+    frame();
+    EXPECT_EQ(medalsOut(0), 100u);
+    EXPECT_EQ(data[0]->getPayoutPending(), 0u);
+    EXPECT_EQ(credit(0), 0u);
+}
+
+TEST_F(MechaInterface, ARunawayHopperIsCountedUntilItStandsStillThenTheRestReturns) {
+    startPayout(100);
+    hopper(1, 1, 20);
+    frame();
+    mecha.getDriver()->setHopperEnable(0, true);
+    hopper(1, 1, 30, 2);
+    frame(2);
+    EXPECT_EQ(mecha.getHopperErrorNumber(0), 3);
+    EXPECT_EQ(payout(0).getState(), 8u);
+    EXPECT_EQ(credit(0), 0u) << "nothing returns while the hopper runs";
+    hopper(1, 1, 45, 2);
+    frame();
+    EXPECT_EQ(medalsOut(0), 45u);
+    hopper(1, 0, 48, 2);
+    frame();
+    EXPECT_EQ(medalsOut(0), 48u);
+    EXPECT_EQ(credit(0), 52u);
+    EXPECT_EQ(data[0]->getPayoutPending(), 0u);
+    EXPECT_EQ(payout(0).getState(), 0u);
+}
+
+TEST_F(MechaInterface, HopperTestCountsWhatTheHopperPays) {
+    run();
+    mecha.setTest(0, true);
+    mecha.setHopperTest(0, true);
+    frame();
+    EXPECT_TRUE(mecha.isHopperTestRunning(0));
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 1);
+    hopper(1, 1, 5);
+    frame();
+    hopper(1, 1, 9);
+    frame();
+    EXPECT_EQ(mecha.getHopperTestCount(0), 9u);
+    mecha.setHopperTest(0, false);
+    frame();
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 0);
+    hopper(1, 2, 9);
+    frame();
+    hopper(1, 0, 9);
+    frame();
+    EXPECT_FALSE(mecha.isHopperTestRunning(0));
+    EXPECT_EQ(credit(0), 0u);
+}

@@ -1,0 +1,208 @@
+// The mechanics interface against the simulated board, frame by frame, under
+// seeded scripts of inserts, payouts, interrupts, hopper faults, spoilt
+// replies and silences. The driver's worker is played by the test: each
+// frame one host frame goes to the board, and the board's ticks are stepped
+// until its reply is complete or the host's wait (30 ticks) is over.
+//
+// Ledger, per seat and frame: credit + payout pending moves by exactly the
+// medals counted in minus the medals paid out; medals paid out never exceed
+// what the hopper dropped. Once the script ends and everything settles,
+// every medal the selector took is counted, and the hopper dropped more than
+// was booked only past a payout's amount, with a hopper error.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "game/common/QelLinkCodec.h"
+#include "game/common/cQelDataCommonSatellite.h"
+#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/cQelSatelliteMechaPayout.h"
+#include "game/satellite/cQelSatelliteMechaSerial.h"
+#include "game/satellite/cQelSoundSatellite.h"
+#include "game/satellite/sQelSatelliteMechaInterface.h"
+#include "tools/board_sim/SatelliteBoard.h"
+
+using namespace qelLink;
+using tools::HopperFault;
+using tools::SatelliteBoard;
+using tools::SatelliteReplyFault;
+
+namespace {
+
+constexpr u32 kPayoutButton = 1u << 1;
+constexpr int kHostWaitTicks = 30;
+
+class Rig {
+public:
+    explicit Rig(u32 seed) : mBoard(seed), mRandom(seed * 2654435761u + 1) {
+        u8* settings = mCommon.getSettingsBlock();
+        wr32(settings, set::kCreditLimit, 100000);
+        wr32(settings, set::kMaxPayout, 100000);
+        settings[set::kBit2] = 1;  // the payout button stops a payout
+        settings[set::kBit3] = 0;
+        for (u32 s = 0; s < 2; ++s)
+            mData[s] = new cQelDataSatellite(s, settings, mCommon.getCommonBlock(), mWords[s], mBlocks[s]);
+        mMecha.openBoard("NOPORT");
+        mMecha.setDataSources(&mCommon, mData[0], mData[1]);
+        mMecha.requestStart();
+        for (int i = 0; i < 5; ++i) frame();
+        mMecha.initSeats(0, 1);
+        mMecha.enable();
+        for (u32 s = 0; s < 2; ++s) mMecha.setPayoutMode(s, 1);
+        frame();
+    }
+    ~Rig() {
+        for (cQelDataSatellite* d : mData) delete d;
+    }
+
+    cQelSatelliteMechaSerial& driver() { return *mMecha.getDriver(); }
+    u32 medalsIn(u32 s) const { return rd32(mBlocks[s], blk::kMedalsIn); }
+    u32 medalsOut(u32 s) const { return rd32(mBlocks[s], blk::kMedalsOut); }
+    u32 held(u32 s) const { return mData[s]->getCredit() + mData[s]->getPayoutPending(); }
+
+    // One frame of the host and its checks; false at the first broken rule.
+    bool frame() {
+        u32 heldBefore[2], inBefore[2], outBefore[2];
+        for (u32 s = 0; s < 2; ++s) {
+            heldBefore[s] = held(s);
+            inBefore[s] = medalsIn(s);
+            outBefore[s] = medalsOut(s);
+        }
+        if (driver().isPollOpen()) {
+            driver().dropText();
+            cQelSatelliteMechaSerial::HostFrame f;
+            driver().buildHostFrame(&f);
+            mBoard.receive(std::string(f.mBytes, f.mLength));
+            for (int t = 0; t < kHostWaitTicks; ++t) {
+                const std::string r = mBoard.step();
+                if (r.empty()) continue;
+                driver().receiveBytes(reinterpret_cast<const u8*>(r.data()), static_cast<u32>(r.size()));
+                if (driver().processText() != 0) break;
+            }
+        } else {
+            mBoard.step();
+        }
+        mMecha.step(1.0f, 30.0f);
+        for (u32 s = 0; s < 2; ++s) {
+            if (mMecha.getHopperErrorNumber(s) != 0) mErrorSeen[s] = true;
+            const s64 moved = s64(held(s)) - s64(heldBefore[s]);
+            const s64 expected = s64(medalsIn(s) - inBefore[s]) - s64(medalsOut(s) - outBefore[s]);
+            if (moved != expected) {
+                ADD_FAILURE() << "seat " << s << ": held moved by " << moved << ", in - out is " << expected;
+                return false;
+            }
+            if (medalsOut(s) > mBoard.dropped(s)) {
+                ADD_FAILURE() << "seat " << s << ": paid out " << medalsOut(s) << " of " << mBoard.dropped(s)
+                              << " dropped";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    u32 random(u32 n) {
+        mRandom ^= mRandom << 13;
+        mRandom ^= mRandom >> 17;
+        mRandom ^= mRandom << 5;
+        return mRandom % n;
+    }
+
+    // One frame of the script's events.
+    void script() {
+        for (u32 u = 0; u < 2; ++u) {
+            if (random(5) == 0) mBoard.insertMedals(u, 1 + random(6));
+            if (mPressed[u] > 0 && --mPressed[u] == 0) mBoard.setSwitches(u, mBoard.switches(u) | kPayoutButton);
+            if (mPressed[u] == 0 && random(40) == 0) {
+                mBoard.setSwitches(u, mBoard.switches(u) & ~kPayoutButton);
+                mPressed[u] = 1 + random(3);
+            }
+            if (random(120) == 0) {
+                const HopperFault faults[] = {HopperFault::Jam, HopperFault::Runaway, HopperFault::Overpay,
+                                              HopperFault::Sensor, HopperFault::FallingCount};
+                const HopperFault f = faults[random(5)];
+                if (f == HopperFault::Runaway || f == HopperFault::Overpay) mOverrun[u] = true;
+                mBoard.setHopperFault(u, f, 1 + random(8));
+            }
+            if (random(200) == 0) mBoard.setHopperRate(u, 1 + random(3));
+            clearErrors(u);
+        }
+        if (random(30) == 0) {
+            const SatelliteReplyFault faults[] = {SatelliteReplyFault::Lost, SatelliteReplyFault::Late,
+                                                  SatelliteReplyFault::Split, SatelliteReplyFault::Garbled};
+            mBoard.injectReply(faults[random(4)], 1 + random(3));
+        }
+        if (mSilence > 0) {
+            if (--mSilence == 0) mBoard.setSilent(false);
+        } else if (random(400) == 0) {
+            mSilence = 20 + random(40);
+            mBoard.setSilent(true);
+        }
+    }
+
+    // The operator clears a hopper error once the hopper stands still.
+    void clearErrors(u32 u) {
+        const u32 state = mMecha.getPayout(u)->getState();
+        if (mMecha.getHopperErrorNumber(u) != 0 && mBoard.hopperIdle(u) && (state == 0 || state == 1)) {
+            mBoard.clearHopperError(u);
+            mMecha.clearHopperError(u);
+        }
+    }
+
+    void settle() {
+        mBoard.setSilent(false);
+        for (u32 u = 0; u < 2; ++u) {
+            mBoard.setHopperFault(u, HopperFault::None);
+            if (mPressed[u] > 0) mBoard.setSwitches(u, mBoard.switches(u) | kPayoutButton);
+            mPressed[u] = 0;
+        }
+    }
+
+    SatelliteBoard mBoard;
+    cQelSoundSatellite mSound;
+    cQelDataCommonSatellite mCommon;
+    u8 mWords[2][kStationWordSize] = {};
+    u8 mBlocks[2][kStationBlockSize] = {};
+    cQelDataSatellite* mData[2] = {};
+    sQelSatelliteMechaInterface mMecha;
+    u32 mRandom;
+    u32 mPressed[2] = {};
+    u32 mSilence = 0;
+    bool mOverrun[2] = {};
+    bool mErrorSeen[2] = {};
+};
+
+}  // namespace
+
+TEST(MechaLedger, SeededScriptsKeepEveryMedalAccountedFor) {
+    for (u32 seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::printf("ledger seed %u\n", seed);
+        Rig rig(seed);
+        bool ok = true;
+        for (int f = 0; f < 3000 && ok; ++f) {
+            rig.script();
+            ok = rig.frame();
+        }
+        ASSERT_TRUE(ok);
+        rig.settle();
+        for (int f = 0; f < 900 && ok; ++f) {
+            for (u32 u = 0; u < 2; ++u) rig.clearErrors(u);
+            ok = rig.frame();
+        }
+        ASSERT_TRUE(ok);
+        for (u32 s = 0; s < 2; ++s) {
+            SCOPED_TRACE("seat " + std::to_string(s));
+            EXPECT_EQ(rig.medalsIn(s), rig.mBoard.medalsAccepted(s)) << "every medal the selector took, once";
+            EXPECT_EQ(rig.held(s), rig.medalsIn(s) - rig.medalsOut(s));
+            EXPECT_EQ(rig.mData[s]->getPayoutPending(), 0u);
+            EXPECT_GT(rig.medalsOut(s), 0u) << "the script paid out";
+            const u64 unbooked = rig.mBoard.dropped(s) - rig.medalsOut(s);
+            if (unbooked > 0) {
+                EXPECT_TRUE(rig.mOverrun[s]) << unbooked << " medals short without an overrun";
+                EXPECT_TRUE(rig.mErrorSeen[s]) << "medals past the amount come with an error";
+            }
+        }
+    }
+}
