@@ -100,17 +100,18 @@ TEST_F(TextureResources, LevelsFollowDetailAndMipLimit) {
         u32 size, levels, shift, detail, mipLimit;
         u32 top, loaded, bias, nominal;
     };
-    const Case cases[] = {
-        {1024, 11, 0, 0, 1, 1024, 10, 0, 1024},  // HIGHEST: the mip limit drops 1 x 1
-        {1024, 11, 0, 0, 0, 1024, 11, 0, 1024},
-        {1024, 11, 0, 4, 0, 128, 8, 3, 1024},  // LOWEST: down to 128, never below
-        {512, 10, 0, 4, 0, 128, 8, 2, 512},
-        {256, 9, 0, 4, 0, 128, 8, 1, 256},
-        {128, 8, 0, 4, 0, 128, 8, 0, 128},
-        {512, 10, 1, 0, 0, 512, 10, 1, 1024},  // size shift 1: nominally 1024
-        {1024, 11, 0, 2, 3, 256, 6, 2, 1024},  // MEDIUM drops two; the limit the three smallest
-        {1024, 3, 0, 4, 8, 256, 1, 2, 1024},   // a short chain keeps one level
-    };
+    const Case cases[] =
+        {
+            {1024, 11, 0, 0, 1, 1024, 10, 0, 1024},  // HIGHEST: the mip limit drops 1 x 1
+            {1024, 11, 0, 0, 0, 1024, 11, 0, 1024},
+            {1024, 11, 0, 4, 0, 128, 8, 3, 1024},  // LOWEST: down to 128, never below
+            {512, 10, 0, 4, 0, 128, 8, 2, 512},
+            {256, 9, 0, 4, 0, 128, 8, 1, 256},
+            {128, 8, 0, 4, 0, 128, 8, 0, 128},
+            {512, 10, 1, 0, 0, 512, 10, 1, 1024},  // size shift 1: nominally 1024
+            {1024, 11, 0, 2, 3, 256, 6, 2, 1024},  // MEDIUM drops two; the limit the three smallest
+            {1024, 3, 0, 4, 8, 256, 1, 2, 1024},  // a short chain keeps one level
+        };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " levels " << c.levels << " shift " << c.shift << " detail "
                                         << c.detail << " limit " << c.mipLimit);
