@@ -12,6 +12,7 @@
 #include "engine/gui/sGUI.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/ContextLock.h"
+#include "engine/render/device/ExternalRegion.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/TextureView.h"
@@ -454,6 +455,16 @@ void sRender::getSceneDesc(SceneDesc* out) const {
                      static_cast<s32>(mDeferredLightingLight),
                      static_cast<s32>(mDeferredLightingHDR),
                      static_cast<s32>(mDeferredLightingTransparentType)};
+}
+
+// ---- External regions ----
+
+void sRender::presentExternalRegions() {
+    // Under the list lock: a region leaves the list first thing in its
+    // destructor, so none goes while it presents here.
+    VxSystemLock::Guard guard(getLock());
+    for (u32 i = 0; i < mResumeCount; ++i)
+        if (nDraw::ExternalRegion* r = mResumeList[i]->as<nDraw::ExternalRegion>()) r->present();
 }
 
 // ---- Gamma ----

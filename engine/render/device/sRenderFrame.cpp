@@ -243,6 +243,7 @@ void sRender::finishFrame() {
 void sRender::present() {
     for (u32 i = 0; i < mDisplayNum; ++i)
         if (mDisplay[i].pSwapChain) mDisplay[i].pSwapChain->present(mPresentInterval, 0);
+    presentExternalRegions();
     ++mPresentCount;
 }
 
