@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/base/VxBytes.h"
@@ -33,23 +34,43 @@ u32 chainLength(u32 size) {
 
 u32 levelSize(u32 size, u32 level) { return level < 32 && (size >> level) ? size >> level : 1; }
 
-// The whole stream, or false when it cannot be read.
-bool readAll(VxStream* stream, std::vector<u8>* out) {
+// The bytes of a stream from its position to its end (left uninitialised
+// before the read: the loader reads large files whole).
+struct FileBytes {
+    std::unique_ptr<u8[]> data;
+    size_t size = 0;
+};
+
+bool readAll(VxStream* stream, FileBytes* out) {
     const u32 size = stream->getSize();
+    const u32 at = stream->tell();
     if (size) {
-        const u32 at = stream->tell();
         if (at > size) return false;
-        out->resize(size - at);
-        return out->empty() || stream->read(out->data(), static_cast<u32>(out->size())) == out->size();
+        out->size = size - at;
+        out->data = std::make_unique_for_overwrite<u8[]>(out->size ? out->size : 1);
+        return out->size == 0 || stream->read(out->data.get(), static_cast<u32>(out->size)) == out->size;
     }
+    // A stream that does not know its size: chunk by chunk.
+    std::vector<u8> bytes;
     u8 chunk[65536];
     for (;;) {
         const u32 n = stream->read(chunk, sizeof chunk);
-        out->insert(out->end(), chunk, chunk + n);
-        if (n < sizeof chunk) return true;
-        if (out->size() > 0x7FFFFFFFu) return false;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+        if (n < sizeof chunk) break;
+        if (bytes.size() > 0x7FFFFFFFu) return false;
     }
+    out->size = bytes.size();
+    out->data = std::make_unique_for_overwrite<u8[]>(out->size ? out->size : 1);
+    if (out->size) std::memcpy(out->data.get(), bytes.data(), out->size);
+    return true;
 }
+
+struct Span {
+    const u8* bytes;
+    size_t length;
+    const u8* data() const { return bytes; }
+    size_t size() const { return length; }
+};
 
 void refuse(const char* path, const char* why) {
     std::fprintf(stderr, "rTexture: %s: %s; the texture is not loaded\n", path && *path ? path : "(stream)", why);
@@ -93,11 +114,12 @@ void rTexture::setNominalSize(u32 width, u32 height, u32 depth) {
 }
 
 bool rTexture::load(VxStream* stream) {
-    std::vector<u8> file;
-    if (!stream || !readAll(stream, &file) || file.size() < 16 || readLE32(file.data()) != kMagic) {
+    FileBytes bytes;
+    if (!stream || !readAll(stream, &bytes) || bytes.size < 16 || readLE32(bytes.data.get()) != kMagic) {
         refuse(mPath, "not a TEX file");
         return false;
     }
+    const Span file{bytes.data.get(), bytes.size};
     const u32 a = readLE32(file.data() + 4), b = readLE32(file.data() + 8), c = readLE32(file.data() + 12);
     const sRender* render = sRender::getInstance();
     const bool srgb = render ? render->mSRGBEnable : true;
