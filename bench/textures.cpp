@@ -9,13 +9,12 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/RenderBench.h"
 #include "engine/core/VxFile.h"
 #include "engine/core/VxFileStream.h"
 #include "engine/render/device/Texture.h"
@@ -53,27 +52,8 @@ const std::string& texPath() {
     return path;
 }
 
-struct Renderer {
-    platform::gpu::NullDevice* device = nullptr;
-    platform::gpu::Context* context = nullptr;
-    sRender* render = nullptr;
-
-    Renderer() {
-        platform::gpu::NullConfig config = platform::gpu::defaultNullConfig();
-        config.logCapacity = 16;
-        platform::gpu::NullDevice::create(config, nullptr, 0, nullptr, &device, &context, nullptr);
-        render = new sRender(sRender::kRegistriesOnly);
-        render->setDevice(device, context);
-    }
-    ~Renderer() {
-        delete render;
-        context->release();
-        device->release();
-    }
-};
-
 void BM_TexLoad(benchmark::State& state) {
-    Renderer r;
+    renderbench::NullRenderer r;
     const std::string& path = texPath();
     for (auto _ : state) {
         VxFile file(path.c_str(), VxFile::MODE_READ);
@@ -142,46 +122,22 @@ BENCHMARK(BM_TexLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResetEveryFlag)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.iterations <= 0) continue;
-            if (r.run_type == Run::RT_Iteration || (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median"))
-                mSeconds[r.run_name.function_name].push_back(r.real_accumulated_time /
-                                                             static_cast<double>(r.iterations));
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const {
-        std::printf("\n");
-        if (const double load = median("BM_TexLoad"), read = median("BM_PlainRead"); load > 0 && read > 0)
-            std::printf("2048 x 2048 RGBA8 TEX with mips, load over plain read:  %6.2f\n", load / read);
-        if (const double reset = median("BM_ResetEveryFlag"); reset > 0)
-            std::printf("Reset with a scene of every flag, share of a 33.3 ms frame: %6.3f\n", reset / (1.0 / 30.0));
-    }
-
-private:
-    double median(const char* name) const {
-        const auto found = mSeconds.find(name);
-        if (found == mSeconds.end() || found->second.empty()) return 0;
-        std::vector<double> v = found->second;
-        std::sort(v.begin(), v.end());
-        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    }
-
-    std::map<std::string, std::vector<double>> mSeconds;
-};
+void printRatios(const renderbench::MedianReporter& reporter) {
+    std::printf("\n");
+    if (const double load = reporter.median("BM_TexLoad"), read = reporter.median("BM_PlainRead"); load > 0 && read > 0)
+        std::printf("2048 x 2048 RGBA8 TEX with mips, load over plain read:  %6.2f\n", load / read);
+    if (const double reset = reporter.median("BM_ResetEveryFlag"); reset > 0)
+        std::printf("Reset with a scene of every flag, share of a 33.3 ms frame: %6.3f\n", reset / (1.0 / 30.0));
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    renderbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    printRatios(reporter);
     std::remove(texPath().c_str());
     benchmark::Shutdown();
     return 0;
