@@ -130,14 +130,14 @@ void sRender::createDisplayModeInfo() {
         bool seen = false;
         for (u32 i = 0; i < n && !seen; ++i) seen = std::strcmp(l.mResolutionNames[i], m.mResolution) == 0;
         if (!seen && n < kResolutionListSize) {
-            std::snprintf(l.mResolutionNames[n], sizeof l.mResolutionNames[n], "%s", m.mResolution);
+            std::snprintf(l.mResolutionNames[n], sizeof l.mResolutionNames[n], "%.23s", m.mResolution);
             l.mResolution[n] = {l.mResolutionNames[n], n};
             ++n;
         }
         seen = false;
         for (u32 i = 0; i < r && !seen; ++i) seen = std::strcmp(l.mRefreshRateNames[i], m.mRefreshRate) == 0;
         if (!seen && r < kRefreshRateListSize) {
-            std::snprintf(l.mRefreshRateNames[r], sizeof l.mRefreshRateNames[r], "%s", m.mRefreshRate);
+            std::snprintf(l.mRefreshRateNames[r], sizeof l.mRefreshRateNames[r], "%.15s", m.mRefreshRate);
             l.mRefreshRate[r] = {l.mRefreshRateNames[r], r};
             ++r;
         }
