@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RenderBench.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/sRender.h"
 #include "platform/gpu/NullDevice.h"
@@ -31,28 +32,8 @@ const std::vector<u8>& source() {
     return bytes;
 }
 
-// A render system over a null device for one benchmark.
-struct Renderer {
-    platform::gpu::NullDevice* device = nullptr;
-    platform::gpu::Context* context = nullptr;
-    sRender* render = nullptr;
-
-    Renderer() {
-        platform::gpu::NullConfig config = platform::gpu::defaultNullConfig();
-        config.logCapacity = 16;
-        platform::gpu::NullDevice::create(config, nullptr, 0, nullptr, &device, &context, nullptr);
-        render = new sRender(sRender::kRegistriesOnly);
-        render->setDevice(device, context);
-    }
-    ~Renderer() {
-        delete render;
-        context->release();
-        device->release();
-    }
-};
-
 void mapPath(benchmark::State& state, s32 usage, u32 mode) {
-    Renderer r;
+    renderbench::NullRenderer r;
     nDraw::VertexBuffer* buffer = new nDraw::VertexBuffer(kBytes, usage, nullptr);
     const u8* from = source().data();
     for (auto _ : state) {
@@ -89,48 +70,22 @@ BENCHMARK(BM_ShadowUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StagingTrip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.iterations <= 0) continue;
-            // Each run's time, or only the median when only aggregates are reported.
-            if (r.run_type == Run::RT_Iteration || (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median"))
-                mSeconds[r.run_name.function_name].push_back(r.real_accumulated_time /
-                                                             static_cast<double>(r.iterations));
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const {
-        const double reference = median("BM_Memcpy");
-        if (reference <= 0) return;
-        std::printf("\nWriting 4 MB through each map path, time over memcpy of 4 MB (medians of the runs):\n");
-        for (const char* name : {"BM_DynamicDiscard", "BM_ShadowUpdate", "BM_StagingTrip"})
-            if (const double t = median(name); t > 0) std::printf("  %-18s %6.2f\n", name + 3, t / reference);
-    }
-
-private:
-    double median(const char* name) const {
-        const auto found = mSeconds.find(name);
-        if (found == mSeconds.end() || found->second.empty()) return 0;
-        std::vector<double> v = found->second;
-        std::sort(v.begin(), v.end());
-        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    }
-
-    std::map<std::string, std::vector<double>> mSeconds;
-};
+void printRatios(const renderbench::MedianReporter& reporter) {
+    const double reference = reporter.median("BM_Memcpy");
+    if (reference <= 0) return;
+    std::printf("\nWriting 4 MB through each map path, time over memcpy of 4 MB (medians of the runs):\n");
+    for (const char* name : {"BM_DynamicDiscard", "BM_ShadowUpdate", "BM_StagingTrip"})
+        if (const double t = reporter.median(name); t > 0) std::printf("  %-18s %6.2f\n", name + 3, t / reference);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    renderbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    printRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

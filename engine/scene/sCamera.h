@@ -178,13 +178,14 @@ public:
     bool mPause = false;
 
     const VxRect& getScreenRect() const { return mScreenRect; }
+    // The screen rectangle from the renderer's screen size (when known); the
+    // renderer's device reset calls it.
+    void refreshScreenRect();
 
 private:
     friend class Viewport;
     static std::atomic<sCamera*> sInstance;
 
-    // The screen rectangle from the renderer's screen size (when known).
-    void refreshScreenRect();
     void computeRegion(Viewport& viewport);
     // The view set-up of one viewport on the context; false when it is not
     // drawn.

@@ -53,6 +53,15 @@ void Backend::recordWindow(WindowId id, Procedure procedure, void* user) {
     w.properties.clear();
 }
 
+bool Backend::setProcedure(WindowId id, Procedure procedure, void* user) {
+    std::lock_guard<std::mutex> lock(mpRecords->mutex);
+    const auto it = mpRecords->windows.find(id);
+    if (it == mpRecords->windows.end()) return false;
+    it->second.procedure = procedure;
+    it->second.user = user;
+    return true;
+}
+
 void Backend::forgetWindow(WindowId id) {
     std::lock_guard<std::mutex> lock(mpRecords->mutex);
     mpRecords->windows.erase(id);

@@ -25,6 +25,7 @@ struct HeadlessBackend::State {
         bool touch = false;
         bool acceptFiles = false;
         bool destroying = false;  // its Destroy is on the way
+        bool fullScreenStyle = false;
         uint32_t restoreCount = 0;
     };
 
@@ -72,6 +73,40 @@ void HeadlessBackend::setTouchFails(bool fails) {
 void HeadlessBackend::setMinimized(WindowId id, bool minimized) {
     std::lock_guard<std::mutex> lock(mpState->mutex);
     if (State::Window* w = mpState->find(id)) w->minimized = minimized;
+}
+
+bool HeadlessBackend::postComposition(WindowId id, bool start) {
+    if (!exists(id)) return false;
+    Event e;
+    e.type = start ? EventType::CompositionStart : EventType::CompositionEnd;
+    e.window = id;
+    post(e);
+    return true;
+}
+
+bool HeadlessBackend::isFullScreenStyle(WindowId id) const {
+    std::lock_guard<std::mutex> lock(mpState->mutex);
+    const State::Window* w = mpState->find(id);
+    return w && w->fullScreenStyle;
+}
+
+bool HeadlessBackend::setPlacement(WindowId id, int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight) {
+    std::lock_guard<std::mutex> lock(mpState->mutex);
+    State::Window* w = mpState->find(id);
+    if (!w || clientWidth < 0 || clientHeight < 0) return false;
+    // No frame: the client area is the whole window.
+    w->clientWidth = clientWidth;
+    w->clientHeight = clientHeight;
+    w->rect = Rect{x, y, x + clientWidth, y + clientHeight};
+    return true;
+}
+
+bool HeadlessBackend::setFullScreenStyle(WindowId id, bool fullScreen) {
+    std::lock_guard<std::mutex> lock(mpState->mutex);
+    State::Window* w = mpState->find(id);
+    if (!w) return false;
+    w->fullScreenStyle = fullScreen;
+    return true;
 }
 
 bool HeadlessBackend::isVisible(WindowId id) const {

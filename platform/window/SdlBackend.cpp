@@ -43,6 +43,8 @@ public:
     bool registerTouch(WindowId id) override;
     bool acceptFiles(WindowId id) override;
     bool screenToClient(WindowId id, int32_t* x, int32_t* y) const override;
+    bool setPlacement(WindowId id, int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight) override;
+    bool setFullScreenStyle(WindowId id, bool fullScreen) override;
     void setCursorVisible(bool visible) override;
     void setScreenSaverEnabled(bool enabled) override;
     void messageBox(WindowId owner, const char* text, const char* caption) override;
@@ -63,12 +65,15 @@ private:
         bool minimized = false;
         bool closeBox = true;
         bool destroying = false;
+        bool composing = false;  // an input-method composition runs
     };
 
     void push(EventType type, WindowId window, int64_t param1 = 0);
     void pushEvent(const Event& e);
     void translate(SDL_Event& e);
     void translateFinger(const SDL_TouchFingerEvent& finger, uint32_t flags);
+    // A composition text (empty: none) or a committed text of the window.
+    void translateComposition(Uint32 sdlId, bool composing);
     WindowId bySdlId(Uint32 sdlId) const;
 
     const Uint32 mWakeType;
@@ -292,6 +297,38 @@ bool SdlBackend::screenToClient(WindowId id, int32_t* x, int32_t* y) const {
     return true;
 }
 
+bool SdlBackend::setPlacement(WindowId id, int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight) {
+    SDL_Window* sdl = windowOf(id);
+    if (!sdl || clientWidth < 0 || clientHeight < 0) return false;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right);
+    SDL_SetWindowSize(sdl, clientWidth, clientHeight);
+    SDL_SetWindowPosition(sdl, x + left, y + top);
+    return true;
+}
+
+bool SdlBackend::setFullScreenStyle(WindowId id, bool fullScreen) {
+    SDL_Window* sdl = windowOf(id);
+    if (!sdl) return false;
+    SDL_SetWindowBordered(sdl, fullScreen ? SDL_FALSE : SDL_TRUE);
+    if (fullScreen) SDL_MaximizeWindow(sdl);
+    return true;
+}
+
+void SdlBackend::translateComposition(Uint32 sdlId, bool composing) {
+    const WindowId id = bySdlId(sdlId);
+    if (id == 0) return;
+    bool was = false;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const auto it = mWindows.find(id);
+        if (it == mWindows.end()) return;
+        was = it->second.composing;
+        it->second.composing = composing;
+    }
+    if (was != composing) push(composing ? EventType::CompositionStart : EventType::CompositionEnd, id);
+}
+
 void SdlBackend::setCursorVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
 void SdlBackend::setScreenSaverEnabled(bool enabled) {
@@ -426,6 +463,8 @@ void SdlBackend::translate(SDL_Event& e) {
             if (id != 0) push(EventType::KeyDown, id, e.key.keysym.sym);
             break;
         }
+        case SDL_TEXTEDITING: translateComposition(e.edit.windowID, e.edit.text[0] != 0); break;
+        case SDL_TEXTINPUT: translateComposition(e.text.windowID, false); break;
         case SDL_FINGERDOWN: translateFinger(e.tfinger, kTouchDown); break;
         case SDL_FINGERMOTION: translateFinger(e.tfinger, kTouchMove); break;
         case SDL_FINGERUP: translateFinger(e.tfinger, kTouchUp); break;

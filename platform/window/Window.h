@@ -39,6 +39,8 @@ enum class EventType : uint8_t {
     Request,  // param1, param2: the owner's own request code and value
     Quit,  // param1: exit code; posted by postQuit, not for a window
     Touch,  // param1: touch-input handle (getTouchInput), param2: contact count
+    CompositionStart,  // an input-method composition begins in the window
+    CompositionEnd,  // it ends (committed or cancelled)
 };
 
 struct Event {
@@ -118,6 +120,16 @@ public:
     // A point in screen coordinates becomes one in the window's client
     // coordinates; false for a window that does not exist.
     virtual bool screenToClient(WindowId id, int32_t* x, int32_t* y) const = 0;
+    // Puts the window's top-left corner (frame included) at x, y and gives
+    // its drawing area the size; false for a window that does not exist.
+    virtual bool setPlacement(WindowId id, int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight) = 0;
+    // Full-screen style (no frame, covering its display) or a framed
+    // window again.
+    virtual bool setFullScreenStyle(WindowId id, bool fullScreen) = 0;
+    // Replaces the procedure and user value of a window (another part of
+    // the program takes the window over); false for a window that does not
+    // exist.
+    bool setProcedure(WindowId id, Procedure procedure, void* user);
 
     // ---- Touch (message thread) ----
     // The contacts of a Touch event: count records into out; false when the
@@ -204,6 +216,11 @@ public:
     bool postTouch(WindowId id, const TouchInput* contacts, uint32_t count);
     // A window the user minimised or brought back (no event is sent).
     void setMinimized(WindowId id, bool minimized);
+    // An input-method composition the user starts or ends in the window:
+    // posts CompositionStart or CompositionEnd. False for a window that does
+    // not exist.
+    bool postComposition(WindowId id, bool start);
+    bool isFullScreenStyle(WindowId id) const;
 
     // What the program did.
     bool isVisible(WindowId id) const;
@@ -234,6 +251,8 @@ public:
     bool registerTouch(WindowId id) override;
     bool acceptFiles(WindowId id) override;
     bool screenToClient(WindowId id, int32_t* x, int32_t* y) const override;
+    bool setPlacement(WindowId id, int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight) override;
+    bool setFullScreenStyle(WindowId id, bool fullScreen) override;
     void setCursorVisible(bool visible) override;
     void setScreenSaverEnabled(bool enabled) override;
     void messageBox(WindowId owner, const char* text, const char* caption) override;

@@ -11,14 +11,23 @@
 #include "engine/gui/sGUI.h"
 #include "engine/gui/tests/gui_support.h"
 #include "engine/render/texture/rTexture.h"
+#include "engine/render/texture/rTextureWriter.h"
 #include "testing/TempTree.h"
 
 namespace {
 
-std::string texFile() { return std::string("TEX\0\0\0\0\0\0\0\0\0\0\0\0\0", 16); }
+// A 4 x 4 image of one level.
+std::string texFile() {
+    rTextureWriter::Description d;
+    d.width = d.height = 4;
+    std::vector<u8> bytes;
+    rTextureWriter::write(d, {std::vector<u8>(rTextureWriter::levelBytes(d, 0), 0x7F)}, &bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+// A 4 x 4 target of one level, format 7.
 std::string rtxFile() {
     std::string s("RTX\0", 4);
-    const u8 words[12] = {158, 0, 0, 0x20, 0, 0, 0, 0, 0, 0, 0, 0x40};
+    const u8 words[12] = {158, 0, 0, 0x20, 0x01, 0x01, 0x20, 0, 0, 7, 0, 0x40};
     s.append(reinterpret_cast<const char*>(words), 12);
     return s;
 }

@@ -11,6 +11,7 @@
 #include "engine/gui/sGUI.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/ContextLock.h"
+#include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/TextureView.h"
 #include "engine/render/device/sRenderLists.h"
@@ -114,6 +115,9 @@ sRender::sRender(u32 flags, u32 commandMemorySize, u32, u32 dynamicVertexSize, u
         mpTempIndexBuf[i] = new nDraw::IndexBuffer(mTempIndexBufSize * 2, nDraw::Buffer::USAGE_STATIC, nullptr);
     }
 
+    mpView = std::make_unique<View>(this);
+    RenderView::setCurrent(mpView.get());
+
     if (sApp* app = sApp::getInstance()) {
         app->setGroupNote(sApp::GROUP_GRAPHICS | sApp::GROUP_DISPLAY, mCaps.mAdapterName);
         registerOptions();
@@ -122,6 +126,7 @@ sRender::sRender(u32 flags, u32 commandMemorySize, u32, u32 dynamicVertexSize, u
 }
 
 sRender::~sRender() {
+    if (mpView && RenderView::getCurrent() == mpView.get()) RenderView::setCurrent(nullptr);
     if (mFullSystem) {
         {
             ContextLock lock;
@@ -140,6 +145,10 @@ sRender::~sRender() {
         if (mpFrameCacheBuffer) {
             mpFrameCacheBuffer->release();
             mpFrameCacheBuffer = nullptr;
+        }
+        if (mpPrimaryScene) {
+            mpPrimaryScene->release();
+            mpPrimaryScene = nullptr;
         }
         if (mpContext) mpContext->clearState();
         for (Display& d : mDisplay)
@@ -349,7 +358,7 @@ void sRender::createDevice(u32 flags) {
     // 13-14. Refresh rate, capabilities and the option lists.
     mRefreshRate = registry.readFloat("DISPLAY", "RefreshRate", 0.0f);
     createCaps();
-    buildDisplayLists();
+    createDisplayModeInfo();
     updateAntiAliasList();
 
     // 15-16.
@@ -557,35 +566,4 @@ void sRender::deleteDeferred(bool all) {
         }
         for (nDraw::Resource* o : due) delete o;
     } while (all && !due.empty());
-}
-
-// ---- Resets ----
-
-void sRender::releaseDeviceObjects() {
-    reset();
-    {
-        VxSystemLock::Guard guard(getLock());
-        for (u32 i = 0; i < mResumeCount; ++i) {
-            mResumeList[i]->releaseDeviceObjects();
-            mResumeList[i]->setResumePending(true);
-        }
-    }
-    reset();
-}
-
-void sRender::resume() {
-    VxSystemLock::Guard guard(getLock());
-    for (int pass = 0; pass < 2; ++pass) {
-        for (u32 i = 0; i < mResumeCount; ++i) {
-            nDraw::Buffer* b = mResumeList[i];
-            if (!b->isResumePending()) continue;
-            if (pass == 0) {
-                nDraw::Texture* t = b->as<nDraw::Texture>();
-                if (!t || !isSharedTexture(t)) continue;
-            }
-            b->resume();
-            b->setResumePending(false);
-        }
-    }
-    if (sGUI* gui = sGUI::getInstance()) gui->onDeviceReset();
 }

@@ -72,6 +72,7 @@ class Texture;
 class VertexBuffer;
 class IndexBuffer;
 class RenderTargetView;
+class Scene;
 }  // namespace nDraw
 
 class sRender : public cSystem {
@@ -103,6 +104,9 @@ public:
     static constexpr u32 kDefaultSceneAttribute = 0x23E;
 
     // Reset request bits that this system's settings raise.
+    static constexpr u32 RESET_FULL_SCREEN = 0x1;
+    static constexpr u32 RESET_REFRESH_RATE = 0x2;
+    static constexpr u32 RESET_SIZE = 0x4;
     static constexpr u32 RESET_AT_CREATION = 0x14;
     static constexpr u32 RESET_SCENE = 0x40;
     static constexpr u32 RESET_ANTIALIAS = 0x80;
@@ -134,6 +138,34 @@ public:
         u16 mCoverageSample[4];
         u32 mFeature;  // 0x0E
         u32 mFormat;  // 0x0F: bit 1 RGBA16F, bit 2 RGB10A2, bit 3 RG11B10F targets
+    };
+
+    // A display mode of display 0's output.
+    struct DisplayMode {
+        char mResolution[64];  // "%dx%d"
+        char mRefreshRate[16];  // "%.2fHz"
+        u32 mWidth;
+        u32 mHeight;
+        f32 mRate;  // numerator / denominator
+        u32 mFormat;
+        u32 mRefreshNumerator;
+        u32 mRefreshDenominator;
+        u32 mScanlineOrdering;
+        u32 mScaling;
+    };
+
+    // The ten construction values of the primary scene.
+    struct SceneDesc {
+        u32 width;
+        u32 height;
+        s32 hdrMode;
+        s32 antiAliasMode;
+        u32 flags;
+        f32 hdrEmphasis;
+        u32 clearColor;
+        s32 lightAccumulationCount;
+        s32 lightAccumulationMode;
+        s32 translucentSizeMode;
     };
 
     // One display: its window, output, swap chain and back-buffer target.
@@ -235,7 +267,8 @@ public:
     void setAntiAlias(u32 value);
     u32 getAltAntiAlias() const { return mAltAntiAlias; }
     void setAltAntiAlias(u32 value) { mAltAntiAlias = value; }
-    s32 getResolutionIndex() const { return mResolutionIndex; }
+    // The Resolution entry of the back-buffer size, -1 when absent.
+    s32 getResolutionIndex() const;
     void setResolutionIndex(s32 index);
     u32 getAspect() const { return mAspect; }
     void setAspect(u32 aspect);
@@ -243,7 +276,8 @@ public:
     void setDeferredLightingLight(u32 value);
     u32 getDeferredLightingHDR() const { return mDeferredLightingHDR; }
     void setDeferredLightingHDR(u32 value);
-    s32 getRefreshRateIndex() const { return mRefreshRateIndex; }
+    // The RefreshRate entry of the refresh rate, -1 when absent.
+    s32 getRefreshRateIndex() const;
     void setRefreshRateIndex(s32 index);
     bool getSLI() const { return mSLI; }
     void setSLI(bool on);
@@ -399,13 +433,37 @@ public:
     // Queued objects, overflow included.
     u32 getDeferredCount();
 
-    // ---- Device resets ----
-    // Before a device reset: every object of the resume list drops its
+    // ---- Display modes, screen size and device resets (frame thread) ----
+    // The mode table of display 0's output (three 60 Hz fallbacks without
+    // one) and the Resolution and RefreshRate lists built from it.
+    void createDisplayModeInfo();
+    u32 getDisplayModeCount() const;
+    const DisplayMode* getDisplayMode(u32 index) const;
+    // The mode of that size at the RefreshRate, else the closest by size,
+    // then by rate; null without modes.
+    const DisplayMode* findDisplayMode(Size size) const;
+    // The shell's window size or full-screen toggle: the back-buffer size,
+    // the screen size fitted to the aspect and a reset asked for. Nothing
+    // while the displays cannot present, unless forced.
+    void setScreenSize(Size size, bool fullScreen, bool force);
+    // Applies the reset request between two frames: swap chains, windows,
+    // device objects, the primary scene and the frame cache. Nothing
+    // without a request; a request waits while the displays cannot present.
+    void resetDevice();
+    // Before a device reset: the primary scene, the frame cache and the
+    // back-buffer targets go, and every object of the resume list drops its
     // device objects and is marked pending.
     void releaseDeviceObjects();
     // After it: the pending objects re-create theirs, the shared textures
-    // of the table first, so that those sharing them find them ready.
+    // of the table first, so that those sharing them find them ready; then
+    // the back-buffer targets and the scene targets.
     void resume();
+    // The primary scene and the frame cache at the screen size.
+    void createSceneTargets();
+    void getSceneDesc(SceneDesc* out) const;
+    // The output's gamma ramp for value = x ^ exponent (full screen only).
+    void applyGammaCurve(f32 exponent);
+    nDraw::Scene* getPrimaryScene() const { return mpPrimaryScene; }
 
     // ---- Fields other systems read and set ----
     u8 mFrameOpen = 0;
@@ -441,6 +499,7 @@ public:
     // 0 idle, 1 capture requested, 2 captured.
     u32 mFrameCacheState = 0;
     nDraw::Texture* mpFrameCacheBuffer = nullptr;
+    nDraw::Scene* mpPrimaryScene = nullptr;
     u64 mGpuFrameTicks = 0;
     u64 mTimestampFrequency = 0;
     // The last reset request applied, for other systems.
@@ -460,7 +519,10 @@ private:
 
     static s32 clampCursor(s64 v) { return v > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<s32>(v); }
     void registerOptions();
-    void buildDisplayLists();
+    // The screen size from the back-buffer size and the aspect; a size
+    // reset, and a full-screen switch when `fullScreen` differs (or force).
+    void fitScreen(bool fullScreen, bool force);
+    void createBackBufferTargets();
     // Takes out the queued objects that are due (all of them with `all`),
     // under the lock, and deletes them outside it.
     void deleteDeferred(bool all);
@@ -508,9 +570,10 @@ private:
     bool mSLI = false;
     bool mStereo = false;
     bool mDisplayOptions = false;
-    s32 mResolutionIndex = 0;
-    s32 mRefreshRateIndex = 0;
     std::atomic<u32> mResetRequest{0};
+    // Puts this system in place as the shell's view of the renderer.
+    struct View;
+    std::unique_ptr<View> mpView;
 
     // Frame machinery.
     VxPerformance mFrameTimer;

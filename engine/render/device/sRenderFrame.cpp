@@ -102,8 +102,10 @@ void sRender::beginFrame() {
     // The last frame's present was dropped: its list is still in flight and
     // this frame records over the same parity.
     if (mFrameOpen) return;
-    // The gamma ramp is applied with the display-mode work.
-    mGammaDirty = false;
+    if (mGammaDirty) {
+        mGammaDirty = false;
+        applyGammaCurve(1.0f / mGamma);
+    }
     advanceFrame();
     if (scene) scene->beginPaletteFrame();
     mFrameOpen = 1;
@@ -241,6 +243,7 @@ void sRender::finishFrame() {
 void sRender::present() {
     for (u32 i = 0; i < mDisplayNum; ++i)
         if (mDisplay[i].pSwapChain) mDisplay[i].pSwapChain->present(mPresentInterval, 0);
+    presentExternalRegions();
     ++mPresentCount;
 }
 

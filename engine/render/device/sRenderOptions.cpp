@@ -1,5 +1,6 @@
 // The render system's properties, its shell options and their value lists.
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -172,53 +173,6 @@ void sRender::registerOptions() {
 
 // ---- Value lists ----
 
-void sRender::buildDisplayLists() {
-    OptionLists& l = *mpLists;
-    l.mResolution[0] = {nullptr, 0};
-    l.mRefreshRate[0] = {nullptr, 0};
-    // The display-mode table comes with the display-mode work; until then
-    // the Resolution list holds the distinct sizes of the first output's
-    // modes (the back-buffer size when it has none), so that the saved
-    // Resolution names a size the display offers, and the RefreshRate list
-    // the refresh rate in use.
-    using namespace platform::gpu;
-    u32 n = 0;
-    auto addResolution = [&](u32 w, u32 h) {
-        char name[24];
-        std::snprintf(name, sizeof name, "%ux%u", w, h);
-        for (u32 i = 0; i < n; ++i)
-            if (std::strcmp(l.mResolutionNames[i], name) == 0) return;
-        if (n >= kResolutionListSize) return;
-        std::memcpy(l.mResolutionNames[n], name, sizeof name);
-        l.mResolution[n] = {l.mResolutionNames[n], n};
-        ++n;
-    };
-    if (mDisplayNum > 0 && mDisplay[0].pOutput) {
-        Output* output = mDisplay[0].pOutput;
-        uint32_t count = 0;
-        if (succeeded(output->getDisplayModeList(Format::Rgba8Unorm, &count, nullptr)) && count > 0) {
-            std::vector<ModeDesc> modes(count);
-            if (succeeded(output->getDisplayModeList(Format::Rgba8Unorm, &count, modes.data())))
-                for (uint32_t i = 0; i < count && i < modes.size(); ++i)
-                    if (modes[i].width % 8 == 0 && modes[i].width >= 640 && modes[i].height >= 480)
-                        addResolution(modes[i].width, modes[i].height);
-        }
-    }
-    if (n == 0) addResolution(mBackBufferSize.w, mBackBufferSize.h);
-    l.mResolution[n] = {nullptr, 0};
-    // The entry of the back-buffer size, else the first.
-    char current[24];
-    std::snprintf(current, sizeof current, "%ux%u", mBackBufferSize.w, mBackBufferSize.h);
-    mResolutionIndex = 0;
-    for (u32 i = 0; i < n; ++i)
-        if (std::strcmp(l.mResolutionNames[i], current) == 0) mResolutionIndex = static_cast<s32>(i);
-    std::snprintf(l.mRefreshRateNames[0], sizeof l.mRefreshRateNames[0], "%uHz",
-                  static_cast<u32>(mRefreshRate > 0.0f ? mRefreshRate + 0.5f : 60.0f));
-    l.mRefreshRate[0] = {l.mRefreshRateNames[0], 0};
-    l.mRefreshRate[1] = {nullptr, 0};
-    mRefreshRateIndex = 0;
-}
-
 void sRender::updateAntiAliasList() {
     sApp::EnumValue* list = mpLists->mAntiAlias;
     u32 n = 0;
@@ -284,7 +238,9 @@ u32 sRender::getRefreshRateListCount() const {
 void sRender::setPresentInterval(u32 interval) { mPresentInterval = interval <= 3 ? interval : 0; }
 
 void sRender::setGamma(f32 gamma) {
-    if (gamma == mGamma) return;
+    // The ramp takes 1 / Gamma: a Gamma not above 0, not finite or with an
+    // inverse that is not finite is refused.
+    if (!(gamma > 0.0f) || !std::isfinite(gamma) || !std::isfinite(1.0f / gamma) || gamma == mGamma) return;
     mGamma = gamma;
     mGammaDirty = true;
 }
@@ -302,15 +258,6 @@ void sRender::setAntiAlias(u32 value) {
     requestReset(RESET_ANTIALIAS);
 }
 
-void sRender::setResolutionIndex(s32 index) {
-    if (index < 0 || static_cast<u32>(index) >= getResolutionListCount()) return;
-    mResolutionIndex = index;
-}
-
-void sRender::setAspect(u32 aspect) {
-    if (aspect <= 3) mAspect = aspect;
-}
-
 void sRender::setDeferredLightingLight(u32 value) {
     if (value == mDeferredLightingLight) return;
     mDeferredLightingLight = value;
@@ -323,11 +270,6 @@ void sRender::setDeferredLightingHDR(u32 value) {
     requestReset(RESET_SCENE);
 }
 
-void sRender::setRefreshRateIndex(s32 index) {
-    if (!mDisplayOptions || index < 0 || static_cast<u32>(index) >= getRefreshRateListCount()) return;
-    mRefreshRateIndex = index;
-}
-
 void sRender::setSLI(bool on) {
     if (on == mSLI) return;
     mSLI = on;
@@ -338,11 +280,6 @@ void sRender::setStereo(bool on) {
     if (on == mStereo) return;
     mStereo = on;
     requestReset(RESET_DISPLAY_MODE);
-}
-
-void sRender::setFullScreen(bool on) {
-    if (!mDisplayOptions) return;
-    mFullScreen = on;
 }
 
 void sRender::setSceneAttribute(u32 value) {

@@ -1,8 +1,9 @@
 #pragma once
 // The scene system: what the renderer asks of the scene for every frame.
 // So far only the frame marks and the joint-matrix palette's frame brackets
-// that the render system's frame cycle calls; lights, shadows, fog, tone
-// maps and winds come with the scene work. Frame thread only.
+// that the render system's frame cycle calls, and the texture options the
+// texture loaders read; lights, shadows, fog, tone maps and winds come with
+// the scene work. Frame thread only; the option getters on any thread.
 
 #include <atomic>
 
@@ -31,6 +32,17 @@ public:
     // frame's recording starts).
     void setupSceneParams(cDraw* draw);
 
+    // The "TextureDetail" option (0 HIGHEST ... 4 LOWEST) and the
+    // "TextureMipLimite" option (index k: the smallest level kept has 2^k
+    // texels), both asked for a resource path, which they do not depend on.
+    u32 getTextureDetail(const char* path) const;
+    u32 getTextureMipLimite(const char* path) const;
+    void setTextureDetail(u32 value) { mTextureDetail.store(value, std::memory_order_relaxed); }
+    void setTextureMipLimite(u32 value) { mTextureMipLimite.store(value, std::memory_order_relaxed); }
+    u32 getTextureDetailValue() const { return getTextureDetail(nullptr); }
+    u32 getTextureMipLimiteValue() const { return getTextureMipLimite(nullptr); }
+    void registerProperties(VxPropertyList* list) override;
+
     bool isPaletteFrameOpen() const { return mPaletteFrameOpen; }
     u32 getPaletteFrames() const { return mPaletteFrames; }
     u32 mFrameMarks[kFrameMarkWords] = {};
@@ -38,6 +50,10 @@ public:
 private:
     static std::atomic<sScene*> sInstance;
 
+    void registerOptions();
+
     bool mPaletteFrameOpen = false;
     u32 mPaletteFrames = 0;
+    std::atomic<u32> mTextureDetail{0};
+    std::atomic<u32> mTextureMipLimite{1};
 };

@@ -377,3 +377,40 @@ TEST(HeadlessTouch, ScreenPointsMapToTheClientArea) {
     EXPECT_EQ(y, 406);
     EXPECT_FALSE(windows.screenToClient(999, &x, &y));
 }
+
+TEST(HeadlessBackend, PlacementStyleProcedureAndCompositions) {
+    HeadlessBackend b;
+    Log first, second;
+    first.backend = second.backend = &b;
+    const WindowId w = b.createWindow(desc("w", 10, 20, 100, 50), &logProcedure, &first);
+    ASSERT_NE(w, 0u);
+    EXPECT_TRUE(b.setPlacement(w, 30, 40, 320, 240));
+    Rect r;
+    ASSERT_TRUE(b.getWindowRect(w, &r));
+    EXPECT_EQ(r.left, 30);
+    EXPECT_EQ(r.bottom, 280);
+    int32_t cw = 0, ch = 0;
+    ASSERT_TRUE(b.getClientSize(w, &cw, &ch));
+    EXPECT_EQ(cw, 320);
+    EXPECT_EQ(ch, 240);
+    EXPECT_FALSE(b.setPlacement(w, 0, 0, -1, 10));
+    EXPECT_FALSE(b.isFullScreenStyle(w));
+    EXPECT_TRUE(b.setFullScreenStyle(w, true));
+    EXPECT_TRUE(b.isFullScreenStyle(w));
+    EXPECT_FALSE(b.setPlacement(w + 1, 0, 0, 1, 1));
+    EXPECT_FALSE(b.setFullScreenStyle(w + 1, true));
+
+    // Compositions are scripted as events for the window; the procedure
+    // taken over receives them.
+    ASSERT_TRUE(b.setProcedure(w, &logProcedure, &second));
+    EXPECT_FALSE(b.setProcedure(w + 1, &logProcedure, &second));
+    ASSERT_TRUE(b.postComposition(w, true));
+    ASSERT_TRUE(b.postComposition(w, false));
+    EXPECT_FALSE(b.postComposition(w + 1, true));
+    Event e;
+    while (b.waitEvent(&e, 0)) b.dispatch(e);
+    const std::vector<std::pair<WindowId, EventType>> expected = {{w, EventType::CompositionStart},
+                                                                  {w, EventType::CompositionEnd}};
+    EXPECT_EQ(second.events, expected);
+    EXPECT_TRUE(first.events.empty());
+}
