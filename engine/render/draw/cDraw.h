@@ -407,7 +407,7 @@ private:
     const nDraw::OutputMergerBlock* writeOutputMerger(const nDraw::OutputMergerBlock& block);
     const nDraw::ResourceBindingRecord* writeResources(const nDraw::ShaderCombination* c,
                                                        const nDraw::ResourceBindingRecord* previous);
-    void setupROPTest(f32 stencil, f32 bias);
+    void setupROPTest(f32 stencil, f32 bias, bool always);
     const nDraw::ShaderCombination* fetch(u32 technique, u32 pass, u32 encode);
     bool resolve(u32 technique, u32 pass, bool passStates);
     void depthDuplicates(u32 batchFirst, u32 batchEnd);

@@ -311,7 +311,7 @@ bool cDraw::passRecord(u32 technique, u32 pass, u32* stateWord) const {
 // ---- Blocks ----
 
 const RenderStateBlock* cDraw::writeRenderState(const RenderStateBlock& block) {
-    auto* out = static_cast<RenderStateBlock*>(allocCommand(208));
+    auto* out = static_cast<RenderStateBlock*>(allocCommand(sizeof(RenderStateBlock)));
     if (out) *out = block;
     return out;
 }
@@ -357,14 +357,15 @@ const ShaderCombination* cDraw::fetch(u32 technique, u32 pass, u32 encode) {
 // Binds the raster-operation test slot for the shader key and, when the
 // test is on, writes its block when the reference differs. stencil and
 // bias go into words 1 and 2 (the depth duplicates use them).
-void cDraw::setupROPTest(f32 stencil, f32 bias) {
+void cDraw::setupROPTest(f32 stencil, f32 bias, bool always) {
     const u32 key = mState.shaderKey;
-    if (!(key & KEY_ROP_TEST)) {
-        setFunction(OBJ_ROP_SLOT, 0);
-        return;
-    }
+    const bool on = (key & KEY_ROP_TEST) != 0;
     const bool coverage = (key & KEY_ALPHA_TO_COVERAGE) != 0;
-    setFunction(OBJ_ROP_SLOT, objectId(coverage ? OBJ_ROP_ALPHA_TO_COVERAGE : kROPFunctions[(key >> 3) & 7]));
+    if (!on)
+        setFunction(OBJ_ROP_SLOT, 0);
+    else
+        setFunction(OBJ_ROP_SLOT, objectId(coverage ? OBJ_ROP_ALPHA_TO_COVERAGE : kROPFunctions[(key >> 3) & 7]));
+    if (!on && !always) return;
     const f32 r = static_cast<f32>((key >> 11) & 0xFF) / 255.0f;
     const f32 inverse = 1.0f / (1.001f - r);
     const auto* block = reinterpret_cast<const f32*>(OBJ_ROP_TEST < mObjectNum ? mpBindings[OBJ_ROP_TEST].mValue : 0);
@@ -434,7 +435,7 @@ bool cDraw::resolve(u32 technique, u32 pass, bool passStates) {
         s.lastRenderState = rs;
         s.dupRenderState = s.backRenderState = nullptr;
     }
-    if (s.shaderKey & KEY_CONSTANTS) setupROPTest(0.0f, 0.0f);
+    if (s.shaderKey & KEY_CONSTANTS) setupROPTest(0.0f, 0.0f, false);
     if (s.shaderKey & KEY_SELECTION) {
         s.shaderKey &= ~KEY_SELECTION;
         s.combination = fetch(technique, pass, s.outputEncode);
@@ -605,7 +606,7 @@ void cDraw::recordBackFaceDepth() {
     }
     if (!s.backResources) {
         const u32 savedKey = s.shaderKey;
-        setupROPTest(0.0f, 0.0f);
+        setupROPTest(0.0f, 0.0f, false);
         const ShaderCombination* c = fetch(s.technique, mTechniquePass == 255 ? 0 : mTechniquePass,
                                            s.mainColour ? s.outputEncode & 0xF : kEncodeZero);
         s.shaderKey = savedKey | KEY_SELECTION;
@@ -668,8 +669,7 @@ void cDraw::depthDuplicates(u32 first, u32 end) {
         const u32 savedKey = s.shaderKey;
         mStatus &= ~STATUS_MULTI_PASS;
         const f32 stencil = static_cast<f32>(s.outputMerger.stateWord & 0xFF) / 255.0f;
-        s.shaderKey |= KEY_ROP_TEST;
-        setupROPTest(stencil, dup == 3 ? 0.00790625f : 0.0f);
+        setupROPTest(stencil, dup == 3 ? 0.00790625f : 0.0f, true);
         const ShaderCombination* c = fetch(s.technique, mTechniquePass == 255 ? 0 : mTechniquePass,
                                            s.mainColour ? s.outputEncode & 0xF : kEncodeZero);
         if (c) s.dupResources = writeResources(c, nullptr);
