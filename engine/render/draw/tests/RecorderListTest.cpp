@@ -104,7 +104,9 @@ TEST_F(RecorderList, TheSortRunsOnTheJobWorkers) {
     sMain main;
     main.mCPULogicalProcessorNum = 8;
     main.setJobThreadNum(8);
+    main.mFps = 0.0f;  // the frame starts at once on the manual clock
     main.waitFrame();
+    ASSERT_EQ(main.getFrameJobThreadNum(), 8u);
     std::mt19937 rng(7);
     std::vector<std::vector<nDraw::CommandTag>> expected(8);
     for (u32 b = 0; b < 8; ++b) {
@@ -117,7 +119,7 @@ TEST_F(RecorderList, TheSortRunsOnTheJobWorkers) {
         draw->endSection();
     }
     EXPECT_EQ(draw->finish(), 8u);
-    EXPECT_EQ(draw->getSortJobNum(), 8u * 3);
+    EXPECT_EQ(draw->getSortJobNum(), 8u * 2);  // 1500 + 1500 each
     for (u32 b = 0; b < 8; ++b) EXPECT_TRUE(sameTags(draw->getBranch(b)->tags, stableSorted(expected[b]))) << b;
 }
 
