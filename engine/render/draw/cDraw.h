@@ -408,6 +408,12 @@ private:
     const nDraw::ResourceBindingRecord* writeResources(const nDraw::ShaderCombination* c,
                                                        const nDraw::ResourceBindingRecord* previous);
     void setupROPTest(f32 stencil, f32 bias, bool always);
+    const nDraw::RenderStateBlock* writeMainTargetState();
+    // The bound value of an object as a device object (null past the table).
+    template <class T>
+    T* boundAs(u32 index) const {
+        return reinterpret_cast<T*>(index < mObjectNum ? mpBindings[index].mValue : 0);
+    }
     const nDraw::ShaderCombination* fetch(u32 technique, u32 pass, u32 encode);
     bool resolve(u32 technique, u32 pass, bool passStates);
     void depthDuplicates(u32 batchFirst, u32 batchEnd);

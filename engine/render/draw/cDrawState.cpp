@@ -585,22 +585,25 @@ void cDraw::copyBatch(u32 first, u32 end, const RenderStateBlock* rs, const Outp
     }
 }
 
+// The render state with the main colour and depth target as its only
+// targets.
+const RenderStateBlock* cDraw::writeMainTargetState() {
+    RenderStateBlock rs = mState.renderState;
+    rs.targetWord = (rs.targetWord & ~(nDraw::TARGET_COUNT_MASK | nDraw::TARGET_DIRTY)) | 1;
+    rs.colour[0] = mState.mainColour;
+    rs.colour[1] = rs.colour[2] = rs.colour[3] = nullptr;
+    rs.depth = mState.mainDepth;
+    return writeRenderState(rs);
+}
+
 void cDraw::recordBackFaceDepth() {
     State& s = mState;
     if (!s.mainDepth) return;
     const u32 first = mBatchFirst, end = mTagNum;
-    if (!s.backRenderState) {
-        RenderStateBlock rs = s.renderState;
-        rs.targetWord = (rs.targetWord & ~(nDraw::TARGET_COUNT_MASK | nDraw::TARGET_DIRTY)) | 1;
-        rs.colour[0] = s.mainColour;
-        rs.colour[1] = rs.colour[2] = rs.colour[3] = nullptr;
-        rs.depth = s.mainDepth;
-        s.backRenderState = writeRenderState(rs);
-    }
+    if (!s.backRenderState) s.backRenderState = writeMainTargetState();
     if (!s.backOutputMerger) {
         OutputMergerBlock om = s.outputMerger;
-        om.blend =
-            reinterpret_cast<nDraw::BlendState*>(OBJ_BLEND_NONE < mObjectNum ? mpBindings[OBJ_BLEND_NONE].mValue : 0);
+        om.blend = boundAs<nDraw::BlendState>(OBJ_BLEND_NONE);
         om.stateWord ^= nDraw::OM_RASTER_VARIANT;
         s.backOutputMerger = writeOutputMerger(om);
     }
@@ -635,14 +638,7 @@ void cDraw::depthDuplicates(u32 first, u32 end) {
     if (!dup || !(s.viewStatus & VIEW_DEPTH_DUPLICATES)) return;
     const nDraw::DepthStencilState* ds = s.outputMerger.depthStencil;
     if (!ds || (ds->mDesc.depth & 3) != 3) return;
-    if (!s.dupRenderState) {
-        RenderStateBlock rs = s.renderState;
-        rs.targetWord = (rs.targetWord & ~(nDraw::TARGET_COUNT_MASK | nDraw::TARGET_DIRTY)) | 1;
-        rs.colour[0] = s.mainColour;
-        rs.colour[1] = rs.colour[2] = rs.colour[3] = nullptr;
-        rs.depth = s.mainDepth;
-        s.dupRenderState = writeRenderState(rs);
-    }
+    if (!s.dupRenderState) s.dupRenderState = writeMainTargetState();
     if (!s.dupOutputMerger) {
         OutputMergerBlock om = s.outputMerger;
         u32 blend = OBJ_BLEND_NONE;
@@ -657,7 +653,7 @@ void cDraw::depthDuplicates(u32 first, u32 end) {
             blend = kBlend[op];
             if (kRef[op] >= 0) om.stateWord = (om.stateWord & ~nDraw::OM_STENCIL_REF_MASK) | static_cast<u32>(kRef[op]);
         }
-        om.blend = reinterpret_cast<nDraw::BlendState*>(blend < mObjectNum ? mpBindings[blend].mValue : 0);
+        om.blend = boundAs<nDraw::BlendState>(blend);
         s.dupOutputMerger = writeOutputMerger(om);
     }
     if (!s.dupResources) {
@@ -709,10 +705,8 @@ bool cDraw::quadOperation(u32 flags, const f32* colour, f32 depth, u32 stencil, 
     s.outputMerger.blendFactor = kDefaultBlendFactor;
     s.outputMerger.rasterizer = reinterpret_cast<nDraw::RasterizerState*>(mClearRaster);
     if (dest) {
-        s.outputMerger.blend =
-            reinterpret_cast<nDraw::BlendState*>(OBJ_BLEND_ALL < mObjectNum ? mpBindings[OBJ_BLEND_ALL].mValue : 0);
-        s.outputMerger.depthStencil = reinterpret_cast<nDraw::DepthStencilState*>(
-            OBJ_DEPTH_SCREEN < mObjectNum ? mpBindings[OBJ_DEPTH_SCREEN].mValue : 0);
+        s.outputMerger.blend = boundAs<nDraw::BlendState>(OBJ_BLEND_ALL);
+        s.outputMerger.depthStencil = boundAs<nDraw::DepthStencilState>(OBJ_DEPTH_SCREEN);
         s.outputMerger.stateWord &= ~nDraw::OM_STENCIL_REF_MASK;
     } else {
         s.outputMerger.blend = reinterpret_cast<nDraw::BlendState*>(mClearBlend[flags & 0xF]);
