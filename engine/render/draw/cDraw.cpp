@@ -299,24 +299,17 @@ void cDraw::join(cDraw& context, cDraw* recorders, u32 n) {
 
 // ---- Queries ----
 
-void cDraw::beginQuery(nDraw::Query* query) {
-    if (!query) return;
-    query->markUsed();
-    auto* q = static_cast<nDraw::QueryRecord*>(allocCommand(sizeof(nDraw::QueryRecord)));
-    if (!q) return;
-    q->header = nDraw::commandHeader(nDraw::CMD_QUERY) & 0xF0000u;
-    q->mark = 0;
-    q->query = query;
-    tagCommand(q);
-}
+void cDraw::beginQuery(nDraw::Query* query) { recordQuery(query, 0); }
 
-void cDraw::endQuery(nDraw::Query* query) {
+void cDraw::endQuery(nDraw::Query* query) { recordQuery(query, 1); }
+
+void cDraw::recordQuery(nDraw::Query* query, u32 mark) {
     if (!query) return;
     query->markUsed();
     auto* q = static_cast<nDraw::QueryRecord*>(allocCommand(sizeof(nDraw::QueryRecord)));
     if (!q) return;
     q->header = nDraw::commandHeader(nDraw::CMD_QUERY) & 0xF0000u;
-    q->mark = 1;
+    q->mark = mark;
     q->query = query;
     tagCommand(q);
 }

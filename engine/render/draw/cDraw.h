@@ -390,6 +390,7 @@ private:
     void* allocVertices(u32 bytes);
     u16* allocIndices(u32 count);
     u32 header(u32 kind);
+    void recordQuery(nDraw::Query* query, u32 mark);
     bool drawsDropped() const { return (mStatus & (STATUS_BATCH_FAILED | STATUS_NO_PASS)) != 0; }
     const nDraw::VertexBindingBlock* frameVertexBinding(u32 stride, const u8* at);
     nDraw::DrawRecord* newDraw(u32 kind, const nDraw::VertexBindingBlock* vertices);

@@ -7,6 +7,7 @@
 #include "DrawFixture.h"
 #include "engine/app/sMain.h"
 #include "engine/core/VxAllocator.h"
+#include "engine/render/device/Query.h"
 
 using namespace drawtest;
 
@@ -389,4 +390,47 @@ TEST_F(Parallel, SixteenForkedRecordersGiveTheCallsOfOne) {
     EXPECT_EQ(countCalls(one, Call::Draw), kUnits);
     EXPECT_TRUE(sameLog(one, sixteen));
     EXPECT_EQ(device->misuseTotal(), 0u);
+}
+
+TEST_F(DrawState, QueriesAndCommandCacheCaptures) {
+    auto* query = new nDraw::OcclusionQuery();
+    owned.push_back(query);
+    basicState(*draw, colourTexture(), nullptr);
+    draw->beginQuery(query);
+    batch(*draw);
+    draw->endQuery(query);
+    EXPECT_EQ(query->getRefFrame(), sRender::getLastUseFrame());
+    ASSERT_EQ(draw->getTagNum(), 3u);
+    const auto* begin = static_cast<const nDraw::QueryRecord*>(draw->getTags()[0].record);
+    const auto* end = static_cast<const nDraw::QueryRecord*>(draw->getTags()[2].record);
+    EXPECT_EQ(nDraw::commandKind(begin->header), nDraw::CMD_QUERY);
+    EXPECT_EQ(begin->mark, 0u);
+    EXPECT_EQ(end->mark, 1u);
+    EXPECT_EQ(end->query, query);
+    const std::vector<CallRecord> log = execute(draw->getTags(), draw->finish());
+    EXPECT_EQ(countCalls(log, Call::Begin), 1u);
+    EXPECT_EQ(countCalls(log, Call::End), 1u);
+
+    // A capture takes its commands out of the list; one with a failed fetch
+    // gives nothing.
+    newFrame();
+    basicState(*draw, colourTexture(), nullptr);
+    batch(*draw);
+    draw->beginCommandCache();
+    batch(*draw, 2);
+    u32 count = 0;
+    const nDraw::CommandTag* captured = draw->endCommandCache(&count);
+    EXPECT_EQ(count, 2u);
+    ASSERT_NE(captured, nullptr);
+    EXPECT_EQ(nDraw::commandKind(*static_cast<const u32*>(captured[1].record)), nDraw::CMD_DRAW);
+    EXPECT_EQ(draw->getTagNum(), 1u);
+    draw->beginCommandCache();
+    batch(*draw);
+    draw->setTechnique(technique, 5);
+    batch(*draw);
+    EXPECT_EQ(draw->endCommandCache(&count), nullptr);
+    EXPECT_EQ(count, 1u);
+    draw->beginCommandCache();
+    EXPECT_EQ(draw->endCommandCache(&count), nullptr);
+    EXPECT_EQ(count, 0u);
 }
