@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "engine/core/VxObject.h"
+#include "engine/math/VxVector.h"
 #include "engine/render/device/CommandList.h"
 
 class cDraw;
@@ -288,6 +289,44 @@ public:
     f32* writeConstantBlock(u32 index);
     const Binding& getBinding(u32 index) const { return mpBindings[index & (kMaxObjects - 1)]; }
 
+    // ---- View and culling ----
+    // Takes a camera: the view block (view-projection, eye, depth ratio,
+    // view direction, the caller's value, the matrices and their inverses),
+    // the cull block (six planes, inner side non-negative: right, left, top,
+    // bottom, far, near) and viewport 0 with its screen block.
+    void setView(const VxMatrix& view, const VxMatrix& projection, const s32 viewport[4], f32 value);
+    // Viewport 0 = rect (viewports 1-3 the default rectangle, count 1) and a
+    // new screen block when it differs from the current one.
+    void setViewport(const s32 rect[4]);
+    // The first n (1-4) rectangles when any of the four differs.
+    void setViewports(u32 n, const s32 (*rects)[4]);
+    // Reads of the current view block (its defaults when none was written).
+    const VxMatrix* getViewProjectionMatrix() const { return matrixAt(0); }
+    const f32* getEyePosition() const { return viewBlock() + 16; }
+    f32 getNearClip() const { return viewBlock()[19]; }
+    const f32* getViewDirection() const { return viewBlock() + 20; }
+    f32 getViewParam() const { return viewBlock()[23]; }
+    const VxMatrix* getViewMatrix() const { return matrixAt(28); }
+    const VxMatrix* getInverseViewMatrix() const { return matrixAt(44); }
+    const VxMatrix* getProjectionMatrix() const { return matrixAt(60); }
+    const VxMatrix* getViewMatrix4() const { return matrixAt(76); }  // inverse projection
+    const VxMatrix* getViewMatrix5() const { return matrixAt(92); }  // inverse view-projection
+    // The six planes of the current cull block, or null.
+    const f32* getCullBlock() const;
+    const f32* getScreenBlock() const;
+    // Screen position of a point relative to viewport 0: x, y in pixels, z
+    // and w after the projection.
+    void projectToScreen(VxVector4* out, const VxVector4& point) const;
+    // -1 when the volume lies wholly outside a plane, else bit i set for
+    // every plane i it lies wholly inside (0 without a cull block). The
+    // masked forms skip the planes of `mask` and start from it.
+    s32 cullSphere(const VxVector4& sphere) const { return cullSphereMasked(sphere, 0); }
+    s32 cullAABB(const VxVector4 box[2]) const { return cullAABBMasked(box, 0); }
+    s32 cullOBB(const VxMatrix& box, const VxVector4& extent) const { return cullOBBMasked(box, extent, 0); }
+    s32 cullSphereMasked(const VxVector4& sphere, u32 mask) const;
+    s32 cullAABBMasked(const VxVector4 box[2], u32 mask) const;
+    s32 cullOBBMasked(const VxMatrix& box, const VxVector4& extent, u32 mask) const;
+
     // ---- Batches ----
     void commitState();
     bool resolveShader(u32 technique, u32 pass);
@@ -409,6 +448,13 @@ private:
     const nDraw::ResourceBindingRecord* writeResources(const nDraw::ShaderCombination* c,
                                                        const nDraw::ResourceBindingRecord* previous);
     void setupROPTest(f32 stencil, f32 bias, bool always);
+    // A constant block of at least minWords, copied from its defaults (or
+    // its current data) and bound; null when frame memory is used up.
+    f32* writeBlock(u32 index, u32 minWords, bool fromDefaults);
+    const f32* blockData(u32 index) const;
+    const f32* viewBlock() const;
+    const VxMatrix* matrixAt(u32 word) const { return reinterpret_cast<const VxMatrix*>(viewBlock() + word); }
+    void writeScreenBlock(bool fromDefaults, bool rect, bool size);
     const nDraw::RenderStateBlock* writeMainTargetState();
     // The bound value of an object as a device object (null past the table).
     template <class T>

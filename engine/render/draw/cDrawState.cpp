@@ -280,21 +280,7 @@ u32 cDraw::objectWords(u32 index) const {
     return package->getObject(index).blockWords();
 }
 
-f32* cDraw::writeConstantBlock(u32 index) {
-    const u32 words = objectWords(index);
-    if (!words) return nullptr;
-    const u32 size = (words * 4 + 15) & ~15u;
-    auto* block = static_cast<f32*>(allocCommand(size));
-    if (!block) return nullptr;
-    const auto* current = reinterpret_cast<const u8*>(mpBindings[index].mValue & ~static_cast<uintptr_t>(15));
-    if (current)
-        std::memcpy(block, current, words * 4);
-    else
-        std::memset(block, 0, size);
-    bind(index, reinterpret_cast<uintptr_t>(block), mpBindings[index].mKey);
-    mState.shaderKey |= KEY_CONSTANTS;
-    return block;
-}
+f32* cDraw::writeConstantBlock(u32 index) { return writeBlock(index, 0, false); }
 
 bool cDraw::passRecord(u32 technique, u32 pass, u32* stateWord) const {
     *stateWord = 0;
@@ -368,7 +354,7 @@ void cDraw::setupROPTest(f32 stencil, f32 bias, bool always) {
     if (!on && !always) return;
     const f32 r = static_cast<f32>((key >> 11) & 0xFF) / 255.0f;
     const f32 inverse = 1.0f / (1.001f - r);
-    const auto* block = reinterpret_cast<const f32*>(OBJ_ROP_TEST < mObjectNum ? mpBindings[OBJ_ROP_TEST].mValue : 0);
+    const f32* block = blockData(OBJ_ROP_TEST);
     if (block && block[0] == r && block[1] == stencil && block[2] == bias && (!coverage || block[3] == inverse)) return;
     if (f32* b = writeConstantBlock(OBJ_ROP_TEST)) {
         b[0] = r;
