@@ -139,6 +139,168 @@ void BM_Record16(benchmark::State& state) {
 
 BENCHMARK(BM_Record16)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// ---- Culling ----
+
+constexpr u32 kVolumes = 1000000;
+constexpr u32 kGroup = 16;
+
+// A perspective view and a million spheres and boxes around it, in groups
+// of 16 neighbours with a parent sphere around each group.
+struct CullScene {
+    cDraw draw;
+    std::vector<nDraw::CommandTag> tags = std::vector<nDraw::CommandTag>(1024);
+    std::vector<VxVector4> spheres, parents, boxes;
+    f32 planes[24];
+
+    CullScene() {
+        gRender->update();
+        draw.beginFrame(tags.data(), 1024);
+        VxMatrix p = vxIdentity();
+        // 90 degrees, 4:3, depth 1..1000 (left-handed).
+        p.m[0][0] = 0.75f;
+        p.m[1][1] = 1.0f;
+        p.m[2][2] = 1000.0f / 999.0f;
+        p.m[2][3] = 1.0f;
+        p.m[3][2] = -1000.0f / 999.0f;
+        p.m[3][3] = 0.0f;
+        const s32 viewport[4] = {0, 0, 1280, 720};
+        draw.setView(vxIdentity(), p, viewport, 0.0f);
+        if (const f32* b = draw.getCullBlock()) std::copy(b, b + 24, planes);
+        std::mt19937 rng(99);
+        std::uniform_real_distribution<f32> pos(-1200.0f, 1200.0f), depth(-200.0f, 1200.0f), jitter(-20.0f, 20.0f);
+        for (u32 g = 0; g < kVolumes / kGroup; ++g) {
+            const VxVector4 centre{pos(rng), pos(rng), depth(rng), 0};
+            parents.push_back({centre.x, centre.y, centre.z, 40.0f});
+            for (u32 i = 0; i < kGroup; ++i) {
+                const VxVector4 c{centre.x + jitter(rng), centre.y + jitter(rng), centre.z + jitter(rng), 0};
+                spheres.push_back({c.x, c.y, c.z, 5.0f});
+                boxes.push_back({c.x - 5, c.y - 5, c.z - 5, 0});
+                boxes.push_back({c.x + 5, c.y + 5, c.z + 5, 0});
+            }
+        }
+    }
+
+    // The textbook tests: outside when any plane has the volume wholly
+    // behind it.
+    bool outsideSphere(const VxVector4& s) const {
+        for (u32 i = 0; i < 6; ++i) {
+            const f32* q = planes + 4 * i;
+            if (q[0] * s.x + q[1] * s.y + q[2] * s.z + q[3] < -s.w) return true;
+        }
+        return false;
+    }
+    bool outsideBox(const VxVector4* b) const {
+        for (u32 i = 0; i < 6; ++i) {
+            const f32* q = planes + 4 * i;
+            // The corner farthest along the normal.
+            const f32 x = q[0] >= 0 ? b[1].x : b[0].x, y = q[1] >= 0 ? b[1].y : b[0].y, z = q[2] >= 0 ? b[1].z : b[0].z;
+            if (q[0] * x + q[1] * y + q[2] * z + q[3] < 0) return true;
+        }
+        return false;
+    }
+};
+
+CullScene* gCull = nullptr;
+
+CullScene& cullScene() {
+    if (!gCull) gCull = new CullScene();
+    return *gCull;
+}
+
+template <class F>
+void cullRun(benchmark::State& state, F f) {
+    CullScene& c = cullScene();
+    u32 kept = 0;
+    for (auto _ : state) {
+        kept = f(c);
+        benchmark::DoNotOptimize(kept);
+    }
+    state.counters["kept"] = kept;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kVolumes);
+}
+
+void BM_CullSphere(benchmark::State& state) {
+    cullRun(state, [](CullScene& c) {
+        u32 kept = 0;
+        for (const VxVector4& s : c.spheres) kept += c.draw.cullSphere(s) >= 0;
+        return kept;
+    });
+}
+void BM_TextbookSphere(benchmark::State& state) {
+    cullRun(state, [](CullScene& c) {
+        u32 kept = 0;
+        for (const VxVector4& s : c.spheres) kept += !c.outsideSphere(s);
+        return kept;
+    });
+}
+void BM_CullSphereHierarchy(benchmark::State& state) {
+    cullRun(state, [](CullScene& c) {
+        u32 kept = 0;
+        for (u32 g = 0; g < kVolumes / kGroup; ++g) {
+            const s32 mask = c.draw.cullSphere(c.parents[g]);
+            if (mask < 0) continue;
+            for (u32 i = g * kGroup; i < (g + 1) * kGroup; ++i)
+                kept += c.draw.cullSphereMasked(c.spheres[i], static_cast<u32>(mask)) >= 0;
+        }
+        return kept;
+    });
+}
+void BM_TextbookSphereHierarchy(benchmark::State& state) {
+    cullRun(state, [](CullScene& c) {
+        u32 kept = 0;
+        for (u32 g = 0; g < kVolumes / kGroup; ++g) {
+            if (c.outsideSphere(c.parents[g])) continue;
+            for (u32 i = g * kGroup; i < (g + 1) * kGroup; ++i) kept += !c.outsideSphere(c.spheres[i]);
+        }
+        return kept;
+    });
+}
+void BM_CullAABB(benchmark::State& state) {
+    cullRun(state, [](CullScene& c) {
+        u32 kept = 0;
+        for (u32 i = 0; i < kVolumes; ++i) kept += c.draw.cullAABB(&c.boxes[2 * i]) >= 0;
+        return kept;
+    });
+}
+void BM_TextbookAABB(benchmark::State& state) {
+    cullRun(state, [](CullScene& c) {
+        u32 kept = 0;
+        for (u32 i = 0; i < kVolumes; ++i) kept += !c.outsideBox(&c.boxes[2 * i]);
+        return kept;
+    });
+}
+void BM_CullAABBHierarchy(benchmark::State& state) {
+    cullRun(state, [](CullScene& c) {
+        u32 kept = 0;
+        for (u32 g = 0; g < kVolumes / kGroup; ++g) {
+            const s32 mask = c.draw.cullSphere(c.parents[g]);
+            if (mask < 0) continue;
+            for (u32 i = g * kGroup; i < (g + 1) * kGroup; ++i)
+                kept += c.draw.cullAABBMasked(&c.boxes[2 * i], static_cast<u32>(mask)) >= 0;
+        }
+        return kept;
+    });
+}
+void BM_TextbookAABBHierarchy(benchmark::State& state) {
+    cullRun(state, [](CullScene& c) {
+        u32 kept = 0;
+        for (u32 g = 0; g < kVolumes / kGroup; ++g) {
+            if (c.outsideSphere(c.parents[g])) continue;
+            for (u32 i = g * kGroup; i < (g + 1) * kGroup; ++i) kept += !c.outsideBox(&c.boxes[2 * i]);
+        }
+        return kept;
+    });
+}
+
+BENCHMARK(BM_CullSphere)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextbookSphere)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CullSphereHierarchy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextbookSphereHierarchy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CullAABB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextbookAABB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CullAABBHierarchy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextbookAABBHierarchy)->Unit(benchmark::kMicrosecond);
+
 // Keeps each benchmark's time per iteration for the figures at the end.
 class FigureReporter : public benchmark::ConsoleReporter {
 public:
@@ -157,6 +319,13 @@ public:
                         "%.2f of its time\n",
                         kBranches * kBranchTags, kBranches, gMain->getFrameJobThreadNum(), finish / 1e3, stable / 1e3,
                         finish / stable);
+        for (const char* name : {"Sphere", "SphereHierarchy", "AABB", "AABBHierarchy"}) {
+            const double ours = median(("BM_Cull" + std::string(name)).c_str()),
+                         book = median(("BM_Textbook" + std::string(name)).c_str());
+            if (ours > 0 && book > 0)
+                std::printf("cull%s over %u volumes: %.0f us, six-plane test %.0f us: %.2f of its time\n", name,
+                            kVolumes, ours / 1e3, book / 1e3, ours / book);
+        }
         if (const double record = median("BM_Record16"); record > 0)
             std::printf("recording %u draws on %u recorders: %.0f us, %.1f%% of a 33.3 ms frame\n", kDraws, kRecorders,
                         record / 1e3, 100.0 * record / kFrameNs);
@@ -194,6 +363,7 @@ int main(int argc, char** argv) {
     FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printFigures();
+    delete gCull;
     gRender->endFrame();
     delete shader;
     delete gRender;
