@@ -233,26 +233,31 @@ void BM_TextbookSphere(benchmark::State& state) {
         return kept;
     });
 }
+// Two levels: a group's children are tested only when its parent sphere
+// is not outside, with the parent's mask (the textbook test has none).
+template <class Parent, class Child>
+u32 hierarchy(CullScene& c, Parent parent, Child child) {
+    u32 kept = 0;
+    for (u32 g = 0; g < kVolumes / kGroup; ++g) {
+        const s32 mask = parent(c.parents[g]);
+        if (mask < 0) continue;
+        for (u32 i = g * kGroup; i < (g + 1) * kGroup; ++i) kept += child(i, static_cast<u32>(mask));
+    }
+    return kept;
+}
+
 void BM_CullSphereHierarchy(benchmark::State& state) {
     cullRun(state, [](CullScene& c) {
-        u32 kept = 0;
-        for (u32 g = 0; g < kVolumes / kGroup; ++g) {
-            const s32 mask = c.draw.cullSphere(c.parents[g]);
-            if (mask < 0) continue;
-            for (u32 i = g * kGroup; i < (g + 1) * kGroup; ++i)
-                kept += c.draw.cullSphereMasked(c.spheres[i], static_cast<u32>(mask)) >= 0;
-        }
-        return kept;
+        return hierarchy(
+            c, [&](const VxVector4& s) { return c.draw.cullSphere(s); },
+            [&](u32 i, u32 mask) { return c.draw.cullSphereMasked(c.spheres[i], mask) >= 0; });
     });
 }
 void BM_TextbookSphereHierarchy(benchmark::State& state) {
     cullRun(state, [](CullScene& c) {
-        u32 kept = 0;
-        for (u32 g = 0; g < kVolumes / kGroup; ++g) {
-            if (c.outsideSphere(c.parents[g])) continue;
-            for (u32 i = g * kGroup; i < (g + 1) * kGroup; ++i) kept += !c.outsideSphere(c.spheres[i]);
-        }
-        return kept;
+        return hierarchy(
+            c, [&](const VxVector4& s) { return c.outsideSphere(s) ? -1 : 0; },
+            [&](u32 i, u32) { return !c.outsideSphere(c.spheres[i]); });
     });
 }
 void BM_CullAABB(benchmark::State& state) {
@@ -271,24 +276,16 @@ void BM_TextbookAABB(benchmark::State& state) {
 }
 void BM_CullAABBHierarchy(benchmark::State& state) {
     cullRun(state, [](CullScene& c) {
-        u32 kept = 0;
-        for (u32 g = 0; g < kVolumes / kGroup; ++g) {
-            const s32 mask = c.draw.cullSphere(c.parents[g]);
-            if (mask < 0) continue;
-            for (u32 i = g * kGroup; i < (g + 1) * kGroup; ++i)
-                kept += c.draw.cullAABBMasked(&c.boxes[2 * i], static_cast<u32>(mask)) >= 0;
-        }
-        return kept;
+        return hierarchy(
+            c, [&](const VxVector4& s) { return c.draw.cullSphere(s); },
+            [&](u32 i, u32 mask) { return c.draw.cullAABBMasked(&c.boxes[2 * i], mask) >= 0; });
     });
 }
 void BM_TextbookAABBHierarchy(benchmark::State& state) {
     cullRun(state, [](CullScene& c) {
-        u32 kept = 0;
-        for (u32 g = 0; g < kVolumes / kGroup; ++g) {
-            if (c.outsideSphere(c.parents[g])) continue;
-            for (u32 i = g * kGroup; i < (g + 1) * kGroup; ++i) kept += !c.outsideBox(&c.boxes[2 * i]);
-        }
-        return kept;
+        return hierarchy(
+            c, [&](const VxVector4& s) { return c.outsideSphere(s) ? -1 : 0; },
+            [&](u32 i, u32) { return !c.outsideBox(&c.boxes[2 * i]); });
     });
 }
 
