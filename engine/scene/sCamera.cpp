@@ -7,7 +7,7 @@
 #include "engine/core/VxCrc.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxVectorOps.h"
-#include "engine/render/cDraw.h"
+#include "engine/render/draw/cDraw.h"
 #include "engine/render/device/sRender.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sUnit.h"

@@ -33,7 +33,7 @@
 #include "engine/core/VxArray.h"
 #include "engine/core/cSystem.h"
 #include "engine/math/VxVector.h"
-#include "engine/render/cDraw.h"
+#include "engine/render/draw/cDraw.h"
 #include "engine/scene/cUnit.h"
 
 class sMain;

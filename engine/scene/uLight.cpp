@@ -5,7 +5,7 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxLightSH.h"
-#include "engine/render/cDraw.h"
+#include "engine/render/draw/cDraw.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/uCoord.h"

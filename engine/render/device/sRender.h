@@ -42,7 +42,7 @@
 
 #include "engine/core/VxPerformance.h"
 #include "engine/core/cSystem.h"
-#include "engine/render/cDraw.h"
+#include "engine/render/draw/cDraw.h"
 #include "engine/render/device/CommandList.h"
 #include "platform/gpu/Result.h"
 #include "platform/gpu/Types.h"

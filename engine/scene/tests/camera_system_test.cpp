@@ -4,7 +4,7 @@
 
 #include "engine/core/VxCrc.h"
 #include "engine/math/VxMatrixOps.h"
-#include "engine/render/cDraw.h"
+#include "engine/render/draw/cDraw.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/uCamera.h"

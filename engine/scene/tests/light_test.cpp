@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/core/VxPropertyList.h"
-#include "engine/render/cDraw.h"
+#include "engine/render/draw/cDraw.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/uCubeMapLight.h"

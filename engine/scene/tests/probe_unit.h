@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/app/sMain.h"
-#include "engine/render/cDraw.h"
+#include "engine/render/draw/cDraw.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uCoord.h"

@@ -6,7 +6,7 @@
 
 #include "FullRenderFixture.h"
 #include "engine/app/sMain.h"
-#include "engine/render/cDraw.h"
+#include "engine/render/draw/cDraw.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/cUnit.h"

@@ -2,7 +2,7 @@
 // as section records, the list's totals, and forked recorders joined back.
 
 #include "FullRenderFixture.h"
-#include "engine/render/cDraw.h"
+#include "engine/render/draw/cDraw.h"
 
 using namespace rendertest;
 

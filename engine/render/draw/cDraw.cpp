@@ -1,0 +1,473 @@
+#include "engine/render/draw/cDraw.h"
+
+#include <cstring>
+
+#include "engine/app/sMain.h"
+#include "engine/core/VxPropertyList.h"
+#include "engine/render/device/Buffer.h"
+#include "engine/render/device/Query.h"
+#include "engine/render/device/sRender.h"
+#include "engine/render/shader/sShader2.h"
+
+VX_DTI_DEFINE(cDraw, VxObject, 0);
+
+using nDraw::CommandTag;
+using nDraw::SectionRecord;
+
+static_assert(sizeof(cDraw::Binding) == sizeof(sShader2::Binding));
+
+cDraw::cDraw() : mpBindings(new Binding[kMaxObjects]()), mpFrameBindings(new Binding[kMaxObjects * kSectionDepth]()) {}
+
+cDraw::~cDraw() = default;
+
+void cDraw::registerProperties(VxPropertyList* list) {
+    VxObject::registerProperties(list);
+    list->addMember<VX_TYPE_U32>(this, "mTagNum", &mTagNum, VxProperty::ATTR_READONLY);
+    list->addMember<VX_TYPE_U32>(this, "mMaxTag", &mMaxTag, VxProperty::ATTR_READONLY);
+    list->addMember<VX_TYPE_U32>(this, "mBranchNum", &mBranchNum, VxProperty::ATTR_READONLY);
+}
+
+cDraw::Fields cDraw::saveFields() const {
+    return Fields{mView, mSortWord, mDrawModeAny, mDrawModeMask, mDrawModeValue, mViewKey, mTargetSize, mTechniquePass};
+}
+
+void cDraw::restoreFields(const Fields& f) {
+    mView = f.view;
+    mSortWord = f.sortWord;
+    mDrawModeAny = f.any;
+    mDrawModeMask = f.mask;
+    mDrawModeValue = f.value;
+    mViewKey = f.viewKey;
+    mTargetSize = f.targetSize;
+    mTechniquePass = f.pass;
+}
+
+// ---- Frame and memory ----
+
+void cDraw::loadShaderLinks() {
+    const sShader2* shader = sShader2::getInstance();
+    mObjectNum = shader ? shader->getObjectCount() : 0;
+    if (mObjectNum > kMaxObjects) mObjectNum = kMaxObjects;
+    mpDefaults = shader ? reinterpret_cast<const Binding*>(shader->getDefaults()) : nullptr;
+    if (!mpDefaults) mObjectNum = 0;
+    mTechniqueClear = shader ? shader->findObjectByName("TClear") : 0;
+    mFormatClear = shader ? shader->findObjectByName("VFPositionColour") : 0;
+    // The clear's states: one blend state per colour mask, one depth-stencil
+    // state per depth and stencil choice.
+    static const char* const kDepth[4] = {"DSClearNone", "DSClearDepth", "DSClearStencil", "DSClearBoth"};
+    // The mask that writes every channel is the fixed blend state 371,
+    // addressed by its index (its name carries the package's suffix).
+    constexpr u32 kBlendWriteAll = 371;
+    for (u32 m = 0; m < 16; ++m) {
+        char name[32];
+        if (m == 0)
+            std::strcpy(name, "BSColourMaskNone");
+        else
+            std::snprintf(name, sizeof name, "BSColourMask%u", m);
+        u32 id = 0;
+        if (shader && m == 15)
+            id = kBlendWriteAll < mObjectNum ? shader->getObjectId(kBlendWriteAll) : 0;
+        else if (shader)
+            id = shader->findObjectByName(name);
+        mClearBlend[m] = id && mpDefaults ? mpDefaults[id & 0xFFF].mValue : 0;
+    }
+    for (u32 d = 0; d < 4; ++d) {
+        const u32 id = shader ? shader->findObjectByName(kDepth[d]) : 0;
+        mClearDepth[d] = id && mpDefaults ? mpDefaults[id & 0xFFF].mValue : 0;
+    }
+    const u32 raster = shader ? shader->findObjectByName("RSClear") : 0;
+    mClearRaster = raster && mpDefaults ? mpDefaults[raster & 0xFFF].mValue : 0;
+}
+
+void cDraw::rebuildFrameVertices() {
+    mFrameVertices = nDraw::VertexBindingBlock{};
+    const sRender* render = sRender::getInstance();
+    if (render) {
+        const u32 slot = render->getFrameCounter();
+        mFrameVertices.buffers[0] = render->getDynamicVertexBuffer(slot);
+        mFrameVertices.indexBuffer = render->getDynamicIndexBuffer(slot);
+    }
+    mStride = 0;
+    mVertexOffset = 0;
+    mVerticesSinceBinding = 0;
+    mpFrameBinding = nullptr;
+}
+
+void cDraw::resetRecording() {
+    loadShaderLinks();
+    const sRender* render = sRender::getInstance();
+    mpVertexBase = render ? render->getMappedVertices() : nullptr;
+    mpIndexBase = render ? render->getMappedIndices() : nullptr;
+    mpCommandPt = mpCommandEnd = nullptr;
+    mpVertexPt = mpVertexEnd = nullptr;
+    mpIndexPt = mpIndexEnd = nullptr;
+    mpTags = nullptr;
+    mTagNum = 0;
+    mMaxTag = 0;
+    mScratchSize = 0;
+    mpScratch = nullptr;
+    mWorkerIndex = 0;
+    mStatus = 0;
+    mSequence = 0;
+    mSectionDepth = 0;
+    mSkippedDepth = 0;
+    mBranchNum = 0;
+    mTotalTagNum = 0;
+    mDroppedNum = 0;
+    mPieceNum = 0;
+    mpObject = nullptr;
+    mLogPos = 0;
+    mLogOverflow = false;
+    mObjectBatchNum = 0;
+    rebuildFrameVertices();
+}
+
+void cDraw::beginFrame(CommandTag* tags, u32 n) {
+    resetRecording();
+    mpTags = tags;
+    mMaxTag = tags ? n / 2 : 0;
+    mScratchSize = tags ? n / 2 : 0;
+    mpScratch = tags ? tags + n / 2 : nullptr;
+    mTagNum = 0;
+    resetState();
+}
+
+void* cDraw::allocCommand(u32 size) {
+    size = (size + 15u) & ~15u;
+    if (!mpCommandPt || static_cast<size_t>(mpCommandEnd - mpCommandPt) < size) {
+        const u32 window = (size + kCommandWindow - 1) & ~(kCommandWindow - 1);
+        sRender* render = sRender::getInstance();
+        u8* block = render && window ? static_cast<u8*>(render->allocFrameMemory(window)) : nullptr;
+        mpCommandPt = block;
+        mpCommandEnd = block ? block + window : nullptr;
+        if (!block) return nullptr;
+    }
+    void* out = mpCommandPt;
+    mpCommandPt += size;
+    return out;
+}
+
+void* cDraw::allocVertices(u32 bytes) {
+    if (!mpVertexPt || static_cast<size_t>(mpVertexEnd - mpVertexPt) < bytes) {
+        const u64 chunk = (static_cast<u64>(bytes) + kVertexChunk - 1) / kVertexChunk * kVertexChunk;
+        sRender* render = sRender::getInstance();
+        u8* block = render && chunk && chunk <= 0xFFFFFFFFu && mpVertexBase
+            ? static_cast<u8*>(render->allocTempVertices(static_cast<u32>(chunk)))
+            : nullptr;
+        mpVertexPt = block;
+        mpVertexEnd = block ? block + chunk : nullptr;
+        // A new chunk needs a binding of its own.
+        mStride = 0;
+        if (!block) return nullptr;
+    }
+    void* out = mpVertexPt;
+    mpVertexPt += bytes;
+    return out;
+}
+
+u16* cDraw::allocIndices(u32 count) {
+    if (!mpIndexPt || static_cast<size_t>(mpIndexEnd - mpIndexPt) < count) {
+        const u64 chunk = (static_cast<u64>(count) + kIndexChunk - 1) / kIndexChunk * kIndexChunk;
+        sRender* render = sRender::getInstance();
+        u16* block = render && chunk && chunk <= 0x7FFFFFFFu && mpIndexBase
+            ? render->allocTempIndices(static_cast<u32>(chunk))
+            : nullptr;
+        mpIndexPt = block;
+        mpIndexEnd = block ? block + chunk : nullptr;
+        if (!block) return nullptr;
+    }
+    u16* out = mpIndexPt;
+    mpIndexPt += count;
+    return out;
+}
+
+u32 cDraw::header(u32 kind) {
+    const u32 log = (mStatus & STATUS_MULTI_PASS) ? mLogPos : 0;
+    return nDraw::commandHeader(kind, mSequence++) | (log & 0xFFF) << 20;
+}
+
+bool cDraw::tagCommand(const void* record) { return tagCommand(record, getSortKey()); }
+
+bool cDraw::tagCommand(const void* record, u32 key) {
+    if (!record || !mpTags || mTagNum >= mMaxTag) {
+        ++mDroppedNum;
+        return false;
+    }
+    mpTags[mTagNum++] = CommandTag{key, record};
+    return true;
+}
+
+// ---- Sections ----
+
+void cDraw::beginSection(u16 viewMask, const char* name) {
+    if (mSkippedDepth || mSectionDepth >= kSectionDepth) {
+        ++mSkippedDepth;
+        ++mDroppedNum;
+        return;
+    }
+    Frame& f = mFrames[mSectionDepth];
+    f.state = mState;
+    f.fields = saveFields();
+    f.name = name;
+    f.firstTag = mTagNum;
+    f.kind = 0;
+    if (mObjectNum)
+        std::memcpy(&mpFrameBindings[mSectionDepth * kMaxObjects], mpBindings.get(), mObjectNum * sizeof(Binding));
+    ++mSectionDepth;
+    mDrawModeAny = viewMask;
+    mState.scene = nullptr;
+    mState.mainColour = nullptr;
+    mState.mainDepth = nullptr;
+}
+
+s32 cDraw::endSection() {
+    if (mSkippedDepth) {
+        --mSkippedDepth;
+        return -1;
+    }
+    if (mSectionDepth == 0 || mFrames[mSectionDepth - 1].kind != 0) return -1;
+    const Frame& s = mFrames[--mSectionDepth];
+    mState = s.state;
+    restoreFields(s.fields);
+    if (mObjectNum)
+        std::memcpy(mpBindings.get(), &mpFrameBindings[mSectionDepth * kMaxObjects], mObjectNum * sizeof(Binding));
+    const u32 c = mTagNum - s.firstTag;
+    mTagNum = s.firstTag;
+    auto* record = static_cast<SectionRecord*>(allocCommand(sizeof(SectionRecord)));
+    if (!record || mBranchNum >= kMaxBranches) {
+        mDroppedNum += c + 1;
+        return -1;
+    }
+    // The section's tags move to the top of the recorder's half, below the
+    // sections closed before it.
+    mMaxTag -= c;
+    if (c) std::memmove(mpTags + mMaxTag, mpTags + s.firstTag, c * sizeof(CommandTag));
+    record->header = header(nDraw::CMD_SECTION);
+    record->name = s.name;
+    record->tags = mpTags ? mpTags + mMaxTag : nullptr;
+    record->count = c;
+    tagCommand(record);
+    mBranches[mBranchNum] = record;
+    return static_cast<s32>(mBranchNum++);
+}
+
+// ---- Parallel recording ----
+
+void cDraw::fork(cDraw& context, cDraw* recorders, u32 n) {
+    if (!recorders || n == 0) return;
+    if (n > kMaxWorkers) n = kMaxWorkers;
+    const u32 share = context.mpScratch ? context.mMaxTag / n : 0;
+    for (u32 k = 0; k < n; ++k) {
+        cDraw& r = recorders[k];
+        if (&r == &context) continue;
+        r.resetRecording();
+        r.mpTags = share ? context.mpScratch + static_cast<size_t>(k) * share : nullptr;
+        r.mMaxTag = share;
+        r.mScratchSize = share;
+        r.mWorkerIndex = k;
+        r.mState = context.mState;
+        r.restoreFields(context.saveFields());
+        if (r.mObjectNum) std::memcpy(r.mpBindings.get(), context.mpBindings.get(), r.mObjectNum * sizeof(Binding));
+        r.mCommands.clear();
+    }
+}
+
+void cDraw::join(cDraw& context, cDraw* recorders, u32 n) {
+    if (!recorders) return;
+    if (n > kMaxWorkers) n = kMaxWorkers;
+    for (u32 k = 0; k < n; ++k) {
+        cDraw& r = recorders[k];
+        if (&r == &context) continue;
+        context.mCommands.insert(context.mCommands.end(), r.mCommands.begin(), r.mCommands.end());
+        r.mCommands.clear();
+        for (u32 t = 0; t < r.mTagNum; ++t) context.tagCommand(r.mpTags[t].record, r.mpTags[t].key);
+        for (u32 b = 0; b < r.mBranchNum; ++b) {
+            SectionRecord* branch = r.mBranches[b];
+            const u32 c = branch->count;
+            if (!context.mpTags || context.mMaxTag - context.mTagNum < c || context.mBranchNum >= kMaxBranches) {
+                // No room left in the context: the section runs empty.
+                branch->count = 0;
+                context.mDroppedNum += c;
+                continue;
+            }
+            context.mMaxTag -= c;
+            if (c) std::memmove(context.mpTags + context.mMaxTag, branch->tags, c * sizeof(CommandTag));
+            branch->tags = context.mpTags + context.mMaxTag;
+            context.mBranches[context.mBranchNum++] = branch;
+        }
+        context.mDroppedNum += r.mDroppedNum;
+        r.mTagNum = 0;
+        r.mBranchNum = 0;
+        r.mDroppedNum = 0;
+    }
+}
+
+// ---- Queries ----
+
+void cDraw::beginQuery(nDraw::Query* query) { recordQuery(query, 0); }
+
+void cDraw::endQuery(nDraw::Query* query) { recordQuery(query, 1); }
+
+void cDraw::recordQuery(nDraw::Query* query, u32 mark) {
+    if (!query) return;
+    query->markUsed();
+    auto* q = static_cast<nDraw::QueryRecord*>(allocCommand(sizeof(nDraw::QueryRecord)));
+    if (!q) return;
+    q->header = nDraw::commandHeader(nDraw::CMD_QUERY) & 0xF0000u;
+    q->mark = mark;
+    q->query = query;
+    tagCommand(q);
+}
+
+// ---- Command-cache capture ----
+
+void cDraw::beginCommandCache() {
+    mStatus |= STATUS_CAPTURE;
+    mState.viewStatus &= ~VIEW_SHADER_FAILED;
+    mCaptureFirst = mTagNum;
+    mSequence = 0;
+}
+
+const CommandTag* cDraw::endCommandCache(u32* count) {
+    const u32 first = mCaptureFirst <= mTagNum ? mCaptureFirst : mTagNum;
+    const u32 c = mTagNum - first;
+    if (count) *count = c;
+    mTagNum = first;
+    mStatus &= ~STATUS_CAPTURE;
+    if (c == 0 || (mState.viewStatus & VIEW_SHADER_FAILED) || !mpTags) return nullptr;
+    // The tags stay where they were until the next command is tagged.
+    return mpTags + first;
+}
+
+// ---- Clip range ----
+
+void cDraw::setClipRange(u32 loSet, u32 loPriority, u32 hiSet, u32 hiPriority) {
+    mState.clipLow = loSet << 27 | (loPriority & 0x7FFFFFF);
+    mState.clipHigh = hiSet << 27 | (hiPriority & 0x7FFFFFF);
+    mState.clipActive = 1;
+    mState.viewStatus &= ~VIEW_CLIP_DROPPED;
+}
+
+bool cDraw::endClipRange() {
+    mState.clipActive = 0;
+    return (mState.viewStatus & VIEW_CLIP_DROPPED) != 0;
+}
+
+bool cDraw::passClipRange() {
+    if (!mState.clipActive) return true;
+    const u32 v = mSortWord >> 5 | mSortWord << 27;
+    if (v < mState.clipLow || v >= mState.clipHigh) {
+        mState.viewStatus |= VIEW_CLIP_DROPPED;
+        return false;
+    }
+    return true;
+}
+
+// ---- Closing the list ----
+
+CommandTag* cDraw::sortTags(CommandTag* tags, u32 n, CommandTag* scratch) {
+    if (n < 2 || !tags || !scratch) return tags;
+    // First pass: pairs into the scratch area in key order.
+    for (u32 i = 0; i + 1 < n; i += 2) {
+        if (tags[i + 1].key < tags[i].key) {
+            scratch[i] = tags[i + 1];
+            scratch[i + 1] = tags[i];
+        } else {
+            scratch[i] = tags[i];
+            scratch[i + 1] = tags[i + 1];
+        }
+    }
+    if (n & 1) scratch[n - 1] = tags[n - 1];
+    CommandTag* from = scratch;
+    CommandTag* to = tags;
+    for (u64 w = 4; w / 2 < n; w *= 2) {
+        const u64 half = w / 2;
+        for (u64 start = 0; start < n; start += w) {
+            u64 l = start, lEnd = start + half < n ? start + half : n;
+            u64 r = lEnd, rEnd = start + w < n ? start + w : n;
+            u64 o = start;
+            while (l < lEnd && r < rEnd) to[o++] = from[r].key < from[l].key ? from[r++] : from[l++];
+            while (l < lEnd) to[o++] = from[l++];
+            while (r < rEnd) to[o++] = from[r++];
+        }
+        CommandTag* t = from;
+        from = to;
+        to = t;
+    }
+    return from;
+}
+
+void cDraw::sortChunk(uintptr_t piece) {
+    const Piece& p = *reinterpret_cast<const Piece*>(piece);
+    CommandTag* result = sortTags(p.tags, p.count, p.scratch);
+    if (result != p.scratch && p.count) std::memcpy(p.scratch, result, p.count * sizeof(CommandTag));
+}
+
+void cDraw::mergeBranchJob(uintptr_t branch) {
+    const Merge& m = *reinterpret_cast<const Merge*>(branch);
+    const Piece* pieces = &mPieces[m.first];
+    u32 at[kMaxSortJobs] = {};
+    CommandTag* out = m.dest;
+    for (;;) {
+        s32 best = -1;
+        for (u32 i = 0; i < m.pieces; ++i) {
+            if (at[i] >= pieces[i].count) continue;
+            if (best < 0 || pieces[i].scratch[at[i]].key < pieces[best].scratch[at[best]].key)
+                best = static_cast<s32>(i);
+        }
+        if (best < 0) break;
+        *out++ = pieces[best].scratch[at[best]++];
+    }
+}
+
+u32 cDraw::finish() {
+    sMain* main = sMain::getInstance();
+    mPieceNum = 0;
+    u32 mergeNum = 0;
+    u32 total = mTagNum;
+    for (u32 b = 0; b < mBranchNum; ++b) {
+        SectionRecord* branch = mBranches[b];
+        const u32 n = branch->count;
+        total += n;
+        if (n == 0 || !mpScratch) continue;
+        auto* tags = const_cast<CommandTag*>(branch->tags);
+        CommandTag* scratch = mpScratch + (tags - mpTags);
+        u32 k = n / 1024;
+        if (k < 1) k = 1;
+        if (k > 7) k = 7;
+        const u32 length = n / k;
+        const u32 pieces = k + (n - k * length ? 1 : 0);
+        if (mPieceNum + pieces > kMaxSortJobs) {
+            // More jobs than the list holds: this branch sorts here.
+            ++mDroppedNum;
+            CommandTag* result = sortTags(tags, n, scratch);
+            if (result != tags) std::memcpy(tags, result, n * sizeof(CommandTag));
+            continue;
+        }
+        mMerges[mergeNum++] = Merge{mPieceNum, pieces, tags};
+        for (u32 i = 0; i < pieces; ++i) {
+            const u32 at = i * length;
+            const u32 count = i < k ? length : n - at;
+            mPieces[mPieceNum++] = Piece{this, tags + at, count, scratch + at};
+        }
+    }
+    auto run = [&](auto method, u32 count, auto argument) {
+        if (count == 0) return;
+        if (main && count > 1) {
+            for (u32 i = 0; i < count; ++i)
+                main->addJob(sMain::JOB_ARG_B, this, method, reinterpret_cast<uintptr_t>(argument(i)));
+            main->runJobs(sMain::JOB_ARG_B);
+        } else {
+            for (u32 i = 0; i < count; ++i) method(this, reinterpret_cast<uintptr_t>(argument(i)), 0);
+        }
+    };
+    run(sMain::jobMethod<&cDraw::sortChunk>(), mPieceNum, [&](u32 i) { return &mPieces[i]; });
+    run(sMain::jobMethod<&cDraw::mergeBranchJob>(), mergeNum, [&](u32 i) { return &mMerges[i]; });
+    if (mpScratch && mTagNum <= mScratchSize) mpTags = sortTags(mpTags, mTagNum, mpScratch);
+    mTotalTagNum = total;
+    return mTagNum;
+}
+
+void cDraw::setRenderTargetSet(u32 set, bool keepPriority) {
+    mSortWord = (keepPriority ? (mSortWord & ~0x1Fu) : 0u) | (set & 0x1F);
+}
