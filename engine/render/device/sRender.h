@@ -42,8 +42,8 @@
 
 #include "engine/core/VxPerformance.h"
 #include "engine/core/cSystem.h"
-#include "engine/render/draw/cDraw.h"
 #include "engine/render/device/CommandList.h"
+#include "engine/render/draw/cDraw.h"
 #include "platform/gpu/Result.h"
 #include "platform/gpu/Types.h"
 
