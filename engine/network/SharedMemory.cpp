@@ -190,6 +190,8 @@ bool Object::start(s32 index) {
     net->setReceiveHandler(mpProtocol->mTag, mpHandler);
     mNextRequestId = 0;
     mJoined = 0;
+    mLeft = 0;
+    mResyncReads.clear();
     mStarted = true;
     return true;
 }
@@ -248,6 +250,7 @@ s32 Object::rebalance(s32 defaultMember) {
     for (u32 i = 0; i < mRecords.size(); ++i) {
         CRecord* r = mRecords[i];
         const bool before = r->mOwnedBySelf != 0;
+        const s32 previous = r->mOwnerMember;
         CNode* node = mDistributed ? mRing.lookup(VxMap::hashKey(i)) : &mDefaultNode;
         r->mpOwner = node;
         r->mOwnerMember = node ? node->mMember : -1;
@@ -256,6 +259,24 @@ s32 Object::rebalance(s32 defaultMember) {
         r->mAwaitingImage = now && mJoinedLate && !r->mSynced;
         if (now) ++owned;
         if (r->mDelta && !r->mpReference) r->setReference(r->image());
+        if (before != now) {
+            // Whatever the lock and its queue were here, the owner that
+            // answers for the record from now on decides.
+            r->mLockHolder = -1;
+            if (before) refuseQueued(r->mKey);
+        }
+        const bool fromLeaver = isMember(previous) && previous != self && (mLeft & (1u << previous)) != 0;
+        if (fromLeaver && now && r->mBroadcast) {
+            // Every member takes this member's image as the record's, the
+            // reference for changes included.
+            const std::vector<u8> image = r->image();
+            if (r->mDelta) r->setReference(image);
+            sendTo(r, kOthers, OP_UPDATE, MODE_WHOLE, 0, &image);
+        } else if (fromLeaver && !now && r->mBroadcast && isMember(r->mOwnerMember)) {
+            u16 id = 0;
+            if (sendTo(r, static_cast<u32>(r->mOwnerMember), OP_READ, 0, nextRequest(&id), nullptr))
+                mResyncReads.push_back(id);
+        }
         // A member that joined gets the current image of what this member
         // held, whether the record stays here or moves to it.
         if (before && mJoined != 0 && (r->mBroadcast || !now)) {
@@ -266,6 +287,7 @@ s32 Object::rebalance(s32 defaultMember) {
         }
     }
     mJoined = 0;
+    mLeft = 0;
     return owned;
 }
 
@@ -464,6 +486,11 @@ void Object::receive(s32 sender, const void* data, u32 size) {
             if (!decode(r, body, bodySize, true, image)) return;
             takeImage(r, image);
             r->mSynced = true;
+            for (size_t i = 0; i < mResyncReads.size(); ++i) {
+                if (mResyncReads[i] != id) continue;
+                mResyncReads.erase(mResyncReads.begin() + static_cast<long>(i));
+                return;
+            }
             r->onReadAnswer(id);
             if (mpReplyListener) mpReplyListener->onReadAnswer(id);
             return;
@@ -488,6 +515,18 @@ void Object::serveQueue() {
         r->mLockHolder = p.mMember;
         answer(r, p.mMember, OP_GRANTED, p.mRequestId);
         return;
+    }
+}
+
+void Object::refuseQueued(u32 key) {
+    for (size_t i = 0; i < mPending.size();) {
+        if (mPending[i].mKey != key) {
+            ++i;
+            continue;
+        }
+        const Pending p = mPending[i];
+        mPending.erase(mPending.begin() + static_cast<long>(i));
+        if (CRecord* r = findRecordByKey(p.mKey)) answer(r, p.mMember, OP_REFUSED, p.mRequestId);
     }
 }
 
@@ -522,6 +561,7 @@ void Object::onMemberJoin(s32 index) {
 void Object::onMemberLeave(s32 index) {
     if (!isMember(index)) return;
     mJoined &= ~(1u << index);
+    mLeft |= 1u << index;
     freeLocksOf(index);
     // Whoever was to hand records over may be the one gone: what is held
     // here counts from now on.
