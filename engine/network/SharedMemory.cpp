@@ -278,8 +278,11 @@ s32 Object::rebalance(s32 defaultMember) {
                 mResyncReads.push_back(id);
         }
         // A member that joined gets the current image of what this member
-        // held, whether the record stays here or moves to it.
-        if (before && mJoined != 0 && (r->mBroadcast || !now)) {
+        // held, whether the record stays here or moves to it; not a late
+        // joiner's own defaults, which it held only until its first image
+        // (the members it learns of on joining count as joined, and such
+        // defaults arriving late would wipe the owner's changes).
+        if (before && mJoined != 0 && r->mSynced && (r->mBroadcast || !now)) {
             const std::vector<u8> image = r->image();
             for (s32 m = 0; m < static_cast<s32>(kMembers); ++m)
                 if ((mJoined & (1u << m)) && m != self)
@@ -463,6 +466,9 @@ void Object::receive(s32 sender, const void* data, u32 size) {
         }
         case OP_UPDATE: {
             const bool whole = mode == MODE_WHOLE;
+            // The owner's image is the record's: another member's whole
+            // image replaces it only while the owner waits for its handover.
+            if (whole && r->mOwnedBySelf && !r->mAwaitingImage && sender != selfIndex()) return;
             // Until its first whole image a late joiner's reference is its
             // own defaults: a change against it would decode wrong.
             if (r->mDelta && !whole && mJoinedLate && !r->mSynced) return;

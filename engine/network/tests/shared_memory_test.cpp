@@ -386,3 +386,43 @@ TEST_F(SharedMemoryTest, RecordsOfAMemberThatLeftGoWholeFromTheirNewOwner) {
     mMemory->rebalance(-1);
     EXPECT_TRUE(mCapture.sent.empty());
 }
+
+// A member that joins owns every record for a moment (its ring holds only
+// itself) and counts the members it learns of as joined: it must not hand
+// them its defaults, and an owner takes no other member's image over its
+// own. Such defaults, arriving after the owner's first writes, wiped them.
+TEST_F(SharedMemoryTest, DefaultsOfAJoinerNeverReplaceTheOwnersImage) {
+    nNetwork::SessionDatabase* db = mNet->getSessionDatabase();
+    db->mHostIndex = 1;  // this member (0) joins a session hosted by member 1
+    for (int i = 0; i < 8; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "rec_%d", i);
+        mMemory->addRecord(new Bytes(name, static_cast<u8>(i % 2)));
+    }
+    mMemory->onMemberJoin(0);
+    ownAll();
+    mMemory->onMemberJoin(1);
+    mMemory->mRing.addNode(new CNode(1));
+    mCapture.sent.clear();
+    mMemory->rebalance(-1);
+    int moved = 0;
+    for (CRecord* r : mMemory->mRecords) moved += r->mOwnerMember == 1;
+    EXPECT_GT(moved, 0);
+    EXPECT_TRUE(mCapture.sent.empty());  // nothing of its own defaults
+
+    // The owner (this member, now the host's record) keeps its image.
+    db->mHostIndex = 0;
+    Bytes* owned = new Bytes("jackpot", 0);
+    mMemory->addRecord(owned);
+    mMemory->mRing.removeNode(1);
+    mMemory->onMemberJoin(0);  // the host this time
+    mMemory->rebalance(-1);
+    ASSERT_EQ(owned->mOwnedBySelf, 1);
+    feed(1, message(Object::OP_WRITE, 4, owned->mKey, 60, {1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(owned->mData[7], 8);
+    feed(2, message(Object::OP_UPDATE, Object::MODE_WHOLE, owned->mKey, 0, std::vector<u8>(8, 0)));
+    EXPECT_EQ(owned->mData[7], 8);
+    // Its own re-sent image (a new host's) is taken.
+    feed(0, message(Object::OP_UPDATE, Object::MODE_WHOLE, owned->mKey, 0, {9, 9, 9, 9, 9, 9, 9, 9}));
+    EXPECT_EQ(owned->mData[7], 9);
+}
