@@ -266,7 +266,8 @@ s32 Object::rebalance(s32 defaultMember) {
             if (before) refuseQueued(r->mKey);
         }
         const bool fromLeaver = isMember(previous) && previous != self && (mLeft & (1u << previous)) != 0;
-        if (fromLeaver && now && r->mBroadcast) {
+        const bool current = !(mJoinedLate && !r->mSynced);
+        if (fromLeaver && now && r->mBroadcast && current) {
             // Every member takes this member's image as the record's, the
             // reference for changes included.
             const std::vector<u8> image = r->image();
@@ -282,7 +283,7 @@ s32 Object::rebalance(s32 defaultMember) {
         // joiner's own defaults, which it held only until its first image
         // (the members it learns of on joining count as joined, and such
         // defaults arriving late would wipe the owner's changes).
-        if (before && mJoined != 0 && r->mSynced && (r->mBroadcast || !now)) {
+        if (before && mJoined != 0 && current && (r->mBroadcast || !now)) {
             const std::vector<u8> image = r->image();
             for (s32 m = 0; m < static_cast<s32>(kMembers); ++m)
                 if ((mJoined & (1u << m)) && m != self)
