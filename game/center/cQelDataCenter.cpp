@@ -207,7 +207,7 @@ void cQelDataCenter::resetCommands() {
 }
 
 u8 cQelDataCenter::getHistory(u32 i) const {
-    return i < kHistoryEntries ? static_cast<u8>(mpCommon[com::kEntryList + i / 2] >> (4 * (i & 1)) & 15) : 15;
+    return i < kHistoryEntries ? static_cast<u8>(mpCommon[com::kEntryList + i / 2] >> (4 * (i & 1)) & 15) : u8{15};
 }
 
 void cQelDataCenter::setCommandAll09() {

@@ -23,12 +23,13 @@ struct Options {
     unsigned port = 0;
     unsigned appKey = 0;
     unsigned pc = 1;
-    unsigned frameMs = 5;
+    unsigned frameMs = 16;  // 60 Hz: the links' time-outs count frames
+    unsigned spinReady = 0;  // no frame wait once the link is ready
     unsigned unresponsiveMs = 3000;
     unsigned timeoutFrames = 0;  // 0: the link's own
 };
 
-// --port N --key N --pc N --frame-ms N --unresponsive-ms N --timeout N
+// --port N --key N --pc N --frame-ms N --unresponsive-ms N --timeout N --spin-ready 0|1
 inline bool parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i + 1 < argc; i += 2) {
         char* end = nullptr;
@@ -47,6 +48,8 @@ inline bool parseOptions(int argc, char** argv, Options& o) {
             o.unresponsiveMs = n;
         else if (!strcmp(argv[i], "--timeout"))
             o.timeoutFrames = n;
+        else if (!strcmp(argv[i], "--spin-ready"))
+            o.spinReady = n;
         else
             return false;
     }

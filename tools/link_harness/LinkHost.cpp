@@ -103,6 +103,6 @@ int main(int argc, char** argv) {
                     counters[3].mBlocks, counters[4].mBlocks, counters[5].mBlocks, link.mCommonSent);
             }
         }
-        platform::sleepMs(o.frameMs);
+        if (!(ready && o.spinReady)) platform::sleepMs(o.frameMs);
     }
 }

@@ -107,6 +107,6 @@ int main(int argc, char** argv) {
                 return 0;
             }
         }
-        platform::sleepMs(o.frameMs);
+        if (!(ready && o.spinReady)) platform::sleepMs(o.frameMs);
     }
 }
