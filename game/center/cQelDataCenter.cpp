@@ -301,25 +301,26 @@ void cQelDataCenter::startLuckyChallenge(u32 kind) {
     wr16(mpCommon, com::kFlags, (getFlags() & ~0x1800u) | (kind & 3u) << 11);
 }
 
-void cQelDataCenter::startJackpotChallenge() {
-    if (!setAllIfReady(0x21)) return;
+void cQelDataCenter::clearPremiumWords() {
     for (u32 s = 0; s < kStations; ++s) {
         u8* w = word(s);
         w[word::kPremiumA] = 0;
         w[word::kPremiumB] = 0;
         w[word::kFlags] = static_cast<u8>(w[word::kFlags] & ~3u);
     }
+}
+
+void cQelDataCenter::startJackpotChallenge() {
+    if (!setAllIfReady(0x21)) return;
+    clearPremiumWords();
     mpCommon[34] = 0x12;
     std::memset(mpCommon + 35, 0, 4);
 }
 
 void cQelDataCenter::startPremiumGame() {
     if (!setAllIfReady(0x35)) return;
+    clearPremiumWords();
     for (u32 s = 0; s < kStations; ++s) {
-        u8* w = word(s);
-        w[word::kPremiumA] = 0;
-        w[word::kPremiumB] = 0;
-        w[word::kFlags] = static_cast<u8>(w[word::kFlags] & ~3u);
         mStationMark[s] = 0;
         mHandshakeState[s] = 0;
     }

@@ -164,6 +164,8 @@ private:
     u8 setAllIfReady(u8 code);
     bool allCommands(u8 code) const;
     void freeTraces();
+    // Every word's premium counts and handshake bits cleared.
+    void clearPremiumWords();
     u8* word(u32 s) const { return mpWords + 8 * s; }
     u8* block(u32 s) const { return mpBlocks + 152 * s; }
 

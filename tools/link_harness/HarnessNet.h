@@ -15,6 +15,7 @@
 
 #include "engine/network/VxNetInterface.h"
 #include "engine/network/sNetwork.h"
+#include "game/common/cQelNetwork2.h"
 #include "platform/sys/Thread.h"
 
 namespace linkharness {
@@ -109,6 +110,39 @@ inline bool readCommand(std::string& line) {
             return true;
         }
         pending.append(buf, static_cast<size_t>(n));
+    }
+}
+
+// The frame loop: the network system and the link each frame; "READY" and
+// "FAILED" once each, every error row new in rows(); each line of standard
+// input to command() until "quit", which stops the link and returns 0.
+template <class Rows, class Command>
+int runLink(sNetwork* net, cQelNetwork2& link, const Options& o, Rows rows, Command command) {
+    size_t seen = 0;
+    bool ready = false;
+    bool failed = false;
+    for (;;) {
+        net->update();
+        link.update();
+        if (link.mReady && !ready) {
+            ready = true;
+            say("READY");
+        }
+        if (link.hasFailed() && !failed) {
+            failed = true;
+            say("FAILED");
+        }
+        for (; seen < rows().size(); ++seen) say("ERROR %u", rows()[seen]);
+        std::string line;
+        while (readCommand(line)) {
+            if (line == "quit") {
+                link.stop();
+                delete net;
+                return 0;
+            }
+            command(line);
+        }
+        if (!(ready && o.spinReady)) platform::sleepMs(o.frameMs);
     }
 }
 

@@ -79,30 +79,14 @@ int main(int argc, char** argv) {
         link.addStationListener(s, &stations[s]);
     }
     link.loadRecords(centerData.data());
-    size_t errorsSeen = 0;
-    bool ready = false;
-    for (;;) {
-        net->update();
-        link.update();
-        if (link.mReady && !ready) {
-            ready = true;
-            say("READY");
-        }
-        for (; errorsSeen < errors.getRaised().size(); ++errorsSeen) say("ERROR %u", errors.getRaised()[errorsSeen]);
-        std::string line;
-        while (readCommand(line)) {
-            if (line == "quit") {
-                link.stop();
-                delete net;
-                return 0;
-            }
+    return runLink(
+        net, link, o, [&]() -> const std::vector<u32>& { return errors.getRaised(); },
+        [&](const std::string& line) {
             unsigned code = 0;
             if (sscanf(line.c_str(), "cmd %u", &code) == 1) data.setCommandAll(static_cast<u8>(code));
             if (line == "stats") {
                 say("STATS %u %u %u %u %u %u %u", counters[0].mBlocks, counters[1].mBlocks, counters[2].mBlocks,
                     counters[3].mBlocks, counters[4].mBlocks, counters[5].mBlocks, link.mCommonSent);
             }
-        }
-        if (!(ready && o.spinReady)) platform::sleepMs(o.frameMs);
-    }
+        });
 }

@@ -84,29 +84,6 @@ int main(int argc, char** argv) {
     Answer answers[2] = {{common.data(), blocks.data()}, {common.data(), blocks.data() + 152}};
     link.addStationListener(0, &answers[0]);
     link.addStationListener(1, &answers[1]);
-    size_t errorsSeen = 0;
-    bool ready = false;
-    bool failed = false;
-    for (;;) {
-        net->update();
-        link.update();
-        if (link.mReady && !ready) {
-            ready = true;
-            say("READY");
-        }
-        if (link.hasFailed() && !failed) {
-            failed = true;
-            say("FAILED");
-        }
-        for (; errorsSeen < errors.getRaised(0).size(); ++errorsSeen) say("ERROR %u", errors.getRaised(0)[errorsSeen]);
-        std::string line;
-        while (readCommand(line)) {
-            if (line == "quit") {
-                link.stop();
-                delete net;
-                return 0;
-            }
-        }
-        if (!(ready && o.spinReady)) platform::sleepMs(o.frameMs);
-    }
+    return runLink(
+        net, link, o, [&]() -> const std::vector<u32>& { return errors.getRaised(0); }, [](const std::string&) {});
 }
