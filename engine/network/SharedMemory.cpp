@@ -201,6 +201,8 @@ bool Object::start(s32 index) {
     net->setReceiveHandler(mpProtocol->mTag, mpHandler);
     mNextRequestId = 0;
     mJoined = 0;
+    mLeft = 0;
+    mResyncReads.clear();
     mStarted = true;
     return true;
 }
@@ -259,6 +261,7 @@ s32 Object::rebalance(s32 defaultMember) {
     for (u32 i = 0; i < mRecords.size(); ++i) {
         CRecord* r = mRecords[i];
         const bool before = r->mOwnedBySelf != 0;
+        const s32 previous = r->mOwnerMember;
         CNode* node = mDistributed ? mRing.lookup(VxMap::hashKey(i)) : &mDefaultNode;
         r->mpOwner = node;
         r->mOwnerMember = node ? node->mMember : -1;
@@ -267,9 +270,31 @@ s32 Object::rebalance(s32 defaultMember) {
         r->mAwaitingImage = now && mJoinedLate && !r->mSynced;
         if (now) ++owned;
         if (r->mDelta && !r->mpReference) r->setReference(r->image());
+        if (before != now) {
+            // Whatever the lock and its queue were here, the owner that
+            // answers for the record from now on decides.
+            r->mLockHolder = -1;
+            if (before) refuseQueued(r->mKey);
+        }
+        const bool fromLeaver = isMember(previous) && previous != self && (mLeft & (1u << previous)) != 0;
+        const bool current = !(mJoinedLate && !r->mSynced);
+        if (fromLeaver && now && r->mBroadcast && current) {
+            // Every member takes this member's image as the record's, the
+            // reference for changes included.
+            const std::vector<u8> image = r->image();
+            if (r->mDelta) r->setReference(image);
+            sendTo(r, kOthers, OP_UPDATE, MODE_WHOLE, 0, &image);
+        } else if (fromLeaver && !now && r->mBroadcast && isMember(r->mOwnerMember)) {
+            u16 id = 0;
+            if (sendTo(r, static_cast<u32>(r->mOwnerMember), OP_READ, 0, nextRequest(&id), nullptr))
+                mResyncReads.push_back(id);
+        }
         // A member that joined gets the current image of what this member
-        // held, whether the record stays here or moves to it.
-        if (before && mJoined != 0 && (r->mBroadcast || !now)) {
+        // held, whether the record stays here or moves to it; not a late
+        // joiner's own defaults, which it held only until its first image
+        // (the members it learns of on joining count as joined, and such
+        // defaults arriving late would wipe the owner's changes).
+        if (before && mJoined != 0 && current && (r->mBroadcast || !now)) {
             const std::vector<u8> image = r->image();
             for (s32 m = 0; m < static_cast<s32>(kMembers); ++m)
                 if ((mJoined & (1u << m)) && m != self)
@@ -277,6 +302,7 @@ s32 Object::rebalance(s32 defaultMember) {
         }
     }
     mJoined = 0;
+    mLeft = 0;
     return owned;
 }
 
@@ -452,6 +478,9 @@ void Object::receive(s32 sender, const void* data, u32 size) {
         }
         case OP_UPDATE: {
             const bool whole = mode == MODE_WHOLE;
+            // The owner's image is the record's: another member's whole
+            // image replaces it only while the owner waits for its handover.
+            if (whole && r->mOwnedBySelf && !r->mAwaitingImage && sender != selfIndex()) return;
             // Until its first whole image a late joiner's reference is its
             // own defaults: a change against it would decode wrong.
             if (r->mDelta && !whole && mJoinedLate && !r->mSynced) return;
@@ -475,6 +504,11 @@ void Object::receive(s32 sender, const void* data, u32 size) {
             if (!decode(r, body, bodySize, true, image)) return;
             takeImage(r, image);
             r->mSynced = true;
+            for (size_t i = 0; i < mResyncReads.size(); ++i) {
+                if (mResyncReads[i] != id) continue;
+                mResyncReads.erase(mResyncReads.begin() + static_cast<long>(i));
+                return;
+            }
             r->onReadAnswer(id);
             if (mpReplyListener) mpReplyListener->onReadAnswer(id);
             return;
@@ -499,6 +533,18 @@ void Object::serveQueue() {
         r->mLockHolder = p.mMember;
         answer(r, p.mMember, OP_GRANTED, p.mRequestId);
         return;
+    }
+}
+
+void Object::refuseQueued(u32 key) {
+    for (size_t i = 0; i < mPending.size();) {
+        if (mPending[i].mKey != key) {
+            ++i;
+            continue;
+        }
+        const Pending p = mPending[i];
+        mPending.erase(mPending.begin() + static_cast<long>(i));
+        if (CRecord* r = findRecordByKey(p.mKey)) answer(r, p.mMember, OP_REFUSED, p.mRequestId);
     }
 }
 
@@ -533,6 +579,7 @@ void Object::onMemberJoin(s32 index) {
 void Object::onMemberLeave(s32 index) {
     if (!isMember(index)) return;
     mJoined &= ~(1u << index);
+    mLeft |= 1u << index;
     freeLocksOf(index);
     // Whoever was to hand records over may be the one gone: what is held
     // here counts from now on.

@@ -204,7 +204,12 @@ public:
     CRecord* findRecordByKey(u32 key) const;
     // Owners anew (default member, -1 for the host) for undistributed
     // objects); the number of records owned here. After a member joined,
-    // the records owned here until now go whole to it (mode 1).
+    // the records owned here until now go whole to it (mode 1). After a
+    // member left, the records taken over from it go whole to every other
+    // member (mode 1): the leaver may have sent its last changes to some
+    // members only. A member whose record moved from a leaver to another
+    // member reads it there, in case the leaver's last change reaches it
+    // after the new owner's image.
     s32 rebalance(s32 defaultMember);
 
     bool lock(u16* requestId, u32 key, u8 mode);
@@ -237,6 +242,11 @@ public:
     std::vector<Pending> mPending;
     // Members that joined since the last rebalance (bits).
     u32 mJoined = 0;
+    // Members that left since the last rebalance (bits).
+    u32 mLeft = 0;
+    // Reads this member made itself to take a moved record's image from
+    // its new owner; their answers are not reported.
+    std::vector<u16> mResyncReads;
     // This member joined a session that had members already.
     bool mJoinedLate = false;
 
@@ -264,6 +274,8 @@ private:
     bool sendTo(CRecord* record, u32 target, u8 op, u8 mode, u16 requestId, const std::vector<u8>* body);
     void answer(CRecord* record, s32 to, u8 op, u16 requestId);
     void serveQueue();
+    // The requests waiting for the record are refused (it moved away).
+    void refuseQueued(u32 key);
     void freeLocksOf(s32 member);
     // Applies a received image; the reference follows for a delta record.
     void takeImage(CRecord* record, const std::vector<u8>& image);

@@ -105,8 +105,7 @@ bool decodeInitialSettings(u8* s, const u8* m, u32 size) {
     return true;
 }
 
-namespace {
-u32 betStepCode(u32 step) {
+u32 encodeStakeCode(u32 step) {
     switch (step) {
         case 5: return 0;
         case 20: return 2;
@@ -114,13 +113,12 @@ u32 betStepCode(u32 step) {
         default: return 1;
     }
 }
-u32 gaugeLimitCode(u32 limit) {
+u32 encodeCapCode(u32 limit) {
     for (u32 code = 0; code <= 10; ++code)
         if (gaugeLimitFromCode(code) == limit) return code;
     return 11;
 }
-u32 timerCode(u32 timer) { return timer == 10 ? 0 : timer == 30 ? 2 : 1; }
-}  // namespace
+u32 encodeTimeCode(u32 timer) { return timer == 10 ? 0 : timer == 30 ? 2 : 1; }
 
 void encodeInitialSettings(u8* m, const u8* s, const u8* even, const u8* odd) {
     std::memset(m, 0, kInitialSettingsSize);
@@ -140,9 +138,9 @@ void encodeInitialSettings(u8* m, const u8* s, const u8* even, const u8* odd) {
     m[24] = s[set::kGameControl];
     m[25] = static_cast<u8>((s[set::kTouch] & 1) | (s[set::kTouch + 1] & 1) << 1 | (s[set::kTouch + 2] & 1) << 2);
     for (u32 n = 0; n < kStationCount; ++n) {
-        const u32 w = (s[set::kFlagA + n] & 1u) | betStepCode(rd16(s, set::kBetStep + 2 * n)) << 1 |
-            (s[set::kFlagB + n] & 1u) << 3 | gaugeLimitCode(rd32(s, set::kGaugeLimit + 4 * n)) << 4 |
-            timerCode(rd16(s, set::kTimer + 2 * n)) << 8 | (s[set::kFlagC + n] & 1u) << 10;
+        const u32 w = (s[set::kFlagA + n] & 1u) | encodeStakeCode(rd16(s, set::kBetStep + 2 * n)) << 1 |
+            (s[set::kFlagB + n] & 1u) << 3 | encodeCapCode(rd32(s, set::kGaugeLimit + 4 * n)) << 4 |
+            encodeTimeCode(rd16(s, set::kTimer + 2 * n)) << 8 | (s[set::kFlagC + n] & 1u) << 10;
         wr16(m, 26 + 2 * n, w);
     }
     if (even) std::memcpy(m + kSeatRecordOffset, even, kSeatRecordSize);

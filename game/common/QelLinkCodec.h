@@ -86,6 +86,12 @@ void resetStationBlock(u8* block);
 u32 betStepFromCode(u32 code);
 u32 gaugeLimitFromCode(u32 code);
 u32 timerFromCode(u32 code);
+// And back: stake 5, 10, 20, 50 as 0-3 (any other as 10); cap 5000, 10000 ...
+// 100000, 500000 as 0-11 (any other as 500000); time 10, 20, 30 as 0-2 (any
+// other as 20).
+u32 encodeStakeCode(u32 step);
+u32 encodeCapCode(u32 limit);
+u32 encodeTimeCode(u32 timer);
 
 // Decodes bytes 0-39 and 232-235 of a tag-8 message into the settings block.
 // A message shorter than 236 bytes is refused and changes nothing. The DIP

@@ -315,3 +315,114 @@ TEST_F(SharedMemoryTest, ALateJoinerTakesTheWholeImageBeforeChanges) {
     ASSERT_EQ(mCapture.sent.size(), 1u);
     EXPECT_EQ(mCapture.sent[0].target, 64u);
 }
+
+// Member 2 owned records and applied a write whose update reached this
+// member (0) but not member 1 before it left. The records this member takes
+// over go whole to everyone; a record that moved to member 1 is read there,
+// so a late change of the leaver cannot outlast the new owner's image.
+TEST_F(SharedMemoryTest, RecordsOfAMemberThatLeftGoWholeFromTheirNewOwner) {
+    for (int i = 0; i < 24; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "rec_%d", i);
+        mMemory->addRecord(new Bytes(name, static_cast<u8>(i % 2)));
+    }
+    for (s32 m : {0, 1, 2}) mMemory->mRing.addNode(new CNode(m));
+    mMemory->rebalance(-1);
+    CConsistentHash after;
+    after.init();
+    for (s32 m : {0, 1}) after.addNode(new CNode(m));
+    // Per delta and whole record: one moving here and one moving to member 1.
+    Bytes* toSelf[2] = {};
+    Bytes* toOther[2] = {};
+    for (u32 i = 0; i < mMemory->mRecords.size(); ++i) {
+        auto* r = static_cast<Bytes*>(mMemory->mRecords[i]);
+        if (r->mOwnerMember != 2) continue;
+        const s32 next = after.lookup(VxMap::hashKey(i))->mMember;
+        Bytes** slot = next == 0 ? &toSelf[r->mDelta] : &toOther[r->mDelta];
+        if (!*slot) *slot = r;
+    }
+    for (int d = 0; d < 2; ++d) ASSERT_TRUE(toSelf[d] && toOther[d]) << d;
+    // The leaver's updates arrive here.
+    feed(2, message(Object::OP_UPDATE, 0, toSelf[1]->mKey, 0, {0xA0, 0x00}));  // byte 0 += 0x40
+    feed(2, message(Object::OP_UPDATE, 0, toSelf[0]->mKey, 0, {7, 7, 7, 7, 7, 7, 7, 7}));
+    ASSERT_EQ(toSelf[1]->mData[0], 0x40);
+
+    mCapture.sent.clear();
+    mMemory->onMemberLeave(2);
+    mMemory->mRing.removeNode(2);
+    mMemory->rebalance(-1);
+    auto sentFor = [&](u32 key) {
+        std::vector<Sent> found;
+        for (const Sent& s : mCapture.sent)
+            if ((static_cast<u32>(s.bytes[1]) << 24 | static_cast<u32>(s.bytes[2]) << 16 |
+                 static_cast<u32>(s.bytes[3]) << 8 | s.bytes[4]) == key)
+                found.push_back(s);
+        return found;
+    };
+    for (int d = 0; d < 2; ++d) {
+        const std::vector<Sent> whole = sentFor(toSelf[d]->mKey);
+        ASSERT_EQ(whole.size(), 1u) << d;
+        EXPECT_EQ(whole[0].target, 0xC0u);
+        std::vector<u8> image = toSelf[d]->mData;
+        EXPECT_EQ(whole[0].bytes, message(Object::OP_UPDATE, Object::MODE_WHOLE, toSelf[d]->mKey, 0, image));
+    }
+    // The reference is the image sent: an unchanged delta record encodes as
+    // no change.
+    EXPECT_EQ(toSelf[1]->mpReference[0], 0x40);
+    std::vector<Sent> read = sentFor(toOther[1]->mKey);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].target, 1u);
+    EXPECT_EQ(read[0].bytes[0], Object::OP_READ);
+    const u16 id = static_cast<u16>(read[0].bytes[5] << 8 | read[0].bytes[6]);
+    // The answer is taken as image and reference, and not reported as a
+    // read this member's game asked for.
+    feed(1, message(Object::OP_READ_ANSWER, 0, toOther[1]->mKey, id, {1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(toOther[1]->mData[7], 8);
+    EXPECT_EQ(toOther[1]->mpReference[7], 8);
+    EXPECT_TRUE(mReplies.read.empty());
+    EXPECT_TRUE(toOther[1]->answered.empty());
+    // Nothing more goes out on the next rebalance: the leave is dealt with.
+    mCapture.sent.clear();
+    mMemory->rebalance(-1);
+    EXPECT_TRUE(mCapture.sent.empty());
+}
+
+// A member that joins owns every record for a moment (its ring holds only
+// itself) and counts the members it learns of as joined: it must not hand
+// them its defaults, and an owner takes no other member's image over its
+// own. Such defaults, arriving after the owner's first writes, wiped them.
+TEST_F(SharedMemoryTest, DefaultsOfAJoinerNeverReplaceTheOwnersImage) {
+    nNetwork::SessionDatabase* db = mNet->getSessionDatabase();
+    db->mHostIndex = 1;  // this member (0) joins a session hosted by member 1
+    for (int i = 0; i < 8; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "rec_%d", i);
+        mMemory->addRecord(new Bytes(name, static_cast<u8>(i % 2)));
+    }
+    mMemory->onMemberJoin(0);
+    ownAll();
+    mMemory->onMemberJoin(1);
+    mMemory->mRing.addNode(new CNode(1));
+    mCapture.sent.clear();
+    mMemory->rebalance(-1);
+    int moved = 0;
+    for (CRecord* r : mMemory->mRecords) moved += r->mOwnerMember == 1;
+    EXPECT_GT(moved, 0);
+    EXPECT_TRUE(mCapture.sent.empty());  // nothing of its own defaults
+
+    // The owner (this member, now the host's record) keeps its image.
+    db->mHostIndex = 0;
+    Bytes* owned = new Bytes("jackpot", 0);
+    mMemory->addRecord(owned);
+    mMemory->mRing.removeNode(1);
+    mMemory->onMemberJoin(0);  // the host this time
+    mMemory->rebalance(-1);
+    ASSERT_EQ(owned->mOwnedBySelf, 1);
+    feed(1, message(Object::OP_WRITE, 4, owned->mKey, 60, {1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(owned->mData[7], 8);
+    feed(2, message(Object::OP_UPDATE, Object::MODE_WHOLE, owned->mKey, 0, std::vector<u8>(8, 0)));
+    EXPECT_EQ(owned->mData[7], 8);
+    // Its own re-sent image (a new host's) is taken.
+    feed(0, message(Object::OP_UPDATE, Object::MODE_WHOLE, owned->mKey, 0, {9, 9, 9, 9, 9, 9, 9, 9}));
+    EXPECT_EQ(owned->mData[7], 9);
+}

@@ -1,0 +1,178 @@
+#pragma once
+// The center's typed access to what it exchanges with the stations: the
+// common block (sent to every satellite), the six station blocks (from the
+// satellites) with the six station words (the answers), and the center data
+// block (11,720 bytes), the center's own record of every station's counters
+// and state, from which the initial settings are built. Holds the command
+// and answer protocol's center half. Frame thread only; no lock is taken.
+
+#include "engine/core/VxObject.h"
+
+class cQelDataCenter : public VxObject {
+    VX_DTI_DECLARE(cQelDataCenter)
+
+public:
+    static constexpr u32 kStations = 6;
+    static constexpr u32 kCenterDataSize = 11720;
+    static constexpr u32 kTraces = 25;
+    static constexpr u32 kHistoryEntries = 20;
+    static constexpr u32 kPockets = 18;
+    static constexpr u32 kTraceKeys = 21;
+
+    // One station's block processing: the counters it took last, and the
+    // blocks it works on.
+    class cQelDataSatellite : public VxObject {
+        VX_DTI_DECLARE(cQelDataSatellite)
+
+    public:
+        cQelDataSatellite() = default;
+        cQelDataSatellite(u8* word, u8* block, u8* centerData);
+        ~cQelDataSatellite() override = default;
+
+        // Adds the counters' progress to the station's totals and mirrors
+        // the station's fields (the station is the block's byte 0; a block
+        // naming no station 0-5 changes nothing).
+        void onStationBlock();
+        // Word byte 5 = the active payout rate of the word's station.
+        void refreshWordByte5();
+        // mLast back to a fresh station block's values.
+        void resetLast();
+
+        u8* mpWord = nullptr;
+        u8* mpBlock = nullptr;
+        u8 mLast[152] = {};
+        u8* mpCenterData = nullptr;
+    };
+
+    struct Trace {
+        f32 mValueA;
+        s32 mKeyA;
+        u64 mTimeA;
+        f32 mValueB;
+        s32 mKeyB;
+        u64 mTimeB;
+        u32 mFrames;
+    };
+
+    // The blocks are shared with the link and owned by the caller; blocks
+    // holds the six station blocks (152 bytes each), words the six words.
+    cQelDataCenter(u8* centerData, u8* common, u8* blocks, u8* words);
+    // Its own center data and common blocks, no station objects.
+    cQelDataCenter();
+    ~cQelDataCenter() override;
+
+    u8* getCenterData() const { return mpCenterData; }
+    u8* getCommon() const { return mpCommon; }
+    cQelDataSatellite* getStation(u32 s) const { return s < kStations ? mpStation[s] : nullptr; }
+
+    // ---- Commands ----
+    void setCommandAll(u8 code);
+    void resetCommands();
+    void clearHistory();
+    void setCommandAll09();
+    void setCommandAll0E();
+    void setCommandAll16();
+    void setCommand18(u32 s);
+    void setCommand19(u32 s);
+    void setCommandAll0B();
+    // A value of 15 is the empty marker: no entry is written for it.
+    void appendHistoryAndSet0C(u8 v);
+    void appendHistoryAndSet42(u8 v);
+    // Each a no-op unless every command byte is 0x01.
+    void startNormalGame();
+    void startBossBattle();
+    void startEmergency();
+    void startLuckyChallenge(u32 kind);
+    void startJackpotChallenge();
+    void startPremiumGame();
+    void startGame(u8 type, const bool present[6]);
+    void startGameAll(u8 type);
+    u8 getCommand(u32 s) const { return s < kStations ? mpCommon[2 + s] : 0; }
+    u8 getHistory(u32 i) const;
+
+    // ---- Answers and station state ----
+    bool isStationState(u32 s, u8 code) const;
+    bool testBlockFlags(u32 s, u16 mask) const;
+    bool isStationBusy(u32 s) const;
+    bool isPresent(u32 s) const { return s < kStations && (mpCommon[1] >> s & 1) != 0; }
+    u32 getReservedAmount(u32 s) const;
+    s32 getReservedKind(u32 s) const;
+    bool hasReservedEntry(u32 s) const;
+    void stepHandshake(u32 s);
+    bool isHandshakePending(u32 s) const { return s < kStations && mHandshakePending[s] != 0; }
+    void clearHandshakePending(u32 s) {
+        if (s < kStations) mHandshakePending[s] = 0;
+    }
+    void setStationMark(u32 s, u8 v) {
+        if (s < kStations) mStationMark[s] = v;
+    }
+    // Station block s arrived: its station object's processing.
+    void onStationBlock(u32 s);
+
+    // ---- Common block flags ----
+    void setCommonFlag2(bool on) { setFlag(1u << 2, on); }
+    void setCommonFlag3(bool on) { setFlag(1u << 3, on); }
+    void raiseCommonFlag5() { setFlag(1u << 5, true); }
+    void raiseCommonFlag6() { setFlag(1u << 6, true); }
+    void stepCommonPhase();
+    void finishCommonPhase();
+    u16 getFlags() const;
+
+    // ---- Center data ----
+    void pushPendingEvent(u32 kind, const u8 flags[6]);
+    void popPendingEvent();
+    bool isPendingEvent() const;
+    u32 getPocketValue(u32 i) const;
+    void setPocketValue(u32 i, u32 v);
+    void savePocketValues();
+    // Ball counts outside 3-20 count nothing.
+    void countRound(bool hit);
+    void countBallRound(u32 b, bool hit);
+    void addResult(bool win, u32 amount);
+    void applyPayoutRates();
+    void logEvent(u32 kind);
+    void logRunning() { logEvent(5); }
+    // The newest event slot, -1 for none.
+    s32 newestEvent() const;
+    // The station byte 0x2F of the station holding the right; 0 when none
+    // or no station 0-5 is named.
+    u8 getRightHolderByte() const;
+    void raiseMaxValue(u32 v) {
+        if (v > mMaxValue) mMaxValue = v;
+    }
+    void traceStart(s32 key, f32 value);
+    void traceEnd(s32 key, f32 value);
+    // The initial settings' common part and station s's half into the
+    // 236-byte message; refreshes the station's word byte 5.
+    void packInitialSettings(u32 s, u8* out);
+    // The day change: histories shift, day 0 starts at now (seconds since
+    // 1970).
+    void newDay(s64 now);
+    static s64 dayOf(s64 t) { return (t + 21600) / 86400; }
+
+    u8 mHandshakePending[kStations] = {};
+    u32 mHandshakeState[kStations] = {};
+    u8 mStationMark[kStations] = {};
+    u32 mMaxValue = 0;
+    u8 mTraceOn = 0;
+    Trace mTrace[kTraces] = {};
+    u32 mTraceFrame = 0;
+
+private:
+    void setFlag(u32 mask, bool on);
+    void appendHistory(u8 v);
+    u8 setAllIfReady(u8 code);
+    bool allCommands(u8 code) const;
+    void freeTraces();
+    // Every word's premium counts and handshake bits cleared.
+    void clearPremiumWords();
+    u8* word(u32 s) const { return mpWords + 8 * s; }
+    u8* block(u32 s) const { return mpBlocks + 152 * s; }
+
+    u8* mpCenterData = nullptr;
+    u8* mpCommon = nullptr;
+    u8* mpBlocks = nullptr;
+    u8* mpWords = nullptr;
+    cQelDataSatellite* mpStation[kStations] = {};
+    bool mOwnsBlocks = false;
+};

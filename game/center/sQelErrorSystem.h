@@ -1,0 +1,33 @@
+#pragma once
+// The center's error system, so far only what the link needs: the errors
+// raised through raiseError, a network error once per distinct index in a
+// row. Frame thread.
+
+#include <vector>
+
+#include "engine/core/cSystem.h"
+
+class sQelErrorSystem : public cSystem {
+    VX_DTI_DECLARE(sQelErrorSystem)
+
+public:
+    sQelErrorSystem();
+    ~sQelErrorSystem() override;
+
+    // The live error system, or null while none exists.
+    static sQelErrorSystem* getInstance() { return sInstance; }
+
+    // Raises the error table row. Row 0 does nothing; a network row (51-58)
+    // equal to the last network row raised does nothing.
+    void raiseError(u32 row);
+    static bool isNetworkRow(u32 row) { return row >= 51 && row <= 58; }
+
+    // The rows raised, oldest first.
+    const std::vector<u32>& getRaised() const { return mRaised; }
+    u32 getLastNetworkError() const { return mLastNetworkError; }
+
+private:
+    static sQelErrorSystem* sInstance;
+    std::vector<u32> mRaised;
+    u32 mLastNetworkError = 0;
+};

@@ -1,0 +1,242 @@
+// The center's link data: counters taken from station blocks, commands and
+// the history, payout-rate periods, the event ring, the day change, the
+// counts by ball count and the initial settings it packs.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "game/center/cQelDataCenter.h"
+#include "game/common/QelLinkCodec.h"
+#include "game/common/tests/LinkTestSupport.h"
+
+using namespace qelLink;
+
+namespace {
+
+class LinkDataTest : public ::testing::Test {
+protected:
+    LinkDataTest() : center(11720, 0), common(44, 0), blocks(6 * 152, 0), words(6 * 8, 0) {
+        for (u32 s = 0; s < 6; ++s) {
+            block(s)[0] = static_cast<u8>(s);
+            words[8 * s] = static_cast<u8>(s);
+        }
+        data = std::make_unique<cQelDataCenter>(center.data(), common.data(), blocks.data(), words.data());
+    }
+    u8* block(u32 s) { return blocks.data() + 152 * s; }
+    u32 d32(u32 at) const { return rd32(center.data(), at); }
+
+    std::vector<u8> center, common, blocks, words;
+    std::unique_ptr<cQelDataCenter> data;
+};
+
+}  // namespace
+
+TEST_F(LinkDataTest, CountersAddTheirProgressAndARestartCountsAnew) {
+    // Station 2's medals in (block 0x0C): income total 0x144, period 0x1E0,
+    // today 0x2B4 + 40s.
+    const u32 s = 2;
+    struct Step {
+        u32 value;
+        u32 total;
+    };
+    // 100, then 40 after the satellite started again alone (40 is new), then 150.
+    const Step steps[] = {{100, 100}, {100, 100}, {40, 140}, {150, 250}};
+    for (const Step& st : steps) {
+        wr32(block(s), 0x0C, st.value);
+        data->onStationBlock(s);
+        EXPECT_EQ(d32(0x144 + 4 * s), st.total) << st.value;
+        EXPECT_EQ(d32(0x1E0 + 4 * s), st.total);
+        EXPECT_EQ(d32(0x2B4 + 40 * s), st.total);
+    }
+    // Money inserted (u16) also feeds the center mechanics' count.
+    wr16(block(s), 0x28, 3);
+    data->onStationBlock(s);
+    EXPECT_EQ(rd16(center.data(), 0x1A4 + 2 * s), 3);
+    EXPECT_EQ(center[0x29AA], 3);
+    // Mirrored: credit and byte 0x2F.
+    wr32(block(s), 0x30, 77);
+    block(s)[0x2F] = 9;
+    data->onStationBlock(s);
+    EXPECT_EQ(d32(0x854 + 4 * s), 77u);
+    EXPECT_EQ(center[0x2CF8 + s], 9);
+    // A block naming no station changes nothing.
+    block(s)[0] = 6;
+    wr32(block(s), 0x0C, 999);
+    data->onStationBlock(s);
+    EXPECT_EQ(d32(0x144 + 4 * s), 250u);
+}
+
+TEST_F(LinkDataTest, StartCommandsNeedEveryStationReady) {
+    data->resetCommands();
+    data->startNormalGame();
+    EXPECT_EQ(data->getCommand(0), 0x02);
+    data->startGameAll(0);
+    EXPECT_EQ(data->getCommand(5), 0x01);
+    EXPECT_EQ(common[33], 1);
+    common[2 + 3] = 0x03;
+    data->startEmergency();  // one station still on 0x03
+    EXPECT_EQ(data->getCommand(0), 0x01);
+    common[2 + 3] = 0x01;
+    data->startEmergency();
+    for (u32 s = 0; s < 6; ++s) EXPECT_EQ(data->getCommand(s), 0x05);
+    EXPECT_TRUE(data->getFlags() & 4u);
+}
+
+TEST_F(LinkDataTest, TheHistoryKeepsItsCountWithinTheListAndRefusesTheEmptyMarker) {
+    data->clearHistory();
+    data->appendHistoryAndSet0C(3);
+    EXPECT_EQ(data->getHistory(0), 3);
+    EXPECT_EQ(common[12], 1);
+    EXPECT_EQ(data->getCommand(0), 0x0C);
+    // 15 is the empty marker: no entry, the count unchanged.
+    data->appendHistoryAndSet0C(15);
+    EXPECT_EQ(data->getHistory(1), 15);
+    EXPECT_EQ(common[12], 1);
+    for (u8 v = 0; v < 19; ++v) data->appendHistoryAndSet42(static_cast<u8>(v % 15));
+    EXPECT_EQ(common[12], 20);
+    EXPECT_EQ(data->getHistory(19), 18 % 15);
+    data->appendHistoryAndSet0C(4);  // full: nothing written, the count stays 20
+    EXPECT_EQ(common[12], 20);
+    EXPECT_EQ(data->getHistory(19), 3);
+    data->setCommandAll0B();
+    EXPECT_EQ(data->getFlags() & 3u, 1u);
+}
+
+TEST_F(LinkDataTest, PayoutRatesStartANewPeriod) {
+    linktest::FakeClock clock;
+    const u32 s = 4;
+    center[0x28AD + s] = 0x60;
+    center[0x28C0 + s] = 1;
+    center[0x098] = 1;  // fresh start
+    wr32(center.data(), 0x1E0 + 4 * s, 500);
+    wr32(center.data(), 0x29AC + 8 * s, 7);
+    wr32(center.data(), 0x29DC + 48 * s + 4, 9);
+    data->setStationMark(s, 1);
+    data->applyPayoutRates();
+    EXPECT_EQ(center[0x2AC + s], 0);  // held by its mark
+    data->setStationMark(s, 0);
+    data->applyPayoutRates();
+    EXPECT_EQ(center[0x2AC + s], 0x60);
+    EXPECT_EQ(center[0x28C0 + s], 0);
+    EXPECT_EQ(rd32(center.data(), 0x18 + 8 * s), static_cast<u32>(clock.now));
+    EXPECT_EQ(d32(0x1E0 + 4 * s), 0u);
+    EXPECT_EQ(d32(0x29AC + 8 * s), 0u);
+    for (u32 m = 0; m < 12; ++m) EXPECT_EQ(d32(0x29DC + 48 * s + 4 * m), m % 2 == 0 ? 200u : 0u) << m;
+    EXPECT_EQ(words[8 * s + 5], 0x60);
+}
+
+TEST_F(LinkDataTest, TheEventRingKeepsTheLastTenAcrossTheWrap) {
+    linktest::FakeClock clock;
+    for (int i = 0; i < 300; ++i) {
+        clock.now = 1000 + i;
+        data->logEvent(1);
+    }
+    const s32 newest = data->newestEvent();
+    ASSERT_GE(newest, 0);
+    EXPECT_EQ(rd32(center.data(), 0x2C70 + 8 * static_cast<u32>(newest)), 1299u);
+    std::vector<u32> times;
+    for (u32 j = 0; j < 10; ++j) times.push_back(rd32(center.data(), 0x2C70 + 8 * j));
+    std::sort(times.begin(), times.end());
+    for (u32 j = 0; j < 10; ++j) EXPECT_EQ(times[j], 1290u + j);
+    // A run of kind-5 events keeps one entry with the latest time.
+    clock.now = 5000;
+    data->logRunning();
+    const s32 running = data->newestEvent();
+    clock.now = 5001;
+    data->logRunning();
+    EXPECT_EQ(data->newestEvent(), running);
+    EXPECT_EQ(rd32(center.data(), 0x2C70 + 8 * static_cast<u32>(running)), 5001u);
+}
+
+TEST_F(LinkDataTest, ANewDayShiftsTheHistories) {
+    const u32 s = 1;
+    wr32(center.data(), 0x2B4 + 40 * s, 11);  // medals in, today
+    wr16(center.data(), 0x7DC + 20 * s, 5);  // games, today
+    center[0x2B98 + 3] = 2;  // today's games of ball count 6
+    // The fresh-start flag lives through the day of the start and the next.
+    const s64 start = 86400 * 20000 - 21600;  // the first second of a day
+    wr32(center.data(), 0x000, static_cast<u32>(start));
+    wr32(center.data(), 0x004, static_cast<u32>(static_cast<u64>(start) >> 32));
+    center[0x098] = 1;
+    data->newDay(start + 86400 + 86399);
+    EXPECT_EQ(center[0x098], 1);
+    EXPECT_EQ(d32(0x2B4 + 40 * s + 4), 11u);
+    EXPECT_EQ(d32(0x2B4 + 40 * s), 0u);
+    EXPECT_EQ(rd16(center.data(), 0x7DC + 20 * s + 2), 5);
+    EXPECT_EQ(center[0x2B98 + 18 + 3], 2);
+    EXPECT_EQ(center[0x2B98 + 3], 0);
+    EXPECT_EQ(d32(0x010), static_cast<u32>(start + 86400 + 86399));
+    data->newDay(start + 2 * 86400);
+    EXPECT_EQ(center[0x098], 0);
+    EXPECT_EQ(d32(0x2B4 + 40 * s + 8), 11u);
+    EXPECT_EQ(cQelDataCenter::dayOf(-21600), 0);
+    EXPECT_EQ(cQelDataCenter::dayOf(86400 - 21600), 1);
+}
+
+TEST_F(LinkDataTest, CountsByBallCountStayInTheirPlaces) {
+    const std::vector<u8> before = center;
+    for (u32 b : {0u, 1u, 2u, 21u, 255u}) data->countBallRound(b, true);
+    EXPECT_EQ(center, before);
+    data->countBallRound(20, true);
+    data->countBallRound(3, false);
+    EXPECT_EQ(d32(0x2B44 + 80), 1u);
+    EXPECT_EQ(center[0x2B95 + 20], 1);
+    EXPECT_EQ(d32(0x2B44 + 12), 1u);
+    EXPECT_EQ(center[0x2B95 + 3], 0);
+    // Trace keys past the pockets count nothing; the right holder's byte.
+    data->startGameAll(0);
+    data->traceStart(30, 1.0f);
+    data->traceEnd(30, 2.0f);
+    data->traceStart(4, 1.0f);
+    data->traceEnd(4, 2.0f);
+    EXPECT_EQ(d32(0x2AFC + 16), 1u);
+    EXPECT_EQ(data->getPocketValue(18), 0u);
+    wr32(center.data(), 0x2CF4, 7);
+    EXPECT_EQ(data->getRightHolderByte(), 0);
+    wr32(center.data(), 0x2CF4, 1);
+    center[0x2CF8 + 1] = 0x42;
+    EXPECT_EQ(data->getRightHolderByte(), 0x42);
+}
+
+TEST_F(LinkDataTest, InitialSettingsDecodeAsTheSatelliteReadsThem) {
+    // Minigame entries: stake, cap and time, with values no code stands for.
+    struct Entry {
+        u16 stake;
+        u32 cap;
+        u16 time;
+        u16 wantStake;
+        u32 wantCap;
+        u16 wantTime;
+    };
+    const Entry entries[6] = {{5, 5000, 10, 5, 5000, 10},     {50, 500000, 30, 50, 500000, 30},
+                              {7, 12345, 25, 10, 500000, 20}, {20, 100000, 20, 20, 100000, 20},
+                              {10, 0, 0, 10, 500000, 20},     {0, 90000, 31, 10, 90000, 20}};
+    for (u32 m = 0; m < 6; ++m) {
+        center[0x2968 + m] = 1;
+        wr16(center.data(), 0x296E + 2 * m, entries[m].stake);
+        wr32(center.data(), 0x2980 + 4 * m, entries[m].cap);
+        wr16(center.data(), 0x2998 + 2 * m, entries[m].time);
+    }
+    center[0x2952] = 3;  // today's bet time
+    wr32(center.data(), 0x854 + 4 * 3, 1000);  // station 3's credits
+    wr32(center.data(), 0x86C + 4 * 3, 234);
+    center[0x2AC + 3] = 0x44;
+    u8 message[236] = {};
+    data->packInitialSettings(2, message);
+    data->packInitialSettings(3, message);
+    EXPECT_EQ(rd32(message, 40 + 96), 1234u);
+    EXPECT_EQ(words[8 * 3 + 5], 0x44);
+    std::vector<u8> settings(qelLink::kSettingsBlockSize, 0);
+    qelLink::initSettingsBlock(settings.data());
+    ASSERT_TRUE(qelLink::decodeInitialSettings(settings.data(), message, 236));
+    for (u32 m = 0; m < 6; ++m) {
+        EXPECT_EQ(rd16(settings.data(), qelLink::set::kBetStep + 2 * m), entries[m].wantStake) << m;
+        EXPECT_EQ(rd32(settings.data(), qelLink::set::kGaugeLimit + 4 * m), entries[m].wantCap) << m;
+        EXPECT_EQ(rd16(settings.data(), qelLink::set::kTimer + 2 * m), entries[m].wantTime) << m;
+    }
+    EXPECT_EQ(settings[qelLink::set::kGameControl], 3);
+}

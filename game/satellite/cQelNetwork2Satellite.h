@@ -1,0 +1,93 @@
+#pragma once
+// The satellite's game link: searches for the center's session, checks its
+// key, joins, takes the center's clock (tag 7), initial settings (tag 8) and
+// common block (tag 9), and answers each station word (tag 10) with the
+// seat's station block. Messages are taken only from the session's host, at
+// their tag's size; others are dropped and counted. Frame thread only.
+
+#include "game/common/cQelNetwork2.h"
+#include "platform/time/LocalClock.h"
+
+class cQelDataCommonSatellite;
+class cQelDataSatellite;
+
+class cQelNetwork2Satellite : public cQelNetwork2 {
+    VX_DTI_DECLARE(cQelNetwork2Satellite)
+
+public:
+    static constexpr u32 kTimeoutFrames = 1800;
+    static constexpr u32 kSearchFrames = 90;
+    // Seconds from 1970-01-01 00:00 UTC to the link's epoch, 2000-01-01 00:00
+    // at UTC+9.
+    static constexpr s64 kEpoch = 946652400;
+
+    // The blocks are owned by the caller: the common block (44 bytes), the
+    // two station words (8 bytes each) and the two station blocks (152 bytes
+    // each), seat 0 (even station) first. The second constructor allocates
+    // its own.
+    cQelNetwork2Satellite(u8* common, u8* words, u8* blocks);
+    cQelNetwork2Satellite();
+    ~cQelNetwork2Satellite() override;
+
+    // The seat data the initial settings restore (any may be null).
+    void setSeatData(cQelDataCommonSatellite* common, cQelDataSatellite* seatA, cQelDataSatellite* seatB);
+
+    void raiseError(u32 row) override;
+    void reset() override;
+    void registerHandlers() override;
+    void prepareSession() override;
+    void enterSession() override { joinSession(); }
+    void pollSession() override { pollSearch(); }
+    void checkReady() override;
+    void runLinked() override { sendStationBlocks(); }
+    u32 getTimeoutFrames() const override { return kTimeoutFrames; }
+    void onSearchDone(bool ok) override;
+    void onJoinDone(bool ok) override;
+    void onDisconnect() override;
+    void onMembersChanged() override { readMemberVersions(); }
+
+    void joinSession();
+    void pollSearch();
+    void sendStationBlocks();
+
+    // The handlers of tags 7-10 (sender: the member number).
+    void onSystemMessage(s32 sender, const u8* data, u32 size);
+    void onInitialSettings(s32 sender, const u8* data, u32 size);
+    void onCommonBlock(s32 sender, const u8* data, u32 size);
+    void onStationWord(s32 sender, const u8* data, u32 size);
+
+    // Sets the PC's clock (the seconds as given); false when it could not.
+    static bool setLocalClock(const platform::CalendarTime& time);
+
+    u8* getCommonBlock() const { return mpCommon; }
+    u8* getStationWord(u32 seat) const { return mpWords + 8 * (seat & 1); }
+    u8* getStationBlock(u32 seat) const { return mpBlocks + 152 * (seat & 1); }
+    // The PC's first station (2 (pc - 1)); 0 without a PC number.
+    u32 getStationA() const;
+    // Messages dropped: from another member, of a wrong length, or a word
+    // for a station this PC does not serve.
+    u32 getDropped() const { return mDropped; }
+
+    u32 mSearchCountdown = 0;
+    u8 mSettingsReceived = 0;
+    u8 mBlocksSent = 0;
+    u16 mLastSystemCode = 0;
+
+protected:
+    s32 listenerList(u32 station) const override { return static_cast<s32>(station & 1); }
+    // Sends one message to a member with the link's flags; tests catch it.
+    virtual bool sendTo(s32 member, u32 tag, const u8* data, u32 size);
+    // Starts a search for the center's session.
+    virtual bool search();
+
+private:
+    bool fromHost(s32 sender, u32 size, u32 expected);
+
+    u8* mpCommon = nullptr;
+    u8* mpWords = nullptr;
+    u8* mpBlocks = nullptr;
+    bool mOwnsBlocks = false;
+    cQelDataCommonSatellite* mpCommonData = nullptr;
+    cQelDataSatellite* mpSeat[2] = {};
+    u32 mDropped = 0;
+};

@@ -1,0 +1,21 @@
+#include "game/satellite/sQelErrorSystem.h"
+
+VX_DTI_DEFINE(sQelErrorSystem, cSystem, 0);
+
+sQelErrorSystem* sQelErrorSystem::sInstance = nullptr;
+
+sQelErrorSystem::sQelErrorSystem() { sInstance = this; }
+
+sQelErrorSystem::~sQelErrorSystem() {
+    if (sInstance == this) sInstance = nullptr;
+}
+
+void sQelErrorSystem::raiseError(u32 station, u32 row) {
+    if (row == 0) return;
+    const u32 seat = station & 1;
+    if (isNetworkRow(row)) {
+        if (mLastNetworkError[seat] == row) return;
+        mLastNetworkError[seat] = row;
+    }
+    mRaised[seat].push_back(row);
+}

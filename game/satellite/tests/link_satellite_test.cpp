@@ -1,0 +1,289 @@
+// The satellite's game link in one process: its key and search lists, the
+// search and its time-out, and the handlers of tags 7-10 fed directly, with
+// what it sends caught.
+
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+#include <cstring>
+#include <memory>
+
+#include "game/common/QelLinkCodec.h"
+#include "game/common/cQelDataCommonSatellite.h"
+#include "game/common/cQelDataSatellite.h"
+#include "game/common/cQelListener.h"
+#include "game/common/tests/LinkTestSupport.h"
+#include "game/satellite/cQelNetwork2Satellite.h"
+#include "game/satellite/sQelErrorSystem.h"
+
+using linktest::Sent;
+
+namespace {
+
+constexpr s32 kHost = 0;
+constexpr s32 kSelf = 1;
+
+class Satellite : public cQelNetwork2Satellite {
+public:
+    bool sendTo(s32 member, u32 tag, const u8* data, u32 size) override {
+        sent.push_back({member, tag, std::vector<u8>(data, data + size)});
+        return true;
+    }
+    bool search() override {
+        ++searches;
+        return true;
+    }
+    s32 contextState() const override { return 4; }
+    std::vector<Sent> sent;
+    int searches = 0;
+};
+
+// Writes a mark into its seat's block when told.
+class Marker : public nQelNetwork::cQelListener {
+public:
+    explicit Marker(u8* block) : mpBlock(block) {}
+    void notify() override { ++mpBlock[100]; }
+    u8* mpBlock;
+};
+
+class SatelliteLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        link = std::make_unique<Satellite>();
+        link->setSessionKey(3, 278, "M1.23", nullptr, 0x11);
+        link->reset();
+    }
+    void TearDown() override { link.reset(); }
+
+    std::vector<u8> system(u32 time, u8 kind, u16 code) {
+        std::vector<u8> m(8, 0);
+        qelLink::wr32(m.data(), 0, time);
+        m[4] = kind;
+        qelLink::wr16(m.data(), 6, code);
+        return m;
+    }
+    void feed7(s32 from, const std::vector<u8>& m) {
+        link->onSystemMessage(from, m.data(), static_cast<u32>(m.size()));
+    }
+
+    linktest::HandSession net{kSelf, kHost};
+    sQelErrorSystem errors;
+    std::unique_ptr<Satellite> link;
+};
+
+}  // namespace
+
+TEST(SatelliteLinkImages, KeyAndSearchLists) {
+    cQelNetwork2Satellite link;
+    link.setSessionKey(2, 278, "AB", "XYZ123", 0x10);
+    const u8 expected[24] = {'Q', 'E', 'L', '1', '.', '0', '0', 'H', 0,   0,   0x01, 0x16,
+                             2,   'A', 'B', 0,   0,   0,   'X', 'Y', 'Z', '1', '2',  0x10};
+    EXPECT_EQ(0, std::memcmp(link.getSessionKey(), expected, 24));
+
+    u8 keys[80];
+    cQelNetwork2::buildSearchKeyList(keys);
+    u8 want[80] = {};
+    want[0] = 1;
+    want[12] = 1;
+    want[16] = 1;
+    qelLink::wr32(want, 20, 13744);
+    EXPECT_EQ(0, std::memcmp(keys, want, 80));
+    u8 filters[152];
+    cQelNetwork2::buildSearchFilterList(filters);
+    u8 wantFilters[152] = {};
+    wantFilters[4] = 3;
+    wantFilters[16] = 1;
+    wantFilters[20] = 1;
+    wantFilters[28] = 1;
+    wantFilters[32] = 1;
+    qelLink::wr32(wantFilters, 36, 13744);
+    EXPECT_EQ(0, std::memcmp(filters, wantFilters, 152));
+
+    // Same version: bytes 0-11 alike and 24 bytes long.
+    struct Case {
+        u8 pc;
+        u32 build;
+        u8 buttons;
+        const char* board;
+        u32 size;
+        bool same;
+    };
+    const Case cases[] = {
+        {1, 278, 0, "B1.00", 24, true},  {3, 278, 0x11, "ZZZZZ", 24, true}, {2, 279, 0x10, "AB", 24, false},
+        {2, 278, 0x10, "AB", 23, false}, {2, 278, 0x10, "AB", 25, false},
+    };
+    for (const Case& c : cases) {
+        u8 key[25] = {};
+        linktest::makeKey(key, c.pc, c.build, c.buttons, c.board);
+        EXPECT_EQ(link.isSameVersion(key, c.size), c.same) << c.pc << " " << c.build << " " << c.size;
+    }
+}
+
+TEST_F(SatelliteLinkTest, SearchesEveryNinetyFramesAndTimesOutInStepTen) {
+    link->mBooted = 1;
+    link->mStep = cQelNetwork2::STEP_POLL;
+    net.mpSession->mDriver.mState = nNetwork::SessionDriver::STATE_IDLE;  // searching
+    for (int f = 0; f < 181; ++f) link->update();
+    EXPECT_EQ(link->searches, 3);  // frames 1, 91 and 181
+    // A result of another build: row 52 on both stations of PC 3, failed.
+    {
+        linktest::HandSession* n = &net;
+        n->db()->mResultCount = 1;
+        linktest::makeKey(n->db()->mResult[0].mRecord.mAttributes, 0, 279);
+        n->db()->mResult[0].mRecord.mAttributeLength = 24;
+    }
+    link->onSearchDone(true);
+    EXPECT_TRUE(link->hasFailed());
+    ASSERT_EQ(errors.getRaised(0).size(), 1u);
+    EXPECT_EQ(errors.getRaised(0)[0], 52u);
+    EXPECT_EQ(errors.getRaised(1)[0], 52u);
+}
+
+TEST_F(SatelliteLinkTest, TheTimeOutRestartsWithAJoinAndSparesAConnectedSession) {
+    link->mBooted = 1;
+    link->mStep = cQelNetwork2::STEP_POLL;
+    net.mpSession->mDriver.mState = nNetwork::SessionDriver::STATE_IDLE;
+    for (int f = 0; f < 1000; ++f) link->update();
+    // The center's key (PC 0) of the same version: a join, and 1800 frames anew.
+    net.db()->mResultCount = 1;
+    linktest::makeKey(net.db()->mResult[0].mRecord.mAttributes, 0);
+    net.db()->mResult[0].mRecord.mAttributeLength = 24;
+    link->onSearchDone(true);
+    EXPECT_FALSE(link->hasFailed());
+    EXPECT_EQ(link->mFrameCounter, 0u);
+    for (int f = 0; f < 1799; ++f) link->update();
+    EXPECT_FALSE(link->hasFailed());
+    link->update();  // the 1800th frame
+    EXPECT_TRUE(link->hasFailed());
+    EXPECT_EQ(errors.getRaised(0).back(), 54u);
+
+    // Connected but not yet in: no time-out.
+    Satellite other;
+    other.setSessionKey(3, 278, "M1.23", nullptr, 0);
+    other.mBooted = 1;
+    other.mStep = cQelNetwork2::STEP_POLL;
+    net.mpSession->mDriver.mState = nNetwork::SessionDriver::STATE_IN_SESSION;
+    net.db()->mSessionState = 0;
+    for (int f = 0; f < 2000; ++f) other.update();
+    EXPECT_FALSE(other.hasFailed());
+    EXPECT_FALSE(other.mJoined);
+    net.db()->mSessionState = nNetwork::SessionDatabase::STATE_IN_SESSION;
+    other.update();
+    EXPECT_TRUE(other.mJoined);
+}
+
+TEST_F(SatelliteLinkTest, SystemMessagesSetTheClockAndRaiseTheCentersErrors) {
+    linktest::FakeClock clock;
+    const u32 now = static_cast<u32>(clock.now - cQelNetwork2Satellite::kEpoch);
+    feed7(kHost, system(now, 0, 0));
+    EXPECT_TRUE(clock.requests.empty());  // the same second: left alone
+    feed7(kHost, system(now + 1, 0, 0));
+    ASSERT_EQ(clock.requests.size(), 1u);
+    const time_t t = static_cast<time_t>(clock.now + 1);
+    struct tm local = {};
+    localtime_r(&t, &local);
+    EXPECT_EQ(clock.requests[0].year, local.tm_year + 1900);
+    EXPECT_EQ(clock.requests[0].month, local.tm_mon + 1);
+    EXPECT_EQ(clock.requests[0].day, local.tm_mday);
+    EXPECT_EQ(clock.requests[0].hour, local.tm_hour);
+    EXPECT_EQ(clock.requests[0].minute, local.tm_min);
+    EXPECT_EQ(clock.requests[0].second, 0);
+    feed7(kHost, system(0, 0, 0));  // no time
+    EXPECT_EQ(clock.requests.size(), 1u);
+
+    // Kind 4 raises only a lost PC's row; other codes are only stored.
+    feed7(kHost, system(0, 4, 99));
+    EXPECT_EQ(link->mLastSystemCode, 99);
+    EXPECT_FALSE(link->hasFailed());
+    EXPECT_TRUE(errors.getRaised(0).empty());
+    feed7(kHost, system(0, 7, 5));  // an unknown kind
+    EXPECT_EQ(link->mLastSystemCode, 5);
+    EXPECT_FALSE(link->hasFailed());
+    feed7(kHost, system(0, 4, 57));
+    EXPECT_TRUE(link->hasFailed());
+    EXPECT_EQ(errors.getRaised(0), std::vector<u32>{57});
+    EXPECT_EQ(errors.getRaised(1), std::vector<u32>{57});
+    feed7(kHost, system(0, 1, 53));
+    EXPECT_EQ(errors.getRaised(1).back(), 53u);
+}
+
+TEST_F(SatelliteLinkTest, OnlyTheHostsMessagesAtTheirSizesCount) {
+    linktest::FakeClock clock;
+    const u32 off = static_cast<u32>(clock.now + 60 - cQelNetwork2Satellite::kEpoch);
+    std::vector<u8> word(8, 0);
+    word[0] = 4;
+    const std::vector<u8> common(44, 0x33);
+    std::vector<u8> settings(236, 0);
+    // From another satellite (member 2): nothing changes, nothing answers.
+    feed7(2, system(off, 0, 0));
+    feed7(2, system(0, 1, 53));
+    link->onInitialSettings(2, settings.data(), 236);
+    link->onCommonBlock(2, common.data(), 44);
+    link->onStationWord(2, word.data(), 8);
+    // From the host at another length.
+    const std::vector<u8> longer(9, 0);
+    link->onSystemMessage(kHost, longer.data(), 9);
+    link->onStationWord(kHost, word.data(), 7);
+    link->onCommonBlock(kHost, common.data(), 43);
+    link->onInitialSettings(kHost, settings.data(), 235);
+    EXPECT_EQ(link->getDropped(), 9u);
+    EXPECT_TRUE(clock.requests.empty());
+    EXPECT_FALSE(link->hasFailed());
+    EXPECT_FALSE(link->mSettingsReceived);
+    EXPECT_EQ(link->getCommonBlock()[5], 0);
+    EXPECT_TRUE(link->sent.empty());
+    link->onCommonBlock(kHost, common.data(), 44);
+    EXPECT_EQ(link->getCommonBlock()[5], 0x33);
+}
+
+TEST_F(SatelliteLinkTest, InitialSettingsCountOnce) {
+    cQelDataCommonSatellite common;
+    cQelDataSatellite seatA;
+    cQelDataSatellite seatB;
+    link->setSeatData(&common, &seatA, &seatB);
+    u8 message[236] = {};
+    message[24] = 7;  // game control value
+    qelLink::wr32(message, 40, 1234);  // credit of the even station
+    link->onInitialSettings(kHost, message, 236);
+    EXPECT_TRUE(link->mSettingsReceived);
+    EXPECT_EQ(common.getGameControlValue(), 7);
+    message[24] = 9;
+    qelLink::wr32(message, 40, 99);
+    link->onInitialSettings(kHost, message, 236);
+    EXPECT_EQ(common.getGameControlValue(), 7);
+    EXPECT_EQ(seatA.getCredit(), 1234u);
+}
+
+TEST_F(SatelliteLinkTest, AWordIsAnsweredWithItsSeatsBlockAfterTheListeners) {
+    // PC 3 serves stations 4 and 5.
+    link->getStationBlock(0)[0] = 4;
+    link->getStationBlock(1)[0] = 5;
+    Marker marker(link->getStationBlock(1));
+    EXPECT_TRUE(link->addStationListener(5, &marker));
+    EXPECT_FALSE(link->addStationListener(1, &marker));  // listed already (seat 1)
+    std::vector<Marker> more(16, Marker(nullptr));
+    for (u32 i = 0; i < 15; ++i) EXPECT_TRUE(link->addStationListener(1, &more[i])) << i;
+    EXPECT_FALSE(link->addStationListener(1, &more[15]));  // the 17th
+    EXPECT_FALSE(link->addStationListener(0, nullptr));
+    for (u32 i = 0; i < 15; ++i) link->removeStationListener(1, &more[i]);
+
+    u8 word[8] = {5, 0, 1, 2, 3, 0x5A, 0, 0};
+    link->onStationWord(kHost, word, 8);
+    EXPECT_EQ(0, std::memcmp(link->getStationWord(1), word, 8));
+    ASSERT_EQ(link->sent.size(), 1u);
+    EXPECT_EQ(link->sent[0].target, kHost);
+    EXPECT_EQ(link->sent[0].tag, 10u);
+    ASSERT_EQ(link->sent[0].bytes.size(), 152u);
+    EXPECT_EQ(link->sent[0].bytes[0], 5);
+    EXPECT_EQ(link->sent[0].bytes[100], 1);  // the listener ran first
+    word[0] = 4;
+    link->onStationWord(kHost, word, 8);
+    EXPECT_EQ(link->sent.back().bytes[0], 4);
+    // A station another PC serves is not written over a seat.
+    word[0] = 1;
+    word[2] = 0x77;
+    link->onStationWord(kHost, word, 8);
+    EXPECT_EQ(link->sent.size(), 2u);
+    EXPECT_NE(link->getStationWord(1)[2], 0x77);
+}

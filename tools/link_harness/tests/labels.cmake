@@ -1,0 +1,2 @@
+qel_label(net "LinkHarness\\..*")
+qel_label(process "LinkHarness\\..*")
