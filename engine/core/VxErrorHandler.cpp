@@ -22,7 +22,12 @@ void VxErrorHandler::fatal(const char* format, ...) {
     message[kMaxMessageLength] = '\0';
     std::fprintf(stderr, "%s\n", message);
     sCallback.load()(message, sUser.load());
-    std::exit(1);
+    // Other threads (frame, rendering, loaders, workers) are still running:
+    // exit() would destroy static objects under them, and a mutex destroyed
+    // that way turns this end into a second fatal error and an abort. The
+    // streams are flushed and the process ends as it is.
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 void VxErrorHandler::setCallback(Callback callback, uintptr_t user) {
