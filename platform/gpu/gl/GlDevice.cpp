@@ -485,6 +485,8 @@ GlStats DeviceImpl::stats() const {
     s.mapWaits = mMapWaits.load();
     s.dynamicSlots = mDynamicSlots.load();
     s.presents = mPresents.load();
+    s.programsLinked = mProgramsLinked.load();
+    s.programsRefused = mProgramsRefused.load();
     return s;
 }
 
@@ -902,7 +904,11 @@ Result DeviceImpl::createShader(ShaderStage stage, const void* blob, size_t size
         s->mProgram = glCreateShaderProgramv(glStageOf(stage), 1, &text);
         GLint linked = 0;
         if (s->mProgram) glGetProgramiv(s->mProgram, GL_LINK_STATUS, &linked);
-        if (linked) return true;
+        if (linked) {
+            mProgramsLinked.fetch_add(1);
+            return true;
+        }
+        mProgramsRefused.fetch_add(1);
         std::string log;
         if (s->mProgram) {
             GLint length = 0;

@@ -447,6 +447,8 @@ public:
     std::atomic<uint64_t> mMapWaits{0};
     std::atomic<uint64_t> mPresents{0};
     std::atomic<uint32_t> mDynamicSlots{0};
+    std::atomic<uint32_t> mProgramsLinked{0};
+    std::atomic<uint32_t> mProgramsRefused{0};
     GLint mMaxSamples = 1;
     std::array<std::array<uint8_t, 8>, static_cast<size_t>(Format::Count)> mSampleSupport{};  // by count/2 bits
     bool mX11 = false;
