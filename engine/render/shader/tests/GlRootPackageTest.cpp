@@ -30,8 +30,8 @@ TEST(GlRootPackage, EveryProgramCompilesAndLinksInTheDriver) {
             const GlStats stats = device->stats();
             EXPECT_EQ(stats.programsRefused, 0u);
             EXPECT_GT(stats.programsLinked, 0u);
-            EXPECT_EQ(stats.programsLinked, 0u + root->VertexShaderNum + root->PixelShaderNum +
-                                                root->GeometryShaderNum);
+            EXPECT_EQ(stats.programsLinked,
+                      0u + root->VertexShaderNum + root->PixelShaderNum + root->GeometryShaderNum);
             std::string message;
             EXPECT_EQ(device->takeError(&message), Result::Ok) << message;
         }
