@@ -791,11 +791,13 @@ Result ContextImpl::map(Resource* resource, uint32_t sub, MapType type, MappedSu
                 };
                 uint32_t slot = 0;
                 if (!take(&slot)) {
+                    // Every copy is in use: the GL thread fences what it
+                    // left and frees what has passed, or makes more copies.
                     dev->mMapWaits.fetch_add(1);
-                    bool grown = false;
                     dev->run([&] {
+                        dev->fenceRetiringGl();
+                        glFlush();
                         dev->pollFencesGl(false);
-                        grown = true;
                     });
                     if (!take(&slot)) {
                         dev->run([&] {
@@ -803,7 +805,6 @@ Result ContextImpl::map(Resource* resource, uint32_t sub, MapType type, MappedSu
                         });
                         if (!take(&slot)) return Result::OutOfMemory;
                     }
-                    (void)grown;
                 }
                 b->mSlot = slot;
                 Ref<BufferImpl> r(b);

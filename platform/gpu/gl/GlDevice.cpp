@@ -242,6 +242,7 @@ void DeviceImpl::threadMain(const WindowTarget* window, std::string* why) {
             call = nullptr;  // its references go here, on this thread
         }
         mCommands.fetch_add(n, std::memory_order_relaxed);
+        fenceRetiringGl();
         pollFencesGl(false);
         bool selfDestruct = false;
         {
@@ -377,6 +378,7 @@ void DeviceImpl::querySamples() {
 }
 
 void DeviceImpl::shutdownGl() {
+    fenceRetiringGl();
     pollFencesGl(true);
     if (!mDisplay) return;
     auto display = static_cast<EGLDisplay>(mDisplay);
@@ -498,20 +500,25 @@ void DeviceImpl::getAdapterInfo(AdapterInfo* out) const {
 
 // ---- Dynamic buffer slots ----
 
-void DeviceImpl::fenceSlotGl(BufferImpl* buffer, uint32_t slot) {
-    GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    mFences.push_back(PendingFence{buffer, slot, fence});
+void DeviceImpl::fenceSlotGl(BufferImpl* buffer, uint32_t slot) { mRetiring.push_back({buffer, slot}); }
+
+void DeviceImpl::fenceRetiringGl() {
+    if (mRetiring.empty()) return;
+    // One fence after the calls carried out so far covers every copy left
+    // by them (a fence per copy would make the driver flush each time).
+    PendingFence f;
+    f.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    f.slots.swap(mRetiring);
+    mFences.push_back(std::move(f));
 }
 
 void DeviceImpl::pollFencesGl(bool all) {
-    bool flushed = false;
     while (!mFences.empty()) {
         PendingFence& f = mFences.front();
-        const GLenum r = glClientWaitSync(f.fence, flushed ? 0 : GL_SYNC_FLUSH_COMMANDS_BIT, all ? 1000000000ull : 0);
-        flushed = true;
+        const GLenum r = glClientWaitSync(f.fence, all ? GL_SYNC_FLUSH_COMMANDS_BIT : 0, all ? 1000000000ull : 0);
         if (r == GL_TIMEOUT_EXPIRED && !all) break;
         glDeleteSync(f.fence);
-        f.buffer->mSlotFree[f.slot].store(1, std::memory_order_release);
+        for (const RetiredSlot& s : f.slots) s.buffer->mSlotFree[s.slot].store(1, std::memory_order_release);
         mFences.pop_front();
     }
 }

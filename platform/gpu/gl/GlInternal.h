@@ -431,8 +431,11 @@ public:
     // The first error kept since the last take, without waiting.
     Result pendingError();
     void* displayGl() const { return mDisplay; }
-    // Fences of dynamic-buffer slots the GL thread left; freed when passed.
+    // Copies of dynamic buffers the GL thread left: fenced together after
+    // the calls in hand, free again once the fence has passed (all: waits
+    // for every fence).
     void fenceSlotGl(BufferImpl* buffer, uint32_t slot);
+    void fenceRetiringGl();
     void pollFencesGl(bool all);
     // A new chunk of slots for a dynamic buffer (GL thread).
     bool growDynamicGl(BufferImpl* buffer);
@@ -479,11 +482,15 @@ private:
     bool mCapturing = false;  // GL thread: a creation call is collecting errors
     Result mCaptured = Result::Ok;
 
-    struct PendingFence {
+    struct RetiredSlot {
         Ref<BufferImpl> buffer;
         uint32_t slot;
-        GLsync fence;
     };
+    struct PendingFence {
+        GLsync fence = nullptr;
+        std::vector<RetiredSlot> slots;
+    };
+    std::vector<RetiredSlot> mRetiring;
     std::deque<PendingFence> mFences;
 
     // EGL (void* keeps EGL's headers out of this one).
