@@ -37,12 +37,6 @@ GLenum glBlendOp(BlendOp op) {
     return i < 5 ? k[i] : GL_FUNC_ADD;
 }
 
-GLenum glCompareOf(Comparison c) {
-    static const GLenum k[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-    const auto i = static_cast<uint32_t>(c);
-    return i < 8 ? k[i] : GL_ALWAYS;
-}
-
 GLenum glStencilOpOf(StencilOp op) {
     static const GLenum k[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
     const auto i = static_cast<uint32_t>(op);
@@ -361,15 +355,15 @@ void ContextImpl::applyStatesGl() {
     else
         glDisable(GL_DEPTH_TEST);
     glDepthMask(d.depthWrite ? GL_TRUE : GL_FALSE);
-    glDepthFunc(glCompareOf(d.depthFunc));
+    glDepthFunc(glComparison(d.depthFunc));
     if (d.stencilEnable)
         glEnable(GL_STENCIL_TEST);
     else
         glDisable(GL_STENCIL_TEST);
     // A clockwise (front) face on the screen is GL's front as set above.
     const auto ref = static_cast<GLint>(mState.stencilRef);
-    glStencilFuncSeparate(GL_FRONT, glCompareOf(d.front.func), ref, d.stencilReadMask);
-    glStencilFuncSeparate(GL_BACK, glCompareOf(d.back.func), ref, d.stencilReadMask);
+    glStencilFuncSeparate(GL_FRONT, glComparison(d.front.func), ref, d.stencilReadMask);
+    glStencilFuncSeparate(GL_BACK, glComparison(d.back.func), ref, d.stencilReadMask);
     glStencilOpSeparate(GL_FRONT, glStencilOpOf(d.front.fail), glStencilOpOf(d.front.depthFail),
                         glStencilOpOf(d.front.pass));
     glStencilOpSeparate(GL_BACK, glStencilOpOf(d.back.fail), glStencilOpOf(d.back.depthFail),
@@ -578,14 +572,13 @@ void copyTextureGl(TextureImpl* dst, uint32_t dstSub, uint32_t x, uint32_t y, ui
     const Format f = src->mDesc.format;
     const uint32_t bx = formatInfo(f).block;
     if (srcCpu && dstCpu) {
-        const uint32_t rows = formatRows(f, box.bottom - box.top), rowBytes = formatRowBytes(f, box.right - box.left);
-        for (uint32_t zz = 0; zz < box.back - box.front; ++zz)
-            for (uint32_t r = 0; r < rows; ++r)
-                memcpy(dst->mCpu[dstSub].data() + (z + zz) * dst->slicePitch(dl) + (y / bx + r) * dst->rowPitch(dl) +
-                           formatRowBytes(f, x),
-                       src->mCpu[srcSub].data() + (box.front + zz) * src->slicePitch(sl) +
-                           (box.top / bx + r) * src->rowPitch(sl) + formatRowBytes(f, box.left),
-                       rowBytes);
+        copyRows(dst->mCpu[dstSub].data() + static_cast<size_t>(z) * dst->slicePitch(dl) +
+                     static_cast<size_t>(y / bx) * dst->rowPitch(dl) + formatRowBytes(f, x),
+                 dst->rowPitch(dl), dst->slicePitch(dl),
+                 src->mCpu[srcSub].data() + static_cast<size_t>(box.front) * src->slicePitch(sl) +
+                     static_cast<size_t>(box.top / bx) * src->rowPitch(sl) + formatRowBytes(f, box.left),
+                 src->rowPitch(sl), src->slicePitch(sl), formatRowBytes(f, box.right - box.left),
+                 formatRows(f, box.bottom - box.top), box.back - box.front);
         return;
     }
     if (dstCpu) {
@@ -750,12 +743,8 @@ void ContextImpl::updateSubresource(Resource* dest, uint32_t subresource, const 
     const uint32_t rows = formatRows(f, b.bottom - b.top), rowBytes = formatRowBytes(f, b.right - b.left);
     const uint32_t depth = b.back - b.front;
     std::vector<uint8_t> bytes(static_cast<size_t>(rowBytes) * rows * depth);
-    for (uint32_t z = 0; z < depth; ++z)
-        for (uint32_t r = 0; r < rows; ++r)
-            memcpy(bytes.data() + (static_cast<size_t>(z) * rows + r) * rowBytes,
-                   static_cast<const uint8_t*>(data) + static_cast<size_t>(z) * depthPitch +
-                       static_cast<size_t>(r) * rowPitch,
-                   rowBytes);
+    copyRows(bytes.data(), rowBytes, rowBytes * rows, static_cast<const uint8_t*>(data), rowPitch, depthPitch, rowBytes,
+             rows, depth);
     device()->post([t, subresource, b, rowBytes, rows, bytes = std::move(bytes)] {
         writeTextureGl(t.get(), subresource, b, bytes.data(), rowBytes, rowBytes * rows);
     });

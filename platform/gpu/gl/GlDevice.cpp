@@ -64,12 +64,6 @@ GLenum glAddress(AddressMode mode) {
     return GL_CLAMP_TO_EDGE;
 }
 
-GLenum glCompare(Comparison c) {
-    static const GLenum k[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-    const auto i = static_cast<uint32_t>(c);
-    return i < 8 ? k[i] : GL_ALWAYS;
-}
-
 GLenum viewTarget(ViewDimension d) {
     switch (d) {
         case ViewDimension::Texture1D: return GL_TEXTURE_1D;
@@ -159,6 +153,18 @@ void reapLater(std::thread thread) {
         --reaper().ending;
     }
     reaper().ended.notify_all();
+}
+
+// A creation's end: the object to the caller, or released with the
+// failure (Fail answered as failAs).
+template <class T, class Out>
+Result handOut(Result r, T* made, Out** out, Result failAs) {
+    if (!succeeded(r)) {
+        made->release();
+        return r == Result::Fail ? failAs : r;
+    }
+    *out = made;
+    return Result::Ok;
 }
 
 }  // namespace
@@ -580,12 +586,7 @@ Result DeviceImpl::createBuffer(const BufferDesc& desc, const SubresourceData* i
             return true;
         });
     }
-    if (!succeeded(r)) {
-        b->release();
-        return r == Result::Fail ? Result::OutOfMemory : r;
-    }
-    *out = b;
-    return Result::Ok;
+    return handOut(r, b, out, Result::OutOfMemory);
 }
 
 Result DeviceImpl::createTexture(const TextureDesc& in, const SubresourceData* initialData, Texture** out) {
@@ -633,14 +634,10 @@ Result DeviceImpl::createTexture(const TextureDesc& in, const SubresourceData* i
             for (uint32_t s = 0; s < subs; ++s) {
                 uint32_t level = 0, slice = 0;
                 splitSubresource(desc, s, &level, &slice);
-                const uint32_t rows = formatRows(desc.format, t->levelHeight(level));
-                const uint32_t rowBytes = formatRowBytes(desc.format, t->levelWidth(level));
-                for (uint32_t z = 0; z < t->levelDepth(level); ++z)
-                    for (uint32_t y = 0; y < rows; ++y)
-                        memcpy(t->mCpu[s].data() + z * t->slicePitch(level) + y * t->rowPitch(level),
-                               static_cast<const uint8_t*>(initialData[s].data) + z * initialData[s].slicePitch +
-                                   y * initialData[s].rowPitch,
-                               rowBytes);
+                copyRows(t->mCpu[s].data(), t->rowPitch(level), t->slicePitch(level),
+                         static_cast<const uint8_t*>(initialData[s].data), initialData[s].rowPitch,
+                         initialData[s].slicePitch, formatRowBytes(desc.format, t->levelWidth(level)),
+                         formatRows(desc.format, t->levelHeight(level)), t->levelDepth(level));
             }
         }
         *out = t;
@@ -710,12 +707,7 @@ Result DeviceImpl::createTexture(const TextureDesc& in, const SubresourceData* i
         }
         return true;
     });
-    if (!succeeded(r)) {
-        t->release();
-        return r == Result::Fail ? Result::OutOfMemory : r;
-    }
-    *out = t;
-    return Result::Ok;
+    return handOut(r, t, out, Result::OutOfMemory);
 }
 
 namespace {
@@ -765,12 +757,7 @@ Result DeviceImpl::createShaderView(Texture* texture, const ViewDesc* in, Shader
         setSwizzle(v->mName, desc.format);
         return true;
     });
-    if (!succeeded(r)) {
-        v->release();
-        return r == Result::Fail ? Result::InvalidArg : r;
-    }
-    *out = v;
-    return Result::Ok;
+    return handOut(r, v, out, Result::InvalidArg);
 }
 
 namespace {
@@ -818,12 +805,7 @@ Result makeAttachment(DeviceImpl* device, TextureImpl* t, const ViewDesc* in, bo
         }
         return true;
     });
-    if (!succeeded(r)) {
-        v->release();
-        return r == Result::Fail ? Result::InvalidArg : r;
-    }
-    *out = v;
-    return Result::Ok;
+    return handOut(r, v, out, Result::InvalidArg);
 }
 
 }  // namespace
@@ -882,19 +864,14 @@ Result DeviceImpl::createSamplerState(const SamplerDesc& desc, SamplerState** ou
                             desc.filter & kFilterAnisotropic ? static_cast<float>(desc.maxAnisotropy) : 1.0f);
         if (desc.filter & kFilterComparison) {
             glSamplerParameteri(n, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-            glSamplerParameteri(n, GL_TEXTURE_COMPARE_FUNC, static_cast<GLint>(glCompare(desc.comparison)));
+            glSamplerParameteri(n, GL_TEXTURE_COMPARE_FUNC, static_cast<GLint>(glComparison(desc.comparison)));
         }
         glSamplerParameterfv(n, GL_TEXTURE_BORDER_COLOR, desc.borderColour);
         glSamplerParameterf(n, GL_TEXTURE_MIN_LOD, desc.minLod < -1000.0f ? -1000.0f : desc.minLod);
         glSamplerParameterf(n, GL_TEXTURE_MAX_LOD, desc.maxLod > 1000.0f ? 1000.0f : desc.maxLod);
         return true;
     });
-    if (!succeeded(r)) {
-        s->release();
-        return r;
-    }
-    *out = s;
-    return Result::Ok;
+    return handOut(r, s, out, Result::Fail);
 }
 
 Result DeviceImpl::createShader(ShaderStage stage, const void* blob, size_t size, Shader** out) {
@@ -928,12 +905,7 @@ Result DeviceImpl::createShader(ShaderStage stage, const void* blob, size_t size
                   std::string("the driver refused a ") + platform::shader::stageName(stage) + " program: " + log);
         return false;
     });
-    if (!succeeded(r)) {
-        s->release();
-        return r;
-    }
-    *out = s;
-    return Result::Ok;
+    return handOut(r, s, out, Result::Fail);
 }
 
 Result DeviceImpl::createInputLayout(const InputElementDesc* elements, uint32_t count, const void* vertexBlob,
@@ -985,12 +957,7 @@ Result DeviceImpl::createInputLayout(const InputElementDesc* elements, uint32_t 
         }
         return true;
     });
-    if (!succeeded(r)) {
-        l->release();
-        return r;
-    }
-    *out = l;
-    return Result::Ok;
+    return handOut(r, l, out, Result::Fail);
 }
 
 Result DeviceImpl::createQuery(QueryKind kind, Query** out) {

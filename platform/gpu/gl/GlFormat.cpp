@@ -86,6 +86,12 @@ const GlFormat& glFormat(Format format) {
     return i < static_cast<size_t>(Format::Count) ? table.byFormat[i] : none;
 }
 
+GLenum glComparison(Comparison c) {
+    static const GLenum k[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    const auto i = static_cast<uint32_t>(c);
+    return i < 8 ? k[i] : GL_ALWAYS;
+}
+
 bool glVertexFormat(Format format, GLint* size, GLenum* type, GLboolean* normalized, bool* integer) {
     *normalized = GL_FALSE;
     *integer = false;

@@ -86,6 +86,8 @@ struct GlFormat {
     bool depthStencil = false;  // D24S8 family: client words swap depth and stencil
 };
 const GlFormat& glFormat(Format format);
+// Comparison functions of depth, stencil and samplers.
+GLenum glComparison(Comparison c);
 // Vertex attribute form: components, type, normalised, integer.
 bool glVertexFormat(Format format, GLint* size, GLenum* type, GLboolean* normalized, bool* integer);
 
@@ -537,6 +539,10 @@ inline void splitSubresource(const TextureDesc& d, uint32_t sub, uint32_t* level
     *level = sub % d.mipLevels;
     *slice = sub / d.mipLevels;
 }
+
+// Copies depth slices of rows of rowBytes bytes between two layouts.
+void copyRows(uint8_t* to, uint32_t toRowPitch, uint32_t toSlicePitch, const uint8_t* from, uint32_t fromRowPitch,
+              uint32_t fromSlicePitch, uint32_t rowBytes, uint32_t rows, uint32_t depth);
 
 // Reads a texture's subresource region into CPU memory laid out with the
 // device's row pitch, and writes one (GL thread).

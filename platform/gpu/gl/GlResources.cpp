@@ -47,6 +47,14 @@ void BufferImpl::destroyGl() {
 
 // ---- Textures ----
 
+void copyRows(uint8_t* to, uint32_t toRowPitch, uint32_t toSlicePitch, const uint8_t* from, uint32_t fromRowPitch,
+              uint32_t fromSlicePitch, uint32_t rowBytes, uint32_t rows, uint32_t depth) {
+    for (uint32_t z = 0; z < depth; ++z)
+        for (uint32_t y = 0; y < rows; ++y)
+            memcpy(to + static_cast<size_t>(z) * toSlicePitch + static_cast<size_t>(y) * toRowPitch,
+                   from + static_cast<size_t>(z) * fromSlicePitch + static_cast<size_t>(y) * fromRowPitch, rowBytes);
+}
+
 uint32_t TextureImpl::levelWidth(uint32_t level) const {
     const uint32_t w = mDesc.width >> level;
     return w ? w : 1;
@@ -105,6 +113,16 @@ void swapDepthStencil(uint8_t* bytes, size_t size, bool toGl) {
     }
 }
 
+// The bytes of a region's rows and slices, tight or laid out with pitches.
+struct Layout {
+    uint32_t rowBytes, rows, depth;
+};
+
+Layout layoutOf(Format format, const Box& box) {
+    return {formatRowBytes(format, box.right - box.left), formatRows(format, box.bottom - box.top),
+            box.back - box.front};
+}
+
 // Where a subresource region lies in GL terms: x, y, z offsets and sizes.
 struct GlRegion {
     GLint x, y, z;
@@ -139,15 +157,10 @@ void writeTextureGl(TextureImpl* t, uint32_t sub, const Box& box, const uint8_t*
                     uint32_t slicePitch) {
     const GlFormat& g = glFormat(t->mDesc.format);
     const GlRegion r = regionOf(t, sub, box);
-    const uint32_t width = box.right - box.left, height = box.bottom - box.top, depth = box.back - box.front;
-    const uint32_t rowBytes = formatRowBytes(t->mDesc.format, width);
-    const uint32_t rows = formatRows(t->mDesc.format, height);
+    const Layout l = layoutOf(t->mDesc.format, box);
     // Tight rows for GL.
-    std::vector<uint8_t> tight(static_cast<size_t>(rowBytes) * rows * depth);
-    for (uint32_t z = 0; z < depth; ++z)
-        for (uint32_t y = 0; y < rows; ++y)
-            memcpy(tight.data() + (static_cast<size_t>(z) * rows + y) * rowBytes,
-                   data + static_cast<size_t>(z) * slicePitch + static_cast<size_t>(y) * rowPitch, rowBytes);
+    std::vector<uint8_t> tight(static_cast<size_t>(l.rowBytes) * l.rows * l.depth);
+    copyRows(tight.data(), l.rowBytes, l.rowBytes * l.rows, data, rowPitch, slicePitch, l.rowBytes, l.rows, l.depth);
     if (g.depthStencil) swapDepthStencil(tight.data(), tight.size(), true);
     const auto size = static_cast<GLsizei>(tight.size());
     const bool threeD = t->mTarget == GL_TEXTURE_3D || t->mTarget == GL_TEXTURE_2D_ARRAY ||
@@ -173,20 +186,15 @@ void writeTextureGl(TextureImpl* t, uint32_t sub, const Box& box, const uint8_t*
 void readTextureGl(TextureImpl* t, uint32_t sub, const Box& box, uint8_t* out, uint32_t rowPitch, uint32_t slicePitch) {
     const GlFormat& g = glFormat(t->mDesc.format);
     const GlRegion r = regionOf(t, sub, box);
-    const uint32_t width = box.right - box.left, height = box.bottom - box.top, depth = box.back - box.front;
-    const uint32_t rowBytes = formatRowBytes(t->mDesc.format, width);
-    const uint32_t rows = formatRows(t->mDesc.format, height);
-    std::vector<uint8_t> tight(static_cast<size_t>(rowBytes) * rows * depth);
+    const Layout l = layoutOf(t->mDesc.format, box);
+    std::vector<uint8_t> tight(static_cast<size_t>(l.rowBytes) * l.rows * l.depth);
     const auto size = static_cast<GLsizei>(tight.size());
     if (g.compressed)
         glGetCompressedTextureSubImage(t->mName, r.level, r.x, r.y, r.z, r.w, r.h, r.d, size, tight.data());
     else
         glGetTextureSubImage(t->mName, r.level, r.x, r.y, r.z, r.w, r.h, r.d, g.format, g.type, size, tight.data());
     if (g.depthStencil) swapDepthStencil(tight.data(), tight.size(), false);
-    for (uint32_t z = 0; z < depth; ++z)
-        for (uint32_t y = 0; y < rows; ++y)
-            memcpy(out + static_cast<size_t>(z) * slicePitch + static_cast<size_t>(y) * rowPitch,
-                   tight.data() + (static_cast<size_t>(z) * rows + y) * rowBytes, rowBytes);
+    copyRows(out, rowPitch, slicePitch, tight.data(), l.rowBytes, l.rowBytes * l.rows, l.rowBytes, l.rows, l.depth);
 }
 
 }  // namespace platform::gpu::gl
