@@ -267,7 +267,15 @@ void ContextImpl::setRenderTargets(uint32_t count, TargetView* const* targets, D
 // ---- Drawing (GL thread) ----
 
 void ContextImpl::applyTargetsGl() {
-    if (!mFramebufferGl) glCreateFramebuffers(1, &mFramebufferGl);
+    if (!mFramebufferGl) {
+        glCreateFramebuffers(1, &mFramebufferGl);
+        // Draws with no target at all (occlusion tests) still rasterise.
+        GLint w = 0, h = 0;
+        glGetIntegerv(GL_MAX_FRAMEBUFFER_WIDTH, &w);
+        glGetIntegerv(GL_MAX_FRAMEBUFFER_HEIGHT, &h);
+        glNamedFramebufferParameteri(mFramebufferGl, GL_FRAMEBUFFER_DEFAULT_WIDTH, w);
+        glNamedFramebufferParameteri(mFramebufferGl, GL_FRAMEBUFFER_DEFAULT_HEIGHT, h);
+    }
     GLenum buffers[kTargetSlots];
     for (uint32_t i = 0; i < kTargetSlots; ++i) {
         const TargetViewImpl* t = i < mState.targetCount ? mState.targets[i].get() : nullptr;

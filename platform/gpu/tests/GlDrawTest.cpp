@@ -540,6 +540,15 @@ TEST_F(GlDraw, QueriesCountSamplesAndNanoseconds) {
     EXPECT_EQ(d.frequency, 1000000000ull);
     EXPECT_EQ(d.disjoint, 0u);
     EXPECT_EQ(context->getData(start, &t0, 4), Result::InvalidCall);
+
+    // With no target bound at all the quad still rasterises and counts.
+    context->setRenderTargets(0, nullptr, nullptr);
+    context->begin(occlusion);
+    p.drawStrip(quad(-1, 1, 1, -1, 255, 255, 255));
+    context->end(occlusion);
+    while ((r = context->getData(occlusion, &value, 8)) == Result::NotReady) {}
+    ASSERT_EQ(r, Result::Ok);
+    EXPECT_EQ(value, 32u * 24u);
 }
 
 TEST_F(GlDraw, DriverRefusalsAreFailuresWithTheirLog) {
