@@ -1,3 +1,4 @@
+#include "platform/gpu/BackendOffer.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/NullDevice.h"
 #include "platform/ini/PlatformSettings.h"
@@ -8,6 +9,20 @@
 #include <string>
 
 namespace platform::gpu {
+
+namespace {
+
+internal::CreateBackend& glBackend() {
+    static internal::CreateBackend create = nullptr;
+    return create;
+}
+
+}  // namespace
+
+bool internal::offerGlBackend(CreateBackend create) {
+    glBackend() = create;
+    return true;
+}
 
 Result createDevice(const char* backend, const FeatureLevel* levels, uint32_t levelCount,
                     const SwapChainDesc* swapChain, Device** device, Context** context, SwapChain** chain) {
@@ -20,6 +35,10 @@ Result createDevice(const char* backend, const FeatureLevel* levels, uint32_t le
         const Result r = NullDevice::create(defaultNullConfig(), levels, levelCount, swapChain, &made, context, chain);
         *device = made;
         return r;
+    }
+    if (backend && strcmp(backend, "gl") == 0) {
+        if (glBackend()) return glBackend()(levels, levelCount, swapChain, device, context, chain);
+        fprintf(stderr, "the gl graphics back end is not linked into this program\n");
     }
     return Result::Unsupported;
 }

@@ -16,7 +16,8 @@
 // output calls run on the thread that drives the displays.
 //
 // Back ends: "null" (resources in memory, a call log, fault injection and
-// simulated outputs; see NullDevice.h). createDevice() picks the one that
+// simulated outputs; see NullDevice.h) and "gl" (OpenGL 4.5 over EGL, in the
+// platform_gl library; see gl/GlDevice.h). createDevice() picks the one that
 // platform.ini [gpu] backend names (QEL_GPU_BACKEND over it).
 
 #include "platform/gpu/Result.h"

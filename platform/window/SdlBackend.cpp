@@ -4,6 +4,7 @@
 #include "platform/window/WindowInternal.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <stdio.h>
 #include <strings.h>
@@ -49,6 +50,7 @@ public:
     void setScreenSaverEnabled(bool enabled) override;
     void messageBox(WindowId owner, const char* text, const char* caption) override;
     bool listenForRestore(WindowId id, const char* key) override;
+    bool x11Window(WindowId id, void** display, unsigned long* window) const override;
     void post(const Event& event) override;
     bool waitEvent(Event* out, uint32_t timeoutMs) override;
 
@@ -131,6 +133,16 @@ SDL_Window* SdlBackend::windowOf(WindowId id) const {
     std::lock_guard<std::mutex> lock(mMutex);
     const auto it = mWindows.find(id);
     return it == mWindows.end() ? nullptr : it->second.sdl;
+}
+
+bool SdlBackend::x11Window(WindowId id, void** display, unsigned long* window) const {
+    SDL_Window* sdl = windowOf(id);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdl || !SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    *display = info.info.x11.display;
+    *window = info.info.x11.window;
+    return true;
 }
 
 WindowId SdlBackend::bySdlId(Uint32 sdlId) const {

@@ -160,6 +160,15 @@ public:
     // first window to listen under a key gets a Restore event whenever
     // requestRestore(key) is called anywhere on this machine by this user.
     virtual bool listenForRestore(WindowId id, const char* key) = 0;
+
+    // ---- Drawing with OpenGL ----
+    // The X11 display connection (a Display*) and window behind a window,
+    // for a GL context to draw into; false for back ends without one and
+    // for windows that do not exist. Callable from any thread.
+    virtual bool x11Window(WindowId id, void** display, unsigned long* window) const {
+        (void)id, (void)display, (void)window;
+        return false;
+    }
     // True when a window listening under the key was reached.
     static bool requestRestore(const char* key);
 
