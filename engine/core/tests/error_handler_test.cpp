@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,17 @@ void reportingCallback(const char* message, uintptr_t user) {
 
 void atExitMarker() { std::fprintf(stderr, "exit handlers ran\n"); }
 
+// A fatal error raised while the first one ends the process: from an exit
+// handler on the ending thread, and from another thread at the same time.
+void fatalAgainFromTheExitHandler() { VxErrorHandler::fatal("second"); }
+
+std::atomic<bool> gOtherThreadGo{false};
+std::atomic<bool> gOtherThreadIn{false};
+void releaseTheOtherThread() {
+    gOtherThreadGo.store(true);
+    while (!gOtherThreadIn.load()) std::this_thread::yield();
+}
+
 class VxErrorHandlerDeathTest : public ::testing::Test {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -40,6 +52,32 @@ TEST_F(VxErrorHandlerDeathTest, LongMessageIsCutAndTheProcessExitsWithCodeOne) {
             VxErrorHandler::fatal("%s", message.c_str());
         },
         ::testing::ExitedWithCode(1), "callback length=1022 all-x=1 user=42(.|\n)*exit handlers ran");
+}
+
+TEST_F(VxErrorHandlerDeathTest, AFatalErrorDuringTheEndStillEndsWithCodeOne) {
+    // On the ending thread: the end goes on with the same code.
+    EXPECT_EXIT(
+        {
+            std::atexit(fatalAgainFromTheExitHandler);
+            VxErrorHandler::setCallback(reportingCallback, 7);
+            VxErrorHandler::fatal("first");
+        },
+        ::testing::ExitedWithCode(1), "first(.|\n)*callback length=5 all-x=0 user=7(.|\n)*second");
+    // On another thread while the exit handlers run: it waits for the end
+    // rather than starting a second one.
+    EXPECT_EXIT(
+        {
+            std::thread other([] {
+                while (!gOtherThreadGo.load()) std::this_thread::yield();
+                gOtherThreadIn.store(true);
+                VxErrorHandler::fatal("other");
+            });
+            other.detach();
+            std::atexit(releaseTheOtherThread);
+            VxErrorHandler::setCallback(reportingCallback, 9);
+            VxErrorHandler::fatal("first");
+        },
+        ::testing::ExitedWithCode(1), "callback length=5 all-x=0 user=9");
 }
 
 TEST_F(VxErrorHandlerDeathTest, FormatsItsArguments) {
