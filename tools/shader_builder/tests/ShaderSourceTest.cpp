@@ -201,7 +201,7 @@ TEST(ShaderCompose, DeclaredCombinationsCompileAndABrokenFunctionIsNamed) {
     ASSERT_TRUE(shaderbuild::compose(s, *four, programs, &error)) << error;
     ASSERT_TRUE(shaderbuild::compileAndReflect(programs, reflection, &error)) << error;
     ASSERT_EQ(reflection[0].inputs.size(), 2u);
-    EXPECT_EQ(reflection[0].inputs[1], (platform::shader::StageInput{"COLOR", 0, 1}));
+    EXPECT_EQ(reflection[0].inputs[1], (platform::shader::StageInput{"NORMAL", 0, 1}));
     EXPECT_EQ(reflection[1].outputs.size(), 4u);
     std::vector<u8> blob;
     EXPECT_TRUE(platform::shader::writeBlob(reflection[1], &blob));

@@ -61,33 +61,20 @@ protected:
         render = nullptr;
         delete shader;
         shader = nullptr;
-        if (clearLayout) clearLayout->release();
-        clearLayout = nullptr;
         delete resources;
         resources = nullptr;
         FullRenderFixture::TearDown();
     }
 
-    // The built package's clear combinations come without an input layout
-    // (the layout names its second element by position, the clear's vertex
-    // program reads COLOR): the tests give them one that feeds the program.
+    // The built package's clear and copy combinations come with the input
+    // layout that feeds their vertex program.
     void patchClearLayouts() {
-        platform::shader::Reflection r;
-        r.stage = platform::shader::Stage::Vertex;
-        r.glsl = "void main() {}";
-        r.inputs = {{"POSITION", 0, 0}, {"COLOR", 0, 1}};
-        std::vector<u8> blob;
-        ASSERT_TRUE(platform::shader::writeBlob(r, &blob));
-        const InputElementDesc elements[2] = {{"POSITION", 0, Format::Rgb32Float, 0, 0},
-                                              {"COLOR", 0, Format::Rgba32Float, 0, 12}};
-        ASSERT_EQ(device->createInputLayout(elements, 2, blob.data(), blob.size(), &clearLayout), Result::Ok);
         std::vector<sShader2::Binding> bindings(shader->getDefaults(), shader->getDefaults() + sShader2::kMaxObjects);
         const u32 selectors[4] = {format, 0, 0, 0};
         for (const u32 pass : {1u, 14u, 15u, 16u}) {
-            auto* c = const_cast<sShader2::Combination*>(
-                shader->getCombination(technique, pass, bindings.data(), selectors, 0, 0));
-            ASSERT_NE(c, nullptr);
-            if (!c->mpInputLayout) c->mpInputLayout = clearLayout;
+            const sShader2::Combination* c = shader->getCombination(technique, pass, bindings.data(), selectors, 0, 0);
+            ASSERT_NE(c, nullptr) << pass;
+            ASSERT_NE(c->mpInputLayout, nullptr) << "pass " << pass;
         }
     }
 
@@ -157,7 +144,6 @@ protected:
     std::vector<nDraw::CommandTag> tags;
     std::unique_ptr<cDraw> draw;
     std::vector<nDraw::Resource*> owned;
-    platform::gpu::InputLayout* clearLayout = nullptr;
 };
 
 }  // namespace drawtest
