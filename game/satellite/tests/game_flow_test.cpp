@@ -17,6 +17,7 @@
 #include "game/satellite/cQelArchive.h"
 #include "game/satellite/cQelCockpitSatellite.h"
 #include "game/satellite/cQelGameControlSatellite.h"
+#include "game/satellite/sQelErrorSystem.h"
 #include "game/satellite/sQelSystem.h"
 #include "game/satellite/uExtGUIInstantDisp.h"
 
@@ -568,6 +569,44 @@ TEST(GameFlow, TheBlocksStartWithTheirInitialValues) {
     EXPECT_FALSE(flow.isActive());
     flow.frames(3);
     EXPECT_EQ(flow.getState(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The flow as the program has it (only the exit caught), on the board-error
+// path: no seat data, no common data, and every call on the way takes that.
+class PlainFlow : public sQelSystem {
+public:
+    int exits = 0;
+
+protected:
+    void requestExit() override { ++exits; }
+};
+
+TEST(GameFlow, TheBoardErrorPathRunsWithoutAnySeat) {
+    sQelErrorSystem errors;
+    PlainFlow flow;
+    flow.createViewAndLink();
+    ASSERT_NE(flow.getLink(), nullptr);
+    errors.raiseError(1, 3);  // a board error on the second seat
+    qelLink::wr16(flow.getCommonBlock(), sQelSystem::kFlagsOffset, 0xFFFF);
+    flow.start();
+    for (int i = 0; i < 2000 && flow.getState() != 51; ++i) flow.update();
+    ASSERT_EQ(flow.getState(), 51);
+    EXPECT_TRUE(errors.isEnabled());
+    for (u32 seat = 0; seat < 2; ++seat) {
+        EXPECT_TRUE(errors.isLinkEnabled(seat));
+        EXPECT_TRUE(errors.isScreenShown(seat));
+        EXPECT_EQ(flow.getDataSatellite(seat), nullptr);
+    }
+    EXPECT_EQ(flow.getDataCommon(), nullptr);
+    EXPECT_FALSE(flow.isLinkStarted());
+    EXPECT_EQ(flow.exits, 0);
+    flow.releaseStationObjects();
+    EXPECT_EQ(flow.getState(), 0);
+    EXPECT_EQ(errors.getListener(0), nullptr);
 }
 
 }  // namespace
