@@ -19,10 +19,13 @@
 #include "game/satellite/cQelCockpitSatellite.h"
 #include "game/satellite/cQelGameControlSatellite.h"
 #include "game/satellite/cQelNetwork2Satellite.h"
+#include "game/satellite/cQelPayoutSatellite.h"
 #include "game/satellite/cQelViewControl.h"
+#include "game/satellite/sQelClosingSystem.h"
 #include "game/satellite/sQelErrorSystem.h"
 #include "game/satellite/sQelSatelliteMechaInterface.h"
 #include "game/satellite/sQelSerial.h"
+#include "game/satellite/sQelTestSatellite.h"
 #include "game/satellite/uExtGUIInstantDisp.h"
 #include "platform/time/Clock.h"
 
@@ -651,7 +654,9 @@ void sQelSystem::updateRecordGroups() {
 
 cQelNetworkSharedMemory* sQelSystem::getLinkMemory() const { return mpLink ? mpLink->getNode() : nullptr; }
 
-void sQelSystem::loadPayoutCommon() {}
+void sQelSystem::loadPayoutCommon() {
+    if (cQelPayoutSatellite* payout = cQelPayoutSatellite::getInstance()) payout->loadCommon();
+}
 
 cQelCockpitSatellite* sQelSystem::createCockpit(u32 station) {
     auto* cockpit = new cQelCockpitSatellite();
@@ -665,8 +670,15 @@ cQelGameControlSatellite* sQelSystem::createGameControl(u32 station, cQelCockpit
 
 void sQelSystem::setupGestures() {}
 void sQelSystem::releaseGestures() {}
-void sQelSystem::setupTestSystem(u32, u32) {}
-void sQelSystem::setupClosingSystem(u32, u32) {}
+void sQelSystem::setupTestSystem(u32 a, u32 b) {
+    if (sQelTestSatellite* test = sQelTestSatellite::getInstance()) test->setupStations(a, b);
+}
+void sQelSystem::setupClosingSystem(u32 a, u32 b) {
+    if (sQelClosingSystem* closing = sQelClosingSystem::getInstance()) {
+        closing->setupStations(a, b);
+        closing->enable();
+    }
+}
 
 void sQelSystem::requestExit() {
     if (sMain* main = sMain::getInstance()) main->requestExit();

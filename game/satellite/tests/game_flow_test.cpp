@@ -17,8 +17,10 @@
 #include "game/satellite/cQelArchive.h"
 #include "game/satellite/cQelCockpitSatellite.h"
 #include "game/satellite/cQelGameControlSatellite.h"
+#include "game/satellite/sQelClosingSystem.h"
 #include "game/satellite/sQelErrorSystem.h"
 #include "game/satellite/sQelSystem.h"
+#include "game/satellite/sQelTestSatellite.h"
 #include "game/satellite/uExtGUIInstantDisp.h"
 
 namespace {
@@ -607,6 +609,45 @@ TEST(GameFlow, TheBoardErrorPathRunsWithoutAnySeat) {
     flow.releaseStationObjects();
     EXPECT_EQ(flow.getState(), 0);
     EXPECT_EQ(errors.getListener(0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a link the join fails at once and play begins all the same.
+class ReadyFlow : public PlainFlow {
+protected:
+    bool isBoardReady() const override { return true; }
+    u16 getDipSwitches() const override { return 2; }
+};
+
+TEST(GameFlow, PlayBeginsWithTheTestClosingAndErrorSystemsSetForTheStations) {
+    sQelErrorSystem errors;
+    sQelTestSatellite test;
+    sQelClosingSystem closing;
+    ReadyFlow flow;
+    qelLink::wr16(flow.getCommonBlock(), sQelSystem::kFlagsOffset, 0x80);
+    flow.start();
+    for (int i = 0; i < 2000 && flow.getState() != 200; ++i) flow.update();
+    ASSERT_EQ(flow.getState(), 200);
+    EXPECT_EQ(test.getStation(0), 2u);
+    EXPECT_EQ(test.getStation(1), 3u);
+    EXPECT_EQ(test.getViewMask(0), 0x20u);
+    EXPECT_EQ(test.getViewMask(1), 0x800u);
+    EXPECT_TRUE(test.isEnabled());
+    EXPECT_EQ(closing.getStation(1), 3u);
+    EXPECT_TRUE(closing.isEnabled());
+    EXPECT_EQ(errors.getSeatStation(0), 2u);
+    EXPECT_EQ(errors.getListener(0), flow.getGameControl(0));
+    EXPECT_EQ(errors.getListener(1), flow.getGameControl(1));
+    for (u32 seat = 0; seat < 2; ++seat) {
+        EXPECT_TRUE(errors.isScreenAllShown(seat));
+        EXPECT_TRUE(errors.isLogStarted(seat));
+        EXPECT_TRUE(flow.getCockpit(seat)->hasGui());
+        EXPECT_TRUE(flow.getGameControl(seat)->isStarted());
+        EXPECT_EQ(flow.getCockpit(seat)->getStation(), 2u + seat);
+    }
 }
 
 }  // namespace
