@@ -7,23 +7,26 @@
 #include "game/common/QelBuild.h"
 #include "game/common/QelSystemTable.h"
 #include "game/satellite/sQelSerial.h"
+#include "game/satellite/sQelSystem.h"
 
 namespace {
 
 bool operateSatellite(const char* name, cSystem* system, QelOp op, sQelMain*) {
     if (strcmp(name, "sQelSerial") == 0) {
-        auto* serial = static_cast<sQelSerial*>(system);
         switch (op) {
             case QelOp::Early:
-            case QelOp::Late: return true;  // the board's worker reads and writes
-            case QelOp::Start:
-                // Until the game flow opens the boards after the boot archives,
-                // they are opened and started with the program.
-                serial->openBoards();
-                serial->startMechanics();
-                return true;
+            case QelOp::Late:
+                return true;  // the board's worker reads and writes
+            // The game flow opens the boards after the system archives and
+            // starts the mechanics after the boot logo.
+            case QelOp::Start: return true;
             default: return false;
         }
+    }
+    if (strcmp(name, "sQelSystem") == 0 && op == QelOp::Start) {
+        // Right after the serial system: the view control and the link.
+        static_cast<sQelSystem*>(system)->createViewAndLink();
+        return true;
     }
     return false;
 }

@@ -19,3 +19,13 @@ void sQelErrorSystem::raiseError(u32 station, u32 row) {
     }
     mRaised[seat].push_back(row);
 }
+
+void sQelErrorSystem::setupSeats(u32 stationA, u32 stationB) {
+    mStation[0] = stationA;
+    mStation[1] = stationB;
+}
+
+void sQelErrorSystem::setListeners(cQelGameControlSatellite* seat0, cQelGameControlSatellite* seat1) {
+    mpListener[0] = seat0;
+    mpListener[1] = seat1;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// A list of archives one scene needs, requested together. So far a list
+// knows its name only and has no archives of its own, so a requested list
+// is loaded at once; an archive that fails counts as loaded, so no wait on
+// a list can hang. Frame thread only.
+
+#include <string>
+
+class cQelArchive {
+public:
+    explicit cQelArchive(const char* name) : mName(name ? name : "") {}
+    virtual ~cQelArchive() = default;
+
+    virtual void load() { mRequested = mLoaded = true; }
+    virtual void unload() { mRequested = mLoaded = false; }
+    virtual bool isLoaded() const { return mLoaded; }
+    bool isRequested() const { return mRequested; }
+    const std::string& getName() const { return mName; }
+
+protected:
+    bool mLoaded = false;
+    bool mRequested = false;
+
+private:
+    std::string mName;
+};
