@@ -10,9 +10,9 @@
 namespace {
 void emptyCallback(const char*, uintptr_t) {}
 
-// The first fatal error ends the process; the ones after it must not start
-// a second exit() beside it (exit handlers and static destructors running on
-// two threads abort the process instead of ending it with code 1).
+// The first fatal error ends the process; one raised meanwhile on another
+// thread waits for that end, so the first message (and its box) is the one
+// shown.
 std::atomic<bool> sEnding{false};
 thread_local bool tEnding = false;
 
@@ -29,21 +29,21 @@ void VxErrorHandler::fatal(const char* format, ...) {
     if (n < 0) message[0] = '\0';
     message[kMaxMessageLength] = '\0';
     std::fprintf(stderr, "%s\n", message);
-    if (tEnding) {
-        // Raised by an exit handler or a static destructor of this very end:
-        // the process ends here, with the same code.
-        std::fflush(nullptr);
-        std::_Exit(1);
+    if (!tEnding) {
+        if (sEnding.exchange(true)) {
+            // Another thread is ending the process: this one waits for it.
+            for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+        }
+        tEnding = true;
+        sCallback.load()(message, sUser.load());
     }
-    if (sEnding.exchange(true)) {
-        // Another thread is ending the process, and may be destroying what
-        // this thread was using (a mutex of a static object, say): this
-        // thread waits for the end.
-        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
-    }
-    tEnding = true;
-    sCallback.load()(message, sUser.load());
-    std::exit(1);
+    // The program's other threads (frame, rendering, loaders, job workers)
+    // are still running. exit() would run the static destructors under them
+    // (the heaps, the objects they wait on), and a thread that then touches
+    // freed memory or a destroyed mutex crashes the end into an abort. The
+    // streams are flushed and the process ends at once, with code 1.
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 void VxErrorHandler::setCallback(Callback callback, uintptr_t user) {

@@ -1,6 +1,8 @@
 #pragma once
-// Fatal failures: the message goes to the installed callback, then the
-// process ends with exit code 1 through the normal exit path.
+// Fatal failures: the message goes to standard error and the installed
+// callback, then the streams are flushed and the process ends with exit code
+// 1 at once (no exit handlers or static destructors run under the threads
+// still at work). Callable from any thread; the first caller ends the process.
 
 #include "engine/base/VxTypes.h"
 

@@ -22,18 +22,15 @@ void reportingCallback(const char* message, uintptr_t user) {
 // Ends with a different code, so a run that reaches it shows.
 [[noreturn]] void exitingCallback(const char*, uintptr_t) { _exit(3); }
 
-void atExitMarker() { std::fprintf(stderr, "exit handlers ran\n"); }
-
-// A fatal error raised while the first one ends the process: from an exit
-// handler on the ending thread, and from another thread at the same time.
-void fatalAgainFromTheExitHandler() { VxErrorHandler::fatal("second"); }
-
-std::atomic<bool> gOtherThreadGo{false};
-std::atomic<bool> gOtherThreadIn{false};
-void releaseTheOtherThread() {
-    gOtherThreadGo.store(true);
-    while (!gOtherThreadIn.load()) std::this_thread::yield();
-}
+// A static object whose destruction would show: fatal must not destroy the
+// static objects that the program's other threads may still be using.
+struct EndsWithThreeWhenDestroyed {
+    bool armed = false;
+    ~EndsWithThreeWhenDestroyed() {
+        if (armed) _exit(3);
+    }
+};
+EndsWithThreeWhenDestroyed gWatched;
 
 class VxErrorHandlerDeathTest : public ::testing::Test {
 protected:
@@ -46,38 +43,66 @@ protected:
 TEST_F(VxErrorHandlerDeathTest, LongMessageIsCutAndTheProcessExitsWithCodeOne) {
     EXPECT_EXIT(
         {
-            std::atexit(atExitMarker);
             VxErrorHandler::setCallback(reportingCallback, 42);
             std::string message(2000, 'x');
             VxErrorHandler::fatal("%s", message.c_str());
         },
-        ::testing::ExitedWithCode(1), "callback length=1022 all-x=1 user=42(.|\n)*exit handlers ran");
+        ::testing::ExitedWithCode(1), "callback length=1022 all-x=1 user=42");
 }
 
-TEST_F(VxErrorHandlerDeathTest, AFatalErrorDuringTheEndStillEndsWithCodeOne) {
-    // On the ending thread: the end goes on with the same code.
+TEST_F(VxErrorHandlerDeathTest, TheEndFlushesTheStreamsAndDestroysNothingUnderTheOtherThreads) {
     EXPECT_EXIT(
         {
-            std::atexit(fatalAgainFromTheExitHandler);
-            VxErrorHandler::setCallback(reportingCallback, 7);
-            VxErrorHandler::fatal("first");
-        },
-        ::testing::ExitedWithCode(1), "first(.|\n)*callback length=5 all-x=0 user=7(.|\n)*second");
-    // On another thread while the exit handlers run: it waits for the end
-    // rather than starting a second one.
-    EXPECT_EXIT(
-        {
-            std::thread other([] {
-                while (!gOtherThreadGo.load()) std::this_thread::yield();
-                gOtherThreadIn.store(true);
-                VxErrorHandler::fatal("other");
+            // Text still in a stream's buffer comes out.
+            static char buffer[256];
+            std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
+            std::fprintf(stderr, "buffered before the end ");
+            // Another thread keeps working while the end comes; the static
+            // object it might use is not destroyed (that would end with 3).
+            gWatched.armed = true;
+            std::atomic<bool> started{false};
+            std::thread worker([&started] {
+                started.store(true);
+                for (;;) std::this_thread::yield();
             });
-            other.detach();
-            std::atexit(releaseTheOtherThread);
-            VxErrorHandler::setCallback(reportingCallback, 9);
+            worker.detach();
+            while (!started.load()) std::this_thread::yield();
+            VxErrorHandler::fatal("the end");
+        },
+        ::testing::ExitedWithCode(1), "buffered before the end(.|\n)*the end");
+}
+
+TEST_F(VxErrorHandlerDeathTest, AFatalErrorRaisedWhileTheFirstOneEndsTheProcessLeavesTheFirstOne) {
+    // From the callback on the ending thread: the end goes on, same code.
+    EXPECT_EXIT(
+        {
+            VxErrorHandler::setCallback(
+                [](const char* m, uintptr_t) {
+                    std::fprintf(stderr, "callback <%s>\n", m);
+                    VxErrorHandler::fatal("second");
+                },
+                0);
             VxErrorHandler::fatal("first");
         },
-        ::testing::ExitedWithCode(1), "callback length=5 all-x=0 user=9");
+        ::testing::ExitedWithCode(1), "callback <first>(.|\n)*second");
+    // From another thread while the first callback runs: that thread waits,
+    // and its message reaches no callback.
+    EXPECT_EXIT(
+        {
+            static std::atomic<bool> otherIn{false};
+            VxErrorHandler::setCallback(
+                [](const char* m, uintptr_t) {
+                    std::thread([] {
+                        otherIn.store(true);
+                        VxErrorHandler::fatal("other");
+                    }).detach();
+                    while (!otherIn.load()) std::this_thread::yield();
+                    std::fprintf(stderr, "callback <%s>\n", m);
+                },
+                0);
+            VxErrorHandler::fatal("first");
+        },
+        ::testing::ExitedWithCode(1), "callback <first>");
 }
 
 TEST_F(VxErrorHandlerDeathTest, FormatsItsArguments) {
