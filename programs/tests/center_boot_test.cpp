@@ -20,6 +20,10 @@ const char kHeadless[] =
     "[window]\nbackend=headless\n[input]\nbackend=headless\n[gpu]\nbackend=null\n[audio]\nbackend=null\n"
     "[net]\nloopback=on\n[backup]\npath=backup.bin\n";
 
+// A center alone waits the link's time-out (3600 frames) for the
+// satellites before the rest of its boot.
+constexpr int kLinkBoundMs = 180000;
+
 std::string lineAfter(const std::string& text, const std::string& head) {
     const size_t at = text.find(head);
     if (at == std::string::npos) return {};
@@ -60,9 +64,12 @@ TEST_F(CenterBoot, BootsAgainstTheSimulatedBoardsAndLoadsThePayoutTables) {
     ProgramRun center;
     ASSERT_TRUE(center.start(QEL_CENTER_PROGRAM, dir.path("launch"), "./QelCenter", {}, {"QEL_SYS_DEBUGGER=off"}));
     for (const char* line :
-         {"sQelSerial: COM1 board QELA 1.00", "sQelSerial: COM2 board QELB 1.00", "sQelSystem: boards 1.00 1.00",
-          "sQelSystem: mechanics aligned", "sQelPayoutCenter: payout tables loaded"})
+         {"sQelSerial: COM1 board QELA 1.00", "sQelSerial: COM2 board QELB 1.00", "sQelSystem: boards 1.00 1.00"})
         ASSERT_TRUE(center.waitForText(line)) << line << "\n" << center.text();
+    // With no satellite the link numbers the PCs only at its time-out.
+    for (const char* line : {"sQelSystem: link data ready", "sQelSystem: mechanics aligned",
+                             "sQelPayoutCenter: payout tables loaded", "sQelSystem: running"})
+        ASSERT_TRUE(center.waitForText(line, kLinkBoundMs)) << line << "\n" << center.text();
     ASSERT_TRUE(center.signal(SIGTERM));
     EXPECT_EQ(center.wait(), 0) << center.text();
     ASSERT_TRUE(sim.signal(SIGTERM));
@@ -74,7 +81,7 @@ TEST_F(CenterBoot, MissingPayoutDataEndTheProgramWithTheResourceMessage) {
     layOut("[serial]\nCOM1=/nonexistent/qel-com1\nCOM2=/nonexistent/qel-com2\n", false);
     ProgramRun center;
     ASSERT_TRUE(center.start(QEL_CENTER_PROGRAM, dir.path("launch"), "./QelCenter", {}, {"QEL_SYS_DEBUGGER=off"}));
-    EXPECT_EQ(center.wait(), 1) << center.text();
+    EXPECT_EQ(center.wait(kLinkBoundMs), 1) << center.text();
     EXPECT_NE(center.text().find("sQelSystem: boards error error"), std::string::npos) << center.text();
     EXPECT_NE(center.text().find("リソースが読み込めませんでした [ct\\payout\\roulette]"), std::string::npos)
         << center.text();
