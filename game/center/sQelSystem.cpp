@@ -157,6 +157,7 @@ void sQelSystem::reset() {
     if (mpViewControl) mpViewControl->shutdown();
     if (mpLink && mLinkRunning) mpLink->stop();
     mLinkRunning = 0;
+    memset(mPcLinked, 0, sizeof mPcLinked);
     mGameControlReady = 0;
     mState = 0;
     mActive = 0;
@@ -199,13 +200,27 @@ void sQelSystem::setTodayBetTime(u32 weekday) {
 void sQelSystem::update() {
     if (!mActive) return;
     if (mpViewControl) mpViewControl->update();
-    if (mLinkRunning && mpLink) mpLink->update();
+    if (mLinkRunning && mpLink) {
+        mpLink->update();
+        reportLinkedPcs();
+    }
     step();
     const bool serves = (mState >= 41 && mState <= 46) || mState == 50 || mState == 100 || mState == 101 ||
         mState == 200 || mState == 300 || mState == 400;
     if (serves) serveMeterCount();
     if (mState >= 41 && mState <= 45) mTitleAngle += 0.1f;
     if (mpDataCenter && mState >= 32) mpDataCenter->logRunning();
+}
+
+// Each satellite PC once its first station block has come in.
+void sQelSystem::reportLinkedPcs() {
+    for (u32 m = 0; m < cQelNetwork2Center::kMembers; ++m) {
+        const cQelNetwork2Center::Entry& e = mpLink->getEntry(m);
+        if (!e.inUse || !e.blockSeen || e.pcNumber < 1 || e.pcNumber > 3 || mPcLinked[e.pcNumber]) continue;
+        mPcLinked[e.pcNumber] = 1;
+        printf("sQelSystem: PC %u linked\n", static_cast<unsigned>(e.pcNumber));
+        fflush(stdout);
+    }
 }
 
 void sQelSystem::serveMeterCount() {

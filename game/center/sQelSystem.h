@@ -124,6 +124,8 @@ public:
     u8 mDataDefaulted = 0;
     u8 mDayChanged = 0;
     s64 mRequestedClock = 0;
+    // The satellite PCs (1-3) whose first station block has come in.
+    u8 mPcLinked[4] = {};
     u64 mFrameTimerStart = 0;
     f32 mVolume[kVolumes] = {};
     f32 mTitleAngle = 0.0f;
@@ -142,6 +144,7 @@ private:
     bool loadDiceMap(const char* name, QelDiceMap::Table& out);
     void drawStation(u32 s, const QelDiceMap::Table& table, u8 fallback);
     void serveMeterCount();
+    void reportLinkedPcs();
 
     cQelDataCenter* mpDataCenter = nullptr;
     cQelNetwork2Center* mpLink = nullptr;

@@ -146,6 +146,28 @@ TEST_F(ProgramsTest, TheCabinetOfTheRunScriptClosesAllFourOnSigint) {
         EXPECT_TRUE(has(run.text(), line)) << line << "\n" << run.text();
 }
 
+// The cabinet of the script links up: the three satellites find and join
+// the center over loopback, take their settings and the common block and
+// send their station blocks, which the center reports per PC.
+TEST_F(ProgramsTest, TheCabinetOfTheRunScriptLinksAllThreeSatellites) {
+    ProgramRun run;
+    const std::string cabinet = dir.path("cabinet");
+    ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT},
+                          {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
+                           "QEL_CABINET_DIR=" + cabinet, "QEL_RUN_CLOSE_BOUND=60"}));
+    ASSERT_TRUE(run.waitForText("run: cabinet running")) << run.text();
+    EXPECT_TRUE(testing_wait::eventually(
+        [&] {
+            const std::string out = dir.read("cabinet/center/output.log");
+            return has(out, "sQelSystem: PC 1 linked") && has(out, "sQelSystem: PC 2 linked") &&
+                has(out, "sQelSystem: PC 3 linked");
+        },
+        120000))
+        << dir.read("cabinet/center/output.log");
+    ASSERT_TRUE(run.signal(SIGINT));
+    EXPECT_EQ(run.wait(90000), 0) << run.text();
+}
+
 // The script against stand-ins: one satellite ignores the close and is
 // killed once the bound has passed, and the script says so.
 TEST_F(ProgramsTest, TheRunScriptKillsAndReportsAProgramThatOutlivesTheBound) {
