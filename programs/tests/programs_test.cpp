@@ -148,7 +148,8 @@ TEST_F(ProgramsTest, TheCabinetOfTheRunScriptClosesAllFourOnSigint) {
 
 // The cabinet of the script links up: the three satellites find and join
 // the center over loopback, take their settings and the common block and
-// send their station blocks, which the center reports per PC.
+// send their station blocks, which the center reports per PC; the center's
+// boot goes on past the link to its payout tables and to running.
 TEST_F(ProgramsTest, TheCabinetOfTheRunScriptLinksAllThreeSatellites) {
     ProgramRun run;
     const std::string cabinet = dir.path("cabinet");
