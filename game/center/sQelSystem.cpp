@@ -41,13 +41,6 @@ u32 defaultRandom() {
     return static_cast<u32>(engine());
 }
 
-// The tables are not part of the built content yet: a missing table draws
-// nothing rather than ending the boot.
-bool noDiceMap(const char*, QelDiceMap::Table& out) {
-    out.mCount = 0;
-    return true;
-}
-
 struct tm localOf(s64 t) {
     time_t tt = static_cast<time_t>(t);
     struct tm local {};
@@ -70,7 +63,6 @@ sQelSystem::sQelSystem() {
     memset(static_cast<void*>(&mCenterData), 0, sizeof(mCenterData));
     mCenterData.reset(platform::wallClockSeconds());
     resetBlocks();
-    mDiceMapSource = &noDiceMap;
     mRandomSource = &defaultRandom;
     sInstance = this;
 }
@@ -184,8 +176,11 @@ void sQelSystem::drawResetDiceMaps(const QelDiceMap::Table& table) {
     for (u32 s = 0; s < kStations; ++s) drawStation(s, table, QelDiceMap::kResetFallback);
 }
 
+// The tables are not part of the built content yet: without a source the
+// draws are left out and every station keeps its map.
 bool sQelSystem::loadDiceMap(const char* name, QelDiceMap::Table& out) {
-    if (mDiceMapSource && mDiceMapSource(name, out)) return true;
+    if (!mDiceMapSource) return false;
+    if (mDiceMapSource(name, out)) return true;
     VxErrorHandler::fatal("リソースが読み込めませんでした [%s]\n", name);
     return false;
 }

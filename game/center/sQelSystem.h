@@ -55,7 +55,8 @@ public:
     static constexpr u32 kOverrunCount = 0x2C6C;
     static constexpr u32 kCommonOverrun = 40;
 
-    // The dice-map tables by resource name; false when it cannot be had.
+    // The dice-map tables by resource name; false when it cannot be had,
+    // which ends the program. Without a source no draw is made.
     using DiceMapSource = bool (*)(const char* name, QelDiceMap::Table& out);
     // A uniform 32-bit random number.
     using RandomSource = u32 (*)();

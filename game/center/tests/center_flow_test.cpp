@@ -228,6 +228,15 @@ TEST_F(CenterFlowLink, TheDailyDrawKeepsMap99AndFallsBackTo67) {
     EXPECT_EQ(data()[0x920 + 16 * 1], 0);
 }
 
+TEST_F(CenterFlowLink, WithoutTablesTheDayChangesAndEveryMapStays) {
+    flow.setDiceMapSource(nullptr);
+    setLastDay(kNoon - 86400);
+    for (u32 s = 0; s < 6; ++s) data()[sQelSystem::kDiceMaps + s] = 5;
+    bootLinkData();
+    EXPECT_EQ(flow.mDayChanged, 1);
+    for (u32 s = 0; s < 6; ++s) EXPECT_EQ(data()[sQelSystem::kDiceMaps + s], 5) << s;
+}
+
 TEST_F(CenterFlowLink, TodaysBetTimeComesFromTheWeekdayWhenItsSwitchIsOn) {
     // kNoon is a Tuesday (weekday 2).
     data()[sQelSystem::kDefaultBetTime] = 4;
