@@ -6,6 +6,7 @@
 
 #include "game/center/sQelBackup.h"
 #include "game/center/sQelSerial.h"
+#include "game/center/sQelSystem.h"
 #include "game/common/QelBuild.h"
 #include "game/common/QelSystemTable.h"
 
@@ -27,6 +28,14 @@ bool operateCenter(const char* name, cSystem* system, QelOp op, sQelMain*) {
             case QelOp::PreSave: backup->preSave(); return true;
             case QelOp::Save: backup->update(); return true;
             case QelOp::KickWatchdog: backup->kickWatchdog(); return true;
+            default: return false;
+        }
+    }
+    if (strcmp(name, "sQelSystem") == 0) {
+        auto* flow = static_cast<sQelSystem*>(system);
+        switch (op) {
+            case QelOp::Start: flow->createLink(); return true;
+            case QelOp::PostRecord: flow->saveCenterData(); return true;
             default: return false;
         }
     }

@@ -1,5 +1,7 @@
 #include "game/center/sQelErrorSystem.h"
 
+#include "game/center/sQelCenterSerialInterface.h"
+
 VX_DTI_DEFINE(sQelErrorSystem, cSystem, 0);
 
 sQelErrorSystem* sQelErrorSystem::sInstance = nullptr;
@@ -17,4 +19,15 @@ void sQelErrorSystem::raiseError(u32 row) {
         mLastNetworkError = row;
     }
     mRaised.push_back(row);
+}
+
+bool sQelErrorSystem::hasSystemError() const {
+    for (u32 row : mRaised)
+        if (isNetworkRow(row) || row == 62 || row == 63) return true;
+    return false;
+}
+
+bool sQelErrorSystem::hasMechaError() const {
+    const u32 row = sQelCenterSerialInterface::getErrorRow();
+    return row != 0 && row != 62 && row != 63;
 }

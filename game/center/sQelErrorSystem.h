@@ -26,6 +26,19 @@ public:
     const std::vector<u32>& getRaised() const { return mRaised; }
     u32 getLastNetworkError() const { return mLastNetworkError; }
 
+    // A system error holds the boot: a network row (51-58) or a board port
+    // row (62, 63). The clock-battery row (64) is none.
+    bool hasSystemError() const;
+    // The mechanics report an error now.
+    bool hasMechaError() const;
+
+    // Set by the game flow: the system runs, the link data exist, the error
+    // dialog may show, the game runs.
+    u8 mActive = 0;
+    u8 mLinked = 0;
+    u8 mDialogEnabled = 0;
+    u8 mRunning = 0;
+
 private:
     static sQelErrorSystem* sInstance;
     std::vector<u32> mRaised;

@@ -268,7 +268,7 @@ const QelSystemRow kTable[] = {
     {"sQelErrorSystem",          CEN,  SYS,  makeBuildSystem,     nullptr,            0,  0,  0, false, 0, Op::None,         4, {{6, 1, Op::Update}}},
     {"DevLog",                   BOTH, STEP, stepDevLog,          nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},
     {"sQelSystem",               SAT,  SYS,  makeBuildSystem,     operateBuild,       21, 22,  0, false, 0, Op::None,         5, {{6, 3, Op::Update}}},
-    {"sQelSystem",               CEN,  SYS,  makeBuildSystem,     nullptr,           21, 22,  0, false, 0, Op::None,         5, {{6, 3, Op::Update}, {11, 2, Op::PostRecord}}},
+    {"sQelSystem",               CEN,  SYS,  makeBuildSystem,     operateBuild,      21, 22,  0, false, 0, Op::None,         5, {{6, 3, Op::Update}, {11, 2, Op::PostRecord}}},
     {"sQelSerial",               SAT,  SYS,  makeBuildSystem,     operateBuild,      23, 24,  0, false, 0, Op::None,         7, {{3, 2, Op::Early}, {5, 2, Op::Update}, {5, 3, Op::Late}}},
     {"sQelSerial",               CEN,  SYS,  makeBuildSystem,     operateBuild,      23, 24,  0, false, 0, Op::None,         7, {{3, 2, Op::Early}, {5, 2, Op::Update}, {5, 3, Op::Late}}},
     {"GameLink",                 BOTH, STEP, stepGameLink,        nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},

@@ -1,7 +1,7 @@
-// The center program booting against the board simulator program: the
-// boards identify themselves, the mechanics settle and align, the payout
-// tables load from the built content; and a program whose payout data are
-// missing ends with the resource message.
+// The center program booting alone against the board simulator program:
+// the boards identify themselves and the flow goes on to the link, where it
+// waits for its satellites; without boards both versions read "error". The
+// boot past the link is the cabinet test's (programs_test.cpp).
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -60,24 +60,23 @@ TEST_F(CenterBoot, BootsAgainstTheSimulatedBoardsAndLoadsThePayoutTables) {
     ProgramRun center;
     ASSERT_TRUE(center.start(QEL_CENTER_PROGRAM, dir.path("launch"), "./QelCenter", {}, {"QEL_SYS_DEBUGGER=off"}));
     for (const char* line :
-         {"sQelSerial: COM1 board QELA 1.00", "sQelSerial: COM2 board QELB 1.00", "sQelSystem: boards 1.00 1.00",
-          "sQelSystem: mechanics aligned", "sQelPayoutCenter: payout tables loaded"})
+         {"sQelSerial: COM1 board QELA 1.00", "sQelSerial: COM2 board QELB 1.00", "sQelSystem: boards 1.00 1.00"})
         ASSERT_TRUE(center.waitForText(line)) << line << "\n" << center.text();
+    // Alone, the center waits in the link for its satellites; the rest of
+    // the boot is the cabinet test's.
     ASSERT_TRUE(center.signal(SIGTERM));
     EXPECT_EQ(center.wait(), 0) << center.text();
     ASSERT_TRUE(sim.signal(SIGTERM));
     EXPECT_EQ(sim.wait(), 0) << sim.text();
 }
 
-TEST_F(CenterBoot, MissingPayoutDataEndTheProgramWithTheResourceMessage) {
-    // No boards either: the boot goes on once both links have failed.
-    layOut("[serial]\nCOM1=/nonexistent/qel-com1\nCOM2=/nonexistent/qel-com2\n", false);
+TEST_F(CenterBoot, WithoutBoardsBothVersionsReadErrorAndTheFlowGoesOn) {
+    layOut("[serial]\nCOM1=/nonexistent/qel-com1\nCOM2=/nonexistent/qel-com2\n", true);
     ProgramRun center;
     ASSERT_TRUE(center.start(QEL_CENTER_PROGRAM, dir.path("launch"), "./QelCenter", {}, {"QEL_SYS_DEBUGGER=off"}));
-    EXPECT_EQ(center.wait(), 1) << center.text();
-    EXPECT_NE(center.text().find("sQelSystem: boards error error"), std::string::npos) << center.text();
-    EXPECT_NE(center.text().find("リソースが読み込めませんでした [ct\\payout\\roulette]"), std::string::npos)
-        << center.text();
+    ASSERT_TRUE(center.waitForText("sQelSystem: boards error error")) << center.text();
+    ASSERT_TRUE(center.signal(SIGTERM));
+    EXPECT_EQ(center.wait(), 0) << center.text();
 }
 
 }  // namespace

@@ -38,6 +38,14 @@ bool has(const std::string& text, const char* line) { return text.find(line) != 
 
 class ProgramsTest : public testing::Test {
 protected:
+    // scripts/run over the built programs, in the folder's "cabinet".
+    void startCabinet(ProgramRun& run) {
+        ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT},
+                              {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
+                               "QEL_CABINET_DIR=" + dir.path("cabinet"), "QEL_RUN_CLOSE_BOUND=60"}));
+        ASSERT_TRUE(run.waitForText("run: cabinet running")) << run.text();
+    }
+
     void SetUp() override { ASSERT_FALSE(dir.root().empty()); }
 
     // A launch folder and, apart from it, the program's folder with the
@@ -127,11 +135,7 @@ TEST_F(ProgramsTest, ASecondSatelliteFromOneFolderEndsWithOne) {
 
 TEST_F(ProgramsTest, TheCabinetOfTheRunScriptClosesAllFourOnSigint) {
     ProgramRun run;
-    const std::string cabinet = dir.path("cabinet");
-    ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT},
-                          {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
-                           "QEL_CABINET_DIR=" + cabinet, "QEL_RUN_CLOSE_BOUND=60"}));
-    ASSERT_TRUE(run.waitForText("run: cabinet running")) << run.text();
+    ASSERT_NO_FATAL_FAILURE(startCabinet(run));
     // The center's boards answer on the simulator's terminals.
     EXPECT_TRUE(testing_wait::eventually([&] {
         const std::string out = dir.read("cabinet/center/output.log");
@@ -144,6 +148,25 @@ TEST_F(ProgramsTest, TheCabinetOfTheRunScriptClosesAllFourOnSigint) {
     for (const char* line : {"QelCenter (center) ended with 0", "QelSatellite (st1) ended with 0",
                              "QelSatellite (st2) ended with 0", "QelSatellite (st3) ended with 0", "cabinet closed"})
         EXPECT_TRUE(has(run.text(), line)) << line << "\n" << run.text();
+}
+
+// The cabinet of the script links up: the three satellites find and join
+// the center over loopback, take their settings and the common block and
+// send their station blocks, which the center reports per PC; the center's
+// boot goes on past the link to its payout tables and to running.
+TEST_F(ProgramsTest, TheCabinetOfTheRunScriptLinksAllThreeSatellites) {
+    ProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(startCabinet(run));
+    EXPECT_TRUE(testing_wait::eventually(
+        [&] {
+            const std::string out = dir.read("cabinet/center/output.log");
+            return has(out, "sQelSystem: PC 1 linked") && has(out, "sQelSystem: PC 2 linked") &&
+                has(out, "sQelSystem: PC 3 linked");
+        },
+        120000))
+        << dir.read("cabinet/center/output.log");
+    ASSERT_TRUE(run.signal(SIGINT));
+    EXPECT_EQ(run.wait(90000), 0) << run.text();
 }
 
 // The script against stand-ins: one satellite ignores the close and is

@@ -5,7 +5,8 @@
 //   board_sim [--seed N] [--frames N] [--verbose] [--satellites N]
 //
 // --satellites N adds the mechanics boards of N satellites (0 to 3), each on
-// a pseudo-terminal of its own, printed as "SATn COM1 path".
+// a pseudo-terminal of its own, printed as "SATn COM1 path"; satellite n's
+// DIP switches give it PC number n.
 //
 // Commands on the standard input, one a line, taken between frames:
 //   error BOARD CODE   board 1 or 2 reports error CODE (decimal; 0 clears)
@@ -166,6 +167,8 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<tools::SatelliteBoard>> satelliteBoards;
     for (unsigned long long n = 1; n <= satellites; ++n) {
         auto board = std::make_unique<tools::SatelliteBoard>(uint32_t(seed + n));
+        // The PC number switches: satellite 1 none, 2 bit 1, 3 bit 2.
+        board->setDip(n == 1 ? 0u : 1u << (n - 1), 0);
         if (!board->open()) {
             fprintf(stderr, "board_sim: cannot create the pseudo-terminals: %s\n", strerror(errno));
             return 1;

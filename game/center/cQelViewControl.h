@@ -1,0 +1,42 @@
+#pragma once
+// Chooses the viewport of the center screen: each view of the game
+// controls shows through one of the camera system's viewports 0-5. A view
+// requested takes effect at the next update. The camera unit comes with the
+// center's scenes; until then the chosen viewport is enabled without one.
+// Frame thread.
+
+#include "engine/core/VxObject.h"
+
+class cQelViewControl : public VxObject {
+    VX_DTI_DECLARE(cQelViewControl)
+
+public:
+    static constexpr u32 kViews = 7;
+    static constexpr u32 kViewports = 6;
+
+    cQelViewControl() = default;
+    ~cQelViewControl() override = default;
+
+    // The viewport of a view (0 for a view outside 0-6).
+    static u32 viewportOf(u32 view);
+
+    void requestView0() { mRequestedView = 0; }
+    void requestView2() { mRequestedView = 2; }
+    void requestView3() { mRequestedView = 3; }
+    void requestView4() { mRequestedView = 4; }
+    void requestView5() { mRequestedView = 5; }
+    void requestView6() { mRequestedView = 6; }
+    bool isView2() const { return mView == 2; }
+    bool isView5() const { return mView == 5; }
+    u32 getView() const { return mView; }
+
+    // Black background, viewports 0-5 over the whole screen, only 0 enabled.
+    void start();
+    // Takes a requested view that differs from the current one.
+    void update();
+    // The view returns to 0.
+    void shutdown();
+
+    u32 mView = 0;
+    u32 mRequestedView = 0;
+};
