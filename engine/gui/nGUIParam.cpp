@@ -247,7 +247,10 @@ void evaluateTrack(f32 t, f32 p, TrackBinding* binding, bool force) {
     f32 s = 0.0f;
     if (hasNext) {
         const u32 span = tr->mpKeys[i + 1].mFrame - key.mFrame;
-        s = span ? (t - F) / static_cast<f32>(span) : 0.0f;
+        // Two keys on one frame only stay current before that frame (the
+        // search steps onto the later one otherwise): take the next key's
+        // value rather than dividing by zero.
+        s = span ? (t - F) / static_cast<f32>(span) : 1.0f;
     }
 
     switch (tr->mType) {
