@@ -132,6 +132,7 @@ public:
     u32 mSentStencilRef = 0;
     nDraw::Texture* mpSentMaskTexture = nullptr;
     f32 mColorBlock[8] = {};
+    f32 mScreenBlock[4] = {};
     f32 mSaturationBlock[4] = {};
     f32 mMaskMapBlock[4] = {};
     u32 mStencilClears = 0;  // clear quads recorded this draw
