@@ -9,6 +9,7 @@
 #include "engine/gui/sGUI.h"
 #include "engine/gui/tests/gui_support.h"
 #include "engine/gui/uGUI.h"
+#include "engine/gui/uGUIScheduler.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/draw/cDraw.h"
 
@@ -433,4 +434,37 @@ TEST_F(UnitDrawTest, WorldSortKey) {
     EXPECT_EQ(mRecorder.mSortWord, (5u << 5) | 17u);
 }
 
+TEST_F(UnitTest, SchedulerUnitFollowsFlowId) {
+    rGUIWriter w;
+    w.instance(10, N, N, 0, "inst", cTestInst::DTI.getId(), 0, N);
+    w.flowSequence(0, 0, 0, 0, 2, 0, N, 0);
+    w.flowStep(5, 0, "start", 1);  // jump to the play step
+    w.flowStep(7, 2, "play", 0);
+    w.flowStep(9, 2, "other", 0);
+    w.setStartStep(0);
+    std::vector<u8> bytes = w.build();
+    mLayout = new rGUI();
+    ASSERT_TRUE(mLayout->loadFromMemory(bytes.data(), static_cast<u32>(bytes.size())));
+    mLayout->addRef();
+
+    uGUIScheduler unit;
+    EXPECT_EQ(unit.getFlowId(), 0xFFFFFFFFu);  // stopped
+    unit.setResource(mLayout);
+    EXPECT_TRUE(unit.isPlaying());
+    EXPECT_EQ(unit.getFlowId(), 7u);  // the start step ran at once
+    EXPECT_FALSE(unit.mFlags & uGUI::FLAG_WAIT);
+
+    unit.setFlowId(42);  // unknown: nothing changes
+    EXPECT_EQ(unit.getFlowId(), 7u);
+    EXPECT_FALSE(unit.mFlags & uGUI::FLAG_WAIT);
+    VxPropertyList list;
+    unit.registerProperties(&list);
+    list.findByName("FlowId")->setU32(9);
+    list.release();
+    EXPECT_EQ(unit.getFlowId(), 9u);
+    EXPECT_TRUE(unit.mFlags & uGUI::FLAG_WAIT);
+    unit.setPlay(0);
+    EXPECT_EQ(unit.getFlowId(), 0xFFFFFFFFu);
+    unit.clear();
+}
 }  // namespace
