@@ -55,6 +55,12 @@ void uScheduler::registerProperties(VxPropertyList* list) {
     list->addAccessor<VX_TYPE_U32, &uScheduler::getMarkerNo, &uScheduler::setMarkerNo>(this, "mMarkerNo");
     list->addAccessor<VX_TYPE_F32, &uScheduler::getMarkerFrame, &uScheduler::setMarkerFrame>(this, "mMarkerFrame");
     list->addMember<VX_TYPE_BOOL>(this, "mMarkerAdjust", &mMarkerAdjust);
+    list->addIndexedAccessor<VX_TYPE_CLASSREF, &uScheduler::getTrackObject, &uScheduler::setUnitListProperty,
+                             &uScheduler::getUnitTrackNum>(this, "mpUnitList", VxProperty::ATTR_READONLY);
+}
+
+void uScheduler::setUnitListProperty(cUnit* unit, u32 i) {
+    if (i < mUnitTracks.size()) mUnitTracks[i]->mUnit.set(unit);
 }
 
 u32 uScheduler::getFrameProperty() const {

@@ -72,6 +72,7 @@ private:
     void writeValue(TrackObject& to, u32 l, s64 f, f32 c);
     u32 getFrameProperty() const;
     void setFrameProperty(u32 v);
+    void setUnitListProperty(cUnit* unit, u32 i);
     cResource* getSchedulerProperty() const;
     void setSchedulerProperty(cResource* const* value);
 

@@ -337,6 +337,13 @@ TEST_F(SchedulerUnitTest, UnitsComeBackAndLookups) {
     EXPECT_EQ(mSched.findTrackByName(&cSchedTarget::DTI, "child"), -1);
     EXPECT_EQ(mSched.findTrackByName(&cSchedTargetChild::DTI, "Other"), -1);
     EXPECT_EQ(mSched.findTrackByName(&cSchedTarget::DTI, "Other"), 1);
+    VxPropertyList list;
+    mSched.registerProperties(&list);
+    VxProperty* units = list.findByName("mpUnitList");
+    ASSERT_NE(units, nullptr);
+    units->setIndex(1);
+    EXPECT_EQ(units->getObject(), mSched.getTrackObject(1));
+    list.release();
 
     // Killed by the game: made again. Moved to another line: put back.
     first->kill();
