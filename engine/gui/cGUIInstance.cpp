@@ -103,6 +103,15 @@ void cGUIInstance::updateTree(f32 frames) {
     }
 }
 
+void cGUIInstance::drawTree(nGUI::Draw* context) {
+    cGUIInstance* n = this;
+    while (n) {
+        const bool shown = (n->mFlags & FLAG_VISIBLE) && (n->mFlags & FLAG_EXECUTE);
+        if (shown) n->draw(context);
+        n = walkNext(n, this, shown);
+    }
+}
+
 const nGUI::ParamDesc* cGUIInstance::getExecuteDesc() {
     static const nGUI::ParamDesc sDesc = [] {
         nGUI::ParamDesc d{};

@@ -15,6 +15,7 @@ class rGUI;
 namespace nGUI {
 struct Param;
 struct ParamDesc;
+class Draw;
 }  // namespace nGUI
 
 class cGUIInstance : public VxObject {
@@ -53,6 +54,10 @@ public:
     virtual void setLayoutParam(const u8* data, u32 size);
     // The current sequence of an animation instance (none in the base).
     virtual s32 getSequence() const { return -1; }
+    // Draws this instance alone (nothing in the base); drawTree calls it
+    // for every visible instance, parents before children.
+    virtual void draw(nGUI::Draw*) {}
+    void drawTree(nGUI::Draw* context);
 
     void setExecute(bool on);
     void setVisible(bool on);

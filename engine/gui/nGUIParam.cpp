@@ -222,6 +222,13 @@ f32 evalFloat(const Track* tr, u32 i, bool hasNext, f32 s, f32 t, u32 comp) {
 
 }  // namespace
 
+u32 findKey(const Track* tr, s64 f, u32 hint) {
+    u32 i = hint < tr->mKeyCount ? hint : 0;
+    if (f < static_cast<s64>(tr->mpKeys[i].mFrame)) i = 0;
+    while (i + 1u < tr->mKeyCount && static_cast<s64>(tr->mpKeys[i + 1].mFrame) <= f) ++i;
+    return i;
+}
+
 void evaluateTrack(f32 t, f32 p, TrackBinding* binding, bool force) {
     const Track* tr = binding->mpTrack;
     const ParamDesc* desc = binding->mpDesc;
@@ -231,9 +238,7 @@ void evaluateTrack(f32 t, f32 p, TrackBinding* binding, bool force) {
 
     const f32 ft = std::trunc(t);
     const s64 f = ft > 16777215.0f ? 16777215 : (ft < -1.0f ? -1 : static_cast<s64>(ft));
-    u32 i = binding->mLastKey < tr->mKeyCount ? binding->mLastKey : 0;
-    if (f < static_cast<s64>(tr->mpKeys[i].mFrame)) i = 0;
-    while (i + 1u < tr->mKeyCount && static_cast<s64>(tr->mpKeys[i + 1].mFrame) <= f) ++i;
+    const u32 i = findKey(tr, f, binding->mLastKey);
     binding->mLastKey = i;
 
     const Key& key = tr->mpKeys[i];
@@ -247,7 +252,10 @@ void evaluateTrack(f32 t, f32 p, TrackBinding* binding, bool force) {
     f32 s = 0.0f;
     if (hasNext) {
         const u32 span = tr->mpKeys[i + 1].mFrame - key.mFrame;
-        s = span ? (t - F) / static_cast<f32>(span) : 0.0f;
+        // Two keys on one frame only stay current before that frame (the
+        // search steps onto the later one otherwise): take the next key's
+        // value rather than dividing by zero.
+        s = span ? (t - F) / static_cast<f32>(span) : 1.0f;
     }
 
     switch (tr->mType) {

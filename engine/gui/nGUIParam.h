@@ -82,6 +82,10 @@ struct TrackBinding {
 u32 valueElementSize(u8 type);
 bool isWordType(u8 type);
 
+// The current key of a track (with keys) at whole frame f: the last key not
+// after f (key 0 when all are), searched forward from the hint, or from key
+// 0 when f lies before the hinted key.
+u32 findKey(const Track* track, s64 f, u32 hint);
 // Applies one parameter to the target; nothing without a descriptor.
 void applyParameter(VxObject* target, const Param& param);
 // Evaluates the binding's track at frame t (previous frame p) and hands the

@@ -6,8 +6,10 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/gui/cGUIInstance.h"
 #include "engine/gui/cGUIVariable.h"
+#include "engine/gui/nGUIDraw.h"
 #include "engine/gui/nGUIText.h"
 #include "engine/gui/sGUI.h"
+#include "engine/render/draw/cDraw.h"
 
 VX_DTI_DEFINE(uGUI, uCoord, 0);
 
@@ -617,4 +619,95 @@ bool uGUI::updateScreenRect(const s32 (&rect)[4]) {
             in->mFlags |= cGUIInstance::FLAG_MATRIX_DIRTY;
     std::memcpy(mScreenRect, rect, sizeof(mScreenRect));
     return true;
+}
+
+// ---- Drawing ----
+
+void uGUI::draw(cDraw* draw) {
+    const s32* vp = draw->getState().renderState.viewport[0];
+    const s32 vw = vp[2] - vp[0];
+    const s32 vh = vp[3] - vp[1];
+    if (!(mFlags & FLAG_3D)) {
+        s32 rect[4] = {0, 0, vw, vh};
+        if ((mFlags & FLAG_VIRTUAL_SCREEN) && mpResource) {
+            rect[2] = static_cast<s32>(mpResource->getScreenWidth());
+            rect[3] = static_cast<s32>(mpResource->getScreenHeight());
+        }
+        updateScreenRect(rect);
+    } else if (mFlags & FLAG_3D_WORLD) {
+        updateWorldMatrix();
+    }
+
+    nGUI::Draw context;
+    sGUI* gui = sGUI::getInstance();
+    context.begin(draw, (mFlags & FLAG_3D) != 0, gui ? gui->getAlphaMask() : nullptr);
+    if (mFlags & FLAG_DRAW_STENCIL) {
+        context.setFixedStencil(true);
+        context.setStencilRef(mStencilRef);
+    }
+    if (mFlags & FLAG_3D)
+        draw3D(draw, &context);
+    else
+        draw2D(draw, &context);
+}
+
+void uGUI::draw2D(cDraw* draw, nGUI::Draw* context) {
+    const s32* vp = draw->getState().renderState.viewport[0];
+    const f32 w = static_cast<f32>(vp[2] - vp[0]);
+    const f32 h = static_cast<f32>(vp[3] - vp[1]);
+    f32 sx = mScale.x;
+    f32 sy = mScale.y;
+    u32 baseZ = 2;
+    f32 refW = w;
+    f32 refH = h;
+    if (mpResource) {
+        baseZ = mpResource->getBaseZ();
+        refW = static_cast<f32>(mpResource->getScreenWidth());
+        refH = static_cast<f32>(mpResource->getScreenHeight());
+    }
+    if (mFlags & FLAG_VIRTUAL_SCREEN) {
+        if (refW > 0.0f) sx *= w / refW;
+        if (refH > 0.0f) sy *= h / refH;
+    }
+    const f32 screen[4] = {w > 0.0f ? 2.0f / w * sx : 0.0f, h > 0.0f ? -2.0f / h * sy : 0.0f,
+                           w > 0.0f ? 2.0f / w * mPos.x - 1.0f : -1.0f, h > 0.0f ? -2.0f / h * mPos.y + 1.0f : 1.0f};
+    if (f32* block = draw->writeConstantBlock(nGUI::Draw::BLOCK_SCREEN)) std::memcpy(block, screen, sizeof(screen));
+    std::memcpy(context->mScreenBlock, screen, sizeof(screen));
+    context->mPlacement[0] = mPos.x;
+    context->mPlacement[1] = mPos.y;
+    context->mPlacement[2] = sx;
+    context->mPlacement[3] = sy;
+
+    switch (baseZ) {
+        case 1: context->mDepthOffset = draw->getViewParam(); break;
+        case 2: context->mDepthOffset = draw->getNearClip() + ((draw->mSortWord & 0x1F) >= 12 ? 0.25f : 0.0f); break;
+        default: context->mDepthOffset = 0.0f; break;
+    }
+
+    if (!(mFlags & FLAG_PLAY) || !mpRoot) return;
+    const u32 key = ((mScreenLayer << 20) + mPriority) << 5;
+    draw->mSortWord = (draw->mSortWord & 0x1F) | key;
+    mpRoot->drawTree(context);
+}
+
+void uGUI::draw3D(cDraw* draw, nGUI::Draw* context) {
+    if (!(mFlags & FLAG_PLAY) || !mpRoot) return;
+    u32 key;
+    if (mFlags & FLAG_MANUAL_3D_PRIORITY) {
+        key = mPriority << 5;
+    } else {
+        const VxMatrix& v = *draw->getViewMatrix();
+        const VxMatrix& wm = mWorldMatrix;
+        const f32 x = wm.m[3][0], y = wm.m[3][1], z = wm.m[3][2];
+        const f32 viewZ = x * v.m[0][2] + y * v.m[1][2] + z * v.m[2][2] + v.m[3][2];
+        const f32 depth = -viewZ;
+        s32 d = depth >= 32767.0f ? 32767 : (depth > 0.0f ? static_cast<s32>(depth) : 0);
+        key = static_cast<u32>(32767 - d) << 17;
+    }
+    draw->mSortWord = (draw->mSortWord & 0x1F) | key;
+    if (context->mMatrixKind != 0) {
+        context->mMatrixKind = 0;
+        if (f32* block = draw->writeConstantBlock(nGUI::Draw::BLOCK_WORLD)) std::memcpy(block, &mWorldMatrix, 64);
+    }
+    mpRoot->drawTree(context);
 }

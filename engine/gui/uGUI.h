@@ -16,6 +16,10 @@
 class cGUIInstance;
 class cGUIInstRoot;
 class cGUIVariable;
+class cDraw;
+namespace nGUI {
+class Draw;
+}
 
 class uGUI : public uCoord {
     VX_DTI_DECLARE(uGUI)
@@ -57,6 +61,11 @@ public:
 
     void registerProperties(VxPropertyList* list) override;
     void movePassB() override;
+    // Draws the instance tree through a draw context: in screen space, or
+    // in world space for a 3D layout.
+    void draw(cDraw* draw) override;
+    virtual void draw3D(cDraw* draw, nGUI::Draw* context);
+    virtual void draw2D(cDraw* draw, nGUI::Draw* context);
     const char* getName() override;
 
     // ---- Binding ----

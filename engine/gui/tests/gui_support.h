@@ -27,6 +27,7 @@ public:
     void update(f32 frames) override { mUpdated += frames; }
     bool isAnimationEnd() override { return mEnded; }
     void poke() { ++mPokes; }
+    void draw(nGUI::Draw*) override { ++mDraws; }
 
     u32 mValue = 0;
     f32 mAlpha = 0;
@@ -34,6 +35,7 @@ public:
     u32 mHidden = 0;
     f32 mUpdated = 0;
     u32 mPokes = 0;
+    u32 mDraws = 0;
     bool mEnded = false;
 };
 

@@ -110,6 +110,27 @@ TEST_F(ParamTest, TriggersSingleKeysAndFloats) {
     EXPECT_GT(mInst.mAlpha, 2.5f);
 }
 
+TEST_F(ParamTest, SmoothEndsAndEqualFirstFrames) {
+    // Kind 5 on the last pair repeats the last key in place of v[i+2].
+    std::vector<nGUI::Key> keys{{0, 5, 0, nullptr}, {10, 5, 0, nullptr}, {20, 5, 0, nullptr}};
+    nGUI::Track t = track(2, keys, {bits(0.0f), bits(10.0f), bits(40.0f)});
+    nGUI::TrackBinding b{&t, 0, &mInst, desc("Alpha")};
+    nGUI::evaluateTrack(15, 14, &b, false);
+    EXPECT_NEAR(mInst.mAlpha, 25.625f, 1e-4f);
+
+    // Two first keys on one frame: before them the next key's value, no
+    // division by zero.
+    std::vector<nGUI::Key> same{{5, 3, 0, nullptr}, {5, 3, 0, nullptr}, {9, 0, 0, nullptr}};
+    nGUI::Track e = track(2, same, {bits(1.0f), bits(7.0f), bits(9.0f)});
+    nGUI::TrackBinding eb{&e, 0, &mInst, desc("Alpha")};
+    nGUI::evaluateTrack(2, 1, &eb, false);
+    EXPECT_EQ(mInst.mAlpha, 7.0f);
+    nGUI::Track ei = track(1, same, {1, 7, 9});
+    nGUI::TrackBinding eib{&ei, 0, &mInst, desc("Value")};
+    nGUI::evaluateTrack(2, 1, &eib, false);
+    EXPECT_EQ(mInst.mValue, 7u);
+}
+
 TEST_F(ParamTest, ParametersConvertByPropertyType) {
     u8 vec[16];
     const f32 v[4] = {255.9f, 128.0f, 0.0f, 300.0f};

@@ -5,10 +5,13 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/gui/cGUIVariable.h"
+#include "engine/gui/nGUIDraw.h"
 #include "engine/gui/sGUI.h"
 #include "engine/gui/tests/gui_support.h"
 #include "engine/gui/uGUI.h"
+#include "engine/gui/uGUIScheduler.h"
 #include "engine/render/device/Texture.h"
+#include "engine/render/draw/cDraw.h"
 
 namespace {
 
@@ -20,6 +23,7 @@ public:
     void onFlowEnd() override { ++mEnds; }
     using uGUI::applyAssignment;
     using uGUI::checkConditions;
+    using uGUI::mWorldMatrix;
     u32 mChanges = 0;
     u32 mEnds = 0;
 };
@@ -342,4 +346,125 @@ TEST_F(UnitTest, AlphaMaskFollowsTheLayoutsThatUseIt) {
     EXPECT_EQ(mGui->getAlphaMask(), nullptr);
 }
 
+// A playing unit over a 320 x 240 layout with one test instance (id 10),
+// drawn into a 640 x 480 viewport.
+class UnitDrawTest : public UnitTest {
+protected:
+    void SetUp() override {
+        UnitTest::SetUp();
+        mRecorder.setViewport(0, 0, 0, 640, 480);
+    }
+    void bindLayout(u32 baseZ) {
+        rGUIWriter w;
+        w.setScreen(320, 240);
+        w.setSetting(baseZ, 0, 0);
+        bind(w);
+        inst(10)->setExecute(true);
+    }
+    cDraw mRecorder;
+};
+
+TEST_F(UnitDrawTest, ScreenBlockBaseDepthAndSortKey) {
+    bindLayout(0);
+    mUnit.mFlags |= uGUI::FLAG_VIRTUAL_SCREEN;
+    mUnit.mPos = vxVector(10, 20, 0);
+    mUnit.mScale = vxVector(1, 0.5f, 1);
+    mUnit.setScreenLayer(3);
+    mUnit.setPriority(7);
+    nGUI::Draw ctx;
+    ctx.begin(&mRecorder, false);
+    mUnit.draw2D(&mRecorder, &ctx);
+    const f32 expected[4] = {2.0f / 640 * 2, -2.0f / 480 * 1, 2.0f * 10 / 640 - 1, -2.0f * 20 / 480 + 1};
+    for (u32 i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(ctx.mScreenBlock[i], expected[i]) << i;
+    EXPECT_FLOAT_EQ(ctx.mPlacement[2], 2.0f);
+    EXPECT_FLOAT_EQ(ctx.mPlacement[3], 1.0f);
+    EXPECT_EQ(ctx.mDepthOffset, 0.0f);
+    EXPECT_EQ(inst(10)->mDraws, 0u);  // stopped: nothing drawn
+    EXPECT_EQ(mRecorder.mSortWord, 23u);
+
+    mUnit.setPlay(1);
+    mUnit.draw2D(&mRecorder, &ctx);
+    EXPECT_EQ(inst(10)->mDraws, 1u);
+    EXPECT_EQ(mRecorder.mSortWord, ((((3u << 20) + 7u) << 5) | 23u));
+    unbind();
+
+    // BaseZ 2: the near clip, plus 0.25 on sets 12 and up.
+    bindLayout(2);
+    ctx.begin(&mRecorder, false);
+    mUnit.draw2D(&mRecorder, &ctx);
+    EXPECT_FLOAT_EQ(ctx.mDepthOffset, mRecorder.getNearClip() + 0.25f);
+    mRecorder.mSortWord = 5;
+    mUnit.draw2D(&mRecorder, &ctx);
+    EXPECT_FLOAT_EQ(ctx.mDepthOffset, mRecorder.getNearClip());
+}
+
+TEST_F(UnitDrawTest, StencilReferenceAndScreenChanges) {
+    bindLayout(0);
+    mUnit.setPlay(1);
+    mUnit.mFlags |= uGUI::FLAG_DRAW_STENCIL;
+    mUnit.mStencilRef = 9;
+    mUnit.draw(&mRecorder);
+    EXPECT_EQ(mRecorder.getState().outputMerger.stateWord & 0xFF, 9u);
+    EXPECT_EQ(inst(10)->mDraws, 1u);
+    EXPECT_EQ(mUnit.getAnchor(9).x, 640.0f);
+
+    // The same screen again: the tree is not marked for a new transform.
+    inst(10)->mFlags &= ~cGUIInstance::FLAG_MATRIX_DIRTY;
+    mUnit.draw(&mRecorder);
+    EXPECT_FALSE(inst(10)->mFlags & cGUIInstance::FLAG_MATRIX_DIRTY);
+    mRecorder.setViewport(0, 0, 0, 320, 240);
+    mUnit.draw(&mRecorder);
+    EXPECT_TRUE(inst(10)->mFlags & cGUIInstance::FLAG_MATRIX_DIRTY);
+    EXPECT_EQ(mUnit.getAnchor(9).x, 320.0f);
+}
+
+TEST_F(UnitDrawTest, WorldSortKey) {
+    bindLayout(0);
+    mUnit.setPlay(1);
+    nGUI::Draw ctx;
+    ctx.begin(&mRecorder, true);
+    // Without a camera the view is all zero: depth 0 sorts last.
+    mUnit.mWorldMatrix.m[3][2] = -100.0f;
+    mUnit.draw3D(&mRecorder, &ctx);
+    EXPECT_EQ(mRecorder.mSortWord, (32767u << 17) | 17u);
+    EXPECT_EQ(ctx.mMatrixKind, 0u);
+    mUnit.mFlags |= uGUI::FLAG_MANUAL_3D_PRIORITY;
+    mUnit.setPriority(5);
+    mUnit.draw3D(&mRecorder, &ctx);
+    EXPECT_EQ(mRecorder.mSortWord, (5u << 5) | 17u);
+}
+
+TEST_F(UnitTest, SchedulerUnitFollowsFlowId) {
+    rGUIWriter w;
+    w.instance(10, N, N, 0, "inst", cTestInst::DTI.getId(), 0, N);
+    w.flowSequence(0, 0, 0, 0, 2, 0, N, 0);
+    w.flowStep(5, 0, "start", 1);  // jump to the play step
+    w.flowStep(7, 2, "play", 0);
+    w.flowStep(9, 2, "other", 0);
+    w.setStartStep(0);
+    std::vector<u8> bytes = w.build();
+    mLayout = new rGUI();
+    ASSERT_TRUE(mLayout->loadFromMemory(bytes.data(), static_cast<u32>(bytes.size())));
+    mLayout->addRef();
+
+    uGUIScheduler unit;
+    EXPECT_EQ(unit.getFlowId(), 0xFFFFFFFFu);  // stopped
+    unit.setResource(mLayout);
+    EXPECT_TRUE(unit.isPlaying());
+    EXPECT_EQ(unit.getFlowId(), 7u);  // the start step ran at once
+    EXPECT_FALSE(unit.mFlags & uGUI::FLAG_WAIT);
+
+    unit.setFlowId(42);  // unknown: nothing changes
+    EXPECT_EQ(unit.getFlowId(), 7u);
+    EXPECT_FALSE(unit.mFlags & uGUI::FLAG_WAIT);
+    VxPropertyList list;
+    unit.registerProperties(&list);
+    list.findByName("FlowId")->setU32(9);
+    list.release();
+    EXPECT_EQ(unit.getFlowId(), 9u);
+    EXPECT_TRUE(unit.mFlags & uGUI::FLAG_WAIT);
+    unit.setPlay(0);
+    EXPECT_EQ(unit.getFlowId(), 0xFFFFFFFFu);
+    unit.clear();
+}
 }  // namespace

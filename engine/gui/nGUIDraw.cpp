@@ -1,0 +1,336 @@
+#include "engine/gui/nGUIDraw.h"
+
+#include <cstring>
+
+#include "engine/render/device/Texture.h"
+#include "engine/render/draw/cDraw.h"
+
+namespace nGUI {
+
+VX_DTI_DEFINE_NAMED(Draw, "nGUI::Draw", VxObject, 0);
+
+namespace {
+
+// Depth-stencil states by depth mode (rows) and stencil function (columns).
+constexpr u16 kDepthStencil[5][5] = {
+    {422, 422, 422, 422, 422}, {422, 721, 722, 723, 724}, {425, 429, 725, 726, 727},
+    {426, 427, 728, 729, 730}, {423, 428, 731, 732, 733},
+};
+
+constexpr u32 kMaxStencil = 255;
+constexpr u32 kNotSent = 0xFFFFFFFFu;
+
+// Stored stencil kind: 1 inside, 2 outside.
+u8 storedKind(u32 kind) { return (kind == 2 || kind == 5) ? 2 : 1; }
+u32 contentFunc(u32 storedKind) { return storedKind == 2 ? Draw::STENCIL_OUTSIDE : Draw::STENCIL_INSIDE; }
+
+}  // namespace
+
+u32 Draw::depthStencilId(u32 depthMode, u32 func) {
+    if (depthMode > 4 || func > 4) return kDepthStencil[0][0];
+    return kDepthStencil[depthMode][func];
+}
+
+void Draw::setSwitch(u32* sent, u32 slot, u32 value) {
+    if (*sent == value) return;
+    *sent = value;
+    mpDraw->setFunction(slot, value);
+}
+
+void Draw::applyStencil(u32 func, u32 ref) {
+    mStencilFunc = func;
+    const u32 id = depthStencilId(mDepthMode, func);
+    if (id != mSentDepthStencil) {
+        mSentDepthStencil = id;
+        mpDraw->setDepthStencilState(reinterpret_cast<nDraw::DepthStencilState*>(mpDraw->getBinding(id).mValue));
+    }
+    if ((ref & 0xFF) != mSentStencilRef) {
+        mSentStencilRef = ref & 0xFF;
+        mpDraw->setStencilRef(mSentStencilRef);
+    }
+}
+
+void Draw::begin(cDraw* draw, bool is3D, nDraw::Texture* alphaMask) {
+    mpDraw = draw;
+    mColorDepth = 0;
+    mStencilLevel = mStencilWrites = mStencilBase = mStencilDepth = 0;
+    mMaskDepth = 0;
+    mMaskSampled = false;
+    mStencilRefused = mMaskRefused = mColorRefused = 0;
+    mpTexture = nullptr;
+    mpAlphaMask = alphaMask;
+    mTargetSet = SET_BEGIN;
+    mTargetMode = 0;
+    mBlendIndex = 0xF;
+    mDepthMode = 1;
+    mStencilFunc = 0;
+    mMatrixKind = 3;
+    mStencilClears = 0;
+    mSwitchModeA = mSwitchModeB = mSwitchMaskWrite = mSwitchFixed = kNotSent;
+    mSwitchColor = mSwitchSaturation = mSwitchMask = kNotSent;
+    mSentDepthStencil = kNotSent;
+    mSentStencilRef = kNotSent;
+    mpSentMaskTexture = nullptr;
+
+    mPlacement[0] = mPlacement[1] = mPlacement[2] = mPlacement[3] = 1.0f;
+    std::memcpy(mScreenRect, draw->getState().renderState.viewport[0], sizeof(mScreenRect));
+    setSwitch(&mSwitchFixed, SW_FIXED, SW_FIXED);
+
+    if (is3D) {
+        if (mTargetMode != 3) {
+            draw->setRenderTargetSet(SET_3D, true);
+            mTargetSet = SET_3D;
+            mTargetMode = 3;
+        }
+        mDepthMode = 4;
+        setSwitch(&mSwitchModeA, SW_MODE_A, SW_MODE_A_3D);
+        setSwitch(&mSwitchModeB, SW_MODE_B, SW_MODE_B_3D);
+        mFlags = FLAG_3D;
+    } else {
+        if (mTargetMode != 2) {
+            draw->setRenderTargetSet(SET_2D, true);
+            mTargetSet = SET_2D;
+            mTargetMode = 2;
+        }
+        mDepthMode = 1;
+        setSwitch(&mSwitchModeA, SW_MODE_A, SW_MODE_A_2D);
+        setSwitch(&mSwitchModeB, SW_MODE_B, SW_MODE_B_2D);
+        mFlags = 0;
+    }
+    applyStencil(STENCIL_OFF, 0);
+    setSwitch(&mSwitchColor, SW_COLOR, SW_COLOR);
+    setSwitch(&mSwitchSaturation, SW_SATURATION, SW_SATURATION);
+    setSwitch(&mSwitchMaskWrite, SW_MASK_WRITE, SW_MASK_WRITE);
+    setSwitch(&mSwitchMask, SW_MASK, SW_MASK);
+    mpSavedTarget = nullptr;
+    mpSavedDepthTarget = nullptr;
+}
+
+void Draw::setDepthMode(u32 mode) {
+    if (mode > 4) return;
+    mDepthMode = mode;
+    if (mFlags & FLAG_FIXED_STENCIL)
+        applyStencil(STENCIL_WRITE, mStencilLevel);
+    else
+        applyStencil(mStencilFunc, mStencilBase + mStencilLevel);
+}
+
+void Draw::setStencilRef(u32 ref) {
+    mStencilLevel = ref & 0xFF;
+    applyStencil(STENCIL_WRITE, mStencilLevel);
+}
+
+void Draw::setFixedStencil(bool on) { mFlags = on ? (mFlags | FLAG_FIXED_STENCIL) : (mFlags & ~FLAG_FIXED_STENCIL); }
+
+// Clears the stencil of the current viewport with one quad that writes 0.
+void Draw::clearStencil() {
+    if (!mpDraw->pushState(false)) return;
+    const s32* vp = mpDraw->getState().renderState.viewport[0];
+    const f32 w = static_cast<f32>(vp[2] - vp[0]);
+    const f32 h = static_cast<f32>(vp[3] - vp[1]);
+    if (f32* screen = mpDraw->writeConstantBlock(BLOCK_SCREEN)) {
+        screen[0] = w > 0 ? 2.0f / w : 0.0f;
+        screen[1] = h > 0 ? -2.0f / h : 0.0f;
+        screen[2] = -1.0f;
+        screen[3] = 1.0f;
+    }
+    if (f32* world = mpDraw->writeConstantBlock(BLOCK_WORLD)) {
+        for (u32 i = 0; i < 16; ++i) world[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    }
+    mpDraw->setDepthStencilState(
+        reinterpret_cast<nDraw::DepthStencilState*>(mpDraw->getBinding(depthStencilId(1, STENCIL_WRITE)).mValue));
+    mpDraw->setStencilRef(0);
+    mpDraw->commitState();
+    if (auto* v = static_cast<f32*>(mpDraw->allocVertexData(4, 24))) {
+        const f32 corners[4][2] = {{0, 0}, {w, 0}, {0, h}, {w, h}};
+        for (u32 i = 0; i < 4; ++i) {
+            f32* at = v + 6 * i;
+            at[0] = corners[i][0];
+            at[1] = corners[i][1];
+            for (u32 j = 2; j < 6; ++j) at[j] = 0.0f;
+        }
+    }
+    mpDraw->endDraw();
+    // The full pop restores the blocks and the output merger as they were.
+    mpDraw->popState(false);
+    ++mStencilClears;
+}
+
+void Draw::pushStencilMask(u32 kind) {
+    if (mFlags & FLAG_FIXED_STENCIL) return;
+    if (kind != 1 && kind != 2 && kind != 4 && kind != 5) return;
+    const bool adds = kind == 4 || kind == 5;
+    if (mStencilDepth >= kStackSize || (mStencilDepth > 0 && !adds && mStencilWrites >= kMaxStencil)) {
+        ++mStencilRefused;
+        return;
+    }
+    u8 stored = storedKind(kind);
+    if (mStencilDepth == 0) {
+        if (mStencilWrites == 0 || mStencilWrites >= kMaxStencil) {
+            clearStencil();
+            mStencilWrites = 0;
+        }
+        mStencilBase = mStencilWrites;
+        ++mStencilWrites;
+        mStencilLevel = 1;
+        applyStencil(STENCIL_WRITE, mStencilBase + 1);
+    } else if (!adds) {
+        applyStencil(mStencilLevel == 0 ? STENCIL_WRITE : STENCIL_NEST, mStencilBase + mStencilLevel);
+        ++mStencilWrites;
+        ++mStencilLevel;
+    } else {
+        applyStencil(STENCIL_WRITE, mStencilBase + mStencilLevel);
+    }
+    mStencilStack[mStencilDepth] = StencilEntry{stored, static_cast<u8>(mStencilLevel)};
+    ++mStencilDepth;
+}
+
+void Draw::applyTopStencil() {
+    if (mStencilDepth == 0) return;
+    applyStencil(contentFunc(mStencilStack[mStencilDepth - 1].mKind), mStencilBase + mStencilLevel);
+}
+
+void Draw::applyStencilMask() {
+    if (mFlags & FLAG_FIXED_STENCIL) return;
+    if (mStencilRefused) return;
+    if (mStencilDepth == 0) {
+        applyStencil(mStencilFunc, mStencilBase + mStencilLevel);
+        return;
+    }
+    applyTopStencil();
+}
+
+void Draw::popStencilMask() {
+    if (mFlags & FLAG_FIXED_STENCIL) return;
+    if (mStencilRefused) {
+        --mStencilRefused;
+        return;
+    }
+    if (mStencilDepth == 0) return;
+    --mStencilDepth;
+    if (mStencilDepth == 0) {
+        mStencilLevel = 0;
+        applyStencil(STENCIL_OFF, mStencilBase);
+        return;
+    }
+    mStencilLevel = mStencilStack[mStencilDepth - 1].mLevel;
+    applyTopStencil();
+}
+
+void Draw::pushTextureMask(u32 kind) {
+    if (!mpAlphaMask) return;
+    if (mMaskDepth >= kStackSize) {
+        ++mMaskRefused;
+        return;
+    }
+    const nDraw::RenderStateBlock& rs = mpDraw->getState().renderState;
+    mpSavedTarget = rs.colour[0];
+    mpSavedDepthTarget = rs.depth;
+    mpDraw->setRenderTarget(0, mpAlphaMask->getRenderTargetView(0));
+    mpDraw->setDepthTarget(mpSavedDepthTarget);
+    if (mMaskDepth == 0) {
+        const f32 zero[4] = {0, 0, 0, 0};
+        mpDraw->clear(nDraw::CLEAR_COLOUR_MASK, zero, 0.0f, 0);
+    } else {
+        mMaskSampled = false;
+    }
+    mMaskStack[mMaskDepth++] = kind;
+    setSwitch(&mSwitchMaskWrite, SW_MASK_WRITE, SW_MASK_WRITE_ON);
+    setSwitch(&mSwitchMask, SW_MASK, SW_MASK_DRAW);
+}
+
+void Draw::applyTextureMask() {
+    if (!mpAlphaMask || mMaskRefused) return;
+    mpDraw->setRenderTarget(0, mpSavedTarget);
+    mpDraw->setDepthTarget(mpSavedDepthTarget);
+    if (mpSentMaskTexture != mpAlphaMask) {
+        mpSentMaskTexture = mpAlphaMask;
+        mpDraw->setBoundValue(INPUT_MASK_TEXTURE, reinterpret_cast<uintptr_t>(mpAlphaMask));
+    }
+    const s32* vp = mpDraw->getState().renderState.viewport[0];
+    const f32 w = static_cast<f32>(mpAlphaMask->getWidth());
+    const f32 h = static_cast<f32>(mpAlphaMask->getHeight());
+    if (w > 0 && h > 0) {
+        mMaskMapBlock[0] = static_cast<f32>(vp[0]) / w;
+        mMaskMapBlock[1] = static_cast<f32>(vp[1]) / h;
+        mMaskMapBlock[2] = static_cast<f32>(vp[2] - vp[0]) / w;
+        mMaskMapBlock[3] = static_cast<f32>(vp[3] - vp[1]) / h;
+        if (f32* b = mpDraw->writeConstantBlock(BLOCK_MASK_MAP)) std::memcpy(b, mMaskMapBlock, sizeof(mMaskMapBlock));
+    }
+    setSwitch(&mSwitchMask, SW_MASK, SW_MASK_SAMPLE);
+    mMaskSampled = true;
+}
+
+void Draw::popTextureMask() {
+    if (!mpAlphaMask) return;
+    if (mMaskRefused) {
+        --mMaskRefused;
+        return;
+    }
+    if (mMaskDepth == 0) return;
+    if (--mMaskDepth == 0) {
+        setSwitch(&mSwitchMaskWrite, SW_MASK_WRITE, SW_MASK_WRITE);
+        setSwitch(&mSwitchMask, SW_MASK, SW_MASK);
+        mMaskSampled = false;
+    }
+}
+
+void Draw::writeColorBlock(u32 depth) {
+    std::memcpy(mColorBlock, mColorMul[depth - 1], sizeof(f32) * 4);
+    std::memcpy(mColorBlock + 4, mColorAdd[depth - 1], sizeof(f32) * 4);
+    if (f32* b = mpDraw->writeConstantBlock(BLOCK_COLOR)) std::memcpy(b, mColorBlock, sizeof(mColorBlock));
+}
+
+void Draw::pushColor(const f32 (&mul)[4], const f32 (&add)[4]) {
+    if (mColorDepth >= kStackSize) {
+        ++mColorRefused;
+        return;
+    }
+    const u32 d = mColorDepth;
+    f32* m = mColorMul[d];
+    f32* a = mColorAdd[d];
+    if (d == 0) {
+        for (u32 i = 0; i < 4; ++i) {
+            m[i] = mul[i];
+            a[i] = add[i];
+        }
+        setSwitch(&mSwitchColor, SW_COLOR, SW_COLOR_ON);
+    } else {
+        const f32* pm = mColorMul[d - 1];
+        const f32* pa = mColorAdd[d - 1];
+        for (u32 i = 0; i < 4; ++i) {
+            m[i] = pm[i] * mul[i];
+            a[i] = pa[i] + pm[i] * add[i];
+        }
+    }
+    mFlags = m[3] > 0.0f ? (mFlags | FLAG_VISIBLE) : (mFlags & ~FLAG_VISIBLE);
+    mColorDepth = d + 1;
+    writeColorBlock(mColorDepth);
+}
+
+void Draw::popColor() {
+    if (mColorRefused) {
+        --mColorRefused;
+        return;
+    }
+    if (mColorDepth == 0) return;
+    const u32 d = --mColorDepth;
+    if (d == 0) setSwitch(&mSwitchColor, SW_COLOR, SW_COLOR);
+    const bool visible = d == 0 || mColorMul[d - 1][3] > 0.0f;
+    mFlags = visible ? (mFlags | FLAG_VISIBLE) : (mFlags & ~FLAG_VISIBLE);
+    if (d > 0) writeColorBlock(d);
+}
+
+void Draw::setSaturation(bool on, f32 s) {
+    if (on) {
+        mSaturationBlock[0] = mSaturationBlock[1] = mSaturationBlock[2] = s;
+        mSaturationBlock[3] = 0.0f;
+        if (f32* b = mpDraw->writeConstantBlock(BLOCK_SATURATION))
+            std::memcpy(b, mSaturationBlock, sizeof(mSaturationBlock));
+        setSwitch(&mSwitchSaturation, SW_SATURATION, SW_SATURATION_ON);
+    } else {
+        setSwitch(&mSwitchSaturation, SW_SATURATION, SW_SATURATION);
+    }
+}
+
+}  // namespace nGUI

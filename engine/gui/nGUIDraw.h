@@ -1,0 +1,148 @@
+#pragma once
+// The draw context of one layout draw. It sits between the GUI objects and
+// the recorder: it keeps the GUI's drawing state (2D or 3D target, depth
+// mode, stencil masks, texture masks, the colour transform stack) and sends
+// the recorder only what changes (shader switches, constant blocks, the
+// mask texture binding, depth-stencil states and references, targets).
+//
+// Objects push masks and colour transforms before their children and pop
+// them after. Each of the three stacks holds 16 entries; a push beyond is
+// refused and counted, and the pop that pairs with it only takes the count
+// back, so the stacks stay in step with the tree.
+//
+// The stencil is cleared at most once per draw; every mask group takes
+// stencil values above all used before in the same draw. Past 255 values a
+// new group clears the stencil again and starts over at 0 rather than wrap.
+//
+// A context serves one draw on one thread.
+
+#include "engine/core/VxObject.h"
+
+class cDraw;
+namespace nDraw {
+class Texture;
+class RenderTargetView;
+class DepthStencilView;
+}  // namespace nDraw
+
+namespace nGUI {
+
+class Draw : public VxObject {
+    VX_DTI_DECLARE(Draw)
+
+public:
+    static constexpr u32 kStackSize = 16;
+
+    // Shader-package ids of the GUI's switches and their values.
+    static constexpr u32 SW_MODE_A = 2315, SW_MODE_A_2D = 2316, SW_MODE_A_3D = 2317;
+    static constexpr u32 SW_MODE_B = 2318, SW_MODE_B_2D = 2319, SW_MODE_B_3D = 2320;
+    static constexpr u32 SW_MASK_WRITE = 2324, SW_MASK_WRITE_ON = 2325;
+    static constexpr u32 SW_FIXED = 2326;
+    static constexpr u32 SW_COLOR = 2328, SW_COLOR_ON = 2329;
+    static constexpr u32 SW_SATURATION = 2330, SW_SATURATION_ON = 2331;
+    static constexpr u32 SW_MASK = 2332, SW_MASK_DRAW = 2333, SW_MASK_SAMPLE = 2334;
+    // Constant blocks and the mask texture input.
+    static constexpr u32 BLOCK_SCREEN = 705, BLOCK_WORLD = 706, BLOCK_COLOR = 708, BLOCK_SATURATION = 709,
+                         BLOCK_MASK_MAP = 711;
+    static constexpr u32 INPUT_MASK_TEXTURE = 934;
+    // Render-target sets.
+    static constexpr u32 SET_BEGIN = 25, SET_3D = 17, SET_2D = 23;
+
+    // Flags.
+    static constexpr u32 FLAG_3D = 0x1;
+    static constexpr u32 FLAG_VISIBLE = 0x2;
+    static constexpr u32 FLAG_FIXED_STENCIL = 0x4;
+
+    // Stencil functions.
+    enum StencilFunc : u8 {
+        STENCIL_OFF = 0,
+        STENCIL_WRITE = 1,
+        STENCIL_INSIDE = 2,
+        STENCIL_OUTSIDE = 3,
+        STENCIL_NEST = 4
+    };
+
+    // The depth-stencil state id for a depth mode (0-4) and a function (0-4).
+    static u32 depthStencilId(u32 depthMode, u32 func);
+
+    // Resets the context and the recorder's GUI state for one layout draw;
+    // `alphaMask` is the GUI system's mask texture (null: texture masks do
+    // nothing).
+    void begin(cDraw* draw, bool is3D, nDraw::Texture* alphaMask = nullptr);
+
+    void pushStencilMask(u32 kind);
+    void applyStencilMask();
+    void popStencilMask();
+    void pushTextureMask(u32 kind);
+    void applyTextureMask();
+    void popTextureMask();
+    void pushColor(const f32 (&mul)[4], const f32 (&add)[4]);
+    void popColor();
+    void setSaturation(bool on, f32 s);
+    // A unit with a fixed stencil reference: everything it draws writes it.
+    void setStencilRef(u32 ref);
+    void setFixedStencil(bool on);
+    void setDepthMode(u32 mode);
+
+    // ---- State, as named fields ----
+    cDraw* mpDraw = nullptr;
+    u32 mColorDepth = 0;
+    u32 mTargetMode = 0;  // 2: 2D, 3: 3D, other: not chosen
+    u32 mBlendIndex = 0;
+    u32 mDepthMode = 0;
+    u32 mStencilFunc = 0;
+    u32 mMatrixKind = 0;
+    u32 mFlags = 0;
+    nDraw::Texture* mpTexture = nullptr;
+    nDraw::Texture* mpAlphaMask = nullptr;
+    u32 mTargetSet = 0;
+    u32 mStencilLevel = 0;
+    u32 mStencilWrites = 0;
+    u32 mStencilBase = 0;
+    u32 mStencilDepth = 0;
+    struct StencilEntry {
+        u8 mKind;
+        u8 mLevel;
+    };
+    StencilEntry mStencilStack[kStackSize] = {};
+    f32 mDepthOffset = 0;
+    u32 mMaskDepth = 0;
+    bool mMaskSampled = false;
+    nDraw::RenderTargetView* mpSavedTarget = nullptr;
+    nDraw::DepthStencilView* mpSavedDepthTarget = nullptr;
+    u32 mMaskStack[kStackSize] = {};
+    f32 mPlacement[4] = {};
+    s32 mScreenRect[4] = {};
+    f32 mColorMul[kStackSize][4] = {};
+    f32 mColorAdd[kStackSize][4] = {};
+    // Pushes refused because a stack was full, still waiting for their pop.
+    u32 mStencilRefused = 0;
+    u32 mMaskRefused = 0;
+    u32 mColorRefused = 0;
+
+    // What the recorder was last sent.
+    u32 mSwitchModeA = 0;
+    u32 mSwitchModeB = 0;
+    u32 mSwitchMaskWrite = 0;
+    u32 mSwitchFixed = 0;
+    u32 mSwitchColor = 0;
+    u32 mSwitchSaturation = 0;
+    u32 mSwitchMask = 0;
+    u32 mSentDepthStencil = 0;
+    u32 mSentStencilRef = 0;
+    nDraw::Texture* mpSentMaskTexture = nullptr;
+    f32 mColorBlock[8] = {};
+    f32 mScreenBlock[4] = {};
+    f32 mSaturationBlock[4] = {};
+    f32 mMaskMapBlock[4] = {};
+    u32 mStencilClears = 0;  // clear quads recorded this draw
+
+private:
+    void setSwitch(u32* sent, u32 slot, u32 value);
+    void applyStencil(u32 func, u32 ref);
+    void applyTopStencil();
+    void clearStencil();
+    void writeColorBlock(u32 depth);
+};
+
+}  // namespace nGUI
