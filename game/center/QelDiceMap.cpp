@@ -1,12 +1,13 @@
 #include "game/center/QelDiceMap.h"
 
+#include "engine/base/VxBytes.h"
+
 namespace QelDiceMap {
 
 bool parse(const u8* bytes, u32 size, Table& out) {
     out.mCount = 0;
     if (!bytes || size < 4) return false;
-    const u32 count = static_cast<u32>(bytes[0]) | static_cast<u32>(bytes[1]) << 8 | static_cast<u32>(bytes[2]) << 16 |
-        static_cast<u32>(bytes[3]) << 24;
+    const u32 count = readLE32(bytes);
     if (count > kMaxEntries || count > (size - 4) / 2) return false;
     for (u32 i = 0; i < count; ++i) {
         const u8 map = bytes[4 + 2 * i];

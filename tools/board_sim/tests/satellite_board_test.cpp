@@ -191,7 +191,8 @@ TEST(SatelliteBoardProgram, NamesABoardPerSatelliteAndAnswersOnIt) {
         reply.append(buf, size_t(n));
     }
     ::close(fd);
-    EXPECT_NE(reply.find("\nDP:0,0\n"), std::string::npos) << reply;
+    // Satellite 2 carries PC number 2 on its DIP switches.
+    EXPECT_NE(reply.find("\nDP:2,0\n"), std::string::npos) << reply;
     ASSERT_EQ(kill(p.pid, SIGTERM), 0);
     EXPECT_EQ(p.wait(), 0);
     for (const char* bad : {"4", "x"}) {
