@@ -396,28 +396,30 @@ u32 sPrimitive::drawGeometry(cDraw* draw, const nPrim::SortEntry* first, u32 cou
     draw->commitState();
     u16* ix = nullptr;
     auto* vx = static_cast<u8*>(draw->allocVertexDataFormat(0, vertexTotal, indexTotal, nPrim::kVertexSize, &ix));
-    if (vx && ix) {
-        static constexpr u16 kQuad[2][3] = {{0, 1, 2}, {2, 1, 3}};
-        u32 base = 0, row = 0;
-        for (u32 i = 0; i < count; ++i) {
-            const nPrim::Record& r = *first[i].mpRecord;
-            if (isPatchKind(r.mHeader & 31u)) {
-                for (u32 t = 0; t + 3 <= r.mIndexNum; t += 3) {
-                    for (u32 j = 0; j < 3; ++j) *ix++ = static_cast<u16>(base + kQuad[row][j]);
-                    if (row == 1) base += 4;
-                    row ^= 1;
-                }
-            } else {
-                for (u32 v = 0; v < r.mVertexNum; ++v) *ix++ = static_cast<u16>(base + v);
-                *ix++ = 0xFFFF;
-                base += r.mVertexNum;
-            }
-            std::memcpy(vx, r.mpVertices, size_t{r.mVertexNum} * nPrim::kVertexSize);
-            vx += size_t{r.mVertexNum} * nPrim::kVertexSize;
-        }
-    }
+    if (vx && ix) fillPrimBatch(first, count, vx, ix);
     draw->endDraw();
     return vx && ix ? count : 0;
+}
+
+void fillPrimBatch(const nPrim::SortEntry* first, u32 count, u8* vx, u16* ix) {
+    static constexpr u16 kQuad[2][3] = {{0, 1, 2}, {2, 1, 3}};
+    u32 base = 0, row = 0;
+    for (u32 i = 0; i < count; ++i) {
+        const nPrim::Record& r = *first[i].mpRecord;
+        if (isPatchKind(r.mHeader & 31u)) {
+            for (u32 t = 0; t + 3 <= r.mIndexNum; t += 3) {
+                for (u32 j = 0; j < 3; ++j) *ix++ = static_cast<u16>(base + kQuad[row][j]);
+                if (row == 1) base += 4;
+                row ^= 1;
+            }
+        } else {
+            for (u32 v = 0; v < r.mVertexNum; ++v) *ix++ = static_cast<u16>(base + v);
+            *ix++ = 0xFFFF;
+            base += r.mVertexNum;
+        }
+        std::memcpy(vx, r.mpVertices, size_t{r.mVertexNum} * nPrim::kVertexSize);
+        vx += size_t{r.mVertexNum} * nPrim::kVertexSize;
+    }
 }
 
 u32 primPushLayer(cDraw* draw, cDraw* workers, u32 workerCount, u32 layoutFlag) {

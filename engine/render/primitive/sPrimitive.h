@@ -163,6 +163,9 @@ private:
 // Entry points that forward to the primitive system (nothing without one).
 u32 primPushLayer(cDraw* draw, cDraw* workers, u32 workerCount, u32 layoutFlag);
 u32 primFlush(cDraw* draw, cDraw* workers, u32 workerCount);
+// Writes a batch's vertices and 16-bit indices (strips end with a cut,
+// patch kinds index whole quads).
+void fillPrimBatch(const nPrim::SortEntry* first, u32 count, u8* vertices, u16* indices);
 // The sort key of a primitive: the depth is clamped to 0..32767.
 inline u32 makePrimSortKey(u32 targetSet, s32 depth, u32 objectId) {
     const u32 d = depth < 0 ? 0u : depth > 32767 ? 32767u : static_cast<u32>(depth);
