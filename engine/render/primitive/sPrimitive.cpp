@@ -265,40 +265,7 @@ u32 sPrimitive::flush(cDraw* draw, cDraw* workers, u32 workerCount) {
     if (total > 0) {
         auto* list = static_cast<nPrim::SortEntry*>(tempAlloc(total * u32{sizeof(nPrim::SortEntry)}));
         if (list) {
-            u32 at = 0, jobs = 0;
-            for (u32 i = 0; i < kContexts; ++i) {
-                cPrim* c = mpContexts[i];
-                const cPrimTagList::Layer* top = c->mTagList.getTopLayer();
-                const u32 count = c->mLayerDepth && top ? top->mCount : 0;
-                mCursors[i] = {count ? top->mpSort : nullptr, 0, count};
-                if (!count) continue;
-                if (m) {
-                    m->addJob(sMain::JOB_ARG2, this, sMain::jobMethod<&sPrimitive::sortJob>(),
-                              reinterpret_cast<uintptr_t>(c), reinterpret_cast<uintptr_t>(list + at));
-                    ++jobs;
-                } else {
-                    c->sortTopLayer(list + at);
-                }
-                at += count;
-            }
-            if (jobs) m->runJobs(sMain::JOB_ARG2);
-            // Of equal keys the higher context comes first.
-            for (u32 o = 0; o < total; ++o) {
-                s32 best = -1;
-                for (u32 i = 0; i < kContexts; ++i) {
-                    const Cursor& cu = mCursors[i];
-                    if (cu.mCursor >= cu.mCount) continue;
-                    if (best < 0 ||
-                        cu.mpEntries[cu.mCursor].mKey >= mCursors[best].mpEntries[mCursors[best].mCursor].mKey)
-                        best = static_cast<s32>(i);
-                }
-                if (best < 0) {
-                    list[o] = {nullptr, 0};
-                    continue;
-                }
-                Cursor& cu = mCursors[best];
-                list[o] = cu.mpEntries[cu.mCursor++];
-            }
+            sortAndMerge(list, total);
             const u32 per = total / n;
             ChunkDesc desc[kContexts];
             for (u32 k = 0; k < n; ++k) desc[k] = {k, list + k * per, k + 1 == n ? total - (n - 1) * per : per, layout};
@@ -321,6 +288,43 @@ u32 sPrimitive::flush(cDraw* draw, cDraw* workers, u32 workerCount) {
     for (cPrim* c : mpContexts)
         if (c->popLayer() != RESULT_OK) failed = 1;
     return failed;
+}
+
+void sPrimitive::sortAndMerge(nPrim::SortEntry* list, u32 total) {
+    sMain* m = sMain::getInstance();
+    u32 at = 0, jobs = 0;
+    for (u32 i = 0; i < kContexts; ++i) {
+        cPrim* c = mpContexts[i];
+        const cPrimTagList::Layer* top = c->mTagList.getTopLayer();
+        const u32 count = c->mLayerDepth && top ? top->mCount : 0;
+        mCursors[i] = {count ? top->mpSort : nullptr, 0, count};
+        if (!count) continue;
+        if (m) {
+            m->addJob(sMain::JOB_ARG2, this, sMain::jobMethod<&sPrimitive::sortJob>(), reinterpret_cast<uintptr_t>(c),
+                      reinterpret_cast<uintptr_t>(list + at));
+            ++jobs;
+        } else {
+            c->sortTopLayer(list + at);
+        }
+        at += count;
+    }
+    if (jobs) m->runJobs(sMain::JOB_ARG2);
+    // Of equal keys the higher context comes first.
+    for (u32 o = 0; o < total; ++o) {
+        s32 best = -1;
+        for (u32 i = 0; i < kContexts; ++i) {
+            const Cursor& cu = mCursors[i];
+            if (cu.mCursor >= cu.mCount) continue;
+            if (best < 0 || cu.mpEntries[cu.mCursor].mKey >= mCursors[best].mpEntries[mCursors[best].mCursor].mKey)
+                best = static_cast<s32>(i);
+        }
+        if (best < 0) {
+            list[o] = {nullptr, 0};
+            continue;
+        }
+        Cursor& cu = mCursors[best];
+        list[o] = cu.mpEntries[cu.mCursor++];
+    }
 }
 
 void sPrimitive::drawChunk(cDraw* draw, const ChunkDesc* desc) {

@@ -88,7 +88,10 @@ public:
     u32 reserveStateEntries(u32 want, u32* first);
     const nPrim::StateEntry* getStateEntry(u32 index) const;
 
-    // Flush parts.
+    // Flush parts. sortAndMerge sorts every context's top layer (on the
+    // job workers) and merges them into list (total entries, also the
+    // scratch): greatest key first, of equal keys the higher context's.
+    void sortAndMerge(nPrim::SortEntry* list, u32 total);
     void drawChunk(cDraw* draw, const ChunkDesc* desc);
     void drawChunkJob(cDraw* draw, uintptr_t desc) { drawChunk(draw, reinterpret_cast<const ChunkDesc*>(desc)); }
     void sortJob(uintptr_t context, uintptr_t scratch) {
