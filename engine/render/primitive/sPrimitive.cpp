@@ -221,17 +221,19 @@ u32 sPrimitive::pushLayer(cDraw* draw, cDraw*, u32 workerCount, u32 layoutFlag) 
     return failed;
 }
 
-void* sPrimitive::tempAlloc(u32 bytes) {
+VxAllocator* sPrimitive::tempAllocator() const {
     VxAllocator* a = mpTempAllocator ? mpTempAllocator : getCategoryAllocator(kTempCategory);
-    if (!a) a = getDefaultAllocator();
+    return a ? a : getDefaultAllocator();
+}
+
+void* sPrimitive::tempAlloc(u32 bytes) {
+    VxAllocator* a = tempAllocator();
     return a ? a->alloc(bytes, 16) : nullptr;
 }
 
 void sPrimitive::tempFree(void* p) {
-    if (!p) return;
-    VxAllocator* a = mpTempAllocator ? mpTempAllocator : getCategoryAllocator(kTempCategory);
-    if (!a) a = getDefaultAllocator();
-    if (a) a->free(p);
+    VxAllocator* a = tempAllocator();
+    if (p && a) a->free(p);
 }
 
 u32 sPrimitive::flush(cDraw* draw, cDraw* workers, u32 workerCount) {

@@ -149,6 +149,7 @@ public:
 
 private:
     static std::atomic<sPrimitive*> sInstance;
+    VxAllocator* tempAllocator() const;
     void* tempAlloc(u32 bytes);
     void tempFree(void* p);
 
