@@ -392,6 +392,11 @@ u32 sPrimitive::drawBatch(cDraw* draw, const nPrim::SortEntry* first, u32 count,
     }
     draw->setRenderTargetSet(set, false);
     draw->mSortWord = (set & 31u) | (s << 5);
+    const u32 kind = head.mHeader & 31u;
+    const u32 fog = nPrim::fogClassOf(kind, flags, nPrim::lightingModeOf(flags, mParallaxEnable), blend);
+    setAlphaTest(draw);
+    setBlendState(draw, head.mHeader, flags, fog);
+    setDepthStencilState(draw, head.mHeader, flags);
     return drawGeometry(draw, first, count, vertexTotal, indexTotal);
 }
 

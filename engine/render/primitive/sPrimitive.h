@@ -100,6 +100,13 @@ public:
     u32 drawBatch(cDraw* draw, const nPrim::SortEntry* first, u32 count, u32 vertexTotal, u32 indexTotal, u32 chunk,
                   bool reduction, u32 threshold);
     u32 drawGeometry(cDraw* draw, const nPrim::SortEntry* first, u32 count, u32 vertexTotal, u32 indexTotal);
+    // Batch state: blend (pixel-output switch and blend state),
+    // depth-stencil with stencil reference and rasterizer, alpha test.
+    static u32 blendIndex(const cDraw* draw, u32 header, u32 flags);
+    void writeBlend(cDraw* draw, u32 index) const;
+    void setBlendState(cDraw* draw, u32 header, u32 flags, u32 fogClass);
+    void setDepthStencilState(cDraw* draw, u32 header, u32 flags);
+    void setAlphaTest(cDraw* draw) const;
     // Records dropped at the flush because they could not be drawn whole.
     u32 getDroppedNum() const { return mDroppedNum.load(std::memory_order_relaxed); }
 
@@ -167,6 +174,24 @@ private:
 // Entry points that forward to the primitive system (nothing without one).
 u32 primPushLayer(cDraw* draw, cDraw* workers, u32 workerCount, u32 layoutFlag);
 u32 primFlush(cDraw* draw, cDraw* workers, u32 workerCount);
+// The blend part of a batch's state for drawing outside a batch (no
+// alternate bank); nothing without a primitive system.
+void applyPrimBlendState(cDraw* draw, u32 header);
+
+// Choices of a batch's draw state.
+namespace nPrim {
+// Technique object index (2734 or 2735) and its variant.
+u32 techniqueOf(u32 kind, u32* variant);
+u32 lightingModeOf(u32 flags, bool parallax);
+u32 fogClassOf(u32 kind, u32 flags, u32 lighting, u32 blend);
+// Vertex format object index, 0 for a kind that keeps the current one.
+u32 vertexFormatOf(u32 kind, u32 flags);
+u32 switch2201Of(u32 flags, const ParamSet* params);
+u32 switch1974Of(u32 flags, const ParamSet* params);
+// Depth-stencil object index by flags bits 3, 4 and 13.
+u32 depthStencilOf(u32 flags, s32 stencilFunc);
+}  // namespace nPrim
+
 // Writes a batch's vertices and 16-bit indices (strips end with a cut,
 // patch kinds index whole quads).
 void fillPrimBatch(const nPrim::SortEntry* first, u32 count, u8* vertices, u16* indices);
