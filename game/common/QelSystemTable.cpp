@@ -20,6 +20,7 @@
 #include "engine/core/sResource.h"
 #include "engine/gui/sGUI.h"
 #include "engine/network/sNetwork.h"
+#include "engine/render/primitive/sPrimitive.h"
 #include "engine/render/shader/sShader2.h"
 #include "engine/scene/sArea.h"
 #include "engine/scene/sCamera.h"
@@ -147,6 +148,17 @@ bool operateRender(cSystem* system, Op op, sQelMain&, const QelSystemRow&) {
     }
 }
 
+cSystem* makePrimitive(sQelMain&, const QelSystemRow&) {
+    return new sPrimitive(sPrimitive::kArenaBytes, sPrimitive::kTagBytes);
+}
+
+// The frame's pools are rewound and the tag storage re-split at its start;
+// the update and the frame's end have nothing to do.
+bool operatePrimitive(cSystem* system, Op op, sQelMain&, const QelSystemRow&) {
+    if (op == Op::BeginFrame) static_cast<sPrimitive*>(system)->beginFrame();
+    return op == Op::BeginFrame || op == Op::Update || op == Op::EndFrame;
+}
+
 bool operateGUI(cSystem* system, Op op, sQelMain&, const QelSystemRow&) {
     auto* gui = static_cast<sGUI*>(system);
     switch (op) {
@@ -260,7 +272,7 @@ const QelSystemRow kTable[] = {
     {"sArea",                    BOTH, SYS,  make<sArea>,         operateArea,        2,  3,  2, false, 0, Op::None,        21, {{7, 1, Op::Update}}},
     {"sGpuParticle",             BOTH, SYS,  nullptr,             nullptr,            1,  1,  1, false, 0, Op::None,        44, {{2, 6, Op::BeginFrame}, {9, 2, Op::Update}, {12, 2, Op::ApplyBuffers}}},
     {"sSound",                   BOTH, SYS,  makeSound,           nullptr,           16, 15, 15, false, 0, Op::None,        43, {{9, 5, Op::Update}}},
-    {"sPrimitive",               BOTH, SYS,  nullptr,             nullptr,            0, 18,  0, false, 0, Op::None,         2, {{2, 5, Op::BeginFrame}, {9, 9, Op::Update}, {13, 2, Op::EndFrame}}},
+    {"sPrimitive",               BOTH, SYS,  makePrimitive,       operatePrimitive,   0, 18,  0, false, 0, Op::None,         2, {{2, 5, Op::BeginFrame}, {9, 9, Op::Update}, {13, 2, Op::EndFrame}}},
     {"sOccluder",                BOTH, SYS,  nullptr,             nullptr,           18, 19, 17, true,  0, Op::None,        39, {}},
     {"sSyncPoint",               BOTH, SYS,  makeSyncPoint,       nullptr,            0, 20,  0, false, 0, Op::None,         1, {}, true},
     {"sShadow",                  BOTH, SYS,  nullptr,             nullptr,           20, 21,  0, false, 0, Op::None,        41, {{9, 7, Op::Update}}},

@@ -1,26 +1,436 @@
 #include "engine/render/primitive/sPrimitive.h"
 
+#include <cstring>
+#include <new>
+
+#include "engine/app/sMain.h"
+#include "engine/core/VxAllocator.h"
+#include "engine/core/VxMemory.h"
+#include "engine/core/VxPropertyList.h"
+#include "engine/render/draw/cDraw.h"
+
 VX_DTI_DEFINE(sPrimitive, cSystem, 0);
+VX_DTI_DEFINE(cBlendState, VxObject, 0);
 
 std::atomic<sPrimitive*> sPrimitive::sInstance{nullptr};
 
+namespace {
+constexpr u32 kTempCategory = 5;
+constexpr u32 kBatchLimit = 65534;
+
+bool isPatchKind(u32 kind) { return kind == 19 || kind == 20; }
+
+u32 topologyOf(u32 kind) {
+    switch (kind) {
+        case 2:
+        case 3:
+        case 4:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 17:
+        case 18: return 4;
+        case 19:
+        case 20: return 13;
+        default: return 2;
+    }
+}
+
+u32 indexNumOf(const nPrim::Record& r) { return isPatchKind(r.mHeader & 31u) ? r.mIndexNum : r.mVertexNum + 1; }
+
+// A record the batch can draw whole: within the 16-bit index range, and
+// patch kinds holding whole quads (6 indices per 4 vertices).
+bool drawable(const nPrim::Record& r) {
+    if (r.mVertexNum > kBatchLimit || indexNumOf(r) > kBatchLimit) return false;
+    if (isPatchKind(r.mHeader & 31u)) return r.mVertexNum % 4 == 0 && r.mIndexNum == r.mVertexNum / 4 * 6;
+    return true;
+}
+}  // namespace
+
+cBlendState::cBlendState() {
+    static constexpr u32 kHigh[] = {500, 501, 500, 502, 487};
+    static constexpr u32 kAltHigh[] = {503, 504, 503, 505, 506};
+    for (u32 m = 0; m < 12; ++m) mKey[m] = 475 + m;
+    for (u32 m = 0; m < 5; ++m) mKey[12 + m] = kHigh[m];
+    for (u32 m = 17; m < 29; ++m) mKey[m] = m + 471;
+    for (u32 m = 0; m < 5; ++m) mKey[29 + m] = kAltHigh[m];
+}
+
 sPrimitive::sPrimitive() { sInstance.store(this, std::memory_order_release); }
 
+sPrimitive::sPrimitive(u32 arenaBytes, u32 tagBytes) : sPrimitive() { init(arenaBytes, tagBytes); }
+
 sPrimitive::~sPrimitive() {
+    release();
     sPrimitive* self = this;
     sInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
 
-u32 sPrimitive::pushLayer(cDraw*, cDraw*, u32, u32) {
-    if (mLayerDepth >= kLayerDepth) return RESULT_LAYER_FULL;
-    ++mLayerDepth;
-    return RESULT_OK;
+void sPrimitive::registerProperties(VxPropertyList* list) {
+    list->addMember<VX_TYPE_BOOL>(this, "mOcclusionVTF", &mOcclusionVTF);
+    list->addMember<VX_TYPE_BOOL>(this, "mDrawPrimitive", &mDrawPrimitive);
+    list->addMember<VX_TYPE_U32>(this, "mDepthDiv", &mDepthDiv);
+    list->addMember<VX_TYPE_F32>(this, "mIntensityScale", &mIntensityScale);
+    list->addMember<VX_TYPE_U32>(this, "mSceneClampType", &mSceneClampType);
+    list->addMember<VX_TYPE_F32>(this, "mSceneClampRange", &mSceneClampRange);
+    list->addMember<VX_TYPE_U32>(this, "mPrimModelLtNum", &mPrimModelLtNum);
+    list->addMember<VX_TYPE_F32>(this, "mPrimAlphaClip", &mPrimAlphaClip);
+    list->addMember<VX_TYPE_F32>(this, "mDepthCmpLimit", &mDepthCmpLimit);
+    list->addMember<VX_TYPE_S32>(this, "mPrimStencilFunc", &mPrimStencilFunc);
+    list->addMember<VX_TYPE_U8>(this, "mPrimStencilRef", &mPrimStencilRef);
+    list->addMember<VX_TYPE_U32>(this, "mScreenPassLayer", &mScreenPassLayer);
+    list->addMember<VX_TYPE_F32>(this, "mTessDistMin", &mTessDistMin);
+    list->addMember<VX_TYPE_F32>(this, "mTessDistMax", &mTessDistMax);
+    list->addMember<VX_TYPE_F32>(this, "mVolumeScale", &mVolumeScale);
+    list->addMember<VX_TYPE_BOOL>(this, "mVolumeEnable", &mVolumeEnable);
+    list->addMember<VX_TYPE_F32>(this, "mParallaxScale", &mParallaxScale);
+    list->addMember<VX_TYPE_U32>(this, "mParallaxMinLoop", &mParallaxMinLoop);
+    list->addMember<VX_TYPE_U32>(this, "mParallaxMaxLoop", &mParallaxMaxLoop);
+    list->addMember<VX_TYPE_F32>(this, "mParallaxFadeStart", &mParallaxFadeStart);
+    list->addMember<VX_TYPE_F32>(this, "mParallaxFadeEnd", &mParallaxFadeEnd);
+    list->addMember<VX_TYPE_BOOL>(this, "mParallaxEnable", &mParallaxEnable);
+    list->addMember<VX_TYPE_F32>(this, "mNearStart", &mNearStart);
+    list->addMember<VX_TYPE_F32>(this, "mNearEnd", &mNearEnd);
+    list->addMember<VX_TYPE_F32>(this, "mFarStart", &mFarStart);
+    list->addMember<VX_TYPE_F32>(this, "mFarEnd", &mFarEnd);
+    list->addMember<VX_TYPE_F32>(this, "mRefractZThreshold", &mRefractZThreshold);
+    list->addMember<VX_TYPE_F32>(this, "mRefractZBlur", &mRefractZBlur);
+    list->addMember<VX_TYPE_U32>(this, "mReductionDist", &mReductionDist);
+    list->addMember<VX_TYPE_BOOL>(this, "mAutoReduction", &mAutoReduction);
+    list->addMember<VX_TYPE_U32>(this, "mScreenLayout", &mScreenLayout);
+    list->addMember<VX_TYPE_U32>(this, "mVirtualScrW", &mVirtualScrW);
+    list->addMember<VX_TYPE_U32>(this, "mVirtualScrH", &mVirtualScrH);
 }
 
-u32 sPrimitive::flush(cDraw*, cDraw*, u32) {
-    if (mLayerDepth == 0) return 1;
-    --mLayerDepth;
-    return 0;
+bool sPrimitive::init(u32 arenaBytes, u32 tagBytes) {
+    if (mStatus == 1) return true;
+    lock();
+    bool ok = false;
+    do {
+        mpStateTable = new cPrimTexHandleManager();
+        if (!mpStateTable || !mpStateTable->init(kStateEntries)) break;
+        mpArena = new cPrimBufferManager();
+        if (!mpArena || !mpArena->init(arenaBytes)) break;
+        mpTagStore = new cPrimTagManager();
+        if (!mpTagStore || !mpTagStore->init(tagBytes)) break;
+        mContextNum = kContexts;
+        u32 made = 0;
+        for (; made < kContexts; ++made)
+            if (!(mpContexts[made] = new cPrim())) break;
+        if (made < kContexts) break;
+        ok = true;
+    } while (false);
+    unlock();
+    if (!ok) return false;
+    resetContexts();
+    mStatus = 1;
+    return true;
+}
+
+void sPrimitive::release() {
+    lock();
+    for (cPrim*& c : mpContexts) {
+        delete c;
+        c = nullptr;
+    }
+    delete mpStateTable;
+    delete mpArena;
+    delete mpTagStore;
+    mpStateTable = nullptr;
+    mpArena = nullptr;
+    mpTagStore = nullptr;
+    mStatus = 2;
+    unlock();
+}
+
+u32 sPrimitive::getLayerDepth() const { return mpContexts[0] ? mpContexts[0]->mLayerDepth : 0; }
+
+void sPrimitive::resetContexts() {
+    for (cPrim* c : mpContexts)
+        if (c) c->reset();
+}
+
+void sPrimitive::beginFrame() {
+    if (mStatus != 1) return;
+    sMain* m = sMain::getInstance();
+    u32 n = m ? m->getJobThreadNum() : 1;
+    if (n == 0) n = 1;
+    if (n > kContexts) n = kContexts;
+    mpTagStore->split(mpContexts, n);
+    for (u32 i = 0; i < kContexts; ++i) {
+        cPrim* c = mpContexts[i];
+        if (i >= n) {
+            c->mTagList.setStorage(nullptr, nullptr, 0);
+            c->mTagList.reset();
+        }
+        c->reset();
+    }
+    lock();
+    mpStateTable->rewind();
+    mpArena->rewind();
+    unlock();
+}
+
+u8* sPrimitive::reserveVertexBytes(u32 size, u32* granted) {
+    *granted = 0;
+    if (!mpArena) return nullptr;
+    lock();
+    u8* at = mpArena->take(size, granted);
+    unlock();
+    return at;
+}
+
+u32 sPrimitive::reserveStateEntries(u32 want, u32* first) {
+    *first = 0;
+    if (!mpStateTable) return 0;
+    lock();
+    const u32 n = mpStateTable->take(want, first);
+    unlock();
+    return n;
+}
+
+const nPrim::StateEntry* sPrimitive::getStateEntry(u32 index) const {
+    if (!mpStateTable || index == 0 || index >= cPrimTexHandleManager::kNameable || index >= mpStateTable->mTextureMax)
+        return nullptr;
+    return &mpStateTable->entries()[index];
+}
+
+cPrim* sPrimitive::beginContext(cDraw* draw, u32 targetSet, const void* object) {
+    cPrim* c = getContext(draw->getWorkerIndex());
+    if (!c) return nullptr;
+    c->bindDrawContext(draw);
+    c->mTargetSet = targetSet & 31u;
+    c->mObjectId = static_cast<u32>(reinterpret_cast<uintptr_t>(object) >> 8);
+    return c;
+}
+
+cPrim* sPrimitive::beginModelContext(cDraw* draw, u32 mode, const void* object) {
+    return beginContext(draw, mode == 2 ? 23 : 17, object);
+}
+
+u32 sPrimitive::pushLayer(cDraw* draw, cDraw*, u32 workerCount, u32 layoutFlag) {
+    const u8 value = static_cast<u8>(layoutFlag);
+    if (workerCount == 0) {
+        cPrim* c = getContext(draw ? draw->getWorkerIndex() : 0);
+        return c ? c->pushLayer(value) : RESULT_NO_LAYER;
+    }
+    u32 failed = 0;
+    for (u32 i = 0; i < mContextNum; ++i)
+        if (!mpContexts[i] || mpContexts[i]->pushLayer(value) != RESULT_OK) failed = 1;
+    return failed;
+}
+
+VxAllocator* sPrimitive::tempAllocator() const {
+    VxAllocator* a = mpTempAllocator ? mpTempAllocator : getCategoryAllocator(kTempCategory);
+    return a ? a : getDefaultAllocator();
+}
+
+void* sPrimitive::tempAlloc(u32 bytes) {
+    VxAllocator* a = tempAllocator();
+    return a ? a->alloc(bytes, 16) : nullptr;
+}
+
+void sPrimitive::tempFree(void* p) {
+    VxAllocator* a = tempAllocator();
+    if (p && a) a->free(p);
+}
+
+u32 sPrimitive::flush(cDraw* draw, cDraw* workers, u32 workerCount) {
+    if (mStatus != 1) return 1;
+    if (workerCount == 0 || !workers) {
+        cPrim* ctx = getContext(draw->getWorkerIndex());
+        if (!ctx) return RESULT_NO_LAYER;
+        const cPrimTagList::Layer* top = ctx->mTagList.getTopLayer();
+        const u32 c = ctx->mLayerDepth && top ? top->mCount : 0;
+        if (c > 0) {
+            auto* list = static_cast<nPrim::SortEntry*>(tempAlloc(c * u32{sizeof(nPrim::SortEntry)}));
+            if (list) {
+                ctx->sortTopLayer(list);
+                std::memcpy(list, top->mpSort, c * sizeof(nPrim::SortEntry));
+                const ChunkDesc d{0, list, c, ctx->mLayers[ctx->mLayerDepth].mValue};
+                drawChunk(draw, &d);
+                tempFree(list);
+            }
+        }
+        return ctx->popLayer();
+    }
+
+    const u32 n = workerCount < kContexts ? workerCount : kContexts;
+    const u8 layout = mpContexts[0]->mLayers[mpContexts[0]->mLayerDepth].mValue;
+    u32 total = 0;
+    for (cPrim* c : mpContexts) {
+        const cPrimTagList::Layer* top = c->mTagList.getTopLayer();
+        if (c->mLayerDepth && top) total += top->mCount;
+    }
+    sMain* m = sMain::getInstance();
+    if (total > 0) {
+        auto* list = static_cast<nPrim::SortEntry*>(tempAlloc(total * u32{sizeof(nPrim::SortEntry)}));
+        if (list) {
+            sortAndMerge(list, total);
+            const u32 per = total / n;
+            ChunkDesc desc[kContexts];
+            for (u32 k = 0; k < n; ++k) desc[k] = {k, list + k * per, k + 1 == n ? total - (n - 1) * per : per, layout};
+            // Each job thread draws into its own worker recorder; that needs
+            // a recorder for every thread that may run a chunk.
+            const bool parallel = mParallelFlush && m && n >= m->getJobThreadNum();
+            if (parallel) {
+                for (u32 k = 0; k < n; ++k) m->setJobThreadArgument(k, reinterpret_cast<uintptr_t>(workers + k));
+                for (u32 k = 0; k < n; ++k)
+                    m->addJob(sMain::JOB_THREAD_ARG_ARG, this, sMain::jobMethod<&sPrimitive::drawChunkJob>(),
+                              reinterpret_cast<uintptr_t>(&desc[k]));
+                m->runJobs(sMain::JOB_THREAD_ARG_ARG);
+            } else {
+                for (u32 k = 0; k < n; ++k) drawChunk(mParallelFlush ? workers + k : draw, &desc[k]);
+            }
+            tempFree(list);
+        }
+    }
+    u32 failed = 0;
+    for (cPrim* c : mpContexts)
+        if (c->popLayer() != RESULT_OK) failed = 1;
+    return failed;
+}
+
+void sPrimitive::sortAndMerge(nPrim::SortEntry* list, u32 total) {
+    sMain* m = sMain::getInstance();
+    u32 at = 0, jobs = 0;
+    for (u32 i = 0; i < kContexts; ++i) {
+        cPrim* c = mpContexts[i];
+        const cPrimTagList::Layer* top = c->mTagList.getTopLayer();
+        const u32 count = c->mLayerDepth && top ? top->mCount : 0;
+        mCursors[i] = {count ? top->mpSort : nullptr, 0, count};
+        if (!count) continue;
+        if (m) {
+            m->addJob(sMain::JOB_ARG2, this, sMain::jobMethod<&sPrimitive::sortJob>(), reinterpret_cast<uintptr_t>(c),
+                      reinterpret_cast<uintptr_t>(list + at));
+            ++jobs;
+        } else {
+            c->sortTopLayer(list + at);
+        }
+        at += count;
+    }
+    if (jobs) m->runJobs(sMain::JOB_ARG2);
+    // Of equal keys the higher context comes first.
+    for (u32 o = 0; o < total; ++o) {
+        s32 best = -1;
+        for (u32 i = 0; i < kContexts; ++i) {
+            const Cursor& cu = mCursors[i];
+            if (cu.mCursor >= cu.mCount) continue;
+            if (best < 0 || cu.mpEntries[cu.mCursor].mKey >= mCursors[best].mpEntries[mCursors[best].mCursor].mKey)
+                best = static_cast<s32>(i);
+        }
+        if (best < 0) {
+            list[o] = {nullptr, 0};
+            continue;
+        }
+        Cursor& cu = mCursors[best];
+        list[o] = cu.mpEntries[cu.mCursor++];
+    }
+}
+
+void sPrimitive::drawChunk(cDraw* draw, const ChunkDesc* desc) {
+    if (!desc->mCount || !desc->mpEntries) return;
+    draw->setRenderTargetSet(17, false);
+    const f32 rf = static_cast<f32>(mReductionDist);
+    s32 r = static_cast<s32>(rf);
+    r = r < 0 ? 0 : r > 32767 ? 32767 : r;
+    const u32 threshold = static_cast<u32>(32767 - r) << 12;
+    const bool reduction = false;  // no reduced-resolution main target yet
+
+    const nPrim::SortEntry* first = nullptr;
+    u32 count = 0, vertices = 0, indices = 0;
+    const nPrim::Record* head = nullptr;
+    auto drawOpen = [&] {
+        if (count && vertices && indices)
+            drawBatch(draw, first, count, vertices, indices, desc->mIndex, reduction, threshold);
+    };
+    for (u32 i = 0; i < desc->mCount; ++i) {
+        const nPrim::SortEntry& e = desc->mpEntries[i];
+        const nPrim::Record* rec = e.mpRecord;
+        if (!rec) continue;
+        if (!drawable(*rec)) {
+            mDroppedNum.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        const u32 in = indexNumOf(*rec);
+        const bool fits = head && (e.mKey >> 27) == (first->mKey >> 27) && vertices + rec->mVertexNum <= kBatchLimit &&
+            indices + in <= kBatchLimit && rec->mpParams == head->mpParams &&
+            (rec->mHeader & 0x3FFFFFFu) == (head->mHeader & 0x3FFFFFFu) && rec->mFlags == head->mFlags &&
+            (((e.mKey >> 12) & 0x7FFFu) >> mDepthDiv) == (((first->mKey >> 12) & 0x7FFFu) >> mDepthDiv);
+        if (!fits) {
+            drawOpen();
+            first = &e;
+            head = rec;
+            count = vertices = indices = 0;
+        }
+        ++count;
+        vertices += rec->mVertexNum;
+        indices += in;
+    }
+    drawOpen();
+}
+
+u32 sPrimitive::drawBatch(cDraw* draw, const nPrim::SortEntry* first, u32 count, u32 vertexTotal, u32 indexTotal,
+                          u32 chunk, bool reduction, u32 threshold) {
+    const nPrim::Record& head = *first->mpRecord;
+    u32 set = first->mKey >> 27;
+    u32 d = (first->mKey >> 12) & 0x7FFFu;
+    if (d > 32766) d = 32766;
+    u32 s = (((32766 - d) << 12) & 0x7FFF000u) | (chunk & 0xFFFu);
+    const u32 flags = head.mFlags;
+    const u32 blend = (head.mHeader >> 5) & 0x7FFu;
+    if (flags & (1u | 1u << 21)) {
+        set = 21;
+        s = (s & ~0x7FFF000u) | ((s >> 4) & 0x7FF000u);
+    } else {
+        if (reduction && mAutoReduction && set != 19 && set != 23) {
+            const bool keep = (flags & 2u) || blend >= 2;
+            if (!keep && s > threshold) set = 19;
+        }
+        if (set == 23) s = (mScreenPassLayer << 20) + ((s >> 7) & 0xFFFE0u) + (chunk & 0x1Fu);
+    }
+    draw->setRenderTargetSet(set, false);
+    draw->mSortWord = (set & 31u) | (s << 5);
+    const u32 kind = head.mHeader & 31u;
+    const u32 fog = nPrim::fogClassOf(kind, flags, nPrim::lightingModeOf(flags, mParallaxEnable), blend);
+    setAlphaTest(draw);
+    setBlendState(draw, head.mHeader, flags, fog);
+    setDepthStencilState(draw, head.mHeader, flags);
+    return drawGeometry(draw, first, count, vertexTotal, indexTotal);
+}
+
+u32 sPrimitive::drawGeometry(cDraw* draw, const nPrim::SortEntry* first, u32 count, u32 vertexTotal, u32 indexTotal) {
+    if (!count || !vertexTotal || !indexTotal || !mDrawPrimitive) return 0;
+    const u32 topology = topologyOf(first->mpRecord->mHeader & 31u);
+    if (((draw->getState().shaderKey >> 21) & 0xFFu) != topology) draw->setPrimitive(topology);
+    draw->commitState();
+    u16* ix = nullptr;
+    auto* vx = static_cast<u8*>(draw->allocVertexDataFormat(0, vertexTotal, indexTotal, nPrim::kVertexSize, &ix));
+    if (vx && ix) fillPrimBatch(first, count, vx, ix);
+    draw->endDraw();
+    return vx && ix ? count : 0;
+}
+
+void fillPrimBatch(const nPrim::SortEntry* first, u32 count, u8* vx, u16* ix) {
+    static constexpr u16 kQuad[2][3] = {{0, 1, 2}, {2, 1, 3}};
+    u32 base = 0, row = 0;
+    for (u32 i = 0; i < count; ++i) {
+        const nPrim::Record& r = *first[i].mpRecord;
+        if (isPatchKind(r.mHeader & 31u)) {
+            for (u32 t = 0; t + 3 <= r.mIndexNum; t += 3) {
+                for (u32 j = 0; j < 3; ++j) *ix++ = static_cast<u16>(base + kQuad[row][j]);
+                if (row == 1) base += 4;
+                row ^= 1;
+            }
+        } else {
+            for (u32 v = 0; v < r.mVertexNum; ++v) *ix++ = static_cast<u16>(base + v);
+            *ix++ = 0xFFFF;
+            base += r.mVertexNum;
+        }
+        std::memcpy(vx, r.mpVertices, size_t{r.mVertexNum} * nPrim::kVertexSize);
+        vx += size_t{r.mVertexNum} * nPrim::kVertexSize;
+    }
 }
 
 u32 primPushLayer(cDraw* draw, cDraw* workers, u32 workerCount, u32 layoutFlag) {

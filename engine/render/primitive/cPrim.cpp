@@ -1,0 +1,327 @@
+#include "engine/render/primitive/cPrim.h"
+
+#include <cstring>
+
+#include "engine/core/VxPropertyList.h"
+#include "engine/render/draw/cDraw.h"
+#include "engine/render/primitive/sPrimitive.h"
+
+VX_DTI_DEFINE(cPrimObj, VxObject, 0);
+VX_DTI_DEFINE(cPrim, cPrimObj, 0);
+VX_DTI_DEFINE(cPrimTagList, cPrimObj, 0);
+VX_DTI_DEFINE(cPrimTagManager, cPrimObj, 0);
+VX_DTI_DEFINE(cPrimBuffer, cPrimObj, 0);
+VX_DTI_DEFINE(cPrimBufferManager, cPrimObj, 0);
+VX_DTI_DEFINE(cPrimTexHandle, cPrimObj, 0);
+VX_DTI_DEFINE(cPrimTexHandleManager, cPrimObj, 0);
+VX_DTI_DEFINE_NAMED(nPrim::PrimVertex, "nPrim::PrimVertex", VxObject, 0);
+
+namespace {
+// 16-byte aligned storage the pools own.
+template <class T>
+T* allocArray(size_t n) {
+    if (n == 0) return nullptr;
+    return static_cast<T*>(::operator new[](n * sizeof(T), std::align_val_t{16}, std::nothrow));
+}
+template <class T>
+void freeArray(T* p) {
+    if (p) ::operator delete[](p, std::align_val_t{16});
+}
+}  // namespace
+
+// ---- PrimVertex ----
+
+void nPrim::PrimVertex::registerProperties(VxPropertyList* list) {
+    if (mMask & 1) list->addMember<VX_TYPE_FLOAT3>(this, "mPos", &mPos);
+    if (mMask & 2) list->addMember<VX_TYPE_COLOR>(this, "mColor", &mColor);
+    if (mMask & 4) list->addMember<VX_TYPE_F32>(this, "mScale", &mScale);
+    if (mMask & 8) list->addMember<VX_TYPE_U32>(this, "mHdrIntensity", &mHdrIntensity);
+    if (mMask & 16) list->addMember<VX_TYPE_U32>(this, "mBinormal", &mBinormal);
+    if (mMask & 32) {
+        list->addMember<VX_TYPE_F32>(this, "mTexCoordU", &mTexCoordU);
+        list->addMember<VX_TYPE_F32>(this, "mTexCoordV", &mTexCoordV);
+    }
+    if (mMask & 64) list->addMember<VX_TYPE_VECTOR3>(this, "mNormal", &mNormal);
+    if (mMask & 128) list->addMember<VX_TYPE_VECTOR3>(this, "mTangent", &mTangent);
+}
+
+// ---- Tag list ----
+
+void cPrimTagList::registerProperties(VxPropertyList* list) {
+    list->addMember<VX_TYPE_U32>(this, "mTagSize", &mTagSize);
+}
+
+void cPrimTagList::setStorage(nPrim::Record* records, nPrim::SortEntry* sort, u32 capacity) {
+    mpRecordBase = records;
+    mpSortBase = sort;
+    mTagSize = capacity;
+}
+
+void cPrimTagList::reset() {
+    for (Layer& l : mLayers) l = {};
+    mLayers[0] = {mpRecordBase, mpSortBase, 0, 0};
+    mLayerNum = 1;
+    mpRecordWrite = mpRecordBase;
+    mpSortWrite = mpSortBase;
+    mTotal = 0;
+}
+
+u32 cPrimTagList::pushLayer() {
+    if (mLayerNum >= kLayers) return sPrimitive::RESULT_LAYER_FULL;
+    mLayers[mLayerNum++] = {mpRecordWrite, mpSortWrite, 0, 0};
+    return sPrimitive::RESULT_OK;
+}
+
+u32 cPrimTagList::popLayer() {
+    if (mLayerNum == 0) return sPrimitive::RESULT_NO_LAYER;
+    const Layer& l = mLayers[--mLayerNum];
+    mpRecordWrite = l.mpRecords;
+    mpSortWrite = l.mpSort;
+    mTotal -= l.mCount;
+    return sPrimitive::RESULT_OK;
+}
+
+// ---- Tag storage ----
+
+cPrimTagManager::~cPrimTagManager() {
+    freeArray(mpRecords);
+    freeArray(mpSort);
+}
+
+bool cPrimTagManager::init(u32 totalBytes) {
+    const u32 n = totalBytes / nPrim::kTagSize;
+    mpRecords = allocArray<nPrim::Record>(n);
+    mpSort = allocArray<nPrim::SortEntry>(n);
+    if (n && (!mpRecords || !mpSort)) return false;
+    mTotalBytes = totalBytes;
+    mTagNum = static_cast<s32>(n);
+    return true;
+}
+
+void cPrimTagManager::split(cPrim* const* contexts, u32 n) {
+    if (n == 0) return;
+    const u32 per = static_cast<u32>(mTagNum) / n;
+    for (u32 i = 0; i < n; ++i) {
+        if (!contexts[i]) continue;
+        contexts[i]->mTagList.setStorage(mpRecords + size_t{i} * per, mpSort + size_t{i} * per, per);
+        contexts[i]->mTagList.reset();
+    }
+}
+
+// ---- Vertex window and arena ----
+
+void cPrimBuffer::registerProperties(VxPropertyList* list) {
+    list->addMember<VX_TYPE_U32>(this, "mCapacity", &mCapacity);
+}
+
+void cPrimBuffer::clear() {
+    mPending = mCapacity = mUsed = 0;
+    mpBegin = mpWrite = nullptr;
+}
+
+void cPrimBuffer::reserve(u32 size) {
+    sPrimitive* p = sPrimitive::getInstance();
+    u32 granted = 0;
+    u8* at = p ? p->reserveVertexBytes(size, &granted) : nullptr;
+    mpBegin = mpWrite = granted ? at : nullptr;
+    mCapacity = granted;
+    mUsed = 0;
+}
+
+cPrimBufferManager::~cPrimBufferManager() { freeArray(mpBase); }
+
+void cPrimBufferManager::registerProperties(VxPropertyList* list) {
+    list->addMember<VX_TYPE_U32>(this, "mTotalSize", &mTotalSize);
+}
+
+bool cPrimBufferManager::init(u32 totalBytes) {
+    mpBase = allocArray<u8>(totalBytes);
+    if (totalBytes && !mpBase) return false;
+    mTotalSize = totalBytes;
+    rewind();
+    return true;
+}
+
+u8* cPrimBufferManager::take(u32 size, u32* granted) {
+    const u32 n = size < mTotalSize - mUsed ? size : mTotalSize - mUsed;
+    *granted = n;
+    if (n == 0) return nullptr;
+    u8* at = mpWrite;
+    mpWrite += n;
+    mUsed += n;
+    return at;
+}
+
+// ---- State window and table ----
+
+bool cPrimTexHandle::refill() {
+    sPrimitive* p = sPrimitive::getInstance();
+    u32 first = 0;
+    const u32 n = p ? p->reserveStateEntries(kWindow, &first) : 0;
+    mUsed = 0;
+    mCapacity = n;
+    mFirst = first;
+    mpEntries = nullptr;
+    if (n == 0) return false;
+    mpEntries = const_cast<nPrim::StateEntry*>(p->getStateEntry(first));
+    return mpEntries != nullptr;
+}
+
+cPrimTexHandleManager::~cPrimTexHandleManager() { freeArray(mpEntries); }
+
+void cPrimTexHandleManager::registerProperties(VxPropertyList* list) {
+    list->addMember<VX_TYPE_U32>(this, "mTextureMax", &mTextureMax);
+}
+
+bool cPrimTexHandleManager::init(u32 count) {
+    mpEntries = allocArray<nPrim::StateEntry>(count);
+    if (count && !mpEntries) return false;
+    for (u32 i = 0; i < count; ++i) mpEntries[i] = {};
+    mTextureMax = count;
+    mUsed = 1;
+    return true;
+}
+
+u32 cPrimTexHandleManager::take(u32 want, u32* first) {
+    // Index 1024 and beyond would wrap in the header's ten-bit field.
+    const u32 limit = mUsedLimit();
+    *first = mUsed;
+    const u32 n = mUsed >= limit ? 0 : (want < limit - mUsed ? want : limit - mUsed);
+    if (mUsed < mTextureMax) mUsed += want;
+    return n;
+}
+
+// ---- Context ----
+
+void cPrim::registerProperties(VxPropertyList* list) {
+    mTagList.registerProperties(list);
+    mVertexWindow.registerProperties(list);
+}
+
+void cPrim::reset() {
+    mVertexWindow.clear();
+    mParams = {};
+    mStateWindow.clear();
+    mStateIndex = 0;
+    mStateRecord = {};
+    mLayerDepth = 0;
+    mpModel = nullptr;
+}
+
+u32 cPrim::pushLayer(u8 value) {
+    if (mLayerDepth >= kLayerDepth) return sPrimitive::RESULT_LAYER_FULL;
+    // A level without a tag layer of its own would lose its records with
+    // the level below: refuse it.
+    const u32 r = mTagList.pushLayer();
+    if (r != sPrimitive::RESULT_OK) return r;
+    ++mLayerDepth;
+    mLayers[mLayerDepth] = {value, 0, nullptr};
+    return sPrimitive::RESULT_OK;
+}
+
+u32 cPrim::popLayer() {
+    if (mLayerDepth == 0) return sPrimitive::RESULT_NO_LAYER;
+    mTagList.popLayer();
+    --mLayerDepth;
+    return sPrimitive::RESULT_OK;
+}
+
+void cPrim::bindDrawContext(cDraw* draw) {
+    mLayers[mLayerDepth].mpDraw = draw;
+    mpModel = nullptr;
+    const VxMatrix* v = draw->getViewMatrix();
+    std::memcpy(mView, v->m, sizeof(mView));
+    for (u32 r = 0; r < 4; ++r) mDepthRow[r] = -v->m[r][2];
+}
+
+void mergeSortRuns(nPrim::SortEntry* entries, nPrim::SortEntry* scratch, u32 start, u32 middle, u32 end) {
+    std::memcpy(scratch + start, entries + start, (end - start) * sizeof(nPrim::SortEntry));
+    u32 l = start, r = middle, o = start;
+    while (l < middle && r < end) {
+        if (scratch[r].mKey > scratch[l].mKey)
+            entries[o++] = scratch[r++];
+        else
+            entries[o++] = scratch[l++];
+    }
+    while (l < middle) entries[o++] = scratch[l++];
+    while (r < end) entries[o++] = scratch[r++];
+}
+
+void cPrim::sortTopLayer(nPrim::SortEntry* scratch) {
+    cPrimTagList::Layer* top = mTagList.editTopLayer();
+    if (!top || top->mCount < 2) return;
+    const u32 n = top->mCount;
+    for (u32 w = 1; w < n; w *= 2)
+        for (u32 s = 0; s + w < n; s += 2 * w)
+            mergeSortRuns(top->mpSort, scratch, s, s + w, s + 2 * w < n ? s + 2 * w : n);
+}
+
+// ---- Recording ----
+
+u32 findPrimStateEntry(const cPrimTexHandle* window, const nPrim::StateEntry& entry) {
+    for (u32 i = 0; i < window->mUsed; ++i)
+        if (window->mpEntries[i] == entry) return window->mFirst + i;
+    return 0;
+}
+
+u32 addPrimStateEntry(cPrimTexHandle* window, const nPrim::StateEntry& entry) {
+    if (window->mUsed >= window->mCapacity && !window->refill()) return 0;
+    window->mpEntries[window->mUsed] = entry;
+    return window->mFirst + window->mUsed++;
+}
+
+void* reservePrimVertices(cPrimBuffer* window, u32 bytes) {
+    window->mPending = 0;
+    if (window->mUsed + u64{bytes} > window->mCapacity) window->reserve(cPrimBuffer::kWindow);
+    if (bytes > window->mCapacity) return nullptr;
+    window->mPending = bytes;
+    return window->mpWrite;
+}
+
+s32 computeViewDepth(const VxVector4& p, const f32 row[4], f32 scale) {
+    const f32 d = (p.x * row[0] + p.y * row[1] + p.z * row[2] + row[3]) * scale;
+    if (d > 32765.0f) return 32765;
+    if (d < -2147483520.0f) return -2147483520;  // keeps the conversion defined
+    return static_cast<s32>(d);
+}
+
+s32 computeDrawDepthKey(const cPrim* context, const VxVector4& p) {
+    if (context->mTargetSet == 17 || context->mTargetSet == 21) {
+        const f32* m = context->mView;
+        const f32 d = -(p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
+        if (!(d > 0.0f)) return 0;
+        if (d >= 32767.0f) return 32767;
+        return static_cast<s32>(d);
+    }
+    return computeViewDepth(p, context->mDepthRow, 1.0f);
+}
+
+void initPrimDrawRecord(nPrim::Record* r, u32 kind, u32 headerRest, u32 flags, u32 key, cPrimBuffer* buffer,
+                        const nPrim::ParamSet* params, const void* vertices, uintptr_t word6, u32 vertexNum,
+                        u32 indexNum) {
+    r->mHeader = (kind & 31u) | (headerRest & ~31u);
+    r->mFlags = flags;
+    r->mKey = key;
+    r->mpBuffer = buffer;
+    r->mpParams = params;
+    r->mpVertices = vertices;
+    r->mWord6 = word6;
+    r->mVertexNum = vertexNum;
+    r->mIndexNum = indexNum;
+}
+
+void copyPrimTextureSet(nPrim::ParamSet* to, const nPrim::ParamSet& from) { *to = from; }
+
+u32 pushDrawCommands(cPrimTagList* list, const nPrim::Record* records, u32 n) {
+    cPrimTagList::Layer* top = list->editTopLayer();
+    if (!top || u64{list->mTotal} + n > list->mTagSize) return sPrimitive::RESULT_LIST_FULL;
+    for (u32 i = 0; i < n; ++i) {
+        nPrim::Record* slot = list->mpRecordWrite++;
+        *slot = records[i];
+        slot->mHeader &= 0x3FFFFFFFu;
+        *list->mpSortWrite++ = {slot, slot->mKey};
+    }
+    list->mTotal += n;
+    top->mCount += n;
+    return sPrimitive::RESULT_OK;
+}

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/app/sMain.h"
+#include "engine/core/VxAllocator.h"
+#include "engine/render/draw/tests/DrawFixture.h"
+#include "engine/render/primitive/sPrimitive.h"
+
+using namespace drawtest;
+
+namespace {
+
+// Draws are told apart by their index counts (vertex count + 1 for
+// strips), so each test record gets its own vertex count.
+class PrimFlush : public DrawFixture {
+protected:
+    void SetUp() override {
+        DrawFixture::SetUp();
+        vertices.assign(64 * 32 * 64, 0);
+        target = colourTexture();
+        basicState(*draw, target, nullptr);
+    }
+
+    // A kind-11 record of n vertices with the given key and flags.
+    nPrim::Record rec(u32 key, u32 n, u32 flags = 0, u32 kind = 11, u32 indices = 0) {
+        nPrim::Record r{};
+        initPrimDrawRecord(&r, kind, 0, flags, key, nullptr, nullptr, vertices.data(), 0, n, indices);
+        return r;
+    }
+    static void push(cPrim* c, const nPrim::Record& r) { ASSERT_EQ(pushDrawCommands(&c->mTagList, &r, 1), 0u); }
+
+    // The index counts and keys of the draws recorded since `from`.
+    static std::vector<u32> counts(const cDraw& d, u32 from = 0) {
+        std::vector<u32> out;
+        for (u32 i = from; i < d.getTagNum(); ++i)
+            out.push_back(static_cast<const nDraw::DrawRecord*>(d.getTags()[i].record)->count);
+        return out;
+    }
+    static std::vector<u32> keys(const cDraw& d) {
+        std::vector<u32> out;
+        for (u32 i = 0; i < d.getTagNum(); ++i) out.push_back(d.getTags()[i].key);
+        return out;
+    }
+
+    std::vector<u8> vertices;
+    nDraw::Texture* target = nullptr;
+};
+
+struct FailingAllocator : VxAllocator {
+    void* alloc(u32, u32, u32, u32) override { return nullptr; }
+    void free(void*) override {}
+    u32 getSize(const void*) override { return 0; }
+};
+
+}  // namespace
+
+TEST_F(PrimFlush, OneRecorderBatchesCompatibleNeighbours) {
+    sPrimitive prim(0x100000, 1000 * nPrim::kTagSize);
+    prim.beginFrame();
+    ASSERT_EQ(primPushLayer(draw.get(), nullptr, 0, 1), 0u);
+    cPrim* c = prim.beginContext(draw.get(), 17, nullptr);
+    ASSERT_NE(c, nullptr);
+    const u32 far = makePrimSortKey(17, 400, 0), near = makePrimSortKey(17, 100, 0);
+    push(c, rec(near, 3));
+    push(c, rec(far, 4));
+    push(c, rec(far | 1, 5));  // same depth bucket: joins the batch
+    push(c, rec(near, 6, 1u << 6));  // other flags: a batch of its own
+    push(c, rec(makePrimSortKey(17, 100 + 16, 0), 7));  // another depth bucket
+    ASSERT_EQ(primFlush(draw.get(), nullptr, 0), 0u);
+    // Farthest first: {5, 4}, then 7, then 3, then the flagged 6.
+    EXPECT_EQ(counts(*draw), (std::vector<u32>{6 + 5, 8, 4, 7}));
+    EXPECT_EQ(c->mLayerDepth, 0u);
+    EXPECT_EQ(primFlush(draw.get(), nullptr, 0), 10u);
+}
+
+TEST_F(PrimFlush, BatchLimitsTargetSetsAndDroppedRecords) {
+    sPrimitive prim(0x100000, 1000 * nPrim::kTagSize);
+    prim.beginFrame();
+    ASSERT_EQ(primPushLayer(draw.get(), nullptr, 0, 1), 0u);
+    cPrim* c = prim.beginContext(draw.get(), 17, nullptr);
+    const u32 key = makePrimSortKey(17, 10, 0);
+    push(c, rec(key, 70000));  // past the 16-bit indices: dropped
+    push(c, rec(key, 8, 0, 19, 11));  // not whole quads: dropped
+    push(c, rec(key, 8, 0, 20, 12));
+    push(c, rec(key, 8, 1u << 21));  // drawn in set 21
+    ASSERT_EQ(primFlush(draw.get(), nullptr, 0), 0u);
+    EXPECT_EQ(counts(*draw), (std::vector<u32>{12, 9}));
+    EXPECT_EQ(prim.getDroppedNum(), 2u);
+    ASSERT_EQ(draw->getTagNum(), 2u);
+    EXPECT_EQ(draw->getTags()[0].key >> 27, 17u);
+    EXPECT_EQ(draw->getTags()[1].key >> 27, 21u);
+    // The coarser depth part: (32766 - 10) << 12 divided by 16, chunk 0.
+    EXPECT_EQ(draw->getTags()[1].key & 0x7FFFFFFu, (32756u << 12) >> 4 & 0x7FF000u);
+}
+
+TEST_F(PrimFlush, NothingDrawnStillPops) {
+    sPrimitive prim(0x100000, 1000 * nPrim::kTagSize);
+    prim.beginFrame();
+    FailingAllocator failing;
+    for (u32 mode = 0; mode < 2; ++mode) {
+        ASSERT_EQ(primPushLayer(draw.get(), nullptr, 0, 1), 0u);
+        cPrim* c = prim.beginContext(draw.get(), 17, nullptr);
+        push(c, rec(makePrimSortKey(17, 10, 0), 4));
+        if (mode == 0)
+            prim.mDrawPrimitive = false;
+        else
+            prim.setTempAllocator(&failing);
+        EXPECT_EQ(primFlush(draw.get(), nullptr, 0), 0u);
+        EXPECT_EQ(draw->getTagNum(), 0u);
+        EXPECT_EQ(c->mLayerDepth, 0u);
+        EXPECT_EQ(c->mTagList.getTotal(), 0u);
+    }
+}
+
+TEST_F(PrimFlush, ParallelMergeChunksAndJobThreads) {
+    // Contexts 0-7 record; equal keys across contexts put the higher
+    // context first, and within one context the recording order holds.
+    nPrim::ParamSet params[24] = {};
+    auto run = [&](u32 threads, u32 workers) {
+        sMain main;
+        main.mCPULogicalProcessorNum = 8;
+        main.setJobThreadNum(threads);
+        main.mFps = 0.0f;
+        main.waitFrame();
+        newFrame();
+        basicState(*draw, target, nullptr);
+        sPrimitive prim(0x100000, 8000 * nPrim::kTagSize);
+        prim.beginFrame();
+        std::vector<cDraw> rec8(workers);
+        cDraw::fork(*draw, rec8.data(), workers);
+        EXPECT_EQ(primPushLayer(draw.get(), rec8.data(), workers, 1), 0u);
+        const u32 contexts = threads < 8 ? threads : 8;
+        for (u32 k = 0; k < contexts; ++k) {
+            cPrim* c = prim.getContext(k);
+            for (u32 i = 0; i < 3; ++i) {
+                // Parameter sets of their own keep every record a batch.
+                nPrim::Record r = rec(makePrimSortKey(17, static_cast<s32>(100 * (i % 2)), 0), 1 + k * 4 + i);
+                r.mpParams = &params[k * 3 + i];
+                push(c, r);
+            }
+        }
+        EXPECT_EQ(primFlush(draw.get(), rec8.data(), workers), 0u);
+        cDraw::join(*draw, rec8.data(), workers);
+        const u32 n = draw->finish();
+        std::vector<u32> out;
+        for (u32 i = 0; i < n; ++i)
+            out.push_back(static_cast<const nDraw::DrawRecord*>(draw->getTags()[i].record)->count);
+        return out;
+    };
+    const std::vector<u32> one = run(1, 1);
+    EXPECT_EQ(one, (std::vector<u32>{2 + 1, 1 + 1, 3 + 1}));
+    const std::vector<u32> eight = run(8, 8);
+    ASSERT_EQ(eight.size(), 24u);
+    // Depth 100 of every context first (context 7 down to 0), then depth 0.
+    std::vector<u32> expect;
+    for (u32 k = 8; k-- > 0;) expect.push_back(k * 4 + 2 + 1);
+    for (u32 k = 8; k-- > 0;) {
+        expect.push_back(k * 4 + 1 + 1);
+        expect.push_back(k * 4 + 3 + 1);
+    }
+    EXPECT_EQ(eight, expect);
+    // Eight threads drawing on three worker recorders give the same list.
+    EXPECT_EQ(run(8, 3), expect);
+}

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/render/primitive/sPrimitive.h"
+
+namespace {
+
+nPrim::Record rec(u32 key, u32 kind = 11, u32 vertices = 4, const void* data = nullptr, u32 indices = 0) {
+    nPrim::Record r{};
+    initPrimDrawRecord(&r, kind, 0, 0, key, nullptr, nullptr, data, 0, vertices, indices);
+    return r;
+}
+
+// A system with `tags` tags of storage, one job thread (no main system).
+struct Prim {
+    explicit Prim(u32 tags, u32 arena = 0x100000) : p(arena, tags * nPrim::kTagSize) { p.beginFrame(); }
+    sPrimitive p;
+};
+
+}  // namespace
+
+TEST(PrimRecord, PushAndLayerCodes) {
+    Prim s(10);
+    cPrim* c = s.p.getContext(0);
+    ASSERT_EQ(c->mTagList.getCapacity(), 10u);
+    ASSERT_EQ(c->pushLayer(1), 0u);
+    std::vector<nPrim::Record> r(11, rec(5));
+    struct Case {
+        u32 n, result, total;
+    };
+    for (const Case& k : {Case{4, 0, 4}, Case{6, 0, 10}, Case{1, 12, 10}}) {
+        EXPECT_EQ(pushDrawCommands(&c->mTagList, r.data(), k.n), k.result) << k.n;
+        EXPECT_EQ(c->mTagList.getTotal(), k.total);
+        EXPECT_EQ(c->mTagList.getTopLayer()->mCount, k.total);
+    }
+    // Header bits 30-31 are cleared and the sort entry points at the copy.
+    nPrim::Record h = rec(7);
+    h.mHeader |= 0xC0000000u;
+    ASSERT_EQ(c->popLayer(), 0u);
+    ASSERT_EQ(c->pushLayer(1), 0u);
+    ASSERT_EQ(pushDrawCommands(&c->mTagList, &h, 1), 0u);
+    const cPrimTagList::Layer* top = c->mTagList.getTopLayer();
+    EXPECT_EQ(top->mpSort[0].mpRecord->mHeader, 11u);
+    EXPECT_EQ(top->mpSort[0].mKey, 7u);
+
+    // Levels nest while the tag list has a layer for each; the next is
+    // refused and changes nothing.
+    while (c->mLayerDepth < 5) ASSERT_EQ(c->pushLayer(0), 0u);
+    EXPECT_EQ(c->pushLayer(0), 9u);
+    EXPECT_EQ(c->mLayerDepth, 5u);
+    EXPECT_EQ(c->mTagList.getLayerNum(), 6u);
+    while (c->mLayerDepth) ASSERT_EQ(c->popLayer(), 0u);
+    EXPECT_EQ(c->popLayer(), 10u);
+}
+
+TEST(PrimRecord, APopDiscardsExactlyItsLayer) {
+    Prim s(100);
+    cPrim* c = s.p.getContext(0);
+    std::vector<nPrim::Record> r(8, rec(3));
+    ASSERT_EQ(c->pushLayer(1), 0u);
+    ASSERT_EQ(pushDrawCommands(&c->mTagList, r.data(), 3), 0u);
+    const cPrimTagList::Layer outer = *c->mTagList.getTopLayer();
+    nPrim::Record* write = c->mTagList.mpRecordWrite;
+    nPrim::SortEntry* sortWrite = c->mTagList.mpSortWrite;
+    ASSERT_EQ(c->pushLayer(0), 0u);
+    ASSERT_EQ(pushDrawCommands(&c->mTagList, r.data(), 5), 0u);
+    EXPECT_EQ(c->mTagList.getTotal(), 8u);
+    ASSERT_EQ(c->popLayer(), 0u);
+    EXPECT_EQ(c->mTagList.getTotal(), 3u);
+    EXPECT_EQ(c->mTagList.getTopLayer()->mCount, outer.mCount);
+    EXPECT_EQ(c->mTagList.getTopLayer()->mpRecords, outer.mpRecords);
+    EXPECT_EQ(c->mTagList.mpRecordWrite, write);
+    EXPECT_EQ(c->mTagList.mpSortWrite, sortWrite);
+}
+
+TEST(PrimRecord, OneJobThreadLeavesTheOtherContextsWithoutStorage) {
+    Prim s(100);
+    nPrim::Record r = rec(1);
+    for (u32 i = 1; i < sPrimitive::kContexts; ++i) {
+        cPrim* c = s.p.getContext(i);
+        ASSERT_EQ(c->pushLayer(1), 0u);
+        EXPECT_EQ(pushDrawCommands(&c->mTagList, &r, 1), 12u) << i;
+    }
+}
+
+TEST(PrimRecord, StateWindowsInTheOrderContextsAsk) {
+    Prim s(10);
+    cPrim* a = s.p.getContext(0);
+    cPrim* b = s.p.getContext(1);
+    int tex[4];
+    nPrim::StateEntry e{2, {&tex[0], nullptr, nullptr, nullptr}};
+    EXPECT_EQ(findPrimStateEntry(&a->mStateWindow, e), 0u);  // empty window
+    EXPECT_EQ(addPrimStateEntry(&a->mStateWindow, e), 1u);
+    EXPECT_EQ(findPrimStateEntry(&a->mStateWindow, e), 1u);
+    EXPECT_EQ(addPrimStateEntry(&b->mStateWindow, e), 65u);
+    // Any differing field is another entry.
+    const nPrim::StateEntry others[] = {{3, {&tex[0]}},
+                                        {2, {&tex[1]}},
+                                        {2, {&tex[0], &tex[1]}},
+                                        {2, {&tex[0], nullptr, &tex[2]}},
+                                        {2, {&tex[0], nullptr, nullptr, &tex[3]}}};
+    for (const nPrim::StateEntry& o : others) EXPECT_EQ(findPrimStateEntry(&a->mStateWindow, o), 0u);
+    for (u32 i = 2; i <= 64; ++i) ASSERT_EQ(addPrimStateEntry(&a->mStateWindow, e), i);
+    EXPECT_EQ(addPrimStateEntry(&a->mStateWindow, e), 129u);
+    // The table runs out before index 1024, which the header cannot name.
+    u32 last = 0, got;
+    while ((got = addPrimStateEntry(&b->mStateWindow, e)) != 0) last = got;
+    EXPECT_EQ(last, 1023u);
+    // The rest of a window already granted is still used, then nothing.
+    while ((got = addPrimStateEntry(&a->mStateWindow, e)) != 0) last = got;
+    EXPECT_EQ(last, 192u);
+    // A new frame starts over at 1.
+    s.p.beginFrame();
+    EXPECT_EQ(addPrimStateEntry(&b->mStateWindow, e), 1u);
+}
+
+TEST(PrimRecord, VertexWindows) {
+    Prim s(10, 0x30000);
+    cPrimBuffer* w = &s.p.getContext(0)->mVertexWindow;
+    EXPECT_EQ(reservePrimVertices(w, 0x20001), nullptr);
+    void* a = reservePrimVertices(w, 0x1000);
+    ASSERT_NE(a, nullptr);
+    w->commit();
+    EXPECT_EQ(reservePrimVertices(w, 0x1000), static_cast<u8*>(a) + 0x1000);
+    w->commit();
+    // A request past the window abandons it; the arena grants what is left.
+    EXPECT_EQ(reservePrimVertices(w, 0x1F000), nullptr);
+    EXPECT_EQ(w->mCapacity, 0x10000u);
+    EXPECT_EQ(w->mPending, 0u);
+    EXPECT_EQ(reservePrimVertices(w, 0x8000), static_cast<u8*>(a) + 0x20000);
+    w->commit();
+    EXPECT_EQ(reservePrimVertices(w, 0x9000), nullptr);  // the arena is used up
+}
+
+TEST(PrimRecord, Depths) {
+    const f32 row[4] = {0, 0, 1, 0};
+    struct Case {
+        f32 z;
+        s32 view;
+    };
+    for (const Case& k : {Case{100.5f, 100}, Case{40000.0f, 32765}, Case{32766.0f, 32765}, Case{-20.7f, -20}})
+        EXPECT_EQ(computeViewDepth(VxVector4{0, 0, k.z, 1}, row, 1.0f), k.view) << k.z;
+    cPrim c;
+    c.mView[10] = 1.0f;  // depth grows along -z
+    for (u32 set : {17u, 21u}) {
+        c.mTargetSet = set;
+        EXPECT_EQ(computeDrawDepthKey(&c, VxVector4{0, 0, 5, 1}), 0);  // behind the eye
+        EXPECT_EQ(computeDrawDepthKey(&c, VxVector4{0, 0, -50000, 1}), 32767);
+        EXPECT_EQ(computeDrawDepthKey(&c, VxVector4{0, 0, -12.9f, 1}), 12);
+    }
+    c.mTargetSet = 23;
+    c.mDepthRow[2] = 1.0f;
+    EXPECT_EQ(computeDrawDepthKey(&c, VxVector4{0, 0, -12.9f, 1}), -12);
+    // A negative depth never reaches the target-set bits of the key.
+    EXPECT_EQ(makePrimSortKey(17, -12, 0x1234), 17u << 27 | 0x234u);
+    EXPECT_EQ(makePrimSortKey(17, 99999, 0), 17u << 27 | 32767u << 12);
+}
+
+TEST(PrimRecord, SortIsStableAndDescending) {
+    Prim s(100);
+    cPrim* c = s.p.getContext(0);
+    ASSERT_EQ(c->pushLayer(1), 0u);
+    const u32 keys[] = {5, 9, 5, 0x80000000u, 9, 1, 5};
+    for (u32 i = 0; i < 7; ++i) {
+        nPrim::Record r = rec(keys[i], 11, i + 1);  // vertex count marks the order
+        ASSERT_EQ(pushDrawCommands(&c->mTagList, &r, 1), 0u);
+    }
+    nPrim::SortEntry scratch[7];
+    c->sortTopLayer(scratch);
+    const nPrim::SortEntry* e = c->mTagList.getTopLayer()->mpSort;
+    const u32 order[] = {4, 2, 5, 1, 3, 7, 6};
+    for (u32 i = 0; i < 7; ++i) EXPECT_EQ(e[i].mpRecord->mVertexNum, order[i]) << i;
+}
+
+TEST(PrimRecord, BatchIndicesAndVerticesByteForByte) {
+    std::vector<u8> v1(4 * 32), v2(8 * 32), v3(3 * 32);
+    for (size_t i = 0; i < v1.size(); ++i) v1[i] = static_cast<u8>(i);
+    for (size_t i = 0; i < v2.size(); ++i) v2[i] = static_cast<u8>(200 - i);
+    for (size_t i = 0; i < v3.size(); ++i) v3[i] = static_cast<u8>(i * 3);
+    nPrim::Record strip = rec(0, 11, 4, v1.data());
+    nPrim::Record strip2 = rec(0, 2, 3, v3.data());
+    nPrim::Record quads = rec(0, 19, 8, v2.data(), 12);
+    {
+        nPrim::SortEntry e[2] = {{&strip, 0}, {&strip2, 0}};
+        std::vector<u8> vx(7 * 32);
+        std::vector<u16> ix(9, 0x7777);
+        fillPrimBatch(e, 2, vx.data(), ix.data());
+        EXPECT_EQ(ix, (std::vector<u16>{0, 1, 2, 3, 0xFFFF, 4, 5, 6, 0xFFFF}));
+        EXPECT_EQ(std::memcmp(vx.data(), v1.data(), v1.size()), 0);
+        EXPECT_EQ(std::memcmp(vx.data() + v1.size(), v3.data(), v3.size()), 0);
+    }
+    {
+        nPrim::SortEntry e[1] = {{&quads, 0}};
+        std::vector<u8> vx(8 * 32);
+        std::vector<u16> ix(12);
+        fillPrimBatch(e, 1, vx.data(), ix.data());
+        EXPECT_EQ(ix, (std::vector<u16>{0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7}));
+        EXPECT_EQ(vx, v2);
+    }
+}
