@@ -4,8 +4,11 @@
 
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxPropertyList.h"
+#include <cmath>
+
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/sRender.h"
+#include "engine/render/material/Animation.h"
 #include "engine/render/shader/sShader2.h"
 
 VX_DTI_DEFINE_NAMED(nDraw::Material, "nDraw::Material", nDraw::Resource, 0);
@@ -30,7 +33,120 @@ Material::Material() {
     mDepthStencilState = defaultValue(kDefaultDepthStencilIndex);
 }
 
-Material::~Material() { releaseParameters(); }
+Material::~Material() {
+    releaseParameters();
+    if (mpAnimation) mpAnimation->release();
+}
+
+void Material::setAnimation(Animation* animation) {
+    if (animation != mpAnimation) {
+        if (mpAnimation) mpAnimation->release();
+        mpAnimation = animation && animation->addRef() ? animation : nullptr;
+    }
+    resetPlayback();
+}
+
+void Material::resetPlayback() {
+    for (Slot& slot : mSlots) slot = Slot();
+    if (!mpAnimation) return;
+    u32 next = 0;
+    for (u32 j = 0; j < mpAnimation->getSetCount() && next < kSlotNum; ++j)
+        if (mpAnimation->getSet(j).mFlags & 2u) mSlots[next++].mSet = static_cast<s16>(j);
+}
+
+void Material::play(u32 slot, s32 set) {
+    if (slot >= kSlotNum) return;
+    mSlots[slot] = Slot();
+    mSlots[slot].mSet = static_cast<s16>(set < 0 || set > 0x7FFF ? -1 : set);
+}
+
+void Material::update(f32 dt) {
+    if (mpAnimation) evaluateAnimation(dt);
+}
+
+void Material::evaluateAnimation(f32 dt) {
+    for (Slot& slot : mSlots) {
+        if (slot.mSet < 0 || static_cast<u32>(slot.mSet) >= mpAnimation->getSetCount()) continue;
+        const Animation::Set& set = mpAnimation->getSet(static_cast<u32>(slot.mSet));
+        const f32 t = slot.mTime;
+        const auto length = static_cast<f32>(set.mLength);
+        for (const Animation::Track& track : set.mTracks) {
+            const u32 n = track.keyCount();
+            if (n == 0) continue;
+            const auto frame = t > 0.0f && t < 4294967040.0f ? static_cast<u32>(t) : 0u;
+            u32 m = 0;
+            while (m + 1 < n && Animation::keyFrame(track, m + 1) <= frame) ++m;
+            f32 v[5];
+            switch (track.kind()) {
+                case 0: setFloat(track.mTarget, track.mSelector, Animation::interpolate(track, 0, t, length)); break;
+                case 1:
+                    for (u32 c = 0; c < 4; ++c) v[c] = Animation::interpolate(track, c, t, length);
+                    setVector(track.mTarget, track.mSelector, v);
+                    break;
+                case 2: {
+                    u32 w;
+                    const f32 raw = Animation::keyValue(track, m, 0);
+                    std::memcpy(&w, &raw, 4);
+                    setInt(track.mTarget, track.mSelector, static_cast<s32>(w));
+                    break;
+                }
+                case 3: setTexture(track.mTarget, reinterpret_cast<Texture*>(track.mResolved[m])); break;
+                case 5: setObject(track.mTarget, static_cast<u32>(track.mResolved[m])); break;
+                case 4: {
+                    const u32 entries = n < Animation::kMaxGenerators ? n : Animation::kMaxGenerators;
+                    f32 o[4] = {};
+                    for (u32 e = 0; e < entries; ++e) o[e] = Animation::generate(track, e, t);
+                    if (track.mSelector & 0x300u) {
+                        const f32 rows[8] = {o[2], 0, 0, o[0], 0, o[3], 0, o[1]};
+                        setMatrix(track.mTarget, track.mSelector, rows);
+                    } else if (entries == 1) {
+                        setFloat(track.mTarget, track.mSelector, o[0]);
+                    } else {
+                        setVector(track.mTarget, track.mSelector, o);
+                    }
+                    break;
+                }
+                default: {  // 6, 7: UV transforms
+                    for (u32 c = 0; c < 5; ++c) v[c] = Animation::interpolate(track, c, t, length);
+                    const f32 a = v[0], b = v[1], cs = v[2], d = v[3], r = v[4];
+                    f32 rows[8] = {cs, 0, 0, a, 0, d, 0, b};
+                    if (r != 0.0f) {
+                        const f32 C = std::cos(r), S = std::sin(r);
+                        if (track.kind() == 6) {
+                            const f32 six[8] = {cs * C, -d * S, 0, a + 0.5f - 0.5f * C + 0.5f * S,
+                                                cs * S, d * C,  0, b + 0.5f - 0.5f * C - 0.5f * S};
+                            std::memcpy(rows, six, sizeof rows);
+                        } else {
+                            const f32 seven[8] = {cs * C, -cs * S, 0, a + cs * (b * S - a * C),
+                                                  d * S,  d * C,   0, b - d * (b * C + a * S)};
+                            std::memcpy(rows, seven, sizeof rows);
+                        }
+                    }
+                    setMatrix(track.mTarget, track.mSelector, rows);
+                    break;
+                }
+            }
+        }
+        // Advance; a set of length 0 or a step that is no number holds.
+        const f32 step = mAnimationSpeed * dt;
+        if (!(length > 0.0f) || !std::isfinite(step)) {
+            slot.mTime = length > 0.0f ? slot.mTime : 0.0f;
+            continue;
+        }
+        f32 next = t + step;
+        if (next >= length) {
+            next = (set.mFlags & 1u) ? std::fmod(next, length) : length;
+        } else if (next < 0.0f) {
+            if (set.mFlags & 1u) {
+                next = std::fmod(next, length) + length;
+                if (next >= length) next = 0.0f;
+            } else {
+                next = 0.0f;
+            }
+        }
+        slot.mTime = next;
+    }
+}
 
 void Material::registerProperties(VxPropertyList* list) {
     Resource::registerProperties(list);
@@ -351,6 +467,7 @@ Material* Material::clone() const {
         m->release();
         return nullptr;
     }
+    m->setAnimation(mpAnimation);
     return m;
 }
 

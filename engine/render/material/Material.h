@@ -15,6 +15,7 @@
 namespace nDraw {
 
 class Texture;
+class Animation;
 
 class Material : public Resource {
     VX_DTI_DECLARE(Material)
@@ -70,6 +71,29 @@ public:
     virtual void getBaseColor(f32 out[4]) const;
     virtual void setBaseTexture(Texture* texture) { setTexture(kBaseTextureId, texture); }
     virtual Texture* getBaseTexture() const;
+
+    // Playback slot: the track set it plays (-1 idle) and its time in
+    // frames.
+    struct Slot {
+        s16 mSet = -1;
+        u16 mPad = 0;
+        f32 mTime = 0.0f;
+    };
+    static constexpr u32 kSlotNum = 4;
+
+    // Evaluates the playing sets at their times, then advances them by
+    // dt x mAnimationSpeed frames.
+    virtual void update(f32 dt);
+    // Attaches an animation (one reference held) and resets playback.
+    void setAnimation(Animation* animation);
+    Animation* getAnimation() const { return mpAnimation; }
+    // Every slot idle, then the auto-play sets in order into slots 0-3.
+    void resetPlayback();
+    // Slot `slot` plays set `set` from time 0; a set the animation lacks
+    // plays nothing.
+    void play(u32 slot, s32 set);
+    const Slot& getSlot(u32 i) const { return mSlots[i & 3u]; }
+    void setSlotTime(u32 i, f32 time) { mSlots[i & 3u].mTime = time; }
 
     // Called at the end of setParameters.
     virtual void onParametersChanged() {}
@@ -162,6 +186,10 @@ private:
     void dropObject(Resource* object);
     u32* constantWords(u32 objectId, u32 selector, u32 words) const;
 
+    void evaluateAnimation(f32 dt);
+
+    Animation* mpAnimation = nullptr;
+    Slot mSlots[kSlotNum];
     Parameter* mpParameters = nullptr;
     u32 mParameterNum = 0;
     u8* mpConstantData = nullptr;

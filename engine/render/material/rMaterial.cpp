@@ -9,6 +9,7 @@
 #include "engine/core/sResource.h"
 #include "engine/math/VxCurve.h"
 #include "engine/render/device/Texture.h"
+#include "engine/render/material/Animation.h"
 #include "engine/render/material/Material.h"
 #include "engine/render/material/MaterialNull.h"
 #include "engine/render/shader/rShader2.h"
@@ -302,7 +303,14 @@ bool rMaterial::makeMaterial(u32 n) {
     m->mFlags2 = (m->mFlags2 & ~(1u << 30)) | (wordB >> 31) << 30;
     m->mFlags3 = ((wordA >> 30) & 1u) | ((wordA >> 31) & 1u) << 1;
     m->mNameKey = word(rec + 4);
-    return m->setParameters(params.data(), count, block, blockSize, true);
+    if (!m->setParameters(params.data(), count, block, blockSize, true)) return false;
+    if (animation != 0) {
+        nDraw::Animation* a = nDraw::Animation::create(mpImage, mImageSize, animation, *this);
+        if (!a) return false;
+        m->setAnimation(a);
+        a->release();
+    }
+    return true;
 }
 
 bool rMaterial::postLoad() {

@@ -124,6 +124,26 @@ public:
         u16 mKeyX[8] = {}, mKeyY[8] = {};
     };
 
+    struct Track {
+        std::string mTarget;
+        u32 mKind = 0;
+        u32 mMode = 1;
+        bool mDisabled = false;
+        u32 mSelector = 0;
+        u32 mKeyCount = 0;
+        std::vector<u32> mKeys;  // the key words as they stand in the file
+    };
+    struct TrackSet {
+        std::string mName;
+        u32 mLength = 60;
+        bool mLoop = false;
+        bool mAutoPlay = false;
+        std::vector<std::string> mListed;
+        std::vector<Track> mTracks;
+    };
+    // An animation block for Material::mAnimation.
+    static std::vector<u8> animationBlock(const std::vector<TrackSet>& sets);
+
     u32 mStamp = 0;
     std::vector<Material> mMaterials;
     std::vector<Texture> mTextures;

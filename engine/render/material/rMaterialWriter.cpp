@@ -24,6 +24,38 @@ u32 rMaterialWriter::nameHash(const std::string& name) {
     return name.empty() ? 0 : (crc32(name.c_str(), 0xFFFFFFFFu) & 0xFFFFFu) << 12;
 }
 
+std::vector<u8> rMaterialWriter::animationBlock(const std::vector<TrackSet>& sets) {
+    const auto count = static_cast<u32>(sets.size());
+    std::vector<u8> b(4 + 4 * size_t{count}, 0);
+    put(b, 0, count);
+    for (u32 s = 0; s < count; ++s) {
+        const TrackSet& set = sets[s];
+        const size_t at = b.size();
+        put(b, 4 + 4 * size_t{s}, static_cast<u32>(at));
+        const auto tracks = static_cast<u32>(set.mTracks.size());
+        const auto listed = static_cast<u32>(set.mListed.size());
+        b.resize(at + 16 + 4 * size_t{tracks} + 4 * size_t{listed}, 0);
+        put(b, at, set.mLength);
+        put(b, at + 4, u32{set.mLoop} | u32{set.mAutoPlay} << 1 | tracks << 2 | listed << 18);
+        const size_t listAt = at + 16 + 4 * size_t{tracks};
+        put(b, at + 8, listed ? static_cast<u32>(listAt) : 0);
+        put(b, at + 12, crc32(set.mName.c_str(), 0xFFFFFFFFu));
+        for (u32 k = 0; k < listed; ++k) put(b, listAt + 4 * k, nameHash(set.mListed[k]));
+        for (u32 t = 0; t < tracks; ++t) {
+            const Track& tr = set.mTracks[t];
+            const size_t trackAt = b.size();
+            put(b, at + 16 + 4 * size_t{t}, static_cast<u32>(trackAt));
+            const bool selector = tr.mKind != 3 && tr.mKind != 5;
+            b.resize(trackAt + (selector ? 12 : 8) + 4 * tr.mKeys.size(), 0);
+            put(b, trackAt, nameHash(tr.mTarget));
+            put(b, trackAt + 4, (tr.mKind & 7u) | u32{tr.mDisabled} << 3 | (tr.mMode & 0xFu) << 4 | tr.mKeyCount << 8);
+            if (selector) put(b, trackAt + 8, tr.mSelector);
+            for (size_t w = 0; w < tr.mKeys.size(); ++w) put(b, trackAt + (selector ? 12 : 8) + 4 * w, tr.mKeys[w]);
+        }
+    }
+    return b;
+}
+
 bool rMaterialWriter::build(std::vector<u8>* out) const {
     std::vector<u8>& b = *out;
     const auto materials = static_cast<u32>(mMaterials.size());
