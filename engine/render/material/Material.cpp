@@ -9,6 +9,7 @@
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/sRender.h"
 #include "engine/render/material/Animation.h"
+#include "engine/render/material/CBuffer.h"
 #include "engine/render/shader/sShader2.h"
 
 VX_DTI_DEFINE_NAMED(nDraw::Material, "nDraw::Material", nDraw::Resource, 0);
@@ -36,12 +37,39 @@ Material::Material() {
 Material::~Material() {
     releaseParameters();
     if (mpAnimation) mpAnimation->release();
+    if (mpAnimatedConstants) mpAnimatedConstants->release();
+}
+
+bool Material::hasAnimatedConstants() const {
+    return mpAnimatedConstants && mpAnimatedConstants->getAnimated() &&
+        mpAnimatedConstants->getAnimated()->getCount() > 0;
+}
+
+void Material::storeAnimatedConstants() {
+    if (!mpAnimation || !hasAnimatedConstants()) return;
+    CBuffer* list = mpAnimatedConstants->getAnimated();
+    for (const Slot& slot : mSlots) {
+        if (slot.mSet < 0 || static_cast<u32>(slot.mSet) >= mpAnimation->getSetCount()) continue;
+        for (u32 id : mpAnimation->getSet(static_cast<u32>(slot.mSet)).mListed) {
+            u32 size = 0;
+            const u8* data = getConstantData(id, &size);
+            if (!data) continue;
+            mpAnimatedConstants->markUsed();
+            list->store(id, data, size);
+        }
+    }
 }
 
 void Material::setAnimation(Animation* animation) {
     if (animation != mpAnimation) {
         if (mpAnimation) mpAnimation->release();
+        if (mpAnimatedConstants) mpAnimatedConstants->release();
+        mpAnimatedConstants = nullptr;
         mpAnimation = animation && animation->addRef() ? animation : nullptr;
+        if (mpAnimation && mpAnimation->listsObjects()) {
+            mpAnimatedConstants = new CBufferSystem();
+            mpAnimatedConstants->build(mpAnimation);
+        }
     }
     resetPlayback();
 }

@@ -16,6 +16,7 @@ namespace nDraw {
 
 class Texture;
 class Animation;
+class CBufferSystem;
 
 class Material : public Resource {
     VX_DTI_DECLARE(Material)
@@ -92,6 +93,11 @@ public:
     // Slot `slot` plays set `set` from time 0; a set the animation lacks
     // plays nothing.
     void play(u32 slot, s32 set);
+    // Stores the constant data of every object the playing sets list into
+    // the copy of the current frame parity.
+    void storeAnimatedConstants();
+    bool hasAnimatedConstants() const;
+    CBufferSystem* getAnimatedConstants() const { return mpAnimatedConstants; }
     const Slot& getSlot(u32 i) const { return mSlots[i & 3u]; }
     void setSlotTime(u32 i, f32 time) { mSlots[i & 3u].mTime = time; }
 
@@ -189,6 +195,7 @@ private:
     void evaluateAnimation(f32 dt);
 
     Animation* mpAnimation = nullptr;
+    CBufferSystem* mpAnimatedConstants = nullptr;
     Slot mSlots[kSlotNum];
     Parameter* mpParameters = nullptr;
     u32 mParameterNum = 0;

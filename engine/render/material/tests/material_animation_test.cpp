@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/render/material/Animation.h"
+#include "engine/render/material/CBuffer.h"
 #include "engine/render/material/tests/MaterialFixture.h"
 
 using namespace materialtest;
@@ -186,4 +187,24 @@ TEST_F(MaterialAnimation, ClonesShareTheAnimationAndPlayOnTheirOwn) {
     EXPECT_EQ(m->getSlot(0).mTime, 0.0f);
     copy->release();
     EXPECT_EQ(a->getRefCount(), 1);
+}
+
+TEST_F(MaterialAnimation, StoreWritesOnlyTheCurrentParity) {
+    W::TrackSet s = set("auto", 60, true, {scalar(1, {{0, 0.0f}, {60, 60.0f}})});
+    s.mAutoPlay = true;
+    s.mListed = {"CBFixed508", "CBFixed508", "NoSuchBlock"};
+    nDraw::Material* m = load({s});
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(m->hasAnimatedConstants());
+    nDraw::CBuffer* list = m->getAnimatedConstants()->getAnimated();
+    EXPECT_EQ(list->getCount(), 1u);
+    m->update(6.0f);
+    m->update(0.0f);
+    m->storeAnimatedConstants();
+    const u32 parity = nDraw::CBuffer::currentParity();
+    f32 stored, other;
+    std::memcpy(&stored, list->getCopy(nDraw::Material::kMaterialConstantsId, parity), 4);
+    std::memcpy(&other, list->getCopy(nDraw::Material::kMaterialConstantsId, parity ^ 1u), 4);
+    EXPECT_FLOAT_EQ(stored, 6.0f);
+    EXPECT_EQ(other, 0.0f);
 }
