@@ -35,10 +35,6 @@ f32 unit(u16 v) { return v == 0xFFFFu ? 1.0f : static_cast<f32>(v) / 65535.0f; }
 
 // Header and key sizes of an animation track by kind.
 u32 trackHeaderSize(u32 kind) { return kind == 3 || kind == 5 ? 8 : 12; }
-u32 trackKeySize(u32 kind) {
-    static constexpr u32 kSizes[8] = {8, 20, 8, 8, 80, 8, 24, 24};
-    return kSizes[kind & 7];
-}
 
 }  // namespace
 
@@ -124,7 +120,7 @@ bool rMaterial::checkAnimationBlock(const u8* image, u32 size, u32 offset, u32 t
             if (track == offset || !fits(track, 8, size)) return false;
             const u32 w1 = word(image + track + 4);
             const u32 kind = w1 & 7u, keys = w1 >> 8;
-            const u64 header = trackHeaderSize(kind), keySize = trackKeySize(kind);
+            const u64 header = trackHeaderSize(kind), keySize = nDraw::Animation::keySize(kind);
             if (!fits(track, header + keySize * keys, size)) return false;
             if (kind == 3)
                 for (u32 k = 0; k < keys; ++k)
