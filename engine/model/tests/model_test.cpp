@@ -88,7 +88,15 @@ protected:
         manager = new sResource();
         manager->setRootDirectory(tree.root().c_str());
         rShader2Writer w;
-        w.mObjects.resize(2);
+        w.mObjects.resize(5);
+        // The state objects material files name by default.
+        const char* states[] = {"BSColourMaskAll", "DSFixed423", "RSFixed432"};
+        const u32 kinds[] = {rShader2::KIND_BLEND, rShader2::KIND_DEPTH_STENCIL, rShader2::KIND_RASTERIZER};
+        for (u32 i = 0; i < 3; ++i) {
+            w.mObjects[2 + i].mKind = kinds[i];
+            w.mObjects[2 + i].mName = states[i];
+            w.mObjects[2 + i].mDesc.assign(i == 1 ? 2 : 4, 0);
+        }
         w.mObjects[1].mKind = rShader2::KIND_VERTEX_FORMAT;
         w.mObjects[1].mName = kFormatName;
         w.mObjects[1].mElements = {{"POSITION", nDraw::InputLayout::makeElementWord(1, 3, 0, 0, false)}};
@@ -255,7 +263,7 @@ TEST_F(ModelTest, MaterialsFromTheFileOfTheSamePathOrTheDefault) {
     EXPECT_EQ(m->getMaterial(0), fallback);  // "skin" is not in the file
     ASSERT_NE(m->getMaterial(1), nullptr);
     EXPECT_NE(m->getMaterial(1), fallback);
-    EXPECT_EQ(m->getMaterial(1)->ID, 9u);
+    EXPECT_EQ(m->getMaterial(1)->getID(), 9u);
     EXPECT_EQ(m->getMaterial(1)->getRefCount(), 2);
     EXPECT_EQ(m->getMaterial(2), nullptr);
     m->release();

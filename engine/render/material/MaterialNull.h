@@ -12,7 +12,9 @@ class MaterialNull : public Material {
     VX_DTI_DECLARE(MaterialNull)
 
 public:
-    MaterialNull() = default;
+    static constexpr u32 kKindId = 0x4AF70A8Cu;
+
+    MaterialNull() { mKindId = kKindId; }
     ~MaterialNull() override = default;
 };
 
