@@ -1,9 +1,17 @@
 #include "engine/render/scene/sScene.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "engine/app/sApp.h"
+#include "engine/collision/cDynamicBVHCollision.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/core/VxSystemLock.h"
+#include "engine/scene/sUnit.h"
+#include "engine/scene/uGrassWind.h"
+#include "engine/scene/uLight.h"
 
 VX_DTI_DEFINE(sScene, cSystem, 0);
 
@@ -18,9 +26,13 @@ const sApp::EnumValue kMipLimitValues[] = {{"1", 0},  {"2", 1},  {"4", 2},   {"8
 
 }  // namespace
 
-sScene::sScene() {
+sScene::sScene(u32 capacity) : mCapacity(capacity) {
     sInstance.store(this, std::memory_order_release);
+    mpEntries = new (std::nothrow) Entry[capacity];
+    if (!mpEntries) mCapacity = 0;
     registerOptions();
+    mpLightTree = new cDynamicBVHCollision;
+    mpWindTree = new cDynamicBVHCollision;
 }
 
 void sScene::registerOptions() {
@@ -67,9 +79,22 @@ u32 sScene::getTextureDetail(const char*) const { return mTextureDetail.load(std
 u32 sScene::getTextureMipLimite(const char*) const { return mTextureMipLimite.load(std::memory_order_relaxed); }
 
 sScene::~sScene() {
+    // Units that outlive the scene only lose their tree nodes; units that
+    // left without unregistering are not touched.
+    clearPaletteAllocation();
+    if (mpLightTree) mpLightTree->collisionTreeClear();
+    if (mpWindTree) mpWindTree->collisionTreeClear();
+    mUnitNum = 0;
+    delete mpLightTree;
+    delete mpWindTree;
+    mpLightTree = mpWindTree = nullptr;
+    delete[] mpEntries;
+    mpEntries = nullptr;
     sScene* self = this;
     sInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
+
+void sScene::clearPaletteAllocation() { std::memset(mPaletteMasks, 0, sizeof mPaletteMasks); }
 
 void sScene::clearFrameMarks() { std::memset(mFrameMarks, 0, sizeof mFrameMarks); }
 
@@ -81,3 +106,219 @@ void sScene::beginPaletteFrame() {
 void sScene::endPaletteFrame() { mPaletteFrameOpen = false; }
 
 void sScene::setupSceneParams(cDraw*) {}
+
+// ---- Registry ----
+
+namespace {
+
+sScene::GroupName sLightGroups[33];
+sScene::GroupName sWindGroups[9];
+char sGroupNameText[32][10];
+
+void fillGroupNames() {
+    static const bool filled = [] {
+        for (u32 i = 0; i < 32; ++i) {
+            std::snprintf(sGroupNameText[i], sizeof sGroupNameText[i], "GROUP_%u", i);
+            sLightGroups[i] = {sGroupNameText[i], 1u << i};
+            if (i < 8) sWindGroups[i] = {sGroupNameText[i], 1u << i};
+        }
+        sLightGroups[32] = {nullptr, 0};
+        sWindGroups[8] = {nullptr, 0};
+        return true;
+    }();
+    (void)filled;
+}
+
+bool sameBox(const VxAABB& a, const VxAABB& b) {
+    return a.minpos.x == b.minpos.x && a.minpos.y == b.minpos.y && a.minpos.z == b.minpos.z &&
+        a.maxpos.x == b.maxpos.x && a.maxpos.y == b.maxpos.y && a.maxpos.z == b.maxpos.z;
+}
+
+}  // namespace
+
+const sScene::GroupName* sScene::getLightGroupNames() {
+    fillGroupNames();
+    return sLightGroups;
+}
+
+const sScene::GroupName* sScene::getWindGroupNames() {
+    fillGroupNames();
+    return sWindGroups;
+}
+
+bool sScene::isDrawable(const cUnit* unit) {
+    if (!unit) return false;
+    if (sUnit* units = sUnit::getInstance()) return units->isUnitDrawable(unit);
+    return unit->isActiveAndDrawOn();
+}
+
+u32 sScene::kindOf(cUnit* unit, u32* rank) {
+    u32 kind = KIND_OTHER, value = 0;
+    if (unit->isActive()) unit->getSortKey(&kind, &value);
+    if (kind >= kKindCount) kind = KIND_OTHER;
+    *rank = value & 0xFFu;
+    return kind;
+}
+
+void sScene::addEntry(cUnit* unit) {
+    if (!unit) return;
+    VxSystemLock::Guard hold(getLock());
+    if (mUnitNum >= mCapacity) return;
+    const u32 sequence = mNextSequence++;
+    mpEntries[mUnitNum++] = {unit, sequence, 0};
+    if (uLight* light = unit->as<uLight>()) light->mTreeRecord.mSequence = sequence;
+    if (SceneTreeRecord* record = windRecord(unit)) record->mSequence = sequence;
+}
+
+void sScene::removeEntry(cUnit* unit) {
+    if (!unit) return;
+    VxSystemLock::Guard hold(getLock());
+    for (u32 i = 0; i < mUnitNum; ++i) {
+        if (mpEntries[i].unit != unit) continue;
+        mpEntries[i] = mpEntries[--mUnitNum];
+        return;
+    }
+}
+
+SceneTreeRecord* sScene::windRecord(cUnit* unit) {
+    uGrassWind* wind = unit ? unit->as<uGrassWind>() : nullptr;
+    return wind ? wind->getSceneTreeRecord() : nullptr;
+}
+
+bool sScene::insertLightNode(uLight* light, SceneTreeRecord* record) {
+    if (!light || !record || !light->isLocal() || !mpLightTree) return false;
+    VxAABB box;
+    light->getBoundingBox(&box);
+    VxSystemLock::Guard hold(getLock());
+    ++mTreeLockCount;
+    cDynamicBVHCollision::Node* node = mpLightTree->collisionTreeInsert(box, light);
+    if (!node) return false;
+    record->mTree = TREE_LIGHT;
+    record->mpNode = node;
+    return true;
+}
+
+bool sScene::insertWindNode(uGrassWind* wind, SceneTreeRecord* record) {
+    if (!wind || !record || !mpWindTree) return false;
+    if (!wind->as<uGrassWindPoint>() && !wind->as<uGrassWindLine>()) return false;
+    VxAABB box;
+    if (!wind->getWindBounds(&box)) return false;
+    VxSystemLock::Guard hold(getLock());
+    ++mTreeLockCount;
+    cDynamicBVHCollision::Node* node = mpWindTree->collisionTreeInsert(box, wind);
+    if (!node) return false;
+    record->mTree = TREE_WIND;
+    record->mpNode = node;
+    return true;
+}
+
+void sScene::moveNode(const VxAABB& box, SceneTreeRecord* record) {
+    if (!record || !record->mpNode) return;
+    const u32 tree = record->mTree & 0xFu;
+    cDynamicBVHCollision* t = tree == TREE_LIGHT ? mpLightTree : tree == TREE_WIND ? mpWindTree : nullptr;
+    if (!t) return;
+    auto* node = static_cast<cDynamicBVHCollision::Node*>(record->mpNode);
+    if (sameBox(box, node->mAABB)) return;
+    VxSystemLock::Guard hold(getLock());
+    ++mTreeLockCount;
+    t->collisionTreeMove(box, node, cDynamicBVHCollision::MOVE_REINSERT);
+}
+
+void sScene::removeBounds(SceneTreeRecord* record) {
+    if (!record || !record->mpNode) return;
+    const u32 tree = record->mTree & 0xFu;
+    if (tree > TREE_WIND) return;
+    cDynamicBVHCollision* t = tree == TREE_LIGHT ? mpLightTree : mpWindTree;
+    if (t && t->collisionTreeHasRoot()) {
+        VxSystemLock::Guard hold(getLock());
+        ++mTreeLockCount;
+        const u32 leaves = t->getLeafNum();
+        t->collisionTreeRemove(static_cast<cDynamicBVHCollision::Node*>(record->mpNode));
+        if (leaves != 0 && !t->collisionTreeHasRoot()) t->collisionTreeClear();
+    }
+    record->mTree = 0;
+    record->mpNode = nullptr;
+}
+
+void sScene::sortEntries() {
+    for (u32 i = 0; i < mUnitNum; ++i) {
+        Entry& e = mpEntries[i];
+        u32 rank = 0;
+        const u32 kind = kindOf(e.unit, &rank);
+        e.key = (static_cast<u64>(kind << 28 | rank << 20) << 32) | e.sequence;
+    }
+    std::sort(mpEntries, mpEntries + mUnitNum, [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    for (Bucket& b : mBuckets) b = {};
+    for (u32 i = 0; i < mUnitNum; ++i) {
+        const u32 kind = static_cast<u32>(mpEntries[i].key >> 60);
+        if (mBuckets[kind].count == 0) mBuckets[kind].start = i;
+        ++mBuckets[kind].count;
+    }
+}
+
+void sScene::updateTrees() {
+    const Bucket& lights = mBuckets[KIND_LOCAL_LIGHT];
+    for (u32 i = 0; i < lights.count; ++i) {
+        uLight* light = mpEntries[lights.start + i].unit->as<uLight>();
+        if (!light) continue;
+        SceneTreeRecord* record = &light->mTreeRecord;
+        const bool wanted = isDrawable(light) && light->isLocal();
+        if (record->mpNode) {
+            if (wanted) {
+                VxAABB box;
+                light->getBoundingBox(&box);
+                moveNode(box, record);
+            } else {
+                removeBounds(record);
+            }
+        } else if (wanted) {
+            insertLightNode(light, record);
+        }
+    }
+    const Bucket& winds = mBuckets[KIND_WIND];
+    for (u32 i = 0; i < winds.count; ++i) {
+        cUnit* unit = mpEntries[winds.start + i].unit;
+        SceneTreeRecord* record = windRecord(unit);
+        if (!record) continue;
+        auto* wind = static_cast<uGrassWind*>(unit);
+        const bool drawable = isDrawable(unit);
+        if (record->mpNode) {
+            VxAABB box;
+            if (!drawable) {
+                removeBounds(record);
+            } else if (wind->getWindBounds(&box)) {
+                moveNode(box, record);
+            }
+        } else if (drawable) {
+            insertWindNode(wind, record);
+        }
+    }
+}
+
+void sScene::update() {
+    sortEntries();
+    if (!mUseBVH) return;
+    updateTrees();
+}
+
+void sScene::reset() {
+    clearPaletteAllocation();
+    clearFrameMarks();
+    sortEntries();
+    const Bucket& lights = mBuckets[KIND_LOCAL_LIGHT];
+    for (u32 i = 0; i < lights.count; ++i) {
+        if (uLight* light = mpEntries[lights.start + i].unit->as<uLight>()) removeBounds(&light->mTreeRecord);
+    }
+    const Bucket& winds = mBuckets[KIND_WIND];
+    for (u32 i = 0; i < winds.count; ++i) {
+        if (SceneTreeRecord* record = windRecord(mpEntries[winds.start + i].unit)) removeBounds(record);
+    }
+    if (mpLightTree) mpLightTree->collisionTreeClear();
+    if (mpWindTree) mpWindTree->collisionTreeClear();
+    mUnitNum = 0;
+}
+
+void sScene::shiftOrigin(const VxVector4& offset, u32) {
+    if (mpLightTree) mpLightTree->collisionTreeShiftOrigin(offset);
+    if (mpWindTree) mpWindTree->collisionTreeShiftOrigin(offset);
+}

@@ -1,15 +1,26 @@
 #pragma once
-// The scene system: what the renderer asks of the scene for every frame.
-// So far only the frame marks and the joint-matrix palette's frame brackets
-// that the render system's frame cycle calls, and the texture options the
-// texture loaders read; lights, shadows, fog, tone maps and winds come with
-// the scene work. Frame thread only; the option getters on any thread.
+// The scene system: every light, shadow, fog, tone-map and wind unit
+// registers here, and the draw code asks it per draw which of them apply.
+// It keeps the entry list, sorted once per frame into ten kind buckets, a
+// tree of the local lights' boxes and one of the point and line winds'
+// boxes, the frame marks, the texture options and the joint-matrix palette.
+//
+// Registration and tree changes take the scene lock. update and reset run
+// on the update thread while no unit registers and no query runs; queries
+// read buckets and trees without the lock from the recording threads. The
+// option getters may be called on any thread.
 
 #include <atomic>
 
 #include "engine/core/cSystem.h"
+#include "engine/math/VxShape.h"
+#include "engine/scene/SceneTreeRecord.h"
 
 class cDraw;
+class cUnit;
+class cDynamicBVHCollision;
+class uLight;
+class uGrassWind;
 
 class sScene : public cSystem {
     VX_DTI_DECLARE(sScene)
@@ -17,11 +28,77 @@ class sScene : public cSystem {
 public:
     static constexpr u32 kFrameMarkWords = 64;
 
-    sScene();
+    static constexpr u32 kDefaultCapacity = 2048;
+    static constexpr u32 kKindCount = 10;
+    enum Kind : u32 {
+        KIND_LOCAL_LIGHT = 0,
+        KIND_LIGHT = 1,
+        KIND_SHADOW_REGION = 2,
+        KIND_AMBIENT = 3,
+        KIND_SHADOW = 4,
+        KIND_FOG = 5,
+        KIND_TONE_MAP = 6,
+        KIND_WIND = 7,
+        KIND_DIRECTIONAL_WIND = 8,
+        KIND_OTHER = 9,
+    };
+    enum Tree : u32 { TREE_LIGHT = 0, TREE_WIND = 1 };
+
+    struct Bucket {
+        u32 start = 0;
+        u32 count = 0;
+    };
+
+    explicit sScene(u32 capacity = kDefaultCapacity);
     ~sScene() override;
 
     // The scene system, or null while none exists.
     static sScene* getInstance() { return sInstance.load(std::memory_order_acquire); }
+
+    // Sorts the entry list into the kind buckets and keeps the trees up to
+    // date with the drawable lights and winds.
+    void update() override;
+    // Forgets every entry, tree node and palette allocation.
+    void reset() override;
+    // Moves the boxes of both trees by the offset.
+    void shiftOrigin(const VxVector4& offset, u32 extra) override;
+
+    // Registration (under the scene lock). A null unit or a full list is
+    // ignored; removing a unit not in the list changes nothing.
+    void addEntry(cUnit* unit);
+    void removeEntry(cUnit* unit);
+    // Tree maintenance (under the scene lock).
+    bool insertLightNode(uLight* light, SceneTreeRecord* record);
+    bool insertWindNode(uGrassWind* wind, SceneTreeRecord* record);
+    void moveNode(const VxAABB& box, SceneTreeRecord* record);
+    void removeBounds(SceneTreeRecord* record);
+
+    // The kind of a unit as the buckets count it (and its rank).
+    static u32 kindOf(cUnit* unit, u32* rank);
+    // The unit system's drawable test; with no unit system, active with
+    // both draw switches on.
+    static bool isDrawable(const cUnit* unit);
+
+    u32 getUnitNum() const { return mUnitNum; }
+    u32 getCapacity() const { return mCapacity; }
+    cUnit* getEntry(u32 index) const { return index < mUnitNum ? mpEntries[index].unit : nullptr; }
+    const Bucket& getBucket(u32 kind) const { return mBuckets[kind < kKindCount ? kind : kKindCount - 1]; }
+    cUnit* getBucketEntry(u32 kind, u32 index) const {
+        const Bucket& b = getBucket(kind);
+        return index < b.count ? getEntry(b.start + index) : nullptr;
+    }
+    cDynamicBVHCollision* getLightTree() const { return mpLightTree; }
+    cDynamicBVHCollision* getWindTree() const { return mpWindTree; }
+    // How often the scene lock was taken for a tree change (for tests).
+    u32 getTreeLockCount() const { return mTreeLockCount; }
+
+    struct GroupName {
+        const char* name;
+        u32 value;
+    };
+    // "GROUP_0" (0x1) ... "GROUP_31" and "GROUP_0" ... "GROUP_7".
+    static const GroupName* getLightGroupNames();
+    static const GroupName* getWindGroupNames();
 
     // Clears the 64 frame-mark words (when a frame opens).
     void clearFrameMarks();
@@ -47,8 +124,47 @@ public:
     u32 getPaletteFrames() const { return mPaletteFrames; }
     u32 mFrameMarks[kFrameMarkWords] = {};
 
+    bool mUseBVH = true;
+    bool mShowLightTree = false;
+    bool mShowWindTree = false;
+    bool mWireFrame = false;
+    s32 mDebugView = -1;
+    s32 mUberWindThreshold = 8;
+    bool mUseBalanceSimulatedLighting = false;
+    bool mUseApproximateLighting = false;
+    bool mUseBruteForceLighting = false;
+    VxVector4 mTestParam = {0.0f, 0.0f, 0.0f, 0.0f};
+    VxVector4 mTestPosition = {0.0f, 0.0f, 0.0f, 0.0f};
+    VxVector4 mTestDirection = {0.0f, 1.0f, 0.0f, 0.0f};
+    VxVector4 mTestColor = {1.0f, 1.0f, 1.0f, 1.0f};
+    VxVector4 mDummyColor = {1.0f, 1.0f, 1.0f, 1.0f};
+    f32 mTestType = 0.0f;
+
 private:
     static std::atomic<sScene*> sInstance;
+
+    // An entry and the registration number that orders equal priorities
+    // (addresses can share the bits a 32-bit key has room for).
+    struct Entry {
+        cUnit* unit;
+        u32 sequence;
+        u64 key;
+    };
+
+    void sortEntries();
+    void clearPaletteAllocation();
+    void updateTrees();
+    static SceneTreeRecord* windRecord(cUnit* unit);
+
+    Entry* mpEntries = nullptr;
+    u32 mUnitNum = 0;
+    u32 mCapacity = 0;
+    u32 mNextSequence = 0;
+    Bucket mBuckets[kKindCount];
+    cDynamicBVHCollision* mpLightTree = nullptr;
+    cDynamicBVHCollision* mpWindTree = nullptr;
+    u32 mTreeLockCount = 0;
+    u32 mPaletteMasks[64] = {};
 
     void registerOptions();
 

@@ -1,0 +1,66 @@
+#pragma once
+// Wind units as the scene system sees them: a priority, a tree record for
+// the point and line winds and the box they reach. The kinds' own fields
+// and parameter writing come with the wind units. Frame thread only.
+
+#include "engine/math/VxShape.h"
+#include "engine/scene/SceneTreeRecord.h"
+#include "engine/scene/cUnit.h"
+
+class uGrassWind : public cUnit {
+    VX_DTI_DECLARE(uGrassWind)
+
+public:
+    // Registers with the scene system; leaves its tree and list when gone.
+    uGrassWind();
+    ~uGrassWind() override;
+
+    // Kind 7 (8 for the directional wind); value 255 minus the low byte of
+    // the priority.
+    void getSortKey(u32* sortClass, u32* sortValue) override;
+    // The record of a wind that can be in the wind tree, else null.
+    virtual SceneTreeRecord* getSceneTreeRecord() { return nullptr; }
+    // The box the wind reaches; false when it has none.
+    virtual bool getWindBounds(VxAABB* box);
+
+    s32 Priority = 0;
+};
+
+class uGrassWindPoint : public uGrassWind {
+    VX_DTI_DECLARE(uGrassWindPoint)
+
+public:
+    ~uGrassWindPoint() override;
+    SceneTreeRecord* getSceneTreeRecord() override { return &mTreeRecord; }
+    bool getWindBounds(VxAABB* box) override;
+
+    VxVector4 mPos = {0.0f, 0.0f, 0.0f, 1.0f};
+    f32 mRadius = 1.0f;
+    SceneTreeRecord mTreeRecord;
+};
+
+class uGrassWindLine : public uGrassWind {
+    VX_DTI_DECLARE(uGrassWindLine)
+
+public:
+    ~uGrassWindLine() override;
+    SceneTreeRecord* getSceneTreeRecord() override { return &mTreeRecord; }
+    bool getWindBounds(VxAABB* box) override;
+
+    VxVector4 mStart = {0.0f, 0.0f, 0.0f, 1.0f};
+    VxVector4 mEnd = {0.0f, 0.0f, 0.0f, 1.0f};
+    f32 mRadius = 1.0f;
+    SceneTreeRecord mTreeRecord;
+};
+
+// Blows everywhere: never in the wind tree.
+class uGrassWindGlobal : public uGrassWind {
+    VX_DTI_DECLARE(uGrassWindGlobal)
+};
+
+class uGrassWindDirection : public uGrassWind {
+    VX_DTI_DECLARE(uGrassWindDirection)
+
+public:
+    void getSortKey(u32* sortClass, u32* sortValue) override;
+};
