@@ -6,9 +6,11 @@
 #include <new>
 
 #include "engine/app/sApp.h"
+#include "engine/collision/VxGeometry.h"
 #include "engine/collision/cDynamicBVHCollision.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxSystemLock.h"
+#include "engine/math/VxOverlap.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uGrassWind.h"
 #include "engine/scene/uLight.h"
@@ -321,4 +323,120 @@ void sScene::reset() {
 void sScene::shiftOrigin(const VxVector4& offset, u32) {
     if (mpLightTree) mpLightTree->collisionTreeShiftOrigin(offset);
     if (mpWindTree) mpWindTree->collisionTreeShiftOrigin(offset);
+}
+
+// ---- Lights ----
+
+namespace {
+
+struct LightList {
+    uLight** out;
+    u32 count;
+    u32 capacity;
+    u32 viewBit;
+    u32 groupMask;
+    VxSphere sphere;
+    const sScene* scene;
+};
+
+bool overlaps(const uLight* light, const VxSphere& sphere) {
+    VxSphere own;
+    own.pos = light->getSphere();
+    return testSphereSphere(own, sphere);
+}
+
+// Puts the light at pos, moving the ones after it down; the last falls off
+// a full list.
+void insertLight(LightList& list, u32 pos, uLight* light) {
+    if (pos >= list.capacity) return;
+    const u32 last = list.count < list.capacity ? list.count : list.capacity - 1;
+    for (u32 i = last; i > pos; --i) list.out[i] = list.out[i - 1];
+    list.out[pos] = light;
+    if (list.count < list.capacity) ++list.count;
+}
+
+// Equal priorities: global lights before local ones, then registration
+// order (the address bits a 32-bit word holds can repeat).
+u64 orderWord(const uLight* light) {
+    return (static_cast<u64>(light->isLocal() ? 1u : 0u) << 32) | light->mTreeRecord.mSequence;
+}
+
+void insertByPriority(LightList& list, uLight* light) {
+    const u32 priority = light->getPriority();
+    const u64 word = orderWord(light);
+    u32 pos = 0;
+    for (; pos < list.count; ++pos) {
+        const u32 other = list.out[pos]->getPriority();
+        if (other > priority) continue;
+        if (other < priority) break;
+        if (orderWord(list.out[pos]) >= word) break;
+    }
+    insertLight(list, pos, light);
+}
+
+}  // namespace
+
+bool sScene::isUsableLight(const uLight* light, u32 viewBit, u32 groupMask) const {
+    return light && (light->mGroup & groupMask) != 0 && (light->getDrawView() & viewBit) != 0 &&
+        light->getExactTechnique() != 0 && isDrawable(light);
+}
+
+int sScene::lightTreeCallback(void* context, const VxGeometry*, void* user, void*) {
+    auto& list = *static_cast<LightList*>(context);
+    auto* light = static_cast<uLight*>(user);
+    if (list.scene->isUsableLight(light, list.viewBit, list.groupMask) && overlaps(light, list.sphere))
+        insertByPriority(list, light);
+    return 0;
+}
+
+u32 sScene::collectLights(uLight** out, u32 viewIndex, u32 groupMask, u32 capacity, const VxVector4& sphere) const {
+    if (!out || capacity == 0) return 0;
+    LightList list{out, 0, capacity, viewIndex < 14 ? 1u << viewIndex : 0u, groupMask, {}, this};
+    list.sphere.pos = sphere;
+    const Bucket& globals = mBuckets[KIND_LIGHT];
+    for (u32 i = 0; i < globals.count && list.count < capacity; ++i) {
+        uLight* light = mpEntries[globals.start + i].unit->as<uLight>();
+        if (isUsableLight(light, list.viewBit, groupMask)) out[list.count++] = light;
+    }
+    if (mUseBVH && mpLightTree) {
+        VxGeomSphere shape;
+        shape.mSphere = list.sphere;
+        mpLightTree->collisionTreeQuery(&shape, &list, &lightTreeCallback, nullptr, false);
+        return list.count;
+    }
+    const Bucket& locals = mBuckets[KIND_LOCAL_LIGHT];
+    for (u32 i = 0; i < locals.count; ++i) {
+        uLight* light = mpEntries[locals.start + i].unit->as<uLight>();
+        if (isUsableLight(light, list.viewBit, groupMask) && overlaps(light, list.sphere))
+            insertByPriority(list, light);
+    }
+    return list.count;
+}
+
+// ---- Joint-matrix palette ----
+
+u32 sScene::allocPaletteRows(u32 matrixCount) {
+    const u64 blocks = (static_cast<u64>(matrixCount) + 7) >> 3;
+    if (blocks > 32) return kPaletteNone;
+    const u32 c = static_cast<u32>(blocks);
+    VxSystemLock::Guard hold(getLock());
+    for (u32 row = 0; row < kPaletteRows; ++row) {
+        if (mPaletteMasks[row] == 0xFFFFFFFFu) continue;
+        for (u32 first = 0; first + c <= 32; ++first) {
+            const u32 run = c == 32 ? 0xFFFFFFFFu : ((1u << c) - 1u) << first;
+            if ((mPaletteMasks[row] & run) != 0) continue;
+            mPaletteMasks[row] |= run;
+            return (first << 12) | row | (c << 24);
+        }
+    }
+    return kPaletteNone;
+}
+
+void sScene::freePaletteRows(u32 handle) {
+    if (handle == kPaletteNone) return;
+    const u32 row = handle & 0xFFFu, first = (handle >> 12) & 0xFFFu, count = handle >> 24;
+    if (row >= kPaletteRows || first >= 32 || count > 32 || first + count > 32) return;
+    const u32 run = count == 32 ? 0xFFFFFFFFu : ((1u << count) - 1u) << first;
+    VxSystemLock::Guard hold(getLock());
+    mPaletteMasks[row] &= ~run;
 }

@@ -73,6 +73,25 @@ public:
     void moveNode(const VxAABB& box, SceneTreeRecord* record);
     void removeBounds(SceneTreeRecord* record);
 
+    // ---- Per-draw queries (recording threads; never during update) ----
+    // The lights that light a sphere (centre, radius in w) in the view:
+    // the usable global lights in bucket order, then the usable local ones
+    // whose sphere overlaps, higher priority first and equal priorities in
+    // registration order; at most capacity. A usable light is drawable,
+    // shares a group bit with the mask, is drawn in the view and has a
+    // shader.
+    u32 collectLights(uLight** out, u32 viewIndex, u32 groupMask, u32 capacity, const VxVector4& sphere) const;
+
+    // Joint-matrix palette runs: bits 0-11 row (0-63), 12-23 first block
+    // (0-31), 24-31 block count; -1 for none. A row holds 32 blocks of 8
+    // matrices. First fit, rows in order, lowest block first.
+    static constexpr u32 kPaletteRows = 64;
+    static constexpr u32 kPaletteNone = 0xFFFFFFFFu;
+    u32 allocPaletteRows(u32 matrixCount);
+    // Frees the run; -1 and handles outside the palette are ignored.
+    void freePaletteRows(u32 handle);
+    u32 getPaletteMask(u32 row) const { return row < kPaletteRows ? mPaletteMasks[row] : 0; }
+
     // The kind of a unit as the buckets count it (and its rank).
     static u32 kindOf(cUnit* unit, u32* rank);
     // The unit system's drawable test; with no unit system, active with
@@ -152,6 +171,8 @@ private:
     };
 
     void sortEntries();
+    bool isUsableLight(const uLight* light, u32 viewBit, u32 groupMask) const;
+    static int lightTreeCallback(void* context, const class VxGeometry* shape, void* user, void* argument);
     void clearPaletteAllocation();
     void updateTrees();
     static SceneTreeRecord* windRecord(cUnit* unit);
@@ -164,7 +185,7 @@ private:
     cDynamicBVHCollision* mpLightTree = nullptr;
     cDynamicBVHCollision* mpWindTree = nullptr;
     u32 mTreeLockCount = 0;
-    u32 mPaletteMasks[64] = {};
+    u32 mPaletteMasks[kPaletteRows] = {};
 
     void registerOptions();
 

@@ -37,6 +37,7 @@ public:
         mBoxMin = {c.x - r, c.y - r, c.z - r, 0.0f};
         mBoxMax = {c.x + r, c.y + r, c.z + r, 0.0f};
     }
+    void clearTechnique() { mExactTechnique = 0; }
     void setLocal(bool on) { mLightWord = on ? (mLightWord | LOCAL_BIT) : (mLightWord & ~LOCAL_BIT); }
 };
 
