@@ -22,7 +22,7 @@ uGrassWind::~uGrassWind() {
 
 void uGrassWind::getSortKey(u32* sortClass, u32* sortValue) {
     *sortClass = 7;
-    *sortValue = 255u - (static_cast<u32>(Priority) & 0xFFu);
+    *sortValue = 255u - (Priority & 0xFFu);
 }
 
 bool uGrassWind::getWindBounds(VxAABB*) { return false; }

@@ -23,7 +23,14 @@ public:
     // The box the wind reaches; false when it has none.
     virtual bool getWindBounds(VxAABB* box);
 
-    s32 Priority = 0;
+    // The wind's type word: 1 directional, 2 point, 4 line, 0 global.
+    virtual u32 getWindType() const { return 0; }
+
+    u32 Priority = 0;
+    u32 mWindGroup = 1;
+    // Handed out by the winds that can be in the wind tree; every wind
+    // keeps its registration number here.
+    SceneTreeRecord mTreeRecord;
 };
 
 class uGrassWindPoint : public uGrassWind {
@@ -31,12 +38,12 @@ class uGrassWindPoint : public uGrassWind {
 
 public:
     ~uGrassWindPoint() override;
+    u32 getWindType() const override { return 2; }
     SceneTreeRecord* getSceneTreeRecord() override { return &mTreeRecord; }
     bool getWindBounds(VxAABB* box) override;
 
     VxVector4 mPos = {0.0f, 0.0f, 0.0f, 1.0f};
     f32 mRadius = 1.0f;
-    SceneTreeRecord mTreeRecord;
 };
 
 class uGrassWindLine : public uGrassWind {
@@ -44,13 +51,13 @@ class uGrassWindLine : public uGrassWind {
 
 public:
     ~uGrassWindLine() override;
+    u32 getWindType() const override { return 4; }
     SceneTreeRecord* getSceneTreeRecord() override { return &mTreeRecord; }
     bool getWindBounds(VxAABB* box) override;
 
     VxVector4 mStart = {0.0f, 0.0f, 0.0f, 1.0f};
     VxVector4 mEnd = {0.0f, 0.0f, 0.0f, 1.0f};
     f32 mRadius = 1.0f;
-    SceneTreeRecord mTreeRecord;
 };
 
 // Blows everywhere: never in the wind tree.
@@ -63,4 +70,5 @@ class uGrassWindDirection : public uGrassWind {
 
 public:
     void getSortKey(u32* sortClass, u32* sortValue) override;
+    u32 getWindType() const override { return 1; }
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "engine/app/sApp.h"
@@ -169,7 +170,7 @@ void sScene::addEntry(cUnit* unit) {
     const u32 sequence = mNextSequence++;
     mpEntries[mUnitNum++] = {unit, sequence, 0};
     if (uLight* light = unit->as<uLight>()) light->mTreeRecord.mSequence = sequence;
-    if (SceneTreeRecord* record = windRecord(unit)) record->mSequence = sequence;
+    if (uGrassWind* wind = unit->as<uGrassWind>()) wind->mTreeRecord.mSequence = sequence;
 }
 
 void sScene::removeEntry(cUnit* unit) {
@@ -410,6 +411,103 @@ u32 sScene::collectLights(uLight** out, u32 viewIndex, u32 groupMask, u32 capaci
         if (isUsableLight(light, list.viewBit, groupMask) && overlaps(light, list.sphere))
             insertByPriority(list, light);
     }
+    return list.count;
+}
+
+// ---- Winds ----
+
+namespace {
+
+struct WindList {
+    uGrassWind** out;
+    u32 count;
+    u32 capacity;
+    u32 firstLocal;
+    u32 typeMask;
+    u32 groupMask;
+};
+
+bool eligibleWind(const uGrassWind* wind, const WindList& list) {
+    return wind && (wind->getWindType() & list.typeMask) != 0 && (wind->mWindGroup & list.groupMask) != 0 &&
+        sScene::isDrawable(wind);
+}
+
+u32 windSequence(const uGrassWind* wind) { return wind->mTreeRecord.mSequence; }
+
+// Higher priority first; equal priorities in registration order.
+void insertWind(WindList& list, uGrassWind* wind) {
+    for (u32 i = list.firstLocal; i < list.count; ++i)
+        if (list.out[i] == wind) return;
+    const u32 sequence = windSequence(wind);
+    u32 pos = list.firstLocal;
+    for (; pos < list.count; ++pos) {
+        uGrassWind* other = list.out[pos];
+        if (other->Priority > wind->Priority) continue;
+        if (other->Priority == wind->Priority && windSequence(other) < sequence) continue;
+        break;
+    }
+    if (pos >= list.capacity) return;
+    const u32 last = list.count < list.capacity ? list.count : list.capacity - 1;
+    for (u32 i = last; i > pos; --i) list.out[i] = list.out[i - 1];
+    list.out[pos] = wind;
+    if (list.count < list.capacity) ++list.count;
+}
+
+bool boxesTouch(const VxAABB& a, const VxAABB& b) {
+    return a.minpos.x <= b.maxpos.x && b.minpos.x <= a.maxpos.x && a.minpos.y <= b.maxpos.y &&
+        b.minpos.y <= a.maxpos.y && a.minpos.z <= b.maxpos.z && b.minpos.z <= a.maxpos.z;
+}
+
+}  // namespace
+
+int sScene::windTreeCallback(void* context, const VxGeometry*, void* user, void*) {
+    auto& list = *static_cast<WindList*>(context);
+    auto* wind = static_cast<uGrassWind*>(user);
+    if (eligibleWind(wind, list)) insertWind(list, wind);
+    return 0;
+}
+
+u32 sScene::collectWinds(u32 capacity, const VxAABB& box, uGrassWind** out, u32 typeMask, u32 groupMask) const {
+    if (!out || capacity == 0) return 0;
+    WindList list{out, 0, capacity, 0, typeMask, groupMask};
+    const Bucket& directional = mBuckets[KIND_DIRECTIONAL_WIND];
+    for (u32 i = 0; i < directional.count && list.count < capacity; ++i) {
+        auto* wind = mpEntries[directional.start + i].unit->as<uGrassWindDirection>();
+        if (eligibleWind(wind, list)) out[list.count++] = wind;
+    }
+    list.firstLocal = list.count;
+    if (mUseBVH && mpWindTree) {
+        VxGeomAABB shape;
+        shape.mAABB = box;
+        mpWindTree->collisionTreeQuery(&shape, &list, &windTreeCallback, nullptr, false);
+    } else {
+        const Bucket& local = mBuckets[KIND_WIND];
+        for (u32 i = 0; i < local.count; ++i) {
+            auto* wind = mpEntries[local.start + i].unit->as<uGrassWind>();
+            VxAABB bounds;
+            if (eligibleWind(wind, list) && wind->getWindBounds(&bounds) && boxesTouch(bounds, box))
+                insertWind(list, wind);
+        }
+    }
+    // Point winds next after the directional ones, the others from the end
+    // backwards.
+    uGrassWind* local[8 * 4];
+    uGrassWind** sorted = local;
+    std::unique_ptr<uGrassWind*[]> heap;
+    const u32 n = list.count - list.firstLocal;
+    if (n > sizeof local / sizeof local[0]) {
+        heap.reset(new uGrassWind*[n]);
+        sorted = heap.get();
+    }
+    u32 front = 0, back = n;
+    for (u32 i = 0; i < n; ++i) {
+        uGrassWind* wind = out[list.firstLocal + i];
+        if (wind->as<uGrassWindPoint>())
+            sorted[front++] = wind;
+        else
+            sorted[--back] = wind;
+    }
+    for (u32 i = 0; i < n; ++i) out[list.firstLocal + i] = sorted[i];
     return list.count;
 }
 

@@ -82,6 +82,12 @@ public:
     // shader.
     u32 collectLights(uLight** out, u32 viewIndex, u32 groupMask, u32 capacity, const VxVector4& sphere) const;
 
+    // The winds acting on a box: the directional ones in bucket order, then
+    // the point winds, then the other local winds in reverse priority; at
+    // most capacity. An eligible wind is drawable and shares a bit of its
+    // type word with the type mask and of its group with the group mask.
+    u32 collectWinds(u32 capacity, const VxAABB& box, uGrassWind** out, u32 typeMask, u32 groupMask) const;
+
     // Joint-matrix palette runs: bits 0-11 row (0-63), 12-23 first block
     // (0-31), 24-31 block count; -1 for none. A row holds 32 blocks of 8
     // matrices. First fit, rows in order, lowest block first.
@@ -172,6 +178,7 @@ private:
 
     void sortEntries();
     bool isUsableLight(const uLight* light, u32 viewBit, u32 groupMask) const;
+    static int windTreeCallback(void* context, const class VxGeometry* shape, void* user, void* argument);
     static int lightTreeCallback(void* context, const class VxGeometry* shape, void* user, void* argument);
     void clearPaletteAllocation();
     void updateTrees();
