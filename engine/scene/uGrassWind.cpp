@@ -4,7 +4,7 @@
 
 #include "engine/render/scene/sScene.h"
 
-VX_DTI_DEFINE(uGrassWind, cUnit, 0);
+VX_DTI_DEFINE(uGrassWind, uGrassEffect, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(uGrassWindPoint, uGrassWind, 0);
 VX_DTI_DEFINE(uGrassWindLine, uGrassWind, 0);
 VX_DTI_DEFINE(uGrassWindGlobal, uGrassWind, 0);

@@ -5,9 +5,9 @@
 
 #include "engine/math/VxShape.h"
 #include "engine/scene/SceneTreeRecord.h"
-#include "engine/scene/cUnit.h"
+#include "engine/scene/uGrassEffect.h"
 
-class uGrassWind : public cUnit {
+class uGrassWind : public uGrassEffect {
     VX_DTI_DECLARE(uGrassWind)
 
 public:

@@ -192,11 +192,15 @@ bool sScene::insertLightNode(uLight* light, SceneTreeRecord* record) {
     if (!light || !record || !light->isLocal() || !mpLightTree) return false;
     VxAABB box;
     light->getBoundingBox(&box);
+    return insertNode(TREE_LIGHT, box, light, record);
+}
+
+bool sScene::insertNode(u32 tree, const VxAABB& box, void* user, SceneTreeRecord* record) {
     VxSystemLock::Guard hold(getLock());
     ++mTreeLockCount;
-    cDynamicBVHCollision::Node* node = mpLightTree->collisionTreeInsert(box, light);
+    cDynamicBVHCollision::Node* node = (tree == TREE_LIGHT ? mpLightTree : mpWindTree)->collisionTreeInsert(box, user);
     if (!node) return false;
-    record->mTree = TREE_LIGHT;
+    record->mTree = tree;
     record->mpNode = node;
     return true;
 }
@@ -206,13 +210,7 @@ bool sScene::insertWindNode(uGrassWind* wind, SceneTreeRecord* record) {
     if (!wind->as<uGrassWindPoint>() && !wind->as<uGrassWindLine>()) return false;
     VxAABB box;
     if (!wind->getWindBounds(&box)) return false;
-    VxSystemLock::Guard hold(getLock());
-    ++mTreeLockCount;
-    cDynamicBVHCollision::Node* node = mpWindTree->collisionTreeInsert(box, wind);
-    if (!node) return false;
-    record->mTree = TREE_WIND;
-    record->mpNode = node;
-    return true;
+    return insertNode(TREE_WIND, box, wind, record);
 }
 
 void sScene::moveNode(const VxAABB& box, SceneTreeRecord* record) {

@@ -177,6 +177,7 @@ private:
     };
 
     void sortEntries();
+    bool insertNode(u32 tree, const VxAABB& box, void* user, SceneTreeRecord* record);
     bool isUsableLight(const uLight* light, u32 viewBit, u32 groupMask) const;
     static int windTreeCallback(void* context, const class VxGeometry* shape, void* user, void* argument);
     static int lightTreeCallback(void* context, const class VxGeometry* shape, void* user, void* argument);
