@@ -6,6 +6,7 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxLightSH.h"
 #include "engine/render/draw/cDraw.h"
+#include "engine/render/scene/sScene.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/uCoord.h"
@@ -35,9 +36,16 @@ void writeSH(f32* out, Project project) {
 uLight::uLight(u32 kindCode, u32 attr, bool local) {
     mLightWord = (127u << PRIORITY_SHIFT) | (kindCode << KIND_SHIFT & KIND_MASK) | (local ? LOCAL_BIT : 0u);
     setAttr(attr);
+    if (sScene* scene = sScene::getInstance()) scene->addEntry(this);
 }
 
-uLight::~uLight() { setProjectionTexture(nullptr); }
+uLight::~uLight() {
+    if (sScene* scene = sScene::getInstance()) {
+        scene->removeBounds(&mTreeRecord);
+        scene->removeEntry(this);
+    }
+    setProjectionTexture(nullptr);
+}
 
 void uLight::setProjectionTexture(rTexture* texture) {
     if (texture == mpProjectionTexture) return;

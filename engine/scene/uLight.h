@@ -17,7 +17,9 @@
 // flagged 0x2 are not drawn as volumes: they answer a spherical-harmonics
 // contribution for each model instead (getSphericalHarmonics).
 
+#include "engine/math/VxShape.h"
 #include "engine/math/VxVector.h"
+#include "engine/scene/SceneTreeRecord.h"
 #include "engine/scene/cUnit.h"
 
 class cDraw;
@@ -97,6 +99,15 @@ public:
         return mpProjectionTexture;
     }
 
+    // The box of a local light (w words 0), kept in the scene's light tree.
+    void getBoundingBox(VxAABB* box) const {
+        box->minpos = {mBoxMin.x, mBoxMin.y, mBoxMin.z, 0.0f};
+        box->maxpos = {mBoxMax.x, mBoxMax.y, mBoxMax.z, 0.0f};
+    }
+    // The sphere getBoundingSphere answers, as it stands.
+    const VxVector4& getSphere() const { return mSphere; }
+
+    SceneTreeRecord mTreeRecord;
     u32 mGroup = 1;
     f32 mBalance = 0.0f;
     f32 mShadowGroup0 = 1.0f;
