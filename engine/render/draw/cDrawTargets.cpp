@@ -141,6 +141,8 @@ void cDraw::setRenderTargetSet(u32 set, bool force) {
         setRenderTarget(colours[0], depth, flags);
     else
         setRenderTargets(count, colours, depth, flags);
+    // A forced selection binds the targets again even when they are current.
+    if (force) mState.renderState.targetWord |= nDraw::TARGET_DIRTY;
 }
 
 u32 cDraw::shaderObjectId(u32 index) {
