@@ -400,6 +400,8 @@ public:
     // else target is the viewport). The spare argument is not read.
     void drawFullScreen(cDraw* draw, const s32 target[4], const s32 source[4], u32 width, u32 height, u32 spare,
                         bool whole);
+    // Clip-space left, top, right, bottom of a rectangle of a back buffer.
+    static void screenQuadCorners(const s32 target[4], u32 backWidth, u32 backHeight, f32 out[4]);
     // Builds mip levels 1 .. n-1 of `texture` from level 0 downwards with the
     // colour function `function` (through `work` when given); clearLast
     // clears the 1 x 1 levels to white. The spare argument is not read.

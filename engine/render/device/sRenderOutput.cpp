@@ -43,6 +43,19 @@ void writeQuad(cDraw* d, f32 l, f32 t, f32 r, f32 b, f32 u0, f32 v0, f32 u1, f32
 
 }  // namespace
 
+void sRender::screenQuadCorners(const s32 target[4], u32 backWidth, u32 backHeight, f32 out[4]) {
+    out[0] = -1.0f;
+    out[1] = 1.0f;
+    out[2] = 1.0f;
+    out[3] = -1.0f;
+    if (!backWidth || !backHeight) return;
+    const f32 bw = static_cast<f32>(backWidth), bh = static_cast<f32>(backHeight);
+    out[0] = 2.0f * static_cast<f32>(target[0]) / bw - 1.0f;
+    out[2] = out[0] + 2.0f * static_cast<f32>(target[2] - target[0]) / bw;
+    out[1] = 1.0f - 2.0f * static_cast<f32>(target[1]) / bh;
+    out[3] = out[1] - 2.0f * static_cast<f32>(target[3] - target[1]) / bh;
+}
+
 void sRender::drawFullScreen(cDraw* d, const s32 target[4], const s32 source[4], u32 width, u32 height, u32,
                              bool whole) {
     if (!d || !target || !source) return;
@@ -52,13 +65,12 @@ void sRender::drawFullScreen(cDraw* d, const s32 target[4], const s32 source[4],
         d->setViewport(all);
         d->bindDefault(kClearSelect, kClearOn);
         d->clear(0xF, kZero, 1.0f, 0);
-        const f32 bw = static_cast<f32>(mBackBufferSize.w), bh = static_cast<f32>(mBackBufferSize.h);
-        if (bw > 0.0f && bh > 0.0f) {
-            l = 2.0f * static_cast<f32>(target[0]) / bw - 1.0f;
-            r = l + 2.0f * static_cast<f32>(target[2] - target[0]) / bw;
-            t = 1.0f - 2.0f * static_cast<f32>(target[1]) / bh;
-            b = t - 2.0f * static_cast<f32>(target[3] - target[1]) / bh;
-        }
+        f32 c[4];
+        screenQuadCorners(target, mBackBufferSize.w, mBackBufferSize.h, c);
+        l = c[0];
+        t = c[1];
+        r = c[2];
+        b = c[3];
     } else {
         d->setViewport(target);
     }
