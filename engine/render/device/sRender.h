@@ -393,7 +393,24 @@ public:
     u32 getTempVertexBufSize() const { return mTempVertexBufSize; }
     u32 getTempIndexBufSize() const { return mTempIndexBufSize; }
 
-    // ---- Display output (the least of it so far) ----
+    // ---- Display output ----
+    // One screen quad with the current technique, targets and bindings:
+    // source rectangle `source` of a source of width x height onto `target`
+    // (whole: target in back-buffer pixels, the back buffer cleared first;
+    // else target is the viewport). The spare argument is not read.
+    void drawFullScreen(cDraw* draw, const s32 target[4], const s32 source[4], u32 width, u32 height, u32 spare,
+                        bool whole);
+    // Clip-space left, top, right, bottom of a rectangle of a back buffer.
+    static void screenQuadCorners(const s32 target[4], u32 backWidth, u32 backHeight, f32 out[4]);
+    // Builds mip levels 1 .. n-1 of `texture` from level 0 downwards with the
+    // colour function `function` (through `work` when given); clearLast
+    // clears the 1 x 1 levels to white. The spare argument is not read.
+    void copyTexture(cDraw* draw, nDraw::Texture* texture, nDraw::Texture* work, u32 function, bool clearLast,
+                     u32 spare);
+    // Shows the cached frame (null rectangles: the whole screen) when one
+    // was captured.
+    void drawFrameCache(cDraw* draw, const s32 target[4], const s32 source[4]);
+    u32 getFrameCacheState() const { return mFrameCacheState; }
     // "Begin Cache" asks for the next frame's image; "End Cache" drops it.
     void beginCache() { mFrameCacheState = 1; }
     void endCache() { mFrameCacheState = 0; }

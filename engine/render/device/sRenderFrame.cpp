@@ -139,6 +139,7 @@ void sRender::update() {
     mDraw.beginFrame(mpTags[parity], mpTags[parity] ? kTagsPerList : 0);
     if (sScene* scene = sScene::getInstance()) scene->setupSceneParams(&mDraw);
 
+    mDraw.mSortWord &= 0x1Fu;
     mDraw.setRenderTargetSet(0, false);
     mDraw.mView = 13;
     mDraw.beginSection(1, "Common");
@@ -158,6 +159,7 @@ void sRender::update() {
     mTempIndexBufSize = fullIndices;
     mDrawBufferSize = fullCommands;
 
+    mDraw.mSortWord &= 0x1Fu;
     mDraw.setRenderTargetSet(24, false);
     const s32 screen[4] = {0, 0, static_cast<s32>(mScreenSize.w), static_cast<s32>(mScreenSize.h)};
     if (camera) camera->clearOutsideViewports(&mDraw, screen);
@@ -346,13 +348,3 @@ void sRender::readGpuTimer() {
     mGpuFrameTicks = end - start;
     mTimestampFrequency = disjoint.frequency;
 }
-
-// ---- Display output ----
-
-void sRender::captureFrameCache(cDraw*) {
-    // The capture copies the scene image into the frame cache; without the
-    // frame cache (made by the first device reset) there is nothing to do.
-    if (mFrameCacheState == 1 && mpFrameCacheBuffer) mFrameCacheState = 2;
-}
-
-void sRender::drawDisplayOutput(cDraw*, u32) {}

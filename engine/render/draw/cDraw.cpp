@@ -467,7 +467,3 @@ u32 cDraw::finish() {
     mTotalTagNum = total;
     return mTagNum;
 }
-
-void cDraw::setRenderTargetSet(u32 set, bool keepPriority) {
-    mSortWord = (keepPriority ? (mSortWord & ~0x1Fu) : 0u) | (set & 0x1F);
-}

@@ -250,8 +250,23 @@ public:
 
     // Targets and viewports.
     // Selects render-target set `set` (0-31): the low five bits of the sort
-    // value; the priority bits are kept or cleared.
-    void setRenderTargetSet(u32 set, bool keepPriority);
+    // value (the priority bits are kept), and binds the current scene's
+    // targets of the set with their bind flags. Nothing when the set is
+    // current and not forced; only the index without a scene or past the
+    // scene's table.
+    void setRenderTargetSet(u32 set, bool force);
+    // One colour target (or none) and a depth target with bind flags:
+    // nothing when all of it is current. A new colour target 0 resets the
+    // objects that depend on it; the target size follows the targets.
+    void setRenderTarget(nDraw::RenderTargetView* colour, nDraw::DepthStencilView* depth, u32 flags);
+    // count (0-4) colour targets and a depth target with bind flags.
+    void setRenderTargets(u32 count, nDraw::RenderTargetView* const* colours, nDraw::DepthStencilView* depth,
+                          u32 flags);
+    // The scene current for the target sets (null: set indices only).
+    void setScene(nDraw::Scene* scene) { mState.scene = scene; }
+    nDraw::Scene* getScene() const { return mState.scene; }
+    // The bind flags set `set` of the scene is bound with.
+    static u32 setBindFlagsFor(const nDraw::Scene& scene, u32 set);
     // Binds colour target `slot` (0-3) with its output encoding; the colour
     // target count follows the highest bound slot.
     void setRenderTarget(u32 slot, nDraw::RenderTargetView* view, u32 encode = 0);
@@ -287,6 +302,17 @@ public:
     void setBoundValue(u32 index, uintptr_t value);
     void setFunction(u32 slot, u32 functionId);
     f32* writeConstantBlock(u32 index);
+    // A texture object: the texture (null clears it) with the object's name
+    // hash in its key; the texture is stamped used.
+    void bindTexture(u32 index, nDraw::Texture* texture);
+    // An object back at the shader system's default binding of `from`.
+    void bindDefault(u32 index, u32 from);
+    // Fixed state objects of the package as the current states.
+    void useBlendObject(u32 index);
+    void useDepthStencilObject(u32 index);
+    void useRasterizerObject(u32 index);
+    // The package's id of an object index (0 without a shader system).
+    static u32 shaderObjectId(u32 index);
     const Binding& getBinding(u32 index) const { return mpBindings[index & (kMaxObjects - 1)]; }
 
     // ---- View and culling ----
@@ -455,6 +481,8 @@ private:
     const f32* viewBlock() const;
     const VxMatrix* matrixAt(u32 word) const { return reinterpret_cast<const VxMatrix*>(viewBlock() + word); }
     void writeScreenBlock(bool fromDefaults, bool rect, bool size);
+    void resetTargetObjects(const nDraw::RenderTargetView* colour);
+    void takeTargetSize(u32 width, u32 height, bool fromDefaults);
     const nDraw::RenderStateBlock* writeMainTargetState();
     // The bound value of an object as a device object (null past the table).
     template <class T>

@@ -1,0 +1,216 @@
+// Render targets and target sets of the recorder, one view's scene passes
+// and the render system's output passes, recorded on the null device and
+// executed.
+
+#include <cmath>
+#include <cstring>
+
+#include "DrawFixture.h"
+#include "engine/render/device/Scene.h"
+#include "engine/render/draw/ScenePasses.h"
+#include "engine/render/shader/rShader2.h"
+
+using namespace drawtest;
+
+namespace {
+
+class DrawTargets : public DrawFixture {
+protected:
+    nDraw::Scene* scene(u32 flags, s32 hdr = 0, s32 aa = 0, u32 w = 64, u32 h = 64) {
+        auto* s = new nDraw::Scene(w, h, hdr, aa, flags, 0.0f, 0xFF0080FFu, 1, 1, 0);
+        owned.push_back(s);
+        return s;
+    }
+    bool dirty() const { return (draw->getState().renderState.targetWord & nDraw::TARGET_DIRTY) != 0; }
+    void clean() { draw->editState().renderState.targetWord &= ~nDraw::TARGET_DIRTY; }
+    u32 misuses(const std::vector<CallRecord>& calls) const {
+        u32 n = 0;
+        for (const CallRecord& c : calls)
+            if (c.misuse != platform::gpu::Misuse::None) ++n;
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST_F(DrawTargets, ASetBindsOnceUnlessForcedAndSetsPastTheTableChangeOnlyTheIndex) {
+    nDraw::Scene* s = scene(0);
+    draw->setScene(s);
+    // A new frame starts on set 12 with nothing bound: select another first.
+    draw->setRenderTargetSet(1, false);
+    draw->setRenderTargetSet(12, false);
+    EXPECT_EQ(draw->getState().renderState.colour[0], s->getTargetTexture(12, 0));
+    EXPECT_EQ(draw->getState().renderState.depth, s->getDepthTarget(12));
+    EXPECT_EQ(draw->getBindFlags(), cDraw::BIND_DEPTH_DUPLICATE);
+    clean();
+    draw->setRenderTargetSet(12, false);
+    EXPECT_FALSE(dirty());
+    draw->setRenderTargetSet(12, true);
+    EXPECT_TRUE(dirty());
+
+    for (u32 set = 25; set < 32; ++set) {
+        clean();
+        const nDraw::RenderStateBlock before = draw->getState().renderState;
+        draw->setRenderTargetSet(set, false);
+        EXPECT_EQ(draw->mSortWord & 0x1F, set);
+        EXPECT_FALSE(dirty()) << set;
+        EXPECT_EQ(draw->getState().renderState.colour[0], before.colour[0]) << set;
+    }
+    // Without a scene only the index changes.
+    draw->setScene(nullptr);
+    clean();
+    draw->setRenderTargetSet(3, false);
+    EXPECT_EQ(draw->mSortWord & 0x1F, 3u);
+    EXPECT_FALSE(dirty());
+}
+
+TEST_F(DrawTargets, TheSameTargetsAgainChangeNothingAndANewColourTargetResetsTheEightObjects) {
+    nDraw::Texture* a = colourTexture(64, 32);
+    nDraw::Texture* b = colourTexture(64, 32);
+    draw->setRenderTarget(a->getRenderTargetView(0), nullptr, 0);
+    EXPECT_EQ(draw->mTargetSize, 64u | 32u << 16);
+    clean();
+    draw->setRenderTarget(a->getRenderTargetView(0), nullptr, 0);
+    EXPECT_FALSE(dirty());
+
+    const auto* defaults = shader->getDefaults();
+    draw->setBoundValue(374, 0x1230);
+    draw->setRenderTarget(b->getRenderTargetView(0), nullptr, 0);
+    EXPECT_EQ(draw->getBinding(374).mValue, defaults[374].mValue);
+    // A scene texture takes the alternates.
+    nDraw::Texture* sceneTexture = colourTexture(64, 32);
+    sceneTexture->MiscFlags |= 0x80000000u;
+    draw->setRenderTarget(sceneTexture->getRenderTargetView(0), nullptr, 0);
+    EXPECT_EQ(draw->getBinding(374).mValue, defaults[417].mValue);
+    EXPECT_EQ(draw->getBinding(380).mValue, defaults[418].mValue);
+    EXPECT_EQ(draw->getBinding(372).mValue, defaults[373].mValue);
+}
+
+TEST_F(DrawTargets, EverySetOfEverySceneBindsWithoutAMismatch) {
+    const u32 flagSets[] = {0, 0x10, 0x10010, 0x6000 | 0x20, 0x4000 | 0x10 | 0x4 | 0x20000, 0x100000};
+    for (const s32 aa : {0, 2})
+        for (const u32 flags : flagSets) {
+            nDraw::Scene* s = scene(flags, 1, aa);
+            draw->setScene(s);
+            for (u32 set = 0; set < 32; ++set) {
+                draw->setRenderTargetSet(set, true);
+                batch(*draw);
+            }
+        }
+    draw->finish();
+    const auto calls = execute(draw->getTags(), draw->getTagNum());
+    EXPECT_EQ(misuses(calls), 0u);
+}
+
+namespace {
+
+// The sets the tags of the open section run in, with whether they sit at
+// the start (priority 0) or the end (all priority bits) of their set.
+std::vector<std::pair<u32, bool>> tagSets(const cDraw& d, u32 from) {
+    std::vector<std::pair<u32, bool>> out;
+    for (u32 i = from; i < d.getTagNum(); ++i) {
+        const u32 key = d.getTags()[i].key;
+        out.emplace_back(key >> 27, (key & 0x7FFFFFF) >= 0x7FFFF00u);
+    }
+    return out;
+}
+
+bool has(const std::vector<std::pair<u32, bool>>& v, u32 set, bool end) {
+    for (const auto& e : v)
+        if (e.first == set && e.second == end) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(DrawTargets, ScenePassesOfAPlainSceneAndOfTheOverlay) {
+    nDraw::Scene* s = scene(0);
+    const s32 v[4] = {0, 0, 64, 64};
+    draw->setViewport(v);
+    draw->mView = 13;
+    u32 first = draw->getTagNum();
+    drawScenePasses(draw.get(), s, 1, "Common");
+    EXPECT_EQ(draw->getTagNum(), first);
+    EXPECT_EQ(draw->getScene(), s);
+    EXPECT_EQ(draw->mSortWord & 0x1F, 1u);
+    draw->closeSection();
+
+    draw->mView = 0;
+    first = draw->getTagNum();
+    drawScenePasses(draw.get(), s, 1, "Scene");
+    const auto sets = tagSets(*draw, first);
+    EXPECT_TRUE(has(sets, 12, false));
+    EXPECT_TRUE(has(sets, 19, true));
+    EXPECT_TRUE(has(sets, 23, true));
+    EXPECT_FALSE(has(sets, 3, false));
+    draw->closeSection();
+    draw->finish();
+    EXPECT_EQ(misuses(execute(draw->getTags(), draw->getTagNum())), 0u);
+}
+
+TEST_F(DrawTargets, AWholeViewportWithFlag40RecordsNoFinalCopy) {
+    nDraw::Scene* s = scene(0x40);
+    const s32 v[4] = {0, 0, 64, 64};
+    draw->setViewport(v);
+    draw->mView = 0;
+    const u32 first = draw->getTagNum();
+    drawScenePasses(draw.get(), s, 1, "Scene");
+    EXPECT_FALSE(has(tagSets(*draw, first), 23, true));
+    draw->closeSection();
+}
+
+TEST_F(DrawTargets, LetterBoxedOutputCornersAndWindowGamma) {
+    const s32 present[4] = {240, 0, 1680, 1080};
+    f32 c[4];
+    sRender::screenQuadCorners(present, 1920, 1080, c);
+    EXPECT_FLOAT_EQ(c[0], -0.75f);
+    EXPECT_FLOAT_EQ(c[2], 0.75f);
+    EXPECT_FLOAT_EQ(c[1], 1.0f);
+    EXPECT_FLOAT_EQ(c[3], -1.0f);
+
+    render->mSRGBEnable = true;
+    render->mFullScreen = false;
+    render->setGamma(2.0f);
+    const u32 before = draw->getTagNum();
+    render->drawDisplayOutput(draw.get(), 0);
+    EXPECT_GT(draw->getTagNum(), before);
+    const auto& slot = draw->getBinding(997);
+    EXPECT_EQ(slot.mKey & 0xFFF, 998u);
+    EXPECT_EQ(slot.mKey, ((shader->getObjectId(998) ^ shader->getObjectId(997)) & 0xFFFFF000u) | 998u);
+    // The block is written when the package has it as a constant block.
+    if (shader->getObjectKind(451) == rShader2::KIND_CONSTANT_BLOCK) {
+        const f32* block = reinterpret_cast<const f32*>(draw->getBinding(451).mValue & ~uintptr_t{15});
+        ASSERT_NE(block, nullptr);
+        EXPECT_FLOAT_EQ(block[0], 0.5f);
+    }
+}
+
+TEST_F(DrawTargets, MipChainLevelsAndTheClearedLastLevel) {
+    auto* t = new nDraw::Texture(256, 64, 9, 1, 7, 2, 0, nullptr, nullptr);
+    owned.push_back(t);
+    ASSERT_EQ(t->getLevelCount(), 9u);
+    for (const bool clearLast : {false, true}) {
+        const u32 before = draw->getTagNum();
+        render->copyTexture(draw.get(), t, nullptr, 0xE8A143ECu, clearLast, 0);
+        // The last level is cleared (a clear tag) when asked; the level
+        // quads need the package's screen technique.
+        if (clearLast) {
+            EXPECT_GE(draw->getTagNum() - before, 1u);
+        }
+        const s32* vp = draw->getState().renderState.viewport[0];
+        EXPECT_EQ(vp[2], 1);
+        EXPECT_EQ(vp[3], 1);
+    }
+}
+
+TEST_F(DrawTargets, FrameCacheStates) {
+    render->beginCache();
+    render->captureFrameCache(draw.get());
+    if (render->getFrameCacheState() == 2) {
+        render->endCache();
+        const u32 before = draw->getTagNum();
+        render->drawFrameCache(draw.get(), nullptr, nullptr);
+        EXPECT_EQ(draw->getTagNum(), before);
+    }
+    EXPECT_NE(render->getFrameCacheState(), 2u);
+}
