@@ -38,6 +38,10 @@ public:
 
     bool ok() const { return mDevice >= 0; }
     const std::string& path() const { return mPath; }
+    // The two descriptors, for tests that play the line itself (flow,
+    // bytes waiting in the terminal's input).
+    int deviceFd() const { return mDevice; }
+    int terminalFd() const { return mTerminal; }
 
     // Writes all of bytes on the device side; false when it could not.
     bool send(const std::string& bytes) const {

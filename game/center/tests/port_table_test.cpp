@@ -21,40 +21,24 @@
 #include "platform/serial/SerialPort.h"
 #include "platform/time/Clock.h"
 #include "testing/Eventually.h"
+#include "testing/PseudoTerminal.h"
 
 namespace {
 
 constexpr char kEtx = '\x03';
 
-class FarEnd {
+class FarEnd : public testing_pty::PseudoTerminal {
 public:
-    FarEnd() {
-        char name[128];
-        if (openpty(&mDevice, &mTerminal, name, nullptr, nullptr) != 0) return;
-        mPath = name;
-        fcntl(mDevice, F_SETFL, fcntl(mDevice, F_GETFL) | O_NONBLOCK);
-        termios t;
-        tcgetattr(mTerminal, &t);
-        cfmakeraw(&t);
-        tcsetattr(mTerminal, TCSANOW, &t);
-    }
-    ~FarEnd() {
-        if (mDevice >= 0) ::close(mDevice);
-        if (mTerminal >= 0) ::close(mTerminal);
-    }
-    bool ok() const { return mDevice >= 0; }
-    const std::string& path() const { return mPath; }
-
     // Sends bytes and waits (bounded) until they wait in the center's input.
     ::testing::AssertionResult send(const std::string& bytes) {
         int before = 0;
-        ioctl(mTerminal, FIONREAD, &before);
-        if (::write(mDevice, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+        ioctl(terminalFd(), FIONREAD, &before);
+        if (::write(deviceFd(), bytes.data(), bytes.size()) != ssize_t(bytes.size()))
             return ::testing::AssertionFailure() << "short write";
         const bool arrived = testing_wait::eventually(
             [&] {
                 int now = 0;
-                ioctl(mTerminal, FIONREAD, &now);
+                ioctl(terminalFd(), FIONREAD, &now);
                 return now >= before + int(bytes.size());
             },
             testing_wait::kPatienceMs, std::chrono::microseconds(100));
@@ -63,26 +47,21 @@ public:
     }
     // The device holds its flow: from now on the terminal takes no byte,
     // whatever room its buffers have meanwhile.
-    void stopOutput() const { ASSERT_EQ(tcflow(mTerminal, TCOOFF), 0); }
+    void stopOutput() const { ASSERT_EQ(tcflow(terminalFd(), TCOOFF), 0); }
 
     // What the center wrote, waiting (bounded) for `expected` bytes.
     std::string receive(size_t expected) {
         std::string out;
         char buf[2048];
         while (out.size() < expected) {
-            pollfd p{mDevice, POLLIN, 0};
+            pollfd p{deviceFd(), POLLIN, 0};
             if (::poll(&p, 1, testing_wait::kPatienceMs) <= 0) break;
-            const ssize_t n = ::read(mDevice, buf, sizeof buf);
+            const ssize_t n = ::read(deviceFd(), buf, sizeof buf);
             if (n <= 0) break;
             out.append(buf, size_t(n));
         }
         return out;
     }
-
-private:
-    int mDevice = -1;
-    int mTerminal = -1;
-    std::string mPath;
 };
 
 class PortTable : public testing::Test {
