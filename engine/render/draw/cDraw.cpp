@@ -55,9 +55,8 @@ void cDraw::loadShaderLinks() {
     // The clear's states: one blend state per colour mask, one depth-stencil
     // state per depth and stencil choice.
     static const char* const kDepth[4] = {"DSClearNone", "DSClearDepth", "DSClearStencil", "DSClearBoth"};
-    // The mask that writes every channel is the fixed blend state 371,
-    // addressed by its index (its name carries the package's suffix).
-    constexpr u32 kBlendWriteAll = 371;
+    // The mask that writes every channel is the fixed blend state, addressed
+    // by its index (its name carries the package's suffix).
     for (u32 m = 0; m < 16; ++m) {
         char name[32];
         if (m == 0)
@@ -66,7 +65,7 @@ void cDraw::loadShaderLinks() {
             std::snprintf(name, sizeof name, "BSColourMask%u", m);
         u32 id = 0;
         if (shader && m == 15)
-            id = kBlendWriteAll < mObjectNum ? shader->getObjectId(kBlendWriteAll) : 0;
+            id = OBJ_BLEND_ALL < mObjectNum ? shader->getObjectId(OBJ_BLEND_ALL) : 0;
         else if (shader)
             id = shader->findObjectByName(name);
         mClearBlend[m] = id && mpDefaults ? mpDefaults[id & 0xFFF].mValue : 0;

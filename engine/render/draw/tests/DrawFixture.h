@@ -46,7 +46,7 @@ protected:
         technique = shader->findObjectByName("TClear");
         format = shader->findObjectByName("VFPositionColour");
         ASSERT_NE(technique, 0u);
-        patchClearLayouts();
+        checkClearLayouts();
         render->beginFrame();
         tags.assign(kTags, nDraw::CommandTag{});
         draw = std::make_unique<cDraw>();
@@ -68,7 +68,7 @@ protected:
 
     // The built package's clear and copy combinations come with the input
     // layout that feeds their vertex program.
-    void patchClearLayouts() {
+    void checkClearLayouts() {
         std::vector<sShader2::Binding> bindings(shader->getDefaults(), shader->getDefaults() + sShader2::kMaxObjects);
         const u32 selectors[4] = {format, 0, 0, 0};
         for (const u32 pass : {1u, 14u, 15u, 16u}) {
