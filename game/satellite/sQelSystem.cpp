@@ -1,5 +1,6 @@
 #include "game/satellite/sQelSystem.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/app/sMain.h"
@@ -379,6 +380,8 @@ void sQelSystem::step() {
             startErrorLog(a);
             startErrorLog(b);
             setupClosingSystem(a, b);
+            printf("sQelSystem: stations %u and %u running\n", static_cast<unsigned>(a), static_cast<unsigned>(b));
+            fflush(stdout);
             mState = 200;
             break;
         }
@@ -408,6 +411,8 @@ void sQelSystem::step() {
                 --mExitCountdown;
                 return;
             }
+            printf("sQelSystem: the center closes the cabinet\n");
+            fflush(stdout);
             requestExit();
             mState = mState + 1;
             break;
