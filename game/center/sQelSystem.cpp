@@ -8,10 +8,12 @@
 
 #include "engine/app/sMain.h"
 #include "engine/core/VxErrorHandler.h"
+#include "engine/core/sResource.h"
 #include "game/center/cQelDataCenter.h"
 #include "game/center/cQelDataCenterListener.h"
 #include "game/center/cQelNetwork2Center.h"
 #include "game/center/cQelViewControl.h"
+#include "game/center/rQelDiceMap.h"
 #include "game/center/sQelBackup.h"
 #include "game/center/sQelCenterSerialInterface.h"
 #include "game/center/sQelErrorSystem.h"
@@ -57,6 +59,18 @@ void setClock(const platform::CalendarTime& c, const char* why) {
     }
 }
 
+// The tables of the built content, through the resource system.
+bool resourceDiceMap(const char* name, QelDiceMap::Table& out) {
+    sResource* resources = sResource::getInstance();
+    auto* map = resources
+        ? static_cast<rQelDiceMap*>(resources->getResource(&rQelDiceMap::DTI, name, sResource::REQ_LOAD_NOW))
+        : nullptr;
+    if (!map) return false;
+    out = map->getTable();
+    map->release();
+    return true;
+}
+
 }  // namespace
 
 sQelSystem::sQelSystem() {
@@ -64,6 +78,7 @@ sQelSystem::sQelSystem() {
     mCenterData.reset(platform::wallClockSeconds());
     resetBlocks();
     mRandomSource = &defaultRandom;
+    mDiceMapSource = &resourceDiceMap;
     sInstance = this;
 }
 
@@ -176,7 +191,7 @@ void sQelSystem::drawResetDiceMaps(const QelDiceMap::Table& table) {
     for (u32 s = 0; s < kStations; ++s) drawStation(s, table, QelDiceMap::kResetFallback);
 }
 
-// The tables are not part of the built content yet: without a source the
+// A table that cannot be had ends the program; without a source at all the
 // draws are left out and every station keeps its map.
 bool sQelSystem::loadDiceMap(const char* name, QelDiceMap::Table& out) {
     if (!mDiceMapSource) return false;

@@ -112,6 +112,9 @@ public:
     // Test seams: the dice-map tables and the random numbers.
     void setDiceMapSource(DiceMapSource source) { mDiceMapSource = source; }
     void setRandomSource(RandomSource source) { mRandomSource = source; }
+    // A dice-map table from the source; one that cannot be had ends the
+    // program, and without a source it is false (no draw).
+    bool loadDiceMap(const char* name, QelDiceMap::Table& out);
 
     u8 mActive = 0;
     s32 mState = 0;
@@ -142,7 +145,6 @@ private:
     void bootLinkData();
     void runFrame();
     void closing(s32 next);
-    bool loadDiceMap(const char* name, QelDiceMap::Table& out);
     void drawStation(u32 s, const QelDiceMap::Table& table, u8 fallback);
     void serveMeterCount();
     void reportLinkedPcs();
