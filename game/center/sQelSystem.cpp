@@ -19,6 +19,7 @@
 #include "game/center/sQelErrorSystem.h"
 #include "game/center/sQelPayoutCenter.h"
 #include "game/center/sQelSerial.h"
+#include "game/common/cQelArchive.h"
 #include "platform/time/Clock.h"
 #include "platform/time/LocalClock.h"
 
@@ -168,6 +169,40 @@ void sQelSystem::reset() {
     mGameControlReady = 0;
     mState = 0;
     mActive = 0;
+    releaseArchives();
+}
+
+// ---- Archive lists ----
+
+// The boot list and the lists of the center's six game scenes.
+namespace {
+constexpr const char* kBootArchive = "cQelArchiveSystemCenter";
+constexpr const char* kSceneArchives[] = {"cQelArchiveNormalCenter",    "cQelArchiveBossCenter",
+                                          "cQelArchiveJpCenter",        "cQelArchivePremiumCenter",
+                                          "cQelArchiveEmergencyCenter", "cQelArchiveLuckyCenter"};
+}  // namespace
+
+cQelArchive* sQelSystem::createArchiveList(const char* name) { return new cQelArchive(name); }
+
+void sQelSystem::requestArchive(const char* name) {
+    cQelArchive* list = createArchiveList(name);
+    if (!list) return;
+    list->load();
+    mArchiveLists.push_back(list);
+}
+
+bool sQelSystem::archivesLoaded() const {
+    for (const cQelArchive* list : mArchiveLists)
+        if (!list->isLoaded()) return false;
+    return true;
+}
+
+void sQelSystem::releaseArchives() {
+    for (cQelArchive* list : mArchiveLists) {
+        list->unload();
+        delete list;
+    }
+    mArchiveLists.clear();
 }
 
 // ---- Dice maps ----
@@ -262,8 +297,13 @@ void sQelSystem::step() {
             for (u32 i = 0; i < kVolumes; ++i) mVolume[i] = i < 6 ? 0.5f : 0.6f;
             mState = 12;
             break;
-        case 12: mState = 13; break;  // the boot archive list: none yet
-        case 13: mState = 20; break;  // every list loaded
+        case 12:
+            requestArchive(kBootArchive);
+            mState = 13;
+            break;
+        case 13:
+            if (archivesLoaded()) mState = 20;
+            break;
         case 20:
             if (mpViewControl) mpViewControl->start();
             mState = 21;  // the boot logo: a stand-in, open at once
@@ -328,7 +368,10 @@ void sQelSystem::step() {
             mCountdown = 120;
             mState = 42;
             break;
-        case 42: mState = 43; break;  // the game scenes' archive lists: none yet
+        case 42:
+            for (const char* name : kSceneArchives) requestArchive(name);
+            mState = 43;
+            break;
         case 43:
             if (mCountdown > 0) --mCountdown;
             if ((errors && (errors->hasSystemError() || errors->hasMechaError())) || Io::getErrorRow() != 0) {
@@ -348,7 +391,7 @@ void sQelSystem::step() {
             break;
         case 45:
             if (mCountdown > 0) --mCountdown;
-            if (mCountdown == 0) {
+            if (mCountdown == 0 && archivesLoaded()) {
                 setCommonFlags(static_cast<u16>(getCommonFlags() | kFlagBooted));
                 mState = 46;
             }

@@ -16,7 +16,7 @@
 #include "game/common/cQelSharedMemoryPayoutControl.h"
 #include "game/common/sQelMain.h"
 #include "game/common/sQelRender.h"
-#include "game/satellite/cQelArchive.h"
+#include "game/common/cQelArchive.h"
 #include "game/satellite/cQelCockpitSatellite.h"
 #include "game/satellite/cQelGameControlSatellite.h"
 #include "game/satellite/cQelNetwork2Satellite.h"
