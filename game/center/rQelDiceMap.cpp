@@ -4,22 +4,9 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxStream.h"
+#include "game/common/QelPayoutFile.h"
 
 VX_DTI_DEFINE(rQelDiceMap, cResource, 0);
-
-namespace {
-
-u32 readAll(VxStream* stream, u8* out, u32 count) {
-    u32 done = 0;
-    while (done < count) {
-        const u32 n = stream->read(out + done, count - done);
-        if (n == 0) break;
-        done += n;
-    }
-    return done;
-}
-
-}  // namespace
 
 rQelDiceMap::rQelDiceMap() { mAttr = 22; }
 
@@ -27,12 +14,12 @@ bool rQelDiceMap::load(VxStream* stream) {
     mTable = QelDiceMap::Table();
     if (!stream) return false;
     u8 head[4];
-    if (readAll(stream, head, sizeof head) != sizeof head) return false;
+    if (QelPayoutFile::readAll(stream, head, sizeof head) != sizeof head) return false;
     const u32 count = readLE32(head);
     if (count > QelDiceMap::kMaxEntries) return false;
     std::vector<u8> bytes(4 + 2 * count);
     writeLE32(bytes.data(), count);
-    if (readAll(stream, bytes.data() + 4, 2 * count) != 2 * count) return false;
+    if (QelPayoutFile::readAll(stream, bytes.data() + 4, 2 * count) != 2 * count) return false;
     return QelDiceMap::parse(bytes.data(), static_cast<u32>(bytes.size()), mTable);
 }
 

@@ -169,7 +169,7 @@ void sQelSystem::reset() {
     mGameControlReady = 0;
     mState = 0;
     mActive = 0;
-    releaseArchives();
+    releaseArchiveLists(mArchiveLists);
 }
 
 // ---- Archive lists ----
@@ -184,26 +184,9 @@ constexpr const char* kSceneArchives[] = {"cQelArchiveNormalCenter",    "cQelArc
 
 cQelArchive* sQelSystem::createArchiveList(const char* name) { return new cQelArchive(name); }
 
-void sQelSystem::requestArchive(const char* name) {
-    cQelArchive* list = createArchiveList(name);
-    if (!list) return;
-    list->load();
-    mArchiveLists.push_back(list);
-}
+void sQelSystem::requestArchive(const char* name) { requestArchiveList(mArchiveLists, createArchiveList(name)); }
 
-bool sQelSystem::archivesLoaded() const {
-    for (const cQelArchive* list : mArchiveLists)
-        if (!list->isLoaded()) return false;
-    return true;
-}
-
-void sQelSystem::releaseArchives() {
-    for (cQelArchive* list : mArchiveLists) {
-        list->unload();
-        delete list;
-    }
-    mArchiveLists.clear();
-}
+bool sQelSystem::archivesLoaded() const { return areArchiveListsLoaded(mArchiveLists); }
 
 // ---- Dice maps ----
 

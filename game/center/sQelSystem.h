@@ -160,7 +160,6 @@ private:
     // Creates, requests and keeps one list; true when every list is loaded.
     void requestArchive(const char* name);
     bool archivesLoaded() const;
-    void releaseArchives();
 
     std::vector<cQelArchive*> mArchiveLists;
     cQelDataCenter* mpDataCenter = nullptr;

@@ -8,6 +8,7 @@
 #include "engine/render/device/sRender.h"
 #include "engine/scene/sCamera.h"
 #include "game/common/QelLinkCodec.h"
+#include "game/common/cQelArchive.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelDataSatelliteListener.h"
@@ -16,7 +17,6 @@
 #include "game/common/cQelSharedMemoryPayoutControl.h"
 #include "game/common/sQelMain.h"
 #include "game/common/sQelRender.h"
-#include "game/common/cQelArchive.h"
 #include "game/satellite/cQelCockpitSatellite.h"
 #include "game/satellite/cQelGameControlSatellite.h"
 #include "game/satellite/cQelNetwork2Satellite.h"
@@ -479,18 +479,9 @@ void sQelSystem::killDisplays() {
     }
 }
 
-void sQelSystem::requestArchive(const char* name) {
-    cQelArchive* list = createArchiveList(name);
-    if (!list) return;
-    list->load();
-    mArchiveLists.push_back(list);
-}
+void sQelSystem::requestArchive(const char* name) { requestArchiveList(mArchiveLists, createArchiveList(name)); }
 
-bool sQelSystem::archivesLoaded() const {
-    for (const cQelArchive* list : mArchiveLists)
-        if (!list->isLoaded()) return false;
-    return true;
-}
+bool sQelSystem::archivesLoaded() const { return areArchiveListsLoaded(mArchiveLists); }
 
 // ---- Taking the seats down ----
 
@@ -529,11 +520,7 @@ void sQelSystem::releaseStationObjects() {
     mActive = false;
     mSeatsReady = false;
     killDisplays();
-    for (cQelArchive* list : mArchiveLists) {
-        list->unload();
-        delete list;
-    }
-    mArchiveLists.clear();
+    releaseArchiveLists(mArchiveLists);
 }
 
 // ---- The calls on the rest of the program ----
