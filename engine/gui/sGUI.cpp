@@ -318,7 +318,7 @@ MTag* sGUI::allocTag(u32 kind) {
         return nullptr;
     }
     std::memset(static_cast<void*>(tag), 0, sizeof(MTag));
-    tag->mKind = kind;
+    tag->mKind = static_cast<u8>(kind);
     return tag;
 }
 
