@@ -29,6 +29,7 @@ public:
         bool compareName() const { return (mIndexWord & 0x80000000u) != 0; }
     };
 
+    rGUIMessage() { mAttr = ATTR_NATIVE; }
     const char* getExtension() const override { return "gmd"; }
     bool load(VxStream* stream) override;
 
