@@ -9,10 +9,24 @@ VX_DTI_DEFINE(cGUIMessageAnalyzer, VxObject, 0);
 
 using nGUI::MTag;
 
+namespace {
+constexpr u32 kReserve = 16;
+}
+
 MTag* cGUIMessageAnalyzer::append(u8 kind) {
     if (mFailed) return nullptr;
     sGUI* gui = sGUI::getInstance();
-    MTag* tag = gui ? gui->allocTag(kind) : nullptr;
+    // Records come 16 at a time, so the pool's lock is taken once per 16;
+    // near the end of the pool, one at a time.
+    if (!mpReserve && gui) mpReserve = gui->allocTagChain(kReserve);
+    MTag* tag = mpReserve;
+    if (tag) {
+        mpReserve = tag->mpNext;
+        tag->mpNext = nullptr;
+        tag->mKind = kind;
+    } else {
+        tag = gui ? gui->allocTag(kind) : nullptr;
+    }
     if (!tag) {
         mFailed = true;
         return nullptr;
@@ -23,6 +37,11 @@ MTag* cGUIMessageAnalyzer::append(u8 kind) {
         mpFirst = tag;
     mpCursor = tag;
     return tag;
+}
+
+void cGUIMessageAnalyzer::returnReserve() {
+    if (sGUI* gui = sGUI::getInstance()) gui->freeTagChain(&mpReserve);
+    mpReserve = nullptr;
 }
 
 void cGUIMessageAnalyzer::addChar(u32 code, rGUIFont* font) {
@@ -70,6 +89,7 @@ MTag* cGUIMessageAnalyzer::analyze(const char* text, u32 maxBytes) {
         }
         if (p == before) break;
     }
+    returnReserve();
     if (mFailed) {
         if (sGUI* gui = sGUI::getInstance()) gui->freeTagChain(&mpFirst);
         mpFirst = mpCursor = nullptr;

@@ -55,6 +55,7 @@ public:
 private:
     nGUI::MTag* append(u8 kind);
     void addChar(u32 code, rGUIFont* font);
+    void returnReserve();
     void measure(nGUI::MTag* first);
     void place(nGUI::MTag* first);
 
@@ -64,6 +65,7 @@ private:
     u32 mListenerSelect = 0;
     nGUI::MTag* mpFirst = nullptr;
     nGUI::MTag* mpCursor = nullptr;
+    nGUI::MTag* mpReserve = nullptr;  // records taken from the pool ahead
     bool mFailed = false;
     f32 mWidth = 0.0f;
     f32 mHeight = 0.0f;

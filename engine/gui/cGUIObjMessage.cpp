@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/gui/GUIBytes.h"
@@ -31,14 +32,15 @@ bool isRestore(const MTag* c) { return (c->mFlag & nGUI::kTagRestore) != 0; }
 
 u32 stripIndices(u32 quads) { return quads ? 6 * quads - 2 : 0; }
 
-void writeVertex(u8* at, f32 x, f32 y, u32 color, f32 u, f32 v) {
-    nGUI::wr32(at + 0, std::bit_cast<u32>(x));
-    nGUI::wr32(at + 4, std::bit_cast<u32>(y));
-    nGUI::wr32(at + 8, 0);
-    nGUI::wr32(at + 12, color);
-    nGUI::wr32(at + 16, std::bit_cast<u32>(u));
-    nGUI::wr32(at + 20, std::bit_cast<u32>(v));
-}
+// One GUI vertex in the buffer's (host) layout.
+struct GuiVertex {
+    f32 x, y, z;
+    u32 color;
+    f32 u, v;
+};
+static_assert(sizeof(GuiVertex) == kVertexBytes);
+
+void writeVertex(u8* at, f32 x, f32 y, u32 color, f32 u, f32 v) { ::new (at) GuiVertex{x, y, 0.0f, color, u, v}; }
 }  // namespace
 
 // ---- cGUIObjMessage ----
@@ -220,9 +222,9 @@ void cGUIObjMessage::invalidateVertices() {
 void cGUIObjMessage::setMessageId(u32 id) {
     if (id == mMessageId) return;
     mMessageId = id;
-    const char* label = mpLabel;
+    // Resolved again with an empty label: the text stays until a label is set.
     mpLabel = nullptr;
-    if (label) selectLabel(label);
+    selectLabel("");
 }
 
 void cGUIObjMessage::selectLabel(const char* label) {

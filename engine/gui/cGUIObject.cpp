@@ -40,11 +40,18 @@ cGUIObject::~cGUIObject() {
     // finds children of its own and the depth of the tree costs no stack.
     cGUIObject* pending = mpChild;
     mpChild = nullptr;
+    for (cGUIObject* c = pending; c; c = c->mpNext) c->mpParent = nullptr;
     while (pending) {
         cGUIObject* o = pending;
         if (o->mpChild) {
+            // The children outlive their parent here: they forget it, so
+            // their own release steps never look up a deleted object.
             cGUIObject* last = o->mpChild;
-            while (last->mpNext) last = last->mpNext;
+            last->mpParent = nullptr;
+            while (last->mpNext) {
+                last = last->mpNext;
+                last->mpParent = nullptr;
+            }
             last->mpNext = o->mpNext;
             pending = o->mpChild;
             o->mpChild = nullptr;

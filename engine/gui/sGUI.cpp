@@ -357,11 +357,21 @@ void sGUI::freeTag(MTag* tag) {
 }
 
 void sGUI::freeTagChain(MTag** chain) {
-    MTag* tag = *chain;
-    while (tag) {
-        MTag* next = tag->mpNext;
-        freeTag(tag);
-        tag = next;
+    // The owned blocks first, then the whole chain under one lock.
+    for (MTag* tag = *chain; tag; tag = tag->mpNext) {
+        if (tag->mKind == nGUI::kTagBlockKind && tag->mpBlock) {
+            freeBlock(tag->mpBlock);
+            tag->mpBlock = nullptr;
+        }
+    }
+    {
+        VxSystemLock::Guard guard(getLock());
+        MTag* tag = *chain;
+        while (tag) {
+            MTag* next = tag->mpNext;
+            if (mTagFree < mTagCount) mpTagFreeStack[mTagFree++] = tag;
+            tag = next;
+        }
     }
     *chain = nullptr;
 }

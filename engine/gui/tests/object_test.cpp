@@ -346,7 +346,13 @@ TEST(GuiObjects, DeletingARootDeletesEveryObjectOnceAtAnyDepth) {
     auto* nested = new CountedNull();
     anim->mpChildRoot->setFirstChild(nested);
     nested->setFirstChild(new CountedNull());
+    // A message with a text deep in the tree leaves the draw list as it goes.
+    auto* message = new cGUIObjMessage();
+    nested->mpChild->setFirstChild(message);
     anim->mpChildObjects = static_cast<cGUIObject**>(anim->allocWork(64));
+    sGUI gui(sGUI::Values{64, 1024, 1024, 0});
+    message->setText("text", 4, -1);
     delete root;
     EXPECT_EQ(sDeleted, kDepth + 2 + 2);
+    EXPECT_EQ(gui.getTagFree(), gui.getTagCount());
 }

@@ -46,7 +46,8 @@ TEST(GuiVariables, IntegerRangeRuleTable) {
          true},
         {"wrap below a range ending at s32 top", true, kMax32 - 9, kMax32, kMax32, Op::Wrap, kMin32, kMin32 + 10,
          kMax32, true},
-        {"clamp at the s32 ends", false, kMin32, kMax32, 0, Op::Decrement, 0, -1, 0, true},
+        {"increment at the s32 top without loop", false, 0, kMax32, kMax32, Op::Increment, 0, kMax32, 0, false},
+        {"decrement at the s32 bottom without loop", false, kMin32, 0, kMin32, Op::Decrement, 0, kMin32, 0, false},
     };
     for (const IntCase& c : cases) {
         SCOPED_TRACE(c.what);
