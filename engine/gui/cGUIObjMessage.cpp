@@ -145,22 +145,22 @@ cGUIFontFilter* cGUIObjMessage::findFilter(u32 id) const {
 
 void cGUIObjMessage::setText(const char* text, u32 length, s32 page) {
     clearText();
-    if (!text) return;
     cGUIMessageAnalyzer analyzer(this, page);
-    mpCode = analyzer.analyze(text, length);
-    mTextSize[0] = analyzer.getWidth();
-    mTextSize[1] = analyzer.getHeight();
-    setDrawable(true);
+    analyzeText(&analyzer, text, length);
 }
 
 void cGUIObjMessage::setTextEx(const char* text, u32 speaker, u32 listener, u32 length) {
     clearText();
-    if (!text) return;
     cGUIMessageAnalyzer analyzer(this, -1);
     analyzer.setSelectors(speaker, listener);
-    mpCode = analyzer.analyze(text, length);
-    mTextSize[0] = analyzer.getWidth();
-    mTextSize[1] = analyzer.getHeight();
+    analyzeText(&analyzer, text, length);
+}
+
+void cGUIObjMessage::analyzeText(cGUIMessageAnalyzer* analyzer, const char* text, u32 length) {
+    if (!text) return;  // a null text leaves the message empty
+    mpCode = analyzer->analyze(text, length);
+    mTextSize[0] = analyzer->getWidth();
+    mTextSize[1] = analyzer->getHeight();
     setDrawable(true);
 }
 

@@ -14,6 +14,7 @@
 #include "engine/gui/cGUIObject.h"
 
 class cGUIFontFilter;
+class cGUIMessageAnalyzer;
 class rGUIFont;
 
 class cGUIObjMessage : public cGUIObj2D {
@@ -150,6 +151,9 @@ protected:
     void releasePasses();
     void releasePass(Pass* pass);
     void clearMessageText();
+    // The analysis of a text after the clear: the codes, the measured size
+    // and the drawable bit.
+    void analyzeText(cGUIMessageAnalyzer* analyzer, const char* text, u32 length);
     // Finds and sets the text of a label of the current message resource.
     void selectLabel(const char* label);
 
