@@ -1,8 +1,7 @@
 #include "engine/gui/cGUIVariable.h"
 
-#include <cmath>
-
 #include "engine/core/VxPropertyList.h"
+#include "engine/gui/nGUIParam.h"
 
 VX_DTI_DEFINE(cGUIVariable, VxObject, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(cGUIVarInt, cGUIVariable, 0);
@@ -127,8 +126,5 @@ void cGUIVarFloat::setValue(f32 value) {
 
 s32 cGUIVarFloat::getIntValue() const {
     // Values come from layouts: NaN reads 0, values outside s32 clamp.
-    if (std::isnan(mValue)) return 0;
-    if (mValue <= -2147483648.0f) return static_cast<s32>(0x80000000u);
-    if (mValue >= 2147483648.0f) return 0x7FFFFFFF;
-    return static_cast<s32>(mValue);
+    return nGUI::clampToS32(mValue);
 }
