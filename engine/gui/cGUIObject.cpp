@@ -9,11 +9,11 @@
 #include "engine/gui/uGUI.h"
 
 VX_DTI_DEFINE(cGUIObject, VxObject, VxDTI::ATTR_ABSTRACT);
-VX_DTI_DEFINE(cGUIObjRoot, cGUIObject, 0);
+VX_DTI_DEFINE(cGUIObjRoot, cGUIObject, VxDTI::ATTR_HIDDEN);
 VX_DTI_DEFINE(cGUIObjColorAdjust, cGUIObject, 0);
 VX_DTI_DEFINE(cGUIObj2D, cGUIObject, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(cGUIObjNull, cGUIObj2D, 0);
-VX_DTI_DEFINE(cGUIObjChildAnimationRoot, cGUIObjNull, 0);
+VX_DTI_DEFINE(cGUIObjChildAnimationRoot, cGUIObjNull, VxDTI::ATTR_HIDDEN);
 VX_DTI_DEFINE(cGUIObjScissorMask, cGUIObj2D, 0);
 VX_DTI_DEFINE(cGUIObjPolygon, cGUIObj2D, 0);
 VX_DTI_DEFINE(cGUIObjTexture, cGUIObjPolygon, 0);
