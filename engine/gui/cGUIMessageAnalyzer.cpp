@@ -72,10 +72,12 @@ MTag* cGUIMessageAnalyzer::analyze(const char* text, u32 maxBytes) {
     const char* end = text;
     while (static_cast<u32>(end - text) < maxBytes && *end) ++end;
     while (shown && !mFailed && p < end) {
+        // A sequence cut by the byte limit ends the text (the bytes past the
+        // limit may not be there at all).
+        if (nGUI::utf8Length(p) > static_cast<u32>(end - p)) break;
         u32 code = 0;
         const char* before = p;
         nGUI::decodeUtf8(&code, &p);
-        if (p > end) p = end;  // a sequence cut by the byte limit ends there
         if (code == '\r') {
             // CR LF is one line feed; a CR alone swallows the next byte.
             if (p < end) ++p;

@@ -135,6 +135,10 @@ TEST_F(MessageTest, SettingAndClearingTexts) {
     EXPECT_EQ(m.mTextSize[0], 13.0f);  // 'A' alone
     m.setText("ABC", 0xFFFFFFFFu, 1);
     EXPECT_EQ(m.mTextSize[0], 0.0f);
+    // A limited text need not be terminated; a sequence the limit cuts ends it.
+    const char cut[3] = {'A', static_cast<char>(0xE3), static_cast<char>(0x81)};
+    m.setText(cut, 3, -1);
+    EXPECT_EQ(m.mTextSize[0], 13.0f);
     root.mpChild = nullptr;
 }
 
