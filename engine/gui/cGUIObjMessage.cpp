@@ -488,8 +488,9 @@ void cGUIObjMessage::draw(nGUI::Draw* context) {
         PassState pass;
         setupPass(&pass, index, filter, order);
         Pass* p = pass.mpPass;
+        // A pass the vertex memory could not hold is tried again next frame.
         const bool build = filter ? !p->mpNodes : !(mMessageFlags & MSG_NODES_BUILT);
-        if (build) {
+        if (build || !p->mVertex.isAllocated()) {
             releasePass(p);
             buildPassNodes(&pass);
             setupPass(&pass, index, filter, order);

@@ -505,3 +505,19 @@ TEST_F(MessageTest, APassHoldsAtMostSixteenThousandQuads) {
     m.clearText();
     big.setFontSlot(nullptr, 0);
 }
+
+TEST_F(MessageTest, APassTheVertexMemoryCannotHoldIsTriedAgainNextFrame) {
+    cDraw recorder;
+    nGUI::Draw context;
+    context.begin(&recorder, false);
+    M m;
+    m.setText("AB", 0xFFFFFFFFu, -1);
+    nGUI::Range hog;
+    ASSERT_TRUE(gui.allocVertexRange(&hog, gui.getVBFree()));
+    m.draw(&context);
+    EXPECT_EQ(context.getDrawCount(), 0u);
+    gui.freeVertexRange(&hog);
+    m.draw(&context);
+    ASSERT_EQ(context.getDrawCount(), 1u);
+    EXPECT_EQ(context.getDraw(0).mCount, 10u);
+}
