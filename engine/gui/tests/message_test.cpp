@@ -521,3 +521,19 @@ TEST_F(MessageTest, APassTheVertexMemoryCannotHoldIsTriedAgainNextFrame) {
     ASSERT_EQ(context.getDrawCount(), 1u);
     EXPECT_EQ(context.getDraw(0).mCount, 10u);
 }
+
+TEST_F(MessageTest, ArbitraryBytesLayOutWithinTheirLimit) {
+    // Message texts come from files: any bytes, cut anywhere, lay out
+    // without reading past the limit (the buffers are not terminated).
+    u32 seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    M m;
+    for (u32 round = 0; round < 300; ++round) {
+        std::vector<char> bytes(1 + next() % 40);
+        for (char& b : bytes) b = static_cast<char>(next() >> 24);
+        m.setText(bytes.data(), static_cast<u32>(bytes.size()), -1);
+        EXPECT_GE(m.mTextSize[0], 0.0f);
+    }
+    m.clearText();
+    EXPECT_EQ(gui.getTagFree(), gui.getTagCount());
+}
