@@ -105,6 +105,7 @@ BENCHMARK(BM_GuiTextTypeLayoutRecord);
 void BM_ImGuiAddText(benchmark::State& state) {
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // no settings file
     io.DisplaySize = ImVec2(1920, 1080);
     ImFont* font = io.Fonts->AddFontDefault();
     unsigned char* pixels;
