@@ -20,16 +20,15 @@ nDraw::Texture* rGUIFont::getTexture(u32 page) const {
 const rGUIFont::Glyph* rGUIFont::findGlyph(u32 code) const {
     if (mGlyphNum == 0 || !mpGlyphs) return nullptr;
     if (code < mpGlyphs[0].mCode || code > mpGlyphs[mGlyphNum - 1].mCode) return nullptr;
-    u32 lo = 0;
-    u32 hi = mGlyphNum;
-    while (lo < hi) {
-        const u32 mid = lo + (hi - lo) / 2;
-        if (mpGlyphs[mid].mCode < code)
-            lo = mid + 1;
-        else
-            hi = mid;
+    // Branch-free lower bound: texts ask in no particular order.
+    const Glyph* base = mpGlyphs;
+    u32 n = mGlyphNum;
+    while (n > 1) {
+        const u32 half = n / 2;
+        base = base[half - 1].mCode < code ? base + half : base;
+        n -= half;
     }
-    return lo < mGlyphNum && mpGlyphs[lo].mCode == code ? &mpGlyphs[lo] : nullptr;
+    return base->mCode == code ? base : nullptr;
 }
 
 void rGUIFont::setTables(const Glyph* glyphs, u32 glyphNum, nDraw::Texture* const* pages, u32 pageNum,

@@ -324,26 +324,34 @@ MTag* sGUI::allocTag(u32 kind) {
 
 MTag* sGUI::allocTagChain(u32 n) {
     MTag* first = nullptr;
-    MTag* last = nullptr;
     {
+        // Only the taking happens under the lock; the records are cleared
+        // and linked after it.
         VxSystemLock::Guard guard(getLock());
-        if (n == 0 || mTagFree < n) {
-            first = nullptr;
-        } else {
+        if (n != 0 && mTagFree >= n) {
+            MTag* last = nullptr;
             for (u32 i = 0; i < n; ++i) {
                 MTag* tag = mpTagFreeStack[--mTagFree];
-                std::memset(static_cast<void*>(tag), 0, sizeof(MTag));
+                tag->mpNext = nullptr;
                 if (last)
                     last->mpNext = tag;
                 else
                     first = tag;
                 last = tag;
             }
-            return first;
         }
     }
-    if (n != 0) onTagPoolEmpty();
-    return nullptr;
+    if (!first) {
+        if (n != 0) onTagPoolEmpty();
+        return nullptr;
+    }
+    for (MTag* tag = first; tag;) {
+        MTag* next = tag->mpNext;
+        std::memset(static_cast<void*>(tag), 0, sizeof(MTag));
+        tag->mpNext = next;
+        tag = next;
+    }
+    return first;
 }
 
 void sGUI::freeTag(MTag* tag) {

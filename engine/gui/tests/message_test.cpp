@@ -537,3 +537,15 @@ TEST_F(MessageTest, ArbitraryBytesLayOutWithinTheirLimit) {
     m.clearText();
     EXPECT_EQ(gui.getTagFree(), gui.getTagCount());
 }
+
+TEST(GuiFont, GlyphLookup) {
+    const rGUIFont::Glyph table[] = {{32, 0, 0, 0}, {65, 0, 0, 0}, {66, 0, 0, 0}, {12354, 0, 0, 0}};
+    rGUIFont font;
+    EXPECT_EQ(font.findGlyph(65), nullptr);  // no glyphs
+    for (u32 n = 1; n <= 4; ++n) {
+        font.setTables(table, n, nullptr, 0);
+        for (u32 i = 0; i < n; ++i) EXPECT_EQ(font.findGlyph(table[i].mCode), &table[i]) << n << " " << i;
+        for (u32 missing : {31u, 33u, 67u, 12353u, 12355u, 0xFFFFFFFFu}) EXPECT_EQ(font.findGlyph(missing), nullptr);
+    }
+    EXPECT_EQ(font.getTexture(0), nullptr);
+}
