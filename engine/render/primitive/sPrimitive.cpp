@@ -336,14 +336,15 @@ void sPrimitive::drawChunk(cDraw* draw, const ChunkDesc* desc) {
     s32 r = static_cast<s32>(rf);
     r = r < 0 ? 0 : r > 32767 ? 32767 : r;
     const u32 threshold = static_cast<u32>(32767 - r) << 12;
-    const bool reduction = false;  // no reduced-resolution main target yet
+    const bool reduction = beginChunk(draw, desc->mLayout);
 
+    nPrim::ParamCache cache = {};
     const nPrim::SortEntry* first = nullptr;
     u32 count = 0, vertices = 0, indices = 0;
     const nPrim::Record* head = nullptr;
     auto drawOpen = [&] {
         if (count && vertices && indices)
-            drawBatch(draw, first, count, vertices, indices, desc->mIndex, reduction, threshold);
+            drawBatch(draw, first, count, vertices, indices, desc->mIndex, &cache, reduction, threshold);
     };
     for (u32 i = 0; i < desc->mCount; ++i) {
         const nPrim::SortEntry& e = desc->mpEntries[i];
@@ -372,7 +373,7 @@ void sPrimitive::drawChunk(cDraw* draw, const ChunkDesc* desc) {
 }
 
 u32 sPrimitive::drawBatch(cDraw* draw, const nPrim::SortEntry* first, u32 count, u32 vertexTotal, u32 indexTotal,
-                          u32 chunk, bool reduction, u32 threshold) {
+                          u32 chunk, nPrim::ParamCache* cache, bool reduction, u32 threshold) {
     const nPrim::Record& head = *first->mpRecord;
     u32 set = first->mKey >> 27;
     u32 d = (first->mKey >> 12) & 0x7FFFu;
@@ -392,9 +393,7 @@ u32 sPrimitive::drawBatch(cDraw* draw, const nPrim::SortEntry* first, u32 count,
     }
     draw->setRenderTargetSet(set, false);
     draw->mSortWord = (set & 31u) | (s << 5);
-    const u32 kind = head.mHeader & 31u;
-    const u32 fog = nPrim::fogClassOf(kind, flags, nPrim::lightingModeOf(flags, mParallaxEnable), blend);
-    setAlphaTest(draw);
+    const u32 fog = selectShaders(draw, head.mHeader, flags, cache, head.mpParams);
     setBlendState(draw, head.mHeader, flags, fog);
     setDepthStencilState(draw, head.mHeader, flags);
     return drawGeometry(draw, first, count, vertexTotal, indexTotal);
