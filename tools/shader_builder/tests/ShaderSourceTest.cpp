@@ -357,6 +357,19 @@ TEST_F(RootPackage, AKeyLineFedBackGivesACombinationTheEngineFinds) {
     EXPECT_NE(c->mpShader[1], nullptr);
 }
 
+// The sources with only the clear's combinations (the ones the edit of
+// editedContent reaches).
+Files clearCombinationsOnly(Files files) {
+    for (auto& [name, text] : files) {
+        std::istringstream in(text);
+        std::string line, kept;
+        while (std::getline(in, line))
+            if (line.rfind("combination ", 0) != 0 || line.rfind("combination TClear ", 0) == 0) kept += line + "\n";
+        text = kept;
+    }
+    return files;
+}
+
 TEST_F(RootPackage, CacheFilesAreRefusedOnceAFunctionTheyUseChanges) {
     // Cache files of the content, signed against its package.
     const std::string native = tree.root() + "/nativeDX11";
@@ -365,10 +378,10 @@ TEST_F(RootPackage, CacheFilesAreRefusedOnceAFunctionTheyUseChanges) {
     std::vector<shaderbuild::CacheFile> before, after;
     std::vector<u8> root;
     std::string error;
-    ASSERT_TRUE(buildInto(contentSources(), native, &root, &error, nullptr, &before)) << error;
+    ASSERT_TRUE(buildInto(clearCombinationsOnly(contentSources()), native, &root, &error, nullptr, &before)) << error;
     ASSERT_EQ(before.size(), 4u);
     // Leaves the edited package in place.
-    ASSERT_TRUE(buildInto(editedContent(), native, &root, &error, nullptr, &after)) << error;
+    ASSERT_TRUE(buildInto(clearCombinationsOnly(editedContent()), native, &root, &error, nullptr, &after)) << error;
 
     resources = new sResource();
     resources->setRootDirectory(tree.root().c_str());
