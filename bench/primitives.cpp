@@ -16,12 +16,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/BenchTimes.h"
 #include "engine/app/sMain.h"
 #include "engine/core/sResource.h"
 #include "engine/render/device/Texture.h"
@@ -35,7 +35,7 @@ namespace {
 
 constexpr u32 kQuads = 80000;
 constexpr u32 kContexts = 8;
-constexpr double kFrameNs = 33.3e6;
+constexpr double kFrameSeconds = 33.3e-3;
 
 sMain* gMain = nullptr;
 sRender* gRender = nullptr;
@@ -77,7 +77,7 @@ void BM_FlushSortMerge(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kQuads);
 }
-BENCHMARK(BM_FlushSortMerge)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FlushSortMerge)->UseRealTime();
 
 void BM_StdStableSort(benchmark::State& state) {
     Scene& s = scene();
@@ -93,7 +93,7 @@ void BM_StdStableSort(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kQuads);
 }
-BENCHMARK(BM_StdStableSort)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_StdStableSort)->UseRealTime();
 
 // ---- A frame's recording and flush ----
 
@@ -160,39 +160,7 @@ void BM_RecordAndFlush8(benchmark::State& state) {
     target->release();
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kQuads);
 }
-BENCHMARK(BM_RecordAndFlush8)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-class FigureReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
-            mNs[r.run_name.function_name].push_back(r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations));
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printFigures() const {
-        const double ours = median("BM_FlushSortMerge"), stable = median("BM_StdStableSort");
-        if (ours > 0 && stable > 0)
-            std::printf("\nsort and merge of %u quads on %u contexts: %.0f us; std::stable_sort: %.0f us: %.2f of its "
-                        "time\n",
-                        kQuads, kContexts, ours / 1e3, stable / 1e3, ours / stable);
-        if (const double frame = median("BM_RecordAndFlush8"); frame > 0)
-            std::printf("recording and flushing %u quads on %u job threads: %.0f us, %.1f%% of a 33.3 ms frame\n",
-                        kQuads, kContexts, frame / 1e3, 100.0 * frame / kFrameNs);
-    }
-
-private:
-    double median(const char* name) const {
-        const auto it = mNs.find(name);
-        if (it == mNs.end() || it->second.empty()) return 0;
-        std::vector<double> v = it->second;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
-    std::map<std::string, std::vector<double>> mNs;
-};
+BENCHMARK(BM_RecordAndFlush8)->UseRealTime();
 
 }  // namespace
 
@@ -211,9 +179,16 @@ int main(int argc, char** argv) {
     gRender->clearResetRequest();
     auto* shader = new sShader2();
     gRender->beginFrame();  // maps the dynamic buffers
-    FigureReporter reporter;
+    benchtimes::TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printFigures();
+    const double ours = reporter.seconds("BM_FlushSortMerge"), stable = reporter.seconds("BM_StdStableSort");
+    if (ours > 0 && stable > 0)
+        std::printf(
+            "\nsort and merge of %u quads on %u contexts: %.0f us; std::stable_sort: %.0f us: %.2f of its time\n",
+            kQuads, kContexts, ours * 1e6, stable * 1e6, ours / stable);
+    if (const double frame = reporter.seconds("BM_RecordAndFlush8"); frame > 0)
+        std::printf("recording and flushing %u quads on %u job threads: %.0f us, %.1f%% of a 33.3 ms frame\n", kQuads,
+                    kContexts, frame * 1e6, 100.0 * frame / kFrameSeconds);
     gRender->endFrame();
     delete shader;
     delete gRender;

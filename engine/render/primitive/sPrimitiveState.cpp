@@ -3,6 +3,7 @@
 // test written into the recorder.
 
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
@@ -423,52 +424,39 @@ void sPrimitive::selectTextureSwitches(cDraw* draw, u32 header, u32 flags, u32 l
         selectSwitch(draw, 1912, 1912);
 }
 
+namespace {
+// A kind's switch: slot <- variant, or <- alternate when flags bit `bit` is
+// set.
+struct KindSwitch {
+    u16 slot, variant, alternate;
+    u8 bit;
+};
+struct KindSwitches {
+    u32 kinds;  // bit per kind
+    KindSwitch sw[5];
+};
+constexpr u32 kinds(std::initializer_list<u32> list) {
+    u32 m = 0;
+    for (const u32 k : list) m |= 1u << k;
+    return m;
+}
+constexpr KindSwitches kKindSwitches[] = {
+    {kinds({1, 3, 19}), {{2175, 2175, 0, 0}, {2179, 2179, 0, 0}, {1956, 1956, 0, 0}}},
+    {kinds({2}), {{2175, 2176, 2177, 22}, {2179, 2182, 0, 0}, {1956, 1956, 0, 0}}},
+    {kinds({4, 20}), {{2175, 2177, 0, 0}, {2179, 2181, 2180, 22}, {1956, 1957, 0, 0}}},
+    {kinds({9, 11}), {{2247, 2247, 0, 0}, {2243, 2243, 0, 0}, {1956, 1956, 0, 0}}},
+    {kinds({10}), {{2247, 2248, 2249, 22}, {2243, 2244, 0, 0}, {1956, 1956, 0, 0}}},
+    {kinds({13}), {{2247, 2249, 0, 0}, {2243, 2245, 2246, 31}, {1956, 1957, 0, 0}}},
+    {kinds({17}), {{2179, 2183, 0, 0}, {1956, 1957, 0, 0}, {2175, 2177, 0, 0}, {2223, 2224, 0, 0}, {2225, 2226, 0, 0}}},
+    {kinds({18}), {{2179, 2184, 0, 0}, {1956, 1957, 0, 0}, {2175, 2177, 0, 0}, {2223, 2224, 0, 0}, {2225, 2226, 0, 0}}},
+};
+}  // namespace
+
 void sPrimitive::selectKindSwitches(cDraw* draw, u32 kind, u32 flags) const {
-    const bool b22 = bit(flags, 22) != 0;
-    switch (kind) {
-        case 1:
-        case 3:
-        case 19:
-            selectSwitch(draw, 2175, 2175);
-            selectSwitch(draw, 2179, 2179);
-            selectSwitch(draw, 1956, 1956);
-            break;
-        case 2:
-            selectSwitch(draw, 2175, b22 ? 2177 : 2176);
-            selectSwitch(draw, 2179, 2182);
-            selectSwitch(draw, 1956, 1956);
-            break;
-        case 4:
-        case 20:
-            selectSwitch(draw, 2175, 2177);
-            selectSwitch(draw, 2179, b22 ? 2180 : 2181);
-            selectSwitch(draw, 1956, 1957);
-            break;
-        case 9:
-        case 11:
-            selectSwitch(draw, 2247, 2247);
-            selectSwitch(draw, 2243, 2243);
-            selectSwitch(draw, 1956, 1956);
-            break;
-        case 10:
-            selectSwitch(draw, 2247, b22 ? 2249 : 2248);
-            selectSwitch(draw, 2243, 2244);
-            selectSwitch(draw, 1956, 1956);
-            break;
-        case 13:
-            selectSwitch(draw, 2247, 2249);
-            selectSwitch(draw, 2243, bit(flags, 31) ? 2246 : 2245);
-            selectSwitch(draw, 1956, 1957);
-            break;
-        case 17:
-        case 18:
-            selectSwitch(draw, 2179, kind == 17 ? 2183 : 2184);
-            selectSwitch(draw, 1956, 1957);
-            selectSwitch(draw, 2175, 2177);
-            selectSwitch(draw, 2223, 2224);
-            selectSwitch(draw, 2225, 2226);
-            break;
-        default: break;
+    for (const KindSwitches& k : kKindSwitches) {
+        if (kind >= 32 || !(k.kinds >> kind & 1u)) continue;
+        for (const KindSwitch& w : k.sw)
+            if (w.slot) selectSwitch(draw, w.slot, w.alternate && bit(flags, w.bit) ? w.alternate : w.variant);
     }
     const u32 format = nPrim::vertexFormatOf(kind, flags);
     const sShader2* sh = sShader2::getInstance();

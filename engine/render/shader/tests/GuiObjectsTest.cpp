@@ -3,8 +3,6 @@
 // parameter slots' key words hold, and the technique's layouts resolve.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,21 +10,14 @@
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class GuiObjects : public shadertest::ShaderFixture {
 protected:
     void SetUp() override {
         ShaderFixture::SetUp();
         const std::string native = std::string(QEL_CONTENT_ROOT) + "/nativeDX11";
         ASSERT_TRUE(tree.write("nativeDX11/system/shader/ShaderPackage.mfx",
-                               readFile(native + "/system/shader/ShaderPackage.mfx")));
-        ASSERT_TRUE(tree.write("nativeDX11/sa/DX11/root.arc", readFile(native + "/sa/DX11/root.arc")));
+                               shadertest::readFile(native + "/system/shader/ShaderPackage.mfx")));
+        ASSERT_TRUE(tree.write("nativeDX11/sa/DX11/root.arc", shadertest::readFile(native + "/sa/DX11/root.arc")));
         shader = new sShader2(sShader2::kDefaultPath, true);
         ASSERT_NE(shader->getPackage(), nullptr);
     }
