@@ -311,21 +311,33 @@ void sPrimitive::sortAndMerge(nPrim::SortEntry* list, u32 total) {
         at += count;
     }
     if (jobs) m->runJobs(sMain::JOB_ARG2);
-    // Of equal keys the higher context comes first.
-    for (u32 o = 0; o < total; ++o) {
-        s32 best = -1;
-        for (u32 i = 0; i < kContexts; ++i) {
-            const Cursor& cu = mCursors[i];
-            if (cu.mCursor >= cu.mCount) continue;
-            if (best < 0 || cu.mpEntries[cu.mCursor].mKey >= mCursors[best].mpEntries[mCursors[best].mCursor].mKey)
-                best = static_cast<s32>(i);
+    // Of equal keys the higher context comes first. Only the contexts with
+    // entries take part; their current keys are kept beside them.
+    u32 active[kContexts], keys[kContexts], activeNum = 0;
+    for (u32 i = 0; i < kContexts; ++i)
+        if (mCursors[i].mCount) {
+            active[activeNum] = i;
+            keys[activeNum++] = mCursors[i].mpEntries[0].mKey;
         }
-        if (best < 0) {
+    for (u32 o = 0; o < total; ++o) {
+        if (activeNum == 0) {
             list[o] = {nullptr, 0};
             continue;
         }
-        Cursor& cu = mCursors[best];
+        u32 best = 0;
+        for (u32 a = 1; a < activeNum; ++a)
+            if (keys[a] >= keys[best]) best = a;
+        Cursor& cu = mCursors[active[best]];
         list[o] = cu.mpEntries[cu.mCursor++];
+        if (cu.mCursor < cu.mCount) {
+            keys[best] = cu.mpEntries[cu.mCursor].mKey;
+        } else {
+            for (u32 a = best + 1; a < activeNum; ++a) {
+                active[a - 1] = active[a];
+                keys[a - 1] = keys[a];
+            }
+            --activeNum;
+        }
     }
 }
 
