@@ -23,9 +23,11 @@ class Texture;
 }
 
 namespace nPrim {
-// The parameter blocks last written in a chunk, by parameter.
+// The parameter blocks last written in a chunk, by parameter, and which of
+// them were written at all (a chunk starts with none).
 struct ParamCache {
     const void* mParam[10];
+    u32 mWritten;
 };
 // A state-table source that is a texture holder: the texture and two values
 // for the shaders.

@@ -262,9 +262,12 @@ void sPrimitive::writeParameterBlocks(cDraw* draw, u32 kind, u32 flags, nPrim::P
                                  bit(flags, 27) && bit(flags, 11),
                                  kind == 20};
         bool changed[10] = {};
+        // A block not yet written in this chunk is written even for a missing
+        // parameter: it may still hold another chunk's values.
         for (u32 i = 0; i < 10; ++i) {
-            if (!wanted[i] || cache->mParam[i] == params->mParam[i]) continue;
+            if (!wanted[i] || ((cache->mWritten >> i & 1u) && cache->mParam[i] == params->mParam[i])) continue;
             cache->mParam[i] = params->mParam[i];
+            cache->mWritten |= 1u << i;
             changed[i] = true;
         }
         const void* const* src = params->mParam;

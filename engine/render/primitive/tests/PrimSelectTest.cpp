@@ -200,6 +200,18 @@ TEST_F(PrimSelect, ParameterBlocksAreWrittenOncePerPointer) {
     EXPECT_EQ(std::vector<u32>(w646, w646 + 8), (std::vector<u32>{1, 2, 3, 8, 5, 6, 7, 9}));
     EXPECT_EQ(reinterpret_cast<const u32*>(block(648))[0], 10u);
     EXPECT_EQ(reinterpret_cast<const u32*>(block(648))[4], 1u);
+
+    // A new chunk whose first primitive lacks parameter 7 does not draw with
+    // the block of the chunk before; its lights are gathered again.
+    set.mParam[7] = p7;
+    select(p, header(1, 0), flags, &set);
+    EXPECT_EQ(block(649)[4], 9.0f);
+    cache = {};
+    set.mParam[7] = nullptr;
+    const size_t gathered = p.calls.size();
+    select(p, header(1, 0), flags, &set);
+    EXPECT_EQ(std::vector<f32>(block(649), block(649) + 8), (std::vector<f32>{0, 0, 0, 0, 1, 0, 1, 1}));
+    EXPECT_EQ(p.calls.size(), gathered + 1);
 }
 
 TEST_F(PrimSelect, StateEntriesBindTheirTextures) {
