@@ -357,19 +357,6 @@ TEST_F(RootPackage, AKeyLineFedBackGivesACombinationTheEngineFinds) {
     EXPECT_NE(c->mpShader[1], nullptr);
 }
 
-// The sources with only the clear's combinations (the ones the edit of
-// editedContent reaches).
-Files clearCombinationsOnly(Files files) {
-    for (auto& [name, text] : files) {
-        std::istringstream in(text);
-        std::string line, kept;
-        while (std::getline(in, line))
-            if (line.rfind("combination ", 0) != 0 || line.rfind("combination TClear ", 0) == 0) kept += line + "\n";
-        text = kept;
-    }
-    return files;
-}
-
 TEST_F(RootPackage, CacheFilesAreRefusedOnceAFunctionTheyUseChanges) {
     // Cache files of the content, signed against its package.
     const std::string native = tree.root() + "/nativeDX11";
@@ -378,21 +365,30 @@ TEST_F(RootPackage, CacheFilesAreRefusedOnceAFunctionTheyUseChanges) {
     std::vector<shaderbuild::CacheFile> before, after;
     std::vector<u8> root;
     std::string error;
-    ASSERT_TRUE(buildInto(clearCombinationsOnly(contentSources()), native, &root, &error, nullptr, &before)) << error;
-    ASSERT_EQ(before.size(), 4u);
+    ASSERT_TRUE(buildInto(contentSources(), native, &root, &error, nullptr, &before)) << error;
+    ASSERT_FALSE(before.empty());
     // Leaves the edited package in place.
-    ASSERT_TRUE(buildInto(clearCombinationsOnly(editedContent()), native, &root, &error, nullptr, &after)) << error;
+    ASSERT_TRUE(buildInto(editedContent(), native, &root, &error, nullptr, &after)) << error;
 
     resources = new sResource();
     resources->setRootDirectory(tree.root().c_str());
     shader = new sShader2(sShader2::kDefaultPath, false);
+    // The edit reaches the clear's combinations; the files of the others
+    // stay as they were and still load.
+    Sources s;
+    ASSERT_TRUE(resolveAll(contentSources(), &s, &error)) << error;
+    size_t clears = 0, changed = 0;
+    for (const shaderbuild::Combination& c : s.combinations()) clears += c.mTechnique == "TClear";
+    ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(before[i].mPath, after[i].mPath);  // same keys: the key words name functions, not their text
-        EXPECT_NE(before[i].mBytes, after[i].mBytes);
         rShaderCache fresh, stale;
         EXPECT_TRUE(fresh.loadFromMemory(after[i].mBytes.data(), static_cast<u32>(after[i].mBytes.size())));
+        if (before[i].mBytes == after[i].mBytes) continue;
+        ++changed;
         EXPECT_FALSE(stale.loadFromMemory(before[i].mBytes.data(), static_cast<u32>(before[i].mBytes.size())));
     }
+    EXPECT_EQ(changed, clears);
 }
 
 }  // namespace
