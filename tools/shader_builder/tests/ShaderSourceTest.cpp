@@ -366,20 +366,29 @@ TEST_F(RootPackage, CacheFilesAreRefusedOnceAFunctionTheyUseChanges) {
     std::vector<u8> root;
     std::string error;
     ASSERT_TRUE(buildInto(contentSources(), native, &root, &error, nullptr, &before)) << error;
-    ASSERT_EQ(before.size(), 4u);
+    ASSERT_FALSE(before.empty());
     // Leaves the edited package in place.
     ASSERT_TRUE(buildInto(editedContent(), native, &root, &error, nullptr, &after)) << error;
 
     resources = new sResource();
     resources->setRootDirectory(tree.root().c_str());
     shader = new sShader2(sShader2::kDefaultPath, false);
+    // The edit reaches the clear's combinations; the files of the others
+    // stay as they were and still load.
+    Sources s;
+    ASSERT_TRUE(resolveAll(contentSources(), &s, &error)) << error;
+    size_t clears = 0, changed = 0;
+    for (const shaderbuild::Combination& c : s.combinations()) clears += c.mTechnique == "TClear";
+    ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(before[i].mPath, after[i].mPath);  // same keys: the key words name functions, not their text
-        EXPECT_NE(before[i].mBytes, after[i].mBytes);
         rShaderCache fresh, stale;
         EXPECT_TRUE(fresh.loadFromMemory(after[i].mBytes.data(), static_cast<u32>(after[i].mBytes.size())));
+        if (before[i].mBytes == after[i].mBytes) continue;
+        ++changed;
         EXPECT_FALSE(stale.loadFromMemory(before[i].mBytes.data(), static_cast<u32>(before[i].mBytes.size())));
     }
+    EXPECT_EQ(changed, clears);
 }
 
 }  // namespace
