@@ -304,6 +304,9 @@ public:
     // memory and bound, answered for the caller to write (null when frame
     // memory is used up).
     void setBoundValue(u32 index, uintptr_t value);
+    // Any object's value with its key word (logged under a multi-pass
+    // object); shader-key bits 0 and 1 are set.
+    void setBinding(u32 index, uintptr_t value, u32 key);
     void setFunction(u32 slot, u32 functionId);
     f32* writeConstantBlock(u32 index);
     // A texture object: the texture (null clears it) with the object's name

@@ -15,6 +15,8 @@ namespace materialtest {
 constexpr u32 kStamp = 0x4D52u;
 constexpr u32 kSampler = 20, kSlot = 21, kFunctionA = 22, kFunctionB = 23, kConstants = 508, kBaseTexture = 843;
 constexpr u32 kSecondTexture = 24, kSecondConstants = 25;
+// The slot the extra lighting pass reads (at its own default).
+constexpr u32 kLightingPassSlot = 1325;
 
 class MaterialFixture : public shadertest::ShaderFixture {
 protected:
@@ -23,7 +25,7 @@ protected:
         using shadertest::W;
         W w;
         w.mStamp = kStamp;
-        w.mObjects.resize(850);
+        w.mObjects.resize(1330);
         for (W::Object& o : w.mObjects) o.mEmpty = true;
         auto set = [&](u32 i, u32 kind, const char* name) -> W::Object& {
             W::Object& o = w.mObjects[i] = shadertest::object(kind, name);
@@ -40,6 +42,7 @@ protected:
         set(kSlot, rShader2::KIND_FUNCTION, "FSlot");
         set(kFunctionA, rShader2::KIND_FUNCTION, "FA");
         set(kFunctionB, rShader2::KIND_FUNCTION, "FB");
+        set(kLightingPassSlot, rShader2::KIND_FUNCTION, "FLightingPass");
         ASSERT_NE(start(w), nullptr);
     }
 
