@@ -17,6 +17,8 @@ constexpr u32 kSampler = 20, kSlot = 21, kFunctionA = 22, kFunctionB = 23, kCons
 constexpr u32 kSecondTexture = 24, kSecondConstants = 25;
 // The slot the extra lighting pass reads (at its own default).
 constexpr u32 kLightingPassSlot = 1325;
+// The subsurface material's settings and weight kernel.
+constexpr u32 kSSSSettings = 0x275, kSSSKernel = 630;
 
 class MaterialFixture : public shadertest::ShaderFixture {
 protected:
@@ -25,7 +27,7 @@ protected:
         using shadertest::W;
         W w;
         w.mStamp = kStamp;
-        w.mObjects.resize(1330);
+        w.mObjects.resize(1820);
         for (W::Object& o : w.mObjects) o.mEmpty = true;
         auto set = [&](u32 i, u32 kind, const char* name) -> W::Object& {
             W::Object& o = w.mObjects[i] = shadertest::object(kind, name);
@@ -43,6 +45,8 @@ protected:
         set(kFunctionA, rShader2::KIND_FUNCTION, "FA");
         set(kFunctionB, rShader2::KIND_FUNCTION, "FB");
         set(kLightingPassSlot, rShader2::KIND_FUNCTION, "FLightingPass");
+        set(kSSSSettings, rShader2::KIND_CONSTANT_BLOCK, "CBSSSSettings").mBlockWords = 8;
+        set(kSSSKernel, rShader2::KIND_CONSTANT_BLOCK, "CBSSSKernel").mBlockWords = 24;
         ASSERT_NE(start(w), nullptr);
     }
 
