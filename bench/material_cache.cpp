@@ -4,13 +4,12 @@
 // frame of a 30 fps program.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/RenderBench.h"
 #include "engine/app/sMain.h"
 #include "engine/core/sResource.h"
 #include "engine/render/device/Buffer.h"
@@ -96,10 +95,12 @@ struct Model {
 
 Model* gModel = nullptr;
 
-void BM_RecordAfresh(benchmark::State& state) {
+// 100 models per frame, each drawn by `drawModel`.
+template <class F>
+void runModels(benchmark::State& state, bool ready, F drawModel) {
     Model& m = *gModel;
-    if (!m.technique) {
-        state.SkipWithError("no shader package");
+    if (!ready) {
+        state.SkipWithError("no shader package or no cache");
         return;
     }
     u32 tagged = 0;
@@ -107,64 +108,32 @@ void BM_RecordAfresh(benchmark::State& state) {
         state.PauseTiming();
         m.begin();
         state.ResumeTiming();
-        for (u32 k = 0; k < kModels; ++k) m.record();
+        for (u32 k = 0; k < kModels; ++k) drawModel(m);
         tagged = m.draw->getTagNum();
     }
     if (tagged != kModels * kPrimitives) state.SkipWithError("draws were dropped");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kModels);
 }
 
+void BM_RecordAfresh(benchmark::State& state) {
+    runModels(state, gModel->technique != 0, [](Model& m) { m.record(); });
+}
+
 void BM_ReplayCache(benchmark::State& state) {
-    Model& m = *gModel;
-    if (!m.cache) {
-        state.SkipWithError("no cache");
-        return;
-    }
-    u32 tagged = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        m.begin();
-        state.ResumeTiming();
-        for (u32 k = 0; k < kModels; ++k) m.draw->drawCommandCache(m.cache);
-        tagged = m.draw->getTagNum();
-    }
-    if (tagged != kModels * kPrimitives) state.SkipWithError("draws were dropped");
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kModels);
+    runModels(state, gModel->cache != nullptr, [](Model& m) { m.draw->drawCommandCache(m.cache); });
 }
 
 BENCHMARK(BM_RecordAfresh)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ReplayCache)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-class FigureReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
-            mNs[r.run_name.function_name].push_back(r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations));
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printFigures() const {
-        const double fresh = median("BM_RecordAfresh"), replay = median("BM_ReplayCache");
-        if (fresh <= 0 || replay <= 0) return;
-        std::printf("\n%u models of %u primitives: recorded %.0f us (%.2f%% of a 33.3 ms frame), replayed from their "
-                    "cache %.0f us (%.2f%%): %.2f of the recording's time\n",
-                    kModels, kPrimitives, fresh / 1e3, 100.0 * fresh / kFrameNs, replay / 1e3,
-                    100.0 * replay / kFrameNs, replay / fresh);
-    }
-
-private:
-    double median(const char* name) const {
-        const auto it = mNs.find(name);
-        if (it == mNs.end() || it->second.empty()) return 0;
-        std::vector<double> v = it->second;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
-
-    std::map<std::string, std::vector<double>> mNs;
-};
+void printFigures(const renderbench::MedianReporter& reporter) {
+    const double fresh = reporter.median("BM_RecordAfresh") * 1e9, replay = reporter.median("BM_ReplayCache") * 1e9;
+    if (fresh <= 0 || replay <= 0) return;
+    std::printf("\n%u models of %u primitives: recorded %.0f us (%.2f%% of a 33.3 ms frame), replayed from their "
+                "cache %.0f us (%.2f%%): %.2f of the recording's time\n",
+                kModels, kPrimitives, fresh / 1e3, 100.0 * fresh / kFrameNs, replay / 1e3, 100.0 * replay / kFrameNs,
+                replay / fresh);
+}
 
 }  // namespace
 
@@ -182,9 +151,9 @@ int main(int argc, char** argv) {
     gRender->beginFrame();
     gModel = new Model();
     if (!gModel->capture()) std::printf("the model's capture gave no cache\n");
-    FigureReporter reporter;
+    renderbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printFigures();
+    printFigures(reporter);
     delete gModel;
     gRender->endFrame();
     delete shader;

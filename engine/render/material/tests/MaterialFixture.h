@@ -3,9 +3,11 @@
 // materials name: the fixed state objects, the material constant block, the
 // base texture slot, a sampler, a function slot and two functions.
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/VxMemoryStream.h"
+#include "engine/render/draw/cDraw.h"
 #include "engine/render/material/Material.h"
 #include "engine/render/material/rMaterial.h"
 #include "engine/render/shader/tests/ShaderFixture.h"
@@ -79,6 +81,26 @@ protected:
     s32 samplerRefs() const {
         return reinterpret_cast<nDraw::Resource*>(shader->getDefaults()[kSampler].mValue)->getRefCount();
     }
+};
+
+// The same with a recorder of its own frame.
+class MaterialDrawFixture : public MaterialFixture {
+protected:
+    static constexpr u32 kTags = 1024;
+
+    void SetUp() override {
+        MaterialFixture::SetUp();
+        tags.assign(kTags, nDraw::CommandTag{});
+        draw = std::make_unique<cDraw>();
+        draw->beginFrame(tags.data(), kTags);
+    }
+    void TearDown() override {
+        draw.reset();
+        MaterialFixture::TearDown();
+    }
+
+    std::vector<nDraw::CommandTag> tags;
+    std::unique_ptr<cDraw> draw;
 };
 
 }  // namespace materialtest

@@ -23,19 +23,8 @@ namespace {
 
 constexpr u32 kPassC = 0x66F2AA95u, kPassD = 0x76B01A92u, kPassB = 0x17E15AA3u;
 
-class MaterialSetup : public MaterialFixture {
+class MaterialSetup : public MaterialDrawFixture {
 protected:
-    void SetUp() override {
-        MaterialFixture::SetUp();
-        tags.assign(256, nDraw::CommandTag{});
-        draw = std::make_unique<cDraw>();
-        draw->beginFrame(tags.data(), 256);
-    }
-    void TearDown() override {
-        draw.reset();
-        MaterialFixture::TearDown();
-    }
-
     // Gives the material a constant block of base colour `rgba` and a
     // function binding of kSlot to kFunctionA.
     void withColour(nDraw::Material& m, const f32 rgba[4]) {
@@ -52,8 +41,6 @@ protected:
 
     u32 set() const { return draw->mSortWord & 0x1Fu; }
 
-    std::vector<nDraw::CommandTag> tags;
-    std::unique_ptr<cDraw> draw;
     std::vector<u32> colour;
 };
 
@@ -74,7 +61,7 @@ TEST_F(MaterialSetup, BaseColourAlphaAndPassKindDecideTheFirstPass) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        draw->beginFrame(tags.data(), 256);
+        draw->beginFrame(tags.data(), kTags);
         nDraw::Material m;
         const f32 rgba[4] = {1, 1, 1, c.alpha};
         withColour(m, rgba);
@@ -121,7 +108,7 @@ TEST_F(MaterialSetup, TheViewMaskSelectsThePassHandler) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);
-        draw->beginFrame(tags.data(), 256);
+        draw->beginFrame(tags.data(), kTags);
         draw->beginSection(c.mask, "pass");
         nDraw::Material m;
         ASSERT_EQ(m.setupDraw(draw.get(), 12), c.passes);
@@ -131,7 +118,7 @@ TEST_F(MaterialSetup, TheViewMaskSelectsThePassHandler) {
         }
     }
     // Handler C without bit 2 takes the second variant; set 14 it refuses.
-    draw->beginFrame(tags.data(), 256);
+    draw->beginFrame(tags.data(), kTags);
     draw->beginSection(0x100, "pass");
     nDraw::Material m;
     EXPECT_EQ(m.setupDraw(draw.get(), 13), 1u);
@@ -156,7 +143,7 @@ TEST_F(MaterialSetup, TheStandardMaterialAddsTheLightingPassUnderDeferredLightin
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        draw->beginFrame(tags.data(), 256);
+        draw->beginFrame(tags.data(), kTags);
         draw->beginSection(c.mask, "pass");
         draw->setScene(&scene);  // a section starts without one
         scene.mFlags = c.sceneFlags;

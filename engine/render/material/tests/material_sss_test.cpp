@@ -17,19 +17,15 @@ using Parameter = nDraw::Material::Parameter;
 
 namespace {
 
-class MaterialSubsurface : public MaterialFixture {
+class MaterialSubsurface : public MaterialDrawFixture {
 protected:
     void SetUp() override {
-        MaterialFixture::SetUp();
-        tags.assign(1024, nDraw::CommandTag{});
-        draw = std::make_unique<cDraw>();
-        draw->beginFrame(tags.data(), 1024);
+        MaterialDrawFixture::SetUp();
         material = std::make_unique<nDraw::MaterialSSS>();
     }
     void TearDown() override {
         material.reset();
-        draw.reset();
-        MaterialFixture::TearDown();
+        MaterialDrawFixture::TearDown();
     }
 
     // Settings (levels, size) and the kernel weights w_j = (j + 1) x (1, 2, 3).
@@ -58,8 +54,6 @@ protected:
         return v;
     }
 
-    std::vector<nDraw::CommandTag> tags;
-    std::unique_ptr<cDraw> draw;
     std::unique_ptr<nDraw::MaterialSSS> material;
     std::vector<u32> data;
 };
