@@ -21,6 +21,8 @@ constexpr u32 kSecondTexture = 24, kSecondConstants = 25;
 constexpr u32 kLightingPassSlot = 1325;
 // The subsurface material's settings and weight kernel.
 constexpr u32 kSSSSettings = 0x275, kSSSKernel = 630;
+// The mask pass's stencil ranges and channel block.
+constexpr u32 kMaskRanges = 579, kMaskChannels = 580;
 
 class MaterialFixture : public shadertest::ShaderFixture {
 protected:
@@ -49,6 +51,8 @@ protected:
         set(kLightingPassSlot, rShader2::KIND_FUNCTION, "FLightingPass");
         set(kSSSSettings, rShader2::KIND_CONSTANT_BLOCK, "CBSSSSettings").mBlockWords = 8;
         set(kSSSKernel, rShader2::KIND_CONSTANT_BLOCK, "CBSSSKernel").mBlockWords = 24;
+        set(kMaskRanges, rShader2::KIND_CONSTANT_BLOCK, "CBMaskRanges").mBlockWords = 44;
+        set(kMaskChannels, rShader2::KIND_CONSTANT_BLOCK, "CBMaskChannels").mBlockWords = 8;
         ASSERT_NE(start(w), nullptr);
     }
 

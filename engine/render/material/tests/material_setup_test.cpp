@@ -126,6 +126,47 @@ TEST_F(MaterialSetup, TheViewMaskSelectsThePassHandler) {
     EXPECT_EQ(m.setupDraw(draw.get(), 14), 0u);
 }
 
+TEST_F(MaterialSetup, TheMaskPassWritesTheChannelsTheStencilReferenceFallsIn) {
+    struct Case {
+        const char* name;
+        f32 enable[4];
+        u8 stencil;
+        bool drawn;
+        f32 channels[4];
+    };
+    // Channel 0 takes references 0-0.5, channel 2 0.6-1, channel 3 none.
+    const Case cases[] = {
+        {"low", {1, 0, 1, 1}, 100, true, {1, 0, 0, 0}},
+        {"high", {1, 0, 1, 1}, 200, true, {0, 0, 1, 0}},
+        {"channel off", {0, 0, 1, 1}, 100, false, {}},
+        {"nothing enabled", {0, 0, 0, 0}, 100, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        draw->beginFrame(tags.data(), kTags);
+        draw->beginSection(0x1000, "mask");
+        f32* ranges = draw->writeConstantBlock(kMaskRanges);
+        f32* channels = draw->writeConstantBlock(kMaskChannels);
+        ASSERT_NE(ranges, nullptr);
+        ASSERT_NE(channels, nullptr);
+        const f32 r[16] = {0, 0.5f, 0, 0, 2, 2, 0, 0, 0.6f, 1, 0, 0, 2, 1, 0, 0};
+        std::memcpy(ranges, r, sizeof r);
+        std::memcpy(channels + 4, c.enable, 16);
+        nDraw::Material m;
+        m.setStencilRef(c.stencil);
+        ASSERT_EQ(m.setupDraw(draw.get(), 12), c.drawn ? 1u : 0u);
+        if (!c.drawn) continue;
+        const auto* block = reinterpret_cast<const f32*>(draw->getBinding(kMaskChannels).mValue);
+        EXPECT_NE(block, channels);  // a new block
+        for (u32 i = 0; i < 4; ++i) {
+            EXPECT_EQ(block[i], c.channels[i]) << i;
+            EXPECT_EQ(block[4 + i], c.enable[i]) << i;
+        }
+        EXPECT_EQ(draw->getState().technique, 0x90AF1A94u);
+        EXPECT_EQ(draw->getState().outputMerger.stateWord & 0xFFu, c.stencil);
+    }
+}
+
 TEST_F(MaterialSetup, TheStandardMaterialAddsTheLightingPassUnderDeferredLighting) {
     nDraw::Scene scene;
     struct Case {
