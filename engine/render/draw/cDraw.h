@@ -44,6 +44,7 @@ class cDraw;
 namespace nDraw {
 class Texture;
 class Scene;
+class CommandCache;
 
 // Something that sets up the draw state for its batches over one or more
 // passes: a material, or any object with these three operations.
@@ -218,6 +219,9 @@ public:
     // during the capture.
     const nDraw::CommandTag* endCommandCache(u32* count);
     bool isCapturing() const { return (mStatus & STATUS_CAPTURE) != 0; }
+    // Appends a cache's draws (nDraw::CommandCache::replay); false when
+    // there is no cache or it cannot be replayed here.
+    bool drawCommandCache(nDraw::CommandCache* cache);
 
     // ---- Clip range ----
     void setClipRange(u32 loSet, u32 loPriority, u32 hiSet, u32 hiPriority);
@@ -300,6 +304,9 @@ public:
     // memory and bound, answered for the caller to write (null when frame
     // memory is used up).
     void setBoundValue(u32 index, uintptr_t value);
+    // Any object's value with its key word (logged under a multi-pass
+    // object); shader-key bits 0 and 1 are set.
+    void setBinding(u32 index, uintptr_t value, u32 key);
     void setFunction(u32 slot, u32 functionId);
     f32* writeConstantBlock(u32 index);
     // A texture object: the texture (null clears it) with the object's name

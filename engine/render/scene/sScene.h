@@ -133,6 +133,10 @@ public:
     // Binds the scene's per-frame parameters into the recorder (when a
     // frame's recording starts).
     void setupSceneParams(cDraw* draw);
+    // The environment (fog) entry for a draw of the class mask; without one
+    // the three fog switches go back to their own defaults and the default
+    // value of the fog switch is answered.
+    uintptr_t findEnvEntry(cDraw* draw, u32 classMask);
 
     // The "TextureDetail" option (0 HIGHEST ... 4 LOWEST) and the
     // "TextureMipLimite" option (index k: the smallest level kept has 2^k
