@@ -135,6 +135,19 @@ TEST_F(SystemTextures, MissingResourcesEmptyOnlyTheirOwnEntries) {
               reinterpret_cast<uintptr_t>(scene->getSystemTexture(sScene::TEX_DEFAULT_CUBE)));
 }
 
+TEST_F(SystemTextures, TheBuiltSystemResourcesFillTheTable) {
+    delete scene;
+    for (const char* name : {"sysfont_AM_NOMIP", "DefaultCube_CM", "compare_NUKI_NOMIP", "detail_sysfont_AM_NOMIP"}) {
+        const std::string file = std::string("system/texture/") + name + ".tex";
+        ASSERT_TRUE(tree.write("nativeDX11/" + file, drawtest::readFile(std::string(QEL_CONTENT_NATIVE) + "/" + file)));
+    }
+    scene = new sScene();
+    for (u32 i = 0; i < sScene::kSystemTextureCount; ++i) EXPECT_NE(scene->getSystemTexture(i), nullptr) << i;
+    EXPECT_EQ(scene->getSystemTexture(sScene::TEX_DEFAULT_CUBE)->getKind(), nDraw::Texture::KIND_CUBE);
+    EXPECT_EQ(scene->getSystemTexture(sScene::TEX_DETAIL_FONT)->getWidth(),
+              2 * scene->getSystemTexture(sScene::TEX_FONT)->getWidth());
+}
+
 TEST_F(SystemTextures, TextureInfosNameTheShaderTextures) {
     ASSERT_GT(scene->getTextureInfoNum(), 0u);
     bool found = false;
