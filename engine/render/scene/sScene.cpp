@@ -13,6 +13,7 @@
 #include "engine/core/VxSystemLock.h"
 #include "engine/math/VxOverlap.h"
 #include "engine/render/draw/cDraw.h"
+#include "engine/render/texture/rTexture.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uGrassWind.h"
 #include "engine/scene/uLight.h"
@@ -78,9 +79,36 @@ void sScene::registerOptions() {
 
 void sScene::registerProperties(VxPropertyList* list) {
     cSystem::registerProperties(list);
-    list->addAccessor<VX_TYPE_U32, &sScene::getTextureDetailValue, &sScene::setTextureDetail>(this, "TextureDetail");
-    list->addAccessor<VX_TYPE_U32, &sScene::getTextureMipLimiteValue, &sScene::setTextureMipLimite>(this,
-                                                                                                    "TextureMipLimite");
+    list->addMember<VX_TYPE_BOOL>(this, "mUseBalanceSimulatedLighting", &mUseBalanceSimulatedLighting, 0x08000000u);
+    list->addMember<VX_TYPE_BOOL>(this, "mUseApproximateLighting", &mUseApproximateLighting, 0x08000000u);
+    list->addMember<VX_TYPE_BOOL>(this, "mUseBruteForceLighting", &mUseBruteForceLighting, 0x08000000u);
+    list->addMember<VX_TYPE_S32>(this, "mUberWindThreshold", &mUberWindThreshold, 0x08000000u);
+    list->addAccessor<VX_TYPE_U32, &sScene::getUnitNum>(this, "mUnitNum", 0x00030000u);
+    list->addMember<VX_TYPE_BOOL>(this, "mUseBVH", &mUseBVH);
+    list->addMember<VX_TYPE_BOOL>(this, "mShowLightTree", &mShowLightTree);
+    list->addMember<VX_TYPE_BOOL>(this, "mShowWindTree", &mShowWindTree);
+    list->addMember<VX_TYPE_S32>(this, "mDebugView", &mDebugView);
+    list->addMember<VX_TYPE_VECTOR4>(this, "mTestParam", &mTestParam);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mTestPosition", &mTestPosition);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mTestDirection", &mTestDirection);
+    list->addMember<VX_TYPE_VECTOR4>(this, "mTestColor", &mTestColor);
+    list->addMember<VX_TYPE_F32>(this, "mTestType", &mTestType);
+    list->addMember<VX_TYPE_VECTOR4>(this, "mDummyColor", &mDummyColor);
+    list->addAccessorCustom<&sScene::getTestTextureProperty, &sScene::setTestTextureProperty>(this, "mpTestTexture",
+                                                                                              "resource");
+    list->addMember<VX_TYPE_BOOL>(this, "mWireFrame", &mWireFrame);
+    list->addIndexedAccessor<VX_TYPE_CLASS, &sScene::getTextureInfoProperty, nullptr, &sScene::getTextureInfoNum>(
+        this, "mTextureInfos", 0x00200000u);
+}
+
+cResource* sScene::getTestTextureProperty() const { return mpTestTexture; }
+
+void sScene::setTestTextureProperty(cResource* const* resource) {
+    setTestTexture(resource && *resource ? (*resource)->as<rTexture>() : nullptr);
+}
+
+sScene::TextureInfo* sScene::getTextureInfoProperty(u32 index) {
+    return index < mTextureInfoNum ? &mTextureInfos[index] : nullptr;
 }
 
 u32 sScene::getTextureDetail(const char*) const { return mTextureDetail.load(std::memory_order_relaxed); }

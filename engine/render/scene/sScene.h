@@ -261,6 +261,10 @@ public:
     // The test texture the shaders see (one counted reference; null none).
     void setTestTexture(rTexture* texture);
     rTexture* getTestTexture() const { return mpTestTexture; }
+    // Property forms of the test texture and the texture-info list.
+    class cResource* getTestTextureProperty() const;
+    void setTestTextureProperty(class cResource* const* resource);
+    TextureInfo* getTextureInfoProperty(u32 index);
 
     // The kind of a unit as the buckets count it (and its rank).
     static u32 kindOf(cUnit* unit, u32* rank);

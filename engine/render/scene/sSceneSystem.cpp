@@ -196,7 +196,7 @@ void sScene::fillTextureInfos() {
 
 void sScene::TextureInfo::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_BOOL>(this, "mEnable", &mEnable);
-    list->addMember<VX_TYPE_CSTRING>(this, "mName", &mName, 0x00030020u);
+    list->addMember<VX_TYPE_CSTRING>(this, "mName", &mName, 0x00030000u);
 }
 
 void sScene::setTestTexture(rTexture* texture) {

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "SceneDrawFixture.h"
+#include "engine/render/device/Scene.h"
 
 using namespace scenetest;
 
@@ -129,6 +130,28 @@ TEST_F(SceneDraw, ApproximateDisableKeysOnThePlainHandleTwice) {
     EXPECT_EQ(words[1], 1u);
     EXPECT_EQ(words[2], 8u);
     EXPECT_EQ(words[3], 0u);
+}
+
+TEST_F(SceneDraw, ShadowRecordsOnlyForADeferredTargetSet) {
+    RecordLight a(true, 90), b(true, 10);
+    a.tag = 1.0f;
+    b.tag = 2.0f;
+    scene->update();
+    auto* deferred = new nDraw::Scene(64, 64, 1, 0, nDraw::Scene::FLAG_DEFERRED, 0.0f, 0, 1, 1, 0);
+    owned.push_back(deferred);
+    // Not wanted: 524 keeps what the last light bound, nothing gathered.
+    scene->writeLightParams(draw.get(), 1, 8, kSphere);
+    EXPECT_EQ(block(sScene::OBJ_SHADOW_RECORDS, 1)[0], -2.0f);
+    draw->setScene(deferred);
+    scene->writeLightParams(draw.get(), 1, 8, kSphere);
+    const std::vector<f32> shadows = block(sScene::OBJ_SHADOW_RECORDS, 3 * 48);
+    EXPECT_EQ(shadows[0], -1.0f);
+    EXPECT_EQ(shadows[48], -2.0f);
+    EXPECT_EQ(shadows[96], 0.0f);
+    render->mDeferredLightingForcedForwardRendering = true;
+    scene->writeLightParams(draw.get(), 1, 8, kSphere);
+    EXPECT_EQ(block(sScene::OBJ_SHADOW_RECORDS, 1)[0], -2.0f);
+    draw->setScene(nullptr);
 }
 
 TEST_F(SceneDraw, ALightWithoutABlockLeavesItsSlotAtTheDefaults) {

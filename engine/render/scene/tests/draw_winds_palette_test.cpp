@@ -162,6 +162,26 @@ TEST_F(PaletteDraw, TexturesRotateUnlessTheCameraIsPaused) {
     EXPECT_EQ(scene->getPaletteFrames(), 4u);
 }
 
+TEST_F(PaletteDraw, BlendTowardThePreviousFrame) {
+    sCamera cameras;
+    const u32 handle = scene->allocPaletteRows(8);
+    frameWith(handle, 2.0f);
+    render->endFrame();
+    cameras.mPrevFrameBlend = 0.25f;
+    frameWith(handle, 6.0f);
+    scene->bindPalette(draw.get(), handle);
+    render->endFrame();
+    // 2 x 0.25 + 6 x 0.75
+    EXPECT_EQ(run(sScene::OBJ_PALETTE_RUN)[0], 5.0f);
+    EXPECT_EQ(run(sScene::OBJ_PALETTE_RUN)[95], 5.0f);
+    cameras.mPrevFrameBlend = 0.0f;
+    frameWith(handle, 7.0f);
+    scene->bindPalette(draw.get(), handle);
+    render->endFrame();
+    EXPECT_EQ(run(sScene::OBJ_PALETTE_RUN)[0], 7.0f);
+    EXPECT_EQ(run(sScene::OBJ_PALETTE_PREVIOUS_RUN)[0], 5.0f);
+}
+
 TEST_F(PaletteDraw, NoRowsNoMapping) {
     render->beginFrame();
     EXPECT_FALSE(scene->isPaletteMapped());

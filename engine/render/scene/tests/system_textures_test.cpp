@@ -237,3 +237,24 @@ TEST_F(SystemTextures, MeshBuffersHoldTheirVertices) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SystemTextures, PropertiesInTheirOrder) {
+    VxPropertyList list;
+    scene->registerProperties(&list);
+    std::vector<std::string> names;
+    for (VxProperty* p = list.findByName("mUseBalanceSimulatedLighting"); p; p = p->getPrev())
+        names.push_back(p->getName());
+    EXPECT_EQ(
+        names,
+        (std::vector<std::string>{"mUseBalanceSimulatedLighting", "mUseApproximateLighting", "mUseBruteForceLighting",
+                                  "mUberWindThreshold", "mUnitNum", "mUseBVH", "mShowLightTree", "mShowWindTree",
+                                  "mDebugView", "mTestParam", "mTestPosition", "mTestDirection", "mTestColor",
+                                  "mTestType", "mDummyColor", "mpTestTexture", "mWireFrame", "mTextureInfos"}));
+    TestLight light(true);
+    EXPECT_EQ(list.findByName("mUnitNum")->getU32(), 1u);
+    EXPECT_EQ(list.findByName("mTextureInfos")->getCount(), scene->getTextureInfoNum());
+}
+
+}  // namespace
