@@ -11,10 +11,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
+
+#include "bench/BenchTimes.h"
 #include <vector>
 
 #include "engine/app/sMain.h"
@@ -82,8 +83,8 @@ void lightParams(benchmark::State& state, bool tree) {
 
 void BM_LightParamsTree(benchmark::State& state) { lightParams(state, true); }
 void BM_LightParamsBucket(benchmark::State& state) { lightParams(state, false); }
-BENCHMARK(BM_LightParamsTree)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_LightParamsBucket)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_LightParamsTree)->UseRealTime();
+BENCHMARK(BM_LightParamsBucket)->UseRealTime();
 
 void BM_EndPaletteFrameBlend(benchmark::State& state) {
     for (auto _ : state) {
@@ -104,44 +105,22 @@ void BM_PaletteMemcpy(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_EndPaletteFrameBlend)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_PaletteMemcpy)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_EndPaletteFrameBlend)->UseRealTime();
+BENCHMARK(BM_PaletteMemcpy)->UseRealTime();
 
-class FigureReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
-            mNs[r.run_name.function_name].push_back(r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations));
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printFigures() const {
-        const double tree = median("BM_LightParamsTree"), walk = median("BM_LightParamsBucket");
-        if (tree > 0 && walk > 0)
-            std::printf("\nwriteLightParams, %u draws among %u local lights: tree %.0f us (%.1f%% of a 33.3 ms frame), "
-                        "bucket walk %.0f us (%.1f%%): the tree takes %.2f of the walk's time\n",
-                        kDraws, kLights, tree / 1e3, 100.0 * tree / kFrameNs, walk / 1e3, 100.0 * walk / kFrameNs,
-                        tree / walk);
-        const double blend = median("BM_EndPaletteFrameBlend"), copy = median("BM_PaletteMemcpy");
-        if (blend > 0 && copy > 0)
-            std::printf("endPaletteFrame blending 64 rows: %.0f us, memcpy of the same bytes %.0f us: %.2f times its "
-                        "time\n",
-                        blend / 1e3, copy / 1e3, blend / copy);
-    }
-
-private:
-    double median(const char* name) const {
-        const auto it = mNs.find(name);
-        if (it == mNs.end() || it->second.empty()) return 0;
-        std::vector<double> v = it->second;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
-
-    std::map<std::string, std::vector<double>> mNs;
-};
+void printFigures(const benchtimes::TimeReporter& times) {
+    const double tree = times.seconds("BM_LightParamsTree") * 1e9, walk = times.seconds("BM_LightParamsBucket") * 1e9;
+    if (tree > 0 && walk > 0)
+        std::printf("\nwriteLightParams, %u draws among %u local lights: tree %.0f us (%.1f%% of a 33.3 ms frame), "
+                    "bucket walk %.0f us (%.1f%%): the tree takes %.2f of the walk's time\n",
+                    kDraws, kLights, tree / 1e3, 100.0 * tree / kFrameNs, walk / 1e3, 100.0 * walk / kFrameNs,
+                    tree / walk);
+    const double blend = times.seconds("BM_EndPaletteFrameBlend"), copy = times.seconds("BM_PaletteMemcpy");
+    if (blend > 0 && copy > 0)
+        std::printf(
+            "endPaletteFrame blending 64 rows: %.0f us, memcpy of the same bytes %.0f us: %.2f times its time\n",
+            blend * 1e6, copy * 1e6, blend / copy);
+}
 
 }  // namespace
 
@@ -161,9 +140,9 @@ int main(int argc, char** argv) {
     gScene = new sScene();
     for (u32 r = 0; r < sScene::kPaletteRows; ++r) gScene->allocPaletteRows(256);
     makeScene();
-    FigureReporter reporter;
+    benchtimes::TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printFigures();
+    printFigures(reporter);
     gLights.clear();
     delete gScene;
     delete cameras;

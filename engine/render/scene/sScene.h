@@ -377,15 +377,16 @@ private:
     u32 mPaletteFrames = 0;
     // The current palette's mapped rows and pitch (null between frames),
     // how many rows are mapped, and the frame's copies of the current and
-    // the previous rows in frame memory (what constant-data runs point at).
+    // the previous rows in frame memory (what constant-data runs point at);
+    // the current copy is the next frame's source of its previous rows.
     u8* mpPaletteMapped = nullptr;
     u32 mPalettePitch = 0;
     u32 mPaletteRows = 0;
     u8* mpPaletteFrameCopy = nullptr;
+    u32 mPaletteFrameCopyRows = 0;
+    u32 mPaletteCopyFrame = 0;  // the renderer's frame number of the copy
     u8* mpPalettePreviousCopy = nullptr;
     u32 mPalettePreviousRows = 0;
-    // The last frame's final rows, kept for the next frame's copy.
-    std::vector<u8> mPaletteLastRows;
 
     nDraw::Texture* mpSystemTextures[kSystemTextureCount] = {};
     rTexture* mpSystemResources[kSystemResourceCount] = {};

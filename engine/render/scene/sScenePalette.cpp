@@ -71,7 +71,6 @@ void sScene::beginPaletteFrame() {
     u32 rows = 0;
     for (u32 r = 0; r < kPaletteRows; ++r)
         if (mPaletteMasks[r]) rows = r + 1;
-    mpPaletteFrameCopy = mpPalettePreviousCopy = nullptr;
     mPaletteRows = 0;
     if (rows > 0 && mpPalette[0]) {
         const nDraw::Texture::Box box{0, 0, kPaletteWidth, rows};
@@ -83,26 +82,38 @@ void sScene::beginPaletteFrame() {
         mpPaletteMapped = nullptr;
         mPalettePitch = 0;
     }
-    if (!mpPaletteMapped) mPaletteLastRows.clear();
     // This frame's copies in frame memory: the rows the frame writes, and
-    // the last frame's final rows for the previous-frame runs.
-    if (sRender* render = sRender::getInstance(); render && mpPaletteMapped) {
+    // the last frame's final rows (still in the other parity's memory,
+    // which only the frame after this one reuses) for the previous-frame
+    // runs.
+    sRender* render = sRender::getInstance();
+    const bool lastFrame =
+        render && render->getFrameCounter() == mPaletteCopyFrame + 1 && render->isFrameMemory(mpPaletteFrameCopy);
+    const u8* last = lastFrame ? mpPaletteFrameCopy : nullptr;
+    const u32 lastRows = mPaletteFrameCopyRows;
+    mpPaletteFrameCopy = mpPalettePreviousCopy = nullptr;
+    mPaletteFrameCopyRows = mPalettePreviousRows = 0;
+    if (render) mPaletteCopyFrame = render->getFrameCounter();
+    if (render && mpPaletteMapped) {
         mpPaletteFrameCopy = static_cast<u8*>(render->allocFrameMemory(mPaletteRows * kPaletteRowBytes));
-        if (!mPaletteLastRows.empty()) {
-            mpPalettePreviousCopy =
-                static_cast<u8*>(render->allocFrameMemory(static_cast<u32>(mPaletteLastRows.size())));
-            if (mpPalettePreviousCopy)
-                std::memcpy(mpPalettePreviousCopy, mPaletteLastRows.data(), mPaletteLastRows.size());
+        if (mpPaletteFrameCopy) mPaletteFrameCopyRows = mPaletteRows;
+        if (last && lastRows) {
+            mpPalettePreviousCopy = static_cast<u8*>(render->allocFrameMemory(lastRows * kPaletteRowBytes));
+            if (mpPalettePreviousCopy) {
+                std::memcpy(mpPalettePreviousCopy, last, static_cast<size_t>(lastRows) * kPaletteRowBytes);
+                mPalettePreviousRows = lastRows;
+            }
         }
     }
-    mPalettePreviousRows = mpPalettePreviousCopy ? static_cast<u32>(mPaletteLastRows.size() / kPaletteRowBytes) : 0;
     clearFrameMarks();
 }
 
 void sScene::endPaletteFrame() {
     mPaletteFrameOpen = false;
     if (!mpPaletteMapped) {
-        mPaletteLastRows.clear();
+        // No rows this frame: nothing for the next frame's previous runs.
+        mpPaletteFrameCopy = nullptr;
+        mPaletteFrameCopyRows = 0;
         return;
     }
     const sCamera* cameras = sCamera::getInstance();
@@ -121,13 +132,9 @@ void sScene::endPaletteFrame() {
         }
     }
     // The final rows for the frame's constant-data runs and the next frame.
-    mPaletteLastRows.resize(static_cast<size_t>(mPaletteRows) * kPaletteRowBytes);
-    for (u32 r = 0; r < mPaletteRows; ++r) {
-        const u8* from = mpPaletteMapped + static_cast<size_t>(r) * mPalettePitch;
-        std::memcpy(mPaletteLastRows.data() + static_cast<size_t>(r) * kPaletteRowBytes, from, kPaletteRowBytes);
-        if (mpPaletteFrameCopy)
-            std::memcpy(mpPaletteFrameCopy + static_cast<size_t>(r) * kPaletteRowBytes, from, kPaletteRowBytes);
-    }
+    for (u32 r = 0; mpPaletteFrameCopy && r < mPaletteFrameCopyRows; ++r)
+        std::memcpy(mpPaletteFrameCopy + static_cast<size_t>(r) * kPaletteRowBytes,
+                    mpPaletteMapped + static_cast<size_t>(r) * mPalettePitch, kPaletteRowBytes);
     mpPalette[0]->unmap(0);
     mpPaletteMapped = nullptr;
     mPalettePitch = 0;
