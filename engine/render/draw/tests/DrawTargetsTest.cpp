@@ -159,29 +159,104 @@ TEST_F(DrawTargets, AWholeViewportWithFlag40RecordsNoFinalCopy) {
     draw->closeSection();
 }
 
-TEST_F(DrawTargets, LetterBoxedOutputCornersAndWindowGamma) {
-    const s32 present[4] = {240, 0, 1680, 1080};
-    f32 c[4];
-    sRender::screenQuadCorners(present, 1920, 1080, c);
-    EXPECT_FLOAT_EQ(c[0], -0.75f);
-    EXPECT_FLOAT_EQ(c[2], 0.75f);
-    EXPECT_FLOAT_EQ(c[1], 1.0f);
-    EXPECT_FLOAT_EQ(c[3], -1.0f);
+namespace {
 
-    render->mSRGBEnable = true;
-    render->mFullScreen = false;
-    render->setGamma(2.0f);
+// The quads of the recorder's top level from `from` on, in recording
+// order: draws, and the quads clears draw with.
+std::vector<const nDraw::DrawRecord*> drawsFrom(const cDraw& d, u32 from) {
+    std::vector<const nDraw::DrawRecord*> out;
+    for (u32 i = from; i < d.getTagNum(); ++i) {
+        const auto* r = static_cast<const nDraw::DrawRecord*>(d.getTags()[i].record);
+        if (!r) continue;
+        if (nDraw::commandKind(r->header) == nDraw::CMD_DRAW) out.push_back(r);
+        if (nDraw::commandKind(r->header) == nDraw::CMD_CLEAR)
+            out.push_back(static_cast<const nDraw::ClearRecord*>(d.getTags()[i].record)->quad);
+    }
+    return out;
+}
+
+// The vertex bytes of a draw in the frame's vertex memory.
+std::vector<u8> vertexBytes(const sRender& render, const nDraw::DrawRecord& r) {
+    const u8* at = render.getMappedVertices() + r.vertices->offsets[0] + r.start * r.vertices->strides[0];
+    return std::vector<u8>(at, at + r.count * r.vertices->strides[0]);
+}
+
+template <size_t N>
+std::vector<u8> bytesOf(const f32 (&values)[N]) {
+    std::vector<u8> out(sizeof values);
+    std::memcpy(out.data(), values, sizeof values);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(DrawTargets, OutputLetterBoxesTheSceneIntoTheBackBufferThroughTheScreenTechnique) {
+    // A 1920 x 1080 back buffer showing a 4:3 screen.
+    render->setAspect(1);
+    render->setScreenSize(sRender::Size{1920, 1080}, true, true);
+    render->resetDevice();
+    ASSERT_EQ(render->mPresentRect.left, 240);
+    ASSERT_EQ(render->mPresentRect.right, 1680);
+    ASSERT_EQ(render->mScreenSize.w, 1440u);
+    newFrame();
     const u32 before = draw->getTagNum();
     render->drawDisplayOutput(draw.get(), 0);
-    EXPECT_GT(draw->getTagNum(), before);
-    const auto& slot = draw->getBinding(997);
-    EXPECT_EQ(slot.mKey & 0xFFF, 998u);
-    EXPECT_EQ(slot.mKey, ((shader->getObjectId(998) ^ shader->getObjectId(997)) & 0xFFFFF000u) | 998u);
-    // The block is written when the package has it as a constant block.
-    if (shader->getObjectKind(451) == rShader2::KIND_CONSTANT_BLOCK) {
+    EXPECT_EQ(draw->getStatus() & cDraw::STATUS_BATCH_FAILED, 0u);
+
+    const auto draws = drawsFrom(*draw, before);
+    ASSERT_EQ(draws.size(), 2u);
+    // The whole back buffer cleared to black: a clear quad of zero colour.
+    const s32* viewport = draws[0]->renderState->viewport[0];
+    EXPECT_EQ(viewport[2], 1920);
+    EXPECT_EQ(viewport[3], 1080);
+    const f32 black[28] = {-1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, -1, -1, 1, 0, 0, 0, 0, 1, -1, 1, 0, 0, 0, 0};
+    EXPECT_EQ(vertexBytes(*render, *draws[0]), bytesOf(black));
+    // The scene image into the present rectangle: a strip of (x, y, u, v).
+    const f32 quad[16] = {-0.75f, 1, 0, 0, -0.75f, -1, 0, 1, 0.75f, 1, 1, 0, 0.75f, -1, 1, 1};
+    EXPECT_EQ(vertexBytes(*render, *draws[1]), bytesOf(quad));
+    ASSERT_NE(draws[1]->resources->combination, nullptr);
+    // Full screen: the plain copy; the gamma ramp applies Gamma.
+    EXPECT_EQ(draw->getBinding(997).mValue, shader->getDefaults()[997].mValue);
+
+    draw->finish();
+    const auto calls = execute(draw->getTags(), draw->getTagNum());
+    EXPECT_EQ(misuses(calls), 0u);
+    // The clear of the whole target is a device clear; the quad one draw.
+    u32 cleared = 0, drawn = 0;
+    for (const CallRecord& c : calls) {
+        cleared += c.call == Call::ClearTarget;
+        drawn += c.call == Call::Draw;
+    }
+    EXPECT_EQ(cleared, 1u);
+    EXPECT_EQ(drawn, 1u);
+}
+
+TEST_F(DrawTargets, AWindowWithSRGBCopiesThroughTheGammaFunction) {
+    render->mFullScreen = false;
+    render->setGamma(2.0f);
+    for (const bool srgb : {false, true}) {
+        SCOPED_TRACE(srgb);
+        render->mSRGBEnable = srgb;
+        newFrame();
+        render->drawDisplayOutput(draw.get(), 0);
+        EXPECT_EQ(draw->getStatus() & cDraw::STATUS_BATCH_FAILED, 0u);
+        const auto& slot = draw->getBinding(997);
+        if (srgb) {
+            EXPECT_EQ(slot.mKey, 0x6AE9A3E6u);
+            EXPECT_EQ(slot.mValue, shader->getDefaults()[998].mValue);
+        } else {
+            EXPECT_EQ(slot.mValue, shader->getDefaults()[997].mValue);
+        }
+        // Block 451 holds 1 / Gamma in a window either way.
         const f32* block = reinterpret_cast<const f32*>(draw->getBinding(451).mValue & ~uintptr_t{15});
         ASSERT_NE(block, nullptr);
         EXPECT_FLOAT_EQ(block[0], 0.5f);
+        draw->finish();
+        const auto calls = execute(draw->getTags(), draw->getTagNum());
+        EXPECT_EQ(misuses(calls), 0u);
+        u32 drawn = 0;
+        for (const CallRecord& c : calls) drawn += c.call == Call::Draw;
+        EXPECT_EQ(drawn, 1u);  // the copy resolved with the slot's function
     }
 }
 
