@@ -264,18 +264,41 @@ TEST_F(DrawTargets, MipChainLevelsAndTheClearedLastLevel) {
     auto* t = new nDraw::Texture(256, 64, 9, 1, 7, 2, 0, nullptr, nullptr);
     owned.push_back(t);
     ASSERT_EQ(t->getLevelCount(), 9u);
+    const s32 sizes[8][2] = {{128, 32}, {64, 16}, {32, 8}, {16, 4}, {8, 2}, {4, 1}, {2, 1}, {1, 1}};
     for (const bool clearLast : {false, true}) {
+        SCOPED_TRACE(clearLast);
         const u32 before = draw->getTagNum();
-        render->copyTexture(draw.get(), t, nullptr, 0xE8A143ECu, clearLast, 0);
-        // The last level is cleared (a clear tag) when asked; the level
-        // quads need the package's screen technique.
-        if (clearLast) {
-            EXPECT_GE(draw->getTagNum() - before, 1u);
+        render->copyTexture(draw.get(), t, nullptr, shader->getObjectId(997), clearLast, 0);
+        // One quad per level into that level's view, at its size.
+        const auto quads = drawsFrom(*draw, before);
+        ASSERT_EQ(quads.size(), 8u);
+        for (u32 level = 1; level < 9; ++level) {
+            const nDraw::RenderStateBlock* rs = quads[level - 1]->renderState;
+            EXPECT_EQ(rs->colour[0], t->getRenderTargetView(level)) << level;
+            EXPECT_EQ(rs->viewport[0][2], sizes[level - 1][0]) << level;
+            EXPECT_EQ(rs->viewport[0][3], sizes[level - 1][1]) << level;
         }
-        const s32* vp = draw->getState().renderState.viewport[0];
-        EXPECT_EQ(vp[2], 1);
-        EXPECT_EQ(vp[3], 1);
+        // With the clear flag the 1 x 1 level is cleared white.
+        const auto* last = static_cast<const nDraw::ClearRecord*>(draw->getTags()[draw->getTagNum() - 1].record);
+        ASSERT_EQ(nDraw::commandKind(last->header) == nDraw::CMD_CLEAR, clearLast);
+        if (clearLast) {
+            for (const f32 c : last->colour) EXPECT_EQ(c, 1.0f);
+        }
     }
+
+    // Through a work texture each level is filtered into it and copied back:
+    // no texture is ever source and target of one draw.
+    newFrame();
+    nDraw::Texture* work = colourTexture(128, 32);
+    const u32 before = draw->getTagNum();
+    render->copyTexture(draw.get(), t, work, shader->getObjectId(997), false, 0);
+    const auto quads = drawsFrom(*draw, before);
+    ASSERT_EQ(quads.size(), 16u);
+    EXPECT_EQ(quads[4]->renderState->colour[0], work->getRenderTargetView(0));
+    EXPECT_EQ(quads[4]->renderState->viewport[0][2], 32);
+    EXPECT_EQ(quads[5]->renderState->colour[0], t->getRenderTargetView(3));
+    draw->finish();
+    EXPECT_EQ(misuses(execute(draw->getTags(), draw->getTagNum())), 0u);
 }
 
 TEST_F(DrawTargets, FrameCacheStates) {
