@@ -148,6 +148,72 @@ TEST_F(DrawTargets, ScenePassesOfAPlainSceneAndOfTheOverlay) {
     EXPECT_EQ(misuses(execute(draw->getTags(), draw->getTagNum())), 0u);
 }
 
+namespace {
+
+// The clears recorded at the start of `set` from tag `from` on.
+std::vector<const nDraw::ClearRecord*> startClears(const cDraw& d, u32 from, u32 set) {
+    std::vector<const nDraw::ClearRecord*> out;
+    for (u32 i = from; i < d.getTagNum(); ++i) {
+        const nDraw::CommandTag& t = d.getTags()[i];
+        const auto* r = static_cast<const nDraw::ClearRecord*>(t.record);
+        if ((t.key >> 27) == set && (t.key & 0x7FFFFFF) == 0 && nDraw::commandKind(r->header) == nDraw::CMD_CLEAR)
+            out.push_back(r);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(DrawTargets, TheMainClearLeavesDepthToAnEarlierSetAndTakesTheColourInSRGB) {
+    const s32 v[4] = {0, 0, 64, 64};
+    draw->setViewport(v);
+    draw->mView = 0;
+    // Flag 0x2 clears depth in set 3, deferred lighting (0x4000) in set 4:
+    // set 12 then clears colour only.
+    const struct {
+        u32 flags;
+        u32 depthSet;
+        u32 mainFlags;
+    } cases[] = {{0, 0, 63}, {0x2, 3, 15}, {0x4000, 4, 15}, {0x4002, 3, 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        nDraw::Scene* s = scene(c.flags);
+        const u32 first = draw->getTagNum();
+        drawScenePasses(draw.get(), s, 1, "Scene");
+        const auto main = startClears(*draw, first, 12);
+        const auto earlier = startClears(*draw, first, c.depthSet);
+        draw->closeSection();
+        ASSERT_EQ(main.size(), 1u);
+        EXPECT_EQ(main[0]->flags, c.mainFlags);
+        if (c.depthSet) {
+            ASSERT_FALSE(earlier.empty());
+            EXPECT_NE(earlier[0]->flags & 0x10, 0u);
+        }
+    }
+
+    // Clear colour (255, 128, 0, 255) on a plain (non-sRGB) target of HDR
+    // mode 0, made while sRGB output was off: with it on, the colour is
+    // linearised.
+    render->mSRGBEnable = false;
+    nDraw::Scene* s = scene(0);
+    ASSERT_EQ(s->mClearColor, 0xFF0080FFu);
+    ASSERT_FALSE(s->getTargetTexture(12, 0)->isSRGB());
+    for (const bool srgb : {false, true}) {
+        SCOPED_TRACE(srgb);
+        render->mSRGBEnable = srgb;
+        const u32 first = draw->getTagNum();
+        drawScenePasses(draw.get(), s, 1, "Scene");
+        const auto main = startClears(*draw, first, 12);
+        draw->closeSection();
+        ASSERT_EQ(main.size(), 1u);
+        const f32 g = srgb ? std::pow(128.0f / 255.0f, 2.2f) : 128.0f / 255.0f;
+        EXPECT_FLOAT_EQ(main[0]->colour[0], 1.0f);
+        EXPECT_FLOAT_EQ(main[0]->colour[1], g);
+        EXPECT_FLOAT_EQ(main[0]->colour[2], 0.0f);
+        EXPECT_FLOAT_EQ(main[0]->colour[3], 1.0f);
+    }
+}
+
 TEST_F(DrawTargets, AWholeViewportWithFlag40RecordsNoFinalCopy) {
     nDraw::Scene* s = scene(0x40);
     const s32 v[4] = {0, 0, 64, 64};
