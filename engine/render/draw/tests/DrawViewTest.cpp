@@ -29,6 +29,19 @@ protected:
         draw->setView(vxIdentity(), p, viewport, 3.5f);
     }
     static VxVector4 sphere(f32 x, f32 y, f32 z, f32 r) { return VxVector4{x, y, z, r}; }
+    // An oriented box turned 45 degrees about z, centred on (x, y, z).
+    static VxMatrix turnedBox(f32 x, f32 y, f32 z) {
+        const f32 h = 0.70710678f;
+        VxMatrix m = vxIdentity();
+        m.m[0][0] = h;
+        m.m[0][1] = h;
+        m.m[1][0] = -h;
+        m.m[1][1] = h;
+        m.m[3][0] = x;
+        m.m[3][1] = y;
+        m.m[3][2] = z;
+        return m;
+    }
 };
 
 constexpr s32 kAll = 0x3F;
@@ -70,15 +83,8 @@ TEST_F(DrawView, SpheresBoxesAndOrientedBoxesAgainstHandWorkedPlanes) {
 
     // A box turned 45 degrees about z, half extents 1: it reaches sqrt(2)
     // from its centre along x.
-    const f32 h = 0.70710678f;
-    VxMatrix turned = vxIdentity();
-    turned.m[0][0] = h;
-    turned.m[0][1] = h;
-    turned.m[1][0] = -h;
-    turned.m[1][1] = h;
+    VxMatrix turned = turnedBox(0, 0, 50);
     const VxVector4 ones{1, 1, 1, 0};
-    turned.m[3][0] = 0;
-    turned.m[3][2] = 50;
     EXPECT_EQ(draw->cullOBB(turned, ones), kAll);
     turned.m[3][0] = 9;  // 9 + 1.414 crosses x = 10
     EXPECT_EQ(draw->cullOBB(turned, ones), kAll & ~0x1);
@@ -203,13 +209,7 @@ TEST_F(DrawView, OcclusionTestsReadTheViewsOccluderInfo) {
     EXPECT_TRUE(draw->isOccludedAABB(behind));
     EXPECT_FALSE(draw->isOccludedAABB(beside));
     // A box turned 45 degrees about z reaches sqrt(2) * 4 along x and y.
-    const f32 h = 0.70710678f;
-    VxMatrix turned = vxIdentity();
-    turned.m[0][0] = h;
-    turned.m[0][1] = h;
-    turned.m[1][0] = -h;
-    turned.m[1][1] = h;
-    turned.m[3][2] = 20.0f;
+    const VxMatrix turned = turnedBox(0, 0, 20);
     EXPECT_TRUE(draw->isOccludedOBB(turned, VxVector4{4, 4, 1, 0}));
     EXPECT_FALSE(draw->isOccludedOBB(turned, VxVector4{8, 8, 1, 0}));
 
