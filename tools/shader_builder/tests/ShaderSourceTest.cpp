@@ -61,6 +61,8 @@ TEST(ShaderSource, BadSourcesAreRefusedWithFileAndLine) {
         {"reserve 7 A\nreserve 7 B\n", "a.txt:2: index 7 reserved twice"},
         {"reserve 7 A\ntexture B @7\nend\n", "a.txt:2: index 7 is reserved for A"},
         {"reserve 7 A\ntexture A @8\nend\n", "a.txt:2: A is reserved at index 7"},
+        {"technique T\n  pass P\nend\ncombination T 0 textures=A\n", "a.txt:4: unknown texture A"},
+        {"technique T\n  pass P\nend\ntexture A\nend\ncombination T 0 textures=A:64\n", "a.txt:6: bad texture 'A:64'"},
     };
     for (const auto& c : cases) EXPECT_NE(errorOf(c.text).find(c.error), std::string::npos) << errorOf(c.text);
 
