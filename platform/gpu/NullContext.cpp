@@ -119,9 +119,10 @@ void copyBox(TextureImpl* dest, uint32_t destSub, uint32_t x, uint32_t y, uint32
 }
 
 // Writes the texel into every texel of the view's levels and slices, in
-// every sample plane.
+// every sample plane. A fill that sets whole texels alike (`whole`) is run
+// on each plane's first row only, which the other rows copy.
 template <class View, class Fill>
-void fillView(const View* view, Fill fill) {
+void fillView(const View* view, Fill fill, bool whole = false) {
     TextureImpl* t = view->mTexture;
     const uint32_t texelBytes = formatInfo(t->mDesc.format).bytes;
     const bool volume = t->mDesc.dimension == TextureDimension::Texture3D;
@@ -132,9 +133,14 @@ void fillView(const View* view, Fill fill) {
         const Level& l = t->mLevels[t->levelOf(sub)];
         for (uint32_t plane = 0; plane < t->mDesc.sampleCount; ++plane) {
             uint8_t* base = t->mSubs[sub].data() + plane * t->planeBytes(sub) + static_cast<size_t>(z) * l.depthPitch;
-            for (uint32_t row = 0; row < l.rows; ++row)
-                for (uint32_t x = 0; x < l.width; ++x)
-                    fill(base + static_cast<size_t>(row) * l.rowPitch + x * texelBytes);
+            for (uint32_t row = 0; row < l.rows; ++row) {
+                uint8_t* line = base + static_cast<size_t>(row) * l.rowPitch;
+                if (whole && row > 0) {
+                    memcpy(line, base, static_cast<size_t>(l.width) * texelBytes);
+                    continue;
+                }
+                for (uint32_t x = 0; x < l.width; ++x) fill(line + x * texelBytes);
+            }
         }
     }
 }
@@ -500,7 +506,8 @@ void ContextImpl::clearTarget(TargetView* target, const float colour[4]) {
         return;
     }
     const uint32_t bytes = formatInfo(v->mDesc.format).bytes;
-    fillView(v, [&](uint8_t* p) { memcpy(p, texel, bytes); });
+    fillView(
+        v, [&](uint8_t* p) { memcpy(p, texel, bytes); }, true);
 }
 
 void ContextImpl::clearDepth(DepthView* depth, uint32_t flags, float depthValue, uint8_t stencil) {
@@ -517,8 +524,19 @@ void ContextImpl::clearDepth(DepthView* depth, uint32_t flags, float depthValue,
         scope.misuse(Misuse::ResourceMapped);
         return;
     }
-    const Format format = v->mDesc.format;
-    fillView(v, [&](uint8_t* p) { encodeDepthStencil(format, flags, depthValue, stencil, p); });
+    // The texel is encoded once; each texel then takes the cleared bytes
+    // only (depth in bytes 0-2, stencil in byte 3), the others kept.
+    uint8_t texel[4] = {};
+    if (!encodeDepthStencil(v->mDesc.format, flags, depthValue, stencil, texel)) return;
+    const bool wantDepth = (flags & kClearDepth) != 0;
+    const bool wantStencil = (flags & kClearStencil) != 0;
+    fillView(
+        v,
+        [&](uint8_t* p) {
+            if (wantDepth) memcpy(p, texel, 3);
+            if (wantStencil) p[3] = texel[3];
+        },
+        wantDepth && wantStencil);
 }
 
 // ---- Copies and uploads ----
