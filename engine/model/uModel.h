@@ -117,7 +117,9 @@ public:
         u8 getCalcNo() const;
         void setConstraint(Constraint* constraint);
         void setQuat(const VxVector4& q) { mQuat = q; }
-        void setWorldPosition(const VxVector4& p) { mWorld.m[3][0] = p.x, mWorld.m[3][1] = p.y, mWorld.m[3][2] = p.z, mWorld.m[3][3] = 1.0f; }
+        void setWorldPosition(const VxVector4& p) {
+            mWorld.m[3][0] = p.x, mWorld.m[3][1] = p.y, mWorld.m[3][2] = p.z, mWorld.m[3][3] = 1.0f;
+        }
         // Local scale, rotation and translation from the world matrix and the
         // parent's (the unit's for a root).
         void setLocalFromWorld(uModel* model, u32 flag);

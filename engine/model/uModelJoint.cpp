@@ -288,8 +288,8 @@ void uModel::updateJointMatrices(const u8* order, u32 count, u32 flags) {
         kernel = KERNEL_UNSCALED;
     else if (mMotionCalcFlag & CALC_PARENT_SCALE) {
         markWorldNotPlain();
-        kernel = (mMotionCalcFlag & CALC_PLAIN_ANYWAY)  ? KERNEL_SCALED
-                 : (mMotionCalcFlag & CALC_UNIT_SCALE) ? KERNEL_UNIT_SCALE
+        kernel = (mMotionCalcFlag & CALC_PLAIN_ANYWAY) ? KERNEL_SCALED
+            : (mMotionCalcFlag & CALC_UNIT_SCALE)      ? KERNEL_UNIT_SCALE
                                                        : KERNEL_PARENT_SCALE;
     }
     if (count > mJointNum) count = mJointNum;

@@ -23,7 +23,12 @@ constexpr u32 kMaxRebase = 16;
 constexpr u32 kKeySize = 16;
 constexpr u32 kChannelSize = 12;
 
-inline s32 whole(f32 f) { return static_cast<s32>(f); }
+// The integer part, saturated to the s32 range.
+inline s32 whole(f32 f) {
+    if (f >= 2147483520.0f) return 0x7FFFFFFF;
+    if (f <= -2147483520.0f) return -0x7FFFFFFF;
+    return static_cast<s32>(f);
+}
 
 inline u32 readU32(const u8* p) {
     u32 v;
@@ -68,7 +73,7 @@ void uModel::Motion::registerProperties(VxPropertyList* list) {
     const u32 hex = 0, ro = VxProperty::ATTR_READONLY;
     list->addAccessor<VX_TYPE_U32, &Motion::getMotionNoProperty, &Motion::setMotionNoProperty>(this, "mMotionNo");
     list->addAccessor<VX_TYPE_U32, &Motion::getMotionNoProperty, &Motion::setMotionNoProperty>(this, "mMotionNoHex",
-                                                                                             hex);
+                                                                                               hex);
     list->addAccessor<VX_TYPE_F32, &Motion::getFrameProperty, &Motion::setFrame>(this, "mFrame");
     list->addMember<VX_TYPE_F32>(this, "mFrameMax", &mFrameMax, ro);
     list->addMember<VX_TYPE_F32>(this, "mSpeed", &mSpeed);
@@ -452,7 +457,7 @@ VxVector4 uModel::evalRoot(nMotion::Cursor* c, f32 frame, bool mirror, bool rota
 namespace {
 
 // The solver chains that a joint kind spans: kinds given to joints n+1..n+3
-// (0 none, 2 unchanged) and the number of joints whose weights go to 1 and
+// (0 none) and the number of joints whose weights go to 1 and
 // that join the chain.
 struct ChainShape {
     u8 kinds[3];
@@ -557,8 +562,7 @@ void uModel::bindMotion(u32 slot, const rMotionList* list, const rMotionList::Mo
             const u8 idx = k == 0 ? J : mpNumberTable[(track->mJointNo + k) & 0xFFu];
             // Chain joints the model lacks are skipped.
             if (idx >= mJointNum) continue;
-            if (k > 0 && k <= 3 && shape.kinds[k - 1] != 0 && shape.kinds[k - 1] != 2)
-                mpJoints[idx].mType = shape.kinds[k - 1];
+            if (k > 0 && shape.kinds[k - 1] != 0) mpJoints[idx].mType = shape.kinds[k - 1];
             if (k < shape.weighted) s.mpJointTracks[idx].mRot.mWeight = s.mpJointTracks[idx].mTrans.mWeight = 1.0f;
             if (k < shape.chained) s.mpJointTracks[idx].mFlags |= Motion::JointTracks::CHAIN;
         }
@@ -670,7 +674,8 @@ void uModel::stepSlot(Motion& s, u32 index) {
             for (u32 j = 0; mpFadePose && j < mJointNum; ++j)
                 if (mpFadePose[j].mSlot == static_cast<s32>(index)) mpFadePose[j].mSlot = -1;
         } else {
-            s.mFadeWeight = s.mInterFrame != 0.0f ? evaluateEaseCurve(s.mInterCurve, s.mInterCount / s.mInterFrame) : 0.0f;
+            s.mFadeWeight =
+                s.mInterFrame != 0.0f ? evaluateEaseCurve(s.mInterCurve, s.mInterCount / s.mInterFrame) : 0.0f;
         }
     }
     if (s.mMotionNo == kNoMotion) {

@@ -15,7 +15,7 @@ using JointTracks = uModel::Motion::JointTracks;
 
 bool movesAnchor(u8 type) {
     return type == 5 || type == 6 || (type >= 15 && type <= 18) || type == 21 || type == 22 ||
-           (type >= 44 && type <= 51);
+        (type >= 44 && type <= 51);
 }
 
 // normalise(a + (b - a) t) after the sign flip; a blend that comes out of
@@ -58,8 +58,8 @@ void uModel::blendJointsFast() {
             JointTracks& tr = s.mpJointTracks[j];
             if (jt.mAttr & Joint::ATTR_NO_MOTION) continue;
             if (!mode.writeAll && (tr.mFlags & 0xFu) == 0) continue;
-            VxVector4 q = tr.mRot.mpTrack ? nMotion::evalTrack(&tr.mRot, t)
-                                          : (mode.noDefault ? kIdentityQuat : mpRestQuat[j]);
+            VxVector4 q =
+                tr.mRot.mpTrack ? nMotion::evalTrack(&tr.mRot, t) : (mode.noDefault ? kIdentityQuat : mpRestQuat[j]);
             VxVector4 v = tr.mTrans.mpTrack ? nMotion::evalTrack(&tr.mTrans, t) : (mode.noDefault ? kZero : jt.mOffset);
             v.w = 0.0f;
             if (mode.overwrite) {
@@ -116,8 +116,8 @@ void uModel::blendJoints() {
             const u32 src = mirror ? jt.mSymmetry : j;
             JointTracks& tr = s.mpJointTracks[src];
             if (!mode.writeAll && (tr.mFlags & 0xFu) == 0) continue;
-            VxVector4 q = tr.mRot.mpTrack ? nMotion::evalTrack(&tr.mRot, t)
-                                          : (mode.noDefault ? kIdentityQuat : mpRestQuat[src]);
+            VxVector4 q =
+                tr.mRot.mpTrack ? nMotion::evalTrack(&tr.mRot, t) : (mode.noDefault ? kIdentityQuat : mpRestQuat[src]);
             VxVector4 v = tr.mTrans.mpTrack ? nMotion::evalTrack(&tr.mTrans, t)
                                             : (mode.noDefault ? kZero : mpJoints[src].mOffset);
             VxVector4 sc = tr.mScale.mpTrack ? nMotion::evalTrack(&tr.mScale, t) : VxVector4{1.0f, 1.0f, 1.0f, 0.0f};

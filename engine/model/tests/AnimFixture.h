@@ -61,7 +61,8 @@ inline rModel* loadModel(const rModelWriter& w) {
 inline rModel* chainModel(u32 n) {
     std::vector<JointSpec> js;
     for (u32 i = 0; i < n; ++i)
-        js.push_back({static_cast<u8>(i), i == 0 ? rModel::kNoJoint : static_cast<u8>(i - 1),
+        js.push_back({static_cast<u8>(i),
+                      i == 0 ? rModel::kNoJoint : static_cast<u8>(i - 1),
                       {0.0f, i == 0 ? 0.0f : 1.0f, 0.0f, 0.0f}});
     return loadModel(skeleton(js));
 }
@@ -150,7 +151,8 @@ inline void appendExtras(std::vector<u8>* f, u32 motion, const Extras& x) {
     poke<u32>(f, rec + 56, static_cast<u32>(table));
 }
 
-inline rMotionList* loadList(const std::vector<MotionDesc>& motions, const std::vector<std::pair<u32, Extras>>& extras = {}) {
+inline rMotionList* loadList(const std::vector<MotionDesc>& motions,
+                             const std::vector<std::pair<u32, Extras>>& extras = {}) {
     rMotionListWriter w;
     for (const MotionDesc& m : motions) EXPECT_TRUE(w.addMotion(&m));
     std::vector<u8> bytes;

@@ -22,10 +22,8 @@ public:
 struct JointModel : ::testing::Test {
     void SetUp() override {
         // root(0) -> a(1) -> b(2), and c(3) on the root.
-        resource = loadModel(skeleton({{10, 255, {0, 0, 0, 0}},
-                                       {11, 0, {0, 1, 0, 0}},
-                                       {12, 1, {0, 1, 0, 0}},
-                                       {13, 0, {1, 0, 0, 0}}}));
+        resource = loadModel(
+            skeleton({{10, 255, {0, 0, 0, 0}}, {11, 0, {0, 1, 0, 0}}, {12, 1, {0, 1, 0, 0}}, {13, 0, {1, 0, 0, 0}}}));
         unit.setModel(resource);
         ASSERT_EQ(unit.getJointNum(), 4u);
     }
@@ -146,8 +144,16 @@ TEST_F(JointModel, KernelsMatchHandWorkedParentScales) {
         {"parent scale", uModel::CALC_PARENT_SCALE, {0, 2, 0, 0}, {-3, 0, 0, 0}, {3, 3, 4, 0}},
         // The unit's scale (5) instead of the parent joint's; the root itself
         // becomes diag(10, 15, 20), which moves the child's offset.
-        {"unit scale", uModel::CALC_PARENT_SCALE | uModel::CALC_UNIT_SCALE, {0, 5, 0, 0}, {-5, 0, 0, 0}, {11, 15, 20, 0}},
-        {"plain anyway", uModel::CALC_PARENT_SCALE | uModel::CALC_PLAIN_ANYWAY, {0, 3, 0, 0}, {-2, 0, 0, 0}, {3, 3, 4, 0}},
+        {"unit scale",
+         uModel::CALC_PARENT_SCALE | uModel::CALC_UNIT_SCALE,
+         {0, 5, 0, 0},
+         {-5, 0, 0, 0},
+         {11, 15, 20, 0}},
+        {"plain anyway",
+         uModel::CALC_PARENT_SCALE | uModel::CALC_PLAIN_ANYWAY,
+         {0, 3, 0, 0},
+         {-2, 0, 0, 0},
+         {3, 3, 4, 0}},
     };
     for (const Case& c : cases) {
         unit.mMotionCalcFlag = c.flags;
