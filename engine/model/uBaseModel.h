@@ -40,6 +40,7 @@ public:
     static constexpr u32 kViewports = 12;
     // The draw passes a model unit takes part in (view-mask bits 0-2).
     static constexpr u32 kDrawPassMask = 7;
+    static constexpr u64 kCacheAttribute = 0x20;
 
     // Flag word A.
     static constexpr u32 A_LIGHT_ATTR = 0xF;
@@ -91,7 +92,7 @@ public:
     const char* getName() override;
     void updateWorldMatrix() override;
     // 0x20: takes part in the draw-command cache.
-    virtual u64 getAttributes() { return 0x20; }
+    u64 getAttributes() override { return kCacheAttribute; }
 
     // ---- Operations the derived model units override ----
     virtual void setModel(rModel* model);
