@@ -11,7 +11,7 @@
 
 using namespace nModelMath;
 
-VX_DTI_DEFINE(uModel, uCoord, 0);
+VX_DTI_DEFINE(uModel, uBaseModel, 0);
 
 namespace {
 
@@ -39,11 +39,10 @@ uModel::~uModel() {
     }
     if (mpKeyFrameBlock) vxObjectFree(&Motion::DTI, mpKeyFrameBlock);
     mpKeyFrameBlock = nullptr;
-    setModelResource(nullptr);
 }
 
 void uModel::registerProperties(VxPropertyList* list) {
-    uCoord::registerProperties(list);
+    uBaseModel::registerProperties(list);
     const u32 hex = 0, ro = VxProperty::ATTR_READONLY;
     list->addMember<VX_TYPE_U32>(this, "mModelStatus", &mModelStatus, ro | hex);
     list->addMember<VX_TYPE_F32>(this, "mMotionBlurDist", &mMotionBlurDist);
@@ -105,7 +104,7 @@ void uModel::setModel(rModel* model) {
                std::memcmp(old->getJoints(), model->getJoints(), sizeof(rModel::Joint) * newCount) == 0) {
         keepJoints = true;
     }
-    setModelResource(model);
+    uBaseModel::setModel(model);
     if (!model) {
         mpNumberTable = noJointTable();
         return;
@@ -126,12 +125,12 @@ void uModel::setModel(rModel* model) {
             // Without its joints the model cannot be shown: it is let go.
             if (!block) mJointNum = 0;
             freeJoints();
-            setModelResource(nullptr);
+            uBaseModel::setModel(nullptr);
             mpNumberTable = noJointTable();
             return;
         }
         for (u32 i = 0; i < newCount; ++i) ::new (&mpFadePose[i]) FadePose();
-        if (!jointsUnregistered()) mPaletteHandle = allocatePalette(newCount);
+        if ((getViewFlags() & VIEW_NO_SCENE_ENTRY) == 0) mPaletteHandle = allocatePalette(newCount);
     }
     if (!keepJoints) initJointsFromModel();
 }
@@ -139,7 +138,7 @@ void uModel::setModel(rModel* model) {
 // ---- Per-update steps ----
 
 void uModel::move() {
-    beginMove();
+    updateViewDraw();
     if (jointModel()) updateMotion();
     postMotion();
     updateLocalMatrix();
@@ -159,7 +158,7 @@ void uModel::updateLocalMatrix() { uCoord::updateLocalMatrix(); }
 void uModel::updateWorldMatrix() { updateJoints(0); }
 
 void uModel::updateJoints(u32 flags) {
-    baseUpdateWorldMatrix();
+    uBaseModel::updateWorldMatrix();
     if (flags & 4u) return;
     updateJointMatrices(mpCalcOrder, mJointNum, flags);
     if (!isActiveAndDrawOn()) mPaletteWarmUp = 2;
@@ -184,20 +183,17 @@ bool uModel::adjustLimbEnd(Joint*, VxVector4*) { return false; }
 
 const rModel* uModel::jointModel() const { return mpModel; }
 
-void uModel::setModelResource(rModel* model) {
-    if (model == mpModel) return;
-    if (model) model->addRef();
-    if (mpModel) mpModel->release();
-    mpModel = model;
+void uModel::markWorldNotPlain() { mFlagsB |= 1u << 6; }
+
+bool uModel::worldNotPlain() const { return (mFlagsB & (1u << 6)) != 0; }
+
+void uModel::setJointBounds(const VxVector4& centre, f32 radius, const VxVector4& halfExtents) {
+    mSphere = {centre.x, centre.y, centre.z, radius};
+    mBox = vxIdentity();
+    mBox.m[3][0] = centre.x, mBox.m[3][1] = centre.y, mBox.m[3][2] = centre.z;
+    mBoxExtent = {halfExtents.x, halfExtents.y, halfExtents.z, 0.0f};
+    mLightSphere.x = centre.x, mLightSphere.y = centre.y, mLightSphere.z = centre.z;
 }
-
-void uModel::markWorldNotPlain() {}
-
-bool uModel::worldNotPlain() const { return false; }
-
-void uModel::setJointBounds(const VxVector4&, f32, const VxVector4&) {}
-
-bool uModel::jointsUnregistered() const { return false; }
 
 u32 uModel::allocatePalette(u32 matrixCount) {
     sScene* scene = sScene::getInstance();
@@ -208,7 +204,3 @@ void uModel::releasePalette() {
     if (sScene* scene = sScene::getInstance()) scene->freePaletteRows(mPaletteHandle);
     mPaletteHandle = sScene::kPaletteNone;
 }
-
-void uModel::beginMove() {}
-
-void uModel::baseUpdateWorldMatrix() { uCoord::updateWorldMatrix(); }

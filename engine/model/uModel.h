@@ -22,12 +22,12 @@
 #include "engine/math/VxCurve.h"
 #include "engine/model/nMotion.h"
 #include "engine/model/rMotionList.h"
-#include "engine/scene/uCoord.h"
+#include "engine/model/uBaseModel.h"
 
 class rModel;
 class uModel;
 
-class uModel : public uCoord {
+class uModel : public uBaseModel {
     VX_DTI_DECLARE(uModel)
 
 public:
@@ -290,8 +290,7 @@ public:
     void updateWorldMatrix() override;
     const VxMatrix* getWorldMatrix(s32 number) override;
     void shiftOrigin(const VxVector4& offset, const VxVector4& second) override;
-    virtual void setModel(rModel* model);
-    rModel* getModel() const { return mpModel; }
+    void setModel(rModel* model) override;
 
     // ---- Added operations ----
     virtual void updateJoints(u32 flags);
@@ -387,14 +386,8 @@ protected:
     void markWorldNotPlain();
     bool worldNotPlain() const;
     void setJointBounds(const VxVector4& centre, f32 radius, const VxVector4& halfExtents);
-    void setModelResource(rModel* model);
-    // True when jointed models stay out of the scene's palette.
-    bool jointsUnregistered() const;
     u32 allocatePalette(u32 matrixCount);
     void releasePalette();
-    // The base unit's first move steps and its world-matrix step.
-    void beginMove();
-    void baseUpdateWorldMatrix();
 
 private:
     friend class Joint;
@@ -421,5 +414,4 @@ private:
     rMotionList* mpMotionList[kMotionListNum] = {};
     Motion::KeyFrameState* mpKeyFrameBlock = nullptr;
     u8 mPendingDependency = 0;
-    rModel* mpModel = nullptr;
 };
