@@ -291,6 +291,9 @@ public:
     const VxMatrix* getWorldMatrix(s32 number) override;
     void shiftOrigin(const VxVector4& offset, const VxVector4& second) override;
     void setModel(rModel* model) override;
+    void setupDraw(cDraw* context) override;
+    void drawPrimitives(cDraw* context, rModel* model, nDraw::Material* const* materials, const VxVector4& sortPosition,
+                        s32 cullMask, s32 shadowCull) override;
 
     // ---- Added operations ----
     virtual void updateJoints(u32 flags);
@@ -321,6 +324,16 @@ public:
     void computeJointLocalFromBind(const Joint* joint, VxVector4* trans, VxVector4* quat) const;
     void updateBoundsFromJoints();
     void requestJointDependencyUpdate() { mPendingDependency = 1; }
+
+    // ---- Palette ----
+    // Binds the palette variant for the joint count and the render system's
+    // skinning capacity; the variant chosen (1242, 1244; 0 none).
+    u32 selectSkinning(cDraw* context) const;
+    // Writes every joint's inverse bind x world matrix (three transposed
+    // rows) into the model's palette rows and binds them; false without
+    // rows or a mapped palette.
+    bool writePalette(cDraw* context);
+    u32 getPaletteHandle() const { return mPaletteHandle; }
 
     // ---- Motion ----
     Motion& getMotionSlot(u32 slot) { return mMotion[slot < kSlotNum ? slot : 0]; }
