@@ -48,6 +48,10 @@ void uModel::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_F32>(this, "mMotionBlurDist", &mMotionBlurDist);
     list->addMember<VX_TYPE_F32>(this, "mMotionBlurLimite", &mMotionBlurLimite);
     list->addMember<VX_TYPE_BOOL>(this, "mUpdateNormal", &mUpdateNormal);
+    list->addIndexedAccessor<VX_TYPE_CLASSREF, &uModel::getMotionListProperty, &uModel::setMotionListProperty,
+                             &uModel::getMotionListCount>(this, "mpMotionList");
+    list->addIndexedAccessor<VX_TYPE_CLASSREF, &uModel::getMotionProperty, nullptr, &uModel::getSlotCount>(this,
+                                                                                                           "mMotion");
     list->addMember<VX_TYPE_U32>(this, "KeyFrameNum", &mKeyFrameLimit, ro);
     list->addMember<VX_TYPE_VECTOR3>(this, "mNullTransScale", &mNullTransScale);
     list->addMember<VX_TYPE_VECTOR3>(this, "mDeltaPos", &mDeltaPos);
@@ -69,6 +73,13 @@ void uModel::registerProperties(VxPropertyList* list) {
     list->addMemberArray<VX_TYPE_F32>(this, "mMorphWeight", mMorphWeight);
     list->addEvent<&uModel::requestJointDependencyUpdate>(this, "Update Joint Dependency");
     list->addMember<VX_TYPE_BOOL>(this, "mShowJointNo", &mShowJointNo);
+    list->addIndexedAccessor<VX_TYPE_CLASSREF, &uModel::getJointProperty, nullptr, &uModel::getJointNum>(this,
+                                                                                                         "mJoint");
+}
+
+void uModel::setMotionListProperty(VxObject* list, u32 n) {
+    if (list && !list->isKindOf(&rMotionList::DTI)) return;
+    setMotionList(n, static_cast<rMotionList*>(list));
 }
 
 // ---- Model and joint set-up ----

@@ -404,6 +404,12 @@ protected:
 
 private:
     friend class Joint;
+    VxObject* getMotionListProperty(u32 n) const { return getMotionList(n); }
+    void setMotionListProperty(VxObject* list, u32 n);
+    u32 getMotionListCount() const { return kMotionListNum; }
+    VxObject* getMotionProperty(u32 n) const { return n < kSlotNum ? const_cast<Motion*>(&mMotion[n]) : nullptr; }
+    u32 getSlotCount() const { return kSlotNum; }
+    VxObject* getJointProperty(u32 n) const { return getJoint(n); }
     void initJointsFromModel();
     void freeJoints();
     void freeSlotWork();

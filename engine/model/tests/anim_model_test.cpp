@@ -6,6 +6,7 @@
 #include "engine/app/sMain.h"
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxMemory.h"
+#include "engine/core/VxPropertyList.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/model/tests/AnimFixture.h"
 #include "engine/model/tests/ModelDrawFixture.h"
@@ -267,4 +268,31 @@ TEST_F(AnimModel, ModelsMoveOnJobThreadsAsTheyDoAlone) {
             u->setMotionList(0, nullptr);
             u->setModel(nullptr);
         }
+}
+
+TEST_F(AnimModel, JointSlotAndListProperties) {
+    uModel unit;
+    unit.setModel(own(skinnedModel(3)));
+    rMotionList* list = own(walkList());
+    VxPropertyList props;
+    unit.registerProperties(&props);
+    VxProperty* joints = props.findByName("mJoint");
+    ASSERT_NE(joints, nullptr);
+    EXPECT_EQ(joints->getCount(), 3u);
+    joints->setIndex(2);
+    EXPECT_EQ(joints->getObject(), unit.getJoint(2));
+    VxProperty* slots = props.findByName("mMotion");
+    ASSERT_NE(slots, nullptr);
+    EXPECT_EQ(slots->getCount(), 8u);
+    VxProperty* lists = props.findByName("mpMotionList");
+    ASSERT_NE(lists, nullptr);
+    lists->setIndex(2);
+    EXPECT_TRUE(lists->setObject(list));
+    EXPECT_EQ(unit.getMotionList(2), list);
+    // Only motion lists go in.
+    lists->setObject(unit.getModel());
+    EXPECT_EQ(unit.getMotionList(2), list);
+    EXPECT_TRUE(lists->setObject(nullptr));
+    EXPECT_EQ(unit.getMotionList(2), nullptr);
+    unit.setModel(nullptr);
 }
