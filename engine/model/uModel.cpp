@@ -32,6 +32,7 @@ constexpr size_t kJointHeader = 16;
 uModel::uModel() : mpNumberTable(noJointTable()) {}
 
 uModel::~uModel() {
+    releaseJointAttributeTextures();
     freeJoints();
     for (rMotionList*& l : mpMotionList) {
         if (l) l->release();
@@ -150,6 +151,7 @@ void uModel::setModel(rModel* model) {
 
 void uModel::move() {
     updateViewDraw();
+    updateJointAttributeTexture();
     if (jointModel()) updateMotion();
     postMotion();
     updateLocalMatrix();

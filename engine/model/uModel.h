@@ -26,6 +26,9 @@
 
 class rModel;
 class uModel;
+namespace nDraw {
+class Texture;
+}
 
 class uModel : public uBaseModel {
     VX_DTI_DECLARE(uModel)
@@ -334,6 +337,11 @@ public:
     // rows or a mapped palette.
     bool writePalette(cDraw* context);
     u32 getPaletteHandle() const { return mPaletteHandle; }
+    // Per frame parity: the joints' shader attributes as 256 x 1 texels of
+    // four floats (bytes / 255), while the unit's shader-attribute switch
+    // is on; the current parity's texture is released when it is off.
+    void updateJointAttributeTexture();
+    nDraw::Texture* getJointAttributeTexture(u32 parity) const { return mpJointAttributes[parity & 1]; }
 
     // ---- Motion ----
     Motion& getMotionSlot(u32 slot) { return mMotion[slot < kSlotNum ? slot : 0]; }
@@ -399,6 +407,7 @@ protected:
     void markWorldNotPlain();
     bool worldNotPlain() const;
     void setJointBounds(const VxVector4& centre, f32 radius, const VxVector4& halfExtents);
+    void releaseJointAttributeTextures();
     u32 allocatePalette(u32 matrixCount);
     void releasePalette();
 
@@ -433,4 +442,5 @@ private:
     rMotionList* mpMotionList[kMotionListNum] = {};
     Motion::KeyFrameState* mpKeyFrameBlock = nullptr;
     u8 mPendingDependency = 0;
+    nDraw::Texture* mpJointAttributes[2] = {};
 };

@@ -5,6 +5,8 @@
 #include "engine/math/VxShapeOps.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uModel.h"
+#include "engine/render/device/Buffer.h"
+#include "engine/render/device/Texture.h"
 #include "engine/render/device/sRender.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/scene/sScene.h"
@@ -14,6 +16,10 @@ namespace {
 constexpr u32 OBJ_SKIN_PALETTE = 1240;
 constexpr u32 OBJ_SKIN_PALETTE_SMALL = 1241;
 constexpr u32 OBJ_JOINT_ATTRIBUTES = 1527;
+constexpr u32 OBJ_JOINT_ATTRIBUTE_TEXTURE = 874;
+constexpr u32 kFormatRGBA32F = 1;
+constexpr u32 kMapWrite = 3;
+constexpr u32 kAttributeTexels = 256;
 constexpr u32 OBJ_MORPH = 562;
 constexpr u32 OBJ_INVERSE_WORLD = 570;
 constexpr u32 OBJ_RASTER_SWITCH = 1519;
@@ -81,7 +87,14 @@ void uModel::setupDraw(cDraw* context) {
     if (mIsFromTextureCalcTangent || !gpuUpdate) {
         selectSkinning(context);
         writePalette(context);
-        resetObjectBinding(context, OBJ_JOINT_ATTRIBUTES);
+        const sRender* render = sRender::getInstance();
+        nDraw::Texture* attributes = mpJointAttributes[render ? render->getFrameParity() & 1 : 0];
+        if (getShaderAttributes() && attributes) {
+            bindObjectVariant(context, OBJ_JOINT_ATTRIBUTES, 1528, 0xF32275F8u);
+            context->bindTexture(OBJ_JOINT_ATTRIBUTE_TEXTURE, attributes);
+        } else {
+            resetObjectBinding(context, OBJ_JOINT_ATTRIBUTES);
+        }
         if (f32* block = context->writeConstantBlock(OBJ_MORPH))
             for (int k = 0; k < 4; ++k) block[k] = mMorphWeight[k];
         if (getFlagsA() & A_INVERSE_WORLD) {
@@ -112,4 +125,32 @@ void uModel::drawPrimitives(cDraw* context, rModel* model, nDraw::Material* cons
         if (depth > mMotionBlurDist) return;
     }
     uBaseModel::drawPrimitives(context, model, materials, sortPosition, cullMask, shadowCull);
+}
+
+void uModel::updateJointAttributeTexture() {
+    const sRender* render = sRender::getInstance();
+    nDraw::Texture*& texture = mpJointAttributes[render ? render->getFrameParity() & 1 : 0];
+    if (!getShaderAttributes()) {
+        if (texture) texture->release();
+        texture = nullptr;
+        return;
+    }
+    if (!texture)
+        texture = new nDraw::Texture(kAttributeTexels, 1, 1, 1, kFormatRGBA32F, nDraw::Buffer::USAGE_READBACK, 0,
+                                     nullptr, nullptr);
+    const nDraw::Texture::Box box{0, 0, kAttributeTexels, 1};
+    const nDraw::Texture::Mapped m = texture->map(0, kMapWrite, &box);
+    if (!m.data) return;
+    auto* texel = static_cast<f32*>(m.data);
+    for (u32 j = 0; j < kAttributeTexels; ++j)
+        for (u32 c = 0; c < 4; ++c)
+            texel[j * 4 + c] = j < mJointNum ? static_cast<f32>(mpJoints[j].mShaderAttributes[c]) / 255.0f : 0.0f;
+    texture->unmap(0);
+}
+
+void uModel::releaseJointAttributeTextures() {
+    for (nDraw::Texture*& t : mpJointAttributes) {
+        if (t) t->release();
+        t = nullptr;
+    }
 }

@@ -11,6 +11,7 @@
 #include "engine/model/tests/AnimFixture.h"
 #include "engine/model/tests/ModelDrawFixture.h"
 #include "engine/model/uModel.h"
+#include "engine/render/device/Texture.h"
 #include "engine/render/scene/sScene.h"
 
 using namespace animtest;
@@ -294,5 +295,34 @@ TEST_F(AnimModel, JointSlotAndListProperties) {
     EXPECT_EQ(unit.getMotionList(2), list);
     EXPECT_TRUE(lists->setObject(nullptr));
     EXPECT_EQ(unit.getMotionList(2), nullptr);
+    unit.setModel(nullptr);
+}
+
+TEST_F(AnimModelDraw, JointAttributeTexturePerFrameParity) {
+    uModel unit;
+    unit.setModel(keep(skinnedModel(3)));
+    unit.setShaderAttributes(true);
+    const u8 attr[4] = {255, 0, 51, 255};
+    std::memcpy(unit.getJoint(1)->mShaderAttributes, attr, 4);
+    const u32 first = render->getFrameParity() & 1;
+    unit.move();
+    nDraw::Texture* t = unit.getJointAttributeTexture(first);
+    ASSERT_NE(t, nullptr);
+    const nDraw::Texture::Box box{0, 0, 256, 1};
+    const nDraw::Texture::Mapped m = t->map(0, 1, &box);
+    ASSERT_NE(m.data, nullptr);
+    const f32* texel = static_cast<const f32*>(m.data);
+    EXPECT_FLOAT_EQ(texel[4 + 0], 1.0f);
+    EXPECT_FLOAT_EQ(texel[4 + 2], 0.2f);
+    EXPECT_FLOAT_EQ(texel[8 + 3], 0.0f);
+    t->unmap(0);
+    newFrame();
+    unit.move();
+    EXPECT_NE(unit.getJointAttributeTexture(first ^ 1), nullptr);
+    // Switched off: only the current parity's texture goes.
+    unit.setShaderAttributes(false);
+    unit.move();
+    EXPECT_EQ(unit.getJointAttributeTexture(first ^ 1), nullptr);
+    EXPECT_NE(unit.getJointAttributeTexture(first), nullptr);
     unit.setModel(nullptr);
 }
