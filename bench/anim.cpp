@@ -31,6 +31,17 @@ VxVector4 turn(f32 x, f32 y, f32 z, f32 degrees) {
     return {x / n * s, y / n * s, z / n * s, std::cos(h)};
 }
 
+// A resource loaded from the bytes a writer builds.
+template <class R, class W>
+R* loaded(const W& writer) {
+    std::vector<u8> bytes;
+    writer.build(&bytes);
+    auto* r = new R;
+    VxMemoryStream s(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
+    r->load(&s);
+    return r;
+}
+
 rModel* makeModel() {
     rModelWriter w;
     for (u32 i = 0; i < kJoints; ++i) {
@@ -39,12 +50,7 @@ rModel* makeModel() {
         d.mJoint = {static_cast<u8>(i), parent, rModel::kNoJoint, 0, 0, 1.0f, {0.0f, i ? 0.5f : 0.0f, 0.0f}};
         w.mJoints.push_back(d);
     }
-    std::vector<u8> bytes;
-    w.build(&bytes);
-    auto* m = new rModel;
-    VxMemoryStream s(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
-    m->load(&s);
-    return m;
+    return loaded<rModel>(w);
 }
 
 // Four looping motions: an 11-bit rotation and a 16-bit translation track
@@ -77,12 +83,7 @@ rMotionList* makeMotions() {
         m.mTracks.push_back(root);
         w.addMotion(&m);
     }
-    std::vector<u8> bytes;
-    w.build(&bytes);
-    auto* l = new rMotionList;
-    VxMemoryStream s(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
-    l->load(&s);
-    return l;
+    return loaded<rMotionList>(w);
 }
 
 struct Crowd {

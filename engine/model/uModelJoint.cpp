@@ -79,7 +79,7 @@ void uModel::Joint::setLocalFromWorld(uModel* model, u32 /*flag*/) {
     VxVector4 len;
     const VxMatrix rot = normalizedRows(local, &len);
     mScale = len;
-    mQuat = quatFromRows(rot);
+    mQuat = quaternionFromMatrix(rot);
     mTrans = {local.m[3][0], local.m[3][1], local.m[3][2], 0.0f};
 }
 
@@ -140,7 +140,7 @@ void uModel::initJointsFromModel() {
         j.mWorld = bind[i];
         j.mpConstraint = nullptr;
         j.mTrans = j.mOffset;
-        mpRestQuat[i] = quatFromRows(bind[i]);
+        mpRestQuat[i] = quaternionFromMatrix(bind[i]);
         j.mQuat = mpRestQuat[i];
         j.mScale = {1.0f, 1.0f, 1.0f, 0.0f};
         j.mChain = 0;
@@ -347,7 +347,7 @@ void uModel::computeJointLocalFromBind(const Joint* joint, VxVector4* trans, VxV
         local = vxMul(local, inv);
     }
     *trans = {local.m[3][0], local.m[3][1], local.m[3][2], 0.0f};
-    *quat = quatFromRows(normalizedRows(local, nullptr));
+    *quat = quaternionFromMatrix(normalizedRows(local, nullptr));
 }
 
 void uModel::syncJointsFromWorld() {

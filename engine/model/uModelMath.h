@@ -58,34 +58,6 @@ inline VxVector4 weightedQuat(VxVector4 q, f32 t) {
     return normalize4(lerp4(kIdentityQuat, q, t));
 }
 
-// The rotation of the upper 3x3 (rows taken as they are): trace above 0
-// gives w = sqrt(trace + 1) / 2, else the largest diagonal element (larger
-// only when strictly greater) picks the component. Not sign-normalised.
-inline VxVector4 quatFromRows(const VxMatrix& r) {
-    f32 q[4];
-    const f32 trace = r.m[0][0] + r.m[1][1] + r.m[2][2];
-    if (trace > 0.0f) {
-        const f32 s = std::sqrt(trace + 1.0f);
-        const f32 k = 0.5f / s;
-        q[3] = s * 0.5f;
-        q[0] = (r.m[1][2] - r.m[2][1]) * k;
-        q[1] = (r.m[2][0] - r.m[0][2]) * k;
-        q[2] = (r.m[0][1] - r.m[1][0]) * k;
-    } else {
-        int i = 0;
-        if (r.m[1][1] > r.m[0][0]) i = 1;
-        if (r.m[2][2] > r.m[i][i]) i = 2;
-        const int j = (i + 1) % 3, k = (j + 1) % 3;
-        const f32 s = std::sqrt(r.m[i][i] - r.m[j][j] - r.m[k][k] + 1.0f);
-        const f32 h = s > 0.0f ? 0.5f / s : 0.0f;
-        q[i] = s * 0.5f;
-        q[3] = (r.m[j][k] - r.m[k][j]) * h;
-        q[j] = (r.m[i][j] + r.m[j][i]) * h;
-        q[k] = (r.m[i][k] + r.m[k][i]) * h;
-    }
-    return VxVector4{q[0], q[1], q[2], q[3]};
-}
-
 // The rows 0-2 of m divided by their lengths (rows shorter than the guard
 // stay); the lengths go to *len (x, y, z).
 inline VxMatrix normalizedRows(const VxMatrix& m, VxVector4* len) {

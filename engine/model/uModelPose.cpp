@@ -41,6 +41,13 @@ struct SlotMode {
     bool additive;
 };
 
+// The first slot played overwrites every joint; a replacing slot overwrites
+// the joints it has tracks for; the others blend.
+SlotMode slotMode(u32 attr, bool first, u32 calcFlag) {
+    const bool replace = (attr & uModel::ATTR_REPLACE) != 0, additive = (attr & uModel::ATTR_ADDITIVE) != 0;
+    return {first || replace, first && !replace, (calcFlag & uModel::CALC_IDENTITY_REST) != 0 || additive, additive};
+}
+
 }  // namespace
 
 void uModel::blendJointsFast() {
@@ -48,9 +55,7 @@ void uModel::blendJointsFast() {
     for (u32 si = 0; si < mBlendNum; ++si) {
         Motion& s = mMotion[si];
         if (s.mMotionNo == kNoMotion || !s.mpJointTracks) continue;
-        const SlotMode mode{first || (s.mAttr & ATTR_REPLACE) != 0, first && (s.mAttr & ATTR_REPLACE) == 0,
-                            (mMotionCalcFlag & CALC_IDENTITY_REST) != 0 || (s.mAttr & ATTR_ADDITIVE) != 0,
-                            (s.mAttr & ATTR_ADDITIVE) != 0};
+        const SlotMode mode = slotMode(s.mAttr, first, mMotionCalcFlag);
         first = false;
         const f32 t = s.mEvalFrame;
         for (u32 j = 0; j < mJointNum; ++j) {
@@ -103,9 +108,7 @@ void uModel::blendJoints() {
     for (u32 si = 0; si < mBlendNum; ++si) {
         Motion& s = mMotion[si];
         if (s.mMotionNo == kNoMotion || !s.mpJointTracks) continue;
-        const SlotMode mode{first || (s.mAttr & ATTR_REPLACE) != 0, first && (s.mAttr & ATTR_REPLACE) == 0,
-                            (mMotionCalcFlag & CALC_IDENTITY_REST) != 0 || (s.mAttr & ATTR_ADDITIVE) != 0,
-                            (s.mAttr & ATTR_ADDITIVE) != 0};
+        const SlotMode mode = slotMode(s.mAttr, first, mMotionCalcFlag);
         first = false;
         const bool mirrored = (s.mAttr & ATTR_MIRROR) != 0;
         const f32 t = s.mEvalFrame;
