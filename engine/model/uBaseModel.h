@@ -109,8 +109,8 @@ public:
     // name (null: the model's own); a resource that is no material file is
     // refused.
     void setMaterialData(rMaterial* data);
-    // Material n of the unit (a reference taken); n past the count is
-    // ignored.
+    // Material n of the unit (a reference taken; null: a new default
+    // material); n past the count is ignored.
     void setMaterial(u32 n, nDraw::Material* material);
     nDraw::Material* getMaterial(u32 n) const { return n < mMaterialNum ? mppMaterials[n] : nullptr; }
     u32 getMaterialNum() const { return mMaterialNum; }

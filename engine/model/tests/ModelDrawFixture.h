@@ -4,6 +4,7 @@
 // that sets up the clear technique as its one pass, a camera view and a
 // unit manager whose draw pass records the models.
 
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
