@@ -177,3 +177,33 @@ TEST_P(ModelDrawPassTest, UnitDrawPassRecordsEveryModel) {
 INSTANTIATE_TEST_SUITE_P(Threads, ModelDrawPassTest, ::testing::Values(1u, 8u));
 
 }  // namespace
+
+namespace {
+
+// The content tool's crate, drawn through the unit draw pass.
+TEST_F(ModelDrawTest, ContentCrateDrawsThroughTheUnitPass) {
+    const std::string bytes = drawtest::readFile(std::string(QEL_CONTENT_NATIVE) + "/model/static_crate.mod");
+    ASSERT_FALSE(bytes.empty());
+    std::vector<u8> data(bytes.begin(), bytes.end());
+    auto* m = new rModel();
+    models.push_back(m);
+    VxMemoryStream s(data.data(), static_cast<u32>(data.size()), VxMemoryStream::FLAG_READ);
+    ASSERT_TRUE(m->load(&s));
+    m->postLoad();
+    uBaseModel* u = addUnit(m);
+    ASSERT_EQ(u->getMaterialNum(), 1u);
+    VxVector4 sphere;
+    ASSERT_TRUE(u->getBoundingSphere(&sphere));
+    EXPECT_FLOAT_EQ(sphere.y, 0.5f);  // the crate stands on the ground, one unit high
+    units->draw(draw.get());
+    // The crate's material was set up for its one primitive; the built
+    // package holds no combination of the crate's vertex format yet, so the
+    // recorder drops the draw as it does for any shader it cannot fetch.
+    EXPECT_EQ(material(u, 0)->mBegun.load(), 1u);
+    EXPECT_EQ(draw->getState().formats[0] & 0xFFFFF000u, m->getPrimitives()[0].mVertexFormat & 0xFFFFF000u);
+    EXPECT_NE(draw->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u);
+    EXPECT_TRUE(drawn(*draw).empty());
+    EXPECT_EQ(executedDraws(), 0u);
+}
+
+}  // namespace
