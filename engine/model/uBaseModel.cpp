@@ -42,6 +42,7 @@ uBaseModel::uBaseModel() {
         r.mLock.store(kCacheFree, std::memory_order_relaxed);
         r.mLastUse.store(0, std::memory_order_relaxed);
     }
+    mDrawMode = kDrawPassMask;
 }
 
 uBaseModel::~uBaseModel() {
@@ -169,8 +170,10 @@ void uBaseModel::setMaterialData(rMaterial* data) {
 }
 
 void uBaseModel::setMaterial(u32 n, nDraw::Material* material) {
-    if (n >= mMaterialNum || material == mppMaterials[n]) return;
+    if (n >= mMaterialNum || (material && material == mppMaterials[n])) return;
     if (material && !material->addRef()) return;
+    // No material is the default one: an entry is never left empty.
+    if (!material) material = new nDraw::MaterialNull();
     if (mppMaterials[n]) mppMaterials[n]->release();
     mppMaterials[n] = material;
     clearDrawCache();

@@ -109,11 +109,12 @@ public:
     // name (null: the model's own); a resource that is no material file is
     // refused.
     void setMaterialData(rMaterial* data);
-    // Material n of the unit (a reference taken); n past the count is
-    // ignored.
+    // Material n of the unit (a reference taken; null: a new default
+    // material); n past the count is ignored.
     void setMaterial(u32 n, nDraw::Material* material);
     nDraw::Material* getMaterial(u32 n) const { return n < mMaterialNum ? mppMaterials[n] : nullptr; }
     u32 getMaterialNum() const { return mMaterialNum; }
+    nDraw::Material* const* getMaterialArray() const { return mppMaterials; }
     bool usesInlineMaterials() const { return mppMaterials == mInlineMaterials; }
     // Every material again from the model (or the material data).
     void resetMaterials();
@@ -146,6 +147,13 @@ public:
     // The detail mask (1 high, 2 mid, 4 low) at the distance.
     u32 detailMask(f32 distance) const;
     static f32 noiseTurbulence(const VxVector4& point, u32 octaves, f32 lacunarity, f32 gain);
+
+    // Binding n to the shader system's default of object v with the id
+    // word; binding n back at its own default (the bare index as id word).
+    static void bindVariant(cDraw* d, u32 n, u32 v, u32 id);
+    static void resetObject(cDraw* d, u32 n);
+    // The eye's distance to a point in the recorder's current view.
+    static f32 eyeDistance(const cDraw* d, const VxVector4& p);
 
     // ---- Fields and their bit views ----
     bool getPartDisp(u32 part) const { return part >= kPartBits || ((mPartsMask[part >> 3] >> (part & 7)) & 1u) != 0; }

@@ -50,21 +50,11 @@ constexpr u32 kNoiseTargetId = 0x65BA7239u;
 constexpr u32 kFormatA = 0x2F55C03Du;
 constexpr u32 kFormatB = 0x4325A03Eu;
 
-// Binding n to the default of object v with the given id word.
-void bindVariant(cDraw* d, u32 n, u32 v, u32 id) {
-    if (const cDraw::Binding* b = d->getDefaultBinding(v)) d->setBinding(n, b->mValue, id);
-}
-
-// Binding n back at its own default, the bare index as id word.
-void resetObject(cDraw* d, u32 n) {
-    if (const cDraw::Binding* b = d->getDefaultBinding(n)) d->setBinding(n, b->mValue, n);
-}
-
 // A table entry {id with the object index in its low 12 bits} as a variant:
 // the id word is (entry XOR mask) with the index put back.
 void bindEntry(cDraw* d, u32 n, u32 entry, u32 mask) {
     const u32 index = entry & 0xFFF;
-    bindVariant(d, n, index, ((entry ^ mask) & 0xFFFFF000u) | index);
+    uBaseModel::bindVariant(d, n, index, ((entry ^ mask) & 0xFFFFF000u) | index);
 }
 
 // The world matrix as three rows of the transposed matrix (columns 0-2).
@@ -85,12 +75,6 @@ nDraw::ShaderObject* shaderObjectOf(M* material) {
 f32 viewDepth(const cDraw* d, const VxVector4& p) {
     const VxMatrix& v = *d->getViewMatrix();
     return -(p.x * v.m[0][2] + p.y * v.m[1][2] + p.z * v.m[2][2] + v.m[3][2]);
-}
-
-f32 eyeDistance(const cDraw* d, const VxVector4& p) {
-    const f32* eye = d->getEyePosition();
-    const f32 x = p.x - eye[0], y = p.y - eye[1], z = p.z - eye[2];
-    return std::sqrt(x * x + y * y + z * z);
 }
 
 s32 clampInt(f32 v, s32 lo, s32 hi) {
@@ -120,6 +104,20 @@ f32 valueNoise(const VxVector4& p) {
 }
 
 }  // namespace
+
+void uBaseModel::bindVariant(cDraw* d, u32 n, u32 v, u32 id) {
+    if (const cDraw::Binding* b = d->getDefaultBinding(v)) d->setBinding(n, b->mValue, id);
+}
+
+void uBaseModel::resetObject(cDraw* d, u32 n) {
+    if (const cDraw::Binding* b = d->getDefaultBinding(n)) d->setBinding(n, b->mValue, n);
+}
+
+f32 uBaseModel::eyeDistance(const cDraw* d, const VxVector4& p) {
+    const f32* eye = d->getEyePosition();
+    const f32 x = p.x - eye[0], y = p.y - eye[1], z = p.z - eye[2];
+    return std::sqrt(x * x + y * y + z * z);
+}
 
 void uBaseModel::markDrawnView(const cDraw* context, bool drawn) {
     const u16 bit = static_cast<u16>(1u << (context->mView & 15));

@@ -4,6 +4,7 @@
 // that sets up the clear technique as its one pass, a camera view and a
 // unit manager whose draw pass records the models.
 
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -56,6 +57,7 @@ struct PrimSpec {
     u32 passMask = 1;
     u8 flags = 1;
     u8 priority = 0;
+    f32 x = 0.0f;  // the primitive's bounds moved along x
 };
 
 class ModelDrawFixture : public drawtest::DrawFixture {
@@ -87,7 +89,7 @@ protected:
     // A model of unit quads (one per spec), their vertices in the built
     // package's position-colour format; the given box and sphere.
     rModel* makeModel(const std::vector<PrimSpec>& prims, u32 materials, std::vector<u32> parts = {0},
-                      const u8* kept = nullptr) {
+                      const u8* kept = nullptr, f32 half = 0.5f) {
         rModelWriter w;
         rModelWriter::JointDesc root;
         root.mJoint = {0, rModel::kNoJoint, rModel::kNoJoint, 0, 0, 1.0f, {0, 0, 0}};
@@ -111,9 +113,13 @@ protected:
             p.mIndexStart = idx;
             p.mIndexNum = 6;
             rModel::Bounding b{};
+            b.mSphere[0] = s.x;
             b.mSphere[3] = 0.75f;
             b.mMin[0] = b.mMin[1] = b.mMin[2] = -0.5f;
             b.mMax[0] = b.mMax[1] = b.mMax[2] = 0.5f;
+            b.mMin[0] += s.x;
+            b.mMax[0] += s.x;
+            b.mCentre[0] = s.x;
             b.mAxes[0][0] = b.mAxes[1][1] = b.mAxes[2][2] = 1.0f;
             b.mExtent[0] = b.mExtent[1] = b.mExtent[2] = 0.5f;
             w.mPrimitives.push_back({p, {b}});
@@ -125,9 +131,9 @@ protected:
         if (w.mIndices.empty()) w.mIndices = {0, 1, 2};
         w.mVertexNum = 4;
         w.mPolygonNum = static_cast<u32>(prims.size() * 2);
-        w.mSphere = {0, 0, 0, 1.0f};
-        w.mBoxMin = {-0.5f, -0.5f, -0.5f, 0};
-        w.mBoxMax = {0.5f, 0.5f, 0.5f, 0};
+        w.mSphere = {0, 0, 0, half * 2.0f};
+        w.mBoxMin = {-half, -half, -half, 0};
+        w.mBoxMax = {half, half, half, 0};
         if (kept) std::memcpy(w.mKept, kept, 16);
         std::vector<u8> bytes;
         EXPECT_TRUE(w.build(&bytes));

@@ -7,6 +7,7 @@
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/Query.h"
 #include "engine/render/device/sRender.h"
+#include "engine/render/material/CommandCache.h"
 #include "engine/render/shader/sShader2.h"
 
 VX_DTI_DEFINE(cDraw, VxObject, 0);
@@ -337,6 +338,8 @@ const CommandTag* cDraw::endCommandCache(u32* count) {
     // The tags stay where they were until the next command is tagged.
     return mpTags + first;
 }
+
+bool cDraw::drawCommandCache(nDraw::CommandCache* cache) { return cache && cache->replay(*this); }
 
 // ---- Clip range ----
 

@@ -44,6 +44,7 @@ class cDraw;
 namespace nDraw {
 class Texture;
 class Scene;
+class CommandCache;
 
 // Something that sets up the draw state for its batches over one or more
 // passes: a material, or any object with these three operations.
@@ -218,6 +219,9 @@ public:
     // during the capture.
     const nDraw::CommandTag* endCommandCache(u32* count);
     bool isCapturing() const { return (mStatus & STATUS_CAPTURE) != 0; }
+    // Appends a cache's draws (nDraw::CommandCache::replay); false when
+    // there is no cache or it cannot be replayed here.
+    bool drawCommandCache(nDraw::CommandCache* cache);
 
     // ---- Clip range ----
     void setClipRange(u32 loSet, u32 loPriority, u32 hiSet, u32 hiPriority);
