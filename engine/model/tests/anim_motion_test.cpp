@@ -427,3 +427,19 @@ TEST_F(Motions, AbsoluteScaledRootSetsThePosition) {
     expectNear4(unit.mPos, {2, 4, 6, 0});
     expectNear4(unit.mDeltaPos, {0, 0, 0, 0});
 }
+
+TEST_F(Motions, ZeroLengthRotationsKeepThePreviousOne) {
+    const VxVector4 zero{0, 0, 0, 0}, q = axisAngle(1, 0, 0, 40);
+    // A blend toward a zero quaternion, and a root whose rotation has no
+    // inverse.
+    load({motion(0, {constant(0, 1, q), constant(3, 0, zero), linear(4, 0, {0, 0, 0, 0}, {0, 0, 1, 0}, 20)}),
+          motion(0, {constant(0, 1, zero)})});
+    unit.mQuat = axisAngle(0, 1, 0, 30);
+    unit.setMotion(0, 0, 0, 0, 1, 0);
+    unit.setMotion(1, 1, 0, 0, 1, 0);
+    for (int i = 0; i < 4; ++i) unit.updateMotion();
+    expectNear4(joint(1).mQuat, q);
+    expectNear4(unit.mQuat, axisAngle(0, 1, 0, 30));
+    EXPECT_TRUE(std::isfinite(unit.mPos.x) && std::isfinite(unit.mPos.z));
+    EXPECT_GT(vxLength3(unit.mPos), 0.1f);
+}
