@@ -294,6 +294,7 @@ public:
     const VxMatrix* getWorldMatrix(s32 number) override;
     void shiftOrigin(const VxVector4& offset, const VxVector4& second) override;
     void setModel(rModel* model) override;
+    void draw(cDraw* context) override;
     void setupDraw(cDraw* context) override;
     void drawPrimitives(cDraw* context, rModel* model, nDraw::Material* const* materials, const VxVector4& sortPosition,
                         s32 cullMask, s32 shadowCull) override;

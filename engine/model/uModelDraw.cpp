@@ -116,6 +116,16 @@ void uModel::setupDraw(cDraw* context) {
     bindObjectVariant(context, OBJ_RASTER_SWITCH, 1525, 0xD04F95F5u);
 }
 
+void uModel::draw(cDraw* context) {
+    // The common section is where the vertex-update passes would render
+    // the skinned vertices into textures; they are not built yet, so the
+    // model records nothing there.
+    if (context->mView == kCommonLayer) return;
+    const bool pushed = context->pushState(false);
+    uBaseModel::draw(context);
+    if (pushed) context->popState(false);
+}
+
 void uModel::drawPrimitives(cDraw* context, rModel* model, nDraw::Material* const* materials,
                             const VxVector4& sortPosition, s32 cullMask, s32 shadowCull) {
     if (mJointNum > 0 && (context->mDrawModeAny & kMotionBlurView) != 0) {

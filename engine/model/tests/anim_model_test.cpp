@@ -326,3 +326,28 @@ TEST_F(AnimModelDraw, JointAttributeTexturePerFrameParity) {
     EXPECT_NE(unit.getJointAttributeTexture(first), nullptr);
     unit.setModel(nullptr);
 }
+
+TEST_F(AnimModelDraw, DrawsInViewportsNotInTheCommonSection) {
+    units->setCacheSwitch(false);
+    units->updateDrawCommandCache();
+    newFrame();
+    basicState(*draw, colourTexture(), depthTexture());
+    camera(vxVector(0, 0, 10, 0));
+    rModel* m = makeModel({modeltest::PrimSpec{}}, 1);
+    uModel unit;
+    unit.setModel(m);
+    auto* material = new modeltest::TestMaterial();
+    unit.setMaterial(0, material);
+    material->release();
+    struct Case {
+        u8 layer;
+        size_t drawn;
+    } cases[] = {{0, 1}, {13, 0}};
+    for (const Case& c : cases) {
+        const size_t before = drawn(*draw).size();
+        draw->mView = c.layer;
+        unit.draw(draw.get());
+        EXPECT_EQ(drawn(*draw).size() - before, c.drawn) << int(c.layer);
+    }
+    unit.setModel(nullptr);
+}
