@@ -44,8 +44,8 @@ uModel::~uModel() {
 
 void uModel::registerProperties(VxPropertyList* list) {
     uBaseModel::registerProperties(list);
-    const u32 hex = 0, ro = VxProperty::ATTR_READONLY;
-    list->addMember<VX_TYPE_U32>(this, "mModelStatus", &mModelStatus, ro | hex);
+    const u32 ro = VxProperty::ATTR_READONLY;
+    list->addMember<VX_TYPE_U32>(this, "mModelStatus", &mModelStatus, ro);
     list->addMember<VX_TYPE_F32>(this, "mMotionBlurDist", &mMotionBlurDist);
     list->addMember<VX_TYPE_F32>(this, "mMotionBlurLimite", &mMotionBlurLimite);
     list->addMember<VX_TYPE_BOOL>(this, "mUpdateNormal", &mUpdateNormal);
@@ -58,7 +58,7 @@ void uModel::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_VECTOR3>(this, "mDeltaPos", &mDeltaPos);
     list->addMember<VX_TYPE_QUATERNION>(this, "mDeltaQuat", &mDeltaQuat);
     list->addAccessor<VX_TYPE_U32, &uModel::getBlendNum, &uModel::setBlendNum>(this, "mBlendNum");
-    list->addMember<VX_TYPE_U32>(this, "mMotionCalcFlag", &mMotionCalcFlag, hex);
+    list->addMember<VX_TYPE_U32>(this, "mMotionCalcFlag", &mMotionCalcFlag);
     list->addMember<VX_TYPE_F32>(this, "mWaistOffset", &mWaistOffset);
     list->addMember<VX_TYPE_F32>(this, "mWaistAdjustFactor", &mWaistAdjustFactor);
     list->addMember<VX_TYPE_F32>(this, "mWaistAdjustSpeed", &mWaistAdjustSpeed);

@@ -21,11 +21,10 @@ VX_DTI_DEFINE_FULL(uModel::JointDAGNode, "uModel::JointDAGNode", VxObject, 0, fa
 
 void uModel::Joint::registerProperties(VxPropertyList* list) {
     VxObject::registerProperties(list);
-    const u32 hex = 0;
-    list->addAccessor<VX_TYPE_U32, &Joint::getAttrProperty, &Joint::setAttrProperty>(this, "mAttr", hex);
-    list->addAccessor<VX_TYPE_U32, &Joint::getParentProperty, &Joint::setParentProperty>(this, "mParent", hex);
-    list->addAccessor<VX_TYPE_U32, &Joint::getSymmetryProperty, &Joint::setSymmetryProperty>(this, "mSymmetry", hex);
-    list->addAccessor<VX_TYPE_U32, &Joint::getTypeProperty, &Joint::setTypeProperty>(this, "mType", hex);
+    list->addAccessor<VX_TYPE_U32, &Joint::getAttrProperty, &Joint::setAttrProperty>(this, "mAttr");
+    list->addAccessor<VX_TYPE_U32, &Joint::getParentProperty, &Joint::setParentProperty>(this, "mParent");
+    list->addAccessor<VX_TYPE_U32, &Joint::getSymmetryProperty, &Joint::setSymmetryProperty>(this, "mSymmetry");
+    list->addAccessor<VX_TYPE_U32, &Joint::getTypeProperty, &Joint::setTypeProperty>(this, "mType");
     list->addAccessor<VX_TYPE_U32, &Joint::getNoProperty>(this, "mNo");
     list->addAccessor<VX_TYPE_U32, &Joint::getCalcNoProperty>(this, "mCalcNo");
     list->addAccessor<VX_TYPE_U32, &Joint::getChildNumProperty>(this, "mChildNum");

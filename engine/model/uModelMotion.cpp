@@ -70,10 +70,9 @@ uModel::Motion::Motion() = default;
 
 void uModel::Motion::registerProperties(VxPropertyList* list) {
     VxObject::registerProperties(list);
-    const u32 hex = 0, ro = VxProperty::ATTR_READONLY;
+    const u32 ro = VxProperty::ATTR_READONLY;
     list->addAccessor<VX_TYPE_U32, &Motion::getMotionNoProperty, &Motion::setMotionNoProperty>(this, "mMotionNo");
-    list->addAccessor<VX_TYPE_U32, &Motion::getMotionNoProperty, &Motion::setMotionNoProperty>(this, "mMotionNoHex",
-                                                                                               hex);
+    list->addAccessor<VX_TYPE_U32, &Motion::getMotionNoProperty, &Motion::setMotionNoProperty>(this, "mMotionNoHex");
     list->addAccessor<VX_TYPE_F32, &Motion::getFrameProperty, &Motion::setFrame>(this, "mFrame");
     list->addMember<VX_TYPE_F32>(this, "mFrameMax", &mFrameMax, ro);
     list->addMember<VX_TYPE_F32>(this, "mSpeed", &mSpeed);
@@ -81,10 +80,10 @@ void uModel::Motion::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_F32>(this, "mInterCount", &mInterCount, ro);
     list->addMember<VX_TYPE_F32>(this, "mInterFrame", &mInterFrame);
     list->addMember<VX_TYPE_F32>(this, "mLoopFrame", &mLoopFrame);
-    list->addAccessor<VX_TYPE_U32, &Motion::getStateProperty>(this, "mState", hex);
-    list->addMember<VX_TYPE_U32>(this, "mAttr", &mAttr, hex);
-    list->addMemberArray<VX_TYPE_U32>(this, "mSequence", mSequence, hex);
-    list->addMemberArray<VX_TYPE_U32>(this, "mPrevSequence", mPrevSequence, hex);
+    list->addAccessor<VX_TYPE_U32, &Motion::getStateProperty>(this, "mState");
+    list->addMember<VX_TYPE_U32>(this, "mAttr", &mAttr);
+    list->addMemberArray<VX_TYPE_U32>(this, "mSequence", mSequence);
+    list->addMemberArray<VX_TYPE_U32>(this, "mPrevSequence", mPrevSequence);
     list->addAccessor<VX_TYPE_U32, &Motion::getKeyFrameNumProperty>(this, "KeyFrameNum");
     list->addMember<VX_TYPE_VECTOR3>(this, "mPrevTrans", &mPrevTrans, ro);
     list->addMember<VX_TYPE_QUATERNION>(this, "mPrevQuat", &mPrevQuat, ro);
