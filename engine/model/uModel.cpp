@@ -33,6 +33,7 @@ uModel::uModel() : mpNumberTable(noJointTable()) {}
 
 uModel::~uModel() {
     releaseJointAttributeTextures();
+    releaseVertexTextures();
     freeJoints();
     for (rMotionList*& l : mpMotionList) {
         if (l) l->release();
@@ -119,6 +120,7 @@ void uModel::setModel(rModel* model) {
     uBaseModel::setModel(model);
     if (!model) {
         mpNumberTable = noJointTable();
+        createVertexTextures();
         return;
     }
     mpNumberTable = model->getJointTable();
@@ -145,6 +147,7 @@ void uModel::setModel(rModel* model) {
         if ((getViewFlags() & VIEW_NO_SCENE_ENTRY) == 0) mPaletteHandle = allocatePalette(newCount);
     }
     if (!keepJoints) initJointsFromModel();
+    createVertexTextures();
 }
 
 // ---- Per-update steps ----

@@ -343,6 +343,11 @@ public:
     // is on; the current parity's texture is released when it is off.
     void updateJointAttributeTexture();
     nDraw::Texture* getJointAttributeTexture(u32 parity) const { return mpJointAttributes[parity & 1]; }
+    // The vertex-update textures of a model with vertex-texture data:
+    // position target, normal result, second position target, normal
+    // target; the unit joins the common section's view.
+    void createVertexTextures();
+    nDraw::Texture* getVertexTexture(u32 i) const { return i < 4 ? mpVertexTextures[i] : nullptr; }
 
     // ---- Motion ----
     Motion& getMotionSlot(u32 slot) { return mMotion[slot < kSlotNum ? slot : 0]; }
@@ -409,6 +414,8 @@ protected:
     bool worldNotPlain() const;
     void setJointBounds(const VxVector4& centre, f32 radius, const VxVector4& halfExtents);
     void releaseJointAttributeTextures();
+    void releaseVertexTextures();
+    void bindVertexTextures(cDraw* context);
     u32 allocatePalette(u32 matrixCount);
     void releasePalette();
 
@@ -444,4 +451,5 @@ private:
     Motion::KeyFrameState* mpKeyFrameBlock = nullptr;
     u8 mPendingDependency = 0;
     nDraw::Texture* mpJointAttributes[2] = {};
+    nDraw::Texture* mpVertexTextures[4] = {};
 };

@@ -2,6 +2,8 @@
 // palette rows it writes every frame, its morph weights and the
 // motion-blur distance.
 
+#include <cstring>
+
 #include "engine/math/VxShapeOps.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uModel.h"
@@ -20,6 +22,10 @@ constexpr u32 OBJ_JOINT_ATTRIBUTE_TEXTURE = 874;
 constexpr u32 kFormatRGBA32F = 1;
 constexpr u32 kMapWrite = 3;
 constexpr u32 kAttributeTexels = 256;
+// The vertex-update textures' objects: position target, second position
+// target, normal result, with their id words.
+constexpr u32 OBJ_POSITION_TARGET = 799, OBJ_POSITION_SECOND = 802, OBJ_NORMAL_RESULT = 801;
+constexpr u32 kCommonView = 1u << 13;
 constexpr u32 OBJ_MORPH = 562;
 constexpr u32 OBJ_INVERSE_WORLD = 570;
 constexpr u32 OBJ_RASTER_SWITCH = 1519;
@@ -109,11 +115,45 @@ void uModel::setupDraw(cDraw* context) {
         if (!mIsFromTextureCalcTangent) return;
         if (gpuUpdate) {
             bindObjectVariant(context, OBJ_RASTER_SWITCH, 1526, 0x6E0C75F6u);
+            bindVertexTextures(context);
             return;
         }
     }
-    // The vertex-update path: the update textures are bound once they exist.
     bindObjectVariant(context, OBJ_RASTER_SWITCH, 1525, 0xD04F95F5u);
+    bindVertexTextures(context);
+}
+
+void uModel::bindVertexTextures(cDraw* context) {
+    const u32 objects[3] = {OBJ_POSITION_TARGET, OBJ_POSITION_SECOND, OBJ_NORMAL_RESULT};
+    nDraw::Texture* textures[3] = {mpVertexTextures[0], mpVertexTextures[2], mpVertexTextures[1]};
+    for (u32 i = 0; i < 3; ++i)
+        if (textures[i]) context->bindTexture(objects[i], textures[i]);
+}
+
+void uModel::createVertexTextures() {
+    releaseVertexTextures();
+    if (!mpModel || mpModel->getUpdatePresent() == 0) return;
+    setDrawView(getDrawView() | kCommonView);
+    const u32 w = mpModel->getUpdateTextureWidth(), h = mpModel->getUpdateTextureHeight();
+    if (w == 0 || h == 0) return;
+    for (u32 i = 0; i < 3; ++i)
+        mpVertexTextures[i] =
+            new nDraw::Texture(w, h, 1, 1, kFormatRGBA32F, nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr, nullptr);
+    // The normal target starts cleared.
+    const size_t bytes = size_t{w} * h * 16;
+    void* zeros = vxObjectTryAlloc(&DTI, bytes, 16);
+    if (!zeros) return;
+    std::memset(zeros, 0, bytes);
+    mpVertexTextures[3] =
+        new nDraw::Texture(w, h, 1, 1, kFormatRGBA32F, nDraw::Buffer::USAGE_STATIC, 0, nullptr, zeros);
+    vxObjectFree(&DTI, zeros);
+}
+
+void uModel::releaseVertexTextures() {
+    for (nDraw::Texture*& t : mpVertexTextures) {
+        if (t) t->release();
+        t = nullptr;
+    }
 }
 
 void uModel::draw(cDraw* context) {

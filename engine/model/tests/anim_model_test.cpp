@@ -351,3 +351,22 @@ TEST_F(AnimModelDraw, DrawsInViewportsNotInTheCommonSection) {
     }
     unit.setModel(nullptr);
 }
+
+TEST_F(AnimModelDraw, VertexTexturesComeWithTheModelsUpdateBlock) {
+    rModelWriter w = skeleton({{0, 255, {0, 0, 0, 0}}});
+    w.mHasUpdate = true;
+    w.mUpdate.mWidth = 8;
+    w.mUpdate.mHeight = 4;
+    w.mUpdate.mData1.assign(16, 0);
+    w.mUpdate.mData2.assign(16, 0);
+    uModel unit;
+    unit.setModel(keep(loadModel(w)));
+    for (u32 i = 0; i < 4; ++i) {
+        ASSERT_NE(unit.getVertexTexture(i), nullptr) << i;
+        EXPECT_EQ(unit.getVertexTexture(i)->getWidth(), 8u);
+    }
+    EXPECT_NE(unit.getDrawView() & (1u << 13), 0u);
+    unit.setModel(keep(skinnedModel(1)));
+    EXPECT_EQ(unit.getVertexTexture(0), nullptr);
+    unit.setModel(nullptr);
+}
