@@ -11,6 +11,7 @@
 
 class cDraw;
 class cPrimBuffer;
+class rModel;
 
 namespace nPrim {
 
@@ -249,6 +250,62 @@ public:
     f32 mDepthRow[4] = {};
     f32 mView[16] = {};
     cPrimTexHandle mStateWindow;
+
+    // ---- Model primitives, drawn one at a time straight into the
+    // recorder (engine/render/primitive/cPrimModel.cpp) ----
+    // The private camera of a model view: look-at and perspective (the
+    // vertical field of view in degrees, aspect 1).
+    struct ModelView {
+        VxVector4 mEye;
+        VxVector4 mTarget;
+        VxVector4 mUp;
+        f32 mNear;
+        f32 mFar;
+        f32 mFovY;
+    };
+    // Up to three pairs of light values a particle hands to the material.
+    struct ModelLightInfo {
+        f32 mPair[3][2];
+        u32 mCount;
+    };
+    static constexpr s32 kNoModelDepth = 0x7FFF;
+    // Builds the private camera, saves the recorder's camera and viewport,
+    // and makes the model current (a normal pass also clears the model
+    // mode and sets the lights).
+    void beginModelView(cDraw* draw, const rModel* model, const VxVector4& lightSphere, u32 lightMask,
+                        const ModelView& view, f32 value);
+    void setModelLights(cDraw* draw, const rModel* model, const VxVector4& lightSphere, u32 lightMask);
+    // mode: the model mode (0-4) and its two words.
+    void beginModelPrimitive(cDraw* draw, const rModel* model, const VxVector4& lightSphere, u32 lightMask,
+                             const u32 mode[3], s32 depth);
+    // Primitive `index` of the current model; nothing for an index past
+    // the model's primitives or a primitive without a material.
+    void drawModelPrimitive(cDraw* draw, u32 index, const VxMatrix& world, const u8 colour[4], u32 intensity,
+                            u32 header, u32 flags, u32 sceneDepth, f32 scale, const ModelLightInfo* light);
+    // The same into a screen rectangle under the private camera; depth
+    // kNoModelDepth: sorted by the world position.
+    void drawModelInRect(cDraw* draw, const s32 rect[4], u32 index, const VxMatrix& world, const u8 colour[4],
+                         u32 intensity, u32 header, u32 flags, s32 depth, const ModelLightInfo* light, bool clearDepth);
+    // The recorder's saved camera and viewport back.
+    void endModelView(cDraw* draw);
+    void makeModelCurrent(const rModel* model);
+
+    s32 mModelMaterial = -1;
+    s32 mModelDepth = 0;
+    u32 mSceneDepth = 0;
+    u32 mModelMode = 0;
+    u32 mModelWords[2] = {};
+    f32 mModelViewValue = 0.0f;
+    VxMatrix mPrivateView = vxIdentity();
+    VxMatrix mPrivateProjection = vxIdentity();
+    VxMatrix mSavedView = vxIdentity();
+    VxMatrix mSavedProjection = vxIdentity();
+    s32 mSavedViewport[4] = {};
+    f32 mSavedViewValue = 0.0f;
+
+private:
+    bool modelPrimitiveSetup(cDraw* draw, u32 index, const VxMatrix& world, const void** primitive);
+    void recordModelPrimitive(cDraw* draw, const void* primitive);
 };
 
 // Recording.

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/app/sMain.h"
+#include "engine/model/tests/ModelDrawFixture.h"
+
+namespace {
+
+using modeltest::ModelDrawFixture;
+using modeltest::PrimSpec;
+
+class ModelDrawTest : public ModelDrawFixture {
+protected:
+    void SetUp() override {
+        ModelDrawFixture::SetUp();
+        units->setCacheSwitch(false);
+        units->updateDrawCommandCache();
+        frame(vxVector(0, 0, 10, 0));
+    }
+
+    // A new frame with a target, and the camera at the eye.
+    void frame(const VxVector4& eye) {
+        newFrame();
+        basicState(*draw, colourTexture(), depthTexture());
+        camera(eye);
+        draw->mDrawModeAny = 1;
+        draw->mView = 0;
+    }
+
+    u32 executedDraws() {
+        u32 n = 0;
+        for (const platform::gpu::CallRecord& r : execute(draw->getTags(), draw->getTagNum()))
+            if (r.call == platform::gpu::Call::DrawIndexed) ++n;
+        return n;
+    }
+};
+
+TEST_F(ModelDrawTest, RecordsOneIndexedDrawPerVisiblePrimitive) {
+    uBaseModel* u = addUnit(makeModel({{}, {}, {}}, 1));
+    u->draw(draw.get());
+    const auto d = drawn(*draw);
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(starts(*draw), (std::vector<u32>{0, 6, 12}));
+    const auto* r = static_cast<const nDraw::DrawRecord*>(draw->getTags()[draw->getTagNum() - 1].record);
+    EXPECT_EQ(r->count, 6u);
+    ASSERT_NE(r->vertices, nullptr);
+    EXPECT_EQ(r->vertices->indexBuffer, u->getModel()->getIndexBuffer());
+    EXPECT_EQ(r->vertices->buffers[0], u->getModel()->getVertexBuffer());
+    EXPECT_EQ(r->vertices->strides[0], 28u);
+    // Opaque sort value: draw priority 3 in the top byte, depth + radius.
+    EXPECT_EQ(d[0].key & 0x7FFFFFFu, ((3u << 24) | 11u) & 0x7FFFFFFu);
+    EXPECT_EQ(executedDraws(), 3u);
+}
+
+TEST_F(ModelDrawTest, NothingIsRecordedForHiddenModelsAndPrimitives) {
+    rModel* m = makeModel({{0}, {5}}, 1, {0, 5});
+    uBaseModel* u = addUnit(m);
+    struct Case {
+        const char* what;
+        void (*set)(uBaseModel*, cDraw*);
+        std::vector<u32> starts;
+    };
+    const Case cases[] = {
+        {"shown", [](uBaseModel*, cDraw*) {}, {0, 6}},
+        {"transparency 0", [](uBaseModel* x, cDraw*) { x->mTransparency = 0.0f; }, {}},
+        {"view mask bit 5", [](uBaseModel*, cDraw* d) { d->mDrawModeAny = 0x21; }, {}},
+        {"part 5 off", [](uBaseModel* x, cDraw*) { x->setPartDisp(5, false); }, {0}},
+        {"culled", [](uBaseModel* x, cDraw*) { x->mPos = vxVector(0, 0, 50, 0), x->move(); }, {}},
+    };
+    for (const Case& c : cases) {
+        frame(vxVector(0, 0, 10, 0));
+        u->mTransparency = 1.0f;
+        u->setAllParts(true);
+        u->mPos = vxVector(0, 0, 0, 0);
+        u->move();
+        c.set(u, draw.get());
+        u->draw(draw.get());
+        EXPECT_EQ(starts(*draw), c.starts) << c.what;
+    }
+}
+
+TEST_F(ModelDrawTest, DetailByDistance) {
+    rModel* m = makeModel({{0, 0, 1}, {0, 0, 2}, {0, 0, 4}}, 1);
+    uBaseModel* u = addUnit(m);
+    u->setLODType(-1);
+    u->mLODLowDist = 3000.0f;
+    u->mLODMidDist = 1000.0f;
+    const struct {
+        f32 distance;
+        u32 start;
+    } cases[] = {{500.0f, 0}, {2000.0f, 6}, {3500.0f, 12}};
+    for (const auto& c : cases) {
+        frame(vxVector(0, 0, c.distance, 0));
+        u->draw(draw.get());
+        EXPECT_EQ(starts(*draw), (std::vector<u32>{c.start})) << c.distance;
+    }
+    // A fixed detail type ignores the distance.
+    u->setLODType(2);
+    frame(vxVector(0, 0, 10, 0));
+    u->draw(draw.get());
+    EXPECT_EQ(starts(*draw), (std::vector<u32>{6}));
+}
+
+TEST_F(ModelDrawTest, TransparentSortKeyClampsWithDepth) {
+    rModel* m = makeModel({{0, 0, 7, 1, 1, 9}}, 1);
+    uBaseModel* u = addUnit(m);
+    u->setCullLevel(0);
+    const struct {
+        f32 distance;
+        u32 low;  // the key's priority bits
+    } cases[] = {
+        {100.0f, ((0x7FFFu - 101u) << 12) + 9u}, {40000.0f, 9u},  // beyond 0x7FFF: the transparent key is 0
+    };
+    for (const auto& c : cases) {
+        frame(vxVector(0, 0, c.distance, 0));
+        draw->mSortWord = 17;
+        u->draw(draw.get());
+        const auto d = drawn(*draw);
+        ASSERT_EQ(d.size(), 1u);
+        EXPECT_EQ(d[0].key >> 27, 17u);
+        EXPECT_EQ(d[0].key & 0x7FFFFFFu, c.low) << c.distance;
+    }
+}
+
+TEST_F(ModelDrawTest, PrimitivesOfOneMaterialShareOneShaderObject) {
+    rModel* m = makeModel({{0, 0}, {0, 0}, {0, 1}, {0, 1}, {0, 0}}, 2);
+    uBaseModel* u = addUnit(m);
+    u->draw(draw.get());
+    EXPECT_EQ(drawn(*draw).size(), 5u);
+    EXPECT_EQ(material(u, 0)->mBegun.load(), 2u);
+    EXPECT_EQ(material(u, 1)->mBegun.load(), 1u);
+    EXPECT_EQ(executedDraws(), 5u);
+}
+
+TEST_F(ModelDrawTest, PartAbovetheMaskIsShownAndNothingReadsPastIt) {
+    rModel* m = makeModel({{4000}, {600}, {3}}, 1, {4000, 600, 3});
+    uBaseModel* u = addUnit(m);
+    EXPECT_EQ(u->getPartsMaskLength(), 64u);
+    u->setAllParts(false);
+    u->draw(draw.get());
+    EXPECT_EQ(starts(*draw), (std::vector<u32>{0, 6}));
+}
+
+TEST_F(ModelDrawTest, EmptyMaterialSkipsItsPrimitives) {
+    rModel* m = makeModel({{0, 0}, {0, 1}}, 2);
+    uBaseModel* u = addUnit(m);
+    u->setMaterial(0, nullptr);  // refused: never empty
+    EXPECT_NE(u->getMaterial(0), nullptr);
+    u->draw(draw.get());
+    EXPECT_EQ(drawn(*draw).size(), 2u);
+}
+
+// The unit draw pass records the same draws on one and on eight threads.
+class ModelDrawPassTest : public ModelDrawTest, public ::testing::WithParamInterface<u32> {};
+
+TEST_P(ModelDrawPassTest, UnitDrawPassRecordsEveryModel) {
+    sMain main;
+    main.setJobThreadNum(GetParam());
+    main.mMaxFps = 0.0f;  // no frame pacing on the manual clock
+    main.waitFrame();
+    ASSERT_EQ(main.getFrameJobThreadNum(), GetParam());
+    rModel* m = makeModel({{0, 0, 7, 1, 1, 1}, {0, 0, 7, 1, 1, 2}}, 1);
+    for (int i = 0; i < 40; ++i) addUnit(m, vxVector(static_cast<f32>(i % 5) - 2.0f, 0, -static_cast<f32>(i), 0));
+    units->update();
+    frame(vxVector(0, 0, 10, 0));
+    units->draw(draw.get());
+    std::vector<u32> keys;
+    for (const auto& d : drawn(*draw)) keys.push_back(d.key);
+    ASSERT_EQ(keys.size(), 80u);
+    std::sort(keys.begin(), keys.end());
+    // Models further away sort later; equal keys pair up the two sub-keys.
+    EXPECT_EQ(keys.front() & 0xFFFFFFu, 11u + 1u);
+    EXPECT_EQ(executedDraws(), 80u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ModelDrawPassTest, ::testing::Values(1u, 8u));
+
+}  // namespace
+
+namespace {
+
+// The content tool's crate, drawn through the unit draw pass.
+TEST_F(ModelDrawTest, ContentCrateDrawsThroughTheUnitPass) {
+    const std::string bytes = drawtest::readFile(std::string(QEL_CONTENT_NATIVE) + "/model/static_crate.mod");
+    ASSERT_FALSE(bytes.empty());
+    std::vector<u8> data(bytes.begin(), bytes.end());
+    auto* m = new rModel();
+    models.push_back(m);
+    VxMemoryStream s(data.data(), static_cast<u32>(data.size()), VxMemoryStream::FLAG_READ);
+    ASSERT_TRUE(m->load(&s));
+    m->postLoad();
+    uBaseModel* u = addUnit(m);
+    ASSERT_EQ(u->getMaterialNum(), 1u);
+    VxVector4 sphere;
+    ASSERT_TRUE(u->getBoundingSphere(&sphere));
+    EXPECT_FLOAT_EQ(sphere.y, 0.5f);  // the crate stands on the ground, one unit high
+    units->draw(draw.get());
+    // The crate's material was set up for its one primitive; the built
+    // package holds no combination of the crate's vertex format yet, so the
+    // recorder drops the draw as it does for any shader it cannot fetch.
+    EXPECT_EQ(material(u, 0)->mBegun.load(), 1u);
+    EXPECT_EQ(draw->getState().formats[0] & 0xFFFFF000u, m->getPrimitives()[0].mVertexFormat & 0xFFFFF000u);
+    EXPECT_NE(draw->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u);
+    EXPECT_TRUE(drawn(*draw).empty());
+    EXPECT_EQ(executedDraws(), 0u);
+}
+
+}  // namespace

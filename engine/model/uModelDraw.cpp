@@ -1,0 +1,206 @@
+// The animated model unit's draw set-up: the skinning switches, the joint
+// palette rows it writes every frame, its morph weights and the
+// motion-blur distance.
+
+#include <cstring>
+
+#include "engine/math/VxShapeOps.h"
+#include "engine/model/rModel.h"
+#include "engine/model/uModel.h"
+#include "engine/render/device/Buffer.h"
+#include "engine/render/device/Texture.h"
+#include "engine/render/device/sRender.h"
+#include "engine/render/draw/cDraw.h"
+#include "engine/render/scene/sScene.h"
+
+namespace {
+
+constexpr u32 OBJ_SKIN_PALETTE = 1240;
+constexpr u32 OBJ_SKIN_PALETTE_SMALL = 1241;
+constexpr u32 OBJ_JOINT_ATTRIBUTES = 1527;
+constexpr u32 OBJ_JOINT_ATTRIBUTE_TEXTURE = 874;
+constexpr u32 kFormatRGBA32F = 1;
+constexpr u32 kMapWrite = 3;
+constexpr u32 kAttributeTexels = 256;
+// The vertex-update textures' objects: position target, second position
+// target, normal result, with their id words.
+constexpr u32 OBJ_POSITION_TARGET = 799, OBJ_POSITION_SECOND = 802, OBJ_NORMAL_RESULT = 801;
+constexpr u32 kCommonView = 1u << 13;
+constexpr u32 OBJ_MORPH = 562;
+constexpr u32 OBJ_INVERSE_WORLD = 570;
+constexpr u32 OBJ_RASTER_SWITCH = 1519;
+// Up to this many joints the small palette variant serves.
+constexpr u32 kSmallPalette = 32;
+constexpr u32 kMotionBlurView = 1u << 5;
+constexpr u32 kUpdateView = 1u << 12;
+constexpr u8 kCommonLayer = 13;
+
+void bindObjectVariant(cDraw* d, u32 n, u32 v, u32 id) {
+    if (const cDraw::Binding* b = d->getDefaultBinding(v)) d->setBinding(n, b->mValue, id);
+}
+
+void resetObjectBinding(cDraw* d, u32 n) {
+    if (const cDraw::Binding* b = d->getDefaultBinding(n)) d->setBinding(n, b->mValue, n);
+}
+
+// Three rows of the transposed matrix (its columns 0-2).
+void writeRows(f32* out, const VxMatrix& m) {
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 4; ++r) out[c * 4 + r] = m.m[r][c];
+}
+
+}  // namespace
+
+u32 uModel::selectSkinning(cDraw* context) const {
+    const sRender* render = sRender::getInstance();
+    const u32 border = render ? render->mSkinningBorder : 0;
+    if (border < mJointNum) {
+        resetObjectBinding(context, OBJ_SKIN_PALETTE);
+        resetObjectBinding(context, OBJ_SKIN_PALETTE_SMALL);
+        return 0;
+    }
+    if (mJointNum <= kSmallPalette) {
+        bindObjectVariant(context, OBJ_SKIN_PALETTE, 1242, 0x20CE04DAu);
+        bindObjectVariant(context, OBJ_SKIN_PALETTE_SMALL, 1243, 0xC87D84DBu);
+        return 1242;
+    }
+    bindObjectVariant(context, OBJ_SKIN_PALETTE, 1244, 0xF139F4DCu);
+    resetObjectBinding(context, OBJ_SKIN_PALETTE_SMALL);
+    return 1244;
+}
+
+bool uModel::writePalette(cDraw* context) {
+    // Without rows of its own (handle -1 would name row 4095) or a mapped
+    // palette the model writes and binds nothing.
+    if (mPaletteHandle == sScene::kPaletteNone || !mpModel || !mpJoints) return false;
+    if ((mPaletteHandle >> 24) * 8u < mJointNum) return false;
+    sScene* scene = sScene::getInstance();
+    f32* out = scene ? scene->getPaletteAddress(mPaletteHandle) : nullptr;
+    if (!out) return false;
+    const VxMatrix* inverseBind = mpModel->getFurtherMatrices();
+    for (u32 i = 0; i < mJointNum; ++i) writeRows(out + i * 12, vxMul(inverseBind[i], mpJoints[i].mWorld));
+    if (mPaletteWarmUp > 0) --mPaletteWarmUp;
+    if (context) scene->bindPalette(context, mPaletteHandle);
+    return true;
+}
+
+void uModel::setupDraw(cDraw* context) {
+    uBaseModel::setupDraw(context);
+    if (!mpJoints || mJointNum == 0 || !mpModel) return;
+    const bool vertexTextures = mpModel->getUpdatePresent() != 0;
+    const bool gpuUpdate = context->mView != kCommonLayer && vertexTextures && mIsRCNEnable &&
+        (context->mDrawModeAny & (kMotionBlurView | kUpdateView)) == 0;
+    if (mIsFromTextureCalcTangent || !gpuUpdate) {
+        selectSkinning(context);
+        writePalette(context);
+        const sRender* render = sRender::getInstance();
+        nDraw::Texture* attributes = mpJointAttributes[render ? render->getFrameParity() & 1 : 0];
+        if (getShaderAttributes() && attributes) {
+            bindObjectVariant(context, OBJ_JOINT_ATTRIBUTES, 1528, 0xF32275F8u);
+            context->bindTexture(OBJ_JOINT_ATTRIBUTE_TEXTURE, attributes);
+        } else {
+            resetObjectBinding(context, OBJ_JOINT_ATTRIBUTES);
+        }
+        if (f32* block = context->writeConstantBlock(OBJ_MORPH))
+            for (int k = 0; k < 4; ++k) block[k] = mMorphWeight[k];
+        if (getFlagsA() & A_INVERSE_WORLD) {
+            if (f32* block = context->writeConstantBlock(OBJ_INVERSE_WORLD)) {
+                const VxMatrix m = vxMul(mpModel->getFurtherMatrices()[0], mpJoints[0].mWorld);
+                VxMatrix inverse;
+                vxInverseOrIdentity(m, &inverse);
+                writeRows(block, m);
+                writeRows(block + 12, inverse);
+            }
+        }
+        if (!mIsFromTextureCalcTangent) return;
+        if (gpuUpdate) {
+            bindObjectVariant(context, OBJ_RASTER_SWITCH, 1526, 0x6E0C75F6u);
+            bindVertexTextures(context);
+            return;
+        }
+    }
+    bindObjectVariant(context, OBJ_RASTER_SWITCH, 1525, 0xD04F95F5u);
+    bindVertexTextures(context);
+}
+
+void uModel::bindVertexTextures(cDraw* context) {
+    const u32 objects[3] = {OBJ_POSITION_TARGET, OBJ_POSITION_SECOND, OBJ_NORMAL_RESULT};
+    nDraw::Texture* textures[3] = {mpVertexTextures[0], mpVertexTextures[2], mpVertexTextures[1]};
+    for (u32 i = 0; i < 3; ++i)
+        if (textures[i]) context->bindTexture(objects[i], textures[i]);
+}
+
+void uModel::createVertexTextures() {
+    releaseVertexTextures();
+    if (!mpModel || mpModel->getUpdatePresent() == 0) return;
+    setDrawView(getDrawView() | kCommonView);
+    const u32 w = mpModel->getUpdateTextureWidth(), h = mpModel->getUpdateTextureHeight();
+    if (w == 0 || h == 0) return;
+    for (u32 i = 0; i < 3; ++i)
+        mpVertexTextures[i] =
+            new nDraw::Texture(w, h, 1, 1, kFormatRGBA32F, nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr, nullptr);
+    // The normal target starts cleared.
+    const size_t bytes = size_t{w} * h * 16;
+    void* zeros = vxObjectTryAlloc(&DTI, bytes, 16);
+    if (!zeros) return;
+    std::memset(zeros, 0, bytes);
+    mpVertexTextures[3] =
+        new nDraw::Texture(w, h, 1, 1, kFormatRGBA32F, nDraw::Buffer::USAGE_STATIC, 0, nullptr, zeros);
+    vxObjectFree(&DTI, zeros);
+}
+
+void uModel::releaseVertexTextures() {
+    for (nDraw::Texture*& t : mpVertexTextures) {
+        if (t) t->release();
+        t = nullptr;
+    }
+}
+
+void uModel::draw(cDraw* context) {
+    // The common section is where the vertex-update passes would render
+    // the skinned vertices into textures; they are not built yet, so the
+    // model records nothing there.
+    if (context->mView == kCommonLayer) return;
+    const bool pushed = context->pushState(false);
+    uBaseModel::draw(context);
+    if (pushed) context->popState(false);
+}
+
+void uModel::drawPrimitives(cDraw* context, rModel* model, nDraw::Material* const* materials,
+                            const VxVector4& sortPosition, s32 cullMask, s32 shadowCull) {
+    if (mJointNum > 0 && (context->mDrawModeAny & kMotionBlurView) != 0) {
+        const VxMatrix& v = *context->getViewMatrix();
+        const f32 depth =
+            -(sortPosition.x * v.m[0][2] + sortPosition.y * v.m[1][2] + sortPosition.z * v.m[2][2] + v.m[3][2]);
+        if (depth > mMotionBlurDist) return;
+    }
+    uBaseModel::drawPrimitives(context, model, materials, sortPosition, cullMask, shadowCull);
+}
+
+void uModel::updateJointAttributeTexture() {
+    const sRender* render = sRender::getInstance();
+    nDraw::Texture*& texture = mpJointAttributes[render ? render->getFrameParity() & 1 : 0];
+    if (!getShaderAttributes()) {
+        if (texture) texture->release();
+        texture = nullptr;
+        return;
+    }
+    if (!texture)
+        texture = new nDraw::Texture(kAttributeTexels, 1, 1, 1, kFormatRGBA32F, nDraw::Buffer::USAGE_READBACK, 0,
+                                     nullptr, nullptr);
+    const nDraw::Texture::Box box{0, 0, kAttributeTexels, 1};
+    const nDraw::Texture::Mapped m = texture->map(0, kMapWrite, &box);
+    if (!m.data) return;
+    auto* texel = static_cast<f32*>(m.data);
+    for (u32 j = 0; j < kAttributeTexels; ++j)
+        for (u32 c = 0; c < 4; ++c)
+            texel[j * 4 + c] = j < mJointNum ? static_cast<f32>(mpJoints[j].mShaderAttributes[c]) / 255.0f : 0.0f;
+    texture->unmap(0);
+}
+
+void uModel::releaseJointAttributeTextures() {
+    for (nDraw::Texture*& t : mpJointAttributes) {
+        if (t) t->release();
+        t = nullptr;
+    }
+}

@@ -1,0 +1,359 @@
+// Model primitives of a primitive context: particles that show a model draw
+// one mesh primitive at a time straight into the recorder, with their own
+// colour, intensity, depth and flags, and the context holds the model, the
+// model mode and the camera of a model view.
+#include <cstring>
+#include <type_traits>
+
+#include "engine/math/VxMatrixOps.h"
+#include "engine/model/rModel.h"
+#include "engine/render/device/Buffer.h"
+#include "engine/render/draw/cDraw.h"
+#include "engine/render/material/Material.h"
+#include "engine/render/primitive/cPrim.h"
+#include "engine/render/primitive/sPrimitive.h"
+
+namespace {
+
+constexpr f32 kDegrees = 3.14159265358979f / 180.0f;
+constexpr u32 kPassKindDefault = 25;
+constexpr u32 OBJ_WORLD = cDraw::OBJ_SCENE_COMMON;
+constexpr u32 OBJ_COLOUR = 508;
+constexpr u32 OBJ_INTENSITY = 652;
+constexpr u32 OBJ_MODE = 651;
+constexpr u32 OBJ_SHADOW_TEXTURE = 853;
+constexpr u32 OBJ_DEPTH_TEXTURE = 792;
+// Flags that write the colour unscaled (and the intensity to its block).
+constexpr u32 kUnscaledFlags = 1u << 21 | 1u << 0 | 1u << 24 | 1u << 25;
+constexpr u32 kTransparentFlags = kUnscaledFlags | 1u << 29 | 1u << 30;
+
+// Switch S <- V.
+void select(cDraw* d, u32 slot, u32 variant) {
+    d->setFunction(slot, variant == slot ? 0 : (cDraw::shaderObjectId(variant) & 0xFFFFF000u) | variant);
+}
+
+template <class M>
+nDraw::ShaderObject* shaderObjectOf(M* material) {
+    if constexpr (std::is_base_of_v<nDraw::ShaderObject, M>)
+        return material;
+    else
+        return dynamic_cast<nDraw::ShaderObject*>(material);
+}
+
+void writeWorld(cDraw* d, const VxMatrix& world) {
+    if (f32* block = d->writeConstantBlock(OBJ_WORLD))
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 4; ++r) block[c * 4 + r] = world.m[r][c];
+}
+
+void setPassKind(cDraw* d, u32 kind) { d->setDrawBias((d->getState().drawBias & ~31u) | kind); }
+
+// The depth of the world translation under the current view, 0..0x7FFF.
+u32 translationDepth(const cDraw* d, const VxMatrix& world) {
+    const VxMatrix& v = *d->getViewMatrix();
+    const f32 z = -(world.m[3][0] * v.m[0][2] + world.m[3][1] * v.m[1][2] + world.m[3][2] * v.m[2][2] + v.m[3][2]);
+    if (!(z > 0.0f)) return 0;
+    return z >= 32767.0f ? 0x7FFFu : static_cast<u32>(z);
+}
+
+// The object id's priority: its low 12 bits, or the first non-zero 12-bit
+// group above them.
+u32 objectPriority(u32 id) {
+    for (u32 shift = 0; shift < 32; shift += 12) {
+        const u32 g = (id >> shift) & 0xFFFu;
+        if (g) return g;
+    }
+    return 0;
+}
+
+void writeLightPairs(f32* block, const cPrim::ModelLightInfo* light) {
+    if (!light) return;
+    static constexpr u32 kWords[3][2] = {{11, 15}, {19, 23}, {27, 31}};
+    const u32 n = light->mCount < 3 ? light->mCount : 3;
+    for (u32 i = 0; i < n; ++i) {
+        block[kWords[i][0]] = light->mPair[i][0];
+        block[kWords[i][1]] = light->mPair[i][1];
+    }
+}
+
+// Switch 1967 by the model mode.
+void selectModeSwitch(cDraw* d, u32 mode) { select(d, 1967, mode >= 1 && mode <= 4 ? 1967 + mode : 1967); }
+
+bool isDepthOnly(const cDraw* d) { return (d->mDrawModeAny & 0x208u) != 0; }
+
+}  // namespace
+
+void cPrim::makeModelCurrent(const rModel* model) {
+    if (model == mpModel) return;
+    mpModel = model;
+    mModelMaterial = -1;
+}
+
+void cPrim::beginModelView(cDraw* draw, const rModel* model, const VxVector4& lightSphere, u32 lightMask,
+                           const ModelView& view, f32 value) {
+    mPrivateView = matrixLookAt(view.mEye, view.mTarget, view.mUp);
+    mPrivateProjection = matrixPerspective(view.mNear, view.mFar, view.mFovY * kDegrees, 1.0f);
+    mSavedView = *draw->getViewMatrix();
+    mSavedProjection = *draw->getProjectionMatrix();
+    std::memcpy(mSavedViewport, draw->getState().renderState.viewport[0], sizeof mSavedViewport);
+    mSavedViewValue = draw->getViewParam();
+    mModelViewValue = value;
+    if (isDepthOnly(draw)) {
+        makeModelCurrent(model);
+        return;
+    }
+    mModelMode = 0;
+    mModelWords[0] = mModelWords[1] = 0;
+    setModelLights(draw, model, lightSphere, lightMask);
+}
+
+void cPrim::setModelLights(cDraw* draw, const rModel* model, const VxVector4&, u32) {
+    // The lights of the sphere come from the scene system's per-draw
+    // lighting once the scene keeps its lights for draws.
+    makeModelCurrent(model);
+    if (mModelMode != 0) {
+        if (f32* block = draw->writeConstantBlock(OBJ_MODE)) {
+            std::memcpy(block, &mModelWords[0], 4);
+            std::memcpy(block + 1, &mModelWords[1], 4);
+        }
+    }
+}
+
+void cPrim::beginModelPrimitive(cDraw* draw, const rModel* model, const VxVector4& lightSphere, u32 lightMask,
+                                const u32 mode[3], s32 depth) {
+    if (isDepthOnly(draw)) {
+        makeModelCurrent(model);
+    } else {
+        mModelMode = mode[0];
+        mModelWords[0] = mode[1];
+        mModelWords[1] = mode[2];
+        setModelLights(draw, model, lightSphere, lightMask);
+    }
+    mModelDepth = depth < -0x7FFF0000 ? -0x7FFF0000 : depth > 0x7FFF0000 ? 0x7FFF0000 : depth;
+}
+
+// The primitive and its material as the recorder's shader object, the
+// world block; false (nothing set) for a primitive the model lacks.
+bool cPrim::modelPrimitiveSetup(cDraw* draw, u32 index, const VxMatrix& world, const void** primitive) {
+    const auto* model = static_cast<const rModel*>(mpModel);
+    if (!model || index >= model->getPrimitiveNum()) return false;
+    const rModel::Primitive& p = model->getPrimitives()[index];
+    nDraw::Material* material = model->getMaterial(p.getMaterial());
+    if (!material) return false;
+    *primitive = &p;
+    select(draw, 1662, 1665);
+    select(draw, 1245, 1246);
+    writeWorld(draw, world);
+    mModelMaterial = static_cast<s32>(p.getMaterial());
+    return true;
+}
+
+void cPrim::recordModelPrimitive(cDraw* draw, const void* primitive) {
+    const auto* model = static_cast<const rModel*>(mpModel);
+    const rModel::Primitive& p = *static_cast<const rModel::Primitive*>(primitive);
+    cDraw::State& state = draw->editState();
+    draw->setVertexFormat(0, p.mVertexFormat);
+    draw->setPrimitive(p.mTopology & 0x3Fu);
+    nDraw::IndexBuffer* ib = model->getIndexBuffer();
+    nDraw::VertexBuffer* vb = model->getVertexBuffer();
+    if (state.unitVertices.indexBuffer != ib || state.unitVertices.buffers[0] != vb ||
+        state.unitVertices.strides[0] != p.mStride || state.unitVertices.offsets[0] != p.mVertexOffset) {
+        state.unitVertices.indexBuffer = ib;
+        state.unitVertices.buffers[0] = vb;
+        state.unitVertices.strides[0] = p.mStride;
+        state.unitVertices.offsets[0] = p.mVertexOffset;
+        state.unitVerticesChanged = true;
+    }
+    if (ib) ib->markUsed();
+    if (vb) vb->markUsed();
+    draw->commitState();
+    const u32 status = draw->getStatus();
+    if ((status & cDraw::STATUS_CAPTURE) || !(status & (cDraw::STATUS_BATCH_FAILED | cDraw::STATUS_NO_PASS))) {
+        if (auto* d = static_cast<nDraw::DrawRecord*>(draw->allocCommand(sizeof(nDraw::DrawRecord)))) {
+            *d = nDraw::DrawRecord{};
+            d->header = nDraw::commandHeader(nDraw::CMD_DRAW_INDEXED);
+            d->count = p.mIndexNum;
+            d->start = p.mIndexStart;
+            d->base = static_cast<s32>(p.mBaseVertex);
+            draw->recordDraw(d);
+        }
+    }
+    draw->endDraw();
+    draw->endShaderObject();
+}
+
+void cPrim::drawModelPrimitive(cDraw* draw, u32 index, const VxMatrix& world, const u8 colour[4], u32 intensity,
+                               u32 header, u32 flags, u32 sceneDepth, f32 scale, const ModelLightInfo* light) {
+    const void* primitive = nullptr;
+    const bool depthOnly = isDepthOnly(draw);
+    if (depthOnly) {
+        const auto* model = static_cast<const rModel*>(mpModel);
+        if (!model || index >= model->getPrimitiveNum()) return;
+        const rModel::Primitive& p = model->getPrimitives()[index];
+        nDraw::Material* material = model->getMaterial(p.getMaterial());
+        if (!material || static_cast<s32>(p.mIndexNum) < 0) return;
+        select(draw, 1662, 1665);
+        select(draw, 1245, 1246);
+        writeWorld(draw, world);
+        select(draw, 1519, 1519);
+        if (nDraw::ShaderObject* object = shaderObjectOf(material)) draw->setShaderObject(object);
+        select(draw, 1375, 1375);
+        draw->setBinding(OBJ_SHADOW_TEXTURE, 0, 0);
+        draw->mSortWord = (draw->mSortWord & ~(0xFFu << 5)) | (static_cast<u32>(p.mPriority) << 5);
+        recordModelPrimitive(draw, &p);
+        return;
+    }
+    if (!modelPrimitiveSetup(draw, index, world, &primitive)) return;
+    const auto* model = static_cast<const rModel*>(mpModel);
+    const rModel::Primitive& p = *static_cast<const rModel::Primitive*>(primitive);
+    nDraw::Material* material = model->getMaterial(p.getMaterial());
+    const u32 set = draw->mSortWord & 31u;
+    const u32 alpha = colour[3];
+    const bool transparent =
+        alpha < 255 || sceneDepth != 0 || mModelMode != 0 || set == 17 || (flags & kTransparentFlags) != 0;
+
+    // The pass kind selects the material's pass.
+    u32 kind = kPassKindDefault;
+    if (flags & (1u << 21 | 1u << 0 | 1u << 24))
+        kind = 21;
+    else if (alpha < 255 || sceneDepth != 0 || mModelMode != 0 || (flags & (1u << 29 | 1u << 30)) ||
+             (flags & (1u << 25)))
+        kind = 17;
+    setPassKind(draw, kind);
+    select(draw, 1375, 1375);
+    draw->setBinding(OBJ_SHADOW_TEXTURE, 0, 0);
+    draw->setROPTestFactor(static_cast<f32>(alpha) / 255.0f);
+    if (nDraw::ShaderObject* object = shaderObjectOf(material)) draw->setShaderObject(object);
+    select(draw, 1245, 1246);
+
+    if (f32* block = draw->writeConstantBlock(OBJ_COLOUR)) {
+        const f32 r = colour[0] / 255.0f, g = colour[1] / 255.0f, b = colour[2] / 255.0f;
+        if (flags & kUnscaledFlags) {
+            block[0] = r, block[1] = g, block[2] = b;
+            if (f32* i = draw->writeConstantBlock(OBJ_INTENSITY)) i[0] = static_cast<f32>(intensity) / 256.0f;
+        } else {
+            const f32 k = static_cast<f32>(intensity) / 256.0f;
+            block[0] = r * k, block[1] = g * k, block[2] = b * k;
+        }
+        writeLightPairs(block, light);
+        if (sceneDepth != 0) block[7] = static_cast<f32>(sceneDepth);
+        block[4] *= scale, block[5] *= scale, block[6] *= scale;
+    }
+    const bool transparencySwitch = (flags & kTransparentFlags) != 0 || mModelMode != 0 || sceneDepth != 0;
+    if (transparencySwitch) select(draw, 1460, 1983);
+
+    // Depth-stencil and priority.
+    u32 priority;
+    u32 depthStencil;
+    if (!transparent) {
+        if (set == 15) {
+            priority = static_cast<u32>(p.mPriority) * 512u;
+            depthStencil = 425;
+        } else {
+            priority = objectPriority(mObjectId);
+            depthStencil = 423;
+        }
+    } else {
+        const s64 d = translationDepth(draw, world);
+        s64 sub = static_cast<s64>(mModelDepth) - d * 4096 + 0x7FFF000;
+        sub = sub < 0 ? 0 : sub > 0x7FFF000 ? 0x7FFF000 : sub;
+        priority = static_cast<u32>(sub) | (mObjectId & 0xFFFu);
+        depthStencil = nPrim::depthStencilOf(flags & (1u << 3 | 1u << 4), 0);
+        draw->setStencilRef(0);
+    }
+    draw->mSortWord = (priority << 5) | set;
+    draw->useDepthStencilObject(depthStencil);
+    if (flags & (1u << 21))
+        select(draw, 1962, 1963);
+    else if (flags & (1u << 0))
+        select(draw, 1962, 1964);
+    else if (flags & (1u << 24))
+        select(draw, 1962, 1965);
+    else if (flags & (1u << 25))
+        select(draw, 1962, 1966);
+    else
+        select(draw, 1962, 1962);
+
+    applyPrimBlendState(draw, header);
+    if (set != 13) draw->setROPTest(false, 7, 0);
+    if (sceneDepth != 0) {
+        draw->setBinding(OBJ_DEPTH_TEXTURE, 0, 0);  // the scene's read-only depth: none kept yet
+        select(draw, 1972, 1973);
+    } else {
+        draw->setBinding(OBJ_DEPTH_TEXTURE, 0, 0);
+        select(draw, 1972, 1972);
+    }
+    selectModeSwitch(draw, mModelMode);
+    select(draw, 1974, 1974);
+    select(draw, 1519, (flags & (1u << 5)) ? 1524 : 1519);
+    recordModelPrimitive(draw, &p);
+    setPassKind(draw, kPassKindDefault);
+    if (transparencySwitch) select(draw, 1460, 1460);
+}
+
+void cPrim::drawModelInRect(cDraw* draw, const s32 rect[4], u32 index, const VxMatrix& world, const u8 colour[4],
+                            u32 intensity, u32 header, u32 flags, s32 depth, const ModelLightInfo* light,
+                            bool clearDepth) {
+    const auto* model = static_cast<const rModel*>(mpModel);
+    if (!model || index >= model->getPrimitiveNum()) return;
+    draw->setView(mPrivateView, mPrivateProjection, rect, 100.0f);
+    if (clearDepth) {
+        static constexpr f32 kNoColour[4] = {};
+        draw->clear(nDraw::CLEAR_DEPTH | nDraw::CLEAR_STENCIL, kNoColour, 1.0f, 0);
+    }
+    const void* primitive = nullptr;
+    if (!modelPrimitiveSetup(draw, index, world, &primitive)) return;
+    const rModel::Primitive& p = *static_cast<const rModel::Primitive*>(primitive);
+    nDraw::Material* material = model->getMaterial(p.getMaterial());
+    setPassKind(draw, 23);
+    draw->setROPTestFactor(static_cast<f32>(colour[3]) / 255.0f);
+    if (nDraw::ShaderObject* object = shaderObjectOf(material)) draw->setShaderObject(object);
+    select(draw, 1245, 1246);
+    if (f32* block = draw->writeConstantBlock(OBJ_COLOUR)) {
+        const f32 k = static_cast<f32>(intensity) / 256.0f;
+        block[0] = colour[0] / 255.0f * k, block[1] = colour[1] / 255.0f * k, block[2] = colour[2] / 255.0f * k;
+        writeLightPairs(block, light);
+    }
+    const bool special = (flags & (1u << 29 | 1u << 30)) != 0 || mModelMode != 0;
+    if (special) {
+        select(draw, 1460, 1983);
+        select(draw, 1962, 1962);
+        select(draw, 1972, 1972);
+    }
+    const u32 t = draw->mSortWord & 31u;
+    const bool given = depth != kNoModelDepth;
+    const u32 notDepth = ~static_cast<u32>(depth);
+    u32 word;
+    u32 depthStencil = 423;
+    const auto transparentWord = [&]() -> u32 {
+        if (given) return notDepth << 17 | t | 0x220u;
+        const u32 d = translationDepth(draw, world);
+        return ((~((d * 4096u + 4095u) & ~(mObjectId & 0xFFFu)) << 5) & 0x1FFFFFu) | t | 0x2200000u;
+    };
+    if (colour[3] < 255 || mModelMode != 0 || (flags & (1u << 29 | 1u << 30))) {
+        word = transparentWord();
+        depthStencil = 425;
+    } else if (t == 13) {
+        word = given ? (notDepth << 17 | 0x1ADu) : 0x1A0000Du;
+    } else if (t == 15) {
+        word = given ? (notDepth << 17 | 0x1EFu) : static_cast<u32>(p.mPriority) * 0x4000u + 0x1E0000Fu;
+        depthStencil = 425;
+    } else if (t == 17) {
+        word = given ? (notDepth << 17 | 0x231u) : transparentWord();
+        depthStencil = 425;
+    } else {
+        word = given ? (t | notDepth << 17 | 0x180u) : t + 0x1800000u;
+    }
+    draw->mSortWord = word;
+    draw->useDepthStencilObject(depthStencil);
+    selectModeSwitch(draw, mModelMode);
+    select(draw, 1974, 1974);
+    applyPrimBlendState(draw, header);
+    if (t != 13) draw->setROPTest(false, 7, 0);
+    select(draw, 1519, (flags & (1u << 5)) ? 1524 : 1519);
+    recordModelPrimitive(draw, &p);
+    setPassKind(draw, kPassKindDefault);
+    if (special) select(draw, 1460, 1460);
+}
+
+void cPrim::endModelView(cDraw* draw) { draw->setView(mSavedView, mSavedProjection, mSavedViewport, mSavedViewValue); }
