@@ -21,6 +21,7 @@ inline void put32(Bytes& b, size_t at, u32 v) {
     if (b.size() < at + 4) b.resize(at + 4);
     writeLE32(b.data() + at, v);
 }
+inline u32 get32(const Bytes& b, size_t at) { return readLE32(b.data() + at); }
 inline void put16(Bytes& b, size_t at, u16 v) {
     if (b.size() < at + 2) b.resize(at + 2);
     writeLE16(b.data() + at, v);
