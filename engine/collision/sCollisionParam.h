@@ -12,8 +12,8 @@ namespace sCollision {
 
 class Param {
 public:
-    Param(u32 groupMask, u32 hitMask, u32 kind, u32 owner, f32 margin, u32 flags, u32 maxHits, u32 sort,
-          f32 distance, u32 enable);
+    Param(u32 groupMask, u32 hitMask, u32 kind, u32 owner, f32 margin, u32 flags, u32 maxHits, u32 sort, f32 distance,
+          u32 enable);
     Param(const Param& source) { copyFrom(source); }
     Param& operator=(const Param& source) { return copyFrom(source); }
     ~Param() = default;

@@ -91,8 +91,7 @@ void sEffect::FilterGroup::request(sEffect& system, const void* req, u32 extra) 
 
 // ---- The system ----
 
-sEffect::sEffect()
-    : mCollisionParam(0x7fffffff, 0x3fffffff, 0, 0, 10.0f, 0, 1, 1, 0.0f, 1) {
+sEffect::sEffect() : mCollisionParam(0x7fffffff, 0x3fffffff, 0, 0, 10.0f, 0, 1, 1, 0.0f, 1) {
     sInstance.store(this, std::memory_order_release);
     setLockAlways(true);
     mRandom.seed(mEventRandomSeed);
@@ -321,8 +320,8 @@ void sEffect::registerProperties(VxPropertyList* list) {
     registerFilterGroup<2>(list, "mMGRFPass", "mMGRFNum", "mMGRFDrawMax", "mMGRFDrawPriority");
     // The bloom group under names of its own (the blur names would hide it).
     registerFilterGroup<3>(list, "mMBLFPass", "mMBLFNum", "mMBLFDrawMax", "mMBLFDrawPriority");
-    list->addAccessor<VX_TYPE_U32, &sEffect::getAdhesionLimitMax, &sEffect::setAdhesionLimitMax>(
-        this, "mAdhesionLimitMax");
+    list->addAccessor<VX_TYPE_U32, &sEffect::getAdhesionLimitMax, &sEffect::setAdhesionLimitMax>(this,
+                                                                                                 "mAdhesionLimitMax");
     list->addAccessor<VX_TYPE_U32, &sEffect::getAdhesionCountProperty>(this, "mAdhesionLimitCount", ro);
     list->addMember<VX_TYPE_U32>(this, "mExclusionTrait", &mExclusionTrait);
     list->addMember<VX_TYPE_BOOL>(this, "mLifeRateCurveFlag", &mLifeRateCurveFlag);
@@ -339,8 +338,7 @@ void sEffect::registerProperties(VxPropertyList* list) {
         this, "mAdhesionDivideMax");
     list->addMember<VX_TYPE_F32>(this, "mEffectFps", &mEffectFps);
     list->addMember<VX_TYPE_BOOL>(this, "mEffectFpsEnable", &mEffectFpsEnable);
-    list->addAccessor<VX_TYPE_U32, &sEffect::getEventRandomSeed, &sEffect::setEventRandomSeed>(this,
-                                                                                              "EventRandomSeed");
+    list->addAccessor<VX_TYPE_U32, &sEffect::getEventRandomSeed, &sEffect::setEventRandomSeed>(this, "EventRandomSeed");
     list->addMember<VX_TYPE_U32>(this, "mTempBuffSize", &mTempBuffSize, roNoSave);
     list->addMember<VX_TYPE_U32>(this, "mDefaultSizeAdjustType", &mDefaultSizeAdjustType);
     list->addMember<VX_TYPE_SIZE>(this, "mDefaultScreenSize", &mDefaultScreenSize, roNoSave);

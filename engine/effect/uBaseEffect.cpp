@@ -163,10 +163,10 @@ void uBaseEffect::computeEffectMatrix(uCoord* parent) {
 
 void uBaseEffect::applyEndRule() {
     switch (getEndType()) {
-    case 0: finish(); break;
-    case 1: mModeFlags |= MODE_TERMINATE; break;
-    case 2: keepHoldOff(); break;
-    default: break;
+        case 0: finish(); break;
+        case 1: mModeFlags |= MODE_TERMINATE; break;
+        case 2: keepHoldOff(); break;
+        default: break;
     }
 }
 
@@ -408,10 +408,10 @@ void uBaseEffect::terminate() {
 
 bool uBaseEffect::handleLifeEnd() {
     switch (getEndType()) {
-    case 0: finish(); return false;
-    case 1: return true;
-    case 2: keepHoldOff(); return false;
-    default: return false;
+        case 0: finish(); return false;
+        case 1: return true;
+        case 2: keepHoldOff(); return false;
+        default: return false;
     }
 }
 

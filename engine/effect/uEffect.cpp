@@ -28,30 +28,35 @@ namespace {
 uEffect::ModelHooks gModelHooks;
 
 constexpr const char* kGeneratorClasses[27] = {
-    "cParticleGeneratorBillboard",    "cParticleGeneratorPolyline",   "cParticleGeneratorPolygon",
-    "cParticleGeneratorTexline",      "cParticleGeneratorLine",       "cParticleGeneratorModel",
-    "cParticleGeneratorPrimModel",    "cParticleGeneratorLensFlare",  "cParticleGeneratorMassBillboard",
-    "cParticleGeneratorFilter",       "cParticleGeneratorLight",      "cParticleGeneratorHit",
-    "cParticleGeneratorPolyline",     "cParticleGeneratorTexline",    "cParticleGeneratorLine",
-    "cParticleGeneratorPolygonStrip", "cParticleGeneratorCustom",     "cParticleGeneratorClothPolygon",
-    "cParticleGeneratorAdhesion",     "cParticleGeneratorBillboardStrip", "cParticleGeneratorSizeBillboard",
-    "cParticleGeneratorLightShaft",   "cParticleGeneratorPoint",      "cParticleGeneratorAxisPolygon",
-    "cParticleGeneratorForce",        "cParticleNode",                "cParticleGeneratorTrail",
+    "cParticleGeneratorBillboard",     "cParticleGeneratorPolyline",
+    "cParticleGeneratorPolygon",       "cParticleGeneratorTexline",
+    "cParticleGeneratorLine",          "cParticleGeneratorModel",
+    "cParticleGeneratorPrimModel",     "cParticleGeneratorLensFlare",
+    "cParticleGeneratorMassBillboard", "cParticleGeneratorFilter",
+    "cParticleGeneratorLight",         "cParticleGeneratorHit",
+    "cParticleGeneratorPolyline",      "cParticleGeneratorTexline",
+    "cParticleGeneratorLine",          "cParticleGeneratorPolygonStrip",
+    "cParticleGeneratorCustom",        "cParticleGeneratorClothPolygon",
+    "cParticleGeneratorAdhesion",      "cParticleGeneratorBillboardStrip",
+    "cParticleGeneratorSizeBillboard", "cParticleGeneratorLightShaft",
+    "cParticleGeneratorPoint",         "cParticleGeneratorAxisPolygon",
+    "cParticleGeneratorForce",         "cParticleNode",
+    "cParticleGeneratorTrail",
 };
 
 // Particle record bytes by particle kind.
 u32 particleRecordSize(u32 kind) {
     switch (kind) {
-    case 0:
-    case 7: return 64;
-    case 1:
-    case 4: return 112;
-    case 2: return 96;
-    case 3:
-    case 5: return 144;
-    case 6: return 128;
-    case 8: return 160;
-    default: return 0;
+        case 0:
+        case 7: return 64;
+        case 1:
+        case 4: return 112;
+        case 2: return 96;
+        case 3:
+        case 5: return 144;
+        case 6: return 128;
+        case 8: return 160;
+        default: return 0;
     }
 }
 
@@ -143,15 +148,15 @@ bool uEffect::startAttached(rEffectList* list, u32 groups, u32 materials, const 
     return setEffectList(list);
 }
 
-bool uEffect::startFreeWithDir(rEffectList* list, u32 groups, u32 materials, const VxVector4& dir,
-                               const VxVector4& pos, u32 order, u32 axisType) {
+bool uEffect::startFreeWithDir(rEffectList* list, u32 groups, u32 materials, const VxVector4& dir, const VxVector4& pos,
+                               u32 order, u32 axisType) {
     startCommon(groups, materials);
     placeFreeWithDir(dir, pos, order, axisType);
     return setEffectList(list);
 }
 
-bool uEffect::startAttachedWithDir(rEffectList* list, u32 groups, u32 materials, const VxVector4& dir,
-                                   uCoord* parent, s32 jointNo, const VxVector4& offset, u32 order, u32 axisType) {
+bool uEffect::startAttachedWithDir(rEffectList* list, u32 groups, u32 materials, const VxVector4& dir, uCoord* parent,
+                                   s32 jointNo, const VxVector4& offset, u32 order, u32 axisType) {
     startCommon(groups, materials);
     placeAttachedWithDir(dir, parent, jointNo, offset, order, axisType);
     return setEffectList(list);
@@ -810,8 +815,8 @@ void uEffect::updateJointMatrix(EffectJoint& j) {
         j.mState &= ~EffectJoint::STATE_MIRRORED;
     }
     const bool mirror = (j.mState & EffectJoint::STATE_MIRROR_REQUEST) != 0;
-    const VxMatrix local = (j.mFlags & EffectJoint::kFullEvalMask) ? j.localTransformFull(mTimeInterpolationRate)
-                                                                    : j.localTransform();
+    const VxMatrix local =
+        (j.mFlags & EffectJoint::kFullEvalMask) ? j.localTransformFull(mTimeInterpolationRate) : j.localTransform();
     if (j.getKind() == 3) {
         j.mMatrix = local;
     } else {
@@ -927,8 +932,8 @@ void uEffect::registerProperties(VxPropertyList* list) {
         this, "NoFogMode");
     list->addAccessor<VX_TYPE_BOOL, &uEffect::getMode<B::MODE_PARENT_SYMMETRY>,
                       &uEffect::setModeProperty<B::MODE_PARENT_SYMMETRY>>(this, "ParentSymmetryMode");
-    list->addAccessor<VX_TYPE_BOOL, &uEffect::getMode<B::MODE_JOINT_FIX>,
-                      &uEffect::setModeProperty<B::MODE_JOINT_FIX>>(this, "JointFixMode");
+    list->addAccessor<VX_TYPE_BOOL, &uEffect::getMode<B::MODE_JOINT_FIX>, &uEffect::setModeProperty<B::MODE_JOINT_FIX>>(
+        this, "JointFixMode");
     list->addAccessor<VX_TYPE_BOOL, &uEffect::getMode<B::MODE_RESTART>, &uEffect::setModeProperty<B::MODE_RESTART>>(
         this, "RestartFlag");
     list->addAccessor<VX_TYPE_BOOL, &uEffect::getMode<B::MODE_CHAIN_RESET>,
@@ -946,10 +951,8 @@ void uEffect::registerProperties(VxPropertyList* list) {
     list->addAccessor<VX_TYPE_U32, &uEffect::getTimerProperty, &uEffect::setTimerProperty>(this, "mTimer");
     list->addMember<VX_TYPE_F32>(this, "mParticleScale", &mParticleScale);
     list->addMember<VX_TYPE_VECTOR3>(this, "mParticle3DScale", &mParticle3DScale);
-    list->addAccessor<VX_TYPE_U32, &uEffect::getLoopFrameProperty, &uEffect::setLoopFrameProperty>(this,
-                                                                                                  "mLoopFrame");
-    list->addAccessor<VX_TYPE_U32, &uEffect::getLifeFrameProperty, &uEffect::setLifeFrameProperty>(this,
-                                                                                                  "mLifeFrame");
+    list->addAccessor<VX_TYPE_U32, &uEffect::getLoopFrameProperty, &uEffect::setLoopFrameProperty>(this, "mLoopFrame");
+    list->addAccessor<VX_TYPE_U32, &uEffect::getLifeFrameProperty, &uEffect::setLifeFrameProperty>(this, "mLifeFrame");
     list->addMember<VX_TYPE_U16>(this, "mWaitFrame", &mWaitFrame);
     list->addMember<VX_TYPE_VECTOR3>(this, "mOfs", &mOfs);
     list->addAccessor<VX_TYPE_U32, &uEffect::getKillNoProperty, &uEffect::setKillNoProperty>(this, "mKillNo");

@@ -69,10 +69,10 @@ public:
     bool start(rEffectList* list, u32 groups, u32 materials);
     bool startFree(rEffectList* list, u32 groups, u32 materials, const VxVector4& quat, const VxVector4& pos,
                    u32 order);
-    bool startWithMatrix(rEffectList* list, u32 groups, u32 materials, const VxMatrix& matrix,
-                         const VxVector4& offset, u32 order);
-    bool startAttached(rEffectList* list, u32 groups, u32 materials, const VxVector4& quat, uCoord* parent,
-                       s32 jointNo, const VxVector4& offset, u32 order);
+    bool startWithMatrix(rEffectList* list, u32 groups, u32 materials, const VxMatrix& matrix, const VxVector4& offset,
+                         u32 order);
+    bool startAttached(rEffectList* list, u32 groups, u32 materials, const VxVector4& quat, uCoord* parent, s32 jointNo,
+                       const VxVector4& offset, u32 order);
     bool startFreeWithDir(rEffectList* list, u32 groups, u32 materials, const VxVector4& dir, const VxVector4& pos,
                           u32 order, u32 axisType);
     bool startAttachedWithDir(rEffectList* list, u32 groups, u32 materials, const VxVector4& dir, uCoord* parent,

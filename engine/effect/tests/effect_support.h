@@ -11,6 +11,7 @@
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/sResource.h"
+#include "engine/math/VxVector.h"
 #include "testing/TempTree.h"
 
 namespace fxtest {
@@ -135,6 +136,23 @@ public:
         const u32 at = static_cast<u32>(mBody.size());
         mBody.insert(mBody.end(), b.begin(), b.end());
         return at;
+    }
+    // Slot j's joint block: kind (flag bits 16-19 through word 0 bits
+    // 12-15), local position, bone number and quaternion.
+    void joint(u32 j, u32 word0, VxVector4 pos, s32 bone, VxVector4 quat = {0, 0, 0, 1}) {
+        Bytes b(96);
+        put32(b, 0, word0);
+        putF(b, 32, pos.x);
+        putF(b, 36, pos.y);
+        putF(b, 40, pos.z);
+        put32(b, 44, static_cast<u32>(bone));
+        putF(b, 48, quat.x);
+        putF(b, 52, quat.y);
+        putF(b, 56, quat.z);
+        putF(b, 60, quat.w);
+        put32(b, 76, 0xFFFFFFFFu);
+        putF(b, 92, 1.0f);
+        put32(mBody, size_t{mListNum} * 16 + 4 * j, block(b));
     }
     void entry(u32 i, u32 emitterWord, u32 paramWord, u32 extraWord, u32 moveWord) {
         put32(mBody, 16 * i, emitterWord);
