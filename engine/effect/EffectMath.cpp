@@ -17,27 +17,52 @@ VxVector4 getBasisVector(u32 kind) {
     }
 }
 
+namespace {
+
+struct Rot3 {
+    f32 m[3][3];
+};
+
+// The elementary rotation about one axis (0 x, 1 y, 2 z), rows.
+template <int Axis>
+inline Rot3 elementary(f32 c, f32 s) {
+    if constexpr (Axis == 0) return {{{1, 0, 0}, {0, c, s}, {0, -s, c}}};
+    if constexpr (Axis == 1) return {{{c, 0, -s}, {0, 1, 0}, {s, 0, c}}};
+    return {{{c, s, 0}, {-s, c, 0}, {0, 0, 1}}};
+}
+
+inline Rot3 mul3(const Rot3& a, const Rot3& b) {
+    Rot3 r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
+    return r;
+}
+
+// The product in application order A, B, C; the constant zeros and ones
+// of the elementary rotations fold away in each instance.
+template <int A, int B, int C>
+inline VxMatrix eulerProduct(const f32 c[3], const f32 s[3]) {
+    const Rot3 r = mul3(mul3(elementary<A>(c[A], s[A]), elementary<B>(c[B], s[B])), elementary<C>(c[C], s[C]));
+    return VxMatrix{{{r.m[0][0], r.m[0][1], r.m[0][2], 0},
+                     {r.m[1][0], r.m[1][1], r.m[1][2], 0},
+                     {r.m[2][0], r.m[2][1], r.m[2][2], 0},
+                     {0, 0, 0, 1}}};
+}
+
+}  // namespace
+
 VxMatrix matrixFromEulerOrder(const VxVector4& a, u32 order) {
     if (order > 5) return vxIdentity();
-    const f32 cx = std::cos(a.x), sx = std::sin(a.x), cy = std::cos(a.y), sy = std::sin(a.y), cz = std::cos(a.z),
-              sz = std::sin(a.z);
-    const VxMatrix rx{{{1, 0, 0, 0}, {0, cx, sx, 0}, {0, -sx, cx, 0}, {0, 0, 0, 1}}};
-    const VxMatrix ry{{{cy, 0, -sy, 0}, {0, 1, 0, 0}, {sy, 0, cy, 0}, {0, 0, 0, 1}}};
-    const VxMatrix rz{{{cz, sz, 0, 0}, {-sz, cz, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-    const VxMatrix* f[6][3] = {{&rx, &ry, &rz}, {&rx, &rz, &ry}, {&ry, &rx, &rz},
-                               {&ry, &rz, &rx}, {&rz, &rx, &ry}, {&rz, &ry, &rx}};
-    // Only the 3x3 parts multiply; row 3 and column 3 stay those of the identity.
-    VxMatrix r = vxIdentity();
-    const VxMatrix& a0 = *f[order][0];
-    const VxMatrix& a1 = *f[order][1];
-    const VxMatrix& a2 = *f[order][2];
-    f32 t[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            t[i][j] = a0.m[i][0] * a1.m[0][j] + a0.m[i][1] * a1.m[1][j] + a0.m[i][2] * a1.m[2][j];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r.m[i][j] = t[i][0] * a2.m[0][j] + t[i][1] * a2.m[1][j] + t[i][2] * a2.m[2][j];
-    return r;
+    const f32 c[3] = {std::cos(a.x), std::cos(a.y), std::cos(a.z)};
+    const f32 s[3] = {std::sin(a.x), std::sin(a.y), std::sin(a.z)};
+    switch (order) {
+        case 0: return eulerProduct<0, 1, 2>(c, s);
+        case 1: return eulerProduct<0, 2, 1>(c, s);
+        case 2: return eulerProduct<1, 0, 2>(c, s);
+        case 3: return eulerProduct<1, 2, 0>(c, s);
+        case 4: return eulerProduct<2, 0, 1>(c, s);
+        default: return eulerProduct<2, 1, 0>(c, s);
+    }
 }
 
 VxVector4 rotateBasisVector(const VxVector4& angles, u32 order, u32 kind) {
