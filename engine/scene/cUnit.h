@@ -99,6 +99,9 @@ public:
     virtual void kill();
     // The scene system orders units by class (base 9), then value (base 0).
     virtual void getSortKey(u32* sortClass, u32* sortValue);
+    // Attribute bits of the unit's class (0 here); 0x20: the unit keeps a
+    // draw-command cache that the unit system rebuilds between frames.
+    virtual u64 getAttributes() { return 0; }
 
     // ---- State and switches ----
     u32 getState() const { return mFlags & kStateMask; }

@@ -6,6 +6,7 @@
 #include "engine/app/sMain.h"
 #include "engine/app/sSyncPoint.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/model/uBaseModel.h"
 #include "engine/scene/UnitLink.h"
 
 VX_DTI_DEFINE(sUnit, cSystem, 0);
@@ -13,7 +14,6 @@ VX_DTI_DEFINE_NAMED(sUnit::MoveLine, "sUnit::MoveLine", VxObject, 0);
 VX_DTI_DEFINE_NAMED(sUnit::UnitGroup, "sUnit::UnitGroup", VxObject, 0);
 
 std::atomic<sUnit*> sUnit::sInstance{nullptr};
-sUnit::ModelCacheClear sUnit::sModelCacheClear = nullptr;
 
 namespace {
 
@@ -497,6 +497,9 @@ void sUnit::runChunk(uintptr_t begin, uintptr_t end) {
                 if (mJobDue[i]) units[i]->movePassB();
             }
             break;
+        case RUN_REBUILD_CACHE:
+            for (uintptr_t i = begin; i < end; ++i) static_cast<uBaseModel*>(units[i])->rebuildDrawCacheJob();
+            break;
         default: break;
     }
 }
@@ -598,18 +601,31 @@ void sUnit::draw(cDraw* context) {
 // ---- Draw-command cache ----
 
 void sUnit::updateDrawCommandCache() {
-    if (mCacheSwitch == mCacheState) return;
-    mCacheState = mCacheSwitch;
-    if (!mCacheState) flushDrawCommandCache();
+    if (mCacheSwitch != mCacheState) {
+        mCacheState = mCacheSwitch;
+        if (!mCacheState) dropModelDrawCaches();
+    }
+    if (!mCacheState) return;
+    for (u32 i = 0; i < mLineCount; ++i) {
+        for (cUnit* u = mLines[i].mpTop; u; u = u->mpNext) {
+            if ((u->getAttributes() & uBaseModel::kCacheAttribute) && u->isKindOf(&uBaseModel::DTI))
+                mJobUnits.push_back(u);
+        }
+    }
+    sMain* main = sMain::getInstance();
+    if (main && main->getFrameJobThreadNum() > 1 && !cSystem::isMultithread()) {
+        runUnits(main, mJobUnits, RUN_REBUILD_CACHE, 0.0f);
+        return;
+    }
+    for (cUnit* u : mJobUnits) static_cast<uBaseModel*>(u)->rebuildDrawCacheJob();
+    mJobUnits.clear();
 }
 
-void sUnit::flushDrawCommandCache() {
-    const VxDTI* model = VxDTI::findByName("uBaseModel");
-    if (!model || !sModelCacheClear) return;
+void sUnit::dropModelDrawCaches() {
     for (u32 i = 0; i < mLineCount; ++i) {
         for (cUnit* u = mLines[i].mpTop; u;) {
             cUnit* next = u->mpNext;
-            if (u->getDTI()->isKindOf(model)) sModelCacheClear(u);
+            if (u->isKindOf(&uBaseModel::DTI)) static_cast<uBaseModel*>(u)->clearDrawCache();
             u = next;
         }
     }

@@ -175,13 +175,15 @@ public:
     void deleteAllUnits();
 
     // ---- Draw-command cache of the model units ----
+    // Once a frame, between frames: applies a change of the cache switch
+    // (off: every model unit's cache is cleared); while it is on, runs the
+    // cache rebuild of every unit that keeps one (attribute 0x20), as jobs
+    // of the main system when there are job threads.
     void updateDrawCommandCache();
     // Clears the cached commands of every model unit (a unit whose class is
-    // "uBaseModel" or derives from it).
-    void flushDrawCommandCache();
-    // The model units' cache clear, installed by the model unit class.
-    using ModelCacheClear = void (*)(cUnit* model);
-    static void setModelCacheClear(ModelCacheClear clear) { sModelCacheClear = clear; }
+    // "uBaseModel" or derives from it), on every move line.
+    void dropModelDrawCaches();
+    void flushDrawCommandCache() { dropModelDrawCaches(); }
 
     // ---- State ----
     u32 getLineCount() const { return mLineCount; }
@@ -197,7 +199,6 @@ public:
 
 private:
     static std::atomic<sUnit*> sInstance;
-    static ModelCacheClear sModelCacheClear;
 
     // What the jobs of a parallel run do with their units.
     enum RunMode : u32 {
@@ -207,6 +208,7 @@ private:
         RUN_SCAN_PASS_B,  // look for a unit the last pass must walk to
         RUN_MOVE,  // the move pass's work on a listed line, as the look found it
         RUN_PASS_B,  // the last pass's work on a listed line, as the look found it
+        RUN_REBUILD_CACHE,  // the model units' draw-command cache rebuild
     };
     // A parallel line's units in line order, as the middle pass found them;
     // valid while nothing is added to the line or taken off it.

@@ -22,6 +22,7 @@
 #include "engine/render/shader/rShaderPackage.h"
 #include "engine/scene/cArea.h"
 #include "engine/scene/sArea.h"
+#include "engine/scene/sUnit.h"
 #include "platform/fs/Folder.h"
 #include "platform/gpu/Device.h"
 #include "platform/shader/ShaderBlob.h"
@@ -626,7 +627,7 @@ bool sShader2::isRenderThreadDrawing() const {
 }
 
 void sShader2::dropModelDrawCaches() {
-    // No model unit keeps cached draw commands yet.
+    if (sUnit* units = sUnit::getInstance()) units->dropModelDrawCaches();
 }
 
 // The name of the current area once it has started; null without one.

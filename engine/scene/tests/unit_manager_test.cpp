@@ -497,9 +497,6 @@ TEST_F(UnitManagerTest, LineAndManagerProperties) {
 }
 
 TEST_F(UnitManagerTest, CacheSwitchFollowsTheEnableProperty) {
-    static int clears = 0;
-    clears = 0;
-    sUnit::setModelCacheClear([](cUnit*) { ++clears; });
     add(0, 1);
     VxPropertyList list;
     mUnits.registerProperties(&list);
@@ -511,10 +508,8 @@ TEST_F(UnitManagerTest, CacheSwitchFollowsTheEnableProperty) {
     mUnits.setCacheSwitch(true);
     mUnits.updateDrawCommandCache();
     EXPECT_TRUE(mUnits.getCacheState());
-    // Without the model unit class there is no model to clear.
+    // Plain units keep no cache: nothing to clear.
     EXPECT_TRUE(list.findByName("Flush Draw Command Cache All Unit")->invoke());
-    EXPECT_EQ(clears, 0);
-    sUnit::setModelCacheClear(nullptr);
 }
 
 TEST(UnitManagerNamesTest, NamesAndCounts) {

@@ -1,0 +1,261 @@
+// Pose decoding of the animated model unit: the joints' local poses from
+// the bound tracks of every playing slot, layered slot over slot, and the
+// root motion that moves the unit itself.
+
+#include "engine/math/VxQuaternion.h"
+#include "engine/model/rModel.h"
+#include "engine/model/uModel.h"
+#include "engine/model/uModelMath.h"
+
+using namespace nModelMath;
+
+namespace {
+
+using JointTracks = uModel::Motion::JointTracks;
+
+bool movesAnchor(u8 type) {
+    return type == 5 || type == 6 || (type >= 15 && type <= 18) || type == 21 || type == 22 ||
+        (type >= 44 && type <= 51);
+}
+
+// normalise(a + (b - a) t) after the sign flip; a blend that comes out of
+// no length keeps a.
+inline void blendRotation(VxVector4* a, const VxVector4& b, f32 t) {
+    VxVector4 q = b;
+    if (vxDot4(*a, q) < 0.0f) q = vxScale(q, -1.0f);
+    const VxVector4 r = lerp4(*a, q, t);
+    if (vxDot4(r, r) >= kVxEpsilon * kVxEpsilon) *a = normalize4(r);
+}
+
+inline void additiveRotation(VxVector4* a, const VxVector4& b, f32 t) {
+    const VxVector4 w = weightedQuat(b, t);
+    *a = quatMul(w, *a);
+}
+
+// A slot's place in the layering: overwrite or blend, and whether every
+// joint is written.
+struct SlotMode {
+    bool overwrite;
+    bool writeAll;
+    bool noDefault;
+    bool additive;
+};
+
+}  // namespace
+
+void uModel::blendJointsFast() {
+    bool first = true;
+    for (u32 si = 0; si < mBlendNum; ++si) {
+        Motion& s = mMotion[si];
+        if (s.mMotionNo == kNoMotion || !s.mpJointTracks) continue;
+        const SlotMode mode{first || (s.mAttr & ATTR_REPLACE) != 0, first && (s.mAttr & ATTR_REPLACE) == 0,
+                            (mMotionCalcFlag & CALC_IDENTITY_REST) != 0 || (s.mAttr & ATTR_ADDITIVE) != 0,
+                            (s.mAttr & ATTR_ADDITIVE) != 0};
+        first = false;
+        const f32 t = s.mEvalFrame;
+        for (u32 j = 0; j < mJointNum; ++j) {
+            Joint& jt = mpJoints[j];
+            JointTracks& tr = s.mpJointTracks[j];
+            if (jt.mAttr & Joint::ATTR_NO_MOTION) continue;
+            if (!mode.writeAll && (tr.mFlags & 0xFu) == 0) continue;
+            VxVector4 q =
+                tr.mRot.mpTrack ? nMotion::evalTrack(&tr.mRot, t) : (mode.noDefault ? kIdentityQuat : mpRestQuat[j]);
+            VxVector4 v = tr.mTrans.mpTrack ? nMotion::evalTrack(&tr.mTrans, t) : (mode.noDefault ? kZero : jt.mOffset);
+            v.w = 0.0f;
+            if (mode.overwrite) {
+                jt.mQuat = q;
+                jt.mTrans = v;
+                jt.mScale = {1.0f, 1.0f, 1.0f, 0.0f};
+                continue;
+            }
+            const f32 wr = tr.mRot.mWeight * s.mBlend, wt = tr.mTrans.mWeight * s.mBlend;
+            if (mode.additive) {
+                additiveRotation(&jt.mQuat, q, wr);
+                jt.mTrans = vxAdd(jt.mTrans, vxScale(v, wt));
+            } else {
+                blendRotation(&jt.mQuat, q, wr);
+                jt.mTrans = lerp4(jt.mTrans, v, wt);
+            }
+            jt.mTrans.w = 0.0f;
+        }
+    }
+}
+
+void uModel::mirrorJointPose(const Joint* /*joint*/, VxVector4* trans, VxVector4* quat) const {
+    // The mirror image about the model's YZ plane, as the root is mirrored.
+    trans->x = -trans->x;
+    quat->y = -quat->y;
+    quat->z = -quat->z;
+}
+
+void uModel::blendJoints() {
+    struct Local {
+        VxVector4 q, v;
+    };
+    Local table[256];
+    for (Local& l : table) l = {kIdentityQuat, kZero};
+    mSolverJoints = 0;
+    VxMatrix model = quaternionToMatrix(mQuat);
+    model.m[3][0] = mPos.x, model.m[3][1] = mPos.y, model.m[3][2] = mPos.z, model.m[3][3] = 1.0f;
+    VxVector4 anchor{mPos.x, mPos.y, mPos.z, 0.0f};
+
+    bool first = true;
+    for (u32 si = 0; si < mBlendNum; ++si) {
+        Motion& s = mMotion[si];
+        if (s.mMotionNo == kNoMotion || !s.mpJointTracks) continue;
+        const SlotMode mode{first || (s.mAttr & ATTR_REPLACE) != 0, first && (s.mAttr & ATTR_REPLACE) == 0,
+                            (mMotionCalcFlag & CALC_IDENTITY_REST) != 0 || (s.mAttr & ATTR_ADDITIVE) != 0,
+                            (s.mAttr & ATTR_ADDITIVE) != 0};
+        first = false;
+        const bool mirrored = (s.mAttr & ATTR_MIRROR) != 0;
+        const f32 t = s.mEvalFrame;
+        for (u32 j = 0; j < mJointNum; ++j) {
+            Joint& jt = mpJoints[j];
+            if (jt.mAttr & Joint::ATTR_NO_MOTION) continue;
+            const bool mirror = mirrored && jt.mSymmetry < mJointNum;
+            const u32 src = mirror ? jt.mSymmetry : j;
+            JointTracks& tr = s.mpJointTracks[src];
+            if (!mode.writeAll && (tr.mFlags & 0xFu) == 0) continue;
+            VxVector4 q =
+                tr.mRot.mpTrack ? nMotion::evalTrack(&tr.mRot, t) : (mode.noDefault ? kIdentityQuat : mpRestQuat[src]);
+            VxVector4 v = tr.mTrans.mpTrack ? nMotion::evalTrack(&tr.mTrans, t)
+                                            : (mode.noDefault ? kZero : mpJoints[src].mOffset);
+            VxVector4 sc = tr.mScale.mpTrack ? nMotion::evalTrack(&tr.mScale, t) : VxVector4{1.0f, 1.0f, 1.0f, 0.0f};
+            v.w = 0.0f;
+            sc.w = 0.0f;
+            if (mirror) mirrorJointPose(&jt, &v, &q);
+            if (jt.mType != 0) mSolverJoints = 1;
+            table[j] = {q, v};
+            if (movesAnchor(jt.mType)) {
+                // The world position of the parent: the kept local poses from
+                // the parent up to the root, then the model matrix.
+                VxVector4 p{0.0f, 0.0f, 0.0f, 0.0f};
+                u32 k = jt.mParent;
+                for (u32 steps = 0; k < mJointNum && steps < mJointNum; ++steps, k = mpJoints[k].mParent)
+                    p = vxAdd(quatRotate(table[k].q, p), table[k].v);
+                anchor = vxTransformPoint(p, model);
+                anchor.w = 0.0f;
+            }
+            const f32 wr = tr.mRot.mWeight * s.mBlend, wt = tr.mTrans.mWeight * s.mBlend,
+                      ws = tr.mScale.mWeight * s.mBlend;
+            if (jt.mType == 20) {
+                VxVector4 d = vxSub(vxTransformPoint(v, model), anchor);
+                d.w = 0.0f;
+                const f32 len = vxLength3(d);
+                v = len >= kVxEpsilon ? vxScale(d, 1.0f / len) : d;
+                jt.mLength = mode.overwrite ? len : (1.0f - wt) * jt.mLength + wt * len;
+            }
+            if (mode.overwrite) {
+                jt.mQuat = q;
+                jt.mTrans = v;
+                jt.mScale = sc;
+                continue;
+            }
+            if (mode.additive) {
+                additiveRotation(&jt.mQuat, q, wr);
+                jt.mTrans = vxAdd(jt.mTrans, vxScale(v, wt));
+                for (int c = 0; c < 3; ++c) (&jt.mScale.x)[c] *= ((&sc.x)[c] - 1.0f) * ws + 1.0f;
+            } else {
+                blendRotation(&jt.mQuat, q, wr);
+                jt.mTrans = lerp4(jt.mTrans, v, wt);
+                jt.mScale = lerp4(jt.mScale, sc, ws);
+            }
+            jt.mTrans.w = 0.0f;
+            jt.mScale.w = 0.0f;
+            if (jt.mType == 20) jt.mTrans = vxNormalize3(jt.mTrans);
+        }
+    }
+}
+
+void uModel::updateRootMotion() {
+    bool any = false;
+    VxVector4 accT = kZero, accQ = kIdentityQuat;
+    const VxVector4 qm = mQuat;
+    for (u32 si = 0; si < mBlendNum; ++si) {
+        Motion& s = mMotion[si];
+        if (s.mMotionNo == kNoMotion) continue;
+        const bool mirror = (s.mAttr & (ATTR_MIRROR | ATTR_ROOT_MIRROR)) != 0;
+        const VxVector4 T = evalRoot(&s.mRootTransCursor, s.mEvalFrame, mirror, false);
+        const VxVector4 Q = evalRoot(&s.mRootRotCursor, s.mEvalFrame, mirror, true);
+        s.mRootTrans = T;
+        s.mRootQuat = Q;
+        if (!(s.mAttr & ATTR_ROOT_STILL)) {
+            const f32 wT = s.mRootTransCursor.mWeight * s.mBlend, wQ = s.mRootRotCursor.mWeight * s.mBlend;
+            VxVector4 vT, vQ;
+            if (s.mAttr & (ATTR_ROOT_ABSOLUTE | ATTR_ROOT_ABSOLUTE_SCALED)) {
+                vT = T;
+                vQ = Q;
+            } else {
+                const VxVector4 inv = quatInverse(s.mPrevQuat);
+                const bool degenerate = vxDot4(inv, inv) == 0.0f;
+                // Without a previous rotation the change turns nothing.
+                vT = quatRotate(degenerate ? qm : quatMul(qm, inv), vxSub(T, s.mPrevTrans));
+                vQ = degenerate ? kIdentityQuat : quatMul(inv, Q);
+            }
+            if (!any) {
+                accT = vT;
+                accQ = vQ;
+                any = true;
+            } else if (s.mAttr & ATTR_ADDITIVE) {
+                accT = vxAdd(accT, vxScale(vT, wT));
+                accQ = quatMul(weightedQuat(vQ, wQ), accQ);
+            } else {
+                accT = lerp4(accT, vT, wT);
+                blendRotation(&accQ, vQ, wQ);
+            }
+            accT.w = 0.0f;
+        }
+        // The change the coming step will bring, for a motion that continues
+        // from this one.
+        const VxVector4 qInv = quatInverse(Q);
+        if (s.mState & STATE_END_NEXT) {
+            const VxVector4 te = evalRoot(&s.mRootTransCursor, s.mFrameMax, mirror, false);
+            const VxVector4 qe = evalRoot(&s.mRootRotCursor, s.mFrameMax, mirror, true);
+            s.mStepTrans = quatRotate(qInv, vxSub(te, T));
+            s.mStepQuat = quatMul(qInv, qe);
+        } else if ((s.mState & STATE_END) && !(s.mPrevState & STATE_END_NEXT)) {
+            const VxVector4 tf = evalRoot(&s.mRootTransCursor, s.mPrevFrame, mirror, false);
+            const VxVector4 qf = evalRoot(&s.mRootRotCursor, s.mPrevFrame, mirror, true);
+            const VxVector4 te = evalRoot(&s.mRootTransCursor, s.mFrameMax, mirror, false);
+            const VxVector4 qe = evalRoot(&s.mRootRotCursor, s.mFrameMax, mirror, true);
+            const VxVector4 qfInv = quatInverse(qf);
+            s.mStepTrans = quatRotate(qfInv, vxSub(te, tf));
+            s.mStepQuat = quatMul(qfInv, qe);
+        } else if (!(s.mState & STATE_END)) {
+            const VxVector4 tn = evalRoot(&s.mRootTransCursor, s.mNextFrame, mirror, false);
+            const VxVector4 qn = evalRoot(&s.mRootRotCursor, s.mNextFrame, mirror, true);
+            s.mStepTrans = quatRotate(qInv, vxSub(tn, T));
+            s.mStepQuat = quatMul(qInv, qn);
+        }
+        s.mPrevTrans = {T.x, T.y, T.z, 0.0f};
+        s.mPrevQuat = Q;
+    }
+    if (!any) {
+        mDeltaPos = kZero;
+        mDeltaQuat = kIdentityQuat;
+        return;
+    }
+    const u32 attr0 = mMotion[0].mAttr;
+    if (attr0 & ATTR_ROOT_ABSOLUTE_SCALED) {
+        mPos = {accT.x * mScale.x, accT.y * mScale.y, accT.z * mScale.z, 0.0f};
+        mDeltaPos = kZero;
+    } else if (attr0 & ATTR_ROOT_ABSOLUTE) {
+        mPos = {accT.x, accT.y, accT.z, 0.0f};
+        mDeltaPos = kZero;
+    } else {
+        VxVector4 local = quatRotate(quatInverse(qm), accT);
+        local = {local.x * mNullTransScale.x * mScale.x, local.y * mNullTransScale.y * mScale.y,
+                 local.z * mNullTransScale.z * mScale.z, 0.0f};
+        const VxVector4 d = quatRotate(qm, local);
+        mPos = {mPos.x + d.x, mPos.y + d.y, mPos.z + d.z, 0.0f};
+        mDeltaPos = d;
+    }
+    if (attr0 & ATTR_ROOT_SET_QUAT) {
+        mQuat = accQ;
+        mDeltaQuat = kIdentityQuat;
+    } else {
+        const VxVector4 q = quatMul(qm, accQ);
+        if (vxDot4(q, q) >= kVxEpsilon * kVxEpsilon) mQuat = normalize4(q);
+        mDeltaQuat = accQ;
+    }
+}
