@@ -15,6 +15,7 @@
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
 #include "engine/math/VxShapeOps.h"
+#include "engine/model/uModel.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
@@ -25,7 +26,19 @@ VX_DTI_DEFINE(uEffect, uBaseEffect, 0);
 
 namespace {
 
-uEffect::ModelHooks gModelHooks;
+bool isModelUnit(const uCoord* unit) { return unit->isKindOf(&uModel::DTI); }
+
+// The mirror joint of the bone's joint (its symmetry index), when it has one.
+const VxMatrix* modelMirrorMatrix(uCoord* unit, s32 boneNo) {
+    auto* model = static_cast<uModel*>(unit);
+    const uModel::Joint* joint = model->findJoint(static_cast<u32>(boneNo));
+    if (!joint || joint->mSymmetry == uModel::kNoJoint) return nullptr;
+    const uModel::Joint* mirror = model->getJoint(joint->mSymmetry);
+    return mirror ? &mirror->getWorldMatrix() : nullptr;
+}
+
+constexpr uEffect::ModelHooks kModelHooks{&isModelUnit, &modelMirrorMatrix};
+uEffect::ModelHooks gModelHooks = kModelHooks;
 
 constexpr const char* kGeneratorClasses[27] = {
     "cParticleGeneratorBillboard",     "cParticleGeneratorPolyline",
@@ -90,6 +103,8 @@ VxMatrix rows3(const VxMatrix& a, const VxMatrix& b) {
 }  // namespace
 
 void uEffect::setModelHooks(const ModelHooks& hooks) { gModelHooks = hooks; }
+
+void uEffect::resetModelHooks() { gModelHooks = kModelHooks; }
 
 const char* uEffect::generatorClassName(u32 type, bool lite) {
     if (type > 26) return nullptr;

@@ -14,9 +14,11 @@
 // one), countChild on the calling thread, draw on draw workers (each with
 // its own slice). No lock of its own.
 //
-// A parent that is a model: the model side installs its hooks
-// (setModelHooks) to say whether a unit is a model and to answer the
-// matrix of a bone's mirror joint; without them no parent is a model.
+// A parent that is a model unit (uModel or below) answers its joints'
+// matrices through its world-matrix operation; with ParentSymmetryMode a
+// joint that asks for it follows the bone's mirror joint. The two model
+// questions go through replaceable hooks (setModelHooks), so other model
+// kinds can answer them.
 
 #include "engine/effect/uBaseEffect.h"
 
@@ -37,6 +39,8 @@ public:
         const VxMatrix* (*mirrorMatrix)(uCoord* model, s32 boneNo) = nullptr;
     };
     static void setModelHooks(const ModelHooks& hooks);
+    // Back to the model unit's own answers.
+    static void resetModelHooks();
 
     // Generator class names by generator type (0-26), and of the light
     // variants of types 0, 1, 2 and 25.

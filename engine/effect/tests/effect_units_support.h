@@ -108,7 +108,7 @@ protected:
         for (rEffectList* l : mLists) delete l;
         delete mFx;
         mUnits.reset();
-        uEffect::setModelHooks({});
+        uEffect::resetModelHooks();
         ManagerFixture::TearDown();
     }
     // A list of `entries` line entries (type 4) on joint slot 0 of `joints`.
