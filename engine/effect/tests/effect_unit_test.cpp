@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <thread>
 
+#include "engine/app/sMain.h"
 #include "engine/effect/tests/effect_units_support.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/render/draw/cDraw.h"
@@ -377,6 +380,55 @@ TEST_F(EffectJointTest, DeadGeneratorsRetireTheirJoints) {
     e->restart();
     EXPECT_EQ(e->mJointMoveNum, 2u);
     EXPECT_TRUE(e->getJoints()[1].mFlags & EffectJoint::FLAG_ACTIVE);
+}
+
+}  // namespace
+
+namespace {
+
+using EffectThreadsTest = EffectUnitFixture;
+
+// Sixteen draw workers draw the same effects at once, each into its own
+// slice of the work buffer.
+TEST_F(EffectThreadsTest, SixteenDrawWorkersUseTheirOwnSlices) {
+    cTestGenerator::sWorkSize = 256;
+    std::vector<uEffect*> effects;
+    for (int i = 0; i < 4; ++i) {
+        uEffect* e = effect();
+        ASSERT_TRUE(e->setEffectList(list(lines(2))));
+        ASSERT_TRUE(e->reserveCount(256));
+        effects.push_back(e);
+    }
+    cDraw context;
+    cDraw recorders[16];
+    cDraw::fork(context, recorders, 16);
+    std::vector<std::thread> workers;
+    for (u32 k = 0; k < 16; ++k)
+        workers.emplace_back([&, k] {
+            for (int round = 0; round < 50; ++round)
+                for (uEffect* e : effects) e->draw(&recorders[k]);
+        });
+    for (std::thread& t : workers) t.join();
+    EXPECT_EQ(cTestGenerator::sDraws.load(), 16u * 50u * 4u * 2u);
+    for (u32 k = 0; k < 16; ++k) {
+        const u8* slice = static_cast<const u8*>(mFx->getWorkSlice(static_cast<s32>(k)));
+        EXPECT_EQ(slice[0], static_cast<u8>(k + 1)) << k;
+        EXPECT_EQ(slice[255], static_cast<u8>(k + 1)) << k;
+    }
+}
+
+// A build on a thread that is neither the main thread nor a job worker
+// has no slice for its scratch table: it is refused.
+TEST_F(EffectThreadsTest, BuildOnAThreadWithoutASliceIsRefused) {
+    auto main = std::make_unique<sMain>();
+    uEffect* e = effect();
+    rEffectList* l = list(lines(1));
+    bool built = true;
+    std::thread other([&] { built = e->setEffectList(l); });
+    other.join();
+    EXPECT_FALSE(built);
+    EXPECT_TRUE(e->mModeFlags & uBaseEffect::MODE_ERROR_REFUSED);
+    EXPECT_TRUE(e->setEffectList(l));  // the main thread has one
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // effect system, for the effect unit tests.
 
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 #include "engine/effect/EffectJoint.h"
@@ -12,6 +13,7 @@
 #include "engine/effect/tests/effect_support.h"
 #include "engine/effect/uEffect.h"
 #include "engine/postfx/uMultiFilter.h"
+#include "engine/render/draw/cDraw.h"
 #include "engine/scene/sUnit.h"
 
 namespace fxtest {
@@ -46,10 +48,11 @@ public:
         mSteps = 0;
     }
     void updateChildGenerator() override { ++mIdles; }
-    void draw(cDraw*, u32 alpha, void* work) override {
+    // Fills the work block with the draw worker's number + 1.
+    void draw(cDraw* draw, u32 alpha, void* work) override {
         sDraws.fetch_add(1);
         sLastAlpha.store(alpha);
-        if (work) static_cast<u8*>(work)[0] = 1;
+        if (work) std::memset(work, static_cast<int>(draw->getWorkerIndex() + 1), sWorkSize);
     }
 
     u32 mSteps = 0;
