@@ -37,6 +37,27 @@ bool Image::hasHeader(u32 magic, u32 version, u32 headerSize) const {
         readLE32(mpData + 4) == version;
 }
 
+bool Image::readSized(VxStream* stream, u32 magic, u32 version, u32 headerSize, const char* kind, const char* path) {
+    if (!read(stream) || !hasHeader(magic, version, headerSize) || headerSize < 12) return false;
+    const u32 n = readLE32(mpData + 8);
+    if (n == 0 || !fits(mSize, headerSize, n)) {
+        refuse(kind, path, "block past the end of the file");
+        return false;
+    }
+    mHeaderSize = headerSize;
+    mBlockSize = n;
+    return true;
+}
+
+bool replaceBlock(const void* dti, u8** block, u32* size, u32 n) {
+    u8* fresh = allocZeroed(dti, n);
+    if (!fresh) return false;
+    if (*block) vxObjectFree(static_cast<const VxDTI*>(dti), *block);
+    *block = fresh;
+    *size = n;
+    return true;
+}
+
 bool isTerminated(const u8* block, u32 size, u64 offset, u32 limit) {
     if (offset >= size) return false;
     const u64 avail = size - offset;

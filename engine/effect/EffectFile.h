@@ -27,6 +27,14 @@ public:
     bool read(VxStream* stream);
     // The header is there and starts with the magic and the 32-bit version.
     bool hasHeader(u32 magic, u32 version, u32 headerSize) const;
+    // A file of a header and a block whose size is the u32 at offset 8:
+    // read, the header checked, the size not 0 and the block inside the
+    // bytes read. A block that does not fit is refused with a message
+    // naming the kind of file and its path.
+    bool readSized(VxStream* stream, u32 magic, u32 version, u32 headerSize, const char* kind, const char* path);
+    // After readSized: the block and its size.
+    const u8* block() const { return mpData + mHeaderSize; }
+    u32 blockSize() const { return mBlockSize; }
 
     const u8* data() const { return mpData; }
     u32 size() const { return mSize; }
@@ -34,6 +42,8 @@ public:
 private:
     u8* mpData = nullptr;
     u32 mSize = 0;
+    u32 mHeaderSize = 0;
+    u32 mBlockSize = 0;
 };
 
 // [offset, offset + length) lies inside a block of `size` bytes.
@@ -46,6 +56,9 @@ bool isTerminated(const u8* block, u32 size, u64 offset, u32 limit);
 // A block of the class's allocator (16-byte aligned), zero-filled; null
 // for 0 bytes or on exhaustion.
 u8* allocZeroed(const void* dti, u32 size);
+// A zero-filled block of n bytes of the class's allocator in place of
+// *block (freed); false for 0 bytes or on exhaustion, the old block kept.
+bool replaceBlock(const void* dti, u8** block, u32* size, u32 n);
 
 // Writes the header and the body as one image in one stream write; true
 // when the stream took every byte.

@@ -129,15 +129,10 @@ bool rEffect2D::validate(const u8* data, u32 size, u32 count) const {
 
 bool rEffect2D::load(VxStream* stream) {
     nEffectFile::Image image;
-    if (!image.read(stream)) return false;
-    if (!image.hasHeader(kMagic, kVersion, kHeaderSize)) return false;
+    if (!image.readSized(stream, kMagic, kVersion, kHeaderSize, "2D effect", mPath)) return false;
     const u8* p = image.data();
-    const u32 n = readLE32(p + 8);
+    const u32 n = image.blockSize();
     const u32 count = readLE32(p + 12);
-    if (n == 0 || !nEffectFile::fits(image.size(), kHeaderSize, n)) {
-        nEffectFile::refuse("2D effect", mPath, "data past the end of the file");
-        return false;
-    }
     if (!validate(p + kHeaderSize, n, count)) {
         nEffectFile::refuse("2D effect", mPath, "settings, entries or paths outside the data");
         return false;

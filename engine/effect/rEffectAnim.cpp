@@ -22,27 +22,14 @@ void rEffectAnim::unload() {
     mAttr = 22;
 }
 
-bool rEffectAnim::allocData(u32 size) {
-    u8* block = nEffectFile::allocZeroed(&DTI, size);
-    if (!block) return false;
-    if (mpData) vxObjectFree(&DTI, mpData);
-    mpData = block;
-    mDataSize = size;
-    return true;
-}
+bool rEffectAnim::allocData(u32 size) { return nEffectFile::replaceBlock(&DTI, &mpData, &mDataSize, size); }
 
 bool rEffectAnim::load(VxStream* stream) {
     nEffectFile::Image image;
-    if (!image.read(stream)) return false;
-    if (!image.hasHeader(kMagic, kVersion, kHeaderSize)) return false;
+    if (!image.readSized(stream, kMagic, kVersion, kHeaderSize, "effect animation", mPath)) return false;
     const u8* p = image.data();
-    const u32 n = readLE32(p + 8);
-    if (n == 0 || !nEffectFile::fits(image.size(), kHeaderSize, n)) {
-        nEffectFile::refuse("effect animation", mPath, "block past the end of the file");
-        return false;
-    }
-    if (!allocData(n)) return false;
-    std::memcpy(mpData, p + kHeaderSize, n);
+    if (!allocData(image.blockSize())) return false;
+    std::memcpy(mpData, image.block(), image.blockSize());
     mValue = readLE32(p + 12) & 0xFFFFFFu;
     mFlag = p[15] != 0 ? 1 : 0;
     return true;

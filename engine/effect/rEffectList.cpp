@@ -211,14 +211,9 @@ bool rEffectList::validate(const u8* header, const u8* body, u32 size) const {
 
 bool rEffectList::load(VxStream* stream) {
     nEffectFile::Image image;
-    if (!image.read(stream)) return false;
-    if (!image.hasHeader(kMagic, kVersion, kHeaderSize)) return false;
+    if (!image.readSized(stream, kMagic, kVersion, kHeaderSize, "effect list", mPath)) return false;
     const u8* p = image.data();
-    const u32 n = readLE32(p + 8);
-    if (n == 0 || !nEffectFile::fits(image.size(), kHeaderSize, n)) {
-        nEffectFile::refuse("effect list", mPath, "body past the end of the file");
-        return false;
-    }
+    const u32 n = image.blockSize();
     if (!validate(p, p + kHeaderSize, n)) {
         nEffectFile::refuse("effect list", mPath, "a table or the option block lies outside the body");
         return false;

@@ -119,11 +119,7 @@ void rEffectStrip::unload() {
 }
 
 bool rEffectStrip::allocParamBuffer(u32 size, const u8* header) {
-    u8* block = nEffectFile::allocZeroed(&DTI, size);
-    if (!block) return false;
-    if (mpParamBuff) vxObjectFree(&DTI, mpParamBuff);
-    mpParamBuff = block;
-    mParamBuffSize = size;
+    if (!nEffectFile::replaceBlock(&DTI, &mpParamBuff, &mParamBuffSize, size)) return false;
     if (header) {
         mPartsNum = readLE32(header + 16);
         mJointNum = readLE32(header + 20);
@@ -150,14 +146,9 @@ bool rEffectStrip::validate(const u8* buffer, u32 size, u32 parts) const {
 
 bool rEffectStrip::load(VxStream* stream) {
     nEffectFile::Image image;
-    if (!image.read(stream)) return false;
-    if (!image.hasHeader(kMagic, kVersion, kHeaderSize)) return false;
+    if (!image.readSized(stream, kMagic, kVersion, kHeaderSize, "effect strip", mPath)) return false;
     const u8* p = image.data();
-    const u32 n = readLE32(p + 8);
-    if (n == 0 || !nEffectFile::fits(image.size(), kHeaderSize, n)) {
-        nEffectFile::refuse("effect strip", mPath, "buffer past the end of the file");
-        return false;
-    }
+    const u32 n = image.blockSize();
     if (!validate(p + kHeaderSize, n, readLE32(p + 16))) {
         nEffectFile::refuse("effect strip", mPath, "a part lies outside the buffer");
         return false;

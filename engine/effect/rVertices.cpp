@@ -30,28 +30,18 @@ void rVertices::unload() {
     mAttr = 22;
 }
 
-bool rVertices::allocData(u32 size) {
-    u8* block = nEffectFile::allocZeroed(&DTI, size);
-    if (!block) return false;
-    if (mpData) vxObjectFree(&DTI, mpData);
-    mpData = block;
-    mDataSize = size;
-    return true;
-}
+bool rVertices::allocData(u32 size) { return nEffectFile::replaceBlock(&DTI, &mpData, &mDataSize, size); }
 
 bool rVertices::load(VxStream* stream) {
     nEffectFile::Image image;
-    if (!image.read(stream)) return false;
-    if (!image.hasHeader(kMagic, kVersion, kHeaderSize)) return false;
-    const u8* p = image.data();
-    const u32 n = readLE32(p + 8);
-    const u32 count = readLE32(p + 12);
-    if (n == 0 || !nEffectFile::fits(image.size(), kHeaderSize, n) || u64{count} * kVertexSize > n) {
-        nEffectFile::refuse("vertices", mPath, "vertex data past the end of the file");
+    if (!image.readSized(stream, kMagic, kVersion, kHeaderSize, "vertices", mPath)) return false;
+    const u32 count = readLE32(image.data() + 12);
+    if (u64{count} * kVertexSize > image.blockSize()) {
+        nEffectFile::refuse("vertices", mPath, "more vertices than data");
         return false;
     }
-    if (!allocData(n)) return false;
-    std::memcpy(mpData, p + kHeaderSize, n);
+    if (!allocData(image.blockSize())) return false;
+    std::memcpy(mpData, image.block(), image.blockSize());
     mVertexNum = count;
     return true;
 }
