@@ -44,7 +44,7 @@ uBaseEffect::uBaseEffect() {
 }
 
 uBaseEffect::~uBaseEffect() {
-    if (mpEffectList) reinterpret_cast<cResource*>(mpEffectList)->release();
+    if (mpEffectList) mpEffectList->release();
     mpEffectList = nullptr;
 }
 

@@ -697,6 +697,15 @@ u32 uEffect::checkSegmentHit(const VxVector4 segment[2]) {
     return 0;
 }
 
+u32 uEffect::checkSphereSweep(const VxVector4&, const VxVector4&, f32) {
+    const sEffect* fx = sEffect::getInstance();
+    if (!fx) return 0;
+    // The collision system's swept-sphere query is not there yet: nothing is hit.
+    sCollision::Param param(fx->getCollisionParam());
+    param.mpAsker = this;
+    return 0;
+}
+
 bool uEffect::reserveCount(u32 size) {
     if (size > mWorkSize) mWorkSize = size;
     const sEffect* fx = sEffect::getInstance();
@@ -922,6 +931,13 @@ void uEffect::applyViewJoint(EffectJoint& j) {
 
 // ---- Properties ----
 
+cResource* uEffect::getEffectListProperty() const { return mpEffectList; }
+
+void uEffect::setEffectListProperty(cResource* const* resource) {
+    cResource* r = resource ? *resource : nullptr;
+    setEffectList(r && r->isKindOf(&rEffectList::DTI) ? static_cast<rEffectList*>(r) : nullptr);
+}
+
 void uEffect::registerProperties(VxPropertyList* list) {
     uCoord::registerProperties(list);
     using B = uBaseEffect;
@@ -969,10 +985,24 @@ void uEffect::registerProperties(VxPropertyList* list) {
     list->addAccessor<VX_TYPE_U32, &uEffect::getLoopFrameProperty, &uEffect::setLoopFrameProperty>(this, "mLoopFrame");
     list->addAccessor<VX_TYPE_U32, &uEffect::getLifeFrameProperty, &uEffect::setLifeFrameProperty>(this, "mLifeFrame");
     list->addMember<VX_TYPE_U16>(this, "mWaitFrame", &mWaitFrame);
+    list->addMember<VX_TYPE_U16>(this, "mChildLoopFrame", &mChildLoopFrame);
+    list->addMember<VX_TYPE_U16>(this, "mChildLifeFrame", &mChildLifeFrame);
+    list->addMember<VX_TYPE_U16>(this, "mChildWaitFrame", &mChildWaitFrame);
     list->addMember<VX_TYPE_VECTOR3>(this, "mOfs", &mOfs);
+    list->addAccessor<VX_TYPE_VECTOR3, &uEffect::getDirProperty, &uEffect::setDirProperty>(this, "mDir");
     list->addAccessor<VX_TYPE_U32, &uEffect::getKillNoProperty, &uEffect::setKillNoProperty>(this, "mKillNo");
     list->addAccessor<VX_TYPE_U32, &uEffect::getParticleVolumeProperty, &uEffect::setParticleVolumeProperty>(
         this, "mParticleVolume");
+    list->addAccessor<VX_TYPE_U32, &uEffect::getExclusionTraitProperty, &uEffect::setExclusionTraitProperty>(
+        this, "mExclusionTrait");
+    list->addAccessor<VX_TYPE_U32, &uEffect::getFilterVolumeProperty, &uEffect::setFilterVolumeProperty>(
+        this, "mFilterVolume");
+    list->addAccessor<VX_TYPE_U32, &uEffect::getLifeFrameVolumeProperty, &uEffect::setLifeFrameVolumeProperty>(
+        this, "mLifeFrameVolume");
+    list->addAccessor<VX_TYPE_U32, &uEffect::getCullingGroupProperty, &uEffect::setCullingGroupProperty>(
+        this, "mCullingGroup");
+    list->addAccessor<VX_TYPE_U32, &uEffect::getLightPriorityProperty, &uEffect::setLightPriorityProperty>(
+        this, "mLightPriority");
     list->addMember<VX_TYPE_F32>(this, "mGravityCoef", &mGravityCoef);
     list->addMember<VX_TYPE_F32>(this, "mWaitFrameCoef", &mWaitFrameCoef);
     list->addAccessor<VX_TYPE_U32, &uEffect::getBoundaryTypeProperty, &uEffect::setBoundaryTypeProperty>(
@@ -980,8 +1010,14 @@ void uEffect::registerProperties(VxPropertyList* list) {
     list->addAccessor<VX_TYPE_F32, &uEffect::getTransparencyProperty, &uEffect::setTransparencyProperty>(
         this, "mTransparency");
     list->addMember<VX_TYPE_S32>(this, "mDrawDepthBias", &mDrawDepthBias);
+    list->addIndexedAccessor<VX_TYPE_BOOL, &uEffect::getGroupBit, &uEffect::setGroupBit, &uEffect::bitCount>(this,
+                                                                                                             "Group");
+    list->addIndexedAccessor<VX_TYPE_BOOL, &uEffect::getMaterialBit, &uEffect::setMaterialBit, &uEffect::bitCount>(
+        this, "Material");
     list->addMember<VX_TYPE_U32>(this, "mGroupFlag", &mGroupFlag);
     list->addMember<VX_TYPE_U32>(this, "mMaterialFlag", &mMaterialFlag);
+    list->addAccessorCustom<&uEffect::getEffectListProperty, &uEffect::setEffectListProperty>(this, "mpEffectList",
+                                                                                              "resource");
     list->addEvent<&uEffect::finishEvent>(this, "Finish");
     list->addEvent<&uEffect::restartEvent>(this, "Restart");
     list->addEvent<&uEffect::clearEvent>(this, "Clear");
@@ -991,4 +1027,14 @@ void uEffect::registerProperties(VxPropertyList* list) {
     list->addAccessor<VX_TYPE_U32, &uEffect::getJointNumProperty>(this, "mJointNum", ro);
     list->addAccessor<VX_TYPE_U32, &uEffect::getJointMoveNumProperty>(this, "mJointMoveNum", ro);
     list->addAccessor<VX_TYPE_U32, &uEffect::getGeneratorBuffSizeProperty>(this, "mGeneratorBuffSize", ro);
+    list->addAccessor<VX_TYPE_BOOL, &uEffect::getTessEnable, &uEffect::setTessEnable>(this, "mTessEnable");
+    list->addMember<VX_TYPE_F32>(this, "mTessTextureLevel", &mTessTextureLevel);
+    list->addMember<VX_TYPE_F32>(this, "mTessEdgeDivision", &mTessEdgeDivision);
+    list->addMember<VX_TYPE_F32>(this, "mTessInnerDivision", &mTessInnerDivision);
+    list->addMember<VX_TYPE_F32>(this, "mTessPositiveHeight", &mTessPositiveHeight);
+    list->addMember<VX_TYPE_F32>(this, "mTessNegativeHeight", &mTessNegativeHeight);
+    list->addMember<VX_TYPE_F32>(this, "mTessDepthMask", &mTessDepthMask);
+    list->addMember<VX_TYPE_F32>(this, "mTessCenter", &mTessCenter);
+    list->addMember<VX_TYPE_F32>(this, "mTessDisplaceRatio", &mTessDisplaceRatio);
+    list->addMember<VX_TYPE_F32>(this, "mTessSurfaceNormal", &mTessSurfaceNormal);
 }

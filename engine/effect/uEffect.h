@@ -23,6 +23,7 @@
 #include "engine/effect/uBaseEffect.h"
 
 class cParticleGenerator;
+class cResource;
 class EffectJoint;
 struct EffectParticle;
 
@@ -52,6 +53,8 @@ public:
     void registerProperties(VxPropertyList* list) override;
 
     // ---- cUnit ----
+    // Effect units join unit group 4 besides their own.
+    u64 getClassGroups() override { return 16; }
     void move() override;
     void movePassB() override { update(); }
     void movePassC() override { countChild(); }
@@ -94,6 +97,7 @@ public:
     virtual const VxMatrix* getJointMatrix(s32 boneNo, bool mirrorRequest);
     virtual u32 applyForce(u32 kind, f32 factor, const VxVector4& direction, VxVector4* vector);
     virtual u32 checkSegmentHit(const VxVector4 segment[2]);
+    virtual u32 checkSphereSweep(const VxVector4& start, const VxVector4& end, f32 radius);
     virtual void requestGeneratorSe(cParticleGenerator* generator);
     virtual void stopGeneratorSe(cParticleGenerator* generator);
 
@@ -149,6 +153,16 @@ public:
     u16 mChainCountdown = 0;
     s32 mDrawDepthBias = 0;
     u16 mSubStep = 0;
+    f32 mTessEdgeDivision = 55.0f;
+    f32 mTessInnerDivision = 55.0f;
+    f32 mTessTextureLevel = 0.0f;
+    u32 mTessEnable = 0;
+    f32 mTessPositiveHeight = 60.0f;
+    f32 mTessNegativeHeight = 100.0f;
+    f32 mTessDepthMask = 0.95f;
+    f32 mTessCenter = 0.38f;
+    f32 mTessDisplaceRatio = 0.0f;
+    f32 mTessSurfaceNormal = 0.0f;
 
 protected:
     bool createGenerators();
@@ -216,6 +230,31 @@ private:
     u32 getJointNumProperty() const { return mJointNum; }
     u32 getJointMoveNumProperty() const { return mJointMoveNum; }
     u32 getGeneratorBuffSizeProperty() const { return mGeneratorBuffSize; }
+    const VxVector4* getDirProperty(VxVector4*) const { return &mDir; }
+    void setDirProperty(const VxVector4& d) { setDir(d); }
+    cResource* getEffectListProperty() const;
+    void setEffectListProperty(cResource* const* resource);
+    bool getGroupBit(u32 i) const { return i < 32 && ((mGroupFlag >> i) & 1u) != 0; }
+    void setGroupBit(bool on, u32 i) {
+        if (i < 32) mGroupFlag = on ? (mGroupFlag | (1u << i)) : (mGroupFlag & ~(1u << i));
+    }
+    bool getMaterialBit(u32 i) const { return i < 32 && ((mMaterialFlag >> i) & 1u) != 0; }
+    void setMaterialBit(bool on, u32 i) {
+        if (i < 32) mMaterialFlag = on ? (mMaterialFlag | (1u << i)) : (mMaterialFlag & ~(1u << i));
+    }
+    u32 bitCount() const { return 32; }
+    u32 getExclusionTraitProperty() const { return getExclusionTrait(); }
+    void setExclusionTraitProperty(u32 v) { setExclusionTrait(v); }
+    u32 getFilterVolumeProperty() const { return getFilterVolume(); }
+    void setFilterVolumeProperty(u32 v) { setFilterVolume(v); }
+    u32 getLifeFrameVolumeProperty() const { return getLifeFrameVolume(); }
+    void setLifeFrameVolumeProperty(u32 v) { setLifeFrameVolume(v); }
+    u32 getCullingGroupProperty() const { return getCullingGroup(); }
+    void setCullingGroupProperty(u32 v) { setCullingGroup(v); }
+    bool getTessEnable() const { return mTessEnable != 0; }
+    void setTessEnable(bool on) { mTessEnable = on ? 1 : 0; }
+    u32 getLightPriorityProperty() const { return mLightPriority; }
+    void setLightPriorityProperty(u32 v) { mLightPriority = static_cast<u8>(v); }
     void finishEvent() { finish(); }
     void restartEvent() { restart(); }
     void clearEvent() { clear(); }

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "engine/app/sMain.h"
+#include "engine/core/VxProperty.h"
+#include "engine/core/VxPropertyList.h"
 #include "engine/effect/tests/effect_units_support.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/render/draw/cDraw.h"
@@ -429,6 +431,44 @@ TEST_F(EffectThreadsTest, BuildOnAThreadWithoutASliceIsRefused) {
     EXPECT_FALSE(built);
     EXPECT_TRUE(e->mModeFlags & uBaseEffect::MODE_ERROR_REFUSED);
     EXPECT_TRUE(e->setEffectList(l));  // the main thread has one
+}
+
+}  // namespace
+
+namespace {
+
+using EffectPropertyTest = EffectUnitFixture;
+
+TEST_F(EffectPropertyTest, SettersWithRules) {
+    uEffect* e = effect();
+    VxPropertyList props;
+    e->registerProperties(&props);
+    auto set = [&](const char* name, u32 v) {
+        VxProperty* p = props.findByName(name);
+        ASSERT_NE(p, nullptr) << name;
+        p->setInteger(static_cast<s32>(v));
+    };
+    set("mTimer", 5);
+    EXPECT_EQ(e->mTimer, 0u);  // only under TimerControlMode
+    set("TimerControlMode", 1);
+    set("mTimer", 5);
+    EXPECT_EQ(e->mTimer, 5u);
+    set("mLoopFrame", 601);
+    set("mLoopFrame", 0);
+    EXPECT_EQ(e->mLoopFrame, 1u);
+    set("mLoopFrame", 600);
+    EXPECT_EQ(e->mLoopFrame, 600u);
+    set("mLifeFrame", 30);
+    EXPECT_EQ(e->mLifeFrame, 30u);
+    EXPECT_EQ(e->mLifeCount, 30u);
+    VxProperty* group = props.findByName("Group");
+    ASSERT_NE(group, nullptr);
+    e->mGroupFlag = 0;
+    group->setIndex(3);
+    group->setInteger(1);
+    EXPECT_EQ(e->mGroupFlag, 8u);
+    set("mTransparency", 0);
+    EXPECT_EQ(e->mTransparency[11], 0.0f);
 }
 
 }  // namespace
