@@ -322,7 +322,7 @@ TEST_F(EffectJointTest, KindThreeIgnoresTheParentAndKindTwoKeepsItsRotation) {
 
 TEST_F(EffectJointTest, JointFixModeRecomputesOnceThroughTheUpdateFlag) {
     uTestBones bones;
-    uEffect* e = jointEffect(0x2, {0, 0, 0, 0}, 0, &bones, 0x8);  // follows; option bit 3: JointFixMode
+    uEffect* e = jointEffect(0, {0, 0, 0, 0}, 0, &bones, 0x8);  // option bit 3: JointFixMode
     ASSERT_TRUE(e->hasMode(uBaseEffect::MODE_JOINT_FIX));
     ASSERT_TRUE(e->hasMode(uBaseEffect::MODE_JOINT_UPDATE));
     bones.mBones[0] = turnZ(0, {5, 0, 0, 0});
@@ -348,7 +348,7 @@ TEST_F(EffectJointTest, MirrorBoneNegatesTheLocalX) {
         return bone == 1 ? static_cast<uTestBones*>(m)->getWorldMatrix(2) : nullptr;
     };
     uEffect::setModelHooks(hooks);
-    uEffect* e = jointEffect(0x2, {3, 0, 0, 0}, 1, &bones);
+    uEffect* e = jointEffect(0, {3, 0, 0, 0}, 1, &bones);
     ASSERT_TRUE(e->mStateFlags & uBaseEffect::STATE_MODEL_PARENT);
     EXPECT_EQ(jointPos(e).x, 13.0f);
     e->setMode(uBaseEffect::MODE_PARENT_SYMMETRY, true);
