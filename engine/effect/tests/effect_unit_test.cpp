@@ -472,3 +472,29 @@ TEST_F(EffectPropertyTest, SettersWithRules) {
 }
 
 }  // namespace
+
+namespace {
+
+using EffectIdleTest = EffectUnitFixture;
+
+// Frames without a step idle the generators whose joint follows, and the
+// joint's change keeps counting from the last step.
+TEST_F(EffectIdleTest, FramesWithoutStepsIdleFollowingJoints) {
+    mFx->mEffectFpsEnable = true;
+    mFx->mEffectFps = 60.0f;
+    uTestBones bones;
+    uEffect* e = effect();
+    e->placeAttached({0, 0, 0, 1}, &bones, 0, {0, 0, 0, 0}, 0);
+    ASSERT_TRUE(e->setEffectList(list(lines(1, 30.0f))));
+    e->setMode(uBaseEffect::MODE_CONST_UPDATE, true);
+    e->refreshFollowBits();
+    frame(e);  // one step (the pre-roll)
+    bones.mBones[0].m[3][0] = 2.0f;  // the joint block's bone 0 moves
+    frame(e);  // no step: an idle frame
+    EXPECT_EQ(e->mFrameSteps, 0u);
+    EXPECT_EQ(gen(e)->mIdles, 1u);
+    EXPECT_EQ(e->getJoints()[0].position().x, 2.0f);
+    EXPECT_EQ(e->getJoints()[0].mPosChange.x, 2.0f);
+}
+
+}  // namespace
