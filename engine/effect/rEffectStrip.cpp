@@ -8,6 +8,8 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxStream.h"
 #include "engine/effect/EffectFile.h"
+#include "engine/model/rModel.h"
+#include "engine/model/uModel.h"
 
 VX_DTI_DEFINE(rEffectStrip, cResource, 0);
 
@@ -44,6 +46,24 @@ VxVector4 CubicCurve::evaluate(f32 u) const {
             ((c3.z * u + c2.z) * u + c1.z) * u + c0.z, 0.0f};
 }
 
+bool EffectStripModel::fromModel(uModel* model) {
+    const rModel* resource = model ? model->getModel() : nullptr;
+    if (!resource) return false;
+    mJointNum = model->getJointNum();
+    mpJointWorld = mJointNum ? &model->getJoints()[0].getWorldMatrix() : nullptr;
+    mJointStride = sizeof(uModel::Joint);
+    mpSkinBase = resource->getFurtherMatrices();
+    mpJointTable = resource->getJointTable();
+    mpPalette = nullptr;
+    const VxMatrix* world = model->getWorldMatrix(-1);
+    mUnitWorld = world ? *world : vxIdentity();
+    mBoxMin = resource->getBoxMin();
+    const VxVector4 d = vxSub(resource->getBoxMax(), resource->getBoxMin());
+    const f32 side = d.x > d.y ? (d.x > d.z ? d.x : d.z) : (d.y > d.z ? d.y : d.z);
+    mExtent = mJointNum == 0 || side <= 0.0f ? 1.0f : side;
+    return true;
+}
+
 // Places the vertices of one sampling call: strip space, skinned, or rigid
 // on one matrix found once per call.
 struct rEffectStrip::Placer {
@@ -64,7 +84,7 @@ struct rEffectStrip::Placer {
         }
         mode = RIGID;
         const u32 index = m->mpJointTable ? m->mpJointTable[joint & 0xFFu] : 255u;
-        rigid = (index == 255u || index >= m->mJointNum || !m->mpJointWorld) ? m->mUnitWorld : m->mpJointWorld[index];
+        rigid = (index == 255u || index >= m->mJointNum || !m->mpJointWorld) ? m->mUnitWorld : m->jointWorld(index);
     }
     bool world() const { return mode != STRIP; }
 
@@ -193,7 +213,7 @@ VxMatrix rEffectStrip::computeSkinMatrix(const u8* v, const EffectStripModel& mo
     auto blend = [&](u32 j, f32 w) {
         const u32 x = model.mpPalette[v[12 + j]];
         if (x >= model.mJointNum) return;
-        addScaled(a, vxMul(model.mpSkinBase[x], model.mpJointWorld[x]), w);
+        addScaled(a, vxMul(model.mpSkinBase[x], model.jointWorld(x)), w);
     };
     for (u32 k = 1; k <= 3; ++k) {
         const u8 wk = v[28 + k];

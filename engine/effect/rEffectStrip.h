@@ -32,18 +32,31 @@ struct CubicCurve {
     VxVector4 evaluate(f32 u) const;
 };
 
+class uModel;
+
 // What the attached sampling forms read of a model unit and its resource:
-// the unit's matrices and the resource's skin tables. The model side fills
-// one for the duration of a sampling call.
+// the unit's matrices and the resource's skin tables, filled for the
+// duration of a sampling call (fromModel, or by hand).
 struct EffectStripModel {
     u32 mJointNum = 0;
-    const VxMatrix* mpJointWorld = nullptr;  // mJointNum world matrices
+    // Joint i's world matrix lies at mpJointWorld + i * mJointStride bytes.
+    const VxMatrix* mpJointWorld = nullptr;
+    u32 mJointStride = sizeof(VxMatrix);
     const VxMatrix* mpSkinBase = nullptr;  // mJointNum skin base matrices (null: not skinnable)
     const u8* mpJointTable = nullptr;  // 256: joint number -> joint index, 255 = none
     const u8* mpPalette = nullptr;  // 256: vertex joint index -> joint index
     VxMatrix mUnitWorld = vxIdentity();  // the unit's own world matrix
     VxVector4 mBoxMin{0.0f, 0.0f, 0.0f, 0.0f};
     f32 mExtent = 1.0f;  // largest side of the model's box
+
+    const VxMatrix& jointWorld(u32 i) const {
+        return *reinterpret_cast<const VxMatrix*>(reinterpret_cast<const u8*>(mpJointWorld) + size_t{i} * mJointStride);
+    }
+    // The view of a model unit: its joints' world matrices and its own, and
+    // its resource's joint-number table, skin base matrices and box. The
+    // resource has no joint palette table yet, so its vertices are placed
+    // rigidly. False (nothing filled) without a model resource.
+    bool fromModel(uModel* model);
 };
 
 class rEffectStrip : public cResource {
