@@ -86,6 +86,7 @@ bool uBaseEffect::setEffectList(rEffectList* list) {
     readListOptions();
     if (list) {
         list->addRef();
+        mUnitAttr = 0;
         mBaseFps = list->mBaseFps;
     } else {
         mModeFlags |= MODE_ERROR_REFUSED;

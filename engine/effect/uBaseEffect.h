@@ -154,6 +154,9 @@ public:
     VxVector4 mOfs{0, 0, 0, 0};
     VxVector4 mDir{0, 0, 0, 0};
     f32 mTransparency[kViewports];
+    // The unit's attribute bits: cleared when a list is set, gathered from
+    // the generators' attribute bytes when they are built.
+    u8 mUnitAttr = 0;
 
     // Frames a game frame may run at most, whatever the rates say.
     static constexpr u16 kMaxFrameSteps = 600;

@@ -407,7 +407,7 @@ bool uEffect::setupGenerators() {
             return false;
         }
         mGeneratorBuffSize += g->mBuffSize;
-        mRno |= g->mAttr;
+        mUnitAttr |= g->mAttr;
     }
     return true;
 }
