@@ -20,12 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (u32 i = 0; i < list.getListNum(); ++i) {
         const rEffectList::EntryResources* e = list.getEntry(i);
         if (!e->isComplete()) continue;
-        if (const u8* emitter = list.getEntryBlock(i, 0)) {
+        if (const u8* emitter = list.getEntryBlock(i, 0, rEffectList::kEmitterBlockSize)) {
             sink = sink + readLE32(emitter) + readLE32(emitter + 4) + readLE16(emitter + 188);
             const u8* joint = list.getJointBlock(list.getEntryWord(i, 0) & 0xFF);
             if (joint) sink = sink + readLE32(joint + 92);
         }
-        if (const u8* move = list.getEntryBlock(i, 3)) sink = sink + readLE16(move + 6);
+        if (const u8* move = list.getEntryBlock(i, 3, 8)) sink = sink + readLE16(move + 6);
     }
     if (const u8* option = list.getOptionBlock()) sink = sink + readLE32(option + 4);
     if (const u8* culling = list.getCullingRecord()) sink = sink + readLE32(culling + 36);

@@ -258,9 +258,9 @@ u32 rEffectList::getEntryWord(u32 i, u32 w) const {
     return readLE32(mpBody + kEntrySize * i + 4 * w);
 }
 
-const u8* rEffectList::getEntryBlock(u32 i, u32 w) const {
+const u8* rEffectList::getEntryBlock(u32 i, u32 w, u32 size) const {
     const u32 word = getEntryWord(i, w);
-    if (word < 256 || (word >> 8) >= mBodySize) return nullptr;
+    if (word < 256 || !nEffectFile::fits(mBodySize, word >> 8, size)) return nullptr;
     return mpBody + (word >> 8);
 }
 

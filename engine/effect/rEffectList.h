@@ -131,8 +131,9 @@ public:
     const EntryResources* getEntry(u32 i) const { return i < mRecordCount ? &mpRecords[i] : nullptr; }
     // Word w (0-3) of list entry i; 0 beyond the list.
     u32 getEntryWord(u32 i, u32 w) const;
-    // The block of word w of entry i, or null (no block, or beyond the list).
-    const u8* getEntryBlock(u32 i, u32 w) const;
+    // The block of word w of entry i when at least `size` bytes of it lie in
+    // the body, or null (no block, beyond the list, or cut by the body's end).
+    const u8* getEntryBlock(u32 i, u32 w, u32 size = 1) const;
     // The joint block of slot j, or null.
     const u8* getJointBlock(u32 j) const;
     const u8* getOptionBlock() const { return mOptionOffset ? mpBody + mOptionOffset : nullptr; }

@@ -244,8 +244,11 @@ bool uEffect::isEntryEnabled(u32 index) {
     const sEffect* fx = sEffect::getInstance();
     const u32 traits = getExclusionTrait() | (fx ? fx->mExclusionTrait : 0u);
     if (!record || (record->mExclusionMask & traits)) return false;
-    const u8* emitter = mpEffectList->getEntryBlock(index, 0);
-    if (!emitter) return false;
+    if (mpEffectList->getEntryWord(index, 0) < 256) return false;
+    // An emitter block cut by the body's end cannot be read: the entry is
+    // built and its set-up refuses it (it is marked damaged).
+    const u8* emitter = mpEffectList->getEntryBlock(index, 0, rEffectList::kEmitterBlockSize);
+    if (!emitter) return true;
     return (readLE32(emitter) & mGroupFlag) != 0 && (readLE32(emitter + 4) & mMaterialFlag) != 0;
 }
 

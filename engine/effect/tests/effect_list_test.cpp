@@ -45,7 +45,7 @@ TEST_F(EffectListTest, UnitGeneratorListHasARecordMore) {
 }
 
 TEST_F(EffectListTest, EntryRecordsByGeneratorType) {
-    mManager->createEntry(&rRenderTargetTexture::DTI, "rt\\only", 0, 2);
+    resident(&rRenderTargetTexture::DTI, "rt\\only");
     file("fx\\a", "ean", eanFile({1}, 0, 0));
     EflBuilder b(5, 1);
     const u32 e = b.emitter();
@@ -160,7 +160,7 @@ TEST_F(EffectListTest, NextListAndReleaseDropEveryReference) {
     EflBuilder b(1, 1);
     b.entry(0, word(b.emitter(), 0), word(b.standard("fx\\a", "rt\\x"), 0), 0, 0);
     b.chain("fx\\next");
-    cResource* rt = mManager->createEntry(&rRenderTargetTexture::DTI, "rt\\x", 0, 2);
+    cResource* rt = resident(&rRenderTargetTexture::DTI, "rt\\x");
     const s32 before = rt->getRefCount();
     rEffectList list;
     ASSERT_TRUE(list.load(Stream(b.file())));

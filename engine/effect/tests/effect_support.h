@@ -240,7 +240,17 @@ protected:
         mManager = new sResource();
         mManager->setRootDirectory(mTree.root().c_str());
     }
-    void TearDown() override { delete mManager; }
+    void TearDown() override {
+        for (cResource* r : mResident) r->release();
+        delete mManager;
+    }
+    // A resource entered in the table without a file (it counts as
+    // resident); the fixture gives its reference back at the end.
+    cResource* resident(const VxDTI* dti, const char* path) {
+        cResource* r = mManager->createEntry(dti, path, 0, 2);
+        if (r) mResident.push_back(r);
+        return r;
+    }
     // A file for the resource path (backslashes as folder separators).
     void file(std::string path, const char* ext, const Bytes& bytes) {
         for (char& c : path)
@@ -250,6 +260,7 @@ protected:
 
     testing_fs::TempTree mTree;
     sResource* mManager = nullptr;
+    std::vector<cResource*> mResident;
 };
 
 }  // namespace fxtest

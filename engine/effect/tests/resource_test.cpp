@@ -215,10 +215,10 @@ Bytes kindBlock(const char* tex0, const char* anim) {
 using Effect2DTest = ManagerFixture;
 
 TEST_F(Effect2DTest, ResolvesReferencesAndRecordsWhatIsMissing) {
-    mManager->createEntry(&rRenderTargetTexture::DTI, "rt\\a", 0, 2);
-    mManager->createEntry(&rRenderTargetTexture::DTI, "rt\\c", 0, 2);
-    cResource* resident = mManager->createEntry(&rTexture::DTI, "tex\\fire", 0, 2);
-    const s32 before = resident->getRefCount();
+    resident(&rRenderTargetTexture::DTI, "rt\\a");
+    resident(&rRenderTargetTexture::DTI, "rt\\c");
+    cResource* fire = resident(&rTexture::DTI, "tex\\fire");
+    const s32 before = fire->getRefCount();
     file("fx\\spark", "ean", eanFile({1, 2, 3}, 0, 0));
     const Bytes f =
         e2dFile({"rt\\a", "", "rt\\c"},
@@ -231,15 +231,15 @@ TEST_F(Effect2DTest, ResolvesReferencesAndRecordsWhatIsMissing) {
     const auto* e = fx.getEntries();
     EXPECT_EQ(e[0].mMissingFlags, 0x4000u | 0x1000u);
     EXPECT_EQ(e[1].mMissingFlags, 0u);
-    EXPECT_EQ(e[1].mpTexture[0], resident);
-    EXPECT_EQ(resident->getRefCount(), before + 1);
+    EXPECT_EQ(e[1].mpTexture[0], fire);
+    EXPECT_EQ(fire->getRefCount(), before + 1);
     EXPECT_NE(e[1].mpResource, nullptr);
     EXPECT_EQ(e[2].mMissingFlags, 0u);  // kind 3 loads nothing
     EXPECT_EQ(e[3].mMissingFlags, 0x2000u);  // kind 4 with an empty model path
     EXPECT_FLOAT_EQ(fx.getBaseFps(), 30.0f);
     EXPECT_EQ(saved(fx), f);
     fx.unload();
-    EXPECT_EQ(resident->getRefCount(), before);
+    EXPECT_EQ(fire->getRefCount(), before);
 }
 
 TEST_F(Effect2DTest, DamagedDataIsRefusedWhole) {
