@@ -3,7 +3,8 @@
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
 
-VX_DTI_DEFINE(cParticleGenerator, VxObject, VxDTI::ATTR_ABSTRACT);
+VX_DTI_DEFINE(cParticleManager, VxObject, VxDTI::ATTR_ABSTRACT);
+VX_DTI_DEFINE(cParticleGenerator, cParticleManager, VxDTI::ATTR_ABSTRACT);
 
 bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
     mpEffect = effect;

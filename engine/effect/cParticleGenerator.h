@@ -15,7 +15,17 @@ class uEffect;
 class cDraw;
 class EffectJoint;
 
-class cParticleGenerator : public VxObject {
+// The common base of what an effect runs for one list entry: the particle
+// generators and the particle nodes.
+class cParticleManager : public VxObject {
+    VX_DTI_DECLARE(cParticleManager)
+
+public:
+    cParticleManager() = default;
+    ~cParticleManager() override = default;
+};
+
+class cParticleGenerator : public cParticleManager {
     VX_DTI_DECLARE(cParticleGenerator)
 
 public:

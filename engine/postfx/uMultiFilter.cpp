@@ -1,6 +1,6 @@
 #include "engine/postfx/uMultiFilter.h"
 
-VX_DTI_DEFINE(uMultiFilter, cUnit, VxDTI::ATTR_ABSTRACT);
+VX_DTI_DEFINE(uMultiFilter, uFilter, VxDTI::ATTR_ABSTRACT | VxDTI::ATTR_HIDDEN);
 
 bool uMultiFilter::setEntryCapacity(u32 n) {
     mEntryCapacity = n;

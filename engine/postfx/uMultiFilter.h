@@ -7,9 +7,9 @@
 // Driven on the thread that runs the effect system's requests, under its
 // lock.
 
-#include "engine/scene/cUnit.h"
+#include "engine/scene/uFilter.h"
 
-class uMultiFilter : public cUnit {
+class uMultiFilter : public uFilter {
     VX_DTI_DECLARE(uMultiFilter)
 
 public:
