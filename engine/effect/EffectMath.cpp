@@ -53,8 +53,12 @@ inline VxMatrix eulerProduct(const f32 c[3], const f32 s[3]) {
 
 VxMatrix matrixFromEulerOrder(const VxVector4& a, u32 order) {
     if (order > 5) return vxIdentity();
-    const f32 c[3] = {std::cos(a.x), std::cos(a.y), std::cos(a.z)};
-    const f32 s[3] = {std::sin(a.x), std::sin(a.y), std::sin(a.z)};
+    f32 c[3], s[3];
+    const f32 angle[3] = {a.x, a.y, a.z};
+    for (int i = 0; i < 3; ++i) {
+        s[i] = std::sin(angle[i]);
+        c[i] = std::cos(angle[i]);
+    }
     switch (order) {
         case 0: return eulerProduct<0, 1, 2>(c, s);
         case 1: return eulerProduct<0, 2, 1>(c, s);
