@@ -1,0 +1,199 @@
+#include "engine/effect/EffectMath.h"
+
+#include <cmath>
+
+#include "engine/effect/ParticleRandomTable.h"
+
+VxVector4 getBasisVector(u32 kind) {
+    switch (kind) {
+        case 0: return {1, 0, 0, 0};
+        case 1: return {-1, 0, 0, 0};
+        case 2: return {0, 1, 0, 0};
+        case 3: return {0, -1, 0, 0};
+        case 4:
+        case 6: return {0, 0, 1, 0};
+        case 5: return {0, 0, -1, 0};
+        default: return {0, 0, 0, 0};
+    }
+}
+
+namespace {
+
+struct Rot3 {
+    f32 m[3][3];
+};
+
+// The elementary rotation about one axis (0 x, 1 y, 2 z), rows.
+template <int Axis>
+inline Rot3 elementary(f32 c, f32 s) {
+    if constexpr (Axis == 0) return {{{1, 0, 0}, {0, c, s}, {0, -s, c}}};
+    if constexpr (Axis == 1) return {{{c, 0, -s}, {0, 1, 0}, {s, 0, c}}};
+    return {{{c, s, 0}, {-s, c, 0}, {0, 0, 1}}};
+}
+
+inline Rot3 mul3(const Rot3& a, const Rot3& b) {
+    Rot3 r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
+    return r;
+}
+
+// The product in application order A, B, C; the constant zeros and ones
+// of the elementary rotations fold away in each instance.
+template <int A, int B, int C>
+inline VxMatrix eulerProduct(const f32 c[3], const f32 s[3]) {
+    const Rot3 r = mul3(mul3(elementary<A>(c[A], s[A]), elementary<B>(c[B], s[B])), elementary<C>(c[C], s[C]));
+    return VxMatrix{{{r.m[0][0], r.m[0][1], r.m[0][2], 0},
+                     {r.m[1][0], r.m[1][1], r.m[1][2], 0},
+                     {r.m[2][0], r.m[2][1], r.m[2][2], 0},
+                     {0, 0, 0, 1}}};
+}
+
+}  // namespace
+
+VxMatrix matrixFromEulerOrder(const VxVector4& a, u32 order) {
+    if (order > 5) return vxIdentity();
+    f32 c[3], s[3];
+    const f32 angle[3] = {a.x, a.y, a.z};
+    for (int i = 0; i < 3; ++i) {
+        s[i] = std::sin(angle[i]);
+        c[i] = std::cos(angle[i]);
+    }
+    switch (order) {
+        case 0: return eulerProduct<0, 1, 2>(c, s);
+        case 1: return eulerProduct<0, 2, 1>(c, s);
+        case 2: return eulerProduct<1, 0, 2>(c, s);
+        case 3: return eulerProduct<1, 2, 0>(c, s);
+        case 4: return eulerProduct<2, 0, 1>(c, s);
+        default: return eulerProduct<2, 1, 0>(c, s);
+    }
+}
+
+VxVector4 rotateBasisVector(const VxVector4& angles, u32 order, u32 kind) {
+    const VxMatrix m = matrixFromEulerOrder(angles, order);
+    const VxVector4 b = getBasisVector(kind);
+    return {b.x * m.m[0][0] + b.y * m.m[1][0] + b.z * m.m[2][0], b.x * m.m[0][1] + b.y * m.m[1][1] + b.z * m.m[2][1],
+            b.x * m.m[0][2] + b.y * m.m[1][2] + b.z * m.m[2][2], 0.0f};
+}
+
+VxVector4 lerpRangeVector(const EffectParticle& p, f32 x) {
+    const VxVector4& a = p.mPos[(p.mFlags >> 25) & 1u];
+    const VxVector4& b = p.mPos[(p.mFlags >> 24) & 1u];
+    return {a.x + x * (b.x - a.x), a.y + x * (b.y - a.y), a.z + x * (b.z - a.z), 0.0f};
+}
+
+void setParticleCurrentPos(EffectParticle& p, const VxVector4& pos) {
+    p.mPos[(p.mFlags >> 25) & 1u] = {pos.x, pos.y, pos.z, 0.0f};
+}
+
+namespace {
+u32 blendBits(u32 flags) {
+    return ((flags & 0x100) ? 1u : 0u) | ((flags & 0x200) ? 2u : 0u) | ((flags & 0x1000) ? 4u : 0u);
+}
+}  // namespace
+
+void packParticleSortKey(ParticleDrawRecord& record, u32 id, u32 flags, u32 value) {
+    record.mSort = (record.mSort & 0x03ff001fu) | ((id & 0x7ffu) << 5) | (blendBits(flags) << 26);
+    record.mValue = value;
+}
+
+void applySortKeyFlags(ParticleDrawRecord& out, const ParticleDrawRecord& source, u32 flags) {
+    out = source;
+    out.mSort |= blendBits(flags) << 26;
+}
+
+u32 randomFlipFlags(u32 flags, u32* counter) {
+    static constexpr u32 kRequests[3][2] = {{0x10, 0x4}, {0x800, 0x200}, {0x400, 0x100}};
+    u32 out = flags;
+    for (const auto& r : kRequests) {
+        if (!(flags & r[0])) continue;
+        *counter += 1;
+        if (ParticleRandomTable::integerAt(*counter) & 1u) out |= r[1];
+    }
+    return out;
+}
+
+namespace {
+u32 blendChannel(u32 c0, u32 c1, u32 shift, s32 t) {
+    const s32 a = static_cast<s32>((c0 >> shift) & 0xFF), b = static_cast<s32>((c1 >> shift) & 0xFF);
+    return (static_cast<u32>(a + ((t * (b - a)) >> 8)) & 0xFFu) << shift;
+}
+s32 fixed8(f32 f) { return static_cast<s32>(f * 256.0f); }
+}  // namespace
+
+u32 pickRandomColor(const u32 colours[2], u32 flags, u32* counter) {
+    if ((flags & 0xF) == 0) {
+        if (!(flags & 0x20)) return colours[0];
+        *counter += 1;
+        return (ParticleRandomTable::integerAt(*counter) & 1u) ? colours[0] : colours[1];
+    }
+    if (flags & 0x10) {
+        s32 t[4];
+        for (u32 k = 0; k < 4; ++k) t[k] = fixed8(ParticleRandomTable::floatAt(*counter + 1 + k));
+        *counter += 4;
+        return blendChannel(colours[0], colours[1], 0, t[3]) | blendChannel(colours[0], colours[1], 8, t[2]) |
+            blendChannel(colours[0], colours[1], 16, t[1]) | blendChannel(colours[0], colours[1], 24, t[0]);
+    }
+    *counter += 1;
+    const s32 t = fixed8(ParticleRandomTable::floatAt(*counter));
+    u32 out = 0;
+    for (u32 shift = 0; shift < 32; shift += 8) out |= blendChannel(colours[0], colours[1], shift, t);
+    return out;
+}
+
+void buildQuadCorners(VxVector4 out[4], u32 pivot, u32 plane, const s32 pixelPos[2], const f32 scales[4],
+                      const VxMatrix& m, f32 w, f32 h, const s16* texSize, u32 flags) {
+    f32 uLo = 0, uHi = 0, vLo = 0, vHi = 0;
+    switch (pivot) {
+        case 0: uLo = -w, uHi = w, vLo = -h, vHi = h; break;
+        case 1: uLo = 0, uHi = 2 * w, vLo = -2 * h, vHi = 0; break;
+        case 2: uLo = -2 * w, uHi = 0, vLo = -2 * h, vHi = 0; break;
+        case 3: uLo = 0, uHi = 2 * w, vLo = 0, vHi = 2 * h; break;
+        case 4: uLo = -2 * w, uHi = 0, vLo = 0, vHi = 2 * h; break;
+        case 5: uLo = -w, uHi = w, vLo = -2 * h, vHi = 0; break;
+        case 6: uLo = -w, uHi = w, vLo = 0, vHi = 2 * h; break;
+        case 7: uLo = 0, uHi = 2 * w, vLo = -h, vHi = h; break;
+        case 8: uLo = -2 * w, uHi = 0, vLo = -h, vHi = h; break;
+        case 9: {
+            // A texture size of 0 or below would divide by zero: the centre then.
+            f32 s = 1.0f, t = 1.0f;
+            if (texSize && texSize[0] > 0 && texSize[1] > 0) {
+                s = static_cast<f32>(pixelPos[0]) / static_cast<f32>(texSize[0]) * 2.0f;
+                t = static_cast<f32>(pixelPos[1]) / static_cast<f32>(texSize[1]) * 2.0f;
+            }
+            if (flags & 0x100) s = 2.0f - s;
+            if (flags & 0x200) t = 2.0f - t;
+            if (flags & 0x1000) {
+                const f32 s2 = t, t2 = 2.0f - s;
+                s = s2;
+                t = t2;
+            }
+            uLo = -s * w, uHi = (2.0f - s) * w, vLo = (t - 2.0f) * h, vHi = t * h;
+            break;
+        }
+        default: break;
+    }
+    VxVector4 c[4] = {};
+    const f32 us[4] = {uLo, uHi, uLo, uHi}, vs[4] = {vHi, vHi, vLo, vLo};
+    for (u32 i = 0; i < 4; ++i) {
+        const f32 u = us[i], v = vs[i];
+        switch (plane) {
+            case 0: c[i] = {0, u, v, 0}; break;
+            case 1: c[i] = {0, -u, v, 0}; break;
+            case 2: c[i] = {-u, 0, v, 0}; break;
+            case 3: c[i] = {u, 0, v, 0}; break;
+            case 4:
+            case 6: c[i] = {u, v, 0, 0}; break;
+            case 5: c[i] = {-u, v, 0, 0}; break;
+            default: break;
+        }
+    }
+    static constexpr u32 kPlain[4] = {0, 1, 2, 3}, kTurned[4] = {1, 3, 0, 2};
+    const u32* order = (flags & 0x1000) ? kTurned : kPlain;
+    for (u32 i = 0; i < 4; ++i) {
+        const VxVector4 p = vxScale(c[i], scales[i]);
+        VxVector4 r = vxTransformPoint(p, m);
+        r.w = 0.0f;
+        out[order[i]] = r;
+    }
+}

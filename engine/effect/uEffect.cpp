@@ -1,0 +1,1043 @@
+#include "engine/effect/uEffect.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "engine/app/sMain.h"
+#include "engine/base/VxBytes.h"
+#include "engine/core/VxProperty.h"
+#include "engine/core/VxPropertyList.h"
+#include "engine/effect/EffectJoint.h"
+#include "engine/effect/EffectMath.h"
+#include "engine/effect/cEffectUnitGenerator.h"
+#include "engine/effect/cParticleGenerator.h"
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/sEffect.h"
+#include "engine/math/VxShapeOps.h"
+#include "engine/model/uModel.h"
+#include "engine/render/draw/cDraw.h"
+#include "engine/scene/sCamera.h"
+#include "engine/scene/sUnit.h"
+#include "engine/scene/uCamera.h"
+#include "engine/sound/sSound.h"
+
+VX_DTI_DEFINE(uEffect, uBaseEffect, 0);
+
+namespace {
+
+bool isModelUnit(const uCoord* unit) { return unit->isKindOf(&uModel::DTI); }
+
+// The mirror joint of the bone's joint (its symmetry index), when it has one.
+const VxMatrix* modelMirrorMatrix(uCoord* unit, s32 boneNo) {
+    auto* model = static_cast<uModel*>(unit);
+    const uModel::Joint* joint = model->findJoint(static_cast<u32>(boneNo));
+    if (!joint || joint->mSymmetry == uModel::kNoJoint) return nullptr;
+    const uModel::Joint* mirror = model->getJoint(joint->mSymmetry);
+    return mirror ? &mirror->getWorldMatrix() : nullptr;
+}
+
+constexpr uEffect::ModelHooks kModelHooks{&isModelUnit, &modelMirrorMatrix};
+uEffect::ModelHooks gModelHooks = kModelHooks;
+
+constexpr const char* kGeneratorClasses[27] = {
+    "cParticleGeneratorBillboard",     "cParticleGeneratorPolyline",
+    "cParticleGeneratorPolygon",       "cParticleGeneratorTexline",
+    "cParticleGeneratorLine",          "cParticleGeneratorModel",
+    "cParticleGeneratorPrimModel",     "cParticleGeneratorLensFlare",
+    "cParticleGeneratorMassBillboard", "cParticleGeneratorFilter",
+    "cParticleGeneratorLight",         "cParticleGeneratorHit",
+    "cParticleGeneratorPolyline",      "cParticleGeneratorTexline",
+    "cParticleGeneratorLine",          "cParticleGeneratorPolygonStrip",
+    "cParticleGeneratorCustom",        "cParticleGeneratorClothPolygon",
+    "cParticleGeneratorAdhesion",      "cParticleGeneratorBillboardStrip",
+    "cParticleGeneratorSizeBillboard", "cParticleGeneratorLightShaft",
+    "cParticleGeneratorPoint",         "cParticleGeneratorAxisPolygon",
+    "cParticleGeneratorForce",         "cParticleNode",
+    "cParticleGeneratorTrail",
+};
+
+// Particle record bytes by particle kind.
+u32 particleRecordSize(u32 kind) {
+    switch (kind) {
+        case 0:
+        case 7: return 64;
+        case 1:
+        case 4: return 112;
+        case 2: return 96;
+        case 3:
+        case 5: return 144;
+        case 6: return 128;
+        case 8: return 160;
+        default: return 0;
+    }
+}
+
+constexpr u32 align16(u32 n) { return (n + 15u) & ~15u; }
+
+s32 callingThreadIndex() {
+    sMain* main = sMain::getInstance();
+    return main ? main->getJobThreadIndex() : 0;
+}
+
+bool isLive(const cUnit* u) { return u && u->isActive(); }
+
+void normalizeRows(VxMatrix& m, f32 lengths[3]) {
+    for (int r = 0; r < 3; ++r) {
+        const VxVector4 row = vxRow(m, r);
+        const f32 len = std::sqrt(vxDot4(row, row));
+        lengths[r] = len;
+        if (len >= kVxEpsilon)
+            for (int c = 0; c < 4; ++c) m.m[r][c] /= len;
+    }
+}
+
+// rows 0-2 of a times the 3x3 of b; row 3 zero.
+VxMatrix rows3(const VxMatrix& a, const VxMatrix& b) {
+    VxMatrix out{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j) out.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
+    return out;
+}
+
+}  // namespace
+
+void uEffect::setModelHooks(const ModelHooks& hooks) { gModelHooks = hooks; }
+
+void uEffect::resetModelHooks() { gModelHooks = kModelHooks; }
+
+const char* uEffect::generatorClassName(u32 type, bool lite) {
+    if (type > 26) return nullptr;
+    if (lite) {
+        if (type == 0) return "cParticleGeneratorLiteBillboard";
+        if (type == 1) return "cParticleGeneratorLitePolyline";
+        if (type == 2) return "cParticleGeneratorLitePolygon";
+        if (type == 25) return "cParticleNodeInfinite";
+    }
+    return kGeneratorClasses[type];
+}
+
+uEffect::uEffect() {
+    mModeFlags = 0x100001;
+    if (sEffect* fx = sEffect::getInstance()) mSerial = fx->nextSerial();
+}
+
+uEffect::~uEffect() { destroyGenerators(); }
+
+// ---- Starting ----
+
+void uEffect::startCommon(u32 groups, u32 materials) {
+    mGroupFlag = groups;
+    mMaterialFlag = materials;
+    mpMasterEffect = nullptr;
+    mChildIndex = -1;
+    mChainDepth = 0;
+}
+
+bool uEffect::start(rEffectList* list, u32 groups, u32 materials) {
+    startCommon(groups, materials);
+    return setEffectList(list);
+}
+
+bool uEffect::startFree(rEffectList* list, u32 groups, u32 materials, const VxVector4& quat, const VxVector4& pos,
+                        u32 order) {
+    startCommon(groups, materials);
+    placeFree(quat, pos, order);
+    mPacked = (mPacked & ~0x0F000000u) | (kNoDirection << 24);
+    return setEffectList(list);
+}
+
+bool uEffect::startWithMatrix(rEffectList* list, u32 groups, u32 materials, const VxMatrix& matrix,
+                              const VxVector4& offset, u32 order) {
+    startCommon(groups, materials);
+    placeByMatrix(matrix, offset, order);
+    mPacked = (mPacked & ~0x0F000000u) | (kNoDirection << 24);
+    return setEffectList(list);
+}
+
+bool uEffect::startAttached(rEffectList* list, u32 groups, u32 materials, const VxVector4& quat, uCoord* parent,
+                            s32 jointNo, const VxVector4& offset, u32 order) {
+    startCommon(groups, materials);
+    placeAttached(quat, parent, jointNo, offset, order);
+    mPacked = (mPacked & ~0x0F000000u) | (kNoDirection << 24);
+    return setEffectList(list);
+}
+
+bool uEffect::startFreeWithDir(rEffectList* list, u32 groups, u32 materials, const VxVector4& dir, const VxVector4& pos,
+                               u32 order, u32 axisType) {
+    startCommon(groups, materials);
+    placeFreeWithDir(dir, pos, order, axisType);
+    return setEffectList(list);
+}
+
+bool uEffect::startAttachedWithDir(rEffectList* list, u32 groups, u32 materials, const VxVector4& dir, uCoord* parent,
+                                   s32 jointNo, const VxVector4& offset, u32 order, u32 axisType) {
+    startCommon(groups, materials);
+    placeAttachedWithDir(dir, parent, jointNo, offset, order, axisType);
+    return setEffectList(list);
+}
+
+uEffect* uEffect::createChainEffect() { return static_cast<uEffect*>(DTI.newInstance()); }
+
+// ---- Parent and list ----
+
+void uEffect::attachParent(uCoord* unit) {
+    uBaseEffect::attachParent(unit);
+    const bool model = unit && gModelHooks.isModel && gModelHooks.isModel(unit);
+    mStateFlags = model ? (mStateFlags | STATE_MODEL_PARENT) : (mStateFlags & ~STATE_MODEL_PARENT);
+    refreshFollowBits();
+}
+
+bool uEffect::setEffectList(rEffectList* list) {
+    destroyGenerators();
+    mModeFlags &= ~MODE_JOINT_FIX;
+    uBaseEffect::setEffectList(list);
+    readChainOptions();
+    if (mModeFlags & MODE_SCHEDULER) return true;
+    return buildGenerators();
+}
+
+void uEffect::readChainOptions() {
+    mModeFlags |= MODE_JOINT_UPDATE;
+    mChainTrigger &= 0x0FFF;
+    const u8* option = mpEffectList ? mpEffectList->getOptionBlock() : nullptr;
+    if (!option) return;
+    if (option[0] & 8) mModeFlags |= MODE_JOINT_FIX;
+    const u8* chain = mpEffectList->getChainRecord();
+    if (chain && mpEffectList->getNextList()) {
+        mChainTrigger = static_cast<u16>((mChainTrigger & 0x0FFF) | (((readLE16(chain + 72) >> 8) & 0xF) << 12));
+        mChainCountdown = readLE16(chain + 74);
+    }
+}
+
+void uEffect::chainNext(u32) {
+    // Starting the next list of a chain belongs with the chains; the
+    // trigger fires at most once.
+    mChainTrigger &= 0x0FFF;
+}
+
+void uEffect::resetState() {
+    uBaseEffect::resetState();
+    mModeFlags |= MODE_CHILD_INIT;
+    mLifeCount = mLifeFrame;
+}
+
+// ---- Building ----
+
+bool uEffect::buildGenerators() {
+    resetState();
+    if (!mpEffectList || mpEffectList->getListNum() == 0) {
+        mModeFlags |= MODE_ERROR_REFUSED;
+        return false;
+    }
+    if (!createGenerators() || !allocJoints() || !setupJoints() || !setupGenerators()) {
+        destroyGenerators();
+        return false;
+    }
+    refreshFollowBits();
+    mStateFlags |= STATE_BUILT;
+    return true;
+}
+
+bool uEffect::isEntryEnabled(u32 index) {
+    const rEffectList::EntryResources* record = mpEffectList->getEntry(index);
+    const sEffect* fx = sEffect::getInstance();
+    const u32 traits = getExclusionTrait() | (fx ? fx->mExclusionTrait : 0u);
+    if (!record || (record->mExclusionMask & traits)) return false;
+    if (mpEffectList->getEntryWord(index, 0) < 256) return false;
+    // An emitter block cut by the body's end cannot be read: the entry is
+    // built and its set-up refuses it (it is marked damaged).
+    const u8* emitter = mpEffectList->getEntryBlock(index, 0, rEffectList::kEmitterBlockSize);
+    if (!emitter) return true;
+    return (readLE32(emitter) & mGroupFlag) != 0 && (readLE32(emitter + 4) & mMaterialFlag) != 0;
+}
+
+bool uEffect::createGenerators() {
+    mModeFlags &= ~MODE_UNIT_GENERATOR;
+    const u32 ugType = mpEffectList->getUnitGeneratorType();
+    if (ugType == 0 || (mModeFlags & MODE_UG_INVALID)) {
+        mGroupSerial = 0;
+    } else if (mpMasterEffect) {
+        mGroupSerial = mpMasterEffect->mGroupSerial;
+    } else {
+        mModeFlags |= MODE_UNIT_GENERATOR;
+        const sEffect* fx = sEffect::getInstance();
+        mGroupSerial = fx ? fx->getFrameSerial() : 0;
+    }
+    mGeneratorNum = 0;
+    const u32 count = mpEffectList->getListNum();
+    if (mModeFlags & MODE_UNIT_GENERATOR) {
+        u32 enabled = 0;
+        for (u32 i = 0; i < count; ++i) enabled += isEntryEnabled(i) ? 1u : 0u;
+        if (enabled == 0) {
+            mModeFlags |= MODE_ERROR_NOTHING;
+            return false;
+        }
+        auto* g = static_cast<cParticleGenerator*>(cEffectUnitGenerator::DTI.newInstance());
+        if (!g) {
+            mModeFlags |= MODE_ERROR_ALLOC;
+            return false;
+        }
+        mpGenerators = g;
+        if (!g->setup(this, 0, 0)) {
+            mModeFlags |= MODE_ERROR_REFUSED;
+            return false;
+        }
+        mGeneratorNum = 1;
+        return true;
+    }
+    cParticleGenerator** tail = &mpGenerators;
+    for (u32 i = 0; i < count; ++i) {
+        if (!isEntryEnabled(i)) continue;
+        const u32 type = mpEffectList->getEntryWord(i, 1) & 0xFF;
+        const bool lite = (mpEffectList->getEntryWord(i, 3) & 0xF0) != 0;
+        const char* name = generatorClassName(type, lite);
+        const VxDTI* dti = name ? VxDTI::findByName(name) : nullptr;
+        VxObject* object = dti && dti->isKindOf(&cParticleGenerator::DTI) ? dti->newInstance() : nullptr;
+        if (!object) {
+            mModeFlags |= MODE_ERROR_ALLOC;
+            return false;
+        }
+        auto* g = static_cast<cParticleGenerator*>(object);
+        *tail = g;
+        tail = &g->mpNext;
+        if (!g->setup(this, i, mGeneratorNum)) {
+            mModeFlags |= MODE_ERROR_REFUSED;
+            return false;
+        }
+        ++mGeneratorNum;
+    }
+    if (mGeneratorNum == 0) {
+        mModeFlags |= MODE_ERROR_NOTHING;
+        return false;
+    }
+    return true;
+}
+
+bool uEffect::allocJoints() {
+    if (mModeFlags & MODE_UNIT_GENERATOR) {
+        void* block = vxObjectTryAlloc(&DTI, sizeof(EffectJoint), 16);
+        if (!block) {
+            mModeFlags |= MODE_ERROR_ALLOC;
+            mJointNum = mJointMoveNum = 0;
+            mGeneratorBuffSize = 0;
+            return false;
+        }
+        mpBuffer = block;
+        mpJoints = ::new (block) EffectJoint();
+        mGeneratorBuffSize = sizeof(EffectJoint);
+        mJointNum = mJointMoveNum = 1;
+        mpJoints->initUnitGenerator(this, mpEffectList->getUnitJointBlock());
+        mpGenerators->mRecordIndex = 0;
+        mpGenerators->mpJoint = mpJoints;
+        return true;
+    }
+    const u32 n = mpEffectList->getJointNum();
+    sEffect* fx = sEffect::getInstance();
+    auto* table = static_cast<s32*>(fx ? fx->getWorkBuffer(callingThreadIndex(), n * 4) : nullptr);
+    if (!table) {
+        mModeFlags |= MODE_ERROR_REFUSED;
+        return false;
+    }
+    u32 linkSize = 0;
+    if (mpMasterEffect) linkSize = particleRecordSize(mpEffectList->getUnitMoveType()) + 96;
+    for (u32 j = 0; j < n; ++j) table[j] = -1;
+    u32 records = 0, workTotal = 0;
+    for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext) {
+        if (g->mJointIndex >= n) {
+            mModeFlags |= MODE_ERROR_REFUSED;
+            return false;
+        }
+        if (table[g->mJointIndex] < 0) table[g->mJointIndex] = static_cast<s32>(records++);
+        g->mRecordIndex = static_cast<u16>(table[g->mJointIndex]);
+        workTotal += align16(g->mWorkSize);
+    }
+    const u32 jointBytes = align16(static_cast<u32>(sizeof(EffectJoint)) * records);
+    const u32 total = jointBytes + workTotal + align16(linkSize);
+    void* block = total ? vxObjectTryAlloc(&DTI, total, 16) : nullptr;
+    if (!block) {
+        mModeFlags |= MODE_ERROR_ALLOC;
+        mJointNum = mJointMoveNum = 0;
+        mGeneratorBuffSize = 0;
+        return false;
+    }
+    std::memset(block, 0, total);
+    mpBuffer = block;
+    mGeneratorBuffSize = total;
+    mpJoints = static_cast<EffectJoint*>(block);
+    for (u32 k = 0; k < records; ++k) ::new (&mpJoints[k]) EffectJoint();
+    mJointNum = mJointMoveNum = static_cast<u16>(records);
+    for (u32 j = 0; j < n; ++j)
+        if (table[j] >= 0) mpJoints[table[j]].init(this, j, static_cast<u32>(table[j]), mpEffectList->getJointBlock(j));
+    u8* work = static_cast<u8*>(block) + jointBytes;
+    for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext) {
+        g->mpJoint = &mpJoints[g->mRecordIndex];
+        if (g->mWorkSize != 0) {
+            g->attachWork(work);
+            work += align16(g->mWorkSize);
+        }
+    }
+    mpChildSlot = linkSize ? reinterpret_cast<EffectParticle*>(work) : nullptr;
+    return true;
+}
+
+bool uEffect::setupJoints() {
+    for (u32 k = 0; k < mJointNum; ++k) {
+        EffectJoint& j = mpJoints[k];
+        if (!j.setup()) {
+            mModeFlags |= MODE_ERROR_ALLOC;
+            return false;
+        }
+        mGeneratorBuffSize += j.mBuffSize;
+        j.prepare();
+        j.prepare2();
+        updateJointMatrix(j);
+        j.mPrevPos = j.position();
+        j.mPosChange = {0, 0, 0, 0};
+        j.mLifeCount = j.mLife;
+    }
+    return true;
+}
+
+bool uEffect::setupGenerators() {
+    mWorkSize = 0;
+    for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext) {
+        g->preSetup();
+        g->update();
+        g->prepare();
+        if (!g->validate()) {
+            mModeFlags |= MODE_ERROR_ALLOC;
+            return false;
+        }
+        mGeneratorBuffSize += g->mBuffSize;
+        mUnitAttr |= g->mAttr;
+    }
+    return true;
+}
+
+void uEffect::destroyGenerators() {
+    for (cParticleGenerator* g = mpGenerators; g;) {
+        cParticleGenerator* next = g->mpNext;
+        delete g;
+        g = next;
+    }
+    mpGenerators = nullptr;
+    for (u32 k = 0; k < mJointNum; ++k) {
+        mpJoints[k].release();
+        mpJoints[k].~EffectJoint();
+    }
+    if (mpBuffer) vxObjectFree(&DTI, mpBuffer);
+    mpBuffer = nullptr;
+    mpJoints = nullptr;
+    mpChildSlot = nullptr;
+    mStateFlags &= ~STATE_BUILT;
+    mJointNum = mJointMoveNum = mGeneratorNum = mGeneratorMoveNum = 0;
+    mWorkSize = 0;
+    setKillNo(0);
+}
+
+// ---- Frame work ----
+
+bool uEffect::checkLinks() {
+    if (mpMasterEffect && !isLive(mpMasterEffect)) {
+        mpMasterEffect = nullptr;
+        return false;
+    }
+    bool ok = true;
+    if (mHasParent && !getLiveParent()) ok = false;
+    if (mpTargetUnit && !isLive(mpTargetUnit)) {
+        mpTargetUnit = nullptr;
+        ok = false;
+    }
+    return ok;
+}
+
+void uEffect::move() {
+    if (!(mStateFlags & STATE_BUILT)) {
+        if (!checkLinks()) {
+            terminate();
+            return;
+        }
+        if (!mpEffectList) return;
+        if (!buildGenerators()) {
+            terminate();
+            return;
+        }
+    }
+    const sEffect* fx = sEffect::getInstance();
+    const u16 kill = getKillNo();
+    if (kill != 0 && fx && fx->mKillNoMin <= kill && kill <= fx->mKillNoMax) terminate();
+}
+
+void uEffect::countChild() {
+    if (!(mStateFlags & STATE_BUILT)) {
+        if (!checkLinks()) terminate();
+        return;
+    }
+    if (mModeFlags & MODE_UNIT_GENERATOR) {
+        mChildCount = 0;
+        return;
+    }
+    if (!mpMasterEffect) return;
+    if (isLive(mpMasterEffect) && mpMasterEffect->mGroupSerial == mGroupSerial && mpMasterEffect->mpGenerators)
+        ++mpMasterEffect->mChildCount;
+    else
+        kill();
+}
+
+void uEffect::update() {
+    if (!(mStateFlags & STATE_BUILT)) {
+        if (!checkLinks()) terminate();
+        return;
+    }
+    if (mpTargetUnit && !isLive(mpTargetUnit)) {
+        mpTargetUnit = nullptr;
+        terminate();
+        return;
+    }
+    if (mpMasterEffect) {
+        uEffect* m = mpMasterEffect;
+        if (!isLive(m) || m->mGroupSerial != mGroupSerial || !m->mpGenerators) {
+            terminate();
+            return;
+        }
+        setDraw(m->getState() == STATE_ACTIVE && (m->getFlags() & kDrawOnMask) == kDrawOnMask);
+        setSleep(m->isSleep());
+        mDeltaTimeCoef = m->mDeltaTimeCoef;
+        mScale = vxVector(m->mScale.x, m->mScale.y, m->mScale.z);
+        mParticleScale = m->mParticleScale;
+    }
+    updateWorldMatrix();
+    if (mModeFlags & MODE_TERMINATE) {
+        terminate();
+        return;
+    }
+    const u32 visibility = updateVisibility();
+    if (visibility == 2) finish();
+    if (visibility == 3) {
+        terminate();
+        return;
+    }
+    if (mModeFlags & MODE_RESTART) restart();
+    if (isSleep()) return;
+    updateDeltaTimeRate();
+    advanceTime();
+    if (mLifeFrame != 0) {
+        if (mLifeCount > mFrameSteps) {
+            mLifeCount = static_cast<u16>(mLifeCount - mFrameSteps);
+        } else {
+            mLifeCount = 0;
+            if (handleLifeEnd()) {
+                terminate();
+                return;
+            }
+        }
+    }
+    if (mModeFlags & MODE_UNIT_GENERATOR) {
+        preUpdateUnitGenerator();
+        for (u32 s = 0; s < mFrameSteps; ++s) {
+            mSubStep = static_cast<u16>(s);
+            updateJoints();
+            mGeneratorMoveNum = mpGenerators && mpGenerators->step() ? 1 : 0;
+            retireJoints();
+        }
+    } else {
+        preUpdateGenerators();
+        if (mFrameSteps == 0) {
+            updateFollowJoints();
+            updateGeneratorsIdle();
+        }
+        for (u32 s = 0; s < mFrameSteps; ++s) {
+            mSubStep = static_cast<u16>(s);
+            updateJoints();
+            updateGeneratorsStep();
+            retireJoints();
+        }
+        finishGeneratorsFrame();
+    }
+    if (mGeneratorMoveNum == 0) terminate();
+    if (mFrameSteps != 0) mModeFlags &= ~(MODE_JOINT_UPDATE | MODE_CHAIN_RESET);
+    if (!(mModeFlags & MODE_TIMER_CONTROL)) mTimer += mFrameSteps;
+    if ((mChainTrigger >> 12) == 3) {
+        if (mChainCountdown > mFrameSteps)
+            mChainCountdown = static_cast<u16>(mChainCountdown - mFrameSteps);
+        else
+            chainNext(static_cast<u32>(mFrameSteps - mChainCountdown + 1));
+    }
+}
+
+void uEffect::preUpdateGenerators() {
+    for (u32 k = 0; k < mJointNum; ++k) mpJoints[k].mPosChange = {0, 0, 0, 0};
+    for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext) g->preStep();
+}
+
+void uEffect::preUpdateUnitGenerator() {
+    if (mJointNum) mpJoints[0].mPosChange = {0, 0, 0, 0};
+    if (mpGenerators) mpGenerators->preStep();
+}
+
+void uEffect::updateGeneratorsStep() {
+    u16 alive = 0;
+    for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext)
+        if ((g->mFlags & cParticleGenerator::FLAG_ALIVE) && g->step()) ++alive;
+    mGeneratorMoveNum = alive;
+}
+
+void uEffect::updateGeneratorsIdle() {
+    for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext) {
+        if (!(g->mFlags & cParticleGenerator::FLAG_ALIVE)) continue;
+        const bool follows = g->mpJoint && (g->mpJoint->mState & EffectJoint::STATE_FOLLOWS);
+        if (follows || (g->mFlags2 & cParticleGenerator::FLAG2_LINK)) g->updateChildGenerator();
+    }
+}
+
+void uEffect::finishGeneratorsFrame() {
+    for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext)
+        if (g->mFlags & cParticleGenerator::FLAG_ALIVE) g->frameEnd();
+}
+
+// ---- Events ----
+
+void uEffect::finish() {
+    if ((mChainTrigger >> 12) == 1) chainNext(1);
+    for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext) g->finish(true);
+}
+
+void uEffect::keepHoldOff() {
+    if ((mChainTrigger >> 12) == 2) chainNext(1);
+    for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext) {
+        g->mFlags2 &= ~cParticleGenerator::FLAG2_HOLD;
+        g->mFlags |= cParticleGenerator::FLAG_HOLD_OFF;
+    }
+}
+
+void uEffect::restart() {
+    for (u32 k = 0; k < mJointNum; ++k) {
+        EffectJoint& j = mpJoints[k];
+        j.mState &= ~0xFu;
+        j.mFlags |= EffectJoint::FLAG_ACTIVE;
+        j.mLifeCount = j.mLife;
+    }
+    mJointMoveNum = mJointNum;
+    for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext) g->restart();
+    mGeneratorMoveNum = mGeneratorNum;
+    readChainOptions();
+    resetState();
+}
+
+void uEffect::clear() {
+    destroyGenerators();
+    uBaseEffect::clear();
+    mChildIndex = -1;
+    mGroupFlag = mMaterialFlag = ~0u;
+    mChainDepth = 0;
+}
+
+// ---- Drawing ----
+
+void uEffect::draw(cDraw* draw) {
+    if (!mpEffectList || isSleep() || (mModeFlags & MODE_UNIT_GENERATOR)) return;
+    if (mpMasterEffect) {
+        uEffect* m = mpMasterEffect;
+        if (isLive(m) && m->mGroupSerial == mGroupSerial && m->mpGenerators && !m->isActiveAndDrawOn()) return;
+    }
+    if (testViewCulling(draw)) return;
+    const u32 alpha = static_cast<u32>(getTransparency(draw->mView) * 256.0f);
+    if (alpha == 0) return;
+    void* work = nullptr;
+    if (mWorkSize != 0) {
+        sEffect* fx = sEffect::getInstance();
+        work = fx ? fx->getWorkBuffer(static_cast<s32>(draw->getWorkerIndex()), mWorkSize) : nullptr;
+    }
+    for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext)
+        if (g->isVisible(draw)) g->draw(draw, alpha, work);
+}
+
+bool uEffect::getBoundingSphere(VxVector4* sphere) {
+    *sphere = {mPos.x, mPos.y, mPos.z, mBoundRadius};
+    return true;
+}
+
+void uEffect::shiftOrigin(const VxVector4& offset, const VxVector4& second) {
+    uBaseEffect::shiftOrigin(offset, second);
+    const VxVector4 o = vxVector(offset.x, offset.y, offset.z);
+    if (mpChildSlot) {
+        mpChildSlot->mPos[0] = vxAdd(mpChildSlot->mPos[0], o);
+        mpChildSlot->mPos[1] = vxAdd(mpChildSlot->mPos[1], o);
+    }
+    for (u32 k = 0; k < mJointNum; ++k) {
+        EffectJoint& j = mpJoints[k];
+        if (!(j.mFlags & EffectJoint::FLAG_ACTIVE)) continue;
+        for (int c = 0; c < 3; ++c) {
+            j.mMatrix.m[3][c] += (&o.x)[c];
+            j.mMatrix2.m[3][c] += (&o.x)[c];
+        }
+        j.mPrevPos = vxAdd(j.mPrevPos, o);
+    }
+    for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext)
+        if (g->mFlags & cParticleGenerator::FLAG_ALIVE) g->addEmitterMove(o);
+}
+
+// ---- Callbacks for the generators ----
+
+u32 uEffect::applyForce(u32 kind, f32 factor, const VxVector4& direction, VxVector4* vector) {
+    if (kind == 1) {
+        vector->x += direction.x * factor;
+        vector->y += direction.y * factor;
+        vector->z += direction.z * factor;
+        vector->w = 0.0f;
+    }
+    return 0;
+}
+
+u32 uEffect::checkSegmentHit(const VxVector4 segment[2]) {
+    if (vxLengthSq3(vxSub(segment[1], segment[0])) < kVxEpsilon) return 0;
+    const sEffect* fx = sEffect::getInstance();
+    if (!fx) return 0;
+    // The collision system's segment query is not there yet: nothing is hit.
+    sCollision::Param param(fx->getCollisionParam());
+    param.mpAsker = this;
+    return 0;
+}
+
+u32 uEffect::checkSphereSweep(const VxVector4&, const VxVector4&, f32) {
+    const sEffect* fx = sEffect::getInstance();
+    if (!fx) return 0;
+    // The collision system's swept-sphere query is not there yet: nothing is hit.
+    sCollision::Param param(fx->getCollisionParam());
+    param.mpAsker = this;
+    return 0;
+}
+
+bool uEffect::reserveCount(u32 size) {
+    if (size > mWorkSize) mWorkSize = size;
+    const sEffect* fx = sEffect::getInstance();
+    if (fx && mWorkSize <= fx->getTempBuffSize()) return true;
+    mModeFlags |= MODE_WORK_OVERFLOW;
+    return false;
+}
+
+namespace {
+cResource* soundRequestOf(const uEffect& fx, const cParticleGenerator& g) {
+    const rEffectList* list = fx.getEffectList();
+    const rEffectList::EntryResources* record = list ? list->getEntry(g.mEntryIndex) : nullptr;
+    return record ? record->mpSoundRequest : nullptr;
+}
+}  // namespace
+
+void uEffect::requestGeneratorSe(cParticleGenerator* g) {
+    cResource* request = soundRequestOf(*this, *g);
+    sSound* sound = sSound::getInstance();
+    if (!request || !sound) return;
+    const s32 number = static_cast<s32>(g->mSoundWord & 0xFFFF);
+    const intptr_t owner = reinterpret_cast<intptr_t>(this);
+    if (g->mSoundWord & cParticleGenerator::SOUND_FIXED) {
+        const VxVector4 p = g->mpJoint ? g->mpJoint->position() : mPos;
+        u32 words[5] = {};
+        std::memcpy(&words[0], &p.x, 4);
+        std::memcpy(&words[1], &p.y, 4);
+        std::memcpy(&words[2], &p.z, 4);
+        sound->playSeAtPosition(request, number, owner, words);
+    } else {
+        sound->playSeOnJoint(request, number, owner, this, g->mRecordIndex);
+    }
+}
+
+void uEffect::stopGeneratorSe(cParticleGenerator* g) {
+    cResource* request = soundRequestOf(*this, *g);
+    sSound* sound = sSound::getInstance();
+    if (!request || !sound) return;
+    const s32 number = static_cast<s32>(g->mSoundWord & 0xFFFF);
+    const intptr_t owner = reinterpret_cast<intptr_t>(this);
+    if (mModeFlags & MODE_SE_STOP) {
+        sound->stopSe(request, number, owner, true);
+    } else if ((g->mSoundWord & cParticleGenerator::SOUND_STOP_ALWAYS) || sound->findSeVoice(request, number, owner)) {
+        sound->stopSe(request, number, owner, false);
+    }
+}
+
+// ---- Joints ----
+
+const VxMatrix* uEffect::getJointWorldMatrix(s32 n) {
+    if (n >= 0 && n < mGeneratorNum)
+        for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext)
+            if (g->mOrdinal == n && g->mpJoint) return &g->mpJoint->mMatrix;
+    return &mWorldMatrix;
+}
+
+const VxMatrix* uEffect::getJointMatrix(s32 boneNo, bool mirrorRequest) {
+    uCoord* parent = getLiveParent();
+    if (!parent || boneNo < 0) return &mEffectMatrix;
+    if ((mStateFlags & STATE_MODEL_PARENT) && (mModeFlags & MODE_PARENT_SYMMETRY) && mirrorRequest &&
+        gModelHooks.mirrorMatrix)
+        if (const VxMatrix* m = gModelHooks.mirrorMatrix(parent, boneNo)) return m;
+    const VxMatrix* m = parent->getWorldMatrix(boneNo);
+    return m ? m : &mEffectMatrix;
+}
+
+bool uEffect::isFollowing() const {
+    if (mStateFlags & STATE_DETACHED) return false;
+    return (mModeFlags & MODE_JOINT_UPDATE) || !(mModeFlags & MODE_JOINT_FIX);
+}
+
+void uEffect::refreshFollowBits() {
+    for (u32 k = 0; k < mJointNum; ++k) {
+        EffectJoint& j = mpJoints[k];
+        bool follows = (mModeFlags & MODE_CONST_UPDATE) != 0 || (j.mFlags & EffectJoint::kFollowMask) != 0 ||
+            (j.mpBlock && (j.mpBlock[4] & 8) && (mHasParent || mpMasterEffect));
+        j.mState = follows ? (j.mState | EffectJoint::STATE_FOLLOWS) : (j.mState & ~EffectJoint::STATE_FOLLOWS);
+    }
+}
+
+void uEffect::updateJoints() {
+    const bool following = isFollowing();
+    for (u32 k = 0; k < mJointNum; ++k) {
+        EffectJoint& j = mpJoints[k];
+        if (!(j.mFlags & EffectJoint::FLAG_ACTIVE)) continue;
+        j.timeStep();
+        const VxVector4 before = j.position();
+        if (following) updateJointMatrix(j);
+        j.mPosChange = vxSub(j.position(), before);
+        j.postStep();
+    }
+}
+
+bool uEffect::jointInUse(u32 record) const {
+    for (const cParticleGenerator* g = mpGenerators; g; g = g->mpNext)
+        if ((g->mFlags & cParticleGenerator::FLAG_ALIVE) && g->mRecordIndex == record) return true;
+    return false;
+}
+
+void uEffect::retireJoints() {
+    mJointMoveNum = 0;
+    for (u32 k = 0; k < mJointNum; ++k) {
+        EffectJoint& j = mpJoints[k];
+        if (!(j.mFlags & EffectJoint::FLAG_ACTIVE)) continue;
+        j.mPrevPos = j.position();
+        if (jointInUse(k))
+            ++mJointMoveNum;
+        else
+            j.mFlags &= ~EffectJoint::FLAG_ACTIVE;
+    }
+}
+
+void uEffect::updateFollowJoints() {
+    const bool following = isFollowing();
+    for (u32 k = 0; k < mJointNum; ++k) {
+        EffectJoint& j = mpJoints[k];
+        if (!(j.mFlags & EffectJoint::FLAG_ACTIVE) || !(j.mState & EffectJoint::STATE_FOLLOWS)) continue;
+        const VxVector4 pos = j.position(), change = j.mPosChange;
+        if (following) updateJointMatrix(j);
+        j.mPosChange = vxSub(j.position(), vxSub(pos, change));
+    }
+}
+
+void uEffect::updateJointMatrix(EffectJoint& j) {
+    f32 sign = 1.0f;
+    if ((mStateFlags & STATE_MODEL_PARENT) && (mModeFlags & MODE_PARENT_SYMMETRY) &&
+        (j.mState & EffectJoint::STATE_MIRROR_REQUEST)) {
+        j.mState |= EffectJoint::STATE_MIRRORED;
+        sign = -1.0f;
+    } else {
+        j.mState &= ~EffectJoint::STATE_MIRRORED;
+    }
+    const bool mirror = (j.mState & EffectJoint::STATE_MIRROR_REQUEST) != 0;
+    const VxMatrix local =
+        (j.mFlags & EffectJoint::kFullEvalMask) ? j.localTransformFull(mTimeInterpolationRate) : j.localTransform();
+    if (j.getKind() == 3) {
+        j.mMatrix = local;
+    } else {
+        const VxMatrix* ref = getJointMatrix(j.mBoneNo, mirror);
+        VxMatrix r = ref ? *ref : vxIdentity();
+        if (!j.keepsReferenceScale()) {
+            f32 len[3];
+            normalizeRows(r, len);
+            j.mScale = {j.mScale.x * len[0], j.mScale.y * len[1], j.mScale.z * len[2], 0.0f};
+            j.mMaxScale = maxComponent(j.mScale);
+        }
+        VxVector4 lp{local.m[3][0], local.m[3][1], local.m[3][2], 0};
+        if (j.mState & EffectJoint::STATE_SCALED_POSITION)
+            lp = {lp.x * j.mScale.x, lp.y * j.mScale.y, lp.z * j.mScale.z, 0};
+        lp.x *= sign;
+        VxMatrix out = j.getKind() == 2 ? local : rows3(local, r);
+        if (j.getKind() != 2) {
+            f32 unused[3];
+            normalizeRows(out, unused);
+        }
+        const VxVector4 p = vxTransformPoint(lp, r);
+        out.m[0][3] = out.m[1][3] = out.m[2][3] = 0.0f;
+        out.m[3][0] = p.x;
+        out.m[3][1] = p.y;
+        out.m[3][2] = p.z;
+        out.m[3][3] = 1.0f;
+        j.mMatrix = out;
+    }
+    if (j.mState & EffectJoint::STATE_SECOND_BONE) {
+        const VxMatrix local2 = j.localTransform2();
+        if (j.getSecondKind() == 3) {
+            j.mMatrix2 = local2;
+        } else {
+            const VxMatrix* ref2 = getJointMatrix(j.mBoneNo2, mirror);
+            VxMatrix r2 = ref2 ? *ref2 : vxIdentity();
+            VxVector4 scale = j.mScale;
+            const u32 relation = j.getSecondRelation();
+            if (relation == 0 || relation == 2) {
+                f32 len[3];
+                normalizeRows(r2, len);
+                if (relation == 0) scale = {scale.x * len[0], scale.y * len[1], scale.z * len[2], 0.0f};
+            }
+            VxVector4 lp{local2.m[3][0] * scale.x, local2.m[3][1] * scale.y, local2.m[3][2] * scale.z, 0};
+            lp.x *= sign;
+            VxMatrix out = j.getSecondKind() == 2 ? local2 : rows3(local2, r2);
+            const VxVector4 p = vxTransformPoint(lp, r2);
+            out.m[3][0] = p.x;
+            out.m[3][1] = p.y;
+            out.m[3][2] = p.z;
+            out.m[3][3] = 1.0f;
+            j.mMatrix2 = out;
+        }
+    } else {
+        j.mMatrix2 = j.mMatrix;
+    }
+    if (j.mState & EffectJoint::STATE_CAMERA_SPACE) applyViewJoint(j);
+}
+
+void uEffect::applyViewJoint(EffectJoint& j) {
+    const sCamera* cameras = sCamera::getInstance();
+    if (!cameras) return;
+    for (u32 i = 0; i < kViewports; ++i) {
+        if (!(getDrawView() & (1u << i))) continue;
+        uCamera* camera = cameras->getViewportCamera(i);
+        if (!camera) continue;
+        VxMatrix view;
+        camera->getViewMatrix(&view);
+        if (j.mState & EffectJoint::STATE_FACE_CAMERA) {
+            // Z toward the eye, keeping the position.
+            for (VxMatrix* m : {&j.mMatrix, &j.mMatrix2}) {
+                const VxVector4 pos{m->m[3][0], m->m[3][1], m->m[3][2], 0};
+                const VxVector4 z = vxNormalize3(vxSub(camera->getWorldEye(), pos));
+                const VxVector4 x = vxNormalize3(vxCross3(camera->mCameraUp, z));
+                const VxVector4 y = vxCross3(z, x);
+                vxSetRow(*m, 0, x);
+                vxSetRow(*m, 1, y);
+                vxSetRow(*m, 2, z);
+            }
+        } else {
+            VxMatrix inv;
+            vxInverseOrIdentity(view, &inv);
+            j.mMatrix = vxMul(j.mMatrix, inv);
+            j.mMatrix2 = vxMul(j.mMatrix2, inv);
+        }
+        return;
+    }
+}
+
+// ---- Properties ----
+
+cResource* uEffect::getEffectListProperty() const { return mpEffectList; }
+
+void uEffect::setEffectListProperty(cResource* const* resource) {
+    cResource* r = resource ? *resource : nullptr;
+    setEffectList(r && r->isKindOf(&rEffectList::DTI) ? static_cast<rEffectList*>(r) : nullptr);
+}
+
+void uEffect::registerProperties(VxPropertyList* list) {
+    uCoord::registerProperties(list);
+    using B = uBaseEffect;
+    const u32 ro = VxProperty::ATTR_READONLY;
+    list->addAccessor<VX_TYPE_BOOL, &uEffect::getSleepProperty, &uEffect::setSleepProperty>(this, "SleepMode");
+    list->addAccessor<VX_TYPE_BOOL, &uEffect::getMode<B::MODE_SCHEDULER>, &uEffect::setModeProperty<B::MODE_SCHEDULER>>(
+        this, "SchedulerMode");
+    list->addAccessor<VX_TYPE_BOOL, &uEffect::getMode<B::MODE_EVENT>, &uEffect::setModeProperty<B::MODE_EVENT>>(
+        this, "EventMode");
+    list->addAccessor<VX_TYPE_BOOL, &uEffect::getMode<B::MODE_TIMER_CONTROL>,
+                      &uEffect::setModeProperty<B::MODE_TIMER_CONTROL>>(this, "TimerControlMode");
+    list->addAccessor<VX_TYPE_BOOL, &uEffect::getMode<B::MODE_UG_INVALID>,
+                      &uEffect::setModeProperty<B::MODE_UG_INVALID>>(this, "UGInvalidMode");
+    list->addAccessor<VX_TYPE_BOOL, &uEffect::getMode<B::MODE_CONST_UPDATE>,
+                      &uEffect::setModeProperty<B::MODE_CONST_UPDATE>>(this, "ConstUpdateMode");
+    list->addAccessor<VX_TYPE_BOOL, &uEffect::getMode<B::MODE_SE_STOP>, &uEffect::setModeProperty<B::MODE_SE_STOP>>(
+        this, "SeStopMode");
+    list->addAccessor<VX_TYPE_BOOL, &uEffect::getMode<B::MODE_TEXTURE_OMIT>,
+                      &uEffect::setModeProperty<B::MODE_TEXTURE_OMIT>>(this, "TextureOmitMode");
+    list->addAccessor<VX_TYPE_BOOL, &uEffect::getMode<B::MODE_VB_INVALID>,
+                      &uEffect::setModeProperty<B::MODE_VB_INVALID>>(this, "VBInvalidMode");
+    list->addAccessor<VX_TYPE_BOOL, &uEffect::getMode<B::MODE_NO_FOG>, &uEffect::setModeProperty<B::MODE_NO_FOG>>(
+        this, "NoFogMode");
+    list->addAccessor<VX_TYPE_BOOL, &uEffect::getMode<B::MODE_PARENT_SYMMETRY>,
+                      &uEffect::setModeProperty<B::MODE_PARENT_SYMMETRY>>(this, "ParentSymmetryMode");
+    list->addAccessor<VX_TYPE_BOOL, &uEffect::getMode<B::MODE_JOINT_FIX>, &uEffect::setModeProperty<B::MODE_JOINT_FIX>>(
+        this, "JointFixMode");
+    list->addAccessor<VX_TYPE_BOOL, &uEffect::getMode<B::MODE_RESTART>, &uEffect::setModeProperty<B::MODE_RESTART>>(
+        this, "RestartFlag");
+    list->addAccessor<VX_TYPE_BOOL, &uEffect::getMode<B::MODE_CHAIN_RESET>,
+                      &uEffect::setModeProperty<B::MODE_CHAIN_RESET>>(this, "ChainResetFlag");
+    list->addAccessor<VX_TYPE_BOOL, &uEffect::getMode<B::MODE_JOINT_UPDATE>,
+                      &uEffect::setModeProperty<B::MODE_JOINT_UPDATE>>(this, "JointUpdateFlag");
+    list->addMember<VX_TYPE_F32>(this, "mDeltaTimeCoef", &mDeltaTimeCoef);
+    list->addMember<VX_TYPE_F32>(this, "mDeltaTimeRate", &mDeltaTimeRate, ro);
+    list->addMember<VX_TYPE_F32>(this, "mTimeInterpolationRate", &mTimeInterpolationRate, ro);
+    list->addMember<VX_TYPE_F32>(this, "mBaseFps", &mBaseFps, ro);
+    list->addAccessor<VX_TYPE_U32, &uEffect::getAxisTypeProperty, &uEffect::setAxisTypeProperty>(this, "mAxisType");
+    list->addAccessor<VX_TYPE_U32, &uEffect::getRelationTypeProperty, &uEffect::setRelationTypeProperty>(
+        this, "mRelationType");
+    list->addAccessor<VX_TYPE_U32, &uEffect::getEndTypeProperty, &uEffect::setEndTypeProperty>(this, "mEndType");
+    list->addAccessor<VX_TYPE_U32, &uEffect::getTimerProperty, &uEffect::setTimerProperty>(this, "mTimer");
+    list->addMember<VX_TYPE_F32>(this, "mParticleScale", &mParticleScale);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mParticle3DScale", &mParticle3DScale);
+    list->addAccessor<VX_TYPE_U32, &uEffect::getLoopFrameProperty, &uEffect::setLoopFrameProperty>(this, "mLoopFrame");
+    list->addAccessor<VX_TYPE_U32, &uEffect::getLifeFrameProperty, &uEffect::setLifeFrameProperty>(this, "mLifeFrame");
+    list->addMember<VX_TYPE_U16>(this, "mWaitFrame", &mWaitFrame);
+    list->addMember<VX_TYPE_U16>(this, "mChildLoopFrame", &mChildLoopFrame);
+    list->addMember<VX_TYPE_U16>(this, "mChildLifeFrame", &mChildLifeFrame);
+    list->addMember<VX_TYPE_U16>(this, "mChildWaitFrame", &mChildWaitFrame);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mOfs", &mOfs);
+    list->addAccessor<VX_TYPE_VECTOR3, &uEffect::getDirProperty, &uEffect::setDirProperty>(this, "mDir");
+    list->addAccessor<VX_TYPE_U32, &uEffect::getKillNoProperty, &uEffect::setKillNoProperty>(this, "mKillNo");
+    list->addAccessor<VX_TYPE_U32, &uEffect::getParticleVolumeProperty, &uEffect::setParticleVolumeProperty>(
+        this, "mParticleVolume");
+    list->addAccessor<VX_TYPE_U32, &uEffect::getExclusionTraitProperty, &uEffect::setExclusionTraitProperty>(
+        this, "mExclusionTrait");
+    list->addAccessor<VX_TYPE_U32, &uEffect::getFilterVolumeProperty, &uEffect::setFilterVolumeProperty>(
+        this, "mFilterVolume");
+    list->addAccessor<VX_TYPE_U32, &uEffect::getLifeFrameVolumeProperty, &uEffect::setLifeFrameVolumeProperty>(
+        this, "mLifeFrameVolume");
+    list->addAccessor<VX_TYPE_U32, &uEffect::getCullingGroupProperty, &uEffect::setCullingGroupProperty>(
+        this, "mCullingGroup");
+    list->addAccessor<VX_TYPE_U32, &uEffect::getLightPriorityProperty, &uEffect::setLightPriorityProperty>(
+        this, "mLightPriority");
+    list->addMember<VX_TYPE_F32>(this, "mGravityCoef", &mGravityCoef);
+    list->addMember<VX_TYPE_F32>(this, "mWaitFrameCoef", &mWaitFrameCoef);
+    list->addAccessor<VX_TYPE_U32, &uEffect::getBoundaryTypeProperty, &uEffect::setBoundaryTypeProperty>(
+        this, "mBoundaryType");
+    list->addAccessor<VX_TYPE_F32, &uEffect::getTransparencyProperty, &uEffect::setTransparencyProperty>(
+        this, "mTransparency");
+    list->addMember<VX_TYPE_S32>(this, "mDrawDepthBias", &mDrawDepthBias);
+    list->addIndexedAccessor<VX_TYPE_BOOL, &uEffect::getGroupBit, &uEffect::setGroupBit, &uEffect::bitCount>(this,
+                                                                                                             "Group");
+    list->addIndexedAccessor<VX_TYPE_BOOL, &uEffect::getMaterialBit, &uEffect::setMaterialBit, &uEffect::bitCount>(
+        this, "Material");
+    list->addMember<VX_TYPE_U32>(this, "mGroupFlag", &mGroupFlag);
+    list->addMember<VX_TYPE_U32>(this, "mMaterialFlag", &mMaterialFlag);
+    list->addAccessorCustom<&uEffect::getEffectListProperty, &uEffect::setEffectListProperty>(this, "mpEffectList",
+                                                                                              "resource");
+    list->addEvent<&uEffect::finishEvent>(this, "Finish");
+    list->addEvent<&uEffect::restartEvent>(this, "Restart");
+    list->addEvent<&uEffect::clearEvent>(this, "Clear");
+    list->addEvent<&uEffect::keepHoldOffEvent>(this, "KeepHoldOff");
+    list->addAccessor<VX_TYPE_U32, &uEffect::getGeneratorNumProperty>(this, "mGeneratorNum", ro);
+    list->addAccessor<VX_TYPE_U32, &uEffect::getGeneratorMoveNumProperty>(this, "mGeneratorMoveNum", ro);
+    list->addAccessor<VX_TYPE_U32, &uEffect::getJointNumProperty>(this, "mJointNum", ro);
+    list->addAccessor<VX_TYPE_U32, &uEffect::getJointMoveNumProperty>(this, "mJointMoveNum", ro);
+    list->addAccessor<VX_TYPE_U32, &uEffect::getGeneratorBuffSizeProperty>(this, "mGeneratorBuffSize", ro);
+    list->addAccessor<VX_TYPE_BOOL, &uEffect::getTessEnable, &uEffect::setTessEnable>(this, "mTessEnable");
+    list->addMember<VX_TYPE_F32>(this, "mTessTextureLevel", &mTessTextureLevel);
+    list->addMember<VX_TYPE_F32>(this, "mTessEdgeDivision", &mTessEdgeDivision);
+    list->addMember<VX_TYPE_F32>(this, "mTessInnerDivision", &mTessInnerDivision);
+    list->addMember<VX_TYPE_F32>(this, "mTessPositiveHeight", &mTessPositiveHeight);
+    list->addMember<VX_TYPE_F32>(this, "mTessNegativeHeight", &mTessNegativeHeight);
+    list->addMember<VX_TYPE_F32>(this, "mTessDepthMask", &mTessDepthMask);
+    list->addMember<VX_TYPE_F32>(this, "mTessCenter", &mTessCenter);
+    list->addMember<VX_TYPE_F32>(this, "mTessDisplaceRatio", &mTessDisplaceRatio);
+    list->addMember<VX_TYPE_F32>(this, "mTessSurfaceNormal", &mTessSurfaceNormal);
+}

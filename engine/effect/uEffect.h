@@ -1,0 +1,262 @@
+#pragma once
+// The unit that plays an effect list. When a list is set it builds one
+// particle generator for every enabled entry (by the class named for the
+// entry's generator type, through the class registry), groups the
+// generators by their entry's joint slot into shared joint records, gives
+// them one buffer, and then, every game frame, turns elapsed time into
+// whole effect frames, moves its joints with the parent unit or the parent
+// model's joints, steps every generator frame by frame, ends itself when no
+// generator is left alive, and draws the generators once per camera view.
+//
+// Threads: move and update run on the unit passes (possibly on job
+// workers: a build takes its scratch table from the calling thread's slice
+// of the effect system's work buffer and is refused on a thread without
+// one), countChild on the calling thread, draw on draw workers (each with
+// its own slice). No lock of its own.
+//
+// A parent that is a model unit (uModel or below) answers its joints'
+// matrices through its world-matrix operation; with ParentSymmetryMode a
+// joint that asks for it follows the bone's mirror joint. The two model
+// questions go through replaceable hooks (setModelHooks), so other model
+// kinds can answer them.
+
+#include "engine/effect/uBaseEffect.h"
+
+class cParticleGenerator;
+class cResource;
+class EffectJoint;
+struct EffectParticle;
+
+class uEffect : public uBaseEffect {
+    VX_DTI_DECLARE(uEffect)
+
+public:
+    // What the effect reads of a model parent.
+    struct ModelHooks {
+        // The unit is a model unit (or derives from one).
+        bool (*isModel)(const uCoord* unit) = nullptr;
+        // The world matrix of the mirror joint of the bone, or null when
+        // the model has no such bone or the bone has no mirror.
+        const VxMatrix* (*mirrorMatrix)(uCoord* model, s32 boneNo) = nullptr;
+    };
+    static void setModelHooks(const ModelHooks& hooks);
+    // Back to the model unit's own answers.
+    static void resetModelHooks();
+
+    // Generator class names by generator type (0-26), and of the light
+    // variants of types 0, 1, 2 and 25.
+    static const char* generatorClassName(u32 type, bool lite);
+
+    uEffect();
+    ~uEffect() override;
+
+    void registerProperties(VxPropertyList* list) override;
+
+    // ---- cUnit ----
+    // Effect units join unit group 4 besides their own.
+    u64 getClassGroups() override { return 16; }
+    void move() override;
+    void movePassB() override { update(); }
+    void movePassC() override { countChild(); }
+    void draw(cDraw* draw) override;
+    bool getBoundingSphere(VxVector4* sphere) override;
+    void shiftOrigin(const VxVector4& offset, const VxVector4& second) override;
+    const VxMatrix* getWorldMatrix(s32 number) override { return getJointWorldMatrix(number); }
+
+    // ---- uBaseEffect ----
+    void attachParent(uCoord* unit) override;
+    bool setEffectList(rEffectList* list) override;
+    void finish() override;
+    void restart() override;
+    void clear() override;
+    void keepHoldOff() override;
+    void resetState() override;
+
+    // ---- Starting ----
+    bool start(rEffectList* list, u32 groups, u32 materials);
+    bool startFree(rEffectList* list, u32 groups, u32 materials, const VxVector4& quat, const VxVector4& pos,
+                   u32 order);
+    bool startWithMatrix(rEffectList* list, u32 groups, u32 materials, const VxMatrix& matrix, const VxVector4& offset,
+                         u32 order);
+    bool startAttached(rEffectList* list, u32 groups, u32 materials, const VxVector4& quat, uCoord* parent, s32 jointNo,
+                       const VxVector4& offset, u32 order);
+    bool startFreeWithDir(rEffectList* list, u32 groups, u32 materials, const VxVector4& dir, const VxVector4& pos,
+                          u32 order, u32 axisType);
+    bool startAttachedWithDir(rEffectList* list, u32 groups, u32 materials, const VxVector4& dir, uCoord* parent,
+                              s32 jointNo, const VxVector4& offset, u32 order, u32 axisType);
+
+    // ---- The effect unit's own operations ----
+    virtual uEffect* createChainEffect();
+    virtual bool buildGenerators();
+    virtual void destroyGenerators();
+    virtual bool checkLinks();
+    virtual bool isEntryEnabled(u32 index);
+    virtual void preUpdateUnitGenerator();
+    virtual void preUpdateGenerators();
+    virtual void updateJointMatrix(EffectJoint& joint);
+    virtual const VxMatrix* getJointMatrix(s32 boneNo, bool mirrorRequest);
+    virtual u32 applyForce(u32 kind, f32 factor, const VxVector4& direction, VxVector4* vector);
+    virtual u32 checkSegmentHit(const VxVector4 segment[2]);
+    virtual u32 checkSphereSweep(const VxVector4& start, const VxVector4& end, f32 radius);
+    virtual void requestGeneratorSe(cParticleGenerator* generator);
+    virtual void stopGeneratorSe(cParticleGenerator* generator);
+
+    // The frame's work of a built effect (the last unit pass).
+    void update();
+    // Unit-generator bookkeeping (the middle pass).
+    void countChild();
+    // The matrix of the joint record of generator n, or the unit's world
+    // matrix for any other n.
+    const VxMatrix* getJointWorldMatrix(s32 n);
+    // Raises the work size; false (and mode bit 28) beyond the effect
+    // system's slice.
+    bool reserveCount(u32 size);
+
+    // ---- Joints ----
+    bool isFollowing() const;
+    void refreshFollowBits();
+    void updateJoints();
+    void retireJoints();
+    void updateFollowJoints();
+    void applyViewJoint(EffectJoint& joint);
+
+    cParticleGenerator* getGenerators() const { return mpGenerators; }
+    EffectJoint* getJoints() const { return mpJoints; }
+
+    VxVector4 mParticle3DScale{1, 1, 1, 0};
+    f32 mParticleScale = 1.0f;
+    u16 mLifeCount = 0;
+    u16 mLifeFrame = 0;
+    u16 mWaitFrame = 0;
+    u8 mLightPriority = 127;
+    u8 mChainDepth = 0;
+    f32 mGravityCoef = 1.0f;
+    u32 mWorkSize = 0;
+    s32 mChildIndex = -1;
+    u32 mGroupFlag = ~0u;
+    u32 mMaterialFlag = ~0u;
+    uEffect* mpMasterEffect = nullptr;
+    u32 mGroupSerial = 0;
+    u16 mChildCount = 0;
+    u16 mChildLoopFrame = 1;
+    u16 mChildLifeFrame = 0;
+    u16 mChildWaitFrame = 0;
+    u16 mGeneratorNum = 0;
+    u16 mGeneratorMoveNum = 0;
+    u16 mJointNum = 0;
+    u16 mJointMoveNum = 0;
+    u32 mSerial = 0;
+    u32 mGeneratorBuffSize = 0;
+    f32 mWaitFrameCoef = 1.0f;
+    f32 mBoundRadius = 50.0f;
+    u16 mChainTrigger = 0;
+    u16 mChainCountdown = 0;
+    s32 mDrawDepthBias = 0;
+    u16 mSubStep = 0;
+    f32 mTessEdgeDivision = 55.0f;
+    f32 mTessInnerDivision = 55.0f;
+    f32 mTessTextureLevel = 0.0f;
+    u32 mTessEnable = 0;
+    f32 mTessPositiveHeight = 60.0f;
+    f32 mTessNegativeHeight = 100.0f;
+    f32 mTessDepthMask = 0.95f;
+    f32 mTessCenter = 0.38f;
+    f32 mTessDisplaceRatio = 0.0f;
+    f32 mTessSurfaceNormal = 0.0f;
+
+protected:
+    bool createGenerators();
+    bool allocJoints();
+    bool setupJoints();
+    bool setupGenerators();
+    void readChainOptions();
+    void chainNext(u32 preRoll);
+    void updateGeneratorsStep();
+    void updateGeneratorsIdle();
+    void finishGeneratorsFrame();
+    // True when a generator of this joint record is alive.
+    bool jointInUse(u32 record) const;
+
+    cParticleGenerator* mpGenerators = nullptr;
+    EffectJoint* mpJoints = nullptr;
+    void* mpBuffer = nullptr;
+    EffectParticle* mpChildSlot = nullptr;
+
+private:
+    void startCommon(u32 groups, u32 materials);
+    // Property accessors.
+    bool getModeBit(u32 bit) const { return (mModeFlags & bit) != 0; }
+    template <u32 Bit>
+    bool getMode() const {
+        return (mModeFlags & Bit) != 0;
+    }
+    template <u32 Bit>
+    void setModeProperty(bool on) {
+        setMode(Bit, on);
+        if (Bit == MODE_CONST_UPDATE) refreshFollowBits();
+    }
+    bool getSleepProperty() const { return isSleep(); }
+    void setSleepProperty(bool on) { setSleep(on); }
+    f32 getTransparencyProperty() const { return mTransparency[0]; }
+    void setTransparencyProperty(f32 v) {
+        for (f32& t : mTransparency) t = v;
+    }
+    u32 getTimerProperty() const { return mTimer; }
+    void setTimerProperty(u32 v) {
+        if (mModeFlags & MODE_TIMER_CONTROL) mTimer = v;
+    }
+    u32 getLoopFrameProperty() const { return mLoopFrame; }
+    void setLoopFrameProperty(u32 v) {
+        if (v >= 1 && v <= 600) mLoopFrame = static_cast<u16>(v);
+    }
+    u32 getLifeFrameProperty() const { return mLifeFrame; }
+    void setLifeFrameProperty(u32 v) {
+        if (v != mLifeFrame) mLifeFrame = mLifeCount = static_cast<u16>(v);
+    }
+    u32 getKillNoProperty() const { return getKillNo(); }
+    void setKillNoProperty(u32 v) { setKillNo(v); }
+    u32 getParticleVolumeProperty() const { return getParticleVolume(); }
+    void setParticleVolumeProperty(u32 v) { setParticleVolume(v); }
+    u32 getEndTypeProperty() const { return getEndType(); }
+    void setEndTypeProperty(u32 v) { setEndType(v); }
+    u32 getRelationTypeProperty() const { return getRelationType(); }
+    void setRelationTypeProperty(u32 v) { setRelationType(v); }
+    u32 getAxisTypeProperty() const { return getAxisType(); }
+    void setAxisTypeProperty(u32 v) { setAxisType(v); }
+    u32 getBoundaryTypeProperty() const { return getBoundaryType(); }
+    void setBoundaryTypeProperty(u32 v) { setBoundaryType(v); }
+    u32 getGeneratorNumProperty() const { return mGeneratorNum; }
+    u32 getGeneratorMoveNumProperty() const { return mGeneratorMoveNum; }
+    u32 getJointNumProperty() const { return mJointNum; }
+    u32 getJointMoveNumProperty() const { return mJointMoveNum; }
+    u32 getGeneratorBuffSizeProperty() const { return mGeneratorBuffSize; }
+    const VxVector4* getDirProperty(VxVector4*) const { return &mDir; }
+    void setDirProperty(const VxVector4& d) { setDir(d); }
+    cResource* getEffectListProperty() const;
+    void setEffectListProperty(cResource* const* resource);
+    bool getGroupBit(u32 i) const { return i < 32 && ((mGroupFlag >> i) & 1u) != 0; }
+    void setGroupBit(bool on, u32 i) {
+        if (i < 32) mGroupFlag = on ? (mGroupFlag | (1u << i)) : (mGroupFlag & ~(1u << i));
+    }
+    bool getMaterialBit(u32 i) const { return i < 32 && ((mMaterialFlag >> i) & 1u) != 0; }
+    void setMaterialBit(bool on, u32 i) {
+        if (i < 32) mMaterialFlag = on ? (mMaterialFlag | (1u << i)) : (mMaterialFlag & ~(1u << i));
+    }
+    u32 bitCount() const { return 32; }
+    u32 getExclusionTraitProperty() const { return getExclusionTrait(); }
+    void setExclusionTraitProperty(u32 v) { setExclusionTrait(v); }
+    u32 getFilterVolumeProperty() const { return getFilterVolume(); }
+    void setFilterVolumeProperty(u32 v) { setFilterVolume(v); }
+    u32 getLifeFrameVolumeProperty() const { return getLifeFrameVolume(); }
+    void setLifeFrameVolumeProperty(u32 v) { setLifeFrameVolume(v); }
+    u32 getCullingGroupProperty() const { return getCullingGroup(); }
+    void setCullingGroupProperty(u32 v) { setCullingGroup(v); }
+    bool getTessEnable() const { return mTessEnable != 0; }
+    void setTessEnable(bool on) { mTessEnable = on ? 1 : 0; }
+    u32 getLightPriorityProperty() const { return mLightPriority; }
+    void setLightPriorityProperty(u32 v) { mLightPriority = static_cast<u8>(v); }
+    void finishEvent() { finish(); }
+    void restartEvent() { restart(); }
+    void clearEvent() { clear(); }
+    void keepHoldOffEvent() { keepHoldOff(); }
+};

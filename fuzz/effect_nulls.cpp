@@ -1,0 +1,17 @@
+// The nulls loader over arbitrary bytes; what loads is saved again.
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "engine/core/VxMemoryStream.h"
+#include "engine/effect/rNulls.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 0xffffffffu) return 0;
+    VxMemoryStream stream(const_cast<uint8_t*>(data), static_cast<u32>(size), VxMemoryStream::FLAG_READ);
+    rNulls nulls;
+    if (!nulls.load(&stream)) return 0;
+    VxMemoryStream out(0x1000, VxMemoryStream::FLAG_WRITE | VxMemoryStream::FLAG_GROW);
+    nulls.save(&out);
+    return 0;
+}
