@@ -324,9 +324,6 @@ public:
     const Binding& getBinding(u32 index) const { return mpBindings[index & (kMaxObjects - 1)]; }
     // The shader system's default binding of an object (null past the table).
     const Binding* getDefaultBinding(u32 index) const { return index < mObjectNum ? &mpDefaults[index] : nullptr; }
-    // Binding-table entry `index` = (value, key word) when it differs; a
-    // change asks for a new resolve (shader-key bits 0 and 1).
-    void setBinding(u32 index, uintptr_t value, u32 key);
 
     // ---- View and culling ----
     // Takes a camera: the view block (view-projection, eye, depth ratio,
