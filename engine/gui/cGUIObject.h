@@ -37,6 +37,24 @@ struct Float2 {
 struct Float4 {
     f32 v[4];
 };
+// Axis-aligned world box: minimum x, y, z, 0 and maximum x, y, z, 0. All
+// zeros is the empty box.
+struct Box {
+    f32 min[4];
+    f32 max[4];
+};
+// Pick ray of Y-up layouts: origin and direction (x, y, z).
+struct Ray {
+    VxVector4 origin;
+    VxVector4 dir;
+};
+// Local rectangle x0, y0, x1, y1.
+struct Rect {
+    f32 x0;
+    f32 y0;
+    f32 x1;
+    f32 y1;
+};
 }  // namespace nGUI
 
 class cGUIObject : public VxObject {
@@ -84,6 +102,28 @@ public:
     virtual void* allocWork(u32 size);
     virtual void freeWork(void* block);
     virtual void setResourceParam(u32) {}
+    // World-space box of the object alone.
+    virtual void getBoundingBox(nGUI::Box* out) const;
+    // Recomputes mWorldMatrix from the parent's.
+    virtual void calcWorldMatrix(const VxMatrix& parent);
+    // Whether the point (or, for Y-up objects, the ray) hits the object; the
+    // tested shape grows by scale about its centre.
+    virtual bool hitTest(const VxVector4& point, f32 scale, const nGUI::Ray* ray) const;
+
+    // ---- Placement ----
+    // Recomputes every dirty matrix of this subtree, without recursion;
+    // force recomputes all of them.
+    void updateWorldMatrices(const VxMatrix& parent, bool force);
+    // The owning unit's resolution factors of index i; (1, 1) without a unit
+    // or for indices the table does not hold.
+    nGUI::Float2 getResolutionFactor(u32 index) const;
+    // mId of the front-most object of this subtree that the point (or ray)
+    // hits, or 0xFFFFFFFF; invisible children and the subtree of a missed
+    // scissor mask are skipped.
+    u32 pick(const VxVector4& point, f32 scale, const nGUI::Ray* ray) const;
+    // The object's box merged with the non-empty boxes of its visible
+    // children's subtrees.
+    void getTreeBounds(nGUI::Box* out) const;
 
     // ---- Tree ----
     void setFirstChild(cGUIObject* child);
@@ -156,6 +196,7 @@ public:
     cGUIObjRoot() = default;
     ~cGUIObjRoot() override;
     void registerProperties(VxPropertyList* list) override;
+    void setInheritedResolutionAdjust(u32 index) override;
     virtual void resetAll() {}
 
     bool isDrawListDirty() const { return (mRootFlags & ROOT_DRAW_LIST_DIRTY) != 0; }
@@ -209,6 +250,17 @@ public:
 
     cGUIObj2D() = default;
     void registerProperties(VxPropertyList* list) override;
+    void calcWorldMatrix(const VxMatrix& parent) override;
+
+    // Local rectangle of a w x h size under the control point; parts of
+    // control point 3 keep zero.
+    nGUI::Rect calcRect(f32 w, f32 h) const;
+    // World corners (x0, y0), (x0, y1), (x1, y1), (x1, y0) of a size
+    // rectangle grown by scale about its centre.
+    void getWorldCorners(VxVector4 (&out)[4], f32 w, f32 h, f32 scale) const;
+    // Whether p lies inside the convex polygon of count corners (edges
+    // included); false for a degenerate one.
+    static bool isInsideConvex(const VxVector4* corners, u32 count, const VxVector4& p);
 
     alignas(16) f32 mPos[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     f32 mRotation[4] = {};
@@ -216,6 +268,16 @@ public:
 
 protected:
     u32 getControlPoint() const { return mTransformAttr & 0xF; }
+    // World = local (own scale sx, sy, sz) under the parent and the
+    // reference switches, with the resolution factors of screen layouts.
+    void composeWorldMatrix(const VxMatrix& parent, f32 sx, f32 sy, f32 sz);
+    // Where the ray meets the object's local plane z = 0; false without a
+    // ray or for a ray parallel to the plane.
+    bool rayLocalHit(const nGUI::Ray* ray, f32* hx, f32* hy) const;
+    // Corner scan of a size rectangle at scale 1.
+    void sizeBox(nGUI::Box* out, f32 w, f32 h) const;
+    // Polygon-style hit of a size rectangle.
+    bool sizeHit(f32 w, f32 h, const VxVector4& point, f32 scale, const nGUI::Ray* ray) const;
     // Stores bits [shift, shift + width) of mTransformAttr; true when they
     // changed.
     bool storeTransformBits(u32 shift, u32 width, u32 value);
@@ -264,6 +326,7 @@ class cGUIObjNull : public cGUIObj2D {
 public:
     cGUIObjNull() = default;
     void registerProperties(VxPropertyList* list) override;
+    void calcWorldMatrix(const VxMatrix& parent) override;
 
     alignas(16) f32 mScale[4] = {1.0f, 1.0f, 1.0f, 0.0f};
 
@@ -289,6 +352,10 @@ public:
     ~cGUIObjChildAnimationRoot() override;
     void registerProperties(VxPropertyList* list) override;
     bool isDrawClass() const override { return true; }
+    void calcWorldMatrix(const VxMatrix& parent) override;
+    void setInheritedResolutionAdjust(u32 index) override;
+    void getBoundingBox(nGUI::Box* out) const override;
+    bool hitTest(const VxVector4& point, f32 scale, const nGUI::Ray* ray) const override;
 
     void setChildAnimFrame(u32 frame) { mChildAnimFrame = static_cast<f32>(frame); }
     u32 getChildSequenceId() const { return mChildSequenceId; }
@@ -316,6 +383,11 @@ public:
     cGUIObjScissorMask();
     void registerProperties(VxPropertyList* list) override;
     bool isDrawClass() const override { return true; }
+    void calcWorldMatrix(const VxMatrix& parent) override;
+    bool hitTest(const VxVector4& point, f32 scale, const nGUI::Ray* ray) const override;
+    // Integer screen rectangle (left, top, right, bottom) bounding the
+    // corners of mSize under the world matrix.
+    void calcScreenRect(s32 (&out)[4]) const;
 
     u32 mScissorFlags = SCISSOR_ENABLE | SCISSOR_RECT_DIRTY;
     s32 mSize[2] = {128, 128};
@@ -345,6 +417,8 @@ public:
     void registerProperties(VxPropertyList* list) override;
     bool isDrawClass() const override { return true; }
     void invalidateVertices() override;
+    void getBoundingBox(nGUI::Box* out) const override;
+    bool hitTest(const VxVector4& point, f32 scale, const nGUI::Ray* ray) const override;
 
     virtual void setVertexColor(u32 rgba);
     virtual void setVertexAlpha(u8 alpha);
@@ -427,6 +501,10 @@ public:
     void registerProperties(VxPropertyList* list) override;
     // Only the left-top colour: the colour constant of the set's draw.
     void setVertexColor(u32 rgba) override;
+    void getBoundingBox(nGUI::Box* out) const override;
+    bool hitTest(const VxVector4& point, f32 scale, const nGUI::Ray* ray) const override;
+    // World corners of cell i grown by scale; cells ignore the control point.
+    void getCellCorners(VxVector4 (&out)[4], u32 cell, f32 scale) const;
 
     u32 mCellNum = 0;
     const f32* mpCell = nullptr;
