@@ -24,6 +24,7 @@ class rGUI;
 class cGUIObjRoot;
 namespace nGUI {
 class Draw;
+struct TrackBinding;
 
 // Values of the compound properties, in their in-memory form.
 struct Size2 {
@@ -109,6 +110,23 @@ public:
     // Whether the point (or, for Y-up objects, the ray) hits the object; the
     // tested shape grows by scale about its centre.
     virtual bool hitTest(const VxVector4& point, f32 scale, const nGUI::Ray* ray) const;
+    // Back to frame -1 with the matrix to recompute.
+    virtual void resetAnimation();
+    // The layout's initial parameters; the parent re-sorts its children.
+    virtual void applyInitialValues();
+
+    // ---- Animation ----
+    // The object's layout record (an rGUI::Object) and its track states.
+    void bindLayout(const void* record, nGUI::TrackBinding* states);
+    // Moves to a frame (wrapped by the loop) and applies the tracks there;
+    // without force a fix-frame object stays. Nothing when already there.
+    void setFrame(f32 frame, bool force);
+    // setFrame (frame, force) on the object and every object below it.
+    static void setFrameRecursive(cGUIObject* top, f32 frame);
+    // onHide on every object below this one, once each.
+    void notifyHidden();
+    // Stable sort of the children by priority, lowest first.
+    void sortChildren();
 
     // ---- Placement ----
     // Recomputes every dirty matrix of this subtree, without recursion;
@@ -192,12 +210,46 @@ public:
     static constexpr u32 ROOT_DRAW_LIST_DIRTY = 1u << 0;
     static constexpr u32 ROOT_MATRICES_PENDING = 1u << 1;
     static constexpr u32 kEventCount = 16;
+    // Nested animations deeper than this are not built: a layout whose child
+    // animation names itself or an enclosing one would never end.
+    static constexpr u32 kMaxNesting = 8;
+
+    // Draw list entry kinds.
+    enum : u32 { DRAW_OPEN = 0, DRAW_CLOSE = 1, DRAW_END = 2 };
+    struct DrawEntry {
+        u32 mKind;
+        cGUIObject* mpObject;
+    };
 
     cGUIObjRoot() = default;
     ~cGUIObjRoot() override;
     void registerProperties(VxPropertyList* list) override;
     void setInheritedResolutionAdjust(u32 index) override;
-    virtual void resetAll() {}
+    void resetAnimation() override;
+    void update(f32 frames) override;
+    // Walks the draw list (rebuilt first when dirty).
+    void draw(nGUI::Draw* context) override;
+    // resetAnimation on every object of the table.
+    virtual void resetAll();
+
+    // Builds the object tree of the layout's animation id under a new root:
+    // null when the layout has no such animation, an object cannot be made
+    // or depth passes kMaxNesting. The root owns the objects; *outObjects
+    // gets their table (free it with freeWork after deleting the root).
+    static cGUIObjRoot* createAnimation(uGUI* gui, rGUI* layout, u32 id, cGUIObject*** outObjects, u32 depth);
+
+    // The object table (an rGUI::Animation) and its objects; allocates the
+    // track states and the draw list.
+    bool setObjectTable(const void* animation, cGUIObject** objects);
+    void setSequence(u32 id);
+    // The current sequence's id, or 0xFFFFFFFF.
+    u32 getSequenceId() const;
+    cGUIObject* findObjectByName(const char* name) const;
+    void setOwnerId(u32 id);
+    // Rebuilds the draw list from the tree.
+    void buildDrawList();
+    nGUI::TrackBinding* getTrackStates() const { return static_cast<nGUI::TrackBinding*>(mpWork); }
+    u32 getObjectCount() const { return mObjectCount; }
 
     bool isDrawListDirty() const { return (mRootFlags & ROOT_DRAW_LIST_DIRTY) != 0; }
     // Event n (0-15) of the layout animation: the owning unit's hook.
@@ -213,6 +265,9 @@ public:
     const void* mpObjectHeader = nullptr;
     cGUIObject** mpObjects = nullptr;
     void* mpWork = nullptr;
+    u32 mObjectCount = 0;
+    u32 mDrawListSize = 0;  // entries, end entry included
+    u32 mDepth = 0;  // nesting of this root below the top root
 };
 
 // ---- Colour adjustment ----
@@ -356,10 +411,16 @@ public:
     void setInheritedResolutionAdjust(u32 index) override;
     void getBoundingBox(nGUI::Box* out) const override;
     bool hitTest(const VxVector4& point, f32 scale, const nGUI::Ray* ray) const override;
+    void update(f32 frames) override;
+    void draw(nGUI::Draw* context) override;
+    void resetAnimation() override;
+    void applyInitialValues() override;
+    // Builds the nested tree from the layout's animation of that id.
+    void setResourceParam(u32 id) override;
 
-    void setChildAnimFrame(u32 frame) { mChildAnimFrame = static_cast<f32>(frame); }
-    u32 getChildSequenceId() const { return mChildSequenceId; }
-    void setChildSequenceId(u32 id) { mChildSequenceId = id; }
+    void setChildAnimFrame(u32 frame);
+    u32 getChildSequenceId() const;
+    void setChildSequenceId(u32 id);
 
     u32 mChildAnimFlags = CHILD_PLAY;
     u32 mChildSequenceId = 1;
