@@ -480,6 +480,10 @@ public:
     void invalidateVertices() override;
     void getBoundingBox(nGUI::Box* out) const override;
     bool hitTest(const VxVector4& point, f32 scale, const nGUI::Ray* ray) const override;
+    // The mask steps around the subtree; draw ends with the after-shape step.
+    void beginDraw(nGUI::Draw* context) override;
+    void draw(nGUI::Draw* context) override;
+    void endDraw(nGUI::Draw* context) override;
 
     virtual void setVertexColor(u32 rgba);
     virtual void setVertexAlpha(u8 alpha);
@@ -492,6 +496,12 @@ public:
     u32 mPolygonAttr = 1u << 4;  // mask 0, blend state 1, not reversed
 
 protected:
+    // World matrix and blend state of a draw; false without command memory.
+    bool beginObjectDraw(nGUI::Draw* context);
+    void endMaskShape(nGUI::Draw* context) const;
+    // Writes four vertices (strip order, Reverse applied) at out; uv null
+    // leaves the texture coordinates unwritten.
+    void writeQuad(u8* out, f32 x0, f32 y0, f32 x1, f32 y1, const f32* uv) const;
     // Stores the given corners (bit i = corner i) when any differs; then the
     // drawable flag follows the alphas and the vertices are invalidated.
     void storeCorners(u32 corners, u32 rgba);
@@ -534,6 +544,13 @@ public:
 
     bool isTiling() const { return ((mTextureAttr >> 4) & 3) != 0; }
     void setTexture(u32 id);
+    void draw(nGUI::Draw* context) override;
+    // One quad, or the tiles; false when nothing was drawn (the mask's
+    // after-shape step has then run).
+    bool drawSingle(nGUI::Draw* context);
+    bool drawTiled(nGUI::Draw* context);
+    // Tiles at most, and the byte limit of one vertex allocation.
+    static constexpr u64 kMaxTiles = 16384;
 
     u32 mTextureId = 0xFFFFFFFFu;
     const void* mpTexture = nullptr;  // the layout's texture entry (rGUI::Texture)
@@ -543,6 +560,8 @@ public:
 
 protected:
     void freeBothRecords();
+    // mTextureRect moved half a texel inward for samplers 0 and 1.
+    void insetRect(f32 (&uv)[4]) const;
 
 private:
     u32 getSampler() const { return mTextureAttr & 0xF; }
@@ -566,6 +585,10 @@ public:
     bool hitTest(const VxVector4& point, f32 scale, const nGUI::Ray* ray) const override;
     // World corners of cell i grown by scale; cells ignore the control point.
     void getCellCorners(VxVector4 (&out)[4], u32 cell, f32 scale) const;
+    void draw(nGUI::Draw* context) override;
+    // The cell block of the layout record's extension data: count, first
+    // vertex, cells; refused when it does not fit the block or the buffer.
+    void setResourceParam(u32 word) override;
 
     u32 mCellNum = 0;
     const f32* mpCell = nullptr;

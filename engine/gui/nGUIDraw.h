@@ -57,6 +57,10 @@ public:
     static constexpr u32 SLOT_SAMPLER = 362;
     static constexpr u32 SW_FILTER = 2321;
     static constexpr u32 BLOCK_TEXTURE_TRANSFORM = 707;
+    // The colour constant of texture-set draws, and the fixed switch's value
+    // for pre-joined strips.
+    static constexpr u32 BLOCK_VERTEX_COLOR = 710;
+    static constexpr u32 SW_FIXED_STRIP = 2327;
     static constexpr u32 kBlendStates = 22;
     static constexpr u32 kDrawLogSize = 16;
     static constexpr u32 kNoVariant = 0xF;
@@ -119,8 +123,23 @@ public:
     void setShaderVariant(u32 n);
     // The world block: with the depth offset added to the z translation,
     // or as given.
-    void setWorldMatrix(const VxMatrix& m);
-    void setWorldMatrixDirect(const VxMatrix& m);
+    // False when the command memory had no room (the previous block stays).
+    bool setWorldMatrix(const VxMatrix& m);
+    bool setWorldMatrixDirect(const VxMatrix& m);
+    // The colour constant (bytes R, G, B, A from the low byte) as floats;
+    // false without command memory.
+    bool setColor(u32 rgba);
+    // A layout texture entry (an rGUI::Texture): its texture, and for an
+    // atlas cell the cell's texture transform. The font texture is cleared.
+    void setTexture(const void* entry);
+    // The fixed switch: on for draws of pre-joined strips.
+    void setFixedStrip(bool on);
+    // The three mask steps of a mask kind: 1, 2, 4, 5 stencil masks (not
+    // while stencil masks are suppressed), 3, 6 texture masks; other kinds
+    // do nothing.
+    void beginMaskOfKind(u32 kind);
+    void endMaskShapeOfKind(u32 kind);
+    void endMaskOfKind(u32 kind);
     // A font page texture: the texture-transform block's reciprocal size
     // and the texture input; the current texture entry is cleared.
     void setFontTexture(nDraw::Texture* texture);
@@ -129,6 +148,8 @@ public:
     void setIndexBuffer(nDraw::IndexBuffer* buffer);
     // One DrawIndexed of the current stream and state.
     void drawIndexed(u32 count, u32 first, s32 base);
+    // One Draw of count vertices from vertex first.
+    void draw(u32 count, u32 first);
     u32 getDrawCount() const { return mDrawCount; }
     // Draw i of the last kDrawLogSize (0 = the oldest kept).
     const DrawEntry& getDraw(u32 i) const;
@@ -207,6 +228,7 @@ private:
     void applyTopStencil();
     void clearStencil();
     void writeColorBlock(u32 depth);
+    void recordDraw(u32 kind, u32 count, u32 first, s32 base);
 };
 
 }  // namespace nGUI
