@@ -27,10 +27,24 @@ struct Vertex {
 };
 static_assert(sizeof(Vertex) == 24);
 
+// Without a device the buffers cannot be mapped: each frame writes into
+// memory of the test's own.
+class TestGui : public sGUI {
+public:
+    TestGui() : sGUI(sGUI::Values{64, 4096, 2048, 1}) {}
+    void beginFrame() override {
+        sGUI::beginFrame();
+        mpVertexWrite = mVertices[getBufferIndex()].data();
+        mpIndexWrite = mIndices[getBufferIndex()].data();
+    }
+    std::vector<u8> mVertices[3] = {std::vector<u8>(4096), std::vector<u8>(4096), std::vector<u8>(4096)};
+    std::vector<u8> mIndices[3] = {std::vector<u8>(2048), std::vector<u8>(2048), std::vector<u8>(2048)};
+};
+
 class ObjDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        mGui = new sGUI(sGUI::Values{64, 4096, 2048, 1});
+        mGui = new TestGui();
         mGui->beginFrame();
         mCtx.begin(&mRecorder, false);
         mTexture = new nDraw::Texture();
@@ -52,14 +66,13 @@ protected:
         return v;
     }
 
-    sGUI* mGui = nullptr;
+    TestGui* mGui = nullptr;
     cDraw mRecorder;
     nGUI::Draw mCtx;
     nDraw::Texture* mTexture = nullptr;
     rTexture mTextureRes;
     rGUI::Texture mEntry{};
 };
-
 
 }  // namespace
 
