@@ -314,3 +314,67 @@ void cGUIObjTextureSet::draw(nGUI::Draw* context) {
     context->setFixedStrip(false);
     endMaskShape(context);
 }
+
+// ---- cGUIObjScissorMask ----
+
+void cGUIObjScissorMask::beginDraw(nGUI::Draw* context) {
+    if (mScissorFlags & SCISSOR_RECT_DIRTY) {
+        calcScreenRect(mRect);
+        mScissorFlags &= ~SCISSOR_RECT_DIRTY;
+    }
+    if (!(mScissorFlags & SCISSOR_ENABLE) || !context) return;
+    const bool outer = (context->mFlags & nGUI::Draw::FLAG_SCISSOR) != 0;
+    mScissorFlags = outer ? (mScissorFlags | SCISSOR_SAVED) : (mScissorFlags & ~SCISSOR_SAVED);
+    context->mFlags |= nGUI::Draw::FLAG_SCISSOR;
+    std::memcpy(mSavedRect, context->mLocalScissor, sizeof(mSavedRect));
+    s32 r[4];
+    std::memcpy(r, mRect, sizeof(r));
+    const bool savedEmpty = !(mSavedRect[0] | mSavedRect[1] | mSavedRect[2] | mSavedRect[3]);
+    if (!savedEmpty) {
+        r[0] = r[0] > mSavedRect[0] ? r[0] : mSavedRect[0];
+        r[1] = r[1] > mSavedRect[1] ? r[1] : mSavedRect[1];
+        r[2] = r[2] < mSavedRect[2] ? r[2] : mSavedRect[2];
+        r[3] = r[3] < mSavedRect[3] ? r[3] : mSavedRect[3];
+        if (r[2] < r[0]) r[0] = r[2] = 0;
+        if (r[3] < r[1]) r[1] = r[3] = 0;
+    }
+    context->setScissorRect(r);
+}
+
+void cGUIObjScissorMask::endDraw(nGUI::Draw* context) {
+    if (!(mScissorFlags & SCISSOR_ENABLE) || !context) return;
+    if (mScissorFlags & SCISSOR_SAVED)
+        context->mFlags |= nGUI::Draw::FLAG_SCISSOR;
+    else
+        context->mFlags &= ~nGUI::Draw::FLAG_SCISSOR;
+    context->setScissorRect(mSavedRect);
+}
+
+// ---- cGUIObjColorAdjust ----
+
+void cGUIObjColorAdjust::beginDraw(nGUI::Draw* context) {
+    mOpened = 0;
+    if (!context) return;
+    switch (mColorControl & 0xF) {
+        case 0: {
+            f32 add[4];
+            for (u32 i = 0; i < 4; ++i) add[i] = static_cast<f32>((mAmbientColor >> (8 * i)) & 0xFF) * 0.003921569f;
+            const f32(&scale)[4] = mColorScale;
+            context->pushColor(scale, add);
+            mOpened = 1;
+            break;
+        }
+        case 1:
+            context->setSaturation(true, mColorScale[3]);
+            mOpened = 2;
+            break;
+        default: break;
+    }
+}
+
+void cGUIObjColorAdjust::endDraw(nGUI::Draw* context) {
+    if (!context) return;
+    if (mOpened == 1) context->popColor();
+    if (mOpened == 2) context->setSaturation(false, 0.0f);
+    mOpened = 0;
+}

@@ -279,10 +279,15 @@ public:
     cGUIObjColorAdjust();
     void registerProperties(VxPropertyList* list) override;
     bool isDrawClass() const override { return true; }
+    // Opens the colour level or the saturation of ColorControl; endDraw
+    // closes what beginDraw opened.
+    void beginDraw(nGUI::Draw* context) override;
+    void endDraw(nGUI::Draw* context) override;
 
     u32 mColorControl = 0;  // bits 0-3
     u32 mAmbientColor = 0;  // R, G, B, A from the low byte
     alignas(16) f32 mColorScale[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    u32 mOpened = 0;  // what the last beginDraw opened: 0 nothing, 1 colour, 2 saturation
 
 private:
     u32 getColorControl() const { return mColorControl & 0xF; }
@@ -449,6 +454,9 @@ public:
     // Integer screen rectangle (left, top, right, bottom) bounding the
     // corners of mSize under the world matrix.
     void calcScreenRect(s32 (&out)[4]) const;
+    // Clips the subtree to mRect within the enclosing scissor, and back.
+    void beginDraw(nGUI::Draw* context) override;
+    void endDraw(nGUI::Draw* context) override;
 
     u32 mScissorFlags = SCISSOR_ENABLE | SCISSOR_RECT_DIRTY;
     s32 mSize[2] = {128, 128};

@@ -228,6 +228,36 @@ void Draw::setTexture(const void* entry) {
     mpFontTexture = nullptr;
 }
 
+namespace {
+// trunc(v) as a 32-bit integer, clamped first; a NaN gives 0.
+s64 truncToS32(f32 v) {
+    if (!(v == v)) return 0;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    if (v >= 2147483520.0f) return 2147483520;
+    return static_cast<s64>(static_cast<s32>(v));
+}
+}  // namespace
+
+void Draw::setScissorRect(const s32 (&rect)[4]) {
+    const s32* vp = mpDraw->getState().renderState.viewport[0];
+    const s64 vl = vp[0], vt = vp[1], vr = vp[2], vb = vp[3];
+    s64 l = vl + truncToS32(static_cast<f32>(rect[0]) * mScissorScale[0] + mScissorOffset[0]);
+    s64 r = vl + truncToS32(static_cast<f32>(rect[2]) * mScissorScale[0] + mScissorOffset[0]);
+    s64 t = vt + truncToS32(static_cast<f32>(rect[1]) * mScissorScale[1] + mScissorOffset[1]);
+    s64 b = vt + truncToS32(static_cast<f32>(rect[3]) * mScissorScale[1] + mScissorOffset[1]);
+    l = l < vl ? vl : l;
+    t = t < vt ? vt : t;
+    r = r > vr ? vr : r;
+    b = b > vb ? vb : b;
+    if (r < l) l = r = 0;
+    if (b < t) t = b = 0;
+    mScissorRect[0] = static_cast<s32>(l);
+    mScissorRect[1] = static_cast<s32>(t);
+    mScissorRect[2] = static_cast<s32>(r);
+    mScissorRect[3] = static_cast<s32>(b);
+    std::memcpy(mLocalScissor, rect, sizeof(mLocalScissor));
+}
+
 void Draw::setFixedStrip(bool on) { setSwitch(&mSwitchFixed, SW_FIXED, on ? SW_FIXED_STRIP : SW_FIXED); }
 
 namespace {

@@ -80,6 +80,7 @@ public:
     static constexpr u32 FLAG_3D = 0x1;
     static constexpr u32 FLAG_VISIBLE = 0x2;
     static constexpr u32 FLAG_FIXED_STENCIL = 0x4;
+    static constexpr u32 FLAG_SCISSOR = 0x8;
 
     // Stencil functions.
     enum StencilFunc : u8 {
@@ -132,6 +133,11 @@ public:
     // A layout texture entry (an rGUI::Texture): its texture, and for an
     // atlas cell the cell's texture transform. The font texture is cleared.
     void setTexture(const void* entry);
+    // Scissor of a rectangle in local coordinates (left, top, right,
+    // bottom): mapped to pixels by the scissor scale and offset, moved by
+    // viewport 0's origin and clamped to it; an axis with nothing left
+    // becomes 0 to 0. The pixel rectangle is kept in mScissorRect.
+    void setScissorRect(const s32 (&rect)[4]);
     // The fixed switch: on for draws of pre-joined strips.
     void setFixedStrip(bool on);
     // The three mask steps of a mask kind: 1, 2, 4, 5 stencil masks (not
@@ -221,6 +227,11 @@ public:
     nDraw::IndexBuffer* mpIndexBuffer = nullptr;
     u32 mDrawCount = 0;
     DrawEntry mDrawLog[kDrawLogSize] = {};
+    // Scissor: local rectangle last applied, its pixels, and the mapping.
+    s32 mLocalScissor[4] = {};
+    s32 mScissorRect[4] = {};
+    f32 mScissorScale[2] = {1.0f, 1.0f};
+    f32 mScissorOffset[2] = {0.0f, 0.0f};
 
 private:
     void setSwitch(u32* sent, u32 slot, u32 value);

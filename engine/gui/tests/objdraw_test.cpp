@@ -240,3 +240,79 @@ TEST_F(ObjDrawTest, TextureSetDrawsItsPreJoinedStrip) {
     EXPECT_EQ(mCtx.mSwitchFixed, nGUI::Draw::SW_FIXED);
     EXPECT_EQ(mCtx.mpVertexBuffer, nullptr);
 }
+
+TEST_F(ObjDrawTest, ScissorMasksNestAndClampToTheViewport) {
+    mRecorder.setViewport(0, 0, 0, 640, 480);
+    // Wholly outside on one axis: that axis becomes 0 to 0.
+    mCtx.setScissorRect({100, 500, 200, 600});
+    EXPECT_EQ(mCtx.mScissorRect[0], 100);
+    EXPECT_EQ(mCtx.mScissorRect[2], 200);
+    EXPECT_EQ(mCtx.mScissorRect[1], 0);
+    EXPECT_EQ(mCtx.mScissorRect[3], 0);
+    mCtx.setScissorRect({0, 0, 0, 0});
+
+    cGUIObjScissorMask outer, inner, off;
+    outer.mSize[0] = outer.mSize[1] = 100;
+    outer.mTransformAttr = 0x5;
+    outer.mPos[0] = outer.mPos[1] = 100;
+    outer.mRotation[2] = 45.0f * cGUIObject::kDegToRad;
+    outer.calcWorldMatrix(kIdentity);
+    inner.mSize[0] = inner.mSize[1] = 10;
+    inner.mPos[0] = 300;
+    inner.calcWorldMatrix(kIdentity);
+    outer.beginDraw(&mCtx);
+    // The rotated square's bounding box: 100 -+ 70.7, truncated.
+    EXPECT_EQ(mCtx.mScissorRect[0], 29);
+    EXPECT_EQ(mCtx.mScissorRect[2], 170);
+    EXPECT_TRUE(mCtx.mFlags & nGUI::Draw::FLAG_SCISSOR);
+    inner.beginDraw(&mCtx);  // no overlap: empty
+    for (s32 v : mCtx.mScissorRect) EXPECT_EQ(v, 0);
+    inner.endDraw(&mCtx);
+    EXPECT_EQ(mCtx.mScissorRect[2], 170);
+    EXPECT_TRUE(mCtx.mFlags & nGUI::Draw::FLAG_SCISSOR);
+    outer.endDraw(&mCtx);
+    EXPECT_FALSE(mCtx.mFlags & nGUI::Draw::FLAG_SCISSOR);
+
+    // A disabled mask updates its rectangle and clips nothing.
+    VxPropertyList list;
+    off.registerProperties(&list);
+    list.findByName("Enable")->setU8(0);
+    off.calcWorldMatrix(kIdentity);
+    off.beginDraw(&mCtx);
+    EXPECT_EQ(off.mRect[2], 128);
+    EXPECT_FALSE(mCtx.mFlags & nGUI::Draw::FLAG_SCISSOR);
+    off.endDraw(&mCtx);
+}
+
+TEST_F(ObjDrawTest, ColourAdjustmentsCompose) {
+    cGUIObjColorAdjust a, b;
+    for (cGUIObjColorAdjust* c : {&a, &b}) {
+        for (f32& s : c->mColorScale) s = 0.5f;
+        c->mAmbientColor = 0xFF0000FFu;  // red 1, alpha 1
+    }
+    a.beginDraw(&mCtx);
+    b.beginDraw(&mCtx);
+    EXPECT_FLOAT_EQ(mCtx.mColorMul[1][0], 0.25f);
+    EXPECT_FLOAT_EQ(mCtx.mColorAdd[1][0], 1.5f);  // 1 + 0.5 * 1
+    EXPECT_FLOAT_EQ(mCtx.mColorAdd[1][1], 0.0f);
+    b.endDraw(&mCtx);
+    a.endDraw(&mCtx);
+    EXPECT_EQ(mCtx.mColorDepth, 0u);
+
+    // Seventeen levels: the last is refused and its close changes nothing.
+    std::vector<cGUIObjColorAdjust> levels(17);
+    for (cGUIObjColorAdjust& c : levels) c.beginDraw(&mCtx);
+    EXPECT_EQ(mCtx.mColorDepth, nGUI::Draw::kStackSize);
+    levels[16].endDraw(&mCtx);
+    EXPECT_EQ(mCtx.mColorDepth, nGUI::Draw::kStackSize);
+    for (u32 i = 16; i-- > 0;) levels[i].endDraw(&mCtx);
+    EXPECT_EQ(mCtx.mColorDepth, 0u);
+
+    // Saturation opens and closes without a colour level.
+    a.mColorControl = 1;
+    a.beginDraw(&mCtx);
+    a.mColorControl = 0;  // a change in between still closes what was opened
+    a.endDraw(&mCtx);
+    EXPECT_EQ(mCtx.mColorDepth, 0u);
+    EXPECT_EQ(mCtx.mSwitchSaturation, nGUI::Draw::SW_SATURATION);
+}
