@@ -264,7 +264,7 @@ bool rGUI::Setup::animations() {
         o.mpSequences = index(T_OBJECT_SEQUENCE, fs) ? &g.mObjectSequences[fs] : nullptr;
         o.mResourceParam = rd32(r + 32);
         if (!extension(o.mResourceParam, &o.mpExtension, &o.mExtensionSize)) return false;
-        resolve(o.mpClass ? o.mpClass : nullClass, objectTable, &g.mParams[0] + (o.mParamCount ? fp : 0), o.mParamCount,
+        resolve(o.mpClass ? o.mpClass : nullClass, objectTable, o.mParamCount ? &g.mParams[fp] : nullptr, o.mParamCount,
                 nullptr, 0);
     }
     g.mAnimations.resize(count(T_ANIMATION));

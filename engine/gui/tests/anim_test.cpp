@@ -77,7 +77,8 @@ protected:
         mRoot = nullptr;
         mObjects = nullptr;
     }
-    cGUIObj2D* obj(const char* name) { return static_cast<cGUIObj2D*>(mRoot->findObjectByName(name)); }
+    cGUIObject* obj(const char* name) { return mRoot->findObjectByName(name); }
+    cGUIObj2D* placed(const char* name) { return static_cast<cGUIObj2D*>(obj(name)); }
     std::vector<std::pair<u32, u32>> drawList() {
         mRoot->buildDrawList();
         std::vector<std::pair<u32, u32>> out;
@@ -115,7 +116,7 @@ TEST_F(AnimTest, TreeAndNames) {
 
 TEST_F(AnimTest, FramesLoopsAndSequences) {
     ASSERT_NE(build(1), nullptr);
-    cGUIObj2D* a = obj("A");
+    cGUIObj2D* a = placed("A");
     mRoot->setSequence(5);
     EXPECT_EQ(mRoot->getSequenceId(), 5u);
     EXPECT_EQ(a->mFrame, 0.0f);

@@ -54,7 +54,6 @@ protected:
     void TearDown() override {
         mGui->endFrame();
         delete mGui;
-        mTexture->release();
     }
     void nextFrame() {
         mGui->endFrame();
@@ -69,7 +68,7 @@ protected:
     TestGui* mGui = nullptr;
     cDraw mRecorder;
     nGUI::Draw mCtx;
-    nDraw::Texture* mTexture = nullptr;
+    nDraw::Texture* mTexture = nullptr;  // owned by mTextureRes
     rTexture mTextureRes;
     rGUI::Texture mEntry{};
 };
