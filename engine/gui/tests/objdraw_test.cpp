@@ -55,6 +55,15 @@ protected:
         mGui->endFrame();
         delete mGui;
     }
+    // Positions and colours of the quad at a record.
+    void expectQuad(const nGUI::Range& r, const Vertex (&want)[4]) const {
+        for (u32 i = 0; i < 4; ++i) {
+            const Vertex v = vertex(r, i);
+            EXPECT_EQ(v.x, want[i].x) << "vertex " << i;
+            EXPECT_EQ(v.y, want[i].y) << "vertex " << i;
+            EXPECT_EQ(v.rgba, want[i].rgba) << "vertex " << i;
+        }
+    }
     void nextFrame() {
         mGui->endFrame();
         mGui->beginFrame();
@@ -90,12 +99,7 @@ TEST_F(ObjDrawTest, PolygonWritesItsQuadOncePerSlot) {
                             {100, 0, 0, 0x22222222u, 0, 0},
                             {0, 50, 0, 0x33333333u, 0, 0},
                             {100, 50, 0, 0x44444444u, 0, 0}};
-    for (u32 i = 0; i < 4; ++i) {
-        const Vertex v = vertex(p.mVertexRecord, i);
-        EXPECT_EQ(v.x, want[i].x);
-        EXPECT_EQ(v.y, want[i].y);
-        EXPECT_EQ(v.rgba, want[i].rgba);
-    }
+    expectQuad(p.mVertexRecord, want);
     // One change: each of the three slots is written once, then none.
     u32 stale = 0;
     for (u32 frame = 0; frame < 6; ++frame) {
@@ -118,12 +122,7 @@ TEST_F(ObjDrawTest, PolygonWritesItsQuadOncePerSlot) {
                            {0, 0, 0, 0xFF000001u, 0, 0},
                            {100, 50, 0, 0xFF000004u, 0, 0},
                            {0, 50, 0, 0xFF000003u, 0, 0}};
-    for (u32 i = 0; i < 4; ++i) {
-        const Vertex v = vertex(p.mVertexRecord, i);
-        EXPECT_EQ(v.x, rev[i].x);
-        EXPECT_EQ(v.y, rev[i].y);
-        EXPECT_EQ(v.rgba, rev[i].rgba);
-    }
+    expectQuad(p.mVertexRecord, rev);
 }
 
 TEST_F(ObjDrawTest, AlphasDecideTheDrawList) {
