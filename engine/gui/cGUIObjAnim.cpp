@@ -177,8 +177,10 @@ cGUIObjRoot* cGUIObjRoot::createAnimation(uGUI* gui, rGUI* layout, u32 id, cGUIO
         }
     }
     for (u32 i = 0; i < n; ++i) {
+        // The word names a nested animation, or the offset of the object's
+        // extension data (which may be 0).
         const u32 word = recs[i].mResourceParam;
-        if (word != 0 && word != rGUI::kNone) objects[i]->setResourceParam(word);
+        if (word != rGUI::kNone && (word != 0 || recs[i].mpExtension)) objects[i]->setResourceParam(word);
     }
     *outObjects = objects;
     return root;

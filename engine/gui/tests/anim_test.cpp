@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/gui/cGUIObject.h"
@@ -53,6 +54,28 @@ protected:
         w.object(30, 0, 0, N, N, "nest", cGUIObjChildAnimationRoot::DTI.getId(), 0,
                  w.objectSequence(0, 0, 0, 0, 0, 0, 0), 3);
         w.animation(3, 2, 1, 0, 0, self, "self", seq);
+
+        // Animation 4: three texture sets, one with three cells, one whose
+        // cells run past its block, one whose strip runs past the buffer.
+        auto cellBlock = [&](u32 count, u32 firstVertex, u32 cells) {
+            std::vector<u8> b(8 + 16 * cells, 0);
+            std::memcpy(b.data(), &count, 4);
+            std::memcpy(b.data() + 4, &firstVertex, 4);
+            for (u32 i = 0; i < cells; ++i) {
+                const f32 cell[4] = {10.0f * static_cast<f32>(i), 0, 10.0f * static_cast<f32>(i + 1), 10};
+                std::memcpy(b.data() + 8 + 16 * i, cell, 16);
+            }
+            return w.extension(b);
+        };
+        const u32 good = cellBlock(3, 0, 3), shortBlock = cellBlock(500, 0, 1), pastBuffer = cellBlock(3, 8, 3);
+        w.setVertexBlock(std::vector<u8>(24 * 20, 0));
+        const u32 sets = w.count(rGUI::T_OBJECT);
+        const u32 setClass = cGUIObjTextureSet::DTI.getId();
+        w.object(0, 0, 0, N, sets + 1, "root", root, 0, w.objectSequence(0, 0, 0, 0, 0, 0, 0), N);
+        w.object(41, 0, 0, sets + 2, N, "good", setClass, 0, w.objectSequence(0, 0, 0, 0, 0, 0, 0), good);
+        w.object(42, 0, 0, sets + 3, N, "short", setClass, 0, w.objectSequence(0, 0, 0, 0, 0, 0, 0), shortBlock);
+        w.object(43, 0, 0, N, N, "past", setClass, 0, w.objectSequence(0, 0, 0, 0, 0, 0, 0), pastBuffer);
+        w.animation(4, 4, 1, 0, 0, sets, "sets", seq);
 
         std::vector<u8> bytes = w.build();
         mLayout = new rGUI();
@@ -247,6 +270,20 @@ TEST_F(AnimTest, NestedAnimationsStopAtTheNestingLimit) {
     nGUI::Box b;
     mRoot->getTreeBounds(&b);
     EXPECT_EQ(mRoot->pick(VxVector4{0, 0, 0, 0}, 1.0f, nullptr), N);
+}
+
+TEST_F(AnimTest, TextureSetCellsAreCheckedAgainstBlockAndBuffer) {
+    ASSERT_NE(build(4), nullptr);
+    auto* good = static_cast<cGUIObjTextureSet*>(obj("good"));
+    EXPECT_EQ(good->mCellNum, 3u);  // 16 strip vertices fit the 20 of the buffer
+    ASSERT_NE(good->mpCell, nullptr);
+    EXPECT_EQ(good->mpCell[4], 10.0f);
+    EXPECT_NE(good->mpVertexBuffer, nullptr);
+    for (const char* bad : {"short", "past"}) {
+        auto* s = static_cast<cGUIObjTextureSet*>(obj(bad));
+        EXPECT_EQ(s->mCellNum, 0u) << bad;
+        EXPECT_EQ(s->mpCell, nullptr) << bad;
+    }
 }
 
 TEST_F(AnimTest, ChildAnimationRootRunsItsNestedTree) {
