@@ -87,6 +87,8 @@ public:
     void registerProperties(VxPropertyList* list) override;
     bool isDrawClass() const override { return true; }
     u32 getResolutionAdjust() const override;
+    void getBoundingBox(nGUI::Box* out) const override;
+    bool hitTest(const VxVector4& point, f32 scale, const nGUI::Ray* ray) const override;
     void update(f32 frames) override;
     void draw(nGUI::Draw* context) override;
     void onHide() override;

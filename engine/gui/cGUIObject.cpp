@@ -130,18 +130,7 @@ void cGUIObject::setVisible(bool on) {
     setFlag(FLAG_VISIBLE, on);
     if (!on) {
         onHide();
-        // Every descendant hears of it once, walked without recursion.
-        cGUIObject* o = mpChild;
-        while (o) {
-            o->onHide();
-            if (o->mpChild) {
-                o = o->mpChild;
-                continue;
-            }
-            while (o && o != this && !o->mpNext) o = o->mpParent;
-            if (!o || o == this) break;
-            o = o->mpNext;
-        }
+        notifyHidden();
     }
     markDrawListDirty();
 }

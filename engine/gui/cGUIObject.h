@@ -24,6 +24,7 @@ class rGUI;
 class cGUIObjRoot;
 namespace nGUI {
 class Draw;
+struct TrackBinding;
 
 // Values of the compound properties, in their in-memory form.
 struct Size2 {
@@ -36,6 +37,24 @@ struct Float2 {
 };
 struct Float4 {
     f32 v[4];
+};
+// Axis-aligned world box: minimum x, y, z, 0 and maximum x, y, z, 0. All
+// zeros is the empty box.
+struct Box {
+    f32 min[4];
+    f32 max[4];
+};
+// Pick ray of Y-up layouts: origin and direction (x, y, z).
+struct Ray {
+    VxVector4 origin;
+    VxVector4 dir;
+};
+// Local rectangle x0, y0, x1, y1.
+struct Rect {
+    f32 x0;
+    f32 y0;
+    f32 x1;
+    f32 y1;
 };
 }  // namespace nGUI
 
@@ -84,6 +103,45 @@ public:
     virtual void* allocWork(u32 size);
     virtual void freeWork(void* block);
     virtual void setResourceParam(u32) {}
+    // World-space box of the object alone.
+    virtual void getBoundingBox(nGUI::Box* out) const;
+    // Recomputes mWorldMatrix from the parent's.
+    virtual void calcWorldMatrix(const VxMatrix& parent);
+    // Whether the point (or, for Y-up objects, the ray) hits the object; the
+    // tested shape grows by scale about its centre.
+    virtual bool hitTest(const VxVector4& point, f32 scale, const nGUI::Ray* ray) const;
+    // Back to frame -1 with the matrix to recompute.
+    virtual void resetAnimation();
+    // The layout's initial parameters; the parent re-sorts its children.
+    virtual void applyInitialValues();
+
+    // ---- Animation ----
+    // The object's layout record (an rGUI::Object) and its track states.
+    void bindLayout(const void* record, nGUI::TrackBinding* states);
+    // Moves to a frame (wrapped by the loop) and applies the tracks there;
+    // without force a fix-frame object stays. Nothing when already there.
+    void setFrame(f32 frame, bool force);
+    // setFrame (frame, force) on the object and every object below it.
+    static void setFrameRecursive(cGUIObject* top, f32 frame);
+    // onHide on every object below this one, once each.
+    void notifyHidden();
+    // Stable sort of the children by priority, lowest first.
+    void sortChildren();
+
+    // ---- Placement ----
+    // Recomputes every dirty matrix of this subtree, without recursion;
+    // force recomputes all of them.
+    void updateWorldMatrices(const VxMatrix& parent, bool force);
+    // The owning unit's resolution factors of index i; (1, 1) without a unit
+    // or for indices the table does not hold.
+    nGUI::Float2 getResolutionFactor(u32 index) const;
+    // mId of the front-most object of this subtree that the point (or ray)
+    // hits, or 0xFFFFFFFF; invisible children and the subtree of a missed
+    // scissor mask are skipped.
+    u32 pick(const VxVector4& point, f32 scale, const nGUI::Ray* ray) const;
+    // The object's box merged with the non-empty boxes of its visible
+    // children's subtrees.
+    void getTreeBounds(nGUI::Box* out) const;
 
     // ---- Tree ----
     void setFirstChild(cGUIObject* child);
@@ -152,11 +210,46 @@ public:
     static constexpr u32 ROOT_DRAW_LIST_DIRTY = 1u << 0;
     static constexpr u32 ROOT_MATRICES_PENDING = 1u << 1;
     static constexpr u32 kEventCount = 16;
+    // Nested animations deeper than this are not built: a layout whose child
+    // animation names itself or an enclosing one would never end.
+    static constexpr u32 kMaxNesting = 8;
+
+    // Draw list entry kinds.
+    enum : u32 { DRAW_OPEN = 0, DRAW_CLOSE = 1, DRAW_END = 2 };
+    struct DrawEntry {
+        u32 mKind;
+        cGUIObject* mpObject;
+    };
 
     cGUIObjRoot() = default;
     ~cGUIObjRoot() override;
     void registerProperties(VxPropertyList* list) override;
-    virtual void resetAll() {}
+    void setInheritedResolutionAdjust(u32 index) override;
+    void resetAnimation() override;
+    void update(f32 frames) override;
+    // Walks the draw list (rebuilt first when dirty).
+    void draw(nGUI::Draw* context) override;
+    // resetAnimation on every object of the table.
+    virtual void resetAll();
+
+    // Builds the object tree of the layout's animation id under a new root:
+    // null when the layout has no such animation, an object cannot be made
+    // or depth passes kMaxNesting. The root owns the objects; *outObjects
+    // gets their table (free it with freeWork after deleting the root).
+    static cGUIObjRoot* createAnimation(uGUI* gui, rGUI* layout, u32 id, cGUIObject*** outObjects, u32 depth);
+
+    // The object table (an rGUI::Animation) and its objects; allocates the
+    // track states and the draw list.
+    bool setObjectTable(const void* animation, cGUIObject** objects);
+    void setSequence(u32 id);
+    // The current sequence's id, or 0xFFFFFFFF.
+    u32 getSequenceId() const;
+    cGUIObject* findObjectByName(const char* name) const;
+    void setOwnerId(u32 id);
+    // Rebuilds the draw list from the tree.
+    void buildDrawList();
+    nGUI::TrackBinding* getTrackStates() const { return static_cast<nGUI::TrackBinding*>(mpWork); }
+    u32 getObjectCount() const { return mObjectCount; }
 
     bool isDrawListDirty() const { return (mRootFlags & ROOT_DRAW_LIST_DIRTY) != 0; }
     // Event n (0-15) of the layout animation: the owning unit's hook.
@@ -172,6 +265,9 @@ public:
     const void* mpObjectHeader = nullptr;
     cGUIObject** mpObjects = nullptr;
     void* mpWork = nullptr;
+    u32 mObjectCount = 0;
+    u32 mDrawListSize = 0;  // entries, end entry included
+    u32 mDepth = 0;  // nesting of this root below the top root
 };
 
 // ---- Colour adjustment ----
@@ -183,10 +279,15 @@ public:
     cGUIObjColorAdjust();
     void registerProperties(VxPropertyList* list) override;
     bool isDrawClass() const override { return true; }
+    // Opens the colour level or the saturation of ColorControl; endDraw
+    // closes what beginDraw opened.
+    void beginDraw(nGUI::Draw* context) override;
+    void endDraw(nGUI::Draw* context) override;
 
     u32 mColorControl = 0;  // bits 0-3
     u32 mAmbientColor = 0;  // R, G, B, A from the low byte
     alignas(16) f32 mColorScale[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    u32 mOpened = 0;  // what the last beginDraw opened: 0 nothing, 1 colour, 2 saturation
 
 private:
     u32 getColorControl() const { return mColorControl & 0xF; }
@@ -209,6 +310,17 @@ public:
 
     cGUIObj2D() = default;
     void registerProperties(VxPropertyList* list) override;
+    void calcWorldMatrix(const VxMatrix& parent) override;
+
+    // Local rectangle of a w x h size under the control point; parts of
+    // control point 3 keep zero.
+    nGUI::Rect calcRect(f32 w, f32 h) const;
+    // World corners (x0, y0), (x0, y1), (x1, y1), (x1, y0) of a size
+    // rectangle grown by scale about its centre.
+    void getWorldCorners(VxVector4 (&out)[4], f32 w, f32 h, f32 scale) const;
+    // Whether p lies inside the convex polygon of count corners (edges
+    // included); false for a degenerate one.
+    static bool isInsideConvex(const VxVector4* corners, u32 count, const VxVector4& p);
 
     alignas(16) f32 mPos[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     f32 mRotation[4] = {};
@@ -216,6 +328,16 @@ public:
 
 protected:
     u32 getControlPoint() const { return mTransformAttr & 0xF; }
+    // World = local (own scale sx, sy, sz) under the parent and the
+    // reference switches, with the resolution factors of screen layouts.
+    void composeWorldMatrix(const VxMatrix& parent, f32 sx, f32 sy, f32 sz);
+    // Where the ray meets the object's local plane z = 0; false without a
+    // ray or for a ray parallel to the plane.
+    bool rayLocalHit(const nGUI::Ray* ray, f32* hx, f32* hy) const;
+    // Corner scan of a size rectangle at scale 1.
+    void sizeBox(nGUI::Box* out, f32 w, f32 h) const;
+    // Polygon-style hit of a size rectangle.
+    bool sizeHit(f32 w, f32 h, const VxVector4& point, f32 scale, const nGUI::Ray* ray) const;
     // Stores bits [shift, shift + width) of mTransformAttr; true when they
     // changed.
     bool storeTransformBits(u32 shift, u32 width, u32 value);
@@ -264,6 +386,7 @@ class cGUIObjNull : public cGUIObj2D {
 public:
     cGUIObjNull() = default;
     void registerProperties(VxPropertyList* list) override;
+    void calcWorldMatrix(const VxMatrix& parent) override;
 
     alignas(16) f32 mScale[4] = {1.0f, 1.0f, 1.0f, 0.0f};
 
@@ -289,10 +412,20 @@ public:
     ~cGUIObjChildAnimationRoot() override;
     void registerProperties(VxPropertyList* list) override;
     bool isDrawClass() const override { return true; }
+    void calcWorldMatrix(const VxMatrix& parent) override;
+    void setInheritedResolutionAdjust(u32 index) override;
+    void getBoundingBox(nGUI::Box* out) const override;
+    bool hitTest(const VxVector4& point, f32 scale, const nGUI::Ray* ray) const override;
+    void update(f32 frames) override;
+    void draw(nGUI::Draw* context) override;
+    void resetAnimation() override;
+    void applyInitialValues() override;
+    // Builds the nested tree from the layout's animation of that id.
+    void setResourceParam(u32 id) override;
 
-    void setChildAnimFrame(u32 frame) { mChildAnimFrame = static_cast<f32>(frame); }
-    u32 getChildSequenceId() const { return mChildSequenceId; }
-    void setChildSequenceId(u32 id) { mChildSequenceId = id; }
+    void setChildAnimFrame(u32 frame);
+    u32 getChildSequenceId() const;
+    void setChildSequenceId(u32 id);
 
     u32 mChildAnimFlags = CHILD_PLAY;
     u32 mChildSequenceId = 1;
@@ -316,6 +449,14 @@ public:
     cGUIObjScissorMask();
     void registerProperties(VxPropertyList* list) override;
     bool isDrawClass() const override { return true; }
+    void calcWorldMatrix(const VxMatrix& parent) override;
+    bool hitTest(const VxVector4& point, f32 scale, const nGUI::Ray* ray) const override;
+    // Integer screen rectangle (left, top, right, bottom) bounding the
+    // corners of mSize under the world matrix.
+    void calcScreenRect(s32 (&out)[4]) const;
+    // Clips the subtree to mRect within the enclosing scissor, and back.
+    void beginDraw(nGUI::Draw* context) override;
+    void endDraw(nGUI::Draw* context) override;
 
     u32 mScissorFlags = SCISSOR_ENABLE | SCISSOR_RECT_DIRTY;
     s32 mSize[2] = {128, 128};
@@ -345,6 +486,12 @@ public:
     void registerProperties(VxPropertyList* list) override;
     bool isDrawClass() const override { return true; }
     void invalidateVertices() override;
+    void getBoundingBox(nGUI::Box* out) const override;
+    bool hitTest(const VxVector4& point, f32 scale, const nGUI::Ray* ray) const override;
+    // The mask steps around the subtree; draw ends with the after-shape step.
+    void beginDraw(nGUI::Draw* context) override;
+    void draw(nGUI::Draw* context) override;
+    void endDraw(nGUI::Draw* context) override;
 
     virtual void setVertexColor(u32 rgba);
     virtual void setVertexAlpha(u8 alpha);
@@ -357,6 +504,12 @@ public:
     u32 mPolygonAttr = 1u << 4;  // mask 0, blend state 1, not reversed
 
 protected:
+    // World matrix and blend state of a draw; false without command memory.
+    bool beginObjectDraw(nGUI::Draw* context);
+    void endMaskShape(nGUI::Draw* context) const;
+    // Writes four vertices (strip order, Reverse applied) at out; uv null
+    // leaves the texture coordinates unwritten.
+    void writeQuad(u8* out, f32 x0, f32 y0, f32 x1, f32 y1, const f32* uv) const;
     // Stores the given corners (bit i = corner i) when any differs; then the
     // drawable flag follows the alphas and the vertices are invalidated.
     void storeCorners(u32 corners, u32 rgba);
@@ -399,6 +552,13 @@ public:
 
     bool isTiling() const { return ((mTextureAttr >> 4) & 3) != 0; }
     void setTexture(u32 id);
+    void draw(nGUI::Draw* context) override;
+    // One quad, or the tiles; false when nothing was drawn (the mask's
+    // after-shape step has then run).
+    bool drawSingle(nGUI::Draw* context);
+    bool drawTiled(nGUI::Draw* context);
+    // Tiles at most, and the byte limit of one vertex allocation.
+    static constexpr u64 kMaxTiles = 16384;
 
     u32 mTextureId = 0xFFFFFFFFu;
     const void* mpTexture = nullptr;  // the layout's texture entry (rGUI::Texture)
@@ -408,6 +568,8 @@ public:
 
 protected:
     void freeBothRecords();
+    // mTextureRect moved half a texel inward for samplers 0 and 1.
+    void insetRect(f32 (&uv)[4]) const;
 
 private:
     u32 getSampler() const { return mTextureAttr & 0xF; }
@@ -427,6 +589,14 @@ public:
     void registerProperties(VxPropertyList* list) override;
     // Only the left-top colour: the colour constant of the set's draw.
     void setVertexColor(u32 rgba) override;
+    void getBoundingBox(nGUI::Box* out) const override;
+    bool hitTest(const VxVector4& point, f32 scale, const nGUI::Ray* ray) const override;
+    // World corners of cell i grown by scale; cells ignore the control point.
+    void getCellCorners(VxVector4 (&out)[4], u32 cell, f32 scale) const;
+    void draw(nGUI::Draw* context) override;
+    // The cell block of the layout record's extension data: count, first
+    // vertex, cells; refused when it does not fit the block or the buffer.
+    void setResourceParam(u32 word) override;
 
     u32 mCellNum = 0;
     const f32* mpCell = nullptr;

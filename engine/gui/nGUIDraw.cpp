@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "engine/gui/rGUI.h"
 #include "engine/math/VxVector.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/draw/cDraw.h"
+#include "engine/render/texture/rTexture.h"
 
 namespace nGUI {
 
@@ -166,15 +168,116 @@ void Draw::setShaderVariant(u32 n) {
     mpDraw->setTechnique(TECHNIQUE_GUI, kVariantOf[n < 5 ? n : 0]);
 }
 
-void Draw::setWorldMatrix(const VxMatrix& m) {
+namespace {
+// A block that could not be written although the package describes it: the
+// command memory is used up. Without a shader package nothing is written and
+// nothing is missing.
+bool blockMissing(const f32* block, u32 index) { return !block && cDraw::shaderObjectId(index) != 0; }
+}  // namespace
+
+bool Draw::setWorldMatrix(const VxMatrix& m) {
     f32* world = mpDraw->writeConstantBlock(BLOCK_WORLD);
-    if (!world) return;  // frame memory used up: the previous block stays
+    if (!world) return !blockMissing(world, BLOCK_WORLD);
     std::memcpy(world, m.m, sizeof(m.m));
     world[14] += mDepthOffset;
+    return true;
 }
 
-void Draw::setWorldMatrixDirect(const VxMatrix& m) {
-    if (f32* world = mpDraw->writeConstantBlock(BLOCK_WORLD)) std::memcpy(world, m.m, sizeof(m.m));
+bool Draw::setWorldMatrixDirect(const VxMatrix& m) {
+    f32* world = mpDraw->writeConstantBlock(BLOCK_WORLD);
+    if (!world) return !blockMissing(world, BLOCK_WORLD);
+    std::memcpy(world, m.m, sizeof(m.m));
+    return true;
+}
+
+bool Draw::setColor(u32 rgba) {
+    f32* block = mpDraw->writeConstantBlock(BLOCK_VERTEX_COLOR);
+    if (!block) return !blockMissing(block, BLOCK_VERTEX_COLOR);
+    for (u32 i = 0; i < 4; ++i) block[i] = static_cast<f32>((rgba >> (8 * i)) & 0xFF) * 0.003921569f;
+    return true;
+}
+
+void Draw::setTexture(const void* entry) {
+    if (entry == mpTextureEntry) return;
+    const auto* e = static_cast<const rGUI::Texture*>(entry);
+    const auto* res = e ? static_cast<const rTexture*>(e->mpResource) : nullptr;
+    nDraw::Texture* texture = res ? res->getTexture() : nullptr;
+    mpDraw->bindTexture(INPUT_TEXTURE, texture);
+    if (e && (e->mFlags & 4u)) {
+        if (f32* block = mpDraw->writeConstantBlock(BLOCK_TEXTURE_TRANSFORM)) {
+            const f32 w = res ? static_cast<f32>(res->getWidth()) : 0.0f;
+            const f32 h = res ? static_cast<f32>(res->getHeight()) : 0.0f;
+            const f32 rw = w > 0.0f ? 1.0f / w : 0.0f;
+            const f32 rh = h > 0.0f ? 1.0f / h : 0.0f;
+            const f32 px[4] = {
+                static_cast<f32>(static_cast<s16>(e->mPixels[0])), static_cast<f32>(static_cast<s16>(e->mPixels[1])),
+                static_cast<f32>(static_cast<s16>(e->mPixels[2])), static_cast<f32>(static_cast<s16>(e->mPixels[3]))};
+            block[0] = px[0] * rw;
+            block[1] = px[1] * rh;
+            block[2] = px[2] * rw;
+            block[3] = px[3] * rh;
+            block[4] = rw;
+            block[5] = rh;
+        }
+    } else if (e) {
+        if (f32* block = mpDraw->writeConstantBlock(BLOCK_TEXTURE_TRANSFORM)) {
+            for (u32 i = 0; i < 4; ++i) block[i] = e->mRect[i];
+        }
+    }
+    mpTextureEntry = entry;
+    mpFontTexture = nullptr;
+}
+
+namespace {
+// trunc(v) as a 32-bit integer, clamped first; a NaN gives 0.
+s64 truncToS32(f32 v) {
+    if (!(v == v)) return 0;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    if (v >= 2147483520.0f) return 2147483520;
+    return static_cast<s64>(static_cast<s32>(v));
+}
+}  // namespace
+
+void Draw::setScissorRect(const s32 (&rect)[4]) {
+    const s32* vp = mpDraw->getState().renderState.viewport[0];
+    const s64 vl = vp[0], vt = vp[1], vr = vp[2], vb = vp[3];
+    s64 l = vl + truncToS32(static_cast<f32>(rect[0]) * mScissorScale[0] + mScissorOffset[0]);
+    s64 r = vl + truncToS32(static_cast<f32>(rect[2]) * mScissorScale[0] + mScissorOffset[0]);
+    s64 t = vt + truncToS32(static_cast<f32>(rect[1]) * mScissorScale[1] + mScissorOffset[1]);
+    s64 b = vt + truncToS32(static_cast<f32>(rect[3]) * mScissorScale[1] + mScissorOffset[1]);
+    l = l < vl ? vl : l;
+    t = t < vt ? vt : t;
+    r = r > vr ? vr : r;
+    b = b > vb ? vb : b;
+    if (r < l) l = r = 0;
+    if (b < t) t = b = 0;
+    mScissorRect[0] = static_cast<s32>(l);
+    mScissorRect[1] = static_cast<s32>(t);
+    mScissorRect[2] = static_cast<s32>(r);
+    mScissorRect[3] = static_cast<s32>(b);
+    std::memcpy(mLocalScissor, rect, sizeof(mLocalScissor));
+}
+
+void Draw::setFixedStrip(bool on) { setSwitch(&mSwitchFixed, SW_FIXED, on ? SW_FIXED_STRIP : SW_FIXED); }
+
+namespace {
+bool isStencilKind(u32 k) { return k == 1 || k == 2 || k == 4 || k == 5; }
+bool isTextureKind(u32 k) { return k == 3 || k == 6; }
+}  // namespace
+
+void Draw::beginMaskOfKind(u32 kind) {
+    if (isStencilKind(kind) && !(mFlags & FLAG_FIXED_STENCIL)) pushStencilMask(kind);
+    if (isTextureKind(kind)) pushTextureMask(kind);
+}
+
+void Draw::endMaskShapeOfKind(u32 kind) {
+    if (isStencilKind(kind) && !(mFlags & FLAG_FIXED_STENCIL)) applyStencilMask();
+    if (isTextureKind(kind)) applyTextureMask();
+}
+
+void Draw::endMaskOfKind(u32 kind) {
+    if (isStencilKind(kind) && !(mFlags & FLAG_FIXED_STENCIL)) popStencilMask();
+    if (isTextureKind(kind)) popTextureMask();
 }
 
 void Draw::setFontTexture(nDraw::Texture* texture) {
@@ -211,14 +314,18 @@ void Draw::setIndexBuffer(nDraw::IndexBuffer* buffer) {
     mpDraw->editState().unitVerticesChanged = true;
 }
 
-void Draw::drawIndexed(u32 count, u32 first, s32 base) {
+void Draw::drawIndexed(u32 count, u32 first, s32 base) { recordDraw(nDraw::CMD_DRAW_INDEXED, count, first, base); }
+
+void Draw::draw(u32 count, u32 first) { recordDraw(nDraw::CMD_DRAW, count, first, 0); }
+
+void Draw::recordDraw(u32 kind, u32 count, u32 first, s32 base) {
     DrawEntry& e = mDrawLog[mDrawCount % kDrawLogSize];
-    e = DrawEntry{nDraw::CMD_DRAW_INDEXED, count, first, base, mpFontTexture, false};
+    e = DrawEntry{kind, count, first, base, mpFontTexture, false};
     ++mDrawCount;
     mpDraw->commitState();
     auto* d = static_cast<nDraw::DrawRecord*>(mpDraw->allocCommand(sizeof(nDraw::DrawRecord)));
     if (!d) return;
-    d->header = nDraw::commandHeader(nDraw::CMD_DRAW_INDEXED);
+    d->header = nDraw::commandHeader(kind);
     d->vertices = nullptr;
     d->count = count;
     d->start = first;

@@ -57,6 +57,10 @@ public:
     static constexpr u32 SLOT_SAMPLER = 362;
     static constexpr u32 SW_FILTER = 2321;
     static constexpr u32 BLOCK_TEXTURE_TRANSFORM = 707;
+    // The colour constant of texture-set draws, and the fixed switch's value
+    // for pre-joined strips.
+    static constexpr u32 BLOCK_VERTEX_COLOR = 710;
+    static constexpr u32 SW_FIXED_STRIP = 2327;
     static constexpr u32 kBlendStates = 22;
     static constexpr u32 kDrawLogSize = 16;
     static constexpr u32 kNoVariant = 0xF;
@@ -76,6 +80,7 @@ public:
     static constexpr u32 FLAG_3D = 0x1;
     static constexpr u32 FLAG_VISIBLE = 0x2;
     static constexpr u32 FLAG_FIXED_STENCIL = 0x4;
+    static constexpr u32 FLAG_SCISSOR = 0x8;
 
     // Stencil functions.
     enum StencilFunc : u8 {
@@ -119,8 +124,28 @@ public:
     void setShaderVariant(u32 n);
     // The world block: with the depth offset added to the z translation,
     // or as given.
-    void setWorldMatrix(const VxMatrix& m);
-    void setWorldMatrixDirect(const VxMatrix& m);
+    // False when the command memory had no room (the previous block stays).
+    bool setWorldMatrix(const VxMatrix& m);
+    bool setWorldMatrixDirect(const VxMatrix& m);
+    // The colour constant (bytes R, G, B, A from the low byte) as floats;
+    // false without command memory.
+    bool setColor(u32 rgba);
+    // A layout texture entry (an rGUI::Texture): its texture, and for an
+    // atlas cell the cell's texture transform. The font texture is cleared.
+    void setTexture(const void* entry);
+    // Scissor of a rectangle in local coordinates (left, top, right,
+    // bottom): mapped to pixels by the scissor scale and offset, moved by
+    // viewport 0's origin and clamped to it; an axis with nothing left
+    // becomes 0 to 0. The pixel rectangle is kept in mScissorRect.
+    void setScissorRect(const s32 (&rect)[4]);
+    // The fixed switch: on for draws of pre-joined strips.
+    void setFixedStrip(bool on);
+    // The three mask steps of a mask kind: 1, 2, 4, 5 stencil masks (not
+    // while stencil masks are suppressed), 3, 6 texture masks; other kinds
+    // do nothing.
+    void beginMaskOfKind(u32 kind);
+    void endMaskShapeOfKind(u32 kind);
+    void endMaskOfKind(u32 kind);
     // A font page texture: the texture-transform block's reciprocal size
     // and the texture input; the current texture entry is cleared.
     void setFontTexture(nDraw::Texture* texture);
@@ -129,6 +154,8 @@ public:
     void setIndexBuffer(nDraw::IndexBuffer* buffer);
     // One DrawIndexed of the current stream and state.
     void drawIndexed(u32 count, u32 first, s32 base);
+    // One Draw of count vertices from vertex first.
+    void draw(u32 count, u32 first);
     u32 getDrawCount() const { return mDrawCount; }
     // Draw i of the last kDrawLogSize (0 = the oldest kept).
     const DrawEntry& getDraw(u32 i) const;
@@ -200,6 +227,11 @@ public:
     nDraw::IndexBuffer* mpIndexBuffer = nullptr;
     u32 mDrawCount = 0;
     DrawEntry mDrawLog[kDrawLogSize] = {};
+    // Scissor: local rectangle last applied, its pixels, and the mapping.
+    s32 mLocalScissor[4] = {};
+    s32 mScissorRect[4] = {};
+    f32 mScissorScale[2] = {1.0f, 1.0f};
+    f32 mScissorOffset[2] = {0.0f, 0.0f};
 
 private:
     void setSwitch(u32* sent, u32 slot, u32 value);
@@ -207,6 +239,7 @@ private:
     void applyTopStencil();
     void clearStencil();
     void writeColorBlock(u32 depth);
+    void recordDraw(u32 kind, u32 count, u32 first, s32 base);
 };
 
 }  // namespace nGUI

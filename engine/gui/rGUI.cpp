@@ -262,8 +262,9 @@ bool rGUI::Setup::animations() {
         o.mpParams = o.mParamCount ? &g.mParams[fp] : nullptr;
         const u32 fs = rd32(r + 28);
         o.mpSequences = index(T_OBJECT_SEQUENCE, fs) ? &g.mObjectSequences[fs] : nullptr;
-        if (!extension(rd32(r + 32), &o.mpExtension, &o.mExtensionSize)) return false;
-        resolve(o.mpClass ? o.mpClass : nullClass, objectTable, &g.mParams[0] + (o.mParamCount ? fp : 0), o.mParamCount,
+        o.mResourceParam = rd32(r + 32);
+        if (!extension(o.mResourceParam, &o.mpExtension, &o.mExtensionSize)) return false;
+        resolve(o.mpClass ? o.mpClass : nullClass, objectTable, o.mParamCount ? &g.mParams[fp] : nullptr, o.mParamCount,
                 nullptr, 0);
     }
     g.mAnimations.resize(count(T_ANIMATION));

@@ -102,6 +102,7 @@ public:
         const ObjectSequence* mpSequences;
         const u8* mpExtension;
         u32 mExtensionSize;  // bytes from the extension data to the end of the image
+        u32 mResourceParam;  // the word the extension offset is read from
     };
     struct ObjectSequence {
         u8 mFlags;

@@ -208,6 +208,12 @@ public:
     u32 mVBSize = 0;
     u32 mIBSize = 0;
 
+protected:
+    // Where this frame's vertices and indices are written: the mapped
+    // buffers of the current slot, or null when they could not be mapped.
+    void* mpVertexWrite = nullptr;
+    void* mpIndexWrite = nullptr;
+
 private:
     void init();
     bool allocRange(nGUI::Range* head, nGUI::Range* range, u32 size, u32 bufferSize, u32* freeCount);
@@ -256,11 +262,9 @@ private:
     u32 mBufferBit = 1;
     u32 mVBFree = 0;
     nDraw::VertexBuffer* mpVertexBuffer[3] = {};
-    void* mpVertexWrite = nullptr;
     nGUI::Range mVertexRanges;
     u32 mIBFree = 0;
     nDraw::IndexBuffer* mpIndexBuffer[3] = {};
-    void* mpIndexWrite = nullptr;
     nGUI::Range mIndexRanges;
     VxArray mWrapPointList;
     std::atomic<bool> mDeviceReset{false};
