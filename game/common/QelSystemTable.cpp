@@ -18,13 +18,16 @@
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxRegistry.h"
 #include "engine/core/sResource.h"
+#include "engine/effect/sEffect.h"
 #include "engine/gui/sGUI.h"
 #include "engine/network/sNetwork.h"
 #include "engine/render/primitive/sPrimitive.h"
+#include "engine/render/scene/sScene.h"
 #include "engine/render/shader/sShader2.h"
 #include "engine/scene/sArea.h"
 #include "engine/scene/sCamera.h"
 #include "engine/sound/sSound.h"
+#include "engine/world/sOccluder.h"
 #include "game/common/QelBuild.h"
 #include "game/common/QelMemory.h"
 #include "game/common/cExtLogFile.h"
@@ -264,16 +267,16 @@ const QelSystemRow kTable[] = {
     {"sMouse",                   BOTH, SYS,  make<sMouse>,        nullptr,            8,  9,  7, false, 0, Op::None,        25, {{7, 3, Op::Update}}},
     {"sKeyboard",                BOTH, SYS,  make<sKeyboard>,     nullptr,            9, 10,  8, false, 0, Op::None,        26, {{7, 4, Op::Update}}},
     {"sQelGesture",              BOTH, SYS,  nullptr,             nullptr,           10, 11,  9, false, 0, Op::None,        27, {{7, 5, Op::Update}}},
-    {"sScene",                   BOTH, SYS,  nullptr,             nullptr,           15,  0, 14, false, 0, Op::None,        46, {{9, 6, Op::Update}}},
+    {"sScene",                   BOTH, SYS,  make<sScene>,        nullptr,           15,  0, 14, false, 0, Op::None,        46, {{9, 6, Op::Update}}},
     {"sExtGUI",                  BOTH, SYS,  makeGUI,             operateGUI,         17,  0, 16, false, 0, Op::None,        40, {{2, 7, Op::BeginFrame}, {8, 3, Op::Update}, {12, 1, Op::EndFrame}, {13, 1, Op::PopLayout}}},
-    {"sEffect",                  BOTH, SYS,  nullptr,             nullptr,           11, 12, 10, false, 0, Op::None,        42, {{2, 3, Op::BeginFrame}, {9, 1, Op::Update}}},
+    {"sEffect",                  BOTH, SYS,  make<sEffect>,       nullptr,           11, 12, 10, false, 0, Op::None,        42, {{2, 3, Op::BeginFrame}, {9, 1, Op::Update}}},
     {"sCollision",               BOTH, SYS,  nullptr,             nullptr,           12, 13, 11, false, 0, Op::None,        23, {{2, 4, Op::BeginFrame}, {8, 2, Op::Update}, {10, 1, Op::EndFrame}}},
     {"sCapture",                 BOTH, SYS,  nullptr,             nullptr,            3, 16,  3, false, 0, Op::None,        22, {{14, 1, Op::Update}}},
     {"sArea",                    BOTH, SYS,  make<sArea>,         operateArea,        2,  3,  2, false, 0, Op::None,        21, {{7, 1, Op::Update}}},
     {"sGpuParticle",             BOTH, SYS,  nullptr,             nullptr,            1,  1,  1, false, 0, Op::None,        44, {{2, 6, Op::BeginFrame}, {9, 2, Op::Update}, {12, 2, Op::ApplyBuffers}}},
     {"sSound",                   BOTH, SYS,  makeSound,           nullptr,           16, 15, 15, false, 0, Op::None,        43, {{9, 5, Op::Update}}},
     {"sPrimitive",               BOTH, SYS,  makePrimitive,       operatePrimitive,   0, 18,  0, false, 0, Op::None,         2, {{2, 5, Op::BeginFrame}, {9, 9, Op::Update}, {13, 2, Op::EndFrame}}},
-    {"sOccluder",                BOTH, SYS,  nullptr,             nullptr,           18, 19, 17, true,  0, Op::None,        39, {}},
+    {"sOccluder",                BOTH, SYS,  make<sOccluder>,     nullptr,           18, 19, 17, true,  0, Op::None,        39, {}},
     {"sSyncPoint",               BOTH, SYS,  makeSyncPoint,       nullptr,            0, 20,  0, false, 0, Op::None,         1, {}, true},
     {"sShadow",                  BOTH, SYS,  nullptr,             nullptr,           20, 21,  0, false, 0, Op::None,        41, {{9, 7, Op::Update}}},
     {"sQelErrorSystem",          SAT,  SYS,  makeBuildSystem,     nullptr,            0,  0,  0, false, 0, Op::None,         4, {{6, 1, Op::Update}}},
