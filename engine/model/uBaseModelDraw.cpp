@@ -195,7 +195,7 @@ void uBaseModel::setupDraw(cDraw* context) {
     }
     if (!getFixPosition()) {
         bindVariant(context, OBJ_WORLD_SWITCH, 1246, 0xD3D374DEu);
-        if (f32* block = context->writeConstantBlock(OBJ_WORLD_BLOCK)) writeTransposed(block, mWorldMatrix);
+        if (f32* block = context->writeConstantBlock(OBJ_WORLD_BLOCK, 12)) writeTransposed(block, mWorldMatrix);
     } else {
         resetObject(context, OBJ_WORLD_SWITCH);
     }
@@ -232,7 +232,7 @@ void uBaseModel::setupDraw(cDraw* context) {
         }
     }
     if (mFlagsA & A_INVERSE_WORLD) {
-        if (f32* block = context->writeConstantBlock(OBJ_INVERSE_WORLD)) {
+        if (f32* block = context->writeConstantBlock(OBJ_INVERSE_WORLD, 24)) {
             VxMatrix inverse;
             vxInverseOrIdentity(mWorldMatrix, &inverse);
             writeTransposed(block, mWorldMatrix);
@@ -271,7 +271,7 @@ s32 uBaseModel::setupShadowReceive(cDraw* context) {
             bindVariant(context, 1863, 1665, 0x03AB4681u);
         }
     }
-    if (f32* block = context->writeConstantBlock(OBJ_AMBIENT_MASK)) {
+    if (f32* block = context->writeConstantBlock(OBJ_AMBIENT_MASK, 4)) {
         // Without an ambient map the default mask.
         block[0] = 1.0f;
         block[1] = block[2] = block[3] = 0.0f;
@@ -308,7 +308,7 @@ void uBaseModel::bindPrimitiveSwitches(cDraw* context, const void* record) {
                 v = 1;
         }
         bindEntry(context, OBJ_SHADOW_RECEIVE, kTable[v], 0xEA1ACFFFu);
-        if (f32* block = context->writeConstantBlock(OBJ_SHADOW_FLAGS)) {
+        if (f32* block = context->writeConstantBlock(OBJ_SHADOW_FLAGS, 3)) {
             block[0] = (views & 4) ? 1.0f : 0.0f;
             block[1] = (views & 0x100) ? 1.0f : 0.0f;
             block[2] = f ? 1.0f : 0.0f;

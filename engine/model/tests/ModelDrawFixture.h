@@ -60,6 +60,64 @@ struct PrimSpec {
     f32 x = 0.0f;  // the primitive's bounds moved along x
 };
 
+// A model of unit quads (one per spec), their vertices in the built
+// package's position-colour format; the given box and sphere.
+inline rModel* makeModel(const std::vector<PrimSpec>& prims, u32 materials, std::vector<u32> parts = {0},
+                         const u8* kept = nullptr, f32 half = 0.5f) {
+    rModelWriter w;
+    rModelWriter::JointDesc root;
+    root.mJoint = {0, rModel::kNoJoint, rModel::kNoJoint, 0, 0, 1.0f, {0, 0, 0}};
+    w.mJoints = {root};
+    for (u32 p : parts) {
+        rModel::Part part{};
+        part.mPartNo = p;
+        w.mParts.push_back(part);
+    }
+    for (u32 i = 0; i < materials; ++i) w.mMaterials.push_back("mat" + std::to_string(i));
+    u32 idx = 0;
+    for (const PrimSpec& s : prims) {
+        rModel::Primitive p{};
+        p.mPassMask = s.passMask;
+        p.mPartWord = s.part | (s.material << 12) | (s.detail << 24);
+        p.mFlags = s.flags;
+        p.mPriority = s.priority;
+        p.mStride = 28;
+        p.mTopology = 4;
+        p.mVertexFormat = formatWord("VFPositionColour");
+        p.mIndexStart = idx;
+        p.mIndexNum = 6;
+        rModel::Bounding b{};
+        b.mSphere[0] = s.x;
+        b.mSphere[3] = 0.75f;
+        b.mMin[0] = b.mMin[1] = b.mMin[2] = -0.5f;
+        b.mMax[0] = b.mMax[1] = b.mMax[2] = 0.5f;
+        b.mMin[0] += s.x;
+        b.mMax[0] += s.x;
+        b.mCentre[0] = s.x;
+        b.mAxes[0][0] = b.mAxes[1][1] = b.mAxes[2][2] = 1.0f;
+        b.mExtent[0] = b.mExtent[1] = b.mExtent[2] = 0.5f;
+        w.mPrimitives.push_back({p, {b}});
+        idx += 6;
+    }
+    w.mVertices.assign(4 * 28, 0);
+    for (size_t i = 0; i < prims.size(); ++i)
+        for (u16 v : {0, 1, 2, 2, 1, 3}) w.mIndices.push_back(v);
+    if (w.mIndices.empty()) w.mIndices = {0, 1, 2};
+    w.mVertexNum = 4;
+    w.mPolygonNum = static_cast<u32>(prims.size() * 2);
+    w.mSphere = {0, 0, 0, half * 2.0f};
+    w.mBoxMin = {-half, -half, -half, 0};
+    w.mBoxMax = {half, half, half, 0};
+    if (kept) std::memcpy(w.mKept, kept, 16);
+    std::vector<u8> bytes;
+    EXPECT_TRUE(w.build(&bytes));
+    auto* m = new rModel();
+    VxMemoryStream s(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
+    EXPECT_TRUE(m->load(&s));
+    m->postLoad();
+    return m;
+}
+
 class ModelDrawFixture : public drawtest::DrawFixture {
 protected:
     void SetUp() override {
@@ -86,61 +144,9 @@ protected:
         (d ? d : draw.get())->setView(view, proj, vp, 1.0f);
     }
 
-    // A model of unit quads (one per spec), their vertices in the built
-    // package's position-colour format; the given box and sphere.
     rModel* makeModel(const std::vector<PrimSpec>& prims, u32 materials, std::vector<u32> parts = {0},
                       const u8* kept = nullptr, f32 half = 0.5f) {
-        rModelWriter w;
-        rModelWriter::JointDesc root;
-        root.mJoint = {0, rModel::kNoJoint, rModel::kNoJoint, 0, 0, 1.0f, {0, 0, 0}};
-        w.mJoints = {root};
-        for (u32 p : parts) {
-            rModel::Part part{};
-            part.mPartNo = p;
-            w.mParts.push_back(part);
-        }
-        for (u32 i = 0; i < materials; ++i) w.mMaterials.push_back("mat" + std::to_string(i));
-        u32 idx = 0;
-        for (const PrimSpec& s : prims) {
-            rModel::Primitive p{};
-            p.mPassMask = s.passMask;
-            p.mPartWord = s.part | (s.material << 12) | (s.detail << 24);
-            p.mFlags = s.flags;
-            p.mPriority = s.priority;
-            p.mStride = 28;
-            p.mTopology = 4;
-            p.mVertexFormat = formatWord("VFPositionColour");
-            p.mIndexStart = idx;
-            p.mIndexNum = 6;
-            rModel::Bounding b{};
-            b.mSphere[0] = s.x;
-            b.mSphere[3] = 0.75f;
-            b.mMin[0] = b.mMin[1] = b.mMin[2] = -0.5f;
-            b.mMax[0] = b.mMax[1] = b.mMax[2] = 0.5f;
-            b.mMin[0] += s.x;
-            b.mMax[0] += s.x;
-            b.mCentre[0] = s.x;
-            b.mAxes[0][0] = b.mAxes[1][1] = b.mAxes[2][2] = 1.0f;
-            b.mExtent[0] = b.mExtent[1] = b.mExtent[2] = 0.5f;
-            w.mPrimitives.push_back({p, {b}});
-            idx += 6;
-        }
-        w.mVertices.assign(4 * 28, 0);
-        for (size_t i = 0; i < prims.size(); ++i)
-            for (u16 v : {0, 1, 2, 2, 1, 3}) w.mIndices.push_back(v);
-        if (w.mIndices.empty()) w.mIndices = {0, 1, 2};
-        w.mVertexNum = 4;
-        w.mPolygonNum = static_cast<u32>(prims.size() * 2);
-        w.mSphere = {0, 0, 0, half * 2.0f};
-        w.mBoxMin = {-half, -half, -half, 0};
-        w.mBoxMax = {half, half, half, 0};
-        if (kept) std::memcpy(w.mKept, kept, 16);
-        std::vector<u8> bytes;
-        EXPECT_TRUE(w.build(&bytes));
-        auto* m = new rModel();
-        VxMemoryStream s(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
-        EXPECT_TRUE(m->load(&s));
-        m->postLoad();
+        rModel* m = modeltest::makeModel(prims, materials, parts, kept, half);
         models.push_back(m);
         return m;
     }
@@ -180,6 +186,14 @@ protected:
         std::vector<u32> out;
         for (const Drawn& x : drawn(d)) out.push_back(x.start);
         return out;
+    }
+
+    // Runs the recorder's list on the null device: the indexed draws made.
+    u32 executedDraws() {
+        u32 n = 0;
+        for (const platform::gpu::CallRecord& r : execute(draw->getTags(), draw->getTagNum()))
+            if (r.call == platform::gpu::Call::DrawIndexed) ++n;
+        return n;
     }
 
     std::unique_ptr<sUnit> units;

@@ -27,13 +27,6 @@ protected:
         draw->mDrawModeAny = 1;
         draw->mView = 0;
     }
-
-    u32 executedDraws() {
-        u32 n = 0;
-        for (const platform::gpu::CallRecord& r : execute(draw->getTags(), draw->getTagNum()))
-            if (r.call == platform::gpu::Call::DrawIndexed) ++n;
-        return n;
-    }
 };
 
 TEST_F(ModelDrawTest, RecordsOneIndexedDrawPerVisiblePrimitive) {

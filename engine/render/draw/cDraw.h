@@ -306,6 +306,13 @@ public:
     void setBoundValue(u32 index, uintptr_t value);
     void setFunction(u32 slot, u32 functionId);
     f32* writeConstantBlock(u32 index);
+    // The words of a constant block object (0 for other objects).
+    u32 getBlockWords(u32 index) const { return objectWords(index); }
+    // writeConstantBlock for a writer of `words` words: null, nothing
+    // written, when the package's block is smaller.
+    f32* writeConstantBlock(u32 index, u32 words) {
+        return objectWords(index) >= words ? writeConstantBlock(index) : nullptr;
+    }
     // A texture object: the texture (null clears it) with the object's name
     // hash in its key; the texture is stamped used.
     void bindTexture(u32 index, nDraw::Texture* texture);

@@ -302,10 +302,15 @@ public:
     VxMatrix mSavedProjection = vxIdentity();
     s32 mSavedViewport[4] = {};
     f32 mSavedViewValue = 0.0f;
+    // The pass kind the last model draw handed its material and the
+    // depth-stencil object it chose (for checking).
+    u32 mModelPassKind = 0;
+    u32 mModelDepthStencil = 0;
 
 private:
     bool modelPrimitiveSetup(cDraw* draw, u32 index, const VxMatrix& world, const void** primitive);
     void recordModelPrimitive(cDraw* draw, const void* primitive);
+    void setModelPassKind(cDraw* draw, u32 kind);
 };
 
 // Recording.

@@ -41,12 +41,10 @@ nDraw::ShaderObject* shaderObjectOf(M* material) {
 }
 
 void writeWorld(cDraw* d, const VxMatrix& world) {
-    if (f32* block = d->writeConstantBlock(OBJ_WORLD))
+    if (f32* block = d->writeConstantBlock(OBJ_WORLD, 12))
         for (int c = 0; c < 3; ++c)
             for (int r = 0; r < 4; ++r) block[c * 4 + r] = world.m[r][c];
 }
-
-void setPassKind(cDraw* d, u32 kind) { d->setDrawBias((d->getState().drawBias & ~31u) | kind); }
 
 // The depth of the world translation under the current view, 0..0x7FFF.
 u32 translationDepth(const cDraw* d, const VxMatrix& world) {
@@ -66,11 +64,12 @@ u32 objectPriority(u32 id) {
     return 0;
 }
 
-void writeLightPairs(f32* block, const cPrim::ModelLightInfo* light) {
+// Words a block of the package holds; what lies past them is not written.
+void writeLightPairs(f32* block, u32 words, const cPrim::ModelLightInfo* light) {
     if (!light) return;
     static constexpr u32 kWords[3][2] = {{11, 15}, {19, 23}, {27, 31}};
     const u32 n = light->mCount < 3 ? light->mCount : 3;
-    for (u32 i = 0; i < n; ++i) {
+    for (u32 i = 0; i < n && kWords[i][1] < words; ++i) {
         block[kWords[i][0]] = light->mPair[i][0];
         block[kWords[i][1]] = light->mPair[i][1];
     }
@@ -82,6 +81,11 @@ void selectModeSwitch(cDraw* d, u32 mode) { select(d, 1967, mode >= 1 && mode <=
 bool isDepthOnly(const cDraw* d) { return (d->mDrawModeAny & 0x208u) != 0; }
 
 }  // namespace
+
+void cPrim::setModelPassKind(cDraw* draw, u32 kind) {
+    draw->setDrawBias((draw->getState().drawBias & ~31u) | kind);
+    mModelPassKind = kind;
+}
 
 void cPrim::makeModelCurrent(const rModel* model) {
     if (model == mpModel) return;
@@ -112,7 +116,7 @@ void cPrim::setModelLights(cDraw* draw, const rModel* model, const VxVector4&, u
     // lighting once the scene keeps its lights for draws.
     makeModelCurrent(model);
     if (mModelMode != 0) {
-        if (f32* block = draw->writeConstantBlock(OBJ_MODE)) {
+        if (f32* block = draw->writeConstantBlock(OBJ_MODE, 2)) {
             std::memcpy(block, &mModelWords[0], 4);
             std::memcpy(block + 1, &mModelWords[1], 4);
         }
@@ -219,25 +223,26 @@ void cPrim::drawModelPrimitive(cDraw* draw, u32 index, const VxMatrix& world, co
     else if (alpha < 255 || sceneDepth != 0 || mModelMode != 0 || (flags & (1u << 29 | 1u << 30)) ||
              (flags & (1u << 25)))
         kind = 17;
-    setPassKind(draw, kind);
+    setModelPassKind(draw, kind);
     select(draw, 1375, 1375);
     draw->setBinding(OBJ_SHADOW_TEXTURE, 0, 0);
     draw->setROPTestFactor(static_cast<f32>(alpha) / 255.0f);
     if (nDraw::ShaderObject* object = shaderObjectOf(material)) draw->setShaderObject(object);
     select(draw, 1245, 1246);
 
-    if (f32* block = draw->writeConstantBlock(OBJ_COLOUR)) {
+    if (f32* block = draw->writeConstantBlock(OBJ_COLOUR, 3)) {
+        const u32 words = draw->getBlockWords(OBJ_COLOUR);
         const f32 r = colour[0] / 255.0f, g = colour[1] / 255.0f, b = colour[2] / 255.0f;
         if (flags & kUnscaledFlags) {
             block[0] = r, block[1] = g, block[2] = b;
-            if (f32* i = draw->writeConstantBlock(OBJ_INTENSITY)) i[0] = static_cast<f32>(intensity) / 256.0f;
+            if (f32* i = draw->writeConstantBlock(OBJ_INTENSITY, 1)) i[0] = static_cast<f32>(intensity) / 256.0f;
         } else {
             const f32 k = static_cast<f32>(intensity) / 256.0f;
             block[0] = r * k, block[1] = g * k, block[2] = b * k;
         }
-        writeLightPairs(block, light);
-        if (sceneDepth != 0) block[7] = static_cast<f32>(sceneDepth);
-        block[4] *= scale, block[5] *= scale, block[6] *= scale;
+        writeLightPairs(block, words, light);
+        if (sceneDepth != 0 && words > 7) block[7] = static_cast<f32>(sceneDepth);
+        for (u32 w = 4; w < 7 && w < words; ++w) block[w] *= scale;
     }
     const bool transparencySwitch = (flags & kTransparentFlags) != 0 || mModelMode != 0 || sceneDepth != 0;
     if (transparencySwitch) select(draw, 1460, 1983);
@@ -263,6 +268,7 @@ void cPrim::drawModelPrimitive(cDraw* draw, u32 index, const VxMatrix& world, co
     }
     draw->mSortWord = (priority << 5) | set;
     draw->useDepthStencilObject(depthStencil);
+    mModelDepthStencil = depthStencil;
     if (flags & (1u << 21))
         select(draw, 1962, 1963);
     else if (flags & (1u << 0))
@@ -287,7 +293,7 @@ void cPrim::drawModelPrimitive(cDraw* draw, u32 index, const VxMatrix& world, co
     select(draw, 1974, 1974);
     select(draw, 1519, (flags & (1u << 5)) ? 1524 : 1519);
     recordModelPrimitive(draw, &p);
-    setPassKind(draw, kPassKindDefault);
+    draw->setDrawBias((draw->getState().drawBias & ~31u) | kPassKindDefault);
     if (transparencySwitch) select(draw, 1460, 1460);
 }
 
@@ -305,14 +311,14 @@ void cPrim::drawModelInRect(cDraw* draw, const s32 rect[4], u32 index, const VxM
     if (!modelPrimitiveSetup(draw, index, world, &primitive)) return;
     const rModel::Primitive& p = *static_cast<const rModel::Primitive*>(primitive);
     nDraw::Material* material = model->getMaterial(p.getMaterial());
-    setPassKind(draw, 23);
+    setModelPassKind(draw, 23);
     draw->setROPTestFactor(static_cast<f32>(colour[3]) / 255.0f);
     if (nDraw::ShaderObject* object = shaderObjectOf(material)) draw->setShaderObject(object);
     select(draw, 1245, 1246);
-    if (f32* block = draw->writeConstantBlock(OBJ_COLOUR)) {
+    if (f32* block = draw->writeConstantBlock(OBJ_COLOUR, 3)) {
         const f32 k = static_cast<f32>(intensity) / 256.0f;
         block[0] = colour[0] / 255.0f * k, block[1] = colour[1] / 255.0f * k, block[2] = colour[2] / 255.0f * k;
-        writeLightPairs(block, light);
+        writeLightPairs(block, draw->getBlockWords(OBJ_COLOUR), light);
     }
     const bool special = (flags & (1u << 29 | 1u << 30)) != 0 || mModelMode != 0;
     if (special) {
@@ -346,13 +352,14 @@ void cPrim::drawModelInRect(cDraw* draw, const s32 rect[4], u32 index, const VxM
     }
     draw->mSortWord = word;
     draw->useDepthStencilObject(depthStencil);
+    mModelDepthStencil = depthStencil;
     selectModeSwitch(draw, mModelMode);
     select(draw, 1974, 1974);
     applyPrimBlendState(draw, header);
     if (t != 13) draw->setROPTest(false, 7, 0);
     select(draw, 1519, (flags & (1u << 5)) ? 1524 : 1519);
     recordModelPrimitive(draw, &p);
-    setPassKind(draw, kPassKindDefault);
+    draw->setDrawBias((draw->getState().drawBias & ~31u) | kPassKindDefault);
     if (special) select(draw, 1460, 1460);
 }
 
