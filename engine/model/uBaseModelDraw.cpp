@@ -315,7 +315,9 @@ void uBaseModel::bindPrimitiveSwitches(cDraw* context, const void* record) {
         }
     }
     context->setVertexFormat(0, p.mVertexFormat);
-    context->setPrimitive(p.mTopology & 0x3Fu);
+    // The topology only when it changes: a new one asks for a new resolve.
+    if (((context->getState().shaderKey >> 21) & 0xFFu) != (p.mTopology & 0x3Fu))
+        context->setPrimitive(p.mTopology & 0x3Fu);
     if (p.mVertexFormat == kFormatA || p.mVertexFormat == kFormatB)
         bindVariant(context, OBJ_FORMAT_SWITCH, 1518, 0x5CC2D5EEu);
     else

@@ -157,7 +157,7 @@ void cPrim::recordModelPrimitive(cDraw* draw, const void* primitive) {
     const rModel::Primitive& p = *static_cast<const rModel::Primitive*>(primitive);
     cDraw::State& state = draw->editState();
     draw->setVertexFormat(0, p.mVertexFormat);
-    draw->setPrimitive(p.mTopology & 0x3Fu);
+    if (((draw->getState().shaderKey >> 21) & 0xFFu) != (p.mTopology & 0x3Fu)) draw->setPrimitive(p.mTopology & 0x3Fu);
     nDraw::IndexBuffer* ib = model->getIndexBuffer();
     nDraw::VertexBuffer* vb = model->getVertexBuffer();
     if (state.unitVertices.indexBuffer != ib || state.unitVertices.buffers[0] != vb ||
