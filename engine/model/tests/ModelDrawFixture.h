@@ -38,7 +38,7 @@ public:
     static u32 sTechnique;
     u32 beginShaderObject(cDraw* draw, u32 passKind) override {
         mBegun.fetch_add(1, std::memory_order_relaxed);
-        mLastPassKind = passKind;
+        mLastPassKind.store(passKind, std::memory_order_relaxed);
         draw->setTechnique(sTechnique, 1);
         return mPasses;
     }
@@ -46,7 +46,7 @@ public:
     void endExtraPass(cDraw*, u32) override {}
 
     std::atomic<u32> mBegun{0};
-    u32 mLastPassKind = 0;
+    std::atomic<u32> mLastPassKind{0};
     u32 mPasses = 1;
 };
 
