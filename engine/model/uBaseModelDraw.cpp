@@ -32,17 +32,10 @@ constexpr u32 OBJ_SHADOW_TEXTURE = 853;
 constexpr u32 OBJ_SHADOW_TEXTURE2 = 792;
 constexpr u32 OBJ_INVERSE_WORLD = 570;
 constexpr u32 OBJ_SHADOW_SWITCH = 1662;
-constexpr u32 OBJ_SHADOW_CULL = 590;
 constexpr u32 OBJ_MULTI_SHADOW = 1860;
 constexpr u32 OBJ_AMBIENT_MASK = 619;
 constexpr u32 OBJ_SHADOW_FLAGS = 533;
 constexpr u32 OBJ_BLEND_OVERLAY = 417;
-constexpr u32 OBJ_LIGHTING_SWITCH = 1327;
-constexpr u32 OBJ_SWITCH_1738 = 1738;
-constexpr u32 OBJ_SWITCH_1329 = 1329;
-constexpr u32 OBJ_SWITCH_1780 = 1780;
-constexpr u32 OBJ_SWITCH_1222 = 1222;
-constexpr u32 OBJ_SWITCH_1202 = 1202;
 
 constexpr u32 kNoiseSourceId = 0xCEB0F237u;
 constexpr u32 kNoiseTargetId = 0x65BA7239u;
@@ -61,15 +54,6 @@ void bindEntry(cDraw* d, u32 n, u32 entry, u32 mask) {
 void writeTransposed(f32* out, const VxMatrix& m) {
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 4; ++r) out[c * 4 + r] = m.m[r][c];
-}
-
-// The material as the recorder's shader object, when its class is one.
-template <class M>
-nDraw::ShaderObject* shaderObjectOf(M* material) {
-    if constexpr (std::is_base_of_v<nDraw::ShaderObject, M>)
-        return material;
-    else
-        return dynamic_cast<nDraw::ShaderObject*>(material);
 }
 
 f32 viewDepth(const cDraw* d, const VxVector4& p) {
@@ -117,6 +101,27 @@ f32 uBaseModel::eyeDistance(const cDraw* d, const VxVector4& p) {
     const f32* eye = d->getEyePosition();
     const f32 x = p.x - eye[0], y = p.y - eye[1], z = p.z - eye[2];
     return std::sqrt(x * x + y * y + z * z);
+}
+
+nDraw::ShaderObject* uBaseModel::asShaderObject(nDraw::Material* material) {
+    // A plain conversion once materials are shader objects themselves.
+    return dynamic_cast<nDraw::ShaderObject*>(material);
+}
+
+void uBaseModel::recordIndexedDraw(cDraw* d, u32 indexNum, u32 indexStart, u32 baseVertex) {
+    d->commitState();
+    const u32 status = d->getStatus();
+    if ((status & cDraw::STATUS_CAPTURE) || !(status & (cDraw::STATUS_BATCH_FAILED | cDraw::STATUS_NO_PASS))) {
+        if (auto* r = static_cast<nDraw::DrawRecord*>(d->allocCommand(sizeof(nDraw::DrawRecord)))) {
+            *r = nDraw::DrawRecord{};
+            r->header = nDraw::commandHeader(nDraw::CMD_DRAW_INDEXED);
+            r->count = indexNum;
+            r->start = indexStart;
+            r->base = static_cast<s32>(baseVertex);
+            d->recordDraw(r);
+        }
+    }
+    d->endDraw();
 }
 
 void uBaseModel::markDrawnView(const cDraw* context, bool drawn) {
@@ -377,7 +382,7 @@ void uBaseModel::drawPrimitives(cDraw* context, rModel* model, nDraw::Material* 
         if (mi != lastMaterial) {
             if (objectOpen) context->endShaderObject();
             objectOpen = false;
-            if (nDraw::ShaderObject* object = shaderObjectOf(material)) {
+            if (nDraw::ShaderObject* object = asShaderObject(material)) {
                 context->setShaderObject(object);
                 objectOpen = true;
             }
@@ -416,19 +421,7 @@ void uBaseModel::drawPrimitives(cDraw* context, rModel* model, nDraw::Material* 
             value = opaqueBase + p.mPriority;
         }
         context->mSortWord = (value << 5) | set;
-        context->commitState();
-        const u32 status = context->getStatus();
-        if ((status & cDraw::STATUS_CAPTURE) || !(status & (cDraw::STATUS_BATCH_FAILED | cDraw::STATUS_NO_PASS))) {
-            if (auto* d = static_cast<nDraw::DrawRecord*>(context->allocCommand(sizeof(nDraw::DrawRecord)))) {
-                *d = nDraw::DrawRecord{};
-                d->header = nDraw::commandHeader(nDraw::CMD_DRAW_INDEXED);
-                d->count = p.mIndexNum;
-                d->start = p.mIndexStart;
-                d->base = static_cast<s32>(p.mBaseVertex);
-                context->recordDraw(d);
-            }
-        }
-        context->endDraw();
+        recordIndexedDraw(context, p.mIndexNum, p.mIndexStart, p.mBaseVertex);
     }
     if (objectOpen) context->endShaderObject();
     if (currentSet(context) != entrySet) context->setRenderTargetSet(entrySet, false);

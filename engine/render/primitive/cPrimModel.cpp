@@ -7,6 +7,7 @@
 
 #include "engine/math/VxMatrixOps.h"
 #include "engine/model/rModel.h"
+#include "engine/model/uBaseModel.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/material/Material.h"
@@ -30,14 +31,6 @@ constexpr u32 kTransparentFlags = kUnscaledFlags | 1u << 29 | 1u << 30;
 // Switch S <- V.
 void select(cDraw* d, u32 slot, u32 variant) {
     d->setFunction(slot, variant == slot ? 0 : (cDraw::shaderObjectId(variant) & 0xFFFFF000u) | variant);
-}
-
-template <class M>
-nDraw::ShaderObject* shaderObjectOf(M* material) {
-    if constexpr (std::is_base_of_v<nDraw::ShaderObject, M>)
-        return material;
-    else
-        return dynamic_cast<nDraw::ShaderObject*>(material);
 }
 
 void writeWorld(cDraw* d, const VxMatrix& world) {
@@ -170,19 +163,7 @@ void cPrim::recordModelPrimitive(cDraw* draw, const void* primitive) {
     }
     if (ib) ib->markUsed();
     if (vb) vb->markUsed();
-    draw->commitState();
-    const u32 status = draw->getStatus();
-    if ((status & cDraw::STATUS_CAPTURE) || !(status & (cDraw::STATUS_BATCH_FAILED | cDraw::STATUS_NO_PASS))) {
-        if (auto* d = static_cast<nDraw::DrawRecord*>(draw->allocCommand(sizeof(nDraw::DrawRecord)))) {
-            *d = nDraw::DrawRecord{};
-            d->header = nDraw::commandHeader(nDraw::CMD_DRAW_INDEXED);
-            d->count = p.mIndexNum;
-            d->start = p.mIndexStart;
-            d->base = static_cast<s32>(p.mBaseVertex);
-            draw->recordDraw(d);
-        }
-    }
-    draw->endDraw();
+    uBaseModel::recordIndexedDraw(draw, p.mIndexNum, p.mIndexStart, p.mBaseVertex);
     draw->endShaderObject();
 }
 
@@ -200,7 +181,7 @@ void cPrim::drawModelPrimitive(cDraw* draw, u32 index, const VxMatrix& world, co
         select(draw, 1245, 1246);
         writeWorld(draw, world);
         select(draw, 1519, 1519);
-        if (nDraw::ShaderObject* object = shaderObjectOf(material)) draw->setShaderObject(object);
+        if (nDraw::ShaderObject* object = uBaseModel::asShaderObject(material)) draw->setShaderObject(object);
         select(draw, 1375, 1375);
         draw->setBinding(OBJ_SHADOW_TEXTURE, 0, 0);
         draw->mSortWord = (draw->mSortWord & ~(0xFFu << 5)) | (static_cast<u32>(p.mPriority) << 5);
@@ -227,7 +208,7 @@ void cPrim::drawModelPrimitive(cDraw* draw, u32 index, const VxMatrix& world, co
     select(draw, 1375, 1375);
     draw->setBinding(OBJ_SHADOW_TEXTURE, 0, 0);
     draw->setROPTestFactor(static_cast<f32>(alpha) / 255.0f);
-    if (nDraw::ShaderObject* object = shaderObjectOf(material)) draw->setShaderObject(object);
+    if (nDraw::ShaderObject* object = uBaseModel::asShaderObject(material)) draw->setShaderObject(object);
     select(draw, 1245, 1246);
 
     if (f32* block = draw->writeConstantBlock(OBJ_COLOUR, 3)) {
@@ -313,7 +294,7 @@ void cPrim::drawModelInRect(cDraw* draw, const s32 rect[4], u32 index, const VxM
     nDraw::Material* material = model->getMaterial(p.getMaterial());
     setModelPassKind(draw, 23);
     draw->setROPTestFactor(static_cast<f32>(colour[3]) / 255.0f);
-    if (nDraw::ShaderObject* object = shaderObjectOf(material)) draw->setShaderObject(object);
+    if (nDraw::ShaderObject* object = uBaseModel::asShaderObject(material)) draw->setShaderObject(object);
     select(draw, 1245, 1246);
     if (f32* block = draw->writeConstantBlock(OBJ_COLOUR, 3)) {
         const f32 k = static_cast<f32>(intensity) / 256.0f;
