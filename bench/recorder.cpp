@@ -6,6 +6,10 @@
 //  - Recording 10,000 draws of one shared state on 16 forked recorders (fork,
 //    record on the job workers, join, finish), as a share of the 33.3 ms
 //    frame of a 30 fps program.
+//  - One view's scene passes over a 1280 x 720 scene with every flag on
+//    (HDR mode 2, multisampled, deferred lighting, translucency, reduction,
+//    bloom, distortion ...) and the display output, as shares of the same
+//    frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,9 +21,11 @@
 
 #include "engine/app/sMain.h"
 #include "engine/core/sResource.h"
+#include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/TextureView.h"
 #include "engine/render/device/sRender.h"
+#include "engine/render/draw/ScenePasses.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/shader/sShader2.h"
 
@@ -138,6 +144,54 @@ void BM_Record16(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Record16)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// ---- Scene passes and display output ----
+
+// Every scene flag the passes and the target table read.
+constexpr u32 kAllSceneFlags = 0x2 | nDraw::Scene::FLAG_LIGHT_MASK | nDraw::Scene::FLAG_BLOOM |
+    nDraw::Scene::FLAG_READABLE_DEPTH | nDraw::Scene::FLAG_REDUCTION | 0x40 | nDraw::Scene::FLAG_SCREEN_RELATIVE |
+    nDraw::Scene::FLAG_DISTORTION | 0x400 | nDraw::Scene::FLAG_FLOAT_TARGET | nDraw::Scene::FLAG_TRANSLUCENT |
+    nDraw::Scene::FLAG_DEFERRED | nDraw::Scene::FLAG_BACK_FACE_DEPTH | nDraw::Scene::FLAG_AMBIENT_MASK |
+    nDraw::Scene::FLAG_TANGENT;
+
+void BM_ScenePasses(benchmark::State& state) {
+    auto* scene = new nDraw::Scene(1280, 720, 2, 2, kAllSceneFlags, 1.0f, 0xFF404040u, 2, 1, 0);
+    std::vector<nDraw::CommandTag> tags(sRender::kTagsPerList);
+    auto draw = std::make_unique<cDraw>();
+    const s32 viewport[4] = {0, 0, 1280, 720};
+    u32 recorded = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        gRender->update();
+        draw->beginFrame(tags.data(), sRender::kTagsPerList);
+        draw->mView = 0;
+        draw->setViewport(viewport);
+        state.ResumeTiming();
+        drawScenePasses(draw.get(), scene, 1, "Scene");
+        recorded = draw->getTagNum();
+        draw->closeSection();
+    }
+    if (recorded == 0) state.SkipWithError("nothing was recorded");
+    scene->release();
+}
+
+void BM_DisplayOutput(benchmark::State& state) {
+    std::vector<nDraw::CommandTag> tags(sRender::kTagsPerList);
+    auto draw = std::make_unique<cDraw>();
+    u32 recorded = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        gRender->update();
+        draw->beginFrame(tags.data(), sRender::kTagsPerList);
+        state.ResumeTiming();
+        gRender->drawDisplayOutput(draw.get(), 0);
+        recorded = draw->getTagNum();
+    }
+    if (recorded == 0) state.SkipWithError("nothing was recorded");
+}
+
+BENCHMARK(BM_ScenePasses)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DisplayOutput)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // ---- Culling ----
 
@@ -323,6 +377,11 @@ public:
                 std::printf("cull%s over %u volumes: %.0f us, six-plane test %.0f us: %.2f of its time\n", name,
                             kVolumes, ours / 1e3, book / 1e3, ours / book);
         }
+        const double passes = median("BM_ScenePasses"), output = median("BM_DisplayOutput");
+        if (passes > 0 && output > 0)
+            std::printf("scene passes of a scene with every flag on: %.1f us, %.3f%% of a 33.3 ms frame; display "
+                        "output: %.1f us, %.3f%%\n",
+                        passes / 1e3, 100.0 * passes / kFrameNs, output / 1e3, 100.0 * output / kFrameNs);
         if (const double record = median("BM_Record16"); record > 0)
             std::printf("recording %u draws on %u recorders: %.0f us, %.1f%% of a 33.3 ms frame\n", kDraws, kRecorders,
                         record / 1e3, 100.0 * record / kFrameNs);

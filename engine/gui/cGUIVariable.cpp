@@ -1,6 +1,7 @@
 #include "engine/gui/cGUIVariable.h"
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/gui/nGUIParam.h"
 
 VX_DTI_DEFINE(cGUIVariable, VxObject, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(cGUIVarInt, cGUIVariable, 0);
@@ -36,10 +37,11 @@ const char* const* cGUIVarInt::getEventComments() const {
     return kComments;
 }
 
-s32 cGUIVarInt::rangeRule(s32 v) const {
-    // Wide arithmetic: the single wrap step of a range near the ends of s32
-    // stays defined.
-    s64 w = v;
+s32 cGUIVarInt::rangeRule(s32 v) const { return rangeRule64(v); }
+
+s32 cGUIVarInt::rangeRule64(s64 w) const {
+    // Wide arithmetic: the single wrap step, and a step past either end of
+    // s32, stay defined.
     if (isLoop()) {
         if (w < mMinValue)
             w = w - mMinValue + mMaxValue + 1;
@@ -61,8 +63,8 @@ void cGUIVarInt::wrapValue(s32 value, bool force) {
     }
 }
 
-s32 cGUIVarInt::step(u32 delta) {
-    const s32 v = rangeRule(static_cast<s32>(static_cast<u32>(mValue) + delta));
+s32 cGUIVarInt::step(s32 delta) {
+    const s32 v = rangeRule64(static_cast<s64>(mValue) + delta);
     if (v != mValue) {
         mFlags |= FLAG_CHANGED;
         mOldValue = mValue;
@@ -71,8 +73,8 @@ s32 cGUIVarInt::step(u32 delta) {
     return mValue;
 }
 
-s32 cGUIVarInt::increment() { return step(1u); }
-s32 cGUIVarInt::decrement() { return step(0xFFFFFFFFu); }
+s32 cGUIVarInt::increment() { return step(1); }
+s32 cGUIVarInt::decrement() { return step(-1); }
 
 void cGUIVarInt::setValue(s32 value) {
     const s32 v = rangeRule(value);
@@ -123,7 +125,6 @@ void cGUIVarFloat::setValue(f32 value) {
 }
 
 s32 cGUIVarFloat::getIntValue() const {
-    // Values come from layouts: one outside the s32 range gives its lowest value.
-    if (!(mValue > -2147483649.0f && mValue < 2147483648.0f)) return static_cast<s32>(0x80000000u);
-    return static_cast<s32>(mValue);
+    // Values come from layouts: NaN reads 0, values outside s32 clamp.
+    return nGUI::clampToS32(mValue);
 }

@@ -54,8 +54,9 @@ public:
     s32 mMinValue = 0;
 
 private:
-    // The value plus delta (modulo 2^32) through the range rule.
-    s32 step(u32 delta);
+    // The value plus delta (in 64 bits) through the range rule.
+    s32 step(s32 delta);
+    s32 rangeRule64(s64 v) const;
     s32 getMin() const { return mMinValue; }
     void setMin(s32 v) { mMinValue = v; }
     s32 getMax() const { return mMaxValue; }

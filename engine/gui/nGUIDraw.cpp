@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/math/VxVector.h"
+#include "engine/render/device/Buffer.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/draw/cDraw.h"
 
@@ -19,6 +21,17 @@ constexpr u16 kDepthStencil[5][5] = {
 
 constexpr u32 kMaxStencil = 255;
 constexpr u32 kNotSent = 0xFFFFFFFFu;
+
+// Renderer blend states of the BlendState values, and whether each keeps
+// the GUI pixel pattern's flag.
+constexpr u32 kBlendTable[Draw::kBlendStates] = {0x4d2c8173, 0x23baf176, 0x3e21b179, 0x04f9217a, 0x81dd417b, 0xd3b1d17c,
+                                                 0x9463d17d, 0xa07b017e, 0x13c4317f, 0xc1efc180, 0xb4a9e18b, 0x44a2c18c,
+                                                 0xc406418d, 0xa161b18e, 0x0701718f, 0xa31e7190, 0x60194191, 0x6a583192,
+                                                 0x5a0702cd, 0xcb2cf2cb, 0x59f952cc, 0x28bca186};
+constexpr u32 kSamplers[4] = {0x7100316c, 0x11dae172, 0x4138216b, 0xd6fa6171};
+constexpr u32 kFilterPoint = 0xf6ee2912, kFilterLinear = 0x040f4913, kFilterPlain = 0xc0585911;
+constexpr u8 kVariantOf[5] = {0, 1, 2, 3, 3};
+constexpr u32 kObjectIndexMask = 0xFFF;
 
 // Stored stencil kind: 1 inside, 2 outside.
 u8 storedKind(u32 kind) { return (kind == 2 || kind == 5) ? 2 : 1; }
@@ -104,6 +117,120 @@ void Draw::begin(cDraw* draw, bool is3D, nDraw::Texture* alphaMask) {
     setSwitch(&mSwitchMask, SW_MASK, SW_MASK);
     mpSavedTarget = nullptr;
     mpSavedDepthTarget = nullptr;
+    mShaderVariant = kNoVariant;
+    mSentBlend = mSentSampler = mSwitchFilter = kNotSent;
+    mSentBlendWord = 0;
+    mpTextureEntry = nullptr;
+    mpFontTexture = nullptr;
+    mpVertexBuffer = nullptr;
+    mVertexOffset = 0;
+    mpIndexBuffer = nullptr;
+}
+
+// ---- Object draw state ----
+
+void Draw::setBlendState(u32 n) {
+    if (n >= kBlendStates) n = 0;
+    u32 index = kBlendTable[n] & kObjectIndexMask;
+    u32 word = 0xFFFFFFFFu;
+    const bool maskShape = mStencilFunc == STENCIL_WRITE || mStencilFunc == STENCIL_NEST;
+    if (maskShape && !(mMaskWriteOverride & 1)) {
+        // A stencil shape writes the stencil only.
+        index = cDraw::OBJ_BLEND_NONE;
+        word = 0;
+    } else if (mMaskDepth > 0 && !mMaskSampled) {
+        // The shape of a texture mask draws with the mask's own states.
+        return;
+    }
+    if (index == mSentBlend && word == mSentBlendWord) return;
+    mSentBlend = index;
+    mSentBlendWord = word;
+    mpDraw->setBlendState(reinterpret_cast<nDraw::BlendState*>(mpDraw->getBinding(index).mValue));
+    mpDraw->setBlendFactor(word);
+}
+
+void Draw::setSamplerState(u32 n, bool textured) {
+    const u32 sampler = kSamplers[n < 4 ? n : 0] & kObjectIndexMask;
+    if (sampler != mSentSampler) {
+        mSentSampler = sampler;
+        mpDraw->setBoundValue(SLOT_SAMPLER, mpDraw->getBinding(sampler).mValue);
+    }
+    u32 filter = kFilterPlain;
+    if (textured && n <= 3) filter = (n == 0 || n == 2) ? kFilterPoint : kFilterLinear;
+    setSwitch(&mSwitchFilter, SW_FILTER, filter & kObjectIndexMask);
+}
+
+void Draw::setShaderVariant(u32 n) {
+    if (n == mShaderVariant) return;
+    mShaderVariant = n;
+    mpDraw->setTechnique(TECHNIQUE_GUI, kVariantOf[n < 5 ? n : 0]);
+}
+
+void Draw::setWorldMatrix(const VxMatrix& m) {
+    f32* world = mpDraw->writeConstantBlock(BLOCK_WORLD);
+    if (!world) return;  // frame memory used up: the previous block stays
+    std::memcpy(world, m.m, sizeof(m.m));
+    world[14] += mDepthOffset;
+}
+
+void Draw::setWorldMatrixDirect(const VxMatrix& m) {
+    if (f32* world = mpDraw->writeConstantBlock(BLOCK_WORLD)) std::memcpy(world, m.m, sizeof(m.m));
+}
+
+void Draw::setFontTexture(nDraw::Texture* texture) {
+    if (texture == mpFontTexture) return;
+    if (texture) {
+        if (f32* block = mpDraw->writeConstantBlock(BLOCK_TEXTURE_TRANSFORM)) {
+            const f32 w = static_cast<f32>(texture->getWidth());
+            const f32 h = static_cast<f32>(texture->getHeight());
+            block[0] = block[1] = block[2] = block[3] = 0.0f;
+            block[4] = w > 0 ? 1.0f / w : 0.0f;
+            block[5] = h > 0 ? 1.0f / h : 0.0f;
+        }
+    }
+    mpDraw->bindTexture(INPUT_TEXTURE, texture);
+    mpFontTexture = texture;
+    mpTextureEntry = nullptr;
+}
+
+void Draw::setVertexBuffer(nDraw::VertexBuffer* buffer, u32 byteOffset) {
+    if (buffer == mpVertexBuffer && byteOffset == mVertexOffset) return;
+    mpVertexBuffer = buffer;
+    mVertexOffset = byteOffset;
+    cDraw::State& s = mpDraw->editState();
+    s.unitVertices.buffers[0] = buffer;
+    s.unitVertices.strides[0] = 24;
+    s.unitVertices.offsets[0] = byteOffset;
+    s.unitVerticesChanged = true;
+}
+
+void Draw::setIndexBuffer(nDraw::IndexBuffer* buffer) {
+    if (buffer == mpIndexBuffer) return;
+    mpIndexBuffer = buffer;
+    mpDraw->editState().unitVertices.indexBuffer = buffer;
+    mpDraw->editState().unitVerticesChanged = true;
+}
+
+void Draw::drawIndexed(u32 count, u32 first, s32 base) {
+    DrawEntry& e = mDrawLog[mDrawCount % kDrawLogSize];
+    e = DrawEntry{nDraw::CMD_DRAW_INDEXED, count, first, base, mpFontTexture, false};
+    ++mDrawCount;
+    mpDraw->commitState();
+    auto* d = static_cast<nDraw::DrawRecord*>(mpDraw->allocCommand(sizeof(nDraw::DrawRecord)));
+    if (!d) return;
+    d->header = nDraw::commandHeader(nDraw::CMD_DRAW_INDEXED);
+    d->vertices = nullptr;
+    d->count = count;
+    d->start = first;
+    d->base = base;
+    e.mRecorded = mpDraw->recordDraw(d);
+    mpDraw->endDraw();
+}
+
+const Draw::DrawEntry& Draw::getDraw(u32 i) const {
+    const u32 kept = mDrawCount < kDrawLogSize ? mDrawCount : kDrawLogSize;
+    const u32 oldest = mDrawCount - kept;
+    return mDrawLog[(oldest + (i < kept ? i : 0)) % kDrawLogSize];
 }
 
 void Draw::setDepthMode(u32 mode) {

@@ -19,8 +19,11 @@
 #include "engine/core/VxObject.h"
 
 class cDraw;
+struct VxMatrix;
 namespace nDraw {
 class Texture;
+class VertexBuffer;
+class IndexBuffer;
 class RenderTargetView;
 class DepthStencilView;
 }  // namespace nDraw
@@ -47,6 +50,27 @@ public:
     static constexpr u32 INPUT_MASK_TEXTURE = 934;
     // Render-target sets.
     static constexpr u32 SET_BEGIN = 25, SET_3D = 17, SET_2D = 23;
+    // Object draws: the GUI technique (variants 0-3), the texture input and
+    // its sampler slot, the filter-variant switch, the texture-transform block.
+    static constexpr u32 TECHNIQUE_GUI = 0xD7376AB1;
+    static constexpr u32 INPUT_TEXTURE = 932;
+    static constexpr u32 SLOT_SAMPLER = 362;
+    static constexpr u32 SW_FILTER = 2321;
+    static constexpr u32 BLOCK_TEXTURE_TRANSFORM = 707;
+    static constexpr u32 kBlendStates = 22;
+    static constexpr u32 kDrawLogSize = 16;
+    static constexpr u32 kNoVariant = 0xF;
+
+    // One object draw as the context recorded it (the last kDrawLogSize are
+    // kept, for checking what a draw did).
+    struct DrawEntry {
+        u32 mKind;  // nDraw::CMD_DRAW or nDraw::CMD_DRAW_INDEXED
+        u32 mCount;
+        u32 mStart;
+        s32 mBase;
+        nDraw::Texture* mpTexture;
+        bool mRecorded;  // the recorder took it
+    };
 
     // Flags.
     static constexpr u32 FLAG_3D = 0x1;
@@ -83,6 +107,31 @@ public:
     void setStencilRef(u32 ref);
     void setFixedStencil(bool on);
     void setDepthMode(u32 mode);
+
+    // ---- Object draw state ----
+    // Blend state of a BlendState property (0-21; others use 0). While a
+    // stencil mask shape is written, the mask-write state with factor 0.
+    void setBlendState(u32 n);
+    // Sampler of a SamplerState property (0-3; others use 0) and the
+    // filter variant: textured for textures and texture sets.
+    void setSamplerState(u32 n, bool textured);
+    // Shader variant: 0 polygons; 1 textures, texture sets and messages.
+    void setShaderVariant(u32 n);
+    // The world block: with the depth offset added to the z translation,
+    // or as given.
+    void setWorldMatrix(const VxMatrix& m);
+    void setWorldMatrixDirect(const VxMatrix& m);
+    // A font page texture: the texture-transform block's reciprocal size
+    // and the texture input; the current texture entry is cleared.
+    void setFontTexture(nDraw::Texture* texture);
+    // Vertex stream 0 (stride 24) at a byte offset, and the index buffer.
+    void setVertexBuffer(nDraw::VertexBuffer* buffer, u32 byteOffset);
+    void setIndexBuffer(nDraw::IndexBuffer* buffer);
+    // One DrawIndexed of the current stream and state.
+    void drawIndexed(u32 count, u32 first, s32 base);
+    u32 getDrawCount() const { return mDrawCount; }
+    // Draw i of the last kDrawLogSize (0 = the oldest kept).
+    const DrawEntry& getDraw(u32 i) const;
 
     // ---- State, as named fields ----
     cDraw* mpDraw = nullptr;
@@ -136,6 +185,21 @@ public:
     f32 mSaturationBlock[4] = {};
     f32 mMaskMapBlock[4] = {};
     u32 mStencilClears = 0;  // clear quads recorded this draw
+
+    // Object draw state as last sent.
+    u32 mShaderVariant = kNoVariant;
+    u32 mSentBlend = 0xFFFFFFFFu;  // object index
+    u32 mSentBlendWord = 0;
+    u32 mSentSampler = 0xFFFFFFFFu;
+    u32 mSwitchFilter = 0xFFFFFFFFu;
+    u32 mMaskWriteOverride = 0;  // 1: mask shapes keep their blend state
+    const void* mpTextureEntry = nullptr;
+    nDraw::Texture* mpFontTexture = nullptr;
+    nDraw::VertexBuffer* mpVertexBuffer = nullptr;
+    u32 mVertexOffset = 0;
+    nDraw::IndexBuffer* mpIndexBuffer = nullptr;
+    u32 mDrawCount = 0;
+    DrawEntry mDrawLog[kDrawLogSize] = {};
 
 private:
     void setSwitch(u32* sent, u32 slot, u32 value);

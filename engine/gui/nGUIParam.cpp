@@ -55,14 +55,18 @@ bool isWordType(u8 type) {
     }
 }
 
+s32 clampToS32(f32 f) {
+    if (f != f) return 0;
+    if (f <= -2147483648.0f) return std::numeric_limits<s32>::min();
+    if (f >= 2147483648.0f) return std::numeric_limits<s32>::max();
+    return static_cast<s32>(f);
+}
+
 namespace {
 
 constexpr f32 kHalfPi = 1.57079632679f;
 
-s32 truncToInt(f32 f) {
-    if (!(f > -2147483649.0f && f < 2147483648.0f)) return std::numeric_limits<s32>::min();
-    return static_cast<s32>(f);
-}
+s32 truncToInt(f32 f) { return clampToS32(f); }
 
 u8 colorByte(f32 f) {
     if (!(f > -9.2233720e18f && f < 9.2233720e18f)) return 0;

@@ -78,6 +78,10 @@ struct TrackBinding {
     const ParamDesc* mpDesc;  // resolved against the target's class
 };
 
+// A float as an integer, truncated toward zero; NaN gives 0 and values
+// beyond s32 give its nearest end.
+s32 clampToS32(f32 f);
+
 // Element sizes of the pool value types (0: no pool).
 u32 valueElementSize(u8 type);
 bool isWordType(u8 type);

@@ -318,32 +318,40 @@ MTag* sGUI::allocTag(u32 kind) {
         return nullptr;
     }
     std::memset(static_cast<void*>(tag), 0, sizeof(MTag));
-    tag->mKind = kind;
+    tag->mKind = static_cast<u8>(kind);
     return tag;
 }
 
 MTag* sGUI::allocTagChain(u32 n) {
     MTag* first = nullptr;
-    MTag* last = nullptr;
     {
+        // Only the taking happens under the lock; the records are cleared
+        // and linked after it.
         VxSystemLock::Guard guard(getLock());
-        if (n == 0 || mTagFree < n) {
-            first = nullptr;
-        } else {
+        if (n != 0 && mTagFree >= n) {
+            MTag* last = nullptr;
             for (u32 i = 0; i < n; ++i) {
                 MTag* tag = mpTagFreeStack[--mTagFree];
-                std::memset(static_cast<void*>(tag), 0, sizeof(MTag));
+                tag->mpNext = nullptr;
                 if (last)
                     last->mpNext = tag;
                 else
                     first = tag;
                 last = tag;
             }
-            return first;
         }
     }
-    if (n != 0) onTagPoolEmpty();
-    return nullptr;
+    if (!first) {
+        if (n != 0) onTagPoolEmpty();
+        return nullptr;
+    }
+    for (MTag* tag = first; tag;) {
+        MTag* next = tag->mpNext;
+        std::memset(static_cast<void*>(tag), 0, sizeof(MTag));
+        tag->mpNext = next;
+        tag = next;
+    }
+    return first;
 }
 
 void sGUI::freeTag(MTag* tag) {
@@ -357,11 +365,21 @@ void sGUI::freeTag(MTag* tag) {
 }
 
 void sGUI::freeTagChain(MTag** chain) {
-    MTag* tag = *chain;
-    while (tag) {
-        MTag* next = tag->mpNext;
-        freeTag(tag);
-        tag = next;
+    // The owned blocks first, then the whole chain under one lock.
+    for (MTag* tag = *chain; tag; tag = tag->mpNext) {
+        if (tag->mKind == nGUI::kTagBlockKind && tag->mpBlock) {
+            freeBlock(tag->mpBlock);
+            tag->mpBlock = nullptr;
+        }
+    }
+    {
+        VxSystemLock::Guard guard(getLock());
+        MTag* tag = *chain;
+        while (tag) {
+            MTag* next = tag->mpNext;
+            if (mTagFree < mTagCount) mpTagFreeStack[mTagFree++] = tag;
+            tag = next;
+        }
     }
     *chain = nullptr;
 }

@@ -30,15 +30,38 @@ struct ParamClass;
 struct ParamDesc;
 class WrapPoint;
 
-// A text record of the message layout, taken from the pool.
+// A record of the GUI system's pool. As a layout code of a message (a run
+// of the analysed text): kind, flag bits (0 restore, 1 visible), the next
+// code, the run's size, its value (a colour, a count, a float, or a font or
+// glyph in mpValue), its position and glyph metrics; event codes carry
+// three words in mValue and mArg. As a pass node of a message's draw
+// (kinds 22 icon, 23 font page, 24 filter): the page texture in mpValue,
+// quads, first vertex, first index, index count and the quads it may hold.
 struct MTag {
-    u32 mKind;
-    u32 mWord1;
+    u8 mKind;
+    u8 mFlag;
     MTag* mpNext;
-    u32 mWords[4];
+    f32 mWidth;
+    f32 mHeight;
+    union {
+        u32 mValue;
+        f32 mValueF;
+    };
+    const void* mpValue;
+    f32 mX;
+    f32 mY;
+    f32 mDrawWidth;
+    f32 mBearing;
+    u32 mArg[2];
+    u32 mQuads;
+    u32 mFirstVertex;
+    u32 mFirstIndex;
+    u32 mIndexCount;
+    u32 mCapacity;
     void* mpBlock;  // kind 22: a block the record owns
-    u32 mWord8;
 };
+constexpr u8 kTagRestore = 0x1;
+constexpr u8 kTagVisible = 0x2;
 constexpr u32 kTagBlockKind = 22;
 
 // A buffer range, embedded in the object that owns the geometry; the list
@@ -142,6 +165,8 @@ public:
     u32 getBufferBit() const { return mBufferBit; }
     u32 getBufferMask() const { return mBufferMask; }
     void* getVertexWrite() const { return mpVertexWrite; }
+    nDraw::VertexBuffer* getVertexBuffer(u32 slot) const { return slot < 3 ? mpVertexBuffer[slot] : nullptr; }
+    nDraw::IndexBuffer* getIndexBuffer(u32 slot) const { return slot < 3 ? mpIndexBuffer[slot] : nullptr; }
     void* getIndexWrite() const { return mpIndexWrite; }
     // The "Compaction" event: compacts both lists at the next frame start.
     void requestCompaction() { mOptions |= OPT_COMPACTION; }

@@ -15,6 +15,7 @@
 
 class cGUIInstance;
 class cGUIInstRoot;
+class cGUIObjText;
 class cGUIVariable;
 class cDraw;
 namespace nGUI {
@@ -89,6 +90,15 @@ public:
     virtual void onEvent(u32 stepId, u32 event);
     virtual void onStepChange(const FlowStep* next, const FlowStep* previous);
     virtual void onFlowEnd();
+    // Object-tree hooks (nothing here): a layout animation's root event
+    // (0-15), a text's message event code, characters typed in an update,
+    // one typed character (first word of its glyph record) and a change of
+    // a text's typing state.
+    virtual void onRootEvent(u32, u32, u32) {}
+    virtual void onMessageEvent(u32, u32, u32) {}
+    virtual void onTyping(cGUIObjText*, u32) {}
+    virtual void onTypeCharacter(cGUIObjText*, u32) {}
+    virtual void onTypingState(cGUIObjText*, u32, u32) {}
 
     // ---- Lookups ----
     cGUIInstance* findNamedInstance(const char* name) const;

@@ -137,6 +137,9 @@ public:
     s32 mPrivateSlots = 4;
     s32 mSearchCapacity = 8;
     s32 mSearchOptions = 0;
+    // The four transfer limits the game gives its session, in bytes, kept
+    // for the transport's configuration.
+    u32 mTransferLimits[4] = {};
     VxNetLanSearchParams mSearchFilter = {};
     VxNetLanSessionRecord mJoinTarget = {};
     u64 mLeaveDeadline = 0;

@@ -20,6 +20,7 @@ VxNetInterface::VxNetInterface() {
     std::vector<platform::net::Interface> list;
     if (platform::net::listInterfaces(&list)) buildTable(list.data(), static_cast<u32>(list.size()));
     mHasAddress = mAddressNum > 0 ? 1 : 0;
+    mPort[0] = platform::net::discoveryPort();
     readLinkState();
     mLinkCheckTime = VxNetClock::getInstance().getMilliseconds();
     sInterface.store(this, std::memory_order_release);

@@ -7,11 +7,14 @@
 #include "engine/core/VxCrc.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxVectorOps.h"
+#include "engine/render/device/Scene.h"
 #include "engine/render/device/sRender.h"
+#include "engine/render/draw/ScenePasses.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uCamera.h"
+#include "engine/world/sOccluder.h"
 
 VX_DTI_DEFINE(sCamera, cSystem, 0);
 VX_DTI_DEFINE_NAMED(sCamera::Viewport, "sCamera::Viewport", VxObject, 0);
@@ -277,11 +280,15 @@ bool sCamera::setupDraw(Viewport& v, cDraw* draw) {
     v.mFocusDistance = camera ? vxLength3(vxSub(camera->mCameraPos, camera->mTargetPos)) : 100.0f;
     if (width > 0 && height > 0)
         draw->mTargetSize = (static_cast<u32>(width) & 0xFFFFu) | (static_cast<u32>(height) & 0x7FFFu) << 16;
+    const s32 viewport[4] = {r.left, r.top, r.right, r.bottom};
+    draw->setView(v.mDrawView, v.mDrawProjection, viewport, v.mFocusDistance);
     return true;
 }
 
-void sCamera::drawViewports(cDraw* draw, nDraw::Scene*, u32 display) {
+void sCamera::drawViewports(cDraw* draw, nDraw::Scene* scene, u32 display) {
     if (!draw) return;
+    if (scene) scene->mClearColor = mBGColor;
+    if (sOccluder* occluders = sOccluder::getInstance()) occluders->reset();
     sUnit* units = sUnit::getInstance();
     for (u32 i = 0; i < kViewports; ++i) {
         Viewport& v = mViewport[i];
@@ -296,7 +303,13 @@ void sCamera::drawViewports(cDraw* draw, nDraw::Scene*, u32 display) {
             for (u32 k = 0; k < 4; ++k) bytes[e * 4 + k] = static_cast<u8>(static_cast<u32>(edges[e]) >> (8 * k));
         draw->mViewKey = crc32(bytes, sizeof(bytes), 0xFFFFFFFFu);
         const char* path = v.mpSceneTexture ? v.mpSceneTexture->getPath() : nullptr;
-        draw->beginSection(static_cast<u16>(1u << i), path && path[0] ? path : "Scene");
+        const char* name = path && path[0] ? path : "Scene";
+        // The scene passes open the view's section; without a scene the
+        // section is opened bare.
+        if (scene)
+            drawScenePasses(draw, scene, 1, name);
+        else
+            draw->beginSection(1, name);
         if (units) units->draw(draw);
         draw->endSection();
     }

@@ -150,8 +150,11 @@ public:
     // when the camera is new or active.
     void refreshCameraViewports(uCamera* camera);
 
-    // Records every visible viewport of the display: view set-up, scene
-    // section (the scene texture's path or "Scene") and the unit draw pass.
+    // Records every visible viewport of the display: the scene takes
+    // mBGColor as its clear colour and the occluder system forgets the last
+    // display's views; then per viewport the view set-up, the scene passes
+    // in the view's section (the scene texture's path or "Scene") and the
+    // unit draw pass.
     void drawViewports(cDraw* draw, nDraw::Scene* scene, u32 display);
     // Fills what the visible screen viewports leave of rect {left, top,
     // right, bottom} with mBlankColor.

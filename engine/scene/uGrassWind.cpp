@@ -1,6 +1,7 @@
 #include "engine/scene/uGrassWind.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/scene/sScene.h"
 
@@ -47,6 +48,11 @@ bool uGrassWindLine::getWindBounds(VxAABB* box) {
     box->maxpos = {std::max(mStart.x, mEnd.x) + mRadius, std::max(mStart.y, mEnd.y) + mRadius,
                    std::max(mStart.z, mEnd.z) + mRadius, 0.0f};
     return true;
+}
+
+VxVector4 uGrassWindLine::getShapeVector1() const {
+    const f32 dx = mEnd.x - mStart.x, dy = mEnd.y - mStart.y, dz = mEnd.z - mStart.z;
+    return {mEnd.x, mEnd.y, mEnd.z, std::sqrt(dx * dx + dy * dy + dz * dz)};
 }
 
 void uGrassWindDirection::getSortKey(u32* sortClass, u32* sortValue) {

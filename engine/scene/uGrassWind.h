@@ -25,8 +25,17 @@ public:
 
     // The wind's type word: 1 directional, 2 point, 4 line, 0 global.
     virtual u32 getWindType() const { return 0; }
+    // The two shape vectors the wind shaders read: the direction of a
+    // directional wind; position and radius of a point wind; the first end
+    // with the width, then the second end with the length, of a line wind;
+    // zero otherwise.
+    virtual VxVector4 getShapeVector0() const { return {0.0f, 0.0f, 0.0f, 0.0f}; }
+    virtual VxVector4 getShapeVector1() const { return {0.0f, 0.0f, 0.0f, 0.0f}; }
 
     u32 Priority = 0;
+    f32 mAmplification = 1.0f;
+    f32 mFrequency = 1.0f;
+    f32 mElapsedPhase = 0.0f;
     u32 mWindGroup = 1;
     // Handed out by the winds that can be in the wind tree; every wind
     // keeps its registration number here.
@@ -41,6 +50,7 @@ public:
     u32 getWindType() const override { return 2; }
     SceneTreeRecord* getSceneTreeRecord() override { return &mTreeRecord; }
     bool getWindBounds(VxAABB* box) override;
+    VxVector4 getShapeVector0() const override { return {mPos.x, mPos.y, mPos.z, mRadius}; }
 
     VxVector4 mPos = {0.0f, 0.0f, 0.0f, 1.0f};
     f32 mRadius = 1.0f;
@@ -54,6 +64,8 @@ public:
     u32 getWindType() const override { return 4; }
     SceneTreeRecord* getSceneTreeRecord() override { return &mTreeRecord; }
     bool getWindBounds(VxAABB* box) override;
+    VxVector4 getShapeVector0() const override { return {mStart.x, mStart.y, mStart.z, mRadius}; }
+    VxVector4 getShapeVector1() const override;
 
     VxVector4 mStart = {0.0f, 0.0f, 0.0f, 1.0f};
     VxVector4 mEnd = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -71,4 +83,7 @@ class uGrassWindDirection : public uGrassWind {
 public:
     void getSortKey(u32* sortClass, u32* sortValue) override;
     u32 getWindType() const override { return 1; }
+    VxVector4 getShapeVector0() const override { return mDir; }
+
+    VxVector4 mDir = {1.0f, 0.0f, 0.0f, 0.0f};
 };

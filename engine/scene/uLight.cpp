@@ -99,6 +99,15 @@ void uLight::getSortKey(u32* sortClass, u32* sortValue) {
 
 bool uLight::getSphericalHarmonics(cDraw*, const VxVector4&, f32*) { return false; }
 
+void uLight::writeLightRecord(cDraw* draw, u32 slot, bool approximate) {
+    u32 technique = 0;
+    const f32* record = nullptr;
+    if (!draw || slot >= 8 || !chooseBinding(approximate, &technique, &record)) return;
+    if (f32* block = draw->writeConstantBlock(sScene::OBJ_LIGHT_RECORDS))
+        std::memcpy(block, record, sizeof(f32) * kBlockFloats);
+    draw->setFunction(sScene::OBJ_LIGHT_SLOT_SWITCH + slot, technique);
+}
+
 bool uLight::getRangeOBB(VxMatrix*, VxVector4*) { return false; }
 void uLight::setRangeOBB(const VxMatrix&, const VxVector4&) {}
 
@@ -209,6 +218,14 @@ void uLight::chooseExactTechnique(const u32 (&byMode)[4], f32* exact) {
 // ---- Ambient ----
 
 uAmbientLight::uAmbientLight() : uLight(4, 0, false) { mColor = {0.0f, 0.0f, 0.0f, 0.0f}; }
+
+uAmbientLight::~uAmbientLight() { setEnvCubeTexture(nullptr); }
+
+void uAmbientLight::setEnvCubeTexture(rTexture* texture) {
+    if (texture == mpEnvCubeTexture) return;
+    if (mpEnvCubeTexture) mpEnvCubeTexture->release();
+    mpEnvCubeTexture = texture && texture->addRef() ? texture : nullptr;
+}
 
 void uAmbientLight::registerProperties(VxPropertyList* list) {
     uLight::registerProperties(list);

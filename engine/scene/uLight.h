@@ -63,6 +63,10 @@ public:
     // The light's contribution to a model bounded by the sphere (centre,
     // radius in w) into out (kSHFloats); false when it has none.
     virtual bool getSphericalHarmonics(cDraw* draw, const VxVector4& sphere, f32* out);
+    // Writes the light's 192-byte record at the start of a block bound to
+    // the light-record object and selects the slot's light shader (the
+    // approximate one when asked for and allowed).
+    virtual void writeLightRecord(cDraw* draw, u32 slot, bool approximate);
 
     u32 getLightWord() const { return mLightWord; }
     u32 getAttr() const { return mLightWord & 0xFFu; }
@@ -169,8 +173,19 @@ public:
     void movePassB() override {}
     void getSortKey(u32* sortClass, u32* sortValue) override;
 
+    ~uAmbientLight() override;
+
+    // The environment cube (one counted reference; null for none).
+    void setEnvCubeTexture(class rTexture* texture);
+    class rTexture* getEnvCubeTexture() const {
+        return mpEnvCubeTexture;
+    }
+
     f32 mLightMapAtten = 1.0f;
     f32 mEnvMapAtten = 0.75f;
+
+private:
+    class rTexture* mpEnvCubeTexture = nullptr;
 };
 
 // A directional harmonics light along the viewer's direction.

@@ -429,6 +429,116 @@ void cQelDataCenter::onStationBlock(u32 s) {
 
 // ---- Center data ----
 
+bool cQelDataCenter::getBlockFlag1b2(u32 s) const {
+    const u8* b = blockOf(s);
+    return b && !isStationBusy(s) && (b[blk::kFlags] & 4u) != 0;
+}
+
+bool cQelDataCenter::getBlockFlag1b3(u32 s) const {
+    const u8* b = blockOf(s);
+    return b && (b[blk::kFlags] & 8u) != 0;
+}
+
+u8 cQelDataCenter::getBlockByte3(u32 s) const {
+    const u8* b = blockOf(s);
+    return b ? b[3] : 0;
+}
+
+u16 cQelDataCenter::getBlockShort0A(u32 s) const {
+    const u8* b = blockOf(s);
+    return b ? rd16(b, 0x0A) : 0;
+}
+
+u32 cQelDataCenter::getBlockLong44(u32 s) const {
+    const u8* b = blockOf(s);
+    return b ? rd32(b, 0x44) : 0;
+}
+
+u16 cQelDataCenter::getBlockShort48(u32 s, u32 i) const {
+    const u8* b = blockOf(s);
+    return b && i < 12 ? rd16(b, 0x48 + 2 * i) : 0;
+}
+
+u16 cQelDataCenter::getBlockShort60(u32 s) const {
+    const u8* b = blockOf(s);
+    return b ? rd16(b, 0x60) : 0;
+}
+
+u8 cQelDataCenter::getBlockByte92(u32 s) const {
+    const u8* b = blockOf(s);
+    return b ? b[0x92] : 0;
+}
+
+bool cQelDataCenter::hasBlockByte86(u32 s) const {
+    const u8* b = blockOf(s);
+    return b && b[0x86] > 0 && !isStationBusy(s);
+}
+
+bool cQelDataCenter::hasBlockCount88(u32 s, u32 i) const {
+    const u8* b = blockOf(s);
+    return b && i < 4 && isPresent(s) && rd16(b, 0x88 + 2 * i) > 0;
+}
+
+bool cQelDataCenter::hasAnyBlockCount88(u32 s) const {
+    for (u32 i = 0; i < 4; ++i)
+        if (hasBlockCount88(s, i)) return true;
+    return false;
+}
+
+u16 cQelDataCenter::getBlockShort90(u32 s) const { return hasAnyBlockCount88(s) ? rd16(blockOf(s), 0x90) : 0; }
+
+// ---- Station words ----
+
+void cQelDataCenter::addWordByte2(u32 s, u8 n) {
+    if (u8* w = wordOf(s)) w[word::kPremiumA] = static_cast<u8>(w[word::kPremiumA] + n);
+}
+
+void cQelDataCenter::incWordByte3(u32 s) {
+    if (u8* w = wordOf(s)) w[word::kPremiumB] = static_cast<u8>(w[word::kPremiumB] + 1);
+}
+
+void cQelDataCenter::addWordByte4(u32 s, u8 n) {
+    if (u8* w = wordOf(s)) w[word::kEmergency] = static_cast<u8>(w[word::kEmergency] + n);
+}
+
+u8 cQelDataCenter::getWordByte4(u32 s) const {
+    const u8* w = wordOf(s);
+    return w ? w[word::kEmergency] : 0;
+}
+
+void cQelDataCenter::setWordErrorCode(u32 s, u16 v) {
+    if (u8* w = wordOf(s)) wr16(w, word::kError, v);
+}
+
+// ---- Common block ----
+
+void cQelDataCenter::setCommonErrorCode(u16 v) { wr16(mpCommon, com::kError, v); }
+
+void cQelDataCenter::setCount(u32 shift, u32 v) {
+    const u32 c = rd16(mpCommon, com::kCounts);
+    wr16(mpCommon, com::kCounts, static_cast<u16>((c & ~(15u << shift)) | (v & 15u) << shift));
+}
+
+// ---- Center data ----
+
+u32 cQelDataCenter::getPendingKind() const { return rd32(mpCenterData, cd::kPendingKind); }
+
+u32 cQelDataCenter::getPrevPocketValue(u32 i) const {
+    return i < kPockets ? rd32(mpCenterData, cd::kPrevPockets + 4 * i) : 0;
+}
+
+void cQelDataCenter::setPrevPocketValue(u32 i, u32 v) {
+    if (i < kPockets) wr32(mpCenterData, cd::kPrevPockets + 4 * i, v);
+}
+
+void cQelDataCenter::setUnitCountA(u32 i, u32 v) {
+    if (i < 3) wr32(mpCenterData, 0x2D0C + 12 * i, v);
+}
+
+void cQelDataCenter::setUnitCountB(u32 i, u32 v) {
+    if (i < 3) wr32(mpCenterData, 0x2D10 + 12 * i, v);
+}
+
 void cQelDataCenter::pushPendingEvent(u32 kind, const u8 flags[6]) {
     for (u32 e = 0; e < 2; ++e) {
         u8* f = mpCenterData + cd::kPending + 6 * e;

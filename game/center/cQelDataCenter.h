@@ -108,6 +108,30 @@ public:
     }
     // Station block s arrived: its station object's processing.
     void onStationBlock(u32 s);
+    // Block bit 1.2 (false while the station is busy) and bit 1.3.
+    bool getBlockFlag1b2(u32 s) const;
+    bool getBlockFlag1b3(u32 s) const;
+    u8 getBlockByte3(u32 s) const;
+    u16 getBlockShort0A(u32 s) const;
+    u32 getBlockLong44(u32 s) const;
+    u16 getBlockShort48(u32 s, u32 i) const;
+    u16 getBlockShort60(u32 s) const;
+    u8 getBlockByte92(u32 s) const;
+    // Block byte 0x86 above 0 on a station that is not busy.
+    bool hasBlockByte86(u32 s) const;
+    // Counts of the second stock row above 0, on a station in the current
+    // game only.
+    bool hasAnyBlockCount88(u32 s) const;
+    bool hasBlockCount88(u32 s, u32 i) const;
+    // The station value while hasAnyBlockCount88, else 0.
+    u16 getBlockShort90(u32 s) const;
+
+    // ---- Station words ----
+    void addWordByte2(u32 s, u8 n);
+    void incWordByte3(u32 s);
+    void addWordByte4(u32 s, u8 n);
+    u8 getWordByte4(u32 s) const;
+    void setWordErrorCode(u32 s, u16 v);
 
     // ---- Common block flags ----
     void setCommonFlag2(bool on) { setFlag(1u << 2, on); }
@@ -117,14 +141,44 @@ public:
     void stepCommonPhase();
     void finishCommonPhase();
     u16 getFlags() const;
+    void setCommonErrorCode(u16 v);
+    void setCommonByte0A(u8 v) { mpCommon[10] = v; }
+    void setCommonByte1C(u8 v) { mpCommon[28] = v; }
+    void setCommonByte20(u8 v) { mpCommon[32] = v; }
+    void setCommonByte22(u8 v) { mpCommon[34] = v; }
+    void setCommonByte23(u8 v) { mpCommon[35] = v; }
+    void setCommonByte24(u8 v) { mpCommon[36] = v; }
+    void setCommonByte25(u8 v) { mpCommon[37] = v; }
+    void setCommonByte26(u8 v) { mpCommon[38] = v; }
+    // The four 4-bit counts of the u16 at 30 (bits 4-7, 0-3, 8-11, 12-15).
+    void setCenterCount0(u32 v) { setCount(4, v); }
+    void setCenterCount1(u32 v) { setCount(0, v); }
+    void setCenterCount2(u32 v) { setCount(8, v); }
+    void setCenterCount3(u32 v) { setCount(12, v); }
 
     // ---- Center data ----
     void pushPendingEvent(u32 kind, const u8 flags[6]);
     void popPendingEvent();
     bool isPendingEvent() const;
+    u8 getCenterByte12C() const { return mpCenterData[0x12C]; }
+    void setCenterByte12C(u8 v) { mpCenterData[0x12C] = v; }
+    u32 getPendingKind() const;
+    u8 getPendingStationFlag(u32 s) const { return s < kStations ? mpCenterData[0x12D + s] : 0; }
     u32 getPocketValue(u32 i) const;
     void setPocketValue(u32 i, u32 v);
+    u32 getPrevPocketValue(u32 i) const;
+    void setPrevPocketValue(u32 i, u32 v);
     void savePocketValues();
+    u8 getTodayBetTime() const { return mpCenterData[0x2952]; }
+    u8 getCenterByte293E() const { return mpCenterData[0x293E]; }
+    void setMechaByte2D05(u8 v) { mpCenterData[0x2D05] = v; }
+    void setMechaByte2D06(u8 v) { mpCenterData[0x2D06] = v; }
+    // The three units' records (i = 0-2; others are ignored).
+    void setUnitState(u32 i, u8 v) { setUnitByte(i, 0, v); }
+    void setUnitFlagA(u32 i, u8 v) { setUnitByte(i, 1, v); }
+    void setUnitFlagB(u32 i, u8 v) { setUnitByte(i, 2, v); }
+    void setUnitCountA(u32 i, u32 v);
+    void setUnitCountB(u32 i, u32 v);
     // Ball counts outside 3-20 count nothing.
     void countRound(bool hit);
     void countBallRound(u32 b, bool hit);
@@ -160,6 +214,14 @@ public:
 
 private:
     void setFlag(u32 mask, bool on);
+    void setCount(u32 shift, u32 v);
+    void setUnitByte(u32 i, u32 at, u8 v) {
+        if (i < 3) mpCenterData[0x2D08 + 12 * i + at] = v;
+    }
+    // The station's word and block, null for a station outside 0-5 or
+    // without blocks.
+    u8* wordOf(u32 s) const { return s < kStations && mpWords ? word(s) : nullptr; }
+    const u8* blockOf(u32 s) const { return s < kStations && mpBlocks ? block(s) : nullptr; }
     void appendHistory(u8 v);
     u8 setAllIfReady(u8 code);
     bool allCommands(u8 code) const;

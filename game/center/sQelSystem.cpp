@@ -8,15 +8,18 @@
 
 #include "engine/app/sMain.h"
 #include "engine/core/VxErrorHandler.h"
+#include "engine/core/sResource.h"
 #include "game/center/cQelDataCenter.h"
 #include "game/center/cQelDataCenterListener.h"
 #include "game/center/cQelNetwork2Center.h"
 #include "game/center/cQelViewControl.h"
+#include "game/center/rQelDiceMap.h"
 #include "game/center/sQelBackup.h"
 #include "game/center/sQelCenterSerialInterface.h"
 #include "game/center/sQelErrorSystem.h"
 #include "game/center/sQelPayoutCenter.h"
 #include "game/center/sQelSerial.h"
+#include "game/common/cQelArchive.h"
 #include "platform/time/Clock.h"
 #include "platform/time/LocalClock.h"
 
@@ -57,6 +60,18 @@ void setClock(const platform::CalendarTime& c, const char* why) {
     }
 }
 
+// The tables of the built content, through the resource system.
+bool resourceDiceMap(const char* name, QelDiceMap::Table& out) {
+    sResource* resources = sResource::getInstance();
+    auto* map = resources
+        ? static_cast<rQelDiceMap*>(resources->getResource(&rQelDiceMap::DTI, name, sResource::REQ_LOAD_NOW))
+        : nullptr;
+    if (!map) return false;
+    out = map->getTable();
+    map->release();
+    return true;
+}
+
 }  // namespace
 
 sQelSystem::sQelSystem() {
@@ -64,6 +79,7 @@ sQelSystem::sQelSystem() {
     mCenterData.reset(platform::wallClockSeconds());
     resetBlocks();
     mRandomSource = &defaultRandom;
+    mDiceMapSource = &resourceDiceMap;
     sInstance = this;
 }
 
@@ -153,7 +169,24 @@ void sQelSystem::reset() {
     mGameControlReady = 0;
     mState = 0;
     mActive = 0;
+    releaseArchiveLists(mArchiveLists);
 }
+
+// ---- Archive lists ----
+
+// The boot list and the lists of the center's six game scenes.
+namespace {
+constexpr const char* kBootArchive = "cQelArchiveSystemCenter";
+constexpr const char* kSceneArchives[] = {"cQelArchiveNormalCenter",    "cQelArchiveBossCenter",
+                                          "cQelArchiveJpCenter",        "cQelArchivePremiumCenter",
+                                          "cQelArchiveEmergencyCenter", "cQelArchiveLuckyCenter"};
+}  // namespace
+
+cQelArchive* sQelSystem::createArchiveList(const char* name) { return new cQelArchive(name); }
+
+void sQelSystem::requestArchive(const char* name) { requestArchiveList(mArchiveLists, createArchiveList(name)); }
+
+bool sQelSystem::archivesLoaded() const { return areArchiveListsLoaded(mArchiveLists); }
 
 // ---- Dice maps ----
 
@@ -176,7 +209,7 @@ void sQelSystem::drawResetDiceMaps(const QelDiceMap::Table& table) {
     for (u32 s = 0; s < kStations; ++s) drawStation(s, table, QelDiceMap::kResetFallback);
 }
 
-// The tables are not part of the built content yet: without a source the
+// A table that cannot be had ends the program; without a source at all the
 // draws are left out and every station keeps its map.
 bool sQelSystem::loadDiceMap(const char* name, QelDiceMap::Table& out) {
     if (!mDiceMapSource) return false;
@@ -247,8 +280,13 @@ void sQelSystem::step() {
             for (u32 i = 0; i < kVolumes; ++i) mVolume[i] = i < 6 ? 0.5f : 0.6f;
             mState = 12;
             break;
-        case 12: mState = 13; break;  // the boot archive list: none yet
-        case 13: mState = 20; break;  // every list loaded
+        case 12:
+            requestArchive(kBootArchive);
+            mState = 13;
+            break;
+        case 13:
+            if (archivesLoaded()) mState = 20;
+            break;
         case 20:
             if (mpViewControl) mpViewControl->start();
             mState = 21;  // the boot logo: a stand-in, open at once
@@ -313,7 +351,10 @@ void sQelSystem::step() {
             mCountdown = 120;
             mState = 42;
             break;
-        case 42: mState = 43; break;  // the game scenes' archive lists: none yet
+        case 42:
+            for (const char* name : kSceneArchives) requestArchive(name);
+            mState = 43;
+            break;
         case 43:
             if (mCountdown > 0) --mCountdown;
             if ((errors && (errors->hasSystemError() || errors->hasMechaError())) || Io::getErrorRow() != 0) {
@@ -333,7 +374,7 @@ void sQelSystem::step() {
             break;
         case 45:
             if (mCountdown > 0) --mCountdown;
-            if (mCountdown == 0) {
+            if (mCountdown == 0 && archivesLoaded()) {
                 setCommonFlags(static_cast<u16>(getCommonFlags() | kFlagBooted));
                 mState = 46;
             }

@@ -14,10 +14,13 @@
 // and the title, the archive lists and the game control are still stand-ins
 // that report ready at once. Frame thread only.
 
+#include <vector>
+
 #include "engine/core/cSystem.h"
 #include "game/center/QelDiceMap.h"
 #include "game/center/cQelCenterRecord.h"
 
+class cQelArchive;
 class cQelDataCenter;
 class cQelDataCenterListener;
 class cQelNetwork2Center;
@@ -112,6 +115,14 @@ public:
     // Test seams: the dice-map tables and the random numbers.
     void setDiceMapSource(DiceMapSource source) { mDiceMapSource = source; }
     void setRandomSource(RandomSource source) { mRandomSource = source; }
+    // The archive lists the flow has asked for, in order.
+    const std::vector<cQelArchive*>& getArchiveLists() const { return mArchiveLists; }
+    // The archive list of that name (tests hold theirs back).
+    virtual cQelArchive* createArchiveList(const char* name);
+
+    // A dice-map table from the source; one that cannot be had ends the
+    // program, and without a source it is false (no draw).
+    bool loadDiceMap(const char* name, QelDiceMap::Table& out);
 
     u8 mActive = 0;
     s32 mState = 0;
@@ -142,11 +153,15 @@ private:
     void bootLinkData();
     void runFrame();
     void closing(s32 next);
-    bool loadDiceMap(const char* name, QelDiceMap::Table& out);
     void drawStation(u32 s, const QelDiceMap::Table& table, u8 fallback);
     void serveMeterCount();
     void reportLinkedPcs();
 
+    // Creates, requests and keeps one list; true when every list is loaded.
+    void requestArchive(const char* name);
+    bool archivesLoaded() const;
+
+    std::vector<cQelArchive*> mArchiveLists;
     cQelDataCenter* mpDataCenter = nullptr;
     cQelNetwork2Center* mpLink = nullptr;
     cQelViewControl* mpViewControl = nullptr;

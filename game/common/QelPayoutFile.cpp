@@ -9,9 +9,6 @@
 
 namespace QelPayoutFile {
 
-namespace {
-
-// As much as the stream gives, up to count bytes.
 u32 readAll(VxStream* stream, u8* out, u32 count) {
     u32 done = 0;
     while (done < count) {
@@ -21,8 +18,6 @@ u32 readAll(VxStream* stream, u8* out, u32 count) {
     }
     return done;
 }
-
-}  // namespace
 
 bool load(VxStream* stream, u32 magic, u32 version, u8* block, u32 size) {
     if (!stream) return false;

@@ -13,5 +13,7 @@ namespace QelPayoutFile {
 // answers false.
 bool load(VxStream* stream, u32 magic, u32 version, u8* block, u32 size);
 bool save(VxStream* stream, u32 magic, u32 version, const u8* block, u32 size);
+// As much as the stream gives, up to count bytes; the count read.
+u32 readAll(VxStream* stream, u8* out, u32 count);
 
 }  // namespace QelPayoutFile

@@ -230,7 +230,9 @@ bool cQelNetwork2::configureSession() {
     return true;
 }
 
-void cQelNetwork2::setTransferLimits() { std::memcpy(mTransferLimits, kTransferLimits, sizeof mTransferLimits); }
+void cQelNetwork2::setTransferLimits() {
+    if (Session* s = session()) std::memcpy(s->mDriver.mTransferLimits, kTransferLimits, sizeof kTransferLimits);
+}
 
 // ---- Key and versions ----
 

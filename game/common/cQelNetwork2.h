@@ -93,7 +93,6 @@ public:
     // self-buffering of the game's tags and registers the listener.
     bool configureSession();
     void setTransferLimits();
-    const u32* getTransferLimits() const { return mTransferLimits; }
 
     // ---- Members ----
     // Sets versions read; every present member's key gives its versions by
@@ -155,7 +154,6 @@ protected:
     void notifyListeners(u32 list);
 
     nQelNetwork::cQelListener* mListeners[kLists][kListeners] = {};
-    u32 mTransferLimits[4] = {};
 
 private:
     class Listener;

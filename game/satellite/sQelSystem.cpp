@@ -1,5 +1,6 @@
 #include "game/satellite/sQelSystem.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/app/sMain.h"
@@ -7,6 +8,7 @@
 #include "engine/render/device/sRender.h"
 #include "engine/scene/sCamera.h"
 #include "game/common/QelLinkCodec.h"
+#include "game/common/cQelArchive.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelDataSatelliteListener.h"
@@ -15,7 +17,6 @@
 #include "game/common/cQelSharedMemoryPayoutControl.h"
 #include "game/common/sQelMain.h"
 #include "game/common/sQelRender.h"
-#include "game/satellite/cQelArchive.h"
 #include "game/satellite/cQelCockpitSatellite.h"
 #include "game/satellite/cQelGameControlSatellite.h"
 #include "game/satellite/cQelNetwork2Satellite.h"
@@ -379,6 +380,8 @@ void sQelSystem::step() {
             startErrorLog(a);
             startErrorLog(b);
             setupClosingSystem(a, b);
+            printf("sQelSystem: stations %u and %u running\n", static_cast<unsigned>(a), static_cast<unsigned>(b));
+            fflush(stdout);
             mState = 200;
             break;
         }
@@ -408,6 +411,8 @@ void sQelSystem::step() {
                 --mExitCountdown;
                 return;
             }
+            printf("sQelSystem: the center closes the cabinet\n");
+            fflush(stdout);
             requestExit();
             mState = mState + 1;
             break;
@@ -474,18 +479,9 @@ void sQelSystem::killDisplays() {
     }
 }
 
-void sQelSystem::requestArchive(const char* name) {
-    cQelArchive* list = createArchiveList(name);
-    if (!list) return;
-    list->load();
-    mArchiveLists.push_back(list);
-}
+void sQelSystem::requestArchive(const char* name) { requestArchiveList(mArchiveLists, createArchiveList(name)); }
 
-bool sQelSystem::archivesLoaded() const {
-    for (const cQelArchive* list : mArchiveLists)
-        if (!list->isLoaded()) return false;
-    return true;
-}
+bool sQelSystem::archivesLoaded() const { return areArchiveListsLoaded(mArchiveLists); }
 
 // ---- Taking the seats down ----
 
@@ -524,11 +520,7 @@ void sQelSystem::releaseStationObjects() {
     mActive = false;
     mSeatsReady = false;
     killDisplays();
-    for (cQelArchive* list : mArchiveLists) {
-        list->unload();
-        delete list;
-    }
-    mArchiveLists.clear();
+    releaseArchiveLists(mArchiveLists);
 }
 
 // ---- The calls on the rest of the program ----

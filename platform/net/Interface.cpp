@@ -86,6 +86,11 @@ bool listSystemInterfaces(std::vector<Interface>* out) {
 
 bool loopbackMode() { return platform::ini::platformSettingBool("net", "loopback", false); }
 
+uint16_t discoveryPort() {
+    const int32_t port = platform::ini::platformSettingInt("net", "discovery_port", 0);
+    return port > 0 && port < 65536 ? static_cast<uint16_t>(port) : 0;
+}
+
 bool listInterfaces(std::vector<Interface>* out) {
     if (!out) return false;
     out->clear();

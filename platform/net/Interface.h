@@ -41,6 +41,12 @@ struct Interface {
 // True when the loopback adapter stands in for the network adapters.
 bool loopbackMode();
 
+// The UDP port on which sessions are advertised and searched for
+// (platform.ini [net] discovery_port): 0, the network layer's own port,
+// unless the setting names a port 1-65535. Cabinets that share one machine
+// (tests) keep apart by it.
+uint16_t discoveryPort();
+
 // The adapters that have IPv4 addresses, in the system's order (in loopback
 // mode only the loopback adapter). False when the system refuses the list.
 bool listInterfaces(std::vector<Interface>* out);

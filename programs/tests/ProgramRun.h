@@ -1,13 +1,16 @@
 #pragma once
 // One of the programs (or the cabinet script) started by a test: in a given
 // folder, under a given argument 0, with its output on a pipe that the test
-// reads with bounded waits.
+// reads with bounded waits, and its input on a pipe the test writes to.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +22,26 @@
 extern char** environ;
 
 namespace programtest {
+
+// A UDP port that nothing holds now: a cabinet's discovery port of its own
+// (QEL_NET_DISCOVERY_PORT), so that cabinets run side by side never meet.
+inline unsigned freePort() {
+    unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned port = 20000 + (seed >> 8) % 12000;
+        const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (probe < 0) return 0;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        const bool free = bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        close(probe);
+        if (free) return port;
+    }
+    return 0;
+}
 
 class ProgramRun {
 public:
@@ -36,6 +59,7 @@ public:
             }
         }
         if (mOut >= 0) close(mOut);
+        if (mIn >= 0) close(mIn);
     }
 
     // Starts `path` in `folder` with argument 0 `arg0`, the extra arguments
@@ -44,8 +68,15 @@ public:
                const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {}) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return false;
+        int input[2];
+        if (pipe2(input, O_CLOEXEC) != 0) {
+            close(fds[0]);
+            close(fds[1]);
+            return false;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -70,12 +101,21 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         if (r == 0) mGroup = mPid;
         close(fds[1]);
+        close(input[0]);
         mOut = fds[0];
+        mIn = input[1];
         if (r != 0) mPid = -1;
         return r == 0;
     }
 
     pid_t pid() const { return mPid; }
+
+    // One line to the program's standard input (which stays open, empty,
+    // until the run ends).
+    bool sendLine(const std::string& line) {
+        const std::string text = line + "\n";
+        return mIn >= 0 && ::write(mIn, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
 
     // Reads the output until it holds the text; false when it does not
     // within the bound (or the output ends first).
@@ -122,6 +162,7 @@ private:
     pid_t mPid = -1;
     pid_t mGroup = -1;
     int mOut = -1;
+    int mIn = -1;
     std::string mText;
 };
 

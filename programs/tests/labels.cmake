@@ -1,2 +1,2 @@
-qel_label(process "ProgramsTest\\..*" "CenterBoot\\..*")
-qel_label(pty "ProgramsTest\\.TheCabinetOfTheRunScriptClosesAllFour.*" "ProgramsTest\\.TheCabinetOfTheRunScriptLinks.*" "CenterBoot\\.BootsAgainst.*")
+qel_label(process "ProgramsTest\\..*" "CenterBoot\\..*" "SatelliteRun\\..*")
+qel_label(pty "ProgramsTest\\.TheCabinetOfTheRunScriptClosesAllFour.*" "ProgramsTest\\.TheCabinetOfTheRunScriptLinks.*" "CenterBoot\\.BootsAgainst.*" "SatelliteRun\\..*")

@@ -42,7 +42,8 @@ protected:
     void startCabinet(ProgramRun& run) {
         ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT},
                               {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
-                               "QEL_CABINET_DIR=" + dir.path("cabinet"), "QEL_RUN_CLOSE_BOUND=60"}));
+                               "QEL_CABINET_DIR=" + dir.path("cabinet"), "QEL_RUN_CLOSE_BOUND=60",
+                               "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort())}));
         ASSERT_TRUE(run.waitForText("run: cabinet running")) << run.text();
     }
 

@@ -3,6 +3,7 @@
 // tag-8 message it sends ("SENT8 <member> <hex>"), each error raised
 // ("ERROR <row>"), and answers commands from standard input:
 //   cmd <code>         every station's command byte
+//   flags <mask>       sets these bits of the common block's flag word
 //   stats              "STATS <blocks of stations 0-5> <common blocks sent>"
 //   quit
 
@@ -84,6 +85,9 @@ int main(int argc, char** argv) {
         [&](const std::string& line) {
             unsigned code = 0;
             if (sscanf(line.c_str(), "cmd %u", &code) == 1) data.setCommandAll(static_cast<u8>(code));
+            unsigned mask = 0;
+            if (sscanf(line.c_str(), "flags %u", &mask) == 1)
+                qelLink::wr16(common.data(), qelLink::com::kFlags, data.getFlags() | (mask & 0xFFFFu));
             if (line == "stats") {
                 say("STATS %u %u %u %u %u %u %u", counters[0].mBlocks, counters[1].mBlocks, counters[2].mBlocks,
                     counters[3].mBlocks, counters[4].mBlocks, counters[5].mBlocks, link.mCommonSent);

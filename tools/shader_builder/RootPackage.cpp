@@ -172,7 +172,10 @@ bool buildRootArchive(const Sources& sources, const std::string& native, std::ve
         u32 extra = 0;
         const u32 targets = sources.find(c.mTechnique)->mPasses[c.mPass].mTargets;
         for (u32 t = 0; t < targets; ++t) extra |= c.mEncoding[t] << (4 * t);
-        for (const auto& [texture, key] : c.mTextureKeys) bindings[idOf(texture) & 0xFFF].mKey = key;
+        std::vector<std::pair<std::string, u32>> textureKeys = c.mTextureKeys;
+        for (const auto& [texture, bits] : c.mBoundTextures)
+            textureKeys.emplace_back(texture, (idOf(texture) & ~0xFFFu) | bits);
+        for (const auto& [texture, key] : textureKeys) bindings[idOf(texture) & 0xFFF].mKey = key;
         u32 fnv = 0, crc = 0;
         if (!shader->computeShaderKey(idOf(c.mTechnique), c.mPass, bindings.data(), selectors, extra, &fnv, &crc)) {
             *error = at(c.mAt, "the shader system cannot key this combination");
@@ -257,8 +260,7 @@ bool buildRootArchive(const Sources& sources, const std::string& native, std::ve
             cache.mPass = c.mPass;
             for (const auto& [slot, function] : c.mBindings)
                 cache.mPairs.push_back({idOf(slot) & ~0xFFFu, idOf(function) & ~0xFFFu, {}});
-            for (const auto& [texture, key] : c.mTextureKeys)
-                cache.mPairs.push_back({idOf(texture) & ~0xFFFu, key, {}});
+            for (const auto& [texture, key] : textureKeys) cache.mPairs.push_back({idOf(texture) & ~0xFFFu, key, {}});
             CacheFile file;
             char name[64];
             std::snprintf(name, sizeof name, "sc/%s/root/%08x%08x.sch", platform, crc, fnv);

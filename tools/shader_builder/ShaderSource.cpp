@@ -268,7 +268,8 @@ bool Sources::parse(const std::string& file, const std::string& text, std::strin
                 Combination c;
                 c.mAt = where;
                 if (w.size() < 3 || !isName(w[1]) || !parseCount(w[2], 0xFFFF, &c.mPass))
-                    return fail("expected: combination <technique> <pass> [targets=n] [encode=..] [bind=..]");
+                    return fail(
+                        "expected: combination <technique> <pass> [encode=..] [formats=..] [bind=..] [textures=..]");
                 c.mTechnique = w[1];
                 for (size_t i = 3; i < w.size(); ++i) {
                     const size_t eq = w[i].find('=');
@@ -298,6 +299,17 @@ bool Sources::parse(const std::string& file, const std::string& text, std::strin
                             c.mBindings.emplace_back(item.substr(0, colon), item.substr(colon + 1));
                         }
                         if (!c.mBindings.empty()) continue;
+                    }
+                    if (field == "textures") {
+                        while (std::getline(list, item, ',')) {
+                            const size_t colon = item.find(':');
+                            u32 bits = 0;
+                            if (!isName(item.substr(0, colon)) ||
+                                (colon != std::string::npos && !parseCount(item.substr(colon + 1), 63, &bits)))
+                                return fail("bad texture '" + item + "'");
+                            c.mBoundTextures.emplace_back(item.substr(0, colon), bits);
+                        }
+                        if (!c.mBoundTextures.empty()) continue;
                     }
                     return fail("bad combination field '" + w[i] + "'");
                 }
@@ -617,6 +629,8 @@ bool Sources::resolve(std::string* error) {
             if (!need(c.mAt, slot, rShader2::KIND_FUNCTION, "function") ||
                 !need(c.mAt, function, rShader2::KIND_FUNCTION, "function"))
                 return false;
+        for (const auto& bound : c.mBoundTextures)
+            if (!need(c.mAt, bound.first, rShader2::KIND_TEXTURE, "texture")) return false;
     }
     // Cycles through calls and function slots.
     std::vector<u8> state(mObjects.size(), 0);  // 0 new, 1 on the path, 2 done

@@ -28,7 +28,8 @@
 // whose members the GLSL reads by name.
 //
 // Outside objects, `combination <technique> <pass> [encode=<code>,...]
-// [formats=<format>,...] [bind=<slot>:<function>,...]` declares a combination to
+// [formats=<format>,...] [bind=<slot>:<function>,...]
+// [textures=<texture>[:<decode bits>],...]` declares a combination to
 // build into the root combination package; "[SHADERKEY]" lines as the
 // engine prints them add the combinations they describe (read back when the
 // package is built; a line that cannot be read is reported and skipped).
@@ -118,6 +119,9 @@ struct Combination {
     u32 mPass = 0;
     u32 mEncoding[4] = {};
     std::vector<std::pair<std::string, u32>> mTextureKeys;
+    // Textures as the recorder binds them (`textures=`): key word = the
+    // object's name hash | the texture's decode bits (0-63).
+    std::vector<std::pair<std::string, u32>> mBoundTextures;
     u32 mFnv = 0, mCrc = 0;  // read-back lines: the keys they name
     std::vector<std::string> mFormats;  // vertex formats of streams 0-3
     std::vector<std::pair<std::string, std::string>> mBindings;

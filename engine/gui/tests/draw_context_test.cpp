@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/gui/nGUIDraw.h"
+#include "engine/render/device/CommandList.h"
+#include "engine/render/device/Texture.h"
 #include "engine/render/draw/cDraw.h"
 
 namespace {
@@ -177,6 +179,73 @@ TEST_F(DrawContextTest, FixedReferenceAndTextureMasksWithoutTexture) {
     mCtx.pushTextureMask(3);  // no mask texture: nothing
     EXPECT_EQ(mCtx.mMaskDepth, 0u);
     EXPECT_EQ(mCtx.mSwitchMaskWrite, 2324u);
+}
+
+TEST_F(DrawContextTest, ObjectDrawStateIsSentOnlyWhenItChanges) {
+    mCtx.begin(&mRecorder, false);
+    const struct {
+        u32 n;
+        u32 index;
+    } blends[] = {{0, 0x173}, {1, 0x176}, {19, 0x2CB}, {21, 0x186}, {22, 0x173}, {1000, 0x173}};
+    for (const auto& b : blends) {
+        mCtx.setBlendState(b.n);
+        EXPECT_EQ(mCtx.mSentBlend, b.index) << b.n;
+        EXPECT_EQ(mCtx.mSentBlendWord, 0xFFFFFFFFu);
+        EXPECT_EQ(mRecorder.getState().outputMerger.blendFactor, 0xFFFFFFFFu);
+    }
+    // A stencil shape writes the stencil only, unless the override is on.
+    mCtx.pushStencilMask(1);
+    mCtx.setBlendState(5);
+    EXPECT_EQ(mCtx.mSentBlend, static_cast<u32>(cDraw::OBJ_BLEND_NONE));
+    EXPECT_EQ(mRecorder.getState().outputMerger.blendFactor, 0u);
+    mCtx.mMaskWriteOverride = 1;
+    mCtx.setBlendState(5);
+    EXPECT_EQ(mCtx.mSentBlend, 0x17Cu);
+    mCtx.mMaskWriteOverride = 0;
+    mCtx.popStencilMask();
+
+    const struct {
+        u32 n;
+        bool textured;
+        u32 sampler, filter;
+    } samplers[] = {{0, true, 0x16C, 0x912}, {1, true, 0x172, 0x913}, {2, false, 0x16B, 0x911},
+                    {3, true, 0x171, 0x913}, {2, true, 0x16B, 0x912}, {9, true, 0x16C, 0x911}};
+    for (const auto& c : samplers) {
+        mCtx.setSamplerState(c.n, c.textured);
+        EXPECT_EQ(mCtx.mSentSampler, c.sampler) << c.n;
+        EXPECT_EQ(mCtx.mSwitchFilter, c.filter) << c.n;
+    }
+
+    // Variants 0-3, 4 as 3; an equal variant sends nothing.
+    const u32 technique = nGUI::Draw::TECHNIQUE_GUI & 0xFFF;
+    for (const auto& [n, pass] : {std::pair<u32, u32>{1, 1}, {4, 3}, {0, 0}}) {
+        mCtx.setShaderVariant(n);
+        EXPECT_EQ(mRecorder.getState().techniqueWord, technique | pass << 16) << n;
+    }
+    mRecorder.setTechnique(0, 0);
+    mCtx.setShaderVariant(0);
+    EXPECT_EQ(mRecorder.getState().techniqueWord, 0u);
+
+    auto* page = new nDraw::Texture();
+    int entry = 0;
+    mCtx.mpTextureEntry = &entry;
+    mCtx.setFontTexture(page);
+    EXPECT_EQ(mCtx.mpFontTexture, page);
+    EXPECT_EQ(mCtx.mpTextureEntry, nullptr);
+    mCtx.mpTextureEntry = &entry;
+    mCtx.setFontTexture(page);  // current: nothing
+    EXPECT_EQ(mCtx.mpTextureEntry, &entry);
+    mCtx.setFontTexture(nullptr);
+    EXPECT_EQ(mCtx.mpFontTexture, nullptr);
+    page->release();
+
+    // The draw log keeps the last sixteen; a recorder without a frame takes none.
+    for (u32 i = 0; i < 20; ++i) mCtx.drawIndexed(i + 1, i, 0);
+    EXPECT_EQ(mCtx.getDrawCount(), 20u);
+    EXPECT_EQ(mCtx.getDraw(0).mCount, 5u);
+    EXPECT_EQ(mCtx.getDraw(15).mCount, 20u);
+    EXPECT_EQ(mCtx.getDraw(15).mKind, nDraw::CMD_DRAW_INDEXED);
+    EXPECT_FALSE(mCtx.getDraw(15).mRecorded);
 }
 
 }  // namespace

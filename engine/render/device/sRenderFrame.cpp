@@ -145,7 +145,7 @@ void sRender::update() {
     mDraw.beginSection(1, "Common");
     if (units) units->draw(&mDraw);
     mDraw.endSection();
-    if (camera) camera->drawViewports(&mDraw, nullptr, 0);
+    if (camera) camera->drawViewports(&mDraw, mpPrimaryScene, 0);
 
     // The reserve goes back to the overlay, the menus and the output.
     auto giveBack = [](std::atomic<s64>& cursor, u32 lowered) {
@@ -179,7 +179,7 @@ void sRender::update() {
     drawDisplayOutput(&mDraw, 0);
     for (u32 i = 1; i < mDisplayNum; ++i) {
         mDraw.beginSection(1, "SubDisplay");
-        if (camera) camera->drawViewports(&mDraw, nullptr, i);
+        if (camera) camera->drawViewports(&mDraw, mpPrimaryScene, i);
         mDraw.endSection();
         drawDisplayOutput(&mDraw, i);
     }

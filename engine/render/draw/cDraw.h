@@ -91,6 +91,7 @@ public:
     static constexpr u32 KEY_ROP_TEST = 0x100000;
 
     // View status word.
+    static constexpr u32 VIEW_OCCLUDER_INFO = 0x7F;
     static constexpr u32 VIEW_OCCLUSION = 0x80;
     static constexpr u32 VIEW_DEPTH_DUPLICATES = 0x100;
     static constexpr u32 VIEW_CLIP_DROPPED = 0x800;
@@ -304,6 +305,9 @@ public:
     // memory and bound, answered for the caller to write (null when frame
     // memory is used up).
     void setBoundValue(u32 index, uintptr_t value);
+    // Any object's value with its key word (logged under a multi-pass
+    // object); shader-key bits 0 and 1 are set.
+    void setBinding(u32 index, uintptr_t value, u32 key);
     void setFunction(u32 slot, u32 functionId);
     f32* writeConstantBlock(u32 index);
     // The words of a constant block object (0 for other objects).
@@ -368,6 +372,16 @@ public:
     s32 cullSphereMasked(const VxVector4& sphere, u32 mask) const;
     s32 cullAABBMasked(const VxVector4 box[2], u32 mask) const;
     s32 cullOBBMasked(const VxMatrix& box, const VxVector4& extent, u32 mask) const;
+    // Occlusion: when the occluder system's section kinds share a bit with
+    // this section's view mask, its info for the view goes into bits 0-6 of
+    // the view status word; else those bits become 0. The tests answer true
+    // when the volume lies wholly inside one occluder volume of that info,
+    // false without one or while the occluder system is off.
+    void setOccluderView(const VxMatrix& viewProjection, const VxMatrix& inverse);
+    u32 getOccluderInfo() const { return mState.viewStatus & VIEW_OCCLUDER_INFO; }
+    bool isOccludedSphere(const VxVector4& sphere) const;
+    bool isOccludedAABB(const VxVector4 box[2]) const;
+    bool isOccludedOBB(const VxMatrix& box, const VxVector4& extent) const;
 
     // ---- Batches ----
     void commitState();
@@ -496,6 +510,8 @@ private:
     const f32* blockData(u32 index) const;
     const f32* viewBlock() const;
     const VxMatrix* matrixAt(u32 word) const { return reinterpret_cast<const VxMatrix*>(viewBlock() + word); }
+    // The planes of the current occluder info (count in *count), or null.
+    const VxVector4* occluderPlanes(u32* count) const;
     void writeScreenBlock(bool fromDefaults, bool rect, bool size);
     void resetTargetObjects(const nDraw::RenderTargetView* colour);
     void takeTargetSize(u32 width, u32 height, bool fromDefaults);

@@ -8,6 +8,7 @@
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/shader/rShader2.h"
 #include "engine/render/shader/sShader2.h"
+#include "engine/world/sOccluder.h"
 
 namespace {
 
@@ -197,6 +198,11 @@ void cDraw::setView(const VxMatrix& view, const VxMatrix& projection, const s32 
         std::memcpy(v + 76, &inverseProjection, sizeof inverseProjection);
         std::memcpy(v + 92, &inverseVP, sizeof inverseVP);
     }
+    // A view without occlusion keeps no info of an earlier view.
+    if (mState.viewStatus & VIEW_OCCLUSION)
+        setOccluderView(vp, inverseVP);
+    else
+        mState.viewStatus &= ~VIEW_OCCLUDER_INFO;
     mState.eye[0] = inverseView.m[3][0];
     mState.eye[1] = inverseView.m[3][1];
     mState.eye[2] = inverseView.m[3][2];
@@ -260,4 +266,76 @@ s32 cDraw::cullOBBMasked(const VxMatrix& box, const VxVector4& extent, u32 mask)
         if (f - g > 0.0f) result |= 1u << i;
     }
     return static_cast<s32>(result);
+}
+
+// ---- Occlusion ----
+
+void cDraw::setOccluderView(const VxMatrix& viewProjection, const VxMatrix& inverse) {
+    u32 info = 0;
+    sOccluder* occluders = sOccluder::getInstance();
+    if (occluders && (occluders->mDrawMode & mDrawModeAny)) info = occluders->addInfo(viewProjection, inverse);
+    // The field has seven bits: an info past it cannot be told apart from
+    // another, so such a view tests against none.
+    if (info > VIEW_OCCLUDER_INFO) info = 0;
+    mState.viewStatus = (mState.viewStatus & ~VIEW_OCCLUDER_INFO) | info;
+}
+
+const VxVector4* cDraw::occluderPlanes(u32* count) const {
+    const u32 info = mState.viewStatus & VIEW_OCCLUDER_INFO;
+    const sOccluder* occluders = sOccluder::getInstance();
+    if (!info || !occluders || !occluders->mUseOccluder) return nullptr;
+    const u32 range = occluders->mInfo[info];
+    const u32 first = sOccluder::infoFirst(range), end = sOccluder::infoEnd(range);
+    if (end <= first || end > sOccluder::kMaxPlanes) return nullptr;
+    *count = (end - first) / sOccluder::kPlanesPerOccluder;
+    return &occluders->mPlane[first];
+}
+
+namespace {
+
+// Whether a volume with the given reach along each plane's normal lies
+// inside all five planes of one occluder of the run.
+template <class Reach>
+bool insideOneOccluder(const VxVector4* planes, u32 occluders, const VxVector4& centre, Reach reach) {
+    for (u32 o = 0; o < occluders; ++o, planes += sOccluder::kPlanesPerOccluder) {
+        bool inside = true;
+        for (u32 i = 0; i < sOccluder::kPlanesPerOccluder && inside; ++i) {
+            const VxVector4& n = planes[i];
+            inside = n.x * centre.x + n.y * centre.y + n.z * centre.z + reach(n) <= n.w;
+        }
+        if (inside) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool cDraw::isOccludedSphere(const VxVector4& sphere) const {
+    u32 count = 0;
+    const VxVector4* planes = occluderPlanes(&count);
+    return planes && insideOneOccluder(planes, count, sphere, [&](const VxVector4&) { return sphere.w; });
+}
+
+bool cDraw::isOccludedAABB(const VxVector4 box[2]) const {
+    u32 count = 0;
+    const VxVector4* planes = occluderPlanes(&count);
+    if (!planes || !box) return false;
+    const VxVector4 c = vxScale(vxAdd(box[0], box[1]), 0.5f);
+    const VxVector4 e = vxScale(vxSub(box[1], box[0]), 0.5f);
+    return insideOneOccluder(planes, count, c, [&](const VxVector4& n) {
+        return std::fabs(n.x) * e.x + std::fabs(n.y) * e.y + std::fabs(n.z) * e.z;
+    });
+}
+
+bool cDraw::isOccludedOBB(const VxMatrix& box, const VxVector4& extent) const {
+    u32 count = 0;
+    const VxVector4* planes = occluderPlanes(&count);
+    if (!planes) return false;
+    const VxVector4 c{box.m[3][0], box.m[3][1], box.m[3][2], 0.0f};
+    return insideOneOccluder(planes, count, c, [&](const VxVector4& n) {
+        f32 r = 0.0f;
+        const f32 e[3] = {extent.x, extent.y, extent.z};
+        for (int a = 0; a < 3; ++a) r += std::fabs(n.x * box.m[a][0] + n.y * box.m[a][1] + n.z * box.m[a][2]) * e[a];
+        return r;
+    });
 }

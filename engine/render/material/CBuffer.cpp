@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/render/device/sRender.h"
+#include "engine/render/draw/cDraw.h"
 #include "engine/render/material/Animation.h"
 #include "engine/render/shader/rShader2.h"
 #include "engine/render/shader/sShader2.h"
@@ -41,6 +42,19 @@ void CBuffer::store(u32 objectId, const void* src, u32 size) {
     if (!e || !src) return;
     std::vector<u8>& copy = e->mCopy[currentParity()];
     std::memcpy(copy.data(), src, size < copy.size() ? size : copy.size());
+}
+
+void CBuffer::bind(cDraw* draw, u32 objectId) {
+    markUsed();
+    const Entry* e = find(objectId);
+    if (!e || !draw) return;
+    const u8* copy = e->mCopy[currentParity()].data();
+    const sShader2* shader = sShader2::getInstance();
+    const uintptr_t fallback = shader && shader->getDefaults() ? shader->getDefaults()[e->mIndex].mValue : 0;
+    const uintptr_t v = copy ? reinterpret_cast<uintptr_t>(copy) : fallback;
+    const cDraw::Binding& b = draw->getBinding(e->mIndex);
+    if ((b.mValue & ~uintptr_t{15}) == v && b.mKey == 0) return;
+    draw->setBinding(e->mIndex, v, 0);
 }
 
 const u8* CBuffer::getCopy(u32 objectId, u32 parity) const {

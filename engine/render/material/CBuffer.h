@@ -8,6 +8,8 @@
 
 #include "engine/render/device/Resource.h"
 
+class cDraw;
+
 namespace nDraw {
 
 class Animation;
@@ -30,6 +32,9 @@ public:
     // Copies the object's size (at most `size` bytes) from `src` into its
     // copy of the current frame parity; nothing for an unlisted object.
     void store(u32 objectId, const void* src, u32 size);
+    // Binds the object's copy of the current parity in the recorder (id
+    // word 0); nothing for an unlisted object.
+    void bind(cDraw* draw, u32 objectId);
     // The object's copy of a parity, or null when unlisted.
     const u8* getCopy(u32 objectId, u32 parity) const;
     static u32 currentParity();

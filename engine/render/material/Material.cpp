@@ -10,6 +10,7 @@
 #include "engine/render/device/sRender.h"
 #include "engine/render/material/Animation.h"
 #include "engine/render/material/CBuffer.h"
+#include "engine/render/shader/rShader2.h"
 #include "engine/render/shader/sShader2.h"
 
 VX_DTI_DEFINE_NAMED(nDraw::Material, "nDraw::Material", nDraw::Resource, 0);
@@ -209,6 +210,10 @@ void Material::releaseParameters() {
     if (mpParameters) vxObjectFree(&DTI, mpParameters);
     if (mpConstantData) vxObjectFree(&DTI, mpConstantData);
     if (mpListBlock) vxObjectFree(&DTI, mpListBlock);
+    if (mpGenerated) vxObjectFree(&DTI, mpGenerated);
+    mpGenerated = nullptr;
+    mGeneratedNum = 0;
+    mFlags2 &= ~(0xFu << 18);
     mpParameters = nullptr;
     mpConstantData = nullptr;
     mpListBlock = nullptr;
@@ -223,10 +228,20 @@ void Material::releaseParameters() {
 bool Material::setParameters(const Parameter* records, u32 count, const u8* data, u32 dataSize, bool buildLists) {
     releaseParameters();
     if (count > kMaxParameters || (count && !records)) return false;
+    u32 generated = 0;
+    for (u32 i = 0; i < count; ++i) generated += records[i].kind() == PARAM_GENERATED;
+    if (count + generated > kMaxParameters) return false;
     if (count) {
-        mpParameters = allocArray<Parameter>(count);
+        mpParameters = allocArray<Parameter>(count + generated);
         if (!mpParameters) return false;
     }
+    if (generated) {
+        mpGenerated = allocArray<Generated>(generated);
+        if (!mpGenerated) return false;
+    }
+    Parameter appended[2 * kMaxGeneratedPerDimension];
+    u32 appendedNum = 0;
+    u32 rows[2] = {};
     if (dataSize && data) {
         mpConstantData = static_cast<u8*>(vxObjectTryAlloc(&DTI, dataSize, 16));
         if (!mpConstantData) return false;
@@ -238,9 +253,12 @@ bool Material::setParameters(const Parameter* records, u32 count, const u8* data
         Parameter p = records[i];
         switch (p.kind()) {
             case PARAM_GENERATED:
-                // Kept as the function binding it becomes; the textures it
-                // asks for are made by the drawing side.
-                p.mWord0 = (p.mWord0 & ~0xFFFFFu) | PARAM_FUNCTION;
+                if (!expandGenerated(&p, rows, &appended[appendedNum])) {
+                    for (u32 k = 0; k < appendedNum; ++k) reinterpret_cast<Texture*>(appended[k].mValue)->release();
+                    releaseParameters();
+                    return false;
+                }
+                ++appendedNum;
                 break;
             case PARAM_CONSTANT:
                 if (p.mValue >= base && p.mValue - base < dataSize && mpConstantData) {
@@ -262,7 +280,9 @@ bool Material::setParameters(const Parameter* records, u32 count, const u8* data
         }
         mpParameters[mParameterNum++] = p;
     }
+    for (u32 i = 0; i < appendedNum; ++i) mpParameters[mParameterNum++] = appended[i];
     mFlags2 = (mFlags2 & ~0x1FFu) | mParameterNum;
+    mFlags2 = (mFlags2 & ~(0xFu << 18)) | (mGeneratedNum & 0xFu) << 18;
     if (buildLists && mParameterNum) {
         mpListBlock = static_cast<u32*>(vxObjectTryAlloc(&DTI, sizeof(u32) * mParameterNum, 16));
         if (!mpListBlock) return false;
@@ -287,6 +307,75 @@ bool Material::setParameters(const Parameter* records, u32 count, const u8* data
         }
     }
     onParametersChanged();
+    return true;
+}
+
+bool Material::expandGenerated(Parameter* r, u32 rows[2], Parameter* texture) {
+    // Function slots that generated textures of each dimension (row:
+    // textures of that dimension so far, column: channels) and the
+    // texture objects they read.
+    static constexpr u32 kSlots[2][4][4] = {{{0xC559D426u, 0xAEBC442Au, 0x881F342Eu, 0x79776432u},
+                                             {0xB650B427u, 0xDDB5242Bu, 0xFB16542Fu, 0x0A7E0433u},
+                                             {0x234B1428u, 0x48AE842Cu, 0x6E0DF430u, 0x9F65A434u},
+                                             {0x50427429u, 0x3BA7E42Du, 0x1D049431u, 0xEC6CC435u}},
+                                            {{0xC2F4D436u, 0xA911443Au, 0x8FB2343Eu, 0x7EDA6442u},
+                                             {0xB1FDB437u, 0xDA18243Bu, 0xFCBB543Fu, 0x0DD30443u},
+                                             {0x24E61438u, 0x4F03843Cu, 0x69A0F440u, 0x98C8A444u},
+                                             {0x57EF7439u, 0x3C0AE43Du, 0x1AA99441u, 0xEBC1C445u}}};
+    static constexpr u32 kTextures[2][4] = {{0x85551323u, 0xF65C7324u, 0x6347D325u, 0x104EB326u},
+                                            {0xEEB08327u, 0x9DB9E328u, 0x08A24329u, 0x7BAB232Au}};
+    static constexpr u32 kChannels[4] = {0x75DD2447u, 0xA0E11448u, 0x13F50449u, 0x0A99744Au};
+    static constexpr u32 kMaxSizeExponent = 14;
+
+    const sShader2* shader = sShader2::getInstance();
+    const rShader2* package = shader ? shader->getPackage() : nullptr;
+    const u32 index = r->objectIndex();
+    if (!package || shader->getObjectKind(index) != rShader2::KIND_FUNCTION) return false;
+    const rShader2::Object object = package->getObject(index);
+    const rShader2::Member d = object.functionRecord();
+    if (d.sizeExponent() > kMaxSizeExponent) return false;
+    const u32 size = 1u << d.sizeExponent();
+    // The generator's first parameter tells its dimension.
+    const rShader2::Member sub = object.parameterCount() ? object.parameter(0) : rShader2::Member();
+    const u32 dimension = sub ? (rShader2::read32(sub.record() + 8) >> 4) & 0xFu : 2u;
+    const u16 flag = sub ? static_cast<u16>((rShader2::read32(sub.record() + 4) >> 8) & 1u) : 0;
+    const u32 c = d.components(), t = d.baseType(), sgn = d.isSigned() ? 1u : 0u;
+    const bool wide = d.isWide();
+    u32 format = 7;
+    if (c == 1)
+        format = t == 2 ? (wide ? 16 : 16 + sgn) : 14;
+    else if (c == 2)
+        format = t == 2 ? (wide ? 11 : 11 + sgn) : 5;
+    else if (c == 3 || c == 4)
+        format = t == 2 ? (wide ? 2 : 2 + sgn) : 1;
+    const u32 dim = dimension == 1 ? 0 : 1;
+    const u32 row = rows[dim];
+    if (row >= kMaxGeneratedPerDimension) return false;
+    auto* made = dim == 0 ? new Texture(size, 1, 1, format, 2, 0x80, nullptr, nullptr)
+                          : new Texture(size, size, 1, 1, format, 2, 0x80, nullptr, nullptr);
+    Generated& g = mpGenerated[mGeneratedNum++];
+    g.mpTexture = made;
+    g.mFlag = flag;
+    g.mCount = 4;
+    const u32 bound = shader->getObjectId(r->mId & 0xFFFu);
+    for (u32 m = 0; m < 4; ++m) {
+        const u32 e = kChannels[m];
+        const u32 f = m + 1 == c ? bound : e;
+        g.mBindings[m].mWord0 = (e & 0xFFFu) << 20 | PARAM_FUNCTION;
+        g.mBindings[m].mValue = defaultValue(f & 0xFFFu);
+        g.mBindings[m].mId = ((f ^ e) & ~0xFFFu) | (f & 0xFFFu);
+    }
+    const u32 column = c >= 1 && c <= 4 ? c - 1 : 3;
+    const u32 slot = kSlots[dim][row][column];
+    r->mWord0 = (r->mWord0 & ~0xFFFFFu) | PARAM_FUNCTION;
+    r->mValue = defaultValue(slot & 0xFFFu);
+    r->mId = ((slot ^ shader->getObjectId(index)) & ~0xFFFu) | (slot & 0xFFFu);
+    const u32 h = kTextures[dim][row];
+    *texture = Parameter();
+    texture->mWord0 = (h & 0xFFFu) << 20 | PARAM_TEXTURE;
+    texture->mValue = reinterpret_cast<uintptr_t>(made);
+    texture->mId = (h & ~0xFFFu) | made->mCRC;
+    ++rows[dim];
     return true;
 }
 

@@ -11,6 +11,7 @@
 // thread); parameters change between frames.
 
 #include "engine/render/device/Resource.h"
+#include "engine/render/draw/cDraw.h"
 
 namespace nDraw {
 
@@ -18,7 +19,7 @@ class Texture;
 class Animation;
 class CBufferSystem;
 
-class Material : public Resource {
+class Material : public Resource, public ShaderObject {
     VX_DTI_DECLARE(Material)
 
 public:
@@ -56,6 +57,17 @@ public:
         u32 kind() const { return mWord0 & 0xFu; }
         u32 objectIndex() const { return mWord0 >> 20; }
     };
+
+    // A texture a kind-4 parameter asked for: the texture (the appended
+    // kind-3 record holds its reference), a flag from the function's
+    // descriptor and the four function bindings that render into it.
+    struct Generated {
+        Texture* mpTexture = nullptr;
+        u16 mFlag = 0;
+        u16 mCount = 0;
+        Parameter mBindings[4];
+    };
+    static constexpr u32 kMaxGeneratedPerDimension = 4;
 
     Material();
     ~Material() override;
@@ -101,6 +113,35 @@ public:
     const Slot& getSlot(u32 i) const { return mSlots[i & 3u]; }
     void setSlotTime(u32 i, f32 time) { mSlots[i & 3u].mTime = time; }
 
+    // ---- Draw set-up ----
+    // As the recorder's shader object: the pass count for a pass kind, then
+    // further pass i = 0 .. count - 2.
+    u32 beginShaderObject(cDraw* draw, u32 passKind) override { return setupDraw(draw, passKind); }
+    bool beginExtraPass(cDraw* draw, u32 pass) override { return beginPass(draw, pass); }
+    void endExtraPass(cDraw* draw, u32 pass) override { endPass(draw, pass); }
+    // Sets up the first pass for the section's view mask and the pass kind
+    // (its target set below 25, else the material's default set); the
+    // number of passes, 0 when the material does not draw here.
+    virtual u32 setupDraw(cDraw* draw, u32 passKind);
+    virtual bool beginPass(cDraw*, u32) { return false; }
+    virtual void endPass(cDraw*, u32) {}
+    // The ordinary first-pass state with technique variant `variant`: the
+    // kind's technique, the material's output-merger states, its shader-key
+    // bits, its parameters and animated constants.
+    void applyState(cDraw* draw, u32 variant);
+    // The passes the view mask selects (false: the material does not draw).
+    bool setupPassB(cDraw* draw, u32 set);
+    bool setupPassC(cDraw* draw, u32 alpha, u32 set);
+    bool setupPassD(cDraw* draw, u32 set);
+    bool setupMaskPass(cDraw* draw, u32 set);
+    // Binds every parameter in the recorder's binding table.
+    void bindParameters(cDraw* draw) const;
+    // The constant blocks the playing sets animate: their copy of the frame
+    // parity, or (snapshot) a copy of what is bound made now.
+    void bindAnimatedConstants(cDraw* draw);
+    void snapshotAnimatedConstants(cDraw* draw);
+    u32 getDefaultTargetSet() const { return (mFlags1 >> 26) & 0x1Fu; }
+
     // Called at the end of setParameters.
     virtual void onParametersChanged() {}
 
@@ -122,13 +163,19 @@ public:
     // Copies `count` records (and the `dataSize` bytes of constant data at
     // `data`, which kind-1 values point into) as the material's own, takes
     // the references they hold, and with `buildLists` sorts them into the
-    // four per-kind index lists. Kind-4 records are kept as function
-    // bindings. False (and no parameters) beyond 511 records.
+    // four per-kind index lists. A kind-4 record makes its texture: it
+    // becomes the function binding that samples it, and a kind-3 record
+    // binding the texture is appended. False (and no parameters) beyond 511
+    // records, for a kind-4 record whose object is no function or whose size
+    // exponent is past 14, and beyond four generated textures of one
+    // dimension.
     bool setParameters(const Parameter* records, u32 count, const u8* data, u32 dataSize, bool buildLists);
     void releaseParameters();
     // The record of kind 0-3 binding object index `index`, or null.
     const Parameter* findParameter(u32 kind, u32 index) const;
     u32 getParameterCount() const { return mParameterNum; }
+    u32 getGeneratedCount() const { return mGeneratedNum; }
+    const Generated* getGenerated(u32 i) const { return i < mGeneratedNum ? &mpGenerated[i] : nullptr; }
     const Parameter* getParameters() const { return mpParameters; }
     u32 getListCount(u32 kind) const { return kind < kListNum ? mListNum[kind] : 0; }
     // Record number `n` of list `kind`.
@@ -182,6 +229,12 @@ public:
     u32 mNameKey = 0;
 
 protected:
+    // Technique `id` with `variant` unless it is current.
+    static void useTechnique(cDraw* draw, u32 id, u32 variant);
+    // The material's raster-operation test and alpha reference into the
+    // shader-key word (when they differ).
+    void transferShaderKey(cDraw* draw) const;
+    void bindAnimated(cDraw* draw);
     // The default value of object index `index` in the shader system, 0
     // without one.
     static uintptr_t defaultValue(u32 index);
@@ -193,6 +246,10 @@ private:
     u32* constantWords(u32 objectId, u32 selector, u32 words) const;
 
     void evaluateAnimation(f32 dt);
+    // Makes the texture of kind-4 record `r` (rows: generated textures so
+    // far per dimension) and turns r into its function binding; the kind-3
+    // record for the texture in *texture. False when it cannot be made.
+    bool expandGenerated(Parameter* r, u32 rows[2], Parameter* texture);
 
     Animation* mpAnimation = nullptr;
     CBufferSystem* mpAnimatedConstants = nullptr;
@@ -202,6 +259,8 @@ private:
     u8* mpConstantData = nullptr;
     u32 mConstantSize = 0;
     u32* mpListBlock = nullptr;
+    Generated* mpGenerated = nullptr;
+    u32 mGeneratedNum = 0;
     u32* mpLists[kListNum] = {};
     u32 mListNum[kListNum] = {};
 };

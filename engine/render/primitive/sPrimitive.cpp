@@ -311,21 +311,33 @@ void sPrimitive::sortAndMerge(nPrim::SortEntry* list, u32 total) {
         at += count;
     }
     if (jobs) m->runJobs(sMain::JOB_ARG2);
-    // Of equal keys the higher context comes first.
-    for (u32 o = 0; o < total; ++o) {
-        s32 best = -1;
-        for (u32 i = 0; i < kContexts; ++i) {
-            const Cursor& cu = mCursors[i];
-            if (cu.mCursor >= cu.mCount) continue;
-            if (best < 0 || cu.mpEntries[cu.mCursor].mKey >= mCursors[best].mpEntries[mCursors[best].mCursor].mKey)
-                best = static_cast<s32>(i);
+    // Of equal keys the higher context comes first. Only the contexts with
+    // entries take part; their current keys are kept beside them.
+    u32 active[kContexts], keys[kContexts], activeNum = 0;
+    for (u32 i = 0; i < kContexts; ++i)
+        if (mCursors[i].mCount) {
+            active[activeNum] = i;
+            keys[activeNum++] = mCursors[i].mpEntries[0].mKey;
         }
-        if (best < 0) {
+    for (u32 o = 0; o < total; ++o) {
+        if (activeNum == 0) {
             list[o] = {nullptr, 0};
             continue;
         }
-        Cursor& cu = mCursors[best];
+        u32 best = 0;
+        for (u32 a = 1; a < activeNum; ++a)
+            if (keys[a] >= keys[best]) best = a;
+        Cursor& cu = mCursors[active[best]];
         list[o] = cu.mpEntries[cu.mCursor++];
+        if (cu.mCursor < cu.mCount) {
+            keys[best] = cu.mpEntries[cu.mCursor].mKey;
+        } else {
+            for (u32 a = best + 1; a < activeNum; ++a) {
+                active[a - 1] = active[a];
+                keys[a - 1] = keys[a];
+            }
+            --activeNum;
+        }
     }
 }
 
@@ -336,14 +348,15 @@ void sPrimitive::drawChunk(cDraw* draw, const ChunkDesc* desc) {
     s32 r = static_cast<s32>(rf);
     r = r < 0 ? 0 : r > 32767 ? 32767 : r;
     const u32 threshold = static_cast<u32>(32767 - r) << 12;
-    const bool reduction = false;  // no reduced-resolution main target yet
+    const bool reduction = beginChunk(draw, desc->mLayout);
 
+    nPrim::ParamCache cache = {};
     const nPrim::SortEntry* first = nullptr;
     u32 count = 0, vertices = 0, indices = 0;
     const nPrim::Record* head = nullptr;
     auto drawOpen = [&] {
         if (count && vertices && indices)
-            drawBatch(draw, first, count, vertices, indices, desc->mIndex, reduction, threshold);
+            drawBatch(draw, first, count, vertices, indices, desc->mIndex, &cache, reduction, threshold);
     };
     for (u32 i = 0; i < desc->mCount; ++i) {
         const nPrim::SortEntry& e = desc->mpEntries[i];
@@ -372,7 +385,7 @@ void sPrimitive::drawChunk(cDraw* draw, const ChunkDesc* desc) {
 }
 
 u32 sPrimitive::drawBatch(cDraw* draw, const nPrim::SortEntry* first, u32 count, u32 vertexTotal, u32 indexTotal,
-                          u32 chunk, bool reduction, u32 threshold) {
+                          u32 chunk, nPrim::ParamCache* cache, bool reduction, u32 threshold) {
     const nPrim::Record& head = *first->mpRecord;
     u32 set = first->mKey >> 27;
     u32 d = (first->mKey >> 12) & 0x7FFFu;
@@ -392,9 +405,7 @@ u32 sPrimitive::drawBatch(cDraw* draw, const nPrim::SortEntry* first, u32 count,
     }
     draw->setRenderTargetSet(set, false);
     draw->mSortWord = (set & 31u) | (s << 5);
-    const u32 kind = head.mHeader & 31u;
-    const u32 fog = nPrim::fogClassOf(kind, flags, nPrim::lightingModeOf(flags, mParallaxEnable), blend);
-    setAlphaTest(draw);
+    const u32 fog = selectShaders(draw, head.mHeader, flags, cache, head.mpParams);
     setBlendState(draw, head.mHeader, flags, fog);
     setDepthStencilState(draw, head.mHeader, flags);
     return drawGeometry(draw, first, count, vertexTotal, indexTotal);

@@ -18,6 +18,24 @@
 
 class cDraw;
 class VxAllocator;
+namespace nDraw {
+class Texture;
+}
+
+namespace nPrim {
+// The parameter blocks last written in a chunk, by parameter, and which of
+// them were written at all (a chunk starts with none).
+struct ParamCache {
+    const void* mParam[10];
+    u32 mWritten;
+};
+// A state-table source that is a texture holder: the texture and two values
+// for the shaders.
+struct TextureHolder {
+    nDraw::Texture* mpTexture;
+    f32 mValue[2];
+};
+}  // namespace nPrim
 
 // The 34 blend-state keys, by blend mode (low 12 bits: the object whose
 // bound value is the blend state).
@@ -98,8 +116,29 @@ public:
         reinterpret_cast<cPrim*>(context)->sortTopLayer(reinterpret_cast<nPrim::SortEntry*>(scratch));
     }
     u32 drawBatch(cDraw* draw, const nPrim::SortEntry* first, u32 count, u32 vertexTotal, u32 indexTotal, u32 chunk,
-                  bool reduction, u32 threshold);
+                  nPrim::ParamCache* cache, bool reduction, u32 threshold);
     u32 drawGeometry(cDraw* draw, const nPrim::SortEntry* first, u32 count, u32 vertexTotal, u32 indexTotal);
+    // A batch's shaders: technique, lighting, fog, vertex input, parameter
+    // blocks, textures, kind switches with the vertex format and the alpha
+    // test, each written only when it changes; the fog class (0-3).
+    u32 selectShaders(cDraw* draw, u32 header, u32 flags, nPrim::ParamCache* cache, const nPrim::ParamSet* params);
+    void selectTechnique(cDraw* draw, u32 kind) const;
+    u32 selectLightingMode(cDraw* draw, u32 flags) const;
+    u32 selectFogClass(cDraw* draw, u32 kind, u32 flags, u32 lighting, u32 blend) const;
+    void selectVertexInput(cDraw* draw, u32 flags) const;
+    void writeParameterBlocks(cDraw* draw, u32 kind, u32 flags, nPrim::ParamCache* cache,
+                              const nPrim::ParamSet* params);
+    void selectTextureSwitches(cDraw* draw, u32 header, u32 flags, u32 lighting) const;
+    void selectKindSwitches(cDraw* draw, u32 kind, u32 flags) const;
+    // A chunk's set-up: the scene textures, no mirroring, the screen, scene
+    // and tessellation blocks, the scene-clamp and screen-layout switches.
+    // Whether the scene has a reduced-resolution target to move near
+    // primitives to.
+    bool beginChunk(cDraw* draw, u32 layout);
+    // Gathers the lights of a sphere (x, y, z, radius) for a primitive that
+    // asks for them (parameter 0) and writes their parameters; nothing until
+    // the scene offers light gathering.
+    virtual void gatherLights(cDraw* draw, u32 mask, const f32 sphere[4]);
     // Batch state: blend (pixel-output switch and blend state),
     // depth-stencil with stencil reference and rasterizer, alpha test.
     static u32 blendIndex(const cDraw* draw, u32 header, u32 flags);

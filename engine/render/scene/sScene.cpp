@@ -12,11 +12,14 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxSystemLock.h"
 #include "engine/math/VxOverlap.h"
+#include "engine/render/draw/cDraw.h"
+#include "engine/render/texture/rTexture.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uGrassWind.h"
 #include "engine/scene/uLight.h"
 
 VX_DTI_DEFINE(sScene, cSystem, 0);
+VX_DTI_DEFINE_NAMED(sScene::TextureInfo, "sScene::TextureInfo", VxObject, 0);
 
 std::atomic<sScene*> sScene::sInstance{nullptr};
 
@@ -33,6 +36,10 @@ sScene::sScene(u32 capacity) : mCapacity(capacity) {
     sInstance.store(this, std::memory_order_release);
     mpEntries = new (std::nothrow) Entry[capacity];
     if (!mpEntries) mCapacity = 0;
+    createPalette();
+    createSystemTextures();
+    createMeshes();
+    fillTextureInfos();
     registerOptions();
     mpLightTree = new cDynamicBVHCollision;
     mpWindTree = new cDynamicBVHCollision;
@@ -72,9 +79,36 @@ void sScene::registerOptions() {
 
 void sScene::registerProperties(VxPropertyList* list) {
     cSystem::registerProperties(list);
-    list->addAccessor<VX_TYPE_U32, &sScene::getTextureDetailValue, &sScene::setTextureDetail>(this, "TextureDetail");
-    list->addAccessor<VX_TYPE_U32, &sScene::getTextureMipLimiteValue, &sScene::setTextureMipLimite>(this,
-                                                                                                    "TextureMipLimite");
+    list->addMember<VX_TYPE_BOOL>(this, "mUseBalanceSimulatedLighting", &mUseBalanceSimulatedLighting, 0x08000000u);
+    list->addMember<VX_TYPE_BOOL>(this, "mUseApproximateLighting", &mUseApproximateLighting, 0x08000000u);
+    list->addMember<VX_TYPE_BOOL>(this, "mUseBruteForceLighting", &mUseBruteForceLighting, 0x08000000u);
+    list->addMember<VX_TYPE_S32>(this, "mUberWindThreshold", &mUberWindThreshold, 0x08000000u);
+    list->addAccessor<VX_TYPE_U32, &sScene::getUnitNum>(this, "mUnitNum", 0x00030000u);
+    list->addMember<VX_TYPE_BOOL>(this, "mUseBVH", &mUseBVH);
+    list->addMember<VX_TYPE_BOOL>(this, "mShowLightTree", &mShowLightTree);
+    list->addMember<VX_TYPE_BOOL>(this, "mShowWindTree", &mShowWindTree);
+    list->addMember<VX_TYPE_S32>(this, "mDebugView", &mDebugView);
+    list->addMember<VX_TYPE_VECTOR4>(this, "mTestParam", &mTestParam);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mTestPosition", &mTestPosition);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mTestDirection", &mTestDirection);
+    list->addMember<VX_TYPE_VECTOR4>(this, "mTestColor", &mTestColor);
+    list->addMember<VX_TYPE_F32>(this, "mTestType", &mTestType);
+    list->addMember<VX_TYPE_VECTOR4>(this, "mDummyColor", &mDummyColor);
+    list->addAccessorCustom<&sScene::getTestTextureProperty, &sScene::setTestTextureProperty>(this, "mpTestTexture",
+                                                                                              "resource");
+    list->addMember<VX_TYPE_BOOL>(this, "mWireFrame", &mWireFrame);
+    list->addIndexedAccessor<VX_TYPE_CLASS, &sScene::getTextureInfoProperty, nullptr, &sScene::getTextureInfoNum>(
+        this, "mTextureInfos", 0x00200000u);
+}
+
+cResource* sScene::getTestTextureProperty() const { return mpTestTexture; }
+
+void sScene::setTestTextureProperty(cResource* const* resource) {
+    setTestTexture(resource && *resource ? (*resource)->as<rTexture>() : nullptr);
+}
+
+sScene::TextureInfo* sScene::getTextureInfoProperty(u32 index) {
+    return index < mTextureInfoNum ? &mTextureInfos[index] : nullptr;
 }
 
 u32 sScene::getTextureDetail(const char*) const { return mTextureDetail.load(std::memory_order_relaxed); }
@@ -93,6 +127,9 @@ sScene::~sScene() {
     mpLightTree = mpWindTree = nullptr;
     delete[] mpEntries;
     mpEntries = nullptr;
+    releasePalette();
+    releaseSystemObjects();
+    setTestTexture(nullptr);
     sScene* self = this;
     sInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
@@ -100,15 +137,6 @@ sScene::~sScene() {
 void sScene::clearPaletteAllocation() { std::memset(mPaletteMasks, 0, sizeof mPaletteMasks); }
 
 void sScene::clearFrameMarks() { std::memset(mFrameMarks, 0, sizeof mFrameMarks); }
-
-void sScene::beginPaletteFrame() {
-    mPaletteFrameOpen = true;
-    ++mPaletteFrames;
-}
-
-void sScene::endPaletteFrame() { mPaletteFrameOpen = false; }
-
-void sScene::setupSceneParams(cDraw*) {}
 
 // ---- Registry ----
 
@@ -375,15 +403,15 @@ void insertByPriority(LightList& list, uLight* light) {
 
 }  // namespace
 
-bool sScene::isUsableLight(const uLight* light, u32 viewBit, u32 groupMask) const {
-    return light && (light->mGroup & groupMask) != 0 && (light->getDrawView() & viewBit) != 0 &&
-        light->getExactTechnique() != 0 && isDrawable(light);
+bool sScene::isUsableLight(const uLight* light, u32 viewBit, u32 groupMask) {
+    return light && (light->mGroup & groupMask) != 0 && (light->getDrawView() & viewBit) != 0 && isDrawable(light);
 }
 
 int sScene::lightTreeCallback(void* context, const VxGeometry*, void* user, void*) {
     auto& list = *static_cast<LightList*>(context);
     auto* light = static_cast<uLight*>(user);
-    if (list.scene->isUsableLight(light, list.viewBit, list.groupMask) && overlaps(light, list.sphere))
+    if (isUsableLight(light, list.viewBit, list.groupMask) && light->getExactTechnique() != 0 &&
+        overlaps(light, list.sphere))
         insertByPriority(list, light);
     return 0;
 }
@@ -395,7 +423,7 @@ u32 sScene::collectLights(uLight** out, u32 viewIndex, u32 groupMask, u32 capaci
     const Bucket& globals = mBuckets[KIND_LIGHT];
     for (u32 i = 0; i < globals.count && list.count < capacity; ++i) {
         uLight* light = mpEntries[globals.start + i].unit->as<uLight>();
-        if (isUsableLight(light, list.viewBit, groupMask)) out[list.count++] = light;
+        if (isUsableLight(light, list.viewBit, groupMask) && light->getExactTechnique() != 0) out[list.count++] = light;
     }
     if (mUseBVH && mpLightTree) {
         VxGeomSphere shape;
@@ -406,7 +434,8 @@ u32 sScene::collectLights(uLight** out, u32 viewIndex, u32 groupMask, u32 capaci
     const Bucket& locals = mBuckets[KIND_LOCAL_LIGHT];
     for (u32 i = 0; i < locals.count; ++i) {
         uLight* light = mpEntries[locals.start + i].unit->as<uLight>();
-        if (isUsableLight(light, list.viewBit, groupMask) && overlaps(light, list.sphere))
+        if (isUsableLight(light, list.viewBit, groupMask) && light->getExactTechnique() != 0 &&
+            overlaps(light, list.sphere))
             insertByPriority(list, light);
     }
     return list.count;
@@ -465,6 +494,50 @@ int sScene::windTreeCallback(void* context, const VxGeometry*, void* user, void*
     return 0;
 }
 
+namespace {
+
+// Rearranges the local part of a list: the winds `front` picks next after
+// the directional ones, the others from the end backwards.
+template <class Front>
+void frontAndBack(uGrassWind** list, u32 first, u32 count, Front front) {
+    uGrassWind* local[32];
+    uGrassWind** sorted = local;
+    std::unique_ptr<uGrassWind*[]> heap;
+    const u32 n = count - first;
+    if (n > sizeof local / sizeof local[0]) {
+        heap.reset(new uGrassWind*[n]);
+        sorted = heap.get();
+    }
+    u32 head = 0, back = n;
+    for (u32 i = 0; i < n; ++i) {
+        uGrassWind* wind = list[first + i];
+        if (front(wind))
+            sorted[head++] = wind;
+        else
+            sorted[--back] = wind;
+    }
+    for (u32 i = 0; i < n; ++i) list[first + i] = sorted[i];
+}
+
+}  // namespace
+
+void sScene::collectLocalWinds(void* windList, const VxAABB& box) const {
+    WindList& list = *static_cast<WindList*>(windList);
+    list.firstLocal = list.count;
+    if (mUseBVH && mpWindTree) {
+        VxGeomAABB shape;
+        shape.mAABB = box;
+        mpWindTree->collisionTreeQuery(&shape, &list, &windTreeCallback, nullptr, false);
+        return;
+    }
+    const Bucket& local = mBuckets[KIND_WIND];
+    for (u32 i = 0; i < local.count; ++i) {
+        auto* wind = mpEntries[local.start + i].unit->as<uGrassWind>();
+        VxAABB bounds;
+        if (eligibleWind(wind, list) && wind->getWindBounds(&bounds) && boxesTouch(bounds, box)) insertWind(list, wind);
+    }
+}
+
 u32 sScene::collectWinds(u32 capacity, const VxAABB& box, uGrassWind** out, u32 typeMask, u32 groupMask) const {
     if (!out || capacity == 0) return 0;
     WindList list{out, 0, capacity, 0, typeMask, groupMask};
@@ -473,40 +546,61 @@ u32 sScene::collectWinds(u32 capacity, const VxAABB& box, uGrassWind** out, u32 
         auto* wind = mpEntries[directional.start + i].unit->as<uGrassWindDirection>();
         if (eligibleWind(wind, list)) out[list.count++] = wind;
     }
-    list.firstLocal = list.count;
-    if (mUseBVH && mpWindTree) {
-        VxGeomAABB shape;
-        shape.mAABB = box;
-        mpWindTree->collisionTreeQuery(&shape, &list, &windTreeCallback, nullptr, false);
-    } else {
-        const Bucket& local = mBuckets[KIND_WIND];
-        for (u32 i = 0; i < local.count; ++i) {
-            auto* wind = mpEntries[local.start + i].unit->as<uGrassWind>();
-            VxAABB bounds;
-            if (eligibleWind(wind, list) && wind->getWindBounds(&bounds) && boxesTouch(bounds, box))
-                insertWind(list, wind);
+    collectLocalWinds(&list, box);
+    frontAndBack(out, list.firstLocal, list.count,
+                 [](uGrassWind* wind) { return wind->as<uGrassWindPoint>() != nullptr; });
+    return list.count;
+}
+
+void sScene::writeWindParams(cDraw* draw, u32 capacity, const VxAABB& box, u32 typeMask, u32 groupMask,
+                             f32 frequencyScale, f32 directionalScale, f32 localScale) const {
+    if (!draw) return;
+    auto select = [draw](u32 slot, u32 variant) { draw->setFunction(slot, cDraw::shaderObjectId(variant)); };
+    if (capacity == 0 || typeMask == 0 || groupMask == 0) {
+        select(OBJ_WIND_SWITCH, OBJ_WIND_OFF);
+        return;
+    }
+    if (capacity > kWindSlots) capacity = kWindSlots;
+    uGrassWind* winds[kWindSlots] = {};
+    WindList list{winds, 0, capacity, 0, typeMask, groupMask};
+    const Bucket& directional = mBuckets[KIND_DIRECTIONAL_WIND];
+    for (u32 i = 0; i < directional.count && list.count < capacity; ++i) {
+        auto* wind = mpEntries[directional.start + i].unit->as<uGrassWind>();
+        if (eligibleWind(wind, list) && wind->getWindType() == 1) winds[list.count++] = wind;
+    }
+    collectLocalWinds(&list, box);
+    frontAndBack(winds, list.firstLocal, list.count, [](uGrassWind* wind) { return wind->getWindType() == 2; });
+    const u32 nD = list.firstLocal, nT = list.count;
+    u32 nP = 0;
+    while (nD + nP < nT && winds[nD + nP]->getWindType() == 2) ++nP;
+
+    if (f32* block = draw->writeConstantBlock(OBJ_WIND_BLOCK)) {
+        std::memset(block, 0, kWindBlockFloats * sizeof(f32));
+        block[0] = static_cast<f32>(nD);
+        block[1] = static_cast<f32>(nD + nP);
+        block[2] = static_cast<f32>(nT);
+        for (u32 i = 0; i < nT; ++i) {
+            const uGrassWind* w = winds[i];
+            f32* motion = block + 4 + 4 * i;
+            motion[0] = w->mAmplification * (i < nD ? directionalScale : localScale);
+            motion[1] = w->mFrequency * frequencyScale;
+            motion[2] = w->mElapsedPhase;
+            const VxVector4 a = w->getShapeVector0(), b = w->getShapeVector1();
+            std::memcpy(block + 36 + 4 * i, &a, 4 * sizeof(f32));
+            std::memcpy(block + 68 + 4 * i, &b, 4 * sizeof(f32));
         }
     }
-    // Point winds next after the directional ones, the others from the end
-    // backwards.
-    uGrassWind* local[8 * 4];
-    uGrassWind** sorted = local;
-    std::unique_ptr<uGrassWind*[]> heap;
-    const u32 n = list.count - list.firstLocal;
-    if (n > sizeof local / sizeof local[0]) {
-        heap.reset(new uGrassWind*[n]);
-        sorted = heap.get();
-    }
-    u32 front = 0, back = n;
-    for (u32 i = 0; i < n; ++i) {
-        uGrassWind* wind = out[list.firstLocal + i];
-        if (wind->as<uGrassWindPoint>())
-            sorted[front++] = wind;
+    const bool uber = static_cast<s64>(nT) > static_cast<s64>(mUberWindThreshold);
+    auto choose = [&](u32 slot, u32 variant, bool on) {
+        if (on)
+            select(slot, variant);
         else
-            sorted[--back] = wind;
-    }
-    for (u32 i = 0; i < n; ++i) out[list.firstLocal + i] = sorted[i];
-    return list.count;
+            draw->setFunction(slot, slot);
+    };
+    choose(OBJ_WIND_DIRECTIONAL, OBJ_WIND_DIRECTIONAL_ON, uber || nD > 0);
+    choose(OBJ_WIND_POINT, OBJ_WIND_POINT_ON, uber || nP > 0);
+    choose(OBJ_WIND_LINE, OBJ_WIND_LINE_ON, uber || nT > nD + nP);
+    draw->setFunction(OBJ_WIND_SWITCH, OBJ_WIND_SWITCH);
 }
 
 // ---- Joint-matrix palette ----

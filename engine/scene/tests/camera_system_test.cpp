@@ -4,10 +4,13 @@
 
 #include "engine/core/VxCrc.h"
 #include "engine/math/VxMatrixOps.h"
+#include "engine/render/device/Scene.h"
+#include "engine/render/device/sRender.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/uCamera.h"
+#include "engine/world/sOccluder.h"
 
 namespace {
 
@@ -259,6 +262,28 @@ TEST_F(CameraSystemTest, DrawSetsUpEachVisibleViewportOfTheDisplay) {
     const VxMatrix& p = v0.getDrawProjectionMatrix();
     const VxMatrix& q = v0.getProjectionMatrix();
     for (int r = 0; r < 4; ++r) EXPECT_NEAR(p.m[r][0], q.m[r][0] + q.m[r][3] * (1.0f / 640.0f), 1e-6f);
+}
+
+TEST_F(CameraSystemTest, DrawGivesTheSceneItsBackgroundAndEachViewItsPasses) {
+    sOccluder occluders;
+    occluders.mInfoCount = 5;  // views of the last display
+    auto* scene = new nDraw::Scene();
+    scene->setRefFrame(-100);
+    cDraw draw;
+    mCameras.mBGColor = 0xFF102030u;
+    auto& v0 = mCameras.getViewport(0);
+    v0.setCamera(&mCamera);
+    mCameras.update();
+    mCameras.drawViewports(&draw, scene, 0);
+    EXPECT_EQ(scene->mClearColor, 0xFF102030u);
+    EXPECT_EQ(occluders.mInfoCount, 0u);
+    // The scene passes marked the scene used; the section is closed again,
+    // and the view was set on the recorder.
+    EXPECT_EQ(scene->getRefFrame(), sRender::getLastUseFrame());
+    EXPECT_EQ(draw.getSectionDepth(), 0u);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(draw.getState().eye[i], (&mCamera.mCameraPos.x)[i], 1e-2f) << i;
+    EXPECT_EQ(draw.getState().renderState.viewport[0][2], 1280);
+    scene->release();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "game/center/QelDiceMap.h"
@@ -17,6 +18,7 @@
 #include "game/center/sQelCenterSerialInterface.h"
 #include "game/center/sQelErrorSystem.h"
 #include "game/center/sQelSystem.h"
+#include "game/common/cQelArchive.h"
 #include "platform/time/Clock.h"
 #include "platform/time/LocalClock.h"
 
@@ -379,3 +381,52 @@ TEST(CenterViewControl, ViewsSelectTheirViewports) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list that stays loading while its switch is off.
+class HeldList : public cQelArchive {
+public:
+    HeldList(const char* name, const bool* ready) : cQelArchive(name), mpReady(ready) {}
+    bool isLoaded() const override { return *mpReady; }
+    const bool* mpReady;
+};
+
+class HeldListFlow : public sQelSystem {
+public:
+    cQelArchive* createArchiveList(const char* name) override { return new HeldList(name, &ready); }
+    bool ready = false;
+};
+
+}  // namespace
+
+TEST_F(CenterFlow, TheBootAndTheTitleWaitForTheirArchiveLists) {
+    HeldListFlow held;
+    held.setDiceMapSource(&tableSource);
+    io.mErrorRow = 5;  // a mechanics error: no first movement
+    held.activate();
+    for (int i = 0; i < 20; ++i) held.update();
+    EXPECT_EQ(held.getState(), 13);
+    held.ready = true;
+    held.update();
+    EXPECT_EQ(held.getState(), 20);
+
+    held.ready = false;
+    held.mState = 42;
+    held.update();
+    std::vector<std::string> names;
+    for (const cQelArchive* list : held.getArchiveLists()) names.push_back(list->getName());
+    const std::vector<std::string> expected{
+        "cQelArchiveSystemCenter",  "cQelArchiveNormalCenter",    "cQelArchiveBossCenter", "cQelArchiveJpCenter",
+        "cQelArchivePremiumCenter", "cQelArchiveEmergencyCenter", "cQelArchiveLuckyCenter"};
+    EXPECT_EQ(names, expected);
+    // The title's count runs out, the lists still load: the boot waits.
+    for (int i = 0; i < 300; ++i) held.update();
+    EXPECT_EQ(held.getState(), 45);
+    EXPECT_FALSE(held.getCommonFlags() & sQelSystem::kFlagBooted);
+    held.ready = true;
+    held.update();
+    EXPECT_EQ(held.getState(), 46);
+    held.reset();
+    EXPECT_TRUE(held.getArchiveLists().empty());
+}

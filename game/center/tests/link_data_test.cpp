@@ -240,3 +240,72 @@ TEST_F(LinkDataTest, InitialSettingsDecodeAsTheSatelliteReadsThem) {
     }
     EXPECT_EQ(settings[qelLink::set::kGameControl], 3);
 }
+
+TEST_F(LinkDataTest, StationAccessorsFollowBusinessAndPresence) {
+    // Station 1 in service (flag bit 0), in the current game (common byte 1).
+    const u32 s = 1;
+    wr16(block(s), 4, 1);
+    common[1] = 1u << s;
+    block(s)[1] = 4 | 8;
+    block(s)[0x86] = 2;
+    wr16(block(s), 0x8C, 7);
+    wr16(block(s), 0x90, 0x1234);
+    EXPECT_TRUE(data->getBlockFlag1b2(s));
+    EXPECT_TRUE(data->hasBlockByte86(s));
+    EXPECT_TRUE(data->hasAnyBlockCount88(s));
+    EXPECT_TRUE(data->hasBlockCount88(s, 2));
+    EXPECT_FALSE(data->hasBlockCount88(s, 1));
+    EXPECT_EQ(data->getBlockShort90(s), 0x1234);
+
+    // Busy (bit 6): bit 1.2 and byte 0x86 read false, bit 1.3 does not.
+    wr16(block(s), 4, 1 | 0x40);
+    EXPECT_FALSE(data->getBlockFlag1b2(s));
+    EXPECT_FALSE(data->hasBlockByte86(s));
+    EXPECT_TRUE(data->getBlockFlag1b3(s));
+
+    // Out of the current game: no counts and no station value.
+    common[1] = 0;
+    EXPECT_FALSE(data->hasAnyBlockCount88(s));
+    EXPECT_EQ(data->getBlockShort90(s), 0);
+
+    // Stations and indices outside the blocks read nothing and write nothing.
+    EXPECT_FALSE(data->hasBlockCount88(s, 4));
+    EXPECT_EQ(data->getBlockShort48(6, 0), 0);
+    EXPECT_EQ(data->getBlockShort48(s, 12), 0);
+    const std::vector<u8> before = words;
+    data->addWordByte2(6, 1);
+    data->setWordErrorCode(9, 5);
+    EXPECT_EQ(words, before);
+}
+
+TEST_F(LinkDataTest, WordAndCommonSettersWriteTheirFields) {
+    words[8 * 3 + 2] = 250;
+    data->addWordByte2(3, 10);  // wraps
+    data->incWordByte3(3);
+    data->addWordByte4(3, 4);
+    data->setWordErrorCode(3, 0x0BCD);
+    EXPECT_EQ(words[8 * 3 + 2], 4);
+    EXPECT_EQ(words[8 * 3 + 3], 1);
+    EXPECT_EQ(data->getWordByte4(3), 4);
+    EXPECT_EQ(rd16(words.data() + 8 * 3, 6), 0x0BCD);
+
+    // The four counts: bits 4-7, 0-3, 8-11, 12-15 of the u16 at 30, low four
+    // bits of each value.
+    data->setCenterCount0(0x1A);
+    data->setCenterCount1(2);
+    data->setCenterCount2(3);
+    data->setCenterCount3(4);
+    EXPECT_EQ(rd16(common.data(), 30), 0x43A2);
+    data->setCenterCount0(0);
+    EXPECT_EQ(rd16(common.data(), 30), 0x4302);
+
+    // The unit records of the center data take three units only.
+    const std::vector<u8> before = center;
+    data->setUnitCountA(3, 1);
+    data->setUnitState(3, 1);
+    EXPECT_EQ(center, before);
+    data->setUnitState(2, 9);
+    data->setUnitCountB(2, 0x01020304);
+    EXPECT_EQ(center[0x2D08 + 24], 9);
+    EXPECT_EQ(rd32(center.data(), 0x2D10 + 24), 0x01020304u);
+}

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "game/common/QelLinkCodec.h"
+#include "game/common/cQelArchive.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
-#include "game/satellite/cQelArchive.h"
 #include "game/satellite/cQelCockpitSatellite.h"
 #include "game/satellite/cQelGameControlSatellite.h"
 #include "game/satellite/sQelClosingSystem.h"

@@ -120,6 +120,17 @@ TEST(SatelliteLinkImages, KeyAndSearchLists) {
     }
 }
 
+TEST_F(SatelliteLinkTest, TheSessionStartConfiguresTheDriver) {
+    link->mBooted = 1;
+    link->mStep = cQelNetwork2::STEP_PREPARE;
+    nNetwork::SessionDriver& d = net.mpSession->mDriver;
+    link->update();
+    EXPECT_EQ(d.mSearchOptions, 3);
+    EXPECT_FALSE(d.mCanHost);
+    const u32 limits[4] = {51200, 10485760, 102400, 307200};
+    EXPECT_EQ(0, std::memcmp(d.mTransferLimits, limits, sizeof limits));
+}
+
 TEST_F(SatelliteLinkTest, SearchesEveryNinetyFramesAndTimesOutInStepTen) {
     link->mBooted = 1;
     link->mStep = cQelNetwork2::STEP_POLL;

@@ -123,3 +123,16 @@ TEST(InterfaceTest, LinkStateFollowsAnAdapterGoingDown) {
         a.name());
     EXPECT_EQ(again.wait(2 * testing_wait::kPatienceMs)[0], 0);
 }
+
+TEST(NetSettings, TheDiscoveryPortTakesOnlyAPortNumber) {
+    struct Case {
+        const char* text;
+        uint16_t port;
+    };
+    const Case cases[] = {{"7000", 7000}, {"65535", 65535}, {"0", 0}, {"65536", 0}, {"-5", 0}, {"port", 0}, {"", 0}};
+    for (const Case& c : cases) {
+        setenv("QEL_NET_DISCOVERY_PORT", c.text, 1);
+        EXPECT_EQ(discoveryPort(), c.port) << c.text;
+    }
+    unsetenv("QEL_NET_DISCOVERY_PORT");
+}

@@ -61,6 +61,8 @@ TEST(ShaderSource, BadSourcesAreRefusedWithFileAndLine) {
         {"reserve 7 A\nreserve 7 B\n", "a.txt:2: index 7 reserved twice"},
         {"reserve 7 A\ntexture B @7\nend\n", "a.txt:2: index 7 is reserved for A"},
         {"reserve 7 A\ntexture A @8\nend\n", "a.txt:2: A is reserved at index 7"},
+        {"technique T\n  pass P\nend\ncombination T 0 textures=A\n", "a.txt:4: unknown texture A"},
+        {"technique T\n  pass P\nend\ntexture A\nend\ncombination T 0 textures=A:64\n", "a.txt:6: bad texture 'A:64'"},
     };
     for (const auto& c : cases) EXPECT_NE(errorOf(c.text).find(c.error), std::string::npos) << errorOf(c.text);
 
@@ -366,20 +368,29 @@ TEST_F(RootPackage, CacheFilesAreRefusedOnceAFunctionTheyUseChanges) {
     std::vector<u8> root;
     std::string error;
     ASSERT_TRUE(buildInto(contentSources(), native, &root, &error, nullptr, &before)) << error;
-    ASSERT_EQ(before.size(), 4u);
+    ASSERT_FALSE(before.empty());
     // Leaves the edited package in place.
     ASSERT_TRUE(buildInto(editedContent(), native, &root, &error, nullptr, &after)) << error;
 
     resources = new sResource();
     resources->setRootDirectory(tree.root().c_str());
     shader = new sShader2(sShader2::kDefaultPath, false);
+    // The edit reaches the clear's combinations; the files of the others
+    // stay as they were and still load.
+    Sources s;
+    ASSERT_TRUE(resolveAll(contentSources(), &s, &error)) << error;
+    size_t clears = 0, changed = 0;
+    for (const shaderbuild::Combination& c : s.combinations()) clears += c.mTechnique == "TClear";
+    ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(before[i].mPath, after[i].mPath);  // same keys: the key words name functions, not their text
-        EXPECT_NE(before[i].mBytes, after[i].mBytes);
         rShaderCache fresh, stale;
         EXPECT_TRUE(fresh.loadFromMemory(after[i].mBytes.data(), static_cast<u32>(after[i].mBytes.size())));
+        if (before[i].mBytes == after[i].mBytes) continue;
+        ++changed;
         EXPECT_FALSE(stale.loadFromMemory(before[i].mBytes.data(), static_cast<u32>(before[i].mBytes.size())));
     }
+    EXPECT_EQ(changed, clears);
 }
 
 }  // namespace

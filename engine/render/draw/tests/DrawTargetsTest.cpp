@@ -148,6 +148,72 @@ TEST_F(DrawTargets, ScenePassesOfAPlainSceneAndOfTheOverlay) {
     EXPECT_EQ(misuses(execute(draw->getTags(), draw->getTagNum())), 0u);
 }
 
+namespace {
+
+// The clears recorded at the start of `set` from tag `from` on.
+std::vector<const nDraw::ClearRecord*> startClears(const cDraw& d, u32 from, u32 set) {
+    std::vector<const nDraw::ClearRecord*> out;
+    for (u32 i = from; i < d.getTagNum(); ++i) {
+        const nDraw::CommandTag& t = d.getTags()[i];
+        const auto* r = static_cast<const nDraw::ClearRecord*>(t.record);
+        if ((t.key >> 27) == set && (t.key & 0x7FFFFFF) == 0 && nDraw::commandKind(r->header) == nDraw::CMD_CLEAR)
+            out.push_back(r);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(DrawTargets, TheMainClearLeavesDepthToAnEarlierSetAndTakesTheColourInSRGB) {
+    const s32 v[4] = {0, 0, 64, 64};
+    draw->setViewport(v);
+    draw->mView = 0;
+    // Flag 0x2 clears depth in set 3, deferred lighting (0x4000) in set 4:
+    // set 12 then clears colour only.
+    const struct {
+        u32 flags;
+        u32 depthSet;
+        u32 mainFlags;
+    } cases[] = {{0, 0, 63}, {0x2, 3, 15}, {0x4000, 4, 15}, {0x4002, 3, 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        nDraw::Scene* s = scene(c.flags);
+        const u32 first = draw->getTagNum();
+        drawScenePasses(draw.get(), s, 1, "Scene");
+        const auto main = startClears(*draw, first, 12);
+        const auto earlier = startClears(*draw, first, c.depthSet);
+        draw->closeSection();
+        ASSERT_EQ(main.size(), 1u);
+        EXPECT_EQ(main[0]->flags, c.mainFlags);
+        if (c.depthSet) {
+            ASSERT_FALSE(earlier.empty());
+            EXPECT_NE(earlier[0]->flags & 0x10, 0u);
+        }
+    }
+
+    // Clear colour (255, 128, 0, 255) on a plain (non-sRGB) target of HDR
+    // mode 0, made while sRGB output was off: with it on, the colour is
+    // linearised.
+    render->mSRGBEnable = false;
+    nDraw::Scene* s = scene(0);
+    ASSERT_EQ(s->mClearColor, 0xFF0080FFu);
+    ASSERT_FALSE(s->getTargetTexture(12, 0)->isSRGB());
+    for (const bool srgb : {false, true}) {
+        SCOPED_TRACE(srgb);
+        render->mSRGBEnable = srgb;
+        const u32 first = draw->getTagNum();
+        drawScenePasses(draw.get(), s, 1, "Scene");
+        const auto main = startClears(*draw, first, 12);
+        draw->closeSection();
+        ASSERT_EQ(main.size(), 1u);
+        const f32 g = srgb ? std::pow(128.0f / 255.0f, 2.2f) : 128.0f / 255.0f;
+        EXPECT_FLOAT_EQ(main[0]->colour[0], 1.0f);
+        EXPECT_FLOAT_EQ(main[0]->colour[1], g);
+        EXPECT_FLOAT_EQ(main[0]->colour[2], 0.0f);
+        EXPECT_FLOAT_EQ(main[0]->colour[3], 1.0f);
+    }
+}
+
 TEST_F(DrawTargets, AWholeViewportWithFlag40RecordsNoFinalCopy) {
     nDraw::Scene* s = scene(0x40);
     const s32 v[4] = {0, 0, 64, 64};
@@ -159,29 +225,104 @@ TEST_F(DrawTargets, AWholeViewportWithFlag40RecordsNoFinalCopy) {
     draw->closeSection();
 }
 
-TEST_F(DrawTargets, LetterBoxedOutputCornersAndWindowGamma) {
-    const s32 present[4] = {240, 0, 1680, 1080};
-    f32 c[4];
-    sRender::screenQuadCorners(present, 1920, 1080, c);
-    EXPECT_FLOAT_EQ(c[0], -0.75f);
-    EXPECT_FLOAT_EQ(c[2], 0.75f);
-    EXPECT_FLOAT_EQ(c[1], 1.0f);
-    EXPECT_FLOAT_EQ(c[3], -1.0f);
+namespace {
 
-    render->mSRGBEnable = true;
-    render->mFullScreen = false;
-    render->setGamma(2.0f);
+// The quads of the recorder's top level from `from` on, in recording
+// order: draws, and the quads clears draw with.
+std::vector<const nDraw::DrawRecord*> drawsFrom(const cDraw& d, u32 from) {
+    std::vector<const nDraw::DrawRecord*> out;
+    for (u32 i = from; i < d.getTagNum(); ++i) {
+        const auto* r = static_cast<const nDraw::DrawRecord*>(d.getTags()[i].record);
+        if (!r) continue;
+        if (nDraw::commandKind(r->header) == nDraw::CMD_DRAW) out.push_back(r);
+        if (nDraw::commandKind(r->header) == nDraw::CMD_CLEAR)
+            out.push_back(static_cast<const nDraw::ClearRecord*>(d.getTags()[i].record)->quad);
+    }
+    return out;
+}
+
+// The vertex bytes of a draw in the frame's vertex memory.
+std::vector<u8> vertexBytes(const sRender& render, const nDraw::DrawRecord& r) {
+    const u8* at = render.getMappedVertices() + r.vertices->offsets[0] + r.start * r.vertices->strides[0];
+    return std::vector<u8>(at, at + r.count * r.vertices->strides[0]);
+}
+
+template <size_t N>
+std::vector<u8> bytesOf(const f32 (&values)[N]) {
+    std::vector<u8> out(sizeof values);
+    std::memcpy(out.data(), values, sizeof values);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(DrawTargets, OutputLetterBoxesTheSceneIntoTheBackBufferThroughTheScreenTechnique) {
+    // A 1920 x 1080 back buffer showing a 4:3 screen.
+    render->setAspect(1);
+    render->setScreenSize(sRender::Size{1920, 1080}, true, true);
+    render->resetDevice();
+    ASSERT_EQ(render->mPresentRect.left, 240);
+    ASSERT_EQ(render->mPresentRect.right, 1680);
+    ASSERT_EQ(render->mScreenSize.w, 1440u);
+    newFrame();
     const u32 before = draw->getTagNum();
     render->drawDisplayOutput(draw.get(), 0);
-    EXPECT_GT(draw->getTagNum(), before);
-    const auto& slot = draw->getBinding(997);
-    EXPECT_EQ(slot.mKey & 0xFFF, 998u);
-    EXPECT_EQ(slot.mKey, ((shader->getObjectId(998) ^ shader->getObjectId(997)) & 0xFFFFF000u) | 998u);
-    // The block is written when the package has it as a constant block.
-    if (shader->getObjectKind(451) == rShader2::KIND_CONSTANT_BLOCK) {
+    EXPECT_EQ(draw->getStatus() & cDraw::STATUS_BATCH_FAILED, 0u);
+
+    const auto draws = drawsFrom(*draw, before);
+    ASSERT_EQ(draws.size(), 2u);
+    // The whole back buffer cleared to black: a clear quad of zero colour.
+    const s32* viewport = draws[0]->renderState->viewport[0];
+    EXPECT_EQ(viewport[2], 1920);
+    EXPECT_EQ(viewport[3], 1080);
+    const f32 black[28] = {-1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, -1, -1, 1, 0, 0, 0, 0, 1, -1, 1, 0, 0, 0, 0};
+    EXPECT_EQ(vertexBytes(*render, *draws[0]), bytesOf(black));
+    // The scene image into the present rectangle: a strip of (x, y, u, v).
+    const f32 quad[16] = {-0.75f, 1, 0, 0, -0.75f, -1, 0, 1, 0.75f, 1, 1, 0, 0.75f, -1, 1, 1};
+    EXPECT_EQ(vertexBytes(*render, *draws[1]), bytesOf(quad));
+    ASSERT_NE(draws[1]->resources->combination, nullptr);
+    // Full screen: the plain copy; the gamma ramp applies Gamma.
+    EXPECT_EQ(draw->getBinding(997).mValue, shader->getDefaults()[997].mValue);
+
+    draw->finish();
+    const auto calls = execute(draw->getTags(), draw->getTagNum());
+    EXPECT_EQ(misuses(calls), 0u);
+    // The clear of the whole target is a device clear; the quad one draw.
+    u32 cleared = 0, drawn = 0;
+    for (const CallRecord& c : calls) {
+        cleared += c.call == Call::ClearTarget;
+        drawn += c.call == Call::Draw;
+    }
+    EXPECT_EQ(cleared, 1u);
+    EXPECT_EQ(drawn, 1u);
+}
+
+TEST_F(DrawTargets, AWindowWithSRGBCopiesThroughTheGammaFunction) {
+    render->mFullScreen = false;
+    render->setGamma(2.0f);
+    for (const bool srgb : {false, true}) {
+        SCOPED_TRACE(srgb);
+        render->mSRGBEnable = srgb;
+        newFrame();
+        render->drawDisplayOutput(draw.get(), 0);
+        EXPECT_EQ(draw->getStatus() & cDraw::STATUS_BATCH_FAILED, 0u);
+        const auto& slot = draw->getBinding(997);
+        if (srgb) {
+            EXPECT_EQ(slot.mKey, 0x6AE9A3E6u);
+            EXPECT_EQ(slot.mValue, shader->getDefaults()[998].mValue);
+        } else {
+            EXPECT_EQ(slot.mValue, shader->getDefaults()[997].mValue);
+        }
+        // Block 451 holds 1 / Gamma in a window either way.
         const f32* block = reinterpret_cast<const f32*>(draw->getBinding(451).mValue & ~uintptr_t{15});
         ASSERT_NE(block, nullptr);
         EXPECT_FLOAT_EQ(block[0], 0.5f);
+        draw->finish();
+        const auto calls = execute(draw->getTags(), draw->getTagNum());
+        EXPECT_EQ(misuses(calls), 0u);
+        u32 drawn = 0;
+        for (const CallRecord& c : calls) drawn += c.call == Call::Draw;
+        EXPECT_EQ(drawn, 1u);  // the copy resolved with the slot's function
     }
 }
 
@@ -189,18 +330,41 @@ TEST_F(DrawTargets, MipChainLevelsAndTheClearedLastLevel) {
     auto* t = new nDraw::Texture(256, 64, 9, 1, 7, 2, 0, nullptr, nullptr);
     owned.push_back(t);
     ASSERT_EQ(t->getLevelCount(), 9u);
+    const s32 sizes[8][2] = {{128, 32}, {64, 16}, {32, 8}, {16, 4}, {8, 2}, {4, 1}, {2, 1}, {1, 1}};
     for (const bool clearLast : {false, true}) {
+        SCOPED_TRACE(clearLast);
         const u32 before = draw->getTagNum();
-        render->copyTexture(draw.get(), t, nullptr, 0xE8A143ECu, clearLast, 0);
-        // The last level is cleared (a clear tag) when asked; the level
-        // quads need the package's screen technique.
-        if (clearLast) {
-            EXPECT_GE(draw->getTagNum() - before, 1u);
+        render->copyTexture(draw.get(), t, nullptr, shader->getObjectId(997), clearLast, 0);
+        // One quad per level into that level's view, at its size.
+        const auto quads = drawsFrom(*draw, before);
+        ASSERT_EQ(quads.size(), 8u);
+        for (u32 level = 1; level < 9; ++level) {
+            const nDraw::RenderStateBlock* rs = quads[level - 1]->renderState;
+            EXPECT_EQ(rs->colour[0], t->getRenderTargetView(level)) << level;
+            EXPECT_EQ(rs->viewport[0][2], sizes[level - 1][0]) << level;
+            EXPECT_EQ(rs->viewport[0][3], sizes[level - 1][1]) << level;
         }
-        const s32* vp = draw->getState().renderState.viewport[0];
-        EXPECT_EQ(vp[2], 1);
-        EXPECT_EQ(vp[3], 1);
+        // With the clear flag the 1 x 1 level is cleared white.
+        const auto* last = static_cast<const nDraw::ClearRecord*>(draw->getTags()[draw->getTagNum() - 1].record);
+        ASSERT_EQ(nDraw::commandKind(last->header) == nDraw::CMD_CLEAR, clearLast);
+        if (clearLast) {
+            for (const f32 c : last->colour) EXPECT_EQ(c, 1.0f);
+        }
     }
+
+    // Through a work texture each level is filtered into it and copied back:
+    // no texture is ever source and target of one draw.
+    newFrame();
+    nDraw::Texture* work = colourTexture(128, 32);
+    const u32 before = draw->getTagNum();
+    render->copyTexture(draw.get(), t, work, shader->getObjectId(997), false, 0);
+    const auto quads = drawsFrom(*draw, before);
+    ASSERT_EQ(quads.size(), 16u);
+    EXPECT_EQ(quads[4]->renderState->colour[0], work->getRenderTargetView(0));
+    EXPECT_EQ(quads[4]->renderState->viewport[0][2], 32);
+    EXPECT_EQ(quads[5]->renderState->colour[0], t->getRenderTargetView(3));
+    draw->finish();
+    EXPECT_EQ(misuses(execute(draw->getTags(), draw->getTagNum())), 0u);
 }
 
 TEST_F(DrawTargets, FrameCacheStates) {

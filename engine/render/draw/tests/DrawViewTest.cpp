@@ -6,6 +6,8 @@
 
 #include "DrawFixture.h"
 #include "engine/math/VxMatrixOps.h"
+#include "engine/world/sOccluder.h"
+#include "engine/world/uOccluder.h"
 
 using namespace drawtest;
 
@@ -27,6 +29,19 @@ protected:
         draw->setView(vxIdentity(), p, viewport, 3.5f);
     }
     static VxVector4 sphere(f32 x, f32 y, f32 z, f32 r) { return VxVector4{x, y, z, r}; }
+    // An oriented box turned 45 degrees about z, centred on (x, y, z).
+    static VxMatrix turnedBox(f32 x, f32 y, f32 z) {
+        const f32 h = 0.70710678f;
+        VxMatrix m = vxIdentity();
+        m.m[0][0] = h;
+        m.m[0][1] = h;
+        m.m[1][0] = -h;
+        m.m[1][1] = h;
+        m.m[3][0] = x;
+        m.m[3][1] = y;
+        m.m[3][2] = z;
+        return m;
+    }
 };
 
 constexpr s32 kAll = 0x3F;
@@ -68,15 +83,8 @@ TEST_F(DrawView, SpheresBoxesAndOrientedBoxesAgainstHandWorkedPlanes) {
 
     // A box turned 45 degrees about z, half extents 1: it reaches sqrt(2)
     // from its centre along x.
-    const f32 h = 0.70710678f;
-    VxMatrix turned = vxIdentity();
-    turned.m[0][0] = h;
-    turned.m[0][1] = h;
-    turned.m[1][0] = -h;
-    turned.m[1][1] = h;
+    VxMatrix turned = turnedBox(0, 0, 50);
     const VxVector4 ones{1, 1, 1, 0};
-    turned.m[3][0] = 0;
-    turned.m[3][2] = 50;
     EXPECT_EQ(draw->cullOBB(turned, ones), kAll);
     turned.m[3][0] = 9;  // 9 + 1.414 crosses x = 10
     EXPECT_EQ(draw->cullOBB(turned, ones), kAll & ~0x1);
@@ -176,4 +184,64 @@ TEST_F(DrawView, BlocksFrameMemoryCannotGiveAreBoundNull) {
     VxVector4 out;
     draw->projectToScreen(&out, VxVector4{1, 2, 3, 1});
     EXPECT_EQ(out.x, 50.0f);
+}
+
+TEST_F(DrawView, OcclusionTestsReadTheViewsOccluderInfo) {
+    sOccluder occluders;
+    uOccluder wall;  // x, y in -5..5 at z = 10
+    for (u32 k = 0; k < 4; ++k) {
+        wall.mQuad[k].x = (k == 0 || k == 3) ? 5.0f : -5.0f;
+        wall.mQuad[k].y = k < 2 ? 5.0f : -5.0f;
+        wall.mQuad[k].z = 10.0f;
+    }
+    const VxMatrix persp = matrixPerspectiveLH(1.0f, 100.0f, 1.0f, 1.0f);
+    const s32 viewport[4] = {0, 0, 640, 640};
+    draw->setView(vxIdentity(), persp, viewport, 0.0f);
+    ASSERT_EQ(draw->getOccluderInfo(), 1u);
+
+    // Hidden: wholly behind the wall within its shadow (which widens with
+    // depth); a volume reaching past the outline or in front is not.
+    EXPECT_TRUE(draw->isOccludedSphere(sphere(0, 0, 20, 2)));
+    EXPECT_FALSE(draw->isOccludedSphere(sphere(0, 0, 20, 12)));
+    EXPECT_FALSE(draw->isOccludedSphere(sphere(0, 0, 9, 0.5f)));
+    const VxVector4 behind[2] = {{-3, -3, 15, 0}, {3, 3, 25, 0}};
+    const VxVector4 beside[2] = {{4, -3, 11, 0}, {9, 3, 12, 0}};
+    EXPECT_TRUE(draw->isOccludedAABB(behind));
+    EXPECT_FALSE(draw->isOccludedAABB(beside));
+    // A box turned 45 degrees about z reaches sqrt(2) * 4 along x and y.
+    const VxMatrix turned = turnedBox(0, 0, 20);
+    EXPECT_TRUE(draw->isOccludedOBB(turned, VxVector4{4, 4, 1, 0}));
+    EXPECT_FALSE(draw->isOccludedOBB(turned, VxVector4{8, 8, 1, 0}));
+
+    // The system switched off hides nothing, with the info kept.
+    occluders.mUseOccluder = false;
+    EXPECT_FALSE(draw->isOccludedSphere(sphere(0, 0, 20, 2)));
+    occluders.mUseOccluder = true;
+
+    // A section kind the system does not serve, a view without occlusion
+    // and an info past the seven-bit field leave the view without info.
+    struct Case {
+        const char* what;
+        u16 viewMask;
+        bool occlusion;
+        u32 infosBefore;
+        u32 info;
+    } cases[] = {
+        {"served section kind", 0x1, true, 0, 1},        {"kind 0x2 not served", 0x2, true, 0, 0},
+        {"occlusion off in the view", 0x1, false, 0, 0}, {"info 127 fits", 0x1, true, 126, 127},
+        {"info 128 does not", 0x1, true, 127, 0},
+    };
+    for (const Case& c : cases) {
+        draw->setView(vxIdentity(), persp, viewport, 0.0f);  // leaves an info behind
+        occluders.reset();
+        occluders.mInfoCount = c.infosBefore;
+        draw->mDrawModeAny = c.viewMask;
+        draw->editState().viewStatus = c.occlusion ? draw->getState().viewStatus | cDraw::VIEW_OCCLUSION
+                                                   : draw->getState().viewStatus & ~cDraw::VIEW_OCCLUSION;
+        draw->setView(vxIdentity(), persp, viewport, 0.0f);
+        EXPECT_EQ(draw->getOccluderInfo(), c.info) << c.what;
+        EXPECT_EQ(draw->isOccludedSphere(sphere(0, 0, 20, 2)), c.info != 0) << c.what;
+        draw->mDrawModeAny = 1;
+        draw->editState().viewStatus |= cDraw::VIEW_OCCLUSION;
+    }
 }

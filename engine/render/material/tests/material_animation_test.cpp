@@ -43,7 +43,7 @@ W::TrackSet set(const char* name, u32 length, bool loop, std::vector<W::Track> t
     return s;
 }
 
-class MaterialAnimation : public MaterialFixture {
+class MaterialAnimation : public MaterialDrawFixture {
 protected:
     // A material with the 16-word material constant block and the sets.
     nDraw::Material* load(const std::vector<W::TrackSet>& sets) {
@@ -207,4 +207,33 @@ TEST_F(MaterialAnimation, StoreWritesOnlyTheCurrentParity) {
     std::memcpy(&other, list->getCopy(nDraw::Material::kMaterialConstantsId, parity ^ 1u), 4);
     EXPECT_FLOAT_EQ(stored, 6.0f);
     EXPECT_EQ(other, 0.0f);
+}
+
+TEST_F(MaterialAnimation, DrawsBindASnapshotOrTheParityCopy) {
+    W::TrackSet s = set("auto", 60, true, {scalar(1, {{0, 0.0f}, {60, 60.0f}})});
+    s.mAutoPlay = true;
+    s.mListed = {"CBFixed508"};
+    nDraw::Material* m = load({s});
+    ASSERT_NE(m, nullptr);
+    m->update(6.0f);
+    m->update(0.0f);
+    // Snapshot (the default): a copy made in frame memory at the draw, which
+    // later evaluation leaves alone.
+    m->applyState(draw.get(), 0);
+    const uintptr_t snapshot = draw->getBinding(kConstants).mValue;
+    ASSERT_TRUE(render->isFrameMemory(reinterpret_cast<const void*>(snapshot)));
+    EXPECT_FLOAT_EQ(*reinterpret_cast<const f32*>(snapshot), 6.0f);
+    m->update(10.0f);
+    m->update(0.0f);
+    EXPECT_FLOAT_EQ(*reinterpret_cast<const f32*>(snapshot), 6.0f);
+    // Parity copies: the stored copy of this frame, id word 0.
+    m->mSnapshotConstants = 0;
+    m->storeAnimatedConstants();
+    m->applyState(draw.get(), 0);
+    const nDraw::CBuffer* list = m->getAnimatedConstants()->getAnimated();
+    EXPECT_EQ(draw->getBinding(kConstants).mValue,
+              reinterpret_cast<uintptr_t>(
+                  list->getCopy(nDraw::Material::kMaterialConstantsId, nDraw::CBuffer::currentParity())));
+    EXPECT_EQ(draw->getBinding(kConstants).mKey, 0u);
+    EXPECT_FLOAT_EQ(*reinterpret_cast<const f32*>(draw->getBinding(kConstants).mValue), 16.0f);
 }

@@ -171,3 +171,49 @@ TEST_F(MaterialObject, BindsEveryRecordIntoTheTable) {
     EXPECT_EQ(values[9], 0u);
     EXPECT_EQ(key, 0x13u);
 }
+
+TEST_F(MaterialObject, AGeneratedTextureRecordBecomesItsFunctionBindingAndATextureRecord) {
+    std::vector<u32> data(16, 0);
+    Parameter p[3] = {record(nDraw::Material::PARAM_GENERATED, kSlot), constant(kConstants, data),
+                      record(nDraw::Material::PARAM_OBJECT, kSampler, shader->getDefaults()[kSampler].mValue)};
+    p[0].mId = shader->getObjectId(kFunctionA);
+    nDraw::Material m;
+    ASSERT_TRUE(m.setParameters(p, 3, reinterpret_cast<const u8*>(data.data()), 64, true));
+    ASSERT_EQ(m.getParameterCount(), 4u);
+    ASSERT_EQ(m.getListCount(nDraw::Material::PARAM_FUNCTION), 1u);
+    ASSERT_EQ(m.getListCount(nDraw::Material::PARAM_TEXTURE), 1u);
+    EXPECT_EQ(m.getParameters()[m.getListEntry(0, 0)].objectIndex(), kSlot);
+    ASSERT_EQ(m.getGeneratedCount(), 1u);
+    EXPECT_EQ((m.mFlags2 >> 18) & 0xFu, 1u);
+    const nDraw::Material::Generated* g = m.getGenerated(0);
+    ASSERT_NE(g->mpTexture, nullptr);
+    EXPECT_EQ(g->mCount, 4u);
+    const Parameter& t = m.getParameters()[m.getListEntry(3, 0)];
+    EXPECT_EQ(t.mValue, reinterpret_cast<uintptr_t>(g->mpTexture));
+    EXPECT_EQ(t.mId & ~0xFFFu, 0xEEB08000u);  // the first two-dimensional one
+    EXPECT_EQ(g->mpTexture->getRefCount(), 1);  // the record's
+}
+
+TEST_F(MaterialObject, GeneratedTexturesBeyondTheTablesAreRefused) {
+    struct Case {
+        const char* name;
+        u32 count;
+        u32 object;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"four of one dimension", 4, kSlot, true},
+        {"five of one dimension", 5, kSlot, false},
+        {"not a function", 1, kConstants, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Parameter> p(c.count, record(nDraw::Material::PARAM_GENERATED, c.object));
+        nDraw::Material m;
+        EXPECT_EQ(m.setParameters(p.data(), c.count, nullptr, 0, true), c.accepted);
+        EXPECT_EQ(m.getParameterCount(), c.accepted ? 2 * c.count : 0u);
+        EXPECT_EQ(m.getGeneratedCount(), c.accepted ? c.count : 0u);
+    }
+    // The textures made before a refusal are gone (the device counts them at
+    // the end of the test).
+}

@@ -108,6 +108,10 @@ TEST_F(PrimFlush, NothingDrawnStillPops) {
             prim.setTempAllocator(&failing);
         EXPECT_EQ(primFlush(draw.get(), nullptr, 0), 0u);
         EXPECT_EQ(draw->getTagNum(), 0u);
+        // Without geometry the batch's state is still chosen.
+        if (mode == 0) {
+            EXPECT_EQ(draw->getState().techniqueWord & 0xFFF, 2735u);
+        }
         EXPECT_EQ(c->mLayerDepth, 0u);
         EXPECT_EQ(c->mTagList.getTotal(), 0u);
     }

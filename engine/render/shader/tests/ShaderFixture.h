@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,14 @@ inline void put32(std::vector<u8>& b, u32 pos, u32 v) {
 }
 
 inline u32 get32(const std::vector<u8>& b, u32 pos) { return rShader2::read32(b.data() + pos); }
+
+// A whole file's bytes (empty when it cannot be read).
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 // The low 20 bits of the name's CRC register, as object ids carry it.
 inline u32 hashOf(const char* name) { return crc32(name, 0xFFFFFFFFu) & 0xFFFFF; }

@@ -5,6 +5,7 @@
 // a list can hang. Frame thread only.
 
 #include <string>
+#include <vector>
 
 class cQelArchive {
 public:
@@ -24,3 +25,26 @@ protected:
 private:
     std::string mName;
 };
+
+// A flow's archive lists: it owns them, in the order it asked for them.
+// Requesting loads a list and keeps it; releasing unloads and deletes every
+// list.
+inline void requestArchiveList(std::vector<cQelArchive*>& lists, cQelArchive* list) {
+    if (!list) return;
+    list->load();
+    lists.push_back(list);
+}
+
+inline bool areArchiveListsLoaded(const std::vector<cQelArchive*>& lists) {
+    for (const cQelArchive* list : lists)
+        if (!list->isLoaded()) return false;
+    return true;
+}
+
+inline void releaseArchiveLists(std::vector<cQelArchive*>& lists) {
+    for (cQelArchive* list : lists) {
+        list->unload();
+        delete list;
+    }
+    lists.clear();
+}
