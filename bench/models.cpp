@@ -48,14 +48,7 @@ sRender* gRender = nullptr;
 }  // namespace
 
 // A material whose one pass is the clear technique.
-template <bool Already>
-struct MaterialBase;
-template <>
-struct MaterialBase<true> : nDraw::Material {};
-template <>
-struct MaterialBase<false> : nDraw::Material, nDraw::ShaderObject {};
-
-class BenchMaterial : public MaterialBase<std::is_base_of_v<nDraw::ShaderObject, nDraw::Material>> {
+class BenchMaterial : public nDraw::Material {
     VX_DTI_DECLARE(BenchMaterial)
 
 public:

@@ -103,10 +103,7 @@ f32 uBaseModel::eyeDistance(const cDraw* d, const VxVector4& p) {
     return std::sqrt(x * x + y * y + z * z);
 }
 
-nDraw::ShaderObject* uBaseModel::asShaderObject(nDraw::Material* material) {
-    // A plain conversion once materials are shader objects themselves.
-    return dynamic_cast<nDraw::ShaderObject*>(material);
-}
+nDraw::ShaderObject* uBaseModel::asShaderObject(nDraw::Material* material) { return material; }
 
 void uBaseModel::recordIndexedDraw(cDraw* d, u32 indexNum, u32 indexStart, u32 baseVertex) {
     d->commitState();

@@ -22,16 +22,8 @@ namespace modeltest {
 
 inline u32 formatWord(const char* name) { return (crc32(name, 0xffffffffu) & 0xfffffu) << 12; }
 
-// A material that is its own shader object whatever the material classes
-// provide: one pass of the clear technique; it counts its set-ups.
-template <bool Already>
-struct TestMaterialBase;
-template <>
-struct TestMaterialBase<true> : nDraw::Material {};
-template <>
-struct TestMaterialBase<false> : nDraw::Material, nDraw::ShaderObject {};
-
-class TestMaterial : public TestMaterialBase<std::is_base_of_v<nDraw::ShaderObject, nDraw::Material>> {
+// A material whose one pass is the clear technique; it counts its set-ups.
+class TestMaterial : public nDraw::Material {
     VX_DTI_DECLARE(TestMaterial)
 
 public:
@@ -156,14 +148,18 @@ protected:
         auto* u = new uBaseModel();
         EXPECT_TRUE(units->addUnit(0, u, 0));
         u->setModel(model);
+        useTestMaterials(u);
+        u->mPos = pos;
+        units->update();
+        return u;
+    }
+
+    void useTestMaterials(uBaseModel* u) {
         for (u32 i = 0; i < u->getMaterialNum(); ++i) {
             auto* m = new TestMaterial();
             u->setMaterial(i, m);
             m->release();
         }
-        u->mPos = pos;
-        units->update();
-        return u;
     }
 
     TestMaterial* material(uBaseModel* u, u32 n) { return static_cast<TestMaterial*>(u->getMaterial(n)); }

@@ -306,7 +306,8 @@ public:
     // memory is used up).
     void setBoundValue(u32 index, uintptr_t value);
     // Any object's value with its key word (logged under a multi-pass
-    // object); shader-key bits 0 and 1 are set.
+    // object); a change sets shader-key bits 0 and 1, an equal binding
+    // changes nothing.
     void setBinding(u32 index, uintptr_t value, u32 key);
     void setFunction(u32 slot, u32 functionId);
     f32* writeConstantBlock(u32 index);
@@ -331,9 +332,6 @@ public:
     const Binding& getBinding(u32 index) const { return mpBindings[index & (kMaxObjects - 1)]; }
     // The shader system's default binding of an object (null past the table).
     const Binding* getDefaultBinding(u32 index) const { return index < mObjectNum ? &mpDefaults[index] : nullptr; }
-    // Binding-table entry `index` = (value, key word) when it differs; a
-    // change asks for a new resolve (shader-key bits 0 and 1).
-    void setBinding(u32 index, uintptr_t value, u32 key);
 
     // ---- View and culling ----
     // Takes a camera: the view block (view-projection, eye, depth ratio,

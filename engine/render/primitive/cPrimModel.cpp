@@ -80,13 +80,13 @@ void cPrim::setModelPassKind(cDraw* draw, u32 kind) {
     mModelPassKind = kind;
 }
 
-void cPrim::makeModelCurrent(const rModel* model) {
+void cPrim::makeModelCurrent(const uBaseModel* model) {
     if (model == mpModel) return;
     mpModel = model;
     mModelMaterial = -1;
 }
 
-void cPrim::beginModelView(cDraw* draw, const rModel* model, const VxVector4& lightSphere, u32 lightMask,
+void cPrim::beginModelView(cDraw* draw, const uBaseModel* model, const VxVector4& lightSphere, u32 lightMask,
                            const ModelView& view, f32 value) {
     mPrivateView = matrixLookAt(view.mEye, view.mTarget, view.mUp);
     mPrivateProjection = matrixPerspective(view.mNear, view.mFar, view.mFovY * kDegrees, 1.0f);
@@ -104,7 +104,7 @@ void cPrim::beginModelView(cDraw* draw, const rModel* model, const VxVector4& li
     setModelLights(draw, model, lightSphere, lightMask);
 }
 
-void cPrim::setModelLights(cDraw* draw, const rModel* model, const VxVector4&, u32) {
+void cPrim::setModelLights(cDraw* draw, const uBaseModel* model, const VxVector4&, u32) {
     // The lights of the sphere come from the scene system's per-draw
     // lighting once the scene keeps its lights for draws.
     makeModelCurrent(model);
@@ -116,7 +116,7 @@ void cPrim::setModelLights(cDraw* draw, const rModel* model, const VxVector4&, u
     }
 }
 
-void cPrim::beginModelPrimitive(cDraw* draw, const rModel* model, const VxVector4& lightSphere, u32 lightMask,
+void cPrim::beginModelPrimitive(cDraw* draw, const uBaseModel* model, const VxVector4& lightSphere, u32 lightMask,
                                 const u32 mode[3], s32 depth) {
     if (isDepthOnly(draw)) {
         makeModelCurrent(model);
@@ -132,10 +132,11 @@ void cPrim::beginModelPrimitive(cDraw* draw, const rModel* model, const VxVector
 // The primitive and its material as the recorder's shader object, the
 // world block; false (nothing set) for a primitive the model lacks.
 bool cPrim::modelPrimitiveSetup(cDraw* draw, u32 index, const VxMatrix& world, const void** primitive) {
-    const auto* model = static_cast<const rModel*>(mpModel);
+    const auto* unit = static_cast<const uBaseModel*>(mpModel);
+    const rModel* model = unit ? unit->getModel() : nullptr;
     if (!model || index >= model->getPrimitiveNum()) return false;
     const rModel::Primitive& p = model->getPrimitives()[index];
-    nDraw::Material* material = model->getMaterial(p.getMaterial());
+    nDraw::Material* material = unit->getMaterial(p.getMaterial());
     if (!material) return false;
     *primitive = &p;
     select(draw, 1662, 1665);
@@ -146,7 +147,8 @@ bool cPrim::modelPrimitiveSetup(cDraw* draw, u32 index, const VxMatrix& world, c
 }
 
 void cPrim::recordModelPrimitive(cDraw* draw, const void* primitive) {
-    const auto* model = static_cast<const rModel*>(mpModel);
+    const auto* unit = static_cast<const uBaseModel*>(mpModel);
+    const rModel* model = unit ? unit->getModel() : nullptr;
     const rModel::Primitive& p = *static_cast<const rModel::Primitive*>(primitive);
     cDraw::State& state = draw->editState();
     draw->setVertexFormat(0, p.mVertexFormat);
@@ -172,10 +174,11 @@ void cPrim::drawModelPrimitive(cDraw* draw, u32 index, const VxMatrix& world, co
     const void* primitive = nullptr;
     const bool depthOnly = isDepthOnly(draw);
     if (depthOnly) {
-        const auto* model = static_cast<const rModel*>(mpModel);
+        const auto* unit = static_cast<const uBaseModel*>(mpModel);
+        const rModel* model = unit ? unit->getModel() : nullptr;
         if (!model || index >= model->getPrimitiveNum()) return;
         const rModel::Primitive& p = model->getPrimitives()[index];
-        nDraw::Material* material = model->getMaterial(p.getMaterial());
+        nDraw::Material* material = unit->getMaterial(p.getMaterial());
         if (!material || static_cast<s32>(p.mIndexNum) < 0) return;
         select(draw, 1662, 1665);
         select(draw, 1245, 1246);
@@ -189,9 +192,9 @@ void cPrim::drawModelPrimitive(cDraw* draw, u32 index, const VxMatrix& world, co
         return;
     }
     if (!modelPrimitiveSetup(draw, index, world, &primitive)) return;
-    const auto* model = static_cast<const rModel*>(mpModel);
+    const auto* unit = static_cast<const uBaseModel*>(mpModel);
     const rModel::Primitive& p = *static_cast<const rModel::Primitive*>(primitive);
-    nDraw::Material* material = model->getMaterial(p.getMaterial());
+    nDraw::Material* material = unit->getMaterial(p.getMaterial());
     const u32 set = draw->mSortWord & 31u;
     const u32 alpha = colour[3];
     const bool transparent =
@@ -281,7 +284,8 @@ void cPrim::drawModelPrimitive(cDraw* draw, u32 index, const VxMatrix& world, co
 void cPrim::drawModelInRect(cDraw* draw, const s32 rect[4], u32 index, const VxMatrix& world, const u8 colour[4],
                             u32 intensity, u32 header, u32 flags, s32 depth, const ModelLightInfo* light,
                             bool clearDepth) {
-    const auto* model = static_cast<const rModel*>(mpModel);
+    const auto* unit = static_cast<const uBaseModel*>(mpModel);
+    const rModel* model = unit ? unit->getModel() : nullptr;
     if (!model || index >= model->getPrimitiveNum()) return;
     draw->setView(mPrivateView, mPrivateProjection, rect, 100.0f);
     if (clearDepth) {
@@ -291,7 +295,7 @@ void cPrim::drawModelInRect(cDraw* draw, const s32 rect[4], u32 index, const VxM
     const void* primitive = nullptr;
     if (!modelPrimitiveSetup(draw, index, world, &primitive)) return;
     const rModel::Primitive& p = *static_cast<const rModel::Primitive*>(primitive);
-    nDraw::Material* material = model->getMaterial(p.getMaterial());
+    nDraw::Material* material = unit->getMaterial(p.getMaterial());
     setModelPassKind(draw, 23);
     draw->setROPTestFactor(static_cast<f32>(colour[3]) / 255.0f);
     if (nDraw::ShaderObject* object = uBaseModel::asShaderObject(material)) draw->setShaderObject(object);

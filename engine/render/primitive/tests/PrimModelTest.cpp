@@ -19,7 +19,7 @@ protected:
         ModelDrawFixture::SetUp();
         basicState(*draw, colourTexture(), depthTexture());
         camera(vxVector(0, 0, 10, 0));
-        model = makeModel({{0, 0, 7, 1, 1, 4}, {0, 0, 7, 1, 1, 5}}, 1);
+        model = addUnit(makeModel({{0, 0, 7, 1, 1, 4}, {0, 0, 7, 1, 1, 5}}, 1));
         prim.bindDrawContext(draw.get());
         prim.mObjectId = 0x12345;
         const u32 mode[3] = {0, 0, 0};
@@ -36,7 +36,7 @@ protected:
 
     const f32* block(u32 index) const { return reinterpret_cast<const f32*>(draw->getBinding(index).mValue); }
 
-    rModel* model = nullptr;
+    uBaseModel* model = nullptr;
     cPrim prim;
 };
 
@@ -151,13 +151,16 @@ protected:
         tags.assign(1024, nDraw::CommandTag{});
         draw = std::make_unique<cDraw>();
         draw->beginFrame(tags.data(), 1024);
-        model = modeltest::makeModel({{}}, 1);
+        resource = modeltest::makeModel({{}}, 1);
+        model = new uBaseModel();
+        model->setModel(resource);
         prim.bindDrawContext(draw.get());
         const u32 mode[3] = {0, 0, 0};
         prim.beginModelPrimitive(draw.get(), model, vxVector(0, 0, 0, 1), 1, mode, 0);
     }
     void TearDown() override {
-        model->release();
+        delete model;
+        resource->release();
         draw.reset();
         delete render;
         render = nullptr;
@@ -175,7 +178,8 @@ protected:
     sShader2* shader = nullptr;
     std::vector<nDraw::CommandTag> tags;
     std::unique_ptr<cDraw> draw;
-    rModel* model = nullptr;
+    rModel* resource = nullptr;
+    uBaseModel* model = nullptr;
     cPrim prim;
 };
 
