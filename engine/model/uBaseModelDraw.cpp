@@ -12,6 +12,7 @@
 #include "engine/render/device/sRender.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/material/Material.h"
+#include "engine/render/scene/sScene.h"
 #include "engine/scene/sUnit.h"
 
 namespace {
@@ -205,6 +206,17 @@ void uBaseModel::setupDraw(cDraw* context) {
     // The scene's shadow textures: none kept by the scene yet.
     context->setBinding(OBJ_SHADOW_TEXTURE, 0, 0);
     context->setBinding(OBJ_SHADOW_TEXTURE2, 0, 0);
+    if (context->mDrawModeAny & 0x813u) {
+        if (const sScene* scene = sScene::getInstance()) {
+            VxVector4 sphere = mLightSphere;
+            if (getLightAttr() & 2)
+                if (auto* parent = getParent() ? getParent()->as<uBaseModel>() : nullptr)
+                    sphere = parent->mLightSphere;
+            const u32 flags = (getLightAttr() & 4) ? 7u : 5u;
+            scene->gatherLights(context, mLightGroup, flags, sphere);
+            scene->writeLightParams(context, mLightGroup, getMaxLightNum(), mSphere);
+        }
+    }
     if (getDissolveEnable() && (context->mDrawModeAny & 0x208u) == 0) {
         context->writeConstantBlock(OBJ_DISSOLVE_BLOCK);
         bindVariant(context, OBJ_DISSOLVE_SWITCH, 1456, 0x950A65B0u);
@@ -252,8 +264,20 @@ s32 uBaseModel::setupShadowReceive(cDraw* context) {
         bindVariant(context, OBJ_SHADOW_SWITCH, 1663, 0xC922F67Fu);
     else
         bindVariant(context, OBJ_SHADOW_SWITCH, 1665, 0x7AACD681u);
-    // The scene's shadow lookup answers nothing until the scene keeps its
-    // shadows: the switch goes back to its default.
+    const nDraw::Scene* current = context->getScene();
+    const sScene* scene = sScene::getInstance();
+    const u32 viewMask = context->mDrawModeAny;
+    if (current && scene && (current->getFlags() & 4) == 0 && (viewMask & 1) && (views & 0x104)) {
+        if (context->pushState(false)) {
+            if (scene->findShadow(context, (views & 4) ? 0u : 1u)) {
+                r = cullModel(context);
+                const f32* planes = context->getCullBlock();
+                if (r >= 0 && planes)
+                    if (f32* block = context->writeConstantBlock(590, 24)) std::memcpy(block, planes, 96);
+            }
+            context->popState(false);
+        }
+    }
     if (r < 0) resetObject(context, OBJ_SHADOW_SWITCH);
     if (!getMultiShadowReceive()) {
         for (u32 i = 0; i < 4; ++i) resetObject(context, OBJ_MULTI_SHADOW + i);
@@ -271,6 +295,13 @@ s32 uBaseModel::setupShadowReceive(cDraw* context) {
         } else {
             bindVariant(context, 1862, 1665, 0x70A22681u);
             bindVariant(context, 1863, 1665, 0x03AB4681u);
+        }
+        if (current && scene && (current->getFlags() & 4) && (viewMask & 1)) {
+            if ((views & 0x104) == 0)
+                sScene::clearShadows(context);
+            else
+                scene->bindShadows(context, (((views & 0x100) >> 5) | (views & 4)) >> 2, getMaxNumGroup0(),
+                                   getMaxNumGroup1(), mSphere);
         }
     }
     if (f32* block = context->writeConstantBlock(OBJ_AMBIENT_MASK, 4)) {
@@ -363,6 +394,10 @@ void uBaseModel::drawPrimitives(cDraw* context, rModel* model, nDraw::Material* 
         static_cast<u32>(0x7FFF - clampInt(depth + static_cast<f32>(mPriorityBias) + radius, 0, 0x7FFF)) << 12;
     const u32 opaqueBase = (mDrawPriority << 24) | static_cast<u32>(clampInt(radius + depth, 0, 0xFFFFFF));
     const u32 entrySet = currentSet(context);
+    const sUnit* units = sUnit::getInstance();
+    const sScene* scene = sScene::getInstance();
+    const bool primitiveLights =
+        scene && (getLightAttr() & 1) && (viewMask & 0x813u) && !(mCacheMode && units && units->getCacheState());
 
     const rModel::Primitive* prims = model->getPrimitives();
     u32 lastMaterial = ~0u;
@@ -418,6 +453,11 @@ void uBaseModel::drawPrimitives(cDraw* context, rModel* model, nDraw::Material* 
             value = opaqueBase + p.mPriority;
         }
         context->mSortWord = (value << 5) | set;
+        if (primitiveLights) {
+            const rModel::Bounding& b = *model->getBounding(p);
+            scene->writeLightParams(context, mLightGroup, getMaxLightNum(),
+                                    worldSphereOf({b.mSphere[0], b.mSphere[1], b.mSphere[2], b.mSphere[3]}));
+        }
         recordIndexedDraw(context, p.mIndexNum, p.mIndexStart, p.mBaseVertex);
     }
     if (objectOpen) context->endShaderObject();

@@ -13,6 +13,7 @@
 #include "engine/render/material/Material.h"
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"
+#include "engine/render/scene/sScene.h"
 
 namespace {
 
@@ -104,9 +105,12 @@ void cPrim::beginModelView(cDraw* draw, const uBaseModel* model, const VxVector4
     setModelLights(draw, model, lightSphere, lightMask);
 }
 
-void cPrim::setModelLights(cDraw* draw, const uBaseModel* model, const VxVector4&, u32) {
-    // The lights of the sphere come from the scene system's per-draw
-    // lighting once the scene keeps its lights for draws.
+void cPrim::setModelLights(cDraw* draw, const uBaseModel* model, const VxVector4& lightSphere, u32 lightMask) {
+    if (const sScene* scene = sScene::getInstance()) {
+        scene->gatherLights(draw, lightMask, 7, lightSphere);
+        const sPrimitive* primitives = sPrimitive::getInstance();
+        scene->writeLightParams(draw, lightMask, primitives ? primitives->mPrimModelLtNum : 8u, lightSphere);
+    }
     makeModelCurrent(model);
     if (mModelMode != 0) {
         if (f32* block = draw->writeConstantBlock(OBJ_MODE, 2)) {
