@@ -24,6 +24,7 @@ class cResource;
 namespace nDraw {
 class Material;
 class CommandCache;
+class ShaderObject;
 }  // namespace nDraw
 
 class uBaseModel : public uCoord {
@@ -152,11 +153,18 @@ public:
     // word; binding n back at its own default (the bare index as id word).
     static void bindVariant(cDraw* d, u32 n, u32 v, u32 id);
     static void resetObject(cDraw* d, u32 n);
+    // The material as the recorder's shader object, when its class is one.
+    static nDraw::ShaderObject* asShaderObject(nDraw::Material* material);
+    // commitState, one indexed draw record (unless the recorder drops its
+    // draws), endDraw.
+    static void recordIndexedDraw(cDraw* d, u32 indexNum, u32 indexStart, u32 baseVertex);
     // The eye's distance to a point in the recorder's current view.
     static f32 eyeDistance(const cDraw* d, const VxVector4& p);
 
     // ---- Fields and their bit views ----
-    bool getPartDisp(u32 part) const { return part >= kPartBits || ((mPartsMask[part >> 3] >> (part & 7)) & 1u) != 0; }
+    bool getPartDisp(u32 part) const {
+        return part >= kPartBits || ((static_cast<u32>(mPartsMask[part >> 3]) >> (part & 7)) & 1u) != 0;
+    }
     void setPartDisp(u32 part, bool on);
     void setAllParts(bool on);
     u32 getPartsMaskLength() const { return mPartsMaskLength; }

@@ -12,6 +12,7 @@
 #include "engine/render/device/sRender.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/material/Material.h"
+#include "engine/render/scene/sScene.h"
 #include "engine/scene/sUnit.h"
 
 namespace {
@@ -32,17 +33,10 @@ constexpr u32 OBJ_SHADOW_TEXTURE = 853;
 constexpr u32 OBJ_SHADOW_TEXTURE2 = 792;
 constexpr u32 OBJ_INVERSE_WORLD = 570;
 constexpr u32 OBJ_SHADOW_SWITCH = 1662;
-constexpr u32 OBJ_SHADOW_CULL = 590;
 constexpr u32 OBJ_MULTI_SHADOW = 1860;
 constexpr u32 OBJ_AMBIENT_MASK = 619;
 constexpr u32 OBJ_SHADOW_FLAGS = 533;
 constexpr u32 OBJ_BLEND_OVERLAY = 417;
-constexpr u32 OBJ_LIGHTING_SWITCH = 1327;
-constexpr u32 OBJ_SWITCH_1738 = 1738;
-constexpr u32 OBJ_SWITCH_1329 = 1329;
-constexpr u32 OBJ_SWITCH_1780 = 1780;
-constexpr u32 OBJ_SWITCH_1222 = 1222;
-constexpr u32 OBJ_SWITCH_1202 = 1202;
 
 constexpr u32 kNoiseSourceId = 0xCEB0F237u;
 constexpr u32 kNoiseTargetId = 0x65BA7239u;
@@ -61,15 +55,6 @@ void bindEntry(cDraw* d, u32 n, u32 entry, u32 mask) {
 void writeTransposed(f32* out, const VxMatrix& m) {
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 4; ++r) out[c * 4 + r] = m.m[r][c];
-}
-
-// The material as the recorder's shader object, when its class is one.
-template <class M>
-nDraw::ShaderObject* shaderObjectOf(M* material) {
-    if constexpr (std::is_base_of_v<nDraw::ShaderObject, M>)
-        return material;
-    else
-        return dynamic_cast<nDraw::ShaderObject*>(material);
 }
 
 f32 viewDepth(const cDraw* d, const VxVector4& p) {
@@ -117,6 +102,24 @@ f32 uBaseModel::eyeDistance(const cDraw* d, const VxVector4& p) {
     const f32* eye = d->getEyePosition();
     const f32 x = p.x - eye[0], y = p.y - eye[1], z = p.z - eye[2];
     return std::sqrt(x * x + y * y + z * z);
+}
+
+nDraw::ShaderObject* uBaseModel::asShaderObject(nDraw::Material* material) { return material; }
+
+void uBaseModel::recordIndexedDraw(cDraw* d, u32 indexNum, u32 indexStart, u32 baseVertex) {
+    d->commitState();
+    const u32 status = d->getStatus();
+    if ((status & cDraw::STATUS_CAPTURE) || !(status & (cDraw::STATUS_BATCH_FAILED | cDraw::STATUS_NO_PASS))) {
+        if (auto* r = static_cast<nDraw::DrawRecord*>(d->allocCommand(sizeof(nDraw::DrawRecord)))) {
+            *r = nDraw::DrawRecord{};
+            r->header = nDraw::commandHeader(nDraw::CMD_DRAW_INDEXED);
+            r->count = indexNum;
+            r->start = indexStart;
+            r->base = static_cast<s32>(baseVertex);
+            d->recordDraw(r);
+        }
+    }
+    d->endDraw();
 }
 
 void uBaseModel::markDrawnView(const cDraw* context, bool drawn) {
@@ -195,7 +198,7 @@ void uBaseModel::setupDraw(cDraw* context) {
     }
     if (!getFixPosition()) {
         bindVariant(context, OBJ_WORLD_SWITCH, 1246, 0xD3D374DEu);
-        if (f32* block = context->writeConstantBlock(OBJ_WORLD_BLOCK)) writeTransposed(block, mWorldMatrix);
+        if (f32* block = context->writeConstantBlock(OBJ_WORLD_BLOCK, 12)) writeTransposed(block, mWorldMatrix);
     } else {
         resetObject(context, OBJ_WORLD_SWITCH);
     }
@@ -203,6 +206,17 @@ void uBaseModel::setupDraw(cDraw* context) {
     // The scene's shadow textures: none kept by the scene yet.
     context->setBinding(OBJ_SHADOW_TEXTURE, 0, 0);
     context->setBinding(OBJ_SHADOW_TEXTURE2, 0, 0);
+    if (context->mDrawModeAny & 0x813u) {
+        if (const sScene* scene = sScene::getInstance()) {
+            VxVector4 sphere = mLightSphere;
+            if (getLightAttr() & 2)
+                if (auto* parent = getParent() ? getParent()->as<uBaseModel>() : nullptr)
+                    sphere = parent->mLightSphere;
+            const u32 flags = (getLightAttr() & 4) ? 7u : 5u;
+            scene->gatherLights(context, mLightGroup, flags, sphere);
+            scene->writeLightParams(context, mLightGroup, getMaxLightNum(), mSphere);
+        }
+    }
     if (getDissolveEnable() && (context->mDrawModeAny & 0x208u) == 0) {
         context->writeConstantBlock(OBJ_DISSOLVE_BLOCK);
         bindVariant(context, OBJ_DISSOLVE_SWITCH, 1456, 0x950A65B0u);
@@ -232,7 +246,7 @@ void uBaseModel::setupDraw(cDraw* context) {
         }
     }
     if (mFlagsA & A_INVERSE_WORLD) {
-        if (f32* block = context->writeConstantBlock(OBJ_INVERSE_WORLD)) {
+        if (f32* block = context->writeConstantBlock(OBJ_INVERSE_WORLD, 24)) {
             VxMatrix inverse;
             vxInverseOrIdentity(mWorldMatrix, &inverse);
             writeTransposed(block, mWorldMatrix);
@@ -250,8 +264,20 @@ s32 uBaseModel::setupShadowReceive(cDraw* context) {
         bindVariant(context, OBJ_SHADOW_SWITCH, 1663, 0xC922F67Fu);
     else
         bindVariant(context, OBJ_SHADOW_SWITCH, 1665, 0x7AACD681u);
-    // The scene's shadow lookup answers nothing until the scene keeps its
-    // shadows: the switch goes back to its default.
+    const nDraw::Scene* current = context->getScene();
+    const sScene* scene = sScene::getInstance();
+    const u32 viewMask = context->mDrawModeAny;
+    if (current && scene && (current->getFlags() & 4) == 0 && (viewMask & 1) && (views & 0x104)) {
+        if (context->pushState(false)) {
+            if (scene->findShadow(context, (views & 4) ? 0u : 1u)) {
+                r = cullModel(context);
+                const f32* planes = context->getCullBlock();
+                if (r >= 0 && planes)
+                    if (f32* block = context->writeConstantBlock(590, 24)) std::memcpy(block, planes, 96);
+            }
+            context->popState(false);
+        }
+    }
     if (r < 0) resetObject(context, OBJ_SHADOW_SWITCH);
     if (!getMultiShadowReceive()) {
         for (u32 i = 0; i < 4; ++i) resetObject(context, OBJ_MULTI_SHADOW + i);
@@ -270,8 +296,15 @@ s32 uBaseModel::setupShadowReceive(cDraw* context) {
             bindVariant(context, 1862, 1665, 0x70A22681u);
             bindVariant(context, 1863, 1665, 0x03AB4681u);
         }
+        if (current && scene && (current->getFlags() & 4) && (viewMask & 1)) {
+            if ((views & 0x104) == 0)
+                sScene::clearShadows(context);
+            else
+                scene->bindShadows(context, (((views & 0x100) >> 5) | (views & 4)) >> 2, getMaxNumGroup0(),
+                                   getMaxNumGroup1(), mSphere);
+        }
     }
-    if (f32* block = context->writeConstantBlock(OBJ_AMBIENT_MASK)) {
+    if (f32* block = context->writeConstantBlock(OBJ_AMBIENT_MASK, 4)) {
         // Without an ambient map the default mask.
         block[0] = 1.0f;
         block[1] = block[2] = block[3] = 0.0f;
@@ -308,14 +341,16 @@ void uBaseModel::bindPrimitiveSwitches(cDraw* context, const void* record) {
                 v = 1;
         }
         bindEntry(context, OBJ_SHADOW_RECEIVE, kTable[v], 0xEA1ACFFFu);
-        if (f32* block = context->writeConstantBlock(OBJ_SHADOW_FLAGS)) {
+        if (f32* block = context->writeConstantBlock(OBJ_SHADOW_FLAGS, 3)) {
             block[0] = (views & 4) ? 1.0f : 0.0f;
             block[1] = (views & 0x100) ? 1.0f : 0.0f;
             block[2] = f ? 1.0f : 0.0f;
         }
     }
     context->setVertexFormat(0, p.mVertexFormat);
-    context->setPrimitive(p.mTopology & 0x3Fu);
+    // The topology only when it changes: a new one asks for a new resolve.
+    if (((context->getState().shaderKey >> 21) & 0xFFu) != (p.mTopology & 0x3Fu))
+        context->setPrimitive(p.mTopology & 0x3Fu);
     if (p.mVertexFormat == kFormatA || p.mVertexFormat == kFormatB)
         bindVariant(context, OBJ_FORMAT_SWITCH, 1518, 0x5CC2D5EEu);
     else
@@ -359,6 +394,10 @@ void uBaseModel::drawPrimitives(cDraw* context, rModel* model, nDraw::Material* 
         static_cast<u32>(0x7FFF - clampInt(depth + static_cast<f32>(mPriorityBias) + radius, 0, 0x7FFF)) << 12;
     const u32 opaqueBase = (mDrawPriority << 24) | static_cast<u32>(clampInt(radius + depth, 0, 0xFFFFFF));
     const u32 entrySet = currentSet(context);
+    const sUnit* units = sUnit::getInstance();
+    const sScene* scene = sScene::getInstance();
+    const bool primitiveLights =
+        scene && (getLightAttr() & 1) && (viewMask & 0x813u) && !(mCacheMode && units && units->getCacheState());
 
     const rModel::Primitive* prims = model->getPrimitives();
     u32 lastMaterial = ~0u;
@@ -375,7 +414,7 @@ void uBaseModel::drawPrimitives(cDraw* context, rModel* model, nDraw::Material* 
         if (mi != lastMaterial) {
             if (objectOpen) context->endShaderObject();
             objectOpen = false;
-            if (nDraw::ShaderObject* object = shaderObjectOf(material)) {
+            if (nDraw::ShaderObject* object = asShaderObject(material)) {
                 context->setShaderObject(object);
                 objectOpen = true;
             }
@@ -414,19 +453,12 @@ void uBaseModel::drawPrimitives(cDraw* context, rModel* model, nDraw::Material* 
             value = opaqueBase + p.mPriority;
         }
         context->mSortWord = (value << 5) | set;
-        context->commitState();
-        const u32 status = context->getStatus();
-        if ((status & cDraw::STATUS_CAPTURE) || !(status & (cDraw::STATUS_BATCH_FAILED | cDraw::STATUS_NO_PASS))) {
-            if (auto* d = static_cast<nDraw::DrawRecord*>(context->allocCommand(sizeof(nDraw::DrawRecord)))) {
-                *d = nDraw::DrawRecord{};
-                d->header = nDraw::commandHeader(nDraw::CMD_DRAW_INDEXED);
-                d->count = p.mIndexNum;
-                d->start = p.mIndexStart;
-                d->base = static_cast<s32>(p.mBaseVertex);
-                context->recordDraw(d);
-            }
+        if (primitiveLights) {
+            const rModel::Bounding& b = *model->getBounding(p);
+            scene->writeLightParams(context, mLightGroup, getMaxLightNum(),
+                                    worldSphereOf({b.mSphere[0], b.mSphere[1], b.mSphere[2], b.mSphere[3]}));
         }
-        context->endDraw();
+        recordIndexedDraw(context, p.mIndexNum, p.mIndexStart, p.mBaseVertex);
     }
     if (objectOpen) context->endShaderObject();
     if (currentSet(context) != entrySet) context->setRenderTargetSet(entrySet, false);

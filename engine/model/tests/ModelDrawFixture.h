@@ -22,23 +22,15 @@ namespace modeltest {
 
 inline u32 formatWord(const char* name) { return (crc32(name, 0xffffffffu) & 0xfffffu) << 12; }
 
-// A material that is its own shader object whatever the material classes
-// provide: one pass of the clear technique; it counts its set-ups.
-template <bool Already>
-struct TestMaterialBase;
-template <>
-struct TestMaterialBase<true> : nDraw::Material {};
-template <>
-struct TestMaterialBase<false> : nDraw::Material, nDraw::ShaderObject {};
-
-class TestMaterial : public TestMaterialBase<std::is_base_of_v<nDraw::ShaderObject, nDraw::Material>> {
+// A material whose one pass is the clear technique; it counts its set-ups.
+class TestMaterial : public nDraw::Material {
     VX_DTI_DECLARE(TestMaterial)
 
 public:
     static u32 sTechnique;
     u32 beginShaderObject(cDraw* draw, u32 passKind) override {
         mBegun.fetch_add(1, std::memory_order_relaxed);
-        mLastPassKind = passKind;
+        mLastPassKind.store(passKind, std::memory_order_relaxed);
         draw->setTechnique(sTechnique, 1);
         return mPasses;
     }
@@ -46,7 +38,7 @@ public:
     void endExtraPass(cDraw*, u32) override {}
 
     std::atomic<u32> mBegun{0};
-    u32 mLastPassKind = 0;
+    std::atomic<u32> mLastPassKind{0};
     u32 mPasses = 1;
 };
 
@@ -59,6 +51,64 @@ struct PrimSpec {
     u8 priority = 0;
     f32 x = 0.0f;  // the primitive's bounds moved along x
 };
+
+// A model of unit quads (one per spec), their vertices in the built
+// package's position-colour format; the given box and sphere.
+inline rModel* makeModel(const std::vector<PrimSpec>& prims, u32 materials, std::vector<u32> parts = {0},
+                         const u8* kept = nullptr, f32 half = 0.5f) {
+    rModelWriter w;
+    rModelWriter::JointDesc root;
+    root.mJoint = {0, rModel::kNoJoint, rModel::kNoJoint, 0, 0, 1.0f, {0, 0, 0}};
+    w.mJoints = {root};
+    for (u32 p : parts) {
+        rModel::Part part{};
+        part.mPartNo = p;
+        w.mParts.push_back(part);
+    }
+    for (u32 i = 0; i < materials; ++i) w.mMaterials.push_back("mat" + std::to_string(i));
+    u32 idx = 0;
+    for (const PrimSpec& s : prims) {
+        rModel::Primitive p{};
+        p.mPassMask = s.passMask;
+        p.mPartWord = s.part | (s.material << 12) | (s.detail << 24);
+        p.mFlags = s.flags;
+        p.mPriority = s.priority;
+        p.mStride = 28;
+        p.mTopology = 4;
+        p.mVertexFormat = formatWord("VFPositionColour");
+        p.mIndexStart = idx;
+        p.mIndexNum = 6;
+        rModel::Bounding b{};
+        b.mSphere[0] = s.x;
+        b.mSphere[3] = 0.75f;
+        b.mMin[0] = b.mMin[1] = b.mMin[2] = -0.5f;
+        b.mMax[0] = b.mMax[1] = b.mMax[2] = 0.5f;
+        b.mMin[0] += s.x;
+        b.mMax[0] += s.x;
+        b.mCentre[0] = s.x;
+        b.mAxes[0][0] = b.mAxes[1][1] = b.mAxes[2][2] = 1.0f;
+        b.mExtent[0] = b.mExtent[1] = b.mExtent[2] = 0.5f;
+        w.mPrimitives.push_back({p, {b}});
+        idx += 6;
+    }
+    w.mVertices.assign(4 * 28, 0);
+    for (size_t i = 0; i < prims.size(); ++i)
+        for (u16 v : {0, 1, 2, 2, 1, 3}) w.mIndices.push_back(v);
+    if (w.mIndices.empty()) w.mIndices = {0, 1, 2};
+    w.mVertexNum = 4;
+    w.mPolygonNum = static_cast<u32>(prims.size() * 2);
+    w.mSphere = {0, 0, 0, half * 2.0f};
+    w.mBoxMin = {-half, -half, -half, 0};
+    w.mBoxMax = {half, half, half, 0};
+    if (kept) std::memcpy(w.mKept, kept, 16);
+    std::vector<u8> bytes;
+    EXPECT_TRUE(w.build(&bytes));
+    auto* m = new rModel();
+    VxMemoryStream s(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
+    EXPECT_TRUE(m->load(&s));
+    m->postLoad();
+    return m;
+}
 
 class ModelDrawFixture : public drawtest::DrawFixture {
 protected:
@@ -86,61 +136,9 @@ protected:
         (d ? d : draw.get())->setView(view, proj, vp, 1.0f);
     }
 
-    // A model of unit quads (one per spec), their vertices in the built
-    // package's position-colour format; the given box and sphere.
     rModel* makeModel(const std::vector<PrimSpec>& prims, u32 materials, std::vector<u32> parts = {0},
                       const u8* kept = nullptr, f32 half = 0.5f) {
-        rModelWriter w;
-        rModelWriter::JointDesc root;
-        root.mJoint = {0, rModel::kNoJoint, rModel::kNoJoint, 0, 0, 1.0f, {0, 0, 0}};
-        w.mJoints = {root};
-        for (u32 p : parts) {
-            rModel::Part part{};
-            part.mPartNo = p;
-            w.mParts.push_back(part);
-        }
-        for (u32 i = 0; i < materials; ++i) w.mMaterials.push_back("mat" + std::to_string(i));
-        u32 idx = 0;
-        for (const PrimSpec& s : prims) {
-            rModel::Primitive p{};
-            p.mPassMask = s.passMask;
-            p.mPartWord = s.part | (s.material << 12) | (s.detail << 24);
-            p.mFlags = s.flags;
-            p.mPriority = s.priority;
-            p.mStride = 28;
-            p.mTopology = 4;
-            p.mVertexFormat = formatWord("VFPositionColour");
-            p.mIndexStart = idx;
-            p.mIndexNum = 6;
-            rModel::Bounding b{};
-            b.mSphere[0] = s.x;
-            b.mSphere[3] = 0.75f;
-            b.mMin[0] = b.mMin[1] = b.mMin[2] = -0.5f;
-            b.mMax[0] = b.mMax[1] = b.mMax[2] = 0.5f;
-            b.mMin[0] += s.x;
-            b.mMax[0] += s.x;
-            b.mCentre[0] = s.x;
-            b.mAxes[0][0] = b.mAxes[1][1] = b.mAxes[2][2] = 1.0f;
-            b.mExtent[0] = b.mExtent[1] = b.mExtent[2] = 0.5f;
-            w.mPrimitives.push_back({p, {b}});
-            idx += 6;
-        }
-        w.mVertices.assign(4 * 28, 0);
-        for (size_t i = 0; i < prims.size(); ++i)
-            for (u16 v : {0, 1, 2, 2, 1, 3}) w.mIndices.push_back(v);
-        if (w.mIndices.empty()) w.mIndices = {0, 1, 2};
-        w.mVertexNum = 4;
-        w.mPolygonNum = static_cast<u32>(prims.size() * 2);
-        w.mSphere = {0, 0, 0, half * 2.0f};
-        w.mBoxMin = {-half, -half, -half, 0};
-        w.mBoxMax = {half, half, half, 0};
-        if (kept) std::memcpy(w.mKept, kept, 16);
-        std::vector<u8> bytes;
-        EXPECT_TRUE(w.build(&bytes));
-        auto* m = new rModel();
-        VxMemoryStream s(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
-        EXPECT_TRUE(m->load(&s));
-        m->postLoad();
+        rModel* m = modeltest::makeModel(prims, materials, parts, kept, half);
         models.push_back(m);
         return m;
     }
@@ -150,14 +148,18 @@ protected:
         auto* u = new uBaseModel();
         EXPECT_TRUE(units->addUnit(0, u, 0));
         u->setModel(model);
+        useTestMaterials(u);
+        u->mPos = pos;
+        units->update();
+        return u;
+    }
+
+    void useTestMaterials(uBaseModel* u) {
         for (u32 i = 0; i < u->getMaterialNum(); ++i) {
             auto* m = new TestMaterial();
             u->setMaterial(i, m);
             m->release();
         }
-        u->mPos = pos;
-        units->update();
-        return u;
     }
 
     TestMaterial* material(uBaseModel* u, u32 n) { return static_cast<TestMaterial*>(u->getMaterial(n)); }
@@ -180,6 +182,14 @@ protected:
         std::vector<u32> out;
         for (const Drawn& x : drawn(d)) out.push_back(x.start);
         return out;
+    }
+
+    // Runs the recorder's list on the null device: the indexed draws made.
+    u32 executedDraws() {
+        u32 n = 0;
+        for (const platform::gpu::CallRecord& r : execute(draw->getTags(), draw->getTagNum()))
+            if (r.call == platform::gpu::Call::DrawIndexed) ++n;
+        return n;
     }
 
     std::unique_ptr<sUnit> units;

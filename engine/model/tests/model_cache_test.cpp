@@ -93,6 +93,7 @@ TEST_F(ModelCacheTest, ChangesClearTheCache) {
     };
     for (const Case& c : cases) {
         unit->setModel(model);
+        useTestMaterials(unit);
         cache(true);
         frame();
         unit->draw(draw.get());

@@ -4,6 +4,7 @@
 
 #include "engine/app/sMain.h"
 #include "engine/model/tests/ModelDrawFixture.h"
+#include "engine/render/material/MaterialNull.h"
 
 namespace {
 
@@ -26,13 +27,6 @@ protected:
         camera(eye);
         draw->mDrawModeAny = 1;
         draw->mView = 0;
-    }
-
-    u32 executedDraws() {
-        u32 n = 0;
-        for (const platform::gpu::CallRecord& r : execute(draw->getTags(), draw->getTagNum()))
-            if (r.call == platform::gpu::Call::DrawIndexed) ++n;
-        return n;
     }
 };
 
@@ -145,10 +139,13 @@ TEST_F(ModelDrawTest, PartAbovetheMaskIsShownAndNothingReadsPastIt) {
 TEST_F(ModelDrawTest, EmptyMaterialSkipsItsPrimitives) {
     rModel* m = makeModel({{0, 0}, {0, 1}}, 2);
     uBaseModel* u = addUnit(m);
-    u->setMaterial(0, nullptr);  // refused: never empty
-    EXPECT_NE(u->getMaterial(0), nullptr);
+    u->setMaterial(0, nullptr);  // the default material: never empty
+    ASSERT_NE(u->getMaterial(0), nullptr);
+    EXPECT_TRUE(u->getMaterial(0)->isKindOf(&nDraw::MaterialNull::DTI));
     u->draw(draw.get());
-    EXPECT_EQ(drawn(*draw).size(), 2u);
+    // The default material's technique is not in the built package: its
+    // primitive is dropped by the recorder, the other one drawn.
+    EXPECT_EQ(starts(*draw), (std::vector<u32>{6}));
 }
 
 // The unit draw pass records the same draws on one and on eight threads.

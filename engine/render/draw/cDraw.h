@@ -306,10 +306,18 @@ public:
     // memory is used up).
     void setBoundValue(u32 index, uintptr_t value);
     // Any object's value with its key word (logged under a multi-pass
-    // object); shader-key bits 0 and 1 are set.
+    // object); a change sets shader-key bits 0 and 1, an equal binding
+    // changes nothing.
     void setBinding(u32 index, uintptr_t value, u32 key);
     void setFunction(u32 slot, u32 functionId);
     f32* writeConstantBlock(u32 index);
+    // The words of a constant block object (0 for other objects).
+    u32 getBlockWords(u32 index) const { return objectWords(index); }
+    // writeConstantBlock for a writer of `words` words: null, nothing
+    // written, when the package's block is smaller.
+    f32* writeConstantBlock(u32 index, u32 words) {
+        return objectWords(index) >= words ? writeConstantBlock(index) : nullptr;
+    }
     // A texture object: the texture (null clears it) with the object's name
     // hash in its key; the texture is stamped used.
     void bindTexture(u32 index, nDraw::Texture* texture);

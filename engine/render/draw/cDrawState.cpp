@@ -262,11 +262,6 @@ void cDraw::setBoundValue(u32 index, uintptr_t value) {
     mState.shaderKey |= KEY_CONSTANTS;
 }
 
-void cDraw::setBinding(u32 index, uintptr_t value, u32 key) {
-    if (index >= mObjectNum) return;
-    bind(index, value, key);
-    mState.shaderKey |= KEY_CONSTANTS | KEY_SELECTION;
-}
 
 void cDraw::setFunction(u32 slot, u32 functionId) {
     if (slot >= mObjectNum) return;

@@ -11,7 +11,7 @@
 
 class cDraw;
 class cPrimBuffer;
-class rModel;
+class uBaseModel;
 
 namespace nPrim {
 
@@ -252,7 +252,8 @@ public:
     cPrimTexHandle mStateWindow;
 
     // ---- Model primitives, drawn one at a time straight into the
-    // recorder (engine/render/primitive/cPrimModel.cpp) ----
+    // recorder (engine/render/primitive/cPrimModel.cpp). The model object
+    // is a model unit: its model's primitives and buffers, its materials ----
     // The private camera of a model view: look-at and perspective (the
     // vertical field of view in degrees, aspect 1).
     struct ModelView {
@@ -272,11 +273,11 @@ public:
     // Builds the private camera, saves the recorder's camera and viewport,
     // and makes the model current (a normal pass also clears the model
     // mode and sets the lights).
-    void beginModelView(cDraw* draw, const rModel* model, const VxVector4& lightSphere, u32 lightMask,
+    void beginModelView(cDraw* draw, const uBaseModel* model, const VxVector4& lightSphere, u32 lightMask,
                         const ModelView& view, f32 value);
-    void setModelLights(cDraw* draw, const rModel* model, const VxVector4& lightSphere, u32 lightMask);
+    void setModelLights(cDraw* draw, const uBaseModel* model, const VxVector4& lightSphere, u32 lightMask);
     // mode: the model mode (0-4) and its two words.
-    void beginModelPrimitive(cDraw* draw, const rModel* model, const VxVector4& lightSphere, u32 lightMask,
+    void beginModelPrimitive(cDraw* draw, const uBaseModel* model, const VxVector4& lightSphere, u32 lightMask,
                              const u32 mode[3], s32 depth);
     // Primitive `index` of the current model; nothing for an index past
     // the model's primitives or a primitive without a material.
@@ -288,7 +289,7 @@ public:
                          u32 intensity, u32 header, u32 flags, s32 depth, const ModelLightInfo* light, bool clearDepth);
     // The recorder's saved camera and viewport back.
     void endModelView(cDraw* draw);
-    void makeModelCurrent(const rModel* model);
+    void makeModelCurrent(const uBaseModel* model);
 
     s32 mModelMaterial = -1;
     s32 mModelDepth = 0;
@@ -302,10 +303,15 @@ public:
     VxMatrix mSavedProjection = vxIdentity();
     s32 mSavedViewport[4] = {};
     f32 mSavedViewValue = 0.0f;
+    // The pass kind the last model draw handed its material and the
+    // depth-stencil object it chose (for checking).
+    u32 mModelPassKind = 0;
+    u32 mModelDepthStencil = 0;
 
 private:
     bool modelPrimitiveSetup(cDraw* draw, u32 index, const VxMatrix& world, const void** primitive);
     void recordModelPrimitive(cDraw* draw, const void* primitive);
+    void setModelPassKind(cDraw* draw, u32 kind);
 };
 
 // Recording.

@@ -7,11 +7,13 @@
 
 #include "engine/math/VxMatrixOps.h"
 #include "engine/model/rModel.h"
+#include "engine/model/uBaseModel.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/material/Material.h"
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"
+#include "engine/render/scene/sScene.h"
 
 namespace {
 
@@ -32,21 +34,11 @@ void select(cDraw* d, u32 slot, u32 variant) {
     d->setFunction(slot, variant == slot ? 0 : (cDraw::shaderObjectId(variant) & 0xFFFFF000u) | variant);
 }
 
-template <class M>
-nDraw::ShaderObject* shaderObjectOf(M* material) {
-    if constexpr (std::is_base_of_v<nDraw::ShaderObject, M>)
-        return material;
-    else
-        return dynamic_cast<nDraw::ShaderObject*>(material);
-}
-
 void writeWorld(cDraw* d, const VxMatrix& world) {
-    if (f32* block = d->writeConstantBlock(OBJ_WORLD))
+    if (f32* block = d->writeConstantBlock(OBJ_WORLD, 12))
         for (int c = 0; c < 3; ++c)
             for (int r = 0; r < 4; ++r) block[c * 4 + r] = world.m[r][c];
 }
-
-void setPassKind(cDraw* d, u32 kind) { d->setDrawBias((d->getState().drawBias & ~31u) | kind); }
 
 // The depth of the world translation under the current view, 0..0x7FFF.
 u32 translationDepth(const cDraw* d, const VxMatrix& world) {
@@ -66,11 +58,12 @@ u32 objectPriority(u32 id) {
     return 0;
 }
 
-void writeLightPairs(f32* block, const cPrim::ModelLightInfo* light) {
+// Words a block of the package holds; what lies past them is not written.
+void writeLightPairs(f32* block, u32 words, const cPrim::ModelLightInfo* light) {
     if (!light) return;
     static constexpr u32 kWords[3][2] = {{11, 15}, {19, 23}, {27, 31}};
     const u32 n = light->mCount < 3 ? light->mCount : 3;
-    for (u32 i = 0; i < n; ++i) {
+    for (u32 i = 0; i < n && kWords[i][1] < words; ++i) {
         block[kWords[i][0]] = light->mPair[i][0];
         block[kWords[i][1]] = light->mPair[i][1];
     }
@@ -83,13 +76,18 @@ bool isDepthOnly(const cDraw* d) { return (d->mDrawModeAny & 0x208u) != 0; }
 
 }  // namespace
 
-void cPrim::makeModelCurrent(const rModel* model) {
+void cPrim::setModelPassKind(cDraw* draw, u32 kind) {
+    draw->setDrawBias((draw->getState().drawBias & ~31u) | kind);
+    mModelPassKind = kind;
+}
+
+void cPrim::makeModelCurrent(const uBaseModel* model) {
     if (model == mpModel) return;
     mpModel = model;
     mModelMaterial = -1;
 }
 
-void cPrim::beginModelView(cDraw* draw, const rModel* model, const VxVector4& lightSphere, u32 lightMask,
+void cPrim::beginModelView(cDraw* draw, const uBaseModel* model, const VxVector4& lightSphere, u32 lightMask,
                            const ModelView& view, f32 value) {
     mPrivateView = matrixLookAt(view.mEye, view.mTarget, view.mUp);
     mPrivateProjection = matrixPerspective(view.mNear, view.mFar, view.mFovY * kDegrees, 1.0f);
@@ -107,19 +105,22 @@ void cPrim::beginModelView(cDraw* draw, const rModel* model, const VxVector4& li
     setModelLights(draw, model, lightSphere, lightMask);
 }
 
-void cPrim::setModelLights(cDraw* draw, const rModel* model, const VxVector4&, u32) {
-    // The lights of the sphere come from the scene system's per-draw
-    // lighting once the scene keeps its lights for draws.
+void cPrim::setModelLights(cDraw* draw, const uBaseModel* model, const VxVector4& lightSphere, u32 lightMask) {
+    if (const sScene* scene = sScene::getInstance()) {
+        scene->gatherLights(draw, lightMask, 7, lightSphere);
+        const sPrimitive* primitives = sPrimitive::getInstance();
+        scene->writeLightParams(draw, lightMask, primitives ? primitives->mPrimModelLtNum : 8u, lightSphere);
+    }
     makeModelCurrent(model);
     if (mModelMode != 0) {
-        if (f32* block = draw->writeConstantBlock(OBJ_MODE)) {
+        if (f32* block = draw->writeConstantBlock(OBJ_MODE, 2)) {
             std::memcpy(block, &mModelWords[0], 4);
             std::memcpy(block + 1, &mModelWords[1], 4);
         }
     }
 }
 
-void cPrim::beginModelPrimitive(cDraw* draw, const rModel* model, const VxVector4& lightSphere, u32 lightMask,
+void cPrim::beginModelPrimitive(cDraw* draw, const uBaseModel* model, const VxVector4& lightSphere, u32 lightMask,
                                 const u32 mode[3], s32 depth) {
     if (isDepthOnly(draw)) {
         makeModelCurrent(model);
@@ -135,10 +136,11 @@ void cPrim::beginModelPrimitive(cDraw* draw, const rModel* model, const VxVector
 // The primitive and its material as the recorder's shader object, the
 // world block; false (nothing set) for a primitive the model lacks.
 bool cPrim::modelPrimitiveSetup(cDraw* draw, u32 index, const VxMatrix& world, const void** primitive) {
-    const auto* model = static_cast<const rModel*>(mpModel);
+    const auto* unit = static_cast<const uBaseModel*>(mpModel);
+    const rModel* model = unit ? unit->getModel() : nullptr;
     if (!model || index >= model->getPrimitiveNum()) return false;
     const rModel::Primitive& p = model->getPrimitives()[index];
-    nDraw::Material* material = model->getMaterial(p.getMaterial());
+    nDraw::Material* material = unit->getMaterial(p.getMaterial());
     if (!material) return false;
     *primitive = &p;
     select(draw, 1662, 1665);
@@ -149,11 +151,12 @@ bool cPrim::modelPrimitiveSetup(cDraw* draw, u32 index, const VxMatrix& world, c
 }
 
 void cPrim::recordModelPrimitive(cDraw* draw, const void* primitive) {
-    const auto* model = static_cast<const rModel*>(mpModel);
+    const auto* unit = static_cast<const uBaseModel*>(mpModel);
+    const rModel* model = unit ? unit->getModel() : nullptr;
     const rModel::Primitive& p = *static_cast<const rModel::Primitive*>(primitive);
     cDraw::State& state = draw->editState();
     draw->setVertexFormat(0, p.mVertexFormat);
-    draw->setPrimitive(p.mTopology & 0x3Fu);
+    if (((draw->getState().shaderKey >> 21) & 0xFFu) != (p.mTopology & 0x3Fu)) draw->setPrimitive(p.mTopology & 0x3Fu);
     nDraw::IndexBuffer* ib = model->getIndexBuffer();
     nDraw::VertexBuffer* vb = model->getVertexBuffer();
     if (state.unitVertices.indexBuffer != ib || state.unitVertices.buffers[0] != vb ||
@@ -166,19 +169,7 @@ void cPrim::recordModelPrimitive(cDraw* draw, const void* primitive) {
     }
     if (ib) ib->markUsed();
     if (vb) vb->markUsed();
-    draw->commitState();
-    const u32 status = draw->getStatus();
-    if ((status & cDraw::STATUS_CAPTURE) || !(status & (cDraw::STATUS_BATCH_FAILED | cDraw::STATUS_NO_PASS))) {
-        if (auto* d = static_cast<nDraw::DrawRecord*>(draw->allocCommand(sizeof(nDraw::DrawRecord)))) {
-            *d = nDraw::DrawRecord{};
-            d->header = nDraw::commandHeader(nDraw::CMD_DRAW_INDEXED);
-            d->count = p.mIndexNum;
-            d->start = p.mIndexStart;
-            d->base = static_cast<s32>(p.mBaseVertex);
-            draw->recordDraw(d);
-        }
-    }
-    draw->endDraw();
+    uBaseModel::recordIndexedDraw(draw, p.mIndexNum, p.mIndexStart, p.mBaseVertex);
     draw->endShaderObject();
 }
 
@@ -187,16 +178,17 @@ void cPrim::drawModelPrimitive(cDraw* draw, u32 index, const VxMatrix& world, co
     const void* primitive = nullptr;
     const bool depthOnly = isDepthOnly(draw);
     if (depthOnly) {
-        const auto* model = static_cast<const rModel*>(mpModel);
+        const auto* unit = static_cast<const uBaseModel*>(mpModel);
+        const rModel* model = unit ? unit->getModel() : nullptr;
         if (!model || index >= model->getPrimitiveNum()) return;
         const rModel::Primitive& p = model->getPrimitives()[index];
-        nDraw::Material* material = model->getMaterial(p.getMaterial());
+        nDraw::Material* material = unit->getMaterial(p.getMaterial());
         if (!material || static_cast<s32>(p.mIndexNum) < 0) return;
         select(draw, 1662, 1665);
         select(draw, 1245, 1246);
         writeWorld(draw, world);
         select(draw, 1519, 1519);
-        if (nDraw::ShaderObject* object = shaderObjectOf(material)) draw->setShaderObject(object);
+        if (nDraw::ShaderObject* object = uBaseModel::asShaderObject(material)) draw->setShaderObject(object);
         select(draw, 1375, 1375);
         draw->setBinding(OBJ_SHADOW_TEXTURE, 0, 0);
         draw->mSortWord = (draw->mSortWord & ~(0xFFu << 5)) | (static_cast<u32>(p.mPriority) << 5);
@@ -204,9 +196,9 @@ void cPrim::drawModelPrimitive(cDraw* draw, u32 index, const VxMatrix& world, co
         return;
     }
     if (!modelPrimitiveSetup(draw, index, world, &primitive)) return;
-    const auto* model = static_cast<const rModel*>(mpModel);
+    const auto* unit = static_cast<const uBaseModel*>(mpModel);
     const rModel::Primitive& p = *static_cast<const rModel::Primitive*>(primitive);
-    nDraw::Material* material = model->getMaterial(p.getMaterial());
+    nDraw::Material* material = unit->getMaterial(p.getMaterial());
     const u32 set = draw->mSortWord & 31u;
     const u32 alpha = colour[3];
     const bool transparent =
@@ -219,25 +211,26 @@ void cPrim::drawModelPrimitive(cDraw* draw, u32 index, const VxMatrix& world, co
     else if (alpha < 255 || sceneDepth != 0 || mModelMode != 0 || (flags & (1u << 29 | 1u << 30)) ||
              (flags & (1u << 25)))
         kind = 17;
-    setPassKind(draw, kind);
+    setModelPassKind(draw, kind);
     select(draw, 1375, 1375);
     draw->setBinding(OBJ_SHADOW_TEXTURE, 0, 0);
     draw->setROPTestFactor(static_cast<f32>(alpha) / 255.0f);
-    if (nDraw::ShaderObject* object = shaderObjectOf(material)) draw->setShaderObject(object);
+    if (nDraw::ShaderObject* object = uBaseModel::asShaderObject(material)) draw->setShaderObject(object);
     select(draw, 1245, 1246);
 
-    if (f32* block = draw->writeConstantBlock(OBJ_COLOUR)) {
+    if (f32* block = draw->writeConstantBlock(OBJ_COLOUR, 3)) {
+        const u32 words = draw->getBlockWords(OBJ_COLOUR);
         const f32 r = colour[0] / 255.0f, g = colour[1] / 255.0f, b = colour[2] / 255.0f;
         if (flags & kUnscaledFlags) {
             block[0] = r, block[1] = g, block[2] = b;
-            if (f32* i = draw->writeConstantBlock(OBJ_INTENSITY)) i[0] = static_cast<f32>(intensity) / 256.0f;
+            if (f32* i = draw->writeConstantBlock(OBJ_INTENSITY, 1)) i[0] = static_cast<f32>(intensity) / 256.0f;
         } else {
             const f32 k = static_cast<f32>(intensity) / 256.0f;
             block[0] = r * k, block[1] = g * k, block[2] = b * k;
         }
-        writeLightPairs(block, light);
-        if (sceneDepth != 0) block[7] = static_cast<f32>(sceneDepth);
-        block[4] *= scale, block[5] *= scale, block[6] *= scale;
+        writeLightPairs(block, words, light);
+        if (sceneDepth != 0 && words > 7) block[7] = static_cast<f32>(sceneDepth);
+        for (u32 w = 4; w < 7 && w < words; ++w) block[w] *= scale;
     }
     const bool transparencySwitch = (flags & kTransparentFlags) != 0 || mModelMode != 0 || sceneDepth != 0;
     if (transparencySwitch) select(draw, 1460, 1983);
@@ -263,6 +256,7 @@ void cPrim::drawModelPrimitive(cDraw* draw, u32 index, const VxMatrix& world, co
     }
     draw->mSortWord = (priority << 5) | set;
     draw->useDepthStencilObject(depthStencil);
+    mModelDepthStencil = depthStencil;
     if (flags & (1u << 21))
         select(draw, 1962, 1963);
     else if (flags & (1u << 0))
@@ -287,14 +281,15 @@ void cPrim::drawModelPrimitive(cDraw* draw, u32 index, const VxMatrix& world, co
     select(draw, 1974, 1974);
     select(draw, 1519, (flags & (1u << 5)) ? 1524 : 1519);
     recordModelPrimitive(draw, &p);
-    setPassKind(draw, kPassKindDefault);
+    draw->setDrawBias((draw->getState().drawBias & ~31u) | kPassKindDefault);
     if (transparencySwitch) select(draw, 1460, 1460);
 }
 
 void cPrim::drawModelInRect(cDraw* draw, const s32 rect[4], u32 index, const VxMatrix& world, const u8 colour[4],
                             u32 intensity, u32 header, u32 flags, s32 depth, const ModelLightInfo* light,
                             bool clearDepth) {
-    const auto* model = static_cast<const rModel*>(mpModel);
+    const auto* unit = static_cast<const uBaseModel*>(mpModel);
+    const rModel* model = unit ? unit->getModel() : nullptr;
     if (!model || index >= model->getPrimitiveNum()) return;
     draw->setView(mPrivateView, mPrivateProjection, rect, 100.0f);
     if (clearDepth) {
@@ -304,15 +299,15 @@ void cPrim::drawModelInRect(cDraw* draw, const s32 rect[4], u32 index, const VxM
     const void* primitive = nullptr;
     if (!modelPrimitiveSetup(draw, index, world, &primitive)) return;
     const rModel::Primitive& p = *static_cast<const rModel::Primitive*>(primitive);
-    nDraw::Material* material = model->getMaterial(p.getMaterial());
-    setPassKind(draw, 23);
+    nDraw::Material* material = unit->getMaterial(p.getMaterial());
+    setModelPassKind(draw, 23);
     draw->setROPTestFactor(static_cast<f32>(colour[3]) / 255.0f);
-    if (nDraw::ShaderObject* object = shaderObjectOf(material)) draw->setShaderObject(object);
+    if (nDraw::ShaderObject* object = uBaseModel::asShaderObject(material)) draw->setShaderObject(object);
     select(draw, 1245, 1246);
-    if (f32* block = draw->writeConstantBlock(OBJ_COLOUR)) {
+    if (f32* block = draw->writeConstantBlock(OBJ_COLOUR, 3)) {
         const f32 k = static_cast<f32>(intensity) / 256.0f;
         block[0] = colour[0] / 255.0f * k, block[1] = colour[1] / 255.0f * k, block[2] = colour[2] / 255.0f * k;
-        writeLightPairs(block, light);
+        writeLightPairs(block, draw->getBlockWords(OBJ_COLOUR), light);
     }
     const bool special = (flags & (1u << 29 | 1u << 30)) != 0 || mModelMode != 0;
     if (special) {
@@ -346,13 +341,14 @@ void cPrim::drawModelInRect(cDraw* draw, const s32 rect[4], u32 index, const VxM
     }
     draw->mSortWord = word;
     draw->useDepthStencilObject(depthStencil);
+    mModelDepthStencil = depthStencil;
     selectModeSwitch(draw, mModelMode);
     select(draw, 1974, 1974);
     applyPrimBlendState(draw, header);
     if (t != 13) draw->setROPTest(false, 7, 0);
     select(draw, 1519, (flags & (1u << 5)) ? 1524 : 1519);
     recordModelPrimitive(draw, &p);
-    setPassKind(draw, kPassKindDefault);
+    draw->setDrawBias((draw->getState().drawBias & ~31u) | kPassKindDefault);
     if (special) select(draw, 1460, 1460);
 }
 
