@@ -210,8 +210,7 @@ void uBaseModel::setupDraw(cDraw* context) {
         if (const sScene* scene = sScene::getInstance()) {
             VxVector4 sphere = mLightSphere;
             if (getLightAttr() & 2)
-                if (auto* parent = getParent() ? getParent()->as<uBaseModel>() : nullptr)
-                    sphere = parent->mLightSphere;
+                if (auto* parent = getParent() ? getParent()->as<uBaseModel>() : nullptr) sphere = parent->mLightSphere;
             const u32 flags = (getLightAttr() & 4) ? 7u : 5u;
             scene->gatherLights(context, mLightGroup, flags, sphere);
             scene->writeLightParams(context, mLightGroup, getMaxLightNum(), mSphere);

@@ -256,12 +256,19 @@ void cDraw::undo(const LogEntry& e) {
     }
 }
 
+void cDraw::setBinding(u32 index, uintptr_t value, u32 key) {
+    if (index >= mObjectNum) return;
+    const Binding& b = mpBindings[index];
+    if (b.mValue == value && b.mKey == key) return;
+    bind(index, value, key);
+    mState.shaderKey |= KEY_CONSTANTS | KEY_SELECTION;
+}
+
 void cDraw::setBoundValue(u32 index, uintptr_t value) {
     if (index >= mObjectNum) return;
     bind(index, value, mpBindings[index].mKey);
     mState.shaderKey |= KEY_CONSTANTS;
 }
-
 
 void cDraw::setFunction(u32 slot, u32 functionId) {
     if (slot >= mObjectNum) return;
