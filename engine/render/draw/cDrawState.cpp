@@ -907,9 +907,11 @@ void cDraw::replayPasses() {
             mTagNum += draws;
             mStatus = savedStatus;
         }
+        // The pass ends inside the push, so that a section it opened when
+        // it began is closed before the pushed state comes back.
+        mpObject->endExtraPass(this, pass);
         popState(true);
         mLogPos = logEnd;
-        mpObject->endExtraPass(this, pass);
     }
     mReplaying = false;
 }

@@ -147,6 +147,16 @@ struct PassObject : nDraw::ShaderObject {
     void endExtraPass(cDraw*, u32) override {}
 };
 
+// One that draws each extra pass inside a section of its own, opened when
+// the pass begins and closed when it ends.
+struct SectionPassObject : PassObject {
+    bool beginExtraPass(cDraw* d, u32 pass) override {
+        d->beginSection(1, "pass");
+        return PassObject::beginExtraPass(d, pass);
+    }
+    void endExtraPass(cDraw* d, u32) override { d->endSection(); }
+};
+
 }  // namespace
 
 TEST_F(DrawState, AShaderObjectWithoutPassesRecordsNothing) {
@@ -256,6 +266,23 @@ TEST_F(MultiPass, EveryCopyCarriesItsDrawsStatePlusItsPassAndTheEndStateStays) {
         EXPECT_EQ(boundOf(draw->getTags()[3 * passes]), std::make_pair(valueOf(fnY), valueOf(fnY)));
         EXPECT_EQ(draw->getStatus(), 0u);
     }
+}
+
+TEST_F(MultiPass, PassesThatOpenASectionCloseItInsideTheReplay) {
+    SectionPassObject object;
+    object.passes = 3;
+    object.slot = slotB;
+    object.passFunctions = {fnZ, 0};
+    const u32 depth = draw->getSectionDepth();
+    draw->setShaderObject(&object);
+    batch(*draw);
+    draw->endShaderObject();
+    EXPECT_EQ(object.begun.size(), 2u);
+    EXPECT_EQ(draw->getTagNum(), 3u);
+    EXPECT_EQ(draw->getSectionDepth(), depth);
+    // The state after the object is the one it ended with.
+    batch(*draw);
+    EXPECT_EQ(boundOf(draw->getTags()[3]), std::make_pair(own(slotA), own(slotB)));
 }
 
 TEST_F(MultiPass, DepthWritingDrawsGetDuplicateAndBackFacePasses) {
