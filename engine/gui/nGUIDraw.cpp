@@ -7,6 +7,7 @@
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/draw/cDraw.h"
+#include "engine/render/shader/sShader2.h"
 #include "engine/render/texture/rTexture.h"
 
 namespace nGUI {
@@ -31,7 +32,7 @@ constexpr u32 kBlendTable[Draw::kBlendStates] = {0x4d2c8173, 0x23baf176, 0x3e21b
                                                  0xc406418d, 0xa161b18e, 0x0701718f, 0xa31e7190, 0x60194191, 0x6a583192,
                                                  0x5a0702cd, 0xcb2cf2cb, 0x59f952cc, 0x28bca186};
 constexpr u32 kSamplers[4] = {0x7100316c, 0x11dae172, 0x4138216b, 0xd6fa6171};
-constexpr u32 kFilterPoint = 0xf6ee2912, kFilterLinear = 0x040f4913, kFilterPlain = 0xc0585911;
+constexpr u32 kFilterLinear = 0xf6ee2912, kFilterPoint = 0x040f4913, kFilterPlain = 0xc0585911;
 constexpr u8 kVariantOf[5] = {0, 1, 2, 3, 3};
 constexpr u32 kObjectIndexMask = 0xFFF;
 
@@ -46,10 +47,14 @@ u32 Draw::depthStencilId(u32 depthMode, u32 func) {
     return kDepthStencil[depthMode][func];
 }
 
+// The recorder takes a variant by its object id (name hash and index), so
+// that the key word names the variant as the package's combinations do.
 void Draw::setSwitch(u32* sent, u32 slot, u32 value) {
     if (*sent == value) return;
     *sent = value;
-    mpDraw->setFunction(slot, value);
+    const sShader2* shader = sShader2::getInstance();
+    const u32 id = shader && value != slot ? shader->getObjectId(value) : 0;
+    mpDraw->setFunction(slot, id ? id : value);
 }
 
 void Draw::applyStencil(u32 func, u32 ref) {
@@ -158,7 +163,7 @@ void Draw::setSamplerState(u32 n, bool textured) {
         mpDraw->setBoundValue(SLOT_SAMPLER, mpDraw->getBinding(sampler).mValue);
     }
     u32 filter = kFilterPlain;
-    if (textured && n <= 3) filter = (n == 0 || n == 2) ? kFilterPoint : kFilterLinear;
+    if (textured && n <= 3) filter = (n == 0 || n == 2) ? kFilterLinear : kFilterPoint;
     setSwitch(&mSwitchFilter, SW_FILTER, filter & kObjectIndexMask);
 }
 

@@ -56,10 +56,10 @@ public:
     static constexpr u32 INPUT_TEXTURE = 932;
     static constexpr u32 SLOT_SAMPLER = 362;
     static constexpr u32 SW_FILTER = 2321;
-    static constexpr u32 BLOCK_TEXTURE_TRANSFORM = 707;
+    static constexpr u32 BLOCK_TEXTURE_TRANSFORM = 710;
     // The colour constant of texture-set draws, and the fixed switch's value
     // for pre-joined strips.
-    static constexpr u32 BLOCK_VERTEX_COLOR = 710;
+    static constexpr u32 BLOCK_VERTEX_COLOR = 707;
     static constexpr u32 SW_FIXED_STRIP = 2327;
     static constexpr u32 kBlendStates = 22;
     static constexpr u32 kDrawLogSize = 16;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/gui/nGUIDraw.h"
+#include "engine/render/draw/cDraw.h"
 #include "engine/render/shader/tests/ShaderFixture.h"
 
 namespace {
@@ -97,4 +99,29 @@ TEST_F(GuiObjects, TheTechniqueResolvesIn2DAnd3D) {
         ASSERT_NE(combination, nullptr) << "pass " << c.pass << ", switch " << c.switches.back().first;
         EXPECT_NE(combination->mpInputLayout, nullptr);
     }
+}
+
+TEST_F(GuiObjects, TheDrawContextNamesThePackagesObjects) {
+    using nGUI::Draw;
+    EXPECT_EQ(shader->getObjectKind(Draw::INPUT_TEXTURE), rShader2::KIND_TEXTURE);
+    EXPECT_EQ(shader->getObjectKind(Draw::INPUT_MASK_TEXTURE), rShader2::KIND_TEXTURE);
+    EXPECT_EQ(shader->getObjectKind(Draw::SLOT_SAMPLER), rShader2::KIND_SAMPLER);
+    for (const u32 block : {Draw::BLOCK_SCREEN, Draw::BLOCK_WORLD, Draw::BLOCK_COLOR, Draw::BLOCK_SATURATION,
+                            Draw::BLOCK_MASK_MAP, Draw::BLOCK_TEXTURE_TRANSFORM, Draw::BLOCK_VERTEX_COLOR})
+        EXPECT_EQ(shader->getObjectKind(block), rShader2::KIND_CONSTANT_BLOCK) << block;
+    EXPECT_EQ(shader->getObjectKind(Draw::SW_FIXED_STRIP), rShader2::KIND_FUNCTION);
+
+    // The switches it sets carry the key words the combinations were built
+    // with.
+    std::vector<nDraw::CommandTag> tags(256);
+    cDraw recorder;
+    recorder.beginFrame(tags.data(), static_cast<u32>(tags.size()));
+    Draw context;
+    context.begin(&recorder, false);
+    EXPECT_EQ(recorder.getBinding(Draw::SW_MODE_A).mKey, keyWord(Draw::SW_MODE_A, Draw::SW_MODE_A_2D));
+    EXPECT_EQ(recorder.getBinding(Draw::SW_MODE_B).mKey, keyWord(Draw::SW_MODE_B, Draw::SW_MODE_B_2D));
+    context.setSamplerState(1, true);  // a point sampler, the point filter
+    EXPECT_EQ(recorder.getBinding(Draw::SW_FILTER).mKey, keyWord(Draw::SW_FILTER, 0x913));
+    context.setSamplerState(2, true);  // a linear sampler, the linear filter
+    EXPECT_EQ(recorder.getBinding(Draw::SW_FILTER).mKey, keyWord(Draw::SW_FILTER, 0x912));
 }
