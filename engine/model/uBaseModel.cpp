@@ -355,7 +355,9 @@ s32 uBaseModel::cullModel(cDraw* context) {
     const s32 level = getCullLevel();
     if (level == 0) return 63;
     s32 a = context->cullSphere(mSphere);
+    if (a >= 0 && context->isOccludedSphere(mSphere)) return -1;
     if (a > 0 && a < 63) a = context->cullOBBMasked(mBox, mBoxExtent, static_cast<u32>(a));
+    if (a >= 0 && context->isOccludedOBB(mBox, mBoxExtent)) return -1;
     // Level 1 culls whole models only: whatever planes cut the model, its
     // primitives are not tested one by one.
     if (a >= 0 && level == 1) return 63;
@@ -379,11 +381,14 @@ s32 uBaseModel::cullPrimitive(cDraw* context, const rModel* model, u32 primitive
             box[1] = {box[1].x + t.x, box[1].y + t.y, box[1].z + t.z, 0.0f};
         }
         r = context->cullAABBMasked(box, static_cast<u32>(mask));
+        if (r >= 0 && context->isOccludedAABB(box)) return -1;
     } else {
         const VxVector4 sphere = worldSphereOf({b.mSphere[0], b.mSphere[1], b.mSphere[2], b.mSphere[3]});
         r = context->cullSphereMasked(sphere, static_cast<u32>(mask));
+        if (r >= 0 && context->isOccludedSphere(sphere)) return -1;
     }
     if (level != 3 || r <= 0 || r == 63) return r;
     if (mFlagsB & (B_WORLD_NOT_PLAIN | B_WORLD_TRANSLATED)) obb = vxMul(obb, mWorldMatrix);
-    return context->cullOBBMasked(obb, extent, static_cast<u32>(r));
+    r = context->cullOBBMasked(obb, extent, static_cast<u32>(r));
+    return r >= 0 && context->isOccludedOBB(obb, extent) ? -1 : r;
 }

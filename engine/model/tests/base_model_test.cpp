@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxMatrixOps.h"
 #include "engine/model/tests/ModelDrawFixture.h"
 #include "engine/render/material/MaterialNull.h"
 #include "engine/render/material/rMaterial.h"
 #include "engine/scene/sCamera.h"
+#include "engine/world/sOccluder.h"
+#include "engine/world/uOccluder.h"
 
 VX_DTI_DEFINE_NAMED(modeltest::TestMaterial, "TestMaterial", nDraw::Material, 0);
 u32 modeltest::TestMaterial::sTechnique = 0;
@@ -175,6 +178,38 @@ TEST_F(BaseModelTest, CullLevels) {
             EXPECT_TRUE(r >= 0 && r < 63) << c.level << " " << r;
         else
             EXPECT_EQ(r, c.expected) << c.level;
+    }
+}
+
+TEST_F(BaseModelTest, AModelBehindAnOccluderIsCulledAtEveryLevelButZero) {
+    sOccluder occluders;
+    uOccluder wall;  // x, y in -5..5 at z = 10, seen from the origin along +z
+    for (u32 k = 0; k < 4; ++k) {
+        wall.mQuad[k].x = (k == 0 || k == 3) ? 5.0f : -5.0f;
+        wall.mQuad[k].y = k < 2 ? 5.0f : -5.0f;
+        wall.mQuad[k].z = 10.0f;
+    }
+    const s32 viewport[4] = {0, 0, 640, 640};
+    draw->setView(vxIdentity(), matrixPerspectiveLH(1.0f, 100.0f, 1.0f, 1.0f), viewport, 0.0f);
+    ASSERT_EQ(draw->getOccluderInfo(), 1u);
+    uBaseModel* u = addUnit(makeModel({{}}, 1));
+    const rModel* model = u->getModel();
+    ASSERT_NE(model, nullptr);
+    struct Case {
+        s32 level;
+        f32 z;
+        bool culled;
+    };
+    const Case cases[] = {{1, 30, true}, {3, 30, true}, {0, 30, false}, {1, 5, false}, {3, 5, false}};
+    for (const Case& c : cases) {
+        u->setCullLevel(c.level);
+        u->mPos = vxVector(0, 0, c.z, 0);
+        u->move();
+        EXPECT_EQ(u->cullModel(draw.get()) < 0, c.culled) << c.level << " at " << c.z;
+        // A primitive's own test sees the same wall.
+        if (c.level == 3) {
+            EXPECT_EQ(u->cullPrimitive(draw.get(), model, 0, 0) < 0, c.culled) << c.z;
+        }
     }
 }
 

@@ -268,6 +268,18 @@ void cPrim::drawModelPrimitive(cDraw* draw, u32 index, const VxMatrix& world, co
     else
         select(draw, 1962, 1962);
 
+    // Fog: the scene's entry for the draw; without flags bit 12 the blend
+    // mode's fog class picks the fog switch's variant.
+    if (const sScene* scene = sScene::getInstance()) {
+        if (flags & (1u << 12)) {
+            scene->findEnvEntry(draw, 0);
+        } else {
+            scene->findEnvEntry(draw, 1);
+            const u32 fog = nPrim::fogClassOf(0, 0, 0, header >> 5 & 0x7FFu);
+            if (fog == 2) select(draw, 1202, 1981);
+            if (fog == 3) select(draw, 1202, 1982);
+        }
+    }
     applyPrimBlendState(draw, header);
     if (set != 13) draw->setROPTest(false, 7, 0);
     if (sceneDepth != 0) {
@@ -344,6 +356,7 @@ void cPrim::drawModelInRect(cDraw* draw, const s32 rect[4], u32 index, const VxM
     mModelDepthStencil = depthStencil;
     selectModeSwitch(draw, mModelMode);
     select(draw, 1974, 1974);
+    if (const sScene* scene = sScene::getInstance()) scene->findEnvEntry(draw, 0);
     applyPrimBlendState(draw, header);
     if (t != 13) draw->setROPTest(false, 7, 0);
     select(draw, 1519, (flags & (1u << 5)) ? 1524 : 1519);

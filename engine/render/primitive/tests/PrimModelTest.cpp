@@ -2,6 +2,7 @@
 
 #include "engine/model/tests/ModelDrawFixture.h"
 #include "engine/render/primitive/cPrim.h"
+#include "engine/render/scene/sScene.h"
 #include "engine/render/shader/InputLayout.h"
 #include "engine/render/shader/rShader2.h"
 #include "engine/render/shader/rShader2Writer.h"
@@ -68,6 +69,23 @@ TEST_F(PrimModelTest, PassKindAndDepthStencilByColourAndFlags) {
             EXPECT_EQ(key & 0x7FFFFFFu, 0x345u);
             EXPECT_EQ(prim.mModelDepthStencil, 423u);
         }
+    }
+}
+
+TEST_F(PrimModelTest, TheBlendModesFogClassPicksTheFogSwitch) {
+    sScene scenes;
+    const u8 colour[4] = {255, 255, 255, 255};
+    struct Case {
+        u32 blend;
+        u32 flags;
+        u32 variant;  // of switch 1202 after the draw
+    };
+    // Blend 0: fog class 2; 2: class 3; 1: class 1 (the switch as the
+    // scene left it); flags bit 12: the scene's entry alone.
+    const Case cases[] = {{0, 0, 1981}, {2, 0, 1982}, {1, 0, 1202}, {0, 1u << 12, 1202}};
+    for (const Case& c : cases) {
+        prim.drawModelPrimitive(draw.get(), 0, vxIdentity(), colour, 256, c.blend << 5, c.flags, 0, 1.0f, nullptr);
+        EXPECT_EQ(draw->getBinding(1202).mKey & 0xFFFu, c.variant) << c.blend << " " << c.flags;
     }
 }
 
