@@ -1,5 +1,7 @@
 #include "game/center/aQelArchive.h"
 
+#include "game/common/cQelArchive.h"
+
 VX_DTI_DEFINE(aQelArchive, cArea, VxDTI::ATTR_ABSTRACT);
 
 aQelArchive::aQelArchive() { mLists.mAutoDelete = true; }
@@ -10,8 +12,12 @@ void aQelArchive::loadLists() {
     for (u32 index = 0;; ++index) {
         const VxDTI* dti = getListClass(index);
         if (!dti) break;
-        VxObject* list = dti->newInstance();
-        if (list) mLists.push(list);
+        // The tables name only list classes; anything else is left out.
+        VxObject* object = dti->isKindOf(&cQelArchive::DTI) ? dti->newInstance() : nullptr;
+        if (!object) continue;
+        auto* list = static_cast<cQelArchive*>(object);
+        list->load();
+        mLists.push(list);
     }
 }
 
@@ -22,9 +28,14 @@ bool aQelArchive::isReady() {
         loadLists();
         return false;
     }
-    // Every list made counts as loaded: let them go in list order.
-    while (mLists.getLength() > 0) mLists.erase(0);
-    return true;
+    // Each list that has loaded is let go (its destructor unloads it).
+    for (u32 i = 0; i < mLists.getLength();) {
+        if (static_cast<cQelArchive*>(mLists.get(i))->isLoaded())
+            mLists.erase(i);
+        else
+            ++i;
+    }
+    return mLists.getLength() == 0;
 }
 
 void aQelArchive::releaseResource() {

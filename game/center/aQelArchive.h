@@ -1,10 +1,7 @@
 #pragma once
-// A loading area: creates the archive lists its class names, one after the
-// other, lets them go as they finish, and then passes on to the next area
-// (the derived class asks for it in update).
-//
-// So far the lists are plain objects made through their class records;
-// with no loading of their own yet, each counts as loaded once made.
+// A loading area: makes and loads the archive lists its class names, one
+// after the other, lets each go as it finishes loading, and then passes on
+// to the next area (the derived class asks for it in update).
 
 #include "engine/core/VxArray.h"
 #include "engine/scene/cArea.h"
@@ -17,10 +14,12 @@ public:
     ~aQelArchive() override;
 
     // False while the base area is not ready. The first call after that
-    // makes the lists and answers false; later calls let the loaded lists
-    // go and answer true once none is left.
+    // makes and loads the lists and answers false; later calls unload and
+    // delete the lists that have loaded, in list order, and answer true
+    // once none is left.
     bool isReady() override;
-    // Lets the lists that are left go, then the base area's resource.
+    // Unloads and deletes the lists that are left, then releases the base
+    // area's resource.
     void releaseResource() override;
 
     // The class record of the index-th list, or null after the last.

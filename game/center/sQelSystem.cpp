@@ -182,7 +182,7 @@ constexpr const char* kSceneArchives[] = {"cQelArchiveNormalCenter",    "cQelArc
                                           "cQelArchiveEmergencyCenter", "cQelArchiveLuckyCenter"};
 }  // namespace
 
-cQelArchive* sQelSystem::createArchiveList(const char* name) { return new cQelArchive(name); }
+cQelArchive* sQelSystem::createArchiveList(const char* name) { return ::createArchiveList(name); }
 
 void sQelSystem::requestArchive(const char* name) { requestArchiveList(mArchiveLists, createArchiveList(name)); }
 

@@ -31,6 +31,8 @@
 #include "game/common/QelBuild.h"
 #include "game/common/QelMemory.h"
 #include "game/common/cExtLogFile.h"
+#include "game/common/sExtArchiveManager.h"
+#include "game/common/sExtGUI.h"
 #include "game/common/sQelMain.h"
 #include "game/common/sQelRender.h"
 #include "game/common/sQelTool.h"
@@ -66,15 +68,16 @@ cSystem* makeRender(sQelMain&, const QelSystemRow&) {
     return new sQelRender(3, sQelMain::kRenderMemory, 0x200000, 0x200000, 0x80000, 1, 0, 574);
 }
 
-// The game's own GUI system comes later; until then the row holds the
-// engine's, with the game's start-up values.
+// The game's GUI system with its start-up values, initialised at once.
 cSystem* makeGUI(sQelMain&, const QelSystemRow&) {
     sGUI::Values values;
     values.mTagCount = 4096;
     values.mVBSize = 0xC0000;
     values.mIBSize = 0x10000;
     values.mWrapPoints = 1;
-    return new sGUI(values);
+    auto* gui = new sExtGUI(values);
+    gui->initialize();
+    return gui;
 }
 
 // The network system with its start-up record: the main window and the
@@ -289,7 +292,7 @@ const QelSystemRow kTable[] = {
     {"GameLink",                 BOTH, STEP, stepGameLink,        nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},
     {"OpenBoards",               BOTH, STEP, stepOpenBoards,      nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},
     {"sQelBackup",               CEN,  SYS,  makeBuildSystem,     operateBuild,       0,  0,  0, false, 0, Op::None,         8, {{11, 3, Op::PreSave}, {11, 4, Op::Save}, {11, 5, Op::KickWatchdog}}},
-    {"sExtArchiveManager",       BOTH, SYS,  nullptr,             nullptr,            0, 25,  0, false, 0, Op::None,        49, {{7, 2, Op::Update}}},
+    {"sExtArchiveManager",       BOTH, SYS,  make<sExtArchiveManager>, nullptr,  0, 25,  0, false, 0, Op::None,        49, {{7, 2, Op::Update}}},
     {"cQelPayoutSatellite",      SAT,  SYS,  nullptr,             nullptr,            0,  0,  0, false, 0, Op::None,         9, {{6, 4, Op::Update}}},
     {"sQelPayoutCenter",         CEN,  SYS,  makeBuildSystem,     nullptr,            0,  0,  0, false, 0, Op::None,         9, {{6, 4, Op::Update}}},
     {"sQelTestSatellite",        SAT,  SYS,  makeBuildSystem,     nullptr,           24, 26,  0, false, 0, Op::None,        10, {{6, 2, Op::Update}}},

@@ -1,30 +1,65 @@
 #pragma once
-// A list of archives one scene needs, requested together. So far a list
-// knows its name only and has no archives of its own, so a requested list
-// is loaded at once; an archive that fails counts as loaded, so no wait on
-// a list can hang. Frame thread only.
+// A list of archives one scene needs. Each list class names its archives
+// with their load priorities (60 for what the boot and every screen need
+// first, 30 for the rest); loading a list requests them from the archive
+// manager, unloading lets them go. Both programs have every list; they are
+// made by class name. Frame thread only.
 
-#include <string>
 #include <vector>
 
-class cQelArchive {
-public:
-    explicit cQelArchive(const char* name) : mName(name ? name : "") {}
-    virtual ~cQelArchive() = default;
+#include "engine/core/VxArray.h"
+#include "engine/core/VxObject.h"
 
-    virtual void load() { mRequested = mLoaded = true; }
-    virtual void unload() { mRequested = mLoaded = false; }
-    virtual bool isLoaded() const { return mLoaded; }
-    bool isRequested() const { return mRequested; }
-    const std::string& getName() const { return mName; }
+class cQelArchive : public VxObject {
+    VX_DTI_DECLARE(cQelArchive)
+
+public:
+    static constexpr u32 kFirstPriority = 60;
+    static constexpr u32 kDefaultPriority = 30;
+    static constexpr u32 kNameSize = 64;
+
+    class cQelArchiveData : public VxObject {
+        VX_DTI_DECLARE(cQelArchiveData)
+
+    public:
+        u32 mRequestNo = 0;  // the manager's number, 0 until requested
+        char mName[kNameSize] = {};
+        u32 mPriority = kDefaultPriority;
+    };
+
+    cQelArchive();
+    ~cQelArchive() override;
+    cQelArchive(const cQelArchive&) = delete;
+    cQelArchive& operator=(const cQelArchive&) = delete;
+
+    // Appends the list's archives (each list class).
+    virtual void makeList() = 0;
+    // How many archives makeList appends.
+    virtual u32 getCount() const = 0;
+
+    // Appends an archive, not yet requested. A null or empty name, or one
+    // of more than 63 characters, is refused (no archive has one).
+    void add(const char* name, u32 priority = kDefaultPriority);
+    // Makes the list and requests each archive with its priority. Loading
+    // twice requests every archive twice (two owners each).
+    void load();
+    // True when the manager reports every request loaded; an empty list
+    // is loaded. Without a manager nothing can load or be waited for, so a
+    // list counts as loaded.
+    bool isLoaded() const;
+    // Lets every request go and empties the list; it can be loaded again.
+    void unload();
+
+    u32 getEntryCount() const { return mList.getLength(); }
+    const cQelArchiveData* getEntry(u32 index) const;
 
 protected:
-    bool mLoaded = false;
-    bool mRequested = false;
-
-private:
-    std::string mName;
+    VxArray mList;
 };
+
+// Makes the list of the registered class of that name; null when no list
+// class has it.
+cQelArchive* createArchiveList(const char* className);
 
 // A flow's archive lists: it owns them, in the order it asked for them.
 // Requesting loads a list and keeps it; releasing unloads and deletes every
@@ -42,9 +77,6 @@ inline bool areArchiveListsLoaded(const std::vector<cQelArchive*>& lists) {
 }
 
 inline void releaseArchiveLists(std::vector<cQelArchive*>& lists) {
-    for (cQelArchive* list : lists) {
-        list->unload();
-        delete list;
-    }
+    for (cQelArchive* list : lists) delete list;  // the destructor unloads
     lists.clear();
 }

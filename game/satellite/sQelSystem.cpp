@@ -546,7 +546,7 @@ void sQelSystem::switchToFullScreen() {
 void sQelSystem::setVolume(u32, u32, f32, f32, f32) {}
 void sQelSystem::loadStationSounds(u32) {}
 
-cQelArchive* sQelSystem::createArchiveList(const char* name) { return new cQelArchive(name); }
+cQelArchive* sQelSystem::createArchiveList(const char* name) { return ::createArchiveList(name); }
 
 uExtGUIInstantDisp* sQelSystem::createDisplay(const char* layout, bool loadNow) {
     return new uExtGUIInstantDisp(layout, loadNow);

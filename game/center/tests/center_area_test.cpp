@@ -13,36 +13,7 @@
 #include "game/center/aQelCenter.h"
 #include "game/center/sQelBackup.h"
 #include "game/center/sQelSystem.h"
-
-namespace {
-
-std::vector<std::string> gListsMade;
-int gListsAlive = 0;
-
-}  // namespace
-
-// Stand-ins for the center's archive lists: they note that they were made.
-#define CENTER_TEST_LIST(Class)                                                                                        \
-    class Class##Double : public VxObject {                                                                            \
-        VX_DTI_DECLARE(Class##Double)                                                                                  \
-    public:                                                                                                            \
-        Class##Double() {                                                                                              \
-            gListsMade.push_back(#Class);                                                                              \
-            ++gListsAlive;                                                                                             \
-        }                                                                                                              \
-        ~Class##Double() override { --gListsAlive; }                                                                   \
-    };                                                                                                                 \
-    VX_DTI_DEFINE_NAMED(Class##Double, #Class, VxObject, 0)
-
-CENTER_TEST_LIST(cQelArchiveSystemCenter);
-CENTER_TEST_LIST(cQelArchiveCenter);
-CENTER_TEST_LIST(cQelArchiveBossCenter);
-CENTER_TEST_LIST(cQelArchiveEmergencyCenter);
-CENTER_TEST_LIST(cQelArchiveJpCenter);
-CENTER_TEST_LIST(cQelArchiveLuckyCenter);
-CENTER_TEST_LIST(cQelArchiveNormalCenter);
-CENTER_TEST_LIST(cQelArchivePremiumCenter);
-CENTER_TEST_LIST(cQelArchiveRouletteCenter);
+#include "game/common/sExtArchiveManager.h"
 
 namespace {
 
@@ -106,27 +77,41 @@ TEST(CenterArchiveArea, NamesNineListsAndNothingAtTheTenth) {
 }
 
 TEST(CenterArchiveArea, LoadsTheNineListsInOrderThenChangesToTheCenterArea) {
-    gListsMade.clear();
-    gListsAlive = 0;
+    sExtArchiveManager archives;
     sArea areas;
     ASSERT_NE(areas.findNode(&aQelArchiveCenter::DTI), nullptr);
     ASSERT_NE(areas.findNode(&aQelCenter::DTI), nullptr);
     ASSERT_TRUE(areas.changeArea(&aQelArchiveCenter::DTI));
     auto* loading = static_cast<aQelArchiveCenter*>(areas.getTopArea());
 
-    areas.update();  // the lists are made
-    EXPECT_EQ(gListsMade.size(), 9u);
-    EXPECT_EQ(gListsAlive, 9);
-    EXPECT_EQ(loading->getListCount(), 9u);
+    areas.update();  // the lists are made and loaded
+    ASSERT_EQ(loading->getListCount(), 9u);
     EXPECT_TRUE(loading->hasMadeLists());
     EXPECT_FALSE(loading->mInit);
+    // The lists' archives are requested in list order, those several lists
+    // name once: the first request of each is the first archive of the
+    // system list, and all nineteen wait for the manager's frames.
+    EXPECT_EQ(archives.getPendingCount(), 19u);
+    EXPECT_STREQ(archives.getPending(0)->mName, "arch\\ct\\system");
+    EXPECT_EQ(archives.find(archives.request("arch\\ct\\roulette"))->mRefCount, 3u);
+    archives.release(archives.request("arch\\ct\\roulette"));  // pending: ignored, the owner stays
+
+    // Nothing has loaded: the loading area waits.
+    for (int frame = 0; frame < 5; ++frame) areas.update();
+    EXPECT_EQ(areas.getTopArea(), loading);
+    EXPECT_EQ(loading->getListCount(), 9u);
 
     sQelSystem system;
-    for (int frame = 0; frame < 8 && !areas.getTopArea()->getDTI()->isKindOf(&aQelCenter::DTI); ++frame) areas.update();
+    for (int frame = 0; frame < 40 && !areas.getTopArea()->getDTI()->isKindOf(&aQelCenter::DTI); ++frame) {
+        archives.update();
+        areas.update();
+    }
     ASSERT_TRUE(areas.getTopArea()->getDTI()->isKindOf(&aQelCenter::DTI));
-    EXPECT_EQ(gListsAlive, 0);
-    std::vector<std::string> expected(aQelArchiveCenter::kListNames, aQelArchiveCenter::kListNames + 9);
-    EXPECT_EQ(gListsMade, expected);
+    // Every list was let go; the archive the test asked for twice more keeps
+    // those two owners, every other archive is gone.
+    ASSERT_EQ(archives.getLoadedCount(), 1u);
+    EXPECT_STREQ(archives.getLoaded(0)->mName, "arch\\ct\\roulette");
+    EXPECT_EQ(archives.getLoaded(0)->mRefCount, 2u);
 
     // The center area becomes ready and starts the game flow.
     for (int frame = 0; frame < 4 && !areas.getTopArea()->isStarted(); ++frame) areas.update();

@@ -19,6 +19,7 @@
 #include "game/center/sQelErrorSystem.h"
 #include "game/center/sQelSystem.h"
 #include "game/common/cQelArchive.h"
+#include "game/common/sExtArchiveManager.h"
 #include "platform/time/Clock.h"
 #include "platform/time/LocalClock.h"
 
@@ -384,38 +385,30 @@ TEST(CenterViewControl, ViewsSelectTheirViewports) {
 
 namespace {
 
-// A list that stays loading while its switch is off.
-class HeldList : public cQelArchive {
-public:
-    HeldList(const char* name, const bool* ready) : cQelArchive(name), mpReady(ready) {}
-    bool isLoaded() const override { return *mpReady; }
-    const bool* mpReady;
-};
-
-class HeldListFlow : public sQelSystem {
-public:
-    cQelArchive* createArchiveList(const char* name) override { return new HeldList(name, &ready); }
-    bool ready = false;
-};
+// Runs the archive manager's frames until nothing is pending; without a
+// resource system each frame finishes one archive.
+void finishArchives(sExtArchiveManager& manager) {
+    while (manager.getPendingCount() > 0) manager.update();
+}
 
 }  // namespace
 
 TEST_F(CenterFlow, TheBootAndTheTitleWaitForTheirArchiveLists) {
-    HeldListFlow held;
+    sExtArchiveManager archives;  // nothing loads while its frames do not run
+    sQelSystem held;
     held.setDiceMapSource(&tableSource);
     io.mErrorRow = 5;  // a mechanics error: no first movement
     held.activate();
     for (int i = 0; i < 20; ++i) held.update();
     EXPECT_EQ(held.getState(), 13);
-    held.ready = true;
+    finishArchives(archives);
     held.update();
     EXPECT_EQ(held.getState(), 20);
 
-    held.ready = false;
     held.mState = 42;
     held.update();
     std::vector<std::string> names;
-    for (const cQelArchive* list : held.getArchiveLists()) names.push_back(list->getName());
+    for (const cQelArchive* list : held.getArchiveLists()) names.push_back(list->getDTI()->getName());
     const std::vector<std::string> expected{
         "cQelArchiveSystemCenter",  "cQelArchiveNormalCenter",    "cQelArchiveBossCenter", "cQelArchiveJpCenter",
         "cQelArchivePremiumCenter", "cQelArchiveEmergencyCenter", "cQelArchiveLuckyCenter"};
@@ -424,9 +417,12 @@ TEST_F(CenterFlow, TheBootAndTheTitleWaitForTheirArchiveLists) {
     for (int i = 0; i < 300; ++i) held.update();
     EXPECT_EQ(held.getState(), 45);
     EXPECT_FALSE(held.getCommonFlags() & sQelSystem::kFlagBooted);
-    held.ready = true;
+    finishArchives(archives);
     held.update();
     EXPECT_EQ(held.getState(), 46);
+    // Fourteen archives: those several lists name are held once.
+    EXPECT_EQ(archives.getLoadedCount(), 14u);
     held.reset();
     EXPECT_TRUE(held.getArchiveLists().empty());
+    EXPECT_EQ(archives.getLoadedCount(), 0u);
 }

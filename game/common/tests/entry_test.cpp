@@ -12,6 +12,8 @@
 #include "game/common/QelBuild.h"
 #include "game/common/QelProgram.h"
 #include "game/common/cExtLogFile.h"
+#include "game/common/sExtArchiveManager.h"
+#include "game/common/sExtGUI.h"
 #include "game/common/sQelMain.h"
 #include "game/common/sQelRender.h"
 #include "platform/gpu/Device.h"
@@ -124,6 +126,10 @@ TEST(QelEntryTest, TheProgramsTableRunsFramesAndWritesTheDisplayDefaults) {
         auto* gui = static_cast<sGUI*>(main.getSystem("sExtGUI"));
         ASSERT_NE(gui, nullptr);
         EXPECT_EQ(gui, sGUI::getInstance());
+        EXPECT_EQ(gui->getDTI(), &sExtGUI::DTI);
+        EXPECT_EQ(gui, sExtGUI::getInstance());
+        EXPECT_EQ(main.getSystem("sExtArchiveManager"), sExtArchiveManager::getInstance());
+        EXPECT_NE(sExtArchiveManager::getInstance(), nullptr);
         EXPECT_EQ(gui->getTagCount(), 4096u);
         EXPECT_EQ(gui->mVBSize, 0xC0000u);
         EXPECT_EQ(gui->mIBSize, 0x10000u);

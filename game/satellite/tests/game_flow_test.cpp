@@ -15,6 +15,7 @@
 #include "game/common/cQelArchive.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
+#include "game/common/sExtArchiveManager.h"
 #include "game/satellite/cQelCockpitSatellite.h"
 #include "game/satellite/cQelGameControlSatellite.h"
 #include "game/satellite/sQelClosingSystem.h"
@@ -30,15 +31,6 @@ std::string fmt(const char* f, double a = 0, double b = 0, double c = 0, double 
     std::snprintf(buf, sizeof buf, f, a, b, c, d);
     return buf;
 }
-
-// An archive list that loads only when the test says so.
-class HeldArchive : public cQelArchive {
-public:
-    HeldArchive(const char* name, bool* release) : cQelArchive(name), mpRelease(release) {}
-    void load() override { mRequested = true; }
-    bool isLoaded() const override { return *mpRelease; }
-    bool* mpRelease;
-};
 
 // A display that opens and closes only when the test lets it.
 class SlowDisplay : public uExtGUIInstantDisp {
@@ -74,7 +66,7 @@ public:
     bool boardError[6] = {};
     bool linkFailed = false;
     bool versionsRead = true;
-    bool archivesReady = true;
+    sExtArchiveManager* archiveFrames = nullptr;
     bool displaysSettle = true;
     bool controlsReady = true;
     u8 keyPc = 0, keyButtons = 0;
@@ -83,13 +75,18 @@ public:
     std::vector<uExtGUIInstantDisp*> displays;  // alive only until killed
 
     void frames(int n) {
-        for (int i = 0; i < n; ++i) update();
+        for (int i = 0; i < n; ++i) frame();
+    }
+    // One frame: the archive manager's step, when the test runs one, and the flow's.
+    void frame() {
+        if (archiveFrames) archiveFrames->update();
+        update();
     }
     // Steps until the state is reached (or the bound runs out); the frames taken.
     int runTo(s32 state, int bound = 1000) {
         int n = 0;
         while (getState() != state && n < bound) {
-            update();
+            frame();
             ++n;
         }
         return n;
@@ -117,7 +114,7 @@ protected:
     void loadStationSounds(u32 station) override { log.push_back(fmt("sounds %.0f", station)); }
     cQelArchive* createArchiveList(const char* name) override {
         log.push_back(std::string("archive ") + name);
-        return new HeldArchive(name, &archivesReady);
+        return sQelSystem::createArchiveList(name);
     }
     uExtGUIInstantDisp* createDisplay(const char* layout, bool now) override {
         log.push_back(std::string("display ") + layout);
@@ -181,7 +178,7 @@ std::vector<s32> walk(Flow& flow, s32 until, int bound = 2000) {
     flow.start();
     states.push_back(flow.getState());
     for (int i = 0; i < bound && flow.getState() != until; ++i) {
-        flow.update();
+        flow.frame();
         if (flow.getState() != states.back()) states.push_back(flow.getState());
     }
     return states;
@@ -209,7 +206,7 @@ TEST(GameFlow, BootsThroughTheJoinToPlayWithEachCallAndWait) {
     EXPECT_EQ(volumes, expected);
     // The archive lists: the system's first, then the title's in order.
     std::vector<std::string> archives;
-    for (const cQelArchive* list : flow.getArchiveLists()) archives.push_back(list->getName());
+    for (const cQelArchive* list : flow.getArchiveLists()) archives.push_back(list->getDTI()->getName());
     EXPECT_EQ(archives,
               (std::vector<std::string>{"cQelArchiveSystem",
                                         "cQelArchiveSatellite",
@@ -292,12 +289,12 @@ TEST(GameFlow, TheBootWaitIsNinetyFramesAndTheTitleSixty) {
 
 TEST(GameFlow, WaitsHoldUntilTheirEventsAndNoLonger) {
     Flow flow;
-    flow.archivesReady = false;
+    sExtArchiveManager archives;  // nothing loads while its frames do not run
     walk(flow, 13);
     flow.frames(50);
     EXPECT_EQ(flow.getState(), 13);
     EXPECT_FALSE(flow.has("open boards"));
-    flow.archivesReady = true;
+    flow.archiveFrames = &archives;  // from here the manager runs every frame
     flow.displaysSettle = false;
     walk(flow, 21);
     flow.frames(20);

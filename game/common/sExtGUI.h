@@ -1,0 +1,25 @@
+#pragma once
+// The game's GUI system: the engine's GUI system under the game's class,
+// with a block of its own that the GUI keeps nothing in yet.
+
+#include "engine/gui/sGUI.h"
+
+class sExtGUI : public sGUI {
+    VX_DTI_DECLARE(sExtGUI)
+
+public:
+    static constexpr u32 kExtensionSize = 16;
+
+    sExtGUI();
+    explicit sExtGUI(const Values& values);
+    ~sExtGUI() override;
+
+    // The game's GUI system, null when there is none.
+    static sExtGUI* getInstance();
+
+    // The step the main system runs right after creating it; nothing yet.
+    virtual void initialize() {}
+
+private:
+    u8 mExtension[kExtensionSize] = {};
+};
