@@ -33,6 +33,7 @@
 #include "game/common/cExtLogFile.h"
 #include "game/common/sExtArchiveManager.h"
 #include "game/common/sExtGUI.h"
+#include "game/common/sQelGesture.h"
 #include "game/common/sQelMain.h"
 #include "game/common/sQelRender.h"
 #include "game/common/sQelTool.h"
@@ -269,7 +270,7 @@ const QelSystemRow kTable[] = {
     {"sPad",                     BOTH, SYS,  make<sPad>,          nullptr,            0,  0,  0, false, 0, Op::None,        24, {}},
     {"sMouse",                   BOTH, SYS,  make<sMouse>,        nullptr,            8,  9,  7, false, 0, Op::None,        25, {{7, 3, Op::Update}}},
     {"sKeyboard",                BOTH, SYS,  make<sKeyboard>,     nullptr,            9, 10,  8, false, 0, Op::None,        26, {{7, 4, Op::Update}}},
-    {"sQelGesture",              BOTH, SYS,  nullptr,             nullptr,           10, 11,  9, false, 0, Op::None,        27, {{7, 5, Op::Update}}},
+    {"sQelGesture",              BOTH, SYS,  make<sQelGesture>,   nullptr,           10, 11,  9, false, 0, Op::None,        27, {{7, 5, Op::Update}}},
     {"sScene",                   BOTH, SYS,  make<sScene>,        nullptr,           15,  0, 14, false, 0, Op::None,        46, {{9, 6, Op::Update}}},
     {"sExtGUI",                  BOTH, SYS,  makeGUI,             operateGUI,         17,  0, 16, false, 0, Op::None,        40, {{2, 7, Op::BeginFrame}, {8, 3, Op::Update}, {12, 1, Op::EndFrame}, {13, 1, Op::PopLayout}}},
     {"sEffect",                  BOTH, SYS,  make<sEffect>,       nullptr,           11, 12, 10, false, 0, Op::None,        42, {{2, 3, Op::BeginFrame}, {9, 1, Op::Update}}},

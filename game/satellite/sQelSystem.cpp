@@ -15,6 +15,7 @@
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "game/common/cQelSharedMemoryPayoutControl.h"
+#include "game/common/sQelGesture.h"
 #include "game/common/sQelMain.h"
 #include "game/common/sQelRender.h"
 #include "game/satellite/cQelCockpitSatellite.h"
@@ -660,8 +661,14 @@ cQelGameControlSatellite* sQelSystem::createGameControl(u32 station, cQelCockpit
     return new cQelGameControlSatellite(static_cast<s32>(station), mpViewControl, cockpit);
 }
 
-void sQelSystem::setupGestures() {}
-void sQelSystem::releaseGestures() {}
+void sQelSystem::setupGestures() {
+    sQelGesture* gestures = sQelGesture::getInstance();
+    if (!gestures) return;
+    gestures->setupSeats(mpDataCommon ? mpDataCommon->getTouchSetting(getStationA()) : 1);
+}
+void sQelSystem::releaseGestures() {
+    if (sQelGesture* gestures = sQelGesture::getInstance()) gestures->releaseSeats();
+}
 void sQelSystem::setupTestSystem(u32 a, u32 b) {
     if (sQelTestSatellite* test = sQelTestSatellite::getInstance()) test->setupStations(a, b);
 }

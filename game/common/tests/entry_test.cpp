@@ -14,6 +14,7 @@
 #include "game/common/cExtLogFile.h"
 #include "game/common/sExtArchiveManager.h"
 #include "game/common/sExtGUI.h"
+#include "game/common/sQelGesture.h"
 #include "game/common/sQelMain.h"
 #include "game/common/sQelRender.h"
 #include "platform/gpu/Device.h"
@@ -130,6 +131,8 @@ TEST(QelEntryTest, TheProgramsTableRunsFramesAndWritesTheDisplayDefaults) {
         EXPECT_EQ(gui, sExtGUI::getInstance());
         EXPECT_EQ(main.getSystem("sExtArchiveManager"), sExtArchiveManager::getInstance());
         EXPECT_NE(sExtArchiveManager::getInstance(), nullptr);
+        EXPECT_NE(sQelGesture::getInstance(), nullptr);
+        EXPECT_EQ(main.getSystem("sQelGesture"), sQelGesture::getInstance());
         EXPECT_EQ(gui->getTagCount(), 4096u);
         EXPECT_EQ(gui->mVBSize, 0xC0000u);
         EXPECT_EQ(gui->mIBSize, 0x10000u);
