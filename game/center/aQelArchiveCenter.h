@@ -2,7 +2,7 @@
 // The center's loading area: loads the center's nine archive lists in
 // order and then asks for the center area.
 
-#include "game/center/aQelArchive.h"
+#include "game/common/aQelArchive.h"
 
 class aQelArchiveCenter : public aQelArchive {
     VX_DTI_DECLARE(aQelArchiveCenter)

@@ -1,6 +1,7 @@
 #include "game/center/aQelCenter.h"
 
 #include "game/center/sQelSystem.h"
+#include "game/common/cQelArchive.h"
 
 VX_DTI_DEFINE(aQelCenter, cArea, 0);
 
@@ -12,8 +13,11 @@ bool aQelCenter::isReady() {
         mReadyChecked = true;
         return false;
     }
-    // Archive objects have no loading of their own yet: each one there is
-    // taken as loaded.
+    for (u32 i = 0; i < mLists.getLength(); ++i) {
+        const VxObject* list = mLists.get(i);
+        if (list && list->isKindOf(&cQelArchive::DTI) && !static_cast<const cQelArchive*>(list)->isLoaded())
+            return false;
+    }
     return true;
 }
 

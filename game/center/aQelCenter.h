@@ -15,12 +15,12 @@ public:
     ~aQelCenter() override;
 
     // False while the base area is not ready, and once more on the first
-    // call after that; then true when every archive object of the list is
+    // call after that; then true when every archive list it holds has
     // loaded (an empty list is).
     bool isReady() override;
     // The game flow becomes active; an idle flow starts at its first state.
     void start() override;
-    // Cleans up the game flow, lets the archive objects go and releases the
+    // Cleans up the game flow, lets the archive lists go and releases the
     // base area's resource.
     void releaseResource() override;
     // The plain game area, aQelGame, when that class is there; else the root.

@@ -1,8 +1,27 @@
 #include "game/satellite/aQelSatellite.h"
 
+#include "game/common/cQelArchive.h"
 #include "game/satellite/sQelSystem.h"
 
 VX_DTI_DEFINE(aQelSatellite, cArea, 0);
+
+aQelSatellite::aQelSatellite() { mLists.mAutoDelete = true; }
+
+aQelSatellite::~aQelSatellite() { mLists.resize(0); }
+
+bool aQelSatellite::isReady() {
+    if (!cArea::isReady()) return false;
+    if (!mStarted) {
+        mStarted = true;
+        return false;
+    }
+    for (u32 i = 0; i < mLists.getLength(); ++i) {
+        const VxObject* list = mLists.get(i);
+        if (list && list->isKindOf(&cQelArchive::DTI) && !static_cast<const cQelArchive*>(list)->isLoaded())
+            return false;
+    }
+    return true;
+}
 
 void aQelSatellite::start() {
     if (sQelSystem* system = sQelSystem::getInstance()) system->start();
@@ -10,5 +29,6 @@ void aQelSatellite::start() {
 
 void aQelSatellite::releaseResource() {
     if (sQelSystem* system = sQelSystem::getInstance()) system->releaseStationObjects();
+    mLists.resize(0);  // owned: each list is unloaded as it goes
     cArea::releaseResource();
 }

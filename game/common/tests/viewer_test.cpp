@@ -47,3 +47,86 @@ TEST(aViewerTest, StartWithoutTheSystemsDoesNothing) {
 }
 
 }  // namespace
+
+// ---- The viewer areas of the loading tables ----
+
+#include "engine/app/sMain.h"
+#include "engine/scene/uOrthoCamera.h"
+#include "game/common/aQelViewer.h"
+
+namespace {
+
+TEST(QelViewerAreas, EachSetsUpItsCameraViewportAndFrameRate) {
+    struct Case {
+        const char* mArea;
+        const VxDTI* mCamera;
+        bool mRegion;
+        VxRect mViewport;
+        f32 mFps;
+        bool mLight;
+    };
+    const Case cases[] = {
+        {"aQelViewer", &uFreeCamera::DTI, false, {}, 30.0f, false},
+        {"aQelViewerMotion", &uFreeCamera::DTI, false, {}, 30.0f, true},
+        {"aQelViewerSatelliteFull", &uOrthoCamera::DTI, true, {0, 0, 1280, 720}, 30.0f, false},
+        {"aQelViewerSatelliteDice", &uFreeCamera::DTI, true, {0, 0, 1280, 552}, 30.0f, false},
+        {"aQelViewerSatelliteMini", &uFreeCamera::DTI, true, {256, 208, 1280, 928}, 30.0f, false},
+        {"aQelViewerCenterFull", &uOrthoCamera::DTI, true, {0, 0, 1024, 768}, 60.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mArea);
+        sMain main;
+        sUnit units(8, 32);
+        sCamera cameras;
+        const VxRect before = {1, 2, 3, 4};
+        cameras.getViewport(0).mRegion = before;
+        const VxDTI* dti = VxDTI::findByName(c.mArea);
+        ASSERT_NE(dti, nullptr);
+        auto* area = static_cast<cArea*>(dti->newInstance());
+        ASSERT_NE(area, nullptr);
+        EXPECT_TRUE(area->isReady());
+        area->start();
+        uCamera* camera = cameras.getViewportCamera(0);
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(camera->getDTI(), c.mCamera);
+        EXPECT_EQ(camera->getMoveLine(), 1u);
+        EXPECT_EQ(cameras.mBGColor, 0xFF404040u);
+        const VxRect& region = cameras.getViewport(0).mRegion;
+        const VxRect& expected = c.mRegion ? c.mViewport : before;
+        EXPECT_EQ(region.left, expected.left);
+        EXPECT_EQ(region.top, expected.top);
+        EXPECT_EQ(region.right, expected.right);
+        EXPECT_EQ(region.bottom, expected.bottom);
+        EXPECT_EQ(main.mFps, c.mFps);
+        cUnit* light = units.getLine(2)->getTop();
+        EXPECT_EQ(light != nullptr && light->isKindOf(&uHemiSphereLight::DTI), c.mLight);
+        if (c.mCamera == &uOrthoCamera::DTI && c.mFps == 60.0f) {
+            EXPECT_EQ(static_cast<uOrthoCamera*>(camera)->mViewHeight, 165.0f);
+            EXPECT_EQ(camera->mNearPlane, 10.0f);
+            EXPECT_EQ(camera->mCameraPos.z, 100.0f);
+        }
+        area->releaseResource();
+        EXPECT_FALSE(camera->isActive());
+        delete area;
+        units.deleteAllUnits();
+    }
+}
+
+TEST(QelViewerAreasDeathTest, TheLuckyViewerEndsTheProgramWithoutItsCameraList) {
+    EXPECT_DEATH(
+        {
+            sUnit units(8, 32);
+            sCamera cameras;
+            aQelViewerSatelliteLucky area;
+            area.start();
+        },
+        "リソースが読み込めませんでした \\[st.rlt.lucky.bg.cam.Lucky\\]");
+}
+
+TEST(QelViewerAreas, ThePlainGameAreaIsABaseArea) {
+    aQelGame game;
+    EXPECT_TRUE(game.isReady());
+    EXPECT_EQ(aQelGame::DTI.getParent(), &cArea::DTI);
+}
+
+}  // namespace

@@ -1,4 +1,4 @@
-#include "game/center/aQelArchive.h"
+#include "game/common/aQelArchive.h"
 
 #include "game/common/cQelArchive.h"
 

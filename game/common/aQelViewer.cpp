@@ -1,0 +1,132 @@
+#include "game/common/aQelViewer.h"
+
+#include "engine/app/sMain.h"
+#include "engine/core/VxErrorHandler.h"
+#include "engine/core/sResource.h"
+#include "engine/scene/rCameraList.h"
+#include "engine/scene/sCamera.h"
+#include "engine/scene/sUnit.h"
+#include "engine/scene/uFreeCamera.h"
+#include "engine/scene/uLight.h"
+#include "engine/scene/uMotionCamera.h"
+#include "engine/scene/uOrthoCamera.h"
+#include "game/common/sQelRender.h"
+
+VX_DTI_DEFINE(aQelGame, cArea, 0);
+VX_DTI_DEFINE(aQelViewer, cArea, 0);
+VX_DTI_DEFINE(aQelViewerMotion, cArea, 0);
+VX_DTI_DEFINE(aQelViewerSatelliteFull, cArea, 0);
+VX_DTI_DEFINE(aQelViewerSatelliteDice, cArea, 0);
+VX_DTI_DEFINE(aQelViewerSatelliteMini, cArea, 0);
+VX_DTI_DEFINE(aQelViewerSatelliteLucky, cArea, 0);
+VX_DTI_DEFINE(aQelViewerCenterFull, cArea, 0);
+
+namespace {
+
+constexpr const char* kLuckyCameraList = "st\\rlt\\lucky\\bg\\cam\\Lucky";
+
+// A unit of the class on the line, or null when it cannot be made or
+// placed (it is then deleted again).
+template <class T>
+T* addNew(u32 line) {
+    sUnit* units = sUnit::getInstance();
+    T* unit = static_cast<T*>(T::DTI.newInstance());
+    if (!unit) return nullptr;
+    if (!units || !units->addUnit(line, unit, 0)) {
+        delete unit;
+        return nullptr;
+    }
+    return unit;
+}
+
+// Makes the camera the camera of view 0, with the viewer's grey, the
+// viewport (when given), the display mode and the frame rate.
+void setUpView(uCamera* camera, const VxRect* region, const char* mode, f32 fps) {
+    if (sCamera* cameras = sCamera::getInstance()) {
+        cameras->reset();
+        VxSystemLock::Guard guard(cameras->getLock());
+        cameras->setViewportCamera(0, camera);
+        if (region) cameras->getViewport(0).mRegion = *region;
+        cameras->mBGColor = 0xFF404040u;
+    }
+    if (auto* render = dynamic_cast<sQelRender*>(sRender::getInstance())) render->selectDisplayMode(mode);
+    if (sMain* main = sMain::getInstance()) main->mFps = fps;
+}
+
+// (x, y, width, height) as the viewport's rectangle.
+constexpr VxRect region(s32 x, s32 y, s32 width, s32 height) { return {x, y, x + width, y + height}; }
+
+void endViewer(cArea& area) {
+    area.cArea::releaseResource();
+    if (sUnit* units = sUnit::getInstance()) units->killAll();
+}
+
+void startFree(const VxRect* viewport) { setUpView(addNew<uFreeCamera>(1), viewport, "1280x720", 30.0f); }
+
+void startCenterOrtho() {
+    uOrthoCamera* camera = addNew<uOrthoCamera>(1);
+    if (camera) {
+        camera->mCameraPos = {0.0f, 0.0f, 100.0f, 0.0f};
+        camera->mTargetPos = {0.0f, 0.0f, 0.0f, 0.0f};
+        camera->mNearPlane = 10.0f;
+        camera->mFarPlane = 100000.0f;
+        camera->mViewHeight = 165.0f;
+    }
+    const VxRect viewport = region(0, 0, 1024, 768);
+    setUpView(camera, &viewport, "1024x768", 60.0f);
+}
+
+}  // namespace
+
+void aQelViewer::start() { startFree(nullptr); }
+
+void aQelViewerMotion::start() {
+    uFreeCamera* camera = addNew<uFreeCamera>(1);
+    if (camera) {
+        camera->mCameraPos = {0.0f, 10.0f, 50.0f, 0.0f};
+        camera->mTargetPos = {0.0f, 10.0f, 0.0f, 0.0f};
+    }
+    addNew<uHemiSphereLight>(2);
+    setUpView(camera, nullptr, "1280x720", 30.0f);
+}
+
+void aQelViewerSatelliteFull::start() {
+    const VxRect viewport = region(0, 0, 1280, 720);
+    setUpView(addNew<uOrthoCamera>(1), &viewport, "1280x720", 30.0f);
+}
+
+void aQelViewerSatelliteDice::start() {
+    const VxRect viewport = region(0, 0, 1280, 552);
+    startFree(&viewport);
+}
+
+void aQelViewerSatelliteMini::start() {
+    const VxRect viewport = region(256, 208, 1024, 720);
+    startFree(&viewport);
+}
+
+void aQelViewerSatelliteLucky::start() {
+    uMotionCamera* camera = addNew<uMotionCamera>(1);
+    sResource* resources = sResource::getInstance();
+    cResource* list =
+        resources ? resources->getResource(&rCameraList::DTI, kLuckyCameraList, sResource::REQ_LOAD_NOW) : nullptr;
+    if (!list) VxErrorHandler::fatal("リソースが読み込めませんでした [%s]\n", kLuckyCameraList);
+    if (camera) {
+        camera->setCameraList(static_cast<rCameraList*>(list));
+        camera->mCut = 0;
+        camera->mCutRepeat = true;
+    }
+    list->release();  // the camera holds its own reference
+    const VxRect viewport = region(0, 208, 1280, 720);
+    setUpView(camera, &viewport, "1280x720", 30.0f);
+}
+
+void aQelViewerCenterFull::start() { startCenterOrtho(); }
+
+void aQelViewer::releaseResource() { endViewer(*this); }
+void aQelViewerMotion::releaseResource() { endViewer(*this); }
+void aQelViewerSatelliteFull::releaseResource() { endViewer(*this); }
+void aQelViewerSatelliteDice::releaseResource() { endViewer(*this); }
+void aQelViewerSatelliteMini::releaseResource() { endViewer(*this); }
+void aQelViewerSatelliteLucky::releaseResource() { endViewer(*this); }
+void aQelViewerCenterFull::releaseResource() { endViewer(*this); }
