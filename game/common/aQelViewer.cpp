@@ -25,18 +25,9 @@ namespace {
 
 constexpr const char* kLuckyCameraList = "st\\rlt\\lucky\\bg\\cam\\Lucky";
 
-// A unit of the class on the line, or null when it cannot be made or
-// placed (it is then deleted again).
 template <class T>
 T* addNew(u32 line) {
-    sUnit* units = sUnit::getInstance();
-    T* unit = static_cast<T*>(T::DTI.newInstance());
-    if (!unit) return nullptr;
-    if (!units || !units->addUnit(line, unit, 0)) {
-        delete unit;
-        return nullptr;
-    }
-    return unit;
+    return static_cast<T*>(addViewerUnit(&T::DTI, line));
 }
 
 // Makes the camera the camera of view 0, with the viewer's grey, the
@@ -77,6 +68,21 @@ void startCenterOrtho() {
 }
 
 }  // namespace
+
+cUnit* addViewerUnit(const VxDTI* unitClass, u32 line) {
+    sUnit* units = sUnit::getInstance();
+    VxObject* object = unitClass ? unitClass->newInstance() : nullptr;
+    cUnit* unit = object ? object->as<cUnit>() : nullptr;
+    if (!unit) {
+        delete object;
+        return nullptr;
+    }
+    if (!units || !units->addUnit(line, unit, 0)) {
+        delete unit;
+        return nullptr;
+    }
+    return unit;
+}
 
 void aQelViewer::start() { startFree(nullptr); }
 

@@ -5,6 +5,8 @@
 
 #include "engine/scene/cArea.h"
 
+class cUnit;
+
 #define QEL_VIEWER_AREA(Name)                                                                                          \
     class Name : public cArea {                                                                                        \
         VX_DTI_DECLARE(Name)                                                                                           \
@@ -41,3 +43,7 @@ public:
 };
 
 #undef QEL_VIEWER_AREA
+
+// A new unit of the class on the move line, without unit groups; null when
+// it cannot be made or placed (it is then deleted again).
+cUnit* addViewerUnit(const VxDTI* unitClass, u32 line);

@@ -63,6 +63,15 @@ cQelArchive* createArchiveList(const char* className) {
     return object ? static_cast<cQelArchive*>(object) : nullptr;
 }
 
+bool areArchiveListsLoaded(const VxArray& lists) {
+    for (u32 i = 0; i < lists.getLength(); ++i) {
+        const VxObject* list = lists.get(i);
+        if (list && list->isKindOf(&cQelArchive::DTI) && !static_cast<const cQelArchive*>(list)->isLoaded())
+            return false;
+    }
+    return true;
+}
+
 // ---- The lists ----
 
 namespace {

@@ -76,6 +76,10 @@ inline bool areArchiveListsLoaded(const std::vector<cQelArchive*>& lists) {
     return true;
 }
 
+// Whether every archive list an area holds has loaded; objects of other
+// classes are passed over.
+bool areArchiveListsLoaded(const VxArray& lists);
+
 inline void releaseArchiveLists(std::vector<cQelArchive*>& lists) {
     for (cQelArchive* list : lists) delete list;  // the destructor unloads
     lists.clear();

@@ -20,18 +20,6 @@ bool usableName(const char* name) {
     return std::strlen(name) < sExtArchiveManager::kNameSize;
 }
 
-// A scoped hold of the system's conditional lock.
-class LockHold {
-public:
-    explicit LockHold(cSystem& system) : mSystem(system) { mSystem.lock(); }
-    ~LockHold() { mSystem.unlock(); }
-    LockHold(const LockHold&) = delete;
-    LockHold& operator=(const LockHold&) = delete;
-
-private:
-    cSystem& mSystem;
-};
-
 }  // namespace
 
 // ---- cArchiveInfo ----
@@ -58,7 +46,7 @@ sExtArchiveManager::sExtArchiveManager() { gArchiveManager.store(this, std::memo
 
 sExtArchiveManager::~sExtArchiveManager() {
     {
-        LockHold hold(*this);
+        VxSystemLock::Guard hold(getLock());
         // Each entry's destructor lets its archive go.
         mLoaded.deleteAll(true);
         mPending.deleteAll(true);
@@ -115,7 +103,7 @@ const sExtArchiveManager::cArchiveInfo* sExtArchiveManager::find(u32 requestNo) 
 
 u32 sExtArchiveManager::request(const char* name, u32 priority) {
     if (!usableName(name)) return 0;
-    LockHold hold(*this);
+    VxSystemLock::Guard hold(getLock());
     cArchiveInfo* info = findByName(mPending, name);
     if (!info) info = findByName(mLoaded, name);
     if (info) {
@@ -139,7 +127,7 @@ void sExtArchiveManager::release(u32 requestNo) {
     if (requestNo == 0) return;
     const s32 index = indexOfNumber(mLoaded, requestNo);
     if (index < 0) return;
-    LockHold hold(*this);
+    VxSystemLock::Guard hold(getLock());
     cArchiveInfo* info = infoAt(mLoaded, static_cast<u32>(index));
     if (info->mRefCount > 0) --info->mRefCount;
     if (info->mRefCount > 0) return;

@@ -17,18 +17,6 @@ constexpr s32 kScreenWidth = 1280;
 constexpr s32 kScreenHeight = 720;
 constexpr u32 kNoSlot = 0xFFFFFFFFu;
 
-// A scoped hold of the system's conditional lock.
-class LockHold {
-public:
-    explicit LockHold(cSystem& system) : mSystem(system) { mSystem.lock(); }
-    ~LockHold() { mSystem.unlock(); }
-    LockHold(const LockHold&) = delete;
-    LockHold& operator=(const LockHold&) = delete;
-
-private:
-    cSystem& mSystem;
-};
-
 }  // namespace
 
 // ---- Areas ----
@@ -66,7 +54,7 @@ sQelGesture* sQelGesture::getInstance() { return gGesture.load(std::memory_order
 void sQelGesture::registerProperties(VxPropertyList* list) { sGesture::registerProperties(list); }
 
 u32 sQelGesture::nextId() {
-    LockHold hold(*this);
+    VxSystemLock::Guard hold(getLock());
     const u32 id = mIdCounter++;
     if (mIdCounter == 0) mIdCounter = 1;
     return id;

@@ -15,12 +15,7 @@ bool aQelSatellite::isReady() {
         mStarted = true;
         return false;
     }
-    for (u32 i = 0; i < mLists.getLength(); ++i) {
-        const VxObject* list = mLists.get(i);
-        if (list && list->isKindOf(&cQelArchive::DTI) && !static_cast<const cQelArchive*>(list)->isLoaded())
-            return false;
-    }
-    return true;
+    return areArchiveListsLoaded(mLists);
 }
 
 void aQelSatellite::start() {
