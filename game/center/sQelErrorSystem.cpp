@@ -1,8 +1,13 @@
 #include "game/center/sQelErrorSystem.h"
 
 #include "game/center/sQelCenterSerialInterface.h"
+#include "game/common/cQelSatelliteErrorData.h"
 
 VX_DTI_DEFINE(sQelErrorSystem, cSystem, 0);
+
+bool sQelErrorSystem::isNetworkRow(u32 row) {
+    return cQelSatelliteErrorData::isNetworkCode(cQelSatelliteErrorData().getErrorNumber(row));
+}
 
 sQelErrorSystem* sQelErrorSystem::sInstance = nullptr;
 

@@ -17,10 +17,11 @@ public:
     // The live error system, or null while none exists.
     static sQelErrorSystem* getInstance() { return sInstance; }
 
-    // Raises the error table row. Row 0 does nothing; a network row (51-58)
+    // Raises the error table row. Row 0 does nothing; a network row
     // equal to the last network row raised does nothing.
     void raiseError(u32 row);
-    static bool isNetworkRow(u32 row) { return row >= 51 && row <= 58; }
+    // A row of the error table whose code is a network error's.
+    static bool isNetworkRow(u32 row);
 
     // The rows raised, oldest first.
     const std::vector<u32>& getRaised() const { return mRaised; }

@@ -1,6 +1,12 @@
 #include "game/satellite/sQelErrorSystem.h"
 
+#include "game/common/cQelSatelliteErrorData.h"
+
 VX_DTI_DEFINE(sQelErrorSystem, cSystem, 0);
+
+bool sQelErrorSystem::isNetworkRow(u32 row) {
+    return cQelSatelliteErrorData::isNetworkCode(cQelSatelliteErrorData().getErrorNumber(row));
+}
 
 sQelErrorSystem* sQelErrorSystem::sInstance = nullptr;
 

@@ -25,7 +25,8 @@ public:
     // station number). Row 0 does nothing; a network row (51-58) equal to
     // the last network row raised for the seat does nothing.
     void raiseError(u32 station, u32 row);
-    static bool isNetworkRow(u32 row) { return row >= 51 && row <= 58; }
+    // A row of the error table whose code is a network error's.
+    static bool isNetworkRow(u32 row);
 
     // The rows raised for the seat, oldest first.
     const std::vector<u32>& getRaised(u32 seat) const { return mRaised[seat & 1]; }
