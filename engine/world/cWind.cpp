@@ -95,10 +95,14 @@ void cWind::setSpan(const Span& s) {
 template <cWind::Oscillator cWind::*O, cWind::Range cWind::*R>
 void cWind::registerSwing(VxPropertyList* list, const char* cycle, const char* cycleAdd, const char* ampValue,
                           const char* ampRate, const char* param) {
-    list->addAccessor<VX_TYPE_F32, &cWind::getCycle<O>, &cWind::setCycle<O>>(this, cycle, kSetting);
-    list->addAccessor<VX_TYPE_F32, &cWind::getCycleAdd<O>, &cWind::setCycleAdd<O>>(this, cycleAdd, kSetting);
-    list->addAccessor<VX_TYPE_F32, &cWind::getAmpValue<O>, &cWind::setAmpValue<O>>(this, ampValue, kSetting);
-    list->addAccessor<VX_TYPE_F32, &cWind::getAmpRate<O>, &cWind::setAmpRate<O>>(this, ampRate, kSetting);
+    using Osc = Oscillator;
+    list->addAccessor<VX_TYPE_F32, &cWind::getField<O, &Osc::mCycle>, &cWind::setField<O, &Osc::mCycle>>(this, cycle,
+                                                                                                         kSetting);
+    list->addAccessor<VX_TYPE_F32, &cWind::getField<O, &Osc::mCycleAdd>, &cWind::setField<O, &Osc::mCycleAdd>>(
+        this, cycleAdd, kSetting);
+    list->addAccessor<VX_TYPE_F32, &cWind::getField<O, &Osc::mAmpValue>, &cWind::setAmpValue<O>>(this, ampValue,
+                                                                                                 kSetting);
+    list->addAccessor<VX_TYPE_F32, &cWind::getField<O, &Osc::mAmpRate>, &cWind::setAmpRate<O>>(this, ampRate, kSetting);
     list->addAccessor<VX_TYPE_RANGEF, &cWind::getSpan<R>, &cWind::setSpan<R>>(this, param, kSetting);
 }
 

@@ -60,32 +60,17 @@ private:
     void setBaseDir(const VxVector4& v) { mBaseDir = {v.x, v.y, v.z, 0.0f}; }
     const VxVector4* getWindDir(VxVector4* scratch) const;
     void setWindDir(const VxVector4&) {}
-    template <Oscillator cWind::*O>
-    f32 getCycle() const {
-        return (this->*O).mCycle;
+    // An oscillator field as it is.
+    template <Oscillator cWind::*O, f32 Oscillator::*F>
+    f32 getField() const {
+        return (this->*O).*F;
     }
-    template <Oscillator cWind::*O>
-    void setCycle(f32 v) {
-        (this->*O).mCycle = v;
-    }
-    template <Oscillator cWind::*O>
-    f32 getCycleAdd() const {
-        return (this->*O).mCycleAdd;
-    }
-    template <Oscillator cWind::*O>
-    void setCycleAdd(f32 v) {
-        (this->*O).mCycleAdd = v;
-    }
-    template <Oscillator cWind::*O>
-    f32 getAmpValue() const {
-        return (this->*O).mAmpValue;
+    template <Oscillator cWind::*O, f32 Oscillator::*F>
+    void setField(f32 v) {
+        (this->*O).*F = v;
     }
     template <Oscillator cWind::*O>
     void setAmpValue(f32 v);
-    template <Oscillator cWind::*O>
-    f32 getAmpRate() const {
-        return (this->*O).mAmpRate;
-    }
     template <Oscillator cWind::*O>
     void setAmpRate(f32 v);
     template <Range cWind::*R>
