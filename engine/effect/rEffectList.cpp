@@ -17,6 +17,7 @@
 #include "engine/model/rModel.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/sound/rSoundRequest.h"
+#include "engine/world/rGrassWind.h"
 
 VX_DTI_DEFINE(rEffectList, cResource, 0);
 
@@ -522,10 +523,7 @@ void rEffectList::resolveParams(const u8* block, u32 type, EntryResources& e) {
                 e.mMissingFlags |= NO_GRASS_WIND;
                 return;
             }
-            // The grass wind class belongs to the weather units; until it is
-            // registered the name cannot load.
-            const VxDTI* wind = VxDTI::findByName("rGrassWind");
-            e.mpGrassWind = wind ? nEffectFile::getResource(wind, text(block + 64), sResource::REQ_LOAD_NOW) : nullptr;
+            e.mpGrassWind = nEffectFile::getResource(&rGrassWind::DTI, text(block + 64), sResource::REQ_LOAD_NOW);
             if (!e.mpGrassWind) e.mMissingFlags |= MISSING_GRASS_WIND;
             return;
         }

@@ -54,7 +54,7 @@ bool EffectStripModel::fromModel(uModel* model) {
     mJointStride = sizeof(uModel::Joint);
     mpSkinBase = resource->getFurtherMatrices();
     mpJointTable = resource->getJointTable();
-    mpPalette = nullptr;
+    mpPalette = resource->getJointPalette();
     const VxMatrix* world = model->getWorldMatrix(-1);
     mUnitWorld = world ? *world : vxIdentity();
     mBoxMin = resource->getBoxMin();

@@ -53,9 +53,8 @@ struct EffectStripModel {
         return *reinterpret_cast<const VxMatrix*>(reinterpret_cast<const u8*>(mpJointWorld) + size_t{i} * mJointStride);
     }
     // The view of a model unit: its joints' world matrices and its own, and
-    // its resource's joint-number table, skin base matrices and box. The
-    // resource has no joint palette table yet, so its vertices are placed
-    // rigidly. False (nothing filled) without a model resource.
+    // its resource's joint-number table, joint palette table, skin base
+    // matrices and box. False (nothing filled) without a model resource.
     bool fromModel(uModel* model);
 };
 

@@ -143,7 +143,7 @@ void sEffect::update() {
     setForceVec(advanceWind(step));
 }
 
-VxVector4 sEffect::advanceWind(f32) { return mForceVec; }
+VxVector4 sEffect::advanceWind(f32 step) { return mWind.solve(step); }
 
 void sEffect::pruneFilterUnits() {
     ScopedLock lock(*this);
@@ -349,5 +349,6 @@ void sEffect::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_BOOL>(this, "mWindMove", &mWindMove);
     list->addMember<VX_TYPE_BOOL>(this, "mWindDeltaTimeActive", &mWindDeltaTimeActive);
     list->addMember<VX_TYPE_F32>(this, "mWindDeltaTime", &mWindDeltaTime);
+    list->addMember<VX_TYPE_CLASS>(this, "mWind", &mWind);
     list->addMember<VX_TYPE_U32>(this, "EffectVolume", &mEffectVolume);
 }

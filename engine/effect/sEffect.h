@@ -19,6 +19,7 @@
 #include "engine/core/VxRandom.h"
 #include "engine/core/cSystem.h"
 #include "engine/math/VxVector.h"
+#include "engine/world/cWind.h"
 
 class uEffect;
 class cUnit;
@@ -98,8 +99,7 @@ public:
     // while those classes are not registered.
     virtual cUnit* createEffect2D();
     virtual cUnit* createSimpleEffect();
-    // The wind model's answer for a time step. The system has no wind model
-    // of its own: the force vector stays.
+    // The wind model advanced by a time step: its wind vector.
     virtual VxVector4 advanceWind(f32 step);
 
     // ---- Shared services ----
@@ -156,6 +156,7 @@ public:
     bool mWindMove = false;
     bool mWindDeltaTimeActive = false;
     f32 mWindDeltaTime = 1.0f;
+    cWind mWind;
     u16 mKillNoMin = 1;
     u16 mKillNoMax = 1;
     LodRange mLodDist[kLodKinds];

@@ -6,6 +6,7 @@
 
 #include "engine/app/sMain.h"
 #include "engine/base/VxBytes.h"
+#include "engine/collision/sCollisionQuery.h"
 #include "engine/core/VxProperty.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/effect/EffectJoint.h"
@@ -694,19 +695,17 @@ u32 uEffect::checkSegmentHit(const VxVector4 segment[2]) {
     if (vxLengthSq3(vxSub(segment[1], segment[0])) < kVxEpsilon) return 0;
     const sEffect* fx = sEffect::getInstance();
     if (!fx) return 0;
-    // The collision system's segment query is not there yet: nothing is hit.
     sCollision::Param param(fx->getCollisionParam());
     param.mpAsker = this;
-    return 0;
+    return static_cast<u32>(sCollision::checkLineSegment(segment, 0, nullptr, param));
 }
 
-u32 uEffect::checkSphereSweep(const VxVector4&, const VxVector4&, f32) {
+u32 uEffect::checkSphereSweep(const VxVector4& start, const VxVector4& end, f32 radius) {
     const sEffect* fx = sEffect::getInstance();
     if (!fx) return 0;
-    // The collision system's swept-sphere query is not there yet: nothing is hit.
     sCollision::Param param(fx->getCollisionParam());
     param.mpAsker = this;
-    return 0;
+    return static_cast<u32>(sCollision::checkSphereSweep(start, end, radius, nullptr, param));
 }
 
 bool uEffect::reserveCount(u32 size) {

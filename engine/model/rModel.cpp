@@ -49,6 +49,7 @@ struct rModel::Layout {
 rModel::rModel() {
     mAttr = ATTR_NATIVE;
     std::memset(mJointTable, kNoJoint, sizeof mJointTable);
+    std::memset(mJointPalette, kNoJoint, sizeof mJointPalette);
 }
 
 rModel::~rModel() { unload(); }
@@ -104,6 +105,7 @@ void rModel::unload() {
     mpUpdateOffsets = nullptr;
     // A model loaded next with fewer joints must not find this one's.
     std::memset(mJointTable, kNoJoint, sizeof mJointTable);
+    std::memset(mJointPalette, kNoJoint, sizeof mJointPalette);
 }
 
 bool rModel::load(VxStream* stream) {
@@ -238,6 +240,7 @@ bool rModel::build(VxStream* stream) {
         return refuse("inconsistent contents");
     }
     if (l.J > 0) std::memcpy(mJointTable, table, 256);
+    for (u32 i = 0; i < l.J && i < 256; ++i) mJointPalette[i] = static_cast<u8>(i);
     mPolygonNum = l.polygonNum;
     mVertexNum = l.vertexNum;
     mIndexNum = l.indexNum;

@@ -115,6 +115,9 @@ public:
     const VxMatrix* getBindMatrices() const { return mpBindMatrices; }
     const VxMatrix* getFurtherMatrices() const { return mpFurtherMatrices; }
     const u8* getJointTable() const { return mJointTable; }
+    // Vertex joint index -> joint index (255 = none): the joints in their
+    // palette order, as the model's palette run holds their matrices.
+    const u8* getJointPalette() const { return mJointPalette; }
     u32 getPrimitiveNum() const { return mPrimitiveNum; }
     const Primitive* getPrimitives() const { return mpPrimitives; }
     const Bounding* getBoundings() const { return mpBoundings; }
@@ -176,6 +179,7 @@ private:
     nDraw::Material* mInlineMaterials[kInlineMaterials] = {};
     VxVector4 mPositionOffset{};
     u8 mJointTable[256];
+    u8 mJointPalette[256];
     rMaterial* mpMaterialResource = nullptr;
     nDraw::Material** mppMaterials = nullptr;
     u32 mResolvedNum = 0;

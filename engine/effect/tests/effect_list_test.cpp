@@ -8,6 +8,7 @@
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/tests/effect_support.h"
 #include "engine/render/texture/rTexture.h"
+#include "engine/world/rGrassWind.h"
 
 using namespace fxtest;
 
@@ -81,6 +82,28 @@ TEST_F(EffectListTest, EntryRecordsByGeneratorType) {
     EXPECT_TRUE(hasStandardParams(25));
     EXPECT_FALSE(hasStandardParams(24));
     EXPECT_FALSE(hasStandardParams(27));
+}
+
+// Force entries name a grass wind animation: loaded, missing or none.
+TEST_F(EffectListTest, ForceEntriesResolveTheirGrassWind) {
+    Bytes grw = {'G', 'R', 'W', 0, 0x44, 0x0D, 0, 0};
+    grw.resize(26);  // no tracks
+    file("fx\\wind", "grw", grw);
+    EflBuilder b(3, 1);
+    const u32 e = b.emitter();
+    const char* paths[3] = {"fx\\wind", "fx\\nowind", ""};
+    for (u32 i = 0; i < 3; ++i) {
+        Bytes force(128);
+        putText(force, 64, paths[i]);
+        b.entry(i, word(e, 0), word(b.block(force), 24), 0, 0);
+    }
+    rEffectList list;
+    ASSERT_TRUE(list.load(Stream(b.file())));
+    EXPECT_NE(list.getEntry(0)->mpGrassWind, nullptr);
+    EXPECT_TRUE(list.getEntry(0)->mpGrassWind->isKindOf(&rGrassWind::DTI));
+    EXPECT_TRUE(list.getEntry(0)->isComplete());
+    EXPECT_EQ(list.getEntry(1)->mMissingFlags, rEffectList::MISSING_GRASS_WIND);
+    EXPECT_EQ(list.getEntry(2)->mMissingFlags, rEffectList::NO_GRASS_WIND);
 }
 
 TEST_F(EffectListTest, DamagedTablesAndHeaderBlocksRefuseTheFile) {

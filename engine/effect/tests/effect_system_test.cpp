@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "engine/app/sMain.h"
 #include "engine/core/VxProperty.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/effect/tests/effect_units_support.h"
@@ -117,6 +120,38 @@ TEST_F(EffectSystemTest, ForceVectorAndSerials) {
     EXPECT_EQ(mFx->random(true), r1);
     mFx->reset();
     EXPECT_EQ(mFx->nextSerial(), 0u);
+}
+
+// With mWindMove the wind model drives the force vector each update, by
+// the fixed step or the main system's frame time, and not while paused.
+TEST_F(EffectSystemTest, WindDrivesTheForceVectorUnlessPaused) {
+    mFx->update();
+    EXPECT_EQ(mFx->mForceVec.z, 0.0f);  // wind off
+    mFx->mWindMove = true;
+    mFx->mWindDeltaTimeActive = true;
+    mFx->mWindDeltaTime = 2.0f;
+    cWind expected;
+    const VxVector4 w = expected.solve(2.0f);
+    mFx->update();
+    EXPECT_FLOAT_EQ(mFx->mForceVec.x, w.x);
+    EXPECT_FLOAT_EQ(mFx->mForceVec.z, w.z);
+    EXPECT_FLOAT_EQ(mFx->mForcePower, std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z));
+    VxPropertyList props;
+    mFx->registerProperties(&props);
+    VxProperty* wind = props.findByName("mWind");
+    ASSERT_NE(wind, nullptr);
+    EXPECT_EQ(wind->getObject(), &mFx->mWind);
+
+    sMain main;
+    main.mPause = true;
+    const VxVector4 before = mFx->mForceVec;
+    mFx->update();
+    EXPECT_EQ(mFx->mForceVec.x, before.x);
+    main.mPause = false;
+    mFx->mWindDeltaTimeActive = false;
+    main.mDeltaTime = 0.0f;  // the frame's time: nothing moves
+    mFx->update();
+    EXPECT_FLOAT_EQ(mFx->mForceVec.z, before.z);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/app/sMain.h"
+#include "engine/collision/sCollisionQuery.h"
 #include "engine/core/VxProperty.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/effect/tests/effect_units_support.h"
@@ -109,6 +110,47 @@ TEST_F(EffectUnitTest, ParticleVolumeIsCappedBySystemExceptThree) {
     EXPECT_EQ(e->getParticleVolume(), 3u);
     e->setParticleVolume(1);
     EXPECT_EQ(e->getParticleVolume(), 0u);
+}
+
+// A collision query service that remembers what it was asked.
+struct QueryLog {
+    static inline int sCalls = 0;
+    static inline sCollision::Param sParam{0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    static inline f32 sRadius = 0.0f;
+    static s32 segment(const VxVector4[2], u8, sCollision::TriangleInfo*, const sCollision::Param& p) {
+        ++sCalls;
+        sParam = p;
+        return 2;
+    }
+    static s32 sweep(const VxVector4&, const VxVector4&, f32 r, sCollision::TriangleInfo*, const sCollision::Param& p) {
+        ++sCalls;
+        sParam = p;
+        sRadius = r;
+        return 1;
+    }
+};
+
+TEST_F(EffectUnitTest, CollisionCallbacksAskWithTheSystemDefaultsAndAnswerTheFlags) {
+    uEffect* e = effect();
+    const VxVector4 seg[2] = {{0, 0, 0, 1}, {0, 1, 0, 1}};
+    EXPECT_EQ(e->checkSegmentHit(seg), 0u);  // no collision system: nothing is hit
+    sCollision::QueryService service;
+    service.checkLineSegment = &QueryLog::segment;
+    service.checkSphereSweep = &QueryLog::sweep;
+    sCollision::setQueryService(&service);
+    QueryLog::sCalls = 0;
+    EXPECT_EQ(e->checkSegmentHit(seg), 2u);
+    EXPECT_EQ(QueryLog::sParam.mGroupMask, 0x7fffffffu);
+    EXPECT_EQ(QueryLog::sParam.mHitMask, 0x3fffffffu);
+    EXPECT_EQ(QueryLog::sParam.mpAsker, e);
+    EXPECT_EQ(mFx->getCollisionParam().mpAsker, nullptr);  // the shared defaults stay untouched
+    const VxVector4 point[2] = {{3, 3, 3, 1}, {3, 3, 3, 1}};
+    EXPECT_EQ(e->checkSegmentHit(point), 0u);  // zero length: not asked
+    EXPECT_EQ(QueryLog::sCalls, 1);
+    EXPECT_EQ(e->checkSphereSweep(seg[0], seg[1], 0.5f), 1u);
+    EXPECT_EQ(QueryLog::sRadius, 0.5f);
+    EXPECT_EQ(QueryLog::sParam.mpAsker, e);
+    sCollision::setQueryService(nullptr);
 }
 
 // ---- Build ----
@@ -247,30 +289,7 @@ TEST_F(EffectUnitTest, KillNumberInRangeEnds) {
     EXPECT_EQ(e->getState(), cUnit::STATE_DYING);
 }
 
-// ---- Drawing ----
-
-TEST_F(EffectUnitTest, TransparencyGivesTheAlphaAndHighViewportsUseViewportZero) {
-    uEffect* e = effect();
-    ASSERT_TRUE(e->setEffectList(list(lines(2))));
-    cDraw draw;
-    for (f32& t : e->mTransparency) t = 1.0f;
-    e->mTransparency[0] = 0.5f;
-    for (u8 view : {u8{0}, u8{14}}) {
-        cTestGenerator::sDraws = 0;
-        draw.mView = view;
-        e->draw(&draw);
-        EXPECT_EQ(cTestGenerator::sDraws.load(), 2u) << int(view);
-        EXPECT_EQ(cTestGenerator::sLastAlpha.load(), 128u) << int(view);
-    }
-    e->mTransparency[0] = 0.001f;
-    cTestGenerator::sDraws = 0;
-    e->draw(&draw);
-    EXPECT_EQ(cTestGenerator::sDraws.load(), 0u);
-    e->setSleep(true);
-    e->mTransparency[0] = 1.0f;
-    e->draw(&draw);
-    EXPECT_EQ(cTestGenerator::sDraws.load(), 0u);
-}
+// ---- Work size (the drawing itself: effect_draw_test) ----
 
 TEST_F(EffectUnitTest, WorkSizeIsCheckedAgainstTheSlice) {
     uEffect* e = effect();

@@ -48,12 +48,18 @@ public:
         mSteps = 0;
     }
     void updateChildGenerator() override { ++mIdles; }
-    // Fills the work block with the draw worker's number + 1.
+    // Fills the work block with the draw worker's number + 1 and, when
+    // there is a primitive system, records one strip of four vertices at
+    // its joint (see recordStrip).
     void draw(cDraw* draw, u32 alpha, void* work) override {
         sDraws.fetch_add(1);
         sLastAlpha.store(alpha);
         if (work) std::memset(work, static_cast<int>(draw->getWorkerIndex() + 1), sWorkSize);
+        recordStrip(draw, alpha);
     }
+    // The strip: corners (x + i % 2, y + i / 2, z) around the joint's
+    // position, colour bytes {ordinal, 255, 255, alpha (256 kept as 255)}.
+    void recordStrip(cDraw* draw, u32 alpha);
 
     u32 mSteps = 0;
     u32 mIdles = 0;

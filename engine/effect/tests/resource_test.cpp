@@ -9,6 +9,8 @@
 #include "engine/effect/rNulls.h"
 #include "engine/effect/rVertices.h"
 #include "engine/effect/tests/effect_support.h"
+#include "engine/model/tests/AnimFixture.h"
+#include "engine/model/uModel.h"
 #include "engine/render/texture/rTexture.h"
 
 using namespace fxtest;
@@ -129,6 +131,57 @@ TEST_F(StripSampling, TooManyStripJointsFallBackToRigidAndJointNumber255UsesTheU
     // Without a model: strip space, scaled, and false.
     EXPECT_FALSE(mStrip.getVertexPosition(0, 0, vxVector(2, 2, 2), nullptr, 0, &p));
     EXPECT_FLOAT_EQ(p.x, 2.0f);
+}
+
+// A strip on a real model unit: the resource's joint palette table maps
+// the vertices' joint indices to its joints, so the vertices follow the
+// joints as they move.
+TEST(StripOnModel, VerticesFollowTheModelJointsThroughThePalette) {
+    rModelWriter w = animtest::skeleton({{10, 255, {0, 0, 0, 0}}, {11, 0, {0, 1, 0, 0}}, {12, 0, {1, 0, 0, 0}}});
+    w.mBoxMin = {0, 0, 0, 0};
+    w.mBoxMax = {2, 1, 1, 0};  // largest side 2: vertices are placed at P / 2
+    rModel* resource = animtest::loadModel(w);
+    const u8* palette = resource->getJointPalette();
+    EXPECT_EQ(palette[0], 0u);
+    EXPECT_EQ(palette[2], 2u);
+    EXPECT_EQ(palette[3], rModel::kNoJoint);
+    EXPECT_EQ(palette[255], rModel::kNoJoint);
+
+    uModel unit;
+    unit.setModel(resource);
+    ASSERT_EQ(unit.getJointNum(), 3u);
+    unit.getJoint(1)->setWorldPosition(vxVector(10, 0, 0, 0));
+    unit.getJoint(2)->setWorldPosition(vxVector(0, 20, 0, 0));
+    // Vertex 0 on palette index 1 alone, vertex 1 shared with index 2,
+    // vertex 2 naming an index past the palette's joints besides index 1.
+    rEffectStrip strip;
+    ASSERT_TRUE(
+        strip.load(Stream(efsFile({{vtx(2, 0, 0, 1), vtx(0, 2, 0, 1, 128, 2), vtx(0, 0, 2, 1, 255, 7)}}, {}, 3))));
+    EffectStripModel m;
+    ASSERT_TRUE(m.fromModel(&unit));
+    VxVector4 p, n;
+    ASSERT_TRUE(strip.getVertex(0, 0, kOne, &m, 0, kNoOrigin, &p, &n));
+    EXPECT_FLOAT_EQ(p.x, 11.0f);
+    EXPECT_FLOAT_EQ(p.y, 0.0f);
+    ASSERT_TRUE(strip.getVertexPosition(0, 1, kOne, &m, 0, &p));
+    const f32 half = 128 * 0.003921569f;
+    EXPECT_NEAR(p.x, 10.0f * (1 - half), 1e-4);
+    EXPECT_NEAR(p.y, 1.0f + 20.0f * half, 1e-4);
+    // The unknown index adds nothing; joint 1 keeps its remainder.
+    ASSERT_TRUE(strip.getVertexPosition(0, 2, kOne, &m, 0, &p));
+    EXPECT_NEAR(p.x, 10.0f * (1 - 255 * 0.003921569f), 1e-4);
+    EXPECT_NEAR(p.z, 1.0f * (1 - 255 * 0.003921569f), 1e-4);
+
+    // The joint moves: the vertex goes with it.
+    unit.getJoint(1)->setWorldPosition(vxVector(30, 5, 0, 0));
+    ASSERT_TRUE(strip.getVertexPosition(0, 0, kOne, &m, 0, &p));
+    EXPECT_FLOAT_EQ(p.x, 31.0f);
+    EXPECT_FLOAT_EQ(p.y, 5.0f);
+
+    unit.setModel(nullptr);
+    resource->unload();
+    EXPECT_EQ(resource->getJointPalette()[0], rModel::kNoJoint);
+    resource->release();
 }
 
 TEST_F(StripSampling, CubicEndsAreTheFirstAndFourthVertex) {

@@ -1,0 +1,38 @@
+#pragma once
+// The segment and swept-sphere queries of the collision system, as the
+// effect units and particles ask them. The collision system that answers
+// them installs its query operations here; without one nothing is hit.
+// Queries may run from any thread between the collision system's frame
+// steps; the service is installed and removed while none runs.
+
+#include "engine/collision/sCollisionParam.h"
+#include "engine/math/VxVector.h"
+
+namespace sCollision {
+
+// The face a query hit: the point, the face normal and its attribute word.
+struct TriangleInfo {
+    VxVector4 mPos{0, 0, 0, 0};
+    VxVector4 mNormal{0, 0, 0, 0};
+    u32 mAttribute = 0;
+};
+
+// The operations of the collision system that serves the queries. Each
+// answers hit flags (bits 0-1; 0 for no hit) and fills out when given.
+struct QueryService {
+    s32 (*checkLineSegment)(const VxVector4 segment[2], u8 mode, TriangleInfo* out, const Param& param) = nullptr;
+    s32 (*checkSphereSweep)(const VxVector4& start, const VxVector4& end, f32 radius, TriangleInfo* out,
+                            const Param& param) = nullptr;
+};
+
+// Installs the service (null: none). The caller keeps it alive.
+void setQueryService(const QueryService* service);
+
+// The nearest hit of the segment (start, end) among everything param
+// allows; 0 without a service.
+s32 checkLineSegment(const VxVector4 segment[2], u8 mode, TriangleInfo* out, const Param& param);
+// The first hit of a sphere of the radius moved from start to end; 0
+// without a service.
+s32 checkSphereSweep(const VxVector4& start, const VxVector4& end, f32 radius, TriangleInfo* out, const Param& param);
+
+}  // namespace sCollision
