@@ -21,6 +21,8 @@
 #include "engine/core/cSystem.h"
 #include "engine/math/VxVector.h"
 
+class cResource;
+class rOccluder;
 class uOccluder;
 
 class sOccluder : public cSystem {
@@ -45,7 +47,8 @@ public:
     // stays (0, 0)). Called before a display's viewports are set up.
     void reset() override;
 
-    // Registers an occluder unit; false when 32 are registered.
+    // Registers an occluder unit; false when 32 are registered, or when the
+    // units and the resource's quads already make 32.
     bool addOccluder(uOccluder* unit);
     // Unregisters it: the last unit moves into its place. An unknown unit
     // changes nothing.
@@ -54,6 +57,17 @@ public:
     uOccluder* getOccluder(u32 i) const { return i < mOccluderUnitNum ? mpOccluderUnit[i] : nullptr; }
     // The transform of all occluder corners (an occluder mover's world matrix).
     void setTransform(const VxMatrix& m) { mTransform = m; }
+    // The origin matrix: the identity with `origin` as its translation row;
+    // it applies to the corners while the transform is the identity.
+    void setOrigin(const VxVector4& origin);
+    // The main system's origin shift, whose origin is zero: the origin
+    // matrix becomes the identity (the offset is not used).
+    void shiftOrigin(const VxVector4& offset, u32 extra) override;
+
+    // The occluder resource, whose quads follow the units' in every view;
+    // the system holds a reference. Null clears it.
+    rOccluder* getOccluderResource() const { return mpOccluder; }
+    void setOccluderResource(rOccluder* resource);
 
     // Builds the info of one view from its view-projection matrix and its
     // inverse: its index (1-319), or 0 when the system is off, the matrix
@@ -63,6 +77,14 @@ public:
     // lies nearer than the near plane or the quad is seen edge-on.
     static bool buildPlanes(const VxMatrix& viewProjection, const VxMatrix& inverse, const VxVector4 corners[4],
                             VxVector4 planes[kPlanesPerOccluder]);
+    // Bit k set when corner k lies on the inner side of all five planes.
+    static u32 cornerMask(const VxVector4 corners[4], const VxVector4 planes[kPlanesPerOccluder]);
+    // Pushes the corners of one occluder's working quad that lie inside
+    // another's volume (two adjacent or three, as `mask` says) out along
+    // their edges until they leave it, and rebuilds the edge planes between
+    // them. Any other mask, or a check that fails, changes nothing.
+    static void extendOccluder(const VxVector4 other[kPlanesPerOccluder], u32 mask, VxVector4 corners[4],
+                               VxVector4 planes[kPlanesPerOccluder]);
 
     // First plane and end plane (exclusive) of info k.
     static u32 infoFirst(u32 info) { return info & 0xFFFFu; }
@@ -70,6 +92,8 @@ public:
 
     // Read by the renderer without a call.
     bool mUseOccluder = true;
+    // Builds infos with occluders extended across the volumes they reach
+    // into (buildInfoFused) instead of the plain build.
     bool mFusion = false;
     bool mDebug = false;
     f32 mDiv = 1000.0f;
@@ -87,7 +111,26 @@ public:
 private:
     static std::atomic<sOccluder*> sInstance;
 
+    struct Candidate {
+        VxVector4 corners[4];
+        VxVector4 planes[kPlanesPerOccluder];
+    };
+    cResource* getOccluderProperty() const;
+    void setOccluderProperty(cResource* const* resource);
+    // The quads usable from the view, units first, at most 32.
+    u32 gatherCandidates(const VxMatrix& viewProjection, const VxMatrix& inverse, Candidate* out) const;
     u32 buildInfo(const VxMatrix& viewProjection, const VxMatrix& inverse);
+    u32 buildInfoFused(const VxMatrix& viewProjection, const VxMatrix& inverse);
+    // Starts info mInfoCount + 1 at the end of the last; false when the
+    // table is full.
+    bool openInfo(u32* start);
+    // Closes the open info at `end`: its index, or 0 (and the info given
+    // back) when nothing was kept.
+    u32 closeInfo(u32 start, u32 end);
+    // Appends five planes at `end` while the plane table has room.
+    bool appendPlanes(const VxVector4 planes[kPlanesPerOccluder], u32* end);
+
+    rOccluder* mpOccluder = nullptr;
 
     u32 mOccluderUnitNum = 0;
     uOccluder* mpOccluderUnit[kMaxUnits] = {};

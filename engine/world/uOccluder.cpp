@@ -1,6 +1,7 @@
 #include "engine/world/uOccluder.h"
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/world/rOccluder.h"
 #include "engine/world/sOccluder.h"
 
 VX_DTI_DEFINE(uOccluder, cUnit, 0);
@@ -20,4 +21,7 @@ void uOccluder::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_VECTOR3>(this, "mQuad[1]", &mQuad[1]);
     list->addMember<VX_TYPE_VECTOR3>(this, "mQuad[2]", &mQuad[2]);
     list->addMember<VX_TYPE_VECTOR3>(this, "mQuad[3]", &mQuad[3]);
+    list->addEvent<&uOccluder::fitting>(this, "fitting", 0xA0000);
 }
+
+void uOccluder::fitting() { rOccluder::planarise(mQuad, true); }

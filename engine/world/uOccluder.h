@@ -17,6 +17,10 @@ public:
     ~uOccluder() override;
 
     void registerProperties(VxPropertyList* list) override;
+    // Makes the quad planar: the fourth corner moves along the unit normal
+    // of the first three onto their plane. Collinear first corners give no
+    // normal and leave the quad as it is.
+    void fitting();
 
     // The corners, in order around the quad, in the coordinates the
     // system's transform applies to.

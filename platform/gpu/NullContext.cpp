@@ -291,7 +291,7 @@ void ContextImpl::setShaderViews(ShaderStage stage, uint32_t first, uint32_t cou
     for (uint32_t i = 0; i < count; ++i) {
         ShaderViewImpl* v = static_cast<ShaderViewImpl*>(views[i]);
         // A texture being drawn into cannot be read: the slot stays empty.
-        if (v && boundAsTarget(v->mTexture)) {
+        if (v && boundAsTarget(v)) {
             scope.misuse(Misuse::TargetAndShaderView);
             v = nullptr;
         }
@@ -407,7 +407,7 @@ void ContextImpl::setRenderTargets(uint32_t count, TargetView* const* targets, D
     // are unbound, as the binding of a target does.
     for (StageBindings& stage : mStages) {
         for (ShaderViewImpl*& v : stage.views) {
-            if (v && boundAsTarget(v->mTexture)) {
+            if (v && boundAsTarget(v)) {
                 scope.misuse(Misuse::TargetAndShaderView);
                 rebind<ShaderViewImpl>(mDevice, v, nullptr);
             }
@@ -415,10 +415,25 @@ void ContextImpl::setRenderTargets(uint32_t count, TargetView* const* targets, D
     }
 }
 
-bool ContextImpl::boundAsTarget(const TextureImpl* texture) const {
-    if (mDepth && mDepth->mTexture == texture) return true;
+namespace {
+
+// Whether two views of one texture share a subresource: a level and a
+// slice in both ranges.
+template <class A, class B>
+bool overlaps(const A* a, const B* b) {
+    if (!a || !b || a->mTexture != b->mTexture) return false;
+    const bool levels = a->mFirstMip < b->mFirstMip + b->mMipCount && b->mFirstMip < a->mFirstMip + a->mMipCount;
+    const bool slices =
+        a->mFirstSlice < b->mFirstSlice + b->mSliceCount && b->mFirstSlice < a->mFirstSlice + a->mSliceCount;
+    return levels && slices;
+}
+
+}  // namespace
+
+bool ContextImpl::boundAsTarget(const ShaderViewImpl* view) const {
+    if (overlaps(view, mDepth)) return true;
     for (uint32_t t = 0; t < mTargetCount; ++t)
-        if (mTargets[t] && mTargets[t]->mTexture == texture) return true;
+        if (overlaps(view, mTargets[t])) return true;
     return false;
 }
 

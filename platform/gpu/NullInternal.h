@@ -251,8 +251,8 @@ public:
     void end(Query* query) override;
     Result getData(Query* query, void* data, uint32_t size) override;
 
-    // The texture is bound as a colour or depth target.
-    bool boundAsTarget(const TextureImpl* texture) const;
+    // Whether a bound target or depth view writes a subresource the view reads.
+    bool boundAsTarget(const ShaderViewImpl* view) const;
 
     // Bindings (each holds a reference).
     InputLayoutImpl* mLayout = nullptr;

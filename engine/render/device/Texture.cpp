@@ -366,9 +366,38 @@ void Texture::releaseViews() {
         if (v) v->release();
     for (DepthStencilView* v : mDepthStencilViews)
         if (v) v->release();
+    for (Texture* t : mLevelTextures)
+        if (t) t->release();
     mRenderTargetViews.clear();
     mDepthStencilViews.clear();
+    mLevelTextures.clear();
     mViewCount = 0;
+}
+
+Texture* Texture::getLevelTexture(u32 level) {
+    const u32 levels = getLevelCount();
+    if (level >= levels || !mpTexture || !mpSRView) return nullptr;
+    if (mLevelTextures.size() < levels) mLevelTextures.resize(levels, nullptr);
+    if (mLevelTextures[level]) return mLevelTextures[level];
+    gpu::Device* dev = renderDevice();
+    if (!dev) return nullptr;
+    gpu::ViewDesc view;
+    mpSRView->getDesc(&view);
+    view.firstMip = level;
+    view.mipCount = 1;
+    gpu::ShaderView* handle = nullptr;
+    if (dev->createShaderView(mpTexture, &view, &handle) != gpu::Result::Ok || !handle) return nullptr;
+    // The level's reader: a static texture (never on the resume list) with
+    // this description and the one view; the device texture stays ours.
+    auto* t = new Texture();
+    t->mSizeWord = mSizeWord & ~SIZE_POOLED;
+    t->mLayout = mLayout;
+    t->Format = Format;
+    t->MiscFlags = MiscFlags;
+    t->GPUFormat = GPUFormat;
+    t->mpSRView = handle;
+    mLevelTextures[level] = t;
+    return t;
 }
 
 RenderTargetView* Texture::getRenderTargetView(u32 index) const {

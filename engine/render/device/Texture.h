@@ -190,6 +190,13 @@ public:
     // View i, or null (also for a texture without views of that kind).
     RenderTargetView* getRenderTargetView(u32 index) const;
     DepthStencilView* getDepthStencilView(u32 index) const;
+    // A texture that reads level `level` of this one alone: it has the same
+    // description and a shader view of that level over this device texture,
+    // so that level can be read while another is drawn into. Made on first
+    // use and owned by this texture (gone with its views, made again after
+    // a reset); null past the level count, without a shader view, or when
+    // the device refuses the view.
+    Texture* getLevelTexture(u32 level);
 
     u32 Format = 0;
     u32 MiscFlags = 0;
@@ -214,6 +221,7 @@ private:
     f32 mHeightRate = 1.0f;
     std::vector<RenderTargetView*> mRenderTargetViews;
     std::vector<DepthStencilView*> mDepthStencilViews;
+    std::vector<Texture*> mLevelTextures;
     u32 mViewCount = 0;
     platform::gpu::ShaderView* mpSRView = nullptr;
     platform::gpu::Resource* mpStaging = nullptr;

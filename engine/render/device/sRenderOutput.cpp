@@ -9,6 +9,7 @@
 #include "engine/render/device/TextureView.h"
 #include "engine/render/device/sRender.h"
 #include "engine/render/draw/cDraw.h"
+#include "platform/gpu/Format.h"
 
 namespace {
 
@@ -120,7 +121,12 @@ void sRender::copyTexture(cDraw* d, nDraw::Texture* texture, nDraw::Texture* wor
         }
         if (f32* block = d->writeConstantBlock(kLevelBlock)) block[0] = static_cast<f32>(level - 1);
         d->setFunction(kColourFunction, function);
-        d->bindTexture(kSourceTexture, texture);
+        // The source is read through a view of level - 1 alone, so the
+        // level drawn into is never read by the same draw (a level past the
+        // view's one reads that one).
+        nDraw::Texture* source = texture->getLevelTexture(level - 1);
+        if (source) texture->markUsed();
+        d->bindTexture(kSourceTexture, source ? source : texture);
         writeQuad(d, -1.0f, 1.0f, 1.0f, -1.0f, 0.0f, 0.0f, 1.0f, 1.0f);
         if (work) {
             d->setRenderTarget(levelView, nullptr, 0);
@@ -134,7 +140,16 @@ void sRender::copyTexture(cDraw* d, nDraw::Texture* texture, nDraw::Texture* wor
 void sRender::captureFrameCache(cDraw* d) {
     if (!d || mFrameCacheState != 1 || !mpFrameCacheBuffer) return;
     mFrameCacheState = 2;
-    d->copyTargetToTexture(mpFrameCacheBuffer, 0, 0);
+    // A device copy needs a format of the cache's group and its size; a
+    // scene image of another (an HDR target) reaches the cache through the
+    // quad below alone.
+    const nDraw::RenderTargetView* current = d->getState().renderState.colour[0];
+    const nDraw::Texture* image = current ? current->getTexture() : nullptr;
+    if (image &&
+        platform::gpu::copyFormatsFit(nDraw::Texture::formatDeviceFormat(image->getFormat()),
+                                      nDraw::Texture::formatDeviceFormat(mpFrameCacheBuffer->getFormat())) &&
+        image->getWidth() == mpFrameCacheBuffer->getWidth() && image->getHeight() == mpFrameCacheBuffer->getHeight())
+        d->copyTargetToTexture(mpFrameCacheBuffer, 0, 0);
     if (!d->pushState(false)) return;
     d->setRenderTarget(mpFrameCacheBuffer->getRenderTargetView(0), nullptr, 0);
     d->bindTexture(kSourceTexture, mpPrimaryScene ? mpPrimaryScene->getSetTexture(24, 0) : nullptr);

@@ -87,6 +87,49 @@ TEST_F(NullMisuse, TextureBoundAsShaderResourceAndTargetAtOnce) {
     context->clearState();
 }
 
+// A view of one level reads while another level of the same texture is
+// drawn into; a view that takes in the target's level may not.
+TEST_F(NullMisuse, ALevelReadWhileAnotherLevelIsDrawnInto) {
+    Ref<Texture> texture;
+    TextureDesc d = texture2D(16, 16, Format::Rgba8Unorm, kBindRenderTarget | kBindShaderResource);
+    d.mipLevels = 3;
+    ASSERT_EQ(device->createTexture(d, nullptr, texture.out()), Result::Ok);
+    ViewDesc level1;
+    level1.format = Format::Rgba8Unorm;
+    level1.firstMip = 1;
+    Ref<TargetView> rt;
+    ASSERT_EQ(device->createTargetView(texture, &level1, rt.out()), Result::Ok);
+    struct Case {
+        uint32_t firstMip, mipCount;
+        Misuse expected;
+    } cases[] = {{0, 1, Misuse::None},
+                 {2, 1, Misuse::None},
+                 {1, 1, Misuse::TargetAndShaderView},
+                 {0, 0, Misuse::TargetAndShaderView},
+                 {0, 2, Misuse::TargetAndShaderView}};
+    TargetView* targets[] = {rt};
+    ShaderView* none[] = {nullptr};
+    for (const Case& c : cases) {
+        ViewDesc v = level1;
+        v.firstMip = c.firstMip;
+        v.mipCount = c.mipCount;
+        Ref<ShaderView> sv;
+        ASSERT_EQ(device->createShaderView(texture, &v, sv.out()), Result::Ok);
+        ShaderView* views[] = {sv};
+        // Either order: the target bound first, or the view.
+        context->setRenderTargets(1, targets, nullptr);
+        context->setShaderViews(ShaderStage::Pixel, 0, 1, views);
+        EXPECT_EQ(last().misuse, c.expected) << c.firstMip << " " << c.mipCount;
+        context->setRenderTargets(0, nullptr, nullptr);
+        context->setShaderViews(ShaderStage::Pixel, 0, 1, views);
+        context->setRenderTargets(1, targets, nullptr);
+        EXPECT_EQ(last().misuse, c.expected) << c.firstMip << " " << c.mipCount;
+        context->setShaderViews(ShaderStage::Pixel, 0, 1, none);
+        context->setRenderTargets(0, nullptr, nullptr);
+    }
+    context->clearState();
+}
+
 TEST_F(NullMisuse, IndexBufferThatIsNot16Bit) {
     BufferDesc d{64, Usage::Default, kBindIndexBuffer, 0};
     Ref<Buffer> indices, vertices;

@@ -9,6 +9,7 @@
 #include "engine/render/device/Scene.h"
 #include "engine/render/draw/ScenePasses.h"
 #include "engine/render/shader/rShader2.h"
+#include "platform/gpu/Format.h"
 
 using namespace drawtest;
 
@@ -26,7 +27,10 @@ protected:
     u32 misuses(const std::vector<CallRecord>& calls) const {
         u32 n = 0;
         for (const CallRecord& c : calls)
-            if (c.misuse != platform::gpu::Misuse::None) ++n;
+            if (c.misuse != platform::gpu::Misuse::None) {
+                ++n;
+                ADD_FAILURE() << "misuse " << static_cast<int>(c.misuse) << " in call " << static_cast<int>(c.call);
+            }
         return n;
     }
 };
@@ -256,6 +260,35 @@ std::vector<u8> bytesOf(const f32 (&values)[N]) {
 
 }  // namespace
 
+namespace {
+
+// A draw's technique index and pass, as the recorder resolved them.
+std::pair<u32, u32> techniqueOf(const nDraw::DrawRecord& r) {
+    const u32 word = r.resources ? r.resources->second : 0;
+    return {word & 0xFFF, word >> 16};
+}
+
+// The value bound to shader object `object` in a draw, or 0 when its
+// combination does not read it.
+uintptr_t boundIn(const nDraw::DrawRecord& r, u32 object) {
+    if (!r.resources || !r.resources->combination) return 0;
+    const auto* c = r.resources->combination;
+    for (u32 i = 0; i < c->itemCount; ++i)
+        if ((c->items[i] & 0xFFF) == object) return r.resources->values()[i];
+    return 0;
+}
+
+// The four (x, y, u, v) of a strip over the whole viewport from a source
+// rectangle of a source of the given size.
+std::vector<u8> stripBytes(const s32 source[4], f32 w, f32 h) {
+    const f32 u0 = static_cast<f32>(source[0]) / w, v0 = static_cast<f32>(source[1]) / h;
+    const f32 u1 = static_cast<f32>(source[2]) / w, v1 = static_cast<f32>(source[3]) / h;
+    const f32 q[16] = {-1, 1, u0, v0, -1, -1, u0, v1, 1, 1, u1, v0, 1, -1, u1, v1};
+    return bytesOf(q);
+}
+
+}  // namespace
+
 TEST_F(DrawTargets, OutputLetterBoxesTheSceneIntoTheBackBufferThroughTheScreenTechnique) {
     // A 1920 x 1080 back buffer showing a 4:3 screen.
     render->setAspect(1);
@@ -304,7 +337,13 @@ TEST_F(DrawTargets, AWindowWithSRGBCopiesThroughTheGammaFunction) {
         SCOPED_TRACE(srgb);
         render->mSRGBEnable = srgb;
         newFrame();
+        const u32 first = draw->getTagNum();
         render->drawDisplayOutput(draw.get(), 0);
+        // The back buffer's clear and the copy, which resolves with the
+        // slot's function.
+        const auto quads = drawsFrom(*draw, first);
+        ASSERT_EQ(quads.size(), 2u);
+        EXPECT_EQ(techniqueOf(*quads[1]), std::make_pair(2694u, 0u));
         EXPECT_EQ(draw->getStatus() & cDraw::STATUS_BATCH_FAILED, 0u);
         const auto& slot = draw->getBinding(997);
         if (srgb) {
@@ -322,7 +361,7 @@ TEST_F(DrawTargets, AWindowWithSRGBCopiesThroughTheGammaFunction) {
         EXPECT_EQ(misuses(calls), 0u);
         u32 drawn = 0;
         for (const CallRecord& c : calls) drawn += c.call == Call::Draw;
-        EXPECT_EQ(drawn, 1u);  // the copy resolved with the slot's function
+        EXPECT_EQ(drawn, 2u);
     }
 }
 
@@ -351,12 +390,39 @@ TEST_F(DrawTargets, MipChainLevelsAndTheClearedLastLevel) {
             for (const f32 c : last->colour) EXPECT_EQ(c, 1.0f);
         }
     }
+    // Level n reads level n - 1 alone: the source is a reader of that one
+    // level, so the device never sees the texture as source and target of
+    // one draw.
+    newFrame();
+    u32 before = draw->getTagNum();
+    render->copyTexture(draw.get(), t, nullptr, shader->getObjectId(997), false, 0);
+    const auto levelQuads = drawsFrom(*draw, before);
+    ASSERT_EQ(levelQuads.size(), 8u);
+    for (u32 level = 1; level < 9; ++level) {
+        const auto* source = reinterpret_cast<const nDraw::Texture*>(boundIn(*levelQuads[level - 1], 790));
+        ASSERT_NE(source, nullptr) << level;
+        EXPECT_EQ(source, t->getLevelTexture(level - 1)) << level;
+        platform::gpu::ViewDesc view;
+        source->getShaderView()->getDesc(&view);
+        EXPECT_EQ(view.firstMip, level - 1);
+        EXPECT_EQ(view.mipCount, 1u);
+        const f32 full[16] = {-1, 1, 0, 0, -1, -1, 0, 1, 1, 1, 1, 0, 1, -1, 1, 1};
+        EXPECT_EQ(vertexBytes(*render, *levelQuads[level - 1]), bytesOf(full)) << level;
+    }
+    draw->finish();
+    {
+        const auto calls = execute(draw->getTags(), draw->getTagNum());
+        EXPECT_EQ(misuses(calls), 0u);
+        u32 drawn = 0;
+        for (const CallRecord& c : calls) drawn += c.call == Call::Draw;
+        EXPECT_EQ(drawn, 8u);
+    }
 
     // Through a work texture each level is filtered into it and copied back:
     // no texture is ever source and target of one draw.
     newFrame();
     nDraw::Texture* work = colourTexture(128, 32);
-    const u32 before = draw->getTagNum();
+    before = draw->getTagNum();
     render->copyTexture(draw.get(), t, work, shader->getObjectId(997), false, 0);
     const auto quads = drawsFrom(*draw, before);
     ASSERT_EQ(quads.size(), 16u);
@@ -367,14 +433,169 @@ TEST_F(DrawTargets, MipChainLevelsAndTheClearedLastLevel) {
     EXPECT_EQ(misuses(execute(draw->getTags(), draw->getTagNum())), 0u);
 }
 
+// The frame cache: "Begin Cache" and a frame capture the scene image (a
+// device copy when the image has the cache's format, the quad always);
+// shown while captured; "End Cache" shows nothing.
 TEST_F(DrawTargets, FrameCacheStates) {
-    render->beginCache();
-    render->captureFrameCache(draw.get());
-    if (render->getFrameCacheState() == 2) {
-        render->endCache();
-        const u32 before = draw->getTagNum();
+    for (const u32 hdr : {0u, 2u}) {
+        SCOPED_TRACE(hdr);
+        render->setHDR(hdr);
+        render->setScreenSize(sRender::Size{64, 32}, false, true);
+        render->resetDevice();
+        ASSERT_NE(render->mpFrameCacheBuffer, nullptr);
+        nDraw::Texture* cache = render->mpFrameCacheBuffer;
+        newFrame();
+        u32 before = draw->getTagNum();
         render->drawFrameCache(draw.get(), nullptr, nullptr);
         EXPECT_EQ(draw->getTagNum(), before);
+
+        render->beginCache();
+        EXPECT_EQ(render->getFrameCacheState(), 1u);
+        draw->setScene(render->mpPrimaryScene);
+        draw->setRenderTargetSet(24, false);
+        const nDraw::Texture* image = draw->getState().renderState.colour[0]->getTexture();
+        // HDR 0: the image has the cache's format (or its sRGB twin).
+        EXPECT_EQ(platform::gpu::copyFormatsFit(nDraw::Texture::formatDeviceFormat(image->getFormat()),
+                                                nDraw::Texture::formatDeviceFormat(cache->getFormat())),
+                  hdr == 0);
+        before = draw->getTagNum();
+        render->captureFrameCache(draw.get());
+        EXPECT_EQ(render->getFrameCacheState(), 2u);
+        bool copied = false;
+        for (u32 i = before; i < draw->getTagNum(); ++i) {
+            const auto* r = static_cast<const nDraw::CopyRecord*>(draw->getTags()[i].record);
+            copied |= r && nDraw::commandKind(r->header) == nDraw::CMD_COPY && r->dest == cache;
+        }
+        EXPECT_EQ(copied, hdr == 0);
+        auto quads = drawsFrom(*draw, before);
+        ASSERT_EQ(quads.size(), 1u);
+        EXPECT_EQ(quads[0]->renderState->colour[0], cache->getRenderTargetView(0));
+        EXPECT_EQ(boundIn(*quads[0], 790), reinterpret_cast<uintptr_t>(render->mpPrimaryScene->getSetTexture(24, 0)));
+        const f32 whole[16] = {-1, 1, 0, 0, -1, -1, 0, 1, 1, 1, 1, 0, 1, -1, 1, 1};
+        EXPECT_EQ(vertexBytes(*render, *quads[0]), bytesOf(whole));
+
+        // Shown into the left half from its right half.
+        const s32 target[4] = {0, 0, 32, 32}, source[4] = {32, 0, 64, 32};
+        draw->setRenderTargetSet(23, true);
+        before = draw->getTagNum();
+        render->drawFrameCache(draw.get(), target, source);
+        quads = drawsFrom(*draw, before);
+        ASSERT_EQ(quads.size(), 1u);
+        EXPECT_EQ(boundIn(*quads[0], 790), reinterpret_cast<uintptr_t>(cache));
+        EXPECT_EQ(quads[0]->renderState->viewport[0][2], 32);
+        const f32 right[16] = {-1, 1, 0.5f, 0, -1, -1, 0.5f, 1, 1, 1, 1, 0, 1, -1, 1, 1};
+        EXPECT_EQ(vertexBytes(*render, *quads[0]), bytesOf(right));
+        draw->finish();
+        EXPECT_EQ(misuses(execute(draw->getTags(), draw->getTagNum())), 0u);
+
+        newFrame();
+        render->endCache();
+        before = draw->getTagNum();
+        render->drawFrameCache(draw.get(), nullptr, nullptr);
+        EXPECT_EQ(draw->getTagNum(), before);
+        EXPECT_EQ(render->getFrameCacheState(), 0u);
     }
-    EXPECT_NE(render->getFrameCacheState(), 2u);
+}
+
+// The full-screen steps of the scene passes each draw with the screen or
+// anti-aliasing technique's pass into the right target, and execute with
+// no misuse: a reduced scene with bloom (depth into the reduced target,
+// its image over the main one, half and quarter reduction, the
+// composite), deferred lighting with translucent buffers (the depth pass
+// and three stencil marks) and each anti-aliasing choice.
+TEST_F(DrawTargets, ScenePassFullScreenQuadsResolveAndDrawIntoTheirTargets) {
+    constexpr u32 kScreen = 2694, kAA = 2696;
+    using Steps = std::vector<std::pair<u32, u32>>;
+    const struct Case {
+        const char* name;
+        u32 flags;
+        s32 hdr;
+        f32 emphasis;
+        u32 altAA;
+        Steps steps;
+    } cases[] = {
+        {"reduction and bloom",
+         0x20 | 0x8,
+         1,
+         0.0f,
+         0,
+         {{kScreen, 5}, {kScreen, 0}, {kScreen, 2}, {kScreen, 23}, {kScreen, 4}}},
+        {"bloom above the emphasis", 0x8, 1, 0.5f, 0, {{kScreen, 22}, {kScreen, 23}, {kScreen, 4}}},
+        {"translucent lighting",
+         0x4000 | 0x2000,
+         0,
+         0.0f,
+         0,
+         {{kScreen, 5}, {kScreen, 24}, {kScreen, 24}, {kScreen, 24}}},
+        {"FXAA", 0, 1, 0.0f, 1, {{kScreen, 4}, {kAA, 0}}},
+        {"FXAA3", 0, 1, 0.0f, 2, {{kScreen, 4}, {kAA, 1}}},
+        {"FXAA3HQ", 0, 0, 0.0f, 3, {{kAA, 2}}},
+    };
+    // A viewport inside the 64 x 64 main target, so the source rectangles
+    // show in the texture coordinates.
+    const s32 v[4] = {16, 8, 48, 40};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newFrame();
+        render->setAltAntiAlias(c.altAA);
+        auto* s = new nDraw::Scene(64, 64, c.hdr, 0, c.flags, c.emphasis, 0xFF0080FFu, 1, 1, 0);
+        owned.push_back(s);
+        draw->setViewport(v);
+        draw->mView = 0;
+        const u32 first = draw->getTagNum();
+        drawScenePasses(draw.get(), s, 1, "Scene");
+        EXPECT_EQ(draw->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u);
+        std::vector<const nDraw::DrawRecord*> quads;
+        for (const nDraw::DrawRecord* r : drawsFrom(*draw, first))
+            if (techniqueOf(*r).first == kScreen || techniqueOf(*r).first == kAA) quads.push_back(r);
+        draw->closeSection();
+        Steps steps;
+        for (const nDraw::DrawRecord* r : quads) steps.push_back(techniqueOf(*r));
+        ASSERT_EQ(steps, c.steps);
+
+        const s32 half[4] = {8, 4, 24, 20};
+        for (size_t i = 0; i < quads.size(); ++i) {
+            const nDraw::DrawRecord& q = *quads[i];
+            const auto [technique, pass] = c.steps[i];
+            const nDraw::RenderStateBlock* rs = q.renderState;
+            SCOPED_TRACE(pass);
+            if (technique == kScreen && pass == 5 && (c.flags & 0x20)) {
+                // The scene depth into the reduced target, read from the depth copy.
+                EXPECT_EQ(rs->colour[0], s->getTargetTexture(19, 0));
+                EXPECT_EQ(boundIn(q, 792), reinterpret_cast<uintptr_t>(s->mpDepthTexture));
+                EXPECT_EQ(vertexBytes(*render, q), stripBytes(v, 64, 64));
+            } else if (technique == kScreen && pass == 0) {
+                // The reduced image over the main image, alone.
+                EXPECT_EQ(rs->colour[0], s->getSetResolve(17)->getRenderTargetView(0));
+                EXPECT_EQ(rs->depth, nullptr);
+                EXPECT_EQ(boundIn(q, 790), reinterpret_cast<uintptr_t>(s->getSetResolve(19)));
+            } else if (technique == kScreen && (pass == 2 || pass == 22)) {
+                EXPECT_EQ(rs->colour[0], s->mpHDRTarget->getRenderTargetView(0));
+                EXPECT_EQ(rs->viewport[0][2] - rs->viewport[0][0], 16);
+                EXPECT_EQ(vertexBytes(*render, q), stripBytes(v, 64, 64));
+            } else if (technique == kScreen && pass == 23) {
+                EXPECT_EQ(rs->colour[0], s->mpHDRTargetQuarter->getRenderTargetView(0));
+                EXPECT_EQ(rs->viewport[0][2] - rs->viewport[0][0], 8);
+                EXPECT_EQ(boundIn(q, 790), reinterpret_cast<uintptr_t>(s->mpHDRTarget));
+                EXPECT_EQ(vertexBytes(*render, q), stripBytes(half, 32, 32));
+            } else if (technique == kScreen && pass == 4) {
+                EXPECT_EQ(boundIn(q, 790), reinterpret_cast<uintptr_t>(s->getSetResolve(17)));
+                if (c.altAA) {
+                    EXPECT_EQ(rs->colour[0], s->getSetResolve(21)->getRenderTargetView(0));
+                }
+                EXPECT_EQ(vertexBytes(*render, q), stripBytes(v, 64, 64));
+            } else if (technique == kAA) {
+                EXPECT_EQ(rs->colour[0], s->getTargetTexture(21, 0));
+                EXPECT_EQ(boundIn(q, 790), reinterpret_cast<uintptr_t>(s->getSetResolve(21)));
+                EXPECT_EQ(vertexBytes(*render, q), stripBytes(v, 64, 64));
+            }
+        }
+        draw->finish();
+        const auto calls = execute(draw->getTags(), draw->getTagNum());
+        EXPECT_EQ(misuses(calls), 0u);
+        u32 drawn = 0;
+        for (const CallRecord& call : calls) drawn += call.call == Call::Draw;
+        EXPECT_GE(drawn, quads.size());
+    }
+    render->setAltAntiAlias(0);
 }
