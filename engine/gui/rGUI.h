@@ -87,6 +87,7 @@ public:
     struct ObjectSequence;
     struct Sequence {
         u32 mNumber;
+        u32 mFrames;  // frame count
         const char* mpName;
     };
     struct Object {
