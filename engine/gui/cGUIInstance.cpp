@@ -196,49 +196,61 @@ void cGUIInstance::drawTree(nGUI::Draw* context) {
         });
 }
 
+namespace {
+
+// Merges two sorted lists; left wins ties, so equal priorities keep their
+// order.
+cGUIInstance* mergeByPriority(cGUIInstance* left, cGUIInstance* right) {
+    cGUIInstance* head = nullptr;
+    cGUIInstance** tail = &head;
+    while (left && right) {
+        if (right->mPriority < left->mPriority) {
+            *tail = right;
+            tail = &right->mpNext;
+            right = right->mpNext;
+        } else {
+            *tail = left;
+            tail = &left->mpNext;
+            left = left->mpNext;
+        }
+    }
+    *tail = left ? left : right;
+    return head;
+}
+
+}  // namespace
+
 void cGUIInstance::sortChildren() {
-    // Bottom-up merge sort of the sibling list: runs of width 1, 2, 4 ...
-    // are merged pairwise, the left run winning ties, so equal priorities
-    // keep their order. No allocation, no recursion.
-    cGUIInstance* head = mpChild;
+    // A list already in order is left as it is.
     bool sorted = true;
-    for (cGUIInstance* c = head; c && c->mpNext; c = c->mpNext)
+    for (cGUIInstance* c = mpChild; c && c->mpNext; c = c->mpNext)
         if (c->mpNext->mPriority < c->mPriority) {
             sorted = false;
             break;
         }
-    for (u32 width = 1; !sorted; width *= 2) {
-        cGUIInstance* rest = head;
-        cGUIInstance* out = nullptr;
-        cGUIInstance** tail = &out;
-        u32 merges = 0;
-        while (rest) {
-            ++merges;
-            cGUIInstance* a = rest;
-            cGUIInstance* b = rest;
-            u32 na = 0;
-            while (b && na < width) b = b->mpNext, ++na;
-            u32 nb = 0;
-            while (na > 0 || (nb < width && b)) {
-                const bool takeA = na > 0 && (nb >= width || !b || b->mPriority >= a->mPriority);
-                cGUIInstance* t = takeA ? a : b;
-                if (takeA) {
-                    a = a->mpNext;
-                    --na;
-                } else {
-                    b = b->mpNext;
-                    ++nb;
-                }
-                *tail = t;
-                tail = &t->mpNext;
+    if (!sorted) {
+        // Merge sort through bins: bin k holds a sorted run of 2^k siblings
+        // taken before everything in the lower bins, so merging a bin as the
+        // left list keeps equal priorities in layout order. No allocation,
+        // no recursion; 64 bins hold any list.
+        cGUIInstance* bins[64] = {};
+        cGUIInstance* c = mpChild;
+        while (c) {
+            cGUIInstance* carry = c;
+            c = c->mpNext;
+            carry->mpNext = nullptr;
+            u32 k = 0;
+            while (k < 63 && bins[k]) {
+                carry = mergeByPriority(bins[k], carry);
+                bins[k++] = nullptr;
             }
-            rest = b;
+            bins[k] = bins[k] ? mergeByPriority(bins[k], carry) : carry;
         }
-        *tail = nullptr;
-        head = out;
-        sorted = merges <= 1;
+        cGUIInstance* out = nullptr;
+        for (cGUIInstance* bin : bins)
+            if (bin) out = mergeByPriority(bin, out);
+        mpChild = out;
     }
-    mpChild = head;
     mFlags &= ~FLAG_ORDER_DIRTY;
 }
 
