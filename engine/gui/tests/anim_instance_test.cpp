@@ -127,6 +127,13 @@ TEST_F(AnimInstanceTest, SpeedAndTheFirstUpdate) {
     tick(4.0f);
     EXPECT_EQ(a->mFrame, 2.5f);
     EXPECT_FLOAT_EQ(posX(10, "A"), 2.5f);
+    // The objects' matrices follow their tracks while the instance stays put.
+    walkMatrices();
+    EXPECT_FLOAT_EQ(object(10, "A")->mWorldMatrix.m[3][0], 2.5f);
+    tick();
+    walkMatrices();
+    EXPECT_FALSE(a->mFlags & cGUIInstance::FLAG_MATRIX_CHANGED);
+    EXPECT_FLOAT_EQ(object(10, "A")->mWorldMatrix.m[3][0], 3.0f);
     a->mFrame = 65535.0f;
     tick();
     EXPECT_EQ(a->mFrame, 65535.0f);
