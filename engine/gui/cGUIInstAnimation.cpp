@@ -462,12 +462,6 @@ void cGUIInstAnimControl::copyLayoutParam(cGUIInstance* other) {
     c->mpTable = mpTable;
 }
 
-bool cGUIInstAnimControl::getRange(u32 i, Range* out) const {
-    if (!mpTable || i >= mRangeNum) return false;
-    *out = readRange(mpTable + kRangeSize * i);
-    return true;
-}
-
 const u8* cGUIInstAnimControl::findRange(s32 value) const {
     for (u32 i = 0; mpTable && i < mRangeNum; ++i)
         if (static_cast<s32>(rd32(mpTable + kRangeSize * i + 8)) == value) return mpTable + kRangeSize * i;

@@ -152,9 +152,6 @@ public:
     void copyLayoutParam(cGUIInstance* other) override;
     void restartRange() override;
 
-    // Record i of the table (false past the count).
-    bool getRange(u32 i, Range* out) const;
-
     u32 mRangeNum = 0;
     s32 mLastValue = -1;
     f32 mPosition = 0.0f;
