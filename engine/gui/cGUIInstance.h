@@ -15,6 +15,8 @@ class rGUI;
 namespace nGUI {
 struct Param;
 struct ParamDesc;
+struct Ray;
+struct Box;
 class Draw;
 }  // namespace nGUI
 
@@ -29,9 +31,12 @@ public:
     static constexpr u32 FLAG_EXECUTE = 0x8;
     static constexpr u32 FLAG_ANIMATED = 0x10;
     static constexpr u32 FLAG_MATRIX_DIRTY = 0x10000;
+    static constexpr u32 FLAG_MATRIX_CHANGED = 0x20000;
     static constexpr u32 FLAG_ORDER_DIRTY = 0x40000;
+    static constexpr u32 FLAG_WALK = 0x100000;
     static constexpr u32 FLAG_3D = 0x200000;
     static constexpr u32 FLAG_KEEP_EXECUTE = 0x400000;
+    static constexpr u32 FLAG_PARENT_CHANGED = 0x800000;
     static constexpr u32 kMaxPriority = 65535;
 
     cGUIInstance();
@@ -50,14 +55,31 @@ public:
     virtual void unload() {}
     virtual bool isAnimationEnd() { return true; }
     virtual void update(f32 frames) = 0;
+    // Draw state around the subtree (beginDraw before the children,
+    // endDraw after them) and the instance's own drawing.
+    virtual void beginDraw(nGUI::Draw*) {}
+    virtual void draw(nGUI::Draw*) {}
+    virtual void endDraw(nGUI::Draw*) {}
+    // Recomputes mWorldMatrix under the parent's matrix.
+    virtual void calcWorldMatrix(const VxMatrix&) {}
+    // Whether a screen point (2D) or a pick ray (3D) hits the instance; the
+    // tested shape grows by scale; camera is the view's camera-to-world
+    // matrix (may be null).
+    virtual bool hitTest(const VxVector4& point, f32 scale, const nGUI::Ray* ray, const VxMatrix* camera);
     virtual void onStop() {}
+    // World box; the base gives the point of the matrix's translation.
+    virtual void getBoundingBox(nGUI::Box* out, const VxMatrix* camera);
+    virtual bool isMatrixChanged() const { return (mFlags & FLAG_PARENT_CHANGED) != 0; }
+    // The extra data block of the layout record (bytes to the image's end).
     virtual void setLayoutParam(const u8* data, u32 size);
+    virtual void copyLayoutParam(cGUIInstance*) {}
+    virtual void setResolutionAdjust(u32) {}
+    virtual void setInheritedResolutionAdjust(u32) {}
+    virtual void resetFrame() {}
+    virtual void setVariableId(s32) {}
+    virtual void restartRange() {}
     // The current sequence of an animation instance (none in the base).
     virtual s32 getSequence() const { return -1; }
-    // Draws this instance alone (nothing in the base); drawTree calls it
-    // for every visible instance, parents before children.
-    virtual void draw(nGUI::Draw*) {}
-    void drawTree(nGUI::Draw* context);
 
     void setExecute(bool on);
     void setVisible(bool on);
@@ -65,11 +87,22 @@ public:
     void setPriority(u32 priority);
     cGUIInstance* findById(u32 id);
     void linkParents();
+    // Stable order of the children by priority, lowest first (layout order
+    // among equals); clears the order-dirty bit.
+    void sortChildren();
+    // Gives every null-derived instance below top the inherited index n,
+    // down to (and including) the next ones that have their own index.
+    static void propagateResolutionAdjust(cGUIInstance* top, u32 n);
     // The instance after n in a pre-order walk of top's subtree (into n's
     // children only with descend), or null at the end.
     static cGUIInstance* walkNext(cGUIInstance* n, const cGUIInstance* top, bool descend);
-    // Advances the animated, playing and executing instances of the tree.
+
+    // The three walks of a frame, called on the root: matrices (m for an
+    // instance without a parent), the update of the animated, playing and
+    // executing instances, and the draw of the executing, visible ones.
+    void updateMatrices(const VxMatrix& m);
     void updateTree(f32 frames);
+    void drawTree(nGUI::Draw* context);
 
     // The fixed descriptor "Execute" of the unit's execute tracks.
     static const nGUI::ParamDesc* getExecuteDesc();
@@ -110,5 +143,7 @@ public:
     cGUIInstRoot();
     void registerProperties(VxPropertyList* list) override;
     void update(f32) override {}
+    // Takes m when the matrix is dirty.
+    void calcWorldMatrix(const VxMatrix& m) override;
     void raiseEvent(u32 n);
 };

@@ -160,6 +160,17 @@ public:
     // Draw i of the last kDrawLogSize (0 = the oldest kept).
     const DrawEntry& getDraw(u32 i) const;
 
+    // ---- Instance draw state (nGUIDrawInst.cpp) ----
+    // Draw pass 1, 2, 3 selects render-target set 12, 23, 17; true when the
+    // set was switched (false for the current pass and other values).
+    bool setDrawPass(u32 pass);
+    // Depth state 1-4 with the current stencil function; others do nothing.
+    void setDepthState(u32 n);
+    // Billboard mode (kept in mMatrixKind) and its base matrix; nothing
+    // when both the mode and the current one are 0.
+    void setBillboardMatrix(const VxMatrix& m, u32 mode);
+    u32 mDrawPass = 0;
+
     // ---- State, as named fields ----
     cDraw* mpDraw = nullptr;
     u32 mColorDepth = 0;

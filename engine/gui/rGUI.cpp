@@ -216,6 +216,7 @@ bool rGUI::Setup::animations() {
     g.mSequences.resize(count(T_SEQUENCE));
     for (u32 i = 0; i < count(T_SEQUENCE); ++i) {
         g.mSequences[i].mNumber = rd32(rec(T_SEQUENCE, i));
+        g.mSequences[i].mFrames = rd32(rec(T_SEQUENCE, i) + 4);
         if (!str(rd32(rec(T_SEQUENCE, i) + 8), &g.mSequences[i].mpName)) return false;
     }
     g.mObjectSequences.resize(count(T_OBJECT_SEQUENCE));

@@ -87,6 +87,7 @@ public:
     struct ObjectSequence;
     struct Sequence {
         u32 mNumber;
+        u32 mFrames;  // frame count
         const char* mpName;
     };
     struct Object {
@@ -257,6 +258,8 @@ public:
     u32 getTopInstance() const { return mTopInstance; }
     u32 getCount(Table t) const { return mCounts[t]; }
 
+    const Animation* getAnimations() const { return mAnimations.data(); }
+    u32 getAnimationCount() const { return static_cast<u32>(mAnimations.size()); }
     const Instance* getInstances() const { return mInstances.data(); }
     u32 getInstanceCount() const { return static_cast<u32>(mInstances.size()); }
     const FlowStep* getFlowSteps() const { return mFlowSteps.data(); }

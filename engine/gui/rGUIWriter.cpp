@@ -81,7 +81,9 @@ u32 rGUIWriter::animation(u32 id, u16 objects, u16 sequences, u16 slots, u16 bin
                 firstObject, string(name), firstSequence});
 }
 
-u32 rGUIWriter::sequence(u32 number, const char* name) { return add(T::T_SEQUENCE, {number, 0, string(name)}); }
+u32 rGUIWriter::sequence(u32 number, const char* name, u32 frames) {
+    return add(T::T_SEQUENCE, {number, frames, string(name)});
+}
 
 u32 rGUIWriter::object(u32 id, u8 params, u8 trackSlots, u32 next, u32 child, const char* name, u32 classId,
                        u32 firstParam, u32 firstObjectSequence, u32 ext) {

@@ -40,7 +40,7 @@ public:
     // ---- Records (index returned) ----
     u32 animation(u32 id, u16 objects, u16 sequences, u16 slots, u16 bindings, u32 firstObject, const char* name,
                   u32 firstSequence);
-    u32 sequence(u32 number, const char* name);
+    u32 sequence(u32 number, const char* name, u32 frames = 0);
     u32 object(u32 id, u8 params, u8 trackSlots, u32 next, u32 child, const char* name, u32 classId, u32 firstParam,
                u32 firstObjectSequence, u32 extension);
     u32 objectSequence(u8 flags, u8 params, u8 tracks, u16 loopStart, u16 lastFrame, u32 firstParam, u32 firstTrack);

@@ -645,6 +645,7 @@ void uGUI::draw(cDraw* draw) {
         context.setFixedStencil(true);
         context.setStencilRef(mStencilRef);
     }
+    if (mpRoot) mpRoot->updateMatrices(vxIdentity());
     if (mFlags & FLAG_3D)
         draw3D(draw, &context);
     else

@@ -408,13 +408,14 @@ TEST_F(UnitDrawTest, StencilReferenceAndScreenChanges) {
     EXPECT_EQ(inst(10)->mDraws, 1u);
     EXPECT_EQ(mUnit.getAnchor(9).x, 640.0f);
 
-    // The same screen again: the tree is not marked for a new transform.
+    // The same screen again: the tree is not marked for a new transform
+    // (the draw's matrix walk reports what it recomputed).
     inst(10)->mFlags &= ~cGUIInstance::FLAG_MATRIX_DIRTY;
     mUnit.draw(&mRecorder);
-    EXPECT_FALSE(inst(10)->mFlags & cGUIInstance::FLAG_MATRIX_DIRTY);
+    EXPECT_FALSE(inst(10)->mFlags & cGUIInstance::FLAG_MATRIX_CHANGED);
     mRecorder.setViewport(0, 0, 0, 320, 240);
     mUnit.draw(&mRecorder);
-    EXPECT_TRUE(inst(10)->mFlags & cGUIInstance::FLAG_MATRIX_DIRTY);
+    EXPECT_TRUE(inst(10)->mFlags & cGUIInstance::FLAG_MATRIX_CHANGED);
     EXPECT_EQ(mUnit.getAnchor(9).x, 320.0f);
 }
 
