@@ -80,3 +80,36 @@ TEST_F(GlDisplayOutput, LetterBoxes1440x1080Into1920x1080) {
     EXPECT_EQ(again.rgba, shown.rgba) << "the same frame showed two different pictures";
     EXPECT_TRUE(noDriverError());
 }
+
+TEST_F(GlDisplayOutput, AWindowWithSRGBShowsThroughTheGammaCopy) {
+    make();
+    render->setAspect(0);
+    render->setScreenSize(sRender::Size{64, 48}, false, true);
+    render->resetDevice();
+    render->setGamma(2.0f);
+    nDraw::Scene* scene = render->getPrimaryScene();
+    ASSERT_NE(scene, nullptr);
+    nDraw::Texture* image = scene->getSetResolve(24);
+    if (!image) image = scene->getSetTexture(24, 0);
+    ASSERT_NE(image, nullptr);
+    TextureDesc desc;
+    image->getHandle()->getDesc(&desc);
+    ASSERT_EQ(desc.format, Format::Rgba8Unorm);
+    std::vector<u8> grey(static_cast<size_t>(desc.width) * desc.height * 4, 64);
+    render->getDeviceContext()->updateSubresource(image->getHandle(), 0, nullptr, grey.data(), desc.width * 4, 0);
+    // Without sRGB output the plain copy; with it the colour is raised to
+    // 1 / Gamma: (64 / 255)^0.5 of 255 is 128.
+    const struct {
+        bool srgb;
+        int shown;
+    } cases[] = {{false, 64}, {true, 128}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.srgb);
+        render->mSRGBEnable = c.srgb;
+        frame();
+        EXPECT_TRUE(noDriverError());
+        const Image shown = backBuffer();
+        ASSERT_EQ(shown.width, 64u);
+        EXPECT_TRUE(isColour(shown, 32, 24, c.shown, c.shown, c.shown, 64, 2));
+    }
+}
