@@ -284,6 +284,52 @@ TEST_F(GlDraw, SwapChainResizeAndGammaWhileFullScreen) {
     EXPECT_EQ(output->getGammaControlCapabilities(&caps), Result::InvalidCall);
 }
 
+TEST_F(GlDraw, AnIndexedDrawWithoutALayoutReadsItsIndexBuffer) {
+    // A program without inputs: a quad from the vertex numbers. After a draw
+    // with a layout, the layout is taken away; the indexed draw must still
+    // read the bound index buffer (the indices pick the quad's corners).
+    Painter p(*this);
+    Owned<Texture> t;
+    t.p = texture(16, 16, kBindRenderTarget | kBindShaderResource);
+    Owned<TargetView> view;
+    ASSERT_EQ(device->createTargetView(t, nullptr, view.out()), Result::Ok);
+    const float black[4] = {0, 0, 0, 1};
+    context->clearTarget(view, black);
+    p.target(view, 0, 0, 16, 16);
+    p.useColour(p.noCull, p.opaque);
+    p.drawStrip(quad(-1, 1, -0.5f, 0.5f, 0, 0, 255));
+    const auto vs = blob(platform::shader::Stage::Vertex,
+                         "void main() {\n"
+                         "    vec2 c = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));\n"
+                         "    gl_Position = vec4(c * 2.0 - 1.0, 0.5, 1.0);\n"
+                         "}\n");
+    const auto ps = blob(platform::shader::Stage::Pixel,
+                         "layout(location = 0) out vec4 oColour;\n"
+                         "void main() { oColour = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+    Owned<Shader> v, f;
+    ASSERT_EQ(device->createShader(Stage::Vertex, vs.data(), vs.size(), v.out()), Result::Ok);
+    ASSERT_EQ(device->createShader(Stage::Pixel, ps.data(), ps.size(), f.out()), Result::Ok);
+    context->setShader(Stage::Vertex, v);
+    context->setShader(Stage::Pixel, f);
+    context->setInputLayout(nullptr);
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    BufferDesc d;
+    d.byteWidth = sizeof indices;
+    d.bindFlags = kBindIndexBuffer;
+    SubresourceData data;
+    data.data = indices;
+    Owned<Buffer> ib;
+    ASSERT_EQ(device->createBuffer(d, &data, ib.out()), Result::Ok);
+    context->setIndexBuffer(ib, Format::R16Uint, 0);
+    context->setTopology(Topology::TriangleList);
+    context->drawIndexed(6, 0, 0);
+    const Image image = readBack(t);
+    EXPECT_TRUE(isColour(image, 0, 0, 0, 255, 0, 255));
+    EXPECT_TRUE(isColour(image, 15, 15, 0, 255, 0, 255));
+    std::string message;
+    EXPECT_EQ(device->takeError(&message), Result::Ok) << message;
+}
+
 TEST_F(GlDraw, ClearByViewAndByQuadWithRowZeroOnTop) {
     Painter p(*this);
     Owned<Texture> t;
