@@ -380,6 +380,7 @@ public:
     // The shader system's device constant buffers, one per object index
     // (4096; null entries have none). Null: no object has one.
     void setConstantBufferTable(platform::gpu::Buffer* const* table) { mpConstantBuffers = table; }
+    platform::gpu::Buffer* const* getConstantBufferTable() const { return mpConstantBuffers; }
     // Section records nested deeper than the execution stack, skipped.
     u64 getSkippedSections() const { return mSkippedSections.load(std::memory_order_relaxed); }
     void beginGpuTimer();

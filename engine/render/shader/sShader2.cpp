@@ -182,6 +182,9 @@ void sShader2::releaseDefaults() {
             default: break;
         }
     }
+    // The render system stops reading the buffers before they go.
+    sRender* render = sRender::getInstance();
+    if (render && render->getConstantBufferTable() == mpConstantBuffer) render->setConstantBufferTable(nullptr);
     for (gpu::Buffer*& buffer : mpConstantBuffer) {
         if (buffer) buffer->release();
         buffer = nullptr;
@@ -287,6 +290,9 @@ void sShader2::initShader(rShader2* package) {
             default: break;
         }
     }
+    // The executor uploads each draw's blocks into these buffers and binds
+    // them.
+    if (render && device) render->setConstantBufferTable(mpConstantBuffer);
     buildOutputEncodeTable();
     buildReferenceRules();
 }

@@ -424,16 +424,18 @@ void ContextImpl::bindResourcesGl() {
                 glBindBufferBase(GL_UNIFORM_BUFFER, block.binding, 0);
         }
     }
+    // Without a layout the empty array is bound: it takes the index buffer
+    // too, so that an indexed draw never reads indices from client memory.
+    const GLuint vao = mState.layout ? mState.layout->mVao : mEmptyVaoGl;
     if (mState.layout) {
-        const GLuint vao = mState.layout->mVao;
         for (uint32_t slot = 0; slot < kVertexBufferSlots; ++slot) {
             if (!(mState.layout->mSlotsUsed & (1u << slot))) continue;
             const BufferImpl* b = mState.vertexBuffers[slot].get();
             glVertexArrayVertexBuffer(vao, slot, b ? b->nameGl() : 0, b ? b->offsetGl() + mState.offsets[slot] : 0,
                                       static_cast<GLsizei>(mState.strides[slot]));
         }
-        glVertexArrayElementBuffer(vao, mState.indexBuffer ? mState.indexBuffer->nameGl() : 0);
     }
+    if (vao) glVertexArrayElementBuffer(vao, mState.indexBuffer ? mState.indexBuffer->nameGl() : 0);
 }
 
 bool ContextImpl::prepareGl() {

@@ -117,10 +117,32 @@ Result OutputImpl::getDisplayModeList(Format format, uint32_t* count, ModeDesc* 
     return written < n ? Result::MoreData : Result::Ok;
 }
 
-// Gamma ramps belong to the display server: the back end offers none.
-Result OutputImpl::getGammaControlCapabilities(GammaCaps*) { return Result::InvalidCall; }
-Result OutputImpl::setGammaControl(const GammaRamp&) { return Result::InvalidCall; }
-Result OutputImpl::getGammaControl(GammaRamp*) { return Result::InvalidCall; }
+// Gamma ramps belong to the display server: while a swap chain holds the
+// output in full screen, the output answers as the interface asks, offers
+// no control points and keeps the ramp it is given; otherwise InvalidCall.
+Result OutputImpl::getGammaControlCapabilities(GammaCaps* out) {
+    if (!out) return Result::InvalidArg;
+    if (device()->mFullscreenChains.load() == 0) return Result::InvalidCall;
+    *out = GammaCaps{};
+    return Result::Ok;
+}
+
+Result OutputImpl::setGammaControl(const GammaRamp& ramp) {
+    DeviceImpl* dev = device();
+    if (dev->mFullscreenChains.load() == 0) return Result::InvalidCall;
+    std::lock_guard<std::mutex> lock(dev->mGammaMutex);
+    dev->mGammaRamp = ramp;
+    return Result::Ok;
+}
+
+Result OutputImpl::getGammaControl(GammaRamp* out) {
+    if (!out) return Result::InvalidArg;
+    DeviceImpl* dev = device();
+    if (dev->mFullscreenChains.load() == 0) return Result::InvalidCall;
+    std::lock_guard<std::mutex> lock(dev->mGammaMutex);
+    *out = dev->mGammaRamp;
+    return Result::Ok;
+}
 
 // ---- Swap chains ----
 
@@ -197,7 +219,10 @@ Result SwapChainImpl::present(uint32_t syncInterval, uint32_t flags) {
 }
 
 Result SwapChainImpl::resizeBuffers(uint32_t bufferCount, uint32_t width, uint32_t height, Format format, uint32_t) {
-    // No reference but the chain's own may be held.
+    // No reference but the chain's own may be held. Calls still queued for
+    // the GL thread hold references of their own until they have run: they
+    // are drained first, so that only the callers' references count.
+    device()->finish();
     const uint32_t refs = mBuffer->addRef();
     mBuffer->release();
     if (refs > 2) return Result::InvalidCall;
@@ -218,7 +243,17 @@ Result SwapChainImpl::resizeBuffers(uint32_t bufferCount, uint32_t width, uint32
 
 Result SwapChainImpl::resizeTarget(const ModeDesc&) { return Result::Ok; }
 
+SwapChainImpl::~SwapChainImpl() {
+    if (mFullscreen) device()->mFullscreenChains.fetch_sub(1);
+}
+
 Result SwapChainImpl::setFullscreenState(bool fullscreen, Output*) {
+    if (fullscreen != mFullscreen) {
+        if (fullscreen)
+            device()->mFullscreenChains.fetch_add(1);
+        else
+            device()->mFullscreenChains.fetch_sub(1);
+    }
     mFullscreen = fullscreen;
     return Result::Ok;
 }

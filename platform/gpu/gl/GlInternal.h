@@ -268,6 +268,7 @@ struct WindowSurface {
 class SwapChainImpl final : public Counted<SwapChain> {
 public:
     SwapChainImpl(DeviceImpl* device, const SwapChainDesc& desc) : Counted(device), mDesc(desc) {}
+    ~SwapChainImpl() override;
     Result present(uint32_t syncInterval, uint32_t flags) override;
     Result resizeBuffers(uint32_t bufferCount, uint32_t width, uint32_t height, Format format, uint32_t flags) override;
     Result resizeTarget(const ModeDesc& mode) override;
@@ -454,6 +455,12 @@ public:
     std::atomic<uint32_t> mDynamicSlots{0};
     std::atomic<uint32_t> mProgramsLinked{0};
     std::atomic<uint32_t> mProgramsRefused{0};
+    // Swap chains holding the output in full screen; while there are any,
+    // the output keeps the gamma ramp it is given (the display server owns
+    // the real one, so it offers no control points).
+    std::atomic<uint32_t> mFullscreenChains{0};
+    std::mutex mGammaMutex;
+    GammaRamp mGammaRamp;
     GLint mMaxSamples = 1;
     std::array<std::array<uint8_t, 8>, static_cast<size_t>(Format::Count)> mSampleSupport{};  // by count/2 bits
     bool mX11 = false;

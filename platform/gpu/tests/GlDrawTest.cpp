@@ -125,19 +125,6 @@ std::vector<ColourVertex> quad(float l, float t, float r, float b, uint8_t red, 
             {r, b, {red, green, blue, a}}};
 }
 
-const uint8_t* pixel(const Image& image, uint32_t x, uint32_t y) { return image.at(x, y); }
-
-::testing::AssertionResult isColour(const Image& image, uint32_t x, uint32_t y, int r, int g, int b, int a,
-                                    int tolerance = 1) {
-    const uint8_t* p = pixel(image, x, y);
-    if (abs(p[0] - r) <= tolerance && abs(p[1] - g) <= tolerance && abs(p[2] - b) <= tolerance &&
-        abs(p[3] - a) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is " << int(p[0]) << "," << int(p[1]) << ","
-                                         << int(p[2]) << "," << int(p[3]) << ", not " << r << "," << g << "," << b
-                                         << "," << a;
-}
-
 // The textured, blended batch: quads of a checkered texture, each tinted and
 // half transparent, written into a dynamic vertex buffer and drawn with
 // 16-bit indices.
@@ -246,6 +233,101 @@ TEST_F(GlDraw, ReportsLevel11AndOnlyTheSampleCountsTheDriverHas) {
         EXPECT_EQ(device->createTexture(d, nullptr, &t), Result::InvalidArg);
         EXPECT_EQ(t, nullptr);
     }
+}
+
+TEST_F(GlDraw, SwapChainResizeAndGammaWhileFullScreen) {
+    SwapChainDesc sd;
+    sd.mode.width = 32;
+    sd.mode.height = 32;
+    Owned<SwapChain> chain;
+    ASSERT_EQ(device->createSwapChain(sd, chain.out()), Result::Ok);
+    {
+        // A view of the back buffer blocks a resize; calls still queued with
+        // it do not once the caller has let it go.
+        Owned<Texture> back;
+        ASSERT_EQ(chain->getBuffer(0, back.out()), Result::Ok);
+        TargetView* view = nullptr;
+        ASSERT_EQ(device->createTargetView(back, nullptr, &view), Result::Ok);
+        EXPECT_EQ(chain->resizeBuffers(1, 64, 48, Format::Rgba8Unorm, 0), Result::InvalidCall);
+        const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        for (int i = 0; i < 16; ++i) context->clearTarget(view, grey);
+        view->release();
+    }
+    EXPECT_EQ(chain->resizeBuffers(1, 64, 48, Format::Rgba8Unorm, 0), Result::Ok);
+    SwapChainDesc now;
+    chain->getDesc(&now);
+    EXPECT_EQ(now.mode.width, 64u);
+    EXPECT_EQ(now.mode.height, 48u);
+
+    // Gamma control answers only while a chain holds the output in full
+    // screen; it offers no control points and keeps the ramp it is given.
+    Owned<Output> output;
+    ASSERT_EQ(chain->getContainingOutput(output.out()), Result::Ok);
+    GammaCaps caps;
+    GammaRamp ramp;
+    EXPECT_EQ(output->getGammaControlCapabilities(&caps), Result::InvalidCall);
+    EXPECT_EQ(output->setGammaControl(ramp), Result::InvalidCall);
+    ASSERT_EQ(chain->setFullscreenState(true, output), Result::Ok);
+    caps.controlPointCount = 7;
+    ASSERT_EQ(output->getGammaControlCapabilities(&caps), Result::Ok);
+    EXPECT_EQ(caps.controlPointCount, 0u);
+    ramp.curve[3] = GammaRgb{0.25f, 0.5f, 0.75f};
+    EXPECT_EQ(output->setGammaControl(ramp), Result::Ok);
+    GammaRamp read;
+    ASSERT_EQ(output->getGammaControl(&read), Result::Ok);
+    EXPECT_EQ(read.curve[3].green, 0.5f);
+    // A chain that goes while in full screen gives the output back (once
+    // the GL thread is done with it).
+    chain->release();
+    chain.p = nullptr;
+    device->finish();
+    EXPECT_EQ(output->getGammaControlCapabilities(&caps), Result::InvalidCall);
+}
+
+TEST_F(GlDraw, AnIndexedDrawWithoutALayoutReadsItsIndexBuffer) {
+    // A program without inputs: a quad from the vertex numbers. After a draw
+    // with a layout, the layout is taken away; the indexed draw must still
+    // read the bound index buffer (the indices pick the quad's corners).
+    Painter p(*this);
+    Owned<Texture> t;
+    t.p = texture(16, 16, kBindRenderTarget | kBindShaderResource);
+    Owned<TargetView> view;
+    ASSERT_EQ(device->createTargetView(t, nullptr, view.out()), Result::Ok);
+    const float black[4] = {0, 0, 0, 1};
+    context->clearTarget(view, black);
+    p.target(view, 0, 0, 16, 16);
+    p.useColour(p.noCull, p.opaque);
+    p.drawStrip(quad(-1, 1, -0.5f, 0.5f, 0, 0, 255));
+    const auto vs = blob(platform::shader::Stage::Vertex,
+                         "void main() {\n"
+                         "    vec2 c = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));\n"
+                         "    gl_Position = vec4(c * 2.0 - 1.0, 0.5, 1.0);\n"
+                         "}\n");
+    const auto ps = blob(platform::shader::Stage::Pixel,
+                         "layout(location = 0) out vec4 oColour;\n"
+                         "void main() { oColour = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+    Owned<Shader> v, f;
+    ASSERT_EQ(device->createShader(Stage::Vertex, vs.data(), vs.size(), v.out()), Result::Ok);
+    ASSERT_EQ(device->createShader(Stage::Pixel, ps.data(), ps.size(), f.out()), Result::Ok);
+    context->setShader(Stage::Vertex, v);
+    context->setShader(Stage::Pixel, f);
+    context->setInputLayout(nullptr);
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    BufferDesc d;
+    d.byteWidth = sizeof indices;
+    d.bindFlags = kBindIndexBuffer;
+    SubresourceData data;
+    data.data = indices;
+    Owned<Buffer> ib;
+    ASSERT_EQ(device->createBuffer(d, &data, ib.out()), Result::Ok);
+    context->setIndexBuffer(ib, Format::R16Uint, 0);
+    context->setTopology(Topology::TriangleList);
+    context->drawIndexed(6, 0, 0);
+    const Image image = readBack(t);
+    EXPECT_TRUE(isColour(image, 0, 0, 0, 255, 0, 255));
+    EXPECT_TRUE(isColour(image, 15, 15, 0, 255, 0, 255));
+    std::string message;
+    EXPECT_EQ(device->takeError(&message), Result::Ok) << message;
 }
 
 TEST_F(GlDraw, ClearByViewAndByQuadWithRowZeroOnTop) {

@@ -1,18 +1,15 @@
 #pragma once
 // What the GL back end's tests share: a device on llvmpipe (or a skip when
-// EGL is missing), small programs as shader blobs, reading a texture back,
-// and reference pictures in PNG files under tests/data.
-//
-// QEL_GPU_REGENERATE=1 in the environment writes the pictures drawn as the
-// new references instead of comparing with them.
+// EGL is missing), small programs as shader blobs and reading a texture
+// back; the reference pictures are testing/PngImage.h's.
 
 #include "platform/gpu/Device.h"
 #include "platform/gpu/Format.h"
 #include "platform/gpu/gl/GlDevice.h"
 #include "platform/shader/ShaderBlob.h"
+#include "testing/PngImage.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -24,91 +21,7 @@ namespace gltest {
 
 using namespace platform::gpu;
 
-// An RGBA8 picture, row 0 on top.
-struct Image {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> rgba;
-    const uint8_t* at(uint32_t x, uint32_t y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
-};
-
-inline bool writePng(const std::string& path, const Image& image) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = false;
-    if (png && info && !setjmp(png_jmpbuf(png))) {
-        png_init_io(png, f);
-        png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (uint32_t y = 0; y < image.height; ++y) png_write_row(png, const_cast<png_bytep>(image.at(0, y)));
-        png_write_end(png, nullptr);
-        ok = true;
-    }
-    png_destroy_write_struct(&png, &info);
-    fclose(f);
-    return ok;
-}
-
-inline bool readPng(const std::string& path, Image* image) {
-    png_image p;
-    memset(&p, 0, sizeof p);
-    p.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&p, path.c_str())) return false;
-    p.format = PNG_FORMAT_RGBA;
-    image->width = p.width;
-    image->height = p.height;
-    image->rgba.assign(PNG_IMAGE_SIZE(p), 0);
-    const bool ok = png_image_finish_read(&p, nullptr, image->rgba.data(), 0, nullptr) != 0;
-    png_image_free(&p);
-    return ok;
-}
-
-inline std::string dataPath(const std::string& name) { return std::string(QEL_TEST_DATA_DIR) + "/" + name + ".png"; }
-
-inline bool regenerating() {
-    const char* v = getenv("QEL_GPU_REGENERATE");
-    return v && *v && strcmp(v, "0") != 0;
-}
-
-// Compares with the reference: no channel further off than channelTolerance
-// in more than maxDiffering pixels. Writes the reference when regenerating,
-// and the picture drawn beside the build when it differs.
-inline ::testing::AssertionResult matchesReference(const std::string& name, const Image& image,
-                                                   int channelTolerance = 2, uint32_t maxDiffering = 0) {
-    const std::string path = dataPath(name);
-    if (regenerating()) {
-        if (!writePng(path, image)) return ::testing::AssertionFailure() << "cannot write " << path;
-        return ::testing::AssertionSuccess();
-    }
-    Image reference;
-    if (!readPng(path, &reference))
-        return ::testing::AssertionFailure() << "no reference " << path << " (QEL_GPU_REGENERATE=1 writes it)";
-    if (reference.width != image.width || reference.height != image.height)
-        return ::testing::AssertionFailure() << name << ": " << image.width << "x" << image.height
-                                             << " drawn, reference " << reference.width << "x" << reference.height;
-    uint32_t differing = 0, firstX = 0, firstY = 0;
-    for (uint32_t y = 0; y < image.height; ++y)
-        for (uint32_t x = 0; x < image.width; ++x) {
-            const uint8_t *a = image.at(x, y), *b = reference.at(x, y);
-            for (int c = 0; c < 4; ++c)
-                if (abs(int(a[c]) - int(b[c])) > channelTolerance) {
-                    if (differing == 0) firstX = x, firstY = y;
-                    ++differing;
-                    break;
-                }
-        }
-    if (differing <= maxDiffering) return ::testing::AssertionSuccess();
-    writePng(name + ".drawn.png", image);
-    const uint8_t *a = image.at(firstX, firstY), *b = reference.at(firstX, firstY);
-    return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ (first at " << firstX << ","
-                                         << firstY << ": " << int(a[0]) << "," << int(a[1]) << "," << int(a[2]) << ","
-                                         << int(a[3]) << " against " << int(b[0]) << "," << int(b[1]) << ","
-                                         << int(b[2]) << "," << int(b[3]) << "); drawn picture in " << name
-                                         << ".drawn.png";
-}
+using namespace testing_image;
 
 // A GL device for the test; null (and the test skipped) where EGL cannot
 // make a 4.5 context.

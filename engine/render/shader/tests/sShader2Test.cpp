@@ -157,6 +157,9 @@ TEST_F(sShader2Test, DefaultsByKind) {
     EXPECT_EQ(desc.byteWidth, 16u);
     EXPECT_EQ(desc.bindFlags, platform::gpu::kBindConstantBuffer);
     EXPECT_EQ(s->getConstantBuffer(2), nullptr);
+    // The executor reads the same buffers.
+    ASSERT_NE(render->getConstantBufferTable(), nullptr);
+    EXPECT_EQ(render->getConstantBufferTable()[1], s->getConstantBuffer(1));
     EXPECT_EQ(d[2].mValue, 0u);
     EXPECT_EQ(d[3].mValue, reinterpret_cast<uintptr_t>(package->getObject(3).address()));
     EXPECT_EQ(d[3].mKey, 3u);
