@@ -525,6 +525,8 @@ void Draw::applyTextureMask() {
         mMaskMapBlock[3] = static_cast<f32>(vp[3] - vp[1]) / h;
         if (f32* b = mpDraw->writeConstantBlock(BLOCK_MASK_MAP)) std::memcpy(b, mMaskMapBlock, sizeof(mMaskMapBlock));
     }
+    // The content writes its colour again, modulated by the mask.
+    setSwitch(&mSwitchMaskWrite, SW_MASK_WRITE, SW_MASK_WRITE);
     setSwitch(&mSwitchMask, SW_MASK, SW_MASK_SAMPLE);
     mMaskSampled = true;
 }

@@ -253,3 +253,137 @@ TEST_F(GuiDrawExec, PolygonAndAtlasTextureResolveAndExecute) {
 }
 
 }  // namespace
+
+namespace {
+
+// A polygon of the given mask kind covering (x, y, w, h).
+struct MaskedPolygon : cGUIObjPolygon {
+    MaskedPolygon(u32 mask, f32 x, f32 y, f32 w, f32 h) {
+        setProperty(*this, "Mask", mask);
+        setSize(nGUI::Float2{w, h});
+        calcWorldMatrix(VxMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, y, 0, 1}}});
+    }
+};
+
+TEST_F(GuiDrawExec, NestedStencilMasksClearOnceAndTestTheirOwnValues) {
+    bind();
+    unit.mPos = vxVector(8, 0, 0);  // the unit's screen block differs from the clear's
+    MaskedPolygon outer(1, 0, 0, 40, 40), inner(1, 10, 10, 20, 20), outside(2, 0, 0, 8, 8);
+    MaskedPolygon innerContent(0, 12, 12, 4, 4), outerContent(0, 2, 2, 4, 4), outsideContent(0, 0, 0, 64, 64);
+    MaskedPolygon plain(0, 0, 0, 4, 4);
+    const auto draws = drawFrame([&](nGUI::Draw* c) {
+        drawObject(c, outer, [&] {
+            drawObject(c, inner, [&] { drawObject(c, innerContent); });
+            drawObject(c, outerContent);
+        });
+        drawObject(c, outside, [&] { drawObject(c, outsideContent); });
+        drawObject(c, plain);
+    });
+    struct Step {
+        u32 depthStencil;
+        u32 ref;
+        bool shape;  // writes the stencil only
+    };
+    // The clear, then: outer shape, inner shape (nest), inner content,
+    // outer content, the outside group's shape and content, the plain one
+    // (no stencil test, at the last group's base).
+    const Step steps[] = {{721, 1, true}, {724, 1, true},  {722, 2, false}, {722, 1, false},
+                          {721, 3, true}, {723, 3, false}, {422, 2, false}};
+    ASSERT_EQ(draws.size(), 1u + std::size(steps));
+    for (const nDraw::DrawRecord* d : draws) ASSERT_NE(d->resources->combination, nullptr);
+
+    // The clear quad: the whole viewport, blend entry 3 with its zero
+    // colour, the write state with reference 0, in its own screen block.
+    const nDraw::DrawRecord* clear = draws[0];
+    EXPECT_EQ(clear->outputMerger->blend, bound<nDraw::BlendState>(0x04f9217a));
+    EXPECT_EQ(clear->outputMerger->depthStencil, bound<nDraw::DepthStencilState>(721));
+    EXPECT_EQ(clear->outputMerger->stateWord & 0xFF, 0u);
+    const f32* screen = blockOf(clear, nGUI::Draw::BLOCK_SCREEN);
+    EXPECT_FLOAT_EQ(screen[0], 2.0f / kSize);
+    EXPECT_FLOAT_EQ(screen[2], -1.0f);
+    const u8* quad = render->getMappedVertices() + clear->vertices->offsets[0] + clear->start * 24;
+    const f32 corners[4][2] = {{0, 0}, {kSize, 0}, {0, kSize}, {kSize, kSize}};
+    for (u32 i = 0; i < 4; ++i) {
+        f32 v[6];
+        std::memcpy(v, quad + 24 * i, sizeof v);
+        EXPECT_EQ(v[0], corners[i][0]);
+        EXPECT_EQ(v[1], corners[i][1]);
+        EXPECT_EQ(v[3], 0.0f);  // colour bytes zero
+    }
+
+    for (u32 i = 0; i < std::size(steps); ++i) {
+        const nDraw::DrawRecord* d = draws[1 + i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(d->outputMerger->depthStencil, bound<nDraw::DepthStencilState>(steps[i].depthStencil));
+        EXPECT_EQ(d->outputMerger->stateWord & 0xFF, steps[i].ref);
+        if (steps[i].shape) {
+            EXPECT_EQ(d->outputMerger->blend, bound<nDraw::BlendState>(cDraw::OBJ_BLEND_NONE));
+            EXPECT_EQ(d->outputMerger->blendFactor, 0u);
+        } else {
+            EXPECT_EQ(d->outputMerger->blend, bound<nDraw::BlendState>(0x23baf176));
+        }
+        // The unit's screen block is back after the clear.
+        EXPECT_FLOAT_EQ(blockOf(d, nGUI::Draw::BLOCK_SCREEN)[2], 2.0f * 8 / kSize - 1.0f);
+    }
+
+    // The device sees the same states and references, in the same order.
+    const auto calls = run();
+    EXPECT_EQ(only(calls, Call::Draw).size(), draws.size());
+    std::vector<std::pair<u32, u32>> want = {{deviceId(bound<nDraw::DepthStencilState>(721)), 0}};
+    for (const Step& s : steps) {
+        const std::pair<u32, u32> next{deviceId(bound<nDraw::DepthStencilState>(s.depthStencil)), s.ref};
+        if (next != want.back()) want.push_back(next);
+    }
+    std::vector<std::pair<u32, u32>> got;
+    for (const CallRecord& c : only(calls, Call::SetDepthStencilState)) got.emplace_back(c.args[0], c.args[1]);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(only(calls, Call::SetBlendState).front().args[0], deviceId(bound<nDraw::BlendState>(0x04f9217a)));
+}
+
+TEST_F(GuiDrawExec, NestedTextureMasksDrawIntoTheMaskAndSampleIt) {
+    bind(rGUI::ATTR_ALPHA_MASK);
+    nDraw::Texture* mask = gui->getAlphaMask();
+    ASSERT_NE(mask, nullptr);
+    MaskedPolygon outer(3, 0, 0, 40, 40), inner(6, 10, 10, 20, 20);
+    MaskedPolygon innerContent(0, 12, 12, 4, 4), outerContent(0, 2, 2, 4, 4), plain(0, 0, 0, 4, 4);
+    const auto draws = drawFrame([&](nGUI::Draw* c) {
+        drawObject(c, outer, [&] {
+            drawObject(c, inner, [&] { drawObject(c, innerContent); });
+            drawObject(c, outerContent);
+        });
+        drawObject(c, plain);
+    });
+    // The mask's clear quad, then the shapes into the mask and the content
+    // into the scene's target, sampling the mask.
+    ASSERT_EQ(draws.size(), 6u);
+    for (const nDraw::DrawRecord* d : draws) ASSERT_NE(d->resources->combination, nullptr);
+    EXPECT_EQ(draws[0]->renderState->colour[0], mask->getRenderTargetView(0));
+    struct Step {
+        bool intoMask;
+        bool sampled;
+    };
+    const Step steps[] = {{true, false}, {true, false}, {false, true}, {false, true}, {false, false}};
+    const nDraw::ShaderCombination* shapeProgram = draws[1]->resources->combination;
+    for (u32 i = 0; i < std::size(steps); ++i) {
+        const nDraw::DrawRecord* d = draws[1 + i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(d->renderState->colour[0],
+                  steps[i].intoMask ? mask->getRenderTargetView(0) : colour->getRenderTargetView(0));
+        EXPECT_EQ(d->renderState->depth, depth->getDepthStencilView(0));
+        EXPECT_EQ(valueOf(d, nGUI::Draw::INPUT_MASK_TEXTURE), steps[i].sampled ? reinterpret_cast<uintptr_t>(mask) : 0);
+        if (steps[i].sampled) {
+            const f32* map = blockOf(d, nGUI::Draw::BLOCK_MASK_MAP);
+            ASSERT_NE(map, nullptr);
+            const f32 whole[4] = {0, 0, 1, 1};
+            for (u32 k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(map[k], whole[k]);
+        }
+        EXPECT_EQ(d->resources->combination == shapeProgram, steps[i].intoMask);
+    }
+
+    // The mask is read only while it is not drawn into (the device counts
+    // a misuse otherwise); the content draws as often as the shapes.
+    const auto calls = run();
+    EXPECT_EQ(only(calls, Call::Draw).size() + only(calls, Call::ClearTarget).size(), draws.size());
+}
+
+}  // namespace
