@@ -387,3 +387,145 @@ TEST_F(GuiDrawExec, NestedTextureMasksDrawIntoTheMaskAndSampleIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GuiDrawExec, EveryObjectKindResolvesIn2DAnd3D) {
+    nDraw::VertexBuffer strip(24 * 64, nDraw::Buffer::USAGE_DYNAMIC, nullptr);
+    const f32 cells[12] = {0, 0, 10, 10, 10, 0, 20, 10, 20, 0, 30, 10};
+    for (const bool is3D : {false, true}) {
+        SCOPED_TRACE(is3D);
+        if (is3D) {
+            unit.clear();
+            delete layout;
+        }
+        bind(is3D ? rGUI::ATTR_3D : 0);
+        cGUIObjColorAdjust tint, grey;
+        tint.mColorScale[0] = 0.5f;
+        tint.mAmbientColor = 0x000000FFu;  // red offset 1
+        grey.mColorControl = 1;
+        grey.mColorScale[3] = 0.25f;  // the saturation
+        cGUIObjPolygon polygon;
+        polygon.calcWorldMatrix(kIdentity);
+        cGUIObjTexture linear, tiled;
+        for (cGUIObjTexture* t : {&linear, &tiled}) {
+            t->mpTexture = &cell;
+            setProperty(*t, "SamplerState", 2);
+            t->calcWorldMatrix(kIdentity);
+        }
+        setProperty(tiled, "Tiling", 1);
+        tiled.setSize(nGUI::Float2{100, 32});
+        cGUIObjTextureSet set;
+        set.mpCell = cells;
+        set.mCellNum = 3;
+        set.mpVertexBuffer = &strip;
+        set.mpTexture = &cell;
+        set.setVertexColor(0x80FF0000u);
+        set.calcWorldMatrix(kIdentity);
+        MaskedPolygon mask(1, 0, 0, 40, 40), masked(0, 2, 2, 4, 4);
+
+        const auto draws = drawFrame([&](nGUI::Draw* c) {
+            drawObject(c, tint, [&] { drawObject(c, polygon); });
+            drawObject(c, grey, [&] { drawObject(c, linear); });
+            drawObject(c, tiled);
+            drawObject(c, set);
+            drawObject(c, mask, [&] { drawObject(c, masked); });
+        });
+        EXPECT_EQ(draw->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u);
+        ASSERT_EQ(draws.size(), 7u);
+        for (const nDraw::DrawRecord* d : draws) ASSERT_NE(d->resources->combination, nullptr);
+        for (u32 i = 0; i < 4; ++i)
+            EXPECT_EQ(draws[i]->outputMerger->depthStencil, bound<nDraw::DepthStencilState>(is3D ? 423 : 422));
+        // The stencil clear is a 2D quad in either; the mask by the depth mode.
+        EXPECT_EQ(draws[4]->outputMerger->depthStencil, bound<nDraw::DepthStencilState>(721));
+        EXPECT_EQ(draws[5]->outputMerger->depthStencil, bound<nDraw::DepthStencilState>(is3D ? 428 : 721));
+        EXPECT_EQ(draws[6]->outputMerger->depthStencil, bound<nDraw::DepthStencilState>(is3D ? 731 : 722));
+        // The clear places its quad on the screen; 3D content goes through the view.
+        EXPECT_NE(valueOf(draws[4], nGUI::Draw::BLOCK_SCREEN), 0u);
+        EXPECT_EQ(valueOf(draws[6], nGUI::Draw::BLOCK_SCREEN) != 0, !is3D);
+        EXPECT_EQ(draw->getTags()[draw->getTagNum() - 1].key >> 27, is3D ? 17u : 23u);
+        // The colour transform (M, A) and the saturation (s, s, s, 0).
+        const f32* transform = blockOf(draws[0], nGUI::Draw::BLOCK_COLOR);
+        ASSERT_NE(transform, nullptr);
+        EXPECT_FLOAT_EQ(transform[0], 0.5f);
+        EXPECT_FLOAT_EQ(transform[4], 1.0f);
+        const f32* saturation = blockOf(draws[1], nGUI::Draw::BLOCK_SATURATION);
+        ASSERT_NE(saturation, nullptr);
+        EXPECT_FLOAT_EQ(saturation[2], 0.25f);
+        EXPECT_EQ(saturation[3], 0.0f);
+        EXPECT_EQ(blockOf(draws[2], nGUI::Draw::BLOCK_COLOR), nullptr);  // closed again
+        EXPECT_EQ(nDraw::commandKind(draws[2]->header), nDraw::CMD_DRAW_INDEXED);
+        // The texture set: its strip, its colour from the block.
+        EXPECT_EQ(draws[3]->count, 16u);
+        const f32* tone = blockOf(draws[3], nGUI::Draw::BLOCK_VERTEX_COLOR);
+        ASSERT_NE(tone, nullptr);
+        EXPECT_FLOAT_EQ(tone[2], 1.0f);
+        EXPECT_FLOAT_EQ(tone[3], 128.0f / 255.0f);
+
+        const auto calls = run();
+        EXPECT_EQ(only(calls, Call::Draw).size() + only(calls, Call::DrawIndexed).size(), draws.size());
+    }
+}
+
+TEST_F(GuiDrawExec, ScissorMaskClipsThroughTheRecordersRectangle) {
+    bind();
+    cGUIObjScissorMask scissor;
+    scissor.mSize[0] = 20;
+    scissor.mSize[1] = 16;
+    scissor.calcWorldMatrix(VxMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 8, 0, 1}}});
+    cGUIObjPolygon inside, after;
+    inside.calcWorldMatrix(kIdentity);
+    after.calcWorldMatrix(kIdentity);
+    const auto draws = drawFrame([&](nGUI::Draw* c) {
+        drawObject(c, scissor, [&] { drawObject(c, inside); });
+        drawObject(c, after);
+    });
+    ASSERT_EQ(draws.size(), 2u);
+    const nDraw::RenderStateBlock* clipped = draws[0]->renderState;
+    EXPECT_EQ(clipped->scissorCount, 1u);
+    const s32 rect[4] = {scissor.mRect[0], scissor.mRect[1], scissor.mRect[2], scissor.mRect[3]};
+    EXPECT_LT(rect[0], rect[2]);
+    EXPECT_LT(rect[1], rect[3]);
+    for (u32 i = 0; i < 4; ++i) {
+        EXPECT_EQ(clipped->scissor[0][i], rect[i]) << i;
+        EXPECT_EQ(clipped->halfScissor[i], rect[i] / 2) << i;
+    }
+    EXPECT_EQ(draws[0]->outputMerger->rasterizer, bound<nDraw::RasterizerState>(nGUI::Draw::RASTER_SCISSOR));
+    // Past the mask: no scissor test, the rectangle back to the empty one.
+    EXPECT_EQ(draws[1]->outputMerger->rasterizer, bound<nDraw::RasterizerState>(nGUI::Draw::RASTER_PLAIN));
+    for (u32 i = 0; i < 4; ++i) EXPECT_EQ(draws[1]->renderState->scissor[0][i], 0) << i;
+
+    const auto calls = run();
+    const auto scissors = only(calls, Call::SetScissorRects);
+    ASSERT_FALSE(scissors.empty());
+    EXPECT_EQ(scissors.front().args[0], 1u);
+    std::vector<u32> rasterizers;
+    for (const CallRecord& c : only(calls, Call::SetRasterizerState)) rasterizers.push_back(c.args[0]);
+    auto rasterizer = [&](u32 index) { return device->objectId(bound<nDraw::RasterizerState>(index)->getHandle(0)); };
+    const std::vector<u32> want = {rasterizer(nGUI::Draw::RASTER_SCISSOR), rasterizer(nGUI::Draw::RASTER_PLAIN)};
+    EXPECT_EQ(rasterizers, want);
+}
+
+TEST_F(GuiDrawExec, WithoutCommandMemoryDrawsAreSkippedAndMaskStepsStillRun) {
+    bind();
+    MaskedPolygon first(0, 0, 0, 8, 8), mask(1, 0, 0, 40, 40), content(0, 2, 2, 4, 4);
+    u32 attempts = 0;
+    u32 stencilDepth = ~0u, stencilFunc = ~0u;
+    const auto draws = drawFrame([&](nGUI::Draw* c) {
+        drawObject(c, first);
+        while (draw->allocCommand(cDraw::kCommandWindow)) {}
+        while (draw->allocCommand(16)) {}
+        drawObject(c, mask, [&] { drawObject(c, content); });
+        attempts = c->getDrawCount();
+        stencilDepth = c->mStencilDepth;
+        stencilFunc = c->mStencilFunc;
+    });
+    ASSERT_EQ(draws.size(), 1u);  // the first polygon only
+    // Neither polygon got as far as a draw with the first one's world block.
+    EXPECT_EQ(attempts, 1u);
+    EXPECT_EQ(stencilDepth, 0u);
+    EXPECT_EQ(stencilFunc, static_cast<u32>(nGUI::Draw::STENCIL_OFF));
+    run();
+}
+
+}  // namespace
