@@ -91,10 +91,10 @@ protected:
     }
 
     // Binds a layout of one hook instance (attribute word attr), playing.
-    void bind(u32 attr = 0) {
+    void bind(u32 attr = 0, u32 baseZ = 0) {
         rGUIWriter w;
         w.setScreen(kSize, kSize);
-        w.setSetting(0, 0, 0);
+        w.setSetting(baseZ, 0, 0);
         w.setAttr(attr);
         w.instance(10, N, N, 0, "hook", cHookInst::DTI.getId(), 0, N);
         std::vector<u8> bytes = w.build();
@@ -116,6 +116,7 @@ protected:
         draw->setTargetSize(kSize, kSize);
         draw->setViewport(0, 0, 0, kSize, kSize);
         draw->setViewportCount(1);
+        if (camera) camera();
         const u32 first = draw->getTagNum();
         cHookInst::sHook = hook;
         gui->beginFrame();
@@ -177,6 +178,7 @@ protected:
     SizedTexture pictureRes;
     rGUI::Texture cell{};
     std::vector<u8> vertices;
+    std::function<void()> camera;  // run before the unit draws
 };
 
 TEST_F(GuiDrawExec, PolygonAndAtlasTextureResolveAndExecute) {
@@ -526,6 +528,63 @@ TEST_F(GuiDrawExec, WithoutCommandMemoryDrawsAreSkippedAndMaskStepsStillRun) {
     EXPECT_EQ(stencilDepth, 0u);
     EXPECT_EQ(stencilFunc, static_cast<u32>(nGUI::Draw::STENCIL_OFF));
     run();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GuiDrawExec, FixedStencilReferenceAndFontPages) {
+    bind();
+    unit.mFlags |= uGUI::FLAG_DRAW_STENCIL;
+    unit.mStencilRef = 9;
+    MaskedPolygon mask(1, 0, 0, 40, 40), content(0, 2, 2, 4, 4);
+    const f32* font = nullptr;
+    const auto draws = drawFrame([&](nGUI::Draw* c) {
+        drawObject(c, mask, [&] { drawObject(c, content); });
+        // A font page: its reciprocal size, zeros where an atlas cell goes.
+        c->setFontTexture(picture);
+        font = reinterpret_cast<const f32*>(draw->getBinding(nGUI::Draw::BLOCK_TEXTURE_TRANSFORM).mValue);
+    });
+    // No clear and no mask: everything writes the unit's reference with
+    // function 1.
+    ASSERT_EQ(draws.size(), 2u);
+    for (const nDraw::DrawRecord* d : draws) {
+        EXPECT_EQ(d->outputMerger->depthStencil, bound<nDraw::DepthStencilState>(721));
+        EXPECT_EQ(d->outputMerger->stateWord & 0xFF, 9u);
+    }
+    ASSERT_NE(font, nullptr);
+    const f32 page[6] = {0, 0, 0, 0, 1.0f / 32, 1.0f / 64};
+    for (u32 i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(font[i], page[i]) << i;
+    run();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GuiDrawExec, BaseDepthModesMoveTheWorldBlock) {
+    // A camera whose view parameter and near clip the modes take.
+    const VxMatrix projection = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1.001f, 1}, {0, 0, -0.5f, 0}}};
+    const s32 viewport[4] = {0, 0, kSize, kSize};
+    camera = [&] { draw->setView(kIdentity, projection, viewport, 7.5f); };
+    for (const u32 baseZ : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(baseZ);
+        if (layout) {
+            unit.clear();
+            delete layout;
+        }
+        bind(0, baseZ);
+        cGUIObjPolygon polygon;
+        polygon.calcWorldMatrix(kIdentity);
+        const auto draws = drawFrame([&](nGUI::Draw* c) { drawObject(c, polygon); });
+        ASSERT_EQ(draws.size(), 1u);
+        const f32 near = draw->getNearClip();
+        EXPECT_NE(near, 0.0f);
+        EXPECT_FLOAT_EQ(draw->getViewParam(), 7.5f);
+        const f32 want[4] = {0.0f, 7.5f, near + 0.25f, 0.0f};  // set 23: 12 and up
+        EXPECT_FLOAT_EQ(blockOf(draws[0], nGUI::Draw::BLOCK_WORLD)[14], want[baseZ]);
+    }
 }
 
 }  // namespace
