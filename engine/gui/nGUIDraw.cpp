@@ -35,6 +35,10 @@ constexpr u32 kSamplers[4] = {0x7100316c, 0x11dae172, 0x4138216b, 0xd6fa6171};
 constexpr u32 kFilterLinear = 0xf6ee2912, kFilterPoint = 0x040f4913, kFilterPlain = 0xc0585911;
 constexpr u8 kVariantOf[5] = {0, 1, 2, 3, 3};
 constexpr u32 kObjectIndexMask = 0xFFF;
+// The pixel test: comparison "greater" against 0, and the key bit that marks
+// the GUI's pattern.
+constexpr u32 kPixelGreater = 4;
+constexpr u32 kPixelPattern = 1u << 19;
 
 // Stored stencil kind: 1 inside, 2 outside.
 u8 storedKind(u32 kind) { return (kind == 2 || kind == 5) ? 2 : 1; }
@@ -157,18 +161,30 @@ void Draw::setBlendState(u32 n) {
     u32 word = 0xFFFFFFFFu;
     const bool maskShape = mStencilFunc == STENCIL_WRITE || mStencilFunc == STENCIL_NEST;
     if (maskShape && !(mMaskWriteOverride & 1)) {
-        // A stencil shape writes the stencil only.
+        // A stencil shape writes the stencil only, where it is not clear.
         index = cDraw::OBJ_BLEND_NONE;
         word = 0;
-    } else if (mMaskDepth > 0 && !mMaskSampled) {
+        setPixelTest(true);
+    } else {
+        setPixelTest(n != 19 && n != 21);
         // The shape of a texture mask draws with the mask's own states.
-        return;
+        if (mMaskDepth > 0 && !mMaskSampled) return;
     }
     if (index == mSentBlend && word == mSentBlendWord) return;
     mSentBlend = index;
     mSentBlendWord = word;
     mpDraw->setBlendState(reinterpret_cast<nDraw::BlendState*>(mpDraw->getBinding(index).mValue));
     mpDraw->setBlendFactor(word);
+}
+
+// The GUI's pixel test: pixels of alpha 0 are dropped (on), or none are.
+// The recorder's shader key is rewritten only when its test fields differ.
+void Draw::setPixelTest(bool on) {
+    constexpr u32 kFields = cDraw::KEY_ROP_TEST | 0xFFu << 3 | 0xFFu << 11 | kPixelPattern;
+    const u32 want = (on ? cDraw::KEY_ROP_TEST : 0) | kPixelGreater << 3 | kPixelPattern;
+    if ((mpDraw->getState().shaderKey & kFields) == want) return;
+    mpDraw->setROPTest(on, kPixelGreater, 0);
+    mpDraw->editState().shaderKey |= kPixelPattern;
 }
 
 void Draw::setSamplerState(u32 n, bool textured) {

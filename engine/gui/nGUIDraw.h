@@ -125,6 +125,7 @@ public:
     // ---- Object draw state ----
     // Blend state of a BlendState property (0-21; others use 0). While a
     // stencil mask shape is written, the mask-write state with factor 0.
+    // Pixels of alpha 0 are dropped, except with entries 19 and 21.
     void setBlendState(u32 n);
     // Sampler of a SamplerState property (0-3; others use 0) and the
     // filter variant: textured for textures and texture sets.
@@ -248,6 +249,7 @@ public:
 private:
     void setSwitch(u32* sent, u32 slot, u32 value);
     void useRasterizer(u32 index);
+    void setPixelTest(bool on);
     void applyStencil(u32 func, u32 ref);
     void applyTopStencil();
     void clearStencil();

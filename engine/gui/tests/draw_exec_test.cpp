@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -585,6 +586,44 @@ TEST_F(GuiDrawExec, BaseDepthModesMoveTheWorldBlock) {
         const f32 want[4] = {0.0f, 7.5f, near + 0.25f, 0.0f};  // set 23: 12 and up
         EXPECT_FLOAT_EQ(blockOf(draws[0], nGUI::Draw::BLOCK_WORLD)[14], want[baseZ]);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GuiDrawExec, PixelsOfAlphaZeroAreDroppedExceptWithTheColourlessEntries) {
+    bind();
+    struct Case {
+        u32 blend;
+        u32 mask;
+        bool dropped;
+    };
+    // Entries 19 and 21 keep every pixel; a stencil shape drops them
+    // whatever its entry.
+    const Case cases[] = {{1, 0, true}, {19, 0, false}, {21, 0, false}, {0, 0, true}, {19, 1, true}};
+    std::deque<MaskedPolygon> polygons;
+    for (const Case& c : cases) {
+        polygons.emplace_back(c.mask, 0, 0, 8, 8);
+        setProperty(polygons.back(), "BlendState", c.blend);
+    }
+    const auto draws = drawFrame([&](nGUI::Draw* c) {
+        for (MaskedPolygon& p : polygons) drawObject(c, p);
+    });
+    ASSERT_EQ(draws.size(), std::size(cases) + 1);  // and the stencil clear
+    const nDraw::ShaderCombination* kept = draws[1]->resources->combination;
+    const nDraw::ShaderCombination* dropped = draws[0]->resources->combination;
+    EXPECT_NE(kept, dropped);
+    for (u32 i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const nDraw::DrawRecord* d = draws[i < 4 ? i : i + 1];
+        const u32 key = d->resources->shaderKey;
+        EXPECT_EQ((key & cDraw::KEY_ROP_TEST) != 0, cases[i].dropped);
+        EXPECT_EQ((key >> 3) & 0xFF, 4u);  // greater than
+        EXPECT_EQ((key >> 11) & 0xFF, 0u);  // than 0
+        EXPECT_EQ(d->resources->combination, cases[i].dropped ? dropped : kept);
+    }
+    run();
 }
 
 }  // namespace
