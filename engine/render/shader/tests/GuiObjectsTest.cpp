@@ -3,6 +3,7 @@
 // parameter slots' key words hold, and the technique's layouts resolve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -90,14 +91,21 @@ TEST_F(GuiObjects, TheTechniqueResolvesIn2DAnd3D) {
         {0, {{2315, 2316}, {2318, 2319}, {2324, 2325}, {2332, 2333}}},
         {1, {{2315, 2316}, {2318, 2319}, {2321, 2322}, {2332, 2334}}},
     };
+    // The switches are slots of the programs: each case is a program of its
+    // own. Textured passes read the texture as the recorder binds one.
+    std::vector<const sShader2::Combination*> found;
     for (const Case& c : cases) {
         std::vector<sShader2::Binding> bindings(shader->getDefaults(), shader->getDefaults() + sShader2::kMaxObjects);
         for (const auto& [slot, variant] : c.switches)
             bindings[slot] = {shader->getDefaults()[variant].mValue, keyWord(slot, variant)};
+        if (c.pass == 1)
+            bindings[nGUI::Draw::INPUT_TEXTURE].mKey = shader->getObjectId(nGUI::Draw::INPUT_TEXTURE) & ~0xFFFu;
         const sShader2::Combination* combination =
             shader->getCombination(technique, c.pass, bindings.data(), selectors, 0, 0);
         ASSERT_NE(combination, nullptr) << "pass " << c.pass << ", switch " << c.switches.back().first;
         EXPECT_NE(combination->mpInputLayout, nullptr);
+        EXPECT_EQ(std::count(found.begin(), found.end(), combination), 0) << "pass " << c.pass;
+        found.push_back(combination);
     }
 }
 
