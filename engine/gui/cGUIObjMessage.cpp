@@ -192,7 +192,13 @@ void cGUIObjMessage::releasePasses() {
 void cGUIObjMessage::relayout() {
     if (!mpCode) return;
     cGUIMessageAnalyzer analyzer(this, -1);
-    analyzer.relayout(mpCode);
+    MTag* runs = analyzer.relayout(mpCode);
+    if (!runs) {
+        // Wrapping ran out of records: the analyzer gave the runs back.
+        mpCode = nullptr;
+        clearText();
+        return;
+    }
     mTextSize[0] = analyzer.getWidth();
     mTextSize[1] = analyzer.getHeight();
     invalidateVertices();
