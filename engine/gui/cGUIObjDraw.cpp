@@ -326,6 +326,7 @@ void cGUIObjScissorMask::beginDraw(nGUI::Draw* context) {
     const bool outer = (context->mFlags & nGUI::Draw::FLAG_SCISSOR) != 0;
     mScissorFlags = outer ? (mScissorFlags | SCISSOR_SAVED) : (mScissorFlags & ~SCISSOR_SAVED);
     context->mFlags |= nGUI::Draw::FLAG_SCISSOR;
+    context->setScissorTest(true);
     std::memcpy(mSavedRect, context->mLocalScissor, sizeof(mSavedRect));
     s32 r[4];
     std::memcpy(r, mRect, sizeof(r));
@@ -343,10 +344,10 @@ void cGUIObjScissorMask::beginDraw(nGUI::Draw* context) {
 
 void cGUIObjScissorMask::endDraw(nGUI::Draw* context) {
     if (!(mScissorFlags & SCISSOR_ENABLE) || !context) return;
-    if (mScissorFlags & SCISSOR_SAVED)
-        context->mFlags |= nGUI::Draw::FLAG_SCISSOR;
-    else
-        context->mFlags &= ~nGUI::Draw::FLAG_SCISSOR;
+    const bool outer = (mScissorFlags & SCISSOR_SAVED) != 0;
+    context->mFlags =
+        outer ? (context->mFlags | nGUI::Draw::FLAG_SCISSOR) : (context->mFlags & ~nGUI::Draw::FLAG_SCISSOR);
+    context->setScissorTest(outer);
     context->setScissorRect(mSavedRect);
 }
 

@@ -57,6 +57,13 @@ void Draw::setSwitch(u32* sent, u32 slot, u32 value) {
     mpDraw->setFunction(slot, id ? id : value);
 }
 
+void Draw::useRasterizer(u32 index) {
+    auto* state = reinterpret_cast<nDraw::RasterizerState*>(mpDraw->getBinding(index).mValue);
+    if (mpDraw->getState().outputMerger.rasterizer != state) mpDraw->setRasterizerState(state);
+}
+
+void Draw::setScissorTest(bool on) { useRasterizer(on ? RASTER_SCISSOR : RASTER_PLAIN); }
+
 void Draw::applyStencil(u32 func, u32 ref) {
     mStencilFunc = func;
     const u32 id = depthStencilId(mDepthMode, func);
@@ -94,6 +101,14 @@ void Draw::begin(cDraw* draw, bool is3D, nDraw::Texture* alphaMask) {
 
     mPlacement[0] = mPlacement[1] = mPlacement[2] = mPlacement[3] = 1.0f;
     std::memcpy(mScreenRect, draw->getState().renderState.viewport[0], sizeof(mScreenRect));
+    // The recorder's GUI defaults: GUI vertices drawn as strips, no scissor
+    // test, blend entry 0 with the all-ones factor.
+    draw->setVertexFormat(0, cDraw::shaderObjectId(FORMAT_GUI));
+    for (u32 slot = 1; slot < 4; ++slot) draw->setVertexFormat(slot, 0);
+    draw->setPrimitive(PRIMITIVE_STRIP);
+    useRasterizer(RASTER_PLAIN);
+    draw->setBlendState(reinterpret_cast<nDraw::BlendState*>(draw->getBinding(kBlendTable[0] & 0xFFF).mValue));
+    draw->setBlendFactor(0xFFFFFFFFu);
     setSwitch(&mSwitchFixed, SW_FIXED, SW_FIXED);
 
     if (is3D) {
@@ -260,6 +275,7 @@ void Draw::setScissorRect(const s32 (&rect)[4]) {
     mScissorRect[1] = static_cast<s32>(t);
     mScissorRect[2] = static_cast<s32>(r);
     mScissorRect[3] = static_cast<s32>(b);
+    mpDraw->setScissorRect(mScissorRect);
     std::memcpy(mLocalScissor, rect, sizeof(mLocalScissor));
 }
 
@@ -362,8 +378,11 @@ void Draw::setStencilRef(u32 ref) {
 void Draw::setFixedStencil(bool on) { mFlags = on ? (mFlags | FLAG_FIXED_STENCIL) : (mFlags & ~FLAG_FIXED_STENCIL); }
 
 // Clears the stencil of the current viewport with one quad that writes 0.
+// The whole recorder state is saved around it (the blocks and switches it
+// sets included): the quad is a plain 2D polygon in its vertex colour,
+// zero, which the clear's blend entry leaves off the colour target.
 void Draw::clearStencil() {
-    if (!mpDraw->pushState(false)) return;
+    if (!mpDraw->pushState(true)) return;
     const s32* vp = mpDraw->getState().renderState.viewport[0];
     const f32 w = static_cast<f32>(vp[2] - vp[0]);
     const f32 h = static_cast<f32>(vp[3] - vp[1]);
@@ -376,6 +395,17 @@ void Draw::clearStencil() {
     if (f32* world = mpDraw->writeConstantBlock(BLOCK_WORLD)) {
         for (u32 i = 0; i < 16; ++i) world[i] = (i % 5 == 0) ? 1.0f : 0.0f;
     }
+    mpDraw->setTechnique(TECHNIQUE_GUI, 0);
+    const u32 plain[][2] = {{SW_MODE_A, SW_MODE_A_2D}, {SW_MODE_B, SW_MODE_B_2D},      {SW_FIXED, SW_FIXED},
+                            {SW_COLOR, SW_COLOR},      {SW_SATURATION, SW_SATURATION}, {SW_MASK_WRITE, SW_MASK_WRITE},
+                            {SW_MASK, SW_MASK}};
+    for (const auto& [slot, value] : plain) {
+        u32 unsent = kNotSent;
+        setSwitch(&unsent, slot, value);
+    }
+    mpDraw->setBlendState(
+        reinterpret_cast<nDraw::BlendState*>(mpDraw->getBinding(kBlendTable[kClearBlend] & kObjectIndexMask).mValue));
+    mpDraw->setBlendFactor(0xFFFFFFFFu);
     mpDraw->setDepthStencilState(
         reinterpret_cast<nDraw::DepthStencilState*>(mpDraw->getBinding(depthStencilId(1, STENCIL_WRITE)).mValue));
     mpDraw->setStencilRef(0);
@@ -390,8 +420,7 @@ void Draw::clearStencil() {
         }
     }
     mpDraw->endDraw();
-    // The full pop restores the blocks and the output merger as they were.
-    mpDraw->popState(false);
+    mpDraw->popState(true);
     ++mStencilClears;
 }
 

@@ -61,6 +61,14 @@ public:
     // for pre-joined strips.
     static constexpr u32 BLOCK_VERTEX_COLOR = 707;
     static constexpr u32 SW_FIXED_STRIP = 2327;
+    // The GUI vertex format, the strip topology, and the rasterizer states
+    // without and with the scissor test.
+    static constexpr u32 FORMAT_GUI = 72;
+    static constexpr u32 PRIMITIVE_STRIP = 4;
+    static constexpr u32 RASTER_PLAIN = 431, RASTER_SCISSOR = 447;
+    // The stencil clear's blend entry: with its zero colour it leaves the
+    // colour target as it is.
+    static constexpr u32 kClearBlend = 3;
     static constexpr u32 kBlendStates = 22;
     static constexpr u32 kDrawLogSize = 16;
     static constexpr u32 kNoVariant = 0xF;
@@ -94,9 +102,10 @@ public:
     // The depth-stencil state id for a depth mode (0-4) and a function (0-4).
     static u32 depthStencilId(u32 depthMode, u32 func);
 
-    // Resets the context and the recorder's GUI state for one layout draw;
-    // `alphaMask` is the GUI system's mask texture (null: texture masks do
-    // nothing).
+    // Resets the context and the recorder's GUI state for one layout draw:
+    // the GUI vertex format and strips, the rasterizer without the scissor
+    // test, blend entry 0 with the all-ones factor. `alphaMask` is the GUI
+    // system's mask texture (null: texture masks do nothing).
     void begin(cDraw* draw, bool is3D, nDraw::Texture* alphaMask = nullptr);
 
     void pushStencilMask(u32 kind);
@@ -136,8 +145,11 @@ public:
     // Scissor of a rectangle in local coordinates (left, top, right,
     // bottom): mapped to pixels by the scissor scale and offset, moved by
     // viewport 0's origin and clamped to it; an axis with nothing left
-    // becomes 0 to 0. The pixel rectangle is kept in mScissorRect.
+    // becomes 0 to 0. The pixel rectangle is kept in mScissorRect and
+    // handed to the recorder when it differs from the recorder's.
     void setScissorRect(const s32 (&rect)[4]);
+    // The rasterizer state with or without the scissor test.
+    void setScissorTest(bool on);
     // The fixed switch: on for draws of pre-joined strips.
     void setFixedStrip(bool on);
     // The three mask steps of a mask kind: 1, 2, 4, 5 stencil masks (not
@@ -239,6 +251,7 @@ public:
 
 private:
     void setSwitch(u32* sent, u32 slot, u32 value);
+    void useRasterizer(u32 index);
     void applyStencil(u32 func, u32 ref);
     void applyTopStencil();
     void clearStencil();

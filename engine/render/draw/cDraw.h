@@ -344,6 +344,10 @@ public:
     void setViewport(const s32 rect[4]);
     // The first n (1-4) rectangles when any of the four differs.
     void setViewports(u32 n, const s32 (*rects)[4]);
+    // Scissor rectangle 0 = rect (1-3 the default rectangle, count 1) with
+    // its half-resolution copy, when it differs from the current one; the
+    // rasterizer state decides whether it clips.
+    void setScissorRect(const s32 rect[4]);
     // Reads of the current view block (its defaults when none was written).
     const VxMatrix* getViewProjectionMatrix() const { return matrixAt(0); }
     const f32* getEyePosition() const { return viewBlock() + 16; }

@@ -118,6 +118,16 @@ void cDraw::setViewport(const s32 rect[4]) {
     if (rs.targetWidth || rs.targetHeight) writeScreenBlock(false, true, false);
 }
 
+void cDraw::setScissorRect(const s32 rect[4]) {
+    nDraw::RenderStateBlock& rs = mState.renderState;
+    if (!rect || (rs.scissorCount == 1 && std::memcmp(rs.scissor[0], rect, sizeof rs.scissor[0]) == 0)) return;
+    std::memcpy(rs.scissor[0], rect, sizeof rs.scissor[0]);
+    for (u32 i = 1; i < 4; ++i) std::memcpy(rs.scissor[i], kDefaultRect, sizeof kDefaultRect);
+    rs.scissorCount = 1;
+    for (u32 i = 0; i < 4; ++i) rs.halfScissor[i] = rect[i] / 2;
+    rs.targetWord |= nDraw::TARGET_DIRTY;
+}
+
 void cDraw::setViewports(u32 n, const s32 (*rects)[4]) {
     nDraw::RenderStateBlock& rs = mState.renderState;
     if (n == 0 || !rects) return;
