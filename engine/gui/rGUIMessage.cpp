@@ -156,7 +156,8 @@ bool rGUIMessage::load(VxStream* stream) {
             }
     }
 
-    // The texts: M terminated texts one after another.
+    // The texts: M terminated texts one after another (so at least M bytes).
+    if (M > T) return fail("fewer texts than the count");
     messages = static_cast<const char**>(allocBlock(size_t{M ? M : 1} * sizeof(char*)));
     if (!messages) return fail("out of memory");
     u32 at = 0;

@@ -336,3 +336,35 @@ TEST_F(AnalyzerTest, RelayoutKeepsTheLinesAWrapAdded) {
     EXPECT_EQ(message.mTextSize[0], 60.0f);  // three characters at twice the size
     message.clearText();
 }
+
+TEST_F(AnalyzerTest, ArbitraryMarkupLaysOutAndGivesEverythingBack) {
+    // Texts made of markup pieces in any order, cut anywhere, with every
+    // layout option on: nothing reads past the limit, every list is whole,
+    // and clearing gives every record back.
+    static const char* const kPieces[] = {"<",      ">",      "/",      "A",     "B",     "x",    " ",     "\n",
+                                          "\r",     "&<;",    "<RUBY>", "<RB>",  "</RB>", "<RT>", "</RT>", "</RUBY>",
+                                          "<PAGE>", "<WW>",   "<WWNH>", ",",     "<SIZE 30>", "</SIZE>", "<COL 11>",
+                                          "</COL>", "<CNTR>", "<RGHT>", "<SPKR {A}{B}>", "<ICON a>", "<TIME 3>", "\t"};
+    gui.setIconFont(&icons);
+    gui.getWrapPoints().push(new nGUI::WrapPoint(',', true, true));
+    text.mSize[0] = 25.0f;
+    text.mSize[1] = 20.0f;
+    text.mMessageFlags |= cGUIObjMessage::MSG_AUTO_SCALE | cGUIObjMessage::MSG_USE_RUBY;
+    text.mMessageAttr |= 2u << 18 | 0x11;
+    u32 seed = 99;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (u32 round = 0; round < 400; ++round) {
+        std::string s;
+        for (u32 n = next() % 24; n > 0; --n) s += kPieces[(next() >> 8) % (sizeof(kPieces) / sizeof(kPieces[0]))];
+        std::vector<char> bytes(s.begin(), s.end());  // not terminated
+        const u32 limit = bytes.empty() ? 0 : next() % static_cast<u32>(bytes.size() + 1);
+        text.setText(bytes.data(), limit, static_cast<s32>(next() % 3) - 1);
+        if (text.mpCode) {
+            EXPECT_EQ(text.mpCode->mKind, A::KIND_PAGE);
+            EXPECT_EQ(text.mpCode->mpNext->mKind, A::KIND_LINE);
+        }
+        for (u32 f = 0; f < 40; ++f) text.update(1.0f);
+    }
+    text.clearText();
+    EXPECT_EQ(gui.getTagFree(), gui.getTagCount());
+}
