@@ -50,9 +50,18 @@ bool ByteCursor::f32le(f32* out) {
     return p != nullptr;
 }
 
-void put32(std::vector<u8>* out, u32 v) {
-    const u8 b[4] = {static_cast<u8>(v), static_cast<u8>(v >> 8), static_cast<u8>(v >> 16), static_cast<u8>(v >> 24)};
-    out->insert(out->end(), b, b + 4);
+void put32(std::vector<u8>* out, std::initializer_list<u32> words) {
+    for (const u32 v : words) {
+        const u8 b[4] = {static_cast<u8>(v), static_cast<u8>(v >> 8), static_cast<u8>(v >> 16),
+                         static_cast<u8>(v >> 24)};
+        out->insert(out->end(), b, b + 4);
+    }
+}
+
+void putName(std::vector<u8>* out, const char* name) {
+    const u32 length = name ? static_cast<u32>(std::strlen(name)) : 0;
+    put32(out, {length});
+    putBytes(out, name ? name : "", length + 1);
 }
 
 void putBytes(std::vector<u8>* out, const void* data, u32 size) {

@@ -3,6 +3,7 @@
 // whole stream taken into memory, then read field by field, little-endian,
 // every read checked against the bytes that are there.
 
+#include <initializer_list>
 #include <vector>
 
 #include "engine/base/VxTypes.h"
@@ -37,8 +38,10 @@ private:
     bool mFailed = false;
 };
 
-// Appends little-endian values to a byte vector.
-void put32(std::vector<u8>* out, u32 v);
+// Appends little-endian words, and bytes, to a byte vector; a name as its
+// length, its characters and a terminator.
+void put32(std::vector<u8>* out, std::initializer_list<u32> words);
+void putName(std::vector<u8>* out, const char* name);
 void putBytes(std::vector<u8>* out, const void* data, u32 size);
 
 }  // namespace nGUI

@@ -22,6 +22,14 @@ constexpr u16 kCacheSizes[14][2] = {{256, 256},   {512, 256},   {512, 512},   {1
                                     {2048, 1024}, {2048, 2048}, {64, 64},     {128, 64},   {128, 128},
                                     {256, 128},   {4096, 1024}, {4096, 2048}, {4096, 4096}};
 
+// Gives back a table of page resources or of textures, entry by entry.
+template <class T>
+void releaseEach(T* const* table, u32 n) {
+    if (!table) return;
+    for (u32 i = 0; i < n; ++i)
+        if (table[i]) table[i]->release();
+}
+
 u32 roundUp(u32 v, u32 block) { return (v + block - 1) / block * block; }
 
 // A float to a cell size: NaN and negatives give 0, huge values 4096.
@@ -89,14 +97,8 @@ bool rGUIFont::formatPageName(char* out, u32 size, const char* name, u32 page, u
 // ---- Data ----
 
 void rGUIFont::releaseData() {
-    if (mpPageResources) {
-        for (u32 i = 0; i < mTextureNum; ++i)
-            if (mpPageResources[i]) mpPageResources[i]->release();
-    }
-    if (mpCacheTextures) {
-        for (u32 i = 0; i < mDynamicTextureNum; ++i)
-            if (mpCacheTextures[i]) mpCacheTextures[i]->release();
-    }
+    releaseEach(mpPageResources, mTextureNum);
+    releaseEach(mpCacheTextures, mDynamicTextureNum);
     for (void*& block : mpOwned) {
         free(block);
         block = nullptr;
@@ -169,12 +171,8 @@ bool rGUIFont::load(VxStream* stream) {
     Data d;
     // Gives back what this load made; the font keeps what it had.
     auto fail = [&](const char* why) {
-        if (d.pageResources)
-            for (u32 i = 0; i < d.pages; ++i)
-                if (d.pageResources[i]) d.pageResources[i]->release();
-        if (d.caches)
-            for (u32 i = 0; i < d.cacheNum; ++i)
-                if (d.caches[i]) d.caches[i]->release();
+        releaseEach(d.pageResources, d.pages);
+        releaseEach(d.caches, d.cacheNum);
         for (void* p : {static_cast<void*>(d.offsets), static_cast<void*>(d.name), static_cast<void*>(d.glyphs),
                         static_cast<void*>(d.pageResources), static_cast<void*>(d.dynamic),
                         static_cast<void*>(d.caches), static_cast<void*>(d.pending), static_cast<void*>(d.rows)})
@@ -316,38 +314,22 @@ bool rGUIFont::save(VxStream* stream) {
     if (!stream) return false;
     std::vector<u8> out;
     using nGUI::put32;
-    put32(&out, kMagic);
-    put32(&out, mVersion);
-    put32(&out, mFontAttr & ~ATTR_COPIES_PENDING);
-    put32(&out, mSuffix);
-    put32(&out, mFontType);
-    put32(&out, mFontSize);
-    put32(&out, mTextureNum);
-    put32(&out, mGlyphNum);
-    put32(&out, mOffsetNum);
-    put32(&out, std::bit_cast<u32>(mMaxAscent));
-    put32(&out, std::bit_cast<u32>(mMaxDescent));
-    for (u32 i = 0; i < mOffsetNum; ++i) put32(&out, std::bit_cast<u32>(mpOffsetTable[i]));
-    const u32 nameLength = mpName ? static_cast<u32>(std::strlen(mpName)) : 0;
-    put32(&out, nameLength);
-    nGUI::putBytes(&out, mpName ? mpName : "", nameLength + 1);
+    put32(&out,
+          {kMagic, mVersion, mFontAttr & ~ATTR_COPIES_PENDING, mSuffix, mFontType, mFontSize, mTextureNum, mGlyphNum,
+           mOffsetNum, std::bit_cast<u32>(mMaxAscent), std::bit_cast<u32>(mMaxDescent)});
+    for (u32 i = 0; i < mOffsetNum; ++i) put32(&out, {std::bit_cast<u32>(mpOffsetTable[i])});
+    nGUI::putName(&out, mpName);
     for (u32 i = 0; i < mGlyphNum; ++i) {
         const Glyph& g = mpGlyphs[i];
-        put32(&out, g.mCode);
-        put32(&out, g.mPlace);
-        put32(&out, g.mSize);
-        put32(&out, g.mAdvance);
+        put32(&out, {g.mCode, g.mPlace, g.mSize, g.mAdvance});
     }
     if (isDynamic()) {
-        put32(&out, mDynamicTextureNum);
-        put32(&out, mDynamicTextureSize);
-        put32(&out, mDynamicFormat);
-        put32(&out, mDynamicUsage);
+        put32(&out, {mDynamicTextureNum, mDynamicTextureSize, mDynamicFormat, mDynamicUsage});
         for (u32 i = 0; i < mGlyphNum; ++i) {
             const DynamicGlyph* r = mpDynamicGlyphs ? &mpDynamicGlyphs[i] : nullptr;
-            put32(&out, r ? r->mPlace : 0);
-            put32(&out, r ? (r->mGlyph | static_cast<u32>(r->mReserved) << 16) : i);
-            put32(&out, r ? (r->mLink[0] | static_cast<u32>(r->mLink[1]) << 16) : 0xFFFFFFFFu);
+            put32(&out,
+                  {r ? r->mPlace : 0, r ? (r->mGlyph | static_cast<u32>(r->mReserved) << 16) : i,
+                   r ? (r->mLink[0] | static_cast<u32>(r->mLink[1]) << 16) : 0xFFFFFFFFu});
         }
     }
     return stream->write(out.data(), static_cast<u32>(out.size())) == out.size();

@@ -190,28 +190,18 @@ bool rGUIMessage::save(VxStream* stream) {
     if (!stream) return false;
     std::vector<u8> out;
     using nGUI::put32;
-    put32(&out, kMagic);
-    put32(&out, mVersion);
-    put32(&out, mHeaderValue32);
-    put32(&out, static_cast<u32>(mHeaderValue64));
-    put32(&out, static_cast<u32>(mHeaderValue64 >> 32));
-    put32(&out, mLabelNum);
-    put32(&out, mMessageNum);
-    put32(&out, mLabelNameSize);
-    put32(&out, mTextSize);
-    const u32 nameLength = mpName ? static_cast<u32>(std::strlen(mpName)) : 0;
-    put32(&out, nameLength);
-    nGUI::putBytes(&out, mpName ? mpName : "", nameLength + 1);
+    put32(&out,
+          {kMagic, mVersion, mHeaderValue32, static_cast<u32>(mHeaderValue64), static_cast<u32>(mHeaderValue64 >> 32),
+           mLabelNum, mMessageNum, mLabelNameSize, mTextSize});
+    nGUI::putName(&out, mpName);
     if (mLabelNum > 0) {
         for (u32 i = 0; i < mLabelNum; ++i) {
             const Label& l = mpLabel[i];
-            put32(&out, l.mIndexWord);
-            put32(&out, l.mHash2);
-            put32(&out, l.mHash3);
-            put32(&out, static_cast<u32>(l.mpName - mpLabelName));
-            put32(&out, encodeLink(l.mpNext, mpLabel));
+            put32(&out,
+                  {l.mIndexWord, l.mHash2, l.mHash3, static_cast<u32>(l.mpName - mpLabelName),
+                   encodeLink(l.mpNext, mpLabel)});
         }
-        for (const Label* head : mpHashTable) put32(&out, encodeLink(head, mpLabel));
+        for (const Label* head : mpHashTable) put32(&out, {encodeLink(head, mpLabel)});
     }
     nGUI::putBytes(&out, mpLabelName, mLabelNameSize);
     nGUI::putBytes(&out, mpText, mTextSize);

@@ -341,10 +341,11 @@ TEST_F(AnalyzerTest, ArbitraryMarkupLaysOutAndGivesEverythingBack) {
     // Texts made of markup pieces in any order, cut anywhere, with every
     // layout option on: nothing reads past the limit, every list is whole,
     // and clearing gives every record back.
-    static const char* const kPieces[] = {"<",      ">",      "/",      "A",     "B",     "x",    " ",     "\n",
-                                          "\r",     "&<;",    "<RUBY>", "<RB>",  "</RB>", "<RT>", "</RT>", "</RUBY>",
-                                          "<PAGE>", "<WW>",   "<WWNH>", ",",     "<SIZE 30>", "</SIZE>", "<COL 11>",
-                                          "</COL>", "<CNTR>", "<RGHT>", "<SPKR {A}{B}>", "<ICON a>", "<TIME 3>", "\t"};
+    static const char* const kPieces[] = {
+        "<",        ">",        "/",         "A",       "B",        "x",      " ",       "\n",     "\r",
+        "&<;",      "<RUBY>",   "<RB>",      "</RB>",   "<RT>",     "</RT>",  "</RUBY>", "<PAGE>", "<WW>",
+        "<WWNH>",   ",",        "<SIZE 30>", "</SIZE>", "<COL 11>", "</COL>", "<CNTR>",  "<RGHT>", "<SPKR {A}{B}>",
+        "<ICON a>", "<TIME 3>", "\t"};
     gui.setIconFont(&icons);
     gui.getWrapPoints().push(new nGUI::WrapPoint(',', true, true));
     text.mSize[0] = 25.0f;
