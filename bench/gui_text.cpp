@@ -30,12 +30,17 @@ namespace {
 constexpr u32 kGlyphs = 2000;
 constexpr u32 kLine = 50;
 
-// 2,000 printable characters in lines of 50.
-std::string benchText() {
+// 2,000 printable characters in lines of 50 (the same glyphs on both sides).
+std::string benchText(bool markup) {
     std::string s;
     u32 n = 0;
     while (n < kGlyphs) {
-        s.push_back(static_cast<char>('!' + (n * 7) % 94));
+        const char c = static_cast<char>('!' + (n * 7) % 94);
+        // '<' opens a tag in message markup: there it is written as its escape.
+        if (markup && c == '<')
+            s += "&<;";
+        else
+            s.push_back(c);
         if (++n % kLine == 0 && n < kGlyphs) s.push_back('\n');
     }
     return s;
@@ -87,7 +92,7 @@ struct OurSide {
     nGUI::Draw context;
     std::vector<u8> vertices;
     std::vector<u16> indices;
-    std::string source = benchText();
+    std::string source = benchText(true);
 };
 
 void BM_GuiTextTypeLayoutRecord(benchmark::State& state) {
@@ -113,7 +118,7 @@ void BM_ImGuiAddText(benchmark::State& state) {
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     ImGui::NewFrame();
     ImDrawList list(ImGui::GetDrawListSharedData());
-    const std::string source = benchText();
+    const std::string source = benchText(false);
     for (auto _ : state) {
         list._ResetForNewFrame();
         list.PushClipRectFullScreen();

@@ -3,12 +3,7 @@
 
 #include "engine/base/VxBytes.h"
 
-class VxStream;
-
 namespace nGUI {
-
-// Reads the magic and the version of a resource file; true when both match.
-bool readFileTag(VxStream* stream, u32 magic, u32 version);
 
 inline u32 rd32(const u8* p) { return readLE32(p); }
 inline u16 rd16(const u8* p) { return readLE16(p); }

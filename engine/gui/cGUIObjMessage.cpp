@@ -192,7 +192,13 @@ void cGUIObjMessage::releasePasses() {
 void cGUIObjMessage::relayout() {
     if (!mpCode) return;
     cGUIMessageAnalyzer analyzer(this, -1);
-    analyzer.relayout(mpCode);
+    MTag* runs = analyzer.relayout(mpCode);
+    if (!runs) {
+        // Wrapping ran out of records: the analyzer gave the runs back.
+        mpCode = nullptr;
+        clearText();
+        return;
+    }
     mTextSize[0] = analyzer.getWidth();
     mTextSize[1] = analyzer.getHeight();
     invalidateVertices();
@@ -291,11 +297,21 @@ bool cGUIObjMessage::buildPassNodes(PassState* pass) {
         last = n;
         return n;
     };
+    const u32 perGlyph = pass->mpFilter ? pass->mpFilter->quadsPerGlyph() : 1;
+    const bool lineEntries = pass->mpFilter && pass->mpFilter->needsLineEntries();
+    MTag* lineEntry = nullptr;  // batches are searched from it on
     // Nodes cover the whole page (a text types into them later).
     for (const MTag* c = pass->mpFirst; c; c = c->mpNext) {
         if (c->mKind == CODE_PAGE && pass->mTyping && c != pass->mpFirst) break;
         if (c->mKind == CODE_FONT) {
             font = static_cast<rGUIFont*>(const_cast<void*>(c->mpValue));
+            continue;
+        }
+        if (c->mKind == CODE_FILTER_HOOK && lineEntries) {
+            if (MTag* n = appendNode(NODE_FILTER)) {
+                n->mpValue = c;
+                lineEntry = n;
+            }
             continue;
         }
         if (c->mKind == CODE_ICON && codeVisible(c)) {
@@ -307,12 +323,12 @@ bool cGUIObjMessage::buildPassNodes(PassState* pass) {
         const auto* glyph = static_cast<const rGUIFont::Glyph*>(c->mpValue);
         nDraw::Texture* texture = font->getTexture(glyph->page());
         if (!texture) continue;
-        if (total >= kMaxPassQuads) {
+        if (u64{total + 1} * perGlyph > kMaxPassQuads) {
             ++mDroppedGlyphs;
             continue;
         }
         MTag* node = nullptr;
-        for (MTag* n = p->mpNodes; n; n = n->mpNext)
+        for (MTag* n = lineEntry ? lineEntry : p->mpNodes; n && !node; n = n->mpNext)
             if (n->mKind == NODE_PAGE && n->mpValue == texture) node = n;
         if (!node && !(node = appendNode(NODE_PAGE))) {
             ++mDroppedGlyphs;
@@ -397,8 +413,12 @@ void cGUIObjMessage::buildPassVertices(PassState* pass) {
         if (n->mKind == NODE_ICON) n->mFlag = 0;
     }
     cGUIFontFilter* filter = pass->mpFilter;
-    cGUIFontFilter::PassContext fc{pass->mpVertices, pass->mpIndices,    static_cast<u32>(pass->mOrder),
-                                   pass->mColor,     pass->mSecondColor, pass->mYUp};
+    cGUIFontFilter::PassContext fc{};
+    fc.mLayer = pass->mOrder > 0 ? static_cast<u32>(pass->mOrder) : 0;
+    fc.mYUp = pass->mYUp;
+    fc.mpVertices = pass->mpVertices;
+    fc.mpIndices = pass->mpIndices;
+    fc.mpNodes = pass->mpPass->mpNodes;
     for (const MTag* c = pass->mpFirst; c && c != pass->mpEnd; c = c->mpNext) {
         switch (c->mKind) {
             case CODE_FONT: pass->mpFont = static_cast<rGUIFont*>(const_cast<void*>(c->mpValue)); break;
@@ -408,12 +428,22 @@ void cGUIObjMessage::buildPassVertices(PassState* pass) {
                 pass->mOffset[0] = std::bit_cast<u32>(c->mX);
                 pass->mOffset[1] = std::bit_cast<u32>(c->mY);
                 break;
+            case CODE_FILTER_HOOK:
+                if (!filter || !filter->needsLineEntries()) break;
+                for (MTag* n = fc.mpLine ? fc.mpLine : fc.mpNodes; n; n = n->mpNext)
+                    if (n->mKind == NODE_FILTER && n->mpValue == c) {
+                        fc.mpLine = n;
+                        break;
+                    }
+                break;
             case CODE_GLYPH:
             case CODE_ICON_GLYPH:
                 if (!codeVisible(c)) break;
                 if (!filter) {
                     addGlyphQuad(pass, c);
                 } else if (c->mKind == CODE_GLYPH || iconsToFilter || !filter->keepsBaseText()) {
+                    fc.mpFont = pass->mpFont;
+                    fc.mDrawSize = std::bit_cast<f32>(pass->mOffset[1]);
                     fc.mColor = pass->mColor;
                     fc.mIconColor = pass->mSecondColor;
                     filter->buildGlyphQuads(&fc, c);
@@ -429,13 +459,14 @@ void cGUIObjMessage::buildPassVertices(PassState* pass) {
         }
         if (c->mKind == CODE_PAGE && pass->mTyping && c != pass->mpFirst) break;
     }
-    // One strip per font page.
+    // One strip per font page; the filters write their own, and map their lines.
     for (MTag* n = pass->mpPass->mpNodes; n; n = n->mpNext) {
-        if (n->mKind != NODE_PAGE) continue;
         if (filter) {
-            filter->buildIndices(&fc, n);
+            if (n->mKind == NODE_PAGE) filter->buildIndices(&fc, n);
+            if (n->mKind == NODE_FILTER) filter->computeLineMapping(&fc, n);
             continue;
         }
+        if (n->mKind != NODE_PAGE) continue;
         n->mIndexCount = stripIndices(n->mQuads);
         if (!pass->mpIndices) continue;
         u16* out = pass->mpIndices + n->mFirstIndex;
@@ -459,6 +490,8 @@ void cGUIObjMessage::drawGlyphs(PassState* pass, nGUI::Draw* context) {
         if (n->mKind == NODE_PAGE && n->mQuads > 0 && n->mIndexCount > 0) {
             context->setFontTexture(static_cast<nDraw::Texture*>(const_cast<void*>(n->mpValue)));
             context->drawIndexed(n->mIndexCount, firstIndex + n->mFirstIndex, 0);
+        } else if (n->mKind == NODE_FILTER && pass->mpFilter) {
+            pass->mpFilter->writeConstants(context, n);
         } else if (n->mKind == NODE_ICON && n->mFlag) {
             drawIcon(pass, context);
         }

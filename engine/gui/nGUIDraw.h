@@ -169,6 +169,10 @@ public:
     void drawIndexed(u32 count, u32 first, s32 base);
     // One Draw of count vertices from vertex first.
     void draw(u32 count, u32 first);
+    // Font-filter passes (nGUITextDraw.cpp): the filter texture input, and
+    // `count` floats (at most 8) of the filter constant block.
+    void setFilterTexture(nDraw::Texture* texture);
+    void setFilterConstants(const f32* values, u32 count);
     u32 getDrawCount() const { return mDrawCount; }
     // Draw i of the last kDrawLogSize (0 = the oldest kept).
     const DrawEntry& getDraw(u32 i) const;

@@ -1,9 +1,12 @@
 #pragma once
 // The GUI message resource ("gmd"): numbered message texts and labels that
-// name them. This is the part the layouts and the message objects need so
-// far: the class, its file check, and the label and text lookups over
-// tables (set up from memory until the file reader comes with the message
-// work).
+// name them, found through a 256-slot hash of the label text.
+//
+// The file is outside input: counts, offsets and links are checked against
+// the file before they are used (every label inside the label-name block
+// and terminated there, every link and slot head a label of the file, no
+// chain that loops, at least as many texts as the count says). A file that
+// fails leaves the resource as it was, with the reason in getError().
 
 #include "engine/core/cResource.h"
 
@@ -29,9 +32,14 @@ public:
         bool compareName() const { return (mIndexWord & 0x80000000u) != 0; }
     };
 
-    rGUIMessage() { mAttr = ATTR_NATIVE; }
+    rGUIMessage();
+    ~rGUIMessage() override;
     const char* getExtension() const override { return "gmd"; }
     bool load(VxStream* stream) override;
+    bool save(VxStream* stream) override;
+    void unload() override { clear(); }
+    // Frees the contents: no labels, no texts.
+    void clear();
 
     // The three check values of a label text: each a CRC-32 pass over the
     // text starting from the register the previous pass ended with.
@@ -42,11 +50,26 @@ public:
     s32 getMessageIndex(const char* label) const;
     // Text number `index`; the empty text (never null) past the end.
     const char* getMessage(u32 index) const;
+    // Why the last load failed ("" after a good one).
+    const char* getError() const { return mpError; }
 
-    // Tables: the caller keeps them alive.
-    void setTables(const char* const* messages, u32 messageNum, Label* labels, u32 labelNum);
-    const Label* mpHashTable[kHashSlots] = {};
-    const char* const* mpMessage = nullptr;
-    u32 mMessageNum = 0;
+    virtual void* allocBlock(size_t size);
+    virtual void freeBlock(void* block);
+
+    u32 mVersion = kVersion;
+    u32 mHeaderValue32 = 0xFFFFFFFFu;
+    u64 mHeaderValue64 = 0;
     u32 mLabelNum = 0;
+    Label* mpLabel = nullptr;
+    u32 mLabelNameSize = 0;
+    char* mpLabelName = nullptr;
+    u32 mMessageNum = 0;
+    char* mpName = nullptr;
+    u32 mTextSize = 0;
+    char* mpText = nullptr;
+    const char** mpMessage = nullptr;
+    const Label* mpHashTable[kHashSlots] = {};
+
+private:
+    const char* mpError = "";
 };

@@ -19,6 +19,7 @@
 #include "engine/gui/rGUIFont.h"
 #include "engine/gui/rGUIMessage.h"
 #include "engine/gui/rGUIWriter.h"
+#include "engine/gui/tests/text_support.h"
 #include "engine/gui/uGUI.h"
 #include "engine/render/device/CommandList.h"
 #include "engine/render/device/Texture.h"
@@ -187,7 +188,8 @@ TEST_F(MessageTest, MessagePropertyConversions) {
 
 TEST_F(MessageTest, MessageIndexSetsTheLabelsText) {
     testing_fs::TempTree tree;
-    ASSERT_TRUE(tree.write("nativeDX11/msg/talk.gmd", std::string("GMD\0\x02\x03\x01\0", 8)));
+    ASSERT_TRUE(tree.write("nativeDX11/msg/talk.gmd",
+                           text_test::messageFile({"AB", "C", ""}, {{"hello", 0}, {"bye", 1}, {"none", 2}})));
     sResource manager;
     manager.setRootDirectory(tree.root().c_str());
     rGUIWriter w;
@@ -198,14 +200,7 @@ TEST_F(MessageTest, MessageIndexSetsTheLabelsText) {
     const rGUI::Ref* ref = layout.findMessage(3);
     ASSERT_NE(ref, nullptr);
     ASSERT_NE(ref->mpResource, nullptr);
-    auto* messages = static_cast<rGUIMessage*>(ref->mpResource);
-    const char* texts[] = {"AB", "C", ""};
-    rGUIMessage::Label labels[3] = {{0, 0, 0, "hello", nullptr}, {1, 0, 0, "bye", nullptr}, {2, 0, 0, "none", nullptr}};
-    for (rGUIMessage::Label& l : labels) {
-        u32 h1;
-        rGUIMessage::labelHashes(l.mpName, &h1, &l.mHash2, &l.mHash3);
-    }
-    messages->setTables(texts, 3, labels, 3);
+    ASSERT_TRUE(ref->mpResource->isLoaded());
 
     gui.setUseSystemFont(true);  // the layout has no fonts of its own
     M m;
@@ -229,27 +224,6 @@ TEST_F(MessageTest, MessageIndexSetsTheLabelsText) {
     m.mpLayout = nullptr;
     layout.unload();
     gui.setUseSystemFont(false);
-}
-
-TEST_F(MessageTest, LabelsFindTheirTexts) {
-    const char* texts[] = {"AB", "C"};
-    rGUIMessage::Label labels[2] = {{1, 0, 0, "second", nullptr}, {0x80000000u, 0, 0, "first", nullptr}};
-    for (rGUIMessage::Label& l : labels) {
-        u32 h1;
-        rGUIMessage::labelHashes(l.mpName, &h1, &l.mHash2, &l.mHash3);
-    }
-    u32 h1, h2, h3;
-    rGUIMessage::labelHashes("abc", &h1, &h2, &h3);
-    EXPECT_EQ(h1, 0xCADBBE3Du);
-    EXPECT_EQ(h2, 0x8D9166B3u);
-    EXPECT_EQ(h3, 0xB9D2B7E7u);
-    rGUIMessage messages;
-    messages.setTables(texts, 2, labels, 2);
-    EXPECT_EQ(messages.getMessageIndex("second"), 1);
-    EXPECT_EQ(messages.getMessageIndex("first"), 0);
-    EXPECT_EQ(messages.getMessageIndex("third"), -1);
-    EXPECT_STREQ(messages.getMessage(1), "C");
-    EXPECT_STREQ(messages.getMessage(2), "");
 }
 
 TEST_F(MessageTest, TypingOneCharacterPerInterval) {
