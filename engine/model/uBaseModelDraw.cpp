@@ -31,6 +31,7 @@ constexpr u32 OBJ_DISSOLVE_SWITCH = 1454;
 constexpr u32 OBJ_DISSOLVE_BLOCK = 552;
 constexpr u32 OBJ_SHADOW_TEXTURE = 853;
 constexpr u32 OBJ_SHADOW_TEXTURE2 = 792;
+constexpr u32 OBJ_DISSOLVE_TEXTURE = 868;
 constexpr u32 OBJ_INVERSE_WORLD = 570;
 constexpr u32 OBJ_SHADOW_SWITCH = 1662;
 constexpr u32 OBJ_MULTI_SHADOW = 1860;
@@ -86,6 +87,15 @@ f32 valueNoise(const VxVector4& p) {
     const f32 x00 = lerp(at(0, 0, 0), at(1, 0, 0), tx), x10 = lerp(at(0, 1, 0), at(1, 1, 0), tx);
     const f32 x01 = lerp(at(0, 0, 1), at(1, 0, 1), tx), x11 = lerp(at(0, 1, 1), at(1, 1, 1), tx);
     return lerp(lerp(x00, x10, ty), lerp(x01, x11, ty), tz) * 2.0f - 1.0f;
+}
+
+// A texture to object n with its id word (the object's id bits and the
+// texture's decode bits), or null with id 0.
+void bindTextureOrClear(cDraw* d, u32 n, nDraw::Texture* texture) {
+    if (texture)
+        d->bindTexture(n, texture);
+    else if (d->getBinding(n).mValue != 0 || d->getBinding(n).mKey != 0)
+        d->setBinding(n, 0, 0);
 }
 
 }  // namespace
@@ -203,11 +213,12 @@ void uBaseModel::setupDraw(cDraw* context) {
         resetObject(context, OBJ_WORLD_SWITCH);
     }
     resetObject(context, OBJ_RASTER_SWITCH);
-    // The scene's shadow textures: none kept by the scene yet.
-    context->setBinding(OBJ_SHADOW_TEXTURE, 0, 0);
-    context->setBinding(OBJ_SHADOW_TEXTURE2, 0, 0);
+    // The shadow textures, when the recorder draws a scene.
+    const sScene* scene = sScene::getInstance();
+    const bool inScene = scene && context->getScene();
+    bindTextureOrClear(context, OBJ_SHADOW_TEXTURE, inScene ? scene->getShadowTexture(0) : nullptr);
     if (context->mDrawModeAny & 0x813u) {
-        if (const sScene* scene = sScene::getInstance()) {
+        if (scene) {
             VxVector4 sphere = mLightSphere;
             if (getLightAttr() & 2)
                 if (auto* parent = getParent() ? getParent()->as<uBaseModel>() : nullptr) sphere = parent->mLightSphere;
@@ -216,9 +227,11 @@ void uBaseModel::setupDraw(cDraw* context) {
             scene->writeLightParams(context, mLightGroup, getMaxLightNum(), mSphere);
         }
     }
+    bindTextureOrClear(context, OBJ_SHADOW_TEXTURE2, inScene ? scene->getShadowTexture(1) : nullptr);
     if (getDissolveEnable() && (context->mDrawModeAny & 0x208u) == 0) {
         context->writeConstantBlock(OBJ_DISSOLVE_BLOCK);
         bindVariant(context, OBJ_DISSOLVE_SWITCH, 1456, 0x950A65B0u);
+        bindTextureOrClear(context, OBJ_DISSOLVE_TEXTURE, scene ? scene->getDissolveTexture() : nullptr);
     }
     resetObject(context, OBJ_SWITCH_1527);
 
@@ -304,9 +317,11 @@ s32 uBaseModel::setupShadowReceive(cDraw* context) {
         }
     }
     if (f32* block = context->writeConstantBlock(OBJ_AMBIENT_MASK, 4)) {
-        // Without an ambient map the default mask.
-        block[0] = 1.0f;
-        block[1] = block[2] = block[3] = 0.0f;
+        // The unit's own mask only where the scene draws an ambient map.
+        static constexpr VxVector4 kDefaultMask{1.0f, 0.0f, 0.0f, 0.0f};
+        const bool own = sScene::getAmbientMap(current) != nullptr &&
+            std::memcmp(&mAmbientMask, &kDefaultMask, sizeof kDefaultMask) != 0;
+        std::memcpy(block, own ? &mAmbientMask : &kDefaultMask, 4 * sizeof(f32));
     }
     return r;
 }
