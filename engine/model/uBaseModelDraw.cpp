@@ -117,15 +117,19 @@ f32 uBaseModel::eyeDistance(const cDraw* d, const VxVector4& p) {
 nDraw::ShaderObject* uBaseModel::asShaderObject(nDraw::Material* material) { return material; }
 
 void uBaseModel::recordIndexedDraw(cDraw* d, u32 indexNum, u32 indexStart, u32 baseVertex) {
+    recordDraw(d, nDraw::CMD_DRAW_INDEXED, indexNum, indexStart, static_cast<s32>(baseVertex));
+}
+
+void uBaseModel::recordDraw(cDraw* d, u32 kind, u32 count, u32 start, s32 base) {
     d->commitState();
     const u32 status = d->getStatus();
     if ((status & cDraw::STATUS_CAPTURE) || !(status & (cDraw::STATUS_BATCH_FAILED | cDraw::STATUS_NO_PASS))) {
         if (auto* r = static_cast<nDraw::DrawRecord*>(d->allocCommand(sizeof(nDraw::DrawRecord)))) {
             *r = nDraw::DrawRecord{};
-            r->header = nDraw::commandHeader(nDraw::CMD_DRAW_INDEXED);
-            r->count = indexNum;
-            r->start = indexStart;
-            r->base = static_cast<s32>(baseVertex);
+            r->header = nDraw::commandHeader(kind);
+            r->count = count;
+            r->start = start;
+            r->base = base;
             d->recordDraw(r);
         }
     }
@@ -386,11 +390,20 @@ void uBaseModel::bindPrimitiveSwitches(cDraw* context, const void* record) {
     }
 }
 
+VxVector4 uBaseModel::boundsCentre(u32, const VxVector4& centre) const {
+    return vxTransformPoint(centre, mWorldMatrix);
+}
+
 void uBaseModel::drawPrimitives(cDraw* context, rModel* model, nDraw::Material* const* materials,
                                 const VxVector4& sortPosition, s32 cullMask, s32) {
+    drawPrimitiveList(context, model, materials, sortPosition, cullMask, PrimitiveDraw{});
+}
+
+void uBaseModel::drawPrimitiveList(cDraw* context, rModel* model, nDraw::Material* const* materials,
+                                   const VxVector4& sortPosition, s32 cullMask, const PrimitiveDraw& how) {
     const u32 viewMask = context->mDrawModeAny;
     const u32 count = model->getPrimitiveNum();
-    if ((viewMask & 0x20) || count == 0) return;
+    if (((viewMask & 0x20) && !how.mMotionBlurViews) || count == 0) return;
     cDraw::State& state = context->editState();
     nDraw::IndexBuffer* indices = model->getIndexBuffer();
     if (state.unitVertices.indexBuffer != indices) {
@@ -410,9 +423,10 @@ void uBaseModel::drawPrimitives(cDraw* context, rModel* model, nDraw::Material* 
     const u32 entrySet = currentSet(context);
     const sUnit* units = sUnit::getInstance();
     const sScene* scene = sScene::getInstance();
-    const bool primitiveLights =
-        scene && (getLightAttr() & 1) && (viewMask & 0x813u) && !(mCacheMode && units && units->getCacheState());
+    const bool primitiveLights = how.mPrimitiveLights && scene && (getLightAttr() & 1) && (viewMask & 0x813u) &&
+        !(mCacheMode && units && units->getCacheState());
 
+    if (how.mpStream3) context->setVertexFormat(3, how.mStream3Format);
     const rModel::Primitive* prims = model->getPrimitives();
     u32 lastMaterial = ~0u;
     bool objectOpen = false;
@@ -450,12 +464,23 @@ void uBaseModel::drawPrimitives(cDraw* context, rModel* model, nDraw::Material* 
             state.unitVerticesChanged = true;
         }
         if (vertices) vertices->markUsed();
+        if (how.mpStream3) {
+            const u32 offset = how.mpStream3Offsets ? how.mpStream3Offsets[i] : 0;
+            if (state.unitVertices.buffers[3] != how.mpStream3 || state.unitVertices.strides[3] != 4 ||
+                state.unitVertices.offsets[3] != offset) {
+                state.unitVertices.buffers[3] = how.mpStream3;
+                state.unitVertices.strides[3] = 4;
+                state.unitVertices.offsets[3] = offset;
+                state.unitVerticesChanged = true;
+            }
+            how.mpStream3->markUsed();
+        }
         const u32 set = currentSet(context);
         u32 value;
         if (set == 15 || set == 17) {
             if (p.mFlags & 4) {
                 const rModel::Bounding& b = *model->getBounding(p);
-                const VxVector4 c = vxTransformPoint({b.mSphere[0], b.mSphere[1], b.mSphere[2], 0.0f}, mWorldMatrix);
+                const VxVector4 c = boundsCentre(b.mJoint, {b.mSphere[0], b.mSphere[1], b.mSphere[2], 0.0f});
                 value = (static_cast<u32>(0x7FFF -
                                           clampInt(viewDepth(context, c) + static_cast<f32>(mPriorityBias), 0, 0x7FFF))
                          << 12) +
