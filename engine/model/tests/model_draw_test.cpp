@@ -253,9 +253,15 @@ INSTANTIATE_TEST_SUITE_P(Threads, ModelDrawPassTest, ::testing::Values(1u, 8u));
 namespace {
 
 // The content tool's crate with its own material file, drawn through the
-// unit draw pass: its standard material resolves a combination of the
-// crate's vertex layout and the draw runs on the device.
-TEST_F(ModelDrawTest, ContentCrateDrawsThroughTheUnitPass) {
+// unit draw pass on one and on eight job threads: its standard material
+// resolves a combination of the crate's vertex layout and the draw runs on
+// the device.
+TEST_P(ModelDrawPassTest, ContentCrateDrawsThroughTheUnitPass) {
+    sMain main;
+    main.setJobThreadNum(GetParam());
+    main.mMaxFps = 0.0f;
+    main.waitFrame();
+    ASSERT_EQ(main.getFrameJobThreadNum(), GetParam());
     const std::string base = std::string(QEL_CONTENT_NATIVE) + "/model/static_crate";
     const std::string bytes = drawtest::readFile(base + ".mod");
     const std::string materialBytes = drawtest::readFile(base + ".mrl");
@@ -284,8 +290,10 @@ TEST_F(ModelDrawTest, ContentCrateDrawsThroughTheUnitPass) {
     ASSERT_TRUE(u->getBoundingSphere(&sphere));
     EXPECT_FLOAT_EQ(sphere.y, 0.5f);  // the crate stands on the ground, one unit high
     units->draw(draw.get());
-    EXPECT_EQ(draw->getState().formats[0] & 0xFFFFF000u, m->getPrimitives()[0].mVertexFormat & 0xFFFFF000u);
-    EXPECT_EQ(draw->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u);
+    if (GetParam() == 1) {  // on more threads the job recorders hold the state
+        EXPECT_EQ(draw->getState().formats[0] & 0xFFFFF000u, m->getPrimitives()[0].mVertexFormat & 0xFFFFF000u);
+        EXPECT_EQ(draw->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u);
+    }
     const auto d = drawn(*draw);
     ASSERT_EQ(d.size(), 1u);
     const auto* r = static_cast<const nDraw::DrawRecord*>(draw->getTags()[draw->getTagNum() - 1].record);
