@@ -489,4 +489,27 @@ TEST_F(AnimModelDraw, CommonSectionRunsTheVertexUpdatePasses) {
     unit.setModel(nullptr);
 }
 
+// A primitive sorted by its own bounds is placed by the joint its bounds
+// record names, not by the unit.
+TEST_F(AnimModelDraw, SelfSortedPrimitivesFollowTheirJoint) {
+    units->setCacheSwitch(false);
+    units->updateDrawCommandCache();
+    auto* unit = new uModel();
+    ASSERT_TRUE(units->addUnit(0, unit, 0));
+    unit->setModel(makeModel({modeltest::PrimSpec{0, 0, 7, 1, 1 | 4, 9}}, 1));
+    useTestMaterials(unit);
+    unit->setCullLevel(0);
+    units->update();
+    ASSERT_GT(unit->getJointNum(), 0u);
+    unit->getJoint(0)->mWorld.m[3][2] = -100.0f;  // the joint 110 units from the eye
+    newFrame();
+    basicState(*draw, colourTexture(), depthTexture());
+    camera(vxVector(0, 0, 10, 0));
+    draw->mSortWord = 17;
+    unit->draw(draw.get());
+    const auto d = drawn(*draw);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].key & 0x7FFFFFFu, ((0x7FFFu - 110u) << 12) + 9u);
+}
+
 }  // namespace
