@@ -196,6 +196,10 @@ void uBaseModel::resetMaterials() {
         // the draw never meets an empty entry; without even that the entry
         // stays empty and its primitives are skipped.
         if (!material) material = new nDraw::MaterialNull();
+        // A model's draws bind the frame's stored animated constants rather
+        // than copies made per draw: what the draw cache captures stays
+        // valid when it is replayed on later frames.
+        material->mSnapshotConstants = 0;
         mppMaterials[i] = material;
     }
     clearDrawCache();

@@ -25,6 +25,7 @@ namespace nDraw {
 class Material;
 class CommandCache;
 class ShaderObject;
+class VertexBuffer;
 }  // namespace nDraw
 
 class uBaseModel : public uCoord {
@@ -158,6 +159,9 @@ public:
     // commitState, one indexed draw record (unless the recorder drops its
     // draws), endDraw.
     static void recordIndexedDraw(cDraw* d, u32 indexNum, u32 indexStart, u32 baseVertex);
+    // A draw record of a kind (0 plain, 1 indexed) after committing the
+    // state, unless the recorder drops draws; then the end of the draw.
+    static void recordDraw(cDraw* d, u32 kind, u32 count, u32 start, s32 base);
     // The eye's distance to a point in the recorder's current view.
     static f32 eyeDistance(const cDraw* d, const VxVector4& p);
 
@@ -236,6 +240,24 @@ protected:
     // the longest world row).
     VxVector4 worldSphereOf(const VxVector4& local) const;
     f32 largestRowScale() const;
+
+    // What a derived unit changes in the primitive draw of drawPrimitives:
+    // whether it draws in the motion-blur views (view-mask bit 5), whether
+    // primitives get lights of their own, and a second vertex stream (slot
+    // 3: the buffer, 4 bytes a vertex, at the primitive's offset in it).
+    struct PrimitiveDraw {
+        bool mMotionBlurViews = false;
+        bool mPrimitiveLights = true;
+        nDraw::VertexBuffer* mpStream3 = nullptr;
+        const u32* mpStream3Offsets = nullptr;
+        u32 mStream3Format = 0;
+    };
+    void drawPrimitiveList(cDraw* context, rModel* model, nDraw::Material* const* materials,
+                           const VxVector4& sortPosition, s32 cullMask, const PrimitiveDraw& how);
+    // Where a primitive sorted by its own bounds is placed: the bounds
+    // centre (model space) under the unit's world matrix; a jointed unit
+    // uses the world matrix of the joint the bounds record names.
+    virtual VxVector4 boundsCentre(u32 joint, const VxVector4& centre) const;
 
     rModel* mpModel = nullptr;
     rMaterial* mpMaterialData = nullptr;

@@ -31,6 +31,7 @@ constexpr u32 OBJ_DISSOLVE_SWITCH = 1454;
 constexpr u32 OBJ_DISSOLVE_BLOCK = 552;
 constexpr u32 OBJ_SHADOW_TEXTURE = 853;
 constexpr u32 OBJ_SHADOW_TEXTURE2 = 792;
+constexpr u32 OBJ_DISSOLVE_TEXTURE = 868;
 constexpr u32 OBJ_INVERSE_WORLD = 570;
 constexpr u32 OBJ_SHADOW_SWITCH = 1662;
 constexpr u32 OBJ_MULTI_SHADOW = 1860;
@@ -88,6 +89,15 @@ f32 valueNoise(const VxVector4& p) {
     return lerp(lerp(x00, x10, ty), lerp(x01, x11, ty), tz) * 2.0f - 1.0f;
 }
 
+// A texture to object n with its id word (the object's id bits and the
+// texture's decode bits), or null with id 0.
+void bindTextureOrClear(cDraw* d, u32 n, nDraw::Texture* texture) {
+    if (texture)
+        d->bindTexture(n, texture);
+    else if (d->getBinding(n).mValue != 0 || d->getBinding(n).mKey != 0)
+        d->setBinding(n, 0, 0);
+}
+
 }  // namespace
 
 void uBaseModel::bindVariant(cDraw* d, u32 n, u32 v, u32 id) {
@@ -107,15 +117,19 @@ f32 uBaseModel::eyeDistance(const cDraw* d, const VxVector4& p) {
 nDraw::ShaderObject* uBaseModel::asShaderObject(nDraw::Material* material) { return material; }
 
 void uBaseModel::recordIndexedDraw(cDraw* d, u32 indexNum, u32 indexStart, u32 baseVertex) {
+    recordDraw(d, nDraw::CMD_DRAW_INDEXED, indexNum, indexStart, static_cast<s32>(baseVertex));
+}
+
+void uBaseModel::recordDraw(cDraw* d, u32 kind, u32 count, u32 start, s32 base) {
     d->commitState();
     const u32 status = d->getStatus();
     if ((status & cDraw::STATUS_CAPTURE) || !(status & (cDraw::STATUS_BATCH_FAILED | cDraw::STATUS_NO_PASS))) {
         if (auto* r = static_cast<nDraw::DrawRecord*>(d->allocCommand(sizeof(nDraw::DrawRecord)))) {
             *r = nDraw::DrawRecord{};
-            r->header = nDraw::commandHeader(nDraw::CMD_DRAW_INDEXED);
-            r->count = indexNum;
-            r->start = indexStart;
-            r->base = static_cast<s32>(baseVertex);
+            r->header = nDraw::commandHeader(kind);
+            r->count = count;
+            r->start = start;
+            r->base = base;
             d->recordDraw(r);
         }
     }
@@ -203,11 +217,12 @@ void uBaseModel::setupDraw(cDraw* context) {
         resetObject(context, OBJ_WORLD_SWITCH);
     }
     resetObject(context, OBJ_RASTER_SWITCH);
-    // The scene's shadow textures: none kept by the scene yet.
-    context->setBinding(OBJ_SHADOW_TEXTURE, 0, 0);
-    context->setBinding(OBJ_SHADOW_TEXTURE2, 0, 0);
+    // The shadow textures, when the recorder draws a scene.
+    const sScene* scene = sScene::getInstance();
+    const bool inScene = scene && context->getScene();
+    bindTextureOrClear(context, OBJ_SHADOW_TEXTURE, inScene ? scene->getShadowTexture(0) : nullptr);
     if (context->mDrawModeAny & 0x813u) {
-        if (const sScene* scene = sScene::getInstance()) {
+        if (scene) {
             VxVector4 sphere = mLightSphere;
             if (getLightAttr() & 2)
                 if (auto* parent = getParent() ? getParent()->as<uBaseModel>() : nullptr) sphere = parent->mLightSphere;
@@ -216,9 +231,11 @@ void uBaseModel::setupDraw(cDraw* context) {
             scene->writeLightParams(context, mLightGroup, getMaxLightNum(), mSphere);
         }
     }
+    bindTextureOrClear(context, OBJ_SHADOW_TEXTURE2, inScene ? scene->getShadowTexture(1) : nullptr);
     if (getDissolveEnable() && (context->mDrawModeAny & 0x208u) == 0) {
         context->writeConstantBlock(OBJ_DISSOLVE_BLOCK);
         bindVariant(context, OBJ_DISSOLVE_SWITCH, 1456, 0x950A65B0u);
+        bindTextureOrClear(context, OBJ_DISSOLVE_TEXTURE, scene ? scene->getDissolveTexture() : nullptr);
     }
     resetObject(context, OBJ_SWITCH_1527);
 
@@ -304,9 +321,11 @@ s32 uBaseModel::setupShadowReceive(cDraw* context) {
         }
     }
     if (f32* block = context->writeConstantBlock(OBJ_AMBIENT_MASK, 4)) {
-        // Without an ambient map the default mask.
-        block[0] = 1.0f;
-        block[1] = block[2] = block[3] = 0.0f;
+        // The unit's own mask only where the scene draws an ambient map.
+        static constexpr VxVector4 kDefaultMask{1.0f, 0.0f, 0.0f, 0.0f};
+        const bool own = sScene::getAmbientMap(current) != nullptr &&
+            std::memcmp(&mAmbientMask, &kDefaultMask, sizeof kDefaultMask) != 0;
+        std::memcpy(block, own ? &mAmbientMask : &kDefaultMask, 4 * sizeof(f32));
     }
     return r;
 }
@@ -371,11 +390,20 @@ void uBaseModel::bindPrimitiveSwitches(cDraw* context, const void* record) {
     }
 }
 
+VxVector4 uBaseModel::boundsCentre(u32, const VxVector4& centre) const {
+    return vxTransformPoint(centre, mWorldMatrix);
+}
+
 void uBaseModel::drawPrimitives(cDraw* context, rModel* model, nDraw::Material* const* materials,
                                 const VxVector4& sortPosition, s32 cullMask, s32) {
+    drawPrimitiveList(context, model, materials, sortPosition, cullMask, PrimitiveDraw{});
+}
+
+void uBaseModel::drawPrimitiveList(cDraw* context, rModel* model, nDraw::Material* const* materials,
+                                   const VxVector4& sortPosition, s32 cullMask, const PrimitiveDraw& how) {
     const u32 viewMask = context->mDrawModeAny;
     const u32 count = model->getPrimitiveNum();
-    if ((viewMask & 0x20) || count == 0) return;
+    if (((viewMask & 0x20) && !how.mMotionBlurViews) || count == 0) return;
     cDraw::State& state = context->editState();
     nDraw::IndexBuffer* indices = model->getIndexBuffer();
     if (state.unitVertices.indexBuffer != indices) {
@@ -395,9 +423,10 @@ void uBaseModel::drawPrimitives(cDraw* context, rModel* model, nDraw::Material* 
     const u32 entrySet = currentSet(context);
     const sUnit* units = sUnit::getInstance();
     const sScene* scene = sScene::getInstance();
-    const bool primitiveLights =
-        scene && (getLightAttr() & 1) && (viewMask & 0x813u) && !(mCacheMode && units && units->getCacheState());
+    const bool primitiveLights = how.mPrimitiveLights && scene && (getLightAttr() & 1) && (viewMask & 0x813u) &&
+        !(mCacheMode && units && units->getCacheState());
 
+    if (how.mpStream3) context->setVertexFormat(3, how.mStream3Format);
     const rModel::Primitive* prims = model->getPrimitives();
     u32 lastMaterial = ~0u;
     bool objectOpen = false;
@@ -435,12 +464,23 @@ void uBaseModel::drawPrimitives(cDraw* context, rModel* model, nDraw::Material* 
             state.unitVerticesChanged = true;
         }
         if (vertices) vertices->markUsed();
+        if (how.mpStream3) {
+            const u32 offset = how.mpStream3Offsets ? how.mpStream3Offsets[i] : 0;
+            if (state.unitVertices.buffers[3] != how.mpStream3 || state.unitVertices.strides[3] != 4 ||
+                state.unitVertices.offsets[3] != offset) {
+                state.unitVertices.buffers[3] = how.mpStream3;
+                state.unitVertices.strides[3] = 4;
+                state.unitVertices.offsets[3] = offset;
+                state.unitVerticesChanged = true;
+            }
+            how.mpStream3->markUsed();
+        }
         const u32 set = currentSet(context);
         u32 value;
         if (set == 15 || set == 17) {
             if (p.mFlags & 4) {
                 const rModel::Bounding& b = *model->getBounding(p);
-                const VxVector4 c = vxTransformPoint({b.mSphere[0], b.mSphere[1], b.mSphere[2], 0.0f}, mWorldMatrix);
+                const VxVector4 c = boundsCentre(b.mJoint, {b.mSphere[0], b.mSphere[1], b.mSphere[2], 0.0f});
                 value = (static_cast<u32>(0x7FFF -
                                           clampInt(viewDepth(context, c) + static_cast<f32>(mPriorityBias), 0, 0x7FFF))
                          << 12) +

@@ -29,7 +29,7 @@ constexpr size_t kJointHeader = 16;
 
 }  // namespace
 
-uModel::uModel() : mpNumberTable(noJointTable()) {}
+uModel::uModel() : mpNumberTable(noJointTable()) { mDrawMode = kModelDrawPassMask; }
 
 uModel::~uModel() {
     releaseJointAttributeTextures();

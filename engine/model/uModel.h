@@ -298,6 +298,15 @@ public:
     void setupDraw(cDraw* context) override;
     void drawPrimitives(cDraw* context, rModel* model, nDraw::Material* const* materials, const VxVector4& sortPosition,
                         s32 cullMask, s32 shadowCull) override;
+    // The view-mask bits of the draw passes the unit takes part in: the
+    // base model's, the motion-blur view, and views 11 and 12.
+    static constexpr u32 kModelDrawPassMask = 0x1827;
+    // The vertex-update passes of the common section (draw layer 13): the
+    // skinned positions into the position targets, then the normals rebuilt
+    // from them into the normal result. Nothing without the model's update
+    // data or its textures.
+    void drawPositionUpdatePass(cDraw* context);
+    void drawNormalUpdatePass(cDraw* context);
 
     // ---- Added operations ----
     virtual void updateJoints(u32 flags);
@@ -416,6 +425,7 @@ protected:
     void releaseJointAttributeTextures();
     void releaseVertexTextures();
     void bindVertexTextures(cDraw* context);
+    VxVector4 boundsCentre(u32 joint, const VxVector4& centre) const override;
     u32 allocatePalette(u32 matrixCount);
     void releasePalette();
 

@@ -1,6 +1,6 @@
 // The animated model unit's draw set-up: the skinning switches, the joint
-// palette rows it writes every frame, its morph weights and the
-// motion-blur distance.
+// palette rows it writes every frame, its morph weights, the motion-blur
+// distance and the vertex-update passes.
 
 #include <cstring>
 
@@ -34,6 +34,15 @@ constexpr u32 kSmallPalette = 32;
 constexpr u32 kMotionBlurView = 1u << 5;
 constexpr u32 kUpdateView = 1u << 12;
 constexpr u8 kCommonLayer = 13;
+// The vertex-update technique (position pass variant 0, normal pass 2), its
+// vertex-pass switch, and the formats of the update streams.
+constexpr u32 kUpdateTechnique = 0xF1CCAAC1u;
+constexpr u32 kPositionVariant = 0;
+constexpr u32 kNormalVariant = 2;
+constexpr u32 OBJ_VERTEX_PASS = 2653;
+constexpr u32 kStream3Format = 0xC25BB06Au;
+constexpr u32 kNormalFormat = 0xD430606Cu;
+constexpr u8 kNormalStride = 12;
 
 void bindObjectVariant(cDraw* d, u32 n, u32 v, u32 id) {
     if (const cDraw::Binding* b = d->getDefaultBinding(v)) d->setBinding(n, b->mValue, id);
@@ -145,7 +154,7 @@ void uModel::createVertexTextures() {
     if (!zeros) return;
     std::memset(zeros, 0, bytes);
     mpVertexTextures[3] =
-        new nDraw::Texture(w, h, 1, 1, kFormatRGBA32F, nDraw::Buffer::USAGE_STATIC, 0, nullptr, zeros);
+        new nDraw::Texture(w, h, 1, 1, kFormatRGBA32F, nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr, zeros);
     vxObjectFree(&DTI, zeros);
 }
 
@@ -157,24 +166,142 @@ void uModel::releaseVertexTextures() {
 }
 
 void uModel::draw(cDraw* context) {
-    // The common section is where the vertex-update passes would render
-    // the skinned vertices into textures; they are not built yet, so the
-    // model records nothing there.
-    if (context->mView == kCommonLayer) return;
+    if (context->mView == kCommonLayer) {
+        if (mpModel && mpModel->getUpdatePresent() != 0 && mIsRCNEnable) {
+            drawPositionUpdatePass(context);
+            drawNormalUpdatePass(context);
+        }
+        return;
+    }
     const bool pushed = context->pushState(false);
     uBaseModel::draw(context);
     if (pushed) context->popState(false);
 }
 
+namespace {
+
+// The view of a texture-sized pass: identity camera over the whole texture.
+void textureView(cDraw* context, const nDraw::Texture* texture) {
+    const s32 viewport[4] = {0, 0, static_cast<s32>(texture->getWidth()), static_cast<s32>(texture->getHeight())};
+    const VxMatrix identity = vxIdentity();
+    context->setView(identity, identity, viewport, 100.0f);
+}
+
+void setStream(cDraw::State& state, u32 slot, nDraw::VertexBuffer* buffer, u8 stride, u32 offset) {
+    auto& v = state.unitVertices;
+    if (v.buffers[slot] == buffer && v.strides[slot] == stride && v.offsets[slot] == offset) return;
+    v.buffers[slot] = buffer;
+    v.strides[slot] = stride;
+    v.offsets[slot] = offset;
+    state.unitVerticesChanged = true;
+}
+
+constexpr f32 kNoColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+// Shader-key bits of the position pass: the raster-operation test off
+// (function 7).
+constexpr u32 kKeyCleared = 0x7FFC0u | 0x100000u;
+constexpr u32 kKeySet = 0x1u | 0x38u | 0x80000u;
+
+}  // namespace
+
+void uModel::drawPositionUpdatePass(cDraw* context) {
+    nDraw::Texture* position = mpVertexTextures[0];
+    nDraw::Texture* second = mpVertexTextures[2];
+    rModel* model = mpModel;
+    if (!model || !position || !second) return;
+    context->mSortWord = 1u << 5;  // set 0, priority 1
+    context->setRenderTargetSet(0, false);
+    context->beginSection(1, "uModel-updatePosition");
+    textureView(context, position);
+    nDraw::RenderTargetView* targets[2] = {position->getRenderTargetView(0), second->getRenderTargetView(0)};
+    context->setRenderTargets(2, targets, nullptr, 0);
+    context->clear(nDraw::CLEAR_COLOUR_MASK, kNoColour, 1.0f, 0);
+    context->setTechnique(kUpdateTechnique, kPositionVariant);
+    setupDraw(context);
+    cDraw::State& state = context->editState();
+    if (state.unitVertices.indexBuffer != model->getIndexBuffer()) {
+        state.unitVertices.indexBuffer = model->getIndexBuffer();
+        state.unitVerticesChanged = true;
+    }
+    if (model->getIndexBuffer()) model->getIndexBuffer()->markUsed();
+    state.shaderKey = (state.shaderKey & ~kKeyCleared) | kKeySet;
+    context->setVertexFormat(3, kStream3Format);
+    nDraw::VertexBuffer* vertices = model->getVertexBuffer();
+    nDraw::VertexBuffer* stream3 = model->getUpdateBuffer(1);
+    const u32* offsets = model->getUpdateOffsets();
+    const rModel::Primitive* prims = model->getPrimitives();
+    for (u32 i = 0; i < model->getPrimitiveNum(); ++i) {
+        const rModel::Primitive& p = prims[i];
+        // The word of flags, sub-key, stride and topology read as signed.
+        if (!getPartDisp(p.getPart()) || !(p.mFlags & 1) || (p.mTopology & 0x80)) continue;
+        bindPrimitiveSwitches(context, &p);
+        setStream(state, 0, vertices, p.mStride, p.mVertexOffset);
+        setStream(state, 3, stream3, 4, offsets ? offsets[i] : 0);
+        if (vertices) vertices->markUsed();
+        if (stream3) stream3->markUsed();
+        recordIndexedDraw(context, p.mIndexNum, p.mIndexStart, p.mBaseVertex);
+    }
+    setStream(state, 3, nullptr, 0, 0);
+    context->setVertexFormat(3, 0);
+    context->endSection();
+}
+
+void uModel::drawNormalUpdatePass(cDraw* context) {
+    nDraw::Texture* result = mpVertexTextures[1];
+    nDraw::Texture* target = mpVertexTextures[3];
+    nDraw::Texture* position = mpVertexTextures[0];
+    rModel* model = mpModel;
+    nDraw::VertexBuffer* normals = model ? model->getUpdateBuffer(0) : nullptr;
+    if (!result || !target || !position || !normals) return;
+    context->beginSection(1, "uModel-updateNormal");
+    textureView(context, result);
+    context->setRenderTarget(target->getRenderTargetView(0), nullptr, 0);
+    context->clear(nDraw::CLEAR_COLOUR_MASK, kNoColour, 1.0f, 0);
+    context->setVertexFormat(0, kNormalFormat);
+    cDraw::State& state = context->editState();
+    setStream(state, 0, normals, kNormalStride, 0);
+    normals->markUsed();
+    context->bindTexture(OBJ_POSITION_TARGET, position);
+    context->setTechnique(kUpdateTechnique, kNormalVariant);
+    const u32 vertexCount = normals->getSize() / kNormalStride;
+    // Three passes over the vertices, told apart by the vertex-pass switch.
+    resetObjectBinding(context, OBJ_VERTEX_PASS);
+    recordDraw(context, nDraw::CMD_DRAW, vertexCount, 0, 0);
+    bindObjectVariant(context, OBJ_VERTEX_PASS, 2654, 0x32B95A5Eu);
+    recordDraw(context, nDraw::CMD_DRAW, vertexCount, 0, 0);
+    bindObjectVariant(context, OBJ_VERTEX_PASS, 2655, 0xA7A2FA5Fu);
+    recordDraw(context, nDraw::CMD_DRAW, vertexCount, 0, 0);
+    if (result != target) context->copyTargetToTexture(result, 0, 0);
+    context->endSection();
+}
+
+VxVector4 uModel::boundsCentre(u32 joint, const VxVector4& centre) const {
+    if (mpJoints && joint < mJointNum) return vxTransformPoint(centre, mpJoints[joint].mWorld);
+    return uBaseModel::boundsCentre(joint, centre);
+}
+
 void uModel::drawPrimitives(cDraw* context, rModel* model, nDraw::Material* const* materials,
                             const VxVector4& sortPosition, s32 cullMask, s32 shadowCull) {
-    if (mJointNum > 0 && (context->mDrawModeAny & kMotionBlurView) != 0) {
+    if (mJointNum == 0) {
+        uBaseModel::drawPrimitives(context, model, materials, sortPosition, cullMask, shadowCull);
+        return;
+    }
+    const u32 viewMask = context->mDrawModeAny;
+    if (viewMask & kMotionBlurView) {
         const VxMatrix& v = *context->getViewMatrix();
         const f32 depth =
             -(sortPosition.x * v.m[0][2] + sortPosition.y * v.m[1][2] + sortPosition.z * v.m[2][2] + v.m[3][2]);
-        if (depth > mMotionBlurDist) return;
+        if (!(depth <= mMotionBlurDist)) return;
     }
-    uBaseModel::drawPrimitives(context, model, materials, sortPosition, cullMask, shadowCull);
+    PrimitiveDraw how;
+    how.mMotionBlurViews = true;
+    how.mPrimitiveLights = false;
+    if (model->getUpdatePresent() != 0 && (viewMask & (kMotionBlurView | kUpdateView)) == 0) {
+        how.mpStream3 = model->getUpdateBuffer(1);
+        how.mpStream3Offsets = model->getUpdateOffsets();
+        how.mStream3Format = kStream3Format;
+    }
+    drawPrimitiveList(context, model, materials, sortPosition, cullMask, how);
 }
 
 void uModel::updateJointAttributeTexture() {

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "engine/core/VxCrc.h"
 #include "engine/model/rModelWriter.h"
 #include "engine/model/rMotionListWriter.h"
+#include "engine/render/material/MaterialStd.h"
 #include "engine/render/material/rMaterial.h"
 
 namespace modelcontent {
@@ -51,7 +53,7 @@ void append(std::vector<u8>* out, T v) {
 
 }  // namespace
 
-bool build(const std::string& source, Output* out, std::string* error) {
+bool build(const std::string& source, Output* out, std::string* error, u32 packageStamp) {
     rModelWriter model;
     rMaterialWriter materials;
     std::vector<std::string> materialNames;
@@ -214,12 +216,29 @@ bool build(const std::string& source, Output* out, std::string* error) {
         model.mSphere = {c.x, c.y, c.z, vxLength3(vxSub(hi, c))};
     }
     if (!model.build(&out->mModel)) return fail("the model does not fit the file format");
-    for (size_t i = 0; i < materialNames.size(); ++i) materials.add(materialNames[i].c_str(), materialIds[i]);
+    // The content's materials are standard ones.
+    materials.mStamp = packageStamp;
+    for (size_t i = 0; i < materialNames.size(); ++i) {
+        materials.add(materialNames[i].c_str(), materialIds[i]);
+        rMaterialWriter::Material& m = materials.mMaterials.back();
+        m.mClassId = nDraw::MaterialStd::DTI.getId();
+        m.mBlend = "BSModelOpaque";
+        m.mDepthStencil = "DSModelOpaque";
+    }
     if (!materials.build(&out->mMaterials)) return fail("the materials do not fit the file format");
     rMotionListWriter lmt;
     for (const auto& m : motions)
         if (!lmt.addMotion(&m)) return fail("more than 65535 motions");
     if (!lmt.build(&out->mMotions)) return fail("a motion does not encode");
+    return true;
+}
+
+bool readPackageStamp(const std::string& path, u32* stamp) {
+    std::ifstream f(path, std::ios::binary);
+    u8 head[12];
+    if (!f.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+    *stamp = static_cast<u32>(head[8]) | static_cast<u32>(head[9]) << 8 | static_cast<u32>(head[10]) << 16 |
+        static_cast<u32>(head[11]) << 24;
     return true;
 }
 

@@ -5,7 +5,7 @@
 //
 //   joint <number> <parent index|-> <symmetry index|-> <length> <x> <y> <z>
 //   part <number>
-//   material <name> <id>
+//   material <name> <id>                        a standard material
 //   mesh <part> <material index> <layout> [<layout> ...]   then
 //     v <values of the layout, in order>         one line a vertex
 //     t <a> <b> <c>                              a triangle of the mesh's vertices
@@ -32,6 +32,11 @@ struct Output {
 };
 
 // False with a message naming the line for a source it cannot build.
-bool build(const std::string& source, Output* out, std::string* error);
+// The material file carries the stamp of the shader package it is made
+// for (the engine refuses it under another package); 0 makes it for none.
+bool build(const std::string& source, Output* out, std::string* error, u32 packageStamp = 0);
+// The stamp of a built shader package file; false when the file cannot be
+// read or is too short to hold one.
+bool readPackageStamp(const std::string& path, u32* stamp);
 
 }  // namespace modelcontent

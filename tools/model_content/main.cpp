@@ -1,6 +1,7 @@
 // model_content: builds the model, material and motion-list files of one
 // model source. Usage: model_content <source> <output folder> <name>
-// writes <folder>/<name>.mod, .mrl and .lmt.
+// [<shader package>] writes <folder>/<name>.mod, .mrl and .lmt; the material
+// file is made for the given built shader package.
 
 #include <cstdio>
 #include <fstream>
@@ -20,9 +21,14 @@ bool writeFile(const std::string& path, const std::vector<u8>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: model_content <source> <output folder> <name>\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: model_content <source> <output folder> <name> [<shader package>]\n");
         return 2;
+    }
+    u32 stamp = 0;
+    if (argc == 5 && !modelcontent::readPackageStamp(argv[4], &stamp)) {
+        std::fprintf(stderr, "model_content: cannot read the shader package %s\n", argv[4]);
+        return 1;
     }
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) {
@@ -33,7 +39,7 @@ int main(int argc, char** argv) {
     text << in.rdbuf();
     modelcontent::Output out;
     std::string error;
-    if (!modelcontent::build(text.str(), &out, &error)) {
+    if (!modelcontent::build(text.str(), &out, &error, stamp)) {
         std::fprintf(stderr, "model_content: %s: %s\n", argv[1], error.c_str());
         return 1;
     }

@@ -71,7 +71,10 @@ bool readKeyLine(const Sources& sources, const std::string& line, const Location
     for (const std::string& sel : selectors) {
         u32 hash = 0;
         if (!hex(sel, 8, &hash)) return false;
-        if (!hash) continue;
+        if (!hash) {
+            out->mFormats.emplace_back();  // a stream without a format keeps its place
+            continue;
+        }
         const Object* v = sources.findHash(hash >> 12);
         if (!v || v->mKind != rShader2::KIND_VERTEX_FORMAT) {
             *why = "selector " + sel + " names no vertex format";
@@ -79,6 +82,7 @@ bool readKeyLine(const Sources& sources, const std::string& line, const Location
         }
         out->mFormats.push_back(v->mName);
     }
+    while (!out->mFormats.empty() && out->mFormats.back().empty()) out->mFormats.pop_back();
     u32 extra = 0;
     if (!hex(f[5], 8, &extra)) return false;
     for (u32 k = 0; k < 4; ++k) out->mEncoding[k] = (extra >> (4 * k)) & 0xF;
@@ -168,7 +172,7 @@ bool buildRootArchive(const Sources& sources, const std::string& native, std::ve
             bindings[s & 0xFFF].mKey = s == f ? (s & 0xFFF) : (((s ^ f) & ~0xFFFu) | (f & 0xFFF));
         }
         u32 selectors[4] = {};
-        for (size_t i = 0; i < c.mFormats.size(); ++i) selectors[i] = idOf(c.mFormats[i]);
+        for (size_t i = 0; i < c.mFormats.size(); ++i) selectors[i] = c.mFormats[i].empty() ? 0 : idOf(c.mFormats[i]);
         u32 extra = 0;
         const u32 targets = sources.find(c.mTechnique)->mPasses[c.mPass].mTargets;
         for (u32 t = 0; t < targets; ++t) extra |= c.mEncoding[t] << (4 * t);

@@ -283,11 +283,12 @@ bool Sources::parse(const std::string& file, const std::string& text, std::strin
                         if (n) continue;
                     }
                     if (field == "formats") {
+                        // "-" leaves a stream without a format.
                         while (std::getline(list, item, ','))
-                            if (c.mFormats.size() >= 4 || !isName(item))
+                            if (c.mFormats.size() >= 4 || (item != "-" && !isName(item)))
                                 return fail("bad formats list");
                             else
-                                c.mFormats.push_back(item);
+                                c.mFormats.push_back(item == "-" ? std::string() : item);
                         if (!c.mFormats.empty()) continue;
                     }
                     if (field == "bind") {
@@ -624,7 +625,7 @@ bool Sources::resolve(std::string* error) {
             return false;
         }
         for (const std::string& f : c.mFormats)
-            if (!need(c.mAt, f, rShader2::KIND_VERTEX_FORMAT, "vertex format")) return false;
+            if (!f.empty() && !need(c.mAt, f, rShader2::KIND_VERTEX_FORMAT, "vertex format")) return false;
         for (const auto& [slot, function] : c.mBindings)
             if (!need(c.mAt, slot, rShader2::KIND_FUNCTION, "function") ||
                 !need(c.mAt, function, rShader2::KIND_FUNCTION, "function"))

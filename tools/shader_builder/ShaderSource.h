@@ -30,7 +30,8 @@
 // Outside objects, `combination <technique> <pass> [encode=<code>,...]
 // [formats=<format>,...] [bind=<slot>:<function>,...]
 // [textures=<texture>[:<decode bits>],...]` declares a combination to
-// build into the root combination package; "[SHADERKEY]" lines as the
+// build into the root combination package (a format "-" leaves its stream
+// without one); "[SHADERKEY]" lines as the
 // engine prints them add the combinations they describe (read back when the
 // package is built; a line that cannot be read is reported and skipped).
 //

@@ -50,12 +50,13 @@ struct PrimSpec {
     u8 flags = 1;
     u8 priority = 0;
     f32 x = 0.0f;  // the primitive's bounds moved along x
+    u8 topology = 4;  // bit 7 makes the primitive's flag word negative
 };
 
 // A model of unit quads (one per spec), their vertices in the built
 // package's position-colour format; the given box and sphere.
 inline rModel* makeModel(const std::vector<PrimSpec>& prims, u32 materials, std::vector<u32> parts = {0},
-                         const u8* kept = nullptr, f32 half = 0.5f) {
+                         const u8* kept = nullptr, f32 half = 0.5f, const rModelWriter::UpdateDesc* update = nullptr) {
     rModelWriter w;
     rModelWriter::JointDesc root;
     root.mJoint = {0, rModel::kNoJoint, rModel::kNoJoint, 0, 0, 1.0f, {0, 0, 0}};
@@ -74,7 +75,7 @@ inline rModel* makeModel(const std::vector<PrimSpec>& prims, u32 materials, std:
         p.mFlags = s.flags;
         p.mPriority = s.priority;
         p.mStride = 28;
-        p.mTopology = 4;
+        p.mTopology = s.topology;
         p.mVertexFormat = formatWord("VFPositionColour");
         p.mIndexStart = idx;
         p.mIndexNum = 6;
@@ -101,6 +102,10 @@ inline rModel* makeModel(const std::vector<PrimSpec>& prims, u32 materials, std:
     w.mBoxMin = {-half, -half, -half, 0};
     w.mBoxMax = {half, half, half, 0};
     if (kept) std::memcpy(w.mKept, kept, 16);
+    if (update) {
+        w.mHasUpdate = true;
+        w.mUpdate = *update;
+    }
     std::vector<u8> bytes;
     EXPECT_TRUE(w.build(&bytes));
     auto* m = new rModel();
@@ -137,8 +142,8 @@ protected:
     }
 
     rModel* makeModel(const std::vector<PrimSpec>& prims, u32 materials, std::vector<u32> parts = {0},
-                      const u8* kept = nullptr, f32 half = 0.5f) {
-        rModel* m = modeltest::makeModel(prims, materials, parts, kept, half);
+                      const u8* kept = nullptr, f32 half = 0.5f, const rModelWriter::UpdateDesc* update = nullptr) {
+        rModel* m = modeltest::makeModel(prims, materials, parts, kept, half, update);
         models.push_back(m);
         return m;
     }

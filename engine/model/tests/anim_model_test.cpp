@@ -370,3 +370,146 @@ TEST_F(AnimModelDraw, VertexTexturesComeWithTheModelsUpdateBlock) {
     EXPECT_EQ(unit.getVertexTexture(0), nullptr);
     unit.setModel(nullptr);
 }
+
+namespace {
+
+// The animated model takes part in the base model's passes and in the
+// motion-blur view (bit 5) and views 11 and 12; in the motion-blur view
+// only up to mMotionBlurDist away. The base model draws in none of those.
+TEST_F(AnimModelDraw, DrawPassMaskAndMotionBlurViews) {
+    units->setCacheSwitch(false);
+    units->updateDrawCommandCache();
+    auto* animated = new uModel();
+    ASSERT_TRUE(units->addUnit(0, animated, 0));
+    animated->setModel(makeModel({modeltest::PrimSpec{0, 0, 7, 0xFFFF}}, 1));
+    useTestMaterials(animated);
+    uBaseModel* plain = addUnit(makeModel({modeltest::PrimSpec{0, 0, 7, 0xFFFF}}, 1));
+    EXPECT_EQ(animated->getDrawMode(), uModel::kModelDrawPassMask);
+    EXPECT_EQ(plain->getDrawMode(), uBaseModel::kDrawPassMask);
+    ASSERT_GT(animated->getJointNum(), 0u);
+    struct Case {
+        u16 viewMask;
+        f32 distance;
+        bool animatedDrawn, plainDrawn;
+    };
+    const Case cases[] = {
+        {0x1, 10.0f, true, true},    {0x20, 1500.0f, true, false}, {0x20, 2500.0f, false, false},
+        {0x800, 10.0f, true, false}, {0x1000, 10.0f, true, false}, {0x8, 10.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        newFrame();
+        basicState(*draw, colourTexture(), depthTexture());
+        camera(vxVector(0, 0, c.distance, 0));
+        draw->mView = 0;
+        draw->mDrawModeAny = c.viewMask;
+        const u32 a = material(animated, 0)->mBegun.load(), p = material(plain, 0)->mBegun.load();
+        units->draw(draw.get());
+        EXPECT_EQ(material(animated, 0)->mBegun.load() - a, c.animatedDrawn ? 1u : 0u)
+            << c.viewMask << " at " << c.distance;
+        EXPECT_EQ(material(plain, 0)->mBegun.load() - p, c.plainDrawn ? 1u : 0u) << c.viewMask << " at " << c.distance;
+    }
+    // A larger distance lets the far model into the motion-blur view.
+    animated->mMotionBlurDist = 3000.0f;
+    newFrame();
+    basicState(*draw, colourTexture(), depthTexture());
+    camera(vxVector(0, 0, 2500.0f, 0));
+    draw->mDrawModeAny = 0x20;
+    units->draw(draw.get());
+    EXPECT_EQ(drawn(*draw).size(), 1u);
+}
+
+// In the common section (draw layer 13) a model with update data renders
+// its skinned positions into the position targets (one indexed draw per
+// shown primitive whose flag word is not negative, with the update stream
+// as stream 3), then the normals in three passes over the update vertices
+// into the normal target, copied into the normal result.
+TEST_F(AnimModelDraw, CommonSectionRunsTheVertexUpdatePasses) {
+    rModelWriter::UpdateDesc update;
+    update.mWidth = 8;
+    update.mHeight = 4;
+    update.mOffsets = {0, 16, 32, 48};
+    update.mData1.assign(5 * 12, 0);  // five update vertices
+    update.mData2.assign(64, 0);
+    modeltest::PrimSpec negative;
+    negative.topology = 0x84;
+    rModel* m = makeModel({{0}, {1}, negative, {0}}, 1, {0, 1}, nullptr, 0.5f, &update);
+    uModel unit;
+    unit.setModel(m);
+    unit.setPartDisp(1, false);
+    useTestMaterials(&unit);
+    newFrame();
+    basicState(*draw, colourTexture(), depthTexture());
+    draw->mView = 13;
+    draw->mDrawModeAny = 1;
+
+    // Without mIsRCNEnable nothing is recorded.
+    const u32 before = draw->getTagNum();
+    unit.draw(draw.get());
+    EXPECT_EQ(draw->getTagNum(), before);
+
+    unit.mIsRCNEnable = 1;
+    unit.draw(draw.get());
+    EXPECT_EQ(draw->getTagNum(), before + 2);  // the two sections
+    EXPECT_EQ(draw->getState().formats[3], 0u);
+    EXPECT_EQ(draw->getState().unitVertices.buffers[3], nullptr);
+
+    u32 indexed = 0, plain = 0, clears = 0, copies = 0;
+    std::vector<u32> counts;
+    for (const platform::gpu::CallRecord& r : execute(draw->getTags(), draw->getTagNum())) {
+        if (r.call == platform::gpu::Call::DrawIndexed) ++indexed, counts.push_back(r.args[0]);
+        if (r.call == platform::gpu::Call::Draw) ++plain, counts.push_back(r.args[0]);
+        if (r.call == platform::gpu::Call::ClearTarget) ++clears;
+        if (r.call == platform::gpu::Call::CopyResource || r.call == platform::gpu::Call::CopySubresourceRegion)
+            ++copies;
+    }
+    EXPECT_EQ(indexed, 2u);  // part 1 hidden, the negative word skipped
+    EXPECT_EQ(plain, 3u);
+    EXPECT_EQ(counts, (std::vector<u32>{6, 6, 5, 5, 5}));
+    EXPECT_GE(clears, 2u);
+    EXPECT_EQ(copies, 1u);
+
+    // Outside the common section the draws read the update stream as
+    // stream 3, at each primitive's offset; the update view does not.
+    for (const u16 viewMask : {u16{1}, u16{0x1000}}) {
+        newFrame();
+        basicState(*draw, colourTexture(), depthTexture());
+        camera(vxVector(0, 0, 10, 0));
+        draw->mView = 0;
+        draw->mDrawModeAny = viewMask;
+        unit.draw(draw.get());
+        const auto d = drawn(*draw);
+        ASSERT_EQ(d.size(), viewMask == 1 ? 3u : 0u) << viewMask;  // part 1 hidden
+        if (d.empty()) continue;
+        const auto* r = static_cast<const nDraw::DrawRecord*>(draw->getTags()[draw->getTagNum() - 1].record);
+        ASSERT_NE(r->vertices, nullptr);
+        EXPECT_EQ(r->vertices->buffers[3], m->getUpdateBuffer(1));
+        EXPECT_EQ(r->vertices->strides[3], 4u);
+        EXPECT_EQ(r->vertices->offsets[3], 48u);  // the last primitive's
+    }
+    unit.setModel(nullptr);
+}
+
+// A primitive sorted by its own bounds is placed by the joint its bounds
+// record names, not by the unit.
+TEST_F(AnimModelDraw, SelfSortedPrimitivesFollowTheirJoint) {
+    units->setCacheSwitch(false);
+    units->updateDrawCommandCache();
+    auto* unit = new uModel();
+    ASSERT_TRUE(units->addUnit(0, unit, 0));
+    unit->setModel(makeModel({modeltest::PrimSpec{0, 0, 7, 1, 1 | 4, 9}}, 1));
+    useTestMaterials(unit);
+    unit->setCullLevel(0);
+    units->update();
+    ASSERT_GT(unit->getJointNum(), 0u);
+    unit->getJoint(0)->mWorld.m[3][2] = -100.0f;  // the joint 110 units from the eye
+    newFrame();
+    basicState(*draw, colourTexture(), depthTexture());
+    camera(vxVector(0, 0, 10, 0));
+    draw->mSortWord = 17;
+    unit->draw(draw.get());
+    const auto d = drawn(*draw);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].key & 0x7FFFFFFu, ((0x7FFFu - 110u) << 12) + 9u);
+}
+
+}  // namespace

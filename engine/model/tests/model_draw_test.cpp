@@ -4,7 +4,12 @@
 
 #include "engine/app/sMain.h"
 #include "engine/model/tests/ModelDrawFixture.h"
+#include "engine/render/device/Scene.h"
+#include "engine/render/device/Texture.h"
 #include "engine/render/material/MaterialNull.h"
+#include "engine/render/material/MaterialStd.h"
+#include "engine/render/material/rMaterial.h"
+#include "engine/render/scene/sScene.h"
 
 namespace {
 
@@ -148,6 +153,76 @@ TEST_F(ModelDrawTest, EmptyMaterialSkipsItsPrimitives) {
     EXPECT_EQ(starts(*draw), (std::vector<u32>{6}));
 }
 
+// What the scene offers the draw: its shadow textures while the recorder
+// draws a scene, the dither pattern for a dissolving model, and the unit's
+// ambient mask where the scene has an ambient map.
+TEST_F(ModelDrawTest, SceneTexturesAndAmbientMaskAreBound) {
+    sScene scenes;
+    auto* shadow0 = new nDraw::Texture();
+    auto* shadow1 = new nDraw::Texture();
+    auto* ambient = new nDraw::Texture();
+    scenes.setShadowTexture(0, shadow0);
+    scenes.setShadowTexture(1, shadow1);
+    scenes.setShadowTexture(2, shadow0);  // past the slots: ignored
+    nDraw::Scene scene;
+    uBaseModel* u = addUnit(makeModel({{}}, 1));
+    u->setDissolveEnable(true);
+    u->mAmbientMask = vxVector(0.0f, 1.0f, 0.0f, 0.0f);
+    const auto value = [&](u32 n) { return draw->getBinding(n).mValue; };
+    const auto mask = [&] { return reinterpret_cast<const f32*>(value(619)); };
+    const auto address = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+    struct Case {
+        const char* what;
+        bool inScene;
+        bool ambientMap;
+        f32 maskY;
+    };
+    const Case cases[] = {
+        {"no scene", false, false, 0.0f},
+        {"scene", true, false, 0.0f},
+        {"scene with an ambient map", true, true, 1.0f},
+    };
+    for (const Case& c : cases) {
+        frame(vxVector(0, 0, 10, 0));
+        scene.mpAmbientMask = c.ambientMap ? ambient : nullptr;
+        draw->setScene(c.inScene ? &scene : nullptr);
+        u->draw(draw.get());
+        EXPECT_EQ(value(853), c.inScene ? address(shadow0) : 0u) << c.what;
+        EXPECT_EQ(value(792), c.inScene ? address(shadow1) : 0u) << c.what;
+        EXPECT_EQ(value(868), address(scenes.getDissolveTexture())) << c.what;
+        ASSERT_NE(mask(), nullptr);
+        EXPECT_EQ(mask()[0], 1.0f - c.maskY) << c.what;
+        EXPECT_EQ(mask()[1], c.maskY) << c.what;
+    }
+    EXPECT_NE(scenes.getDissolveTexture(), nullptr);
+    EXPECT_EQ(scenes.getShadowTexture(2), nullptr);
+    // The unit's default mask is the engine's: the same with a map.
+    u->mAmbientMask = vxVector(1.0f, 0.0f, 0.0f, 0.0f);
+    u->draw(draw.get());
+    EXPECT_EQ(mask()[0], 1.0f);
+    draw->setScene(nullptr);
+    scene.mpAmbientMask = nullptr;
+    scenes.setShadowTexture(0, nullptr);
+    EXPECT_EQ(scenes.getShadowTexture(0), nullptr);
+    shadow0->release();
+    shadow1->release();
+    ambient->release();
+}
+
+// Model materials bind the frame's stored animated constants, never copies
+// made per draw, so a captured draw stays valid on later frames.
+TEST_F(ModelDrawTest, ModelMaterialsTakeNoPerDrawCopies) {
+    rModel* m = makeModel({{}}, 2);
+    auto* u = new uBaseModel();
+    ASSERT_TRUE(units->addUnit(0, u, 0));
+    u->setModel(m);
+    for (u32 i = 0; i < 2; ++i) {
+        ASSERT_NE(u->getMaterial(i), nullptr);
+        EXPECT_EQ(u->getMaterial(i)->mSnapshotConstants, 0u) << i;
+        EXPECT_EQ(m->getMaterial(i)->mSnapshotConstants, 1u) << i;  // the model's own keeps its mode
+    }
+}
+
 // The unit draw pass records the same draws on one and on eight threads.
 class ModelDrawPassTest : public ModelDrawTest, public ::testing::WithParamInterface<u32> {};
 
@@ -177,30 +252,54 @@ INSTANTIATE_TEST_SUITE_P(Threads, ModelDrawPassTest, ::testing::Values(1u, 8u));
 
 namespace {
 
-// The content tool's crate, drawn through the unit draw pass.
-TEST_F(ModelDrawTest, ContentCrateDrawsThroughTheUnitPass) {
-    const std::string bytes = drawtest::readFile(std::string(QEL_CONTENT_NATIVE) + "/model/static_crate.mod");
+// The content tool's crate with its own material file, drawn through the
+// unit draw pass on one and on eight job threads: its standard material
+// resolves a combination of the crate's vertex layout and the draw runs on
+// the device.
+TEST_P(ModelDrawPassTest, ContentCrateDrawsThroughTheUnitPass) {
+    sMain main;
+    main.setJobThreadNum(GetParam());
+    main.mMaxFps = 0.0f;
+    main.waitFrame();
+    ASSERT_EQ(main.getFrameJobThreadNum(), GetParam());
+    const std::string base = std::string(QEL_CONTENT_NATIVE) + "/model/static_crate";
+    const std::string bytes = drawtest::readFile(base + ".mod");
+    const std::string materialBytes = drawtest::readFile(base + ".mrl");
     ASSERT_FALSE(bytes.empty());
+    ASSERT_FALSE(materialBytes.empty());
     std::vector<u8> data(bytes.begin(), bytes.end());
     auto* m = new rModel();
     models.push_back(m);
     VxMemoryStream s(data.data(), static_cast<u32>(data.size()), VxMemoryStream::FLAG_READ);
     ASSERT_TRUE(m->load(&s));
     m->postLoad();
-    uBaseModel* u = addUnit(m);
+    std::vector<u8> mrl(materialBytes.begin(), materialBytes.end());
+    auto* materials = new rMaterial();
+    VxMemoryStream ms(mrl.data(), static_cast<u32>(mrl.size()), VxMemoryStream::FLAG_READ);
+    ASSERT_TRUE(materials->load(&ms));
+    ASSERT_TRUE(materials->postLoad());
+
+    auto* u = new uBaseModel();
+    ASSERT_TRUE(units->addUnit(0, u, 0));
+    u->setModel(m);
+    u->setMaterialData(materials);
+    units->update();
     ASSERT_EQ(u->getMaterialNum(), 1u);
+    ASSERT_TRUE(u->getMaterial(0)->isKindOf(&nDraw::MaterialStd::DTI));
     VxVector4 sphere;
     ASSERT_TRUE(u->getBoundingSphere(&sphere));
     EXPECT_FLOAT_EQ(sphere.y, 0.5f);  // the crate stands on the ground, one unit high
     units->draw(draw.get());
-    // The crate's material was set up for its one primitive; the built
-    // package holds no combination of the crate's vertex format yet, so the
-    // recorder drops the draw as it does for any shader it cannot fetch.
-    EXPECT_EQ(material(u, 0)->mBegun.load(), 1u);
-    EXPECT_EQ(draw->getState().formats[0] & 0xFFFFF000u, m->getPrimitives()[0].mVertexFormat & 0xFFFFF000u);
-    EXPECT_NE(draw->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u);
-    EXPECT_TRUE(drawn(*draw).empty());
-    EXPECT_EQ(executedDraws(), 0u);
+    if (GetParam() == 1) {  // on more threads the job recorders hold the state
+        EXPECT_EQ(draw->getState().formats[0] & 0xFFFFF000u, m->getPrimitives()[0].mVertexFormat & 0xFFFFF000u);
+        EXPECT_EQ(draw->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u);
+    }
+    const auto d = drawn(*draw);
+    ASSERT_EQ(d.size(), 1u);
+    const auto* r = static_cast<const nDraw::DrawRecord*>(draw->getTags()[draw->getTagNum() - 1].record);
+    EXPECT_EQ(r->count, 36u);  // twelve triangles
+    EXPECT_EQ(executedDraws(), 1u);
+    materials->release();
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ constexpr u32 OBJ_INTENSITY = 652;
 constexpr u32 OBJ_MODE = 651;
 constexpr u32 OBJ_SHADOW_TEXTURE = 853;
 constexpr u32 OBJ_DEPTH_TEXTURE = 792;
+constexpr u32 OBJ_PROJECTION = 648;
 // Flags that write the colour unscaled (and the intensity to its block).
 constexpr u32 kUnscaledFlags = 1u << 21 | 1u << 0 | 1u << 24 | 1u << 25;
 constexpr u32 kTransparentFlags = kUnscaledFlags | 1u << 29 | 1u << 30;
@@ -73,6 +74,32 @@ void writeLightPairs(f32* block, u32 words, const cPrim::ModelLightInfo* light) 
 void selectModeSwitch(cDraw* d, u32 mode) { select(d, 1967, mode >= 1 && mode <= 4 ? 1967 + mode : 1967); }
 
 bool isDepthOnly(const cDraw* d) { return (d->mDrawModeAny & 0x208u) != 0; }
+
+// Rim and projection: with flags bit 29 or 30 and a projection record (the
+// context's parameter 6), block 648 = {record words 3-5, -, words 0-1,
+// word 2 as a number} and switch 1974 by the sign of word 2.
+void applyModelProjection(cDraw* d, u32 flags, const nPrim::ParamSet& params) {
+    const auto* record = static_cast<const u32*>(params.mParam[6]);
+    if (!(flags & (1u << 29 | 1u << 30)) || !record) {
+        select(d, 1974, 1974);
+        return;
+    }
+    if (f32* block = d->writeConstantBlock(OBJ_PROJECTION, 7)) {
+        std::memcpy(block, record + 3, 3 * sizeof(f32));
+        std::memcpy(block + 4, record, 2 * sizeof(f32));
+        block[6] = static_cast<f32>(static_cast<s32>(record[2]));
+    }
+    select(d, 1974, nPrim::switch1974Of(flags, &params));
+}
+
+// The current scene's read-only depth to object 792, or nothing bound.
+void bindSceneDepth(cDraw* d, bool bind) {
+    nDraw::Texture* depth = bind ? sScene::getReadOnlyDepth(d->getScene()) : nullptr;
+    if (depth)
+        d->bindTexture(OBJ_DEPTH_TEXTURE, depth);
+    else
+        d->setBinding(OBJ_DEPTH_TEXTURE, 0, 0);
+}
 
 }  // namespace
 
@@ -282,15 +309,10 @@ void cPrim::drawModelPrimitive(cDraw* draw, u32 index, const VxMatrix& world, co
     }
     applyPrimBlendState(draw, header);
     if (set != 13) draw->setROPTest(false, 7, 0);
-    if (sceneDepth != 0) {
-        draw->setBinding(OBJ_DEPTH_TEXTURE, 0, 0);  // the scene's read-only depth: none kept yet
-        select(draw, 1972, 1973);
-    } else {
-        draw->setBinding(OBJ_DEPTH_TEXTURE, 0, 0);
-        select(draw, 1972, 1972);
-    }
+    bindSceneDepth(draw, sceneDepth != 0);
+    select(draw, 1972, sceneDepth != 0 ? 1973 : 1972);
     selectModeSwitch(draw, mModelMode);
-    select(draw, 1974, 1974);
+    applyModelProjection(draw, flags, mParams);
     select(draw, 1519, (flags & (1u << 5)) ? 1524 : 1519);
     recordModelPrimitive(draw, &p);
     draw->setDrawBias((draw->getState().drawBias & ~31u) | kPassKindDefault);
@@ -355,7 +377,7 @@ void cPrim::drawModelInRect(cDraw* draw, const s32 rect[4], u32 index, const VxM
     draw->useDepthStencilObject(depthStencil);
     mModelDepthStencil = depthStencil;
     selectModeSwitch(draw, mModelMode);
-    select(draw, 1974, 1974);
+    applyModelProjection(draw, flags, mParams);
     if (const sScene* scene = sScene::getInstance()) scene->findEnvEntry(draw, 0);
     applyPrimBlendState(draw, header);
     if (t != 13) draw->setROPTest(false, 7, 0);

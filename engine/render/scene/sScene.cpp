@@ -12,6 +12,8 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxSystemLock.h"
 #include "engine/math/VxOverlap.h"
+#include "engine/render/device/Scene.h"
+#include "engine/render/device/Texture.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sUnit.h"
@@ -130,8 +132,22 @@ sScene::~sScene() {
     releasePalette();
     releaseSystemObjects();
     setTestTexture(nullptr);
+    for (u32 i = 0; i < kShadowTextureSlots; ++i) setShadowTexture(i, nullptr);
     sScene* self = this;
     sInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+void sScene::setShadowTexture(u32 slot, nDraw::Texture* texture) {
+    if (slot >= kShadowTextureSlots || mpShadowTextures[slot] == texture) return;
+    if (texture && !texture->addRef()) texture = nullptr;
+    if (mpShadowTextures[slot]) mpShadowTextures[slot]->release();
+    mpShadowTextures[slot] = texture;
+}
+
+nDraw::Texture* sScene::getAmbientMap(const nDraw::Scene* scene) { return scene ? scene->mpAmbientMask : nullptr; }
+
+nDraw::Texture* sScene::getReadOnlyDepth(const nDraw::Scene* scene) {
+    return scene ? scene->mpDepthStencilRO : nullptr;
 }
 
 void sScene::clearPaletteAllocation() { std::memset(mPaletteMasks, 0, sizeof mPaletteMasks); }

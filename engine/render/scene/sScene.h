@@ -26,6 +26,7 @@ class uGrassWind;
 class uShadow;
 
 namespace nDraw {
+class Scene;
 class Texture;
 class VertexBuffer;
 }  // namespace nDraw
@@ -252,6 +253,21 @@ public:
     bool isPaletteFrameOpen() const { return mPaletteFrameOpen; }
     u32 getPaletteFrames() const { return mPaletteFrames; }
 
+    // ---- Textures the model draws bind ----
+    // The shadow pass's textures (slots 0 and 1), each holding one
+    // reference; null empties a slot. Set between frames.
+    static constexpr u32 kShadowTextureSlots = 2;
+    void setShadowTexture(u32 slot, nDraw::Texture* texture);
+    nDraw::Texture* getShadowTexture(u32 slot) const {
+        return slot < kShadowTextureSlots ? mpShadowTextures[slot] : nullptr;
+    }
+    // What a dissolving model samples: the dither pattern.
+    nDraw::Texture* getDissolveTexture() const { return mpSystemTextures[TEX_DITHER]; }
+    // A current scene's ambient map and read-only depth (null without a
+    // scene or without the target).
+    static nDraw::Texture* getAmbientMap(const nDraw::Scene* scene);
+    static nDraw::Texture* getReadOnlyDepth(const nDraw::Scene* scene);
+
     nDraw::Texture* getSystemTexture(u32 i) const { return i < kSystemTextureCount ? mpSystemTextures[i] : nullptr; }
     nDraw::VertexBuffer* getMesh(u32 i) const { return i < kMeshCount ? mpMeshes[i] : nullptr; }
     rTexture* getSystemResource(u32 i) const { return i < kSystemResourceCount ? mpSystemResources[i] : nullptr; }
@@ -389,6 +405,7 @@ private:
     u32 mPalettePreviousRows = 0;
 
     nDraw::Texture* mpSystemTextures[kSystemTextureCount] = {};
+    nDraw::Texture* mpShadowTextures[kShadowTextureSlots] = {};
     rTexture* mpSystemResources[kSystemResourceCount] = {};
     nDraw::VertexBuffer* mpMeshes[kMeshCount] = {};
     TextureInfo mTextureInfos[kTextureInfoMax];

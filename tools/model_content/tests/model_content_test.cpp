@@ -36,8 +36,13 @@ TEST(ModelContent, BuiltFilesLoadAndRebuildByteForByte) {
         ASSERT_FALSE(source.empty()) << name;
         modelcontent::Output a, b;
         std::string error;
-        ASSERT_TRUE(modelcontent::build(source, &a, &error)) << name << ": " << error;
-        ASSERT_TRUE(modelcontent::build(source, &b, &error)) << name << ": " << error;
+        u32 stamp = 0;
+        ASSERT_TRUE(modelcontent::readPackageStamp(QEL_MODEL_CONTENT_PACKAGE, &stamp));
+        EXPECT_NE(stamp, 0u);
+        EXPECT_FALSE(modelcontent::readPackageStamp(std::string(QEL_MODEL_CONTENT_BUILT) + "/none.mfx", &stamp));
+        ASSERT_TRUE(modelcontent::readPackageStamp(QEL_MODEL_CONTENT_PACKAGE, &stamp));
+        ASSERT_TRUE(modelcontent::build(source, &a, &error, stamp)) << name << ": " << error;
+        ASSERT_TRUE(modelcontent::build(source, &b, &error, stamp)) << name << ": " << error;
         EXPECT_EQ(a.mModel, b.mModel) << name;
         EXPECT_EQ(a.mMaterials, b.mMaterials) << name;
         EXPECT_EQ(a.mMotions, b.mMotions) << name;

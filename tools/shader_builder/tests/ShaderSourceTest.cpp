@@ -431,3 +431,42 @@ TEST(ShaderKeyLine, DamagedLinesAreRefusedNotTrusted) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stream without a format keeps its place: formats name streams 0-3 in
+// order, "-" (or a zero selector in a key line) leaves one empty.
+TEST(ShaderKeyLine, StreamsWithoutAFormatKeepTheirPlaces) {
+    Sources s;
+    std::string error;
+    ASSERT_TRUE(resolveAll(contentSources(), &s, &error)) << error;
+    const u32 format = s.idOf("VFPositionColour") & ~0xFFFu, stream3 = s.idOf("VFStream3") & ~0xFFFu;
+    struct Case {
+        u32 selectors[4];
+        std::vector<std::string> formats;
+    };
+    const Case cases[] = {
+        {{format, 0, 0, stream3}, {"VFPositionColour", "", "", "VFStream3"}},
+        {{format, 0, 0, 0}, {"VFPositionColour"}},
+    };
+    for (const Case& c : cases) {
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "[SHADERKEY]:DX11\\root:0000000100000002-0009-0040-0000:TClear-1:%08x-%08x-%08x-%08x:00000000",
+                      c.selectors[0], c.selectors[1], c.selectors[2], c.selectors[3]);
+        shaderbuild::Combination out;
+        std::string why;
+        ASSERT_TRUE(shaderbuild::readKeyLine(s, line, {"k.txt", 1}, &out, &why)) << why;
+        EXPECT_EQ(out.mFormats, c.formats) << line;
+    }
+    auto files = contentSources();
+    files.push_back({"holes.txt", "combination TClear 1 formats=-,VFPositionColour\n"});
+    Sources withHoles;
+    ASSERT_TRUE(resolveAll(files, &withHoles, &error)) << error;
+    files.back() = {"holes.txt", "combination TClear 1 formats=VFPositionColour,--\n"};
+    Sources bad;
+    EXPECT_FALSE(resolveAll(files, &bad, &error));
+    EXPECT_NE(error.find("bad formats list"), std::string::npos) << error;
+}
+
+}  // namespace

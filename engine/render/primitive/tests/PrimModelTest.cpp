@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/model/tests/ModelDrawFixture.h"
+#include "engine/render/device/Scene.h"
+#include "engine/render/device/Texture.h"
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/render/shader/InputLayout.h"
@@ -87,6 +89,73 @@ TEST_F(PrimModelTest, TheBlendModesFogClassPicksTheFogSwitch) {
         prim.drawModelPrimitive(draw.get(), 0, vxIdentity(), colour, 256, c.blend << 5, c.flags, 0, 1.0f, nullptr);
         EXPECT_EQ(draw->getBinding(1202).mKey & 0xFFFu, c.variant) << c.blend << " " << c.flags;
     }
+}
+
+// Flags bit 29 or 30 with the context's projection record: block 648 holds
+// its words 3-5, then words 0-1 and word 2 as a number; switch 1974 follows
+// the bit and the sign of word 2. Without the record or the bits, the
+// switch stays on its own variant and the block is not written.
+TEST_F(PrimModelTest, ProjectionRecordFillsBlock648) {
+    const u8 colour[4] = {255, 255, 255, 255};
+    u32 record[6];
+    const f32 words[6] = {1.5f, 2.5f, 0.0f, 4.0f, 5.0f, 6.0f};
+    std::memcpy(record, words, sizeof record);
+    struct Case {
+        u32 flags;
+        s32 word2;
+        bool withRecord;
+        u32 variant;
+    };
+    const Case cases[] = {
+        {1u << 29, -3, true, 1976}, {1u << 29, 0, true, 1975},  {1u << 30, 7, true, 1980},
+        {1u << 30, -7, true, 1979}, {1u << 29, 5, false, 1974}, {0, 5, true, 1974},
+    };
+    for (const Case& c : cases) {
+        record[2] = static_cast<u32>(c.word2);
+        prim.mParams.mParam[6] = c.withRecord ? record : nullptr;
+        draw->setBinding(648, 0, 648);
+        ASSERT_EQ(drawOne(colour, 256, c.flags), 1u);
+        EXPECT_EQ(draw->getBinding(1974).mKey & 0xFFFu, c.variant) << c.flags << " " << c.word2;
+        const f32* b = block(648);
+        if (c.variant == 1974) {
+            EXPECT_EQ(b, nullptr);
+            continue;
+        }
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b[0], 4.0f);
+        EXPECT_EQ(b[1], 5.0f);
+        EXPECT_EQ(b[2], 6.0f);
+        EXPECT_EQ(b[4], 1.5f);
+        EXPECT_EQ(b[5], 2.5f);
+        EXPECT_EQ(b[6], static_cast<f32>(c.word2));
+        // The rectangle variant writes the same.
+        draw->setBinding(648, 0, 648);
+        const s32 rect[4] = {0, 0, 8, 8};
+        prim.drawModelInRect(draw.get(), rect, 0, vxIdentity(), colour, 256, 0, c.flags, 100, nullptr, false);
+        ASSERT_NE(block(648), nullptr);
+        EXPECT_EQ(block(648)[6], static_cast<f32>(c.word2));
+    }
+    prim.mParams = {};
+}
+
+// A scene-depth value binds the current scene's read-only depth to 792;
+// without a scene, or with value 0, nothing is bound there.
+TEST_F(PrimModelTest, SceneDepthBindsTheReadOnlyDepth) {
+    const u8 colour[4] = {255, 255, 255, 255};
+    nDraw::Scene scene;
+    auto* depth = new nDraw::Texture();
+    scene.mpDepthStencilRO = depth;
+    draw->setScene(&scene);
+    ASSERT_EQ(drawOne(colour, 256, 0, 5), 1u);
+    EXPECT_EQ(draw->getBinding(792).mValue, reinterpret_cast<uintptr_t>(depth));
+    EXPECT_EQ(draw->getBinding(1972).mKey & 0xFFFu, 1973u);
+    ASSERT_EQ(drawOne(colour, 256, 0, 0), 1u);
+    EXPECT_EQ(draw->getBinding(792).mValue, 0u);
+    draw->setScene(nullptr);
+    ASSERT_EQ(drawOne(colour, 256, 0, 5), 1u);
+    EXPECT_EQ(draw->getBinding(792).mValue, 0u);
+    scene.mpDepthStencilRO = nullptr;
+    depth->release();
 }
 
 TEST_F(PrimModelTest, IndexPastTheModelRecordsNothing) {
