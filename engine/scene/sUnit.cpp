@@ -298,6 +298,19 @@ void sUnit::deleteAllUnits() {
 
 // ---- Passes ----
 
+inline s32 sUnit::dueOf(const cUnit* unit, bool movePass) const {
+    if (!isMoveEnabled(unit)) return 0;
+    const u32 state = unit->getState();
+    if (movePass) {
+        // Anything but active (or the "none" of a unit being deleted) has
+        // a state change due.
+        if (state != cUnit::STATE_ACTIVE && state != cUnit::STATE_NONE) return -1;
+        return unit->getMove() ? DUE_STEP | DUE_MOVE : DUE_STEP;
+    }
+    if (state == cUnit::STATE_NEW) return -1;  // its startup
+    return unit->getMove() ? DUE_PASS_B : 0;
+}
+
 bool sUnit::isPassHeld() {
     const sMain* main = sMain::getInstance();
     return main && main->isFramePaused();
@@ -557,19 +570,6 @@ void sUnit::runChunk(uintptr_t begin, uintptr_t end) {
             break;
         default: break;
     }
-}
-
-s32 sUnit::dueOf(const cUnit* unit, bool movePass) const {
-    if (!isMoveEnabled(unit)) return 0;
-    const u32 state = unit->getState();
-    if (movePass) {
-        // Anything but active (or the "none" of a unit being deleted) has
-        // a state change due.
-        if (state != cUnit::STATE_ACTIVE && state != cUnit::STATE_NONE) return -1;
-        return unit->getMove() ? DUE_STEP | DUE_MOVE : DUE_STEP;
-    }
-    if (state == cUnit::STATE_NEW) return -1;  // its startup
-    return unit->getMove() ? DUE_PASS_B : 0;
 }
 
 void sUnit::drawChunk(cDraw* recorder, uintptr_t chunk) {
