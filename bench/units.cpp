@@ -9,7 +9,8 @@
 // the work in the last pass.
 //
 // frame_share is the time of one frame's three passes as a fraction of the
-// satellite's 33.3 ms frame; per_unit is the wall time per unit and frame.
+// satellite's 33.3 ms frame; per_unit is the wall time per unit and frame;
+// move_ms, middle_ms and last_ms the time of each pass in a frame.
 //
 // The "DEBUG library" warning concerns Debian's build of the benchmark
 // library itself, not this program.
@@ -23,6 +24,7 @@
 #include "engine/app/sMain.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uCoord.h"
+#include "platform/time/Clock.h"
 
 #ifdef QEL_BENCH_TBB
 #include <tbb/blocked_range.h>
@@ -81,6 +83,27 @@ void startFrame() {
     main.mDeltaTime = 1.0f;
 }
 
+// Each pass's wall time per frame, in milliseconds (move_ms, middle_ms,
+// last_ms).
+struct PassClock {
+    u64 spent[3] = {};
+    u64 last = 0;
+    void start() { last = platform::performanceCounter(); }
+    void mark(u32 pass) {
+        const u64 now = platform::performanceCounter();
+        spent[pass] += now - last;
+        last = now;
+    }
+    void report(benchmark::State& state) const {
+        const double ms = 1000.0 / static_cast<double>(platform::performanceFrequency());
+        const char* const names[3] = {"move_ms", "middle_ms", "last_ms"};
+        for (u32 k = 0; k < 3; ++k) {
+            state.counters[names[k]] =
+                benchmark::Counter(static_cast<double>(spent[k]) * ms, benchmark::Counter::kAvgIterations);
+        }
+    }
+};
+
 void setCounters(benchmark::State& state) {
     state.counters["frame_share"] =
         benchmark::Counter(kFrameSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -95,12 +118,18 @@ void unitPasses(benchmark::State& state, bool parallel) {
     units->getLine(0)->setParallel(parallel);
     for (u32 i = 0; i < kUnits; ++i) units->addUnit(0, new BenchMover(i, state.range(0) != 0), 0);
     units->update();  // every unit started
+    PassClock clock;
     for (auto _ : state) {
+        clock.start();
         units->update();
+        clock.mark(0);
         units->updatePassC();
+        clock.mark(1);
         units->updatePassB();
+        clock.mark(2);
     }
     setCounters(state);
+    clock.report(state);
 }
 
 void BM_unitPassesSerialLine(benchmark::State& state) { unitPasses(state, false); }
@@ -118,15 +147,21 @@ void BM_arrayPlainLoop(benchmark::State& state) {
     startFrame();
     auto units = makeArray(state.range(0) != 0);
     const f32 step = mainSystem().mDeltaTime;
+    PassClock clock;
     for (auto _ : state) {
+        clock.start();
         for (auto& u : units) {
             u->mDeltaTime = step;
             u->move();
         }
+        clock.mark(0);
         for (auto& u : units) u->movePassC();
+        clock.mark(1);
         for (auto& u : units) u->movePassB();
+        clock.mark(2);
     }
     setCounters(state);
+    clock.report(state);
 }
 
 // A plain std::thread pool with the same number of threads, in runs of 32
@@ -137,19 +172,25 @@ void BM_arrayStdThreadPool(benchmark::State& state) {
     auto units = makeArray(state.range(0) != 0);
     const f32 step = mainSystem().mDeltaTime;
     const s64 count = static_cast<s64>(units.size());
+    PassClock clock;
     for (auto _ : state) {
+        clock.start();
         pool->run(count, 32, [&](s64 begin, s64 end) {
             for (s64 i = begin; i < end; ++i) {
                 units[static_cast<size_t>(i)]->mDeltaTime = step;
                 units[static_cast<size_t>(i)]->move();
             }
         });
+        clock.mark(0);
         for (auto& u : units) u->movePassC();
+        clock.mark(1);
         pool->run(count, 32, [&](s64 begin, s64 end) {
             for (s64 i = begin; i < end; ++i) units[static_cast<size_t>(i)]->movePassB();
         });
+        clock.mark(2);
     }
     setCounters(state);
+    clock.report(state);
 }
 
 #ifdef QEL_BENCH_TBB
@@ -159,7 +200,9 @@ void BM_arrayTbbParallelFor(benchmark::State& state) {
     auto units = makeArray(state.range(0) != 0);
     const f32 step = mainSystem().mDeltaTime;
     const tbb::blocked_range<size_t> all(0, units.size());
+    PassClock clock;
     for (auto _ : state) {
+        clock.start();
         arena->execute([&] {
             tbb::parallel_for(all, [&](const tbb::blocked_range<size_t>& r) {
                 for (size_t i = r.begin(); i < r.end(); ++i) {
@@ -168,14 +211,18 @@ void BM_arrayTbbParallelFor(benchmark::State& state) {
                 }
             });
         });
+        clock.mark(0);
         for (auto& u : units) u->movePassC();
+        clock.mark(1);
         arena->execute([&] {
             tbb::parallel_for(all, [&](const tbb::blocked_range<size_t>& r) {
                 for (size_t i = r.begin(); i < r.end(); ++i) units[i]->movePassB();
             });
         });
+        clock.mark(2);
     }
     setCounters(state);
+    clock.report(state);
 }
 #endif
 

@@ -53,6 +53,13 @@ void cUnit::setBeFlag(u32 state) {
     // unit being deleted, and 5-7 are no state at all.
     if (state < STATE_NEW || state > STATE_DEAD) return;
     setState(state);
+    sUnit::noteUnitChange();
+}
+
+void cUnit::setMove(bool on) {
+    if (on == ((mFlags & FLAG_MOVE) != 0)) return;
+    setFlag(FLAG_MOVE, on);
+    sUnit::noteUnitChange();
 }
 
 void cUnit::startup() {}
@@ -68,7 +75,10 @@ void cUnit::shiftOrigin(const VxVector4&, const VxVector4&) {}
 
 void cUnit::kill() {
     if (mFlags & FLAG_FIX) return;
-    if (isActive()) setState(STATE_DYING);
+    if (isActive()) {
+        setState(STATE_DYING);
+        sUnit::noteUnitChange();
+    }
 }
 
 void cUnit::getSortKey(u32* sortClass, u32* sortValue) {

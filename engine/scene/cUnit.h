@@ -125,7 +125,8 @@ public:
     cUnit* getPrev() const { return mpPrev; }
 
     bool getMove() const { return getState() == STATE_ACTIVE && (mFlags & FLAG_MOVE) != 0; }
-    void setMove(bool on) { setFlag(FLAG_MOVE, on); }
+    // Counted for the unit manager's parallel lines when it changes.
+    void setMove(bool on);
     bool getDraw() const { return (mFlags & FLAG_DRAW) != 0; }
     void setDraw(bool on) { setFlag(FLAG_DRAW, on); }
     bool getFix() const { return (mFlags & FLAG_FIX) != 0; }

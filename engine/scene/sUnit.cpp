@@ -14,6 +14,7 @@ VX_DTI_DEFINE_NAMED(sUnit::MoveLine, "sUnit::MoveLine", VxObject, 0);
 VX_DTI_DEFINE_NAMED(sUnit::UnitGroup, "sUnit::UnitGroup", VxObject, 0);
 
 std::atomic<sUnit*> sUnit::sInstance{nullptr};
+std::atomic<u64> sUnit::sUnitChanges{0};
 
 namespace {
 
@@ -44,7 +45,7 @@ const NameTable& names() {
 constexpr VxVector4 kZero{0.0f, 0.0f, 0.0f, 0.0f};
 
 // How many units ahead the middle pass's walk fetches.
-constexpr size_t kWalkAhead = 16;
+constexpr size_t kWalkAhead = 32;
 
 // Units per job of a parallel run: about a microsecond of a simple unit's
 // work, so the job threads' claims share the line out evenly; more when a
@@ -159,7 +160,9 @@ bool sUnit::addUnitLike(u32 line, cUnit* unit, cUnit* other) {
 }
 
 void sUnit::applyDefaultGroups(cUnit* unit) {
-    if (unit) unit->mUnitGroup = unit->getDefaultGroups();
+    if (!unit) return;
+    unit->mUnitGroup = unit->getDefaultGroups();
+    noteUnitChange();
 }
 
 void sUnit::setUnitGroups(cUnit* unit, u64 groups) {
@@ -174,6 +177,7 @@ void sUnit::setUnitGroups(cUnit* unit, u64 groups) {
     for (u32 n = 0; n < mGroupCount; ++n) {
         if ((unit->mUnitGroup >> n) & 1u) mGroups[n].mUnits.push(unit);
     }
+    noteUnitChange();
 }
 
 void sUnit::removeFromGroups(cUnit* unit) {
@@ -183,6 +187,7 @@ void sUnit::removeFromGroups(cUnit* unit) {
         if ((unit->mUnitGroup >> n) & 1u) mGroups[n].mUnits.remove(unit);
     }
     unit->mUnitGroup = 0;
+    noteUnitChange();
 }
 
 void sUnit::addUnitToGroup(cUnit* unit, u32 group) {
@@ -191,6 +196,7 @@ void sUnit::addUnitToGroup(cUnit* unit, u32 group) {
     if (unit->isInGroup(group)) return;
     unit->mUnitGroup |= 1ull << group;
     mGroups[group].mUnits.push(unit);
+    noteUnitChange();
 }
 
 bool sUnit::unlinkUnit(cUnit* unit) {
@@ -292,6 +298,19 @@ void sUnit::deleteAllUnits() {
 
 // ---- Passes ----
 
+inline s32 sUnit::dueOf(const cUnit* unit, bool movePass) const {
+    if (!isMoveEnabled(unit)) return 0;
+    const u32 state = unit->getState();
+    if (movePass) {
+        // Anything but active (or the "none" of a unit being deleted) has
+        // a state change due.
+        if (state != cUnit::STATE_ACTIVE && state != cUnit::STATE_NONE) return -1;
+        return unit->getMove() ? DUE_STEP | DUE_MOVE : DUE_STEP;
+    }
+    if (state == cUnit::STATE_NEW) return -1;  // its startup
+    return unit->getMove() ? DUE_PASS_B : 0;
+}
+
 bool sUnit::isPassHeld() {
     const sMain* main = sMain::getInstance();
     return main && main->isFramePaused();
@@ -316,6 +335,8 @@ void sUnit::moveLine(u32 index) {
     const f32 step = line.mDeltaTime * (main ? main->mDeltaTime : 1.0f);
     const bool parallel = main && line.getParallel();
     if (parallel && runListed(main, index, RUN_MOVE, step)) return;
+    mListed[index].mDueMove = false;
+    mListed[index].mDueB = false;
 
     for (cUnit* u = line.mpTop; u; u = mpWalkNext) {
         mpWalkNext = u->mpNext;
@@ -353,41 +374,71 @@ void sUnit::moveLinePassC(u32 index) {
     if (index >= mLineCount) return;
     MoveLine& line = mLines[index];
     ListedLine& listed = mListed[index];
+    const u32 version = mLineVersion[index];
+    // The last list still holds the line when nothing joined or left it.
+    const bool listCurrent = listed.mValid && listed.mVersion == version;
     listed.mValid = false;
     if (line.getPause() || !line.mpTop) return;
     // The walk lists a parallel line's units for its next parallel runs,
     // which then need no walk of their own while the line stays unchanged.
     const bool list = line.getParallel() && sMain::getInstance();
-    const u32 version = mLineVersion[index];
+    const u64 changes = sUnitChanges.load(std::memory_order_relaxed);
+    std::vector<u8>& dues = listed.mDue;
+    dues.clear();
+    bool dueMove = true;
+    bool dueB = true;
     // The line's last list, however stale, tells which units come next:
     // fetching them well ahead spares the walk a wait at every unit (a
-    // prefetch of a unit no longer there does no harm).
+    // prefetch of a unit no longer there does no harm). While the list is
+    // the line, the walk follows the list instead of the units' links, and
+    // the list stays as it is.
     std::vector<cUnit*>& ahead = mWalkAhead;
     ahead.clear();
     if (list) ahead.swap(listed.mUnits);
     const size_t aheadCount = ahead.size();
+    bool same = list && listCurrent && aheadCount > 0 && ahead[0] == line.mpTop;
     size_t visited = 0;
     for (cUnit* u = line.mpTop; u; u = mpWalkNext) {
-        mpWalkNext = u->mpNext;
-        __builtin_prefetch(mpWalkNext);
-        if (visited + kWalkAhead < aheadCount) {
-            const char* next = reinterpret_cast<const char*>(ahead[visited + kWalkAhead]);
-            __builtin_prefetch(next);
-            __builtin_prefetch(next + 64);
+        if (same) {
+            mpWalkNext = visited + 1 < aheadCount ? ahead[visited + 1] : nullptr;
+        } else {
+            mpWalkNext = u->mpNext;
+            __builtin_prefetch(mpWalkNext);
+            if (list) listed.mUnits.push_back(u);
         }
+        if (visited + kWalkAhead < aheadCount) __builtin_prefetch(ahead[visited + kWalkAhead]);
         ++visited;
-        if (list) listed.mUnits.push_back(u);
-        if (!isMoveEnabled(u)) continue;
-        if (u->getState() == cUnit::STATE_NEW) {
-            start(u);
-            if (u->getMove()) u->move();
+        if (isMoveEnabled(u)) {
+            if (u->getState() == cUnit::STATE_NEW) {
+                start(u);
+                if (u->getMove()) u->move();
+            }
+            if (u->getMove()) u->movePassC();
         }
-        if (u->getMove()) u->movePassC();
+        if (list && mLineVersion[index] == version) {
+            // The unit as its visit left it (a later visit that changes it
+            // is counted); a visit that took a unit off or deleted one
+            // leaves no list.
+            const s32 move = dueOf(u, true);
+            const s32 passB = dueOf(u, false);
+            dueMove = dueMove && move >= 0;
+            dueB = dueB && passB >= 0;
+            dues.push_back(static_cast<u8>((move > 0 ? move : 0) | (passB > 0 ? passB : 0)));
+        } else {
+            same = false;
+        }
     }
     mpWalkNext = nullptr;
     // Units added, taken off or deleted during the walk: no list.
     listed.mValid = list && mLineVersion[index] == version;
+    if (listed.mValid && same) listed.mUnits.swap(ahead);
     listed.mVersion = version;
+    // Units changed during the walk: the passes look at the line again.
+    const bool still = listed.mValid && sUnitChanges.load(std::memory_order_relaxed) == changes;
+    listed.mChanges = changes;
+    listed.mMoveMask = mMoveEnableMask;
+    listed.mDueMove = still && dueMove;
+    listed.mDueB = still && dueB;
 }
 
 void sUnit::updatePassB() {
@@ -403,6 +454,7 @@ void sUnit::moveLinePassB(u32 index) {
     sMain* main = sMain::getInstance();
     const bool parallel = main && line.getParallel();
     if (parallel && runListed(main, index, RUN_PASS_B, 0.0f)) return;
+    mListed[index].mDueMove = false;
     for (cUnit* u = line.mpTop; u; u = mpWalkNext) {
         mpWalkNext = u->mpNext;
         __builtin_prefetch(mpWalkNext);
@@ -432,14 +484,30 @@ bool sUnit::runListed(sMain* main, u32 index, u32 mode, f32 step) {
     // unless a unit needs the calling thread (a new unit's startup; a dying
     // or dead unit's next state in the move pass): then the line is walked.
     // Otherwise the jobs do the walk's work, in runs of neighbouring units.
+    // While no unit has changed since the middle pass, what it saw stands
+    // and no look is needed.
     ListedLine& listed = mListed[index];
     if (!listed.mValid || listed.mVersion != mLineVersion[index]) return false;
-    mJobDue.resize(listed.mUnits.size());
-    mJobFound.store(false, std::memory_order_relaxed);
-    runUnits(main, listed.mUnits, mode == RUN_MOVE ? RUN_SCAN_MOVE : RUN_SCAN_PASS_B, step);
-    if (mJobFound.load(std::memory_order_relaxed)) return false;
+    bool& due = mode == RUN_MOVE ? listed.mDueMove : listed.mDueB;
+    if (due && areDuesCurrent(listed)) {
+        due = false;  // once: the pass may change what the next one does
+        mpJobDue = listed.mDue.data();
+    } else {
+        listed.mDueMove = false;
+        listed.mDueB = false;
+        mJobDue.resize(listed.mUnits.size());
+        mJobFound.store(false, std::memory_order_relaxed);
+        runUnits(main, listed.mUnits, mode == RUN_MOVE ? RUN_SCAN_MOVE : RUN_SCAN_PASS_B, step);
+        if (mJobFound.load(std::memory_order_relaxed)) return false;
+        mpJobDue = mJobDue.data();
+    }
     runUnits(main, listed.mUnits, mode, step);
+    mpJobDue = nullptr;
     return true;
+}
+
+bool sUnit::areDuesCurrent(const ListedLine& listed) const {
+    return listed.mChanges == sUnitChanges.load(std::memory_order_relaxed) && listed.mMoveMask == mMoveEnableMask;
 }
 
 void sUnit::runUnits(sMain* main, std::vector<cUnit*>& units, u32 mode, f32 step) {
@@ -486,15 +554,15 @@ void sUnit::runChunk(uintptr_t begin, uintptr_t end) {
             // What was due when the pass began, as on a walked line: a unit
             // another one kills meanwhile still gets its call.
             for (uintptr_t i = begin; i < end; ++i) {
-                const u8 due = mJobDue[i];
-                if (due == 0) continue;
+                const u8 due = mpJobDue[i];
+                if (!(due & DUE_STEP)) continue;
                 setStep(units[i], mJobStep);
-                if (due == 2) units[i]->move();
+                if (due & DUE_MOVE) units[i]->move();
             }
             break;
         case RUN_PASS_B:
             for (uintptr_t i = begin; i < end; ++i) {
-                if (mJobDue[i]) units[i]->movePassB();
+                if (mpJobDue[i] & DUE_PASS_B) units[i]->movePassB();
             }
             break;
         case RUN_REBUILD_CACHE:
@@ -502,19 +570,6 @@ void sUnit::runChunk(uintptr_t begin, uintptr_t end) {
             break;
         default: break;
     }
-}
-
-s32 sUnit::dueOf(const cUnit* unit, bool movePass) const {
-    if (!isMoveEnabled(unit)) return 0;
-    const u32 state = unit->getState();
-    if (movePass) {
-        // Anything but active (or the "none" of a unit being deleted) has
-        // a state change due.
-        if (state != cUnit::STATE_ACTIVE && state != cUnit::STATE_NONE) return -1;
-        return unit->getMove() ? 2 : 1;
-    }
-    if (state == cUnit::STATE_NEW) return -1;  // its startup
-    return unit->getMove() ? 1 : 0;
 }
 
 void sUnit::drawChunk(cDraw* recorder, uintptr_t chunk) {

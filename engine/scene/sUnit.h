@@ -117,6 +117,11 @@ public:
 
     // The one unit manager, or null.
     static sUnit* getInstance() { return sInstance.load(std::memory_order_acquire); }
+    // Counts the changes that decide a unit's calls other than joining or
+    // leaving a line (a kill, the Move switch, the state property, group
+    // changes), from whatever thread makes them. A parallel line's passes
+    // reuse what the middle pass saw of its units while the count stands.
+    static void noteUnitChange() { sUnitChanges.fetch_add(1, std::memory_order_relaxed); }
 
     void registerProperties(VxPropertyList* list) override;
 
@@ -199,6 +204,7 @@ public:
 
 private:
     static std::atomic<sUnit*> sInstance;
+    static std::atomic<u64> sUnitChanges;
 
     // What the jobs of a parallel run do with their units.
     enum RunMode : u32 {
@@ -210,12 +216,24 @@ private:
         RUN_PASS_B,  // the last pass's work on a listed line, as the look found it
         RUN_REBUILD_CACHE,  // the model units' draw-command cache rebuild
     };
+    // What a pass does with a unit (dueOf): the move pass's time step and
+    // move, the last pass's movePassB.
+    enum Due : u8 { DUE_STEP = 1, DUE_MOVE = 2, DUE_PASS_B = 4 };
     // A parallel line's units in line order, as the middle pass found them;
-    // valid while nothing is added to the line or taken off it.
+    // valid while nothing is added to the line or taken off it. With them,
+    // what the last pass and the next move pass would do with each unit as
+    // the middle pass left it: good for a pass while no unit change has
+    // been counted and the move-enable mask is the same (mDueB, mDueMove:
+    // no unit needed the calling thread in that pass).
     struct ListedLine {
         std::vector<cUnit*> mUnits;
+        std::vector<u8> mDue;
+        u64 mMoveMask = 0;
         u32 mVersion = 0;
+        u64 mChanges = 0;
         bool mValid = false;
+        bool mDueMove = false;
+        bool mDueB = false;
     };
 
     // The pass of a listed parallel line without a walk; false (nothing
@@ -229,10 +247,11 @@ private:
     void runChunk(uintptr_t begin, uintptr_t end);
     void drawChunk(cDraw* recorder, uintptr_t chunk);
     // What a walk would do with the unit: -1 something only the calling
-    // thread may do (a state change, a startup: the line is walked); else 0
-    // nothing, in the move pass 1 the time step and 2 the time step and
-    // move, in the last pass 1 movePassB.
+    // thread may do (a state change, a startup: the line is walked); else
+    // its Due bits for the pass (0: nothing).
     s32 dueOf(const cUnit* unit, bool movePass) const;
+    // Whether the middle pass's dues still hold for the line's next pass.
+    bool areDuesCurrent(const ListedLine& listed) const;
 
     // True while the main system holds the unit passes (paused, no step).
     static bool isPassHeld();
@@ -267,7 +286,8 @@ private:
     f32 mJobStep = 1.0f;
     std::atomic<bool> mJobFound{false};
     std::vector<cUnit*> mWalkAhead;  // the middle pass's previous list of the line it walks
-    std::vector<u8> mJobDue;  // per listed unit: what the pass has to do
+    std::vector<u8> mJobDue;  // per listed unit: what the look found the pass has to do
+    const u8* mpJobDue = nullptr;  // the dues the running pass follows
     // The unit a move pass visits next; unlinkUnit moves it on when it
     // takes that unit off, so a visit may remove or delete any unit.
     cUnit* mpWalkNext = nullptr;

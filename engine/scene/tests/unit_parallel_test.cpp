@@ -387,3 +387,118 @@ TEST_F(ParallelUnitTest, AUnitKilledDuringAParallelPassStillGetsItsCall) {
         for (u32 i = kPairs; i < 2 * kPairs; ++i) EXPECT_EQ(all[i]->getState(), cUnit::STATE_DYING);
     }
 }
+
+namespace {
+
+// A history unit that, when armed, switches another unit's Move off from
+// its middle pass (on the frame thread) or from its last pass (inside the
+// parallel run).
+class SwitchUnit : public HistoryUnit {
+public:
+    using HistoryUnit::HistoryUnit;
+    void movePassC() override {
+        HistoryUnit::movePassC();
+        if (mpOffInC) mpOffInC->setMove(false);
+    }
+    void movePassB() override {
+        HistoryUnit::movePassB();
+        if (mpOffInB) mpOffInB->setMove(false);
+    }
+    cUnit* mpOffInC = nullptr;
+    cUnit* mpOffInB = nullptr;
+};
+
+}  // namespace
+
+// A parallel line reuses what its middle pass saw of every unit for the
+// next passes. Each change that decides a unit's calls, made between the
+// passes or from inside one, must still give every unit the calls and time
+// steps a serial line gives it.
+TEST_F(ParallelUnitTest, ChangesBetweenAndDuringPassesReachAParallelLineAsASerialOne) {
+    constexpr u32 kUnits = 2500;
+    constexpr u64 kSwitchedGroup = 1ull << 20;
+    struct Case {
+        const char* name;
+        // What happens after the move pass, the middle pass and the last
+        // pass of the second frame.
+        void (*afterMove)(sUnit&, std::vector<SwitchUnit*>&);
+        void (*afterMiddle)(sUnit&, std::vector<SwitchUnit*>&);
+        void (*afterLast)(sUnit&, std::vector<SwitchUnit*>&);
+    };
+    using Units = std::vector<SwitchUnit*>;
+    const Case cases[] = {
+        {"Move off between the middle and the last pass", nullptr,
+         [](sUnit&, Units& all) {
+             for (u32 i = 0; i < kUnits; i += 5) all[i]->setMove(false);
+         },
+         [](sUnit&, Units& all) {
+             for (u32 i = 0; i < kUnits; i += 10) all[i]->setMove(true);
+         }},
+        {"Move off between frames", nullptr, nullptr,
+         [](sUnit&, Units& all) {
+             for (u32 i = 0; i < kUnits; i += 7) all[i]->setMove(false);
+         }},
+        {"Move off from a middle pass, behind and ahead", nullptr, nullptr, nullptr},
+        {"Move off from a parallel last pass", nullptr, nullptr, nullptr},
+        {"a group switched off between the middle and the last pass", nullptr,
+         [](sUnit& units, Units&) { units.setGroupEnable(20, false); },
+         [](sUnit& units, Units&) { units.setGroupEnable(20, true); }},
+        {"units join a switched-off group between the passes",
+         [](sUnit& units, Units&) { units.setGroupEnable(21, false); },
+         [](sUnit& units, Units& all) {
+             for (u32 i = 1; i < kUnits; i += 9) units.addUnitToGroup(all[i], 21);
+         },
+         nullptr},
+        {"kills between frames", nullptr, nullptr,
+         [](sUnit&, Units& all) {
+             for (u32 i = 2; i < kUnits; i += 13) all[i]->kill();
+         }},
+    };
+
+    for (size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
+        const Case& k = cases[c];
+        auto run = [&](bool parallel) {
+            std::vector<HistoryUnit::Entry> table(kUnits);
+            sUnit units(1, 32);
+            units.getLine(0)->setParallel(parallel);
+            Units all;
+            for (u32 i = 0; i < kUnits; ++i) {
+                all.push_back(new SwitchUnit(i, &table));
+                units.addUnit(0, all.back(), i % 4 == 0 ? kSwitchedGroup : 0);
+            }
+            if (c == 2) {
+                for (u32 i = 10; i < kUnits; i += 11) all[i]->mpOffInC = all[i % 2 ? i - 3 : i + 3];
+            }
+            if (c == 3) {
+                // Units the pass has already called on a serial line (a
+                // parallel line calls every unit it found due).
+                for (u32 i = 1000; i < kUnits; i += 3) all[i]->mpOffInB = all[i - 1000 + i % 7];
+            }
+            mMain.mDeltaTime = 1.0f;
+            frame(units);  // all start; the middle pass lists the line
+            mMain.mDeltaTime = 0.5f;
+            units.update();
+            if (k.afterMove) k.afterMove(units, all);
+            units.updatePassC();
+            if (k.afterMiddle) k.afterMiddle(units, all);
+            units.updatePassB();
+            if (k.afterLast) k.afterLast(units, all);
+            for (SwitchUnit* u : all) u->mpOffInC = u->mpOffInB = nullptr;
+            mMain.mDeltaTime = 2.0f;
+            frame(units);
+            mMain.mDeltaTime = 0.25f;
+            frame(units);
+            std::vector<f32> steps;
+            for (cUnit* u = units.getLine(0)->getTop(); u; u = u->getNext()) steps.push_back(u->mDeltaTime);
+            units.deleteAllUnits();
+            return std::make_pair(table, steps);
+        };
+        const auto serial = run(false);
+        const auto parallel = run(true);
+        ASSERT_EQ(serial.second, parallel.second) << k.name;
+        for (u32 id = 0; id < kUnits; ++id) {
+            ASSERT_EQ(serial.first[id].calls, parallel.first[id].calls) << k.name << ", unit " << id;
+            ASSERT_EQ(serial.first[id].steps, parallel.first[id].steps) << k.name << ", unit " << id;
+        }
+    }
+}
