@@ -339,8 +339,123 @@ bool reflect(const Program programs[kStageCount], const std::vector<u32>& stages
 
 }  // namespace
 
+namespace {
+
+bool compileFresh(const Program programs[kStageCount], platform::shader::Reflection out[kStageCount],
+                  std::string* error);
+
+// Compiled programs kept between builds: a folder named by the environment
+// variable QEL_SHADER_COMPILE_CACHE (none when it is unset), one file per
+// distinct set of stage texts. A file holds the texts it was made from and
+// each stage's blob; anything that does not read back whole is a miss.
+constexpr char kCacheMagic[8] = {'Q', 'S', 'C', 'C', '0', '0', '0', '1'};
+
+u64 fnv64(const char* data, size_t size) {
+    u64 hash = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<u8>(data[i])) * 0x100000001b3ull;
+    return hash;
+}
+
+std::string cacheFile(const std::string& key) {
+    const char* folder = std::getenv("QEL_SHADER_COMPILE_CACHE");
+    if (!folder || !*folder) return {};
+    const u64 hash = fnv64(key.data(), key.size());
+    char name[32];
+    std::snprintf(name, sizeof name, "/%016llx.bin", static_cast<unsigned long long>(hash));
+    return folder + std::string(name);
+}
+
+void putSize(std::string& out, size_t size) {
+    for (u32 i = 0; i < 4; ++i) out.push_back(static_cast<char>((size >> (8 * i)) & 0xFF));
+}
+
+bool takeSize(const std::string& in, size_t* at, size_t* size) {
+    if (in.size() - *at < 4) return false;
+    *size = 0;
+    for (u32 i = 0; i < 4; ++i) *size |= static_cast<size_t>(static_cast<u8>(in[*at + i])) << (8 * i);
+    *at += 4;
+    return in.size() - *at >= *size;
+}
+
+bool loadCached(const std::string& path, const std::string& key, platform::shader::Reflection out[kStageCount]) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    std::string in((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The last eight bytes check everything between the magic and them.
+    if (in.size() < sizeof kCacheMagic + 8 || in.compare(0, sizeof kCacheMagic, kCacheMagic, sizeof kCacheMagic) != 0)
+        return false;
+    u64 check = 0;
+    for (u32 i = 0; i < 8; ++i) check |= static_cast<u64>(static_cast<u8>(in[in.size() - 8 + i])) << (8 * i);
+    in.resize(in.size() - 8);
+    if (check != fnv64(in.data() + sizeof kCacheMagic, in.size() - sizeof kCacheMagic)) return false;
+    size_t at = sizeof kCacheMagic, size = 0;
+    if (!takeSize(in, &at, &size) || in.compare(at, size, key) != 0 || size != key.size()) return false;
+    at += size;
+    platform::shader::Reflection read[kStageCount];
+    for (u32 s = 0; s < kStageCount; ++s) {
+        if (!takeSize(in, &at, &size)) return false;
+        if (size == 0) {
+            read[s] = out[s];
+            continue;
+        }
+        if (platform::shader::readBlob(in.data() + at, size, &read[s]) != platform::shader::BlobError::None)
+            return false;
+        at += size;
+    }
+    if (at != in.size()) return false;
+    for (u32 s = 0; s < kStageCount; ++s) out[s] = read[s];
+    return true;
+}
+
+// Written whole under a private name and then renamed, so that builds
+// running side by side never read half a file.
+void storeCached(const std::string& path, const std::string& key, const Program programs[kStageCount],
+                 const platform::shader::Reflection reflection[kStageCount]) {
+    std::string bytes(kCacheMagic, sizeof kCacheMagic);
+    putSize(bytes, key.size());
+    bytes += key;
+    for (u32 s = 0; s < kStageCount; ++s) {
+        std::vector<uint8_t> blob;
+        if (!programs[s].mText.empty() && !platform::shader::writeBlob(reflection[s], &blob)) return;
+        putSize(bytes, blob.size());
+        bytes.append(blob.begin(), blob.end());
+    }
+    const u64 check = fnv64(bytes.data() + sizeof kCacheMagic, bytes.size() - sizeof kCacheMagic);
+    for (u32 i = 0; i < 8; ++i) bytes.push_back(static_cast<char>((check >> (8 * i)) & 0xFF));
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        if (!file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return;
+    }
+    fs::rename(temporary, path, ec);
+    if (ec) fs::remove(temporary, ec);
+}
+
+}  // namespace
+
 bool compileAndReflect(const Program programs[kStageCount], platform::shader::Reflection out[kStageCount],
                        std::string* error) {
+    const std::string key = programKey(programs);
+    const std::string cached = cacheFile(key);
+    if (!cached.empty()) {
+        for (u32 s = 0; s < kStageCount; ++s) {
+            out[s] = platform::shader::Reflection{};
+            out[s].stage = programs[s].mStage;
+        }
+        if (loadCached(cached, key, out)) return true;
+    }
+    if (!compileFresh(programs, out, error)) return false;
+    if (!cached.empty()) storeCached(cached, key, programs, out);
+    return true;
+}
+
+namespace {
+
+bool compileFresh(const Program programs[kStageCount], platform::shader::Reflection out[kStageCount],
+                  std::string* error) {
     std::vector<u32> graphics, compute;
     for (u32 s = 0; s < kStageCount; ++s) {
         out[s] = platform::shader::Reflection{};
@@ -366,6 +481,8 @@ bool compileAndReflect(const Program programs[kStageCount], platform::shader::Re
     }
     return true;
 }
+
+}  // namespace
 
 bool checkCombinations(const Sources& sources, std::string* error) {
     std::set<std::string> compiled;

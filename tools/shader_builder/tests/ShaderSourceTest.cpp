@@ -21,6 +21,11 @@ using namespace shaderbuildtest;
 
 namespace {
 
+// These tests build the whole package again and again: they share the
+// programs the build's content step compiled and compile only what they
+// change.
+[[maybe_unused]] const bool kSharedCompiles = setenv("QEL_SHADER_COMPILE_CACHE", QEL_SHADER_COMPILE_CACHE, 0) == 0;
+
 std::string errorOf(const std::string& text) {
     std::vector<u8> bytes;
     std::string error;
@@ -222,6 +227,46 @@ TEST(ShaderCompose, DeclaredCombinationsCompileAndABrokenFunctionIsNamed) {
         EXPECT_NE(error.find("vColourr"), std::string::npos) << error;
     }
     EXPECT_NE(line, 0u);
+}
+
+TEST(ShaderCompose, KeptCompilesReadBackAsCompiledAndABrokenFileIsCompiledAgain) {
+    namespace fs = std::filesystem;
+    Sources s;
+    std::string error;
+    ASSERT_TRUE(resolveAll(contentSources(), &s, &error)) << error;
+    const shaderbuild::Combination* four = nullptr;
+    for (const auto& c : s.combinations())
+        if (c.mPass == 16) four = &c;
+    ASSERT_NE(four, nullptr);
+    shaderbuild::Program programs[shaderbuild::kStageCount];
+    ASSERT_TRUE(shaderbuild::compose(s, *four, programs, &error)) << error;
+
+    const fs::path folder = fs::temp_directory_path() / ("shader_compile_cache_" + std::to_string(getpid()));
+    const std::string shared = getenv("QEL_SHADER_COMPILE_CACHE") ? getenv("QEL_SHADER_COMPILE_CACHE") : "";
+    setenv("QEL_SHADER_COMPILE_CACHE", folder.c_str(), 1);
+    platform::shader::Reflection fresh[shaderbuild::kStageCount], kept[shaderbuild::kStageCount];
+    ASSERT_TRUE(shaderbuild::compileAndReflect(programs, fresh, &error)) << error;
+    ASSERT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 1);
+    ASSERT_TRUE(shaderbuild::compileAndReflect(programs, kept, &error)) << error;
+    for (u32 stage = 0; stage < shaderbuild::kStageCount; ++stage) EXPECT_EQ(kept[stage], fresh[stage]) << stage;
+
+    // A cut or scribbled file is a miss: the programs are compiled again.
+    const fs::path file = fs::directory_iterator(folder)->path();
+    for (const char* damage : {"cut", "scribble"}) {
+        SCOPED_TRACE(damage);
+        std::string bytes = readFile(file.string());
+        if (std::string(damage) == "cut")
+            bytes.resize(bytes.size() / 2);
+        else
+            bytes[bytes.size() - 40] ^= 0x5A;
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        platform::shader::Reflection again[shaderbuild::kStageCount];
+        ASSERT_TRUE(shaderbuild::compileAndReflect(programs, again, &error)) << error;
+        for (u32 stage = 0; stage < shaderbuild::kStageCount; ++stage) EXPECT_EQ(again[stage], fresh[stage]) << stage;
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    setenv("QEL_SHADER_COMPILE_CACHE", shared.c_str(), 1);
 }
 
 class RootPackage : public shadertest::ShaderFixture {
