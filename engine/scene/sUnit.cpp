@@ -7,6 +7,7 @@
 #include "engine/app/sSyncPoint.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/model/uBaseModel.h"
+#include "engine/render/primitive/sPrimitive.h"
 #include "engine/scene/UnitLink.h"
 
 VX_DTI_DEFINE(sUnit, cSystem, 0);
@@ -618,7 +619,9 @@ void sUnit::draw(cDraw* context) {
     if (threads > kRecorderCount) threads = kRecorderCount;
 
     if (!main || threads <= 1 || cSystem::isMultithread()) {
-        // Already inside a parallel run, or one thread: draw in line and list order.
+        // Already inside a parallel run, or one thread: draw in line and list
+        // order; the primitives the units record are drawn in this view.
+        primPushLayer(context, nullptr, 0, 1);
         for (u32 i = 0; i < mLineCount; ++i) {
             if (!mLines[i].getDraw()) continue;
             for (cUnit* u = mLines[i].mpTop; u;) {
@@ -628,6 +631,7 @@ void sUnit::draw(cDraw* context) {
                 u = next;
             }
         }
+        primFlush(context, nullptr, 0);
         return;
     }
 
@@ -643,6 +647,7 @@ void sUnit::draw(cDraw* context) {
         }
     }
     cDraw::fork(*context, mRecorders, threads);
+    primPushLayer(context, mRecorders, threads, 1);
     for (u32 k = 0; k < kRecorderCount; ++k) main->setJobThreadArgument(k, reinterpret_cast<uintptr_t>(&mRecorders[k]));
     const u32 n = static_cast<u32>(mJobUnits.size());
     mJobChunk = unitsPerJob(n);
@@ -650,6 +655,7 @@ void sUnit::draw(cDraw* context) {
         main->addJob(sMain::JOB_THREAD_ARG_ARG, this, sMain::jobMethod<&sUnit::drawChunk>(), c);
     main->runJobs(sMain::JOB_THREAD_ARG_ARG);
     mJobUnits.clear();
+    primFlush(context, mRecorders, threads);
     cDraw::join(*context, mRecorders, threads);
 }
 

@@ -163,6 +163,7 @@ void sRender::update() {
     mDraw.setRenderTargetSet(24, false);
     const s32 screen[4] = {0, 0, static_cast<s32>(mScreenSize.w), static_cast<s32>(mScreenSize.h)};
     if (camera) camera->clearOutsideViewports(&mDraw, screen);
+    mDraw.setViewport(screen);
     captureFrameCache(&mDraw);
 
     mDraw.beginSection(1, "Overlay");

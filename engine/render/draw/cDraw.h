@@ -339,8 +339,9 @@ public:
     // the cull block (six planes, inner side non-negative: right, left, top,
     // bottom, far, near) and viewport 0 with its screen block.
     void setView(const VxMatrix& view, const VxMatrix& projection, const s32 viewport[4], f32 value);
-    // Viewport 0 = rect (viewports 1-3 the default rectangle, count 1) and a
-    // new screen block when it differs from the current one.
+    // Viewport 0 = rect (viewports 1-3 the default rectangle, count 1), the
+    // scissor rectangle = rect and a new screen block when it differs from
+    // the current one.
     void setViewport(const s32 rect[4]);
     // The first n (1-4) rectangles when any of the four differs.
     void setViewports(u32 n, const s32 (*rects)[4]);

@@ -114,6 +114,10 @@ void cDraw::setViewport(const s32 rect[4]) {
     for (u32 i = 1; i < 4; ++i) std::memcpy(rs.viewport[i], kDefaultRect, sizeof kDefaultRect);
     rs.viewportCount = 1;
     for (u32 i = 0; i < 4; ++i) rs.halfViewport[i] = rect[i] / 2;
+    // The scissor rectangle follows the viewport, so a state with the
+    // scissor test on (primitive strips) draws within the view; code that
+    // clips further sets its own rectangle afterwards.
+    setScissorRect(rect);
     rs.targetWord |= nDraw::TARGET_DIRTY;
     if (rs.targetWidth || rs.targetHeight) writeScreenBlock(false, true, false);
 }

@@ -107,6 +107,48 @@ TEST_F(DrawState, ClearsPickTheirBlendStateAndFallBackToTheQuadUnderASmallViewpo
     EXPECT_EQ(bottom->quad->renderState->viewport[0][1], 60);
 }
 
+// A depth or stencil clear of part of a target draws its quad through the
+// clear's depth-stencil state, with or without colour targets bound; a
+// whole-target clear stays a device clear.
+TEST_F(DrawState, ADepthOrStencilClearOfPartOfATargetDrawsItsQuad) {
+    nDraw::Texture* target = colourTexture();
+    nDraw::Texture* depth = depthTexture();
+    const f32 colour[4] = {0, 0, 0, 0};
+    struct Case {
+        u32 flags;
+        bool withColour;
+        bool whole;
+    };
+    const Case cases[] = {
+        {0x10, false, false}, {0x20, false, false}, {0x30, false, false}, {0x30, true, false},
+        {0x31, true, false},  {0x30, false, true},  {0x10, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << (c.withColour ? " with colour" : " depth alone")
+                                        << (c.whole ? " whole" : " part"));
+        newFrame();
+        basicState(*draw, c.withColour ? target : nullptr, depth);
+        if (!c.whole) draw->setViewport(0, 8, 8, 40, 48);
+        draw->clear(c.flags, colour, 0.5f, 9);
+        ASSERT_EQ(draw->getTagNum(), 1u);
+        EXPECT_EQ(draw->getStatus() & cDraw::STATUS_BATCH_FAILED, 0u);
+        const auto* rec = static_cast<const nDraw::ClearRecord*>(draw->getTags()[0].record);
+        ASSERT_EQ(nDraw::commandKind(rec->header), nDraw::CMD_CLEAR);
+        ASSERT_NE(rec->quad, nullptr);
+        const nDraw::DepthStencilState* ds = rec->quad->outputMerger->depthStencil;
+        ASSERT_NE(ds, nullptr);
+        const bool depthWritten = (ds->mDesc.depth & 0x3) == 0x3;
+        const bool stencilWritten = (ds->mDesc.depth & 0x40) != 0;
+        EXPECT_EQ(depthWritten, (c.flags & 0x10) != 0);
+        EXPECT_EQ(stencilWritten, (c.flags & 0x20) != 0);
+        EXPECT_EQ(rec->quad->outputMerger->stateWord & 0xFF, (c.flags & 0x20) ? 9u : 0u);
+        const std::vector<CallRecord> log = execute(draw->getTags(), draw->finish());
+        EXPECT_EQ(device->misuseTotal(), 0u);
+        EXPECT_EQ(countCalls(log, Call::ClearDepth), c.whole ? 1u : 0u);
+        EXPECT_EQ(countCalls(log, Call::Draw), c.whole ? 0u : 1u);
+    }
+}
+
 TEST_F(DrawState, ACopyOntoTheTextureItReadsRecordsNothing) {
     nDraw::Texture* target = colourTexture();
     nDraw::Texture* other = colourTexture();

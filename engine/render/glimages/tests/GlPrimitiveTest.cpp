@@ -3,7 +3,6 @@
 // and executed by the render system, compared with a reference picture.
 #include "GlRenderFixture.h"
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -75,13 +74,8 @@ protected:
         auto draw = std::make_unique<cDraw>();
         draw->beginFrame(tags.data(), kTags);
         const s32 viewport[4] = {0, 0, static_cast<s32>(kSize), static_cast<s32>(kSize)};
-        // Strips keep to the scissor rectangle: the whole target, as the
-        // caller of a flush gives it.
-        nDraw::RenderStateBlock& rs = draw->editState().renderState;
-        const s32 whole[4] = {0, 0, static_cast<s32>(kSize), static_cast<s32>(kSize)};
-        std::memcpy(rs.scissor[0], whole, sizeof whole);
-        rs.scissorCount = 1;
-        for (u32 i = 0; i < 4; ++i) rs.halfScissor[i] = whole[i] / 2;
+        // Strips keep to the scissor rectangle, which the view sets to its
+        // viewport.
         draw->setRenderTarget(target->getRenderTargetView(0), nullptr, 0);
         draw->setView(vxIdentity(), vxIdentity(), viewport, 0.0f);
         const f32 grey[4] = {0.25f, 0.25f, 0.25f, 1.0f};

@@ -6,6 +6,9 @@
 #include "engine/core/VxAllocator.h"
 #include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/primitive/sPrimitive.h"
+#include "engine/scene/sCamera.h"
+#include "engine/scene/sUnit.h"
+#include "engine/scene/uCamera.h"
 
 using namespace drawtest;
 
@@ -166,4 +169,89 @@ TEST_F(PrimFlush, ParallelMergeChunksAndJobThreads) {
     EXPECT_EQ(eight, expect);
     // Eight threads drawing on three worker recorders give the same list.
     EXPECT_EQ(run(8, 3), expect);
+}
+
+namespace {
+
+// A unit that records one strip into the primitive context of the recorder
+// it draws into.
+class StripUnit : public cUnit {
+public:
+    explicit StripUnit(const u8* vertices) : mpVertices(vertices) {}
+    void draw(cDraw* d) override {
+        sPrimitive* p = sPrimitive::getInstance();
+        cPrim* c = p ? p->beginContext(d, 17, nullptr) : nullptr;
+        if (!c) return;
+        nPrim::Record r{};
+        initPrimDrawRecord(&r, 11, 0, 0, makePrimSortKey(17, 100, 0), nullptr, nullptr, mpVertices, 0, 4, 0);
+        pushDrawCommands(&c->mTagList, &r, 1);
+    }
+    const u8* mpVertices;
+};
+
+class FixedCamera : public uCamera {
+public:
+    VxMatrix* getViewMatrix(VxMatrix* out) override {
+        *out = vxIdentity();
+        return out;
+    }
+    VxMatrix* getProjectionMatrix(VxMatrix* out) override {
+        *out = vxIdentity();
+        return out;
+    }
+};
+
+}  // namespace
+
+// A primitive recorded by a unit while a camera viewport is drawn is drawn
+// in that view: its strip state clips to the scissor rectangle, which is the
+// viewport's, and the draw runs on the device.
+TEST_F(PrimFlush, AUnitsPrimitiveIsDrawnInItsViewWithinTheViewport) {
+    sPrimitive prim(0x100000, 1000 * nPrim::kTagSize);
+    prim.beginFrame();
+    nDraw::Texture* screen = colourTexture(1280, 720);
+    basicState(*draw, screen, nullptr, 1280, 720);
+    sUnit units(4, 32);
+    auto* unit = new StripUnit(vertices.data());
+    unit->mDrawMode = 1;
+    unit->setDrawView(0x3FFF);
+    ASSERT_TRUE(units.addUnit(0, unit, 0));
+    units.update();  // active
+    sCamera cameras;
+    FixedCamera camera;
+    auto& v0 = cameras.getViewport(0);
+    v0.setCamera(&camera);
+    v0.mMode = 4;
+    cameras.update();
+    cameras.drawViewports(draw.get(), nullptr, 0);
+    EXPECT_EQ(prim.getContext(0)->mLayerDepth, 0u);  // the view's layer is flushed
+
+    const s32* viewport = draw->getState().renderState.viewport[0];
+    // The view's section holds the strip's draw.
+    ASSERT_EQ(draw->getTagNum(), 1u);
+    const auto* view = static_cast<const nDraw::SectionRecord*>(draw->getTags()[0].record);
+    ASSERT_EQ(nDraw::commandKind(view->header), nDraw::CMD_SECTION);
+    const nDraw::DrawRecord* strip = nullptr;
+    for (u32 i = 0; i < view->count; ++i) {
+        const auto* r = static_cast<const nDraw::DrawRecord*>(view->tags[i].record);
+        if (r && nDraw::commandKind(r->header) == nDraw::CMD_DRAW_INDEXED) strip = r;
+    }
+    ASSERT_NE(strip, nullptr);
+    const nDraw::RenderStateBlock* rs = strip->renderState;
+    ASSERT_EQ(rs->scissorCount, 1u);
+    for (u32 i = 0; i < 4; ++i) {
+        EXPECT_EQ(rs->scissor[0][i], viewport[i]) << i;
+        EXPECT_EQ(rs->scissor[0][i], rs->viewport[0][i]) << i;
+        EXPECT_EQ(rs->halfScissor[i], viewport[i] / 2) << i;
+    }
+    EXPECT_NE(strip->outputMerger->rasterizer->mDesc.mode & 0x100, 0u);  // the scissor test is on
+    const std::vector<CallRecord> log = execute(draw->getTags(), draw->finish());
+    size_t drawn = 0, scissors = 0;
+    for (const CallRecord& r : log) {
+        drawn += r.call == Call::DrawIndexed;
+        scissors += r.call == Call::SetScissorRects && r.args[0] == 1;
+    }
+    EXPECT_EQ(drawn, 1u);
+    EXPECT_GE(scissors, 1u);
+    EXPECT_EQ(device->misuseTotal(), 0u);
 }
