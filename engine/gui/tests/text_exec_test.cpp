@@ -15,6 +15,7 @@
 #include "engine/gui/GUIBytes.h"
 #include "engine/gui/cGUIFontFilter.h"
 #include "engine/gui/cGUIInstance.h"
+#include "engine/gui/cGUIMessageAnalyzer.h"
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/nGUIDraw.h"
 #include "engine/gui/rGUI.h"
@@ -298,7 +299,7 @@ TEST_F(TextExec, ATextureFilterPassDrawsWithItsTextureAndLineMapping) {
     // texture at its own size, 1 / 256 and 1 / 128.
     EXPECT_EQ(valueOf(draws[1], cGUIFontFilter::INPUT_FILTER_TEXTURE),
               reinterpret_cast<uintptr_t>(texture->getTexture()));
-    const auto* block = reinterpret_cast<const f32*>(valueOf(draws[1], cGUIFontFilter::BLOCK_FILTER) & ~uintptr_t{15});
+    const f32* block = reinterpret_cast<const f32*>(valueOf(draws[1], cGUIFontFilter::BLOCK_FILTER) & ~uintptr_t{15});
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block[0], 1.0f);
     EXPECT_EQ(block[1], 1.0f);
@@ -309,6 +310,23 @@ TEST_F(TextExec, ATextureFilterPassDrawsWithItsTextureAndLineMapping) {
     const auto indexed = run(Call::DrawIndexed);
     ASSERT_EQ(indexed.size(), 2u);
     EXPECT_EQ(indexed[1].args[0], 6u * 2 - 2);
+
+    // Type 0 fills the whole block: the texture's reciprocal size, then the
+    // line's values (0, line height).
+    blend->setType(0);
+    setFilter("FontFilter0", M::kNoFilter);
+    setFilter("FontFilter0", 6);
+    const nGUI::MTag* line = message.mpCode;
+    while (line && line->mKind != cGUIMessageAnalyzer::KIND_LINE) line = line->mpNext;
+    ASSERT_NE(line, nullptr);
+    const auto again = drawFrame();
+    ASSERT_EQ(again.size(), 2u);
+    block = reinterpret_cast<const f32*>(valueOf(again[1], cGUIFontFilter::BLOCK_FILTER) & ~uintptr_t{15});
+    ASSERT_NE(block, nullptr);
+    const f32 eight[6] = {2.0f, 2.0f, 0.00390625f, 0.0078125f, 0.0f, line->mHeight};
+    for (u32 i = 0; i < 6; ++i) EXPECT_EQ(block[i], eight[i]) << i;
+    EXPECT_GT(line->mHeight, 0.0f);
+    EXPECT_EQ(run(Call::DrawIndexed).size(), 2u);
     texture->release();
 }
 
