@@ -22,10 +22,10 @@
 #include "engine/gui/rGUIFont.h"
 #include "engine/gui/rGUIWriter.h"
 #include "engine/gui/sGUI.h"
+#include "engine/gui/tests/gui_support.h"
 #include "engine/gui/uGUI.h"
 #include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/texture/rTexture.h"
-#include "engine/render/texture/rTextureWriter.h"
 
 // An instance that draws whatever the test hands it.
 class cTextHookInst : public cGUIInstance {
@@ -259,12 +259,9 @@ TEST_F(TextExec, AFilterThatDrawsTheGlyphsTurnsTheTextPassOff) {
 }
 
 TEST_F(TextExec, ATextureFilterPassDrawsWithItsTextureAndLineMapping) {
-    rTextureWriter::Description d;
-    d.width = 256;
-    d.height = 128;
-    std::vector<u8> bytes;
-    ASSERT_TRUE(rTextureWriter::write(d, {std::vector<u8>(rTextureWriter::levelBytes(d, 0), 0x80)}, &bytes));
-    ASSERT_TRUE(tree.write("nativeDX11/tex/blend.tex", std::string(bytes.begin(), bytes.end())));
+    const std::string file = grayTextureFile(256, 128);
+    ASSERT_FALSE(file.empty());
+    ASSERT_TRUE(tree.write("nativeDX11/tex/blend.tex", file));
     auto* texture =
         static_cast<rTexture*>(resources->getResource(&rTexture::DTI, "tex\\blend", sResource::REQ_LOAD_NOW));
     ASSERT_NE(texture, nullptr);
