@@ -236,12 +236,18 @@ void cGUIFontFilterTextured::buildGlyphQuads(PassContext* pass, const MTag* run)
     ++batch->mQuads;
 }
 
+// The pass draws with the program that reads the filter's texture and line
+// mapping; the text's own pass goes back to the plain glyph program.
 void cGUIFontFilterTextured::bindTexture(nGUI::Draw* context) {
     context->setBlendState(2);
+    context->setShaderVariant(VARIANT_FILTER_PASS);
     context->setFilterTexture(mpTexture ? mpTexture->getTexture() : nullptr);
 }
 
-void cGUIFontFilterTextured::endPass(nGUI::Draw* context) { context->setBlendState(1); }
+void cGUIFontFilterTextured::endPass(nGUI::Draw* context) {
+    context->setBlendState(1);
+    context->setShaderVariant(VARIANT_TEXT);
+}
 
 void cGUIFontFilterGradationOverlay::listProperties(VxPropertyList* list) {
     list->addAccessorCustom<&cGUIFontFilterGradationOverlay::getTextureProperty,

@@ -28,6 +28,9 @@ public:
     // The filter constant block and texture input of the filter passes.
     static constexpr u32 BLOCK_FILTER = 712;
     static constexpr u32 INPUT_FILTER_TEXTURE = 933;
+    // The GUI technique's variants of a text's glyphs and of a texture
+    // filter's pass (the program that reads the filter texture and block).
+    static constexpr u32 VARIANT_TEXT = 1, VARIANT_FILTER_PASS = 2;
     // Pass node kinds (the text's draw entries).
     static constexpr u8 NODE_BATCH = 23;
     static constexpr u8 NODE_LINE = 24;

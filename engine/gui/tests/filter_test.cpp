@@ -18,11 +18,11 @@
 #include "engine/gui/rGUIFont.h"
 #include "engine/gui/rGUIWriter.h"
 #include "engine/gui/sGUI.h"
+#include "engine/gui/tests/gui_support.h"
 #include "engine/render/device/CommandList.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/texture/rTexture.h"
-#include "engine/render/texture/rTextureWriter.h"
 #include "testing/TempTree.h"
 
 namespace {
@@ -155,12 +155,9 @@ TEST_F(FilterTest, ShadowOffsetsFollowDistanceAndRotation) {
 
 TEST_F(FilterTest, TextureFiltersMapEachLine) {
     testing_fs::TempTree tree;
-    rTextureWriter::Description d;
-    d.width = 256;
-    d.height = 128;
-    std::vector<u8> bytes;
-    ASSERT_TRUE(rTextureWriter::write(d, {std::vector<u8>(rTextureWriter::levelBytes(d, 0), 0x80)}, &bytes));
-    ASSERT_TRUE(tree.write("nativeDX11/tex/blend.tex", std::string(bytes.begin(), bytes.end())));
+    const std::string file = grayTextureFile(256, 128);
+    ASSERT_FALSE(file.empty());
+    ASSERT_TRUE(tree.write("nativeDX11/tex/blend.tex", file));
     sResource manager;
     manager.setRootDirectory(tree.root().c_str());
     auto* texture = static_cast<rTexture*>(manager.getResource(&rTexture::DTI, "tex\\blend", sResource::REQ_LOAD_NOW));

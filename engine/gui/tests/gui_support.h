@@ -65,3 +65,7 @@ public:
     f32 mScale = 0;
     u32 mTint = 0;
 };
+
+// A texture file of the size, every byte 0x80; empty when it cannot be
+// written.
+std::string grayTextureFile(u32 width, u32 height);

@@ -15,14 +15,17 @@
 #include "engine/gui/GUIBytes.h"
 #include "engine/gui/cGUIFontFilter.h"
 #include "engine/gui/cGUIInstance.h"
+#include "engine/gui/cGUIMessageAnalyzer.h"
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/nGUIDraw.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rGUIFont.h"
 #include "engine/gui/rGUIWriter.h"
 #include "engine/gui/sGUI.h"
+#include "engine/gui/tests/gui_support.h"
 #include "engine/gui/uGUI.h"
 #include "engine/render/draw/tests/DrawFixture.h"
+#include "engine/render/texture/rTexture.h"
 
 // An instance that draws whatever the test hands it.
 class cTextHookInst : public cGUIInstance {
@@ -76,12 +79,14 @@ protected:
         font.setTables(glyphs, 4, pages, 2);
         gui->setFontSlot(&font, 0);
 
-        // The unit's layout: one hook instance, and a covering filter (5).
+        // The unit's layout: one hook instance, a covering filter (5) and a
+        // texture blend of type 1 (6, its texture set by the test).
         rGUIWriter w;
         w.setScreen(kSize, kSize);
         w.setSetting(0, 0, 0);
         w.instance(10, N, N, 0, "hook", cTextHookInst::DTI.getId(), 0, N);
         w.embedded(cTestCoverFilter::DTI.getId(), {5, 0, 0, 0xFF000000u});
+        w.embedded(cGUIFontFilterTextureBlend::DTI.getId(), {6, 1, N});
         const std::vector<u8> bytes = w.build();
         layout = new rGUI();
         ASSERT_TRUE(layout->loadFromMemory(bytes.data(), static_cast<u32>(bytes.size()))) << layout->getError();
@@ -251,6 +256,75 @@ TEST_F(TextExec, AFilterThatDrawsTheGlyphsTurnsTheTextPassOff) {
     const auto indexed = run(Call::DrawIndexed);
     ASSERT_EQ(indexed.size(), 1u);
     EXPECT_EQ(indexed[0].args[0], 10u);
+}
+
+TEST_F(TextExec, ATextureFilterPassDrawsWithItsTextureAndLineMapping) {
+    const std::string file = grayTextureFile(256, 128);
+    ASSERT_FALSE(file.empty());
+    ASSERT_TRUE(tree.write("nativeDX11/tex/blend.tex", file));
+    auto* texture =
+        static_cast<rTexture*>(resources->getResource(&rTexture::DTI, "tex\\blend", sResource::REQ_LOAD_NOW));
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(texture->getTexture(), nullptr);
+    auto* blend = static_cast<cGUIFontFilterTextureBlend*>(layout->findEmbeddedObject(6));
+    ASSERT_NE(blend, nullptr);
+    blend->setTexture(texture);
+
+    // The shadow (filter 1) draws first, then the blend (filter 0) in place
+    // of the text's own pass.
+    message.mpLayout = layout;
+    gui->setUseSystemFont(true);
+    message.setText("AB", 0xFFFFFFFFu, -1);
+    setFilter("FontFilter1", 5);
+    setFilter("FontFilter0", 6);
+    const auto draws = drawFrame();
+    EXPECT_EQ(draw->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u);
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0]->start, message.mFilterPass[1].mIndex.mOffset / 2);
+    EXPECT_EQ(draws[1]->start, message.mFilterPass[0].mIndex.mOffset / 2);
+    for (const nDraw::DrawRecord* r : draws) {
+        ASSERT_NE(r->resources, nullptr);
+        ASSERT_NE(r->resources->combination, nullptr);
+    }
+    EXPECT_NE(draws[0]->resources->combination, draws[1]->resources->combination);
+
+    // The shadow's glyphs are plain coverage in its colour: its program has
+    // no filter inputs.
+    EXPECT_EQ(valueOf(draws[0], cGUIFontFilter::INPUT_FILTER_TEXTURE), 0u);
+    EXPECT_EQ(valueOf(draws[0], cGUIFontFilter::BLOCK_FILTER), 0u);
+    // The blend's program reads its texture and the line's mapping: the
+    // texture at its own size, 1 / 256 and 1 / 128.
+    EXPECT_EQ(valueOf(draws[1], cGUIFontFilter::INPUT_FILTER_TEXTURE),
+              reinterpret_cast<uintptr_t>(texture->getTexture()));
+    const f32* block = reinterpret_cast<const f32*>(valueOf(draws[1], cGUIFontFilter::BLOCK_FILTER) & ~uintptr_t{15});
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block[0], 1.0f);
+    EXPECT_EQ(block[1], 1.0f);
+    EXPECT_EQ(block[2], 0.00390625f);
+    EXPECT_EQ(block[3], 0.0078125f);
+    EXPECT_EQ(valueOf(draws[1], nGUI::Draw::INPUT_TEXTURE), reinterpret_cast<uintptr_t>(pages[0]));
+
+    const auto indexed = run(Call::DrawIndexed);
+    ASSERT_EQ(indexed.size(), 2u);
+    EXPECT_EQ(indexed[1].args[0], 6u * 2 - 2);
+
+    // Type 0 fills the whole block: the texture's reciprocal size, then the
+    // line's values (0, line height).
+    blend->setType(0);
+    setFilter("FontFilter0", M::kNoFilter);
+    setFilter("FontFilter0", 6);
+    const nGUI::MTag* line = message.mpCode;
+    while (line && line->mKind != cGUIMessageAnalyzer::KIND_LINE) line = line->mpNext;
+    ASSERT_NE(line, nullptr);
+    const auto again = drawFrame();
+    ASSERT_EQ(again.size(), 2u);
+    block = reinterpret_cast<const f32*>(valueOf(again[1], cGUIFontFilter::BLOCK_FILTER) & ~uintptr_t{15});
+    ASSERT_NE(block, nullptr);
+    const f32 eight[6] = {2.0f, 2.0f, 0.00390625f, 0.0078125f, 0.0f, line->mHeight};
+    for (u32 i = 0; i < 6; ++i) EXPECT_EQ(block[i], eight[i]) << i;
+    EXPECT_GT(line->mHeight, 0.0f);
+    EXPECT_EQ(run(Call::DrawIndexed).size(), 2u);
+    texture->release();
 }
 
 }  // namespace

@@ -64,6 +64,9 @@ TEST_F(GuiObjects, EveryFixedIdResolvesToItsKind) {
     for (u32 index = 705; index <= 711; ++index)
         EXPECT_EQ(shader->getObjectKind(index), rShader2::KIND_CONSTANT_BLOCK) << index;
     EXPECT_EQ(shader->getObjectKind(934), rShader2::KIND_TEXTURE);
+    // The font filters' block and texture input.
+    EXPECT_EQ(shader->getObjectKind(712), rShader2::KIND_CONSTANT_BLOCK);
+    EXPECT_EQ(shader->getObjectKind(933), rShader2::KIND_TEXTURE);
 }
 
 TEST_F(GuiObjects, ParameterSlotsTakeTheirKeyWords) {
@@ -90,6 +93,10 @@ TEST_F(GuiObjects, TheTechniqueResolvesIn2DAnd3D) {
         {1, {{2315, 2316}, {2318, 2319}, {2321, 2322}, {2326, 2327}}},
         {0, {{2315, 2316}, {2318, 2319}, {2324, 2325}, {2332, 2333}}},
         {1, {{2315, 2316}, {2318, 2319}, {2321, 2322}, {2332, 2334}}},
+        // A texture font filter's glyphs, in 2D and in 3D with its states.
+        {2, {{2315, 2316}, {2318, 2319}}},
+        {2, {{2315, 2317}, {2318, 2320}, {2328, 2329}, {2330, 2331}}},
+        {2, {{2315, 2316}, {2318, 2319}, {2332, 2334}}},
     };
     // The switches are slots of the programs: each case is a program of its
     // own. Textured passes read the texture as the recorder binds one.
@@ -98,8 +105,9 @@ TEST_F(GuiObjects, TheTechniqueResolvesIn2DAnd3D) {
         std::vector<sShader2::Binding> bindings(shader->getDefaults(), shader->getDefaults() + sShader2::kMaxObjects);
         for (const auto& [slot, variant] : c.switches)
             bindings[slot] = {shader->getDefaults()[variant].mValue, keyWord(slot, variant)};
-        if (c.pass == 1)
+        if (c.pass >= 1)
             bindings[nGUI::Draw::INPUT_TEXTURE].mKey = shader->getObjectId(nGUI::Draw::INPUT_TEXTURE) & ~0xFFFu;
+        if (c.pass == 2) bindings[933].mKey = shader->getObjectId(933) & ~0xFFFu;
         const sShader2::Combination* combination =
             shader->getCombination(technique, c.pass, bindings.data(), selectors, 0, 0);
         ASSERT_NE(combination, nullptr) << "pass " << c.pass << ", switch " << c.switches.back().first;
