@@ -18,24 +18,11 @@
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rGUIWriter.h"
 #include "engine/gui/sGUI.h"
+#include "engine/gui/tests/gui_support.h"
 #include "engine/gui/uGUI.h"
 #include "engine/render/device/DeviceStates.h"
 #include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/texture/rTexture.h"
-
-// An instance that draws whatever the test hands it.
-class cHookInst : public cGUIInstance {
-    VX_DTI_DECLARE(cHookInst)
-
-public:
-    void update(f32) override {}
-    void draw(nGUI::Draw* context) override {
-        if (sHook) sHook(context);
-    }
-    static inline std::function<void(nGUI::Draw*)> sHook;
-};
-
-VX_DTI_DEFINE(cHookInst, cGUIInstance, 0);
 
 namespace {
 

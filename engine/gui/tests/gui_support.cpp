@@ -2,6 +2,8 @@
 
 #include "engine/render/texture/rTextureWriter.h"
 
+VX_DTI_DEFINE(cHookInst, cGUIInstance, 0);
+
 VX_DTI_DEFINE(cTestInst, cGUIInstance, 0);
 VX_DTI_DEFINE(cTestAbstractInst, cGUIInstance, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(cTestLeafInst, cTestAbstractInst, 0);

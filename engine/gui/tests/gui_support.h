@@ -1,6 +1,7 @@
 #pragma once
 // Test classes and small layouts shared by the GUI tests.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,18 @@
 #include "engine/gui/rGUIWriter.h"
 
 // An instance with a few settable fields.
+// An instance that draws whatever the test hands it.
+class cHookInst : public cGUIInstance {
+    VX_DTI_DECLARE(cHookInst)
+
+public:
+    void update(f32) override {}
+    void draw(nGUI::Draw* context) override {
+        if (sHook) sHook(context);
+    }
+    static inline std::function<void(nGUI::Draw*)> sHook;
+};
+
 class cTestInst : public cGUIInstance {
     VX_DTI_DECLARE(cTestInst)
 

@@ -27,19 +27,6 @@
 #include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/texture/rTexture.h"
 
-// An instance that draws whatever the test hands it.
-class cTextHookInst : public cGUIInstance {
-    VX_DTI_DECLARE(cTextHookInst)
-
-public:
-    void update(f32) override {}
-    void draw(nGUI::Draw* context) override {
-        if (sHook) sHook(context);
-    }
-    static inline std::function<void(nGUI::Draw*)> sHook;
-};
-VX_DTI_DEFINE(cTextHookInst, cGUIInstance, 0);
-
 // A shadow that takes over the text's own pass.
 class cTestCoverFilter : public cGUIFontFilterShadow {
     VX_DTI_DECLARE(cTestCoverFilter)
@@ -84,7 +71,7 @@ protected:
         rGUIWriter w;
         w.setScreen(kSize, kSize);
         w.setSetting(0, 0, 0);
-        w.instance(10, N, N, 0, "hook", cTextHookInst::DTI.getId(), 0, N);
+        w.instance(10, N, N, 0, "hook", cHookInst::DTI.getId(), 0, N);
         w.embedded(cTestCoverFilter::DTI.getId(), {5, 0, 0, 0xFF000000u});
         w.embedded(cGUIFontFilterTextureBlend::DTI.getId(), {6, 1, N});
         const std::vector<u8> bytes = w.build();
@@ -97,7 +84,7 @@ protected:
         message.calcWorldMatrix(kIdentity);
     }
     void TearDown() override {
-        cTextHookInst::sHook = nullptr;
+        cHookInst::sHook = nullptr;
         message.clearText();
         message.mpLayout = nullptr;
         gui->setFontSlot(nullptr, 0);
@@ -119,7 +106,7 @@ protected:
         draw->setViewport(0, 0, 0, kSize, kSize);
         draw->setViewportCount(1);
         const u32 first = draw->getTagNum();
-        cTextHookInst::sHook = [this](nGUI::Draw* c) { message.draw(c); };
+        cHookInst::sHook = [this](nGUI::Draw* c) { message.draw(c); };
         gui->beginFrame();
         unit.draw(draw.get());
         const auto* base = static_cast<const u8*>(gui->getVertexWrite());
