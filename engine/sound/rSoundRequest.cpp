@@ -11,33 +11,10 @@ VX_DTI_DEFINE(rSoundRequest, cResource, 0);
 namespace {
 
 constexpr u8 kMagic[4] = {'S', 'R', 'Q', 'R'};
-constexpr u32 kSizeA = 12, kSizeB = 28, kSizeC = 16, kSizeD = 8;
 // The words a record holds only in memory: written as 0.
 constexpr u32 kMemoryWords[] = {88, 92, 128};
 
-// A table of count entries of size bytes at offset lies inside the block
-// (offset -1 only for an empty table).
-bool tableFits(u32 offset, u32 count, u32 size, size_t block) {
-    if (count == 0) return true;
-    if (offset == rSoundRequest::kNone) return false;
-    return static_cast<u64>(offset) + static_cast<u64>(count) * size <= block;
-}
-
 }  // namespace
-
-f32 rSoundRequest::Record::atF32(u32 o) const {
-    const u32 bits = at32(o);
-    f32 f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-
-s32 rSoundRequest::Record::getUserValue(u32 i) const {
-    if (i < 8) return static_cast<s32>((at32(68) >> (4 * i)) & 0xF);
-    if (i < 12) return at8(72 + (i - 8));
-    if (i < 16) return atS16(76 + 2 * (i - 12));
-    return 0;
-}
 
 rSoundRequest::rSoundRequest() { mAttr = 18; }
 
@@ -51,10 +28,7 @@ void rSoundRequest::dropContents() {
     mBanks.clear();
     mRecords.clear();
     mBankNames.clear();
-    mTableA.clear();
-    mTableB.clear();
-    mTableC.clear();
-    mTableD.clear();
+    mTables.clear();
     mIndex.clear();
 }
 
@@ -73,9 +47,9 @@ bool rSoundRequest::load(VxStream* stream) {
     const u32 offA = in.u32v(), offB = in.u32v(), offC = in.u32v(), offD = in.u32v();
     if (!in.ok() || N >= kNoIndex) return false;
     if (kHeaderBytes + static_cast<u64>(N) * kRecordBytes > block.size()) return false;
-    if (!tableFits(offA, countA, kSizeA, block.size()) || !tableFits(offB, countB, kSizeB, block.size()) ||
-        !tableFits(offC, countC, kSizeC, block.size()) || !tableFits(offD, countD, kSizeD, block.size()))
-        return false;
+    const u32 offsets[4] = {offA, offB, offC, offD};
+    const u32 counts[4] = {countA, countB, countC, countD};
+    if (!cSoundShapeTables::fit(offsets, counts, block.size())) return false;
 
     std::vector<Record> records(N);
     for (u32 i = 0; i < N; ++i) {
@@ -86,11 +60,7 @@ bool rSoundRequest::load(VxStream* stream) {
     // inside the block.
     // The names lie between the records and the first table.
     const u64 recordsEnd = kHeaderBytes + static_cast<u64>(N) * kRecordBytes;
-    u64 namesEnd = block.size();
-    const u32 offsets[4] = {offA, offB, offC, offD};
-    const u32 counts[4] = {countA, countB, countC, countD};
-    for (u32 k = 0; k < 4; ++k)
-        if (counts[k] && offsets[k] < namesEnd) namesEnd = offsets[k];
+    const u64 namesEnd = cSoundShapeTables::firstOffset(offsets, counts, block.size());
     std::vector<std::string> names;
     for (const Record& r : records) {
         const s32 index = r.getBankNameIndex();
@@ -110,37 +80,10 @@ bool rSoundRequest::load(VxStream* stream) {
         names[i] = path;
     }
     // Tables D, C, B, A; each index checked against the table it names.
-    auto index = [](u32 v, u32 count, u32* out) {
-        *out = v;
-        return v == kNone || v < count;
-    };
-    std::vector<TableD> d(countD);
-    std::vector<TableC> c(countC);
-    std::vector<TableB> b(countB);
-    std::vector<TableA> a(countA);
-    if (countD) in.seek(offD);
-    for (TableD& e : d) e.mValue[0] = in.u32v(), e.mValue[1] = in.u32v();
-    if (countC) in.seek(offC);
-    for (TableC& e : c) {
-        for (u32& v : e.mValue) v = in.u32v();
-        if (!index(in.u32v(), countD, &e.mD)) return false;
-    }
-    if (countB) in.seek(offB);
-    for (TableB& e : b) {
-        for (u32& v : e.mValue) v = in.u32v();
-        if (!index(in.u32v(), countC, &e.mC)) return false;
-    }
-    if (countA) in.seek(offA);
-    for (TableA& e : a) {
-        e.mType = in.u32v();
-        e.mCount = in.u32v();
-        if (!index(in.u32v(), countB, &e.mFirstB)) return false;
-        if (e.mFirstB == kNone ? e.mCount != 0 : static_cast<u64>(e.mFirstB) + e.mCount > countB) return false;
-    }
-    if (!in.ok()) return false;
+    cSoundShapeTables tables;
+    if (!tables.read(in, offsets, counts)) return false;
     for (const Record& r : records) {
-        const s32 shape = r.getTableAIndex();
-        if (shape != -1 && (shape < 0 || static_cast<u32>(shape) >= countA)) return false;
+        if (!tables.validShape(r.getTableAIndex())) return false;
     }
 
     // The block is sound: take it, resolve the banks, index the numbers.
@@ -151,10 +94,7 @@ bool rSoundRequest::load(VxStream* stream) {
         if (mIndex[records[i].getNumber()] == kNoIndex) mIndex[records[i].getNumber()] = static_cast<u16>(i);
     mRecords = std::move(records);
     mBankNames = std::move(names);
-    mTableA = std::move(a);
-    mTableB = std::move(b);
-    mTableC = std::move(c);
-    mTableD = std::move(d);
+    mTables = std::move(tables);
     mBanks.assign(mRecords.size(), nullptr);
     sResource* manager = sResource::getInstance();
     for (u32 i = 0; i < mRecords.size(); ++i) {
@@ -172,10 +112,10 @@ bool rSoundRequest::save(VxStream* stream) {
     out.bytes(kMagic, 4);
     out.u32v(kVersion);
     out.u32v(static_cast<u32>(mRecords.size()));
-    out.u32v(static_cast<u32>(mTableA.size()));
-    out.u32v(static_cast<u32>(mTableB.size()));
-    out.u32v(static_cast<u32>(mTableC.size()));
-    out.u32v(static_cast<u32>(mTableD.size()));
+    out.u32v(static_cast<u32>(mTables.mA.size()));
+    out.u32v(static_cast<u32>(mTables.mB.size()));
+    out.u32v(static_cast<u32>(mTables.mC.size()));
+    out.u32v(static_cast<u32>(mTables.mD.size()));
     out.u32v(0);
     const size_t offsets = out.mBytes.size();
     for (int i = 0; i < 5; ++i) out.u32v(kNone);
@@ -188,23 +128,7 @@ bool rSoundRequest::save(VxStream* stream) {
         out.string(mBankNames[i].c_str());
     }
     out.padTo(16);
-    auto place = [&](u32 slot, size_t count) {
-        if (count) out.patch32(offsets + 4 * slot, static_cast<u32>(out.mBytes.size()));
-    };
-    place(1, mTableA.size());
-    for (const TableA& e : mTableA) out.u32v(e.mType), out.u32v(e.mCount), out.u32v(e.mFirstB);
-    place(2, mTableB.size());
-    for (const TableB& e : mTableB) {
-        for (u32 v : e.mValue) out.u32v(v);
-        out.u32v(e.mC);
-    }
-    place(3, mTableC.size());
-    for (const TableC& e : mTableC) {
-        for (u32 v : e.mValue) out.u32v(v);
-        out.u32v(e.mD);
-    }
-    place(4, mTableD.size());
-    for (const TableD& e : mTableD) out.u32v(e.mValue[0]), out.u32v(e.mValue[1]);
+    mTables.write(out, offsets + 4);
     if (out.mBytes.size() > 0xFFFFFFFFu) return false;
     return writeWholeSoundStream(stream, out.mBytes);
 }
@@ -231,6 +155,5 @@ rSoundBank* rSoundRequest::getBank(const Record* record) const {
 
 const rSoundRequest::TableA* rSoundRequest::getShape(const Record* record) const {
     if (recordIndex(record) == kNone) return nullptr;
-    const s32 shape = record->getTableAIndex();
-    return shape >= 0 && static_cast<u32>(shape) < mTableA.size() ? &mTableA[static_cast<u32>(shape)] : nullptr;
+    return mTables.shape(record->getTableAIndex());
 }

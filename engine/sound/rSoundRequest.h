@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/cResource.h"
+#include "engine/sound/cSoundShapeTables.h"
 
 class rSoundBank;
 
@@ -34,16 +35,7 @@ public:
 
     // One request record as stored (the words the program fills in kept 0),
     // read through the named fields.
-    struct Record {
-        u8 mRaw[kRecordBytes] = {};
-
-        u8 at8(u32 o) const { return mRaw[o]; }
-        u16 at16(u32 o) const { return static_cast<u16>(mRaw[o] | (mRaw[o + 1] << 8)); }
-        u32 at32(u32 o) const { return at16(o) | (static_cast<u32>(at16(o + 2)) << 16); }
-        s16 atS16(u32 o) const { return static_cast<s16>(at16(o)); }
-        s32 atS32(u32 o) const { return static_cast<s32>(at32(o)); }
-        f32 atF32(u32 o) const;
-
+    struct Record : cSoundRecordBytes<kRecordBytes> {
         u16 getNumber() const { return at16(0); }
         u8 getKey() const { return at8(2); }
         u8 getVelocity() const { return at8(3); }
@@ -65,7 +57,7 @@ public:
         s32 getCurve(u32 i) const { return atS32(i == 0 ? 56 : i == 1 ? 60 : 100); }
         s32 getDirectional() const { return atS32(64); }
         // User value i (0..15); 0 above 15.
-        s32 getUserValue(u32 i) const;
+        s32 getUserValue(u32 i) const { return userValue(i, 68, 72, 76); }
         s32 getBankNameIndex() const { return atS32(84); }
         f32 getThirdLevelDb() const { return atF32(96); }
         s32 getPercentage() const { return atS32(104); }
@@ -77,22 +69,10 @@ public:
         s32 getTableAIndex() const { return atS32(124); }
     };
 
-    struct TableA {
-        u32 mType = 0;
-        u32 mCount = 0;
-        u32 mFirstB = kNone;
-    };
-    struct TableB {
-        u32 mValue[6] = {};
-        u32 mC = kNone;
-    };
-    struct TableC {
-        u32 mValue[3] = {};
-        u32 mD = kNone;
-    };
-    struct TableD {
-        u32 mValue[2] = {};
-    };
+    using TableA = cSoundShapeTables::TableA;
+    using TableB = cSoundShapeTables::TableB;
+    using TableC = cSoundShapeTables::TableC;
+    using TableD = cSoundShapeTables::TableD;
 
     rSoundRequest();
     ~rSoundRequest() override;
@@ -117,10 +97,10 @@ public:
     u32 getIndexTableLength() const { return static_cast<u32>(mIndex.size()); }
     u32 getBankNameCount() const { return static_cast<u32>(mBankNames.size()); }
     const char* getBankName(u32 i) const { return i < mBankNames.size() ? mBankNames[i].c_str() : nullptr; }
-    const std::vector<TableA>& getTableA() const { return mTableA; }
-    const std::vector<TableB>& getTableB() const { return mTableB; }
-    const std::vector<TableC>& getTableC() const { return mTableC; }
-    const std::vector<TableD>& getTableD() const { return mTableD; }
+    const std::vector<TableA>& getTableA() const { return mTables.mA; }
+    const std::vector<TableB>& getTableB() const { return mTables.mB; }
+    const std::vector<TableC>& getTableC() const { return mTables.mC; }
+    const std::vector<TableD>& getTableD() const { return mTables.mD; }
 
 private:
     void dropContents();
@@ -129,9 +109,6 @@ private:
     std::vector<Record> mRecords;
     std::vector<rSoundBank*> mBanks;  // per record, counted references
     std::vector<std::string> mBankNames;
-    std::vector<TableA> mTableA;
-    std::vector<TableB> mTableB;
-    std::vector<TableC> mTableC;
-    std::vector<TableD> mTableD;
+    cSoundShapeTables mTables;
     std::vector<u16> mIndex;  // request number -> record
 };
