@@ -177,4 +177,81 @@ inline std::vector<u8> requestBytes(const std::vector<RequestDesc>& records, con
     return b;
 }
 
+// One stream source entry and one stream request record of 140 bytes.
+struct StreamSourceDesc {
+    std::string mPath;
+    u32 mClassId = 0;
+    u32 mValues[6] = {0, 0, 2, 48000, 0xFFFFFFFF, 0xFFFFFFFF};  // size, frames, channels, rate, loop
+    u32 mFormat = 3;
+};
+
+struct StreamRecordDesc {
+    std::vector<u8> mRec = std::vector<u8>(140, 0);
+
+    StreamRecordDesc(u32 number, u32 source, u32 sourceKind = 0) {
+        set(0, number, 2);
+        set(4, 1, 4);  // Bgm
+        set(8, 1, 4);  // start
+        set(12, sourceKind, 4);
+        set(18, 0xFFFF, 2);
+        set(20, 0xFFFF, 2);
+        set(22, 0xFFFF, 2);
+        set(24, 64, 1);
+        set(32, 0xFFFF, 2);  // no link
+        set(34, 64, 2);
+        set(56, 0xFFFFFFFF, 4);
+        set(60, 0xFFFFFFFF, 4);
+        set(64, 0xFFFFFFFF, 4);
+        set(92, source, 4);
+        set(108, 0xFFFFFFFF, 4);
+        set(112, 0xFFFF, 2);
+        set(114, 0xFFFF, 2);
+        set(128, 0xFFFFFFFF, 4);
+    }
+    StreamRecordDesc& set(u32 offset, u32 v, u32 bytes) {
+        put(mRec, offset, v, bytes);
+        return *this;
+    }
+    StreamRecordDesc& setF(u32 offset, f32 f) {
+        putF(mRec, offset, f);
+        return *this;
+    }
+};
+
+inline std::vector<u8> streamRequestBytes(const std::vector<StreamSourceDesc>& sources,
+                                          const std::vector<StreamRecordDesc>& records, const Tables& t = {}) {
+    std::vector<u8> b = {'S', 'T', 'Q', 'R'};
+    append(b, 2, 4);
+    append(b, static_cast<u32>(sources.size()), 4);
+    append(b, static_cast<u32>(records.size()), 4);
+    append(b, static_cast<u32>(t.a.size()), 4);
+    append(b, static_cast<u32>(t.b.size()), 4);
+    append(b, static_cast<u32>(t.c.size()), 4);
+    append(b, static_cast<u32>(t.d.size()), 4);
+    append(b, 56, 4);
+    for (int i = 0; i < 5; ++i) append(b, 0xFFFFFFFF, 4);
+    for (const StreamSourceDesc& s : sources) {
+        append(b, 0, 4);
+        for (u32 v : s.mValues) append(b, v, 4);
+        append(b, s.mClassId, 4);
+        append(b, s.mFormat, 4);
+    }
+    put(b, 36, static_cast<u32>(b.size()), 4);
+    for (const StreamRecordDesc& r : records) b.insert(b.end(), r.mRec.begin(), r.mRec.end());
+    while (b.size() % 16) b.push_back(0);
+    const std::vector<std::vector<u32>>* tables[4] = {&t.a, &t.b, &t.c, &t.d};
+    for (u32 k = 0; k < 4; ++k) {
+        if (tables[k]->empty()) continue;
+        put(b, 40 + 4 * k, static_cast<u32>(b.size()), 4);
+        for (const auto& e : *tables[k])
+            for (u32 w : e) append(b, w, 4);
+    }
+    for (size_t j = 0; j < sources.size(); ++j) {
+        put(b, 56 + 36 * j, static_cast<u32>(b.size()), 4);
+        b.insert(b.end(), sources[j].mPath.begin(), sources[j].mPath.end());
+        b.push_back(0);
+    }
+    return b;
+}
+
 }  // namespace sound_files
