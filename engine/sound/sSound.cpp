@@ -239,6 +239,10 @@ void sSound::stopVoicesForRestart() {
 void sSound::stopStreamAndWait(StreamVoice* voice) {
     voice->stop();
     while (voice->mState != Voice::STATE_FREE) {
+        // The load thread's share (stop the native voice, close the source)
+        // is done here as well, so the wait does not hang on a load thread
+        // that is not running; both take the voice's lock.
+        visitStreamVoice(*voice);
         voice->update();
         if (voice->mState != Voice::STATE_FREE) platform::sleepMs(1);
     }

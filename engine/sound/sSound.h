@@ -42,6 +42,7 @@ public:
     class StreamVoice;
     class PcmInputVoice;
     class NativeVoice;
+    class StreamNativeVoice;
     class NativeSystem;
     class NativeSystemXAudio2;
     struct RequestEntry;
@@ -308,6 +309,9 @@ public:
     // The update thread's work (the output layer's tick calls them).
     void drainRings();
     void updateVoices();
+    // The load thread's visit of every stream voice (the output layer's
+    // load pass calls it while the layer is ready).
+    void serviceStreamVoices();
     // Under the update lock: every voice, in use or not, stopped (the stream
     // voices until idle); the output layer's restart runs it first.
     void stopVoicesForRestart();
@@ -346,6 +350,12 @@ private:
     void handleSeEntry(SeEntry& entry);
     void handleStreamEntry(StreamEntry& entry);
     void runSeRequest(SeEntry& entry);
+    void runStreamRequest(StreamEntry& entry);
+    // 0, or a refusal: -1 no record, -2 no stream source, -3 minimum
+    // interval, -4 maximum count held by a stronger voice, -5 no voice.
+    s32 startStreamVoice(StreamEntry& entry, cResource* request, const void* record);
+    StreamVoice* findStreamVictim(cResource* owner, u32 mode, s32 g0, s32 g1, s32 g2, intptr_t object);
+    void visitStreamVoice(StreamVoice& voice);
     struct SePick;
     static bool startPickedWave(const void* wave, void* context, u32 started);
     bool startSeVoice(SePick& pick, const void* wave, u32 started);

@@ -10,6 +10,7 @@
 #include "engine/sound/rSoundBank.h"
 #include "engine/sound/rSoundRequest.h"
 #include "engine/sound/rSoundSource.h"
+#include "engine/sound/rSoundStreamRequest.h"
 #include "engine/sound/sSound.h"
 #include "engine/sound/sSoundRing.h"
 #include "engine/sound/sSoundVoice.h"
@@ -84,10 +85,11 @@ void sSound::handleSeEntry(SeEntry& e) {
     }
 }
 
-// The stream request (command 1) comes with the stream requests; the keyed
-// commands act on the stream voices already.
+// A stream request (command 1) runs its record chain; the keyed commands
+// act on the stream voices of a key.
 void sSound::handleStreamEntry(StreamEntry& e) {
     switch (e.mCommand) {
+        case 1: runStreamRequest(e); break;
         case 3:
             if (e.mKind == 0) forKeyedStreamVoices(e, [](StreamVoice& v) { v.mCommand = 2; });
             break;
@@ -116,12 +118,21 @@ namespace {
 template <class F>
 void forChain(cResource* request, s32 number, bool followLinks, u32 linkMax, F&& fn) {
     const rSoundRequest* req = request ? request->as<rSoundRequest>() : nullptr;
+    const rSoundStreamRequest* stream = request && !req ? request->as<rSoundStreamRequest>() : nullptr;
+    auto linkOf = [&](s32 n) -> s32 {
+        if (req) {
+            const rSoundRequest::Record* r = req->findRecord(static_cast<u32>(n));
+            return r ? r->getLink() : -1;
+        }
+        const rSoundStreamRequest::Record* r = stream ? stream->findRecord(static_cast<u32>(n)) : nullptr;
+        return r ? r->getLink() : -1;
+    };
     for (u32 round = 0; round <= linkMax; ++round) {
         fn(number);
-        if (!followLinks || !req || number < 0) return;
-        const rSoundRequest::Record* r = req->findRecord(static_cast<u32>(number));
-        if (!r || r->getLink() == -1 || r->getLink() == number) return;
-        number = r->getLink();
+        if (!followLinks || number < 0) return;
+        const s32 link = linkOf(number);
+        if (link == -1 || link == number) return;
+        number = link;
     }
 }
 
@@ -137,10 +148,11 @@ void sSound::forKeyedSeVoices(const RequestEntry& e, F&& fn) {
 
 template <class F>
 void sSound::forKeyedStreamVoices(const RequestEntry& e, F&& fn) {
-    // Stream requests are not built yet: no link chain to follow.
-    for (u32 i = 0; i < mStreamVoiceNum; ++i)
-        if (mpStreamVoice[i].isLive() && mpStreamVoice[i].matches(e.mRequest, e.mNumber, e.mObject))
-            fn(mpStreamVoice[i]);
+    forChain(e.mRequest, e.mNumber, e.mFollowLinks != 0, mStreamLinkMax, [&](s32 number) {
+        for (u32 i = 0; i < mStreamVoiceNum; ++i)
+            if (mpStreamVoice[i].isLive() && mpStreamVoice[i].matches(e.mRequest, number, e.mObject))
+                fn(mpStreamVoice[i]);
+    });
 }
 
 // ---- SE request ----

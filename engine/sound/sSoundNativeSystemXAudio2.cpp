@@ -6,6 +6,7 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/sound/cSoundMultiBandEQ.h"
 #include "engine/sound/rSoundSourceMSADPCM.h"
+#include "engine/sound/sSoundStreamNative.h"
 #include "engine/sound/sSoundVoice.h"
 #include "platform/audio/Engine.h"
 #include "platform/audio/MsAdpcm.h"
@@ -97,29 +98,7 @@ public:
     }
 
     void applyMatrix(const sSound::Voice& voice) override {
-        if (!mpInUse) return;
-        platform::audio::Voice* dry = layer()->getDryDestination(mGroupMix);
-        const u32 P = dry ? dry->channels() : 0;
-        const u32 C = mpInUse->channels();
-        f32 levels[sSound::NativeSystemXAudio2::kPanChannelMax * 2] = {};
-        const f32* row = voice.mMatrix[0];
-        for (u32 s = 0; s < P && s < sSound::NativeSystemXAudio2::kPanChannelMax; ++s) {
-            if (C == 1) {
-                levels[s] = row[s];
-            } else if (C == 2) {
-                if (s == 0) levels[0] = row[0];
-                if (s == 1) levels[1 * 2 + 1] = row[1];
-                if (s == 3) levels[3 * 2 + 0] = levels[3 * 2 + 1] = row[3];
-            }
-        }
-        if (dry) mpInUse->setOutputMatrix(dry, C, P, levels);
-        platform::audio::Voice* send = layer()->getSendDestination(mOutputBus, mReverbSend);
-        if (send) {
-            const f32 level = voice.mChannelSend[0] * layer()->getReverbLevel(mOutputBus);
-            f32 sends[sSound::NativeSystemXAudio2::kPanChannelMax * 2];
-            for (f32& v : sends) v = level;
-            mpInUse->setOutputMatrix(send, C, send->channels(), sends);
-        }
+        layer()->applyVoiceMatrix(mpInUse, mGroupMix, mOutputBus, mReverbSend, voice);
     }
 
     void applyFrequency(const sSound::Voice& voice) override {
@@ -163,8 +142,7 @@ sSound::NativeSystemXAudio2::NativeSystemXAudio2(sSound* system) : NativeSystem(
     mpMasterEffect = std::make_shared<MasterEffect>();
     for (u32 i = 0; i < kSeVoiceMax; ++i)
         mSeVoices.push_back(std::make_unique<LayerNativeVoice>(Voice::KIND_SE, i, this));
-    for (u32 i = 0; i < kStreamVoiceMax; ++i)
-        mStreamVoices.push_back(std::make_unique<LayerNativeVoice>(Voice::KIND_STREAM, i, this));
+    for (u32 i = 0; i < kStreamVoiceMax; ++i) mStreamVoices.push_back(std::make_unique<StreamNativeVoice>(i, this));
     mpPcmInputVoice = std::make_unique<LayerNativeVoice>(Voice::KIND_PCM_INPUT, 0, this);
     mpWinProperty = std::make_unique<WinProperty>();
 }
@@ -185,12 +163,13 @@ void sSound::NativeSystemXAudio2::updatePass() {
 }
 
 void sSound::NativeSystemXAudio2::loadPass() {
-    // The stream voices have nothing to load yet.
     platform::sleepMs(mLoadIntervalMs);
+    if (isAvailable()) mpSystem->serviceStreamVoices();
 }
 
 void sSound::NativeSystemXAudio2::tick() {
     mpSystem->drainRings();
+    for (auto& v : mStreamVoices) static_cast<StreamNativeVoice*>(v.get())->submitDecoded();
     mpSystem->updateVoices();
     PcmInputVoice* pcm = mpSystem->getPcmInputVoice();
     platform::ScopedLock hold(pcm->mLock);
@@ -202,6 +181,33 @@ sSound::NativeVoice* sSound::NativeSystemXAudio2::getNativeVoice(u32 kind, u32 s
         case Voice::KIND_STREAM: return slot < mStreamVoices.size() ? mStreamVoices[slot].get() : nullptr;
         case Voice::KIND_PCM_INPUT: return slot == 0 ? mpPcmInputVoice.get() : nullptr;
         default: return nullptr;
+    }
+}
+
+void sSound::NativeSystemXAudio2::applyVoiceMatrix(platform::audio::SourceVoice* sv, s32 group, u32 bus, s32 send,
+                                                   const Voice& voice) {
+    if (!sv) return;
+    platform::audio::Voice* dry = getDryDestination(group);
+    const u32 P = dry ? dry->channels() : 0;
+    const u32 C = sv->channels();
+    f32 levels[kPanChannelMax * 2] = {};
+    const f32* row = voice.mMatrix[0];
+    for (u32 s = 0; s < P && s < kPanChannelMax; ++s) {
+        if (C == 1) {
+            levels[s] = row[s];
+        } else if (C == 2) {
+            if (s == 0) levels[0] = row[0];
+            if (s == 1) levels[1 * 2 + 1] = row[1];
+            if (s == 3) levels[3 * 2 + 0] = levels[3 * 2 + 1] = row[3];
+        }
+    }
+    if (dry) sv->setOutputMatrix(dry, C, P, levels);
+    platform::audio::Voice* sendTo = getSendDestination(bus, send);
+    if (sendTo) {
+        const f32 level = voice.mChannelSend[0] * getReverbLevel(bus);
+        f32 sends[kPanChannelMax * 2];
+        for (f32& v : sends) v = level;
+        sv->setOutputMatrix(sendTo, C, sendTo->channels(), sends);
     }
 }
 

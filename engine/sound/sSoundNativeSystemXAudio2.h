@@ -87,6 +87,9 @@ public:
     platform::audio::Voice* getDryDestination(s32 group) const;
     platform::audio::Voice* getSendDestination(u32 slot, s32 send) const;
     void destroySourceVoice(platform::audio::SourceVoice* voice);
+    // A voice's speaker levels towards the dry destination of `group`, and
+    // its send level towards (bus, send); mono and stereo sources.
+    void applyVoiceMatrix(platform::audio::SourceVoice* sv, s32 group, u32 bus, s32 send, const Voice& voice);
 
     // The graph (null where it does not exist).
     platform::audio::Engine* getEngine() const { return mpEngine.get(); }

@@ -489,36 +489,6 @@ void sSound::SeVoice::beginSounding() {
     mFlags |= FLAG_PLAYING;
 }
 
-// ---- Stream voice ----
-
-void sSound::StreamVoice::resetVoice() {
-    Voice::resetVoice();
-    mBus = 1;
-    mLoadFlags = 0;
-    mPlayPosition = 0;
-    mCloseState = 0;
-    mStartPos = 0;
-    mStartMarker = -1;
-    mMarkerMode = 0;
-    mFadingOut = 0;
-}
-
-void sSound::StreamVoice::stop() {
-    if (mState >= STATE_ACTIVE && mState <= STATE_PREPARED) mState = STATE_STOPPING;
-}
-
-void sSound::StreamVoice::update() {
-    platform::ScopedLock hold(mLock);
-    // Without an open source nothing is left to close: a stopping stream is
-    // free at once.
-    if (mState == STATE_STOPPING && !mSourceOpen) mCloseState = 2;
-    if (mCloseState == 2) {
-        release();
-        return;
-    }
-    Voice::update();
-}
-
 // ---- PCM input voice ----
 
 void sSound::PcmInputVoice::stop() {

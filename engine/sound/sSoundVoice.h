@@ -211,28 +211,57 @@ private:
 
 class sSound::StreamVoice final : public Voice {
 public:
+    static constexpr u32 LOAD_ERROR = 0x1;
+    enum Fade : u32 { FADE_NONE = 0, FADE_IN = 1, FADE_TO = 2, FADE_OUT_STOP = 3 };
+
     StreamVoice() : Voice(KIND_STREAM) { mBus = 1; }
     void stop() override;
     void update() override;
     void resetVoice() override;
+    void release() override;
     // Resume by command or core resume.
     void resumeStream() { resume(); }
+    // The fades of control kinds 5 (in), 6 (out to a stop), 7 to 9 (to
+    // levels); t in milliseconds of the sound clock.
+    void control(u32 kind, u32 t, f32 a, f32 b, f32 c);
+    // The stream source the voice plays, asked of its request (counted).
+    rSoundSource* fetchSource();
+    StreamNativeVoice* streamNative() const;
 
     // Start position and marker (parameter kinds 26, 27), the pitch-shift
     // request (47) and the level meter (48), taken while free.
     u32 mStartPos = 0;
     s32 mStartMarker = -1;
     u32 mMarkerMode = 0;
+    u16 mMarkerIndex = 0;
     u32 mPitchShiftRequest = 0;
     u8 mMeterOn = 0;
     u8 mFadingOut = 0;
+    // The stream source entry of its request, and the record's fade times.
+    s32 mSourceIndex = -1;
+    s32 mSourceKind = 0;
+    u32 mFadeInTime = 0;
+    u32 mTakeoverFadeTime = 0;
+
+    // The fade record.
+    u32 mFadeState = FADE_NONE;
+    u32 mFadeTime = 0;
+    f32 mFadeTarget[3] = {};
+    f32 mFadeCurrent[3] = {};
+    f32 mFadeStep[3] = {};
+    u32 mFadeClock = 0;
+    u32 mFadeElapsed = 0;
 
     // Shared with the load thread.
     platform::RecursiveMutex mLock;
     u32 mLoadFlags = 0;
     u32 mPlayPosition = 0;
     u8 mSourceOpen = 0;
+    u8 mNativeStopped = 0;
     u8 mCloseState = 0;  // 0 none, 1 close requested, 2 closed
+
+private:
+    void advanceFade();
 };
 
 class sSound::PcmInputVoice {
