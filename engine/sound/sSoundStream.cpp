@@ -173,10 +173,13 @@ void sSound::StreamVoice::advanceFade() {
     f32* const levels[3] = {&mVolume, &mSendVolume, &mLfeVolume};
     const f32 dt = static_cast<f32>(mFadeElapsed);
     if (mFadeState == FADE_OUT_STOP) {
-        bool silent = false;
+        // A level that was silent from the start (no send, no LFE) does not
+        // end the fade; the moving ones all reach 0 together.
+        bool silent = true;
         for (u32 i = 0; i < 3; ++i) {
+            if (mFadeStep[i] == 0.0f) continue;
             mFadeCurrent[i] += mFadeStep[i] * dt;
-            if (mFadeCurrent[i] <= 0.0f) silent = true;
+            silent = silent && mFadeCurrent[i] <= 0.0f;
         }
         if (silent) {
             for (u32 i = 0; i < 3; ++i) mFadeCurrent[i] = *levels[i] = 0.0f;

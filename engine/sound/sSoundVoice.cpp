@@ -143,6 +143,12 @@ void sSound::Voice::pause() {
 }
 
 void sSound::Voice::resume() {
+    // A prepared stream voice starts on its resume.
+    if (mState == STATE_PREPARED) {
+        mState = STATE_ACTIVE;
+        mStartTime = mpSystem ? mpSystem->getSoundClockMs() : 0;
+        return;
+    }
     if (mState != STATE_PAUSED) return;
     if (mNativeVoice) {
         mNativeVoice->applyMatrix(*this);

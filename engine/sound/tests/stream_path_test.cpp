@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/sound/cSoundSngwWriter.h"
+#include "engine/sound/rSoundSourceOggVorbis.h"
+#include "engine/sound/rSoundStreamRequest.h"
+#include "engine/sound/sSoundStreamNative.h"
+#include "engine/sound/sSoundVoice.h"
+#include "engine/sound/tests/SoundFiles.h"
+#include "engine/sound/tests/SoundResourceTree.h"
+#include "engine/sound/tests/SoundTestSupport.h"
+
+using namespace sound_files;
+using Voice = sSound::Voice;
+using StreamVoice = sSound::StreamVoice;
+
+namespace {
+
+// Music in the native folder, stream requests over it, and the frame, the
+// update tick and the load thread's visit stepped by hand.
+class StreamPath : public sound_test::SoundTest {
+protected:
+    void SetUp() override {
+        SoundTest::SetUp();
+        make(2);
+        mSound->getNativeSystem()->initialize();
+    }
+    void TearDown() override {
+        mSound.reset();
+        for (cResource* r : mHeld) r->release();
+        SoundTest::TearDown();
+    }
+
+    // Writes a stereo tone of `frames` frames with the comments given.
+    void music(const std::string& path, u32 frames, std::vector<std::string> comments = {"Ver=0001"}) {
+        cSoundSngwWriter::Desc d;
+        d.mComments = std::move(comments);
+        std::vector<s16> pcm(static_cast<size_t>(frames) * 2);
+        for (u32 i = 0; i < frames; ++i)
+            pcm[2 * i] = pcm[2 * i + 1] = static_cast<s16>(12000.0 * std::sin(2 * M_PI * 440.0 * i / 48000.0));
+        std::vector<u8> bytes;
+        ASSERT_TRUE(cSoundSngwWriter::write(d, pcm.data(), frames, &bytes));
+        ASSERT_TRUE(mTree.write(path, "sngw", bytes));
+    }
+    rSoundStreamRequest* request(const std::vector<std::string>& paths, const std::vector<StreamRecordDesc>& records) {
+        static int serial = 0;
+        std::vector<StreamSourceDesc> sources;
+        for (const std::string& p : paths) {
+            StreamSourceDesc s;
+            s.mPath = p;
+            s.mClassId = rSoundSourceOggVorbis::DTI.getId();
+            sources.push_back(s);
+        }
+        const std::string name = "req/s" + std::to_string(++serial);
+        EXPECT_TRUE(mTree.write(name, "stqr", streamRequestBytes(sources, records)));
+        auto* r = mTree.load<rSoundStreamRequest>(name.c_str());
+        EXPECT_NE(r, nullptr);
+        if (r) mHeld.push_back(r);
+        return r;
+    }
+    void post(rSoundStreamRequest* r, s32 number, u32 command = 1) {
+        ASSERT_TRUE(mSound->postStream(r, number, -1, nullptr, false, command, 0, nullptr, nullptr, 0));
+    }
+    // One frame, one 5 ms tick with its audio, and the load thread's visit
+    // every tenth step (every 50 ms).
+    void step() {
+        mSound->update();
+        mClock.advanceMs(5);
+        mSound->tick();
+        if (++mSteps % 10 == 1) mSound->serviceStreamVoices();
+        if (sink()) sink()->render(48 * 5);
+    }
+    void run(u32 ms) {
+        for (u32 t = 0; t < ms; t += 5) step();
+    }
+    StreamVoice* voice(u32 i = 0) { return mSound->getStreamVoice(i); }
+    u32 live() {
+        u32 n = 0;
+        for (u32 i = 0; i < mSound->getStreamVoiceNum(); ++i) n += voice(i)->mState != Voice::STATE_FREE;
+        return n;
+    }
+    // The mean absolute level of the last `ms` of captured audio.
+    f32 level(u32 ms) {
+        const std::vector<float> c = sink()->captured();
+        const size_t n = std::min(c.size(), static_cast<size_t>(ms) * 48 * 2);
+        double sum = 0;
+        for (size_t i = c.size() - n; i < c.size(); ++i) sum += std::fabs(c[i]);
+        return n ? static_cast<f32>(sum / static_cast<double>(n)) : 0.0f;
+    }
+    static StreamRecordDesc start(u32 number, u32 source = 0, u32 sourceKind = 1) {
+        StreamRecordDesc r(number, source, sourceKind);
+        r.setF(40, -96.0f).setF(100, -96.0f).set(104, 100, 4);
+        return r;
+    }
+
+    ResourceTree mTree;
+    std::vector<cResource*> mHeld;
+    u32 mSteps = 0;
+};
+
+}  // namespace
+
+TEST_F(StreamPath, MusicPlaysToItsEndAndTheVoiceIsFreed) {
+    music("bgm/m1", 48000);
+    rSoundStreamRequest* r = request({"bgm\\m1"}, {start(1)});
+    post(r, 1);
+    run(100);
+    ASSERT_EQ(live(), 1u);
+    EXPECT_TRUE(voice()->mFlags & Voice::FLAG_PLAYING);
+    EXPECT_GT(level(50), 0.05f) << "the tone sounds";
+    EXPECT_NEAR(static_cast<f64>(voice()->mPlayPosition), 100.0 * 48 - 2 * 5 * 48, 50.0 * 48) << "about where it is";
+
+    run(1200);
+    EXPECT_EQ(live(), 0u) << "freed after its last buffer";
+    EXPECT_LT(level(50), 1e-4f);
+    auto* source = static_cast<rSoundSourceOggVorbis*>(r->getSource(0));
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->getOpenCount(), 0) << "the decoder was closed";
+}
+
+TEST_F(StreamPath, ALoopingSourceWrapsInsideItsLoop) {
+    music("bgm/loop", 24000, {"Ver=0001", "LoopStart=4800", "LoopEnd=19200"});
+    rSoundStreamRequest* r = request({"bgm\\loop"}, {start(1)});
+    post(r, 1);
+    u32 highest = 0;
+    for (int i = 0; i < 300; ++i) {  // 1.5 s: three times the sound
+        step();
+        highest = std::max(highest, voice()->mPlayPosition);
+        if (i > 150) {
+            ASSERT_GE(voice()->mPlayPosition, 4800u);
+        }
+    }
+    ASSERT_EQ(live(), 1u) << "a loop never ends";
+    EXPECT_LE(highest, 19200u + 5 * 48);
+    EXPECT_GT(level(50), 0.05f);
+
+    post(r, 1, 3);  // the stop entry of the key
+    run(200);
+    EXPECT_EQ(live(), 0u);
+}
+
+TEST_F(StreamPath, StopRecordFadesOutThenFreesTheVoice) {
+    music("bgm/m2", 96000);
+    StreamRecordDesc stop = start(2);
+    stop.set(8, 2, 4).set(68, 200, 4);  // stop, fading over 200 ms
+    rSoundStreamRequest* r = request({"bgm\\m2"}, {start(1), stop});
+    post(r, 1);
+    run(150);
+    const f32 before = level(20);
+    ASSERT_GT(before, 0.05f);
+    post(r, 2);
+    run(100);
+    EXPECT_EQ(voice()->mFadeState, StreamVoice::FADE_OUT_STOP);
+    EXPECT_LT(voice()->mVolume, 0.75f);
+    EXPECT_GT(voice()->mVolume, 0.25f);
+    run(300);
+    EXPECT_EQ(live(), 0u);
+}
+
+TEST_F(StreamPath, FadeInFromSilenceAndFadeToPercentOfTheRequest) {
+    music("bgm/m3", 96000);
+    StreamRecordDesc in = start(1);
+    in.set(68, 400, 4).setF(36, -6.0f);
+    StreamRecordDesc toHalf = start(5);
+    toHalf.set(8, 9, 4).set(68, 0, 4).setF(36, 50.0f).setF(40, 100.0f).setF(100, 0.0f);
+    toHalf.set(16, 0, 1);
+    rSoundStreamRequest* r = request({"bgm\\m3"}, {in, toHalf});
+    post(r, 1);
+    run(60);
+    EXPECT_EQ(voice()->mFadeState, StreamVoice::FADE_IN);
+    EXPECT_LT(voice()->mVolume, 0.2f);
+    run(600);
+    EXPECT_EQ(voice()->mFadeState, StreamVoice::FADE_NONE);
+    EXPECT_NEAR(voice()->mVolume, 0.501f, 0.01f);
+
+    // Kind 9 with 50 %: half of the starting record's -6 dB. The key of
+    // record 5 is any voice of the request.
+    post(r, 5);
+    run(20);
+    EXPECT_NEAR(voice()->mVolume, 0.2506f, 0.01f);
+}
+
+TEST_F(StreamPath, APreparedVoiceWaitsForItsResume) {
+    music("bgm/m4", 96000);
+    StreamRecordDesc prepared = start(1);
+    prepared.set(8, 10, 4);
+    StreamRecordDesc resume = start(2);
+    resume.set(8, 11, 4);
+    rSoundStreamRequest* r = request({"bgm\\m4"}, {prepared, resume});
+    post(r, 1);
+    run(200);
+    ASSERT_EQ(voice()->mState, Voice::STATE_PREPARED);
+    EXPECT_FALSE(voice()->mFlags & Voice::FLAG_PLAYING);
+    EXPECT_TRUE(voice()->streamNative()->isReady()) << "primed while prepared";
+    EXPECT_LT(level(50), 1e-4f);
+    post(r, 2);
+    run(100);
+    EXPECT_EQ(voice()->mState, Voice::STATE_ACTIVE);
+    EXPECT_GT(level(40), 0.05f);
+}
+
+TEST_F(StreamPath, StartPositionsOutsideTheSoundAndMissingMusic) {
+    music("bgm/m5", 24000, {"Ver=0001", "LoopStart=4800", "LoopEnd=19200"});
+    music("bgm/m6", 24000);
+    rSoundStreamRequest* r = request({"bgm\\m5", "bgm\\m6", "bgm\\none"}, {start(1, 0), start(2, 1), start(3, 2)});
+    struct Case {
+        s32 number;
+        u32 startPos;
+        u32 expect;
+    } cases[] = {{1, 20000, 4800}, {2, 30000, 0}, {1, 10000, 10000}};
+    for (const Case& c : cases) {
+        const u32 param[5] = {c.startPos, 0, 0, 0, 0};
+        post(r, c.number);
+        ASSERT_TRUE(mSound->postStream(r, c.number, -1, param, false, 6, 26, nullptr, nullptr, 0));
+        run(60);
+        EXPECT_EQ(voice()->mStartPos, c.expect) << c.number << " " << c.startPos;
+        post(r, -1, 3);
+        run(100);
+        ASSERT_EQ(live(), 0u);
+    }
+    // No file behind the source: the voice fails to load and is freed.
+    post(r, 3);
+    run(100);
+    EXPECT_EQ(live(), 0u);
+    EXPECT_LT(level(50), 1e-4f);
+}
+
+TEST_F(StreamPath, TakeoverFadesTheOlderVoiceOut) {
+    music("bgm/m7", 96000);
+    StreamRecordDesc one = start(1);
+    // One voice of key 7; a new start of equal priority takes its place.
+    one.set(28, 1, 1).set(25, 1, 1).set(72, 300, 4).set(16, 1, 1).set(18, 7, 2);
+    rSoundStreamRequest* r = request({"bgm\\m7"}, {one});
+    post(r, 1);
+    run(100);
+    StreamVoice* first = voice(0);
+    ASSERT_TRUE(first->mFlags & Voice::FLAG_PLAYING);
+    post(r, 1);
+    run(100);
+    EXPECT_TRUE(first->mFadingOut);
+    EXPECT_EQ(first->mFadeState, StreamVoice::FADE_OUT_STOP);
+    EXPECT_EQ(live(), 2u);
+    run(400);
+    EXPECT_EQ(live(), 1u) << "the first has faded out";
+}
