@@ -26,7 +26,8 @@ void sSound::StreamNativeVoice::reset() {
     mNextDecode = mNextSubmit = mNextFinish = 0;
     mReadPos = 0;
     for (u32& f : mFrames) f = 0;
-    mPrimed = mAtEnd = false;
+    mPrimed = false;
+    mAtEnd = false;
     mOutputBus = 0;
     mFinishedCount = mDecodedCount = 0;
     mFinishedFrames = 0;

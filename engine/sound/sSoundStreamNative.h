@@ -10,6 +10,7 @@
 // stream voice's lock; submitDecoded, pollPosition and the voice operations
 // on the update thread; the buffer-end event on the audio engine's thread.
 
+#include <atomic>
 #include <memory>
 
 #include "engine/sound/rSoundSourceOggVorbis.h"
@@ -68,7 +69,9 @@ private:
     rSoundSourceOggVorbis* mpOgg = nullptr;  // the decoder's source, while open
     rSoundSourceOggVorbis::Decoder mDecoder;
     u32 mDecoderCursor = 0;
-    bool mPrimed = false;
+    // Set by the load thread once the first buffers are queued; the update
+    // thread submits only after it.
+    std::atomic<bool> mPrimed{false};
     bool mAtEnd = false;
     u32 mOutputBus = 0;
     mutable platform::RecursiveMutex mNativeLock;
