@@ -416,10 +416,10 @@ bool sSound::postSe(cResource* request, s32 number, intptr_t object, const u32* 
 }
 
 bool sSound::postStream(cResource* request, s32 number, intptr_t object, const u32* data, bool followLinks, u32 command,
-                        u32 kind, VoiceCallback callback, void* callbackData, u32 tag) {
+                        u32 kind, VoiceCallback callback, void* callbackData, u32 tag, cUnit* model) {
     if (isInert()) return false;
     return post<StreamRing, StreamEntry>(*mpStreamRing, request, number, object, data, followLinks, command, kind,
-                                         callback, callbackData, tag, nullptr);
+                                         callback, callbackData, tag, model);
 }
 
 void sSound::publishRings() {

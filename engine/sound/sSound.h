@@ -174,7 +174,7 @@ public:
     bool postSe(cResource* request, s32 number, intptr_t object, const u32* data, bool followLinks, u32 command,
                 u32 kind, VoiceCallback callback, void* callbackData, u32 tag, cUnit* model = nullptr);
     bool postStream(cResource* request, s32 number, intptr_t object, const u32* data, bool followLinks, u32 command,
-                    u32 kind, VoiceCallback callback, void* callbackData, u32 tag);
+                    u32 kind, VoiceCallback callback, void* callbackData, u32 tag, cUnit* model = nullptr);
     SeRing* getSeRing() { return mpSeRing.get(); }
     StreamRing* getStreamRing() { return mpStreamRing.get(); }
 
@@ -252,6 +252,32 @@ public:
     void shiftSePitch(cResource* request, s32 number, intptr_t owner, s32 cents, bool followLinks);
     void setSeAttachOffset(cResource* request, s32 number, intptr_t owner, const VxVector4& offset, bool followLinks);
     void setSeVolume(cResource* request, s32 number, intptr_t owner, f32 gain, bool followLinks);
+    // ---- Stream operations: each posts one record into the stream ring ----
+    void playStream(cResource* request, s32 number, intptr_t owner, VoiceCallback callback = nullptr,
+                    void* callbackData = nullptr);
+    void playStreamAtPosition(cResource* request, s32 number, intptr_t owner, const u32* position,
+                              VoiceCallback callback = nullptr, void* callbackData = nullptr);
+    void playStreamOnJoint(cResource* request, s32 number, intptr_t owner, cUnit* model, s32 joint,
+                           VoiceCallback callback = nullptr, void* callbackData = nullptr);
+    void playStreamOriented(cResource* request, s32 number, intptr_t owner, const u32* position, const f32* orientation,
+                            VoiceCallback callback = nullptr, void* callbackData = nullptr);
+    void stopStream(cResource* request, s32 number, intptr_t owner, bool followLinks);
+    void pauseStream(cResource* request, s32 number, intptr_t owner, bool followLinks);
+    void resumeStream(cResource* request, s32 number, intptr_t owner, bool followLinks);
+    void setStreamPosition(cResource* request, s32 number, intptr_t owner, const VxVector4& position, bool followLinks);
+    void shiftStreamPitch(cResource* request, s32 number, intptr_t owner, s32 cents, bool followLinks);
+    void setStreamAttachOffset(cResource* request, s32 number, intptr_t owner, const VxVector4& offset,
+                               bool followLinks);
+    void setStreamVolume(cResource* request, s32 number, intptr_t owner, f32 gain, bool followLinks);
+    // mState of the first live stream voice in use that matches; 0 when
+    // none, and for null, -1, -1.
+    u32 findStreamVoice(cResource* request, s32 number, intptr_t owner);
+    // User value n of a stream request record; 0 without the record or for
+    // n above 15.
+    static s32 getStreamRequestUserValue(cResource* request, s32 number, u32 n);
+    // The same on an SE request record.
+    static s32 getRequestUserValue(cResource* request, s32 number, u32 n);
+
     // mState of the first live SE voice in use that matches; 0 when none,
     // and for null, -1, -1.
     u32 findSeVoice(cResource* request, s32 number, intptr_t owner);

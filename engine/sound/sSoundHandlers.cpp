@@ -414,6 +414,12 @@ void sSound::stopSeNow(cResource* request, s32 number, intptr_t owner, bool foll
     });
 }
 
+s32 sSound::getRequestUserValue(cResource* request, s32 number, u32 n) {
+    const auto* r = request ? request->as<rSoundRequest>() : nullptr;
+    const rSoundRequest::Record* rec = r && number >= 0 ? r->findRecord(static_cast<u32>(number)) : nullptr;
+    return rec ? rec->getUserValue(n) : 0;
+}
+
 void sSound::setStartCallback(VoiceCallback callback, void* data, u32 id) {
     platform::ScopedLock hold(mUpdateLock);
     mStartCallback = callback;

@@ -76,8 +76,10 @@ void sSound::StreamVoice::update() {
     // A load failure ends the voice: closed first when its source is open.
     if ((mLoadFlags & LOAD_ERROR) && mState != STATE_FREE) mState = STATE_STOPPING;
     if (mState == STATE_STOPPING) {
-        if (!mSourceOpen) mCloseState = 2;
-        else if ((mNativeStopped || !native) && mCloseState == 0) mCloseState = 1;
+        if (!mSourceOpen)
+            mCloseState = 2;
+        else if ((mNativeStopped || !native) && mCloseState == 0)
+            mCloseState = 1;
     }
     if (mCloseState == 2) {
         release();
@@ -143,7 +145,8 @@ void sSound::StreamVoice::control(u32 kind, u32 t, f32 a, f32 b, f32 c) {
                 auto* request = mRequest ? mRequest->as<rSoundStreamRequest>() : nullptr;
                 const rSoundStreamRequest::Record* r =
                     request && mRequestNo >= 0 ? request->findRecord(static_cast<u32>(mRequestNo)) : nullptr;
-                const f32 own[3] = {r ? dbToLinear(r->getVolumeDb()) : 0.0f, r ? dbToLinear(r->getSecondLevelDb()) : 0.0f,
+                const f32 own[3] = {r ? dbToLinear(r->getVolumeDb()) : 0.0f,
+                                    r ? dbToLinear(r->getSecondLevelDb()) : 0.0f,
                                     r ? dbToLinear(r->getThirdLevelDb()) : 0.0f};
                 for (u32 i = 0; i < 3; ++i) target[i] = own[i] * target[i] / 100.0f;
             }
@@ -225,9 +228,9 @@ void sSound::visitStreamVoice(StreamVoice& v) {
                     v.mSource = source;
                     if (v.mStartMarker != -1) {
                         const u32 m = static_cast<u32>(v.mStartMarker);
-                        v.mMarkerIndex = static_cast<u16>(v.mMarkerMode == 0   ? source->getMarkerIndex(m)
-                                                          : v.mMarkerMode == 1 ? source->findNextMarker(m)
-                                                                               : m);
+                        v.mMarkerIndex = static_cast<u16>(v.mMarkerMode == 0       ? source->getMarkerIndex(m)
+                                                              : v.mMarkerMode == 1 ? source->findNextMarker(m)
+                                                                                   : m);
                         v.mStartPos = source->getMarkerPosition(v.mMarkerIndex);
                     }
                     v.mPlayPosition = v.mStartPos;
@@ -439,19 +442,23 @@ s32 sSound::startStreamVoice(StreamEntry& e, cResource* request, const void* rec
     voice->mNativeVoice = mpNativeSystem ? mpNativeSystem->getNativeVoice(Voice::KIND_STREAM, voice->mSlot) : nullptr;
     const bool prepared = rec->getKind() == rSoundStreamRequest::KIND_START_PREPARED;
 
-    // 6. Position.
+    // 6. Position, as for SE voices.
+    f32 p[3];
+    std::memcpy(p, e.mData, sizeof p);
     switch (e.mKind) {
-        case 1:
-        case 2: {
-            f32 p[3];
-            std::memcpy(p, e.mData, sizeof p);
-            voice->mPosMode = Voice::POS_WORLD;
-            voice->mPos = {p[0], p[1], p[2], 0.0f};
-            break;
-        }
-        default:
+        case 0:
             voice->mPosMode = Voice::POS_NONE;
             if (voice->mPan == -1) voice->mPan = 64;
+            break;
+        case 2:
+            voice->mPosMode = Voice::POS_JOINT;
+            voice->mPos = voice->mLocalPos = {p[0], p[1], p[2], 0.0f};
+            voice->mAttachModel = e.mModel.get();
+            voice->mAttachJoint = static_cast<s32>(e.mData[4]);
+            break;
+        default:
+            voice->mPosMode = Voice::POS_WORLD;
+            voice->mPos = {p[0], p[1], p[2], 0.0f};
             break;
     }
     // 7. The parameter records still queued for this voice.
@@ -496,4 +503,87 @@ s32 sSound::startStreamVoice(StreamEntry& e, cResource* request, const void* rec
     }
     voice->update();
     return 0;
+}
+
+// ---- Stream operations ----
+
+namespace {
+
+u32 floatWord(f32 f) {
+    u32 w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+
+}  // namespace
+
+void sSound::playStream(cResource* request, s32 number, intptr_t owner, VoiceCallback callback, void* callbackData) {
+    postStream(request, number, owner, nullptr, false, 1, 0, callback, callbackData, 0);
+}
+
+void sSound::playStreamAtPosition(cResource* request, s32 number, intptr_t owner, const u32* position,
+                                  VoiceCallback callback, void* callbackData) {
+    postStream(request, number, owner, position, false, 1, 1, callback, callbackData, 0);
+}
+
+void sSound::playStreamOnJoint(cResource* request, s32 number, intptr_t owner, cUnit* model, s32 joint,
+                               VoiceCallback callback, void* callbackData) {
+    const u32 data[5] = {0, 0, 0, 0, static_cast<u32>(joint)};
+    postStream(request, number, owner, data, false, 1, 2, callback, callbackData, 0, model);
+}
+
+void sSound::playStreamOriented(cResource* request, s32 number, intptr_t owner, const u32* position,
+                                const f32* orientation, VoiceCallback callback, void* callbackData) {
+    postStream(request, number, owner, position, false, 1, 1, callback, callbackData, 0);
+    u32 q[5] = {};
+    for (u32 i = 0; i < 4; ++i) q[i] = orientation ? floatWord(orientation[i]) : 0;
+    postStream(request, number, owner, q, true, 6, 24, nullptr, nullptr, 0);
+}
+
+void sSound::stopStream(cResource* request, s32 number, intptr_t owner, bool followLinks) {
+    postStream(request, number, owner, nullptr, followLinks, 3, 0, nullptr, nullptr, 0);
+}
+
+void sSound::pauseStream(cResource* request, s32 number, intptr_t owner, bool followLinks) {
+    postStream(request, number, owner, nullptr, followLinks, 4, 0, nullptr, nullptr, 0);
+}
+
+void sSound::resumeStream(cResource* request, s32 number, intptr_t owner, bool followLinks) {
+    postStream(request, number, owner, nullptr, followLinks, 5, 0, nullptr, nullptr, 0);
+}
+
+void sSound::setStreamPosition(cResource* request, s32 number, intptr_t owner, const VxVector4& v, bool followLinks) {
+    const u32 data[5] = {floatWord(v.x), floatWord(v.y), floatWord(v.z), floatWord(v.w), 0};
+    postStream(request, number, owner, data, followLinks, 6, 0, nullptr, nullptr, 0);
+}
+
+void sSound::shiftStreamPitch(cResource* request, s32 number, intptr_t owner, s32 cents, bool followLinks) {
+    const u32 data[5] = {static_cast<u32>(cents)};
+    postStream(request, number, owner, data, followLinks, 6, 11, nullptr, nullptr, 0);
+}
+
+void sSound::setStreamAttachOffset(cResource* request, s32 number, intptr_t owner, const VxVector4& v,
+                                   bool followLinks) {
+    const u32 data[5] = {floatWord(v.x), floatWord(v.y), floatWord(v.z), floatWord(v.w), 0};
+    postStream(request, number, owner, data, followLinks, 6, 30, nullptr, nullptr, 0);
+}
+
+void sSound::setStreamVolume(cResource* request, s32 number, intptr_t owner, f32 gain, bool followLinks) {
+    const u32 data[5] = {floatWord(gain)};
+    postStream(request, number, owner, data, followLinks, 6, 38, nullptr, nullptr, 0);
+}
+
+u32 sSound::findStreamVoice(cResource* request, s32 number, intptr_t owner) {
+    if (isInert() || (!request && number == -1 && owner == -1)) return 0;
+    platform::ScopedLock hold(mUpdateLock);
+    for (u32 i = 0; i < mStreamVoiceNum; ++i)
+        if (mpStreamVoice[i].isLive() && mpStreamVoice[i].matches(request, number, owner))
+            return mpStreamVoice[i].mState;
+    return 0;
+}
+
+s32 sSound::getStreamRequestUserValue(cResource* request, s32 number, u32 n) {
+    const auto* r = request ? request->as<rSoundStreamRequest>() : nullptr;
+    const rSoundStreamRequest::Record* rec = r && number >= 0 ? r->findRecord(static_cast<u32>(number)) : nullptr;
+    return rec ? rec->getUserValue(n) : 0;
 }

@@ -61,9 +61,7 @@ protected:
         if (r) mHeld.push_back(r);
         return r;
     }
-    void post(rSoundStreamRequest* r, s32 number, u32 command = 1) {
-        ASSERT_TRUE(mSound->postStream(r, number, -1, nullptr, false, command, 0, nullptr, nullptr, 0));
-    }
+    void post(rSoundStreamRequest* r, s32 number) { mSound->playStream(r, number, -1); }
     // One frame, one 5 ms tick with its audio, and the load thread's visit
     // every tenth step (every 50 ms).
     void step() {
@@ -105,10 +103,16 @@ protected:
 
 TEST_F(StreamPath, MusicPlaysToItsEndAndTheVoiceIsFreed) {
     music("bgm/m1", 48000);
-    rSoundStreamRequest* r = request({"bgm\\m1"}, {start(1)});
+    StreamRecordDesc rec = start(1);
+    rec.set(80, 0x2A, 1);  // user value 8
+    rSoundStreamRequest* r = request({"bgm\\m1"}, {rec});
+    EXPECT_EQ(sSound::getStreamRequestUserValue(r, 1, 8), 0x2A);
+    EXPECT_EQ(sSound::getStreamRequestUserValue(r, 2, 8), 0);
     post(r, 1);
     run(100);
     ASSERT_EQ(live(), 1u);
+    EXPECT_EQ(mSound->findStreamVoice(r, 1, -1), Voice::STATE_ACTIVE);
+    EXPECT_EQ(mSound->findStreamVoice(nullptr, -1, -1), 0u);
     EXPECT_TRUE(voice()->mFlags & Voice::FLAG_PLAYING);
     EXPECT_GT(level(50), 0.05f) << "the tone sounds";
     EXPECT_NEAR(static_cast<f64>(voice()->mPlayPosition), 100.0 * 48 - 2 * 5 * 48, 50.0 * 48) << "about where it is";
@@ -137,7 +141,7 @@ TEST_F(StreamPath, ALoopingSourceWrapsInsideItsLoop) {
     EXPECT_LE(highest, 19200u + 5 * 48);
     EXPECT_GT(level(50), 0.05f);
 
-    post(r, 1, 3);  // the stop entry of the key
+    mSound->stopStream(r, 1, -1, false);
     run(200);
     EXPECT_EQ(live(), 0u);
 }
@@ -217,7 +221,7 @@ TEST_F(StreamPath, StartPositionsOutsideTheSoundAndMissingMusic) {
         ASSERT_TRUE(mSound->postStream(r, c.number, -1, param, false, 6, 26, nullptr, nullptr, 0));
         run(60);
         EXPECT_EQ(voice()->mStartPos, c.expect) << c.number << " " << c.startPos;
-        post(r, -1, 3);
+        mSound->stopStream(r, -1, -1, false);
         run(100);
         ASSERT_EQ(live(), 0u);
     }
