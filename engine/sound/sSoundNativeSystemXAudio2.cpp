@@ -369,14 +369,15 @@ void sSound::NativeSystemXAudio2::restart() {
 // ---- Source voices ----
 
 platform::audio::SourceVoice*
-sSound::NativeSystemXAudio2::createStreamSourceVoice(u32 channels, platform::audio::VoiceCallback* callback) {
+sSound::NativeSystemXAudio2::createStreamSourceVoice(u32 channels, platform::audio::VoiceCallback* callback,
+                                                     const platform::audio::EffectSlot* effects, u32 effectCount) {
     if (channels != 1 && channels != 2 && channels != 6) return nullptr;
     platform::ScopedLock hold(mLock);
     if (!mIsAvailable) return nullptr;
     platform::audio::Format f;
     f.channels = channels;
     f.bitsPerSample = 16;
-    return mpEngine->createSourceVoice(f, platform::audio::kMaxFrequencyRatio, callback);
+    return mpEngine->createSourceVoice(f, platform::audio::kMaxFrequencyRatio, callback, effects, effectCount);
 }
 
 platform::audio::SourceVoice* sSound::NativeSystemXAudio2::createPcmInputSourceVoice(u32 bitsPerSample, u32 channels) {

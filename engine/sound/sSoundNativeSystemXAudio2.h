@@ -30,6 +30,7 @@ struct AdpcmFormat;
 class Voice;
 class Engine;
 class Effect;
+struct EffectSlot;
 class MasteringVoice;
 class SubmixVoice;
 class VoiceCallback;
@@ -75,7 +76,9 @@ public:
     // Source voices (under the layer's lock; null without an engine):
     // 16-bit PCM at 48 kHz of 1, 2 or 6 channels for a stream native voice,
     // the client's format for the PCM input voice.
-    platform::audio::SourceVoice* createStreamSourceVoice(u32 channels, platform::audio::VoiceCallback* callback);
+    platform::audio::SourceVoice* createStreamSourceVoice(u32 channels, platform::audio::VoiceCallback* callback,
+                                                          const platform::audio::EffectSlot* effects = nullptr,
+                                                          u32 effectCount = 0);
     platform::audio::SourceVoice* createPcmInputSourceVoice(u32 bitsPerSample, u32 channels);
     // An MS-ADPCM source voice of the wave's own format, for SE voices.
     platform::audio::SourceVoice* createSeSourceVoice(const platform::audio::AdpcmFormat& format);

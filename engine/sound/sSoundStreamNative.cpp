@@ -39,7 +39,9 @@ void sSound::StreamNativeVoice::releaseEffects() {
         if (v) layer()->destroySourceVoice(v);
         v = nullptr;
     }
+    for (auto& m : mpMeter) m.reset();
     mpInUse = nullptr;
+    mpMeterInUse = nullptr;
 }
 
 void sSound::StreamNativeVoice::applyMatrix(const Voice& voice) {
@@ -64,8 +66,14 @@ bool sSound::StreamNativeVoice::bind(StreamVoice& voice) {
     const u32 slot = channels == 1 ? 0 : (channels == 2 ? 1 : (channels == 6 ? 2 : kSourceSlots));
     if (slot >= kSourceSlots) return false;
     platform::audio::SourceVoice*& sv = mpSource[slot];
-    if (!sv) sv = layer()->createStreamSourceVoice(channels, this);
+    if (!sv) {
+        mpMeter[slot] = std::make_shared<cSoundMeterEffect>();
+        const platform::audio::EffectSlot meter{mpMeter[slot], true};
+        sv = layer()->createStreamSourceVoice(channels, this, &meter, 1);
+    }
     if (!sv) return false;
+    mpMeterInUse = mpMeter[slot].get();
+    mpMeterInUse->setMeter(voice.mMeterOn == 1, channels);
     sv->stop();
     sv->flushBuffers();
     mGroupMix = voice.mOutputSubmix;
@@ -216,7 +224,11 @@ void sSound::StreamNativeVoice::pollPosition(StreamVoice& voice) {
     mLastCorrection = c;
 }
 
-s32 sSound::StreamNativeVoice::isAudible(const StreamVoice&) const { return -1; }
+s32 sSound::StreamNativeVoice::isAudible(const StreamVoice& voice) const {
+    if (!mpInUse || !mpMeterInUse || !mpMeterInUse->isOn() || voice.mPlayPosition < mpMeterInUse->getBlockFrames())
+        return -1;
+    return mpMeterInUse->isSilent(layer()->getStreamSilentDetectThreshold()) ? 0 : 1;
+}
 
 u32 sSound::StreamNativeVoice::getFinishedCount() const {
     platform::ScopedLock hold(mNativeLock);

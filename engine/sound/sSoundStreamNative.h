@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 
+#include "engine/sound/cSoundLevelMeter.h"
 #include "engine/sound/rSoundSourceOggVorbis.h"
 #include "engine/sound/sSoundNativeSystem.h"
 #include "platform/audio/Engine.h"
@@ -51,7 +52,8 @@ public:
     void close();
     bool isReady() const { return mPrimed; }
     bool isAtEnd() const { return mAtEnd; }
-    // -1 without a level meter (none is attached here).
+    // -1 without a source voice, with the meter off, or before the meter's
+    // first block has played; else 1 above the silence threshold, 0 below.
     s32 isAudible(const StreamVoice& voice) const;
     u32 getFinishedCount() const;
     u32 getDecodedCount() const;
@@ -62,6 +64,9 @@ private:
     void onBufferEnd(void* context) override;
     NativeSystemXAudio2* layer() const;
 
+    // The level meter of each source voice slot, and the one in use.
+    std::shared_ptr<cSoundMeterEffect> mpMeter[kSourceSlots];
+    cSoundMeterEffect* mpMeterInUse = nullptr;
     std::unique_ptr<u8[]> mpArea;
     u32 mNextDecode = 0, mNextSubmit = 0, mNextFinish = 0;
     u32 mReadPos = 0;

@@ -35,11 +35,12 @@ protected:
     }
 
     // Writes a stereo tone of `frames` frames with the comments given.
-    void music(const std::string& path, u32 frames, std::vector<std::string> comments = {"Ver=0001"}) {
+    void music(const std::string& path, u32 frames, std::vector<std::string> comments = {"Ver=0001"},
+               u32 silentFrom = 0xFFFFFFFFu) {
         cSoundSngwWriter::Desc d;
         d.mComments = std::move(comments);
         std::vector<s16> pcm(static_cast<size_t>(frames) * 2);
-        for (u32 i = 0; i < frames; ++i)
+        for (u32 i = 0; i < frames && i < silentFrom; ++i)
             pcm[2 * i] = pcm[2 * i + 1] = static_cast<s16>(12000.0 * std::sin(2 * M_PI * 440.0 * i / 48000.0));
         std::vector<u8> bytes;
         ASSERT_TRUE(cSoundSngwWriter::write(d, pcm.data(), frames, &bytes));
@@ -249,4 +250,26 @@ TEST_F(StreamPath, TakeoverFadesTheOlderVoiceOut) {
     EXPECT_EQ(live(), 2u);
     run(400);
     EXPECT_EQ(live(), 1u) << "the first has faded out";
+}
+
+TEST_F(StreamPath, TheMeterTellsWhetherAStreamIsAudible) {
+    music("bgm/m8", 96000, {"Ver=0001"}, 24000);  // half a second of tone, then silence
+    rSoundStreamRequest* r = request({"bgm\\m8"}, {start(1)});
+    // A parameter queued behind the play in the same frame reaches the voice
+    // while it is set up.
+    const u32 on[5] = {1, 0, 0, 0, 0};
+    post(r, 1);
+    ASSERT_TRUE(mSound->postStream(r, 1, -1, on, false, 6, 48, nullptr, nullptr, 0));
+    step();
+    ASSERT_EQ(live(), 1u);
+    EXPECT_EQ(voice()->mMeterOn, 1u);
+    EXPECT_EQ(voice()->streamNative()->isAudible(*voice()), -1) << "before the first block";
+    run(400);
+    EXPECT_EQ(voice()->streamNative()->isAudible(*voice()), 1);
+    // The meter hears the music itself: 0.3 s into its silent part it is
+    // below the threshold (-96 dB, the default, is a level nothing is below).
+    mSound->setStreamSilentDetectThreshold(-60.0f);
+    run(600);
+    ASSERT_EQ(live(), 1u);
+    EXPECT_EQ(voice()->streamNative()->isAudible(*voice()), 0);
 }
