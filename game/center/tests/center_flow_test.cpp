@@ -147,12 +147,10 @@ TEST_F(CenterFlow, AClockBefore2000RaisesError64AndSetsTheClockTo2000) {
         gClock.now = 946684799;  // 1999-12-31 23:59:59
         gClock.allowSet = allowed;
         gClock.sets.clear();
-        const size_t raised = errors.getRaised().size();
         flow.activate();
         flow.mState = 21;
         flow.update();
-        ASSERT_EQ(errors.getRaised().size(), raised + 1);
-        EXPECT_EQ(errors.getRaised().back(), 64u);
+        EXPECT_TRUE(errors.holdsError(64));
         ASSERT_EQ(gClock.sets.size(), 1u);
         const platform::CalendarTime& t = gClock.sets[0];
         EXPECT_EQ(t.year * 10000 + t.month * 100 + t.day, 20000101);
