@@ -232,7 +232,7 @@ void sQelSystem::step() {
             mState = 20;
             break;
         case 20:
-            if (mpViewControl) mpViewControl->prepareViews();
+            if (mpViewControl) mpViewControl->prepare();
             createDisplays(kBootLayout, true);
             mState = 21;
             break;
