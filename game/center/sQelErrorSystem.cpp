@@ -59,26 +59,13 @@ sQelErrorSystem::~sQelErrorSystem() {
 void sQelErrorSystem::setPorts(cPorts* ports) { mpPorts = ports ? ports : &sDefaultPorts; }
 
 void sQelErrorSystem::log(s32 index) {
-    if (index == 0) return;
-    for (s32 logged : mLogIndex)
-        if (logged == index) return;
-    for (u32 i = 0; i < kLogPairs; ++i) {
-        if (mLogIndex[i] != 0) continue;
-        mLogIndex[i] = index;
-        mLogFrames[i] = kLogFrames;
-        break;
-    }
-    if (mLogEnabled) mpPorts->addErrorLog(index);
+    if (mLog.add(index) && mLogEnabled) mpPorts->addErrorLog(index);
 }
 
 void sQelErrorSystem::startLog() {
     if (mLogEnabled) return;
     mLogEnabled = 1;
-    for (u32 i = 0; i < kLogPairs; ++i) {
-        if (mLogIndex[i] == 0) continue;
-        mLogFrames[i] = kLogFrames;
-        mpPorts->addErrorLog(mLogIndex[i]);
-    }
+    mLog.restart([](s32) { return true; }, [&](s32 index) { mpPorts->addErrorLog(index); });
 }
 
 void sQelErrorSystem::add(s32 index, s32 sourceKind) {
@@ -183,9 +170,5 @@ void sQelErrorSystem::update() {
         mDialogShown = 0;
     }
 
-    for (u32 i = 0; i < kLogPairs; ++i) {
-        if (mLogIndex[i] == 0) continue;
-        if (mLogFrames[i] > 0) --mLogFrames[i];
-        if (mLogFrames[i] == 0) mLogIndex[i] = 0;
-    }
+    mLog.update();
 }

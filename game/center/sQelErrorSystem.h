@@ -20,7 +20,6 @@ class sQelErrorSystem : public cSystem {
 public:
     static constexpr u32 kStations = 6;
     static constexpr u32 kFps = 60;
-    static constexpr u32 kLogPairs = 10;
     static constexpr s32 kLogFrames = 3600;
 
     class cPorts {
@@ -102,6 +101,5 @@ private:
     u8 mLogEnabled = 0;
     u8 mDialogShown = 0;
     s32 mDialogCode = 0;
-    s32 mLogIndex[kLogPairs] = {};
-    s32 mLogFrames[kLogPairs] = {};
+    cQelErrorLogFilter mLog{kLogFrames};
 };

@@ -119,3 +119,24 @@ void cQelErrorList::countDown() {
         e.mSecondChanged = (e.mCountdown / mFps) != before ? 1 : 0;
     }
 }
+
+bool cQelErrorLogFilter::add(s32 index) {
+    if (index == 0) return false;
+    for (s32 logged : mLogIndex)
+        if (logged == index) return false;
+    for (u32 i = 0; i < kPairs; ++i) {
+        if (mLogIndex[i] != 0) continue;
+        mLogIndex[i] = index;
+        mLogFrames[i] = mFrames;
+        break;
+    }
+    return true;
+}
+
+void cQelErrorLogFilter::update() {
+    for (u32 i = 0; i < kPairs; ++i) {
+        if (mLogIndex[i] == 0) continue;
+        if (mLogFrames[i] > 0) --mLogFrames[i];
+        if (mLogFrames[i] == 0) mLogIndex[i] = 0;
+    }
+}

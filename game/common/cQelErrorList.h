@@ -82,3 +82,35 @@ private:
     u32 mFps;
     cError mSlots[kSlots];
 };
+
+// The log filter of an error system: a row logged is not logged again until
+// its frames have run out. Ten rows at once; a row that finds no free place
+// is still logged.
+class cQelErrorLogFilter {
+public:
+    static constexpr u32 kPairs = 10;
+
+    explicit cQelErrorLogFilter(s32 frames) : mFrames(frames) {}
+
+    // False for row 0 and for a row still held; else the row is held (when
+    // a place is free) and the caller logs it.
+    bool add(s32 index);
+    // Each held row loses a frame; one that reaches 0 is let go.
+    void update();
+    // Holds every held row its full frames again and calls log for those
+    // that keep passes.
+    template <class Keep, class Log>
+    void restart(Keep keep, Log log) {
+        for (u32 i = 0; i < kPairs; ++i) {
+            if (mLogIndex[i] == 0 || !keep(mLogIndex[i])) continue;
+            mLogFrames[i] = mFrames;
+            log(mLogIndex[i]);
+        }
+    }
+
+    s32 mLogIndex[kPairs] = {};
+    s32 mLogFrames[kPairs] = {};
+
+private:
+    s32 mFrames;
+};

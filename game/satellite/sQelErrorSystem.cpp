@@ -120,35 +120,20 @@ void sQelErrorSystem::cPorts::stopSeatSounds(u32 station) {
 // ---- Log filter ----
 
 void sQelErrorSystem::cOutLog::add(sQelErrorSystem& system, s32 index) {
-    if (index == 0) return;
-    for (s32 logged : mLogIndex)
-        if (logged == index) return;
-    for (u32 i = 0; i < kLogPairs; ++i) {
-        if (mLogIndex[i] != 0) continue;
-        mLogIndex[i] = index;
-        mLogFrames[i] = kLogFrames;
-        break;
-    }
-    if (mEnabled && mStation >= 0) system.ports().addErrorLog(static_cast<u32>(mStation), index);
+    if (mFilter.add(index) && mEnabled && mStation >= 0)
+        system.ports().addErrorLog(static_cast<u32>(mStation), index);
 }
 
 void sQelErrorSystem::cOutLog::enable(sQelErrorSystem& system) {
     if (mEnabled) return;
     mEnabled = 1;
-    for (u32 i = 0; i < kLogPairs; ++i) {
-        if (mLogIndex[i] == 0 || cQelErrorList::isCenterRow(mLogIndex[i])) continue;
-        mLogFrames[i] = kLogFrames;
-        if (mStation >= 0) system.ports().addErrorLog(static_cast<u32>(mStation), mLogIndex[i]);
-    }
+    if (mStation < 0) return;
+    const u32 station = static_cast<u32>(mStation);
+    mFilter.restart([](s32 index) { return !cQelErrorList::isCenterRow(index); },
+                    [&](s32 index) { system.ports().addErrorLog(station, index); });
 }
 
-void sQelErrorSystem::cOutLog::update() {
-    for (u32 i = 0; i < kLogPairs; ++i) {
-        if (mLogIndex[i] == 0) continue;
-        if (mLogFrames[i] > 0) --mLogFrames[i];
-        if (mLogFrames[i] == 0) mLogIndex[i] = 0;
-    }
-}
+void sQelErrorSystem::cOutLog::update() { mFilter.update(); }
 
 // ---- One seat ----
 
@@ -606,22 +591,9 @@ bool sQelErrorSystem::hasBoardError(u32 station) const {
     return mpPorts->hasMechanics() && mpPorts->getComErrorNumber(station) == 60;
 }
 
-bool sQelErrorSystem::isLinkEnabled(u32 seat) const {
-    const cSate* s = seat == 0 ? mpSateA : mpSateB;
-    return s && s->mLinkReady;
-}
+sQelErrorSystem::cSate* sQelErrorSystem::getSeat(u32 seat) const { return seat == 0 ? mpSateA : mpSateB; }
 
-bool sQelErrorSystem::isScreenShown(u32 seat) const {
-    const cSate* s = seat == 0 ? mpSateA : mpSateB;
-    return s && s->mScreenBoot;
-}
-
-bool sQelErrorSystem::isScreenAllShown(u32 seat) const {
-    const cSate* s = seat == 0 ? mpSateA : mpSateB;
-    return s && s->mScreenRun;
-}
-
-bool sQelErrorSystem::isLogStarted(u32 seat) const {
-    const cSate* s = seat == 0 ? mpSateA : mpSateB;
-    return s && s->mOutLog.isEnabled();
-}
+bool sQelErrorSystem::isLinkEnabled(u32 seat) const { return getSeat(seat) && getSeat(seat)->mLinkReady; }
+bool sQelErrorSystem::isScreenShown(u32 seat) const { return getSeat(seat) && getSeat(seat)->mScreenBoot; }
+bool sQelErrorSystem::isScreenAllShown(u32 seat) const { return getSeat(seat) && getSeat(seat)->mScreenRun; }
+bool sQelErrorSystem::isLogStarted(u32 seat) const { return getSeat(seat) && getSeat(seat)->mOutLog.isEnabled(); }

@@ -24,7 +24,6 @@ class sQelErrorSystem : public cSystem {
 
 public:
     static constexpr u32 kStations = 2;
-    static constexpr u32 kLogPairs = 10;
     static constexpr s32 kLogFrames = 1800;
     static constexpr s32 kDoorHoldFrames = 90;
     static constexpr s32 kAlarmFrames = 90;
@@ -99,8 +98,7 @@ public:
         bool isEnabled() const { return mEnabled != 0; }
 
         u8 mEnabled = 0;
-        s32 mLogIndex[kLogPairs] = {};
-        s32 mLogFrames[kLogPairs] = {};
+        cQelErrorLogFilter mFilter{kLogFrames};
         s32 mStation = -1;
     };
 
@@ -206,8 +204,10 @@ public:
     bool hasBoardError(u32 station) const;
     bool holdsError(u32 station, u32 row) const;
 
-    // The seat's state (null for a station that is not a seat).
+    // The seat's state (null for a station that is not a seat), and by seat
+    // (0 or 1; null before the seats are set up).
     cSate* getSate(u32 station) const;
+    cSate* getSeat(u32 seat) const;
     s32 getSeatStation(u32 seat) const { return seat == 0 ? mSeatA : mSeatB; }
     cQelGameControlSatellite* getListener(u32 seat) const { return seat == 0 ? mpListenerA : mpListenerB; }
     bool isLinkEnabled(u32 seat) const;

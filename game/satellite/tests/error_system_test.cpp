@@ -82,6 +82,18 @@ struct Listener : cQelGameControlSatellite {
     void holdForReset() override { calls.push_back("holdReset"); }
 };
 
+// A system of its own on its own ports, enabled, with seats for stations 0
+// and 1.
+struct Fresh {
+    Fresh() {
+        e.setPorts(&p);
+        e.enable();
+        e.setupSeats(0, 1);
+    }
+    Ports p;
+    sQelErrorSystem e;
+};
+
 // Seats for stations 2 and 3 (PC 2), link ready, every display on, the log
 // started and the listeners set: the state of a running satellite.
 class ErrorSystemTest : public ::testing::Test {
@@ -194,11 +206,9 @@ TEST_F(ErrorSystemTest, WhatTheStationWordAndTheCommonBlockLeaveBehind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Ports p;
-        sQelErrorSystem e;
-        e.setPorts(&p);
-        e.enable();
-        e.setupSeats(0, 1);
+        Fresh f;
+        Ports& p = f.p;
+        sQelErrorSystem& e = f.e;
         e.enableLink(0);
         e.startLog(0);
         p.setWordError(0, c.first);
@@ -263,11 +273,9 @@ TEST_F(ErrorSystemTest, CancelReachesTheSourceOfTheError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Ports p;
-        sQelErrorSystem e;
-        e.setPorts(&p);
-        e.enable();
-        e.setupSeats(0, 1);
+        Fresh f;
+        Ports& p = f.p;
+        sQelErrorSystem& e = f.e;
         e.showScreenAll(0);
         c.raise(p);
         e.update();
@@ -303,11 +311,9 @@ TEST_F(ErrorSystemTest, TheLogFilterLogsAnErrorOnceWithinEighteenHundredFrames) 
 
     // Before the log starts nothing is written; starting it writes what is
     // pending except center-side rows.
-    Ports p;
-    sQelErrorSystem e;
-    e.setPorts(&p);
-    e.enable();
-    e.setupSeats(0, 1);
+    Fresh f;
+    Ports& p = f.p;
+    sQelErrorSystem& e = f.e;
     e.raiseError(1, 51);
     e.raiseError(1, 12);  // center-side code, raised locally
     p.coin[1] = 6;
