@@ -183,10 +183,16 @@ TEST_F(ErrorSystemTest, TheClockBatteryFromTheCenterGoesBeforeAHopperErrorUntilI
     EXPECT_EQ(errors.getShownError(2), 64u);
     EXPECT_TRUE(errors.hasClockBatteryError(2));
     EXPECT_EQ(ports.screens.back().mCode, 5600u);
+    ports.cancel[0] = true;  // the battery is cancelled by the center
+    frames(1);
+    ports.cancel[0] = false;
+    EXPECT_EQ(ports.seat[0].getStationBlock()[qelLink::blk::kCancel], 64);
+    EXPECT_TRUE(ports.clears.empty());
     ports.setWordError(2, 0);
     frames(1);
     EXPECT_EQ(errors.getShownError(2), 2u);
     EXPECT_FALSE(errors.hasClockBatteryError(2));
+    EXPECT_EQ(ports.seat[0].getStationBlock()[qelLink::blk::kCancel], 0);
     // The battery held and released the game; the hopper error held it too.
     EXPECT_EQ(listener[0].calls, (std::vector<std::string>{"holdError", "holdError", "releaseError"}));
 }

@@ -151,6 +151,22 @@ TEST_F(GameSound, TheSpeakerCheckPlaysFullWithEveryVolumeAtZero) {
     EXPECT_FLOAT_EQ(t[0].volume, 0.7f);
 }
 
+TEST_F(GameSound, TheStationVolumeLevelsLandInTheirGroupsAndValues) {
+    const u8 levels[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    mSeat->applyVolumeLevels(3, levels);
+    struct Case {
+        u32 group, which;
+        f32 value;
+    };
+    const Case cases[] = {{0, 0, 0.1f}, {0, 2, 0.2f}, {2, 0, 0.3f}, {2, 2, 0.4f}, {1, 0, 0.5f},
+                          {1, 2, 0.6f}, {3, 1, 0.7f}, {4, 2, 0.8f}, {0, 1, 0.4f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group * 10 + c.which);
+        EXPECT_FLOAT_EQ(cQelSoundSatelliteBase::getVolume(1, c.group, c.which), c.value);
+    }
+    EXPECT_FLOAT_EQ(cQelSoundSatelliteBase::getVolume(0, 0, 0), 0.4f);  // the other seat keeps its own
+}
+
 TEST_F(GameSound, StoppingASeatLeavesTheOtherSeatPlaying) {
     mSeat->loadGameKind(0, 0);
     mSeat->loadGameKind(1, 0);
