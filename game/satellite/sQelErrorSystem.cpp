@@ -186,7 +186,7 @@ void sQelErrorSystem::cSate::refreshScreen(sQelErrorSystem& system) {
                 d.mAdjust = mAdjust != 0;
                 ports.createErrorScreen(d);
             } else if (mClockReset || mMaintenanceReset) {
-                const u32 row = mClockReset ? kRowClockReset : kRowMaintenanceReset;
+                const u32 row = rowOf(mClockReset ? kRowClockReset : kRowMaintenanceReset);
                 ports.createNoticeDialog(station(), drawView(), groupBit(), table.getErrorText(row));
             }
         } else {
