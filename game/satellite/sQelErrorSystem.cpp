@@ -120,8 +120,7 @@ void sQelErrorSystem::cPorts::stopSeatSounds(u32 station) {
 // ---- Log filter ----
 
 void sQelErrorSystem::cOutLog::add(sQelErrorSystem& system, s32 index) {
-    if (mFilter.add(index) && mEnabled && mStation >= 0)
-        system.ports().addErrorLog(static_cast<u32>(mStation), index);
+    if (mFilter.add(index) && mEnabled && mStation >= 0) system.ports().addErrorLog(static_cast<u32>(mStation), index);
 }
 
 void sQelErrorSystem::cOutLog::enable(sQelErrorSystem& system) {
@@ -374,8 +373,11 @@ void sQelErrorSystem::cSate::notifyListener(sQelErrorSystem& system, cQelGameCon
     cPorts& ports = system.ports();
     cQelDataSatellite* seat = mLinkReady ? ports.getSeatData(station()) : nullptr;
     cQelDataCommonSatellite* common = mLinkReady ? ports.getCommonData() : nullptr;
-    auto holdError = [&]() {
-        listener->holdForError();
+    // A hold, and the seat's sounds stopped after it.
+    using Call = void (cQelGameControlSatellite::*)();
+    using G = cQelGameControlSatellite;
+    auto hold = [&](Call call) {
+        (listener->*call)();
         ports.stopSeatSounds(station());
     };
 
@@ -385,65 +387,35 @@ void sQelErrorSystem::cSate::notifyListener(sQelErrorSystem& system, cQelGameCon
     } else if (!mHeldForError && !mHeldForRight && !mHeldForClock) {
         if (mWordError == 0 && mCommonError == 0) {
             if (common && ports.getCenterMechanicsRightHolder() >= 0) {
-                listener->holdForReset();
-                ports.stopSeatSounds(station());
+                hold(&G::holdForReset);
                 mHeldForRight = 1;
             }
             if (common && common->getCenterStateBitA()) {
-                listener->holdForReset();
-                ports.stopSeatSounds(station());
+                hold(&G::holdForReset);
                 mHeldForClock = 1;
             }
         } else {
-            holdError();
+            hold(&G::holdForError);
             mHeldForError = 1;
         }
     }
 
-    // 2. The clock battery.
-    const u8 battery = mWordError == kRowClockBattery ? 1 : 0;
-    if (battery != mHeldForBattery) {
-        mHeldForBattery = battery;
-        if (battery)
-            holdError();
+    // 2-5. Holds that follow a state: the hold when it sets, the release
+    // when it clears.
+    auto follow = [&](u8* held, bool now, Call holdCall, Call releaseCall) {
+        if (*held == (now ? 1 : 0)) return;
+        *held = now ? 1 : 0;
+        if (now)
+            hold(holdCall);
         else
-            listener->releaseError();
-    }
-
-    // 3. Mechanics and network errors, until the game reset.
-    if (!mResetSeen) {
-        const u8 busy = mMechanicsError != 0 || mLastNetworkError != 0 ? 1 : 0;
-        if (busy != mHeldForBusy) {
-            mHeldForBusy = busy;
-            if (busy)
-                holdError();
-            else
-                listener->releaseError();
-        }
-    }
-
-    // 4. The seat's test mode.
-    const u8 test = seat && seat->testLinkFlag(kFlagTestMode) ? 1 : 0;
-    if (test != mHeldForTestMode) {
-        mHeldForTestMode = test;
-        if (test) {
-            listener->holdForTestMode();
-            ports.stopSeatSounds(station());
-        } else {
-            listener->releaseTestMode();
-        }
-    }
-
-    // 5. Adjust.
-    if (mAdjust != mHeldForAdjust) {
-        mHeldForAdjust = mAdjust;
-        if (mAdjust) {
-            listener->holdForAdjust();
-            ports.stopSeatSounds(station());
-        } else {
-            listener->releaseAdjust();
-        }
-    }
+            (listener->*releaseCall)();
+    };
+    follow(&mHeldForBattery, mWordError == kRowClockBattery, &G::holdForError, &G::releaseError);
+    // Mechanics and network errors, until the game reset.
+    if (!mResetSeen)
+        follow(&mHeldForBusy, mMechanicsError != 0 || mLastNetworkError != 0, &G::holdForError, &G::releaseError);
+    follow(&mHeldForTestMode, seat && seat->testLinkFlag(kFlagTestMode), &G::holdForTestMode, &G::releaseTestMode);
+    follow(&mHeldForAdjust, mAdjust != 0, &G::holdForAdjust, &G::releaseAdjust);
 }
 
 // ---- The system ----
