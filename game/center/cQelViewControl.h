@@ -1,11 +1,13 @@
 #pragma once
 // Chooses the viewport of the center screen: each view of the game
-// controls shows through one of the camera system's viewports 0-5. A view
-// requested takes effect at the next update. The camera unit comes with the
-// center's scenes; until then the chosen viewport is enabled without one.
-// Frame thread.
+// controls shows through one of the camera system's viewports 0-5 with the
+// center's one orthographic camera. A view requested takes effect at the
+// next update (not while the main system is paused). Frame thread.
 
 #include "engine/core/VxObject.h"
+#include "engine/scene/UnitLink.h"
+
+class uCamera;
 
 class cQelViewControl : public VxObject {
     VX_DTI_DECLARE(cQelViewControl)
@@ -30,8 +32,10 @@ public:
     bool isView5() const { return mView == 5; }
     u32 getView() const { return mView; }
 
-    // Black background, viewports 0-5 over the whole screen, only 0 enabled.
+    // Makes the camera (once), resets the camera system: black background,
+    // viewports 0-5 of priority 0 over the whole screen, only 0 shown.
     void start();
+    uCamera* getCamera() const;
     // Takes a requested view that differs from the current one.
     void update();
     // The view returns to 0.
@@ -39,4 +43,7 @@ public:
 
     u32 mView = 0;
     u32 mRequestedView = 0;
+
+private:
+    UnitLink mCamera;
 };

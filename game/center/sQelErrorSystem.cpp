@@ -1,38 +1,174 @@
 #include "game/center/sQelErrorSystem.h"
 
+#include "game/center/cQelDataCenter.h"
 #include "game/center/sQelCenterSerialInterface.h"
+#include "game/center/sQelSystem.h"
+#include "game/common/QelLinkCodec.h"
 #include "game/common/cQelSatelliteErrorData.h"
 
 VX_DTI_DEFINE(sQelErrorSystem, cSystem, 0);
 
-bool sQelErrorSystem::isNetworkRow(u32 row) {
-    return cQelSatelliteErrorData::isNetworkCode(cQelSatelliteErrorData().getErrorNumber(row));
-}
-
 sQelErrorSystem* sQelErrorSystem::sInstance = nullptr;
 
-sQelErrorSystem::sQelErrorSystem() { sInstance = this; }
+namespace {
+
+constexpr s32 kRowClockBattery = 64;
+
+sQelErrorSystem::cPorts sDefaultPorts;
+
+cQelDataCenter* dataCenter() {
+    sQelSystem* flow = sQelSystem::getInstance();
+    return flow ? flow->getDataCenter() : nullptr;
+}
+
+}  // namespace
+
+// ---- Default ports ----
+
+s32 sQelErrorSystem::cPorts::getMechanicsError() { return static_cast<s32>(sQelCenterSerialInterface::getErrorRow()); }
+bool sQelErrorSystem::cPorts::clearMechanicsError(s32 index) {
+    (void)index;
+    return false;
+}
+bool sQelErrorSystem::cPorts::hasLinkData() { return dataCenter() != nullptr; }
+u16 sQelErrorSystem::cPorts::getCancelRequest(u32 station) {
+    cQelDataCenter* data = dataCenter();
+    cQelDataCenter::cQelDataSatellite* s = data ? data->getStation(station) : nullptr;
+    return s && s->mpBlock ? qelLink::rd16(s->mpBlock, qelLink::blk::kCancel) : 0;
+}
+void sQelErrorSystem::cPorts::setWordError(u32 station, u16 index) {
+    if (cQelDataCenter* data = dataCenter()) data->setWordErrorCode(station, index);
+}
+void sQelErrorSystem::cPorts::setCommonError(u16 index) {
+    if (cQelDataCenter* data = dataCenter()) data->setCommonErrorCode(index);
+}
+s32 sQelErrorSystem::cPorts::getCenterMechanicsRightHolder() { return -1; }
+void sQelErrorSystem::cPorts::addErrorLog(s32 index) { (void)index; }
+void sQelErrorSystem::cPorts::showDialog(u32 code) { (void)code; }
+void sQelErrorSystem::cPorts::killDialog() {}
+
+// ---- The system ----
+
+sQelErrorSystem::sQelErrorSystem() : mpPorts(&sDefaultPorts) { sInstance = this; }
 
 sQelErrorSystem::~sQelErrorSystem() {
     if (sInstance == this) sInstance = nullptr;
+    if (mDialogShown) mpPorts->killDialog();
+}
+
+void sQelErrorSystem::setPorts(cPorts* ports) { mpPorts = ports ? ports : &sDefaultPorts; }
+
+void sQelErrorSystem::log(s32 index) {
+    if (mLog.add(index) && mLogEnabled) mpPorts->addErrorLog(index);
+}
+
+void sQelErrorSystem::startLog() {
+    if (mLogEnabled) return;
+    mLogEnabled = 1;
+    mLog.restart([](s32) { return true; }, [&](s32 index) { mpPorts->addErrorLog(index); });
+}
+
+void sQelErrorSystem::add(s32 index, s32 sourceKind) {
+    if (mErrors.add(index, sourceKind)) log(index);
 }
 
 void sQelErrorSystem::raiseError(u32 row) {
-    if (row == 0) return;
-    if (isNetworkRow(row)) {
-        if (mLastNetworkError == row) return;
-        mLastNetworkError = row;
+    if (row == 0 || row >= cQelSatelliteErrorData::kRows) return;
+    const s32 index = static_cast<s32>(row);
+    s32 source = cQelErrorList::SOURCE_PLAIN;
+    if (cQelErrorList::isNetworkRow(index)) {
+        if (index == mLastNetworkError) return;
+        mLastNetworkError = index;
+        source = cQelErrorList::SOURCE_NETWORK;
+    } else if (cQelErrorList::isCenterRow(index)) {
+        source = cQelErrorList::SOURCE_CENTER;
     }
-    mRaised.push_back(row);
+    add(index, source);
+}
+
+cQelErrorList::cError* sQelErrorSystem::shown() {
+    return mRunning ? mErrors.selectCurrent() : mErrors.selectBootError();
+}
+
+u32 sQelErrorSystem::getShownError() const {
+    cQelErrorList::cError* e = const_cast<sQelErrorSystem*>(this)->shown();
+    return e ? static_cast<u32>(e->mIndex) : 0;
+}
+
+u32 sQelErrorSystem::getErrorSeconds(u32 row) const {
+    const cQelErrorList::cError* e = mErrors.find(static_cast<s32>(row));
+    return e ? mErrors.getSeconds(*e) : 0;
 }
 
 bool sQelErrorSystem::hasSystemError() const {
-    for (u32 row : mRaised)
-        if (isNetworkRow(row) || row == 62 || row == 63) return true;
+    for (u32 i = 0; i < cQelErrorList::kSlots; ++i) {
+        const s32 index = mErrors.slot(i).mIndex;
+        if (cQelErrorList::isNetworkRow(index) || index == 62 || index == 63) return true;
+    }
     return false;
 }
 
 bool sQelErrorSystem::hasMechaError() const {
-    const u32 row = sQelCenterSerialInterface::getErrorRow();
+    const s32 row = mpPorts->getMechanicsError();
     return row != 0 && row != 62 && row != 63;
+}
+
+void sQelErrorSystem::answerCancels(cQelErrorList::cError* current) {
+    if (!current) return;
+    const s32 holder = mpPorts->getCenterMechanicsRightHolder();
+    for (u32 s = 0; s < kStations; ++s) {
+        if (holder >= 0 && static_cast<u32>(holder) != s) continue;
+        const s32 request = mpPorts->getCancelRequest(s);
+        if (request == 0 || request != current->mIndex) continue;
+        if (request == kRowClockBattery) {
+            mErrors.remove(request);
+            if (mCancelled == request) mCancelled = 0;
+            return;
+        }
+        if (current->mSourceKind == cQelErrorList::SOURCE_CENTER && request == mMechanicsError) {
+            if (mpPorts->clearMechanicsError(request)) mCancelled = request;
+            return;
+        }
+        mCancelled = request;
+        return;
+    }
+}
+
+void sQelErrorSystem::update() {
+    if (!mActive) return;
+
+    // The center mechanics' current error.
+    const s32 mechanics = mpPorts->getMechanicsError();
+    if (mechanics != mMechanicsError) {
+        if (mMechanicsError != 0) mErrors.remove(mMechanicsError);
+        if (mechanics > 0) add(mechanics, cQelErrorList::SOURCE_CENTER);
+        mMechanicsError = mechanics;
+    }
+    if (mCancelled != 0 && !mErrors.holds(mCancelled)) mCancelled = 0;
+
+    cQelErrorList::cError* current = shown();
+    if (mLinked && mpPorts->hasLinkData()) {
+        const u16 index = static_cast<u16>(current ? current->mIndex : 0);
+        for (u32 s = 0; s < kStations; ++s) mpPorts->setWordError(s, index);
+        const cQelErrorList::cError* boot = mErrors.selectBootError();
+        mpPorts->setCommonError(static_cast<u16>(boot ? boot->mIndex : 0));
+        answerCancels(current);
+        current = shown();
+    }
+    if (current) mErrors.countDown();
+
+    // The dialog: while the display is limited to board and network errors.
+    const cQelErrorList::cError* boot = mErrors.selectBootError();
+    const bool dialog = mDialogEnabled && !mRunning && boot != nullptr;
+    if (dialog && (!mDialogShown || mDialogCode != boot->mCode)) {
+        if (mDialogShown) mpPorts->killDialog();
+        mpPorts->showDialog(static_cast<u32>(boot->mCode));
+        mDialogShown = 1;
+        mDialogCode = boot->mCode;
+    } else if (!dialog && mDialogShown) {
+        mpPorts->killDialog();
+        mDialogShown = 0;
+    }
+
+    mLog.update();
 }

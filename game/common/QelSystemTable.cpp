@@ -36,6 +36,7 @@
 #include "game/common/sQelGesture.h"
 #include "game/common/sQelMain.h"
 #include "game/common/sQelRender.h"
+#include "game/common/sQelSound.h"
 #include "game/common/sQelTool.h"
 #include "game/common/sQelUnit.h"
 
@@ -299,7 +300,7 @@ const QelSystemRow kTable[] = {
     {"sQelTestSatellite",        SAT,  SYS,  makeBuildSystem,     nullptr,           24, 26,  0, false, 0, Op::None,        10, {{6, 2, Op::Update}}},
     {"sQelTestCenter",           CEN,  SYS,  nullptr,             nullptr,           24, 26,  0, false, 0, Op::None,        10, {{6, 2, Op::Update}}},
     {"sQelClosingSystem",        SAT,  SYS,  makeBuildSystem,     nullptr,            0,  0,  0, false, 0, Op::None,         3, {{6, 5, Op::Update}}},
-    {"sQelSound",                BOTH, SYS,  nullptr,             nullptr,           22, 23,  0, false, 0, Op::None,         6, {{9, 4, Op::Update}}},
+    {"sQelSound",                BOTH, SYS,  make<sQelSound>,     operateBuild,      22, 23,  0, false, 0, Op::None,         6, {{9, 4, Op::Update}}},
     {"FrameRate",                BOTH, STEP, stepFrameRate,       nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},
     {"Shell",                    BOTH, STEP, stepShell,           nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},
 };

@@ -6,6 +6,8 @@
 
 #include "game/common/QelBuild.h"
 #include "game/common/QelSystemTable.h"
+#include "game/common/sQelSound.h"
+#include "game/satellite/cQelSoundSatellite.h"
 #include "game/satellite/sQelSerial.h"
 #include "game/satellite/sQelSystem.h"
 
@@ -22,6 +24,13 @@ bool operateSatellite(const char* name, cSystem* system, QelOp op, sQelMain*) {
             case QelOp::Start: return true;
             default: return false;
         }
+    }
+    if (strcmp(name, "sQelSound") == 0 && op == QelOp::AfterCreate) {
+        // The seat sound the game code asks, owned by the game sound system.
+        auto* seat = new cQelSoundSatellite();
+        seat->reset();
+        static_cast<sQelSound*>(system)->adoptSeatSound(seat);
+        return true;
     }
     if (strcmp(name, "sQelSystem") == 0 && op == QelOp::Start) {
         // Right after the serial system: the view control and the link.

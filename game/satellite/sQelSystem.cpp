@@ -22,6 +22,7 @@
 #include "game/satellite/cQelGameControlSatellite.h"
 #include "game/satellite/cQelNetwork2Satellite.h"
 #include "game/satellite/cQelPayoutSatellite.h"
+#include "game/satellite/cQelSoundSatellite.h"
 #include "game/satellite/cQelViewControl.h"
 #include "game/satellite/sQelClosingSystem.h"
 #include "game/satellite/sQelErrorSystem.h"
@@ -231,7 +232,7 @@ void sQelSystem::step() {
             mState = 20;
             break;
         case 20:
-            if (mpViewControl) mpViewControl->prepareViews();
+            if (mpViewControl) mpViewControl->prepare();
             createDisplays(kBootLayout, true);
             mState = 21;
             break;
@@ -544,8 +545,21 @@ void sQelSystem::switchToFullScreen() {
         render->setScreenSize(true, render->mScreenSize.w, render->mScreenSize.h, true);
 }
 
-void sQelSystem::setVolume(u32, u32, f32, f32, f32) {}
-void sQelSystem::loadStationSounds(u32) {}
+void sQelSystem::setVolume(u32 station, u32 group, f32 first, f32 second, f32 third) {
+    cQelSoundSatellite* sound = cQelSoundSatellite::getInstance();
+    if (!sound) return;
+    if (group >= 3) {
+        sound->setGroupVolume(station, group, first);
+        return;
+    }
+    sound->setVolume(station, group, 0, first);
+    sound->setVolume(station, group, 1, second);
+    sound->setVolume(station, group, 2, third);
+}
+
+void sQelSystem::loadStationSounds(u32 station) {
+    if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance()) sound->loadCommonSe(station);
+}
 
 cQelArchive* sQelSystem::createArchiveList(const char* name) { return ::createArchiveList(name); }
 

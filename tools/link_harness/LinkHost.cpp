@@ -80,17 +80,22 @@ int main(int argc, char** argv) {
         link.addStationListener(s, &stations[s]);
     }
     link.loadRecords(centerData.data());
-    return runLink(
-        net, link, o, [&]() -> const std::vector<u32>& { return errors.getRaised(); },
-        [&](const std::string& line) {
-            unsigned code = 0;
-            if (sscanf(line.c_str(), "cmd %u", &code) == 1) data.setCommandAll(static_cast<u8>(code));
-            unsigned mask = 0;
-            if (sscanf(line.c_str(), "flags %u", &mask) == 1)
-                qelLink::wr16(common.data(), qelLink::com::kFlags, data.getFlags() | (mask & 0xFFFFu));
-            if (line == "stats") {
-                say("STATS %u %u %u %u %u %u %u", counters[0].mBlocks, counters[1].mBlocks, counters[2].mBlocks,
-                    counters[3].mBlocks, counters[4].mBlocks, counters[5].mBlocks, link.mCommonSent);
-            }
-        });
+    // The network rows the link raises, as they come.
+    std::vector<u32> raised;
+    auto rows = [&]() -> const std::vector<u32>& {
+        const u32 last = errors.getLastNetworkError();
+        if (last != 0 && (raised.empty() || raised.back() != last)) raised.push_back(last);
+        return raised;
+    };
+    return runLink(net, link, o, rows, [&](const std::string& line) {
+        unsigned code = 0;
+        if (sscanf(line.c_str(), "cmd %u", &code) == 1) data.setCommandAll(static_cast<u8>(code));
+        unsigned mask = 0;
+        if (sscanf(line.c_str(), "flags %u", &mask) == 1)
+            qelLink::wr16(common.data(), qelLink::com::kFlags, data.getFlags() | (mask & 0xFFFFu));
+        if (line == "stats") {
+            say("STATS %u %u %u %u %u %u %u", counters[0].mBlocks, counters[1].mBlocks, counters[2].mBlocks,
+                counters[3].mBlocks, counters[4].mBlocks, counters[5].mBlocks, link.mCommonSent);
+        }
+    });
 }

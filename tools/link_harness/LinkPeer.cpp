@@ -84,6 +84,13 @@ int main(int argc, char** argv) {
     Answer answers[2] = {{common.data(), blocks.data()}, {common.data(), blocks.data() + 152}};
     link.addStationListener(0, &answers[0]);
     link.addStationListener(1, &answers[1]);
-    return runLink(
-        net, link, o, [&]() -> const std::vector<u32>& { return errors.getRaised(0); }, [](const std::string&) {});
+    // The network rows the link raises for the PC's stations, as they come.
+    errors.setupSeats(first, first + 1);
+    std::vector<u32> raised;
+    auto rows = [&]() -> const std::vector<u32>& {
+        const u32 last = errors.getNetworkError(first);
+        if (last != 0 && (raised.empty() || raised.back() != last)) raised.push_back(last);
+        return raised;
+    };
+    return runLink(net, link, o, rows, [](const std::string&) {});
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/sCamera.h"
+#include "engine/scene/sUnit.h"
 #include "game/center/QelDiceMap.h"
 #include "game/center/cQelDataCenter.h"
 #include "game/center/cQelNetwork2Center.h"
@@ -147,12 +149,10 @@ TEST_F(CenterFlow, AClockBefore2000RaisesError64AndSetsTheClockTo2000) {
         gClock.now = 946684799;  // 1999-12-31 23:59:59
         gClock.allowSet = allowed;
         gClock.sets.clear();
-        const size_t raised = errors.getRaised().size();
         flow.activate();
         flow.mState = 21;
         flow.update();
-        ASSERT_EQ(errors.getRaised().size(), raised + 1);
-        EXPECT_EQ(errors.getRaised().back(), 64u);
+        EXPECT_TRUE(errors.holdsError(64));
         ASSERT_EQ(gClock.sets.size(), 1u);
         const platform::CalendarTime& t = gClock.sets[0];
         EXPECT_EQ(t.year * 10000 + t.month * 100 + t.day, 20000101);
@@ -370,15 +370,26 @@ TEST_F(CenterFlow, AClockChangeSetsTheClockAndEndsThroughState400) {
 TEST(CenterViewControl, ViewsSelectTheirViewports) {
     const u32 expected[7] = {0, 4, 1, 2, 2, 3, 5};
     for (u32 v = 0; v < 7; ++v) EXPECT_EQ(cQelViewControl::viewportOf(v), expected[v]) << v;
+    sUnit units(16, 32);
+    sCamera cameras;
     cQelViewControl view;
     view.start();
+    ASSERT_NE(view.getCamera(), nullptr);
+    EXPECT_EQ(cameras.getViewportCamera(0), view.getCamera());
+    EXPECT_EQ(cameras.mBGColor, 0xFF000000u);
     view.requestView5();
     EXPECT_FALSE(view.isView5());
     view.update();
     EXPECT_TRUE(view.isView5());
+    EXPECT_TRUE(cameras.getViewport(3).mVisible);
+    EXPECT_FALSE(cameras.getViewport(0).mVisible);
+    EXPECT_EQ(cameras.getViewportCamera(3), view.getCamera());
+    EXPECT_EQ(cameras.getViewportCamera(0), nullptr);
     view.requestView2();
     view.update();
     EXPECT_TRUE(view.isView2());
+    EXPECT_TRUE(cameras.getViewport(1).mVisible);
+    units.deleteAllUnits();
 }
 
 }  // namespace

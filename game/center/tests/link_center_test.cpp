@@ -186,7 +186,8 @@ TEST_P(CenterNumbersTest, TwoPcsWithOneNumberOrANumberOutsideTheTableStopTheLink
     ASSERT_EQ(link->ofTag(7).size(), 1u);
     const std::vector<u8> want = {0, 0, 0, 0, 1, 0, 53, 0};
     EXPECT_EQ(link->ofTag(7)[0].bytes, want);
-    EXPECT_EQ(errors.getRaised(), std::vector<u32>{53});
+    EXPECT_EQ(errors.getLastNetworkError(), 53u);
+    EXPECT_TRUE(errors.holdsError(53));
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, CenterNumbersTest, ::testing::Values(u8{1}, u8{7}, u8{0}));
@@ -214,7 +215,7 @@ TEST_F(CenterLinkTest, APcThatLeavesRaisesItsRowAndTellsTheSatellitesBeforeTheVe
 
     link->sent.clear();
     link->onMemberLeft(2);
-    EXPECT_EQ(errors.getRaised().back(), 57u);
+    EXPECT_EQ(errors.getLastNetworkError(), 57u);
     EXPECT_TRUE(link->hasFailed());
     const std::vector<u8> lost = {0, 0, 0, 0, 4, 0, 57, 0};
     ASSERT_EQ(link->ofTag(7).size(), 1u);
@@ -227,7 +228,7 @@ TEST_F(CenterLinkTest, APcThatLeavesRaisesItsRowAndTellsTheSatellitesBeforeTheVe
     EXPECT_STREQ(link->getCenterBoardVersion2(), "C2.00");
     link->sent.clear();
     link->onMemberLeft(3);
-    EXPECT_EQ(errors.getRaised().back(), 58u);
+    EXPECT_EQ(errors.getLastNetworkError(), 58u);
     EXPECT_TRUE(link->sent.empty());
     EXPECT_FALSE(link->hasFailed());
 }

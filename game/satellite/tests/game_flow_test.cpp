@@ -584,19 +584,28 @@ protected:
     void requestExit() override { ++exits; }
 };
 
+// The mechanics board reports its fault (row 60) before any seat exists.
+class BoardFaultPorts : public sQelErrorSystem::cPorts {
+public:
+    bool hasMechanics() override { return true; }
+    s32 getComErrorNumber(u32) override { return 60; }
+};
+
 TEST(GameFlow, TheBoardErrorPathRunsWithoutAnySeat) {
     sQelErrorSystem errors;
+    BoardFaultPorts ports;
+    errors.setPorts(&ports);
     PlainFlow flow;
     flow.createViewAndLink();
     ASSERT_NE(flow.getLink(), nullptr);
-    errors.raiseError(1, 3);  // a board error on the second seat
     qelLink::wr16(flow.getCommonBlock(), sQelSystem::kFlagsOffset, 0xFFFF);
     flow.start();
     for (int i = 0; i < 2000 && flow.getState() != 51; ++i) flow.update();
     ASSERT_EQ(flow.getState(), 51);
     EXPECT_TRUE(errors.isEnabled());
     for (u32 seat = 0; seat < 2; ++seat) {
-        EXPECT_TRUE(errors.isLinkEnabled(seat));
+        EXPECT_EQ(errors.getSeatStation(seat), static_cast<s32>(seat));  // set up by the first screen
+        EXPECT_FALSE(errors.isLinkEnabled(seat));
         EXPECT_TRUE(errors.isScreenShown(seat));
         EXPECT_EQ(flow.getDataSatellite(seat), nullptr);
     }
@@ -635,7 +644,7 @@ TEST(GameFlow, PlayBeginsWithTheTestClosingAndErrorSystemsSetForTheStations) {
     EXPECT_TRUE(test.isEnabled());
     EXPECT_EQ(closing.getStation(1), 3u);
     EXPECT_TRUE(closing.isEnabled());
-    EXPECT_EQ(errors.getSeatStation(0), 2u);
+    EXPECT_EQ(errors.getSeatStation(0), 2);
     EXPECT_EQ(errors.getListener(0), flow.getGameControl(0));
     EXPECT_EQ(errors.getListener(1), flow.getGameControl(1));
     for (u32 seat = 0; seat < 2; ++seat) {

@@ -53,6 +53,7 @@ protected:
         link = std::make_unique<Satellite>();
         link->setSessionKey(3, 278, "M1.23", nullptr, 0x11);
         link->reset();
+        errors.setupSeats(4, 5);  // PC 3
     }
     void TearDown() override { link.reset(); }
 
@@ -146,9 +147,8 @@ TEST_F(SatelliteLinkTest, SearchesEveryNinetyFramesAndTimesOutInStepTen) {
     }
     link->onSearchDone(true);
     EXPECT_TRUE(link->hasFailed());
-    ASSERT_EQ(errors.getRaised(0).size(), 1u);
-    EXPECT_EQ(errors.getRaised(0)[0], 52u);
-    EXPECT_EQ(errors.getRaised(1)[0], 52u);
+    EXPECT_EQ(errors.getNetworkError(4), 52u);
+    EXPECT_EQ(errors.getNetworkError(5), 52u);
 }
 
 TEST_F(SatelliteLinkTest, TheTimeOutRestartsWithAJoinAndSparesAConnectedSession) {
@@ -167,7 +167,7 @@ TEST_F(SatelliteLinkTest, TheTimeOutRestartsWithAJoinAndSparesAConnectedSession)
     EXPECT_FALSE(link->hasFailed());
     link->update();  // the 1800th frame
     EXPECT_TRUE(link->hasFailed());
-    EXPECT_EQ(errors.getRaised(0).back(), 54u);
+    EXPECT_EQ(errors.getNetworkError(4), 54u);
 
     // Connected but not yet in: no time-out.
     Satellite other;
@@ -207,16 +207,17 @@ TEST_F(SatelliteLinkTest, SystemMessagesSetTheClockAndRaiseTheCentersErrors) {
     feed7(kHost, system(0, 4, 99));
     EXPECT_EQ(link->mLastSystemCode, 99);
     EXPECT_FALSE(link->hasFailed());
-    EXPECT_TRUE(errors.getRaised(0).empty());
+    EXPECT_EQ(errors.getNetworkError(4), 0u);
     feed7(kHost, system(0, 7, 5));  // an unknown kind
     EXPECT_EQ(link->mLastSystemCode, 5);
     EXPECT_FALSE(link->hasFailed());
     feed7(kHost, system(0, 4, 57));
     EXPECT_TRUE(link->hasFailed());
-    EXPECT_EQ(errors.getRaised(0), std::vector<u32>{57});
-    EXPECT_EQ(errors.getRaised(1), std::vector<u32>{57});
+    EXPECT_EQ(errors.getNetworkError(4), 57u);
+    EXPECT_EQ(errors.getNetworkError(5), 57u);
     feed7(kHost, system(0, 1, 53));
-    EXPECT_EQ(errors.getRaised(1).back(), 53u);
+    EXPECT_EQ(errors.getNetworkError(5), 53u);
+    EXPECT_TRUE(errors.holdsError(5, 57));
 }
 
 TEST_F(SatelliteLinkTest, OnlyTheHostsMessagesAtTheirSizesCount) {

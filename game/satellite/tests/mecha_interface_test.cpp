@@ -80,7 +80,15 @@ protected:
               std::to_string(error) + "\n");
     }
 
-    cQelSoundSatellite sound;
+    // Keeps what the mechanics asked of the seat sound.
+    struct Sound : cQelSoundSatellite {
+        s32 lastSe[6] = {-1, -1, -1, -1, -1, -1};
+        u32 stops[6] = {};
+        void requestSatelliteSe(u32 station, s32 number) override { lastSe[station % 6] = number; }
+        void stopSeatSounds(u32 station) override { ++stops[station % 6]; }
+        s32 getLastSe(u32 station) const { return lastSe[station % 6]; }
+        u32 getStopCount(u32 station) const { return stops[station % 6]; }
+    } sound;
     cQelDataCommonSatellite common;
     u8 words[2][kStationWordSize] = {};
     u8 blocks[2][kStationBlockSize] = {};

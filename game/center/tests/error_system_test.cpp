@@ -1,0 +1,198 @@
+// The center's error rules: one list for the whole center at 60 frames a
+// second, the rows written for the satellites, their cancel requests, the
+// log filter and the error dialog, through fake ports.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/center/sQelErrorSystem.h"
+
+namespace {
+
+struct Ports : sQelErrorSystem::cPorts {
+    s32 mechanics = 0;
+    bool accept = true;
+    std::vector<s32> clears;
+    bool link = true;
+    u16 cancel[6] = {};
+    u16 word[6] = {};
+    u16 common = 0;
+    s32 holder = -1;
+    std::vector<s32> logs;
+    std::vector<u32> dialogs;
+    bool dialog = false;
+
+    s32 getMechanicsError() override { return mechanics; }
+    bool clearMechanicsError(s32 index) override {
+        clears.push_back(index);
+        return accept;
+    }
+    bool hasLinkData() override { return link; }
+    u16 getCancelRequest(u32 s) override { return cancel[s]; }
+    void setWordError(u32 s, u16 index) override { word[s] = index; }
+    void setCommonError(u16 index) override { common = index; }
+    s32 getCenterMechanicsRightHolder() override { return holder; }
+    void addErrorLog(s32 index) override { logs.push_back(index); }
+    void showDialog(u32 code) override {
+        dialogs.push_back(code);
+        dialog = true;
+    }
+    void killDialog() override { dialog = false; }
+};
+
+class CenterErrors : public ::testing::Test {
+protected:
+    void SetUp() override {
+        errors.setPorts(&ports);
+        errors.mActive = 1;
+        errors.mLinked = 1;
+        errors.mDialogEnabled = 1;
+        errors.mRunning = 1;
+    }
+    void frames(u32 n) {
+        for (u32 i = 0; i < n; ++i) errors.update();
+    }
+    Ports ports;
+    sQelErrorSystem errors;
+};
+
+TEST_F(CenterErrors, RaisedRowsTakeTheirSourceByCodeClass) {
+    struct Case {
+        u32 row;
+        s32 source;
+    };
+    const Case cases[] = {
+        {54, cQelErrorList::SOURCE_NETWORK}, {20, cQelErrorList::SOURCE_CENTER},  // a main pocket
+        {62, cQelErrorList::SOURCE_CENTER},  // the center's COM1
+        {64, cQelErrorList::SOURCE_PLAIN},   {59, cQelErrorList::SOURCE_PLAIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        errors.raiseError(c.row);
+        ASSERT_TRUE(errors.holdsError(c.row));
+        EXPECT_EQ(errors.getErrors().find(static_cast<s32>(c.row))->mSourceKind, c.source);
+    }
+    errors.startLog();
+    EXPECT_EQ(ports.logs, (std::vector<s32>{54, 20, 62, 64, 59}));  // center-side ones too
+    errors.raiseError(54);  // the same network row again
+    errors.raiseError(0);
+    errors.raiseError(67);
+    EXPECT_EQ(ports.logs.size(), 5u);
+    EXPECT_TRUE(errors.hasSystemError());
+    EXPECT_FALSE(errors.holdsError(67));
+}
+
+TEST_F(CenterErrors, TheCountdownRunsAtSixtyFramesASecond) {
+    errors.raiseError(11);  // 5 s
+    EXPECT_EQ(errors.getErrors().find(11)->mCountdown, 5u * 60 + 59);
+    EXPECT_EQ(errors.getErrorSeconds(11), 5u);
+    frames(299);
+    EXPECT_EQ(errors.getErrorSeconds(11), 1u);
+    frames(1);
+    EXPECT_EQ(errors.getErrorSeconds(11), 0u);
+}
+
+TEST_F(CenterErrors, TheShownRowGoesToEveryWordAndTheBootRowToTheCommonBlock) {
+    ports.mechanics = 20;
+    frames(1);
+    for (u16 w : ports.word) EXPECT_EQ(w, 20);
+    EXPECT_EQ(ports.common, 0);  // a pocket is no board error
+    errors.raiseError(55);
+    frames(1);
+    for (u16 w : ports.word) EXPECT_EQ(w, 55);  // level 64 before 128
+    EXPECT_EQ(ports.common, 55);
+    // The mechanics' error changes: the old row goes.
+    ports.mechanics = 21;
+    frames(1);
+    EXPECT_FALSE(errors.holdsError(20));
+    EXPECT_TRUE(errors.holdsError(21));
+    // Without the link nothing is written.
+    errors.mLinked = 0;
+    errors.raiseError(64);
+    frames(1);
+    EXPECT_EQ(ports.word[0], 55);
+}
+
+TEST_F(CenterErrors, CancelRequestsAreAnsweredForTheShownRowOnly) {
+    // The clock battery goes at once, from any station.
+    errors.raiseError(64);
+    frames(1);
+    ports.cancel[4] = 64;
+    frames(1);
+    EXPECT_FALSE(errors.holdsError(64));
+    ports.cancel[4] = 0;
+
+    // A mechanical error of the center is cleared on the board.
+    ports.mechanics = 11;
+    frames(1);
+    ports.cancel[1] = 12;  // not the shown row
+    frames(1);
+    EXPECT_TRUE(ports.clears.empty());
+    ports.holder = 2;  // station 2 holds the center-mechanics right
+    ports.cancel[1] = 11;
+    frames(1);
+    EXPECT_TRUE(ports.clears.empty());
+    ports.cancel[2] = 11;
+    frames(1);
+    EXPECT_EQ(ports.clears, std::vector<s32>{11});
+    EXPECT_EQ(errors.getCancelledError(), 11u);
+    ports.mechanics = 0;
+    frames(1);
+    EXPECT_EQ(errors.getCancelledError(), 0u);
+
+    // Any other row is only marked.
+    ports.holder = -1;
+    ports.cancel[1] = ports.cancel[2] = 0;
+    errors.raiseError(59);
+    frames(1);
+    ports.cancel[0] = 59;
+    frames(1);
+    EXPECT_TRUE(errors.holdsError(59));
+    EXPECT_EQ(errors.getCancelledError(), 59u);
+}
+
+TEST_F(CenterErrors, TheLogFilterKeepsARowForThirtySixHundredFrames) {
+    errors.startLog();
+    ports.mechanics = 30;
+    frames(1);
+    ports.mechanics = 0;
+    frames(100);
+    ports.mechanics = 30;
+    frames(1);
+    EXPECT_EQ(ports.logs, std::vector<s32>{30});
+    ports.mechanics = 0;
+    frames(3600);
+    ports.mechanics = 30;
+    frames(1);
+    EXPECT_EQ(ports.logs, (std::vector<s32>{30, 30}));
+}
+
+TEST_F(CenterErrors, TheDialogShowsBoardAndNetworkErrorsUntilTheGameRuns) {
+    errors.mRunning = 0;
+    errors.mDialogEnabled = 0;
+    errors.raiseError(60);
+    frames(1);
+    EXPECT_FALSE(ports.dialog);
+    errors.mDialogEnabled = 1;
+    frames(1);
+    EXPECT_TRUE(ports.dialog);
+    EXPECT_EQ(ports.dialogs, std::vector<u32>{5100});
+    EXPECT_EQ(ports.word[3], 60);  // while booting the words carry board errors only
+    errors.raiseError(52);
+    frames(1);
+    EXPECT_EQ(ports.dialogs.back(), 5100u);  // the earlier of level 64 stays
+    errors.mRunning = 1;
+    frames(1);
+    EXPECT_FALSE(ports.dialog);
+    // Nothing runs before the system is active.
+    sQelErrorSystem idle;
+    Ports p;
+    idle.setPorts(&p);
+    p.mechanics = 20;
+    idle.update();
+    EXPECT_FALSE(idle.holdsError(20));
+    EXPECT_TRUE(idle.hasMechaError());
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "game/common/cQelSound.h"
+
+VX_DTI_DEFINE(cQelSound, VxObject, 0);

@@ -1,0 +1,124 @@
+#include "game/common/uQelViewSubScene.h"
+
+#include "engine/core/VxPropertyList.h"
+#include "engine/render/texture/rTexture.h"
+
+VX_DTI_DEFINE(uQelViewSubScene, cUnit, 0);
+VX_DTI_DEFINE(uQelViewDiceScene, uQelViewSubScene, 0);
+
+namespace {
+
+constexpr u32 kWhite = 0xFFFFFFFFu;
+constexpr u32 kDark = 0xFF202020u;
+constexpr u32 kTechniqueMasked = 17;
+constexpr u32 kTechniquePlain = 1;
+
+void hold(rTexture** field, rTexture* next) {
+    if (*field == next) return;
+    if (next) next->addRef();
+    if (*field) (*field)->release();
+    *field = next;
+}
+
+}  // namespace
+
+// ---- Sub scene ----
+
+uQelViewSubScene::uQelViewSubScene() = default;
+
+uQelViewSubScene::~uQelViewSubScene() { setTextures(nullptr, nullptr); }
+
+void uQelViewSubScene::registerOwn(VxPropertyList* list) {
+    list->addMember<VX_TYPE_BOOL>(this, "m_bBlack", &mBlack);
+    list->addCustom(this, "m_pResAlphaTexture", "resource", &mpResAlphaTexture);
+    list->addCustom(this, "m_pResGameTexture", "resource", &mpResGameTexture);
+    list->addMember<VX_TYPE_S32>(this, "m_iDepth", &mDepth);
+    list->addMember<VX_TYPE_RECT>(this, "m_Rect", &mRect);
+}
+
+void uQelViewSubScene::registerProperties(VxPropertyList* list) {
+    cUnit::registerProperties(list);
+    registerOwn(list);
+}
+
+void uQelViewSubScene::setPosition(s32 x, s32 y) {
+    const s32 w = mRect.right - mRect.left, h = mRect.bottom - mRect.top;
+    mRect = {x, y, x + w, y + h};
+}
+
+void uQelViewSubScene::setSize(s32 width, s32 height) {
+    mRect.right = mRect.left + width;
+    mRect.bottom = mRect.top + height;
+}
+
+void uQelViewSubScene::setTextures(rTexture* alpha, rTexture* game) {
+    hold(&mpResAlphaTexture, alpha);
+    hold(&mpResGameTexture, game);
+}
+
+void uQelViewSubScene::draw(cDraw* draw) {
+    if (mpResGameTexture) drawView(draw, mpResGameTexture);
+}
+
+bool uQelViewSubScene::drawView(cDraw* draw, rTexture* texture, Quad* out) {
+    (void)draw;
+    if (mDepth < 0) return false;
+    Quad q;
+    q.mRect = mRect;
+    for (u32 i = 0; i < 4; ++i) q.mUv[i] = mUv[i];
+    q.mColour = mBlack ? kDark : kWhite;
+    q.mpGame = texture;
+    q.mpAlpha = mpResAlphaTexture;
+    q.mTechnique = mpResAlphaTexture ? kTechniqueMasked : kTechniquePlain;
+    q.mDepth = mDepth == 0x7FFF ? 0u : static_cast<u32>(mDepth);
+    if (out) *out = q;
+    return true;
+}
+
+// ---- Dice scene ----
+
+uQelViewDiceScene::uQelViewDiceScene() {
+    mUv[0] = {0.0f, 0.518f};
+    mUv[1] = {1.0f, 0.518f};
+    mUv[2] = {0.0f, 0.85145f};
+    mUv[3] = {1.0f, 0.85145f};
+}
+
+void uQelViewDiceScene::registerProperties(VxPropertyList* list) {
+    list->addMember<VX_TYPE_U32>(this, "m_uiMasterHeight", &mMasterHeight);
+    list->addMember<VX_TYPE_U32>(this, "m_uiHeight", &mHeight);
+    list->addEvent<&uQelViewDiceScene::down>(this, "down");
+    list->addEvent<&uQelViewDiceScene::up>(this, "up");
+    static const char* const kUvNames[8] = {"m_uv[0].u", "m_uv[0].v", "m_uv[1].u", "m_uv[1].v",
+                                            "m_uv[2].u", "m_uv[2].v", "m_uv[3].u", "m_uv[3].v"};
+    for (u32 i = 0; i < 8; ++i)
+        list->addMember<VX_TYPE_F32>(this, kUvNames[i], (i & 1) ? &mUv[i / 2].v : &mUv[i / 2].u);
+    uQelViewSubScene::registerProperties(list);
+}
+
+void uQelViewDiceScene::setHeight(u32 height) {
+    u32 h = height > mMasterHeight ? mMasterHeight : height;
+    if (h < kMinHeight) h = kMinHeight;
+    mHeight = h;
+    if (mMasterHeight == 0) return;
+    const f32 m = static_cast<f32>(mMasterHeight);
+    f32 top = 0.0f, bottom = static_cast<f32>(h) / m;
+    if (h + kBottomMargin < mMasterHeight) {
+        top = static_cast<f32>(mMasterHeight - h - kBottomMargin) / m;
+        bottom = static_cast<f32>(mMasterHeight - kBottomMargin) / m;
+    }
+    mUv[0] = {0.0f, top};
+    mUv[1] = {1.0f, top};
+    mUv[2] = {0.0f, bottom};
+    mUv[3] = {1.0f, bottom};
+}
+
+void uQelViewDiceScene::down() {
+    if (mHeight < mMasterHeight) setHeight(mHeight + 10);
+    setSize(1200, static_cast<s32>(mHeight));
+}
+
+void uQelViewDiceScene::up() {
+    if (mHeight >= kMinHeight + 1) setHeight(mHeight - 10);
+    setSize(1200, static_cast<s32>(mHeight));
+}

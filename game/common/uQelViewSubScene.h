@@ -1,0 +1,98 @@
+#pragma once
+// A scene picture on a seat's screen: one textured, alpha-masked rectangle
+// showing a render-target texture that a camera viewport renders into.
+// uQelViewDiceScene is the dice strip, which shows a band of its texture
+// whose height can change. Frame thread (moves) and the draw pass (draw).
+
+#include "engine/math/VxRect.h"
+#include "engine/scene/cUnit.h"
+
+class cResource;
+class rTexture;
+
+class uQelViewSubScene : public cUnit {
+    VX_DTI_DECLARE(uQelViewSubScene)
+
+public:
+    struct Uv {
+        f32 u, v;
+    };
+    // What one draw of the view records: the corners, their texture
+    // coordinates (top-left, top-right, bottom-left, bottom-right), the
+    // colour, the textures, the technique and the sort depth.
+    struct Quad {
+        VxRect mRect = {};
+        Uv mUv[4] = {};
+        u32 mColour = 0;
+        rTexture* mpGame = nullptr;
+        rTexture* mpAlpha = nullptr;
+        u32 mTechnique = 0;
+        u32 mDepth = 0;
+    };
+
+    static constexpr s32 kDefaultDepth = 32766;
+
+    uQelViewSubScene();
+    ~uQelViewSubScene() override;
+
+    void registerProperties(VxPropertyList* list) override;
+    // Draws only while a game texture is set.
+    void draw(cDraw* draw) override;
+    // Records the rectangle with the texture; false when nothing is drawn
+    // (a negative depth).
+    virtual bool drawView(cDraw* draw, rTexture* texture, Quad* out = nullptr);
+
+    void setBlack(bool on) { mBlack = on; }
+    bool isBlack() const { return mBlack; }
+    void setDepth(s32 depth) { mDepth = depth; }
+    s32 getDepth() const { return mDepth; }
+    // Moves the rectangle, keeping its size.
+    void setPosition(s32 x, s32 y);
+    // right = left + width, bottom = top + height.
+    void setSize(s32 width, s32 height);
+    // Gives back the old textures and holds the new ones (either may be null).
+    void setTextures(rTexture* alpha, rTexture* game);
+    rTexture* getAlphaTexture() const { return mpResAlphaTexture; }
+    rTexture* getGameTexture() const { return mpResGameTexture; }
+    const VxRect& getRect() const { return mRect; }
+    const Uv& getUv(u32 corner) const { return mUv[corner & 3]; }
+
+protected:
+    void registerOwn(VxPropertyList* list);
+
+    bool mBlack = false;
+    rTexture* mpResAlphaTexture = nullptr;
+    rTexture* mpResGameTexture = nullptr;
+    s32 mDepth = kDefaultDepth;
+    VxRect mRect = {0, 0, 640, 432};
+    Uv mUv[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+};
+
+class uQelViewDiceScene : public uQelViewSubScene {
+    VX_DTI_DECLARE(uQelViewDiceScene)
+
+public:
+    static constexpr u32 kMinHeight = 184;
+    static constexpr u32 kBottomMargin = 82;
+
+    uQelViewDiceScene();
+    ~uQelViewDiceScene() override = default;
+
+    void registerProperties(VxPropertyList* list) override;
+
+    void setMasterHeight(u32 height) { mMasterHeight = height; }
+    u32 getMasterHeight() const { return mMasterHeight; }
+    // Limits the height to 184 .. the master height and shows the band of
+    // the texture that ends 82 pixels above the picture's bottom when it
+    // fits, else the top of the picture.
+    void setHeight(u32 height);
+    u32 getHeight() const { return mHeight; }
+
+    // Debug events: 10 pixels taller or shorter, the rectangle 1200 wide.
+    void down();
+    void up();
+
+private:
+    u32 mMasterHeight = 0;
+    u32 mHeight = 0;
+};
