@@ -71,8 +71,8 @@ bool cSoundSngwWriter::write(const Desc& desc, const s16* samples, u32 frames, s
             float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
             for (u32 f = 0; f < n; ++f)
                 for (u32 c = 0; c < desc.mChannels; ++c)
-                    buffer[c][f] = static_cast<float>(samples[(static_cast<size_t>(done) + f) * desc.mChannels + c]) /
-                                   32768.0f;
+                    buffer[c][f] =
+                        static_cast<float>(samples[(static_cast<size_t>(done) + f) * desc.mChannels + c]) / 32768.0f;
             vorbis_analysis_wrote(&vd, static_cast<int>(n));
             done += n;
         }

@@ -135,7 +135,7 @@ bool rSoundSourceOggVorbis::openDecoder(Decoder* decoder, u32* cursor) {
     u8 word[4];
     if (readData(word, 4, &mCursor) != 4) return false;
     const u32 first = static_cast<u32>(word[0]) | static_cast<u32>(word[1]) << 8 | static_cast<u32>(word[2]) << 16 |
-                      static_cast<u32>(word[3]) << 24;
+        static_cast<u32>(word[3]) << 24;
     if (first == kPlainKey) {
         mScrambleKey = kPlainKey;
     } else {

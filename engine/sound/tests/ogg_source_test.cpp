@@ -170,8 +170,9 @@ TEST(OggVorbisSource, VersionDecidesTheLoad) {
 }
 
 TEST(OggVorbisSource, MarkersTimeAndPeriodsFromComments) {
-    std::vector<u8> file = sngw(9000, {"Ver=0001", "MarkerNum=0002", "M=0100000400", "M=02000012C0",
-                                       "Time=20120306153000", "PeriodNum=3", "P=100,50", "P=9", "P=200,60"});
+    std::vector<u8> file = sngw(9000,
+                                {"Ver=0001", "MarkerNum=0002", "M=0100000400", "M=02000012C0", "Time=20120306153000",
+                                 "PeriodNum=3", "P=100,50", "P=9", "P=200,60"});
     Ogg* s = new Ogg;
     ASSERT_TRUE(loadFromMemory(s, file));
     ASSERT_EQ(s->getMarkerNum(), 2u);
@@ -215,8 +216,8 @@ TEST(OggVorbisSource, QualityLevelsByBitRateAndChannels) {
         u32 channels, bitRate, level;
         bool expect;
     } cases[] = {
-        {6, 192000, 0, true},  {6, 192000, 6, false}, {6, 660000, 6, true}, {2, 192000, 6, true},
-        {2, 192000, 0, false}, {1, 60000, 1, true},   {4, 60000, 1, true},  {1, 60001, 0, true},
+        {6, 192000, 0, true},  {6, 192000, 6, false},  {6, 660000, 6, true}, {2, 192000, 6, true},
+        {2, 192000, 0, false}, {1, 60000, 1, true},    {4, 60000, 1, true},  {1, 60001, 0, true},
         {2, 499821, 10, true}, {2, 499821, 11, false},
     };
     for (const Case& c : cases) {
