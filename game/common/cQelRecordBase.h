@@ -24,6 +24,9 @@ public:
     virtual void onReadReply(u16 sequence) { (void)sequence; }
     // The kind's update flag, or null for a kind without one.
     virtual u8* getUpdateFlag() { return nullptr; }
+    // The date and sequence of a ring log's record; null for other kinds.
+    virtual s64* getRingDate() { return nullptr; }
+    virtual u8* getRingSequence() { return nullptr; }
 
     void raiseUpdate() {
         if (u8* f = getUpdateFlag()) *f = 1;

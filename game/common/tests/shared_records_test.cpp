@@ -20,6 +20,8 @@
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelRecordBase.h"
+#include "game/common/cQelRecordConfig.h"
+#include "game/common/cQelRecordLog.h"
 #include "game/common/cQelRecordPayoutControl.h"
 #include "game/common/cQelSeatServices.h"
 #include "game/common/cQelSharedMemoryEvent.h"
@@ -129,8 +131,12 @@ protected:
         }
         return ops;
     }
-    cQelRecordFields* record(s32 member, const char* key) {
-        return static_cast<cQelRecordFields*>(mMembers[member]->memory->findRecord(key));
+    cQelRecordBase* record(s32 member, const char* key) {
+        return static_cast<cQelRecordBase*>(mMembers[member]->memory->findRecord(key));
+    }
+    template <typename T>
+    T* recordAs(s32 member, const char* key) {
+        return dynamic_cast<T*>(record(member, key));
     }
 
     sNetwork* mNet = nullptr;
@@ -188,20 +194,20 @@ TEST(RecordBase, KeyHashDatesAndRings) {
 }
 
 TEST(RecordBase, ShortPackedFormKeepsTheFields) {
-    cQelRecordFields r("credit_st1_0", 1, true, 2);
+    cQelRecordCredit r("credit_st1_0");
     r.mDate = 946652400 + 77;
     r.mSequence = 5;
-    r.mField[1] = 0x01020304;
+    r.mAfter = 0x010203;
     const std::vector<u8> image = r.image();
     ASSERT_EQ(13u, image.size());
     EXPECT_EQ(77, image[3]);
-    cQelRecordFields back("credit_st1_0", 1, true, 2);
+    cQelRecordCredit back("credit_st1_0");
     back.apply(image);
     EXPECT_EQ(r.mDate, back.mDate);
-    EXPECT_EQ(0x01020304u, back.mField[1]);
-    back.mField[1] = 9;
+    EXPECT_EQ(0x010203u, back.mAfter);
+    back.mAfter = 9;
     back.apply(std::vector<u8>(image.begin(), image.end() - 1));
-    EXPECT_EQ(9u, back.mField[1]);
+    EXPECT_EQ(9u, back.mAfter);
     EXPECT_EQ(1u, back.getShortReads());
 }
 
@@ -229,10 +235,10 @@ TEST(NodeFatal, GroupBeforeCreateIsFatal) {
 
 TEST_F(NodeTest, SetterTwiceInAFrameWritesOnce) {
     makeMembers(1);
-    cQelRecordFields* r = record(0, "config_game");
-    r->mField[0] = 1;
+    cQelRecordConfigGame* r = recordAs<cQelRecordConfigGame>(0, "config_game");
+    r->mMaxBet = 100;
     r->raiseUpdate();
-    r->mField[1] = 2;
+    r->mMinBet[1] = 20;
     r->raiseUpdate();
     for (int i = 0; i < 4; ++i) frame(0);
     const std::vector<u8> ops = opsFrom(0, r->mKey);
@@ -248,9 +254,8 @@ TEST_F(NodeTest, SetterTwiceInAFrameWritesOnce) {
 TEST_F(NodeTest, TenNewRequestsPerFrame) {
     makeMembers(1);
     cQelNetworkSharedMemory& node = mMembers[0]->node;
-    // Twelve groups whose first record has an update flag.
-    for (u32 g = 1; g <= 13; ++g)
-        if (g != 5) node.getGroup(g)->getRecord(0)->raiseUpdate();
+    // Twelve records of the error log.
+    for (u32 i = 0; i < 12; ++i) node.getErrorLog()->getRecord(i)->raiseUpdate();
     frame(0, false);
     EXPECT_EQ(10u, node.getLastSent());
     node.updateEvents();
@@ -307,8 +312,8 @@ TEST_F(NodeTest, EventSteps) {
 TEST_F(NodeTest, RefusedWriteUnlocksAndRetries) {
     makeMembers(1);
     cQelNetworkSharedMemory& node = mMembers[0]->node;
-    cQelRecordFields* r = record(0, "config_exchange");
-    r->mField[0] = 5;
+    cQelRecordConfigExchange* r = recordAs<cQelRecordConfigExchange>(0, "config_exchange");
+    r->mCredits = 5;
     r->raiseUpdate();
     frame(0, false);  // lock sent
     ASSERT_EQ(1u, mQueue.size());
@@ -334,9 +339,9 @@ TEST_F(NodeTest, RefusedWriteUnlocksAndRetries) {
 // the write happens once the lock is free.
 TEST_F(NodeTest, RefusedLockRetriesNextFrame) {
     makeMembers(1);
-    cQelRecordFields* r = record(0, "config_game");
+    cQelRecordConfigGame* r = recordAs<cQelRecordConfigGame>(0, "config_game");
     r->mLockHolder = 3;
-    r->mField[0] = 42;
+    r->mMaxBet = 200;
     r->raiseUpdate();
     for (int i = 0; i < 3; ++i) frame(0);
     EXPECT_EQ(3, r->mLockHolder);
@@ -354,7 +359,7 @@ TEST_F(NodeTest, RefusedLockRetriesNextFrame) {
 TEST_F(NodeTest, UnansweredEventEnds) {
     makeMembers(1);
     cQelNetworkSharedMemory& node = mMembers[0]->node;
-    cQelRecordFields* r = record(0, "config_game");
+    cQelRecordBase* r = record(0, "config_game");
     r->raiseUpdate();
     frame(0, false);
     mQueue.clear();
@@ -379,9 +384,9 @@ TEST_F(NodeTest, TwoMembersEndEqual) {
         if (r->mOwnerMember == 1) key = r->mName.getText();
     }
     ASSERT_NE(nullptr, key);
-    cQelRecordFields* mine = record(0, key);
-    mine->mField[0] = 0xABCD;
-    mine->mField[1] = 7;
+    auto* mine = recordAs<cQelRecordPayout>(0, key);
+    mine->mRate = 85;
+    mine->mPeriod = 700;
     mine->raiseUpdate();
     for (int i = 0; i < 5; ++i) {
         frame(0);
@@ -389,20 +394,23 @@ TEST_F(NodeTest, TwoMembersEndEqual) {
     }
     EXPECT_EQ((std::vector<u8>{Object::OP_LOCK, Object::OP_WRITE, Object::OP_UNLOCK}), opsFrom(0, mine->mKey));
     EXPECT_EQ(mine->image(), record(1, key)->image());
-    EXPECT_EQ(0xABCDu, record(1, key)->mField[0]);
+    EXPECT_EQ(85u, recordAs<cQelRecordPayout>(1, key)->mRate);
     EXPECT_EQ(-1, record(1, key)->mLockHolder);
 
     // A delta-coded ring record owned by member 0, written by member 1.
     cQelSharedMemoryGameLog* log = mMembers[1]->node.getGameLog();
     const u8 msg[20] = {0x31, 1, 2, 3};
-    cQelRecordFields* entry = log->addLastGameLog(0, msg, 946652400 + 100);
+    cQelRecordSatelliteLastGame* entry = log->addLastGameLog(0, msg, 946652400 + 100);
     ASSERT_NE(nullptr, entry);
     for (int i = 0; i < 5; ++i) {
         frame(1);
         frame(0);
     }
     EXPECT_EQ(entry->image(), record(0, entry->mName.getText())->image());
-    EXPECT_EQ(0x03020131u, record(0, entry->mName.getText())->mField[0]);
+    auto* copy = recordAs<cQelRecordSatelliteLastGame>(0, entry->mName.getText());
+    EXPECT_EQ(0, memcmp(msg, copy->mResult, 20));
+    EXPECT_EQ(1, copy->mKind);
+    EXPECT_EQ(3, copy->mStatus);
 }
 
 TEST_F(NodeTest, MembersEnterTheRingUnderTheirNodeNames) {
