@@ -73,8 +73,9 @@ void cQelRecordCenterMechanicsLifter::unpack(const u8* p) {
 }
 
 void cQelRecordCenterMechanicsRoulette::pack(std::vector<u8>& out) const {
-    putU8(out, flag(mMotor, 0) | (mStirMotor & 3u) << 2 | flag(mSensor[0], 4) | flag(mSensor[1], 5) |
-                   flag(mSensor[2], 6) | flag(mStirSensor, 7));
+    putU8(out,
+          flag(mMotor, 0) | (mStirMotor & 3u) << 2 | flag(mSensor[0], 4) | flag(mSensor[1], 5) | flag(mSensor[2], 6) |
+              flag(mStirSensor, 7));
     for (u32 c : mSensorCount) putU32(out, c);
     putU32(out, mStirCount);
 }

@@ -49,8 +49,9 @@ void cQelRecordConfigGame::pack(std::vector<u8>& out) const {
     putU8(out, bet | (mWeekdayBetTime ? 0x10u : 0) | (mMaxPayoutLimit ? 0x20u : 0) | (mEmergencyDisabled ? 0x40u : 0));
     putU8(out, (mTouchSwap[0] ? 1u : 0) | (mTouchSwap[1] ? 2u : 0) | (mTouchSwap[2] ? 4u : 0));
     for (u32 st = 0; st < 6; ++st)
-        putU16(out, jackpotCode(mJackpotMax[st]) | (mBeginner[st] ? 0x10u : 0) | minBetCode(mMinBet[st]) << 5 |
-                        (mSmallBet[st] ? 0x80u : 0) | winMinBetCode(mWinMinBet[st]) << 8 | (mPlayMode[st] & 1u) << 10);
+        putU16(out,
+               jackpotCode(mJackpotMax[st]) | (mBeginner[st] ? 0x10u : 0) | minBetCode(mMinBet[st]) << 5 |
+                   (mSmallBet[st] ? 0x80u : 0) | winMinBetCode(mWinMinBet[st]) << 8 | (mPlayMode[st] & 1u) << 10);
 }
 
 void cQelRecordConfigGame::unpack(const u8* p) {
@@ -128,8 +129,9 @@ void cQelRecordCenterVolume::unpack(const u8* p) {
 }
 
 void cQelRecordConfigSystem::pack(std::vector<u8>& out) const {
-    putU8(out, (mEcoMode ? 1u : 0) | codeOf(kMaxCredit, mMaxCredit, 4) << 1 | (mPayoutByAttendant ? 0x10u : 0) |
-                   codeOf(kMaxPayout, mMaxPayout, 2) << 5 | (mPayoutInterrupt ? 0x80u : 0));
+    putU8(out,
+          (mEcoMode ? 1u : 0) | codeOf(kMaxCredit, mMaxCredit, 4) << 1 | (mPayoutByAttendant ? 0x10u : 0) |
+              codeOf(kMaxPayout, mMaxPayout, 2) << 5 | (mPayoutInterrupt ? 0x80u : 0));
     const u32 hour = mClosingHour > 23 ? 0u : mClosingHour;
     const u32 minute = mClosingMinute >= 60 ? 0u : mClosingMinute / 5u;
     putU16(out, (mClosingAnnounce ? 1u : 0) | codeOf(kLead, mClosingLead, 1) << 1 | hour << 3 | minute << 8);

@@ -23,8 +23,8 @@ void cQelRecordError::unpack(const u8* p) {
 }
 
 void cQelRecordCredit::pack(std::vector<u8>& out) const {
-    const u64 v = (static_cast<u64>(static_cast<u32>(mKind)) & 0xFFFFu) | (static_cast<u64>(mBefore) & 0xFFFFFFu) << 16 |
-        (static_cast<u64>(mAfter) & 0xFFFFFFu) << 40;
+    const u64 v = (static_cast<u64>(static_cast<u32>(mKind)) & 0xFFFFu) |
+        (static_cast<u64>(mBefore) & 0xFFFFFFu) << 16 | (static_cast<u64>(mAfter) & 0xFFFFFFu) << 40;
     putU32(out, packDate(mDate));
     putU32(out, static_cast<u32>(v));
     putU32(out, static_cast<u32>(v >> 32));
@@ -122,57 +122,56 @@ void cQelRecordSatelliteLastGame::decodeResult() {
     if (mKind < 1 || mKind > 10) return;
     mStatus = b[0] >> 4;
     switch (mKind) {
-    case 1:
-    case 2:
-    case 7:
-    case 8:
-    case 9: {
-        mBossBattleWin = b[1];
-        mMinigameKind[0] = static_cast<s32>(u16at(2) & 0x0F);
-        mMinigameKind[1] = static_cast<s32>((u16at(2) >> 4) & 0x0F);
-        mMinigameKind[2] = b[3] & 0x0F;
-        for (u32 n = 0; n < 3; ++n) {
-            const u32 x = u32at(4 + 4 * n);
-            mMinigameBet[n] = static_cast<u16>(x & 0x3FF);
-            mMinigameWin[n] = (x >> 10) & 0x1FFFF;
-            mMinigameDice[n] = static_cast<u8>((x >> 27) & 7);
+        case 1:
+        case 2:
+        case 7:
+        case 8:
+        case 9: {
+            mBossBattleWin = b[1];
+            mMinigameKind[0] = static_cast<s32>(u16at(2) & 0x0F);
+            mMinigameKind[1] = static_cast<s32>((u16at(2) >> 4) & 0x0F);
+            mMinigameKind[2] = b[3] & 0x0F;
+            for (u32 n = 0; n < 3; ++n) {
+                const u32 x = u32at(4 + 4 * n);
+                mMinigameBet[n] = static_cast<u16>(x & 0x3FF);
+                mMinigameWin[n] = (x >> 10) & 0x1FFFF;
+                mMinigameDice[n] = static_cast<u8>((x >> 27) & 7);
+            }
+            const u32 y = u32at(16);
+            mBossBetBet = static_cast<u16>(y & 0x7FF);
+            mBossBetWin = (y >> 11) & 0x3FFF;
+            if (mKind == 7) {
+                mEmergencyWin = b[1];
+                mEmergencyBet = static_cast<u8>((y >> 25) & 0x7F);
+                mBossBattleWin = 0;
+                mEmergencyState = static_cast<s32>(u16at(2) >> 14);
+            }
+            break;
         }
-        const u32 y = u32at(16);
-        mBossBetBet = static_cast<u16>(y & 0x7FF);
-        mBossBetWin = (y >> 11) & 0x3FFF;
-        if (mKind == 7) {
-            mEmergencyWin = b[1];
-            mEmergencyBet = static_cast<u8>((y >> 25) & 0x7F);
-            mBossBattleWin = 0;
-            mEmergencyState = static_cast<s32>(u16at(2) >> 14);
+        case 3:
+            mJpWaitJoined = b[1] & 1;
+            mJpWaitResult = (b[1] >> 1) & 1;
+            break;
+        case 4: {
+            const u32 x = u32at(4);
+            mJpRank = static_cast<s32>(x & 7);
+            mJpResult = static_cast<u8>((x >> 3) & 1);
+            mJpWin = (x >> 4) & 0xFFFFF;
+            const u32 z = u32at(8);
+            mJpStake = z & 0xFFFFF;
+            mJpPockets = static_cast<u8>((z >> 20) & 0x0F);
+            mJpCenterPockets = static_cast<u8>((z >> 24) & 3);
+            break;
         }
-        break;
-    }
-    case 3:
-        mJpWaitJoined = b[1] & 1;
-        mJpWaitResult = (b[1] >> 1) & 1;
-        break;
-    case 4: {
-        const u32 x = u32at(4);
-        mJpRank = static_cast<s32>(x & 7);
-        mJpResult = static_cast<u8>((x >> 3) & 1);
-        mJpWin = (x >> 4) & 0xFFFFF;
-        const u32 z = u32at(8);
-        mJpStake = z & 0xFFFFF;
-        mJpPockets = static_cast<u8>((z >> 20) & 0x0F);
-        mJpCenterPockets = static_cast<u8>((z >> 24) & 3);
-        break;
-    }
-    case 5:
-        mPremiumWin = u16at(2) & 0x3FF;
-        mPremiumDice = static_cast<u8>((u16at(2) >> 10) & 0x3F);
-        break;
-    case 6:
-    case 10:
-        mLuckyBet = static_cast<u16>(u16at(4) & 0xFFF);
-        mLuckyWin = (u32at(4) >> 12) & 0x1FFFF;
-        break;
-    default:
-        break;
+        case 5:
+            mPremiumWin = u16at(2) & 0x3FF;
+            mPremiumDice = static_cast<u8>((u16at(2) >> 10) & 0x3F);
+            break;
+        case 6:
+        case 10:
+            mLuckyBet = static_cast<u16>(u16at(4) & 0xFFF);
+            mLuckyWin = (u32at(4) >> 12) & 0x1FFFF;
+            break;
+        default: break;
     }
 }

@@ -385,9 +385,7 @@ void cQelSharedMemoryConfigPayout::setTendency(u32 station, u8 value) {
 // ---- system settings ----
 
 void cQelSharedMemoryConfigSystem::buildKeys() { addRecord(new cQelRecordConfigSystem("config_system")); }
-cQelRecordConfigSystem* cQelSharedMemoryConfigSystem::getSystem() const {
-    return recordAs<cQelRecordConfigSystem>(0);
-}
+cQelRecordConfigSystem* cQelSharedMemoryConfigSystem::getSystem() const { return recordAs<cQelRecordConfigSystem>(0); }
 void cQelSharedMemoryConfigSystem::changed() const {
     if (cQelRecordConfigSystem* r = getSystem()) r->raiseUpdate();
 }
@@ -577,8 +575,8 @@ bool cQelRightSteps::isHeldBy(const cQelRecordRight* record, s32 station) const 
     return record && record->mHolder == station;
 }
 
-void cQelRightSteps::step(cQelRecordGroup* group, cQelNetworkSharedMemory* node, cQelRecordRight* record,
-                          bool* values, void (*apply)(cQelRecordGroup*), cQelSharedMemoryEvent** event) {
+void cQelRightSteps::step(cQelRecordGroup* group, cQelNetworkSharedMemory* node, cQelRecordRight* record, bool* values,
+                          void (*apply)(cQelRecordGroup*), cQelSharedMemoryEvent** event) {
     cQelSharedMemoryEvent* e = *event;
     if (e && !e->isActive() && e->isDone()) {
         if (mLockPending) {
@@ -702,8 +700,9 @@ s32 cQelSharedMemoryTestModeRight::getHolder() const {
 }
 
 void cQelSharedMemoryTestModeRight::updateRecords(cQelNetworkSharedMemory* node) {
-    mSteps.step(this, node, getRight(), &mValuesChanged,
-                [](cQelRecordGroup* g) { static_cast<cQelSharedMemoryTestModeRight*>(g)->applyValues(); }, &mpEvent);
+    mSteps.step(
+        this, node, getRight(), &mValuesChanged,
+        [](cQelRecordGroup* g) { static_cast<cQelSharedMemoryTestModeRight*>(g)->applyValues(); }, &mpEvent);
 }
 
 cQelSharedMemoryTestModeConfigRight::cQelSharedMemoryTestModeConfigRight()

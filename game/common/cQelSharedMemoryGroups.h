@@ -160,7 +160,17 @@ class cQelSharedMemoryConfigSound : public cQelRecordGroup {
 
 public:
     enum StationLevel : u32 { SE, VOICE, JP_SE, JP_VOICE, AD_SE, AD_VOICE, SYSTEM_SE, ERROR_SE };
-    enum CenterLevel : u32 { CT_SE, CT_BGM, CT_VOICE, CT_AD_SE, CT_AD_BGM, CT_AD_VOICE, CT_JP_SE, CT_JP_BGM, CT_JP_VOICE };
+    enum CenterLevel : u32 {
+        CT_SE,
+        CT_BGM,
+        CT_VOICE,
+        CT_AD_SE,
+        CT_AD_BGM,
+        CT_AD_VOICE,
+        CT_JP_SE,
+        CT_JP_BGM,
+        CT_JP_VOICE
+    };
 
     cQelSharedMemoryConfigSound();
     ~cQelSharedMemoryConfigSound() override = default;

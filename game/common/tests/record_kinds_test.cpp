@@ -58,7 +58,8 @@ TEST(RecordKinds, EveryKindPacksItsLengthAndRefusesShortImages) {
     kinds.emplace_back(new cQelRecordTestModeClock("k"));
     kinds.emplace_back(new cQelRecordTestModeProjector("k"));
     kinds.emplace_back(new cQelRecordTestModeSpeaker("k"));
-    const u32 sizes[] = {18, 5, 4, 4, 6, 3, 7, 13, 7, 9, 25, 80, 84, 6, 10, 12, 72, 38, 30, 34, 88, 13, 17, 2, 1, 2, 5, 2, 2};
+    const u32 sizes[] = {18, 5,  4,  4,  6,  3,  7,  13, 7, 9, 25, 80, 84, 6, 10,
+                         12, 72, 38, 30, 34, 88, 13, 17, 2, 1, 2,  5,  2,  2};
     ASSERT_EQ(std::size(sizes), kinds.size());
     for (size_t i = 0; i < kinds.size(); ++i) {
         cQelRecordBase& r = *kinds[i];
