@@ -44,6 +44,10 @@ public:
     void* getPreset(u32 station, s32* fallback) const;
 
     cQelPayoutManagedData* getManagedData(u32 station) const { return mpSeat[station & 1]; }
+    // A seat's minigame-played flag (set at start; minigame 4 reads and
+    // clears it).
+    bool isMinigamePlayed(u32 station) const { return mMinigamePlayed[station & 1]; }
+    void setMinigamePlayed(u32 station, bool played) { mMinigamePlayed[station & 1] = played; }
     VxRandom& getRandom() { return mRandom; }
     const cQelPayoutRange& getBonusRange() const { return mBonusRange; }
 
@@ -56,6 +60,7 @@ private:
     VxRandom mRandom;
     bool mCommits = false;
     bool mCommonLoaded = false;
+    bool mMinigamePlayed[2] = {true, true};
     cQelPayoutRange mBonusRange;
     void* mpServices = nullptr;
 };
