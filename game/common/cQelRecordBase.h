@@ -58,6 +58,21 @@ private:
     u32 mShortReads = 0;
 };
 
+// The declarations every record kind repeats: its class record, the
+// packed length, the constructors (with the key: reliable, replicated,
+// difference-coded as `delta` says) and the packed form's two directions.
+#define QEL_RECORD_KIND(Name, Size, Delta)                                                                             \
+    VX_DTI_DECLARE(Name)                                                                                               \
+                                                                                                                       \
+public:                                                                                                                \
+    static constexpr u32 kPackedSize = Size;                                                                           \
+    Name() = default;                                                                                                  \
+    explicit Name(const char* key) : cQelRecordBase(key, 1, Delta) {}                                                  \
+    ~Name() override = default;                                                                                        \
+    void pack(std::vector<u8>& out) const override;                                                                    \
+    void unpack(const u8* data) override;                                                                              \
+    u32 getPackedSize() const override { return kPackedSize; }
+
 // Big-endian helpers of the packed forms.
 namespace qelPacked {
 inline void putU8(std::vector<u8>& o, u32 v) { o.push_back(static_cast<u8>(v)); }

@@ -7,17 +7,7 @@
 #include "game/common/cQelRecordBase.h"
 
 class cQelRecordConfigGame : public cQelRecordBase {
-    VX_DTI_DECLARE(cQelRecordConfigGame)
-
-public:
-    static constexpr u32 kPackedSize = 18;
-    cQelRecordConfigGame() = default;
-    explicit cQelRecordConfigGame(const char* key) : cQelRecordBase(key, 1, 1) {}
-    ~cQelRecordConfigGame() override = default;
-
-    void pack(std::vector<u8>& out) const override;
-    void unpack(const u8* data) override;
-    u32 getPackedSize() const override { return kPackedSize; }
+    QEL_RECORD_KIND(cQelRecordConfigGame, 18, 1)
     u8* getUpdateFlag() override { return &mUpdate; }
 
     // The codes of the per-station word and the bet times, both ways.
@@ -47,17 +37,7 @@ public:
 };
 
 class cQelRecordConfigExchange : public cQelRecordBase {
-    VX_DTI_DECLARE(cQelRecordConfigExchange)
-
-public:
-    static constexpr u32 kPackedSize = 5;
-    cQelRecordConfigExchange() = default;
-    explicit cQelRecordConfigExchange(const char* key) : cQelRecordBase(key, 1, 1) {}
-    ~cQelRecordConfigExchange() override = default;
-
-    void pack(std::vector<u8>& out) const override;
-    void unpack(const u8* data) override;
-    u32 getPackedSize() const override { return kPackedSize; }
+    QEL_RECORD_KIND(cQelRecordConfigExchange, 5, 1)
     u8* getUpdateFlag() override { return &mUpdate; }
 
     u8 mCredits = 0;
@@ -69,17 +49,7 @@ public:
 
 // A station's payout-rate settings; sent whole, not as a difference.
 class cQelRecordPayout : public cQelRecordBase {
-    VX_DTI_DECLARE(cQelRecordPayout)
-
-public:
-    static constexpr u32 kPackedSize = 4;
-    cQelRecordPayout() = default;
-    explicit cQelRecordPayout(const char* key) : cQelRecordBase(key, 1, 0) {}
-    ~cQelRecordPayout() override = default;
-
-    void pack(std::vector<u8>& out) const override;
-    void unpack(const u8* data) override;
-    u32 getPackedSize() const override { return kPackedSize; }
+    QEL_RECORD_KIND(cQelRecordPayout, 4, 0)
     u8* getUpdateFlag() override { return &mUpdate; }
 
     u8 mRate = 0;
@@ -93,18 +63,8 @@ public:
 // Eight levels 0-15: SE, voice, jackpot SE and voice, advertise SE and
 // voice, system SE, error SE.
 class cQelRecordSatelliteVolume : public cQelRecordBase {
-    VX_DTI_DECLARE(cQelRecordSatelliteVolume)
-
-public:
-    static constexpr u32 kPackedSize = 4;
+    QEL_RECORD_KIND(cQelRecordSatelliteVolume, 4, 1)
     static constexpr u32 kLevels = 8;
-    cQelRecordSatelliteVolume() = default;
-    explicit cQelRecordSatelliteVolume(const char* key) : cQelRecordBase(key, 1, 1) {}
-    ~cQelRecordSatelliteVolume() override = default;
-
-    void pack(std::vector<u8>& out) const override;
-    void unpack(const u8* data) override;
-    u32 getPackedSize() const override { return kPackedSize; }
     u8* getUpdateFlag() override { return &mUpdate; }
 
     u8 mLevel[kLevels] = {};
@@ -113,18 +73,8 @@ public:
 
 // Nine levels: SE, BGM, voice of the normal, advertise and jackpot groups.
 class cQelRecordCenterVolume : public cQelRecordBase {
-    VX_DTI_DECLARE(cQelRecordCenterVolume)
-
-public:
-    static constexpr u32 kPackedSize = 6;
+    QEL_RECORD_KIND(cQelRecordCenterVolume, 6, 1)
     static constexpr u32 kLevels = 9;
-    cQelRecordCenterVolume() = default;
-    explicit cQelRecordCenterVolume(const char* key) : cQelRecordBase(key, 1, 1) {}
-    ~cQelRecordCenterVolume() override = default;
-
-    void pack(std::vector<u8>& out) const override;
-    void unpack(const u8* data) override;
-    u32 getPackedSize() const override { return kPackedSize; }
     u8* getUpdateFlag() override { return &mUpdate; }
 
     u8 mLevel[kLevels] = {};
@@ -133,17 +83,7 @@ public:
 
 // The system settings; sent whole, not as a difference.
 class cQelRecordConfigSystem : public cQelRecordBase {
-    VX_DTI_DECLARE(cQelRecordConfigSystem)
-
-public:
-    static constexpr u32 kPackedSize = 3;
-    cQelRecordConfigSystem() = default;
-    explicit cQelRecordConfigSystem(const char* key) : cQelRecordBase(key, 1, 0) {}
-    ~cQelRecordConfigSystem() override = default;
-
-    void pack(std::vector<u8>& out) const override;
-    void unpack(const u8* data) override;
-    u32 getPackedSize() const override { return kPackedSize; }
+    QEL_RECORD_KIND(cQelRecordConfigSystem, 3, 0)
     u8* getUpdateFlag() override { return &mUpdate; }
 
     u32 mMaxCredit = 0;

@@ -6,17 +6,7 @@
 
 #include "game/common/cQelRecordBase.h"
 
-#define QEL_INSPECTION_RECORD(Name, Size)                                                                              \
-    VX_DTI_DECLARE(Name)                                                                                               \
-                                                                                                                       \
-public:                                                                                                                \
-    static constexpr u32 kPackedSize = Size;                                                                           \
-    Name() = default;                                                                                                  \
-    explicit Name(const char* key) : cQelRecordBase(key, 1, 1) {}                                                      \
-    ~Name() override = default;                                                                                        \
-    void pack(std::vector<u8>& out) const override;                                                                    \
-    void unpack(const u8* data) override;                                                                              \
-    u32 getPackedSize() const override { return kPackedSize; }
+#define QEL_INSPECTION_RECORD(Name, Size) QEL_RECORD_KIND(Name, Size, 1)
 
 // Counters in packed order: boss battles, JP lotteries, premium games, lucky
 // bets, minigame bets 1-6, extras 1-5, boss bets, simultaneous bets S, D, T,

@@ -6,16 +6,7 @@
 #include "game/common/cQelRecordBase.h"
 
 #define QEL_RING_RECORD(Name, Size)                                                                                    \
-    VX_DTI_DECLARE(Name)                                                                                               \
-                                                                                                                       \
-public:                                                                                                                \
-    static constexpr u32 kPackedSize = Size;                                                                           \
-    Name() = default;                                                                                                  \
-    explicit Name(const char* key) : cQelRecordBase(key, 1, 1) {}                                                      \
-    ~Name() override = default;                                                                                        \
-    void pack(std::vector<u8>& out) const override;                                                                    \
-    void unpack(const u8* data) override;                                                                              \
-    u32 getPackedSize() const override { return kPackedSize; }                                                         \
+    QEL_RECORD_KIND(Name, Size, 1)                                                                                     \
     u8* getUpdateFlag() override { return &mUpdate; }                                                                  \
     s64* getRingDate() override { return &mDate; }                                                                     \
     u8* getRingSequence() override { return &mSequence; }

@@ -33,11 +33,7 @@ VxRandom* payoutRandom() {
     return payout ? &payout->getRandom() : nullptr;
 }
 
-// A uniform draw in [0, 1) from the payout code's generator.
-f32 uniform() {
-    VxRandom* random = payoutRandom();
-    return random ? static_cast<f32>(static_cast<f64>(random->next()) * (1.0 / 4294967296.0)) : 0.0f;
-}
+f32 uniform() { return cQelPayoutSatellite::drawUniform(); }
 
 }  // namespace
 
@@ -140,14 +136,16 @@ bool cQelPayoutLuckyChallenge::judge() {
     return true;
 }
 
-void cQelPayoutLuckyChallenge::end() {
-    if (mEnded) return;
-    cQelDataSatellite* s = seat();
-    if (mBet != 0 && s) {
-        s->settleLucky(mBaseWin);
+void cQelPayoutLuckyChallenge::end() { endLucky(this); }
+
+void cQelPayoutLuckyChallenge::endLucky(cQelPayoutCommonGame* game) {
+    if (game->mEnded) return;
+    cQelDataSatellite* s = game->seat();
+    if (game->mBet != 0 && s) {
+        s->settleLucky(game->mBaseWin);
         s->revealLuckyWin();
     }
-    cQelPayoutBase::end();
+    game->cQelPayoutBase::end();
 }
 
 // ---- lucky challenge 2 ----
@@ -184,15 +182,7 @@ bool cQelPayoutLuckyChallenge2::judge() {
     return true;
 }
 
-void cQelPayoutLuckyChallenge2::end() {
-    if (mEnded) return;
-    cQelDataSatellite* s = seat();
-    if (mBet != 0 && s) {
-        s->settleLucky(mBaseWin);
-        s->revealLuckyWin();
-    }
-    cQelPayoutBase::end();
-}
+void cQelPayoutLuckyChallenge2::end() { cQelPayoutLuckyChallenge::endLucky(this); }
 
 // ---- jackpot challenge ----
 

@@ -25,10 +25,11 @@ public:
     void step() override {}
     const char* getClassName() const override { return getDTI()->getName(); }
 
-protected:
-    virtual void readCommon(const u8* block) { (void)block; }
     // The station's seat data, null without a game flow.
     cQelDataSatellite* seat() const;
+
+protected:
+    virtual void readCommon(const u8* block) { (void)block; }
 };
 
 class cQelPayoutBossBattle : public cQelPayoutCommonGame {
@@ -79,6 +80,8 @@ public:
     // A raw bonus down to the largest step of 100, 50, 30, 10 and 5 it
     // reaches (0 below 5).
     static s32 stepBonus(f32 raw);
+    // Both lucky challenges' end: the win settled and shown, then committed.
+    static void endLucky(cQelPayoutCommonGame* game);
 
     u8 mFailed = 0;
     s32 mBet4[4] = {};

@@ -13,12 +13,7 @@
 VX_DTI_DEFINE(cQelPayoutMinigame, cQelPayoutBase, 1);
 
 namespace {
-
-f32 uniform() {
-    cQelPayoutSatellite* payout = cQelPayoutSatellite::getInstance();
-    return payout ? static_cast<f32>(static_cast<f64>(payout->getRandom().next()) * (1.0 / 4294967296.0)) : 0.0f;
-}
-
+f32 uniform() { return cQelPayoutSatellite::drawUniform(); }
 }  // namespace
 
 void cQelPayoutMinigame::recomputeP1() {

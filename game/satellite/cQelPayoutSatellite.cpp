@@ -160,6 +160,10 @@ void cQelPayoutSatellite::loadCommon() {
     common->release();
 }
 
+f32 cQelPayoutSatellite::drawUniform() {
+    return sInstance ? static_cast<f32>(static_cast<f64>(sInstance->mRandom.next()) * (1.0 / 4294967296.0)) : 0.0f;
+}
+
 s32 cQelPayoutSatellite::drawBonusCount(u32 station) {
     (void)station;
     return mCommonLoaded ? static_cast<s32>(mBonusRange.draw(mRandom)) : 5;

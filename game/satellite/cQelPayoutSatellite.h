@@ -49,6 +49,9 @@ public:
     bool isMinigamePlayed(u32 station) const { return mMinigamePlayed[station & 1]; }
     void setMinigamePlayed(u32 station, bool played) { mMinigamePlayed[station & 1] = played; }
     VxRandom& getRandom() { return mRandom; }
+    // The payout code's uniform draw: the generator's next value times
+    // 2^-32, in [0, 1); 0 without a payout system.
+    static f32 drawUniform();
     const cQelPayoutRange& getBonusRange() const { return mBonusRange; }
 
 private:

@@ -10,23 +10,16 @@
 #include "game/satellite/cQelPayoutGames.h"
 #include "game/satellite/cQelPayoutManagedData.h"
 #include "game/satellite/cQelPayoutSatellite.h"
+#include "game/satellite/tests/PayoutTestSupport.h"
 
 namespace {
-
-struct NoLink : cQelPayoutSeatLink {
-    u32 getRatePercent(u32) override { return 90; }
-    u32 getPeriod(u32) override { return 5000; }
-    void getTotals(u32, u32*, u32*, u32*, u32*) override {}
-    void addDifference(u32, s32, s32) override {}
-    void addMinigameDifference(u32, u32, s32, s32) override {}
-};
 
 class PayoutGames : public ::testing::Test {
 protected:
     void SetUp() override { mCommon = new rQelPayoutMinigameCommon(); }
     void TearDown() override { delete mCommon; }
     const u8* block() const { return mCommon->getBlock(); }
-    NoLink mLink;
+    PayoutNoLink mLink;
     cQelPayoutSatellite mPayout{&mLink};
     rQelPayoutMinigameCommon* mCommon = nullptr;
 };

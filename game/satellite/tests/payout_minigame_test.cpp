@@ -7,16 +7,9 @@
 #include "game/satellite/cQelPayoutManagedData.h"
 #include "game/satellite/cQelPayoutMinigame.h"
 #include "game/satellite/cQelPayoutSatellite.h"
+#include "game/satellite/tests/PayoutTestSupport.h"
 
 namespace {
-
-struct NoLink : cQelPayoutSeatLink {
-    u32 getRatePercent(u32) override { return 90; }
-    u32 getPeriod(u32) override { return 5000; }
-    void getTotals(u32, u32*, u32*, u32*, u32*) override {}
-    void addDifference(u32, s32, s32) override {}
-    void addMinigameDifference(u32, u32, s32, s32) override {}
-};
 
 class Game : public cQelPayoutMinigame {
 public:
@@ -27,7 +20,7 @@ public:
 
 class PayoutMinigame : public ::testing::Test {
 protected:
-    NoLink mLink;
+    PayoutNoLink mLink;
     cQelPayoutSatellite mPayout{&mLink};
     rQelPayoutMinigame1 mTable;
 };
