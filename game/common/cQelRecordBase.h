@@ -17,6 +17,13 @@ public:
     cQelRecordBase(const char* key, u8 reliable, u8 delta) : CRecord(key, reliable, delta) {}
     ~cQelRecordBase() override = default;
 
+    // "Name", "Master" and "Lock" (read-only), then the kind's own fields.
+    void registerProperties(VxPropertyList* list) override;
+    virtual void addRecordProperties(VxPropertyList* list) { (void)list; }
+    const char* getNameText() const { return mName.getText(); }
+    bool isMaster() const { return mOwnedBySelf != 0; }
+    s32 getLockHolder() const { return mLockHolder; }
+
     // The kind's packed form, big-endian, always getPackedSize() bytes.
     virtual void pack(std::vector<u8>& out) const = 0;
     virtual void unpack(const u8* data) = 0;
@@ -71,7 +78,8 @@ public:                                                                         
     ~Name() override = default;                                                                                        \
     void pack(std::vector<u8>& out) const override;                                                                    \
     void unpack(const u8* data) override;                                                                              \
-    u32 getPackedSize() const override { return kPackedSize; }
+    u32 getPackedSize() const override { return kPackedSize; }                                                         \
+    void addRecordProperties(VxPropertyList* list) override;
 
 // Big-endian helpers of the packed forms.
 namespace qelPacked {

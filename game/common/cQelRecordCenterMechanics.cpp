@@ -1,5 +1,7 @@
 #include "game/common/cQelRecordCenterMechanics.h"
 
+#include "game/common/QelRecordProperties.h"
+
 VX_DTI_DEFINE(cQelRecordCenterMechanicsCenterPocket, cQelRecordBase, 0);
 VX_DTI_DEFINE(cQelRecordCenterMechanicsPocket, cQelRecordBase, 0);
 VX_DTI_DEFINE(cQelRecordCenterMechanicsLifter, cQelRecordBase, 0);
@@ -147,4 +149,88 @@ void cQelRecordTestModeSpeaker::unpack(const u8* p) {
     mHolder = holderOf(p[1]);
     mTone = bitOf(p[1], 5);
     mNoise = bitOf(p[1], 4);
+}
+
+// ---- property entries ----
+
+using namespace qelRecordProperties;
+
+void cQelRecordCenterMechanicsCenterPocket::addRecordProperties(VxPropertyList* l) {
+    static constexpr const char* kPocket[5] = {"ポケットモーター出力", "ポケット上センサー", "ポケット下センサー",
+                                               "ポケット上センサーカウント数", "ポケット下センサーカウント数"};
+    static constexpr const char* kCover[5] = {"カバーモーター出力", "カバー上センサー", "カバー下センサー",
+                                              "カバー上センサーカウント数", "カバー下センサーカウント数"};
+    for (u32 k = 0; k < 4; ++k) {
+        const char* const* labels = k < 3 ? kPocket : kCover;
+        Pocket& p = mPocket[k];
+        field<VX_TYPE_U8>(l, this, labels[0], &p.mMotor, kMotorAttr);
+        field<VX_TYPE_BOOL>(l, this, labels[1], &p.mUpper);
+        field<VX_TYPE_BOOL>(l, this, labels[2], &p.mLower);
+        field<VX_TYPE_U32>(l, this, labels[3], &p.mUpperCount);
+        field<VX_TYPE_U32>(l, this, labels[4], &p.mLowerCount);
+    }
+}
+
+void cQelRecordCenterMechanicsPocket::addRecordProperties(VxPropertyList* l) {
+    fields<VX_TYPE_BOOL>(l, this, "センサー状態", mSensor);
+    fields<VX_TYPE_U32>(l, this, "入賞数", mHits);
+}
+
+void cQelRecordCenterMechanicsLifter::addRecordProperties(VxPropertyList* l) {
+    field<VX_TYPE_BOOL>(l, this, "モーター出力", &mMotor, kMotorAttr);
+    field<VX_TYPE_BOOL>(l, this, "回転センサー", &mRotation);
+    field<VX_TYPE_U32>(l, this, "回転センサーカウント数", &mRotationCount);
+    field<VX_TYPE_BOOL>(l, this, "待機センサー", &mStandby);
+    field<VX_TYPE_U32>(l, this, "待機センサーカウント数", &mStandbyCount);
+    field<VX_TYPE_BOOL>(l, this, "排出センサー", &mDischarge);
+    field<VX_TYPE_U32>(l, this, "排出センサーカウント数", &mDischargeCount);
+}
+
+void cQelRecordCenterMechanicsRoulette::addRecordProperties(VxPropertyList* l) {
+    static constexpr const char* kSensor[3][2] = {{"位置センサーＡ", "位置センサーＡカウント数"},
+                                                  {"位置センサーＢ", "位置センサーＢカウント数"},
+                                                  {"位置センサーＣ", "位置センサーＣカウント数"}};
+    field<VX_TYPE_BOOL>(l, this, "抽選機モーター出力", &mMotor, kMotorAttr);
+    for (u32 i = 0; i < 3; ++i) {
+        field<VX_TYPE_BOOL>(l, this, kSensor[i][0], &mSensor[i]);
+        field<VX_TYPE_U32>(l, this, kSensor[i][1], &mSensorCount[i]);
+    }
+    field<VX_TYPE_U8>(l, this, "かくはんモーター出力", &mStirMotor, kMotorAttr);
+    field<VX_TYPE_BOOL>(l, this, "かくはんモーターセンサー", &mStirSensor);
+    field<VX_TYPE_U32>(l, this, "かくはんセンサーカウント数", &mStirCount);
+}
+
+void cQelRecordCenterMechanicsStatus::addRecordProperties(VxPropertyList* l) {
+    fields<VX_TYPE_BOOL>(l, this, "抽選機権利(サテライト)", mStationRight);
+    field<VX_TYPE_BOOL>(l, this, "抽選機権利(センター)", &mCenterRight);
+    field<VX_TYPE_BOOL>(l, this, "センターCOM1通信状態", &mCom1);
+    field<VX_TYPE_BOOL>(l, this, "センターCOM2通信状態", &mCom2);
+}
+
+void cQelRecordRight::addRecordProperties(VxPropertyList* l) {
+    field<VX_TYPE_S32>(l, this, "権利取得サテライトNo", &mHolder);
+    field<VX_TYPE_BOOL>(l, this, kUpdate, &mUpdate);
+}
+
+void cQelRecordTestModeCenterPocketClear::addRecordProperties(VxPropertyList* l) {
+    field<VX_TYPE_BOOL>(l, this, "クリア要求", &mClear);
+    cQelRecordRight::addRecordProperties(l);
+}
+
+void cQelRecordTestModeClock::addRecordProperties(VxPropertyList* l) {
+    field<VX_TYPE_S64>(l, this, "変更日時", &mTime);
+    cQelRecordRight::addRecordProperties(l);
+}
+
+void cQelRecordTestModeProjector::addRecordProperties(VxPropertyList* l) {
+    field<VX_TYPE_BOOL>(l, this, "カラーバー表示", &mColorBar);
+    field<VX_TYPE_BOOL>(l, this, "オールホワイト表示", &mAllWhite);
+    field<VX_TYPE_BOOL>(l, this, "位置調整表示", &mPosition);
+    cQelRecordRight::addRecordProperties(l);
+}
+
+void cQelRecordTestModeSpeaker::addRecordProperties(VxPropertyList* l) {
+    field<VX_TYPE_BOOL>(l, this, "センターノイズ再生", &mNoise);
+    field<VX_TYPE_BOOL>(l, this, "センタートーン再生", &mTone);
+    cQelRecordRight::addRecordProperties(l);
 }

@@ -74,6 +74,7 @@ public:
     void unpack(const u8* data) override;
     u32 getPackedSize() const override { return 1; }
     u8* getUpdateFlag() override { return &mUpdate; }
+    void addRecordProperties(VxPropertyList* list) override;
 
     static u8 holderBits(s32 holder) { return static_cast<u8>(static_cast<u32>(holder) & 15u); }
     static s32 holderOf(u32 bits) { return (bits & 15u) == 15u ? -1 : static_cast<s32>(bits & 15u); }
@@ -91,7 +92,8 @@ public:                                                                         
     ~Name() override = default;                                                                                        \
     void pack(std::vector<u8>& out) const override;                                                                    \
     void unpack(const u8* data) override;                                                                              \
-    u32 getPackedSize() const override { return Size; }
+    u32 getPackedSize() const override { return Size; }                                                                \
+    void addRecordProperties(VxPropertyList* list) override;
 
 class cQelRecordTestModeCenterPocketClear : public cQelRecordRight {
     QEL_RIGHT_RECORD(cQelRecordTestModeCenterPocketClear, 2)

@@ -1,5 +1,7 @@
 #include "game/common/cQelRecordConfig.h"
 
+#include "game/common/QelRecordProperties.h"
+
 VX_DTI_DEFINE(cQelRecordConfigGame, cQelRecordBase, 0);
 VX_DTI_DEFINE(cQelRecordConfigExchange, cQelRecordBase, 0);
 VX_DTI_DEFINE(cQelRecordPayout, cQelRecordBase, 0);
@@ -150,4 +152,93 @@ void cQelRecordConfigSystem::unpack(const u8* p) {
     mClosingHour = static_cast<u8>(hour > 23 ? 0 : hour);
     const u32 minute = (w >> 8) & 15;
     mClosingMinute = static_cast<u8>(minute > 11 ? 0 : minute * 5);
+}
+
+// ---- property entries ----
+
+using namespace qelRecordProperties;
+
+void cQelRecordConfigGame::addRecordProperties(VxPropertyList* l) {
+    static constexpr const char* kDays[7] = {
+        "ベットタイム曜日別 SUN", "ベットタイム曜日別 MON", "ベットタイム曜日別 TUE", "ベットタイム曜日別 WED",
+        "ベットタイム曜日別 THU", "ベットタイム曜日別 FRI", "ベットタイム曜日別 SAT"};
+    static constexpr const char* kMin[6] = {"最低ベット枚数 ST-1", "最低ベット枚数 ST-2", "最低ベット枚数 ST-3",
+                                            "最低ベット枚数 ST-4", "最低ベット枚数 ST-5", "最低ベット枚数 ST-6"};
+    static constexpr const char* kSmall[6] = {"小ベット枚数 ST-1", "小ベット枚数 ST-2", "小ベット枚数 ST-3",
+                                              "小ベット枚数 ST-4", "小ベット枚数 ST-5", "小ベット枚数 ST-6"};
+    static constexpr const char* kJp[6] = {"JP最大数 ST-1", "JP最大数 ST-2", "JP最大数 ST-3",
+                                           "JP最大数 ST-4", "JP最大数 ST-5", "JP最大数 ST-6"};
+    static constexpr const char* kBeginner[6] = {"初心者モード ST-1", "初心者モード ST-2", "初心者モード ST-3",
+                                                 "初心者モード ST-4", "初心者モード ST-5", "初心者モード ST-6"};
+    static constexpr const char* kSwap[3] = {"タッチパネル入換 PC-1", "タッチパネル入換 PC-2", "タッチパネル入換 PC-3"};
+    static constexpr const char* kWin[6] = {"WIN倍率の最低ベット枚数 ST-1", "WIN倍率の最低ベット枚数 ST-2",
+                                            "WIN倍率の最低ベット枚数 ST-3", "WIN倍率の最低ベット枚数 ST-4",
+                                            "WIN倍率の最低ベット枚数 ST-5", "WIN倍率の最低ベット枚数 ST-6"};
+    static constexpr const char* kPlay[6] = {"プレイモード ST-1", "プレイモード ST-2", "プレイモード ST-3",
+                                             "プレイモード ST-4", "プレイモード ST-5", "プレイモード ST-6"};
+    field<VX_TYPE_U16>(l, this, "最大ベット枚数", &mMaxBet);
+    field<VX_TYPE_BOOL>(l, this, "ベットタイム曜日別有効", &mWeekdayBetTime);
+    field<VX_TYPE_U8>(l, this, "ベットタイム", &mBetTime);
+    for (u32 d = 0; d < 7; ++d) field<VX_TYPE_U8>(l, this, kDays[d], &mBetTimeDay[d]);
+    for (u32 s = 0; s < 6; ++s) field<VX_TYPE_U16>(l, this, kMin[s], &mMinBet[s]);
+    for (u32 s = 0; s < 6; ++s) field<VX_TYPE_BOOL>(l, this, kSmall[s], &mSmallBet[s]);
+    for (u32 s = 0; s < 6; ++s) field<VX_TYPE_U32>(l, this, kJp[s], &mJackpotMax[s]);
+    for (u32 s = 0; s < 6; ++s) field<VX_TYPE_BOOL>(l, this, kBeginner[s], &mBeginner[s]);
+    for (u32 p = 0; p < 3; ++p) field<VX_TYPE_BOOL>(l, this, kSwap[p], &mTouchSwap[p]);
+    field<VX_TYPE_BOOL>(l, this, "最大払い出し枚数制限", &mMaxPayoutLimit);
+    field<VX_TYPE_BOOL>(l, this, "緊急イベント無効", &mEmergencyDisabled);
+    for (u32 s = 0; s < 6; ++s) field<VX_TYPE_U16>(l, this, kWin[s], &mWinMinBet[s]);
+    for (u32 s = 0; s < 6; ++s) field<VX_TYPE_U8>(l, this, kPlay[s], &mPlayMode[s]);
+    field<VX_TYPE_BOOL>(l, this, kUpdate, &mUpdate);
+}
+
+void cQelRecordConfigExchange::addRecordProperties(VxPropertyList* l) {
+    field<VX_TYPE_U8>(l, this, "交換クレジット数", &mCredits);
+    field<VX_TYPE_U8>(l, this, "オマケ枚数", &mBonusCount);
+    field<VX_TYPE_U16>(l, this, "オマケクレジット数", &mBonusCredits);
+    field<VX_TYPE_BOOL>(l, this, "オマケ有効フラグ", &mBonusEnabled);
+    field<VX_TYPE_BOOL>(l, this, kUpdate, &mUpdate);
+}
+
+void cQelRecordPayout::addRecordProperties(VxPropertyList* l) {
+    field<VX_TYPE_U8>(l, this, "P/O率設定値", &mRate);
+    field<VX_TYPE_U16>(l, this, "P/O補正周期", &mPeriod);
+    field<VX_TYPE_U8>(l, this, "P/O取得傾向", &mTendency);
+    field<VX_TYPE_BOOL>(l, this, "P/Oバランス", &mBalance);
+    field<VX_TYPE_BOOL>(l, this, kUpdate, &mUpdate);
+}
+
+void cQelRecordSatelliteVolume::addRecordProperties(VxPropertyList* l) {
+    static constexpr const char* kLabels[kLevels] = {
+        "SE",         "VOICE",   "ジャックポットSE", "ジャックポットVOICE", "アドバタイズSE", "アドバタイズVOICE",
+        "システムSE", "エラーSE"};
+    for (u32 i = 0; i < kLevels; ++i) field<VX_TYPE_U8>(l, this, kLabels[i], &mLevel[i]);
+    field<VX_TYPE_BOOL>(l, this, kUpdate, &mUpdate);
+}
+
+void cQelRecordCenterVolume::addRecordProperties(VxPropertyList* l) {
+    static constexpr const char* kLabels[kLevels] = {"SE",
+                                                     "BGM",
+                                                     "VOICE",
+                                                     "アドバタイズSE",
+                                                     "アドバタイズBGM",
+                                                     "アドバタイズVOICE",
+                                                     "ジャックポットSE",
+                                                     "ジャックポットBGM",
+                                                     "ジャックポットVOICE"};
+    for (u32 i = 0; i < kLevels; ++i) field<VX_TYPE_U8>(l, this, kLabels[i], &mLevel[i]);
+    field<VX_TYPE_BOOL>(l, this, kUpdate, &mUpdate);
+}
+
+void cQelRecordConfigSystem::addRecordProperties(VxPropertyList* l) {
+    field<VX_TYPE_U32>(l, this, "最大クレジット枚数", &mMaxCredit);
+    field<VX_TYPE_U32>(l, this, "最大払い出し枚数", &mMaxPayout);
+    field<VX_TYPE_BOOL>(l, this, "払い出しアテンダント", &mPayoutByAttendant);
+    field<VX_TYPE_BOOL>(l, this, "払い出し中断有効", &mPayoutInterrupt);
+    field<VX_TYPE_BOOL>(l, this, "エコモード", &mEcoMode);
+    field<VX_TYPE_BOOL>(l, this, "閉店アナウンス有効", &mClosingAnnounce);
+    field<VX_TYPE_U8>(l, this, "閉店時間(時)", &mClosingHour);
+    field<VX_TYPE_U8>(l, this, "閉店時間(分)", &mClosingMinute);
+    field<VX_TYPE_U8>(l, this, "閉店アナウンス告知時間", &mClosingLead);
+    field<VX_TYPE_BOOL>(l, this, kUpdate, &mUpdate);
 }

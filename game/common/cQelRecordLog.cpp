@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "game/common/QelRecordProperties.h"
+
 VX_DTI_DEFINE(cQelRecordError, cQelRecordBase, 0);
 VX_DTI_DEFINE(cQelRecordCredit, cQelRecordBase, 0);
 VX_DTI_DEFINE(cQelRecordRental, cQelRecordBase, 0);
@@ -174,4 +176,79 @@ void cQelRecordSatelliteLastGame::decodeResult() {
             break;
         default: break;
     }
+}
+
+// ---- property entries ----
+
+using namespace qelRecordProperties;
+
+void cQelRecordError::addRecordProperties(VxPropertyList* l) {
+    field<VX_TYPE_S64>(l, this, kDate, &mDate);
+    field<VX_TYPE_U16>(l, this, "エラーNo", &mErrorNo);
+    field<VX_TYPE_U8>(l, this, kSequence, &mSequence);
+    field<VX_TYPE_BOOL>(l, this, kUpdate, &mUpdate);
+}
+
+void cQelRecordCredit::addRecordProperties(VxPropertyList* l) {
+    field<VX_TYPE_S64>(l, this, kDate, &mDate);
+    field<VX_TYPE_S32>(l, this, "操作内容", &mKind);
+    field<VX_TYPE_U32>(l, this, "変化前クレジット数", &mBefore);
+    field<VX_TYPE_U32>(l, this, "変化後クレジット数", &mAfter);
+    field<VX_TYPE_U8>(l, this, kSequence, &mSequence);
+    field<VX_TYPE_BOOL>(l, this, kUpdate, &mUpdate);
+}
+
+void cQelRecordRental::addRecordProperties(VxPropertyList* l) {
+    field<VX_TYPE_S64>(l, this, kDate, &mDate);
+    field<VX_TYPE_S32>(l, this, "使用理由", &mReason);
+    field<VX_TYPE_U32>(l, this, "クレジット数", &mCredits);
+    field<VX_TYPE_U32>(l, this, "使用したお金", &mMoney);
+    field<VX_TYPE_U8>(l, this, kSequence, &mSequence);
+    field<VX_TYPE_BOOL>(l, this, kUpdate, &mUpdate);
+}
+
+void cQelRecordJackpot::addRecordProperties(VxPropertyList* l) {
+    field<VX_TYPE_S64>(l, this, kDate, &mDate);
+    field<VX_TYPE_S32>(l, this, "サテライトNo", &mStation);
+    field<VX_TYPE_S32>(l, this, "JPランク", &mRank);
+    field<VX_TYPE_BOOL>(l, this, "結果", &mResult);
+    field<VX_TYPE_U32>(l, this, "WIN枚数", &mWin);
+    field<VX_TYPE_U8>(l, this, kSequence, &mSequence);
+    field<VX_TYPE_BOOL>(l, this, kUpdate, &mUpdate);
+}
+
+void cQelRecordSatelliteLastGame::addRecordProperties(VxPropertyList* l) {
+    static constexpr const char* kGame[3][4] = {
+        {"ミニゲームＡ種別", "ミニゲームＡBET数", "ミニゲームＡWIN数", "ミニゲームＡサイコロ獲得数"},
+        {"ミニゲームＢ種別", "ミニゲームＢBET数", "ミニゲームＢWIN数", "ミニゲームＢサイコロ獲得数"},
+        {"ミニゲームＣ種別", "ミニゲームＣBET数", "ミニゲームＣWIN数", "ミニゲームＣサイコロ獲得数"}};
+    field<VX_TYPE_S64>(l, this, kDate, &mDate);
+    field<VX_TYPE_S32>(l, this, "ゲーム種別", &mKind);
+    field<VX_TYPE_S32>(l, this, "ステータス", &mStatus);
+    field<VX_TYPE_U8>(l, this, "ボスバトルWIN数", &mBossBattleWin);
+    for (u32 g = 0; g < 3; ++g) {
+        field<VX_TYPE_S32>(l, this, kGame[g][0], &mMinigameKind[g]);
+        field<VX_TYPE_U16>(l, this, kGame[g][1], &mMinigameBet[g]);
+        field<VX_TYPE_U32>(l, this, kGame[g][2], &mMinigameWin[g]);
+        field<VX_TYPE_U8>(l, this, kGame[g][3], &mMinigameDice[g]);
+    }
+    field<VX_TYPE_U16>(l, this, "ボスベットBET数", &mBossBetBet);
+    field<VX_TYPE_U32>(l, this, "ボスベットWIN数", &mBossBetWin);
+    field<VX_TYPE_U16>(l, this, "ラッキーBET数", &mLuckyBet);
+    field<VX_TYPE_U32>(l, this, "ラッキーWIN数", &mLuckyWin);
+    field<VX_TYPE_S32>(l, this, "JP抽選ランク", &mJpRank);
+    field<VX_TYPE_BOOL>(l, this, "JP抽選結果", &mJpResult);
+    field<VX_TYPE_U32>(l, this, "JP抽選WIN数", &mJpWin);
+    field<VX_TYPE_U32>(l, this, "JP抽選挑戦枚数", &mJpStake);
+    field<VX_TYPE_U8>(l, this, "JP抽選入賞ポケット数", &mJpPockets);
+    field<VX_TYPE_U8>(l, this, "JP抽選入賞センターポケット数", &mJpCenterPockets);
+    field<VX_TYPE_BOOL>(l, this, "JP待機参加", &mJpWaitJoined);
+    field<VX_TYPE_BOOL>(l, this, "JP待機結果", &mJpWaitResult);
+    field<VX_TYPE_U32>(l, this, "プレミアムWIN数", &mPremiumWin);
+    field<VX_TYPE_U8>(l, this, "プレミアムサイコロ獲得数", &mPremiumDice);
+    field<VX_TYPE_U8>(l, this, "緊急ファイナルBET数", &mEmergencyBet);
+    field<VX_TYPE_U8>(l, this, "緊急ファイナルWIN数", &mEmergencyWin);
+    field<VX_TYPE_S32>(l, this, "緊急ファイナル状態", &mEmergencyState);
+    field<VX_TYPE_U8>(l, this, kSequence, &mSequence);
+    field<VX_TYPE_BOOL>(l, this, kUpdate, &mUpdate);
 }

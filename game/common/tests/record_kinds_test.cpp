@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/VxProperty.h"
+#include "engine/core/VxPropertyList.h"
 #include "game/common/cQelRecordCenterMechanics.h"
 #include "game/common/cQelRecordConfig.h"
 #include "game/common/cQelRecordInspection.h"
@@ -436,4 +438,42 @@ TEST(RecordKinds, RightHoldersAndValues) {
     x.apply({0x01, 0xFE});
     EXPECT_EQ(1, x.mHolder);
     EXPECT_EQ(0, x.mClear);
+}
+
+TEST(RecordKinds, PropertyListings) {
+    struct Case {
+        std::unique_ptr<cQelRecordBase> record;
+        std::vector<const char*> names;  // from the fourth entry on
+    };
+    Case cases[] = {
+        {std::make_unique<cQelRecordRight>("ct_mecha_right"), {"権利取得サテライトNo", "更新フラグ"}},
+        {std::make_unique<cQelRecordTestModeProjector>("testmode_projector_right"),
+         {"カラーバー表示", "オールホワイト表示", "位置調整表示", "権利取得サテライトNo", "更新フラグ"}},
+        {std::make_unique<cQelRecordError>("error_ct_000"), {"日時", "エラーNo", "シーケンシャルNo", "更新フラグ"}},
+        {std::make_unique<cQelRecordCenterMechanicsLifter>("ct_mecha_lifter"),
+         {"モーター出力", "回転センサー", "回転センサーカウント数", "待機センサー", "待機センサーカウント数",
+          "排出センサー", "排出センサーカウント数"}},
+    };
+    for (Case& c : cases) {
+        VxPropertyList list;
+        c.record->registerProperties(&list);
+        ASSERT_EQ(3 + c.names.size(), list.getCount()) << c.record->getNameText();
+        EXPECT_STREQ("Name", list.getAt(0)->getName());
+        EXPECT_STREQ(c.record->getNameText(), list.getAt(0)->getString());
+        EXPECT_STREQ("Lock", list.getAt(2)->getName());
+        EXPECT_EQ(static_cast<u32>(-1), list.getAt(2)->getU32());
+        for (size_t i = 0; i < c.names.size(); ++i) EXPECT_STREQ(c.names[i], list.getAt(3 + u32(i))->getName());
+    }
+    // Values read through the entries; motor outputs carry their attribute.
+    cQelRecordCenterMechanicsLifter lifter("ct_mecha_lifter");
+    lifter.mRotationCount = 77;
+    VxPropertyList list;
+    lifter.registerProperties(&list);
+    EXPECT_EQ(77u, list.findByName("回転センサーカウント数")->getU32());
+    EXPECT_TRUE(list.findByName("モーター出力")->hasAttr(0x0800));
+    cQelRecordConfigGame game("config_game");
+    VxPropertyList all;
+    game.registerProperties(&all);
+    EXPECT_EQ(3u + 1 + 1 + 1 + 7 + 6 * 4 + 3 + 2 + 6 * 2 + 1, all.getCount());
+    EXPECT_NE(nullptr, all.findByName("WIN倍率の最低ベット枚数 ST-6"));
 }
