@@ -1,0 +1,49 @@
+#pragma once
+// The payout objects of the single minigames, on the shared minigame base.
+// So far: minigame 2, the shuffle bingo. Frame thread only.
+
+#include "game/common/cQelPayoutRange.h"
+#include "game/satellite/cQelPayoutMinigame.h"
+
+class cQelPayoutMinigame2 : public cQelPayoutMinigame {
+    VX_DTI_DECLARE(cQelPayoutMinigame2)
+
+public:
+    static constexpr u32 kPoints = 101;
+    cQelPayoutMinigame2() { mKind = 7; }
+
+    const char* getTablePath() const override { return "st\\payout\\minigame2"; }
+    const char* getGameName() const override { return "シャッフルビンゴ"; }
+    void start() override;
+    // Before the start: the point values and the dice of the bet added
+    // since the last judge; after it, the achievement value again.
+    bool judge() override;
+    s32 getPointValue(u32 index) const { return index < kPoints ? mPoint[index] : 0; }
+
+    // A card's shuffle (card 0-3, higher cards use the last range): its
+    // outcome code and the number of lines.
+    s32 shuffle(u32 card, bool flagged);
+    // One more shuffle of the current card, paid with the amount.
+    void extraBet(u32 amount);
+    // A result of n lines (0-8 counted by number).
+    void lineResult(u32 lines, bool flagged);
+
+    cQelPayoutRange mLines[4];
+    f32 mOutcome0 = 0.0f;
+    f32 mAchievementTable = 0.0f;
+    f32 mAchievementValue = 0.0f;
+    f32 mAchievementRatio = 0.0f;
+    s32 mAchievementWin = 0;
+    s32 mPoint[kPoints] = {};
+    u32 mPreviousBet = 0;
+    u32 mCard = 0;
+    s32 mOutcome = 0;
+    u32 mRandomBits = 0;
+    u32 mCardCount[2][4] = {};
+    u32 mShuffleCount[4] = {};
+    u32 mLineCount[2][9] = {};
+    u32 mTotalLines = 0;
+
+protected:
+    void readTable(const rQelPayoutMinigame& table) override;
+};
