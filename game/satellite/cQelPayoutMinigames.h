@@ -1,6 +1,7 @@
 #pragma once
 // The payout objects of the single minigames, on the shared minigame base.
-// So far: minigame 2, the shuffle bingo. Frame thread only.
+// So far: minigame 2 (the shuffle bingo) and minigame 5 (the escape run).
+// Frame thread only.
 
 #include "game/common/cQelPayoutRange.h"
 #include "game/satellite/cQelPayoutMinigame.h"
@@ -46,4 +47,45 @@ public:
 
 protected:
     void readTable(const rQelPayoutMinigame& table) override;
+};
+
+class cQelPayoutMinigame5 : public cQelPayoutMinigame {
+    VX_DTI_DECLARE(cQelPayoutMinigame5)
+
+public:
+    static constexpr u32 kPoints = 41;
+    static constexpr u32 kRooms = 21;
+    static constexpr u32 kRoomOffset = 1772;
+    static constexpr u32 kRoomSize = 44;
+    cQelPayoutMinigame5() { mKind = 10; }
+
+    const char* getTablePath() const override { return "st\\payout\\minigame5"; }
+    const char* getGameName() const override { return "メカGrummから逃げろ"; }
+    void start() override;
+    // Before the start (with a bet): the point values and the dice; after
+    // it, the next room once the game has reached the room counter.
+    bool judge() override;
+    s32 getPointValue(u32 index) const { return index < kPoints ? mPoint[index] : 0; }
+
+    // The doors of the room at the room counter: 0 closed, 1 safe, 2 a
+    // trap, 3 the way on; the counter moves to the next room.
+    void stepRoom();
+
+    f32 mWeight[kPoints] = {};
+    f32 mWinRatio = 0.0f;
+    s32 mPoint[kPoints] = {};
+    u32 mPreviousBet = 0;
+    s32 mRoomWin = 0;
+    s32 mSelection = -1;
+    u32 mRoomCounter = 0;
+    // The room the game is in; set by the minigame control.
+    u32 mReportedRoom = 0;
+    s32 mDoor[4] = {};
+
+protected:
+    void readTable(const rQelPayoutMinigame& table) override;
+
+private:
+    s32 mRoomKind[kRooms][4] = {};
+    f32 mRoomChance[kRooms][2] = {};
 };

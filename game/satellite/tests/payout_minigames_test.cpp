@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/satellite/cQelPayoutManagedData.h"
 #include "game/satellite/cQelPayoutMinigames.h"
@@ -75,4 +77,50 @@ TEST(PayoutMinigames, ShuffleBingo) {
     g.lineResult(12, false);
     EXPECT_EQ(15u, g.mTotalLines);
     EXPECT_EQ(1u, g.mLineCount[1][3]);
+}
+
+TEST(PayoutMinigames, EscapeRun) {
+    PayoutNoLink link;
+    cQelPayoutSatellite payout(&link);
+    rQelPayoutMinigame5 table;
+    table.setF32(1604, 1.0f);
+    table.setF32(1608, 2.0f);  // trailing weights 0: all 2 from here on
+    table.setF32(1768, 0.25f);
+    // Room 0: doors of kinds 1, 2, 3 and 7; room 1: kinds 4 and 5 with
+    // both probabilities 0.
+    const s32 room0[4] = {1, 2, 3, 7};
+    const s32 room1[4] = {4, 5, 4, 5};
+    for (u32 d = 0; d < 4; ++d) {
+        table.setS32(1772 + 4 + 8 * d, room0[d]);
+        table.setS32(1772 + 44 + 4 + 8 * d, room1[d]);
+    }
+    cQelPayoutMinigame5 g;
+    g.setupWith(0, 0, table, false, 1000, 0);
+    EXPECT_FLOAT_EQ(2.0f, g.mWeight[40]);
+    EXPECT_EQ((std::vector<s32>{0, 1, 3, 2}), std::vector<s32>(g.mDoor, g.mDoor + 4));
+    EXPECT_EQ(1u, g.mRoomCounter);
+
+    g.mBet = 0;
+    g.judge();  // no bet: no points
+    EXPECT_EQ(0, g.getPointValue(40));
+    g.mBet = 8;
+    g.judge();
+    EXPECT_EQ(g.pointValue(8, 2.0f), g.getPointValue(40));
+    g.start();
+    EXPECT_EQ(2, g.mRoomWin);
+    EXPECT_EQ(-1, g.mSelection);
+
+    g.mReportedRoom = 0;
+    g.judge();  // not at the counter yet
+    EXPECT_EQ(1u, g.mRoomCounter);
+    g.mReportedRoom = 1;
+    g.judge();
+    EXPECT_EQ(2u, g.mRoomCounter);
+    for (s32 door : g.mDoor) EXPECT_EQ(2, door);  // probabilities 0: 4 gives 2, 5 gives 2
+
+    // From the 19th room passed, traps lead on and the rest is shut.
+    g.mCounter[0] = 19;
+    g.mRoomCounter = 0;
+    g.stepRoom();
+    EXPECT_EQ((std::vector<s32>{0, 0, 3, 3}), std::vector<s32>(g.mDoor, g.mDoor + 4));
 }
