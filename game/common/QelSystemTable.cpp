@@ -295,7 +295,7 @@ const QelSystemRow kTable[] = {
     {"OpenBoards",               BOTH, STEP, stepOpenBoards,      nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},
     {"sQelBackup",               CEN,  SYS,  makeBuildSystem,     operateBuild,       0,  0,  0, false, 0, Op::None,         8, {{11, 3, Op::PreSave}, {11, 4, Op::Save}, {11, 5, Op::KickWatchdog}}},
     {"sExtArchiveManager",       BOTH, SYS,  make<sExtArchiveManager>, nullptr,  0, 25,  0, false, 0, Op::None,        49, {{7, 2, Op::Update}}},
-    {"cQelPayoutSatellite",      SAT,  SYS,  nullptr,             nullptr,            0,  0,  0, false, 0, Op::None,         9, {{6, 4, Op::Update}}},
+    {"cQelPayoutSatellite",      SAT,  SYS,  makeBuildSystem,     nullptr,            0,  0,  0, false, 0, Op::None,         9, {{6, 4, Op::Update}}},
     {"sQelPayoutCenter",         CEN,  SYS,  makeBuildSystem,     nullptr,            0,  0,  0, false, 0, Op::None,         9, {{6, 4, Op::Update}}},
     {"sQelTestSatellite",        SAT,  SYS,  makeBuildSystem,     nullptr,           24, 26,  0, false, 0, Op::None,        10, {{6, 2, Op::Update}}},
     {"sQelTestCenter",           CEN,  SYS,  nullptr,             nullptr,           24, 26,  0, false, 0, Op::None,        10, {{6, 2, Op::Update}}},

@@ -1,8 +1,16 @@
 #include "game/common/cQelRecordBase.h"
 
+#include "engine/core/VxPropertyList.h"
 #include "engine/core/VxStream.h"
 
 VX_DTI_DEFINE(cQelRecordBase, nNetwork::nSharedMemory2::CRecord, 1);
+
+void cQelRecordBase::registerProperties(VxPropertyList* list) {
+    list->addAccessor<VX_TYPE_STRING, &cQelRecordBase::getNameText>(this, "Name", VxProperty::ATTR_READONLY);
+    list->addAccessor<VX_TYPE_BOOL, &cQelRecordBase::isMaster>(this, "Master", VxProperty::ATTR_READONLY);
+    list->addAccessor<VX_TYPE_S32, &cQelRecordBase::getLockHolder>(this, "Lock", VxProperty::ATTR_READONLY);
+    addRecordProperties(list);
+}
 
 void cQelRecordBase::write(VxStream* stream) {
     std::vector<u8> bytes;

@@ -17,6 +17,13 @@ public:
     cQelRecordBase(const char* key, u8 reliable, u8 delta) : CRecord(key, reliable, delta) {}
     ~cQelRecordBase() override = default;
 
+    // "Name", "Master" and "Lock" (read-only), then the kind's own fields.
+    void registerProperties(VxPropertyList* list) override;
+    virtual void addRecordProperties(VxPropertyList* list) { (void)list; }
+    const char* getNameText() const { return mName.getText(); }
+    bool isMaster() const { return mOwnedBySelf != 0; }
+    s32 getLockHolder() const { return mLockHolder; }
+
     // The kind's packed form, big-endian, always getPackedSize() bytes.
     virtual void pack(std::vector<u8>& out) const = 0;
     virtual void unpack(const u8* data) = 0;
@@ -24,6 +31,9 @@ public:
     virtual void onReadReply(u16 sequence) { (void)sequence; }
     // The kind's update flag, or null for a kind without one.
     virtual u8* getUpdateFlag() { return nullptr; }
+    // The date and sequence of a ring log's record; null for other kinds.
+    virtual s64* getRingDate() { return nullptr; }
+    virtual u8* getRingSequence() { return nullptr; }
 
     void raiseUpdate() {
         if (u8* f = getUpdateFlag()) *f = 1;
@@ -54,6 +64,22 @@ public:
 private:
     u32 mShortReads = 0;
 };
+
+// The declarations every record kind repeats: its class record, the
+// packed length, the constructors (with the key: reliable, replicated,
+// difference-coded as `delta` says) and the packed form's two directions.
+#define QEL_RECORD_KIND(Name, Size, Delta)                                                                             \
+    VX_DTI_DECLARE(Name)                                                                                               \
+                                                                                                                       \
+public:                                                                                                                \
+    static constexpr u32 kPackedSize = Size;                                                                           \
+    Name() = default;                                                                                                  \
+    explicit Name(const char* key) : cQelRecordBase(key, 1, Delta) {}                                                  \
+    ~Name() override = default;                                                                                        \
+    void pack(std::vector<u8>& out) const override;                                                                    \
+    void unpack(const u8* data) override;                                                                              \
+    u32 getPackedSize() const override { return kPackedSize; }                                                         \
+    void addRecordProperties(VxPropertyList* list) override;
 
 // Big-endian helpers of the packed forms.
 namespace qelPacked {

@@ -16,6 +16,8 @@ public:
     void unpack(const u8* data) override;
     u32 getPackedSize() const override { return (mRing ? 5u : 0u) + 4u * mFieldCount; }
     u8* getUpdateFlag() override { return &mUpdate; }
+    s64* getRingDate() override { return mRing ? &mDate : nullptr; }
+    u8* getRingSequence() override { return mRing ? &mSequence : nullptr; }
 
     bool isRing() const { return mRing; }
     s64 mDate = 0;

@@ -97,23 +97,48 @@ void cQelRecordGroup::releaseRecords(Object* memory) {
     }
 }
 
-cQelRecordFields* cQelRecordGroup::addRingEntry(u32 first, u32 n, s64 now) {
-    if (n == 0 || n > 64 || first + n > mSlots.size()) return nullptr;
+namespace {
+// The ring's dates and sequences; false for a ring that is not all ring records.
+bool ringOf(const cQelRecordGroup* g, u32 first, u32 n, s64* dates, u8* sequences) {
+    if (n == 0 || n > 64 || first + n > g->getRecordCount()) return false;
+    for (u32 i = 0; i < n; ++i) {
+        cQelRecordBase* r = g->getRecord(first + i);
+        const s64* d = r ? r->getRingDate() : nullptr;
+        const u8* q = r ? r->getRingSequence() : nullptr;
+        if (!d || !q) return false;
+        dates[i] = *d;
+        sequences[i] = *q;
+    }
+    return true;
+}
+}  // namespace
+
+cQelRecordBase* cQelRecordGroup::addRingEntry(u32 first, u32 n, s64 now) {
     s64 dates[64];
     u8 sequences[64];
-    for (u32 i = 0; i < n; ++i) {
-        const cQelRecordFields* r = getFields(first + i);
-        dates[i] = r ? r->mDate : 0;
-        sequences[i] = r ? r->mSequence : 0;
-    }
+    if (!ringOf(this, first, n, dates, sequences)) return nullptr;
     u32 index = 0;
     u8 sequence = 0;
     cQelRecordBase::ringNext(dates, sequences, n, &index, &sequence);
-    cQelRecordFields* r = getFields(first + index);
-    if (!r) return nullptr;
-    r->mDate = now;
-    r->mSequence = sequence;
-    for (u32& f : r->mField) f = 0;
+    cQelRecordBase* r = getRecord(first + index);
+    *r->getRingDate() = now;
+    *r->getRingSequence() = sequence;
     r->raiseUpdate();
     return r;
+}
+
+s32 cQelRecordGroup::newestInRing(u32 first, u32 n) const {
+    s64 dates[64];
+    u8 sequences[64];
+    if (!ringOf(this, first, n, dates, sequences)) return -1;
+    u32 index = 0;
+    u8 sequence = 0;
+    s32 newest = -1;
+    cQelRecordBase::ringNext(dates, sequences, n, &index, &sequence, &newest);
+    return newest;
+}
+
+bool cQelRecordGroup::isRegistered(cQelNetworkSharedMemory* node, const cQelRecordBase* record) {
+    Object* memory = node ? node->getMemory() : nullptr;
+    return record && memory && memory->findRecordByKey(record->mKey);
 }

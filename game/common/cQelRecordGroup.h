@@ -40,8 +40,18 @@ public:
     cQelSharedMemoryEvent* getPendingEvent(u32 i) const { return i < mSlots.size() ? mSlots[i].event : nullptr; }
 
     // Places a new entry in the ring of n records that starts at `first`
-    // (a record index of this group): date, next sequence, update raised.
-    cQelRecordFields* addRingEntry(u32 first, u32 n, s64 now);
+    // (a record index of this group): date, next sequence, update raised;
+    // the caller fills the entry's values.
+    cQelRecordBase* addRingEntry(u32 first, u32 n, s64 now);
+    // The newest record of such a ring by the ring rule, -1 when it is empty.
+    s32 newestInRing(u32 first, u32 n) const;
+    // The record at i as its kind, null for another kind or past the end.
+    template <typename T>
+    T* recordAs(u32 i) const {
+        return dynamic_cast<T*>(getRecord(i));
+    }
+    // The record is in the node's shared memory.
+    static bool isRegistered(cQelNetworkSharedMemory* node, const cQelRecordBase* record);
 
 protected:
     // Called by createRecords: the group's keys, through addKey.

@@ -7,6 +7,7 @@
 
 #include "engine/core/VxMemoryStream.h"
 #include "game/common/rQelPayoutCenterRoulette.h"
+#include "game/common/rQelPayoutMinigame.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
 
 namespace payoutcontent {
@@ -100,7 +101,23 @@ bool buildRoulette(const std::string& text, Rpd* out, std::string* error) {
     return true;
 }
 
-bool buildCommon(const std::string& text, rQelPayoutMinigameCommon* out, std::string* error) {
+namespace {
+bool setSmall(rQelPayoutMinigameCommon* out, const std::string& type, u32 offset, const std::string& value) {
+    s64 v;
+    if (type != "u16" || !toInt(value, 0, 0xFFFF, &v)) return false;
+    out->setU16(offset, u16(v));
+    return true;
+}
+
+bool setSmall(rQelPayoutMinigame* out, const std::string& type, u32 offset, const std::string& value) {
+    s64 v;
+    if (type != "u8" || !toInt(value, 0, 0xFF, &v)) return false;
+    out->setU8(offset, u8(v));
+    return true;
+}
+// Lines "s32|f32|u16|u8 OFFSET VALUE" into a table that starts from its defaults.
+template <class T>
+bool buildValues(const std::string& text, T* out, u32 blockSize, std::string* error) {
     out->setDefaults();
     std::istringstream in(text);
     u32 lineNo = 0;
@@ -109,22 +126,30 @@ bool buildCommon(const std::string& text, rQelPayoutMinigameCommon* out, std::st
         const std::vector<std::string> w = words(line);
         if (w.empty()) continue;
         if (w.size() != 3) return fail(error, lineNo, "expected: type offset value");
-        const u32 size = w[0] == "u16" ? 2 : 4;
+        const u32 size = w[0] == "u16" ? 2 : w[0] == "u8" ? 1 : 4;
         s64 offset;
-        if (!toInt(w[1], 0, rQelPayoutMinigameCommon::kBlockSize - size, &offset) || offset % size != 0)
+        if (!toInt(w[1], 0, blockSize - size, &offset) || offset % size != 0)
             return fail(error, lineNo, "bad offset " + w[1]);
         s64 v;
         f32 f;
         if (w[0] == "s32" && toInt(w[2], -0x80000000ll, 0x7FFFFFFFll, &v))
             out->setS32(u32(offset), s32(v));
-        else if (w[0] == "u16" && toInt(w[2], 0, 0xFFFF, &v))
-            out->setU16(u32(offset), u16(v));
         else if (w[0] == "f32" && toFloat(w[2], &f))
             out->setF32(u32(offset), f);
-        else
+        else if (!setSmall(out, w[0], u32(offset), w[2]))
             return fail(error, lineNo, "bad type or value: " + line);
     }
     return true;
+}
+
+}  // namespace
+
+bool buildCommon(const std::string& text, rQelPayoutMinigameCommon* out, std::string* error) {
+    return buildValues(text, out, rQelPayoutMinigameCommon::kBlockSize, error);
+}
+
+bool buildMinigame(const std::string& text, rQelPayoutMinigame* out, std::string* error) {
+    return buildValues(text, out, out->getBlockSize(), error);
 }
 
 namespace {
@@ -139,5 +164,6 @@ bool saveTo(R& data, std::vector<u8>* bytes) {
 
 bool saveRoulette(Rpd& data, std::vector<u8>* bytes) { return saveTo(data, bytes); }
 bool saveCommon(rQelPayoutMinigameCommon& data, std::vector<u8>* bytes) { return saveTo(data, bytes); }
+bool saveMinigame(rQelPayoutMinigame& data, std::vector<u8>* bytes) { return saveTo(data, bytes); }
 
 }  // namespace payoutcontent

@@ -1,7 +1,8 @@
 #pragma once
 // The payout content: the readable sources under content/payout made into
-// the center roulette's payout data ("rpd") and the common payout table
-// ("pomc") with the resources' own writers. Any thread, one call at a time.
+// the center roulette's payout data ("rpd"), the common payout table
+// ("pomc") and the six minigames' tables, with the resources' own writers.
+// Any thread, one call at a time.
 
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "engine/base/VxTypes.h"
 
 class rQelPayoutCenterRoulette;
+class rQelPayoutMinigame;
 class rQelPayoutMinigameCommon;
 
 namespace payoutcontent {
@@ -22,8 +24,11 @@ bool buildRoulette(const std::string& text, rQelPayoutCenterRoulette* out, std::
 // Sets values of the common table (which starts from its defaults): lines
 // "s32|f32|u16 OFFSET VALUE" within the block.
 bool buildCommon(const std::string& text, rQelPayoutMinigameCommon* out, std::string* error);
+// The same for a minigame's table, with "u8" in place of "u16".
+bool buildMinigame(const std::string& text, rQelPayoutMinigame* out, std::string* error);
 // The file bytes through the resource's save.
 bool saveRoulette(rQelPayoutCenterRoulette& data, std::vector<u8>* bytes);
 bool saveCommon(rQelPayoutMinigameCommon& data, std::vector<u8>* bytes);
+bool saveMinigame(rQelPayoutMinigame& data, std::vector<u8>* bytes);
 
 }  // namespace payoutcontent

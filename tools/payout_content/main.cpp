@@ -1,7 +1,9 @@
 // payout_content: builds the payout files of the sources under
 // content/payout. Usage: payout_content <roulette source> <common source>
-// <native folder> writes <folder>/ct/payout/roulette.rpd and
-// <folder>/st/payout/MinigameCommon.pomc.
+// <native folder> [<minigame 1 source> ... <minigame 6 source>] writes
+// <folder>/ct/payout/roulette.rpd, <folder>/st/payout/MinigameCommon.pomc
+// and, given their sources, <folder>/st/payout/minigame1.pom1 to
+// minigame6.pom6 (minigame 3's table carries the extension pom1).
 
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "game/common/rQelPayoutCenterRoulette.h"
+#include "game/common/rQelPayoutMinigame.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
 #include "tools/payout_content/PayoutContent.h"
 
@@ -35,8 +38,9 @@ bool writeFile(const std::filesystem::path& path, const std::vector<u8>& bytes) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: payout_content <roulette source> <common source> <native folder>\n");
+    if (argc != 4 && argc != 10) {
+        std::fprintf(
+            stderr, "usage: payout_content <roulette source> <common source> <native folder> [six minigame sources]\n");
         return 2;
     }
     std::string rouletteText, commonText, error;
@@ -68,5 +72,27 @@ int main(int argc, char** argv) {
     }
     delete roulette;
     delete common;
+    if (status != 0 || argc != 10) return status;
+
+    rQelPayoutMinigame* tables[6] = {new rQelPayoutMinigame1(), new rQelPayoutMinigame2(), new rQelPayoutMinigame3(),
+                                     new rQelPayoutMinigame4(), new rQelPayoutMinigame5(), new rQelPayoutMinigame6()};
+    for (u32 i = 0; i < 6 && status == 0; ++i) {
+        const char* source = argv[4 + i];
+        std::string text;
+        std::vector<u8> bytes;
+        const std::string name = "minigame" + std::to_string(i + 1) + "." + tables[i]->getExtension();
+        if (!readText(source, &text)) {
+            std::fprintf(stderr, "payout_content: cannot read %s\n", source);
+            status = 1;
+        } else if (!payoutcontent::buildMinigame(text, tables[i], &error)) {
+            std::fprintf(stderr, "payout_content: %s: %s\n", source, error.c_str());
+            status = 1;
+        } else if (!payoutcontent::saveMinigame(*tables[i], &bytes) ||
+                   !writeFile(std::filesystem::path(argv[3]) / "st" / "payout" / name, bytes)) {
+            std::fprintf(stderr, "payout_content: cannot write %s\n", name.c_str());
+            status = 1;
+        }
+    }
+    for (rQelPayoutMinigame* t : tables) delete t;
     return status;
 }

@@ -13,6 +13,7 @@
 #include "engine/network/SharedMemory.h"
 #include "engine/network/tests/NetSystemTestSupport.h"
 #include "game/common/cQelNetworkSharedMemory.h"
+#include "game/common/cQelRecordConfig.h"
 #include "game/common/cQelRecordGroup.h"
 #include "game/common/cQelSharedMemoryEvent.h"
 #include "game/common/cQelSharedMemoryGroups.h"
@@ -98,11 +99,11 @@ int member(int k, Board* board, u16 port, pid_t owner) {
     if (k == 1) {
         // A record member 0 owns.
         cQelRecordGroup* group = node->getConfigPayout();
-        cQelRecordFields* r = nullptr;
+        cQelRecordPayout* r = nullptr;
         for (u32 i = 0; i < group->getRecordCount() && !r; ++i)
-            if (group->getRecord(i)->mOwnerMember == 0) r = group->getFields(i);
+            if (group->getRecord(i)->mOwnerMember == 0) r = group->recordAs<cQelRecordPayout>(i);
         if (!r) return 37;
-        r->mField[0] = 0xC0FFEE;
+        r->mRate = 77;
         r->raiseUpdate();
         p.frame();
         if (!group->getPendingEvent(0) && !node->hasEvents()) return 38;

@@ -20,6 +20,10 @@
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelRecordBase.h"
+#include "game/common/cQelRecordCenterMechanics.h"
+#include "game/common/cQelRecordConfig.h"
+#include "game/common/cQelRecordInspection.h"
+#include "game/common/cQelRecordLog.h"
 #include "game/common/cQelRecordPayoutControl.h"
 #include "game/common/cQelSeatServices.h"
 #include "game/common/cQelSharedMemoryEvent.h"
@@ -129,8 +133,12 @@ protected:
         }
         return ops;
     }
-    cQelRecordFields* record(s32 member, const char* key) {
-        return static_cast<cQelRecordFields*>(mMembers[member]->memory->findRecord(key));
+    cQelRecordBase* record(s32 member, const char* key) {
+        return static_cast<cQelRecordBase*>(mMembers[member]->memory->findRecord(key));
+    }
+    template <typename T>
+    T* recordAs(s32 member, const char* key) {
+        return dynamic_cast<T*>(record(member, key));
     }
 
     sNetwork* mNet = nullptr;
@@ -188,20 +196,20 @@ TEST(RecordBase, KeyHashDatesAndRings) {
 }
 
 TEST(RecordBase, ShortPackedFormKeepsTheFields) {
-    cQelRecordFields r("credit_st1_0", 1, true, 2);
+    cQelRecordCredit r("credit_st1_0");
     r.mDate = 946652400 + 77;
     r.mSequence = 5;
-    r.mField[1] = 0x01020304;
+    r.mAfter = 0x010203;
     const std::vector<u8> image = r.image();
     ASSERT_EQ(13u, image.size());
     EXPECT_EQ(77, image[3]);
-    cQelRecordFields back("credit_st1_0", 1, true, 2);
+    cQelRecordCredit back("credit_st1_0");
     back.apply(image);
     EXPECT_EQ(r.mDate, back.mDate);
-    EXPECT_EQ(0x01020304u, back.mField[1]);
-    back.mField[1] = 9;
+    EXPECT_EQ(0x010203u, back.mAfter);
+    back.mAfter = 9;
     back.apply(std::vector<u8>(image.begin(), image.end() - 1));
-    EXPECT_EQ(9u, back.mField[1]);
+    EXPECT_EQ(9u, back.mAfter);
     EXPECT_EQ(1u, back.getShortReads());
 }
 
@@ -229,10 +237,10 @@ TEST(NodeFatal, GroupBeforeCreateIsFatal) {
 
 TEST_F(NodeTest, SetterTwiceInAFrameWritesOnce) {
     makeMembers(1);
-    cQelRecordFields* r = record(0, "config_game");
-    r->mField[0] = 1;
+    cQelRecordConfigGame* r = recordAs<cQelRecordConfigGame>(0, "config_game");
+    r->mMaxBet = 100;
     r->raiseUpdate();
-    r->mField[1] = 2;
+    r->mMinBet[1] = 20;
     r->raiseUpdate();
     for (int i = 0; i < 4; ++i) frame(0);
     const std::vector<u8> ops = opsFrom(0, r->mKey);
@@ -248,9 +256,8 @@ TEST_F(NodeTest, SetterTwiceInAFrameWritesOnce) {
 TEST_F(NodeTest, TenNewRequestsPerFrame) {
     makeMembers(1);
     cQelNetworkSharedMemory& node = mMembers[0]->node;
-    // Twelve groups whose first record has an update flag.
-    for (u32 g = 1; g <= 13; ++g)
-        if (g != 5) node.getGroup(g)->getRecord(0)->raiseUpdate();
+    // Twelve records of the error log.
+    for (u32 i = 0; i < 12; ++i) node.getErrorLog()->getRecord(i)->raiseUpdate();
     frame(0, false);
     EXPECT_EQ(10u, node.getLastSent());
     node.updateEvents();
@@ -307,8 +314,8 @@ TEST_F(NodeTest, EventSteps) {
 TEST_F(NodeTest, RefusedWriteUnlocksAndRetries) {
     makeMembers(1);
     cQelNetworkSharedMemory& node = mMembers[0]->node;
-    cQelRecordFields* r = record(0, "config_exchange");
-    r->mField[0] = 5;
+    cQelRecordConfigExchange* r = recordAs<cQelRecordConfigExchange>(0, "config_exchange");
+    r->mCredits = 5;
     r->raiseUpdate();
     frame(0, false);  // lock sent
     ASSERT_EQ(1u, mQueue.size());
@@ -334,9 +341,9 @@ TEST_F(NodeTest, RefusedWriteUnlocksAndRetries) {
 // the write happens once the lock is free.
 TEST_F(NodeTest, RefusedLockRetriesNextFrame) {
     makeMembers(1);
-    cQelRecordFields* r = record(0, "config_game");
+    cQelRecordConfigGame* r = recordAs<cQelRecordConfigGame>(0, "config_game");
     r->mLockHolder = 3;
-    r->mField[0] = 42;
+    r->mMaxBet = 200;
     r->raiseUpdate();
     for (int i = 0; i < 3; ++i) frame(0);
     EXPECT_EQ(3, r->mLockHolder);
@@ -354,7 +361,7 @@ TEST_F(NodeTest, RefusedLockRetriesNextFrame) {
 TEST_F(NodeTest, UnansweredEventEnds) {
     makeMembers(1);
     cQelNetworkSharedMemory& node = mMembers[0]->node;
-    cQelRecordFields* r = record(0, "config_game");
+    cQelRecordBase* r = record(0, "config_game");
     r->raiseUpdate();
     frame(0, false);
     mQueue.clear();
@@ -379,9 +386,9 @@ TEST_F(NodeTest, TwoMembersEndEqual) {
         if (r->mOwnerMember == 1) key = r->mName.getText();
     }
     ASSERT_NE(nullptr, key);
-    cQelRecordFields* mine = record(0, key);
-    mine->mField[0] = 0xABCD;
-    mine->mField[1] = 7;
+    auto* mine = recordAs<cQelRecordPayout>(0, key);
+    mine->mRate = 85;
+    mine->mPeriod = 700;
     mine->raiseUpdate();
     for (int i = 0; i < 5; ++i) {
         frame(0);
@@ -389,20 +396,23 @@ TEST_F(NodeTest, TwoMembersEndEqual) {
     }
     EXPECT_EQ((std::vector<u8>{Object::OP_LOCK, Object::OP_WRITE, Object::OP_UNLOCK}), opsFrom(0, mine->mKey));
     EXPECT_EQ(mine->image(), record(1, key)->image());
-    EXPECT_EQ(0xABCDu, record(1, key)->mField[0]);
+    EXPECT_EQ(85u, recordAs<cQelRecordPayout>(1, key)->mRate);
     EXPECT_EQ(-1, record(1, key)->mLockHolder);
 
     // A delta-coded ring record owned by member 0, written by member 1.
     cQelSharedMemoryGameLog* log = mMembers[1]->node.getGameLog();
     const u8 msg[20] = {0x31, 1, 2, 3};
-    cQelRecordFields* entry = log->addLastGameLog(0, msg, 946652400 + 100);
+    cQelRecordSatelliteLastGame* entry = log->addLastGameLog(0, msg, 946652400 + 100);
     ASSERT_NE(nullptr, entry);
     for (int i = 0; i < 5; ++i) {
         frame(1);
         frame(0);
     }
     EXPECT_EQ(entry->image(), record(0, entry->mName.getText())->image());
-    EXPECT_EQ(0x03020131u, record(0, entry->mName.getText())->mField[0]);
+    auto* copy = recordAs<cQelRecordSatelliteLastGame>(0, entry->mName.getText());
+    EXPECT_EQ(0, memcmp(msg, copy->mResult, 20));
+    EXPECT_EQ(1, copy->mKind);
+    EXPECT_EQ(3, copy->mStatus);
 }
 
 TEST_F(NodeTest, MembersEnterTheRingUnderTheirNodeNames) {
@@ -527,6 +537,224 @@ TEST_F(PayoutControlTest, EntryForAnotherStationIsFatal) {
     EXPECT_NE(nullptr, mMembers[0]->node.getGameLog()->addLastGameLog(1, msg, 946652400 + 5));
     EXPECT_EXIT(mMembers[0]->node.getGameLog()->addLastGameLog(3, msg, 946652400 + 5), ::testing::ExitedWithCode(1),
                 "他のサテライトのラストゲーム履歴を登録しようとしました ST-4");
+}
+
+// Rings through the groups: positions, sequence numbers, what an entry
+// clears, and the station check.
+TEST_F(PayoutControlTest, GroupRingEntries) {
+    cQelSharedMemoryErrorLog* errors = mMembers[0]->node.getErrorLog();
+    for (u32 i = 0; i < 41; ++i)
+        ASSERT_NE(nullptr, errors->addErrorLog(1, static_cast<u16>(100 + i), 946652400 + 10 + i));
+    EXPECT_EQ(40, errors->getError(1, 0)->mSequence);
+    EXPECT_EQ(140, errors->getErrorNumber(1, 0));
+    EXPECT_EQ(0u, errors->getNewestErrorIndex(1));
+    EXPECT_EQ(39, errors->getError(1, 39)->mSequence);
+    EXPECT_EQ(0u, errors->getNewestErrorIndex(0));  // empty ring
+    errors->addCenterErrorLog(7, 946652400 + 3);
+    errors->addCenterErrorLog(8, 946652400 + 4);
+    EXPECT_EQ(1u, errors->getNewestCenterErrorIndex());
+    EXPECT_EQ(8, errors->getCenterErrorNumber(1));
+
+    cQelSharedMemoryGameLog* log = mMembers[0]->node.getGameLog();
+    cQelRecordCredit* credit = nullptr;
+    for (u32 i = 0; i < 11; ++i) credit = log->addCreditLog(0, 2, 500 + i, 0, 946652400 + 100 + i);
+    ASSERT_NE(nullptr, credit);
+    EXPECT_EQ(credit, log->getCredit(0, 0));
+    EXPECT_EQ(10, credit->mSequence);
+    EXPECT_EQ(510u, credit->mBefore);
+    EXPECT_EQ(0u, log->getNewestCreditSlot(0));
+    cQelRecordRental* rental = log->addRentalLog(1, 1, 50, 1, 946652400 + 5);
+    EXPECT_EQ(log->getRental(1, 0), rental);
+    EXPECT_TRUE(rental->isUpdateRaised());
+
+    // A last game entered through the group clears what an earlier game set.
+    u8 emergency[20] = {0x07, 9};
+    u8 jp[20] = {0x04};
+    cQelRecordSatelliteLastGame* first = log->addLastGameLog(0, emergency, 946652400 + 1);
+    EXPECT_EQ(9, first->mEmergencyWin);
+    for (u32 i = 0; i < 9; ++i) log->addLastGameLog(0, jp, 946652400 + 2 + i);
+    cQelRecordSatelliteLastGame* again = log->addLastGameLog(0, jp, 946652400 + 20);
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(0, again->mEmergencyWin);
+    EXPECT_EQ(4, again->mKind);
+    EXPECT_EQ(0u, log->getLastGameJpWaitBet(0, 0));
+    EXPECT_TRUE(log->isLastGameBossBattleWinZero(0, 0));
+
+    cQelRecordJackpot* j = log->addJackpotLog(3, -1, true, 777, 946652400 + 9);
+    EXPECT_EQ(log->getJackpot(0), j);
+    EXPECT_EQ(0u, log->getNewestJackpotSlot());
+
+    EXPECT_EXIT(log->addCreditLog(2, 1, 0, 0, 946652400 + 5), ::testing::ExitedWithCode(1),
+                "他のサテライトのクレジット操作を登録しようとしました ST-3");
+    EXPECT_EXIT(log->addRentalLog(5, 1, 0, 0, 946652400 + 5), ::testing::ExitedWithCode(1),
+                "他のサテライトの貸出履歴を登録しようとしました ST-6");
+    EXPECT_EXIT(errors->addErrorLog(4, 1, 946652400 + 5), ::testing::ExitedWithCode(1),
+                "他のサテライトのエラーログを登録しようとしました ST-5");
+}
+
+TEST_F(PayoutControlTest, SettingsSetters) {
+    cQelNetworkSharedMemory& node = mMembers[0]->node;
+    cQelSharedMemoryConfigGame* game = node.getConfigGame();
+    game->setTouchSwap(2, true);
+    game->setTouchSwap(3, false);
+    game->setTouchSwap(3, true);
+    const cQelRecordConfigGame* g = game->getGame();
+    EXPECT_EQ((std::vector<u8>{0, 1, 0}), std::vector<u8>(g->mTouchSwap, g->mTouchSwap + 3));
+    game->setJackpotMax(20000);
+    EXPECT_EQ(20000u, g->mJackpotMax[5]);
+    EXPECT_EQ(20000u, game->getJackpotMax());
+    game->setBetTime(6, 45);
+    EXPECT_EQ(45u, game->getBetTime(6));
+    EXPECT_TRUE(g->mUpdate);
+
+    cQelSharedMemoryConfigPayout* payout = node.getConfigPayout();
+    payout->setPayoutRate(1, 90);
+    payout->setPayoutRate(1, 90);
+    EXPECT_EQ(2, payout->getPayout(1)->mRateChanges);
+    payout->setCorrectionPeriod(1, 5050);
+    EXPECT_EQ(5050u, payout->getCorrectionPeriod(1));
+
+    cQelSharedMemoryConfigExchange* exchange = node.getConfigExchange();
+    exchange->setBonus(5, 100);
+    EXPECT_TRUE(exchange->isBonusEnabled());
+    exchange->disableBonus();
+    EXPECT_FALSE(exchange->isBonusEnabled());
+    EXPECT_EQ(100u, exchange->getBonusCredits());
+
+    // One write per record for all of it.
+    for (int i = 0; i < 4; ++i) frame(0);
+    for (const CRecord* r : {static_cast<const CRecord*>(g), static_cast<const CRecord*>(payout->getPayout(1))}) {
+        size_t writes = 0;
+        for (u8 op : opsFrom(0, r->mKey)) writes += op == Object::OP_WRITE;
+        EXPECT_EQ(1u, writes) << r->mName.getText();
+    }
+}
+
+TEST_F(PayoutControlTest, InspectionAndPlayLog) {
+    cQelNetworkSharedMemory& node = mMembers[0]->node;
+    cQelSharedMemoryInspection* in = node.getInspection();
+    in->countMinigameBet(1, 5);
+    in->countMinigameBet(1, 5);
+    in->countExtra(1, 4);
+    in->countSimultaneousBet(1, 2);
+    in->countMinigameBet(1, 6);  // not a minigame
+    const cQelRecordInspectionPlayProfile* p = in->getPlayProfile(1);
+    EXPECT_EQ(2u, p->mCount[cQelRecordInspectionPlayProfile::MINIGAME_BET + 5]);
+    EXPECT_EQ(1u, p->mCount[cQelRecordInspectionPlayProfile::EXTRA + 4]);
+    EXPECT_EQ(1u, p->mCount[cQelRecordInspectionPlayProfile::DICE - 1]);
+    for (int i = 0; i < 4; ++i) frame(0);
+    size_t writes = 0;
+    for (u8 op : opsFrom(0, p->mKey)) writes += op == Object::OP_WRITE;
+    EXPECT_EQ(1u, writes);
+
+    in->getBetGamesBall(2)->mCount[20 - 3] = 300;
+    EXPECT_EQ(44, in->getDayBallCount(2, 20));
+    EXPECT_EQ(0, in->getDayBallCount(2, 21));
+
+    cQelSharedMemoryPlayLog* play = node.getPlayLog();
+    play->getAttendant()->mSaved[4] = 1000000;
+    play->getAttendant()->mSaved[3] = 999998;
+    EXPECT_EQ(999999u, play->getSavedMedals(4));
+    EXPECT_EQ(999998u, play->getSavedMedals(3));
+    play->getIncomeDay(5, 9)->mBet = 12;
+    play->getIncomeDay(0, 9)->mDate = 77;
+    EXPECT_EQ(12u, play->getIncomeDayBet(5, 9));
+    EXPECT_EQ(77, play->getIncomeDayTime(9));
+    EXPECT_STREQ("income_10days_st6_09", play->getIncomeDay(5, 9)->mName.getText());
+}
+
+struct VolumeCall {
+    u32 station, category, channel;
+    f32 volume;
+};
+std::vector<VolumeCall> gVolumeCalls;
+
+TEST_F(PayoutControlTest, StationVolumesApplyToOwnStationsOnly) {
+    gVolumeCalls.clear();
+    cQelSharedMemoryConfigSound* sound = mMembers[0]->node.getConfigSound();
+    sound->setVolumeSink([](u32 st, u32 cat, u32 ch, f32 v) { gVolumeCalls.push_back({st, cat, ch, v}); });
+    frame(0);
+    // Both seats, eight levels, system and error on all three channels.
+    EXPECT_EQ(2u * (6 + 2 * 3), gVolumeCalls.size());
+    gVolumeCalls.clear();
+    sound->setStationLevel(0, cQelSharedMemoryConfigSound::JP_VOICE, 7);
+    sound->setStationLevel(3, cQelSharedMemoryConfigSound::SE, 9);
+    sound->setStationLevel(1, cQelSharedMemoryConfigSound::SE, 16);  // masked: still 0
+    frame(0);
+    ASSERT_EQ(1u, gVolumeCalls.size());
+    EXPECT_EQ(0u, gVolumeCalls[0].station);
+    EXPECT_EQ(1u, gVolumeCalls[0].category);
+    EXPECT_EQ(2u, gVolumeCalls[0].channel);
+    EXPECT_FLOAT_EQ(0.7f, gVolumeCalls[0].volume);
+    for (int i = 0; i < 3; ++i) frame(0);
+    // Station 4's record is written although it is not applied here.
+    size_t writes = 0;
+    for (u8 op : opsFrom(0, sound->getStationVolume(3)->mKey)) writes += op == Object::OP_WRITE;
+    EXPECT_EQ(1u, writes);
+}
+
+// A test-mode right: taken under the lock, values written while held, one
+// write for two setters in a frame, none for an unchanged value, then given
+// back.
+TEST_F(PayoutControlTest, TestModeRightSteps) {
+    cQelSharedMemoryTestModeProjectorRight* right = mMembers[0]->node.getTestModeProjectorRight();
+    auto* record = dynamic_cast<cQelRecordTestModeProjector*>(right->getRight());
+    ASSERT_NE(nullptr, record);
+    const u32 key = record->mKey;
+    auto writes = [&] {
+        size_t n = 0;
+        for (u8 op : opsFrom(0, key)) n += op == Object::OP_WRITE;
+        return n;
+    };
+    EXPECT_TRUE(right->requestRight(0));
+    EXPECT_FALSE(right->requestRight(1));  // a request is raised
+    EXPECT_FALSE(right->releaseRight(0));  // nothing written yet
+    for (int i = 0; i < 6; ++i) frame(0);
+    EXPECT_TRUE(right->isHeldBy(0));
+    EXPECT_EQ(0, record->mLockHolder);
+    EXPECT_FALSE(right->requestRight(1));
+    EXPECT_EQ(1u, writes());
+
+    right->setColorBar(true);
+    right->setAllWhite(true);
+    for (int i = 0; i < 4; ++i) frame(0);
+    EXPECT_EQ(2u, writes());
+    EXPECT_EQ(1, record->mColorBar);
+    EXPECT_EQ(1, record->mAllWhite);
+    right->setColorBar(true);
+    for (int i = 0; i < 4; ++i) frame(0);
+    EXPECT_EQ(2u, writes());
+
+    EXPECT_FALSE(right->releaseRight(1));
+    EXPECT_TRUE(right->releaseRight(0));
+    for (int i = 0; i < 6; ++i) frame(0);
+    EXPECT_EQ(-1, right->getHolder());
+    EXPECT_EQ(-1, record->mLockHolder);
+    EXPECT_EQ(3u, writes());
+    EXPECT_TRUE(right->requestRight(1));
+
+    // Values set while the right is not held are dropped without a write.
+    cQelSharedMemoryTestModeClockRight* clock = mMembers[0]->node.getTestModeClockRight();
+    clock->setTime(946652400 + 50);
+    for (int i = 0; i < 4; ++i) frame(0);
+    size_t clockWrites = 0;
+    for (u8 op : opsFrom(0, clock->getRight()->mKey)) clockWrites += op == Object::OP_WRITE;
+    EXPECT_EQ(0u, clockWrites);
+}
+
+// Another member holding the record's lock refuses ours: the right stays
+// free and may be asked for again.
+TEST_F(PayoutControlTest, RefusedRightLock) {
+    cQelSharedMemoryCenterMechanics* mecha = mMembers[0]->node.getCenterMechanics();
+    mecha->getRight()->mLockHolder = 3;
+    EXPECT_TRUE(mecha->requestRight(1));
+    for (int i = 0; i < 6; ++i) frame(0);
+    EXPECT_FALSE(mecha->isHeldBy(1));
+    EXPECT_EQ(-1, mecha->getHolder());
+    mecha->getRight()->mLockHolder = -1;
+    EXPECT_TRUE(mecha->requestRight(1));
+    for (int i = 0; i < 6; ++i) frame(0);
+    EXPECT_TRUE(mecha->isHeldBy(1));
 }
 
 }  // namespace

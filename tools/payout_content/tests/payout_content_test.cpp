@@ -9,6 +9,7 @@
 
 #include "engine/core/VxMemoryStream.h"
 #include "game/common/rQelPayoutCenterRoulette.h"
+#include "game/common/rQelPayoutMinigame.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
 #include "tools/payout_content/PayoutContent.h"
 
@@ -27,6 +28,33 @@ template <class R>
 bool loadBytes(R* resource, const std::string& bytes) {
     VxMemoryStream stream(const_cast<char*>(bytes.data()), u32(bytes.size()), 1);
     return resource->load(&stream);
+}
+
+TEST(PayoutContent, TheMinigameTablesLoadAndHoldTheirSources) {
+    rQelPayoutMinigame* built[6] = {new rQelPayoutMinigame1(), new rQelPayoutMinigame2(), new rQelPayoutMinigame3(),
+                                    new rQelPayoutMinigame4(), new rQelPayoutMinigame5(), new rQelPayoutMinigame6()};
+    rQelPayoutMinigame* source[6] = {new rQelPayoutMinigame1(), new rQelPayoutMinigame2(), new rQelPayoutMinigame3(),
+                                     new rQelPayoutMinigame4(), new rQelPayoutMinigame5(), new rQelPayoutMinigame6()};
+    for (u32 i = 0; i < 6; ++i) {
+        const std::string n = std::to_string(i + 1);
+        const std::string file = QEL_PAYOUT_NATIVE "/st/payout/minigame" + n + "." + built[i]->getExtension();
+        ASSERT_TRUE(loadBytes(built[i], readFile(file))) << file;
+        std::string error;
+        ASSERT_TRUE(
+            payoutcontent::buildMinigame(readFile(QEL_PAYOUT_SOURCE "/minigame" + n + ".txt"), source[i], &error))
+            << n << ": " << error;
+        EXPECT_EQ(0, memcmp(built[i]->getBlock(), source[i]->getBlock(), built[i]->getBlockSize())) << n;
+    }
+    EXPECT_STREQ("pom1", built[2]->getExtension());
+    EXPECT_EQ(10, built[0]->getEventThreshold(1));
+    std::string error;
+    EXPECT_FALSE(payoutcontent::buildMinigame("u8 1736 1\n", source[0], &error));
+    EXPECT_NE(std::string::npos, error.find("line 1"));
+    EXPECT_FALSE(payoutcontent::buildMinigame("u16 4 1\n", source[0], &error));
+    for (u32 i = 0; i < 6; ++i) {
+        delete built[i];
+        delete source[i];
+    }
 }
 
 TEST(PayoutContent, TheBuiltFilesLoadAndHoldTheSources) {
