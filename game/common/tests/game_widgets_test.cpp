@@ -6,7 +6,7 @@
 
 #include "engine/gui/cGUIVariable.h"
 #include "game/common/cExtGUIVariable.h"
-#include "game/common/tests/WidgetLayout.h"
+#include "testing/WidgetLayout.h"
 #include "game/common/uQelGUIGauge.h"
 #include "game/common/uQelGUIMultiDisp.h"
 #include "game/common/uQelGUIOddsScroll.h"

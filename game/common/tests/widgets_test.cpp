@@ -7,7 +7,7 @@
 #include "engine/gui/cGUIInstNull.h"
 #include "engine/gui/cGUIVariable.h"
 #include "game/common/cExtGUIVariable.h"
-#include "game/common/tests/WidgetLayout.h"
+#include "testing/WidgetLayout.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"

@@ -1,0 +1,19 @@
+#include "game/common/uQelWipe.h"
+
+VX_DTI_DEFINE(uQelWipeBase, uExtGUIInstantDisp, 0);
+
+void uQelWipeBase::wipeIn() {
+    open();
+    onWipeIn();
+}
+
+void uQelWipeBase::wipeOut() {
+    close();
+    onWipeOut();
+}
+
+void uQelWipeBase::move() {
+    uExtGUIInstantDisp::move();
+    if (!mCovered && isOpen()) mCovered = 1;
+    if (!mUncovered && isClosed()) mUncovered = 1;
+}
