@@ -19,11 +19,7 @@ const char* uQelWipeCenter::layoutOf(s32 type) {
     }
 }
 
-void uQelWipeCenter::loadWipe() {
-    rGUI* layout = loadGuiResource(layoutOf(mWipeType));
-    setResource(layout);
-    layout->release();  // the wipe keeps its own reference
-}
+void uQelWipeCenter::loadWipe() { bindWipeLayout(layoutOf(mWipeType)); }
 
 void uQelWipeCenter::setupWipe(u32 viewMask) {
     setParts("insmlt");

@@ -2,6 +2,12 @@
 
 VX_DTI_DEFINE(uQelWipeBase, uExtGUIInstantDisp, 0);
 
+void uQelWipeBase::bindWipeLayout(const char* path) {
+    rGUI* layout = loadGuiResource(path);
+    setResource(layout);
+    layout->release();  // the wipe keeps its own reference
+}
+
 void uQelWipeBase::wipeIn() {
     open();
     onWipeIn();

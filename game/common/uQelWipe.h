@@ -34,6 +34,10 @@ public:
     bool isWipeOutEnd() const { return mUncovered != 0; }
 
 protected:
+    // Binds the layout of that path from the loaded resources (a missing
+    // layout ends the program).
+    void bindWipeLayout(const char* path);
+
     u8 mUncovered = 0;
     u8 mCovered = 0;
     // Kept here for both programs' wipes (the base itself reads it nowhere).

@@ -126,40 +126,6 @@ void uQelNoticeBetTime::startup() {
     setSubItemSequence("setmlt_base", kSeqLook + mVariant);
 }
 
-// ---- The continue calls ----
-
-VX_DTI_DEFINE(uQelNoticeContinueChanceTitleCall, uExtGUIInstantDisp, 0);
-
-uQelNoticeContinueChanceTitleCall::uQelNoticeContinueChanceTitleCall() : tQelNotice(kTitleCall) {}
-
-void uQelNoticeContinueChanceTitleCall::startup() {
-    bindLayout();
-    setParts("insanm");
-}
-
-bool uQelNoticeContinueChanceTitleCall::applyLook() {
-    if (mVariant != 0 && mVariant != 1) return false;
-    setPriority(8000);
-    setMultiple(mVariant);
-    return true;
-}
-
-VX_DTI_DEFINE(uQelNoticeContinueFixedCall, uExtGUIInstantDisp, 0);
-
-uQelNoticeContinueFixedCall::uQelNoticeContinueFixedCall() : tQelNotice(kFixedCall) {}
-
-void uQelNoticeContinueFixedCall::startup() {
-    bindLayout();
-    setParts("insmlt");
-}
-
-bool uQelNoticeContinueFixedCall::applyLook() {
-    if (mVariant != 0 && mVariant != 1) return false;
-    setPriority(8100);
-    findItemInParts("setmlt", kSeqLook + mVariant);
-    return true;
-}
-
 // ---- uQelNoticeDraskEntry ----
 
 VX_DTI_DEFINE(uQelNoticeDraskEntry, uExtGUIInstantDisp, 0);
@@ -177,14 +143,14 @@ void uQelNoticeDraskEntry::startup() {
 
 // ---- Telops ----
 
-uQelTelopBase::uQelTelopBase(const QelNoticeRule& rule, u32 priority, bool byVariant, u8 hold)
-    : tQelNotice(rule), mPriority(priority), mByVariant(byVariant), mHold(hold) {
-    setScreenLayer(20);
+uQelTelopBase::uQelTelopBase(const QelNoticeRule& rule, const char* part, u32 layer, u32 priority, Look look, u8 hold)
+    : tQelNotice(rule), mpPart(part), mPriority(priority), mLook(look), mHold(hold) {
+    if (layer != 0) setScreenLayer(layer);
 }
 
 void uQelTelopBase::startup() {
     bindLayout();
-    setParts("insmlt");
+    setParts(mpPart);
 }
 
 void uQelTelopBase::setVariant(s32 variant) {
@@ -192,21 +158,26 @@ void uQelTelopBase::setVariant(s32 variant) {
 }
 
 bool uQelTelopBase::applyLook() {
-    if (mByVariant ? mVariant >= 2 : mHold != 0) return false;
+    if (mLook == Look::ITEM ? mHold != 0 : mVariant >= 2) return false;
     setPriority(mPriority);
-    findItemInParts("setmlt", kSeqLook + (mByVariant ? mVariant : 0));
+    if (mLook == Look::MULTIPLE_BY_VARIANT)
+        setMultiple(mVariant);
+    else
+        findItemInParts("setmlt", kSeqLook + (mLook == Look::ITEM ? 0 : mVariant));
     return true;
 }
 
-#define QEL_TELOP_DEFINE(Class, Rule, Priority, ByVariant, Hold)                                                       \
+#define QEL_TELOP_DEFINE(Class, Rule, Part, Layer, Priority, Look, Hold)                                               \
     VX_DTI_DEFINE(Class, uExtGUIInstantDisp, 0);                                                                       \
-    Class::Class() : uQelTelopBase(Rule, Priority, ByVariant, Hold) {}
-QEL_TELOP_DEFINE(uQelNoticeMessageMinigame, kMinigame, 2000, false, 1)
-QEL_TELOP_DEFINE(uQelNoticeMessageWaitDicegame, kWaitDice, 2000, false, 0)
-QEL_TELOP_DEFINE(uQelNoticeMessageWaitFullsize, kWaitFull, 2100, true, 0)
-QEL_TELOP_DEFINE(uQelNoticeMessageWaitLow, kWaitLow, 2000, false, 0)
-QEL_TELOP_DEFINE(uQelNoticeMessageWaitMiddleLine, kWaitMiddle, 2005, false, 0)
-QEL_TELOP_DEFINE(uQelTelopMessageMiddleLine, kTelopMiddle, 2000, true, 0)
+    Class::Class() : uQelTelopBase(Rule, Part, Layer, Priority, Look, Hold) {}
+QEL_TELOP_DEFINE(uQelNoticeMessageMinigame, kMinigame, "insmlt", 20, 2000, Look::ITEM, 1)
+QEL_TELOP_DEFINE(uQelNoticeMessageWaitDicegame, kWaitDice, "insmlt", 20, 2000, Look::ITEM, 0)
+QEL_TELOP_DEFINE(uQelNoticeMessageWaitFullsize, kWaitFull, "insmlt", 20, 2100, Look::ITEM_BY_VARIANT, 0)
+QEL_TELOP_DEFINE(uQelNoticeMessageWaitLow, kWaitLow, "insmlt", 20, 2000, Look::ITEM, 0)
+QEL_TELOP_DEFINE(uQelNoticeMessageWaitMiddleLine, kWaitMiddle, "insmlt", 20, 2005, Look::ITEM, 0)
+QEL_TELOP_DEFINE(uQelTelopMessageMiddleLine, kTelopMiddle, "insmlt", 20, 2000, Look::ITEM_BY_VARIANT, 0)
+QEL_TELOP_DEFINE(uQelNoticeContinueChanceTitleCall, kTitleCall, "insanm", 0, 8000, Look::MULTIPLE_BY_VARIANT, 0)
+QEL_TELOP_DEFINE(uQelNoticeContinueFixedCall, kFixedCall, "insmlt", 0, 8100, Look::ITEM_BY_VARIANT, 0)
 #undef QEL_TELOP_DEFINE
 
 // ---- Sized notices ----

@@ -97,40 +97,6 @@ private:
     s32 mVariant;
 };
 
-// The two continue calls wait for a look (0 or 1) and a seat; the owner
-// gives them through setVariant and setSeat.
-class uQelNoticeContinueChanceTitleCall : public tQelNotice<uExtGUIInstantDisp> {
-    VX_DTI_DECLARE(uQelNoticeContinueChanceTitleCall)
-
-public:
-    uQelNoticeContinueChanceTitleCall();
-    void startup() override;
-    void setVariant(s32 variant) { mVariant = variant; }
-
-protected:
-    bool waitsForLook() const override { return true; }
-    bool applyLook() override;
-
-private:
-    s32 mVariant = 2;
-};
-
-class uQelNoticeContinueFixedCall : public tQelNotice<uExtGUIInstantDisp> {
-    VX_DTI_DECLARE(uQelNoticeContinueFixedCall)
-
-public:
-    uQelNoticeContinueFixedCall();
-    void startup() override;
-    void setVariant(s32 variant) { mVariant = variant; }
-
-protected:
-    bool waitsForLook() const override { return true; }
-    bool applyLook() override;
-
-private:
-    s32 mVariant = 2;
-};
-
 class uQelNoticeDraskEntry : public tQelNotice<uExtGUIInstantDisp> {
     VX_DTI_DECLARE(uQelNoticeDraskEntry)
 
@@ -139,23 +105,30 @@ public:
     void startup() override;
 };
 
-// The telops on the "insmlt" part with the look item "setmlt". A telop with
-// a variant waits for look 0 or 1; the minigame telop waits until its owner
-// clears its hold flag.
+// The notices that take a look on one part: the telops on "insmlt" with
+// the look item "setmlt", and the two continue calls. A notice with a
+// variant waits for look 0 or 1 (the continue calls also for their seat,
+// given through setSeat); the minigame telop waits until its owner clears
+// its hold flag.
 class uQelTelopBase : public tQelNotice<uExtGUIInstantDisp> {
 public:
+    // What the look sets: the item "setmlt" at 10020, or at 10020 + the
+    // variant, or the display's multiple value to the variant.
+    enum class Look : u8 { ITEM, ITEM_BY_VARIANT, MULTIPLE_BY_VARIANT };
+
     void startup() override;
     // Looks 0 and 1; others are refused.
     void setVariant(s32 variant);
     void setHold(bool on) { mHold = on ? 1 : 0; }
 
 protected:
-    uQelTelopBase(const QelNoticeRule& rule, u32 priority, bool byVariant, u8 hold);
+    uQelTelopBase(const QelNoticeRule& rule, const char* part, u32 layer, u32 priority, Look look, u8 hold);
     bool waitsForLook() const override { return true; }
     bool applyLook() override;
 
+    const char* mpPart;
     u32 mPriority;
-    bool mByVariant;
+    Look mLook;
     u8 mHold;
     s32 mVariant = 2;
 };
@@ -173,6 +146,8 @@ QEL_TELOP(uQelNoticeMessageWaitFullsize)
 QEL_TELOP(uQelNoticeMessageWaitLow)
 QEL_TELOP(uQelNoticeMessageWaitMiddleLine)
 QEL_TELOP(uQelTelopMessageMiddleLine)
+QEL_TELOP(uQelNoticeContinueChanceTitleCall)
+QEL_TELOP(uQelNoticeContinueFixedCall)
 #undef QEL_TELOP
 
 // ---- On the sized display ----

@@ -48,11 +48,7 @@ const char* uQelWipeSatellite::layoutOf(s32 type) {
     }
 }
 
-void uQelWipeSatellite::loadWipe() {
-    rGUI* layout = loadGuiResource(layoutOf(mWipeType));
-    setResource(layout);
-    layout->release();  // the wipe keeps its own reference
-}
+void uQelWipeSatellite::loadWipe() { bindWipeLayout(layoutOf(mWipeType)); }
 
 void uQelWipeSatellite::setupWipe(u32 viewMask) {
     const Setup s = setupOf(mWipeType);

@@ -6,41 +6,17 @@
 
 #include "engine/gui/cGUIVariable.h"
 #include "game/common/cExtGUIVariable.h"
-#include "testing/WidgetLayout.h"
 #include "game/common/uQelGUIGauge.h"
 #include "game/common/uQelGUIMultiDisp.h"
 #include "game/common/uQelGUIOddsScroll.h"
 #include "game/common/uQelGUISize.h"
+#include "testing/WidgetLayout.h"
 
 using namespace widget_test;
 
 namespace {
 
-class GameWidgets : public ::testing::Test {
-protected:
-    void TearDown() override {
-        for (rGUI* l : mLayouts) l->release();
-    }
-    template <class W>
-    void bind(W& widget, const Spec& spec) {
-        rGUI* layout = makeLayout(spec);
-        mLayouts.push_back(layout);
-        widget.setResource(layout);
-    }
-    static s32 seq(cGUIInstAnimation* part) { return part ? part->getSequence() : -2; }
-    template <class F>
-    static u32 until(cUnit& unit, F done) {
-        u32 n = 0;
-        while (!done() && n < 50) {
-            frame(unit);
-            ++n;
-        }
-        return n;
-    }
-
-    sGUI mGui{sGUI::Values{64, 4096, 4096, 1}};
-    std::vector<rGUI*> mLayouts;
-};
+class GameWidgets : public WidgetTest {};
 
 Spec sizedSpec(const VxDTI* sizeClass) {
     Spec s;

@@ -7,43 +7,16 @@
 #include "engine/gui/cGUIInstNull.h"
 #include "engine/gui/cGUIVariable.h"
 #include "game/common/cExtGUIVariable.h"
-#include "testing/WidgetLayout.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "testing/WidgetLayout.h"
 
 using namespace widget_test;
 
 namespace {
 
-class Widgets : public ::testing::Test {
-protected:
-    void TearDown() override {
-        for (rGUI* l : mLayouts) l->release();
-    }
-    // Binds a new layout of the spec to the widget.
-    template <class W>
-    void bind(W& widget, const Spec& spec) {
-        rGUI* layout = makeLayout(spec);
-        mLayouts.push_back(layout);
-        widget.setResource(layout);
-    }
-    static s32 seq(cGUIInstAnimation* part) { return part ? part->getSequence() : -2; }
-    static s32 item(cGUIObjChildAnimationRoot* it) { return it ? static_cast<s32>(it->getChildSequenceId()) : -2; }
-    // Frames until the predicate holds (at most 50); the frames taken.
-    template <class F>
-    static u32 until(cUnit& unit, F done) {
-        u32 n = 0;
-        while (!done() && n < 50) {
-            frame(unit);
-            ++n;
-        }
-        return n;
-    }
-
-    sGUI mGui{sGUI::Values{64, 4096, 4096, 1}};
-    std::vector<rGUI*> mLayouts;
-};
+class Widgets : public WidgetTest {};
 
 Spec displaySpec() {
     Spec s;
