@@ -47,13 +47,16 @@ void tQelNotice<Base>::step() {
             mFrames = mRule.mHold == QelNoticeHold::COUNTDOWN ? mRule.mFrames : 0;
             mStep = 3;
             return;
-        case 3:
-            if (!hold()) return;
+        case 3: {
+            const bool done = hold();
+            onHeld();
+            if (!done) return;
             onClose();
             mStep = 4;
             return;
+        }
         case 4:
-            if (Base::isClosed()) Base::kill();
+            if (Base::isClosed() && canKill()) Base::kill();
             return;
         default: return;
     }
@@ -79,6 +82,7 @@ const QelNoticeRule kWaitMiddle{"st\\cmn\\gui\\telop_fullobi", kRequest, 0, -1};
 const QelNoticeRule kTelopMiddle{"st\\cmn\\ntc\\gui\\telop_fullobi", kRequest, 0, -1};
 const QelNoticeRule kBossRight{"st\\cmn\\gui\\get_boss", QelNoticeHold::MIN_THEN_REQUEST, 30, -1};
 const QelNoticeRule kGameEnd{"st\\cmn\\gui\\startend_end", kFrames, 31, -1};
+const QelNoticeRule kJackpotRight{"st\\cmn\\gui\\get_jp", QelNoticeHold::MIN_THEN_REQUEST, 30, -1};
 const QelNoticeRule kGameStart{"st\\cmn\\gui\\startend_start", kFrames, 31, -1};
 }  // namespace
 
@@ -204,6 +208,19 @@ uQelNoticeGameEnd::uQelNoticeGameEnd(const QelNoticeRule& rule, s32 size) : uQel
 VX_DTI_DEFINE(uQelNoticeGameStart, uQelGUIInstantDispSize, 0);
 uQelNoticeGameStart::uQelNoticeGameStart() : uQelNoticeSized(kGameStart, 1500, 3) {}
 uQelNoticeGameStart::uQelNoticeGameStart(const QelNoticeRule& rule, s32 size) : uQelNoticeSized(rule, 1500, size) {}
+
+VX_DTI_DEFINE(uQelNoticeJackpotRight, uQelGUIInstantDispSize, 0);
+uQelNoticeJackpotRight::uQelNoticeJackpotRight() : uQelNoticeSized(kJackpotRight, 1300, 2) {}
+
+uQelNoticeJackpotRight::~uQelNoticeJackpotRight() {
+    if (cUnit* target = mTarget.get()) target->kill();
+}
+
+void uQelNoticeJackpotRight::onHeld() {
+    if (mLaunched || mFrames < 30) return;
+    mLaunched = true;
+    if (cUnit* target = mTarget.get()) launchTarget(target);
+}
 
 VX_DTI_DEFINE(uQelNoticeGameEndLarge, uQelNoticeGameEnd, 0);
 uQelNoticeGameEndLarge::uQelNoticeGameEndLarge() : uQelNoticeGameEnd(kGameEnd, 0) {}

@@ -11,6 +11,7 @@
 //
 // Frame thread only.
 
+#include "engine/scene/UnitLink.h"
 #include "game/common/uQelGUISize.h"
 
 // How a notice holds once it is open.
@@ -50,6 +51,10 @@ protected:
     virtual void playSe(s32 se);
     // The hold has ended: close (members may do more).
     virtual void onClose() { Base::close(); }
+    // Every frame step of the hold, after its count.
+    virtual void onHeld() {}
+    // Closed: whether the notice may go now.
+    virtual bool canKill() { return true; }
 
     void bindLayout() {
         rGUI* layout = uExtGUI::loadGuiResource(mRule.mpLayout);
@@ -174,6 +179,29 @@ QEL_SIZED_NOTICE(uQelNoticeBossRight, uQelNoticeSized)
 QEL_SIZED_NOTICE(uQelNoticeGameEnd, uQelNoticeSized)
 QEL_SIZED_NOTICE(uQelNoticeGameStart, uQelNoticeSized)
 #undef QEL_SIZED_NOTICE
+
+// The won jackpot right: once it has been shown 30 frames it starts its
+// target unit (once), closes on a close request, and goes when closed and
+// the target has died. Its end kills a target that still lives.
+class uQelNoticeJackpotRight : public uQelNoticeSized {
+    VX_DTI_DECLARE(uQelNoticeJackpotRight)
+
+public:
+    uQelNoticeJackpotRight();
+    ~uQelNoticeJackpotRight() override;
+    void setTarget(cUnit* target) { mTarget = target; }
+
+protected:
+    void onHeld() override;
+    bool canKill() override { return !mTarget.get(); }
+    // Starts the target effect. The effect units come with the station's
+    // game control; until then a target is only waited for.
+    virtual void launchTarget(cUnit*) {}
+
+private:
+    UnitLink mTarget;
+    bool mLaunched = false;
+};
 
 class uQelNoticeGameEndLarge : public uQelNoticeGameEnd {
     VX_DTI_DECLARE(uQelNoticeGameEndLarge)

@@ -25,14 +25,26 @@ protected:
         s.mParts = {"insanm", "insmlt", "insmlt_cha", "insmlt_base"};
         s.mItems = {"setmlt", "setmlt_cha", "setmlt_base", "setmlt0", "setmlt1"};
         s.mVars = {{"size", &cExtGUIVarMultiple::DTI, 9}};
-        for (const char* path :
-             {"st\\cmn\\gui\\get_lucky", "st\\mini\\cmn\\gui\\bettime", "st\\cont\\cont\\ntc\\gui\\title",
-              "st\\cont\\cont\\ntc\\gui\\cont_ntc", "st\\cmn\\ntc\\gui\\ntc_pk", "st\\cmn\\gui\\telop_mini",
-              "st\\cmn\\ntc\\gui\\telop_dice", "st\\cmn\\gui\\telop_full", "st\\cmn\\gui\\telop_lucky",
-              "st\\cmn\\gui\\telop_fullobi", "st\\cmn\\ntc\\gui\\telop_fullobi", "st\\cmn\\gui\\get_boss",
-              "st\\cmn\\gui\\startend_end", "st\\cmn\\gui\\startend_start", "st\\mini\\cmn\\gui\\achieve_01",
-              "st\\rlt\\lucky\\gui\\call_all", "st\\rlt\\lucky\\gui\\call_center", "st\\cmn\\gui\\ntc_win",
-              "st\\cmn\\gui\\ntc_win_drask"})
+        for (const char* path : {"st\\cmn\\gui\\get_lucky",
+                                 "st\\mini\\cmn\\gui\\bettime",
+                                 "st\\cont\\cont\\ntc\\gui\\title",
+                                 "st\\cont\\cont\\ntc\\gui\\cont_ntc",
+                                 "st\\cmn\\ntc\\gui\\ntc_pk",
+                                 "st\\cmn\\gui\\telop_mini",
+                                 "st\\cmn\\ntc\\gui\\telop_dice",
+                                 "st\\cmn\\gui\\telop_full",
+                                 "st\\cmn\\gui\\telop_lucky",
+                                 "st\\cmn\\gui\\telop_fullobi",
+                                 "st\\cmn\\ntc\\gui\\telop_fullobi",
+                                 "st\\cmn\\gui\\get_boss",
+                                 "st\\cmn\\gui\\startend_end",
+                                 "st\\cmn\\gui\\get_jp",
+                                 "st\\cmn\\gui\\startend_start",
+                                 "st\\mini\\cmn\\gui\\achieve_01",
+                                 "st\\rlt\\lucky\\gui\\call_all",
+                                 "st\\rlt\\lucky\\gui\\call_center",
+                                 "st\\cmn\\gui\\ntc_win",
+                                 "st\\cmn\\gui\\ntc_win_drask"})
             sResources->put(path, s);
     }
     static void TearDownTestSuite() {
@@ -165,6 +177,37 @@ TEST_F(Notices, TheBossRightHoldsAtLeastThirtyOneFramesEvenWhenAskedEarly) {
     EXPECT_EQ(until(n, [&] { return n.getStep() == 4; }), 31u);
 }
 
+namespace {
+class Jackpot : public uQelNoticeJackpotRight {
+public:
+    void launchTarget(cUnit* target) override { mLaunched.push_back(target); }
+    std::vector<cUnit*> mLaunched;
+};
+}  // namespace
+
+TEST_F(Notices, TheJackpotRightStartsItsTargetOnceAndWaitsForItsEnd) {
+    Jackpot n;
+    cUnit target;
+    n.setTarget(&target);
+    n.startup();
+    EXPECT_EQ(n.mPos.y, 378.0f);
+    n.requestClose();  // early: it still holds
+    until(n, [&] { return n.getStep() == 3; });
+    frame(n, 29);
+    EXPECT_TRUE(n.mLaunched.empty());
+    frame(n);  // the counter reaches 30
+    EXPECT_EQ(n.mLaunched, (std::vector<cUnit*>{&target}));
+    frame(n);
+    EXPECT_EQ(n.getStep(), 4);
+    until(n, [&] { return n.isClosed(); });
+    frame(n, 5);
+    EXPECT_TRUE(n.isActive());  // the target lives
+    EXPECT_EQ(n.mLaunched.size(), 1u);
+    n.setTarget(nullptr);  // the target has died
+    frame(n);
+    EXPECT_EQ(n.getState(), cUnit::STATE_DYING);
+}
+
 TEST_F(Notices, GameStartAndEndHoldThirtyOneFramesInTheirSizes) {
     uQelNoticeGameEnd end;
     uQelNoticeGameEndLarge endLarge;
@@ -237,6 +280,7 @@ TEST_F(Notices, EveryNoticeIsMadeThroughItsClassRecord) {
     for (const char* name : {"uQelNoticeLuckyChallengeGet",
                              "uQelNoticeBetTime",
                              "uQelNoticeBossRight",
+                             "uQelNoticeJackpotRight",
                              "uQelNoticeContinueChanceTitleCall",
                              "uQelNoticeContinueFixedCall",
                              "uQelNoticeGameEnd",
