@@ -73,6 +73,7 @@ const QelNoticeRule kLuckyGet{"st\\cmn\\gui\\get_lucky", kFrames, 61, 31};
 const QelNoticeRule kBetTime{"st\\mini\\cmn\\gui\\bettime", kFrames, 31, -1};
 const QelNoticeRule kTitleCall{"st\\cont\\cont\\ntc\\gui\\title", kFrames, 61, 63};
 const QelNoticeRule kFixedCall{"st\\cont\\cont\\ntc\\gui\\cont_ntc", kRequest, 0, 25};
+const QelNoticeRule kGetDice{"st\\cmn\\ntc\\gui\\get_dice", kFrames, 61, -1};
 const QelNoticeRule kDrask{"st\\cmn\\ntc\\gui\\ntc_pk", kFrames, 61, -1};
 const QelNoticeRule kMinigame{"st\\cmn\\gui\\telop_mini", QelNoticeHold::COUNTDOWN, 60, -1};
 const QelNoticeRule kWaitDice{"st\\cmn\\ntc\\gui\\telop_dice", kRequest, 0, -1};
@@ -128,6 +129,31 @@ void uQelNoticeBetTime::startup() {
     setParts("insmlt_cha", "insmlt_base");
     findItemInParts("setmlt_cha", kSeqLook + mVariant);
     setSubItemSequence("setmlt_base", kSeqLook + mVariant);
+}
+
+// ---- uQelNoticeGetDice ----
+
+VX_DTI_DEFINE(uQelNoticeGetDice, uExtGUIInstantDisp, 0);
+VX_DTI_DEFINE(uQelNoticeGetDiceLarge, uQelNoticeGetDice, 0);
+
+uQelNoticeGetDice::uQelNoticeGetDice() : tQelNotice(kGetDice) {
+    mSeat = -1;
+    setScreenLayer(20);
+    setPriority(1300);
+}
+
+void uQelNoticeGetDice::startup() {
+    bindLayout();
+    setParts("insmlt_symbol", "insmlt_title");
+    const s32 look = mDiceKind == 1 ? 10022 : mDiceKind == 2 ? 10023 : mDiceKind == 3 ? 10021 : 10020;
+    findItemInParts("setmlt_symbol", look);
+    setSubItemSequence("setmlt_title", look);
+    setMultiple(getMultiple());
+}
+
+void uQelNoticeGetDice::onClose() {
+    tQelNotice::onClose();
+    launchFlyingDice();
 }
 
 // ---- uQelNoticeDraskEntry ----

@@ -102,6 +102,38 @@ private:
     s32 mVariant;
 };
 
+// The dice won, by dice kind; when it closes the dice fly to the seat's
+// cockpit. The owner gives the dice kind and the seat.
+class uQelNoticeGetDice : public tQelNotice<uExtGUIInstantDisp> {
+    VX_DTI_DECLARE(uQelNoticeGetDice)
+
+public:
+    uQelNoticeGetDice();
+    void startup() override;
+    void setDiceKind(s32 kind) { mDiceKind = kind; }
+    s32 getDiceKind() const { return mDiceKind; }
+
+protected:
+    void onClose() override;
+    // The flying dice toward the seat's cockpit, made in the frame step the
+    // notice closes. The dice effect comes with the station's game control;
+    // until then nothing flies.
+    virtual void launchFlyingDice() {}
+    virtual s32 getMultiple() const { return 0; }
+
+    s32 mDiceKind = -1;
+};
+
+class uQelNoticeGetDiceLarge : public uQelNoticeGetDice {
+    VX_DTI_DECLARE(uQelNoticeGetDiceLarge)
+
+public:
+    uQelNoticeGetDiceLarge() = default;
+
+protected:
+    s32 getMultiple() const override { return 1; }
+};
+
 class uQelNoticeDraskEntry : public tQelNotice<uExtGUIInstantDisp> {
     VX_DTI_DECLARE(uQelNoticeDraskEntry)
 

@@ -22,28 +22,19 @@ protected:
         sGui = new sGUI(sGUI::Values{64, 4096, 4096, 1});
         sResources = new Resources();
         Spec s;
-        s.mParts = {"insanm", "insmlt", "insmlt_cha", "insmlt_base"};
-        s.mItems = {"setmlt", "setmlt_cha", "setmlt_base", "setmlt0", "setmlt1"};
+        s.mParts = {"insanm", "insmlt", "insmlt_cha", "insmlt_base", "insmlt_symbol", "insmlt_title"};
+        s.mItems = {"setmlt", "setmlt_cha", "setmlt_base", "setmlt0", "setmlt1", "setmlt_symbol", "setmlt_title"};
         s.mVars = {{"size", &cExtGUIVarMultiple::DTI, 9}};
-        for (const char* path : {"st\\cmn\\gui\\get_lucky",
-                                 "st\\mini\\cmn\\gui\\bettime",
-                                 "st\\cont\\cont\\ntc\\gui\\title",
-                                 "st\\cont\\cont\\ntc\\gui\\cont_ntc",
-                                 "st\\cmn\\ntc\\gui\\ntc_pk",
-                                 "st\\cmn\\gui\\telop_mini",
-                                 "st\\cmn\\ntc\\gui\\telop_dice",
-                                 "st\\cmn\\gui\\telop_full",
-                                 "st\\cmn\\gui\\telop_lucky",
-                                 "st\\cmn\\gui\\telop_fullobi",
-                                 "st\\cmn\\ntc\\gui\\telop_fullobi",
-                                 "st\\cmn\\gui\\get_boss",
-                                 "st\\cmn\\gui\\startend_end",
-                                 "st\\cmn\\gui\\get_jp",
-                                 "st\\cmn\\gui\\startend_start",
-                                 "st\\mini\\cmn\\gui\\achieve_01",
-                                 "st\\rlt\\lucky\\gui\\call_all",
-                                 "st\\rlt\\lucky\\gui\\call_center",
-                                 "st\\cmn\\gui\\ntc_win",
+        for (const char* path : {"st\\cmn\\gui\\get_lucky",          "st\\mini\\cmn\\gui\\bettime",
+                                 "st\\cont\\cont\\ntc\\gui\\title",  "st\\cont\\cont\\ntc\\gui\\cont_ntc",
+                                 "st\\cmn\\ntc\\gui\\ntc_pk",        "st\\cmn\\gui\\telop_mini",
+                                 "st\\cmn\\ntc\\gui\\telop_dice",    "st\\cmn\\gui\\telop_full",
+                                 "st\\cmn\\gui\\telop_lucky",        "st\\cmn\\gui\\telop_fullobi",
+                                 "st\\cmn\\ntc\\gui\\telop_fullobi", "st\\cmn\\gui\\get_boss",
+                                 "st\\cmn\\gui\\startend_end",       "st\\cmn\\gui\\get_jp",
+                                 "st\\cmn\\ntc\\gui\\get_dice",      "st\\cmn\\gui\\startend_start",
+                                 "st\\mini\\cmn\\gui\\achieve_01",   "st\\rlt\\lucky\\gui\\call_all",
+                                 "st\\rlt\\lucky\\gui\\call_center", "st\\cmn\\gui\\ntc_win",
                                  "st\\cmn\\gui\\ntc_win_drask"})
             sResources->put(path, s);
     }
@@ -206,6 +197,33 @@ TEST_F(Notices, TheJackpotRightStartsItsTargetOnceAndWaitsForItsEnd) {
     n.setTarget(nullptr);  // the target has died
     frame(n);
     EXPECT_EQ(n.getState(), cUnit::STATE_DYING);
+}
+
+namespace {
+class Dice : public uQelNoticeGetDiceLarge {
+public:
+    void launchFlyingDice() override { mFlownAtPhase = getPhase(); }
+    s32 mFlownAtPhase = -1;
+};
+}  // namespace
+
+TEST_F(Notices, WonDiceShowTheirKindHoldSixtyOneFramesAndFlyAsTheyClose) {
+    const struct { s32 kind, look; } cases[] = {{1, 10022}, {2, 10023}, {3, 10021}, {-1, 10020}, {7, 10020}};
+    for (const auto& c : cases) {
+        uQelNoticeGetDice n;
+        n.setDiceKind(c.kind);
+        n.startup();
+        EXPECT_EQ(item(n, "insmlt_symbol", "setmlt_symbol"), c.look) << c.kind;
+        EXPECT_EQ(item(n, "insmlt_title", "setmlt_title"), c.look) << c.kind;
+        EXPECT_EQ(multiple(n), 0);
+    }
+    Dice d;
+    d.setDiceKind(2);
+    d.startup();
+    EXPECT_EQ(multiple(d), 1);
+    until(d, [&] { return d.getStep() == 3; });
+    EXPECT_EQ(until(d, [&] { return d.getStep() == 4; }), 61u);
+    EXPECT_EQ(d.mFlownAtPhase, uExtGUIInstantDisp::PHASE_CLOSING);
 }
 
 TEST_F(Notices, GameStartAndEndHoldThirtyOneFramesInTheirSizes) {
