@@ -20,6 +20,9 @@ void uExtGUIButton::registerProperties(VxPropertyList* list) {
 void uExtGUIButton::setResource(rGUI* layout) {
     bindLayout(layout);
     for (u32 i = 0; i < kParts; ++i) mpParts[i] = nullptr, mpItemsA[i] = nullptr;
+    // The digit parts were instances of the layout just let go: the number
+    // stays, its parts are named again for the new layout.
+    for (u32 i = 0; i < kDigits; ++i) mpDigitParts[i] = nullptr, mpDigitItems[i] = nullptr;
     mPhase = PHASE_HIDDEN;
     mpFigureVar = static_cast<cGUIVarInt*>(findVariableByClass(&cExtGUIVarFigure::DTI));
 }

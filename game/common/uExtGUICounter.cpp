@@ -59,6 +59,8 @@ uExtGUICounter::~uExtGUICounter() = default;
 
 void uExtGUICounter::setResource(rGUI* layout) {
     uExtGUIInstantDisp::setResource(layout);
+    // The digit parts were instances of the layout just let go.
+    for (u32 i = 0; i < kDigits; ++i) mpDigitParts[i] = nullptr, mpDigitItems[i] = nullptr;
     mpFigureVar = static_cast<cGUIVarInt*>(findVariableByClass(&cExtGUIVarFigure::DTI));
 }
 
@@ -122,6 +124,12 @@ void uExtGUICounter::movePassB() {
 // ---- uExtGUISimpleCounter ----
 
 uExtGUISimpleCounter::~uExtGUISimpleCounter() = default;
+
+void uExtGUISimpleCounter::setResource(rGUI* layout) {
+    uExtGUIInstantDisp::setResource(layout);
+    // The digit parts were instances of the layout just let go.
+    for (u32 i = 0; i < kDigits; ++i) mpDigitParts[i] = nullptr, mpDigitItems[i] = nullptr;
+}
 
 void uExtGUISimpleCounter::setNumberParts(const char* itemName, const char* part1, const char* part2, const char* part3,
                                           const char* part4, const char* part5, const char* part6) {

@@ -76,6 +76,8 @@ public:
     uExtGUISimpleCounter() = default;
     ~uExtGUISimpleCounter() override;
 
+    void setResource(rGUI* layout) override;
+
     void playIn() override { playCounter(kSeqOpen); }
     void playShown() override { playCounter(kSeqShown); }
     void playReplay() override { playCounter(kSeqReplay); }

@@ -146,6 +146,8 @@ void uQelGUIOddsScrollCounter::registerProperties(VxPropertyList* list) {
 
 void uQelGUIOddsScrollCounter::setResource(rGUI* layout) {
     uQelGUIOddsScroll::setResource(layout);
+    // The digit parts were instances of the layout just let go.
+    for (u32 i = 0; i < kDigits; ++i) mpDigitParts[i] = nullptr, mpDigitItems[i] = nullptr;
     mpFigureVar = static_cast<cGUIVarInt*>(findVariableByClass(&cExtGUIVarFigure::DTI));
 }
 

@@ -412,10 +412,39 @@ TEST_F(Widgets, ButtonEnablesDisablesPressesAndHides) {
     // The figure variable and the digits again.
     b.setFigure(2);
     EXPECT_EQ(static_cast<cGUIVarInt*>(b.findVariableByName("figure"))->mValue, 2);
-    // A rebind keeps the number and the digit parts' references are the caller's.
+    // A rebind keeps the number; the old digit parts went with the old
+    // layout, so nothing reaches them any more.
     bind(b, s);
     EXPECT_EQ(b.getNumber(), 48u);
     EXPECT_EQ(b.getPhase(), 0);
+    b.setParts("insanm");
+    b.open();
+    b.press();
+    b.setNumber(7);
+    EXPECT_EQ(digitItems(b, 1), (std::vector<s32>{1}));  // the new layout's items were not touched
+    b.setNumberParts("setnum", "insnum_1");
+    b.setFigure(1);
+    EXPECT_EQ(digitItems(b, 1), (std::vector<s32>{10007}));
+}
+
+TEST_F(Widgets, CountersDropTheDigitPartsOfALayoutTheyLetGo) {
+    uExtGUICounter c;
+    uExtGUISimpleCounter simple;
+    bind(c, counterSpec(false));
+    bind(simple, counterSpec(false));
+    c.setNumberParts("setnum", "insnum_1");
+    simple.setNumberParts("setnum", "insnum_1");
+    bind(c, counterSpec(false));
+    bind(simple, counterSpec(false));
+    c.setValue(5);
+    frame(c, 2);
+    simple.setValue(5);
+    c.open();
+    simple.open();
+    frame(c, 5);
+    frame(simple, 5);
+    EXPECT_EQ(digitItems(c, 1), (std::vector<s32>{1}));
+    EXPECT_EQ(digitItems(simple, 1), (std::vector<s32>{1}));
 }
 
 // ---- Layouts from the resource cache ----
