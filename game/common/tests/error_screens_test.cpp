@@ -7,8 +7,8 @@
 #include "engine/gui/cGUIInstMessage.h"
 #include "engine/gui/cGUIInstNull.h"
 #include "engine/scene/sUnit.h"
-#include "testing/WidgetLayout.h"
 #include "game/common/uQelGuiError.h"
+#include "testing/WidgetLayout.h"
 
 using namespace widget_test;
 
