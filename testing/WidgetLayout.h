@@ -90,13 +90,12 @@ inline std::vector<u8> buildLayout(const Spec& spec) {
     return w.build();
 }
 
-// A layout object held by the test (one reference).
+// A layout object held by the test (the one reference it is made with).
 inline rGUI* makeLayout(const Spec& spec) {
     const std::vector<u8> bytes = buildLayout(spec);
     auto* layout = new rGUI();
     EXPECT_TRUE(layout->loadFromMemory(bytes.data(), static_cast<u32>(bytes.size()))) << layout->getError();
-    layout->addRef();
-    return layout;
+    return layout;  // made with the one reference
 }
 
 // One frame of a unit as the unit system runs it: the move pass, then the

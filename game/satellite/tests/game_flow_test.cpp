@@ -53,9 +53,8 @@ rGUI* emptyLayout() {
 class SlowDisplay : public uExtGUIInstantDisp {
 public:
     SlowDisplay(const char* layout, bool now, const bool* settle) : mLayout(layout), mLoadNow(now), mpSettle(settle) {
-        rGUI* r = emptyLayout();
+        rGUI* r = emptyLayout();  // made with one reference, which the display takes over
         if (!r) return;
-        r->addRef();
         setResource(r);
         r->release();
     }

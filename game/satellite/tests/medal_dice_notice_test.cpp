@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/gui/cGUIVariable.h"
+#include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/cExtGUIVariable.h"
 #include "game/common/uExtGUICounter.h"
@@ -112,9 +113,11 @@ TEST_F(MedalDice, MedalsThenDiceWithTheirSoundsHoldsAndEnd) {
         n->mLog,
         (std::vector<std::string>{"se 1 21", "medal shown 10", "medal close", "se 1 81", "se 1 73", "dice close"}));
     // Killing the notice kills its displays.
+    UnitLink multiplier(n->getMultiplier());
+    ASSERT_NE(multiplier.get(), nullptr);
     n->kill();
-    frame(3);
-    EXPECT_EQ(n->getMultiplier(), nullptr);
+    frame(6);
+    EXPECT_EQ(multiplier.get(), nullptr);
 }
 
 TEST_F(MedalDice, NeitherMedalsNorDiceStaysAfterTheDimLayerOpened) {
