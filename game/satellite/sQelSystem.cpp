@@ -4,9 +4,12 @@
 #include <cstring>
 
 #include "engine/app/sMain.h"
+#include "engine/core/VxErrorHandler.h"
 #include "engine/core/VxRandom.h"
+#include "engine/core/sResource.h"
 #include "engine/render/device/sRender.h"
 #include "engine/scene/sCamera.h"
+#include "engine/scene/sUnit.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelArchive.h"
 #include "game/common/cQelDataCommonSatellite.h"
@@ -18,6 +21,7 @@
 #include "game/common/sQelGesture.h"
 #include "game/common/sQelMain.h"
 #include "game/common/sQelRender.h"
+#include "game/common/uExtGUIInstantDisp.h"
 #include "game/satellite/cQelCockpitSatellite.h"
 #include "game/satellite/cQelGameControlSatellite.h"
 #include "game/satellite/cQelNetwork2Satellite.h"
@@ -29,7 +33,6 @@
 #include "game/satellite/sQelSatelliteMechaInterface.h"
 #include "game/satellite/sQelSerial.h"
 #include "game/satellite/sQelTestSatellite.h"
-#include "game/satellite/uExtGUIInstantDisp.h"
 #include "platform/time/Clock.h"
 
 VX_DTI_DEFINE(sQelSystem, cSystem, 0);
@@ -442,17 +445,15 @@ void sQelSystem::createSeats() {
 // ---- Displays and archive lists ----
 
 void sQelSystem::createDisplays(const char* layout, bool loadNow) {
-    static const char* const kParts = "insanm";
     for (u32 i = 0; i < 2; ++i) {
         uExtGUIInstantDisp* display = createDisplay(layout, loadNow);
         mBootDisplay[i] = display;
         if (!display) continue;
-        display->mDrawView = kBootViewMask[i];
-        display->mGroups = kBootGroupMask[i];
-        display->mScreenLayer = kBootScreenLayer;
-        display->mPriority = 0;
-        display->mPart = kParts;
-        display->mMoveLine = kBootMoveLine;
+        display->setDrawView(kBootViewMask[i]);
+        display->setScreenLayer(kBootScreenLayer);
+        display->setPriority(0);
+        display->setParts("insanm");
+        if (sUnit* units = sUnit::getInstance()) units->addUnit(kBootMoveLine, display, kBootGroupMask[i]);
         display->open();
     }
 }
@@ -476,7 +477,12 @@ void sQelSystem::closeDisplays() {
 
 void sQelSystem::killDisplays() {
     for (uExtGUIInstantDisp*& display : mBootDisplay) {
-        delete display;
+        // A display on a move line dies through the unit system; one that
+        // never joined a line is ours to delete.
+        if (display && display->isOnLine())
+            display->kill();
+        else
+            delete display;
         display = nullptr;
     }
 }
@@ -564,7 +570,19 @@ void sQelSystem::loadStationSounds(u32 station) {
 cQelArchive* sQelSystem::createArchiveList(const char* name) { return ::createArchiveList(name); }
 
 uExtGUIInstantDisp* sQelSystem::createDisplay(const char* layout, bool loadNow) {
-    return new uExtGUIInstantDisp(layout, loadNow);
+    rGUI* resource = nullptr;
+    if (loadNow) {
+        sResource* resources = sResource::getInstance();
+        cResource* r = resources ? resources->getResource(&rGUI::DTI, layout, sResource::REQ_LOAD_NOW) : nullptr;
+        if (!r) VxErrorHandler::fatal("リソースが読み込めませんでした [%s]\n", layout);
+        resource = static_cast<rGUI*>(r);
+    } else {
+        resource = uExtGUI::loadGuiResource(layout);
+    }
+    auto* display = new uExtGUIInstantDisp();
+    display->setResource(resource);
+    resource->release();  // the display keeps its own reference
+    return display;
 }
 
 void sQelSystem::openBoards() {

@@ -11,18 +11,22 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/sResource.h"
+#include "engine/gui/rGUIWriter.h"
+#include "engine/scene/sUnit.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelArchive.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/sExtArchiveManager.h"
+#include "game/common/uExtGUIInstantDisp.h"
 #include "game/satellite/cQelCockpitSatellite.h"
 #include "game/satellite/cQelGameControlSatellite.h"
 #include "game/satellite/sQelClosingSystem.h"
 #include "game/satellite/sQelErrorSystem.h"
 #include "game/satellite/sQelSystem.h"
 #include "game/satellite/sQelTestSatellite.h"
-#include "game/satellite/uExtGUIInstantDisp.h"
+#include "testing/TempTree.h"
 
 namespace {
 
@@ -32,15 +36,33 @@ std::string fmt(const char* f, double a = 0, double b = 0, double c = 0, double 
     return buf;
 }
 
-// A display that opens and closes only when the test lets it.
+// A layout with no parts: a display on it opens and closes in one step.
+rGUI* emptyLayout() {
+    rGUIWriter w;
+    const std::vector<u8> bytes = w.build();
+    auto* layout = new rGUI();
+    if (!layout->loadFromMemory(bytes.data(), static_cast<u32>(bytes.size()))) {
+        delete layout;
+        return nullptr;
+    }
+    return layout;
+}
+
+// A display that opens and closes only when the test lets it; the test
+// steps it in place of the unit system.
 class SlowDisplay : public uExtGUIInstantDisp {
 public:
-    SlowDisplay(const char* layout, bool now, const bool* settle) : uExtGUIInstantDisp(layout, now), mpSettle(settle) {}
-    void open() override { mWant = kOpen; }
-    void close() override { mWant = kClosed; }
-    bool isOpen() const override { return *mpSettle && mWant == kOpen; }
-    bool isClosed() const override { return *mpSettle && mWant == kClosed; }
-    s32 mWant = kNew;
+    SlowDisplay(const char* layout, bool now, const bool* settle) : mLayout(layout), mLoadNow(now), mpSettle(settle) {
+        rGUI* r = emptyLayout();  // made with one reference, which the display takes over
+        if (!r) return;
+        setResource(r);
+        r->release();
+    }
+    void move() override {
+        if (*mpSettle) uExtGUIInstantDisp::move();
+    }
+    std::string mLayout;
+    bool mLoadNow;
     const bool* mpSettle;
 };
 
@@ -72,7 +94,7 @@ public:
     u8 keyPc = 0, keyButtons = 0;
     std::string keyBoard;
     int exits = 0, linkSteps = 0, groupSteps = 0;
-    std::vector<uExtGUIInstantDisp*> displays;  // alive only until killed
+    std::vector<SlowDisplay*> displays;  // alive only until killed
 
     void frames(int n) {
         for (int i = 0; i < n; ++i) frame();
@@ -80,6 +102,8 @@ public:
     // One frame: the archive manager's step, when the test runs one, and the flow's.
     void frame() {
         if (archiveFrames) archiveFrames->update();
+        for (u32 i = 0; i < 2; ++i)
+            if (uExtGUIInstantDisp* d = getBootDisplay(i)) d->move();
         update();
     }
     // Steps until the state is reached (or the bound runs out); the frames taken.
@@ -253,27 +277,31 @@ TEST(GameFlow, BootsThroughTheJoinToPlayWithEachCallAndWait) {
 }
 
 TEST(GameFlow, DisplaysCarryTheirViewMasksGroupsLineAndLayer) {
+    sUnit units(8, 32);
     Flow flow;
     walk(flow, 21);
+    auto slow = [&](u32 i) { return static_cast<const SlowDisplay*>(flow.getBootDisplay(i)); };
     for (u32 i = 0; i < 2; ++i) {
-        const uExtGUIInstantDisp* d = flow.getBootDisplay(i);
+        const SlowDisplay* d = slow(i);
         ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->getLayout(), "st\\adv\\gui\\boot_kestro");
-        EXPECT_TRUE(d->isLoadedNow());
-        EXPECT_EQ(d->mDrawView, i == 0 ? 0x20u : 0x800u);
-        EXPECT_EQ(d->mGroups, i == 0 ? 0x160000u : 0x2A0000u);
-        EXPECT_EQ(d->mMoveLine, 6);
-        EXPECT_EQ(d->mScreenLayer, 60);
-        EXPECT_EQ(d->mPriority, 0);
-        EXPECT_EQ(d->mPart, "insanm");
+        EXPECT_EQ(d->mLayout, "st\\adv\\gui\\boot_kestro");
+        EXPECT_TRUE(d->mLoadNow);
+        EXPECT_EQ(d->getDrawView(), i == 0 ? 0x20u : 0x800u);
+        EXPECT_EQ(d->getUnitGroup(), i == 0 ? 0x160000u : 0x2A0000u);
+        EXPECT_EQ(d->getMoveLine(), 6u);
+        EXPECT_EQ(d->getScreenLayer(), 60u);
+        EXPECT_EQ(d->getPriority(), 0u);
+        EXPECT_TRUE(d->isOpening() || d->isOpen());
     }
     walk(flow, 41);
     for (u32 i = 0; i < 2; ++i) {
-        ASSERT_NE(flow.getBootDisplay(i), nullptr);
-        EXPECT_EQ(flow.getBootDisplay(i)->getLayout(), "st\\adv\\gui\\boot_title");
-        EXPECT_FALSE(flow.getBootDisplay(i)->isLoadedNow());
-        EXPECT_EQ(flow.getBootDisplay(i)->mDrawView, i == 0 ? 0x20u : 0x800u);
+        ASSERT_NE(slow(i), nullptr);
+        EXPECT_EQ(slow(i)->mLayout, "st\\adv\\gui\\boot_title");
+        EXPECT_FALSE(slow(i)->mLoadNow);
+        EXPECT_EQ(slow(i)->getDrawView(), i == 0 ? 0x20u : 0x800u);
     }
+    // The logo's displays were killed through the unit system.
+    EXPECT_EQ(flow.displays[0]->getState(), cUnit::STATE_DYING);
 }
 
 TEST(GameFlow, TheBootWaitIsNinetyFramesAndTheTitleSixty) {
@@ -477,18 +505,18 @@ TEST(GameFlow, TheAccessorsAreEmptyUntilTheirStates) {
     Flow flow;
     flow.start();
     for (int i = 0; i < 1000 && flow.getState() != 24; ++i) {
-        flow.update();
+        flow.frame();
         EXPECT_EQ(flow.getDataSatellite(0), nullptr);
         EXPECT_EQ(flow.getDataCommon(), nullptr);
     }
-    flow.update();
+    flow.frame();
     ASSERT_EQ(flow.getState(), 30);
     EXPECT_EQ(flow.getSharedMemoryAccess(), nullptr);
     EXPECT_EQ(flow.getDataSatellite(3), flow.getDataSatellite(1));
     EXPECT_EQ(flow.getDataSatellite(2), flow.getDataSatellite(0));
     EXPECT_NE(flow.getDataSatellite(0), flow.getDataSatellite(1));
     EXPECT_NE(flow.getDataCommon(), nullptr);
-    flow.update();
+    flow.frame();
     EXPECT_NE(flow.getSharedMemoryAccess(), nullptr);
     EXPECT_TRUE(flow.getDataSatellite(1)->testLinkFlag(1) || flow.getState() == 31);
     EXPECT_EQ(flow.getView(0, 0), nullptr);
@@ -591,16 +619,52 @@ public:
     s32 getComErrorNumber(u32) override { return 60; }
 };
 
+// What the program has around the flow: the boot layouts in the resource
+// folder and a unit system whose passes step the displays.
+class Surroundings {
+public:
+    Surroundings() {
+        mResources.setRootDirectory(mTree.root().c_str());
+        rGUIWriter w;
+        const std::vector<u8> bytes = w.build();
+        for (const char* name : {"boot_kestro", "boot_title"}) {
+            const std::string file = std::string("st/adv/gui/") + name + ".gui";
+            EXPECT_TRUE(mTree.write("nativeDX11/" + file, std::string(bytes.begin(), bytes.end())));
+            EXPECT_TRUE(mTree.write("resource/" + file, std::string(bytes.begin(), bytes.end())));
+        }
+        // The title is taken from the loaded resources: load it as the
+        // archives would.
+        mTitle = mResources.getResource(&rGUI::DTI, "st\\adv\\gui\\boot_title", sResource::REQ_LOAD_NOW);
+        EXPECT_NE(mTitle, nullptr);
+    }
+    ~Surroundings() {
+        mUnits.deleteAllUnits();
+        if (mTitle) mTitle->release();
+    }
+    void frame(sQelSystem& flow) {
+        flow.update();
+        mUnits.update();
+        mUnits.updatePassB();
+    }
+
+private:
+    testing_fs::TempTree mTree;
+    sResource mResources;
+    cResource* mTitle = nullptr;
+    sUnit mUnits{8, 32};
+};
+
 TEST(GameFlow, TheBoardErrorPathRunsWithoutAnySeat) {
     sQelErrorSystem errors;
     BoardFaultPorts ports;
     errors.setPorts(&ports);
+    Surroundings around;
     PlainFlow flow;
     flow.createViewAndLink();
     ASSERT_NE(flow.getLink(), nullptr);
     qelLink::wr16(flow.getCommonBlock(), sQelSystem::kFlagsOffset, 0xFFFF);
     flow.start();
-    for (int i = 0; i < 2000 && flow.getState() != 51; ++i) flow.update();
+    for (int i = 0; i < 2000 && flow.getState() != 51; ++i) around.frame(flow);
     ASSERT_EQ(flow.getState(), 51);
     EXPECT_TRUE(errors.isEnabled());
     for (u32 seat = 0; seat < 2; ++seat) {
@@ -632,10 +696,11 @@ TEST(GameFlow, PlayBeginsWithTheTestClosingAndErrorSystemsSetForTheStations) {
     sQelErrorSystem errors;
     sQelTestSatellite test;
     sQelClosingSystem closing;
+    Surroundings around;
     ReadyFlow flow;
     qelLink::wr16(flow.getCommonBlock(), sQelSystem::kFlagsOffset, 0x80);
     flow.start();
-    for (int i = 0; i < 2000 && flow.getState() != 200; ++i) flow.update();
+    for (int i = 0; i < 2000 && flow.getState() != 200; ++i) around.frame(flow);
     ASSERT_EQ(flow.getState(), 200);
     EXPECT_EQ(test.getStation(0), 2u);
     EXPECT_EQ(test.getStation(1), 3u);

@@ -1,0 +1,20 @@
+#pragma once
+// A unit class for the timeline schedulers: it carries a sound number and
+// a play type as properties and does nothing itself. It is registered so
+// that a scheduler can create it by name and set the two values through
+// its property list.
+//
+// Frame thread only.
+
+#include "engine/scene/cUnit.h"
+
+class uQelSchedulerSound : public cUnit {
+    VX_DTI_DECLARE(uQelSchedulerSound)
+
+public:
+    uQelSchedulerSound() = default;
+    void registerProperties(VxPropertyList* list) override;
+
+    s32 mSoundId = -1;
+    s32 mPlayType = 0;
+};
