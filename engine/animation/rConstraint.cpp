@@ -1,0 +1,260 @@
+#include "engine/animation/rConstraint.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/animation/uConstraint.h"
+#include "engine/base/VxBytes.h"
+#include "engine/core/VxPropertyList.h"
+#include "engine/core/VxSerializer.h"
+#include "engine/core/VxStream.h"
+
+VX_DTI_DEFINE(rConstraint, cResource, VxDTI::ATTR_ABSTRACT);
+VX_DTI_DEFINE(rCnsScaleNormalize, rConstraint, 0);
+VX_DTI_DEFINE(rCnsRotateLimit, rConstraint, 0);
+VX_DTI_DEFINE(rCnsLookAt, rConstraint, 0);
+VX_DTI_DEFINE(rCnsLookAtEyeball, rConstraint, 0);
+VX_DTI_DEFINE(rCnsParent, rConstraint, 0);
+VX_DTI_DEFINE(rCnsParentN, rConstraint, 0);
+VX_DTI_DEFINE(rCnsMatrix, rConstraint, 0);
+
+namespace {
+
+constexpr u32 kRawVersion = 0;
+
+VxVector4 readFloat3(const u8* p) { return {readLEF32(p), readLEF32(p + 4), readLEF32(p + 8), 0.0f}; }
+
+}  // namespace
+
+// ---- rConstraint ----
+
+rConstraint::rConstraint() { mAttr = 16; }
+
+void rConstraint::registerProperties(VxPropertyList* list) {
+    cResource::registerProperties(list);
+    list->addMember<VX_TYPE_U32>(this, "mPri", &mPri);
+    list->addMember<VX_TYPE_U32>(this, "mID", &mCnsID);
+}
+
+void rConstraint::storeUnitSettings(const uConstraint* unit) {
+    if (!unit) return;
+    mCnsID = unit->mID;
+    mPri = unit->mPriority;
+}
+
+void rConstraint::refuse(const char* what) const {
+    std::fprintf(stderr, "%s %s: %s\n", getDTI()->getName(), mPath, what);
+}
+
+bool rConstraint::readRaw(VxStream* stream, u32 magic, u8* data, u32 size, u32* id, u32* pri) const {
+    u8 header[kHeaderSize];
+    if (!stream || stream->read(header, kHeaderSize) != kHeaderSize) {
+        refuse("the header is cut short");
+        return false;
+    }
+    if (readLE32(header) != magic || readLE32(header + 4) != kRawVersion) {
+        refuse("another magic or version");
+        return false;
+    }
+    if (size != 0 && stream->read(data, size) != size) {
+        refuse("the data is cut short");
+        return false;
+    }
+    *id = readLE32(header + 8);
+    *pri = readLE32(header + 12);
+    return true;
+}
+
+// ---- rCnsScaleNormalize ----
+
+void rCnsScaleNormalize::registerProperties(VxPropertyList* list) {
+    rConstraint::registerProperties(list);
+    list->addMember<VX_TYPE_U32>(this, "mJointNo", &mJointNo);
+}
+
+bool rCnsScaleNormalize::load(VxStream* stream) {
+    u8 d[kDataSize];
+    u32 id, pri;
+    if (!readRaw(stream, kMagic, d, kDataSize, &id, &pri)) return false;
+    mCnsID = id, mPri = pri;
+    mJointNo = readLE32(d);
+    return true;
+}
+
+// ---- rCnsRotateLimit ----
+
+void rCnsRotateLimit::registerProperties(VxPropertyList* list) {
+    rConstraint::registerProperties(list);
+    list->addAccessor<VX_TYPE_U8, &rCnsRotateLimit::getJointNo, &rCnsRotateLimit::setJointNo>(this, "mData.jointNo");
+    list->addAccessor<VX_TYPE_U8, &rCnsRotateLimit::getOrder, &rCnsRotateLimit::setOrder>(this, "mData.order");
+    list->addAccessor<VX_TYPE_U8, &rCnsRotateLimit::getAxis, &rCnsRotateLimit::setAxis>(this, "mData.axis");
+    list->addMember<VX_TYPE_VECTOR3>(this, "mData.rotMax", &mData.rotMax);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mData.rotMin", &mData.rotMin);
+}
+
+bool rCnsRotateLimit::load(VxStream* stream) {
+    u8 d[kDataSize];
+    u32 id, pri;
+    if (!readRaw(stream, kMagic, d, kDataSize, &id, &pri)) return false;
+    mCnsID = id, mPri = pri;
+    mData.jointNo = d[0];
+    mData.order = d[1];
+    mData.axis = d[2];
+    mData.rotMax = readFloat3(d + 4);
+    mData.rotMin = readFloat3(d + 16);
+    return true;
+}
+
+// ---- rCnsLookAt ----
+
+void rCnsLookAt::registerProperties(VxPropertyList* list) {
+    rConstraint::registerProperties(list);
+    list->addAccessor<VX_TYPE_U8, &rCnsLookAt::getJointNo, &rCnsLookAt::setJointNo>(this, "mData.jointNo");
+    list->addAccessor<VX_TYPE_U8, &rCnsLookAt::getDir, &rCnsLookAt::setDir>(this, "mData.dir");
+    list->addAccessor<VX_TYPE_U8, &rCnsLookAt::getUp, &rCnsLookAt::setUp>(this, "mData.up");
+    list->addAccessor<VX_TYPE_U8, &rCnsLookAt::getTargetJointNo, &rCnsLookAt::setTargetJointNo>(this,
+                                                                                                "mData.targetJointNo");
+    list->addMember<VX_TYPE_VECTOR3>(this, "mData.targetPos", &mData.targetPos);
+}
+
+bool rCnsLookAt::load(VxStream* stream) {
+    u8 d[kDataSize];
+    u32 id, pri;
+    if (!readRaw(stream, kMagic, d, kDataSize, &id, &pri)) return false;
+    mCnsID = id, mPri = pri;
+    mData.dir = d[0];
+    mData.up = d[1];
+    mData.jointNo = d[2];
+    mData.targetJointNo = d[3];
+    mData.targetPos = readFloat3(d + 4);
+    return true;
+}
+
+// ---- rCnsLookAtEyeball ----
+
+void rCnsLookAtEyeball::registerProperties(VxPropertyList* list) {
+    rConstraint::registerProperties(list);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mTargetPos", &mTargetPos);
+    list->addMember<VX_TYPE_U32>(this, "mTargetJointNo", &mTargetJointNo);
+    list->addMember<VX_TYPE_U32>(this, "mREyeJointNo", &mREyeJointNo);
+    list->addMember<VX_TYPE_U32>(this, "mLEyeJointNo", &mLEyeJointNo);
+    list->addMember<VX_TYPE_F32>(this, "mRotLimitInside", &mRotLimitInside);
+    list->addMember<VX_TYPE_F32>(this, "mRotLimitOutside", &mRotLimitOutside);
+    list->addMember<VX_TYPE_F32>(this, "mRotLimitUp", &mRotLimitUp);
+    list->addMember<VX_TYPE_F32>(this, "mRotLimitDown", &mRotLimitDown);
+}
+
+void rCnsLookAtEyeball::clearData() {
+    mTargetPos = {0, 0, 0, 0};
+    mTargetJointNo = mREyeJointNo = mLEyeJointNo = 255;
+    mRotLimitInside = mRotLimitOutside = mRotLimitUp = mRotLimitDown = 180.0f;
+}
+
+bool rCnsLookAtEyeball::load(VxStream* stream) {
+    u8 d[kDataSize];
+    u32 id, pri;
+    if (!readRaw(stream, kMagic, d, kDataSize, &id, &pri)) return false;
+    mCnsID = id, mPri = pri;
+    mTargetPos = readFloat3(d);
+    mTargetJointNo = readLE32(d + 12);
+    mREyeJointNo = readLE32(d + 16);
+    mLEyeJointNo = readLE32(d + 20);
+    mRotLimitInside = readLEF32(d + 24);
+    mRotLimitOutside = readLEF32(d + 28);
+    mRotLimitUp = readLEF32(d + 32);
+    mRotLimitDown = readLEF32(d + 36);
+    return true;
+}
+
+// ---- rCnsParent ----
+
+void rCnsParent::registerProperties(VxPropertyList* list) {
+    rConstraint::registerProperties(list);
+    list->addAccessor<VX_TYPE_U16, &rCnsParent::getAttr, &rCnsParent::setAttr>(this, "mData.attr");
+    list->addAccessor<VX_TYPE_U8, &rCnsParent::getJointNo, &rCnsParent::setJointNo>(this, "mData.jointNo");
+    list->addAccessor<VX_TYPE_U8, &rCnsParent::getParentNo, &rCnsParent::setParentNo>(this, "mData.parentNo");
+}
+
+bool rCnsParent::load(VxStream* stream) {
+    u8 d[kDataSize];
+    u32 id, pri;
+    if (!readRaw(stream, kMagic, d, kDataSize, &id, &pri)) return false;
+    mCnsID = id, mPri = pri;
+    mData.attr = readLE16(d);
+    mData.jointNo = d[2];
+    mData.parentNo = d[3];
+    return true;
+}
+
+// ---- rCnsParentN ----
+
+rCnsParentN::~rCnsParentN() { clearData(); }
+
+void rCnsParentN::registerProperties(VxPropertyList* list) {
+    rConstraint::registerProperties(list);
+    list->addMember<VX_TYPE_U32>(this, "mData.attr", &mAttr2);
+    list->addMember<VX_TYPE_U32>(this, "mData.jointNum", &mJointNum, VxProperty::ATTR_READONLY);
+}
+
+void rCnsParentN::clearData() {
+    if (mpJointNo) vxObjectFree(&DTI, mpJointNo);
+    mpJointNo = nullptr;
+    mJointNum = 0;
+    mAttr2 = 0;
+}
+
+bool rCnsParentN::load(VxStream* stream) {
+    u8 d[8];
+    u32 id, pri;
+    if (!readRaw(stream, kMagic, d, sizeof d, &id, &pri)) return false;
+    const u32 num = readLE32(d);
+    if (num > kMaxJointNum) {
+        refuse("more joint pairs than joint numbers");
+        return false;
+    }
+    u8* block = nullptr;
+    if (num != 0) {
+        block = static_cast<u8*>(vxObjectTryAlloc(&DTI, 2u * num, 16));
+        if (!block) return false;
+        if (stream->read(block, 2u * num) != 2u * num) {
+            vxObjectFree(&DTI, block);
+            refuse("the joint numbers are cut short");
+            return false;
+        }
+    }
+    clearData();
+    mCnsID = id, mPri = pri;
+    mJointNum = num;
+    mAttr2 = readLE32(d + 4);
+    mpJointNo = block;
+    return true;
+}
+
+// ---- rCnsMatrix ----
+
+void rCnsMatrix::registerProperties(VxPropertyList* list) {
+    rConstraint::registerProperties(list);
+    list->addMember<VX_TYPE_U32>(this, "mJoint", &mJoint);
+    list->addMember<VX_TYPE_MATRIX44>(this, "mMat", &mMat);
+}
+
+bool rCnsMatrix::load(VxStream* stream) {
+    // Into a scratch object first, so a refused file changes nothing here.
+    rCnsMatrix scratch;
+    VxSerializer s;
+    s.setObjectCapacity(VxSerializer::kDefaultCapacity);
+    if (!stream || !s.loadBinary(stream, kFormatId, &scratch, VxSerializer::MODE_ALL)) {
+        refuse("the object file cannot be read");
+        return false;
+    }
+    mCnsID = scratch.mCnsID, mPri = scratch.mPri;
+    mJoint = scratch.mJoint;
+    mMat = scratch.mMat;
+    return true;
+}
+
+bool rCnsMatrix::save(VxStream* stream) {
+    VxSerializer s;
+    s.setObjectCapacity(VxSerializer::kDefaultCapacity);
+    return stream && s.saveBinary(stream, kFormatId, this, VxSerializer::MODE_ALL, &rCnsMatrix::DTI);
+}
