@@ -16,14 +16,14 @@
 namespace cnstest {
 
 // Joint numbers of the skeleton: root 10 at the origin, 11 one above it,
-// 12 one above that, 13 one along X from the root.
+// 12 one above that, 14 one above 12, 13 one along X from the root.
 struct Skeleton {
     Skeleton() {
         rModelWriter w;
         const struct {
             u8 no, parent;
             f32 x, y;
-        } joints[] = {{10, 255, 0, 0}, {11, 0, 0, 1}, {12, 1, 0, 2}, {13, 0, 1, 0}};
+        } joints[] = {{10, 255, 0, 0}, {11, 0, 0, 1}, {12, 1, 0, 2}, {13, 0, 1, 0}, {14, 2, 0, 3}};
         for (const auto& j : joints) {
             rModelWriter::JointDesc d;
             d.mJoint = {j.no, j.parent, rModel::kNoJoint, 0, 0, 1.0f, {0, 0, 0}};
