@@ -8,6 +8,7 @@
 #include "engine/animation/uCnsLookAt.h"
 #include "engine/animation/uCnsLookAtEyeball.h"
 #include "engine/animation/uCnsMatrix.h"
+#include "engine/animation/uCnsParent.h"
 #include "engine/animation/uCnsRotateLimit.h"
 #include "engine/animation/uCnsScaleNormalize.h"
 #include "engine/math/VxVectorOps.h"
@@ -413,4 +414,80 @@ TEST(Eyeball, ResourceSettingsAndLists) {
     EXPECT_EQ(s.joint(11)->mpConstraint, nullptr);
     EXPECT_EQ(s.joint(13)->mpConstraint, nullptr);
     res->release();
+}
+
+// ---- Parent ----
+
+TEST(ParentConstraint, TakesWhatTheAttributeSays) {
+    // The parent joint: turned 90 degrees about Y, rows of length 3, at (5, 6, 7).
+    VxMatrix p = at(rotationY(90), 5, 6, 7);
+    for (int r = 0; r < 3; ++r) vxSetRow(p, r, vxScale(vxRow(p, r), 3.0f));
+    VxMatrix own = at(vxIdentity(), 0, 2, 0);
+    for (int r = 0; r < 3; ++r) vxSetRow(own, r, vxScale(vxRow(own, r), 2.0f));
+    VxMatrix orient2 = at(rotationY(90), 0, 2, 0), scale3 = at(vxIdentity(), 0, 2, 0);
+    for (int r = 0; r < 3; ++r) {
+        vxSetRow(orient2, r, vxScale(vxRow(orient2, r), 2.0f));
+        vxSetRow(scale3, r, vxScale(vxRow(scale3, r), 3.0f));
+    }
+    const struct {
+        u32 attr;
+        VxMatrix expected;
+    } cases[] = {
+        {7, p}, {1, at(own, 5, 6, 7)}, {2, orient2}, {4, scale3}, {6, at(p, 0, 2, 0)}, {8, own}, {15, own}, {0, own},
+    };
+    for (const auto& c : cases) {
+        Skeleton s, parent;
+        uCnsParent cns;
+        cns.mpParentModel = &parent.model;
+        cns.mpParentJoint = 13;
+        cns.mAttr = static_cast<u16>(c.attr);
+        parent.joint(13)->mWorld = p;
+        s.joint(12)->mWorld = own;
+        cns.apply(s.joint(12), &s.model);
+        EXPECT_TRUE(matrixNear(s.joint(12)->mWorld, c.expected)) << c.attr;
+    }
+}
+
+TEST(ParentConstraint, JointsWeightsAndTheParentsLife) {
+    Skeleton s, parent;
+    uCnsParent cns;
+    cns.bindModel(&s.model);
+    EXPECT_EQ(cns.mpParentJnt, nullptr);  // update does not attach
+    cns.setJointNo(300);
+    EXPECT_EQ(cns.mJointNo, 44);
+    EXPECT_EQ(cns.mpParentJnt, nullptr);
+    cns.setJointNo(12);
+    EXPECT_EQ(cns.mpParentJnt, s.joint(12));
+
+    cns.mpParentModel = &parent.model;
+    cns.mpParentJoint = 99;
+    EXPECT_EQ(cns.getDependJointNum(), 0u);
+    cns.mpParentJoint = 13;
+    EXPECT_EQ(cns.getDependJoint(0), parent.joint(13));
+    parent.joint(13)->mWorld = at(vxIdentity(), 4, 0, 0);
+    cns.mBlendWeight = 0.5f;
+    s.update();
+    EXPECT_NEAR(s.joint(12)->mWorld.m[3][0], 2.0f, 1e-5f);
+    EXPECT_NEAR(s.joint(12)->mWorld.m[3][1], 1.0f, 1e-5f);
+    // A dead parent model is dropped: the joint follows its own pose again.
+    parent.model.kill();
+    cns.move();
+    EXPECT_EQ(cns.mpParentModel, nullptr);
+    s.update();
+    EXPECT_NEAR(s.joint(12)->mWorld.m[3][0], 0.0f, 1e-5f);
+    cns.remove();
+}
+
+TEST(ParentConstraint, ZeroRowsGiveNoNaN) {
+    Skeleton s, parent;
+    uCnsParent cns;
+    cns.mpParentModel = &parent.model;
+    cns.mpParentJoint = 13;
+    parent.joint(13)->mWorld = rows({0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1});
+    for (u16 attr : {2, 4}) {
+        cns.mAttr = attr;
+        s.joint(12)->mWorld = rows({0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 2, 0, 1});
+        cns.apply(s.joint(12), &s.model);
+        EXPECT_TRUE(finite(s.joint(12)->mWorld)) << attr;
+    }
 }
