@@ -7,6 +7,23 @@
 
 VX_DTI_DEFINE(uCnsParent, uConstraint, 0);
 
+VxMatrix cnsFollowMatrix(const VxMatrix& j, const VxMatrix& p, bool orient, bool scale, bool position) {
+    VxMatrix m = j;
+    for (int r = 0; r < 3; ++r) {
+        const VxVector4 pr = vxRow(p, r), jr = vxRow(j, r);
+        const f32 pl = vxLength4(pr), jl = vxLength4(jr);
+        // A row without length gives no direction: the other row stays.
+        if (orient && scale)
+            vxSetRow(m, r, pr);
+        else if (orient && pl >= kVxEpsilon)
+            vxSetRow(m, r, vxScale(pr, jl / pl));
+        else if (scale && jl >= kVxEpsilon)
+            vxSetRow(m, r, vxScale(jr, pl / jl));
+    }
+    if (position) vxSetRow(m, 3, vxRow(p, 3));
+    return m;
+}
+
 uCnsParent::~uCnsParent() {
     cResource* held = mpCnsParentRes;
     releaseResource(&held);
@@ -45,22 +62,9 @@ void uCnsParent::apply(uModel::Joint* joint, uModel*) {
     if (!mEnable || !mpParentModel || mBlendWeight == 0.0f || mAttr == 0 || mAttr > 7) return;
     const uModel::Joint* parent = mpParentModel->findJoint(mpParentJoint);
     if (!parent) return;
-    const VxMatrix& p = parent->mWorld;
     const VxMatrix& j = joint->mWorld;
-    VxMatrix m = j;
-    const bool orient = (mAttr & ATTR_ORIENTATION) != 0, scale = (mAttr & ATTR_SCALE) != 0;
-    for (int r = 0; r < 3; ++r) {
-        const VxVector4 pr = vxRow(p, r), jr = vxRow(j, r);
-        const f32 pl = vxLength4(pr), jl = vxLength4(jr);
-        // A row without length gives no direction: the other row stays.
-        if (orient && scale)
-            vxSetRow(m, r, pr);
-        else if (orient && pl >= kVxEpsilon)
-            vxSetRow(m, r, vxScale(pr, jl / pl));
-        else if (scale && jl >= kVxEpsilon)
-            vxSetRow(m, r, vxScale(jr, pl / jl));
-    }
-    if (mAttr & ATTR_POSITION) vxSetRow(m, 3, vxRow(p, 3));
+    const VxMatrix m = cnsFollowMatrix(j, parent->mWorld, (mAttr & ATTR_ORIENTATION) != 0, (mAttr & ATTR_SCALE) != 0,
+                                       (mAttr & ATTR_POSITION) != 0);
     joint->mWorld = mBlendWeight == 1.0f ? m : blendMatrix(m, j, mBlendWeight);
 }
 

@@ -10,6 +10,11 @@
 
 class rCnsParent;
 
+// The matrix a joint takes from a followed joint: each axis row the
+// followed direction (orient), the followed length (scale), both or
+// neither; the followed position (position) or its own.
+VxMatrix cnsFollowMatrix(const VxMatrix& own, const VxMatrix& followed, bool orient, bool scale, bool position);
+
 class uCnsParent : public uConstraint {
     VX_DTI_DECLARE(uCnsParent)
 

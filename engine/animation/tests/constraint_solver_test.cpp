@@ -9,8 +9,11 @@
 #include "engine/animation/uCnsLookAtEyeball.h"
 #include "engine/animation/uCnsMatrix.h"
 #include "engine/animation/uCnsParent.h"
+#include "engine/animation/uCnsParentN.h"
 #include "engine/animation/uCnsRotateLimit.h"
 #include "engine/animation/uCnsScaleNormalize.h"
+#include "engine/base/VxBytes.h"
+#include "engine/core/VxMemoryStream.h"
 #include "engine/math/VxVectorOps.h"
 
 using namespace cnstest;
@@ -490,4 +493,77 @@ TEST(ParentConstraint, ZeroRowsGiveNoNaN) {
         cns.apply(s.joint(12), &s.model);
         EXPECT_TRUE(finite(s.joint(12)->mWorld)) << attr;
     }
+}
+
+// ---- Multi-parent ----
+
+TEST(MultiParent, ResourcePairsAndAttributeOrder) {
+    Skeleton s, parent;
+    std::vector<u8> bytes;
+    for (u32 v : {rCnsParentN::kMagic, 0u, 0u, 1000u, 2u, 2u}) {
+        bytes.resize(bytes.size() + 4);
+        writeLE32(bytes.data() + bytes.size() - 4, v);
+    }
+    bytes.insert(bytes.end(), {11, 12, 13, 14});
+    auto* res = new rCnsParentN;
+    VxMemoryStream stream(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
+    ASSERT_TRUE(res->load(&stream));
+
+    uCnsParentN cns;
+    cns.bindModel(&s.model);
+    cns.setResource(res);
+    ASSERT_EQ(cns.getNodeNum(), 2u);
+    EXPECT_EQ(cns.getParentNode(0)->mJointNo, 11u);
+    EXPECT_EQ(cns.getParentNode(0)->mParentJointNo, 13);
+    EXPECT_EQ(cns.getParentNode(1)->mParentJointNo, 14);
+    EXPECT_EQ(cns.mAttr, 2u);
+    EXPECT_FALSE(cns.mAttached);  // the next update attaches
+    cns.setParentModel(&parent.model);
+    EXPECT_TRUE(cns.mAttached);
+    EXPECT_EQ(cns.mpParentJnt, s.joint(11));
+    EXPECT_EQ(cns.getNodeDependJoint(1, 0), parent.joint(14));
+
+    // mAttr 2: the position only.
+    parent.joint(13)->mWorld = at(rotationY(90), 7, 0, 0);
+    parent.joint(14)->mWorld = at(rotationY(90), 8, 0, 0);
+    s.update();
+    EXPECT_TRUE(matrixNear(s.joint(11)->mWorld, at(vxIdentity(), 7, 0, 0)));
+    EXPECT_TRUE(matrixNear(s.joint(12)->mWorld, at(vxIdentity(), 8, 0, 0)));
+    // mAttr 1: the orientation only, and a disabled unit still applies.
+    cns.mAttr = 1;
+    cns.setEnable(false);
+    s.update();
+    EXPECT_TRUE(matrixNear(s.joint(11)->mWorld, at(rotationY(90), 0, 1, 0)));
+
+    // A dead parent model is dropped at the next move.
+    parent.model.kill();
+    cns.move();
+    EXPECT_EQ(cns.mpParentModel, nullptr);
+    s.update();
+    EXPECT_TRUE(matrixNear(s.joint(11)->mWorld, at(vxIdentity(), 0, 1, 0)));
+    cns.remove();
+    EXPECT_EQ(s.joint(11)->mpConstraint, nullptr);
+    EXPECT_EQ(s.joint(12)->mpConstraint, nullptr);
+    res->release();
+}
+
+TEST(MultiParent, JointsNodesAndFailedAttach) {
+    Skeleton s;
+    uCnsParentN cns;
+    cns.bindModel(&s.model);
+    EXPECT_FALSE(cns.mAttached);  // no nodes
+    uModel::Joint* joints[] = {s.joint(12), s.joint(13)};
+    cns.setJoints(joints, 2);
+    EXPECT_EQ(cns.getNodeNum(), 2u);
+    EXPECT_EQ(cns.getParentNode(1)->mJointNo, 13u);
+    EXPECT_EQ(cns.getParentNode(1)->mParentJointNo, 13);
+    cns.update();
+    EXPECT_TRUE(cns.mAttached);
+    // A node whose joint the model lacks: nothing stays attached.
+    cns.getParentNode(1)->mJointNo = 99;
+    cns.update();
+    EXPECT_FALSE(cns.mAttached);
+    EXPECT_EQ(s.joint(12)->mpConstraint, nullptr);
+    cns.setNodeNum(0);
+    EXPECT_EQ(cns.getNodeNum(), 0u);
 }
