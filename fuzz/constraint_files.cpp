@@ -27,14 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > 0xffffffffu) return 0;
     const uint8_t kind = data[0];
     ++data, --size;
-    switch (kind % 7) {
+    switch (kind % 8) {
         case 0: run<rCnsScaleNormalize>(data, size); break;
         case 1: run<rCnsRotateLimit>(data, size); break;
         case 2: run<rCnsLookAt>(data, size); break;
         case 3: run<rCnsLookAtEyeball>(data, size); break;
         case 4: run<rCnsParent>(data, size); break;
         case 5: run<rCnsParentN>(data, size); break;
-        default: run<rCnsMatrix>(data, size); break;
+        case 6: run<rCnsMatrix>(data, size); break;
+        default: run<rCnsJointOffset>(data, size); break;
     }
     return 0;
 }

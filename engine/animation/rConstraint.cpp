@@ -17,6 +17,7 @@ VX_DTI_DEFINE(rCnsLookAtEyeball, rConstraint, 0);
 VX_DTI_DEFINE(rCnsParent, rConstraint, 0);
 VX_DTI_DEFINE(rCnsParentN, rConstraint, 0);
 VX_DTI_DEFINE(rCnsMatrix, rConstraint, 0);
+VX_DTI_DEFINE(rCnsJointOffset, rConstraint, 0);
 
 namespace {
 
@@ -238,12 +239,29 @@ void rCnsMatrix::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_MATRIX44>(this, "mMat", &mMat);
 }
 
-bool rCnsMatrix::load(VxStream* stream) {
-    // Into a scratch object first, so a refused file changes nothing here.
-    rCnsMatrix scratch;
+namespace {
+
+// Object files: read into a scratch object first, so that a refused file
+// changes nothing in the resource.
+template <class T>
+bool loadObject(VxStream* stream, T* scratch) {
     VxSerializer s;
     s.setObjectCapacity(VxSerializer::kDefaultCapacity);
-    if (!stream || !s.loadBinary(stream, kFormatId, &scratch, VxSerializer::MODE_ALL)) {
+    return stream && s.loadBinary(stream, T::kFormatId, scratch, VxSerializer::MODE_ALL);
+}
+
+template <class T>
+bool saveObject(T* self, VxStream* stream) {
+    VxSerializer s;
+    s.setObjectCapacity(VxSerializer::kDefaultCapacity);
+    return stream && s.saveBinary(stream, T::kFormatId, self, VxSerializer::MODE_ALL, &T::DTI);
+}
+
+}  // namespace
+
+bool rCnsMatrix::load(VxStream* stream) {
+    rCnsMatrix scratch;
+    if (!loadObject(stream, &scratch)) {
         refuse("the object file cannot be read");
         return false;
     }
@@ -253,8 +271,30 @@ bool rCnsMatrix::load(VxStream* stream) {
     return true;
 }
 
-bool rCnsMatrix::save(VxStream* stream) {
-    VxSerializer s;
-    s.setObjectCapacity(VxSerializer::kDefaultCapacity);
-    return stream && s.saveBinary(stream, kFormatId, this, VxSerializer::MODE_ALL, &rCnsMatrix::DTI);
+bool rCnsMatrix::save(VxStream* stream) { return saveObject(this, stream); }
+
+// ---- rCnsJointOffset ----
+
+void rCnsJointOffset::registerProperties(VxPropertyList* list) {
+    rConstraint::registerProperties(list);
+    list->addMember<VX_TYPE_U32>(this, "mOrder", &mOrder);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mRot", &mRot);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mScl", &mScl);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mTrans", &mTrans);
+    list->addMember<VX_TYPE_U32>(this, "mJoint", &mJoint);
 }
+
+bool rCnsJointOffset::load(VxStream* stream) {
+    rCnsJointOffset scratch;
+    if (!loadObject(stream, &scratch)) {
+        refuse("the object file cannot be read");
+        return false;
+    }
+    mCnsID = scratch.mCnsID, mPri = scratch.mPri;
+    mOrder = scratch.mOrder;
+    mRot = scratch.mRot, mScl = scratch.mScl, mTrans = scratch.mTrans;
+    mJoint = scratch.mJoint;
+    return true;
+}
+
+bool rCnsJointOffset::save(VxStream* stream) { return saveObject(this, stream); }

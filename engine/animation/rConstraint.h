@@ -207,3 +207,21 @@ public:
     u32 mJoint = 0;
     VxMatrix mMat = vxIdentity();
 };
+
+class rCnsJointOffset : public rConstraint {
+    VX_DTI_DECLARE(rCnsJointOffset)
+
+public:
+    static constexpr u16 kFormatId = 0;
+    void registerProperties(VxPropertyList* list) override;
+    const char* getExtension() const override { return "jof"; }
+    bool load(VxStream* stream) override;
+    bool save(VxStream* stream) override;
+    void storeUnitSettings(const uConstraint*) override {}
+
+    u32 mOrder = 0;
+    VxVector4 mRot{0, 0, 0, 0};  // degrees
+    VxVector4 mScl{1, 1, 1, 0};
+    VxVector4 mTrans{0, 0, 0, 0};
+    u32 mJoint = 0;
+};

@@ -4,6 +4,7 @@
 
 #include "engine/animation/rConstraint.h"
 #include "engine/animation/rConstraintWriter.h"
+#include "engine/animation/uCnsJointOffset.h"
 #include "engine/animation/uCnsMatrix.h"
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxMemoryStream.h"
@@ -151,6 +152,30 @@ TEST(ConstraintFiles, MatrixObjectFile) {
     EXPECT_EQ(back.getRefCount(), 2);
     unit.setResource(&scl);  // another class: ignored
     EXPECT_EQ(unit.getResource(), &back);
+    unit.setResource(nullptr);
+    EXPECT_EQ(back.getRefCount(), 1);
+}
+
+TEST(ConstraintFiles, JointOffsetObjectFileFeedsTheUnit) {
+    rCnsJointOffset r;
+    r.mOrder = 4, r.mRot = {10, 20, 30, 0}, r.mScl = {2, 1, 1, 0}, r.mJoint = 12, r.mPri = 5;
+    VxMemoryStream out(0x1000, VxMemoryStream::FLAG_WRITE | VxMemoryStream::FLAG_GROW);
+    ASSERT_TRUE(r.save(&out));
+    std::vector<u8> bytes(out.getBuffer(), out.getBuffer() + out.tell());
+    rCnsJointOffset back;
+    ASSERT_TRUE(loadBytes(&back, bytes));
+    EXPECT_EQ(back.mOrder, 4u);
+    EXPECT_EQ(back.mRot.z, 30.0f);
+    EXPECT_EQ(back.mScl.x, 2.0f);
+    bytes.resize(bytes.size() / 2);
+    EXPECT_FALSE(loadBytes(&back, bytes));  // cut short: refused, values kept
+    EXPECT_EQ(back.mJoint, 12u);
+
+    uCnsJointOffset unit;
+    unit.setResource(&back);
+    EXPECT_EQ(unit.mJointNo, 12u);
+    EXPECT_EQ(unit.mPriority, 5u);
+    EXPECT_EQ(unit.mRot.y, 20.0f);
     unit.setResource(nullptr);
     EXPECT_EQ(back.getRefCount(), 1);
 }

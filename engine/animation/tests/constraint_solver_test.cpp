@@ -5,6 +5,7 @@
 
 #include "engine/animation/rConstraint.h"
 #include "engine/animation/tests/CnsFixture.h"
+#include "engine/animation/uCnsJointOffset.h"
 #include "engine/animation/uCnsLookAt.h"
 #include "engine/animation/uCnsLookAtEyeball.h"
 #include "engine/animation/uCnsMatrix.h"
@@ -566,4 +567,78 @@ TEST(MultiParent, JointsNodesAndFailedAttach) {
     EXPECT_EQ(s.joint(12)->mpConstraint, nullptr);
     cns.setNodeNum(0);
     EXPECT_EQ(cns.getNodeNum(), 0u);
+}
+
+// ---- Joint offset ----
+
+TEST(JointOffset, OffsetsInTheParentFrame) {
+    // The joint's local row 0 of length 2; the parent at (0, 1, 0) turned
+    // 90 degrees about Y.
+    const VxMatrix parent = at(rotationY(90), 0, 1, 0);
+    VxMatrix local = at(vxIdentity(), 0, 1, 0);
+    vxSetRow(local, 0, {2, 0, 0, 0});
+    const struct {
+        VxVector4 rot, scl, trans;
+        u32 order;
+        f32 weight;
+        VxMatrix expectedLocal;
+    } cases[] = {
+        {{0, 0, 0, 0}, {1, 1, 1, 0}, {0, 0, 0, 0}, 0, 1.0f, local},  // defaults
+        {{0, 0, 0, 0},
+         {1.5f, 1, 1, 0},
+         {0, 0, 0, 0},
+         0,
+         1.0f,  //
+         rows({3, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 1, 0, 1})},  // scale
+        {{0, 0, 0, 0},
+         {1, 1, 1, 0},
+         {0, 0, 4, 0},
+         3,
+         0.5f,  //
+         rows({2, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 1, 2, 1})},  // half the move
+        {{90, 0, 0, 0},
+         {1, 1, 1, 0},
+         {0, 0, 0, 0},
+         0,
+         1.0f,  //
+         rows({2, 0, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 0}, {0, 1, 0, 1})},  // turned about X
+        {{90, 0, 0, 0}, {1, 1, 1, 0}, {0, 0, 0, 0}, 0, 0.0f, local},  // weight 0
+        {{90, 0, 0, 0},
+         {2, 2, 2, 0},
+         {1, 1, 1, 0},
+         9,
+         1.0f,  //
+         rows({4, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {1, 2, 1, 1})},  // no order: no turn
+    };
+    for (const auto& c : cases) {
+        Skeleton s;
+        uCnsJointOffset o;
+        o.mRot = c.rot, o.mScl = c.scl, o.mTrans = c.trans, o.mOrder = c.order, o.mBlendWeight = c.weight;
+        s.joint(11)->mWorld = parent;
+        s.joint(12)->mWorld = vxMul(local, parent);
+        o.apply(s.joint(12), &s.model);
+        EXPECT_TRUE(matrixNear(s.joint(12)->mWorld, vxMul(c.expectedLocal, parent))) << c.order << " " << c.weight;
+    }
+}
+
+TEST(JointOffset, DisabledZeroRowsAndTheModelPass) {
+    Skeleton s;
+    uCnsJointOffset o;
+    o.mScl = {2, 2, 2, 0};
+    o.setEnable(false);
+    s.joint(12)->mWorld = rows({0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 2, 0, 1});
+    o.apply(s.joint(12), &s.model);
+    EXPECT_EQ(s.joint(12)->mWorld.m[1][1], 1.0f);
+    o.setEnable(true);
+    o.apply(s.joint(12), &s.model);
+    EXPECT_TRUE(finite(s.joint(12)->mWorld));
+
+    o.bindModel(&s.model);
+    o.setJointNo(12);
+    EXPECT_EQ(o.mpParentJnt, s.joint(12));
+    o.mScl = {1, 1, 1, 0};
+    o.mTrans = {1, 0, 0, 0};
+    s.update();
+    EXPECT_NEAR(s.joint(12)->mWorld.m[3][0], 1.0f, 1e-5f);
+    o.remove();
 }
