@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > 0xffffffffu) return 0;
     const uint8_t kind = data[0];
     ++data, --size;
-    switch (kind % 8) {
+    switch (kind % 9) {
         case 0: run<rCnsScaleNormalize>(data, size); break;
         case 1: run<rCnsRotateLimit>(data, size); break;
         case 2: run<rCnsLookAt>(data, size); break;
@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 4: run<rCnsParent>(data, size); break;
         case 5: run<rCnsParentN>(data, size); break;
         case 6: run<rCnsMatrix>(data, size); break;
-        default: run<rCnsJointOffset>(data, size); break;
+        case 7: run<rCnsJointOffset>(data, size); break;
+        default: run<rCnsIK>(data, size); break;
     }
     return 0;
 }

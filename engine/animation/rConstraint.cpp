@@ -18,6 +18,8 @@ VX_DTI_DEFINE(rCnsParent, rConstraint, 0);
 VX_DTI_DEFINE(rCnsParentN, rConstraint, 0);
 VX_DTI_DEFINE(rCnsMatrix, rConstraint, 0);
 VX_DTI_DEFINE(rCnsJointOffset, rConstraint, 0);
+VX_DTI_DEFINE(rCnsIK, rConstraint, 0);
+VX_DTI_DEFINE_NAMED(rCnsIK::JointInfo, "rCnsIK::JointInfo", VxObject, 0);
 
 namespace {
 
@@ -298,3 +300,99 @@ bool rCnsJointOffset::load(VxStream* stream) {
 }
 
 bool rCnsJointOffset::save(VxStream* stream) { return saveObject(this, stream); }
+
+// ---- rCnsIK ----
+
+void rCnsIK::JointInfo::registerProperties(VxPropertyList* list) {
+    VxObject::registerProperties(list);
+    list->addMember<VX_TYPE_S32>(this, "mJntNo", &mJntNo);
+    list->addMember<VX_TYPE_F32>(this, "mRotMin", &mRotMin);
+    list->addMember<VX_TYPE_F32>(this, "mRotMax", &mRotMax);
+    list->addMember<VX_TYPE_BOOL>(this, "mReverse", &mReverse);
+    list->addMember<VX_TYPE_F32>(this, "mOffset", &mOffset);
+    list->addMember<VX_TYPE_F32>(this, "mScaleOffset", &mScaleOffset);
+}
+
+void rCnsIK::registerProperties(VxPropertyList* list) {
+    rConstraint::registerProperties(list);
+    list->addMember<VX_TYPE_BOOL>(this, "mUseScale", &mUseScale);
+    list->addMember<VX_TYPE_S32>(this, "mJointNum", &mJointNum);
+    list->addMemberArray<VX_TYPE_CLASS>(this, "mJoint", mJoint);
+    list->addMember<VX_TYPE_S32>(this, "mDir", &mDir);
+    list->addMember<VX_TYPE_S32>(this, "mUp", &mUp);
+    list->addMember<VX_TYPE_S32>(this, "mFitDir", &mFitDir);
+    list->addMember<VX_TYPE_S32>(this, "mFitUp", &mFitUp);
+    list->addMember<VX_TYPE_BOOL>(this, "mEffectorLimitEnable", &mEffectorLimitEnable);
+    list->addMember<VX_TYPE_F32>(this, "mEffPitchMin", &mEffPitchMin);
+    list->addMember<VX_TYPE_F32>(this, "mEffPitchMax", &mEffPitchMax);
+    list->addMember<VX_TYPE_F32>(this, "mEffRotMin", &mEffRotMin);
+    list->addMember<VX_TYPE_F32>(this, "mEffRotMax", &mEffRotMax);
+    list->addMember<VX_TYPE_F32>(this, "mEffDistMin", &mEffDistMin);
+    list->addMember<VX_TYPE_F32>(this, "mEffDistMax", &mEffDistMax);
+    list->addMember<VX_TYPE_BOOL>(this, "mJointLimitEnable", &mJointLimitEnable);
+    list->addMember<VX_TYPE_BOOL>(this, "mCollisionEnable", &mCollisionEnable);
+    list->addMember<VX_TYPE_F32>(this, "mHeelOffset", &mHeelOffset);
+    list->addMember<VX_TYPE_F32>(this, "mHeelHeight", &mHeelHeight);
+    list->addMember<VX_TYPE_BOOL>(this, "mFit", &mFit);
+    list->addMember<VX_TYPE_F32>(this, "mCheckGroundLengthUpper", &mCheckGroundLengthUpper);
+    list->addMember<VX_TYPE_F32>(this, "mCheckGroundLengthLower", &mCheckGroundLengthLower);
+    list->addMember<VX_TYPE_F32>(this, "mGroundLevel", &mGroundLevel);
+    list->addMember<VX_TYPE_BOOL>(this, "mGroundDistAdapt", &mGroundDistAdapt);
+    list->addMember<VX_TYPE_S32>(this, "mEffLimitMode", &mEffLimitMode);
+    list->addMember<VX_TYPE_S32>(this, "mJointLimitMode", &mJointLimitMode);
+    list->addMember<VX_TYPE_S32>(this, "mCollisionMode", &mCollisionMode);
+    list->addMember<VX_TYPE_S32>(this, "mEffectorBehavior", &mEffectorBehavior);
+    list->addMember<VX_TYPE_S32>(this, "mLimitCoord", &mLimitCoord);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mLimitCoordOffset", &mLimitCoordOffset);
+    list->addMember<VX_TYPE_BOOL>(this, "mEffectorTargetModel", &mEffectorTargetModel);
+    list->addMember<VX_TYPE_U32>(this, "mEffectorTargetJointNo", &mEffectorTargetJointNo);
+    list->addMember<VX_TYPE_BOOL>(this, "mEffectorTargetModelEnable", &mEffectorTargetModelEnable);
+    list->addMember<VX_TYPE_BOOL>(this, "mUpVectorTargetModel", &mUpVectorTargetModel);
+    list->addMember<VX_TYPE_U32>(this, "mUpVectorTargetJointNo", &mUpVectorTargetJointNo);
+    list->addMember<VX_TYPE_BOOL>(this, "mUpVectorTargetModelEnable", &mUpVectorTargetModelEnable);
+    list->addMember<VX_TYPE_U32>(this, "mEffectorControl", &mEffectorControl);
+    list->addMember<VX_TYPE_MATRIX44>(this, "mOffsetMat", &mOffsetMat);
+    list->addMember<VX_TYPE_S32>(this, "mCenterRefJntNo", &mCenterRefJntNo);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mCenterPosOffset", &mCenterPosOffset);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mTransScale", &mTransScale);
+}
+
+void rCnsIK::copySettings(const rCnsIK& o) {
+    mCnsID = o.mCnsID, mPri = o.mPri;
+    mUseScale = o.mUseScale;
+    mJointNum = o.mJointNum;
+    for (u32 i = 0; i < kMaxJoints; ++i) {
+        const JointInfo& j = o.mJoint[i];
+        mJoint[i].mJntNo = j.mJntNo, mJoint[i].mRotMin = j.mRotMin, mJoint[i].mRotMax = j.mRotMax;
+        mJoint[i].mOffset = j.mOffset, mJoint[i].mScaleOffset = j.mScaleOffset, mJoint[i].mReverse = j.mReverse;
+    }
+    mDir = o.mDir, mUp = o.mUp, mFitDir = o.mFitDir, mFitUp = o.mFitUp;
+    mEffectorLimitEnable = o.mEffectorLimitEnable;
+    mEffPitchMin = o.mEffPitchMin, mEffPitchMax = o.mEffPitchMax, mEffRotMin = o.mEffRotMin, mEffRotMax = o.mEffRotMax;
+    mEffDistMin = o.mEffDistMin, mEffDistMax = o.mEffDistMax;
+    mJointLimitEnable = o.mJointLimitEnable, mCollisionEnable = o.mCollisionEnable;
+    mHeelOffset = o.mHeelOffset, mHeelHeight = o.mHeelHeight, mFit = o.mFit;
+    mCheckGroundLengthUpper = o.mCheckGroundLengthUpper, mCheckGroundLengthLower = o.mCheckGroundLengthLower;
+    mGroundLevel = o.mGroundLevel, mGroundDistAdapt = o.mGroundDistAdapt;
+    mEffLimitMode = o.mEffLimitMode, mJointLimitMode = o.mJointLimitMode, mCollisionMode = o.mCollisionMode;
+    mEffectorBehavior = o.mEffectorBehavior;
+    mLimitCoord = o.mLimitCoord, mLimitCoordOffset = o.mLimitCoordOffset;
+    mEffectorTargetModel = o.mEffectorTargetModel, mEffectorTargetJointNo = o.mEffectorTargetJointNo;
+    mEffectorTargetModelEnable = o.mEffectorTargetModelEnable;
+    mUpVectorTargetModel = o.mUpVectorTargetModel, mUpVectorTargetJointNo = o.mUpVectorTargetJointNo;
+    mUpVectorTargetModelEnable = o.mUpVectorTargetModelEnable;
+    mEffectorControl = o.mEffectorControl, mOffsetMat = o.mOffsetMat;
+    mCenterRefJntNo = o.mCenterRefJntNo, mCenterPosOffset = o.mCenterPosOffset, mTransScale = o.mTransScale;
+}
+
+bool rCnsIK::load(VxStream* stream) {
+    rCnsIK scratch;
+    if (!loadObject(stream, &scratch)) {
+        refuse("the object file cannot be read");
+        return false;
+    }
+    copySettings(scratch);
+    return true;
+}
+
+bool rCnsIK::save(VxStream* stream) { return saveObject(this, stream); }

@@ -225,3 +225,63 @@ public:
     VxVector4 mTrans{0, 0, 0, 0};
     u32 mJoint = 0;
 };
+
+// The IK chain's settings (object file, format id 4).
+class rCnsIK : public rConstraint {
+    VX_DTI_DECLARE(rCnsIK)
+
+public:
+    static constexpr u16 kFormatId = 4;
+    static constexpr u32 kMaxJoints = 16;
+
+    // One joint of the chain.
+    class JointInfo : public VxObject {
+        VX_DTI_DECLARE(JointInfo)
+
+    public:
+        JointInfo() = default;
+        void registerProperties(VxPropertyList* list) override;
+        s32 mJntNo = -1;
+        f32 mRotMin = 0.0f;  // degrees
+        f32 mRotMax = 0.0f;
+        f32 mOffset = 0.0f;
+        f32 mScaleOffset = 1.0f;
+        bool mReverse = false;
+    };
+
+    void registerProperties(VxPropertyList* list) override;
+    const char* getExtension() const override { return "ik"; }
+    bool load(VxStream* stream) override;
+    bool save(VxStream* stream) override;
+    void storeUnitSettings(const uConstraint*) override {}
+    // Copies every setting (not the resource bookkeeping).
+    void copySettings(const rCnsIK& other);
+
+    bool mUseScale = true;
+    s32 mJointNum = 3;
+    JointInfo mJoint[kMaxJoints];
+    s32 mDir = 4, mUp = 2, mFitDir = 1, mFitUp = 2;
+    bool mEffectorLimitEnable = false;
+    f32 mEffPitchMin = -90.0f, mEffPitchMax = 90.0f, mEffRotMin = -180.0f, mEffRotMax = 180.0f;
+    f32 mEffDistMin = 0.0f, mEffDistMax = 100.0f;
+    bool mJointLimitEnable = false, mCollisionEnable = false;
+    f32 mHeelOffset = 10.0f, mHeelHeight = 0.0f;
+    bool mFit = true;
+    f32 mCheckGroundLengthUpper = 100.0f, mCheckGroundLengthLower = 30.0f, mGroundLevel = -100000000.0f;
+    bool mGroundDistAdapt = false;
+    s32 mEffLimitMode = 0, mJointLimitMode = 0, mCollisionMode = 0, mEffectorBehavior = 0;
+    bool mRootBend = false;  // kept with the object, not in the file
+    s32 mLimitCoord = 0;
+    VxVector4 mLimitCoordOffset{0, 0, 0, 0};
+    bool mEffectorTargetModel = false;
+    u32 mEffectorTargetJointNo = 0;
+    bool mEffectorTargetModelEnable = false;
+    bool mUpVectorTargetModel = false;
+    u32 mUpVectorTargetJointNo = 0;
+    bool mUpVectorTargetModelEnable = false;
+    u32 mEffectorControl = 0;
+    VxMatrix mOffsetMat = vxIdentity();
+    s32 mCenterRefJntNo = -1;
+    VxVector4 mCenterPosOffset{0, 0, 0, 0};
+    VxVector4 mTransScale{0, 0, 0, 0};
+};

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/animation/rConstraint.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxQuaternion.h"
@@ -139,10 +140,76 @@ uCnsIK::uCnsIK() {
 
 uCnsIK::~uCnsIK() {
     if (getModel()) remove();
+    cResource* held = mpCnsIKRes;
+    releaseResource(&held);
+}
+
+cResource* uCnsIK::getResource() const { return mpCnsIKRes; }
+
+void uCnsIK::setModelResource(uModel* model, cResource* resource) {
+    setModel(model);
+    setResource(resource);
+    mGroundLevel = -100000000.0f;
+}
+
+void uCnsIK::setResource(cResource* resource) {
+    if (resource && !resource->isKindOf(&rCnsIK::DTI)) return;
+    cResource* held = mpCnsIKRes;
+    releaseResource(&held);
+    mpCnsIKRes = nullptr;
+    if (!resource || !resource->addRef()) return;
+    mpCnsIKRes = static_cast<rCnsIK*>(resource);
+    uConstraint::setResource(resource);
+    const rCnsIK& r = *mpCnsIKRes;
+    for (u32 i = 0; i < kMaxJoints; ++i) mJointInfo[i].setJointNo(-1);
+    // The chain holds four joints; records past them are not read.
+    for (s32 i = 0; i < r.mJointNum && i < static_cast<s32>(kMaxJoints); ++i) {
+        JointInfo& ji = mJointInfo[i];
+        const rCnsIK::JointInfo& src = r.mJoint[i];
+        ji.setJointNo(src.mJntNo);
+        ji.mRotMin = src.mRotMin, ji.mRotMax = src.mRotMax, ji.mReverse = src.mReverse;
+        ji.mOffset = src.mOffset, ji.mScaleOffset = src.mScaleOffset;
+    }
+    mUseScale = r.mUseScale;
+    mDir = r.mDir, mUp = r.mUp, mFitDir = r.mFitDir, mFitUp = r.mFitUp;
+    mEffectorLimitEnable = r.mEffectorLimitEnable;
+    mEffPitchMin = r.mEffPitchMin, mEffPitchMax = r.mEffPitchMax;
+    mEffRotMin = r.mEffRotMin, mEffRotMax = r.mEffRotMax;
+    mEffDistMin = r.mEffDistMin, mEffDistMax = r.mEffDistMax;
+    mJointLimitEnable = r.mJointLimitEnable;
+    mEffectorTargetModelEnable = r.mEffectorTargetModelEnable;
+    mEffectorTargetJointNo = r.mEffectorTargetJointNo;
+    if (r.mEffectorTargetModel) {
+        mpEffectorTargetModel = nullptr;
+        mManipulateEffectorPos = false;
+    }
+    mUpVectorTargetModelEnable = r.mUpVectorTargetModelEnable;
+    mUpVectorTargetJointNo = r.mUpVectorTargetJointNo;
+    if (r.mUpVectorTargetModel) {
+        mpUpVectorTargetModel = nullptr;
+        mManipulateUpVector = false;
+    }
+    mCollisionEnable = r.mCollisionEnable;
+    mHeelOffset = r.mHeelOffset;
+    mHeelHeight = r.mHeelHeight > 0.0f ? r.mHeelHeight : 0.0f;
+    mFit = r.mFit;
+    mCheckGroundLengthUpper = r.mCheckGroundLengthUpper, mCheckGroundLengthLower = r.mCheckGroundLengthLower;
+    mGroundLevel = r.mGroundLevel, mGroundDistAdapt = r.mGroundDistAdapt;
+    mLastGroundValid = false;
+    mEffLimitMode = r.mEffLimitMode, mJointLimitMode = r.mJointLimitMode;
+    mCollisionMode = r.mCollisionMode, mEffectorBehavior = r.mEffectorBehavior;
+    mRootBendFixed = r.mRootBend;
+    mLimitCoord = r.mLimitCoord;
+    mLimitCoordOffset = {r.mLimitCoordOffset.x, r.mLimitCoordOffset.y, r.mLimitCoordOffset.z, 0.0f};
+    mEffectorControl = r.mEffectorControl, mOffsetMat = r.mOffsetMat, mCenterRefJntNo = r.mCenterRefJntNo;
+    mCenterPosOffset = {r.mCenterPosOffset.x, r.mCenterPosOffset.y, r.mCenterPosOffset.z, 0.0f};
+    mTransScale = {r.mTransScale.x, r.mTransScale.y, r.mTransScale.z, 0.0f};
 }
 
 void uCnsIK::registerProperties(VxPropertyList* list) {
     uConstraint::registerProperties(list);
+    list->addAccessorCustom<&uConstraint::getResourceProperty, &uConstraint::setResourceProperty>(this, "mpCnsIKRes",
+                                                                                                  "resource");
     list->addMember<VX_TYPE_S32>(this, "Dir", &mDir);
     list->addMember<VX_TYPE_S32>(this, "Up", &mUp);
     list->addMember<VX_TYPE_BOOL>(this, "mUseScale", &mUseScale);

@@ -19,6 +19,8 @@
 #include "engine/collision/sCollisionParam.h"
 #include "engine/collision/sCollisionQuery.h"
 
+class rCnsIK;
+
 class uCnsIK : public uConstraint {
     VX_DTI_DECLARE(uCnsIK)
 
@@ -112,12 +114,16 @@ public:
     void update() override;
     // Detaches the IK and the later joints' constraints.
     void remove() override;
-    cResource* getResource() const override { return nullptr; }
+    // Takes the chain and the settings of an rCnsIK; a resource of another
+    // class changes nothing.
+    void setResource(cResource* resource) override;
+    cResource* getResource() const override;
     // Both target models follow the bound model.
     void setModel(uModel* model) override;
     void setJoints(uModel::Joint* const* joints, u32 count) override;
 
     void setEffectorPos(const VxVector4& p);
+    void setModelResource(uModel* model, cResource* resource);
     void setUpVectorPos(const VxVector4& p);
     // mJointNum := the leading run of used chain joints; mEffNo its last.
     void recount();
@@ -140,6 +146,7 @@ public:
     // height above it, 0 higher.
     virtual s32 checkGround(VxVector4* p, sCollision::TriangleInfo* hit);
 
+    rCnsIK* mpCnsIKRes = nullptr;
     VxMatrix mEffectorRot = vxIdentity();
     VxVector4 mEffLimitMemory{0, 0, 0, 0};
     u32 mStatus = 0;

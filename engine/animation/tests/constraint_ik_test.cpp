@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/animation/rConstraint.h"
 #include "engine/animation/tests/CnsFixture.h"
 #include "engine/animation/uCnsIK.h"
 #include "engine/math/VxVectorOps.h"
@@ -353,4 +354,51 @@ TEST(IKJoint, EffectorFitsTheGround) {
     const VxVector4 up = vxNormalize3(vxRow(c.s.joint(12)->mWorld, 1));
     EXPECT_NEAR(up.y, 1.0f, 1e-4f);
     EXPECT_NEAR(dist(pos(c.s.joint(12)), {0, 0.5f, 1, 0}), 0.0f, 1e-4f);
+}
+
+TEST(IKSetup, ResourceFileGivesTheChainAndSettings) {
+    rCnsIK file;
+    file.mJointNum = 3;
+    for (s32 i = 0; i < 3; ++i) file.mJoint[i].mJntNo = 10 + i;
+    file.mJoint[1].mReverse = true;
+    file.mDir = 1, file.mUp = 2, file.mHeelHeight = -5.0f, file.mPri = 77;
+    file.mEffectorTargetModel = true;
+    VxMemoryStream out(0x1000, VxMemoryStream::FLAG_WRITE | VxMemoryStream::FLAG_GROW);
+    ASSERT_TRUE(file.save(&out));
+    std::vector<u8> bytes(out.getBuffer(), out.getBuffer() + out.tell());
+    auto* res = new rCnsIK;
+    {
+        VxMemoryStream in(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
+        ASSERT_TRUE(res->load(&in));
+    }
+    EXPECT_EQ(res->mJoint[2].mJntNo, 12);
+    EXPECT_TRUE(res->mJoint[1].mReverse);
+
+    Skeleton s;
+    uCnsIK ik;
+    ik.bindModel(&s.model);
+    ik.setResource(res);
+    EXPECT_EQ(ik.mPriority, 77u);
+    EXPECT_EQ(ik.mJointNum, 3);
+    EXPECT_EQ(ik.mpParentJnt, s.joint(10));
+    EXPECT_EQ(ik.mJointInfo[2].mCnsJoint.mpParentJnt, s.joint(12));
+    EXPECT_TRUE(ik.mJointInfo[1].mReverse);
+    EXPECT_EQ(ik.mHeelHeight, 0.0f);
+    EXPECT_EQ(ik.mpEffectorTargetModel, nullptr);
+    ik.setEffectorPos({0, 0, 1, 0});
+    s.update();
+    EXPECT_NEAR(dist(pos(s.joint(12)), {0, 0, 1, 0}), 0.0f, 1e-4f);
+
+    // Another class changes nothing; null drops the resource.
+    rCnsMatrix other;
+    ik.setResource(&other);
+    EXPECT_EQ(ik.getResource(), res);
+    ik.setResource(nullptr);
+    EXPECT_EQ(ik.getResource(), nullptr);
+    // An object file of another format is refused.
+    rCnsMatrix m;
+    VxMemoryStream in(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
+    EXPECT_FALSE(m.load(&in));
+    ik.remove();
+    res->release();
 }
