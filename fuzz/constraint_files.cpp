@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > 0xffffffffu) return 0;
     const uint8_t kind = data[0];
     ++data, --size;
-    switch (kind % 9) {
+    switch (kind % 10) {
         case 0: run<rCnsScaleNormalize>(data, size); break;
         case 1: run<rCnsRotateLimit>(data, size); break;
         case 2: run<rCnsLookAt>(data, size); break;
@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 5: run<rCnsParentN>(data, size); break;
         case 6: run<rCnsMatrix>(data, size); break;
         case 7: run<rCnsJointOffset>(data, size); break;
-        default: run<rCnsIK>(data, size); break;
+        case 8: run<rCnsIK>(data, size); break;
+        default: run<rCnsTinyIK>(data, size); break;
     }
     return 0;
 }

@@ -19,6 +19,7 @@ VX_DTI_DEFINE(rCnsParentN, rConstraint, 0);
 VX_DTI_DEFINE(rCnsMatrix, rConstraint, 0);
 VX_DTI_DEFINE(rCnsJointOffset, rConstraint, 0);
 VX_DTI_DEFINE(rCnsIK, rConstraint, 0);
+VX_DTI_DEFINE(rCnsTinyIK, rConstraint, 0);
 VX_DTI_DEFINE_NAMED(rCnsIK::JointInfo, "rCnsIK::JointInfo", VxObject, 0);
 
 namespace {
@@ -396,3 +397,56 @@ bool rCnsIK::load(VxStream* stream) {
 }
 
 bool rCnsIK::save(VxStream* stream) { return saveObject(this, stream); }
+
+// ---- rCnsTinyIK ----
+
+void rCnsTinyIK::registerProperties(VxPropertyList* list) {
+    // Neither "mPri" nor "mID": they are not in the file.
+    cResource::registerProperties(list);
+    list->addMember<VX_TYPE_U32>(this, "mAttr", &mAttr2);
+    list->addMember<VX_TYPE_U8>(this, "mIKDir", &mIKDir);
+    list->addMember<VX_TYPE_U8>(this, "mIKUp", &mIKUp);
+    list->addMember<VX_TYPE_U8>(this, "mFitDir", &mFitDir);
+    list->addMember<VX_TYPE_U8>(this, "mFitUp", &mFitUp);
+    list->addMember<VX_TYPE_U8>(this, "mBlendMode", &mBlendMode);
+    list->addMember<VX_TYPE_U8>(this, "mJntRotMode", &mJntRotMode);
+    list->addMember<VX_TYPE_U8>(this, "mEffRotMode", &mEffRotMode);
+    list->addMember<VX_TYPE_U8>(this, "mFitMode", &mFitMode);
+    list->addMember<VX_TYPE_U8>(this, "mFitBlendMode", &mFitBlendMode);
+    list->addMemberArray<VX_TYPE_U32>(this, "mJointNo", mJointNo);
+    list->addMember<VX_TYPE_F32>(this, "m3BonePushResist", &m3BonePushResist);
+    list->addMember<VX_TYPE_F32>(this, "m3BonePullResist", &m3BonePullResist);
+    list->addMember<VX_TYPE_U32>(this, "mCollisionMode", &mCollisionMode);
+    list->addMember<VX_TYPE_F32>(this, "mGroundOffset", &mGroundOffset);
+    list->addMember<VX_TYPE_F32>(this, "mGroundBlendDist", &mGroundBlendDist);
+    list->addMember<VX_TYPE_F32>(this, "mCheckGroundLengthUpper", &mCheckGroundLengthUpper);
+    list->addMember<VX_TYPE_F32>(this, "mCheckGroundLengthLower", &mCheckGroundLengthLower);
+    list->addMember<VX_TYPE_U32>(this, "col_type", &mColType);
+    list->addMember<VX_TYPE_U32>(this, "col_group", &mColGroup);
+    list->addMember<VX_TYPE_U32>(this, "col_filter", &mColFilter);
+    list->addMember<VX_TYPE_S32>(this, "mCashTargetJntNo", &mCashTargetJntNo);
+    list->addMember<VX_TYPE_F32>(this, "mCashRange", &mCashRange);
+}
+
+bool rCnsTinyIK::load(VxStream* stream) {
+    rCnsTinyIK scratch;
+    if (!loadObject(stream, &scratch)) {
+        refuse("the object file cannot be read");
+        return false;
+    }
+    mAttr2 = scratch.mAttr2;
+    mIKDir = scratch.mIKDir, mIKUp = scratch.mIKUp, mFitDir = scratch.mFitDir, mFitUp = scratch.mFitUp;
+    mBlendMode = scratch.mBlendMode, mJntRotMode = scratch.mJntRotMode, mEffRotMode = scratch.mEffRotMode;
+    mFitMode = scratch.mFitMode, mFitBlendMode = scratch.mFitBlendMode;
+    for (u32 i = 0; i < 4; ++i) mJointNo[i] = scratch.mJointNo[i];
+    m3BonePushResist = scratch.m3BonePushResist, m3BonePullResist = scratch.m3BonePullResist;
+    mCollisionMode = scratch.mCollisionMode;
+    mGroundOffset = scratch.mGroundOffset, mGroundBlendDist = scratch.mGroundBlendDist;
+    mCheckGroundLengthUpper = scratch.mCheckGroundLengthUpper;
+    mCheckGroundLengthLower = scratch.mCheckGroundLengthLower;
+    mColType = scratch.mColType, mColGroup = scratch.mColGroup, mColFilter = scratch.mColFilter;
+    mCashTargetJntNo = scratch.mCashTargetJntNo, mCashRange = scratch.mCashRange;
+    return true;
+}
+
+bool rCnsTinyIK::write(VxStream* stream) { return saveObject(this, stream); }

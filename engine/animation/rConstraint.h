@@ -285,3 +285,31 @@ public:
     VxVector4 mCenterPosOffset{0, 0, 0, 0};
     VxVector4 mTransScale{0, 0, 0, 0};
 };
+
+// The tiny IK's settings (object file, format id 1; loaded, never saved).
+// Unlike the other constraint resources its file holds neither priority nor
+// identifier, and the tiny IK does not take them from it.
+class rCnsTinyIK : public rConstraint {
+    VX_DTI_DECLARE(rCnsTinyIK)
+
+public:
+    static constexpr u16 kFormatId = 1;
+    void registerProperties(VxPropertyList* list) override;
+    const char* getExtension() const override { return "tik"; }
+    bool load(VxStream* stream) override;
+    bool save(VxStream*) override { return false; }
+    // Writes the object file (tools and tests make fixtures with it).
+    bool write(VxStream* stream);
+
+    u32 mAttr2 = 0;  // the "mAttr" property
+    u8 mIKDir = 6, mIKUp = 3, mFitDir = 2, mFitUp = 7;
+    u8 mBlendMode = 1, mJntRotMode = 1, mEffRotMode = 1, mFitMode = 1, mFitBlendMode = 0;
+    u32 mJointNo[4] = {255, 255, 255, 255};
+    f32 m3BonePushResist = 1.0f, m3BonePullResist = 1.0f;
+    u32 mCollisionMode = 0;
+    f32 mGroundOffset = 10.0f, mGroundBlendDist = 10.0f;
+    f32 mCheckGroundLengthUpper = 100.0f, mCheckGroundLengthLower = 100.0f;
+    u32 mColType = 0x7fffffff, mColGroup = 1, mColFilter = 0x3fffffff;
+    s32 mCashTargetJntNo = -1;
+    f32 mCashRange = 100.0f;
+};

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/animation/rConstraint.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/math/VxVectorOps.h"
@@ -86,8 +87,51 @@ struct uCnsTinyIK::Frame {
 
 uCnsTinyIK::uCnsTinyIK() { mSolveFlags = calcSideAxis(mIKDir, mIKUp) | (calcSideAxis(mFitDir, mFitUp) << 3); }
 
+uCnsTinyIK::~uCnsTinyIK() {
+    cResource* held = mpResource;
+    releaseResource(&held);
+}
+
+cResource* uCnsTinyIK::getResource() const { return mpResource; }
+
+void uCnsTinyIK::setResource(cResource* resource) {
+    if (resource && resource->isKindOf(&rCnsTinyIK::DTI)) bindResource(resource);
+}
+
+void uCnsTinyIK::bindResource(cResource* resource) {
+    if (resource == mpResource) return;
+    if (resource && !resource->isKindOf(&rCnsTinyIK::DTI)) return;
+    cResource* held = mpResource;
+    releaseResource(&held);
+    mpResource = nullptr;
+    if (!resource || !resource->addRef()) {
+        remove();
+        return;
+    }
+    mpResource = static_cast<rCnsTinyIK*>(resource);
+    const rCnsTinyIK& r = *mpResource;
+    mAttr = r.mAttr2 & 0xFFFu;
+    for (u32 i = 0; i < 4; ++i) mJointNo[i] = static_cast<u8>(r.mJointNo[i]);
+    setIKDir(r.mIKDir);
+    setIKUp(r.mIKUp);
+    setFitDir(r.mFitDir);
+    setFitUp(r.mFitUp);
+    setBlendMode(r.mBlendMode), setJntRotMode(r.mJntRotMode), setEffRotMode(r.mEffRotMode);
+    setFitMode(r.mFitMode), setFitBlendMode(r.mFitBlendMode);
+    m3BonePushResist = r.m3BonePushResist, m3BonePullResist = r.m3BonePullResist;
+    mCollisionMode = r.mCollisionMode;
+    mGroundOffset = r.mGroundOffset, mGroundBlendDist = r.mGroundBlendDist;
+    mCheckGroundLengthUpper = r.mCheckGroundLengthUpper, mCheckGroundLengthLower = r.mCheckGroundLengthLower;
+    mColParam.mGroupMask = r.mColType, mColParam.mSort = r.mColGroup, mColParam.mHitMask = r.mColFilter;
+    mCashTargetJntNo = static_cast<u32>(r.mCashTargetJntNo);
+    mCashRange = r.mCashRange;
+    update();
+}
+
 void uCnsTinyIK::registerProperties(VxPropertyList* list) {
     uConstraint::registerProperties(list);
+    list->addAccessorCustom<&uConstraint::getResourceProperty, &uCnsTinyIK::setResourcePointer>(this, "mpResource",
+                                                                                                "resource");
     list->addIndexedAccessor<VX_TYPE_U8, &uCnsTinyIK::getJointNoProperty, &uCnsTinyIK::setJointNoProperty,
                              &uCnsTinyIK::getJointNoCount>(this, "mJointNo");
     list->addAccessor<VX_TYPE_U32, &uCnsTinyIK::getIKDir, &uCnsTinyIK::setIKDir>(this, "mIKDir");

@@ -14,6 +14,8 @@
 #include "engine/collision/sCollisionParam.h"
 #include "engine/collision/sCollisionQuery.h"
 
+class rCnsTinyIK;
+
 class uCnsTinyIK : public uConstraint {
     VX_DTI_DECLARE(uCnsTinyIK)
 
@@ -36,6 +38,7 @@ public:
     using Callback = void (*)(VxObject* object, uCnsTinyIK* ik);
 
     uCnsTinyIK();
+    ~uCnsTinyIK() override;
     uCnsTinyIK(const uCnsTinyIK&) = delete;
     uCnsTinyIK& operator=(const uCnsTinyIK&) = delete;
 
@@ -44,7 +47,12 @@ public:
     // Re-attaches to the effector and captures the bone lengths.
     void update() override;
     void remove() override;
-    cResource* getResource() const override { return nullptr; }
+    // An rCnsTinyIK is taken through bindResource; null or another class
+    // changes nothing.
+    void setResource(cResource* resource) override;
+    cResource* getResource() const override;
+    // Takes the settings and re-attaches; null detaches and keeps them.
+    void bindResource(cResource* resource);
 
     // The axis code of cross(up, dir); 0 when they share an axis or one
     // names none.
@@ -106,6 +114,7 @@ public:
     VxObject* mpCallbackObj = nullptr;
     Callback mCallback = nullptr;
     u32 mSolveFlags = 0;
+    rCnsTinyIK* mpResource = nullptr;
 
 private:
     struct Frame;
@@ -117,6 +126,7 @@ private:
     u8 getJointNoProperty(u32 i) const { return i < 4 ? mJointNo[i] : static_cast<u8>(255); }
     void setJointNoProperty(u8 v, u32 i) { setJointNo(i, v); }
     u32 getJointNoCount() const { return 4; }
+    void setResourcePointer(cResource* const* r) { bindResource(r ? *r : nullptr); }
     u32 getIKDir() const { return mIKDir; }
     u32 getIKUp() const { return mIKUp; }
     u32 getFitDir() const { return mFitDir; }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "engine/animation/rConstraint.h"
 #include "engine/animation/tests/CnsFixture.h"
 #include "engine/animation/uCnsTinyIK.h"
+#include "engine/core/VxMemoryStream.h"
 #include "engine/math/VxVectorOps.h"
 
 using namespace cnstest;
@@ -177,4 +179,38 @@ TEST(TinyIK, GroundPlaneLiftsTheTargetAndFitsTheEffector) {
     EXPECT_NEAR(dist(pos(c.s.joint(12)), {0, 1, 1, 0}), 0.0f, 1e-4f);
     EXPECT_NEAR(vxNormalize3(vxRow(c.s.joint(12)->mWorld, 1)).y, 1.0f, 1e-4f);
     EXPECT_FLOAT_EQ(c.ik.mFitBlendRate, 1.0f);
+}
+
+TEST(TinyIK, ResourceFileSettingsAndBinding) {
+    rCnsTinyIK file;
+    file.mJointNo[0] = 10, file.mJointNo[1] = 11, file.mJointNo[2] = 12;
+    file.mIKDir = 2, file.mIKUp = 6, file.mAttr2 = 0x1234, file.mCashRange = 7.0f;
+    VxMemoryStream out(0x1000, VxMemoryStream::FLAG_WRITE | VxMemoryStream::FLAG_GROW);
+    ASSERT_TRUE(file.write(&out));
+    EXPECT_FALSE(file.save(&out));
+    std::vector<u8> bytes(out.getBuffer(), out.getBuffer() + out.tell());
+    auto* res = new rCnsTinyIK;
+    {
+        VxMemoryStream in(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
+        ASSERT_TRUE(res->load(&in));
+    }
+    EXPECT_EQ(res->mJointNo[2], 12u);
+
+    Skeleton s;
+    uCnsTinyIK ik;
+    ik.bindModel(&s.model);
+    ik.mPriority = 55;
+    ik.setResource(res);
+    EXPECT_EQ(ik.mpParentJnt, s.joint(12));
+    EXPECT_EQ(ik.mAttr, 0x234u);
+    EXPECT_EQ(ik.getIKSideAxis(), 0u);  // both on Y
+    EXPECT_EQ(ik.mCashRange, 7.0f);
+    EXPECT_EQ(ik.mPriority, 55u);  // not taken from this resource
+    // Null through setResource changes nothing; binding null detaches.
+    ik.setResource(nullptr);
+    EXPECT_EQ(ik.getResource(), res);
+    ik.bindResource(nullptr);
+    EXPECT_EQ(ik.mpParentJnt, nullptr);
+    EXPECT_EQ(ik.mCashRange, 7.0f);
+    res->release();
 }
