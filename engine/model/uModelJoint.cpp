@@ -51,7 +51,13 @@ u8 uModel::Joint::getCalcNo() const {
 
 void uModel::Joint::setConstraint(Constraint* constraint) {
     mpConstraint = constraint;
-    if (mpOwner && mpOwner->isActive()) mpOwner->requestJointDependencyUpdate();
+    if (!mpOwner || !mpOwner->isActive()) return;
+    // The first constraint of a live model switches its constraint pass on.
+    if (constraint) {
+        mpOwner->mMotionCalcFlag |= CALC_CONSTRAINTS;
+        mpOwner->markConstraintChain(this);
+    }
+    mpOwner->requestJointDependencyUpdate();
 }
 
 // A parent that is past the joints or would close a cycle is refused: the

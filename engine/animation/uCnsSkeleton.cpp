@@ -1,0 +1,87 @@
+#include "engine/animation/uCnsSkeleton.h"
+
+#include "engine/core/VxPropertyList.h"
+
+VX_DTI_DEFINE(uCnsSkeleton, uConstraint, VxDTI::ATTR_ABSTRACT);
+VX_DTI_DEFINE_NAMED(uCnsSkeleton::cNode, "uCnsSkeleton::cNode", VxObject, 0);
+VX_DTI_DEFINE_NAMED(uCnsSkeleton::cCnsChild, "uCnsSkeleton::cCnsChild", uConstraint, 0);
+
+void uCnsSkeleton::cNode::registerProperties(VxPropertyList* list) {
+    VxObject::registerProperties(list);
+    list->addMember<VX_TYPE_U32>(this, "mJointNo", &mJointNo);
+}
+
+void uCnsSkeleton::cCnsChild::apply(uModel::Joint* joint, uModel* model) {
+    if (mpOwner) mpOwner->applyNode(mIndex, joint, model);
+}
+
+u32 uCnsSkeleton::cCnsChild::getDependJointNum() const { return mpOwner ? mpOwner->getNodeDependJointNum(mIndex) : 0; }
+
+uModel::Joint* uCnsSkeleton::cCnsChild::getDependJoint(u32 i) const {
+    return mpOwner ? mpOwner->getNodeDependJoint(mIndex, i) : nullptr;
+}
+
+uCnsSkeleton::~uCnsSkeleton() {
+    remove();
+    deleteChildren();
+    for (u32 i = 0; i < mNodeNum; ++i) delete mppNodes[i];
+    if (mppNodes) vxObjectFree(&DTI, mppNodes);
+}
+
+void uCnsSkeleton::deleteChildren() {
+    if (!mppChildren) return;
+    for (u32 i = 0; i < mNodeNum; ++i) delete mppChildren[i];
+    vxObjectFree(&DTI, mppChildren);
+    mppChildren = nullptr;
+}
+
+void uCnsSkeleton::update() {
+    if (!getModel() || mNodeNum == 0 || !mppChildren) return;
+    bool ok = attachJointNo(getModel(), mppNodes[0]->mJointNo);
+    for (u32 i = 0; ok && i < mNodeNum; ++i) ok = mppChildren[i]->attachJointNo(getModel(), mppNodes[i]->mJointNo);
+    if (!ok) {
+        remove();
+        return;
+    }
+    mAttached = true;
+}
+
+void uCnsSkeleton::remove() {
+    if (mppChildren)
+        for (u32 i = 0; i < mNodeNum; ++i) mppChildren[i]->detachJoint();
+    detachJoint();
+    mAttached = false;
+}
+
+void uCnsSkeleton::setPriority(u32 priority) {
+    uConstraint::setPriority(priority);
+    if (mppChildren)
+        for (u32 i = 0; i < mNodeNum; ++i) mppChildren[i]->setPriority(priority);
+}
+
+bool uCnsSkeleton::setNodeNum(u32 n) {
+    if (n == mNodeNum) return true;
+    remove();
+    cNode** nodes = nullptr;
+    cCnsChild** children = nullptr;
+    if (n != 0) {
+        nodes = static_cast<cNode**>(vxObjectTryAlloc(&DTI, sizeof(cNode*) * n, 16));
+        children = static_cast<cCnsChild**>(vxObjectTryAlloc(&DTI, sizeof(cCnsChild*) * n, 16));
+        if (!nodes || !children) {
+            if (nodes) vxObjectFree(&DTI, nodes);
+            if (children) vxObjectFree(&DTI, children);
+            return false;
+        }
+    }
+    deleteChildren();
+    for (u32 i = 0; i < n; ++i) nodes[i] = i < mNodeNum ? mppNodes[i] : newNode();
+    for (u32 i = n; i < mNodeNum; ++i) delete mppNodes[i];
+    if (mppNodes) vxObjectFree(&DTI, mppNodes);
+    mppNodes = nodes;
+    mNodeNum = n;
+    for (u32 i = 0; i < n; ++i) children[i] = new cCnsChild(this, i);
+    mppChildren = children;
+    setPriority(mPriority);
+    onNodesChanged();
+    return true;
+}
