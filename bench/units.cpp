@@ -10,7 +10,14 @@
 //
 // frame_share is the time of one frame's three passes as a fraction of the
 // satellite's 33.3 ms frame; per_unit is the wall time per unit and frame;
-// move_ms, middle_ms and last_ms the time of each pass in a frame.
+// move_ms, middle_ms and last_ms the time of each pass in a frame. All of
+// them include the movers' own work: the plain loop's figures are that work
+// alone, on one thread. The CPU column is the processor time of all the
+// process's threads per frame (a pool that spins between batches pays for
+// it there).
+//
+// On a loaded machine the wall times include the time the threads wait for
+// a processor; compare figures of one run only.
 //
 // The "DEBUG library" warning concerns Debian's build of the benchmark
 // library itself, not this program.
@@ -229,12 +236,27 @@ void BM_arrayTbbParallelFor(benchmark::State& state) {
 }  // namespace
 
 // Argument: 0 simple movers, 1 turning movers.
-BENCHMARK(BM_unitPassesSerialLine)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_unitPassesParallelLine)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_arrayPlainLoop)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_arrayStdThreadPool)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_unitPassesSerialLine)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_unitPassesParallelLine)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_arrayPlainLoop)->Arg(0)->Arg(1)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_arrayStdThreadPool)->Arg(0)->Arg(1)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 #ifdef QEL_BENCH_TBB
-BENCHMARK(BM_arrayTbbParallelFor)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_arrayTbbParallelFor)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 BENCHMARK_MAIN();
