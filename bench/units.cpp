@@ -1,5 +1,5 @@
 // The unit manager's three move passes (move, middle, last) over 100,000
-// units of a simple moving class, on one line run serially and on one line
+// (and 10,000) units of a simple moving class, on one line run serially and on one line
 // run in parallel on the main system's job threads (its default count),
 // against the same work done straight over an array of the same units: a
 // plain loop, a plain std::thread pool and TBB's parallel_for with the same
@@ -10,7 +10,14 @@
 //
 // frame_share is the time of one frame's three passes as a fraction of the
 // satellite's 33.3 ms frame; per_unit is the wall time per unit and frame;
-// move_ms, middle_ms and last_ms the time of each pass in a frame.
+// move_ms, middle_ms and last_ms the time of each pass in a frame. All of
+// them include the movers' own work: the plain loop's figures are that work
+// alone, on one thread. The CPU column is the processor time of all the
+// process's threads per frame (a pool that spins between batches pays for
+// it there).
+//
+// On a loaded machine the wall times include the time the threads wait for
+// a processor; compare figures of one run only.
 //
 // The "DEBUG library" warning concerns Debian's build of the benchmark
 // library itself, not this program.
@@ -34,7 +41,6 @@
 
 namespace {
 
-constexpr u32 kUnits = 100000;
 constexpr double kFrameSeconds = 1.0 / 30.0;
 
 // Moves at its own velocity, rebuilding its matrices; the middle pass adds
@@ -108,7 +114,8 @@ void setCounters(benchmark::State& state) {
     state.counters["frame_share"] =
         benchmark::Counter(kFrameSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["per_unit"] =
-        benchmark::Counter(kUnits, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(state.range(1)),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["threads"] = mainSystem().getFrameJobThreadNum();
 }
 
@@ -116,7 +123,8 @@ void unitPasses(benchmark::State& state, bool parallel) {
     startFrame();
     auto units = std::make_unique<sUnit>(4, 32);
     units->getLine(0)->setParallel(parallel);
-    for (u32 i = 0; i < kUnits; ++i) units->addUnit(0, new BenchMover(i, state.range(0) != 0), 0);
+    const u32 count = static_cast<u32>(state.range(1));
+    for (u32 i = 0; i < count; ++i) units->addUnit(0, new BenchMover(i, state.range(0) != 0), 0);
     units->update();  // every unit started
     PassClock clock;
     for (auto _ : state) {
@@ -136,16 +144,18 @@ void BM_unitPassesSerialLine(benchmark::State& state) { unitPasses(state, false)
 void BM_unitPassesParallelLine(benchmark::State& state) { unitPasses(state, true); }
 
 // The same units in an array, outside any unit manager.
-std::vector<std::unique_ptr<BenchMover>> makeArray(bool turning) {
+std::vector<std::unique_ptr<BenchMover>> makeArray(const benchmark::State& state) {
+    const u32 count = static_cast<u32>(state.range(1));
+    const bool turning = state.range(0) != 0;
     std::vector<std::unique_ptr<BenchMover>> units;
-    units.reserve(kUnits);
-    for (u32 i = 0; i < kUnits; ++i) units.push_back(std::make_unique<BenchMover>(i, turning));
+    units.reserve(count);
+    for (u32 i = 0; i < count; ++i) units.push_back(std::make_unique<BenchMover>(i, turning));
     return units;
 }
 
 void BM_arrayPlainLoop(benchmark::State& state) {
     startFrame();
-    auto units = makeArray(state.range(0) != 0);
+    auto units = makeArray(state);
     const f32 step = mainSystem().mDeltaTime;
     PassClock clock;
     for (auto _ : state) {
@@ -169,7 +179,7 @@ void BM_arrayPlainLoop(benchmark::State& state) {
 void BM_arrayStdThreadPool(benchmark::State& state) {
     startFrame();
     static PlainPool* pool = new PlainPool(mainSystem().getFrameJobThreadNum());
-    auto units = makeArray(state.range(0) != 0);
+    auto units = makeArray(state);
     const f32 step = mainSystem().mDeltaTime;
     const s64 count = static_cast<s64>(units.size());
     PassClock clock;
@@ -197,7 +207,7 @@ void BM_arrayStdThreadPool(benchmark::State& state) {
 void BM_arrayTbbParallelFor(benchmark::State& state) {
     startFrame();
     static tbb::task_arena* arena = new tbb::task_arena(static_cast<int>(mainSystem().getFrameJobThreadNum()));
-    auto units = makeArray(state.range(0) != 0);
+    auto units = makeArray(state);
     const f32 step = mainSystem().mDeltaTime;
     const tbb::blocked_range<size_t> all(0, units.size());
     PassClock clock;
@@ -228,13 +238,20 @@ void BM_arrayTbbParallelFor(benchmark::State& state) {
 
 }  // namespace
 
-// Argument: 0 simple movers, 1 turning movers.
-BENCHMARK(BM_unitPassesSerialLine)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_unitPassesParallelLine)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_arrayPlainLoop)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_arrayStdThreadPool)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Arguments: 0 simple movers, 1 turning movers; the number of units. With
+// 100,000 units the units' data is far larger than the processor's caches;
+// 10,000 units mostly fit them.
+void unitArguments(benchmark::internal::Benchmark* b) {
+    for (s64 count : {100000, 10000}) b->Args({0, count})->Args({1, count});
+    b->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_unitPassesSerialLine)->Apply(unitArguments);
+BENCHMARK(BM_unitPassesParallelLine)->Apply(unitArguments);
+BENCHMARK(BM_arrayPlainLoop)->Apply(unitArguments);
+BENCHMARK(BM_arrayStdThreadPool)->Apply(unitArguments);
 #ifdef QEL_BENCH_TBB
-BENCHMARK(BM_arrayTbbParallelFor)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_arrayTbbParallelFor)->Apply(unitArguments);
 #endif
 
 BENCHMARK_MAIN();

@@ -227,7 +227,10 @@ bool sUnit::unlinkUnit(cUnit* unit) {
 void sUnit::setGroupEnable(u32 group, bool on) {
     if (group >= mGroupCount) return;
     const u64 bit = 1ull << group;
-    mMoveEnableMask = on ? (mMoveEnableMask | bit) : (mMoveEnableMask & ~bit);
+    const u64 mask = on ? (mMoveEnableMask | bit) : (mMoveEnableMask & ~bit);
+    if (mask == mMoveEnableMask) return;
+    mMoveEnableMask = mask;
+    noteUnitChange();
 }
 
 VxArray* sUnit::getGroupUnits(u32 group) { return group < mGroupCount ? &mGroups[group].mUnits : nullptr; }
@@ -338,6 +341,7 @@ void sUnit::moveLine(u32 index) {
     if (parallel && runListed(main, index, RUN_MOVE, step)) return;
     mListed[index].mDueMove = false;
     mListed[index].mDueB = false;
+    mListed[index].mDueC = false;
 
     for (cUnit* u = line.mpTop; u; u = mpWalkNext) {
         mpWalkNext = u->mpNext;
@@ -378,16 +382,38 @@ void sUnit::moveLinePassC(u32 index) {
     const u32 version = mLineVersion[index];
     // The last list still holds the line when nothing joined or left it.
     const bool listCurrent = listed.mValid && listed.mVersion == version;
+    const bool known = listCurrent && listed.mDueC && areDuesCurrent(listed);
     listed.mValid = false;
+    listed.mDueC = false;
     if (line.getPause() || !line.mpTop) return;
     // The walk lists a parallel line's units for its next parallel runs,
     // which then need no walk of their own while the line stays unchanged.
     const bool list = line.getParallel() && sMain::getInstance();
     const u64 changes = sUnitChanges.load(std::memory_order_relaxed);
     std::vector<u8>& dues = listed.mDue;
-    dues.clear();
     bool dueMove = true;
     bool dueB = true;
+    cUnit* first = line.mpTop;
+    size_t visited = 0;
+    if (list && known && !listed.mUnits.empty() && listed.mUnits[0] == first) {
+        // No unit has changed since the last middle pass, and the passes
+        // since then followed its dues: the dues say what this pass does.
+        visited = visitKnownPassC(index, version, changes);
+        if (mLineVersion[index] == version && sUnitChanges.load(std::memory_order_relaxed) == changes) {
+            mpWalkNext = nullptr;
+            listed.mValid = true;
+            listed.mDueMove = true;
+            listed.mDueB = true;
+            listed.mDueC = true;
+            return;
+        }
+        // A visit changed something: the rest of the line is walked and
+        // looked at as usual (what was already visited stays visited).
+        first = mpWalkNext;
+        dues.resize(visited);
+    } else {
+        dues.clear();
+    }
     // The line's last list, however stale, tells which units come next:
     // fetching them well ahead spares the walk a wait at every unit (a
     // prefetch of a unit no longer there does no harm). While the list is
@@ -397,9 +423,9 @@ void sUnit::moveLinePassC(u32 index) {
     ahead.clear();
     if (list) ahead.swap(listed.mUnits);
     const size_t aheadCount = ahead.size();
-    bool same = list && listCurrent && aheadCount > 0 && ahead[0] == line.mpTop;
-    size_t visited = 0;
-    for (cUnit* u = line.mpTop; u; u = mpWalkNext) {
+    bool same = list && listCurrent && mLineVersion[index] == version &&
+        (visited < aheadCount ? ahead[visited] == first : first == nullptr);
+    for (cUnit* u = first; u; u = mpWalkNext) {
         if (same) {
             mpWalkNext = visited + 1 < aheadCount ? ahead[visited + 1] : nullptr;
         } else {
@@ -440,6 +466,25 @@ void sUnit::moveLinePassC(u32 index) {
     listed.mMoveMask = mMoveEnableMask;
     listed.mDueMove = still && dueMove;
     listed.mDueB = still && dueB;
+    listed.mDueC = still && dueMove && dueB;
+}
+
+size_t sUnit::visitKnownPassC(u32 index, u32 version, u64 changes) {
+    const ListedLine& listed = mListed[index];
+    cUnit* const* units = listed.mUnits.data();
+    const u8* due = listed.mDue.data();
+    const size_t n = listed.mUnits.size();
+    for (size_t i = 0; i < n;) {
+        cUnit* u = units[i];
+        const u8 d = due[i];
+        ++i;
+        mpWalkNext = i < n ? units[i] : nullptr;
+        if (i + kWalkAhead < n) __builtin_prefetch(units[i + kWalkAhead]);
+        if (!(d & DUE_MOVE)) continue;
+        u->movePassC();
+        if (mLineVersion[index] != version || sUnitChanges.load(std::memory_order_relaxed) != changes) return i;
+    }
+    return n;
 }
 
 void sUnit::updatePassB() {
@@ -456,6 +501,7 @@ void sUnit::moveLinePassB(u32 index) {
     const bool parallel = main && line.getParallel();
     if (parallel && runListed(main, index, RUN_PASS_B, 0.0f)) return;
     mListed[index].mDueMove = false;
+    mListed[index].mDueC = false;
     for (cUnit* u = line.mpTop; u; u = mpWalkNext) {
         mpWalkNext = u->mpNext;
         __builtin_prefetch(mpWalkNext);
@@ -496,6 +542,7 @@ bool sUnit::runListed(sMain* main, u32 index, u32 mode, f32 step) {
     } else {
         listed.mDueMove = false;
         listed.mDueB = false;
+        listed.mDueC = false;
         mJobDue.resize(listed.mUnits.size());
         mJobFound.store(false, std::memory_order_relaxed);
         runUnits(main, listed.mUnits, mode == RUN_MOVE ? RUN_SCAN_MOVE : RUN_SCAN_PASS_B, step);

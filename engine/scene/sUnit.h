@@ -224,7 +224,9 @@ private:
     // what the last pass and the next move pass would do with each unit as
     // the middle pass left it: good for a pass while no unit change has
     // been counted and the move-enable mask is the same (mDueB, mDueMove:
-    // no unit needed the calling thread in that pass).
+    // no unit needed the calling thread in that pass). mDueC: both passes
+    // could follow the dues, so while they do, no unit's state changes and
+    // the next middle pass knows which units get movePassC without a look.
     struct ListedLine {
         std::vector<cUnit*> mUnits;
         std::vector<u8> mDue;
@@ -234,6 +236,7 @@ private:
         bool mValid = false;
         bool mDueMove = false;
         bool mDueB = false;
+        bool mDueC = false;
     };
 
     // The pass of a listed parallel line without a walk; false (nothing
@@ -252,6 +255,11 @@ private:
     s32 dueOf(const cUnit* unit, bool movePass) const;
     // Whether the middle pass's dues still hold for the line's next pass.
     bool areDuesCurrent(const ListedLine& listed) const;
+    // The middle pass over a listed line whose units' calls are known: the
+    // units due a move get movePassC, the others are not touched. Stops
+    // after a visit that changes the line or counts a unit change; answers
+    // the number of units visited.
+    size_t visitKnownPassC(u32 line, u32 version, u64 changes);
 
     // True while the main system holds the unit passes (paused, no step).
     static bool isPassHeld();

@@ -502,3 +502,112 @@ TEST_F(ParallelUnitTest, ChangesBetweenAndDuringPassesReachAParallelLineAsASeria
         }
     }
 }
+
+namespace {
+
+// A history unit that, armed for one middle pass, changes the line or
+// other units from its movePassC.
+class ActorUnit : public HistoryUnit {
+public:
+    using HistoryUnit::HistoryUnit;
+    void movePassC() override {
+        HistoryUnit::movePassC();
+        if (mAct) {
+            void (*act)(ActorUnit&) = mAct;
+            mAct = nullptr;
+            act(*this);
+            ++sActs;
+        }
+    }
+    static inline u32 sActs = 0;
+    void (*mAct)(ActorUnit&) = nullptr;
+    sUnit* mpUnits = nullptr;
+    std::vector<Entry>* mpHistory = nullptr;
+    cUnit* mpOther = nullptr;
+    std::vector<ActorUnit*>* mpAll = nullptr;
+    u32 mIndex = 0;
+};
+
+}  // namespace
+
+// Once a parallel line has run unchanged for a frame, its middle pass knows
+// which units it calls. Whatever the calls of that pass change (Move
+// switches, kills, units deleted, taken off, added, groups switched off),
+// every unit must get the calls and time steps a serial line gives it.
+TEST_F(ParallelUnitTest, AMiddlePassThatKnowsItsUnitsFollowsWhatItsOwnCallsChange) {
+    constexpr u32 kUnits = 2001;  // the last one moves
+    constexpr u32 kMax = kUnits + 8;
+    constexpr u64 kGroup = 1ull << 20;
+    using Act = void (*)(ActorUnit&);
+    struct Case {
+        const char* name;
+        u32 actor;  // the unit whose middle pass acts
+        Act act;
+    };
+    const Case cases[] = {
+        {"Move off ahead and behind", 500,
+         [](ActorUnit& a) {
+             (*a.mpAll)[a.mIndex + 5]->setMove(false);
+             (*a.mpAll)[a.mIndex - 5]->setMove(false);
+         }},
+        {"Move on for a unit ahead that had it off", 500,
+         [](ActorUnit& a) { (*a.mpAll)[a.mIndex + 3]->setMove(true); }},
+        {"kills ahead and behind", 500,
+         [](ActorUnit& a) {
+             (*a.mpAll)[a.mIndex + 1]->kill();
+             (*a.mpAll)[a.mIndex - 1]->kill();
+         }},
+        {"the next unit deleted", 500, [](ActorUnit& a) { delete a.getNext(); }},
+        {"the next unit taken off and added again at the tail", 500,
+         [](ActorUnit& a) {
+             cUnit* next = a.getNext();
+             a.mpUnits->unlinkUnit(next);
+             a.mpUnits->addUnit(0, next, 0);
+         }},
+        {"a new unit added at the tail", 500,
+         [](ActorUnit& a) { a.mpUnits->addUnit(0, new HistoryUnit(kUnits, a.mpHistory), 0); }},
+        {"the last unit adds a unit", kUnits - 1,
+         [](ActorUnit& a) { a.mpUnits->addUnit(0, new HistoryUnit(kUnits, a.mpHistory), 0); }},
+        {"the last unit kills one behind", kUnits - 1, [](ActorUnit& a) { (*a.mpAll)[a.mIndex - 2]->kill(); }},
+        {"a group switched off for the rest of the frame", 500,
+         [](ActorUnit& a) { a.mpUnits->setGroupEnable(20, false); }},
+    };
+
+    for (const Case& k : cases) {
+        auto run = [&](bool parallel) {
+            std::vector<HistoryUnit::Entry> table(kMax);
+            sUnit units(1, 32);
+            units.getLine(0)->setParallel(parallel);
+            std::vector<ActorUnit*> all;
+            for (u32 i = 0; i < kUnits; ++i) {
+                all.push_back(new ActorUnit(i, &table));
+                all.back()->mpUnits = &units;
+                all.back()->mpAll = &all;
+                all.back()->mpHistory = &table;
+                all.back()->mIndex = i;
+                units.addUnit(0, all.back(), i % 3 == 0 ? kGroup : 0);
+                if (i % 4 == 3) all.back()->setMove(false);
+            }
+            mMain.mDeltaTime = 1.0f;
+            frame(units);  // all start; the middle pass lists the line
+            mMain.mDeltaTime = 0.5f;
+            frame(units);  // the passes follow what the middle pass saw
+            all[k.actor]->mAct = k.act;
+            for (f32 step : {2.0f, 0.25f, 1.0f}) {
+                mMain.mDeltaTime = step;
+                frame(units);
+                units.setGroupEnable(20, true);
+            }
+            units.deleteAllUnits();
+            return table;
+        };
+        ActorUnit::sActs = 0;
+        const auto serial = run(false);
+        const auto parallel = run(true);
+        EXPECT_EQ(ActorUnit::sActs, 2u) << k.name;
+        for (u32 id = 0; id < kMax; ++id) {
+            ASSERT_EQ(serial[id].calls, parallel[id].calls) << k.name << ", unit " << id;
+            ASSERT_EQ(serial[id].steps, parallel[id].steps) << k.name << ", unit " << id;
+        }
+    }
+}
