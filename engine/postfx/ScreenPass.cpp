@@ -77,6 +77,15 @@ void setPresetShader(cDraw* draw, u32 preset) {
     draw->setBinding(kPresetSlot, wanted->mValue, kPresetKeys[n]);
 }
 
+void setScreenRaster(cDraw* draw) {
+    if (!draw) return;
+    constexpr u32 kFields = 0xFFu << 3 | 0xFFu << 11 | 1u << 19 | cDraw::KEY_ROP_TEST;
+    constexpr u32 kScreen = 7u << 3 | 1u << 19;
+    u32& key = draw->editState().shaderKey;
+    if ((key & kFields) == kScreen) return;
+    key = (key & ~kFields) | kScreen | cDraw::KEY_CONSTANTS;
+}
+
 void drawScreenQuad(cDraw* draw, const s32*, const s32 source[4], const s32 size[2]) {
     if (!draw || !source || !size) return;
     prepareQuad(draw, kQuadFormat);

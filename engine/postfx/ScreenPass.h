@@ -57,6 +57,11 @@ f32 computeAngleFade(f32 minimum, f32 innerAngle, f32 outerAngle, bool twoSided,
 // a point behind the camera.
 f32 computeScreenEdgeFade(const cDraw* draw, f32 minimum, f32 margin, const VxVector4& point);
 
+// The raster fields of the context's state word as screen passes want
+// them (comparison 7, reference 0, bit 19 on, the test off); nothing when
+// they are so.
+void setScreenRaster(cDraw* draw);
+
 inline f32 saturate(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 }  // namespace nScreenPass
