@@ -24,7 +24,7 @@ void uMultiFilter::registerProperties(VxPropertyList* list) {
 }
 
 u32 uMultiFilter::getEntrySize() const {
-    return (static_cast<u32>(sizeof(EntryHeader)) + getParamSize() + kEntryAlign - 1) & ~(kEntryAlign - 1);
+    return (kParamOffset + getParamSize() + kEntryAlign - 1) & ~(kEntryAlign - 1);
 }
 
 uMultiFilter::EntryHeader* uMultiFilter::getEntry(u32 index) const {
@@ -34,7 +34,7 @@ uMultiFilter::EntryHeader* uMultiFilter::getEntry(u32 index) const {
 
 void* uMultiFilter::getParam(u32 index) const {
     EntryHeader* e = getEntry(index);
-    return e ? reinterpret_cast<u8*>(e) + sizeof(EntryHeader) : nullptr;
+    return e ? reinterpret_cast<u8*>(e) + kParamOffset : nullptr;
 }
 
 u32 uMultiFilter::allocEntries(u32 count) {
@@ -84,7 +84,7 @@ bool uMultiFilter::addEntry(const void* source) {
     if (!entry || !source) return false;
     EntryHeader header;
     std::memcpy(&header, source, sizeof header);
-    const void* block = static_cast<const u8*>(source) + sizeof(EntryHeader);
+    const void* block = static_cast<const u8*>(source) + kParamOffset;
     void* param = getParam(i);
     const bool sameSource =
         entry->mSourceKey[0] == header.mSourceKey[0] && entry->mSourceKey[1] == header.mSourceKey[1];

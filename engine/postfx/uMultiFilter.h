@@ -32,6 +32,9 @@ public:
         f32 mIntensity[kIntensityViews];  // per view; views 12 and 13 use element 0
     };
     static_assert(sizeof(EntryHeader) == 72);
+    // The parameter block follows the header on a 16-byte boundary (its
+    // vectors are aligned), in the entries and in a submitted source alike.
+    static constexpr u32 kParamOffset = (sizeof(EntryHeader) + 15u) & ~15u;
 
     // A place of the ranking list (index -1: empty).
     struct Rank {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/postfx/uBloomFilter.h"
+#include "engine/postfx/uMultiBloomFilter.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/draw/tests/DrawFixture.h"
 
@@ -155,5 +156,48 @@ TEST_F(BloomTest, TheChainRunsFirstAndTheCompositeInTheFiltersPlace) {
     for (const platform::gpu::CallRecord& r : execute(draw->getTags(), draw->finish()))
         if (r.call == platform::gpu::Call::Draw) ++executed;
     EXPECT_EQ(executed, 28u);
+    draw->setScene(nullptr);
+}
+
+// The multi-bloom filter: each entry its own levels, the entries ranked by
+// their distance fade and drawn as blooms.
+TEST_F(BloomTest, MultiBloomEntriesKeepTheirLevelsAndDrawAsBlooms) {
+    render->mScreenSize = {256, 128};
+    uMultiBloomFilter multi;
+    multi.setDrawView(0x1);
+    ASSERT_TRUE(multi.setEntryCapacity(2));
+    struct Source {
+        uMultiFilter::EntryHeader header;
+        uBloomFilter::Param param;
+    };
+    Source near{}, far{};
+    for (Source* s : {&near, &far}) {
+        s->header.mViewMask = 0x1;
+        s->header.mSourceKey[0] = 5;
+        for (f32& i : s->header.mIntensity) i = 1.0f;
+        s->param.reset();
+        s->param.mStartZ = 10.0f;
+        s->param.mEndZ = 20.0f;
+    }
+    near.param.mPos = {0.0f, 0.0f, 5.0f, 0.0f};  // inside the fade's start
+    far.param.mPos = {0.0f, 0.0f, 100.0f, 0.0f};  // beyond its end
+    far.header.mRankKey1 = 9;  // would rank first if it were seen
+    ASSERT_TRUE(multi.addEntry(&near));
+    ASSERT_TRUE(multi.addEntry(&far));
+    const auto* p0 = static_cast<const uBloomFilter::Param*>(multi.getParam(0));
+    ASSERT_TRUE(p0->hasTargets());
+    EXPECT_EQ(p0->mpRTBloom[0]->getWidth(), 64u);
+    // The header and block were copied, the levels kept.
+    EXPECT_EQ(p0->mPos.z, 5.0f);
+
+    draw->setScene(scene(256, 128));
+    const VxMatrix identity = vxIdentity();
+    const s32 viewport[4] = {0, 0, 256, 128};
+    draw->setView(identity, identity, viewport, 1.0f);
+    const u32 start = draw->getTagNum();
+    multi.draw(draw.get());
+    EXPECT_EQ(multi.getRank(0).mIndex, 0);
+    EXPECT_EQ(multi.getRank(1).mIndex, -1) << "the faded entry is not ranked";
+    EXPECT_EQ(drawKeys(start).size(), 14u);
     draw->setScene(nullptr);
 }

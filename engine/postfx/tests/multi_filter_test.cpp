@@ -58,7 +58,7 @@ public:
 
 struct Source {
     uMultiFilter::EntryHeader header;
-    TestParam param;
+    alignas(16) TestParam param;
 };
 
 Source source(u32 key1, u32 key2 = 0, s32 depth = 0, f32 intensity = 1.0f, u32 sourceKey = 1) {
