@@ -177,25 +177,27 @@ void uBlurFilter::draw(cDraw* draw) {
 
     // The kernel, once for every iteration.
     draw->bindDefault(OBJ_INPUT_SAMPLER, OBJ_SAMPLER_BLUR);
-    f32 across[kTaps], acrossWeights[kTaps], down[kTaps], downWeights[kTaps];
-    buildGaussianKernel(kTaps, across, acrossWeights, mpTempTexture[0]->getWidth(), mBlurParam, 1.0f);
-    buildGaussianKernel(kTaps, down, downWeights, mpTempTexture[0]->getHeight(), mBlurParam, 1.0f);
+    // Across into the second texture, then down into the first.
+    struct Direction {
+        u32 from, to, variant, key;
+        f32 offsets[kTaps], weights[kTaps];
+    } directions[2] = {{0, 1, kAcross, kAcrossKey, {}, {}}, {1, 0, kDown, kDownKey, {}, {}}};
+    buildGaussianKernel(kTaps, directions[0].offsets, directions[0].weights, mpTempTexture[0]->getWidth(), mBlurParam,
+                        1.0f);
+    buildGaussianKernel(kTaps, directions[1].offsets, directions[1].weights, mpTempTexture[0]->getHeight(), mBlurParam,
+                        1.0f);
     setPresetShader(draw, kTaps);
     const s32 half[2] = {static_cast<s32>(mpTempTexture[0]->getWidth()),
                          static_cast<s32>(mpTempTexture[0]->getHeight())};
     for (u32 n = 0; n < mBlurCount; ++n) {
-        draw->setRenderTarget(mpTempTexture[1]->getRenderTargetView(0), nullptr, 0);
-        draw->bindTexture(OBJ_INPUT_A, mpTempTexture[0]);
-        variant(draw, OBJ_PASS_VARIANT, kAcross, kAcrossKey);
-        writeKernel(draw, clamp, across, acrossWeights);
-        draw->setViewport(vh);
-        drawScreenQuad(draw, vh, vh, half);
-        draw->setRenderTarget(mpTempTexture[0]->getRenderTargetView(0), nullptr, 0);
-        draw->bindTexture(OBJ_INPUT_A, mpTempTexture[1]);
-        variant(draw, OBJ_PASS_VARIANT, kDown, kDownKey);
-        writeKernel(draw, clamp, down, downWeights);
-        draw->setViewport(vh);
-        drawScreenQuad(draw, vh, vh, half);
+        for (const Direction& d : directions) {
+            draw->setRenderTarget(mpTempTexture[d.to]->getRenderTargetView(0), nullptr, 0);
+            draw->bindTexture(OBJ_INPUT_A, mpTempTexture[d.from]);
+            variant(draw, OBJ_PASS_VARIANT, d.variant, d.key);
+            writeKernel(draw, clamp, d.offsets, d.weights);
+            draw->setViewport(vh);
+            drawScreenQuad(draw, vh, vh, half);
+        }
     }
 
     // Back over the set's colour.

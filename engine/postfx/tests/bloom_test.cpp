@@ -5,35 +5,26 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/postfx/tests/FilterFixture.h"
 #include "engine/postfx/uBloomFilter.h"
 #include "engine/postfx/uMultiBloomFilter.h"
 #include "engine/render/device/Scene.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 
 namespace {
 
-class BloomTest : public drawtest::DrawFixture {
+class BloomTest : public filtertest::FilterFixture {
 protected:
-    nDraw::Scene* scene(u32 w, u32 h) {
-        auto* s = new nDraw::Scene(w, h, 1, 0, nDraw::Scene::FLAG_BLOOM, 0.0f, 0, 1, 1, 0);
-        owned.push_back(s);
-        return s;
-    }
+    nDraw::Scene* scene(u32 w, u32 h) { return FilterFixture::scene(w, h, nDraw::Scene::FLAG_BLOOM); }
     std::vector<std::pair<u32, u32>> levels(const uBloomFilter::Param& p) const {
         std::vector<std::pair<u32, u32>> out;
         for (const nDraw::Texture* t : p.mpRTBloom) out.emplace_back(t ? t->getWidth() : 0, t ? t->getHeight() : 0);
         return out;
     }
-    const f32* bloomBlock() const {
-        return reinterpret_cast<const f32*>(draw->getBinding(uBloomFilter::OBJ_BLOOM).mValue & ~uintptr_t{15});
-    }
-    // The draws recorded since `from`, by key.
+    const f32* bloomBlock() const { return block(uBloomFilter::OBJ_BLOOM); }
+    // The keys of the draws recorded since `from`.
     std::vector<u32> drawKeys(u32 from) const {
         std::vector<u32> keys;
-        for (u32 i = from; i < draw->getTagNum(); ++i) {
-            const auto* r = static_cast<const nDraw::DrawRecord*>(draw->getTags()[i].record);
-            if (r && nDraw::commandKind(r->header) == nDraw::CMD_DRAW) keys.push_back(draw->getTags()[i].key);
-        }
+        for (const nDraw::CommandTag* t : drawTags(from)) keys.push_back(t->key);
         return keys;
     }
 };
@@ -152,10 +143,7 @@ TEST_F(BloomTest, TheChainRunsFirstAndTheCompositeInTheFiltersPlace) {
     for (const u32 key : drawKeys(before)) EXPECT_EQ(key, 22u << 27 | 1000u);
 
     // Every pass runs on the device.
-    u32 executed = 0;
-    for (const platform::gpu::CallRecord& r : execute(draw->getTags(), draw->finish()))
-        if (r.call == platform::gpu::Call::Draw) ++executed;
-    EXPECT_EQ(executed, 28u);
+    EXPECT_EQ(executedDraws(), 28u);
     draw->setScene(nullptr);
 }
 

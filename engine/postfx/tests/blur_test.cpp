@@ -7,31 +7,15 @@
 #include <vector>
 
 #include "engine/postfx/ScreenPass.h"
+#include "engine/postfx/tests/FilterFixture.h"
 #include "engine/postfx/uBlurFilter.h"
 #include "engine/render/device/Scene.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 
 namespace {
 
-class BlurTest : public drawtest::DrawFixture {
+class BlurTest : public filtertest::FilterFixture {
 protected:
-    nDraw::Scene* scene(u32 w, u32 h) {
-        auto* s = new nDraw::Scene(w, h, 1, 0, nDraw::Scene::FLAG_READABLE_DEPTH, 0.0f, 0, 1, 1, 0);
-        owned.push_back(s);
-        return s;
-    }
-    // The draws recorded since `from`.
-    std::vector<const nDraw::DrawRecord*> draws(u32 from) const {
-        std::vector<const nDraw::DrawRecord*> out;
-        for (u32 i = from; i < draw->getTagNum(); ++i) {
-            const auto* r = static_cast<const nDraw::DrawRecord*>(draw->getTags()[i].record);
-            if (r && nDraw::commandKind(r->header) == nDraw::CMD_DRAW) out.push_back(r);
-        }
-        return out;
-    }
-    const f32* block(u32 index) const {
-        return reinterpret_cast<const f32*>(draw->getBinding(index).mValue & ~uintptr_t{15});
-    }
+    nDraw::Scene* scene(u32 w, u32 h) { return FilterFixture::scene(w, h, nDraw::Scene::FLAG_READABLE_DEPTH); }
 };
 
 }  // namespace
@@ -91,12 +75,9 @@ TEST_F(BlurTest, ReductionBlurIterationsAndComposite) {
         blur.mBlurCount = c.count;
         const u32 before = draw->getTagNum();
         blur.draw(draw.get());
-        const auto d = draws(before);
+        const auto d = drawTags(before);
         ASSERT_EQ(d.size(), c.draws) << c.count;
-        for (u32 i = before; i < draw->getTagNum(); ++i) {
-            if (draw->getTags()[i].record != d.back()) continue;
-            EXPECT_EQ(draw->getTags()[i].key, 22u << 27 | 4129u);
-        }
+        EXPECT_EQ(d.back()->key, 22u << 27 | 4129u) << "the composite in the filter's place";
     }
     EXPECT_EQ(draw->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u);
     // The kernel of the last iteration: the vertical taps of the work
@@ -109,9 +90,6 @@ TEST_F(BlurTest, ReductionBlurIterationsAndComposite) {
     EXPECT_FLOAT_EQ(kernel[0], 0.5f / 256.0f);
 
     // Every pass runs on the device.
-    u32 executed = 0;
-    for (const platform::gpu::CallRecord& r : execute(draw->getTags(), draw->finish()))
-        if (r.call == platform::gpu::Call::Draw) ++executed;
-    EXPECT_EQ(executed, 14u);
+    EXPECT_EQ(executedDraws(), 14u);
     draw->setScene(nullptr);
 }

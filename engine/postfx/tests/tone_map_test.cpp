@@ -6,18 +6,16 @@
 #include <limits>
 
 #include "engine/postfx/ScreenPass.h"
+#include "engine/postfx/tests/FilterFixture.h"
 #include "engine/render/device/Query.h"
 #include "engine/render/device/Scene.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/scene/uToneMapControl.h"
 
 namespace {
 
-class ToneMapTest : public drawtest::DrawFixture {
+class ToneMapTest : public filtertest::FilterFixture {
 protected:
-    const f32* toneBlock() const {
-        return reinterpret_cast<const f32*>(draw->getBinding(uToneMapControl::OBJ_TONE_MAP).mValue & ~uintptr_t{15});
-    }
+    const f32* toneBlock() const { return block(uToneMapControl::OBJ_TONE_MAP); }
 };
 
 }  // namespace
@@ -117,8 +115,7 @@ TEST_F(ToneMapTest, MeasurementPassesOfAView) {
     const u32 empty = draw->getTagNum();
     control.draw(draw.get());
     EXPECT_EQ(draw->getTagNum(), empty);
-    auto* scene = new nDraw::Scene(256, 128, 1, 0, nDraw::Scene::FLAG_BLOOM, 0.0f, 0, 1, 1, 0);
-    owned.push_back(scene);
+    nDraw::Scene* scene = FilterFixture::scene(256, 128, nDraw::Scene::FLAG_BLOOM);
     ASSERT_NE(scene->mpHDRTargetQuarter, nullptr);
     draw->setScene(scene);
     const s32 viewport[4] = {0, 0, 256, 128};
@@ -145,8 +142,7 @@ TEST_F(ToneMapTest, MeasurementPassesOfAView) {
     EXPECT_EQ(queries, 2u);
     EXPECT_EQ(draw->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u);
     EXPECT_EQ(control.mLuminanceScale[0][1], 8.0f);
-    const auto* measure =
-        reinterpret_cast<const f32*>(draw->getBinding(uToneMapControl::OBJ_MEASURE).mValue & ~uintptr_t{15});
+    const f32* measure = block(uToneMapControl::OBJ_MEASURE);
     ASSERT_NE(measure, nullptr);
     EXPECT_EQ(measure[0], 0.25f);
     EXPECT_EQ(measure[1], 0.125f);
@@ -156,9 +152,6 @@ TEST_F(ToneMapTest, MeasurementPassesOfAView) {
     control.draw(draw.get());
     EXPECT_EQ(draw->getTagNum() - before, 8u);
     // Every pass runs on the device.
-    u32 executed = 0;
-    for (const platform::gpu::CallRecord& r : execute(draw->getTags(), draw->finish()))
-        if (r.call == platform::gpu::Call::Draw) ++executed;
-    EXPECT_EQ(executed, 17u);
+    EXPECT_EQ(executedDraws(), 17u);
     draw->setScene(nullptr);
 }
