@@ -1,0 +1,205 @@
+#include "engine/collision/rCollision.h"
+
+#include "engine/base/VxBytes.h"
+#include "engine/collision/VxGeometry.h"
+#include "engine/core/VxStreamReader.h"
+
+VX_DTI_DEFINE(rCollision, cResource, 0);
+
+namespace {
+
+bool readExact(VxStreamReader& reader, u8* out, u32 count) { return reader.read(out, count) == count; }
+
+VxVector4 readVec(const u8* p) { return {readLEF32(p), readLEF32(p + 4), readLEF32(p + 8), 0.0f}; }
+
+bool isTree(u32 kind) { return kind == rCollision::STRUCTURE_TREE || kind == rCollision::STRUCTURE_TREE_ALT; }
+
+}  // namespace
+
+rCollision::rCollision() { mAttr = 22; }
+
+rCollision::~rCollision() { clearData(); }
+
+void rCollision::clearData() {
+    mHeader = Header{};
+    mParts.clear();
+    mPartTrees.clear();
+    mpTopTree.reset();
+    mTriangles.clear();
+    mVertices.clear();
+    mAttributes.clear();
+    mPrimitives.clear();
+}
+
+bool rCollision::load(VxStream* stream) {
+    if (!stream) return false;
+    VxStreamReader reader(stream, 4096);
+    return read(reader);
+}
+
+bool rCollision::read(VxStreamReader& reader) {
+    clearData();
+    u8 h[kHeaderSize];
+    if (!readExact(reader, h, kHeaderSize)) return false;
+    if (h[0] != 'S' || h[1] != 'B' || h[2] != 'C') return false;
+    Header header;
+    header.mMagic = readLE32(h);
+    header.mVersion = readLE32(h + 4);
+    if (header.mVersion / 100 != kVersionDay) return false;
+    header.mTopKind = readLE32(h + 8);
+    header.mPartKind = readLE32(h + 12);
+    header.mPartCount = readLE16(h + 16);
+    header.mAttributeCount = readLE16(h + 18);
+    header.mPrimitiveCount = readLE32(h + 20);
+    header.mTriangleCount = readLE32(h + 24);
+    header.mVertexCount = readLE32(h + 28);
+    header.mReserved = readLE32(h + 32);
+    header.mBounds = {readVec(h + 48), readVec(h + 64)};
+    // Grid-indexed meshes are not read by this loader.
+    if (header.mTopKind == STRUCTURE_GRID || header.mPartKind == STRUCTURE_GRID) return false;
+    // Counts so large that the tables could not come from one file.
+    constexpr u32 kLimit = 1u << 24;
+    if (header.mPrimitiveCount > kLimit || header.mTriangleCount > kLimit || header.mVertexCount > kLimit) return false;
+    u8 r[4];
+    if (!readExact(reader, r, 4)) return false;
+    const u32 reserve = readLE32(r);
+
+    const u32 partCount = header.mPartCount;
+    std::vector<Part> parts(partCount);
+    for (u32 i = 0; i < partCount; ++i) {
+        u8 p[kPartSize];
+        if (!readExact(reader, p, kPartSize)) return false;
+        Part& part = parts[i];
+        part.mBox = {readVec(p), readVec(p + 16)};
+        part.mFirstPrimitive = readLE32(p + 44);
+        part.mPrimitiveCount = readLE16(p + 48);
+        part.mFirstTriangle = readLE32(p + 52);
+        part.mFirstVertex = readLE32(p + 60);
+        part.mpTree = nullptr;
+    }
+    u64 nodeBytes = 0;
+    std::vector<std::unique_ptr<cBVHCollision>> trees;
+    if (isTree(header.mPartKind)) {
+        trees.resize(partCount);
+        for (u32 i = 0; i < partCount; ++i) {
+            trees[i] = std::make_unique<cBVHCollision>();
+            if (!trees[i]->load(reader, parts[i].mPrimitiveCount)) return false;
+            parts[i].mpTree = trees[i].get();
+            nodeBytes += trees[i]->getNodeBytes();
+        }
+    }
+    std::unique_ptr<cBVHCollision> top;
+    if (isTree(header.mTopKind)) {
+        top = std::make_unique<cBVHCollision>();
+        if (!top->load(reader, partCount)) return false;
+        nodeBytes += top->getNodeBytes();
+    }
+    // The reserve names the bytes of the stored nodes; a file that claims
+    // fewer than it holds is inconsistent.
+    if (nodeBytes > reserve) return false;
+
+    std::vector<Triangle> triangles(header.mTriangleCount);
+    for (Triangle& t : triangles) {
+        u8 b[kTriangleSize];
+        if (!readExact(reader, b, kTriangleSize)) return false;
+        t.mNormal = readVec(b);
+        for (u32 k = 0; k < 3; ++k) t.mVertex[k] = readLE16(b + 12 + 2 * k);
+        t.mAttribute = readLE16(b + 18);
+    }
+    std::vector<VxVector4> vertices(header.mVertexCount);
+    for (VxVector4& v : vertices) {
+        u8 b[kVertexSize];
+        if (!readExact(reader, b, kVertexSize)) return false;
+        v = readVec(b);
+    }
+    std::vector<Attribute> attributes(header.mAttributeCount);
+    for (Attribute& a : attributes) {
+        u8 b[kAttributeSize];
+        if (!readExact(reader, b, kAttributeSize)) return false;
+        a.mWord = readLE32(b);
+    }
+    std::vector<Primitive> primitives(header.mPrimitiveCount);
+    for (Primitive& p : primitives) {
+        u8 b[kPrimitiveSize];
+        if (!readExact(reader, b, kPrimitiveSize)) return false;
+        p.mTriangle[0] = readLE16(b);
+        p.mTriangle[1] = readLE16(b + 2);
+        p.mAttribute = readLE16(b + 8);
+    }
+
+    mHeader = header;
+    mParts = std::move(parts);
+    mPartTrees = std::move(trees);
+    mpTopTree = std::move(top);
+    mTriangles = std::move(triangles);
+    mVertices = std::move(vertices);
+    mAttributes = std::move(attributes);
+    mPrimitives = std::move(primitives);
+    if (!checkTables()) {
+        clearData();
+        return false;
+    }
+    return true;
+}
+
+// Every reference between the tables lands inside its table, so that the
+// queries and hit records can follow them unchecked.
+bool rCollision::checkTables() const {
+    const u64 primitiveCount = mPrimitives.size();
+    const u64 triangleCount = mTriangles.size();
+    const u64 vertexCount = mVertices.size();
+    for (const Part& part : mParts) {
+        if (u64{part.mFirstPrimitive} + part.mPrimitiveCount > primitiveCount) return false;
+        for (u32 p = 0; p < part.mPrimitiveCount; ++p) {
+            const Primitive& prim = mPrimitives[part.mFirstPrimitive + p];
+            for (u32 k = 0; k < 2; ++k) {
+                if (k == 1 && prim.mTriangle[1] == kNoTriangle) continue;
+                const u64 t = u64{part.mFirstTriangle} + prim.mTriangle[k];
+                if (t >= triangleCount) return false;
+                const Triangle& tri = mTriangles[t];
+                if (tri.mAttribute >= mAttributes.size()) return false;
+                for (u16 v : tri.mVertex)
+                    if (u64{part.mFirstVertex} + v >= vertexCount) return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool rCollision::getPrimitiveTriangles(u32 part, u32 prim, const Triangle** first, const Triangle** second) const {
+    if (part >= mParts.size()) return false;
+    const Part& p = mParts[part];
+    if (prim >= p.mPrimitiveCount) return false;
+    const Primitive& r = mPrimitives[p.mFirstPrimitive + prim];
+    *first = &mTriangles[p.mFirstTriangle + r.mTriangle[0]];
+    *second = r.mTriangle[1] == kNoTriangle ? nullptr : &mTriangles[p.mFirstTriangle + r.mTriangle[1]];
+    return true;
+}
+
+int rCollision::queryPartsFirst(const VxGeometry* shape, void* context, cBVHCollision::Callback callback,
+                                const void* query) const {
+    if (!shape || !callback) return 0;
+    if (mParts.size() == 1)
+        return collisionShapeTouchesBox(shape, mParts[0].mBox) ? callback(context, query, 0, nullptr) : 0;
+    return mpTopTree ? mpTopTree->queryFirst(shape, context, callback, query) : 0;
+}
+
+int rCollision::queryParts(const VxGeometry* shape, void* context, cBVHCollision::Callback callback,
+                           const void* query) const {
+    if (!shape || !callback) return 0;
+    if (mParts.size() == 1)
+        return collisionShapeTouchesBox(shape, mParts[0].mBox) ? callback(context, query, 0, nullptr) : 0;
+    return mpTopTree ? mpTopTree->query(shape, context, callback, query) : 0;
+}
+
+int rCollision::queryPartFirst(u32 part, const VxGeometry* shape, void* context, cBVHCollision::Callback callback,
+                               const void* query) const {
+    if (!shape || part >= mParts.size() || !mParts[part].mpTree) return 0;
+    return mParts[part].mpTree->queryFirst(shape, context, callback, query);
+}
+
+int rCollision::queryPart(u32 part, const VxGeometry* shape, void* context, cBVHCollision::Callback callback,
+                          const void* query) const {
+    if (!shape || part >= mParts.size() || !mParts[part].mpTree) return 0;
+    return mParts[part].mpTree->query(shape, context, callback, query);
+}

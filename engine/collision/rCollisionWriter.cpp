@@ -1,0 +1,272 @@
+#include "engine/collision/rCollisionWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "engine/base/VxBytes.h"
+#include "engine/collision/cBVHCollision.h"
+#include "engine/collision/rCollision.h"
+
+namespace rCollisionWriter {
+
+namespace {
+
+void put32(std::vector<u8>& out, u32 v) {
+    u8 b[4];
+    writeLE32(b, v);
+    out.insert(out.end(), b, b + 4);
+}
+void put16(std::vector<u8>& out, u16 v) {
+    u8 b[2];
+    writeLE16(b, v);
+    out.insert(out.end(), b, b + 2);
+}
+void putF(std::vector<u8>& out, f32 v) {
+    u32 bits;
+    std::memcpy(&bits, &v, 4);
+    put32(out, bits);
+}
+void putVec(std::vector<u8>& out, const VxVector4& v) {
+    putF(out, v.x);
+    putF(out, v.y);
+    putF(out, v.z);
+    putF(out, 0.0f);
+}
+
+struct Builder {
+    const std::vector<VxVector4>& mMin;
+    const std::vector<VxVector4>& mMax;
+    u32 mWidth;
+    // Per node: child items (node index or primitive), inner flags, boxes.
+    struct Node {
+        u32 mChild[4] = {0, 0, 0, 0};
+        bool mInner[4] = {false, false, false, false};
+        bool mUsed[4] = {false, false, false, false};
+        VxVector4 mLo[4], mHi[4];
+    };
+    std::vector<Node> mNodes;
+
+    void box(const std::vector<u32>& items, VxVector4& lo, VxVector4& hi) const {
+        lo = {kVxFloatMax, kVxFloatMax, kVxFloatMax, 0};
+        hi = {-kVxFloatMax, -kVxFloatMax, -kVxFloatMax, 0};
+        for (u32 i : items) {
+            lo = {std::min(lo.x, mMin[i].x), std::min(lo.y, mMin[i].y), std::min(lo.z, mMin[i].z), 0};
+            hi = {std::max(hi.x, mMax[i].x), std::max(hi.y, mMax[i].y), std::max(hi.z, mMax[i].z), 0};
+        }
+    }
+
+    // Splits items into at most mWidth groups along the widest axis.
+    std::vector<std::vector<u32>> split(std::vector<u32> items) const {
+        VxVector4 lo, hi;
+        box(items, lo, hi);
+        const f32 ext[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
+        const int axis = ext[0] >= ext[1] && ext[0] >= ext[2] ? 0 : (ext[1] >= ext[2] ? 1 : 2);
+        auto centre = [&](u32 i) {
+            const f32 a[3] = {mMin[i].x + mMax[i].x, mMin[i].y + mMax[i].y, mMin[i].z + mMax[i].z};
+            return a[axis];
+        };
+        std::stable_sort(items.begin(), items.end(), [&](u32 a, u32 b) { return centre(a) < centre(b); });
+        std::vector<std::vector<u32>> groups;
+        const size_t n = items.size();
+        const size_t count = std::min<size_t>(mWidth, n);
+        for (size_t g = 0; g < count; ++g)
+            groups.emplace_back(items.begin() + static_cast<long>(g * n / count),
+                                items.begin() + static_cast<long>((g + 1) * n / count));
+        return groups;
+    }
+
+    u32 build(const std::vector<u32>& items) {
+        const u32 index = static_cast<u32>(mNodes.size());
+        mNodes.emplace_back();
+        const auto groups = split(items);
+        for (size_t c = 0; c < groups.size(); ++c) {
+            VxVector4 lo, hi;
+            box(groups[c], lo, hi);
+            mNodes[index].mLo[c] = lo;
+            mNodes[index].mHi[c] = hi;
+            mNodes[index].mUsed[c] = true;
+            if (groups[c].size() == 1) {
+                mNodes[index].mChild[c] = groups[c][0];
+            } else {
+                const u32 child = build(groups[c]);
+                mNodes[index].mChild[c] = child;
+                mNodes[index].mInner[c] = true;
+            }
+        }
+        return index;
+    }
+};
+
+}  // namespace
+
+std::vector<u8> writeTree(const std::vector<VxVector4>& boxMin, const std::vector<VxVector4>& boxMax, u32 nodeKind) {
+    const u32 width = nodeKind == cBVHCollision::KIND_WIDE ? 4 : 2;
+    Builder b{boxMin, boxMax, width, {}};
+    std::vector<u32> all(boxMin.size());
+    for (u32 i = 0; i < all.size(); ++i) all[i] = i;
+    VxVector4 lo, hi;
+    b.box(all, lo, hi);
+    if (!all.empty()) b.build(all);
+    std::vector<u8> out;
+    put32(out, cBVHCollision::kMagic);
+    put32(out, cBVHCollision::kVersion);
+    put32(out, nodeKind);
+    put32(out, 0);
+    putVec(out, lo);
+    putVec(out, hi);
+    put32(out, static_cast<u32>(b.mNodes.size()));
+    put32(out, static_cast<u32>(boxMin.size()));
+    out.resize(out.size() + 8, 0);
+    for (const Builder::Node& n : b.mNodes) {
+        if (width == 4) {
+            u8 kinds = 0;
+            for (u32 c = 0; c < 4; ++c)
+                if (n.mUsed[c]) kinds = static_cast<u8>(kinds | (n.mInner[c] ? (1u << c) : (16u << c)));
+            for (int i = 0; i < 4; ++i) out.push_back(kinds);
+            for (u32 c = 0; c < 4; ++c) put16(out, static_cast<u16>(n.mChild[c]));
+            put32(out, 0);
+            for (int comp = 0; comp < 6; ++comp)
+                for (u32 c = 0; c < 4; ++c) {
+                    const VxVector4& v = comp < 3 ? n.mLo[c] : n.mHi[c];
+                    const f32 f[3] = {v.x, v.y, v.z};
+                    putF(out, n.mUsed[c] ? f[comp % 3] : 0.0f);
+                }
+        } else {
+            for (u32 c = 0; c < 2; ++c) {
+                putVec(out, n.mLo[c]);
+                putVec(out, n.mHi[c]);
+            }
+            put16(out, static_cast<u16>(n.mChild[0]));
+            put16(out, static_cast<u16>(n.mChild[1]));
+            u8 flags = 0;
+            for (u32 c = 0; c < 2; ++c)
+                if (n.mUsed[c]) flags = static_cast<u8>(flags | (n.mInner[c] ? (1u << c) : (4u << c)));
+            out.push_back(flags);
+            out.resize(out.size() + 11, 0);
+        }
+    }
+    return out;
+}
+
+std::vector<u8> write(const std::vector<Part>& parts, u32 nodeKind, u32 version) {
+    if (parts.size() > 0xFFFF) return {};
+    std::map<u32, u16> attributeIndex;
+    std::vector<u32> attributeWords;
+    std::vector<VxVector4> partMin, partMax;
+    std::vector<std::vector<u8>> partTrees;
+    u32 triangles = 0, vertices = 0;
+    u64 nodeBytes = 0;
+    for (const Part& p : parts) {
+        if (p.mVertices.size() > 0xFFFF || p.mTriangles.size() > 0xFFFF) return {};
+        std::vector<VxVector4> lo, hi;
+        for (const Triangle& t : p.mTriangles) {
+            for (u16 v : t.mVertex)
+                if (v >= p.mVertices.size()) return {};
+            const VxVector4& a = p.mVertices[t.mVertex[0]];
+            const VxVector4& b = p.mVertices[t.mVertex[1]];
+            const VxVector4& c = p.mVertices[t.mVertex[2]];
+            lo.push_back({std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z}), 0});
+            hi.push_back({std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z}), 0});
+            if (!attributeIndex.count(t.mAttribute)) {
+                attributeIndex[t.mAttribute] = static_cast<u16>(attributeWords.size());
+                attributeWords.push_back(t.mAttribute);
+            }
+        }
+        VxVector4 pl{0, 0, 0, 0}, ph{0, 0, 0, 0};
+        if (!lo.empty()) {
+            pl = lo[0];
+            ph = hi[0];
+            for (size_t i = 1; i < lo.size(); ++i) {
+                pl = {std::min(pl.x, lo[i].x), std::min(pl.y, lo[i].y), std::min(pl.z, lo[i].z), 0};
+                ph = {std::max(ph.x, hi[i].x), std::max(ph.y, hi[i].y), std::max(ph.z, hi[i].z), 0};
+            }
+        }
+        partMin.push_back(pl);
+        partMax.push_back(ph);
+        partTrees.push_back(writeTree(lo, hi, nodeKind));
+        nodeBytes += partTrees.back().size() - cBVHCollision::kHeaderSize;
+        triangles += static_cast<u32>(p.mTriangles.size());
+        vertices += static_cast<u32>(p.mVertices.size());
+    }
+    if (attributeWords.size() > 0xFFFF) return {};
+    const std::vector<u8> topTree = writeTree(partMin, partMax, nodeKind);
+    nodeBytes += topTree.size() - cBVHCollision::kHeaderSize;
+
+    VxVector4 bl{0, 0, 0, 0}, bh{0, 0, 0, 0};
+    for (size_t i = 0; i < partMin.size(); ++i) {
+        if (i == 0) {
+            bl = partMin[0];
+            bh = partMax[0];
+        }
+        bl = {std::min(bl.x, partMin[i].x), std::min(bl.y, partMin[i].y), std::min(bl.z, partMin[i].z), 0};
+        bh = {std::max(bh.x, partMax[i].x), std::max(bh.y, partMax[i].y), std::max(bh.z, partMax[i].z), 0};
+    }
+
+    std::vector<u8> out;
+    out.push_back('S');
+    out.push_back('B');
+    out.push_back('C');
+    out.push_back(0);
+    put32(out, version);
+    put32(out, nodeKind);  // top structure: a stored tree
+    put32(out, nodeKind);  // part structure
+    put16(out, static_cast<u16>(parts.size()));
+    put16(out, static_cast<u16>(attributeWords.size()));
+    put32(out, triangles);  // one primitive per triangle
+    put32(out, triangles);
+    put32(out, vertices);
+    out.resize(out.size() + 16, 0);
+    putVec(out, bl);
+    putVec(out, bh);
+    put32(out, static_cast<u32>(nodeBytes));
+    u32 firstTriangle = 0, firstVertex = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        putVec(out, partMin[i]);
+        putVec(out, partMax[i]);
+        out.resize(out.size() + 12, 0);
+        put32(out, firstTriangle);  // first primitive
+        put16(out, static_cast<u16>(parts[i].mTriangles.size()));
+        put16(out, 0);
+        put32(out, firstTriangle);
+        put32(out, 0);
+        put32(out, firstVertex);
+        out.resize(out.size() + 16, 0);
+        firstTriangle += static_cast<u32>(parts[i].mTriangles.size());
+        firstVertex += static_cast<u32>(parts[i].mVertices.size());
+    }
+    for (const auto& t : partTrees) out.insert(out.end(), t.begin(), t.end());
+    out.insert(out.end(), topTree.begin(), topTree.end());
+    for (const Part& p : parts)
+        for (const Triangle& t : p.mTriangles) {
+            const VxVector4 n = vxNormalize3(vxCross3(vxSub(p.mVertices[t.mVertex[1]], p.mVertices[t.mVertex[0]]),
+                                                      vxSub(p.mVertices[t.mVertex[2]], p.mVertices[t.mVertex[0]])));
+            putF(out, n.x);
+            putF(out, n.y);
+            putF(out, n.z);
+            for (u16 v : t.mVertex) put16(out, v);
+            put16(out, attributeIndex[t.mAttribute]);
+            out.resize(out.size() + 12, 0);
+        }
+    for (const Part& p : parts)
+        for (const VxVector4& v : p.mVertices) {
+            putF(out, v.x);
+            putF(out, v.y);
+            putF(out, v.z);
+            putF(out, 1.0f);
+        }
+    for (u32 w : attributeWords) {
+        put32(out, w);
+        out.resize(out.size() + 28, 0);
+    }
+    for (const Part& p : parts)
+        for (u32 i = 0; i < p.mTriangles.size(); ++i) {
+            put16(out, static_cast<u16>(i));
+            put16(out, rCollision::kNoTriangle);
+            put32(out, 0);
+            put16(out, attributeIndex[p.mTriangles[i].mAttribute]);
+        }
+    return out;
+}
+
+}  // namespace rCollisionWriter

@@ -1,0 +1,32 @@
+#pragma once
+// Writes collision mesh files ("sbc") from plain triangle lists: one
+// primitive per triangle, every part and the top level indexed by a stored
+// tree of four-wide or two-wide nodes, built by splitting the boxes along
+// their widest axis. Content tools and tests make their meshes with it.
+
+#include <vector>
+
+#include "engine/base/VxTypes.h"
+#include "engine/math/VxVector.h"
+
+namespace rCollisionWriter {
+
+struct Triangle {
+    u16 mVertex[3];
+    u32 mAttribute;  // the face's attribute word
+};
+
+struct Part {
+    std::vector<VxVector4> mVertices;
+    std::vector<Triangle> mTriangles;
+};
+
+// nodeKind 1: four-wide nodes; 2: two-wide nodes. Empty result for a mesh
+// the format cannot hold (more than 65535 parts, attributes or
+// vertices/triangles in a part, a vertex number past its part).
+std::vector<u8> write(const std::vector<Part>& parts, u32 nodeKind = 2, u32 version = 2011120600);
+
+// A stored tree block ("BVHC") over the boxes, with leaves numbering them.
+std::vector<u8> writeTree(const std::vector<VxVector4>& boxMin, const std::vector<VxVector4>& boxMax, u32 nodeKind);
+
+}  // namespace rCollisionWriter
