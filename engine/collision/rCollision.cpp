@@ -25,6 +25,10 @@ void rCollision::clearData() {
     mParts.clear();
     mPartTrees.clear();
     mpTopTree.reset();
+    mPartGrids.clear();
+    mPartGridItems.clear();
+    mpTopGrid.reset();
+    mTopGridItems.clear();
     mTriangles.clear();
     mVertices.clear();
     mAttributes.clear();
@@ -55,8 +59,6 @@ bool rCollision::read(VxStreamReader& reader) {
     header.mVertexCount = readLE32(h + 28);
     header.mReserved = readLE32(h + 32);
     header.mBounds = {readVec(h + 48), readVec(h + 64)};
-    // Grid-indexed meshes are not read by this loader.
-    if (header.mTopKind == STRUCTURE_GRID || header.mPartKind == STRUCTURE_GRID) return false;
     // Counts so large that the tables could not come from one file.
     constexpr u32 kLimit = 1u << 24;
     if (header.mPrimitiveCount > kLimit || header.mTriangleCount > kLimit || header.mVertexCount > kLimit) return false;
@@ -76,6 +78,7 @@ bool rCollision::read(VxStreamReader& reader) {
         part.mFirstTriangle = readLE32(p + 52);
         part.mFirstVertex = readLE32(p + 60);
         part.mpTree = nullptr;
+        part.mpGrid = nullptr;
     }
     u64 nodeBytes = 0;
     std::vector<std::unique_ptr<cBVHCollision>> trees;
@@ -88,15 +91,26 @@ bool rCollision::read(VxStreamReader& reader) {
             nodeBytes += trees[i]->getNodeBytes();
         }
     }
+    std::vector<GridItems> partItems;
+    if (header.mPartKind == STRUCTURE_GRID) {
+        partItems.resize(partCount);
+        u64 gridded = 0;
+        for (u32 i = 0; i < partCount; ++i) {
+            if (!readGridItems(reader, parts[i].mPrimitiveCount, partItems[i])) return false;
+            gridded += parts[i].mPrimitiveCount;
+        }
+        // The grid parts share out the primitives between them.
+        if (gridded != header.mPrimitiveCount) return false;
+    }
     std::unique_ptr<cBVHCollision> top;
+    GridItems topItems;
     if (isTree(header.mTopKind)) {
         top = std::make_unique<cBVHCollision>();
         if (!top->load(reader, partCount)) return false;
         nodeBytes += top->getNodeBytes();
+    } else if (header.mTopKind == STRUCTURE_GRID) {
+        if (!readGridItems(reader, partCount, topItems)) return false;
     }
-    // The reserve names the bytes of the stored nodes; a file that claims
-    // fewer than it holds is inconsistent.
-    if (nodeBytes > reserve) return false;
 
     std::vector<Triangle> triangles(header.mTriangleCount);
     for (Triangle& t : triangles) {
@@ -127,10 +141,34 @@ bool rCollision::read(VxStreamReader& reader) {
         p.mAttribute = readLE16(b + 8);
     }
 
+    std::vector<std::unique_ptr<cGridCollision>> grids;
+    if (header.mPartKind == STRUCTURE_GRID) {
+        grids.resize(partCount);
+        for (u32 i = 0; i < partCount; ++i) {
+            grids[i] = std::make_unique<cGridCollision>();
+            if (!grids[i]->read(reader, parts[i].mPrimitiveCount)) return false;
+            parts[i].mpGrid = grids[i].get();
+            nodeBytes += grids[i]->getPackedBytes();
+        }
+    }
+    std::unique_ptr<cGridCollision> topGrid;
+    if (header.mTopKind == STRUCTURE_GRID) {
+        topGrid = std::make_unique<cGridCollision>();
+        if (!topGrid->read(reader, partCount)) return false;
+        nodeBytes += topGrid->getPackedBytes();
+    }
+    // The reserve names the bytes of the stored nodes and packed grids; a
+    // file that claims fewer than it holds is inconsistent.
+    if (nodeBytes > reserve) return false;
+
     mHeader = header;
     mParts = std::move(parts);
     mPartTrees = std::move(trees);
     mpTopTree = std::move(top);
+    mPartGrids = std::move(grids);
+    mPartGridItems = std::move(partItems);
+    mpTopGrid = std::move(topGrid);
+    mTopGridItems = std::move(topItems);
     mTriangles = std::move(triangles);
     mVertices = std::move(vertices);
     mAttributes = std::move(attributes);
@@ -176,12 +214,52 @@ bool rCollision::getPrimitiveTriangles(u32 part, u32 prim, const Triangle** firs
     return true;
 }
 
+bool rCollision::readGridItems(VxStreamReader& reader, u32 count, GridItems& out) {
+    out.clear();
+    for (u32 i = 0; i < count; ++i) {
+        u8 b[kGridItemSize];
+        if (!readExact(reader, b, kGridItemSize)) return false;
+        cGridCollision::GridItem item;
+        item.mBox = {readVec(b), readVec(b + 16)};
+        item.mId = static_cast<s32>(readLE32(b + 12));
+        out.push_back(item);
+    }
+    return true;
+}
+
+// Reports each item of the touched cells once per query, when its box
+// touches the shape.
+struct rCollision::GridWalk {
+    GridItems* mpItems;
+    const VxGeometry* mpShape;
+    cBVHCollision::Callback mCallback;
+    void* mpContext;
+    const void* mpQuery;
+
+    static int visit(void* owner, void*, s32 item, const cGridCollision::QueryStamp* stamp) {
+        auto* w = static_cast<GridWalk*>(owner);
+        if (item < 0 || static_cast<u32>(item) >= w->mpItems->size()) return 0;
+        cGridCollision::GridItem& it = (*w->mpItems)[static_cast<u32>(item)];
+        if (!it.firstSeen(*stamp)) return 0;
+        if (!collisionShapeTouchesBox(w->mpShape, it.mBox)) return 0;
+        return w->mCallback(w->mpContext, w->mpQuery, static_cast<u32>(item), nullptr);
+    }
+};
+
+int rCollision::queryGrid(const cGridCollision& grid, GridItems& items, const VxGeometry* shape, void* context,
+                          cBVHCollision::Callback callback, const void* query, bool first) const {
+    GridWalk walk{&items, shape, callback, context, query};
+    return first ? grid.queryObjectsFirst(shape, &walk, &GridWalk::visit, nullptr)
+                 : grid.queryObjects(shape, &walk, &GridWalk::visit, nullptr);
+}
+
 int rCollision::queryPartsFirst(const VxGeometry* shape, void* context, cBVHCollision::Callback callback,
                                 const void* query) const {
     if (!shape || !callback) return 0;
     if (mParts.size() == 1)
         return collisionShapeTouchesBox(shape, mParts[0].mBox) ? callback(context, query, 0, nullptr) : 0;
-    return mpTopTree ? mpTopTree->queryFirst(shape, context, callback, query) : 0;
+    if (mpTopTree) return mpTopTree->queryFirst(shape, context, callback, query);
+    return mpTopGrid ? queryGrid(*mpTopGrid, mTopGridItems, shape, context, callback, query, true) : 0;
 }
 
 int rCollision::queryParts(const VxGeometry* shape, void* context, cBVHCollision::Callback callback,
@@ -189,17 +267,24 @@ int rCollision::queryParts(const VxGeometry* shape, void* context, cBVHCollision
     if (!shape || !callback) return 0;
     if (mParts.size() == 1)
         return collisionShapeTouchesBox(shape, mParts[0].mBox) ? callback(context, query, 0, nullptr) : 0;
-    return mpTopTree ? mpTopTree->query(shape, context, callback, query) : 0;
+    if (mpTopTree) return mpTopTree->query(shape, context, callback, query);
+    return mpTopGrid ? queryGrid(*mpTopGrid, mTopGridItems, shape, context, callback, query, false) : 0;
 }
 
 int rCollision::queryPartFirst(u32 part, const VxGeometry* shape, void* context, cBVHCollision::Callback callback,
                                const void* query) const {
-    if (!shape || part >= mParts.size() || !mParts[part].mpTree) return 0;
-    return mParts[part].mpTree->queryFirst(shape, context, callback, query);
+    if (!shape || part >= mParts.size()) return 0;
+    if (mParts[part].mpTree) return mParts[part].mpTree->queryFirst(shape, context, callback, query);
+    if (mParts[part].mpGrid)
+        return queryGrid(*mParts[part].mpGrid, mPartGridItems[part], shape, context, callback, query, true);
+    return 0;
 }
 
 int rCollision::queryPart(u32 part, const VxGeometry* shape, void* context, cBVHCollision::Callback callback,
                           const void* query) const {
-    if (!shape || part >= mParts.size() || !mParts[part].mpTree) return 0;
-    return mParts[part].mpTree->query(shape, context, callback, query);
+    if (!shape || part >= mParts.size()) return 0;
+    if (mParts[part].mpTree) return mParts[part].mpTree->query(shape, context, callback, query);
+    if (mParts[part].mpGrid)
+        return queryGrid(*mParts[part].mpGrid, mPartGridItems[part], shape, context, callback, query, false);
+    return 0;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/collision/cBVHCollision.h"
+#include "engine/collision/cGridCollision.h"
 #include "engine/core/cResource.h"
 
 class VxStreamReader;
@@ -52,7 +53,8 @@ public:
         u16 mPrimitiveCount;
         u32 mFirstTriangle;
         u32 mFirstVertex;
-        cBVHCollision* mpTree;  // the part's index, or null
+        cBVHCollision* mpTree;  // the part's index: a stored tree,
+        cGridCollision* mpGrid;  // or a grid over its primitives' items, or neither
     };
     struct Triangle {
         VxVector4 mNormal;  // w 0
@@ -101,18 +103,32 @@ public:
     u32 getAttributeCount() const { return static_cast<u32>(mAttributes.size()); }
     u32 getPrimitiveCount() const { return static_cast<u32>(mPrimitives.size()); }
     const cBVHCollision* getTopTree() const { return mpTopTree.get(); }
+    const cGridCollision* getTopGrid() const { return mpTopGrid.get(); }
 
     // The face of primitive prim of part: its triangles' records (the
     // second may be null).
     bool getPrimitiveTriangles(u32 part, u32 prim, const Triangle** first, const Triangle** second) const;
 
+    static constexpr u32 kGridItemSize = 28;
+
 private:
+    using GridItems = std::vector<cGridCollision::GridItem>;
+    struct GridWalk;
     bool checkTables() const;
+    static bool readGridItems(VxStreamReader& reader, u32 count, GridItems& out);
+    int queryGrid(const cGridCollision& grid, GridItems& items, const VxGeometry* shape, void* context,
+                  cBVHCollision::Callback callback, const void* query, bool first) const;
 
     Header mHeader;
     std::vector<Part> mParts;
     std::vector<std::unique_ptr<cBVHCollision>> mPartTrees;
     std::unique_ptr<cBVHCollision> mpTopTree;
+    std::vector<std::unique_ptr<cGridCollision>> mPartGrids;
+    // The grid items of each grid part and of a grid top level; their
+    // stamps change during queries, one entry per thread slot and depth.
+    mutable std::vector<GridItems> mPartGridItems;
+    std::unique_ptr<cGridCollision> mpTopGrid;
+    mutable GridItems mTopGridItems;
     std::vector<Triangle> mTriangles;
     std::vector<VxVector4> mVertices;
     std::vector<Attribute> mAttributes;

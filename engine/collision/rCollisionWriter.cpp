@@ -6,11 +6,16 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/collision/cBVHCollision.h"
+#include "engine/collision/cGridCollision.h"
 #include "engine/collision/rCollision.h"
 
 namespace rCollisionWriter {
 
 namespace {
+
+// A packed grid block's bytes besides its cells and items: the header and
+// the item count.
+constexpr size_t kGridFixedBytes = 46 + 4;
 
 void put32(std::vector<u8>& out, u32 v) {
     u8 b[4];
@@ -149,7 +154,59 @@ std::vector<u8> writeTree(const std::vector<VxVector4>& boxMin, const std::vecto
     return out;
 }
 
-std::vector<u8> write(const std::vector<Part>& parts, u32 nodeKind, u32 version) {
+std::vector<u8> writeGrid(const VxVector4& lo, const VxVector4& hi, u16 nx, u16 nz,
+                          const std::vector<VxVector4>& boxMin, const std::vector<VxVector4>& boxMax) {
+    std::vector<std::vector<u32>> cells(size_t{nx} * nz);
+    const float sx = (hi.x - lo.x) / nx, sz = (hi.z - lo.z) / nz;
+    auto cell = [](float rel, float size, u16 n) {
+        const int c = size > 0.0f ? static_cast<int>(rel / size) : 0;
+        return std::clamp(c, 0, n - 1);
+    };
+    for (u32 i = 0; i < boxMin.size(); ++i)
+        for (int x = cell(boxMin[i].x - lo.x, sx, nx); x <= cell(boxMax[i].x - lo.x, sx, nx); ++x)
+            for (int z = cell(boxMin[i].z - lo.z, sz, nz); z <= cell(boxMax[i].z - lo.z, sz, nz); ++z)
+                cells[static_cast<size_t>(x + z * nx)].push_back(i);
+    std::vector<u8> out;
+    put32(out, cGridCollision::kMagic);
+    put32(out, cGridCollision::kVersion);
+    putVec(out, lo);
+    putVec(out, hi);
+    put16(out, nx);
+    put16(out, nz);
+    out.push_back(cGridCollision::ITEMS_32);
+    out.push_back(1);  // packed
+    u32 first = 0;
+    for (const auto& c : cells) {
+        put32(out, static_cast<u32>(c.size()));
+        put32(out, first);
+        first += static_cast<u32>(c.size());
+    }
+    put32(out, first);
+    for (const auto& c : cells)
+        for (u32 item : c) put32(out, item);
+    return out;
+}
+
+namespace {
+
+void putGridItems(std::vector<u8>& out, const std::vector<VxVector4>& lo, const std::vector<VxVector4>& hi) {
+    for (size_t i = 0; i < lo.size(); ++i) {
+        putF(out, lo[i].x);
+        putF(out, lo[i].y);
+        putF(out, lo[i].z);
+        put32(out, static_cast<u32>(i));
+        putF(out, hi[i].x);
+        putF(out, hi[i].y);
+        putF(out, hi[i].z);
+    }
+}
+
+}  // namespace
+
+std::vector<u8> write(const std::vector<Part>& parts, u32 nodeKind, u32 version, u16 cellCount) {
+    const bool grids = nodeKind == kGrid;
+    if (grids && cellCount == 0) return {};
+    std::vector<std::vector<VxVector4>> primMin, primMax;
     if (parts.size() > 0xFFFF) return {};
     std::map<u32, u16> attributeIndex;
     std::vector<u32> attributeWords;
@@ -184,15 +241,19 @@ std::vector<u8> write(const std::vector<Part>& parts, u32 nodeKind, u32 version)
         }
         partMin.push_back(pl);
         partMax.push_back(ph);
-        partTrees.push_back(writeTree(lo, hi, nodeKind));
-        nodeBytes += partTrees.back().size() - cBVHCollision::kHeaderSize;
+        if (grids) {
+            partTrees.push_back(writeGrid(pl, ph, cellCount, cellCount, lo, hi));
+            nodeBytes += partTrees.back().size() - kGridFixedBytes;
+        } else {
+            partTrees.push_back(writeTree(lo, hi, nodeKind));
+            nodeBytes += partTrees.back().size() - cBVHCollision::kHeaderSize;
+        }
+        primMin.push_back(lo);
+        primMax.push_back(hi);
         triangles += static_cast<u32>(p.mTriangles.size());
         vertices += static_cast<u32>(p.mVertices.size());
     }
     if (attributeWords.size() > 0xFFFF) return {};
-    const std::vector<u8> topTree = writeTree(partMin, partMax, nodeKind);
-    nodeBytes += topTree.size() - cBVHCollision::kHeaderSize;
-
     VxVector4 bl{0, 0, 0, 0}, bh{0, 0, 0, 0};
     for (size_t i = 0; i < partMin.size(); ++i) {
         if (i == 0) {
@@ -202,6 +263,10 @@ std::vector<u8> write(const std::vector<Part>& parts, u32 nodeKind, u32 version)
         bl = {std::min(bl.x, partMin[i].x), std::min(bl.y, partMin[i].y), std::min(bl.z, partMin[i].z), 0};
         bh = {std::max(bh.x, partMax[i].x), std::max(bh.y, partMax[i].y), std::max(bh.z, partMax[i].z), 0};
     }
+    const std::vector<u8> topTree =
+        grids ? writeGrid(bl, bh, cellCount, cellCount, partMin, partMax) : writeTree(partMin, partMax, nodeKind);
+    nodeBytes += topTree.size() - (grids ? kGridFixedBytes : cBVHCollision::kHeaderSize);
+    const u32 structure = grids ? 2 : 0;  // a tree block names its own node form
 
     std::vector<u8> out;
     out.push_back('S');
@@ -209,8 +274,8 @@ std::vector<u8> write(const std::vector<Part>& parts, u32 nodeKind, u32 version)
     out.push_back('C');
     out.push_back(0);
     put32(out, version);
-    put32(out, nodeKind);  // top structure: a stored tree
-    put32(out, nodeKind);  // part structure
+    put32(out, structure);  // top structure
+    put32(out, structure);  // part structure
     put16(out, static_cast<u16>(parts.size()));
     put16(out, static_cast<u16>(attributeWords.size()));
     put32(out, triangles);  // one primitive per triangle
@@ -235,8 +300,13 @@ std::vector<u8> write(const std::vector<Part>& parts, u32 nodeKind, u32 version)
         firstTriangle += static_cast<u32>(parts[i].mTriangles.size());
         firstVertex += static_cast<u32>(parts[i].mVertices.size());
     }
-    for (const auto& t : partTrees) out.insert(out.end(), t.begin(), t.end());
-    out.insert(out.end(), topTree.begin(), topTree.end());
+    if (grids) {
+        for (size_t i = 0; i < parts.size(); ++i) putGridItems(out, primMin[i], primMax[i]);
+        putGridItems(out, partMin, partMax);
+    } else {
+        for (const auto& t : partTrees) out.insert(out.end(), t.begin(), t.end());
+        out.insert(out.end(), topTree.begin(), topTree.end());
+    }
     for (const Part& p : parts)
         for (const Triangle& t : p.mTriangles) {
             const VxVector4 n = vxNormalize3(vxCross3(vxSub(p.mVertices[t.mVertex[1]], p.mVertices[t.mVertex[0]]),
@@ -266,6 +336,10 @@ std::vector<u8> write(const std::vector<Part>& parts, u32 nodeKind, u32 version)
             put32(out, 0);
             put16(out, attributeIndex[p.mTriangles[i].mAttribute]);
         }
+    if (grids) {
+        for (const auto& g : partTrees) out.insert(out.end(), g.begin(), g.end());
+        out.insert(out.end(), topTree.begin(), topTree.end());
+    }
     return out;
 }
 

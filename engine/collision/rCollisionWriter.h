@@ -21,12 +21,20 @@ struct Part {
     std::vector<Triangle> mTriangles;
 };
 
-// nodeKind 1: four-wide nodes; 2: two-wide nodes. Empty result for a mesh
+// nodeKind 1: four-wide nodes; 2: two-wide nodes; kGrid: grids of
+// cells × cells cells over each part and over the parts, items in packed
+// 32-bit cells. Empty result for a mesh
 // the format cannot hold (more than 65535 parts, attributes or
 // vertices/triangles in a part, a vertex number past its part).
-std::vector<u8> write(const std::vector<Part>& parts, u32 nodeKind = 2, u32 version = 2011120600);
+constexpr u32 kGrid = 100;
+std::vector<u8> write(const std::vector<Part>& parts, u32 nodeKind = 2, u32 version = 2011120600, u16 cells = 4);
 
 // A stored tree block ("BVHC") over the boxes, with leaves numbering them.
 std::vector<u8> writeTree(const std::vector<VxVector4>& boxMin, const std::vector<VxVector4>& boxMax, u32 nodeKind);
+
+// A packed "grco" block of nx × nz cells over the bounds, each box listed
+// in every cell it covers.
+std::vector<u8> writeGrid(const VxVector4& boundsMin, const VxVector4& boundsMax, u16 nx, u16 nz,
+                          const std::vector<VxVector4>& boxMin, const std::vector<VxVector4>& boxMax);
 
 }  // namespace rCollisionWriter

@@ -9,6 +9,7 @@
 #include "engine/base/VxBytes.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/tests/CollisionMeshSupport.h"
+#include "engine/core/VxStreamReader.h"
 
 using namespace collision_test;
 
@@ -37,7 +38,12 @@ std::vector<u32> partsUnder(const rCollision& mesh, float x, float z) {
 }
 
 // Offset of the first part tree block of a file made by the writer.
-constexpr size_t kFirstTree = rCollision::kHeaderSize + 4;
+size_t firstTree(size_t parts) { return rCollision::kHeaderSize + 4 + parts * rCollision::kPartSize; }
+
+// Bytes of the tree block at the offset.
+size_t treeSize(const std::vector<u8>& b, size_t at) {
+    return cBVHCollision::kHeaderSize + readLE32(b.data() + at + 48) * cBVHCollision::kDualNodeSize;
+}
 
 }  // namespace
 
@@ -75,7 +81,8 @@ TEST(CollisionMeshTest, VersionsOfTheOneDayLoadAndOthersAreRefused) {
 TEST(CollisionMeshTest, DamagedFilesAreRefusedWholeAndLeaveTheMeshEmpty) {
     const std::vector<u8> good = rCollisionWriter::write(tiles(2), 2);
     const u32 partKindOffset = 12, topKindOffset = 8;
-    const size_t firstNodeChild = kFirstTree + cBVHCollision::kHeaderSize + 64;
+    const size_t tree = firstTree(4);
+    const size_t firstNodeChild = tree + cBVHCollision::kHeaderSize + 64;
     const size_t firstNodeFlags = firstNodeChild + 4;
     struct Case {
         const char* what;
@@ -85,7 +92,7 @@ TEST(CollisionMeshTest, DamagedFilesAreRefusedWholeAndLeaveTheMeshEmpty) {
         {"magic", [](std::vector<u8>& b) { b[1] = 'X'; }},
         {"grid parts", [&](std::vector<u8>& b) { writeLE32(b.data() + partKindOffset, 2); }},
         {"grid top", [&](std::vector<u8>& b) { writeLE32(b.data() + topKindOffset, 2); }},
-        {"tree version", [](std::vector<u8>& b) { b[kFirstTree + 4] ^= 1; }},
+        {"tree version", [&](std::vector<u8>& b) { b[tree + 4] ^= 1; }},
         {"reserve too small", [](std::vector<u8>& b) { writeLE32(b.data() + rCollision::kHeaderSize, 16); }},
         {"leaf past the part's primitives",
          [&](std::vector<u8>& b) {
@@ -129,8 +136,8 @@ TEST(CollisionMeshTest, ATriangleNamingAVertexOrAttributePastItsTableIsRefused) 
     rCollision probe;
     ASSERT_TRUE(loadMesh(probe, bytes));
     // The triangles follow the two tree blocks.
-    size_t at = kFirstTree + rCollision::kPartSize;
-    for (int block = 0; block < 2; ++block) at += cBVHCollision::kHeaderSize + readLE32(bytes.data() + at + 48) * 80;
+    size_t at = firstTree(1);
+    for (int block = 0; block < 2; ++block) at += treeSize(bytes, at);
     std::vector<u8> badVertex = bytes, badAttribute = bytes;
     writeLE16(badVertex.data() + at + 12, 4);
     writeLE16(badAttribute.data() + at + 18, 1);
@@ -154,7 +161,9 @@ TEST(CollisionMeshTest, LoadingAgainGivesTheSameContents) {
 
 TEST(CollisionMeshTest, OnePartIsFoundByItsBoxAndPartNumbersPastTheCountFindNothing) {
     std::vector<u8> bytes = rCollisionWriter::write({floorPart(0, 0, 0, 1)}, 2);
-    writeLE32(bytes.data() + 8, 3);  // no top structure
+    writeLE32(bytes.data() + 8, 3);  // no top structure: its block goes
+    const size_t top = firstTree(1) + treeSize(bytes, firstTree(1));
+    bytes.erase(bytes.begin() + static_cast<long>(top), bytes.begin() + static_cast<long>(top + treeSize(bytes, top)));
     rCollision mesh;
     ASSERT_TRUE(loadMesh(mesh, bytes));
     EXPECT_EQ(mesh.getTopTree(), nullptr);
@@ -184,7 +193,7 @@ struct Walk {
 };
 
 // Boxes of unit cubes in a row along x: cube i spans x in [2i, 2i + 1].
-cBVHCollision rowTree(u32 count, u32 kind) {
+std::unique_ptr<cBVHCollision> rowTree(u32 count, u32 kind) {
     std::vector<VxVector4> lo, hi;
     for (u32 i = 0; i < count; ++i) {
         lo.push_back({2.0f * static_cast<float>(i), 0, 0, 0});
@@ -193,8 +202,8 @@ cBVHCollision rowTree(u32 count, u32 kind) {
     const std::vector<u8> block = rCollisionWriter::writeTree(lo, hi, kind);
     VxMemoryStream stream(const_cast<u8*>(block.data()), static_cast<u32>(block.size()), VxMemoryStream::FLAG_READ);
     VxStreamReader reader(&stream, 4096);
-    cBVHCollision tree;
-    EXPECT_TRUE(tree.load(reader, count));
+    auto tree = std::make_unique<cBVHCollision>();
+    EXPECT_TRUE(tree->load(reader, count));
     return tree;
 }
 
@@ -225,10 +234,10 @@ TEST(StoredTreeWalkTest, ShapesFindTheBoxesTheyTouchInBothNodeForms) {
         {"vertical ray up from below", &upBelow, {3}, true},
     };
     for (u32 kind : {1u, 2u}) {
-        const cBVHCollision tree = rowTree(10, kind);
+        const auto tree = rowTree(10, kind);
         for (const auto& c : cases) {
             Walk w;
-            const int result = tree.query(c.shape, &w, &Walk::visit, nullptr);
+            const int result = tree->query(c.shape, &w, &Walk::visit, nullptr);
             std::sort(w.mSeen.begin(), w.mSeen.end());
             const std::vector<u32> expected = kind == 2 && c.wideOnly ? std::vector<u32>{} : c.expected;
             EXPECT_EQ(w.mSeen, expected) << c.what << " kind " << kind;
@@ -241,15 +250,15 @@ TEST(StoredTreeWalkTest, ShapesFindTheBoxesTheyTouchInBothNodeForms) {
 
 TEST(StoredTreeWalkTest, AFirstHitWalkStopsAtTheFirstNonZeroResult) {
     for (u32 kind : {1u, 2u}) {
-        const cBVHCollision tree = rowTree(10, kind);
+        const auto tree = rowTree(10, kind);
         VxGeomLineSegment along({-1, 0.5f, 0.5f, 0}, {100, 0.5f, 0.5f, 0});
         Walk all;
         all.mStopAt = 5;
-        tree.query(&along, &all, &Walk::visit, nullptr);
+        tree->query(&along, &all, &Walk::visit, nullptr);
         Walk first;
         first.mStopAt = 5;
         // Every callback result is non-zero: the first leaf ends the walk.
-        const int r = tree.queryFirst(&along, &first, &Walk::visit, nullptr);
+        const int r = tree->queryFirst(&along, &first, &Walk::visit, nullptr);
         ASSERT_EQ(first.mSeen.size(), 1u) << kind;
         EXPECT_EQ(first.mSeen[0], all.mSeen[0]);
         EXPECT_EQ(r, first.mSeen[0] == 5 ? 105 : 1 << (first.mSeen[0] % 8));
@@ -279,11 +288,11 @@ TEST(StoredTreeWalkTest, AnEmptySlotOfAFourWideNodeIsNeverReported) {
 
 TEST(StoredTreeWalkTest, AnAllHitsWalkReportsEveryLeafOnce) {
     for (u32 kind : {1u, 2u}) {
-        const cBVHCollision tree = rowTree(300, kind);
+        const auto tree = rowTree(300, kind);
         VxGeomAABB everything;
         everything.mAABB = {{-1, -1, -1, 0}, {1000, 2, 2, 0}};
         Walk w;
-        tree.query(&everything, &w, &Walk::visit, nullptr);
+        tree->query(&everything, &w, &Walk::visit, nullptr);
         std::set<u32> unique(w.mSeen.begin(), w.mSeen.end());
         EXPECT_EQ(w.mSeen.size(), 300u);
         EXPECT_EQ(unique.size(), 300u);

@@ -13,6 +13,7 @@
 #include "engine/collision/sCollisionQuery.h"
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/collision/tests/CollisionMeshSupport.h"
+#include "engine/collision/tests/CollisionTestSupport.h"
 
 using namespace collision_test;
 using sCollision::Param;
@@ -183,8 +184,9 @@ TEST(CollisionMoveMatrixTest, TransitionsFollowStillnessAndTheHalfWayLiesBetween
     const VxMatrix a = translation(0, 0, 0), b = translation(4, 0, 0);
     EXPECT_EQ(mm.setMatrix(&a, false, true), 1);  // the first detected placement is still
     EXPECT_EQ(mm.mForceStill, 1);  // (equal to the identity: not by force)
-    EXPECT_EQ(mm.setMatrix(&b, false, true), 1);  // still by force, once
+    EXPECT_EQ(mm.setMatrix(&b, false, true), 0);  // still by force, once
     EXPECT_EQ(mm.mForceStill, 0);
+    EXPECT_EQ(mm.getMatrix(2)->m[3][0], 4.0f);  // a still placement fills every slot
     EXPECT_EQ(mm.setMatrix(&a, false, true), 5);
     EXPECT_EQ(mm.getMatrix(2)->m[3][0], 4.0f);
     EXPECT_EQ(mm.getMatrix(1)->m[3][0], 2.0f);
@@ -215,7 +217,7 @@ TEST_F(CollisionSystemTest, RegistrationReusesTheLowestFreeSlotAndDuplicatesCanB
     EXPECT_EQ(mSys->getSbcObject(a), nullptr);
     EXPECT_EQ(setHolding(*mSys, 0, mSys->getSbc(a)), -1);
     EXPECT_EQ(mSys->registerSbc(mesh, -1, 0, true, 0), a);
-    EXPECT_EQ(mSys->getSbc(a)->mRegistrations, 2u);
+    EXPECT_EQ(mSys->getSbc(a)->mRegistrations, 1u);  // one higher than the released slot's 0
     EXPECT_EQ(mSys->getSbcObject(-1), nullptr);
     EXPECT_EQ(mSys->getSbcObject(99), nullptr);
 }
@@ -472,10 +474,12 @@ TEST_F(CollisionSystemTest, KindMasksChooseMovingOrRestingObjects) {
     resting.mKindMask = 6;
     const VxMatrix low = translation(0, 0, 0), high = translation(0, 1, 0);
     ASSERT_TRUE(mSys->moveSbcNow(i, &low, 0));
-    ASSERT_TRUE(mSys->moveSbcNow(i, &high, 0));  // moving now
+    ASSERT_TRUE(mSys->moveSbcNow(i, &low, 0));
+    ASSERT_TRUE(mSys->moveSbcNow(i, &high, 0));  // still by force the first time it differs
+    ASSERT_TRUE(mSys->moveSbcNow(i, &low, 0));  // moving now
     EXPECT_NE(down(0.5f, 0.5f, nullptr, moving), 0);
     EXPECT_EQ(down(0.5f, 0.5f, nullptr, resting), 0);
-    ASSERT_TRUE(mSys->moveSbcNow(i, &high, 0));  // at rest
+    ASSERT_TRUE(mSys->moveSbcNow(i, &low, 0));  // at rest
     EXPECT_EQ(down(0.5f, 0.5f, nullptr, moving), 0);
     EXPECT_NE(down(0.5f, 0.5f, nullptr, resting), 0);
 }
