@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/base/VxBytes.h"
 #include "engine/collision/VxGeometry.h"
@@ -102,6 +103,7 @@ bool cGridCollision::read(VxStreamReader& reader, u32 itemLimit) {
     bounds.minpos = {readLEF32(h + 8), readLEF32(h + 12), readLEF32(h + 16), 0.0f};
     bounds.maxpos = {readLEF32(h + 24), readLEF32(h + 28), readLEF32(h + 32), 0.0f};
     const u16 nx = readLE16(h + 40), nz = readLE16(h + 42);
+    const f32 boundsW[2] = {readLEF32(h + 20), readLEF32(h + 36)};
     u8 kp[2];
     if (!readExact(reader, kp, 2)) return false;
     const u8 kind = kp[0];
@@ -110,6 +112,8 @@ bool cGridCollision::read(VxStreamReader& reader, u32 itemLimit) {
     if (!(bounds.minpos.x <= bounds.maxpos.x && bounds.minpos.z <= bounds.maxpos.z)) return false;
     mPacked = kp[1] ? 1 : 0;
     build(bounds, nx, nz, kind);
+    mBoundsW[0] = boundsW[0];
+    mBoundsW[1] = boundsW[1];
     const u32 cells = u32{nx} * nz;
     const u32 itemSize = kind == ITEMS_32 ? 4 : (kind == ITEMS_16 ? 2 : 0);
     auto readItem = [&](u32& out) {
@@ -156,6 +160,72 @@ bool cGridCollision::read(VxStreamReader& reader, u32 itemLimit) {
     return true;
 }
 
+namespace {
+
+void put32(std::vector<u8>& out, u32 v) {
+    u8 b[4];
+    writeLE32(b, v);
+    out.insert(out.end(), b, b + 4);
+}
+void putF(std::vector<u8>& out, f32 v) {
+    u32 bits;
+    std::memcpy(&bits, &v, 4);
+    put32(out, bits);
+}
+
+}  // namespace
+
+void cGridCollision::write(std::vector<u8>& out) const {
+    put32(out, kMagic);
+    put32(out, kVersion);
+    putF(out, mBounds.minpos.x);
+    putF(out, mBounds.minpos.y);
+    putF(out, mBounds.minpos.z);
+    putF(out, mBoundsW[0]);
+    putF(out, mBounds.maxpos.x);
+    putF(out, mBounds.maxpos.y);
+    putF(out, mBounds.maxpos.z);
+    putF(out, mBoundsW[1]);
+    u8 n[2];
+    writeLE16(n, mNx);
+    out.insert(out.end(), n, n + 2);
+    writeLE16(n, mNz);
+    out.insert(out.end(), n, n + 2);
+    out.push_back(mItemKind);
+    out.push_back(mPacked);
+    auto putItem = [&](u32 item) {
+        if (mItemKind == ITEMS_32) {
+            put32(out, item);
+        } else if (mItemKind == ITEMS_16) {
+            writeLE16(n, static_cast<u16>(item));
+            out.insert(out.end(), n, n + 2);
+        }
+    };
+    if (mPacked) {
+        for (size_t c = 0; c < mFirst.size(); ++c) {
+            put32(out, mCount[c]);
+            put32(out, mFirst[c]);
+        }
+        put32(out, static_cast<u32>(mItems.size()));
+        for (u32 item : mItems) putItem(item);
+    } else if (mItemKind != ITEMS_NONE) {
+        for (u32 x = 0; x < mNx; ++x)
+            for (u32 z = 0; z < mNz; ++z) {
+                const std::vector<u32>& list = mLists[x + z * mNx];
+                put32(out, static_cast<u32>(list.size()));
+                for (u32 item : list) putItem(item);
+            }
+    }
+}
+
+const u32* cGridCollision::getCellItems(u32 x, u32 z, u32& count) const {
+    count = 0;
+    if (!mPacked || x >= mNx || z >= mNz || mItemKind == ITEMS_NONE) return nullptr;
+    const u32 at = x + z * mNx;
+    count = mCount[at];
+    return mItems.data() + mFirst[at];
+}
+
 // ---- Cell ranges ----
 
 void cGridCollision::getCellRange(const VxAABB& rel, s32& x0, s32& z0, s32& x1, s32& z1) const {
@@ -180,6 +250,7 @@ struct cGridCollision::Walk {
     const cGridCollision& mGrid;
     void* mpOwner;
     ObjectCallback mCallback;
+    ItemCallback mItemCallback;
     void* mpContext;
     QueryStamp mStamp;
     bool mFirst;
@@ -187,7 +258,7 @@ struct cGridCollision::Walk {
     int cell(s32 x, s32 z) const {
         if (x < 0 || z < 0 || x >= mGrid.mNx || z >= mGrid.mNz) return 0;
         const u32 at = static_cast<u32>(x) + static_cast<u32>(z) * mGrid.mNx;
-        if (mGrid.mItemKind == ITEMS_NONE) return mCallback(mpOwner, mpContext, -1, &mStamp);
+        if (mGrid.mItemKind == ITEMS_NONE) return report(x, z, -1);
         const u32* items;
         u32 count;
         if (mGrid.mPacked) {
@@ -199,11 +270,16 @@ struct cGridCollision::Walk {
         }
         int result = 0;
         for (u32 i = 0; i < count; ++i) {
-            const int r = mCallback(mpOwner, mpContext, static_cast<s32>(items[i]), &mStamp);
+            const int r = report(x, z, static_cast<s32>(items[i]));
             if (mFirst && r) return r;
             result |= r;
         }
         return result;
+    }
+
+    int report(s32 x, s32 z, s32 item) const {
+        return mItemCallback ? mItemCallback(mpOwner, x, z, item, mpContext, &mStamp)
+                             : mCallback(mpOwner, mpContext, item, &mStamp);
     }
 
     int range(s32 x0, s32 z0, s32 x1, s32 z1) const {
@@ -269,9 +345,9 @@ struct cGridCollision::Walk {
     }
 };
 
-int cGridCollision::query(const VxGeometry* shape, void* owner, ObjectCallback callback, void* context, s32 threadSlot,
-                          bool first) const {
-    if (!shape || !callback || mNx == 0 || mNz == 0) return 0;
+int cGridCollision::query(const VxGeometry* shape, void* owner, ObjectCallback callback, ItemCallback itemCallback,
+                          void* context, s32 threadSlot, bool first) const {
+    if (!shape || (!callback && !itemCallback) || mNx == 0 || mNz == 0) return 0;
     const u32 type = shape->mType;
     if (type != 2 && type != 3 && type != 7 && type != 21) return 0;
     s32 x0 = 0, z0 = 0, x1 = 0, z1 = 0;
@@ -279,7 +355,7 @@ int cGridCollision::query(const VxGeometry* shape, void* owner, ObjectCallback c
     const s32 slot = threadSlot < 0 ? getThreadSlot() : threadSlot;
     const u32 s = static_cast<u32>(slot) % kCollisionThreadSlotCount;
     const s32 depth = mDepth[s] & 1;
-    Walk walk{*this, owner, callback, context, {++mStamps[s][depth], slot, depth}, first};
+    Walk walk{*this, owner, callback, itemCallback, context, {++mStamps[s][depth], slot, depth}, first};
     ++mDepth[s];
     int result = 0;
     switch (type) {
@@ -322,10 +398,15 @@ int cGridCollision::query(const VxGeometry* shape, void* owner, ObjectCallback c
 
 int cGridCollision::queryObjects(const VxGeometry* shape, void* owner, ObjectCallback callback, void* context,
                                  s32 threadSlot) const {
-    return query(shape, owner, callback, context, threadSlot, false);
+    return query(shape, owner, callback, nullptr, context, threadSlot, false);
+}
+
+int cGridCollision::queryDirect(const VxGeometry* shape, void* userData, ItemCallback callback, void* context,
+                                s32 threadSlot) const {
+    return query(shape, userData, nullptr, callback, context, threadSlot, false);
 }
 
 int cGridCollision::queryObjectsFirst(const VxGeometry* shape, void* owner, ObjectCallback callback, void* context,
                                       s32 threadSlot) const {
-    return query(shape, owner, callback, context, threadSlot, true);
+    return query(shape, owner, callback, nullptr, context, threadSlot, true);
 }

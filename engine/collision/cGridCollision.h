@@ -50,6 +50,8 @@ public:
 
     // (owner, context, item, stamp) for each item of a touched cell.
     using ObjectCallback = int (*)(void* owner, void* context, s32 item, const QueryStamp* stamp);
+    // (userData, x, z, item, context, stamp): the same with the cell.
+    using ItemCallback = int (*)(void* userData, s32 x, s32 z, s32 item, void* context, const QueryStamp* stamp);
 
     // Reads one block; false, with the grid empty, for a wrong magic or
     // version, a short read, an item kind above 2, a packed cell whose
@@ -58,6 +60,11 @@ public:
     // An empty unpacked grid of nx × nz cells over the box.
     void build(const VxAABB& bounds, u16 nx, u16 nz, u8 itemKind);
     void pushItem(u32 x, u32 z, u32 item);
+    // The block as read (packed or not), appended to out.
+    void write(std::vector<u8>& out) const;
+    // The items of packed cell (x, z); null (count 0) outside the grid or
+    // for an unpacked grid.
+    const u32* getCellItems(u32 x, u32 z, u32& count) const;
     void release();
 
     // Every item of the cells the shape touches (segment, ray, box,
@@ -67,6 +74,8 @@ public:
                      s32 threadSlot = -1) const;
     int queryObjectsFirst(const VxGeometry* shape, void* owner, ObjectCallback callback, void* context,
                           s32 threadSlot = -1) const;
+    int queryDirect(const VxGeometry* shape, void* userData, ItemCallback callback, void* context,
+                    s32 threadSlot = -1) const;
 
     // The cells a box (relative to the origin) covers, clamped to the grid.
     void getCellRange(const VxAABB& rel, s32& x0, s32& z0, s32& x1, s32& z1) const;
@@ -83,10 +92,11 @@ public:
 
 private:
     struct Walk;
-    int query(const VxGeometry* shape, void* owner, ObjectCallback callback, void* context, s32 threadSlot,
-              bool first) const;
+    int query(const VxGeometry* shape, void* owner, ObjectCallback callback, ItemCallback itemCallback, void* context,
+              s32 threadSlot, bool first) const;
 
     VxAABB mBounds{};
+    f32 mBoundsW[2] = {0, 0};  // the w words of the stored bounds, written back as read
     VxVector4 mCellSize{1, 1, 1, 0};
     VxVector4 mInvCellSize{1, 1, 1, 0};
     VxVector4 mOrigin{0, 0, 0, 0};

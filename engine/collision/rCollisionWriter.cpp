@@ -343,4 +343,87 @@ std::vector<u8> write(const std::vector<Part>& parts, u32 nodeKind, u32 version,
     return out;
 }
 
+std::vector<u8> writeHeightField(const VxVector4& lo, const VxVector4& hi, u16 nx, u16 nz,
+                                 const std::vector<float>& heights, const std::vector<HeightQuad>& quads,
+                                 const std::vector<u32>& attributeWords) {
+    // Cells list the quads covering them.
+    std::vector<std::vector<u32>> cells(size_t{nx} * nz);
+    for (u32 q = 0; q < quads.size(); ++q)
+        for (int x = quads[q].mX0; x < quads[q].mX1; ++x)
+            for (int z = quads[q].mZ0; z < quads[q].mZ1; ++z)
+                if (x >= 0 && z >= 0 && x < nx && z < nz) cells[static_cast<size_t>(x + z * nx)].push_back(q);
+    std::vector<u8> out;
+    put32(out, 0x48434253);
+    put32(out, 0x77cf9564);
+    put32(out, static_cast<u32>(quads.size()));
+    put32(out, static_cast<u32>(attributeWords.size()));
+    put32(out, static_cast<u32>(heights.size()));
+    put32(out, cGridCollision::kMagic);
+    put32(out, cGridCollision::kVersion);
+    putVec(out, lo);
+    putVec(out, hi);
+    put16(out, nx);
+    put16(out, nz);
+    out.push_back(cGridCollision::ITEMS_32);
+    out.push_back(1);
+    u32 first = 0;
+    for (const auto& c : cells) {
+        put32(out, static_cast<u32>(c.size()));
+        put32(out, first);
+        first += static_cast<u32>(c.size());
+    }
+    put32(out, first);
+    for (const auto& c : cells)
+        for (u32 q : c) put32(out, q);
+    const float sx = (hi.x - lo.x) / nx, sz = (hi.z - lo.z) / nz;
+    auto vertex = [&](int x, int z) {
+        const size_t i = static_cast<size_t>(x) + static_cast<size_t>(z) * (nx + 1u);
+        return VxVector4{lo.x + static_cast<float>(x) * sx, i < heights.size() ? heights[i] : 0.0f,
+                         lo.z + static_cast<float>(z) * sz, 0.0f};
+    };
+    for (const HeightQuad& q : quads) {
+        const VxVector4 c00 = vertex(q.mX0, q.mZ0), c01 = vertex(q.mX0, q.mZ1), c10 = vertex(q.mX1, q.mZ0),
+                        c11 = vertex(q.mX1, q.mZ1);
+        const VxVector4 t[2][3] = {{q.mDiagonal ? c01 : c00, q.mDiagonal ? c10 : c11, q.mDiagonal ? c00 : c10},
+                                   {q.mDiagonal ? c01 : c00, q.mDiagonal ? c11 : c01, q.mDiagonal ? c10 : c11}};
+        VxVector4 n[2];
+        VxVector4 bl = c00, bh = c00;
+        for (int k = 0; k < 2; ++k) {
+            n[k] = vxNormalize3(vxCross3(vxSub(t[k][1], t[k][0]), vxSub(t[k][2], t[k][0])));
+            for (const VxVector4& v : t[k]) {
+                bl = {std::min(bl.x, v.x), std::min(bl.y, v.y), std::min(bl.z, v.z), 0};
+                bh = {std::max(bh.x, v.x), std::max(bh.y, v.y), std::max(bh.z, v.z), 0};
+            }
+        }
+        for (int k = 0; k < 2; ++k) {
+            putF(out, n[k].x);
+            putF(out, n[k].y);
+            putF(out, n[k].z);
+            if (k == 0) {
+                put16(out, q.mAttribute[0]);
+                put16(out, q.mAttribute[1]);
+            }
+        }
+        out.push_back(q.mPresent[0]);
+        out.push_back(q.mPresent[1]);
+        out.push_back(0);
+        out.push_back(0);
+        putF(out, bl.x);
+        putF(out, bl.y);
+        putF(out, bl.z);
+        put32(out, 0xFFFFFFFFu);
+        putF(out, bh.x);
+        putF(out, bh.y);
+        putF(out, bh.z);
+        for (s16 v : {q.mX0, q.mZ0, q.mX1, q.mZ1}) put16(out, static_cast<u16>(v));
+        out.push_back(q.mDiagonal);
+    }
+    for (u32 w : attributeWords) {
+        put32(out, w);
+        out.resize(out.size() + 28, 0);
+    }
+    for (float h : heights) putF(out, h);
+    return out;
+}
+
 }  // namespace rCollisionWriter

@@ -37,4 +37,17 @@ std::vector<u8> writeTree(const std::vector<VxVector4>& boxMin, const std::vecto
 std::vector<u8> writeGrid(const VxVector4& boundsMin, const VxVector4& boundsMax, u16 nx, u16 nz,
                           const std::vector<VxVector4>& boxMin, const std::vector<VxVector4>& boxMax);
 
+// A height field ("sbch" file) over the box: heights of the
+// (nx + 1) × (nz + 1) vertices, row by row, and quads of cells; every cell
+// lists the quad that covers it.
+struct HeightQuad {
+    s16 mX0, mZ0, mX1, mZ1;
+    u8 mDiagonal = 0;
+    u16 mAttribute[2] = {0, 0};  // into the attribute words
+    u8 mPresent[2] = {1, 1};
+};
+std::vector<u8> writeHeightField(const VxVector4& boundsMin, const VxVector4& boundsMax, u16 nx, u16 nz,
+                                 const std::vector<float>& heights, const std::vector<HeightQuad>& quads,
+                                 const std::vector<u32>& attributeWords);
+
 }  // namespace rCollisionWriter

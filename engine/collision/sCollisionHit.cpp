@@ -138,12 +138,41 @@ void SbcInfo::setPart(s32 part) {
     if (mPartRecord) mVertices = s->mpObject->getVertices() + mPartRecord->mFirstVertex;
 }
 
+namespace {
+
+const rCollisionHeightField* heightFieldOf(s32 index) {
+    System* system = getInstance();
+    const cSbcHeightField::cHeightField* entry = system ? system->getHeightField(index) : nullptr;
+    return entry ? entry->mpResource : nullptr;
+}
+
+}  // namespace
+
 u32 SbcInfo::getHitAttribute() const {
+    if (mHeightFieldIndex != -1) {
+        const rCollisionHeightField* field = heightFieldOf(mHeightFieldIndex);
+        return field && mCellX >= 0 && mCellZ >= 0
+            ? field->getAttributeWord(static_cast<u32>(mCellX), static_cast<u32>(mCellZ),
+                                      static_cast<u32>(mCellTriangle))
+            : System::kAllAttributes;
+    }
     if (mPartRecord && mAttribute) return mAttribute->mWord;
     return System::kAllAttributes;
 }
 
 bool SbcInfo::getHitTriangleLocal(VxVector4& a, VxVector4& b, VxVector4& c) const {
+    if (mHeightFieldIndex != -1) {
+        const rCollisionHeightField* field = heightFieldOf(mHeightFieldIndex);
+        VxVector4 t[3];
+        const s32 quad = field && mCellX >= 0 && mCellZ >= 0
+            ? field->getCellQuad(static_cast<u32>(mCellX), static_cast<u32>(mCellZ))
+            : -1;
+        if (quad < 0 || !field->getTriangle(t, static_cast<u32>(quad), static_cast<u32>(mCellTriangle))) return false;
+        a = t[0];
+        b = t[1];
+        c = t[2];
+        return true;
+    }
     if (!mPartRecord || !mTriangleRecord || !mVertices) return false;
     a = vxXYZ(mVertices[mTriangleRecord->mVertex[0]]);
     b = vxXYZ(mVertices[mTriangleRecord->mVertex[1]]);

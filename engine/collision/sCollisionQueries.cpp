@@ -185,6 +185,56 @@ struct System::SegmentQuery {
         q->searchPart(*p.mpOwner, p.mIndex);
         return 0;
     }
+
+    // ---- Height fields (in world space) ----
+    s32 mField = -1;
+    const rCollisionHeightField* mpField = nullptr;
+
+    static int onQuad(void* self, s32 x, s32 z, s32 quad, void*, const cGridCollision::QueryStamp*) {
+        auto* q = static_cast<SegmentQuery*>(self);
+        const rCollisionHeightField::Quad* record = q->mpField->getQuad(static_cast<u32>(quad));
+        if (!record) return 0;
+        for (u32 t = 0; t < 2; ++t) {
+            if (!record->mPresent[t]) continue;
+            const u32 attribute = q->mpField->getAttributeWord(static_cast<u32>(x), static_cast<u32>(z), t);
+            if (!testAttributeMask(attribute, &q->mpParam->mAttributeMask)) continue;
+            if (q->mpParam->mFilterListener && q->mpParam->mFilterCallback) {
+                SbcInfo candidate;
+                candidate.setHeightFieldHit(q->mField, static_cast<s32>(t), x, z);
+                if (!q->mpParam->passesFilter(&candidate)) continue;
+            }
+            VxVector4 v[3];
+            if (!q->mpField->getTriangle(v, static_cast<u32>(quad), t)) continue;
+            const VxTriangle tri{v[0], v[1], v[2]};
+            VxVector4 point;
+            f32 distance;
+            const VxLineSegment seg{q->mStart, q->mEnd};
+            if (!intersectSegmentTriangle(tri, seg, &point, &distance)) continue;
+            const f32 time = distance >= kVxFloatMax ? 0.0f : distance / vxLength3(vxSub(q->mEnd, q->mStart));
+            if (!(time < q->mBestTime)) continue;
+            q->mBestTime = time;
+            q->mBest.setHeightFieldHit(q->mField, static_cast<s32>(t), x, z);
+            q->mBestPoint = vxXYZ(point);
+            VxVector4 n = vxXYZ(record->mNormal[t]);
+            if (!(vxLengthSq3(n) >= kVxEpsilon)) n = vxCross3(vxSub(tri.p1, tri.p0), vxSub(tri.p2, tri.p0));
+            q->mBestNormal = vxNormalize3(n);
+            q->mpBestMatrix = nullptr;
+        }
+        return 0;
+    }
+
+    void searchHeightFields(const System& system, s32 slot) {
+        const VxGeomLineSegment line(mStart, mEnd);
+        for (u32 i = 0; i < system.getHeightFieldNum(); ++i) {
+            const cSbcHeightField::cHeightField* entry = system.getHeightField(static_cast<s32>(i));
+            if (!entry || !entry->mEnabled || !entry->mpResource) continue;
+            if (!entry->mFilter.passes(mpParam->mScrTypeMask, mpParam->mScrGroupMask)) continue;
+            if (mpParam->mExcludeKind == 4 && mpParam->mExcludeObject == entry) continue;
+            mField = static_cast<s32>(i);
+            mpField = entry->mpResource;
+            mpField->query(&line, this, &onQuad, nullptr, slot);
+        }
+    }
 };
 
 s32 System::finishSegment(SegmentQuery& q, TriangleInfo* out, const Param& param) {
@@ -239,6 +289,7 @@ s32 System::checkLineSegment(const VxVector4 segment[2], u8, TriangleInfo* out, 
             }
         }
     }
+    q.searchHeightFields(*this, slot);
     return finishSegment(q, out, param);
 }
 

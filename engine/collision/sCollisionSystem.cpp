@@ -151,6 +151,7 @@ void System::reset() {
         if (s->mRegistrations == 0 || --s->mRegistrations == 0) s->release();
     }
     mBroadPhase.clearSlots();
+    mHeightFields.clear();
     mBroadPhase.clearTrees();
     cDynamicBVHCollision::collisionTreeResetWorkAreas();
     mLongSegmentSq = 9000000.0f;

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "engine/collision/CollisionThreadSlot.h"
+#include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/sCollisionHit.h"
 #include "engine/collision/sCollisionHitListPool.h"
 #include "engine/collision/sCollisionParam.h"
@@ -187,6 +188,12 @@ public:
     // valid until the same thread asks again for the same k and kind.
     VxGeometry* getWorkShape(const VxGeomConvex& shape, u32 k, const VxVector4& offset);
 
+    // The registered height fields; an entry's index is its height-field
+    // index. Height fields take part in every segment query.
+    cSbcHeightField& getHeightFields() { return mHeightFields; }
+    cSbcHeightField::cHeightField* getHeightField(s32 index) const { return mHeightFields.get(index); }
+    u32 getHeightFieldNum() const { return mHeightFields.getNum(); }
+
     HitListPool& getHitListPool() { return mHitListPool; }
     cSbcArrayBP& getBroadPhase() { return mBroadPhase; }
     u32 getCurMatrixSlot(s32 slot) const { return mCurMatrixSlot[static_cast<u32>(slot) % kCollisionThreadSlotCount]; }
@@ -237,6 +244,7 @@ private:
     s32 finishSegment(SegmentQuery& q, TriangleInfo* out, const Param& param);
 
     cSbcArrayBP mBroadPhase;
+    cSbcHeightField mHeightFields;
     std::unique_ptr<WorkShapes> mpWorkShapes;
     RequestQueue<cSbcMoveReserveInfo> mMoveQueue;
     RequestQueue<cSbcMoveResetReserveInfo> mResetQueue;
