@@ -4,16 +4,15 @@
 #include <vector>
 
 #include "engine/base/VxBytes.h"
+#include "engine/collision/CollisionBytes.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/cDynamicBVHCollision.h"
 #include "engine/core/VxStreamReader.h"
 #include "engine/math/VxOverlap.h"
 
+using namespace nCollisionBytes;
+
 namespace {
-
-bool readExact(VxStreamReader& reader, u8* out, u32 count) { return reader.read(out, count) == count; }
-
-VxVector4 readVec(const u8* p) { return {readLEF32(p), readLEF32(p + 4), readLEF32(p + 8), 0.0f}; }
 
 bool boxesTouch(const VxAABB& a, const VxAABB& b) {
     return a.minpos.x <= b.maxpos.x && b.minpos.x <= a.maxpos.x && a.minpos.y <= b.maxpos.y &&
@@ -105,8 +104,8 @@ bool cBVHCollision::load(VxStreamReader& reader, u32 primitiveLimit) {
                 }
             } else {
                 DualNode& d = mpDual[i];
-                d.mBox[0] = {readVec(n), readVec(n + 16)};
-                d.mBox[1] = {readVec(n + 32), readVec(n + 48)};
+                d.mBox[0] = {readVec3(n), readVec3(n + 16)};
+                d.mBox[1] = {readVec3(n + 32), readVec3(n + 48)};
                 d.mChild[0] = readLE16(n + 64);
                 d.mChild[1] = readLE16(n + 66);
                 d.mFlags = n[68];
@@ -114,7 +113,7 @@ bool cBVHCollision::load(VxStreamReader& reader, u32 primitiveLimit) {
         }
     }
     mKind = kind;
-    mBounds = {readVec(h + 16), readVec(h + 32)};
+    mBounds = {readVec3(h + 16), readVec3(h + 32)};
     mNodeCount = (kind == KIND_WIDE || kind == KIND_DUAL) ? nodes : 0;
     mPrimitiveCount = readLE32(h + 52);
     if (!checkStructure(primitiveLimit)) {

@@ -5,15 +5,16 @@
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
+#include "engine/collision/CollisionBytes.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/core/VxStreamReader.h"
 #include "engine/math/VxCast.h"
 #include "engine/math/VxOverlap.h"
 #include "engine/math/VxVectorOps.h"
 
-namespace {
+using namespace nCollisionBytes;
 
-bool readExact(VxStreamReader& reader, u8* out, u32 count) { return reader.read(out, count) == count; }
+namespace {
 
 s32 clampCell(s32 v, u32 n) { return v < 0 ? 0 : (v >= static_cast<s32>(n) ? static_cast<s32>(n) - 1 : v); }
 
@@ -159,21 +160,6 @@ bool cGridCollision::read(VxStreamReader& reader, u32 itemLimit) {
     }
     return true;
 }
-
-namespace {
-
-void put32(std::vector<u8>& out, u32 v) {
-    u8 b[4];
-    writeLE32(b, v);
-    out.insert(out.end(), b, b + 4);
-}
-void putF(std::vector<u8>& out, f32 v) {
-    u32 bits;
-    std::memcpy(&bits, &v, 4);
-    put32(out, bits);
-}
-
-}  // namespace
 
 void cGridCollision::write(std::vector<u8>& out) const {
     put32(out, kMagic);

@@ -1,16 +1,15 @@
 #include "engine/collision/rCollision.h"
 
 #include "engine/base/VxBytes.h"
+#include "engine/collision/CollisionBytes.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/core/VxStreamReader.h"
 
 VX_DTI_DEFINE(rCollision, cResource, 0);
 
+using namespace nCollisionBytes;
+
 namespace {
-
-bool readExact(VxStreamReader& reader, u8* out, u32 count) { return reader.read(out, count) == count; }
-
-VxVector4 readVec(const u8* p) { return {readLEF32(p), readLEF32(p + 4), readLEF32(p + 8), 0.0f}; }
 
 bool isTree(u32 kind) { return kind == rCollision::STRUCTURE_TREE || kind == rCollision::STRUCTURE_TREE_ALT; }
 
@@ -58,7 +57,7 @@ bool rCollision::read(VxStreamReader& reader) {
     header.mTriangleCount = readLE32(h + 24);
     header.mVertexCount = readLE32(h + 28);
     header.mReserved = readLE32(h + 32);
-    header.mBounds = {readVec(h + 48), readVec(h + 64)};
+    header.mBounds = {readVec3(h + 48), readVec3(h + 64)};
     // Counts so large that the tables could not come from one file.
     constexpr u32 kLimit = 1u << 24;
     if (header.mPrimitiveCount > kLimit || header.mTriangleCount > kLimit || header.mVertexCount > kLimit) return false;
@@ -72,7 +71,7 @@ bool rCollision::read(VxStreamReader& reader) {
         u8 p[kPartSize];
         if (!readExact(reader, p, kPartSize)) return false;
         Part& part = parts[i];
-        part.mBox = {readVec(p), readVec(p + 16)};
+        part.mBox = {readVec3(p), readVec3(p + 16)};
         part.mFirstPrimitive = readLE32(p + 44);
         part.mPrimitiveCount = readLE16(p + 48);
         part.mFirstTriangle = readLE32(p + 52);
@@ -116,7 +115,7 @@ bool rCollision::read(VxStreamReader& reader) {
     for (Triangle& t : triangles) {
         u8 b[kTriangleSize];
         if (!readExact(reader, b, kTriangleSize)) return false;
-        t.mNormal = readVec(b);
+        t.mNormal = readVec3(b);
         for (u32 k = 0; k < 3; ++k) t.mVertex[k] = readLE16(b + 12 + 2 * k);
         t.mAttribute = readLE16(b + 18);
     }
@@ -124,7 +123,7 @@ bool rCollision::read(VxStreamReader& reader) {
     for (VxVector4& v : vertices) {
         u8 b[kVertexSize];
         if (!readExact(reader, b, kVertexSize)) return false;
-        v = readVec(b);
+        v = readVec3(b);
     }
     std::vector<Attribute> attributes(header.mAttributeCount);
     for (Attribute& a : attributes) {
@@ -220,7 +219,7 @@ bool rCollision::readGridItems(VxStreamReader& reader, u32 count, GridItems& out
         u8 b[kGridItemSize];
         if (!readExact(reader, b, kGridItemSize)) return false;
         cGridCollision::GridItem item;
-        item.mBox = {readVec(b), readVec(b + 16)};
+        item.mBox = {readVec3(b), readVec3(b + 16)};
         item.mId = static_cast<s32>(readLE32(b + 12));
         out.push_back(item);
     }

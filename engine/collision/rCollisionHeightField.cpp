@@ -3,39 +3,13 @@
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
+#include "engine/collision/CollisionBytes.h"
 #include "engine/core/VxStream.h"
 #include "engine/core/VxStreamReader.h"
 
 VX_DTI_DEFINE(rCollisionHeightField, cResource, 0);
 
-namespace {
-
-bool readExact(VxStreamReader& reader, u8* out, u32 count) { return reader.read(out, count) == count; }
-
-VxVector4 readVec3(const u8* p) { return {readLEF32(p), readLEF32(p + 4), readLEF32(p + 8), 0.0f}; }
-
-void put32(std::vector<u8>& out, u32 v) {
-    u8 b[4];
-    writeLE32(b, v);
-    out.insert(out.end(), b, b + 4);
-}
-void put16(std::vector<u8>& out, u16 v) {
-    u8 b[2];
-    writeLE16(b, v);
-    out.insert(out.end(), b, b + 2);
-}
-void putF(std::vector<u8>& out, f32 v) {
-    u32 bits;
-    std::memcpy(&bits, &v, 4);
-    put32(out, bits);
-}
-void putVec3(std::vector<u8>& out, const VxVector4& v) {
-    putF(out, v.x);
-    putF(out, v.y);
-    putF(out, v.z);
-}
-
-}  // namespace
+using namespace nCollisionBytes;
 
 u32 rCollisionHeightField::Attribute::getWord() const { return readLE32(mBytes); }
 

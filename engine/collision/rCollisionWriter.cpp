@@ -5,39 +5,20 @@
 #include <map>
 
 #include "engine/base/VxBytes.h"
+#include "engine/collision/CollisionBytes.h"
 #include "engine/collision/cBVHCollision.h"
 #include "engine/collision/cGridCollision.h"
 #include "engine/collision/rCollision.h"
 
 namespace rCollisionWriter {
 
+using namespace nCollisionBytes;
+
 namespace {
 
 // A packed grid block's bytes besides its cells and items: the header and
 // the item count.
 constexpr size_t kGridFixedBytes = 46 + 4;
-
-void put32(std::vector<u8>& out, u32 v) {
-    u8 b[4];
-    writeLE32(b, v);
-    out.insert(out.end(), b, b + 4);
-}
-void put16(std::vector<u8>& out, u16 v) {
-    u8 b[2];
-    writeLE16(b, v);
-    out.insert(out.end(), b, b + 2);
-}
-void putF(std::vector<u8>& out, f32 v) {
-    u32 bits;
-    std::memcpy(&bits, &v, 4);
-    put32(out, bits);
-}
-void putVec(std::vector<u8>& out, const VxVector4& v) {
-    putF(out, v.x);
-    putF(out, v.y);
-    putF(out, v.z);
-    putF(out, 0.0f);
-}
 
 struct Builder {
     const std::vector<VxVector4>& mMin;
@@ -154,19 +135,11 @@ std::vector<u8> writeTree(const std::vector<VxVector4>& boxMin, const std::vecto
     return out;
 }
 
-std::vector<u8> writeGrid(const VxVector4& lo, const VxVector4& hi, u16 nx, u16 nz,
-                          const std::vector<VxVector4>& boxMin, const std::vector<VxVector4>& boxMax) {
-    std::vector<std::vector<u32>> cells(size_t{nx} * nz);
-    const float sx = (hi.x - lo.x) / nx, sz = (hi.z - lo.z) / nz;
-    auto cell = [](float rel, float size, u16 n) {
-        const int c = size > 0.0f ? static_cast<int>(rel / size) : 0;
-        return std::clamp(c, 0, n - 1);
-    };
-    for (u32 i = 0; i < boxMin.size(); ++i)
-        for (int x = cell(boxMin[i].x - lo.x, sx, nx); x <= cell(boxMax[i].x - lo.x, sx, nx); ++x)
-            for (int z = cell(boxMin[i].z - lo.z, sz, nz); z <= cell(boxMax[i].z - lo.z, sz, nz); ++z)
-                cells[static_cast<size_t>(x + z * nx)].push_back(i);
-    std::vector<u8> out;
+namespace {
+
+// A packed grid block with 32-bit items: the cells in order, then the items.
+void appendPackedGrid(std::vector<u8>& out, const VxVector4& lo, const VxVector4& hi, u16 nx, u16 nz,
+                      const std::vector<std::vector<u32>>& cells) {
     put32(out, cGridCollision::kMagic);
     put32(out, cGridCollision::kVersion);
     putVec(out, lo);
@@ -184,6 +157,24 @@ std::vector<u8> writeGrid(const VxVector4& lo, const VxVector4& hi, u16 nx, u16 
     put32(out, first);
     for (const auto& c : cells)
         for (u32 item : c) put32(out, item);
+}
+
+}  // namespace
+
+std::vector<u8> writeGrid(const VxVector4& lo, const VxVector4& hi, u16 nx, u16 nz,
+                          const std::vector<VxVector4>& boxMin, const std::vector<VxVector4>& boxMax) {
+    std::vector<std::vector<u32>> cells(size_t{nx} * nz);
+    const float sx = (hi.x - lo.x) / nx, sz = (hi.z - lo.z) / nz;
+    auto cell = [](float rel, float size, u16 n) {
+        const int c = size > 0.0f ? static_cast<int>(rel / size) : 0;
+        return std::clamp(c, 0, n - 1);
+    };
+    for (u32 i = 0; i < boxMin.size(); ++i)
+        for (int x = cell(boxMin[i].x - lo.x, sx, nx); x <= cell(boxMax[i].x - lo.x, sx, nx); ++x)
+            for (int z = cell(boxMin[i].z - lo.z, sz, nz); z <= cell(boxMax[i].z - lo.z, sz, nz); ++z)
+                cells[static_cast<size_t>(x + z * nx)].push_back(i);
+    std::vector<u8> out;
+    appendPackedGrid(out, lo, hi, nx, nz, cells);
     return out;
 }
 
@@ -358,23 +349,7 @@ std::vector<u8> writeHeightField(const VxVector4& lo, const VxVector4& hi, u16 n
     put32(out, static_cast<u32>(quads.size()));
     put32(out, static_cast<u32>(attributeWords.size()));
     put32(out, static_cast<u32>(heights.size()));
-    put32(out, cGridCollision::kMagic);
-    put32(out, cGridCollision::kVersion);
-    putVec(out, lo);
-    putVec(out, hi);
-    put16(out, nx);
-    put16(out, nz);
-    out.push_back(cGridCollision::ITEMS_32);
-    out.push_back(1);
-    u32 first = 0;
-    for (const auto& c : cells) {
-        put32(out, static_cast<u32>(c.size()));
-        put32(out, first);
-        first += static_cast<u32>(c.size());
-    }
-    put32(out, first);
-    for (const auto& c : cells)
-        for (u32 q : c) put32(out, q);
+    appendPackedGrid(out, lo, hi, nx, nz, cells);
     const float sx = (hi.x - lo.x) / nx, sz = (hi.z - lo.z) / nz;
     auto vertex = [&](int x, int z) {
         const size_t i = static_cast<size_t>(x) + static_cast<size_t>(z) * (nx + 1u);

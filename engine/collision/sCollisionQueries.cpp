@@ -56,6 +56,32 @@ VxTriangle triangleOf(const rCollision& mesh, const rCollision::Part& part, cons
     return {vxXYZ(v[t.mVertex[0]]), vxXYZ(v[t.mVertex[1]]), vxXYZ(v[t.mVertex[2]])};
 }
 
+// A part with a leaf of its own, found in the part sets.
+template <class Query>
+int onPartLeaf(void* context, const VxGeometry*, void* user, void*) {
+    auto* q = static_cast<Query*>(context);
+    const SbcParts& p = *static_cast<const SbcParts*>(user);
+    if (!p.mpOwner || !objectPasses(*p.mpOwner, *q->mpParam) || !partPasses(p, *q->mpParam)) return 0;
+    q->searchPart(*p.mpOwner, p.mIndex);
+    return 0;
+}
+
+// Every tree of the groups and motion states the parameters select: whole
+// objects to onObject, parts with leaves of their own to onPart.
+void walkTrees(const cSbcArrayBP& broadPhase, const Param& param, const VxGeometry* shape, void* context,
+               cDynamicBVHCollision::QueryCallback onObject, cDynamicBVHCollision::QueryCallback onPart, s32 slot) {
+    if (!(param.mKindMask & Param::KIND_REGISTERED)) return;
+    for (u32 g = 0; g < cSbcArrayBP::kGroups; ++g) {
+        if (!(param.mScrGroupMask & (1u << g))) continue;
+        for (u32 set = 0; set < cSbcArrayBP::kSets; ++set) {
+            if (!setWanted(set, param.mKindMask)) continue;
+            const cDynamicBVHCollision& tree = broadPhase.getTree(set, g);
+            if (tree.collisionTreeHasRoot())
+                tree.collisionTreeQuery(shape, context, set < 3 ? onObject : onPart, nullptr, false, slot);
+        }
+    }
+}
+
 }  // namespace
 
 // ---- Segment query ----
@@ -178,14 +204,6 @@ struct System::SegmentQuery {
         return 0;
     }
 
-    static int onPartLeaf(void* context, const VxGeometry*, void* user, void*) {
-        auto* q = static_cast<SegmentQuery*>(context);
-        const SbcParts& p = *static_cast<const SbcParts*>(user);
-        if (!p.mpOwner || !objectPasses(*p.mpOwner, *q->mpParam) || !partPasses(p, *q->mpParam)) return 0;
-        q->searchPart(*p.mpOwner, p.mIndex);
-        return 0;
-    }
-
     // ---- Height fields (in world space) ----
     s32 mField = -1;
     const rCollisionHeightField* mpField = nullptr;
@@ -274,21 +292,10 @@ s32 System::checkLineSegment(const VxVector4 segment[2], u8, TriangleInfo* out, 
     // A point has no direction to hit anything along.
     const f32 lengthSq = vxLengthSq3(vxSub(q.mEnd, q.mStart));
     if (!(lengthSq >= kVxEpsilon * kVxEpsilon)) return 0;
-    if (param.mKindMask & Param::KIND_REGISTERED) {
-        VxGeomAABB box = boxShape(pointsBox(q.mStart, q.mEnd, 1.0f));
-        VxGeomLineSegment line(q.mStart, q.mEnd);
-        const VxGeometry* shape = lengthSq < mLongSegmentSq ? static_cast<const VxGeometry*>(&box) : &line;
-        for (u32 g = 0; g < cSbcArrayBP::kGroups; ++g) {
-            if (!(param.mScrGroupMask & (1u << g))) continue;
-            for (u32 set = 0; set < cSbcArrayBP::kSets; ++set) {
-                if (!setWanted(set, param.mKindMask)) continue;
-                const cDynamicBVHCollision& tree = mBroadPhase.getTree(set, g);
-                if (!tree.collisionTreeHasRoot()) continue;
-                tree.collisionTreeQuery(shape, &q, set < 3 ? &SegmentQuery::onObject : &SegmentQuery::onPartLeaf,
-                                        nullptr, false, slot);
-            }
-        }
-    }
+    const VxGeomAABB box = boxShape(pointsBox(q.mStart, q.mEnd, 1.0f));
+    const VxGeomLineSegment line(q.mStart, q.mEnd);
+    const VxGeometry* shape = lengthSq < mLongSegmentSq ? static_cast<const VxGeometry*>(&box) : &line;
+    walkTrees(mBroadPhase, param, shape, &q, &SegmentQuery::onObject, &onPartLeaf<SegmentQuery>, slot);
     q.searchHeightFields(*this, slot);
     return finishSegment(q, out, param);
 }
@@ -449,14 +456,6 @@ struct ShapeQuery {
         s.mpObject->queryParts(&box, q, &onPart, nullptr);
         return 0;
     }
-
-    static int onPartLeaf(void* context, const VxGeometry*, void* user, void*) {
-        auto* q = static_cast<ShapeQuery*>(context);
-        const SbcParts& p = *static_cast<const SbcParts*>(user);
-        if (!p.mpOwner || !objectPasses(*p.mpOwner, *q->mpParam) || !partPasses(p, *q->mpParam)) return 0;
-        q->searchPart(*p.mpOwner, p.mIndex);
-        return 0;
-    }
 };
 
 bool shapeBox(const VxGeomConvex& shape, VxAABB& out) {
@@ -504,19 +503,8 @@ s32 System::checkShape(const VxGeomConvex& shape, SbcInfoList* list, const Param
     if (!shapeBox(shape, worldBox)) return 0;
     const s32 slot = getThreadSlot();
     ShapeQuery q{this, &param, list, &shape, worldBox, getCurMatrixSlot(slot)};
-    if (param.mKindMask & Param::KIND_REGISTERED) {
-        const VxGeomAABB box = boxShape(worldBox);
-        for (u32 g = 0; g < cSbcArrayBP::kGroups; ++g) {
-            if (!(param.mScrGroupMask & (1u << g))) continue;
-            for (u32 set = 0; set < cSbcArrayBP::kSets; ++set) {
-                if (!setWanted(set, param.mKindMask)) continue;
-                const cDynamicBVHCollision& tree = mBroadPhase.getTree(set, g);
-                if (!tree.collisionTreeHasRoot()) continue;
-                tree.collisionTreeQuery(&box, &q, set < 3 ? &ShapeQuery::onObject : &ShapeQuery::onPartLeaf, nullptr,
-                                        false, slot);
-            }
-        }
-    }
+    const VxGeomAABB box = boxShape(worldBox);
+    walkTrees(mBroadPhase, param, &box, &q, &ShapeQuery::onObject, &onPartLeaf<ShapeQuery>, slot);
     return list->mCount;
 }
 
