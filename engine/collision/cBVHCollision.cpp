@@ -9,6 +9,7 @@
 #include "engine/collision/cDynamicBVHCollision.h"
 #include "engine/core/VxStreamReader.h"
 #include "engine/math/VxOverlap.h"
+#include "engine/math/VxVectorOps.h"
 
 using namespace nCollisionBytes;
 
@@ -60,6 +61,12 @@ void cBVHCollision::release() {
     mPrimitiveCount = 0;
     mpWide.reset();
     mpDual.reset();
+    mOnline.clear();
+    mHasWork = false;
+    mBuilt = false;
+    mpBoxes = nullptr;
+    mPrimitiveIndices.clear();
+    mLevelCount = 0;
 }
 
 u32 cBVHCollision::getNodeBytes() const {
@@ -170,12 +177,157 @@ int cBVHCollision::walk(const VxGeometry* shape, void* context, Callback callbac
                         bool first) const {
     if (!shape || !callback || mNodeCount == 0) return 0;
     if (!collisionShapeTouchesBox(shape, mBounds)) return 0;
+    if (mKind == KIND_ONLINE) return walkOnline(shape, context, callback, query, first);
     if (mKind == KIND_WIDE) return walkWide(shape, context, callback, query, first);
     if (mKind == KIND_DUAL) {
         if (shape->mType != VxGeometry::TYPE_LINE_SEGMENT && shape->mType != VxGeometry::TYPE_AABB) return 0;
         return walkDual(shape, context, callback, query, first);
     }
     return 0;
+}
+
+// ---- Online build ----
+
+void cBVHCollision::setPrimitiveCount(u32 count, bool recreateWork, bool online) {
+    if (recreateWork && (mPrimitiveCount > count || !mHasWork)) {
+        mHasWork = online;
+        mBuilt = false;
+        mOnline.clear();
+        mpBoxes = nullptr;
+    }
+    if (count == mPrimitiveCount) return;
+    if (online && count < mPrimitiveCount) {
+        mPrimitiveCount = count;
+        return;
+    }
+    mPrimitiveCount = count;
+    mPrimitiveIndices.resize(count);
+    for (u32 i = 0; i < count; ++i) mPrimitiveIndices[i] = static_cast<u16>(i);
+}
+
+void cBVHCollision::buildOnlineFast(const VxAABB& bounds, const VxAABB* boxes, bool rebuild) {
+    if (!mHasWork) return;
+    mKind = KIND_ONLINE;
+    if (mOnline.empty()) {
+        // Node 0 plus every level's nodes; one leaf node at least.
+        u32 count = 1;
+        for (u32 a = mPrimitiveCount; a > 1; a = (a + 1) / 2) count += (a + 1) / 2;
+        mOnline.assign(count < 2 ? 2 : count, OnlineNode{});
+    }
+    mpBoxes = boxes;
+    mBounds = {vxXYZ(bounds.minpos), vxXYZ(bounds.maxpos)};
+    buildLevels(rebuild);
+}
+
+void cBVHCollision::buildLevels(bool rebuild) {
+    if (!mHasWork || !mpBoxes || mPrimitiveCount == 0 || mPrimitiveCount > 0x10000u) return;
+    const u32 n = mPrimitiveCount;
+    const VxAABB* b = mpBoxes;
+    // Nodes counted from node 1: node k lives at mOnline[k + 1].
+    auto node = [&](s32 k) -> OnlineNode& { return mOnline[static_cast<u32>(k) + 1]; };
+    s32 c;
+    if (!mBuilt || rebuild) {
+        for (OnlineNode& o : mOnline) o = OnlineNode{};
+        s32 built = 0;
+        for (u32 i = 0; 2 * i + 1 < n; ++i, ++built) {
+            OnlineNode& o = node(built);
+            o.mFlags = 4 | 8;
+            o.mPrimitive[0] = static_cast<u16>(2 * i);
+            o.mPrimitive[1] = static_cast<u16>(2 * i + 1);
+            unionAABB(o.mBox, b[2 * i], b[2 * i + 1]);
+        }
+        if (n & 1) {
+            OnlineNode& o = node(built++);
+            o.mFlags = 4;
+            o.mPrimitive[0] = static_cast<u16>(n - 1);
+            o.mBox = {vxXYZ(b[n - 1].minpos), vxXYZ(b[n - 1].maxpos)};
+        }
+        mLevelStart[0] = 0;
+        mLevelCount = 1;
+        c = built;
+        s32 e = 0;
+        s32 m = built;
+        while (m > 1 && mLevelCount < static_cast<s32>(kMaxLevels)) {
+            mLevelStart[mLevelCount] = c;
+            s32 made = 0;
+            for (s32 j = 0; 2 * j + 1 < m; ++j, ++made) {
+                OnlineNode& o = node(c + made);
+                o.mFlags = 1 | 2;
+                o.mChild[0] = static_cast<u32>(e + 2 * j + 1);
+                o.mChild[1] = static_cast<u32>(e + 2 * j + 2);
+                unionAABB(o.mBox, node(e + 2 * j).mBox, node(e + 2 * j + 1).mBox);
+            }
+            if (m & 1) {
+                OnlineNode& o = node(c + made);
+                o.mFlags = 1;
+                o.mChild[0] = static_cast<u32>(e + m - 1 + 1);
+                o.mBox = node(e + m - 1).mBox;
+                ++made;
+            }
+            ++mLevelCount;
+            e = c;
+            c += made;
+            m = made;
+        }
+        mLevelStart[mLevelCount] = c;
+        mNodeCount = static_cast<u32>(c + 1);
+        ++mLevelCount;
+        mBuilt = true;
+    } else {
+        for (s32 k = mLevelStart[0]; k < mLevelStart[1]; ++k) {
+            OnlineNode& o = node(k);
+            if (!(o.mFlags & 4)) continue;
+            if (o.mFlags & 8)
+                unionAABB(o.mBox, b[o.mPrimitive[0]], b[o.mPrimitive[1]]);
+            else
+                o.mBox = {vxXYZ(b[o.mPrimitive[0]].minpos), vxXYZ(b[o.mPrimitive[0]].maxpos)};
+        }
+        for (s32 level = 1; level <= mLevelCount - 2; ++level)
+            for (s32 k = mLevelStart[level]; k < mLevelStart[level + 1]; ++k) {
+                OnlineNode& o = mOnline[static_cast<u32>(k) + 1];
+                if (!(o.mFlags & 1)) continue;
+                if (o.mFlags & 2)
+                    unionAABB(o.mBox, mOnline[o.mChild[0]].mBox, mOnline[o.mChild[1]].mBox);
+                else
+                    o.mBox = mOnline[o.mChild[0]].mBox;
+            }
+        c = mLevelStart[mLevelCount - 1];
+    }
+    // Node 0 copies the root, the last node built.
+    mOnline[0] = mOnline[static_cast<u32>(c)];
+}
+
+int cBVHCollision::walkOnline(const VxGeometry* shape, void* context, Callback callback, const void* query,
+                              bool first) const {
+    if (!mHasWork || mOnline.empty() || !mBuilt) return 0;
+    switch (shape->mType) {
+        case VxGeometry::TYPE_LINE_SEGMENT:
+        case VxGeometry::TYPE_AABB:
+        case VxGeometry::TYPE_RAY_Y: break;
+        default: return 0;
+    }
+    u32 stack[kStackEntries];
+    u32 top = 0;
+    stack[top++] = 0;
+    int result = 0;
+    while (top) {
+        const OnlineNode& o = mOnline[stack[--top]];
+        for (u32 c = 0; c < 2; ++c) {
+            if (o.mFlags & (1u << c)) {
+                const u32 child = o.mChild[c];
+                if (child < mOnline.size() && top < kStackEntries &&
+                    collisionShapeTouchesBox(shape, mOnline[child].mBox))
+                    stack[top++] = child;
+            } else if (o.mFlags & (4u << c)) {
+                const u32 prim = o.mPrimitive[c];
+                if (mpBoxes && !collisionShapeTouchesBox(shape, mpBoxes[prim])) continue;
+                const int r = callback(context, query, prim, nullptr);
+                result |= r;
+                if (first && r) return r;
+            }
+        }
+    }
+    return result;
 }
 
 namespace {

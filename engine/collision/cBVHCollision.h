@@ -1,7 +1,10 @@
 #pragma once
-// The stored bounding-volume tree over the primitives of one collision
-// mesh or mesh part, as an offline tool wrote it into a "BVHC" block: either
-// four-wide nodes (four child boxes per node) or two-wide nodes. The walkers
+// The bounding-volume tree over the primitives of one collision mesh or
+// mesh part: either stored, as an offline tool wrote it into a "BVHC" block
+// (four-wide nodes with four child boxes each, or two-wide nodes), or built
+// at run time from the primitives' boxes by pairing them in the order given,
+// level by level, and refitted along the same structure when the boxes
+// move. The walkers
 // report every primitive whose leaf box touches a query shape to the
 // caller's callback, which makes the exact test; they never look at the
 // primitives themselves.
@@ -11,6 +14,7 @@
 // refuses trees that such a stack could not walk (see load).
 
 #include <memory>
+#include <vector>
 
 #include "engine/base/VxTypes.h"
 #include "engine/math/VxShape.h"
@@ -47,6 +51,17 @@ public:
         u8 mFlags;
     };
 
+    // Online node: its box, its two leaves' primitive numbers, flags (1 and
+    // 2: first and second child is a node, 4 and 8: first and second leaf
+    // present) and the array indices of its child nodes.
+    struct OnlineNode {
+        VxAABB mBox{{kVxFloatMax, kVxFloatMax, kVxFloatMax, 0.0f}, {-kVxFloatMax, -kVxFloatMax, -kVxFloatMax, 0.0f}};
+        u16 mPrimitive[2] = {0, 0};
+        u8 mFlags = 0;
+        u32 mChild[2] = {0, 0};
+    };
+    static constexpr u32 kMaxLevels = 24;
+
     cBVHCollision();
     ~cBVHCollision();
     cBVHCollision(const cBVHCollision&) = delete;
@@ -60,6 +75,19 @@ public:
     // stored tree without nodes loads and reports nothing.
     bool load(VxStreamReader& reader, u32 primitiveLimit);
     void release();
+
+    // Prepares an online build over count primitives. With recreateWork the
+    // build state is made anew when there is none or the count shrinks
+    // (online) or dropped (not online); an unchanged count changes nothing
+    // more.
+    void setPrimitiveCount(u32 count, bool recreateWork, bool online);
+    // Builds the tree over the boxes (per primitive its minimum and
+    // maximum), or, after the first build and without rebuild, refits the
+    // same structure to them. The caller keeps the boxes alive: the walkers
+    // test each leaf's box before reporting it.
+    void buildOnlineFast(const VxAABB& bounds, const VxAABB* boxes, bool rebuild);
+    const OnlineNode* getOnlineNodes() const { return mOnline.empty() ? nullptr : mOnline.data(); }
+    u32 getOnlineNodeCount() const { return static_cast<u32>(mOnline.size()); }
 
     u32 getKind() const { return mKind; }
     u32 getNodeCount() const { return mNodeCount; }
@@ -77,6 +105,8 @@ private:
     int walk(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
     int walkWide(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
     int walkDual(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
+    int walkOnline(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
+    void buildLevels(bool rebuild);
     bool checkStructure(u32 primitiveLimit) const;
 
     u32 mKind = 0;
@@ -85,6 +115,15 @@ private:
     u32 mPrimitiveCount = 0;
     std::unique_ptr<WideNode[]> mpWide;
     std::unique_ptr<DualNode[]> mpDual;
+    // The online build: node 0 copies the root; the tree proper runs from
+    // node 1, level by level from the leaves up.
+    std::vector<OnlineNode> mOnline;
+    bool mHasWork = false;
+    bool mBuilt = false;
+    const VxAABB* mpBoxes = nullptr;
+    std::vector<u16> mPrimitiveIndices;
+    s32 mLevelStart[kMaxLevels + 1] = {};
+    s32 mLevelCount = 0;
 };
 
 // Shape against box tests shared by the collision walkers (all inclusive).

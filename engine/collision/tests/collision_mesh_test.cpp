@@ -8,6 +8,7 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/collision/VxGeometry.h"
+#include "engine/collision/cDynamicBVHCollision.h"
 #include "engine/collision/tests/CollisionMeshSupport.h"
 #include "engine/core/VxStreamReader.h"
 
@@ -297,4 +298,95 @@ TEST(StoredTreeWalkTest, AnAllHitsWalkReportsEveryLeafOnce) {
         EXPECT_EQ(w.mSeen.size(), 300u);
         EXPECT_EQ(unique.size(), 300u);
     }
+}
+
+// ---- Online trees ----
+
+namespace {
+
+std::vector<VxAABB> unitBoxes(u32 n) {
+    std::vector<VxAABB> b;
+    for (u32 i = 0; i < n; ++i) {
+        const float x = 2.0f * static_cast<float>(i);
+        b.push_back({{x, 0, 0, 0}, {x + 1, 1, 1, 0}});
+    }
+    return b;
+}
+
+cBVHCollision* buildOnline(cBVHCollision& tree, const std::vector<VxAABB>& boxes) {
+    tree.setPrimitiveCount(static_cast<u32>(boxes.size()), true, true);
+    VxAABB all = boxes[0];
+    for (const VxAABB& b : boxes) unionAABB(all, all, b);
+    tree.buildOnlineFast(all, boxes.data(), false);
+    return &tree;
+}
+
+}  // namespace
+
+TEST(OnlineTreeTest, PrimitivesPairInOrderLevelByLevel) {
+    const struct {
+        u32 primitives;
+        u32 nodes;
+        std::vector<u8> flags;  // of nodes 1 onwards
+    } cases[] = {
+        {1, 2, {4}},
+        {2, 2, {4 | 8}},
+        {3, 4, {4 | 8, 4, 1 | 2}},
+        {5, 7, {4 | 8, 4 | 8, 4, 1 | 2, 1, 1 | 2}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<VxAABB> boxes = unitBoxes(c.primitives);
+        cBVHCollision tree;
+        buildOnline(tree, boxes);
+        ASSERT_EQ(tree.getOnlineNodeCount(), c.nodes) << c.primitives;
+        const cBVHCollision::OnlineNode* n = tree.getOnlineNodes();
+        for (u32 k = 0; k < c.flags.size(); ++k)
+            EXPECT_EQ(n[k + 1].mFlags, c.flags[k]) << c.primitives << " node " << k;
+        // Node 0 copies the root, whose box holds every primitive.
+        EXPECT_EQ(n[0].mFlags, n[c.nodes - 1].mFlags);
+        EXPECT_EQ(n[0].mBox.maxpos.x, 2.0f * static_cast<float>(c.primitives - 1) + 1);
+    }
+}
+
+TEST(OnlineTreeTest, ARefitChangesOnlyThePathOfTheMovedBox) {
+    std::vector<VxAABB> boxes = unitBoxes(5);
+    cBVHCollision tree;
+    buildOnline(tree, boxes);
+    const std::vector<cBVHCollision::OnlineNode> before(tree.getOnlineNodes(),
+                                                        tree.getOnlineNodes() + tree.getOnlineNodeCount());
+    boxes[4].maxpos.y = 9;  // primitive 4: leaf node 3, its parent node 5, the root node 6 and node 0
+    VxAABB all = boxes[0];
+    for (const VxAABB& b : boxes) unionAABB(all, all, b);
+    tree.buildOnlineFast(all, boxes.data(), false);
+    const cBVHCollision::OnlineNode* after = tree.getOnlineNodes();
+    for (u32 k = 0; k < 7; ++k) {
+        const bool onPath = k == 0 || k == 3 || k == 5 || k == 6;
+        EXPECT_EQ(after[k].mBox.maxpos.y, onPath ? 9.0f : before[k].mBox.maxpos.y) << k;
+    }
+}
+
+TEST(OnlineTreeTest, WalksReportTheLeavesWhoseBoxesTouch) {
+    const std::vector<VxAABB> boxes = unitBoxes(9);
+    cBVHCollision tree;
+    buildOnline(tree, boxes);
+    VxGeomLineSegment along({-1, 0.5f, 0.5f, 0}, {7.5f, 0.5f, 0.5f, 0});
+    VxGeomAABB gap;
+    gap.mAABB = {{1.2f, 0, 0, 0}, {1.8f, 1, 1, 0}};
+    VxGeomRayY down;
+    down.mRayY.from = {10.5f, 3, 0.5f, -1};
+    VxGeomRay ray;
+    ray.mRay = {{-1, 0.5f, 0.5f, 0}, {1, 0, 0, 0}};
+    const struct {
+        const VxGeometry* shape;
+        std::vector<u32> expected;
+    } cases[] = {{&along, {0, 1, 2, 3}}, {&gap, {}}, {&down, {5}}, {&ray, {}}};
+    for (const auto& c : cases) {
+        std::vector<u32> found;
+        tree.query(c.shape, &found, &collect, nullptr);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.expected) << c.shape->mType;
+    }
+    cBVHCollision noWork;
+    std::vector<u32> found;
+    EXPECT_EQ(noWork.query(&along, &found, &collect, nullptr), 0);
 }
