@@ -13,7 +13,7 @@ using namespace nCollisionBytes;
 
 u32 rCollisionHeightField::Attribute::getWord() const { return readLE32(mBytes); }
 
-void rCollisionHeightField::release() {
+void rCollisionHeightField::clearData() {
     mpGrid.reset();
     mQuads.clear();
     mAttributes.clear();
@@ -22,7 +22,7 @@ void rCollisionHeightField::release() {
 }
 
 bool rCollisionHeightField::load(VxStream* stream) {
-    release();
+    clearData();
     if (!stream) return false;
     VxStreamReader reader(stream, 4096);
     u8 h[20];

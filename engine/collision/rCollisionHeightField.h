@@ -49,8 +49,10 @@ public:
     bool load(VxStream* stream) override;
     // The file as loaded; false without data.
     bool save(VxStream* stream) override;
-    void unload() override { release(); }
-    void release();
+    void unload() override { clearData(); }
+    // Drops the grid, quads, attributes and heights (the resource's own
+    // reference count is cResource::release's).
+    void clearData();
 
     // The bytes of the file (empty without data).
     std::vector<u8> write() const;
