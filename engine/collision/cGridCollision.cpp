@@ -67,6 +67,11 @@ void cGridCollision::release() {
 }
 
 void cGridCollision::build(const VxAABB& bounds, u16 nx, u16 nz, u8 itemKind) {
+    setUp(bounds, nx, nz, itemKind);
+    if (!mPacked && itemKind != ITEMS_NONE) mLists.resize(size_t{nx} * nz);
+}
+
+void cGridCollision::setUp(const VxAABB& bounds, u16 nx, u16 nz, u8 itemKind) {
     const u8 packed = mPacked;
     release();
     mPacked = packed;
@@ -81,7 +86,6 @@ void cGridCollision::build(const VxAABB& bounds, u16 nx, u16 nz, u8 itemKind) {
     mOrigin = mBounds.minpos;
     for (auto& row : mStamps) row[0] = row[1] = 0;
     for (s32& d : mDepth) d = 0;
-    if (!mPacked && itemKind != ITEMS_NONE) mLists.resize(size_t{nx} * nz);
 }
 
 void cGridCollision::pushItem(u32 x, u32 z, u32 item) {
@@ -112,7 +116,7 @@ bool cGridCollision::read(VxStreamReader& reader, u32 itemLimit) {
     // A grid whose box is not a box cannot place anything.
     if (!(bounds.minpos.x <= bounds.maxpos.x && bounds.minpos.z <= bounds.maxpos.z)) return false;
     mPacked = kp[1] ? 1 : 0;
-    build(bounds, nx, nz, kind);
+    setUp(bounds, nx, nz, kind);
     mBoundsW[0] = boundsW[0];
     mBoundsW[1] = boundsW[1];
     const u32 cells = u32{nx} * nz;
@@ -142,17 +146,25 @@ bool cGridCollision::read(VxStreamReader& reader, u32 itemLimit) {
         if (itemSize)
             for (u32 c = 0; c < cells && ok; ++c) ok = u64{mFirst[c]} + mCount[c] <= mItems.size();
     } else if (kind != ITEMS_NONE) {
-        for (u32 x = 0; x < nx && ok; ++x)
-            for (u32 z = 0; z < nz && ok; ++z) {
-                u8 n[4];
-                ok = readExact(reader, n, 4);
-                const u32 count = ok ? readLE32(n) : 0;
-                for (u32 i = 0; i < count && ok; ++i) {
-                    u32 item = 0;
-                    ok = readItem(item);
-                    mLists[x + z * nx].push_back(item);
-                }
+        // The cells come column by column; they take their places once all
+        // of them have arrived.
+        std::vector<std::vector<u32>> inFileOrder;
+        for (u32 c = 0; c < cells && ok; ++c) {
+            u8 n[4];
+            ok = readExact(reader, n, 4);
+            const u32 count = ok ? readLE32(n) : 0;
+            std::vector<u32>& list = inFileOrder.emplace_back();
+            for (u32 i = 0; i < count && ok; ++i) {
+                u32 item = 0;
+                ok = readItem(item);
+                list.push_back(item);
             }
+        }
+        if (ok) {
+            mLists.resize(cells);
+            for (u32 x = 0; x < nx; ++x)
+                for (u32 z = 0; z < nz; ++z) mLists[x + z * nx] = std::move(inFileOrder[x * nz + z]);
+        }
     }
     if (!ok) {
         release();

@@ -92,6 +92,8 @@ public:
 
 private:
     struct Walk;
+    // Bounds, sizes and item kind; no cells.
+    void setUp(const VxAABB& bounds, u16 nx, u16 nz, u8 itemKind);
     int query(const VxGeometry* shape, void* owner, ObjectCallback callback, ItemCallback itemCallback, void* context,
               s32 threadSlot, bool first) const;
 

@@ -58,9 +58,6 @@ bool rCollision::read(VxStreamReader& reader) {
     header.mVertexCount = readLE32(h + 28);
     header.mReserved = readLE32(h + 32);
     header.mBounds = {readVec3(h + 48), readVec3(h + 64)};
-    // Counts so large that the tables could not come from one file.
-    constexpr u32 kLimit = 1u << 24;
-    if (header.mPrimitiveCount > kLimit || header.mTriangleCount > kLimit || header.mVertexCount > kLimit) return false;
     u8 r[4];
     if (!readExact(reader, r, 4)) return false;
     const u32 reserve = readLE32(r);
@@ -111,30 +108,34 @@ bool rCollision::read(VxStreamReader& reader) {
         if (!readGridItems(reader, partCount, topItems)) return false;
     }
 
-    std::vector<Triangle> triangles(header.mTriangleCount);
-    for (Triangle& t : triangles) {
+    // Tables grow as their records arrive, so a file that claims more than
+    // it holds fails at its end without taking the memory it claims.
+    std::vector<Triangle> triangles;
+    for (u32 i = 0; i < header.mTriangleCount; ++i) {
         u8 b[kTriangleSize];
         if (!readExact(reader, b, kTriangleSize)) return false;
+        Triangle& t = triangles.emplace_back();
         t.mNormal = readVec3(b);
         for (u32 k = 0; k < 3; ++k) t.mVertex[k] = readLE16(b + 12 + 2 * k);
         t.mAttribute = readLE16(b + 18);
     }
-    std::vector<VxVector4> vertices(header.mVertexCount);
-    for (VxVector4& v : vertices) {
+    std::vector<VxVector4> vertices;
+    for (u32 i = 0; i < header.mVertexCount; ++i) {
         u8 b[kVertexSize];
         if (!readExact(reader, b, kVertexSize)) return false;
-        v = readVec3(b);
+        vertices.push_back(readVec3(b));
     }
-    std::vector<Attribute> attributes(header.mAttributeCount);
-    for (Attribute& a : attributes) {
+    std::vector<Attribute> attributes;
+    for (u32 i = 0; i < header.mAttributeCount; ++i) {
         u8 b[kAttributeSize];
         if (!readExact(reader, b, kAttributeSize)) return false;
-        a.mWord = readLE32(b);
+        attributes.push_back({readLE32(b)});
     }
-    std::vector<Primitive> primitives(header.mPrimitiveCount);
-    for (Primitive& p : primitives) {
+    std::vector<Primitive> primitives;
+    for (u32 i = 0; i < header.mPrimitiveCount; ++i) {
         u8 b[kPrimitiveSize];
         if (!readExact(reader, b, kPrimitiveSize)) return false;
+        Primitive& p = primitives.emplace_back();
         p.mTriangle[0] = readLE16(b);
         p.mTriangle[1] = readLE16(b + 2);
         p.mAttribute = readLE16(b + 8);

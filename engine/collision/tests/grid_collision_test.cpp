@@ -171,6 +171,38 @@ TEST(GridCollisionTest, DamagedGridBlocksAreRefused) {
     EXPECT_FALSE(reads(b, 1));
 }
 
+TEST(GridCollisionTest, AnUnpackedBlockPlacesItsCellsColumnByColumn) {
+    // 2 x 2 cells over [0, 2]²; in the file, column 0 (rows 0, 1), then column 1.
+    std::vector<u8> b = rCollisionWriter::writeGrid({0, 0, 0, 0}, {2, 1, 2, 0}, 2, 2, {}, {});
+    b.resize(46);
+    b[44] = cGridCollision::ITEMS_16;
+    b[45] = 0;  // unpacked
+    const u16 items[4] = {10, 11, 12, 13};  // cells (0,0), (0,1), (1,0), (1,1)
+    for (u16 item : items) {
+        b.insert(b.end(), {1, 0, 0, 0});
+        b.insert(b.end(), {static_cast<u8>(item), 0});
+    }
+    VxMemoryStream stream(b.data(), static_cast<u32>(b.size()), VxMemoryStream::FLAG_READ);
+    VxStreamReader reader(&stream, 4096);
+    cGridCollision grid;
+    ASSERT_TRUE(grid.read(reader, 14));
+    EXPECT_FALSE(grid.isPacked());
+    const VxGeomRayY at01 = rayY(0.5f, 2, 1.5f, -1), at10 = rayY(1.5f, 2, 0.5f, -1);
+    std::vector<s32> found;
+    auto collectItem = [](void* owner, void*, s32 item, const cGridCollision::QueryStamp*) {
+        static_cast<std::vector<s32>*>(owner)->push_back(item);
+        return 0;
+    };
+    grid.queryObjects(&at01, &found, collectItem, nullptr);
+    grid.queryObjects(&at10, &found, collectItem, nullptr);
+    EXPECT_EQ(found, (std::vector<s32>{11, 12}));
+    // The same block claiming more cells than it holds is refused.
+    writeLE16(b.data() + 40, 300);
+    VxMemoryStream again(b.data(), static_cast<u32>(b.size()), VxMemoryStream::FLAG_READ);
+    VxStreamReader reader2(&again, 4096);
+    EXPECT_FALSE(grid.read(reader2, 14));
+}
+
 TEST(GridCollisionTest, GridIndexedMeshesAnswerLikeTreeIndexedOnes) {
     std::vector<rCollisionWriter::Part> parts;
     for (int i = 0; i < 3; ++i)
