@@ -1,7 +1,7 @@
 #pragma once
 // The segment and swept-sphere queries of the collision system, as the
-// effect units and particles ask them. The collision system that answers
-// them installs its query operations here; without one nothing is hit.
+// effect units and particles ask them. The collision system installs its
+// query operations here while it exists; without one nothing is hit.
 // Queries may run from any thread between the collision system's frame
 // steps; the service is installed and removed while none runs.
 
@@ -10,12 +10,7 @@
 
 namespace sCollision {
 
-// The face a query hit: the point, the face normal and its attribute word.
-struct TriangleInfo {
-    VxVector4 mPos{0, 0, 0, 0};
-    VxVector4 mNormal{0, 0, 0, 0};
-    u32 mAttribute = 0;
-};
+class TriangleInfo;
 
 // The operations of the collision system that serves the queries. Each
 // answers hit flags (bits 0-1; 0 for no hit) and fills out when given.

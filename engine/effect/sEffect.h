@@ -91,8 +91,8 @@ public:
     virtual u32 getAdhesionUnitEventLine() { return 31; }
     virtual u32 getReservedLine6() { return 30; }
     virtual u32 getReservedLine7() { return 31; }
-    virtual u32 getCollisionMaskA() { return mCollisionParam.mGroupMask; }
-    virtual u32 getCollisionMaskB() { return mCollisionParam.mHitMask; }
+    virtual u32 getCollisionMaskA() { return mCollisionParam.mScrTypeMask; }
+    virtual u32 getCollisionMaskB() { return mCollisionParam.mAttributeMask; }
     // A new effect unit, not yet on a move line.
     virtual uEffect* createEffect();
     // The 2D and simple effect units, through their class records; null

@@ -14,6 +14,7 @@
 #include "engine/app/sMouse.h"
 #include "engine/app/sPad.h"
 #include "engine/app/sSyncPoint.h"
+#include "engine/collision/sCollisionSystem.h"
 #include "engine/core/VxDTI.h"
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxRegistry.h"
@@ -102,6 +103,24 @@ cSystem* makeSound(sQelMain&, const QelSystemRow&) { return new sSound(nullptr, 
 
 // The existing instance, or a new one with its pool; empty when the pool
 // cannot be had.
+// The collision system as both programs build it: 512 objects, 8 collider
+// layers.
+cSystem* makeCollision(sQelMain&, const QelSystemRow&) {
+    sCollision::cSystemInitializeParam param;
+    param.mObjectCapacity = 512;
+    param.setLayerCount(8);
+    return new sCollision::System(&param);
+}
+
+bool operateCollision(cSystem* system, QelOp op, sQelMain&, const QelSystemRow&) {
+    auto* collision = static_cast<sCollision::System*>(system);
+    switch (op) {
+        case Op::BeginFrame: collision->preStep(); return true;
+        case Op::EndFrame: collision->postStep(); return true;
+        default: return false;
+    }
+}
+
 cSystem* makeSyncPoint(sQelMain&, const QelSystemRow&) { return sSyncPoint::createInstance(0x6000); }
 
 // A system of the program's own library, made through its class record.
@@ -275,7 +294,7 @@ const QelSystemRow kTable[] = {
     {"sScene",                   BOTH, SYS,  make<sScene>,        nullptr,           15,  0, 14, false, 0, Op::None,        46, {{9, 6, Op::Update}}},
     {"sExtGUI",                  BOTH, SYS,  makeGUI,             operateGUI,         17,  0, 16, false, 0, Op::None,        40, {{2, 7, Op::BeginFrame}, {8, 3, Op::Update}, {12, 1, Op::EndFrame}, {13, 1, Op::PopLayout}}},
     {"sEffect",                  BOTH, SYS,  make<sEffect>,       nullptr,           11, 12, 10, false, 0, Op::None,        42, {{2, 3, Op::BeginFrame}, {9, 1, Op::Update}}},
-    {"sCollision",               BOTH, SYS,  nullptr,             nullptr,           12, 13, 11, false, 0, Op::None,        23, {{2, 4, Op::BeginFrame}, {8, 2, Op::Update}, {10, 1, Op::EndFrame}}},
+    {"sCollision",               BOTH, SYS,  makeCollision,       operateCollision,  12, 13, 11, false, 0, Op::None,        23, {{2, 4, Op::BeginFrame}, {8, 2, Op::Update}, {10, 1, Op::EndFrame}}},
     {"sCapture",                 BOTH, SYS,  nullptr,             nullptr,            3, 16,  3, false, 0, Op::None,        22, {{14, 1, Op::Update}}},
     {"sArea",                    BOTH, SYS,  make<sArea>,         operateArea,        2,  3,  2, false, 0, Op::None,        21, {{7, 1, Op::Update}}},
     {"sGpuParticle",             BOTH, SYS,  nullptr,             nullptr,            1,  1,  1, false, 0, Op::None,        44, {{2, 6, Op::BeginFrame}, {9, 2, Op::Update}, {12, 2, Op::ApplyBuffers}}},

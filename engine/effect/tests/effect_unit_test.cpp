@@ -140,8 +140,8 @@ TEST_F(EffectUnitTest, CollisionCallbacksAskWithTheSystemDefaultsAndAnswerTheFla
     sCollision::setQueryService(&service);
     QueryLog::sCalls = 0;
     EXPECT_EQ(e->checkSegmentHit(seg), 2u);
-    EXPECT_EQ(QueryLog::sParam.mGroupMask, 0x7fffffffu);
-    EXPECT_EQ(QueryLog::sParam.mHitMask, 0x3fffffffu);
+    EXPECT_EQ(QueryLog::sParam.mScrTypeMask, 0x7fffffffu);
+    EXPECT_EQ(QueryLog::sParam.mAttributeMask, 0x3fffffffu);
     EXPECT_EQ(QueryLog::sParam.mpAsker, e);
     EXPECT_EQ(mFx->getCollisionParam().mpAsker, nullptr);  // the shared defaults stay untouched
     const VxVector4 point[2] = {{3, 3, 3, 1}, {3, 3, 3, 1}};

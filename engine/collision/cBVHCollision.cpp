@@ -1,0 +1,419 @@
+#include "engine/collision/cBVHCollision.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/base/VxBytes.h"
+#include "engine/collision/CollisionBytes.h"
+#include "engine/collision/VxGeometry.h"
+#include "engine/collision/cDynamicBVHCollision.h"
+#include "engine/core/VxStreamReader.h"
+#include "engine/math/VxOverlap.h"
+#include "engine/math/VxVectorOps.h"
+
+using namespace nCollisionBytes;
+
+namespace {
+
+bool boxesTouch(const VxAABB& a, const VxAABB& b) {
+    return a.minpos.x <= b.maxpos.x && b.minpos.x <= a.maxpos.x && a.minpos.y <= b.maxpos.y &&
+        b.minpos.y <= a.maxpos.y && a.minpos.z <= b.maxpos.z && b.minpos.z <= a.maxpos.z;
+}
+
+}  // namespace
+
+bool collisionSegmentTouchesBox(const VxLineSegment& seg, f32 minX, f32 minY, f32 minZ, f32 maxX, f32 maxY, f32 maxZ) {
+    const f32 mx = (seg.p0.x + seg.p1.x) * 0.5f, my = (seg.p0.y + seg.p1.y) * 0.5f, mz = (seg.p0.z + seg.p1.z) * 0.5f;
+    const f32 hx = seg.p1.x - mx, hy = seg.p1.y - my, hz = seg.p1.z - mz;
+    const f32 cx = (minX + maxX) * 0.5f, cy = (minY + maxY) * 0.5f, cz = (minZ + maxZ) * 0.5f;
+    const f32 ex = maxX - cx, ey = maxY - cy, ez = maxZ - cz;
+    const f32 dx = mx - cx, dy = my - cy, dz = mz - cz;
+    const f32 ax = std::fabs(hx) + kVxEpsilon, ay = std::fabs(hy) + kVxEpsilon, az = std::fabs(hz) + kVxEpsilon;
+    if (!(std::fabs(dx) <= ex + std::fabs(hx))) return false;
+    if (!(std::fabs(dy) <= ey + std::fabs(hy))) return false;
+    if (!(std::fabs(dz) <= ez + std::fabs(hz))) return false;
+    if (!(std::fabs(dy * hz - dz * hy) <= ey * az + ez * ay)) return false;
+    if (!(std::fabs(dz * hx - dx * hz) <= ex * az + ez * ax)) return false;
+    return std::fabs(dx * hy - dy * hx) <= ex * ay + ey * ax;
+}
+
+bool collisionShapeTouchesBox(const VxGeometry* shape, const VxAABB& box) {
+    switch (shape->mType) {
+        case VxGeometry::TYPE_LINE_SEGMENT: {
+            const VxLineSegment& s = static_cast<const VxGeomLineSegment*>(shape)->mLineSegment;
+            return collisionSegmentTouchesBox(s, box.minpos.x, box.minpos.y, box.minpos.z, box.maxpos.x, box.maxpos.y,
+                                              box.maxpos.z);
+        }
+        case VxGeometry::TYPE_RAY: return testAABBRay(box, static_cast<const VxGeomRay*>(shape)->mRay);
+        case VxGeometry::TYPE_AABB: return boxesTouch(static_cast<const VxGeomAABB*>(shape)->mAABB, box);
+        case VxGeometry::TYPE_RAY_Y: return testRayYAABB(static_cast<const VxGeomRayY*>(shape)->mRayY, box);
+        default: return false;
+    }
+}
+
+cBVHCollision::cBVHCollision() = default;
+cBVHCollision::~cBVHCollision() = default;
+
+void cBVHCollision::release() {
+    mKind = 0;
+    mBounds = VxAABB{};
+    mNodeCount = 0;
+    mPrimitiveCount = 0;
+    mpWide.reset();
+    mpDual.reset();
+    mOnline.clear();
+    mHasWork = false;
+    mBuilt = false;
+    mpBoxes = nullptr;
+    mPrimitiveIndices.clear();
+    mLevelCount = 0;
+}
+
+u32 cBVHCollision::getNodeBytes() const {
+    if (mKind == KIND_WIDE) return mNodeCount * kWideNodeSize;
+    if (mKind == KIND_DUAL) return mNodeCount * kDualNodeSize;
+    return 0;
+}
+
+bool cBVHCollision::load(VxStreamReader& reader, u32 primitiveLimit) {
+    release();
+    u8 h[kHeaderSize];
+    if (!readExact(reader, h, kHeaderSize)) return false;
+    if (readLE32(h) != kMagic || readLE32(h + 4) != kVersion) return false;
+    const u32 kind = readLE32(h + 8);
+    const u32 nodes = readLE32(h + 48);
+    if (kind == KIND_WIDE || kind == KIND_DUAL) {
+        // Node indices are 16 bits wide: no stored tree has more nodes.
+        if (nodes > 0x10000u) return false;
+        const u32 size = kind == KIND_WIDE ? kWideNodeSize : kDualNodeSize;
+        u8 n[kWideNodeSize];
+        if (kind == KIND_WIDE)
+            mpWide.reset(new WideNode[nodes]);
+        else
+            mpDual.reset(new DualNode[nodes]);
+        for (u32 i = 0; i < nodes; ++i) {
+            if (!readExact(reader, n, size)) {
+                release();
+                return false;
+            }
+            if (kind == KIND_WIDE) {
+                WideNode& w = mpWide[i];
+                for (u32 c = 0; c < 4; ++c) {
+                    const u8 bits = n[c];
+                    w.mKinds[c] = static_cast<u8>(((bits >> c) & 1u) | (((bits >> (c + 4)) & 1u) << 1));
+                    w.mChild[c] = readLE16(n + 4 + 2 * c);
+                    w.mMinX[c] = readLEF32(n + 16 + 4 * c);
+                    w.mMinY[c] = readLEF32(n + 32 + 4 * c);
+                    w.mMinZ[c] = readLEF32(n + 48 + 4 * c);
+                    w.mMaxX[c] = readLEF32(n + 64 + 4 * c);
+                    w.mMaxY[c] = readLEF32(n + 80 + 4 * c);
+                    w.mMaxZ[c] = readLEF32(n + 96 + 4 * c);
+                }
+            } else {
+                DualNode& d = mpDual[i];
+                d.mBox[0] = {readVec3(n), readVec3(n + 16)};
+                d.mBox[1] = {readVec3(n + 32), readVec3(n + 48)};
+                d.mChild[0] = readLE16(n + 64);
+                d.mChild[1] = readLE16(n + 66);
+                d.mFlags = n[68];
+            }
+        }
+    }
+    mKind = kind;
+    mBounds = {readVec3(h + 16), readVec3(h + 32)};
+    mNodeCount = (kind == KIND_WIDE || kind == KIND_DUAL) ? nodes : 0;
+    mPrimitiveCount = readLE32(h + 52);
+    if (!checkStructure(primitiveLimit)) {
+        release();
+        return false;
+    }
+    return true;
+}
+
+// Every inner child lies further down the array and belongs to one parent
+// only, so a walk visits each node once and ends; leaves name primitives
+// below the limit; the depth fits the walk stack.
+bool cBVHCollision::checkStructure(u32 primitiveLimit) const {
+    if (mKind != KIND_WIDE && mKind != KIND_DUAL) return true;
+    std::vector<u8> seen(mNodeCount, 0);
+    std::vector<u16> depth(mNodeCount, 0);
+    const u32 children = mKind == KIND_WIDE ? 4 : 2;
+    const u32 maxDepth = mKind == KIND_WIDE ? (kStackEntries - 1) / 3 : kStackEntries - 1;
+    for (u32 i = 0; i < mNodeCount; ++i) {
+        for (u32 c = 0; c < children; ++c) {
+            bool inner, leaf;
+            u32 child;
+            if (mKind == KIND_WIDE) {
+                inner = mpWide[i].mKinds[c] & 1u;
+                leaf = mpWide[i].mKinds[c] & 2u;
+                child = mpWide[i].mChild[c];
+            } else {
+                inner = mpDual[i].mFlags & (1u << c);
+                leaf = mpDual[i].mFlags & (4u << c);
+                child = mpDual[i].mChild[c];
+            }
+            if (inner) {
+                if (child <= i || child >= mNodeCount || seen[child]) return false;
+                seen[child] = 1;
+                depth[child] = static_cast<u16>(depth[i] + 1);
+                if (depth[child] > maxDepth) return false;
+            } else if (leaf && child >= primitiveLimit) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+int cBVHCollision::queryFirst(const VxGeometry* shape, void* context, Callback callback, const void* query) const {
+    return walk(shape, context, callback, query, true);
+}
+
+int cBVHCollision::query(const VxGeometry* shape, void* context, Callback callback, const void* query) const {
+    return walk(shape, context, callback, query, false);
+}
+
+int cBVHCollision::walk(const VxGeometry* shape, void* context, Callback callback, const void* query,
+                        bool first) const {
+    if (!shape || !callback || mNodeCount == 0) return 0;
+    if (!collisionShapeTouchesBox(shape, mBounds)) return 0;
+    if (mKind == KIND_ONLINE) return walkOnline(shape, context, callback, query, first);
+    if (mKind == KIND_WIDE) return walkWide(shape, context, callback, query, first);
+    if (mKind == KIND_DUAL) {
+        if (shape->mType != VxGeometry::TYPE_LINE_SEGMENT && shape->mType != VxGeometry::TYPE_AABB) return 0;
+        return walkDual(shape, context, callback, query, first);
+    }
+    return 0;
+}
+
+// ---- Online build ----
+
+void cBVHCollision::setPrimitiveCount(u32 count, bool recreateWork, bool online) {
+    if (recreateWork && (mPrimitiveCount > count || !mHasWork)) {
+        mHasWork = online;
+        mBuilt = false;
+        mOnline.clear();
+        mpBoxes = nullptr;
+    }
+    if (count == mPrimitiveCount) return;
+    if (online && count < mPrimitiveCount) {
+        mPrimitiveCount = count;
+        return;
+    }
+    mPrimitiveCount = count;
+    mPrimitiveIndices.resize(count);
+    for (u32 i = 0; i < count; ++i) mPrimitiveIndices[i] = static_cast<u16>(i);
+}
+
+void cBVHCollision::buildOnlineFast(const VxAABB& bounds, const VxAABB* boxes, bool rebuild) {
+    if (!mHasWork) return;
+    mKind = KIND_ONLINE;
+    if (mOnline.empty()) {
+        // Node 0 plus every level's nodes; one leaf node at least.
+        u32 count = 1;
+        for (u32 a = mPrimitiveCount; a > 1; a = (a + 1) / 2) count += (a + 1) / 2;
+        mOnline.assign(count < 2 ? 2 : count, OnlineNode{});
+    }
+    mpBoxes = boxes;
+    mBounds = {vxXYZ(bounds.minpos), vxXYZ(bounds.maxpos)};
+    buildLevels(rebuild);
+}
+
+void cBVHCollision::buildLevels(bool rebuild) {
+    if (!mHasWork || !mpBoxes || mPrimitiveCount == 0 || mPrimitiveCount > 0x10000u) return;
+    const u32 n = mPrimitiveCount;
+    const VxAABB* b = mpBoxes;
+    // Nodes counted from node 1: node k lives at mOnline[k + 1].
+    auto node = [&](s32 k) -> OnlineNode& { return mOnline[static_cast<u32>(k) + 1]; };
+    s32 c;
+    if (!mBuilt || rebuild) {
+        for (OnlineNode& o : mOnline) o = OnlineNode{};
+        s32 built = 0;
+        for (u32 i = 0; 2 * i + 1 < n; ++i, ++built) {
+            OnlineNode& o = node(built);
+            o.mFlags = 4 | 8;
+            o.mPrimitive[0] = static_cast<u16>(2 * i);
+            o.mPrimitive[1] = static_cast<u16>(2 * i + 1);
+            unionAABB(o.mBox, b[2 * i], b[2 * i + 1]);
+        }
+        if (n & 1) {
+            OnlineNode& o = node(built++);
+            o.mFlags = 4;
+            o.mPrimitive[0] = static_cast<u16>(n - 1);
+            o.mBox = {vxXYZ(b[n - 1].minpos), vxXYZ(b[n - 1].maxpos)};
+        }
+        mLevelStart[0] = 0;
+        mLevelCount = 1;
+        c = built;
+        s32 e = 0;
+        s32 m = built;
+        while (m > 1 && mLevelCount < static_cast<s32>(kMaxLevels)) {
+            mLevelStart[mLevelCount] = c;
+            s32 made = 0;
+            for (s32 j = 0; 2 * j + 1 < m; ++j, ++made) {
+                OnlineNode& o = node(c + made);
+                o.mFlags = 1 | 2;
+                o.mChild[0] = static_cast<u32>(e + 2 * j + 1);
+                o.mChild[1] = static_cast<u32>(e + 2 * j + 2);
+                unionAABB(o.mBox, node(e + 2 * j).mBox, node(e + 2 * j + 1).mBox);
+            }
+            if (m & 1) {
+                OnlineNode& o = node(c + made);
+                o.mFlags = 1;
+                o.mChild[0] = static_cast<u32>(e + m - 1 + 1);
+                o.mBox = node(e + m - 1).mBox;
+                ++made;
+            }
+            ++mLevelCount;
+            e = c;
+            c += made;
+            m = made;
+        }
+        mLevelStart[mLevelCount] = c;
+        mNodeCount = static_cast<u32>(c + 1);
+        ++mLevelCount;
+        mBuilt = true;
+    } else {
+        for (s32 k = mLevelStart[0]; k < mLevelStart[1]; ++k) {
+            OnlineNode& o = node(k);
+            if (!(o.mFlags & 4)) continue;
+            if (o.mFlags & 8)
+                unionAABB(o.mBox, b[o.mPrimitive[0]], b[o.mPrimitive[1]]);
+            else
+                o.mBox = {vxXYZ(b[o.mPrimitive[0]].minpos), vxXYZ(b[o.mPrimitive[0]].maxpos)};
+        }
+        for (s32 level = 1; level <= mLevelCount - 2; ++level)
+            for (s32 k = mLevelStart[level]; k < mLevelStart[level + 1]; ++k) {
+                OnlineNode& o = mOnline[static_cast<u32>(k) + 1];
+                if (!(o.mFlags & 1)) continue;
+                if (o.mFlags & 2)
+                    unionAABB(o.mBox, mOnline[o.mChild[0]].mBox, mOnline[o.mChild[1]].mBox);
+                else
+                    o.mBox = mOnline[o.mChild[0]].mBox;
+            }
+        c = mLevelStart[mLevelCount - 1];
+    }
+    // Node 0 copies the root, the last node built.
+    mOnline[0] = mOnline[static_cast<u32>(c)];
+}
+
+int cBVHCollision::walkOnline(const VxGeometry* shape, void* context, Callback callback, const void* query,
+                              bool first) const {
+    if (!mHasWork || mOnline.empty() || !mBuilt) return 0;
+    switch (shape->mType) {
+        case VxGeometry::TYPE_LINE_SEGMENT:
+        case VxGeometry::TYPE_AABB:
+        case VxGeometry::TYPE_RAY_Y: break;
+        default: return 0;
+    }
+    u32 stack[kStackEntries];
+    u32 top = 0;
+    stack[top++] = 0;
+    int result = 0;
+    while (top) {
+        const OnlineNode& o = mOnline[stack[--top]];
+        for (u32 c = 0; c < 2; ++c) {
+            if (o.mFlags & (1u << c)) {
+                const u32 child = o.mChild[c];
+                if (child < mOnline.size() && top < kStackEntries &&
+                    collisionShapeTouchesBox(shape, mOnline[child].mBox))
+                    stack[top++] = child;
+            } else if (o.mFlags & (4u << c)) {
+                const u32 prim = o.mPrimitive[c];
+                if (mpBoxes && !collisionShapeTouchesBox(shape, mpBoxes[prim])) continue;
+                const int r = callback(context, query, prim, nullptr);
+                result |= r;
+                if (first && r) return r;
+            }
+        }
+    }
+    return result;
+}
+
+namespace {
+
+// The test results of one node's children, taken when the node is pushed.
+struct Entry {
+    u32 mNode;
+    u8 mPassed;
+};
+
+u8 testWide(const cBVHCollision::WideNode& n, const VxGeometry* shape) {
+    u8 passed = 0;
+    for (u32 c = 0; c < 4; ++c) {
+        bool hit;
+        if (shape->mType == VxGeometry::TYPE_LINE_SEGMENT) {
+            hit = collisionSegmentTouchesBox(static_cast<const VxGeomLineSegment*>(shape)->mLineSegment, n.mMinX[c],
+                                             n.mMinY[c], n.mMinZ[c], n.mMaxX[c], n.mMaxY[c], n.mMaxZ[c]);
+        } else {
+            if (shape->mType != VxGeometry::TYPE_AABB && !n.mKinds[c]) continue;
+            const VxAABB box{{n.mMinX[c], n.mMinY[c], n.mMinZ[c], 0.0f}, {n.mMaxX[c], n.mMaxY[c], n.mMaxZ[c], 0.0f}};
+            hit = collisionShapeTouchesBox(shape, box);
+        }
+        if (hit) passed = static_cast<u8>(passed | (1u << c));
+    }
+    return passed;
+}
+
+u8 testDual(const cBVHCollision::DualNode& n, const VxGeometry* shape) {
+    u8 passed = 0;
+    for (u32 c = 0; c < 2; ++c)
+        if ((n.mFlags & (5u << c)) && collisionShapeTouchesBox(shape, n.mBox[c]))
+            passed = static_cast<u8>(passed | (1u << c));
+    return passed;
+}
+
+}  // namespace
+
+int cBVHCollision::walkWide(const VxGeometry* shape, void* context, Callback callback, const void* query,
+                            bool first) const {
+    switch (shape->mType) {
+        case VxGeometry::TYPE_LINE_SEGMENT:
+        case VxGeometry::TYPE_RAY:
+        case VxGeometry::TYPE_AABB:
+        case VxGeometry::TYPE_RAY_Y: break;
+        default: return 0;
+    }
+    Entry stack[kStackEntries];
+    u32 top = 0;
+    stack[top++] = {0, testWide(mpWide[0], shape)};
+    int result = 0;
+    while (top) {
+        const Entry e = stack[--top];
+        const WideNode& n = mpWide[e.mNode];
+        for (u32 c = 0; c < 4; ++c) {
+            if (!(e.mPassed & (1u << c))) continue;
+            if (n.mKinds[c] & 1u) {
+                stack[top++] = {n.mChild[c], testWide(mpWide[n.mChild[c]], shape)};
+            } else if (n.mKinds[c] & 2u) {
+                const int r = callback(context, query, n.mChild[c], nullptr);
+                result |= r;
+                if (first && r) return r;
+            }
+        }
+    }
+    return result;
+}
+
+int cBVHCollision::walkDual(const VxGeometry* shape, void* context, Callback callback, const void* query,
+                            bool first) const {
+    Entry stack[kStackEntries];
+    u32 top = 0;
+    stack[top++] = {0, testDual(mpDual[0], shape)};
+    int result = 0;
+    while (top) {
+        const Entry e = stack[--top];
+        const DualNode& n = mpDual[e.mNode];
+        for (u32 c = 0; c < 2; ++c) {
+            if (!(e.mPassed & (1u << c))) continue;
+            if (n.mFlags & (1u << c)) {
+                stack[top++] = {n.mChild[c], testDual(mpDual[n.mChild[c]], shape)};
+            } else if (n.mFlags & (4u << c)) {
+                const int r = callback(context, query, n.mChild[c], nullptr);
+                result |= r;
+                if (first && r) return r;
+            }
+        }
+    }
+    return result;
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The bounding-volume tree over the primitives of one collision mesh or
+// mesh part: either stored, as an offline tool wrote it into a "BVHC" block
+// (four-wide nodes with four child boxes each, or two-wide nodes), or built
+// at run time from the primitives' boxes by pairing them in the order given,
+// level by level, and refitted along the same structure when the boxes
+// move. The walkers
+// report every primitive whose leaf box touches a query shape to the
+// caller's callback, which makes the exact test; they never look at the
+// primitives themselves.
+//
+// A loaded tree is read-only, so any number of threads may walk it at once.
+// Each walk keeps its pending nodes on a small stack of its own; the loader
+// refuses trees that such a stack could not walk (see load).
+
+#include <memory>
+#include <vector>
+
+#include "engine/base/VxTypes.h"
+#include "engine/math/VxShape.h"
+
+class VxGeometry;
+class VxStreamReader;
+
+class cBVHCollision {
+public:
+    static constexpr u32 kMagic = 0x43485642;  // "BVHC"
+    static constexpr u32 kVersion = 0x77b17b24;
+    static constexpr u32 kHeaderSize = 64;
+    static constexpr u32 kWideNodeSize = 112;
+    static constexpr u32 kDualNodeSize = 80;
+    static constexpr u32 kStackEntries = 255;
+
+    enum Kind : u32 { KIND_ONLINE = 0, KIND_WIDE = 1, KIND_DUAL = 2 };
+
+    // Called for every candidate primitive: (context, query, primitive
+    // number, null). A first-hit walk stops at the first non-zero result.
+    using Callback = int (*)(void* context, const void* query, u32 primitive, void* reserved);
+
+    // Four-wide node: per child the inner/leaf bits, the child's node index
+    // or primitive number, and its box in four lanes.
+    struct WideNode {
+        u8 mKinds[4];  // bit 0 inner, bit 1 leaf (from byte i of the node)
+        u16 mChild[4];
+        f32 mMinX[4], mMinY[4], mMinZ[4], mMaxX[4], mMaxY[4], mMaxZ[4];
+    };
+    // Two-wide node: flags 1/2 child 0/1 inner, 4/8 child 0/1 leaf.
+    struct DualNode {
+        VxAABB mBox[2];
+        u16 mChild[2];
+        u8 mFlags;
+    };
+
+    // Online node: its box, its two leaves' primitive numbers, flags (1 and
+    // 2: first and second child is a node, 4 and 8: first and second leaf
+    // present) and the array indices of its child nodes.
+    struct OnlineNode {
+        VxAABB mBox{{kVxFloatMax, kVxFloatMax, kVxFloatMax, 0.0f}, {-kVxFloatMax, -kVxFloatMax, -kVxFloatMax, 0.0f}};
+        u16 mPrimitive[2] = {0, 0};
+        u8 mFlags = 0;
+        u32 mChild[2] = {0, 0};
+    };
+    static constexpr u32 kMaxLevels = 24;
+
+    cBVHCollision();
+    ~cBVHCollision();
+    cBVHCollision(const cBVHCollision&) = delete;
+    cBVHCollision& operator=(const cBVHCollision&) = delete;
+
+    // Reads one block: header, then the nodes of a four-wide or two-wide
+    // tree (an online block and any other kind carry none). False, with the
+    // tree empty, for a wrong magic or version, a short read, a child index that does not lead further down the
+    // array or that two nodes share, a leaf whose primitive number is not
+    // below primitiveLimit, or a tree deeper than one walk stack holds. A
+    // stored tree without nodes loads and reports nothing.
+    bool load(VxStreamReader& reader, u32 primitiveLimit);
+    void release();
+
+    // Prepares an online build over count primitives. With recreateWork the
+    // build state is made anew when there is none or the count shrinks
+    // (online) or dropped (not online); an unchanged count changes nothing
+    // more.
+    void setPrimitiveCount(u32 count, bool recreateWork, bool online);
+    // Builds the tree over the boxes (per primitive its minimum and
+    // maximum), or, after the first build and without rebuild, refits the
+    // same structure to them. The caller keeps the boxes alive: the walkers
+    // test each leaf's box before reporting it.
+    void buildOnlineFast(const VxAABB& bounds, const VxAABB* boxes, bool rebuild);
+    const OnlineNode* getOnlineNodes() const { return mOnline.empty() ? nullptr : mOnline.data(); }
+    u32 getOnlineNodeCount() const { return static_cast<u32>(mOnline.size()); }
+
+    u32 getKind() const { return mKind; }
+    u32 getNodeCount() const { return mNodeCount; }
+    u32 getPrimitiveCount() const { return mPrimitiveCount; }
+    const VxAABB& getBounds() const { return mBounds; }
+    // Bytes the block's nodes take in the file.
+    u32 getNodeBytes() const;
+
+    // First-hit and all-hits queries: segment (2), ray (3, four-wide only),
+    // axis-aligned box (7) and vertical ray (21). Other shapes and kinds: 0.
+    int queryFirst(const VxGeometry* shape, void* context, Callback callback, const void* query) const;
+    int query(const VxGeometry* shape, void* context, Callback callback, const void* query) const;
+
+private:
+    int walk(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
+    int walkWide(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
+    int walkDual(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
+    int walkOnline(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
+    void buildLevels(bool rebuild);
+    bool checkStructure(u32 primitiveLimit) const;
+
+    u32 mKind = 0;
+    VxAABB mBounds{};
+    u32 mNodeCount = 0;
+    u32 mPrimitiveCount = 0;
+    std::unique_ptr<WideNode[]> mpWide;
+    std::unique_ptr<DualNode[]> mpDual;
+    // The online build: node 0 copies the root; the tree proper runs from
+    // node 1, level by level from the leaves up.
+    std::vector<OnlineNode> mOnline;
+    bool mHasWork = false;
+    bool mBuilt = false;
+    const VxAABB* mpBoxes = nullptr;
+    std::vector<u16> mPrimitiveIndices;
+    s32 mLevelStart[kMaxLevels + 1] = {};
+    s32 mLevelCount = 0;
+};
+
+// Shape against box tests shared by the collision walkers (all inclusive).
+bool collisionShapeTouchesBox(const VxGeometry* shape, const VxAABB& box);
+// The four-lane separating-axis test of a segment against one box.
+bool collisionSegmentTouchesBox(const VxLineSegment& seg, f32 minX, f32 minY, f32 minZ, f32 maxX, f32 maxY, f32 maxZ);

@@ -1,0 +1,410 @@
+#include "engine/collision/cGridCollision.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/base/VxBytes.h"
+#include "engine/collision/CollisionBytes.h"
+#include "engine/collision/VxGeometry.h"
+#include "engine/core/VxStreamReader.h"
+#include "engine/math/VxCast.h"
+#include "engine/math/VxOverlap.h"
+#include "engine/math/VxVectorOps.h"
+
+using namespace nCollisionBytes;
+
+namespace {
+
+s32 clampCell(s32 v, u32 n) { return v < 0 ? 0 : (v >= static_cast<s32>(n) ? static_cast<s32>(n) - 1 : v); }
+
+s32 cellOf(f32 rel, f32 inv) {
+    const f32 c = rel * inv;
+    if (!(c > -2.0e9f)) return -0x40000000;
+    if (!(c < 2.0e9f)) return 0x40000000;
+    return static_cast<s32>(c);
+}
+
+// The point where the segment from a towards b enters the X-Z rectangle
+// (a itself when inside); false when it never does.
+bool clipSegmentToRectXZ(const VxVector4& a, const VxVector4& b, const VxVector4& lo, const VxVector4& hi,
+                         VxVector4& out) {
+    if (a.x >= lo.x && a.x <= hi.x && a.z >= lo.z && a.z <= hi.z) {
+        out = a;
+        return true;
+    }
+    const VxVector4 d = vxNormalize3(vxSub(b, a));
+    const f32 lengthSq = vxLengthSq3(vxSub(b, a));
+    f32 tmin = -kVxFloatMax, tmax = kVxFloatMax;
+    const f32 pa[2] = {a.x, a.z}, pd[2] = {d.x, d.z}, plo[2] = {lo.x, lo.z}, phi[2] = {hi.x, hi.z};
+    for (int i = 0; i < 2; ++i) {
+        if (std::fabs(pd[i]) < kVxEpsilon) {
+            if (pa[i] < plo[i] || pa[i] > phi[i]) return false;
+            continue;
+        }
+        f32 t0 = (plo[i] - pa[i]) / pd[i], t1 = (phi[i] - pa[i]) / pd[i];
+        if (t0 > t1) std::swap(t0, t1);
+        tmin = std::max(tmin, t0);
+        tmax = std::min(tmax, t1);
+    }
+    if (tmin > tmax || tmin < 0.0f || tmin * tmin > lengthSq) return false;
+    out = vxAdd(a, vxScale(d, tmin));
+    return true;
+}
+
+}  // namespace
+
+// ---- Reading and building ----
+
+void cGridCollision::release() {
+    mFirst.clear();
+    mCount.clear();
+    mItems.clear();
+    mLists.clear();
+    mNx = mNz = 0;
+    mPacked = 0;
+    mItemKind = ITEMS_32;
+}
+
+void cGridCollision::build(const VxAABB& bounds, u16 nx, u16 nz, u8 itemKind) {
+    setUp(bounds, nx, nz, itemKind);
+    if (!mPacked && itemKind != ITEMS_NONE) mLists.resize(size_t{nx} * nz);
+}
+
+void cGridCollision::setUp(const VxAABB& bounds, u16 nx, u16 nz, u8 itemKind) {
+    const u8 packed = mPacked;
+    release();
+    mPacked = packed;
+    mBounds = {vxXYZ(bounds.minpos), vxXYZ(bounds.maxpos)};
+    mNx = nx;
+    mNz = nz;
+    mItemKind = itemKind;
+    const f32 sx = nx ? (bounds.maxpos.x - bounds.minpos.x) / nx : 1.0f;
+    const f32 sz = nz ? (bounds.maxpos.z - bounds.minpos.z) / nz : 1.0f;
+    mCellSize = {sx, 0.0f, sz, 0.0f};
+    mInvCellSize = {sx != 0.0f ? 1.0f / sx : 0.0f, 0.0f, sz != 0.0f ? 1.0f / sz : 0.0f, 0.0f};
+    mOrigin = mBounds.minpos;
+    for (auto& row : mStamps) row[0] = row[1] = 0;
+    for (s32& d : mDepth) d = 0;
+}
+
+void cGridCollision::pushItem(u32 x, u32 z, u32 item) {
+    if (mPacked || x >= mNx || z >= mNz || mLists.empty()) return;
+    mLists[x + z * mNx].push_back(mItemKind == ITEMS_16 ? (item & 0xFFFFu) : item);
+}
+
+u32 cGridCollision::getPackedBytes() const {
+    if (!mPacked) return 0;
+    const u32 itemSize = mItemKind == ITEMS_32 ? 4 : (mItemKind == ITEMS_16 ? 2 : 0);
+    return static_cast<u32>(mFirst.size() * 8 + mItems.size() * itemSize);
+}
+
+bool cGridCollision::read(VxStreamReader& reader, u32 itemLimit) {
+    release();
+    u8 h[44];
+    if (!readExact(reader, h, sizeof h)) return false;
+    if (readLE32(h) != kMagic || readLE32(h + 4) != kVersion) return false;
+    VxAABB bounds;
+    bounds.minpos = {readLEF32(h + 8), readLEF32(h + 12), readLEF32(h + 16), 0.0f};
+    bounds.maxpos = {readLEF32(h + 24), readLEF32(h + 28), readLEF32(h + 32), 0.0f};
+    const u16 nx = readLE16(h + 40), nz = readLE16(h + 42);
+    const f32 boundsW[2] = {readLEF32(h + 20), readLEF32(h + 36)};
+    u8 kp[2];
+    if (!readExact(reader, kp, 2)) return false;
+    const u8 kind = kp[0];
+    if (kind > ITEMS_NONE) return false;
+    // A grid whose box is not a box cannot place anything.
+    if (!(bounds.minpos.x <= bounds.maxpos.x && bounds.minpos.z <= bounds.maxpos.z)) return false;
+    mPacked = kp[1] ? 1 : 0;
+    setUp(bounds, nx, nz, kind);
+    mBoundsW[0] = boundsW[0];
+    mBoundsW[1] = boundsW[1];
+    const u32 cells = u32{nx} * nz;
+    const u32 itemSize = kind == ITEMS_32 ? 4 : (kind == ITEMS_16 ? 2 : 0);
+    auto readItem = [&](u32& out) {
+        u8 b[4] = {0, 0, 0, 0};
+        if (!readExact(reader, b, itemSize)) return false;
+        out = itemSize == 4 ? readLE32(b) : readLE16(b);
+        return out < itemLimit;
+    };
+    bool ok = true;
+    if (mPacked) {
+        for (u32 c = 0; c < cells && ok; ++c) {
+            u8 b[8];
+            ok = readExact(reader, b, 8);
+            mCount.push_back(readLE32(b));
+            mFirst.push_back(readLE32(b + 4));
+        }
+        u8 n[4];
+        ok = ok && readExact(reader, n, 4);
+        const u32 itemCount = ok ? readLE32(n) : 0;
+        for (u32 i = 0; i < itemCount && ok && itemSize; ++i) {
+            u32 item = 0;
+            ok = readItem(item);
+            mItems.push_back(item);
+        }
+        if (itemSize)
+            for (u32 c = 0; c < cells && ok; ++c) ok = u64{mFirst[c]} + mCount[c] <= mItems.size();
+    } else if (kind != ITEMS_NONE) {
+        // The cells come column by column; they take their places once all
+        // of them have arrived.
+        std::vector<std::vector<u32>> inFileOrder;
+        for (u32 c = 0; c < cells && ok; ++c) {
+            u8 n[4];
+            ok = readExact(reader, n, 4);
+            const u32 count = ok ? readLE32(n) : 0;
+            std::vector<u32>& list = inFileOrder.emplace_back();
+            for (u32 i = 0; i < count && ok; ++i) {
+                u32 item = 0;
+                ok = readItem(item);
+                list.push_back(item);
+            }
+        }
+        if (ok) {
+            mLists.resize(cells);
+            for (u32 x = 0; x < nx; ++x)
+                for (u32 z = 0; z < nz; ++z) mLists[x + z * nx] = std::move(inFileOrder[x * nz + z]);
+        }
+    }
+    if (!ok) {
+        release();
+        return false;
+    }
+    return true;
+}
+
+void cGridCollision::write(std::vector<u8>& out) const {
+    put32(out, kMagic);
+    put32(out, kVersion);
+    putF(out, mBounds.minpos.x);
+    putF(out, mBounds.minpos.y);
+    putF(out, mBounds.minpos.z);
+    putF(out, mBoundsW[0]);
+    putF(out, mBounds.maxpos.x);
+    putF(out, mBounds.maxpos.y);
+    putF(out, mBounds.maxpos.z);
+    putF(out, mBoundsW[1]);
+    u8 n[2];
+    writeLE16(n, mNx);
+    out.insert(out.end(), n, n + 2);
+    writeLE16(n, mNz);
+    out.insert(out.end(), n, n + 2);
+    out.push_back(mItemKind);
+    out.push_back(mPacked);
+    auto putItem = [&](u32 item) {
+        if (mItemKind == ITEMS_32) {
+            put32(out, item);
+        } else if (mItemKind == ITEMS_16) {
+            writeLE16(n, static_cast<u16>(item));
+            out.insert(out.end(), n, n + 2);
+        }
+    };
+    if (mPacked) {
+        for (size_t c = 0; c < mFirst.size(); ++c) {
+            put32(out, mCount[c]);
+            put32(out, mFirst[c]);
+        }
+        put32(out, static_cast<u32>(mItems.size()));
+        for (u32 item : mItems) putItem(item);
+    } else if (mItemKind != ITEMS_NONE) {
+        for (u32 x = 0; x < mNx; ++x)
+            for (u32 z = 0; z < mNz; ++z) {
+                const std::vector<u32>& list = mLists[x + z * mNx];
+                put32(out, static_cast<u32>(list.size()));
+                for (u32 item : list) putItem(item);
+            }
+    }
+}
+
+const u32* cGridCollision::getCellItems(u32 x, u32 z, u32& count) const {
+    count = 0;
+    if (!mPacked || x >= mNx || z >= mNz || mItemKind == ITEMS_NONE) return nullptr;
+    const u32 at = x + z * mNx;
+    count = mCount[at];
+    return mItems.data() + mFirst[at];
+}
+
+// ---- Cell ranges ----
+
+void cGridCollision::getCellRange(const VxAABB& rel, s32& x0, s32& z0, s32& x1, s32& z1) const {
+    x0 = clampCell(cellOf(std::max(rel.minpos.x, 0.0f), mInvCellSize.x), mNx);
+    z0 = clampCell(cellOf(std::max(rel.minpos.z, 0.0f), mInvCellSize.z), mNz);
+    x1 = clampCell(cellOf(rel.maxpos.x, mInvCellSize.x), mNx);
+    z1 = clampCell(cellOf(rel.maxpos.z, mInvCellSize.z), mNz);
+}
+
+bool cGridCollision::getBoxCellRange(const VxAABB& box, s32& x0, s32& z0, s32& x1, s32& z1) const {
+    const VxAABB& b = mBounds;
+    if (!(box.minpos.x <= b.maxpos.x && b.minpos.x <= box.maxpos.x && box.minpos.y <= b.maxpos.y &&
+          b.minpos.y <= box.maxpos.y && box.minpos.z <= b.maxpos.z && b.minpos.z <= box.maxpos.z))
+        return false;
+    getCellRange({vxSub(box.minpos, mOrigin), vxSub(box.maxpos, mOrigin)}, x0, z0, x1, z1);
+    return true;
+}
+
+// ---- Queries ----
+
+struct cGridCollision::Walk {
+    const cGridCollision& mGrid;
+    void* mpOwner;
+    ObjectCallback mCallback;
+    ItemCallback mItemCallback;
+    void* mpContext;
+    QueryStamp mStamp;
+    bool mFirst;
+
+    int cell(s32 x, s32 z) const {
+        if (x < 0 || z < 0 || x >= mGrid.mNx || z >= mGrid.mNz) return 0;
+        const u32 at = static_cast<u32>(x) + static_cast<u32>(z) * mGrid.mNx;
+        if (mGrid.mItemKind == ITEMS_NONE) return report(x, z, -1);
+        const u32* items;
+        u32 count;
+        if (mGrid.mPacked) {
+            items = mGrid.mItems.data() + mGrid.mFirst[at];
+            count = mGrid.mCount[at];
+        } else {
+            items = mGrid.mLists[at].data();
+            count = static_cast<u32>(mGrid.mLists[at].size());
+        }
+        int result = 0;
+        for (u32 i = 0; i < count; ++i) {
+            const int r = report(x, z, static_cast<s32>(items[i]));
+            if (mFirst && r) return r;
+            result |= r;
+        }
+        return result;
+    }
+
+    int report(s32 x, s32 z, s32 item) const {
+        return mItemCallback ? mItemCallback(mpOwner, x, z, item, mpContext, &mStamp)
+                             : mCallback(mpOwner, mpContext, item, &mStamp);
+    }
+
+    int range(s32 x0, s32 z0, s32 x1, s32 z1) const {
+        int result = 0;
+        for (s32 x = x0; x <= x1; ++x)
+            for (s32 z = z0; z <= z1; ++z) {
+                const int r = cell(x, z);
+                if (mFirst && r) return r;
+                result |= r;
+            }
+        return result;
+    }
+
+    // The cells the segment (relative to the grid's box) passes through.
+    int segment(const VxVector4& p0, const VxVector4& p1) const {
+        const cGridCollision& g = mGrid;
+        const f32 ix = g.mInvCellSize.x, iz = g.mInvCellSize.z;
+        s32 cx0 = cellOf(p0.x - g.mOrigin.x, ix), cz0 = cellOf(p0.z - g.mOrigin.z, iz);
+        s32 cx1 = cellOf(p1.x - g.mOrigin.x, ix), cz1 = cellOf(p1.z - g.mOrigin.z, iz);
+        if (cx0 == cx1 || cz0 == cz1) {
+            cx0 = clampCell(cx0, g.mNx);
+            cx1 = clampCell(cx1, g.mNx);
+            cz0 = clampCell(cz0, g.mNz);
+            cz1 = clampCell(cz1, g.mNz);
+            return range(std::min(cx0, cx1), std::min(cz0, cz1), std::max(cx0, cx1), std::max(cz0, cz1));
+        }
+        VxVector4 entry, exit;
+        if (!clipSegmentToRectXZ(p0, p1, g.mBounds.minpos, g.mBounds.maxpos, entry)) return 0;
+        if (!clipSegmentToRectXZ(p1, p0, g.mBounds.minpos, g.mBounds.maxpos, exit)) exit = p1;
+        s32 x = clampCell(cellOf(entry.x - g.mOrigin.x, ix), g.mNx);
+        s32 z = clampCell(cellOf(entry.z - g.mOrigin.z, iz), g.mNz);
+        const s32 ex = clampCell(cellOf(exit.x - g.mOrigin.x, ix), g.mNx);
+        const s32 ez = clampCell(cellOf(exit.z - g.mOrigin.z, iz), g.mNz);
+        // Step from cell border to cell border along the segment.
+        const f32 dx = exit.x - entry.x, dz = exit.z - entry.z;
+        const s32 sx = ex > x ? 1 : (ex < x ? -1 : 0), sz = ez > z ? 1 : (ez < z ? -1 : 0);
+        auto border = [&](s32 c, s32 step, f32 size, f32 origin, f32 start, f32 delta) {
+            if (step == 0 || delta == 0.0f) return kVxFloatMax;
+            const f32 line = origin + static_cast<f32>(step > 0 ? c + 1 : c) * size;
+            return (line - start) / delta;
+        };
+        f32 tx = border(x, sx, g.mCellSize.x, g.mOrigin.x, entry.x, dx);
+        f32 tz = border(z, sz, g.mCellSize.z, g.mOrigin.z, entry.z, dz);
+        const f32 stepX = sx && dx != 0.0f ? std::fabs(g.mCellSize.x / dx) : kVxFloatMax;
+        const f32 stepZ = sz && dz != 0.0f ? std::fabs(g.mCellSize.z / dz) : kVxFloatMax;
+        int result = 0;
+        const u32 limit = u32{g.mNx} + g.mNz + 2;
+        for (u32 n = 0; n < limit; ++n) {
+            result |= cell(x, z);
+            if (x == ex && z == ez) break;
+            if (tx <= tz && x != ex) {
+                x += sx;
+                tx += stepX;
+            } else if (z != ez) {
+                z += sz;
+                tz += stepZ;
+            } else {
+                x += sx;
+                tx += stepX;
+            }
+        }
+        return result;
+    }
+};
+
+int cGridCollision::query(const VxGeometry* shape, void* owner, ObjectCallback callback, ItemCallback itemCallback,
+                          void* context, s32 threadSlot, bool first) const {
+    if (!shape || (!callback && !itemCallback) || mNx == 0 || mNz == 0) return 0;
+    const u32 type = shape->mType;
+    if (type != 2 && type != 3 && type != 7 && type != 21) return 0;
+    s32 x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+    if (type == 7 && !getBoxCellRange(static_cast<const VxGeomAABB*>(shape)->mAABB, x0, z0, x1, z1)) return 0;
+    const s32 slot = threadSlot < 0 ? getThreadSlot() : threadSlot;
+    const u32 s = static_cast<u32>(slot) % kCollisionThreadSlotCount;
+    const s32 depth = mDepth[s] & 1;
+    Walk walk{*this, owner, callback, itemCallback, context, {++mStamps[s][depth], slot, depth}, first};
+    ++mDepth[s];
+    int result = 0;
+    switch (type) {
+        case 7: result = walk.range(x0, z0, x1, z1); break;
+        case 21: {
+            const VxRayY& r = static_cast<const VxGeomRayY*>(shape)->mRayY;
+            if (r.mFromX >= mBounds.minpos.x && r.mFromX <= mBounds.maxpos.x && r.mFromZ >= mBounds.minpos.z &&
+                r.mFromZ <= mBounds.maxpos.z)
+                result = walk.cell(cellOf(r.mFromX - mBounds.minpos.x, mInvCellSize.x),
+                                   cellOf(r.mFromZ - mBounds.minpos.z, mInvCellSize.z));
+            break;
+        }
+        case 2: {
+            const VxLineSegment& seg = static_cast<const VxGeomLineSegment*>(shape)->mLineSegment;
+            result = walk.segment(vxXYZ(seg.p0), vxXYZ(seg.p1));
+            break;
+        }
+        case 3: {
+            const VxRay& ray = static_cast<const VxGeomRay*>(shape)->mRay;
+            f32 t = 0.0f;
+            if (!intersectAABBRay(mBounds, ray, &t)) break;
+            const VxVector4 o = vxXYZ(ray.from), d = vxXYZ(ray.dir);
+            const bool inside = o.x >= mBounds.minpos.x && o.x <= mBounds.maxpos.x && o.y >= mBounds.minpos.y &&
+                o.y <= mBounds.maxpos.y && o.z >= mBounds.minpos.z && o.z <= mBounds.maxpos.z;
+            if (inside) {
+                result = walk.segment(o, vxAdd(o, vxScale(d, t)));
+            } else {
+                const VxVector4 e = vxAdd(o, vxScale(d, t));
+                const VxRay again{vxAdd(e, d), d};
+                f32 t2 = 0.0f;
+                intersectAABBRay(mBounds, again, &t2);
+                result = walk.segment(e, vxAdd(again.from, vxScale(d, t2)));
+            }
+            break;
+        }
+    }
+    --mDepth[s];
+    return result;
+}
+
+int cGridCollision::queryObjects(const VxGeometry* shape, void* owner, ObjectCallback callback, void* context,
+                                 s32 threadSlot) const {
+    return query(shape, owner, callback, nullptr, context, threadSlot, false);
+}
+
+int cGridCollision::queryDirect(const VxGeometry* shape, void* userData, ItemCallback callback, void* context,
+                                s32 threadSlot) const {
+    return query(shape, userData, nullptr, callback, context, threadSlot, false);
+}
+
+int cGridCollision::queryObjectsFirst(const VxGeometry* shape, void* owner, ObjectCallback callback, void* context,
+                                      s32 threadSlot) const {
+    return query(shape, owner, callback, nullptr, context, threadSlot, true);
+}

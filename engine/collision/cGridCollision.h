@@ -1,0 +1,117 @@
+#pragma once
+// A uniform grid over the X-Z plane of a box whose cells list item numbers
+// (primitives, parts, quads of whoever owns the grid). A query hands every
+// item of every cell that a segment, ray, box or vertical ray touches to
+// the owner's callback; the owner makes the exact test. Items that span
+// several cells keep a stamp per thread slot and nesting depth (a grid
+// item) so that they can report themselves once per query.
+//
+// Read-only once built or read: any number of threads may query it, each
+// touching only its own slot's stamp and depth entries. A thread may nest
+// two queries on one grid.
+
+#include <vector>
+
+#include "engine/base/VxTypes.h"
+#include "engine/collision/CollisionThreadSlot.h"
+#include "engine/math/VxShape.h"
+
+class VxGeometry;
+class VxStreamReader;
+
+class cGridCollision {
+public:
+    static constexpr u32 kMagic = 0x6f637267;  // "grco"
+    static constexpr u32 kVersion = 0x77c09c94;
+    static constexpr u32 kNesting = 2;
+
+    enum ItemKind : u8 { ITEMS_32 = 0, ITEMS_16 = 1, ITEMS_NONE = 2 };
+
+    // Handed to the callbacks with each item.
+    struct QueryStamp {
+        s32 mStamp;
+        s32 mSlot;
+        s32 mDepth;
+    };
+    // The record owners keep per item: its box, an identifier and the last
+    // stamp seen per thread slot and depth.
+    struct GridItem {
+        VxAABB mBox{};
+        s32 mId = -1;
+        s32 mStamps[kCollisionThreadSlotCount][kNesting] = {};
+        // True the first time the item is seen in the query of the stamp.
+        bool firstSeen(const QueryStamp& s) {
+            s32& seen = mStamps[static_cast<u32>(s.mSlot) % kCollisionThreadSlotCount][s.mDepth & 1];
+            if (seen == s.mStamp) return false;
+            seen = s.mStamp;
+            return true;
+        }
+    };
+
+    // (owner, context, item, stamp) for each item of a touched cell.
+    using ObjectCallback = int (*)(void* owner, void* context, s32 item, const QueryStamp* stamp);
+    // (userData, x, z, item, context, stamp): the same with the cell.
+    using ItemCallback = int (*)(void* userData, s32 x, s32 z, s32 item, void* context, const QueryStamp* stamp);
+
+    // Reads one block; false, with the grid empty, for a wrong magic or
+    // version, a short read, an item kind above 2, a packed cell whose
+    // entries lie outside the item array, or an item not below itemLimit.
+    bool read(VxStreamReader& reader, u32 itemLimit);
+    // An empty unpacked grid of nx × nz cells over the box.
+    void build(const VxAABB& bounds, u16 nx, u16 nz, u8 itemKind);
+    void pushItem(u32 x, u32 z, u32 item);
+    // The block as read (packed or not), appended to out.
+    void write(std::vector<u8>& out) const;
+    // The items of packed cell (x, z); null (count 0) outside the grid or
+    // for an unpacked grid.
+    const u32* getCellItems(u32 x, u32 z, u32& count) const;
+    void release();
+
+    // Every item of the cells the shape touches (segment, ray, box,
+    // vertical ray): the OR of the results, or with the first-hit form the
+    // first non-zero one.
+    int queryObjects(const VxGeometry* shape, void* owner, ObjectCallback callback, void* context,
+                     s32 threadSlot = -1) const;
+    int queryObjectsFirst(const VxGeometry* shape, void* owner, ObjectCallback callback, void* context,
+                          s32 threadSlot = -1) const;
+    int queryDirect(const VxGeometry* shape, void* userData, ItemCallback callback, void* context,
+                    s32 threadSlot = -1) const;
+
+    // The cells a box (relative to the origin) covers, clamped to the grid.
+    void getCellRange(const VxAABB& rel, s32& x0, s32& z0, s32& x1, s32& z1) const;
+    bool getBoxCellRange(const VxAABB& box, s32& x0, s32& z0, s32& x1, s32& z1) const;
+
+    u16 getColumns() const { return mNx; }
+    u16 getRows() const { return mNz; }
+    u8 getItemKind() const { return mItemKind; }
+    bool isPacked() const { return mPacked != 0; }
+    // Bytes of the packed cells and items as the file holds them.
+    u32 getPackedBytes() const;
+    const VxAABB& getBounds() const { return mBounds; }
+    s32 getDepth(s32 slot) const { return mDepth[static_cast<u32>(slot) % kCollisionThreadSlotCount]; }
+
+private:
+    struct Walk;
+    // Bounds, sizes and item kind; no cells.
+    void setUp(const VxAABB& bounds, u16 nx, u16 nz, u8 itemKind);
+    int query(const VxGeometry* shape, void* owner, ObjectCallback callback, ItemCallback itemCallback, void* context,
+              s32 threadSlot, bool first) const;
+
+    VxAABB mBounds{};
+    f32 mBoundsW[2] = {0, 0};  // the w words of the stored bounds, written back as read
+    VxVector4 mCellSize{1, 1, 1, 0};
+    VxVector4 mInvCellSize{1, 1, 1, 0};
+    VxVector4 mOrigin{0, 0, 0, 0};
+    u16 mNx = 0;
+    u16 mNz = 0;
+    u8 mItemKind = ITEMS_32;
+    u8 mPacked = 0;
+    // Cell (x, z) is entry x + z · nx: its items start at mFirst and count mCount.
+    std::vector<u32> mFirst;
+    std::vector<u32> mCount;
+    std::vector<u32> mItems;
+    // Unpacked grids: the items per cell.
+    std::vector<std::vector<u32>> mLists;
+    mutable s32 mStamps[kCollisionThreadSlotCount][kNesting] = {};
+    mutable s32 mDepth[kCollisionThreadSlotCount] = {};
+};

@@ -1,0 +1,290 @@
+#include "engine/collision/rCollision.h"
+
+#include "engine/base/VxBytes.h"
+#include "engine/collision/CollisionBytes.h"
+#include "engine/collision/VxGeometry.h"
+#include "engine/core/VxStreamReader.h"
+
+VX_DTI_DEFINE(rCollision, cResource, 0);
+
+using namespace nCollisionBytes;
+
+namespace {
+
+bool isTree(u32 kind) { return kind == rCollision::STRUCTURE_TREE || kind == rCollision::STRUCTURE_TREE_ALT; }
+
+}  // namespace
+
+rCollision::rCollision() { mAttr = 22; }
+
+rCollision::~rCollision() { clearData(); }
+
+void rCollision::clearData() {
+    mHeader = Header{};
+    mParts.clear();
+    mPartTrees.clear();
+    mpTopTree.reset();
+    mPartGrids.clear();
+    mPartGridItems.clear();
+    mpTopGrid.reset();
+    mTopGridItems.clear();
+    mTriangles.clear();
+    mVertices.clear();
+    mAttributes.clear();
+    mPrimitives.clear();
+}
+
+bool rCollision::load(VxStream* stream) {
+    if (!stream) return false;
+    VxStreamReader reader(stream, 4096);
+    return read(reader);
+}
+
+bool rCollision::read(VxStreamReader& reader) {
+    clearData();
+    u8 h[kHeaderSize];
+    if (!readExact(reader, h, kHeaderSize)) return false;
+    if (h[0] != 'S' || h[1] != 'B' || h[2] != 'C') return false;
+    Header header;
+    header.mMagic = readLE32(h);
+    header.mVersion = readLE32(h + 4);
+    if (header.mVersion / 100 != kVersionDay) return false;
+    header.mTopKind = readLE32(h + 8);
+    header.mPartKind = readLE32(h + 12);
+    header.mPartCount = readLE16(h + 16);
+    header.mAttributeCount = readLE16(h + 18);
+    header.mPrimitiveCount = readLE32(h + 20);
+    header.mTriangleCount = readLE32(h + 24);
+    header.mVertexCount = readLE32(h + 28);
+    header.mReserved = readLE32(h + 32);
+    header.mBounds = {readVec3(h + 48), readVec3(h + 64)};
+    u8 r[4];
+    if (!readExact(reader, r, 4)) return false;
+    const u32 reserve = readLE32(r);
+
+    const u32 partCount = header.mPartCount;
+    std::vector<Part> parts(partCount);
+    for (u32 i = 0; i < partCount; ++i) {
+        u8 p[kPartSize];
+        if (!readExact(reader, p, kPartSize)) return false;
+        Part& part = parts[i];
+        part.mBox = {readVec3(p), readVec3(p + 16)};
+        part.mFirstPrimitive = readLE32(p + 44);
+        part.mPrimitiveCount = readLE16(p + 48);
+        part.mFirstTriangle = readLE32(p + 52);
+        part.mFirstVertex = readLE32(p + 60);
+        part.mpTree = nullptr;
+        part.mpGrid = nullptr;
+    }
+    u64 nodeBytes = 0;
+    std::vector<std::unique_ptr<cBVHCollision>> trees;
+    if (isTree(header.mPartKind)) {
+        trees.resize(partCount);
+        for (u32 i = 0; i < partCount; ++i) {
+            trees[i] = std::make_unique<cBVHCollision>();
+            if (!trees[i]->load(reader, parts[i].mPrimitiveCount)) return false;
+            parts[i].mpTree = trees[i].get();
+            nodeBytes += trees[i]->getNodeBytes();
+        }
+    }
+    std::vector<GridItems> partItems;
+    if (header.mPartKind == STRUCTURE_GRID) {
+        partItems.resize(partCount);
+        u64 gridded = 0;
+        for (u32 i = 0; i < partCount; ++i) {
+            if (!readGridItems(reader, parts[i].mPrimitiveCount, partItems[i])) return false;
+            gridded += parts[i].mPrimitiveCount;
+        }
+        // The grid parts share out the primitives between them.
+        if (gridded != header.mPrimitiveCount) return false;
+    }
+    std::unique_ptr<cBVHCollision> top;
+    GridItems topItems;
+    if (isTree(header.mTopKind)) {
+        top = std::make_unique<cBVHCollision>();
+        if (!top->load(reader, partCount)) return false;
+        nodeBytes += top->getNodeBytes();
+    } else if (header.mTopKind == STRUCTURE_GRID) {
+        if (!readGridItems(reader, partCount, topItems)) return false;
+    }
+
+    // Tables grow as their records arrive, so a file that claims more than
+    // it holds fails at its end without taking the memory it claims.
+    std::vector<Triangle> triangles;
+    for (u32 i = 0; i < header.mTriangleCount; ++i) {
+        u8 b[kTriangleSize];
+        if (!readExact(reader, b, kTriangleSize)) return false;
+        Triangle& t = triangles.emplace_back();
+        t.mNormal = readVec3(b);
+        for (u32 k = 0; k < 3; ++k) t.mVertex[k] = readLE16(b + 12 + 2 * k);
+        t.mAttribute = readLE16(b + 18);
+    }
+    std::vector<VxVector4> vertices;
+    for (u32 i = 0; i < header.mVertexCount; ++i) {
+        u8 b[kVertexSize];
+        if (!readExact(reader, b, kVertexSize)) return false;
+        vertices.push_back(readVec3(b));
+    }
+    std::vector<Attribute> attributes;
+    for (u32 i = 0; i < header.mAttributeCount; ++i) {
+        u8 b[kAttributeSize];
+        if (!readExact(reader, b, kAttributeSize)) return false;
+        attributes.push_back({readLE32(b)});
+    }
+    std::vector<Primitive> primitives;
+    for (u32 i = 0; i < header.mPrimitiveCount; ++i) {
+        u8 b[kPrimitiveSize];
+        if (!readExact(reader, b, kPrimitiveSize)) return false;
+        Primitive& p = primitives.emplace_back();
+        p.mTriangle[0] = readLE16(b);
+        p.mTriangle[1] = readLE16(b + 2);
+        p.mAttribute = readLE16(b + 8);
+    }
+
+    std::vector<std::unique_ptr<cGridCollision>> grids;
+    if (header.mPartKind == STRUCTURE_GRID) {
+        grids.resize(partCount);
+        for (u32 i = 0; i < partCount; ++i) {
+            grids[i] = std::make_unique<cGridCollision>();
+            if (!grids[i]->read(reader, parts[i].mPrimitiveCount)) return false;
+            parts[i].mpGrid = grids[i].get();
+            nodeBytes += grids[i]->getPackedBytes();
+        }
+    }
+    std::unique_ptr<cGridCollision> topGrid;
+    if (header.mTopKind == STRUCTURE_GRID) {
+        topGrid = std::make_unique<cGridCollision>();
+        if (!topGrid->read(reader, partCount)) return false;
+        nodeBytes += topGrid->getPackedBytes();
+    }
+    // The reserve names the bytes of the stored nodes and packed grids; a
+    // file that claims fewer than it holds is inconsistent.
+    if (nodeBytes > reserve) return false;
+
+    mHeader = header;
+    mParts = std::move(parts);
+    mPartTrees = std::move(trees);
+    mpTopTree = std::move(top);
+    mPartGrids = std::move(grids);
+    mPartGridItems = std::move(partItems);
+    mpTopGrid = std::move(topGrid);
+    mTopGridItems = std::move(topItems);
+    mTriangles = std::move(triangles);
+    mVertices = std::move(vertices);
+    mAttributes = std::move(attributes);
+    mPrimitives = std::move(primitives);
+    if (!checkTables()) {
+        clearData();
+        return false;
+    }
+    return true;
+}
+
+// Every reference between the tables lands inside its table, so that the
+// queries and hit records can follow them unchecked.
+bool rCollision::checkTables() const {
+    const u64 primitiveCount = mPrimitives.size();
+    const u64 triangleCount = mTriangles.size();
+    const u64 vertexCount = mVertices.size();
+    for (const Part& part : mParts) {
+        if (u64{part.mFirstPrimitive} + part.mPrimitiveCount > primitiveCount) return false;
+        for (u32 p = 0; p < part.mPrimitiveCount; ++p) {
+            const Primitive& prim = mPrimitives[part.mFirstPrimitive + p];
+            for (u32 k = 0; k < 2; ++k) {
+                if (k == 1 && prim.mTriangle[1] == kNoTriangle) continue;
+                const u64 t = u64{part.mFirstTriangle} + prim.mTriangle[k];
+                if (t >= triangleCount) return false;
+                const Triangle& tri = mTriangles[t];
+                if (tri.mAttribute >= mAttributes.size()) return false;
+                for (u16 v : tri.mVertex)
+                    if (u64{part.mFirstVertex} + v >= vertexCount) return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool rCollision::getPrimitiveTriangles(u32 part, u32 prim, const Triangle** first, const Triangle** second) const {
+    if (part >= mParts.size()) return false;
+    const Part& p = mParts[part];
+    if (prim >= p.mPrimitiveCount) return false;
+    const Primitive& r = mPrimitives[p.mFirstPrimitive + prim];
+    *first = &mTriangles[p.mFirstTriangle + r.mTriangle[0]];
+    *second = r.mTriangle[1] == kNoTriangle ? nullptr : &mTriangles[p.mFirstTriangle + r.mTriangle[1]];
+    return true;
+}
+
+bool rCollision::readGridItems(VxStreamReader& reader, u32 count, GridItems& out) {
+    out.clear();
+    for (u32 i = 0; i < count; ++i) {
+        u8 b[kGridItemSize];
+        if (!readExact(reader, b, kGridItemSize)) return false;
+        cGridCollision::GridItem item;
+        item.mBox = {readVec3(b), readVec3(b + 16)};
+        item.mId = static_cast<s32>(readLE32(b + 12));
+        out.push_back(item);
+    }
+    return true;
+}
+
+// Reports each item of the touched cells once per query, when its box
+// touches the shape.
+struct rCollision::GridWalk {
+    GridItems* mpItems;
+    const VxGeometry* mpShape;
+    cBVHCollision::Callback mCallback;
+    void* mpContext;
+    const void* mpQuery;
+
+    static int visit(void* owner, void*, s32 item, const cGridCollision::QueryStamp* stamp) {
+        auto* w = static_cast<GridWalk*>(owner);
+        if (item < 0 || static_cast<u32>(item) >= w->mpItems->size()) return 0;
+        cGridCollision::GridItem& it = (*w->mpItems)[static_cast<u32>(item)];
+        if (!it.firstSeen(*stamp)) return 0;
+        if (!collisionShapeTouchesBox(w->mpShape, it.mBox)) return 0;
+        return w->mCallback(w->mpContext, w->mpQuery, static_cast<u32>(item), nullptr);
+    }
+};
+
+int rCollision::queryGrid(const cGridCollision& grid, GridItems& items, const VxGeometry* shape, void* context,
+                          cBVHCollision::Callback callback, const void* query, bool first) const {
+    GridWalk walk{&items, shape, callback, context, query};
+    return first ? grid.queryObjectsFirst(shape, &walk, &GridWalk::visit, nullptr)
+                 : grid.queryObjects(shape, &walk, &GridWalk::visit, nullptr);
+}
+
+int rCollision::queryPartsFirst(const VxGeometry* shape, void* context, cBVHCollision::Callback callback,
+                                const void* query) const {
+    if (!shape || !callback) return 0;
+    if (mParts.size() == 1)
+        return collisionShapeTouchesBox(shape, mParts[0].mBox) ? callback(context, query, 0, nullptr) : 0;
+    if (mpTopTree) return mpTopTree->queryFirst(shape, context, callback, query);
+    return mpTopGrid ? queryGrid(*mpTopGrid, mTopGridItems, shape, context, callback, query, true) : 0;
+}
+
+int rCollision::queryParts(const VxGeometry* shape, void* context, cBVHCollision::Callback callback,
+                           const void* query) const {
+    if (!shape || !callback) return 0;
+    if (mParts.size() == 1)
+        return collisionShapeTouchesBox(shape, mParts[0].mBox) ? callback(context, query, 0, nullptr) : 0;
+    if (mpTopTree) return mpTopTree->query(shape, context, callback, query);
+    return mpTopGrid ? queryGrid(*mpTopGrid, mTopGridItems, shape, context, callback, query, false) : 0;
+}
+
+int rCollision::queryPartFirst(u32 part, const VxGeometry* shape, void* context, cBVHCollision::Callback callback,
+                               const void* query) const {
+    if (!shape || part >= mParts.size()) return 0;
+    if (mParts[part].mpTree) return mParts[part].mpTree->queryFirst(shape, context, callback, query);
+    if (mParts[part].mpGrid)
+        return queryGrid(*mParts[part].mpGrid, mPartGridItems[part], shape, context, callback, query, true);
+    return 0;
+}
+
+int rCollision::queryPart(u32 part, const VxGeometry* shape, void* context, cBVHCollision::Callback callback,
+                          const void* query) const {
+    if (!shape || part >= mParts.size()) return 0;
+    if (mParts[part].mpTree) return mParts[part].mpTree->query(shape, context, callback, query);
+    if (mParts[part].mpGrid)
+        return queryGrid(*mParts[part].mpGrid, mPartGridItems[part], shape, context, callback, query, false);
+    return 0;
+}

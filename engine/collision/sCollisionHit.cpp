@@ -1,0 +1,238 @@
+#include "engine/collision/sCollisionHit.h"
+
+#include <cstring>
+
+#include "engine/collision/sCollisionSystem.h"
+#include "engine/math/VxVectorOps.h"
+
+namespace sCollision {
+
+VX_DTI_DEFINE_NAMED(SbcInfoBase, "sCollision::SbcInfoBase", VxObject, 0);
+VX_DTI_DEFINE_NAMED(SbcInfo, "sCollision::SbcInfo", SbcInfoBase, 0);
+VX_DTI_DEFINE_NAMED(TriangleInfo, "sCollision::TriangleInfo", SbcInfo, 0);
+
+// ---- Base ----
+
+void SbcInfoBase::clear() {
+    mSbcIndex = -1;
+    mSbcIndex2 = -1;
+    mPartIndex = 0;
+    mTriangleIndex = 0;
+    mSubIndex = 0;
+    mDynamicObject = nullptr;
+    mHeightFieldIndex = -1;
+    mCellX = mCellZ = 0;
+    mCellTriangle = 0;
+    mGeometry = nullptr;
+    mGeometryElement = 0;
+    mGeometryHit = 0;
+}
+
+void SbcInfoBase::copyBaseImage(const SbcInfoBase& s) {
+    mSbcIndex = s.mSbcIndex;
+    mSbcIndex2 = s.mSbcIndex2;
+    mPartIndex = s.mPartIndex;
+    mTriangleIndex = s.mTriangleIndex;
+    mSubIndex = s.mSubIndex;
+    mDynamicObject = s.mDynamicObject;
+    mHeightFieldIndex = s.mHeightFieldIndex;
+    mCellX = s.mCellX;
+    mCellZ = s.mCellZ;
+    mCellTriangle = s.mCellTriangle;
+}
+
+void SbcInfoBase::copyFrom(const SbcInfoBase& s) {
+    copyBaseImage(s);
+    mGeometry = s.mGeometry;
+    mGeometryElement = s.mGeometryElement;
+    mGeometryHit = s.mGeometryHit;
+}
+
+// ---- SbcInfo ----
+
+void SbcInfo::clear() {
+    SbcInfoBase::clear();
+    mPartRecord = nullptr;
+    mTriangleRecord = nullptr;
+    mVertices = nullptr;
+    mAttribute = nullptr;
+    mElementIndex = 0;
+    mHasMatrix = 0;
+    mMatrixStill = 1;
+    mCurMatrix = mCurMatrixInv = mPrevMatrix = mPrevMatrixInv = nCollision::collisionIdentity();
+}
+
+void SbcInfo::copyFrom(const SbcInfo& s) {
+    SbcInfoBase::copyFrom(s);
+    mPartRecord = s.mPartRecord;
+    mTriangleRecord = s.mTriangleRecord;
+    mVertices = s.mVertices;
+    mAttribute = s.mAttribute;
+    mElementIndex = s.mElementIndex;
+    mHasMatrix = s.mHasMatrix;
+    mMatrixStill = s.mMatrixStill;
+    mCurMatrix = s.mCurMatrix;
+    mCurMatrixInv = s.mCurMatrixInv;
+    mPrevMatrix = s.mPrevMatrix;
+    mPrevMatrixInv = s.mPrevMatrixInv;
+}
+
+void SbcInfo::takeMatrices(const void* moveMatrix, u32 curSlot, u32 prevSlot) {
+    const auto* mm = static_cast<const nCollision::cScrCollisionMoveMatrix*>(moveMatrix);
+    if (!mm) return;
+    mHasMatrix = mm->mValid;
+    mMatrixStill = mm->mStill;
+    mCurMatrix = mm->getMatrix(curSlot);
+    mCurMatrixInv = mm->getInvMatrix(curSlot);
+    mPrevMatrix = mm->getMatrix(prevSlot);
+    mPrevMatrixInv = mm->getInvMatrix(prevSlot);
+}
+
+void SbcInfo::setSbcHit(s32 index, s32 part, u32 curSlot, u32 prevSlot) {
+    clear();
+    mSbcIndex = mSbcIndex2 = index;
+    mPartIndex = part;
+    System* system = getInstance();
+    const Sbc* s = system ? system->getSbc(index) : nullptr;
+    if (!s || part < 0) return;
+    const SbcParts* p = s->getPart(static_cast<u32>(part));
+    if (s->mpObject) {
+        mPartRecord = s->mpObject->getPart(static_cast<u32>(part));
+        if (mPartRecord) mVertices = s->mpObject->getVertices() + mPartRecord->mFirstVertex;
+    }
+    // A part with its own matrix moves by it; the others move with their
+    // object.
+    if (p && p->mMoveMatrix.mValid)
+        takeMatrices(&p->mMoveMatrix, curSlot, prevSlot);
+    else if (s->mMoveMatrix.mValid)
+        takeMatrices(&s->mMoveMatrix, curSlot, prevSlot);
+}
+
+void SbcInfo::setSbcPrimitiveHit(s32 index, u32 curSlot, u32 prevSlot) {
+    clear();
+    mSbcIndex = mSbcIndex2 = index;
+    System* system = getInstance();
+    if (const Sbc* s = system ? system->getSbc(index) : nullptr) takeMatrices(&s->mMoveMatrix, curSlot, prevSlot);
+}
+
+void SbcInfo::setHeightFieldHit(s32 heightField, s32 cellTriangle, s32 cellX, s32 cellZ) {
+    clear();
+    mHeightFieldIndex = heightField;
+    mCellTriangle = cellTriangle;
+    mCellX = cellX;
+    mCellZ = cellZ;
+    mHasMatrix = 0;
+    mMatrixStill = 1;
+}
+
+void SbcInfo::setPart(s32 part) {
+    mPartIndex = part;
+    mPartRecord = nullptr;
+    mVertices = nullptr;
+    mTriangleRecord = nullptr;
+    mAttribute = nullptr;
+    System* system = getInstance();
+    const Sbc* s = system ? system->getSbc(mSbcIndex) : nullptr;
+    if (!s || !s->mpObject || part < 0) return;
+    mPartRecord = s->mpObject->getPart(static_cast<u32>(part));
+    if (mPartRecord) mVertices = s->mpObject->getVertices() + mPartRecord->mFirstVertex;
+}
+
+namespace {
+
+const rCollisionHeightField* heightFieldOf(s32 index) {
+    System* system = getInstance();
+    const cSbcHeightField::cHeightField* entry = system ? system->getHeightField(index) : nullptr;
+    return entry ? entry->mpResource : nullptr;
+}
+
+}  // namespace
+
+u32 SbcInfo::getHitAttribute() const {
+    if (mHeightFieldIndex != -1) {
+        const rCollisionHeightField* field = heightFieldOf(mHeightFieldIndex);
+        return field && mCellX >= 0 && mCellZ >= 0
+            ? field->getAttributeWord(static_cast<u32>(mCellX), static_cast<u32>(mCellZ),
+                                      static_cast<u32>(mCellTriangle))
+            : System::kAllAttributes;
+    }
+    if (mPartRecord && mAttribute) return mAttribute->mWord;
+    return System::kAllAttributes;
+}
+
+bool SbcInfo::getHitTriangleLocal(VxVector4& a, VxVector4& b, VxVector4& c) const {
+    if (mHeightFieldIndex != -1) {
+        const rCollisionHeightField* field = heightFieldOf(mHeightFieldIndex);
+        VxVector4 t[3];
+        const s32 quad = field && mCellX >= 0 && mCellZ >= 0
+            ? field->getCellQuad(static_cast<u32>(mCellX), static_cast<u32>(mCellZ))
+            : -1;
+        if (quad < 0 || !field->getTriangle(t, static_cast<u32>(quad), static_cast<u32>(mCellTriangle))) return false;
+        a = t[0];
+        b = t[1];
+        c = t[2];
+        return true;
+    }
+    if (!mPartRecord || !mTriangleRecord || !mVertices) return false;
+    a = vxXYZ(mVertices[mTriangleRecord->mVertex[0]]);
+    b = vxXYZ(mVertices[mTriangleRecord->mVertex[1]]);
+    c = vxXYZ(mVertices[mTriangleRecord->mVertex[2]]);
+    return true;
+}
+
+bool SbcInfo::getHitTriangle(VxVector4& a, VxVector4& b, VxVector4& c) const {
+    if (!getHitTriangleLocal(a, b, c)) return false;
+    if (mHasMatrix) {
+        a = vxXYZ(vxTransformPoint(a, *mCurMatrix));
+        b = vxXYZ(vxTransformPoint(b, *mCurMatrix));
+        c = vxXYZ(vxTransformPoint(c, *mCurMatrix));
+    }
+    return true;
+}
+
+// ---- Hit lists ----
+
+namespace {
+constexpr u32 kImageFields = 8;  // the leading object word is not written
+}
+
+void writeHitImage(u8* out, const SbcInfoBase& h) {
+    const s32 head[5] = {h.mSbcIndex, h.mSbcIndex2, h.mPartIndex, h.mTriangleIndex, h.mSubIndex};
+    std::memcpy(out + kImageFields, head, sizeof head);
+    const u64 dynamic = reinterpret_cast<uintptr_t>(h.mDynamicObject);
+    std::memcpy(out + kImageFields + 20, &dynamic, 8);
+    const s32 tail[4] = {h.mHeightFieldIndex, h.mCellX, h.mCellZ, h.mCellTriangle};
+    std::memcpy(out + kImageFields + 28, tail, sizeof tail);
+}
+
+bool SbcInfoList::getEntry(s32 i, SbcInfoBase& out) const {
+    if (!mpEntries || i < 0 || i >= mCount) return false;
+    const u8* e = mpEntries + static_cast<u32>(i) * kEntrySize;
+    s32 head[5], tail[4];
+    u64 dynamic;
+    std::memcpy(head, e + kImageFields, sizeof head);
+    std::memcpy(&dynamic, e + kImageFields + 20, 8);
+    std::memcpy(tail, e + kImageFields + 28, sizeof tail);
+    out.clear();
+    out.mSbcIndex = head[0];
+    out.mSbcIndex2 = head[1];
+    out.mPartIndex = head[2];
+    out.mTriangleIndex = head[3];
+    out.mSubIndex = head[4];
+    out.mDynamicObject = reinterpret_cast<const void*>(static_cast<uintptr_t>(dynamic));
+    out.mHeightFieldIndex = tail[0];
+    out.mCellX = tail[1];
+    out.mCellZ = tail[2];
+    out.mCellTriangle = tail[3];
+    return true;
+}
+
+void SbcInfoList::release() {
+    System* system = getInstance();
+    if (!system) return;
+    system->getHitListPool().free(mpEntries);
+    mpEntries = nullptr;
+    mCount = 0;
+}
+
+}  // namespace sCollision

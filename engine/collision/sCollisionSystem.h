@@ -1,0 +1,260 @@
+#pragma once
+// The engine's collision system: one per program, created by the game's
+// main system and stepped each frame (preStep early, update after the unit
+// move pass, postStep before the frame is recorded). It keeps the
+// registered collision meshes and the broad phase over them, the contact
+// classification settings, per-thread work shapes, per-thread queues of
+// deferred move, reset and unregister requests, and the pool that hit
+// lists take their entries from; and it answers segment and shape queries
+// from any thread between its frame steps.
+//
+// Requests from job threads never touch the object table: each thread
+// appends to its own slot's queue and update applies them all on the
+// frame thread, in a fixed order.
+
+#include <atomic>
+#include <memory>
+
+#include "engine/collision/CollisionThreadSlot.h"
+#include "engine/collision/rCollisionHeightField.h"
+#include "engine/collision/sCollisionHit.h"
+#include "engine/collision/sCollisionHitListPool.h"
+#include "engine/collision/sCollisionParam.h"
+#include "engine/collision/sCollisionSbc.h"
+#include "engine/core/cSystem.h"
+
+class VxGeomConvex;
+class VxGeometry;
+
+namespace sCollision {
+
+class System;
+
+// The system that runs, or null.
+System* getInstance();
+
+// The construction parameters.
+class cSystemInitializeParam {
+public:
+    static constexpr u32 kGroups = cSbcArrayBP::kGroups;
+
+    cSystemInitializeParam();
+    void setLayerCount(u32 n) { mColliderLayerCount = n; }
+    // Entry i of each set's node reserves; 0 for i of 32 or more.
+    u32 getTreeNodeReserve(u32 set, u32 i) const { return set < 5 && i < kGroups ? mTreeNodeReserve[set][i] : 0; }
+
+    u32 mObjectCapacity = 256;
+    u32 mTreeNodeReserve[5][kGroups];
+    u32 mMoveQueueReserve = 0;
+    u32 mResetQueueReserve = 0;
+    u32 mRegisterQueueReserve = 0;
+    u32 mUnregisterQueueReserve = 0;
+    u32 mMoveAllQueueReserve = 0;
+    u32 mResetAllQueueReserve = 0;
+    u32 mColliderLayerCount = 8;
+};
+
+// The deferred requests.
+struct cSbcMoveReserveInfo {
+    Sbc* mpObject;
+    u32 mPart;
+    u8 mStill;
+    VxMatrix mMatrix;
+};
+struct cSbcMoveReserveInfoAll {
+    Sbc* mpObject;
+    u8 mStill;
+    VxMatrix mMatrix;
+};
+struct cSbcMoveResetReserveInfo {
+    Sbc* mpObject;
+    u32 mPart;
+};
+struct cSbcMoveResetReserveInfoAll {
+    Sbc* mpObject;
+};
+
+// One queue: an array per thread slot and a pending counter. A full slot
+// array grows by one entry; the capacity stays from frame to frame.
+template <class T>
+class RequestQueue {
+public:
+    struct Slot {
+        std::unique_ptr<T[]> mpData;
+        u32 mCount = 0;
+        u32 mCapacity = 0;
+    };
+    void reserve(u32 capacity);
+    void push(s32 slot, const T& request);
+    // Frees every slot's storage; counters to 0.
+    void clear();
+    const Slot& getSlot(u32 i) const { return mSlots[i]; }
+
+    Slot mSlots[kCollisionThreadSlotCount];
+    std::atomic<s32> mPending{0};
+};
+
+class System : public cSystem {
+    VX_DTI_DECLARE(System)
+
+public:
+    static constexpr u32 kAllAttributes = 0x3fffffffu;
+    static constexpr u32 kWorkShapes = 6;
+    static constexpr u32 kPoolRegion = 131072;
+    static constexpr u32 kPoolBlock = 16 * SbcInfoList::kEntrySize;
+
+    // Contact classes.
+    static constexpr int CONTACT_GROUND = 1;
+    static constexpr int CONTACT_SLOPE = 2;
+    static constexpr int CONTACT_WALL = 4;
+    static constexpr int CONTACT_CEILING = 8;
+    static constexpr int CONTACT_NONE = 16;
+    static constexpr int CONTACT_FORCED_GROUND = 0x81;
+    static constexpr int CONTACT_FORCED_SLOPE = 0x102;
+    static constexpr int CONTACT_FORCED_WALL = 0x204;
+    static constexpr int CONTACT_DYNAMIC = 0x20;
+
+    // Null parameters: the defaults. Installs the query service.
+    explicit System(const cSystemInitializeParam* param = nullptr);
+    ~System() override;
+
+    // "Show Model" and "Show Model Triangle": always false, setting ignored.
+    void registerProperties(VxPropertyList* list) override;
+    void reset() override;
+    // The frame's update: applies the queued requests.
+    void update() override;
+    void buildDebugMenu(VxPropertyList*) override {}
+    // Moves every registered object so that the world origin is newOrigin
+    // (a zero newOrigin adds offset to the origin instead).
+    void shiftOrigin(const VxVector4& offset, u32 extra) override;
+    void shiftOrigin(const VxVector4& offset, const VxVector4& newOrigin);
+    void preStep();
+    void postStep() {}
+
+    // Bits 0 to 29 shared, inverted when the words differ in bit 30.
+    static bool testAttributeMask(u32 a, const u32* b);
+
+    // ---- Contact classification ----
+    void setGroundAngle(f32 degrees);
+    void setWallAngle(f32 degrees);
+    void setCeilingAngle(f32 degrees);
+    int judgeSlope(u32 kind, f32 y) const;
+    int judgeContact(u32 kind, const VxVector4& normal, u32 attribute) const;
+
+    // ---- Registered objects ----
+    u32 getSbcNum() const { return mBroadPhase.getCount(); }
+    Sbc* getSbc(s32 index) const { return mBroadPhase.getAt(index); }
+    rCollision* getSbcObject(s32 index) const;
+    s32 registerSbc(rCollision* resource, s32 scrType, u8 groupIndex, bool allowDuplicate, u8 identityParts);
+    // Deferred; the object is skipped by queries at once.
+    void unregisterSbc(s32 index);
+    u32 getSbcScrType(s32 index) const;
+    void setSbcScrType(s32 index, u32 value);
+    u32 getSbcScrGroup(s32 index) const;
+    void setSbcScrGroup(u32 value, s32 index);
+    u8 getSbcScrGroupIndex(s32 index) const;
+    bool isSbcEnabled(s32 index) const;
+    void setSbcEnabled(s32 index, bool enabled);
+    void setSbcEnabled(bool enabled, s32 index) { setSbcEnabled(index, enabled); }
+    void setSbcOwner(const void* owner, s32 index);
+    void setSbcPartEnabled(s32 index, u32 part, u8 enabled);
+
+    // ---- Deferred and immediate moves ----
+    bool reserveMoveSbcPart(s32 index, u32 part, const VxMatrix& m, s32 still);
+    bool reserveMoveSbcPart(s32 index, u32 part, const VxVector4& pos, const VxVector4& rot, s32 still);
+    bool reserveMoveSbc(s32 index, const VxMatrix& m, s32 still);
+    bool reserveMoveSbc(s32 index, const VxVector4& pos, const VxVector4& rot, s32 still);
+    bool reserveResetSbcPart(s32 index, u32 part);
+    bool reserveResetSbc(s32 index);
+    bool moveSbcNow(s32 index, const VxMatrix* m, s32 still);
+    bool moveSbcPartNow(s32 index, u32 part, const VxMatrix* m, s32 still);
+    void applyReservedRequests();
+
+    // ---- Queries ----
+    // The nearest face the segment (start, end) hits among everything
+    // param allows: 0, or the contact code of the face.
+    s32 checkLineSegment(const VxVector4 segment[2], u8 mode, TriangleInfo* out, const Param& param);
+    // Only the faces of a list filled by checkShape (the full query when
+    // the list overflowed), or only the face a hit record names.
+    s32 checkLineSegmentInList(const VxVector4 segment[2], const SbcInfoList* list, u8 mode, TriangleInfo* out,
+                               const Param& param);
+    s32 checkLineSegmentOnHit(const VxVector4 segment[2], const SbcInfo* hit, u8 mode, TriangleInfo* out,
+                              const Param& param);
+    // Every face overlapping the shape (segment, sphere, capsule, box,
+    // oriented box) into the list; returns the entry count.
+    s32 checkShape(const VxGeomConvex& shape, SbcInfoList* list, const Param& param);
+
+    // A per-thread copy of the shape (number k, 0 to 5), moved by offset;
+    // valid until the same thread asks again for the same k and kind.
+    VxGeometry* getWorkShape(const VxGeomConvex& shape, u32 k, const VxVector4& offset);
+
+    // The registered height fields; an entry's index is its height-field
+    // index. Height fields take part in every segment query.
+    cSbcHeightField& getHeightFields() { return mHeightFields; }
+    cSbcHeightField::cHeightField* getHeightField(s32 index) const { return mHeightFields.get(index); }
+    u32 getHeightFieldNum() const { return mHeightFields.getNum(); }
+
+    HitListPool& getHitListPool() { return mHitListPool; }
+    cSbcArrayBP& getBroadPhase() { return mBroadPhase; }
+    u32 getCurMatrixSlot(s32 slot) const { return mCurMatrixSlot[static_cast<u32>(slot) % kCollisionThreadSlotCount]; }
+    u32 getPrevMatrixSlot(s32 slot) const {
+        return mPrevMatrixSlot[static_cast<u32>(slot) % kCollisionThreadSlotCount];
+    }
+    s32 getPendingMoves() const { return mMoveQueue.mPending.load(); }
+    s32 getPendingUnregisters() const { return mUnregisterQueue.mPending.load(); }
+    const RequestQueue<cSbcMoveReserveInfo>& getMoveQueue() const { return mMoveQueue; }
+
+    u32 mAttributeAll = kAllAttributes;
+    u8 mInPreStep = 0;
+    u8 mUpdated = 0;
+    u8 mResetDone = 1;
+    u8 mLockSteps = 0;
+    f32 mGroundAngle = 0, mWallAngle = 0, mCeilingAngle = 0;
+    f32 mGroundLimit = 0, mWallLimit = 0, mCeilingLimit = 0;
+    u32 mGroundAttrMask = 0;
+    u32 mSlopeAttrMask = 0x80000000u;
+    u32 mWallAttrMask = 0;
+    f32 mSettleTime = 0.0625f;
+    f32 mSettleTimeMoving = 0.001f;
+    f32 mUnusedTuning = 0.75f;
+    u32 mSlotWord[kCollisionThreadSlotCount] = {};
+    u32 mPrevMatrixSlot[kCollisionThreadSlotCount];
+    u32 mCurMatrixSlot[kCollisionThreadSlotCount] = {};
+    f32 mLongMoveLength = 15.0f;
+    f32 mDirectionCheckSq = 5.0f;
+    f32 mDirectionLimit = 0.001f;
+    f32 mDirectionLimitLong = 0.00001f;
+    u32 mUnusedWord = 1;
+    u32 mObjectCapacity = 256;
+    u8 mColliderStepEnabled = 1;
+    f32 mLongSegmentSq = 9000000.0f;
+    VxVector4 mOrigin{0, 0, 0, 0};
+
+private:
+    struct WorkShapes;
+    struct SegmentQuery;
+
+    bool getShowModel() const { return false; }
+    void setShowModel(bool) {}
+    bool validPart(s32 index, u32 part) const;
+    void lockedStep(void (System::*step)());
+    void runUpdate();
+    void runPreStep() {}
+    // The segment query's core over the objects the callback picks.
+    s32 finishSegment(SegmentQuery& q, TriangleInfo* out, const Param& param);
+
+    cSbcArrayBP mBroadPhase;
+    cSbcHeightField mHeightFields;
+    std::unique_ptr<WorkShapes> mpWorkShapes;
+    RequestQueue<cSbcMoveReserveInfo> mMoveQueue;
+    RequestQueue<cSbcMoveResetReserveInfo> mResetQueue;
+    RequestQueue<s32> mUnregisterQueue;
+    RequestQueue<cSbcMoveReserveInfoAll> mMoveAllQueue;
+    RequestQueue<cSbcMoveResetReserveInfoAll> mResetAllQueue;
+    HitListPool mHitListPool;
+};
+
+// The rows of a unit quaternion (x, y, z, w) and a position.
+VxMatrix collisionPoseMatrix(const VxVector4& pos, const VxVector4& rot);
+
+}  // namespace sCollision
