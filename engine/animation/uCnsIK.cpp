@@ -264,9 +264,9 @@ void uCnsIK::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_F32>(this, "Ground Level", &mGroundLevel);
     list->addMember<VX_TYPE_VECTOR3>(this, "Ground Normal", &mGroundNormal);
     list->addMember<VX_TYPE_F32>(this, "mGroundDistance", &mGroundDistance, VxProperty::ATTR_READONLY);
-    list->addMember<VX_TYPE_U32>(this, "CollisionType", &mCollisionParam.mGroupMask);
-    list->addMember<VX_TYPE_U32>(this, "CollisionFilter", &mCollisionParam.mHitMask);
-    list->addMember<VX_TYPE_U32>(this, "CollisionCheckGroupBit", &mCollisionParam.mSort);
+    list->addMember<VX_TYPE_U32>(this, "CollisionType", &mCollisionParam.mScrTypeMask);
+    list->addMember<VX_TYPE_U32>(this, "CollisionFilter", &mCollisionParam.mAttributeMask);
+    list->addMember<VX_TYPE_U32>(this, "CollisionCheckGroupBit", &mCollisionParam.mScrGroupMask);
 }
 
 void uCnsIK::uCnsJoint::registerProperties(VxPropertyList* list) {
@@ -623,7 +623,7 @@ s32 uCnsIK::checkGround(VxVector4* p, sCollision::TriangleInfo* hit) {
     mGroundDistance = mCheckGroundLengthLower * s;
     mGroundHit = sCollision::checkLineSegment(segment, 0, hit, mCollisionParam);
     if (mGroundHit != 0) {
-        const f32 hy = hit->mPos.y;
+        const f32 hy = hit->mHitPos.y;
         if (mGroundDistAdapt && !mManipulateEffectorPos) {
             mGroundDistance = std::fmax(0.0f, p->y - heel - modelY);
             p->y = hy + mGroundDistance + heel;
@@ -633,7 +633,7 @@ s32 uCnsIK::checkGround(VxVector4* p, sCollision::TriangleInfo* hit) {
             mGroundDistance = std::fmax(0.0f, p->y - heel - hy);
         }
         if (touch < mGroundDistance) return 0;
-        mGroundNormal = unit3({hit->mNormal.x, hit->mNormal.y, hit->mNormal.z, 0.0f});
+        mGroundNormal = unit3({hit->mPlane.x, hit->mPlane.y, hit->mPlane.z, 0.0f});
         if (mGroundDistance == 0.0f) {
             p->y = hy + heel;
             return 1;
@@ -648,8 +648,8 @@ s32 uCnsIK::checkGround(VxVector4* p, sCollision::TriangleInfo* hit) {
     }
     if (touch < mGroundDistance) return 0;
     mGroundHit = 1;
-    hit->mNormal = mGroundNormal;
-    hit->mPos = {p->x, mGroundLevel, p->z, 0.0f};
+    hit->mPlane = mGroundNormal;
+    hit->mHitPos = {p->x, mGroundLevel, p->z, 0.0f};
     if (mGroundDistance == 0.0f) {
         p->y = mGroundLevel + heel;
         return 1;

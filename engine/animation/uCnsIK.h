@@ -16,6 +16,7 @@
 // uConstraint; the solve allocates nothing.
 
 #include "engine/animation/uConstraint.h"
+#include "engine/collision/sCollisionHit.h"
 #include "engine/collision/sCollisionParam.h"
 #include "engine/collision/sCollisionQuery.h"
 
@@ -189,7 +190,7 @@ public:
     VxVector4 mTransScale{1, 1, 1, 0};
     VxVector4 mCenterPosOffset{0, 0, 0, 0};
     s32 mCenterRefJntNo = -1;
-    sCollision::Param mCollisionParam{0x7fffffffu, 0x3fffffffu, 0, 0, 10.0f, 0, 1, 1, 0.0f, 1};
+    sCollision::Param mCollisionParam{0x7fffffffu, 0x3fffffffu, 0, 0, 10, 0, 1, 1, 0, 1};
     f32 mRootBendWeightNear = 0.5f;
     f32 mRootBendWeightFar = 0.5f;
     f32 mRootBendDistNear = 0.0f;

@@ -122,7 +122,7 @@ void uCnsTinyIK::bindResource(cResource* resource) {
     mCollisionMode = r.mCollisionMode;
     mGroundOffset = r.mGroundOffset, mGroundBlendDist = r.mGroundBlendDist;
     mCheckGroundLengthUpper = r.mCheckGroundLengthUpper, mCheckGroundLengthLower = r.mCheckGroundLengthLower;
-    mColParam.mGroupMask = r.mColType, mColParam.mSort = r.mColGroup, mColParam.mHitMask = r.mColFilter;
+    mColParam.mScrTypeMask = r.mColType, mColParam.mScrGroupMask = r.mColGroup, mColParam.mAttributeMask = r.mColFilter;
     mCashTargetJntNo = static_cast<u32>(r.mCashTargetJntNo);
     mCashRange = r.mCashRange;
     update();
@@ -157,9 +157,9 @@ void uCnsTinyIK::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_CLASSREF>(this, "mpCashShareIK", &mpCashShareIK, VxProperty::ATTR_REFERENCE);
     list->addMember<VX_TYPE_U32>(this, "mCashTargetJntNo", &mCashTargetJntNo);
     list->addMember<VX_TYPE_F32>(this, "mCashRange", &mCashRange);
-    list->addMember<VX_TYPE_U32>(this, "col_type", &mColParam.mGroupMask);
-    list->addMember<VX_TYPE_U32>(this, "col_group", &mColParam.mSort);
-    list->addMember<VX_TYPE_U32>(this, "col_filter", &mColParam.mHitMask);
+    list->addMember<VX_TYPE_U32>(this, "col_type", &mColParam.mScrTypeMask);
+    list->addMember<VX_TYPE_U32>(this, "col_group", &mColParam.mScrGroupMask);
+    list->addMember<VX_TYPE_U32>(this, "col_filter", &mColParam.mAttributeMask);
 }
 
 u32 uCnsTinyIK::calcSideAxis(u32 dir, u32 up) {
@@ -383,12 +383,12 @@ u32 uCnsTinyIK::checkGround(VxVector4* t) {
     sCollision::TriangleInfo hit;
     if (sCollision::checkLineSegment(segment, 0, &hit, mColParam) == 0) return 0;
     if (mCollisionMode == 2) mGroundHit = hit;
-    mGroundDist = y0 - hit.mPos.y;
-    mGroundNormal = v3(hit.mNormal);
+    mGroundDist = y0 - hit.mHitPos.y;
+    mGroundNormal = v3(hit.mPlane);
     if (mGroundDist <= 0.0f) {
         mGroundState = 2;
         mGroundDist = 0.0f;
-        t->y = hit.mPos.y + off;
+        t->y = hit.mHitPos.y + off;
     } else if (mGroundDist < band) {
         mGroundState = 1;
     }

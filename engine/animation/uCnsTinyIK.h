@@ -11,6 +11,7 @@
 // the negative. Threads as uConstraint; no allocation per solve.
 
 #include "engine/animation/uConstraint.h"
+#include "engine/collision/sCollisionHit.h"
 #include "engine/collision/sCollisionParam.h"
 #include "engine/collision/sCollisionQuery.h"
 
@@ -97,7 +98,7 @@ public:
     f32 mGroundBlendDist = 10.0f;
     f32 mCheckGroundLengthUpper = 100.0f;
     f32 mCheckGroundLengthLower = 100.0f;
-    sCollision::Param mColParam{0x7fffffffu, 0x3fffffffu, 0, 0, 10.0f, 0, 1, 1, 0.0f, 1};
+    sCollision::Param mColParam{0x7fffffffu, 0x3fffffffu, 0, 0, 10, 0, 1, 1, 0, 1};
     u32 mCashTargetJntNo = 255;
     f32 mCashRange = 100.0f;
     VxVector4 mEffPos{0, 0, 0, 0};

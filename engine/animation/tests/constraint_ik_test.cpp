@@ -297,8 +297,8 @@ TEST(IKGround, SegmentTestUnderTheEffector) {
     gGround.checkLineSegment = [](const VxVector4 seg[2], u8, sCollision::TriangleInfo* out,
                                   const sCollision::Param&) -> s32 {
         if (seg[0].y < 0.0f || seg[1].y > 0.0f) return 0;
-        out->mPos = {seg[0].x, 0, seg[0].z, 0};
-        out->mNormal = {0, 2, 0, 0};
+        out->mHitPos = {seg[0].x, 0, seg[0].z, 0};
+        out->mPlane = {0, 2, 0, 0};
         return 1;
     };
     sCollision::setQueryService(&gGround);
@@ -336,8 +336,8 @@ TEST(IKJoint, EffectorFitsTheGround) {
     gGround.checkLineSegment = [](const VxVector4 seg[2], u8, sCollision::TriangleInfo* out,
                                   const sCollision::Param&) -> s32 {
         if (seg[0].y < 0.0f || seg[1].y > 0.0f) return 0;
-        out->mPos = {seg[0].x, 0, seg[0].z, 0};
-        out->mNormal = {0, 1, 0, 0};
+        out->mHitPos = {seg[0].x, 0, seg[0].z, 0};
+        out->mPlane = {0, 1, 0, 0};
         return 1;
     };
     sCollision::setQueryService(&gGround);
