@@ -238,7 +238,7 @@ u32 cParticleGenerator::thinEmitCount(u32 due) {
     } else if (due == 0) {
         out = 0;
     } else if (due <= mask) {
-        skip = (mQuality == 0 ? 3 : 1) - due;
+        skip = mQuality == 0 ? 3 - due : 1;
         out = 1;
     } else if (carry) {
         out = carry + (due >> shift);
@@ -463,11 +463,12 @@ void enterFade(cParticleGenerator::AppearFade* a, bool holdOn) {
     }
 }
 
+// Without a fade-out the particle keeps this step's alpha and dies on the
+// next one.
 bool startFadeOut(cParticleGenerator::AppearFade* a) {
     if (a->mFadeOut == 0) {
         a->mState = 4;
-        a->mAlpha = 0.0f;
-        return false;
+        return true;
     }
     a->mState = 3;
     a->mCounter = a->mFadeOut;
