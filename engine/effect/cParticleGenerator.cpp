@@ -12,6 +12,7 @@
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxSinTable.h"
 
 VX_DTI_DEFINE(cParticleManager, VxObject, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(cParticleGenerator, cParticleManager, VxDTI::ATTR_ABSTRACT);
@@ -102,7 +103,67 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
     }
     mSeed = static_cast<u16>(emitterSeed(a));
     mRandomIndex = mMotionRandomIndex = mSeed;
+    drawStartValues();
     return true;
+}
+
+void cParticleGenerator::drawStartValues() {
+    const u8* a = mpManagerParam;
+    if (!a) return;
+    auto ranged = [&](u32 at) { return randomFloat(&mRandomIndex) * readLEF32(a + at + 4) + readLEF32(a + at); };
+    mSizeRandom = ranged(0x40);
+    const f32 x = ranged(0x88), y = ranged(0x90), z = ranged(0x98);
+    mShapeScale = {x, y, z, 0.0f};
+}
+
+VxVector4 cParticleGenerator::computeEmitShapeOffset(u32 index, u32 kind, u32 n, const f32 P[6]) {
+    constexpr f32 kPi = 3.14159265f, kHalfPi = 1.57079633f, kTwoPi = 6.28318531f;
+    if (kind < 1 || kind > 8) return {0, 0, 0, 0};
+    f32 f;
+    if (n != 0) {
+        const u32 m = kind <= 3 ? n + 1 : n;
+        f = static_cast<f32>(index % m) / static_cast<f32>(n);
+    } else {
+        f = randomFloat(&mRandomIndex);
+    }
+    const f32 h = 2.0f * f - 1.0f;
+    f32 x = 0.0f, y = 0.0f, z = 0.0f;
+    switch (kind) {
+        case 1:
+        case 2:
+        case 3: {
+            const f32 r1 = randomFloat(&mRandomIndex), r2 = randomFloat(&mRandomIndex);
+            if (kind == 1) x = h * P[0], y = (2.0f * r1 - 1.0f) * P[2], z = (2.0f * r2 - 1.0f) * P[4];
+            if (kind == 2) y = h * P[2], x = (2.0f * r1 - 1.0f) * P[0], z = (2.0f * r2 - 1.0f) * P[4];
+            if (kind == 3) z = h * P[4], x = (2.0f * r1 - 1.0f) * P[0], y = (2.0f * r2 - 1.0f) * P[2];
+            break;
+        }
+        case 4:
+        case 5:
+        case 6: {
+            const f32 r1 = randomFloat(&mRandomIndex), r2 = randomFloat(&mRandomIndex);
+            const f32 v = 1.0f - tableSin(r1 * kHalfPi);
+            const f32 angle = kTwoPi * f;
+            const f32 c = tableCos(angle), s = tableSin(angle);
+            if (kind == 4) x = P[0] + r2 * P[1], y = (P[2] + v * P[3]) * c, z = (P[4] + v * P[5]) * s;
+            if (kind == 5) y = P[2] + r2 * P[3], x = (P[0] + v * P[1]) * s, z = (P[4] + v * P[5]) * c;
+            if (kind == 6) z = P[4] + r2 * P[5], x = (P[0] + v * P[1]) * c, y = (P[2] + v * P[3]) * s;
+            break;
+        }
+        default: {
+            const f32 p = kind == 7 ? kPi * f : kPi * f * 0.5f;
+            const f32 u = kTwoPi * randomFloat(&mRandomIndex);
+            const f32 sr = tableSin(randomFloat(&mRandomIndex) * kHalfPi);
+            const f32 t = kind == 7 ? 1.0f - sr : sr;
+            const f32 r3 = randomFloat(&mRandomIndex);
+            const f32 sp = tableSin(p);
+            x = (P[0] + t * P[1]) * tableSin(u) * sp;
+            y = tableCos(p) * (P[2] + r3 * P[3]);
+            z = (P[4] + t * P[5]) * tableCos(u) * sp;
+            break;
+        }
+    }
+    return {mShapeScale.x * x, mShapeScale.y * y, mShapeScale.z * z, 0.0f};
 }
 
 u32 cParticleGenerator::emitterSeed(const u8* a) const {
@@ -577,13 +638,23 @@ void cParticleGenerator::updateFrameFactors() {
 // ---- Births ----
 
 bool cParticleGenerator::initParticlePosition(ParticleRecord* p, ParticleMotion* m, EmitInfo* info) {
-    // Emitted at the frame's translation (local offset 0), without a
-    // direction.
-    const VxVector4 at{mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
+    // Emitted from the emitter's shape (or at the frame's translation),
+    // without a direction.
+    VxVector4 at{mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
+    const u8* a = mpManagerParam;
+    if (a && a[0x78] >= 1 && a[0x78] <= 8) {
+        f32 size[6];
+        for (u32 k = 0; k < 6; ++k) size[k] = readLEF32(a + 0x60 + 4 * k);
+        const VxVector4 offset = computeEmitShapeOffset(p->mSerial, a[0x78], readLE16(a + 0xA0), size);
+        at = vxTransformPoint(offset, mScaledMatrix);
+        at.w = 0.0f;
+        info->mOffset = offset;
+    } else {
+        info->mOffset = {0, 0, 0, 0};
+    }
     p->mPos[0] = p->mPos[1] = at;
     if (m) m->mDir = {0, 0, 0, 0};
     p->mDirFlags = mParticleFlagsInit;
-    info->mOffset = {0, 0, 0, 0};
     return true;
 }
 
@@ -791,6 +862,7 @@ void cParticleGenerator::restartParticles() {
     mRunFlags = (mRunFlags & 0x7FFFFFF8u) | RUN_ACTIVE;
     mEmitState = 0;
     mRandomIndex = mMotionRandomIndex = mSeed;
+    drawStartValues();
     if (mpManagerParam) resetEmission();
     releaseAllParticles();
     mFlags |= FLAG_ALIVE;

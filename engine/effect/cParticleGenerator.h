@@ -158,6 +158,14 @@ public:
     // base + entry mod (range + 1), base for range 0; one draw either way.
     u32 randomPick(u32* counter, u16 base, u16 range) const;
 
+    // A point in or on an analytic shape (kinds 1-3 boxes spread along X, Y
+    // or Z, 4-6 cylinders around X, Y or Z, 7 sphere, 8 hemisphere; others
+    // the zero vector), spread over a batch of n or at random for n 0, with
+    // the sizes as three (base, extra) pairs; scaled by mShapeScale.
+    VxVector4 computeEmitShapeOffset(u32 index, u32 kind, u32 n, const f32 size[6]);
+    // The per-start values: the size random and the shape scale.
+    void drawStartValues();
+
     // The count thinned by the quality level (a quarter at 0, a half at 1,
     // remainders carried, skipped steps after small counts).
     u32 thinEmitCount(u32 due);
@@ -249,6 +257,7 @@ public:
     VxVector4 mAxisScale{1, 1, 1, 0};
     f32 mSizeScale = 1.0f;
     f32 mSizeRandom = 1.0f;
+    VxVector4 mShapeScale{1, 1, 1, 0};
     f32 mBlendFraction = 1.0f;
     u32 mBlendFraction256 = 256;
 

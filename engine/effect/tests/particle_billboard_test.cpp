@@ -33,6 +33,8 @@ struct Spec {
     u32 schedule = 0;
     u32 lite = 0;
     f32 speed = 1.0f;
+    u8 shape = 0;
+    u16 batch = 0;
 };
 
 class BillboardTest : public EffectDrawFixture {
@@ -77,6 +79,11 @@ protected:
         put16(emitter, 0x4C, s.repeat);
         put16(emitter, 0x50, s.run);
         put16(emitter, 0x54, s.pause);
+        putF(emitter, 0x40, 1.0f);  // emitter scale
+        for (u32 at : {0x88u, 0x90u, 0x98u}) putF(emitter, at, 1.0f);  // shape scale
+        emitter[0x78] = s.shape;
+        putF(emitter, 0x60, 4.0f);  // box half size along X
+        put16(emitter, 0xA0, s.batch);
         Bytes p(0x1A0);
         put32(p, 4, 1);  // a depth key per quad
         put32(p, 0x0C, 5);
@@ -248,6 +255,19 @@ TEST_F(BillboardTest, QuadsAreRecordedAndDrawnOnTheDevice) {
     EXPECT_TRUE(drawFrame(0).of(Call::DrawIndexed).empty());
 }
 
+TEST_F(BillboardTest, BirthsSpreadOverTheEmitterShape) {
+    Spec s;
+    s.count = 3;
+    s.shape = 1;
+    s.batch = 2;
+    s.speed = 0.0f;
+    uEffect* e = play(s);
+    frame(e);
+    std::vector<f32> xs;
+    for (const auto* p : live(billboard(e))) xs.push_back(p->mPos[p->current()].x);
+    EXPECT_EQ(xs, (std::vector<f32>{-4.0f, 0.0f, 4.0f}));
+}
+
 TEST_F(BillboardTest, FullPoolAndTheLiteForm) {
     Spec s;
     s.capacity = 3;
@@ -359,6 +379,33 @@ TEST(ParticlePoolTest, PoolSizesAndRecordStrides) {
     EXPECT_EQ(g.mPoolSize, 4u * (32u + 96u + 48u));
 }
 
+TEST(ParticlePoolTest, EmitShapes) {
+    TestPool g(1);
+    // A box row of four spreads over five points and wraps.
+    const f32 box[6] = {4, 0, 0, 0, 0, 0};
+    const f32 xs[] = {-4, -2, 0, 2, 4, -4};
+    for (u32 i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(g.computeEmitShapeOffset(i, 1, 4, box).x, xs[i]) << i;
+    // A ring of four about Z: the quarter angles, no repeat of the seam.
+    const f32 ring[6] = {3, 0, 3, 0, 0, 0};
+    const f32 rx[] = {3, 0, -3, 0}, ry[] = {0, 3, 0, -3};
+    for (u32 i = 0; i < 4; ++i) {
+        const VxVector4 o = g.computeEmitShapeOffset(i, 6, 4, ring);
+        EXPECT_NEAR(o.x, rx[i], 1e-5f) << i;
+        EXPECT_NEAR(o.y, ry[i], 1e-5f) << i;
+        EXPECT_EQ(o.z, 0.0f);
+    }
+    // Without extras every sphere point lies on the ellipsoid of the radii.
+    const f32 sphere[6] = {2, 0, 3, 0, 4, 0};
+    for (u32 i = 0; i < 20; ++i) {
+        const VxVector4 o = g.computeEmitShapeOffset(i, 7, 0, sphere);
+        EXPECT_NEAR(o.x * o.x / 4.0f + o.y * o.y / 9.0f + o.z * o.z / 16.0f, 1.0f, 2e-3f) << i;
+    }
+    // Kinds without a shape, and the shape scale.
+    EXPECT_EQ(g.computeEmitShapeOffset(0, 9, 4, box).x, 0.0f);
+    g.mShapeScale = {0.5f, 1, 1, 0};
+    EXPECT_FLOAT_EQ(g.computeEmitShapeOffset(0, 1, 4, box).x, -2.0f);
+}
+
 TEST(ParticlePoolTest, QualityThinning) {
     struct Case {
         u8 quality;
@@ -418,6 +465,74 @@ TEST(ParticlePoolTest, FadeEnvelope) {
     g.mMode &= ~cParticleGenerator::MODE_HOLD;
     EXPECT_TRUE(g.stepAppearFade(&a));  // no fade-out: this step's alpha once more
     EXPECT_FALSE(g.stepAppearFade(&a));
+}
+
+}  // namespace
+
+namespace {
+
+// The continuous schedule over a manager block of its own: runs, pauses,
+// repeats and the run-length progressions.
+class ScheduleTest : public ::testing::Test {
+protected:
+    struct Block {
+        u16 count = 1, repeat = 0, run = 0, runRange = 0, pause = 0;
+        f32 progression = 0.0f;
+    };
+    void SetUp() override { mFx = std::make_unique<sEffect>(); }
+    // Steps until `steps` are done; answers the emitting run lengths seen.
+    std::vector<u32> runs(const Block& b, u32 steps) {
+        mBlock.assign(192, 0);
+        put16(mBlock, 0x48, b.count);
+        put16(mBlock, 0x4C, b.repeat);
+        put16(mBlock, 0x50, b.run);
+        put16(mBlock, 0x52, b.runRange);
+        put16(mBlock, 0x54, b.pause);
+        putF(mBlock, 0x58, b.progression);
+        TestPool g(1);
+        g.mpManagerParam = mBlock.data();
+        g.resetEmission();
+        std::vector<u32> out;
+        u32 run = 0;
+        for (u32 i = 0; i < steps; ++i) {
+            if (g.scheduleContinuous()) {
+                ++run;
+            } else if (run) {
+                out.push_back(run);
+                run = 0;
+            }
+            // A pause of 0 joins runs: count the run ends by state.
+            if (g.mEmitState == 2 && run) {
+                out.push_back(run);
+                run = 0;
+            }
+        }
+        mState = g.mEmitState;
+        mEnded = (g.mRunFlags & cParticleGenerator::RUN_END) != 0;
+        return out;
+    }
+    std::unique_ptr<sEffect> mFx;
+    Bytes mBlock;
+    u8 mState = 0;
+    bool mEnded = false;
+};
+
+TEST_F(ScheduleTest, RunsRepeatsAndProgressions) {
+    // Three steps, a pause of two, three more, then the end.
+    EXPECT_EQ(runs({1, 2, 3, 0, 2, 0.0f}, 12), (std::vector<u32>{3, 3}));
+    EXPECT_EQ(mState, 5u);
+    EXPECT_TRUE(mEnded);
+    // Progression 1 over base 2, range 3: 2, 3, 4, 5, 5.
+    EXPECT_EQ(runs({1, 0, 2, 3, 0, 1.0f}, 19), (std::vector<u32>{2, 3, 4, 5, 5}));
+    // Progression -1: 5, 4, 3, 2, 2.
+    EXPECT_EQ(runs({1, 0, 2, 3, 0, -1.0f}, 16), (std::vector<u32>{5, 4, 3, 2, 2}));
+    EXPECT_FALSE(mEnded);
+}
+
+TEST_F(ScheduleTest, ARunLengthOfZeroWrapsTheCounter) {
+    const std::vector<u32> r = runs({1, 0, 0, 0, 0, 0.0f}, 70000);
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r.front(), 65536u);
 }
 
 }  // namespace
