@@ -31,6 +31,10 @@ struct QuadSnapshot {
     s32 mDepthKey;  // 0x7FFF: a key per quad; negative: nothing drawn
     s32 mShaderWordA;
     u32 mSubSteps;  // extra quads between two positions
+    // Pivot mode: the quad hangs from (mPivot[0], mPivot[1]) texels from the
+    // rectangle's top-left instead of its centre.
+    bool mPivotMode;
+    s32 mPivot[2];
 };
 
 // The texture rectangle: u0 | v0 << 16 and width | height << 16, in texels.
@@ -43,6 +47,22 @@ struct PatternRect {
 // bottom-left, bottom-right).
 void buildBillboardQuad(u8 out[4 * kQuadVertexSize], const ParticleRecord& p, const VxVector4& at, u32 colour,
                         const PatternRect& rect, const QuadSnapshot& snap);
+
+// The sized form: explicit width, height and pivot (in texels) travel as
+// 16-bit corner offsets, the angle unmasked in 16 bits; the centred form
+// when pivotMode is false.
+struct SizedQuad {
+    f32 mWidth;
+    f32 mHeight;
+    f32 mPivotX;
+    f32 mPivotY;
+    bool mPivotMode;
+};
+void buildSizedQuad(u8 out[4 * kQuadVertexSize], const ParticleRecord& p, const VxVector4& at, u32 colour,
+                    const PatternRect& rect, const QuadSnapshot& snap, const SizedQuad& sized);
+// One sized quad; answers whether it was recorded.
+bool writeSizedQuad(const ParticleRecord& p, cPrim* context, const VxMatrix& viewProjection, const VxVector4& at,
+                    const PatternRect& rect, const QuadSnapshot& snap, const SizedQuad& sized);
 
 // Depth of a point in the view-projection matrix, or a value outside 0-1
 // for a point behind the eye or beyond the far plane.

@@ -6,6 +6,10 @@
 // asks for the light form (its size, vertex-value and colour ignore their
 // tracks, it has no rotation track and a fixed extra value of 1).
 //
+// cParticleGeneratorSizeBillboard (generator type 20) draws each particle
+// with its own width and height, each animated by a track or a speed, and
+// a pivot given as a fraction of the size.
+//
 // A particle is born at the emitter with the start colour (or the colour
 // track), a size, an angle with a spin, an extra shader value with its
 // speed and a texture pattern; every step it moves by its motion kind,
@@ -16,6 +20,8 @@
 // at a time, never during a step.
 
 #include "engine/effect/ParticleKernels.h"
+
+class cPrim;
 #include "engine/effect/cParticleGenerator.h"
 
 class cParticleGeneratorBillboard : public cParticleGenerator {
@@ -77,6 +83,21 @@ protected:
     void initVertexValue(Particle* p);
     void updateVertexValue(Particle* p);
     f32 appearValue(const ParticleRecord* p) const { return *appearOf(p); }
+    // The birth colour: the colour track with a seed drawn for the particle,
+    // or the start colours; and its re-evaluation while the track is live.
+    u32 initBaseColor(ParticleRecord* p, u16* seed);
+    void refreshBaseColor(const ParticleRecord* p, u32* colour, u16 seed) const;
+    // The birth angle from the rotation track at the u32 field or the
+    // angle range, with the spin (or the live track's input) in *spin; the
+    // spin's sign is drawn when `randomSign` is set. Mirrored particles
+    // turn the other way.
+    f32 initAngle(ParticleRecord* p, u32 trackField, bool randomSign, f32* spin);
+    // The draw's primitive context, or null when nothing is to be drawn.
+    cPrim* beginDraw(cDraw* draw);
+    // The colour blended between the slots and scaled by the pass alpha (0
+    // alpha: not drawn), and the blended vertex value.
+    u32 blendedColor(const u32 colour[2], const ParticleRecord* p, u32 alpha) const;
+    s32 blendedValue(const ParticleRecord* p) const;
     f32 pf(u32 offset) const;
 
     bool mPrepared = false;
@@ -90,4 +111,40 @@ class cParticleGeneratorLiteBillboard : public cParticleGeneratorBillboard {
 
 public:
     void update() override;
+};
+
+class cParticleGeneratorSizeBillboard : public cParticleGeneratorBillboard {
+    VX_DTI_DECLARE(cParticleGeneratorSizeBillboard)
+
+public:
+    static constexpr u32 FLAG_WIDTH_SPEED = 0x2;
+    static constexpr u32 FLAG_HEIGHT_SPEED = 0x4;
+    static constexpr u32 FLAG_WIDTH_TRACK = 0x2000000;
+    static constexpr u32 FLAG_HEIGHT_TRACK = 0x4000000;
+    static constexpr u32 kSizeParamBytes = 0x1C0;
+
+    struct SizeParticle : ParticleRecord {
+        u8 mPatternState[16];
+        f32 mSizeRow[2][4];  // per slot: pivot x, pivot y, width, height
+        f32 mPatternPos[2];
+        u32 mColor[2];
+        f32 mAngle[2];
+        u32 mBaseColor;
+        u16 mColorSeed;
+        u16 mReserved;
+        f32 mSpin;
+        f32 mWidthSpeed;  // the width track's random input while it is live
+        f32 mHeightSpeed;
+    };
+
+    bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
+    bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
+    bool stepParticles() override;
+    void draw(cDraw* draw, u32 alpha, void* work) override;
+
+private:
+    bool stepSized(SizeParticle* p);
+    // Width (axis 0) or height (axis 1) at birth: the track or the range.
+    void initExtent(SizeParticle* p, u32 axis);
+    bool stepExtent(SizeParticle* p, u32 axis);
 };

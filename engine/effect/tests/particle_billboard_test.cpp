@@ -35,6 +35,9 @@ struct Spec {
     f32 speed = 1.0f;
     u8 shape = 0;
     u16 batch = 0;
+    u32 type = 0;  // 20: the sized form
+    f32 widthSpeed = 0.0f;
+    u32 drawFlags = 1;
 };
 
 class BillboardTest : public EffectDrawFixture {
@@ -84,8 +87,8 @@ protected:
         emitter[0x78] = s.shape;
         putF(emitter, 0x60, 4.0f);  // box half size along X
         put16(emitter, 0xA0, s.batch);
-        Bytes p(0x1A0);
-        put32(p, 4, 1);  // a depth key per quad
+        Bytes p(0x1C0);
+        put32(p, 4, s.drawFlags);  // 1: a depth key per quad
         put32(p, 0x0C, 5);
         putF(p, 0x20, 1.0f);  // vertex value
         putF(p, 0x28, 2.0f);  // size
@@ -97,6 +100,13 @@ protected:
         putF(p, 0x190, 1.0f);  // no spin damping
         putF(p, 0x180, 2.0f);  // extra value
         putF(p, 0x188, 0.5f);  // and its speed
+        if (s.type == 20) {
+            putF(p, 0x180, 300.0f);  // width
+            putF(p, 0x188, s.widthSpeed);
+            putF(p, 0x190, 40.0f);  // height
+            putF(p, 0x1A0, 0.5f);  // pivot fractions
+            putF(p, 0x1A4, 0.25f);
+        }
         Bytes c(20);
         put16(c, 4, 3);  // hold
         put16(c, 8, 2);  // fade out
@@ -105,7 +115,7 @@ protected:
         putF(d, 0x28, s.speed);
         putF(d, 0x40, 1.0f);  // speed factor per step
         const u32 e = b.block(emitter), pb = b.block(p), cb = b.block(c), db = b.block(d);
-        b.entry(0, word(e, 0), word(pb, 0), word(cb, (s.appear << 4) | s.schedule), word(db, 2) | (s.lite << 4));
+        b.entry(0, word(e, 0), word(pb, s.type), word(cb, (s.appear << 4) | s.schedule), word(db, 2) | (s.lite << 4));
         return b.file(0x100, 60.0f);
     }
 
@@ -266,6 +276,56 @@ TEST_F(BillboardTest, BirthsSpreadOverTheEmitterShape) {
     std::vector<f32> xs;
     for (const auto* p : live(billboard(e))) xs.push_back(p->mPos[p->current()].x);
     EXPECT_EQ(xs, (std::vector<f32>{-4.0f, 0.0f, 4.0f}));
+}
+
+TEST_F(BillboardTest, SizedQuadsCarryTheirWidthHeightAndPivot) {
+    Spec s;
+    s.type = 20;
+    s.widthSpeed = -100.0f;
+    uEffect* e = play(s);
+    auto* g = static_cast<cParticleGeneratorSizeBillboard*>(e->getGenerators());
+    EXPECT_EQ(std::string(g->getDTI()->getName()), "cParticleGeneratorSizeBillboard");
+    frame(e);
+    const auto* p = static_cast<const cParticleGeneratorSizeBillboard::SizeParticle*>(g->mpFirst);
+    ASSERT_NE(p, nullptr);
+    // Born at 300 wide and stepped once: 200; the pivot follows.
+    EXPECT_FLOAT_EQ(p->mSizeRow[p->current()][2], 200.0f);
+    EXPECT_FLOAT_EQ(p->mSizeRow[p->current()][0], 100.0f);
+    EXPECT_FLOAT_EQ(p->mSizeRow[p->current()][3], 40.0f);
+    EXPECT_FLOAT_EQ(p->mSizeRow[p->current()][1], 10.0f);
+    // The draw shows the previous step: 300 wide, corners -150 and +150.
+    const Frame f = drawFrame(0);
+    ASSERT_EQ(f.draws.size(), 1u);
+    const std::vector<u8> v = vertexBytes(f.draws[0], 4);
+    ASSERT_EQ(v.size(), 128u);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 26)), -150);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 32 + 26)), 150);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 28)), 20);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 64 + 28)), -20);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 30)), -128);
+    // Two more steps drive the width through 100 to 0: the first particle
+    // dies when its width reaches 0.
+    frame(e);
+    const u16 first = p->mSerial;
+    frame(e);
+    for (const ParticleRecord* r = g->mpFirst; r; r = r->mpNext) EXPECT_NE(r->mSerial, first);
+}
+
+TEST_F(BillboardTest, SizedPivotMode) {
+    Spec s;
+    s.type = 20;
+    s.drawFlags = 1 | (1u << 16);
+    uEffect* e = play(s);
+    frame(e);
+    const Frame f = drawFrame(0);
+    ASSERT_EQ(f.draws.size(), 1u);
+    const std::vector<u8> v = vertexBytes(f.draws[0], 4);
+    ASSERT_EQ(v.size(), 128u);
+    // Pivot (150, 10) of 300 x 40: left -150, right 150, top 10, bottom -30.
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 26)), -150);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 32 + 26)), 150);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 28)), 10);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 64 + 28)), -30);
 }
 
 TEST_F(BillboardTest, FullPoolAndTheLiteForm) {
