@@ -12,7 +12,7 @@
 #include "engine/render/primitive/sPrimitive.h"
 
 VX_DTI_DEFINE(cParticleGeneratorBillboard, cParticleGenerator, 0);
-VX_DTI_DEFINE(cParticleGeneratorLiteBillboard, cParticleGeneratorBillboard, 0);
+VX_DTI_DEFINE(cParticleGeneratorLiteBillboard, cParticleGenerator, 0);
 VX_DTI_DEFINE(cParticleGeneratorSizeBillboard, cParticleGeneratorBillboard, 0);
 
 namespace {
@@ -20,16 +20,16 @@ namespace {
 constexpr u32 kTargetSet = 17;
 }  // namespace
 
-f32 cParticleGeneratorBillboard::pf(u32 offset) const { return readLEF32(mpParticleParam + offset); }
+f32 cBillboardGeneratorBase::pf(u32 offset) const { return readLEF32(mpParticleParam + offset); }
 
-bool cParticleGeneratorBillboard::setup(uEffect* effect, u32 entry, u32 ordinal) {
+bool cBillboardGeneratorBase::setup(uEffect* effect, u32 entry, u32 ordinal) {
     if (!cParticleGenerator::setup(effect, entry, ordinal)) return false;
     // A particle block too short for the family cannot be read.
     if (!mpParticleParam || mpBodyEnd - mpParticleParam < static_cast<ptrdiff_t>(kParamBytes)) return false;
     return setupPool(sizeof(Particle), 0);
 }
 
-void cParticleGeneratorBillboard::update() {
+void cBillboardGeneratorBase::update() {
     if (!mpParticleParam) return;
     mVertexValueBase = pf(0x20);
     mVertexValueRange = pf(0x24);
@@ -40,18 +40,25 @@ void cParticleGeneratorBillboard::update() {
 }
 
 void cParticleGeneratorLiteBillboard::update() {
-    cParticleGeneratorBillboard::update();
+    cBillboardGeneratorBase::update();
     mDrawFlags |= DRAW_NO_TRACKS;
 }
 
-void cParticleGeneratorBillboard::restart() {
+void cBillboardGeneratorBase::restart() {
     cParticleGenerator::restart();
     restartParticles();
 }
 
 // ---- Birth ----
 
-u32 cParticleGeneratorBillboard::initBaseColor(ParticleRecord* p, u16* seed) {
+void cBillboardGeneratorBase::setParticleDrawState(ParticleRecord* p) const {
+    // The blend kind byte in bits 5-15; no texture flips without a pattern
+    // animation.
+    p->mDrawState = u32{mpParticleParam[3]} << 5;
+    p->mDrawState2 = 0;
+}
+
+u32 cBillboardGeneratorBase::initBaseColor(ParticleRecord* p, u16* seed) {
     const u8* colour =
         usesTracks() ? particleTrack(readLE16(mpParticleParam + 0x42), ParticleTrack::kColorKey) : nullptr;
     if (!colour) return pickEmitColor();
@@ -63,13 +70,13 @@ u32 cParticleGeneratorBillboard::initBaseColor(ParticleRecord* p, u16* seed) {
     return out;
 }
 
-void cParticleGeneratorBillboard::refreshBaseColor(const ParticleRecord* p, u32* colour, u16 seed) const {
+void cBillboardGeneratorBase::refreshBaseColor(const ParticleRecord* p, u32* colour, u16 seed) const {
     if (!(p->mFlags & FLAG_COLOR_TRACK)) return;
     if (const u8* track = particleTrack(readLE16(mpParticleParam + 0x42), ParticleTrack::kColorKey))
         ParticleTrack::evaluateColorTrack(colour, track, selectTrackInput(track, p), seed);
 }
 
-f32 cParticleGeneratorBillboard::initAngle(ParticleRecord* p, u32 trackField, bool randomSign, f32* spin) {
+f32 cBillboardGeneratorBase::initAngle(ParticleRecord* p, u32 trackField, bool randomSign, f32* spin) {
     f32 angle;
     const u8* rotation =
         usesTracks() ? particleTrack(readLE32(mpParticleParam + trackField), ParticleTrack::kScalarKey) : nullptr;
@@ -100,7 +107,7 @@ f32 cParticleGeneratorBillboard::initAngle(ParticleRecord* p, u32 trackField, bo
     return angle;
 }
 
-void cParticleGeneratorBillboard::initVertexValue(Particle* p) {
+void cBillboardGeneratorBase::initVertexValue(Particle* p) {
     f32 value;
     const u8* track =
         usesTracks() ? particleTrack(readLE16(mpParticleParam + 0x38), ParticleTrack::kScalarKey) : nullptr;
@@ -117,7 +124,7 @@ void cParticleGeneratorBillboard::initVertexValue(Particle* p) {
     p->mVertexValue[0] = p->mVertexValue[1] = static_cast<s32>(value * 256.0f);
 }
 
-void cParticleGeneratorBillboard::updateVertexValue(Particle* p) {
+void cBillboardGeneratorBase::updateVertexValue(Particle* p) {
     if (p->mFlags & FLAG_VERTEX_TRACK) {
         if (const u8* track = particleTrack(readLE16(mpParticleParam + 0x38), ParticleTrack::kScalarKey)) {
             const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), p->mVertexValueInput);
@@ -127,7 +134,7 @@ void cParticleGeneratorBillboard::updateVertexValue(Particle* p) {
     p->mVertexValue[p->current()] = static_cast<s32>(p->mVertexValueF * 256.0f);
 }
 
-f32 cParticleGeneratorBillboard::initParticleSize(Particle* p, f32 minimum) {
+f32 cBillboardGeneratorBase::initParticleSize(Particle* p, f32 minimum) {
     f32 size, speed = 0.0f;
     bool drewSpeed = true;
     const u8* track =
@@ -156,7 +163,7 @@ f32 cParticleGeneratorBillboard::initParticleSize(Particle* p, f32 minimum) {
     return size;
 }
 
-bool cParticleGeneratorBillboard::stepParticleSize(Particle* p, f32 minimum) {
+bool cBillboardGeneratorBase::stepParticleSize(Particle* p, f32 minimum) {
     if (p->mFlags & FLAG_SIZE_TRACK) {
         if (const u8* track = particleTrack(readLE16(mpParticleParam + 0x3A), ParticleTrack::kScalarKey)) {
             const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), p->mSizeSpeed);
@@ -176,14 +183,13 @@ bool cParticleGeneratorBillboard::stepParticleSize(Particle* p, f32 minimum) {
     return ok;
 }
 
-bool cParticleGeneratorBillboard::emitParticle(ParticleRecord* record, EmitInfo* info) {
+bool cBillboardGeneratorBase::emitParticle(ParticleRecord* record, EmitInfo* info) {
     if (!cParticleGenerator::emitParticle(record, info)) return false;
     auto* p = static_cast<Particle*>(record);
     const u8* P = mpParticleParam;
     std::memset(p->mPatternState, 0, sizeof p->mPatternState);
     p->mPatternInput = 0.0f;
-    p->mDrawState = 0;
-    p->mDrawState2 = 0;
+    setParticleDrawState(p);
     initVertexValue(p);
     p->mBaseColor = initBaseColor(p, &p->mColorSeed);
     p->mColor[0] = p->mColor[1] = applyAppearFade(p->mBaseColor, info->mUserValue);
@@ -211,7 +217,7 @@ bool cParticleGeneratorBillboard::emitParticle(ParticleRecord* record, EmitInfo*
 
 // ---- Step ----
 
-bool cParticleGeneratorBillboard::stepParticle(Particle* p) {
+bool cBillboardGeneratorBase::stepParticle(Particle* p) {
     const u8* P = mpParticleParam;
     const u32 cur = p->current(), prev = p->previous();
     p->mQuadRow[cur][3] = p->mQuadRow[prev][3];
@@ -246,7 +252,7 @@ bool cParticleGeneratorBillboard::stepParticle(Particle* p) {
     return true;
 }
 
-bool cParticleGeneratorBillboard::stepParticles() {
+bool cBillboardGeneratorBase::stepParticles() {
     if (!moveParticles()) return false;
     for (ParticleRecord* p = mpFirst; p;) {
         if (stepParticle(static_cast<Particle*>(p)))
@@ -259,25 +265,25 @@ bool cParticleGeneratorBillboard::stepParticles() {
 
 // ---- Draw ----
 
-cPrim* cParticleGeneratorBillboard::beginDraw(cDraw* draw) {
+cPrim* cBillboardGeneratorBase::beginDraw(cDraw* draw) {
     mDrawnNum = 0;
     sPrimitive* prim = sPrimitive::getInstance();
     if (!prim || !mpFirst || !mpParticleParam || !draw) return nullptr;
     return prim->beginContext(draw, kTargetSet, this);
 }
 
-u32 cParticleGeneratorBillboard::blendedColor(const u32 colour[2], const ParticleRecord* p, u32 alpha) const {
+u32 cBillboardGeneratorBase::blendedColor(const u32 colour[2], const ParticleRecord* p, u32 alpha) const {
     const u32 c = ParticleTrack::blendColor8(colour[p->previous()], colour[p->current()], mBlendFraction256);
     const u32 a = ((c >> 24) * alpha) >> 8;
     return (c & 0x00FFFFFFu) | ((a > 255 ? 255u : a) << 24);
 }
 
-s32 cParticleGeneratorBillboard::blendedValue(const ParticleRecord* p) const {
+s32 cBillboardGeneratorBase::blendedValue(const ParticleRecord* p) const {
     const s32 v0 = p->mVertexValue[p->previous()], v1 = p->mVertexValue[p->current()];
     return v0 + static_cast<s32>((static_cast<s64>(v1 - v0) * static_cast<s64>(mBlendFraction256)) >> 8);
 }
 
-ParticleKernels::PatternRect cParticleGeneratorBillboard::patternRect(u32 row, u32 index) const {
+ParticleKernels::PatternRect cBillboardGeneratorBase::patternRect(u32 row, u32 index) const {
     const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
     const rEffectList::EntryResources* e = list ? list->getEntry(mEntryIndex) : nullptr;
     const rEffectAnim* anim = e ? e->mpEffectAnim : nullptr;
@@ -294,7 +300,7 @@ ParticleKernels::PatternRect cParticleGeneratorBillboard::patternRect(u32 row, u
     return {u32{readLE16(f)} | (u32{readLE16(f + 2)} << 16), u32{readLE16(f + 4)} | (u32{readLE16(f + 6)} << 16)};
 }
 
-void cParticleGeneratorBillboard::draw(cDraw* draw, u32 alpha, void*) {
+void cBillboardGeneratorBase::draw(cDraw* draw, u32 alpha, void*) {
     cPrim* c = beginDraw(draw);
     if (!c) return;
     const u8* P = mpParticleParam;
@@ -416,7 +422,7 @@ bool cParticleGeneratorSizeBillboard::emitParticle(ParticleRecord* record, EmitI
     auto* p = static_cast<SizeParticle*>(record);
     const u8* P = mpParticleParam;
     std::memset(p->mPatternState, 0, sizeof p->mPatternState);
-    p->mDrawState = p->mDrawState2 = 0;
+    setParticleDrawState(p);
     p->mSize[0] = p->mSize[1] = 1.0f;
     initVertexValue(reinterpret_cast<Particle*>(p));
     p->mBaseColor = initBaseColor(p, &p->mColorSeed);

@@ -24,9 +24,9 @@
 class cPrim;
 #include "engine/effect/cParticleGenerator.h"
 
-class cParticleGeneratorBillboard : public cParticleGenerator {
-    VX_DTI_DECLARE(cParticleGeneratorBillboard)
-
+// What the billboard classes share: the particle record, birth, step and
+// the quad draw. Not a class of its own in the registry.
+class cBillboardGeneratorBase : public cParticleGenerator {
 public:
     // Particle flags of the family.
     static constexpr u32 FLAG_SPIN = 0x1;
@@ -83,6 +83,8 @@ protected:
     void initVertexValue(Particle* p);
     void updateVertexValue(Particle* p);
     f32 appearValue(const ParticleRecord* p) const { return *appearOf(p); }
+    // The particle's draw record words: the block's blend kind.
+    void setParticleDrawState(ParticleRecord* p) const;
     // The birth colour: the colour track with a seed drawn for the particle,
     // or the start colours; and its re-evaluation while the track is live.
     u32 initBaseColor(ParticleRecord* p, u16* seed);
@@ -106,7 +108,11 @@ protected:
     u32 mDrawnNum = 0;
 };
 
-class cParticleGeneratorLiteBillboard : public cParticleGeneratorBillboard {
+class cParticleGeneratorBillboard : public cBillboardGeneratorBase {
+    VX_DTI_DECLARE(cParticleGeneratorBillboard)
+};
+
+class cParticleGeneratorLiteBillboard : public cBillboardGeneratorBase {
     VX_DTI_DECLARE(cParticleGeneratorLiteBillboard)
 
 public:

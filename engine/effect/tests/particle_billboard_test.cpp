@@ -90,6 +90,7 @@ protected:
         Bytes p(0x1C0);
         put32(p, 4, s.drawFlags);  // 1: a depth key per quad
         put32(p, 0x0C, 5);
+        p[3] = 6;  // blend kind
         putF(p, 0x20, 1.0f);  // vertex value
         putF(p, 0x28, 2.0f);  // size
         put32(p, 0x48, 0xFF204060u);
@@ -140,8 +141,8 @@ protected:
         e->movePassC();
         e->movePassB();
     }
-    static cParticleGeneratorBillboard* billboard(uEffect* e) {
-        return static_cast<cParticleGeneratorBillboard*>(e->getGenerators());
+    static cBillboardGeneratorBase* billboard(uEffect* e) {
+        return static_cast<cBillboardGeneratorBase*>(e->getGenerators());
     }
     static std::vector<const cParticleGeneratorBillboard::Particle*> live(const cParticleGenerator* g) {
         std::vector<const cParticleGeneratorBillboard::Particle*> out;
@@ -161,7 +162,7 @@ protected:
 // the effect.
 TEST_F(BillboardTest, RunsPausesAndFadesOverTheSteps) {
     uEffect* e = play(Spec{});
-    cParticleGeneratorBillboard* g = billboard(e);
+    cBillboardGeneratorBase* g = billboard(e);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(std::string(g->getDTI()->getName()), "cParticleGeneratorBillboard");
     const u32 expected[] = {1, 2, 3, 3, 2, 2, 2, 3, 3, 2, 1};
@@ -185,6 +186,7 @@ TEST_F(BillboardTest, RunsPausesAndFadesOverTheSteps) {
             EXPECT_EQ(alpha, p->mAge == 4 ? 0x7Fu : 0xFFu) << p->mSerial;
             EXPECT_EQ(p->mColor[p->current()] & 0xFFFFFFu, 0x204060u);
             EXPECT_FLOAT_EQ(p->mQuadRow[p->current()][0], 2.0f);
+            EXPECT_EQ(p->mDrawState, 6u << 5);  // the block's blend kind
             EXPECT_FLOAT_EQ(p->mQuadRow[p->current()][1], 0.25f * static_cast<f32>(p->mAge));
             EXPECT_FLOAT_EQ(p->mQuadRow[p->current()][2], 2.0f + 0.5f * static_cast<f32>(p->mAge));
         }
@@ -202,7 +204,7 @@ TEST_F(BillboardTest, QuadsAreRecordedAndDrawnOnTheDevice) {
     uEffect* e = play(s);
     frame(e);
     frame(e);
-    cParticleGeneratorBillboard* g = billboard(e);
+    cBillboardGeneratorBase* g = billboard(e);
     ASSERT_EQ(g->mLiveCount, 4u);
     ASSERT_EQ(e->mTimeInterpolationRate, 0.0f);
     const Frame f = drawFrame(0);
@@ -334,7 +336,7 @@ TEST_F(BillboardTest, FullPoolAndTheLiteForm) {
     s.count = 2;
     s.run = 10;
     uEffect* e = play(s);
-    cParticleGeneratorBillboard* g = billboard(e);
+    cBillboardGeneratorBase* g = billboard(e);
     frame(e);
     frame(e);  // four due, three slots
     EXPECT_EQ(g->mLiveCount, 3u);
@@ -358,7 +360,7 @@ TEST_F(BillboardTest, StopCutsWithTheOptionAndLoopRestarts) {
     s.options = cParticleGenerator::OPTION_CUT_ON_STOP;
     s.run = 10;
     uEffect* e = play(s);
-    cParticleGeneratorBillboard* g = billboard(e);
+    cBillboardGeneratorBase* g = billboard(e);
     frame(e);
     frame(e);
     e->finish();
@@ -379,7 +381,7 @@ TEST_F(BillboardTest, StopCutsWithTheOptionAndLoopRestarts) {
     one.schedule = 1;
     one.options = cParticleGenerator::OPTION_LOOP;
     uEffect* o = play(one);
-    cParticleGeneratorBillboard* og = billboard(o);
+    cBillboardGeneratorBase* og = billboard(o);
     const u32 spawned[] = {1, 1, 2, 2, 3};
     for (u32 step = 0; step < 5; ++step) {
         frame(o);

@@ -103,7 +103,9 @@ TEST(ParticleKernelTest, QuadsSkippedByDepthKeyAndAlpha) {
     const VxVector4 at[3] = {{0, 0, 0.5f, 0}, {0, 0, -1.0f, 0}, {0, 0, 2.0f, 0}};
     EXPECT_EQ(writeBillboardTrailQuads(p, c, vp, at, 3, {0, 0}, s), 1u);  // the others lie outside 0-1
     s.mDepthKey = 40000;
+    p.mDrawState = (6u << 5) | 0x3FF0000u | 31u;  // the draw fills bits 0-4 and 16-25
     EXPECT_EQ(writeBillboardTrailQuads(p, c, vp, at, 1, {0, 0}, s), 1u);
+    EXPECT_EQ((c->mTagList.mpRecordWrite - 1)->mHeader, (6u << 5) | 4u);
     EXPECT_EQ((c->mTagList.mpRecordWrite - 1)->mKey >> 12 & 0x7FFF, 0x7FFEu);  // held below 0x7FFF
     EXPECT_EQ((c->mTagList.mpRecordWrite - 1)->mFlags & 0x400000u, 0x400000u);
     EXPECT_EQ((c->mTagList.mpRecordWrite - 1)->mHeader & 31u, 4u);
