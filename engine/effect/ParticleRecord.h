@@ -84,5 +84,21 @@ struct ParticleMotion {
     VxVector4 mAccel;
 };
 
+// Motion record bytes by motion kind (0 for kinds without one).
+inline u16 particleMotionSize(u32 kind) {
+    switch (kind) {
+        case 0:
+        case 7: return 64;
+        case 1:
+        case 4: return 112;
+        case 2: return 96;
+        case 3:
+        case 5: return 144;
+        case 6: return 128;
+        case 8: return 160;
+        default: return 0;
+    }
+}
+
 static_assert(sizeof(ParticleMotion) == 112, "the accelerated motion record fills its stride");
 static_assert(offsetof(ParticleMotion, mAccel) == 96, "the damped motion record ends before the acceleration");

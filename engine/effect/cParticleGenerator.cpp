@@ -21,22 +21,6 @@ namespace {
 
 u32 align16(u32 v) { return (v + 15u) & ~15u; }
 
-// Motion record bytes by motion kind.
-u16 motionStride(u32 kind) {
-    switch (kind) {
-        case 0:
-        case 7: return 64;
-        case 1:
-        case 4: return 112;
-        case 2: return 96;
-        case 3:
-        case 5: return 144;
-        case 6: return 128;
-        case 8: return 160;
-        default: return 0;
-    }
-}
-
 // Appear record bytes by appear kind.
 u16 appearStride(u32 kind) { return kind >= 1 && kind <= 6 ? 16 : kind == 7 || kind == 8 ? 48 : 4; }
 
@@ -183,7 +167,7 @@ bool cParticleGenerator::setupPool(u32 recordSize, u32 extraSize) {
     if (recordSize == 0) return false;
     mRecordSize = static_cast<u16>(align16(recordSize));
     mRecordStride = static_cast<u16>(mRecordSize + align16(extraSize));
-    mMotionStride = motionStride((mMode >> 16) & 0xF);
+    mMotionStride = particleMotionSize((mMode >> 16) & 0xF);
     mAppearStride = appearStride((mMode >> 12) & 0xF);
     const u64 n = mMaxCount;
     const u64 motionOffset = n * mRecordStride;
@@ -312,42 +296,24 @@ u32 cParticleGenerator::thinEmitCount(u32 due) {
     return out;
 }
 
-void cParticleGenerator::nextRun() {
+// A run or pause length: a random pick for progression 0; otherwise the
+// base plus the accumulator, which moves on by the progression until the
+// length reaches either end of the range.
+u16 cParticleGenerator::nextLength(u32 field, f32 progression, f32* accum) {
     const u8* a = mpManagerParam;
-    const u16 base = readLE16(a + 0x50), range = readLE16(a + 0x52);
-    const f32 progression = readLEF32(a + 0x58);
-    if (progression == 0.0f) {
-        mEmitTimer = static_cast<u16>(randomPick(&mMotionRandomIndex, base, range));
-        return;
-    }
-    const f32 t = std::trunc(static_cast<f32>(base) + mRunAccum);
-    if (t < base) {
-        mEmitTimer = base;
-    } else if (t > static_cast<f32>(u32{base} + range)) {
-        mEmitTimer = static_cast<u16>(base + range);
-    } else {
-        mEmitTimer = static_cast<u16>(t);
-        mRunAccum += progression;
-    }
+    const u16 base = readLE16(a + field), range = readLE16(a + field + 2);
+    if (progression == 0.0f) return static_cast<u16>(randomPick(&mMotionRandomIndex, base, range));
+    const f32 t = std::trunc(static_cast<f32>(base) + *accum);
+    if (t < base) return base;
+    if (t > static_cast<f32>(u32{base} + range)) return static_cast<u16>(base + range);
+    *accum += progression;
+    return static_cast<u16>(t);
 }
 
+void cParticleGenerator::nextRun() { mEmitTimer = nextLength(0x50, readLEF32(mpManagerParam + 0x58), &mRunAccum); }
+
 bool cParticleGenerator::nextPause() {
-    const u8* a = mpManagerParam;
-    const u16 base = readLE16(a + 0x54), range = readLE16(a + 0x56);
-    const f32 progression = readLEF32(a + 0x5C);
-    if (progression == 0.0f) {
-        mEmitTimer = static_cast<u16>(randomPick(&mMotionRandomIndex, base, range));
-    } else {
-        const f32 t = std::trunc(static_cast<f32>(base) + mPauseAccum);
-        if (t < base) {
-            mEmitTimer = base;
-        } else if (t > static_cast<f32>(u32{base} + range)) {
-            mEmitTimer = static_cast<u16>(base + range);
-        } else {
-            mEmitTimer = static_cast<u16>(t);
-            mPauseAccum += progression;
-        }
-    }
+    mEmitTimer = nextLength(0x54, readLEF32(mpManagerParam + 0x5C), &mPauseAccum);
     return mEmitTimer != 0;
 }
 

@@ -287,5 +287,6 @@ private:
     u32 emitterSeed(const u8* a) const;
     void nextRun();
     bool nextPause();
+    u16 nextLength(u32 field, f32 progression, f32* accum);
     void repeatRule();
 };
