@@ -25,6 +25,7 @@ u32 align16(u32 v) { return (v + 15u) & ~15u; }
 u16 appearStride(u32 kind) { return kind >= 1 && kind <= 6 ? 16 : kind == 7 || kind == 8 ? 48 : 4; }
 
 bool isFadeKind(u32 kind) { return kind == 1 || kind == 2 || kind == 5 || kind == 6; }
+bool isCurveKind(u32 kind) { return kind == 7 || kind == 8; }
 
 // Bytes of a block that lie before the body's end.
 bool has(const u8* block, const u8* end, u32 bytes) { return block && end - block >= static_cast<ptrdiff_t>(bytes); }
@@ -34,8 +35,12 @@ bool has(const u8* block, const u8* end, u32 bytes) { return block && end - bloc
 constexpr u32 kManagerBytes = 0xB8;
 constexpr u32 kMotionBytes = 0x4C;
 constexpr u32 kAppearBytes = 20;
+constexpr u32 kCurveAppearBytes = 40;
 
 }  // namespace
+
+static_assert(sizeof(cParticleGenerator::AppearFade) == 16, "the fade envelope fills its appear record");
+static_assert(sizeof(cParticleGenerator::AppearCurve) == 48, "the curve envelope fills its appear record");
 
 cParticleGenerator::~cParticleGenerator() {
     releaseAllParticles();
@@ -69,6 +74,7 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
     }
     u32 appear = (w2 >> 4) & 0xF;
     if (isFadeKind(appear) && !has(mpSubParam, mpBodyEnd, kAppearBytes)) appear = 0;
+    if (isCurveKind(appear) && !has(mpSubParam, mpBodyEnd, kCurveAppearBytes)) appear = 0;
     mMode = (w1 & 0xFF) | ((w2 & 0xF) << 8) | (appear << 12) | (motion << 16) | (stage << 20);
     mQuality = static_cast<u8>(effect->getParticleVolume());
 
@@ -562,16 +568,57 @@ bool cParticleGenerator::stepAppearFade(AppearFade* a) const {
     }
 }
 
+void cParticleGenerator::initAppearCurve(AppearCurve* a) const {
+    const u8* c = mpSubParam;
+    u32* counter = const_cast<u32*>(&mRandomIndex);
+    std::memcpy(a->mCurve, c, sizeof a->mCurve);
+    a->mCycle = static_cast<u16>(randomPick(counter, readLE16(c + 32), readLE16(c + 34)));
+    a->mFadeOut = static_cast<u16>(randomPick(counter, readLE16(c + 36), readLE16(c + 38)));
+    a->mState = 2;
+    a->mPhase = 0;
+    a->mCounter = a->mFadeOut;
+    a->mAlpha = ParticleTrack::evaluateFourKeyCurve(a->mCurve, 0.0f);
+}
+
+bool cParticleGenerator::stepAppearCurve(AppearCurve* a) const {
+    const bool stopping = (mRunFlags & RUN_CUT) || !(mMode & MODE_HOLD) || (mFlags & FLAG_HOLD_OFF);
+    f32 factor = 1.0f;
+    if (a->mState == 2 && stopping) {
+        if (a->mFadeOut == 0) return false;
+        a->mState = 3;
+        a->mCounter = a->mFadeOut;
+    }
+    if (a->mState == 3) {
+        if (a->mCounter == 0 || --a->mCounter == 0) {
+            a->mState = 4;
+            a->mAlpha = 0.0f;
+            return false;
+        }
+        factor = static_cast<f32>(a->mCounter) / static_cast<f32>(a->mFadeOut);
+    } else if (a->mState != 2) {
+        return false;
+    }
+    ++a->mPhase;
+    const bool loop = readLE32(a->mCurve + 12) != 0;
+    if (loop && a->mCycle && a->mPhase >= a->mCycle) a->mPhase = static_cast<u16>(a->mPhase % a->mCycle);
+    const f32 x = a->mCycle ? static_cast<f32>(a->mPhase) / static_cast<f32>(a->mCycle) : 1.0f;
+    const f32 v = ParticleTrack::evaluateFourKeyCurve(a->mCurve, x) * factor;
+    a->mAlpha = v > 0.0f ? v : 0.0f;
+    return loop || a->mPhase < a->mCycle || a->mAlpha > 0.0f;
+}
+
 bool cParticleGenerator::stepAppearPass() {
     const u32 kind = (mMode >> 12) & 0xF;
-    if (!isFadeKind(kind)) return mpFirst != nullptr;
+    if (!isFadeKind(kind) && !isCurveKind(kind)) return mpFirst != nullptr;
     for (ParticleRecord* p = mpFirst; p;) {
-        auto* a = reinterpret_cast<AppearFade*>(appearOf(p));
-        if (!stepAppearFade(a)) {
+        f32* alpha = appearOf(p);
+        const bool alive = isFadeKind(kind) ? stepAppearFade(reinterpret_cast<AppearFade*>(alpha))
+                                            : stepAppearCurve(reinterpret_cast<AppearCurve*>(alpha));
+        if (!alive) {
             p = releaseParticle(p);
             continue;
         }
-        if (mMode & MODE_SQUARE_APPEAR) a->mAlpha *= a->mAlpha;
+        if (mMode & MODE_SQUARE_APPEAR) *alpha *= *alpha;
         p->mDirFlags |= ParticleRecord::DIR_APPEAR;
         p = p->mpNext;
     }
@@ -710,11 +757,14 @@ bool cParticleGenerator::emitParticle(ParticleRecord* p, EmitInfo* info) {
     initParticleMotion(p, m, info);
     f32* appear = appearOf(p);
     f32 value = 1.0f;
-    if (isFadeKind((mMode >> 12) & 0xF)) {
-        auto* a = reinterpret_cast<AppearFade*>(appear);
-        initAppearFade(a);
-        value = a->mAlpha;
-        if (mMode & MODE_SQUARE_APPEAR) a->mAlpha = value *= value;
+    const u32 kind = (mMode >> 12) & 0xF;
+    if (isFadeKind(kind) || isCurveKind(kind)) {
+        if (isFadeKind(kind))
+            initAppearFade(reinterpret_cast<AppearFade*>(appear));
+        else
+            initAppearCurve(reinterpret_cast<AppearCurve*>(appear));
+        value = *appear;
+        if (mMode & MODE_SQUARE_APPEAR) *appear = value *= value;
     } else {
         *appear = 1.0f;
     }

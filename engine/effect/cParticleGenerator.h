@@ -95,6 +95,20 @@ public:
         u8 mHoldUntilStopped;
     };
 
+    // Appear record of appear kinds 7 and 8: a four-key curve over a cycle,
+    // with a fade-out once the particle stops.
+    struct AppearCurve {
+        f32 mAlpha;
+        u16 mCounter;
+        u8 mState;
+        u8 mReserved;
+        u16 mFadeOut;
+        u16 mCycle;
+        u16 mPhase;
+        u16 mReserved2;
+        u8 mCurve[32];
+    };
+
     cParticleGenerator() = default;
     ~cParticleGenerator() override;
 
@@ -187,6 +201,8 @@ public:
     // Appear envelope of appear kinds 1, 2, 5 and 6.
     void initAppearFade(AppearFade* a) const;
     bool stepAppearFade(AppearFade* a) const;
+    void initAppearCurve(AppearCurve* a) const;
+    bool stepAppearCurve(AppearCurve* a) const;
 
     // The frame step of the generator: schedule, births, the move and the
     // family's step; false once the generator has ended.

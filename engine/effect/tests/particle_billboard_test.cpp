@@ -468,6 +468,42 @@ TEST(ParticlePoolTest, EmitShapes) {
     EXPECT_FLOAT_EQ(g.computeEmitShapeOffset(0, 1, 4, box).x, -2.0f);
 }
 
+TEST(ParticlePoolTest, CurveEnvelope) {
+    TestPool g(1);
+    auto block = [](bool loop) {
+        Bytes c(40);
+        putF(c, 4, 0.25f);
+        putF(c, 8, 0.5f);
+        put32(c, 12, loop ? 1u : 0u);
+        for (u32 k = 0; k < 3; ++k) putF(c, 16 + 4 * k, 1.0f);  // y3 = 0
+        put16(c, 32, 4);  // cycle
+        put16(c, 36, 2);  // fade-out
+        return c;
+    };
+    g.mMode = (7u << 12) | cParticleGenerator::MODE_HOLD;
+    // Without the loop: full until the curve's end, dead at its 0.
+    Bytes plain = block(false);
+    g.mpSubParam = plain.data();
+    cParticleGenerator::AppearCurve a{};
+    g.initAppearCurve(&a);
+    EXPECT_EQ(a.mAlpha, 1.0f);
+    EXPECT_TRUE(g.stepAppearCurve(&a));
+    EXPECT_TRUE(g.stepAppearCurve(&a));
+    EXPECT_TRUE(g.stepAppearCurve(&a));
+    EXPECT_FALSE(g.stepAppearCurve(&a));  // phase 4 of 4: y3 = 0
+    // Looping: the phase wraps and the particle lives on, until the hold
+    // ends: then a fade over two steps.
+    Bytes loop = block(true);
+    g.mpSubParam = loop.data();
+    g.initAppearCurve(&a);
+    for (int i = 0; i < 9; ++i) EXPECT_TRUE(g.stepAppearCurve(&a)) << i;
+    EXPECT_EQ(a.mPhase, 1u);
+    g.mMode &= ~cParticleGenerator::MODE_HOLD;
+    EXPECT_TRUE(g.stepAppearCurve(&a));
+    EXPECT_FLOAT_EQ(a.mAlpha, 0.5f);
+    EXPECT_FALSE(g.stepAppearCurve(&a));
+}
+
 TEST(ParticlePoolTest, QualityThinning) {
     struct Case {
         u8 quality;
