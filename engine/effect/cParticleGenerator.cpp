@@ -1,10 +1,52 @@
 #include "engine/effect/cParticleGenerator.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "engine/base/VxBytes.h"
+#include "engine/effect/EffectJoint.h"
+#include "engine/effect/EffectMath.h"
+#include "engine/effect/ParticleRandomTable.h"
+#include "engine/effect/ParticleTrack.h"
+#include "engine/effect/ParticleView.h"
 #include "engine/effect/rEffectList.h"
+#include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxSinTable.h"
 
 VX_DTI_DEFINE(cParticleManager, VxObject, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(cParticleGenerator, cParticleManager, VxDTI::ATTR_ABSTRACT);
+
+namespace {
+
+u32 align16(u32 v) { return (v + 15u) & ~15u; }
+
+// Appear record bytes by appear kind.
+u16 appearStride(u32 kind) { return kind >= 1 && kind <= 6 ? 16 : kind == 7 || kind == 8 ? 48 : 4; }
+
+bool isFadeKind(u32 kind) { return kind == 1 || kind == 2 || kind == 5 || kind == 6; }
+bool isCurveKind(u32 kind) { return kind == 7 || kind == 8; }
+
+// Bytes of a block that lie before the body's end.
+bool has(const u8* block, const u8* end, u32 bytes) { return block && end - block >= static_cast<ptrdiff_t>(bytes); }
+
+// Manager block bytes this code reads; motion block bytes of the
+// free-flight kinds; appear block bytes of the fade kinds.
+constexpr u32 kManagerBytes = 0xB8;
+constexpr u32 kMotionBytes = 0x4C;
+constexpr u32 kAppearBytes = 20;
+constexpr u32 kCurveAppearBytes = 40;
+
+}  // namespace
+
+static_assert(sizeof(cParticleGenerator::AppearFade) == 16, "the fade envelope fills its appear record");
+static_assert(sizeof(cParticleGenerator::AppearCurve) == 48, "the curve envelope fills its appear record");
+
+cParticleGenerator::~cParticleGenerator() {
+    releaseAllParticles();
+    if (mpPool) vxObjectFree(&cParticleGenerator::DTI, mpPool);
+    mpPool = nullptr;
+}
 
 bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
     mpEffect = effect;
@@ -14,5 +56,839 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
     const rEffectList::EntryResources* record = list ? list->getEntry(entry) : nullptr;
     if (!record || !record->isComplete()) return false;
     mJointIndex = static_cast<u16>(entry < list->getListNum() ? (list->getEntryWord(entry, 0) & 0xFF) : 0);
+    if (entry >= list->getListNum()) return true;
+
+    mpBodyEnd = list->getBody() + list->getBodySize();
+    mpManagerParam = list->getEntryBlock(entry, 0, kManagerBytes);
+    mpParticleParam = list->getEntryBlock(entry, 1, 1);
+    mpSubParam = list->getEntryBlock(entry, 2, 1);
+    mpMotionParam = list->getEntryBlock(entry, 3, 1);
+    const u32 w1 = list->getEntryWord(entry, 1), w2 = list->getEntryWord(entry, 2), w3 = list->getEntryWord(entry, 3);
+    u32 motion = w3 & 0xF;
+    // A motion block too short for its kind moves nothing.
+    if ((motion == 1 || motion == 2) && !has(mpMotionParam, mpBodyEnd, kMotionBytes)) motion = 0;
+    u32 stage = motion;
+    if (mpMotionParam && has(mpMotionParam, mpBodyEnd, 4) && (readLE32(mpMotionParam) & (1u << 24))) {
+        if (motion == 1) stage = 9;
+        if (motion == 2) stage = 10;
+    }
+    u32 appear = (w2 >> 4) & 0xF;
+    if (isFadeKind(appear) && !has(mpSubParam, mpBodyEnd, kAppearBytes)) appear = 0;
+    if (isCurveKind(appear) && !has(mpSubParam, mpBodyEnd, kCurveAppearBytes)) appear = 0;
+    mMode = (w1 & 0xFF) | ((w2 & 0xF) << 8) | (appear << 12) | (motion << 16) | (stage << 20);
+    mQuality = static_cast<u8>(effect->getParticleVolume());
+
+    const u8* a = mpManagerParam;
+    if (a) {
+        mEmitOptions = readLE32(a + 8);
+        u32 capacity = readLE16(a + 0x0C);
+        if (!(mEmitOptions & OPTION_FULL_QUALITY)) {
+            const u32 sum = u32{readLE16(a + 0x48)} + readLE16(a + 0x4A);
+            if (mQuality == 0 && sum > 3) capacity = capacity * 5 / 16;
+            if (mQuality == 1 && sum > 1) capacity = capacity * 9 / 16;
+        }
+        mMaxCount = static_cast<u16>(capacity);
+        mDrawFlags = (mDrawFlags & ~0xF00u) | (((readLE32(a + 0x30) >> 4) & 0xF) << 8);
+        mEmitFlags = (mEmitFlags & ~(1u << 25)) | ((readLE16(a + 0x7A) & 1u) << 25);
+    }
+    mSeed = static_cast<u16>(emitterSeed(a));
+    mRandomIndex = mMotionRandomIndex = mSeed;
+    drawStartValues();
     return true;
+}
+
+void cParticleGenerator::drawStartValues() {
+    const u8* a = mpManagerParam;
+    if (!a) return;
+    auto ranged = [&](u32 at) { return randomFloat(&mRandomIndex) * readLEF32(a + at + 4) + readLEF32(a + at); };
+    mSizeRandom = ranged(0x40);
+    const f32 x = ranged(0x88), y = ranged(0x90), z = ranged(0x98);
+    mShapeScale = {x, y, z, 0.0f};
+}
+
+VxVector4 cParticleGenerator::computeEmitShapeOffset(u32 index, u32 kind, u32 n, const f32 P[6]) {
+    constexpr f32 kPi = 3.14159265f, kHalfPi = 1.57079633f, kTwoPi = 6.28318531f;
+    if (kind < 1 || kind > 8) return {0, 0, 0, 0};
+    f32 f;
+    if (n != 0) {
+        const u32 m = kind <= 3 ? n + 1 : n;
+        f = static_cast<f32>(index % m) / static_cast<f32>(n);
+    } else {
+        f = randomFloat(&mRandomIndex);
+    }
+    const f32 h = 2.0f * f - 1.0f;
+    f32 x = 0.0f, y = 0.0f, z = 0.0f;
+    switch (kind) {
+        case 1:
+        case 2:
+        case 3: {
+            const f32 r1 = randomFloat(&mRandomIndex), r2 = randomFloat(&mRandomIndex);
+            if (kind == 1) x = h * P[0], y = (2.0f * r1 - 1.0f) * P[2], z = (2.0f * r2 - 1.0f) * P[4];
+            if (kind == 2) y = h * P[2], x = (2.0f * r1 - 1.0f) * P[0], z = (2.0f * r2 - 1.0f) * P[4];
+            if (kind == 3) z = h * P[4], x = (2.0f * r1 - 1.0f) * P[0], y = (2.0f * r2 - 1.0f) * P[2];
+            break;
+        }
+        case 4:
+        case 5:
+        case 6: {
+            const f32 r1 = randomFloat(&mRandomIndex), r2 = randomFloat(&mRandomIndex);
+            const f32 v = 1.0f - tableSin(r1 * kHalfPi);
+            const f32 angle = kTwoPi * f;
+            const f32 c = tableCos(angle), s = tableSin(angle);
+            if (kind == 4) x = P[0] + r2 * P[1], y = (P[2] + v * P[3]) * c, z = (P[4] + v * P[5]) * s;
+            if (kind == 5) y = P[2] + r2 * P[3], x = (P[0] + v * P[1]) * s, z = (P[4] + v * P[5]) * c;
+            if (kind == 6) z = P[4] + r2 * P[5], x = (P[0] + v * P[1]) * c, y = (P[2] + v * P[3]) * s;
+            break;
+        }
+        default: {
+            const f32 p = kind == 7 ? kPi * f : kPi * f * 0.5f;
+            const f32 u = kTwoPi * randomFloat(&mRandomIndex);
+            const f32 sr = tableSin(randomFloat(&mRandomIndex) * kHalfPi);
+            const f32 t = kind == 7 ? 1.0f - sr : sr;
+            const f32 r3 = randomFloat(&mRandomIndex);
+            const f32 sp = tableSin(p);
+            x = (P[0] + t * P[1]) * tableSin(u) * sp;
+            y = tableCos(p) * (P[2] + r3 * P[3]);
+            z = (P[4] + t * P[5]) * tableCos(u) * sp;
+            break;
+        }
+    }
+    return {mShapeScale.x * x, mShapeScale.y * y, mShapeScale.z * z, 0.0f};
+}
+
+u32 cParticleGenerator::emitterSeed(const u8* a) const {
+    if (!a) return 0;
+    // The seed table runs from offset 16 to the end of the block.
+    const u32 n = a[15] < 43 ? a[15] : 43u;
+    sEffect* fx = sEffect::getInstance();
+    s32 seed = static_cast<s32>(readLE32(a + 16));
+    if (n >= 2) seed = static_cast<s32>(readLE32(a + 16 + 4 * ((fx ? fx->random(false) : 0u) % n)));
+    if (seed < 0) return (fx ? fx->random(false) : 0u) & 0xFFF;
+    return static_cast<u32>(seed) & 0xFFFF;
+}
+
+// ---- Pool ----
+
+bool cParticleGenerator::setupPool(u32 recordSize, u32 extraSize) {
+    if (recordSize == 0) return false;
+    mRecordSize = static_cast<u16>(align16(recordSize));
+    mRecordStride = static_cast<u16>(mRecordSize + align16(extraSize));
+    mMotionStride = particleMotionSize((mMode >> 16) & 0xF);
+    mAppearStride = appearStride((mMode >> 12) & 0xF);
+    const u64 n = mMaxCount;
+    const u64 motionOffset = n * mRecordStride;
+    const u64 appearOffset = motionOffset + n * mMotionStride;
+    const u64 end = (appearOffset + n * mAppearStride + 15) & ~u64{15};
+    if (end > 0x7FFFFFFFu) return false;
+    mMotionOffset = static_cast<u32>(motionOffset);
+    mAppearOffset = static_cast<u32>(appearOffset);
+    mPoolSize = static_cast<u32>(end);
+    return true;
+}
+
+bool cParticleGenerator::allocatePool() {
+    if (mpPool) return true;
+    if (mMaxCount == 0 || mPoolSize == 0) return attachPool(nullptr);
+    auto* pool = static_cast<u8*>(vxObjectTryAlloc(&cParticleGenerator::DTI, mPoolSize, 16));
+    if (!pool) return false;
+    std::memset(pool, 0, mPoolSize);
+    return attachPool(pool);
+}
+
+bool cParticleGenerator::attachPool(u8* pool) {
+    mpPool = pool;
+    mpFirst = mpLast = nullptr;
+    mpFreeFirst = mpFreeLast = nullptr;
+    if (!pool) return true;
+    ParticleRecord* prev = nullptr;
+    for (u32 i = 0; i < mMaxCount; ++i) {
+        ParticleRecord* p = recordAt(i);
+        p->mpPrev = prev;
+        p->mpNext = nullptr;
+        p->mIndex = static_cast<u16>(i);
+        p->mBufferSelect = static_cast<u8>(p->mBufferSelect & ~ParticleRecord::SELECT_DRAWN);
+        if (prev) prev->mpNext = p;
+        prev = p;
+    }
+    if (mMaxCount) {
+        mpFreeFirst = recordAt(0);
+        mpFreeLast = prev;
+    }
+    return true;
+}
+
+ParticleRecord* cParticleGenerator::takeParticle(u32 serial) {
+    ParticleRecord* p = mpFreeFirst;
+    if (!p) return nullptr;
+    mpFreeFirst = p->mpNext;
+    if (mpFreeFirst)
+        mpFreeFirst->mpPrev = nullptr;
+    else
+        mpFreeLast = nullptr;
+    p->mpPrev = mpLast;
+    p->mpNext = nullptr;
+    if (mpLast)
+        mpLast->mpNext = p;
+    else
+        mpFirst = p;
+    mpLast = p;
+    p->mBufferSelect = ParticleRecord::SELECT_PREVIOUS | ParticleRecord::SELECT_DRAWN;
+    p->mSerial = static_cast<u16>(serial);
+    p->mPattern = 0;
+    p->mAge = 0;
+    p->mFlags = mMirrorFlags;
+    p->mpAttachedUnit = nullptr;
+    return p;
+}
+
+ParticleRecord* cParticleGenerator::releaseParticle(ParticleRecord* p) {
+    ParticleRecord* next = p->mpNext;
+    p->mpAttachedUnit = nullptr;
+    if (p->mpPrev)
+        p->mpPrev->mpNext = next;
+    else
+        mpFirst = next;
+    if (next)
+        next->mpPrev = p->mpPrev;
+    else
+        mpLast = p->mpPrev;
+    p->mpPrev = mpFreeLast;
+    p->mpNext = nullptr;
+    if (mpFreeLast)
+        mpFreeLast->mpNext = p;
+    else
+        mpFreeFirst = p;
+    mpFreeLast = p;
+    return next;
+}
+
+void cParticleGenerator::releaseAllParticles() {
+    for (ParticleRecord* p = mpFirst; p;) p = releaseParticle(p);
+    mLiveCount = 0;
+}
+
+// ---- Random draws ----
+
+f32 cParticleGenerator::randomFloat(u32* counter) const { return ParticleRandomTable::floatAt(++*counter); }
+
+u32 cParticleGenerator::randomInt(u32* counter) const { return ParticleRandomTable::integerAt(++*counter); }
+
+u32 cParticleGenerator::randomPick(u32* counter, u16 base, u16 range) const {
+    return ParticleTrack::rangedU16(base, range, randomInt(counter));
+}
+
+// ---- Emission schedule ----
+
+u32 cParticleGenerator::thinEmitCount(u32 due) {
+    if (mQuality > 1) return due;
+    u32 skip = (mEmitFlags >> 8) & 0xFF, carry = (mEmitFlags >> 16) & 0xFF;
+    u32 out = 0;
+    const u32 shift = mQuality == 0 ? 2 : 1, mask = (1u << shift) - 1;
+    if (skip) {
+        --skip;
+    } else if (due == 0) {
+        out = 0;
+    } else if (due <= mask) {
+        skip = mQuality == 0 ? 3 - due : 1;
+        out = 1;
+    } else if (carry) {
+        out = carry + (due >> shift);
+        carry = 0;
+    } else {
+        carry = due & mask;
+        out = due >> shift;
+    }
+    mEmitFlags = (mEmitFlags & ~0xFFFF00u) | (skip << 8) | (carry << 16);
+    return out;
+}
+
+// A run or pause length: a random pick for progression 0; otherwise the
+// base plus the accumulator, which moves on by the progression until the
+// length reaches either end of the range.
+u16 cParticleGenerator::nextLength(u32 field, f32 progression, f32* accum) {
+    const u8* a = mpManagerParam;
+    const u16 base = readLE16(a + field), range = readLE16(a + field + 2);
+    if (progression == 0.0f) return static_cast<u16>(randomPick(&mMotionRandomIndex, base, range));
+    const f32 t = std::trunc(static_cast<f32>(base) + *accum);
+    if (t < base) return base;
+    if (t > static_cast<f32>(u32{base} + range)) return static_cast<u16>(base + range);
+    *accum += progression;
+    return static_cast<u16>(t);
+}
+
+void cParticleGenerator::nextRun() { mEmitTimer = nextLength(0x50, readLEF32(mpManagerParam + 0x58), &mRunAccum); }
+
+bool cParticleGenerator::nextPause() {
+    mEmitTimer = nextLength(0x54, readLEF32(mpManagerParam + 0x5C), &mPauseAccum);
+    return mEmitTimer != 0;
+}
+
+void cParticleGenerator::repeatRule() {
+    if (mRepeatLeft == 0) {
+        mEmitState = 2;
+    } else if (--mRepeatLeft == 0) {
+        stopEmission(false);
+    } else {
+        mEmitState = 2;
+    }
+}
+
+u32 cParticleGenerator::scheduleContinuous() {
+    if (!mpManagerParam) return 0;
+    const u8* a = mpManagerParam;
+    const bool running = (mRunFlags & RUN_RUNNING) != 0;
+    switch (mEmitState) {
+        case 0:
+            mStepCount = mCycles = mSpawned = 0;
+            // The frame record of this effect carries no start delay.
+            mEmitTimer = 0;
+            mEmitFlags &= ~0xFFFF00u;
+            mEmitState = 1;
+            [[fallthrough]];
+        case 1:
+            if (!running) return 0;
+            if (mEmitTimer) {
+                --mEmitTimer;
+                return 0;
+            }
+            mRepeatLeft = static_cast<s16>(randomPick(&mMotionRandomIndex, readLE16(a + 0x4C), readLE16(a + 0x4E)));
+            mEmitState = 2;
+            [[fallthrough]];
+        case 2:
+            nextRun();
+            mEmitState = 3;
+            [[fallthrough]];
+        case 3: {
+            if (!running) return 0;
+            u32 n = randomPick(&mMotionRandomIndex, readLE16(a + 0x48), readLE16(a + 0x4A));
+            if (!(mEmitOptions & OPTION_FULL_QUALITY)) n = thinEmitCount(n);
+            --mEmitTimer;
+            if (mEmitTimer == 0) {
+                if (nextPause())
+                    mEmitState = 4;
+                else
+                    repeatRule();
+            }
+            ++mStepCount;
+            return n;
+        }
+        case 4:
+            if (!running) return 0;
+            --mEmitTimer;
+            if (mEmitTimer == 0) repeatRule();
+            ++mStepCount;
+            return 0;
+        case 6:
+            mEmitTimer = static_cast<u16>(randomPick(&mMotionRandomIndex, readLE16(a + 0xAC), readLE16(a + 0xAE)));
+            mEmitState = 1;
+            ++mStepCount;
+            return 0;
+        default: ++mStepCount; return 0;
+    }
+}
+
+u32 cParticleGenerator::scheduleOneShot() {
+    if (!mpManagerParam) return 0;
+    const u8* a = mpManagerParam;
+    switch (mEmitState) {
+        case 0:
+            mStepCount = mCycles = mSpawned = 0;
+            mEmitTimer = 0;
+            mEmitState = 1;
+            [[fallthrough]];
+        case 1:
+            if (!(mRunFlags & RUN_RUNNING)) return 0;
+            if (mEmitTimer) {
+                --mEmitTimer;
+                return 0;
+            }
+            mEmitState = 3;
+            [[fallthrough]];
+        case 3:
+            stopEmission(false);
+            ++mStepCount;
+            return 1;
+        case 5: ++mStepCount; return 0;
+        case 6:
+            mEmitTimer = static_cast<u16>(randomPick(&mMotionRandomIndex, readLE16(a + 0xAC), readLE16(a + 0xAE)));
+            mEmitState = 1;
+            ++mStepCount;
+            return 0;
+        default: return 0;
+    }
+}
+
+void cParticleGenerator::stopEmission(bool immediate) {
+    if (immediate) mMode &= ~MODE_HOLD;
+    if (mEmitOptions & OPTION_CUT_ON_STOP) mRunFlags |= RUN_CUT;
+    if ((mEmitOptions & OPTION_LOOP) && !immediate) {
+        mEmitState = 6;
+    } else {
+        mRunFlags |= RUN_END | RUN_RUNNING;
+        mEmitState = 5;
+    }
+}
+
+void cParticleGenerator::resetEmission() {
+    const u32 appear = (mMode >> 12) & 0xF;
+    const bool hold = isFadeKind(appear) ? (readLE32(mpSubParam + 12) & 1u) != 0 : true;
+    mMode = hold ? (mMode | MODE_HOLD) : (mMode & ~MODE_HOLD);
+    mRunAccum = mPauseAccum = 0.0f;
+    if (const u8* a = mpManagerParam) {
+        if (readLEF32(a + 0x58) < 0.0f) mRunAccum = readLE16(a + 0x52);
+        if (readLEF32(a + 0x5C) < 0.0f) mPauseAccum = readLE16(a + 0x56);
+    }
+}
+
+// ---- Colours and thinning ----
+
+u32 cParticleGenerator::pickEmitColor() {
+    const u32 low = mStartColorRange[0], high = mStartColorRange[1];
+    const u32 mode = mDrawFlags & 0xFF;
+    if (mode & 0xF) {
+        if (mode & 0x10) {
+            u32 out = 0;
+            f32 r[4];
+            for (f32& v : r) v = randomFloat(&mRandomIndex);
+            // Byte 0 blends with the fourth draw, byte 3 with the first.
+            for (u32 k = 0; k < 4; ++k)
+                out |= ParticleTrack::blendColor8(low, high, static_cast<u32>(r[3 - k] * 256.0f)) & (0xFFu << (8 * k));
+            return out;
+        }
+        return ParticleTrack::blendColor8(low, high, static_cast<u32>(randomFloat(&mRandomIndex) * 256.0f));
+    }
+    if (mode & 0x20) return (randomInt(&mRandomIndex) & 1u) ? low : high;
+    return low;
+}
+
+u32 cParticleGenerator::applyAppearFade(u32 colour, f32 appear) {
+    const f32 a = static_cast<f32>(colour >> 24) * appear;
+    const u32 alpha = !(a > 0.0f) ? 0u : a >= 255.0f ? 255u : static_cast<u32>(a);
+    return (colour & 0x00FFFFFFu) | (alpha << 24);
+}
+
+u32 cParticleGenerator::getThinningMask(const cDraw* draw) const {
+    const u32 kind = (mDrawFlags >> 8) & 0xF;
+    const sEffect* fx = sEffect::getInstance();
+    if (kind == 6 || !fx || !draw) return 0;
+    const VxVector4 eye = ParticleView::getViewPosition(draw);
+    const VxVector4 at{mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
+    return fx->getLodLevel(kind, vxLength3(vxSub(at, eye))) & 3u;
+}
+
+// ---- Appear envelope ----
+
+namespace {
+
+void enterFade(cParticleGenerator::AppearFade* a, bool holdOn) {
+    if (a->mFadeIn > 0) {
+        a->mState = 1;
+        a->mCounter = 0;
+        a->mAlpha = 1.0f / static_cast<f32>(a->mFadeIn + 1);
+    } else if (a->mHold > 0 || (a->mHoldUntilStopped && holdOn)) {
+        a->mState = 2;
+        a->mCounter = a->mHold > 0 ? a->mHold : 1;
+        a->mAlpha = 1.0f;
+    } else {
+        a->mState = 3;
+        a->mCounter = a->mFadeOut > 0 ? a->mFadeOut : 1;
+        a->mAlpha = 1.0f;
+    }
+}
+
+// Without a fade-out the particle keeps this step's alpha and dies on the
+// next one.
+bool startFadeOut(cParticleGenerator::AppearFade* a) {
+    if (a->mFadeOut == 0) {
+        a->mState = 4;
+        return true;
+    }
+    a->mState = 3;
+    a->mCounter = a->mFadeOut;
+    return true;
+}
+
+}  // namespace
+
+void cParticleGenerator::initAppearFade(AppearFade* a) const {
+    const u8* c = mpSubParam;
+    u32* counter = const_cast<u32*>(&mRandomIndex);
+    a->mFadeIn = static_cast<u16>(randomPick(counter, readLE16(c + 0), readLE16(c + 2)));
+    a->mHold = static_cast<u16>(randomPick(counter, readLE16(c + 4), readLE16(c + 6)));
+    a->mFadeOut = static_cast<u16>(randomPick(counter, readLE16(c + 8), readLE16(c + 10)));
+    a->mStopCountdown = readLE16(c + 14);
+    a->mHoldUntilStopped = (mMode & MODE_HOLD) ? 1 : 0;
+    const u32 kind = (mMode >> 12) & 0xF;
+    const bool holdOn = !(mFlags & FLAG_HOLD_OFF);
+    if (kind == 5 || kind == 6) {
+        const u16 delay = static_cast<u16>(randomPick(counter, readLE16(c + 16), readLE16(c + 18)));
+        a->mState = 0;
+        a->mCounter = delay > 0 ? delay : 1;
+        a->mAlpha = 0.0f;
+    } else {
+        enterFade(a, holdOn);
+    }
+}
+
+bool cParticleGenerator::stepAppearFade(AppearFade* a) const {
+    const bool holdOn = (mMode & MODE_HOLD) && !(mFlags & FLAG_HOLD_OFF);
+    if (!holdOn) a->mHoldUntilStopped = 0;
+    if ((mRunFlags & RUN_CUT) && (a->mState == 1 || a->mState == 2)) return startFadeOut(a);
+    switch (a->mState) {
+        case 0:
+            if (--a->mCounter > 0) return true;
+            enterFade(a, holdOn);
+            return true;
+        case 1:
+            ++a->mCounter;
+            if (a->mCounter < a->mFadeIn) {
+                a->mAlpha = static_cast<f32>(a->mCounter + 1) / static_cast<f32>(a->mFadeIn + 1);
+                return true;
+            }
+            a->mAlpha = 1.0f;
+            if (a->mHold > 0 || a->mHoldUntilStopped) {
+                a->mState = 2;
+                a->mCounter = a->mHold > 0 ? a->mHold : 1;
+                return true;
+            }
+            return startFadeOut(a);
+        case 2:
+            if (a->mHoldUntilStopped) return true;
+            if (a->mCounter > 0) --a->mCounter;
+            return a->mCounter > 0 ? true : startFadeOut(a);
+        case 3:
+            if (--a->mCounter == 0) {
+                a->mAlpha = 0.0f;
+                a->mState = 4;
+                return false;
+            }
+            a->mAlpha = static_cast<f32>(a->mCounter) / static_cast<f32>(a->mFadeOut);
+            return true;
+        default: return false;
+    }
+}
+
+void cParticleGenerator::initAppearCurve(AppearCurve* a) const {
+    const u8* c = mpSubParam;
+    u32* counter = const_cast<u32*>(&mRandomIndex);
+    std::memcpy(a->mCurve, c, sizeof a->mCurve);
+    a->mCycle = static_cast<u16>(randomPick(counter, readLE16(c + 32), readLE16(c + 34)));
+    a->mFadeOut = static_cast<u16>(randomPick(counter, readLE16(c + 36), readLE16(c + 38)));
+    a->mState = 2;
+    a->mPhase = 0;
+    a->mCounter = a->mFadeOut;
+    a->mAlpha = ParticleTrack::evaluateFourKeyCurve(a->mCurve, 0.0f);
+}
+
+bool cParticleGenerator::stepAppearCurve(AppearCurve* a) const {
+    const bool stopping = (mRunFlags & RUN_CUT) || !(mMode & MODE_HOLD) || (mFlags & FLAG_HOLD_OFF);
+    f32 factor = 1.0f;
+    if (a->mState == 2 && stopping) {
+        if (a->mFadeOut == 0) return false;
+        a->mState = 3;
+        a->mCounter = a->mFadeOut;
+    }
+    if (a->mState == 3) {
+        if (a->mCounter == 0 || --a->mCounter == 0) {
+            a->mState = 4;
+            a->mAlpha = 0.0f;
+            return false;
+        }
+        factor = static_cast<f32>(a->mCounter) / static_cast<f32>(a->mFadeOut);
+    } else if (a->mState != 2) {
+        return false;
+    }
+    ++a->mPhase;
+    const bool loop = readLE32(a->mCurve + 12) != 0;
+    if (loop && a->mCycle && a->mPhase >= a->mCycle) a->mPhase = static_cast<u16>(a->mPhase % a->mCycle);
+    const f32 x = a->mCycle ? static_cast<f32>(a->mPhase) / static_cast<f32>(a->mCycle) : 1.0f;
+    const f32 v = ParticleTrack::evaluateFourKeyCurve(a->mCurve, x) * factor;
+    a->mAlpha = v > 0.0f ? v : 0.0f;
+    return loop || a->mPhase < a->mCycle || a->mAlpha > 0.0f;
+}
+
+bool cParticleGenerator::stepAppearPass() {
+    const u32 kind = (mMode >> 12) & 0xF;
+    if (!isFadeKind(kind) && !isCurveKind(kind)) return mpFirst != nullptr;
+    for (ParticleRecord* p = mpFirst; p;) {
+        f32* alpha = appearOf(p);
+        const bool alive = isFadeKind(kind) ? stepAppearFade(reinterpret_cast<AppearFade*>(alpha))
+                                            : stepAppearCurve(reinterpret_cast<AppearCurve*>(alpha));
+        if (!alive) {
+            p = releaseParticle(p);
+            continue;
+        }
+        if (mMode & MODE_SQUARE_APPEAR) *alpha *= *alpha;
+        p->mDirFlags |= ParticleRecord::DIR_APPEAR;
+        p = p->mpNext;
+    }
+    return mpFirst != nullptr;
+}
+
+// ---- Frame ----
+
+void cParticleGenerator::updateFrameFactors() {
+    f32 s = (mpEffect ? mpEffect->mParticleScale : 1.0f) * mSizeRandom;
+    const VxVector4 s3 = mpEffect ? mpEffect->mParticle3DScale : VxVector4{1, 1, 1, 0};
+    VxVector4 axis{s3.x * s, s3.y * s, s3.z * s, 0.0f};
+    VxMatrix frame = vxIdentity();
+    if (mpJoint) {
+        frame = mpJoint->mMatrix;
+        if (!mpJoint->keepsReferenceScale()) {
+            s *= mpJoint->mMaxScale;
+            axis = {axis.x * mpJoint->mScale.x, axis.y * mpJoint->mScale.y, axis.z * mpJoint->mScale.z, 0.0f};
+        }
+    }
+    mSizeScale = s;
+    const f32 a[3] = {axis.x, axis.y, axis.z};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) mScaledMatrix.m[r][c] = frame.m[r][c] * a[r];
+    for (int r = 0; r < 3; ++r) mScaledMatrix.m[r][3] = 0.0f;
+    for (int c = 0; c < 4; ++c) mScaledMatrix.m[3][c] = frame.m[3][c];
+    mAxisScale = axis;
+}
+
+// ---- Births ----
+
+bool cParticleGenerator::initParticlePosition(ParticleRecord* p, ParticleMotion* m, EmitInfo* info) {
+    // Emitted from the emitter's shape (or at the frame's translation),
+    // without a direction.
+    VxVector4 at{mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
+    const u8* a = mpManagerParam;
+    if (a && a[0x78] >= 1 && a[0x78] <= 8) {
+        f32 size[6];
+        for (u32 k = 0; k < 6; ++k) size[k] = readLEF32(a + 0x60 + 4 * k);
+        const VxVector4 offset = computeEmitShapeOffset(p->mSerial, a[0x78], readLE16(a + 0xA0), size);
+        at = vxTransformPoint(offset, mScaledMatrix);
+        at.w = 0.0f;
+        info->mOffset = offset;
+    } else {
+        info->mOffset = {0, 0, 0, 0};
+    }
+    p->mPos[0] = p->mPos[1] = at;
+    if (m) m->mDir = {0, 0, 0, 0};
+    p->mDirFlags = mParticleFlagsInit;
+    return true;
+}
+
+u32 cParticleGenerator::selectTrackInput(const u8* track, const ParticleRecord* p) const {
+    switch (ParticleTrack::inputSource(readLE32(track))) {
+        case 1: return mStepCount;
+        case 2:
+        case 3: return mpEffect ? mpEffect->mTimer : 0;
+        case 4: {
+            const sEffect* fx = sEffect::getInstance();
+            return fx ? fx->getFrameSerial() : 0;
+        }
+        default: return p ? p->mAge : mStepCount;
+    }
+}
+
+const u8* cParticleGenerator::particleTrack(u32 offset, u32 keySize) const {
+    return ParticleTrack::resolveTrack(mpParticleParam, offset, mpBodyEnd, keySize);
+}
+
+const u8* cParticleGenerator::motionTrack(u32 field, u32 keySize) const {
+    if (!mpMotionParam) return nullptr;
+    return ParticleTrack::resolveTrack(mpMotionParam, readLE16(mpMotionParam + field), mpBodyEnd, keySize);
+}
+
+void cParticleGenerator::initParticleMotion(ParticleRecord* p, ParticleMotion* m, EmitInfo*) {
+    if (!m) return;
+    const u8* d = mpMotionParam;
+    // The common head: no collision block is read here, the particle moves
+    // without collision tests.
+    m->mMotionFlags = ParticleMotion::STATE_MOVING;
+    m->mRadius = m->mRestitution = 0.0f;
+    m->mMotionParam = 0.0f;
+    if (has(d, mpBodyEnd, 0x10)) {
+        if (!(readLE32(d) & 2u)) m->mMotionFlags |= ParticleMotion::GRAVITY_Y_SCALED;
+        m->mMotionFlags |= u32{d[4]} << 24;
+        m->mMotionParam = randomFloat(&mMotionRandomIndex) * readLEF32(d + 0xC) + readLEF32(d + 8);
+    }
+    const u32 stage = (mMode >> 20) & 0xF;
+    if (stage != 1 && stage != 2 && stage != 9 && stage != 10) {
+        m->mMotionFlags = (m->mMotionFlags & ~ParticleMotion::STATE_MASK) | ParticleMotion::STATE_HELD;
+        return;
+    }
+    auto ranged = [&](f32 r, u32 base) { return r * readLEF32(d + base + 4) + readLEF32(d + base); };
+    const bool fast = stage >= 9;
+    f32 draws[6];
+    for (u32 k = 0; k < (fast ? 6u : 3u); ++k) draws[k] = randomFloat(&mMotionRandomIndex);
+    const VxVector4 angles{ranged(draws[0], 0x10), ranged(draws[1], 0x18), ranged(draws[2], 0x20), 0.0f};
+    const u32 word4 = readLE32(d + 4);
+    const VxVector4 dir = rotateBasisVector(angles, (word4 >> 12) & 0xF, (word4 >> 4) & 0xF);
+    const f32 yScale = (m->mMotionFlags & ParticleMotion::GRAVITY_Y_SCALED) ? mAxisScale.y : 1.0f;
+    const f32 gravityCoef = mpEffect ? mpEffect->mGravityCoef : 1.0f;
+    m->mTrackFlags = 0;
+    m->mGravity = 0.0f;
+    if (fast) {
+        m->mSpeed = ranged(draws[3], 0x28);
+        m->mAccelScale = ranged(draws[4], 0x40);
+        m->mGravityStep = ranged(draws[5], 0x30) * gravityCoef * yScale;
+    } else {
+        const f32 a = randomFloat(&mMotionRandomIndex), b = randomFloat(&mMotionRandomIndex),
+                  c = randomFloat(&mMotionRandomIndex);
+        if (const u8* speed = motionTrack(0x3A, ParticleTrack::kScalarKey)) {
+            m->mSpeedInput = a;
+            m->mSpeed = ParticleTrack::evaluateScalarTrack(speed, selectTrackInput(speed, p), a);
+            if (ParticleTrack::isLive(readLE32(speed))) m->mTrackFlags |= ParticleMotion::TRACK_SPEED;
+        } else {
+            m->mSpeed = ranged(a, 0x28);
+        }
+        m->mAccelScale = ranged(b, 0x40);
+        m->mGravityStep = ranged(c, 0x30) * gravityCoef * yScale;
+        if (const u8* gravity = motionTrack(0x3C, ParticleTrack::kScalarKey)) {
+            const f32 r = randomFloat(&mMotionRandomIndex);
+            m->mGravityInput = r;
+            m->mGravity = ParticleTrack::evaluateScalarTrack(gravity, selectTrackInput(gravity, p), r) * mAxisScale.y;
+            if (ParticleTrack::isLive(readLE32(gravity))) m->mTrackFlags |= ParticleMotion::TRACK_GRAVITY;
+        }
+    }
+    m->mVelocity = vxScale(dir, m->mSpeed);
+    m->mAccel = (stage == 1 || stage == 9) ? vxScale(dir, m->mAccelScale) : VxVector4{0, 0, 0, 0};
+    p->mDirFlags |= ParticleRecord::DIR_HAS_DIRECTION | ParticleRecord::DIR_WORLD;
+    m->mDir = dir;
+}
+
+bool cParticleGenerator::emitParticle(ParticleRecord* p, EmitInfo* info) {
+    ParticleMotion* m = motionOf(p);
+    if (!initParticlePosition(p, m, info)) return false;
+    initParticleMotion(p, m, info);
+    f32* appear = appearOf(p);
+    f32 value = 1.0f;
+    const u32 kind = (mMode >> 12) & 0xF;
+    if (isFadeKind(kind) || isCurveKind(kind)) {
+        if (isFadeKind(kind))
+            initAppearFade(reinterpret_cast<AppearFade*>(appear));
+        else
+            initAppearCurve(reinterpret_cast<AppearCurve*>(appear));
+        value = *appear;
+        if (mMode & MODE_SQUARE_APPEAR) *appear = value *= value;
+    } else {
+        *appear = 1.0f;
+    }
+    info->mUserValue = value;
+    return true;
+}
+
+// ---- Moves ----
+
+bool cParticleGenerator::moveParticle(ParticleRecord* p, ParticleMotion* m) {
+    p->mBufferSelect ^= ParticleRecord::SELECT_CURRENT | ParticleRecord::SELECT_PREVIOUS;
+    const VxVector4 prev = p->mPos[p->previous()];
+    p->mPos[p->current()] = {prev.x, prev.y, prev.z, 0.0f};
+    ++p->mAge;
+    p->mDirFlags = mParticleFlagsInit;
+    if (!m) return true;
+    const u32 state = m->mMotionFlags & ParticleMotion::STATE_MASK;
+    if (state == ParticleMotion::STATE_DEAD) return false;
+    const u32 stage = (mMode >> 20) & 0xF;
+    if (state == ParticleMotion::STATE_HELD || (stage != 1 && stage != 2 && stage != 9 && stage != 10)) return true;
+    if (m->mTrackFlags & ParticleMotion::TRACK_TIMER) {
+        if (m->mMotionTimer == 0)
+            m->mTrackFlags = static_cast<u16>(
+                m->mTrackFlags &
+                ~(ParticleMotion::TRACK_JUMP | ParticleMotion::TRACK_FOLLOW | ParticleMotion::TRACK_TIMER));
+        else
+            --m->mMotionTimer;
+    }
+    const VxVector4 s{m->mVelocity.x, m->mVelocity.y - m->mGravity, m->mVelocity.z, 0.0f};
+    const VxVector4 q = vxAdd(prev, s);
+    if (vxLengthSq3(s) > 1.1920929e-7f) m->mDir = s;
+    u16 flags = ParticleRecord::DIR_HAS_DIRECTION | ParticleRecord::DIR_WORLD;
+    if (m->mTrackFlags & ParticleMotion::TRACK_SPEED) {
+        if (const u8* speed = motionTrack(0x3A, ParticleTrack::kScalarKey)) {
+            m->mSpeed = ParticleTrack::evaluateScalarTrack(speed, selectTrackInput(speed, p), m->mSpeedInput);
+            m->mVelocity = vxScale(vxNormalize3(m->mVelocity), m->mSpeed);
+            m->mVelocity.w = 0.0f;
+        }
+    }
+    if (m->mTrackFlags & ParticleMotion::TRACK_GRAVITY) {
+        if (const u8* gravity = motionTrack(0x3C, ParticleTrack::kScalarKey))
+            m->mGravity = ParticleTrack::evaluateScalarTrack(gravity, selectTrackInput(gravity, p), m->mGravityInput) *
+                mAxisScale.y;
+    }
+    if (stage == 1 || stage == 9) {
+        m->mVelocity = vxAdd(m->mVelocity, m->mAccel);
+    } else {
+        m->mSpeed *= m->mAccelScale;
+        m->mVelocity = vxScale(m->mVelocity, m->mAccelScale);
+    }
+    m->mGravity += m->mGravityStep;
+    p->mPos[p->current()] = q;
+    if (m->mTrackFlags & ParticleMotion::TRACK_JUMP) {
+        m->mTrackFlags = static_cast<u16>(m->mTrackFlags & ~ParticleMotion::TRACK_JUMP);
+        p->mDirFlags |= flags | ParticleRecord::DIR_JUMP;
+        return true;
+    }
+    p->mDirFlags |= flags;
+    return true;
+}
+
+bool cParticleGenerator::moveParticles() {
+    mLiveCount = 0;
+    if (!(mRunFlags & RUN_RUNNING) || !mpFirst) return false;
+    for (ParticleRecord* p = mpFirst; p;) {
+        if (moveParticle(p, motionOf(p)))
+            p = p->mpNext;
+        else
+            p = releaseParticle(p);
+    }
+    return stepAppearPass();
+}
+
+bool cParticleGenerator::stepGenerator() {
+    updateFrameFactors();
+    const u32 c = ((mMode >> 8) & 0xF) == 1 ? scheduleOneShot() : scheduleContinuous();
+    for (u32 i = 0; i < c; ++i) {
+        ParticleRecord* p = takeParticle((mEmitFlags & (1u << 25)) ? mCycles : mSpawned);
+        if (!p) continue;
+        EmitInfo info{};
+        info.mUserValue = 1.0f;
+        info.mSubStep = static_cast<f32>(i) / static_cast<f32>(c);
+        if (emitParticle(p, &info))
+            ++mSpawned;
+        else
+            releaseParticle(p);
+    }
+    if (c > 0) ++mCycles;
+    stepParticles();
+    u32 live = 0;
+    for (const ParticleRecord* p = mpFirst; p; p = p->mpNext) ++live;
+    mLiveCount = static_cast<u16>(live);
+    const u32 old = mRunFlags;
+    mRunFlags &= ~(RUN_CUT | (1u << 30));
+    if (mLiveCount == 0 && (old & RUN_END) && (old & RUN_RUNNING)) {
+        mRunFlags &= ~RUN_ACTIVE;
+        mFlags &= ~FLAG_ALIVE;
+        return false;
+    }
+    return true;
+}
+
+void cParticleGenerator::beginFrame() {
+    if (!mpEffect) return;
+    mBlendFraction = mpEffect->mTimeInterpolationRate;
+    const s32 f = mpEffect->mTimeInterpolationFix;
+    mBlendFraction256 = f < 0 ? 0u : f > 256 ? 256u : static_cast<u32>(f);
+}
+
+void cParticleGenerator::restartParticles() {
+    mRunFlags = (mRunFlags & 0x7FFFFFF8u) | RUN_ACTIVE;
+    mEmitState = 0;
+    mRandomIndex = mMotionRandomIndex = mSeed;
+    drawStartValues();
+    if (mpManagerParam) resetEmission();
+    releaseAllParticles();
+    mFlags |= FLAG_ALIVE;
+}
+
+void cParticleGenerator::moveGeneratorAndParticles(const VxVector4& v) {
+    for (int c = 0; c < 3; ++c) mScaledMatrix.m[3][c] += (&v.x)[c];
+    const VxVector4 d{v.x, v.y, v.z, 0.0f};
+    for (ParticleRecord* p = mpFirst; p; p = p->mpNext) {
+        p->mPos[0] = vxAdd(p->mPos[0], d);
+        p->mPos[1] = vxAdd(p->mPos[1], d);
+    }
 }

@@ -7,8 +7,20 @@
 //
 // A generator is used by the thread that updates its effect; draw runs on
 // draw workers, never at the same time as the steps.
+//
+// The particle core of the base: the entry's four parameter blocks
+// (manager, particle, appear and motion), one pool per generator holding
+// every particle's record, motion record and appear record, a live list
+// and a free list threaded through the records, two running counters into
+// the shared random tables, the emission schedule (runs of emitting steps
+// with pauses, repeats and restarts, or one particle), quality thinning,
+// the birth stages of the free-flight motion kinds, the motion and appear
+// passes, and the step cycle that joins them. Families add their own
+// record after the head (ParticleRecord) and override emitParticle and
+// stepParticles.
 
 #include "engine/core/VxObject.h"
+#include "engine/effect/ParticleRecord.h"
 #include "engine/math/VxVector.h"
 
 class uEffect;
@@ -40,11 +52,70 @@ public:
     static constexpr u32 SOUND_FIXED = 1u << 16;
     static constexpr u32 SOUND_STOP_ALWAYS = 1u << 17;
 
+    // mRunFlags: bits 0-2 running, bit 29 cut the particles, bit 31 end
+    // requested.
+    static constexpr u32 RUN_ACTIVE = 0x7;
+    static constexpr u32 RUN_RUNNING = 0x4;
+    static constexpr u32 RUN_CUT = 1u << 29;
+    static constexpr u32 RUN_END = 1u << 31;
+    // mEmitOptions (the manager block's flag word).
+    static constexpr u32 OPTION_CUT_ON_STOP = 0x1;
+    static constexpr u32 OPTION_LOOP = 0x2;
+    static constexpr u32 OPTION_FULL_QUALITY = 0x4;
+    // mMode: bits 0-7 kind, 8-11 schedule, 12-15 appear kind, 16-19 motion
+    // kind, 20-23 stage kind, bit 28 hold until stopped, bit 30 square the
+    // appear value.
+    static constexpr u32 MODE_HOLD = 1u << 28;
+    static constexpr u32 MODE_SQUARE_APPEAR = 1u << 30;
+
+    // What one birth is told: the local offset, the strip fields, a value
+    // for the custom motion (the appear value on return) and the fraction
+    // of the step at which the particle is born.
+    struct EmitInfo {
+        VxVector4 mOffset;
+        u32 mStripWord;
+        u16 mStripElement;
+        u16 mStripCount;
+        f32 mStripParam;
+        f32 mStripParam2;
+        f32 mUserValue;
+        f32 mSubStep;
+    };
+
+    // Appear record of appear kinds 1, 2, 5 and 6 (fade in, hold, fade out,
+    // with a start delay for 5 and 6).
+    struct AppearFade {
+        f32 mAlpha;
+        u16 mFadeIn;
+        u16 mHold;
+        u16 mFadeOut;
+        u16 mCounter;
+        u16 mStopCountdown;
+        u8 mState;
+        u8 mHoldUntilStopped;
+    };
+
+    // Appear record of appear kinds 7 and 8: a four-key curve over a cycle,
+    // with a fade-out once the particle stops.
+    struct AppearCurve {
+        f32 mAlpha;
+        u16 mCounter;
+        u8 mState;
+        u8 mReserved;
+        u16 mFadeOut;
+        u16 mCycle;
+        u16 mPhase;
+        u16 mReserved2;
+        u8 mCurve[32];
+    };
+
     cParticleGenerator() = default;
-    ~cParticleGenerator() override = default;
+    ~cParticleGenerator() override;
 
     // Binds the generator to entry `entry` of the effect's list; false for
     // an entry whose record is not complete or that is not in the list.
+    // Also reads the four blocks, builds the mode word, fixes the capacity
+    // and picks the seed.
     virtual bool setup(uEffect* effect, u32 entry, u32 ordinal);
     virtual void attachWork(void* block) { mpWork = block; }
     virtual void update() {}
@@ -67,6 +138,145 @@ public:
 
     bool isAlive() const override { return (mFlags & FLAG_ALIVE) != 0; }
 
+    // ---- Particle core ----
+    // Sizes the pool: the family's record (head included) and its extra
+    // bytes, the motion and appear records; false for a record size of 0.
+    bool setupPool(u32 recordSize, u32 extraSize);
+    // Allocates and threads the pool; false when it cannot be had.
+    bool allocatePool();
+    // Empties both lists; with a pool every record joins the free list in
+    // slot order.
+    bool attachPool(u8* pool);
+    // The free head moved to the live tail, or null when none is free.
+    ParticleRecord* takeParticle(u32 serial);
+    // Unlinks a live particle (its attached unit dropped) and appends it to
+    // the free list; answers the particle that followed it.
+    ParticleRecord* releaseParticle(ParticleRecord* p);
+    void releaseAllParticles();
+
+    ParticleRecord* recordAt(u32 index) const {
+        return reinterpret_cast<ParticleRecord*>(mpPool + size_t{index} * mRecordStride);
+    }
+    ParticleMotion* motionOf(const ParticleRecord* p) const {
+        return mMotionStride
+            ? reinterpret_cast<ParticleMotion*>(mpPool + mMotionOffset + size_t{p->mIndex} * mMotionStride)
+            : nullptr;
+    }
+    f32* appearOf(const ParticleRecord* p) const {
+        return reinterpret_cast<f32*>(mpPool + mAppearOffset + size_t{p->mIndex} * mAppearStride);
+    }
+
+    // Draws: the counter is advanced first.
+    f32 randomFloat(u32* counter) const;
+    u32 randomInt(u32* counter) const;
+    // base + entry mod (range + 1), base for range 0; one draw either way.
+    u32 randomPick(u32* counter, u16 base, u16 range) const;
+
+    // A point in or on an analytic shape (kinds 1-3 boxes spread along X, Y
+    // or Z, 4-6 cylinders around X, Y or Z, 7 sphere, 8 hemisphere; others
+    // the zero vector), spread over a batch of n or at random for n 0, with
+    // the sizes as three (base, extra) pairs; scaled by mShapeScale.
+    VxVector4 computeEmitShapeOffset(u32 index, u32 kind, u32 n, const f32 size[6]);
+    // The per-start values: the size random and the shape scale.
+    void drawStartValues();
+
+    // The count thinned by the quality level (a quarter at 0, a half at 1,
+    // remainders carried, skipped steps after small counts).
+    u32 thinEmitCount(u32 due);
+    // Continuous and one-shot emission schedules: particles of this step.
+    u32 scheduleContinuous();
+    u32 scheduleOneShot();
+    // Ends emission (looping back to a restart delay with the loop option).
+    void stopEmission(bool immediate);
+    void resetEmission();
+
+    // A colour between or one of the two start colours by the colour-random
+    // mode in the low byte of mDrawFlags.
+    u32 pickEmitColor();
+    // The alpha byte scaled by the appear value.
+    static u32 applyAppearFade(u32 colour, f32 appear);
+    // The slot mask a draw skips by distance (0 draws every particle).
+    u32 getThinningMask(const cDraw* draw) const;
+
+    // Appear envelope of appear kinds 1, 2, 5 and 6.
+    void initAppearFade(AppearFade* a) const;
+    bool stepAppearFade(AppearFade* a) const;
+    void initAppearCurve(AppearCurve* a) const;
+    bool stepAppearCurve(AppearCurve* a) const;
+
+    // The frame step of the generator: schedule, births, the move and the
+    // family's step; false once the generator has ended.
+    bool stepGenerator();
+    // The blend fractions of the frame from the effect.
+    void beginFrame();
+    // Running again from the schedule's start with the seed's counters;
+    // every particle released.
+    void restartParticles();
+    // The emitter frame and every particle moved by v.
+    void moveGeneratorAndParticles(const VxVector4& v);
+    // Births (position and motion stages and the appear value).
+    virtual bool emitParticle(ParticleRecord* p, EmitInfo* info);
+    // The move of every particle and the family's step; false when nothing
+    // is left alive.
+    virtual bool stepParticles() { return moveParticles(); }
+    bool moveParticles();
+    bool moveParticle(ParticleRecord* p, ParticleMotion* m);
+    // The track input of a track for a particle (null: the generator's).
+    u32 selectTrackInput(const u8* track, const ParticleRecord* p) const;
+    // A track of the particle block at its u16/u32 offset field, or null.
+    const u8* particleTrack(u32 offset, u32 keySize) const;
+    const u8* motionTrack(u32 field, u32 keySize) const;
+
+    // ---- Fields of the particle core ----
+    const u8* mpManagerParam = nullptr;
+    const u8* mpParticleParam = nullptr;
+    const u8* mpSubParam = nullptr;
+    const u8* mpMotionParam = nullptr;
+    const u8* mpBodyEnd = nullptr;
+    u32 mMode = 0;
+    u32 mRunFlags = RUN_ACTIVE;
+    u32 mEmitOptions = 0;
+    u16 mMaxCount = 0;
+    u16 mLiveCount = 0;
+    u16 mRecordSize = 0;
+    u16 mRecordStride = 0;
+    u16 mMotionStride = 0;
+    u16 mAppearStride = 0;
+    u32 mMotionOffset = 0;
+    u32 mAppearOffset = 0;
+    u32 mPoolSize = 0;
+    u8* mpPool = nullptr;
+    ParticleRecord* mpFirst = nullptr;
+    ParticleRecord* mpLast = nullptr;
+    ParticleRecord* mpFreeFirst = nullptr;
+    ParticleRecord* mpFreeLast = nullptr;
+    u32 mRandomIndex = 0;
+    u32 mMotionRandomIndex = 0;
+    u16 mSeed = 0;
+    u8 mQuality = 2;
+    u16 mParticleFlagsInit = 0;
+    u32 mMirrorFlags = 0;
+    u32 mEmitFlags = 0;
+    u32 mDrawFlags = 0;
+    u32 mStartColorRange[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+    // Emission schedule.
+    u8 mEmitState = 0;
+    u16 mEmitTimer = 0;
+    s16 mRepeatLeft = 0;
+    f32 mRunAccum = 0.0f;
+    f32 mPauseAccum = 0.0f;
+    u32 mStepCount = 0;
+    u32 mSpawned = 0;
+    u32 mCycles = 0;
+    // The frame of the step.
+    VxMatrix mScaledMatrix = vxIdentity();
+    VxVector4 mAxisScale{1, 1, 1, 0};
+    f32 mSizeScale = 1.0f;
+    f32 mSizeRandom = 1.0f;
+    VxVector4 mShapeScale{1, 1, 1, 0};
+    f32 mBlendFraction = 1.0f;
+    u32 mBlendFraction256 = 256;
+
     cParticleGenerator* mpNext = nullptr;
     uEffect* mpEffect = nullptr;
     u16 mOrdinal = 0;
@@ -81,4 +291,18 @@ public:
     u32 mBuffSize = 0;
     u8 mAttr = 0;
     void* mpWork = nullptr;
+
+protected:
+    // The emitter frame and scales of the step.
+    void updateFrameFactors();
+    bool initParticlePosition(ParticleRecord* p, ParticleMotion* m, EmitInfo* info);
+    void initParticleMotion(ParticleRecord* p, ParticleMotion* m, EmitInfo* info);
+    bool stepAppearPass();
+
+private:
+    u32 emitterSeed(const u8* a) const;
+    void nextRun();
+    bool nextPause();
+    u16 nextLength(u32 field, f32 progression, f32* accum);
+    void repeatRule();
 };

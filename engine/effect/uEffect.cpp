@@ -58,22 +58,6 @@ constexpr const char* kGeneratorClasses[27] = {
     "cParticleGeneratorTrail",
 };
 
-// Particle record bytes by particle kind.
-u32 particleRecordSize(u32 kind) {
-    switch (kind) {
-        case 0:
-        case 7: return 64;
-        case 1:
-        case 4: return 112;
-        case 2: return 96;
-        case 3:
-        case 5: return 144;
-        case 6: return 128;
-        case 8: return 160;
-        default: return 0;
-    }
-}
-
 constexpr u32 align16(u32 n) { return (n + 15u) & ~15u; }
 
 s32 callingThreadIndex() {
@@ -341,7 +325,7 @@ bool uEffect::allocJoints() {
         return false;
     }
     u32 linkSize = 0;
-    if (mpMasterEffect) linkSize = particleRecordSize(mpEffectList->getUnitMoveType()) + 96;
+    if (mpMasterEffect) linkSize = particleMotionSize(mpEffectList->getUnitMoveType()) + 96;
     for (u32 j = 0; j < n; ++j) table[j] = -1;
     u32 records = 0, workTotal = 0;
     for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext) {

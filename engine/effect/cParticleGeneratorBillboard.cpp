@@ -1,0 +1,504 @@
+#include "engine/effect/cParticleGeneratorBillboard.h"
+
+#include <cstring>
+
+#include "engine/base/VxBytes.h"
+#include "engine/effect/EffectJoint.h"
+#include "engine/effect/ParticleTrack.h"
+#include "engine/effect/rEffectAnim.h"
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/uEffect.h"
+#include "engine/render/draw/cDraw.h"
+#include "engine/render/primitive/sPrimitive.h"
+
+VX_DTI_DEFINE(cParticleGeneratorBillboard, cParticleGenerator, 0);
+VX_DTI_DEFINE(cParticleGeneratorLiteBillboard, cParticleGenerator, 0);
+VX_DTI_DEFINE(cParticleGeneratorSizeBillboard, cParticleGeneratorBillboard, 0);
+
+namespace {
+// The primitive target set the billboards record into.
+constexpr u32 kTargetSet = 17;
+}  // namespace
+
+f32 cBillboardGeneratorBase::pf(u32 offset) const { return readLEF32(mpParticleParam + offset); }
+
+bool cBillboardGeneratorBase::setup(uEffect* effect, u32 entry, u32 ordinal) {
+    if (!cParticleGenerator::setup(effect, entry, ordinal)) return false;
+    // A particle block too short for the family cannot be read.
+    if (!mpParticleParam || mpBodyEnd - mpParticleParam < static_cast<ptrdiff_t>(kParamBytes)) return false;
+    return setupPool(sizeof(Particle), 0);
+}
+
+void cBillboardGeneratorBase::update() {
+    if (!mpParticleParam) return;
+    mVertexValueBase = pf(0x20);
+    mVertexValueRange = pf(0x24);
+    mDrawFlags = (mDrawFlags & ~0xFFu) | mpParticleParam[0x40];
+    mStartColorRange[0] = readLE32(mpParticleParam + 0x48);
+    mStartColorRange[1] = readLE32(mpParticleParam + 0x4C);
+    if (mpManagerParam && mEmitState == 0) resetEmission();
+}
+
+void cParticleGeneratorLiteBillboard::update() {
+    cBillboardGeneratorBase::update();
+    mDrawFlags |= DRAW_NO_TRACKS;
+}
+
+void cBillboardGeneratorBase::restart() {
+    cParticleGenerator::restart();
+    restartParticles();
+}
+
+// ---- Birth ----
+
+void cBillboardGeneratorBase::setParticleDrawState(ParticleRecord* p) const {
+    // The blend kind byte in bits 5-15; no texture flips without a pattern
+    // animation.
+    p->mDrawState = u32{mpParticleParam[3]} << 5;
+    p->mDrawState2 = 0;
+}
+
+u32 cBillboardGeneratorBase::initBaseColor(ParticleRecord* p, u16* seed) {
+    const u8* colour =
+        usesTracks() ? particleTrack(readLE16(mpParticleParam + 0x42), ParticleTrack::kColorKey) : nullptr;
+    if (!colour) return pickEmitColor();
+    const u32 R = randomInt(&mRandomIndex);
+    *seed = static_cast<u16>((R & 0xFF) ? (R & 0xFF) : (R & 0x100));
+    u32 out;
+    ParticleTrack::evaluateColorTrack(&out, colour, selectTrackInput(colour, p), *seed);
+    if (ParticleTrack::isLive(readLE32(colour))) p->mFlags |= FLAG_COLOR_TRACK;
+    return out;
+}
+
+void cBillboardGeneratorBase::refreshBaseColor(const ParticleRecord* p, u32* colour, u16 seed) const {
+    if (!(p->mFlags & FLAG_COLOR_TRACK)) return;
+    if (const u8* track = particleTrack(readLE16(mpParticleParam + 0x42), ParticleTrack::kColorKey))
+        ParticleTrack::evaluateColorTrack(colour, track, selectTrackInput(track, p), seed);
+}
+
+f32 cBillboardGeneratorBase::initAngle(ParticleRecord* p, u32 trackField, bool randomSign, f32* spin) {
+    f32 angle;
+    const u8* rotation =
+        usesTracks() ? particleTrack(readLE32(mpParticleParam + trackField), ParticleTrack::kScalarKey) : nullptr;
+    bool live = false;
+    if (rotation) {
+        const f32 r = randomFloat(&mRandomIndex);
+        angle = ParticleTrack::evaluateScalarTrack(rotation, selectTrackInput(rotation, p), r);
+        if (ParticleTrack::isLive(readLE32(rotation))) {
+            p->mFlags |= FLAG_ROTATION_TRACK;
+            *spin = r;
+            live = true;
+        }
+    } else {
+        angle = randomFloat(&mRandomIndex) * pf(0x174) + pf(0x170);
+    }
+    if (!live) {
+        f32 s = randomFloat(&mRandomIndex) * pf(0x17C) + pf(0x178);
+        if (s != 0.0f) {
+            p->mFlags |= FLAG_SPIN;
+            if (randomSign && (randomInt(&mRandomIndex) & 1u)) s = -s;
+        }
+        *spin = s;
+    }
+    if (p->mFlags & 0x4000) {
+        angle = -angle;
+        if (p->mFlags & FLAG_SPIN) *spin = -*spin;
+    }
+    return angle;
+}
+
+void cBillboardGeneratorBase::initVertexValue(Particle* p) {
+    f32 value;
+    const u8* track =
+        usesTracks() ? particleTrack(readLE16(mpParticleParam + 0x38), ParticleTrack::kScalarKey) : nullptr;
+    if (track) {
+        const f32 r = randomFloat(&mRandomIndex);
+        value = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r);
+        value = value < 0.0f ? 0.0f : value > 127.0f ? 127.0f : value;
+        p->mVertexValueInput = r;
+        if (ParticleTrack::isLive(readLE32(track))) p->mFlags |= FLAG_VERTEX_TRACK;
+    } else {
+        value = randomFloat(&mRandomIndex) * mVertexValueRange + mVertexValueBase;
+    }
+    p->mVertexValueF = value;
+    p->mVertexValue[0] = p->mVertexValue[1] = static_cast<s32>(value * 256.0f);
+}
+
+void cBillboardGeneratorBase::updateVertexValue(Particle* p) {
+    if (p->mFlags & FLAG_VERTEX_TRACK) {
+        if (const u8* track = particleTrack(readLE16(mpParticleParam + 0x38), ParticleTrack::kScalarKey)) {
+            const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), p->mVertexValueInput);
+            p->mVertexValueF = v < 0.0f ? 0.0f : v > 127.0f ? 127.0f : v;
+        }
+    }
+    p->mVertexValue[p->current()] = static_cast<s32>(p->mVertexValueF * 256.0f);
+}
+
+f32 cBillboardGeneratorBase::initParticleSize(Particle* p, f32 minimum) {
+    f32 size, speed = 0.0f;
+    bool drewSpeed = true;
+    const u8* track =
+        usesTracks() ? particleTrack(readLE16(mpParticleParam + 0x3A), ParticleTrack::kScalarKey) : nullptr;
+    if (track) {
+        const f32 r = randomFloat(&mRandomIndex);
+        const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r);
+        size = v > minimum ? v : minimum;
+        if (ParticleTrack::isLive(readLE32(track))) {
+            p->mFlags |= FLAG_SIZE_TRACK;
+            p->mSizeSpeed = r;
+            drewSpeed = false;
+        } else {
+            speed = randomFloat(&mRandomIndex) * pf(0x34) + pf(0x30);
+        }
+    } else {
+        const f32 v = randomFloat(&mRandomIndex) * pf(0x2C) + pf(0x28);
+        size = v > minimum ? v : minimum;
+        speed = randomFloat(&mRandomIndex) * pf(0x34) + pf(0x30);
+    }
+    if (drewSpeed) {
+        if (speed != 0.0f) p->mFlags |= FLAG_SIZE_SPEED;
+        p->mSizeSpeed = speed;
+    }
+    p->mSize[0] = p->mSize[1] = size;
+    return size;
+}
+
+bool cBillboardGeneratorBase::stepParticleSize(Particle* p, f32 minimum) {
+    if (p->mFlags & FLAG_SIZE_TRACK) {
+        if (const u8* track = particleTrack(readLE16(mpParticleParam + 0x3A), ParticleTrack::kScalarKey)) {
+            const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), p->mSizeSpeed);
+            p->mSize[p->current()] = v > minimum ? v : minimum;
+        }
+        return true;
+    }
+    if (!(p->mFlags & FLAG_SIZE_SPEED)) return true;
+    f32 v = p->mSize[p->previous()] + p->mSizeSpeed;
+    bool ok = true;
+    if (v < minimum) {
+        v = minimum;
+        ok = false;
+    }
+    p->mSizeSpeed *= pf(0x1C);
+    p->mSize[p->current()] = v;
+    return ok;
+}
+
+bool cBillboardGeneratorBase::emitParticle(ParticleRecord* record, EmitInfo* info) {
+    if (!cParticleGenerator::emitParticle(record, info)) return false;
+    auto* p = static_cast<Particle*>(record);
+    const u8* P = mpParticleParam;
+    std::memset(p->mPatternState, 0, sizeof p->mPatternState);
+    p->mPatternInput = 0.0f;
+    setParticleDrawState(p);
+    initVertexValue(p);
+    p->mBaseColor = initBaseColor(p, &p->mColorSeed);
+    p->mColor[0] = p->mColor[1] = applyAppearFade(p->mBaseColor, info->mUserValue);
+    const f32 size = initParticleSize(p, 0.0f) * mSizeScale;
+    const f32 angle = initAngle(p, 0x198, readLE32(P + 0x194) != 0, &p->mSpin);
+    // The extra shader value and its speed (the light form keeps 1).
+    f32 extra = 1.0f, extraSpeed = 0.0f;
+    if (usesTracks()) {
+        extra = randomFloat(&mRandomIndex) * pf(0x184) + pf(0x180);
+        extraSpeed = randomFloat(&mRandomIndex) * pf(0x18C) + pf(0x188);
+        if (extraSpeed != 0.0f) p->mFlags |= FLAG_EXTRA_SPEED;
+    }
+    p->mExtraSpeed = extraSpeed;
+    for (u32 s = 0; s < 2; ++s) {
+        p->mQuadRow[s][0] = size;
+        p->mQuadRow[s][1] = angle;
+        p->mQuadRow[s][2] = extra;
+        p->mQuadRow[s][3] = 0.0f;
+    }
+    // The random start pattern: base + R mod range (range exclusive).
+    const u8 base = P[0x16], range = P[0x17];
+    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomIndex) % range) : base;
+    return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
+}
+
+// ---- Step ----
+
+bool cBillboardGeneratorBase::stepParticle(Particle* p) {
+    const u8* P = mpParticleParam;
+    const u32 cur = p->current(), prev = p->previous();
+    p->mQuadRow[cur][3] = p->mQuadRow[prev][3];
+    updateVertexValue(p);
+    refreshBaseColor(p, &p->mBaseColor, p->mColorSeed);
+    p->mColor[cur] =
+        (p->mDirFlags & ParticleRecord::DIR_APPEAR) ? applyAppearFade(p->mBaseColor, appearValue(p)) : p->mBaseColor;
+    if ((p->mFlags & (FLAG_SIZE_SPEED | FLAG_SIZE_TRACK)) && !stepParticleSize(p, 0.0f)) return false;
+    p->mQuadRow[cur][0] = p->mSize[cur] * mSizeScale;
+    if (p->mDirFlags & 0x8) {
+        p->mFlags &= ~(FLAG_SPIN | FLAG_ROTATION_TRACK);
+        p->mQuadRow[cur][1] = p->mQuadRow[prev][1];
+    }
+    if (p->mFlags & FLAG_ROTATION_TRACK) {
+        if (const u8* rotation = particleTrack(readLE32(P + 0x198), ParticleTrack::kScalarKey)) {
+            const f32 a = ParticleTrack::evaluateScalarTrack(rotation, selectTrackInput(rotation, p), p->mSpin);
+            p->mQuadRow[cur][1] = (mMirrorFlags & 0x4000) ? -a : a;
+        }
+    } else if (p->mFlags & FLAG_SPIN) {
+        p->mQuadRow[cur][1] = p->mQuadRow[prev][1] + p->mSpin;
+        p->mSpin *= pf(0x190);
+    } else {
+        p->mQuadRow[cur][1] = p->mQuadRow[prev][1];
+    }
+    if (p->mFlags & FLAG_EXTRA_SPEED) {
+        const f32 v = p->mQuadRow[prev][2] + p->mExtraSpeed;
+        if (v < 0.0f) return false;
+        p->mQuadRow[cur][2] = v < kExtraMax ? v : kExtraMax;
+    } else {
+        p->mQuadRow[cur][2] = p->mQuadRow[prev][2];
+    }
+    return true;
+}
+
+bool cBillboardGeneratorBase::stepParticles() {
+    if (!moveParticles()) return false;
+    for (ParticleRecord* p = mpFirst; p;) {
+        if (stepParticle(static_cast<Particle*>(p)))
+            p = p->mpNext;
+        else
+            p = releaseParticle(p);
+    }
+    return true;
+}
+
+// ---- Draw ----
+
+cPrim* cBillboardGeneratorBase::beginDraw(cDraw* draw) {
+    mDrawnNum = 0;
+    sPrimitive* prim = sPrimitive::getInstance();
+    if (!prim || !mpFirst || !mpParticleParam || !draw) return nullptr;
+    return prim->beginContext(draw, kTargetSet, this);
+}
+
+u32 cBillboardGeneratorBase::blendedColor(const u32 colour[2], const ParticleRecord* p, u32 alpha) const {
+    const u32 c = ParticleTrack::blendColor8(colour[p->previous()], colour[p->current()], mBlendFraction256);
+    const u32 a = ((c >> 24) * alpha) >> 8;
+    return (c & 0x00FFFFFFu) | ((a > 255 ? 255u : a) << 24);
+}
+
+s32 cBillboardGeneratorBase::blendedValue(const ParticleRecord* p) const {
+    const s32 v0 = p->mVertexValue[p->previous()], v1 = p->mVertexValue[p->current()];
+    return v0 + static_cast<s32>((static_cast<s64>(v1 - v0) * static_cast<s64>(mBlendFraction256)) >> 8);
+}
+
+ParticleKernels::PatternRect cBillboardGeneratorBase::patternRect(u32 row, u32 index) const {
+    const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
+    const rEffectList::EntryResources* e = list ? list->getEntry(mEntryIndex) : nullptr;
+    const rEffectAnim* anim = e ? e->mpEffectAnim : nullptr;
+    if (!anim || !anim->getData()) return {0, 0};
+    const u8* data = anim->getData();
+    const u32 size = anim->getDataSize();
+    const u64 entry = u64{row} * 32;
+    if (entry + 8 > size) return {0, 0};
+    const u32 frames = readLE32(data + entry), count = readLE16(data + entry + 4);
+    if (count == 0) return {0, 0};
+    const u64 frame = u64{frames} + u64{index % count} * 24;
+    if (frame + 8 > size) return {0, 0};
+    const u8* f = data + frame;
+    return {u32{readLE16(f)} | (u32{readLE16(f + 2)} << 16), u32{readLE16(f + 4)} | (u32{readLE16(f + 6)} << 16)};
+}
+
+void cBillboardGeneratorBase::draw(cDraw* draw, u32 alpha, void*) {
+    cPrim* c = beginDraw(draw);
+    if (!c) return;
+    const u8* P = mpParticleParam;
+    // The generator's depth key: one per quad, the block's fixed key, or the
+    // emitter's.
+    const u32 drawFlags = readLE32(P + 4);
+    s32 key = 0x7FFF;
+    if (!(drawFlags & 1u)) {
+        if (drawFlags & 2u) {
+            key = readLE16(P + 20);
+        } else {
+            const VxVector4 at{mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
+            key = computeDrawDepthKey(c, at);
+            if (key < 0) {
+                if (!(drawFlags & 0x40u)) return;
+                key = 0;
+            }
+        }
+        key = key > 32766 ? 32766 : key;
+    }
+    const u32 mask = getThinningMask(draw);
+    const VxMatrix& vp = *draw->getViewProjectionMatrix();
+    const f32 f = mBlendFraction;
+    const s32 shaderA = static_cast<s32>(readLE32(P + 0x0C));
+    for (const ParticleRecord* r = mpFirst; r; r = r->mpNext) {
+        if (r->mIndex & mask) continue;
+        const auto* p = static_cast<const Particle*>(r);
+        const u32 cur = p->current(), prev = p->previous();
+        const u32 colour = blendedColor(p->mColor, p, alpha);
+        if ((colour >> 24) == 0) continue;
+        f32 row[4];
+        for (u32 k = 0; k < 4; ++k) row[k] = p->mQuadRow[prev][k] + (p->mQuadRow[cur][k] - p->mQuadRow[prev][k]) * f;
+        const VxVector4 at = vxAdd(p->mPos[prev], vxScale(vxSub(p->mPos[cur], p->mPos[prev]), f));
+        ParticleKernels::QuadSnapshot snap{};
+        snap.mSize = row[0];
+        snap.mAngle = row[1];
+        snap.mExtra = row[2];
+        snap.mColorStart = snap.mColorEnd = colour;
+        snap.mShaderWordB = static_cast<u32>(blendedValue(p));
+        snap.mDepthKey = key;
+        snap.mShaderWordA = shaderA;
+        snap.mPivotMode = (drawFlags & (1u << 16)) != 0;
+        snap.mPivot[0] = static_cast<s32>(readLE32(P + 0x60));
+        snap.mPivot[1] = static_cast<s32>(readLE32(P + 0x64));
+        const VxVector4 pos{at.x, at.y, at.z, 0.0f};
+        mDrawnNum += ParticleKernels::writeBillboardTrailQuads(
+            *p, c, vp, &pos, 1, patternRect(0, row[3] > 0.0f ? static_cast<u32>(row[3]) : 0u), snap);
+    }
+}
+
+// ---- Sized billboards ----
+
+namespace {
+// Per axis (width, height): track offset, base, range, speed base, speed
+// range, pivot fraction, live flag, speed flag.
+struct ExtentFields {
+    u32 track, base, range, speedBase, speedRange, pivot, live, speed;
+};
+constexpr ExtentFields kExtent[2] = {
+    {0x1B8, 0x180, 0x184, 0x188, 0x18C, 0x1A0, cParticleGeneratorSizeBillboard::FLAG_WIDTH_TRACK,
+     cParticleGeneratorSizeBillboard::FLAG_WIDTH_SPEED},
+    {0x1BC, 0x190, 0x194, 0x198, 0x19C, 0x1A4, cParticleGeneratorSizeBillboard::FLAG_HEIGHT_TRACK,
+     cParticleGeneratorSizeBillboard::FLAG_HEIGHT_SPEED},
+};
+}  // namespace
+
+bool cParticleGeneratorSizeBillboard::setup(uEffect* effect, u32 entry, u32 ordinal) {
+    if (!cParticleGenerator::setup(effect, entry, ordinal)) return false;
+    if (!mpParticleParam || mpBodyEnd - mpParticleParam < static_cast<ptrdiff_t>(kSizeParamBytes)) return false;
+    return setupPool(sizeof(SizeParticle), 0);
+}
+
+void cParticleGeneratorSizeBillboard::initExtent(SizeParticle* p, u32 axis) {
+    const ExtentFields& e = kExtent[axis];
+    f32& speedField = axis == 0 ? p->mWidthSpeed : p->mHeightSpeed;
+    f32 value;
+    if (const u8* track = particleTrack(readLE32(mpParticleParam + e.track), ParticleTrack::kScalarKey)) {
+        const f32 r = randomFloat(&mRandomIndex);
+        value = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r);
+        value = value > 0.0f ? value : 0.0f;
+        if (ParticleTrack::isLive(readLE32(track))) {
+            p->mFlags |= e.live;
+            speedField = r;
+        } else {
+            speedField = 0.0f;
+        }
+    } else {
+        value = randomFloat(&mRandomIndex) * pf(e.range) + pf(e.base);
+        speedField = randomFloat(&mRandomIndex) * pf(e.speedRange) + pf(e.speedBase);
+        if (speedField != 0.0f) p->mFlags |= e.speed;
+    }
+    for (u32 s = 0; s < 2; ++s) {
+        p->mSizeRow[s][2 + axis] = value;
+        p->mSizeRow[s][axis] = value * pf(e.pivot);
+    }
+}
+
+bool cParticleGeneratorSizeBillboard::stepExtent(SizeParticle* p, u32 axis) {
+    const ExtentFields& e = kExtent[axis];
+    const u32 cur = p->current(), prev = p->previous();
+    const f32 speed = axis == 0 ? p->mWidthSpeed : p->mHeightSpeed;
+    f32 value = p->mSizeRow[prev][2 + axis];
+    if (p->mFlags & e.live) {
+        if (const u8* track = particleTrack(readLE32(mpParticleParam + e.track), ParticleTrack::kScalarKey)) {
+            value = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), speed);
+            value = value > 0.0f ? value : 0.0f;
+        }
+    } else if (p->mFlags & e.speed) {
+        value += speed;
+        if (value <= 0.0f) return false;
+    }
+    p->mSizeRow[cur][2 + axis] = value;
+    p->mSizeRow[cur][axis] = value * pf(e.pivot);
+    return true;
+}
+
+bool cParticleGeneratorSizeBillboard::emitParticle(ParticleRecord* record, EmitInfo* info) {
+    if (!cParticleGenerator::emitParticle(record, info)) return false;
+    auto* p = static_cast<SizeParticle*>(record);
+    const u8* P = mpParticleParam;
+    std::memset(p->mPatternState, 0, sizeof p->mPatternState);
+    setParticleDrawState(p);
+    p->mSize[0] = p->mSize[1] = 1.0f;
+    initVertexValue(reinterpret_cast<Particle*>(p));
+    p->mBaseColor = initBaseColor(p, &p->mColorSeed);
+    p->mColor[0] = p->mColor[1] = applyAppearFade(p->mBaseColor, info->mUserValue);
+    const f32 angle = initAngle(p, 0x1B4, (readLE32(P + 0x1AC) & 1u) != 0, &p->mSpin);
+    p->mAngle[0] = p->mAngle[1] = angle;
+    initExtent(p, 0);
+    initExtent(p, 1);
+    p->mPatternPos[0] = p->mPatternPos[1] = 0.0f;
+    const u8 base = P[0x16], range = P[0x17];
+    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomIndex) % range) : base;
+    return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
+}
+
+bool cParticleGeneratorSizeBillboard::stepSized(SizeParticle* p) {
+    const u8* P = mpParticleParam;
+    const u32 cur = p->current(), prev = p->previous();
+    p->mPatternPos[cur] = p->mPatternPos[prev];
+    updateVertexValue(reinterpret_cast<Particle*>(p));
+    refreshBaseColor(p, &p->mBaseColor, p->mColorSeed);
+    p->mColor[cur] =
+        (p->mDirFlags & ParticleRecord::DIR_APPEAR) ? applyAppearFade(p->mBaseColor, appearValue(p)) : p->mBaseColor;
+    if (p->mFlags & FLAG_ROTATION_TRACK) {
+        if (const u8* rotation = particleTrack(readLE32(P + 0x1B4), ParticleTrack::kScalarKey)) {
+            const f32 a = ParticleTrack::evaluateScalarTrack(rotation, selectTrackInput(rotation, p), p->mSpin);
+            p->mAngle[cur] = (mMirrorFlags & 0x4000) ? -a : a;
+        }
+    } else {
+        p->mAngle[cur] = p->mAngle[prev] + ((p->mFlags & FLAG_SPIN) ? p->mSpin : 0.0f);
+    }
+    return stepExtent(p, 0) && stepExtent(p, 1);
+}
+
+bool cParticleGeneratorSizeBillboard::stepParticles() {
+    if (!moveParticles()) return false;
+    for (ParticleRecord* p = mpFirst; p;) {
+        if (stepSized(static_cast<SizeParticle*>(p)))
+            p = p->mpNext;
+        else
+            p = releaseParticle(p);
+    }
+    return true;
+}
+
+void cParticleGeneratorSizeBillboard::draw(cDraw* draw, u32 alpha, void*) {
+    cPrim* c = beginDraw(draw);
+    if (!c) return;
+    const u8* P = mpParticleParam;
+    const u32 drawFlags = readLE32(P + 4);
+    const s32 key = (drawFlags & 2u) && !(drawFlags & 1u) ? readLE16(P + 20) : 0x7FFF;
+    const u32 mask = getThinningMask(draw);
+    const VxMatrix& vp = *draw->getViewProjectionMatrix();
+    const f32 f = mBlendFraction;
+    for (const ParticleRecord* r = mpFirst; r; r = r->mpNext) {
+        if (r->mIndex & mask) continue;
+        const auto* p = static_cast<const SizeParticle*>(r);
+        const u32 cur = p->current(), prev = p->previous();
+        const u32 colour = blendedColor(p->mColor, p, alpha);
+        if ((colour >> 24) == 0) continue;
+        f32 row[4];
+        for (u32 k = 0; k < 4; ++k) {
+            const f32 v0 = p->mSizeRow[prev][k] * p->mSize[prev], v1 = p->mSizeRow[cur][k] * p->mSize[cur];
+            row[k] = (v0 + (v1 - v0) * f) * mSizeScale;
+        }
+        const VxVector4 at = vxAdd(p->mPos[prev], vxScale(vxSub(p->mPos[cur], p->mPos[prev]), f));
+        ParticleKernels::QuadSnapshot snap{};
+        snap.mAngle = p->mAngle[prev] + (p->mAngle[cur] - p->mAngle[prev]) * f;
+        snap.mColorStart = snap.mColorEnd = colour;
+        snap.mShaderWordB = static_cast<u32>(blendedValue(p));
+        snap.mDepthKey = key;
+        snap.mShaderWordA = static_cast<s32>(readLE32(P + 0x0C));
+        const ParticleKernels::SizedQuad sized{row[2], row[3], row[0], row[1], (drawFlags & (1u << 16)) != 0};
+        const f32 pattern = p->mPatternPos[prev] + (p->mPatternPos[cur] - p->mPatternPos[prev]) * f;
+        const VxVector4 pos{at.x, at.y, at.z, 0.0f};
+        if (ParticleKernels::writeSizedQuad(
+                *p, c, vp, pos, patternRect(0, pattern > 0.0f ? static_cast<u32>(pattern) : 0u), snap, sized))
+            ++mDrawnNum;
+    }
+}

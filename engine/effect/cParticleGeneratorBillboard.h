@@ -1,0 +1,156 @@
+#pragma once
+// The billboard generators: every particle a camera-facing textured quad
+// whose corners the particle shader expands from the centre. The effect
+// unit creates cParticleGeneratorBillboard for list entries of generator
+// type 0, and cParticleGeneratorLiteBillboard for those whose fourth word
+// asks for the light form (its size, vertex-value and colour ignore their
+// tracks, it has no rotation track and a fixed extra value of 1).
+//
+// cParticleGeneratorSizeBillboard (generator type 20) draws each particle
+// with its own width and height, each animated by a track or a speed, and
+// a pivot given as a fraction of the size.
+//
+// A particle is born at the emitter with the start colour (or the colour
+// track), a size, an angle with a spin, an extra shader value with its
+// speed and a texture pattern; every step it moves by its motion kind,
+// fades by its appear kind and advances size, angle and extra. Draw writes
+// one quad per visible particle, blended between its last two steps.
+//
+// Steps run on the thread that updates the effect; draw on one draw worker
+// at a time, never during a step.
+
+#include "engine/effect/ParticleKernels.h"
+
+class cPrim;
+#include "engine/effect/cParticleGenerator.h"
+
+// What the billboard classes share: the particle record, birth, step and
+// the quad draw. Not a class of its own in the registry.
+class cBillboardGeneratorBase : public cParticleGenerator {
+public:
+    // Particle flags of the family.
+    static constexpr u32 FLAG_SPIN = 0x1;
+    static constexpr u32 FLAG_EXTRA_SPEED = 0x8;
+    static constexpr u32 FLAG_SIZE_SPEED = 0x100;
+    static constexpr u32 FLAG_VERTEX_TRACK = 0x10000;
+    static constexpr u32 FLAG_COLOR_TRACK = 0x20000;
+    static constexpr u32 FLAG_SIZE_TRACK = 0x100000;
+    static constexpr u32 FLAG_ROTATION_TRACK = 0x1000000;
+    // mDrawFlags bit 27: tracks of the birth stages switched off.
+    static constexpr u32 DRAW_NO_TRACKS = 1u << 27;
+    static constexpr f32 kExtraMax = 15.9375f;
+    // Particle block bytes the family reads.
+    static constexpr u32 kParamBytes = 0x19C;
+
+    struct Particle : ParticleRecord {
+        u8 mPatternState[16];
+        f32 mQuadRow[2][4];  // per slot: drawn size, angle, extra, pattern position
+        u32 mColor[2];
+        u32 mBaseColor;
+        u16 mColorSeed;
+        u16 mReserved;
+        f32 mPatternInput;
+        f32 mSpin;  // the rotation track's random input while it is live
+        f32 mExtraSpeed;
+    };
+
+    bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
+    void update() override;
+    void prepare() override { mPrepared = allocatePool(); }
+    bool validate() override { return mPrepared; }
+    void preStep() override { beginFrame(); }
+    bool step() override { return (mFlags & FLAG_ALIVE) && stepGenerator(); }
+    void restart() override;
+    void finish(bool) override { stopEmission(false); }
+    void addEmitterMove(const VxVector4& v) override { moveGeneratorAndParticles(v); }
+    void draw(cDraw* draw, u32 alpha, void* work) override;
+
+    bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
+    bool stepParticles() override;
+
+    // The pattern rectangle of index `index` of pattern row `row` of the
+    // entry's animation; a 0 rectangle when there is none.
+    ParticleKernels::PatternRect patternRect(u32 row, u32 index) const;
+    // The quads this draw wrote (for the draw's callers).
+    u32 getDrawnNum() const { return mDrawnNum; }
+
+protected:
+    virtual bool usesTracks() const { return !(mDrawFlags & DRAW_NO_TRACKS); }
+    bool stepParticle(Particle* p);
+    // The base size stage: size track or range, with its speed.
+    f32 initParticleSize(Particle* p, f32 minimum);
+    bool stepParticleSize(Particle* p, f32 minimum);
+    void initVertexValue(Particle* p);
+    void updateVertexValue(Particle* p);
+    f32 appearValue(const ParticleRecord* p) const { return *appearOf(p); }
+    // The particle's draw record words: the block's blend kind.
+    void setParticleDrawState(ParticleRecord* p) const;
+    // The birth colour: the colour track with a seed drawn for the particle,
+    // or the start colours; and its re-evaluation while the track is live.
+    u32 initBaseColor(ParticleRecord* p, u16* seed);
+    void refreshBaseColor(const ParticleRecord* p, u32* colour, u16 seed) const;
+    // The birth angle from the rotation track at the u32 field or the
+    // angle range, with the spin (or the live track's input) in *spin; the
+    // spin's sign is drawn when `randomSign` is set. Mirrored particles
+    // turn the other way.
+    f32 initAngle(ParticleRecord* p, u32 trackField, bool randomSign, f32* spin);
+    // The draw's primitive context, or null when nothing is to be drawn.
+    cPrim* beginDraw(cDraw* draw);
+    // The colour blended between the slots and scaled by the pass alpha (0
+    // alpha: not drawn), and the blended vertex value.
+    u32 blendedColor(const u32 colour[2], const ParticleRecord* p, u32 alpha) const;
+    s32 blendedValue(const ParticleRecord* p) const;
+    f32 pf(u32 offset) const;
+
+    bool mPrepared = false;
+    f32 mVertexValueBase = 1.0f;
+    f32 mVertexValueRange = 0.0f;
+    u32 mDrawnNum = 0;
+};
+
+class cParticleGeneratorBillboard : public cBillboardGeneratorBase {
+    VX_DTI_DECLARE(cParticleGeneratorBillboard)
+};
+
+class cParticleGeneratorLiteBillboard : public cBillboardGeneratorBase {
+    VX_DTI_DECLARE(cParticleGeneratorLiteBillboard)
+
+public:
+    void update() override;
+};
+
+class cParticleGeneratorSizeBillboard : public cParticleGeneratorBillboard {
+    VX_DTI_DECLARE(cParticleGeneratorSizeBillboard)
+
+public:
+    static constexpr u32 FLAG_WIDTH_SPEED = 0x2;
+    static constexpr u32 FLAG_HEIGHT_SPEED = 0x4;
+    static constexpr u32 FLAG_WIDTH_TRACK = 0x2000000;
+    static constexpr u32 FLAG_HEIGHT_TRACK = 0x4000000;
+    static constexpr u32 kSizeParamBytes = 0x1C0;
+
+    struct SizeParticle : ParticleRecord {
+        u8 mPatternState[16];
+        f32 mSizeRow[2][4];  // per slot: pivot x, pivot y, width, height
+        f32 mPatternPos[2];
+        u32 mColor[2];
+        f32 mAngle[2];
+        u32 mBaseColor;
+        u16 mColorSeed;
+        u16 mReserved;
+        f32 mSpin;
+        f32 mWidthSpeed;  // the width track's random input while it is live
+        f32 mHeightSpeed;
+    };
+
+    bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
+    bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
+    bool stepParticles() override;
+    void draw(cDraw* draw, u32 alpha, void* work) override;
+
+private:
+    bool stepSized(SizeParticle* p);
+    // Width (axis 0) or height (axis 1) at birth: the track or the range.
+    void initExtent(SizeParticle* p, u32 axis);
+    bool stepExtent(SizeParticle* p, u32 axis);
+};
