@@ -19,7 +19,7 @@ VX_DTI_DEFINE(rCnsParentN, rConstraint, 0);
 VX_DTI_DEFINE(rCnsMatrix, rConstraint, 0);
 VX_DTI_DEFINE(rCnsJointOffset, rConstraint, 0);
 VX_DTI_DEFINE(rCnsIK, rConstraint, 0);
-VX_DTI_DEFINE(rCnsTinyIK, rConstraint, 0);
+VX_DTI_DEFINE(rCnsTinyIK, cResource, 0);
 VX_DTI_DEFINE_NAMED(rCnsIK::JointInfo, "rCnsIK::JointInfo", VxObject, 0);
 
 namespace {

@@ -10,7 +10,7 @@
 
 VX_DTI_DEFINE(uCnsIK, uConstraint, 0);
 VX_DTI_DEFINE_NAMED(uCnsIK::JointInfo, "uCnsIK::JointInfo", VxObject, 0);
-VX_DTI_DEFINE_NAMED(uCnsIK::uCnsJoint, "uCnsIK::uCnsJoint", uConstraint, 0);
+VX_DTI_DEFINE_NAMED(uCnsIK::uCnsJoint, "uCnsIK::uCnsJoint", uConstraint, VxDTI::ATTR_HIDDEN);
 
 namespace {
 

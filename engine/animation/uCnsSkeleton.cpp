@@ -4,7 +4,7 @@
 
 VX_DTI_DEFINE(uCnsSkeleton, uConstraint, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE_NAMED(uCnsSkeleton::cNode, "uCnsSkeleton::cNode", VxObject, 0);
-VX_DTI_DEFINE_NAMED(uCnsSkeleton::cCnsChild, "uCnsSkeleton::cCnsChild", uConstraint, 0);
+VX_DTI_DEFINE_NAMED(uCnsSkeleton::cCnsChild, "uCnsSkeleton::cCnsChild", uConstraint, VxDTI::ATTR_HIDDEN);
 
 void uCnsSkeleton::cNode::registerProperties(VxPropertyList* list) {
     VxObject::registerProperties(list);

@@ -10,7 +10,7 @@
 #include "engine/model/rModel.h"
 
 VX_DTI_DEFINE(uConstraint, cUnit, VxDTI::ATTR_ABSTRACT);
-VX_DTI_DEFINE_NAMED(uConstraint::cConstraint, "uConstraint::cConstraint", VxObject, 0);
+VX_DTI_DEFINE_NAMED(uConstraint::cConstraint, "uConstraint::cConstraint", uModel::Constraint, 0);
 
 VxMatrix cnsInverse(const VxMatrix& m) {
     VxMatrix inv;

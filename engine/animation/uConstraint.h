@@ -30,7 +30,7 @@ public:
     // The joint hook: the joint record's constraint points at the hook of
     // the first constraint of its list. A hook made on its own has no
     // owner and answers 0 and null.
-    class cConstraint : public VxObject, public uModel::Constraint {
+    class cConstraint : public uModel::Constraint {
         VX_DTI_DECLARE(cConstraint)
 
     public:

@@ -89,9 +89,11 @@ public:
     // A joint constraint: it runs after its joint's matrix and may read
     // other joints (its targets). A composite constraint reads the targets
     // of its sub-constraints instead of its own.
-    class Constraint {
+    class Constraint : public VxObject {
+        VX_DTI_DECLARE(Constraint)
+
     public:
-        virtual ~Constraint() = default;
+        ~Constraint() override = default;
         virtual void apply(Joint* joint, uModel* model) = 0;
         virtual u32 getTargetNum() const { return 0; }
         virtual Joint* getTarget(u32) const { return nullptr; }

@@ -15,6 +15,7 @@
 using namespace nModelMath;
 
 VX_DTI_DEFINE_FULL(uModel::Joint, "uModel::Joint", VxObject, 0, false);
+VX_DTI_DEFINE_NAMED(uModel::Constraint, "uModel::Constraint", VxObject, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE_FULL(uModel::JointDAGNode, "uModel::JointDAGNode", VxObject, 0, false);
 
 // ---- Joint ----

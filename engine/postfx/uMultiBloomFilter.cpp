@@ -7,7 +7,7 @@
 #include "engine/render/device/sRender.h"
 #include "engine/render/draw/cDraw.h"
 
-VX_DTI_DEFINE(uMultiBloomFilter, uMultiFilter, 0);
+VX_DTI_DEFINE(uMultiBloomFilter, uMultiFilter, VxDTI::ATTR_HIDDEN);
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/render/draw/cDraw.h"
 
-VX_DTI_DEFINE(uFilter, cUnit, 0);
+VX_DTI_DEFINE(uFilter, cUnit, VxDTI::ATTR_ABSTRACT);
 
 uFilter::uFilter() { setDrawMode(1); }
 

@@ -33,7 +33,7 @@ class rMgrText : public cResource {
 public:
     rMgrText() { ++gTextCreates; }
     ~rMgrText() override { ++gTextDeletes; }
-    const char* getExtension() const override { return "mtx"; }
+    const char* getExtension() const override { return "mtz"; }
     bool load(VxStream* stream) override {
         ++gTextLoads;
         mText.assign(stream->getSize(), '\0');
@@ -211,7 +211,7 @@ TEST(sResourceKeyTest, PathsPastTheRecordAreRefused) {
 // ---- Requests ----
 
 TEST_F(ResourceManagerTest, LoadsSharesAndFreesOnTheLastRelease) {
-    ASSERT_TRUE(writeResource("ui/title.mtx", "hello"));
+    ASSERT_TRUE(writeResource("ui/title.mtz", "hello"));
     rMgrText* r = static_cast<rMgrText*>(get(rMgrText::DTI, "ui\\title", kNow));
     ASSERT_NE(r, nullptr);
     EXPECT_TRUE(r->isLoaded());
@@ -237,7 +237,7 @@ TEST_F(ResourceManagerTest, LoadsSharesAndFreesOnTheLastRelease) {
 }
 
 TEST_F(ResourceManagerTest, LetterCaseMakesAnotherKeyButTheFileIsFoundCaseBlind) {
-    ASSERT_TRUE(writeResource("UI/Title.MTX", "x"));
+    ASSERT_TRUE(writeResource("UI/Title.MTZ", "x"));
     cResource* lower = get(rMgrText::DTI, "ui\\title", kNow);
     cResource* upper = get(rMgrText::DTI, "UI\\TITLE", kNow);
     ASSERT_NE(lower, nullptr);
@@ -248,7 +248,7 @@ TEST_F(ResourceManagerTest, LetterCaseMakesAnotherKeyButTheFileIsFoundCaseBlind)
 }
 
 TEST_F(ResourceManagerTest, OnePathUnderTwoClassesIsTwoResources) {
-    ASSERT_TRUE(writeResource("a.mtx", "text"));
+    ASSERT_TRUE(writeResource("a.mtz", "text"));
     cResource* text = get(rMgrText::DTI, "a", kNow);
     cResource* entry = get(rMgrCreatable::DTI, "a", sResource::REQ_ENTRY);
     ASSERT_NE(text, nullptr);
@@ -260,8 +260,8 @@ TEST_F(ResourceManagerTest, OnePathUnderTwoClassesIsTwoResources) {
 }
 
 TEST_F(ResourceManagerTest, FailedLoadsGiveNullAndLeaveNothingBehind) {
-    ASSERT_TRUE(writeResource("empty.mtx", ""));
-    ASSERT_TRUE(writeResource("bad.mtx", "bad content"));
+    ASSERT_TRUE(writeResource("empty.mtz", ""));
+    ASSERT_TRUE(writeResource("bad.mtz", "bad content"));
     for (const char* path : {"missing", "empty", "bad"}) {
         EXPECT_EQ(get(rMgrText::DTI, path, kNow), nullptr) << path;
         EXPECT_EQ(lookup(rMgrText::DTI, path), nullptr) << path;
@@ -270,7 +270,7 @@ TEST_F(ResourceManagerTest, FailedLoadsGiveNullAndLeaveNothingBehind) {
 }
 
 TEST_F(ResourceManagerTest, RefusedRequests) {
-    ASSERT_TRUE(writeResource("ok.mtx", "x"));
+    ASSERT_TRUE(writeResource("ok.mtz", "x"));
     const std::string fits(63, 'r');
     const std::string longer = fits + "s";
     EXPECT_EQ(get(rMgrText::DTI, longer.c_str(), sResource::REQ_ENTRY), nullptr);
@@ -280,7 +280,7 @@ TEST_F(ResourceManagerTest, RefusedRequests) {
     EXPECT_EQ(mManager->getResource(&VxObject::DTI, "ok", kNow), nullptr);  // not a resource class
     EXPECT_EQ(mManager->getResource(nullptr, "ok", kNow), nullptr);
     // Paths that would leave the resource folder.
-    ASSERT_TRUE(mTree.write("outside.mtx", "secret"));
+    ASSERT_TRUE(mTree.write("outside.mtz", "secret"));
     for (const char* path : {"..\\outside", "ui\\..\\..\\outside", "/etc/passwd", "C:\\x"}) {
         EXPECT_EQ(get(rMgrText::DTI, path, kNow), nullptr) << path;
         EXPECT_EQ(get(rMgrText::DTI, path, kQueue), nullptr) << path;
@@ -296,7 +296,7 @@ TEST_F(ResourceManagerTest, RefusedRequests) {
 }
 
 TEST_F(ResourceManagerTest, LookupOnlyMissCreatesNothing) {
-    ASSERT_TRUE(writeResource("here.mtx", "x"));
+    ASSERT_TRUE(writeResource("here.mtz", "x"));
     EXPECT_EQ(lookup(rMgrText::DTI, "here"), nullptr);
     EXPECT_EQ(gTextLoads, 0);
     EXPECT_EQ(gTextDeletes, 0);
@@ -338,7 +338,7 @@ TEST_F(ResourceManagerTest, QualityFromRequestFlags) {
     int i = 0;
     for (const Case& c : cases) {
         const std::string path = "q" + std::to_string(i++);
-        ASSERT_TRUE(writeResource(path + ".mtx", "x"));
+        ASSERT_TRUE(writeResource(path + ".mtz", "x"));
         cResource* now = get(rMgrText::DTI, path.c_str(), kNow | c.flags);
         ASSERT_NE(now, nullptr);
         EXPECT_EQ(now->getQuality(), c.quality) << std::hex << c.flags;
@@ -351,7 +351,7 @@ TEST_F(ResourceManagerTest, QualityFromRequestFlags) {
 }
 
 TEST_F(ResourceManagerTest, AttributeFlagsOfRequests) {
-    ASSERT_TRUE(writeResource("m.mtx", "x"));
+    ASSERT_TRUE(writeResource("m.mtz", "x"));
     cResource* marked = get(rMgrText::DTI, "m", kNow | sResource::REQ_MARK);
     ASSERT_NE(marked, nullptr);
     EXPECT_TRUE(marked->getAttr() & cResource::ATTR_MARKED);
@@ -398,7 +398,7 @@ TEST_F(ResourceManagerTest, CreateFlagMakesAMissingResource) {
 // ---- The queue ----
 
 TEST_F(ResourceManagerTest, QueuedRequestIsPendingUntilTheLoaderServesIt) {
-    ASSERT_TRUE(writeResource("queued.mtx", "later"));
+    ASSERT_TRUE(writeResource("queued.mtz", "later"));
     rMgrText* r = static_cast<rMgrText*>(get(rMgrText::DTI, "queued", kQueue));
     ASSERT_NE(r, nullptr);
     EXPECT_TRUE(r->isPending());
@@ -427,7 +427,7 @@ TEST_F(ResourceManagerTest, QueuedRequestIsPendingUntilTheLoaderServesIt) {
 }
 
 TEST_F(ResourceManagerTest, QueueServesInRequestOrderAndSkipsLoadedEntries) {
-    for (const char* name : {"a", "b", "c"}) ASSERT_TRUE(writeResource(std::string(name) + ".mtx", name));
+    for (const char* name : {"a", "b", "c"}) ASSERT_TRUE(writeResource(std::string(name) + ".mtz", name));
     cResource* a = get(rMgrText::DTI, "a", kQueue);
     cResource* b = get(rMgrText::DTI, "b", kQueue);
     cResource* c = get(rMgrText::DTI, "c", kQueue);
@@ -470,7 +470,7 @@ TEST_F(ResourceManagerTest, FailedQueuedResourceIsReplacedOnTheNextRequest) {
 }
 
 TEST_F(ResourceManagerTest, AbandonedEntryIsStale) {
-    ASSERT_TRUE(writeResource("s.mtx", "x"));
+    ASSERT_TRUE(writeResource("s.mtz", "x"));
     cResource* first = get(rMgrText::DTI, "s", kNow);
     ASSERT_NE(first, nullptr);
     first->addState(cResource::STATE_ABANDONED);
@@ -483,7 +483,7 @@ TEST_F(ResourceManagerTest, AbandonedEntryIsStale) {
 }
 
 TEST_F(ResourceManagerTest, LoadNowAndQueueTogetherHandOutOneReference) {
-    ASSERT_TRUE(writeResource("both.mtx", "x"));
+    ASSERT_TRUE(writeResource("both.mtz", "x"));
     cResource* r = get(rMgrText::DTI, "both", kNow | kQueue);
     ASSERT_NE(r, nullptr);
     EXPECT_TRUE(r->isLoaded());
@@ -584,7 +584,7 @@ TEST_F(ResourceManagerTest, TwoThreadsAskingForOneKeyShareOneEntry) {
     for (u32 flags : {kNow, kQueue}) {
         for (int round = 0; round < 50; ++round) {
             const std::string name = "race" + std::to_string(flags) + "_" + std::to_string(round);
-            ASSERT_TRUE(writeResource(name + ".mtx", "x"));
+            ASSERT_TRUE(writeResource(name + ".mtz", "x"));
             std::atomic<int> ready{0};
             cResource* got[2] = {};
             auto ask = [&](int i) {
@@ -680,13 +680,13 @@ TEST_F(ResourceManagerTest, TypeRecordsOfConcreteClasses) {
 
 TEST_F(ResourceManagerTest, ClassByExtension) {
     const VxDTI* base = &cResource::DTI;
-    EXPECT_EQ(mManager->findClassByExtension("MTX", false, base), &rMgrText::DTI);
-    EXPECT_EQ(mManager->findClassByExtension("mtx", true, base), nullptr);
+    EXPECT_EQ(mManager->findClassByExtension("MTZ", false, base), &rMgrText::DTI);
+    EXPECT_EQ(mManager->findClassByExtension("mtz", true, base), nullptr);
     EXPECT_EQ(mManager->findClassByExtension("mnt", true, base), &rMgrNative::DTI);
     EXPECT_EQ(mManager->findClassByExtension("mnt", false, base), nullptr);
     EXPECT_EQ(mManager->findClassByExtension("mcc", false, &rMgrAbstract::DTI), &rMgrConcrete::DTI);
-    EXPECT_EQ(mManager->findClassByExtension("mtx", false, &rMgrAbstract::DTI), nullptr);
-    EXPECT_EQ(mManager->findClassByExtension("mtx", false, nullptr), &rMgrText::DTI);
+    EXPECT_EQ(mManager->findClassByExtension("mtz", false, &rMgrAbstract::DTI), nullptr);
+    EXPECT_EQ(mManager->findClassByExtension("mtz", false, nullptr), &rMgrText::DTI);
     EXPECT_EQ(mManager->findClassByExtension("dup", false, base), &rMgrExtB::DTI);  // the first allows a later one
     EXPECT_EQ(mManager->findClassByExtension("Dup2", false, base), &rMgrExtC::DTI);  // the first wins
     EXPECT_EQ(mManager->findClassByExtension("none", false, base), nullptr);
@@ -701,7 +701,7 @@ TEST_F(ResourceManagerTest, FilePathsAndFolders) {
 
     char out[sResource::kFilePathSize];
     EXPECT_TRUE(mManager->makeClassFilePath(out, sizeof(out), &rMgrText::DTI, "\\ui\\\\title"));
-    EXPECT_STREQ(out, "C:\\game\\resource\\ui\\title.mtx");
+    EXPECT_STREQ(out, "C:\\game\\resource\\ui\\title.mtz");
     EXPECT_TRUE(mManager->makeClassFilePath(out, sizeof(out), &rMgrNative::DTI, "ui\\title"));
     EXPECT_STREQ(out, "C:\\game\\nativeDX11\\ui\\title.mnt");
     std::strcpy(out, "unchanged");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/rArchive.h"
 #include "engine/core/sResource.h"
 #include "engine/gui/rGUIWriter.h"
 #include "engine/scene/sUnit.h"
@@ -27,6 +28,7 @@
 #include "game/satellite/sQelSystem.h"
 #include "game/satellite/sQelTestSatellite.h"
 #include "testing/TempTree.h"
+#include "tools/view_content/ViewContent.h"
 
 namespace {
 
@@ -636,10 +638,18 @@ public:
         // archives would.
         mTitle = mResources.getResource(&rGUI::DTI, "st\\adv\\gui\\boot_title", sResource::REQ_LOAD_NOW);
         EXPECT_NE(mTitle, nullptr);
+        // The view control takes its textures from the loaded view archive.
+        std::vector<u8> views;
+        std::string error;
+        EXPECT_TRUE(view_content::buildArchive(&views, &error)) << error;
+        EXPECT_TRUE(mTree.write("nativeDX11/arch/st/view_ctrl.arc", std::string(views.begin(), views.end())));
+        mViews = mResources.getResource(&rArchive::DTI, "arch\\st\\view_ctrl", sResource::REQ_LOAD_NOW);
+        EXPECT_NE(mViews, nullptr);
     }
     ~Surroundings() {
         mUnits.deleteAllUnits();
         if (mTitle) mTitle->release();
+        if (mViews) mViews->release();
     }
     void frame(sQelSystem& flow) {
         flow.update();
@@ -651,6 +661,7 @@ private:
     testing_fs::TempTree mTree;
     sResource mResources;
     cResource* mTitle = nullptr;
+    cResource* mViews = nullptr;
     sUnit mUnits{8, 32};
 };
 
