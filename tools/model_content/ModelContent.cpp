@@ -174,7 +174,7 @@ bool build(const std::string& source, Output* out, std::string* error, u32 packa
         p.mPartWord = m.part | (m.material << 12) | (7u << 24);
         p.mFlags = 1;
         p.mStride = static_cast<u8>(m.stride);
-        p.mTopology = 4;
+        p.mTopology = 3;  // the mesh's indices are a triangle list
         p.mVertexOffset = static_cast<u32>(model.mVertices.size());
         // Named like the package's vertex formats: the format word holds the
         // low 20 bits of the name's CRC register in bits 12-31.

@@ -55,6 +55,12 @@ TEST(ModelContent, BuiltFilesLoadAndRebuildByteForByte) {
         rModel model;
         ASSERT_TRUE(loadBytes(&model, a.mModel)) << name;
         EXPECT_GT(model.getPrimitiveNum(), 0u);
+        // The meshes' indices are whole triangles: they draw as a list
+        // (primitive code 3), not as a strip (4).
+        for (u32 i = 0; i < model.getPrimitiveNum(); ++i) {
+            EXPECT_EQ(model.getPrimitives()[i].mTopology & 0x3Fu, 3u) << name << " primitive " << i;
+            EXPECT_EQ(model.getPrimitives()[i].mIndexNum % 3, 0u) << name << " primitive " << i;
+        }
         // Materials load only against the shader package they name; here
         // the records are checked to carry the model's material names.
         const std::vector<u8>& mrl = a.mMaterials;
