@@ -79,6 +79,7 @@ void sQelErrorSystem::raiseError(u32 row) {
     if (cQelErrorList::isNetworkRow(index)) {
         if (index == mLastNetworkError) return;
         mLastNetworkError = index;
+        if (mRaisedNetwork.size() < kRaisedKept) mRaisedNetwork.push_back(row);
         source = cQelErrorList::SOURCE_NETWORK;
     } else if (cQelErrorList::isCenterRow(index)) {
         source = cQelErrorList::SOURCE_CENTER;

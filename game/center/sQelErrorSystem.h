@@ -11,6 +11,8 @@
 // ports reach the center mechanics and the center's link data; the dialog
 // and the record log are joined there by their owners.
 
+#include <vector>
+
 #include "engine/core/cSystem.h"
 #include "game/common/cQelErrorList.h"
 
@@ -71,6 +73,10 @@ public:
     bool hasMechaError() const;
     bool holdsError(u32 row) const { return mErrors.holds(static_cast<s32>(row)); }
     u32 getLastNetworkError() const { return static_cast<u32>(mLastNetworkError); }
+    // Every network row raised, in order (the first kRaisedKept of them), so
+    // that a row replaced at once by the next is not lost to a reader.
+    const std::vector<u32>& getRaisedNetworkRows() const { return mRaisedNetwork; }
+    static constexpr size_t kRaisedKept = 256;
     // The row shown (written into the station words), 0 for none.
     u32 getShownError() const;
     // The row cancelled last that is still held, 0 for none.
@@ -96,6 +102,7 @@ private:
     cPorts* mpPorts = nullptr;
     cQelErrorList mErrors{kFps};
     s32 mLastNetworkError = 0;
+    std::vector<u32> mRaisedNetwork;
     s32 mMechanicsError = 0;
     s32 mCancelled = 0;
     u8 mLogEnabled = 0;

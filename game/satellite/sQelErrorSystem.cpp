@@ -142,6 +142,7 @@ void sQelErrorSystem::cSate::raiseError(sQelErrorSystem& system, s32 index) {
     if (cQelErrorList::isNetworkRow(index)) {
         if (index == mLastNetworkError) return;
         mLastNetworkError = index;
+        if (mRaisedNetwork.size() < 256) mRaisedNetwork.push_back(static_cast<u32>(index));
         source = cQelErrorList::SOURCE_NETWORK;
     }
     if (addError(index, source)) mOutLog.add(system, index);
@@ -535,6 +536,11 @@ u32 sQelErrorSystem::getHopperError(u32 station) const {
 u32 sQelErrorSystem::getMedalSelectorError(u32 station) const {
     cSate* s = getSate(station);
     return s ? rowOf(s->mMedalSelectorError) : 0;
+}
+
+const std::vector<u32>* sQelErrorSystem::getRaisedNetworkRows(u32 station) const {
+    cSate* s = getSate(station);
+    return s ? &s->mRaisedNetwork : nullptr;
 }
 
 u32 sQelErrorSystem::getNetworkError(u32 station) const {

@@ -12,6 +12,8 @@
 // interface and the satellite sound; the error screens and the record log
 // are joined there by their owners.
 
+#include <vector>
+
 #include "engine/core/cSystem.h"
 #include "game/common/cQelErrorList.h"
 
@@ -132,6 +134,7 @@ public:
         s32 mCom2Error = 0;
         s32 mMechanicsError = 0;
         s32 mLastNetworkError = 0;
+        std::vector<u32> mRaisedNetwork;  // every network row raised, in order (the first 256)
         u8 mDoor = 0;
         u8 mAdjust = 0;
         u8 mMaintenanceReset = 0;
@@ -195,6 +198,9 @@ public:
     u32 getHopperError(u32 station) const;
     u32 getMedalSelectorError(u32 station) const;
     u32 getNetworkError(u32 station) const;
+    // Every network row raised for the station, in order; null for a
+    // station that is not set up.
+    const std::vector<u32>* getRaisedNetworkRows(u32 station) const;
     u32 getShownError(u32 station) const;
     bool hasClockBatteryError(u32 station) const;
     bool hasCenterCom1Error(u32 station) const;

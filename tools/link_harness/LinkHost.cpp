@@ -80,13 +80,8 @@ int main(int argc, char** argv) {
         link.addStationListener(s, &stations[s]);
     }
     link.loadRecords(centerData.data());
-    // The network rows the link raises, as they come.
-    std::vector<u32> raised;
-    auto rows = [&]() -> const std::vector<u32>& {
-        const u32 last = errors.getLastNetworkError();
-        if (last != 0 && (raised.empty() || raised.back() != last)) raised.push_back(last);
-        return raised;
-    };
+    // The network rows the link raises, every one in order.
+    auto rows = [&]() -> const std::vector<u32>& { return errors.getRaisedNetworkRows(); };
     return runLink(net, link, o, rows, [&](const std::string& line) {
         unsigned code = 0;
         if (sscanf(line.c_str(), "cmd %u", &code) == 1) data.setCommandAll(static_cast<u8>(code));

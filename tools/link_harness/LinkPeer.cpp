@@ -84,13 +84,13 @@ int main(int argc, char** argv) {
     Answer answers[2] = {{common.data(), blocks.data()}, {common.data(), blocks.data() + 152}};
     link.addStationListener(0, &answers[0]);
     link.addStationListener(1, &answers[1]);
-    // The network rows the link raises for the PC's stations, as they come.
+    // The network rows the link raises for the PC's first station, every
+    // one in order.
     errors.setupSeats(first, first + 1);
-    std::vector<u32> raised;
+    static const std::vector<u32> none;
     auto rows = [&]() -> const std::vector<u32>& {
-        const u32 last = errors.getNetworkError(first);
-        if (last != 0 && (raised.empty() || raised.back() != last)) raised.push_back(last);
-        return raised;
+        const std::vector<u32>* raised = errors.getRaisedNetworkRows(first);
+        return raised ? *raised : none;
     };
     return runLink(net, link, o, rows, [](const std::string&) {});
 }
