@@ -31,7 +31,7 @@ struct Var {
     u32 mInit = 0;
 };
 
-struct Spec {
+struct LayoutDesc {
     std::vector<std::string> mParts;
     std::vector<std::string> mItems = {"setnum", "setmlt"};
     std::vector<Var> mVars;
@@ -41,34 +41,34 @@ struct Spec {
     std::vector<std::pair<std::string, const VxDTI*>> mOthers;
 };
 
-inline std::vector<u8> buildLayout(const Spec& spec) {
+inline std::vector<u8> buildLayout(const LayoutDesc& desc) {
     rGUIWriter w;
     // Animation 1: a root with one nested animation root per item name.
     const u32 firstSeq = w.count(rGUI::T_SEQUENCE);
-    for (u32 n : spec.mSequences) w.sequence(n, "s", kFrames);
-    const u16 seqCount = static_cast<u16>(spec.mSequences.size());
+    for (u32 n : desc.mSequences) w.sequence(n, "s", kFrames);
+    const u16 seqCount = static_cast<u16>(desc.mSequences.size());
     auto noTracks = [&] {
         const u32 at = w.objectSequence(0, 0, 0, 0, 0, 0, 0);
         for (u16 i = 1; i < seqCount; ++i) w.objectSequence(0, 0, 0, 0, 0, 0, 0);
         return at;
     };
     const u32 first = w.count(rGUI::T_OBJECT);
-    const u32 items = static_cast<u32>(spec.mItems.size());
+    const u32 items = static_cast<u32>(desc.mItems.size());
     w.object(0, 0, 0, kNone, items ? first + 1 : kNone, "root", cGUIObjRoot::DTI.getId(), 0, noTracks(), kNone);
     for (u32 i = 0; i < items; ++i)
-        w.object(100 + i, 0, 0, i + 1 < items ? first + 2 + i : kNone, kNone, spec.mItems[i].c_str(),
+        w.object(100 + i, 0, 0, i + 1 < items ? first + 2 + i : kNone, kNone, desc.mItems[i].c_str(),
                  cGUIObjChildAnimationRoot::DTI.getId(), 0, noTracks(), kNone);
     w.animation(1, static_cast<u16>(items + 1), seqCount, 0, 0, first, "part", firstSeq);
 
-    for (const Var& v : spec.mVars)
+    for (const Var& v : desc.mVars)
         w.variable(static_cast<u32>(w.count(rGUI::T_VARIABLE)) + 1, v.mpName, v.mpClass->getId(), v.mInit, 0, 100000);
 
     // Instances: the parts, then the others, all below the root.
-    const u32 n = static_cast<u32>(spec.mParts.size() + spec.mOthers.size());
+    const u32 n = static_cast<u32>(desc.mParts.size() + desc.mOthers.size());
     for (u32 i = 0; i < n; ++i) {
-        const bool part = i < spec.mParts.size();
-        const std::string& name = part ? spec.mParts[i] : spec.mOthers[i - spec.mParts.size()].first;
-        const VxDTI* cls = part ? &cGUIInstAnimation::DTI : spec.mOthers[i - spec.mParts.size()].second;
+        const bool part = i < desc.mParts.size();
+        const std::string& name = part ? desc.mParts[i] : desc.mOthers[i - desc.mParts.size()].first;
+        const VxDTI* cls = part ? &cGUIInstAnimation::DTI : desc.mOthers[i - desc.mParts.size()].second;
         u32 firstParam = 0, params = 0;
         if (part) {
             firstParam = w.param(18, "AnimationId", 1);
@@ -91,8 +91,8 @@ inline std::vector<u8> buildLayout(const Spec& spec) {
 }
 
 // A layout object held by the test (the one reference it is made with).
-inline rGUI* makeLayout(const Spec& spec) {
-    const std::vector<u8> bytes = buildLayout(spec);
+inline rGUI* makeLayout(const LayoutDesc& desc) {
+    const std::vector<u8> bytes = buildLayout(desc);
     auto* layout = new rGUI();
     EXPECT_TRUE(layout->loadFromMemory(bytes.data(), static_cast<u32>(bytes.size()))) << layout->getError();
     return layout;  // made with the one reference
@@ -115,11 +115,11 @@ public:
     ~Resources() {
         for (cResource* r : mHeld) r->release();
     }
-    void put(const std::string& path, const Spec& spec) {
+    void put(const std::string& path, const LayoutDesc& desc) {
         std::string file = path;
         for (char& c : file)
             if (c == '\\') c = '/';
-        const std::vector<u8> bytes = buildLayout(spec);
+        const std::vector<u8> bytes = buildLayout(desc);
         const std::string data(bytes.begin(), bytes.end());
         ASSERT_TRUE(mTree.write("nativeDX11/" + file + ".gui", data));
         ASSERT_TRUE(mTree.write("resource/" + file + ".gui", data));
@@ -142,10 +142,10 @@ protected:
     void TearDown() override {
         for (rGUI* l : mLayouts) l->release();
     }
-    // Binds a new layout of the spec to the widget.
+    // Binds a new layout built from the description to the widget.
     template <class W>
-    void bind(W& widget, const Spec& spec) {
-        rGUI* layout = makeLayout(spec);
+    void bind(W& widget, const LayoutDesc& desc) {
+        rGUI* layout = makeLayout(desc);
         mLayouts.push_back(layout);
         widget.setResource(layout);
     }

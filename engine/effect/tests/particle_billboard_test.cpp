@@ -22,7 +22,7 @@ using namespace fxtest;
 namespace {
 
 // The parts of a billboard entry that the cases change.
-struct Spec {
+struct ListDesc {
     u16 capacity = 16;
     u16 count = 1;
     u16 repeat = 2;
@@ -69,7 +69,7 @@ protected:
         mManager.reset();
     }
 
-    Bytes billboardList(const Spec& s) {
+    Bytes billboardList(const ListDesc& s) {
         EflBuilder b(1, 1);
         Bytes emitter(192);
         put32(emitter, 0, ~0u);
@@ -121,7 +121,7 @@ protected:
     }
 
     // An effect unit at (0, 0, 0.5) in the unit manager, its list built.
-    uEffect* play(const Spec& s) {
+    uEffect* play(const ListDesc& s) {
         rEffectList* l = list(billboardList(s));
         EXPECT_EQ(l->getEntry(0)->mMissingFlags & rEffectList::kIncompleteMask, 0u);
         auto* e = new uEffect();
@@ -161,7 +161,7 @@ protected:
 // birth step and the three after. The last death ends the generator and
 // the effect.
 TEST_F(BillboardTest, RunsPausesAndFadesOverTheSteps) {
-    uEffect* e = play(Spec{});
+    uEffect* e = play(ListDesc{});
     cBillboardGeneratorBase* g = billboard(e);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(std::string(g->getDTI()->getName()), "cParticleGeneratorBillboard");
@@ -199,7 +199,7 @@ TEST_F(BillboardTest, RunsPausesAndFadesOverTheSteps) {
 }
 
 TEST_F(BillboardTest, QuadsAreRecordedAndDrawnOnTheDevice) {
-    Spec s;
+    ListDesc s;
     s.count = 2;
     uEffect* e = play(s);
     frame(e);
@@ -268,7 +268,7 @@ TEST_F(BillboardTest, QuadsAreRecordedAndDrawnOnTheDevice) {
 }
 
 TEST_F(BillboardTest, BirthsSpreadOverTheEmitterShape) {
-    Spec s;
+    ListDesc s;
     s.count = 3;
     s.shape = 1;
     s.batch = 2;
@@ -281,7 +281,7 @@ TEST_F(BillboardTest, BirthsSpreadOverTheEmitterShape) {
 }
 
 TEST_F(BillboardTest, SizedQuadsCarryTheirWidthHeightAndPivot) {
-    Spec s;
+    ListDesc s;
     s.type = 20;
     s.widthSpeed = -100.0f;
     uEffect* e = play(s);
@@ -314,7 +314,7 @@ TEST_F(BillboardTest, SizedQuadsCarryTheirWidthHeightAndPivot) {
 }
 
 TEST_F(BillboardTest, SizedPivotMode) {
-    Spec s;
+    ListDesc s;
     s.type = 20;
     s.drawFlags = 1 | (1u << 16);
     uEffect* e = play(s);
@@ -331,7 +331,7 @@ TEST_F(BillboardTest, SizedPivotMode) {
 }
 
 TEST_F(BillboardTest, FullPoolAndTheLiteForm) {
-    Spec s;
+    ListDesc s;
     s.capacity = 3;
     s.count = 2;
     s.run = 10;
@@ -356,7 +356,7 @@ TEST_F(BillboardTest, FullPoolAndTheLiteForm) {
 TEST_F(BillboardTest, StopCutsWithTheOptionAndLoopRestarts) {
     // A finished effect stops emitting; with the cut option the held
     // particles go straight to their fade.
-    Spec s;
+    ListDesc s;
     s.options = cParticleGenerator::OPTION_CUT_ON_STOP;
     s.run = 10;
     uEffect* e = play(s);
@@ -377,7 +377,7 @@ TEST_F(BillboardTest, StopCutsWithTheOptionAndLoopRestarts) {
 
     // One-shot with the loop option: one particle, the restart delay (0),
     // then the next.
-    Spec one;
+    ListDesc one;
     one.schedule = 1;
     one.options = cParticleGenerator::OPTION_LOOP;
     uEffect* o = play(one);

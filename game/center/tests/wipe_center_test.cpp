@@ -13,7 +13,7 @@ using namespace widget_test;
 TEST(CenterWipe, EachTypeTakesItsLayoutLookAndPriority) {
     sGUI gui{sGUI::Values{64, 4096, 4096, 1}};
     Resources resources;
-    Spec s;
+    LayoutDesc s;
     s.mParts = {"insmlt"};
     s.mVars = {{"look", &cExtGUIVarMultiple::DTI, 9}};
     for (const char* path : {"ct\\cmn\\wipe\\gui\\wipe", "ct\\cmn\\wipe\\gui\\wipe_fade", "ct\\cmn\\wipe\\gui\\wipe_z",

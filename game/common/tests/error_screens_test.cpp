@@ -17,13 +17,13 @@ namespace {
 class ErrorScreens : public ::testing::Test {
 protected:
     void SetUp() override {
-        Spec error;
+        LayoutDesc error;
         error.mParts = {"base", "tab0", "tab1", "category", "word", "time", "code", "text"};
         error.mItems = {"setnum_code_1", "setnum_code_2", "setnum_code_3",
                         "setnum_code_4", "setnum_time_1", "setnum_time_2"};
         error.mOthers = {{"Message", &cGUIInstMessage::DTI}};
         mResources.put(uQelGuiError::kLayout, error);
-        Spec pic;
+        LayoutDesc pic;
         pic.mParts = {"pic"};
         mResources.put(uQelGuiErrorPhoto::kLayout, pic);
         mResources.put(uQelGuiErrorPhotoSateSw::kLayout, pic);
@@ -219,7 +219,7 @@ TEST_F(ErrorScreens, TheNoticeDialogShowsOneLineOnTheErrorLayout) {
 
 TEST_F(ErrorScreens, ALayoutWithoutAMessageInstanceShowsNoText) {
     Resources other;
-    Spec bare;
+    LayoutDesc bare;
     bare.mParts = {"base"};
     bare.mOthers = {{"Message", &cGUIInstNull::DTI}};  // of another class
     other.put(uQelGuiError::kLayout, bare);

@@ -18,8 +18,8 @@ namespace {
 
 class GameWidgets : public WidgetTest {};
 
-Spec sizedSpec(const VxDTI* sizeClass) {
-    Spec s;
+LayoutDesc sizedSpec(const VxDTI* sizeClass) {
+    LayoutDesc s;
     s.mParts = {"insanm"};
     s.mVars = {{"size", sizeClass, 9}};
     return s;
@@ -76,7 +76,7 @@ TEST_F(GameWidgets, ASizeWaitsForALayoutWithAMultipleSizeVariable) {
 
 TEST_F(GameWidgets, MultiDisplayPlaysItsPartsInStep) {
     uQelGUIMultiDisp m;
-    Spec s;
+    LayoutDesc s;
     s.mParts = {"a", "b"};
     bind(m, s);
     m.setParts("a", "missing", "b");
@@ -105,7 +105,7 @@ TEST_F(GameWidgets, OddsScrollEntersScrollsByItsStepAndLeaves) {
     uQelGUIOddsScroll o;
     o.open();
     EXPECT_EQ(o.getPhase(), 0);  // no layout
-    Spec s;
+    LayoutDesc s;
     s.mParts = {"insanm"};
     bind(o, s);
     o.setParts("insanm");
@@ -140,7 +140,7 @@ TEST_F(GameWidgets, OddsScrollEntersScrollsByItsStepAndLeaves) {
 
 TEST_F(GameWidgets, AHiddenStartRunsTheLayoutWhileTheUnitStandsStill) {
     uQelGUIOddsScroll o;
-    Spec s;
+    LayoutDesc s;
     s.mParts = {"insanm"};
     bind(o, s);
     o.setParts("insanm");
@@ -162,7 +162,7 @@ TEST_F(GameWidgets, AHiddenStartRunsTheLayoutWhileTheUnitStandsStill) {
 
 TEST_F(GameWidgets, OddsScrollCounterShowsItsNumberAndWaitsForItsStyledDigits) {
     uQelGUIOddsScrollCounter o;
-    Spec s;
+    LayoutDesc s;
     s.mParts = {"insanm", "insnum_1", "insnum_2"};
     s.mVars = {{"figure", &cExtGUIVarFigure::DTI, 2}};
     bind(o, s);
@@ -187,7 +187,7 @@ TEST_F(GameWidgets, OddsScrollCounterShowsItsNumberAndWaitsForItsStyledDigits) {
 }
 
 TEST_F(GameWidgets, JackpotGaugeKeepsItsVariablesOnlyOfTheirClasses) {
-    Spec s;
+    LayoutDesc s;
     s.mParts = {"Board", "Name", "Other"};
     s.mVars = {{"gauge", &cGUIVarFloat::DTI}, {"flow", &cGUIVarInt::DTI}};
     uQelGUIGaugeJackpot g;
@@ -209,7 +209,7 @@ TEST_F(GameWidgets, JackpotGaugeKeepsItsVariablesOnlyOfTheirClasses) {
 
     uQelGUIEffect e;
     e.setColor(3);  // no layout: nothing
-    Spec fx;
+    LayoutDesc fx;
     fx.mVars = {{"c", &cExtGUIVarColor::DTI}};
     bind(e, fx);
     e.setColor(3);

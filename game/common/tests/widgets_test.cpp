@@ -18,8 +18,8 @@ namespace {
 
 class Widgets : public WidgetTest {};
 
-Spec displaySpec() {
-    Spec s;
+LayoutDesc displaySpec() {
+    LayoutDesc s;
     s.mParts = {"insanm", "insmlt"};
     s.mOthers = {{"plain", &cGUIInstNull::DTI}};
     s.mVars = {{"tone", &cGUIVarInt::DTI},
@@ -186,7 +186,7 @@ TEST_F(Widgets, ItemRowsAndVariablesCarryTheCallersLooks) {
     EXPECT_EQ(static_cast<cGUIVarInt*>(d.findVariableByName("tone"))->mValue, 0);
     // A layout without them: nothing happens.
     uExtGUIInstantDisp bare;
-    Spec s;
+    LayoutDesc s;
     s.mParts = {"insanm"};
     bind(bare, s);
     bare.setColor(3);
@@ -197,8 +197,8 @@ TEST_F(Widgets, ItemRowsAndVariablesCarryTheCallersLooks) {
 
 namespace {
 
-Spec counterSpec(bool figure, u32 figureInit = 0) {
-    Spec s;
+LayoutDesc counterSpec(bool figure, u32 figureInit = 0) {
+    LayoutDesc s;
     s.mParts = {"insanm", "insnum_1", "insnum_2", "insnum_3", "insnum_4", "insnum_5", "insnum_6"};
     if (figure) s.mVars = {{"figure", &cExtGUIVarFigure::DTI, figureInit}};
     return s;
@@ -370,7 +370,7 @@ TEST_F(Widgets, SimpleCounterReplaysOnChangeOnlyWhenAskedAndShown) {
 
 TEST_F(Widgets, ButtonEnablesDisablesPressesAndHides) {
     uExtGUIButton b;
-    Spec s;
+    LayoutDesc s;
     s.mParts = {"insanm", "insnum_1", "insnum_2"};
     s.mVars = {{"figure", &cExtGUIVarFigure::DTI}};
     b.press();
@@ -451,7 +451,7 @@ TEST_F(Widgets, CountersDropTheDigitPartsOfALayoutTheyLetGo) {
 
 TEST_F(Widgets, LayoutsComeFromTheCacheOnlyAndAMissIsFatal) {
     Resources resources;
-    Spec s;
+    LayoutDesc s;
     s.mParts = {"insanm"};
     resources.put("st\\cmn\\gui\\sample", s);
     rGUI* layout = uExtGUI::loadGuiResource("st\\cmn\\gui\\sample");

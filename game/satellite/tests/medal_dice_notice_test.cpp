@@ -30,7 +30,7 @@ protected:
     static void SetUpTestSuite() {
         sGui = new sGUI(sGUI::Values{64, 4096, 4096, 1});
         sResources = new Resources();
-        Spec s;
+        LayoutDesc s;
         s.mParts = {"insanm",   "insmlt",   "fig_win",  "fig_num1", "fig_num2",
                     "fig_num3", "fig_num4", "fig_num5", "fig_num6"};
         s.mItems = {"num", "setmlt"};

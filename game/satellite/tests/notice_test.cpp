@@ -21,7 +21,7 @@ protected:
     static void SetUpTestSuite() {
         sGui = new sGUI(sGUI::Values{64, 4096, 4096, 1});
         sResources = new Resources();
-        Spec s;
+        LayoutDesc s;
         s.mParts = {"insanm", "insmlt", "insmlt_cha", "insmlt_base", "insmlt_symbol", "insmlt_title"};
         s.mItems = {"setmlt", "setmlt_cha", "setmlt_base", "setmlt0", "setmlt1", "setmlt_symbol", "setmlt_title"};
         s.mVars = {{"size", &cExtGUIVarMultiple::DTI, 9}};

@@ -23,7 +23,7 @@ public:
 class SatelliteWipe : public ::testing::Test {
 protected:
     void SetUp() override {
-        Spec s;
+        LayoutDesc s;
         s.mParts = {"insmlt",     "insmlt_mini", "insanm_top", "insanm_btm",
                     "insanm_all", "insmlt_top",  "insmlt_btm", "insmlt_all"};
         s.mVars = {{"look", &cExtGUIVarMultiple::DTI, 9}};
