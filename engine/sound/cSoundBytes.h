@@ -10,6 +10,13 @@
 
 class VxStream;
 
+// The bits of a float as the request records carry them.
+inline u32 soundFloatWord(f32 f) {
+    u32 w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+
 class cSoundByteReader {
 public:
     cSoundByteReader(const u8* data, size_t size) : mpData(data), mSize(size) {}

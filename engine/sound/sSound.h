@@ -349,6 +349,9 @@ public:
     void setThreadPriority(bool updateThread, s32 priority);
 
     static f32 gainToDb(f32 gain);
+    // The linear gain of a level in decibels: 0 at -96 dB or below and for a
+    // level that is not finite.
+    static f32 dbToLinear(f32 db);
 
     // Fields read by name.
     bool mIsPanDepthMinus3dB = false;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/VxSystemLock.h"
+#include "engine/sound/cSoundBytes.h"
 #include "engine/sound/rSoundBank.h"
 #include "engine/sound/rSoundRequest.h"
 #include "engine/sound/rSoundSource.h"
@@ -19,14 +20,6 @@
 namespace {
 
 // -96 dB or below is silence.
-f32 dbToLinear(f32 db) { return db <= sSound::kSilenceDb || !std::isfinite(db) ? 0.0f : std::pow(10.0f, db / 20.0f); }
-
-u32 floatWord(f32 f) {
-    u32 w;
-    std::memcpy(&w, &f, 4);
-    return w;
-}
-
 // Record categories 0..3 are the buses Se, Env, Voice, System.
 u32 seBus(s32 category) {
     switch (category) {
@@ -300,10 +293,10 @@ bool sSound::startSeVoice(SePick& pick, const void* waveData, u32 started) {
     voice->mVolumeCurve = rec.getCurve(0);
     voice->mSendCurve = rec.getCurve(1);
     voice->mLfeCurve = rec.getCurve(2);
-    voice->mVolume = dbToLinear(rec.getVolumeDb());
-    voice->mSendVolume = dbToLinear(rec.getSecondLevelDb());
+    voice->mVolume = sSound::dbToLinear(rec.getVolumeDb());
+    voice->mSendVolume = sSound::dbToLinear(rec.getSecondLevelDb());
     if (voice->mSendVolume < 0.001f) voice->mSendVolume = 0.0f;
-    voice->mLfeVolume = dbToLinear(rec.getThirdLevelDb());
+    voice->mLfeVolume = sSound::dbToLinear(rec.getThirdLevelDb());
     const s32 delay = static_cast<s32>(wave->at16(26)) + rec.getDelay();
     voice->mDelay = delay > 0 ? static_cast<u32>(delay) : 0u;
     voice->mOutputBus =
@@ -460,7 +453,7 @@ void sSound::playSeOriented(cResource* request, s32 number, intptr_t owner, cons
                             VoiceCallback callback, void* callbackData) {
     postSe(request, number, owner, position, false, 1, 1, callback, callbackData, 0);
     u32 q[5] = {};
-    for (u32 i = 0; i < 4; ++i) q[i] = orientation ? floatWord(orientation[i]) : 0;
+    for (u32 i = 0; i < 4; ++i) q[i] = orientation ? soundFloatWord(orientation[i]) : 0;
     postSeCommand(request, number, owner, true, 6, 24, q);
 }
 
@@ -481,12 +474,12 @@ void sSound::resumeSe(cResource* request, s32 number, intptr_t owner, bool follo
 }
 
 void sSound::setSePosition(cResource* request, s32 number, intptr_t owner, const VxVector4& p, bool followLinks) {
-    const u32 data[5] = {floatWord(p.x), floatWord(p.y), floatWord(p.z), floatWord(p.w), 0};
+    const u32 data[5] = {soundFloatWord(p.x), soundFloatWord(p.y), soundFloatWord(p.z), soundFloatWord(p.w), 0};
     postSeCommand(request, number, owner, followLinks, 6, 0, data);
 }
 
 void sSound::setSeDryLevel(cResource* request, s32 number, intptr_t owner, f32 value, bool followLinks) {
-    const u32 data[5] = {floatWord(value)};
+    const u32 data[5] = {soundFloatWord(value)};
     postSeCommand(request, number, owner, followLinks, 6, 4, data);
 }
 
@@ -506,11 +499,11 @@ void sSound::shiftSePitch(cResource* request, s32 number, intptr_t owner, s32 ce
 }
 
 void sSound::setSeAttachOffset(cResource* request, s32 number, intptr_t owner, const VxVector4& o, bool followLinks) {
-    const u32 data[5] = {floatWord(o.x), floatWord(o.y), floatWord(o.z), floatWord(o.w), 0};
+    const u32 data[5] = {soundFloatWord(o.x), soundFloatWord(o.y), soundFloatWord(o.z), soundFloatWord(o.w), 0};
     postSeCommand(request, number, owner, followLinks, 6, 30, data);
 }
 
 void sSound::setSeVolume(cResource* request, s32 number, intptr_t owner, f32 gain, bool followLinks) {
-    const u32 data[5] = {floatWord(gain)};
+    const u32 data[5] = {soundFloatWord(gain)};
     postSeCommand(request, number, owner, followLinks, 6, 38, data);
 }

@@ -30,6 +30,11 @@ bool sSound::dbToGain(f32 db, f32* gain) {
     return true;
 }
 
+f32 sSound::dbToLinear(f32 db) {
+    f32 gain = 0.0f;
+    return dbToGain(db, &gain) ? gain : 0.0f;
+}
+
 f32 sSound::gainToDb(f32 gain) {
     return gain > 0.0f ? static_cast<f32>(20.0 * std::log10(static_cast<double>(gain))) : kSilenceDb;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/sound/cSoundBytes.h"
 #include "engine/sound/rSoundSourceOggVorbis.h"
 #include "engine/sound/rSoundStreamRequest.h"
 #include "engine/sound/sSound.h"
@@ -15,8 +16,6 @@
 #include "platform/sys/Thread.h"
 
 namespace {
-
-f32 dbToLinear(f32 db) { return db <= sSound::kSilenceDb || !std::isfinite(db) ? 0.0f : std::pow(10.0f, db / 20.0f); }
 
 f32 clampLevel(f32 v) { return !(v > 0.0f) ? 0.0f : (v > sSound::kMaxVolume ? sSound::kMaxVolume : v); }
 
@@ -145,9 +144,9 @@ void sSound::StreamVoice::control(u32 kind, u32 t, f32 a, f32 b, f32 c) {
                 auto* request = mRequest ? mRequest->as<rSoundStreamRequest>() : nullptr;
                 const rSoundStreamRequest::Record* r =
                     request && mRequestNo >= 0 ? request->findRecord(static_cast<u32>(mRequestNo)) : nullptr;
-                const f32 own[3] = {r ? dbToLinear(r->getVolumeDb()) : 0.0f,
-                                    r ? dbToLinear(r->getSecondLevelDb()) : 0.0f,
-                                    r ? dbToLinear(r->getThirdLevelDb()) : 0.0f};
+                const f32 own[3] = {r ? sSound::dbToLinear(r->getVolumeDb()) : 0.0f,
+                                    r ? sSound::dbToLinear(r->getSecondLevelDb()) : 0.0f,
+                                    r ? sSound::dbToLinear(r->getThirdLevelDb()) : 0.0f};
                 for (u32 i = 0; i < 3; ++i) target[i] = own[i] * target[i] / 100.0f;
             }
             mFadeState = FADE_TO;
@@ -331,9 +330,9 @@ void sSound::runStreamRequest(StreamEntry& e) {
             default:
                 if (kind >= rSoundStreamRequest::KIND_CONTROL_FIRST && kind <= rSoundStreamRequest::KIND_CONTROL_LAST) {
                     const bool raw = kind == 9;
-                    const f32 a = raw ? rec->getVolumeDb() : dbToLinear(rec->getVolumeDb());
-                    const f32 b = raw ? rec->getSecondLevelDb() : dbToLinear(rec->getSecondLevelDb());
-                    const f32 c = raw ? rec->getThirdLevelDb() : dbToLinear(rec->getThirdLevelDb());
+                    const f32 a = raw ? rec->getVolumeDb() : sSound::dbToLinear(rec->getVolumeDb());
+                    const f32 b = raw ? rec->getSecondLevelDb() : sSound::dbToLinear(rec->getSecondLevelDb());
+                    const f32 c = raw ? rec->getThirdLevelDb() : sSound::dbToLinear(rec->getThirdLevelDb());
                     forMatching([&](StreamVoice& v) { v.control(static_cast<u32>(kind), fade, a, b, c); });
                     break;
                 }
@@ -420,10 +419,10 @@ s32 sSound::startStreamVoice(StreamEntry& e, cResource* request, const void* rec
     voice->mVolumeCurve = rec->getCurve(0);
     voice->mSendCurve = rec->getCurve(1);
     voice->mLfeCurve = rec->getCurve(2);
-    voice->mVolume = dbToLinear(rec->getVolumeDb());
-    voice->mSendVolume = dbToLinear(rec->getSecondLevelDb());
+    voice->mVolume = sSound::dbToLinear(rec->getVolumeDb());
+    voice->mSendVolume = sSound::dbToLinear(rec->getSecondLevelDb());
     if (voice->mSendVolume < 0.001f) voice->mSendVolume = 0.0f;
-    voice->mLfeVolume = dbToLinear(rec->getThirdLevelDb());
+    voice->mLfeVolume = sSound::dbToLinear(rec->getThirdLevelDb());
     voice->mTag = e.mTag;
     voice->mOutputBus =
         rec->getReverbSlot() >= 0 && rec->getReverbSlot() < 4 ? static_cast<u32>(rec->getReverbSlot()) : 0u;
@@ -507,16 +506,6 @@ s32 sSound::startStreamVoice(StreamEntry& e, cResource* request, const void* rec
 
 // ---- Stream operations ----
 
-namespace {
-
-u32 floatWord(f32 f) {
-    u32 w;
-    std::memcpy(&w, &f, 4);
-    return w;
-}
-
-}  // namespace
-
 void sSound::playStream(cResource* request, s32 number, intptr_t owner, VoiceCallback callback, void* callbackData) {
     postStream(request, number, owner, nullptr, false, 1, 0, callback, callbackData, 0);
 }
@@ -536,7 +525,7 @@ void sSound::playStreamOriented(cResource* request, s32 number, intptr_t owner, 
                                 const f32* orientation, VoiceCallback callback, void* callbackData) {
     postStream(request, number, owner, position, false, 1, 1, callback, callbackData, 0);
     u32 q[5] = {};
-    for (u32 i = 0; i < 4; ++i) q[i] = orientation ? floatWord(orientation[i]) : 0;
+    for (u32 i = 0; i < 4; ++i) q[i] = orientation ? soundFloatWord(orientation[i]) : 0;
     postStream(request, number, owner, q, true, 6, 24, nullptr, nullptr, 0);
 }
 
@@ -553,7 +542,7 @@ void sSound::resumeStream(cResource* request, s32 number, intptr_t owner, bool f
 }
 
 void sSound::setStreamPosition(cResource* request, s32 number, intptr_t owner, const VxVector4& v, bool followLinks) {
-    const u32 data[5] = {floatWord(v.x), floatWord(v.y), floatWord(v.z), floatWord(v.w), 0};
+    const u32 data[5] = {soundFloatWord(v.x), soundFloatWord(v.y), soundFloatWord(v.z), soundFloatWord(v.w), 0};
     postStream(request, number, owner, data, followLinks, 6, 0, nullptr, nullptr, 0);
 }
 
@@ -564,12 +553,12 @@ void sSound::shiftStreamPitch(cResource* request, s32 number, intptr_t owner, s3
 
 void sSound::setStreamAttachOffset(cResource* request, s32 number, intptr_t owner, const VxVector4& v,
                                    bool followLinks) {
-    const u32 data[5] = {floatWord(v.x), floatWord(v.y), floatWord(v.z), floatWord(v.w), 0};
+    const u32 data[5] = {soundFloatWord(v.x), soundFloatWord(v.y), soundFloatWord(v.z), soundFloatWord(v.w), 0};
     postStream(request, number, owner, data, followLinks, 6, 30, nullptr, nullptr, 0);
 }
 
 void sSound::setStreamVolume(cResource* request, s32 number, intptr_t owner, f32 gain, bool followLinks) {
-    const u32 data[5] = {floatWord(gain)};
+    const u32 data[5] = {soundFloatWord(gain)};
     postStream(request, number, owner, data, followLinks, 6, 38, nullptr, nullptr, 0);
 }
 

@@ -19,8 +19,6 @@ void hold(cResource** field, cResource* next) {
     *field = next;
 }
 
-f32 gainOf(f32 db) { return db <= sSound::kSilenceDb ? 0.0f : static_cast<f32>(std::pow(10.0, db * 0.05)); }
-
 bool jointPosition(cUnit* model, u32 joint, VxVector4* out) {
     auto* m = model ? model->as<uModel>() : nullptr;
     const uModel::Joint* j = m ? m->findJoint(joint) : nullptr;
@@ -109,7 +107,7 @@ u32 uSoundSe::findVoice(cResource* request, s32 number, intptr_t owner) {
 }
 
 void uSoundSe::setVolume(cResource* request, s32 number, intptr_t owner, f32 db) {
-    if (sSound* s = sSound::getInstance()) s->setSeVolume(request, number, owner, nSoundUnit::gainOf(db), false);
+    if (sSound* s = sSound::getInstance()) s->setSeVolume(request, number, owner, sSound::dbToLinear(db), false);
 }
 
 void uSoundSe::setPitch(cResource* request, s32 number, intptr_t owner, f32 value) {

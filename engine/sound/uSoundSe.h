@@ -62,12 +62,10 @@ private:
     void setEndRequestProperty(cResource* const* r);
 };
 
-// What the sound units share: holding a counted resource reference, a level
-// in decibels as the gain the sound system takes, and a joint's place.
+// What the sound units share: holding a counted resource reference and a
+// joint's place.
 namespace nSoundUnit {
 void hold(cResource** field, cResource* next);
-// 10^(dB / 20); 0 at -96 dB or below.
-f32 gainOf(f32 db);
 // The translation of joint `joint` of a model now; false when the unit is
 // no model or has no such joint.
 bool jointPosition(cUnit* model, u32 joint, VxVector4* out);

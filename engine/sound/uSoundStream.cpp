@@ -151,7 +151,7 @@ u32 uSoundStream::findVoice(cResource* request, s32 number, intptr_t owner) {
 }
 
 void uSoundStream::setVolume(cResource* request, s32 number, intptr_t owner, f32 db) {
-    if (sSound* s = sSound::getInstance()) s->setStreamVolume(request, number, owner, nSoundUnit::gainOf(db), false);
+    if (sSound* s = sSound::getInstance()) s->setStreamVolume(request, number, owner, sSound::dbToLinear(db), false);
 }
 
 void uSoundStream::setPitch(cResource* request, s32 number, intptr_t owner, f32 value) {
