@@ -34,8 +34,11 @@ cQelDataCenter* dataCenter() {
 
 s32 sQelErrorSystem::cPorts::getMechanicsError() { return static_cast<s32>(sQelCenterSerialInterface::getErrorRow()); }
 bool sQelErrorSystem::cPorts::clearMechanicsError(s32 index) {
-    (void)index;
-    return false;
+    // Only a cause that has gone is cleared; the mechanics then start over.
+    sQelCenterSerialInterface* serial = sQelCenterSerialInterface::getInstance();
+    if (!serial || index <= 0 || !sQelCenterSerialInterface::isErrorReleased()) return false;
+    serial->reset();
+    return true;
 }
 bool sQelErrorSystem::cPorts::hasLinkData() { return dataCenter() != nullptr; }
 u16 sQelErrorSystem::cPorts::getCancelRequest(u32 station) {
