@@ -292,6 +292,17 @@ public:
     // The global start callback, called for every started voice.
     void setStartCallback(VoiceCallback callback, void* data, u32 id);
     void clearStartCallback(u32 id);
+    void* getStartCallbackData() const { return mStartCallbackData; }
+
+    // ---- Voice handle operations (start and per-frame callbacks) ----
+    // The routing is taken only while the voice is free (before it starts).
+    static void setOutputBus(VoiceHandle* handle, u32 bus);
+    static void setOutputSubmix(VoiceHandle* handle, s32 submix);
+    static void setReverbSubmix(VoiceHandle* handle, s32 submix);
+    static void setDryLevel(VoiceHandle* handle, f32 value);
+    // A gain, linear or in decibels (0 at -96 dB or below).
+    static void setDryGain(VoiceHandle* handle, f32 value, bool inDecibels);
+    static void setSendGain(VoiceHandle* handle, f32 value, bool inDecibels);
     // Cuts the playing voices of a bank request that is exclusive, or of
     // the wave's exclusive group, when a voice of it begins to sound.
     void exclusiveCut(rSoundBank* bank, u32 bankRequestNo, u32 waveNo, SeVoice* self);

@@ -507,3 +507,46 @@ void sSound::setSeVolume(cResource* request, s32 number, intptr_t owner, f32 gai
     const u32 data[5] = {soundFloatWord(gain)};
     postSeCommand(request, number, owner, followLinks, 6, 38, data);
 }
+
+// ---- Voice handle operations ----
+
+namespace {
+
+sSound::Voice* freeVoice(sSound::VoiceHandle* handle) {
+    sSound::Voice* v = handle ? handle->mpVoice : nullptr;
+    return v && v->mState == sSound::Voice::STATE_FREE ? v : nullptr;
+}
+
+// A changed gain is mixed again on the voice's next update.
+void setGain(sSound::Voice* v, f32* gain, f32 value) {
+    if (*gain == value) return;
+    *gain = value;
+    v->mFlags |= sSound::Voice::FLAG_MIX_DIRTY;
+}
+
+}  // namespace
+
+void sSound::setOutputBus(VoiceHandle* handle, u32 bus) {
+    if (Voice* v = freeVoice(handle)) v->mOutputBus = bus & 7;
+}
+
+void sSound::setOutputSubmix(VoiceHandle* handle, s32 submix) {
+    if (Voice* v = freeVoice(handle)) v->mOutputSubmix = submix;
+}
+
+void sSound::setReverbSubmix(VoiceHandle* handle, s32 submix) {
+    if (Voice* v = freeVoice(handle)) v->mReverbSubmix = submix;
+}
+
+void sSound::setDryLevel(VoiceHandle* handle, f32 value) {
+    if (Voice* v = handle ? handle->mpVoice : nullptr) setGain(v, &v->mDryLevel, value);
+}
+
+void sSound::setDryGain(VoiceHandle* handle, f32 value, bool inDecibels) {
+    if (Voice* v = handle ? handle->mpVoice : nullptr) setGain(v, &v->mDryGain, inDecibels ? dbToLinear(value) : value);
+}
+
+void sSound::setSendGain(VoiceHandle* handle, f32 value, bool inDecibels) {
+    if (Voice* v = handle ? handle->mpVoice : nullptr)
+        setGain(v, &v->mSendGain, inDecibels ? dbToLinear(value) : value);
+}
