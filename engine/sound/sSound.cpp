@@ -50,6 +50,8 @@ sSound::sSound(void* windowA, void* windowB, const Config* config, ThreadMode th
     mpPcmInputVoice = std::make_unique<PcmInputVoice>();
     mpSeRing = std::make_unique<SeRing>();
     mpStreamRing = std::make_unique<StreamRing>();
+    for (u32 t = 0; t < kEqBlendNum; ++t) resetEqBlend(t);
+    for (u32 s = 0; s < kReverbBlendNum; ++s) resetReverbBlend(s);
     for (f32& g : mOutputGain) g = 1.0f;
     for (Listener& l : mListener) l = {{0.0f, 0.0f, 0.0f, 0.0f}, vxIdentity(), vxIdentity()};
     mpPanner = std::make_unique<cSoundPanner>();
@@ -153,6 +155,7 @@ void sSound::update() {
     } else {
         publishRings();
         runVoiceCallbacks();
+        stepBlenders();
     }
     mpNativeSystem->frameHook();
     ++mFrameCount;

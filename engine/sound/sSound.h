@@ -214,6 +214,31 @@ public:
     cResource* getEQ() const { return mpEQ; }
     void setEQ(cResource* const* resource);
 
+    // ---- Preset blends (frame thread) ----
+    // Blends the EQ that the preset names (its category: 0-3 the group
+    // EQs, 4-7 the send EQs, 8 the main EQ) towards the preset over
+    // timeMs; nothing without held EQ presets or without that preset.
+    void selectEqPreset(s32 preset, f32 timeMs);
+    // Blends reverb slot `slot` (0-3) towards the preset over timeMs.
+    void selectReverbPreset(s32 preset, u32 slot, f32 timeMs);
+    // One frame of every blend: the reverb slots, then the EQs.
+    void stepBlenders();
+    static constexpr u32 kEqBlendNum = 9;
+    static constexpr u32 kReverbBlendNum = 4;
+    struct PresetBlend {
+        static constexpr u32 kWords = 18;
+        static constexpr u32 kValues = 15;
+        s32 mPreset = -1;
+        u32 mBlendState = 0;  // 0 idle, 1 start requested, 2 blending
+        f32 mBlendTime = 0.0f;
+        f32 mElapsed = 0.0f;
+        u32 mCurrent[kWords] = {};  // the output layer's request layout
+        u32 mFrom[kWords] = {};
+        f32 mStep[kValues] = {};  // per millisecond, from word 3 on
+    };
+    const PresetBlend& getEqBlend(u32 target) const { return mEqBlend[target < kEqBlendNum ? target : 0]; }
+    const PresetBlend& getReverbBlend(u32 slot) const { return mReverbBlend[slot < kReverbBlendNum ? slot : 0]; }
+
     // ---- Stopping ----
     // "SE All Stop" / "Stream All Stop": every voice in use at once.
     void stopAllSe();
@@ -486,6 +511,12 @@ private:
     cResource* mpDirectionalSet = nullptr;
     cResource* mpReverb = nullptr;
     cResource* mpEQ = nullptr;
+    PresetBlend mEqBlend[kEqBlendNum];
+    PresetBlend mReverbBlend[kReverbBlendNum];
+    void resetEqBlend(u32 target);
+    void resetReverbBlend(u32 slot);
+    void stepEqBlend(u32 target);
+    void stepReverbBlend(u32 slot);
 
     std::unique_ptr<cSoundPanner> mpPanner;
     std::unique_ptr<NativeSystem> mpNativeSystem;

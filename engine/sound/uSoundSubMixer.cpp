@@ -451,6 +451,13 @@ void uSoundSubMixer::applySlot(u32 slot, rSoundSubMixer* preset) {
         mEffect[i] = preset->mReverbPreset[i];
     }
     mEqMaster = preset->mEQPreset[8];
+    // The presets name their own EQ; the reverb presets go to their slot.
+    if (sSound* sound = sSound::getInstance()) {
+        for (s32 eq : preset->mEQPreset)
+            if (eq >= 0) sound->selectEqPreset(eq, 0.0f);
+        for (u32 k = 0; k < rSoundSubMixer::kReverbPresets; ++k)
+            if (preset->mReverbPreset[k] >= 0) sound->selectReverbPreset(preset->mReverbPreset[k], k, 0.0f);
+    }
 }
 
 void uSoundSubMixer::applyAllSlots() {
