@@ -71,7 +71,10 @@ void uModel::blendRotationInverse(Joint& joint) {
     const Joint* parent = getJoint(joint.mParent);
     if (!parent) return;
     const VxVector4 q = joint.mQuat;
-    VxVector4 r = nModelMath::quatMul(nModelMath::quatInverse(parent->mQuat), q);
+    const VxVector4 p = parent->mQuat;
+    const f32 s = p.x * p.x + p.y * p.y + p.z * p.z + p.w * p.w;
+    const VxVector4 inverse = s > 0.0f ? VxVector4{-p.x / s, -p.y / s, -p.z / s, p.w / s} : VxVector4{0, 0, 0, 0};
+    VxVector4 r = nModelMath::quatMul(inverse, q);
     if (q.x * r.x + q.y * r.y + q.z * r.z + q.w * r.w < 0.0f) r = vxScale(r, -1.0f);
     const VxVector4 b = nModelMath::lerp4(q, r, mRotInverseWeight);
     const f32 len = std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z + b.w * b.w);

@@ -97,6 +97,17 @@ inline bool reachCosines(f32 l1, f32 l2, f32 d, bool reciprocal, f32* cosA, f32*
     return true;
 }
 
+// The turns of a two-segment chain with lengths l1, l2 reaching over
+// distance d, before any sign: -acos(cosA) at the root, pi - acos(cosB) at
+// the middle joint. False, and both 0, when out of reach.
+inline bool bendAngles(f32 l1, f32 l2, f32 d, bool reciprocal, f32* alpha, f32* beta) {
+    f32 cosA, cosB;
+    const bool reach = reachCosines(l1, l2, d, reciprocal, &cosA, &cosB);
+    *alpha = reach ? -std::acos(cosA) : 0.0f;
+    *beta = reach ? kPi - std::acos(cosB) : 0.0f;
+    return reach;
+}
+
 // The parent frame of a joint in solver space: the local frames of its
 // ancestors, nearest first, then the base matrix. A broken parent chain
 // (an index past the joints, or a loop) ends the walk.
@@ -117,6 +128,37 @@ inline VxMatrix parentLocal(const uModel& model, const uModel::Joint& joint) {
     VxMatrix local = vxIdentity();
     if (const uModel::Joint* p = model.getJoint(joint.mParent)) p->getLocalMatrix(&local);
     return local;
+}
+
+// The joints numbered n, n+1, ... of a chain, the first one's parent frame
+// and its position (its rest offset through that frame).
+struct Chain {
+    uModel::Joint* joint[4] = {};
+    VxMatrix parent;
+    VxVector4 root;
+};
+// False when one of the count joints is missing.
+inline bool findChain(const uModel& model, const VxMatrix& base, u8 n, u32 count, Chain* chain) {
+    for (u32 k = 0; k < count; ++k)
+        if (!(chain->joint[k] = model.findJoint(static_cast<u8>(n + k)))) return false;
+    chain->parent = parentFrame(model, *chain->joint[0], base);
+    chain->root = point(chain->joint[0]->mOffset, chain->parent);
+    return true;
+}
+
+// Each joint's local transform from its solved frame and the frame before
+// it (the chain's parent frame for the first).
+inline void writeChain(const Chain& chain, const VxMatrix* frames, u32 count) {
+    for (u32 k = 0; k < count; ++k)
+        chain.joint[k]->setLocalMatrix(vxMul(frames[k], rigidInverse(k ? frames[k - 1] : chain.parent)));
+}
+
+// Out of reach: the end joint's target frame moves to the end of the
+// straightened chain (offset through the frame above it), keeping its axes,
+// and is stored as the joint's world matrix again.
+inline void hangAtChainEnd(uModel::Joint& end, VxMatrix* target, const VxVector4& offset, const VxMatrix& above) {
+    setOrigin(*target, point(offset, above));
+    end.mWorld = *target;
 }
 
 // Writes a joint's world matrix as a target frame from its local pose taken

@@ -37,6 +37,12 @@ VxMatrix footTarget(uModel& model, uModel::Joint& foot, const uModel::Joint& sou
     return foot.mWorld;
 }
 
+// The pole direction of a leg: the thigh's animated translation read as a
+// direction in its parent frame, signed by -side.
+VxVector4 poleDirection(const Chain& leg, f32 side) {
+    return scale3(direction(leg.joint[0]->mTrans, leg.parent), -side);
+}
+
 // The leg plane: X the hinge (the pole's part perpendicular to d), Y along
 // d (from the target up to the hip), Z = X x Y; each normalised with guard.
 struct LegPlane {
@@ -100,16 +106,15 @@ VxMatrix axisTurn(const VxVector4& axis, f32 theta) {
 // ---- Axis legs: the hinge follows the thigh's animated rotation ----
 
 void uModel::solveAxisChain(const VxMatrix& base, u8 n, u32 type, bool withAnkle) {
-    Joint* thigh = findJoint(n);
-    Joint* knee = findJoint(static_cast<u8>(n + 1));
-    Joint* shinEnd = findJoint(static_cast<u8>(n + 2));
-    Joint* foot = withAnkle ? findJoint(static_cast<u8>(n + 3)) : shinEnd;
-    if (!thigh || !knee || !shinEnd || !foot) return;
+    Chain leg;
+    if (!findChain(*this, base, n, withAnkle ? 4u : 3u, &leg)) return;
+    Joint* knee = leg.joint[1];
+    Joint* shinEnd = leg.joint[2];
     Joint* ankle = withAnkle ? shinEnd : nullptr;
+    Joint* foot = withAnkle ? leg.joint[3] : shinEnd;
 
-    const VxMatrix pw = parentFrame(*this, *thigh, base);
     const VxVector4 a = axisOfType(type);
-    const VxVector4 h = point(thigh->mOffset, pw);
+    const VxVector4 h = leg.root;
     // The thigh bone's rest frame: hinge c1, the reversed bone, c2.
     const VxVector4 up = scale3(normalizeGuard(knee->mOffset), -1.0f);
     const VxVector4 c1 = vxCross3(up, a);
@@ -118,23 +123,22 @@ void uModel::solveAxisChain(const VxMatrix& base, u8 n, u32 type, bool withAnkle
 
     const VxMatrix g = footTarget(*this, *foot, *foot, base, h);
     VxMatrix tw;
-    tw = vxMul(*thigh->getLocalMatrix(&tw), pw);
+    tw = vxMul(*leg.joint[0]->getLocalMatrix(&tw), leg.parent);
     // The point the shin must reach: the target, or the ankle above it.
-    VxMatrix ankleFrame = vxIdentity();
+    VxMatrix frames[4];
+    frames[2] = g;
     VxVector4 target = origin(g);
     if (ankle) {
-        ankleFrame = vxMul(rotation(ankle->mQuat), axesOf(g));
-        target = sub3(origin(g), direction(foot->mOffset, ankleFrame));
-        setOrigin(ankleFrame, target);
-        ankle->mWorld = ankleFrame;
+        frames[2] = vxMul(rotation(ankle->mQuat), axesOf(g));
+        target = sub3(origin(g), direction(foot->mOffset, frames[2]));
+        setOrigin(frames[2], target);
+        ankle->mWorld = frames[2];
+        frames[3] = g;
     }
 
     const VxVector4 d = sub3(h, target);
-    const f32 l1 = vxLength3(knee->mOffset), l2 = vxLength3(shinEnd->mOffset);
-    f32 cosA, cosB;
-    const bool reach = reachCosines(l1, l2, vxLength3(d), true, &cosA, &cosB);
-    const f32 t1 = reach ? -std::acos(cosA) : 0.0f;
-    const f32 t2 = reach ? kPi - std::acos(cosB) : 0.0f;
+    f32 t1, t2;
+    const bool reach = bendAngles(vxLength3(knee->mOffset), vxLength3(shinEnd->mOffset), vxLength3(d), true, &t1, &t2);
 
     // The animated hinge made perpendicular to the hip-target line.
     const VxVector4 e = direction(c1, tw);
@@ -142,35 +146,18 @@ void uModel::solveAxisChain(const VxMatrix& base, u8 n, u32 type, bool withAnkle
     const VxVector4 hinge = normalizeGuard(vxCross3(d, f));
     const VxMatrix m0 = vxMul(restInverse, frame(hinge, normalizeGuard(d), normalizeGuard(f), kZero));
     const VxMatrix q1 = axisTurn(hinge, t1), q2 = axisTurn(hinge, t2);
-    VxMatrix thighFrame = vxMul(m0, q1);
-    setOrigin(thighFrame, h);
-    VxMatrix kneeFrame = vxMul(m0, vxMul(q2, q1));
-    setOrigin(kneeFrame, add3(h, direction(knee->mOffset, thighFrame)));
+    frames[0] = vxMul(m0, q1);
+    setOrigin(frames[0], h);
+    frames[1] = vxMul(m0, vxMul(q2, q1));
+    setOrigin(frames[1], add3(h, direction(knee->mOffset, frames[0])));
 
-    VxMatrix footFrame = g;
     if (!reach) {
         // Straight leg: the shin's end hangs below the knee.
-        const VxMatrix square = vxMul(transpose3(kneeFrame), axesOf(kneeFrame));
-        const VxVector4 end = point(shinEnd->mOffset, kneeFrame);
-        if (ankle) {
-            ankleFrame = vxMul(axesOf(ankleFrame), square);
-            setOrigin(ankleFrame, end);
-            ankle->mWorld = ankleFrame;
-        } else {
-            footFrame = vxMul(axesOf(g), square);
-            setOrigin(footFrame, end);
-            foot->mWorld = footFrame;
-        }
+        frames[2] = vxMul(axesOf(frames[2]), vxMul(transpose3(frames[1]), axesOf(frames[1])));
+        setOrigin(frames[2], point(shinEnd->mOffset, frames[1]));
+        shinEnd->mWorld = frames[2];
     }
-
-    thigh->setLocalMatrix(vxMul(thighFrame, rigidInverse(pw)));
-    knee->setLocalMatrix(vxMul(kneeFrame, rigidInverse(thighFrame)));
-    if (ankle) {
-        ankle->setLocalMatrix(vxMul(ankleFrame, rigidInverse(kneeFrame)));
-        foot->setLocalMatrix(vxMul(g, rigidInverse(ankleFrame)));
-    } else {
-        foot->setLocalMatrix(vxMul(footFrame, rigidInverse(kneeFrame)));
-    }
+    writeChain(leg, frames, withAnkle ? 4u : 3u);
 }
 
 void uModel::solveAxisLegAnkle(const VxMatrix& base, u8 n, u32 type) { solveAxisChain(base, n, type, true); }
@@ -180,67 +167,53 @@ void uModel::solveAxisLeg(const VxMatrix& base, u8 n, u32 type) { solveAxisChain
 // ---- Two-bone legs: the hinge comes from a pole ----
 
 void uModel::solveTwoBoneLeg(const VxMatrix& base, u8 n, f32 side, f32 bendSign, u32 polePlane) {
-    Joint* thigh = findJoint(n);
-    Joint* knee = findJoint(static_cast<u8>(n + 1));
-    Joint* foot = findJoint(static_cast<u8>(n + 2));
-    if (!thigh || !knee || !foot) return;
-    const VxMatrix p = parentFrame(*this, *thigh, base);
-    const VxVector4 h = point(thigh->mOffset, p);
-    VxVector4 pole;
-    if (polePlane == 0) {
-        pole = scale3(direction(thigh->mTrans, p), -side);
-    } else {
+    Chain leg;
+    if (!findChain(*this, base, n, 3, &leg)) return;
+    Joint* knee = leg.joint[1];
+    Joint* foot = leg.joint[2];
+    const VxVector4 h = leg.root;
+    VxVector4 pole = poleDirection(leg, side);
+    if (polePlane != 0) {
         // The normal of the plane through hip, pole point and animated target.
-        const VxVector4 q = point(scale3(thigh->mTrans, side), p);
-        const VxVector4 t = point(foot->mTrans, base);
-        pole = vxCross3(sub3(h, q), sub3(h, t));
+        const VxVector4 q = point(scale3(leg.joint[0]->mTrans, side), leg.parent);
+        pole = vxCross3(sub3(h, q), sub3(h, point(foot->mTrans, base)));
     }
-    VxMatrix g = footTarget(*this, *foot, *foot, base, h);
-    const VxVector4 d = sub3(h, origin(g));
-    const f32 l1 = vxLength3(knee->mOffset), l2 = vxLength3(foot->mOffset);
-    f32 cosA, cosB;
-    const bool reach = reachCosines(l1, l2, vxLength3(d), false, &cosA, &cosB);
-    const f32 alpha = reach ? -bendSign * std::acos(cosA) : 0.0f;
-    const f32 beta = reach ? bendSign * (kPi - std::acos(cosB)) : 0.0f;
+    VxMatrix frames[3];
+    frames[2] = footTarget(*this, *foot, *foot, base, h);
+    const VxVector4 d = sub3(h, origin(frames[2]));
+    f32 alpha, beta;
+    const bool reach =
+        bendAngles(vxLength3(knee->mOffset), vxLength3(foot->mOffset), vxLength3(d), false, &alpha, &beta);
+    alpha = bendSign * alpha;
+    beta = bendSign * beta;
 
     const LegPlane plane = legPlane(pole, d);
     const f32 ca = std::cos(alpha), sa = std::sin(alpha), cb = std::cos(beta), sb = std::sin(beta);
-    const VxMatrix thighFrame = planeFrame(plane, ca, sa, h);
-    const VxMatrix kneeFrame =
-        planeFrame(plane, ca * cb - sa * sb, sa * cb + ca * sb, point(knee->mOffset, thighFrame));
-    if (!reach) {
-        setOrigin(g, point(foot->mOffset, kneeFrame));
-        foot->mWorld = g;
-    }
-    thigh->setLocalMatrix(vxMul(thighFrame, rigidInverse(p)));
-    knee->setLocalMatrix(vxMul(kneeFrame, rigidInverse(thighFrame)));
-    foot->setLocalMatrix(vxMul(g, rigidInverse(kneeFrame)));
+    frames[0] = planeFrame(plane, ca, sa, h);
+    frames[1] = planeFrame(plane, ca * cb - sa * sb, sa * cb + ca * sb, point(knee->mOffset, frames[0]));
+    if (!reach) hangAtChainEnd(*foot, &frames[2], foot->mOffset, frames[1]);
+    writeChain(leg, frames, 3);
 }
 
 void uModel::solveTwoBoneLegX(const VxMatrix& base, u8 n, f32 side) {
-    Joint* thigh = findJoint(n);
-    Joint* knee = findJoint(static_cast<u8>(n + 1));
-    Joint* foot = findJoint(static_cast<u8>(n + 2));
-    if (!thigh || !knee || !foot) return;
-    const VxMatrix p = parentFrame(*this, *thigh, base);
-    const VxVector4 h = point(thigh->mOffset, p);
+    Chain leg;
+    if (!findChain(*this, base, n, 3, &leg)) return;
+    Joint* knee = leg.joint[1];
+    Joint* foot = leg.joint[2];
+    const VxVector4 h = leg.root;
     // The bend plane holds the pole direction and the animated target.
-    const VxVector4 b = scale3(direction(thigh->mTrans, p), -side);
-    const VxVector4 pole = vxCross3(b, sub3(h, point(foot->mTrans, base)));
-    VxMatrix g = footTarget(*this, *foot, *foot, base, h);
-    const VxVector4 d = sub3(h, origin(g));
-    const f32 l1 = vxLength3(knee->mOffset), l2 = vxLength3(foot->mOffset);
-    f32 cosA, cosB;
-    const bool reach = reachCosines(l1, l2, vxLength3(d), false, &cosA, &cosB);
+    const VxVector4 pole = vxCross3(poleDirection(leg, side), sub3(h, point(foot->mTrans, base)));
+    VxMatrix frames[3];
+    frames[2] = footTarget(*this, *foot, *foot, base, h);
+    const VxVector4 d = sub3(h, origin(frames[2]));
+    f32 alpha, beta;
+    const bool reach =
+        bendAngles(vxLength3(knee->mOffset), vxLength3(foot->mOffset), vxLength3(d), false, &alpha, &beta);
     // Bones along -X for side +1, along +X (a half turn further) for -1.
-    f32 alpha = 0.0f, beta = 0.0f;
-    if (reach && side > 0.0f) {
-        alpha = -std::acos(cosA);
-        beta = kPi - std::acos(cosB);
-    } else if (reach) {
-        alpha = kPi + std::acos(cosA);
-        beta = -(kPi - std::acos(cosB));
-    } else if (side < 0.0f) {
+    if (reach && !(side > 0.0f)) {
+        alpha = kPi - alpha;
+        beta = -beta;
+    } else if (!reach && side < 0.0f) {
         alpha = kPi;
     }
 
@@ -248,78 +221,60 @@ void uModel::solveTwoBoneLegX(const VxMatrix& base, u8 n, f32 side) {
     const f32 ca = std::cos(alpha), sa = std::sin(alpha), cb = std::cos(beta), sb = std::sin(beta);
     const f32 c = ca * cb - sa * sb, s = sa * cb + ca * sb;
     // The hinge becomes the joints' Z axis, the bone axis X.
-    const VxMatrix thighFrame = frame(mix3(l.y, ca, l.z, sa), mix3(l.y, -sa, l.z, ca), l.x, h);
-    const VxMatrix kneeFrame =
-        frame(mix3(l.y, c, l.z, s), mix3(l.y, -s, l.z, c), l.x, point(knee->mOffset, thighFrame));
-    if (!reach) {
-        setOrigin(g, point(foot->mOffset, kneeFrame));
-        foot->mWorld = g;
-    }
-    thigh->setLocalMatrix(vxMul(thighFrame, rigidInverse(p)));
-    knee->setLocalMatrix(vxMul(kneeFrame, rigidInverse(thighFrame)));
-    foot->setLocalMatrix(vxMul(g, rigidInverse(kneeFrame)));
+    frames[0] = frame(mix3(l.y, ca, l.z, sa), mix3(l.y, -sa, l.z, ca), l.x, h);
+    frames[1] = frame(mix3(l.y, c, l.z, s), mix3(l.y, -s, l.z, c), l.x, point(knee->mOffset, frames[0]));
+    if (!reach) hangAtChainEnd(*foot, &frames[2], foot->mOffset, frames[1]);
+    writeChain(leg, frames, 3);
 }
 
 void uModel::solveThreeBoneLeg(const VxMatrix& base, u8 n, f32 side, f32 bendSign) {
-    Joint* thigh = findJoint(n);
-    Joint* knee = findJoint(static_cast<u8>(n + 1));
-    Joint* ankle = findJoint(static_cast<u8>(n + 2));
-    Joint* foot = findJoint(static_cast<u8>(n + 3));
-    if (!thigh || !knee || !ankle || !foot) return;
-    const VxMatrix p = parentFrame(*this, *thigh, base);
-    const VxVector4 h = point(thigh->mOffset, p);
-    const VxVector4 pole = scale3(direction(thigh->mTrans, p), -side);
-    VxMatrix g = footTarget(*this, *foot, *foot, base, h);
-    const VxVector4 d = sub3(h, origin(g));
+    Chain leg;
+    if (!findChain(*this, base, n, 4, &leg)) return;
+    Joint* foot = leg.joint[3];
+    const VxMatrix& p = leg.parent;
+    const VxVector4 h = leg.root;
+    VxMatrix frames[4];
+    frames[3] = footTarget(*this, *foot, *foot, base, h);
+    const VxVector4 d = sub3(h, origin(frames[3]));
     // Thigh and shin make one straight upper segment.
-    const f32 upper = vxLength3(knee->mOffset) + vxLength3(ankle->mOffset);
-    const f32 lower = vxLength3(foot->mOffset);
-    f32 cosA, cosB;
-    const bool reach = reachCosines(upper, lower, vxLength3(d), false, &cosA, &cosB);
-    const f32 alpha = reach ? -bendSign * std::acos(cosA) : 0.0f;
-    const f32 beta = reach ? bendSign * (kPi - std::acos(cosB)) : 0.0f;
+    const f32 upper = vxLength3(leg.joint[1]->mOffset) + vxLength3(leg.joint[2]->mOffset);
+    f32 alpha, beta;
+    const bool reach = bendAngles(upper, vxLength3(foot->mOffset), vxLength3(d), false, &alpha, &beta);
+    alpha = bendSign * alpha;
+    beta = bendSign * beta;
 
-    const LegPlane plane = legPlane(pole, d);
+    const LegPlane plane = legPlane(poleDirection(leg, side), d);
     const f32 ca = std::cos(alpha), sa = std::sin(alpha), cb = std::cos(beta), sb = std::sin(beta);
     // A share of the bend turns the thigh about its parent's X axis ...
     const f32 g1 = kThighTurnShare * beta;
     const VxMatrix parentTurn =
         frame({1, 0, 0, 0}, {0, std::cos(g1), std::sin(g1), 0}, {0, -std::sin(g1), std::cos(g1), 0}, kZero);
-    const VxMatrix thighFrame = vxMul(vxMul(vxMul(planeFrame(plane, ca, sa, h), rigidInverse(p)), parentTurn), p);
+    frames[0] = vxMul(vxMul(vxMul(planeFrame(plane, ca, sa, h), rigidInverse(p)), parentTurn), p);
     // ... and another the knee about its own.
     const f32 g2 = kKneeTurnShare * beta;
-    const VxMatrix kneeFrame = turnX(thighFrame, std::cos(g2), std::sin(g2), point(knee->mOffset, thighFrame));
+    frames[1] = turnX(frames[0], std::cos(g2), std::sin(g2), point(leg.joint[1]->mOffset, frames[0]));
     // The ankle stays where the two-bone solution puts it.
     const VxVector4 ankleAt = sub3(h, scale3(mix3(plane.y, ca, plane.z, sa), upper));
-    const VxMatrix ankleFrame = planeFrame(plane, ca * cb - sa * sb, sa * cb + ca * sb, ankleAt);
-    if (!reach) {
-        setOrigin(g, point(foot->mOffset, ankleFrame));
-        foot->mWorld = g;
-    }
-    thigh->setLocalMatrix(vxMul(thighFrame, rigidInverse(p)));
-    knee->setLocalMatrix(vxMul(kneeFrame, rigidInverse(thighFrame)));
-    ankle->setLocalMatrix(vxMul(ankleFrame, rigidInverse(kneeFrame)));
-    foot->setLocalMatrix(vxMul(g, rigidInverse(ankleFrame)));
+    frames[2] = planeFrame(plane, ca * cb - sa * sb, sa * cb + ca * sb, ankleAt);
+    if (!reach) hangAtChainEnd(*foot, &frames[3], foot->mOffset, frames[2]);
+    writeChain(leg, frames, 4);
 }
 
 void uModel::solveSplitKneeLeg(const VxMatrix& base, u8 n, f32 side, f32 bendScale) {
-    Joint* thigh = findJoint(n);
-    Joint* knee = findJoint(static_cast<u8>(n + 1));
-    Joint* ankle = findJoint(static_cast<u8>(n + 2));
-    Joint* foot = findJoint(static_cast<u8>(n + 3));
-    if (!thigh || !knee || !ankle || !foot) return;
-    const VxMatrix p = parentFrame(*this, *thigh, base);
-    const VxVector4 h = point(thigh->mOffset, p);
-    const VxVector4 pole = scale3(direction(thigh->mTrans, p), -side);
+    Chain leg;
+    if (!findChain(*this, base, n, 4, &leg)) return;
+    Joint* knee = leg.joint[1];
+    Joint* ankle = leg.joint[2];
+    Joint* foot = leg.joint[3];
+    const VxVector4 h = leg.root;
     VxMatrix g = footTarget(*this, *foot, *foot, base, h);
     const VxVector4 d = sub3(h, origin(g));
     // The shin through the ankle is taken as straight.
-    const f32 l1 = vxLength3(knee->mOffset);
-    const f32 l2 = vxLength3(ankle->mOffset) + vxLength3(foot->mOffset);
-    f32 cosA, cosB;
-    const bool reach = reachCosines(l1, l2, vxLength3(d), false, &cosA, &cosB);
-    const f32 alpha = reach ? -std::acos(cosA) * bendScale : 0.0f;
-    const f32 beta = reach ? (kPi - std::acos(cosB)) * bendScale : 0.0f;
+    const f32 shin = vxLength3(ankle->mOffset) + vxLength3(foot->mOffset);
+    f32 alpha, beta;
+    const bool reach = bendAngles(vxLength3(knee->mOffset), shin, vxLength3(d), false, &alpha, &beta);
+    alpha = alpha * bendScale;
+    beta = beta * bendScale;
 
     // Past the knee limit, most of the excess moves to the ankle.
     f32 kneeBend = beta, ankleBend = 0.0f;
@@ -328,67 +283,58 @@ void uModel::solveSplitKneeLeg(const VxMatrix& base, u8 n, f32 side, f32 bendSca
         kneeBend = beta - e * kKneeShare;
         ankleBend = e * kAnkleExtraShare + e * kKneeShare;
     }
-    const LegPlane plane = legPlane(pole, d);
-    const VxMatrix thighFrame = planeFrame(plane, std::cos(alpha), std::sin(alpha), h);
+    const VxMatrix thighFrame = planeFrame(legPlane(poleDirection(leg, side), d), std::cos(alpha), std::sin(alpha), h);
     const f32 ck = std::cos(kneeBend), sk = std::sin(kneeBend);
     const VxMatrix kneeLocal = frame({1, 0, 0, 0}, {0, ck, sk, 0}, {0, -sk, ck, 0}, knee->mOffset);
     const VxMatrix kneeFrame = turnX(thighFrame, ck, sk, point(knee->mOffset, thighFrame));
-    if (!reach) {
-        // Out of reach nothing bends: the foot hangs at the straight shin's end.
-        setOrigin(g, point(add3(ankle->mOffset, foot->mOffset), kneeFrame));
-        foot->mWorld = g;
-    }
+    // Out of reach nothing bends: the foot hangs at the straight shin's end.
+    if (!reach) hangAtChainEnd(*foot, &g, add3(ankle->mOffset, foot->mOffset), kneeFrame);
     VxMatrix ankleFrame = turnX(kneeFrame, std::cos(ankleBend), std::sin(ankleBend), point(ankle->mOffset, kneeFrame));
     // The ankle slides so that the foot lands on the target.
     const VxVector4 landed = point(foot->mOffset, ankleFrame);
     setOrigin(ankleFrame, add3(origin(ankleFrame), sub3(origin(g), landed)));
 
-    thigh->setLocalMatrix(vxMul(thighFrame, rigidInverse(p)));
+    leg.joint[0]->setLocalMatrix(vxMul(thighFrame, rigidInverse(leg.parent)));
     knee->setLocalMatrix(kneeLocal);
     ankle->setLocalMatrix(vxMul(ankleFrame, rigidInverse(kneeFrame)));
     foot->setLocalMatrix(vxMul(g, rigidInverse(ankleFrame)));
 }
 
 void uModel::solveAnkleTargetLeg(const VxMatrix& base, u8 n, f32 side, f32 bendSign) {
-    Joint* thigh = findJoint(n);
-    Joint* knee = findJoint(static_cast<u8>(n + 1));
-    Joint* ankle = findJoint(static_cast<u8>(n + 2));
-    Joint* foot = findJoint(static_cast<u8>(n + 3));
-    if (!thigh || !knee || !ankle || !foot) return;
-    const VxMatrix p = parentFrame(*this, *thigh, base);
-    const VxVector4 h = point(thigh->mOffset, p);
+    Chain leg;
+    if (!findChain(*this, base, n, 4, &leg)) return;
+    Joint* knee = leg.joint[1];
+    Joint* ankle = leg.joint[2];
+    Joint* foot = leg.joint[3];
+    const VxVector4 h = leg.root;
     // The ankle's local pose is the target; the foot's rotation is the
     // ankle's orientation relative to it.
     const VxMatrix g = footTarget(*this, *foot, *ankle, base, h);
-    VxMatrix target = vxMul(rotation(foot->mQuat), axesOf(g));
-    const VxVector4 t = sub3(origin(g), direction(foot->mOffset, target));
-    setOrigin(target, t);
-    ankle->mWorld = target;
-    foot->setLocalMatrix(vxMul(g, rigidInverse(target)));
+    VxMatrix frames[3];
+    frames[2] = vxMul(rotation(foot->mQuat), axesOf(g));
+    const VxVector4 t = sub3(origin(g), direction(foot->mOffset, frames[2]));
+    setOrigin(frames[2], t);
+    ankle->mWorld = frames[2];
+    foot->setLocalMatrix(vxMul(g, rigidInverse(frames[2])));
 
     const VxVector4 d = sub3(h, t);
-    const VxVector4 hint = scale3(direction(thigh->mTrans, p), side);
-    const VxVector4 n1 = vxCross3(scale3(hint, -1.0f), d);
+    const VxVector4 n1 = vxCross3(poleDirection(leg, side), d);
     const VxVector4 m = vxCross3(d, n1);
-    const f32 l1 = vxLength3(knee->mOffset), l2 = vxLength3(ankle->mOffset);
-    f32 cosA, cosB;
-    const bool reach = reachCosines(l1, l2, vxLength3(d), false, &cosA, &cosB);
-    const f32 alpha = reach ? -std::acos(cosA) * bendSign : 0.0f;
-    const f32 beta = reach ? (kPi - std::acos(cosB)) * bendSign : 0.0f;
+    f32 alpha, beta;
+    const bool reach =
+        bendAngles(vxLength3(knee->mOffset), vxLength3(ankle->mOffset), vxLength3(d), false, &alpha, &beta);
+    alpha = alpha * bendSign;
+    beta = beta * bendSign;
 
     const LegPlane plane{normalizeGuard(m), normalizeGuard(d), normalizeGuard(n1)};
     const f32 ca = std::cos(alpha), sa = std::sin(alpha), cb = std::cos(beta), sb = std::sin(beta);
-    const VxMatrix thighFrame = planeFrame(plane, ca, sa, h);
-    thigh->setLocalMatrix(vxMul(thighFrame, rigidInverse(p)));
-    const VxMatrix kneeFrame =
-        planeFrame(plane, ca * cb - sa * sb, sa * cb + ca * sb, point(knee->mOffset, thighFrame));
-    knee->setLocalMatrix(vxMul(kneeFrame, rigidInverse(thighFrame)));
-    VxMatrix ankleFrame = target;
+    frames[0] = planeFrame(plane, ca, sa, h);
+    frames[1] = planeFrame(plane, ca * cb - sa * sb, sa * cb + ca * sb, point(knee->mOffset, frames[0]));
     if (!reach) {
         // Straight leg: the ankle hangs at the shin's end, foot unchanged.
-        ankleFrame = vxMul(axesOf(target), vxMul(transpose3(kneeFrame), axesOf(kneeFrame)));
-        setOrigin(ankleFrame, point(ankle->mOffset, kneeFrame));
-        ankle->mWorld = ankleFrame;
+        frames[2] = vxMul(axesOf(frames[2]), vxMul(transpose3(frames[1]), axesOf(frames[1])));
+        setOrigin(frames[2], point(ankle->mOffset, frames[1]));
+        ankle->mWorld = frames[2];
     }
-    ankle->setLocalMatrix(vxMul(ankleFrame, rigidInverse(kneeFrame)));
+    writeChain(leg, frames, 3);
 }

@@ -42,14 +42,15 @@ VxMatrix limbFrame(const VxVector4& d, const VxVector4& pole, const VxVector4& a
 }  // namespace
 
 void uModel::solveLimbSeparateBend(const VxMatrix& base, u8 n, f32 side, u32 polePlane) {
-    Joint* upper = findJoint(n);
-    Joint* middle = findJoint(static_cast<u8>(n + 1));
-    Joint* bend = findJoint(static_cast<u8>(n + 2));
-    Joint* end = findJoint(static_cast<u8>(n + 3));
-    if (!upper || !middle || !bend || !end) return;
+    Chain limb;
+    if (!findChain(*this, base, n, 4, &limb)) return;
+    Joint* upper = limb.joint[0];
+    Joint* middle = limb.joint[1];
+    Joint* bend = limb.joint[2];
+    Joint* end = limb.joint[3];
     const VxMatrix parent = parentLocal(*this, *upper);
-    const VxMatrix w = parentFrame(*this, *upper, base);
-    VxVector4 h = point(upper->mOffset, w);
+    const VxMatrix& w = limb.parent;
+    VxVector4 h = limb.root;
     // The pole direction is read in the grandparent's frame.
     const VxVector4 g = direction(upper->mTrans, vxMul(rigidInverse(parent), w));
     const VxVector4 t0 = add3(origin(w), scale3(end->mTrans, end->mLength));
@@ -60,11 +61,11 @@ void uModel::solveLimbSeparateBend(const VxMatrix& base, u8 n, f32 side, u32 pol
     VxMatrix e = end->mWorld;
 
     const VxVector4 v = scale3(sub3(h, origin(e)), side);
-    const f32 l1 = vxLength3(middle->mOffset), l2 = vxLength3(end->mOffset);
-    f32 cosA, cosB;
-    const bool reach = reachCosines(l1, l2, vxLength3(v), false, &cosA, &cosB);
-    const f32 alpha = reach ? -std::acos(cosA) * side : 0.0f;
-    const f32 beta = reach ? (kPi - std::acos(cosB)) * side : 0.0f;
+    f32 alpha, beta;
+    const bool reach =
+        bendAngles(vxLength3(middle->mOffset), vxLength3(end->mOffset), vxLength3(v), false, &alpha, &beta);
+    alpha = alpha * side;
+    beta = beta * side;
 
     const VxMatrix upperFrame = turnY(limbFrame(v, sub3(h, q), h), std::cos(alpha), std::sin(alpha), h);
     const VxVector4 k = point(middle->mOffset, upperFrame);
@@ -87,12 +88,13 @@ void uModel::solveLimbSeparateBend(const VxMatrix& base, u8 n, f32 side, u32 pol
 
 void uModel::solveLimb(const VxMatrix& base, u8 n, f32 side, bool keepEndRotation, u32 polePlane,
                        bool poleFromGrandparent, bool targetByLength) {
-    Joint* upper = findJoint(n);
-    Joint* middle = findJoint(static_cast<u8>(n + 1));
-    Joint* end = findJoint(static_cast<u8>(n + 2));
-    if (!upper || !middle || !end) return;
-    const VxMatrix p = parentFrame(*this, *upper, base);
-    const VxVector4 h = point(upper->mOffset, p);
+    Chain limb;
+    if (!findChain(*this, base, n, 3, &limb)) return;
+    Joint* upper = limb.joint[0];
+    Joint* middle = limb.joint[1];
+    Joint* end = limb.joint[2];
+    const VxMatrix& p = limb.parent;
+    const VxVector4 h = limb.root;
     const VxMatrix poleFrame = poleFromGrandparent ? vxMul(rigidInverse(parentLocal(*this, *upper)), p) : p;
     const VxVector4 g = direction(upper->mTrans, poleFrame);
     const f32 l2 = vxLength3(end->mOffset);
@@ -103,18 +105,14 @@ void uModel::solveLimb(const VxMatrix& base, u8 n, f32 side, bool keepEndRotatio
     VxMatrix e = end->mWorld;
 
     const VxVector4 d = scale3(sub3(h, origin(e)), side);
-    const f32 l1 = vxLength3(middle->mOffset);
-    f32 cosA, cosB;
-    const bool reach = reachCosines(l1, l2, vxLength3(d), false, &cosA, &cosB);
-    const f32 alpha = reach ? -std::acos(cosA) * side : 0.0f;
-    const f32 beta = reach ? (kPi - std::acos(cosB)) * side : 0.0f;
+    f32 alpha, beta;
+    const bool reach = bendAngles(vxLength3(middle->mOffset), l2, vxLength3(d), false, &alpha, &beta);
+    alpha = alpha * side;
+    beta = beta * side;
 
     const VxMatrix upperFrame = turnY(limbFrame(d, sub3(h, q), h), std::cos(alpha), std::sin(alpha), h);
     const VxMatrix middleFrame = turnY(upperFrame, std::cos(beta), std::sin(beta), point(middle->mOffset, upperFrame));
-    if (!reach) {
-        setOrigin(e, point(end->mOffset, middleFrame));
-        end->mWorld = e;
-    }
+    if (!reach) hangAtChainEnd(*end, &e, end->mOffset, middleFrame);
     // The animated rotation stays as a turn within the upper joint's frame.
     const VxMatrix upperLocal = vxMul(rotation(upper->mQuat), vxMul(upperFrame, rigidInverse(p)));
     if (!keepEndRotation) {
