@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "engine/collision/sCollisionHit.h"
+#include "engine/collision/sCollisionQuery.h"
 #include "engine/math/VxCurve.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uModel.h"
@@ -45,7 +47,66 @@ void uModel::Joint::setLocalMatrix(const VxMatrix& m) {
     mTrans = {m.m[3][0], m.m[3][1], m.m[3][2], 0.0f};
 }
 
-bool uModel::adjustFoot(Joint*, VxVector4*) { return false; }
+bool uModel::adjustFoot(Joint* joint, VxVector4* point) {
+    if (!mFootAdjust || !joint || !point) return false;
+    constexpr f32 kEpsilon = 1.1920929e-7f;
+    constexpr u8 kOnGround = 2, kLanded = 4;
+    VxMatrix& world = joint->mWorld;
+    const VxVector4 p = vxVector(point->x, point->y, point->z);
+    VxVector4 d = vxVector(world.m[3][0] - p.x, world.m[3][1] - p.y, world.m[3][2] - p.z);
+    const f32 length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (length >= kEpsilon) d = vxVector(d.x / length, d.y / length, d.z / length);
+    const f32 reach = length + mHeelHeight;
+    const VxVector4 segment[2] = {p, vxVector(p.x + d.x * reach, p.y + d.y * reach, p.z + d.z * reach)};
+
+    sCollision::TriangleInfo hit;
+    sCollision::Param param(0x7fffffff, 0x3fffffff, 0, 0, 10, 0, 1, 1, 0, 1);
+    param.set(mFootAdjustType, mFootAdjustFilter, mFootAdjustGroupBit, 1);
+    param.setModel(this);
+    if ((sCollision::checkLineSegment(segment, 0, &hit, param) & 3) == 0) {
+        joint->mAttr = static_cast<u8>(joint->mAttr & ~(kOnGround | kLanded));
+        return false;
+    }
+    const VxVector4 h = hit.mHitPos;
+    const f32 toHit = std::sqrt((h.x - p.x) * (h.x - p.x) + (h.y - p.y) * (h.y - p.y) + (h.z - p.z) * (h.z - p.z));
+    const f32 s = toHit - mHeelHeight;
+
+    if (mAnkleAdjust) {
+        VxVector4 n = vxVector(hit.mPlane.x, hit.mPlane.y, hit.mPlane.z);
+        const f32 nl = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        if (nl >= kEpsilon) n = vxVector(n.x / nl, n.y / nl, n.z / nl);
+        // The shortest turn that takes up onto the ground normal; a ground
+        // facing down is a half turn about -z.
+        f32 qx, qy, qz, qw;
+        const f32 c = n.y;
+        if (c < -0.999f) {
+            const f64 half = static_cast<f64>(1.5707963705062866f);
+            qx = 0.0f, qy = 0.0f, qz = static_cast<f32>(-std::sin(half)), qw = static_cast<f32>(std::cos(half));
+        } else {
+            const f32 s2 = std::sqrt((c + 1.0f) * 2.0f);
+            // up x n with up = (0, 1, 0).
+            qx = n.z / s2, qy = 0.0f, qz = -n.x / s2, qw = s2 * 0.5f;
+        }
+        const f32 r[3][3] = {
+            {1 - 2 * (qy * qy + qz * qz), 2 * (qx * qy + qw * qz), 2 * (qx * qz - qw * qy)},
+            {2 * (qx * qy - qw * qz), 1 - 2 * (qx * qx + qz * qz), 2 * (qy * qz + qw * qx)},
+            {2 * (qx * qz + qw * qy), 2 * (qy * qz - qw * qx), 1 - 2 * (qx * qx + qy * qy)},
+        };
+        for (int row = 0; row < 3; ++row) {
+            const f32 a = world.m[row][0], b = world.m[row][1], e = world.m[row][2];
+            for (int col = 0; col < 3; ++col) world.m[row][col] = a * r[0][col] + b * r[1][col] + e * r[2][col];
+        }
+    }
+    world.m[3][0] = p.x + d.x * s;
+    world.m[3][1] = p.y + d.y * s;
+    world.m[3][2] = p.z + d.z * s;
+    world.m[3][3] = 1.0f;
+    if (joint->mAttr & kOnGround)
+        joint->mAttr = static_cast<u8>(joint->mAttr & ~kLanded);
+    else
+        joint->mAttr = static_cast<u8>(joint->mAttr | kOnGround | kLanded);
+    return true;
+}
 
 void uModel::advanceWaistAdjust() {
     // The ground's tilt from up, through the ease curve; no upper clamp.
