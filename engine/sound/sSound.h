@@ -118,6 +118,11 @@ public:
     f32 getTotalMasterVol() const { return gainToDb(mTotalMasterVol); }
     void setTotalMasterVol(f32 db) { setMasterGain(&mTotalMasterVol, db); }
     f32 getCategoryMasterVol(u32 category) const;
+    // The sound-effect (category 0) and music (category 1) master volume: a
+    // linear factor, or decibels when asked; clamped to 0 - 1.9953.
+    void setSeMasterVolume(f32 value, bool inDecibels);
+    void setBgmMasterVolume(f32 value, bool inDecibels);
+    f32 getCategoryMasterGain(u32 category) const { return category < kCategoryNum ? mCategoryVol[category] : 0.0f; }
     void setCategoryMasterVol(u32 category, f32 db);
     f32 getLfeMasterVol() const { return gainToDb(mLfeMasterVol); }
     void setLfeMasterVol(f32 db) { setMasterGain(&mLfeMasterVol, db); }

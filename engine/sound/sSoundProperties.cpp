@@ -49,6 +49,20 @@ f32 sSound::getCategoryMasterVol(u32 category) const {
     return category < kCategoryNum ? gainToDb(mCategoryVol[category]) : kSilenceDb;
 }
 
+namespace {
+
+f32 masterFactor(f32 value, bool inDecibels) {
+    f32 gain = inDecibels ? sSound::dbToLinear(value) : value;
+    if (!(gain > 0.0f)) gain = 0.0f;  // negative and not-a-number factors are silence
+    return gain > sSound::kMaxVolume ? sSound::kMaxVolume : gain;
+}
+
+}  // namespace
+
+void sSound::setSeMasterVolume(f32 value, bool inDecibels) { mCategoryVol[0] = masterFactor(value, inDecibels); }
+
+void sSound::setBgmMasterVolume(f32 value, bool inDecibels) { mCategoryVol[1] = masterFactor(value, inDecibels); }
+
 void sSound::setCategoryMasterVol(u32 category, f32 db) {
     if (category < kCategoryNum) setMasterGain(&mCategoryVol[category], db);
 }
