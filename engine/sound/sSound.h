@@ -311,6 +311,9 @@ public:
     // mState of the first live SE voice in use that matches; 0 when none,
     // and for null, -1, -1.
     u32 findSeVoice(cResource* request, s32 number, intptr_t owner);
+    // Whether a start of the request is still queued, or a live SE voice
+    // (started or latched) matches it.
+    bool isSeActive(cResource* request, s32 number, intptr_t owner);
     // Stops the matching SE voices at once on the calling thread, along the
     // request's link chain when asked (at most "SeLinkMax" + 1 rounds).
     void stopSeNow(cResource* request, s32 number, intptr_t owner, bool followLinks);

@@ -397,6 +397,22 @@ u32 sSound::findSeVoice(cResource* request, s32 number, intptr_t owner) {
     return 0;
 }
 
+bool sSound::isSeActive(cResource* request, s32 number, intptr_t owner) {
+    if (isInert()) return false;
+    bool queued = false;
+    {
+        platform::ScopedLock hold(mpSeRing->mWriteLock);
+        mpSeRing->forEachQueued([&](const SeEntry& e) {
+            queued = queued || (e.mCommand == 1 && e.mRequest == request && e.mNumber == number && e.mObject == owner);
+        });
+    }
+    if (queued) return true;
+    platform::ScopedLock hold(mUpdateLock);
+    for (u32 i = 0; i < mSeVoiceNum; ++i)
+        if (mpSeVoice[i].isLive() && mpSeVoice[i].matches(request, number, owner)) return true;
+    return false;
+}
+
 void sSound::stopSeNow(cResource* request, s32 number, intptr_t owner, bool followLinks) {
     if (isInert()) return;
     VxSystemLock::Guard system(getLock());
