@@ -48,6 +48,7 @@ sSound::sSound(void* windowA, void* windowB, const Config* config, ThreadMode th
     mpSeVoice = std::make_unique<SeVoice[]>(kSeVoiceMax);
     mpStreamVoice = std::make_unique<StreamVoice[]>(kStreamVoiceMax);
     mpPcmInputVoice = std::make_unique<PcmInputVoice>();
+    mpPcmInputVoice->mpSystem = this;
     mpSeRing = std::make_unique<SeRing>();
     mpStreamRing = std::make_unique<StreamRing>();
     for (u32 t = 0; t < kEqBlendNum; ++t) resetEqBlend(t);

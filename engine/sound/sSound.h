@@ -360,6 +360,23 @@ public:
     SeVoice* getSeVoice(u32 slot) const;
     StreamVoice* getStreamVoice(u32 slot) const;
     PcmInputVoice* getPcmInputVoice() const { return mpPcmInputVoice.get(); }
+
+    // ---- PCM input (one client at a time, from any thread) ----
+    // Every operation but the claim does nothing unless `owner` holds the
+    // voice. Raw 16-, 24- or 32-bit PCM at 48000 Hz through a 384 KB ring.
+    bool claimPcmInput(intptr_t owner, u32 bits);
+    void setPcmChannels(intptr_t owner, u32 channels);
+    void setPcmVolume(intptr_t owner, f32 value, bool inDecibels);
+    void pushPcm(intptr_t owner, const void* data, u32 bytes);
+    void startPcmInput(intptr_t owner);
+    // True when fewer than n buffers are queued (and when another client
+    // holds the voice); before the start, unless pushes have overflowed.
+    bool isPcmQueueBelow(intptr_t owner, u32 n);
+    bool isPcmQueued(intptr_t owner);
+    void releasePcmInput(intptr_t owner);
+    // Writes 2880 zero bytes when the ring runs far ahead of what was
+    // submitted; nothing is submitted.
+    void padPcmSilence(intptr_t owner);
     cSoundPanner* getPanner() const { return mpPanner.get(); }
     NativeSystem* getNativeSystem() const { return mpNativeSystem.get(); }
     platform::RecursiveMutex& getUpdateLock() { return mUpdateLock; }

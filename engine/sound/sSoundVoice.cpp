@@ -496,9 +496,3 @@ void sSound::SeVoice::beginSounding() {
 }
 
 // ---- PCM input voice ----
-
-void sSound::PcmInputVoice::stop() {
-    platform::ScopedLock hold(mLock);
-    if (mNativeVoice) mNativeVoice->stop();
-    mClaimed = false;
-}

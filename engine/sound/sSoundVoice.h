@@ -6,10 +6,16 @@
 // States: 0 free, 1 active, 2 paused, 3 prepared (stream only), 4 stopping.
 // Pause reasons (mPauseBits): bit 0 a pause command, bit 3 the core pause.
 
+#include <vector>
+
 #include "engine/scene/UnitLink.h"
 #include "engine/sound/rSoundBank.h"
 #include "engine/sound/rSoundSource.h"
 #include "engine/sound/sSound.h"
+
+namespace platform::audio {
+class SourceVoice;
+}
 
 class sSound::Voice {
 public:
@@ -266,15 +272,42 @@ private:
 
 class sSound::PcmInputVoice {
 public:
+    static constexpr u32 kRingBytes = 0x60000;  // 384 KB
+    // Before playback starts, pushes stop short of this many bytes.
+    static constexpr u32 kPrestartLimit = 98305;
+    static constexpr u32 kSilenceBytes = 2880;
+    static constexpr u32 kSilenceAhead = 98303;
+
+    enum State : u32 { STATE_IDLE = 0, STATE_PLAYING = 1, STATE_PAUSED = 2 };
+
     PcmInputVoice() = default;
-    // Stops the client's sound and forgets the client.
+    ~PcmInputVoice();
+    PcmInputVoice(const PcmInputVoice&) = delete;
+    PcmInputVoice& operator=(const PcmInputVoice&) = delete;
+
+    // Stops the client's sound and clears the ring (lock held or not).
     void stop();
+    // The ring and positions cleared, 16-bit samples, no overflow.
+    void resetRing();
+    // Row 0 of the speaker levels from the channel count and volume, set
+    // on the source voice (update thread and start; lock held).
+    void updateMatrix();
 
     platform::RecursiveMutex mLock;
+    sSound* mpSystem = nullptr;
     u32 mBus = 1;
-    u32 mBitsPerSample = 16;
-    u32 mChannels = 0;
+    intptr_t mObject = -1;  // the client's owner value
+    u32 mState = STATE_IDLE;
+    u32 mSampleBits = 16;
     u32 mSampleRate = 48000;
-    bool mClaimed = false;
+    u32 mChannels = 0;
+    f32 mVolume = 1.0f;
+    f32 mMatrix[Voice::kChannelMax] = {};
+    // The ring the client fills, and the source voice that plays it.
+    std::vector<u8> mRing;
+    u32 mWrite = 0;
+    u32 mSubmitted = 0;
+    bool mOverflow = false;
+    platform::audio::SourceVoice* mpSourceVoice = nullptr;
     NativeVoice* mNativeVoice = nullptr;
 };
