@@ -1,0 +1,89 @@
+#include "game/satellite/cQelSeatUnits.h"
+
+#include "engine/gui/rGUI.h"
+#include "engine/scene/UnitLink.h"
+#include "engine/scene/sCamera.h"
+#include "engine/scene/sUnit.h"
+#include "engine/scene/uCamera.h"
+#include "game/common/uExtGUIInstantDisp.h"
+
+bool cQelSeatUnits::add(cUnit* unit, u32 line, u64 groups, u32 layerBits) {
+    if (!unit) return false;
+    unit->setDrawView(layerBits >> 16);
+    sUnit* units = sUnit::getInstance();
+    if (!units || !units->addUnit(line, unit, groups)) {
+        delete unit;
+        return false;
+    }
+    return true;
+}
+
+cUnit* cQelSeatUnits::get(const UnitLink& link) {
+    cUnit* u = link.get();
+    return u && u->isActive() ? u : nullptr;
+}
+
+void cQelSeatUnits::kill(UnitLink& link) {
+    if (cUnit* u = get(link)) u->kill();
+    link.set(nullptr);
+}
+
+void cQelSeatUnits::assign(UnitLink& link, cUnit* unit) { link.set(unit); }
+
+void cQelSeatUnits::setViewportCamera(u32 viewport, uCamera* camera) {
+    if (sCamera* cameras = sCamera::getInstance()) cameras->setViewportCamera(viewport, camera);
+}
+
+bool cQelSeatUnits::setUp(uExtGUI* gui, const char* path, u32 priority, u32 screenLayer, const char* part,
+                          u32 layerBits) {
+    rGUI* layout = uExtGUI::loadGuiResource(path);
+    gui->setResource(layout);
+    layout->release();  // the display holds its own reference
+    gui->setPriority(priority);
+    gui->setScreenLayer(screenLayer > 127 ? 127 : screenLayer);
+    gui->setDrawView(layerBits >> 16);
+    if (part)
+        if (auto* d = dynamic_cast<uExtGUIInstantDisp*>(gui)) d->setParts(part);
+    return true;
+}
+
+bool cQelSeatUnits::isOpen(const UnitLink& link) {
+    auto* d = as<uExtGUIInstantDisp>(link);
+    return d && d->isOpen();
+}
+
+bool cQelSeatUnits::isAbsentOrOpen(const UnitLink& link) {
+    auto* d = as<uExtGUIInstantDisp>(link);
+    return !d || d->isOpen();
+}
+
+bool cQelSeatUnits::isGone(UnitLink& link) {
+    cUnit* u = get(link);
+    if (!u) {
+        link.set(nullptr);
+        return true;
+    }
+    auto* d = dynamic_cast<uExtGUIInstantDisp*>(u);
+    if (d && d->isClosed()) {
+        kill(link);
+        return true;
+    }
+    return false;
+}
+
+void cQelSeatUnits::open(const UnitLink& link) {
+    if (auto* d = as<uExtGUIInstantDisp>(link)) d->open();
+}
+
+void cQelSeatUnits::close(const UnitLink& link) {
+    if (auto* d = as<uExtGUIInstantDisp>(link)) d->close();
+}
+
+s32 cQelSeatUnits::digitCount(u32 value) {
+    if (value < 10) return 1;
+    if (value < 100) return 2;
+    if (value < 1000) return 3;
+    if (value < 10000) return 4;
+    if (value < 100000) return 5;
+    return 6;
+}
