@@ -27,8 +27,6 @@ constexpr const char* kLayoutPath[cQelBossBattleSatelliteUI2::kLayouts] = {
     "st\\boss\\gui\\attack_4_1",   "st\\boss\\gui\\attack_4_2",     "st\\boss\\gui\\attack_4_3",
 };
 
-cQelBossBattleSatelliteUI2::IconMaker sIconMaker = nullptr;
-
 // Digit items "setnum" of the parts (ones first) take 10000 + digit; those
 // above the value's highest digit are hidden. A value with more digits than
 // parts leaves them all as they are.
@@ -50,12 +48,6 @@ void showDigits(uExtGUI* gui, const char* const* parts, u32 count, u32 value) {
 }
 
 }  // namespace
-
-cQelBossBattleSatelliteUI2::IconMaker cQelBossBattleSatelliteUI2::setJackpotIconMaker(IconMaker maker) {
-    IconMaker old = sIconMaker;
-    sIconMaker = maker;
-    return old;
-}
 
 cQelBossBattleSatelliteUI2::cQelBossBattleSatelliteUI2(s32 station, cQelPayoutBossBattle* payout,
                                                        cQelSoundSatellite* sound)
@@ -381,7 +373,7 @@ void cQelBossBattleSatelliteUI2::closeBossResult() { cQelSeatUnits::close(mLink[
 bool cQelBossBattleSatelliteUI2::isBossResultGone() { return cQelSeatUnits::isGone(mLink[L_BOSS_RESULT]); }
 
 void cQelBossBattleSatelliteUI2::launchJackpotIcon() {
-    cUnit* icon = sIconMaker ? sIconMaker(mStation) : nullptr;
+    cUnit* icon = cQelSeatUnits::makeIcon(cQelSeatUnits::ICON_JP_FROM_BOSS, mStation);
     if (icon && cQelSeatUnits::add(icon, 14, groupMask(), (mStation & 1) ? 0x8000000u : 0x200000u))
         mLink[L_JP_ICON].set(icon);
     cQelSeatUnits::kill(mLink[L_JP_NOTICE]);

@@ -35,11 +35,6 @@ public:
     static constexpr u32 kGaugeSettleMask = 0xFFu << kGaugeSettleShift;
     static constexpr u32 kSettleFrames = 60;
 
-    // The flying jackpot icon comes with the cockpit's effects; whoever
-    // provides them installs its maker (null: no icon flies).
-    using IconMaker = cUnit* (*)(s32 station);
-    static IconMaker setJackpotIconMaker(IconMaker maker);
-
     enum eLink : u32 {
         L_TITLE_CALL,
         L_WALL,

@@ -1,11 +1,20 @@
 #include "game/satellite/cQelSeatUnits.h"
 
+#include "engine/core/VxErrorHandler.h"
+#include "engine/core/sResource.h"
 #include "engine/gui/rGUI.h"
+#include "engine/gui/rScheduler.h"
+#include "engine/gui/uScheduler.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uCamera.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/common/uQelSchedulerSound.h"
+
+namespace {
+cQelSeatUnits::IconMaker sIconMaker[cQelSeatUnits::ICON_KINDS] = {};
+}  // namespace
 
 bool cQelSeatUnits::add(cUnit* unit, u32 line, u64 groups, u32 layerBits) {
     if (!unit) return false;
@@ -86,4 +95,49 @@ s32 cQelSeatUnits::digitCount(u32 value) {
     if (value < 10000) return 4;
     if (value < 100000) return 5;
     return 6;
+}
+
+cQelSeatUnits::IconMaker cQelSeatUnits::setIconMaker(eFlyingIcon kind, IconMaker maker) {
+    if (kind >= ICON_KINDS) return nullptr;
+    IconMaker old = sIconMaker[kind];
+    sIconMaker[kind] = maker;
+    return old;
+}
+
+cUnit* cQelSeatUnits::makeIcon(eFlyingIcon kind, s32 station) {
+    return kind < ICON_KINDS && sIconMaker[kind] ? sIconMaker[kind](station) : nullptr;
+}
+
+cUnit* cQelSeatUnits::startScheduler(const char* path, bool loop, u32 line, u64 groups, u32 layerBits) {
+    sResource* resources = sResource::getInstance();
+    cResource* r = resources ? resources->getResource(&rScheduler::DTI, path, sResource::REQ_LOAD_NOW) : nullptr;
+    if (r && !r->isKindOf(&rScheduler::DTI)) {
+        r->release();
+        r = nullptr;
+    }
+    if (!r) VxErrorHandler::fatal("リソースが読み込めませんでした [%s]\n", path);
+    auto* scheduler = new uScheduler();
+    scheduler->mLoop = loop;
+    scheduler->setScheduler(static_cast<rScheduler*>(r));
+    scheduler->setPause(false);
+    r->release();
+    return add(scheduler, line, groups, layerBits) ? scheduler : nullptr;
+}
+
+cUnit* cQelSeatUnits::adoptSchedulerUnits(cUnit* unit, u64 groups, u32 layerBits, u32 viewport) {
+    auto* scheduler = dynamic_cast<uScheduler*>(unit);
+    if (!scheduler || !scheduler->isActive()) return nullptr;
+    sUnit* units = sUnit::getInstance();
+    cUnit* cue = nullptr;
+    for (u32 i = 0; i < scheduler->getUnitTrackNum(); ++i) {
+        cUnit* u = scheduler->getTrackObject(i);
+        if (!u) continue;
+        if (units && u->getUnitGroup() != groups) {
+            units->setUnitGroups(u, groups);
+            u->setDrawView(layerBits >> 16);
+            if (auto* camera = dynamic_cast<uCamera*>(u)) setViewportCamera(viewport, camera);
+        }
+        if (!cue && dynamic_cast<uQelSchedulerSound*>(u)) cue = u;
+    }
+    return cue;
 }

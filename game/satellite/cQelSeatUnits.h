@@ -6,12 +6,12 @@
 // station's parity picks the seat's values. Frame thread only.
 
 #include "engine/base/VxTypes.h"
+#include "game/common/uExtGUI.h"
 
 class cUnit;
 class uCamera;
 class UnitLink;
 class rGUI;
-class uExtGUI;
 class uExtGUIInstantDisp;
 
 class cQelSeatUnits {
@@ -62,7 +62,31 @@ public:
     static bool isGone(UnitLink& link);
     static void open(const UnitLink& link);
     static void close(const UnitLink& link);
+    // Starts a timeline by path (a missing one ends the program) on the
+    // line with the seat's groups; null when there is no unit system.
+    static cUnit* startScheduler(const char* path, bool loop, u32 line, u64 groups, u32 layerBits);
+    // The units a timeline has built so far join the seat's groups and
+    // layer; a camera among them becomes the viewport's camera. Returns the
+    // timeline's sound-cue unit, if it has built one.
+    static cUnit* adoptSchedulerUnits(cUnit* scheduler, u64 groups, u32 layerBits, u32 viewport);
+
+    // The cockpit's flying icons (won jackpot from the boss, won dice, a
+    // premium chest's dice) come with the cockpit's effects: whoever
+    // provides them installs the maker of each kind. Without one, no icon
+    // flies and its waiters go on at once.
+    enum eFlyingIcon : u32 { ICON_JP_FROM_BOSS, ICON_GET_DICE, ICON_GET_DICE_PREMIUM, ICON_KINDS };
+    using IconMaker = cUnit* (*)(s32 station);
+    static IconMaker setIconMaker(eFlyingIcon kind, IconMaker maker);
+    static cUnit* makeIcon(eFlyingIcon kind, s32 station);
+
     // Number of decimal digits as the digit styles count them: 1 below 10,
     // 2 below 100, ... 5 up to 99999, 6 above.
     static s32 digitCount(u32 value);
+};
+
+// A layout whose parts the caller drives itself, started playing at once.
+class uQelSeatLayout : public uExtGUI {
+public:
+    uQelSeatLayout() = default;
+    void play(bool on) { startPlayback(on); }
 };

@@ -1,10 +1,6 @@
 #include "game/satellite/uQelJpSatelliteStage.h"
 
-#include "engine/core/VxErrorHandler.h"
-#include "engine/core/sResource.h"
-#include "engine/gui/rScheduler.h"
 #include "engine/gui/uScheduler.h"
-#include "engine/scene/sUnit.h"
 #include "engine/scene/uCamera.h"
 #include "engine/scene/uFreeCamera.h"
 #include "game/common/uQelSchedulerSound.h"
@@ -47,20 +43,8 @@ void uQelJpSatelliteStage::stopModeSe(s32 n) {
 }
 
 uScheduler* uQelJpSatelliteStage::startScheduler(const char* path, bool loop) {
-    sResource* resources = sResource::getInstance();
-    cResource* r = resources ? resources->getResource(&rScheduler::DTI, path, sResource::REQ_LOAD_NOW) : nullptr;
-    if (r && !r->isKindOf(&rScheduler::DTI)) {
-        r->release();
-        r = nullptr;
-    }
-    if (!r) VxErrorHandler::fatal("リソースが読み込めませんでした [%s]\n", path);
-    auto* scheduler = new uScheduler();
-    scheduler->mLoop = loop;
-    scheduler->setScheduler(static_cast<rScheduler*>(r));
-    scheduler->setPause(false);
-    r->release();
-    if (!cQelSeatUnits::add(scheduler, kSchedulerLine, mGroups, cQelSeatUnits::modeLayer(mSeat))) return nullptr;
-    return scheduler;
+    return static_cast<uScheduler*>(
+        cQelSeatUnits::startScheduler(path, loop, kSchedulerLine, mGroups, cQelSeatUnits::modeLayer(mSeat)));
 }
 
 void uQelJpSatelliteStage::startup() {
@@ -119,20 +103,11 @@ void uQelJpSatelliteStage::move() {
     cUnit::move();
     auto* cut = cQelSeatUnits::as<uScheduler>(mpCut);
     if (!cut) return;
-    // The cut's units: its camera takes the seat's viewport, its sound unit
-    // gives the cues; all of them go on the seat's layer and groups.
-    sUnit* units = sUnit::getInstance();
-    for (u32 i = 0; i < cut->getUnitTrackNum(); ++i) {
-        cUnit* u = cut->getTrackObject(i);
-        if (!u) continue;
-        if (units && u->getUnitGroup() != mGroups) {
-            units->setUnitGroups(u, mGroups);
-            u->setDrawView(cQelSeatUnits::modeLayer(mSeat) >> 16);
-            if (auto* camera = dynamic_cast<uCamera*>(u))
-                cQelSeatUnits::setViewportCamera(cQelSeatUnits::modeViewport(mSeat), camera);
-        }
-        if (!mpSoundCue.get() && dynamic_cast<uQelSchedulerSound*>(u)) mpSoundCue.set(u);
-    }
+    // The cut's units join the seat; its camera takes the seat's viewport,
+    // its sound unit gives the cues.
+    cUnit* found = cQelSeatUnits::adoptSchedulerUnits(cut, mGroups, cQelSeatUnits::modeLayer(mSeat),
+                                                      cQelSeatUnits::modeViewport(mSeat));
+    if (!mpSoundCue.get() && found) mpSoundCue.set(found);
     if (auto* cue = cQelSeatUnits::as<uQelSchedulerSound>(mpSoundCue)) {
         if (cue->mSoundId != mLastCueNumber || cue->mPlayType != mLastCueKind) {
             if (cue->mSoundId != -1) {

@@ -18,12 +18,6 @@ constexpr const char* kLayoutPath[uQelJpSatelliteUI::kLayouts] = {
     "st\\jp\\gui\\jpc_ballplus", "st\\jp\\gui\\win_flm",      "st\\jp\\gui\\win_num",
 };
 
-// The level board: a layout whose parts are driven directly.
-class uQelJpLevelBoard : public uExtGUI {
-public:
-    void play() { startPlayback(true); }
-};
-
 }  // namespace
 
 uQelJpSatelliteUI::uQelJpSatelliteUI(s32 station) : mSeat(station) {}
@@ -59,7 +53,7 @@ void uQelJpSatelliteUI::buildLevelBoard() {
     const s32 rank = s ? s->getCurrentRightRank() : -1;
     const u32 layout = value < 1000 ? 0u : value < 10000 ? 1u : value < 100000 ? 2u : 3u;
     cQelSeatUnits::kill(mLink[L_BOARD]);
-    auto* board = new uQelJpLevelBoard();
+    auto* board = new uQelSeatLayout();
     board->setResource(mpLayout[layout]);
     board->setPriority(8000);
     board->setScreenLayer(10);
@@ -73,7 +67,7 @@ void uQelJpSatelliteUI::buildLevelBoard() {
     }
     if (!cQelSeatUnits::add(board, kMoveLine, mGroups, cQelSeatUnits::modeLayer(mSeat))) return;
     mLink[L_BOARD].set(board);
-    board->play();
+    board->play(true);
 }
 
 void uQelJpSatelliteUI::startLevelBoard() {
