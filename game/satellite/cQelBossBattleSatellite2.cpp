@@ -7,7 +7,6 @@
 #include "game/satellite/cQelSeatUnits.h"
 #include "game/satellite/cQelSoundSatellite.h"
 #include "game/satellite/cQelViewControl.h"
-#include "game/satellite/sQelSystem.h"
 
 VX_DTI_DEFINE(cQelBossBattleSatellite2, cQelGameBaseSatellite, 0);
 
@@ -24,10 +23,7 @@ cQelBossBattleSatellite2::cQelBossBattleSatellite2(s32 station, cQelViewControl*
 
 cQelBossBattleSatellite2::~cQelBossBattleSatellite2() { end(); }
 
-cQelDataSatellite* cQelBossBattleSatellite2::seat() const {
-    sQelSystem* flow = sQelSystem::getInstance();
-    return flow && mStation >= 0 ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
-}
+cQelDataSatellite* cQelBossBattleSatellite2::seat() const { return cQelSeatUnits::seatOf(mStation); }
 
 cQelBossBattleSatelliteUI2* cQelBossBattleSatellite2::createScreen() {
     auto* screen = new cQelBossBattleSatelliteUI2(mStation, mpPayout, mpSound);

@@ -10,7 +10,6 @@
 #include "game/satellite/cQelPayoutGames.h"
 #include "game/satellite/cQelSeatUnits.h"
 #include "game/satellite/cQelSoundSatellite.h"
-#include "game/satellite/sQelSystem.h"
 #include "game/satellite/uQelNotice.h"
 
 VX_DTI_DEFINE(cQelBossBattleSatelliteUI2, VxObject, 0);
@@ -26,26 +25,6 @@ constexpr const char* kLayoutPath[cQelBossBattleSatelliteUI2::kLayouts] = {
     "st\\boss\\gui\\boss_result",  "st\\boss\\gui\\attack_pk",      "st\\boss\\gui\\attack_1",
     "st\\boss\\gui\\attack_4_1",   "st\\boss\\gui\\attack_4_2",     "st\\boss\\gui\\attack_4_3",
 };
-
-// Digit items "setnum" of the parts (ones first) take 10000 + digit; those
-// above the value's highest digit are hidden. A value with more digits than
-// parts leaves them all as they are.
-void showDigits(uExtGUI* gui, const char* const* parts, u32 count, u32 value) {
-    if (!gui) return;
-    u32 limit = 1;
-    for (u32 i = 0; i < count; ++i) limit *= 10;
-    if (value >= limit) return;
-    const u32 digits = static_cast<u32>(cQelSeatUnits::digitCount(value));
-    u32 v = value;
-    for (u32 i = 0; i < count; ++i) {
-        cGUIObjChildAnimationRoot* item = uExtGUI::findItem(gui->findAnimationPart(parts[i]), "setnum");
-        if (item) {
-            uExtGUI::setItem(item, static_cast<s32>(10000 + v % 10));
-            item->setVisible(i < digits);
-        }
-        v /= 10;
-    }
-}
 
 }  // namespace
 
@@ -69,10 +48,7 @@ void cQelBossBattleSatelliteUI2::loadLayouts() {
     showWall();
 }
 
-cQelDataSatellite* cQelBossBattleSatelliteUI2::seat() const {
-    sQelSystem* flow = sQelSystem::getInstance();
-    return flow && mStation >= 0 ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
-}
+cQelDataSatellite* cQelBossBattleSatelliteUI2::seat() const { return cQelSeatUnits::seatOf(mStation); }
 
 u32 cQelBossBattleSatelliteUI2::layerBits() const { return (mStation & 1) ? 0x400000u : 0x10000u; }
 u64 cQelBossBattleSatelliteUI2::groupMask() const { return (mStation & 1) ? 0x8280000u : 0x8140000u; }
@@ -393,22 +369,22 @@ void cQelBossBattleSatelliteUI2::showResultBase() {
 
 void cQelBossBattleSatelliteUI2::showResultPoint() {
     static constexpr const char* kParts[] = {"insnum_point_1", "insnum_point_2"};
-    showDigits(attach<uExtGUIInstantDisp>(L_RESULT_POINTS, 8, "insanm", 2001), kParts, 2,
-               mpPayout ? static_cast<u32>(mpPayout->mCountedPoints) : 0);
+    cQelSeatUnits::setDigitItems(attach<uExtGUIInstantDisp>(L_RESULT_POINTS, 8, "insanm", 2001), kParts, 2,
+                                 mpPayout ? static_cast<u32>(mpPayout->mCountedPoints) : 0);
     effect(110);
 }
 
 void cQelBossBattleSatelliteUI2::showResultWin() {
     static constexpr const char* kParts[] = {"insnum_win_1", "insnum_win_2", "insnum_win_3"};
-    showDigits(attach<uExtGUIInstantDisp>(L_RESULT_RATE, 7, "insanm", 2002), kParts, 3,
-               mpPayout ? static_cast<u32>(mpPayout->mUnitValue) : 0);
+    cQelSeatUnits::setDigitItems(attach<uExtGUIInstantDisp>(L_RESULT_RATE, 7, "insanm", 2002), kParts, 3,
+                                 mpPayout ? static_cast<u32>(mpPayout->mUnitValue) : 0);
     effect(110);
 }
 
 void cQelBossBattleSatelliteUI2::showResultTotal() {
     static constexpr const char* kParts[] = {"insnum_1", "insnum_2", "insnum_3", "insnum_4"};
-    showDigits(attach<uExtGUIInstantDisp>(L_RESULT_TOTAL, 9, "insanm", 2003), kParts, 4,
-               mpPayout ? static_cast<u32>(mpPayout->mProduct) : 0);
+    cQelSeatUnits::setDigitItems(attach<uExtGUIInstantDisp>(L_RESULT_TOTAL, 9, "insanm", 2003), kParts, 4,
+                                 mpPayout ? static_cast<u32>(mpPayout->mProduct) : 0);
     effect(77);
 }
 

@@ -10,7 +10,6 @@
 #include "game/satellite/cQelPayoutGames.h"
 #include "game/satellite/cQelSeatUnits.h"
 #include "game/satellite/cQelSoundSatellite.h"
-#include "game/satellite/sQelSystem.h"
 #include "game/satellite/uQelNotice.h"
 
 VX_DTI_DEFINE(cQelEmergencySatellite, cQelGameBaseSatellite, 0);
@@ -47,10 +46,7 @@ void setDigitParts(uExtGUI* gui, u32 value, u32 parts) {
 
 cQelEmergencySatellite::cQelEmergencySatellite(s32 station) : cQelGameBaseSatellite(station) {}
 
-cQelDataSatellite* cQelEmergencySatellite::seat() const {
-    sQelSystem* flow = sQelSystem::getInstance();
-    return flow && mStation >= 0 ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
-}
+cQelDataSatellite* cQelEmergencySatellite::seat() const { return cQelSeatUnits::seatOf(mStation); }
 
 cQelPayoutEmergency* cQelEmergencySatellite::createPayout() {
     auto* payout = new cQelPayoutEmergency();

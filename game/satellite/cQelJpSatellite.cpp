@@ -4,7 +4,6 @@
 #include "game/satellite/cQelPayoutGames.h"
 #include "game/satellite/cQelSeatUnits.h"
 #include "game/satellite/cQelSoundSatellite.h"
-#include "game/satellite/sQelSystem.h"
 #include "game/satellite/uQelJpCommon.h"
 #include "game/satellite/uQelJpSatelliteNotice.h"
 #include "game/satellite/uQelJpSatelliteStage.h"
@@ -23,10 +22,7 @@ cQelJpSatellite::~cQelJpSatellite() {
     delete mpPayout;
 }
 
-cQelDataSatellite* cQelJpSatellite::seat() const {
-    sQelSystem* flow = sQelSystem::getInstance();
-    return flow && mStation >= 0 ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
-}
+cQelDataSatellite* cQelJpSatellite::seat() const { return cQelSeatUnits::seatOf(mStation); }
 
 cQelPayoutJpChallenge* cQelJpSatellite::createPayout() {
     auto* payout = new cQelPayoutJpChallenge();

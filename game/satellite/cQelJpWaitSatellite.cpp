@@ -9,7 +9,6 @@
 #include "game/satellite/cQelPayoutGames.h"
 #include "game/satellite/cQelSeatUnits.h"
 #include "game/satellite/cQelSoundSatellite.h"
-#include "game/satellite/sQelSystem.h"
 #include "game/satellite/uQelNoticeGetMedalDice.h"
 
 VX_DTI_DEFINE(cQelJpWaitSatellite, cQelGameBaseSatellite, 0);
@@ -25,10 +24,7 @@ cQelJpWaitSatellite::cQelJpWaitSatellite(s32 station) : cQelGameBaseSatellite(st
 
 cQelJpWaitSatellite::~cQelJpWaitSatellite() { delete mpPayout; }
 
-cQelDataSatellite* cQelJpWaitSatellite::seat() const {
-    sQelSystem* flow = sQelSystem::getInstance();
-    return flow && mStation >= 0 ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
-}
+cQelDataSatellite* cQelJpWaitSatellite::seat() const { return cQelSeatUnits::seatOf(mStation); }
 
 cQelPayoutPremium* cQelJpWaitSatellite::createPayout() {
     auto* payout = new cQelPayoutPremium();

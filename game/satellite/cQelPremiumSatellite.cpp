@@ -26,10 +26,7 @@ constexpr s32 kLandingFrames = 12;
 
 // ---- Listener ----
 
-cQelDataSatellite* cQelPremiumSatelliteListener::seat() const {
-    sQelSystem* flow = sQelSystem::getInstance();
-    return flow && mStation >= 0 ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
-}
+cQelDataSatellite* cQelPremiumSatelliteListener::seat() const { return cQelSeatUnits::seatOf(mStation); }
 
 void cQelPremiumSatelliteListener::notify() {
     if (cQelDataSatellite* s = seat()) s->stepEntryHandshake();
@@ -44,10 +41,7 @@ cQelPremiumSatellite::~cQelPremiumSatellite() {
     delete mpPayout;
 }
 
-cQelDataSatellite* cQelPremiumSatellite::seat() const {
-    sQelSystem* flow = sQelSystem::getInstance();
-    return flow && mStation >= 0 ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
-}
+cQelDataSatellite* cQelPremiumSatellite::seat() const { return cQelSeatUnits::seatOf(mStation); }
 
 cQelPayoutPremium* cQelPremiumSatellite::createPayout() {
     auto* payout = new cQelPayoutPremium();

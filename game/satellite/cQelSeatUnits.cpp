@@ -2,6 +2,7 @@
 
 #include "engine/core/VxErrorHandler.h"
 #include "engine/core/sResource.h"
+#include "engine/gui/cGUIObject.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rScheduler.h"
 #include "engine/gui/uScheduler.h"
@@ -11,6 +12,7 @@
 #include "engine/scene/uCamera.h"
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/common/uQelSchedulerSound.h"
+#include "game/satellite/sQelSystem.h"
 
 namespace {
 cQelSeatUnits::IconMaker sIconMaker[cQelSeatUnits::ICON_KINDS] = {};
@@ -140,4 +142,26 @@ cUnit* cQelSeatUnits::adoptSchedulerUnits(cUnit* unit, u64 groups, u32 layerBits
         if (!cue && dynamic_cast<uQelSchedulerSound*>(u)) cue = u;
     }
     return cue;
+}
+
+cQelDataSatellite* cQelSeatUnits::seatOf(s32 station) {
+    sQelSystem* flow = sQelSystem::getInstance();
+    return flow && station >= 0 ? flow->getDataSatellite(static_cast<u32>(station)) : nullptr;
+}
+
+void cQelSeatUnits::setDigitItems(uExtGUI* gui, const char* const* parts, u32 count, u32 value) {
+    if (!gui) return;
+    u32 limit = 1;
+    for (u32 i = 0; i < count; ++i) limit *= 10;
+    if (value >= limit) return;
+    const u32 digits = static_cast<u32>(digitCount(value));
+    u32 v = value;
+    for (u32 i = 0; i < count; ++i) {
+        cGUIObjChildAnimationRoot* item = uExtGUI::findItem(gui->findAnimationPart(parts[i]), "setnum");
+        if (item) {
+            uExtGUI::setItem(item, static_cast<s32>(10000 + v % 10));
+            item->setVisible(i < digits);
+        }
+        v /= 10;
+    }
 }

@@ -11,6 +11,7 @@
 class cUnit;
 class uCamera;
 class UnitLink;
+class cQelDataSatellite;
 class rGUI;
 class uExtGUIInstantDisp;
 
@@ -18,6 +19,14 @@ class cQelSeatUnits {
 public:
     static constexpr u32 kModeLayerEven = 0x200000;
     static constexpr u32 kModeLayerOdd = 0x8000000;
+
+    // The station's seat data from the game flow (null without one or for
+    // a negative station).
+    static cQelDataSatellite* seatOf(s32 station);
+    // Digit items "setnum" of the digit parts (ones first) take 10000 +
+    // digit, those above the value's digits are hidden; a value with more
+    // digits than parts leaves them all as they are.
+    static void setDigitItems(uExtGUI* gui, const char* const* parts, u32 count, u32 value);
 
     static u32 modeLayer(s32 station) { return (station & 1) ? kModeLayerOdd : kModeLayerEven; }
     // The camera viewport of the seat's main screen: 5 even, 11 odd.

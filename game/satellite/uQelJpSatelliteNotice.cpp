@@ -6,7 +6,6 @@
 #include "game/common/uQelGUISize.h"
 #include "game/satellite/cQelSeatUnits.h"
 #include "game/satellite/cQelSoundSatellite.h"
-#include "game/satellite/sQelSystem.h"
 #include "game/satellite/uQelNotice.h"
 
 VX_DTI_DEFINE(uQelJpSatelliteNotice, uQelJpNotice, 0);
@@ -21,22 +20,6 @@ constexpr const char* kLayoutPath[uQelJpSatelliteNotice::kLayouts] = {
     "st\\jp\\gui\\result_base",    "st\\jp\\gui\\result_pk",      "st\\jp\\gui\\result_win",
     "st\\jp\\gui\\result_total",
 };
-
-// Digit items "setnum" of the parts (ones first): 10000 + digit; those
-// above the value's length hidden.
-void setDigits(uExtGUI* gui, const char* const* parts, u32 count, u32 value) {
-    if (!gui) return;
-    const u32 digits = static_cast<u32>(uQelJpCommon::getDigitCount(value));
-    u32 v = value;
-    for (u32 i = 0; i < count; ++i) {
-        cGUIObjChildAnimationRoot* item = uExtGUI::findItem(gui->findAnimationPart(parts[i]), "setnum");
-        if (item) {
-            uExtGUI::setItem(item, static_cast<s32>(10000 + v % 10));
-            item->setVisible(i < digits);
-        }
-        v /= 10;
-    }
-}
 
 }  // namespace
 
@@ -56,10 +39,7 @@ void uQelJpSatelliteNotice::startup() {
     uQelJpNotice::startup();
 }
 
-cQelDataSatellite* uQelJpSatelliteNotice::seat() const {
-    sQelSystem* flow = sQelSystem::getInstance();
-    return flow && mSeat >= 0 ? flow->getDataSatellite(static_cast<u32>(mSeat)) : nullptr;
-}
+cQelDataSatellite* uQelJpSatelliteNotice::seat() const { return cQelSeatUnits::seatOf(mSeat); }
 
 void uQelJpSatelliteNotice::playModeSe(s32 n) {
     if (cQelSoundSatellite* s = cQelSoundSatellite::getInstance(); s && mSeat >= 0)
@@ -149,9 +129,10 @@ void uQelJpSatelliteNotice::showResult(u32 pockets, u32 unitWin, u32 total) {
     static constexpr const char* kWin[] = {"insnum_win_1", "insnum_win_2", "insnum_win_3", "insnum_win_4"};
     static constexpr const char* kTotal[] = {"insnum_1", "insnum_2", "insnum_3", "insnum_4", "insnum_5", "insnum_6"};
     if (auto* base = make<uExtGUIInstantDisp>(L_TALLY_BASE, 12, 2100, 10, "insanm")) base->open();
-    setDigits(make<uExtGUIInstantDisp>(L_TALLY_POCKETS, 13, 2101, 10, "insanm"), kPockets, 2, pockets);
-    setDigits(make<uExtGUIInstantDisp>(L_TALLY_WIN, 14, 2102, 10, "insanm"), kWin, 4, unitWin);
-    setDigits(make<uExtGUIInstantDisp>(L_TALLY_TOTAL, 15, 2103, 10, "insanm"), kTotal, 6, total);
+    cQelSeatUnits::setDigitItems(make<uExtGUIInstantDisp>(L_TALLY_POCKETS, 13, 2101, 10, "insanm"), kPockets, 2,
+                                 pockets);
+    cQelSeatUnits::setDigitItems(make<uExtGUIInstantDisp>(L_TALLY_WIN, 14, 2102, 10, "insanm"), kWin, 4, unitWin);
+    cQelSeatUnits::setDigitItems(make<uExtGUIInstantDisp>(L_TALLY_TOTAL, 15, 2103, 10, "insanm"), kTotal, 6, total);
     mTallyState = 1;
     mTallyCount = 0;
     mTallyComplete = false;

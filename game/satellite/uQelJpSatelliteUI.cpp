@@ -6,7 +6,6 @@
 #include "game/common/cQelDataSatellite.h"
 #include "game/satellite/cQelSeatUnits.h"
 #include "game/satellite/cQelSoundSatellite.h"
-#include "game/satellite/sQelSystem.h"
 
 VX_DTI_DEFINE(uQelJpSatelliteUI, uQelJpUI, 0);
 
@@ -30,10 +29,7 @@ uQelJpSatelliteUI::~uQelJpSatelliteUI() {
     }
 }
 
-cQelDataSatellite* uQelJpSatelliteUI::seat() const {
-    sQelSystem* flow = sQelSystem::getInstance();
-    return flow && mSeat >= 0 ? flow->getDataSatellite(static_cast<u32>(mSeat)) : nullptr;
-}
+cQelDataSatellite* uQelJpSatelliteUI::seat() const { return cQelSeatUnits::seatOf(mSeat); }
 
 void uQelJpSatelliteUI::playModeSe(s32 n) {
     if (cQelSoundSatellite* s = cQelSoundSatellite::getInstance(); s && mSeat >= 0)

@@ -4,10 +4,16 @@
 // center's common-block bytes the modes read.
 
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
+#include "engine/scene/sUnit.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelDataSatellite.h"
+#include "game/common/cQelSeatServices.h"
+#include "game/satellite/cQelGameBaseSatellite.h"
 #include "game/satellite/sQelSystem.h"
+#include "testing/WidgetLayout.h"
 
 struct SpecialSeat {
     explicit SpecialSeat(u32 station = 0) {
@@ -47,3 +53,52 @@ struct SpecialSeat {
     u8 block[sQelSystem::kBlockSize] = {};
     cQelDataSatellite* data = nullptr;
 };
+
+// Catches the last-game messages the seats send (their types, in order)
+// while installed as the seat services.
+struct SpecialMessages : cQelSeatServices {
+    void addLastGameLog(u32, const u8* m) override { types.push_back(m[0] & 15u); }
+    void install() {
+        types.clear();
+        cQelSeatServices::install(this);
+    }
+    static void uninstall() { cQelSeatServices::install(nullptr); }
+    std::vector<u32> types;
+};
+
+// Ends and deletes a mode as its control does.
+template <class T>
+void destroyMode(T*& mode) {
+    cQelGameBaseSatellite* base = mode;
+    cQelGameBaseSatellite::destroy(base);
+    mode = nullptr;
+}
+
+// The GUI system and a resource tree that serves one test layout under
+// each path, for a test suite.
+struct SpecialLayouts {
+    static void setUp(std::initializer_list<const char*> paths, const widget_test::LayoutDesc& desc) {
+        sGui = new sGUI(sGUI::Values{64, 4096, 4096, 1});
+        sResources = new widget_test::Resources();
+        for (const char* path : paths) sResources->put(path, desc);
+    }
+    static void tearDown() {
+        delete sResources;
+        delete sGui;
+        sResources = nullptr;
+        sGui = nullptr;
+    }
+    static inline sGUI* sGui = nullptr;
+    static inline widget_test::Resources* sResources = nullptr;
+};
+
+// Frames of a mode as the game runs them: the mode's step, then the unit
+// passes.
+template <class T>
+void runFrames(T* mode, sUnit& units, u32 n = 1) {
+    for (u32 i = 0; i < n; ++i) {
+        if (mode) mode->update();
+        units.update();
+        units.updatePassB();
+    }
+}

@@ -83,10 +83,7 @@ protected:
         EXPECT_EQ(0, mode->getPayout()->mRank);
         EXPECT_EQ(500, mode->getPayout()->mJackpotCount);
     }
-    void TearDown() override {
-        cQelGameBaseSatellite* base = mode;
-        cQelGameBaseSatellite::destroy(base);
-    }
+    void TearDown() override { destroyMode(mode); }
     // Posts the request and runs frames until the mode is idle again (at
     // most `limit`); the frames it took.
     s32 run(s32 request, s32 limit = 1000) {

@@ -15,7 +15,6 @@
 #include "game/satellite/cQelEmergencySatellite.h"
 #include "game/satellite/cQelPayoutGames.h"
 #include "game/satellite/tests/SpecialModeSupport.h"
-#include "testing/WidgetLayout.h"
 
 using namespace widget_test;
 
@@ -47,42 +46,28 @@ protected:
 class Emergency : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        sGui = new sGUI(sGUI::Values{64, 4096, 4096, 1});
-        sResources = new Resources();
         LayoutDesc s;
         s.mParts = {"insanm", "insmlt", "insnum_1", "insnum_2", "insnum_3", "insnum_BLU_1"};
         s.mItems = {"setnum", "setmlt", "setnum_BLU"};
         s.mVars = {{"size", &cExtGUIVarMultiple::DTI, 9}, {"look", &cGUIVarInt::DTI, 0}};
         for (u32 d = 10000; d <= 10010; ++d) s.mSequences.push_back(d);
-        for (const char* path :
-             {"st\\cmn\\sceneeff\\gui\\dim", "st\\rlt\\kinkyu\\gui\\call_final", "st\\rlt\\kinkyu\\gui\\window_final",
-              "st\\rlt\\kinkyu\\gui\\btn_atk", "st\\cmn\\gui\\startend_cnt", "st\\cmn\\gui\\startend_start",
-              "st\\cmn\\gui\\startend_end", "st\\cmn\\gui\\result_good", "st\\cmn\\gui\\result_bad",
-              "st\\rlt\\kinkyu\\gui\\result_base", "st\\rlt\\kinkyu\\gui\\result_hit",
-              "st\\rlt\\kinkyu\\gui\\result_win", "st\\rlt\\kinkyu\\gui\\result_total"})
-            sResources->put(path, s);
+        SpecialLayouts::setUp({"st\\cmn\\sceneeff\\gui\\dim", "st\\rlt\\kinkyu\\gui\\call_final",
+                               "st\\rlt\\kinkyu\\gui\\window_final", "st\\rlt\\kinkyu\\gui\\btn_atk",
+                               "st\\cmn\\gui\\startend_cnt", "st\\cmn\\gui\\startend_start",
+                               "st\\cmn\\gui\\startend_end", "st\\cmn\\gui\\result_good", "st\\cmn\\gui\\result_bad",
+                               "st\\rlt\\kinkyu\\gui\\result_base", "st\\rlt\\kinkyu\\gui\\result_hit",
+                               "st\\rlt\\kinkyu\\gui\\result_win", "st\\rlt\\kinkyu\\gui\\result_total"},
+                              s);
     }
-    static void TearDownTestSuite() {
-        delete sResources;
-        delete sGui;
-    }
+    static void TearDownTestSuite() { SpecialLayouts::tearDown(); }
     void SetUp() override {
         mode = new Mode(seat);
         ASSERT_TRUE(mode->init());
         seat.data->setLinkFlag(4, false);
         seat.setCredit(100);
     }
-    void TearDown() override {
-        cQelGameBaseSatellite* base = mode;
-        cQelGameBaseSatellite::destroy(base);
-    }
-    void frame(u32 n = 1) {
-        for (u32 i = 0; i < n; ++i) {
-            mode->update();
-            units.update();
-            units.updatePassB();
-        }
-    }
+    void TearDown() override { destroyMode(mode); }
+    void frame(u32 n = 1) { runFrames(mode, units, n); }
     // Posts the request and runs frames until the mode is idle (at most
     // 2000); the frames taken.
     u32 run(s32 request) {
@@ -119,8 +104,6 @@ protected:
         return p ? static_cast<s32>(p->getSequence()) : -1;
     }
 
-    static inline sGUI* sGui = nullptr;
-    static inline Resources* sResources = nullptr;
     sUnit units{16, 64};
     SpecialSeat seat{0};
     Mode* mode = nullptr;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/scene/sUnit.h"
-#include "game/common/cQelSeatServices.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
 #include "game/satellite/cQelJpSatellite.h"
 #include "game/satellite/cQelPayoutGames.h"
@@ -132,15 +131,10 @@ protected:
     rQelPayoutMinigameCommon mCommon;
 };
 
-struct Messages : cQelSeatServices {
-    void addLastGameLog(u32, const u8* m) override { types.push_back(m[0] & 15); }
-    std::vector<u32> types;
-};
-
 class JpChallenge : public ::testing::Test {
 protected:
     void SetUp() override {
-        cQelSeatServices::install(&messages);
+        messages.install();
         seat.data->registerRight(2, 800, 0);
         seat.data->startRightInPlay();
         mode = new Mode(seat, &log);
@@ -153,17 +147,10 @@ protected:
         EXPECT_EQ(40, mode->getPayout()->mUnitValue);
     }
     void TearDown() override {
-        cQelGameBaseSatellite* base = mode;
-        cQelGameBaseSatellite::destroy(base);
-        cQelSeatServices::install(nullptr);
+        destroyMode(mode);
+        SpecialMessages::uninstall();
     }
-    void frame(u32 n = 1) {
-        for (u32 i = 0; i < n; ++i) {
-            mode->update();
-            units.update();
-            units.updatePassB();
-        }
-    }
+    void frame(u32 n = 1) { runFrames(mode, units, n); }
     // Posts the step; the frames until the mode is idle (at most 1000).
     u32 run(s32 step) {
         EXPECT_TRUE(mode->requestStep(step)) << step;
@@ -181,7 +168,7 @@ protected:
 
     sUnit units{16, 64};
     SpecialSeat seat{0};
-    Messages messages;
+    SpecialMessages messages;
     Log log;
     Mode* mode = nullptr;
 };

@@ -12,7 +12,6 @@
 #include "game/satellite/uQelJpSatelliteNotice.h"
 #include "game/satellite/uQelJpSatelliteTitleRule.h"
 #include "game/satellite/uQelJpSatelliteUI.h"
-#include "testing/WidgetLayout.h"
 
 using namespace widget_test;
 
@@ -42,8 +41,6 @@ protected:
 class JpScreens : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        sGui = new sGUI(sGUI::Values{64, 4096, 4096, 1});
-        sResources = new Resources();
         LayoutDesc s;
         s.mParts = {"insanm",         "insmlt",       "insanm_base",  "insanm_bln",   "insnum_plus", "insnum_1",
                     "insnum_2",       "insnum_3",     "insnum_4",     "insnum_5",     "insnum_6",    "fig_win",
@@ -52,28 +49,20 @@ protected:
         s.mItems = {"setnum", "setmlt", "num"};
         s.mVars = {{"size", &cExtGUIVarMultiple::DTI, 9}};
         for (u32 d = 10000; d <= 10010; ++d) s.mSequences.push_back(d);
-        for (const char* path :
-             {"st\\cmn\\gui\\jplvboard_3",   "st\\cmn\\gui\\jplvboard_4",   "st\\cmn\\gui\\jplvboard_5",
-              "st\\cmn\\gui\\jplvboard_6",   "st\\jp\\gui\\jpc_pkcnt",      "st\\jp\\gui\\jpc_ballcnt",
-              "st\\jp\\gui\\jpc_ballplus",   "st\\jp\\gui\\win_flm",        "st\\jp\\gui\\win_num",
-              "st\\cmn\\gui\\result_bad",    "st\\cmn\\gui\\navi",          "st\\cmn\\sceneeff\\gui\\dim",
-              "st\\cmn\\gui\\get_mdl_sp",    "st\\cmn\\gui\\get_mdl_base1", "st\\cmn\\gui\\get_mdl_base2",
-              "st\\cmn\\gui\\get_mdl_base3", "st\\jp\\gui\\title",          "st\\jp\\gui\\rule",
-              "st\\jp\\gui\\serifu_intro",   "st\\jp\\gui\\result_jp",      "st\\jp\\gui\\jpc_ntc_ball",
-              "st\\jp\\gui\\result_base",    "st\\jp\\gui\\result_pk",      "st\\jp\\gui\\result_win",
-              "st\\jp\\gui\\result_total",   "st\\jp\\gui\\title_rule"})
-            sResources->put(path, s);
+        SpecialLayouts::setUp(
+            {"st\\cmn\\gui\\jplvboard_3",   "st\\cmn\\gui\\jplvboard_4",   "st\\cmn\\gui\\jplvboard_5",
+             "st\\cmn\\gui\\jplvboard_6",   "st\\jp\\gui\\jpc_pkcnt",      "st\\jp\\gui\\jpc_ballcnt",
+             "st\\jp\\gui\\jpc_ballplus",   "st\\jp\\gui\\win_flm",        "st\\jp\\gui\\win_num",
+             "st\\cmn\\gui\\result_bad",    "st\\cmn\\gui\\navi",          "st\\cmn\\sceneeff\\gui\\dim",
+             "st\\cmn\\gui\\get_mdl_sp",    "st\\cmn\\gui\\get_mdl_base1", "st\\cmn\\gui\\get_mdl_base2",
+             "st\\cmn\\gui\\get_mdl_base3", "st\\jp\\gui\\title",          "st\\jp\\gui\\rule",
+             "st\\jp\\gui\\serifu_intro",   "st\\jp\\gui\\result_jp",      "st\\jp\\gui\\jpc_ntc_ball",
+             "st\\jp\\gui\\result_base",    "st\\jp\\gui\\result_pk",      "st\\jp\\gui\\result_win",
+             "st\\jp\\gui\\result_total",   "st\\jp\\gui\\title_rule"},
+            s);
     }
-    static void TearDownTestSuite() {
-        delete sResources;
-        delete sGui;
-    }
-    void frame(u32 n = 1) {
-        for (u32 i = 0; i < n; ++i) {
-            units.update();
-            units.updatePassB();
-        }
-    }
+    static void TearDownTestSuite() { SpecialLayouts::tearDown(); }
+    void frame(u32 n = 1) { runFrames<cQelGameBaseSatellite>(nullptr, units, n); }
     template <class T>
     T* add(T* unit) {
         units.addUnit(13, unit, 1ull << 18);
@@ -90,8 +79,6 @@ protected:
         return p ? static_cast<s32>(p->getSequence()) : -1;
     }
 
-    static inline sGUI* sGui = nullptr;
-    static inline Resources* sResources = nullptr;
     sUnit units{16, 64};
     SpecialSeat seat{0};
 };

@@ -10,14 +10,12 @@
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/cExtGUIVariable.h"
-#include "game/common/cQelSeatServices.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/satellite/cQelJpWaitSatellite.h"
 #include "game/satellite/cQelPayoutGames.h"
 #include "game/satellite/tests/SpecialModeSupport.h"
-#include "testing/WidgetLayout.h"
 
 using namespace widget_test;
 
@@ -47,16 +45,9 @@ protected:
     rQelPayoutMinigameCommon mCommon;
 };
 
-struct Messages : cQelSeatServices {
-    void addLastGameLog(u32, const u8* m) override { types.push_back(m[0] & 15); }
-    std::vector<u32> types;
-};
-
 class JpWait : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        sGui = new sGUI(sGUI::Values{64, 4096, 4096, 1});
-        sResources = new Resources();
         LayoutDesc s;
         s.mParts = {"insanm",  "insmlt",   "insnum_1", "insnum_2", "insnum_3", "insnum_4", "insnum_5",
                     "fig_win", "fig_num1", "fig_num2", "fig_num3", "fig_num4", "fig_num5", "fig_num6"};
@@ -64,38 +55,27 @@ protected:
         s.mVars = {{"size", &cExtGUIVarMultiple::DTI, 9}, {"figure", &cExtGUIVarFigure::DTI}};
         for (u32 d = 10000; d <= 10010; ++d) s.mSequences.push_back(d);
         for (u32 n = 4; n <= 6; ++n) s.mSequences.push_back(n);
-        for (const char* path :
-             {"st\\jp\\etc\\gui\\window_base", "st\\jp\\etc\\gui\\window_bln", "st\\jp\\etc\\gui\\window_btn",
-              "st\\jp\\etc\\gui\\telop_base", "st\\jp\\etc\\gui\\telop", "st\\jp\\etc\\gui\\window_bet",
-              "st\\cmn\\gui\\telop_full", "st\\cmn\\gui\\result_bad", "st\\jp\\gui\\result_get",
-              "st\\cmn\\gui\\get_mdl_nm", "st\\cmn\\gui\\get_mdl_sp", "st\\cmn\\gui\\get_mdl_base1",
-              "st\\cmn\\gui\\get_mdl_base2", "st\\cmn\\gui\\get_mdl_base3", "st\\cmn\\gui\\get_dim",
-              "st\\cmn\\gui\\get_dice", "st\\cmn\\gui\\get_dice_x"})
-            sResources->put(path, s);
+        SpecialLayouts::setUp({"st\\jp\\etc\\gui\\window_base", "st\\jp\\etc\\gui\\window_bln",
+                               "st\\jp\\etc\\gui\\window_btn", "st\\jp\\etc\\gui\\telop_base",
+                               "st\\jp\\etc\\gui\\telop", "st\\jp\\etc\\gui\\window_bet", "st\\cmn\\gui\\telop_full",
+                               "st\\cmn\\gui\\result_bad", "st\\jp\\gui\\result_get", "st\\cmn\\gui\\get_mdl_nm",
+                               "st\\cmn\\gui\\get_mdl_sp", "st\\cmn\\gui\\get_mdl_base1", "st\\cmn\\gui\\get_mdl_base2",
+                               "st\\cmn\\gui\\get_mdl_base3", "st\\cmn\\gui\\get_dim", "st\\cmn\\gui\\get_dice",
+                               "st\\cmn\\gui\\get_dice_x"},
+                              s);
     }
-    static void TearDownTestSuite() {
-        delete sResources;
-        delete sGui;
-    }
+    static void TearDownTestSuite() { SpecialLayouts::tearDown(); }
     void SetUp() override {
-        messages.types.clear();
-        cQelSeatServices::install(&messages);
+        messages.install();
         seat.setCredit(100);
         mode = new Mode(seat);
         ASSERT_TRUE(mode->init());
     }
     void TearDown() override {
-        cQelGameBaseSatellite* base = mode;
-        cQelGameBaseSatellite::destroy(base);
-        cQelSeatServices::install(nullptr);
+        destroyMode(mode);
+        SpecialMessages::uninstall();
     }
-    void frame(u32 n = 1) {
-        for (u32 i = 0; i < n; ++i) {
-            mode->update();
-            units.update();
-            units.updatePassB();
-        }
-    }
+    void frame(u32 n = 1) { runFrames(mode, units, n); }
     // Frames until idle (at most 2000).
     u32 untilIdle() {
         u32 n = 0;
@@ -124,11 +104,9 @@ protected:
         frame(30);  // the press animation ends: the counter replaces the button
     }
 
-    static inline sGUI* sGui = nullptr;
-    static inline Resources* sResources = nullptr;
     sUnit units{16, 64};
     SpecialSeat seat{0};
-    Messages messages;
+    SpecialMessages messages;
     Mode* mode = nullptr;
 };
 
@@ -145,7 +123,7 @@ TEST_F(JpWait, TheStationListShowsTheOthersOrStationOne) {
         TearDown();
         SpecialSeat s(static_cast<u32>(c.station));
         s.common[qelLink::com::kParticipants] = c.bits;
-        cQelSeatServices::install(&messages);
+        messages.install();
         mode = new Mode(s, c.station);
         mode->init();
         mode->requestStep(106);

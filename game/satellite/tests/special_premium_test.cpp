@@ -12,14 +12,12 @@
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uFreeCamera.h"
 #include "game/common/cExtGUIVariable.h"
-#include "game/common/cQelSeatServices.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/satellite/cQelPayoutGames.h"
 #include "game/satellite/cQelPremiumSatellite.h"
 #include "game/satellite/tests/SpecialModeSupport.h"
 #include "game/satellite/uQelPremiumSatelliteChest.h"
-#include "testing/WidgetLayout.h"
 
 using namespace widget_test;
 
@@ -81,39 +79,29 @@ protected:
     Listener* mpListenerSeen = nullptr;
 };
 
-struct Messages : cQelSeatServices {
-    void addLastGameLog(u32, const u8* m) override { types.push_back(m[0] & 15); }
-    std::vector<u32> types;
-};
-
 class Premium : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        sGui = new sGUI(sGUI::Values{64, 4096, 4096, 1});
-        sResources = new Resources();
         LayoutDesc s;
         s.mParts = {"insanm",   "insmlt",       "inswin",       "insbase",      "insnum_1", "insnum_2", "insnum_3",
                     "insnum_4", "insnum_RED_1", "insnum_BLU_1", "insnum_BLU_2", "fig_win",  "fig_num1"};
         s.mItems = {"setnum", "setmlt", "setnum_RED", "setnum_BLU", "num"};
         s.mVars = {{"size", &cExtGUIVarMultiple::DTI, 9}, {"figure", &cExtGUIVarFigure::DTI}};
         for (u32 d = 10000; d <= 10010; ++d) s.mSequences.push_back(d);
-        for (const char* path :
-             {"st\\jp\\pre\\gui\\wall",        "st\\jp\\pre\\gui\\title",      "st\\jp\\pre\\gui\\rule",
-              "st\\jp\\pre\\gui\\btn_jamp",    "st\\cmn\\gui\\navi",           "st\\cmn\\sceneeff\\gui\\dim",
-              "st\\cmn\\gui\\startend_cnt",    "st\\cmn\\gui\\startend_start", "st\\cmn\\gui\\startend_end",
-              "st\\cmn\\gui\\timegame",        "st\\jp\\pre\\gui\\cnt_stock",  "st\\jp\\pre\\gui\\stock_mdl",
-              "st\\jp\\pre\\gui\\result_base", "st\\jp\\pre\\gui\\result_win", "st\\jp\\pre\\gui\\result_treasure",
-              "st\\cmn\\gui\\telop_full",      "st\\cmn\\gui\\get_mdl_nm",     "st\\cmn\\gui\\get_mdl_sp",
-              "st\\cmn\\gui\\get_mdl_base1",   "st\\cmn\\gui\\get_mdl_base2",  "st\\cmn\\gui\\get_mdl_base3",
-              "st\\cmn\\gui\\get_dim",         "st\\cmn\\gui\\get_dice",       "st\\cmn\\gui\\get_dice_x"})
-            sResources->put(path, s);
+        SpecialLayouts::setUp(
+            {"st\\jp\\pre\\gui\\wall",        "st\\jp\\pre\\gui\\title",      "st\\jp\\pre\\gui\\rule",
+             "st\\jp\\pre\\gui\\btn_jamp",    "st\\cmn\\gui\\navi",           "st\\cmn\\sceneeff\\gui\\dim",
+             "st\\cmn\\gui\\startend_cnt",    "st\\cmn\\gui\\startend_start", "st\\cmn\\gui\\startend_end",
+             "st\\cmn\\gui\\timegame",        "st\\jp\\pre\\gui\\cnt_stock",  "st\\jp\\pre\\gui\\stock_mdl",
+             "st\\jp\\pre\\gui\\result_base", "st\\jp\\pre\\gui\\result_win", "st\\jp\\pre\\gui\\result_treasure",
+             "st\\cmn\\gui\\telop_full",      "st\\cmn\\gui\\get_mdl_nm",     "st\\cmn\\gui\\get_mdl_sp",
+             "st\\cmn\\gui\\get_mdl_base1",   "st\\cmn\\gui\\get_mdl_base2",  "st\\cmn\\gui\\get_mdl_base3",
+             "st\\cmn\\gui\\get_dim",         "st\\cmn\\gui\\get_dice",       "st\\cmn\\gui\\get_dice_x"},
+            s);
     }
-    static void TearDownTestSuite() {
-        delete sResources;
-        delete sGui;
-    }
+    static void TearDownTestSuite() { SpecialLayouts::tearDown(); }
     void SetUp() override {
-        cQelSeatServices::install(&messages);
+        messages.install();
         seat.setCredit(100);
         mode = new Mode(seat);
         ASSERT_TRUE(mode->init());
@@ -121,17 +109,10 @@ protected:
         EXPECT_EQ(1, mode->getPayout()->mPremiumGame);
     }
     void TearDown() override {
-        cQelGameBaseSatellite* base = mode;
-        cQelGameBaseSatellite::destroy(base);
-        cQelSeatServices::install(nullptr);
+        destroyMode(mode);
+        SpecialMessages::uninstall();
     }
-    void frame(u32 n = 1) {
-        for (u32 i = 0; i < n; ++i) {
-            mode->update();
-            units.update();
-            units.updatePassB();
-        }
-    }
+    void frame(u32 n = 1) { runFrames(mode, units, n); }
     u32 untilIdle(u32 limit = 3000) {
         u32 n = 0;
         while (!mode->isIdle() && n < limit) frame(), ++n;
@@ -163,11 +144,9 @@ protected:
         mode->listener()->notify();
     }
 
-    static inline sGUI* sGui = nullptr;
-    static inline Resources* sResources = nullptr;
     sUnit units{16, 64};
     SpecialSeat seat{0};
-    Messages messages;
+    SpecialMessages messages;
     Mode* mode = nullptr;
 };
 
