@@ -4,6 +4,8 @@
 
 #include "engine/core/VxErrorHandler.h"
 #include "engine/core/sResource.h"
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/uEffect.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "engine/scene/uCamera.h"
@@ -25,6 +27,8 @@ namespace {
 constexpr const char* kModel = "chr\\obj\\treasurebox\\mod\\treasurebox01";
 constexpr const char* kMotions = "chr\\obj\\treasurebox\\mot\\trebox";
 constexpr const char* kCoinModel = "chr\\obj\\coin\\mod\\coin";
+constexpr const char* kIdleEffect = "eff\\cmn\\efl\\ef_c_pk00_nm";
+constexpr const char* kOpeningEffect = "eff\\cmn\\efl\\ef_c_pk01_nm";
 constexpr f32 kDegree = 0.017453292f;
 
 cResource* loadResource(const VxDTI* cls, const char* path) {
@@ -72,6 +76,17 @@ void uQelPremiumSatelliteChestBase::loadLooks() {
     auto* motions = static_cast<rMotionList*>(loadResource(&rMotionList::DTI, kMotions));
     setMotionList(0, motions);
     motions->release();
+    cQelSeatUnits::kill(mIdleEffect);
+    mIdleEffect.set(attachEffect(kIdleEffect));
+}
+
+cUnit* uQelPremiumSatelliteChestBase::attachEffect(const char* path) {
+    auto* list = static_cast<rEffectList*>(loadResource(&rEffectList::DTI, path));
+    auto* effect = new uEffect();
+    effect->setEffectList(list);
+    list->release();
+    effect->attachParent(this);
+    return cQelSeatUnits::add(effect, 14, getUnitGroup(), cQelSeatUnits::modeLayer(mSeat)) ? effect : nullptr;
 }
 
 void uQelPremiumSatelliteChestBase::playModeSe(s32 n) {
@@ -166,6 +181,11 @@ void uQelPremiumSatelliteChest::loadLooks() {
 
 bool uQelPremiumSatelliteChest::isOpeningEnd() { return getMotionSlot(0).isEnd(); }
 
+void uQelPremiumSatelliteChest::startOpeningEffect() {
+    cQelSeatUnits::kill(mOpeningEffect);
+    mOpeningEffect.set(attachEffect(kOpeningEffect));
+}
+
 uQelPremiumSatelliteChest::uQelPremiumSatelliteCoin* uQelPremiumSatelliteChest::createCoin() {
     auto* coin = new uQelPremiumSatelliteCoin();
     if (mpCoinModel) coin->setModel(mpCoinModel);
@@ -181,6 +201,7 @@ void uQelPremiumSatelliteChest::move() {
             if (mOffset.y <= kLandY) {
                 mOffset.y = kLandY;
                 setMotionSlot0(0, 10.0f, 0.0f, 1.5f, 0);
+                startOpeningEffect();
                 mState = 1;
                 mCoinsLeft = kCoins;
                 playModeSe(10);
@@ -233,6 +254,7 @@ void uQelPremiumSatelliteChest::move() {
             }
             mSpeed = -3.0f;
             cQelSeatUnits::kill(mNotice);
+            cQelSeatUnits::kill(mOpeningEffect);
             mState = 3;
             break;
         }

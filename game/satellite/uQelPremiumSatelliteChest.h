@@ -35,10 +35,15 @@ protected:
     uQelPremiumSatelliteChestBase() = default;
     // Position from the offsets in the camera's frame, facing the camera.
     void placeInCameraFrame();
-    // The chest's model and motions (a missing resource ends the program).
+    // The chest's model and motions and its idle effect (a missing
+    // resource ends the program).
     virtual void loadLooks();
     virtual void playModeSe(s32 n);
+    // An effect from the common effect lists, attached to the chest on
+    // move line 14 with its layer and groups; null when it cannot be added.
+    cUnit* attachEffect(const char* path);
     UnitLink mCamera;
+    UnitLink mIdleEffect;
 };
 
 class uQelPremiumSatelliteChestStock : public uQelPremiumSatelliteChestBase {
@@ -98,6 +103,7 @@ protected:
     // The chest's model and motions, and the coin model for the coins.
     void loadLooks() override;
     virtual bool isOpeningEnd();
+    virtual void startOpeningEffect();
     // The coin model is kept for the coins (null in tests).
     virtual uQelPremiumSatelliteCoin* createCoin();
 
@@ -106,6 +112,7 @@ private:
     s32 mCoinsLeft = 0;
     u32 mAmount = 0;
     UnitLink mNotice;
+    UnitLink mOpeningEffect;
     UnitLink mWinCounter;
     UnitLink mIcon;
     UnitLink mCoin[kCoins];

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/gui/cGUIObject.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
+#include "game/common/uExtGUICounter.h"
 #include "game/satellite/cQelBossBattleSatellite2.h"
 #include "game/satellite/cQelBossBattleSatelliteUI2.h"
 #include "game/satellite/cQelPayoutGames.h"
@@ -312,4 +314,120 @@ TEST(BossBattleGauge, TheHalfMarkAndTheToggle) {
         EXPECT_NE(toggle, w & cQelBossBattleSatelliteUI2::kGaugeToggle) << int(c.hp);
         toggle = w & cQelBossBattleSatelliteUI2::kGaugeToggle;
     }
+}
+
+namespace {
+// The real screen on small test layouts.
+class LayoutScreen : public cQelBossBattleSatelliteUI2 {
+public:
+    LayoutScreen(cQelDataSatellite* s, cQelPayoutBossBattle* p) : cQelBossBattleSatelliteUI2(0, p), mpSeatData(s) {}
+
+protected:
+    cQelDataSatellite* seat() const override { return mpSeatData; }
+    cQelDataSatellite* mpSeatData;
+};
+
+class BossScreen : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        widget_test::LayoutDesc s;
+        s.mParts = {"insanm",         "insmlt",         "base",           "bar",          "plus",
+                    "gauge",          "insnum_white_1", "insnum_white_2", "insnum_red_1", "insnum_red_2",
+                    "insnum_point_1", "insnum_point_2", "insnum_win_1",   "insnum_win_2", "insnum_win_3",
+                    "insnum_1",       "insnum_2",       "insnum_3",       "insnum_4"};
+        s.mItems = {"setnum", "setmlt", "setnum_white", "setnum_red", "setbar"};
+        for (u32 d = 10000; d <= 10016; ++d) s.mSequences.push_back(d);
+        SpecialLayouts::setUp(
+            {"st\\boss\\gui\\gauge",        "st\\boss\\gui\\gauge_num",      "st\\boss\\gui\\gauge_sub",
+             "st\\boss\\gui\\wall",         "st\\boss\\gui\\atkpoint",       "st\\boss\\gui\\cha_icon",
+             "st\\boss\\gui\\result_base",  "st\\boss\\gui\\result_win",     "st\\boss\\gui\\result_point",
+             "st\\boss\\gui\\result_total", "st\\boss\\gui\\titlecall_rule", "st\\boss\\gui\\wait_rule",
+             "st\\boss\\gui\\titlecall",    "st\\boss\\gui\\titlemini",      "st\\boss\\gui\\navi",
+             "st\\boss\\gui\\boss_result",  "st\\boss\\gui\\attack_pk",      "st\\boss\\gui\\attack_1",
+             "st\\boss\\gui\\attack_4_1",   "st\\boss\\gui\\attack_4_2",     "st\\boss\\gui\\attack_4_3"},
+            s);
+    }
+    static void TearDownTestSuite() { SpecialLayouts::tearDown(); }
+    void frame(u32 n = 1) { runFrames<cQelGameBaseSatellite>(nullptr, units, n); }
+    static std::string path(cUnit* u) {
+        auto* g = dynamic_cast<uGUI*>(u);
+        return g && g->getResource() ? g->getResource()->getPath() : "";
+    }
+    static s32 item(cUnit* u, const char* part, const char* name) {
+        auto* g = dynamic_cast<uExtGUI*>(u);
+        auto* it = g ? uExtGUI::findItem(g->findAnimationPart(part), name) : nullptr;
+        return it ? static_cast<s32>(it->getChildSequenceId()) : -1;
+    }
+    static bool visible(cUnit* u, const char* part) {
+        auto* g = dynamic_cast<uExtGUI*>(u);
+        auto* it = g ? uExtGUI::findItem(g->findAnimationPart(part), "setnum") : nullptr;
+        return it && it->isVisible();
+    }
+
+    sUnit units{16, 64};
+    SpecialSeat seat{0};
+    cQelPayoutBossBattle payout;
+};
+}  // namespace
+
+TEST_F(BossScreen, TheStrengthDisplayFollowsTheCount) {
+    struct Case {
+        u32 count;
+        const char* layout;
+        s32 look;
+    };
+    LayoutScreen ui(seat.data, &payout);
+    ui.loadLayouts();
+    for (const Case& c : {Case{0, "attack_4_1", 10016}, Case{2, "attack_1", 10021}, Case{5, "attack_4_1", 10021},
+                          Case{9, "attack_4_2", 10022}, Case{16, "attack_4_3", 10026}, Case{17, "", -1}}) {
+        // All four attack: the count is the sum of the center's four counts.
+        const u32 c0 = c.count > 15 ? 15 : c.count;
+        seat.setCounts(c0, c.count - c0, 0, 0);
+        ui.showAttack(5);
+        frame();
+        cUnit* strength = ui.getDisplay(cQelBossBattleSatelliteUI2::L_STRENGTH);
+        if (c.layout[0] == 0) {
+            EXPECT_EQ(nullptr, strength) << c.count;
+        } else {
+            EXPECT_EQ(std::string("st\\boss\\gui\\") + c.layout, path(strength)) << c.count;
+            EXPECT_EQ(c.look, item(strength, "insmlt", "setmlt")) << c.count;
+        }
+        EXPECT_EQ(10024, item(ui.getDisplay(cQelBossBattleSatelliteUI2::L_ATTACK), "insmlt", "setmlt"));
+    }
+}
+
+TEST_F(BossScreen, ResultDigitsHideAboveTheValueAndKeepTooLongValues) {
+    LayoutScreen ui(seat.data, &payout);
+    ui.loadLayouts();
+    payout.mCountedPoints = 7;
+    payout.mUnitValue = 1000;  // one digit too many for the rate
+    payout.mProduct = 350;
+    ui.showResultPoint();
+    ui.showResultWin();
+    ui.showResultTotal();
+    cUnit* points = ui.getDisplay(cQelBossBattleSatelliteUI2::L_RESULT_POINTS);
+    EXPECT_EQ(10007, item(points, "insnum_point_1", "setnum"));
+    EXPECT_FALSE(visible(points, "insnum_point_2"));
+    cUnit* rate = ui.getDisplay(cQelBossBattleSatelliteUI2::L_RESULT_RATE);
+    EXPECT_TRUE(visible(rate, "insnum_win_3"));  // untouched
+    cUnit* total = ui.getDisplay(cQelBossBattleSatelliteUI2::L_RESULT_TOTAL);
+    EXPECT_EQ(10000, item(total, "insnum_1", "setnum"));
+    EXPECT_EQ(10005, item(total, "insnum_2", "setnum"));
+    EXPECT_EQ(10003, item(total, "insnum_3", "setnum"));
+    EXPECT_FALSE(visible(total, "insnum_4"));
+}
+
+TEST_F(BossScreen, TheHalfMarkTurnsTheCountersRed) {
+    LayoutScreen ui(seat.data, &payout);
+    ui.loadLayouts();
+    seat.setBossHp(13);
+    ui.showBattleScreen();
+    frame();
+    ui.updateGauge();
+    auto* max = dynamic_cast<uExtGUICounter*>(ui.getDisplay(cQelBossBattleSatelliteUI2::L_MAX_COUNTER));
+    ASSERT_NE(nullptr, max);
+    seat.setBossHp(12);  // exactly half: low
+    ui.updateGauge();
+    EXPECT_NE(0u, ui.getGaugeWord() & cQelBossBattleSatelliteUI2::kGaugeLow);
+    EXPECT_EQ(10021, item(ui.getDisplay(cQelBossBattleSatelliteUI2::L_GAUGE_SUB), "insmlt", "setmlt"));
 }

@@ -139,6 +139,17 @@ TEST_F(Emergency, PressesCostOneCreditEachAndRepeatWithin20FramesAreIgnored) {
     EXPECT_EQ(5u, mode->times.back());
     mode->touched = false;
 
+    // A press the seat cannot take (its one-byte attack count is full) is
+    // neither charged nor counted.
+    seat.setCredit(100);
+    seat.block[qelLink::blk::kFinalBet] = 255;
+    const u32 bets = mode->getPayout()->mBet;
+    mode->touched = true;
+    frame(25);
+    mode->touched = false;
+    EXPECT_EQ(bets, mode->getPayout()->mBet);
+    EXPECT_EQ(100u, seat.data->getCredit());
+
     run(69);
     EXPECT_FALSE(mode->areAttacksActive());
     EXPECT_EQ(nullptr, mode->getButton());

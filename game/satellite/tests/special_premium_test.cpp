@@ -38,6 +38,7 @@ protected:
     void loadLooks() override {}
     void playModeSe(s32) override {}
     bool isOpeningEnd() override { return sOpened; }
+    void startOpeningEffect() override {}
 };
 
 class Listener : public cQelPremiumSatelliteListener {
