@@ -115,6 +115,7 @@ void cQelGameControlSatellite::init() {
         mpMiniGameChange = new cQelGameControlMiniGameChange(mStation);
         mpMiniGameChange->setEnabled(true);
     }
+    mpMiniGameChange->setDataSources(mpSeat, mpCommon);
     mpGameSelect->setDataSources(mpSeat, mpCommon);
     mpCashEntry->setDataSources(mpSeat, mpCommon);
     mpBeginner->setDataSources(mpSeat, mpCommon);
@@ -1082,7 +1083,7 @@ void cQelGameControlSatellite::updateInterrupt() {
             if (mpCashEntry) mpCashEntry->resume();
             if (mpBeginner) mpBeginner->resume();
             if (mpMiniGameChange) {
-                mpMiniGameChange->cancelIfArmed();
+                mpMiniGameChange->cancelIfIdle();
                 mpMiniGameChange->setEnabled(true);
             }
             setLinkFlag(kLinkSpectator, false);
