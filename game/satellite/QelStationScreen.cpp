@@ -16,23 +16,31 @@ bool qelHasLayout(const char* path) {
     return ok;
 }
 
-uExtGUIInstantDisp* qelShowStationScreen(UnitLink& link, s32 station, const QelStationScreen& screen) {
+bool qelAttachStationUnit(UnitLink& link, s32 station, const QelStationScreen& screen, uExtGUI* unit) {
     qelKillUnit(link);
     sUnit* units = sUnit::getInstance();
-    if (!units || !qelHasLayout(screen.mPath)) return nullptr;
-    auto* d = new uExtGUIInstantDisp();
-    rGUI* layout = uExtGUI::loadGuiResource(screen.mPath);
-    d->setResource(layout);
-    layout->release();  // the display keeps its own reference
-    d->setScreenLayer(screen.mScreenLayer);
-    d->setPriority(screen.mPriority);
-    d->setDrawView(qelStationDrawView(station));
-    if (screen.mPart) d->setParts(screen.mPart);
-    if (!units->addUnit(screen.mMoveLine, d, (station & 1) ? screen.mGroupsRight : screen.mGroupsLeft)) {
-        delete d;
-        return nullptr;
+    if (!units || !qelHasLayout(screen.mPath)) {
+        delete unit;
+        return false;
     }
-    link = d;
+    rGUI* layout = uExtGUI::loadGuiResource(screen.mPath);
+    unit->setResource(layout);
+    layout->release();  // the unit keeps its own reference
+    unit->setScreenLayer(screen.mScreenLayer);
+    unit->setPriority(screen.mPriority);
+    unit->setDrawView(qelStationDrawView(station));
+    if (!units->addUnit(screen.mMoveLine, unit, (station & 1) ? screen.mGroupsRight : screen.mGroupsLeft)) {
+        delete unit;
+        return false;
+    }
+    link = unit;
+    return true;
+}
+
+uExtGUIInstantDisp* qelShowStationScreen(UnitLink& link, s32 station, const QelStationScreen& screen) {
+    auto* d = new uExtGUIInstantDisp();
+    if (!qelAttachStationUnit(link, station, screen, d)) return nullptr;
+    if (screen.mPart) d->setParts(screen.mPart);
     d->open();
     return d;
 }

@@ -7,6 +7,7 @@
 #include "engine/base/VxTypes.h"
 
 class UnitLink;
+class uExtGUI;
 class uExtGUIInstantDisp;
 
 struct QelStationScreen {
@@ -28,6 +29,11 @@ bool qelHasLayout(const char* path);
 // Shows the screen (opened) and keeps it in the link; null when the layout
 // is missing or there is no unit system.
 uExtGUIInstantDisp* qelShowStationScreen(UnitLink& link, s32 station, const QelStationScreen& screen);
+
+// Gives a new unit the screen's layout, layer, priority and draw view and
+// adds it to the move line; false (and the unit deleted) when the layout is
+// missing or there is no unit system. Parts and opening are the caller's.
+bool qelAttachStationUnit(UnitLink& link, s32 station, const QelStationScreen& screen, uExtGUI* unit);
 
 // Kills the unit held by the link and empties it.
 void qelKillUnit(UnitLink& link);

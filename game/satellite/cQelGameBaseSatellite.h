@@ -36,7 +36,6 @@ public:
         MODE_PREMIUM,
         MODE_LUCKY_1,
         MODE_LUCKY_2,
-        MODE_DRASK_BET,
         MODE_KIND_COUNT
     };
     // What a creator is given: the station, the unit index (minigames; else
