@@ -6,6 +6,14 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/uExtGUIInstantDisp.h"
 
+s32 qelDigitSequence(u32 value, u32 digit) {
+    u32 shown = 1;
+    for (u32 v = value / 10; v != 0; v /= 10) ++shown;
+    if (digit >= shown) return 10010;
+    for (u32 i = 0; i < digit; ++i) value /= 10;
+    return 10000 + static_cast<s32>(value % 10);
+}
+
 bool qelHasLayout(const char* path) {
     sResource* resources = sResource::getInstance();
     if (!resources || !path) return false;

@@ -23,6 +23,11 @@ struct QelStationScreen {
 // The draw view of a station's screens (0x200000 left seat, 0x8000000 right).
 constexpr u32 qelStationDrawView(s32 station) { return (station & 1) ? 0x8000000u : 0x200000u; }
 
+// The sequence of digit part 0-5 (units first) of a number: 10000 plus the
+// digit, or 10010 (blank) above its highest non-zero digit; the units digit
+// always shows.
+s32 qelDigitSequence(u32 value, u32 digit);
+
 // Whether the resource set holds the layout.
 bool qelHasLayout(const char* path);
 

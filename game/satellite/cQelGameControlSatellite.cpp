@@ -648,13 +648,7 @@ void cQelGameControlSatellite::showEcoScreen() {
     qelShowStationScreen(mEcoScreen, mStation, kEco);
 }
 
-s32 cQelGameControlSatellite::getStockDigitSequence(u32 value, u32 digit) {
-    u32 shown = 1;
-    for (u32 v = value / 10; v != 0 && shown < 6; v /= 10) ++shown;
-    if (digit >= shown) return 10010;
-    for (u32 i = 0; i < digit; ++i) value /= 10;
-    return 10000 + static_cast<s32>(value % 10);
-}
+s32 cQelGameControlSatellite::getStockDigitSequence(u32 value, u32 digit) { return qelDigitSequence(value, digit); }
 
 void cQelGameControlSatellite::showStockScreen() {
     const u32 value = mpSeat ? mpSeat->getTotalStock() : 0;
