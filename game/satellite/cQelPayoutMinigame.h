@@ -54,6 +54,12 @@ public:
     // The path of the class's payout table and the base's scale for a
     // station with the special setting (1: not scaled).
     virtual const char* getTablePath() const = 0;
+    // The odds the game's odds table shows for a line (0 where the class
+    // has no table of them).
+    virtual s32 getTableValue(u32 index) const {
+        (void)index;
+        return 0;
+    }
     virtual f64 getSpecialScale() const { return 1.0; }
 
     s32 mDicePlaced = 0;

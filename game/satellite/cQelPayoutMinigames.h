@@ -20,6 +20,7 @@ public:
     // since the last judge; after it, the achievement value again.
     bool judge() override;
     s32 getPointValue(u32 index) const { return index < kPoints ? mPoint[index] : 0; }
+    s32 getTableValue(u32 index) const override { return getPointValue(index); }
 
     // A card's shuffle (card 0-3, higher cards use the last range): its
     // outcome code and the number of lines.
@@ -66,6 +67,7 @@ public:
     // it, the next room once the game has reached the room counter.
     bool judge() override;
     s32 getPointValue(u32 index) const { return index < kPoints ? mPoint[index] : 0; }
+    s32 getTableValue(u32 index) const override { return getPointValue(index); }
 
     // The doors of the room at the room counter: 0 closed, 1 safe, 2 a
     // trap, 3 the way on; the counter moves to the next room.
