@@ -60,6 +60,8 @@ public:
         (void)index;
         return 0;
     }
+    // The value the game's cockpit shows on its payout counter.
+    virtual s32 getCounterValue() const { return 0; }
     virtual f64 getSpecialScale() const { return 1.0; }
 
     s32 mDicePlaced = 0;

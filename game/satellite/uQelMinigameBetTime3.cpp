@@ -348,6 +348,7 @@ bool uQelMinigameBetTime3::bet(s32 amount, s32 kind, uQelMinigameButton* button)
             }
         if (cUnit* old = mMedalEffect[slot].get()) old->kill();
         mMedalEffect[slot] = createMedalEffect(kind);
+        ++mNewEffects;
     }
     return true;
 }

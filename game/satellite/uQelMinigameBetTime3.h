@@ -82,6 +82,15 @@ public:
     bool isWinEnabled() const { return mWinEnabled != 0; }
     bool isSecondMode() const { return mSecondMode != 0; }
     bool hasActiveEffect() const;
+    // Whether a flying medal has started since the last call.
+    bool takeNewEffect() {
+        const bool any = mNewEffects != 0;
+        mNewEffects = 0;
+        return any;
+    }
+    bool isThresholdReached() const { return mThresholdReached != 0; }
+    bool isBlockShown() const { return mBlockShown != 0; }
+    bool isVariant() const { return mVariant != 0; }
     bool hasDiceToHand() const;
     s32 getDiceToHand() const;
     void consumeDice();
@@ -163,6 +172,7 @@ private:
     u8 mFinished = 0;
     u8 mBlockShown = 0;
     u8 mThresholdReached = 0;
+    u32 mNewEffects = 0;
     Award mAward[kAwards];
     UnitLink mBlock;
     UnitLink mDiceIcon[kDiceIcons];
