@@ -82,6 +82,7 @@ public:
     f32 mFactor = 1.0f;
     s32 mDiceAppeared = 0;
     s32 mDiceAcquired = 0;
+    u8 mSpecial = 0;  // the station's special setting at set-up
 
 protected:
     // The class's own values of its table, after the common ones.
