@@ -11,6 +11,7 @@
 #include "game/satellite/cQelMinigameCptUI2.h"
 #include "game/satellite/cQelPayoutMinigames.h"
 #include "game/satellite/uQelMinigameNotice2.h"
+#include "game/satellite/uQelWipeSatellite.h"
 
 VX_DTI_DEFINE(cQelMinigame1Field, cQelMinigameObject, 0);
 
@@ -60,10 +61,19 @@ cQelMinigame1Field::~cQelMinigame1Field() {
         delete b;
         b = nullptr;
     }
+    for (Ball*& b : mSavedGrid) {
+        delete b;
+        b = nullptr;
+    }
+    for (Ball*& b : mSparkles) {
+        delete b;
+        b = nullptr;
+    }
     for (UnitLink& l : mVanishEffects) {
         if (cUnit* u = l.get()) u->kill();
         l = nullptr;
     }
+    killWipe();
 }
 
 void cQelMinigame1Field::playCue(s32 cue) {
@@ -132,12 +142,10 @@ bool cQelMinigame1Field::itemAtBottom() const {
 void cQelMinigame1Field::update(f32 dt) {
     mActive = 0;
     mTime += 0.1f;
+    stepPickup();
     for (Ball* b : mGrid)
         if (b) b->update(dt);
-    if (mIncomingCheck && isSettled(false)) {
-        mIncomingCheck = 0;
-        if (mMarksPending) assignMarks();
-    }
+    if (mIncomingCheck && isSettled(false)) placeIncoming();
     if (mPreviewPending && mIncomingCount == 0) {
         mPreviewPending = 0;
         showPreview();
@@ -147,6 +155,8 @@ void cQelMinigame1Field::update(f32 dt) {
         for (Ball* b : mGrid)
             if (b && b->mMarkAlpha < 255.0f) b->mMarkAlpha = mMarkFade;
     }
+    stepIncoming();
+    stepCollected();
     const bool bottomItem = itemAtBottom();
     bool falling = false, vanishing = false;
     landing(falling, vanishing);
@@ -174,7 +184,14 @@ void cQelMinigame1Field::update(f32 dt) {
         mChainTotal += mChain - mChainShown;
         mChainShown = mChain;
     }
+    if (mTurnPhase == 3) stepBonus();
+    stepSettlement(dt);
+    stepSparkles(dt);
+    stepChallenge(dt);
     mIdleFrames = mActive ? 0 : mIdleFrames + 1;
+    if (mIdleFrames > 10 && mChainShown != 0 && mPickupState == 0 && isColourDisplayClosed() && mBlocksPending == 0 &&
+        incomingAllFree() && mpNotice)
+        mpNotice->closeNumber();
     for (UnitLink& l : mVanishEffects) {
         cUnit* u = l.get();
         if (!u) continue;
@@ -246,6 +263,11 @@ bool cQelMinigame1Field::startFalls() {
                 Ball* b = mGrid[index(c, rr)];
                 if (!b) continue;
                 if (b->mMatched) break;
+                for (Ball*& sp : mSparkles)
+                    if (sp && sp->mColumn == c && sp->mRow == rr) {
+                        delete sp;
+                        sp = nullptr;
+                    }
                 b->startFalling();
                 any = true;
                 mActive = 1;
@@ -938,4 +960,570 @@ void cQelMinigame1Field::showPreview() {
             else if (b->mBomb)
                 makeDisplay(L_BOMB, variantOfKind(b->mKind), b, 0, false);
         }
+}
+
+// ---- Prizes ----
+
+namespace {
+
+constexpr f32 kSlotTarget[12][2] = {{600, 100}, {648, 100}, {696, 100}, {680, 132}, {712, 132}, {744, 132},
+                                    {680, 164}, {712, 164}, {744, 164}, {680, 196}, {712, 196}, {744, 196}};
+constexpr f32 kPBallSpot[2] = {650, 113};
+
+}  // namespace
+
+bool cQelMinigame1Field::incomingAllFree() const {
+    for (const Ball* b : mIncoming)
+        if (b && b->mKind != Ball::KIND_FREE) return false;
+    return true;
+}
+
+bool cQelMinigame1Field::collectedWaiting() const {
+    for (const Ball* b : mCollected)
+        if (b && b->mState != Ball::ST_FINISHED) return true;
+    return false;
+}
+
+void cQelMinigame1Field::addIncoming(s32 kind, s32 mark, bool bomb, s32 count) {
+    static constexpr f32 kStart2[2][2] = {{730, 184}, {762, 184}};
+    static constexpr f32 kStart3[3][2] = {{730, 200}, {762, 200}, {746, 168}};
+    if (count < 1 || count > 3) return;
+    for (s32 i = 0; i < count; ++i) {
+        if (mIncomingCount >= kIncoming) return;
+        auto* b = new Ball(kind, mark, bomb);
+        if (count == 1) {
+            b->mX = 650.0f;
+            b->mY = 143.0f;
+        } else {
+            const f32* start = count == 2 ? kStart2[i] : kStart3[i];
+            b->mX = start[0];
+            b->mY = start[1];
+        }
+        if (count == 1 && b->isColour() && !bomb) {
+            b->mPBall = 1;
+            b->moveShort(kPBallSpot[0], kPBallSpot[1]);
+        } else {
+            const s32 slot = mIncomingCount < 12 ? mIncomingCount : 11;
+            b->moveShort(kSlotTarget[slot][0], kSlotTarget[slot][1]);
+        }
+        mIncoming[mIncomingCount++] = b;
+        makeDisplay(L_INCOMING, variantOfMark(mark), b, 0, false);
+    }
+}
+
+void cQelMinigame1Field::removeIncoming(s32 i) {
+    delete mIncoming[i];
+    for (s32 j = i; j + 1 < kIncoming; ++j) mIncoming[j] = mIncoming[j + 1];
+    mIncoming[kIncoming - 1] = nullptr;
+    --mIncomingCount;
+}
+
+void cQelMinigame1Field::giveItemDisplays() {
+    for (Ball* b : mGrid)
+        if (b && (b->mKind == Ball::KIND_MYSTRO || b->mKind == Ball::KIND_DICE))
+            makeDisplay(L_ITEM, b->mKind == Ball::KIND_MYSTRO ? 3 : 0, b, 0, false);
+}
+
+void cQelMinigame1Field::placeIncoming() {
+    bool sent = false;
+    s32 r = kBottomRow, c = 0;
+    bool scanning = false;
+    for (s32 i = 0; i < mIncomingCount; ++i) {
+        Ball* f = mIncoming[i];
+        if (!f || f->mKind != Ball::KIND_FREE || f->mState == Ball::ST_MOVE_LONG) continue;
+        if (!scanning) {
+            r = kBottomRow;
+            c = 0;
+            scanning = true;
+        }
+        bool served = false;
+        for (; r >= 9 && !served; --r) {
+            for (; c < kColumns; ++c) {
+                const Ball* b = mGrid[index(c, r)];
+                if (!b || b->mKind < 0 || b->mKind > 4) continue;
+                if (draw() % 5u != 0) continue;
+                f->moveLong(cellX(c), cellY(r), c, r);
+                mPreviewPending = 1;
+                sent = served = true;
+                ++c;
+                break;
+            }
+            if (served) break;
+            c = 0;
+        }
+        if (served) {
+            if (c >= kColumns) {
+                c = 0;
+                --r;
+            }
+            if (r < 9) scanning = false;
+        } else {
+            scanning = false;  // it waits; a later one scans from the bottom again
+        }
+    }
+    if (sent) playCue(119);
+    for (s32 i = 0; i < mIncomingCount; ++i) {
+        Ball* b = mIncoming[i];
+        if (!b || !b->mBomb || b->mState == Ball::ST_MOVE_LONG) continue;
+        ++mBombsPending;
+        b->moveLong(cellX(0), cellY(0), 0, 0);
+    }
+    if (mMarksPending && isQuiet()) assignMarks();
+    giveItemDisplays();
+    mIncomingCheck = 0;
+}
+
+void cQelMinigame1Field::stepIncoming() {
+    bool placedFree = false;
+    for (s32 i = 0; i < mIncomingCount;) {
+        Ball* b = mIncoming[i];
+        if (!b) {
+            ++i;
+            continue;
+        }
+        b->update(0.0f);
+        if (b->mState == Ball::ST_ARRIVED && b->isColour() && !b->mBomb) {
+            for (s32& k : mRemoveKinds)
+                if (k == Ball::KIND_EMPTY) {
+                    k = b->mKind;
+                    ++mRemoveKindCount;
+                    break;
+                }
+            removeIncoming(i);
+            continue;
+        }
+        if (b->mState == Ball::ST_IN_FIELD) {
+            if (!b->mBomb) {
+                if (Ball* target = getBall(b->mColumn, b->mRow)) {
+                    target->mKind = Ball::KIND_FREE;
+                    target->mMark = Ball::kMarkAny;
+                    makeDisplay(L_MARK, 0, target, 0, false);
+                    placedFree = true;
+                }
+            }
+            removeIncoming(i);
+            continue;
+        }
+        ++i;
+    }
+    if (placedFree) playCue(120);
+    if (mIncomingCount == 0 || !isQuiet() || collectedWaiting()) return;
+    for (s32 i = 0; i < mIncomingCount; ++i)
+        if (mIncoming[i] && mIncoming[i]->mState != Ball::ST_ARRIVED) return;
+    for (s32 i = 0; i < mIncomingCount; ++i) {
+        Ball* b = mIncoming[i];
+        if (!b->mBomb) continue;
+        ++mBombsPending;
+        b->moveLong(cellX(0), cellY(0), 0, 0);
+    }
+}
+
+void cQelMinigame1Field::stepCollected() {
+    const s32 wanted = mBlocksPending > 0 ? Ball::KIND_BLOCK : Ball::KIND_MYSTRO;
+    bool busy = false;
+    Ball* candidate = nullptr;
+    for (Ball*& b : mCollected) {
+        if (!b) continue;
+        b->update(0.0f);
+        if (b->isShown()) busy = true;
+        if (!candidate && b->mState == Ball::ST_PARKED && b->mKind == wanted && mPickupState == 0 &&
+            isColourDisplayClosed() && (wanted != Ball::KIND_MYSTRO || mMystroReady))
+            candidate = b;
+        if (b->mState == Ball::ST_FINISHED) {
+            if (b->mKind == Ball::KIND_MYSTRO) --mMystroPending;
+            if (b->mKind == Ball::KIND_BLOCK) --mBlocksPending;
+            if (candidate == b) candidate = nullptr;
+            delete b;
+            b = nullptr;
+            if (--mCollectedCount == 0 && mItemWin > 0) mTurnDone = 0;
+        }
+    }
+    if (busy || !candidate || mpPickupItem) return;
+    if (candidate->mKind == Ball::KIND_MYSTRO) {
+        if (!isQuiet()) return;
+        playCue(116);
+        if (mpPayout) mpPayout->nextPrize(mPrizeKind, mPrizeAmount);
+        if (mPrizeKind == cQelPayoutMinigame1::PRIZE_CHALLENGE) {
+            mChallengeWon = 1;
+            if (mpPayout) ++mpPayout->mChallengePrizes;
+            candidate->show(true);
+            candidate->mAlpha = 0.0f;
+            // The challenge's announcement plays instead of a pickup.
+            return;
+        }
+        candidate->show(false);
+        candidate->mAlpha = 0.0f;
+        mPickupModel = 1;
+    } else {
+        playCue(109);
+        candidate->show(false);
+        candidate->mAlpha = 0.0f;
+        mPickupModel = 0;
+    }
+    mpPickupItem = candidate;
+    mPickupState = 1;
+}
+
+void cQelMinigame1Field::stepPickup() {
+    switch (mPickupState) {
+        case 1:
+            mPickupFrame = 0;
+            mPickupState = 2;
+            break;
+        case 2:
+            if (++mPickupFrame < 7) break;
+            playCue(122);
+            requestMotion(2, 0);
+            mPickupState = 3;
+            break;
+        case 3:
+            if (++mPickupFrame < 20) break;
+            if (mpPickupItem) mpPickupItem->mState = Ball::ST_FINISHED;
+            mpPickupItem = nullptr;
+            playCue(mPickupModel == 0 ? 110 : 117);
+            applyPrize();
+            mPickupState = 4;
+            break;
+        case 4:
+            if (++mPickupFrame >= 23) mPickupState = 5;
+            break;
+        case 5:
+            if (++mPickupFrame >= 26) mPickupState = 6;
+            break;
+        case 6:
+            if (++mPickupFrame - 7 >= 40) {
+                mPickupState = 0;
+                mPickupFrame = 0;
+            }
+            break;
+        default: break;
+    }
+}
+
+void cQelMinigame1Field::applyPrize() {
+    switch (mPrizeKind) {
+        case 0:
+            if (mpSound && mpSound->isWithoutBet()) break;
+            if (mpPayout) ++mpPayout->mMedalPrizes;
+            playCue(111);
+            mItemWin += mPrizeAmount;
+            break;
+        case cQelPayoutMinigame1::PRIZE_PBALL:
+            addIncoming(static_cast<s32>(draw() & 3u), 0, false, 1);
+            playCue(113);
+            break;
+        case cQelPayoutMinigame1::PRIZE_FREE:
+            addIncoming(Ball::KIND_FREE, Ball::kMarkAny, false, mPrizeAmount);
+            if (mpPayout) mpPayout->mFreeBalls += static_cast<u32>(mPrizeAmount);
+            playCue(113);
+            break;
+        case cQelPayoutMinigame1::PRIZE_BOMB:
+            addIncoming(static_cast<s32>(draw() & 3u), 0, true, mPrizeAmount);
+            if (mpPayout) mpPayout->mBombBalls += static_cast<u32>(mPrizeAmount);
+            playCue(113);
+            break;
+        default: break;
+    }
+}
+
+// ---- Settlement ----
+
+bool cQelMinigame1Field::settle(s32 win, bool special) {
+    s32 dice = 0;
+    for (s32 k : mDiceItems)
+        if (k >= 7 && k <= 9) ++dice;
+    bool shown = false;
+    if ((win != 0 || dice != 0) && mpUI) {
+        mpUI->showGetNotice(win, dice, special);
+        shown = mpUI->hasGetNotice();
+    }
+    if (mpPayout) {
+        mpPayout->mBaseWin += static_cast<u32>(win < 0 ? 0 : win);
+        mpPayout->mFinalWin = mpPayout->mBaseWin;
+        mpPayout->mDiceWon += static_cast<u32>(dice);
+        mpPayout->mChainTotal = static_cast<u32>(mChainTotal);
+        mpPayout->step();
+    }
+    for (s32& k : mDiceItems) k = Ball::KIND_EMPTY;
+    mDiceItemCount = 0;
+    return shown;
+}
+
+void cQelMinigame1Field::stepBonus() {
+    const bool numberOpen = !mpNotice || mpNotice->isNumberOpen();
+    switch (mBonusState) {
+        case 0: {
+            if (!numberOpen || !incomingAllFree() || mPickupState != 0 || !isColourDisplayClosed() ||
+                mBlocksPending != 0)
+                break;
+            bool empty = true;
+            for (s32 i = index(0, kFirstVisibleRow); i < kCells; ++i) empty = empty && !mGrid[i];
+            mBonusState = empty && !mChallengeActive ? 1 : 4;
+            break;
+        }
+        case 1:
+            requestMotion(7, 0);
+            mBonusState = 2;
+            break;
+        case 2:
+            if (getSceneShowState() < 5) break;
+            continueScene();
+            mBonusState = 3;
+            break;
+        case 3:
+            if (getSceneShowState() != 9 || !isNoticeDisplayClosed()) break;
+            mOddsWin = mpUI ? static_cast<s32>(mpUI->getPayoutCounterValue()) : 0;
+            if (mpPayout) ++mpPayout->mAllClears;
+            mBonusState = 4;
+            break;
+        default: break;
+    }
+}
+
+void cQelMinigame1Field::stepSettlement(f32 dt) {
+    switch (mSettleState) {
+        case 0: {
+            const bool numberOpen = mpNotice ? mpNotice->isNumberOpen() : mChainShown != 0;
+            if (!numberOpen || !incomingAllFree() || mPickupState != 0 || !isColourDisplayClosed() ||
+                mBlocksPending != 0 || mBonusState != 4 || itemAtBottom())
+                break;
+            if (mpNotice) mpNotice->killNumber();
+            mSettleState = 1;
+            break;
+        }
+        case 1:
+            if (!incomingAllFree()) break;
+            if (mpUI) mpUI->setOddsTarget(static_cast<u32>(mChainTotal));
+            mSettleState = 2;
+            break;
+        case 2: {
+            if (mpUI && mpUI->isOddsBusy()) break;
+            const s32 w = mpUI ? mpUI->getCurrentOdds() : 0;
+            if (w > mOddsSeen) {
+                requestMotion(3, 9);
+                mOddsWin += w - mOddsSeen;
+            }
+            mOddsSeen = w;
+            mSettleTimer = 0.0f;
+            if (settle(mOddsWin + mItemWin, false)) mSettleTimer = 10.0f;
+            mSettleState = 3;
+            break;
+        }
+        case 3:
+            mSettleTimer += dt;
+            if (mpUI && mpUI->hasGetNotice()) break;
+            mSettleState = 4;
+            mTurnDone = 1;
+            requestMotion(0, 0);
+            break;
+        case 4:
+            if (mChallengeWon) {
+                mSettleTimer += dt;
+                if (mSettleTimer < 75.0f) break;
+                mChallengeWon = 0;
+                mChallengeState = 1;
+            }
+            mSettleState = 5;
+            mTurnDone = 1;
+            break;
+        default: break;
+    }
+}
+
+// ---- Challenge ----
+
+void cQelMinigame1Field::wipe(bool in) {
+    auto* w = mWipe.get() && mWipe->isKindOf(&uQelWipeSatellite::DTI) ? static_cast<uQelWipeSatellite*>(mWipe.get())
+                                                                      : nullptr;
+    if (!w && in) {
+        w = new uQelWipeSatellite();
+        w->setDrawView(getViewMask());
+        w->setWipeType(1);
+        sUnit* units = sUnit::getInstance();
+        if (!units || !units->addUnit(6, w, getGroupMask())) {
+            delete w;
+            return;
+        }
+        w->setScreenLayer(30);
+        w->setPriority(2900);
+        mWipe = w;
+    }
+    if (!w) return;
+    if (in)
+        w->wipeIn();
+    else
+        w->wipeOut();
+}
+
+bool cQelMinigame1Field::isWipeInEnd() const {
+    const cUnit* u = mWipe.get();
+    return !u || static_cast<const uQelWipeSatellite*>(u)->isWipeInEnd();
+}
+
+bool cQelMinigame1Field::isWipeOutEnd() const {
+    const cUnit* u = mWipe.get();
+    return !u || static_cast<const uQelWipeSatellite*>(u)->isWipeOutEnd();
+}
+
+void cQelMinigame1Field::killWipe() {
+    if (cUnit* u = mWipe.get()) u->kill();
+    mWipe = nullptr;
+}
+
+s32 cQelMinigame1Field::buildChallengeField(bool keep) {
+    static constexpr s32 kOther[4] = {3, 2, 0, 2};
+    static constexpr s32 kFace[4] = {2, 0, 3, 1};
+    const s32 r = static_cast<s32>(draw() & 3u);
+    for (s32 i = 0; i < kCells; ++i) {
+        if (keep) {
+            delete mSavedGrid[i];
+            mSavedGrid[i] = mGrid[i];
+        } else {
+            delete mGrid[i];
+        }
+        mGrid[i] = nullptr;
+    }
+    for (s32 row = 0; row < 8; ++row)
+        for (s32 c = 0; c < kColumns; ++c) {
+            const bool a = (row + c) % 2 == 0;
+            auto* b = a ? new Ball(r, r + 1, false) : new Ball(kOther[r], 0, false);
+            putBall(c, row, b);
+            b->mRow = row + 8;
+            b->startFalling();
+        }
+    mChallengeActive = 1;
+    if (keep && mpUI) mpUI->swapPayoutCounter(true);
+    mChallengeFace = kFace[r];
+    return mChallengeFace;
+}
+
+void cQelMinigame1Field::restoreField() {
+    for (s32 i = 0; i < kCells; ++i) {
+        delete mGrid[i];
+        mGrid[i] = mSavedGrid[i];
+        mSavedGrid[i] = nullptr;
+    }
+    if (mpUI) mpUI->swapPayoutCounter(false);
+}
+
+void cQelMinigame1Field::stepChallenge(f32 dt) {
+    switch (mChallengeState) {
+        case 1:
+            mChallengeActive = 1;
+            mFade = 255.0f;
+            if (mpUI) mpUI->playFlameEffect2();
+            for (s32 i = index(0, 7); i < kCells; ++i)
+                if (mGrid[i]) mGrid[i]->setDisplayVisible(false);
+            wipe(true);
+            mChallengeState = 2;
+            break;
+        case 2:
+            mFading = 1;
+            mFade -= 10.0f * dt;
+            if (mFade > 0.0f) break;
+            mFade = 0.0f;
+            mChallengeState = 3;
+            break;
+        case 3:
+            if (!isWipeInEnd()) break;
+            buildChallengeField(true);
+            mCollecting = 0;
+            wipe(false);
+            mFading = 0;
+            mChallengeState = 4;
+            break;
+        case 4:
+            mOverlay = 1;
+            playCue(125);
+            mChallengeState = 5;
+            break;
+        case 5: mChallengeState = 6; break;
+        case 6:
+            if (mWipe.get() && isWipeOutEnd()) killWipe();
+            break;
+        case 7: {
+            bool empty = true;
+            for (s32 i = index(0, kFirstVisibleRow); i < kCells; ++i) empty = empty && !mGrid[i];
+            if (!empty || mCollectedCount != 0) break;
+            requestMotion(6, 0);
+            mOverlay = 0;
+            mChallengeState = 8;
+            break;
+        }
+        case 8: {
+            if (getSceneShowState() < 5 || !isNoticeDisplayClosed()) break;
+            if (mpUI) mpUI->setOddsTarget(static_cast<u32>(mChainTotal));
+            const s32 win = mpUI ? static_cast<s32>(mpUI->getPayoutCounterValue()) : 0;
+            settle(win, true);
+            if (mpPayout) ++mpPayout->mChallengesWon;
+            mOddsWin = win;
+            continueScene();
+            mChallengeState = 16;
+            break;
+        }
+        case 10:
+            if (mpUI) mpUI->setOddsTarget(static_cast<u32>(mChainTotal));
+            mChallengeState = 6;
+            break;
+        case 16:
+            if (mpUI && mpUI->hasGetNotice()) break;
+            mSettleState = 5;
+            mTurnDone = 1;
+            wipe(true);
+            mChallengeState = 17;
+            break;
+        case 17:
+            if (!isWipeInEnd()) break;
+            if (mpUI) mpUI->stopFlameEffect2();
+            requestMotion(8, 0);
+            restoreField();
+            mChallengeActive = 0;
+            mOverlay = 0;
+            wipe(false);
+            mChallengeState = 18;
+            break;
+        case 18:
+            if (!isWipeOutEnd()) break;
+            killWipe();
+            mChallengeState = 0;
+            isSettled(true);
+            playCue(156);
+            mCollecting = 1;
+            mTurnDone = 1;
+            break;
+        default: break;
+    }
+}
+
+// ---- Sparkles ----
+
+s32 cQelMinigame1Field::getSparkleCount() const {
+    s32 n = 0;
+    for (const Ball* b : mSparkles) n += b != nullptr;
+    return n;
+}
+
+void cQelMinigame1Field::stepSparkles(f32 dt) {
+    mSparkleTimer -= 2.0f * dt;
+    if (mSparkleTimer > 0.0f) return;
+    if (mSparkleStep > 5) {
+        for (Ball*& b : mSparkles) {
+            delete b;
+            b = nullptr;
+        }
+        mSparkleStep = -1;
+        mSparkleTimer = 240.0f;
+        return;
+    }
+    if (mSparkleStep == -1) {
+        s32 n = 0;
+        for (s32 r = kFirstVisibleRow; r <= kBottomRow && n < 10; ++r)
+            for (s32 c = 0; c < kColumns && n < 10; ++c) {
+                const Ball* b = mGrid[index(c, r)];
+                if (!b || !b->isColour() || b->mMatched || draw() % 5u != 0) continue;
+                mSparkles[n++] = new Ball(*b);
+            }
+    }
+    ++mSparkleStep;
+    mSparkleTimer = 3.0f;
 }

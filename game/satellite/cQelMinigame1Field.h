@@ -70,6 +70,27 @@ public:
     s32 simulateFace(s32 face) const;
     static s32 markOfFace(s32 face);
 
+    // ---- Prizes, settlement and challenge ----
+    void addIncoming(s32 kind, s32 mark, bool bomb, s32 count);
+    void placeIncoming();
+    void stepIncoming();
+    void stepCollected();
+    void stepPickup();
+    void applyPrize();
+    void stepBonus();
+    void stepSettlement(f32 dt);
+    // Shows the turn's win and dice and books them in the payout object;
+    // whether a notice was shown.
+    bool settle(s32 win, bool special);
+    void stepSparkles(f32 dt);
+    void stepChallenge(f32 dt);
+    // The challenge's chequerboard of two ball types; the face that hits
+    // the marked one. With keep the field stays aside until restoreField.
+    s32 buildChallengeField(bool keep);
+    void restoreField();
+    cQelMinigame1Ball* getIncoming(s32 i) const { return i >= 0 && i < kIncoming ? mIncoming[i] : nullptr; }
+    s32 getSparkleCount() const;
+
     // ---- Grid ----
     cQelMinigame1Ball* getBall(s32 column, s32 row) const;
     // Puts a ball into a cell at the cell's place (the old one is deleted).
@@ -123,6 +144,20 @@ public:
     u8 mLanded = 0;
     s32 mLandDelay = 2;
     s32 mPickupState = 0;
+    s32 mPickupFrame = 0;
+    cQelMinigame1Ball* mpPickupItem = nullptr;
+    s32 mPickupModel = 0;
+    s32 mPrizeKind = 5;
+    s32 mPrizeAmount = 0;
+    f32 mSettleTimer = 0.0f;
+    u8 mChallengeWon = 0;
+    f32 mFade = 255.0f;
+    u8 mFading = 0;
+    u8 mOverlay = 0;
+    s32 mOddsSeen = 0;
+    s32 mSparkleStep = 0;
+    f32 mSparkleTimer = 0.0f;
+    s32 mChallengeFace = 0;
     // The roll preview's faces by their simulated passes, highest first.
     s32 mPreviewFace[4] = {};
     s32 mPreviewCount[4] = {};
@@ -133,10 +168,30 @@ protected:
     virtual void playCue(s32 cue);
     virtual bool isColourDisplayClosed() const { return true; }
     virtual bool haveDiceEffectsArrived() const { return true; }
+    // The scene unit: a motion request of its character, whether its show
+    // has reached the state to go on from (5) or has finished (9), and the
+    // go-on. Without a scene unit the show takes no time.
+    virtual void requestMotion(s32 request, s32 value) {
+        (void)request;
+        (void)value;
+    }
+    virtual s32 getSceneShowState() const { return 9; }
+    virtual void continueScene() {}
+    // The screen wipe of the challenge: started covering or uncovering,
+    // and whether it has covered or uncovered the slot.
+    virtual void wipe(bool in);
+    virtual bool isWipeInEnd() const;
+    virtual bool isWipeOutEnd() const;
+    virtual void killWipe();
+    // Whether the notice's all-clear and challenge displays have closed.
+    virtual bool isNoticeDisplayClosed() const { return true; }
 
     cQelMinigame1Ball* mGrid[kCells] = {};
     cQelMinigame1Ball* mCollected[kCollected] = {};
     cQelMinigame1Ball* mIncoming[kIncoming] = {};
+    cQelMinigame1Ball* mSavedGrid[kCells] = {};
+    cQelMinigame1Ball* mSparkles[10] = {};
+    UnitLink mWipe;
     UnitLink mVanishEffects[64];
 
 private:
@@ -158,6 +213,10 @@ private:
     s32 freshKind(s32 column, s32 row, s32 pass) const;
     void placeAmongNew(std::vector<cQelMinigame1Ball*>& fresh);
     void countBalls();
+    void removeIncoming(s32 i);
+    bool incomingAllFree() const;
+    bool collectedWaiting() const;
+    void giveItemDisplays();
     cUnit* makeDisplay(Layout which, s32 variant, cQelMinigame1Ball* ball, s32 delay, bool glow);
 
     rGUI* mpLayouts[L_COUNT] = {};

@@ -236,11 +236,8 @@ bool cQelMinigameCptUI2::setBetCount(u32 stock) {
         dice = mpPayout->mAppearCount;
         setPayoutCounterValue(static_cast<u32>(mpPayout->getCounterValue()));
     }
-    if (mpOdds) {
-        mpOdds->refreshOdds();
-        mpOdds->setTarget(static_cast<s32>(stock));
-        mOddsPhase = 2;
-    }
+    if (mpOdds) mpOdds->refreshOdds();
+    setOddsTarget(stock);
     if (uQelMinigameBetTime3* panel = getBetTime())
         panel->addAward(static_cast<s32>(stock > previous ? stock - previous : 0u), dice, 0);
     return true;
@@ -335,9 +332,27 @@ void cQelMinigameCptUI2::openCounters() {
     if (auto* c = linked<uExtGUIInstantDisp>(mStockCounter)) c->open();
 }
 
+void cQelMinigameCptUI2::playFlameEffect2() {
+    if (uQelGUIMultiDisp* e = linked<uQelGUIMultiDisp>(mFlameEffect2)) {
+        e->setStatusBit14(true);
+        e->setPlay(1);
+        e->playSequence(uExtGUI::kSeqShown, true);
+    }
+}
+
+void cQelMinigameCptUI2::stopFlameEffect2() {
+    if (uQelGUIMultiDisp* e = linked<uQelGUIMultiDisp>(mFlameEffect2)) e->setPlay(0);
+}
+
 s32 cQelMinigameCptUI2::getCurrentOdds() const {
     if (!mpOdds || !mpOdds->isIdle() || !mpOdds->getOddsSource()) return 0;
     return mpOdds->getOddsSource()->getTableValue(static_cast<u32>(mpOdds->getTarget() < 0 ? 0 : mpOdds->getTarget()));
+}
+
+void cQelMinigameCptUI2::setOddsTarget(u32 stock) {
+    if (!mpOdds) return;
+    mpOdds->setTarget(static_cast<s32>(stock));
+    mOddsPhase = 2;
 }
 
 void cQelMinigameCptUI2::holdOdds() {

@@ -92,7 +92,11 @@ public:
     u32 getBetCounterValue() const;
     void hideStockCounter();
     void openCounters();
+    void playFlameEffect2();
+    void stopFlameEffect2();
     s32 getCurrentOdds() const;
+    // Moves the odds table's target to the stock's line and follows it.
+    void setOddsTarget(u32 stock);
     void holdOdds();
     bool isOddsBusy() const { return mOddsPhase != 0; }
     void showGetNotice(s32 first, s32 second, bool flag);
