@@ -53,6 +53,23 @@ uExtGUIInstantDisp* qelShowStationScreen(UnitLink& link, s32 station, const QelS
     return d;
 }
 
+bool qelAddStationNotice(UnitLink& link, s32 station, cUnit* notice, const char* layout, u32 moveLine, u32 groupsLeft,
+                         u32 groupsRight) {
+    qelKillUnit(link);
+    sUnit* units = sUnit::getInstance();
+    if (!units || !qelHasLayout(layout)) {
+        delete notice;
+        return false;
+    }
+    notice->setDrawView(qelStationDrawView(station));
+    if (!units->addUnit(moveLine, notice, (station & 1) ? groupsRight : groupsLeft)) {
+        delete notice;
+        return false;
+    }
+    link = notice;
+    return true;
+}
+
 void qelKillUnit(UnitLink& link) {
     if (cUnit* u = link.get()) u->kill();
     link = nullptr;

@@ -40,6 +40,12 @@ uExtGUIInstantDisp* qelShowStationScreen(UnitLink& link, s32 station, const QelS
 // missing or there is no unit system. Parts and opening are the caller's.
 bool qelAttachStationUnit(UnitLink& link, s32 station, const QelStationScreen& screen, uExtGUI* unit);
 
+// Adds a notice that loads its own layout at start-up: only when the layout
+// is there and a unit system runs (else the notice is deleted and false).
+class cUnit;
+bool qelAddStationNotice(UnitLink& link, s32 station, cUnit* notice, const char* layout, u32 moveLine,
+                         u32 groupsLeft = 0x160000, u32 groupsRight = 0x2a0000);
+
 // Kills the unit held by the link and empties it.
 void qelKillUnit(UnitLink& link);
 

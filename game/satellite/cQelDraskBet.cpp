@@ -1,7 +1,9 @@
 #include "game/satellite/cQelDraskBet.h"
 
+#include "engine/core/sResource.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
+#include "game/common/rQelPayoutMinigameCommon.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
@@ -45,7 +47,16 @@ cQelDraskBet::cQelDraskBet(s32 station) : cQelGameBaseSatellite(station) { takeS
 
 cQelDraskBet::~cQelDraskBet() { end(); }
 
-void cQelDraskBet::preparePayout(cQelPayoutGrummNiBet* payout) { payout->setup(mStation); }
+bool cQelDraskBet::preparePayout(cQelPayoutGrummNiBet* payout) {
+    sResource* resources = sResource::getInstance();
+    cResource* r = resources
+        ? resources->getResource(&rQelPayoutMinigameCommon::DTI, "st\\payout\\MinigameCommon", sResource::REQ_LOOKUP)
+        : nullptr;
+    auto* common = r ? r->as<rQelPayoutMinigameCommon>() : nullptr;
+    if (common) payout->setupFrom(mStation, common->getBlock());
+    if (r) r->release();
+    return common != nullptr;
+}
 
 bool cQelDraskBet::isButtonTouched() const {
     const sQelGesture* g = sQelGesture::getInstance();
@@ -63,8 +74,13 @@ void cQelDraskBet::playSe(s32 number) {
 
 bool cQelDraskBet::init() {
     if (!mpPayout) {
+        // Without the payout table the bet pays its default rates and books
+        // through no payout object.
         mpPayout = new cQelPayoutGrummNiBet();
-        preparePayout(mpPayout);
+        if (!preparePayout(mpPayout)) {
+            delete mpPayout;
+            mpPayout = nullptr;
+        }
     }
     return true;
 }

@@ -46,8 +46,9 @@ public:
     static s32 getButtonPicture(u32 betUnit);
 
 protected:
-    // Gives the new payout object its station and rates.
-    virtual void preparePayout(cQelPayoutGrummNiBet* payout);
+    // Gives the new payout object its station and rates; false when the
+    // payout table is not there.
+    virtual bool preparePayout(cQelPayoutGrummNiBet* payout);
     virtual bool isButtonTouched() const;
     virtual void setTouchArea(bool on);
     virtual void playSe(s32 number);

@@ -17,6 +17,7 @@
 #include "game/satellite/cQelMainGameControlSatellite.h"
 #include "game/satellite/cQelSpecialModeControls.h"
 #include "game/satellite/cQelViewControl.h"
+#include "game/satellite/uQelNotice.h"
 #include "game/satellite/uQelWipeSatellite.h"
 
 VX_DTI_DEFINE(cQelGameControlSatellite, cQelGameControlBase, 0);
@@ -67,7 +68,6 @@ bool isMainType(s32 t) { return t == 1 || t == 4 || t == 9; }
 const QelStationScreen kAnnouncement{"st\\adv\\gui\\ann_insertmdl", 50, 8100, "insanm", 13, 0x160000, 0x2a0000};
 const QelStationScreen kEco{"st\\sys\\eco\\gui\\eco", 50, 8000, "insanm", 13, 0x160000, 0x2a0000};
 const QelStationScreen kStock{"st\\sys\\credit\\gui\\credit_bet", 50, 8450, "insnum", 13, 0x60000, 0xa0000};
-const QelStationScreen kWaitNotice{"st\\cmn\\gui\\wait_middle", 50, 8200, "insanm", 13, 0x160000, 0x2a0000};
 
 }  // namespace
 
@@ -659,16 +659,14 @@ void cQelGameControlSatellite::showStockScreen() {
 }
 
 void cQelGameControlSatellite::showWaitNotice() {
-    qelShowStationScreen(mWaitNotice, mStation, kWaitNotice);
+    qelAddStationNotice(mWaitNotice, mStation, new uQelNoticeMessageWaitMiddleLine(), "st\\cmn\\gui\\telop_fullobi",
+                        13);
     mWaitNoticeShown = true;
 }
 
 void cQelGameControlSatellite::closeWaitNotice() {
-    if (uExtGUIInstantDisp* d = qelDisplayOf(mWaitNotice)) {
-        d->setAutoKill(true);
-        d->close();
-    }
-    mWaitNotice = nullptr;
+    if (cUnit* u = mWaitNotice.get())
+        if (auto* notice = u->as<uQelNoticeMessageWaitMiddleLine>()) notice->requestClose();
     mWaitNoticeShown = false;
 }
 

@@ -17,11 +17,12 @@ namespace {
 class Bet : public cQelDraskBet {
 public:
     Bet() : cQelDraskBet(1) {}
-    void preparePayout(cQelPayoutGrummNiBet* payout) override {
+    bool preparePayout(cQelPayoutGrummNiBet* payout) override {
         u8 block[64] = {};
         block[36] = 7;  // rate A
         block[40] = 3;  // rate B
         payout->setupFrom(1, block);
+        return true;
     }
     bool isButtonTouched() const override { return mTouch; }
     void setTouchArea(bool on) override { mArea.push_back(on); }

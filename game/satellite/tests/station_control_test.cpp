@@ -293,18 +293,22 @@ TEST_F(StationControl, ASuspensionDuringAChangeWaitsUntilTheChangeIsOver) {
 }
 
 TEST_F(StationControl, ChangesKeepAndDeleteTheRightObjects) {
-    toMainGame();
+    ASSERT_TRUE(until([&] { return mpControl->isFirstChangeDone(); }));
+    code(1);
+    ASSERT_TRUE(until([&] { return atState(2, 18); }));
     cQelDiceControl* dice = mpControl->getDiceControl();
     ASSERT_NE(dice, nullptr);
-    // The main game's round ends with the center's code 1; then lucky here.
-    code(1);
-    ASSERT_TRUE(until([&] { return mpControl->getSubState() == 16 && mpControl->getModeControl()->isEnded(); }));
+    // Lucky here: the main game holds its units, then the change keeps the
+    // dice control and deletes the main game.
     code(6);
     select(true);
+    frames(1);
+    EXPECT_TRUE(atState(2, 19));
+    EXPECT_TRUE(mpControl->getMainGameControl()->isLeaveForSpecialMode());
     ASSERT_TRUE(until([&] { return mpControl->getState() == 4; }))
         << mpControl->getState() << "." << mpControl->getSubState();
     EXPECT_EQ(mpControl->getCurrentGameType(), 3);
-    EXPECT_EQ(mpControl->getDiceControl(), dice);  // kept
+    EXPECT_EQ(mpControl->getDiceControl(), dice);
     EXPECT_NE(mpControl->getModeControl()->as<cQelLuckyChallengeControlSatellite>(), nullptr);
     EXPECT_EQ(mpControl->mLists, 1u);
     // Lucky to jackpot: both go.
@@ -318,15 +322,16 @@ TEST_F(StationControl, ChangesKeepAndDeleteTheRightObjects) {
     EXPECT_EQ(phase(), 32);
 }
 
-TEST_F(StationControl, BossHereFromTheMainGamePlaysTheEntranceWithoutAWipe) {
-    toMainGame();
+TEST_F(StationControl, BossHereFromTheStandbyMainGamePlaysTheEntranceWithoutAWipe) {
+    ASSERT_TRUE(until([&] { return mpControl->isFirstChangeDone(); }));
     code(1);
-    ASSERT_TRUE(until([&] { return mpControl->getSubState() == 16 && mpControl->getModeControl()->isEnded(); }));
+    ASSERT_TRUE(until([&] { return atState(2, 18); }));
     cQelGameControlBase* main = mpControl->getModeControl();
     code(4);
     select(true);
-    frames(2);
-    EXPECT_TRUE(atState(1, 6));
+    frames(3);
+    EXPECT_TRUE(atState(1, 7));
+    EXPECT_EQ(phase(), 4);
     ASSERT_TRUE(until([&] { return mpControl->getState() == 3; }));
     EXPECT_EQ(mpControl->getCurrentGameType(), 4);
     EXPECT_EQ(mpControl->getModeControl(), main);  // kept
