@@ -554,11 +554,11 @@ void cQelMainGameControlSatellite::stepState() {
             for (cQelMinigameUnitControl* u : mpUnit) allRebet = allRebet && u && u->isBetShownByGame();
             if (allRebet) armAllRebet();
             const s32 betTime = mpCommon ? static_cast<s32>(mpCommon->getBetTime()) : 0;
-            if (mSubState == 110 && betTime == 5 && mBetTimeSeen != 5 && !mWaitingForPlayer &&
+            if (mSubState == 10 && betTime == 5 && mBetTimeSeen != 5 && !mWaitingForPlayer &&
                 mEndKind != END_SPECIAL_FIVE && !bossHere())
                 lamp(4, 5);
             mBetTimeSeen = betTime;
-            if (mSubState == 109) {
+            if (mSubState == 9) {
                 mSubState = 10;
                 break;
             }
