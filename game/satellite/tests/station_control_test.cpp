@@ -311,7 +311,13 @@ TEST_F(StationControl, ChangesKeepAndDeleteTheRightObjects) {
     EXPECT_EQ(mpControl->getDiceControl(), dice);
     EXPECT_NE(mpControl->getModeControl()->as<cQelLuckyChallengeControlSatellite>(), nullptr);
     EXPECT_EQ(mpControl->mLists, 1u);
-    // Lucky to jackpot: both go.
+    // The lucky challenge's relay to its end (no ball: the center ends it
+    // after the bet time), then the jackpot here: both controls go.
+    for (u8 c : {74, 75, 76, 77, 61, 62, 72}) {
+        code(c);
+        frames(4);
+    }
+    EXPECT_EQ(phase(), 71);
     code(1);
     ASSERT_TRUE(until([&] { return mpControl->getSubState() == 16 && mpControl->getModeControl()->isEnded(); }));
     code(33);
