@@ -35,6 +35,8 @@ public:
     // The pocket of a ball during the battle (0-3 one character, 4 none,
     // 5 all four; -1 ignored).
     void setAttack(s32 type);
+    // The ball's pocket as the controls hand it to a mode: an attack here.
+    void setResultPocket(s32 pocket) override { setAttack(pocket); }
 
     s32 getSubState() const { return mSubState; }
     s32 getAttackType() const { return mAttackType; }

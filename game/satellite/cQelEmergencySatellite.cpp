@@ -10,6 +10,7 @@
 #include "game/satellite/cQelPayoutGames.h"
 #include "game/satellite/cQelSeatUnits.h"
 #include "game/satellite/cQelSoundSatellite.h"
+#include "game/satellite/uQelCommonTimer.h"
 #include "game/satellite/uQelNotice.h"
 
 VX_DTI_DEFINE(cQelEmergencySatellite, cQelGameBaseSatellite, 0);
@@ -67,6 +68,27 @@ void cQelEmergencySatellite::setTouchAreas(bool on) {
 void cQelEmergencySatellite::playEffect(s32 n) {
     if (cQelSoundSatellite* s = cQelSoundSatellite::getInstance(); s && mStation >= 0)
         s->requestSatelliteSe(static_cast<u32>(mStation), n);
+}
+
+cUnit* cQelEmergencySatellite::createTimer() {
+    auto* timer = new uQelCommonGameTimer();
+    timer->setup(false, 20, true, 5);
+    timer->setPosition(640.0f, 336.0f, 0.0f);
+    timer->setPriority(9500);
+    timer->setScreenLayer(kScreenLayer);
+    return timer;
+}
+
+void cQelEmergencySatellite::openTimer(cUnit* timer) {
+    if (auto* t = dynamic_cast<uQelCommonTimerBase*>(timer)) t->open();
+}
+
+void cQelEmergencySatellite::closeTimer(cUnit* timer) {
+    if (auto* t = dynamic_cast<uQelCommonTimerBase*>(timer)) t->close();
+}
+
+void cQelEmergencySatellite::showTime(cUnit* timer, u32 seconds) {
+    if (auto* t = dynamic_cast<uQelCommonTimerBase*>(timer)) t->setTime(seconds);
 }
 
 u32 cQelEmergencySatellite::layerBits() const { return cQelSeatUnits::modeLayer(mStation); }

@@ -47,15 +47,11 @@ protected:
     virtual bool isAttackTouched() const;
     virtual void setTouchAreas(bool on);
     virtual void playEffect(s32 n);
-    // The game timer comes with the common timers of the game control;
-    // until they are wired in, no timer is shown and these do nothing.
-    virtual cUnit* createTimer() { return nullptr; }
-    virtual void openTimer(cUnit* timer) { (void)timer; }
-    virtual void closeTimer(cUnit* timer) { (void)timer; }
-    virtual void showTime(cUnit* timer, u32 seconds) {
-        (void)timer;
-        (void)seconds;
-    }
+    // The game timer: set up by the mode, its time given by the center.
+    virtual cUnit* createTimer();
+    virtual void openTimer(cUnit* timer);
+    virtual void closeTimer(cUnit* timer);
+    virtual void showTime(cUnit* timer, u32 seconds);
 
 private:
     u32 layerBits() const;

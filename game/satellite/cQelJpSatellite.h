@@ -29,8 +29,8 @@ public:
     void update() override;
     void end() override;
 
-    bool isResultSent() const { return mResultSent; }
-    u32 getWinAmount() const { return mWinAmount; }
+    bool isResultSent() const override { return mResultSent; }
+    u32 getWinAmount() const override { return mWinAmount; }
     cQelPayoutJpChallenge* getPayout() const { return mpPayout; }
     s32 getSubStep() const { return mSubStep; }
     cUnit* getJackPotDisplay() const { return mpJackPot.get(); }

@@ -36,9 +36,9 @@ public:
     void update() override;
     void end() override;
 
-    void closeBetting();
-    void setJackpotWon() { mJackpotWon = true; }
-    bool isResultSent() const { return mResultSent; }
+    void closeBetting() override;
+    void setJackpotWon() override { mJackpotWon = true; }
+    bool isResultSent() const override { return mResultSent; }
 
     s32 getModeState() const { return mState; }
     bool isBetPlaced() const { return mBetPlaced; }

@@ -46,9 +46,9 @@ public:
     void end() override;
 
     // The center reports the time up.
-    void endPlay();
-    bool isResultSent() const { return mResultSent; }
-    u32 getWinAmount() const;
+    void endPlay() override;
+    bool isResultSent() const override { return mResultSent; }
+    u32 getWinAmount() const override;
 
     s32 getModeState() const { return mState; }
     s32 getChestsShown() const { return mChestsShown; }

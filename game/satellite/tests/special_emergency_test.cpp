@@ -27,6 +27,7 @@ public:
     bool areas = false;
     std::vector<s32> effects;
     std::vector<u32> times;
+    bool timerShown = false;
 
 protected:
     cQelDataSatellite* seat() const override { return mSeat.data; }
@@ -38,7 +39,11 @@ protected:
     bool isAttackTouched() const override { return touched; }
     void setTouchAreas(bool on) override { areas = on; }
     void playEffect(s32 n) override { effects.push_back(n); }
-    void showTime(cUnit*, u32 seconds) override { times.push_back(seconds); }
+    void showTime(cUnit* timer, u32 seconds) override {
+        cQelEmergencySatellite::showTime(timer, seconds);
+        times.push_back(seconds);
+        timerShown = timer != nullptr;
+    }
     SpecialSeat& mSeat;
     rQelPayoutMinigameCommon mCommon;
 };
@@ -51,13 +56,13 @@ protected:
         s.mItems = {"setnum", "setmlt", "setnum_BLU"};
         s.mVars = {{"size", &cExtGUIVarMultiple::DTI, 9}, {"look", &cGUIVarInt::DTI, 0}};
         for (u32 d = 10000; d <= 10010; ++d) s.mSequences.push_back(d);
-        SpecialLayouts::setUp({"st\\cmn\\sceneeff\\gui\\dim", "st\\rlt\\kinkyu\\gui\\call_final",
-                               "st\\rlt\\kinkyu\\gui\\window_final", "st\\rlt\\kinkyu\\gui\\btn_atk",
-                               "st\\cmn\\gui\\startend_cnt", "st\\cmn\\gui\\startend_start",
-                               "st\\cmn\\gui\\startend_end", "st\\cmn\\gui\\result_good", "st\\cmn\\gui\\result_bad",
-                               "st\\rlt\\kinkyu\\gui\\result_base", "st\\rlt\\kinkyu\\gui\\result_hit",
-                               "st\\rlt\\kinkyu\\gui\\result_win", "st\\rlt\\kinkyu\\gui\\result_total"},
-                              s);
+        SpecialLayouts::setUp(
+            {"st\\cmn\\sceneeff\\gui\\dim", "st\\rlt\\kinkyu\\gui\\call_final", "st\\rlt\\kinkyu\\gui\\window_final",
+             "st\\rlt\\kinkyu\\gui\\btn_atk", "st\\cmn\\gui\\startend_cnt", "st\\cmn\\gui\\startend_start",
+             "st\\cmn\\gui\\startend_end", "st\\cmn\\gui\\result_good", "st\\cmn\\gui\\result_bad",
+             "st\\rlt\\kinkyu\\gui\\result_base", "st\\rlt\\kinkyu\\gui\\result_hit",
+             "st\\rlt\\kinkyu\\gui\\result_win", "st\\rlt\\kinkyu\\gui\\result_total", "st\\cmn\\gui\\timegame"},
+            s);
     }
     static void TearDownTestSuite() { SpecialLayouts::tearDown(); }
     void SetUp() override {
@@ -128,6 +133,7 @@ TEST_F(Emergency, PressesCostOneCreditEachAndRepeatWithin20FramesAreIgnored) {
     EXPECT_EQ(2u, mode->getPayout()->mBet);
     EXPECT_EQ(2u, seat.data->getFinalBet());
     EXPECT_EQ(17u, mode->times.back());
+    EXPECT_TRUE(mode->timerShown);
 
     // Without credit room the button is disabled and touches are ignored;
     // the time still follows the center.

@@ -49,7 +49,14 @@ public:
 
 class StationControl : public ::testing::Test {
 protected:
+    // The special modes need their resources; these tests follow the
+    // controls without them (the modes have tests of their own).
+    static constexpr cQelGameBaseSatellite::eModeKind kSpecialModes[] = {
+        cQelGameBaseSatellite::MODE_BOSS_BATTLE, cQelGameBaseSatellite::MODE_EMERGENCY,
+        cQelGameBaseSatellite::MODE_JP_CHALLENGE, cQelGameBaseSatellite::MODE_JP_WAIT,
+        cQelGameBaseSatellite::MODE_PREMIUM};
     void SetUp() override {
+        for (u32 i = 0; i < 5; ++i) mSpecialCreators[i] = cQelGameBaseSatellite::setCreator(kSpecialModes[i], nullptr);
         initSettingsBlock(mSettings);
         resetCommonBlock(mCommon);
         initStationWord(mWord);
@@ -66,6 +73,7 @@ protected:
         delete mpControl;
         delete mpCommonData;
         delete mpSeat;
+        for (u32 i = 0; i < 5; ++i) cQelGameBaseSatellite::setCreator(kSpecialModes[i], mSpecialCreators[i]);
     }
     void frames(u32 n) {
         for (u32 i = 0; i < n; ++i) mpControl->update();
@@ -99,6 +107,7 @@ protected:
     cQelDataSatellite* mpSeat = nullptr;
     cQelDataCommonSatellite* mpCommonData = nullptr;
     Station* mpControl = nullptr;
+    cQelGameBaseSatellite::Creator mSpecialCreators[5] = {};
 };
 
 TEST_F(StationControl, StartUpBuildsTheStandbyMainGameAndSettles) {
