@@ -49,6 +49,7 @@ void cQelPayoutMinigame::setupWith(s32 station, s32 parameter, const rQelPayoutM
     mParameter = parameter;
     mMultiplierReached = 0;
     mMultiplierThreshold = static_cast<s32>(threshold);
+    mSpecial = special ? 1 : 0;
 
     static constexpr f32 kPlain[8] = {0, 0.5f, 0.294f, 0.1f, 0.07f, 0.03f, 0.002f, 0.001f};
     static constexpr f32 kSpecial[8] = {0, 0, 0.5f, 0.3f, 0.15f, 0.05f, 0.005f, 0.0025f};
