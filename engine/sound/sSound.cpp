@@ -156,6 +156,7 @@ void sSound::update() {
     } else {
         publishRings();
         runVoiceCallbacks();
+        updatePositions();
         stepBlenders();
     }
     mpNativeSystem->frameHook();
@@ -310,6 +311,14 @@ void sSound::runVoiceCallbacks() {
     };
     for (u32 i = 0; i < mSeVoiceNum; ++i) call(mpSeVoice[i]);
     for (u32 i = 0; i < mStreamVoiceNum; ++i) call(mpStreamVoice[i]);
+}
+
+void sSound::updatePositions() {
+    auto follow = [](Voice& v) {
+        if (v.mState != Voice::STATE_FREE) v.updatePosition();
+    };
+    for (u32 i = 0; i < mSeVoiceNum; ++i) follow(mpSeVoice[i]);
+    for (u32 i = 0; i < mStreamVoiceNum; ++i) follow(mpStreamVoice[i]);
 }
 
 void sSound::updateVoices() {

@@ -153,6 +153,7 @@ public:
     void setListenerActive(u32 listener, bool on);
     bool isListenerActive(u32 listener) const { return listener < kListenerNum && (mListenerActive >> listener) & 1; }
     u32 getListenerActiveMask() const { return mListenerActive; }
+    const VxVector4& getListenerPosition(u32 k) const { return mListener[k < kListenerNum ? k : 0].mPos; }
 
     // ---- Voices in use ----
     u32 getSeVoiceNum() const { return mSeVoiceNum; }
@@ -435,6 +436,9 @@ private:
     void freeRings();
     void publishRings();
     void runVoiceCallbacks();
+    // Every voice in use follows its model and measures its listeners
+    // (frame thread, under the update lock).
+    void updatePositions();
     void holdResource(cResource** field, cResource* next, const VxDTI* kind);
     // The command handlers (update thread, update lock held).
     void handleSeEntry(SeEntry& entry);

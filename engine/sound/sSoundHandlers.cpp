@@ -330,7 +330,8 @@ bool sSound::startSeVoice(SePick& pick, const void* waveData, u32 started) {
         case 2:
             voice->mPosMode = Voice::POS_JOINT;
             readPos();
-            voice->mLocalPos = voice->mPos;
+            // The joint's own place; an offset in its space comes later.
+            voice->mLocalPos = {0.0f, 0.0f, 0.0f, 0.0f};
             voice->mAttachModel = e.mModel.get();
             voice->mAttachJoint = static_cast<s32>(e.mData[4]);
             break;

@@ -102,6 +102,7 @@ bool sSound::setListeningMatrix(u32 listener, const VxMatrix& matrix) {
     if (listener >= kListenerNum) return false;
     Listener& l = mListener[listener];
     l.mMatrix = matrix;
+    l.mPos = {matrix.m[3][0], matrix.m[3][1], matrix.m[3][2], 0.0f};  // the listener's place: row 3
     vxInverseOrIdentity(matrix, &l.mInverse);
     mpPanner->setListenerMatrix(listener, matrix);
     return true;

@@ -67,6 +67,14 @@ public:
     // The speaker levels and sends of a voice without position (mono,
     // stereo and six-channel sources).
     void computeMix();
+    // Frame thread, once a frame for a voice in use: the position that
+    // follows its model's joint, the distances to the listeners and the
+    // Doppler shift.
+    void updatePosition();
+    void computePositionalMix(f32 dry, f32 send, f32 lfe, u32 mask, u32 P);
+    void applyCentre(f32* gains, u32 P) const;
+    f32 curveFactor(s32 curve, f32 distance) const;
+    f32 directionFactor(f32 azimuth) const;
 
     void bind(sSound* system, u32 slot) {
         mpSystem = system;
@@ -125,6 +133,11 @@ public:
     s32 mReverbSubmix = -1;
     u32 mListenerMask = 0;
     f32 mListener[kListenerNum][kChannelMax] = {};
+    u8 mListenerValid = 0;  // the distances hold a previous frame's values
+    // The panner's gains and azimuth per listener, kept while the pan is not
+    // computed anew.
+    f32 mPanGain[kListenerNum][kChannelMax] = {};
+    f32 mPanAzimuth[kListenerNum] = {};
     f32 mMatrix[kChannelMax][kChannelMax] = {};
     f32 mSpeakerGain[kChannelMax] = {1, 1, 1, 1, 1, 1, 1, 1};
     f32 mListenerGain[kListenerNum][kChannelMax];
