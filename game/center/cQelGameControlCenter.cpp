@@ -36,7 +36,15 @@ constexpr const char* kArchiveClass[cQelGameControlCenter::AR_COUNT] = {
     "cQelArchivePremiumCenter",  "cQelArchiveEmergencyCenter", "cQelArchiveLuckyCenter"};
 
 cQelSoundCenter* sound() { return cQelSoundCenter::getInstance(); }
+
+cQelGameControlCenter::RouletteFactory gRouletteFactory = nullptr;
 }  // namespace
+
+void cQelGameControlCenter::setRouletteFactory(RouletteFactory factory) { gRouletteFactory = factory; }
+
+cQelRoulette* cQelGameControlCenter::newRoulette() {
+    return gRouletteFactory ? gRouletteFactory(mpData) : new cQelRoulette(mpData);
+}
 
 cQelGameControlCenter::cQelGameControlCenter(cQelViewControl* owner, cQelDataCenter* data)
     : mpOwner(owner), mpData(data) {
@@ -355,7 +363,7 @@ void cQelGameControlCenter::stateChange() {
             break;
         case 5:
             if (!areArchivesLoaded()) break;
-            mpRoulette = new cQelRoulette(mpData);
+            mpRoulette = newRoulette();
             mRouletteReady = 0;
             mStep = 6;
             break;
@@ -540,7 +548,7 @@ void cQelGameControlCenter::stateForcedStop() {
             break;
         case 17:
             if (!areArchivesLoaded()) break;
-            mpRoulette = new cQelRoulette(mpData);
+            mpRoulette = newRoulette();
             mRouletteReady = 0;
             mStep = 18;
             break;

@@ -63,6 +63,10 @@ public:
     void clearHold2() { clearHold(1); }
     void clearHold3() { clearHold(2); }
 
+    // Makes the roulette of a game (a plain cQelRoulette unless set).
+    using RouletteFactory = cQelRoulette* (*)(cQelDataCenter* data);
+    static void setRouletteFactory(RouletteFactory factory);
+
     void allowStart() { mStarted = 1; }
     bool isFirstGameReady() const { return mFirstChange == 0; }
 
@@ -115,6 +119,7 @@ private:
     void createSubControl(s32 type);
     void deleteSubControl();
     void deleteRoulette();
+    cQelRoulette* newRoulette();
     void dropArchives(s32 type);
     void loadArchives(s32 type);
     bool areArchivesLoaded() const;
