@@ -1,5 +1,9 @@
 #include "game/center/cQelGameControlCenter.h"
 
+#include <cstdio>
+
+#include "engine/core/sResource.h"
+#include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/cQelCenterGameServices.h"
 #include "game/center/cQelCommonGameControlCenter.h"
@@ -36,6 +40,19 @@ constexpr const char* kArchiveClass[cQelGameControlCenter::AR_COUNT] = {
     "cQelArchivePremiumCenter",  "cQelArchiveEmergencyCenter", "cQelArchiveLuckyCenter"};
 
 cQelSoundCenter* sound() { return cQelSoundCenter::getInstance(); }
+
+// A layout of the resource set; one it does not hold is left out (a message
+// names it), and the director runs on without showing it.
+rGUI* findLayout(const char* path) {
+    sResource* resources = sResource::getInstance();
+    cResource* r = resources ? resources->getResource(&rGUI::DTI, path, sResource::REQ_LOAD_NOW) : nullptr;
+    if (r && !r->isKindOf(&rGUI::DTI)) {
+        r->release();
+        r = nullptr;
+    }
+    if (!r) fprintf(stderr, "cQelGameControlCenter: layout not found [%s]\n", path);
+    return static_cast<rGUI*>(r);
+}
 
 cQelGameControlCenter::RouletteFactory gRouletteFactory = nullptr;
 }  // namespace
@@ -83,7 +100,8 @@ void cQelGameControlCenter::killUnit(UnitLink& link) {
 }
 
 void cQelGameControlCenter::createDisplay(UnitLink& link, const char* layout, u32 screenLayer, u32 priority) {
-    rGUI* r = uExtGUI::loadGuiResource(layout);  // a missing layout ends the program
+    rGUI* r = findLayout(layout);
+    if (!r) return;
     sUnit* units = sUnit::getInstance();
     if (!units) {
         r->release();
@@ -111,10 +129,12 @@ void cQelGameControlCenter::createWipe(s32 kind) {
     if (kind == 0 || kind == 3 || kind == 4 || kind == 5 || kind == 11 || kind == 12) mWipeVariant = 0;
     mWipeCovered = mWipeUncovered = false;
     sUnit* units = sUnit::getInstance();
-    if (!units) {
+    rGUI* layout = units ? findLayout(uQelWipeCenter::layoutOf(kind)) : nullptr;
+    if (!layout) {
         mWipeCovered = mWipeUncovered = true;  // nothing to show: it covers at once
         return;
     }
+    layout->release();
     auto* wipe = new uQelWipeCenter();
     wipe->setWipeType(kind);
     wipe->loadWipe();

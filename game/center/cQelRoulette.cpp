@@ -1,8 +1,8 @@
 #include "game/center/cQelRoulette.h"
 
 #include <cmath>
+#include <cstdio>
 
-#include "engine/core/VxErrorHandler.h"
 #include "engine/core/VxRandom.h"
 #include "engine/core/sResource.h"
 #include "engine/effect/rEffectList.h"
@@ -90,6 +90,8 @@ s32 closingVoice(s32 kind, s32 count) {
     }
 }
 
+// A resource the resource set does not hold is left out (a message names
+// it): the roulette's states still run, and what it would show is not shown.
 cResource* loadOrDie(const VxDTI* type, const char* path) {
     sResource* resources = sResource::getInstance();
     cResource* r = resources ? resources->getResource(type, path, sResource::REQ_LOAD_NOW) : nullptr;
@@ -97,8 +99,17 @@ cResource* loadOrDie(const VxDTI* type, const char* path) {
         r->release();
         r = nullptr;
     }
-    if (!r) VxErrorHandler::fatal("リソースが読み込めませんでした [%s]\n", path);
+    if (!r && resources) fprintf(stderr, "cQelRoulette: resource not found [%s]\n", path);
     return r;
+}
+
+// Whether the resource set holds the layout (kept loaded by the caller's
+// later binding).
+bool lookUpLayout(const char* path) {
+    cResource* r = loadOrDie(&rGUI::DTI, path);
+    if (!r) return false;
+    r->release();
+    return true;
 }
 
 template <class T>
@@ -127,7 +138,7 @@ bool cQelRoulette::init() {
     for (u32 i = 0; i < kEffects; ++i)
         mpPocketEffect[i] = static_cast<rEffectList*>(loadOrDie(&rEffectList::DTI, kEffect[i]));
     sUnit* units = sUnit::getInstance();
-    for (u32 i = 0; i < kPockets && units; ++i) {
+    for (u32 i = 0; i < kPockets && units && mpModel; ++i) {
         auto* pocket = new uQelRoulettePocket();
         pocket->setModel(mpModel);
         pocket->setMotionList(0, mpMotions);
@@ -250,13 +261,13 @@ void cQelRoulette::showPocketAttackPoints() {
 void cQelRoulette::restoreNormalPockets() {
     if (mBigPockets) {
         rModel* model = static_cast<rModel*>(loadOrDie(&rModel::DTI, kModel));
-        for (u32 i = 0; i < kPockets; ++i)
+        for (u32 i = 0; i < kPockets && model; ++i)
             if (uQelRoulettePocket* p = getPocket(i)) {
                 p->setModel(model);
                 p->setEffectLists(mpPocketEffect[0], mpPocketEffect[1], mpPocketEffect[2], mpPocketEffect[3]);
                 p->setBig(false);
             }
-        model->release();
+        if (model) model->release();
     }
     mBigPockets = false;
 }
@@ -331,8 +342,10 @@ void cQelRoulette::openDim(s32 kind) {
         if (r) r->release();
         return;
     }
-    if (!r->isKindOf(&rGUI::DTI))
-        VxErrorHandler::fatal("リソースが読み込めませんでした [%s]\n", kDimLayout[kind ? 1 : 0]);
+    if (!r->isKindOf(&rGUI::DTI)) {
+        r->release();
+        return;
+    }
     auto* dim = new uExtGUIInstantDisp();
     if (kind == 0) {
         dim->setPriority(500);
@@ -610,7 +623,7 @@ void cQelRoulette::runProduction() {
             case 0: {
                 killUnit(mWipe);
                 sUnit* units = sUnit::getInstance();
-                if (units) {
+                if (units && lookUpLayout(uQelWipeCenter::layoutOf(3))) {
                     auto* w = new uQelWipeCenter();
                     w->setWipeType(3);
                     w->loadWipe();
@@ -628,13 +641,13 @@ void cQelRoulette::runProduction() {
             case 1: {
                 if (wipe && !wipe->isWipeInEnd()) return;
                 rModel* big = static_cast<rModel*>(loadOrDie(&rModel::DTI, kBigModel));
-                for (u32 i = 0; i < kPockets; ++i)
+                for (u32 i = 0; i < kPockets && big; ++i)
                     if (uQelRoulettePocket* p = getPocket(i)) {
                         p->setModel(big);
                         p->setEffectLists(mpPocketEffect[5], mpPocketEffect[6], mpPocketEffect[7], mpPocketEffect[8]);
                         p->setBig(true);
                     }
-                big->release();
+                if (big) big->release();
                 flipFromData(true);
                 mBigPockets = true;
                 if (wipe) wipe->wipeOut();
