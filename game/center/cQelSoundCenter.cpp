@@ -70,3 +70,8 @@ void cQelSoundCenter::setBankSet(s32 set) {
     }
     mScene = set == 4 ? 2 : 0;
 }
+
+void cQelSoundCenter::setVolume(u32 scene, u32 kind, f32 volume) {
+    if (scene >= 3 || kind >= 3) return;
+    mVolume[scene][kind] = volume;
+}

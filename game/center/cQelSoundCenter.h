@@ -36,6 +36,20 @@ public:
     // Sets the volume scene: 2 for set 4, else 0.
     virtual void setBankSet(s32 set);
 
+    // The volume of a scene (0 normal, 1 advertise, 2 jackpot) and kind (0
+    // effects, 1 music, 2 voices), 0.0 to 1.0.
+    virtual void setVolume(u32 scene, u32 kind, f32 volume);
+    void setSeVolume(f32 v) { setVolume(0, 0, v); }
+    void setBgmVolume(f32 v) { setVolume(0, 1, v); }
+    void setVoiceVolume(f32 v) { setVolume(0, 2, v); }
+    void setAdvertiseSeVolume(f32 v) { setVolume(1, 0, v); }
+    void setAdvertiseBgmVolume(f32 v) { setVolume(1, 1, v); }
+    void setAdvertiseVoiceVolume(f32 v) { setVolume(1, 2, v); }
+    void setJackpotSeVolume(f32 v) { setVolume(2, 0, v); }
+    void setJackpotBgmVolume(f32 v) { setVolume(2, 1, v); }
+    void setJackpotVoiceVolume(f32 v) { setVolume(2, 2, v); }
+    f32 getVolume(u32 scene, u32 kind) const { return scene < 3 && kind < 3 ? mVolume[scene][kind] : 0.0f; }
+
     void setScene(s32 scene) { mScene = scene; }
     s32 getScene() const { return mScene; }
     s32 getBankSet() const { return mBankSet; }

@@ -413,10 +413,12 @@ void sQelSystem::step() {
         case 300:
         case 400:
             if (mpGameControl) mpGameControl->update();
+            if (mpLink) mpLink->syncRecords(centerBytes());
             closing(mState + 1);
             break;
         case 301:
         case 401:
+            if (mpLink) mpLink->syncRecords(centerBytes());
             if (--mCountdown <= 0) {
                 if (sMain* main = sMain::getInstance()) main->requestExit();
                 mState += 1;
@@ -461,6 +463,7 @@ void sQelSystem::bootLinkData() {
 
 void sQelSystem::runFrame() {
     if (mpGameControl) mpGameControl->update();
+    if (mpLink) mpLink->syncRecords(centerBytes());
     const u64 now = platform::performanceCounter();
     const u64 freq = platform::performanceFrequency();
     const u64 ticks = now - mFrameTimerStart;

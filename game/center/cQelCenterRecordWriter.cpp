@@ -1,0 +1,424 @@
+#include "game/center/cQelCenterRecordWriter.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "game/center/cQelSoundCenter.h"
+#include "game/common/cQelNetworkSharedMemory.h"
+#include "game/common/cQelRecordCenterMechanics.h"
+#include "game/common/cQelRecordConfig.h"
+#include "game/common/cQelRecordGroup.h"
+#include "game/common/cQelRecordInspection.h"
+#include "game/common/cQelRecordLog.h"
+#include "game/common/cQelRecordPayoutControl.h"
+#include "game/common/cQelSharedMemoryEvent.h"
+#include "game/common/cQelSharedMemoryGroups.h"
+#include "game/common/cQelSharedMemoryPayoutControl.h"
+
+namespace {
+// ---- Block offsets ----
+constexpr u32 kErrTime = 0x0E10, kErrCode = 0x0C30, kErrSeq = 0x1590;
+constexpr u32 kCtErrTime = 0x0AF0, kCtErrCode = 0x0A9A, kCtErrSeq = 0x1680;
+constexpr u32 kJpTime = 0x16A8, kJpStation = 0x16F8, kJpRank = 0x1720, kJpResult = 0x1748, kJpWin = 0x1754,
+              kJpSeq = 0x17B8;
+constexpr u32 kCenterVolumes = 0x2874, kStationVolumes = 0x287D;
+constexpr u32 kPoRate = 0x28AD, kPoPeriod = 0x28B4, kPoWritten = 0x28C0, kPoTendency = 0x28C6, kPoBalance = 0x28CC;
+constexpr u32 kCtrlBet = 0x29AC, kCtrlWin = 0x29B0, kCtrlMini = 0x29DC;
+constexpr u32 kLotPockets = 0x2AFC, kCenterPocket = 0x2C50, kJpTotals = 0x2C60;
+constexpr u32 kMechaHolder = 0x2CF4, kMechaStatus = 0x2CFE, kMechaCtPocket = 0x2D08, kMechaPocketSensor = 0x2D38,
+              kMechaLifter = 0x2D4D, kMechaRoulette = 0x2D51, kMechaPocketHits = 0x2D58, kMechaLifterCounts = 0x2DAC,
+              kMechaRouletteCounts = 0x2DB8, kMechaStirCount = 0x2DC4;
+
+u16 rd16(const u8* p, u32 at) { return static_cast<u16>(p[at] | p[at + 1] << 8); }
+u32 rd16u(const u8* p, u32 at) { return rd16(p, at); }
+u32 rd32(const u8* p, u32 at) {
+    return static_cast<u32>(p[at]) | static_cast<u32>(p[at + 1]) << 8 | static_cast<u32>(p[at + 2]) << 16 |
+        static_cast<u32>(p[at + 3]) << 24;
+}
+s64 rd64(const u8* p, u32 at) {
+    return static_cast<s64>(static_cast<u64>(rd32(p, at)) | static_cast<u64>(rd32(p, at + 4)) << 32);
+}
+void wr16(u8* p, u32 at, u32 v) {
+    p[at] = static_cast<u8>(v);
+    p[at + 1] = static_cast<u8>(v >> 8);
+}
+void wr32(u8* p, u32 at, u32 v) {
+    wr16(p, at, v);
+    wr16(p, at + 2, v >> 16);
+}
+void wr64(u8* p, u32 at, s64 v) {
+    wr32(p, at, static_cast<u32>(static_cast<u64>(v)));
+    wr32(p, at + 4, static_cast<u32>(static_cast<u64>(v) >> 32));
+}
+
+template <class T>
+T* find(cQelRecordGroup* group, const char* format, u32 a = 0, u32 b = 0) {
+    if (!group) return nullptr;
+    char key[64];
+    snprintf(key, sizeof key, format, a, b);
+    return dynamic_cast<T*>(group->findRecord(key));
+}
+
+// The fourteen payout-control totals of a station in the block.
+u32 ctrlAt(u32 s, u32 k) {
+    return k == 0 ? kCtrlBet + 8 * s : k == 1 ? kCtrlWin + 8 * s : kCtrlMini + 48 * s + 4 * (k - 2);
+}
+}  // namespace
+
+cQelCenterRecordWriter::~cQelCenterRecordWriter() {
+    // Events the node has let go (done) are freed; one it still lists stays
+    // with it, since the node steps it once more.
+    for (auto& [record, event] : mPending)
+        if (event && event->isDone()) delete event;
+}
+
+bool cQelCenterRecordWriter::publish(cQelRecordBase* record) {
+    if (!record || !mpNode || isPending(record) || !cQelRecordGroup::isRegistered(mpNode, record)) return false;
+    auto* event = new cQelSharedMemoryEvent();
+    event->startLockWriteUnlock(record);
+    mpNode->addEvent(event);
+    mPending[record] = event;
+    return true;
+}
+
+void cQelCenterRecordWriter::releaseFinished() {
+    for (auto it = mPending.begin(); it != mPending.end();) {
+        if (!it->second->isActive() && it->second->isDone()) {
+            delete it->second;
+            it = mPending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+u32 cQelCenterRecordWriter::getAttendantTotal(const u8* cd, u32 s) {
+    if (!cd || s >= kStations) return 0;
+    u32 sum = rd32(cd, 0x854 + 4 * s) + rd32(cd, 0x86C + 4 * s);
+    sum += rd16u(cd, 0xA3A + 2 * s) + rd16u(cd, 0xA46 + 2 * s) + u32{cd[0xA34 + s]};
+    for (u32 i = 0; i < 3; ++i) sum += rd16u(cd, 0x884 + 6 * s + 2 * i) + rd16u(cd, 0x8A8 + 6 * s + 2 * i);
+    for (u32 i = 0; i < 4; ++i) sum += rd16u(cd, 0xA52 + 8 * s + 2 * i);
+    return sum + u32{cd[0xA94 + s]};
+}
+
+// ---- Load ----
+
+void cQelCenterRecordWriter::load(cQelNetworkSharedMemory* node, u8* cd) {
+    mpNode = node;
+    if (!node || !cd) return;
+    loadErrors(cd);
+    loadJackpots(cd);
+    loadPayout(cd);
+    loadInspection(cd);
+    loadMechanics(cd);
+}
+
+void cQelCenterRecordWriter::loadErrors(u8* cd) {
+    cQelRecordGroup* g = mpNode->getErrorLog();
+    auto fill = [&](cQelRecordError* r, u32 time, u32 code, u32 seq) {
+        if (!r) return;
+        r->mDate = rd64(cd, time);
+        r->mErrorNo = rd16(cd, code);
+        r->mSequence = cd[seq];
+        r->mUpdate = 1;
+        publish(r);
+        r->mUpdate = 0;
+    };
+    for (u32 s = 0; s < kStations; ++s)
+        for (u32 j = 0; j < kErrorRing; ++j)
+            fill(find<cQelRecordError>(g, "error_st%d_%03d", s + 1, j), kErrTime + 0x140 * s + 8 * j,
+                 kErrCode + 0x50 * s + 2 * j, kErrSeq + 0x28 * s + j);
+    for (u32 j = 0; j < kErrorRing; ++j)
+        fill(find<cQelRecordError>(g, "error_ct_%03d", j), kCtErrTime + 8 * j, kCtErrCode + 2 * j, kCtErrSeq + j);
+}
+
+void cQelCenterRecordWriter::loadJackpots(u8* cd) {
+    cQelRecordGroup* g = mpNode->getGameLog();
+    for (u32 j = 0; j < kJackpotRing; ++j) {
+        auto* r = find<cQelRecordJackpot>(g, "jackpot_%d", j);
+        if (!r) continue;
+        r->mDate = rd64(cd, kJpTime + 8 * j);
+        r->mStation = static_cast<s32>(rd32(cd, kJpStation + 4 * j));
+        r->mRank = static_cast<s32>(rd32(cd, kJpRank + 4 * j));
+        r->mResult = cd[kJpResult + j];
+        r->mWin = rd32(cd, kJpWin + 4 * j);
+        r->mSequence = cd[kJpSeq + j];
+        r->mUpdate = 0;
+        publish(r);
+    }
+}
+
+void cQelCenterRecordWriter::loadPayout(u8* cd) {
+    cQelRecordGroup* settings = mpNode->getConfigPayout();
+    cQelRecordGroup* control = mpNode->getPayoutControl();
+    for (u32 s = 0; s < kStations; ++s) {
+        if (auto* r = find<cQelRecordPayout>(settings, "config_payout_st%d", s + 1)) {
+            mLastPayoutCounter[s] = ++r->mRateChanges;
+            r->mRate = cd[kPoRate + s];
+            r->mPeriod = rd16(cd, kPoPeriod + 2 * s);
+            r->mTendency = cd[kPoTendency + s];
+            r->mBalance = cd[kPoBalance + s];
+            r->mUpdate = 1;
+            publish(r);
+            r->mUpdate = 0;
+        }
+        if (auto* r = find<cQelRecordPayoutControl>(control, "payout_ctrl_st%d", s + 1)) {
+            for (u32 k = 0; k < kPayoutValues; ++k) r->mValue[k] = rd32(cd, ctrlAt(s, k));
+            publish(r);
+            ++r->mSequence;
+        }
+    }
+}
+
+void cQelCenterRecordWriter::loadInspection(u8* cd) { syncInspection(cd); }
+
+void cQelCenterRecordWriter::loadMechanics(u8* cd) { syncMechanics(cd); }
+
+// ---- Sync ----
+
+void cQelCenterRecordWriter::sync(cQelNetworkSharedMemory* node, u8* cd, s64 now) {
+    mpNode = node;
+    if (!node || !cd) return;
+    releaseFinished();
+    syncJackpots(cd);
+    syncErrors(cd);
+    syncVolumes(cd);
+    syncPayoutSettings(cd);
+    syncPayoutControl(cd);
+    syncInspection(cd);
+    syncMechanics(cd);
+    syncCenterPocketClear(cd, now);
+}
+
+void cQelCenterRecordWriter::syncJackpots(u8* cd) {
+    cQelRecordGroup* g = mpNode->getGameLog();
+    for (u32 j = 0; j < kJackpotRing; ++j) {
+        auto* r = find<cQelRecordJackpot>(g, "jackpot_%d", j);
+        if (!r || isPending(r) || !r->mUpdate) continue;
+        wr64(cd, kJpTime + 8 * j, r->mDate);
+        wr32(cd, kJpStation + 4 * j, static_cast<u32>(r->mStation));
+        wr32(cd, kJpRank + 4 * j, static_cast<u32>(r->mRank));
+        cd[kJpResult + j] = r->mResult;
+        wr32(cd, kJpWin + 4 * j, r->mWin);
+        cd[kJpSeq + j] = r->mSequence;
+        r->mUpdate = 0;
+        publish(r);
+    }
+}
+
+void cQelCenterRecordWriter::syncErrors(u8* cd) {
+    cQelRecordGroup* g = mpNode->getErrorLog();
+    for (u32 s = 0; s < kStations; ++s)
+        for (u32 j = 0; j < kErrorRing; ++j) {
+            auto* r = find<cQelRecordError>(g, "error_st%d_%03d", s + 1, j);
+            if (!r || isPending(r)) continue;
+            const u32 t = kErrTime + 0x140 * s + 8 * j, c = kErrCode + 0x50 * s + 2 * j, q = kErrSeq + 0x28 * s + j;
+            if (rd64(cd, t) == r->mDate && rd16(cd, c) == r->mErrorNo && cd[q] == r->mSequence) continue;
+            wr64(cd, t, r->mDate);
+            wr16(cd, c, r->mErrorNo);
+            cd[q] = r->mSequence;
+        }
+    for (u32 j = 0; j < kErrorRing; ++j) {
+        auto* r = find<cQelRecordError>(g, "error_ct_%03d", j);
+        if (!r || isPending(r) || !r->mUpdate) continue;
+        wr64(cd, kCtErrTime + 8 * j, r->mDate);
+        wr16(cd, kCtErrCode + 2 * j, r->mErrorNo);
+        cd[kCtErrSeq + j] = r->mSequence;
+        r->mUpdate = 0;
+        publish(r);
+    }
+}
+
+void cQelCenterRecordWriter::syncVolumes(u8* cd) {
+    cQelRecordGroup* g = mpNode->getConfigSound();
+    for (u32 s = 0; s < kStations; ++s) {
+        auto* r = find<cQelRecordSatelliteVolume>(g, "config_volume_st%d", s + 1);
+        if (!r || isPending(r)) continue;
+        for (u32 k = 0; k < cQelRecordSatelliteVolume::kLevels; ++k) cd[kStationVolumes + 6 * k + s] = r->mLevel[k];
+    }
+    auto* r = find<cQelRecordCenterVolume>(g, "config_volume_ct");
+    if (!r || isPending(r)) return;
+    cQelSoundCenter* sound = cQelSoundCenter::getInstance();
+    for (u32 k = 0; k < cQelRecordCenterVolume::kLevels; ++k) {
+        if (cd[kCenterVolumes + k] == r->mLevel[k]) continue;
+        cd[kCenterVolumes + k] = r->mLevel[k];
+        if (sound) sound->setVolume(k / 3, k % 3, static_cast<f32>(r->mLevel[k]) * 0.1f);
+    }
+}
+
+void cQelCenterRecordWriter::syncPayoutSettings(u8* cd) {
+    cQelRecordGroup* g = mpNode->getConfigPayout();
+    for (u32 s = 0; s < kStations; ++s) {
+        auto* r = find<cQelRecordPayout>(g, "config_payout_st%d", s + 1);
+        if (!r || isPending(r)) continue;
+        if (r->mRate != cd[kPoRate + s] || r->mRateChanges != mLastPayoutCounter[s]) {
+            cd[kPoRate + s] = r->mRate;
+            mLastPayoutCounter[s] = r->mRateChanges;
+            cd[kPoWritten + s] = 1;
+        }
+        wr16(cd, kPoPeriod + 2 * s, r->mPeriod);
+        cd[kPoTendency + s] = r->mTendency;
+        cd[kPoBalance + s] = r->mBalance;
+    }
+}
+
+void cQelCenterRecordWriter::syncPayoutControl(u8* cd) {
+    cQelRecordGroup* g = mpNode->getPayoutControl();
+    for (u32 s = 0; s < kStations; ++s) {
+        auto* diff = find<cQelRecordPayoutDifferent>(g, "payout_diff_st%d", s + 1);
+        if (!diff || isPending(diff)) continue;
+        for (u32 k = 0; k < kPayoutValues; ++k) {
+            if (diff->mValue[k] == mLastDifference[s][k]) continue;
+            // Wrapping 32-bit arithmetic: a falling value subtracts.
+            const u32 delta = static_cast<u32>(diff->mValue[k]) - static_cast<u32>(mLastDifference[s][k]);
+            wr32(cd, ctrlAt(s, k), rd32(cd, ctrlAt(s, k)) + delta);
+            mLastDifference[s][k] = diff->mValue[k];
+        }
+    }
+    for (u32 s = 0; s < kStations; ++s) {
+        auto* r = find<cQelRecordPayoutControl>(g, "payout_ctrl_st%d", s + 1);
+        if (!r || isPending(r)) continue;
+        bool differs = false;
+        for (u32 k = 0; k < kPayoutValues; ++k) differs = differs || r->mValue[k] != rd32(cd, ctrlAt(s, k));
+        if (!differs) continue;
+        for (u32 k = 0; k < kPayoutValues; ++k) r->mValue[k] = rd32(cd, ctrlAt(s, k));
+        if (publish(r)) ++r->mSequence;
+    }
+}
+
+void cQelCenterRecordWriter::syncInspection(u8* cd) {
+    cQelRecordGroup* g = mpNode->getInspection();
+    if (auto* r = find<cQelRecordInspectionLotPocketCount>(g, "inspection_lot_pocket_count"); r && !isPending(r)) {
+        bool differs = false;
+        for (u32 p = 0; p < 21; ++p) differs = differs || r->mPocket[p] != rd32(cd, kLotPockets + 4 * p);
+        if (differs) {
+            for (u32 p = 0; p < 21; ++p) {
+                const u32 v = rd32(cd, kLotPockets + 4 * p);
+                r->mTotal = r->mTotal - r->mPocket[p] + v;
+                r->mPocket[p] = v;
+            }
+            publish(r);
+        }
+    }
+    if (auto* r = find<cQelRecordInspectionJackpot>(g, "jackpot_win"); r && !isPending(r)) {
+        const u32 win = rd32(cd, kJpTotals), tries = rd32(cd, kJpTotals + 4);
+        const u16 wins = rd16(cd, kJpTotals + 8);
+        if (r->mTotalWin != win || r->mTotalTries != tries || r->mWins != wins) {
+            r->mTotalWin = win;
+            r->mTotalTries = tries;
+            r->mWins = wins;
+            publish(r);
+        }
+    }
+    if (auto* r = find<cQelRecordInspectionCenterPocket>(g, "center_pocket"); r && !isPending(r)) {
+        const s64 t = rd64(cd, kCenterPocket);
+        const u32 tries = rd32(cd, kCenterPocket + 8), entries = rd32(cd, kCenterPocket + 12);
+        if (r->mDate != t || r->mTries != tries || r->mEntries != entries) {
+            r->mDate = t;
+            r->mTries = tries;
+            r->mEntries = entries;
+            publish(r);
+        }
+    }
+}
+
+void cQelCenterRecordWriter::syncMechanics(u8* cd) {
+    cQelRecordGroup* g = mpNode->getCenterMechanics();
+    if (auto* right = find<cQelRecordRight>(g, "ct_mecha_right"))
+        wr32(cd, kMechaHolder, static_cast<u32>(right->mHolder));
+    if (auto* r = find<cQelRecordCenterMechanicsStatus>(g, "ct_mecha_status"); r && !isPending(r)) {
+        u8 v[9];
+        std::memcpy(v, r->mStationRight, 6);
+        v[6] = r->mCenterRight;
+        v[7] = r->mCom1;
+        v[8] = r->mCom2;
+        if (std::memcmp(v, cd + kMechaStatus, 9) != 0) {
+            std::memcpy(r->mStationRight, cd + kMechaStatus, 6);
+            r->mCenterRight = cd[kMechaStatus + 6];
+            r->mCom1 = cd[kMechaStatus + 7];
+            r->mCom2 = cd[kMechaStatus + 8];
+            publish(r);
+        }
+    }
+    if (auto* r = find<cQelRecordCenterMechanicsCenterPocket>(g, "ct_mecha_ct_pocket"); r && !isPending(r)) {
+        bool differs = false;
+        for (u32 u = 0; u < 4; ++u) {
+            const u32 at = kMechaCtPocket + 12 * u;
+            auto& p = r->mPocket[u];
+            differs = differs || p.mMotor != cd[at] || p.mUpper != cd[at + 1] || p.mLower != cd[at + 2] ||
+                p.mUpperCount != rd32(cd, at + 4) || p.mLowerCount != rd32(cd, at + 8);
+        }
+        if (differs) {
+            for (u32 u = 0; u < 4; ++u) {
+                const u32 at = kMechaCtPocket + 12 * u;
+                auto& p = r->mPocket[u];
+                p.mMotor = cd[at];
+                p.mUpper = cd[at + 1];
+                p.mLower = cd[at + 2];
+                p.mUpperCount = rd32(cd, at + 4);
+                p.mLowerCount = rd32(cd, at + 8);
+            }
+            publish(r);
+        }
+    }
+    if (auto* r = find<cQelRecordCenterMechanicsPocket>(g, "ct_mecha_pocket"); r && !isPending(r)) {
+        bool differs = false;
+        for (u32 p = 0; p < 21; ++p)
+            differs = differs || r->mSensor[p] != cd[kMechaPocketSensor + p] ||
+                r->mHits[p] != rd32(cd, kMechaPocketHits + 4 * p);
+        if (differs) {
+            for (u32 p = 0; p < 21; ++p) {
+                r->mSensor[p] = cd[kMechaPocketSensor + p];
+                r->mHits[p] = rd32(cd, kMechaPocketHits + 4 * p);
+            }
+            publish(r);
+        }
+    }
+    if (auto* r = find<cQelRecordCenterMechanicsLifter>(g, "ct_mecha_lifter"); r && !isPending(r)) {
+        const u8* b = cd + kMechaLifter;
+        const u32 c0 = rd32(cd, kMechaLifterCounts), c1 = rd32(cd, kMechaLifterCounts + 4),
+                  c2 = rd32(cd, kMechaLifterCounts + 8);
+        if (r->mMotor != b[0] || r->mRotation != b[1] || r->mStandby != b[2] || r->mDischarge != b[3] ||
+            r->mRotationCount != c0 || r->mStandbyCount != c1 || r->mDischargeCount != c2) {
+            r->mMotor = b[0];
+            r->mRotation = b[1];
+            r->mStandby = b[2];
+            r->mDischarge = b[3];
+            r->mRotationCount = c0;
+            r->mStandbyCount = c1;
+            r->mDischargeCount = c2;
+            publish(r);
+        }
+    }
+    if (auto* r = find<cQelRecordCenterMechanicsRoulette>(g, "ct_mecha_roulette"); r && !isPending(r)) {
+        const u8* b = cd + kMechaRoulette;
+        bool differs = r->mMotor != b[0] || r->mStirMotor != b[4] || r->mStirSensor != b[5] ||
+            r->mStirCount != rd32(cd, kMechaStirCount);
+        for (u32 i = 0; i < 3; ++i)
+            differs =
+                differs || r->mSensor[i] != b[1 + i] || r->mSensorCount[i] != rd32(cd, kMechaRouletteCounts + 4 * i);
+        if (differs) {
+            r->mMotor = b[0];
+            for (u32 i = 0; i < 3; ++i) {
+                r->mSensor[i] = b[1 + i];
+                r->mSensorCount[i] = rd32(cd, kMechaRouletteCounts + 4 * i);
+            }
+            r->mStirMotor = b[4];
+            r->mStirSensor = b[5];
+            r->mStirCount = rd32(cd, kMechaStirCount);
+            publish(r);
+        }
+    }
+}
+
+void cQelCenterRecordWriter::syncCenterPocketClear(u8* cd, s64 now) {
+    auto* g = mpNode->getTestModeCenterPocketClearRight();
+    auto* r = find<cQelRecordTestModeCenterPocketClear>(g, "testmode_center_pocket_clear_right");
+    if (!r || r->mHolder == -1 || r->mClear == mLastClearRequest) return;
+    if (r->mClear) {
+        wr64(cd, kCenterPocket, now);
+        wr32(cd, kCenterPocket + 8, 0);
+        wr32(cd, kCenterPocket + 12, 0);
+    }
+    mLastClearRequest = r->mClear;
+}
