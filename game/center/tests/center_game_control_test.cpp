@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "game/center/cQelCommonGameControlCenter.h"
+#include "game/center/cQelEmergencyCenter.h"
+#include "game/center/cQelLuckyChallengeControlCenter.h"
 #include "game/center/cQelGameControlCenter.h"
 #include "game/center/cQelSatelliteGameManager.h"
 #include "game/center/cQelSoundCenter.h"
@@ -200,6 +202,29 @@ TEST_F(DirectorFixture, TitleQueuesItsIdleVoicesEveryThreeMinutes) {
     for (u32 f = 0; f < cQelGameControlCenter::kTitleFrames + 1; ++f) frame();
     EXPECT_EQ(sound.mVoices, std::vector<s32>({338, 338, 228}));
     EXPECT_EQ(control.mState, 2u);
+}
+
+TEST_F(DirectorFixture, AnEmergencyWithItsEventGoesIntoTheLuckyChallengeWithItsModeObject) {
+    control.allowStart();
+    ASSERT_TRUE(runUntil([&] { return control.mState == 3u; }));
+    devices.mEmergency = true;  // the normal game's emergency draw says yes
+    for (u32 st = 0; st < 6; ++st) b.blocks[152 * st + 0x48] = 1;  // every station bets
+    ASSERT_TRUE(runUntil([&] { return control.mState == 4u; }, 400000));
+    EXPECT_EQ(control.mGameType, cQelGameControlCenter::TYPE_EMERGENCY);
+    auto* emergency = common();
+    ASSERT_NE(emergency, nullptr);
+    EXPECT_EQ(emergency->mKind, cQelCommonGameControlCenter::kEmergency);
+    cQelGameBase* mode = emergency->getMode();
+    b.data.setCommonFlag3(true);  // the sea battle's own event
+    ASSERT_TRUE(runUntil([&] { return control.mState != 4u; }, 400000));
+    EXPECT_EQ(control.mState, 5u);  // no change of game, no wipe
+    EXPECT_EQ(control.mGameType, cQelGameControlCenter::TYPE_EMERGENCY);
+    ASSERT_NE(control.getControl(), nullptr);
+    ASSERT_TRUE(control.getControl()->isKindOf(&cQelLuckyChallengeControlCenter::DTI));
+    auto* lucky = static_cast<cQelLuckyChallengeControlCenter*>(control.getControl());
+    EXPECT_EQ(static_cast<cQelGameBase*>(lucky->mpMode), mode);
+    EXPECT_EQ(lucky->mTakenOver, 1);
+    EXPECT_EQ(lucky->mpMode->mLucky, 1u);
 }
 
 TEST(CenterGameControl, WipeKindsAndArchivesByType) {
