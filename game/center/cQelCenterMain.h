@@ -2,10 +2,13 @@
 // The normal game's stage on the center screen (also the title between
 // games): the mode object of the normal game's control, driven by the same
 // numbered commands as the roulette. It keeps the kind and number of the
-// current ball, the stage drawn for the game and the music state.
+// current ball and the stage drawn for the game, and chooses the stage's
+// music: the bet-time music, a stage music after the start, the last
+// ball's music, and the boss music while the centre-pocket event runs.
 //
-// The stage's timelines, character and bet-time markers are still to come:
-// every command completes in the frame that sees it. Frame thread only.
+// The stage's timelines, character, bet-time markers and notices are not
+// in the resource set: the commands that wait on them complete as they do
+// when those units are gone. Frame thread only.
 
 #include "game/common/cQelGameBase.h"
 
@@ -18,17 +21,15 @@ public:
     explicit cQelCenterMain(cQelRoulette* roulette = nullptr) : mpRoulette(roulette) {}
     ~cQelCenterMain() override = default;
 
+    bool init() override;
     void update() override;
 
     void setBallKind(s32 kind) { mBallKind = kind; }
     // The bet-time markers close (mStep 2).
-    void closeBetTime() {
-        if (mStep == 1) mStep = 2;
-    }
-    void setBossMusic(bool on) {
-        mStreamChanged = on;
-        mBossStream = on;
-    }
+    void closeBetTime() { mStep = 2; }
+    void setBossMusic(bool on);
+    // A stage music by mStage and a uniform draw.
+    void pickStageMusic();
 
     cQelRoulette* mpRoulette;
     s32 mLastState = 0;
@@ -39,4 +40,9 @@ public:
     bool mStreamChanged = false;
     bool mBossStream = false;
     s32 mBallCount = 0;
+
+private:
+    void enter(s32 command);
+    void complete();
+    void startStream(s32 n);
 };
