@@ -227,6 +227,57 @@ TEST_F(DirectorFixture, AnEmergencyWithItsEventGoesIntoTheLuckyChallengeWithItsM
     EXPECT_EQ(lucky->mpMode->mLucky, 1u);
 }
 
+TEST_F(DirectorFixture, Ball7RunsTheCentrePocketEventAndALuckyPocketPlaysTheSameBallAgain) {
+    control.allowStart();
+    ASSERT_TRUE(runUntil([&] { return control.mState == 3u; }));
+    auto* game = common();
+    // Ball 1 falls into a lucky pocket: it does not count, the wheel goes
+    // to move 1 again and the same ball number is played once more.
+    devices.mPockets = {19};
+    ASSERT_TRUE(runUntil([&] { return game->mStep == 26u; }));
+    EXPECT_EQ(game->mBall, 0u);
+    EXPECT_EQ(devices.mLed.back(), 51);
+    ASSERT_TRUE(runUntil([&] { return game->mStep == 18u && game->mMoveNumber == 1u && devices.mMove == 1u; }));
+    EXPECT_EQ(game->mBall, 0u);
+    EXPECT_EQ(game->mLottery.mLuckyStopped, 0);
+    // Balls 1-7 into pockets that are no boss pockets; after ball 7 the
+    // centre-pocket event stops the lucky device once.
+    ASSERT_TRUE(runUntil(
+        [&] {
+            if (game->mPhase == 4 && game->mStep == 17 && devices.mPockets.empty()) {
+                for (u32 p = 0; p < 18; ++p)
+                    if (b.data.getPrevPocketValue(p) != 4) {
+                        devices.mPockets.push_back(static_cast<s32>(p));
+                        break;
+                    }
+            }
+            return game->mBall == 7u && game->mStep == 24u;
+        },
+        200000));
+    ASSERT_TRUE(runUntil([&] { return game->mLottery.mLuckyStopped != 0; }));
+    EXPECT_EQ(devices.mLed.back(), 49);
+    ASSERT_TRUE(runUntil([&] { return game->mPhase == 5u; }));
+    EXPECT_EQ(devices.mLed.back(), 50);
+}
+
+TEST(CenterGameControl, BetClockCountsSixtyFramesASecond) {
+    cQelCenterBetClock clock;
+    clock.setup(10);
+    EXPECT_EQ(clock.getCurrentTime(), 10u);
+    clock.step();  // not counting yet
+    EXPECT_EQ(clock.getCurrentTime(), 10u);
+    clock.setCount(true);
+    clock.step();
+    EXPECT_EQ(clock.getCurrentTime(), 9u);  // 599 / 60
+    int frames = 1;
+    while (!clock.isTimeOut() && frames < 1000) {
+        clock.step();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 601);
+    EXPECT_EQ(clock.getCurrentTime(), 0u);
+}
+
 TEST(CenterGameControl, WipeKindsAndArchivesByType) {
     for (s32 t = 0; t < 10; ++t) {
         for (s32 x : {6, 8}) {
