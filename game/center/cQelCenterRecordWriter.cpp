@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "game/center/cQelSoundCenter.h"
 #include "game/common/cQelNetworkSharedMemory.h"
@@ -49,6 +50,79 @@ void wr32(u8* p, u32 at, u32 v) {
 void wr64(u8* p, u32 at, s64 v) {
     wr32(p, at, static_cast<u32>(static_cast<u64>(v)));
     wr32(p, at + 4, static_cast<u32>(static_cast<u64>(v) >> 32));
+}
+
+// A record field mirrored at a block offset, 1, 2 or 4 bytes wide.
+struct Mirror {
+    void* field;
+    u32 width;
+    u32 at;
+};
+
+u32 fieldValue(const Mirror& m) {
+    switch (m.width) {
+        case 1: return *static_cast<const u8*>(m.field);
+        case 2: return *static_cast<const u16*>(m.field);
+        default: return *static_cast<const u32*>(m.field);
+    }
+}
+u32 blockValue(const u8* cd, const Mirror& m) {
+    return m.width == 1 ? cd[m.at] : m.width == 2 ? u32{rd16(cd, m.at)} : rd32(cd, m.at);
+}
+void setField(const Mirror& m, u32 v) {
+    switch (m.width) {
+        case 1: *static_cast<u8*>(m.field) = static_cast<u8>(v); break;
+        case 2: *static_cast<u16*>(m.field) = static_cast<u16>(v); break;
+        default: *static_cast<u32*>(m.field) = v; break;
+    }
+}
+void setBlock(u8* cd, const Mirror& m, u32 v) {
+    if (m.width == 1)
+        cd[m.at] = static_cast<u8>(v);
+    else if (m.width == 2)
+        wr16(cd, m.at, v);
+    else
+        wr32(cd, m.at, v);
+}
+
+std::vector<Mirror> mirrorsOf(cQelRecordConfigSystem* r) {
+    return {{&r->mMaxCredit, 4, 0x28D4},       {&r->mMaxPayout, 4, 0x28DC},     {&r->mPayoutByAttendant, 1, 0x28E4},
+            {&r->mPayoutInterrupt, 1, 0x28E0}, {&r->mEcoMode, 1, 0x28D2},       {&r->mClosingAnnounce, 1, 0x28F5},
+            {&r->mClosingHour, 1, 0x28F6},     {&r->mClosingMinute, 1, 0x28F7}, {&r->mClosingLead, 1, 0x28F8}};
+}
+std::vector<Mirror> mirrorsOf(cQelRecordConfigExchange* r) {
+    return {{&r->mCredits, 1, 0x28EF},
+            {&r->mBonusCount, 1, 0x28F0},
+            {&r->mBonusCredits, 2, 0x28F2},
+            {&r->mBonusEnabled, 1, 0x28F4}};
+}
+std::vector<Mirror> mirrorsOf(cQelRecordConfigGame* r) {
+    std::vector<Mirror> m = {{&r->mMaxBet, 2, 0x28E2},
+                             {&r->mBetTime, 1, 0x28E6},
+                             {&r->mWeekdayBetTime, 1, 0x28E7},
+                             {&r->mMaxPayoutLimit, 1, 0x28D8},
+                             {&r->mEmergencyDisabled, 1, 0x28E5}};
+    for (u32 d = 0; d < 7; ++d) m.push_back({&r->mBetTimeDay[d], 1, 0x28E8 + d});
+    for (u32 pc = 0; pc < 3; ++pc) m.push_back({&r->mTouchSwap[pc], 1, 0x28F9 + pc});
+    for (u32 s = 0; s < 6; ++s) {
+        m.push_back({&r->mSmallBet[s], 1, 0x28FC + s});
+        m.push_back({&r->mMinBet[s], 2, 0x2902 + 2 * s});
+        m.push_back({&r->mBeginner[s], 1, 0x290E + s});
+        m.push_back({&r->mJackpotMax[s], 4, 0x2914 + 4 * s});
+        m.push_back({&r->mWinMinBet[s], 2, 0x292C + 2 * s});
+        m.push_back({&r->mPlayMode[s], 1, 0x2938 + s});
+    }
+    return m;
+}
+std::vector<Mirror> mirrorsOf(cQelRecordSatelliteVolume* r, u32 s) {
+    std::vector<Mirror> m;
+    for (u32 k = 0; k < cQelRecordSatelliteVolume::kLevels; ++k) m.push_back({&r->mLevel[k], 1, 0x287D + 6 * k + s});
+    return m;
+}
+std::vector<Mirror> mirrorsOf(cQelRecordCenterVolume* r) {
+    std::vector<Mirror> m;
+    for (u32 k = 0; k < cQelRecordCenterVolume::kLevels; ++k) m.push_back({&r->mLevel[k], 1, 0x2874 + k});
+    return m;
 }
 
 template <class T>
@@ -108,6 +182,7 @@ void cQelCenterRecordWriter::load(cQelNetworkSharedMemory* node, u8* cd) {
     if (!node || !cd) return;
     loadErrors(cd);
     loadJackpots(cd);
+    loadSettings(cd);
     loadPayout(cd);
     loadInspection(cd);
     loadMechanics(cd);
@@ -148,6 +223,37 @@ void cQelCenterRecordWriter::loadJackpots(u8* cd) {
     }
 }
 
+void cQelCenterRecordWriter::loadSettings(u8* cd) {
+    // Written from the block with the update flag set while the write is
+    // queued, cleared after.
+    auto fill = [&](cQelRecordBase* r, const std::vector<Mirror>& mirrors) {
+        if (!r) return;
+        for (const Mirror& m : mirrors) setField(m, blockValue(cd, m));
+        r->raiseUpdate();
+        publish(r);
+        if (u8* f = r->getUpdateFlag()) *f = 0;
+    };
+    cQelRecordGroup* sound = mpNode->getConfigSound();
+    for (u32 s = 0; s < kStations; ++s)
+        if (auto* r = find<cQelRecordSatelliteVolume>(sound, "config_volume_st%d", s + 1)) fill(r, mirrorsOf(r, s));
+    if (auto* r = find<cQelRecordCenterVolume>(sound, "config_volume_ct")) fill(r, mirrorsOf(r));
+    if (auto* r = find<cQelRecordConfigSystem>(mpNode->getConfigSystem(), "config_system")) fill(r, mirrorsOf(r));
+    if (auto* r = find<cQelRecordConfigGame>(mpNode->getConfigGame(), "config_game")) fill(r, mirrorsOf(r));
+    if (auto* r = find<cQelRecordConfigExchange>(mpNode->getConfigExchange(), "config_exchange")) fill(r, mirrorsOf(r));
+}
+
+void cQelCenterRecordWriter::syncSettings(u8* cd) {
+    // The record wins: each field that differs goes into the block.
+    auto take = [&](cQelRecordBase* r, const std::vector<Mirror>& mirrors) {
+        if (!r || isPending(r)) return;
+        for (const Mirror& m : mirrors)
+            if (fieldValue(m) != blockValue(cd, m)) setBlock(cd, m, fieldValue(m));
+    };
+    if (auto* r = find<cQelRecordConfigSystem>(mpNode->getConfigSystem(), "config_system")) take(r, mirrorsOf(r));
+    if (auto* r = find<cQelRecordConfigGame>(mpNode->getConfigGame(), "config_game")) take(r, mirrorsOf(r));
+    if (auto* r = find<cQelRecordConfigExchange>(mpNode->getConfigExchange(), "config_exchange")) take(r, mirrorsOf(r));
+}
+
 void cQelCenterRecordWriter::loadPayout(u8* cd) {
     cQelRecordGroup* settings = mpNode->getConfigPayout();
     cQelRecordGroup* control = mpNode->getPayoutControl();
@@ -185,6 +291,7 @@ void cQelCenterRecordWriter::sync(cQelNetworkSharedMemory* node, u8* cd, s64 now
     syncVolumes(cd);
     syncPayoutSettings(cd);
     syncPayoutControl(cd);
+    syncSettings(cd);
     syncInspection(cd);
     syncMechanics(cd);
     syncCenterPocketClear(cd, now);

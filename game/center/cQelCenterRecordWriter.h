@@ -56,6 +56,7 @@ private:
 
     void loadErrors(u8* cd);
     void loadJackpots(u8* cd);
+    void loadSettings(u8* cd);
     void loadPayout(u8* cd);
     void loadMechanics(u8* cd);
     void loadInspection(u8* cd);
@@ -64,6 +65,7 @@ private:
     void syncVolumes(u8* cd);
     void syncPayoutSettings(u8* cd);
     void syncPayoutControl(u8* cd);
+    void syncSettings(u8* cd);
     void syncMechanics(u8* cd);
     void syncInspection(u8* cd);
     void syncCenterPocketClear(u8* cd, s64 now);

@@ -236,6 +236,36 @@ TEST_F(WriterTest, CenterPocketClearActsOnlyWithAHolder) {
     EXPECT_EQ(rd32(mBlock, 0x2C50), 1000u);
 }
 
+TEST_F(WriterTest, SettingsAreLoadedFromTheBlockAndTheRecordsWinAfterwards) {
+    wr32(mBlock, 0x28D4, 5000);  // maximum credits
+    mBlock[0x28F6] = 22;  // closing hour
+    mBlock[0x2874 + 2] = 6;  // center voice volume
+    mBlock[0x287D + 6 * 7 + 5] = 3;  // ST6's eighth volume
+    mWriter.load(&mNode, mBlock);
+    auto* sys = rec<cQelRecordConfigSystem>("config_system");
+    auto* game = rec<cQelRecordConfigGame>("config_game");
+    auto* vol = rec<cQelRecordCenterVolume>("config_volume_ct");
+    auto* st6 = rec<cQelRecordSatelliteVolume>("config_volume_st6");
+    ASSERT_NE(sys, nullptr);
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(vol, nullptr);
+    ASSERT_NE(st6, nullptr);
+    EXPECT_EQ(sys->mMaxCredit, 5000u);
+    EXPECT_EQ(sys->mClosingHour, 22);
+    EXPECT_EQ(sys->mUpdate, 0);
+    EXPECT_EQ(vol->mLevel[2], 6);
+    EXPECT_EQ(st6->mLevel[7], 3);
+    settle();
+    game->mJackpotMax[4] = 123456;
+    game->mMinBet[1] = 300;
+    game->mBetTimeDay[6] = 40;
+    sync();
+    EXPECT_EQ(rd32(mBlock, 0x2914 + 16), 123456u);
+    EXPECT_EQ(mBlock[0x2902 + 2], 300 & 0xFF);
+    EXPECT_EQ(mBlock[0x2902 + 3], 300 >> 8);
+    EXPECT_EQ(mBlock[0x28EE], 40);
+}
+
 TEST(CenterRecordWriter, AttendantTotalAddsTheSeventeenValues) {
     u8 b[11720] = {};
     const u32 s = 2;
