@@ -4,6 +4,7 @@
 #include "engine/core/sResource.h"
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
+#include "game/center/QelCenterControls.h"
 #include "game/center/cQelAdditionalResultGroupCenter.h"
 #include "game/center/cQelBossBattleCenter.h"
 #include "game/center/cQelCenterGameServices.h"
@@ -190,13 +191,7 @@ void cQelCommonGameControlCenter::end() {
 }
 
 void cQelCommonGameControlCenter::suspend() {
-    if (sUnit* units = sUnit::getInstance()) {
-        units->setGroupEnable(mKind == kNormal ? 19u : mKind == kEmergency ? 22u : 21u, false);
-        units->setGroupEnable(18, false);
-    }
-    if (mpMode) mpMode->suspend();
-    if (mpRoulette) mpRoulette->suspend();
-    setSuspended(true);
+    qelCenterControls::abort(*this, mKind == kNormal ? 19u : mKind == kEmergency ? 22u : 21u, mpMode, mpRoulette);
     mLottery.mVoice.clear();
 }
 
@@ -208,16 +203,14 @@ void cQelCommonGameControlCenter::update() {
     switch (mPhase) {
         case 0:
             if (mpOwner && !mpOwner->isView2()) break;
-            if (mpMode && mpMode->init()) {
-                setReady(true);
+            if (qelCenterControls::startMode(*this, mpMode)) {
                 mWaitFrames = 0;
                 mPhase = 1;
                 mStep = 2;
             }
             break;
         case 1:
-            if (!isEndRequest()) break;
-            if (++mWaitFrames >= 60) {
+            if (qelCenterControls::waitForGo(*this, mWaitFrames)) {
                 mPhase = 2;
                 mStep = 3;
             }

@@ -1,6 +1,6 @@
 #include "game/center/cQelJpChallengeControlCenter.h"
 
-#include "engine/scene/sUnit.h"
+#include "game/center/QelCenterControls.h"
 #include "game/center/cQelCenterGameServices.h"
 #include "game/center/cQelDataCenter.h"
 #include "game/center/cQelJpCenter.h"
@@ -46,22 +46,9 @@ void cQelJpChallengeControlCenter::init() {
     mStep = 0;
 }
 
-void cQelJpChallengeControlCenter::end() {
-    if (!mpMode) return;
-    mpMode->end();
-    delete mpMode;
-    mpMode = nullptr;
-}
+void cQelJpChallengeControlCenter::end() { qelCenterControls::endMode(mpMode); }
 
-void cQelJpChallengeControlCenter::suspend() {
-    if (sUnit* units = sUnit::getInstance()) {
-        units->setGroupEnable(24, false);
-        units->setGroupEnable(18, false);
-    }
-    if (mpMode) mpMode->suspend();
-    if (mpRoulette) mpRoulette->suspend();
-    setSuspended(true);
-}
+void cQelJpChallengeControlCenter::suspend() { qelCenterControls::abort(*this, 24, mpMode, mpRoulette); }
 
 bool cQelJpChallengeControlCenter::exchange(s32 command, u8 code, u8 answer) {
     cQelDataCenter* d = data();
@@ -106,15 +93,14 @@ void cQelJpChallengeControlCenter::update() {
     switch (mPhase) {
         case 0:
             if (mpOwner && !mpOwner->isView5()) break;
-            if (mpMode && mpMode->init()) {
-                setReady(true);
+            if (qelCenterControls::startMode(*this, mpMode)) {
                 mWaitFrames = 0;
                 mPhase = 1;
                 mStep = 2;
             }
             break;
         case 1:
-            if (isEndRequest() && ++mWaitFrames >= 60) {
+            if (qelCenterControls::waitForGo(*this, mWaitFrames)) {
                 mPhase = 2;
                 mSequence = 0;
             }

@@ -1,7 +1,7 @@
 #include "game/center/cQelLuckyChallengeControlCenter.h"
 
 #include "engine/core/VxRandom.h"
-#include "engine/scene/sUnit.h"
+#include "game/center/QelCenterControls.h"
 #include "game/center/cQelAdditionalResultGroupCenter.h"
 #include "game/center/cQelCenterGameServices.h"
 #include "game/center/cQelDataCenter.h"
@@ -75,22 +75,12 @@ void cQelLuckyChallengeControlCenter::end() {
     mTimerB.kill();
     delete mpResults;
     mpResults = nullptr;
-    if (mpMode) {
-        mpMode->end();
-        delete mpMode;
-        mpMode = nullptr;
-    }
+    qelCenterControls::endMode(mpMode);
     cQelCenterGameServices::get()->setLedPattern(0);
 }
 
 void cQelLuckyChallengeControlCenter::suspend() {
-    if (sUnit* units = sUnit::getInstance()) {
-        units->setGroupEnable(23, false);
-        units->setGroupEnable(18, false);
-    }
-    if (mpMode) mpMode->suspend();
-    if (mpRoulette) mpRoulette->suspend();
-    setSuspended(true);
+    qelCenterControls::abort(*this, 23, mpMode, mpRoulette);
     mVoice.clear();
 }
 
@@ -100,14 +90,14 @@ void cQelLuckyChallengeControlCenter::update() {
     cQelCenterGameServices* dev = cQelCenterGameServices::get();
     switch (mPhase) {
         case 0:
-            if (mpMode && mpMode->init()) {
-                setReady(true);
+            if (qelCenterControls::startMode(*this, mpMode)) {
+                mWaitFrames = 0;
                 mPhase = 1;
                 mStep = 2;
             }
             break;
         case 1:
-            if (isEndRequest() && ++mWaitFrames >= 60) {
+            if (qelCenterControls::waitForGo(*this, mWaitFrames)) {
                 mPhase = 2;
                 mStep = 3;
             }

@@ -1,6 +1,6 @@
 #include "game/center/cQelPremiumGameControlCenter.h"
 
-#include "engine/scene/sUnit.h"
+#include "game/center/QelCenterControls.h"
 #include "game/center/cQelDataCenter.h"
 #include "game/center/cQelPremiumCenter.h"
 #include "game/center/cQelRoulette.h"
@@ -31,21 +31,10 @@ void cQelPremiumGameControlCenter::init() {
 void cQelPremiumGameControlCenter::end() {
     mTimerA.kill();
     mTimerB.kill();
-    if (!mpMode) return;
-    mpMode->end();
-    delete mpMode;
-    mpMode = nullptr;
+    qelCenterControls::endMode(mpMode);
 }
 
-void cQelPremiumGameControlCenter::suspend() {
-    if (sUnit* units = sUnit::getInstance()) {
-        units->setGroupEnable(25, false);
-        units->setGroupEnable(18, false);
-    }
-    if (mpMode) mpMode->suspend();
-    if (mpRoulette) mpRoulette->suspend();
-    setSuspended(true);
-}
+void cQelPremiumGameControlCenter::suspend() { qelCenterControls::abort(*this, 25, mpMode, mpRoulette); }
 
 void cQelPremiumGameControlCenter::update() {
     if (isSuspended()) return;
@@ -56,15 +45,14 @@ void cQelPremiumGameControlCenter::update() {
     };
     switch (mPhase) {
         case 0:
-            if (mpMode && mpMode->init()) {
-                setReady(true);
+            if (qelCenterControls::startMode(*this, mpMode)) {
                 mWaitFrames = 0;
                 mPhase = 1;
                 mStep = 2;
             }
             break;
         case 1:
-            if (!isEndRequest() || ++mWaitFrames < 60) break;
+            if (!qelCenterControls::waitForGo(*this, mWaitFrames)) break;
             mTimerA.setup(kSeconds);
             mTimerB.setup(kSeconds);
             if (d) d->setCommonByte25(kSeconds);
