@@ -140,10 +140,9 @@ u32 ctrlAt(u32 s, u32 k) {
 }  // namespace
 
 cQelCenterRecordWriter::~cQelCenterRecordWriter() {
-    // Events the node has let go (done) are freed; one it still lists stays
-    // with it, since the node steps it once more.
-    for (auto& [record, event] : mPending)
-        if (event && event->isDone()) delete event;
+    // The writer goes with the link that owns the node; the node is not
+    // stepped again, so its list of these events is never read.
+    for (auto& [record, event] : mPending) delete event;
 }
 
 bool cQelCenterRecordWriter::publish(cQelRecordBase* record) {
@@ -177,8 +176,17 @@ u32 cQelCenterRecordWriter::getAttendantTotal(const u8* cd, u32 s) {
 
 // ---- Load ----
 
-void cQelCenterRecordWriter::load(cQelNetworkSharedMemory* node, u8* cd) {
+void cQelCenterRecordWriter::useNode(cQelNetworkSharedMemory* node) {
+    if (node == mpNode) return;
+    // Another node (the link was restarted): the old node and its list are
+    // gone, so its writes never finish; they are dropped.
+    for (auto& [record, event] : mPending) delete event;
+    mPending.clear();
     mpNode = node;
+}
+
+void cQelCenterRecordWriter::load(cQelNetworkSharedMemory* node, u8* cd) {
+    useNode(node);
     if (!node || !cd) return;
     loadErrors(cd);
     loadJackpots(cd);
@@ -283,7 +291,7 @@ void cQelCenterRecordWriter::loadMechanics(u8* cd) { syncMechanics(cd); }
 // ---- Sync ----
 
 void cQelCenterRecordWriter::sync(cQelNetworkSharedMemory* node, u8* cd, s64 now) {
-    mpNode = node;
+    useNode(node);
     if (!node || !cd) return;
     releaseFinished();
     syncJackpots(cd);

@@ -31,6 +31,7 @@ public:
     static constexpr u32 kPayoutValues = 14;
 
     cQelCenterRecordWriter() = default;
+    // Frees the pending writes: the node must not be stepped afterwards.
     ~cQelCenterRecordWriter();
     cQelCenterRecordWriter(const cQelCenterRecordWriter&) = delete;
     cQelCenterRecordWriter& operator=(const cQelCenterRecordWriter&) = delete;
@@ -52,6 +53,7 @@ public:
 private:
     // Queues the record's write; false when it is pending or not held.
     bool publish(cQelRecordBase* record);
+    void useNode(cQelNetworkSharedMemory* node);
     void releaseFinished();
 
     void loadErrors(u8* cd);

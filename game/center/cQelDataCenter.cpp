@@ -427,7 +427,7 @@ void cQelDataCenter::onStationBlock(u32 s) {
     if (s < kStations && mpStation[s]) mpStation[s]->onStationBlock();
 }
 
-u32 cQelDataCenter::getCount(u32 shift) const { return rd16(mpCommon, com::kCounts) >> shift & 15u; }
+u32 cQelDataCenter::getCount(u32 shift) const { return static_cast<u32>(rd16(mpCommon, com::kCounts)) >> shift & 15u; }
 
 // ---- Center data ----
 

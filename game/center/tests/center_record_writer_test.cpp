@@ -219,6 +219,20 @@ TEST_F(WriterTest, CenterOwnedRecordsArePublishedOncePerChange) {
     EXPECT_EQ(rd32(mBlock, 0x2CF4), 3u);
 }
 
+TEST_F(WriterTest, WritesOfAGoneNodeAreDroppedSoTheRecordsPublishAgain) {
+    wr32(mBlock, 0x2C60, 5000);
+    sync();
+    auto* win = rec<cQelRecordInspectionJackpot>("jackpot_win");
+    ASSERT_NE(win, nullptr);
+    ASSERT_TRUE(mWriter.isPending(win));
+    mWriter.sync(nullptr, mBlock, 1000);  // the link stopped: its node is gone
+    EXPECT_FALSE(mWriter.isPending(win));
+    wr32(mBlock, 0x2C60, 6000);
+    sync();  // a node again
+    EXPECT_EQ(win->mTotalWin, 6000u);
+    EXPECT_TRUE(mWriter.isPending(win));
+}
+
 TEST_F(WriterTest, CenterPocketClearActsOnlyWithAHolder) {
     auto* clear = rec<cQelRecordTestModeCenterPocketClear>("testmode_center_pocket_clear_right");
     ASSERT_NE(clear, nullptr);
