@@ -190,6 +190,7 @@ void cQelCenterRecordWriter::load(cQelNetworkSharedMemory* node, u8* cd) {
     if (!node || !cd) return;
     loadErrors(cd);
     loadJackpots(cd);
+    loadStationLogs(cd);
     loadSettings(cd);
     loadPayout(cd);
     loadInspection(cd);
@@ -213,6 +214,102 @@ void cQelCenterRecordWriter::loadErrors(u8* cd) {
                  kErrCode + 0x50 * s + 2 * j, kErrSeq + 0x28 * s + j);
     for (u32 j = 0; j < kErrorRing; ++j)
         fill(find<cQelRecordError>(g, "error_ct_%03d", j), kCtErrTime + 8 * j, kCtErrCode + 2 * j, kCtErrSeq + j);
+}
+
+namespace {
+// Block offsets of a station's log entry j (s = station 0-5).
+struct StationLogAt {
+    u32 time, a, b, c, seq;
+};
+StationLogAt rentalAt(u32 s, u32 j) {
+    return {0x17C8 + 0x50 * s + 8 * j, 0x19A8 + 0x28 * s + 4 * j, 0x1A98 + 0x28 * s + 4 * j, 0x1B88 + 0x28 * s + 4 * j,
+            0x1C78 + 10 * s + j};
+}
+StationLogAt creditAt(u32 s, u32 j) {
+    return {0x1CB8 + 0x50 * s + 8 * j, 0x1E98 + 0x28 * s + 4 * j, 0x1F88 + 0x28 * s + 4 * j, 0x2078 + 0x28 * s + 4 * j,
+            0x2168 + 10 * s + j};
+}
+StationLogAt lastGameAt(u32 s, u32 j) {
+    return {0x21A8 + 0x50 * s + 8 * j, 0x2388 + 200 * s + 20 * j, 0, 0, 0x2838 + 10 * s + j};
+}
+
+// The three data fields of a rental or credit entry.
+u32* dataOf(cQelRecordRental* r, u32 i) {
+    return i == 0 ? reinterpret_cast<u32*>(&r->mReason) : i == 1 ? &r->mCredits : &r->mMoney;
+}
+u32* dataOf(cQelRecordCredit* r, u32 i) {
+    return i == 0 ? reinterpret_cast<u32*>(&r->mKind) : i == 1 ? &r->mBefore : &r->mAfter;
+}
+
+template <class T>
+bool sameEntry(T* r, const u8* cd, const StationLogAt& at) {
+    return r->mDate == rd64(cd, at.time) && *dataOf(r, 0) == rd32(cd, at.a) && *dataOf(r, 1) == rd32(cd, at.b) &&
+        *dataOf(r, 2) == rd32(cd, at.c) && r->mSequence == cd[at.seq];
+}
+template <class T>
+void entryToBlock(T* r, u8* cd, const StationLogAt& at) {
+    wr64(cd, at.time, r->mDate);
+    wr32(cd, at.a, *dataOf(r, 0));
+    wr32(cd, at.b, *dataOf(r, 1));
+    wr32(cd, at.c, *dataOf(r, 2));
+    cd[at.seq] = r->mSequence;
+}
+template <class T>
+void entryFromBlock(T* r, const u8* cd, const StationLogAt& at) {
+    r->mDate = rd64(cd, at.time);
+    *dataOf(r, 0) = rd32(cd, at.a);
+    *dataOf(r, 1) = rd32(cd, at.b);
+    *dataOf(r, 2) = rd32(cd, at.c);
+    r->mSequence = cd[at.seq];
+}
+}  // namespace
+
+void cQelCenterRecordWriter::loadStationLogs(u8* cd) {
+    cQelRecordGroup* g = mpNode->getGameLog();
+    for (u32 s = 0; s < kStations; ++s)
+        for (u32 j = 0; j < kJackpotRing; ++j) {
+            if (auto* r = find<cQelRecordRental>(g, "rent_st%d_%d", s + 1, j)) {
+                entryFromBlock(r, cd, rentalAt(s, j));
+                r->mUpdate = 0;
+                publish(r);
+            }
+            if (auto* r = find<cQelRecordCredit>(g, "credit_st%d_%d", s + 1, j)) {
+                entryFromBlock(r, cd, creditAt(s, j));
+                r->mUpdate = 0;
+                publish(r);
+            }
+            if (auto* r = find<cQelRecordSatelliteLastGame>(g, "last_game_st%d_%d", s + 1, j)) {
+                const StationLogAt at = lastGameAt(s, j);
+                r->clearResult();
+                r->mDate = rd64(cd, at.time);
+                std::memcpy(r->mResult, cd + at.a, sizeof r->mResult);
+                r->mSequence = cd[at.seq];
+                r->mUpdate = 1;
+                r->decodeResult();
+                r->mUpdate = 0;
+                publish(r);
+            }
+        }
+}
+
+void cQelCenterRecordWriter::syncStationLogs(u8* cd) {
+    cQelRecordGroup* g = mpNode->getGameLog();
+    for (u32 s = 0; s < kStations; ++s)
+        for (u32 j = 0; j < kJackpotRing; ++j) {
+            if (auto* r = find<cQelRecordRental>(g, "rent_st%d_%d", s + 1, j); r && !isPending(r))
+                if (!sameEntry(r, cd, rentalAt(s, j))) entryToBlock(r, cd, rentalAt(s, j));
+            if (auto* r = find<cQelRecordCredit>(g, "credit_st%d_%d", s + 1, j); r && !isPending(r))
+                if (!sameEntry(r, cd, creditAt(s, j))) entryToBlock(r, cd, creditAt(s, j));
+            if (auto* r = find<cQelRecordSatelliteLastGame>(g, "last_game_st%d_%d", s + 1, j); r && !isPending(r)) {
+                const StationLogAt at = lastGameAt(s, j);
+                if (r->mDate == rd64(cd, at.time) && r->mSequence == cd[at.seq] &&
+                    std::memcmp(r->mResult, cd + at.a, sizeof r->mResult) == 0)
+                    continue;
+                wr64(cd, at.time, r->mDate);
+                std::memcpy(cd + at.a, r->mResult, sizeof r->mResult);
+                cd[at.seq] = r->mSequence;
+            }
+        }
 }
 
 void cQelCenterRecordWriter::loadJackpots(u8* cd) {
@@ -295,6 +392,7 @@ void cQelCenterRecordWriter::sync(cQelNetworkSharedMemory* node, u8* cd, s64 now
     if (!node || !cd) return;
     releaseFinished();
     syncJackpots(cd);
+    syncStationLogs(cd);
     syncErrors(cd);
     syncVolumes(cd);
     syncPayoutSettings(cd);

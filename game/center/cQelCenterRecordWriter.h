@@ -58,12 +58,14 @@ private:
 
     void loadErrors(u8* cd);
     void loadJackpots(u8* cd);
+    void loadStationLogs(u8* cd);
     void loadSettings(u8* cd);
     void loadPayout(u8* cd);
     void loadMechanics(u8* cd);
     void loadInspection(u8* cd);
     void syncErrors(u8* cd);
     void syncJackpots(u8* cd);
+    void syncStationLogs(u8* cd);
     void syncVolumes(u8* cd);
     void syncPayoutSettings(u8* cd);
     void syncPayoutControl(u8* cd);

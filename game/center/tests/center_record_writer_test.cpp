@@ -233,6 +233,36 @@ TEST_F(WriterTest, WritesOfAGoneNodeAreDroppedSoTheRecordsPublishAgain) {
     EXPECT_TRUE(mWriter.isPending(win));
 }
 
+TEST_F(WriterTest, StationLogsComeIntoTheBlockAndLoadBackFromIt) {
+    auto* credit = rec<cQelRecordCredit>("credit_st3_4");
+    auto* last = rec<cQelRecordSatelliteLastGame>("last_game_st1_9");
+    ASSERT_NE(credit, nullptr);
+    ASSERT_NE(last, nullptr);
+    credit->mDate = 99;
+    credit->mKind = -2;
+    credit->mBefore = 10;
+    credit->mAfter = 30;
+    credit->mSequence = 5;
+    for (u8 i = 0; i < 20; ++i) last->mResult[i] = static_cast<u8>(i + 1);
+    last->mDate = 55;
+    sync();
+    const u32 s = 2, j = 4;
+    EXPECT_EQ(rd32(mBlock, 0x1CB8 + 0x50 * s + 8 * j), 99u);
+    EXPECT_EQ(rd32(mBlock, 0x1E98 + 0x28 * s + 4 * j), 0xFFFFFFFEu);
+    EXPECT_EQ(rd32(mBlock, 0x2078 + 0x28 * s + 4 * j), 30u);
+    EXPECT_EQ(mBlock[0x2168 + 10 * s + j], 5);
+    EXPECT_EQ(mBlock[0x2388 + 20 * 9 + 19], 20);
+    EXPECT_EQ(rd32(mBlock, 0x21A8 + 8 * 9), 55u);
+    // A fresh start: the records are filled back from the block.
+    credit->mBefore = 0;
+    last->mResult[3] = 0;
+    mWriter.load(&mNode, mBlock);
+    EXPECT_EQ(credit->mBefore, 10u);
+    EXPECT_EQ(credit->mKind, -2);
+    EXPECT_EQ(last->mResult[3], 4);
+    EXPECT_EQ(last->mUpdate, 0);
+}
+
 TEST_F(WriterTest, CenterPocketClearActsOnlyWithAHolder) {
     auto* clear = rec<cQelRecordTestModeCenterPocketClear>("testmode_center_pocket_clear_right");
     ASSERT_NE(clear, nullptr);
