@@ -57,6 +57,7 @@ struct Mirror {
     void* field;
     u32 width;
     u32 at;
+    u32 blockWidth = 0;  // 0: the field's width
 };
 
 u32 fieldValue(const Mirror& m) {
@@ -67,7 +68,8 @@ u32 fieldValue(const Mirror& m) {
     }
 }
 u32 blockValue(const u8* cd, const Mirror& m) {
-    return m.width == 1 ? cd[m.at] : m.width == 2 ? u32{rd16(cd, m.at)} : rd32(cd, m.at);
+    const u32 w = m.blockWidth ? m.blockWidth : m.width;
+    return w == 1 ? cd[m.at] : w == 2 ? u32{rd16(cd, m.at)} : rd32(cd, m.at);
 }
 void setField(const Mirror& m, u32 v) {
     switch (m.width) {
@@ -77,9 +79,10 @@ void setField(const Mirror& m, u32 v) {
     }
 }
 void setBlock(u8* cd, const Mirror& m, u32 v) {
-    if (m.width == 1)
+    const u32 w = m.blockWidth ? m.blockWidth : m.width;
+    if (w == 1)
         cd[m.at] = static_cast<u8>(v);
-    else if (m.width == 2)
+    else if (w == 2)
         wr16(cd, m.at, v);
     else
         wr32(cd, m.at, v);
@@ -119,6 +122,15 @@ std::vector<Mirror> mirrorsOf(cQelRecordSatelliteVolume* r, u32 s) {
     for (u32 k = 0; k < cQelRecordSatelliteVolume::kLevels; ++k) m.push_back({&r->mLevel[k], 1, 0x287D + 6 * k + s});
     return m;
 }
+// An income record's eight counts at their block places: four 32-bit
+// counts, three 16-bit money fields, the game count (16-bit in the day rows).
+std::vector<Mirror> incomeMirrors(cQelRecordIncome* r, const u32 counts[4], const u32 money[3], u32 games,
+                                  u32 gamesWidth) {
+    return {{&r->mMedalsIn, 4, counts[0]},  {&r->mMedalsOut, 4, counts[1]},    {&r->mBet, 4, counts[2]},
+            {&r->mWin, 4, counts[3]},       {&r->mMoneyIn, 2, money[0]},       {&r->mMoneyRental, 2, money[1]},
+            {&r->mMoneyExtra, 2, money[2]}, {&r->mGames, 4, games, gamesWidth}};
+}
+
 std::vector<Mirror> mirrorsOf(cQelRecordCenterVolume* r) {
     std::vector<Mirror> m;
     for (u32 k = 0; k < cQelRecordCenterVolume::kLevels; ++k) m.push_back({&r->mLevel[k], 1, 0x2874 + k});
@@ -188,6 +200,7 @@ void cQelCenterRecordWriter::useNode(cQelNetworkSharedMemory* node) {
 void cQelCenterRecordWriter::load(cQelNetworkSharedMemory* node, u8* cd) {
     useNode(node);
     if (!node || !cd) return;
+    playLog(cd, true);
     loadErrors(cd);
     loadJackpots(cd);
     loadStationLogs(cd);
@@ -312,6 +325,55 @@ void cQelCenterRecordWriter::syncStationLogs(u8* cd) {
         }
 }
 
+void cQelCenterRecordWriter::playLog(u8* cd, bool load) {
+    cQelRecordGroup* g = mpNode->getPlayLog();
+    // The record is filled from the block and published: always at the
+    // load, when anything differs afterwards.
+    auto carry = [&](cQelRecordIncome* r, const std::vector<Mirror>& mirrors, u32 dateAt) {
+        if (!r || isPending(r)) return;
+        bool differs = r->mDate != rd64(cd, dateAt);
+        for (const Mirror& m : mirrors) differs = differs || fieldValue(m) != blockValue(cd, m);
+        if (!load && !differs) return;
+        for (const Mirror& m : mirrors) setField(m, blockValue(cd, m));
+        r->mDate = rd64(cd, dateAt);
+        publish(r);
+    };
+    for (u32 s = 0; s < kStations; ++s) {
+        const u32 totals[4] = {0x144 + 4 * s, 0x15C + 4 * s, 0x174 + 4 * s, 0x18C + 4 * s};
+        const u32 totalMoney[3] = {0x1A4 + 2 * s, 0x1B0 + 2 * s, 0x1BC + 2 * s};
+        if (auto* r = find<cQelRecordIncome>(g, "income_total_%d", s + 1))
+            carry(r, incomeMirrors(r, totals, totalMoney, 0x1C8 + 4 * s, 4), 0x000);
+        const u32 period[4] = {0x1E0 + 4 * s, 0x1F8 + 4 * s, 0x210 + 4 * s, 0x228 + 4 * s};
+        const u32 periodMoney[3] = {0x240 + 2 * s, 0x24C + 2 * s, 0x258 + 2 * s};
+        if (auto* r = find<cQelRecordIncome>(g, "income_payout_%d", s + 1)) {
+            auto m = incomeMirrors(r, period, periodMoney, 0x264 + 4 * s, 4);
+            m.push_back({&r->mServiceJp, 4, 0x27C + 4 * s});
+            m.push_back({&r->mServiceJpc, 2, 0x294 + 2 * s});
+            m.push_back({&r->mServiceDice, 2, 0x2A0 + 2 * s});
+            carry(r, m, 0x018 + 8 * s);
+        }
+        for (u32 d = 0; d < 10; ++d) {
+            const u32 day[4] = {0x2B4 + 40 * s + 4 * d, 0x3A4 + 40 * s + 4 * d, 0x494 + 40 * s + 4 * d,
+                                0x584 + 40 * s + 4 * d};
+            const u32 dayMoney[3] = {0x674 + 20 * s + 2 * d, 0x6EC + 20 * s + 2 * d, 0x764 + 20 * s + 2 * d};
+            if (auto* r = find<cQelRecordIncome>(g, "income_10days_st%d_%02d", s + 1, d))
+                carry(r, incomeMirrors(r, day, dayMoney, 0x7DC + 20 * s + 2 * d, 2), 0x048 + 8 * d);
+        }
+    }
+    if (auto* r = find<cQelRecordAttendant>(g, "income_attendant"); r && !isPending(r)) {
+        bool differs = false;
+        for (u32 s = 0; s < kStations; ++s)
+            differs = differs || r->mSaved[s] != getAttendantTotal(cd, s) || r->mCoins[s] != cd[0x9F8 + s];
+        if (load || differs) {
+            for (u32 s = 0; s < kStations; ++s) {
+                r->mSaved[s] = getAttendantTotal(cd, s);
+                r->mCoins[s] = cd[0x9F8 + s];
+            }
+            publish(r);
+        }
+    }
+}
+
 void cQelCenterRecordWriter::loadJackpots(u8* cd) {
     cQelRecordGroup* g = mpNode->getGameLog();
     for (u32 j = 0; j < kJackpotRing; ++j) {
@@ -391,6 +453,7 @@ void cQelCenterRecordWriter::sync(cQelNetworkSharedMemory* node, u8* cd, s64 now
     useNode(node);
     if (!node || !cd) return;
     releaseFinished();
+    playLog(cd, false);
     syncJackpots(cd);
     syncStationLogs(cd);
     syncErrors(cd);

@@ -56,6 +56,9 @@ private:
     void useNode(cQelNetworkSharedMemory* node);
     void releaseFinished();
 
+    // The income and attendant records from the block (all at the load,
+    // those that differ afterwards).
+    void playLog(u8* cd, bool load);
     void loadErrors(u8* cd);
     void loadJackpots(u8* cd);
     void loadStationLogs(u8* cd);

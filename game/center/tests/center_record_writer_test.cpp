@@ -263,6 +263,30 @@ TEST_F(WriterTest, StationLogsComeIntoTheBlockAndLoadBackFromIt) {
     EXPECT_EQ(last->mUpdate, 0);
 }
 
+TEST_F(WriterTest, IncomeRecordsFollowTheBlock) {
+    const u32 s = 1, d = 3;
+    wr32(mBlock, 0x174 + 4 * s, 4321);  // ST2 total bet
+    mBlock[0x7DC + 20 * s + 2 * d] = 0x34;  // ST2 day 3 games (16-bit)
+    mBlock[0x7DC + 20 * s + 2 * d + 1] = 0x12;
+    wr32(mBlock, 0x048 + 8 * d, 777);  // day 3's date
+    wr32(mBlock, 0x854 + 4 * s, 50);  // a credit counted in the attendant total
+    sync();
+    auto* total = rec<cQelRecordIncome>("income_total_2");
+    auto* day = rec<cQelRecordIncome>("income_10days_st2_03");
+    auto* attendant = rec<cQelRecordAttendant>("income_attendant");
+    ASSERT_NE(total, nullptr);
+    ASSERT_NE(day, nullptr);
+    ASSERT_NE(attendant, nullptr);
+    EXPECT_EQ(total->mBet, 4321u);
+    EXPECT_EQ(day->mGames, 0x1234u);
+    EXPECT_EQ(day->mDate, 777);
+    EXPECT_EQ(attendant->mSaved[1], 50u);
+    EXPECT_TRUE(mWriter.isPending(total));
+    auto* other = rec<cQelRecordIncome>("income_total_5");
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(mWriter.isPending(other));  // nothing differed there
+}
+
 TEST_F(WriterTest, CenterPocketClearActsOnlyWithAHolder) {
     auto* clear = rec<cQelRecordTestModeCenterPocketClear>("testmode_center_pocket_clear_right");
     ASSERT_NE(clear, nullptr);
