@@ -26,6 +26,7 @@ constexpr u32 kCenterVolumes = 0x2874, kStationVolumes = 0x287D;
 constexpr u32 kPoRate = 0x28AD, kPoPeriod = 0x28B4, kPoWritten = 0x28C0, kPoTendency = 0x28C6, kPoBalance = 0x28CC;
 constexpr u32 kCtrlBet = 0x29AC, kCtrlWin = 0x29B0, kCtrlMini = 0x29DC;
 constexpr u32 kLotPockets = 0x2AFC, kCenterPocket = 0x2C50, kJpTotals = 0x2C60;
+constexpr u32 kEventTime = 0x2C70, kEventKind = 0x2CC0, kEventSeq = 0x2CE8, kAllBalls = 0x2B50, kBetBalls = 0x2B98;
 constexpr u32 kMechaHolder = 0x2CF4, kMechaStatus = 0x2CFE, kMechaCtPocket = 0x2D08, kMechaPocketSensor = 0x2D38,
               kMechaLifter = 0x2D4D, kMechaRoulette = 0x2D51, kMechaPocketHits = 0x2D58, kMechaLifterCounts = 0x2DAC,
               kMechaRouletteCounts = 0x2DB8, kMechaStirCount = 0x2DC4;
@@ -564,6 +565,32 @@ void cQelCenterRecordWriter::syncPayoutControl(u8* cd) {
 
 void cQelCenterRecordWriter::syncInspection(u8* cd) {
     cQelRecordGroup* g = mpNode->getInspection();
+    // An event entry that changed in the block goes out with its flag set,
+    // and the flag stays set.
+    for (u32 j = 0; j < 10; ++j) {
+        auto* r = find<cQelRecordInspectionEventLog>(g, "event_log_%d", j);
+        if (!r || isPending(r)) continue;
+        if (r->mKind == cd[kEventKind + 4 * j] && r->mSequence == cd[kEventSeq + j]) continue;
+        r->mDate = rd64(cd, kEventTime + 8 * j);
+        r->mKind = cd[kEventKind + 4 * j];
+        r->mSequence = cd[kEventSeq + j];
+        r->mUpdate = 1;
+        publish(r);
+    }
+    // The ball counts of all games (32-bit) and of the ten bet rows (8-bit in
+    // the block).
+    auto balls = [&](cQelRecordInspectionGamesBall* r, auto valueOf) {
+        if (!r || isPending(r)) return;
+        bool differs = false;
+        for (u32 b = 0; b < 18; ++b) differs = differs || r->mCount[b] != valueOf(b);
+        if (!differs) return;
+        for (u32 b = 0; b < 18; ++b) r->mCount[b] = valueOf(b);
+        publish(r);
+    };
+    balls(find<cQelRecordInspectionGamesBall>(g, "all_games_ball"), [&](u32 b) { return rd32(cd, kAllBalls + 4 * b); });
+    for (u32 row = 0; row < 10; ++row)
+        balls(find<cQelRecordInspectionGamesBall>(g, "bet_games_ball_%d", row),
+              [&](u32 b) { return u32{cd[kBetBalls + 18 * row + b]}; });
     if (auto* r = find<cQelRecordInspectionLotPocketCount>(g, "inspection_lot_pocket_count"); r && !isPending(r)) {
         bool differs = false;
         for (u32 p = 0; p < 21; ++p) differs = differs || r->mPocket[p] != rd32(cd, kLotPockets + 4 * p);

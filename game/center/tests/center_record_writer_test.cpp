@@ -287,6 +287,25 @@ TEST_F(WriterTest, IncomeRecordsFollowTheBlock) {
     EXPECT_FALSE(mWriter.isPending(other));  // nothing differed there
 }
 
+TEST_F(WriterTest, EventEntriesGoOutFlaggedAndBallCountsWiden) {
+    mBlock[0x2CC0 + 4 * 2] = 5;  // event 2: kind 5
+    mBlock[0x2CE8 + 2] = 17;
+    mBlock[0x2B98 + 18 * 4 + 6] = 200;  // bet row 4, ball 9
+    wr32(mBlock, 0x2B50 + 4 * 17, 70000);
+    sync();
+    auto* ev = rec<cQelRecordInspectionEventLog>("event_log_2");
+    auto* row = rec<cQelRecordInspectionGamesBall>("bet_games_ball_4");
+    auto* all = rec<cQelRecordInspectionGamesBall>("all_games_ball");
+    ASSERT_NE(ev, nullptr);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(ev->mKind, 5);
+    EXPECT_EQ(ev->mSequence, 17);
+    EXPECT_EQ(ev->mUpdate, 1);  // left set
+    EXPECT_EQ(row->mCount[6], 200u);
+    EXPECT_EQ(all->mCount[17], 70000u);
+}
+
 TEST_F(WriterTest, CenterPocketClearActsOnlyWithAHolder) {
     auto* clear = rec<cQelRecordTestModeCenterPocketClear>("testmode_center_pocket_clear_right");
     ASSERT_NE(clear, nullptr);
