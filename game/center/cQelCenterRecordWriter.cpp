@@ -464,6 +464,12 @@ void cQelCenterRecordWriter::sync(cQelNetworkSharedMemory* node, u8* cd, s64 now
     syncSettings(cd);
     syncInspection(cd);
     syncMechanics(cd);
+    // The right protocol of the test-mode right groups, as on a satellite.
+    cQelRecordGroup* rights[] = {mpNode->getTestModeConfigRight(),  mpNode->getTestModeCenterRight(),
+                                 mpNode->getTestModeSpeakerRight(), mpNode->getTestModeProjectorRight(),
+                                 mpNode->getTestModeClockRight(),   mpNode->getTestModeCenterPocketClearRight()};
+    for (cQelRecordGroup* g : rights)
+        if (g) g->updateRecords(mpNode);
     syncCenterPocketClear(cd, now);
 }
 
