@@ -8,10 +8,13 @@
 
 #include <vector>
 
+#include "game/center/cQelBossBattleCenter.h"
+#include "game/center/cQelCommonGameControlCenter.h"
 #include "game/center/cQelJpChallengeControlCenter.h"
 #include "game/center/cQelLuckyChallengeControlCenter.h"
 #include "game/center/cQelPremiumGameControlCenter.h"
 #include "game/center/cQelSatelliteGameManager.h"
+#include "game/center/cQelViewControl.h"
 #include "game/center/tests/CenterGameHarness.h"
 
 using namespace center_game_test;
@@ -44,6 +47,7 @@ struct ControlFixture : ::testing::Test {
             if (pred()) return true;
             stations.step();
             c.update();
+            manager.update();
             roulette.update();
         }
         return pred();
@@ -144,6 +148,33 @@ TEST_F(ControlFixture, JackpotNotClearedSettlesConsolationAmounts) {
     EXPECT_FALSE(gSettled[0].full);
     EXPECT_EQ(gSettled[0].win, 50u);
     EXPECT_EQ(b.common[2], 0x31);
+}
+
+TEST_F(ControlFixture, BossBattleStartsOnItsViewAndEndsOnABossPocket) {
+    cQelViewControl view;
+    cQelCommonGameControlCenter boss(cQelCommonGameControlCenter::kBoss, &roulette, &manager, &view);
+    boss.init();
+    EXPECT_EQ(view.mRequestedView, 2u);
+    EXPECT_EQ(b.common[28], 24);  // the boss parameter
+    for (int f = 0; f < 10; ++f) boss.update();
+    EXPECT_FALSE(boss.isReady());  // waits for its view
+    view.mView = 2;
+    boss.update();
+    EXPECT_TRUE(boss.isReady());
+    boss.setEndRequest(true);
+    // Ball 1 arms the take-over; ball 2 makes a boss pocket; ball 3 hits it.
+    devices.mPockets = {0, 1};
+    ASSERT_TRUE(run(
+        boss, [&] { return boss.mBall == 2 && boss.mPhase == 4 && boss.mStep == 17; }, 200000));
+    EXPECT_EQ(b.data.getCenterCount0(), 1u);  // the payout's boss counts
+    devices.mPockets = {boss.mHitPocket};
+    const bool ended = run(
+        boss, [&] { return boss.isEnded(); }, 200000);
+    ASSERT_TRUE(ended) << boss.mPhase << " " << boss.mStep << " ball " << boss.mBall << " kind "
+                       << boss.mLottery.mPocketKind << " counts " << int(b.ballCount(0));
+    EXPECT_EQ(boss.mBall, 3u);
+    EXPECT_EQ(static_cast<cQelBossBattleCenter*>(boss.getMode())->mResultsEnded, 1);
+    for (u32 s = 0; s < 6; ++s) EXPECT_EQ(boss.mEntry[s], 1);  // every present station takes part
 }
 
 TEST_F(ControlFixture, PremiumGameCountsItsTwentySecondsIntoTheCommonBlock) {
