@@ -8,8 +8,8 @@
 
 #include "game/center/cQelCommonGameControlCenter.h"
 #include "game/center/cQelEmergencyCenter.h"
-#include "game/center/cQelLuckyChallengeControlCenter.h"
 #include "game/center/cQelGameControlCenter.h"
+#include "game/center/cQelLuckyChallengeControlCenter.h"
 #include "game/center/cQelSatelliteGameManager.h"
 #include "game/center/cQelSoundCenter.h"
 #include "game/center/tests/CenterGameHarness.h"
