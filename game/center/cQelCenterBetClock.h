@@ -20,15 +20,19 @@ struct cQelCenterBetClock {
         mActive = true;
     }
     void setCount(bool on) { mCount = on; }
-    // One frame: counts down while counting and not yet up.
-    void step() {
-        if (!mActive || !mCount || mTimeOut) return;
+    // One frame: counts down while counting and not yet up; true when the
+    // shown seconds changed and are 5 or less (the tick of the last seconds).
+    bool step() {
+        if (!mActive || !mCount || mTimeOut) return false;
         if (mFrames == 0) {
             mTimeOut = true;
-            return;
+            return false;
         }
         --mFrames;
-        mShown = mFrames / kFramesPerSecond;
+        const u32 shown = mFrames / kFramesPerSecond;
+        const bool tick = shown != mShown && shown <= 5;
+        mShown = shown;
+        return tick;
     }
     void kill() { *this = cQelCenterBetClock{}; }
     bool isActive() const { return mActive; }

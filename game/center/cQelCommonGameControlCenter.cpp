@@ -225,7 +225,8 @@ void cQelCommonGameControlCenter::update() {
         default: break;
     }
     mTimerA.step();
-    mTimerB.step();
+    if (mTimerB.step())
+        if (cQelSoundCenter* tick = cQelSoundCenter::getInstance()) tick->playSe(11);
     if (mTimerB.isActive() && !mTimerA.mCount) mTimerA.mShown = mTimerB.getCurrentTime();
     if (isReady() && mpMode) mpMode->update();
     if (mpResults) mpResults->update();

@@ -390,7 +390,8 @@ void cQelLuckyChallengeControlCenter::update() {
         default: break;
     }
     mTimerA.step();
-    mTimerB.step();
+    if (mTimerB.step())
+        if (cQelSoundCenter* tick = cQelSoundCenter::getInstance()) tick->playSe(11);
     if (isReady() && mpMode) mpMode->update();
     if (mpResults) mpResults->update();
     mVoice.run(cQelSoundCenter::getInstance());

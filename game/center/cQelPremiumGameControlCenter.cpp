@@ -5,6 +5,7 @@
 #include "game/center/cQelPremiumCenter.h"
 #include "game/center/cQelRoulette.h"
 #include "game/center/cQelSatelliteGameManager.h"
+#include "game/center/cQelSoundCenter.h"
 #include "game/center/cQelViewControl.h"
 
 VX_DTI_DEFINE(cQelPremiumGameControlCenter, cQelGameControlBase, 0);
@@ -117,6 +118,7 @@ void cQelPremiumGameControlCenter::update() {
         default: break;
     }
     mTimerA.step();
-    mTimerB.step();
+    if (mTimerB.step())
+        if (cQelSoundCenter* tick = cQelSoundCenter::getInstance()) tick->playSe(11);
     if (isReady() && mpMode) mpMode->update();
 }

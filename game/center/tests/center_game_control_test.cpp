@@ -267,14 +267,15 @@ TEST(CenterGameControl, BetClockCountsSixtyFramesASecond) {
     clock.step();  // not counting yet
     EXPECT_EQ(clock.getCurrentTime(), 10u);
     clock.setCount(true);
-    clock.step();
+    EXPECT_FALSE(clock.step());
     EXPECT_EQ(clock.getCurrentTime(), 9u);  // 599 / 60
-    int frames = 1;
+    int frames = 1, ticks = 0;
     while (!clock.isTimeOut() && frames < 1000) {
-        clock.step();
+        ticks += clock.step() ? 1 : 0;
         ++frames;
     }
     EXPECT_EQ(frames, 601);
+    EXPECT_EQ(ticks, 6);  // 5, 4, 3, 2, 1 and 0
     EXPECT_EQ(clock.getCurrentTime(), 0u);
 }
 
