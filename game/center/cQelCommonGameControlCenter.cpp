@@ -202,18 +202,8 @@ void cQelCommonGameControlCenter::update() {
         if (d && d->isStationBusy(s)) mEntry[s] = 0;
     switch (mPhase) {
         case 0:
-            if (mpOwner && !mpOwner->isView2()) break;
-            if (qelCenterControls::startMode(*this, mpMode)) {
-                mWaitFrames = 0;
-                mPhase = 1;
-                mStep = 2;
-            }
-            break;
         case 1:
-            if (qelCenterControls::waitForGo(*this, mWaitFrames)) {
-                mPhase = 2;
-                mStep = 3;
-            }
+            qelCenterControls::runStart(*this, mpMode, !mpOwner || mpOwner->isView2(), mPhase, mStep, mWaitFrames);
             break;
         case 2: phaseBetTime(); break;
         case 3: phaseBeforeFirstBall(); break;

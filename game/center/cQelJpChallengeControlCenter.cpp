@@ -92,18 +92,8 @@ void cQelJpChallengeControlCenter::update() {
     };
     switch (mPhase) {
         case 0:
-            if (mpOwner && !mpOwner->isView5()) break;
-            if (qelCenterControls::startMode(*this, mpMode)) {
-                mWaitFrames = 0;
-                mPhase = 1;
-                mStep = 2;
-            }
-            break;
         case 1:
-            if (qelCenterControls::waitForGo(*this, mWaitFrames)) {
-                mPhase = 2;
-                mSequence = 0;
-            }
+            qelCenterControls::runStart(*this, mpMode, !mpOwner || mpOwner->isView5(), mPhase, mStep, mWaitFrames);
             break;
         case 2:
             if (run(kOpening, 6)) {

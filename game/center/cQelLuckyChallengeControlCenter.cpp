@@ -90,18 +90,7 @@ void cQelLuckyChallengeControlCenter::update() {
     cQelCenterGameServices* dev = cQelCenterGameServices::get();
     switch (mPhase) {
         case 0:
-            if (qelCenterControls::startMode(*this, mpMode)) {
-                mWaitFrames = 0;
-                mPhase = 1;
-                mStep = 2;
-            }
-            break;
-        case 1:
-            if (qelCenterControls::waitForGo(*this, mWaitFrames)) {
-                mPhase = 2;
-                mStep = 3;
-            }
-            break;
+        case 1: qelCenterControls::runStart(*this, mpMode, true, mPhase, mStep, mWaitFrames); break;
         case 2:
             switch (mStep) {
                 case 3:

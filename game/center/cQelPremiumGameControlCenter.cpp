@@ -45,13 +45,7 @@ void cQelPremiumGameControlCenter::update() {
         if (d) d->setCommandAll(code);
     };
     switch (mPhase) {
-        case 0:
-            if (qelCenterControls::startMode(*this, mpMode)) {
-                mWaitFrames = 0;
-                mPhase = 1;
-                mStep = 2;
-            }
-            break;
+        case 0: qelCenterControls::runStart(*this, mpMode, true, mPhase, mStep, mWaitFrames); break;
         case 1:
             if (!qelCenterControls::waitForGo(*this, mWaitFrames)) break;
             mTimerA.setup(kSeconds);

@@ -29,6 +29,10 @@ struct Blocks {
         blocks[152 * s + 4] = static_cast<u8>(f);
         blocks[152 * s + 5] = static_cast<u8>(f >> 8);
     }
+    // Block value 0x44 of a station (its amount of the results).
+    void setLong44(u32 s, u32 v) {
+        for (u32 i = 0; i < 4; ++i) blocks[152 * s + 0x44 + i] = static_cast<u8>(v >> (8 * i));
+    }
     u8 phase(u32 s) const { return blocks[152 * s + 2]; }
     u8 ballCount(u32 s) const { return blocks[152 * s + 3]; }
 };

@@ -7,19 +7,11 @@
 
 #include "game/center/cQelAdditionalResultGroupCenter.h"
 #include "game/center/cQelDataCenter.h"
+#include "game/center/tests/CenterGameHarness.h"
 
 namespace {
 
-struct Blocks {
-    u8 center[cQelDataCenter::kCenterDataSize] = {};
-    u8 common[44] = {};
-    u8 blocks[6 * 152] = {};
-    u8 words[6 * 8] = {};
-    cQelDataCenter data{center, common, blocks, words};
-    void setAmount(u32 s, u32 v) {
-        for (u32 i = 0; i < 4; ++i) blocks[152 * s + 0x44 + i] = static_cast<u8>(v >> (8 * i));
-    }
-};
+using center_game_test::Blocks;
 
 TEST(CenterResults, LightLevelsAndDigits) {
     struct Case {
@@ -43,16 +35,16 @@ TEST(CenterResults, DisplaysFollowTheAmountsAndTheGroupEnds) {
     EXPECT_EQ(group.mState, cQelAdditionalResultGroupCenter::STATE_SHOWING);
     EXPECT_EQ(group.mUnit[0], nullptr);
 
-    b.setAmount(2, 700);
+    b.setLong44(2, 700);
     group.update();
     ASSERT_NE(group.mUnit[2], nullptr);
     EXPECT_EQ(group.mUnit[2]->mState, cQelAdditionalResultUnitCenter::STATE_SHOWN);
     EXPECT_EQ(group.mUnit[2]->mAmount, 700u);
-    b.setAmount(5, 20);  // arrives later, gets its display later
+    b.setLong44(5, 20);  // arrives later, gets its display later
     group.update();
     ASSERT_NE(group.mUnit[5], nullptr);
 
-    b.setAmount(2, 0);
+    b.setLong44(2, 0);
     group.update();  // close requested
     EXPECT_EQ(group.mUnit[2]->mState, cQelAdditionalResultUnitCenter::STATE_CLOSING);
     int frames = 0;
@@ -75,7 +67,7 @@ TEST(CenterResults, DisplaysFollowTheAmountsAndTheGroupEnds) {
 
 TEST(CenterResults, PausedGroupAndUnitWithoutStationDoNothing) {
     Blocks b;
-    b.setAmount(0, 10);
+    b.setLong44(0, 10);
     cQelAdditionalResultGroupCenter group(&b.data);
     group.mPaused = 1;
     group.update();

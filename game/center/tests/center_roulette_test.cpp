@@ -13,6 +13,7 @@
 #include "game/center/cQelRoulette.h"
 #include "game/center/cQelSoundCenter.h"
 #include "game/center/sQelCenterSerialInterface.h"
+#include "game/center/tests/CenterGameHarness.h"
 #include "game/center/uQelRoulettePocket.h"
 
 namespace {
@@ -25,13 +26,7 @@ public:
     std::vector<s32> mSe, mVoices;
 };
 
-struct Blocks {
-    u8 center[cQelDataCenter::kCenterDataSize] = {};
-    u8 common[44] = {};
-    u8 blocks[6 * 152] = {};
-    u8 words[6 * 8] = {};
-    cQelDataCenter data{center, common, blocks, words};
-};
+using center_game_test::Blocks;
 
 struct RouletteFixture : ::testing::Test {
     Blocks b;

@@ -11,6 +11,7 @@
 #include "game/center/cQelCenterVoiceQueue.h"
 #include "game/center/cQelDataCenter.h"
 #include "game/center/cQelSoundCenter.h"
+#include "game/center/tests/CenterGameHarness.h"
 
 namespace {
 
@@ -33,16 +34,7 @@ public:
     int mStops = 0;
 };
 
-struct Blocks {
-    u8 center[cQelDataCenter::kCenterDataSize] = {};
-    u8 common[44] = {};
-    u8 blocks[6 * 152] = {};
-    u8 words[6 * 8] = {};
-    cQelDataCenter data{center, common, blocks, words};
-    void setLong44(u32 s, u32 v) {
-        for (u32 i = 0; i < 4; ++i) blocks[152 * s + 0x44 + i] = static_cast<u8>(v >> (8 * i));
-    }
-};
+using center_game_test::Blocks;
 
 std::vector<s32> entries(const cQelCenterVoiceQueue& q) {
     std::vector<s32> out;
