@@ -8,9 +8,10 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/satellite/cQelMiniGameSound.h"
-#include "game/satellite/cQelMinigameCptUI2.h"
+#include "game/satellite/cQelMinigame1UI.h"
 #include "game/satellite/cQelPayoutMinigames.h"
-#include "game/satellite/uQelMinigameNotice2.h"
+#include "game/satellite/uQelMinigame1.h"
+#include "game/satellite/uQelMinigame1Notice.h"
 #include "game/satellite/uQelWipeSatellite.h"
 
 VX_DTI_DEFINE(cQelMinigame1Field, cQelMinigameObject, 0);
@@ -78,6 +79,25 @@ cQelMinigame1Field::~cQelMinigame1Field() {
 
 void cQelMinigame1Field::playCue(s32 cue) {
     if (mpSound) mpSound->play(cue);
+}
+
+void cQelMinigame1Field::requestMotion(s32 request, s32 value) {
+    if (mpScene) mpScene->requestMotion(request, value);
+}
+
+bool cQelMinigame1Field::isSceneShowing() const { return !mpScene || mpScene->isShowing(); }
+bool cQelMinigame1Field::isSceneFinished() const { return !mpScene || mpScene->isFinished(); }
+
+void cQelMinigame1Field::continueScene() {
+    if (mpScene) mpScene->goOn();
+}
+
+bool cQelMinigame1Field::isColourDisplayClosed() const { return !mpNotice || mpNotice->isBallColourClosed(); }
+
+bool cQelMinigame1Field::haveDiceEffectsArrived() const { return !mpUI || mpUI->isDiceChanceIdle(); }
+
+bool cQelMinigame1Field::isNoticeDisplayClosed() const {
+    return !mpNotice || (mpNotice->isAllClearClosed() && mpNotice->isChallengeClosed());
 }
 
 s32 cQelMinigame1Field::markOfFace(s32 face) {
@@ -466,6 +486,7 @@ void cQelMinigame1Field::startPlay(u32) {
 }
 
 void cQelMinigame1Field::applyDiceResult(s32 face) {
+    if (mpNotice) mpNotice->closeRollPreview();
     mTurnPhase = 3;
     mLastFace = face;
     const s32 mark = markOfFace(face);
@@ -553,7 +574,10 @@ bool cQelMinigame1Field::isSettled(bool act) {
         if (mDicePending > 0) {
             mDiceColumns = 0;
             for (s32 i = 0; i < mDicePending; ++i) dropDiceItem(false);
-            if (mpUI) mpUI->useDice(mDicePending);
+            if (mpUI) {
+                mpUI->setDiceColumns(mDiceColumns);
+                mpUI->useDice(mDicePending);
+            }
             mDiceToReveal = mDicePending;
             mDicePending = 0;
             return false;
@@ -951,6 +975,7 @@ void cQelMinigame1Field::showPreview() {
                 if (Ball* b = mGrid[index(c, r)]; b && (b->mMark == mark || b->mMark == Ball::kMarkAny))
                     makeDisplay(L_GLOW, variantOfMark(mark), b, mark * 10, true);
     }
+    if (mpNotice) mpNotice->showRollPreview(mPreviewFace, mPreviewCount);
     for (s32 r = kFirstVisibleRow; r <= kBottomRow; ++r)
         for (s32 c = 0; c < kColumns; ++c) {
             Ball* b = mGrid[index(c, r)];
@@ -1205,13 +1230,17 @@ void cQelMinigame1Field::applyPrize() {
         case 0:
             if (mpSound && mpSound->isWithoutBet()) break;
             if (mpPayout) ++mpPayout->mMedalPrizes;
+            if (mpNotice) mpNotice->showPrizeCount(static_cast<u32>(mPrizeAmount));
             playCue(111);
             mItemWin += mPrizeAmount;
             break;
-        case cQelPayoutMinigame1::PRIZE_PBALL:
-            addIncoming(static_cast<s32>(draw() & 3u), 0, false, 1);
+        case cQelPayoutMinigame1::PRIZE_PBALL: {
+            const s32 colour = static_cast<s32>(draw() & 3u);
+            if (mpNotice) mpNotice->showBallColour(colour);
+            addIncoming(colour, 0, false, 1);
             playCue(113);
             break;
+        }
         case cQelPayoutMinigame1::PRIZE_FREE:
             addIncoming(Ball::KIND_FREE, Ball::kMarkAny, false, mPrizeAmount);
             if (mpPayout) mpPayout->mFreeBalls += static_cast<u32>(mPrizeAmount);
@@ -1263,15 +1292,16 @@ void cQelMinigame1Field::stepBonus() {
         }
         case 1:
             requestMotion(7, 0);
+            if (mpNotice) mpNotice->showAllClear();
             mBonusState = 2;
             break;
         case 2:
-            if (getSceneShowState() < 5) break;
+            if (!isSceneShowing()) break;
             continueScene();
             mBonusState = 3;
             break;
         case 3:
-            if (getSceneShowState() != 9 || !isNoticeDisplayClosed()) break;
+            if (!isSceneFinished() || !isNoticeDisplayClosed()) break;
             mOddsWin = mpUI ? static_cast<s32>(mpUI->getPayoutCounterValue()) : 0;
             if (mpPayout) ++mpPayout->mAllClears;
             mBonusState = 4;
@@ -1293,7 +1323,10 @@ void cQelMinigame1Field::stepSettlement(f32 dt) {
         }
         case 1:
             if (!incomingAllFree()) break;
-            if (mpUI) mpUI->setOddsTarget(static_cast<u32>(mChainTotal));
+            if (mpUI) {
+                mpUI->setOddsTarget(static_cast<u32>(mChainTotal));
+                mpUI->showTotalChain(mChainTotal);
+            }
             mSettleState = 2;
             break;
         case 2: {
@@ -1427,6 +1460,7 @@ void cQelMinigame1Field::stepChallenge(f32 dt) {
         case 3:
             if (!isWipeInEnd()) break;
             buildChallengeField(true);
+            if (mpNotice) mpNotice->showChallengeSign(mChallengeFace);
             mCollecting = 0;
             wipe(false);
             mFading = 0;
@@ -1437,7 +1471,10 @@ void cQelMinigame1Field::stepChallenge(f32 dt) {
             playCue(125);
             mChallengeState = 5;
             break;
-        case 5: mChallengeState = 6; break;
+        case 5:
+            if (mpNotice) mpNotice->showChallenge(0);
+            mChallengeState = 6;
+            break;
         case 6:
             if (mWipe.get() && isWipeOutEnd()) killWipe();
             break;
@@ -1447,11 +1484,12 @@ void cQelMinigame1Field::stepChallenge(f32 dt) {
             if (!empty || mCollectedCount != 0) break;
             requestMotion(6, 0);
             mOverlay = 0;
+            if (mpNotice) mpNotice->showChallenge(1);
             mChallengeState = 8;
             break;
         }
         case 8: {
-            if (getSceneShowState() < 5 || !isNoticeDisplayClosed()) break;
+            if (!isSceneShowing() || !isNoticeDisplayClosed()) break;
             if (mpUI) mpUI->setOddsTarget(static_cast<u32>(mChainTotal));
             const s32 win = mpUI ? static_cast<s32>(mpUI->getPayoutCounterValue()) : 0;
             settle(win, true);
@@ -1476,6 +1514,7 @@ void cQelMinigame1Field::stepChallenge(f32 dt) {
             if (!isWipeInEnd()) break;
             if (mpUI) mpUI->stopFlameEffect2();
             requestMotion(8, 0);
+            if (mpNotice) mpNotice->closeChallengeSign();
             restoreField();
             mChallengeActive = 0;
             mOverlay = 0;
@@ -1487,6 +1526,7 @@ void cQelMinigame1Field::stepChallenge(f32 dt) {
             killWipe();
             mChallengeState = 0;
             isSettled(true);
+            if (mpNotice) mpNotice->showChallenge(2);
             playCue(156);
             mCollecting = 1;
             mTurnDone = 1;
