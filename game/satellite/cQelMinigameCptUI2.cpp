@@ -424,7 +424,11 @@ bool cQelMinigameCptUI2::update() {
     stepGetNotice();
     if (mOpened) stepBetPhase();
     stepRoulette();
-    if (mpOdds) stepOddsPhase();
+    if (mpOdds) {
+        // The table is the cockpit's to step.
+        mpOdds->update();
+        stepOddsPhase();
+    }
     return false;
 }
 
