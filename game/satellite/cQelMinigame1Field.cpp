@@ -41,6 +41,39 @@ s32 variantOfMark(s32 mark) {
 
 u32 draw() { return gRandom.next(); }
 
+// The group search's walk: from a cell that joins, on in the directions of
+// the step it was reached by (right: right, down, up; down: right, left,
+// down; left: left, down, up; up: right only). take(c, r) decides whether
+// the cell joins and records it.
+template <class Take>
+void walkGroup(s32 c, s32 r, u32 dirs, Take& take) {
+    if (c < 0 || c >= cQelMinigame1Field::kColumns || r < 0 || r >= cQelMinigame1Field::kRows || !take(c, r)) return;
+    if (dirs & DIR_RIGHT) walkGroup(c + 1, r, DIR_RIGHT | DIR_DOWN | DIR_UP, take);
+    if (dirs & DIR_DOWN) walkGroup(c, r + 1, DIR_RIGHT | DIR_LEFT | DIR_DOWN, take);
+    if (dirs & DIR_LEFT) walkGroup(c - 1, r, DIR_LEFT | DIR_DOWN | DIR_UP, take);
+    if (dirs & DIR_UP) walkGroup(c, r - 1, DIR_RIGHT, take);
+}
+
+// A run of colour balls of one kind along a line.
+struct Run {
+    s32 length = 0;
+    s32 kind = cQelMinigame1Ball::KIND_EMPTY;
+    // The run's length with the ball added (0 when it breaks the run).
+    s32 add(const cQelMinigame1Ball* b) {
+        if (!b || !b->isColour()) {
+            *this = Run{};
+            return 0;
+        }
+        length = b->mKind == kind ? length + 1 : 1;
+        kind = b->mKind;
+        return length;
+    }
+    void restartAt(const cQelMinigame1Ball* b) {
+        length = 1;
+        kind = b->mKind;
+    }
+};
+
 // The twelve cells a bomb hits.
 constexpr s32 kBlast[12][2] = {{0, -2}, {-1, -1}, {0, -1}, {1, -1}, {-2, 0}, {-1, 0},
                                {1, 0},  {2, 0},   {-1, 1}, {0, 1},  {1, 1},  {0, 2}};
@@ -299,16 +332,14 @@ bool cQelMinigame1Field::startFalls() {
 }
 
 void cQelMinigame1Field::searchGroup(s32 c, s32 r, s32 kind, std::vector<Ball*>& list, u32 dirs) const {
-    if (!inGrid(c, r)) return;
-    Ball* b = mGrid[index(c, r)];
-    if (!b || b->mState == Ball::ST_FALL || b->mMatched || b->mKind != kind) return;
-    for (Ball* seen : list)
-        if (seen == b) return;
-    list.push_back(b);
-    if (dirs & DIR_RIGHT) searchGroup(c + 1, r, kind, list, DIR_RIGHT | DIR_DOWN | DIR_UP);
-    if (dirs & DIR_DOWN) searchGroup(c, r + 1, kind, list, DIR_RIGHT | DIR_LEFT | DIR_DOWN);
-    if (dirs & DIR_LEFT) searchGroup(c - 1, r, kind, list, DIR_LEFT | DIR_DOWN | DIR_UP);
-    if (dirs & DIR_UP) searchGroup(c, r - 1, kind, list, DIR_RIGHT);
+    auto take = [&](s32 cc, s32 rr) {
+        Ball* b = mGrid[index(cc, rr)];
+        if (!b || b->mState == Ball::ST_FALL || b->mMatched || b->mKind != kind) return false;
+        if (std::find(list.begin(), list.end(), b) != list.end()) return false;
+        list.push_back(b);
+        return true;
+    };
+    walkGroup(c, r, dirs, take);
 }
 
 void cQelMinigame1Field::matching() {
@@ -684,21 +715,9 @@ bool cQelMinigame1Field::repairPass(s32 pass) {
     };
     // Lines across.
     for (s32 r = kBottomRow; r >= 1; --r) {
-        s32 run = 0, kind = Ball::KIND_EMPTY;
+        Run run;
         for (s32 c = 0; c < kColumns; ++c) {
-            Ball* b = mGrid[index(c, r)];
-            if (!b || !b->isColour()) {
-                run = 0;
-                kind = Ball::KIND_EMPTY;
-                continue;
-            }
-            if (b->mKind == kind) {
-                ++run;
-            } else {
-                run = 1;
-                kind = b->mKind;
-            }
-            if (run < 3) continue;
+            if (run.add(mGrid[index(c, r)]) < 3) continue;
             s32 at = -1;
             for (s32 back = 0; back < 3 && at < 0; ++back)
                 if (mGrid[index(c - back, r)]->mNew) at = c - back;
@@ -706,27 +725,14 @@ bool cQelMinigame1Field::repairPass(s32 pass) {
             recolour(mGrid[index(at, r)], at, r);
             // The run starts again at the recoloured ball.
             c = at;
-            run = 1;
-            kind = mGrid[index(at, r)]->mKind;
+            run.restartAt(mGrid[index(at, r)]);
         }
     }
     // Lines down.
     for (s32 c = 0; c < kColumns; ++c) {
-        s32 run = 0, kind = Ball::KIND_EMPTY;
+        Run run;
         for (s32 r = kBottomRow; r >= 0; --r) {
-            Ball* b = mGrid[index(c, r)];
-            if (!b || !b->isColour()) {
-                run = 0;
-                kind = Ball::KIND_EMPTY;
-                continue;
-            }
-            if (b->mKind == kind) {
-                ++run;
-            } else {
-                run = 1;
-                kind = b->mKind;
-            }
-            if (run != 3) continue;
+            if (run.add(mGrid[index(c, r)]) != 3) continue;
             // The first new ball from the run's top down.
             s32 at = -1;
             for (s32 rr = r; rr <= r + 2 && at < 0; ++rr)
@@ -734,8 +740,7 @@ bool cQelMinigame1Field::repairPass(s32 pass) {
             if (at < 0) continue;
             recolour(mGrid[index(c, at)], c, at);
             r = at;
-            run = 1;
-            kind = mGrid[index(c, at)]->mKind;
+            run.restartAt(mGrid[index(c, at)]);
         }
     }
     // Corners of three.
@@ -898,20 +903,15 @@ s32 cQelMinigame1Field::simulateFace(s32 face) const {
                 const Copy& s = at(c, r);
                 if (s.kind > 3 || s.kind < 0 || s.matched) continue;
                 std::vector<s32> list;
-                // The search of the field, on the copies.
-                auto search = [&](auto&& self, s32 cc, s32 rr, u32 dirs) -> void {
-                    if (cc < 0 || cc >= kColumns || rr < 0 || rr >= kRows) return;
+                auto take = [&](s32 cc, s32 rr) {
                     const Copy& x = at(cc, rr);
-                    if (x.kind != s.kind || x.matched) return;
                     const s32 id = index(cc, rr);
-                    if (std::find(list.begin(), list.end(), id) != list.end()) return;
+                    if (x.kind != s.kind || x.matched || std::find(list.begin(), list.end(), id) != list.end())
+                        return false;
                     list.push_back(id);
-                    if (dirs & DIR_RIGHT) self(self, cc + 1, rr, DIR_RIGHT | DIR_DOWN | DIR_UP);
-                    if (dirs & DIR_DOWN) self(self, cc, rr + 1, DIR_RIGHT | DIR_LEFT | DIR_DOWN);
-                    if (dirs & DIR_LEFT) self(self, cc - 1, rr, DIR_LEFT | DIR_DOWN | DIR_UP);
-                    if (dirs & DIR_UP) self(self, cc, rr - 1, DIR_RIGHT);
+                    return true;
                 };
-                search(search, c, r, DIR_RIGHT | DIR_DOWN);
+                walkGroup(c, r, DIR_RIGHT | DIR_DOWN, take);
                 if (list.size() < 3) continue;
                 for (s32 id : list) cell[id].matched = true;
                 group = true;

@@ -16,12 +16,12 @@
 #include "game/satellite/cQelMinigame1UI.h"
 #include "game/satellite/cQelPayoutMinigames.h"
 #include "game/satellite/cQelPayoutSatellite.h"
+#include "game/satellite/tests/MinigameTestSupport.h"
 #include "game/satellite/tests/PayoutTestSupport.h"
 #include "game/satellite/uQelMinigame1.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;
-using namespace qelLink;
 
 namespace {
 
@@ -74,10 +74,7 @@ protected:
         delete sGui;
     }
     void SetUp() override {
-        initStationWord(mWord);
-        resetStationBlock(mBlock);
-        mSeat =
-            std::make_unique<cQelDataSatellite>(0, mCommon.getSettingsBlock(), mCommon.getCommonBlock(), mWord, mBlock);
+        mData.reset();
         mSeat->addCredit(1000);
         mGame = std::make_unique<Game>(mSeat.get());
         ASSERT_TRUE(mGame->init());
@@ -108,10 +105,9 @@ protected:
     sUnit mUnits{24, 64};
     PayoutNoLink mLink;
     cQelPayoutSatellite mPayoutSystem{&mLink};
-    cQelDataCommonSatellite mCommon;
-    u8 mWord[kStationWordSize] = {};
-    u8 mBlock[kStationBlockSize] = {};
-    std::unique_ptr<cQelDataSatellite> mSeat;
+    MinigameSeat mData;
+    cQelDataCommonSatellite& mCommon = mData.mCommon;
+    std::unique_ptr<cQelDataSatellite>& mSeat = mData.mSeat;
     std::unique_ptr<Game> mGame;
 };
 
