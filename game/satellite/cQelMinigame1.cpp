@@ -20,11 +20,6 @@ QEL_REGISTER_MODE(cQelGameBaseSatellite::MODE_MINIGAME_1, new cQelMinigame1(args
 
 namespace {
 
-void killLink(UnitLink& link) {
-    if (cUnit* u = link.get()) u->kill();
-    link = nullptr;
-}
-
 bool addUnit(UnitLink& link, cUnit* unit, u32 line, u64 group) {
     sUnit* units = sUnit::getInstance();
     if (!units || !units->addUnit(line, unit, group)) {
@@ -80,12 +75,12 @@ bool cQelMinigame1::init() {
     const u64 group = cQelMinigameObject::groupMaskOf(mStation, mUnitIndex);
     const bool odd = (mStation & 1) != 0;
 
-    killLink(mCamera);
+    cQelMinigameObject::killLink(mCamera);
     auto* camera = new uOrthoCamera();
     if (addUnit(mCamera, camera, 10, group))
         if (sCamera* cameras = sCamera::getInstance())
             cameras->setViewportCamera(static_cast<u32>((odd ? 8 : 2) + mUnitIndex), camera);
-    killLink(mLight);
+    cQelMinigameObject::killLink(mLight);
     auto* light = new uHemiSphereLight();
     light->setDrawView(view);
     addUnit(mLight, light, 11, group);
@@ -101,7 +96,7 @@ bool cQelMinigame1::init() {
     mpUI->setPayout1(mpPayout);
     mpUI->setup();
 
-    killLink(mNotice);
+    cQelMinigameObject::killLink(mNotice);
     auto* notice = new uQelMinigame1Notice();
     notice->setOwner(this);
     notice->setStation(mStation);
@@ -118,7 +113,7 @@ bool cQelMinigame1::init() {
     mpField->setUI(mpUI);
     mpField->setNotice(getNotice());
 
-    killLink(mScene);
+    cQelMinigameObject::killLink(mScene);
     auto* scene = new uQelMinigame1();
     scene->setPayout(mpPayout);
     scene->setSound(mpSound);
@@ -131,9 +126,9 @@ bool cQelMinigame1::init() {
 }
 
 void cQelMinigame1::release() {
-    killLink(mScene);
-    killLink(mCamera);
-    killLink(mLight);
+    cQelMinigameObject::killLink(mScene);
+    cQelMinigameObject::killLink(mCamera);
+    cQelMinigameObject::killLink(mLight);
 }
 
 void cQelMinigame1::update() {

@@ -22,11 +22,6 @@ uExtGUIInstantDisp* disp(const UnitLink& link) {
     return u && u->isKindOf(&uExtGUIInstantDisp::DTI) ? static_cast<uExtGUIInstantDisp*>(u) : nullptr;
 }
 
-void killLink(UnitLink& link) {
-    if (cUnit* u = link.get()) u->kill();
-    link = nullptr;
-}
-
 bool closedOrGone(const UnitLink& link) {
     uExtGUIInstantDisp* d = disp(link);
     return !d || d->isClosed();
@@ -36,8 +31,8 @@ bool closedOrGone(const UnitLink& link) {
 
 uQelMinigame1Notice::~uQelMinigame1Notice() {
     for (UnitLink* l : {&mPrize, &mChallenge, &mBallColour, &mAllClear, &mPreviewBase, &mSign, &mSignFace})
-        killLink(*l);
-    for (UnitLink& l : mPreviewLine) killLink(l);
+        cQelMinigameObject::killLink(*l);
+    for (UnitLink& l : mPreviewLine) cQelMinigameObject::killLink(l);
     for (rGUI*& l : mpOwnLayout) {
         if (l) l->release();
         l = nullptr;
@@ -53,7 +48,7 @@ void uQelMinigame1Notice::startup() {
 
 template <class T>
 T* uQelMinigame1Notice::show(UnitLink& link, Layout layout, u32 priority, u32 layer) {
-    killLink(link);
+    cQelMinigameObject::killLink(link);
     if (!mpOwnLayout[layout]) return nullptr;
     auto* d = new T();
     if (!cQelMinigameObject::addDisplay(link, d, mpOwnLayout[layout], priority, layer, getDrawView(), kMoveLine,
@@ -118,7 +113,7 @@ void uQelMinigame1Notice::showRollPreview(const s32 faces[4], const s32 counts[4
         d->open();
     }
     for (u32 i = 0; i < 4; ++i) {
-        killLink(mPreviewLine[i]);
+        cQelMinigameObject::killLink(mPreviewLine[i]);
         if (faces[i] == -1) continue;
         const Layout l = counts[i] >= 6 ? L_PREVIEW_HIGH : counts[i] >= 3 ? L_PREVIEW_MID : L_PREVIEW_LOW;
         auto* d = show<uMinigameExtGUIInstantDisp>(mPreviewLine[i], l, 2401 + i, 20);
@@ -156,6 +151,6 @@ void uQelMinigame1Notice::move() {
     if (uExtGUIInstantDisp* d = disp(mAllClear); d && d->isOpen() && d->isShownAnimationEnd()) d->close();
     for (UnitLink* l : {&mPrize, &mChallenge, &mBallColour, &mAllClear, &mSign, &mSignFace}) {
         uExtGUIInstantDisp* d = disp(*l);
-        if (d && d->isClosed()) killLink(*l);
+        if (d && d->isClosed()) cQelMinigameObject::killLink(*l);
     }
 }
