@@ -36,6 +36,7 @@ bool addUnit(UnitLink& link, cUnit* unit, u32 line, u64 group) {
 cQelMinigame1::~cQelMinigame1() {
     delete mpSound;
     mpSound = nullptr;
+    // A scene unit still running must not step a deleted field.
     if (uQelMinigame1* scene = getScene()) scene->setField(nullptr);
     delete mpUI;
     mpUI = nullptr;

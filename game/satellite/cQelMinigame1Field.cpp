@@ -108,29 +108,47 @@ cQelMinigame1Field::~cQelMinigame1Field() {
         l = nullptr;
     }
     killWipe();
+    for (rGUI*& l : mpLayouts) {
+        if (l) l->release();
+        l = nullptr;
+    }
 }
+
+void cQelMinigame1Field::setLayout(Layout which, rGUI* layout) {
+    if (which < 0 || which >= L_COUNT || mpLayouts[which] == layout) return;
+    if (mpLayouts[which]) mpLayouts[which]->release();
+    mpLayouts[which] = layout && layout->addRef() ? layout : nullptr;
+}
+
+void cQelMinigame1Field::setScene(uQelMinigame1* sc) { mScene = sc; }
+
+uQelMinigame1* cQelMinigame1Field::scene() const { return linked<uQelMinigame1>(mScene); }
+
+void cQelMinigame1Field::setNotice(uQelMinigame1Notice* n) { mNotice = n; }
+
+uQelMinigame1Notice* cQelMinigame1Field::notice() const { return linked<uQelMinigame1Notice>(mNotice); }
 
 void cQelMinigame1Field::playCue(s32 cue) {
     if (mpSound) mpSound->play(cue);
 }
 
 void cQelMinigame1Field::requestMotion(s32 request, s32 value) {
-    if (mpScene) mpScene->requestMotion(request, value);
+    if (uQelMinigame1* sc = scene()) sc->requestMotion(request, value);
 }
 
-bool cQelMinigame1Field::isSceneShowing() const { return !mpScene || mpScene->isShowing(); }
-bool cQelMinigame1Field::isSceneFinished() const { return !mpScene || mpScene->isFinished(); }
+bool cQelMinigame1Field::isSceneShowing() const { return !scene() || scene()->isShowing(); }
+bool cQelMinigame1Field::isSceneFinished() const { return !scene() || scene()->isFinished(); }
 
 void cQelMinigame1Field::continueScene() {
-    if (mpScene) mpScene->goOn();
+    if (uQelMinigame1* sc = scene()) sc->goOn();
 }
 
-bool cQelMinigame1Field::isColourDisplayClosed() const { return !mpNotice || mpNotice->isBallColourClosed(); }
+bool cQelMinigame1Field::isColourDisplayClosed() const { return !notice() || notice()->isBallColourClosed(); }
 
 bool cQelMinigame1Field::haveDiceEffectsArrived() const { return !mpUI || mpUI->isDiceChanceIdle(); }
 
 bool cQelMinigame1Field::isNoticeDisplayClosed() const {
-    return !mpNotice || (mpNotice->isAllClearClosed() && mpNotice->isChallengeClosed());
+    return !notice() || (notice()->isAllClearClosed() && notice()->isChallengeClosed());
 }
 
 s32 cQelMinigame1Field::markOfFace(s32 face) {
@@ -233,7 +251,7 @@ void cQelMinigame1Field::update(f32 dt) {
     finishBalls();
     releaseCollecting();
     if (mChain != mChainShown && !mChallengeActive) {
-        if (mpNotice) mpNotice->showNumber(static_cast<u32>(mChain), "insanm", nullptr, true);
+        if (uQelMinigame1Notice* n = notice()) n->showNumber(static_cast<u32>(mChain), "insanm", nullptr, true);
         mChainTotal += mChain - mChainShown;
         mChainShown = mChain;
     }
@@ -243,8 +261,8 @@ void cQelMinigame1Field::update(f32 dt) {
     stepChallenge(dt);
     mIdleFrames = mActive ? 0 : mIdleFrames + 1;
     if (mIdleFrames > 10 && mChainShown != 0 && mPickupState == 0 && isColourDisplayClosed() && mBlocksPending == 0 &&
-        incomingAllFree() && mpNotice)
-        mpNotice->closeNumber();
+        incomingAllFree() && notice())
+        notice()->closeNumber();
     for (UnitLink& l : mVanishEffects) {
         cUnit* u = l.get();
         if (!u) continue;
@@ -517,7 +535,7 @@ void cQelMinigame1Field::startPlay(u32) {
 }
 
 void cQelMinigame1Field::applyDiceResult(s32 face) {
-    if (mpNotice) mpNotice->closeRollPreview();
+    if (uQelMinigame1Notice* n = notice()) n->closeRollPreview();
     mTurnPhase = 3;
     mLastFace = face;
     const s32 mark = markOfFace(face);
@@ -975,7 +993,7 @@ void cQelMinigame1Field::showPreview() {
                 if (Ball* b = mGrid[index(c, r)]; b && (b->mMark == mark || b->mMark == Ball::kMarkAny))
                     makeDisplay(L_GLOW, variantOfMark(mark), b, mark * 10, true);
     }
-    if (mpNotice) mpNotice->showRollPreview(mPreviewFace, mPreviewCount);
+    if (uQelMinigame1Notice* n = notice()) n->showRollPreview(mPreviewFace, mPreviewCount);
     for (s32 r = kFirstVisibleRow; r <= kBottomRow; ++r)
         for (s32 c = 0; c < kColumns; ++c) {
             Ball* b = mGrid[index(c, r)];
@@ -1230,13 +1248,13 @@ void cQelMinigame1Field::applyPrize() {
         case 0:
             if (mpSound && mpSound->isWithoutBet()) break;
             if (mpPayout) ++mpPayout->mMedalPrizes;
-            if (mpNotice) mpNotice->showPrizeCount(static_cast<u32>(mPrizeAmount));
+            if (uQelMinigame1Notice* n = notice()) n->showPrizeCount(static_cast<u32>(mPrizeAmount));
             playCue(111);
             mItemWin += mPrizeAmount;
             break;
         case cQelPayoutMinigame1::PRIZE_PBALL: {
             const s32 colour = static_cast<s32>(draw() & 3u);
-            if (mpNotice) mpNotice->showBallColour(colour);
+            if (uQelMinigame1Notice* n = notice()) n->showBallColour(colour);
             addIncoming(colour, 0, false, 1);
             playCue(113);
             break;
@@ -1279,7 +1297,7 @@ bool cQelMinigame1Field::settle(s32 win, bool special) {
 }
 
 void cQelMinigame1Field::stepBonus() {
-    const bool numberOpen = !mpNotice || mpNotice->isNumberOpen();
+    const bool numberOpen = !notice() || notice()->isNumberOpen();
     switch (mBonusState) {
         case 0: {
             if (!numberOpen || !incomingAllFree() || mPickupState != 0 || !isColourDisplayClosed() ||
@@ -1292,7 +1310,7 @@ void cQelMinigame1Field::stepBonus() {
         }
         case 1:
             requestMotion(7, 0);
-            if (mpNotice) mpNotice->showAllClear();
+            if (uQelMinigame1Notice* n = notice()) n->showAllClear();
             mBonusState = 2;
             break;
         case 2:
@@ -1313,11 +1331,11 @@ void cQelMinigame1Field::stepBonus() {
 void cQelMinigame1Field::stepSettlement(f32 dt) {
     switch (mSettleState) {
         case 0: {
-            const bool numberOpen = mpNotice ? mpNotice->isNumberOpen() : mChainShown != 0;
+            const bool numberOpen = notice() ? notice()->isNumberOpen() : mChainShown != 0;
             if (!numberOpen || !incomingAllFree() || mPickupState != 0 || !isColourDisplayClosed() ||
                 mBlocksPending != 0 || mBonusState != 4 || itemAtBottom())
                 break;
-            if (mpNotice) mpNotice->killNumber();
+            if (uQelMinigame1Notice* n = notice()) n->killNumber();
             mSettleState = 1;
             break;
         }
@@ -1460,7 +1478,7 @@ void cQelMinigame1Field::stepChallenge(f32 dt) {
         case 3:
             if (!isWipeInEnd()) break;
             buildChallengeField(true);
-            if (mpNotice) mpNotice->showChallengeSign(mChallengeFace);
+            if (uQelMinigame1Notice* n = notice()) n->showChallengeSign(mChallengeFace);
             mCollecting = 0;
             wipe(false);
             mFading = 0;
@@ -1472,7 +1490,7 @@ void cQelMinigame1Field::stepChallenge(f32 dt) {
             mChallengeState = 5;
             break;
         case 5:
-            if (mpNotice) mpNotice->showChallenge(0);
+            if (uQelMinigame1Notice* n = notice()) n->showChallenge(0);
             mChallengeState = 6;
             break;
         case 6:
@@ -1484,7 +1502,7 @@ void cQelMinigame1Field::stepChallenge(f32 dt) {
             if (!empty || mCollectedCount != 0) break;
             requestMotion(6, 0);
             mOverlay = 0;
-            if (mpNotice) mpNotice->showChallenge(1);
+            if (uQelMinigame1Notice* n = notice()) n->showChallenge(1);
             mChallengeState = 8;
             break;
         }
@@ -1514,7 +1532,7 @@ void cQelMinigame1Field::stepChallenge(f32 dt) {
             if (!isWipeInEnd()) break;
             if (mpUI) mpUI->stopFlameEffect2();
             requestMotion(8, 0);
-            if (mpNotice) mpNotice->closeChallengeSign();
+            if (uQelMinigame1Notice* n = notice()) n->closeChallengeSign();
             restoreField();
             mChallengeActive = 0;
             mOverlay = 0;
@@ -1526,7 +1544,7 @@ void cQelMinigame1Field::stepChallenge(f32 dt) {
             killWipe();
             mChallengeState = 0;
             isSettled(true);
-            if (mpNotice) mpNotice->showChallenge(2);
+            if (uQelMinigame1Notice* n = notice()) n->showChallenge(2);
             playCue(156);
             mCollecting = 1;
             mTurnDone = 1;

@@ -47,10 +47,11 @@ public:
     void setPayout(cQelPayoutMinigame1* payout) { mpPayout = payout; }
     void setSound(cQelMiniGameSound* sound) { mpSound = sound; }
     void setUI(cQelMinigame1UI* ui) { mpUI = ui; }
-    void setNotice(uQelMinigame1Notice* notice) { mpNotice = notice; }
+    void setNotice(uQelMinigame1Notice* notice);
     // The display layouts (null: the displays are left out).
-    void setLayout(Layout which, rGUI* layout) { mpLayouts[which] = layout; }
-    void setScene(uQelMinigame1* scene) { mpScene = scene; }
+    // Takes its own reference on the layout.
+    void setLayout(Layout which, rGUI* layout);
+    void setScene(uQelMinigame1* scene);
 
     void update(f32 dt);
 
@@ -222,7 +223,10 @@ private:
     rGUI* mpLayouts[L_COUNT] = {};
     cQelPayoutMinigame1* mpPayout = nullptr;
     cQelMinigame1UI* mpUI = nullptr;
-    uQelMinigame1Notice* mpNotice = nullptr;
+    // The notice unit dies with its move line: held by a weak link.
+    UnitLink mNotice;
+    uQelMinigame1Notice* notice() const;
     cQelMiniGameSound* mpSound = nullptr;
-    uQelMinigame1* mpScene = nullptr;
+    UnitLink mScene;
+    uQelMinigame1* scene() const;
 };

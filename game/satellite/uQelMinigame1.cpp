@@ -25,9 +25,9 @@ constexpr const char* kLayoutPath[uQelMinigame1::kLayouts] = {
 
 uQelMinigame1::uQelMinigame1() { gRandom.seed(static_cast<u32>(std::rand())); }
 
+// The field keeps its own references on the layouts and may outlive the
+// unit (the game object deletes it), so it is not touched here.
 uQelMinigame1::~uQelMinigame1() {
-    if (mpField)
-        for (u32 i = 0; i < kLayouts; ++i) mpField->setLayout(static_cast<cQelMinigame1Field::Layout>(i), nullptr);
     for (rGUI*& l : mpLayouts) {
         if (l) l->release();
         l = nullptr;
