@@ -58,6 +58,26 @@ void cQelModeControlSatellite::init() {
     }
 }
 
+bool cQelModeControlSatellite::jackpotShared(s32 lampAtZero) {
+    if (mState == 8) {
+        if (mSubState == 43 && mResumeRequest) mSubState = 42;
+        return true;
+    }
+    if (mState == 4 && mpSeat && !code(48)) {
+        const u8 d = mpSeat->getCenterStateByteD();
+        if (d == 3)
+            lamp(48, 39);
+        else if (d == 0)
+            lamp(lampAtZero, lampAtZero);
+    }
+    if ((mSubState == 21 || mSubState == 29) && code(39)) {
+        mEnding = true;
+        go(5, 31);
+        return true;
+    }
+    return false;
+}
+
 bool cQelModeControlSatellite::endOfPlay() {
     if (!code(1)) return false;
     const s8 mode = mpSeat->getCenterMode();
@@ -118,25 +138,11 @@ void cQelJpChallengeControlSatellite::step() {
         {40, 94, 58, 58}, {41, 95, -1, -1}, {42, 0, -1, -1},  {43, 96, 46, 37}, {44, 0, -1, -1},
         {45, 97, -1, -1}, {46, 98, -1, -1}, {47, 99, 47, 38},
     };
-    if (mState == 8) {
-        if (mSubState == 43 && mResumeRequest) mSubState = 42;
-        return;
-    }
-    if (mState == 4 && mpSeat && !code(48)) {
-        const u8 d = mpSeat->getCenterStateByteD();
-        if (d == 3)
-            lamp(48, 39);
-        else if (d == 0)
-            lamp(40, 40);
-        if (d != mByteD) {
-            lamp(49, 49);
-            mByteD = d;
-        }
-    }
-    if ((mSubState == 21 || mSubState == 29) && code(39)) {
-        mEnding = true;
-        go(5, 31);
-        return;
+    const bool changed = mState == 4 && mpSeat && !code(48) && mpSeat->getCenterStateByteD() != mByteD;
+    if (jackpotShared(40)) return;
+    if (changed) {
+        lamp(49, 49);
+        mByteD = mpSeat->getCenterStateByteD();
     }
     const s32 sub = mSubState;
     if (sub >= 3 && sub <= 28) {
@@ -234,22 +240,7 @@ void cQelJpChallengeControlSatellite::step() {
 // ---- Jackpot wait ----
 
 void cQelJpWaitControlSatellite::step() {
-    if (mState == 8) {
-        if (mSubState == 43 && mResumeRequest) mSubState = 42;
-        return;
-    }
-    if (mState == 4 && mpSeat && !code(48)) {
-        const u8 d = mpSeat->getCenterStateByteD();
-        if (d == 3)
-            lamp(48, 39);
-        else if (d == 0)
-            lamp(42, 42);
-    }
-    if ((mSubState == 21 || mSubState == 29) && code(39)) {
-        mEnding = true;
-        go(5, 31);
-        return;
-    }
+    if (jackpotShared(42)) return;
     const s32 sub = mSubState;
     switch (sub) {
         case 3:
