@@ -77,6 +77,12 @@ protected:
         mState = state;
         mSubState = sub;
     }
+    // The two kinds of relay step: on the center's code post the step (0:
+    // none) and go on; once the mode is idle answer the phase and go on. A
+    // state of kKeep keeps the state. True when the step was taken.
+    static constexpr s32 kKeep = -1;
+    bool onCode(u32 c, s32 step, s32 state, s32 sub);
+    bool onIdle(u32 answer, s32 state, s32 sub);
 
     s32 mStation;
     cQelGameBaseSatellite::eModeKind mKind;
