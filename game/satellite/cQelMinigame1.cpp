@@ -1,10 +1,14 @@
 #include "game/satellite/cQelMinigame1.h"
 
+#include <cstdio>
+
+#include "engine/core/sResource.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uLight.h"
 #include "engine/scene/uOrthoCamera.h"
 #include "game/common/cQelDataSatellite.h"
+#include "game/common/rQelPayoutMinigame.h"
 #include "game/satellite/cQelMiniGameSound.h"
 #include "game/satellite/cQelMinigame1Field.h"
 #include "game/satellite/cQelMinigame1UI.h"
@@ -16,7 +20,7 @@
 
 VX_DTI_DEFINE(cQelMinigame1, cQelMinigameBase, VxDTI::ATTR_ABSTRACT);
 
-QEL_REGISTER_MODE(cQelGameBaseSatellite::MODE_MINIGAME_1, new cQelMinigame1(args.mStation, args.mIndex));
+QEL_REGISTER_MODE(cQelGameBaseSatellite::MODE_MINIGAME_1, cQelMinigame1::create(args.mStation, args.mIndex));
 
 namespace {
 
@@ -32,6 +36,22 @@ bool addUnit(UnitLink& link, cUnit* unit, u32 line, u64 group) {
 }
 
 }  // namespace
+
+cQelGameBaseSatellite* cQelMinigame1::create(s32 station, s32 unitIndex) {
+    // The table is the one resource the game reads rather than shows: without
+    // it no win could be settled, so the slot gets no game instead of a stop.
+    constexpr const char* kTable = "st\\payout\\minigame1";
+    sResource* resources = sResource::getInstance();
+    cResource* table =
+        resources ? resources->getResource(&rQelPayoutMinigame1::DTI, kTable, sResource::REQ_LOAD_NOW) : nullptr;
+    if (!table) {
+        std::fprintf(stderr, "minigame 1: its payout table [%s] cannot be read; the slot stays without a game\n",
+                     kTable);
+        return nullptr;
+    }
+    table->release();
+    return new cQelMinigame1(station, unitIndex);
+}
 
 cQelMinigame1::~cQelMinigame1() {
     delete mpSound;

@@ -21,6 +21,9 @@ class cQelMinigame1 : public cQelMinigameBase {
 
 public:
     cQelMinigame1(s32 station, s32 unitIndex) : cQelMinigameBase(station, unitIndex) {}
+    // The factory's entry: a new game, or null (the slot stays without a
+    // game) when the game's payout table cannot be had.
+    static cQelGameBaseSatellite* create(s32 station, s32 unitIndex);
     ~cQelMinigame1() override;
     cQelMinigame1(const cQelMinigame1&) = delete;
     cQelMinigame1& operator=(const cQelMinigame1&) = delete;

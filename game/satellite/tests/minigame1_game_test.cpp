@@ -182,3 +182,10 @@ TEST_F(Minigame1Game, AfterFinishNothingRunsAndUnhandledRequestsWait) {
     for (u32 n = 0; n < 5; ++n) frame();
     EXPECT_EQ(mGame->getState(), 1);
 }
+
+TEST_F(Minigame1Game, WithoutItsPayoutTableTheFactoryLeavesTheSlotEmpty) {
+    cQelGameBaseSatellite::cCreateArgs args;
+    args.mStation = 0;
+    args.mIndex = 1;
+    EXPECT_EQ(cQelGameBaseSatellite::create(cQelGameBaseSatellite::MODE_MINIGAME_1, args), nullptr);
+}
