@@ -68,6 +68,8 @@ public:
     virtual void endBetTime() {}
     virtual void setResultPocket(s32 pocket) { (void)pocket; }
     virtual void clearResultPocket() {}
+    // The boss battle: the pocket of the current ball.
+    virtual void setAttack(s32 pocket) { (void)pocket; }
 
 protected:
     s32 mStation;

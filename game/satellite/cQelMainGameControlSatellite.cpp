@@ -658,6 +658,7 @@ void cQelMainGameControlSatellite::stepState() {
             postBossBet(8);
             setRoundPhase(7);
             if (mLastPocket == 4 && mpDice && !bossHere()) mpDice->signalBossAppeared();
+            if (bossHere() && mpBoss) mpBoss->setPocket(mLastPocket);
             for (cQelMinigameUnitControl* u : mpUnit)
                 if (u) u->setBallNumber(mProcessed + 1);
             mSubState = 20;

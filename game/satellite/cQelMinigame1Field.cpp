@@ -8,9 +8,10 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/satellite/cQelMiniGameSound.h"
-#include "game/satellite/cQelMinigameCptUI2.h"
+#include "game/satellite/cQelMinigame1UI.h"
 #include "game/satellite/cQelPayoutMinigames.h"
-#include "game/satellite/uQelMinigameNotice2.h"
+#include "game/satellite/uQelMinigame1.h"
+#include "game/satellite/uQelMinigame1Notice.h"
 #include "game/satellite/uQelWipeSatellite.h"
 
 VX_DTI_DEFINE(cQelMinigame1Field, cQelMinigameObject, 0);
@@ -39,6 +40,39 @@ s32 variantOfMark(s32 mark) {
 }
 
 u32 draw() { return gRandom.next(); }
+
+// The group search's walk: from a cell that joins, on in the directions of
+// the step it was reached by (right: right, down, up; down: right, left,
+// down; left: left, down, up; up: right only). take(c, r) decides whether
+// the cell joins and records it.
+template <class Take>
+void walkGroup(s32 c, s32 r, u32 dirs, Take& take) {
+    if (c < 0 || c >= cQelMinigame1Field::kColumns || r < 0 || r >= cQelMinigame1Field::kRows || !take(c, r)) return;
+    if (dirs & DIR_RIGHT) walkGroup(c + 1, r, DIR_RIGHT | DIR_DOWN | DIR_UP, take);
+    if (dirs & DIR_DOWN) walkGroup(c, r + 1, DIR_RIGHT | DIR_LEFT | DIR_DOWN, take);
+    if (dirs & DIR_LEFT) walkGroup(c - 1, r, DIR_LEFT | DIR_DOWN | DIR_UP, take);
+    if (dirs & DIR_UP) walkGroup(c, r - 1, DIR_RIGHT, take);
+}
+
+// A run of colour balls of one kind along a line.
+struct Run {
+    s32 length = 0;
+    s32 kind = cQelMinigame1Ball::KIND_EMPTY;
+    // The run's length with the ball added (0 when it breaks the run).
+    s32 add(const cQelMinigame1Ball* b) {
+        if (!b || !b->isColour()) {
+            *this = Run{};
+            return 0;
+        }
+        length = b->mKind == kind ? length + 1 : 1;
+        kind = b->mKind;
+        return length;
+    }
+    void restartAt(const cQelMinigame1Ball* b) {
+        length = 1;
+        kind = b->mKind;
+    }
+};
 
 // The twelve cells a bomb hits.
 constexpr s32 kBlast[12][2] = {{0, -2}, {-1, -1}, {0, -1}, {1, -1}, {-2, 0}, {-1, 0},
@@ -74,10 +108,47 @@ cQelMinigame1Field::~cQelMinigame1Field() {
         l = nullptr;
     }
     killWipe();
+    for (rGUI*& l : mpLayouts) {
+        if (l) l->release();
+        l = nullptr;
+    }
 }
+
+void cQelMinigame1Field::setLayout(Layout which, rGUI* layout) {
+    if (which < 0 || which >= L_COUNT || mpLayouts[which] == layout) return;
+    if (mpLayouts[which]) mpLayouts[which]->release();
+    mpLayouts[which] = layout && layout->addRef() ? layout : nullptr;
+}
+
+void cQelMinigame1Field::setScene(uQelMinigame1* sc) { mScene = sc; }
+
+uQelMinigame1* cQelMinigame1Field::scene() const { return linked<uQelMinigame1>(mScene); }
+
+void cQelMinigame1Field::setNotice(uQelMinigame1Notice* n) { mNotice = n; }
+
+uQelMinigame1Notice* cQelMinigame1Field::notice() const { return linked<uQelMinigame1Notice>(mNotice); }
 
 void cQelMinigame1Field::playCue(s32 cue) {
     if (mpSound) mpSound->play(cue);
+}
+
+void cQelMinigame1Field::requestMotion(s32 request, s32 value) {
+    if (uQelMinigame1* sc = scene()) sc->requestMotion(request, value);
+}
+
+bool cQelMinigame1Field::isSceneShowing() const { return !scene() || scene()->isShowing(); }
+bool cQelMinigame1Field::isSceneFinished() const { return !scene() || scene()->isFinished(); }
+
+void cQelMinigame1Field::continueScene() {
+    if (uQelMinigame1* sc = scene()) sc->goOn();
+}
+
+bool cQelMinigame1Field::isColourDisplayClosed() const { return !notice() || notice()->isBallColourClosed(); }
+
+bool cQelMinigame1Field::haveDiceEffectsArrived() const { return !mpUI || mpUI->isDiceChanceIdle(); }
+
+bool cQelMinigame1Field::isNoticeDisplayClosed() const {
+    return !notice() || (notice()->isAllClearClosed() && notice()->isChallengeClosed());
 }
 
 s32 cQelMinigame1Field::markOfFace(s32 face) {
@@ -180,7 +251,7 @@ void cQelMinigame1Field::update(f32 dt) {
     finishBalls();
     releaseCollecting();
     if (mChain != mChainShown && !mChallengeActive) {
-        if (mpNotice) mpNotice->showNumber(static_cast<u32>(mChain), "insanm", nullptr, true);
+        if (uQelMinigame1Notice* n = notice()) n->showNumber(static_cast<u32>(mChain), "insanm", nullptr, true);
         mChainTotal += mChain - mChainShown;
         mChainShown = mChain;
     }
@@ -190,8 +261,8 @@ void cQelMinigame1Field::update(f32 dt) {
     stepChallenge(dt);
     mIdleFrames = mActive ? 0 : mIdleFrames + 1;
     if (mIdleFrames > 10 && mChainShown != 0 && mPickupState == 0 && isColourDisplayClosed() && mBlocksPending == 0 &&
-        incomingAllFree() && mpNotice)
-        mpNotice->closeNumber();
+        incomingAllFree() && notice())
+        notice()->closeNumber();
     for (UnitLink& l : mVanishEffects) {
         cUnit* u = l.get();
         if (!u) continue;
@@ -279,16 +350,14 @@ bool cQelMinigame1Field::startFalls() {
 }
 
 void cQelMinigame1Field::searchGroup(s32 c, s32 r, s32 kind, std::vector<Ball*>& list, u32 dirs) const {
-    if (!inGrid(c, r)) return;
-    Ball* b = mGrid[index(c, r)];
-    if (!b || b->mState == Ball::ST_FALL || b->mMatched || b->mKind != kind) return;
-    for (Ball* seen : list)
-        if (seen == b) return;
-    list.push_back(b);
-    if (dirs & DIR_RIGHT) searchGroup(c + 1, r, kind, list, DIR_RIGHT | DIR_DOWN | DIR_UP);
-    if (dirs & DIR_DOWN) searchGroup(c, r + 1, kind, list, DIR_RIGHT | DIR_LEFT | DIR_DOWN);
-    if (dirs & DIR_LEFT) searchGroup(c - 1, r, kind, list, DIR_LEFT | DIR_DOWN | DIR_UP);
-    if (dirs & DIR_UP) searchGroup(c, r - 1, kind, list, DIR_RIGHT);
+    auto take = [&](s32 cc, s32 rr) {
+        Ball* b = mGrid[index(cc, rr)];
+        if (!b || b->mState == Ball::ST_FALL || b->mMatched || b->mKind != kind) return false;
+        if (std::find(list.begin(), list.end(), b) != list.end()) return false;
+        list.push_back(b);
+        return true;
+    };
+    walkGroup(c, r, dirs, take);
 }
 
 void cQelMinigame1Field::matching() {
@@ -466,6 +535,7 @@ void cQelMinigame1Field::startPlay(u32) {
 }
 
 void cQelMinigame1Field::applyDiceResult(s32 face) {
+    if (uQelMinigame1Notice* n = notice()) n->closeRollPreview();
     mTurnPhase = 3;
     mLastFace = face;
     const s32 mark = markOfFace(face);
@@ -553,7 +623,10 @@ bool cQelMinigame1Field::isSettled(bool act) {
         if (mDicePending > 0) {
             mDiceColumns = 0;
             for (s32 i = 0; i < mDicePending; ++i) dropDiceItem(false);
-            if (mpUI) mpUI->useDice(mDicePending);
+            if (mpUI) {
+                mpUI->setDiceColumns(mDiceColumns);
+                mpUI->useDice(mDicePending);
+            }
             mDiceToReveal = mDicePending;
             mDicePending = 0;
             return false;
@@ -660,21 +733,9 @@ bool cQelMinigame1Field::repairPass(s32 pass) {
     };
     // Lines across.
     for (s32 r = kBottomRow; r >= 1; --r) {
-        s32 run = 0, kind = Ball::KIND_EMPTY;
+        Run run;
         for (s32 c = 0; c < kColumns; ++c) {
-            Ball* b = mGrid[index(c, r)];
-            if (!b || !b->isColour()) {
-                run = 0;
-                kind = Ball::KIND_EMPTY;
-                continue;
-            }
-            if (b->mKind == kind) {
-                ++run;
-            } else {
-                run = 1;
-                kind = b->mKind;
-            }
-            if (run < 3) continue;
+            if (run.add(mGrid[index(c, r)]) < 3) continue;
             s32 at = -1;
             for (s32 back = 0; back < 3 && at < 0; ++back)
                 if (mGrid[index(c - back, r)]->mNew) at = c - back;
@@ -682,27 +743,14 @@ bool cQelMinigame1Field::repairPass(s32 pass) {
             recolour(mGrid[index(at, r)], at, r);
             // The run starts again at the recoloured ball.
             c = at;
-            run = 1;
-            kind = mGrid[index(at, r)]->mKind;
+            run.restartAt(mGrid[index(at, r)]);
         }
     }
     // Lines down.
     for (s32 c = 0; c < kColumns; ++c) {
-        s32 run = 0, kind = Ball::KIND_EMPTY;
+        Run run;
         for (s32 r = kBottomRow; r >= 0; --r) {
-            Ball* b = mGrid[index(c, r)];
-            if (!b || !b->isColour()) {
-                run = 0;
-                kind = Ball::KIND_EMPTY;
-                continue;
-            }
-            if (b->mKind == kind) {
-                ++run;
-            } else {
-                run = 1;
-                kind = b->mKind;
-            }
-            if (run != 3) continue;
+            if (run.add(mGrid[index(c, r)]) != 3) continue;
             // The first new ball from the run's top down.
             s32 at = -1;
             for (s32 rr = r; rr <= r + 2 && at < 0; ++rr)
@@ -710,8 +758,7 @@ bool cQelMinigame1Field::repairPass(s32 pass) {
             if (at < 0) continue;
             recolour(mGrid[index(c, at)], c, at);
             r = at;
-            run = 1;
-            kind = mGrid[index(c, at)]->mKind;
+            run.restartAt(mGrid[index(c, at)]);
         }
     }
     // Corners of three.
@@ -874,20 +921,15 @@ s32 cQelMinigame1Field::simulateFace(s32 face) const {
                 const Copy& s = at(c, r);
                 if (s.kind > 3 || s.kind < 0 || s.matched) continue;
                 std::vector<s32> list;
-                // The search of the field, on the copies.
-                auto search = [&](auto&& self, s32 cc, s32 rr, u32 dirs) -> void {
-                    if (cc < 0 || cc >= kColumns || rr < 0 || rr >= kRows) return;
+                auto take = [&](s32 cc, s32 rr) {
                     const Copy& x = at(cc, rr);
-                    if (x.kind != s.kind || x.matched) return;
                     const s32 id = index(cc, rr);
-                    if (std::find(list.begin(), list.end(), id) != list.end()) return;
+                    if (x.kind != s.kind || x.matched || std::find(list.begin(), list.end(), id) != list.end())
+                        return false;
                     list.push_back(id);
-                    if (dirs & DIR_RIGHT) self(self, cc + 1, rr, DIR_RIGHT | DIR_DOWN | DIR_UP);
-                    if (dirs & DIR_DOWN) self(self, cc, rr + 1, DIR_RIGHT | DIR_LEFT | DIR_DOWN);
-                    if (dirs & DIR_LEFT) self(self, cc - 1, rr, DIR_LEFT | DIR_DOWN | DIR_UP);
-                    if (dirs & DIR_UP) self(self, cc, rr - 1, DIR_RIGHT);
+                    return true;
                 };
-                search(search, c, r, DIR_RIGHT | DIR_DOWN);
+                walkGroup(c, r, DIR_RIGHT | DIR_DOWN, take);
                 if (list.size() < 3) continue;
                 for (s32 id : list) cell[id].matched = true;
                 group = true;
@@ -951,6 +993,7 @@ void cQelMinigame1Field::showPreview() {
                 if (Ball* b = mGrid[index(c, r)]; b && (b->mMark == mark || b->mMark == Ball::kMarkAny))
                     makeDisplay(L_GLOW, variantOfMark(mark), b, mark * 10, true);
     }
+    if (uQelMinigame1Notice* n = notice()) n->showRollPreview(mPreviewFace, mPreviewCount);
     for (s32 r = kFirstVisibleRow; r <= kBottomRow; ++r)
         for (s32 c = 0; c < kColumns; ++c) {
             Ball* b = mGrid[index(c, r)];
@@ -1205,13 +1248,17 @@ void cQelMinigame1Field::applyPrize() {
         case 0:
             if (mpSound && mpSound->isWithoutBet()) break;
             if (mpPayout) ++mpPayout->mMedalPrizes;
+            if (uQelMinigame1Notice* n = notice()) n->showPrizeCount(static_cast<u32>(mPrizeAmount));
             playCue(111);
             mItemWin += mPrizeAmount;
             break;
-        case cQelPayoutMinigame1::PRIZE_PBALL:
-            addIncoming(static_cast<s32>(draw() & 3u), 0, false, 1);
+        case cQelPayoutMinigame1::PRIZE_PBALL: {
+            const s32 colour = static_cast<s32>(draw() & 3u);
+            if (uQelMinigame1Notice* n = notice()) n->showBallColour(colour);
+            addIncoming(colour, 0, false, 1);
             playCue(113);
             break;
+        }
         case cQelPayoutMinigame1::PRIZE_FREE:
             addIncoming(Ball::KIND_FREE, Ball::kMarkAny, false, mPrizeAmount);
             if (mpPayout) mpPayout->mFreeBalls += static_cast<u32>(mPrizeAmount);
@@ -1250,7 +1297,7 @@ bool cQelMinigame1Field::settle(s32 win, bool special) {
 }
 
 void cQelMinigame1Field::stepBonus() {
-    const bool numberOpen = !mpNotice || mpNotice->isNumberOpen();
+    const bool numberOpen = !notice() || notice()->isNumberOpen();
     switch (mBonusState) {
         case 0: {
             if (!numberOpen || !incomingAllFree() || mPickupState != 0 || !isColourDisplayClosed() ||
@@ -1263,15 +1310,16 @@ void cQelMinigame1Field::stepBonus() {
         }
         case 1:
             requestMotion(7, 0);
+            if (uQelMinigame1Notice* n = notice()) n->showAllClear();
             mBonusState = 2;
             break;
         case 2:
-            if (getSceneShowState() < 5) break;
+            if (!isSceneShowing()) break;
             continueScene();
             mBonusState = 3;
             break;
         case 3:
-            if (getSceneShowState() != 9 || !isNoticeDisplayClosed()) break;
+            if (!isSceneFinished() || !isNoticeDisplayClosed()) break;
             mOddsWin = mpUI ? static_cast<s32>(mpUI->getPayoutCounterValue()) : 0;
             if (mpPayout) ++mpPayout->mAllClears;
             mBonusState = 4;
@@ -1283,17 +1331,20 @@ void cQelMinigame1Field::stepBonus() {
 void cQelMinigame1Field::stepSettlement(f32 dt) {
     switch (mSettleState) {
         case 0: {
-            const bool numberOpen = mpNotice ? mpNotice->isNumberOpen() : mChainShown != 0;
+            const bool numberOpen = notice() ? notice()->isNumberOpen() : mChainShown != 0;
             if (!numberOpen || !incomingAllFree() || mPickupState != 0 || !isColourDisplayClosed() ||
                 mBlocksPending != 0 || mBonusState != 4 || itemAtBottom())
                 break;
-            if (mpNotice) mpNotice->killNumber();
+            if (uQelMinigame1Notice* n = notice()) n->killNumber();
             mSettleState = 1;
             break;
         }
         case 1:
             if (!incomingAllFree()) break;
-            if (mpUI) mpUI->setOddsTarget(static_cast<u32>(mChainTotal));
+            if (mpUI) {
+                mpUI->setOddsTarget(static_cast<u32>(mChainTotal));
+                mpUI->showTotalChain(mChainTotal);
+            }
             mSettleState = 2;
             break;
         case 2: {
@@ -1427,6 +1478,7 @@ void cQelMinigame1Field::stepChallenge(f32 dt) {
         case 3:
             if (!isWipeInEnd()) break;
             buildChallengeField(true);
+            if (uQelMinigame1Notice* n = notice()) n->showChallengeSign(mChallengeFace);
             mCollecting = 0;
             wipe(false);
             mFading = 0;
@@ -1437,7 +1489,10 @@ void cQelMinigame1Field::stepChallenge(f32 dt) {
             playCue(125);
             mChallengeState = 5;
             break;
-        case 5: mChallengeState = 6; break;
+        case 5:
+            if (uQelMinigame1Notice* n = notice()) n->showChallenge(0);
+            mChallengeState = 6;
+            break;
         case 6:
             if (mWipe.get() && isWipeOutEnd()) killWipe();
             break;
@@ -1447,11 +1502,12 @@ void cQelMinigame1Field::stepChallenge(f32 dt) {
             if (!empty || mCollectedCount != 0) break;
             requestMotion(6, 0);
             mOverlay = 0;
+            if (uQelMinigame1Notice* n = notice()) n->showChallenge(1);
             mChallengeState = 8;
             break;
         }
         case 8: {
-            if (getSceneShowState() < 5 || !isNoticeDisplayClosed()) break;
+            if (!isSceneShowing() || !isNoticeDisplayClosed()) break;
             if (mpUI) mpUI->setOddsTarget(static_cast<u32>(mChainTotal));
             const s32 win = mpUI ? static_cast<s32>(mpUI->getPayoutCounterValue()) : 0;
             settle(win, true);
@@ -1476,6 +1532,7 @@ void cQelMinigame1Field::stepChallenge(f32 dt) {
             if (!isWipeInEnd()) break;
             if (mpUI) mpUI->stopFlameEffect2();
             requestMotion(8, 0);
+            if (uQelMinigame1Notice* n = notice()) n->closeChallengeSign();
             restoreField();
             mChallengeActive = 0;
             mOverlay = 0;
@@ -1487,6 +1544,7 @@ void cQelMinigame1Field::stepChallenge(f32 dt) {
             killWipe();
             mChallengeState = 0;
             isSettled(true);
+            if (uQelMinigame1Notice* n = notice()) n->showChallenge(2);
             playCue(156);
             mCollecting = 1;
             mTurnDone = 1;

@@ -14,10 +14,11 @@
 #include "game/satellite/cQelMinigameObject.h"
 
 class cQelMiniGameSound;
-class cQelMinigameCptUI2;
+class cQelMinigame1UI;
 class cQelPayoutMinigame1;
 class rGUI;
-class uQelMinigameNotice2;
+class uQelMinigame1Notice;
+class uQelMinigame1;
 
 class cQelMinigame1Field : public cQelMinigameObject {
     VX_DTI_DECLARE(cQelMinigame1Field)
@@ -45,10 +46,12 @@ public:
 
     void setPayout(cQelPayoutMinigame1* payout) { mpPayout = payout; }
     void setSound(cQelMiniGameSound* sound) { mpSound = sound; }
-    void setUI(cQelMinigameCptUI2* ui) { mpUI = ui; }
-    void setNotice(uQelMinigameNotice2* notice) { mpNotice = notice; }
+    void setUI(cQelMinigame1UI* ui) { mpUI = ui; }
+    void setNotice(uQelMinigame1Notice* notice);
     // The display layouts (null: the displays are left out).
-    void setLayout(Layout which, rGUI* layout) { mpLayouts[which] = layout; }
+    // Takes its own reference on the layout.
+    void setLayout(Layout which, rGUI* layout);
+    void setScene(uQelMinigame1* scene);
 
     void update(f32 dt);
 
@@ -166,17 +169,15 @@ protected:
     // The cue of the game's bank (100-156) and whether the notice's
     // ball-colour display has closed; the cockpit's dice-chance effects.
     virtual void playCue(s32 cue);
-    virtual bool isColourDisplayClosed() const { return true; }
-    virtual bool haveDiceEffectsArrived() const { return true; }
+    virtual bool isColourDisplayClosed() const;
+    virtual bool haveDiceEffectsArrived() const;
     // The scene unit: a motion request of its character, whether its show
     // has reached the state to go on from (5) or has finished (9), and the
     // go-on. Without a scene unit the show takes no time.
-    virtual void requestMotion(s32 request, s32 value) {
-        (void)request;
-        (void)value;
-    }
-    virtual s32 getSceneShowState() const { return 9; }
-    virtual void continueScene() {}
+    virtual void requestMotion(s32 request, s32 value);
+    virtual bool isSceneShowing() const;
+    virtual bool isSceneFinished() const;
+    virtual void continueScene();
     // The screen wipe of the challenge: started covering or uncovering,
     // and whether it has covered or uncovered the slot.
     virtual void wipe(bool in);
@@ -184,7 +185,7 @@ protected:
     virtual bool isWipeOutEnd() const;
     virtual void killWipe();
     // Whether the notice's all-clear and challenge displays have closed.
-    virtual bool isNoticeDisplayClosed() const { return true; }
+    virtual bool isNoticeDisplayClosed() const;
 
     cQelMinigame1Ball* mGrid[kCells] = {};
     cQelMinigame1Ball* mCollected[kCollected] = {};
@@ -221,7 +222,11 @@ private:
 
     rGUI* mpLayouts[L_COUNT] = {};
     cQelPayoutMinigame1* mpPayout = nullptr;
-    cQelMinigameCptUI2* mpUI = nullptr;
-    uQelMinigameNotice2* mpNotice = nullptr;
+    cQelMinigame1UI* mpUI = nullptr;
+    // The notice unit dies with its move line: held by a weak link.
+    UnitLink mNotice;
+    uQelMinigame1Notice* notice() const;
     cQelMiniGameSound* mpSound = nullptr;
+    UnitLink mScene;
+    uQelMinigame1* scene() const;
 };

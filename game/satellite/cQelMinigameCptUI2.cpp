@@ -21,17 +21,6 @@ VX_DTI_DEFINE_NAMED(cQelMinigameCptUI2::uQelDiceChanceGUI, "cQelMinigameCptUI2::
 
 namespace {
 
-template <class T>
-T* linked(const UnitLink& link) {
-    cUnit* u = link.get();
-    return u && u->isKindOf(&T::DTI) ? static_cast<T*>(u) : nullptr;
-}
-
-void killLink(UnitLink& link) {
-    if (cUnit* u = link.get()) u->kill();
-    link = nullptr;
-}
-
 bool partEnded(uQelGUIMultiDisp* d) { return !d || d->isAnimationEnd(); }
 
 }  // namespace
@@ -87,7 +76,7 @@ cQelMinigameCptUI2::~cQelMinigameCptUI2() {
     for (UnitLink* l :
          {&mOwnUnit, &mChangeButton, &mPayoutCounter, &mBetCounter, &mStockCounter, &mFlame, &mFlameEffect,
           &mFlameEffect2, &mBetTime, &mGetNotice, &mDiceChance, &mWinNotice, &mWinBalloon, &mWinDim})
-        killLink(*l);
+        cQelMinigameObject::killLink(*l);
     for (rGUI*& l : mpCounterLayout) {
         if (l) l->release();
         l = nullptr;
@@ -129,17 +118,27 @@ void cQelMinigameCptUI2::loadCounterLayout(u32 index, const char* path) {
     mpCounterLayout[index] = uExtGUI::loadGuiResource(path);
 }
 
-uExtGUIButton* cQelMinigameCptUI2::getChangeButton() const { return linked<uExtGUIButton>(mChangeButton); }
-uQelMinigameBetTime3* cQelMinigameCptUI2::getBetTime() const { return linked<uQelMinigameBetTime3>(mBetTime); }
-cQelMinigameCptUI2::uQelDiceChanceGUI* cQelMinigameCptUI2::getDiceChance() const {
-    return linked<uQelDiceChanceGUI>(mDiceChance);
+uExtGUIButton* cQelMinigameCptUI2::getChangeButton() const {
+    return cQelMinigameObject::linked<uExtGUIButton>(mChangeButton);
 }
-uQelGUIMultiDisp* cQelMinigameCptUI2::getWinNotice() const { return linked<uQelGUIMultiDisp>(mWinNotice); }
-uQelGUIMultiDisp* cQelMinigameCptUI2::getWinBalloon() const { return linked<uQelGUIMultiDisp>(mWinBalloon); }
-uQelGUIMultiDisp* cQelMinigameCptUI2::getWinDim() const { return linked<uQelGUIMultiDisp>(mWinDim); }
+uQelMinigameBetTime3* cQelMinigameCptUI2::getBetTime() const {
+    return cQelMinigameObject::linked<uQelMinigameBetTime3>(mBetTime);
+}
+cQelMinigameCptUI2::uQelDiceChanceGUI* cQelMinigameCptUI2::getDiceChance() const {
+    return cQelMinigameObject::linked<uQelDiceChanceGUI>(mDiceChance);
+}
+uQelGUIMultiDisp* cQelMinigameCptUI2::getWinNotice() const {
+    return cQelMinigameObject::linked<uQelGUIMultiDisp>(mWinNotice);
+}
+uQelGUIMultiDisp* cQelMinigameCptUI2::getWinBalloon() const {
+    return cQelMinigameObject::linked<uQelGUIMultiDisp>(mWinBalloon);
+}
+uQelGUIMultiDisp* cQelMinigameCptUI2::getWinDim() const {
+    return cQelMinigameObject::linked<uQelGUIMultiDisp>(mWinDim);
+}
 
 void cQelMinigameCptUI2::buildPayoutCounter(u32 layoutIndex, u32 priority, u32 value) {
-    killLink(mPayoutCounter);
+    cQelMinigameObject::killLink(mPayoutCounter);
     if (mPayoutSuppressed || !mpCounterLayout[layoutIndex]) return;
     auto* counter = new uExtGUICounterPlus();
     if (!addDisplay(mPayoutCounter, counter, mpCounterLayout[layoutIndex], priority, 10, getViewMask(), kMoveLine,
@@ -195,7 +194,7 @@ void cQelMinigameCptUI2::setup() {
 }
 
 void cQelMinigameCptUI2::removePayoutCounter() {
-    killLink(mPayoutCounter);
+    cQelMinigameObject::killLink(mPayoutCounter);
     mPayoutSuppressed = 1;
 }
 
@@ -205,7 +204,7 @@ void cQelMinigameCptUI2::swapPayoutCounter(bool alternative) {
 }
 
 void cQelMinigameCptUI2::removeChangeButton() {
-    killLink(mChangeButton);
+    cQelMinigameObject::killLink(mChangeButton);
     setTouchRow(false);
 }
 
@@ -222,7 +221,7 @@ void cQelMinigameCptUI2::onRequest(s32 request) {
 }
 
 bool cQelMinigameCptUI2::setBetCount(u32 stock) {
-    auto* bet = linked<uExtGUISimpleCounter>(mBetCounter);
+    auto* bet = cQelMinigameObject::linked<uExtGUISimpleCounter>(mBetCounter);
     if (bet && bet->getShownValue() == stock) return false;
     setBetCounterValue(stock);
     removeChangeButton();
@@ -277,17 +276,18 @@ bool cQelMinigameCptUI2::isBetShown() const {
 
 void cQelMinigameCptUI2::killBetTime() {
     if (uQelMinigameBetTime3* panel = getBetTime()) panel->stopBets();
-    killLink(mBetTime);
+    cQelMinigameObject::killLink(mBetTime);
 }
 
 void cQelMinigameCptUI2::setFlameSequence(s32 n) {
-    if (uQelGUIMultiDisp* flame = linked<uQelGUIMultiDisp>(mFlame)) flame->setItemSequenceInParts("setmlt", n);
-    if (auto* c = linked<uExtGUIInstantDisp>(mBetCounter)) c->findItemInParts("setmlt", n);
-    if (auto* c = linked<uExtGUIInstantDisp>(mStockCounter)) c->findItemInParts("setmlt", n);
+    if (uQelGUIMultiDisp* flame = cQelMinigameObject::linked<uQelGUIMultiDisp>(mFlame))
+        flame->setItemSequenceInParts("setmlt", n);
+    if (auto* c = cQelMinigameObject::linked<uExtGUIInstantDisp>(mBetCounter)) c->findItemInParts("setmlt", n);
+    if (auto* c = cQelMinigameObject::linked<uExtGUIInstantDisp>(mStockCounter)) c->findItemInParts("setmlt", n);
 }
 
 void cQelMinigameCptUI2::addStock(u32 n) {
-    auto* c = linked<uExtGUISimpleCounter>(mStockCounter);
+    auto* c = cQelMinigameObject::linked<uExtGUISimpleCounter>(mStockCounter);
     if (!c) return;
     const u32 value = c->getShownValue() + n;
     c->setDigitCount(digitsOf(value));
@@ -295,31 +295,31 @@ void cQelMinigameCptUI2::addStock(u32 n) {
 }
 
 void cQelMinigameCptUI2::setBetCounterValue(u32 n) {
-    auto* c = linked<uExtGUISimpleCounter>(mBetCounter);
+    auto* c = cQelMinigameObject::linked<uExtGUISimpleCounter>(mBetCounter);
     if (!c) return;
     c->setDigitCount(digitsOf(n));
     c->setValue(n);
 }
 
 void cQelMinigameCptUI2::setPayoutCounterValue(u32 n) {
-    auto* c = linked<uExtGUICounterPlus>(mPayoutCounter);
+    auto* c = cQelMinigameObject::linked<uExtGUICounterPlus>(mPayoutCounter);
     if (!c) return;
     c->setDigitStyle(digitsOf(n));
     c->setValue(n);
 }
 
 u32 cQelMinigameCptUI2::getPayoutCounterValue() const {
-    auto* c = linked<uExtGUICounterPlus>(mPayoutCounter);
+    auto* c = cQelMinigameObject::linked<uExtGUICounterPlus>(mPayoutCounter);
     return c ? c->getValue() : 0u;
 }
 
 u32 cQelMinigameCptUI2::getStockCounterValue() const {
-    auto* c = linked<uExtGUISimpleCounter>(mStockCounter);
+    auto* c = cQelMinigameObject::linked<uExtGUISimpleCounter>(mStockCounter);
     return c ? c->getShownValue() : 0u;
 }
 
 u32 cQelMinigameCptUI2::getBetCounterValue() const {
-    auto* c = linked<uExtGUISimpleCounter>(mBetCounter);
+    auto* c = cQelMinigameObject::linked<uExtGUISimpleCounter>(mBetCounter);
     return c ? c->getShownValue() : 0u;
 }
 
@@ -328,12 +328,12 @@ void cQelMinigameCptUI2::hideStockCounter() {
 }
 
 void cQelMinigameCptUI2::openCounters() {
-    if (auto* c = linked<uExtGUIInstantDisp>(mBetCounter)) c->open();
-    if (auto* c = linked<uExtGUIInstantDisp>(mStockCounter)) c->open();
+    if (auto* c = cQelMinigameObject::linked<uExtGUIInstantDisp>(mBetCounter)) c->open();
+    if (auto* c = cQelMinigameObject::linked<uExtGUIInstantDisp>(mStockCounter)) c->open();
 }
 
 void cQelMinigameCptUI2::playFlameEffect2() {
-    if (uQelGUIMultiDisp* e = linked<uQelGUIMultiDisp>(mFlameEffect2)) {
+    if (uQelGUIMultiDisp* e = cQelMinigameObject::linked<uQelGUIMultiDisp>(mFlameEffect2)) {
         e->setStatusBit14(true);
         e->setPlay(1);
         e->playSequence(uExtGUI::kSeqShown, true);
@@ -341,7 +341,7 @@ void cQelMinigameCptUI2::playFlameEffect2() {
 }
 
 void cQelMinigameCptUI2::stopFlameEffect2() {
-    if (uQelGUIMultiDisp* e = linked<uQelGUIMultiDisp>(mFlameEffect2)) e->setPlay(0);
+    if (uQelGUIMultiDisp* e = cQelMinigameObject::linked<uQelGUIMultiDisp>(mFlameEffect2)) e->setPlay(0);
 }
 
 s32 cQelMinigameCptUI2::getCurrentOdds() const {
@@ -377,7 +377,7 @@ void cQelMinigameCptUI2::showGetNotice(s32 first, s32 second, bool flag) {
     mNoticeFirst = first;
     mNoticeSecond = second;
     if (first == 0 && second == 0) return;
-    killLink(mGetNotice);
+    cQelMinigameObject::killLink(mGetNotice);
     auto* notice = new uQelMinigameDiceGetNotice2();
     notice->setDrawView(getViewMask());
     notice->setSound(mpSound);
@@ -424,17 +424,22 @@ bool cQelMinigameCptUI2::update() {
     stepGetNotice();
     if (mOpened) stepBetPhase();
     stepRoulette();
-    if (mpOdds) stepOddsPhase();
+    if (mpOdds) {
+        // The table is the cockpit's to step.
+        mpOdds->update();
+        stepOddsPhase();
+    }
     return false;
 }
 
 void cQelMinigameCptUI2::stepGetNotice() {
-    auto* notice = linked<uQelMinigameDiceGetNotice2>(mGetNotice);
+    auto* notice = cQelMinigameObject::linked<uQelMinigameDiceGetNotice2>(mGetNotice);
     switch (mGetNoticeState) {
         case 1:
             if (notice) notice->requestOpen();
             if (mNoticeFirst != 0) {
-                if (auto* e = linked<uQelGUIMultiDisp>(mFlameEffect)) e->playSequence(uExtGUI::kSeqShown, true);
+                if (auto* e = cQelMinigameObject::linked<uQelGUIMultiDisp>(mFlameEffect))
+                    e->playSequence(uExtGUI::kSeqShown, true);
                 if (cUnit* e = mFlameEffect2.get()) e->setStatusBit14(false);
                 mGetNoticeState = 2;
             } else {
@@ -451,7 +456,7 @@ void cQelMinigameCptUI2::stepGetNotice() {
         case 4: mGetNoticeState = 6; break;
         case 6:
             if (notice && !notice->isFinished()) break;
-            killLink(mGetNotice);
+            cQelMinigameObject::killLink(mGetNotice);
             mGetNoticeState = 0;
             break;
         default: break;
@@ -472,7 +477,7 @@ void cQelMinigameCptUI2::stepBetPhase() {
             break;
         case 3:
             if (panel && !panel->isFinished()) break;
-            killLink(mBetTime);
+            cQelMinigameObject::killLink(mBetTime);
             panel = nullptr;
             if (mpPayout) {
                 mpPayout->start();

@@ -137,6 +137,8 @@ protected:
     void addButtonPart(UnitLink& link, uExtGUIButton* button, s32 layoutIndex, const char* part, u32 layer);
     void addDisplayPart(UnitLink& link, uExtGUI* display, s32 layoutIndex, const char* part, u32 layer);
     bool resolveData();
+    cQelDataSatellite* getSeatData() const { return mpSeat; }
+    cQelDataCommonSatellite* getCommonData() const { return mpCommon; }
 
     UnitLink mOwnUnit;
     cQelPayoutMinigame* mpPayout = nullptr;

@@ -44,6 +44,11 @@ bool cQelMinigameObject::addDisplay(UnitLink& link, uGUI* display, rGUI* layout,
     return true;
 }
 
+void cQelMinigameObject::killLink(UnitLink& link) {
+    if (cUnit* u = link.get()) u->kill();
+    link = nullptr;
+}
+
 s32 cQelMinigameObject::digitsOf(u32 value) {
     if (value < 10) return 1;
     if (value < 100) return 2;

@@ -5,8 +5,9 @@
 // carries. Frame thread only.
 
 #include "engine/core/VxObject.h"
+#include "engine/scene/UnitLink.h"
+#include "engine/scene/cUnit.h"
 
-class UnitLink;
 class rGUI;
 class uGUI;
 
@@ -35,6 +36,14 @@ public:
     // reference).
     static bool addDisplay(UnitLink& link, uGUI* display, rGUI* layout, u32 priority, u32 layer, u32 view, u32 line,
                            u64 group);
+    // The linked unit when it is of the class, else null.
+    template <class T>
+    static T* linked(const UnitLink& link) {
+        cUnit* u = link.get();
+        return u && u->isKindOf(&T::DTI) ? static_cast<T*>(u) : nullptr;
+    }
+    // Kills the linked unit, if any, and empties the link.
+    static void killLink(UnitLink& link);
     // The digit count of a number display: 1 below 10 ... 6 from 100000.
     static s32 digitsOf(u32 value);
 

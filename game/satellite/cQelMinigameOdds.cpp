@@ -14,17 +14,6 @@ VX_DTI_DEFINE_NAMED(cQelMinigameOddsBase::cQelMinigameOddsLine, "cQelMinigameOdd
 
 namespace {
 
-template <class T>
-T* linked(const UnitLink& link) {
-    cUnit* u = link.get();
-    return u && u->isKindOf(&T::DTI) ? static_cast<T*>(u) : nullptr;
-}
-
-void killLink(UnitLink& link) {
-    if (cUnit* u = link.get()) u->kill();
-    link = nullptr;
-}
-
 // A display that is not playing (or never played).
 bool stopped(uQelGUIMultiDisp* d) {
     if (!d) return true;
@@ -109,9 +98,9 @@ cQelMinigameOddsBase::cQelMinigameOddsLine::cQelMinigameOddsLine(s32 station, s3
 }
 
 cQelMinigameOddsBase::cQelMinigameOddsLine::~cQelMinigameOddsLine() {
-    killLink(mValueCounter);
-    killLink(mOddsCounter);
-    killLink(mItem);
+    cQelMinigameObject::killLink(mValueCounter);
+    cQelMinigameObject::killLink(mOddsCounter);
+    cQelMinigameObject::killLink(mItem);
     for (rGUI*& l : mpLayouts) {
         if (l) l->release();
         l = nullptr;
@@ -119,13 +108,13 @@ cQelMinigameOddsBase::cQelMinigameOddsLine::~cQelMinigameOddsLine() {
 }
 
 uQelGUIOddsScrollCounter* cQelMinigameOddsBase::cQelMinigameOddsLine::getValueCounter() const {
-    return linked<uQelGUIOddsScrollCounter>(mValueCounter);
+    return cQelMinigameObject::linked<uQelGUIOddsScrollCounter>(mValueCounter);
 }
 uQelGUIOddsScrollCounter* cQelMinigameOddsBase::cQelMinigameOddsLine::getOddsCounter() const {
-    return linked<uQelGUIOddsScrollCounter>(mOddsCounter);
+    return cQelMinigameObject::linked<uQelGUIOddsScrollCounter>(mOddsCounter);
 }
 cQelMinigameOddsBase::uQelOddsItem* cQelMinigameOddsBase::cQelMinigameOddsLine::getItem() const {
-    return linked<uQelOddsItem>(mItem);
+    return cQelMinigameObject::linked<uQelOddsItem>(mItem);
 }
 
 template <class F>
@@ -264,11 +253,11 @@ cQelMinigameOddsBase::~cQelMinigameOddsBase() {
     mLines.clear();
     delete mpTopLine;
     mpTopLine = nullptr;
-    killLink(mBase);
-    killLink(mCursor);
-    killLink(mDiceIn);
-    killLink(mMarker);
-    killLink(mDiceStockDisp);
+    cQelMinigameObject::killLink(mBase);
+    cQelMinigameObject::killLink(mCursor);
+    cQelMinigameObject::killLink(mDiceIn);
+    cQelMinigameObject::killLink(mMarker);
+    cQelMinigameObject::killLink(mDiceStockDisp);
     for (rGUI*& l : mpLayout) {
         if (l) l->release();
         l = nullptr;
@@ -286,10 +275,12 @@ void cQelMinigameOddsBase::loadLayouts() {
     loadLayout(L_MODEL);
 }
 
-uQelGUIMultiDisp* cQelMinigameOddsBase::getBase() const { return linked<uQelGUIMultiDisp>(mBase); }
-uQelGUIMultiDisp* cQelMinigameOddsBase::getDiceStockDisplay() const { return linked<uQelGUIMultiDisp>(mDiceStockDisp); }
-uExtGUI* cQelMinigameOddsBase::getMarker() const { return linked<uExtGUI>(mMarker); }
-uExtGUI* cQelMinigameOddsBase::getDiceIn() const { return linked<uExtGUI>(mDiceIn); }
+uQelGUIMultiDisp* cQelMinigameOddsBase::getBase() const { return cQelMinigameObject::linked<uQelGUIMultiDisp>(mBase); }
+uQelGUIMultiDisp* cQelMinigameOddsBase::getDiceStockDisplay() const {
+    return cQelMinigameObject::linked<uQelGUIMultiDisp>(mDiceStockDisp);
+}
+uExtGUI* cQelMinigameOddsBase::getMarker() const { return cQelMinigameObject::linked<uExtGUI>(mMarker); }
+uExtGUI* cQelMinigameOddsBase::getDiceIn() const { return cQelMinigameObject::linked<uExtGUI>(mDiceIn); }
 
 cQelMinigameOddsBase::cQelMinigameOddsLine* cQelMinigameOddsBase::createLine(s32 index, s32 value) {
     auto* line = new cQelMinigameOddsLine(mStation, mUnitIndex, mpLayout[L_NUMBER], mpLayout[L_MODEL], mpLayout[L_ITEM],
@@ -348,7 +339,8 @@ void cQelMinigameOddsBase::setup(s32 kind, s32 step) {
 
 void cQelMinigameOddsBase::show() {
     if (uQelGUIMultiDisp* d = getBase()) d->playSequence(uExtGUI::kSeqShown, true);
-    if (uQelGUIMultiDisp* d = linked<uQelGUIMultiDisp>(mCursor)) d->playSequence(uExtGUI::kSeqShown, true);
+    if (uQelGUIMultiDisp* d = cQelMinigameObject::linked<uQelGUIMultiDisp>(mCursor))
+        d->playSequence(uExtGUI::kSeqShown, true);
     if (uQelGUIMultiDisp* d = getDiceStockDisplay()) d->playSequence(uExtGUI::kSeqShown, true);
     for (cQelMinigameOddsLine* line : mLines)
         if (line->getAnimState() == LINE_IDLE) line->setAnimState(LINE_OPEN);
@@ -402,7 +394,9 @@ void cQelMinigameOddsBase::playSe(s32 id) {
     if (mpSound) mpSound->playCommon(id);
 }
 
-bool cQelMinigameOddsBase::diceInStopped() const { return stopped(linked<uQelGUIMultiDisp>(mDiceIn)); }
+bool cQelMinigameOddsBase::diceInStopped() const {
+    return stopped(cQelMinigameObject::linked<uQelGUIMultiDisp>(mDiceIn));
+}
 
 bool cQelMinigameOddsBase::diceStockEnded() const {
     uQelGUIMultiDisp* d = getDiceStockDisplay();
@@ -496,7 +490,7 @@ void cQelMinigameOddsBase::update() {
             case 15:
                 if (!mLines.empty() && mLines[0]->hasDice()) {
                     ++mDice;
-                    if (uQelGUIMultiDisp* d = linked<uQelGUIMultiDisp>(mDiceIn))
+                    if (uQelGUIMultiDisp* d = cQelMinigameObject::linked<uQelGUIMultiDisp>(mDiceIn))
                         d->playSequence(uExtGUI::kSeqShown, true);
                     playSe(19);
                     mState = 17;
@@ -554,7 +548,7 @@ void cQelMinigameOddsBase::update() {
                 first->setRow(lines - 1);
                 first->setValue(value, getOdds(value), isDiceValue(value));
                 if (remembered) {
-                    if (uQelGUIMultiDisp* d = linked<uQelGUIMultiDisp>(mDiceIn))
+                    if (uQelGUIMultiDisp* d = cQelMinigameObject::linked<uQelGUIMultiDisp>(mDiceIn))
                         d->playSequence(uExtGUI::kSeqShown, true);
                     playSe(19);
                     mState = 40;

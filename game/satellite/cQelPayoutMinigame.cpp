@@ -22,6 +22,8 @@ void cQelPayoutMinigame::recomputeP1() {
     mP[1] = rest >= 1.0f ? 0.0f : 1.0f - rest;
 }
 
+const VxDTI* cQelPayoutMinigame::getTableClass() const { return &rQelPayoutMinigame::DTI; }
+
 void cQelPayoutMinigame::setup(s32 station, s32 parameter) {
     sQelSystem* flow = sQelSystem::getInstance();
     const cQelDataCommonSatellite* common = flow ? flow->getDataCommon() : nullptr;
@@ -36,7 +38,7 @@ void cQelPayoutMinigame::setup(s32 station, s32 parameter) {
     sResource* resources = sResource::getInstance();
     const char* path = getTablePath();
     auto* table = resources ? static_cast<rQelPayoutMinigame*>(
-                                  resources->getResource(&rQelPayoutMinigame::DTI, path, sResource::REQ_LOAD_NOW))
+                                  resources->getResource(getTableClass(), path, sResource::REQ_LOAD_NOW))
                             : nullptr;
     if (!table) VxErrorHandler::fatal("リソースが読み込めませんでした [%s]\n", path);
     setupWith(station, parameter, *table, special, threshold, tendency);

@@ -11,6 +11,8 @@ VX_DTI_DEFINE(cQelPayoutMinigame5, cQelPayoutMinigame, 0);
 
 // ---- Minigame 1 ----
 
+const VxDTI* cQelPayoutMinigame1::getTableClass() const { return &rQelPayoutMinigame1::DTI; }
+
 void cQelPayoutMinigame1::readTable(const rQelPayoutMinigame& table) {
     mMystroChance = table.getF32(1604) * mFactor;
     mBlockChance = table.getF32(1608) * mFactor;

@@ -39,6 +39,7 @@ public:
     cQelPayoutMinigame1() { mKind = 6; }
 
     const char* getTablePath() const override { return "st\\payout\\minigame1"; }
+    const VxDTI* getTableClass() const override;
     const char* getGameName() const override { return "ボールパズル"; }
     f64 getSpecialScale() const override { return kSpecialScale; }
     // The chain histogram, once started.

@@ -58,6 +58,40 @@ void cQelModeControlSatellite::init() {
     }
 }
 
+bool cQelModeControlSatellite::onCode(u32 c, s32 step, s32 state, s32 sub) {
+    if (!code(c)) return false;
+    if (step != 0) post(step);
+    go(state == kKeep ? mState : state, sub);
+    return true;
+}
+
+bool cQelModeControlSatellite::onIdle(u32 answer, s32 state, s32 sub) {
+    if (!idle()) return false;
+    phase(answer);
+    go(state == kKeep ? mState : state, sub);
+    return true;
+}
+
+bool cQelModeControlSatellite::jackpotShared(s32 lampAtZero) {
+    if (mState == 8) {
+        if (mSubState == 43 && mResumeRequest) mSubState = 42;
+        return true;
+    }
+    if (mState == 4 && mpSeat && !code(48)) {
+        const u8 d = mpSeat->getCenterStateByteD();
+        if (d == 3)
+            lamp(48, 39);
+        else if (d == 0)
+            lamp(lampAtZero, lampAtZero);
+    }
+    if ((mSubState == 21 || mSubState == 29) && code(39)) {
+        mEnding = true;
+        go(5, 31);
+        return true;
+    }
+    return false;
+}
+
 bool cQelModeControlSatellite::endOfPlay() {
     if (!code(1)) return false;
     const s8 mode = mpSeat->getCenterMode();
@@ -118,25 +152,11 @@ void cQelJpChallengeControlSatellite::step() {
         {40, 94, 58, 58}, {41, 95, -1, -1}, {42, 0, -1, -1},  {43, 96, 46, 37}, {44, 0, -1, -1},
         {45, 97, -1, -1}, {46, 98, -1, -1}, {47, 99, 47, 38},
     };
-    if (mState == 8) {
-        if (mSubState == 43 && mResumeRequest) mSubState = 42;
-        return;
-    }
-    if (mState == 4 && mpSeat && !code(48)) {
-        const u8 d = mpSeat->getCenterStateByteD();
-        if (d == 3)
-            lamp(48, 39);
-        else if (d == 0)
-            lamp(40, 40);
-        if (d != mByteD) {
-            lamp(49, 49);
-            mByteD = d;
-        }
-    }
-    if ((mSubState == 21 || mSubState == 29) && code(39)) {
-        mEnding = true;
-        go(5, 31);
-        return;
+    const bool changed = mState == 4 && mpSeat && !code(48) && mpSeat->getCenterStateByteD() != mByteD;
+    if (jackpotShared(40)) return;
+    if (changed) {
+        lamp(49, 49);
+        mByteD = mpSeat->getCenterStateByteD();
     }
     const s32 sub = mSubState;
     if (sub >= 3 && sub <= 28) {
@@ -166,64 +186,32 @@ void cQelJpChallengeControlSatellite::step() {
     }
     switch (sub) {
         case 29:
-            if (!code(48)) break;
-            post(100);
+            if (!onCode(48, 100, kKeep, 30)) break;
             lamp(43, 43);
             mEnding = true;
-            mSubState = 30;
             break;
-        case 30:
-            if (!idle()) break;
-            phase(47);
-            go(6, 39);
-            break;
+        case 30: onIdle(47, 6, 39); break;
         case 31:
-            if (!code(39)) break;
-            post(102);
-            lamp(41, 41);
-            mSubState = 32;
+            if (onCode(39, 102, kKeep, 32)) lamp(41, 41);
             break;
-        case 32:
-        case 34:
-        case 36:
-        case 38: {
-            if (!idle()) break;
-            static constexpr u32 kAnswer[] = {38, 49, 50, 51};
-            phase(kAnswer[(sub - 32) / 2]);
-            if (sub == 38)
-                go(7, 41);
-            else
-                ++mSubState;
-            break;
-        }
+        case 32: onIdle(38, kKeep, 33); break;
         case 33:
-            if (!code(50)) break;
-            post(103);
-            if (mStation >= 0 && mStation <= 5) lamp(60 + mStation, 60 + mStation);
-            mSubState = 34;
+            if (onCode(50, 103, kKeep, 34) && mStation >= 0 && mStation <= 5) lamp(60 + mStation, 60 + mStation);
             break;
+        case 34: onIdle(49, kKeep, 35); break;
         case 35:
-            if (!code(51)) break;
-            post(104);
-            lamp(44, 44);
-            mSubState = 36;
+            if (onCode(51, 104, kKeep, 36)) lamp(44, 44);
             break;
-        case 37:
-            if (!code(52)) break;
-            post(105);
-            mSubState = 38;
-            break;
+        case 36: onIdle(50, kKeep, 37); break;
+        case 37: onCode(52, 105, kKeep, 38); break;
+        case 38: onIdle(51, 7, 41); break;
         case 39:
-            if (!code(49)) break;
-            post(101);
-            lamp(winLamp(mpMode ? mpMode->getWinAmount() : 0), winLamp(mpMode ? mpMode->getWinAmount() : 0));
-            mSubState = 40;
+            if (onCode(49, 101, kKeep, 40)) {
+                const s32 l = winLamp(mpMode ? mpMode->getWinAmount() : 0);
+                lamp(l, l);
+            }
             break;
-        case 40:
-            if (!idle()) break;
-            phase(48);
-            go(7, 41);
-            break;
+        case 40: onIdle(48, 7, 41); break;
         case 41:
             if (endOfPlay()) go(8, 42);
             break;
@@ -234,22 +222,7 @@ void cQelJpChallengeControlSatellite::step() {
 // ---- Jackpot wait ----
 
 void cQelJpWaitControlSatellite::step() {
-    if (mState == 8) {
-        if (mSubState == 43 && mResumeRequest) mSubState = 42;
-        return;
-    }
-    if (mState == 4 && mpSeat && !code(48)) {
-        const u8 d = mpSeat->getCenterStateByteD();
-        if (d == 3)
-            lamp(48, 39);
-        else if (d == 0)
-            lamp(42, 42);
-    }
-    if ((mSubState == 21 || mSubState == 29) && code(39)) {
-        mEnding = true;
-        go(5, 31);
-        return;
-    }
+    if (jackpotShared(42)) return;
     const s32 sub = mSubState;
     switch (sub) {
         case 3:
@@ -277,80 +250,40 @@ void cQelJpWaitControlSatellite::step() {
             go(3, 13);
             break;
         case 13:
-            if (!code(40)) break;
+            if (!onCode(40, 0, kKeep, 14)) break;
             if (mpMode) mpMode->closeBetting();
             if (mpSeat && mpSeat->getStockByte() != 0) setHopperPayoutAllowed(false);
             lamp(45, 36);
-            mSubState = 14;
             break;
-        case 14:
-            if (!idle()) break;
-            phase(39);
-            go(4, 15);
-            break;
+        case 14: onIdle(39, 4, 15); break;
         case 29:
-            if (!code(48)) break;
+            if (!onCode(48, 107, kKeep, 30)) break;
             mEnding = true;
-            post(107);
             lamp(42, 42);
-            mSubState = 30;
             break;
-        case 30:
-            if (!idle()) break;
-            phase(47);
-            go(6, 39);
-            break;
+        case 30: onIdle(47, 6, 39); break;
         case 31:
             if (!code(39)) break;
             if (mpMode) mpMode->setJackpotWon();
-            post(107);
+            onCode(39, 107, kKeep, 32);
             lamp(42, 42);
-            mSubState = 32;
             break;
-        case 32:
-            if (!idle()) break;
-            phase(38);
-            mSubState = 33;
-            break;
+        case 32: onIdle(38, kKeep, 33); break;
         case 33:
-            if (!code(50)) break;
-            if (mStation >= 0 && mStation <= 5) lamp(60 + mStation, 60 + mStation);
-            mSubState = 34;
+            if (onCode(50, 0, kKeep, 34) && mStation >= 0 && mStation <= 5) lamp(60 + mStation, 60 + mStation);
             break;
         case 34:
             phase(49);
             mSubState = 35;
             break;
         case 35:
-            if (!code(51)) break;
-            lamp(42, 42);
-            mSubState = 36;
+            if (onCode(51, 0, kKeep, 36)) lamp(42, 42);
             break;
-        case 36:
-            if (!idle()) break;
-            phase(50);
-            mSubState = 37;
-            break;
-        case 37:
-            if (!code(52)) break;
-            post(108);
-            mSubState = 38;
-            break;
-        case 38:
-            if (!idle()) break;
-            phase(51);
-            go(7, 41);
-            break;
-        case 39:
-            if (!code(49)) break;
-            post(108);
-            mSubState = 40;
-            break;
-        case 40:
-            if (!idle()) break;
-            phase(48);
-            go(7, 41);
-            break;
+        case 36: onIdle(50, kKeep, 37); break;
+        case 37: onCode(52, 108, kKeep, 38); break;
+        case 38: onIdle(51, 7, 41); break;
+        case 39: onCode(49, 108, kKeep, 40); break;
+        case 40: onIdle(48, 7, 41); break;
         case 41:
             if (endOfPlay()) go(8, 42);
             break;
@@ -379,36 +312,18 @@ void cQelPremiumGameControlSatellite::step() {
     static constexpr s32 kLamp[6] = {25, 27, 28, 26, 30, 29};
     switch (mState) {
         case 1:
-            if (!code(54)) break;
-            post(109);
-            setLamp(24, mStation >= 0 && mStation <= 5 ? kLamp[mStation] : -1);
-            go(2, 0);
+            if (onCode(54, 109, 2, 0)) setLamp(24, mStation >= 0 && mStation <= 5 ? kLamp[mStation] : -1);
             break;
-        case 2:
-            if (!idle()) break;
-            phase(53);
-            go(3, 0);
-            break;
-        case 3:
-            if (!code(55)) break;
-            post(110);
-            go(4, 0);
-            break;
+        case 2: onIdle(53, 3, 0); break;
+        case 3: onCode(55, 110, 4, 0); break;
         case 4:
             if (mpSeat && mpSeat->getCenterStateByteA() != 0) break;
             setLamp(58, -1);
             go(5, 0);
             break;
-        case 5:
-            if (!idle()) break;
-            phase(54);
-            go(6, 0);
-            break;
+        case 5: onIdle(54, 6, 0); break;
         case 6:
-            if (!code(56)) break;
-            post(111);
-            phase(55);
-            go(7, 0);
+            if (onCode(56, 111, 7, 0)) phase(55);
             break;
         case 7:
             if (!code(57)) break;
@@ -416,30 +331,16 @@ void cQelPremiumGameControlSatellite::step() {
             go(8, 0);
             break;
         case 8:
-            if (!idle()) break;
-            phase(56);
-            mEnding = true;
-            go(9, 0);
+            if (onIdle(56, 9, 0)) mEnding = true;
             break;
         case 9:
             if (!code(58)) break;
             setLamp(winLamp(mpMode ? mpMode->getWinAmount() : 0), -1);
-            post(112);
-            go(10, 0);
+            onCode(58, 112, 10, 0);
             break;
-        case 10:
-            if (!idle()) break;
-            phase(57);
-            go(13, 0);
-            break;
-        case 13:
-            if (code(59)) go(14, 0);
-            break;
-        case 14:
-            if (!idle()) break;
-            phase(58);
-            go(15, 0);
-            break;
+        case 10: onIdle(57, 13, 0); break;
+        case 13: onCode(59, 0, 14, 0); break;
+        case 14: onIdle(58, 15, 0); break;
         case 15:
             if (endOfPlay()) go(16, 1);
             break;
@@ -495,30 +396,17 @@ void cQelLuckyChallengeControlSatellite::step() {
         if (sub == 36 && mResumeRequest) mSubState = 37;
         return;
     }
-    auto waitCode = [&](u32 c, s32 stepNo, s32 next) {
-        if (!code(c)) return;
-        post(stepNo);
-        mSubState = next;
-    };
-    auto waitIdle = [&](u32 answer, s32 state, s32 next) {
-        if (!idle()) return;
-        phase(answer);
-        go(state, next);
-    };
     switch (sub) {
         case 2:
-            if (!code(74)) break;
-            lamp(55, 55, 56);
-            post(72);
-            mSubState = 3;
+            if (onCode(74, 72, kKeep, 3)) lamp(55, 55, 56);
             break;
-        case 3: waitIdle(73, 1, 4); break;
-        case 4: waitCode(75, 73, 5); break;
-        case 5: waitIdle(74, 1, 6); break;
-        case 6: waitCode(76, 74, 7); break;
-        case 7: waitIdle(75, 1, 8); break;
-        case 8: waitCode(77, 75, 9); break;
-        case 9: waitIdle(76, 2, 10); break;
+        case 3: onIdle(73, 1, 4); break;
+        case 4: onCode(75, 73, kKeep, 5); break;
+        case 5: onIdle(74, 1, 6); break;
+        case 6: onCode(76, 74, kKeep, 7); break;
+        case 7: onIdle(75, 1, 8); break;
+        case 8: onCode(77, 75, kKeep, 9); break;
+        case 9: onIdle(76, 2, 10); break;
         case 10: {
             if (!code(61)) break;
             qelAddStationNotice(mBetTimeNotice, mStation, new uQelNoticeBetTime(), "st\\mini\\cmn\\gui\\bettime", 13);
@@ -569,7 +457,7 @@ void cQelLuckyChallengeControlSatellite::step() {
                 mSubState = 20;
             }
             break;
-        case 17: waitIdle(62, 3, 18); break;
+        case 17: onIdle(62, 3, 18); break;
         case 18: {
             if (!code(64)) break;
             post(79);
@@ -583,10 +471,10 @@ void cQelLuckyChallengeControlSatellite::step() {
         }
         case 19:
             if (!isNoticeGone(mGameStartNotice)) break;
-            waitIdle(63, 4, 21);
+            onIdle(63, 4, 21);
             break;
-        case 20: waitIdle(71, 6, 35); break;
-        case 21: waitCode(65, 80, 22); break;
+        case 20: onIdle(71, 6, 35); break;
+        case 21: onCode(65, 80, kKeep, 22); break;
         case 22:
             if (code(66)) pocket();
             break;
@@ -609,7 +497,7 @@ void cQelLuckyChallengeControlSatellite::step() {
             qelKillUnit(mLuckyMessage);
             mSubState = 25;
             break;
-        case 25: waitIdle(65, 4, 26); break;
+        case 25: onIdle(65, 4, 26); break;
         case 26:
             if (code(68)) {
                 post(81);
@@ -647,20 +535,20 @@ void cQelLuckyChallengeControlSatellite::step() {
             phase(72);
             mSubState = 30;
             break;
-        case 30: waitCode(70, 85, 31); break;
+        case 30: onCode(70, 85, kKeep, 31); break;
         case 31:
             if (!idle()) break;
             phase(69);
             lamp(winLamp(mpMode ? mpMode->getWinAmount() : 0), winLamp(mpMode ? mpMode->getWinAmount() : 0));
             mSubState = 32;
             break;
-        case 32: waitCode(71, 87, 33); break;
+        case 32: onCode(71, 87, kKeep, 33); break;
         case 33:
             if (!idle()) break;
             post(88);
             mSubState = 34;
             break;
-        case 34: waitIdle(70, 6, 35); break;
+        case 34: onIdle(70, 6, 35); break;
         case 35:
             if (endOfPlay()) go(7, 37);
             break;

@@ -65,6 +65,11 @@ protected:
     void phase(u32 p);
     // Lamp a on even stations, b on odd ones.
     void lamp(s32 even, s32 odd, s32 following = -1) { setLamp((mStation & 1) ? odd : even, following); }
+    // What the two jackpot relays share: the final hold's resume (state 8),
+    // the lamps by the center's byte D during the play (3 gives 48 / 39, 0
+    // gives lampAtZero) and the early end on code 39 while waiting in 21 or
+    // 29. True when the frame's step is done with that.
+    bool jackpotShared(s32 lampAtZero);
     // Center code 1 at the end of play: the seat flag or the reserved entry
     // by the center's mode byte, station phase 1, ended.
     bool endOfPlay();
@@ -72,6 +77,12 @@ protected:
         mState = state;
         mSubState = sub;
     }
+    // The two kinds of relay step: on the center's code post the step (0:
+    // none) and go on; once the mode is idle answer the phase and go on. A
+    // state of kKeep keeps the state. True when the step was taken.
+    static constexpr s32 kKeep = -1;
+    bool onCode(u32 c, s32 step, s32 state, s32 sub);
+    bool onIdle(u32 answer, s32 state, s32 sub);
 
     s32 mStation;
     cQelGameBaseSatellite::eModeKind mKind;

@@ -18,17 +18,6 @@ VX_DTI_DEFINE(uQelMinigameBetTime3, cUnit, VxDTI::ATTR_ABSTRACT);
 
 namespace {
 
-template <class T>
-T* linked(const UnitLink& link) {
-    cUnit* u = link.get();
-    return u && u->isKindOf(&T::DTI) ? static_cast<T*>(u) : nullptr;
-}
-
-void killLink(UnitLink& link) {
-    if (cUnit* u = link.get()) u->kill();
-    link = nullptr;
-}
-
 constexpr const char* kBase = "st\\mini\\cmn\\gui\\minibet_base";
 constexpr const char* kNomLayout = "st\\mini\\cmn\\gui\\minibet_btn_nom";
 constexpr const char* kOneLayout = "st\\mini\\cmn\\gui\\minibet_btn_one";
@@ -96,9 +85,9 @@ uQelMinigameBetTime3::uQelMinigameBetTime3(s32 station, s32 unitIndex, void* own
 uQelMinigameBetTime3::~uQelMinigameBetTime3() {
     for (UnitLink* l :
          {&mBase, &mNom, &mSecond, &mRe, &mWin, &mLock, &mBalloon, &mMini6, &mNotice, &mNoticeEffect, &mBlock, &mBonus})
-        killLink(*l);
-    for (UnitLink& l : mMedalEffect) killLink(l);
-    for (UnitLink& l : mDiceIcon) killLink(l);
+        cQelMinigameObject::killLink(*l);
+    for (UnitLink& l : mMedalEffect) cQelMinigameObject::killLink(l);
+    for (UnitLink& l : mDiceIcon) cQelMinigameObject::killLink(l);
 }
 
 s32 uQelMinigameBetTime3::nomLookOf(s32 amount) {
@@ -116,11 +105,19 @@ s32 uQelMinigameBetTime3::nomLookOf(s32 amount) {
     }
 }
 
-uQelMiniGameTobinBlock* uQelMinigameBetTime3::getBlock() const { return linked<uQelMiniGameTobinBlock>(mBlock); }
-uQelMinigameButton* uQelMinigameBetTime3::getNom() const { return linked<uQelMinigameButton>(mNom); }
-uQelMinigameButton* uQelMinigameBetTime3::getSecond() const { return linked<uQelMinigameButton>(mSecond); }
-uQelMinigameButton* uQelMinigameBetTime3::getRe() const { return linked<uQelMinigameButton>(mRe); }
-uQelMinigameButton* uQelMinigameBetTime3::getWin() const { return linked<uQelMinigameButton>(mWin); }
+uQelMiniGameTobinBlock* uQelMinigameBetTime3::getBlock() const {
+    return cQelMinigameObject::linked<uQelMiniGameTobinBlock>(mBlock);
+}
+uQelMinigameButton* uQelMinigameBetTime3::getNom() const {
+    return cQelMinigameObject::linked<uQelMinigameButton>(mNom);
+}
+uQelMinigameButton* uQelMinigameBetTime3::getSecond() const {
+    return cQelMinigameObject::linked<uQelMinigameButton>(mSecond);
+}
+uQelMinigameButton* uQelMinigameBetTime3::getRe() const { return cQelMinigameObject::linked<uQelMinigameButton>(mRe); }
+uQelMinigameButton* uQelMinigameBetTime3::getWin() const {
+    return cQelMinigameObject::linked<uQelMinigameButton>(mWin);
+}
 
 template <class T>
 T* uQelMinigameBetTime3::addPart(UnitLink& link, const char* path, u32 priority, u32 layer) {
@@ -230,7 +227,7 @@ void uQelMinigameBetTime3::startup() {
 }
 
 void uQelMinigameBetTime3::showBalloon() {
-    auto* balloon = linked<uQelGUIMultiDisp>(mBalloon);
+    auto* balloon = cQelMinigameObject::linked<uQelGUIMultiDisp>(mBalloon);
     if (!balloon) return;
     if (!mpSeat->testLinkFlag(128)) {
         balloon->setStatusBit14(false);
@@ -283,7 +280,7 @@ bool uQelMinigameBetTime3::hasDiceIcons() const {
 
 bool uQelMinigameBetTime3::hasDiceToHand() const {
     if (mVariant) return mDiceCount[0] != 0;
-    auto* icon = linked<uQelGUIMultiDisp>(mDiceIcon[0]);
+    auto* icon = cQelMinigameObject::linked<uQelGUIMultiDisp>(mDiceIcon[0]);
     return icon && icon->isAnimationEnd();
 }
 
@@ -295,7 +292,7 @@ void uQelMinigameBetTime3::consumeDice() {
         return;
     }
     if (!mDiceIcon[0].get()) return;
-    killLink(mDiceIcon[0]);
+    cQelMinigameObject::killLink(mDiceIcon[0]);
     for (u32 i = 0; i + 1 < kDiceIcons; ++i) {
         mDiceIcon[i] = mDiceIcon[i + 1].get();
         mDiceCount[i] = mDiceCount[i + 1];
@@ -456,11 +453,11 @@ void uQelMinigameBetTime3::move() {
     if (!mpSeat || !mpCommon) return;
     switch (mState) {
         case 0:
-            if (auto* base = linked<uExtGUIInstantDisp>(mBase)) base->open();
+            if (auto* base = cQelMinigameObject::linked<uExtGUIInstantDisp>(mBase)) base->open();
             mState = 1;
             break;
         case 1: {
-            auto* base = linked<uExtGUIInstantDisp>(mBase);
+            auto* base = cQelMinigameObject::linked<uExtGUIInstantDisp>(mBase);
             if (base && !base->isOpen()) break;
             if (uQelMinigameButton* nom = getNom()) nom->open();
             if (mRebet != 0) {
@@ -472,13 +469,13 @@ void uQelMinigameBetTime3::move() {
             }
             if (mWinAmount != 0) {
                 if (uQelMinigameButton* win = getWin()) win->open();
-            } else if (auto* lock = linked<uExtGUIInstantDisp>(mLock)) {
+            } else if (auto* lock = cQelMinigameObject::linked<uExtGUIInstantDisp>(mLock)) {
                 lock->open();
             }
             if (uQelMiniGameTobinBlock* block = getBlock()) block->open();
             showBalloon();
             if (mpSeat->getUnitKind(static_cast<u32>(mUnitIndex)) == 7)
-                if (auto* mini6 = linked<uQelGUIMultiDisp>(mMini6)) mini6->setStatusBit14(true);
+                if (auto* mini6 = cQelMinigameObject::linked<uQelGUIMultiDisp>(mMini6)) mini6->setStatusBit14(true);
             mBlockShown = 1;
             mShown = 1;
             mState = 2;
@@ -524,17 +521,17 @@ void uQelMinigameBetTime3::move() {
             for (uQelMinigameButton* b : {getNom(), getWin(), getRe(), getSecond()})
                 if (b) b->hide();
             if (auto* block = getBlock()) block->close();
-            if (auto* lock = linked<uExtGUIInstantDisp>(mLock)) lock->close();
-            if (auto* mini6 = linked<uQelGUIMultiDisp>(mMini6)) mini6->setStatusBit14(false);
+            if (auto* lock = cQelMinigameObject::linked<uExtGUIInstantDisp>(mLock)) lock->close();
+            if (auto* mini6 = cQelMinigameObject::linked<uQelGUIMultiDisp>(mMini6)) mini6->setStatusBit14(false);
             mState = 22;
             break;
         case 22:
-            if (auto* base = linked<uExtGUIInstantDisp>(mBase)) base->close();
-            killLink(mBalloon);
+            if (auto* base = cQelMinigameObject::linked<uExtGUIInstantDisp>(mBase)) base->close();
+            cQelMinigameObject::killLink(mBalloon);
             mState = 23;
             break;
         case 23: {
-            auto* base = linked<uExtGUIInstantDisp>(mBase);
+            auto* base = cQelMinigameObject::linked<uExtGUIInstantDisp>(mBase);
             if (base && !base->isClosed()) break;
             mFinished = 1;
             mState = 30;

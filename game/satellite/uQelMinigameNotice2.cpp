@@ -14,24 +14,13 @@ namespace {
 
 std::string sLayoutPath[uQelMinigameNotice2::kLayouts];
 
-template <class T>
-T* linked(const UnitLink& link) {
-    cUnit* u = link.get();
-    return u && u->isKindOf(&T::DTI) ? static_cast<T*>(u) : nullptr;
-}
-
-void killLink(UnitLink& link) {
-    if (cUnit* u = link.get()) u->kill();
-    link = nullptr;
-}
-
 bool closedOrGone(const UnitLink& link) {
-    auto* d = linked<uExtGUIInstantDisp>(link);
+    auto* d = cQelMinigameObject::linked<uExtGUIInstantDisp>(link);
     return !d || d->getPhase() == uExtGUIInstantDisp::PHASE_CLOSED;
 }
 
 void closeShown(const UnitLink& link) {
-    auto* d = linked<uExtGUIInstantDisp>(link);
+    auto* d = cQelMinigameObject::linked<uExtGUIInstantDisp>(link);
     if (d && d->getResource() && d->isOpen()) d->close();
 }
 
@@ -42,10 +31,10 @@ void uQelMinigameNotice2::setLayoutPath(u32 index, const char* path) {
 }
 
 uQelMinigameNotice2::~uQelMinigameNotice2() {
-    killLink(mMain);
-    killLink(mSecond);
-    killLink(mGameEnd);
-    killLink(mNumber);
+    cQelMinigameObject::killLink(mMain);
+    cQelMinigameObject::killLink(mSecond);
+    cQelMinigameObject::killLink(mGameEnd);
+    cQelMinigameObject::killLink(mNumber);
     for (rGUI*& l : mpLayout) {
         if (l) l->release();
         l = nullptr;
@@ -58,11 +47,15 @@ void uQelMinigameNotice2::startup() {
         if (!sLayoutPath[i].empty() && !mpLayout[i]) mpLayout[i] = uExtGUI::loadGuiResource(sLayoutPath[i].c_str());
 }
 
-uExtGUIInstantDisp* uQelMinigameNotice2::getMain() const { return linked<uExtGUIInstantDisp>(mMain); }
-uExtGUICounterPlus* uQelMinigameNotice2::getNumber() const { return linked<uExtGUICounterPlus>(mNumber); }
+uExtGUIInstantDisp* uQelMinigameNotice2::getMain() const {
+    return cQelMinigameObject::linked<uExtGUIInstantDisp>(mMain);
+}
+uExtGUICounterPlus* uQelMinigameNotice2::getNumber() const {
+    return cQelMinigameObject::linked<uExtGUICounterPlus>(mNumber);
+}
 
 void uQelMinigameNotice2::openMain(s32 kind) {
-    killLink(mMain);
+    cQelMinigameObject::killLink(mMain);
     if (!mpLayout[0]) return;
     const s32 look = kind >= 1 && kind <= 8 ? kind : 0;
     auto* d = new uExtGUIInstantDisp();
@@ -76,20 +69,20 @@ void uQelMinigameNotice2::openMain(s32 kind) {
 
 void uQelMinigameNotice2::closeMain() { closeShown(mMain); }
 void uQelMinigameNotice2::closeNumber() { closeShown(mNumber); }
-void uQelMinigameNotice2::killMain() { killLink(mMain); }
-void uQelMinigameNotice2::killNumber() { killLink(mNumber); }
+void uQelMinigameNotice2::killMain() { cQelMinigameObject::killLink(mMain); }
+void uQelMinigameNotice2::killNumber() { cQelMinigameObject::killLink(mNumber); }
 bool uQelMinigameNotice2::isMainClosed() const { return closedOrGone(mMain); }
 bool uQelMinigameNotice2::isNumberClosed() const { return closedOrGone(mNumber); }
 bool uQelMinigameNotice2::isGameEndClosed() const { return closedOrGone(mGameEnd); }
 bool uQelMinigameNotice2::isSecondClosed() const { return closedOrGone(mSecond); }
 
 bool uQelMinigameNotice2::isNumberOpen() const {
-    auto* d = linked<uExtGUIInstantDisp>(mNumber);
+    auto* d = cQelMinigameObject::linked<uExtGUIInstantDisp>(mNumber);
     return d && d->isOpen();
 }
 
 void uQelMinigameNotice2::showNumber(u32 value, const char* partA, const char* partB, bool hideForOne) {
-    if (mNumber.get() && isNumberClosed()) killLink(mNumber);
+    if (mNumber.get() && isNumberClosed()) cQelMinigameObject::killLink(mNumber);
     auto* counter = getNumber();
     if (!counter && mpLayout[1]) {
         counter = new uExtGUICounterPlus();
@@ -109,7 +102,7 @@ void uQelMinigameNotice2::showNumber(u32 value, const char* partA, const char* p
 }
 
 void uQelMinigameNotice2::showGameEnd() {
-    killLink(mGameEnd);
+    cQelMinigameObject::killLink(mGameEnd);
     auto* notice = new uQelNoticeGameEnd();
     notice->setDrawView(getDrawView());
     notice->setSize(1);

@@ -6,10 +6,8 @@
 #include <set>
 #include <utility>
 
-#include "game/common/QelLinkCodec.h"
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/satellite/cQelBeginnerModeControl.h"
+#include "game/satellite/tests/StationSeat.h"
 
 using namespace qelLink;
 
@@ -27,13 +25,7 @@ public:
 
 class BeginnerMode : public ::testing::Test {
 protected:
-    void SetUp() override {
-        initSettingsBlock(mSettings);
-        resetCommonBlock(mCommon);
-        initStationWord(mWord);
-        resetStationBlock(mBlock);
-        guide.setDataSources(&seat, &common);
-    }
+    void SetUp() override { guide.setDataSources(&seat, &common); }
     void frames(u32 n) {
         for (u32 i = 0; i < n; ++i) guide.update();
     }
@@ -50,12 +42,12 @@ protected:
         touch(7, yes ? 81 : 82);
         frames(1);
     }
-    u8 mSettings[kSettingsBlockSize] = {};
-    u8 mCommon[kCommonBlockSize] = {};
-    u8 mWord[kStationWordSize] = {};
-    u8 mBlock[kStationBlockSize] = {};
-    cQelDataSatellite seat{4, mSettings, mCommon, mWord, mBlock};
-    cQelDataCommonSatellite common{mSettings, mCommon};
+    StationSeat mSeat{4};
+    u8* mSettings = mSeat.settings;
+    u8* mCommon = mSeat.common;
+    u8* mBlock = mSeat.block;
+    cQelDataSatellite& seat = mSeat.seat;
+    cQelDataCommonSatellite& common = mSeat.commonData;
     Guide guide;
 };
 

@@ -7,10 +7,8 @@
 
 #include <vector>
 
-#include "game/common/QelLinkCodec.h"
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/satellite/cQelCashEntryControl.h"
+#include "game/satellite/tests/StationSeat.h"
 
 using namespace qelLink;
 
@@ -33,10 +31,6 @@ public:
 class CashEntry : public ::testing::Test {
 protected:
     void SetUp() override {
-        initSettingsBlock(mSettings);
-        resetCommonBlock(mCommon);
-        initStationWord(mWord);
-        resetStationBlock(mBlock);
         mSettings[set::kMedalsPerCoin] = 20;
         mSettings[set::kBulkOn] = 0;
         wr32(mSettings, set::kCashEntry, 5);
@@ -52,12 +46,12 @@ protected:
         frames(1);
         panel.mTouch = 0;
     }
-    u8 mSettings[kSettingsBlockSize] = {};
-    u8 mCommon[kCommonBlockSize] = {};
-    u8 mWord[kStationWordSize] = {};
-    u8 mBlock[kStationBlockSize] = {};
-    cQelDataSatellite seat{2, mSettings, mCommon, mWord, mBlock};
-    cQelDataCommonSatellite common{mSettings, mCommon};
+    StationSeat mSeat{2};
+    u8* mSettings = mSeat.settings;
+    u8* mCommon = mSeat.common;
+    u8* mBlock = mSeat.block;
+    cQelDataSatellite& seat = mSeat.seat;
+    cQelDataCommonSatellite& common = mSeat.commonData;
     Panel panel;
 };
 

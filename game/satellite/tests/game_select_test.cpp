@@ -8,10 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/common/QelLinkCodec.h"
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/satellite/cQelGameSelectControl.h"
+#include "game/satellite/tests/StationSeat.h"
 
 using namespace qelLink;
 
@@ -34,10 +32,6 @@ public:
 class GameSelect : public ::testing::Test {
 protected:
     void SetUp() override {
-        initSettingsBlock(mSettings);
-        resetCommonBlock(mCommon);
-        initStationWord(mWord);
-        resetStationBlock(mBlock);
         mSettings[set::kMedalsPerCoin] = 20;
         mSettings[set::kBulkOn] = 0;
         wr32(mSettings, set::kCashEntry, 5);
@@ -61,12 +55,12 @@ protected:
         ASSERT_EQ(select.getScreen(), 1);
         ASSERT_EQ(select.getSlot(), 1);
     }
-    u8 mSettings[kSettingsBlockSize] = {};
-    u8 mCommon[kCommonBlockSize] = {};
-    u8 mWord[kStationWordSize] = {};
-    u8 mBlock[kStationBlockSize] = {};
-    cQelDataSatellite seat{0, mSettings, mCommon, mWord, mBlock};
-    cQelDataCommonSatellite common{mSettings, mCommon};
+    StationSeat mSeat{0};
+    u8* mSettings = mSeat.settings;
+    u8* mCommon = mSeat.common;
+    u8* mBlock = mSeat.block;
+    cQelDataSatellite& seat = mSeat.seat;
+    cQelDataCommonSatellite& common = mSeat.commonData;
     Select select;
 };
 

@@ -8,11 +8,9 @@
 #include <functional>
 #include <vector>
 
-#include "game/common/QelLinkCodec.h"
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/satellite/cQelMainGameControlSatellite.h"
 #include "game/satellite/cQelMinigameUnitControl.h"
+#include "game/satellite/tests/StationSeat.h"
 
 using namespace qelLink;
 
@@ -31,10 +29,6 @@ public:
 class MainGame : public ::testing::Test {
 protected:
     void SetUp() override {
-        initSettingsBlock(mSettings);
-        resetCommonBlock(mCommon);
-        initStationWord(mWord);
-        resetStationBlock(mBlock);
         main.setDataSources(&seat, &common);
         main.init();
         for (int i = 0; i < 10 && !main.isReady(); ++i) main.update();
@@ -88,12 +82,12 @@ protected:
         code(14);
         ASSERT_TRUE(until([&] { return main.getBallsProcessed() == history.size(); }));
     }
-    u8 mSettings[kSettingsBlockSize] = {};
-    u8 mCommon[kCommonBlockSize] = {};
-    u8 mWord[kStationWordSize] = {};
-    u8 mBlock[kStationBlockSize] = {};
-    cQelDataSatellite seat{2, mSettings, mCommon, mWord, mBlock};
-    cQelDataCommonSatellite common{mSettings, mCommon};
+    StationSeat mSeat{2};
+    u8* mSettings = mSeat.settings;
+    u8* mCommon = mSeat.common;
+    u8* mBlock = mSeat.block;
+    cQelDataSatellite& seat = mSeat.seat;
+    cQelDataCommonSatellite& common = mSeat.commonData;
     Main main;
 };
 

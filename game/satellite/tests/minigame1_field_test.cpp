@@ -9,17 +9,11 @@
 #include "engine/core/VxRandom.h"
 #include "game/satellite/cQelMinigame1Field.h"
 #include "game/satellite/cQelPayoutMinigames.h"
+#include "game/satellite/tests/MinigameTestSupport.h"
 
 namespace {
 
 using Ball = cQelMinigame1Ball;
-
-class Field : public cQelMinigame1Field {
-public:
-    void playCue(s32 cue) override { mCues.push_back(cue); }
-    bool played(s32 cue) const { return std::find(mCues.begin(), mCues.end(), cue) != mCues.end(); }
-    std::vector<s32> mCues;
-};
 
 class BallField : public ::testing::Test {
 protected:
@@ -27,16 +21,8 @@ protected:
         gRandom.seed(1234);
         mField.setPayout(&mPayout);
     }
-    // A full visible field without any group: neighbours always differ.
-    void checker() {
-        for (s32 r = 8; r <= 15; ++r)
-            for (s32 c = 0; c < 8; ++c) put(c, r, (c + 2 * r) % 4);
-    }
-    Ball* put(s32 c, s32 r, s32 kind, s32 mark = 0, bool bomb = false) {
-        auto* b = new Ball(kind, mark, bomb);
-        mField.putBall(c, r, b);
-        return b;
-    }
+    void checker() { mField.checker(); }
+    Ball* put(s32 c, s32 r, s32 kind, s32 mark = 0, bool bomb = false) { return mField.put(c, r, kind, mark, bomb); }
     // Two resting rows without a group; the marked 1 at (2, 15) holds up a
     // 0 that completes the bottom row 0 0 0 0 once the 1 is gone.
     void fallScenario(bool block) {
@@ -66,7 +52,7 @@ protected:
     }
 
     cQelPayoutMinigame1 mPayout;
-    Field mField;
+    CueField mField;
 };
 
 }  // namespace

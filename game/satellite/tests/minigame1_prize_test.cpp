@@ -11,6 +11,7 @@
 #include "game/satellite/cQelMinigame1Field.h"
 #include "game/satellite/cQelPayoutMinigames.h"
 #include "game/satellite/cQelPayoutSatellite.h"
+#include "game/satellite/tests/MinigameTestSupport.h"
 #include "game/satellite/tests/PayoutTestSupport.h"
 
 namespace {
@@ -18,36 +19,19 @@ namespace {
 using Ball = cQelMinigame1Ball;
 using Payout = cQelPayoutMinigame1;
 
-class Field : public cQelMinigame1Field {
-public:
-    void playCue(s32 cue) override { mCues.push_back(cue); }
-    bool played(s32 cue) const { return std::find(mCues.begin(), mCues.end(), cue) != mCues.end(); }
-    std::vector<s32> mCues;
-};
-
 class Prizes : public ::testing::Test {
 protected:
     void SetUp() override {
         gRandom.seed(99);
         mField.setPayout(&mPayout);
     }
-    void checker() {
-        for (s32 r = 8; r <= 15; ++r)
-            for (s32 c = 0; c < 8; ++c) put(c, r, (c + 2 * r) % 4);
-    }
-    Ball* put(s32 c, s32 r, s32 kind, s32 mark = 0, bool bomb = false) {
-        auto* b = new Ball(kind, mark, bomb);
-        mField.putBall(c, r, b);
-        return b;
-    }
-    void frames(u32 n) {
-        for (u32 i = 0; i < n; ++i) mField.update(1.0f);
-    }
+    void checker() { mField.checker(); }
+    Ball* put(s32 c, s32 r, s32 kind, s32 mark = 0, bool bomb = false) { return mField.put(c, r, kind, mark, bomb); }
 
     PayoutNoLink mLink;
     cQelPayoutSatellite mSystem{&mLink};
     Payout mPayout;
-    Field mField;
+    CueField mField;
 };
 
 }  // namespace

@@ -12,12 +12,12 @@
 #include "game/common/cExtGUIVariable.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
+#include "game/satellite/tests/MinigameTestSupport.h"
 #include "game/satellite/uQelMinigameBetTime3.h"
 #include "game/satellite/uQelMinigameButton.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;
-using namespace qelLink;
 
 namespace {
 
@@ -44,11 +44,6 @@ public:
     std::vector<s32> mSe, mMedals, mBonus;
     std::vector<u32> mAreas;
 };
-
-void put16(u8* block, u32 offset, u16 v) {
-    block[offset] = static_cast<u8>(v);
-    block[offset + 1] = static_cast<u8>(v >> 8);
-}
 
 class BetTime : public ::testing::Test {
 protected:
@@ -78,13 +73,10 @@ protected:
         delete sGui;
     }
     void SetUp() override {
-        initStationWord(mWord);
-        resetStationBlock(mBlock);
         setCap(1000);
-        mSeat =
-            std::make_unique<cQelDataSatellite>(0, mCommon.getSettingsBlock(), mCommon.getCommonBlock(), mWord, mBlock);
+        mData.reset();
     }
-    void setCap(u16 cap) { put16(mCommon.getSettingsBlock(), set::kMaxBet, cap); }
+    void setCap(u16 cap) { mData.setCap(cap); }
     Panel* open(u32 credit, bool second = false, u32 threshold = 1000) {
         mSeat->addCredit(credit);
         auto* p = new Panel(0, 1, nullptr, false);
@@ -113,10 +105,9 @@ protected:
     static inline sGUI* sGui = nullptr;
     static inline Resources* sResources = nullptr;
     sUnit mUnits{16, 64};
-    cQelDataCommonSatellite mCommon;
-    u8 mWord[kStationWordSize] = {};
-    u8 mBlock[kStationBlockSize] = {};
-    std::unique_ptr<cQelDataSatellite> mSeat;
+    MinigameSeat mData;
+    cQelDataCommonSatellite& mCommon = mData.mCommon;
+    std::unique_ptr<cQelDataSatellite>& mSeat = mData.mSeat;
 };
 
 }  // namespace

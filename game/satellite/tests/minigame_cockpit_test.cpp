@@ -15,11 +15,11 @@
 #include "game/common/uQelGUIMultiDisp.h"
 #include "game/satellite/cQelMinigameCptUI2.h"
 #include "game/satellite/cQelPayoutMinigame.h"
+#include "game/satellite/tests/MinigameTestSupport.h"
 #include "game/satellite/uQelMinigameBetTime3.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;
-using namespace qelLink;
 
 namespace {
 
@@ -92,10 +92,7 @@ protected:
         delete sGui;
     }
     void SetUp() override {
-        initStationWord(mWord);
-        resetStationBlock(mBlock);
-        mSeat =
-            std::make_unique<cQelDataSatellite>(0, mCommon.getSettingsBlock(), mCommon.getCommonBlock(), mWord, mBlock);
+        mData.reset();
         mSeat->addCredit(1000);
         mCockpit = std::make_unique<Cockpit>();
         mCockpit->mStation = 0;
@@ -133,10 +130,9 @@ protected:
     static inline sGUI* sGui = nullptr;
     static inline Resources* sResources = nullptr;
     sUnit mUnits{16, 64};
-    cQelDataCommonSatellite mCommon;
-    u8 mWord[kStationWordSize] = {};
-    u8 mBlock[kStationBlockSize] = {};
-    std::unique_ptr<cQelDataSatellite> mSeat;
+    MinigameSeat mData;
+    cQelDataCommonSatellite& mCommon = mData.mCommon;
+    std::unique_ptr<cQelDataSatellite>& mSeat = mData.mSeat;
     Payout mPayout;
     std::unique_ptr<Cockpit> mCockpit;
     bool mAccepted = false;
@@ -155,7 +151,7 @@ TEST_F(MinigameCockpit, TheChangeKeyIsTakenOnlyWithoutStock) {
     EXPECT_FALSE(mCockpit->played(14));
 
     SetUp();
-    mSeat.reset(new cQelDataSatellite(0, mCommon.getSettingsBlock(), mCommon.getCommonBlock(), mWord, mBlock));
+    mData.reset();
     mCockpit->setSeatData(mSeat.get(), &mCommon);
     mCockpit->setChangeKey(true);
     frame();

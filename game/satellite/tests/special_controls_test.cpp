@@ -9,10 +9,8 @@
 #include <functional>
 #include <vector>
 
-#include "game/common/QelLinkCodec.h"
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/satellite/cQelSpecialModeControls.h"
+#include "game/satellite/tests/StationSeat.h"
 
 using namespace qelLink;
 
@@ -54,10 +52,6 @@ class SpecialControls : public ::testing::Test {
 protected:
     using B = cQelGameBaseSatellite;
     void SetUp() override {
-        initSettingsBlock(mSettings);
-        resetCommonBlock(mCommon);
-        initStationWord(mWord);
-        resetStationBlock(mBlock);
         for (u32 k = B::MODE_JP_CHALLENGE; k <= B::MODE_LUCKY_2; ++k)
             mOld[k] = B::setCreator(static_cast<B::eModeKind>(k),
                                     [](const B::cCreateArgs& a) -> B* { return new Probe(a.mStation); });
@@ -86,12 +80,12 @@ protected:
 
     static constexpr u32 kStation = 3;
     B::Creator mOld[B::MODE_KIND_COUNT] = {};
-    u8 mSettings[kSettingsBlockSize] = {};
-    u8 mCommon[kCommonBlockSize] = {};
-    u8 mWord[kStationWordSize] = {};
-    u8 mBlock[kStationBlockSize] = {};
-    cQelDataSatellite seat{kStation, mSettings, mCommon, mWord, mBlock};
-    cQelDataCommonSatellite common{mSettings, mCommon};
+    StationSeat mSeat{kStation};
+    u8* mSettings = mSeat.settings;
+    u8* mCommon = mSeat.common;
+    u8* mBlock = mSeat.block;
+    cQelDataSatellite& seat = mSeat.seat;
+    cQelDataCommonSatellite& common = mSeat.commonData;
 };
 
 TEST_F(SpecialControls, AJackpotChallengeEndedEarlyGoesThroughTheLastSteps) {

@@ -354,6 +354,28 @@ TEST_F(StationControl, BossHereFromTheStandbyMainGamePlaysTheEntranceWithoutAWip
     EXPECT_TRUE(mpControl->isBossHere());
 }
 
+TEST_F(StationControl, APremiereStakePlacesThePremiereGameOnTheFirstFreeSlot) {
+    ASSERT_TRUE(until([&] { return mpControl->isFirstChangeDone(); }));
+    mpSeat->addCredit(100);
+    ASSERT_TRUE(mpSeat->addUnitBet(0, 10));  // slot 0 holds stock
+    wr16(mBlock, blk::kPremiereStake, 20);
+    const u32 kind1 = mpSeat->getUnitKind(1);
+    frames(1);
+    EXPECT_EQ(mpSeat->getUnitKind(0), 4u);
+    EXPECT_EQ(mpSeat->getUnitKind(1), 8u);
+    EXPECT_EQ(mpSeat->getReturnKind(1), kind1);
+    EXPECT_EQ(mpControl->getMainGameControl()->getBossBet() != nullptr, true);
+    // Only one slot takes it.
+    frames(2);
+    EXPECT_NE(mpSeat->getUnitKind(2), 8u);
+    // The interrupt gives the slot its kind back.
+    mpControl->raiseSuspendReason1();
+    frames(3);
+    mpControl->clearSuspendReason1();
+    ASSERT_TRUE(until([&] { return mpControl->getState() == 2; }));
+    EXPECT_NE(mpSeat->getUnitKind(1), 8u);
+}
+
 TEST_F(StationControl, PhaseAcknowledgementTable) {
     using G = cQelGameControlSatellite;
     const std::pair<u32, s32> rows[] = {{0, -1},  {1, 1},   {10, 10}, {11, -1}, {12, 11}, {13, -1}, {14, 13},
