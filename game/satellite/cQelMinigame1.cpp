@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/sResource.h"
+#include "engine/gui/rGUI.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uLight.h"
@@ -50,6 +51,17 @@ cQelGameBaseSatellite* cQelMinigame1::create(s32 station, s32 unitIndex) {
         return nullptr;
     }
     table->release();
+    // Without its screens (content not in this set) the game could show
+    // nothing: the slot stays without a game rather than the program ending.
+    for (const char* layout : {"st\\mini\\mini1\\gui\\total_chain", "st\\mini\\cmn\\gui\\minibet_btn_lock",
+                               "st\\mini\\cmn\\gui\\minibet_tobin"}) {
+        cResource* gui = resources->getResource(&rGUI::DTI, layout, sResource::REQ_LOOKUP);
+        if (!gui) {
+            std::fprintf(stderr, "minigame 1: its layout [%s] is not loaded; the slot stays without a game\n", layout);
+            return nullptr;
+        }
+        gui->release();
+    }
     return new cQelMinigame1(station, unitIndex);
 }
 

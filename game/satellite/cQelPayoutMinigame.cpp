@@ -37,9 +37,9 @@ void cQelPayoutMinigame::setup(s32 station, s32 parameter) {
 
     sResource* resources = sResource::getInstance();
     const char* path = getTablePath();
-    auto* table = resources ? static_cast<rQelPayoutMinigame*>(
-                                  resources->getResource(getTableClass(), path, sResource::REQ_LOAD_NOW))
-                            : nullptr;
+    auto* table = resources
+        ? static_cast<rQelPayoutMinigame*>(resources->getResource(getTableClass(), path, sResource::REQ_LOAD_NOW))
+        : nullptr;
     if (!table) VxErrorHandler::fatal("リソースが読み込めませんでした [%s]\n", path);
     setupWith(station, parameter, *table, special, threshold, tendency);
     table->release();
