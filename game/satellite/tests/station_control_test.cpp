@@ -291,6 +291,32 @@ TEST_F(StationControl, InterruptFromTheMainGameRebuildsTheStandbyMainGame) {
     EXPECT_EQ(phase(), 1);
 }
 
+TEST_F(StationControl, ASuspensionDuringTheStockScreenRestartsTheInterrupt) {
+    toMainGame();
+    mpSeat->addCredit(50);
+    ASSERT_TRUE(mpSeat->addUnitBet(2, 20));
+    mpControl->raiseSuspendReason3();
+    frames(2);
+    mpControl->clearSuspendReason3();
+    ASSERT_TRUE(until([&] { return atState(9, 22); }));
+    cQelGameControlBase* mode = mpControl->getModeControl();
+    ASSERT_TRUE(mode->isSuspendReported());
+    frames(10);
+    mpControl->raiseSuspendReason2();
+    // Back through 20, which passes at once: the mode control is suspended
+    // already and has reported, so nothing more goes to the center.
+    frames(1);
+    EXPECT_TRUE(atState(9, 21));
+    EXPECT_TRUE(mpControl->isSuspended());
+    EXPECT_EQ(mpControl->getModeControl(), mode);
+    EXPECT_EQ(mpControl->getSuspendReasonCode(), 2);
+    frames(5);
+    EXPECT_TRUE(atState(9, 21));
+    mpControl->clearSuspendReason2();
+    ASSERT_TRUE(until([&] { return mpControl->getState() == 2; }));
+    EXPECT_EQ(mpControl->getCurrentGameType(), 9);
+}
+
 TEST_F(StationControl, ASuspensionDuringAChangeWaitsUntilTheChangeIsOver) {
     ASSERT_TRUE(until([&] { return mpControl->isChangeBusy(); }));
     mpControl->raiseSuspendReason1();
