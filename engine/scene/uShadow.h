@@ -8,6 +8,11 @@
 #include "engine/scene/cUnit.h"
 
 class cDraw;
+class cLightVolumeShape;
+struct VxOBB;
+namespace nDraw {
+class Texture;
+}
 
 class uShadow : public cUnit {
     VX_DTI_DECLARE(uShadow)
@@ -17,8 +22,32 @@ public:
     uShadow();
     ~uShadow() override;
 
+    // Kind codes.
+    enum : u32 { KIND_LIGHT_SPACE = 0, KIND_STABLE = 1, KIND_UNIFORM = 2, KIND_SPOT = 3, KIND_POINT = 4 };
+    // The constant slot the occlusion query's unit-mesh transform goes to.
+    static constexpr u32 kQueryTransformSlot = 353;
+
     // Kind 4, value 0.
     void getSortKey(u32* sortClass, u32* sortValue) override;
+    // Gives the caster key back, then kills as any unit.
+    void kill() override;
+
+    // ---- What the shadow system asks ----
+    virtual u32 getShadowKind() const { return mShadowKind; }
+    // An oriented box of the light volume; false when the kind has none.
+    virtual bool getOcclusionBox(VxOBB* box);
+    // The embedded light-volume shape, or null (also while unmanaged).
+    virtual const cLightVolumeShape* getVolumeShape() const { return nullptr; }
+    // Takes what the shadow system lends for one viewport: maps, size,
+    // type, cache pair, attenuation and draw permission; for viewport 0
+    // also checks the caster hash of a cached shadow.
+    virtual void fetchViewAssignment(u32 view);
+    // 0 invalidates the map cache at once; n > 0 lets it expire n frames
+    // later unless an expiry is already pending.
+    void invalidateMapCache(u32 n) { setCacheExpiry(n); }
+    void setCacheExpiry(u32 n);
+    // Releases every texture the shadow holds.
+    void releaseTargets();
 
     // Whether the shadow falls on a sphere (centre, radius in w).
     virtual bool covers(const VxVector4& sphere);
@@ -40,6 +69,29 @@ public:
     u8 mDisable = 0;
     // Lower first among the shadows of one id.
     u32 mSortValue = 0;
+
+    nDraw::Texture* mpDepthMap = nullptr;
+    nDraw::Texture* mpTempTexture = nullptr;
+    nDraw::Texture* mpDepthStencil = nullptr;
+    nDraw::Texture* mpCacheMap = nullptr;
+    nDraw::Texture* mpCacheDepthStencil = nullptr;
+    u32 mShadowKind = KIND_LIGHT_SPACE;
+    u32 mShadowMapType = 0;
+    u32 mMapSize = 512;
+    bool mDrawEnable = true;
+    f32 mShadowAttn = 1.0f;
+    u32 mShadowGroup = 0;
+    // 0 unmanaged, 1 draw permission from the shadow system, 2 maps too.
+    u32 mManagedType = 0;
+    f32 mPriorityBias = 0.0f;
+    // Unique among live shadows, low 6 bits zero.
+    u32 mCasterKey = 0;
+    bool mCacheValid = false;
+    bool mShadowMapCacheEnable = false;
+    bool mDrawnInView = false;
+    // 0 none, 1 cached, n > 1 cached and expiring.
+    u32 mCacheCounter = 0;
+    s32 mCacheStamp = -1;
 
 private:
     static SlotClearer sSlotClearer;
