@@ -4,6 +4,7 @@
 #include "engine/core/VxRandom.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/scene/sScene.h"
+#include "engine/scene/uCoord.h"
 #include "engine/shadow/sShadow.h"
 
 VX_DTI_DEFINE(uShadow, cUnit, VxDTI::ATTR_ABSTRACT);
@@ -141,7 +142,27 @@ bool uShadowRegion::getBoundingSphere(VxVector4* sphere) {
 
 void uShadowRegion::registerProperties(VxPropertyList* list) {
     cUnit::registerProperties(list);
-    list->addMember<VX_TYPE_U16>(this, "mShadowGroup", &mShadowGroup);
+    list->addAccessor<VX_TYPE_U32, &uShadowRegion::getShadowGroup, &uShadowRegion::setShadowGroup>(this,
+                                                                                                   "mShadowGroup");
+    list->addAccessor<VX_TYPE_U32, &uShadowRegion::getAttr, &uShadowRegion::setAttr>(this, "mAttr");
+    list->addMember<VX_TYPE_F32>(this, "mIntensity", &mIntensity);
+    list->addAccessor<VX_TYPE_CLASSREF, &uShadowRegion::getParent, &uShadowRegion::setParent>(this, "mpParent");
+    list->addMember<VX_TYPE_S32>(this, "mParentNo", &mParentNo);
 }
 
-f32 uShadowRegion::getShadowFactor(const VxVector4&) { return 0.0f; }
+f32 uShadowRegion::getAttenuation(const VxVector4&) { return 0.0f; }
+
+const VxMatrix* uShadowRegion::worldMatrixOf(cUnit* unit, s32 number) {
+    uCoord* coord = unit ? unit->as<uCoord>() : nullptr;
+    return coord ? coord->getWorldMatrix(number) : nullptr;
+}
+
+void uShadowRegion::dropDead(UnitLink& link) {
+    if (link.get() && !link->isActive()) link = nullptr;
+}
+
+void uShadowRegion::setSphereBounds(const VxVector4& centre, f32 radius) {
+    mSphere = {centre.x, centre.y, centre.z, radius};
+    mBoundsMin = {centre.x - radius, centre.y - radius, centre.z - radius, 0.0f};
+    mBoundsMax = {centre.x + radius, centre.y + radius, centre.z + radius, 0.0f};
+}

@@ -5,6 +5,7 @@
 // thread for the fields; the operations run on the recording threads.
 
 #include "engine/math/VxVector.h"
+#include "engine/scene/UnitLink.h"
 #include "engine/scene/cUnit.h"
 
 class cDraw;
@@ -109,9 +110,36 @@ public:
     bool getBoundingSphere(VxVector4* sphere) override;
     void registerProperties(VxPropertyList* list) override;
 
-    // How much the region shades a sphere (centre, radius in w).
-    virtual f32 getShadowFactor(const VxVector4& sphere);
+    // How much the region shades a sphere (centre, radius in w): its
+    // attenuation at the object.
+    virtual f32 getShadowFactor(const VxVector4& sphere) { return getAttenuation(sphere); }
+    // The region's strength (times mIntensity) at an object sphere; 0 here.
+    virtual f32 getAttenuation(const VxVector4& sphere);
 
+    u32 getShadowGroup() const { return mShadowGroup; }
+    void setShadowGroup(u32 group) { mShadowGroup = static_cast<u16>(group); }
+    u32 getAttr() const { return mAttr; }
+    void setAttr(u32 attr) { mAttr = static_cast<u16>(attr); }
+    cUnit* getParent() const { return mParent.get(); }
+    void setParent(cUnit* unit) { mParent = unit; }
+
+    // 0 feeds shadow group 0, any other value group 1.
     u16 mShadowGroup = 0;
+    u16 mAttr = 0;
+    f32 mIntensity = 1.0f;
+    s32 mParentNo = -1;
+    // Rewritten at every update: the bounding box and sphere.
+    VxVector4 mBoundsMin = {0.0f, 0.0f, 0.0f, 0.0f};
+    VxVector4 mBoundsMax = {0.0f, 0.0f, 0.0f, 0.0f};
     VxVector4 mSphere = {0.0f, 0.0f, 0.0f, 1.0f};
+
+protected:
+    // The world matrix `number` of a unit, or null when it has none.
+    static const VxMatrix* worldMatrixOf(cUnit* unit, s32 number);
+    // Clears a link whose unit is neither new nor active.
+    static void dropDead(UnitLink& link);
+    // Bounds and sphere from a centre and a radius.
+    void setSphereBounds(const VxVector4& centre, f32 radius);
+
+    UnitLink mParent;
 };
