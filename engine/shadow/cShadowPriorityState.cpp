@@ -11,14 +11,13 @@
 #include "engine/render/draw/cDraw.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/uShadow.h"
-#include "engine/shadow/cLightVolumeShape.h"
+#include "engine/shadow/cLightVolume.h"
 
 VX_DTI_DEFINE(cShadowPriorityState, VxObject, VxDTI::ATTR_ABSTRACT);
 
 namespace {
 
 constexpr u32 kHistoryAttr = VxProperty::ATTR_NOSAVE | VxProperty::ATTR_READONLY;
-constexpr u32 kQueryProgram = 0x7fa75002u;
 constexpr u32 kMaxResultAge = 8;
 
 VxVector4 transformW(const VxVector4& p, const VxMatrix& m) {
@@ -350,7 +349,7 @@ void sShadow::Node::drawOcclusionQuery(sShadow*, cDraw* draw, u32 view) {
     const bool resolved = scene && (scene->getFlags() & 0x4002u) != 0;
     draw->setRenderTargetSet(resolved ? 6u : 14u, false);
     draw->mSortWord = (draw->mSortWord & 0x1Fu) | (resolved ? (0x140u << 5) : 0u);
-    draw->setTechnique(kQueryProgram, 0);
+    nLightVolume::useLightProgram(draw, 0);
     if (f32* block = draw->writeConstantBlock(uShadow::kQueryTransformSlot)) writeTransposed3(block, transform);
     state->mQueryFrame = sRender::getFrameNumber();
     draw->beginQuery(state->mpQuery);
@@ -361,18 +360,4 @@ void sShadow::Node::drawOcclusionQuery(sShadow*, cDraw* draw, u32 view) {
     draw->endQuery(state->mpQuery);
 }
 
-void sShadow::drawQueryCube(cDraw* draw) {
-    static const f32 kCorners[8][3] = {{-1, 1, -1}, {1, 1, -1}, {1, -1, -1}, {-1, -1, -1},
-                                       {-1, 1, 1},  {1, 1, 1},  {1, -1, 1},  {-1, -1, 1}};
-    static const u16 kIndices[36] = {0, 1, 2, 0, 2, 3, 1, 5, 6, 1, 6, 2, 5, 4, 7, 5, 7, 6,
-                                     4, 0, 3, 4, 3, 7, 4, 5, 1, 4, 1, 0, 3, 2, 6, 3, 6, 7};
-    if (!draw) return;
-    draw->setPrimitive(3);
-    draw->commitState();
-    u16* indices = nullptr;
-    auto* vertices = static_cast<f32*>(draw->allocVertexDataFormat(0, 8, 36, 12, &indices));
-    if (!vertices || !indices) return;
-    for (u32 i = 0; i < 8; ++i)
-        for (u32 k = 0; k < 3; ++k) vertices[i * 3 + k] = kCorners[i][k];
-    for (u32 i = 0; i < 36; ++i) indices[i] = kIndices[i];
-}
+void sShadow::drawQueryCube(cDraw* draw) { nLightVolume::drawUnitBox(draw); }
