@@ -76,6 +76,10 @@ public:
     nDraw::Texture* mpDepthStencil = nullptr;
     nDraw::Texture* mpCacheMap = nullptr;
     nDraw::Texture* mpCacheDepthStencil = nullptr;
+    // Far extent of the shadow view; distance the light view starts behind
+    // its focus.
+    f32 mShadowViewDistance = 8192.0f;
+    f32 mBackforwardViewDistance = 4000.0f;
     u32 mShadowKind = KIND_LIGHT_SPACE;
     u32 mShadowMapType = 0;
     u32 mMapSize = 512;
