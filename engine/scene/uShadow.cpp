@@ -5,6 +5,7 @@
 #include "engine/render/device/Texture.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/scene/uCoord.h"
+#include "engine/scene/uInfiniteLight.h"
 #include "engine/shadow/sShadow.h"
 
 VX_DTI_DEFINE(uShadow, cUnit, VxDTI::ATTR_ABSTRACT);
@@ -51,6 +52,13 @@ void uShadow::kill() {
 }
 
 bool uShadow::getOcclusionBox(VxOBB*) { return false; }
+
+void uShadow::followTargetLight(VxVector4* lightDir) {
+    if (mTargetLight.get() && !mTargetLight->isActive()) mTargetLight = nullptr;
+    if (!mTargetLightEnable) return;
+    if (auto* light = mTargetLight.get() ? mTargetLight->as<uInfiniteLight>() : nullptr)
+        *lightDir = {light->mDir.x, light->mDir.y, light->mDir.z, 0.0f};
+}
 
 void uShadow::releaseTargets() {
     releaseTexture(mpDepthMap);

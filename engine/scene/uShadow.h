@@ -50,6 +50,14 @@ public:
     // Releases every texture the shadow holds.
     void releaseTargets();
 
+    // The directional kinds' light following: drops a target light that is
+    // no longer new or active and, while following is on and the target is
+    // an infinite light, copies its direction into `lightDir`.
+    void followTargetLight(VxVector4* lightDir);
+    cUnit* getTargetLight() const { return mTargetLight.get(); }
+    void setTargetLight(cUnit* unit) { mTargetLight = unit; }
+    bool mTargetLightEnable = false;
+
     // Whether the shadow falls on a sphere (centre, radius in w).
     virtual bool covers(const VxVector4& sphere);
     // Sets the draw up to receive this shadow.
@@ -97,6 +105,9 @@ public:
     // 0 none, 1 cached, n > 1 cached and expiring.
     u32 mCacheCounter = 0;
     s32 mCacheStamp = -1;
+
+protected:
+    UnitLink mTargetLight;
 
 private:
     static SlotClearer sSlotClearer;

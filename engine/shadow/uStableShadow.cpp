@@ -7,7 +7,6 @@
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/math/VxVectorOps.h"
-#include "engine/scene/uInfiniteLight.h"
 
 VX_DTI_DEFINE(uStableShadow, uShadow, 0);
 
@@ -46,8 +45,8 @@ void uStableShadow::registerProperties(VxPropertyList* list) {
     uShadow::registerProperties(list);
     list->addMember<VX_TYPE_VECTOR3>(this, "mLightDir", &mLightDir);
     list->addMember<VX_TYPE_BOOL>(this, "mTargetLightEnable", &mTargetLightEnable);
-    list->addAccessor<VX_TYPE_CLASSREF, &uStableShadow::getTargetLight, &uStableShadow::setTargetLight>(
-        this, "mpTargetLight", VxProperty::ATTR_REFERENCE);
+    list->addAccessor<VX_TYPE_CLASSREF, &uShadow::getTargetLight, &uShadow::setTargetLight>(this, "mpTargetLight",
+                                                                                            VxProperty::ATTR_REFERENCE);
     list->addAccessor<VX_TYPE_BOOL, &uStableShadow::getCascadeEnable, &uStableShadow::setCascadeEnable>(
         this, "mCascadeEnable");
     list->addAccessor<VX_TYPE_U32, &uStableShadow::getCascadeMode, &uStableShadow::setCascadeMode>(this,
@@ -59,12 +58,7 @@ void uStableShadow::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_F32>(this, "mThreshold1", &mThreshold1);
 }
 
-void uStableShadow::movePassB() {
-    if (mTargetLight.get() && !mTargetLight->isActive()) mTargetLight = nullptr;
-    if (!mTargetLightEnable) return;
-    if (auto* light = mTargetLight.get() ? mTargetLight->as<uInfiniteLight>() : nullptr)
-        mLightDir = {light->mDir.x, light->mDir.y, light->mDir.z, 0.0f};
-}
+void uStableShadow::movePassB() { followTargetLight(&mLightDir); }
 
 void uStableShadow::setCascadeEnable(bool on) {
     if (on == mCascadeEnable) return;

@@ -36,8 +36,6 @@ public:
     void setCascadeEnable(bool on);
     u32 getCascadeMode() const { return mCascadeMode; }
     void setCascadeMode(u32 mode);
-    cUnit* getTargetLight() const { return mTargetLight.get(); }
-    void setTargetLight(cUnit* unit) { mTargetLight = unit; }
 
     // Cascade i of n for a camera of the given view and projection matrices
     // and near clip distance; the corners only when `corners` is set.
@@ -51,7 +49,6 @@ public:
     void writeReceiveBlock(const VxMatrix& view, const VxMatrix& projection, f32 nearClip, f32* block) const;
 
     VxVector4 mLightDir = {0.0f, 1.0f, 0.0f, 0.0f};
-    bool mTargetLightEnable = false;
     bool mCascadeEnable = true;
     u32 mCascadeMode = 3;
     bool mSmoothCascade = false;
@@ -59,7 +56,4 @@ public:
     bool mCascadeSplitCustomizeEnable = false;
     f32 mThreshold0 = 0.083333336f;
     f32 mThreshold1 = 0.25f;
-
-private:
-    UnitLink mTargetLight;
 };
