@@ -10,6 +10,7 @@
 #include "engine/scene/uInfiniteLight.h"
 #include "engine/scene/uSpotLight.h"
 #include "engine/shadow/cLightDraw.h"
+#include "engine/shadow/uSpotShadow.h"
 
 using shadowtest::activate;
 
@@ -271,4 +272,54 @@ TEST_F(LightDraw, LightsThatDrawNothing) {
     cLightDraw::drawLight(object.get(), draw.get(), &lit);
     EXPECT_EQ(draw->getTagNum(), from);
     render->mDeferredLightingForcedForwardRendering = false;
+}
+
+TEST_F(LightDraw, ManagedSpotShadowQueriesItsVolume) {
+    shadowtest::gShownViews = 1;
+    sShadow::setViewSource(&shadowtest::testView);
+    {
+        sShadow system(64);
+        system.mManagementEnable = true;
+        system.setResourceNum(1);
+        uSpotLight light;
+        light.mPos = {0.0f, 0.0f, -500.0f, 0.0f};
+        light.mDir = {0.0f, 0.0f, -1.0f, 0.0f};
+        light.mEnd = 300.0f;
+        activate(light);
+        light.movePassB();
+        uSpotShadow shadow;
+        shadow.mManagedType = 2;
+        shadow.mTargetLightEnable = true;
+        shadow.setTargetLight(&light);
+        activate(shadow);
+        shadow.movePassB();
+        EXPECT_NEAR(shadow.mLightPos.z, -500.0f, 1e-3f);
+        EXPECT_EQ(shadow.mShadowViewDistance, 300.0f);
+        VxVector4 sphere;
+        shadow.getBoundingSphere(&sphere);
+        EXPECT_NEAR(sphere.z, -650.0f, 1e-3f);
+        ASSERT_NE(shadow.getVolumeShape(), nullptr);
+
+        system.update();
+        sShadow::Assignment a;
+        ASSERT_TRUE(system.findAssignment(0, &shadow, &a));
+        const u32 from = draw->getTagNum();
+        draw->mView = 0;
+        shadow.draw(draw.get());
+        // Query begin, the hemisphere, query end; the draw goes to set 14.
+        std::vector<u32> kinds;
+        for (u32 i = from; i < draw->getTagNum(); ++i)
+            kinds.push_back(nDraw::commandKind(*static_cast<const u32*>(draw->getTags()[i].record)));
+        ASSERT_EQ(kinds.size(), 3u);
+        EXPECT_EQ(kinds[1], static_cast<u32>(nDraw::CMD_DRAW));
+        EXPECT_EQ(draw->getTags()[from + 1].key >> 27, 14u);
+
+        // Unmanaged shadows draw no query.
+        shadow.mManagedType = 0;
+        const u32 before = draw->getTagNum();
+        shadow.draw(draw.get());
+        EXPECT_EQ(draw->getTagNum(), before);
+        EXPECT_EQ(shadow.getVolumeShape(), nullptr);
+    }
+    sShadow::setViewSource(nullptr);
 }
