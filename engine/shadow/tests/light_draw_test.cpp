@@ -303,8 +303,12 @@ TEST_F(LightDraw, ManagedSpotShadowQueriesItsVolume) {
         system.update();
         sShadow::Assignment a;
         ASSERT_TRUE(system.findAssignment(0, &shadow, &a));
-        const u32 from = draw->getTagNum();
+        // The viewport's draw lends the shadow its set's maps.
         draw->mView = 0;
+        system.prepareView(draw.get());
+        EXPECT_EQ(shadow.mpDepthMap, a.getDepthMap());
+        EXPECT_TRUE(shadow.mDrawEnable);
+        const u32 from = draw->getTagNum();
         shadow.draw(draw.get());
         // Query begin, the hemisphere, query end; the draw goes to set 14.
         std::vector<u32> kinds;
