@@ -88,6 +88,8 @@ public:
     // its focus.
     f32 mShadowViewDistance = 8192.0f;
     f32 mBackforwardViewDistance = 4000.0f;
+    // Half width and half height of the uniform kind's shadowed area.
+    VxVector4 mShadowViewSize = {1000.0f, 1000.0f, 0.0f, 0.0f};
     u32 mShadowKind = KIND_LIGHT_SPACE;
     u32 mShadowMapType = 0;
     u32 mMapSize = 512;
