@@ -81,3 +81,32 @@ private:
 };
 
 }  // namespace dice_test
+
+#include "engine/scene/sUnit.h"
+#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/QelDiceSeat.h"
+
+namespace dice_test {
+
+// A seat of its own for both parities, a unit manager and the board
+// folder; the seat override is taken back at the end.
+class DiceSeatFixture {
+public:
+    DiceSeatFixture() { QelDiceSeat::setOverride(&mSeat, &mSeat); }
+    ~DiceSeatFixture() {
+        mUnits.deleteAllUnits();
+        QelDiceSeat::setOverride(nullptr, nullptr);
+    }
+    void frame(u32 n = 1) {
+        for (u32 i = 0; i < n; ++i) {
+            mUnits.update();
+            mUnits.updatePassB();
+        }
+    }
+
+    cQelDataSatellite mSeat;
+    sUnit mUnits{16, 64};
+    BoardFolder mBoard;
+};
+
+}  // namespace dice_test
