@@ -182,6 +182,8 @@ public:
     u8 getSeatFlag() const { return mGoalFlag; }
     bool getSeatStateFlag() const;
     void markSeatFlag();
+    // Clears the seat state flag and raises the seat flag.
+    void clearSeatStateFlag();
     void latchSeatFlag();
     void releaseSeatFlagLatch();
     void clearLatchedSeatFlag();

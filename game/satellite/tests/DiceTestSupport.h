@@ -7,6 +7,7 @@
 
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/sResource.h"
+#include "engine/model/rModelWriter.h"
 #include "game/satellite/rQelResourceCourse.h"
 #include "testing/TempTree.h"
 
@@ -72,6 +73,18 @@ public:
         rQelResourceNode n;
         fillNodes(n);
         put(kNode, "nod", saved(n));
+    }
+    // An empty model under the path.
+    void putModel(const std::string& path) {
+        std::vector<u8> bytes;
+        rModelWriter().build(&bytes);
+        put(path, "mod", std::string(bytes.begin(), bytes.end()));
+    }
+    // The models of the square markers and the blocks.
+    void putBoardModels() {
+        for (const char* m : {"chr\\obj\\sugorokumus\\mass_lucky", "chr\\obj\\sugorokumus\\mass_block",
+                              "chr\\obj\\sugorokumus\\mass_hazure", "chr\\obj\\block\\mod\\block"})
+            putModel(m);
     }
     sResource& resources() { return mResources; }
 
