@@ -14,6 +14,7 @@
 #include "game/satellite/cQelDiceActionControl.h"
 #include "game/satellite/cQelDiceCamera.h"
 #include "game/satellite/cQelDiceCourse.h"
+#include "game/satellite/cQelDiceStage.h"
 #include "game/satellite/cQelPayoutGames.h"
 #include "game/satellite/cQelSoundGames.h"
 #include "game/satellite/cQelSoundSatellite.h"
@@ -139,7 +140,9 @@ bool uQelDiceMobTobin::isScreenReady(cUnit*) { return true; }
 bool uQelDiceMobTobin::isScreenFinished(cUnit*) { return true; }
 void uQelDiceMobTobin::proceedScreen(cUnit*) {}
 void uQelDiceMobTobin::closeScreen(cUnit*) {}
-void uQelDiceMobTobin::sendStageEvent(s32) {}
+void uQelDiceMobTobin::sendStageEvent(s32 event) {
+    if (mpStage) mpStage->onEvent(event);
+}
 
 u32 uQelDiceMobTobin::drawRandom() { return gRandom.next(); }
 
