@@ -3,8 +3,10 @@
 #include "engine/core/VxErrorHandler.h"
 #include "engine/core/sResource.h"
 #include "engine/effect/rEffectList.h"
+#include "engine/effect/uEffect.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
+#include "engine/scene/sUnit.h"
 #include "game/satellite/sQelSystem.h"
 
 namespace QelDiceSeat {
@@ -44,4 +46,18 @@ rMotionList* loadMotionListResource(const char* path) {
 
 rEffectList* loadEffectList(const char* path) {
     return static_cast<rEffectList*>(loadResourceOrDie(&rEffectList::DTI, path));
+}
+
+cUnit* createDiceEffect(const char* path, const VxVector4& position, f32 rotation, u32 view, s32 station) {
+    sUnit* units = sUnit::getInstance();
+    if (!units) return nullptr;
+    rEffectList* list = loadEffectList(path);
+    auto* e = new uEffect();
+    e->setEffectList(list);
+    list->release();
+    e->mPos = position;
+    e->setAngleY(rotation);
+    e->setDrawView(view);
+    units->addUnit(14, e, QelDiceSeat::groupsOf(station));
+    return e;
 }

@@ -34,3 +34,10 @@ cResource* loadResourceOrDie(const VxDTI* dti, const char* path);
 rModel* loadModelResource(const char* path);
 rMotionList* loadMotionListResource(const char* path);
 rEffectList* loadEffectList(const char* path);
+
+class cUnit;
+struct VxVector4;
+// An effect of the list at the path, placed and turned about the vertical
+// axis, drawn in the seat's view, on the effect line (14) with the seat's
+// groups; null without a unit manager.
+cUnit* createDiceEffect(const char* path, const VxVector4& position, f32 rotation, u32 view, s32 station);

@@ -2,8 +2,6 @@
 
 #include <numbers>
 
-#include "engine/effect/rEffectList.h"
-#include "engine/effect/uEffect.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "engine/scene/sUnit.h"
@@ -112,17 +110,7 @@ void uQelDiceBlock::hit(s32 blockKind, s32 medals) {
 }
 
 cUnit* uQelDiceBlock::createEffect(const char* path, const VxVector4& position, f32 rotation) {
-    sUnit* units = sUnit::getInstance();
-    if (!units) return nullptr;
-    rEffectList* list = loadEffectList(path);
-    auto* e = new uEffect();
-    e->setEffectList(list);
-    list->release();
-    e->mPos = position;
-    e->setAngleY(rotation);
-    e->setDrawView(mView);
-    units->addUnit(kEffectLine, e, QelDiceSeat::groupsOf(mStation));
-    return e;
+    return createDiceEffect(path, position, rotation, mView, mStation);
 }
 
 uQelDiceBlockMedal* uQelDiceBlock::createMedal() {

@@ -1,7 +1,5 @@
 #include "game/satellite/uQelDiceDice.h"
 
-#include "engine/effect/rEffectList.h"
-#include "engine/effect/uEffect.h"
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/rGUI.h"
 #include "engine/model/rModel.h"
@@ -117,17 +115,7 @@ void uQelDiceDice::stopSound(u32 id) {
 }
 
 cUnit* uQelDiceDice::createEffect(const char* path, const VxVector4& position) {
-    sUnit* units = sUnit::getInstance();
-    if (!units) return nullptr;
-    rEffectList* list = loadEffectList(path);
-    auto* e = new uEffect();
-    e->setEffectList(list);
-    list->release();
-    e->mPos = position;
-    e->setAngleY(mRotation);
-    e->setDrawView(mView);
-    units->addUnit(kEffectLine, e, QelDiceSeat::groupsOf(mStation));
-    return e;
+    return createDiceEffect(path, position, mRotation, mView, mStation);
 }
 
 void uQelDiceDice::getViewportSize(f32* w, f32* h) {

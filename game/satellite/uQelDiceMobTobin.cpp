@@ -773,10 +773,7 @@ void uQelDiceMobTobin::stStartEvent() {
             mSub = 12;
             return;
         default: {
-            cUnit* screen = mScreen.get();
-            if (screen && !isScreenFinished(screen)) return;
-            if (screen) screen->kill();
-            mScreen.set(nullptr);
+            if (!takeFinishedScreen()) return;
             mStart = 1;
             endAnimatedMove();
             return;
@@ -848,6 +845,14 @@ void uQelDiceMobTobin::stEventStep() {
 
 // ---- goal ----
 
+bool uQelDiceMobTobin::takeFinishedScreen() {
+    cUnit* screen = mScreen.get();
+    if (screen && !isScreenFinished(screen)) return false;
+    if (screen) screen->kill();
+    mScreen.set(nullptr);
+    return true;
+}
+
 void uQelDiceMobTobin::startGoal() {
     mSub = 0;
     setState(&uQelDiceMobTobin::stGoal);
@@ -877,11 +882,7 @@ void uQelDiceMobTobin::stGoal() {
             mSub = 3;
             return;
         case 3:
-            if (cUnit* screen = mScreen.get()) {
-                if (!isScreenFinished(screen)) return;
-                screen->kill();
-            }
-            mScreen.set(nullptr);
+            if (!takeFinishedScreen()) return;
             mBossWait = 1;
             mSub = 4;
             return;
@@ -926,11 +927,7 @@ void uQelDiceMobTobin::stFortress() {
             mSub = 3;
             return;
         case 3:
-            if (cUnit* screen = mScreen.get()) {
-                if (!isScreenFinished(screen)) return;
-                screen->kill();
-            }
-            mScreen.set(nullptr);
+            if (!takeFinishedScreen()) return;
             mStageEnd = 1;
             setState(&uQelDiceMobTobin::stStopped);
             return;

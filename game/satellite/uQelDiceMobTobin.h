@@ -179,6 +179,8 @@ private:
     s32 panelIdOf(s32 square) const;
     s32 eventOf(s32 square) const;
     void killDie();
+    // The shown screen has finished (or there is none): it is killed.
+    bool takeFinishedScreen();
     cUnit* panelUnit() const;
     void setDieCounterVisible(bool on);
     void endTurn();
