@@ -14,6 +14,7 @@
 #include "game/satellite/cQelPayoutGames.h"
 #include "game/satellite/cQelSoundGames.h"
 #include "game/satellite/rQelResourceCourse.h"
+#include "game/satellite/uQelDiceGui.h"
 #include "game/satellite/uQelWipeSatellite.h"
 
 VX_DTI_DEFINE(cQelDiceGame, cQelDiceGameBase, VxDTI::ATTR_ABSTRACT);
@@ -121,10 +122,16 @@ cQelArchive* cQelDiceGame::requestArchiveList(const char* name) {
 bool cQelDiceGame::isArchiveLoaded(cQelArchive* list) { return !list || list->isLoaded(); }
 
 uQelWipeBase* cQelDiceGame::createWipe(s32 type, bool goal) {
-    (void)goal;
     sUnit* units = sUnit::getInstance();
     if (!units) return nullptr;
-    auto* wipe = new uQelWipeSatellite();
+    uQelWipeSatellite* wipe = nullptr;
+    if (goal) {
+        auto* g = new uQelDiceGuiGoalWipe();
+        g->setSound(mpSound);
+        wipe = g;
+    } else {
+        wipe = new uQelWipeSatellite();
+    }
     wipe->setWipeType(type);
     wipe->loadWipe();
     wipe->setupWipe(mView);
@@ -172,6 +179,20 @@ void cQelDiceGame::cancelNotices() {
 void cQelDiceGame::passToFortressScheduler(s32 value) { (void)value; }
 
 void cQelDiceGame::setBossAppeared() { mBossAppeared = 1; }
+
+cUnit* cQelDiceGame::createExtraNotice() {
+    auto* n = new uQelDiceGuiExtra();
+    n->setup({(mStation & 1) ? 2048u : 32u, mStation, mpSound, false, vxVector(0.0f, 0.0f, 0.0f)});
+    return n;
+}
+
+cUnit* cQelDiceGame::createBossWaitNotice() {
+    auto* n = new uQelDiceGuiBossWait();
+    n->setup({mView, mStation, mpSound, false, vxVector(0.0f, 0.0f, 0.0f)});
+    return n;
+}
+
+bool cQelDiceGame::isNoticeFinished(cUnit* notice) { return static_cast<uQelDiceGui*>(notice)->isFinished(); }
 
 // ---- loading ----
 

@@ -8,9 +8,10 @@
 // that must survive a restart lives in the seat's data, so a game created
 // again resumes where it stood.
 //
-// The fortress and goal sequences, their screens and the notices between
-// turns are reached through protected operations: until those parts exist
-// their defaults make each sequence pass at once. Frame thread only.
+// The fortress and goal sequences and the notices between turns are
+// reached through protected operations; until the fortress and goal
+// timelines exist their defaults make each sequence pass at once. Frame
+// thread only.
 
 #include "game/satellite/cQelDiceGameBase.h"
 #include "game/satellite/uQelDiceMobTobin.h"
@@ -127,13 +128,10 @@ protected:
     virtual void createGoalScheduler() {}
     virtual bool hasGoalCamera() { return true; }
     virtual bool isGoalFinished() { return true; }
-    // The notices between turns: null when they cannot be shown.
-    virtual cUnit* createExtraNotice() { return nullptr; }
-    virtual cUnit* createBossWaitNotice() { return nullptr; }
-    virtual bool isNoticeFinished(cUnit* notice) {
-        (void)notice;
-        return false;
-    }
+    // The notices between turns.
+    virtual cUnit* createExtraNotice();
+    virtual cUnit* createBossWaitNotice();
+    virtual bool isNoticeFinished(cUnit* notice);
 
     cQelDataSatellite* seat() const;
 

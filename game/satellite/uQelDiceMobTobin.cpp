@@ -18,6 +18,7 @@
 #include "game/satellite/cQelPayoutGames.h"
 #include "game/satellite/cQelSoundGames.h"
 #include "game/satellite/cQelSoundSatellite.h"
+#include "game/satellite/uQelDiceGui.h"
 #include "game/satellite/uQelDicePanel.h"
 
 VX_DTI_DEFINE(uQelDiceMobTobin, uQelMob, 0);
@@ -132,14 +133,28 @@ uQelDiceDice* uQelDiceMobTobin::createDie(const uQelDiceDice::Setup& setup) {
     return die;
 }
 
-// The screens of the goal, the check point, the start and the opening
-// object are not built yet: none is made, and a missing one counts as
-// ready and finished.
-cUnit* uQelDiceMobTobin::createScreen(eScreen) { return nullptr; }
-bool uQelDiceMobTobin::isScreenReady(cUnit*) { return true; }
-bool uQelDiceMobTobin::isScreenFinished(cUnit*) { return true; }
-void uQelDiceMobTobin::proceedScreen(cUnit*) {}
-void uQelDiceMobTobin::closeScreen(cUnit*) {}
+// The opening car of area 1 is not built yet: none is made. A screen that
+// is not there counts as ready and finished.
+cUnit* uQelDiceMobTobin::createScreen(eScreen screen) {
+    sUnit* units = sUnit::getInstance();
+    if (!units) return nullptr;
+    uQelDiceGui* gui = nullptr;
+    switch (screen) {
+        case SCREEN_GOAL: gui = new uQelDiceGuiGoal(); break;
+        case SCREEN_CHECKPOINT: gui = new uQelDiceGuiCheckPoint(); break;
+        case SCREEN_START: gui = new uQelDiceGuiStart(); break;
+        default: return nullptr;
+    }
+    const cQelDataSatellite* s = seat();
+    gui->setup({mView, mStation, mpSound, s && s->testBoardBit(112), vxVector(0.0f, 0.0f, 0.0f)});
+    units->addUnit(kScreenLine, gui, QelDiceSeat::groupsOf(mStation));
+    return gui;
+}
+
+bool uQelDiceMobTobin::isScreenReady(cUnit* screen) { return static_cast<uQelDiceGui*>(screen)->isShown(); }
+bool uQelDiceMobTobin::isScreenFinished(cUnit* screen) { return static_cast<uQelDiceGui*>(screen)->isFinished(); }
+void uQelDiceMobTobin::proceedScreen(cUnit* screen) { static_cast<uQelDiceGui*>(screen)->requestClose(); }
+void uQelDiceMobTobin::closeScreen(cUnit* screen) { static_cast<uQelDiceGui*>(screen)->requestClose(); }
 void uQelDiceMobTobin::sendStageEvent(s32 event) {
     if (mpStage) mpStage->onEvent(event);
 }

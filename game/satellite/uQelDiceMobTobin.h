@@ -8,8 +8,8 @@
 // stage, which carries a move on into the new area.
 //
 // Models, motions, sounds, the die, the screens and the stage are reached
-// through protected operations that a test can steer; screens that do not
-// exist count as ready and finished. Frame thread only.
+// through protected operations that a test can steer; a screen that is not
+// there counts as ready and finished. Frame thread only.
 
 #include "engine/scene/UnitLink.h"
 #include "game/satellite/uQelDiceDice.h"
@@ -31,6 +31,7 @@ public:
     enum eScreen : s32 { SCREEN_GOAL, SCREEN_CHECKPOINT, SCREEN_START, SCREEN_OPENING };
     static constexpr s32 kLastSquare = 99;
     static constexpr u32 kMoveLine = 12;
+    static constexpr u32 kScreenLine = 13;
     // Motions: the low byte within a list, the high byte the list.
     static constexpr u32 kMotionStand = 39;
     static constexpr u32 kMotionRun = 74;

@@ -29,6 +29,7 @@ protected:
     void playSound(u32) override {}
     void requestVoice(s32) override {}
     uQelDiceDice* createDie(const uQelDiceDice::Setup&) override { return nullptr; }
+    cUnit* createScreen(eScreen) override { return nullptr; }
 };
 
 class TestGame : public cQelDiceGame {

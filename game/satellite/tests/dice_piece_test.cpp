@@ -59,6 +59,7 @@ protected:
         return d;
     }
     void sendStageEvent(s32 event) override { mStageEvents.push_back(event); }
+    cUnit* createScreen(eScreen) override { return nullptr; }
     u32 drawRandom() override { return 0; }
 };
 
