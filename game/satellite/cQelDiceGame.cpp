@@ -15,6 +15,7 @@
 #include "game/satellite/cQelSoundGames.h"
 #include "game/satellite/rQelResourceCourse.h"
 #include "game/satellite/uQelDiceGui.h"
+#include "game/satellite/uQelDiceSchStage05.h"
 #include "game/satellite/uQelWipeSatellite.h"
 
 VX_DTI_DEFINE(cQelDiceGame, cQelDiceGameBase, VxDTI::ATTR_ABSTRACT);
@@ -77,6 +78,7 @@ cQelDiceGame::~cQelDiceGame() {
     }
     for (UnitLink& p : mPiece) killLink(p);
     killWipe();
+    killLink(mGoal);
     releaseFortressScheduler();
     releaseResultScheduler();
     killLink(mExtraNotice);
@@ -179,6 +181,29 @@ void cQelDiceGame::cancelNotices() {
 void cQelDiceGame::passToFortressScheduler(s32 value) { (void)value; }
 
 void cQelDiceGame::setBossAppeared() { mBossAppeared = 1; }
+
+void cQelDiceGame::createGoalScheduler() {
+    sUnit* units = sUnit::getInstance();
+    if (!units) return;
+    auto* goal = new uQelDiceSchStage05();
+    goal->setup({mView, mStation, mpSound});
+    units->addUnit(uQelDiceSchStage05::kMoveLine, goal, QelDiceSeat::groupsOf(mStation));
+    mGoal = goal;
+}
+
+bool cQelDiceGame::hasGoalCamera() {
+    auto* goal = static_cast<uQelDiceSchStage05*>(mGoal.get());
+    if (!goal) return true;
+    cUnit* camera = goal->getCamera();
+    if (!camera) return false;
+    if (mpCamera) mpCamera->setActiveCamera(camera);
+    return true;
+}
+
+bool cQelDiceGame::isGoalFinished() {
+    const auto* goal = static_cast<uQelDiceSchStage05*>(mGoal.get());
+    return !goal || goal->isFinished();
+}
 
 cUnit* cQelDiceGame::createExtraNotice() {
     auto* n = new uQelDiceGuiExtra();

@@ -125,9 +125,10 @@ protected:
     virtual bool isResultFinished() { return true; }
     virtual void releaseResultScheduler() {}
     // The goal area's timeline.
-    virtual void createGoalScheduler() {}
-    virtual bool hasGoalCamera() { return true; }
-    virtual bool isGoalFinished() { return true; }
+    virtual void createGoalScheduler();
+    // The goal scene's camera, once it has one, renders the seat's view.
+    virtual bool hasGoalCamera();
+    virtual bool isGoalFinished();
     // The notices between turns.
     virtual cUnit* createExtraNotice();
     virtual cUnit* createBossWaitNotice();
@@ -173,6 +174,7 @@ private:
     cQelDiceStageLoader* mpLoader[2] = {};
     UnitLink mPiece[2];
     UnitLink mWipe;
+    UnitLink mGoal;
     cQelSoundDicegame* mpSound = nullptr;
     cQelPayoutDicegame* mpPayout = nullptr;
     UnitLink mExtraNotice;

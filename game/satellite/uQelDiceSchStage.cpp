@@ -1,8 +1,8 @@
 #include "game/satellite/uQelDiceSchStage.h"
 
 #include "engine/gui/rScheduler.h"
-#include "engine/scene/sUnit.h"
 #include "game/satellite/QelDiceSeat.h"
+#include "game/satellite/uQelDiceSchStage05.h"
 
 VX_DTI_DEFINE(uQelDiceSchStage, uScheduler, 0);
 
@@ -29,17 +29,7 @@ void uQelDiceSchStage::startup() {
 void uQelDiceSchStage::move() {
     uScheduler::move();
     if (mBound) return;
-    sUnit* units = sUnit::getInstance();
-    const u32 odd = static_cast<u32>(mStation) & 1u;
-    for (u32 i = 0; i < getUnitTrackNum(); ++i) {
-        cUnit* u = getTrackObject(i);
-        if (!u || !u->isKindOf(&cUnit::DTI)) continue;
-        u->setDrawView(mView);
-        if (!units) continue;
-        units->addUnitToGroup(u, 22);
-        units->addUnitToGroup(u, 18 + odd);
-        units->addUnitToGroup(u, 20 + odd);
-    }
+    claimDiceTracks(this, mView, mStation);
     setPause(false);
     mBound = 1;
 }

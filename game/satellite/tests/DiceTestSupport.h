@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/sResource.h"
+#include "engine/gui/rScheduler.h"
 #include "engine/model/rModelWriter.h"
 #include "game/satellite/rQelResourceCourse.h"
 #include "testing/TempTree.h"
@@ -85,6 +87,16 @@ public:
         for (const char* m : {"chr\\obj\\sugorokumus\\mass_lucky", "chr\\obj\\sugorokumus\\mass_block",
                               "chr\\obj\\sugorokumus\\mass_hazure", "chr\\obj\\block\\mod\\block"})
             putModel(m);
+    }
+    // A timeline without tracks that ends at the frame.
+    void putTimeline(const std::string& path, u32 endFrame) {
+        std::string bytes(25, '\0');
+        u8* p = reinterpret_cast<u8*>(bytes.data());
+        writeLE32(p, rScheduler::kMagic);
+        writeLE16(p + 4, 22);
+        writeLE32(p + 12, endFrame);
+        writeLE32(p + 20, 24);
+        put(path, "sdl", bytes);
     }
     sResource& resources() { return mResources; }
 
