@@ -16,6 +16,7 @@
 #include "game/satellite/rQelResourceCourse.h"
 #include "game/satellite/uQelDiceGui.h"
 #include "game/satellite/uQelDiceSchStage05.h"
+#include "game/satellite/uQelDiceSchTower.h"
 #include "game/satellite/uQelWipeSatellite.h"
 
 VX_DTI_DEFINE(cQelDiceGame, cQelDiceGameBase, VxDTI::ATTR_ABSTRACT);
@@ -178,9 +179,90 @@ void cQelDiceGame::cancelNotices() {
     mExtraCancel = mBossWaitCancel = 1;
 }
 
-void cQelDiceGame::passToFortressScheduler(s32 value) { (void)value; }
+void cQelDiceGame::passToFortressScheduler(s32 value) {
+    if (auto* tower = static_cast<uQelDiceSchTower*>(mTower.get())) tower->passToInfoScreen(value);
+}
 
-void cQelDiceGame::setBossAppeared() { mBossAppeared = 1; }
+void cQelDiceGame::setBossAppeared() {
+    mBossAppeared = 1;
+    if (auto* tower = static_cast<uQelDiceSchTower*>(mTower.get())) tower->setBossAppeared();
+}
+
+// ---- the fortress scenes ----
+
+void cQelDiceGame::createFortressScheduler() {
+    sUnit* units = sUnit::getInstance();
+    if (!units) return;
+    auto* tower = new uQelDiceSchTower();
+    tower->setup({mView, mStation, mFortressKind, mFortressResume != 0, 100, mFortressPos, mpSound, mpPayout});
+    units->addUnit(5, tower, QelDiceSeat::groupsOf(mStation));
+    mTower = tower;
+}
+
+bool cQelDiceGame::hasFortressCamera() {
+    auto* tower = static_cast<uQelDiceSchTower*>(mTower.get());
+    if (!tower) return true;
+    cUnit* camera = tower->getCamera();
+    if (!camera) return false;
+    if (mpCamera) mpCamera->setActiveCamera(camera);
+    return true;
+}
+
+bool cQelDiceGame::isFortressDecided() {
+    const auto* tower = static_cast<uQelDiceSchTower*>(mTower.get());
+    return !tower || tower->isDecided();
+}
+
+bool cQelDiceGame::isFortressBattleOver() {
+    const auto* tower = static_cast<uQelDiceSchTower*>(mTower.get());
+    return tower ? tower->isBattleOver() : mBossAppeared != 0;
+}
+
+s32 cQelDiceGame::getFortressCount(s32 which) {
+    auto* tower = static_cast<uQelDiceSchTower*>(mTower.get());
+    return tower ? tower->getCount(which) : 0;
+}
+
+s32 cQelDiceGame::takeFortressPrize() {
+    auto* tower = static_cast<uQelDiceSchTower*>(mTower.get());
+    return tower ? tower->takeInfoScreen() : 0;
+}
+
+void cQelDiceGame::releaseFortressScheduler() {
+    if (auto* tower = static_cast<uQelDiceSchTower*>(mTower.get())) tower->release();
+    killLink(mTower);
+}
+
+void cQelDiceGame::createResultScheduler(s32 outcome, s32 prize) {
+    sUnit* units = sUnit::getInstance();
+    if (!units) return;
+    auto* result = new uQelDiceSchTowerResult();
+    result->setup({mView, mStation, outcome, prize, mFortressPos, mpSound, mpPayout});
+    units->addUnit(5, result, QelDiceSeat::groupsOf(mStation));
+    mResult = result;
+}
+
+bool cQelDiceGame::isResultReady() {
+    const auto* result = static_cast<uQelDiceSchTowerResult*>(mResult.get());
+    return !result || (result->isReady() && result->getCamera());
+}
+
+void cQelDiceGame::proceedResult() {
+    auto* result = static_cast<uQelDiceSchTowerResult*>(mResult.get());
+    if (!result) return;
+    result->proceed();
+    if (mpCamera && result->getCamera()) mpCamera->setActiveCamera(result->getCamera());
+}
+
+bool cQelDiceGame::isResultFinished() {
+    const auto* result = static_cast<uQelDiceSchTowerResult*>(mResult.get());
+    return !result || result->isFinished();
+}
+
+void cQelDiceGame::releaseResultScheduler() {
+    if (auto* result = static_cast<uQelDiceSchTowerResult*>(mResult.get())) result->release();
+    killLink(mResult);
+}
 
 void cQelDiceGame::createGoalScheduler() {
     sUnit* units = sUnit::getInstance();

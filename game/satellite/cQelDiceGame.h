@@ -107,23 +107,21 @@ protected:
     virtual bool isWipeClear();
     virtual void uncover();
     virtual void prepareFortress() {}
-    // The fortress sequence: scheduler, its decision, the battle, the
-    // counts (0 the boss's, 1 the player's) and the info screen's prize.
-    virtual void createFortressScheduler() {}
-    virtual bool hasFortressCamera() { return true; }
-    virtual bool isFortressDecided() { return true; }
-    virtual bool isFortressBattleOver() { return mBossAppeared != 0; }
-    virtual s32 getFortressCount(s32 which) { return which == 0 ? 0 : 0; }
-    virtual s32 takeFortressPrize() { return 0; }
-    virtual void releaseFortressScheduler() {}
-    virtual void createResultScheduler(s32 outcome, s32 prize) {
-        (void)outcome;
-        (void)prize;
-    }
-    virtual bool isResultReady() { return true; }
-    virtual void proceedResult() {}
-    virtual bool isResultFinished() { return true; }
-    virtual void releaseResultScheduler() {}
+    // The fortress sequence: its scene, its decision, the battle, the
+    // counts (0 the boss's, 1 the player's), the info screen's prize, and the
+    // result scene. Without a scene each step passes at once.
+    virtual void createFortressScheduler();
+    virtual bool hasFortressCamera();
+    virtual bool isFortressDecided();
+    virtual bool isFortressBattleOver();
+    virtual s32 getFortressCount(s32 which);
+    virtual s32 takeFortressPrize();
+    virtual void releaseFortressScheduler();
+    virtual void createResultScheduler(s32 outcome, s32 prize);
+    virtual bool isResultReady();
+    virtual void proceedResult();
+    virtual bool isResultFinished();
+    virtual void releaseResultScheduler();
     // The goal area's timeline.
     virtual void createGoalScheduler();
     // The goal scene's camera, once it has one, renders the seat's view.
@@ -175,6 +173,8 @@ private:
     UnitLink mPiece[2];
     UnitLink mWipe;
     UnitLink mGoal;
+    UnitLink mTower;
+    UnitLink mResult;
     cQelSoundDicegame* mpSound = nullptr;
     cQelPayoutDicegame* mpPayout = nullptr;
     UnitLink mExtraNotice;

@@ -49,6 +49,9 @@ protected:
     cQelArchive* requestArchiveList(const char*) override { return nullptr; }
     uQelWipeBase* createWipe(s32, bool) override { return nullptr; }
     void uncover() override { ++mUncovers; }
+    // No fortress scenes here: each of their steps passes at once.
+    void createFortressScheduler() override {}
+    void createResultScheduler(s32, s32) override {}
 };
 
 class DiceGame : public ::testing::Test, public DiceSeatFixture {
