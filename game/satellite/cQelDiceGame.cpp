@@ -80,6 +80,7 @@ cQelDiceGame::~cQelDiceGame() {
     for (UnitLink& p : mPiece) killLink(p);
     killWipe();
     killLink(mGoal);
+    killLink(mInfoScreen);
     releaseFortressScheduler();
     releaseResultScheduler();
     killLink(mExtraNotice);
@@ -225,7 +226,11 @@ s32 cQelDiceGame::getFortressCount(s32 which) {
 
 s32 cQelDiceGame::takeFortressPrize() {
     auto* tower = static_cast<uQelDiceSchTower*>(mTower.get());
-    return tower ? tower->takeInfoScreen() : 0;
+    if (!tower) return 0;
+    cUnit* screen = nullptr;
+    const s32 prize = tower->takeInfoScreen(&screen);
+    mInfoScreen = screen;
+    return prize;
 }
 
 void cQelDiceGame::releaseFortressScheduler() {
@@ -640,6 +645,7 @@ void cQelDiceGame::mainStep() {
         case 50:
             killWipe();
             mWipe = createWipe(2, false);
+            killLink(mInfoScreen);
             mMainState = 51;
             break;
         case 51:

@@ -175,6 +175,7 @@ private:
     UnitLink mGoal;
     UnitLink mTower;
     UnitLink mResult;
+    UnitLink mInfoScreen;
     cQelSoundDicegame* mpSound = nullptr;
     cQelPayoutDicegame* mpPayout = nullptr;
     UnitLink mExtraNotice;

@@ -11,6 +11,7 @@
 #include "game/satellite/cQelPayoutGames.h"
 #include "game/satellite/cQelSoundGames.h"
 #include "game/satellite/cQelSoundSatellite.h"
+#include "game/satellite/uQelDiceGuiTower.h"
 #include "game/satellite/uQelDiceSchStage.h"
 #include "game/satellite/uQelDiceSchStage05.h"
 #include "game/satellite/uQelNoticeGetMedalDice.h"
@@ -159,11 +160,122 @@ bool uQelDiceSchTower::isNoticeFinished(cUnit* notice) {
     return static_cast<uQelNoticeGetMedalDiceCommon*>(notice)->isFinished();
 }
 
+// ---- the duel screens ----
+
+void uQelDiceSchTower::createInfoScreen() {
+    mInfo = 1;
+    sUnit* units = sUnit::getInstance();
+    if (!units) return;
+    auto* info = new uQelDiceGuiTowerInfo();
+    info->setup({(mStation & 1) ? 2048u : 32u, mStation, mpSound, mPlayerLane, mBossLane, mBasePrize});
+    units->addUnit(12, info, QelDiceSeat::groupsOf(mStation));
+    mInfoScreen = info;
+}
+
+#define QEL_INFO auto* info = static_cast<uQelDiceGuiTowerInfo*>(mInfoScreen.get())
+#define QEL_PICK auto* pick = static_cast<uQelDiceGuiTowerExplain1*>(mPick.get())
+#define QEL_DECIDE auto* decide = static_cast<uQelDiceGuiTowerExplain2*>(mDecide.get())
+
+void uQelDiceSchTower::infoSetPlayerLane(s32 lane) {
+    if (QEL_INFO) info->setPlayerLane(lane);
+}
+void uQelDiceSchTower::infoSetBossLane(s32 lane) {
+    if (QEL_INFO) info->setBossLane(lane);
+}
+bool uQelDiceSchTower::infoRouletteDone() {
+    QEL_INFO;
+    return !info || info->isRouletteDone();
+}
+void uQelDiceSchTower::infoShowCounts() {
+    if (QEL_INFO) info->showCounts();
+}
+void uQelDiceSchTower::infoFreeze() {
+    if (QEL_INFO) info->freeze();
+}
+s32 uQelDiceSchTower::infoCount(s32 side) {
+    QEL_INFO;
+    return info ? info->getCount(side) : 0;
+}
+s32 uQelDiceSchTower::infoPrize() {
+    QEL_INFO;
+    return info ? info->getPrize() : mBasePrize;
+}
+void uQelDiceSchTower::infoNavigation(s32 value) {
+    if (QEL_INFO) info->setNavigation(value);
+}
+void uQelDiceSchTower::releaseInfoScreen() { killLink(mInfoScreen); }
+
+void uQelDiceSchTower::createPickScreen() {
+    sUnit* units = sUnit::getInstance();
+    if (!units) return;
+    auto* pick = new uQelDiceGuiTowerExplain1();
+    pick->setup(mView, mStation, mpSound);
+    units->addUnit(12, pick, QelDiceSeat::groupsOf(mStation));
+    mPick = pick;
+}
+bool uQelDiceSchTower::pickDecided() {
+    QEL_PICK;
+    return !pick || pick->isDecided();
+}
+s32 uQelDiceSchTower::pickLane() {
+    QEL_PICK;
+    return pick ? pick->getLane() : 0;
+}
+bool uQelDiceSchTower::pickTouched() {
+    QEL_PICK;
+    return pick && pick->wasTouched();
+}
+bool uQelDiceSchTower::pickFinished() {
+    QEL_PICK;
+    if (pick && !pick->isFinished()) return false;
+    if (pick) pick->release();
+    killLink(mPick);
+    return true;
+}
+
+void uQelDiceSchTower::createDecideScreen() {
+    sUnit* units = sUnit::getInstance();
+    if (!units) return;
+    auto* decide = new uQelDiceGuiTowerExplain2();
+    decide->setup(mView, mStation, mpSound);
+    units->addUnit(12, decide, QelDiceSeat::groupsOf(mStation));
+    mDecide = decide;
+}
+bool uQelDiceSchTower::decideStarted() {
+    QEL_DECIDE;
+    return !decide || decide->hasStarted();
+}
+void uQelDiceSchTower::decideShowDecision() {
+    if (QEL_DECIDE) decide->showDecision();
+}
+void uQelDiceSchTower::decideRequestClose() {
+    if (QEL_DECIDE) decide->requestClose();
+}
+bool uQelDiceSchTower::decideFinished() {
+    QEL_DECIDE;
+    if (decide && !decide->isFinished()) return false;
+    killLink(mDecide);
+    return true;
+}
+
+void uQelDiceSchTower::killDuelScreens() {
+    if (QEL_PICK) pick->release();
+    killLink(mPick);
+    killLink(mDecide);
+}
+
+#undef QEL_INFO
+#undef QEL_PICK
+#undef QEL_DECIDE
+
 s32 uQelDiceSchTower::getCount(s32 side) { return mInfo ? infoCount(side) : 0; }
 
-s32 uQelDiceSchTower::takeInfoScreen() {
+s32 uQelDiceSchTower::takeInfoScreen(cUnit** screen) {
+    if (screen) *screen = nullptr;
     if (!mInfo) return 0;
     const s32 prize = infoPrize();
+    if (screen) *screen = mInfoScreen.get();
+    mInfoScreen.set(nullptr);
     mInfo = 0;
     return prize;
 }
@@ -179,7 +291,7 @@ void uQelDiceSchTower::release() {
     killLink(mNotice);
     killLink(mTitle);
     killDuelScreens();
-    if (mInfo) releaseInfoScreen();
+    releaseInfoScreen();
     mInfo = 0;
 }
 

@@ -52,8 +52,9 @@ public:
     cUnit* getCamera() const { return mCamera.get(); }
     // Side 1 the player's, 0 the boss's; 0 once the info screen is taken.
     s32 getCount(s32 side);
-    // The info screen's prize; the screen passes to the caller.
-    s32 takeInfoScreen();
+    // The info screen's prize; the screen (null when there is none) passes
+    // to the caller, who kills it.
+    s32 takeInfoScreen(cUnit** screen);
     void passToInfoScreen(s32 value);
     s32 getState() const { return mState; }
     s32 getPlayerLane() const { return mPlayerLane; }
@@ -80,28 +81,29 @@ protected:
     virtual bool isTitleOver(cUnit* title);
     virtual cUnit* createMedalNotice(s32 medals);
     virtual bool isNoticeFinished(cUnit* notice);
-    // The duel screens.
-    virtual void createInfoScreen() { mInfo = 1; }
-    virtual void infoSetPlayerLane(s32) {}
-    virtual void infoSetBossLane(s32) {}
-    virtual bool infoRouletteDone() { return true; }
-    virtual void infoShowCounts() {}
-    virtual void infoFreeze() {}
-    virtual s32 infoCount(s32) { return 0; }
-    virtual s32 infoPrize() { return mBasePrize; }
-    virtual void infoNavigation(s32) {}
-    virtual void releaseInfoScreen() {}
-    virtual void createPickScreen() {}
-    virtual bool pickDecided() { return true; }
-    virtual s32 pickLane() { return 0; }
-    virtual bool pickTouched() { return false; }
-    virtual bool pickFinished() { return true; }
-    virtual void createDecideScreen() {}
-    virtual bool decideStarted() { return true; }
-    virtual void decideShowDecision() {}
-    virtual void decideRequestClose() {}
-    virtual bool decideFinished() { return true; }
-    virtual void killDuelScreens() {}
+    // The duel screens; without one each of its steps passes at once
+    // (lane 0, no counts).
+    virtual void createInfoScreen();
+    virtual void infoSetPlayerLane(s32 lane);
+    virtual void infoSetBossLane(s32 lane);
+    virtual bool infoRouletteDone();
+    virtual void infoShowCounts();
+    virtual void infoFreeze();
+    virtual s32 infoCount(s32 side);
+    virtual s32 infoPrize();
+    virtual void infoNavigation(s32 value);
+    virtual void releaseInfoScreen();
+    virtual void createPickScreen();
+    virtual bool pickDecided();
+    virtual s32 pickLane();
+    virtual bool pickTouched();
+    virtual bool pickFinished();
+    virtual void createDecideScreen();
+    virtual bool decideStarted();
+    virtual void decideShowDecision();
+    virtual void decideRequestClose();
+    virtual bool decideFinished();
+    virtual void killDuelScreens();
 
     u8 mInfo = 0;
     s32 mBasePrize = 0;
@@ -125,6 +127,9 @@ private:
     UnitLink mCamera;
     UnitLink mNotice;
     UnitLink mTitle;
+    UnitLink mInfoScreen;
+    UnitLink mPick;
+    UnitLink mDecide;
     cQelSoundDicegame* mpSound = nullptr;
     cQelPayoutDicegame* mpPayout = nullptr;
 };

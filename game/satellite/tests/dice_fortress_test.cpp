@@ -41,6 +41,10 @@ protected:
     cUnit* createMedalNotice(s32) override { return mSteer.make(); }
     bool isNoticeFinished(cUnit*) override { return mSteer.mNoticeDone; }
     s32 pickLane() override { return mLane; }
+    // No duel screens here: each of their steps passes at once.
+    void createInfoScreen() override { mInfo = 1; }
+    void createPickScreen() override {}
+    void createDecideScreen() override {}
 };
 
 class TestResult : public uQelDiceSchTowerResult {
