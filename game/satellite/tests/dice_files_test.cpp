@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/VxBytes.h"
+#include "engine/core/VxSerializer.h"
+#include "game/satellite/rQelMapInitialPosition.h"
 #include "game/satellite/rQelResourceCourse.h"
 #include "game/satellite/tests/DiceTestSupport.h"
 
@@ -165,4 +167,36 @@ TEST(DiceFiles, TheGameFindsThemByPath) {
     EXPECT_EQ(
         folder.resources().getResource(&rQelResourceCourse::DTI, "st\\sugo\\prog\\course02", sResource::REQ_LOAD_NOW),
         nullptr);
+}
+
+TEST(DiceFiles, StartPositionTable) {
+    rQelMapInitialPosition table;
+    table.add(1, 40);
+    table.add(0, 25);  // empty entry: not counted
+    table.add(12, 35);
+    EXPECT_EQ(table.getTotalProbability(), 75u);
+    const std::string bytes = saved(table);
+    ASSERT_FALSE(bytes.empty());
+
+    rQelMapInitialPosition back;
+    back.add(9, 9);
+    ASSERT_TRUE(loadBytes(back, bytes));
+    ASSERT_EQ(back.getCount(), 3u);
+    EXPECT_EQ(back.getMapPosition(2), 12);
+    EXPECT_EQ(back.getProbability(0), 40);
+    EXPECT_EQ(back.getTotalProbability(), 75u);
+    EXPECT_EQ(back.getMapPosition(3), 0);
+    EXPECT_EQ(back.getProbability(99), 0);
+
+    // Another format id, or a file cut short, is refused and changes nothing.
+    VxMemoryStream other;
+    VxSerializer s;
+    ASSERT_TRUE(s.saveBinary(&other, 2, &table, VxSerializer::MODE_ALL));
+    const std::string otherBytes(reinterpret_cast<const char*>(other.getBuffer()), other.tell());
+    for (const std::string& bad : {otherBytes, bytes.substr(0, bytes.size() - 3), std::string("QDT")}) {
+        EXPECT_FALSE(loadBytes(back, bad));
+        EXPECT_EQ(back.getCount(), 3u);
+    }
+    back.unload();
+    EXPECT_EQ(back.getCount(), 0u);
 }
