@@ -161,8 +161,12 @@ void cQelDiceGame::uncover() {
 void cQelDiceGame::killWipe() { killLink(mWipe); }
 
 void cQelDiceGame::deleteLoader(s32 slot) {
+    if (!mpLoader[slot]) return;
     delete mpLoader[slot];
     mpLoader[slot] = nullptr;
+    // The action control reads the piece's course: it takes it again from
+    // the piece on the piece's next step.
+    if (mpAction) mpAction->setCourse(nullptr);
 }
 
 // ---- requests of the dice control ----

@@ -28,11 +28,11 @@ VxVector4 turnY(f32 y) { return vxVector(0.0f, y, 0.0f); }
 
 cQelDiceStage::cQelDiceStage(const Values& v, const char* name)
     : mView(v.mView), mStation(v.mStation), mValues(v), mPosition(v.mPosition), mpName(name), mpCamera(v.mpCamera),
-      mpPiece(v.mpPiece), mpSound(v.mpSound) {
+      mPiece(v.mpPiece), mpSound(v.mpSound) {
     mpCourse = new cQelDiceCourse(mView, mStation, mPosition, v.mCoursePath, v.mNodePath, mpCamera, mpSound);
-    if (mpPiece) {
-        mpPiece->setCourse(mpCourse);
-        mpPiece->setStage(this);
+    if (v.mpPiece) {
+        v.mpPiece->setCourse(mpCourse);
+        v.mpPiece->setStage(this);
     }
     auto* scheduler = new uQelDiceSchStage();
     scheduler->setup({mView, v.mSchedulerPath, mStation});
@@ -42,6 +42,10 @@ cQelDiceStage::cQelDiceStage(const Values& v, const char* name)
 
 cQelDiceStage::~cQelDiceStage() {
     release();
+    if (auto* piece = static_cast<uQelDiceMobTobin*>(mPiece.get()); piece && piece->getCourse() == mpCourse) {
+        piece->setCourse(nullptr);
+        piece->setStage(nullptr);
+    }
     delete mpCourse;
     mpCourse = nullptr;
 }
@@ -88,13 +92,14 @@ bool cQelDiceStage::isReady() const {
 
 void cQelDiceStage::start(s32 position, bool resetTarget) {
     mPosition = position;
-    if (mpPiece) {
-        mpPiece->placeAt(position, resetTarget);
-        mpPiece->clearWaitingForStage();
+    auto* piece = static_cast<uQelDiceMobTobin*>(mPiece.get());
+    if (piece) {
+        piece->placeAt(position, resetTarget);
+        piece->clearWaitingForStage();
     }
     if (mpCamera) {
         mpCamera->setMode(cQelDiceCamera::MODE_COURSE);
-        mpCamera->setFollowTarget(mpPiece);
+        mpCamera->setFollowTarget(piece);
         mpCamera->loadCameraData(mValues.mCameraPath);
         mpCamera->setSquare(position);
     }

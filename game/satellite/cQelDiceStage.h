@@ -42,7 +42,8 @@ public:
     // Builds the course, hands it and the stage to the piece, then the
     // stage's scheduler and its decoration objects (hidden).
     cQelDiceStage(const Values& v, const char* name);
-    // Kills the scheduler and the objects, deletes the course.
+    // Kills the scheduler and the objects, deletes the course; a piece that
+    // still stands on this stage lets go of it.
     ~cQelDiceStage() override;
     void registerProperties(VxPropertyList* list) override;
 
@@ -71,7 +72,7 @@ protected:
     s32 mPosition;
     const char* mpName;
     cQelDiceCamera* mpCamera;
-    uQelDiceMobTobin* mpPiece;
+    UnitLink mPiece;
     cQelDiceCourse* mpCourse = nullptr;
     cQelSoundDicegame* mpSound;
     UnitLink mObjects[kObjects];

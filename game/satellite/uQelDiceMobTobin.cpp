@@ -20,6 +20,7 @@
 #include "game/satellite/cQelSoundSatellite.h"
 #include "game/satellite/uQelDiceGui.h"
 #include "game/satellite/uQelDicePanel.h"
+#include "game/satellite/uQelDiceStageObj.h"
 
 VX_DTI_DEFINE(uQelDiceMobTobin, uQelMob, 0);
 
@@ -133,8 +134,8 @@ uQelDiceDice* uQelDiceMobTobin::createDie(const uQelDiceDice::Setup& setup) {
     return die;
 }
 
-// The opening car of area 1 is not built yet: none is made. A screen that
-// is not there counts as ready and finished.
+// The screens and the opening car; a screen that is not there counts as
+// ready and finished.
 cUnit* uQelDiceMobTobin::createScreen(eScreen screen) {
     sUnit* units = sUnit::getInstance();
     if (!units) return nullptr;
@@ -143,7 +144,12 @@ cUnit* uQelDiceMobTobin::createScreen(eScreen screen) {
         case SCREEN_GOAL: gui = new uQelDiceGuiGoal(); break;
         case SCREEN_CHECKPOINT: gui = new uQelDiceGuiCheckPoint(); break;
         case SCREEN_START: gui = new uQelDiceGuiStart(); break;
-        default: return nullptr;
+        default: {
+            auto* car = new uQelDiceStage01OpObj();
+            car->setPlacement(mView, mStation);
+            units->addUnit(kMoveLine, car, QelDiceSeat::groupsOf(mStation));
+            return car;
+        }
     }
     const cQelDataSatellite* s = seat();
     gui->setup({mView, mStation, mpSound, s && s->testBoardBit(112), vxVector(0.0f, 0.0f, 0.0f)});

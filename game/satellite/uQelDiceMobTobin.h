@@ -72,6 +72,7 @@ public:
     void placeAt(s32 square, bool resetTarget);
     void clearWaitingForStage() { mWaitingForStage = 0; }
     void setCourse(cQelDiceCourse* course) { mpCourse = course; }
+    cQelDiceCourse* getCourse() const { return mpCourse; }
     void setStage(cQelDiceStage* stage) { mpStage = stage; }
 
     s32 getSquare() const { return mSquare; }

@@ -3,6 +3,7 @@
 #include "engine/core/VxRandom.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
+#include "engine/scene/sUnit.h"
 #include "game/satellite/QelDiceSeat.h"
 
 VX_DTI_DEFINE(uQelDiceStageObj, uQelModel, 0);
@@ -210,5 +211,59 @@ void uQelDiceStageObj::move() {
             }
             break;
         default: break;
+    }
+}
+
+// ---- the opening car ----
+
+VX_DTI_DEFINE(uQelDiceStage01OpObj, uModel, 0);
+
+uQelDiceStage01OpObj::~uQelDiceStage01OpObj() { killRiders(); }
+
+void uQelDiceStage01OpObj::setPlacement(u32 view, s32 station) {
+    mView = view;
+    mStation = station;
+}
+
+void uQelDiceStage01OpObj::killRiders() {
+    for (UnitLink& r : mRiders) {
+        if (cUnit* u = r.get()) u->kill();
+        r.set(nullptr);
+    }
+}
+
+void uQelDiceStage01OpObj::kill() {
+    killRiders();
+    uModel::kill();
+}
+
+void uQelDiceStage01OpObj::startup() {
+    static const char* const kRiderModels[kRiders][2] = {
+        {"chr\\pc\\garvo\\mod\\garvo_m3", "st\\sugo\\event\\area01\\mot\\garvo\\mot\\area01_garvo"},
+        {"chr\\pc\\selka\\mod\\selka_m3", "st\\sugo\\event\\area01\\mot\\selka\\mot\\area01_selka"},
+        {"chr\\pc\\rumbo\\mod\\rumbo_m3", "st\\sugo\\event\\area01\\mot\\rumbo\\area01_rumbo"},
+    };
+    rModel* model = loadModelResource("st\\sugo\\event\\area01\\mod\\car\\car");
+    setModel(model);
+    model->release();
+    rMotionList* list = loadMotionListResource("st\\sugo\\event\\area01\\mot\\car\\area01_car");
+    setMotionList(0, list);
+    list->release();
+    setDrawView(mView);
+    setMotionSlot0(0, 10.0f, 0.0f, 1.0f, 0);
+    sUnit* units = sUnit::getInstance();
+    for (u32 i = 0; i < kRiders; ++i) {
+        rModel* riderModel = loadModelResource(kRiderModels[i][0]);
+        rMotionList* riderMotions = loadMotionListResource(kRiderModels[i][1]);
+        auto* rider = new uQelModel();
+        rider->setModel(riderModel);
+        rider->setMotionList(0, riderMotions);
+        riderModel->release();
+        riderMotions->release();
+        rider->setDrawView(mView);
+        if (units) units->addUnit(12, rider, QelDiceSeat::groupsOf(mStation));
+        rider->changeMotion(0, 10.0f, 0.0f, 1.0f, 0);
+        rider->setPartMotion(101);
+        mRiders[i] = rider;
     }
 }

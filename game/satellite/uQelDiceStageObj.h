@@ -6,6 +6,7 @@
 // record and shows them with itself; the area-1 background prop answers the
 // stage's event 0 with its motion 1. Frame thread only.
 
+#include "engine/scene/UnitLink.h"
 #include "game/common/uQelModel.h"
 
 class uQelDiceStageObj : public uQelModel {
@@ -90,3 +91,23 @@ QEL_DICE_STAGE_OBJ(uQelDiceStage04Obj03);
 QEL_DICE_STAGE_OBJ(uQelDiceStage04Obj04);
 QEL_DICE_STAGE_OBJ(uQelDiceStage04Obj05);
 QEL_DICE_STAGE_OBJ(uQelDiceStage04Obj06);
+
+// The opening car of area 1 with its three riders, which the piece shows
+// when it arrives on the board. Killing it kills its riders.
+class uQelDiceStage01OpObj : public uModel {
+    VX_DTI_DECLARE(uQelDiceStage01OpObj)
+
+public:
+    static constexpr u32 kRiders = 3;
+    ~uQelDiceStage01OpObj() override;
+    void setPlacement(u32 view, s32 station);
+    void startup() override;
+    void kill() override;
+    cUnit* getRider(u32 i) const { return i < kRiders ? mRiders[i].get() : nullptr; }
+
+private:
+    void killRiders();
+    u32 mView = 0;
+    s32 mStation = 0;
+    UnitLink mRiders[kRiders];
+};

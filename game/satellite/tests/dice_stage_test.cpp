@@ -195,3 +195,20 @@ TEST_F(DiceStage, EventZeroMovesOnlyTheAreaOneBackground) {
     other.onStageEvent(0);
     EXPECT_EQ(other.mMotions, std::vector<u32>{0});
 }
+
+TEST_F(DiceStage, APieceLetsGoOfADeletedStage) {
+    auto* piece = new uQelDiceMobTobin();
+    mUnits.addUnit(12, piece, 0);
+    auto* loader = new cQelDiceStageLoader(0, nullptr);
+    cQelDiceStage* stage = loader->createStage(1, 0, 3, nullptr, nullptr, piece);
+    EXPECT_EQ(piece->getCourse(), stage->getCourse());
+    delete loader;
+    EXPECT_EQ(piece->getCourse(), nullptr) << "the course went with its stage";
+    // A stage whose piece is already gone deletes cleanly.
+    auto* other = new cQelDiceStageLoader(1, nullptr);
+    auto* gone = new uQelDiceMobTobin();
+    mUnits.addUnit(12, gone, 0);
+    other->createStage(1, 0, 30, nullptr, nullptr, gone);
+    mUnits.deleteAllUnits();
+    delete other;
+}
