@@ -2,7 +2,7 @@
 
 #include "engine/core/VxPropertyList.h"
 
-VX_DTI_DEFINE(cQelDiceCamera, VxObject, VxDTI::ATTR_ABSTRACT);
+VX_DTI_DEFINE(cQelDiceCamera, VxObject, 0);
 
 cQelDiceCamera::cQelDiceCamera(u32 view, s32 station) : mView(view), mStation(station) {}
 

@@ -28,7 +28,7 @@ public:
     };
     static constexpr u32 kMotionRows = 15;
 
-    cQelDiceCamera(u32 view, s32 station);
+    explicit cQelDiceCamera(u32 view = 1, s32 station = 0);
     void registerProperties(VxPropertyList* list) override;
 
     void setMode(s32 mode);

@@ -10,7 +10,7 @@
 #include "game/satellite/uQelDiceBlock.h"
 #include "game/satellite/uQelDicePanel.h"
 
-VX_DTI_DEFINE(cQelDiceCourse, VxObject, VxDTI::ATTR_ABSTRACT);
+VX_DTI_DEFINE(cQelDiceCourse, VxObject, 0);
 
 cQelDiceCourse::cQelDiceCourse(u32 view, s32 station, s32 position, const char* coursePath, const char* nodePath,
                                cQelDiceCamera* camera, cQelSoundDicegame* sound)
@@ -18,6 +18,10 @@ cQelDiceCourse::cQelDiceCourse(u32 view, s32 station, s32 position, const char* 
       mpCamera(camera), mpSound(sound) {
     build();
 }
+
+cQelDiceCourse::cQelDiceCourse()
+    : mView(1), mStation(0), mPosition(0), mpCoursePath(nullptr), mpNodePath(nullptr), mpCamera(nullptr),
+      mpSound(nullptr) {}
 
 cQelDiceCourse::~cQelDiceCourse() {
     for (UnitLink& p : mPanel) {

@@ -31,6 +31,8 @@ public:
 
     cQelDiceCourse(u32 view, s32 station, s32 position, const char* coursePath, const char* nodePath,
                    cQelDiceCamera* camera, cQelSoundDicegame* sound);
+    // An empty course of the default areas, without files or units.
+    cQelDiceCourse();
     // Kills every panel, and every block with what it created.
     ~cQelDiceCourse() override;
     void registerProperties(VxPropertyList* list) override;

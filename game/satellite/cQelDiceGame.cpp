@@ -19,7 +19,7 @@
 #include "game/satellite/uQelDiceSchTower.h"
 #include "game/satellite/uQelWipeSatellite.h"
 
-VX_DTI_DEFINE(cQelDiceGame, cQelDiceGameBase, VxDTI::ATTR_ABSTRACT);
+VX_DTI_DEFINE(cQelDiceGame, cQelDiceGameBase, 0);
 
 cQelGameBaseSatellite::Creator cQelDiceGame::install() {
     return setCreator(MODE_DICE_GAME, [](const cCreateArgs& args) -> cQelGameBaseSatellite* {

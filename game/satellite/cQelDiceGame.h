@@ -55,7 +55,7 @@ public:
     // resource set does not hold yet.
     static Creator install();
 
-    explicit cQelDiceGame(s32 station);
+    explicit cQelDiceGame(s32 station = 0);
     ~cQelDiceGame() override;
     void registerProperties(VxPropertyList* list) override;
 

@@ -15,7 +15,7 @@ VX_DTI_DEFINE(cQelDiceStage01, cQelDiceStage, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(cQelDiceStage02, cQelDiceStage, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(cQelDiceStage03, cQelDiceStage, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(cQelDiceStage04, cQelDiceStage, VxDTI::ATTR_ABSTRACT);
-VX_DTI_DEFINE(cQelDiceStageLoader, VxObject, VxDTI::ATTR_ABSTRACT);
+VX_DTI_DEFINE(cQelDiceStageLoader, VxObject, 0);
 
 namespace {
 

@@ -115,7 +115,7 @@ public:
     static const char* const kPaths[4][4];
 
     // Keeps the given list; without one, requests the area's own (ids 0-3).
-    cQelDiceStageLoader(s32 stageId, cQelArchive* archive);
+    explicit cQelDiceStageLoader(s32 stageId = -1, cQelArchive* archive = nullptr);
     // Deletes the stage, then the archive list.
     ~cQelDiceStageLoader() override;
 

@@ -5,7 +5,7 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxSerializer.h"
-#include "game/satellite/rQelMapInitialPosition.h"
+#include "game/common/rQelMapInitialPosition.h"
 #include "game/satellite/rQelResourceCourse.h"
 #include "game/satellite/tests/DiceTestSupport.h"
 

@@ -3,7 +3,7 @@
 // (format id 1) whose root is the table, holding a list of entries, each a
 // map position (the start square plus one; 0 marks an empty entry) and the
 // probability of that square in percent. The center program draws each
-// station's start square from it; the satellite registers the class only.
+// station's start square from it; the satellite program loads none.
 // A file that is not a sound object file of format 1 is refused and leaves
 // the table as it was. Any thread once loaded.
 

@@ -1,4 +1,4 @@
-#include "game/satellite/rQelMapInitialPosition.h"
+#include "game/common/rQelMapInitialPosition.h"
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxSerializer.h"
