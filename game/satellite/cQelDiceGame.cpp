@@ -8,6 +8,7 @@
 #include "game/common/cQelArchive.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/satellite/QelDiceSeat.h"
+#include "game/satellite/QelStationScreen.h"
 #include "game/satellite/cQelDiceActionControl.h"
 #include "game/satellite/cQelDiceCamera.h"
 #include "game/satellite/cQelDiceStage.h"
@@ -34,11 +35,6 @@ constexpr u32 kNoticeLine = 13;
 constexpr u32 kWipeLine = 13;
 constexpr const char* kAreaLists[4] = {"cQelArchiveDiceMap1Area1", "cQelArchiveDiceMap1Area2",
                                        "cQelArchiveDiceMap1Area3", "cQelArchiveDiceMap1Area4"};
-
-void killLink(UnitLink& link) {
-    if (cUnit* u = link.get()) u->kill();
-    link.set(nullptr);
-}
 
 bool allSet(const cQelDataSatellite* s, u32 from, u32 to) {
     for (u32 b = from; b <= to; ++b)
@@ -77,14 +73,14 @@ cQelDiceGame::~cQelDiceGame() {
         delete *a;
         *a = nullptr;
     }
-    for (UnitLink& p : mPiece) killLink(p);
+    for (UnitLink& p : mPiece) qelKillUnit(p);
     killWipe();
-    killLink(mGoal);
-    killLink(mInfoScreen);
+    qelKillUnit(mGoal);
+    qelKillUnit(mInfoScreen);
     releaseFortressScheduler();
     releaseResultScheduler();
-    killLink(mExtraNotice);
-    killLink(mBossWaitNotice);
+    qelKillUnit(mExtraNotice);
+    qelKillUnit(mBossWaitNotice);
     delete mpSound;
     mpSound = nullptr;
     delete mpPayout;
@@ -158,7 +154,7 @@ void cQelDiceGame::uncover() {
     if (auto* w = static_cast<uQelWipeBase*>(mWipe.get())) w->wipeOut();
 }
 
-void cQelDiceGame::killWipe() { killLink(mWipe); }
+void cQelDiceGame::killWipe() { qelKillUnit(mWipe); }
 
 void cQelDiceGame::deleteLoader(s32 slot) {
     if (!mpLoader[slot]) return;
@@ -239,7 +235,7 @@ s32 cQelDiceGame::takeFortressPrize() {
 
 void cQelDiceGame::releaseFortressScheduler() {
     if (auto* tower = static_cast<uQelDiceSchTower*>(mTower.get())) tower->release();
-    killLink(mTower);
+    qelKillUnit(mTower);
 }
 
 void cQelDiceGame::createResultScheduler(s32 outcome, s32 prize) {
@@ -270,7 +266,7 @@ bool cQelDiceGame::isResultFinished() {
 
 void cQelDiceGame::releaseResultScheduler() {
     if (auto* result = static_cast<uQelDiceSchTowerResult*>(mResult.get())) result->release();
-    killLink(mResult);
+    qelKillUnit(mResult);
 }
 
 void cQelDiceGame::createGoalScheduler() {
@@ -509,7 +505,7 @@ void cQelDiceGame::mainStep() {
             next->setVisible(true);
             writeRemaining();
             if (stage) stage->setVisible(false);
-            killLink(mPiece[mSlot]);
+            qelKillUnit(mPiece[mSlot]);
             if (mpAction) mpAction->setPlayerAccept(false);
             deleteLoader(mSlot);
             mSlot = nextSlot();
@@ -649,7 +645,7 @@ void cQelDiceGame::mainStep() {
         case 50:
             killWipe();
             mWipe = createWipe(2, false);
-            killLink(mInfoScreen);
+            qelKillUnit(mInfoScreen);
             mMainState = 51;
             break;
         case 51:
@@ -739,7 +735,7 @@ void cQelDiceGame::notices() {
     uQelDiceMobTobin* piece = getPiece();
     if (cUnit* n = mExtraNotice.get()) {
         if (isNoticeFinished(n) || !piece->hasIdleNotice() || mExtraCancel) {
-            killLink(mExtraNotice);
+            qelKillUnit(mExtraNotice);
             mExtraCancel = 0;
         }
     } else if (mExtraRequest && piece->hasIdleNotice()) {
@@ -752,7 +748,7 @@ void cQelDiceGame::notices() {
     }
     if (cUnit* n = mBossWaitNotice.get()) {
         if (isNoticeFinished(n) || !piece->isBossWait() || mBossWaitCancel) {
-            killLink(mBossWaitNotice);
+            qelKillUnit(mBossWaitNotice);
             mBossWaitCancel = 0;
         }
     } else if (mBossWaitRequest && piece->isBossWait()) {

@@ -7,6 +7,7 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/satellite/QelDiceSeat.h"
+#include "game/satellite/QelStationScreen.h"
 #include "game/satellite/cQelSoundGames.h"
 #include "game/satellite/uQelNoticeGetMedalDice.h"
 
@@ -21,11 +22,6 @@ constexpr const char* kMedalMotion = "chr\\obj\\coin\\mot\\sugo\\sugo_coin";
 constexpr const char* kHitEffect = "eff\\cmn\\efl\\ef_c_bk02_obj00";
 
 f32 radians(f32 degrees) { return degrees * std::numbers::pi_v<f32> / 180.0f; }
-
-void killLink(UnitLink& link) {
-    if (cUnit* u = link.get()) u->kill();
-    link.set(nullptr);
-}
 
 }  // namespace
 
@@ -77,9 +73,9 @@ void uQelDiceBlockMedal::move() {
 uQelDiceBlock::~uQelDiceBlock() { killChildren(); }
 
 void uQelDiceBlock::killChildren() {
-    killLink(mEffect);
-    killLink(mMedal);
-    killLink(mNotice);
+    qelKillUnit(mEffect);
+    qelKillUnit(mMedal);
+    qelKillUnit(mNotice);
 }
 
 void uQelDiceBlock::setup(u32 view, s32 station, const VxVector4& position, f32 moveAngle, f32 arriveAngle,
@@ -158,7 +154,7 @@ void uQelDiceBlock::move() {
             auto* medal = static_cast<uQelDiceBlockMedal*>(mMedal.get());
             // A medal that is gone (or could not be made) counts as landed.
             if (medal && !medal->isDone()) break;
-            killLink(mMedal);
+            qelKillUnit(mMedal);
             mNotice = createNotice();
             mState = 11;
             break;
@@ -166,7 +162,7 @@ void uQelDiceBlock::move() {
         case 11: {
             cUnit* notice = mNotice.get();
             if (notice && !isNoticeFinished(notice)) break;
-            killLink(mNotice);
+            qelKillUnit(mNotice);
             bookMedals(mMedals);
             mState = 30;
             break;

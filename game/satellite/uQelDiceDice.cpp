@@ -8,6 +8,7 @@
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/satellite/QelDiceSeat.h"
+#include "game/satellite/QelStationScreen.h"
 #include "game/satellite/cQelSoundGames.h"
 
 VX_DTI_DEFINE(uQelDiceDice, uModel, 0);
@@ -36,11 +37,6 @@ constexpr u32 kPartMasks[4] = {0x9, 0x5, 0x6, 0x3};
 
 s32 kindIndex(s32 kind) { return kind >= 0 && kind < 4 ? kind : 0; }
 
-void killLink(UnitLink& link) {
-    if (cUnit* u = link.get()) u->kill();
-    link.set(nullptr);
-}
-
 }  // namespace
 
 u32 uQelDiceDice::motionOf(s32 kind, s32 entry) {
@@ -62,8 +58,8 @@ void uQelDiceDice::project(const VxVector4& p, const VxMatrix& view, const VxMat
 }
 
 uQelDiceDice::~uQelDiceDice() {
-    killLink(mCounter);
-    killLink(mEffect);
+    qelKillUnit(mCounter);
+    qelKillUnit(mEffect);
 }
 
 void uQelDiceDice::setup(const Setup& s) {
@@ -184,7 +180,7 @@ void uQelDiceDice::move() {
             if (!mHit) break;
             stopSound(kLoopSound);
             playMotion(motionOf(mKind, mValue + 1));
-            killLink(mEffect);
+            qelKillUnit(mEffect);
             mEffect = createEffect(kHitEffect, vxVector(mDicePos.x, mDicePos.y - 4.0f, mDicePos.z));
             mState = 2;
             break;
@@ -209,7 +205,7 @@ void uQelDiceDice::move() {
                 c->open();
                 c->setStatusBit14(true);
             }
-            killLink(mEffect);
+            qelKillUnit(mEffect);
             mEffect = createEffect(kEndEffect, vxVector(mDicePos.x, mDicePos.y - 8.0f, mDicePos.z));
             tellSeat(getShownCount(), true);
             mTimer = 0.0f;

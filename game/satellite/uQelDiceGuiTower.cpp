@@ -8,6 +8,7 @@
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUIMultiDisp.h"
 #include "game/satellite/QelDiceSeat.h"
+#include "game/satellite/QelStationScreen.h"
 #include "game/satellite/cQelSoundGames.h"
 
 VX_DTI_DEFINE(uQelDiceGuiTowerExplain1, uExtGUIInstantDisp, 0);
@@ -30,11 +31,6 @@ void bindDiceLayout(uExtGUIInstantDisp* d, const char* path, u32 view, u32 layer
     d->setPriority(priority);
 }
 
-void killLink(UnitLink& link) {
-    if (cUnit* u = link.get()) u->kill();
-    link.set(nullptr);
-}
-
 }  // namespace
 
 // ---- pick screen ----
@@ -48,8 +44,8 @@ void uQelDiceGuiTowerExplain1::setup(u32 view, s32 station, cQelSoundDicegame* s
 }
 
 void uQelDiceGuiTowerExplain1::release() {
-    killLink(mCountdown);
-    for (UnitLink& b : mButtons) killLink(b);
+    qelKillUnit(mCountdown);
+    for (UnitLink& b : mButtons) qelKillUnit(b);
     if (sQelGesture* g = sQelGesture::getInstance()) g->setAreaRow13(static_cast<u32>(mStation), false);
 }
 
@@ -167,8 +163,8 @@ void uQelDiceGuiTowerExplain1::move() {
         case 4:
             mTimer -= mDeltaTime;
             if (mTimer >= 0.0f) return;
-            killLink(mCountdown);
-            for (UnitLink& b : mButtons) killLink(b);
+            qelKillUnit(mCountdown);
+            for (UnitLink& b : mButtons) qelKillUnit(b);
             close();
             mStep = 5;
             return;

@@ -8,6 +8,7 @@
 #include "game/common/uExtGUI.h"
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/satellite/QelDiceSeat.h"
+#include "game/satellite/QelStationScreen.h"
 #include "game/satellite/cQelPayoutGames.h"
 #include "game/satellite/cQelSoundGames.h"
 #include "game/satellite/cQelSoundSatellite.h"
@@ -24,11 +25,6 @@ namespace {
 constexpr u32 kSchedulerLine = 5;
 constexpr u32 kScreenLine = 13;
 constexpr u32 kNoticeLine = 9;
-
-void killLink(UnitLink& link) {
-    if (cUnit* u = link.get()) u->kill();
-    link.set(nullptr);
-}
 
 // A timeline of the event that serves as its clock: paused, looping.
 uScheduler* makeClock(const char* path, u32 view, s32 station) {
@@ -203,7 +199,7 @@ s32 uQelDiceSchTower::infoPrize() {
 void uQelDiceSchTower::infoNavigation(s32 value) {
     if (QEL_INFO) info->setNavigation(value);
 }
-void uQelDiceSchTower::releaseInfoScreen() { killLink(mInfoScreen); }
+void uQelDiceSchTower::releaseInfoScreen() { qelKillUnit(mInfoScreen); }
 
 void uQelDiceSchTower::createPickScreen() {
     sUnit* units = sUnit::getInstance();
@@ -229,7 +225,7 @@ bool uQelDiceSchTower::pickFinished() {
     QEL_PICK;
     if (pick && !pick->isFinished()) return false;
     if (pick) pick->release();
-    killLink(mPick);
+    qelKillUnit(mPick);
     return true;
 }
 
@@ -254,14 +250,14 @@ void uQelDiceSchTower::decideRequestClose() {
 bool uQelDiceSchTower::decideFinished() {
     QEL_DECIDE;
     if (decide && !decide->isFinished()) return false;
-    killLink(mDecide);
+    qelKillUnit(mDecide);
     return true;
 }
 
 void uQelDiceSchTower::killDuelScreens() {
     if (QEL_PICK) pick->release();
-    killLink(mPick);
-    killLink(mDecide);
+    qelKillUnit(mPick);
+    qelKillUnit(mDecide);
 }
 
 #undef QEL_INFO
@@ -287,9 +283,9 @@ void uQelDiceSchTower::passToInfoScreen(s32 value) {
 void uQelDiceSchTower::release() {
     stopSound(12352);
     stopSound(12369);
-    killLink(mClock);
-    killLink(mNotice);
-    killLink(mTitle);
+    qelKillUnit(mClock);
+    qelKillUnit(mNotice);
+    qelKillUnit(mTitle);
     killDuelScreens();
     releaseInfoScreen();
     mInfo = 0;
@@ -356,7 +352,7 @@ void uQelDiceSchTower::move() {
             break;
         case 3:
             if (cUnit* title = mTitle.get(); title && !isTitleOver(title)) break;
-            killLink(mTitle);
+            qelKillUnit(mTitle);
             playSound(mKind ? 12375 : 12356);
             mState = mKind ? 20 : 10;
             break;
@@ -368,7 +364,7 @@ void uQelDiceSchTower::move() {
             break;
         case 11:
             if (cUnit* n = mNotice.get(); n && !isNoticeFinished(n)) break;
-            killLink(mNotice);
+            qelKillUnit(mNotice);
             pay();
             mState = 12;
             break;
@@ -548,9 +544,9 @@ bool uQelDiceSchTowerResult::isNoticeFinished(cUnit* notice) {
 
 void uQelDiceSchTowerResult::release() {
     stopSound(12352);
-    killLink(mClock);
-    killLink(mNotice);
-    killLink(mSpeech);
+    qelKillUnit(mClock);
+    qelKillUnit(mNotice);
+    qelKillUnit(mSpeech);
 }
 
 void uQelDiceSchTowerResult::proceed() {
@@ -639,7 +635,7 @@ void uQelDiceSchTowerResult::move() {
         case 13:
         case 23:
             if (cUnit* sp = mSpeech.get(); sp && !isSpeechClosed(sp)) break;
-            killLink(mSpeech);
+            qelKillUnit(mSpeech);
             mState = mState == 13 ? 14 : 30;
             break;
         case 14:
@@ -648,7 +644,7 @@ void uQelDiceSchTowerResult::move() {
             break;
         case 15:
             if (cUnit* n = mNotice.get(); n && !isNoticeFinished(n)) break;
-            killLink(mNotice);
+            qelKillUnit(mNotice);
             if (cQelDataSatellite* s = seat()) s->addBoardWin(static_cast<u32>(mPrize < 0 ? 0 : mPrize));
             commit(mpPayout, mPrize);
             markUsed();
