@@ -942,6 +942,12 @@ void cQelDataSatellite::setSeatRequest() {
 
 bool cQelDataSatellite::getSeatStateFlag() const { return (b8(blk::kFlags) >> 4) & 1; }
 
+void cQelDataSatellite::clearSeatStateFlag() {
+    Lock l(mLock);
+    setBlockFlag(4, false);
+    mGoalFlag = 1;
+}
+
 void cQelDataSatellite::markSeatFlag() {
     if (mGoalFlag) setBlockFlag(2, true);
 }

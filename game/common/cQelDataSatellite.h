@@ -199,6 +199,8 @@ public:
     u8 getSeatFlag() const { return mGoalFlag; }
     bool getSeatStateFlag() const;
     void markSeatFlag();
+    // Clears the seat state flag and raises the seat flag.
+    void clearSeatStateFlag();
     void latchSeatFlag();
     void releaseSeatFlagLatch();
     bool getLatchFlag() const { return mGoalLatch != 0; }
@@ -255,6 +257,9 @@ public:
     void setMapValue(u32 v) { mMapValue = v; }
     u8 getDiceMoveFlag() const { return mDiceMoveFlag; }
     void setDiceMoveFlag(u8 v) { mDiceMoveFlag = v; }
+    // The number the board game's die counter shows.
+    u32 getDiceMoveValue() const { return mDiceMoveValue; }
+    void setDiceMoveValue(u32 v) { mDiceMoveValue = v; }
     void setLinkCounter(u32 v);
     void setLuckyValue(u16 v);
     void setCenterTestValue(u8 v);

@@ -211,6 +211,10 @@ public:
 
     s32 mResultKind = 0;
     s32 mResult = 0;
+    // The board's own counts: throws by die kind, goals, medals of blocks.
+    s32 mThrows[4] = {};
+    s32 mGoals = 0;
+    s32 mMedalTotal = 0;
     cQelPayoutRange mRange;
     f32 mStep = 5.0f;
 
