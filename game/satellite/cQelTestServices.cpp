@@ -1,0 +1,186 @@
+#include "game/satellite/cQelTestServices.h"
+
+#include <ctime>
+
+#include "game/common/cQelDataSatellite.h"
+#include "game/common/cQelNetwork2.h"
+#include "game/common/cQelNetworkSharedMemory.h"
+#include "game/common/cQelSatelliteErrorData.h"
+#include "game/common/cQelSharedMemoryGroups.h"
+#include "game/common/sQelGesture.h"
+#include "game/satellite/sQelErrorSystem.h"
+#include "game/satellite/sQelSatelliteMechaInterface.h"
+#include "game/satellite/sQelSystem.h"
+
+namespace {
+
+sQelSatelliteMechaInterface* mecha() { return sQelSatelliteMechaInterface::getInstance(); }
+
+u32 seatOf(s32 station) { return static_cast<u32>(station) & 1u; }
+
+// The mechanics' switch bit of a test input.
+u32 switchBit(u32 sw) {
+    switch (sw) {
+        case cQelTestServices::SW_ENTER: return sQelSatelliteMechaInterface::SW_TEST;
+        case cQelTestServices::SW_CANCEL: return sQelSatelliteMechaInterface::SW_CANCEL;
+        case cQelTestServices::SW_DOWN: return sQelSatelliteMechaInterface::SW_DOWN;
+        default: return sQelSatelliteMechaInterface::SW_UP;
+    }
+}
+
+cQelSharedMemoryTestModeRight* testRight(cQelNetworkSharedMemory* m, u32 right) {
+    if (!m) return nullptr;
+    switch (right) {
+        case cQelTestServices::RIGHT_CONFIG: return m->getTestModeConfigRight();
+        case cQelTestServices::RIGHT_CLOCK: return m->getTestModeClockRight();
+        case cQelTestServices::RIGHT_PROJECTOR: return m->getTestModeProjectorRight();
+        case cQelTestServices::RIGHT_SPEAKER: return m->getTestModeSpeakerRight();
+        case cQelTestServices::RIGHT_CENTER_POCKET_CLEAR: return m->getTestModeCenterPocketClearRight();
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+bool cQelTestServices::isTestEntryPressed(s32 station) {
+    sQelSatelliteMechaInterface* m = mecha();
+    if (!m || station < 0) return false;
+    return !m->isAttendantActive(seatOf(station)) && isPressed(station, SW_ENTER);
+}
+
+bool cQelTestServices::isPressed(s32 station, u32 sw) {
+    sQelSatelliteMechaInterface* m = mecha();
+    if (!m || station < 0) return false;
+    return ((static_cast<u32>(m->getSwitchPress(seatOf(station))) >> switchBit(sw)) & 1u) != 0;
+}
+
+bool cQelTestServices::isHeld(s32 station, u32 sw) {
+    sQelSatelliteMechaInterface* m = mecha();
+    if (!m || station < 0) return false;
+    return ((static_cast<u32>(m->getSwitchState(seatOf(station))) >> switchBit(sw)) & 1u) != 0;
+}
+
+bool cQelTestServices::isTapped(s32 station, u32 area) {
+    sQelGesture* g = sQelGesture::getInstance();
+    return g && station >= 0 && g->isPressed(sQelGesture::seatRow(static_cast<u32>(station), 1), area);
+}
+
+bool cQelTestServices::isTouching(s32 station, u32 area) {
+    sQelGesture* g = sQelGesture::getInstance();
+    return g && station >= 0 && g->isHeld(sQelGesture::seatRow(static_cast<u32>(station), 1), area);
+}
+
+void cQelTestServices::setTouchMode(s32 station, u32 mode) {
+    if (sQelGesture* g = sQelGesture::getInstance(); g && station >= 0) g->setAreaRow1(static_cast<u32>(station), mode);
+}
+
+void cQelTestServices::setTestMode(s32 station, bool on) {
+    if (sQelSatelliteMechaInterface* m = mecha(); m && station >= 0) m->setTest(seatOf(station), on);
+}
+
+void cQelTestServices::setCoinBlockerTestControl(s32 station, bool on) {
+    if (sQelSatelliteMechaInterface* m = mecha(); m && station >= 0) m->setCoinTestControlEnabled(seatOf(station), on);
+}
+
+void cQelTestServices::setCoinBlocker(s32 station, bool closed) {
+    if (sQelSatelliteMechaInterface* m = mecha(); m && station >= 0) m->setCoinTestBlock(seatOf(station), closed);
+}
+
+void cQelTestServices::setMedalBlockerTestControl(s32 station, bool on) {
+    if (sQelSatelliteMechaInterface* m = mecha(); m && station >= 0) m->setMedalTestControlEnabled(seatOf(station), on);
+}
+
+void cQelTestServices::setMedalBlocker(s32 station, bool closed) {
+    if (sQelSatelliteMechaInterface* m = mecha(); m && station >= 0) m->setMedalTestBlock(seatOf(station), closed);
+}
+
+void cQelTestServices::setPayoutLamp(s32 station, s32 value) {
+    if (sQelSatelliteMechaInterface* m = mecha(); m && station >= 0) m->setTestLampValue(seatOf(station), value);
+}
+
+cQelDataSatellite* cQelTestServices::getSeatData(s32 station) {
+    sQelSystem* s = sQelSystem::getInstance();
+    return s && station >= 0 ? s->getDataSatellite(static_cast<u32>(station)) : nullptr;
+}
+
+void cQelTestServices::addCreditLog(s32 station, s32 kind, u32 before, u32 after) {
+    cQelNetworkSharedMemory* m = getMemory();
+    cQelSharedMemoryGameLog* log = m ? m->getGameLog() : nullptr;
+    if (log && station >= 0)
+        log->addCreditLog(static_cast<u32>(station), kind, before, after, static_cast<s64>(::time(nullptr)));
+}
+
+bool cQelTestServices::requestRight(u32 right, s32 station) {
+    if (station < 0) return false;
+    cQelNetworkSharedMemory* m = getMemory();
+    if (right == RIGHT_CENTER) {
+        cQelSharedMemoryCenterMechanics* g = m ? m->getCenterMechanics() : nullptr;
+        return g && g->requestRight(static_cast<u32>(station));
+    }
+    cQelSharedMemoryTestModeRight* g = testRight(m, right);
+    return g && g->requestRight(static_cast<u32>(station));
+}
+
+bool cQelTestServices::releaseRight(u32 right, s32 station) {
+    if (station < 0) return false;
+    cQelNetworkSharedMemory* m = getMemory();
+    if (right == RIGHT_CENTER) {
+        cQelSharedMemoryCenterMechanics* g = m ? m->getCenterMechanics() : nullptr;
+        return g && g->releaseRight(static_cast<u32>(station));
+    }
+    cQelSharedMemoryTestModeRight* g = testRight(m, right);
+    return g && g->releaseRight(static_cast<u32>(station));
+}
+
+s32 cQelTestServices::getHolder(u32 right) {
+    cQelNetworkSharedMemory* m = getMemory();
+    if (right == RIGHT_CENTER) {
+        cQelSharedMemoryCenterMechanics* g = m ? m->getCenterMechanics() : nullptr;
+        return g ? g->getHolder() : -1;
+    }
+    cQelSharedMemoryTestModeRight* g = testRight(m, right);
+    return g ? g->getHolder() : -1;
+}
+
+bool cQelTestServices::isHolder(u32 right, s32 station) {
+    if (station < 0) return false;
+    cQelNetworkSharedMemory* m = getMemory();
+    if (right == RIGHT_CENTER) {
+        cQelSharedMemoryCenterMechanics* g = m ? m->getCenterMechanics() : nullptr;
+        return g && g->isHeldBy(static_cast<u32>(station));
+    }
+    cQelSharedMemoryTestModeRight* g = testRight(m, right);
+    return g && g->isHeldBy(static_cast<u32>(station));
+}
+
+const char* cQelTestServices::getVersionText() { return cQelNetwork2::kProgramVersion; }
+
+u32 cQelTestServices::getCurrentError(s32 station, const char** text) {
+    static const cQelSatelliteErrorData kTable;
+    sQelErrorSystem* e = sQelErrorSystem::getInstance();
+    const u32 row = e && station >= 0 ? e->getShownError(static_cast<u32>(station)) : 0;
+    if (text) *text = row ? kTable.getErrorText(row) : "";
+    return row ? kTable.getErrorNumber(row) : 0;
+}
+
+u32 cQelTestServices::getBoardErrorNumber(s32 station) {
+    static const cQelSatelliteErrorData kTable;
+    sQelErrorSystem* e = sQelErrorSystem::getInstance();
+    const u32 row = e && station >= 0 ? e->getBoardErrorIndex(static_cast<u32>(station)) : 0;
+    return row ? kTable.getErrorNumber(row) : 0;
+}
+
+bool cQelTestServices::getCenterPocketCounts(u32* in, u32* tries) {
+    cQelNetworkSharedMemory* m = getMemory();
+    cQelSharedMemoryInspection* g = m ? m->getInspection() : nullptr;
+    if (!g) return false;
+    if (in) *in = g->getCenterPocketEntries();
+    if (tries) *tries = g->getCenterPocketTries();
+    return true;
+}
+
+cQelNetworkSharedMemory* cQelTestServices::getMemory() {
+    sQelSystem* s = sQelSystem::getInstance();
+    cQelSharedMemoryAccess* a = s ? s->getSharedMemoryAccess() : nullptr;
+    return a ? a->getMemory() : nullptr;
+}

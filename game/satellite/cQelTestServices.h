@@ -1,0 +1,82 @@
+#pragma once
+// What the test mode reads and drives outside itself: the station's panel
+// buttons and touch areas, the seat's mechanics, the seat data, the credit
+// log, the test-mode rights, the status-line sources and the settings
+// records. The default forwards to the satellite's systems (and does
+// nothing while one of them is missing); a test hands the test-mode system
+// its own. Frame thread only.
+
+#include "engine/base/VxTypes.h"
+
+class cQelDataSatellite;
+class cQelNetworkSharedMemory;
+
+class cQelTestServices {
+public:
+    // The four test inputs (the index of the on-screen buttons too).
+    enum eSw : u32 { SW_ENTER = 0, SW_CANCEL = 1, SW_DOWN = 2, SW_UP = 3, SW_COUNT = 4 };
+    // The test-mode rights.
+    enum eRight : u32 {
+        RIGHT_CONFIG,
+        RIGHT_CLOCK,
+        RIGHT_CENTER,
+        RIGHT_PROJECTOR,
+        RIGHT_SPEAKER,
+        RIGHT_CENTER_POCKET_CLEAR,
+        RIGHT_COUNT
+    };
+    // The touch areas of the test buttons and of the whole screen.
+    static constexpr u32 kAreaScreen = 57;
+    static constexpr u32 kAreaEnter = 58;
+    static constexpr u32 kAreaUp = 59;
+    static constexpr u32 kAreaDown = 60;
+    static constexpr u32 kAreaCancel = 61;
+
+    virtual ~cQelTestServices() = default;
+
+    // ---- Panel and touch ----
+    // TEST/ENTER pressed this frame while the seat's attendant flag is clear.
+    virtual bool isTestEntryPressed(s32 station);
+    // A panel button pressed this frame / held now.
+    virtual bool isPressed(s32 station, u32 sw);
+    virtual bool isHeld(s32 station, u32 sw);
+    // A touch area of the station tapped this frame / being touched now.
+    virtual bool isTapped(s32 station, u32 area);
+    virtual bool isTouching(s32 station, u32 area);
+    // Touch mode of the station's screen: 0 no areas, 2 the test buttons.
+    virtual void setTouchMode(s32 station, u32 mode);
+
+    // ---- Mechanics of the seat ----
+    virtual void setTestMode(s32 station, bool on);
+    virtual void setCoinBlockerTestControl(s32 station, bool on);
+    virtual void setCoinBlocker(s32 station, bool closed);
+    virtual void setMedalBlockerTestControl(s32 station, bool on);
+    virtual void setMedalBlocker(s32 station, bool closed);
+    virtual void setPayoutLamp(s32 station, s32 value);
+
+    // ---- Seat data and logs ----
+    virtual cQelDataSatellite* getSeatData(s32 station);
+    // A credit operation of the station in the game log.
+    virtual void addCreditLog(s32 station, s32 kind, u32 before, u32 after);
+
+    // ---- Test-mode rights ----
+    virtual bool requestRight(u32 right, s32 station);
+    virtual bool releaseRight(u32 right, s32 station);
+    // The holder, -1 when free (and for an unknown right).
+    virtual s32 getHolder(u32 right);
+    virtual bool isHolder(u32 right, s32 station);
+
+    // ---- Status lines ----
+    virtual const char* getVersionText();
+    // The error the error system shows for the station: its number (0 none)
+    // and its text.
+    virtual u32 getCurrentError(s32 station, const char** text);
+    // The number of the station's most urgent held board or network error
+    // (0 none).
+    virtual u32 getBoardErrorNumber(s32 station);
+    // The center pocket's ball count and tries; false without the records.
+    virtual bool getCenterPocketCounts(u32* in, u32* tries);
+
+    // The record groups of the link (null without them).
+    virtual cQelNetworkSharedMemory* getMemory();
+};

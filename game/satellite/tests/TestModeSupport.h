@@ -1,0 +1,194 @@
+#pragma once
+// The test mode's outside for its tests: panel presses and touch taps set
+// for the next frame, recorded mechanics calls, seats with their own data,
+// rights granted after a chosen number of frames, and recorded credit logs.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/scene/sUnit.h"
+#include "game/common/cQelDataSatellite.h"
+#include "game/common/cQelLineInfo.h"
+#include "game/satellite/cQelTestSatellite.h"
+#include "game/satellite/cQelTestServices.h"
+#include "game/satellite/sQelTestSatellite.h"
+#include "game/satellite/uQelTestMenuBase.h"
+
+namespace testmode_test {
+
+class FakeServices : public cQelTestServices {
+public:
+    struct Right {
+        s32 mHolder = -1;
+        s32 mPending = -1;  // station asked for, granted after mGrantAfter frames
+        s32 mFrames = 0;
+        bool mRefuse = false;
+    };
+
+    FakeServices() {
+        for (auto& d : mData) d = std::make_unique<cQelDataSatellite>();
+    }
+
+    // ---- What the test sets ----
+    void press(s32 station, u32 sw) { mPress[station & 1] |= 1u << sw; }
+    void tap(s32 station, u32 area) { mTap[station & 1].push_back(area); }
+    void hold(s32 station, u32 sw, bool on) {
+        if (on)
+            mHeld[station & 1] |= 1u << sw;
+        else
+            mHeld[station & 1] &= ~(1u << sw);
+    }
+    // The edges of one frame are gone after it.
+    void endFrame() {
+        for (u32 s = 0; s < 2; ++s) {
+            mPress[s] = 0;
+            mTap[s].clear();
+        }
+        for (Right& r : mRights) {
+            if (r.mPending < 0) continue;
+            if (++r.mFrames >= mGrantAfter) {
+                r.mHolder = r.mPending;
+                r.mPending = -1;
+            }
+        }
+    }
+
+    // ---- cQelTestServices ----
+    bool isTestEntryPressed(s32 station) override { return !mAttendant[station & 1] && isPressed(station, SW_ENTER); }
+    bool isPressed(s32 station, u32 sw) override { return (mPress[station & 1] >> sw) & 1u; }
+    bool isHeld(s32 station, u32 sw) override { return (mHeld[station & 1] >> sw) & 1u; }
+    bool isTapped(s32 station, u32 area) override {
+        for (u32 a : mTap[station & 1])
+            if (a == area) return true;
+        return false;
+    }
+    bool isTouching(s32 station, u32 area) override {
+        for (u32 a : mTouching[station & 1])
+            if (a == area) return true;
+        return false;
+    }
+    void setTouchMode(s32 station, u32 mode) override { log(station, "touch", static_cast<s32>(mode)); }
+    void setTestMode(s32 station, bool on) override { log(station, "test", on); }
+    void setCoinBlockerTestControl(s32 station, bool on) override { log(station, "coinControl", on); }
+    void setCoinBlocker(s32 station, bool on) override { log(station, "coinBlock", on); }
+    void setMedalBlockerTestControl(s32 station, bool on) override { log(station, "medalControl", on); }
+    void setMedalBlocker(s32 station, bool on) override { log(station, "medalBlock", on); }
+    void setPayoutLamp(s32 station, s32 value) override { log(station, "lamp", value); }
+    cQelDataSatellite* getSeatData(s32 station) override { return mData[station & 1].get(); }
+    void addCreditLog(s32 station, s32 kind, u32 before, u32 after) override {
+        mCreditLogs.push_back({station, kind, static_cast<s32>(before), static_cast<s32>(after)});
+    }
+    bool requestRight(u32 right, s32 station) override {
+        ++mRequests;
+        Right& r = mRights[right];
+        if (r.mRefuse || r.mHolder != -1 || r.mPending != -1) return false;
+        r.mPending = station;
+        r.mFrames = 0;
+        return true;
+    }
+    bool releaseRight(u32 right, s32 station) override {
+        Right& r = mRights[right];
+        if (r.mHolder != station) return false;
+        r.mHolder = -1;
+        ++mReleases[right];
+        return true;
+    }
+    s32 getHolder(u32 right) override { return right < RIGHT_COUNT ? mRights[right].mHolder : -1; }
+    bool isHolder(u32 right, s32 station) override { return right < RIGHT_COUNT && mRights[right].mHolder == station; }
+    const char* getVersionText() override { return "1.00H"; }
+    u32 getCurrentError(s32 station, const char** text) override {
+        if (text) *text = mErrorText.c_str();
+        return mError[station & 1];
+    }
+    u32 getBoardErrorNumber(s32 station) override { return mBoardError[station & 1]; }
+    bool getCenterPocketCounts(u32* in, u32* tries) override {
+        *in = mIn;
+        *tries = mTries;
+        return true;
+    }
+    cQelNetworkSharedMemory* getMemory() override { return nullptr; }
+
+    // ---- What the test reads ----
+    void log(s32 station, const char* what, s32 value) {
+        mCalls.push_back(std::to_string(station) + ":" + what + "=" + std::to_string(value));
+    }
+
+    u32 mPress[2] = {};
+    u32 mHeld[2] = {};
+    std::vector<u32> mTap[2];
+    std::vector<u32> mTouching[2];
+    bool mAttendant[2] = {};
+    std::unique_ptr<cQelDataSatellite> mData[2];
+    Right mRights[RIGHT_COUNT];
+    s32 mGrantAfter = 2;
+    u32 mRequests = 0;
+    u32 mReleases[RIGHT_COUNT] = {};
+    std::vector<std::string> mCalls;
+    std::vector<std::vector<s32>> mCreditLogs;
+    u32 mError[2] = {};
+    std::string mErrorText;
+    u32 mBoardError[2] = {};
+    u32 mIn = 0;
+    u32 mTries = 0;
+};
+
+// A PC with stations 2 and 3 and the unit system the pages live on.
+class TestModeFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mSystem.setServices(&mServices);
+        mSystem.setStations(2, 3);
+    }
+    void TearDown() override { mSystem.setServices(nullptr); }
+
+    cQelTestSatellite* controller(s32 station) { return mSystem.getTestSatellite(station); }
+    uQelTestMenuBase* page(s32 station) { return controller(station)->getCurrentPage(); }
+
+    // One frame: the system phase, then the unit pass of every page and
+    // dialog on the page and dialog lines (draws are kept for reading
+    // until the next frame).
+    void frame(u32 n = 1) {
+        for (u32 i = 0; i < n; ++i) {
+            for (uQelTestMenuBase* d : mDrawn) d->draw(nullptr);
+            mDrawn.clear();
+            mSystem.update();
+            for (u32 line : {cQelTestSatellite::kPageLine, cQelTestSatellite::kDialogLine}) {
+                for (cUnit* u = mUnits.getLine(line)->getTop(); u;) {
+                    cUnit* next = u->getNext();
+                    if (u->isActive()) {
+                        if (auto* p = u->as<uQelTestMenuBase>()) {
+                            p->move();
+                            mDrawn.push_back(p);
+                        }
+                    }
+                    u = next;
+                }
+            }
+            mServices.endFrame();
+        }
+    }
+    void press(s32 station, u32 sw, u32 frames = 1) {
+        mServices.press(station, sw);
+        frame(frames);
+    }
+    void enter(s32 station) {
+        mServices.press(station, cQelTestServices::SW_ENTER);
+        frame(2);
+    }
+    // The text drawn at a cell by the station's current page this frame.
+    std::string textAt(s32 station, s32 col, s32 row) {
+        const char* t = page(station)->findText(col, row);
+        return t ? t : "";
+    }
+
+    sUnit mUnits{8, 32};
+    FakeServices mServices;
+    sQelTestSatellite mSystem;
+    std::vector<uQelTestMenuBase*> mDrawn;
+};
+
+}  // namespace testmode_test
