@@ -19,6 +19,7 @@
 #include "game/center/sQelErrorSystem.h"
 #include "game/center/sQelPayoutCenter.h"
 #include "game/center/sQelSerial.h"
+#include "game/center/sQelTestCenter.h"
 #include "game/common/cQelArchive.h"
 #include "platform/time/Clock.h"
 #include "platform/time/LocalClock.h"
@@ -392,6 +393,7 @@ void sQelSystem::step() {
         case 101:
             mGameControlReady = 1;
             if (errors) errors->mRunning = 1;
+            if (sQelTestCenter* test = sQelTestCenter::getInstance()) test->setSetup(true);
             mFrameTimerStart = platform::performanceCounter();
             printf("sQelSystem: running\n");
             fflush(stdout);
