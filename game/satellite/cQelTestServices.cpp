@@ -8,6 +8,7 @@
 #include "game/common/cQelSatelliteErrorData.h"
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "game/common/sQelGesture.h"
+#include "game/common/sQelSound.h"
 #include "game/satellite/sQelErrorSystem.h"
 #include "game/satellite/sQelSatelliteMechaInterface.h"
 #include "game/satellite/sQelSystem.h"
@@ -177,6 +178,41 @@ bool cQelTestServices::getCenterPocketCounts(u32* in, u32* tries) {
     if (in) *in = g->getCenterPocketEntries();
     if (tries) *tries = g->getCenterPocketTries();
     return true;
+}
+
+cQelSharedMemoryConfigPayout* cQelTestServices::getConfigPayout() {
+    cQelNetworkSharedMemory* m = getMemory();
+    return m ? m->getConfigPayout() : nullptr;
+}
+
+cQelSharedMemoryConfigSound* cQelTestServices::getConfigSound() {
+    cQelNetworkSharedMemory* m = getMemory();
+    return m ? m->getConfigSound() : nullptr;
+}
+
+cQelSharedMemoryConfigSystem* cQelTestServices::getConfigSystem() {
+    cQelNetworkSharedMemory* m = getMemory();
+    return m ? m->getConfigSystem() : nullptr;
+}
+
+cQelSharedMemoryConfigGame* cQelTestServices::getConfigGame() {
+    cQelNetworkSharedMemory* m = getMemory();
+    return m ? m->getConfigGame() : nullptr;
+}
+
+cQelSharedMemoryConfigExchange* cQelTestServices::getConfigExchange() {
+    cQelNetworkSharedMemory* m = getMemory();
+    return m ? m->getConfigExchange() : nullptr;
+}
+
+void cQelTestServices::setClockChangeTime(s64 time) {
+    cQelNetworkSharedMemory* m = getMemory();
+    if (cQelSharedMemoryTestModeClockRight* g = m ? m->getTestModeClockRight() : nullptr) g->setTime(time);
+}
+
+void cQelTestServices::playTestSe(s32 station, s32 number, f32 gain) {
+    if (station < 0 || number < 0) return;
+    if (sQelSound* sound = sQelSound::getInstance()) sound->play(static_cast<u32>(station) & 1u, 0, number, gain, -1);
 }
 
 cQelNetworkSharedMemory* cQelTestServices::getMemory() {

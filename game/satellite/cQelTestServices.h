@@ -10,6 +10,11 @@
 
 class cQelDataSatellite;
 class cQelNetworkSharedMemory;
+class cQelSharedMemoryConfigExchange;
+class cQelSharedMemoryConfigGame;
+class cQelSharedMemoryConfigPayout;
+class cQelSharedMemoryConfigSound;
+class cQelSharedMemoryConfigSystem;
 
 class cQelTestServices {
 public:
@@ -76,6 +81,19 @@ public:
     virtual u32 getBoardErrorNumber(s32 station);
     // The center pocket's ball count and tries; false without the records.
     virtual bool getCenterPocketCounts(u32* in, u32* tries);
+
+    // ---- Settings ----
+    // The settings record groups (null without them).
+    virtual cQelSharedMemoryConfigPayout* getConfigPayout();
+    virtual cQelSharedMemoryConfigSound* getConfigSound();
+    virtual cQelSharedMemoryConfigSystem* getConfigSystem();
+    virtual cQelSharedMemoryConfigGame* getConfigGame();
+    virtual cQelSharedMemoryConfigExchange* getConfigExchange();
+    // The clock the cabinet is to be set to, through the clock right's
+    // record (seconds since 1970).
+    virtual void setClockChangeTime(s64 time);
+    // A sound effect of the station's bank at a gain of 0 to 1.
+    virtual void playTestSe(s32 station, s32 number, f32 gain);
 
     // The record groups of the link (null without them).
     virtual cQelNetworkSharedMemory* getMemory();

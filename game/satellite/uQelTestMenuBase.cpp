@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/app/sMain.h"
+#include "engine/scene/sUnit.h"
 #include "game/satellite/cQelTestSatellite.h"
 #include "game/satellite/cQelTestServices.h"
 #include "game/satellite/sQelTestSatellite.h"
@@ -58,6 +59,23 @@ bool uQelTestMenuBase::openNamedPage(const char* className, s32 argument) {
 }
 
 void uQelTestMenuBase::initPage() {}
+
+void uQelTestMenuBase::drawHeader(const char* title) {
+    drawTextColor(2, 1, kWhite, "- SATELLITE %d -", mStation + 1);
+    drawTextColor(2, 3, kWhite, "%s", title);
+}
+
+void uQelTestMenuBase::addDialog(uQelTestMenuBase* dialog) {
+    if (sUnit* units = sUnit::getInstance()) units->addUnit(6, dialog, 0);
+}
+
+void uQelTestMenuBase::dropUnit(cUnit* unit) {
+    if (!unit) return;
+    if (unit->isOnLine())
+        unit->kill();
+    else
+        delete unit;
+}
 
 void uQelTestMenuBase::move() {
     if (isInputEnabled()) updatePage();

@@ -119,6 +119,21 @@ protected:
     bool openNamedPage(const char* className, s32 argument = -1);
     // The frame's time step.
     f32 frameTime() const { return mDeltaTime; }
+    // "- SATELLITE %d -" and the page's title.
+    void drawHeader(const char* title);
+    // The underline of an edited value: a white line at the top of the row.
+    void underline(s32 col, s32 row, s32 cells) { drawLine(col, row, cells, kWhite, true); }
+    // A dialog of this page's station on the dialog line (priority 8); the
+    // page owns it.
+    void addDialog(uQelTestMenuBase* dialog);
+    // Kills (or, off the lines, deletes) a dialog of the page and clears the
+    // pointer.
+    template <class T>
+    static void dropDialog(T*& dialog) {
+        dropUnit(dialog);
+        dialog = nullptr;
+    }
+    static void dropUnit(cUnit* unit);
 
     uQelTestMenuBase* mpRequestedPage = nullptr;
     bool mOpenRequest = false;

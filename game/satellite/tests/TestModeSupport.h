@@ -13,6 +13,8 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelLineInfo.h"
+#include "game/common/cQelRecordConfig.h"
+#include "game/common/cQelSharedMemoryGroups.h"
 #include "game/satellite/cQelTestSatellite.h"
 #include "game/satellite/cQelTestServices.h"
 #include "game/satellite/sQelTestSatellite.h"
@@ -31,6 +33,9 @@ public:
 
     FakeServices() {
         for (auto& d : mData) d = std::make_unique<cQelDataSatellite>();
+        for (cQelRecordGroup* g :
+             std::initializer_list<cQelRecordGroup*>{&mPayout, &mSound, &mSystem, &mGame, &mExchange})
+            g->createRecords(nullptr);
     }
 
     // ---- What the test sets ----
@@ -111,6 +116,16 @@ public:
         return true;
     }
     cQelNetworkSharedMemory* getMemory() override { return nullptr; }
+    cQelSharedMemoryConfigPayout* getConfigPayout() override { return &mPayout; }
+    cQelSharedMemoryConfigSound* getConfigSound() override { return &mSound; }
+    cQelSharedMemoryConfigSystem* getConfigSystem() override { return &mSystem; }
+    cQelSharedMemoryConfigGame* getConfigGame() override { return &mGame; }
+    cQelSharedMemoryConfigExchange* getConfigExchange() override { return &mExchange; }
+    void setClockChangeTime(s64 time) override { mClockTimes.push_back(time); }
+    void playTestSe(s32 station, s32 number, f32 gain) override {
+        mSe.push_back(std::to_string(station) + ":" + std::to_string(number) + "@" +
+                      std::to_string(static_cast<int>(gain * 10.0f + 0.5f)));
+    }
 
     // ---- What the test reads ----
     void log(s32 station, const char* what, s32 value) {
@@ -134,6 +149,13 @@ public:
     u32 mBoardError[2] = {};
     u32 mIn = 0;
     u32 mTries = 0;
+    cQelSharedMemoryConfigPayout mPayout;
+    cQelSharedMemoryConfigSound mSound;
+    cQelSharedMemoryConfigSystem mSystem;
+    cQelSharedMemoryConfigGame mGame;
+    cQelSharedMemoryConfigExchange mExchange;
+    std::vector<s64> mClockTimes;
+    std::vector<std::string> mSe;
 };
 
 // A PC with stations 2 and 3 and the unit system the pages live on.
@@ -178,6 +200,21 @@ protected:
     void enter(s32 station) {
         mServices.press(station, cQelTestServices::SW_ENTER);
         frame(2);
+    }
+    // Test mode on the station with the page on top of the top menu (opened
+    // with the argument).
+    template <class T>
+    T* openOnTop(s32 station, s32 argument = -1) {
+        if (!controller(station)->isInTest()) enter(station);
+        auto* p = new T();
+        EXPECT_TRUE(page(station)->openPage(p, argument));
+        frame();
+        EXPECT_EQ(page(station), p);
+        return p;
+    }
+    // Presses a sequence of buttons, one a frame.
+    void keys(s32 station, std::initializer_list<u32> sws) {
+        for (u32 sw : sws) press(station, sw);
     }
     // The text drawn at a cell by the station's current page this frame.
     std::string textAt(s32 station, s32 col, s32 row) {

@@ -1,0 +1,202 @@
+// The settings pages of the test mode: what each writes into the shared
+// settings records, the limits of every value, and that a cancelled edit
+// keeps the old value.
+
+#include <gtest/gtest.h>
+
+#include "TestModeSupport.h"
+#include "game/satellite/uQelTestMenuSub.h"
+#include "game/satellite/uQelTestSettingMenu.h"
+#include "game/satellite/uQelTestSettingPayout.h"
+#include "game/satellite/uQelTestTopMenu.h"
+
+using namespace testmode_test;
+using Sw = cQelTestServices;
+
+namespace {
+
+constexpr u32 U = Sw::SW_UP;
+constexpr u32 D = Sw::SW_DOWN;
+constexpr u32 E = Sw::SW_ENTER;
+constexpr u32 C = Sw::SW_CANCEL;
+
+class Settings : public TestModeFixture {
+protected:
+    cQelRecordPayout* payoutRecord(u32 station) { return mServices.mPayout.getPayout(station); }
+};
+
+}  // namespace
+
+// ---- Setting menu ----
+
+TEST_F(Settings, TheTopMenuOpensTheSettingMenuOnceTheRightIsHeldAndTheMenuGivesItBack) {
+    enter(2);
+    for (int i = 0; i < 5; ++i) press(2, D);
+    press(2, E);
+    frame(3);
+    auto* menu = page(2)->as<uQelTestSettingMenu>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(mServices.getHolder(Sw::RIGHT_CONFIG), 2);
+    EXPECT_EQ(menu->getCursor(), 0);
+    press(2, U);  // wraps to the last row
+    EXPECT_EQ(menu->getCursor(), uQelTestSettingMenu::ROW_RESET);
+    press(2, C);
+    frame();
+    EXPECT_NE(page(2)->as<uQelTestTopMenu>(), nullptr);
+    EXPECT_EQ(mServices.getHolder(Sw::RIGHT_CONFIG), -1);
+    EXPECT_EQ(mServices.mReleases[Sw::RIGHT_CONFIG], 1u);
+}
+
+TEST_F(Settings, TheClockRowIsSkippedWhileAnotherStationHoldsTheClockRight) {
+    auto* menu = openOnTop<uQelTestSettingMenu>(2);
+    menu->setCursor(uQelTestSettingMenu::ROW_CLOCK);
+    mServices.mRights[Sw::RIGHT_CLOCK].mHolder = 4;
+    frame();
+    EXPECT_EQ(menu->getCursor(), uQelTestSettingMenu::ROW_GAME);
+    press(2, D);
+    EXPECT_EQ(menu->getCursor(), uQelTestSettingMenu::ROW_RESET);
+
+    // A request that is never granted: 30 frames, then the list again.
+    mServices.mRights[Sw::RIGHT_CLOCK].mHolder = -1;
+    mServices.mGrantAfter = 1000;
+    frame();
+    press(2, U);
+    ASSERT_EQ(menu->getCursor(), uQelTestSettingMenu::ROW_CLOCK);
+    press(2, E);
+    EXPECT_EQ(menu->getPageState(), uQelTestSettingMenu::STATE_CLOCK_WAIT);
+    frame(30);
+    EXPECT_EQ(menu->getPageState(), uQelTestSettingMenu::STATE_LIST);
+    EXPECT_EQ(menu->getCursor(), uQelTestSettingMenu::ROW_CLOCK);
+    EXPECT_EQ(page(2), menu);
+}
+
+TEST_F(Settings, AllSettingResetWritesEveryFactoryValueOnlyWhenConfirmed) {
+    auto* menu = openOnTop<uQelTestSettingMenu>(2);
+    cQelRecordConfigGame* game = mServices.mGame.getGame();
+    cQelRecordConfigSystem* system = mServices.mSystem.getSystem();
+    payoutRecord(5)->mRate = 77;
+    game->mMaxBet = 300;
+    system->mMaxCredit = 2000;
+
+    menu->setCursor(uQelTestSettingMenu::ROW_RESET);
+    press(2, E);
+    ASSERT_NE(menu->getDialog(), nullptr);
+    keys(2, {D, U, E});  // CANCEL: nothing written
+    frame();
+    EXPECT_EQ(menu->getDialog(), nullptr);
+    EXPECT_EQ(payoutRecord(5)->mRate, 77);
+    EXPECT_EQ(game->mMaxBet, 300);
+
+    press(2, E);
+    keys(2, {D, E});  // OK
+    frame();
+    EXPECT_EQ(menu->getPageState(), uQelTestSettingMenu::STATE_LIST);
+    for (u32 s = 0; s < 6; ++s) {
+        EXPECT_EQ(payoutRecord(s)->mRate, 90);
+        EXPECT_EQ(payoutRecord(s)->mPeriod, 5000);
+        EXPECT_EQ(payoutRecord(s)->mTendency, 1);
+        EXPECT_EQ(payoutRecord(s)->mRateChanges, 1);
+        for (u32 l = 0; l < 8; ++l) EXPECT_EQ(mServices.mSound.getStationVolume(s)->mLevel[l], 6);
+        EXPECT_EQ(game->mMinBet[s], 10);
+        EXPECT_EQ(game->mJackpotMax[s], 500000u);
+        EXPECT_EQ(game->mBeginner[s], 1);
+        EXPECT_EQ(game->mWinMinBet[s], 20);
+        EXPECT_EQ(game->mSmallBet[s], 0);
+        EXPECT_EQ(game->mPlayMode[s], 0);
+    }
+    const u8 center[9] = {5, 5, 5, 5, 5, 5, 6, 6, 6};
+    for (u32 l = 0; l < 9; ++l) EXPECT_EQ(mServices.mSound.getCenterVolume()->mLevel[l], center[l]) << l;
+    EXPECT_EQ(game->mMaxBet, 1000);
+    for (u32 d = 0; d < 7; ++d) EXPECT_EQ(game->mBetTimeDay[d], 20);
+    EXPECT_EQ(system->mMaxCredit, 10000u);
+    EXPECT_EQ(system->mMaxPayout, 1000u);
+    EXPECT_EQ(system->mPayoutInterrupt, 1);
+    EXPECT_EQ(system->mClosingLead, 30);
+    EXPECT_EQ(system->mUpdate, 1);
+    cQelRecordConfigExchange* exchange = mServices.mExchange.getExchange();
+    EXPECT_EQ(exchange->mCredits, 20);
+    EXPECT_EQ(exchange->mBonusCount, 5);
+    EXPECT_EQ(exchange->mBonusCredits, 100);
+    EXPECT_EQ(exchange->mBonusEnabled, 0);
+}
+
+// ---- Payout ----
+
+TEST_F(Settings, ThePayoutMenuOpensTheChosenStationsPage) {
+    openOnTop<uQelTestSettingPayoutMenu>(2);
+    keys(2, {D, D, D, D, E});  // SATELLITE 3
+    frame();
+    auto* p = page(2)->as<uQelTestSettingPayout>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->getArgument(), 2);
+    EXPECT_EQ(p->findEntry("[SATELLITE 3 PAYOUT SETTING]") != nullptr, true);
+}
+
+TEST_F(Settings, PayoutValuesStopAtTheirLimitsAndAreWrittenOnlyAfterConfirmation) {
+    payoutRecord(3)->mRate = 99;
+    payoutRecord(3)->mPeriod = 9500;
+    payoutRecord(3)->mTendency = 2;
+    auto* p = openOnTop<uQelTestSettingPayout>(2, 3);
+    EXPECT_EQ(p->getNow(0), 99);
+
+    // Rate: 99 -> 100, and no further.
+    keys(2, {D, E, U, U, U});
+    EXPECT_EQ(p->getSet(0), 100);
+    press(2, E);
+    ASSERT_TRUE(p->isConfirming());
+    keys(2, {U, D, D});  // input goes to the dialog; its cursor on OK
+    press(2, E);
+    frame();
+    EXPECT_FALSE(p->isConfirming());
+    EXPECT_EQ(payoutRecord(3)->mRate, 100);
+    EXPECT_EQ(payoutRecord(3)->mRateChanges, 1);
+    EXPECT_EQ(payoutRecord(2)->mRate, 0);  // only the target station
+
+    // Period keeps its remainder: 9500 -> 10500, then stays.
+    keys(2, {D, E, U, U});
+    EXPECT_EQ(p->getSet(1), 10500);
+    press(2, E);
+    keys(2, {E});  // the dialog's CANCEL row
+    frame();
+    EXPECT_EQ(payoutRecord(3)->mPeriod, 9500);
+    EXPECT_EQ(p->getSet(1), 9500);
+    EXPECT_EQ(p->getPageState(), 0);
+
+    // Tendency stays within 0 to 2; CANCEL while editing keeps the old one.
+    keys(2, {D, E, U});
+    EXPECT_EQ(p->getSet(2), 2);
+    keys(2, {D, D, D});
+    EXPECT_EQ(p->getSet(2), 0);
+    press(2, C);
+    EXPECT_EQ(p->getSet(2), 2);
+    EXPECT_EQ(p->getPageState(), 0);
+    EXPECT_EQ(payoutRecord(3)->mTendency, 2);
+}
+
+TEST_F(Settings, CommittingTheSameRateCountsAWriteAndTheAllPageWritesAllSixStations) {
+    payoutRecord(1)->mRate = 75;
+    auto* p = openOnTop<uQelTestSettingPayout>(2, 1);
+    keys(2, {D, E, D, D});
+    EXPECT_EQ(p->getSet(0), 75);
+    keys(2, {E, D});
+    press(2, E);
+    frame();
+    EXPECT_EQ(payoutRecord(1)->mRate, 75);
+    EXPECT_EQ(payoutRecord(1)->mRateChanges, 1);
+    press(2, C);
+    frame();
+
+    for (u32 s = 0; s < 6; ++s) payoutRecord(s)->mPeriod = 3000;
+    payoutRecord(4)->mRate = 80;
+    auto* all = openOnTop<uQelTestSettingPayoutAll>(2);
+    EXPECT_EQ(all->getNow(1), 5000);  // the factory values, not the records
+    keys(2, {D, D, E, U});
+    keys(2, {E, D});
+    press(2, E);
+    frame();
+    for (u32 s = 0; s < 6; ++s) {
+        EXPECT_EQ(payoutRecord(s)->mPeriod, 6000) << s;
+        EXPECT_EQ(payoutRecord(s)->mRateChanges, s == 1 ? 1 : 0) << s;
+    }
+    EXPECT_EQ(payoutRecord(4)->mRate, 80);
+}
