@@ -8,6 +8,7 @@
 #include "game/satellite/uQelTestMenuSub.h"
 #include "game/satellite/uQelTestSettingMenu.h"
 #include "game/satellite/uQelTestSettingPayout.h"
+#include "game/satellite/uQelTestSettingSound.h"
 #include "game/satellite/uQelTestTopMenu.h"
 
 using namespace testmode_test;
@@ -199,4 +200,59 @@ TEST_F(Settings, CommittingTheSameRateCountsAWriteAndTheAllPageWritesAllSixStati
         EXPECT_EQ(payoutRecord(s)->mRateChanges, s == 1 ? 1 : 0) << s;
     }
     EXPECT_EQ(payoutRecord(4)->mRate, 80);
+}
+
+// ---- Sound ----
+
+TEST_F(Settings, CenterVolumesStopAtZeroAndTenAndCancelKeepsTheRecord) {
+    cQelRecordCenterVolume* v = mServices.mSound.getCenterVolume();
+    v->mLevel[cQelSharedMemoryConfigSound::CT_JP_SE] = 9;
+    v->mLevel[cQelSharedMemoryConfigSound::CT_SE] = 1;
+    auto* p = openOnTop<uQelTestSettingSoundCen>(2);
+    keys(2, {D, D, D, D, E, U, U, U});  // "JP CHANCE    SE"
+    EXPECT_EQ(p->getSet(3), 10);
+    press(2, E);
+    EXPECT_EQ(v->mLevel[cQelSharedMemoryConfigSound::CT_JP_SE], 10);
+    EXPECT_EQ(v->mUpdate, 1);
+
+    v->mUpdate = 0;
+    p->setCursor(1);
+    keys(2, {E, D, D, D});
+    EXPECT_EQ(p->getSet(0), 0);
+    press(2, C);
+    EXPECT_EQ(p->getSet(0), 1);
+    EXPECT_EQ(v->mLevel[cQelSharedMemoryConfigSound::CT_SE], 1);
+    EXPECT_EQ(v->mUpdate, 0);
+}
+
+TEST_F(Settings, AStationItemSetsAllItsLevelsAndPlaysItsSoundOnTheOperatorsStation) {
+    auto* p = openOnTop<uQelTestSettingSoundSat>(2, 4);
+    keys(2, {D, E, D, D, D});
+    EXPECT_EQ(p->getSet(cQelSharedMemoryConfigSound::JP_VOICE), 0);  // levels were 0: stays at 0
+    keys(2, {U, U, U, E});
+    cQelRecordSatelliteVolume* target = mServices.mSound.getStationVolume(4);
+    for (u32 l : {0u, 1u, 2u, 3u}) EXPECT_EQ(target->mLevel[l], 3) << l;
+    for (u32 l : {4u, 5u, 6u, 7u}) EXPECT_EQ(target->mLevel[l], 0) << l;
+    EXPECT_EQ(mServices.mSound.getStationVolume(2)->mLevel[0], 0);
+    ASSERT_EQ(mServices.mSe.size(), 1u);
+    EXPECT_EQ(mServices.mSe[0], "2:91@3");
+
+    // ERROR SE from 0 to 10 and no further, effect 16.
+    p->setCursor(4);
+    press(2, E);
+    for (int i = 0; i < 12; ++i) press(2, U);
+    press(2, E);
+    EXPECT_EQ(target->mLevel[cQelSharedMemoryConfigSound::ERROR_SE], 10);
+    EXPECT_EQ(mServices.mSe.back(), "2:16@10");
+}
+
+TEST_F(Settings, TheAllStationsSoundPageStartsAtSixAndWritesEveryStation) {
+    for (u32 s = 0; s < 6; ++s)
+        mServices.mSound.getStationVolume(s)->mLevel[cQelSharedMemoryConfigSound::SYSTEM_SE] = 2;
+    auto* p = openOnTop<uQelTestSettingSoundSatAll>(2);
+    EXPECT_EQ(p->getNow(cQelSharedMemoryConfigSound::SYSTEM_SE), 6);
+    keys(2, {D, D, D, E, D, E});
+    for (u32 s = 0; s < 6; ++s)
+        EXPECT_EQ(mServices.mSound.getStationVolume(s)->mLevel[cQelSharedMemoryConfigSound::SYSTEM_SE], 5) << s;
+    EXPECT_EQ(mServices.mSe.back(), "2:5@5");
 }
