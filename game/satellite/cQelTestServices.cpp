@@ -210,6 +210,8 @@ void cQelTestServices::setClockChangeTime(s64 time) {
     if (cQelSharedMemoryTestModeClockRight* g = m ? m->getTestModeClockRight() : nullptr) g->setTime(time);
 }
 
+s64 cQelTestServices::getCurrentTime() { return static_cast<s64>(::time(nullptr)); }
+
 void cQelTestServices::playTestSe(s32 station, s32 number, f32 gain) {
     if (station < 0 || number < 0) return;
     if (sQelSound* sound = sQelSound::getInstance()) sound->play(static_cast<u32>(station) & 1u, 0, number, gain, -1);

@@ -92,6 +92,8 @@ public:
     // The clock the cabinet is to be set to, through the clock right's
     // record (seconds since 1970).
     virtual void setClockChangeTime(s64 time);
+    // The wall clock, seconds since 1970.
+    virtual s64 getCurrentTime();
     // A sound effect of the station's bank at a gain of 0 to 1.
     virtual void playTestSe(s32 station, s32 number, f32 gain);
 

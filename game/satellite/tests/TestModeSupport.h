@@ -121,6 +121,7 @@ public:
     cQelSharedMemoryConfigSystem* getConfigSystem() override { return &mSystem; }
     cQelSharedMemoryConfigGame* getConfigGame() override { return &mGame; }
     cQelSharedMemoryConfigExchange* getConfigExchange() override { return &mExchange; }
+    s64 getCurrentTime() override { return mClock; }
     void setClockChangeTime(s64 time) override { mClockTimes.push_back(time); }
     void playTestSe(s32 station, s32 number, f32 gain) override {
         mSe.push_back(std::to_string(station) + ":" + std::to_string(number) + "@" +
@@ -155,6 +156,7 @@ public:
     cQelSharedMemoryConfigGame mGame;
     cQelSharedMemoryConfigExchange mExchange;
     std::vector<s64> mClockTimes;
+    s64 mClock = 1500000000;
     std::vector<std::string> mSe;
 };
 

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "TestModeSupport.h"
+#include <ctime>
+
 #include "game/satellite/uQelTestMenuSub.h"
+#include "game/satellite/uQelTestSettingClock.h"
 #include "game/satellite/uQelTestSettingMenu.h"
 #include "game/satellite/uQelTestSettingPayout.h"
 #include "game/satellite/uQelTestSettingSound.h"
+#include "game/satellite/uQelTestSettingSystem.h"
 #include "game/satellite/uQelTestTopMenu.h"
 
 using namespace testmode_test;
@@ -255,4 +259,136 @@ TEST_F(Settings, TheAllStationsSoundPageStartsAtSixAndWritesEveryStation) {
     for (u32 s = 0; s < 6; ++s)
         EXPECT_EQ(mServices.mSound.getStationVolume(s)->mLevel[cQelSharedMemoryConfigSound::SYSTEM_SE], 5) << s;
     EXPECT_EQ(mServices.mSe.back(), "2:5@5");
+}
+
+// ---- Clock ----
+
+namespace {
+s64 localTime(int year, int month, int day, int hour, int minute) {
+    tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_isdst = -1;
+    return static_cast<s64>(mktime(&t));
+}
+}  // namespace
+
+TEST_F(Settings, ClockFieldsStayInTheirRangesAndTheDayFollowsTheMonth) {
+    mServices.mClock = localTime(2016, 1, 31, 10, 20);
+    auto* p = openOnTop<uQelTestSettingClock>(2);
+    using F = uQelTestSettingClock;
+    EXPECT_EQ(p->getNow(F::FIELD_YEAR), 2016);
+    EXPECT_EQ(p->getNow(F::FIELD_DAY), 31);
+    EXPECT_EQ(p->getRequestedTime(), localTime(2016, 1, 31, 10, 20));
+
+    keys(2, {D, D, E, U});  // MONTH to February: day 29 in 2016
+    EXPECT_EQ(p->getSet(F::FIELD_MONTH), 2);
+    EXPECT_EQ(p->getSet(F::FIELD_DAY), 29);
+    press(2, E);
+    keys(2, {U, E, D});  // YEAR 2015: 28
+    EXPECT_EQ(p->getSet(F::FIELD_YEAR), 2015);
+    EXPECT_EQ(p->getSet(F::FIELD_DAY), 28);
+    for (int i = 0; i < 3; ++i) press(2, D);
+    EXPECT_EQ(p->getSet(F::FIELD_YEAR), 2015);
+    press(2, C);  // the year keeps 2016; the shown day stays lowered
+    EXPECT_EQ(p->getSet(F::FIELD_YEAR), 2016);
+    EXPECT_EQ(p->getNow(F::FIELD_DAY), 31);
+    frame();
+    // The committed day 31 with the committed February is taken as the 29th.
+    EXPECT_EQ(p->getRequestedTime(), localTime(2016, 2, 29, 10, 20));
+
+    p->setCursor(5);  // MINUTE
+    press(2, E);
+    for (int i = 0; i < 45; ++i) press(2, U);
+    EXPECT_EQ(p->getSet(F::FIELD_MINUTE), 59);
+    press(2, E);
+    p->setCursor(4);  // HOUR
+    press(2, E);
+    for (int i = 0; i < 15; ++i) press(2, D);
+    EXPECT_EQ(p->getSet(F::FIELD_HOUR), 0);
+    press(2, E);
+    frame();
+    EXPECT_EQ(p->getRequestedTime(), localTime(2016, 2, 29, 0, 59));
+}
+
+TEST_F(Settings, MachineRestartSendsTheTimeOnlyWhenAcceptedAndClosingGivesTheRightBack) {
+    mServices.mRights[Sw::RIGHT_CLOCK].mHolder = 2;
+    mServices.mClock = localTime(2020, 5, 6, 7, 8);
+    auto* p = openOnTop<uQelTestSettingClock>(2);
+    p->setCursor(6);
+    press(2, E);
+    ASSERT_NE(p->getDialog(), nullptr);
+    press(2, E);  // CANCEL row
+    frame();
+    EXPECT_EQ(p->getPageState(), uQelTestSettingClock::STATE_LIST);
+    EXPECT_TRUE(mServices.mClockTimes.empty());
+    EXPECT_EQ(mServices.getHolder(Sw::RIGHT_CLOCK), 2);
+
+    press(2, E);
+    keys(2, {D, E});
+    frame();
+    EXPECT_EQ(p->getPageState(), uQelTestSettingClock::STATE_RESTART);
+    ASSERT_EQ(mServices.mClockTimes.size(), 1u);
+    EXPECT_EQ(mServices.mClockTimes[0], localTime(2020, 5, 6, 7, 8));
+    ASSERT_NE(p->getNotice(), nullptr);
+    press(2, C);  // no more input
+    EXPECT_EQ(page(2), p);
+
+    auto* q = openOnTop<uQelTestSettingClock>(3);
+    press(3, C);
+    frame();
+    EXPECT_NE(page(3), q);
+    EXPECT_EQ(mServices.mReleases[Sw::RIGHT_CLOCK], 0u);  // station 3 did not hold it
+    mServices.mRights[Sw::RIGHT_CLOCK].mHolder = 3;
+    openOnTop<uQelTestSettingClock>(3);
+    press(3, C);
+    EXPECT_EQ(mServices.getHolder(Sw::RIGHT_CLOCK), -1);
+}
+
+// ---- System ----
+
+TEST_F(Settings, SystemValuesStepThroughTheirTablesAndAreWrittenOnCommit) {
+    cQelRecordConfigSystem* r = mServices.mSystem.getSystem();
+    r->mMaxCredit = 3000;  // not in the table: shown as its first entry
+    r->mMaxPayout = 1000;
+    r->mClosingMinute = 3;
+    r->mClosingLead = 60;
+    r->mPayoutInterrupt = 1;
+    auto* p = openOnTop<uQelTestSettingSystem>(2);
+    using S = uQelTestSettingSystem;
+    EXPECT_EQ(p->getNow(S::ROW_MAX_CREDIT), 0);
+    EXPECT_STREQ(p->findText(33, 10), " 1000                ( 10000 )");
+    EXPECT_EQ(r->mMaxCredit, 3000u);
+
+    keys(2, {D, E});
+    for (int i = 0; i < 10; ++i) press(2, U);
+    EXPECT_EQ(p->getSet(S::ROW_MAX_CREDIT), 7);  // 99999, no further
+    press(2, E);
+    EXPECT_EQ(r->mMaxCredit, 99999u);
+    EXPECT_EQ(r->mUpdate, 1);
+
+    r->mUpdate = 0;
+    keys(2, {D, E, D, D, C});  // payout 1000 -> 400, cancelled
+    EXPECT_EQ(r->mMaxPayout, 1000u);
+    EXPECT_EQ(p->getSet(S::ROW_MAX_PAYOUT), 2);
+    EXPECT_EQ(r->mUpdate, 0);
+
+    p->setCursor(S::ROW_INTERRUPT);
+    keys(2, {E, U, D, U, E});  // toggles three times: off
+    EXPECT_EQ(r->mPayoutInterrupt, 0);
+
+    p->setCursor(S::ROW_MINUTE);
+    keys(2, {E, D});
+    EXPECT_EQ(p->getSet(S::ROW_MINUTE), 0);  // 3 steps down to 0, not below
+    for (int i = 0; i < 13; ++i) press(2, U);
+    EXPECT_EQ(p->getSet(S::ROW_MINUTE), 55);
+    press(2, E);
+    EXPECT_EQ(r->mClosingMinute, 55);
+
+    p->setCursor(S::ROW_LEAD);
+    keys(2, {E, U, D, D, E});
+    EXPECT_EQ(r->mClosingLead, 30);
 }
