@@ -9,6 +9,7 @@
 
 #include "game/satellite/uQelTestMenuSub.h"
 #include "game/satellite/uQelTestSettingClock.h"
+#include "game/satellite/uQelTestSettingGame.h"
 #include "game/satellite/uQelTestSettingMenu.h"
 #include "game/satellite/uQelTestSettingPayout.h"
 #include "game/satellite/uQelTestSettingSound.h"
@@ -391,4 +392,101 @@ TEST_F(Settings, SystemValuesStepThroughTheirTablesAndAreWrittenOnCommit) {
     p->setCursor(S::ROW_LEAD);
     keys(2, {E, U, D, D, E});
     EXPECT_EQ(r->mClosingLead, 30);
+}
+
+// ---- Game ----
+
+TEST_F(Settings, MaxBetKeepsItsRemainderAndTheJackpotMaximumGoesToAllStations) {
+    cQelRecordConfigGame* r = mServices.mGame.getGame();
+    r->mMaxBet = 150;
+    r->mJackpotMax[0] = 90000;
+    r->mJackpotMax[3] = 7;
+    auto* p = openOnTop<uQelTestSettingGame>(2);
+    keys(2, {D, E, U});
+    EXPECT_EQ(p->getMaxBetSet(), 250);
+    keys(2, {D, D});
+    EXPECT_EQ(p->getMaxBetSet(), 50);
+    press(2, D);
+    EXPECT_EQ(p->getMaxBetSet(), 50);
+    press(2, C);
+    EXPECT_EQ(r->mMaxBet, 150);
+    keys(2, {E});
+    for (int i = 0; i < 12; ++i) press(2, U);
+    EXPECT_EQ(p->getMaxBetSet(), 1050);  // 150 keeps its remainder past 1000 once
+    press(2, E);
+    EXPECT_EQ(r->mMaxBet, 1050);
+
+    keys(2, {D, E, U, U, U, E});
+    for (u32 s = 0; s < 6; ++s) EXPECT_EQ(r->mJackpotMax[s], 500000u) << s;
+    keys(2, {E, U});
+    EXPECT_EQ(p->getJackpotSet(), 11);
+}
+
+TEST_F(Settings, EasyPlayForAllSwitchesEveryStationAndTheAllRowStartsOnAgain) {
+    cQelRecordConfigGame* r = mServices.mGame.getGame();
+    for (u8& b : r->mBeginner) b = 1;
+    auto* p = openOnTop<uQelTestSettingBeginnerMode>(2);
+    keys(2, {D, E, U, E});
+    for (u32 s = 0; s < 6; ++s) EXPECT_EQ(r->mBeginner[s], 0) << s;
+    frame();
+    EXPECT_EQ(p->getNow(0), 1);
+    EXPECT_EQ(p->getNow(3), 0);
+    keys(2, {D, D, E, D, E});  // station 2 on again
+    EXPECT_EQ(r->mBeginner[1], 1);
+    EXPECT_EQ(r->mBeginner[2], 0);
+    r->mBeginner[5] = 1;  // another machine: shown at once
+    frame();
+    EXPECT_EQ(p->getNow(6), 1);
+}
+
+TEST_F(Settings, BetUnitsWriteTableValuesToTheirStationsOrAll) {
+    cQelRecordConfigGame* r = mServices.mGame.getGame();
+    r->mMinBet[1] = 15;  // not in the table: shown as 5
+    auto* p = openOnTop<uQelTestSettingBetEntry>(2);
+    using B = uQelTestSettingBetEntry;
+    EXPECT_EQ(p->getNow(B::KIND_ENTRY, 2), 0);
+    EXPECT_EQ(B::kindOf(9), B::KIND_ENTRY);
+    EXPECT_EQ(B::groupOf(9), 2u);
+    EXPECT_EQ(B::kindOf(12), B::KIND_CHALLENGE);
+
+    p->setCursor(9);  // SATELLITE2 ENTRY BET
+    keys(2, {E, E});
+    EXPECT_EQ(r->mMinBet[1], 5);
+    keys(2, {E, U, U, U, U, E});
+    EXPECT_EQ(r->mMinBet[1], 50);
+    EXPECT_EQ(r->mMinBet[0], 0);
+
+    p->setCursor(3);  // ALL: BET FOR WIN UP
+    keys(2, {E, U, U, U, E});
+    for (u32 s = 0; s < 6; ++s) EXPECT_EQ(r->mWinMinBet[s], 30) << s;
+    p->setCursor(2);  // ALL: BET UNIT
+    keys(2, {E, U, U, E});
+    for (u32 s = 0; s < 6; ++s) EXPECT_EQ(r->mSmallBet[s], 1) << s;
+    p->setCursor(24);  // SATELLITE5 CHALLENGE MODE
+    keys(2, {E, U, U, E});
+    EXPECT_EQ(r->mPlayMode[4], 1);
+    EXPECT_EQ(r->mPlayMode[3], 0);
+    p->setCursor(23);
+    keys(2, {E, D, D, D, C});
+    EXPECT_EQ(r->mWinMinBet[4], 30);
+}
+
+TEST_F(Settings, BetTimesStepByFiveBetweenTwentyAndSixtyPerDayOrEveryDay) {
+    cQelRecordConfigGame* r = mServices.mGame.getGame();
+    for (u8& d : r->mBetTimeDay) d = 20;
+    auto* p = openOnTop<uQelTestSettingBetTime>(2);
+    keys(2, {D, E});
+    for (int i = 0; i < 10; ++i) press(2, U);
+    EXPECT_EQ(p->getSet(0), 60);
+    press(2, E);
+    for (u32 d = 0; d < 7; ++d) EXPECT_EQ(r->mBetTimeDay[d], 60) << d;
+    p->setCursor(8);  // SUN: record day 0
+    keys(2, {E});
+    for (int i = 0; i < 10; ++i) press(2, D);
+    EXPECT_EQ(p->getSet(7), 20);
+    press(2, E);
+    EXPECT_EQ(r->mBetTimeDay[0], 20);
+    EXPECT_EQ(r->mBetTimeDay[1], 60);
+    EXPECT_EQ(p->getNow(0), 20);  // the every-day row starts from 20
+    EXPECT_EQ(p->getNow(1), 60);
 }
