@@ -10,6 +10,7 @@
 #include "game/satellite/uQelTestMenuSub.h"
 #include "game/satellite/uQelTestSettingClock.h"
 #include "game/satellite/uQelTestSettingGame.h"
+#include "game/satellite/uQelTestSettingLent.h"
 #include "game/satellite/uQelTestSettingMenu.h"
 #include "game/satellite/uQelTestSettingPayout.h"
 #include "game/satellite/uQelTestSettingSound.h"
@@ -489,4 +490,85 @@ TEST_F(Settings, BetTimesStepByFiveBetweenTwentyAndSixtyPerDayOrEveryDay) {
     EXPECT_EQ(r->mBetTimeDay[1], 60);
     EXPECT_EQ(p->getNow(0), 20);  // the every-day row starts from 20
     EXPECT_EQ(p->getNow(1), 60);
+}
+
+// ---- Medal rental ----
+
+TEST(LentPreview, MedalsForOneToFiveCoins) {
+    std::vector<u32> premium, plain;
+    for (u32 n = 1; n <= 5; ++n) {
+        premium.push_back(uQelTestSettingLent::medalsFor(n, 20, true, 3, 70));
+        plain.push_back(uQelTestSettingLent::medalsFor(n, 20, false, 3, 70));
+    }
+    EXPECT_EQ(premium, (std::vector<u32>{20, 40, 70, 90, 110}));
+    EXPECT_EQ(plain, (std::vector<u32>{20, 40, 60, 80, 100}));
+    EXPECT_EQ(uQelTestSettingLent::medalsFor(4, 20, true, 0, 70), 80u);
+}
+
+TEST_F(Settings, TheNormalCountIsTypedDigitByDigitAndOnlyOneToAHundredIsTaken) {
+    cQelRecordConfigExchange* r = mServices.mExchange.getExchange();
+    r->mCredits = 20;
+    auto* p = openOnTop<uQelTestSettingLent>(2);
+    keys(2, {D, E});  // digits 0 2 0
+    EXPECT_EQ(p->getDigits()[1], 2);
+    keys(2, {D, D, E, D, D, D, E});  // 0 0 0
+    press(2, E);
+    EXPECT_EQ(p->getPageState(), 1);  // refused: stays on the last digit
+    EXPECT_EQ(p->getDigitIndex(), 2);
+    EXPECT_EQ(r->mCredits, 20);
+    keys(2, {C, C});  // back to the first digit
+    EXPECT_EQ(p->getDigitIndex(), 0);
+    keys(2, {U, E, E, U, E});  // 1 0 1
+    EXPECT_EQ(p->getPageState(), 1);
+    EXPECT_EQ(r->mCredits, 20);
+    keys(2, {D, E});  // 1 0 0
+    EXPECT_EQ(p->getPageState(), 0);
+    EXPECT_EQ(r->mCredits, 100);
+    EXPECT_EQ(r->mUpdate, 1);
+    EXPECT_EQ(p->getNormalNow(), 100u);
+}
+
+TEST_F(Settings, PremiumRowsNeedThePremiumAndItsCountStaysWithinThePricesLimits) {
+    cQelRecordConfigExchange* r = mServices.mExchange.getExchange();
+    r->mCredits = 20;
+    r->mBonusCount = 5;
+    r->mBonusCredits = 500;
+    r->mBonusEnabled = 0;
+    auto* p = openOnTop<uQelTestSettingLent>(2);
+    frame();
+    keys(2, {D, D, D});  // premium rows are skipped: back to RETURN
+    EXPECT_EQ(p->getCursor(), 0);
+    keys(2, {D, D, E, U, E});  // premium on: writes price and count with the flag
+    EXPECT_EQ(r->mBonusEnabled, 1);
+    EXPECT_EQ(r->mBonusCount, 5);
+    EXPECT_EQ(r->mBonusCredits, 500);
+    frame();
+
+    // Price 5 -> 2: the count is lowered to 300 with it.
+    keys(2, {D, E, D, D, D, D});
+    EXPECT_EQ(p->getPriceSet(), 2u);
+    press(2, E);
+    EXPECT_EQ(r->mBonusCount, 2);
+    EXPECT_EQ(r->mBonusCredits, 300);
+
+    // With price 2 and normal 20: 39 is refused, 40 taken, 301 refused.
+    keys(2, {D, E});
+    const u8 typed[][3] = {{0, 3, 9}, {3, 0, 1}, {0, 4, 0}};
+    for (const auto& t : typed) {
+        while (p->getDigitIndex() > 0) press(2, C);
+        for (int d = 0; d < 3; ++d) {
+            while (p->getDigits()[d] < t[d]) press(2, U);
+            while (p->getDigits()[d] > t[d]) press(2, D);
+            press(2, E);
+        }
+    }
+    EXPECT_EQ(p->getPageState(), 0);
+    EXPECT_EQ(r->mBonusCredits, 40);
+
+    // Switching premium off keeps both values.
+    p->setCursor(2);
+    keys(2, {E, D, E});
+    EXPECT_EQ(r->mBonusEnabled, 0);
+    EXPECT_EQ(r->mBonusCount, 2);
+    EXPECT_EQ(r->mBonusCredits, 40);
 }
