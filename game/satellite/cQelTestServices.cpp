@@ -105,8 +105,7 @@ cQelDataSatellite* cQelTestServices::getSeatData(s32 station) {
 }
 
 void cQelTestServices::addCreditLog(s32 station, s32 kind, u32 before, u32 after) {
-    cQelNetworkSharedMemory* m = getMemory();
-    cQelSharedMemoryGameLog* log = m ? m->getGameLog() : nullptr;
+    cQelSharedMemoryGameLog* log = getGameLog();
     if (log && station >= 0)
         log->addCreditLog(static_cast<u32>(station), kind, before, after, static_cast<s64>(::time(nullptr)));
 }
@@ -172,8 +171,7 @@ u32 cQelTestServices::getBoardErrorNumber(s32 station) {
 }
 
 bool cQelTestServices::getCenterPocketCounts(u32* in, u32* tries) {
-    cQelNetworkSharedMemory* m = getMemory();
-    cQelSharedMemoryInspection* g = m ? m->getInspection() : nullptr;
+    cQelSharedMemoryInspection* g = getInspection();
     if (!g) return false;
     if (in) *in = g->getCenterPocketEntries();
     if (tries) *tries = g->getCenterPocketTries();
@@ -208,6 +206,31 @@ cQelSharedMemoryConfigExchange* cQelTestServices::getConfigExchange() {
 void cQelTestServices::setClockChangeTime(s64 time) {
     cQelNetworkSharedMemory* m = getMemory();
     if (cQelSharedMemoryTestModeClockRight* g = m ? m->getTestModeClockRight() : nullptr) g->setTime(time);
+}
+
+cQelSharedMemoryGameLog* cQelTestServices::getGameLog() {
+    cQelNetworkSharedMemory* m = getMemory();
+    return m ? m->getGameLog() : nullptr;
+}
+
+cQelSharedMemoryErrorLog* cQelTestServices::getErrorLog() {
+    cQelNetworkSharedMemory* m = getMemory();
+    return m ? m->getErrorLog() : nullptr;
+}
+
+cQelSharedMemoryInspection* cQelTestServices::getInspection() {
+    cQelNetworkSharedMemory* m = getMemory();
+    return m ? m->getInspection() : nullptr;
+}
+
+cQelSharedMemoryPlayLog* cQelTestServices::getPlayLog() {
+    cQelNetworkSharedMemory* m = getMemory();
+    return m ? m->getPlayLog() : nullptr;
+}
+
+void cQelTestServices::setCenterPocketClearRequest(bool on) {
+    cQelNetworkSharedMemory* m = getMemory();
+    if (auto* g = m ? m->getTestModeCenterPocketClearRight() : nullptr) g->setClearRequest(on);
 }
 
 s64 cQelTestServices::getCurrentTime() { return static_cast<s64>(::time(nullptr)); }

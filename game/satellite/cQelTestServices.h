@@ -15,6 +15,10 @@ class cQelSharedMemoryConfigGame;
 class cQelSharedMemoryConfigPayout;
 class cQelSharedMemoryConfigSound;
 class cQelSharedMemoryConfigSystem;
+class cQelSharedMemoryErrorLog;
+class cQelSharedMemoryGameLog;
+class cQelSharedMemoryInspection;
+class cQelSharedMemoryPlayLog;
 
 class cQelTestServices {
 public:
@@ -96,6 +100,15 @@ public:
     virtual s64 getCurrentTime();
     // A sound effect of the station's bank at a gain of 0 to 1.
     virtual void playTestSe(s32 station, s32 number, f32 gain);
+
+    // ---- Logs ----
+    virtual cQelSharedMemoryGameLog* getGameLog();
+    virtual cQelSharedMemoryErrorLog* getErrorLog();
+    virtual cQelSharedMemoryInspection* getInspection();
+    virtual cQelSharedMemoryPlayLog* getPlayLog();
+    // The request that makes the center reset the center-pocket counts
+    // (written while the center-pocket-clear right is held).
+    virtual void setCenterPocketClearRequest(bool on);
 
     // The record groups of the link (null without them).
     virtual cQelNetworkSharedMemory* getMemory();

@@ -33,8 +33,8 @@ public:
 
     FakeServices() {
         for (auto& d : mData) d = std::make_unique<cQelDataSatellite>();
-        for (cQelRecordGroup* g :
-             std::initializer_list<cQelRecordGroup*>{&mPayout, &mSound, &mSystem, &mGame, &mExchange})
+        for (cQelRecordGroup* g : std::initializer_list<cQelRecordGroup*>{
+                 &mPayout, &mSound, &mSystem, &mGame, &mExchange, &mGameLog, &mErrorLog, &mInspection, &mPlayLog})
             g->createRecords(nullptr);
     }
 
@@ -122,6 +122,11 @@ public:
     cQelSharedMemoryConfigGame* getConfigGame() override { return &mGame; }
     cQelSharedMemoryConfigExchange* getConfigExchange() override { return &mExchange; }
     s64 getCurrentTime() override { return mClock; }
+    cQelSharedMemoryGameLog* getGameLog() override { return &mGameLog; }
+    cQelSharedMemoryErrorLog* getErrorLog() override { return &mErrorLog; }
+    cQelSharedMemoryInspection* getInspection() override { return &mInspection; }
+    cQelSharedMemoryPlayLog* getPlayLog() override { return &mPlayLog; }
+    void setCenterPocketClearRequest(bool on) override { mClearRequests.push_back(on); }
     void setClockChangeTime(s64 time) override { mClockTimes.push_back(time); }
     void playTestSe(s32 station, s32 number, f32 gain) override {
         mSe.push_back(std::to_string(station) + ":" + std::to_string(number) + "@" +
@@ -155,6 +160,11 @@ public:
     cQelSharedMemoryConfigSystem mSystem;
     cQelSharedMemoryConfigGame mGame;
     cQelSharedMemoryConfigExchange mExchange;
+    cQelSharedMemoryGameLog mGameLog;
+    cQelSharedMemoryErrorLog mErrorLog;
+    cQelSharedMemoryInspection mInspection;
+    cQelSharedMemoryPlayLog mPlayLog;
+    std::vector<bool> mClearRequests;
     std::vector<s64> mClockTimes;
     s64 mClock = 1500000000;
     std::vector<std::string> mSe;
