@@ -11,6 +11,7 @@
 #include "game/common/cQelRecordLog.h"
 #include "game/common/cQelSatelliteErrorData.h"
 #include "game/satellite/uQelTestDataLog.h"
+#include "game/satellite/uQelTestDebug.h"
 #include "game/satellite/uQelTestErrorLog.h"
 
 using namespace testmode_test;
@@ -153,4 +154,31 @@ TEST_F(Logs, ErrorListsTenAPageNewestFirstAndThePageCounterWraps) {
     char expected[16];
     std::snprintf(expected, sizeof expected, "00  %04u  ", cQelSatelliteErrorData().getErrorNumber(45));
     EXPECT_EQ(at(9, 14).substr(0, 10), expected);
+}
+
+// ---- Debug pages ----
+
+TEST_F(Logs, SoundSetAllWritesEveryVolumeAndTheOneShotRowsHide) {
+    auto* sound = openOnTop<uQelTestDebugSoundSetAll>(2);
+    keys(2, {D, D, D, E});  // SET VOLUME 4
+    for (u32 l = 0; l < 9; ++l) EXPECT_EQ(mServices.mSound.getCenterVolume()->mLevel[l], 4);
+    keys(2, {Sw::SW_UP, Sw::SW_UP, E});  // SET MUTE
+    for (u32 s = 0; s < 6; ++s)
+        for (u32 l = 0; l < 8; ++l) EXPECT_EQ(mServices.mSound.getStationVolume(s)->mLevel[l], 0);
+    EXPECT_EQ(page(2), sound);
+
+    auto* emergency = openOnTop<uQelTestDebugEmergencyEnable>(2);
+    keys(2, {D, E});
+    EXPECT_TRUE(emergency->isEnabled());
+    EXPECT_EQ(emergency->getCursor(), 0);
+    press(2, D);
+    EXPECT_EQ(emergency->getCursor(), 0);  // the row is gone
+
+    cQelDataSatellite& seat = *mServices.mData[0];
+    seat.setBoardPosition(40);
+    openOnTop<uQelTestDebugTobinGoalMove>(2);
+    keys(2, {D, E});
+    EXPECT_EQ(seat.getBoardPosition(), 99);
+    frame();
+    EXPECT_EQ(page(2)->findText(7, 10), nullptr);  // at the goal only RETURN shows
 }
