@@ -208,6 +208,23 @@ void cQelTestServices::setClockChangeTime(s64 time) {
     if (cQelSharedMemoryTestModeClockRight* g = m ? m->getTestModeClockRight() : nullptr) g->setTime(time);
 }
 
+u32 cQelTestServices::getCenterError(s32 station) {
+    sQelErrorSystem* e = sQelErrorSystem::getInstance();
+    return e && station >= 0 ? e->getCenterError(static_cast<u32>(station)) : 0;
+}
+
+void cQelTestServices::setProjectorSwitch(u32 sw, bool on) {
+    cQelNetworkSharedMemory* m = getMemory();
+    cQelSharedMemoryTestModeProjectorRight* g = m ? m->getTestModeProjectorRight() : nullptr;
+    if (!g) return;
+    if (sw == 0)
+        g->setColorBar(on);
+    else if (sw == 1)
+        g->setAllWhite(on);
+    else
+        g->setPositionAdjust(on);
+}
+
 cQelSharedMemoryGameLog* cQelTestServices::getGameLog() {
     cQelNetworkSharedMemory* m = getMemory();
     return m ? m->getGameLog() : nullptr;

@@ -101,6 +101,13 @@ public:
     // A sound effect of the station's bank at a gain of 0 to 1.
     virtual void playTestSe(s32 station, s32 number, f32 gain);
 
+    // ---- Center tests ----
+    // The station's current center error (0 none).
+    virtual u32 getCenterError(s32 station);
+    // The projector right's switches: 0 colour bar, 1 white, 2 position
+    // adjustment (written while the right is held).
+    virtual void setProjectorSwitch(u32 sw, bool on);
+
     // ---- Logs ----
     virtual cQelSharedMemoryGameLog* getGameLog();
     virtual cQelSharedMemoryErrorLog* getErrorLog();

@@ -122,6 +122,10 @@ public:
     cQelSharedMemoryConfigGame* getConfigGame() override { return &mGame; }
     cQelSharedMemoryConfigExchange* getConfigExchange() override { return &mExchange; }
     s64 getCurrentTime() override { return mClock; }
+    u32 getCenterError(s32 station) override { return mCenterError[station & 1]; }
+    void setProjectorSwitch(u32 sw, bool on) override {
+        if (sw < 3) mProjector[sw] = on;
+    }
     cQelSharedMemoryGameLog* getGameLog() override { return &mGameLog; }
     cQelSharedMemoryErrorLog* getErrorLog() override { return &mErrorLog; }
     cQelSharedMemoryInspection* getInspection() override { return &mInspection; }
@@ -165,6 +169,8 @@ public:
     cQelSharedMemoryInspection mInspection;
     cQelSharedMemoryPlayLog mPlayLog;
     std::vector<bool> mClearRequests;
+    u32 mCenterError[2] = {};
+    bool mProjector[3] = {};
     std::vector<s64> mClockTimes;
     s64 mClock = 1500000000;
     std::vector<std::string> mSe;
