@@ -2,9 +2,11 @@
 
 #include <ctime>
 
+#include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelNetwork2.h"
 #include "game/common/cQelNetworkSharedMemory.h"
+#include "game/common/cQelRecordConfig.h"
 #include "game/common/cQelSatelliteErrorData.h"
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "game/common/sQelGesture.h"
@@ -206,6 +208,40 @@ cQelSharedMemoryConfigExchange* cQelTestServices::getConfigExchange() {
 void cQelTestServices::setClockChangeTime(s64 time) {
     cQelNetworkSharedMemory* m = getMemory();
     if (cQelSharedMemoryTestModeClockRight* g = m ? m->getTestModeClockRight() : nullptr) g->setTime(time);
+}
+
+u32 cQelTestServices::getCommonCounter() {
+    sQelSystem* s = sQelSystem::getInstance();
+    cQelDataCommonSatellite* c = s ? s->getDataCommon() : nullptr;
+    return c ? c->getCommonCounter() : 0;
+}
+
+u32 cQelTestServices::getJpCountLimit(s32 station) {
+    cQelSharedMemoryConfigGame* g = getConfigGame();
+    const cQelRecordConfigGame* r = g ? g->getGame() : nullptr;
+    return r && station >= 0 ? r->mJackpotMax[station % 6] : 0;
+}
+
+const char* cQelTestServices::getMemberVersion(u32 which) {
+    sQelSystem* s = sQelSystem::getInstance();
+    const char* text = nullptr;
+    switch (which) {
+        case 0: {
+            cQelDataCommonSatellite* c = s ? s->getDataCommon() : nullptr;
+            text =
+                s && c && c->getPcNumber() > 0 ? s->getMemberVersionText(static_cast<u32>(c->getPcNumber())) : nullptr;
+            break;
+        }
+        case 1: {
+            sQelSatelliteMechaInterface* m = mecha();
+            text = m ? m->getBoardVersion() : nullptr;
+            break;
+        }
+        case 2: text = s ? s->getCenterVersionText() : nullptr; break;
+        case 3: text = s ? s->getCenterBoardVersion1() : nullptr; break;
+        default: text = s ? s->getCenterBoardVersion2() : nullptr; break;
+    }
+    return text ? text : "";
 }
 
 u32 cQelTestServices::getCenterError(s32 station) {

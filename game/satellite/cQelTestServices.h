@@ -101,6 +101,14 @@ public:
     // A sound effect of the station's bank at a gain of 0 to 1.
     virtual void playTestSe(s32 station, s32 number, f32 gain);
 
+    // The PC's common counter setting (twice the credit limit).
+    virtual u32 getCommonCounter();
+    // The station's JP medal count limit.
+    virtual u32 getJpCountLimit(s32 station);
+    // Version texts: this PC's program, its mechanics board, the center's
+    // program and its two boards.
+    virtual const char* getMemberVersion(u32 which);
+
     // ---- Center tests ----
     // The station's current center error (0 none).
     virtual u32 getCenterError(s32 station);

@@ -86,6 +86,10 @@ public:
     uQelTestMenuBase* getRequestedPage() const { return mpRequestedPage; }
     void clearOpenRequest();
 
+    // Gives the station's background back as a page does when it closes
+    // (-1: the pattern remembered when it opened).
+    void closeWithBackground(s32 pattern) { restoreBackground(pattern); }
+
     void setBackgroundBox(s32 col, s32 row, s32 widthPx, s32 heightPx, u32 colour);
     void hideStatusLines() { mHideStatus = true; }
 

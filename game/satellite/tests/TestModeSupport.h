@@ -122,6 +122,7 @@ public:
     cQelSharedMemoryConfigGame* getConfigGame() override { return &mGame; }
     cQelSharedMemoryConfigExchange* getConfigExchange() override { return &mExchange; }
     s64 getCurrentTime() override { return mClock; }
+    u32 getCommonCounter() override { return mCommonCounter; }
     u32 getCenterError(s32 station) override { return mCenterError[station & 1]; }
     void setProjectorSwitch(u32 sw, bool on) override {
         if (sw < 3) mProjector[sw] = on;
@@ -170,6 +171,7 @@ public:
     cQelSharedMemoryPlayLog mPlayLog;
     std::vector<bool> mClearRequests;
     u32 mCenterError[2] = {};
+    u32 mCommonCounter = 20000;
     bool mProjector[3] = {};
     std::vector<s64> mClockTimes;
     s64 mClock = 1500000000;
