@@ -6,6 +6,7 @@
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelNetwork2.h"
 #include "game/common/cQelNetworkSharedMemory.h"
+#include "game/common/cQelRecordCenterMechanics.h"
 #include "game/common/cQelRecordConfig.h"
 #include "game/common/cQelSatelliteErrorData.h"
 #include "game/common/cQelSharedMemoryGroups.h"
@@ -259,6 +260,85 @@ void cQelTestServices::setProjectorSwitch(u32 sw, bool on) {
         g->setAllWhite(on);
     else
         g->setPositionAdjust(on);
+}
+
+bool cQelTestServices::readCenterMechanics(CenterMechanics* out) {
+    cQelNetworkSharedMemory* m = getMemory();
+    cQelSharedMemoryCenterMechanics* g = m ? m->getCenterMechanics() : nullptr;
+    const cQelRecordCenterMechanicsPocket* pocket = g ? g->getPocket() : nullptr;
+    const cQelRecordCenterMechanicsCenterPocket* lucky = g ? g->getCenterPocket() : nullptr;
+    const cQelRecordCenterMechanicsLifter* lifter = g ? g->getLifter() : nullptr;
+    const cQelRecordCenterMechanicsRoulette* roulette = g ? g->getRoulette() : nullptr;
+    if (!out || !pocket || !lucky || !lifter || !roulette) return false;
+    u32 n = 0;
+    auto put = [&](u32 count, u8 sensor) {
+        out->mCount[n] = count;
+        out->mSensor[n] = sensor != 0;
+        ++n;
+    };
+    for (u32 i = 0; i < 21; ++i) put(pocket->mHits[i], pocket->mSensor[i]);
+    // The cover is the fourth entry of the center pocket record.
+    put(lucky->mPocket[3].mUpperCount, lucky->mPocket[3].mUpper);
+    put(lucky->mPocket[3].mLowerCount, lucky->mPocket[3].mLower);
+    for (u32 i = 0; i < 3; ++i) {
+        put(lucky->mPocket[i].mUpperCount, lucky->mPocket[i].mUpper);
+        put(lucky->mPocket[i].mLowerCount, lucky->mPocket[i].mLower);
+    }
+    put(lifter->mRotationCount, lifter->mRotation);
+    put(lifter->mStandbyCount, lifter->mStandby);
+    put(lifter->mDischargeCount, lifter->mDischarge);
+    for (u32 i = 0; i < 3; ++i) put(roulette->mSensorCount[i], roulette->mSensor[i]);
+    put(roulette->mStirCount, roulette->mStirSensor);
+    out->mMotor[0] = lucky->mPocket[3].mMotor != 0;
+    for (u32 i = 0; i < 3; ++i) out->mMotor[1 + i] = lucky->mPocket[i].mMotor != 0;
+    out->mMotor[4] = lifter->mMotor != 0;
+    out->mMotor[5] = roulette->mMotor != 0;
+    out->mMotor[6] = roulette->mStirMotor != 0;
+    return true;
+}
+
+u32 cQelTestServices::getCenterBallCount() { return 0; }
+
+s32 cQelTestServices::getErrorWaitSeconds(s32 station, u32 row) {
+    sQelErrorSystem* e = sQelErrorSystem::getInstance();
+    return e && station >= 0 ? static_cast<s32>(e->getErrorSeconds(static_cast<u32>(station), row)) : 0;
+}
+
+void cQelTestServices::clearError(s32 station, u32 row) {
+    if (sQelErrorSystem* e = sQelErrorSystem::getInstance(); e && station >= 0)
+        e->cancelError(static_cast<u32>(station), row);
+}
+
+bool cQelTestServices::hasNetworkError(s32 station) {
+    sQelErrorSystem* e = sQelErrorSystem::getInstance();
+    return e && station >= 0 && e->getNetworkError(static_cast<u32>(station)) != 0;
+}
+
+bool cQelTestServices::isMemberConnected(u32 pc) {
+    sQelSystem* s = sQelSystem::getInstance();
+    const char* v = s ? s->getMemberVersionText(pc) : nullptr;
+    return v && *v;
+}
+
+s32 cQelTestServices::getPcNumber() {
+    sQelSystem* s = sQelSystem::getInstance();
+    cQelDataCommonSatellite* c = s ? s->getDataCommon() : nullptr;
+    return c ? c->getPcNumber() : 0;
+}
+
+bool cQelTestServices::holdsError(s32 station, u32 row) {
+    sQelErrorSystem* e = sQelErrorSystem::getInstance();
+    return e && station >= 0 && e->holdsError(static_cast<u32>(station), row);
+}
+
+u32 cQelTestServices::errorNumber(u32 row) {
+    static const cQelSatelliteErrorData kTable;
+    return kTable.getErrorNumber(row);
+}
+
+const char* cQelTestServices::errorText(u32 row) {
+    static const cQelSatelliteErrorData kTable;
+    return kTable.getErrorText(row);
 }
 
 cQelSharedMemoryGameLog* cQelTestServices::getGameLog() {

@@ -116,6 +116,32 @@ public:
     // adjustment (written while the right is held).
     virtual void setProjectorSwitch(u32 sw, bool on);
 
+    // The center's mechanics as the center publishes them: the 36 sensor
+    // counters in the order of the counter block, the sensors' states in the
+    // same order, and the motors (pocket cover, lucky lifters 1 to 3, ball
+    // lifter, turn table, stirring device).
+    struct CenterMechanics {
+        u32 mCount[36] = {};
+        bool mSensor[36] = {};
+        bool mMotor[7] = {};
+    };
+    virtual bool readCenterMechanics(CenterMechanics* out);
+    // The center's ball counter (0 while the center does not publish one).
+    virtual u32 getCenterBallCount();
+    // Seconds before the station's error may be cleared, and its clearing.
+    virtual s32 getErrorWaitSeconds(s32 station, u32 row);
+    virtual void clearError(s32 station, u32 row);
+    // Link state: the station's network error, whether a PC (1 to 3) is in
+    // the session, this PC's number, the board errors (64 clock battery, 62
+    // and 63 the center's COM1 and COM2).
+    virtual bool hasNetworkError(s32 station);
+    virtual bool isMemberConnected(u32 pc);
+    virtual s32 getPcNumber();
+    virtual bool holdsError(s32 station, u32 row);
+    // The error table's number and text of a row.
+    static u32 errorNumber(u32 row);
+    static const char* errorText(u32 row);
+
     // ---- Logs ----
     virtual cQelSharedMemoryGameLog* getGameLog();
     virtual cQelSharedMemoryErrorLog* getErrorLog();

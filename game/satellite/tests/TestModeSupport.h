@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/scene/sUnit.h"
+#include "game/common/QelLinkCodec.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelLineInfo.h"
 #include "game/common/cQelRecordConfig.h"
@@ -123,6 +124,20 @@ public:
     cQelSharedMemoryConfigExchange* getConfigExchange() override { return &mExchange; }
     s64 getCurrentTime() override { return mClock; }
     u32 getCommonCounter() override { return mCommonCounter; }
+    bool readCenterMechanics(CenterMechanics* out) override {
+        *out = mMechanics;
+        return true;
+    }
+    u32 getCenterBallCount() override { return mBallCount; }
+    bool hasNetworkError(s32) override { return mNetworkDown; }
+    bool isMemberConnected(u32) override { return false; }
+    s32 getPcNumber() override { return mPc; }
+    bool holdsError(s32, u32) override { return false; }
+    s32 getErrorWaitSeconds(s32, u32) override { return mErrorSeconds; }
+    void clearError(s32 station, u32 row) override {
+        log(station, "clearError", static_cast<s32>(row));
+        mCenterError[station & 1] = 0;
+    }
     u32 getCenterError(s32 station) override { return mCenterError[station & 1]; }
     void setProjectorSwitch(u32 sw, bool on) override {
         if (sw < 3) mProjector[sw] = on;
@@ -172,6 +187,11 @@ public:
     std::vector<bool> mClearRequests;
     u32 mCenterError[2] = {};
     u32 mCommonCounter = 20000;
+    CenterMechanics mMechanics;
+    u32 mBallCount = 0;
+    bool mNetworkDown = false;
+    s32 mPc = 1;
+    s32 mErrorSeconds = 0;
     bool mProjector[3] = {};
     std::vector<s64> mClockTimes;
     s64 mClock = 1500000000;
@@ -246,6 +266,26 @@ protected:
     FakeServices mServices;
     sQelTestSatellite mSystem;
     std::vector<uQelTestMenuBase*> mDrawn;
+};
+
+// Seat 0 (station 2) over blocks the test holds, so that it can write the
+// center's test answer into the common block.
+class BlockSeatFixture : public TestModeFixture {
+protected:
+    void SetUp() override {
+        TestModeFixture::SetUp();
+        qelLink::initSettingsBlock(mSettings);
+        qelLink::wr32(mBlock, qelLink::blk::kRights, qelLink::kEmptyRight);
+        qelLink::wr32(mBlock, qelLink::blk::kRights + 4, qelLink::kEmptyRight);
+        mServices.mData[0] = std::make_unique<cQelDataSatellite>(2, mSettings, mCommon, mWord, mBlock);
+    }
+    u8 command() const { return mBlock[47]; }
+    // The center finishes the command now in the block.
+    void finish() { mCommon[32] = static_cast<u8>(mBlock[47] + 100); }
+    u8 mSettings[qelLink::kSettingsBlockSize] = {};
+    u8 mCommon[qelLink::kCommonBlockSize] = {};
+    u8 mWord[qelLink::kStationWordSize] = {};
+    u8 mBlock[qelLink::kStationBlockSize] = {};
 };
 
 }  // namespace testmode_test
