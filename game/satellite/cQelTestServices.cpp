@@ -102,6 +102,47 @@ void cQelTestServices::setPayoutLamp(s32 station, s32 value) {
     if (sQelSatelliteMechaInterface* m = mecha(); m && station >= 0) m->setTestLampValue(seatOf(station), value);
 }
 
+u32 cQelTestServices::takeTestCount(s32 station, u32 device) {
+    sQelSatelliteMechaInterface* m = mecha();
+    if (!m || station < 0) return 0;
+    return device == DEVICE_COIN ? m->takeCoinTestCount(seatOf(station)) : m->takeMedalTestCount(seatOf(station));
+}
+
+u32 cQelTestServices::getHopperCount(s32 station) {
+    sQelSatelliteMechaInterface* m = mecha();
+    return m && station >= 0 ? m->getHopperTestCount(seatOf(station)) : 0;
+}
+
+void cQelTestServices::clearHopperCount(s32 station) {
+    if (sQelSatelliteMechaInterface* m = mecha(); m && station >= 0) m->clearHopperTestCount(seatOf(station));
+}
+
+void cQelTestServices::setHopperRun(s32 station, bool on) {
+    if (sQelSatelliteMechaInterface* m = mecha(); m && station >= 0) m->setHopperTest(seatOf(station), on);
+}
+
+bool cQelTestServices::isHopperRunning(s32 station) {
+    sQelSatelliteMechaInterface* m = mecha();
+    return m && station >= 0 && m->isHopperTestRunning(seatOf(station));
+}
+
+bool cQelTestServices::isDeviceSensorOn(s32 station, u32 device) {
+    sQelSatelliteMechaInterface* m = mecha();
+    if (!m || station < 0) return false;
+    return device == DEVICE_COIN ? m->isCoinSelectorSwitchOn(seatOf(station)) : m->isHopperSensorOn(seatOf(station));
+}
+
+u32 cQelTestServices::getDeviceError(s32 station, u32 device) {
+    sQelErrorSystem* e = sQelErrorSystem::getInstance();
+    if (!e || station < 0) return 0;
+    const u32 s = static_cast<u32>(station);
+    switch (device) {
+        case DEVICE_COIN: return e->getCoinSelectorError(s);
+        case DEVICE_MEDAL: return e->getMedalSelectorError(s);
+        default: return e->getHopperError(s);
+    }
+}
+
 cQelDataSatellite* cQelTestServices::getSeatData(s32 station) {
     sQelSystem* s = sQelSystem::getInstance();
     return s && station >= 0 ? s->getDataSatellite(static_cast<u32>(station)) : nullptr;

@@ -62,6 +62,18 @@ public:
     virtual void setMedalBlockerTestControl(s32 station, bool on);
     virtual void setMedalBlocker(s32 station, bool closed);
     virtual void setPayoutLamp(s32 station, s32 value);
+    // The money devices of the seat under test.
+    enum eDevice : u32 { DEVICE_COIN, DEVICE_MEDAL, DEVICE_HOPPER };
+    // Coins or medals counted since the last call (and reset).
+    virtual u32 takeTestCount(s32 station, u32 device);
+    virtual u32 getHopperCount(s32 station);
+    virtual void clearHopperCount(s32 station);
+    virtual void setHopperRun(s32 station, bool on);
+    virtual bool isHopperRunning(s32 station);
+    // The coin switch or the hopper's count sensor.
+    virtual bool isDeviceSensorOn(s32 station, u32 device);
+    // The row of the device's current error (0 none).
+    virtual u32 getDeviceError(s32 station, u32 device);
 
     // ---- Seat data and logs ----
     virtual cQelDataSatellite* getSeatData(s32 station);

@@ -84,6 +84,20 @@ public:
     void setMedalBlockerTestControl(s32 station, bool on) override { log(station, "medalControl", on); }
     void setMedalBlocker(s32 station, bool on) override { log(station, "medalBlock", on); }
     void setPayoutLamp(s32 station, s32 value) override { log(station, "lamp", value); }
+    u32 takeTestCount(s32, u32 device) override {
+        const u32 n = mTestCount[device % 3];
+        mTestCount[device % 3] = 0;
+        return n;
+    }
+    u32 getHopperCount(s32) override { return mHopperCount; }
+    void clearHopperCount(s32) override { mHopperCount = 0; }
+    void setHopperRun(s32 station, bool on) override {
+        log(station, "hopper", on);
+        if (on) mHopperRunning = true;
+    }
+    bool isHopperRunning(s32) override { return mHopperRunning; }
+    bool isDeviceSensorOn(s32, u32) override { return false; }
+    u32 getDeviceError(s32, u32 device) override { return mDeviceError[device % 3]; }
     cQelDataSatellite* getSeatData(s32 station) override { return mData[station & 1].get(); }
     void addCreditLog(s32 station, s32 kind, u32 before, u32 after) override {
         mCreditLogs.push_back({station, kind, static_cast<s32>(before), static_cast<s32>(after)});
@@ -187,6 +201,10 @@ public:
     std::vector<bool> mClearRequests;
     u32 mCenterError[2] = {};
     u32 mCommonCounter = 20000;
+    u32 mTestCount[3] = {};
+    u32 mHopperCount = 0;
+    bool mHopperRunning = false;
+    u32 mDeviceError[3] = {};
     CenterMechanics mMechanics;
     u32 mBallCount = 0;
     bool mNetworkDown = false;
