@@ -143,6 +143,59 @@ u32 cQelTestServices::getDeviceError(s32 station, u32 device) {
     }
 }
 
+bool cQelTestServices::isInputOn(s32 station, u32 input) {
+    sQelSatelliteMechaInterface* m = mecha();
+    if (!m || station < 0) return false;
+    switch (input) {
+        case INPUT_SATELLITE_SWITCH: return m->getSwitchBit2(seatOf(station));
+        case INPUT_PAYOUT: return m->isPayoutButtonOn(seatOf(station));
+        default: return m->getSwitchBit3(seatOf(station));
+    }
+}
+
+void cQelTestServices::setLampTest(s32 station, bool on) {
+    if (sQelSatelliteMechaInterface* m = mecha(); m && station >= 0) m->setTestLampFlag(seatOf(station), on);
+}
+
+// The lamp board control does not take a pattern per seat yet; the test
+// pattern goes nowhere until it does.
+void cQelTestServices::setLampBoardPattern(s32, s32) {}
+
+bool cQelTestServices::isBoardReady() {
+    sQelSatelliteMechaInterface* m = mecha();
+    return m && m->isBoardReady();
+}
+
+void cQelTestServices::stopTestSe(s32 station, s32 number) {
+    if (station < 0 || number < 0) return;
+    if (sQelSound* sound = sQelSound::getInstance()) sound->stop(static_cast<u32>(station) & 1u, 0, number, -1);
+}
+
+void cQelTestServices::setSpeakerSwitch(u32 sw, bool on) {
+    cQelNetworkSharedMemory* m = getMemory();
+    cQelSharedMemoryTestModeSpeakerRight* g = m ? m->getTestModeSpeakerRight() : nullptr;
+    if (!g) return;
+    if (sw == 0)
+        g->setNoise(on);
+    else
+        g->setTone(on);
+}
+
+void cQelTestServices::setTouchMarkers(s32 station, bool on) {
+    if (sQelGesture* g = sQelGesture::getInstance(); g && station >= 0) g->setMarkers(static_cast<u32>(station), on);
+}
+
+bool cQelTestServices::getTouchPanelSwap(s32 station) {
+    cQelSharedMemoryConfigGame* g = getConfigGame();
+    const cQelRecordConfigGame* r = g ? g->getGame() : nullptr;
+    return r && station >= 0 && r->mTouchSwap[(station % 6) / 2] != 0;
+}
+
+void cQelTestServices::setTouchPanelSwap(s32 station, bool swapped) {
+    if (cQelSharedMemoryConfigGame* g = getConfigGame(); g && station >= 0)
+        g->setTouchSwap(static_cast<u32>(station), swapped);
+}
+
 cQelDataSatellite* cQelTestServices::getSeatData(s32 station) {
     sQelSystem* s = sQelSystem::getInstance();
     return s && station >= 0 ? s->getDataSatellite(static_cast<u32>(station)) : nullptr;

@@ -74,6 +74,24 @@ public:
     virtual bool isDeviceSensorOn(s32 station, u32 device);
     // The row of the device's current error (0 none).
     virtual u32 getDeviceError(s32 station, u32 device);
+    // The panel inputs the input test shows besides the four test buttons.
+    enum eInput : u32 { INPUT_SATELLITE_SWITCH, INPUT_PAYOUT, INPUT_DOOR };
+    virtual bool isInputOn(s32 station, u32 input);
+    // The seat's lamp-test byte and the lamp board's pattern for the seat
+    // (66 the lamp test, 0 off).
+    virtual void setLampTest(s32 station, bool on);
+    virtual void setLampBoardPattern(s32 station, s32 pattern);
+    // Whether the mechanics board has answered.
+    virtual bool isBoardReady();
+    // The station's sound effect stopped.
+    virtual void stopTestSe(s32 station, s32 number);
+    // The speaker right's switches: 0 center noise, 1 center tone.
+    virtual void setSpeakerSwitch(u32 sw, bool on);
+    // The touch markers of the station's panel.
+    virtual void setTouchMarkers(s32 station, bool on);
+    // The touch-panel swap flag of the station's PC, read and written.
+    virtual bool getTouchPanelSwap(s32 station);
+    virtual void setTouchPanelSwap(s32 station, bool swapped);
 
     // ---- Seat data and logs ----
     virtual cQelDataSatellite* getSeatData(s32 station);

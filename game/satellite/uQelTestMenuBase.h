@@ -110,9 +110,11 @@ public:
     bool isStatusHidden() const { return mHideStatus; }
     bool isBoxEnabled() const { return mBoxEnabled; }
 
-protected:
-    // The station's controller and the test mode's outside (never null).
+    // The station's controller (null without one).
     cQelTestSatellite* getController() const;
+
+protected:
+    // The test mode's outside (never null).
     cQelTestServices& services() const;
     // The station controller's background calls (nothing without one).
     void setBackground(s32 pattern);

@@ -98,6 +98,22 @@ public:
     bool isHopperRunning(s32) override { return mHopperRunning; }
     bool isDeviceSensorOn(s32, u32) override { return false; }
     u32 getDeviceError(s32, u32 device) override { return mDeviceError[device % 3]; }
+    bool isInputOn(s32, u32) override { return false; }
+    void setLampTest(s32 station, bool on) override { log(station, "lampTest", on); }
+    void setLampBoardPattern(s32 station, s32 pattern) override { log(station, "ledPattern", pattern); }
+    bool isBoardReady() override { return true; }
+    void stopTestSe(s32 station, s32 number) override {
+        mSe.push_back("stop " + std::to_string(station) + ":" + std::to_string(number));
+    }
+    void setSpeakerSwitch(u32 sw, bool on) override {
+        if (sw < 2) mSpeaker[sw] = on;
+    }
+    void setTouchMarkers(s32 station, bool on) override { log(station, "markers", on); }
+    bool getTouchPanelSwap(s32) override { return mSwap; }
+    void setTouchPanelSwap(s32 station, bool swapped) override {
+        log(station, "swap", swapped);
+        mSwap = swapped;
+    }
     cQelDataSatellite* getSeatData(s32 station) override { return mData[station & 1].get(); }
     void addCreditLog(s32 station, s32 kind, u32 before, u32 after) override {
         mCreditLogs.push_back({station, kind, static_cast<s32>(before), static_cast<s32>(after)});
@@ -202,6 +218,8 @@ public:
     u32 mCenterError[2] = {};
     u32 mCommonCounter = 20000;
     u32 mTestCount[3] = {};
+    bool mSpeaker[2] = {};
+    bool mSwap = false;
     u32 mHopperCount = 0;
     bool mHopperRunning = false;
     u32 mDeviceError[3] = {};
