@@ -9,6 +9,7 @@
 #include "TestModeSupport.h"
 #include "game/satellite/uQelTestGui.h"
 #include "game/satellite/uQelTestSatCheck.h"
+#include "game/satellite/uQelTestTouchSetting.h"
 
 using namespace testmode_test;
 using Sw = cQelTestServices;
@@ -105,4 +106,66 @@ TEST_F(SatCheck, TouchMarkersFollowTheTestAndTheNetworkPageNamesThePcsStations) 
     auto* com = openOnTop<uQelTestMaintenanceSatCom>(2);
     frame();
     EXPECT_STREQ(com->findText(7, 16), " SATELLITE 3 - 4 I/O PCB (COM1)");
+}
+
+// ---- Touch panel setting ----
+
+TEST(TouchSwap, TheStoredFlagForEachPairOfResults) {
+    struct Case {
+        s32 mLeft, mRight, mSwap;
+    };
+    for (Case c : {Case{0, 0, 0}, Case{0, 2, 0}, Case{1, 0, 0}, Case{1, 1, 1}, Case{1, 2, 1}, Case{2, 0, 0},
+                   Case{2, 1, 1}, Case{2, 2, 0}, Case{-1, 0, -1}, Case{0, -1, -1}})
+        EXPECT_EQ(uQelTestMaintenanceSatTouchSetting::swapFor(c.mLeft, c.mRight), c.mSwap) << c.mLeft << c.mRight;
+}
+
+namespace {
+class TouchSetting : public SatCheck {
+protected:
+    // Both stations of the PC on the page; touches on the given stations'
+    // panels for the left and then the right side.
+    void run(s32 leftTouch, s32 rightTouch) {
+        auto* a = openOnTop<uQelTestMaintenanceSatTouchSetting>(2);
+        auto* b = openOnTop<uQelTestMaintenanceSatTouchSetting>(3);
+        frame(2);
+        ASSERT_EQ(a->getPageState(), 1);
+        ASSERT_EQ(b->getPageState(), 1);
+        mServices.tap(leftTouch, Sw::kAreaScreen);
+        frame(2);
+        EXPECT_EQ(a->getPageState(), 2);
+        frame(100);  // 3 s at 30 frames a second
+        ASSERT_EQ(a->getPageState(), 4);
+        mServices.tap(rightTouch, Sw::kAreaScreen);
+        frame(2);
+        frame(100);
+        frame(3);
+        EXPECT_NE(page(2), a);
+    }
+};
+}  // namespace
+
+TEST_F(TouchSetting, PanelsInOrderStoreNoSwap) {
+    run(2, 3);
+    EXPECT_GE(calls("2:swap=0") + calls("3:swap=0"), 1);
+    EXPECT_FALSE(mServices.mSwap);
+}
+
+TEST_F(TouchSetting, SwappedPanelsStoreTheSwapWhateverTheCurrentFlag) {
+    run(3, 2);
+    EXPECT_TRUE(mServices.mSwap);
+    mServices.mCalls.clear();
+    run(2, 3);  // with the flag set, the same physical order reads swapped again
+    EXPECT_TRUE(mServices.mSwap);
+}
+
+TEST_F(TouchSetting, TheSamePanelForBothSidesFailsTheRightSide) {
+    auto* a = openOnTop<uQelTestMaintenanceSatTouchSetting>(2);
+    openOnTop<uQelTestMaintenanceSatTouchSetting>(3);
+    frame(2);
+    mServices.tap(2, Sw::kAreaScreen);
+    frame(102);
+    mServices.tap(2, Sw::kAreaScreen);
+    frame(2);
+    EXPECT_EQ(a->getPageState(), 6);
+    EXPECT_NE(a->findEntry("RIGHT SIDE SATELLITE WAS TIME-OUT"), nullptr);
 }
