@@ -11,18 +11,12 @@ VX_DTI_DEFINE(uQelTestMaintenanceCenMechaStatus, uQelTestMenuBase, 0);
 
 namespace {
 
-template <u32 N>
-struct Table {
-    cQelTestItem mRows[N + 1];
-    explicit Table(const cQelTestItemDef (&defs)[N]) { uQelTestMenuBase::buildItems(mRows, defs, N); }
-};
-
 constexpr cQelTestItemDef kBallDefs[] = {{7, 6, "RETURN"}, {7, 10, "BALL ALL SHOOT"}, {7, 13, "BALL ENTRY"}};
 constexpr cQelTestItemDef kReturnDefs[] = {{7, 6, "RETURN"}};
 constexpr cQelTestItemDef kStatusDefs[] = {{7, 6, "RETURN"}, {7, 10, "COUNT CLEAR"}};
-Table<3> gBall(kBallDefs);
-const Table<1> kReturn(kReturnDefs);
-const Table<2> kStatus(kStatusDefs);
+cQelTestItemTable<3> gBall(kBallDefs);
+const cQelTestItemTable<1> kReturn(kReturnDefs);
+const cQelTestItemTable<2> kStatus(kStatusDefs);
 
 const char* onOff(bool on) { return on ? " ON" : "OFF"; }
 
@@ -307,16 +301,7 @@ void uQelTestMaintenanceCenCom::drawPage() {
     drawTextColor(8, 20, kWhite, "CENTER MAIN I/O PCB             %s", main);
 }
 
-void uQelTestMaintenanceCenCom::updatePage() {
-    if (isDown(true)) {
-        mCursor = nextItem(kReturn.mRows, mCursor, mItemCount);
-    } else if (isUp(true)) {
-        mCursor = prevItem(kReturn.mRows, mCursor, mItemCount);
-    } else if (isCancel(true) || (mCursor == 0 && isEnter(true))) {
-        requestClose();
-        restoreBackground(-1);
-    }
-}
+void uQelTestMaintenanceCenCom::updatePage() { listInput(kReturn.mRows, -1); }
 
 // ---- Mechanics status ----
 
@@ -336,16 +321,7 @@ void uQelTestMaintenanceCenMechaStatus::updatePage() {
     cQelTestServices::CenterMechanics m;
     services().readCenterMechanics(&m);
     updateCenterCounterDeltas(&mCounters, m.mCount);
-    if (isDown(true)) {
-        mCursor = nextItem(kStatus.mRows, mCursor, mItemCount);
-    } else if (isUp(true)) {
-        mCursor = prevItem(kStatus.mRows, mCursor, mItemCount);
-    } else if (isCancel(true) || (mCursor == 0 && isEnter(true))) {
-        requestClose();
-        restoreBackground(-1);
-    } else if (mCursor == 1 && isEnter(true)) {
-        snapshot();
-    }
+    if (listInput(kStatus.mRows, -1) == 1) snapshot();
 }
 
 void uQelTestMaintenanceCenMechaStatus::drawPage() {

@@ -88,16 +88,8 @@ void uQelTestDataMenu::updatePage() {
     static const char* const kPages[] = {"uQelTestDataSatelliteMedal", "uQelTestDataSatelliteCoin",
                                          "uQelTestDataSatelliteLastGame", "uQelTestDataCenterJp",
                                          "uQelTestDataCenterNormalGame"};
-    if (isDown(true)) {
-        mCursor = nextItem(kMenu.mRows, mCursor, mItemCount);
-    } else if (isUp(true)) {
-        mCursor = prevItem(kMenu.mRows, mCursor, mItemCount);
-    } else if (isCancel(true) || (mCursor == 0 && isEnter(true))) {
-        requestClose();
-        restoreBackground(1);
-    } else if (mCursor >= 1 && mCursor <= 5 && isEnter(true)) {
-        openNamedPage(kPages[mCursor - 1]);
-    }
+    const s32 row = listInput(kMenu.mRows, 1);
+    if (row > 0) openNamedPage(kPages[row - 1]);
 }
 
 // ---- Pages with RETURN only ----

@@ -13,12 +13,6 @@ VX_DTI_DEFINE(uQelTestDebugTobinGoalMove, uQelTestDebugPage, 0);
 
 namespace {
 
-template <u32 N>
-struct Table {
-    cQelTestItem mRows[N + 1];
-    explicit Table(const cQelTestItemDef (&defs)[N]) { uQelTestMenuBase::buildItems(mRows, defs, N); }
-};
-
 constexpr cQelTestItemDef kDebugDefs[] = {{7, 6, "RETURN"}, {7, 10, "SOUND SET ALL"}, {7, 12, "EMERGENCY"}};
 constexpr cQelTestItemDef kExpoDefs[] = {{7, 6, "RETURN"}, {7, 10, "BOSS BATTLE"}, {7, 12, "EMERGENCY"}};
 constexpr cQelTestItemDef kSoundDefs[] = {
@@ -26,9 +20,9 @@ constexpr cQelTestItemDef kSoundDefs[] = {
 constexpr cQelTestItemDef kEmergencyDefs[] = {{7, 6, "RETURN"}, {7, 10, "ENABLE"}};
 constexpr cQelTestItemDef kGoalDefs[] = {{7, 6, "RETURN"}, {7, 10, "TOBIN -> GOAL"}};
 
-Table<3> gDebug(kDebugDefs);
-Table<3> gExpo(kExpoDefs);
-Table<5> gSound(kSoundDefs);
+cQelTestItemTable<3> gDebug(kDebugDefs);
+cQelTestItemTable<3> gExpo(kExpoDefs);
+cQelTestItemTable<5> gSound(kSoundDefs);
 
 constexpr u8 kGoal = 99;
 
@@ -44,16 +38,8 @@ void uQelTestDebugPage::updatePage() {
     updateRows();
     cQelTestItem* rows = items();
     if (!rows) return;
-    if (isDown(true)) {
-        mCursor = nextItem(rows, mCursor, mItemCount);
-    } else if (isUp(true)) {
-        mCursor = prevItem(rows, mCursor, mItemCount);
-    } else if (isCancel(true) || (mCursor == 0 && isEnter(true))) {
-        requestClose();
-        restoreBackground(1);
-    } else if (mCursor > 0 && mCursor < mItemCount && rows[mCursor].mVisible && isEnter(true)) {
-        choose(mCursor);
-    }
+    const s32 row = listInput(rows, 1);
+    if (row > 0) choose(row);
 }
 
 cQelTestItem* uQelTestDebugMenu::items() const { return gDebug.mRows; }

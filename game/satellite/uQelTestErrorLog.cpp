@@ -38,18 +38,9 @@ void uQelTestErrorMenu::drawPage() {
 }
 
 void uQelTestErrorMenu::updatePage() {
-    if (isDown(true)) {
-        mCursor = nextItem(kMenu.mRows, mCursor, mItemCount);
-    } else if (isUp(true)) {
-        mCursor = prevItem(kMenu.mRows, mCursor, mItemCount);
-    } else if (isCancel(true) || (mCursor == 0 && isEnter(true))) {
-        requestClose();
-        restoreBackground(1);
-    } else if (mCursor == 1 && isEnter(true)) {
-        openNamedPage("uQelTestErrorSat");
-    } else if (mCursor == 2 && isEnter(true)) {
-        openNamedPage("uQelTestErrorCen");
-    }
+    const s32 row = listInput(kMenu.mRows, 1);
+    if (row == 1) openNamedPage("uQelTestErrorSat");
+    if (row == 2) openNamedPage("uQelTestErrorCen");
 }
 
 void uQelTestErrorSat::drawPage() {
@@ -76,14 +67,5 @@ void uQelTestErrorSat::drawPage() {
 }
 
 void uQelTestErrorSat::updatePage() {
-    if (isDown(true)) {
-        mCursor = nextItem(kList.mRows, mCursor, mItemCount);
-    } else if (isUp(true)) {
-        mCursor = prevItem(kList.mRows, mCursor, mItemCount);
-    } else if (isCancel(true) || (mCursor == 0 && isEnter(true))) {
-        requestClose();
-        restoreBackground(-1);
-    } else if (mCursor == 1 && isEnter(true)) {
-        mLogPage = (mLogPage + 1) % kPages;
-    }
+    if (listInput(kList.mRows, -1) == 1) mLogPage = (mLogPage + 1) % kPages;
 }

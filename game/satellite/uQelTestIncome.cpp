@@ -27,12 +27,6 @@ VX_DTI_DEFINE(uQelTestIncomeDays10Cen, uQelTestIncomePage, 0);
 
 namespace {
 
-template <u32 N>
-struct Table {
-    cQelTestItem mRows[N + 1];
-    explicit Table(const cQelTestItemDef (&defs)[N]) { uQelTestMenuBase::buildItems(mRows, defs, N); }
-};
-
 constexpr cQelTestItemDef kReturnDefs[] = {{7, 6, "RETURN"}};
 constexpr cQelTestItemDef kIncomeDefs[] = {{7, 6, "RETURN"},
                                            {7, 10, "SATELLITE INCOME DATA MENU"},
@@ -49,11 +43,11 @@ constexpr cQelTestItemDef kCenDefs[] = {{7, 6, "RETURN"},
                                         {7, 15, "TOTAL 100YEN AFTER P/O SET DATA"},
                                         {7, 17, "TOTAL 100YEN TODAY DATA"}};
 
-const Table<1> kReturn(kReturnDefs);
-const Table<5> kIncome(kIncomeDefs);
-const Table<3> kSat(kSatDefs);
-const Table<3> kDays(kDaysDefs);
-const Table<5> kCen(kCenDefs);
+const cQelTestItemTable<1> kReturn(kReturnDefs);
+const cQelTestItemTable<5> kIncome(kIncomeDefs);
+const cQelTestItemTable<3> kSat(kSatDefs);
+const cQelTestItemTable<3> kDays(kDaysDefs);
+const cQelTestItemTable<5> kCen(kCenDefs);
 
 const char* const kWeekdays[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT", "---"};
 
@@ -89,17 +83,9 @@ void uQelTestIncomePage::drawPage() {
 }
 
 void uQelTestIncomePage::updatePage() {
-    const cQelTestItem* rows = items();
-    if (isDown(true)) {
-        mCursor = nextItem(rows, mCursor, mItemCount);
-    } else if (isUp(true)) {
-        mCursor = prevItem(rows, mCursor, mItemCount);
-    } else if (isCancel(true) || (mCursor == 0 && isEnter(true))) {
-        requestClose();
-        restoreBackground(isMenu() ? 1 : -1);
-    } else if (mCursor > 0 && mCursor < mItemCount && rows[mCursor].mVisible && isEnter(true)) {
-        if (const char* child = childOf(mCursor)) openNamedPage(child);
-    }
+    const s32 row = listInput(items(), isMenu() ? 1 : -1);
+    if (row > 0)
+        if (const char* child = childOf(row)) openNamedPage(child);
 }
 
 #define QEL_PAGE_BASICS(Name, Title, Items, Menu)                                                                      \

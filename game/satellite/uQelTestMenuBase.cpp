@@ -60,6 +60,32 @@ bool uQelTestMenuBase::openNamedPage(const char* className, s32 argument) {
 
 void uQelTestMenuBase::initPage() {}
 
+s32 uQelTestMenuBase::listInput(const cQelTestItem* items, s32 closeBackground) {
+    if (isDown(true)) {
+        mCursor = nextItem(items, mCursor, mItemCount);
+    } else if (isUp(true)) {
+        mCursor = prevItem(items, mCursor, mItemCount);
+    } else if (isCancel(true) || (mCursor == 0 && isEnter(true))) {
+        requestClose();
+        restoreBackground(closeBackground);
+    } else if (mCursor > 0 && mCursor < mItemCount && items[mCursor].isSelectable() && isEnter(true)) {
+        return mCursor;
+    }
+    return -1;
+}
+
+void uQelTestMenuBase::Blink::step(f32 seconds) {
+    mTimer -= seconds;
+    if (mTimer >= 0.0f) return;
+    mOn = mOn ? 0 : 1;
+    mTimer = mOn ? 0.6f : 0.2f;
+}
+
+f32 uQelTestMenuBase::frameSeconds() const {
+    const sMain* main = sMain::getInstance();
+    return mDeltaTime / (main && main->mFps > 0.0f ? main->mFps : 30.0f);
+}
+
 void uQelTestMenuBase::drawHeader(const char* title) {
     drawTextColor(2, 1, kWhite, "- SATELLITE %d -", mStation + 1);
     drawTextColor(2, 3, kWhite, "%s", title);

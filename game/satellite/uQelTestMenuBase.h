@@ -34,6 +34,13 @@ struct cQelTestItemDef {
     const char* mpText;
 };
 
+// A static item table of N rows and its end row.
+template <u32 N>
+struct cQelTestItemTable {
+    cQelTestItem mRows[N + 1];
+    explicit cQelTestItemTable(const cQelTestItemDef (&defs)[N]);
+};
+
 // The last-seen values and change counts of the 36 center sensor counters.
 struct cQelTestCenterCounters {
     static constexpr u32 kCount = 36;
@@ -86,10 +93,6 @@ public:
     uQelTestMenuBase* getRequestedPage() const { return mpRequestedPage; }
     void clearOpenRequest();
 
-    // Gives the station's background back as a page does when it closes
-    // (-1: the pattern remembered when it opened).
-    void closeWithBackground(s32 pattern) { restoreBackground(pattern); }
-
     void setBackgroundBox(s32 col, s32 row, s32 widthPx, s32 heightPx, u32 colour);
     void hideStatusLines() { mHideStatus = true; }
 
@@ -125,6 +128,24 @@ protected:
     bool openNamedPage(const char* className, s32 argument = -1);
     // The frame's time step.
     f32 frameTime() const { return mDeltaTime; }
+    // The list input of a page, one action a frame: DOWN and UP move the
+    // cursor, CANCEL or TEST/ENTER on row 0 closes the page and shows the
+    // background (-1: the one remembered when it opened), TEST/ENTER on
+    // another selectable row returns that row; -1 otherwise.
+    s32 listInput(const cQelTestItem* items, s32 closeBackground);
+    // A blink of 0.6 s shown and 0.2 s hidden, counted in seconds of the
+    // frame time; true while shown.
+    struct Blink {
+        s32 mOn = 0;
+        f32 mTimer = 0.0f;
+        void restart() {
+            mOn = 0;
+            mTimer = 0.0f;
+        }
+        void step(f32 seconds);
+    };
+    // The frame's time in seconds (the frame time over the frame rate).
+    f32 frameSeconds() const;
     // "- SATELLITE %d -" and the page's title.
     void drawHeader(const char* title);
     // The underline of an edited value: a white line at the top of the row.
@@ -167,3 +188,8 @@ public:
 private:
     bool input(u32 sw, u32 area, bool withTouch);
 };
+
+template <u32 N>
+cQelTestItemTable<N>::cQelTestItemTable(const cQelTestItemDef (&defs)[N]) {
+    uQelTestMenuBase::buildItems(mRows, defs, N);
+}

@@ -15,11 +15,6 @@ VX_DTI_DEFINE(uQelTestMaintenanceSatTouch, uQelTestMenuBase, 0);
 
 namespace {
 
-template <u32 N>
-struct Table {
-    cQelTestItem mRows[N + 1];
-    explicit Table(const cQelTestItemDef (&defs)[N]) { uQelTestMenuBase::buildItems(mRows, defs, N); }
-};
 constexpr cQelTestItemDef kReturnDefs[] = {{7, 6, "RETURN"}};
 constexpr cQelTestItemDef kLampDefs[] = {{7, 6, "RETURN"}, {7, 10, "PAYOUT BUTTON"}, {7, 13, "LED"}};
 constexpr cQelTestItemDef kSpeakerDefs[] = {{7, 6, "RETURN"},
@@ -27,9 +22,9 @@ constexpr cQelTestItemDef kSpeakerDefs[] = {{7, 6, "RETURN"},
                                             {7, 11, "SPEAKER TEST TONE  SE"},
                                             {7, 15, "SPEAKER TEST NOISE SE"},
                                             {7, 16, "SPEAKER TEST TONE  SE"}};
-const Table<1> kReturn(kReturnDefs);
-const Table<3> kLamp(kLampDefs);
-const Table<5> kSpeaker(kSpeakerDefs);
+const cQelTestItemTable<1> kReturn(kReturnDefs);
+const cQelTestItemTable<3> kLamp(kLampDefs);
+const cQelTestItemTable<5> kSpeaker(kSpeakerDefs);
 
 constexpr s32 kNoiseSe = 75;
 constexpr s32 kToneSe = 76;
@@ -61,16 +56,7 @@ void uQelTestMaintenanceSatCom::drawPage() {
     drawText(40, 16, s.isBoardReady() ? "OK" : "NG");
 }
 
-void uQelTestMaintenanceSatCom::updatePage() {
-    if (isDown(true)) {
-        mCursor = nextItem(kReturn.mRows, mCursor, mItemCount);
-    } else if (isUp(true)) {
-        mCursor = prevItem(kReturn.mRows, mCursor, mItemCount);
-    } else if (isCancel(true) || (mCursor == 0 && isEnter(true))) {
-        requestClose();
-        restoreBackground(-1);
-    }
-}
+void uQelTestMaintenanceSatCom::updatePage() { listInput(kReturn.mRows, -1); }
 
 // ---- Inputs ----
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/app/sMain.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/satellite/cQelTestServices.h"
 #include "game/satellite/uQelTestMenuSub.h"
@@ -18,12 +17,6 @@ VX_DTI_DEFINE(uQelTestMaintenanceSoftVersion, uQelTestMenuBase, 0);
 
 namespace {
 
-template <u32 N>
-struct Table {
-    cQelTestItem mRows[N + 1];
-    explicit Table(const cQelTestItemDef (&defs)[N]) { uQelTestMenuBase::buildItems(mRows, defs, N); }
-};
-
 constexpr cQelTestItemDef kMenuDefs[] = {{7, 6, "RETURN"},
                                          {7, 10, "SERVICE CREDIT"},
                                          {7, 13, "SERVICE SAIKORO STOCK SETTING"},
@@ -35,29 +28,14 @@ constexpr cQelTestItemDef kJpCountDefs[] = {{7, 6, "RETURN"}, {7, 12, "SET JP ME
 constexpr cQelTestItemDef kJpClearDefs[] = {{7, 6, "RETURN"}, {7, 10, "JP MEDAL COUNT CLEAR"}};
 constexpr cQelTestItemDef kReturnDefs[] = {{7, 6, "RETURN"}};
 
-const Table<6> kMenu(kMenuDefs);
-const Table<2> kCredit(kCreditDefs);
-const Table<2> kJpCount(kJpCountDefs);
-const Table<2> kJpClear(kJpClearDefs);
-const Table<1> kReturn(kReturnDefs);
+const cQelTestItemTable<6> kMenu(kMenuDefs);
+const cQelTestItemTable<2> kCredit(kCreditDefs);
+const cQelTestItemTable<2> kJpCount(kJpCountDefs);
+const cQelTestItemTable<2> kJpClear(kJpClearDefs);
+const cQelTestItemTable<1> kReturn(kReturnDefs);
 
 constexpr s32 kDiceLimit = 10;
 constexpr s32 kJpBase = 350;
-
-// The common list input; returns the row chosen with TEST/ENTER (-1: none).
-s32 listInput(uQelTestMenuBase& page, const cQelTestItem* rows, s32& cursor, s32 count, s32 closeBackground) {
-    if (page.isDown(true)) {
-        cursor = uQelTestMenuBase::nextItem(rows, cursor, count);
-    } else if (page.isUp(true)) {
-        cursor = uQelTestMenuBase::prevItem(rows, cursor, count);
-    } else if (page.isCancel(true) || (cursor == 0 && page.isEnter(true))) {
-        page.requestClose();
-        page.closeWithBackground(closeBackground);
-    } else if (cursor > 0 && cursor < count && rows[cursor].isSelectable() && page.isEnter(true)) {
-        return cursor;
-    }
-    return -1;
-}
 
 }  // namespace
 
@@ -75,26 +53,11 @@ void uQelTestMaintenanceServiceMenu::updatePage() {
                                          "uQelTestMaintenanceServiceJp",
                                          "uQelTestMaintenanceServiceJpCount",
                                          "uQelTestMaintenanceServiceJpClear"};
-    const s32 row = listInput(*this, kMenu.mRows, mCursor, mItemCount, 1);
+    const s32 row = listInput(kMenu.mRows, 1);
     if (row > 0) openNamedPage(kPages[row]);
 }
 
 // ---- Digits ----
-
-void uQelTestServiceDigits::blink() {
-    const sMain* main = sMain::getInstance();
-    const f32 fps = main && main->mFps > 0.0f ? main->mFps : 30.0f;
-    mBlinkTimer -= frameTime() / fps;
-    if (mBlinkTimer < 0.0f) {
-        if (mBlinkOn) {
-            mBlinkOn = 0;
-            mBlinkTimer = 0.2f;
-        } else {
-            mBlinkOn = 1;
-            mBlinkTimer = 0.6f;
-        }
-    }
-}
 
 void uQelTestServiceDigits::split(s32 value, u32 count) {
     for (u32 i = count; i-- > 0;) {
@@ -136,18 +99,18 @@ void uQelTestMaintenanceServiceCredit::drawPage() {
     drawTextColor(7, 10, kWhite, "NOW CREDIT    %5d    (LIMIT %5d)", mNowCredit, mLimit);
     if (mCursor == 1 && mState >= 1) {
         drawTextColor(21, 12, kWhite, "%d%d%d%d%d", mDigit[0], mDigit[1], mDigit[2], mDigit[3], mDigit[4]);
-        if (mBlinkOn) drawLine(21 + mDigitCursor, 13, 1, kWhite, true);
+        if (mBlink.mOn) drawLine(21 + mDigitCursor, 13, 1, kWhite, true);
     }
 }
 
 void uQelTestMaintenanceServiceCredit::updatePage() {
-    blink();
+    mBlink.step(frameSeconds());
     cQelTestServices& s = services();
     cQelDataSatellite* data = s.getSeatData(mStation);
     mNowCredit = data ? static_cast<s32>(data->getTotalStock() + data->getCreditRoom()) : 0;
     switch (mState) {
         case 0:
-            if (listInput(*this, kCredit.mRows, mCursor, mItemCount, -1) == 1) {
+            if (listInput(kCredit.mRows, -1) == 1) {
                 split(mEntry, 5);
                 mDigitCursor = 0;
                 mState = 1;
@@ -245,8 +208,7 @@ void uQelTestMaintenanceServiceDice::updatePage() {
     cQelDataSatellite* data = services().getSeatData(mStation);
     mStock = data ? data->getDiceStock() : 0;
     if (mState != 0) return;
-    if (listInput(*this, mItems, mCursor, mItemCount, -1) == 1 && data && mAddCount >= 1 &&
-        mAddCount + mStock <= kDiceLimit) {
+    if (listInput(mItems, -1) == 1 && data && mAddCount >= 1 && mAddCount + mStock <= kDiceLimit) {
         for (s32 i = 0; i < mAddCount; ++i) data->testAddDice();
     }
 }
@@ -280,7 +242,7 @@ void uQelTestMaintenanceServiceJp::drawPage() {
 
 void uQelTestMaintenanceServiceJp::updatePage() {
     count();
-    if (listInput(*this, mItems, mCursor, mItemCount, -1) == 1 && mAddCount + mStock <= 1) {
+    if (listInput(mItems, -1) == 1 && mAddCount + mStock <= 1) {
         if (cQelDataSatellite* data = services().getSeatData(mStation)) data->testGiveRight();
     }
 }
@@ -305,16 +267,16 @@ void uQelTestMaintenanceServiceJpCount::drawPage() {
     if (mCursor == 1 && mState == 1) {
         drawTextColor(30, 12, kWhite, "%d%d%d%d", mDigit[0], mDigit[1], mDigit[2], mDigit[3]);
         drawTextColor(34, 12, 0xFFFFFF00u, "%d%d", mDigit[4], mDigit[5]);
-        if (mBlinkOn) drawLine(30 + mDigitCursor, 13, 1, kWhite, true);
+        if (mBlink.mOn) drawLine(30 + mDigitCursor, 13, 1, kWhite, true);
     }
 }
 
 void uQelTestMaintenanceServiceJpCount::updatePage() {
-    blink();
+    mBlink.step(frameSeconds());
     cQelDataSatellite* data = services().getSeatData(mStation);
     mNowCount = data ? static_cast<s32>(data->getJpGaugeValue()) : 0;
     if (mState == 0) {
-        if (listInput(*this, kJpCount.mRows, mCursor, mItemCount, -1) == 1) {
+        if (listInput(kJpCount.mRows, -1) == 1) {
             split(mEntry, 6);
             mDigitCursor = 0;
             mState = 1;
@@ -375,7 +337,7 @@ void uQelTestMaintenanceServiceJpClear::updatePage() {
         dropDialog(mpDialog);
         return;
     }
-    if (listInput(*this, kJpClear.mRows, mCursor, mItemCount, -1) == 1) {
+    if (listInput(kJpClear.mRows, -1) == 1) {
         if (!mpDialog) {
             mpDialog = new uQelTestMenuSubCancel();
             mpDialog->setup(mLayer, mStation, 62, 8, 8, "COUNT IS CLEARED. OK ?", 24, 6);

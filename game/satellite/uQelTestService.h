@@ -29,11 +29,7 @@ public:
     s32 getDigit(u32 i) const { return i < 6 ? mDigit[i] : 0; }
 
 protected:
-    void blink();
-    void restartBlink() {
-        mBlinkOn = 0;
-        mBlinkTimer = 0.0f;
-    }
+    void restartBlink() { mBlink.restart(); }
     void split(s32 value, u32 count);
     s32 join(u32 count) const;
 
@@ -42,8 +38,7 @@ protected:
     s32 mLimit = 0;
     s32 mDigit[6] = {};
     s32 mDigitCursor = 0;
-    s32 mBlinkOn = 0;
-    f32 mBlinkTimer = 0.0f;
+    Blink mBlink;
 };
 
 class uQelTestMaintenanceServiceCredit : public uQelTestServiceDigits {

@@ -23,19 +23,6 @@ s32 digits(s32 v) { return v >= 100000 ? 6 : (v >= 10000 ? 5 : (v >= 1000 ? 4 : 
 
 const char* onOff(s32 v) { return v ? " ON" : "OFF"; }
 
-// The common list input of the pages; true when it acted.
-bool listInput(uQelTestMenuBase& page, const cQelTestItem* rows, s32& cursor, s32 count) {
-    if (page.isDown(true)) {
-        cursor = uQelTestMenuBase::nextItem(rows, cursor, count);
-        return true;
-    }
-    if (page.isUp(true)) {
-        cursor = uQelTestMenuBase::prevItem(rows, cursor, count);
-        return true;
-    }
-    return false;
-}
-
 // ---- Tables ----
 
 constexpr cQelTestItemDef kGameItems[] = {{7, 6, "RETURN"},
@@ -125,18 +112,13 @@ void uQelTestSettingGame::drawPage() {
 
 void uQelTestSettingGame::updatePage() {
     if (mState == 0) {
-        if (listInput(*this, kGame.mRows, mCursor, mItemCount)) return;
-        if (isCancel(true) || (mCursor == 0 && isEnter(true))) {
-            requestClose();
-            restoreBackground(-1);
-        } else if (mCursor >= 1 && mCursor <= 5 && isEnter(true)) {
-            static const char* const kPages[] = {"uQelTestSettingBetEntry", "uQelTestSettingBeginnerMode",
-                                                 "uQelTestSettingBetTime"};
-            if (mCursor <= 2)
-                mState = mCursor;
-            else
-                openNamedPage(kPages[mCursor - 3]);
-        }
+        static const char* const kPages[] = {"uQelTestSettingBetEntry", "uQelTestSettingBeginnerMode",
+                                             "uQelTestSettingBetTime"};
+        const s32 row = listInput(kGame.mRows, -1);
+        if (row >= 1 && row <= 2)
+            mState = row;
+        else if (row >= 3)
+            openNamedPage(kPages[row - 3]);
         return;
     }
     cQelSharedMemoryConfigGame* g = services().getConfigGame();
@@ -211,11 +193,7 @@ void uQelTestSettingBeginnerMode::drawPage() {
 void uQelTestSettingBeginnerMode::updatePage() {
     readNow();
     if (mState == 0) {
-        if (listInput(*this, kBeginner.mRows, mCursor, mItemCount)) return;
-        if (isCancel(true) || (mCursor == 0 && isEnter(true))) {
-            requestClose();
-            restoreBackground(1);
-        } else if (mCursor >= 1 && mCursor <= 7 && isEnter(true)) {
+        if (listInput(kBeginner.mRows, 1) > 0) {
             mSet[mCursor - 1] = mNow[mCursor - 1];
             mState = 1;
         }
@@ -323,11 +301,7 @@ void uQelTestSettingBetEntry::drawPage() {
 void uQelTestSettingBetEntry::updatePage() {
     readNow();
     if (mState == 0) {
-        if (listInput(*this, kBetEntry.mRows, mCursor, mItemCount)) return;
-        if (isCancel(true) || (mCursor == 0 && isEnter(true))) {
-            requestClose();
-            restoreBackground(1);
-        } else if (mCursor >= 1 && mCursor <= 28 && isEnter(true)) {
+        if (listInput(kBetEntry.mRows, 1) > 0) {
             const u32 kind = kindOf(mCursor);
             mSet[kind][groupOf(mCursor)] = mNow[kind][groupOf(mCursor)];
             mState = static_cast<s32>(kind) + 1;
@@ -397,11 +371,7 @@ void uQelTestSettingBetTime::drawPage() {
 void uQelTestSettingBetTime::updatePage() {
     readNow();
     if (mState == 0) {
-        if (listInput(*this, kBetTime.mRows, mCursor, mItemCount)) return;
-        if (isCancel(true) || (mCursor == 0 && isEnter(true))) {
-            requestClose();
-            restoreBackground(1);
-        } else if (mCursor >= 1 && mCursor <= 8 && isEnter(true)) {
+        if (listInput(kBetTime.mRows, 1) > 0) {
             mSet[mCursor - 1] = mNow[mCursor - 1];
             mState = 1;
         }

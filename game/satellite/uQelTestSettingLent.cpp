@@ -1,6 +1,5 @@
 #include "game/satellite/uQelTestSettingLent.h"
 
-#include "engine/app/sMain.h"
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "game/satellite/cQelTestServices.h"
 
@@ -79,7 +78,7 @@ void uQelTestSettingLent::drawPage() {
             case ROW_PREMIUM_MEDALS: {
                 const s32 row = mCursor == ROW_NORMAL ? 14 : 24;
                 drawTextColor(36, row, kWhite, "->   %d%d%d", mDigits[0], mDigits[1], mDigits[2]);
-                if (mBlinkPhase == 1) underline(41 + mDigitIndex, row + 1, 1);
+                if (mBlink.mOn == 1) underline(41 + mDigitIndex, row + 1, 1);
                 break;
             }
             case ROW_PREMIUM_ON:
@@ -108,13 +107,7 @@ void uQelTestSettingLent::updatePage() {
     mPreviewPremiumMedals = static_cast<u16>(mPremiumMedalsNow);
     mPreviewPremium = mPremiumNow;
 
-    const sMain* main = sMain::getInstance();
-    const f32 fps = main && main->mFps > 0.0f ? main->mFps : 30.0f;
-    mBlinkTime -= frameTime() / fps;
-    if (mBlinkTime < 0.0f) {
-        mBlinkTime = mBlinkPhase == 1 ? 0.2f : 0.6f;
-        mBlinkPhase ^= 1;
-    }
+    mBlink.step(frameSeconds());
 
     cQelSharedMemoryConfigExchange* x = services().getConfigExchange();
     if (mState == 0) {

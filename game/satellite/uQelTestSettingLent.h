@@ -29,15 +29,12 @@ public:
     u32 getPriceNow() const { return mPriceNow; }
     u32 getPriceSet() const { return mPriceSet; }
     bool isPremiumNow() const { return mPremiumNow != 0; }
-    bool isBlinkShown() const { return mBlinkPhase == 1; }
+    bool isBlinkShown() const { return mBlink.mOn == 1; }
 
 private:
     void loadDigits(u32 value);
     u32 digitValue() const { return 100u * mDigits[0] + 10u * mDigits[1] + mDigits[2]; }
-    void restartBlink() {
-        mBlinkTime = 0.0f;
-        mBlinkPhase = 0;
-    }
+    void restartBlink() { mBlink.restart(); }
     void readBack();
 
     s32 mState = 0;
@@ -49,8 +46,7 @@ private:
     u32 mPremiumMedalsNow = 0;
     u8 mDigits[3] = {};
     s32 mDigitIndex = 0;
-    s32 mBlinkPhase = 0;
-    f32 mBlinkTime = 0.0f;
+    Blink mBlink;
     u8 mPreviewNormal = 0;
     u8 mPreviewPrice = 0;
     u16 mPreviewPremiumMedals = 0;

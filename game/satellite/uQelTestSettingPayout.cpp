@@ -49,19 +49,11 @@ void uQelTestSettingPayoutMenu::drawPage() {
 }
 
 void uQelTestSettingPayoutMenu::updatePage() {
-    if (isDown(true)) {
-        mCursor = nextItem(kMenu.mRows, mCursor, mItemCount);
-    } else if (isUp(true)) {
-        mCursor = prevItem(kMenu.mRows, mCursor, mItemCount);
-    } else if (isCancel(true) || (mCursor == 0 && isEnter(true))) {
-        requestClose();
-        restoreBackground(1);
-    } else if (mCursor >= 1 && mCursor <= 7 && isEnter(true)) {
-        if (mCursor == 1)
-            openNamedPage("uQelTestSettingPayoutAll", -1);
-        else
-            openNamedPage("uQelTestSettingPayout", mCursor - 2);
-    }
+    const s32 row = listInput(kMenu.mRows, 1);
+    if (row == 1)
+        openNamedPage("uQelTestSettingPayoutAll", -1);
+    else if (row > 1)
+        openNamedPage("uQelTestSettingPayout", row - 2);
 }
 
 // ---- Edit pages ----
@@ -116,16 +108,8 @@ void uQelTestSettingPayout::updatePage() {
         return;
     }
     if (mState == 0) {
-        if (isDown(true)) {
-            mCursor = nextItem(kEdit.mRows, mCursor, mItemCount);
-        } else if (isUp(true)) {
-            mCursor = prevItem(kEdit.mRows, mCursor, mItemCount);
-        } else if (isCancel(true) || (mCursor == 0 && isEnter(true))) {
-            requestClose();
-            restoreBackground(-1);
-        } else if (mCursor >= 1 && mCursor <= 3 && isEnter(true)) {
-            mState = mCursor;
-        }
+        const s32 row = listInput(kEdit.mRows, -1);
+        if (row > 0) mState = row;
         return;
     }
     s32& set = mSet[mState - 1];

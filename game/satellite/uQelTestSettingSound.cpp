@@ -96,21 +96,13 @@ void uQelTestSettingSoundMenu::drawPage() {
 }
 
 void uQelTestSettingSoundMenu::updatePage() {
-    if (isDown(true)) {
-        mCursor = nextItem(kMenu.mRows, mCursor, mItemCount);
-    } else if (isUp(true)) {
-        mCursor = prevItem(kMenu.mRows, mCursor, mItemCount);
-    } else if (isCancel(true) || (mCursor == 0 && isEnter(true))) {
-        requestClose();
-        restoreBackground(1);
-    } else if (mCursor >= 1 && mCursor <= 8 && isEnter(true)) {
-        if (mCursor == 1)
-            openNamedPage("uQelTestSettingSoundCen", -1);
-        else if (mCursor == 2)
-            openNamedPage("uQelTestSettingSoundSatAll", -1);
-        else
-            openNamedPage("uQelTestSettingSoundSat", mCursor - 3);
-    }
+    const s32 row = listInput(kMenu.mRows, 1);
+    if (row == 1)
+        openNamedPage("uQelTestSettingSoundCen", -1);
+    else if (row == 2)
+        openNamedPage("uQelTestSettingSoundSatAll", -1);
+    else if (row > 2)
+        openNamedPage("uQelTestSettingSoundSat", row - 3);
 }
 
 // ---- Center ----
@@ -139,14 +131,7 @@ void uQelTestSettingSoundCen::drawPage() {
 
 void uQelTestSettingSoundCen::updatePage() {
     if (mState == 0) {
-        if (isDown(true)) {
-            mCursor = nextItem(kCenterTable.mRows, mCursor, mItemCount);
-        } else if (isUp(true)) {
-            mCursor = prevItem(kCenterTable.mRows, mCursor, mItemCount);
-        } else if (isCancel(true) || (mCursor == 0 && isEnter(true))) {
-            requestClose();
-            restoreBackground(-1);
-        } else if (mCursor >= 1 && mCursor <= static_cast<s32>(kItems) && isEnter(true)) {
+        if (listInput(kCenterTable.mRows, -1) > 0) {
             const u32 i = static_cast<u32>(mCursor - 1);
             mSet[i] = mNow[i];
             mState = 1;
@@ -229,16 +214,7 @@ void uQelTestSettingSoundSatAll::drawPage() {
 
 void uQelTestSettingSoundSat::updatePage() {
     if (mState == 0) {
-        if (isDown(true)) {
-            mCursor = nextItem(kStationTable.mRows, mCursor, mItemCount);
-        } else if (isUp(true)) {
-            mCursor = prevItem(kStationTable.mRows, mCursor, mItemCount);
-        } else if (isCancel(true) || (mCursor == 0 && isEnter(true))) {
-            requestClose();
-            restoreBackground(-1);
-        } else if (mCursor >= 1 && mCursor <= static_cast<s32>(kItems) && isEnter(true)) {
-            mState = 1;
-        }
+        if (listInput(kStationTable.mRows, -1) > 0) mState = 1;
         return;
     }
     const StationItem& it = kStation[mCursor - 1];

@@ -118,16 +118,7 @@ void uQelTestSettingSystem::commit(s32 row) {
 
 void uQelTestSettingSystem::updatePage() {
     if (mState == 0) {
-        if (isDown(true)) {
-            mCursor = nextItem(kTable.mRows, mCursor, mItemCount);
-        } else if (isUp(true)) {
-            mCursor = prevItem(kTable.mRows, mCursor, mItemCount);
-        } else if (isCancel(true) || (mCursor == ROW_RETURN && isEnter(true))) {
-            requestClose();
-            restoreBackground(-1);
-        } else if (mCursor > ROW_RETURN && mCursor < ROW_COUNT && isEnter(true)) {
-            mState = 1;
-        }
+        if (listInput(kTable.mRows, -1) > 0) mState = 1;
         return;
     }
     s32& v = mSet[mCursor];

@@ -1,6 +1,5 @@
 #include "game/satellite/uQelTestTouchSetting.h"
 
-#include "engine/app/sMain.h"
 #include "engine/scene/sUnit.h"
 #include "game/satellite/cQelTestServices.h"
 #include "game/satellite/sQelTestSatellite.h"
@@ -66,17 +65,17 @@ void uQelTestMaintenanceSatTouchSetting::drawPage() {
         case 0:
             mItemCount = drawItems(kTable.mRows, mCursor, 0, 1, false);
             drawText(21, 19, "PLEASE SELECT THE OTHER SIDE TOUCH PANEL SETTINGS");
-            if (mUnderline) underline(21, 20, 49);
+            if (mBlink.mOn) underline(21, 20, 49);
             break;
         case 1:
             drawText(52, 8, "PLEASE TOUCH THE LEFT SIDE SATELLITE");
-            if (mUnderline) underline(52, 9, 36);
+            if (mBlink.mOn) underline(52, 9, 36);
             break;
         case 2: drawTextColor(47, 20, kWhite, "SATELLITE %d WAS SET AS THE LEFT SIDE SATELLITE", mFoundLeft + 1); break;
         case 3: drawText(42, 20, "SETTING IN THE LEFT SIDE SATELLITE WAS TIME-OUT OR AN ERROR"); break;
         case 4:
             drawText(52, 8, "PLEASE TOUCH THE RIGHT SIDE SATELLITE");
-            if (mUnderline) underline(52, 9, 37);
+            if (mBlink.mOn) underline(52, 9, 37);
             break;
         case 5:
             drawTextColor(47, 20, kWhite, "SATELLITE %d WAS SET AS THE RIGHT SIDE SATELLITE", mFoundRight + 1);
@@ -89,13 +88,8 @@ void uQelTestMaintenanceSatTouchSetting::drawPage() {
 void uQelTestMaintenanceSatTouchSetting::updatePage() {
     sQelTestSatellite* s = system();
     cQelTestServices& io = services();
-    const sMain* main = sMain::getInstance();
-    const f32 seconds = frameTime() / (main && main->mFps > 0.0f ? main->mFps : 30.0f);
-    mBlinkTimer -= seconds;
-    if (mBlinkTimer < 0.0f) {
-        mUnderline ^= 1u;
-        mBlinkTimer = mUnderline ? 0.6f : 0.2f;
-    }
+    const f32 seconds = frameSeconds();
+    mBlink.step(seconds);
     if (!s || mState > 7) return;
     const bool touched = io.isTapped(mStation, cQelTestServices::kAreaScreen);
     switch (mState) {

@@ -34,8 +34,7 @@ private:
     void leave();
 
     s32 mState = 0;
-    u32 mUnderline = 0;
-    f32 mBlinkTimer = 0.0f;
+    Blink mBlink;
     f32 mStepTimer = 0.0f;
     s32 mLeft = 0;
     s32 mRight = 1;

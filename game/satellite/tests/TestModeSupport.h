@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -184,6 +185,8 @@ public:
     }
 
     // ---- What the test reads ----
+    // How often a recorded call ("station:what=value") was made.
+    long calls(const char* call) const { return std::count(mCalls.begin(), mCalls.end(), std::string(call)); }
     void log(s32 station, const char* what, s32 value) {
         mCalls.push_back(std::to_string(station) + ":" + what + "=" + std::to_string(value));
     }

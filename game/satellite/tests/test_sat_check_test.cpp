@@ -22,9 +22,7 @@ constexpr u32 C = Sw::SW_CANCEL;
 
 class SatCheck : public TestModeFixture {
 protected:
-    long calls(const char* c) const {
-        return std::count(mServices.mCalls.begin(), mServices.mCalls.end(), std::string(c));
-    }
+    long calls(const char* c) const { return mServices.calls(c); }
 };
 
 }  // namespace

@@ -19,9 +19,7 @@ constexpr u32 C = Sw::SW_CANCEL;
 
 class SatDevice : public TestModeFixture {
 protected:
-    long calls(const char* c) const {
-        return std::count(mServices.mCalls.begin(), mServices.mCalls.end(), std::string(c));
-    }
+    long calls(const char* c) const { return mServices.calls(c); }
 };
 
 }  // namespace
