@@ -74,6 +74,18 @@ s32 uQelTestMenuBase::listInput(const cQelTestItem* items, s32 closeBackground) 
     return -1;
 }
 
+bool uQelTestMenuBase::stepInput(s32* value, s32 step, s32 upBelow, s32 downAbove) {
+    if (isUp(true)) {
+        if (*value < upBelow) *value += step;
+        return true;
+    }
+    if (isDown(true)) {
+        if (*value > downAbove) *value -= step;
+        return true;
+    }
+    return false;
+}
+
 void uQelTestMenuBase::Blink::step(f32 seconds) {
     mTimer -= seconds;
     if (mTimer >= 0.0f) return;

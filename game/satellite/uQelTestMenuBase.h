@@ -133,6 +133,10 @@ protected:
     // background (-1: the one remembered when it opened), TEST/ENTER on
     // another selectable row returns that row; -1 otherwise.
     s32 listInput(const cQelTestItem* items, s32 closeBackground);
+    // UP raises the value by the step while it is below `upBelow`, DOWN
+    // lowers it while it is above `downAbove` (no wrap); true when either
+    // button was pressed, whether the value moved or not.
+    bool stepInput(s32* value, s32 step, s32 upBelow, s32 downAbove);
     // A blink of 0.6 s shown and 0.2 s hidden, counted in seconds of the
     // frame time; true while shown.
     struct Blink {

@@ -487,10 +487,7 @@ void uQelTestMaintenanceCenRouletteAuto::updatePage() {
             return;
         case 1: {
             s32& edit = mCursor == ROW_BALLS ? mBallEdit : mSetEdit;
-            if (isUp(true)) {
-                if (edit < 2) ++edit;
-            } else if (isDown(true)) {
-                if (edit > 0) --edit;
+            if (stepInput(&edit, 1, 2, 0)) {
             } else if (isCancel(true)) {
                 mState = 0;
             } else if (isEnter(true)) {

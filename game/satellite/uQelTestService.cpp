@@ -120,10 +120,7 @@ void uQelTestMaintenanceServiceCredit::updatePage() {
         case 1: {
             if (mCursor != 1) return;
             s32& digit = mDigit[mDigitCursor];
-            if (isUp(true)) {
-                if (digit < 9) ++digit;
-            } else if (isDown(true)) {
-                if (digit > 0) --digit;
+            if (stepInput(&digit, 1, 9, 0)) {
             } else if (isEnter(true)) {
                 restartBlink();
                 if (mDigitCursor < 4) {
@@ -286,10 +283,7 @@ void uQelTestMaintenanceServiceJpCount::updatePage() {
     }
     if (mCursor != 1) return;
     s32& digit = mDigit[mDigitCursor];
-    if (isUp(true)) {
-        if (digit < 9) ++digit;
-    } else if (isDown(true)) {
-        if (digit > 0) --digit;
+    if (stepInput(&digit, 1, 9, 0)) {
     } else if (isEnter(true)) {
         restartBlink();
         if (mDigitCursor < 3) {

@@ -123,10 +123,7 @@ void uQelTestSettingGame::updatePage() {
     }
     cQelSharedMemoryConfigGame* g = services().getConfigGame();
     if (mState == 1) {
-        if (isUp(true)) {
-            if (mMaxBetSet < 1000) mMaxBetSet += 100;
-        } else if (isDown(true)) {
-            if (mMaxBetSet > 100) mMaxBetSet -= 100;
+        if (stepInput(&mMaxBetSet, 100, 1000, 100)) {
         } else if (isCancel(true)) {
             mMaxBetSet = mMaxBetNow;
             mState = 0;
@@ -137,10 +134,7 @@ void uQelTestSettingGame::updatePage() {
         }
         return;
     }
-    if (isUp(true)) {
-        if (mJackpotSet < 11) ++mJackpotSet;
-    } else if (isDown(true)) {
-        if (mJackpotSet > 0) --mJackpotSet;
+    if (stepInput(&mJackpotSet, 1, 11, 0)) {
     } else if (isCancel(true)) {
         mJackpotSet = mJackpotNow;
         mState = 0;
@@ -378,10 +372,7 @@ void uQelTestSettingBetTime::updatePage() {
         return;
     }
     const u32 i = static_cast<u32>(mCursor - 1);
-    if (isUp(true)) {
-        if (mSet[i] < 60) mSet[i] += 5;
-    } else if (isDown(true)) {
-        if (mSet[i] > 20) mSet[i] -= 5;
+    if (stepInput(&mSet[i], 5, 60, 20)) {
     } else if (isCancel(true)) {
         mSet[i] = mNow[i];
         mState = 0;

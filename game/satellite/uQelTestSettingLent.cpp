@@ -35,9 +35,9 @@ u32 uQelTestSettingLent::medalsFor(u32 coins, u32 normal, bool premium, u32 pric
 }
 
 void uQelTestSettingLent::loadDigits(u32 value) {
-    mDigits[0] = static_cast<u8>((value / 100) % 10);
-    mDigits[1] = static_cast<u8>((value / 10) % 10);
-    mDigits[2] = static_cast<u8>(value % 10);
+    mDigits[0] = static_cast<s32>((value / 100) % 10);
+    mDigits[1] = static_cast<s32>((value / 10) % 10);
+    mDigits[2] = static_cast<s32>(value % 10);
 }
 
 void uQelTestSettingLent::readBack() {
@@ -135,11 +135,8 @@ void uQelTestSettingLent::updatePage() {
     switch (mCursor) {
         case ROW_NORMAL:
         case ROW_PREMIUM_MEDALS: {
-            u8& digit = mDigits[mDigitIndex];
-            if (isUp(true)) {
-                if (digit < 9) ++digit;
-            } else if (isDown(true)) {
-                if (digit > 0) --digit;
+            s32& digit = mDigits[mDigitIndex];
+            if (stepInput(&digit, 1, 9, 0)) {
             } else if (isEnter(true)) {
                 restartBlink();
                 if (mDigitIndex < 2) {

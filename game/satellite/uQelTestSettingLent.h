@@ -23,7 +23,7 @@ public:
 
     s32 getPageState() const { return mState; }
     s32 getDigitIndex() const { return mDigitIndex; }
-    const u8* getDigits() const { return mDigits; }
+    const s32* getDigits() const { return mDigits; }
     u32 getNormalNow() const { return mNormalNow; }
     u32 getPremiumMedalsNow() const { return mPremiumMedalsNow; }
     u32 getPriceNow() const { return mPriceNow; }
@@ -33,7 +33,7 @@ public:
 
 private:
     void loadDigits(u32 value);
-    u32 digitValue() const { return 100u * mDigits[0] + 10u * mDigits[1] + mDigits[2]; }
+    u32 digitValue() const { return static_cast<u32>(100 * mDigits[0] + 10 * mDigits[1] + mDigits[2]); }
     void restartBlink() { mBlink.restart(); }
     void readBack();
 
@@ -44,7 +44,7 @@ private:
     u32 mPriceNow = 0;
     u32 mPriceSet = 0;
     u32 mPremiumMedalsNow = 0;
-    u8 mDigits[3] = {};
+    s32 mDigits[3] = {};
     s32 mDigitIndex = 0;
     Blink mBlink;
     u8 mPreviewNormal = 0;

@@ -139,10 +139,7 @@ void uQelTestSettingSoundCen::updatePage() {
         return;
     }
     const u32 i = static_cast<u32>(mCursor - 1);
-    if (isUp(true)) {
-        if (mSet[i] < 10) ++mSet[i];
-    } else if (isDown(true)) {
-        if (mSet[i] > 0) --mSet[i];
+    if (stepInput(&mSet[i], 1, 10, 0)) {
     } else if (isEnter(true)) {
         mNow[i] = mSet[i];
         if (Sound* sound = services().getConfigSound())
@@ -220,10 +217,7 @@ void uQelTestSettingSoundSat::updatePage() {
     const StationItem& it = kStation[mCursor - 1];
     s32& first = mSet[it.mLevels[0]];
     const s32 before = first;
-    if (isUp(true)) {
-        if (first < 10) ++first;
-    } else if (isDown(true)) {
-        if (first > 0) --first;
+    if (stepInput(&first, 1, 10, 0)) {
     } else if (isEnter(true)) {
         Sound* sound = services().getConfigSound();
         for (u32 f = 0; f < it.mCount; ++f) {
