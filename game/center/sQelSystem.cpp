@@ -20,6 +20,7 @@
 #include "game/center/sQelErrorSystem.h"
 #include "game/center/sQelPayoutCenter.h"
 #include "game/center/sQelSerial.h"
+#include "game/center/sQelTestCenter.h"
 #include "game/common/cQelArchive.h"
 #include "platform/time/Clock.h"
 #include "platform/time/LocalClock.h"
@@ -404,6 +405,7 @@ void sQelSystem::step() {
             if (!mpGameControl->isFirstGameReady()) break;
             mGameControlReady = 1;
             if (errors) errors->mRunning = 1;
+            if (sQelTestCenter* test = sQelTestCenter::getInstance()) test->setSetup(true);
             mFrameTimerStart = platform::performanceCounter();
             printf("sQelSystem: running\n");
             fflush(stdout);

@@ -318,7 +318,7 @@ const QelSystemRow kTable[] = {
     {"cQelPayoutSatellite",      SAT,  SYS,  makeBuildSystem,     nullptr,            0,  0,  0, false, 0, Op::None,         9, {{6, 4, Op::Update}}},
     {"sQelPayoutCenter",         CEN,  SYS,  makeBuildSystem,     nullptr,            0,  0,  0, false, 0, Op::None,         9, {{6, 4, Op::Update}}},
     {"sQelTestSatellite",        SAT,  SYS,  makeBuildSystem,     nullptr,           24, 26,  0, false, 0, Op::None,        10, {{6, 2, Op::Update}}},
-    {"sQelTestCenter",           CEN,  SYS,  nullptr,             nullptr,           24, 26,  0, false, 0, Op::None,        10, {{6, 2, Op::Update}}},
+    {"sQelTestCenter",           CEN,  SYS,  makeBuildSystem,     nullptr,           24, 26,  0, false, 0, Op::None,        10, {{6, 2, Op::Update}}},
     {"sQelClosingSystem",        SAT,  SYS,  makeBuildSystem,     nullptr,            0,  0,  0, false, 0, Op::None,         3, {{6, 5, Op::Update}}},
     {"sQelSound",                BOTH, SYS,  make<sQelSound>,     operateBuild,      22, 23,  0, false, 0, Op::None,         6, {{9, 4, Op::Update}}},
     {"FrameRate",                BOTH, STEP, stepFrameRate,       nullptr,            0,  0,  0, false, 0, Op::None,         0, {}},

@@ -1,9 +1,13 @@
 #pragma once
-// The satellite's test mode. So far what the game flow asks of it: the two stations
-// it serves, with their draw-view masks (0x20 for the even station, 0x800 for
-// the odd one), and the switch that enables it. Frame thread only.
+// The satellite's test mode: one controller per station of this PC (seat 0
+// the first station, seat 1 the second), updated in the system phase after
+// the error system and before the game flow, and the two scratch pairs the
+// touch-setting page works with. Frame thread only.
 
 #include "engine/core/cSystem.h"
+
+class cQelTestSatellite;
+class cQelTestServices;
 
 class sQelTestSatellite : public cSystem {
     VX_DTI_DECLARE(sQelTestSatellite)
@@ -14,20 +18,41 @@ public:
     // The live instance, or null while none exists.
     static sQelTestSatellite* getInstance() { return sInstance; }
 
+    void registerProperties(VxPropertyList* list) override;
+    void reset() override {}
+    void update() override;
+
+    // The two stations of this PC; enables the system.
+    void setStations(s32 stationA, s32 stationB);
     void setupStations(u32 stationA, u32 stationB) {
-        mStation[0] = stationA;
-        mStation[1] = stationB;
-        mViewMask[0] = (stationA & 1) ? 0x800u : 0x20u;
-        mViewMask[1] = (stationB & 1) ? 0x800u : 0x20u;
-        mEnabled = true;
+        setStations(static_cast<s32>(stationA), static_cast<s32>(stationB));
     }
-    u32 getStation(u32 i) const { return mStation[i & 1]; }
-    u32 getViewMask(u32 i) const { return mViewMask[i & 1]; }
+    // The controller of the station's seat (station modulo 2); null for a
+    // system that is not the instance.
+    cQelTestSatellite* getTestSatellite(s32 station) const { return mpTest[static_cast<u32>(station) & 1u]; }
+
+    u32 getTouchSync(s32 station) const { return mTouchSync[static_cast<u32>(station) & 1u]; }
+    void setTouchSync(s32 station, u32 value) { mTouchSync[static_cast<u32>(station) & 1u] = value; }
+    s32 getTouchResult(s32 station) const { return mTouchResult[static_cast<u32>(station) & 1u]; }
+    void setTouchResult(s32 station, s32 value) { mTouchResult[static_cast<u32>(station) & 1u] = value; }
+
+    // The outside the test mode works on; null restores the default. Not
+    // owned.
+    void setServices(cQelTestServices* services);
+    cQelTestServices& getServices() const { return *mpServices; }
+
+    u32 getStation(u32 i) const { return static_cast<u32>(mStations[i & 1]); }
+    u32 getViewMask(u32 i) const { return (mStations[i & 1] & 1) ? 0x800u : 0x20u; }
     bool isEnabled() const { return mEnabled; }
 
 private:
     static sQelTestSatellite* sInstance;
-    u32 mStation[2] = {};
-    u32 mViewMask[2] = {};
+
     bool mEnabled = false;
+    u32 mTouchSync[2] = {};
+    s32 mTouchResult[2] = {-1, -1};
+    cQelTestSatellite* mpTest[2] = {};
+    s32 mStations[2] = {-1, -1};
+    cQelTestServices* mpDefaultServices = nullptr;
+    cQelTestServices* mpServices = nullptr;
 };
