@@ -360,6 +360,8 @@ void sQelSystem::step() {
             break;
         case 42:
             for (const char* name : kSceneArchives) requestArchive(name);
+            // The turntable's watch brings the mechanics to their ready state.
+            Io::enableWatch();
             mState = 43;
             break;
         case 43:

@@ -1,9 +1,12 @@
 #include "game/satellite/cQelDiceGame.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxRandom.h"
+#include "engine/core/sResource.h"
+#include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelArchive.h"
 #include "game/common/cQelDataSatellite.h"
@@ -21,6 +24,27 @@
 #include "game/satellite/uQelWipeSatellite.h"
 
 VX_DTI_DEFINE(cQelDiceGame, cQelDiceGameBase, 0);
+
+namespace {
+
+// The board game is built in only with its screens: while the content set
+// lacks them the station plays without dice turns rather than ending.
+cQelGameBaseSatellite* createWithContent(const cQelGameBaseSatellite::cCreateArgs& args) {
+    constexpr const char* kScreen = "st\\sugo\\gui\\info_extra";
+    sResource* resources = sResource::getInstance();
+    cResource* gui = resources ? resources->getResource(&rGUI::DTI, kScreen, sResource::REQ_LOOKUP) : nullptr;
+    if (!gui) {
+        std::fprintf(stderr, "dice game: its screens [%s] are not loaded; the station plays without dice turns\n",
+                     kScreen);
+        return nullptr;
+    }
+    gui->release();
+    return new cQelDiceGame(args.mStation);
+}
+
+}  // namespace
+
+QEL_REGISTER_MODE(cQelGameBaseSatellite::MODE_DICE_GAME, createWithContent(args));
 
 cQelGameBaseSatellite::Creator cQelDiceGame::install() {
     return setCreator(MODE_DICE_GAME, [](const cCreateArgs& args) -> cQelGameBaseSatellite* {
