@@ -91,7 +91,9 @@ void uQelTestDrawString::startup() {
         r->release();
         r = nullptr;
     }
-    if (!r) VxErrorHandler::fatal("リソースが読み込めませんでした [%s]\n", kFontPath);
+    // Without its font (the content set lacks it) the screen keeps its texts
+    // and draws nothing, rather than ending the program.
+    if (!r) std::fprintf(stderr, "test screen: its font [%s] is not loaded; the texts are not drawn\n", kFontPath);
     if (mpFont) mpFont->release();
     mpFont = static_cast<rTexture*>(r);
     setDrawView(mLayer);

@@ -1,6 +1,9 @@
 #include "game/satellite/uQelTestGui.h"
 
+#include <cstdio>
+
 #include "engine/core/VxPropertyList.h"
+#include "engine/core/sResource.h"
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/rGUI.h"
 
@@ -19,7 +22,16 @@ void uQelTestGuiBase::setup(u32 layer, s32 station, s32 pattern) {
 }
 
 void uQelTestGuiBase::startLayout(const char* path, u32 priority) {
-    rGUI* layout = loadGuiResource(path);
+    // A layout the content set lacks leaves the unit without a screen; the
+    // test pages work on without it.
+    sResource* resources = sResource::getInstance();
+    cResource* found = resources ? resources->getResource(&rGUI::DTI, path, sResource::REQ_LOOKUP) : nullptr;
+    if (!found || !found->isKindOf(&rGUI::DTI)) {
+        if (found) found->release();
+        std::fprintf(stderr, "test mode: its layout [%s] is not loaded; shown without it\n", path);
+        return;
+    }
+    rGUI* layout = static_cast<rGUI*>(found);
     bindLayout(layout);
     layout->release();
     setDrawView(mLayer);
