@@ -1,9 +1,12 @@
 #include "game/center/sQelErrorSystem.h"
 
+#include "engine/scene/UnitLink.h"
+#include "engine/scene/sUnit.h"
 #include "game/center/cQelDataCenter.h"
 #include "game/center/cQelNetwork2Center.h"
 #include "game/center/sQelCenterSerialInterface.h"
 #include "game/center/sQelSystem.h"
+#include "game/center/uQelErrorCenterDialog.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelSatelliteErrorData.h"
@@ -17,6 +20,16 @@ sQelErrorSystem* sQelErrorSystem::sInstance = nullptr;
 namespace {
 
 constexpr s32 kRowClockBattery = 64;
+// The boot dialog: the text screen's layer, its priority and move line.
+constexpr u32 kDialogLayer = 63;
+constexpr s32 kDialogPriority = 16;
+constexpr u32 kDialogMoveLine = 13;
+
+// The dialog shown (the unit system clears the link when it dies).
+UnitLink& dialogLink() {
+    static UnitLink link;
+    return link;
+}
 // Indices of the record groups on the link's shared memory.
 constexpr u32 kGroupErrorLog = 2;
 constexpr u32 kGroupCenterMechanics = 10;
@@ -71,8 +84,22 @@ void sQelErrorSystem::cPorts::addErrorLog(s32 index) {
     if (log && index > 0 && index <= 0xffff)
         log->addCenterErrorLog(static_cast<u16>(index), platform::wallClockSeconds());
 }
-void sQelErrorSystem::cPorts::showDialog(u32 code) { (void)code; }
-void sQelErrorSystem::cPorts::killDialog() {}
+void sQelErrorSystem::cPorts::showDialog(u32 code) {
+    killDialog();
+    auto* dialog = new uQelErrorCenterDialog();
+    dialog->setup(kDialogLayer, code, kDialogPriority);
+    sUnit* units = sUnit::getInstance();
+    if (!units || !units->addUnit(kDialogMoveLine, dialog, 0)) {
+        delete dialog;
+        return;
+    }
+    dialogLink() = dialog;
+}
+void sQelErrorSystem::cPorts::killDialog() {
+    if (cUnit* dialog = dialogLink().get()) dialog->kill();
+    dialogLink().set(nullptr);
+}
+bool sQelErrorSystem::cPorts::hasDialog() { return dialogLink().get() != nullptr; }
 
 // ---- The system ----
 

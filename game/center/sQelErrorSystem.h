@@ -48,6 +48,7 @@ public:
         // The error dialog ("ERROR %d" with the code).
         virtual void showDialog(u32 code);
         virtual void killDialog();
+        virtual bool hasDialog();
     };
 
     sQelErrorSystem();

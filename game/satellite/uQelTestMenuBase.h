@@ -6,7 +6,7 @@
 // its input, then builds its texts, once per frame in move. Frame thread
 // only.
 
-#include "game/satellite/uQelTestDrawString.h"
+#include "game/common/uQelTestDrawString.h"
 
 class cQelTestServices;
 class cQelTestSatellite;

@@ -1,4 +1,4 @@
-#include "game/satellite/uQelTestDrawString.h"
+#include "game/common/uQelTestDrawString.h"
 
 #include <cstdarg>
 #include <cstdio>

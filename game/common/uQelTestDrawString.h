@@ -59,7 +59,7 @@ public:
         __attribute__((format(printf, 6, 7)));
     bool drawLine(s32 col, s32 row, s32 lengthCols, u32 colour, bool atTop);
 
-    // Loads the font (a missing font ends the program) and writes the layer.
+    // Loads the font (without it the texts are not drawn) and writes the layer.
     void startup() override;
     // Lays out the texts and lines and empties both lists.
     void draw(cDraw* context) override;
