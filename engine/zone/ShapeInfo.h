@@ -9,7 +9,11 @@
 #include "engine/core/VxObject.h"
 #include "engine/math/VxShape.h"
 
+class VxStreamWriter;
+
 namespace nZone {
+
+class ZoneReader;
 
 class ShapeInfoBase : public VxObject {
     VX_DTI_DECLARE(ShapeInfoBase)
@@ -42,6 +46,10 @@ public:
     virtual bool intersectsAABB(const VxAABB& box) const;
     // Fills the record and returns its inside flag (Base: false, untouched).
     virtual bool getContact(const VxVector4& point, VxHitResult* out) const;
+    // The shape's record of the zone file: mDecay, mIsNativeData, then the
+    // class's own fields. read reports a short record.
+    virtual bool read(ZoneReader& in);
+    virtual void write(VxStreamWriter& out) const;
     virtual bool hasAABB() const { return false; }
     virtual void getAABB(VxAABB* out) const;
     virtual bool hasBoundingSphere() const { return false; }
@@ -99,6 +107,8 @@ public:
     bool intersectsSegment(const VxLineSegment& seg) const override;
     bool intersectsAABB(const VxAABB& box) const override;
     bool getContact(const VxVector4& point, VxHitResult* out) const override;
+    bool read(ZoneReader& in) override;
+    void write(VxStreamWriter& out) const override;
     bool hasAABB() const override { return true; }
     void getAABB(VxAABB* out) const override;
     bool hasBoundingSphere() const override { return true; }
@@ -162,6 +172,8 @@ public:
     bool intersectsSegment(const VxLineSegment& seg) const override;
     bool intersectsAABB(const VxAABB& box) const override;
     bool getContact(const VxVector4& point, VxHitResult* out) const override;
+    bool read(ZoneReader& in) override;
+    void write(VxStreamWriter& out) const override;
     bool hasAABB() const override { return true; }
     void getAABB(VxAABB* out) const override;
     bool hasBoundingSphere() const override { return true; }
@@ -204,6 +216,8 @@ public:
     bool intersectsSegment(const VxLineSegment& seg) const override;
     bool intersectsAABB(const VxAABB& box) const override;
     bool getContact(const VxVector4& point, VxHitResult* out) const override;
+    bool read(ZoneReader& in) override;
+    void write(VxStreamWriter& out) const override;
     bool hasAABB() const override { return true; }
     void getAABB(VxAABB* out) const override;
     bool hasBoundingSphere() const override { return true; }
@@ -240,6 +254,8 @@ public:
     bool intersectsSegment(const VxLineSegment& seg) const override;
     bool intersectsAABB(const VxAABB& box) const override;
     bool getContact(const VxVector4& point, VxHitResult* out) const override;
+    bool read(ZoneReader& in) override;
+    void write(VxStreamWriter& out) const override;
     bool hasAABB() const override { return true; }
     void getAABB(VxAABB* out) const override;
     bool hasBoundingSphere() const override { return true; }
@@ -269,6 +285,8 @@ public:
     bool intersectsSegment(const VxLineSegment& seg) const override;
     bool intersectsAABB(const VxAABB& box) const override;
     bool getContact(const VxVector4& point, VxHitResult* out) const override;
+    bool read(ZoneReader& in) override;
+    void write(VxStreamWriter& out) const override;
     bool hasAABB() const override { return true; }
     void getAABB(VxAABB* out) const override;
     bool hasBoundingSphere() const override { return true; }
@@ -298,6 +316,8 @@ public:
     bool intersectsSegment(const VxLineSegment& seg) const override;
     bool intersectsAABB(const VxAABB& box) const override;
     bool getContact(const VxVector4& point, VxHitResult* out) const override;
+    bool read(ZoneReader& in) override;
+    void write(VxStreamWriter& out) const override;
     bool hasAABB() const override { return true; }
     void getAABB(VxAABB* out) const override;
     bool hasBoundingSphere() const override { return true; }
@@ -327,6 +347,8 @@ public:
     bool intersectsSegment(const VxLineSegment& seg) const override;
     bool intersectsAABB(const VxAABB& box) const override;
     bool getContact(const VxVector4& point, VxHitResult* out) const override;
+    bool read(ZoneReader& in) override;
+    void write(VxStreamWriter& out) const override;
     bool hasAABB() const override { return true; }
     void getAABB(VxAABB* out) const override;
     VxVector4 getCenterPos() const override { return mPos; }
@@ -353,6 +375,8 @@ public:
     bool intersectsSegment(const VxLineSegment& seg) const override;
     bool intersectsAABB(const VxAABB& box) const override;
     bool getContact(const VxVector4& point, VxHitResult* out) const override;
+    bool read(ZoneReader& in) override;
+    void write(VxStreamWriter& out) const override;
     bool hasAABB() const override { return true; }
     void getAABB(VxAABB* out) const override;
     bool hasBoundingSphere() const override { return true; }
@@ -383,6 +407,8 @@ public:
     bool intersectsSegment(const VxLineSegment& seg) const override;
     bool intersectsAABB(const VxAABB& box) const override;
     bool getContact(const VxVector4& point, VxHitResult* out) const override;
+    bool read(ZoneReader& in) override;
+    void write(VxStreamWriter& out) const override;
     bool hasAABB() const override { return true; }
     void getAABB(VxAABB* out) const override;
     bool hasBoundingSphere() const override { return true; }
@@ -417,6 +443,8 @@ public:
     bool containsPoint(const VxVector4& point) const override;
     bool intersectsAABB(const VxAABB& box) const override;
     bool getContact(const VxVector4& point, VxHitResult* out) const override;
+    bool read(ZoneReader& in) override;
+    void write(VxStreamWriter& out) const override;
     bool hasAABB() const override { return true; }
     void getAABB(VxAABB* out) const override;
     bool hasBoundingSphere() const override { return true; }
