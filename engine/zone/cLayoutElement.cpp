@@ -6,6 +6,7 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/zone/ShapeInfo.h"
+#include "engine/zone/cZoneLayout.h"
 
 VX_DTI_DEFINE_NAMED(nZone::cLayoutElement, "nZone::cLayoutElement", VxObject, 0);
 
@@ -266,6 +267,7 @@ void cLayoutElement::setDynamic(bool flag) {
     if (mpShapeInfo && mpShapeInfo->mIsNativeData) return;
     if (!flag && !mIsDynamic) return;
     mIsDynamic = flag;
+    if (mpOwner && mpOwner->isKindOf(&cZoneLayout::DTI)) static_cast<cZoneLayout*>(mpOwner)->registerElement(this);
 }
 
 }  // namespace nZone

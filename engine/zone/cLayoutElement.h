@@ -64,7 +64,7 @@ public:
     VxObject* mpExtendObj = nullptr;
     u32 mUniqueID = 0xFFFFFFFFu;
     s32 mGroupID = -1;
-    u32 mTreeLeaf = 0;
+    void* mpTreeLeaf = nullptr;  // the element's leaf in its layout's dynamic tree
     cContentsPool* mpContentsPool = nullptr;
 
 private:
