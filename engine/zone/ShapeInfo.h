@@ -15,6 +15,20 @@ namespace nZone {
 
 class ZoneReader;
 
+// The overrides every shape with a form declares.
+#define ZONE_SHAPE_FORM_OVERRIDES                                                                                      \
+    void registerProperties(VxPropertyList* list) override;                                                            \
+    bool copyFrom(const ShapeInfoBase& other) override;                                                                \
+    void translate(const VxVector4& offset) override;                                                                  \
+    bool containsPoint(const VxVector4& point) const override;                                                         \
+    bool intersectsAABB(const VxAABB& box) const override;                                                             \
+    bool getContact(const VxVector4& point, VxHitResult* out) const override;                                          \
+    bool read(ZoneReader& in) override;                                                                                \
+    void write(VxStreamWriter& out) const override;                                                                    \
+    bool hasAABB() const override { return true; }                                                                     \
+    void getAABB(VxAABB* out) const override;                                                                          \
+    void setCenterPos(const VxVector4& pos) override;
+
 class ShapeInfoBase : public VxObject {
     VX_DTI_DECLARE(ShapeInfoBase)
 
@@ -99,22 +113,12 @@ class ShapeInfoArea : public ShapeInfoBase {
 
 public:
     ShapeInfoArea();
-    void registerProperties(VxPropertyList* list) override;
-    bool copyFrom(const ShapeInfoBase& other) override;
-    void translate(const VxVector4& offset) override;
+    ZONE_SHAPE_FORM_OVERRIDES
     u32 getShapeType() const override { return TYPE_AREA; }
-    bool containsPoint(const VxVector4& point) const override;
     bool intersectsSegment(const VxLineSegment& seg) const override;
-    bool intersectsAABB(const VxAABB& box) const override;
-    bool getContact(const VxVector4& point, VxHitResult* out) const override;
-    bool read(ZoneReader& in) override;
-    void write(VxStreamWriter& out) const override;
-    bool hasAABB() const override { return true; }
-    void getAABB(VxAABB* out) const override;
     bool hasBoundingSphere() const override { return true; }
     void getBoundingSphere(VxSphere* out) const override;
     VxVector4 getCenterPos() const override;
-    void setCenterPos(const VxVector4& pos) override;
     f32 getWeight(const VxVector4& point) const override;
 
     VxVector4 getVertex(u32 i) const { return mVertex[i & 3]; }
@@ -164,22 +168,12 @@ public:
     };
 
     ShapeInfoAABB();
-    void registerProperties(VxPropertyList* list) override;
-    bool copyFrom(const ShapeInfoBase& other) override;
-    void translate(const VxVector4& offset) override;
+    ZONE_SHAPE_FORM_OVERRIDES
     u32 getShapeType() const override { return TYPE_AABB; }
-    bool containsPoint(const VxVector4& point) const override;
     bool intersectsSegment(const VxLineSegment& seg) const override;
-    bool intersectsAABB(const VxAABB& box) const override;
-    bool getContact(const VxVector4& point, VxHitResult* out) const override;
-    bool read(ZoneReader& in) override;
-    void write(VxStreamWriter& out) const override;
-    bool hasAABB() const override { return true; }
-    void getAABB(VxAABB* out) const override;
     bool hasBoundingSphere() const override { return true; }
     void getBoundingSphere(VxSphere* out) const override;
     VxVector4 getCenterPos() const override;
-    void setCenterPos(const VxVector4& pos) override;
     f32 getWeight(const VxVector4& point) const override;
 
     VxVector4 getCorner(u32 code) const;
@@ -208,22 +202,12 @@ class ShapeInfoOBB : public ShapeInfoBase {
 
 public:
     ShapeInfoOBB();
-    void registerProperties(VxPropertyList* list) override;
-    bool copyFrom(const ShapeInfoBase& other) override;
-    void translate(const VxVector4& offset) override;
+    ZONE_SHAPE_FORM_OVERRIDES
     u32 getShapeType() const override { return TYPE_OBB; }
-    bool containsPoint(const VxVector4& point) const override;
     bool intersectsSegment(const VxLineSegment& seg) const override;
-    bool intersectsAABB(const VxAABB& box) const override;
-    bool getContact(const VxVector4& point, VxHitResult* out) const override;
-    bool read(ZoneReader& in) override;
-    void write(VxStreamWriter& out) const override;
-    bool hasAABB() const override { return true; }
-    void getAABB(VxAABB* out) const override;
     bool hasBoundingSphere() const override { return true; }
     void getBoundingSphere(VxSphere* out) const override;
     VxVector4 getCenterPos() const override;
-    void setCenterPos(const VxVector4& pos) override;
     f32 getWeight(const VxVector4& point) const override;
 
     f32 getHeight() const { return 2.0f * mOBB.extent.y; }
@@ -246,22 +230,12 @@ class ShapeInfoSphere : public ShapeInfoBase {
 
 public:
     ShapeInfoSphere();
-    void registerProperties(VxPropertyList* list) override;
-    bool copyFrom(const ShapeInfoBase& other) override;
-    void translate(const VxVector4& offset) override;
+    ZONE_SHAPE_FORM_OVERRIDES
     u32 getShapeType() const override { return TYPE_SPHERE; }
-    bool containsPoint(const VxVector4& point) const override;
     bool intersectsSegment(const VxLineSegment& seg) const override;
-    bool intersectsAABB(const VxAABB& box) const override;
-    bool getContact(const VxVector4& point, VxHitResult* out) const override;
-    bool read(ZoneReader& in) override;
-    void write(VxStreamWriter& out) const override;
-    bool hasAABB() const override { return true; }
-    void getAABB(VxAABB* out) const override;
     bool hasBoundingSphere() const override { return true; }
     void getBoundingSphere(VxSphere* out) const override;
     VxVector4 getCenterPos() const override;
-    void setCenterPos(const VxVector4& pos) override;
     f32 getWeight(const VxVector4& point) const override;
 
     VxSphere mSphere;
@@ -277,22 +251,12 @@ class ShapeInfoCapsule : public ShapeInfoBase {
 
 public:
     ShapeInfoCapsule();
-    void registerProperties(VxPropertyList* list) override;
-    bool copyFrom(const ShapeInfoBase& other) override;
-    void translate(const VxVector4& offset) override;
+    ZONE_SHAPE_FORM_OVERRIDES
     u32 getShapeType() const override { return TYPE_CAPSULE; }
-    bool containsPoint(const VxVector4& point) const override;
     bool intersectsSegment(const VxLineSegment& seg) const override;
-    bool intersectsAABB(const VxAABB& box) const override;
-    bool getContact(const VxVector4& point, VxHitResult* out) const override;
-    bool read(ZoneReader& in) override;
-    void write(VxStreamWriter& out) const override;
-    bool hasAABB() const override { return true; }
-    void getAABB(VxAABB* out) const override;
     bool hasBoundingSphere() const override { return true; }
     void getBoundingSphere(VxSphere* out) const override;
     VxVector4 getCenterPos() const override;
-    void setCenterPos(const VxVector4& pos) override;
     f32 getWeight(const VxVector4& point) const override;
 
     VxCapsule mCapsule;
@@ -308,22 +272,12 @@ class ShapeInfoCylinder : public ShapeInfoBase {
 
 public:
     ShapeInfoCylinder();
-    void registerProperties(VxPropertyList* list) override;
-    bool copyFrom(const ShapeInfoBase& other) override;
-    void translate(const VxVector4& offset) override;
+    ZONE_SHAPE_FORM_OVERRIDES
     u32 getShapeType() const override { return TYPE_CYLINDER; }
-    bool containsPoint(const VxVector4& point) const override;
     bool intersectsSegment(const VxLineSegment& seg) const override;
-    bool intersectsAABB(const VxAABB& box) const override;
-    bool getContact(const VxVector4& point, VxHitResult* out) const override;
-    bool read(ZoneReader& in) override;
-    void write(VxStreamWriter& out) const override;
-    bool hasAABB() const override { return true; }
-    void getAABB(VxAABB* out) const override;
     bool hasBoundingSphere() const override { return true; }
     void getBoundingSphere(VxSphere* out) const override;
     VxVector4 getCenterPos() const override;
-    void setCenterPos(const VxVector4& pos) override;
     f32 getWeight(const VxVector4& point) const override;
 
     VxCylinder mCylinder;
@@ -339,20 +293,10 @@ class ShapeInfoPoint : public ShapeInfoBase {
 
 public:
     ShapeInfoPoint() = default;
-    void registerProperties(VxPropertyList* list) override;
-    bool copyFrom(const ShapeInfoBase& other) override;
-    void translate(const VxVector4& offset) override;
+    ZONE_SHAPE_FORM_OVERRIDES
     u32 getShapeType() const override { return TYPE_POINT; }
-    bool containsPoint(const VxVector4& point) const override;
     bool intersectsSegment(const VxLineSegment& seg) const override;
-    bool intersectsAABB(const VxAABB& box) const override;
-    bool getContact(const VxVector4& point, VxHitResult* out) const override;
-    bool read(ZoneReader& in) override;
-    void write(VxStreamWriter& out) const override;
-    bool hasAABB() const override { return true; }
-    void getAABB(VxAABB* out) const override;
     VxVector4 getCenterPos() const override { return mPos; }
-    void setCenterPos(const VxVector4& pos) override;
     f32 getWeight(const VxVector4&) const override { return 0.0f; }
 
     VxVector4 mPos{0.0f, 0.0f, 0.0f, 0.0f};
@@ -367,22 +311,12 @@ class ShapeInfoLine : public ShapeInfoBase {
 
 public:
     ShapeInfoLine() = default;
-    void registerProperties(VxPropertyList* list) override;
-    bool copyFrom(const ShapeInfoBase& other) override;
-    void translate(const VxVector4& offset) override;
+    ZONE_SHAPE_FORM_OVERRIDES
     u32 getShapeType() const override { return TYPE_LINE; }
-    bool containsPoint(const VxVector4& point) const override;
     bool intersectsSegment(const VxLineSegment& seg) const override;
-    bool intersectsAABB(const VxAABB& box) const override;
-    bool getContact(const VxVector4& point, VxHitResult* out) const override;
-    bool read(ZoneReader& in) override;
-    void write(VxStreamWriter& out) const override;
-    bool hasAABB() const override { return true; }
-    void getAABB(VxAABB* out) const override;
     bool hasBoundingSphere() const override { return true; }
     void getBoundingSphere(VxSphere* out) const override;
     VxVector4 getCenterPos() const override;
-    void setCenterPos(const VxVector4& pos) override;
     f32 getWeight(const VxVector4&) const override { return 0.0f; }
 
     VxVector4 Position0{-50.0f, 0.0f, 0.0f, 0.0f};
@@ -399,22 +333,12 @@ class ShapeInfoPanel : public ShapeInfoBase {
 
 public:
     ShapeInfoPanel();
-    void registerProperties(VxPropertyList* list) override;
-    bool copyFrom(const ShapeInfoBase& other) override;
-    void translate(const VxVector4& offset) override;
+    ZONE_SHAPE_FORM_OVERRIDES
     u32 getShapeType() const override { return TYPE_PANEL; }
-    bool containsPoint(const VxVector4& point) const override;
     bool intersectsSegment(const VxLineSegment& seg) const override;
-    bool intersectsAABB(const VxAABB& box) const override;
-    bool getContact(const VxVector4& point, VxHitResult* out) const override;
-    bool read(ZoneReader& in) override;
-    void write(VxStreamWriter& out) const override;
-    bool hasAABB() const override { return true; }
-    void getAABB(VxAABB* out) const override;
     bool hasBoundingSphere() const override { return true; }
     void getBoundingSphere(VxSphere* out) const override;
     VxVector4 getCenterPos() const override;
-    void setCenterPos(const VxVector4& pos) override;
     f32 getWeight(const VxVector4&) const override { return 0.0f; }
 
     VxTriangle getTriangle(u32 index) const;
@@ -436,21 +360,11 @@ class ShapeInfoCone : public ShapeInfoBase {
 
 public:
     ShapeInfoCone() = default;
-    void registerProperties(VxPropertyList* list) override;
-    bool copyFrom(const ShapeInfoBase& other) override;
-    void translate(const VxVector4& offset) override;
+    ZONE_SHAPE_FORM_OVERRIDES
     u32 getShapeType() const override { return TYPE_CONE; }
-    bool containsPoint(const VxVector4& point) const override;
-    bool intersectsAABB(const VxAABB& box) const override;
-    bool getContact(const VxVector4& point, VxHitResult* out) const override;
-    bool read(ZoneReader& in) override;
-    void write(VxStreamWriter& out) const override;
-    bool hasAABB() const override { return true; }
-    void getAABB(VxAABB* out) const override;
     bool hasBoundingSphere() const override { return true; }
     void getBoundingSphere(VxSphere* out) const override;
     VxVector4 getCenterPos() const override;
-    void setCenterPos(const VxVector4& pos) override;
     f32 getWeight(const VxVector4& point) const override;
 
     f32 getHeight() const { return mHeight; }
@@ -480,3 +394,5 @@ public:
 };
 
 }  // namespace nZone
+
+#undef ZONE_SHAPE_FORM_OVERRIDES

@@ -60,8 +60,19 @@ float sphereLikeWeight(float d2, float radius, float k) {
     return 1.0f - (std::sqrt(d2) - std::sqrt(r2)) / (std::sqrt(radius * radius) - std::sqrt(r2));
 }
 
-float boxFalloff(float d2, const VxVector4& q, const VxVector4& hit) {
-    const float e2 = vxDistanceSq3(hit, q);
+// Weight of a box with an inner core: 1 in the core, falling to 0 where the
+// line from the core's nearest point through p leaves the outer box.
+template <class Box>
+float boxWeight(const Box& inner, const Box& outer, const VxVector4& p,
+                float (*closest)(const Box&, const VxVector4&, VxVector4*),
+                bool (*entry)(const Box&, const VxLine&, VxHitResult*)) {
+    VxVector4 q;
+    const float d2 = closest(inner, p, &q);
+    if (d2 <= 0.0f) return 1.0f;
+    VxHitResult hit;
+    hit.point = v3(0.0f, 0.0f, 0.0f);
+    entry(outer, VxLine{q, vxNormalize3(vxSub3(q, p))}, &hit);
+    const float e2 = vxDistanceSq3(hit.point, q);
     if (d2 >= e2) return 0.0f;
     const float e = std::sqrt(e2);
     return e > 0.0f ? 1.0f - std::sqrt(d2) / e : 0.0f;
@@ -255,14 +266,7 @@ f32 ShapeInfoAABB::getWeight(const VxVector4& p) const {
     const VxAABB inner{
         v3(c.x + (mAABB.minpos.x - c.x) * kx, c.y + (mAABB.minpos.y - c.y) * ky, c.z + (mAABB.minpos.z - c.z) * kz),
         v3(c.x + (mAABB.maxpos.x - c.x) * kx, c.y + (mAABB.maxpos.y - c.y) * ky, c.z + (mAABB.maxpos.z - c.z) * kz)};
-    VxVector4 q;
-    const float d2 = aabbClosestPoint(inner, p, &q);
-    if (d2 <= 0.0f) return 1.0f;
-    const VxVector4 n = vxNormalize3(vxSub3(q, p));
-    VxHitResult entry;
-    entry.point = v3(0.0f, 0.0f, 0.0f);
-    lineAABBEntry(mAABB, VxLine{q, n}, &entry);
-    return boxFalloff(d2, q, entry.point);
+    return boxWeight(inner, mAABB, p, aabbClosestPoint, lineAABBEntry);
 }
 
 f32 ShapeInfoOBB::getWeight(const VxVector4& p) const {
@@ -271,14 +275,7 @@ f32 ShapeInfoOBB::getWeight(const VxVector4& p) const {
     inner.extent.x *= mDecay;
     inner.extent.y *= mIsEnableExtendedDecay ? mDecayY : mDecay;
     inner.extent.z *= mIsEnableExtendedDecay ? mDecayZ : mDecay;
-    VxVector4 q;
-    const float d2 = obbClosestPoint(inner, p, &q);
-    if (d2 <= 0.0f) return 1.0f;
-    const VxVector4 n = vxNormalize3(vxSub3(q, p));
-    VxHitResult entry;
-    entry.point = v3(0.0f, 0.0f, 0.0f);
-    lineOBBEntry(mOBB, VxLine{q, n}, &entry);
-    return boxFalloff(d2, q, entry.point);
+    return boxWeight(inner, mOBB, p, obbClosestPoint, lineOBBEntry);
 }
 
 f32 ShapeInfoArea::getWeight(const VxVector4& p) const {
