@@ -2,6 +2,7 @@
 
 #include "engine/core/VxDTI.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/zone/cZoneContents.h"
 
 VX_DTI_DEFINE_NAMED(nZone::cContentsPool, "nZone::cContentsPool", VxObject, 0);
 VX_DTI_DEFINE_NAMED(nZone::cContentsPool::cContentsList, "nZone::cContentsPool::cContentsList", VxObject, 0);
@@ -49,7 +50,10 @@ void cContentsPool::cContentsList::copyFrom(const cContentsList& other) {
             if (!dst) continue;
             mZoneContentsArray.mpArray[i] = dst;
         }
-        copySavedProperties(dst, src);
+        if (src->isKindOf(&cZoneContents::DTI) && dst->isKindOf(&cZoneContents::DTI))
+            static_cast<cZoneContents*>(dst)->copyContents(*static_cast<cZoneContents*>(src));
+        else
+            copySavedProperties(dst, src);
     }
 }
 

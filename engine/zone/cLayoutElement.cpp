@@ -6,6 +6,7 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/zone/ShapeInfo.h"
+#include "engine/zone/cZoneContents.h"
 #include "engine/zone/cZoneLayout.h"
 
 VX_DTI_DEFINE_NAMED(nZone::cLayoutElement, "nZone::cLayoutElement", VxObject, 0);
@@ -261,6 +262,12 @@ s32 cLayoutElement::findContents(const VxDTI* dti, u32 start) const {
 VxObject* cLayoutElement::getContentsOfClass(const VxDTI* dti, u32 start) const {
     const s32 i = findContents(dti, start);
     return i < 0 ? nullptr : getContents(static_cast<u32>(i));
+}
+
+void cLayoutElement::setEnable(bool flag) {
+    mIsEnable = flag;
+    if (mpExtendObj && mpExtendObj->isKindOf(&cZoneExtendObject::DTI))
+        static_cast<cZoneExtendObject*>(mpExtendObj)->onEnable(flag);
 }
 
 void cLayoutElement::setDynamic(bool flag) {

@@ -46,7 +46,8 @@ public:
     s32 findContents(const VxDTI* dti, u32 start) const;
     VxObject* getContentsOfClass(const VxDTI* dti, u32 start) const;
 
-    void setEnable(bool flag) { mIsEnable = flag; }
+    // Also tells a zone extension object.
+    void setEnable(bool flag);
     // Refused for a native shape.
     void setDynamic(bool flag);
 

@@ -8,6 +8,7 @@
 #include "engine/zone/ShapeInfo.h"
 #include "engine/zone/ZoneStream.h"
 #include "engine/zone/cLayoutElement.h"
+#include "engine/zone/cZoneContents.h"
 
 VX_DTI_DEFINE(rZone, cResource, 0);
 VX_DTI_DEFINE_NAMED(rZone::cGroupManager, "rZone::cGroupManager", VxObject, 0);
@@ -111,6 +112,7 @@ bool readElement(ZoneReader& in, u32 shapeType, cLayoutElement& e) {
     VxObject* ext = s.readBinary(&in.raw(), 0, nullptr);
     if (!ext) return false;
     e.mpExtendObj = ext;
+    if (ext->isKindOf(&cZoneExtendObject::DTI)) static_cast<cZoneExtendObject*>(ext)->mpOwner = &e;
     return true;
 }
 
