@@ -173,6 +173,11 @@ void cZoneLayout::rebuild() {
             registerElement(&e);
         }
     }
+    // The group managers take their trees with them: their elements'
+    // leaves go too, and the dynamic ones are filed again below.
+    const bool groupTrees = zone->mPartitionMode == rZone::PARTITION_GROUP;
+    if (groupTrees)
+        for (auto& e : mLayoutElementArray) e->mpTreeLeaf = nullptr;
     mGroupManagerArray.deleteAll(false);
     for (u32 j = 0; j < zone->getGroupCount(); ++j) {
         VxObject* o = mpGroupManagerClass->newInstance();
@@ -184,6 +189,9 @@ void cZoneLayout::rebuild() {
         g->onSetup();
         mGroupManagerArray.push(g);
     }
+    if (groupTrees)
+        for (auto& e : mLayoutElementArray)
+            if (e->mIsDynamic) registerElement(e.get());
 }
 
 cLayoutElement* cZoneLayout::getElement(u32 index) const {

@@ -128,3 +128,26 @@ TEST(ZoneLayout, ShiftOriginAccumulatesOrSets) {
     EXPECT_EQ(layout.mWorldOffset.x, 7.0f);
     EXPECT_EQ(layout.mWorldOffset.w, 0.0f);
 }
+
+TEST(ZoneLayout, RebuildDropsTheLeavesOfTheOldGroupTrees) {
+    rZone* z = makeZone(rZone::PARTITION_GROUP);
+    {
+        cZoneLayout layout;
+        layout.setResource(z);
+        cLayoutElement* e = layout.getElement(0);
+        e->setDynamic(true);
+        layout.update();
+        ASSERT_NE(e->mpTreeLeaf, nullptr);
+        // The same zone again: new group managers and trees; the element takes
+        // the stored (static) state and no leaf of the old tree survives.
+        layout.setResource(z);
+        EXPECT_FALSE(e->mIsDynamic);
+        EXPECT_EQ(e->mpTreeLeaf, nullptr);
+        layout.update();
+        e->setDynamic(true);
+        layout.update();
+        EXPECT_NE(e->mpTreeLeaf, nullptr);
+        EXPECT_EQ(layout.getGroup(0)->mpDynamicBvhMaster->mDynamicBVH.getLeafNum(), 1u);
+    }
+    z->release();
+}
