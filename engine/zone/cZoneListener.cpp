@@ -4,6 +4,7 @@
 #include "engine/zone/cZoneLayout.h"
 
 VX_DTI_DEFINE(cZoneListener, VxObject, VxDTI::ATTR_ABSTRACT);
+VX_DTI_DEFINE(cZoneListenerEx, cZoneListener, 0);
 
 void cZoneListener::registerProperties(VxPropertyList* list) {
     VxObject::registerProperties(list);
@@ -26,4 +27,28 @@ void cZoneListener::unbind(cZoneListener* listener) {
 
 VxVector4 cZoneListener::getLayoutOffset() const {
     return mpZoneLayout ? mpZoneLayout->mWorldOffset : VxVector4{0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+void cZoneListenerEx::registerProperties(VxPropertyList* list) {
+    cZoneListener::registerProperties(list);
+    constexpr u32 kView = VxProperty::ATTR_READONLY | VxProperty::ATTR_NOSAVE;
+    list->addMember<VX_TYPE_BOOL>(this, "mFlgAutoExpandBuffer", &mFlgAutoExpandBuffer, kView);
+    list->addMember<VX_TYPE_U32>(this, "mLayoutElementArrayNum", &mLayoutElementArrayNum, kView);
+    list->addMember<VX_TYPE_U32>(this, "mLayoutElementArrayMax", &mLayoutElementArrayMax, kView);
+}
+
+void cZoneListenerEx::onHit(nZone::cLayoutElement* element) {
+    if (mLayoutElementArrayNum >= mLayoutElementArrayMax) {
+        if (!mFlgAutoExpandBuffer) return;
+        mLayoutElementArrayMax += 2;
+        mHits.resize(mLayoutElementArrayMax, nullptr);
+    }
+    mHits[mLayoutElementArrayNum++] = element;
+}
+
+void cZoneListenerEx::getPosition(VxVector4* out) const {
+    *out = VxVector4{0.0f, 0.0f, 0.0f, 0.0f};
+    if (!mPositionBound || mPositionSource.getType() != VX_TYPE_VECTOR3) return;
+    VxVector4 v{};
+    if (mPositionSource.getVector3(v)) *out = VxVector4{v.x, v.y, v.z, 0.0f};
 }

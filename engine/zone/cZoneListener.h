@@ -3,7 +3,10 @@
 // it supplies the position, chooses the filtering rules and receives the
 // hit elements one call at a time.
 
+#include <vector>
+
 #include "engine/core/VxObject.h"
+#include "engine/core/VxProperty.h"
 #include "engine/math/VxVector.h"
 
 class cZoneLayout;
@@ -42,4 +45,29 @@ public:
     bool mCallNotified = true;
     bool mCallContentsCallback = false;
     bool mCallSingleOnContentsGroup = false;
+};
+
+// A listener whose position comes from a property of another object and
+// that keeps the hits it is told in an array its owner empties.
+class cZoneListenerEx : public cZoneListener {
+    VX_DTI_DECLARE(cZoneListenerEx)
+
+public:
+    cZoneListenerEx() = default;
+    void registerProperties(VxPropertyList* list) override;
+    // Appends the hit; a full array grows by 2 while mFlgAutoExpandBuffer is
+    // set, else the hit is dropped.
+    void onHit(nZone::cLayoutElement* element) override;
+    // Through the position source when it is bound to a vector3 property;
+    // the zero vector otherwise.
+    void getPosition(VxVector4* out) const override;
+    nZone::cLayoutElement* getHit(u32 index) const { return index < mLayoutElementArrayNum ? mHits[index] : nullptr; }
+    u32 getHitCount() const { return mLayoutElementArrayNum; }
+
+    VxProperty mPositionSource{};
+    bool mPositionBound = false;
+    std::vector<nZone::cLayoutElement*> mHits;
+    u32 mLayoutElementArrayNum = 0;
+    u32 mLayoutElementArrayMax = 0;
+    bool mFlgAutoExpandBuffer = true;
 };

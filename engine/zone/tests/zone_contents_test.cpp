@@ -77,3 +77,30 @@ TEST(ZoneContents, AbstractListenerCreatesNothing) {
     EXPECT_EQ(cZoneListener::DTI.newInstance(), nullptr);
     cZoneListener::unbind(nullptr);
 }
+
+TEST(ZoneContents, ListenerExKeepsItsHits) {
+    cZoneListenerEx l;
+    VxVector4 p;
+    l.getPosition(&p);
+    EXPECT_EQ(p.y, 0.0f);  // unbound source: the origin
+
+    cLayoutElement a, b, c;
+    for (cLayoutElement* e : {&a, &b, &c}) l.onHit(e);
+    EXPECT_EQ(l.mLayoutElementArrayMax, 4u);
+    EXPECT_EQ(l.getHitCount(), 3u);
+    EXPECT_EQ(l.getHit(2), &c);
+    EXPECT_EQ(l.getHit(3), nullptr);
+
+    cZoneListenerEx fixed;
+    fixed.mFlgAutoExpandBuffer = false;
+    fixed.onHit(&a);
+    EXPECT_EQ(fixed.getHitCount(), 0u);
+
+    // Bound to a vector3 property of another object.
+    cZoneListenerEx bound;
+    VxVector4 source{1.0f, 2.0f, 3.0f, 0.0f};
+    bound.mPositionSource.initMember(&a, VX_TYPE_VECTOR3, "pos", &source, 0, 0);
+    bound.mPositionBound = true;
+    bound.getPosition(&p);
+    EXPECT_EQ(p.z, 3.0f);
+}
