@@ -408,3 +408,10 @@ int cGridCollision::queryObjectsFirst(const VxGeometry* shape, void* owner, Obje
                                       s32 threadSlot) const {
     return query(shape, owner, callback, nullptr, context, threadSlot, true);
 }
+
+u32 cGridCollision::getItemTotal() const {
+    if (mPacked) return static_cast<u32>(mItems.size());
+    size_t total = 0;
+    for (const auto& cell : mLists) total += cell.size();
+    return static_cast<u32>(total);
+}

@@ -87,6 +87,8 @@ public:
     bool isPacked() const { return mPacked != 0; }
     // Bytes of the packed cells and items as the file holds them.
     u32 getPackedBytes() const;
+    // Items over all cells: the index total of the stored block.
+    u32 getItemTotal() const;
     const VxAABB& getBounds() const { return mBounds; }
     s32 getDepth(s32 slot) const { return mDepth[static_cast<u32>(slot) % kCollisionThreadSlotCount]; }
 
