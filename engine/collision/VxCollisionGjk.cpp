@@ -1,7 +1,9 @@
 #include "engine/collision/VxCollisionGjk.h"
 
 #include <initializer_list>
+#include <memory>
 
+#include "engine/collision/VxCollisionEpa.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/math/VxDistance.h"
 #include "engine/math/VxShapeOps.h"
@@ -456,4 +458,88 @@ bool VxCollisionGjk::sweepCapsuleRectXZ(const VxCapsule& capsule, const RectXZ& 
     pair.shapeA = &capsule;
     pair.shapeB = &rect;
     return castCapsuleRectXZ(pair, vxScale(vxXYZ(motion), -1.0f), resultA, resultB);
+}
+
+// --- box against triangle ----------------------------------------------------
+
+bool VxCollisionGjk::intersectAABBTriangle(const VxAABB& box, const VxTriangle& tri, VxHitResult* resultBox,
+                                           VxHitResult* resultTri) {
+    Simplex& s = mSimplex;
+    s.reset();
+    ConvexPair pair;
+    pair.shapeA = &box;
+    pair.shapeB = &tri;
+    const VxVector4 boxCentre = vxScale(vxAdd(vxXYZ(box.minpos), vxXYZ(box.maxpos)), 0.5f);
+    const VxVector4 triCentre = vxScale(vxAdd(vxAdd(vxXYZ(tri.p0), vxXYZ(tri.p1)), vxXYZ(tri.p2)), 1.0f / 3.0f);
+    VxVector4 v = vxSub3(boxCentre, triCentre);
+    auto support = [&](const VxVector4& d) {
+        pair.supportA = gjkSupportAABB(box, vxScale(d, -1.0f));
+        pair.supportB = gjkSupportTriangle(tri, d);
+        return vxMad3(vxSub3(pair.supportA, pair.supportB), d, -kVxGjkMargin);
+    };
+    VxVector4 d = vxLength3(v) < kVxEpsilon ? v : vxScale(v, 1.0f / vxLength3(v));
+    VxVector4 w = support(d);
+    for (u32 i = 0; i < mIterationLimit; ++i) {
+        const float vv = vxLengthSq3(v);
+        if (vv - vxDot3(v, w) <= 0.0001f * vv) {
+            if (i == 0) addSupportPoint(s, w, pair.supportA, pair.supportB);
+            break;
+        }
+        if (!addSupportPoint(s, w, pair.supportA, pair.supportB)) break;
+        if (!solveSimplex(s, &v, i)) return false;
+        if (vxLengthSq3(v) < mDistanceTolerance) break;
+        d = vxLength3(v) < kVxEpsilon ? v : vxScale(v, 1.0f / vxLength3(v));
+        w = support(d);
+    }
+    if (vxLengthSq3(v) >= mDistanceTolerance) {
+        if (!resultBox && !resultTri) return false;
+        VxVector4 pA = kZero;
+        VxVector4 pB = kZero;
+        gjkClosestPoints(s, &pA, &pB, nullptr, nullptr, kZero, kZero);
+        const VxVector4 sep = vxSub3(pB, pA);
+        const float len = vxLength3(sep);
+        const VxVector4 n = vxNormalize3(sep);
+        if (resultBox) resultBox->setHitResult(pA, n, len, 0.0f, 0);
+        if (resultTri) resultTri->setHitResult(pB, vxScale(n, -1.0f), len, 0.0f, 0);
+        return false;
+    }
+    if (!resultBox && !resultTri) return true;
+    auto epa = std::make_unique<VxCollisionEpa>(mEpaTolerance);
+    VxHitResult localBox;
+    VxHitResult localTri;
+    const bool found = epa->penetration(pair, s, &localBox, &localTri);
+    if (resultBox) resultBox->copyHitResultPoints(localBox);
+    if (resultTri) resultTri->copyHitResultPoints(localTri);
+    return found;
+}
+
+bool VxCollisionGjk::sweepAABBTriangle(const VxAABB& box, const VxTriangle& tri, const VxVector4& motion,
+                                       VxHitResult* resultBox, VxHitResult* resultTri, bool penetrationContact) {
+    ConvexPair pair;
+    pair.shapeA = &box;
+    pair.shapeB = &tri;
+    Simplex s(mCastTolerance);
+    VxHitResult localBox;
+    VxHitResult localTri;
+    if (!castAABBTriangle(pair, vxScale(vxXYZ(motion), -1.0f), s, &localBox, &localTri)) {
+        if (resultBox) resultBox->setHitResult(kZero, kZero, 0.0f, 1.0f, 0);
+        if (resultTri) resultTri->setHitResult(kZero, kZero, 0.0f, 1.0f, 0);
+        return false;
+    }
+    const float lambda = localBox.param;
+    if (lambda == 0.0f) {
+        if (penetrationContact) {
+            intersectAABBTriangle(box, tri, resultBox, resultTri);
+        } else {
+            if (resultBox) resultBox->copyHitResultPoints(localBox);
+            if (resultTri) resultTri->copyHitResultPoints(localTri);
+        }
+        return true;
+    }
+    VxVector4 pA = kZero;
+    VxVector4 pB = kZero;
+    gjkClosestPoints(s, &pA, &pB, nullptr, nullptr, vxScale(vxXYZ(motion), lambda), kZero);
+    if (resultBox) resultBox->setHitResult(pA, localBox.normal, 0.0f, lambda, 1);
+    if (resultTri) resultTri->setHitResult(pB, localTri.normal, 0.0f, lambda, 1);
+    return true;
 }

@@ -101,6 +101,18 @@ public:
     bool castConvex(ConvexPair& pair, VxVector4 ray, VxHitResult* resultA, VxHitResult* resultB) const;
     bool castConvex(ConvexPair& pair, VxVector4 ray, Simplex& s, VxHitResult* resultA, VxHitResult* resultB) const;
 
+    // Box against triangle, static, on the object's own simplex: true when they
+    // overlap (within the margin). Apart, the records get the closest points,
+    // the unit separation normals and the separation as depth, hit 0;
+    // overlapping, the penetration contact of the polytope expansion.
+    bool intersectAABBTriangle(const VxAABB& box, const VxTriangle& tri, VxHitResult* resultBox,
+                               VxHitResult* resultTri);
+    // Box moving by motion against the triangle: true for a contact within the
+    // motion, param = fraction of the motion. A miss writes {zero point and
+    // normal, separation 0, param 1, hit 0}.
+    bool sweepAABBTriangle(const VxAABB& box, const VxTriangle& tri, const VxVector4& motion, VxHitResult* resultBox,
+                           VxHitResult* resultTri, bool penetrationContact);
+
     // Casts the capsule along its motion (not the ray) against the rectangle.
     bool sweepCapsuleRectXZ(const VxCapsule& capsule, const RectXZ& rect, const VxVector4& motion, VxHitResult* resultA,
                             VxHitResult* resultB) const;
