@@ -174,12 +174,17 @@ VxVector4 gjkSupportTriangle(const VxTriangle& tri, const VxVector4& dIn) {
 
 VxVector4 gjkSupportOBB(const VxOBB& box, const VxVector4& dIn) {
     const VxVector4 d = vxLengthSq3(dIn) == 0.0f ? VxVector4{1.0f, 1.0f, 1.0f, 0.0f} : dIn;
-    VxVector4 p = vxXYZ(vxRow(box.coord, 3));
+    // Into box space through the inverse (the identity for a singular box),
+    // back through the box matrix itself.
+    VxMatrix inv;
+    vxInverseOrIdentity(box.coord, &inv);
     const float ext[3] = {box.extent.x, box.extent.y, box.extent.z};
-    for (int i = 0; i < 3; ++i) {
-        const VxVector4 axis = vxXYZ(vxRow(box.coord, i));
-        p = vxMad3(p, axis, vxDot3(d, axis) > 0.0f ? ext[i] : -ext[i]);
+    VxVector4 p = vxXYZ(vxRow(box.coord, 3));
+    for (int j = 0; j < 3; ++j) {
+        const float local = d.x * inv.m[0][j] + d.y * inv.m[1][j] + d.z * inv.m[2][j];
+        p = vxMad3(p, vxRow(box.coord, j), local > 0.0f ? ext[j] : -ext[j]);
     }
+    p.w = 0.0f;
     return p;
 }
 
