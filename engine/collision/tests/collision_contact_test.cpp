@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/collision/tests/ConvexTestSupport.h"
+
 #include <cmath>
 
 #include "engine/collision/VxCollisionContact.h"
@@ -8,13 +10,9 @@
 
 namespace {
 
-VxVector4 v3(float x, float y, float z, float w = 0.0f) { return VxVector4{x, y, z, w}; }
+using convex_test::v3;
 
-void expectVec(const VxVector4& a, const VxVector4& b, float tol = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
+void expectVec(const VxVector4& a, const VxVector4& b, float tol = 1e-5f) { convex_test::expectVec(a, b, tol); }
 
 const VxAABB kBox{v3(0, 0, 0), v3(1, 2, 3)};
 

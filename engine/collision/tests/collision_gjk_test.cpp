@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/collision/tests/ConvexTestSupport.h"
+
 #include <cmath>
 #include <memory>
 
@@ -8,13 +10,9 @@
 
 namespace {
 
-VxVector4 v3(float x, float y, float z) { return VxVector4{x, y, z, 0.0f}; }
+using convex_test::v3;
 
-void expectVec(const VxVector4& a, const VxVector4& b, float tol = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
+void expectVec(const VxVector4& a, const VxVector4& b, float tol = 1e-4f) { convex_test::expectVec(a, b, tol); }
 
 bool finite(const VxHitResult& r) {
     return std::isfinite(r.normal.x) && std::isfinite(r.normal.y) && std::isfinite(r.normal.z) &&

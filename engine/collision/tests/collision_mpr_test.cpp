@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "engine/collision/tests/ConvexTestSupport.h"
+
 #include <cmath>
 
 #include "engine/collision/VxCollisionMpr.h"
 
 namespace {
 
-VxVector4 v3(float x, float y, float z) { return VxVector4{x, y, z, 0.0f}; }
+using convex_test::v3;
 
 const VxAABB kBox{v3(-1, -1, -1), v3(1, 1, 1)};
 
