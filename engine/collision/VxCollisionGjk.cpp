@@ -1,5 +1,6 @@
 #include "engine/collision/VxCollisionGjk.h"
 
+#include <cmath>
 #include <initializer_list>
 #include <memory>
 
@@ -56,28 +57,37 @@ void keepRegion(VxCollisionGjk::Simplex& s, const RegionSlots& r) {
 constexpr RegionSlots kTriangleReduce[7] = {{1, {0}},    {1, {1}},    {1, {2}},      {2, {0, 1}},
                                             {2, {0, 2}}, {2, {1, 2}}, {3, {0, 1, 2}}};
 
-float pointSimplexDistanceSq(const VxCollisionGjk::Simplex& s, const VxVector4& w) {
+// Whether w lies within the duplicate tolerance of the current simplex: of
+// its point (per coordinate), of its segment (squared distance) or of its
+// triangle's plane.
+bool duplicatesSimplex(const VxCollisionGjk::Simplex& s, const VxVector4& w) {
+    const float tol = s.duplicateTolerance;
     switch (s.count) {
-        case 1: return vxDistanceSq3(s.w[0], w);
+        case 1:
+            return std::fabs(w.x - s.w[0].x) <= tol && std::fabs(w.y - s.w[0].y) <= tol &&
+                std::fabs(w.z - s.w[0].z) <= tol;
         case 2: {
             const VxLineSegment seg{s.w[0], s.w[1]};
-            return segmentPointDistanceSq(seg, w);
+            return segmentPointDistanceSq(seg, w) < tol;
         }
         case 3: {
-            const VxVector4 c = trianglePointClosest(s.w[0], s.w[1], s.w[2], w);
-            const float d = vxDistanceSq3(c, w);
-            if (d < kVxFloatMax) return d;
-            // Flat triangle: its edges.
-            float best = kVxFloatMax;
-            for (u32 i = 0; i < 3; ++i) {
-                const VxLineSegment seg{s.w[i], s.w[(i + 1) % 3]};
-                const float e = segmentPointDistanceSq(seg, w);
-                if (e < best) best = e;
-            }
-            return best;
+            const VxVector4 n = vxNormalize3(vxCross3(vxSub3(s.w[1], s.w[0]), vxSub3(s.w[2], s.w[0])));
+            return std::fabs(vxDot3(n, vxSub3(w, s.w[0]))) < tol;
         }
-        default: return kVxFloatMax;
+        default: return false;
     }
+}
+
+// Circumcentre of the triangle; the midpoint of its first edge when it has
+// no area. Only a start point.
+VxVector4 triangleCenter(const VxTriangle& tri) {
+    const VxVector4 a = vxSub3(tri.p1, tri.p0);
+    const VxVector4 b = vxSub3(tri.p2, tri.p0);
+    const VxVector4 n = vxCross3(a, b);
+    const float den = 2.0f * vxLengthSq3(n);
+    if (den < kVxEpsilon) return vxMad3(tri.p0, a, 0.5f);
+    const VxVector4 off = vxAdd(vxScale(vxCross3(n, a), vxLengthSq3(b)), vxScale(vxCross3(b, n), vxLengthSq3(a)));
+    return vxMad3(tri.p0, off, 1.0f / den);
 }
 
 // One routine for every cast; Support(pair, d) stores both support points in
@@ -244,21 +254,25 @@ VxCollisionGjk::VxCollisionGjk(f32 distanceTolerance, u32 iterationLimit, f32 ep
 
 bool VxCollisionGjk::addSupportPoint(Simplex& s, const VxVector4& w, const VxVector4& supportA,
                                      const VxVector4& supportB) {
-    if (s.count >= 4) return false;
-    if (s.count > 0 && pointSimplexDistanceSq(s, w) <= s.duplicateTolerance * s.duplicateTolerance) return false;
+    s.last = vxXYZ(w);
+    s.dirty = 1;
+    if (s.count >= 4 || duplicatesSimplex(s, w)) return false;
     s.w[s.count] = vxXYZ(w);
     s.a[s.count] = vxXYZ(supportA);
     s.b[s.count] = vxXYZ(supportB);
     ++s.count;
-    s.last = vxXYZ(w);
-    s.dirty = 1;
     return true;
 }
 
 bool VxCollisionGjk::solveSimplex(Simplex& s, VxVector4* v, u32 /*iteration*/) {
+    if (!s.dirty) {
+        if (v) *v = s.v;
+        return s.valid != 0;
+    }
+    s.dirty = 0;
     VxVector4 closest = kZero;
     switch (s.count) {
-        case 0: return false;
+        case 0: s.valid = 0; return false;
         case 1: closest = s.w[0]; break;
         case 2: {
             const VxLineSegment seg{s.w[0], s.w[1]};
@@ -292,6 +306,7 @@ bool VxCollisionGjk::solveSimplex(Simplex& s, VxVector4* v, u32 /*iteration*/) {
                     }
                 }
                 keepSlots(s, {static_cast<u32>(bestEdge), static_cast<u32>((bestEdge + 1) % 3)});
+                s.dirty = 1;
                 return solveSimplex(s, v, 0);
             }
             keepRegion(s, kTriangleReduce[region]);
@@ -475,7 +490,7 @@ bool VxCollisionGjk::intersectAABBTriangle(const VxAABB& box, const VxTriangle& 
     pair.shapeA = &box;
     pair.shapeB = &tri;
     const VxVector4 boxCentre = vxScale(vxAdd(vxXYZ(box.minpos), vxXYZ(box.maxpos)), 0.5f);
-    const VxVector4 triCentre = vxScale(vxAdd(vxAdd(vxXYZ(tri.p0), vxXYZ(tri.p1)), vxXYZ(tri.p2)), 1.0f / 3.0f);
+    const VxVector4 triCentre = triangleCenter(tri);
     VxVector4 v = vxSub3(boxCentre, triCentre);
     auto support = [&](const VxVector4& d) {
         pair.supportA = gjkSupportAABB(box, vxScale(d, -1.0f));

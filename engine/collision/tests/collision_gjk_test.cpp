@@ -85,6 +85,49 @@ TEST(VxCollisionGjkTetrahedron, FlatTetrahedronGivesNoNaN) {
     }
 }
 
+TEST(VxCollisionGjkSimplex, DuplicatesAreRefusedByPointSegmentAndPlane) {
+    struct Case {
+        const char* name;
+        u32 count;
+        VxVector4 w;
+        bool added;
+    };
+    const Case cases[] = {
+        {"near the point", 1, v3(1.0005f, 0, 0), false},
+        {"off the point", 1, v3(1.002f, 0, 0), true},
+        {"on the segment line", 2, v3(1.5f, 0.01f, 0), false},
+        {"off the segment", 2, v3(1.5f, 0.1f, 0), true},
+        // In the triangle's plane, even well outside the triangle.
+        {"in the plane", 3, v3(9, 9, 0.0005f), false},
+        {"off the plane", 3, v3(0.2f, 0.2f, 0.01f), true},
+    };
+    const VxVector4 verts[3] = {v3(1, 0, 0), v3(2, 0, 0), v3(1, 1, 0)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VxCollisionGjk::Simplex s;
+        for (u32 i = 0; i < c.count; ++i)
+            ASSERT_TRUE(VxCollisionGjk::addSupportPoint(s, verts[i], verts[i], v3(0, 0, 0)));
+        s.dirty = 0;
+        EXPECT_EQ(VxCollisionGjk::addSupportPoint(s, c.w, c.w, v3(0, 0, 0)), c.added);
+        EXPECT_EQ(s.count, c.count + (c.added ? 1u : 0u));
+        EXPECT_EQ(s.last.x, c.w.x);  // recorded either way
+        EXPECT_EQ(s.dirty, 1);
+    }
+    VxCollisionGjk::Simplex empty;
+    VxVector4 v = v3(5, 5, 5);
+    EXPECT_FALSE(VxCollisionGjk::solveSimplex(empty, &v, 0));
+    EXPECT_EQ(empty.valid, 0);
+    // A solved simplex answers again without work until a vertex is added.
+    VxCollisionGjk::Simplex seg;
+    VxCollisionGjk::addSupportPoint(seg, v3(-1, 1, 0), v3(0, 0, 0), v3(0, 0, 0));
+    VxCollisionGjk::addSupportPoint(seg, v3(1, 1, 0), v3(0, 0, 0), v3(0, 0, 0));
+    ASSERT_TRUE(VxCollisionGjk::solveSimplex(seg, &v, 0));
+    expectVec(v, v3(0, 1, 0));
+    seg.v = v3(7, 7, 7);
+    ASSERT_TRUE(VxCollisionGjk::solveSimplex(seg, &v, 1));
+    expectVec(v, v3(7, 7, 7));
+}
+
 // --- closest points ----------------------------------------------------------
 
 TEST(VxCollisionGjkClosestPoints, BySimplexSize) {
