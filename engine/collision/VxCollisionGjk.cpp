@@ -1,0 +1,565 @@
+#include "engine/collision/VxCollisionGjk.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <memory>
+
+#include "engine/collision/VxCollisionEpa.h"
+#include "engine/collision/VxGeometry.h"
+#include "engine/math/VxDistance.h"
+#include "engine/math/VxShapeOps.h"
+#include "engine/math/VxTriangleTriangle.h"
+#include "engine/math/VxVectorOps.h"
+
+VX_DTI_DEFINE(VxCollisionGjk, VxObject, 0);
+
+namespace {
+
+const VxVector4 kZero{0.0f, 0.0f, 0.0f, 0.0f};
+
+VxVector4 unitOrSelf(const VxVector4& v) { return vxNormalize3(v); }
+
+void moveSlot(VxCollisionGjk::Simplex& s, const VxCollisionGjk::Simplex& from, u32 to, u32 slot) {
+    s.w[to] = from.w[slot];
+    s.a[to] = from.a[slot];
+    s.b[to] = from.b[slot];
+}
+
+// Keeps the listed slots, in that order.
+void keepSlots(VxCollisionGjk::Simplex& s, std::initializer_list<u32> slots) {
+    const VxCollisionGjk::Simplex before = s;
+    u32 n = 0;
+    for (u32 slot : slots) moveSlot(s, before, n++, slot);
+    s.count = n;
+}
+
+// Slots that remain for a region (0-2 vertex a, b, c; 3-5 edge ab, ac, bc; 6 face).
+struct RegionSlots {
+    u32 count;
+    u32 slot[3];
+};
+
+// Reduction of the four-vertex simplex by winning face and region.
+constexpr RegionSlots kTetraReduce[4][7] = {
+    {{1, {0}}, {1, {1}}, {1, {2}}, {2, {0, 1}}, {2, {0, 2}}, {2, {2, 1}}, {3, {0, 1, 2}}},
+    {{1, {0}}, {1, {2}}, {1, {3}}, {2, {0, 2}}, {2, {0, 3}}, {2, {2, 3}}, {3, {0, 3, 2}}},
+    {{1, {0}}, {1, {3}}, {1, {1}}, {2, {0, 3}}, {2, {0, 1}}, {2, {3, 1}}, {3, {0, 1, 3}}},
+    {{1, {1}}, {1, {3}}, {1, {2}}, {2, {3, 1}}, {2, {2, 1}}, {2, {2, 3}}, {3, {3, 1, 2}}},
+};
+
+void keepRegion(VxCollisionGjk::Simplex& s, const RegionSlots& r) {
+    const VxCollisionGjk::Simplex before = s;
+    for (u32 i = 0; i < r.count; ++i) moveSlot(s, before, i, r.slot[i]);
+    s.count = r.count;
+}
+
+// Triangle step: same regions, slots kept in their order.
+constexpr RegionSlots kTriangleReduce[7] = {{1, {0}},    {1, {1}},    {1, {2}},      {2, {0, 1}},
+                                            {2, {0, 2}}, {2, {1, 2}}, {3, {0, 1, 2}}};
+
+// Whether w lies within the duplicate tolerance of the current simplex: of
+// its point (per coordinate), of its segment (squared distance) or of its
+// triangle's plane.
+bool duplicatesSimplex(const VxCollisionGjk::Simplex& s, const VxVector4& w) {
+    const float tol = s.duplicateTolerance;
+    switch (s.count) {
+        case 1:
+            return std::fabs(w.x - s.w[0].x) <= tol && std::fabs(w.y - s.w[0].y) <= tol &&
+                std::fabs(w.z - s.w[0].z) <= tol;
+        case 2: {
+            const VxLineSegment seg{s.w[0], s.w[1]};
+            return segmentPointDistanceSq(seg, w) < tol;
+        }
+        case 3: {
+            const VxVector4 n = vxNormalize3(vxCross3(vxSub3(s.w[1], s.w[0]), vxSub3(s.w[2], s.w[0])));
+            return std::fabs(vxDot3(n, vxSub3(w, s.w[0]))) < tol;
+        }
+        default: return false;
+    }
+}
+
+// Circumcentre of the triangle; the midpoint of its first edge when it has
+// no area. Only a start point.
+VxVector4 triangleCenter(const VxTriangle& tri) {
+    const VxVector4 a = vxSub3(tri.p1, tri.p0);
+    const VxVector4 b = vxSub3(tri.p2, tri.p0);
+    const VxVector4 n = vxCross3(a, b);
+    const float den = 2.0f * vxLengthSq3(n);
+    if (den < kVxEpsilon) return vxMad3(tri.p0, a, 0.5f);
+    const VxVector4 off = vxAdd(vxScale(vxCross3(n, a), vxLengthSq3(b)), vxScale(vxCross3(b, n), vxLengthSq3(a)));
+    return vxMad3(tri.p0, off, 1.0f / den);
+}
+
+// One routine for every cast; Support(pair, d) stores both support points in
+// the pair and returns the widened Minkowski point.
+template <typename Support>
+bool runCast(ConvexPair& pair, VxVector4 r, VxCollisionGjk::Simplex& s, f32 tolerance, u32 limit, Support support,
+             VxHitResult* resultA, VxHitResult* resultB) {
+    s.reset();
+    float lambda = 0.0f;
+    VxVector4 x = kZero;
+    VxVector4 n = kZero;
+    VxVector4 d{};
+    if (vxLengthSq3(r) < tolerance) {
+        r = VxVector4{1.0f, 0.0f, 0.0f, 0.0f};
+        d = r;
+    } else {
+        d = vxScale(vxXYZ(r), 1.0f / vxLength3(r));
+    }
+    VxVector4 p = support(pair, d);
+    VxVector4 v = vxSub3(x, p);
+    VxVector4 w = kZero;
+    if (vxLengthSq3(v) > tolerance && limit > 0) {
+        d = vxScale(v, 1.0f / vxLength3(v));
+        p = support(pair, d);
+        w = vxSub3(x, p);
+        for (u32 i = 0;;) {
+            const float vw = vxDot3(v, w);
+            if (vw > 0.0f) {
+                const float vr = vxDot3(v, r);
+                if (vr >= 0.0f) return false;
+                s.reset();
+                lambda = lambda - vw / vr;
+                x = vxScale(vxXYZ(r), lambda);
+                w = vxSub3(x, p);
+                if (lambda > 1.0f) return false;
+                n = v;
+            }
+            if (!VxCollisionGjk::addSupportPoint(s, w, pair.supportA, pair.supportB)) break;
+            if (!VxCollisionGjk::solveSimplex(s, &v, i)) return false;
+            d = vxLength3(v) < kVxEpsilon ? v : vxScale(v, 1.0f / vxLength3(v));
+            if (vxLengthSq3(v) <= tolerance) break;
+            p = support(pair, d);
+            w = vxSub3(x, p);
+            if (++i >= limit) break;
+        }
+    }
+    n = vxNormalize3(n);
+    if (resultA) resultA->setHitResult(kZero, n, 0.0f, lambda, 1);
+    if (resultB) resultB->setHitResult(kZero, vxScale(n, -1.0f), 0.0f, lambda, 1);
+    return true;
+}
+
+// Support pair of two shape records with support functions SA and SB.
+template <typename A, typename B, VxVector4 (*SA)(const A&, const VxVector4&),
+          VxVector4 (*SB)(const B&, const VxVector4&)>
+VxVector4 supportPair(ConvexPair& pair, const VxVector4& d) {
+    pair.supportA = SA(*static_cast<const A*>(pair.shapeA), d);
+    pair.supportB = SB(*static_cast<const B*>(pair.shapeB), vxScale(d, -1.0f));
+    pair.supportA.w = 0.0f;
+    pair.supportB.w = 0.0f;
+    return vxMad3(vxSub3(pair.supportA, pair.supportB), d, kVxGjkMargin);
+}
+
+VxVector4 supportConvexRef(const VxGeomConvex& shape, const VxVector4& d) { return gjkSupportConvex(shape, d); }
+
+}  // namespace
+
+// --- support points ----------------------------------------------------------
+
+VxVector4 gjkSupportAABB(const VxAABB& box, const VxVector4& d) {
+    return {d.x > 0.0f ? box.maxpos.x : box.minpos.x, d.y > 0.0f ? box.maxpos.y : box.minpos.y,
+            d.z > 0.0f ? box.maxpos.z : box.minpos.z, 0.0f};
+}
+
+VxVector4 gjkSupportCapsule(const VxCapsule& capsule, const VxVector4& d) {
+    const VxVector4& end = vxDot3(d, capsule.p0) > vxDot3(d, capsule.p1) ? capsule.p0 : capsule.p1;
+    return vxMad3(vxXYZ(end), unitOrSelf(d), capsule.r);
+}
+
+VxVector4 gjkSupportSphere(const VxSphere& sphere, const VxVector4& d) {
+    return vxMad3(vxXYZ(sphere.pos), unitOrSelf(d), sphere.r);
+}
+
+VxVector4 gjkSupportTriangle(const VxTriangle& tri, const VxVector4& dIn) {
+    const VxVector4 d = vxLengthSq3(dIn) == 0.0f ? VxVector4{1.0f, 1.0f, 1.0f, 0.0f} : dIn;
+    const float dp = vxDot3(d, tri.p0);
+    const float dq = vxDot3(d, tri.p1);
+    const float dr = vxDot3(d, tri.p2);
+    const bool qWins = dq >= dp;
+    const float best = qWins ? dq : dp;
+    if (dr > best) return vxXYZ(tri.p2);
+    return vxXYZ(qWins ? tri.p1 : tri.p0);
+}
+
+VxVector4 gjkSupportOBB(const VxOBB& box, const VxVector4& dIn) {
+    const VxVector4 d = vxLengthSq3(dIn) == 0.0f ? VxVector4{1.0f, 1.0f, 1.0f, 0.0f} : dIn;
+    // Into box space through the inverse (the identity for a singular box),
+    // back through the box matrix itself.
+    VxMatrix inv;
+    vxInverseOrIdentity(box.coord, &inv);
+    const float ext[3] = {box.extent.x, box.extent.y, box.extent.z};
+    VxVector4 p = vxXYZ(vxRow(box.coord, 3));
+    for (int j = 0; j < 3; ++j) {
+        const float local = d.x * inv.m[0][j] + d.y * inv.m[1][j] + d.z * inv.m[2][j];
+        p = vxMad3(p, vxRow(box.coord, j), local > 0.0f ? ext[j] : -ext[j]);
+    }
+    p.w = 0.0f;
+    return p;
+}
+
+VxVector4 gjkSupportQuad(const QuadPanel& quad, const VxVector4& d) {
+    VxVector4 p = vxXYZ(quad.corner[0]);
+    if (vxDot3(d, quad.dir1) > 0.0f) p = vxAdd(p, vxXYZ(quad.edge1));
+    if (vxDot3(d, quad.dir2) > 0.0f) p = vxAdd(p, vxXYZ(quad.edge2));
+    return p;
+}
+
+VxVector4 gjkSupportRectXZ(const RectXZ& rect, const VxVector4& d) {
+    return {d.x > 0.0f ? rect.corner[2][0] : rect.corner[0][0], rect.y,
+            d.z > 0.0f ? rect.corner[3][1] : rect.corner[0][1], 0.0f};
+}
+
+VxVector4 gjkSupportConvex(const VxGeomConvex& shape, const VxVector4& d) {
+    switch (shape.getType()) {
+        case VxGeometry::TYPE_SPHERE: return gjkSupportSphere(static_cast<const VxGeomSphere&>(shape).mSphere, d);
+        case VxGeometry::TYPE_CAPSULE: return gjkSupportCapsule(static_cast<const VxGeomCapsule&>(shape).mCapsule, d);
+        case VxGeometry::TYPE_AABB: return gjkSupportAABB(static_cast<const VxGeomAABB&>(shape).mAABB, d);
+        case VxGeometry::TYPE_OBB: return gjkSupportOBB(static_cast<const VxGeomOBB&>(shape).mOBB, d);
+        case VxGeometry::TYPE_TRIANGLE:
+            return gjkSupportTriangle(static_cast<const VxGeomTriangle&>(shape).mTriangle, d);
+        case VxGeometry::TYPE_LINE_SEGMENT: {
+            const VxLineSegment& seg = static_cast<const VxGeomLineSegment&>(shape).mLineSegment;
+            return vxXYZ(vxDot3(d, seg.p0) > vxDot3(d, seg.p1) ? seg.p0 : seg.p1);
+        }
+        default: return kZero;
+    }
+}
+
+// --- simplex -----------------------------------------------------------------
+
+VxCollisionGjk::Simplex::Simplex() {
+    for (u32 i = 0; i < 6; ++i) w[i] = a[i] = b[i] = kZero;
+    work[0] = work[1] = kZero;
+    reset();
+}
+
+VxCollisionGjk::Simplex::Simplex(f32 tolerance) : Simplex() { duplicateTolerance = tolerance; }
+
+void VxCollisionGjk::Simplex::reset() {
+    count = 0;
+    v = kZero;
+    last = VxVector4{kVxFloatMax, kVxFloatMax, kVxFloatMax, 0.0f};
+    valid = 0;
+    dirty = 1;
+}
+
+VxCollisionGjk::VxCollisionGjk() : VxCollisionGjk(0.002f, 64, 0.001f, 0.001f) {}
+
+VxCollisionGjk::VxCollisionGjk(f32 distanceTolerance, u32 iterationLimit, f32 epaTolerance, f32 castTolerance)
+    : mIterationLimit(iterationLimit), mDistanceTolerance(distanceTolerance), mEpaTolerance(epaTolerance),
+      mCastTolerance(castTolerance) {
+    mSimplex.duplicateTolerance = 0.001f;
+}
+
+bool VxCollisionGjk::addSupportPoint(Simplex& s, const VxVector4& w, const VxVector4& supportA,
+                                     const VxVector4& supportB) {
+    s.last = vxXYZ(w);
+    s.dirty = 1;
+    if (s.count >= 4 || duplicatesSimplex(s, w)) return false;
+    s.w[s.count] = vxXYZ(w);
+    s.a[s.count] = vxXYZ(supportA);
+    s.b[s.count] = vxXYZ(supportB);
+    ++s.count;
+    return true;
+}
+
+bool VxCollisionGjk::solveSimplex(Simplex& s, VxVector4* v, u32 /*iteration*/) {
+    if (!s.dirty) {
+        if (v) *v = s.v;
+        return s.valid != 0;
+    }
+    s.dirty = 0;
+    VxVector4 closest = kZero;
+    switch (s.count) {
+        case 0: s.valid = 0; return false;
+        case 1: closest = s.w[0]; break;
+        case 2: {
+            const VxLineSegment seg{s.w[0], s.w[1]};
+            float t = 0.0f;
+            segmentPointDistanceSq(seg, kZero, &t);
+            const float len = vxLength3(vxSub3(s.w[1], s.w[0]));
+            if (len < kVxEpsilon || t <= 0.0f) {
+                keepSlots(s, {0});
+                closest = s.w[0];
+            } else if (t >= len) {
+                keepSlots(s, {1});
+                closest = s.w[0];
+            } else {
+                closest = vxMad3(s.w[0], vxSub3(s.w[1], s.w[0]), t / len);
+            }
+            break;
+        }
+        case 3: {
+            int region = 6;
+            closest = trianglePointClosest(s.w[0], s.w[1], s.w[2], kZero, &region);
+            if (!(vxLengthSq3(closest) < kVxFloatMax)) {
+                // Flat triangle: keep its nearest edge.
+                float best = kVxFloatMax;
+                int bestEdge = 0;
+                for (int i = 0; i < 3; ++i) {
+                    const VxLineSegment seg{s.w[i], s.w[(i + 1) % 3]};
+                    const float d = segmentPointDistanceSq(seg, kZero);
+                    if (d < best) {
+                        best = d;
+                        bestEdge = i;
+                    }
+                }
+                keepSlots(s, {static_cast<u32>(bestEdge), static_cast<u32>((bestEdge + 1) % 3)});
+                s.dirty = 1;
+                return solveSimplex(s, v, 0);
+            }
+            keepRegion(s, kTriangleReduce[region]);
+            break;
+        }
+        default: {
+            const VxVector4 w0 = s.w[0], w1 = s.w[1], w2 = s.w[2], w3 = s.w[3];
+            if (!gjkReduceTetrahedron(s, &closest, w0, w1, w2, w3)) closest = kZero;  // origin enclosed
+            break;
+        }
+    }
+    s.v = vxXYZ(closest);
+    s.valid = 1;
+    s.dirty = 0;
+    if (v) *v = s.v;
+    return true;
+}
+
+bool gjkReduceTetrahedron(VxCollisionGjk::Simplex& s, VxVector4* closest, const VxVector4& w0, const VxVector4& w1,
+                          const VxVector4& w2, const VxVector4& w3) {
+    const VxVector4* faces[4][4] = {
+        {&w0, &w1, &w2, &w3}, {&w0, &w2, &w3, &w1}, {&w0, &w3, &w1, &w2}, {&w1, &w3, &w2, &w0}};
+    bool sees[4] = {};
+    bool any = false;
+    for (int f = 0; f < 4; ++f) {
+        const VxVector4& a = *faces[f][0];
+        const VxVector4 n = vxCross3(vxSub3(*faces[f][1], a), vxSub3(*faces[f][2], a));
+        const float opposite = vxDot3(vxSub3(*faces[f][3], a), n);
+        const float origin = -vxDot3(a, n);
+        sees[f] = opposite * origin <= 0.0f;
+        any = any || sees[f];
+    }
+    if (!any) return false;
+    float best = kVxFloatMax;
+    int bestFace = -1;
+    int bestRegion = 6;
+    VxVector4 bestPoint = kZero;
+    for (int f = 0; f < 4; ++f) {
+        if (!sees[f]) continue;
+        int region = 6;
+        const VxVector4 p = trianglePointClosest(*faces[f][0], *faces[f][1], *faces[f][2], kZero, &region);
+        const float d = vxLengthSq3(p);
+        if (d < kVxFloatMax && d < best) {
+            best = d;
+            bestFace = f;
+            bestRegion = region;
+            bestPoint = p;
+        }
+    }
+    if (bestFace < 0) return false;
+    if (closest) *closest = vxXYZ(bestPoint);
+    keepRegion(s, kTetraReduce[bestFace][bestRegion]);
+    return true;
+}
+
+void gjkClosestPoints(const VxCollisionGjk::Simplex& s, VxVector4* pointA, VxVector4* pointB, VxVector4* separation,
+                      VxVector4* negatedSeparation, const VxVector4& offsetA, const VxVector4& offsetB) {
+    VxVector4 A[4];
+    VxVector4 B[4];
+    const u32 n = s.count < 4 ? s.count : 4;
+    for (u32 i = 0; i < n; ++i) {
+        A[i] = vxAdd(vxXYZ(s.a[i]), vxXYZ(offsetA));
+        B[i] = vxAdd(vxXYZ(s.b[i]), vxXYZ(offsetB));
+    }
+    VxVector4 pA = *pointA;
+    VxVector4 pB = *pointB;
+    switch (n) {
+        case 0: break;
+        case 1:
+            pA = A[0];
+            pB = B[0];
+            break;
+        case 2: {
+            const VxVector4 ea = vxSub3(A[1], A[0]);
+            const VxVector4 eb = vxSub3(B[1], B[0]);
+            const bool flatA = vxLengthSq3(ea) < kVxEpsilon;
+            const bool flatB = vxLengthSq3(eb) < kVxEpsilon;
+            const VxLineSegment sa{A[0], A[1]};
+            const VxLineSegment sb{B[0], B[1]};
+            if (flatA && flatB) {
+                pA = A[0];
+                pB = B[1];
+            } else if (flatA) {
+                float t = 0.0f;
+                segmentPointDistanceSq(sb, A[0], &t);
+                pA = A[0];
+                pB = vxMad3(B[0], vxNormalize3(eb), t);
+            } else if (flatB) {
+                float t = 0.0f;
+                segmentPointDistanceSq(sa, B[0], &t);
+                pB = B[0];
+                pA = vxMad3(A[0], vxNormalize3(ea), t);
+            } else {
+                float tA = 0.0f;
+                float tB = 0.0f;
+                segmentSegmentClosest(sa, sb, &tA, &tB, 0.001f);
+                pA = vxMad3(A[0], vxNormalize3(ea), tA);
+                pB = vxMad3(B[0], vxNormalize3(eb), tB);
+            }
+            break;
+        }
+        case 3: triangleTriangleClosest(VxTriangle{A[0], A[1], A[2]}, VxTriangle{B[0], B[1], B[2]}, &pA, &pB); break;
+        default: {
+            static constexpr u32 kFaces[4][3] = {{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}};
+            float best = kVxFloatMax;
+            for (const auto& fb : kFaces) {
+                const VxTriangle tb{B[fb[0]], B[fb[1]], B[fb[2]]};
+                for (const auto& fa : kFaces) {
+                    VxVector4 qa{};
+                    VxVector4 qb{};
+                    const float d = triangleTriangleClosest(VxTriangle{A[fa[0]], A[fa[1]], A[fa[2]]}, tb, &qa, &qb);
+                    if (d < best) {
+                        best = d;
+                        pA = qa;
+                        pB = qb;
+                    }
+                }
+            }
+            break;
+        }
+    }
+    pA.w = 0.0f;
+    pB.w = 0.0f;
+    *pointA = pA;
+    *pointB = pB;
+    if (separation) *separation = vxSub3(pB, pA);
+    if (negatedSeparation) *negatedSeparation = vxSub3(pA, pB);
+}
+
+// --- casts -------------------------------------------------------------------
+
+#define VX_GJK_CAST(Name, A, B, SA, SB)                                                                                \
+    bool VxCollisionGjk::Name(ConvexPair& pair, VxVector4 ray, Simplex& s, VxHitResult* resultA, VxHitResult* resultB) \
+        const {                                                                                                        \
+        return runCast(pair, ray, s, mDistanceTolerance, mIterationLimit, supportPair<A, B, SA, SB>, resultA,          \
+                       resultB);                                                                                       \
+    }
+
+VX_GJK_CAST(castCapsuleCapsule, VxCapsule, VxCapsule, gjkSupportCapsule, gjkSupportCapsule)
+VX_GJK_CAST(castCapsuleAABB, VxCapsule, VxAABB, gjkSupportCapsule, gjkSupportAABB)
+VX_GJK_CAST(castCapsuleOBB, VxCapsule, VxOBB, gjkSupportCapsule, gjkSupportOBB)
+VX_GJK_CAST(castCapsuleQuad, VxCapsule, QuadPanel, gjkSupportCapsule, gjkSupportQuad)
+VX_GJK_CAST(castCapsuleRectXZ, VxCapsule, RectXZ, gjkSupportCapsule, gjkSupportRectXZ)
+VX_GJK_CAST(castCapsuleSphere, VxCapsule, VxSphere, gjkSupportCapsule, gjkSupportSphere)
+VX_GJK_CAST(castCapsuleTriangle, VxCapsule, VxTriangle, gjkSupportCapsule, gjkSupportTriangle)
+VX_GJK_CAST(castAABBTriangle, VxAABB, VxTriangle, gjkSupportAABB, gjkSupportTriangle)
+VX_GJK_CAST(castConvex, VxGeomConvex, VxGeomConvex, supportConvexRef, supportConvexRef)
+#undef VX_GJK_CAST
+
+#define VX_GJK_CAST_FRESH(Name)                                                                                        \
+    bool VxCollisionGjk::Name(ConvexPair& pair, VxVector4 ray, VxHitResult* resultA, VxHitResult* resultB) const {     \
+        Simplex s(mCastTolerance);                                                                                     \
+        return Name(pair, ray, s, resultA, resultB);                                                                   \
+    }
+
+VX_GJK_CAST_FRESH(castCapsuleCapsule)
+VX_GJK_CAST_FRESH(castCapsuleAABB)
+VX_GJK_CAST_FRESH(castCapsuleOBB)
+VX_GJK_CAST_FRESH(castCapsuleQuad)
+VX_GJK_CAST_FRESH(castCapsuleRectXZ)
+VX_GJK_CAST_FRESH(castCapsuleSphere)
+VX_GJK_CAST_FRESH(castCapsuleTriangle)
+VX_GJK_CAST_FRESH(castConvex)
+#undef VX_GJK_CAST_FRESH
+
+bool VxCollisionGjk::sweepCapsuleRectXZ(const VxCapsule& capsule, const RectXZ& rect, const VxVector4& motion,
+                                        VxHitResult* resultA, VxHitResult* resultB) const {
+    ConvexPair pair;
+    pair.shapeA = &capsule;
+    pair.shapeB = &rect;
+    return castCapsuleRectXZ(pair, vxScale(vxXYZ(motion), -1.0f), resultA, resultB);
+}
+
+// --- box against triangle ----------------------------------------------------
+
+bool VxCollisionGjk::intersectAABBTriangle(const VxAABB& box, const VxTriangle& tri, VxHitResult* resultBox,
+                                           VxHitResult* resultTri) {
+    Simplex& s = mSimplex;
+    s.reset();
+    ConvexPair pair;
+    pair.shapeA = &box;
+    pair.shapeB = &tri;
+    const VxVector4 boxCentre = vxScale(vxAdd(vxXYZ(box.minpos), vxXYZ(box.maxpos)), 0.5f);
+    const VxVector4 triCentre = triangleCenter(tri);
+    VxVector4 v = vxSub3(boxCentre, triCentre);
+    auto support = [&](const VxVector4& d) {
+        pair.supportA = gjkSupportAABB(box, vxScale(d, -1.0f));
+        pair.supportB = gjkSupportTriangle(tri, d);
+        return vxMad3(vxSub3(pair.supportA, pair.supportB), d, -kVxGjkMargin);
+    };
+    VxVector4 d = vxLength3(v) < kVxEpsilon ? v : vxScale(v, 1.0f / vxLength3(v));
+    VxVector4 w = support(d);
+    for (u32 i = 0; i < mIterationLimit; ++i) {
+        const float vv = vxLengthSq3(v);
+        if (vv - vxDot3(v, w) <= 0.0001f * vv) {
+            if (i == 0) addSupportPoint(s, w, pair.supportA, pair.supportB);
+            break;
+        }
+        if (!addSupportPoint(s, w, pair.supportA, pair.supportB)) break;
+        if (!solveSimplex(s, &v, i)) return false;
+        if (vxLengthSq3(v) < mDistanceTolerance) break;
+        d = vxLength3(v) < kVxEpsilon ? v : vxScale(v, 1.0f / vxLength3(v));
+        w = support(d);
+    }
+    if (vxLengthSq3(v) >= mDistanceTolerance) {
+        if (!resultBox && !resultTri) return false;
+        VxVector4 pA = kZero;
+        VxVector4 pB = kZero;
+        gjkClosestPoints(s, &pA, &pB, nullptr, nullptr, kZero, kZero);
+        const VxVector4 sep = vxSub3(pB, pA);
+        const float len = vxLength3(sep);
+        const VxVector4 n = vxNormalize3(sep);
+        if (resultBox) resultBox->setHitResult(pA, n, len, 0.0f, 0);
+        if (resultTri) resultTri->setHitResult(pB, vxScale(n, -1.0f), len, 0.0f, 0);
+        return false;
+    }
+    if (!resultBox && !resultTri) return true;
+    auto epa = std::make_unique<VxCollisionEpa>(mEpaTolerance);
+    VxHitResult localBox;
+    VxHitResult localTri;
+    const bool found = epa->penetration(pair, s, &localBox, &localTri);
+    if (resultBox) resultBox->copyHitResultPoints(localBox);
+    if (resultTri) resultTri->copyHitResultPoints(localTri);
+    return found;
+}
+
+bool VxCollisionGjk::sweepAABBTriangle(const VxAABB& box, const VxTriangle& tri, const VxVector4& motion,
+                                       VxHitResult* resultBox, VxHitResult* resultTri, bool penetrationContact) {
+    ConvexPair pair;
+    pair.shapeA = &box;
+    pair.shapeB = &tri;
+    Simplex s(mCastTolerance);
+    VxHitResult localBox;
+    VxHitResult localTri;
+    if (!castAABBTriangle(pair, vxScale(vxXYZ(motion), -1.0f), s, &localBox, &localTri)) {
+        if (resultBox) resultBox->setHitResult(kZero, kZero, 0.0f, 1.0f, 0);
+        if (resultTri) resultTri->setHitResult(kZero, kZero, 0.0f, 1.0f, 0);
+        return false;
+    }
+    const float lambda = localBox.param;
+    if (lambda == 0.0f) {
+        if (penetrationContact) {
+            intersectAABBTriangle(box, tri, resultBox, resultTri);
+        } else {
+            if (resultBox) resultBox->copyHitResultPoints(localBox);
+            if (resultTri) resultTri->copyHitResultPoints(localTri);
+        }
+        return true;
+    }
+    VxVector4 pA = kZero;
+    VxVector4 pB = kZero;
+    gjkClosestPoints(s, &pA, &pB, nullptr, nullptr, vxScale(vxXYZ(motion), lambda), kZero);
+    if (resultBox) resultBox->setHitResult(pA, localBox.normal, 0.0f, lambda, 1);
+    if (resultTri) resultTri->setHitResult(pB, localTri.normal, 0.0f, lambda, 1);
+    return true;
+}

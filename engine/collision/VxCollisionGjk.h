@@ -1,0 +1,152 @@
+#pragma once
+// Convex-distance solver: the simplex record and its reduction, closest
+// points of a finished search and the shape casts. A cast moves shape A by
+// -lambda * ray and finds the first lambda in [0, 1] at which it touches B;
+// the Minkowski difference is widened by kVxGjkMargin along the search
+// direction, so shapes count as touching that far apart. Casts keep no
+// state beyond their arguments and write the two optional hit records:
+// point zero, unit normal (A's outward normal facing B on result A, negated
+// on result B), separation 0, param = lambda, hit 1.
+
+#include "engine/core/VxObject.h"
+#include "engine/math/VxShape.h"
+
+class VxGeomConvex;
+
+inline constexpr float kVxGjkMargin = 0.08f;
+
+// The two shapes of a cast and the last support point found on each. The
+// shape pointers are the records the cast's name gives (VxCapsule, VxAABB,
+// ...; VxGeomConvex objects for the generic cast).
+struct alignas(16) ConvexPair {
+    const void* shapeA = nullptr;
+    const void* shapeB = nullptr;
+    VxVector4 supportA{0.0f, 0.0f, 0.0f, 0.0f};
+    VxVector4 supportB{0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// Parallelogram panel spanned at corner 0 by edge 1 and edge 2.
+struct alignas(16) QuadPanel {
+    VxVector4 corner[4];
+    VxVector4 plane;  // normal in x, y, z, offset in w
+    VxVector4 edge1;  // corner 2 - corner 0
+    VxVector4 edge2;  // corner 1 - corner 0
+    float length1 = 0.0f;
+    float length2 = 0.0f;
+    VxVector4 dir1;  // unit edge 1
+    VxVector4 dir2;  // unit edge 2
+};
+
+// Horizontal rectangle at height y: corners as (x, z) pairs.
+struct RectXZ {
+    float corner[4][2];  // (minX, minZ), (minX, maxZ), (maxX, minZ), (maxX, maxZ)
+    float y = 0.0f;
+};
+
+class VxCollisionGjk : public VxObject {
+    VX_DTI_DECLARE(VxCollisionGjk)
+
+public:
+    struct alignas(16) Simplex {
+        u32 count = 0;
+        VxVector4 w[6];  // Minkowski vertices
+        VxVector4 a[6];  // support points on A
+        VxVector4 b[6];  // support points on B
+        VxVector4 work[2];
+        VxVector4 v;  // closest point of the simplex to the origin
+        VxVector4 last;  // last added vertex
+        u8 valid = 0;
+        u8 dirty = 1;
+        f32 duplicateTolerance = 0.001f;
+
+        Simplex();
+        explicit Simplex(f32 tolerance);
+        // Empties the record; the duplicate tolerance stays.
+        void reset();
+    };
+
+    VxCollisionGjk();
+    VxCollisionGjk(f32 distanceTolerance, u32 iterationLimit, f32 epaTolerance, f32 castTolerance);
+
+    // False when w adds nothing: it lies within the duplicate tolerance of the
+    // current point, segment or triangle (or the simplex is full).
+    static bool addSupportPoint(Simplex& s, const VxVector4& w, const VxVector4& supportA, const VxVector4& supportB);
+    // Reduces the simplex to its part nearest the origin and writes that point
+    // to v (zero when the origin is enclosed). False only for an empty simplex.
+    static bool solveSimplex(Simplex& s, VxVector4* v, u32 iteration);
+
+    // The casts: true for an impact within the ray. The first form runs on a
+    // fresh simplex record with the cast tolerance, the second on the caller's.
+    bool castCapsuleCapsule(ConvexPair& pair, VxVector4 ray, VxHitResult* resultA, VxHitResult* resultB) const;
+    bool castCapsuleCapsule(ConvexPair& pair, VxVector4 ray, Simplex& s, VxHitResult* resultA,
+                            VxHitResult* resultB) const;
+    bool castCapsuleAABB(ConvexPair& pair, VxVector4 ray, VxHitResult* resultA, VxHitResult* resultB) const;
+    bool castCapsuleAABB(ConvexPair& pair, VxVector4 ray, Simplex& s, VxHitResult* resultA, VxHitResult* resultB) const;
+    bool castCapsuleOBB(ConvexPair& pair, VxVector4 ray, VxHitResult* resultA, VxHitResult* resultB) const;
+    bool castCapsuleOBB(ConvexPair& pair, VxVector4 ray, Simplex& s, VxHitResult* resultA, VxHitResult* resultB) const;
+    bool castCapsuleQuad(ConvexPair& pair, VxVector4 ray, VxHitResult* resultA, VxHitResult* resultB) const;
+    bool castCapsuleQuad(ConvexPair& pair, VxVector4 ray, Simplex& s, VxHitResult* resultA, VxHitResult* resultB) const;
+    bool castCapsuleRectXZ(ConvexPair& pair, VxVector4 ray, VxHitResult* resultA, VxHitResult* resultB) const;
+    bool castCapsuleRectXZ(ConvexPair& pair, VxVector4 ray, Simplex& s, VxHitResult* resultA,
+                           VxHitResult* resultB) const;
+    bool castCapsuleSphere(ConvexPair& pair, VxVector4 ray, VxHitResult* resultA, VxHitResult* resultB) const;
+    bool castCapsuleSphere(ConvexPair& pair, VxVector4 ray, Simplex& s, VxHitResult* resultA,
+                           VxHitResult* resultB) const;
+    bool castCapsuleTriangle(ConvexPair& pair, VxVector4 ray, VxHitResult* resultA, VxHitResult* resultB) const;
+    bool castCapsuleTriangle(ConvexPair& pair, VxVector4 ray, Simplex& s, VxHitResult* resultA,
+                             VxHitResult* resultB) const;
+    bool castAABBTriangle(ConvexPair& pair, VxVector4 ray, Simplex& s, VxHitResult* resultA,
+                          VxHitResult* resultB) const;
+    // Two VxGeomConvex shapes through their own support.
+    bool castConvex(ConvexPair& pair, VxVector4 ray, VxHitResult* resultA, VxHitResult* resultB) const;
+    bool castConvex(ConvexPair& pair, VxVector4 ray, Simplex& s, VxHitResult* resultA, VxHitResult* resultB) const;
+
+    // Box against triangle, static, on the object's own simplex: true when they
+    // overlap (within the margin). Apart, the records get the closest points,
+    // the unit separation normals and the separation as depth, hit 0;
+    // overlapping, the penetration contact of the polytope expansion.
+    bool intersectAABBTriangle(const VxAABB& box, const VxTriangle& tri, VxHitResult* resultBox,
+                               VxHitResult* resultTri);
+    // Box moving by motion against the triangle: true for a contact within the
+    // motion, param = fraction of the motion. A miss writes {zero point and
+    // normal, separation 0, param 1, hit 0}.
+    bool sweepAABBTriangle(const VxAABB& box, const VxTriangle& tri, const VxVector4& motion, VxHitResult* resultBox,
+                           VxHitResult* resultTri, bool penetrationContact);
+
+    // Casts the capsule along its motion (not the ray) against the rectangle.
+    bool sweepCapsuleRectXZ(const VxCapsule& capsule, const RectXZ& rect, const VxVector4& motion, VxHitResult* resultA,
+                            VxHitResult* resultB) const;
+
+    Simplex mSimplex;
+    u32 mIterationLimit = 64;
+    f32 mDistanceTolerance = 0.002f;
+    f32 mEpaTolerance = 0.001f;
+    f32 mCastTolerance = 0.001f;
+    u32 mReserved[2] = {0, 0};
+    VxVector4 mReservedAxis{0.0f, 0.0f, 1.0f, 0.0f};
+};
+
+// Support points of the shape records along d (capsule and sphere expect a
+// unit d; a zero d gives the triangle and the oriented box the direction
+// (1, 1, 1)).
+VxVector4 gjkSupportAABB(const VxAABB& box, const VxVector4& d);
+VxVector4 gjkSupportCapsule(const VxCapsule& capsule, const VxVector4& d);
+VxVector4 gjkSupportSphere(const VxSphere& sphere, const VxVector4& d);
+VxVector4 gjkSupportTriangle(const VxTriangle& tri, const VxVector4& d);
+VxVector4 gjkSupportOBB(const VxOBB& box, const VxVector4& d);
+VxVector4 gjkSupportQuad(const QuadPanel& quad, const VxVector4& d);
+VxVector4 gjkSupportRectXZ(const RectXZ& rect, const VxVector4& d);
+// Support of any convex shape object by its kind; the centre for kinds
+// without one.
+VxVector4 gjkSupportConvex(const VxGeomConvex& shape, const VxVector4& d);
+
+// Four-vertex step: true with the nearest point written and the simplex
+// reduced to the face, edge or vertex carrying it; false when the origin is
+// enclosed (or no face gives a point), the simplex unchanged.
+bool gjkReduceTetrahedron(VxCollisionGjk::Simplex& s, VxVector4* closest, const VxVector4& w0, const VxVector4& w1,
+                          const VxVector4& w2, const VxVector4& w3);
+
+// Closest points on the two shapes from a finished simplex; the offsets are
+// added to the stored points of A and of B first.
+void gjkClosestPoints(const VxCollisionGjk::Simplex& s, VxVector4* pointA, VxVector4* pointB, VxVector4* separation,
+                      VxVector4* negatedSeparation, const VxVector4& offsetA, const VxVector4& offsetB);

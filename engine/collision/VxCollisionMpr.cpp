@@ -1,0 +1,156 @@
+#include "engine/collision/VxCollisionMpr.h"
+
+#include <utility>
+
+#include "engine/collision/VxCollisionGjk.h"
+#include "engine/math/VxShapeOps.h"
+#include "engine/math/VxTriangleTriangle.h"
+#include "engine/math/VxVectorOps.h"
+
+VX_DTI_DEFINE(VxCollisionMpr, VxObject, 0);
+
+namespace {
+
+struct Vertex {
+    VxVector4 w;
+    VxVector4 a;  // support of A in -d
+    VxVector4 b;  // support of B in d
+};
+
+VxVector4 unitOrSelf(const VxVector4& v) { return vxNormalize3(v); }
+
+template <typename B, VxVector4 (*SB)(const B&, const VxVector4&)>
+bool mprSweep(const VxAABB& boxA, const B& shapeB, const VxVector4& centreB, const VxVector4& motionA,
+              const VxVector4& motionB, float tol, u32 limit, VxHitResult& resultA, VxHitResult& resultB) {
+    const VxVector4 centreA = vxScale(vxAdd(vxXYZ(boxA.minpos), vxXYZ(boxA.maxpos)), 0.5f);
+    const VxVector4 c = vxSub3(centreB, centreA);
+    const VxVector4 r = vxSub3(motionB, motionA);
+    float lambda = 0.0f;
+    auto S = [&](const VxVector4& d) {
+        Vertex v;
+        v.a = gjkSupportAABB(boxA, vxScale(d, -1.0f));
+        v.b = SB(shapeB, d);
+        v.b.w = 0.0f;
+        v.w = vxMad3(vxSub3(v.b, v.a), r, lambda);
+        return v;
+    };
+    VxVector4 v0 = vxMad3(c, r, lambda);
+    VxVector4 n = unitOrSelf(vxScale(v0, -1.0f));
+    Vertex v1{}, v2{}, v3{};
+    VxVector4 p{0.0f, 0.0f, 0.0f, 0.0f};
+    for (u32 pass = 0; pass < limit; ++pass) {
+        v1 = S(n);
+        v2 = v1;
+        v3 = v1;
+        const VxVector4 k = vxCross3(v1.w, v0);
+        if (vxLengthSq3(k) < tol) {
+            const float s = vxDot3(n, r);
+            if (s <= 0.0f) return false;
+            const float next = lambda - vxDot3(v1.w, n) / s;
+            if (next > 1.0f) return false;
+            if (next - lambda < kVxEpsilon) {
+                lambda = next;
+                p = n;
+                break;
+            }
+            lambda = next;
+            if (vxLengthSq3(vxMad3(vxSub3(v1.b, v1.a), r, lambda)) < tol) {
+                resultA.setHitResult(vxMad3(v1.a, motionA, lambda), vxScale(n, -1.0f), 0.0f, lambda, 1);
+                resultB.setHitResult(vxMad3(v1.b, motionB, lambda), n, 0.0f, lambda, 1);
+                return true;
+            }
+            v0 = vxMad3(c, r, lambda);
+            n = unitOrSelf(vxScale(v0, -1.0f));
+            continue;
+        }
+        v2 = S(unitOrSelf(k));
+        // Portal discovery.
+        bool found = false;
+        for (u32 i = 0; i < limit && !found; ++i) {
+            const VxVector4 m = unitOrSelf(vxCross3(vxSub3(v2.w, v0), vxSub3(v1.w, v0)));
+            if (vxDot3(m, v0) > 0.0f) {
+                std::swap(v1, v2);
+                continue;
+            }
+            v3 = S(m);
+            const VxVector4 t = vxCross3(v3.w, v0);
+            if (vxDot3(t, v2.w) >= 0.0f) {
+                if (vxDot3(t, v1.w) <= 0.0f)
+                    found = true;
+                else
+                    v2 = v3;
+            } else {
+                v1 = v3;
+            }
+        }
+        // Portal refinement.
+        for (u32 i = 0; i < limit; ++i) {
+            p = unitOrSelf(vxCross3(vxSub3(v3.w, v1.w), vxSub3(v2.w, v1.w)));
+            const Vertex v4 = S(p);
+            if (vxDot3(p, vxSub3(v4.w, v1.w)) < tol) break;
+            const VxVector4 t = vxCross3(n, v4.w);
+            if (vxDot3(t, v1.w) >= 0.0f) {
+                if (vxDot3(t, v3.w) >= 0.0f)
+                    v1 = v4;
+                else
+                    v2 = v4;
+            } else {
+                if (vxDot3(t, v2.w) >= 0.0f)
+                    v3 = v4;
+                else
+                    v1 = v4;
+            }
+        }
+        // Advance the time of impact.
+        const float e = vxDot3(p, v1.w);
+        if (e >= 0.0f) break;
+        if (vxDot3(p, vxMad3(v1.w, r, 1.0f - lambda)) < 0.0f) return false;
+        const float next = lambda - e / vxDot3(p, r);
+        if (!(next <= 1.0f)) return false;
+        if (next - lambda < kVxEpsilon) {
+            lambda = next;
+            break;
+        }
+        lambda = next;
+        v0 = vxMad3(c, r, lambda);
+        n = unitOrSelf(vxScale(v0, -1.0f));
+    }
+    const VxVector4 shiftA = vxScale(vxXYZ(motionA), lambda);
+    const VxVector4 shiftB = vxScale(vxXYZ(motionB), lambda);
+    const VxTriangle triA{vxAdd(v1.a, shiftA), vxAdd(v2.a, shiftA), vxAdd(v3.a, shiftA)};
+    const VxTriangle triB{vxAdd(v1.b, shiftB), vxAdd(v2.b, shiftB), vxAdd(v3.b, shiftB)};
+    VxVector4 pA{}, pB{};
+    triangleTriangleClosest(triA, triB, &pA, &pB);
+    resultA.setHitResult(pA, vxScale(p, -1.0f), 0.0f, lambda, 1);
+    resultB.setHitResult(pB, p, 0.0f, lambda, 1);
+    return true;
+}
+
+VxVector4 capsuleCentre(const VxCapsule& cap) { return vxMad3(vxXYZ(cap.p0), vxSub3(cap.p1, cap.p0), 0.5f); }
+
+}  // namespace
+
+bool VxCollisionMpr::sweepAABBAABB(const VxAABB& a, const VxAABB& b, const VxVector4& motionA, const VxVector4& motionB,
+                                   VxHitResult& resultA, VxHitResult& resultB) const {
+    const VxVector4 centre = vxScale(vxAdd(vxXYZ(b.minpos), vxXYZ(b.maxpos)), 0.5f);
+    return mprSweep<VxAABB, gjkSupportAABB>(a, b, centre, motionA, motionB, mTolerance, mIterationLimit, resultA,
+                                            resultB);
+}
+
+bool VxCollisionMpr::sweepAABBCapsule(const VxAABB& a, const VxCapsule& b, const VxVector4& motionA,
+                                      const VxVector4& motionB, VxHitResult& resultA, VxHitResult& resultB) const {
+    return mprSweep<VxCapsule, gjkSupportCapsule>(a, b, capsuleCentre(b), motionA, motionB, mTolerance, mIterationLimit,
+                                                  resultA, resultB);
+}
+
+bool VxCollisionMpr::sweepAABBOBB(const VxAABB& a, const VxOBB& b, const VxVector4& motionA, const VxVector4& motionB,
+                                  VxHitResult& resultA, VxHitResult& resultB) const {
+    return mprSweep<VxOBB, gjkSupportOBB>(a, b, vxXYZ(vxRow(b.coord, 3)), motionA, motionB, mTolerance, mIterationLimit,
+                                          resultA, resultB);
+}
+
+bool VxCollisionMpr::sweepAABBSphere(const VxAABB& a, const VxSphere& b, const VxVector4& motionA,
+                                     const VxVector4& motionB, VxHitResult& resultA, VxHitResult& resultB) const {
+    return mprSweep<VxSphere, gjkSupportSphere>(a, b, vxXYZ(b.pos), motionA, motionB, mTolerance, mIterationLimit,
+                                                resultA, resultB);
+}
