@@ -232,6 +232,9 @@ public:
     void setMapValue(u32 v) { mMapValue = v; }
     u8 getDiceMoveFlag() const { return mDiceMoveFlag; }
     void setDiceMoveFlag(u8 v) { mDiceMoveFlag = v; }
+    // The die face the board game shows while the dice-move flag is set.
+    u32 getDiceMoveValue() const { return mDiceMoveValue; }
+    void setDiceMoveValue(u32 v) { mDiceMoveValue = v; }
     void setLinkCounter(u32 v);
     void setLuckyValue(u16 v);
     void setCenterTestValue(u8 v);
