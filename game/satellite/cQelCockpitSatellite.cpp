@@ -1,14 +1,13 @@
 #include "game/satellite/cQelCockpitSatellite.h"
 
 #include "engine/app/sMain.h"
-#include "engine/core/sResource.h"
 #include "engine/gui/rGUI.h"
-#include "engine/scene/sUnit.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUIMultiDisp.h"
+#include "game/satellite/QelSeatUnits.h"
 #include "game/satellite/cQelCockpitSatelliteJp.h"
 #include "game/satellite/cQelCockpitSatelliteMap.h"
 #include "game/satellite/cQelCockpitSatelliteStock.h"
@@ -82,35 +81,10 @@ bool cQelCockpitSatellite::isFramePaused() const {
     return main && main->isFramePaused();
 }
 
-rGUI* cQelCockpitSatellite::findLayout(const char* path) const {
-    sResource* resources = sResource::getInstance();
-    cResource* r = resources && path ? resources->getResource(&rGUI::DTI, path, sResource::REQ_LOOKUP) : nullptr;
-    if (r && !r->isKindOf(&rGUI::DTI)) {
-        r->release();
-        r = nullptr;
-    }
-    return static_cast<rGUI*>(r);
-}
+rGUI* cQelCockpitSatellite::findLayout(const char* path) const { return qelFindResidentLayout(path); }
 
 uExtGUI* cQelCockpitSatellite::placeUnit(uExtGUI* unit, const char* path, u32 layer, u32 priority, u64 groups) {
-    if (!unit) return nullptr;
-    rGUI* layout = findLayout(path);
-    sUnit* units = sUnit::getInstance();
-    if (!layout || !units) {
-        if (layout) layout->release();
-        delete unit;
-        return nullptr;
-    }
-    unit->setResource(layout);
-    layout->release();  // the unit keeps its own reference
-    unit->setScreenLayer(layer);
-    unit->setPriority(priority);
-    unit->setDrawView(getDrawView());
-    if (!units->addUnit(kMoveLine, unit, groups)) {
-        delete unit;
-        return nullptr;
-    }
-    return unit;
+    return qelPlaceSeatUnit(unit, path, kMoveLine, layer, priority, getDrawView(), groups);
 }
 
 bool cQelCockpitSatellite::isMainSlotExtra() const {
@@ -132,11 +106,6 @@ s32 cQelCockpitSatellite::betStepSequence(u32 step) {
     for (u32 i = 0; i < 8; ++i)
         if (kSteps[i] == step) return 10021 + static_cast<s32>(i);
     return 10020;
-}
-
-void cQelCockpitSatellite::killLink(UnitLink& link) {
-    if (cUnit* unit = link.get()) unit->kill();
-    link = nullptr;
 }
 
 // ---- Accessors ----
@@ -207,7 +176,7 @@ void cQelCockpitSatellite::release() {
     mpDiceStock = nullptr;
     mpGameBalls = nullptr;
     for (UnitLink* link : {&mCover, &mBalloon, &mPayout, &mCredit, &mWin, &mBetChange, &mAllRebet, &mBetBase})
-        killLink(*link);
+        qelKillUnit(*link);
     m_uiBetButtonPhase = 0;
 }
 
@@ -343,7 +312,7 @@ void cQelCockpitSatellite::showBetStep() {
 }
 
 void cQelCockpitSatellite::createBetButtons() {
-    for (UnitLink* link : {&mBetChange, &mAllRebet, &mBetBase}) killLink(*link);
+    for (UnitLink* link : {&mBetChange, &mAllRebet, &mBetBase}) qelKillUnit(*link);
     auto* change =
         static_cast<uQelGUIBetButtonEx*>(placeUnit(new uQelGUIBetButtonEx(), "st\\cmn\\gui\\betchange", 10, 6400));
     auto* rebet =
@@ -407,9 +376,9 @@ void cQelCockpitSatellite::updateBetButtons() {
     switch (m_uiBetButtonPhase) {
         case 10:
             createBetButtons();
-            killLink(mCover);
+            qelKillUnit(mCover);
             if (beginner) createCover();
-            killLink(mBalloon);
+            qelKillUnit(mBalloon);
             if (beginnerBalloonWanted()) createBalloon();
             m_uiBetButtonPhase = 11;
             break;
@@ -422,11 +391,11 @@ void cQelCockpitSatellite::updateBetButtons() {
             if (beginner) {
                 const bool wanted = beginnerBalloonWanted();
                 if (!mBalloon.get() && wanted) createBalloon();
-                if (mBalloon.get() && !wanted) killLink(mBalloon);
+                if (mBalloon.get() && !wanted) qelKillUnit(mBalloon);
                 if (!mCover.get()) createCover();
             } else {
-                killLink(mBalloon);
-                killLink(mCover);
+                qelKillUnit(mBalloon);
+                qelKillUnit(mCover);
             }
             break;
         case 30:
@@ -440,8 +409,8 @@ void cQelCockpitSatellite::updateBetButtons() {
         case 31: {
             const uQelGUIBetButtonEx* change = getBetChangeButton();
             if (change && change->isPlaying()) break;
-            killLink(mBalloon);
-            killLink(mCover);
+            qelKillUnit(mBalloon);
+            qelKillUnit(mCover);
             m_uiBetButtonPhase = 0;
             break;
         }

@@ -153,7 +153,6 @@ protected:
     bool beginnerBalloonWanted() const;
     void createBalloon();
     void createCover();
-    static void killLink(UnitLink& link);
 
     u32 m_uiSeat = 0;
     u32 m_uiBetStep = 5;

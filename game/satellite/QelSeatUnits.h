@@ -1,0 +1,24 @@
+#pragma once
+// Placing a seat's GUI units: the resident layout of a path, and a unit
+// given its layout, layer, priority and draw view and added to a move line
+// with its groups. A layout that is not resident leaves the unit out (the
+// caller's logic runs on, nothing of it is drawn).
+//
+// Frame thread only.
+
+#include "engine/base/VxTypes.h"
+
+class rGUI;
+class uExtGUI;
+
+// The resident layout of the path with one reference for the caller, or null.
+rGUI* qelFindResidentLayout(const char* path);
+
+// The unit keeps its own reference of the layout. The unit is deleted, and
+// null returned, when its layout is not resident or it cannot be added.
+uExtGUI* qelPlaceSeatUnit(uExtGUI* unit, const char* path, u32 line, u32 layer, u32 priority, u32 view, u64 groups);
+
+class UnitLink;
+
+// Ends the linked unit (when it still lives) and clears the link.
+void qelKillUnit(UnitLink& link);

@@ -1,0 +1,329 @@
+#include "game/satellite/cQelLuckyChallengeSatellite2Cockpit.h"
+
+#include "engine/gui/rGUI.h"
+#include "game/common/cQelDataSatellite.h"
+#include "game/common/sQelGesture.h"
+#include "game/common/uExtGUIButton.h"
+#include "game/common/uExtGUICounter.h"
+#include "game/common/uQelGUIMultiDisp.h"
+#include "game/satellite/QelSeatUnits.h"
+#include "game/satellite/cQelCockpitSatellite.h"
+#include "game/satellite/cQelPayoutGames.h"
+#include "game/satellite/cQelSoundSatellite.h"
+#include "game/satellite/sQelSystem.h"
+
+VX_DTI_DEFINE(cQelLuckyChallengeSatellite2Cockpit, VxObject, 0);
+
+namespace {
+constexpr u32 kLayer = 10;
+constexpr f32 kOffsetX[4] = {0.0f, 176.0f, 528.0f, 352.0f};
+
+const char* const kLayoutPaths[cQelLuckyChallengeSatellite2Cockpit::kLayouts] = {
+    "st\\rlt\\lucky\\gui\\baseflm",          "st\\rlt\\lucky\\gui\\basetitle",
+    "st\\rlt\\lucky\\gui\\v2_rule_pk",       "st\\rlt\\lucky\\gui\\bet_btn",
+    "st\\rlt\\lucky\\gui\\v2_rule_bet",      "st\\rlt\\lucky\\gui\\v2_window_base",
+    "st\\rlt\\lucky\\gui\\v2_window_pkrate", "st\\rlt\\lucky\\gui\\v2_window_cnt",
+    "st\\rlt\\lucky\\gui\\v2_window_betwin", "st\\rlt\\lucky\\gui\\v2_window_betwin"};
+
+enum : u32 { L_FRAME, L_TITLE, L_POCKET_RULE, L_BUTTON, L_BET_RULE, L_BASE, L_RATE, L_HITS, L_BET, L_WIN };
+
+void draw(const UnitLink& link, bool on) {
+    if (cUnit* unit = link.get()) unit->setStatusBit14(on);
+}
+}  // namespace
+
+cQelLuckyChallengeSatellite2Cockpit::~cQelLuckyChallengeSatellite2Cockpit() {
+    releaseUnits();
+    if (mStation >= 0) setBetKeys(false);
+}
+
+// ---- Services ----
+
+cQelDataSatellite* cQelLuckyChallengeSatellite2Cockpit::getData() const {
+    const sQelSystem* system = sQelSystem::getInstance();
+    return system && mStation >= 0 ? system->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
+}
+
+void cQelLuckyChallengeSatellite2Cockpit::requestSe(s32 number) {
+    if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance(); sound && mStation >= 0)
+        sound->requestSatelliteSe(static_cast<u32>(mStation), number);
+}
+
+void cQelLuckyChallengeSatellite2Cockpit::setBetKeys(bool on) {
+    if (sQelGesture* gesture = sQelGesture::getInstance(); gesture && mStation >= 0)
+        gesture->setAreaRow32(static_cast<u32>(mStation), on ? 1 : 0);
+}
+
+bool cQelLuckyChallengeSatellite2Cockpit::isKeyPressed(u32 key) const {
+    const sQelGesture* gesture = sQelGesture::getInstance();
+    return gesture && mStation >= 0 && gesture->isPressedRow32(static_cast<u32>(mStation), key);
+}
+
+// ---- Helpers ----
+
+u32 cQelLuckyChallengeSatellite2Cockpit::keyCharacter(u32 key) {
+    static constexpr u32 kCharacterOfKey[4] = {0, 1, 3, 2};
+    return key >= kFirstKey && key < kFirstKey + 4 ? kCharacterOfKey[key - kFirstKey] : kNone;
+}
+
+s32 cQelLuckyChallengeSatellite2Cockpit::windowDigits(u32 value) {
+    const s32 n = cQelCockpitSatellite::digitCount(value);
+    return n > 5 ? 5 : n;
+}
+
+uExtGUI* cQelLuckyChallengeSatellite2Cockpit::place(uExtGUI* unit, const char* path, u32 priority, f32 x, f32 y) {
+    const bool odd = (mStation & 1) != 0;
+    uExtGUI* placed = qelPlaceSeatUnit(unit, path, kMoveLine, kLayer, priority, odd ? 0x80u : 0x2u,
+                                       odd ? 0x10280000ull : 0x10140000ull);
+    if (placed) placed->setPosition(x, y);
+    return placed;
+}
+
+uExtGUIButton* cQelLuckyChallengeSatellite2Cockpit::getBetButton(u32 c) const {
+    return c < kCharacters ? static_cast<uExtGUIButton*>(mButtons[c].get()) : nullptr;
+}
+uExtGUIButton* cQelLuckyChallengeSatellite2Cockpit::getRateWindow(u32 c) const {
+    return c < kCharacters ? static_cast<uExtGUIButton*>(mWindows[WIN_RATE][c].mUnit.get()) : nullptr;
+}
+uExtGUICounter* cQelLuckyChallengeSatellite2Cockpit::getCounter(eWindow kind, u32 c) const {
+    if (kind == WIN_RATE || kind >= WIN_KINDS || c >= kCharacters) return nullptr;
+    return static_cast<uExtGUICounter*>(mWindows[kind][c].mUnit.get());
+}
+uExtGUIInstantDisp* cQelLuckyChallengeSatellite2Cockpit::getPocketRule() const {
+    return static_cast<uExtGUIInstantDisp*>(mPocketRule.get());
+}
+uExtGUIInstantDisp* cQelLuckyChallengeSatellite2Cockpit::getBetRule() const {
+    return static_cast<uExtGUIInstantDisp*>(mBetRule.get());
+}
+uExtGUI* cQelLuckyChallengeSatellite2Cockpit::getFrame() const { return static_cast<uExtGUI*>(mFrame.get()); }
+uExtGUI* cQelLuckyChallengeSatellite2Cockpit::getTitle() const { return static_cast<uExtGUI*>(mTitle.get()); }
+uExtGUI* cQelLuckyChallengeSatellite2Cockpit::getWindowBase() const { return static_cast<uExtGUI*>(mWindowBase.get()); }
+
+// ---- Operations ----
+
+void cQelLuckyChallengeSatellite2Cockpit::setup(s32 station, cQelPayoutLuckyChallenge2* payout) {
+    for (u32 i = 0; i < kLayouts; ++i) {
+        if (mpLayouts[i]) mpLayouts[i]->release();
+        mpLayouts[i] = qelFindResidentLayout(kLayoutPaths[i]);
+    }
+    mStation = station;
+    mpPayout = payout;
+    if (auto* frame =
+            static_cast<uQelGUIMultiDisp*>(place(new uQelGUIMultiDisp(), kLayoutPaths[L_FRAME], 2400, 0.0f, 0.0f))) {
+        frame->setPlay(1);
+        frame->setParts("insanm");
+        frame->playSequence(1, false);
+        mFrame = frame;
+    }
+}
+
+void cQelLuckyChallengeSatellite2Cockpit::openTitle() {
+    if (auto* title =
+            static_cast<uQelGUIMultiDisp*>(place(new uQelGUIMultiDisp(), kLayoutPaths[L_TITLE], 2300, 0.0f, 0.0f))) {
+        title->setPlay(1);
+        title->setParts("insanm");
+        title->playSequence(1, false);
+        mTitle = title;
+    }
+}
+
+void cQelLuckyChallengeSatellite2Cockpit::openPocketRule() {
+    if (auto* rule = static_cast<uExtGUIInstantDisp*>(
+            place(new uExtGUIInstantDisp(), kLayoutPaths[L_POCKET_RULE], 1200, 0.0f, 0.0f))) {
+        rule->setParts("insanm");
+        rule->open();
+        mPocketRule = rule;
+    }
+}
+
+void cQelLuckyChallengeSatellite2Cockpit::openBetWindow() {
+    if (auto* rule = static_cast<uExtGUIInstantDisp*>(
+            place(new uExtGUIInstantDisp(), kLayoutPaths[L_BET_RULE], 1400, 0.0f, 0.0f))) {
+        rule->setParts("insanm");
+        rule->open();
+        mBetRule = rule;
+    }
+    for (u32 c = 0; c < kCharacters; ++c) {
+        auto* button = static_cast<uExtGUIButton*>(
+            place(new uExtGUIButton(), kLayoutPaths[L_BUTTON], 1401 + c, kOffsetX[c], 0.0f));
+        mButtons[c] = button;
+        if (button) button->setParts("insanm", "insmlt");
+    }
+    refreshBetButtons();
+    if (auto* base =
+            static_cast<uQelGUIMultiDisp*>(place(new uQelGUIMultiDisp(), kLayoutPaths[L_BASE], 1301, 0.0f, 0.0f))) {
+        base->setPlay(1);
+        base->setParts("insanm");
+        base->playSequence(1, false);
+        mWindowBase = base;
+    }
+    for (u32 c = 0; c < kCharacters; ++c) {
+        Window& rate = mWindows[WIN_RATE][c];
+        auto* window =
+            static_cast<uExtGUIButton*>(place(new uExtGUIButton(), kLayoutPaths[L_RATE], 1300, kOffsetX[c], 0.0f));
+        rate.mUnit = window;
+        rate.mValue = mpPayout ? static_cast<u32>(mpPayout->mWeight[c]) : 0;
+        if (!window) continue;
+        window->setParts("insmlt");
+        window->setItemSequenceInParts("setmlt", 10020 + static_cast<s32>(c));
+        window->setNumberParts("setnum", "insnum_1", "insnum_2", "insnum_3");
+        window->open();
+        window->setFigure(windowDigits(rate.mValue));
+        window->setNumber(rate.mValue);
+    }
+    struct Counter {
+        eWindow kind;
+        u32 layout;
+        u32 priority;
+        f32 y;
+        u32 digits;
+    };
+    static constexpr Counter kCounters[3] = {
+        {WIN_BET, L_BET, 1302, 0.0f, 4}, {WIN_HITS, L_HITS, 1303, 0.0f, 1}, {WIN_WIN, L_WIN, 1304, 112.0f, 5}};
+    static const char* const kDigits[5] = {"insnum_1", "insnum_2", "insnum_3", "insnum_4", "insnum_5"};
+    for (const Counter& k : kCounters) {
+        for (u32 c = 0; c < kCharacters; ++c) {
+            Window& w = mWindows[k.kind][c];
+            auto* counter = static_cast<uExtGUICounter*>(
+                place(new uExtGUICounterPlus(), kLayoutPaths[k.layout], k.priority, kOffsetX[c], k.y));
+            w.mUnit = counter;
+            w.mValue = 0;
+            w.mShown = 0;
+            if (!counter) continue;
+            if (k.kind == WIN_WIN) counter->setParts("insanm");
+            counter->setNumberParts("setnum", kDigits[0], k.digits > 1 ? kDigits[1] : nullptr,
+                                    k.digits > 2 ? kDigits[2] : nullptr, k.digits > 3 ? kDigits[3] : nullptr,
+                                    k.digits > 4 ? kDigits[4] : nullptr);
+            counter->setDigitStyle(1);
+            counter->setValue(0);
+            counter->open();
+        }
+    }
+}
+
+bool cQelLuckyChallengeSatellite2Cockpit::isBetRuleOpen() const { return getBetRule() && getBetRule()->isOpen(); }
+
+void cQelLuckyChallengeSatellite2Cockpit::startBetting() {
+    mWindowOpen = 1;
+    mBettingOpen = 1;
+    for (u32 c = 0; c < kCharacters; ++c)
+        if (uExtGUIButton* button = getBetButton(c)) button->open();
+    refreshBetButtons();
+    setBetKeys(true);
+}
+
+bool cQelLuckyChallengeSatellite2Cockpit::canBet(u32 c, u32 step, u32 credit) const {
+    return mWindows[WIN_BET][c].mValue < kBetLimit && credit >= step && (mSelected == kNone || mSelected == c);
+}
+
+void cQelLuckyChallengeSatellite2Cockpit::refreshBetButtons() {
+    const cQelDataSatellite* data = getData();
+    const u32 step = data ? data->getBetStep() : 0;
+    const u32 credit = data ? data->getCreditRoom() : 0;
+    for (u32 c = 0; c < kCharacters; ++c) {
+        uExtGUIButton* button = getBetButton(c);
+        if (!button) continue;
+        button->setItemSequenceInParts("setmlt", cQelCockpitSatellite::betStepSequence(step));
+        button->setEnable(mBettingOpen && data && canBet(c, step, credit));
+    }
+}
+
+void cQelLuckyChallengeSatellite2Cockpit::takeTouch() {
+    cQelDataSatellite* data = getData();
+    if (!data) return;
+    const u32 step = data->getBetStep();
+    const u32 credit = data->getCreditRoom();
+    u32 c = kNone;
+    for (u32 key = kFirstKey; key < kFirstKey + 4 && c == kNone; ++key)
+        if (isKeyPressed(key)) c = keyCharacter(key);
+    if (c == kNone || !canBet(c, step, credit)) return;
+    mSelected = c;
+    if (uExtGUIButton* button = getBetButton(c)) button->press();
+    requestSe(6);
+    const u32 placed = data->placeLuckyBet(c, step);
+    mWindows[WIN_BET][c].mValue += placed;
+    if (mpPayout) mpPayout->addBet(c, static_cast<s32>(placed));
+    if (uExtGUICounter* counter = getCounter(WIN_BET, c)) {
+        counter->setDigitStyle(windowDigits(mWindows[WIN_BET][c].mValue));
+        counter->setValue(mWindows[WIN_BET][c].mValue);
+    }
+}
+
+void cQelLuckyChallengeSatellite2Cockpit::update() {
+    if (mBettingOpen) takeTouch();
+    for (u32 c = 0; c < kCharacters; ++c) {
+        const Window& rate = mWindows[WIN_RATE][c];
+        if (uExtGUIButton* window = getRateWindow(c)) {
+            window->setFigure(windowDigits(rate.mValue));
+            window->setNumber(rate.mValue);
+            const bool grey =
+                (mSelected != kNone && mSelected != c) || (mSelected == kNone && mWindowOpen && !mBettingOpen);
+            window->setEnable(!grey);
+        }
+        for (eWindow kind : {WIN_BET, WIN_HITS}) {
+            const Window& w = mWindows[kind][c];
+            uExtGUICounter* counter = getCounter(kind, c);
+            if (!counter) continue;
+            if (w.mValue != 0) {
+                counter->setDigitStyle(windowDigits(w.mValue));
+                counter->setValue(w.mValue);
+            }
+            draw(w.mUnit, w.mValue != 0);
+        }
+        Window& win = mWindows[WIN_WIN][c];
+        if (uExtGUICounter* counter = getCounter(WIN_WIN, c)) {
+            if (win.mValue != 0) {
+                counter->setDigitStyle(windowDigits(win.mValue));
+                counter->setValue(win.mValue);
+                if (win.mValue != win.mShown) {
+                    win.mShown = win.mValue;
+                    uExtGUI::playPart(counter->findAnimationPart("insanm"), uExtGUI::kSeqReplay, true);
+                }
+            }
+            draw(win.mUnit, win.mValue != 0);
+        }
+    }
+    refreshBetButtons();
+}
+
+void cQelLuckyChallengeSatellite2Cockpit::closeBetWindow() {
+    mBettingOpen = 0;
+    if (uExtGUIInstantDisp* rule = getBetRule()) rule->close();
+    for (u32 c = 0; c < kCharacters; ++c)
+        if (uExtGUIButton* button = getBetButton(c)) button->hide();
+    setBetKeys(false);
+}
+
+void cQelLuckyChallengeSatellite2Cockpit::hideWindows() {
+    qelKillUnit(mPocketRule);
+    draw(mWindowBase, false);
+    for (auto& row : mWindows)
+        for (Window& w : row) draw(w.mUnit, false);
+}
+
+void cQelLuckyChallengeSatellite2Cockpit::addHit(s32 pocket) {
+    if (pocket < 0 || pocket >= static_cast<s32>(kCharacters)) return;
+    const u32 c = static_cast<u32>(pocket);
+    if (!getCounter(WIN_HITS, c)) return;
+    ++mWindows[WIN_HITS][c].mValue;
+    if (mSelected == c && mpPayout) mWindows[WIN_WIN][c].mValue = static_cast<u32>(mpPayout->mWin4[c]);
+}
+
+u32 cQelLuckyChallengeSatellite2Cockpit::getSelectedBet() const {
+    return mSelected < kCharacters && getCounter(WIN_BET, mSelected) ? mWindows[WIN_BET][mSelected].mValue : 0;
+}
+
+u32 cQelLuckyChallengeSatellite2Cockpit::getSelectedHits() const {
+    return mSelected < kCharacters && getCounter(WIN_HITS, mSelected) ? mWindows[WIN_HITS][mSelected].mValue : 0;
+}
+
+void cQelLuckyChallengeSatellite2Cockpit::releaseUnits() {
+    for (UnitLink* link : {&mFrame, &mTitle, &mPocketRule, &mWindowBase, &mBetRule}) qelKillUnit(*link);
+    for (UnitLink& link : mButtons) qelKillUnit(link);
+    for (auto& row : mWindows)
+        for (Window& w : row) qelKillUnit(w.mUnit);
+    for (rGUI*& layout : mpLayouts) {
+        if (layout) layout->release();
+        layout = nullptr;
+    }
+}
