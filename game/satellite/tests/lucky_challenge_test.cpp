@@ -174,6 +174,7 @@ TEST_F(LuckyCockpit, ABetReachingTheLimitOrAStepAboveTheCreditDisablesTheButton)
     EXPECT_EQ(mpData->getStockRowB(0), 1000u);
     // Disabled once its press animation has played.
     for (u32 i = 0; i < 20 && mCockpit.getBetButton(0)->getPhase() == uExtGUIButton::PHASE_PRESSED; ++i) frame();
+    frame();
     EXPECT_EQ(mCockpit.getBetButton(0)->getPhase(), uExtGUIButton::PHASE_DISABLED);
     const size_t sounds = mCockpit.mSe.size();
     touch(64);
