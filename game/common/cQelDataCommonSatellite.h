@@ -49,9 +49,20 @@ public:
     s32 getEntry(u32 i) const;
     bool getCenterStateBitA() const;
     bool getCenterStateBitB() const;
+    // The beginner guide of a station and the eco screen of an empty
+    // station; both off until the PC's settings turn them on.
+    bool getBeginnerSetting(u32 station) const { return (mBeginner >> (station % 6)) & 1u; }
+    void setBeginnerSetting(u32 station, bool on) {
+        const u32 bit = 1u << (station % 6);
+        mBeginner = on ? (mBeginner | bit) : (mBeginner & ~bit);
+    }
+    bool getEcoSetting() const { return mEco; }
+    void setEcoSetting(bool on) { mEco = on; }
 
 private:
     u8* mpSettings = nullptr;
     u8* mpCommon = nullptr;
     bool mOwnsBlocks = false;
+    u32 mBeginner = 0;
+    bool mEco = false;
 };

@@ -325,6 +325,21 @@ u32 cQelDataSatellite::getTotalStock() const {
     return sum;
 }
 
+void cQelDataSatellite::returnStockToCredit() {
+    Lock l(mLock);
+    const u32 stock = getTotalStock();
+    setB16(blk::kBossBet, 0);
+    setB16(blk::kPremiereStake, 0);
+    setB8(blk::kJpWaitStake, 0);
+    setB8(blk::kFinalBet, 0);
+    for (u32 i = 0; i < 3; ++i) {
+        setB16(blk::kUnitBets + 2 * i, 0);
+        setB16(blk::kUnitExtraBets + 2 * i, 0);
+    }
+    for (u32 i = 0; i < 4; ++i) setB16(blk::kLuckyBets + 2 * i, 0);
+    setB32(blk::kCredit, getCredit() + stock);
+}
+
 void cQelDataSatellite::takeFirstCount() {
     mFirstCountSum = 0;
     for (u32 i = 0; i < 3; ++i) mFirstCountSum += b16(blk::kUnitBets + 2 * i);
@@ -859,6 +874,21 @@ bool cQelDataSatellite::isCenterPhaseNumbered() const {
     while (n < 20 && ((mpCommon[com::kEntryList + n / 2] >> (4 * (n & 1))) & 15) != 15) ++n;
     return n == mpCommon[com::kEntryCount];
 }
+
+u8 cQelDataSatellite::getCenterCode() const { return mpCommon[com::kPhases + mStation % 6]; }
+u8 cQelDataSatellite::getPhaseParameterSource() const { return mpCommon[com::kEntryCount]; }
+
+void cQelDataSatellite::clearUnitResults() {
+    Lock l(mLock);
+    setPhase(24);
+    for (UnitResult& u : mUnit) u = UnitResult{};
+    mBossBetFlag = 0;
+    mBossBetWinFlag = 0;
+    mBossBetWin = 0;
+}
+
+bool cQelDataSatellite::getLinkStateBit3() const { return (b8(blk::kFlags) >> 3) & 1; }
+void cQelDataSatellite::setLinkStateBit3(bool on) { setBlockFlag(3, on); }
 
 bool cQelDataSatellite::testLinkFlag(u32 mask) const { return (b16(blk::kLinkFlags) & mask) != 0; }
 

@@ -90,6 +90,13 @@ public:
     void setUnitCountD(u32 unit, u16 value);
     u16 getShownUnitBet(u32 unit) const { return unit < 3 ? mShownUnitBet[unit] : 0; }
     u32 getTotalStock() const;
+    // Every stake of the seat back to its credit.
+    void returnStockToCredit();
+    // The seat's cash entries for the premiere game.
+    u32 getPremiereEntryCount() const { return mPremiereEntries; }
+    void setPremiereEntryCount(u32 n) { mPremiereEntries = n; }
+    bool isPremiereEntryPending() const { return mPremiereEntryPending != 0; }
+    void setPremiereEntryPending(bool on) { mPremiereEntryPending = on ? 1 : 0; }
     void takeFirstCount();
     u32 getFirstCount() const;
     void resetFirstCount();
@@ -171,6 +178,16 @@ public:
     bool isCenterPhase(u32 code) const;
     bool isCenterPhaseBoss() const { return isCenterPhase(11) || isCenterPhase(12); }
     bool isCenterPhaseNumbered() const;
+    // The station's center code, and whether it is the code (code 12 also
+    // needs the complete ball history).
+    u8 getCenterCode() const;
+    bool isCenterCode(u32 code) const { return code == 12 ? isCenterPhaseNumbered() : isCenterPhase(code); }
+    // The center's value for the phase parameter (the common block's ball count).
+    u8 getPhaseParameterSource() const;
+    // Station phase 24; the per-unit results of the round cleared.
+    void clearUnitResults();
+    bool getLinkStateBit3() const;
+    void setLinkStateBit3(bool on);
     bool testLinkFlag(u32 mask) const;
     void setLinkFlag(u32 mask, bool on);
     bool requestEntry(u32 amount);
@@ -184,6 +201,7 @@ public:
     void markSeatFlag();
     void latchSeatFlag();
     void releaseSeatFlagLatch();
+    bool getLatchFlag() const { return mGoalLatch != 0; }
     void clearLatchedSeatFlag();
     u8 getCombinedFlag() const { return mCombinedFlag; }
     void setCombinedFlag() { mCombinedFlag = 1; }
@@ -203,6 +221,11 @@ public:
     u32 getUnitKind(u32 unit) const { return unit < 3 ? mUnitKind[unit] : 0; }
     void setUnitKind(u32 unit, u32 kind) {
         if (unit < 3) mUnitKind[unit] = kind;
+    }
+    // The kind a slot had before the station gave it another one.
+    u32 getReturnKind(u32 unit) const { return unit < 3 ? mReturnKind[unit] : 0; }
+    void setReturnKind(u32 unit, u32 kind) {
+        if (unit < 3) mReturnKind[unit] = kind;
     }
     u32 getMinigameKind(u32 unit) const { return unit < 3 ? mMinigameKind[unit] : 0; }
     void setMinigameKind(u32 unit, u32 kind) {
@@ -361,6 +384,9 @@ private:
     u16 mBetStep = 0;
     s32 mGaugeRank = -1;
     u32 mUnitKind[3] = {4, 3, 2};
+    u32 mReturnKind[3] = {4, 3, 2};
+    u32 mPremiereEntries = 0;
+    u8 mPremiereEntryPending = 0;
     u8 mGaugeSuppressed = 0;
     u8 mGoalFlag = 0;
     u8 mGoalRequest = 0;

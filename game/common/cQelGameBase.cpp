@@ -1,0 +1,3 @@
+#include "game/common/cQelGameBase.h"
+
+VX_DTI_DEFINE(cQelGameBase, VxObject, VxDTI::ATTR_ABSTRACT);

@@ -1,0 +1,3 @@
+#include "game/satellite/cQelCashEntryControl.h"
+
+VX_DTI_DEFINE(cQelCashEntryControl, cQelGameControlBase, 0);

@@ -1,0 +1,3 @@
+#include "game/satellite/cQelGameSelectControl.h"
+
+VX_DTI_DEFINE(cQelGameSelectControl, cQelGameControlBase, 0);

@@ -1,0 +1,364 @@
+// The station game control: start-up, the change of game and its factory,
+// the decision from the center code, the suspend reasons and the interrupt
+// sequence, and the station phase it answers. The seat's blocks are the
+// test's own; no unit system runs, so wipes and screens are absent and count
+// as done at once.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "game/common/QelLinkCodec.h"
+#include "game/common/cQelArchive.h"
+#include "game/common/cQelDataCommonSatellite.h"
+#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/cQelBossBattleControlSatellite2.h"
+#include "game/satellite/cQelDiceControl.h"
+#include "game/satellite/cQelGameControlSatellite.h"
+#include "game/satellite/cQelGameSelectControl.h"
+#include "game/satellite/cQelMainGameControlSatellite.h"
+#include "game/satellite/cQelSpecialModeControls.h"
+
+using namespace qelLink;
+
+namespace {
+
+// An archive list with nothing in it: loaded at once.
+class EmptyList : public cQelArchive {
+public:
+    explicit EmptyList(u32* count) : mpCount(count) { ++*mpCount; }
+    ~EmptyList() override { --*mpCount; }
+    void makeList() override {}
+    u32 getCount() const override { return 0; }
+    u32* mpCount;
+};
+
+class Station : public cQelGameControlSatellite {
+public:
+    explicit Station(s32 station) : cQelGameControlSatellite(station) {}
+    cQelArchive* createArchive(const char*) override { return new EmptyList(&mLists); }
+    void setHopperPayoutEnabled(bool on) override {
+        mHopper = on;
+        cQelGameControlSatellite::setHopperPayoutEnabled(on);
+    }
+    s32 lamp() const { return mLampPattern; }
+    u32 mLists = 0;
+    bool mHopper = true;
+};
+
+class StationControl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        initSettingsBlock(mSettings);
+        resetCommonBlock(mCommon);
+        initStationWord(mWord);
+        resetStationBlock(mBlock);
+        mpSeat = new cQelDataSatellite(kStation, mSettings, mCommon, mWord, mBlock);
+        mpCommonData = new cQelDataCommonSatellite(mSettings, mCommon);
+        mpControl = new Station(kStation);
+        mpControl->setDataSources(mpSeat, mpCommonData);
+        mpControl->init();
+        mpControl->start();
+    }
+    void TearDown() override {
+        mpControl->end();
+        delete mpControl;
+        delete mpCommonData;
+        delete mpSeat;
+    }
+    void frames(u32 n) {
+        for (u32 i = 0; i < n; ++i) mpControl->update();
+    }
+    // Runs frames until the condition holds; false after 1000 frames.
+    bool until(const std::function<bool()>& done) {
+        for (u32 i = 0; i < 1000; ++i) {
+            if (done()) return true;
+            mpControl->update();
+        }
+        return done();
+    }
+    void code(u8 c) { mCommon[com::kPhases + kStation] = c; }
+    void select(bool on) { mCommon[com::kParticipants] = on ? u8(1u << kStation) : u8(0); }
+    u8 phase() const { return mBlock[blk::kPhase]; }
+    bool atState(s32 state, s32 sub) const { return mpControl->getState() == state && mpControl->getSubState() == sub; }
+    // Start-up to the settled standby main game, then the center's go.
+    void toMainGame() {
+        ASSERT_TRUE(until([&] { return mpControl->isFirstChangeDone(); }));
+        code(1);
+        frames(2);
+        code(3);
+        ASSERT_TRUE(until([&] { return mpControl->getState() == 3; }));
+    }
+
+    static constexpr u32 kStation = 3;
+    u8 mSettings[kSettingsBlockSize] = {};
+    u8 mCommon[kCommonBlockSize] = {};
+    u8 mWord[kStationWordSize] = {};
+    u8 mBlock[kStationBlockSize] = {};
+    cQelDataSatellite* mpSeat = nullptr;
+    cQelDataCommonSatellite* mpCommonData = nullptr;
+    Station* mpControl = nullptr;
+};
+
+TEST_F(StationControl, StartUpBuildsTheStandbyMainGameAndSettles) {
+    EXPECT_FALSE(mpControl->isFirstChangeDone());
+    ASSERT_TRUE(until([&] { return mpControl->isFirstChangeDone(); }));
+    EXPECT_EQ(mpControl->getCurrentGameType(), 9);
+    EXPECT_EQ(mpControl->getState(), 2);
+    EXPECT_FALSE(mpControl->isChangeBusy());
+    ASSERT_NE(mpControl->getMainGameControl(), nullptr);
+    EXPECT_NE(mpControl->getDiceControl(), nullptr);
+    EXPECT_TRUE(mpControl->getGameSelectControl()->isEnabled());
+    EXPECT_EQ(mpControl->mLists, 7u);  // minigames 1-6 and cash
+    frames(1);
+    EXPECT_EQ(phase(), 2);
+    EXPECT_TRUE(atState(2, 17));
+    EXPECT_EQ(mpControl->lamp(), 1);
+    // The center's go.
+    code(1);
+    frames(1);
+    EXPECT_EQ(phase(), 1);
+    EXPECT_TRUE(atState(2, 18));
+    // A code outside the table keeps it polling.
+    code(77);
+    frames(5);
+    EXPECT_TRUE(atState(2, 18));
+    code(3);
+    frames(1);
+    EXPECT_EQ(mpControl->getState(), 3);
+    EXPECT_EQ(mpControl->getCurrentGameType(), 1);
+}
+
+TEST_F(StationControl, StockAtStartUpShowsForExactly150FramesAndReturnsToCredit) {
+    mpSeat->addCredit(100);
+    ASSERT_TRUE(mpSeat->addUnitBet(0, 30));
+    const u32 credit = mpSeat->getCredit();
+    frames(1);
+    EXPECT_TRUE(atState(0, 9));
+    EXPECT_EQ(mpSeat->getTotalStock(), 0u);
+    EXPECT_EQ(mpSeat->getCredit(), credit + 30);
+    frames(149);
+    EXPECT_TRUE(atState(0, 9));
+    frames(1);
+    EXPECT_TRUE(atState(0, 10));
+}
+
+TEST_F(StationControl, StockScreenDigits) {
+    using G = cQelGameControlSatellite;
+    EXPECT_EQ(G::getStockDigitSequence(7, 0), 10007);
+    for (u32 d = 1; d < 6; ++d) EXPECT_EQ(G::getStockDigitSequence(7, d), 10010) << d;
+    const s32 all[6] = {10006, 10005, 10004, 10003, 10002, 10001};
+    for (u32 d = 0; d < 6; ++d) EXPECT_EQ(G::getStockDigitSequence(123456, d), all[d]) << d;
+    EXPECT_EQ(G::getStockDigitSequence(0, 0), 10000);
+    EXPECT_EQ(G::getStockDigitSequence(105, 1), 10000);  // an inner zero shows
+    EXPECT_EQ(G::getStockDigitSequence(105, 3), 10010);
+}
+
+TEST_F(StationControl, NextGameFromTheCenterCode) {
+    struct Case {
+        u8 code;
+        bool selected;
+        bool changeRequest;
+        s32 type;
+        bool (cQelGameControlSatellite::*decision)() const;
+    };
+    using G = cQelGameControlSatellite;
+    const Case cases[] = {
+        {2, false, true, 9, nullptr},
+        {3, true, true, 1, nullptr},
+        {4, true, true, 4, &G::isBossHere},
+        {4, false, true, 1, &G::isBossElsewhere},
+        {5, false, true, 1, &G::isSpecialFive},
+        {6, true, true, 3, nullptr},
+        {6, false, true, 1, &G::isLuckyElsewhere},
+        {33, true, true, 5, nullptr},
+        {33, false, true, 6, nullptr},
+        {53, true, true, 7, nullptr},
+        {53, false, true, 1, &G::isPremiumElsewhere},
+        {1, true, false, 0, nullptr},
+        {11, false, false, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        mpControl->clearRequests();
+        mpControl->clearRequestedGameType();
+        code(c.code);
+        select(c.selected);
+        mpControl->decideNextGame();
+        EXPECT_EQ(mpControl->isChangeRequest(), c.changeRequest) << int(c.code);
+        EXPECT_EQ(mpControl->getRequestedGameType(), c.type) << int(c.code);
+        const bool bytes[] = {mpControl->isBossHere(),         mpControl->isBossElsewhere(),
+                              mpControl->isSpecialFive(),      mpControl->isLuckyElsewhere(),
+                              mpControl->isPremiumElsewhere(), mpControl->isJackpotElsewhere()};
+        u32 set = 0;
+        for (bool b : bytes) set += b ? 1u : 0u;
+        EXPECT_EQ(set, c.decision ? 1u : 0u) << int(c.code);
+        if (c.decision) {
+            EXPECT_TRUE((mpControl->*c.decision)()) << int(c.code);
+        }
+    }
+}
+
+TEST_F(StationControl, JackpotElsewhereStaysInTheStandbyMainGameWhileWaitingForAPlayer) {
+    ASSERT_TRUE(until([&] { return mpControl->isFirstChangeDone(); }));
+    ASSERT_EQ(mpControl->getCurrentGameType(), 9);
+    ASSERT_TRUE(mpControl->isWaitingForPlayer());
+    code(33);
+    select(false);
+    mpControl->decideNextGame();
+    EXPECT_EQ(mpControl->getRequestedGameType(), 1);
+    EXPECT_TRUE(mpControl->isJackpotElsewhere());
+}
+
+TEST_F(StationControl, SuspendReasonsKeepTheFirstCodeAndResumeOnlyWhenAllAreClear) {
+    // In state 0 nothing counts.
+    mpControl->raiseSuspendReason2();
+    EXPECT_FALSE(mpControl->isPaused());
+    frames(2);
+    ASSERT_NE(mpControl->getState(), 0);
+    mpControl->raiseSuspendReason4();
+    mpControl->raiseSuspendReason3();
+    EXPECT_EQ(mpControl->getSuspendReasonCode(), 4);
+    EXPECT_TRUE(mpControl->isSuspendRequest());
+    mpControl->clearSuspendReason4();
+    EXPECT_FALSE(mpControl->isResumeRequest());
+    mpControl->clearSuspendReason3();
+    EXPECT_TRUE(mpControl->isResumeRequest());
+    // The hold names of the error system map onto the reasons.
+    mpControl->holdForTestMode();
+    EXPECT_TRUE(mpControl->isReasonSet(cQelGameControlSatellite::REASON_1));
+    mpControl->holdForAttendant();
+    EXPECT_TRUE(mpControl->isHeldForAttendant());
+    mpControl->releaseAttendant();
+    mpControl->releaseTestMode();
+    EXPECT_FALSE(mpControl->isPaused());
+}
+
+TEST_F(StationControl, InterruptFromTheMainGameRebuildsTheStandbyMainGame) {
+    toMainGame();
+    cQelGameControlBase* oldMain = mpControl->getModeControl();
+    ASSERT_NE(oldMain, nullptr);
+    mpSeat->addCredit(50);
+    ASSERT_TRUE(mpSeat->addUnitBet(1, 20));
+    mpControl->raiseSuspendReason2();
+    frames(1);
+    EXPECT_TRUE(atState(9, 20));
+    EXPECT_TRUE(oldMain->isSuspendReported());
+    EXPECT_TRUE(oldMain->isEndRequest());
+    EXPECT_TRUE(mpSeat->testLinkFlag(0x200));
+    EXPECT_TRUE(mpControl->isSuspended());
+    // The main game carries out its suspension in its own update.
+    frames(1);
+    EXPECT_TRUE(atState(9, 21));
+    EXPECT_TRUE(mpControl->isPhaseMirroring());
+    EXPECT_FALSE(mpControl->mHopper);
+    EXPECT_EQ(mpControl->lamp(), 0);
+    // It waits for as long as the reason stays.
+    frames(50);
+    EXPECT_TRUE(atState(9, 21));
+    EXPECT_EQ(mpSeat->getTotalStock(), 20u);
+    mpControl->clearSuspendReason2();
+    frames(2);
+    EXPECT_TRUE(atState(9, 22));
+    EXPECT_EQ(mpSeat->getTotalStock(), 0u);
+    ASSERT_TRUE(until([&] { return mpControl->getState() == 2; }));
+    EXPECT_EQ(mpControl->getSubState(), 17);
+    EXPECT_EQ(mpControl->getCurrentGameType(), 9);
+    EXPECT_FALSE(mpControl->isChangeBusy());
+    EXPECT_FALSE(mpSeat->testLinkFlag(0x200));
+    EXPECT_TRUE(mpControl->mHopper);
+    EXPECT_NE(mpControl->getMainGameControl(), nullptr);
+    EXPECT_NE(mpControl->getDiceControl(), nullptr);
+    // Mirroring answers the center until its go.
+    code(12);
+    mCommon[com::kEntryCount] = 2;  // no ball in the history yet
+    mBlock[blk::kPhase] = 99;
+    frames(1);
+    EXPECT_EQ(phase(), 99);
+    EXPECT_EQ(mBlock[blk::kSubCode], 2);
+    code(1);
+    frames(1);
+    EXPECT_FALSE(mpControl->isPhaseMirroring());
+    EXPECT_EQ(phase(), 1);
+}
+
+TEST_F(StationControl, ASuspensionDuringAChangeWaitsUntilTheChangeIsOver) {
+    ASSERT_TRUE(until([&] { return mpControl->isChangeBusy(); }));
+    mpControl->raiseSuspendReason1();
+    frames(1);
+    EXPECT_TRUE(mpControl->isSuspendRequest());
+    EXPECT_NE(mpControl->getState(), 9);
+    ASSERT_TRUE(until([&] { return mpControl->getState() == 9; }));
+    EXPECT_TRUE(mpControl->isFirstChangeDone());
+}
+
+TEST_F(StationControl, ChangesKeepAndDeleteTheRightObjects) {
+    toMainGame();
+    cQelDiceControl* dice = mpControl->getDiceControl();
+    ASSERT_NE(dice, nullptr);
+    // The main game's round ends with the center's code 1; then lucky here.
+    code(1);
+    ASSERT_TRUE(until([&] { return mpControl->getSubState() == 16 && mpControl->getModeControl()->isEnded(); }));
+    code(6);
+    select(true);
+    ASSERT_TRUE(until([&] { return mpControl->getState() == 4; }))
+        << mpControl->getState() << "." << mpControl->getSubState();
+    EXPECT_EQ(mpControl->getCurrentGameType(), 3);
+    EXPECT_EQ(mpControl->getDiceControl(), dice);  // kept
+    EXPECT_NE(mpControl->getModeControl()->as<cQelLuckyChallengeControlSatellite>(), nullptr);
+    EXPECT_EQ(mpControl->mLists, 1u);
+    // Lucky to jackpot: both go.
+    code(1);
+    ASSERT_TRUE(until([&] { return mpControl->getSubState() == 16 && mpControl->getModeControl()->isEnded(); }));
+    code(33);
+    ASSERT_TRUE(until([&] { return mpControl->getState() == 5; }));
+    EXPECT_EQ(mpControl->getDiceControl(), nullptr);
+    EXPECT_NE(mpControl->getModeControl()->as<cQelJpChallengeControlSatellite>(), nullptr);
+    frames(1);
+    EXPECT_EQ(phase(), 32);
+}
+
+TEST_F(StationControl, BossHereFromTheMainGamePlaysTheEntranceWithoutAWipe) {
+    toMainGame();
+    code(1);
+    ASSERT_TRUE(until([&] { return mpControl->getSubState() == 16 && mpControl->getModeControl()->isEnded(); }));
+    cQelGameControlBase* main = mpControl->getModeControl();
+    code(4);
+    select(true);
+    frames(2);
+    EXPECT_TRUE(atState(1, 6));
+    ASSERT_TRUE(until([&] { return mpControl->getState() == 3; }));
+    EXPECT_EQ(mpControl->getCurrentGameType(), 4);
+    EXPECT_EQ(mpControl->getModeControl(), main);  // kept
+    EXPECT_EQ(mpControl->getDiceControl(), nullptr);
+    EXPECT_TRUE(mpControl->isBossHere());
+}
+
+TEST_F(StationControl, PhaseAcknowledgementTable) {
+    using G = cQelGameControlSatellite;
+    const std::pair<u32, s32> rows[] = {{0, -1},  {1, 1},   {10, 10}, {11, -1}, {12, 11}, {13, -1}, {14, 13},
+                                        {15, -1}, {16, 15}, {25, 24}, {26, -1}, {32, -1}, {33, 32}, {59, 58},
+                                        {60, -1}, {61, 60}, {64, 63}, {65, -1}, {66, 65}, {77, 76}, {78, -1}};
+    for (auto [code, answer] : rows) EXPECT_EQ(G::getAcknowledgement(code), answer) << code;
+}
+
+TEST_F(StationControl, WipeTableAndArchiveRelease) {
+    using G = cQelGameControlSatellite;
+    EXPECT_EQ(G::getWipeType(0, 9), 7);
+    EXPECT_EQ(G::getWipeType(1, 4), 2);
+    EXPECT_EQ(G::getWipeType(4, 1), 2);
+    EXPECT_EQ(G::getWipeType(9, 3), 3);
+    EXPECT_EQ(G::getWipeType(7, 7), 11);
+    EXPECT_EQ(G::getWipeType(-1, 3), 11);
+    mpControl->loadArchives(4);
+    EXPECT_EQ(mpControl->mLists, 8u);
+    mpControl->releaseArchives(4, 4);
+    EXPECT_EQ(mpControl->mLists, 8u);
+    mpControl->releaseArchives(4, 1);
+    EXPECT_EQ(mpControl->mLists, 7u);
+    EXPECT_EQ(mpControl->getArchive(G::ARC_BOSS), nullptr);
+    mpControl->releaseArchives(1, 5);
+    EXPECT_EQ(mpControl->mLists, 0u);
+}
+
+}  // namespace
