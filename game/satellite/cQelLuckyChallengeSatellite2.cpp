@@ -1,0 +1,419 @@
+#include "game/satellite/cQelLuckyChallengeSatellite2.h"
+
+#include "engine/scene/sUnit.h"
+#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/cQelLuckyChallengeSatellite2Cockpit.h"
+#include "game/satellite/cQelPayoutGames.h"
+#include "game/satellite/cQelSoundSatellite.h"
+#include "game/satellite/QelSeatUnits.h"
+#include "game/satellite/sQelSystem.h"
+#include "game/satellite/uQelLuckyChallengeScreens.h"
+#include "game/satellite/uQelWipeSatellite.h"
+
+VX_DTI_DEFINE(cQelLuckyChallengeBaseSatellite, cQelGameBaseSatellite, 0);
+VX_DTI_DEFINE(cQelLuckyChallengeSatellite2, cQelLuckyChallengeBaseSatellite, 0);
+
+QEL_REGISTER_MODE(cQelGameBaseSatellite::MODE_LUCKY_2, new cQelLuckyChallengeSatellite2(args.mStation));
+
+namespace {
+constexpr s32 kLosePocket = 4;
+constexpr u32 kNone = 4;
+
+template <class T>
+T* screen(const UnitLink& link) {
+    return static_cast<T*>(link.get());
+}
+}  // namespace
+
+const s32 cQelLuckyChallengeSatellite2::kMotions[kMotionRows][kCharacters] = {
+    {39, 37, 37, 37}, {40, 38, 38, 38}, {41, 39, 39, 39}, {0, 0, 0, 0}, {1, 1, 1, 1}, {6, 6, 6, 6}, {7, 7, 7, 7}};
+
+cQelLuckyChallengeSatellite2::cQelLuckyChallengeSatellite2(s32 station) : cQelLuckyChallengeBaseSatellite(station) {}
+
+cQelLuckyChallengeSatellite2::~cQelLuckyChallengeSatellite2() { end(); }
+
+// ---- Services ----
+
+cQelDataSatellite* cQelLuckyChallengeSatellite2::getData() const {
+    const sQelSystem* system = sQelSystem::getInstance();
+    return system ? system->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
+}
+
+void cQelLuckyChallengeSatellite2::requestLuckySe(s32 number) {
+    if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance())
+        sound->requestLuckyChallengeSe(static_cast<u32>(mStation), number);
+}
+
+void cQelLuckyChallengeSatellite2::requestSe(s32 number) {
+    if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance())
+        sound->requestSatelliteSe(static_cast<u32>(mStation), number);
+}
+
+void cQelLuckyChallengeSatellite2::loadSoundBank() {
+    if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance())
+        sound->loadGameKind(static_cast<u32>(mStation), 3);
+}
+
+void cQelLuckyChallengeSatellite2::preparePayout() {
+    if (mpPayout) mpPayout->setup(mStation);
+}
+
+cQelLuckyChallengeSatellite2Cockpit* cQelLuckyChallengeSatellite2::createCockpit() {
+    return new cQelLuckyChallengeSatellite2Cockpit();
+}
+
+cUnit* cQelLuckyChallengeSatellite2::addScreen(cUnit* unit, u32 line) {
+    const bool odd = (mStation & 1) != 0;
+    sUnit* units = sUnit::getInstance();
+    unit->setDrawView(odd ? 0x80u : 0x2u);
+    if (!units || !units->addUnit(line, unit, odd ? 0x10280000ull : 0x10140000ull)) {
+        delete unit;
+        return nullptr;
+    }
+    return unit;
+}
+
+s32 cQelLuckyChallengeSatellite2::getCharacterMotion(u32) const { return -1; }
+bool cQelLuckyChallengeSatellite2::isCharacterMotionEnd(u32) const { return true; }
+void cQelLuckyChallengeSatellite2::changeCharacterMotion(u32, s32) {}
+void cQelLuckyChallengeSatellite2::setCameraCut(s32, f32) {}
+
+// ---- Life ----
+
+bool cQelLuckyChallengeSatellite2::init() {
+    mResultPocket = -1;
+    mSubStep = 0;
+    mLastStep = 0;
+    mSuspended = 0;
+    mBetWin = 0;
+    releaseStage();
+    setCharacterMotions(0);
+    delete mpPayout;
+    mpPayout = new cQelPayoutLuckyChallenge2();
+    preparePayout();
+    delete mpCockpit;
+    mpCockpit = createCockpit();
+    mpCockpit->setup(mStation, mpPayout);
+    loadSoundBank();
+    if (cQelDataSatellite* data = getData()) data->setLuckyValue(0);
+    return true;
+}
+
+void cQelLuckyChallengeSatellite2::end() {
+    delete mpPayout;
+    mpPayout = nullptr;
+    delete mpCockpit;  // releases its units and layouts
+    mpCockpit = nullptr;
+    for (UnitLink& link : mScreens) qelKillUnit(link);
+    releaseStage();
+}
+
+void cQelLuckyChallengeSatellite2::suspend() {
+    mSuspended = 1;
+    if (cQelDataSatellite* data = getData()) data->setLuckyValue(0);
+}
+
+u32 cQelLuckyChallengeSatellite2::chosenWin() const {
+    const u32 chosen = mpCockpit ? mpCockpit->getSelected() : kNone;
+    return mpPayout && chosen < kCharacters ? static_cast<u32>(mpPayout->mWin4[chosen]) : 0;
+}
+
+void cQelLuckyChallengeSatellite2::setResultPocket(s32 pocket) {
+    if (pocket < 0) return;
+    mResultPocket = pocket;
+    if (mpPayout) {
+        ++mpPayout->mCounter[1];
+        if (pocket <= kLosePocket) ++mpPayout->mCounter[2 + pocket];
+        mpPayout->judge();
+    }
+    if (mpCockpit) mpCockpit->addHit(pocket);
+    if (cQelDataSatellite* data = getData())
+        data->setLuckyValue(static_cast<u16>(pocket == kLosePocket ? 0 : std::min<u32>(chosenWin(), 0xFFFF)));
+    mSubStep = 2;
+}
+
+// ---- Scene helpers ----
+
+void cQelLuckyChallengeSatellite2::setCharacterMotions(u32 row) {
+    if (row >= kMotionRows) return;
+    for (u32 c = 0; c < kCharacters; ++c) {
+        const s32 motion = getCharacterMotion(c);
+        if (motion >= 0 && motion != kMotions[row][c]) changeCharacterMotion(c, kMotions[row][c]);
+    }
+}
+
+bool cQelLuckyChallengeSatellite2::advanceMotions(u32 fromA, u32 toA, s32 fromB, s32 toB) {
+    bool playing = false;
+    for (u32 c = 0; c < kCharacters; ++c) {
+        const s32 motion = getCharacterMotion(c);
+        const bool onA = motion >= 0 && motion == kMotions[fromA][c];
+        const bool onB = fromB >= 0 && motion >= 0 && motion == kMotions[fromB][c];
+        if (!onA && !onB) continue;
+        if (isCharacterMotionEnd(c))
+            changeCharacterMotion(c, onA ? kMotions[toA][c] : kMotions[toB][c]);
+        else
+            playing = true;
+    }
+    return playing;
+}
+
+void cQelLuckyChallengeSatellite2::startWipe() {
+    qelKillUnit(mScreens[SCR_WIPE]);
+    auto* wipe = new uQelWipeSatellite();
+    wipe->setWipeType(8);
+    wipe->loadWipe();
+    wipe->setupWipe((mStation & 1) ? 128u : 2u);
+    mScreens[SCR_WIPE] = addScreen(wipe, 6);
+    if (auto* w = screen<uQelWipeSatellite>(mScreens[SCR_WIPE])) w->wipeIn();
+}
+
+// A wipe that is gone has nothing left to wait for.
+bool cQelLuckyChallengeSatellite2::isWipeIn() const {
+    const auto* w = screen<uQelWipeSatellite>(mScreens[SCR_WIPE]);
+    return !w || w->isWipeInEnd();
+}
+
+bool cQelLuckyChallengeSatellite2::isWipeOut() const {
+    const auto* w = screen<uQelWipeSatellite>(mScreens[SCR_WIPE]);
+    return !w || w->isWipeOutEnd();
+}
+
+void cQelLuckyChallengeSatellite2::finish() {
+    if (cQelDataSatellite* data = getData()) data->packMessage(10, 0);
+    mEnd = 1;
+}
+
+// ---- Frame ----
+
+void cQelLuckyChallengeSatellite2::update() {
+    if (mSuspended) return;
+    if (mpCockpit) mpCockpit->update();
+    if (mState != mLastStep) {
+        mSubStep = 0;
+        entryWork(mState);
+        mLastStep = mState;
+    }
+    stepWork(mState);
+}
+
+void cQelLuckyChallengeSatellite2::entryWork(s32 step) {
+    switch (step) {
+        case 72: setCharacterMotions(1); break;
+        case 73: mScreens[SCR_TITLE] = addScreen(new uQelLuckyChallengeSatelliteTitle(), 13); break;
+        case 76: requestLuckySe(17); break;
+        case 77:
+            mScreens[SCR_CANCEL] = addScreen(new uQelLuckyChallengeSatelliteCancel(), 13);
+            requestLuckySe(18);
+            break;
+        case 78:
+            if (mpCockpit) mpCockpit->openPocketRule();
+            break;
+        case 85:
+            startWipe();
+            mSubStep = 2;
+            break;
+        default: break;
+    }
+}
+
+void cQelLuckyChallengeSatellite2::stepWork(s32 step) {
+    switch (step) {
+        case 72:
+            if (!advanceMotions(1, 2)) resetStep();
+            break;
+        case 73: {
+            // The title stays up; a title that could not be shown is not waited for.
+            const auto* title = screen<uQelLuckyChallengeSatelliteTitle>(mScreens[SCR_TITLE]);
+            if (!title || title->getShownFrames() >= 60) resetStep();
+            break;
+        }
+        case 74:
+        case 78:
+        case 79:
+        case 81:
+        case 87: resetStep(); break;
+        case 75: prepareBetWork(); break;
+        case 76:
+            if (mSubStep != 2) break;
+            if (mpCockpit) mpCockpit->closeBetWindow();
+            if (mpPayout) mpPayout->start();
+            resetStep();
+            break;
+        case 77:
+            if (mScreens[SCR_CANCEL].get()) break;
+            if (mpPayout) {
+                mpPayout->mFailed = 1;
+                mpPayout->end();
+            }
+            finish();
+            resetStep();
+            break;
+        case 80:
+            if (mSubStep == 2 && mResultPocket >= 0)
+                mSubStep = 3;
+            else if (mSubStep == 3)
+                mSubStep = 4;
+            else if (mSubStep == 4)
+                mSubStep = 15;
+            else if (mSubStep == 15)
+                resetStep();
+            break;
+        case 85: resultWork(); break;
+        case 88:
+            if (cQelDataSatellite* data = getData()) {
+                data->setLinkCounter(0);
+                data->setLuckyValue(0);
+            }
+            resetStep();
+            break;
+        default: break;
+    }
+}
+
+void cQelLuckyChallengeSatellite2::prepareBetWork() {
+    switch (mSubStep) {
+        case 0:
+            if (auto* title = screen<uQelLuckyChallengeSatelliteTitle>(mScreens[SCR_TITLE])) {
+                if (!title->isOpen()) break;
+                title->close();
+            }
+            mSubStep = 2;
+            break;
+        case 2:
+            if (mScreens[SCR_TITLE].get()) break;
+            startWipe();
+            mSubStep = 3;
+            break;
+        case 3:
+            if (!isWipeIn()) break;
+            setupMobs();
+            if (mpCockpit) mpCockpit->openTitle();
+            setCharacterMotions(0);
+            setCameraCut(1, 299.0f);
+            mSubStep = 4;
+            break;
+        case 4:
+            if (auto* w = screen<uQelWipeSatellite>(mScreens[SCR_WIPE])) w->wipeOut();
+            mSubStep = 5;
+            break;
+        case 5:
+            if (!isWipeOut()) break;
+            qelKillUnit(mScreens[SCR_WIPE]);
+            mSubStep = 6;
+            break;
+        case 6:
+            mScreens[SCR_RULE] = addScreen(new uQelLuckyChallengeSatellite2Rule(), 13);
+            requestLuckySe(16);
+            mSubStep = 7;
+            break;
+        case 7:
+            if (mScreens[SCR_RULE].get()) break;
+            if (mpCockpit) mpCockpit->openBetWindow();
+            mSubStep = 8;
+            break;
+        case 8:
+            // A bet explanation that cannot be shown is not waited for.
+            if (mpCockpit && mpCockpit->getBetRule() && !mpCockpit->isBetRuleOpen()) break;
+            mSubStep = 12;
+            break;
+        case 12:
+            if (mpCockpit) mpCockpit->startBetting();
+            mSubStep = 15;
+            break;
+        case 15: resetStep(); break;
+        default: break;
+    }
+}
+
+void cQelLuckyChallengeSatellite2::resultWork() {
+    cQelDataSatellite* data = getData();
+    switch (mSubStep) {
+        case 2:
+            if (!isWipeIn()) break;
+            if (mpCockpit) mpCockpit->hideWindows();
+            setCharacterMotions(0);
+            setCameraCut(0, 0.0f);
+            if (auto* w = screen<uQelWipeSatellite>(mScreens[SCR_WIPE])) w->wipeOut();
+            mSubStep = 3;
+            break;
+        case 3:
+            if (!isWipeOut()) break;
+            qelKillUnit(mScreens[SCR_WIPE]);
+            mBetWin = chosenWin();
+            mWin = mBetWin;
+            if (data) {
+                data->setLuckyValue(static_cast<u16>(std::min<u32>(mBetWin, 0xFFFF)));
+                data->setLinkCounter(mBetWin);
+            }
+            mSubStep = 4;
+            break;
+        case 4:
+            if (mResultPocket == kLosePocket) {
+                mScreens[SCR_LOSE] = addScreen(new uQelLuckyChallengeSatellite2Lose(), 13);
+                requestSe(72);
+                mSubStep = 5;
+            } else if (mWin == 0) {
+                mSubStep = 8;
+            } else {
+                mScreens[SCR_CLEAR] = addScreen(new uQelLuckyChallengeSatelliteClear(), 13);
+                requestLuckySe(25);
+                mSubStep = 7;
+            }
+            break;
+        case 5: {
+            auto* lose = screen<uQelLuckyChallengeSatellite2Lose>(mScreens[SCR_LOSE]);
+            if (lose && !lose->isOpen()) break;
+            if (lose) lose->close();
+            mSubStep = 6;
+            break;
+        }
+        case 6: {
+            const auto* lose = screen<uQelLuckyChallengeSatellite2Lose>(mScreens[SCR_LOSE]);
+            if (lose && !lose->isClosed()) break;
+            qelKillUnit(mScreens[SCR_LOSE]);
+            setCharacterMotions(5);
+            mSubStep = 8;
+            break;
+        }
+        case 7:
+            if (mScreens[SCR_CLEAR].get()) break;
+            setCharacterMotions(3);
+            mSubStep = 8;
+            break;
+        case 8:
+            if (advanceMotions(3, 4, 5, 6)) break;
+            mSubStep = mResultPocket == kLosePocket ? 14 : 9;
+            break;
+        case 9: {
+            auto* result = new uQelLuckyChallengeSatellite2Result();
+            const u32 chosen = mpCockpit ? mpCockpit->getSelected() : kNone;
+            const u32 rate = mpPayout && chosen < kCharacters ? static_cast<u32>(mpPayout->mWeight[chosen]) : 0;
+            result->setValues(mStation, chosen, rate, mpCockpit ? mpCockpit->getSelectedBet() : 0,
+                              mpCockpit ? mpCockpit->getSelectedHits() : 0, mBetWin);
+            mScreens[SCR_RESULT] = addScreen(result, 12);
+            mSubStep = 10;
+            break;
+        }
+        case 10: {
+            const auto* result = screen<uQelLuckyChallengeSatellite2Result>(mScreens[SCR_RESULT]);
+            if (result && !result->isDone()) break;
+            if (mpPayout) mpPayout->mBaseWin = mpPayout->mFinalWin = mBetWin;
+            mSubStep = 11;
+            break;
+        }
+        case 11:
+            if (mScreens[SCR_RESULT].get()) break;
+            mSubStep = 14;
+            break;
+        case 14:
+            if (mpPayout) {
+                mpPayout->step();
+                mpPayout->end();
+            }
+            finish();
+            mSubStep = 15;
+            break;
+        case 15: resetStep(); break;
+        default: break;
+    }
+}
