@@ -2,7 +2,6 @@
 
 #include "engine/core/sResource.h"
 #include "engine/gui/rGUI.h"
-#include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/uExtGUI.h"
 
@@ -35,9 +34,4 @@ uExtGUI* qelPlaceSeatUnit(uExtGUI* unit, const char* path, u32 line, u32 layer, 
         return nullptr;
     }
     return unit;
-}
-
-void qelKillUnit(UnitLink& link) {
-    if (cUnit* unit = link.get()) unit->kill();
-    link = nullptr;
 }

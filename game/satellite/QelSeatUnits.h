@@ -7,6 +7,7 @@
 // Frame thread only.
 
 #include "engine/base/VxTypes.h"
+#include "game/satellite/QelStationScreen.h"  // qelKillUnit
 
 class rGUI;
 class uExtGUI;
@@ -17,8 +18,3 @@ rGUI* qelFindResidentLayout(const char* path);
 // The unit keeps its own reference of the layout. The unit is deleted, and
 // null returned, when its layout is not resident or it cannot be added.
 uExtGUI* qelPlaceSeatUnit(uExtGUI* unit, const char* path, u32 line, u32 layer, u32 priority, u32 view, u64 groups);
-
-class UnitLink;
-
-// Ends the linked unit (when it still lives) and clears the link.
-void qelKillUnit(UnitLink& link);

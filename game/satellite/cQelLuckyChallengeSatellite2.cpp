@@ -2,10 +2,10 @@
 
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelDataSatellite.h"
+#include "game/satellite/QelSeatUnits.h"
 #include "game/satellite/cQelLuckyChallengeSatellite2Cockpit.h"
 #include "game/satellite/cQelPayoutGames.h"
 #include "game/satellite/cQelSoundSatellite.h"
-#include "game/satellite/QelSeatUnits.h"
 #include "game/satellite/sQelSystem.h"
 #include "game/satellite/uQelLuckyChallengeScreens.h"
 #include "game/satellite/uQelWipeSatellite.h"

@@ -28,10 +28,9 @@ bool bindScreen(uExtGUI* screen, const char* path, u32 priority, u32 layer) {
     return true;
 }
 
-// A shown instant display counts its frames; the count after this move.
-u32 countShown(const uExtGUIInstantDisp& d, u32& frames) {
-    if (d.isOpen()) ++frames;
-    return frames;
+// A move that begins with the display shown counts as a shown frame.
+void countShown(bool shown, u32& frames) {
+    if (shown) ++frames;
 }
 }  // namespace
 
@@ -58,8 +57,9 @@ void uQelLuckyChallengeSatelliteTitle::move() {
         kill();
         return;
     }
+    const bool shown = isOpen();
     uExtGUIInstantDisp::move();
-    countShown(*this, mShownFrames);
+    countShown(shown, mShownFrames);
 }
 
 // ---- Cancel ----
@@ -78,9 +78,10 @@ void uQelLuckyChallengeSatelliteCancel::move() {
         return;
     }
     // The action comes in the move in which the count already holds n.
-    if (isOpen() && mShownFrames >= kShowFrames) close();
+    const bool shown = isOpen();
+    if (shown && mShownFrames >= kShowFrames) close();
     uExtGUIInstantDisp::move();
-    countShown(*this, mShownFrames);
+    countShown(shown, mShownFrames);
 }
 
 // ---- Congratulation ----
@@ -115,7 +116,8 @@ void uQelLuckyChallengeSatellite2Rule::move() {
         kill();
         return;
     }
-    if (isOpen() && mShownFrames >= kPageFrames) {
+    const bool shown = isOpen();
+    if (shown && mShownFrames >= kPageFrames) {
         if (!mSecondPage) {
             // The counter restarts after this move.
             mSecondPage = 1;
@@ -128,7 +130,7 @@ void uQelLuckyChallengeSatellite2Rule::move() {
         }
     }
     uExtGUIInstantDisp::move();
-    countShown(*this, mShownFrames);
+    countShown(shown, mShownFrames);
 }
 
 // ---- Lose ----
@@ -205,8 +207,8 @@ void uQelLuckyChallengeSatellite2Result::startup() {
         mBase = base;
     }
     auto panel = [&](ePanel which, const char* path, u32 priority) {
-        auto* p =
-            static_cast<uQelGUIMultiDisp*>(qelPlaceSeatUnit(new uQelGUIMultiDisp(), path, 13, 10, priority, view, groups));
+        auto* p = static_cast<uQelGUIMultiDisp*>(
+            qelPlaceSeatUnit(new uQelGUIMultiDisp(), path, 13, 10, priority, view, groups));
         mPanels[which] = p;
         if (!p) return p;
         p->setPlay(1);

@@ -14,8 +14,10 @@
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
+#include "game/satellite/cQelLuckyChallengeSatellite2.h"
 #include "game/satellite/cQelLuckyChallengeSatellite2Cockpit.h"
 #include "game/satellite/cQelPayoutGames.h"
+#include "game/satellite/uQelLuckyChallengeScreens.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;
@@ -246,3 +248,333 @@ TEST_F(LuckyCockpit, RatesGreyWhenBettingClosedWithoutAChoice) {
 }
 
 }  // namespace
+
+// ---- The mode ----
+
+namespace {
+
+const char* const kModePaths[] = {"st\\rlt\\lucky\\gui\\title",
+                                  "st\\rlt\\lucky\\gui\\cancel",
+                                  "st\\rlt\\lucky\\gui\\call_congratulations",
+                                  "st\\rlt\\lucky\\gui\\v2_rule",
+                                  "st\\cmn\\gui\\result_bad",
+                                  "st\\rlt\\lucky\\gui\\v2_result_base",
+                                  "st\\rlt\\lucky\\gui\\result_notbet",
+                                  "st\\rlt\\lucky\\gui\\v2_result_pkrate",
+                                  "st\\rlt\\lucky\\gui\\v2_result_bet",
+                                  "st\\rlt\\lucky\\gui\\v2_result_cnt",
+                                  "st\\rlt\\lucky\\gui\\v2_result_total",
+                                  "st\\cmn\\wipe\\gui\\wipe_fade"};
+
+class TestMode : public cQelLuckyChallengeSatellite2 {
+public:
+    explicit TestMode(cQelDataSatellite* data) : cQelLuckyChallengeSatellite2(1), mpData(data) {}
+    ~TestMode() override { end(); }
+
+    cQelDataSatellite* getData() const override { return mpData; }
+    void requestLuckySe(s32 n) override { mLuckySe.push_back(n); }
+    void requestSe(s32 n) override { mSe.push_back(n); }
+    void loadSoundBank() override {}
+    void preparePayout() override {
+        const u8 table[4] = {};
+        mpPayout->setupFrom(mStation, table);
+    }
+    cQelLuckyChallengeSatellite2Cockpit* createCockpit() override {
+        auto* cockpit = new TestLuckyCockpit();
+        cockpit->mpData = mpData;
+        mpBets = cockpit;
+        return cockpit;
+    }
+    // Characters on stage: a motion each, ended when the test says so.
+    s32 getCharacterMotion(u32 c) const override { return mOnStage ? mMotion[c] : -1; }
+    bool isCharacterMotionEnd(u32 c) const override { return mEnded[c]; }
+    void changeCharacterMotion(u32 c, s32 motion) override {
+        mMotion[c] = motion;
+        mEnded[c] = false;
+    }
+    void endMotions() {
+        for (bool& e : mEnded) e = true;
+    }
+
+    cQelDataSatellite* mpData;
+    TestLuckyCockpit* mpBets = nullptr;
+    std::vector<s32> mLuckySe;
+    std::vector<s32> mSe;
+    bool mOnStage = false;
+    s32 mMotion[4] = {};
+    bool mEnded[4] = {};
+};
+
+class LuckyMode : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sGui = new sGUI(sGUI::Values{256, 16384, 16384, 1});
+        sResources = new Resources();
+        LayoutDesc d;
+        d.mParts = {"insanm",   "insmlt",   "insnum",   "insnum_1",  "insnum_2",
+                    "insnum_3", "insnum_4", "insnum_5", "insmlt_btm"};
+        d.mVars = {{"figure", &cExtGUIVarFigure::DTI}};
+        for (const char* path : kLuckyPaths) sResources->put(path, d);
+        for (const char* path : kModePaths) sResources->put(path, d);
+    }
+    static void TearDownTestSuite() {
+        delete sResources;
+        delete sGui;
+    }
+    void SetUp() override {
+        qelLink::initStationWord(mWord);
+        qelLink::resetStationBlock(mBlock);
+        mpData = new cQelDataSatellite(1, mCommon.getSettingsBlock(), mCommon.getCommonBlock(), mWord, mBlock);
+        mpMode = new TestMode(mpData);
+    }
+    void TearDown() override {
+        delete mpMode;
+        frame();
+        delete mpData;
+    }
+    void frame(u32 n = 1) {
+        for (u32 i = 0; i < n; ++i) {
+            mpMode->update();
+            mUnits.update();
+            mUnits.updatePassB();
+            if (mpMode->mpBets) mpMode->mpBets->mPressed.clear();
+        }
+    }
+    // Posts the step and runs frames until the mode is idle again; the
+    // frames taken (2000 when it never got there).
+    u32 run(s32 step) {
+        EXPECT_TRUE(mpMode->requestStep(step)) << step;
+        u32 n = 0;
+        while (!mpMode->isIdle() && n < 2000) {
+            frame();
+            ++n;
+        }
+        EXPECT_TRUE(mpMode->isIdle()) << "step " << step;
+        return n;
+    }
+    // Entrance, title and the bet preparation, then the bet time with the
+    // given touches (key codes), then the pocket rule.
+    void throughBetTime(std::initializer_list<u32> keys) {
+        ASSERT_TRUE(mpMode->init());
+        run(72);
+        run(73);
+        run(74);
+        run(75);
+        ASSERT_TRUE(mpMode->getCockpit()->isBettingOpen());
+        ASSERT_TRUE(mpMode->requestStep(76));
+        frame();
+        for (u32 key : keys) {
+            mpMode->mpBets->mPressed = {key};
+            frame();
+        }
+        mpMode->endBetTime();
+        frame();
+        ASSERT_TRUE(mpMode->isIdle());
+        run(78);
+        run(79);
+    }
+    void ball(s32 pocket) {
+        ASSERT_TRUE(mpMode->requestStep(80));
+        frame(2);
+        mpMode->setResultPocket(pocket);
+        while (!mpMode->isIdle()) frame();
+        run(81);
+    }
+    u32 luckyValue() const { return qelLink::rd16(mBlock, qelLink::blk::kLuckyValue); }
+    u32 linkCounter() const { return qelLink::rd32(mBlock, qelLink::blk::kLinkCounter); }
+
+    static inline sGUI* sGui = nullptr;
+    static inline Resources* sResources = nullptr;
+    sUnit mUnits{16, 256};
+    cQelDataCommonSatellite mCommon;
+    u8 mWord[qelLink::kStationWordSize] = {};
+    u8 mBlock[qelLink::kStationBlockSize] = {};
+    cQelDataSatellite* mpData = nullptr;
+    TestMode* mpMode = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LuckyMode, AWinningBetIsPaidAfterTheResultTotals) {
+    mpData->addCredit(1000);
+    const u32 step = mpData->getBetStep();
+    throughBetTime({65, 65});  // Garvo, rate 200, two steps
+    EXPECT_EQ(mpMode->getCockpit()->getSelected(), 1u);
+    EXPECT_EQ(mpMode->getPayout()->mBet4[1], static_cast<s32>(2 * step));
+    EXPECT_NE(mpMode->getCockpit()->getPocketRule(), nullptr);
+
+    ball(1);
+    EXPECT_EQ(luckyValue(), 4 * step);  // the chosen character's win so far
+    ball(0);
+    EXPECT_EQ(luckyValue(), 4 * step);
+    ball(1);
+    const u32 win = 2 * step * 200 * 2 / 100;
+    EXPECT_EQ(luckyValue(), win);
+
+    ASSERT_TRUE(mpMode->requestStep(85));
+    frame();
+    EXPECT_NE(mpMode->getScreen(TestMode::SCR_WIPE), nullptr);
+    u32 n = 0;
+    while (!mpMode->getScreen(TestMode::SCR_CLEAR) && n++ < 200) frame();
+    ASSERT_NE(mpMode->getScreen(TestMode::SCR_CLEAR), nullptr);
+    EXPECT_EQ(mpMode->getWin(), win);
+    EXPECT_EQ(linkCounter(), win);
+    EXPECT_EQ(mpMode->mLuckySe.back(), 25);
+    mpMode->getScreen(TestMode::SCR_CLEAR)->kill();  // its layout has played
+    n = 0;
+    while (!mpMode->getScreen(TestMode::SCR_RESULT) && n++ < 200) frame();
+    auto* result = static_cast<uQelLuckyChallengeSatellite2Result*>(mpMode->getScreen(TestMode::SCR_RESULT));
+    ASSERT_NE(result, nullptr);
+    EXPECT_FALSE(mpMode->getPayout()->mEnded);
+    n = 0;
+    while (!mpMode->isIdle() && n++ < 1000) frame();
+    EXPECT_TRUE(mpMode->isIdle());
+    EXPECT_TRUE(mpMode->isEnd());
+    EXPECT_TRUE(mpMode->getPayout()->mEnded);
+    EXPECT_EQ(mpMode->getPayout()->mBaseWin, win);
+    EXPECT_EQ(mpMode->getPayout()->mFinalWin, win);
+    EXPECT_EQ(mpMode->getPayout()->mFailed, 0);
+
+    run(87);
+    run(88);
+    EXPECT_EQ(luckyValue(), 0u);
+    EXPECT_EQ(linkCounter(), 0u);
+}
+
+TEST_F(LuckyMode, ALastLosingResultShowsTheLoseScreenAndEndsWithoutTotals) {
+    mpData->addCredit(1000);
+    throughBetTime({64});
+    ball(0);
+    EXPECT_GT(luckyValue(), 0u);
+    ball(4);
+    EXPECT_EQ(luckyValue(), 0u);
+    EXPECT_EQ(mpMode->getPayout()->mWin4[0], 0);
+    mpMode->mOnStage = true;  // the characters take part from here
+    ASSERT_TRUE(mpMode->requestStep(85));
+    u32 n = 0;
+    while (!mpMode->getScreen(TestMode::SCR_LOSE) && n++ < 200) frame();
+    ASSERT_NE(mpMode->getScreen(TestMode::SCR_LOSE), nullptr);
+    EXPECT_EQ(mpMode->mSe.back(), 72);
+    n = 0;
+    while (mpMode->mMotion[0] != TestMode::kMotions[5][0] && n++ < 200) frame();
+    EXPECT_EQ(mpMode->mMotion[2], TestMode::kMotions[5][2]);
+    frame(3);
+    EXPECT_EQ(mpMode->getSubStep(), 8);  // the lose motions still play
+    mpMode->endMotions();
+    frame();
+    EXPECT_EQ(mpMode->mMotion[0], TestMode::kMotions[6][0]);
+    while (!mpMode->isIdle() && n++ < 400) frame();
+    EXPECT_TRUE(mpMode->isEnd());
+    EXPECT_EQ(mpMode->getScreen(TestMode::SCR_RESULT), nullptr);
+    EXPECT_EQ(mpMode->getWin(), 0u);
+    EXPECT_TRUE(mpMode->getPayout()->mEnded);
+}
+
+TEST_F(LuckyMode, NoBetWinsNothingAndShowsTheNoBetPanel) {
+    mpData->addCredit(1000);
+    throughBetTime({});
+    ball(2);
+    EXPECT_EQ(luckyValue(), 0u);
+    ASSERT_TRUE(mpMode->requestStep(85));
+    u32 n = 0;
+    while (!mpMode->getScreen(TestMode::SCR_RESULT) && n++ < 200) frame();
+    auto* result = static_cast<uQelLuckyChallengeSatellite2Result*>(mpMode->getScreen(TestMode::SCR_RESULT));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(mpMode->getScreen(TestMode::SCR_CLEAR), nullptr);
+    EXPECT_EQ(mpMode->getScreen(TestMode::SCR_LOSE), nullptr);
+    while (!result->isDone() && n++ < 200) {
+        const bool shown = result->getBase()->isOpen();
+        frame();
+        if (shown) {
+            EXPECT_TRUE(result->isDone());  // in the first move with the base shown
+        }
+    }
+    EXPECT_TRUE(result->isDone());
+    ASSERT_NE(result->getPanel(uQelLuckyChallengeSatellite2Result::PANEL_NO_BET), nullptr);
+    EXPECT_TRUE(result->getPanel(uQelLuckyChallengeSatellite2Result::PANEL_NO_BET)->isActiveAndDrawOn());
+    EXPECT_EQ(result->getPanel(uQelLuckyChallengeSatellite2Result::PANEL_TOTAL), nullptr);
+    while (!mpMode->isIdle() && n++ < 600) frame();
+    EXPECT_TRUE(mpMode->isEnd());
+    EXPECT_EQ(mpMode->getWin(), 0u);
+}
+
+TEST_F(LuckyMode, CancelRecordsAGameNotHeld) {
+    mpData->addCredit(1000);
+    ASSERT_TRUE(mpMode->init());
+    run(72);
+    run(73);
+    run(74);
+    run(75);
+    const u32 frames = run(77);
+    EXPECT_GE(frames, 90u);  // the cancel screen shows for 90 frames
+    EXPECT_TRUE(mpMode->isEnd());
+    EXPECT_EQ(mpMode->getPayout()->mFailed, 1);
+    EXPECT_TRUE(mpMode->getPayout()->mEnded);
+    EXPECT_EQ(mpMode->getScreen(TestMode::SCR_RESULT), nullptr);
+}
+
+TEST_F(LuckyMode, EntranceWaitsForTheMotionsAndSuspensionHoldsTheSteps) {
+    mpMode->mOnStage = true;
+    ASSERT_TRUE(mpMode->init());
+    EXPECT_EQ(mpMode->mMotion[0], 39);  // waiting
+    ASSERT_TRUE(mpMode->requestStep(72));
+    frame(3);
+    EXPECT_EQ(mpMode->mMotion[0], 40);
+    EXPECT_EQ(mpMode->mMotion[1], 38);
+    EXPECT_FALSE(mpMode->isIdle());
+    mpMode->endMotions();
+    frame();
+    EXPECT_EQ(mpMode->mMotion[0], 41);
+    EXPECT_TRUE(mpMode->isIdle());
+
+    mpData->setLuckyValue(77);
+    mpMode->suspend();
+    EXPECT_EQ(luckyValue(), 0u);
+    ASSERT_TRUE(mpMode->requestStep(74));
+    frame(5);
+    EXPECT_FALSE(mpMode->isIdle());
+    mpMode->resume();
+    frame();
+    EXPECT_TRUE(mpMode->isIdle());
+
+    mpMode->setResultPocket(-1);
+    EXPECT_EQ(mpMode->getResultPocket(), -1);
+    EXPECT_EQ(mpMode->getPayout()->mCounter[1], 0);
+}
+
+TEST_F(LuckyMode, ScreensKeepTheirTimes) {
+    auto* rule = new uQelLuckyChallengeSatellite2Rule();
+    UnitLink ruleLink;
+    ruleLink = rule;
+    mUnits.addUnit(13, rule, 1);
+    auto* cancel = new uQelLuckyChallengeSatelliteCancel();
+    UnitLink cancelLink;
+    cancelLink = cancel;
+    mUnits.addUnit(13, cancel, 1);
+    auto step = [&] {
+        mUnits.update();
+        mUnits.updatePassB();
+    };
+    step();  // startup, opening
+    u32 ruleShown = 0, cancelShown = 0, secondPageAt = 0, ruleCloseAt = 0, cancelCloseAt = 0;
+    for (u32 i = 0; i < 600 && (ruleLink.get() || cancelLink.get()); ++i) {
+        const bool ruleOpen = ruleLink.get() && rule->isOpen();
+        const bool cancelOpen = cancelLink.get() && cancel->isOpen();
+        const bool page = ruleLink.get() && rule->isSecondPage();
+        step();
+        if (ruleOpen) {
+            ++ruleShown;
+            if (!page && rule->isSecondPage()) secondPageAt = ruleShown;
+            if (!ruleCloseAt && rule->getPhase() == uExtGUIInstantDisp::PHASE_CLOSING) ruleCloseAt = ruleShown;
+        }
+        if (cancelOpen) {
+            ++cancelShown;
+            if (!cancelCloseAt && cancel->getPhase() == uExtGUIInstantDisp::PHASE_CLOSING) cancelCloseAt = cancelShown;
+        }
+    }
+    EXPECT_EQ(secondPageAt, 211u);
+    EXPECT_EQ(ruleCloseAt, 422u);
+    EXPECT_EQ(cancelCloseAt, 91u);
+    EXPECT_EQ(ruleLink.get(), nullptr);
+    EXPECT_EQ(cancelLink.get(), nullptr);
+}
