@@ -55,7 +55,10 @@ void cQelLuckyChallengeSatellite2::loadSoundBank() {
 }
 
 void cQelLuckyChallengeSatellite2::preparePayout() {
-    if (mpPayout) mpPayout->setup(mStation);
+    // The second version's rates are fixed: it reads nothing of the common
+    // payout table, so none has to be resident.
+    static const u8 kNoTable[4] = {};
+    if (mpPayout) mpPayout->setupFrom(mStation, kNoTable);
 }
 
 cQelLuckyChallengeSatellite2Cockpit* cQelLuckyChallengeSatellite2::createCockpit() {

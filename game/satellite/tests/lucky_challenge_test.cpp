@@ -275,10 +275,6 @@ public:
     void requestLuckySe(s32 n) override { mLuckySe.push_back(n); }
     void requestSe(s32 n) override { mSe.push_back(n); }
     void loadSoundBank() override {}
-    void preparePayout() override {
-        const u8 table[4] = {};
-        mpPayout->setupFrom(mStation, table);
-    }
     cQelLuckyChallengeSatellite2Cockpit* createCockpit() override {
         auto* cockpit = new TestLuckyCockpit();
         cockpit->mpData = mpData;
