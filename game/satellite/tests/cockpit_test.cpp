@@ -22,6 +22,7 @@
 #include "game/satellite/cQelCockpitSatelliteJp.h"
 #include "game/satellite/cQelCockpitSatelliteMap.h"
 #include "game/satellite/cQelCockpitSatelliteStock.h"
+#include "game/satellite/tests/SeatTestSupport.h"
 #include "game/satellite/uQelGUIBetButtonEx.h"
 #include "testing/WidgetLayout.h"
 
@@ -90,20 +91,9 @@ public:
 
 class Cockpit : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        sGui = new sGUI(sGUI::Values{256, 16384, 16384, 1});
-        sResources = new Resources();
-        const LayoutDesc d = cockpitLayout();
-        for (const char* path : kPaths) sResources->put(path, d);
-    }
-    static void TearDownTestSuite() {
-        delete sResources;
-        delete sGui;
-    }
+    static void SetUpTestSuite() { sLayouts.open(cockpitLayout(), {std::begin(kPaths), std::end(kPaths)}); }
+    static void TearDownTestSuite() { sLayouts.close(); }
     void SetUp() override {
-        qelLink::initStationWord(mWord);
-        qelLink::resetStationBlock(mBlock);
-        mpData = new cQelDataSatellite(1, mCommon.getSettingsBlock(), mCommon.getCommonBlock(), mWord, mBlock);
         mCockpit.mpData = mpData;
         mCockpit.mpCommon = &mCommon;
         mCockpit.setSeat(1);
@@ -112,7 +102,6 @@ protected:
     void TearDown() override {
         mCockpit.release();
         frame();  // the killed units go
-        delete mpData;
     }
     void frame(u32 n = 1) {
         for (u32 i = 0; i < n; ++i) {
@@ -163,13 +152,12 @@ protected:
         return n;
     }
 
-    static inline sGUI* sGui = nullptr;
-    static inline Resources* sResources = nullptr;
+    static inline seat_test::Layouts sLayouts;
     sUnit mUnits{16, 256};
-    cQelDataCommonSatellite mCommon;
-    u8 mWord[qelLink::kStationWordSize] = {};
-    u8 mBlock[qelLink::kStationBlockSize] = {};
-    cQelDataSatellite* mpData = nullptr;
+    seat_test::Seat mSeat;
+    cQelDataCommonSatellite& mCommon = mSeat.mCommon;
+    u8* mBlock = mSeat.mBlock;
+    cQelDataSatellite* mpData = mSeat.mpData;
     TestCockpit mCockpit;
 };
 

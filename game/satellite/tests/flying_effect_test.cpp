@@ -10,6 +10,7 @@
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
+#include "game/satellite/tests/SeatTestSupport.h"
 #include "game/satellite/uQelEffectGUI.h"
 #include "testing/WidgetLayout.h"
 
@@ -30,12 +31,6 @@ public:
 
 class FlyingEffect : public ::testing::Test {
 protected:
-    void SetUp() override {
-        qelLink::initStationWord(mWord);
-        qelLink::resetStationBlock(mBlock);
-        mpData = new cQelDataSatellite(1, mCommon.getSettingsBlock(), mCommon.getCommonBlock(), mWord, mBlock);
-    }
-    void TearDown() override { delete mpData; }
     template <class T>
     T* make() {
         auto* icon = new T();
@@ -61,10 +56,8 @@ protected:
     }
 
     sUnit mUnits{16, 64};
-    cQelDataCommonSatellite mCommon;
-    u8 mWord[qelLink::kStationWordSize] = {};
-    u8 mBlock[qelLink::kStationBlockSize] = {};
-    cQelDataSatellite* mpData = nullptr;
+    seat_test::Seat mSeat;
+    cQelDataSatellite* mpData = mSeat.mpData;
 };
 
 TEST_F(FlyingEffect, FlightEndsOnItsLastStepAndArrivesAfterTheHold) {

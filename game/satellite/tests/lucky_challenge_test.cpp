@@ -17,6 +17,7 @@
 #include "game/satellite/cQelLuckyChallengeSatellite2.h"
 #include "game/satellite/cQelLuckyChallengeSatellite2Cockpit.h"
 #include "game/satellite/cQelPayoutGames.h"
+#include "game/satellite/tests/SeatTestSupport.h"
 #include "game/satellite/uQelLuckyChallengeScreens.h"
 #include "testing/WidgetLayout.h"
 
@@ -29,6 +30,14 @@ const char* const kLuckyPaths[] = {"st\\rlt\\lucky\\gui\\baseflm",          "st\
                                    "st\\rlt\\lucky\\gui\\v2_rule_bet",      "st\\rlt\\lucky\\gui\\v2_window_base",
                                    "st\\rlt\\lucky\\gui\\v2_window_pkrate", "st\\rlt\\lucky\\gui\\v2_window_cnt",
                                    "st\\rlt\\lucky\\gui\\v2_window_betwin"};
+
+// One layout for every screen: the parts and items they all look up.
+LayoutDesc luckyLayout() {
+    LayoutDesc d;
+    d.mParts = {"insanm", "insmlt", "insnum", "insnum_1", "insnum_2", "insnum_3", "insnum_4", "insnum_5", "insmlt_btm"};
+    d.mVars = {{"figure", &cExtGUIVarFigure::DTI}};
+    return d;
+}
 
 class TestLuckyCockpit : public cQelLuckyChallengeSatellite2Cockpit {
 public:
@@ -46,22 +55,9 @@ public:
 
 class LuckyCockpit : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        sGui = new sGUI(sGUI::Values{256, 16384, 16384, 1});
-        sResources = new Resources();
-        LayoutDesc d;
-        d.mParts = {"insanm", "insmlt", "insnum_1", "insnum_2", "insnum_3", "insnum_4", "insnum_5"};
-        d.mVars = {{"figure", &cExtGUIVarFigure::DTI}};
-        for (const char* path : kLuckyPaths) sResources->put(path, d);
-    }
-    static void TearDownTestSuite() {
-        delete sResources;
-        delete sGui;
-    }
+    static void SetUpTestSuite() { sLayouts.open(luckyLayout(), {std::begin(kLuckyPaths), std::end(kLuckyPaths)}); }
+    static void TearDownTestSuite() { sLayouts.close(); }
     void SetUp() override {
-        qelLink::initStationWord(mWord);
-        qelLink::resetStationBlock(mBlock);
-        mpData = new cQelDataSatellite(1, mCommon.getSettingsBlock(), mCommon.getCommonBlock(), mWord, mBlock);
         const u8 table[4] = {};
         mPayout.setupFrom(1, table);
         mCockpit.mpData = mpData;
@@ -71,7 +67,6 @@ protected:
     void TearDown() override {
         mCockpit.releaseUnits();
         frame();
-        delete mpData;
     }
     void frame(u32 n = 1) {
         for (u32 i = 0; i < n; ++i) {
@@ -97,13 +92,12 @@ protected:
         return counter && counter->isActiveAndDrawOn();
     }
 
-    static inline sGUI* sGui = nullptr;
-    static inline Resources* sResources = nullptr;
+    static inline seat_test::Layouts sLayouts;
     sUnit mUnits{16, 256};
-    cQelDataCommonSatellite mCommon;
-    u8 mWord[qelLink::kStationWordSize] = {};
-    u8 mBlock[qelLink::kStationBlockSize] = {};
-    cQelDataSatellite* mpData = nullptr;
+    seat_test::Seat mSeat;
+    cQelDataCommonSatellite& mCommon = mSeat.mCommon;
+    u8* mBlock = mSeat.mBlock;
+    cQelDataSatellite* mpData = mSeat.mpData;
     cQelPayoutLuckyChallenge2 mPayout;
     TestLuckyCockpit mCockpit;
 };
@@ -304,29 +298,15 @@ public:
 class LuckyMode : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        sGui = new sGUI(sGUI::Values{256, 16384, 16384, 1});
-        sResources = new Resources();
-        LayoutDesc d;
-        d.mParts = {"insanm",   "insmlt",   "insnum",   "insnum_1",  "insnum_2",
-                    "insnum_3", "insnum_4", "insnum_5", "insmlt_btm"};
-        d.mVars = {{"figure", &cExtGUIVarFigure::DTI}};
-        for (const char* path : kLuckyPaths) sResources->put(path, d);
-        for (const char* path : kModePaths) sResources->put(path, d);
+        std::vector<const char*> paths(std::begin(kLuckyPaths), std::end(kLuckyPaths));
+        paths.insert(paths.end(), std::begin(kModePaths), std::end(kModePaths));
+        sLayouts.open(luckyLayout(), paths);
     }
-    static void TearDownTestSuite() {
-        delete sResources;
-        delete sGui;
-    }
-    void SetUp() override {
-        qelLink::initStationWord(mWord);
-        qelLink::resetStationBlock(mBlock);
-        mpData = new cQelDataSatellite(1, mCommon.getSettingsBlock(), mCommon.getCommonBlock(), mWord, mBlock);
-        mpMode = new TestMode(mpData);
-    }
+    static void TearDownTestSuite() { sLayouts.close(); }
+    void SetUp() override { mpMode = new TestMode(mpData); }
     void TearDown() override {
         delete mpMode;
         frame();
-        delete mpData;
     }
     void frame(u32 n = 1) {
         for (u32 i = 0; i < n; ++i) {
@@ -379,13 +359,12 @@ protected:
     u32 luckyValue() const { return qelLink::rd16(mBlock, qelLink::blk::kLuckyValue); }
     u32 linkCounter() const { return qelLink::rd32(mBlock, qelLink::blk::kLinkCounter); }
 
-    static inline sGUI* sGui = nullptr;
-    static inline Resources* sResources = nullptr;
+    static inline seat_test::Layouts sLayouts;
     sUnit mUnits{16, 256};
-    cQelDataCommonSatellite mCommon;
-    u8 mWord[qelLink::kStationWordSize] = {};
-    u8 mBlock[qelLink::kStationBlockSize] = {};
-    cQelDataSatellite* mpData = nullptr;
+    seat_test::Seat mSeat;
+    cQelDataCommonSatellite& mCommon = mSeat.mCommon;
+    u8* mBlock = mSeat.mBlock;
+    cQelDataSatellite* mpData = mSeat.mpData;
     TestMode* mpMode = nullptr;
 };
 
