@@ -2,20 +2,16 @@
 
 #include "engine/gui/rGUI.h"
 #include "game/common/cQelDataSatellite.h"
-#include "game/common/sQelGesture.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUIMultiDisp.h"
 #include "game/satellite/QelSeatUnits.h"
 #include "game/satellite/cQelCockpitSatellite.h"
 #include "game/satellite/cQelPayoutGames.h"
-#include "game/satellite/cQelSoundSatellite.h"
-#include "game/satellite/sQelSystem.h"
 
 VX_DTI_DEFINE(cQelLuckyChallengeSatellite2Cockpit, VxObject, 0);
 
 namespace {
-constexpr u32 kLayer = 10;
 constexpr f32 kOffsetX[4] = {0.0f, 176.0f, 528.0f, 352.0f};
 
 const char* const kLayoutPaths[cQelLuckyChallengeSatellite2Cockpit::kLayouts] = {
@@ -37,28 +33,6 @@ cQelLuckyChallengeSatellite2Cockpit::~cQelLuckyChallengeSatellite2Cockpit() {
     if (mStation >= 0) setBetKeys(false);
 }
 
-// ---- Services ----
-
-cQelDataSatellite* cQelLuckyChallengeSatellite2Cockpit::getData() const {
-    const sQelSystem* system = sQelSystem::getInstance();
-    return system && mStation >= 0 ? system->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
-}
-
-void cQelLuckyChallengeSatellite2Cockpit::requestSe(s32 number) {
-    if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance(); sound && mStation >= 0)
-        sound->requestSatelliteSe(static_cast<u32>(mStation), number);
-}
-
-void cQelLuckyChallengeSatellite2Cockpit::setBetKeys(bool on) {
-    if (sQelGesture* gesture = sQelGesture::getInstance(); gesture && mStation >= 0)
-        gesture->setAreaRow32(static_cast<u32>(mStation), on ? 1 : 0);
-}
-
-bool cQelLuckyChallengeSatellite2Cockpit::isKeyPressed(u32 key) const {
-    const sQelGesture* gesture = sQelGesture::getInstance();
-    return gesture && mStation >= 0 && gesture->isPressedRow32(static_cast<u32>(mStation), key);
-}
-
 // ---- Helpers ----
 
 u32 cQelLuckyChallengeSatellite2Cockpit::keyCharacter(u32 key) {
@@ -69,14 +43,6 @@ u32 cQelLuckyChallengeSatellite2Cockpit::keyCharacter(u32 key) {
 s32 cQelLuckyChallengeSatellite2Cockpit::windowDigits(u32 value) {
     const s32 n = cQelCockpitSatellite::digitCount(value);
     return n > 5 ? 5 : n;
-}
-
-uExtGUI* cQelLuckyChallengeSatellite2Cockpit::place(uExtGUI* unit, const char* path, u32 priority, f32 x, f32 y) {
-    const bool odd = (mStation & 1) != 0;
-    uExtGUI* placed = qelPlaceSeatUnit(unit, path, kMoveLine, kLayer, priority, odd ? 0x80u : 0x2u,
-                                       odd ? 0x10280000ull : 0x10140000ull);
-    if (placed) placed->setPosition(x, y);
-    return placed;
 }
 
 uExtGUIButton* cQelLuckyChallengeSatellite2Cockpit::getBetButton(u32 c) const {
@@ -233,9 +199,7 @@ void cQelLuckyChallengeSatellite2Cockpit::takeTouch() {
     if (!data) return;
     const u32 step = data->getBetStep();
     const u32 credit = data->getCreditRoom();
-    u32 c = kNone;
-    for (u32 key = kFirstKey; key < kFirstKey + 4 && c == kNone; ++key)
-        if (isKeyPressed(key)) c = keyCharacter(key);
+    const u32 c = keyCharacter(pressedKey());
     if (c == kNone || !canBet(c, step, credit)) return;
     mSelected = c;
     if (uExtGUIButton* button = getBetButton(c)) button->press();

@@ -13,10 +13,9 @@
 //
 // Frame thread only.
 
-#include "engine/core/VxObject.h"
 #include "engine/scene/UnitLink.h"
+#include "game/satellite/cQelLuckyChallengeCockpitBase.h"
 
-class cQelDataSatellite;
 class cQelPayoutLuckyChallenge2;
 class rGUI;
 class uExtGUI;
@@ -24,17 +23,13 @@ class uExtGUIButton;
 class uExtGUICounter;
 class uExtGUIInstantDisp;
 
-class cQelLuckyChallengeSatellite2Cockpit : public VxObject {
+class cQelLuckyChallengeSatellite2Cockpit : public cQelLuckyChallengeCockpitBase {
     VX_DTI_DECLARE(cQelLuckyChallengeSatellite2Cockpit)
 
 public:
-    static constexpr u32 kCharacters = 4;
     static constexpr u32 kNone = 4;
-    static constexpr u32 kBetLimit = 1000;
     static constexpr u32 kLayouts = 10;
-    static constexpr u32 kMoveLine = 13;
     // Touch keys: 64 Tobin, 65 Garvo, 66 Rumbo, 67 Selka.
-    static constexpr u32 kFirstKey = 64;
 
     enum eWindow : u32 { WIN_RATE, WIN_BET, WIN_HITS, WIN_WIN, WIN_KINDS };
 
@@ -76,12 +71,6 @@ public:
     // Digits shown of a window value: 1 below 10 ... 5 from 10000 on.
     static s32 windowDigits(u32 value);
 
-    // ---- Services ----
-    virtual cQelDataSatellite* getData() const;
-    virtual void requestSe(s32 number);
-    virtual void setBetKeys(bool on);
-    virtual bool isKeyPressed(u32 key) const;
-
 protected:
     struct Window {
         UnitLink mUnit;
@@ -89,11 +78,9 @@ protected:
         u32 mShown = 0;
     };
 
-    uExtGUI* place(uExtGUI* unit, const char* path, u32 priority, f32 x, f32 y);
     void takeTouch();
     bool canBet(u32 character, u32 step, u32 credit) const;
 
-    s32 mStation = -1;
     u32 mSelected = kNone;
     u8 mWindowOpen = 0;
     u8 mBettingOpen = 0;

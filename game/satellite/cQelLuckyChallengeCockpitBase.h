@@ -1,0 +1,45 @@
+#pragma once
+// What the two lucky challenges' betting screens share: the station, the
+// seat placement of their units (move line 13, screen layer 10), the touch
+// keys of the four bet buttons, the bet-step label, and the services they
+// reach the seat data, sounds and touch rows through.
+//
+// Frame thread only.
+
+#include "engine/core/VxObject.h"
+
+class cQelDataSatellite;
+class uExtGUI;
+
+class cQelLuckyChallengeCockpitBase : public VxObject {
+    VX_DTI_DECLARE(cQelLuckyChallengeCockpitBase)
+
+public:
+    static constexpr u32 kCharacters = 4;
+    static constexpr u32 kBetLimit = 1000;
+    static constexpr u32 kMoveLine = 13;
+    static constexpr u32 kFirstKey = 64;
+
+    cQelLuckyChallengeCockpitBase() = default;
+    ~cQelLuckyChallengeCockpitBase() override;
+
+    // ---- Services ----
+    virtual cQelDataSatellite* getData() const;
+    virtual void requestSe(s32 number);
+    virtual void requestLuckySe(s32 number);
+    virtual void stopLuckySe(s32 number);
+    virtual void setBetKeys(bool on);
+    virtual bool isKeyPressed(u32 key) const;
+
+    s32 getStation() const { return mStation; }
+
+protected:
+    // The unit with the layout of the path, the priority and the seat's
+    // placement, at (x, y); null (and deleted) when the layout is missing.
+    uExtGUI* place(uExtGUI* unit, const char* path, u32 priority, f32 x, f32 y);
+    // The first of the keys 64-67 pressed this frame (a touch presses once),
+    // or 0.
+    u32 pressedKey() const;
+
+    s32 mStation = -1;
+};
