@@ -7,6 +7,7 @@
 // Frame thread only.
 
 #include "engine/base/VxTypes.h"
+#include "engine/scene/UnitLink.h"
 #include "game/satellite/QelStationScreen.h"  // qelKillUnit
 
 class rGUI;
@@ -18,3 +19,9 @@ rGUI* qelFindResidentLayout(const char* path);
 // The unit keeps its own reference of the layout. The unit is deleted, and
 // null returned, when its layout is not resident or it cannot be added.
 uExtGUI* qelPlaceSeatUnit(uExtGUI* unit, const char* path, u32 line, u32 layer, u32 priority, u32 view, u64 groups);
+
+// The linked unit as the class its owner made it of (null once it is gone).
+template <class T>
+T* qelUnitAs(const UnitLink& link) {
+    return static_cast<T*>(link.get());
+}

@@ -22,10 +22,6 @@ namespace {
 constexpr u32 kMax = 999999;
 constexpr u32 kShownPhase = cQelCockpitSatellitePart::kShown;
 
-template <class T>
-T* unitAs(const UnitLink& link) {
-    return static_cast<T*>(link.get());
-}
 }  // namespace
 
 cQelCockpitSatellite::cQelCockpitSatellite() = default;
@@ -110,14 +106,18 @@ s32 cQelCockpitSatellite::betStepSequence(u32 step) {
 
 // ---- Accessors ----
 
-uExtGUISimpleCounter* cQelCockpitSatellite::getCreditCounter() const { return unitAs<uExtGUISimpleCounter>(mCredit); }
-uExtGUISimpleCounter* cQelCockpitSatellite::getWinCounter() const { return unitAs<uExtGUISimpleCounter>(mWin); }
-uExtGUI* cQelCockpitSatellite::getPayoutDisplay() const { return unitAs<uExtGUI>(mPayout); }
-uQelGUIBetButtonEx* cQelCockpitSatellite::getBetChangeButton() const { return unitAs<uQelGUIBetButtonEx>(mBetChange); }
-uQelGUIBetButtonEx* cQelCockpitSatellite::getAllRebetButton() const { return unitAs<uQelGUIBetButtonEx>(mAllRebet); }
-uExtGUIInstantDisp* cQelCockpitSatellite::getBetBase() const { return unitAs<uExtGUIInstantDisp>(mBetBase); }
-uExtGUI* cQelCockpitSatellite::getBeginnerBalloon() const { return unitAs<uExtGUI>(mBalloon); }
-uExtGUI* cQelCockpitSatellite::getBeginnerCover() const { return unitAs<uExtGUI>(mCover); }
+uExtGUISimpleCounter* cQelCockpitSatellite::getCreditCounter() const {
+    return qelUnitAs<uExtGUISimpleCounter>(mCredit);
+}
+uExtGUISimpleCounter* cQelCockpitSatellite::getWinCounter() const { return qelUnitAs<uExtGUISimpleCounter>(mWin); }
+uExtGUI* cQelCockpitSatellite::getPayoutDisplay() const { return qelUnitAs<uExtGUI>(mPayout); }
+uQelGUIBetButtonEx* cQelCockpitSatellite::getBetChangeButton() const {
+    return qelUnitAs<uQelGUIBetButtonEx>(mBetChange);
+}
+uQelGUIBetButtonEx* cQelCockpitSatellite::getAllRebetButton() const { return qelUnitAs<uQelGUIBetButtonEx>(mAllRebet); }
+uExtGUIInstantDisp* cQelCockpitSatellite::getBetBase() const { return qelUnitAs<uExtGUIInstantDisp>(mBetBase); }
+uExtGUI* cQelCockpitSatellite::getBeginnerBalloon() const { return qelUnitAs<uExtGUI>(mBalloon); }
+uExtGUI* cQelCockpitSatellite::getBeginnerCover() const { return qelUnitAs<uExtGUI>(mCover); }
 
 // ---- Life ----
 
@@ -191,7 +191,7 @@ void cQelCockpitSatellite::preset(u32 balls, u32 dice, u32 gauge, u32 map, u32 h
     if (mpJpStock && mpJpStock->getPhase() == 0) mpJpStock->setPhase(1);
     if (m_bOpened) return;
     for (UnitLink* link : {&mCredit, &mWin})
-        if (auto* counter = unitAs<uExtGUISimpleCounter>(*link)) counter->open();
+        if (auto* counter = qelUnitAs<uExtGUISimpleCounter>(*link)) counter->open();
     m_bOpened = 1;
 }
 
@@ -298,7 +298,7 @@ void cQelCockpitSatellite::updateWin() {
 
 void cQelCockpitSatellite::updatePayoutDisplay() {
     const cQelDataSatellite* data = getData();
-    auto* payout = unitAs<uQelGUIMultiDisp>(mPayout);
+    auto* payout = qelUnitAs<uQelGUIMultiDisp>(mPayout);
     if (!data || !payout) return;
     const bool pending = data->getPayoutPendingDisplay() != 0;
     if (pending && !payout->isPlaying()) payout->setPlay(1);

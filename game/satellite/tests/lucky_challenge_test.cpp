@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <vector>
 
+#include "engine/gui/cGUIObject.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cExtGUIVariable.h"
@@ -14,8 +16,10 @@
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
+#include "game/common/uQelGUIMultiDisp.h"
 #include "game/satellite/cQelLuckyChallengeSatellite2.h"
 #include "game/satellite/cQelLuckyChallengeSatellite2Cockpit.h"
+#include "game/satellite/cQelLuckyChallengeSatelliteCockpit.h"
 #include "game/satellite/cQelPayoutGames.h"
 #include "game/satellite/tests/SeatTestSupport.h"
 #include "game/satellite/uQelLuckyChallengeScreens.h"
@@ -552,4 +556,211 @@ TEST_F(LuckyMode, ScreensKeepTheirTimes) {
     EXPECT_EQ(cancelCloseAt, 91u);
     EXPECT_EQ(ruleLink.get(), nullptr);
     EXPECT_EQ(cancelLink.get(), nullptr);
+}
+
+// ---- The first version's betting screen ----
+
+namespace {
+
+const char* const kV1Paths[] = {"st\\rlt\\lucky\\gui\\baseflm",
+                                "st\\rlt\\lucky\\gui\\basetitle",
+                                "st\\rlt\\lucky\\gui\\map_base",
+                                "st\\rlt\\lucky\\gui\\map_ic_cha",
+                                "st\\rlt\\lucky\\gui\\map_get",
+                                "st\\rlt\\lucky\\gui\\map_ic_mdl",
+                                "st\\rlt\\lucky\\gui\\rule_pk",
+                                "st\\rlt\\lucky\\gui\\totalbet",
+                                "st\\rlt\\lucky\\gui\\bet_base",
+                                "st\\rlt\\lucky\\gui\\bet_btn",
+                                "st\\rlt\\lucky\\gui\\stk_treasure_base",
+                                "st\\rlt\\lucky\\gui\\stk_treasure_win",
+                                "st\\rlt\\lucky\\gui\\stk_mdl"};
+
+class TestV1Cockpit : public cQelLuckyChallengeSatelliteCockpit {
+public:
+    ~TestV1Cockpit() override { releaseUnits(); }
+    cQelDataSatellite* getData() const override { return mpData; }
+    void requestSe(s32 number) override { mSe.push_back(number); }
+    void requestLuckySe(s32 number) override { mLuckySe.push_back(number); }
+    void stopLuckySe(s32) override {}
+    void setBetKeys(bool on) override { mKeys = on; }
+    bool isKeyPressed(u32 key) const override { return mKeys && mPressed.count(key); }
+
+    cQelDataSatellite* mpData = nullptr;
+    std::vector<s32> mSe;
+    std::vector<s32> mLuckySe;
+    bool mKeys = false;
+    std::set<u32> mPressed;
+};
+
+void putF32(u8* p, f32 v) {
+    u32 bits;
+    std::memcpy(&bits, &v, 4);
+    qelLink::wr32(p, 0, bits);
+}
+
+class LuckyV1Cockpit : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sLayouts.open(luckyLayout(), {std::begin(kV1Paths), std::end(kV1Paths)}); }
+    static void TearDownTestSuite() { sLayouts.close(); }
+    void SetUp() override {
+        // Treasure 3 x the bet; coins from half the bet, 60 % on the first.
+        u8 table[104] = {};
+        putF32(table + 80, 3.0f);
+        putF32(table + 84, 0.5f);
+        putF32(table + 88, 0.4f);
+        putF32(table + 92, 2.0f);
+        putF32(table + 96, 3.0f);
+        putF32(table + 100, 5.0f);
+        mPayout.setupFrom(1, table);
+        qelLink::wr16(mSeat.mCommon.getSettingsBlock(), qelLink::set::kBetStep + 2, 10);
+        mpData->resetBetStep();
+        mpData->addCredit(5000);
+        mCockpit.mpData = mpData;
+        mCockpit.setup(1, &mPayout);
+        mCockpit.openMap();
+        mCockpit.startBetting();
+    }
+    void TearDown() override {
+        mCockpit.releaseUnits();
+        frame();
+    }
+    void frame(u32 n = 1) {
+        for (u32 i = 0; i < n; ++i) {
+            mCockpit.update();
+            mUnits.update();
+            mUnits.updatePassB();
+            mCockpit.mPressed.clear();
+        }
+    }
+    void bet(u32 key, u32 times = 1) {
+        for (u32 i = 0; i < times; ++i) {
+            mCockpit.mPressed = {key};
+            frame();
+        }
+    }
+    static s32 label(uQelGUIMultiDisp* coin) {
+        return coin && coin->getItemA(0) ? static_cast<s32>(coin->getItemA(0)->getChildSequenceId()) : -1;
+    }
+
+    static inline seat_test::Layouts sLayouts;
+    sUnit mUnits{16, 256};
+    seat_test::Seat mSeat;
+    cQelDataSatellite* mpData = mSeat.mpData;
+    cQelPayoutLuckyChallenge mPayout;
+    TestV1Cockpit mCockpit;
+};
+
+}  // namespace
+
+TEST_F(LuckyV1Cockpit, CoinLabelsAndMapTargets) {
+    const std::pair<u32, s32> labels[] = {{5, 10020}, {10, 10021}, {30, 10022}, {50, 10023}, {100, 10024}, {7, 10020}};
+    for (auto [value, seq] : labels) EXPECT_EQ(cQelLuckyChallengeSatelliteCockpit::coinLabel(value), seq) << value;
+    for (u32 value : {5u, 10u, 30u, 50u, 100u}) {
+        const s32 seq = cQelLuckyChallengeSatelliteCockpit::coinLabel(value);
+        EXPECT_EQ(cQelLuckyChallengeSatelliteCockpit::coinValue(seq), value) << seq;
+    }
+    EXPECT_FLOAT_EQ(cQelLuckyChallengeSatelliteCockpit::mapTarget(1), 40.0f);
+    EXPECT_FLOAT_EQ(cQelLuckyChallengeSatelliteCockpit::mapTarget(2), 80.0f);
+    EXPECT_FLOAT_EQ(cQelLuckyChallengeSatelliteCockpit::mapTarget(3), 100.0f);
+}
+
+TEST_F(LuckyV1Cockpit, BetsOnAllCharactersPlaceTreasuresAndCoins) {
+    ASSERT_EQ(mpData->getBetStep(), 10u);
+    bet(64);  // 10: treasure 30, coins 3 and 2 -> none
+    EXPECT_EQ(mCockpit.getBet(0), 10u);
+    EXPECT_EQ(mCockpit.getTreasure(0), 30u);
+    EXPECT_FALSE(mCockpit.hasCoinIcon(0, 0));
+    EXPECT_FALSE(mCockpit.hasCoinIcon(0, 1));
+    bet(64);  // 20: coins 6 -> 5 and 4 -> none
+    ASSERT_TRUE(mCockpit.hasCoinIcon(0, 0));
+    EXPECT_EQ(label(mCockpit.getCoinIcon(0, 0)), 10020);
+    EXPECT_FALSE(mCockpit.hasCoinIcon(0, 1));
+    bet(64, 8);  // 100: coins 30 and 20 -> 10; the first coin relabelled
+    EXPECT_EQ(label(mCockpit.getCoinIcon(0, 0)), 10022);
+    EXPECT_EQ(mCockpit.getCoinIcon(0, 0)->getPart(0)->getSequence(), 10013);
+    EXPECT_EQ(label(mCockpit.getCoinIcon(0, 1)), 10021);
+    // Every character takes bets, each up to 1000.
+    for (u32 key : {65u, 66u, 67u}) bet(key);
+    for (u32 c = 1; c < 4; ++c) EXPECT_EQ(mCockpit.getBet(c), 10u) << c;
+    bet(65, 120);
+    EXPECT_EQ(mCockpit.getBet(1), 1000u);
+    EXPECT_EQ(mpData->getStockRowB(1), 1000u);
+    EXPECT_EQ(mCockpit.getTotalBet(), 1000u + 100u + 20u);
+    EXPECT_EQ(mPayout.mBet, 1120u);
+    const size_t sounds = mCockpit.mSe.size();
+    bet(65);  // at the limit: ignored without a sound
+    EXPECT_EQ(mCockpit.mSe.size(), sounds);
+}
+
+TEST_F(LuckyV1Cockpit, MapStepsCollectEachCoinOnceAndStopAtTheGoal) {
+    bet(64, 10);  // coins 30 and 10
+    mCockpit.closeBetWindow();
+    u32 frames = 0;
+    mCockpit.advanceMapIcon(0);
+    mCockpit.advanceMapIcon(0);  // still moving: ignored
+    while (mCockpit.getCoinTotal() == 0 && frames++ < 100) frame();
+    EXPECT_EQ(frames, 40u);
+    EXPECT_EQ(mCockpit.getMapStep(0), 1u);
+    EXPECT_EQ(mCockpit.getCoinTotal(), 30u);
+    EXPECT_NE(mCockpit.getGetMark(0, 0), nullptr);
+    EXPECT_EQ(mCockpit.mLuckySe.back(), 0);
+    mCockpit.advanceMapIcon(0);
+    frame(40);
+    EXPECT_EQ(mCockpit.getCoinTotal(), 40u);
+    mCockpit.advanceMapIcon(0);
+    frame(20);
+    EXPECT_EQ(mCockpit.getMapStep(0), 3u);
+    mCockpit.advanceMapIcon(0);  // past the goal: nothing
+    frame(5);
+    EXPECT_EQ(mCockpit.getMapStep(0), 3u);
+    EXPECT_EQ(mCockpit.getCoinTotal(), 40u);
+    // A character without coins moves without collecting.
+    mCockpit.advanceMapIcon(2);
+    frame(40);
+    EXPECT_EQ(mCockpit.getMapStep(2), 1u);
+    EXPECT_EQ(mCockpit.getCoinTotal(), 40u);
+}
+
+TEST_F(LuckyV1Cockpit, AChanceMultipliesTheTreasuresOneCharacterAfterAnother) {
+    bet(64, 2);  // treasure 60
+    bet(66, 1);  // treasure 30
+    mCockpit.closeBetWindow();
+    frame(5);
+    mCockpit.applyChance();  // first chance: x 2
+    EXPECT_EQ(mPayout.mCount, 1);
+    EXPECT_EQ(mCockpit.getTarget(0), 120u);
+    EXPECT_EQ(mCockpit.getTarget(2), 60u);
+    EXPECT_EQ(mCockpit.getCounting(), 0);
+    frame();
+    EXPECT_EQ(mCockpit.getTreasure(0), 120u);
+    EXPECT_EQ(mCockpit.takeGrownTreasure(), 0);
+    EXPECT_EQ(mCockpit.takeGrownTreasure(), -1);
+    EXPECT_EQ(mCockpit.getTreasure(2), 30u);  // still waiting for its turn
+    u32 n = 0;
+    while (mCockpit.getTreasure(2) != 60u && n++ < 100) frame();
+    EXPECT_EQ(mCockpit.getTreasure(2), 60u);
+    while (mCockpit.getCounting() >= 0 && n++ < 200) frame();
+    EXPECT_EQ(mCockpit.getCounting(), -1);
+    // The fourth chance and later multiply by 1: nothing grows.
+    mCockpit.applyChance();  // x 3, pending
+    mCockpit.applyChance();  // shows the pending 360 at once, then x 5
+    EXPECT_EQ(mCockpit.getTreasure(0), 360u);
+    EXPECT_EQ(mCockpit.getTarget(0), 1800u);
+    mCockpit.applyChance();
+    EXPECT_EQ(mCockpit.getTreasure(0), 1800u);
+    EXPECT_EQ(mPayout.mCount, 4);
+    EXPECT_EQ(mCockpit.getCounting(), -1);
+}
+
+TEST_F(LuckyV1Cockpit, StocksSlideToTheTopRowInThirtyFrames) {
+    mCockpit.openPocketRule();
+    EXPECT_TRUE(mCockpit.isSliding());
+    u32 n = 0;
+    while (mCockpit.isSliding() && n++ < 100) frame();
+    EXPECT_GE(n, 30u);  // 30 steps of a thirtieth, give or take the rounding
+    EXPECT_LE(n, 31u);
+    EXPECT_FLOAT_EQ(mCockpit.getStockPosition(0).x, 400.0f);
+    EXPECT_FLOAT_EQ(mCockpit.getStockPosition(3).x, 880.0f);
+    EXPECT_FLOAT_EQ(mCockpit.getStockPosition(3).y, 44.0f);
 }
