@@ -14,6 +14,8 @@ VX_DTI_DEFINE(uQelLuckyChallengeSatellite2Rule, uQelLuckyChallengeSatelliteTitle
 VX_DTI_DEFINE(uQelLuckyChallengeSatelliteRule, uQelLuckyChallengeSatellite2Rule, 0);
 VX_DTI_DEFINE(uQelLuckyChallengeSatellite2Lose, uExtGUIInstantDispHold, 0);
 VX_DTI_DEFINE(uQelLuckyChallengeSatellite2Result, cUnit, 0);
+VX_DTI_DEFINE(uQelLuckyChallengeSatelliteGoal, uQelGUIInstantDispSize, 0);
+VX_DTI_DEFINE(uQelLuckyChallengeSatelliteResult, cUnit, 0);
 
 namespace {
 // Binds the resident layout of the path and sets priority and layer; false
@@ -290,6 +292,162 @@ void uQelLuckyChallengeSatellite2Result::move() {
             mStep = 7;
             break;
         case 7: kill(); break;
+        default: break;
+    }
+}
+
+// ---- Goal ----
+
+void uQelLuckyChallengeSatelliteGoal::startup() {
+    uQelGUIInstantDispSize::startup();
+    mFrames = 0;
+    if (!bindScreen(this, "st\\cmn\\gui\\startend_goal", 1500, 20)) return;
+    setParts("insanm");
+    setSize(3);
+    open();
+}
+
+void uQelLuckyChallengeSatelliteGoal::move() {
+    if (!getResource() || isClosed()) {
+        kill();
+        return;
+    }
+    if (isPlaying() && isOpen() && mFrames >= kShowFrames) close();
+    uQelGUIInstantDispSize::move();
+    if (isPlaying()) ++mFrames;
+}
+
+// ---- Version 1 result ----
+
+uQelLuckyChallengeSatelliteResult::~uQelLuckyChallengeSatelliteResult() {
+    qelKillUnit(mBase);
+    for (UnitLink& panel : mPanels) qelKillUnit(panel);
+}
+
+void uQelLuckyChallengeSatelliteResult::setValues(s32 station, u32 chestWin, u32 coinWin, u32 totalBet) {
+    mStation = station;
+    mChestWin = chestWin;
+    mCoinWin = coinWin;
+    mTotalWin = chestWin + coinWin;
+    mTotalBet = totalBet;
+}
+
+void uQelLuckyChallengeSatelliteResult::requestLuckySe(s32 number) {
+    if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance())
+        sound->requestLuckyChallengeSe(static_cast<u32>(mStation), number);
+}
+
+void uQelLuckyChallengeSatelliteResult::requestSe(s32 number) {
+    if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance())
+        sound->requestSatelliteSe(static_cast<u32>(mStation), number);
+}
+
+namespace {
+// Digits "insnum_1" (ones) up to the count; positions above the value's
+// length are hidden.
+void showHiddenDigits(uExtGUI* panel, u32 value, u32 count) {
+    static const char* const kNames[6] = {"insnum_1", "insnum_2", "insnum_3", "insnum_4", "insnum_5", "insnum_6"};
+    u32 rest = value;
+    for (u32 i = 0; i < count && i < 6; ++i, rest /= 10) {
+        cGUIInstAnimation* part = panel->findAnimationPart(kNames[i]);
+        if (!part) continue;
+        if (i > 0 && rest == 0) {
+            part->setVisible(false);
+            continue;
+        }
+        uExtGUI::playPart(part, uExtGUI::kSeqDigit + static_cast<s32>(rest % 10), false);
+    }
+}
+}  // namespace
+
+void uQelLuckyChallengeSatelliteResult::startup() {
+    const u32 view = getDrawView();
+    const u64 groups = getUnitGroup();
+    if (auto* base = static_cast<uExtGUIInstantDisp*>(qelPlaceSeatUnit(
+            new uExtGUIInstantDisp(), "st\\rlt\\lucky\\gui\\result_base", 13, 10, 2100, view, groups))) {
+        base->setParts("insanm");
+        base->open();
+        mBase = base;
+    }
+    struct Panel {
+        ePanel which;
+        const char* path;
+        u32 priority;
+        u32 value;
+        u32 digits;
+    };
+    const Panel panels[] = {{PANEL_NO_BET, "st\\rlt\\lucky\\gui\\result_notbet", 2101, 0, 0},
+                            {PANEL_CHEST, "st\\rlt\\lucky\\gui\\result_1", 2101, mChestWin, 6},
+                            {PANEL_COIN, "st\\rlt\\lucky\\gui\\result_3", 2102, mCoinWin, 3},
+                            {PANEL_TOTAL, "st\\rlt\\lucky\\gui\\result_total", 2103, mTotalWin, 6}};
+    for (const Panel& p : panels) {
+        auto* unit = static_cast<uQelGUIMultiDisp*>(
+            qelPlaceSeatUnit(new uQelGUIMultiDisp(), p.path, 13, 10, p.priority, view, groups));
+        mPanels[p.which] = unit;
+        if (!unit) continue;
+        unit->setParts("insanm");
+        unit->playSequence(1, false);
+        if (p.which == PANEL_NO_BET) {
+            unit->setPlay(1);
+            unit->setStatusBit14(false);
+        } else {
+            showHiddenDigits(unit, p.value, p.digits);
+        }
+    }
+    requestLuckySe(18);
+}
+
+void uQelLuckyChallengeSatelliteResult::startPanel(ePanel panel) {
+    if (auto* unit = static_cast<uQelGUIMultiDisp*>(mPanels[panel].get())) unit->setPlay(1);
+    requestLuckySe(18);
+    mFrames = 0;
+}
+
+void uQelLuckyChallengeSatelliteResult::move() {
+    auto* base = static_cast<uExtGUIInstantDisp*>(mBase.get());
+    ++mFrames;
+    switch (mStep) {
+        case 0:
+            if (base && !base->isOpen()) {
+                mFrames = 0;
+                break;
+            }
+            if (mTotalBet == 0) {
+                if (cUnit* p = mPanels[PANEL_NO_BET].get()) p->setStatusBit14(true);
+                mDone = 1;
+                mFrames = 0;
+                mStep = 3;
+            } else if (mFrames >= 30) {
+                startPanel(PANEL_CHEST);
+                mStep = 1;
+            }
+            break;
+        case 1:
+            if (mFrames < 15) break;
+            startPanel(PANEL_COIN);
+            mStep = 2;
+            break;
+        case 2:
+            if (mFrames < 15) break;
+            startPanel(PANEL_TOTAL);
+            mStep = 3;
+            break;
+        case 3:
+            if (mFrames == 25 && !mDone) {
+                if (mTotalWin != 0) requestSe(29);
+                mDone = 1;
+            }
+            if (mFrames < 120) break;
+            if (base) base->close();
+            for (UnitLink& panel : mPanels) qelKillUnit(panel);
+            mStep = 4;
+            break;
+        case 4:
+            if (base && !base->isClosed()) break;
+            qelKillUnit(mBase);
+            mStep = 5;
+            break;
+        case 5: kill(); break;
         default: break;
     }
 }

@@ -12,6 +12,7 @@
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/cUnit.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/common/uQelGUISize.h"
 
 // An instant display that reports when it has been shown, its animation
 // played and a number of frames passed.
@@ -127,6 +128,56 @@ protected:
     u32 mWin = 0;
     u8 mDone = 0;
     f32 mTimer = 0.0f;
+    UnitLink mBase;
+    UnitLink mPanels[PANELS];
+};
+
+// The goal telop of the first version: counts the frames its layout plays
+// and closes after 60; dies once closed.
+class uQelLuckyChallengeSatelliteGoal : public uQelGUIInstantDispSize {
+    VX_DTI_DECLARE(uQelLuckyChallengeSatelliteGoal)
+
+public:
+    static constexpr u32 kShowFrames = 60;
+    void startup() override;
+    void move() override;
+
+protected:
+    u32 mFrames = 0;
+};
+
+// The result of the first version: base, then the chest, coin and total
+// panels one after another (or the no-bet panel), done flag, close, death.
+class uQelLuckyChallengeSatelliteResult : public cUnit {
+    VX_DTI_DECLARE(uQelLuckyChallengeSatelliteResult)
+
+public:
+    enum ePanel : u32 { PANEL_CHEST, PANEL_COIN, PANEL_TOTAL, PANEL_NO_BET, PANELS };
+
+    uQelLuckyChallengeSatelliteResult() = default;
+    ~uQelLuckyChallengeSatelliteResult() override;
+    void startup() override;
+    void move() override;
+
+    void setValues(s32 station, u32 chestWin, u32 coinWin, u32 totalBet);
+    bool isDone() const { return mDone != 0; }
+    s32 getStep() const { return mStep; }
+    u32 getTotalWin() const { return mTotalWin; }
+    cUnit* getPanel(ePanel panel) const { return panel < PANELS ? mPanels[panel].get() : nullptr; }
+
+protected:
+    virtual void requestLuckySe(s32 number);
+    virtual void requestSe(s32 number);
+    void startPanel(ePanel panel);
+
+    s32 mStep = 0;
+    u32 mFrames = 0;
+    u32 mTotalWin = 0;
+    u32 mChestWin = 0;
+    u32 mCoinWin = 0;
+    u32 mTotalBet = 0;
+    s32 mStation = 0;
+    u8 mDone = 0;
     UnitLink mBase;
     UnitLink mPanels[PANELS];
 };

@@ -4,14 +4,17 @@
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
 #include "engine/model/rModel.h"
+#include "engine/model/rMotionList.h"
 #include "engine/model/uModel.h"
 #include "engine/scene/sUnit.h"
+#include "game/common/uExtGUICounter.h"
 #include "game/satellite/QelSeatUnits.h"
 #include "game/satellite/cQelSoundSatellite.h"
 
 VX_DTI_DEFINE(uQelLuckyChallengeSatelliteCamera, uMotionCamera, 0);
 VX_DTI_DEFINE(uQelLuckyChallengeSatelliteChest, uCoord, 0);
 VX_DTI_DEFINE(uQelLuckyChallengeSatelliteCoin, uCoord, 0);
+VX_DTI_DEFINE(uQelLuckyChallengeSatelliteResultChest, uModel, 0);
 
 namespace {
 constexpr f32 kBottom = -580.0f;
@@ -252,4 +255,82 @@ void uQelLuckyChallengeSatelliteCoin::collect() {
     mCollected = 1;
     qelKillUnit(mGlow);
     mCollect = addEffect(*this, static_cast<uCoord*>(mModel.get()), "eff\\cmn\\efl\\ef_c_pk04_lucky");
+}
+
+// ---- Result chest ----
+
+uQelLuckyChallengeSatelliteResultChest::~uQelLuckyChallengeSatelliteResultChest() {
+    qelKillUnit(mCounter);
+    qelKillUnit(mSizeEffect);
+    qelKillUnit(mOpenEffect);
+}
+
+void uQelLuckyChallengeSatelliteResultChest::requestLuckySe(s32 number) {
+    if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance())
+        sound->requestLuckyChallengeSe(static_cast<u32>(mStation), number);
+}
+
+void uQelLuckyChallengeSatelliteResultChest::startup() {
+    uModel::startup();
+    mTargetHeight = mPos.y + 20.0f;
+    mPos.y = 55.0f;
+    mPos.z -= 10.0f;
+    static const char* const kModels[3] = {"chr\\obj\\treasurebox\\mod\\treasurebox00",
+                                           "chr\\obj\\treasurebox\\mod\\treasurebox02",
+                                           "chr\\obj\\treasurebox\\mod\\treasurebox01"};
+    if (rModel* model = lookUp<rModel>(kModels[mSize <= 2 ? mSize : 0])) {
+        setModel(model);
+        model->release();
+    }
+    if (rMotionList* motions = lookUp<rMotionList>("chr\\obj\\treasurebox\\mot\\trebox")) {
+        setMotionList(0, motions);
+        motions->release();
+    }
+    if (mSize == 1 || mSize == 2)
+        mSizeEffect =
+            addEffect(*this, this, mSize == 1 ? "eff\\cmn\\efl\\ef_c_pk00_lucky" : "eff\\cmn\\efl\\ef_c_pk01_lucky");
+    const u32 view = getDrawView();
+    const u64 groups = getUnitGroup();
+    if (auto* counter = static_cast<uExtGUICounter*>(qelPlaceSeatUnit(
+            new uExtGUICounter(), "st\\rlt\\lucky\\gui\\result_treasure", 13, 10, 2500 + mIndex, view, groups))) {
+        counter->setPosition(124.0f * static_cast<f32>(mIndex), 0.0f);
+        counter->setParts("insanm");
+        counter->setNumberParts("setnum", "insnum_1", "insnum_2", "insnum_3", "insnum_4", "insnum_5");
+        s32 digits = 1;
+        for (u32 limit = 10; digits < 5 && mTreasure >= limit; limit *= 10) ++digits;
+        counter->setDigitStyle(digits);
+        counter->setValue(mTreasure);
+        mCounter = counter;
+    }
+    requestLuckySe(23);
+}
+
+// Without a model or its motion the chest counts as opened at once.
+bool uQelLuckyChallengeSatelliteResultChest::isOpenEnd() { return !mMotionStarted || getMotionSlot(0).isEnd(); }
+
+void uQelLuckyChallengeSatelliteResultChest::move() {
+    switch (mState) {
+        case STATE_DESCENDING:
+            mPos.y -= 0.5f;
+            if (mPos.y > mTargetHeight) break;
+            mPos.y = mTargetHeight;
+            mMotionStarted = setMotion(0, 0, 10.0f, 0.0f, 1.0f, 0) ? 1 : 0;
+            mOpenEffect = addEffect(*this, this, "eff\\cmn\\efl\\ef_c_pk02_lucky");
+            if (auto* counter = static_cast<uExtGUICounter*>(mCounter.get())) counter->open();
+            requestLuckySe(22);
+            mState = STATE_OPENING;
+            break;
+        case STATE_OPENING:
+            if (isOpenEnd()) mState = STATE_WAITING;
+            break;
+        case STATE_WAITING:
+            if (++mFrames >= 30) mState = STATE_DONE;
+            break;
+        default: break;
+    }
+    uModel::move();
+}
+
+void uQelLuckyChallengeSatelliteResultChest::closeCounter() {
+    if (auto* counter = static_cast<uExtGUICounter*>(mCounter.get())) counter->close();
 }

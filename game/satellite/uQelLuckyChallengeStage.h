@@ -10,6 +10,7 @@
 //
 // Frame thread (unit move pass).
 
+#include "engine/model/uModel.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/uCoord.h"
 #include "engine/scene/uMotionCamera.h"
@@ -98,4 +99,44 @@ protected:
     UnitLink mModel;
     UnitLink mGlow;
     UnitLink mCollect;
+};
+
+// The chest that presents a salvaged treasure at the result: it descends to
+// its place, opens (motion 0) with its treasure counter, waits 30 moves and
+// is ready. The mode sets station, treasure, index, size and position
+// before its first move.
+class uQelLuckyChallengeSatelliteResultChest : public uModel {
+    VX_DTI_DECLARE(uQelLuckyChallengeSatelliteResultChest)
+
+public:
+    enum eState : u32 { STATE_DESCENDING, STATE_OPENING, STATE_WAITING, STATE_DONE };
+
+    uQelLuckyChallengeSatelliteResultChest() = default;
+    ~uQelLuckyChallengeSatelliteResultChest() override;
+    void startup() override;
+    void move() override;
+
+    void setValues(s32 station, u32 treasure, u32 index, u32 size) {
+        mStation = station, mTreasure = treasure, mIndex = index, mSize = size;
+    }
+    bool isReady() const { return mState == STATE_DONE; }
+    u32 getState() const { return mState; }
+    void closeCounter();
+    cUnit* getCounter() const { return mCounter.get(); }
+
+protected:
+    virtual void requestLuckySe(s32 number);
+    bool isOpenEnd();
+
+    u32 mState = STATE_DESCENDING;
+    u32 mIndex = 0;
+    u32 mTreasure = 0;
+    u32 mSize = 0;
+    s32 mStation = 0;
+    f32 mTargetHeight = 0.0f;
+    u32 mFrames = 0;
+    u8 mMotionStarted = 0;
+    UnitLink mCounter;
+    UnitLink mSizeEffect;
+    UnitLink mOpenEffect;
 };
