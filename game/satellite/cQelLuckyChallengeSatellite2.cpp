@@ -1,16 +1,12 @@
 #include "game/satellite/cQelLuckyChallengeSatellite2.h"
 
-#include "engine/scene/sUnit.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/satellite/QelSeatUnits.h"
 #include "game/satellite/cQelLuckyChallengeSatellite2Cockpit.h"
 #include "game/satellite/cQelPayoutGames.h"
-#include "game/satellite/cQelSoundSatellite.h"
-#include "game/satellite/sQelSystem.h"
 #include "game/satellite/uQelLuckyChallengeScreens.h"
 #include "game/satellite/uQelWipeSatellite.h"
 
-VX_DTI_DEFINE(cQelLuckyChallengeBaseSatellite, cQelGameBaseSatellite, 0);
 VX_DTI_DEFINE(cQelLuckyChallengeSatellite2, cQelLuckyChallengeBaseSatellite, 0);
 
 QEL_REGISTER_MODE(cQelGameBaseSatellite::MODE_LUCKY_2, new cQelLuckyChallengeSatellite2(args.mStation));
@@ -19,40 +15,13 @@ namespace {
 constexpr s32 kLosePocket = 4;
 constexpr u32 kNone = 4;
 
-template <class T>
-T* screen(const UnitLink& link) {
-    return static_cast<T*>(link.get());
-}
 }  // namespace
-
-const s32 cQelLuckyChallengeSatellite2::kMotions[kMotionRows][kCharacters] = {
-    {39, 37, 37, 37}, {40, 38, 38, 38}, {41, 39, 39, 39}, {0, 0, 0, 0}, {1, 1, 1, 1}, {6, 6, 6, 6}, {7, 7, 7, 7}};
 
 cQelLuckyChallengeSatellite2::cQelLuckyChallengeSatellite2(s32 station) : cQelLuckyChallengeBaseSatellite(station) {}
 
 cQelLuckyChallengeSatellite2::~cQelLuckyChallengeSatellite2() { end(); }
 
 // ---- Services ----
-
-cQelDataSatellite* cQelLuckyChallengeSatellite2::getData() const {
-    const sQelSystem* system = sQelSystem::getInstance();
-    return system ? system->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
-}
-
-void cQelLuckyChallengeSatellite2::requestLuckySe(s32 number) {
-    if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance())
-        sound->requestLuckyChallengeSe(static_cast<u32>(mStation), number);
-}
-
-void cQelLuckyChallengeSatellite2::requestSe(s32 number) {
-    if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance())
-        sound->requestSatelliteSe(static_cast<u32>(mStation), number);
-}
-
-void cQelLuckyChallengeSatellite2::loadSoundBank() {
-    if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance())
-        sound->loadGameKind(static_cast<u32>(mStation), 3);
-}
 
 void cQelLuckyChallengeSatellite2::preparePayout() {
     // The second version's rates are fixed: it reads nothing of the common
@@ -64,22 +33,6 @@ void cQelLuckyChallengeSatellite2::preparePayout() {
 cQelLuckyChallengeSatellite2Cockpit* cQelLuckyChallengeSatellite2::createCockpit() {
     return new cQelLuckyChallengeSatellite2Cockpit();
 }
-
-cUnit* cQelLuckyChallengeSatellite2::addScreen(cUnit* unit, u32 line) {
-    const bool odd = (mStation & 1) != 0;
-    sUnit* units = sUnit::getInstance();
-    unit->setDrawView(odd ? 0x80u : 0x2u);
-    if (!units || !units->addUnit(line, unit, odd ? 0x10280000ull : 0x10140000ull)) {
-        delete unit;
-        return nullptr;
-    }
-    return unit;
-}
-
-s32 cQelLuckyChallengeSatellite2::getCharacterMotion(u32) const { return -1; }
-bool cQelLuckyChallengeSatellite2::isCharacterMotionEnd(u32) const { return true; }
-void cQelLuckyChallengeSatellite2::changeCharacterMotion(u32, s32) {}
-void cQelLuckyChallengeSatellite2::setCameraCut(s32, f32) {}
 
 // ---- Life ----
 
@@ -135,51 +88,7 @@ void cQelLuckyChallengeSatellite2::setResultPocket(s32 pocket) {
     mSubStep = 2;
 }
 
-// ---- Scene helpers ----
-
-void cQelLuckyChallengeSatellite2::setCharacterMotions(u32 row) {
-    if (row >= kMotionRows) return;
-    for (u32 c = 0; c < kCharacters; ++c) {
-        const s32 motion = getCharacterMotion(c);
-        if (motion >= 0 && motion != kMotions[row][c]) changeCharacterMotion(c, kMotions[row][c]);
-    }
-}
-
-bool cQelLuckyChallengeSatellite2::advanceMotions(u32 fromA, u32 toA, s32 fromB, s32 toB) {
-    bool playing = false;
-    for (u32 c = 0; c < kCharacters; ++c) {
-        const s32 motion = getCharacterMotion(c);
-        const bool onA = motion >= 0 && motion == kMotions[fromA][c];
-        const bool onB = fromB >= 0 && motion >= 0 && motion == kMotions[fromB][c];
-        if (!onA && !onB) continue;
-        if (isCharacterMotionEnd(c))
-            changeCharacterMotion(c, onA ? kMotions[toA][c] : kMotions[toB][c]);
-        else
-            playing = true;
-    }
-    return playing;
-}
-
-void cQelLuckyChallengeSatellite2::startWipe() {
-    qelKillUnit(mScreens[SCR_WIPE]);
-    auto* wipe = new uQelWipeSatellite();
-    wipe->setWipeType(8);
-    wipe->loadWipe();
-    wipe->setupWipe((mStation & 1) ? 128u : 2u);
-    mScreens[SCR_WIPE] = addScreen(wipe, 6);
-    if (auto* w = screen<uQelWipeSatellite>(mScreens[SCR_WIPE])) w->wipeIn();
-}
-
-// A wipe that is gone has nothing left to wait for.
-bool cQelLuckyChallengeSatellite2::isWipeIn() const {
-    const auto* w = screen<uQelWipeSatellite>(mScreens[SCR_WIPE]);
-    return !w || w->isWipeInEnd();
-}
-
-bool cQelLuckyChallengeSatellite2::isWipeOut() const {
-    const auto* w = screen<uQelWipeSatellite>(mScreens[SCR_WIPE]);
-    return !w || w->isWipeOutEnd();
-}
+// ---- The end of a game ----
 
 void cQelLuckyChallengeSatellite2::finish() {
     if (cQelDataSatellite* data = getData()) data->packMessage(10, 0);
@@ -212,7 +121,7 @@ void cQelLuckyChallengeSatellite2::entryWork(s32 step) {
             if (mpCockpit) mpCockpit->openPocketRule();
             break;
         case 85:
-            startWipe();
+            startWipe(mScreens[SCR_WIPE]);
             mSubStep = 2;
             break;
         default: break;
@@ -226,7 +135,7 @@ void cQelLuckyChallengeSatellite2::stepWork(s32 step) {
             break;
         case 73: {
             // The title stays up; a title that could not be shown is not waited for.
-            const auto* title = screen<uQelLuckyChallengeSatelliteTitle>(mScreens[SCR_TITLE]);
+            const auto* title = qelUnitAs<uQelLuckyChallengeSatelliteTitle>(mScreens[SCR_TITLE]);
             if (!title || title->getShownFrames() >= 60) resetStep();
             break;
         }
@@ -276,7 +185,7 @@ void cQelLuckyChallengeSatellite2::stepWork(s32 step) {
 void cQelLuckyChallengeSatellite2::prepareBetWork() {
     switch (mSubStep) {
         case 0:
-            if (auto* title = screen<uQelLuckyChallengeSatelliteTitle>(mScreens[SCR_TITLE])) {
+            if (auto* title = qelUnitAs<uQelLuckyChallengeSatelliteTitle>(mScreens[SCR_TITLE])) {
                 if (!title->isOpen()) break;
                 title->close();
             }
@@ -284,11 +193,11 @@ void cQelLuckyChallengeSatellite2::prepareBetWork() {
             break;
         case 2:
             if (mScreens[SCR_TITLE].get()) break;
-            startWipe();
+            startWipe(mScreens[SCR_WIPE]);
             mSubStep = 3;
             break;
         case 3:
-            if (!isWipeIn()) break;
+            if (!isWipeIn(mScreens[SCR_WIPE])) break;
             setupMobs();
             if (mpCockpit) mpCockpit->openTitle();
             setCharacterMotions(0);
@@ -296,11 +205,11 @@ void cQelLuckyChallengeSatellite2::prepareBetWork() {
             mSubStep = 4;
             break;
         case 4:
-            if (auto* w = screen<uQelWipeSatellite>(mScreens[SCR_WIPE])) w->wipeOut();
+            wipeOut(mScreens[SCR_WIPE]);
             mSubStep = 5;
             break;
         case 5:
-            if (!isWipeOut()) break;
+            if (!isWipeOut(mScreens[SCR_WIPE])) break;
             qelKillUnit(mScreens[SCR_WIPE]);
             mSubStep = 6;
             break;
@@ -332,15 +241,15 @@ void cQelLuckyChallengeSatellite2::resultWork() {
     cQelDataSatellite* data = getData();
     switch (mSubStep) {
         case 2:
-            if (!isWipeIn()) break;
+            if (!isWipeIn(mScreens[SCR_WIPE])) break;
             if (mpCockpit) mpCockpit->hideWindows();
             setCharacterMotions(0);
             setCameraCut(0, 0.0f);
-            if (auto* w = screen<uQelWipeSatellite>(mScreens[SCR_WIPE])) w->wipeOut();
+            wipeOut(mScreens[SCR_WIPE]);
             mSubStep = 3;
             break;
         case 3:
-            if (!isWipeOut()) break;
+            if (!isWipeOut(mScreens[SCR_WIPE])) break;
             qelKillUnit(mScreens[SCR_WIPE]);
             mBetWin = chosenWin();
             mWin = mBetWin;
@@ -364,14 +273,14 @@ void cQelLuckyChallengeSatellite2::resultWork() {
             }
             break;
         case 5: {
-            auto* lose = screen<uQelLuckyChallengeSatellite2Lose>(mScreens[SCR_LOSE]);
+            auto* lose = qelUnitAs<uQelLuckyChallengeSatellite2Lose>(mScreens[SCR_LOSE]);
             if (lose && !lose->isOpen()) break;
             if (lose) lose->close();
             mSubStep = 6;
             break;
         }
         case 6: {
-            const auto* lose = screen<uQelLuckyChallengeSatellite2Lose>(mScreens[SCR_LOSE]);
+            const auto* lose = qelUnitAs<uQelLuckyChallengeSatellite2Lose>(mScreens[SCR_LOSE]);
             if (lose && !lose->isClosed()) break;
             qelKillUnit(mScreens[SCR_LOSE]);
             setCharacterMotions(5);
@@ -398,7 +307,7 @@ void cQelLuckyChallengeSatellite2::resultWork() {
             break;
         }
         case 10: {
-            const auto* result = screen<uQelLuckyChallengeSatellite2Result>(mScreens[SCR_RESULT]);
+            const auto* result = qelUnitAs<uQelLuckyChallengeSatellite2Result>(mScreens[SCR_RESULT]);
             if (result && !result->isDone()) break;
             if (mpPayout) mpPayout->mBaseWin = mpPayout->mFinalWin = mBetWin;
             mSubStep = 11;

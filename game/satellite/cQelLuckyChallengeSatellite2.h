@@ -15,43 +15,16 @@
 // Frame thread only.
 
 #include "engine/scene/UnitLink.h"
-#include "game/satellite/cQelGameBaseSatellite.h"
+#include "game/satellite/cQelLuckyChallengeBaseSatellite.h"
 
-class cQelDataSatellite;
 class cQelLuckyChallengeSatellite2Cockpit;
 class cQelPayoutLuckyChallenge2;
 class uQelLuckyChallengeSatellite2Result;
-
-class cQelLuckyChallengeBaseSatellite : public cQelGameBaseSatellite {
-    VX_DTI_DECLARE(cQelLuckyChallengeBaseSatellite)
-
-public:
-    explicit cQelLuckyChallengeBaseSatellite(s32 station = 0) : cQelGameBaseSatellite(station) {}
-
-    virtual void endBetTime() {}
-    virtual void setResultPocket(s32 pocket) { mResultPocket = pocket; }
-    virtual void clearResultPocket() { mResultPocket = -1; }
-
-    bool isEnd() const { return mEnd != 0; }
-    s32 getResultPocket() const { return mResultPocket; }
-    u32 getWin() const { return mWin; }
-
-protected:
-    s32 mResultPocket = -1;
-    u32 mWin = 0;
-    u8 mEnd = 0;
-};
 
 class cQelLuckyChallengeSatellite2 : public cQelLuckyChallengeBaseSatellite {
     VX_DTI_DECLARE(cQelLuckyChallengeSatellite2)
 
 public:
-    static constexpr u32 kCharacters = 4;
-    static constexpr u32 kMotionRows = 7;
-    // Motion of each character by row: waiting, entrance, after the
-    // entrance, win, after the win, lose, after the lose.
-    static const s32 kMotions[kMotionRows][kCharacters];
-
     explicit cQelLuckyChallengeSatellite2(s32 station = 0);
     ~cQelLuckyChallengeSatellite2() override;
 
@@ -63,7 +36,6 @@ public:
     void endBetTime() override { mSubStep = 2; }
     void setResultPocket(s32 pocket) override;
 
-    s32 getSubStep() const { return mSubStep; }
     bool isSuspended() const { return mSuspended != 0; }
     u32 getBetWin() const { return mBetWin; }
     cQelPayoutLuckyChallenge2* getPayout() const { return mpPayout; }
@@ -72,33 +44,11 @@ public:
     enum eScreen : u32 { SCR_WIPE, SCR_TITLE, SCR_CANCEL, SCR_CLEAR, SCR_RULE, SCR_RESULT, SCR_LOSE, kScreens };
 
 protected:
-    // ---- Services ----
-    virtual cQelDataSatellite* getData() const;
-    virtual void requestLuckySe(s32 number);
-    virtual void requestSe(s32 number);
-    virtual void loadSoundBank();
     // The payout object prepared for the station.
     virtual void preparePayout();
     virtual cQelLuckyChallengeSatellite2Cockpit* createCockpit();
-    // A screen or the result unit with the seat's placement on its line.
-    virtual cUnit* addScreen(cUnit* unit, u32 line);
-    // The stage scene (stage scheduler, ship, characters, camera): the
-    // characters' motions as the mode sees them; -1 for a character that is
-    // not on stage.
-    virtual s32 getCharacterMotion(u32 character) const;
-    virtual bool isCharacterMotionEnd(u32 character) const;
-    virtual void changeCharacterMotion(u32 character, s32 motion);
-    virtual void setCameraCut(s32 cut, f32 frame);
     virtual void setupMobs() {}
-    virtual void releaseStage() {}
 
-    void setCharacterMotions(u32 row);
-    // Characters on the first row's motion that have played it move to the
-    // second's; true while any still plays a first-row motion.
-    bool advanceMotions(u32 fromA, u32 toA, s32 fromB = -1, s32 toB = -1);
-    void startWipe();
-    bool isWipeIn() const;
-    bool isWipeOut() const;
     void entryWork(s32 step);
     void stepWork(s32 step);
     void resultWork();
@@ -106,8 +56,6 @@ protected:
     void finish();
     u32 chosenWin() const;
 
-    s32 mSubStep = 0;
-    s32 mLastStep = 0;
     u8 mSuspended = 0;
     u32 mBetWin = 0;
     cQelPayoutLuckyChallenge2* mpPayout = nullptr;

@@ -1,0 +1,74 @@
+#pragma once
+// The lucky challenge at a station, what both versions share: the result
+// pocket of the last ball (-1 none, 0-3 a character, 4 the losing result,
+// 6 all, 7 a chance), the win and the end flag that the control reads; the
+// step protocol's bookkeeping (last step seen, sub-step); the characters'
+// motion table and the scene hooks; the wipe, the screens on the seat's
+// placement, and the services (seat data, sounds) they reach the rest of
+// the satellite through.
+//
+// Frame thread only.
+
+#include "engine/scene/UnitLink.h"
+#include "game/satellite/cQelGameBaseSatellite.h"
+
+class cQelDataSatellite;
+class cUnit;
+
+class cQelLuckyChallengeBaseSatellite : public cQelGameBaseSatellite {
+    VX_DTI_DECLARE(cQelLuckyChallengeBaseSatellite)
+
+public:
+    static constexpr u32 kCharacters = 4;
+    static constexpr u32 kMotionRows = 7;
+    // Motion of each character by row: waiting, entrance, after the
+    // entrance, win, after the win, lose, after the lose.
+    static const s32 kMotions[kMotionRows][kCharacters];
+
+    explicit cQelLuckyChallengeBaseSatellite(s32 station = 0) : cQelGameBaseSatellite(station) {}
+    ~cQelLuckyChallengeBaseSatellite() override;
+
+    virtual void endBetTime() {}
+    virtual void setResultPocket(s32 pocket) { mResultPocket = pocket; }
+    virtual void clearResultPocket() { mResultPocket = -1; }
+
+    bool isEnd() const { return mEnd != 0; }
+    s32 getResultPocket() const { return mResultPocket; }
+    u32 getWin() const { return mWin; }
+    s32 getSubStep() const { return mSubStep; }
+
+protected:
+    // ---- Services ----
+    virtual cQelDataSatellite* getData() const;
+    virtual void requestLuckySe(s32 number);
+    virtual void stopLuckySe(s32 number);
+    virtual void requestSe(s32 number);
+    virtual void loadSoundBank();
+    // A screen or result unit with the seat's placement on its line; null
+    // (and deleted) when it cannot be added.
+    virtual cUnit* addScreen(cUnit* unit, u32 line);
+    // ---- The stage scene: the characters' motions as the mode sees them
+    // (-1 for a character that is not on stage) and the camera. ----
+    virtual s32 getCharacterMotion(u32 character) const;
+    virtual bool isCharacterMotionEnd(u32 character) const;
+    virtual void changeCharacterMotion(u32 character, s32 motion);
+    virtual void setCameraCut(s32 cut, f32 frame);
+    virtual void releaseStage() {}
+
+    void setCharacterMotions(u32 row);
+    // Characters on a from-row motion that have played it move to the
+    // to-row's; true while any still plays a from-row motion.
+    bool advanceMotions(u32 fromA, u32 toA, s32 fromB = -1, s32 toB = -1);
+    // A wipe of type 8 on the seat's screen (an existing one killed first),
+    // covering.
+    void startWipe(UnitLink& link);
+    static bool isWipeIn(const UnitLink& link);
+    static bool isWipeOut(const UnitLink& link);
+    static void wipeOut(const UnitLink& link);
+
+    s32 mResultPocket = -1;
+    u32 mWin = 0;
+    u8 mEnd = 0;
+    s32 mSubStep = 0;
+    s32 mLastStep = 0;
+};
