@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -17,12 +18,14 @@
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUIMultiDisp.h"
+#include "game/satellite/cQelLuckyChallengeSatellite.h"
 #include "game/satellite/cQelLuckyChallengeSatellite2.h"
 #include "game/satellite/cQelLuckyChallengeSatellite2Cockpit.h"
 #include "game/satellite/cQelLuckyChallengeSatelliteCockpit.h"
 #include "game/satellite/cQelPayoutGames.h"
 #include "game/satellite/tests/SeatTestSupport.h"
 #include "game/satellite/uQelLuckyChallengeScreens.h"
+#include "game/satellite/uQelLuckyChallengeStage.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;
@@ -763,4 +766,192 @@ TEST_F(LuckyV1Cockpit, StocksSlideToTheTopRowInThirtyFrames) {
     EXPECT_FLOAT_EQ(mCockpit.getStockPosition(0).x, 400.0f);
     EXPECT_FLOAT_EQ(mCockpit.getStockPosition(3).x, 880.0f);
     EXPECT_FLOAT_EQ(mCockpit.getStockPosition(3).y, 44.0f);
+}
+
+// ---- The first version's mode ----
+
+namespace {
+
+const char* const kV1ModePaths[] = {"st\\rlt\\lucky\\gui\\rule",           "st\\cmn\\gui\\startend_goal",
+                                    "st\\rlt\\lucky\\gui\\result_base",    "st\\rlt\\lucky\\gui\\result_1",
+                                    "st\\rlt\\lucky\\gui\\result_3",       "st\\rlt\\lucky\\gui\\result_total",
+                                    "st\\rlt\\lucky\\gui\\result_treasure"};
+
+class TestModeV1 : public cQelLuckyChallengeSatellite {
+public:
+    explicit TestModeV1(cQelDataSatellite* data) : cQelLuckyChallengeSatellite(1), mpData(data) {}
+    ~TestModeV1() override { end(); }
+
+    cQelDataSatellite* getData() const override { return mpData; }
+    void requestLuckySe(s32 n) override { mLuckySe.push_back(n); }
+    void stopLuckySe(s32) override {}
+    void requestSe(s32 n) override { mSe.push_back(n); }
+    void loadSoundBank() override {}
+    void preparePayout() override {
+        u8 table[104] = {};
+        putF32(table + 80, 3.0f);
+        putF32(table + 84, 0.5f);
+        putF32(table + 88, 0.4f);
+        putF32(table + 92, 2.0f);
+        putF32(table + 96, 3.0f);
+        putF32(table + 100, 5.0f);
+        mpPayout->setupFrom(mStation, table);
+    }
+    cQelLuckyChallengeSatelliteCockpit* createCockpit() override {
+        auto* cockpit = new TestV1Cockpit();
+        cockpit->mpData = mpData;
+        mpBets = cockpit;
+        return cockpit;
+    }
+
+    cQelDataSatellite* mpData;
+    TestV1Cockpit* mpBets = nullptr;
+    std::vector<s32> mLuckySe;
+    std::vector<s32> mSe;
+};
+
+class LuckyV1Mode : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::vector<const char*> paths(std::begin(kV1Paths), std::end(kV1Paths));
+        paths.insert(paths.end(), std::begin(kModePaths), std::end(kModePaths));
+        paths.insert(paths.end(), std::begin(kV1ModePaths), std::end(kV1ModePaths));
+        sLayouts.open(luckyLayout(), paths);
+    }
+    static void TearDownTestSuite() { sLayouts.close(); }
+    void SetUp() override {
+        qelLink::wr16(mSeat.mCommon.getSettingsBlock(), qelLink::set::kBetStep + 2, 10);
+        mpData->resetBetStep();
+        mpData->addCredit(5000);
+        mpMode = new TestModeV1(mpData);
+        ASSERT_TRUE(mpMode->init());
+    }
+    void TearDown() override {
+        delete mpMode;
+        frame();
+    }
+    void frame(u32 n = 1) {
+        for (u32 i = 0; i < n; ++i) {
+            mpMode->update();
+            mUnits.update();
+            mUnits.updatePassB();
+            if (mpMode->mpBets) mpMode->mpBets->mPressed.clear();
+        }
+    }
+    u32 run(s32 step, u32 limit = 3000) {
+        EXPECT_TRUE(mpMode->requestStep(step)) << step;
+        u32 n = 0;
+        while (!mpMode->isIdle() && n < limit) {
+            frame();
+            ++n;
+        }
+        EXPECT_TRUE(mpMode->isIdle()) << "step " << step;
+        return n;
+    }
+    // Up to the bet time with the touches (key codes, each one step), then
+    // the pocket rule.
+    void throughBetTime(std::initializer_list<u32> keys) {
+        for (s32 step : {72, 73, 74, 75}) run(step);
+        ASSERT_TRUE(mpMode->requestStep(76));
+        frame();
+        for (u32 key : keys) {
+            mpMode->mpBets->mPressed = {key};
+            frame();
+        }
+        mpMode->endBetTime();
+        frame();
+        ASSERT_TRUE(mpMode->isIdle());
+        run(78);
+        run(79);
+    }
+    void ball(s32 pocket) {
+        ASSERT_TRUE(mpMode->requestStep(80));
+        frame();
+        mpMode->setResultPocket(pocket);
+        for (u32 n = 0; !mpMode->isIdle() && n < 1000; ++n) frame();
+        ASSERT_TRUE(mpMode->isIdle());
+        run(81);
+    }
+    u32 linkCounter() const { return qelLink::rd32(mSeat.mBlock, qelLink::blk::kLinkCounter); }
+
+    static inline seat_test::Layouts sLayouts;
+    sUnit mUnits{16, 256};
+    seat_test::Seat mSeat;
+    cQelDataSatellite* mpData = mSeat.mpData;
+    TestModeV1* mpMode = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LuckyV1Mode, ThreeHitsSalvageAChestAndPayItsTreasureWithTheCoins) {
+    throughBetTime({64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 65});  // Tobin 100, Garvo 10
+    cQelLuckyChallengeSatelliteCockpit* bets = mpMode->getCockpit();
+    EXPECT_EQ(bets->getTreasure(0), 300u);
+    ASSERT_NE(mpMode->getChest(0), nullptr);
+    EXPECT_TRUE(mpMode->getChest(0)->isAtRest());
+    ASSERT_NE(mpMode->getCoin(0, 0), nullptr);  // Tobin's coins: 30 and 10
+    ASSERT_NE(mpMode->getCoin(0, 1), nullptr);
+    EXPECT_EQ(mpMode->getCoin(1, 0), nullptr);  // Garvo's bet buys no coin
+
+    ball(0);
+    EXPECT_EQ(mpMode->getChest(0)->getHits(), 1u);
+    EXPECT_FLOAT_EQ(mpMode->getChest(0)->getHeight(), -440.0f);
+    // The first coin is collected (and, without a collect effect, gone).
+    const auto* coin = static_cast<uQelLuckyChallengeSatelliteCoin*>(mpMode->getCoin(0, 0));
+    EXPECT_TRUE(!coin || coin->isCollected());
+    EXPECT_NE(mpMode->getCoin(0, 1), nullptr);
+    ball(6);  // all four
+    for (u32 c = 1; c < 4; ++c) EXPECT_EQ(mpMode->getChest(c)->getHits(), 1u) << c;
+    EXPECT_EQ(mpMode->getChest(0)->getHits(), 2u);
+    ball(7);  // a chance: treasures x 2
+    for (u32 n = 0; n < 20; ++n) frame();
+    EXPECT_EQ(bets->getTreasure(0), 600u);
+    ball(0);
+    EXPECT_TRUE(mpMode->getChest(0)->isSalvaged());
+    EXPECT_EQ(mpMode->getPayout()->mGoal, 1);
+    for (u32 n = 0; n < 200; ++n) frame();  // the map icons come to rest
+    const u32 coins = bets->getCoinTotal();
+    EXPECT_EQ(coins, 40u);
+
+    ASSERT_TRUE(mpMode->requestStep(85));
+    u32 n = 0;
+    while (!mpMode->getScreen(TestModeV1::SCR_CLEAR) && n++ < 300) frame();
+    ASSERT_NE(mpMode->getScreen(TestModeV1::SCR_CLEAR), nullptr);
+    EXPECT_EQ(linkCounter(), 600u + coins);
+    mpMode->getScreen(TestModeV1::SCR_CLEAR)->kill();  // its layout has played
+    while (!mpMode->getResultChest(0) && n++ < 300) frame();
+    ASSERT_NE(mpMode->getResultChest(0), nullptr);
+    EXPECT_EQ(mpMode->getResultChest(1), nullptr);
+    EXPECT_EQ(mpMode->mSe.back(), 71);
+    while (!mpMode->isIdle() && n++ < 2000) frame();
+    EXPECT_TRUE(mpMode->isIdle());
+    EXPECT_TRUE(mpMode->isEnd());
+    EXPECT_EQ(mpMode->getResultWin(), 600u + coins);
+    EXPECT_TRUE(mpMode->getPayout()->mEnded);
+    EXPECT_EQ(mpMode->getPayout()->mBaseWin, 600u + coins);
+    run(87);
+    run(88);
+    EXPECT_EQ(linkCounter(), 0u);
+}
+
+TEST_F(LuckyV1Mode, NoSalvagedChestMeansNoResultChestAndTheLoseSound) {
+    throughBetTime({64});
+    ball(2);
+    ball(4);  // nothing in this version
+    ASSERT_TRUE(mpMode->requestStep(85));
+    u32 n = 0;
+    while (!mpMode->isIdle() && n++ < 2000) frame();
+    EXPECT_TRUE(mpMode->isEnd());
+    for (u32 c = 0; c < 4; ++c) EXPECT_EQ(mpMode->getResultChest(c), nullptr);
+    EXPECT_EQ(mpMode->getScreen(TestModeV1::SCR_CLEAR), nullptr);
+    EXPECT_NE(std::find(mpMode->mSe.begin(), mpMode->mSe.end(), 72), mpMode->mSe.end());
+    EXPECT_EQ(mpMode->getResultWin(), 0u);
+}
+
+TEST_F(LuckyV1Mode, TheCancelRecordsTheGameAsNotHeld) {
+    for (s32 step : {72, 73, 74, 75}) run(step);
+    run(77);
+    EXPECT_TRUE(mpMode->isEnd());
+    EXPECT_EQ(mpMode->getPayout()->mFailed, 1);
+    EXPECT_TRUE(mpMode->getPayout()->mEnded);
 }
