@@ -1,9 +1,13 @@
 #include "game/satellite/cQelLuckyChallengeBaseSatellite.h"
 
+#include "engine/core/sResource.h"
+#include "engine/scene/rCameraList.h"
+#include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
 #include "game/satellite/QelSeatUnits.h"
 #include "game/satellite/cQelSoundSatellite.h"
 #include "game/satellite/sQelSystem.h"
+#include "game/satellite/uQelLuckyChallengeStage.h"
 #include "game/satellite/uQelWipeSatellite.h"
 
 VX_DTI_DEFINE(cQelLuckyChallengeBaseSatellite, cQelGameBaseSatellite, 0);
@@ -54,7 +58,29 @@ cUnit* cQelLuckyChallengeBaseSatellite::addScreen(cUnit* unit, u32 line) {
 s32 cQelLuckyChallengeBaseSatellite::getCharacterMotion(u32) const { return -1; }
 bool cQelLuckyChallengeBaseSatellite::isCharacterMotionEnd(u32) const { return true; }
 void cQelLuckyChallengeBaseSatellite::changeCharacterMotion(u32, s32) {}
-void cQelLuckyChallengeBaseSatellite::setCameraCut(s32, f32) {}
+void cQelLuckyChallengeBaseSatellite::setCameraCut(s32 cut, f32 frame) {
+    if (auto* camera = qelUnitAs<uQelLuckyChallengeSatelliteCamera>(mCamera)) {
+        camera->mCut = cut < 0 ? 0u : static_cast<u32>(cut);
+        camera->mFrame = frame;
+    }
+}
+
+void cQelLuckyChallengeBaseSatellite::createCamera() {
+    killCamera();
+    auto* camera = new uQelLuckyChallengeSatelliteCamera();
+    sResource* resources = sResource::getInstance();
+    cResource* list = resources
+        ? resources->getResource(&rCameraList::DTI, "st\\rlt\\lucky\\bg\\cam\\lucky", sResource::REQ_LOOKUP)
+        : nullptr;
+    if (list && list->isKindOf(&rCameraList::DTI)) camera->setCameraList(static_cast<rCameraList*>(list));
+    if (list) list->release();
+    camera->mCut = 0;
+    mCamera = addScreen(camera, 10);
+    if (sCamera* cameras = sCamera::getInstance(); cameras && mCamera.get())
+        cameras->setViewportCamera((mStation & 1) ? 7u : 1u, camera);
+}
+
+void cQelLuckyChallengeBaseSatellite::killCamera() { qelKillUnit(mCamera); }
 
 // ---- Scene ----
 

@@ -54,6 +54,11 @@ protected:
     virtual void changeCharacterMotion(u32 character, s32 motion);
     virtual void setCameraCut(s32 cut, f32 frame);
     virtual void releaseStage() {}
+    // The scene's camera on the seat's viewport (1 even, 7 odd) with the
+    // camera list "st\rlt\lucky\bg\cam\lucky" (without the list it
+    // stays a fixed camera); killed by killCamera.
+    void createCamera();
+    void killCamera();
 
     void setCharacterMotions(u32 row);
     // Characters on a from-row motion that have played it move to the
@@ -71,4 +76,5 @@ protected:
     u8 mEnd = 0;
     s32 mSubStep = 0;
     s32 mLastStep = 0;
+    UnitLink mCamera;
 };

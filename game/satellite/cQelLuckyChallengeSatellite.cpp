@@ -38,9 +38,17 @@ cQelLuckyChallengeSatelliteCockpit* cQelLuckyChallengeSatellite::createCockpit()
     return new cQelLuckyChallengeSatelliteCockpit();
 }
 
-void cQelLuckyChallengeSatellite::changeCameraCut(s32 cut) { mCut = cut; }
-f32 cQelLuckyChallengeSatellite::getCameraFrame() const { return 0.0f; }
-f32 cQelLuckyChallengeSatellite::getCut1EndFrame() const { return 0.0f; }
+void cQelLuckyChallengeSatellite::changeCameraCut(s32 cut) {
+    if (auto* camera = qelUnitAs<uQelLuckyChallengeSatelliteCamera>(mCamera); camera && cut >= 0)
+        camera->changeCut(static_cast<u32>(cut));
+}
+
+f32 cQelLuckyChallengeSatellite::getCameraFrame() const {
+    const auto* camera = qelUnitAs<uQelLuckyChallengeSatelliteCamera>(mCamera);
+    return camera ? camera->mFrame : 0.0f;
+}
+
+f32 cQelLuckyChallengeSatellite::getCut1EndFrame() const { return mCut1End; }
 
 // ---- Life ----
 
@@ -50,6 +58,12 @@ bool cQelLuckyChallengeSatellite::init() {
     mResultPocket = -1;
     releaseStage();
     setCharacterMotions(0);
+    createCamera();
+    if (auto* camera = qelUnitAs<uQelLuckyChallengeSatelliteCamera>(mCamera)) {
+        camera->mCut = 1;
+        mCut1End = camera->getCutFrameCount() - 1.0f;
+        camera->mCut = 0;
+    }
     delete mpPayout;
     mpPayout = new cQelPayoutLuckyChallenge();
     preparePayout();
@@ -72,6 +86,7 @@ void cQelLuckyChallengeSatellite::end() {
         qelKillUnit(mCoins[c][0]);
         qelKillUnit(mCoins[c][1]);
     }
+    killCamera();
     releaseStage();
 }
 

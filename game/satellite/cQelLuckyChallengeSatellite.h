@@ -63,7 +63,7 @@ protected:
 
     u32 mFrames = 0;
     u32 mResultWin = 0;
-    s32 mCut = 0;
+    f32 mCut1End = 0.0f;
     cQelPayoutLuckyChallenge* mpPayout = nullptr;
     cQelLuckyChallengeSatelliteCockpit* mpCockpit = nullptr;
     UnitLink mChests[kCharacters];

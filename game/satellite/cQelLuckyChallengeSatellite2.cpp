@@ -44,6 +44,7 @@ bool cQelLuckyChallengeSatellite2::init() {
     mBetWin = 0;
     releaseStage();
     setCharacterMotions(0);
+    createCamera();
     delete mpPayout;
     mpPayout = new cQelPayoutLuckyChallenge2();
     preparePayout();
@@ -61,6 +62,7 @@ void cQelLuckyChallengeSatellite2::end() {
     delete mpCockpit;  // releases its units and layouts
     mpCockpit = nullptr;
     for (UnitLink& link : mScreens) qelKillUnit(link);
+    killCamera();
     releaseStage();
 }
 
