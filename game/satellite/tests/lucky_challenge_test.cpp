@@ -313,14 +313,15 @@ protected:
     void SetUp() override { mpMode = new TestMode(mpData); }
     void TearDown() override {
         delete mpMode;
-        frame();
+        mpMode = nullptr;
+        frame();  // the killed units go
     }
     void frame(u32 n = 1) {
         for (u32 i = 0; i < n; ++i) {
-            mpMode->update();
+            if (mpMode) mpMode->update();
             mUnits.update();
             mUnits.updatePassB();
-            if (mpMode->mpBets) mpMode->mpBets->mPressed.clear();
+            if (mpMode && mpMode->mpBets) mpMode->mpBets->mPressed.clear();
         }
     }
     // Posts the step and runs frames until the mode is idle again; the
@@ -828,14 +829,15 @@ protected:
     }
     void TearDown() override {
         delete mpMode;
-        frame();
+        mpMode = nullptr;
+        frame();  // the killed units go
     }
     void frame(u32 n = 1) {
         for (u32 i = 0; i < n; ++i) {
-            mpMode->update();
+            if (mpMode) mpMode->update();
             mUnits.update();
             mUnits.updatePassB();
-            if (mpMode->mpBets) mpMode->mpBets->mPressed.clear();
+            if (mpMode && mpMode->mpBets) mpMode->mpBets->mPressed.clear();
         }
     }
     u32 run(s32 step, u32 limit = 3000) {
