@@ -1,9 +1,18 @@
 #include "game/satellite/cQelLuckyChallengeBaseSatellite.h"
 
+#include <cstdio>
+
 #include "engine/core/sResource.h"
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/uEffect.h"
+#include "engine/gui/rScheduler.h"
+#include "engine/gui/uScheduler.h"
+#include "engine/model/rModel.h"
+#include "engine/model/rMotionList.h"
 #include "engine/scene/rCameraList.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
+#include "game/common/uQelModel.h"
 #include "game/satellite/QelSeatUnits.h"
 #include "game/satellite/cQelSoundSatellite.h"
 #include "game/satellite/sQelSystem.h"
@@ -55,9 +64,139 @@ cUnit* cQelLuckyChallengeBaseSatellite::addScreen(cUnit* unit, u32 line) {
     return unit;
 }
 
-s32 cQelLuckyChallengeBaseSatellite::getCharacterMotion(u32) const { return -1; }
-bool cQelLuckyChallengeBaseSatellite::isCharacterMotionEnd(u32) const { return true; }
-void cQelLuckyChallengeBaseSatellite::changeCharacterMotion(u32, s32) {}
+s32 cQelLuckyChallengeBaseSatellite::getCharacterMotion(u32 c) const {
+    auto* model = qelUnitAs<uQelModel>(c < kCharacters ? mCharacters[c] : mShip);
+    return model && c < kCharacters ? static_cast<s32>(model->getMotionSlot(0).mMotionNo) : -1;
+}
+
+bool cQelLuckyChallengeBaseSatellite::isCharacterMotionEnd(u32 c) const {
+    auto* model = qelUnitAs<uQelModel>(c < kCharacters ? mCharacters[c] : mShip);
+    return !model || c >= kCharacters || model->getMotionSlot(0).isEnd();
+}
+
+void cQelLuckyChallengeBaseSatellite::changeCharacterMotion(u32 c, s32 motion) {
+    if (auto* model = qelUnitAs<uQelModel>(c < kCharacters ? mCharacters[c] : mShip); model && c < kCharacters)
+        model->changeMotion(static_cast<u32>(motion), 10.0f, 0.0f, 1.0f, 0);
+}
+
+namespace {
+template <class R>
+R* lookUp(const char* path) {
+    sResource* resources = sResource::getInstance();
+    cResource* r = resources ? resources->getResource(&R::DTI, path, sResource::REQ_LOOKUP) : nullptr;
+    if (r && !r->isKindOf(&R::DTI)) {
+        r->release();
+        r = nullptr;
+    }
+    return static_cast<R*>(r);
+}
+}  // namespace
+
+void cQelLuckyChallengeBaseSatellite::releaseStage() {
+    mShip = nullptr;
+    qelKillUnit(mStage);
+    qelKillUnit(mMobs[0]);
+    qelKillUnit(mMobs[1]);
+    qelKillUnit(mShipEffect);
+    for (UnitLink& link : mCharacters)
+        if (auto* character = qelUnitAs<uCoord>(link)) character->setParent(nullptr, -1);
+}
+
+namespace {
+// A looping scheduler of the path on line 5, its track objects on the
+// seat's view with the given groups; null when the scheduler is missing.
+uScheduler* addScheduler(cQelLuckyChallengeBaseSatellite& mode, const char* path, u32 view, u64 trackGroups,
+                         cUnit* (cQelLuckyChallengeBaseSatellite::*add)(cUnit*, u32)) {
+    rScheduler* timeline = lookUp<rScheduler>(path);
+    if (!timeline) return nullptr;
+    auto* scheduler = new uScheduler();
+    scheduler->mLoop = true;
+    scheduler->setScheduler(timeline);
+    timeline->release();
+    scheduler->setPause(false);
+    if (!(mode.*add)(scheduler, 5)) return nullptr;
+    sUnit* units = sUnit::getInstance();
+    for (u32 i = 0; i < scheduler->getUnitTrackNum(); ++i) {
+        cUnit* track = scheduler->getTrackObject(i);
+        if (!track) continue;
+        track->setDrawView(view);
+        if (units) units->setUnitGroups(track, trackGroups);
+    }
+    return scheduler;
+}
+}  // namespace
+
+void cQelLuckyChallengeBaseSatellite::setupStage(bool upper) {
+    releaseStage();
+    const bool odd = (mStation & 1) != 0;
+    const u32 view = odd ? 0x80u : 0x2u;
+    uScheduler* stage = addScheduler(*this,
+                                     upper ? "st\\rlt\\lucky\\bg\\sch\\lucky_challenge_upper"
+                                           : "st\\rlt\\lucky\\bg\\sch\\lucky_challenge_under",
+                                     view, upper ? 0x10000000ull : (odd ? 0x10280000ull : 0x10140000ull),
+                                     &cQelLuckyChallengeBaseSatellite::addScreen);
+    mStage = stage;
+    if (!stage || !upper) return;
+    const s32 ship = stage->findTrackByName(nullptr, "salvage_ship");
+    mShip = ship >= 0 ? stage->getTrackObject(static_cast<u32>(ship)) : nullptr;
+    auto* shipUnit = qelUnitAs<uCoord>(mShip);
+    if (!shipUnit) return;
+    if (rEffectList* list = lookUp<rEffectList>("eff\\kinkyu\\efl\\ef_lucky_wt02_ship00")) {
+        auto* effect = new uEffect();
+        effect->setEffectList(list);
+        list->release();
+        effect->setParent(shipUnit, 8);
+        mShipEffect = addScreen(effect, 14);
+    }
+    boardShip();
+}
+
+void cQelLuckyChallengeBaseSatellite::setupMobs() {
+    const bool odd = (mStation & 1) != 0;
+    static const char* const kMobs[2] = {"st\\rlt\\lucky\\sch\\mob\\mob_set_a", "st\\rlt\\lucky\\sch\\mob\\mob_set_b"};
+    for (u32 i = 0; i < 2; ++i) {
+        qelKillUnit(mMobs[i]);
+        mMobs[i] = addScheduler(*this, kMobs[i], odd ? 0x80u : 0x2u, odd ? 0x10280000ull : 0x10140000ull,
+                                &cQelLuckyChallengeBaseSatellite::addScreen);
+    }
+}
+
+void cQelLuckyChallengeBaseSatellite::createCharacters() {
+    static const char* const kNames[kCharacters] = {"tobin", "garvo", "selka", "rumbo"};
+    for (u32 c = 0; c < kCharacters; ++c) {
+        qelKillUnit(mCharacters[c]);
+        char path[64];
+        std::snprintf(path, sizeof path, "chr\\pc\\%s\\mod\\%s_m3", kNames[c], kNames[c]);
+        rModel* model = lookUp<rModel>(path);
+        if (!model) continue;
+        auto* character = new uQelModel();
+        character->setModel(model);
+        model->release();
+        std::snprintf(path, sizeof path, "chr\\pc\\%s\\mot\\%s_m3", kNames[c], kNames[c]);
+        if (rMotionList* motions = lookUp<rMotionList>(path)) {
+            character->setMotionList(0, motions);
+            motions->release();
+        }
+        character->setPartMotion(101);
+        mCharacters[c] = addScreen(character, 13);
+    }
+    boardShip();
+}
+
+void cQelLuckyChallengeBaseSatellite::killCharacters() {
+    for (UnitLink& link : mCharacters) qelKillUnit(link);
+}
+
+void cQelLuckyChallengeBaseSatellite::boardShip() {
+    auto* ship = qelUnitAs<uCoord>(mShip);
+    for (u32 c = 0; c < kCharacters; ++c) {
+        auto* character = qelUnitAs<uCoord>(mCharacters[c]);
+        if (!character) continue;
+        character->mPos = VxVector4{0.0f, 0.0f, 0.0f, 0.0f};
+        character->mScale = VxVector4{1.0f, 1.0f, 1.0f, 0.0f};
+        character->setParent(ship, ship ? static_cast<s32>(c) + 1 : -1);
+    }
+}
 void cQelLuckyChallengeBaseSatellite::setCameraCut(s32 cut, f32 frame) {
     if (auto* camera = qelUnitAs<uQelLuckyChallengeSatelliteCamera>(mCamera)) {
         camera->mCut = cut < 0 ? 0u : static_cast<u32>(cut);

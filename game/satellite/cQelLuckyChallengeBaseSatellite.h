@@ -53,7 +53,21 @@ protected:
     virtual bool isCharacterMotionEnd(u32 character) const;
     virtual void changeCharacterMotion(u32 character, s32 motion);
     virtual void setCameraCut(s32 cut, f32 frame);
-    virtual void releaseStage() {}
+    // Forgets the ship, kills the stage and mob schedulers and the ship
+    // effect, and takes the characters off the ship.
+    virtual void releaseStage();
+    // The upper stage (the ship with its effect, the characters on it) or
+    // the lower one (no ship), as a looping scheduler on line 5; the mob
+    // schedulers A and B. Schedulers, models and effect lists that are not
+    // resident are left out.
+    void setupStage(bool upper);
+    void setupMobs();
+    // The four characters (0 Tobin, 1 Garvo, 2 Selka, 3 Rumbo) on line 13.
+    void createCharacters();
+    void killCharacters();
+    // Puts the characters back on the ship (origin, scale 1, joint c + 1).
+    void boardShip();
+    cUnit* getCharacter(u32 c) const { return c < kCharacters ? mCharacters[c].get() : nullptr; }
     // The scene's camera on the seat's viewport (1 even, 7 odd) with the
     // camera list "st\rlt\lucky\bg\cam\lucky" (without the list it
     // stays a fixed camera); killed by killCamera.
@@ -77,4 +91,9 @@ protected:
     s32 mSubStep = 0;
     s32 mLastStep = 0;
     UnitLink mCamera;
+    UnitLink mStage;
+    UnitLink mMobs[2];
+    UnitLink mShip;
+    UnitLink mShipEffect;
+    UnitLink mCharacters[kCharacters];
 };

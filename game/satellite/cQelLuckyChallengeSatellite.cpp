@@ -56,7 +56,8 @@ bool cQelLuckyChallengeSatellite::init() {
     mLastStep = 0;
     mSubStep = 0;
     mResultPocket = -1;
-    releaseStage();
+    setupStage(true);
+    createCharacters();
     setCharacterMotions(0);
     createCamera();
     if (auto* camera = qelUnitAs<uQelLuckyChallengeSatelliteCamera>(mCamera)) {
@@ -88,6 +89,7 @@ void cQelLuckyChallengeSatellite::end() {
     }
     killCamera();
     releaseStage();
+    killCharacters();
 }
 
 void cQelLuckyChallengeSatellite::setResultPocket(s32 pocket) {
@@ -219,7 +221,8 @@ void cQelLuckyChallengeSatellite::prepareBetWork() {
             break;
         case 3:
             if (!isWipeIn(mScreens[SCR_WIPE])) break;
-            releaseStage();
+            setupStage(false);
+            setupMobs();
             if (mpCockpit) {
                 mpCockpit->openTitle();
                 mpCockpit->openMap();
@@ -228,7 +231,7 @@ void cQelLuckyChallengeSatellite::prepareBetWork() {
                 qelKillUnit(mChests[c]);
                 auto* chest = new uQelLuckyChallengeSatelliteChest();
                 chest->mPos = VxVector4{kChestX[c], 0.0f, 50.0f, 0.0f};
-                chest->bind(nullptr, c, mStation);
+                chest->bind(getCharacter(c), c, mStation);
                 mChests[c] = addScreen(chest, kChestLine);
             }
             setCharacterMotions(0);
@@ -371,6 +374,7 @@ void cQelLuckyChallengeSatellite::resultWork() {
     switch (mSubStep) {
         case 2:
             if (!isWipeIn(mScreens[SCR_WIPE])) break;
+            setupStage(true);
             if (mpCockpit) mpCockpit->hideMap();
             setCharacterMotions(0);
             setCameraCut(0, 0.0f);
@@ -401,7 +405,11 @@ void cQelLuckyChallengeSatellite::resultWork() {
                 if (!salvaged(c) || treasure(c) == 0) continue;
                 auto* chest = new uQelLuckyChallengeSatelliteResultChest();
                 chest->setValues(mStation, treasure(c), c, getChest(c)->getSize());
-                chest->mPos = VxVector4{kChestX[c], 0.0f, 0.0f, 0.0f};
+                // Where the character stands on the ship again.
+                auto* character = qelUnitAs<uCoord>(mCharacters[c]);
+                const VxMatrix* world = character ? character->getWorldMatrix(0) : nullptr;
+                chest->mPos = world ? VxVector4{world->m[3][0], world->m[3][1], world->m[3][2], 0.0f}
+                                    : VxVector4{kChestX[c], 0.0f, 0.0f, 0.0f};
                 mResultChests[c] = addScreen(chest, kCoinLine);
                 if (!any) requestSe(71);
                 any = true;

@@ -42,7 +42,8 @@ bool cQelLuckyChallengeSatellite2::init() {
     mLastStep = 0;
     mSuspended = 0;
     mBetWin = 0;
-    releaseStage();
+    setupStage(true);
+    createCharacters();
     setCharacterMotions(0);
     createCamera();
     delete mpPayout;
@@ -64,6 +65,7 @@ void cQelLuckyChallengeSatellite2::end() {
     for (UnitLink& link : mScreens) qelKillUnit(link);
     killCamera();
     releaseStage();
+    killCharacters();
 }
 
 void cQelLuckyChallengeSatellite2::suspend() {

@@ -47,8 +47,6 @@ protected:
     // The payout object prepared for the station.
     virtual void preparePayout();
     virtual cQelLuckyChallengeSatellite2Cockpit* createCockpit();
-    virtual void setupMobs() {}
-
     void entryWork(s32 step);
     void stepWork(s32 step);
     void resultWork();
