@@ -5,15 +5,17 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/uExtGUI.h"
 
-rGUI* qelFindResidentLayout(const char* path) {
+cResource* qelLookUpResource(const VxDTI* cls, const char* path) {
     sResource* resources = sResource::getInstance();
-    cResource* r = resources && path ? resources->getResource(&rGUI::DTI, path, sResource::REQ_LOOKUP) : nullptr;
-    if (r && !r->isKindOf(&rGUI::DTI)) {
+    cResource* r = resources && path ? resources->getResource(cls, path, sResource::REQ_LOOKUP) : nullptr;
+    if (r && !r->isKindOf(cls)) {
         r->release();
         r = nullptr;
     }
-    return static_cast<rGUI*>(r);
+    return r;
 }
+
+rGUI* qelFindResidentLayout(const char* path) { return qelLookUp<rGUI>(path); }
 
 uExtGUI* qelPlaceSeatUnit(uExtGUI* unit, const char* path, u32 line, u32 layer, u32 priority, u32 view, u64 groups) {
     if (!unit) return nullptr;

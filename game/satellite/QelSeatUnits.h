@@ -13,6 +13,17 @@
 class rGUI;
 class uExtGUI;
 
+class VxDTI;
+class cResource;
+
+// The resident resource of the class and path with one reference for the
+// caller, or null.
+cResource* qelLookUpResource(const VxDTI* cls, const char* path);
+template <class R>
+R* qelLookUp(const char* path) {
+    return static_cast<R*>(qelLookUpResource(&R::DTI, path));
+}
+
 // The resident layout of the path with one reference for the caller, or null.
 rGUI* qelFindResidentLayout(const char* path);
 

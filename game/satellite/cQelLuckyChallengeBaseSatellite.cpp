@@ -16,6 +16,7 @@
 #include "game/satellite/QelSeatUnits.h"
 #include "game/satellite/cQelSoundSatellite.h"
 #include "game/satellite/sQelSystem.h"
+#include "game/satellite/uQelLuckyChallengeScreens.h"
 #include "game/satellite/uQelLuckyChallengeStage.h"
 #include "game/satellite/uQelWipeSatellite.h"
 
@@ -79,18 +80,7 @@ void cQelLuckyChallengeBaseSatellite::changeCharacterMotion(u32 c, s32 motion) {
         model->changeMotion(static_cast<u32>(motion), 10.0f, 0.0f, 1.0f, 0);
 }
 
-namespace {
-template <class R>
-R* lookUp(const char* path) {
-    sResource* resources = sResource::getInstance();
-    cResource* r = resources ? resources->getResource(&R::DTI, path, sResource::REQ_LOOKUP) : nullptr;
-    if (r && !r->isKindOf(&R::DTI)) {
-        r->release();
-        r = nullptr;
-    }
-    return static_cast<R*>(r);
-}
-}  // namespace
+namespace {}  // namespace
 
 void cQelLuckyChallengeBaseSatellite::releaseStage() {
     mShip = nullptr;
@@ -107,7 +97,7 @@ namespace {
 // seat's view with the given groups; null when the scheduler is missing.
 uScheduler* addScheduler(cQelLuckyChallengeBaseSatellite& mode, const char* path, u32 view, u64 trackGroups,
                          cUnit* (cQelLuckyChallengeBaseSatellite::*add)(cUnit*, u32)) {
-    rScheduler* timeline = lookUp<rScheduler>(path);
+    rScheduler* timeline = qelLookUp<rScheduler>(path);
     if (!timeline) return nullptr;
     auto* scheduler = new uScheduler();
     scheduler->mLoop = true;
@@ -141,7 +131,7 @@ void cQelLuckyChallengeBaseSatellite::setupStage(bool upper) {
     mShip = ship >= 0 ? stage->getTrackObject(static_cast<u32>(ship)) : nullptr;
     auto* shipUnit = qelUnitAs<uCoord>(mShip);
     if (!shipUnit) return;
-    if (rEffectList* list = lookUp<rEffectList>("eff\\kinkyu\\efl\\ef_lucky_wt02_ship00")) {
+    if (rEffectList* list = qelLookUp<rEffectList>("eff\\kinkyu\\efl\\ef_lucky_wt02_ship00")) {
         auto* effect = new uEffect();
         effect->setEffectList(list);
         list->release();
@@ -167,13 +157,13 @@ void cQelLuckyChallengeBaseSatellite::createCharacters() {
         qelKillUnit(mCharacters[c]);
         char path[64];
         std::snprintf(path, sizeof path, "chr\\pc\\%s\\mod\\%s_m3", kNames[c], kNames[c]);
-        rModel* model = lookUp<rModel>(path);
+        rModel* model = qelLookUp<rModel>(path);
         if (!model) continue;
         auto* character = new uQelModel();
         character->setModel(model);
         model->release();
         std::snprintf(path, sizeof path, "chr\\pc\\%s\\mot\\%s_m3", kNames[c], kNames[c]);
-        if (rMotionList* motions = lookUp<rMotionList>(path)) {
+        if (rMotionList* motions = qelLookUp<rMotionList>(path)) {
             character->setMotionList(0, motions);
             motions->release();
         }
@@ -207,12 +197,10 @@ void cQelLuckyChallengeBaseSatellite::setCameraCut(s32 cut, f32 frame) {
 void cQelLuckyChallengeBaseSatellite::createCamera() {
     killCamera();
     auto* camera = new uQelLuckyChallengeSatelliteCamera();
-    sResource* resources = sResource::getInstance();
-    cResource* list = resources
-        ? resources->getResource(&rCameraList::DTI, "st\\rlt\\lucky\\bg\\cam\\lucky", sResource::REQ_LOOKUP)
-        : nullptr;
-    if (list && list->isKindOf(&rCameraList::DTI)) camera->setCameraList(static_cast<rCameraList*>(list));
-    if (list) list->release();
+    if (rCameraList* list = qelLookUp<rCameraList>("st\\rlt\\lucky\\bg\\cam\\lucky")) {
+        camera->setCameraList(list);
+        list->release();
+    }
     camera->mCut = 0;
     mCamera = addScreen(camera, 10);
     if (sCamera* cameras = sCamera::getInstance(); cameras && mCamera.get())
@@ -269,4 +257,36 @@ bool cQelLuckyChallengeBaseSatellite::isWipeOut(const UnitLink& link) {
 
 void cQelLuckyChallengeBaseSatellite::wipeOut(const UnitLink& link) {
     if (auto* w = qelUnitAs<uQelWipeSatellite>(link)) w->wipeOut();
+}
+
+bool cQelLuckyChallengeBaseSatellite::commonStepWork(s32 step, const UnitLink& title) {
+    switch (step) {
+        case 72:
+            if (!advanceMotions(1, 2)) resetStep();
+            return true;
+        case 73: {
+            // The title stays up; a title that could not be shown is not waited for.
+            const auto* t = qelUnitAs<uQelLuckyChallengeSatelliteTitle>(title);
+            if (!t || t->getShownFrames() >= 60) resetStep();
+            return true;
+        }
+        case 74:
+        case 79:
+        case 81:
+        case 87: resetStep(); return true;
+        default: return false;
+    }
+}
+
+void cQelLuckyChallengeBaseSatellite::prepareBetOpening(const UnitLink& title, UnitLink& wipe) {
+    if (mSubStep == 0) {
+        if (auto* t = qelUnitAs<uQelLuckyChallengeSatelliteTitle>(title)) {
+            if (!t->isOpen()) return;
+            t->close();
+        }
+        mSubStep = 2;
+    } else if (mSubStep == 2 && !title.get()) {
+        startWipe(wipe);
+        mSubStep = 3;
+    }
 }

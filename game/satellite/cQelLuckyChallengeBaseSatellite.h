@@ -81,6 +81,13 @@ protected:
     // A wipe of type 8 on the seat's screen (an existing one killed first),
     // covering.
     void startWipe(UnitLink& link);
+    // The steps both versions run alike: 72 entrance, 73 title (done after
+    // 60 shown frames, or at once without a title), 74, 79, 81 and 87 at
+    // once. False for any other step.
+    bool commonStepWork(s32 step, const UnitLink& title);
+    // Sub-steps 0 and 2 of the bet preparation, alike in both versions:
+    // close the shown title, then, once it is gone, cover the screen.
+    void prepareBetOpening(const UnitLink& title, UnitLink& wipe);
     static bool isWipeIn(const UnitLink& link);
     static bool isWipeOut(const UnitLink& link);
     static void wipeOut(const UnitLink& link);

@@ -1,7 +1,8 @@
 #include "game/satellite/cQelLuckyChallengeCockpitBase.h"
 
+#include "engine/gui/rGUI.h"
 #include "game/common/sQelGesture.h"
-#include "game/common/uExtGUI.h"
+#include "game/common/uQelGUIMultiDisp.h"
 #include "game/satellite/QelSeatUnits.h"
 #include "game/satellite/cQelSoundSatellite.h"
 #include "game/satellite/sQelSystem.h"
@@ -52,4 +53,33 @@ u32 cQelLuckyChallengeCockpitBase::pressedKey() const {
     for (u32 key = kFirstKey; key < kFirstKey + kCharacters; ++key)
         if (isKeyPressed(key)) return key;
     return 0;
+}
+
+void cQelLuckyChallengeCockpitBase::holdLayouts(const char* const* paths, rGUI** layouts, u32 count) {
+    for (u32 i = 0; i < count; ++i) {
+        if (layouts[i]) layouts[i]->release();
+        layouts[i] = qelFindResidentLayout(paths[i]);
+    }
+}
+
+void cQelLuckyChallengeCockpitBase::releaseLayouts(rGUI** layouts, u32 count) {
+    for (u32 i = 0; i < count; ++i) {
+        if (layouts[i]) layouts[i]->release();
+        layouts[i] = nullptr;
+    }
+}
+
+uQelGUIMultiDisp* cQelLuckyChallengeCockpitBase::openPlaying(const char* path, u32 priority) {
+    auto* unit = static_cast<uQelGUIMultiDisp*>(place(new uQelGUIMultiDisp(), path, priority, 0.0f, 0.0f));
+    if (!unit) return nullptr;
+    unit->setPlay(1);
+    unit->setParts("insanm");
+    unit->playSequence(1, false);
+    return unit;
+}
+
+void cQelLuckyChallengeCockpitBase::beginSetup(s32 station, const char* const* paths, rGUI** layouts, u32 count) {
+    holdLayouts(paths, layouts, count);
+    mStation = station;
+    mFrame = openPlaying(paths[0], 2400);
 }

@@ -7,9 +7,12 @@
 // Frame thread only.
 
 #include "engine/core/VxObject.h"
+#include "engine/scene/UnitLink.h"
 
 class cQelDataSatellite;
+class rGUI;
 class uExtGUI;
+class uQelGUIMultiDisp;
 
 class cQelLuckyChallengeCockpitBase : public VxObject {
     VX_DTI_DECLARE(cQelLuckyChallengeCockpitBase)
@@ -40,6 +43,17 @@ protected:
     // The first of the keys 64-67 pressed this frame (a touch presses once),
     // or 0.
     u32 pressedKey() const;
+    // Takes the resident layouts of the paths (one reference each), or
+    // gives them back.
+    static void holdLayouts(const char* const* paths, rGUI** layouts, u32 count);
+    static void releaseLayouts(rGUI** layouts, u32 count);
+    // The start of both screens' setup: the layouts held, the station kept
+    // and the frame (the first layout) shown.
+    void beginSetup(s32 station, const char* const* paths, rGUI** layouts, u32 count);
+    // A display of the path playing its "insanm" part on sequence 1 (frame,
+    // title bar, window and map bases).
+    uQelGUIMultiDisp* openPlaying(const char* path, u32 priority);
 
     s32 mStation = -1;
+    UnitLink mFrame;
 };

@@ -168,19 +168,8 @@ void cQelLuckyChallengeSatellite::entryWork(s32 step) {
 }
 
 void cQelLuckyChallengeSatellite::stepWork(s32 step) {
+    if (commonStepWork(step, mScreens[SCR_TITLE])) return;
     switch (step) {
-        case 72:
-            if (!advanceMotions(1, 2)) resetStep();
-            break;
-        case 73: {
-            const auto* title = qelUnitAs<uQelLuckyChallengeSatelliteTitle>(mScreens[SCR_TITLE]);
-            if (!title || title->getShownFrames() >= 60) resetStep();
-            break;
-        }
-        case 74:
-        case 79:
-        case 81:
-        case 87: resetStep(); break;
         case 75: prepareBetWork(); break;
         case 76: betTimeWork(); break;
         case 77:
@@ -208,17 +197,7 @@ void cQelLuckyChallengeSatellite::stepWork(s32 step) {
 void cQelLuckyChallengeSatellite::prepareBetWork() {
     switch (mSubStep) {
         case 0:
-            if (auto* title = qelUnitAs<uQelLuckyChallengeSatelliteTitle>(mScreens[SCR_TITLE])) {
-                if (!title->isOpen()) break;
-                title->close();
-            }
-            mSubStep = 2;
-            break;
-        case 2:
-            if (mScreens[SCR_TITLE].get()) break;
-            startWipe(mScreens[SCR_WIPE]);
-            mSubStep = 3;
-            break;
+        case 2: prepareBetOpening(mScreens[SCR_TITLE], mScreens[SCR_WIPE]); break;
         case 3:
             if (!isWipeIn(mScreens[SCR_WIPE])) break;
             setupStage(false);

@@ -133,21 +133,9 @@ void cQelLuckyChallengeSatellite2::entryWork(s32 step) {
 }
 
 void cQelLuckyChallengeSatellite2::stepWork(s32 step) {
+    if (commonStepWork(step, mScreens[SCR_TITLE])) return;
     switch (step) {
-        case 72:
-            if (!advanceMotions(1, 2)) resetStep();
-            break;
-        case 73: {
-            // The title stays up; a title that could not be shown is not waited for.
-            const auto* title = qelUnitAs<uQelLuckyChallengeSatelliteTitle>(mScreens[SCR_TITLE]);
-            if (!title || title->getShownFrames() >= 60) resetStep();
-            break;
-        }
-        case 74:
-        case 78:
-        case 79:
-        case 81:
-        case 87: resetStep(); break;
+        case 78: resetStep(); break;
         case 75: prepareBetWork(); break;
         case 76:
             if (mSubStep != 2) break;
@@ -189,17 +177,7 @@ void cQelLuckyChallengeSatellite2::stepWork(s32 step) {
 void cQelLuckyChallengeSatellite2::prepareBetWork() {
     switch (mSubStep) {
         case 0:
-            if (auto* title = qelUnitAs<uQelLuckyChallengeSatelliteTitle>(mScreens[SCR_TITLE])) {
-                if (!title->isOpen()) break;
-                title->close();
-            }
-            mSubStep = 2;
-            break;
-        case 2:
-            if (mScreens[SCR_TITLE].get()) break;
-            startWipe(mScreens[SCR_WIPE]);
-            mSubStep = 3;
-            break;
+        case 2: prepareBetOpening(mScreens[SCR_TITLE], mScreens[SCR_WIPE]); break;
         case 3:
             if (!isWipeIn(mScreens[SCR_WIPE])) break;
             setupMobs();

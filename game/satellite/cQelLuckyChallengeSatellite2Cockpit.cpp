@@ -14,19 +14,19 @@ VX_DTI_DEFINE(cQelLuckyChallengeSatellite2Cockpit, VxObject, 0);
 namespace {
 constexpr f32 kOffsetX[4] = {0.0f, 176.0f, 528.0f, 352.0f};
 
-const char* const kLayoutPaths[cQelLuckyChallengeSatellite2Cockpit::kLayouts] = {
-    "st\\rlt\\lucky\\gui\\baseflm",          "st\\rlt\\lucky\\gui\\basetitle",
-    "st\\rlt\\lucky\\gui\\v2_rule_pk",       "st\\rlt\\lucky\\gui\\bet_btn",
-    "st\\rlt\\lucky\\gui\\v2_rule_bet",      "st\\rlt\\lucky\\gui\\v2_window_base",
-    "st\\rlt\\lucky\\gui\\v2_window_pkrate", "st\\rlt\\lucky\\gui\\v2_window_cnt",
-    "st\\rlt\\lucky\\gui\\v2_window_betwin", "st\\rlt\\lucky\\gui\\v2_window_betwin"};
-
 enum : u32 { L_FRAME, L_TITLE, L_POCKET_RULE, L_BUTTON, L_BET_RULE, L_BASE, L_RATE, L_HITS, L_BET, L_WIN };
 
 void draw(const UnitLink& link, bool on) {
     if (cUnit* unit = link.get()) unit->setStatusBit14(on);
 }
 }  // namespace
+
+const char* const cQelLuckyChallengeSatellite2Cockpit::kLayoutPaths[kLayouts] = {
+    "st\\rlt\\lucky\\gui\\baseflm",          "st\\rlt\\lucky\\gui\\basetitle",
+    "st\\rlt\\lucky\\gui\\v2_rule_pk",       "st\\rlt\\lucky\\gui\\bet_btn",
+    "st\\rlt\\lucky\\gui\\v2_rule_bet",      "st\\rlt\\lucky\\gui\\v2_window_base",
+    "st\\rlt\\lucky\\gui\\v2_window_pkrate", "st\\rlt\\lucky\\gui\\v2_window_cnt",
+    "st\\rlt\\lucky\\gui\\v2_window_betwin", "st\\rlt\\lucky\\gui\\v2_window_betwin"};
 
 cQelLuckyChallengeSatellite2Cockpit::~cQelLuckyChallengeSatellite2Cockpit() {
     releaseUnits();
@@ -68,30 +68,11 @@ uExtGUI* cQelLuckyChallengeSatellite2Cockpit::getWindowBase() const { return sta
 // ---- Operations ----
 
 void cQelLuckyChallengeSatellite2Cockpit::setup(s32 station, cQelPayoutLuckyChallenge2* payout) {
-    for (u32 i = 0; i < kLayouts; ++i) {
-        if (mpLayouts[i]) mpLayouts[i]->release();
-        mpLayouts[i] = qelFindResidentLayout(kLayoutPaths[i]);
-    }
-    mStation = station;
+    beginSetup(station, kLayoutPaths, mpLayouts, kLayouts);
     mpPayout = payout;
-    if (auto* frame =
-            static_cast<uQelGUIMultiDisp*>(place(new uQelGUIMultiDisp(), kLayoutPaths[L_FRAME], 2400, 0.0f, 0.0f))) {
-        frame->setPlay(1);
-        frame->setParts("insanm");
-        frame->playSequence(1, false);
-        mFrame = frame;
-    }
 }
 
-void cQelLuckyChallengeSatellite2Cockpit::openTitle() {
-    if (auto* title =
-            static_cast<uQelGUIMultiDisp*>(place(new uQelGUIMultiDisp(), kLayoutPaths[L_TITLE], 2300, 0.0f, 0.0f))) {
-        title->setPlay(1);
-        title->setParts("insanm");
-        title->playSequence(1, false);
-        mTitle = title;
-    }
-}
+void cQelLuckyChallengeSatellite2Cockpit::openTitle() { mTitle = openPlaying(kLayoutPaths[L_TITLE], 2300); }
 
 void cQelLuckyChallengeSatellite2Cockpit::openPocketRule() {
     if (auto* rule = static_cast<uExtGUIInstantDisp*>(
@@ -116,13 +97,7 @@ void cQelLuckyChallengeSatellite2Cockpit::openBetWindow() {
         if (button) button->setParts("insanm", "insmlt");
     }
     refreshBetButtons();
-    if (auto* base =
-            static_cast<uQelGUIMultiDisp*>(place(new uQelGUIMultiDisp(), kLayoutPaths[L_BASE], 1301, 0.0f, 0.0f))) {
-        base->setPlay(1);
-        base->setParts("insanm");
-        base->playSequence(1, false);
-        mWindowBase = base;
-    }
+    mWindowBase = openPlaying(kLayoutPaths[L_BASE], 1301);
     for (u32 c = 0; c < kCharacters; ++c) {
         Window& rate = mWindows[WIN_RATE][c];
         auto* window =
@@ -286,8 +261,5 @@ void cQelLuckyChallengeSatellite2Cockpit::releaseUnits() {
     for (UnitLink& link : mButtons) qelKillUnit(link);
     for (auto& row : mWindows)
         for (Window& w : row) qelKillUnit(w.mUnit);
-    for (rGUI*& layout : mpLayouts) {
-        if (layout) layout->release();
-        layout = nullptr;
-    }
+    releaseLayouts(mpLayouts, kLayouts);
 }

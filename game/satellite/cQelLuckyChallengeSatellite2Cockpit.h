@@ -29,6 +29,8 @@ class cQelLuckyChallengeSatellite2Cockpit : public cQelLuckyChallengeCockpitBase
 public:
     static constexpr u32 kNone = 4;
     static constexpr u32 kLayouts = 10;
+    // The layouts it takes at setup, in that order.
+    static const char* const kLayoutPaths[kLayouts];
     // Touch keys: 64 Tobin, 65 Garvo, 66 Rumbo, 67 Selka.
 
     enum eWindow : u32 { WIN_RATE, WIN_BET, WIN_HITS, WIN_WIN, WIN_KINDS };
@@ -85,7 +87,6 @@ protected:
     u8 mWindowOpen = 0;
     u8 mBettingOpen = 0;
     Window mWindows[WIN_KINDS][kCharacters];
-    UnitLink mFrame;
     UnitLink mTitle;
     UnitLink mPocketRule;
     UnitLink mWindowBase;

@@ -15,19 +15,7 @@
 VX_DTI_DEFINE(cQelLuckyChallengeSatelliteCockpit, cQelLuckyChallengeCockpitBase, 0);
 
 namespace {
-const char* const kPaths[cQelLuckyChallengeSatelliteCockpit::kLayouts] = {"st\\rlt\\lucky\\gui\\baseflm",
-                                                                          "st\\rlt\\lucky\\gui\\basetitle",
-                                                                          "st\\rlt\\lucky\\gui\\map_base",
-                                                                          "st\\rlt\\lucky\\gui\\map_ic_cha",
-                                                                          "st\\rlt\\lucky\\gui\\map_get",
-                                                                          "st\\rlt\\lucky\\gui\\map_ic_mdl",
-                                                                          "st\\rlt\\lucky\\gui\\rule_pk",
-                                                                          "st\\rlt\\lucky\\gui\\totalbet",
-                                                                          "st\\rlt\\lucky\\gui\\bet_base",
-                                                                          "st\\rlt\\lucky\\gui\\bet_btn",
-                                                                          "st\\rlt\\lucky\\gui\\stk_treasure_base",
-                                                                          "st\\rlt\\lucky\\gui\\stk_treasure_win",
-                                                                          "st\\rlt\\lucky\\gui\\stk_mdl"};
+
 enum : u32 {
     L_FRAME,
     L_TITLE,
@@ -67,6 +55,21 @@ void showCount(uExtGUICounter* counter, u32 value) {
     counter->setValue(value);
 }
 }  // namespace
+
+const char* const cQelLuckyChallengeSatelliteCockpit::kLayoutPaths[kLayouts] = {
+    "st\\rlt\\lucky\\gui\\baseflm",
+    "st\\rlt\\lucky\\gui\\basetitle",
+    "st\\rlt\\lucky\\gui\\map_base",
+    "st\\rlt\\lucky\\gui\\map_ic_cha",
+    "st\\rlt\\lucky\\gui\\map_get",
+    "st\\rlt\\lucky\\gui\\map_ic_mdl",
+    "st\\rlt\\lucky\\gui\\rule_pk",
+    "st\\rlt\\lucky\\gui\\totalbet",
+    "st\\rlt\\lucky\\gui\\bet_base",
+    "st\\rlt\\lucky\\gui\\bet_btn",
+    "st\\rlt\\lucky\\gui\\stk_treasure_base",
+    "st\\rlt\\lucky\\gui\\stk_treasure_win",
+    "st\\rlt\\lucky\\gui\\stk_mdl"};
 
 cQelLuckyChallengeSatelliteCockpit::~cQelLuckyChallengeSatelliteCockpit() {
     releaseUnits();
@@ -135,42 +138,21 @@ bool cQelLuckyChallengeSatelliteCockpit::hasCoinIcon(u32 c, u32 row) const { ret
 // ---- Operations ----
 
 void cQelLuckyChallengeSatelliteCockpit::setup(s32 station, cQelPayoutLuckyChallenge* payout) {
-    for (u32 i = 0; i < kLayouts; ++i) {
-        if (mpLayouts[i]) mpLayouts[i]->release();
-        mpLayouts[i] = qelFindResidentLayout(kPaths[i]);
-    }
-    mStation = station;
+    beginSetup(station, kLayoutPaths, mpLayouts, kLayouts);
     mpPayout = payout;
-    if (auto* frame =
-            playing(static_cast<uQelGUIMultiDisp*>(place(new uQelGUIMultiDisp(), kPaths[L_FRAME], 2400, 0, 0)))) {
-        frame->setParts("insanm");
-        frame->playSequence(1, false);
-        mFrame = frame;
-    }
 }
 
-void cQelLuckyChallengeSatelliteCockpit::openTitle() {
-    if (auto* title =
-            playing(static_cast<uQelGUIMultiDisp*>(place(new uQelGUIMultiDisp(), kPaths[L_TITLE], 2300, 0, 0)))) {
-        title->setParts("insanm");
-        title->playSequence(1, false);
-        mTitle = title;
-    }
-}
+void cQelLuckyChallengeSatelliteCockpit::openTitle() { mTitle = openPlaying(kLayoutPaths[L_TITLE], 2300); }
 
 void cQelLuckyChallengeSatelliteCockpit::openMap() {
-    if (auto* map = playing(static_cast<uQelGUIMultiDisp*>(place(new uQelGUIMultiDisp(), kPaths[L_MAP], 1300, 0, 0)))) {
-        map->setParts("insanm");
-        map->playSequence(1, false);
-        mMapBase = map;
-    }
+    mMapBase = openPlaying(kLayoutPaths[L_MAP], 1300);
     for (u32 c = 0; c < kCharacters; ++c) {
         Icon& icon = mIcons[c];
         icon.mStep = 0;
         icon.mMoving = 0;
         icon.mFrame = 0.0f;
         auto* unit = playing(static_cast<uQelGUIMultiDisp*>(
-            place(new uQelGUIMultiDisp(), kPaths[L_ICON], 1320 + c, 48.0f * static_cast<f32>(c), 0.0f)));
+            place(new uQelGUIMultiDisp(), kLayoutPaths[L_ICON], 1320 + c, 48.0f * static_cast<f32>(c), 0.0f)));
         icon.mUnit = unit;
         if (!unit) continue;
         unit->setParts("insmlt");
@@ -180,7 +162,8 @@ void cQelLuckyChallengeSatelliteCockpit::openMap() {
 }
 
 void cQelLuckyChallengeSatelliteCockpit::startBetting() {
-    if (auto* total = static_cast<uExtGUICounter*>(place(new uExtGUICounter(), kPaths[L_TOTAL_BET], 1500, 0, 0))) {
+    if (auto* total =
+            static_cast<uExtGUICounter*>(place(new uExtGUICounter(), kLayoutPaths[L_TOTAL_BET], 1500, 0, 0))) {
         total->setParts("insanm");
         total->setNumberParts("setnum", "insnum_1", "insnum_2", "insnum_3", "insnum_4");
         showCount(total, 0);
@@ -188,14 +171,14 @@ void cQelLuckyChallengeSatelliteCockpit::startBetting() {
         mTotalBet = total;
     }
     if (auto* base =
-            static_cast<uExtGUIInstantDisp*>(place(new uExtGUIInstantDisp(), kPaths[L_BET_BASE], 1400, 0, 0))) {
+            static_cast<uExtGUIInstantDisp*>(place(new uExtGUIInstantDisp(), kLayoutPaths[L_BET_BASE], 1400, 0, 0))) {
         base->setParts("insanm");
         base->open();
         mBetBase = base;
     }
     for (u32 c = 0; c < kCharacters; ++c) {
         auto* button = static_cast<uExtGUIButton*>(
-            place(new uExtGUIButton(), kPaths[L_BUTTON], 1401 + c, 176.0f * static_cast<f32>(c), 0.0f));
+            place(new uExtGUIButton(), kLayoutPaths[L_BUTTON], 1401 + c, 176.0f * static_cast<f32>(c), 0.0f));
         mButtons[c] = button;
         if (!button) continue;
         button->setParts("insanm", "insmlt");
@@ -209,7 +192,7 @@ void cQelLuckyChallengeSatelliteCockpit::startBetting() {
         stock.mTarget = 0;
         stock.mPending = 0;
         auto* base = playing(static_cast<uQelGUIMultiDisp*>(
-            place(new uQelGUIMultiDisp(), kPaths[L_STOCK], 1600 + 10 * c, stock.mPos.x, stock.mPos.y)));
+            place(new uQelGUIMultiDisp(), kLayoutPaths[L_STOCK], 1600 + 10 * c, stock.mPos.x, stock.mPos.y)));
         stock.mBase = base;
         if (base) {
             base->setParts("insmlt");
@@ -217,14 +200,15 @@ void cQelLuckyChallengeSatelliteCockpit::startBetting() {
             base->playSequence(2, true);
         }
         auto* counter = static_cast<uExtGUICounter*>(
-            place(new uExtGUICounterPlus(), kPaths[L_TREASURE], 1601 + 10 * c, stock.mPos.x, stock.mPos.y));
+            place(new uExtGUICounterPlus(), kLayoutPaths[L_TREASURE], 1601 + 10 * c, stock.mPos.x, stock.mPos.y));
         stock.mCounter = counter;
         if (!counter) continue;
         counter->setNumberParts("setnum", "insnum_1", "insnum_2", "insnum_3", "insnum_4", "insnum_5");
         showCount(counter, 0);
         counter->open();
     }
-    if (auto* coins = static_cast<uExtGUICounter*>(place(new uExtGUICounterPlus(), kPaths[L_COIN_TOTAL], 1700, 0, 0))) {
+    if (auto* coins =
+            static_cast<uExtGUICounter*>(place(new uExtGUICounterPlus(), kLayoutPaths[L_COIN_TOTAL], 1700, 0, 0))) {
         coins->setParts("insanm");
         coins->setNumberParts("setnum", "insnum_1", "insnum_2", "insnum_3");
         showCount(coins, 0);
@@ -256,7 +240,8 @@ void cQelLuckyChallengeSatelliteCockpit::closeBetWindow() {
 }
 
 void cQelLuckyChallengeSatelliteCockpit::openPocketRule() {
-    if (auto* rule = static_cast<uExtGUIInstantDisp*>(place(new uExtGUIInstantDisp(), kPaths[L_RULE], 1200, 0, 0))) {
+    if (auto* rule =
+            static_cast<uExtGUIInstantDisp*>(place(new uExtGUIInstantDisp(), kLayoutPaths[L_RULE], 1200, 0, 0))) {
         rule->setParts("insanm");
         rule->open();
         mPocketRule = rule;
@@ -306,10 +291,7 @@ void cQelLuckyChallengeSatelliteCockpit::releaseUnits() {
             qelKillUnit(mGetMarks[c][row]);
         }
     }
-    for (rGUI*& layout : mpLayouts) {
-        if (layout) layout->release();
-        layout = nullptr;
-    }
+    releaseLayouts(mpLayouts, kLayouts);
 }
 
 // ---- Coins ----
@@ -323,7 +305,7 @@ void cQelLuckyChallengeSatelliteCockpit::placeCoin(u32 c, u32 row, u32 value) {
         coin->playSequence(uExtGUI::kSeqReplay, true);
         return;
     }
-    auto* coin = playing(static_cast<uQelGUIMultiDisp*>(place(new uQelGUIMultiDisp(), kPaths[L_COIN], 1310 + c,
+    auto* coin = playing(static_cast<uQelGUIMultiDisp*>(place(new uQelGUIMultiDisp(), kLayoutPaths[L_COIN], 1310 + c,
                                                               1088.0f + 48.0f * static_cast<f32>(c),
                                                               264.0f - 64.0f * static_cast<f32>(row))));
     mCoins[c][row] = coin;
@@ -339,7 +321,7 @@ void cQelLuckyChallengeSatelliteCockpit::collectCoin(u32 c, u32 row) {
     coin->playSequence(3, true);
     if (mGetMarks[c][row].get()) return;  // a coin counts once
     const s32 label = coin->getItemA(0) ? static_cast<s32>(coin->getItemA(0)->getChildSequenceId()) : coinLabel(0);
-    auto* mark = playing(static_cast<uQelGUIMultiDisp*>(place(new uQelGUIMultiDisp(), kPaths[L_GET], 1330 + c,
+    auto* mark = playing(static_cast<uQelGUIMultiDisp*>(place(new uQelGUIMultiDisp(), kLayoutPaths[L_GET], 1330 + c,
                                                               1088.0f + 48.0f * static_cast<f32>(c),
                                                               264.0f - 64.0f * static_cast<f32>(row))));
     mGetMarks[c][row] = mark;

@@ -24,6 +24,8 @@ class cQelLuckyChallengeSatelliteCockpit : public cQelLuckyChallengeCockpitBase 
 
 public:
     static constexpr u32 kLayouts = 13;
+    // The layouts it takes at setup, in that order.
+    static const char* const kLayoutPaths[kLayouts];
     static constexpr u32 kRows = 2;
     static constexpr u32 kSlideFrames = 30;
 
@@ -103,7 +105,6 @@ protected:
     s32 mCounting = -1;
     u8 mSliding = 0;
     u8 mBettingOpen = 0;
-    UnitLink mFrame;
     UnitLink mTitle;
     UnitLink mMapBase;
     Icon mIcons[kCharacters];

@@ -91,11 +91,10 @@ void uQelEffectShootBase::placeAtStart() {
 
 void uQelEffectShootBase::startup() {
     uCameraEffect::startup();
-    sResource* resources = sResource::getInstance();
-    cResource* r =
-        resources ? resources->getResource(&rEffectList::DTI, getEffectListPath(), sResource::REQ_LOOKUP) : nullptr;
-    if (r && r->isKindOf(&rEffectList::DTI)) setEffectList(static_cast<rEffectList*>(r));
-    if (r) r->release();
+    if (rEffectList* list = qelLookUp<rEffectList>(getEffectListPath())) {
+        setEffectList(list);
+        list->release();
+    }
 }
 
 void uQelEffectShootBase::move() {

@@ -23,21 +23,11 @@ constexpr f32 kRise = 4.0f;
 constexpr u32 kModelLine = 12;
 constexpr u32 kEffectLine = 14;
 
-template <class R>
-R* lookUp(const char* path) {
-    sResource* resources = sResource::getInstance();
-    cResource* r = resources ? resources->getResource(&R::DTI, path, sResource::REQ_LOOKUP) : nullptr;
-    if (r && !r->isKindOf(&R::DTI)) {
-        r->release();
-        r = nullptr;
-    }
-    return static_cast<R*>(r);
-}
 
 // A model unit of the path beside the owner (same draw view and groups), or
 // null when the model is not resident.
 uModel* addModel(const cUnit& owner, const char* path, const VxVector4& pos, f32 scale) {
-    rModel* model = lookUp<rModel>(path);
+    rModel* model = qelLookUp<rModel>(path);
     sUnit* units = sUnit::getInstance();
     if (!model || !units) {
         if (model) model->release();
@@ -59,7 +49,7 @@ uModel* addModel(const cUnit& owner, const char* path, const VxVector4& pos, f32
 // An effect of the list attached to the parent at joint 0, or null when the
 // list is not resident.
 uEffect* addEffect(const cUnit& owner, uCoord* parent, const char* path) {
-    rEffectList* list = lookUp<rEffectList>(path);
+    rEffectList* list = qelLookUp<rEffectList>(path);
     sUnit* units = sUnit::getInstance();
     if (!list || !units) {
         if (list) list->release();
@@ -278,11 +268,11 @@ void uQelLuckyChallengeSatelliteResultChest::startup() {
     static const char* const kModels[3] = {"chr\\obj\\treasurebox\\mod\\treasurebox00",
                                            "chr\\obj\\treasurebox\\mod\\treasurebox02",
                                            "chr\\obj\\treasurebox\\mod\\treasurebox01"};
-    if (rModel* model = lookUp<rModel>(kModels[mSize <= 2 ? mSize : 0])) {
+    if (rModel* model = qelLookUp<rModel>(kModels[mSize <= 2 ? mSize : 0])) {
         setModel(model);
         model->release();
     }
-    if (rMotionList* motions = lookUp<rMotionList>("chr\\obj\\treasurebox\\mot\\trebox")) {
+    if (rMotionList* motions = qelLookUp<rMotionList>("chr\\obj\\treasurebox\\mot\\trebox")) {
         setMotionList(0, motions);
         motions->release();
     }

@@ -32,12 +32,6 @@ using namespace widget_test;
 
 namespace {
 
-const char* const kLuckyPaths[] = {"st\\rlt\\lucky\\gui\\baseflm",          "st\\rlt\\lucky\\gui\\basetitle",
-                                   "st\\rlt\\lucky\\gui\\v2_rule_pk",       "st\\rlt\\lucky\\gui\\bet_btn",
-                                   "st\\rlt\\lucky\\gui\\v2_rule_bet",      "st\\rlt\\lucky\\gui\\v2_window_base",
-                                   "st\\rlt\\lucky\\gui\\v2_window_pkrate", "st\\rlt\\lucky\\gui\\v2_window_cnt",
-                                   "st\\rlt\\lucky\\gui\\v2_window_betwin"};
-
 // One layout for every screen: the parts and items they all look up.
 LayoutDesc luckyLayout() {
     LayoutDesc d;
@@ -62,7 +56,11 @@ public:
 
 class LuckyCockpit : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { sLayouts.open(luckyLayout(), {std::begin(kLuckyPaths), std::end(kLuckyPaths)}); }
+    static void SetUpTestSuite() {
+        sLayouts.open(luckyLayout(),
+                      {std::begin(cQelLuckyChallengeSatellite2Cockpit::kLayoutPaths),
+                       std::end(cQelLuckyChallengeSatellite2Cockpit::kLayoutPaths)});
+    }
     static void TearDownTestSuite() { sLayouts.close(); }
     void SetUp() override {
         const u8 table[4] = {};
@@ -302,15 +300,11 @@ public:
     bool mEnded[4] = {};
 };
 
-class LuckyMode : public ::testing::Test {
+// What the two modes' tests share: the mode stepped frame by frame with the
+// unit manager, and a step run until the mode is idle again.
+template <class Mode>
+class ModeTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::vector<const char*> paths(std::begin(kLuckyPaths), std::end(kLuckyPaths));
-        paths.insert(paths.end(), std::begin(kModePaths), std::end(kModePaths));
-        sLayouts.open(luckyLayout(), paths);
-    }
-    static void TearDownTestSuite() { sLayouts.close(); }
-    void SetUp() override { mpMode = new TestMode(mpData); }
     void TearDown() override {
         delete mpMode;
         mpMode = nullptr;
@@ -325,26 +319,21 @@ protected:
         }
     }
     // Posts the step and runs frames until the mode is idle again; the
-    // frames taken (2000 when it never got there).
-    u32 run(s32 step) {
+    // frames taken (the limit when it never got there).
+    u32 run(s32 step, u32 limit = 3000) {
         EXPECT_TRUE(mpMode->requestStep(step)) << step;
         u32 n = 0;
-        while (!mpMode->isIdle() && n < 2000) {
+        while (!mpMode->isIdle() && n < limit) {
             frame();
             ++n;
         }
         EXPECT_TRUE(mpMode->isIdle()) << "step " << step;
         return n;
     }
-    // Entrance, title and the bet preparation, then the bet time with the
-    // given touches (key codes), then the pocket rule.
+    // Up to the bet time with the touches (key codes, each one step), then
+    // the pocket rule.
     void throughBetTime(std::initializer_list<u32> keys) {
-        ASSERT_TRUE(mpMode->init());
-        run(72);
-        run(73);
-        run(74);
-        run(75);
-        ASSERT_TRUE(mpMode->getCockpit()->isBettingOpen());
+        for (s32 step : {72, 73, 74, 75}) run(step);
         ASSERT_TRUE(mpMode->requestStep(76));
         frame();
         for (u32 key : keys) {
@@ -357,23 +346,39 @@ protected:
         run(78);
         run(79);
     }
+    // One ball of the given result, then the step between balls.
     void ball(s32 pocket) {
         ASSERT_TRUE(mpMode->requestStep(80));
-        frame(2);
+        frame();
         mpMode->setResultPocket(pocket);
-        while (!mpMode->isIdle()) frame();
+        for (u32 n = 0; !mpMode->isIdle() && n < 1000; ++n) frame();
+        ASSERT_TRUE(mpMode->isIdle());
         run(81);
     }
-    u32 luckyValue() const { return qelLink::rd16(mBlock, qelLink::blk::kLuckyValue); }
-    u32 linkCounter() const { return qelLink::rd32(mBlock, qelLink::blk::kLinkCounter); }
+    u32 linkCounter() const { return qelLink::rd32(mSeat.mBlock, qelLink::blk::kLinkCounter); }
 
-    static inline seat_test::Layouts sLayouts;
     sUnit mUnits{16, 256};
     seat_test::Seat mSeat;
-    cQelDataCommonSatellite& mCommon = mSeat.mCommon;
-    u8* mBlock = mSeat.mBlock;
     cQelDataSatellite* mpData = mSeat.mpData;
-    TestMode* mpMode = nullptr;
+    Mode* mpMode = nullptr;
+};
+
+class LuckyMode : public ModeTest<TestMode> {
+protected:
+    static void SetUpTestSuite() {
+        std::vector<const char*> paths(std::begin(cQelLuckyChallengeSatellite2Cockpit::kLayoutPaths),
+                                       std::end(cQelLuckyChallengeSatellite2Cockpit::kLayoutPaths));
+        paths.insert(paths.end(), std::begin(kModePaths), std::end(kModePaths));
+        sLayouts.open(luckyLayout(), paths);
+    }
+    static void TearDownTestSuite() { sLayouts.close(); }
+    void SetUp() override {
+        mpMode = new TestMode(mpData);
+        ASSERT_TRUE(mpMode->init());
+    }
+    u32 luckyValue() const { return qelLink::rd16(mSeat.mBlock, qelLink::blk::kLuckyValue); }
+
+    static inline seat_test::Layouts sLayouts;
 };
 
 }  // namespace
@@ -566,20 +571,6 @@ TEST_F(LuckyMode, ScreensKeepTheirTimes) {
 
 namespace {
 
-const char* const kV1Paths[] = {"st\\rlt\\lucky\\gui\\baseflm",
-                                "st\\rlt\\lucky\\gui\\basetitle",
-                                "st\\rlt\\lucky\\gui\\map_base",
-                                "st\\rlt\\lucky\\gui\\map_ic_cha",
-                                "st\\rlt\\lucky\\gui\\map_get",
-                                "st\\rlt\\lucky\\gui\\map_ic_mdl",
-                                "st\\rlt\\lucky\\gui\\rule_pk",
-                                "st\\rlt\\lucky\\gui\\totalbet",
-                                "st\\rlt\\lucky\\gui\\bet_base",
-                                "st\\rlt\\lucky\\gui\\bet_btn",
-                                "st\\rlt\\lucky\\gui\\stk_treasure_base",
-                                "st\\rlt\\lucky\\gui\\stk_treasure_win",
-                                "st\\rlt\\lucky\\gui\\stk_mdl"};
-
 class TestV1Cockpit : public cQelLuckyChallengeSatelliteCockpit {
 public:
     ~TestV1Cockpit() override { releaseUnits(); }
@@ -605,7 +596,11 @@ void putF32(u8* p, f32 v) {
 
 class LuckyV1Cockpit : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { sLayouts.open(luckyLayout(), {std::begin(kV1Paths), std::end(kV1Paths)}); }
+    static void SetUpTestSuite() {
+        sLayouts.open(luckyLayout(),
+                      {std::begin(cQelLuckyChallengeSatelliteCockpit::kLayoutPaths),
+                       std::end(cQelLuckyChallengeSatelliteCockpit::kLayoutPaths)});
+    }
     static void TearDownTestSuite() { sLayouts.close(); }
     void SetUp() override {
         // Treasure 3 x the bet; coins from half the bet, 60 % on the first.
@@ -811,10 +806,11 @@ public:
     std::vector<s32> mSe;
 };
 
-class LuckyV1Mode : public ::testing::Test {
+class LuckyV1Mode : public ModeTest<TestModeV1> {
 protected:
     static void SetUpTestSuite() {
-        std::vector<const char*> paths(std::begin(kV1Paths), std::end(kV1Paths));
+        std::vector<const char*> paths(std::begin(cQelLuckyChallengeSatelliteCockpit::kLayoutPaths),
+                                       std::end(cQelLuckyChallengeSatelliteCockpit::kLayoutPaths));
         paths.insert(paths.end(), std::begin(kModePaths), std::end(kModePaths));
         paths.insert(paths.end(), std::begin(kV1ModePaths), std::end(kV1ModePaths));
         sLayouts.open(luckyLayout(), paths);
@@ -827,60 +823,8 @@ protected:
         mpMode = new TestModeV1(mpData);
         ASSERT_TRUE(mpMode->init());
     }
-    void TearDown() override {
-        delete mpMode;
-        mpMode = nullptr;
-        frame();  // the killed units go
-    }
-    void frame(u32 n = 1) {
-        for (u32 i = 0; i < n; ++i) {
-            if (mpMode) mpMode->update();
-            mUnits.update();
-            mUnits.updatePassB();
-            if (mpMode && mpMode->mpBets) mpMode->mpBets->mPressed.clear();
-        }
-    }
-    u32 run(s32 step, u32 limit = 3000) {
-        EXPECT_TRUE(mpMode->requestStep(step)) << step;
-        u32 n = 0;
-        while (!mpMode->isIdle() && n < limit) {
-            frame();
-            ++n;
-        }
-        EXPECT_TRUE(mpMode->isIdle()) << "step " << step;
-        return n;
-    }
-    // Up to the bet time with the touches (key codes, each one step), then
-    // the pocket rule.
-    void throughBetTime(std::initializer_list<u32> keys) {
-        for (s32 step : {72, 73, 74, 75}) run(step);
-        ASSERT_TRUE(mpMode->requestStep(76));
-        frame();
-        for (u32 key : keys) {
-            mpMode->mpBets->mPressed = {key};
-            frame();
-        }
-        mpMode->endBetTime();
-        frame();
-        ASSERT_TRUE(mpMode->isIdle());
-        run(78);
-        run(79);
-    }
-    void ball(s32 pocket) {
-        ASSERT_TRUE(mpMode->requestStep(80));
-        frame();
-        mpMode->setResultPocket(pocket);
-        for (u32 n = 0; !mpMode->isIdle() && n < 1000; ++n) frame();
-        ASSERT_TRUE(mpMode->isIdle());
-        run(81);
-    }
-    u32 linkCounter() const { return qelLink::rd32(mSeat.mBlock, qelLink::blk::kLinkCounter); }
 
     static inline seat_test::Layouts sLayouts;
-    sUnit mUnits{16, 256};
-    seat_test::Seat mSeat;
-    cQelDataSatellite* mpData = mSeat.mpData;
-    TestModeV1* mpMode = nullptr;
 };
 
 }  // namespace
