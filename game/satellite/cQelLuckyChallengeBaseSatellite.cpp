@@ -290,3 +290,23 @@ void cQelLuckyChallengeBaseSatellite::prepareBetOpening(const UnitLink& title, U
         mSubStep = 3;
     }
 }
+
+bool cQelLuckyChallengeBaseSatellite::commonEntryWork(s32 step, UnitLink& title, UnitLink& cancel, UnitLink& wipe) {
+    switch (step) {
+        case 72: setCharacterMotions(1); return true;
+        case 73:
+            qelKillUnit(title);
+            title = addScreen(new uQelLuckyChallengeSatelliteTitle(), 13);
+            return true;
+        case 77:
+            qelKillUnit(cancel);
+            cancel = addScreen(new uQelLuckyChallengeSatelliteCancel(), 13);
+            requestLuckySe(18);
+            return true;
+        case 85:
+            startWipe(wipe);
+            mSubStep = 2;
+            return true;
+        default: return false;
+    }
+}

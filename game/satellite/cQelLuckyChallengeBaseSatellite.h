@@ -85,6 +85,10 @@ protected:
     // 60 shown frames, or at once without a title), 74, 79, 81 and 87 at
     // once. False for any other step.
     bool commonStepWork(s32 step, const UnitLink& title);
+    // The entry work both versions do alike: 72 the entrance motions, 73 the
+    // title, 77 the cancel screen with its sound, 85 the covering wipe
+    // (sub-step 2). False for any other step.
+    bool commonEntryWork(s32 step, UnitLink& title, UnitLink& cancel, UnitLink& wipe);
     // Sub-steps 0 and 2 of the bet preparation, alike in both versions:
     // close the shown title, then, once it is gone, cover the screen.
     void prepareBetOpening(const UnitLink& title, UnitLink& wipe);

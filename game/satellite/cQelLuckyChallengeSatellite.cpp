@@ -140,28 +140,15 @@ void cQelLuckyChallengeSatellite::update() {
 }
 
 void cQelLuckyChallengeSatellite::entryWork(s32 step) {
+    if (commonEntryWork(step, mScreens[SCR_TITLE], mScreens[SCR_CANCEL], mScreens[SCR_WIPE])) return;
     switch (step) {
-        case 72: setCharacterMotions(1); break;
-        case 73:
-            qelKillUnit(mScreens[SCR_TITLE]);
-            mScreens[SCR_TITLE] = addScreen(new uQelLuckyChallengeSatelliteTitle(), 13);
-            break;
         case 76:
             if (mpCockpit) mpCockpit->startBetting();
             requestLuckySe(17);
             break;
-        case 77:
-            qelKillUnit(mScreens[SCR_CANCEL]);
-            mScreens[SCR_CANCEL] = addScreen(new uQelLuckyChallengeSatelliteCancel(), 13);
-            requestLuckySe(18);
-            break;
         case 78:
             if (mpCockpit) mpCockpit->openPocketRule();
             changeCameraCut(2);
-            break;
-        case 85:
-            startWipe(mScreens[SCR_WIPE]);
-            mSubStep = 2;
             break;
         default: break;
     }

@@ -113,23 +113,9 @@ void cQelLuckyChallengeSatellite2::update() {
 }
 
 void cQelLuckyChallengeSatellite2::entryWork(s32 step) {
-    switch (step) {
-        case 72: setCharacterMotions(1); break;
-        case 73: mScreens[SCR_TITLE] = addScreen(new uQelLuckyChallengeSatelliteTitle(), 13); break;
-        case 76: requestLuckySe(17); break;
-        case 77:
-            mScreens[SCR_CANCEL] = addScreen(new uQelLuckyChallengeSatelliteCancel(), 13);
-            requestLuckySe(18);
-            break;
-        case 78:
-            if (mpCockpit) mpCockpit->openPocketRule();
-            break;
-        case 85:
-            startWipe(mScreens[SCR_WIPE]);
-            mSubStep = 2;
-            break;
-        default: break;
-    }
+    if (commonEntryWork(step, mScreens[SCR_TITLE], mScreens[SCR_CANCEL], mScreens[SCR_WIPE])) return;
+    if (step == 76) requestLuckySe(17);
+    if (step == 78 && mpCockpit) mpCockpit->openPocketRule();
 }
 
 void cQelLuckyChallengeSatellite2::stepWork(s32 step) {
