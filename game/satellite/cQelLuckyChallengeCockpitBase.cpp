@@ -1,9 +1,12 @@
 #include "game/satellite/cQelLuckyChallengeCockpitBase.h"
 
 #include "engine/gui/rGUI.h"
+#include "game/common/cQelDataSatellite.h"
 #include "game/common/sQelGesture.h"
+#include "game/common/uExtGUIButton.h"
 #include "game/common/uQelGUIMultiDisp.h"
 #include "game/satellite/QelSeatUnits.h"
+#include "game/satellite/cQelCockpitSatellite.h"
 #include "game/satellite/cQelSoundSatellite.h"
 #include "game/satellite/sQelSystem.h"
 
@@ -82,4 +85,20 @@ void cQelLuckyChallengeCockpitBase::beginSetup(s32 station, const char* const* p
     holdLayouts(paths, layouts, count);
     mStation = station;
     mFrame = openPlaying(paths[0], 2400);
+}
+
+uExtGUIButton* cQelLuckyChallengeCockpitBase::getBetButton(u32 c) const {
+    return c < kCharacters ? qelUnitAs<uExtGUIButton>(mButtons[c]) : nullptr;
+}
+
+void cQelLuckyChallengeCockpitBase::refreshBetButtons() {
+    const cQelDataSatellite* data = getData();
+    const u32 step = data ? data->getBetStep() : 0;
+    const u32 credit = data ? data->getCreditRoom() : 0;
+    for (u32 c = 0; c < kCharacters; ++c) {
+        uExtGUIButton* button = getBetButton(c);
+        if (!button) continue;
+        button->setItemSequenceInParts("setmlt", cQelCockpitSatellite::betStepSequence(step));
+        button->setEnable(data && canBet(c, step, credit));
+    }
 }

@@ -12,6 +12,7 @@
 class cQelDataSatellite;
 class rGUI;
 class uExtGUI;
+class uExtGUIButton;
 class uQelGUIMultiDisp;
 
 class cQelLuckyChallengeCockpitBase : public VxObject {
@@ -35,6 +36,10 @@ public:
     virtual bool isKeyPressed(u32 key) const;
 
     s32 getStation() const { return mStation; }
+    uExtGUIButton* getBetButton(u32 character) const;
+    // Each bet button shows the seat's bet step and is enabled while a bet
+    // of one step on its character would be taken.
+    void refreshBetButtons();
 
 protected:
     // The unit with the layout of the path, the priority and the seat's
@@ -43,6 +48,11 @@ protected:
     // The first of the keys 64-67 pressed this frame (a touch presses once),
     // or 0.
     u32 pressedKey() const;
+    // Whether a touch on the character's button is taken now.
+    virtual bool canBet(u32 character, u32 step, u32 credit) const {
+        (void)character, (void)step, (void)credit;
+        return false;
+    }
     // Takes the resident layouts of the paths (one reference each), or
     // gives them back.
     static void holdLayouts(const char* const* paths, rGUI** layouts, u32 count);
@@ -56,4 +66,5 @@ protected:
 
     s32 mStation = -1;
     UnitLink mFrame;
+    UnitLink mButtons[kCharacters];
 };

@@ -45,9 +45,6 @@ s32 cQelLuckyChallengeSatellite2Cockpit::windowDigits(u32 value) {
     return n > 5 ? 5 : n;
 }
 
-uExtGUIButton* cQelLuckyChallengeSatellite2Cockpit::getBetButton(u32 c) const {
-    return c < kCharacters ? static_cast<uExtGUIButton*>(mButtons[c].get()) : nullptr;
-}
 uExtGUIButton* cQelLuckyChallengeSatellite2Cockpit::getRateWindow(u32 c) const {
     return c < kCharacters ? static_cast<uExtGUIButton*>(mWindows[WIN_RATE][c].mUnit.get()) : nullptr;
 }
@@ -154,19 +151,8 @@ void cQelLuckyChallengeSatellite2Cockpit::startBetting() {
 }
 
 bool cQelLuckyChallengeSatellite2Cockpit::canBet(u32 c, u32 step, u32 credit) const {
-    return mWindows[WIN_BET][c].mValue < kBetLimit && credit >= step && (mSelected == kNone || mSelected == c);
-}
-
-void cQelLuckyChallengeSatellite2Cockpit::refreshBetButtons() {
-    const cQelDataSatellite* data = getData();
-    const u32 step = data ? data->getBetStep() : 0;
-    const u32 credit = data ? data->getCreditRoom() : 0;
-    for (u32 c = 0; c < kCharacters; ++c) {
-        uExtGUIButton* button = getBetButton(c);
-        if (!button) continue;
-        button->setItemSequenceInParts("setmlt", cQelCockpitSatellite::betStepSequence(step));
-        button->setEnable(mBettingOpen && data && canBet(c, step, credit));
-    }
+    return mBettingOpen && mWindows[WIN_BET][c].mValue < kBetLimit && credit >= step &&
+        (mSelected == kNone || mSelected == c);
 }
 
 void cQelLuckyChallengeSatellite2Cockpit::takeTouch() {

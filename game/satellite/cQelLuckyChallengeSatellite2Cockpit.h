@@ -45,7 +45,6 @@ public:
     bool isBetRuleOpen() const;
     void startBetting();
     void update();
-    void refreshBetButtons();
     void closeBetWindow();
     void hideWindows();
     void addHit(s32 pocket);
@@ -59,7 +58,6 @@ public:
     u32 getValue(eWindow kind, u32 character) const {
         return kind < WIN_KINDS && character < kCharacters ? mWindows[kind][character].mValue : 0;
     }
-    uExtGUIButton* getBetButton(u32 character) const;
     uExtGUIButton* getRateWindow(u32 character) const;
     uExtGUICounter* getCounter(eWindow kind, u32 character) const;
     uExtGUIInstantDisp* getPocketRule() const;
@@ -81,7 +79,7 @@ protected:
     };
 
     void takeTouch();
-    bool canBet(u32 character, u32 step, u32 credit) const;
+    bool canBet(u32 character, u32 step, u32 credit) const override;
 
     u32 mSelected = kNone;
     u8 mWindowOpen = 0;
@@ -91,7 +89,6 @@ protected:
     UnitLink mPocketRule;
     UnitLink mWindowBase;
     UnitLink mBetRule;
-    UnitLink mButtons[kCharacters];
     rGUI* mpLayouts[kLayouts] = {};
     cQelPayoutLuckyChallenge2* mpPayout = nullptr;
 };

@@ -124,9 +124,6 @@ uQelGUIMultiDisp* cQelLuckyChallengeSatelliteCockpit::getCoinIcon(u32 c, u32 row
 cUnit* cQelLuckyChallengeSatelliteCockpit::getGetMark(u32 c, u32 row) const {
     return c < kCharacters && row < kRows ? mGetMarks[c][row].get() : nullptr;
 }
-uExtGUIButton* cQelLuckyChallengeSatelliteCockpit::getBetButton(u32 c) const {
-    return c < kCharacters ? qelUnitAs<uExtGUIButton>(mButtons[c]) : nullptr;
-}
 uQelGUIMultiDisp* cQelLuckyChallengeSatelliteCockpit::getStockBase(u32 c) const {
     return c < kCharacters ? qelUnitAs<uQelGUIMultiDisp>(mStocks[c].mBase) : nullptr;
 }
@@ -217,18 +214,6 @@ void cQelLuckyChallengeSatelliteCockpit::startBetting() {
     }
     for (u32& bet : mBet) bet = 0;
     setBetKeys(true);
-}
-
-void cQelLuckyChallengeSatelliteCockpit::refreshBetButtons() {
-    const cQelDataSatellite* data = getData();
-    const u32 step = data ? data->getBetStep() : 0;
-    const u32 credit = data ? data->getCreditRoom() : 0;
-    for (u32 c = 0; c < kCharacters; ++c) {
-        uExtGUIButton* button = getBetButton(c);
-        if (!button) continue;
-        button->setItemSequenceInParts("setmlt", cQelCockpitSatellite::betStepSequence(step));
-        button->setEnable(data && mBet[c] < kBetLimit && credit >= step);
-    }
 }
 
 void cQelLuckyChallengeSatelliteCockpit::closeBetWindow() {
@@ -343,7 +328,7 @@ void cQelLuckyChallengeSatelliteCockpit::takeBet() {
     if (!data || key == 0) return;
     const u32 c = key - kFirstKey;
     const u32 step = data->getBetStep();
-    if (data->getCreditRoom() < step || mBet[c] >= kBetLimit) return;
+    if (!canBet(c, step, data->getCreditRoom())) return;
     if (uExtGUIButton* button = getBetButton(c)) button->press();
     requestSe(6);
     const u32 placed = data->placeLuckyBet(c, step);

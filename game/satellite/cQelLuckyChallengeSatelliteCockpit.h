@@ -36,7 +36,6 @@ public:
     void openTitle();
     void openMap();
     void startBetting();
-    void refreshBetButtons();
     void update();
     void closeBetWindow();
     void openPocketRule();
@@ -63,7 +62,6 @@ public:
     bool isBettingOpen() const { return mBettingOpen != 0; }
     uQelGUIMultiDisp* getCoinIcon(u32 character, u32 row) const;
     cUnit* getGetMark(u32 character, u32 row) const;
-    uExtGUIButton* getBetButton(u32 character) const;
     uQelGUIMultiDisp* getStockBase(u32 character) const;
     uExtGUICounter* getTreasureCounter(u32 character) const;
     VxVector4 getStockPosition(u32 character) const {
@@ -92,6 +90,9 @@ protected:
         VxVector4 mStep{};
     };
 
+    bool canBet(u32 character, u32 step, u32 credit) const override {
+        return character < kCharacters && mBet[character] < kBetLimit && credit >= step;
+    }
     void takeBet();
     void placeCoin(u32 character, u32 row, u32 value);
     void collectCoin(u32 character, u32 row);
@@ -113,7 +114,6 @@ protected:
     UnitLink mPocketRule;
     UnitLink mTotalBet;
     UnitLink mBetBase;
-    UnitLink mButtons[kCharacters];
     u32 mBet[kCharacters] = {};
     Stock mStocks[kCharacters];
     UnitLink mCoinTotal;
