@@ -17,6 +17,10 @@ VX_DTI_DEFINE(uQelEffectGUIGetDicePremium, uQelEffectShootBase, 0);
 VX_DTI_DEFINE(uQelEffectGUIGetJpFromBoss, uQelEffectShootBase, 0);
 VX_DTI_DEFINE(uQelEffectGUIGetJpFromDesert, uQelEffectShootBase, 0);
 VX_DTI_DEFINE(uQelEffectGUIGetLittleStar, uQelEffectShootBase, 0);
+VX_DTI_DEFINE(uQelEffectGUIGetDiceWinners, uQelEffectShootBase, 0);
+VX_DTI_DEFINE(uQelEffectGUIGetDiceBase, uQelEffectShootBase, 0);
+VX_DTI_DEFINE(uQelEffectGUIGetDiceJpWait, uQelEffectGUIGetDiceBase, 0);
+VX_DTI_DEFINE(uQelEffectGUIApplyItem, uQelEffectShootBase, 0);
 VX_DTI_DEFINE(uQelEffectGUIShootBase, uExtGUI, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(uQelEffectGUIBetWinRate, uQelEffectGUIShootBase, 0);
 
@@ -202,6 +206,29 @@ void uQelEffectGUIGetLittleStar::start(u32 seat, u32, u32 count) {
 
 void uQelEffectGUIGetLittleStar::land(cQelDataSatellite* data) {
     if (data) data->addGaugeLevel(m_uiCount);
+}
+
+void uQelEffectGUIGetDiceWinners::land(cQelDataSatellite* data) {
+    if (data) data->consumeGainedDice(m_uiCount);
+}
+
+void uQelEffectGUIGetDiceJpWait::releaseDice(cQelDataSatellite* data) {
+    if (data) data->consumeGainedDice(m_uiCount);
+}
+
+// Lives 30 frames after arrival, and goes once its effect has run 75.
+void uQelEffectGUIApplyItem::move() {
+    uCameraEffect::move();
+    stepFlight();
+    if (!isArrived()) return;
+    if (!getEffectList() || mTimer > kEndTimer) {
+        kill();
+        return;
+    }
+    if (!m_bDone) {
+        m_bDone = 1;
+        mLifeFrame = 30;
+    }
 }
 
 // ---- Win-rate telop ----

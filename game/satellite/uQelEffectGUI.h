@@ -171,6 +171,52 @@ protected:
     u8 mVariant = 0;
 };
 
+// Members that nothing creates yet; a creator sets their flight (start,
+// end, timing) and count itself.
+class uQelEffectGUIGetDiceWinners : public uQelEffectShootBase {
+    VX_DTI_DECLARE(uQelEffectGUIGetDiceWinners)
+
+public:
+    void setCount(u32 count) { m_uiCount = count; }
+
+protected:
+    void land(cQelDataSatellite* data) override;
+    void requestPlaceSound() override { requestSe(124); }
+};
+
+class uQelEffectGUIGetDiceBase : public uQelEffectShootBase {
+    VX_DTI_DECLARE(uQelEffectGUIGetDiceBase)
+};
+
+class uQelEffectGUIGetDiceJpWait : public uQelEffectGUIGetDiceBase {
+    VX_DTI_DECLARE(uQelEffectGUIGetDiceJpWait)
+
+public:
+    void setCount(u32 count) { m_uiCount = count; }
+    // ---- Added virtual operations ----
+    virtual void bindEffectList() { uQelEffectShootBase::startup(); }
+    virtual void releaseDice(cQelDataSatellite* data);
+    virtual void requestStartSound() { requestSe(124); }
+
+    void startup() override { bindEffectList(); }
+
+protected:
+    bool landsOnArrival() const override { return false; }
+    void land(cQelDataSatellite* data) override { releaseDice(data); }
+    void requestPlaceSound() override { requestStartSound(); }
+};
+
+class uQelEffectGUIApplyItem : public uQelEffectShootBase {
+    VX_DTI_DECLARE(uQelEffectGUIApplyItem)
+
+public:
+    static constexpr u32 kEndTimer = 75;
+    void move() override;
+
+protected:
+    const char* getEffectListPath() const override { return "eff\\cmn\\efl\\ef_c_line04_nm"; }
+};
+
 // ---- The win-rate telop ----
 
 class uQelEffectGUIShootBase : public uExtGUI {

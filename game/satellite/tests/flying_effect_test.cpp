@@ -179,3 +179,33 @@ TEST_F(WinRate, ShowsThirteenFramesThenTheRestOfItsAnimation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FlyingEffect, MembersWithoutCreatorsReleaseTheirDiceAtTheirMoment) {
+    struct Case {
+        bool arrival;  // lands at arrival (else at the flight's end)
+    };
+    for (const Case c : {Case{true}, Case{false}}) {
+        mpData->addDiceFromEffect();
+        mpData->addDiceFromEffect();
+        uQelEffectShootBase* icon = nullptr;
+        if (c.arrival) {
+            auto* winners = make<Icon<uQelEffectGUIGetDiceWinners>>();
+            winners->setCount(2);
+            icon = winners;
+        } else {
+            auto* jpWait = make<Icon<uQelEffectGUIGetDiceJpWait>>();
+            jpWait->setCount(2);
+            icon = jpWait;
+        }
+        icon->setTiming(4, 5);
+        for (u32 i = 0; i < 4; ++i) frame();
+        EXPECT_EQ(mpData->getDiceToShowB(), c.arrival ? 2u : 0u);  // the flight has ended
+        for (u32 i = 0; i < 6; ++i) frame();
+        EXPECT_EQ(mpData->getDiceToShowB(), 0u);  // arrived
+        untilGone(icon);
+    }
+}
+
+}  // namespace
