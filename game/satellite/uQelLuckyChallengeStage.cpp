@@ -23,7 +23,6 @@ constexpr f32 kRise = 4.0f;
 constexpr u32 kModelLine = 12;
 constexpr u32 kEffectLine = 14;
 
-
 // A model unit of the path beside the owner (same draw view and groups), or
 // null when the model is not resident.
 uModel* addModel(const cUnit& owner, const char* path, const VxVector4& pos, f32 scale) {
