@@ -1,6 +1,7 @@
 #include "game/satellite/cQelCockpitSatellite.h"
 
 #include "engine/app/sMain.h"
+#include "engine/core/VxPropertyList.h"
 #include "engine/gui/rGUI.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
@@ -469,4 +470,18 @@ void cQelCockpitSatellite::updateAllRebetDisarm() {
         rebet->setArmed(false);
     }
     setTouchArea(ROW_ALL_REBET, false);
+}
+
+// ---- Debug page ----
+
+bool cQelCockpitSatellite::isDiceShown() const { return mpDiceStock && mpDiceStock->getPhase() == kShownPhase; }
+bool cQelCockpitSatellite::isDiceHidden() const { return !mpDiceStock || mpDiceStock->getPhase() == 0; }
+
+void cQelCockpitSatellite::registerProperties(VxPropertyList* list) {
+    VxObject::registerProperties(list);
+    list->addAccessor<VX_TYPE_BOOL, &cQelCockpitSatellite::isDiceShown>(this, "ダイス表示中");
+    list->addAccessor<VX_TYPE_BOOL, &cQelCockpitSatellite::isDiceHidden>(this, "ダイス隠蔽中");
+    cQelCockpitSatellitePart* parts[] = {mpJpStock, mpJpGauge, mpDiceStock, mpGameBalls, mpMap, mpHelp};
+    for (cQelCockpitSatellitePart* part : parts)
+        if (part) part->registerProperties(list);
 }

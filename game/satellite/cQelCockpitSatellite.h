@@ -88,6 +88,10 @@ public:
     void setMapVisible(bool on);
     void startMapExtendEntry();
     void resetParts();
+    // The debug page: the dice stock's state, then the parts' pages.
+    void registerProperties(VxPropertyList* list) override;
+    bool isDiceShown() const;
+    bool isDiceHidden() const;
 
     // ---- State ----
     u32 getSeat() const { return m_uiSeat; }

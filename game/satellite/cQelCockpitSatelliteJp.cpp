@@ -1,5 +1,6 @@
 #include "game/satellite/cQelCockpitSatelliteJp.h"
 
+#include "engine/core/VxPropertyList.h"
 #include <algorithm>
 
 #include "engine/gui/cGUIInstAnimation.h"
@@ -411,4 +412,20 @@ void cQelCockpitSatelliteJpStock::update() {
             break;
         default: break;
     }
+}
+
+// ---- Debug pages ----
+
+void cQelCockpitSatelliteJpGauge::registerProperties(VxPropertyList* list) {
+    VxObject::registerProperties(list);
+    list->addMember<VX_TYPE_U32>(this, "Phase", &m_uiPhase);
+    list->addMember<VX_TYPE_U8>(this, "ランクUP", &m_bRankUp);
+    list->addMember<VX_TYPE_U32>(this, "ゲージ", &m_uiGaugeValue);
+    list->addMember<VX_TYPE_U32>(this, "枚数", &m_uiCounterValue);
+}
+
+void cQelCockpitSatelliteJpStock::registerProperties(VxPropertyList* list) {
+    VxObject::registerProperties(list);
+    list->addMember<VX_TYPE_U32>(this, "Phase", &m_uiPhase);
+    list->addMember<VX_TYPE_U32>(this, "現在の個数", &m_uiCount);
 }

@@ -27,6 +27,7 @@ public:
 
     void update() override;
     void reset() override;
+    void registerProperties(VxPropertyList* list) override;
     void setCounterValue(u32 value) { m_uiCounterValue = value; }
 
     // The bar's fill (50 to 100) of a value within the rank's band.
@@ -72,6 +73,7 @@ public:
 
     void update() override;
     void reset() override;
+    void registerProperties(VxPropertyList* list) override;
 
     u32 getCount() const { return m_uiCount; }
     s32 getEntryKind(u32 i) const { return i < 2 ? mKind[i] : -1; }

@@ -1,5 +1,6 @@
 #include "game/satellite/cQelCockpitSatelliteMap.h"
 
+#include "engine/core/VxPropertyList.h"
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/cGUIVariable.h"
 #include "engine/gui/rGUI.h"
@@ -376,4 +377,26 @@ void cQelCockpitSatelliteHelp::update() {
         case 62: reset(); break;
         default: break;
     }
+}
+
+// ---- Debug pages ----
+
+void cQelCockpitSatelliteMap::registerProperties(VxPropertyList* list) {
+    VxObject::registerProperties(list);
+    list->addMember<VX_TYPE_U32>(this, "Phase", &m_uiPhase);
+    list->addMember<VX_TYPE_U32>(this, "残マス数", &m_uiLastMile);
+    list->addMember<VX_TYPE_U8>(this, "封印", &m_bExtendSeal);
+    list->addMember<VX_TYPE_U8>(this, "エントリー終了", &m_bExtendEntryEnd);
+    list->addMember<VX_TYPE_U32>(this, "追加マス数", &m_uiExtendLastMile);
+}
+
+void cQelCockpitSatelliteHelp::registerProperties(VxPropertyList* list) {
+    VxObject::registerProperties(list);
+    list->addMember<VX_TYPE_U32>(this, "m_uiPhase", &m_uiPhase);
+    list->addMember<VX_TYPE_U8>(this, "プレミアム", &m_bPremium);
+    list->addMember<VX_TYPE_U8>(this, "エクストラ", &m_bExtra);
+    list->addMember<VX_TYPE_U32>(this, "ミニゲーム", &m_uiMiniGame);
+    list->addMember<VX_TYPE_U8>(this, "変更フラグ", &m_bChanged);
+    list->addMember<VX_TYPE_U32>(this, "ページ", &m_uiPage);
+    list->addMember<VX_TYPE_U32>(this, "ページ切替", &m_uiPageWait);
 }

@@ -31,6 +31,7 @@ public:
 
     void update() override;
     void reset() override;
+    void registerProperties(VxPropertyList* list) override;
 
     void setMapVisible(bool on) { m_bMapVisible = on ? 1 : 0; }
     void startExtendEntry() {
@@ -92,6 +93,7 @@ public:
 
     void update() override;
     void reset() override;
+    void registerProperties(VxPropertyList* list) override;
 
     // Takes the eight rule layouts that are resident.
     void loadRules();

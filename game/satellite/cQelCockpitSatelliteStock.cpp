@@ -1,5 +1,6 @@
 #include "game/satellite/cQelCockpitSatelliteStock.h"
 
+#include "engine/core/VxPropertyList.h"
 #include "engine/gui/cGUIVariable.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
@@ -345,4 +346,20 @@ void cQelCockpitSatelliteGameBalls::update() {
         case 60: reset(); break;
         default: break;
     }
+}
+
+// ---- Debug pages ----
+
+void cQelCockpitSatelliteDiceStock::registerProperties(VxPropertyList* list) {
+    VxObject::registerProperties(list);
+    list->addMember<VX_TYPE_U32>(this, "Phase", &m_uiPhase);
+    list->addMember<VX_TYPE_U32>(this, "サイコロ個数", &m_uiDiceCount);
+    list->addMember<VX_TYPE_U32>(this, "残歩数", &m_uiFace);
+    list->addMember<VX_TYPE_U32>(this, "追加予定数", &m_uiAddCount);
+}
+
+void cQelCockpitSatelliteGameBalls::registerProperties(VxPropertyList* list) {
+    VxObject::registerProperties(list);
+    list->addMember<VX_TYPE_U32>(this, "Phase", &m_uiPhase);
+    list->addMember<VX_TYPE_U32>(this, "球数", &m_uiBallCount);
 }

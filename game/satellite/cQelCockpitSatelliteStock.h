@@ -29,6 +29,7 @@ public:
 
     void update() override;
     void reset() override;
+    void registerProperties(VxPropertyList* list) override;
 
     u32 getDiceCount() const { return m_uiDiceCount; }
     u32 getFace() const { return m_uiFace; }
@@ -66,6 +67,7 @@ public:
 
     void update() override;
     void reset() override;
+    void registerProperties(VxPropertyList* list) override;
 
     u32 getBallCount() const { return m_uiBallCount; }
     uExtGUICounter* getCounter() const;
