@@ -101,8 +101,10 @@ public:
     u8 mTestSkinMesh = 1;
     u8 mClearCastFlag = 0;
     u8 mStepDown = 1;
-    // The object that asks (effect units name themselves); no query reads it.
+    // The object that asks (effect units and models name themselves); no
+    // query reads it.
     VxObject* mpAsker = nullptr;
+    void setModel(VxObject* model) { mpAsker = model; }
 };
 
 }  // namespace sCollision

@@ -165,7 +165,7 @@ void uModel::postMotion() {
     mUnscaledLocal = quaternionToMatrix(mQuat);
     mUnscaledLocal.m[3][0] = mPos.x, mUnscaledLocal.m[3][1] = mPos.y, mUnscaledLocal.m[3][2] = mPos.z;
     mUnscaledLocal.m[3][3] = 1.0f;
-    // The foot and solver stage hooks in here once it exists.
+    if (mSolverJoints) solveJointTypes();
     applyCrossFade();
 }
 

@@ -111,6 +111,7 @@ public:
         static constexpr u8 CHAIN_VISITING = 0x2;
         // mAttr bits.
         static constexpr u8 ATTR_NO_MOTION = 0x01;
+        static constexpr u8 ATTR_ROT_INVERSE = 0x08;  // blended toward the parent-inverse rotation
         static constexpr u8 ATTR_SKIP = 0x20;
         static constexpr u8 ATTR_NO_FADE = 0x40;
         static constexpr u32 kDepthUnknown = 0xFFFFFFFFu;
@@ -129,6 +130,12 @@ public:
         // parent's (the unit's for a root).
         void setLocalFromWorld(uModel* model, u32 flag);
         const VxMatrix& getWorldMatrix() const { return mWorld; }
+        // The local frame: rows 0-2 the rotation of mQuat (scale and offset
+        // not applied), row 3 mTrans; returns out.
+        VxMatrix* getLocalMatrix(VxMatrix* out) const;
+        // mQuat from the upper 3 x 3 (not normalised afterwards), mTrans from
+        // row 3 (fourth word 0); column 3 is not read.
+        void setLocalMatrix(const VxMatrix& m);
 
         Constraint* mpConstraint = nullptr;
         f32 mLength = 0.0f;
@@ -320,9 +327,14 @@ public:
     virtual bool query() { return false; }
     virtual bool probeGround(Joint* joint, VxVector4* point);
     // The step after the motion: the unscaled local matrix, the solver stage
-    // (not built yet) and the cross-fades.
+    // when the pose decoder flagged solver joints, and the cross-fades.
     virtual void postMotion();
+    // Hooks of the solvers: the target of a limb's end joint and of a leg's
+    // foot, held in the joint's world matrix in solver space, with the
+    // chain's root point; true when the hook moved the target. The model's
+    // own versions change nothing.
     virtual bool adjustLimbEnd(Joint* joint, VxVector4* point);
+    virtual bool adjustFoot(Joint* joint, VxVector4* point);
 
     // ---- Joints ----
     u32 getJointNum() const { return mJointNum; }
@@ -339,6 +351,32 @@ public:
     void computeJointLocalFromBind(const Joint* joint, VxVector4* trans, VxVector4* quat) const;
     void updateBoundsFromJoints();
     void requestJointDependencyUpdate() { mPendingDependency = 1; }
+
+    // ---- Joint solvers ----
+    // The solver stage: advances the waist adjustment, builds the base
+    // matrix (the unscaled local matrix lowered by it), runs the kernel that
+    // each joint's mType selects, in joint-array order, blends the joints
+    // with attribute bit 8 toward their parent-inverse rotation and lowers
+    // the root joint by the waist adjustment. Kernels read the joints' local
+    // values and write new local rotations and translations; a chain with a
+    // missing joint is left untouched.
+    void solveJointTypes();
+    // Legs of thigh, knee, (ankle,) foot numbered n, n+1, ...: the foot's
+    // local pose is the target in solver space, put on the ground by
+    // adjustFoot; thigh and knee bend by the law of cosines.
+    void solveAxisLegAnkle(const VxMatrix& base, u8 n, u32 type);
+    void solveAxisLeg(const VxMatrix& base, u8 n, u32 type);
+    void solveTwoBoneLeg(const VxMatrix& base, u8 n, f32 side, f32 bendSign, u32 polePlane);
+    void solveTwoBoneLegX(const VxMatrix& base, u8 n, f32 side);
+    void solveThreeBoneLeg(const VxMatrix& base, u8 n, f32 side, f32 bendSign);
+    void solveSplitKneeLeg(const VxMatrix& base, u8 n, f32 side, f32 bendScale);
+    void solveAnkleTargetLeg(const VxMatrix& base, u8 n, f32 side, f32 bendSign);
+    // Limbs of upper, middle, (bend,) end numbered n, n+1, ...: the end's
+    // target is a direction from the upper joint's parent, offered to
+    // adjustLimbEnd; the bones lie on X and the hinge on Y.
+    void solveLimbSeparateBend(const VxMatrix& base, u8 n, f32 side, u32 polePlane);
+    void solveLimbAlignEnd(const VxMatrix& base, u8 n, f32 side, u32 keepEndRotation, u32 polePlane);
+    void solveLimbPoleFrame(const VxMatrix& base, u8 n, f32 side, u32 poleFromGrandparent, u32 polePlane);
 
     // ---- Palette ----
     // Binds the palette variant for the joint count and the render system's
@@ -450,6 +488,12 @@ private:
     void stepSlot(Motion& s, u32 index);
     void collectSequences(Motion& s, bool forward, bool wrapped, f32 frameBeforeSnap);
     VxVector4 evalRoot(nMotion::Cursor* c, f32 frame, bool mirror, bool rotation) const;
+    void advanceWaistAdjust();
+    void blendRotationInverse(Joint& joint);
+    void dispatchSolver(const VxMatrix& base, const Joint& joint);
+    void solveAxisChain(const VxMatrix& base, u8 n, u32 type, bool withAnkle);
+    void solveLimb(const VxMatrix& base, u8 n, f32 side, bool keepEndRotation, u32 polePlane, bool poleFromGrandparent,
+                   bool targetByLength);
 
     u32 mJointNum = 0;
     Joint* mpJoints = nullptr;

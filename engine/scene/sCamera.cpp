@@ -14,6 +14,7 @@
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uCamera.h"
+#include "engine/shadow/sShadow.h"
 #include "engine/world/sOccluder.h"
 
 VX_DTI_DEFINE(sCamera, cSystem, 0);
@@ -297,6 +298,8 @@ void sCamera::drawViewports(cDraw* draw, nDraw::Scene* scene, u32 display) {
         draw->mSortWord = (draw->mSortWord & 0x1Fu) | static_cast<u32>(v.mPriority) << 5;
         draw->mView = static_cast<u8>(i);
         if (!setupDraw(v, draw)) continue;
+        // The shadow system lends the managed shadows their maps for this view.
+        if (sShadow* shadows = sShadow::getInstance()) shadows->prepareView(draw);
         u8 bytes[16];
         const s32 edges[4] = {v.mRegion.left, v.mRegion.top, v.mRegion.right, v.mRegion.bottom};
         for (u32 e = 0; e < 4; ++e)

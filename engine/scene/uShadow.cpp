@@ -1,19 +1,119 @@
 #include "engine/scene/uShadow.h"
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/core/VxRandom.h"
+#include "engine/render/device/Texture.h"
 #include "engine/render/scene/sScene.h"
+#include "engine/scene/uCoord.h"
+#include "engine/scene/uInfiniteLight.h"
+#include "engine/shadow/sShadow.h"
 
 VX_DTI_DEFINE(uShadow, cUnit, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(uShadowRegion, cUnit, VxDTI::ATTR_ABSTRACT);
 
 uShadow::SlotClearer uShadow::sSlotClearer = nullptr;
 
+namespace {
+
+void releaseTexture(nDraw::Texture*& texture) {
+    if (texture) texture->release();
+    texture = nullptr;
+}
+
+void takeTexture(nDraw::Texture*& field, nDraw::Texture* texture) {
+    field = (texture && texture->addRef()) ? texture : nullptr;
+}
+
+void giveKeyBack(u32& key) {
+    if (key == 0) return;
+    if (sShadow* system = sShadow::getInstance()) system->releaseShadowId(key);
+    key = 0;
+}
+
+}  // namespace
+
 uShadow::uShadow() {
     if (sScene* scene = sScene::getInstance()) scene->addEntry(this);
+    mDrawMode = 1;
+    // The seed: the object's own address, low 6 bits zero.
+    const u32 seed = static_cast<u32>(reinterpret_cast<uintptr_t>(this) >> 4) << 6;
+    if (sShadow* system = sShadow::getInstance()) mCasterKey = system->reserveShadowId(seed);
 }
 
 uShadow::~uShadow() {
     if (sScene* scene = sScene::getInstance()) scene->removeEntry(this);
+    releaseTargets();
+    giveKeyBack(mCasterKey);
+}
+
+void uShadow::kill() {
+    giveKeyBack(mCasterKey);
+    cUnit::kill();
+}
+
+bool uShadow::getOcclusionBox(VxOBB*) { return false; }
+
+void uShadow::followTargetLight(VxVector4* lightDir) {
+    if (mTargetLight.get() && !mTargetLight->isActive()) mTargetLight = nullptr;
+    if (!mTargetLightEnable) return;
+    if (auto* light = mTargetLight.get() ? mTargetLight->as<uInfiniteLight>() : nullptr)
+        *lightDir = {light->mDir.x, light->mDir.y, light->mDir.z, 0.0f};
+}
+
+void uShadow::releaseTargets() {
+    releaseTexture(mpDepthMap);
+    releaseTexture(mpTempTexture);
+    releaseTexture(mpDepthStencil);
+    releaseTexture(mpCacheMap);
+    releaseTexture(mpCacheDepthStencil);
+}
+
+void uShadow::setCacheExpiry(u32 n) {
+    if (mCacheCounter <= 1)
+        mCacheCounter = n > 0 ? n + 1 : 0;
+    else if (n == 0)
+        mCacheCounter = 0;
+    if (n == 0) mCacheValid = false;
+}
+
+void uShadow::fetchViewAssignment(u32 view) {
+    sShadow* system = sShadow::getInstance();
+    if (!system) return;
+    if (mManagedType != 0 && system->mManagementEnable) {
+        if (mManagedType == 2) {
+            releaseTargets();
+            sShadow::Assignment a;
+            if (system->findAssignment(view, this, &a)) {
+                mMapSize = a.getMapSize();
+                mShadowMapType = a.getMapType();
+                takeTexture(mpDepthMap, a.getDepthMap());
+                takeTexture(mpTempTexture, a.getWorkMap());
+                takeTexture(mpDepthStencil, a.getDepthStencilMap());
+                takeTexture(mpCacheMap, a.getDepthMapCache());
+                takeTexture(mpCacheDepthStencil, a.getDepthStencilMapCache());
+                mShadowAttn = a.getAttenuation();
+                mDrawEnable = a.isVisible();
+                if (mShadowMapCacheEnable && (!system->ShadowMapCacheEnable || (!mpCacheMap && !mpCacheDepthStencil)))
+                    mDrawEnable = false;
+            } else {
+                mShadowAttn = 0.0f;
+                mDrawEnable = false;
+            }
+        } else if (mManagedType == 1) {
+            f32 attenuation = 0.0f;
+            mDrawEnable = system->getAttenuation(view, this, &attenuation);
+            mShadowAttn = attenuation;
+        }
+    }
+    if (view == 0) mDrawnInView = false;
+    if (mDrawEnable) mDrawnInView = true;
+
+    if (view == 0 && mShadowMapCacheEnable && isActiveAndDrawOn() && system->mContinuousShadowMapCacheValidation &&
+        mCacheCounter == 1 && mCacheValid && static_cast<u32>(mCacheStamp) != system->getCasterHash(0, mShadowGroup)) {
+        const u32 n = (gRandom.next() >> 16) % (system->mToleranceFrameLengthUpdateShadowMapCache + 1);
+        setCacheExpiry(n);
+        if (mCacheCounter == 0 && mDrawEnable) mCacheCounter = 1;
+    }
 }
 
 void uShadow::getSortKey(u32* sortClass, u32* sortValue) {
@@ -50,7 +150,27 @@ bool uShadowRegion::getBoundingSphere(VxVector4* sphere) {
 
 void uShadowRegion::registerProperties(VxPropertyList* list) {
     cUnit::registerProperties(list);
-    list->addMember<VX_TYPE_U16>(this, "mShadowGroup", &mShadowGroup);
+    list->addAccessor<VX_TYPE_U32, &uShadowRegion::getShadowGroup, &uShadowRegion::setShadowGroup>(this,
+                                                                                                   "mShadowGroup");
+    list->addAccessor<VX_TYPE_U32, &uShadowRegion::getAttr, &uShadowRegion::setAttr>(this, "mAttr");
+    list->addMember<VX_TYPE_F32>(this, "mIntensity", &mIntensity);
+    list->addAccessor<VX_TYPE_CLASSREF, &uShadowRegion::getParent, &uShadowRegion::setParent>(this, "mpParent");
+    list->addMember<VX_TYPE_S32>(this, "mParentNo", &mParentNo);
 }
 
-f32 uShadowRegion::getShadowFactor(const VxVector4&) { return 0.0f; }
+f32 uShadowRegion::getAttenuation(const VxVector4&) { return 0.0f; }
+
+const VxMatrix* uShadowRegion::worldMatrixOf(cUnit* unit, s32 number) {
+    uCoord* coord = unit ? unit->as<uCoord>() : nullptr;
+    return coord ? coord->getWorldMatrix(number) : nullptr;
+}
+
+void uShadowRegion::dropDead(UnitLink& link) {
+    if (link.get() && !link->isActive()) link = nullptr;
+}
+
+void uShadowRegion::setSphereBounds(const VxVector4& centre, f32 radius) {
+    mSphere = {centre.x, centre.y, centre.z, radius};
+    mBoundsMin = {centre.x - radius, centre.y - radius, centre.z - radius, 0.0f};
+    mBoundsMax = {centre.x + radius, centre.y + radius, centre.z + radius, 0.0f};
+}

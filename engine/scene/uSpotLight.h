@@ -26,6 +26,7 @@ public:
     bool getLimitRange() const { return (getAttr() & ATTR_LIMIT_RANGE) != 0; }
     void setLimitRange(bool on) { setAttr(on ? getAttr() | ATTR_LIMIT_RANGE : getAttr() & ~ATTR_LIMIT_RANGE); }
     const VxVector4& getWorldDir() const { return mWorldDir; }
+    const VxVector4& getWorldPos() const { return mWorldPos; }
 
     VxVector4 mPos = {};
     VxVector4 mDir = {0.0f, 0.0f, 1.0f, 0.0f};

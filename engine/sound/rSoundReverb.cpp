@@ -1,3 +1,96 @@
 #include "engine/sound/rSoundReverb.h"
 
+#include <cstring>
+#include <vector>
+
+#include "engine/core/VxPropertyList.h"
+#include "engine/sound/cSoundBytes.h"
+
 VX_DTI_DEFINE(rSoundReverb, cResource, 0);
+VX_DTI_DEFINE_NAMED(rSoundReverb::cSoundReverbData, "rSoundReverb::cSoundReverbData", VxObject, 0);
+
+void rSoundReverb::cSoundReverbData::registerProperties(VxPropertyList* list) {
+    VxObject::registerProperties(list);
+    list->addMember<VX_TYPE_U32>(this, "mId", &mId);
+    list->addMember<VX_TYPE_F32>(this, "mOutputLevel", &mOutputLevel);
+    list->addMember<VX_TYPE_S32>(this, "mRoom", &mRoom);
+    list->addMember<VX_TYPE_S32>(this, "mRoomHF", &mRoomHF);
+    list->addMember<VX_TYPE_F32>(this, "mDecayTime", &mDecayTime);
+    list->addMember<VX_TYPE_F32>(this, "mDecayHFRatio", &mDecayHFRatio);
+    list->addMember<VX_TYPE_S32>(this, "mReflections", &mReflections);
+    list->addMember<VX_TYPE_F32>(this, "mReflectionsDelay", &mReflectionsDelay);
+    list->addMember<VX_TYPE_S32>(this, "mReverb", &mReverb);
+    list->addMember<VX_TYPE_F32>(this, "mReverbDelay", &mReverbDelay);
+    list->addMember<VX_TYPE_F32>(this, "mDiffusion", &mDiffusion);
+    list->addMember<VX_TYPE_F32>(this, "mDensity", &mDensity);
+    list->addMember<VX_TYPE_F32>(this, "mHFReference", &mHFReference);
+    list->addMember<VX_TYPE_F32>(this, "mEarlyReflectionScaler", &mEarlyReflectionScaler, 0x10000);
+    list->addMember<VX_TYPE_F32>(this, "mLFreference", &mLFreference, 0x10000);
+    list->addMember<VX_TYPE_F32>(this, "mRoomLF", &mRoomLF, 0x10000);
+}
+
+void rSoundReverb::cSoundReverbData::fill(const u8* bytes, u32 id, f32 outputLevel) {
+    cSoundByteReader in(bytes, 56);
+    mId = id;
+    mOutputLevel = outputLevel;
+    mRoom = in.s32v();
+    mRoomHF = in.s32v();
+    mDecayTime = in.f32v();
+    mDecayHFRatio = in.f32v();
+    mReflections = in.s32v();
+    mReflectionsDelay = in.f32v();
+    mReverb = in.s32v();
+    mReverbDelay = in.f32v();
+    mDiffusion = in.f32v();
+    mDensity = in.f32v();
+    mHFReference = in.f32v();
+    mEarlyReflectionScaler = in.f32v();
+    mLFreference = in.f32v();
+    mRoomLF = in.f32v();
+}
+
+rSoundReverb::rSoundReverb() {
+    mAttr = 0x16;
+    mData.mAutoDelete = true;
+}
+
+rSoundReverb::~rSoundReverb() { mData.deleteAll(true); }
+
+void rSoundReverb::registerProperties(VxPropertyList* list) {
+    cResource::registerProperties(list);
+    list->addMember<VX_TYPE_CLASS>(this, "mReverb", &mData);
+}
+
+bool rSoundReverb::load(VxStream* stream) {
+    std::vector<u8> block;
+    if (!readWholeSoundStream(stream, &block) || block.size() < kHeaderBytes) return false;
+    cSoundByteReader in(block.data(), block.size());
+    u8 magic[4] = {};
+    in.bytes(magic, 4);
+    const u8 version = in.u8v(), spare = in.u8v();
+    const u16 count = in.u16v();
+    const u32 word = in.u32v();
+    if (std::memcmp(magic, "REVR", 4) != 0 || version != kVersion ||
+        kHeaderBytes + static_cast<size_t>(count) * cSoundReverbData::kBytes > block.size())
+        return false;
+    mVersion = version, mSpare = spare, mCount = count, mHeaderWord = word;
+    mData.deleteAll(true);
+    std::vector<u32> ids;
+    for (u32 i = 0; i < count; ++i) {
+        const u8* entry = block.data() + kHeaderBytes + static_cast<size_t>(i) * cSoundReverbData::kBytes;
+        cSoundByteReader head(entry, 8);
+        const u32 id = head.u32v();
+        const f32 level = head.f32v();
+        auto* data = new cSoundReverbData();
+        data->fill(entry + 8, id, level);
+        mData.push(data);
+        ids.push_back(id);
+    }
+    mIndex.build(ids);
+    return true;
+}
+
+const rSoundReverb::cSoundReverbData* rSoundReverb::findData(u32 id) const {
+    const s32 i = mIndex.find(id);
+    return i >= 0 ? getData(static_cast<u32>(i)) : nullptr;
+}

@@ -48,8 +48,11 @@ sSound::sSound(void* windowA, void* windowB, const Config* config, ThreadMode th
     mpSeVoice = std::make_unique<SeVoice[]>(kSeVoiceMax);
     mpStreamVoice = std::make_unique<StreamVoice[]>(kStreamVoiceMax);
     mpPcmInputVoice = std::make_unique<PcmInputVoice>();
+    mpPcmInputVoice->mpSystem = this;
     mpSeRing = std::make_unique<SeRing>();
     mpStreamRing = std::make_unique<StreamRing>();
+    for (u32 t = 0; t < kEqBlendNum; ++t) resetEqBlend(t);
+    for (u32 s = 0; s < kReverbBlendNum; ++s) resetReverbBlend(s);
     for (f32& g : mOutputGain) g = 1.0f;
     for (Listener& l : mListener) l = {{0.0f, 0.0f, 0.0f, 0.0f}, vxIdentity(), vxIdentity()};
     mpPanner = std::make_unique<cSoundPanner>();
@@ -153,6 +156,8 @@ void sSound::update() {
     } else {
         publishRings();
         runVoiceCallbacks();
+        updatePositions();
+        stepBlenders();
     }
     mpNativeSystem->frameHook();
     ++mFrameCount;
@@ -306,6 +311,14 @@ void sSound::runVoiceCallbacks() {
     };
     for (u32 i = 0; i < mSeVoiceNum; ++i) call(mpSeVoice[i]);
     for (u32 i = 0; i < mStreamVoiceNum; ++i) call(mpStreamVoice[i]);
+}
+
+void sSound::updatePositions() {
+    auto follow = [](Voice& v) {
+        if (v.mState != Voice::STATE_FREE) v.updatePosition();
+    };
+    for (u32 i = 0; i < mSeVoiceNum; ++i) follow(mpSeVoice[i]);
+    for (u32 i = 0; i < mStreamVoiceNum; ++i) follow(mpStreamVoice[i]);
 }
 
 void sSound::updateVoices() {

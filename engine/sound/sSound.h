@@ -118,6 +118,11 @@ public:
     f32 getTotalMasterVol() const { return gainToDb(mTotalMasterVol); }
     void setTotalMasterVol(f32 db) { setMasterGain(&mTotalMasterVol, db); }
     f32 getCategoryMasterVol(u32 category) const;
+    // The sound-effect (category 0) and music (category 1) master volume: a
+    // linear factor, or decibels when asked; clamped to 0 - 1.9953.
+    void setSeMasterVolume(f32 value, bool inDecibels);
+    void setBgmMasterVolume(f32 value, bool inDecibels);
+    f32 getCategoryMasterGain(u32 category) const { return category < kCategoryNum ? mCategoryVol[category] : 0.0f; }
     void setCategoryMasterVol(u32 category, f32 db);
     f32 getLfeMasterVol() const { return gainToDb(mLfeMasterVol); }
     void setLfeMasterVol(f32 db) { setMasterGain(&mLfeMasterVol, db); }
@@ -148,6 +153,7 @@ public:
     void setListenerActive(u32 listener, bool on);
     bool isListenerActive(u32 listener) const { return listener < kListenerNum && (mListenerActive >> listener) & 1; }
     u32 getListenerActiveMask() const { return mListenerActive; }
+    const VxVector4& getListenerPosition(u32 k) const { return mListener[k < kListenerNum ? k : 0].mPos; }
 
     // ---- Voices in use ----
     u32 getSeVoiceNum() const { return mSeVoiceNum; }
@@ -213,6 +219,31 @@ public:
     void setReverb(cResource* const* resource);
     cResource* getEQ() const { return mpEQ; }
     void setEQ(cResource* const* resource);
+
+    // ---- Preset blends (frame thread) ----
+    // Blends the EQ that the preset names (its category: 0-3 the group
+    // EQs, 4-7 the send EQs, 8 the main EQ) towards the preset over
+    // timeMs; nothing without held EQ presets or without that preset.
+    void selectEqPreset(s32 preset, f32 timeMs);
+    // Blends reverb slot `slot` (0-3) towards the preset over timeMs.
+    void selectReverbPreset(s32 preset, u32 slot, f32 timeMs);
+    // One frame of every blend: the reverb slots, then the EQs.
+    void stepBlenders();
+    static constexpr u32 kEqBlendNum = 9;
+    static constexpr u32 kReverbBlendNum = 4;
+    struct PresetBlend {
+        static constexpr u32 kWords = 18;
+        static constexpr u32 kValues = 15;
+        s32 mPreset = -1;
+        u32 mBlendState = 0;  // 0 idle, 1 start requested, 2 blending
+        f32 mBlendTime = 0.0f;
+        f32 mElapsed = 0.0f;
+        u32 mCurrent[kWords] = {};  // the output layer's request layout
+        u32 mFrom[kWords] = {};
+        f32 mStep[kValues] = {};  // per millisecond, from word 3 on
+    };
+    const PresetBlend& getEqBlend(u32 target) const { return mEqBlend[target < kEqBlendNum ? target : 0]; }
+    const PresetBlend& getReverbBlend(u32 slot) const { return mReverbBlend[slot < kReverbBlendNum ? slot : 0]; }
 
     // ---- Stopping ----
     // "SE All Stop" / "Stream All Stop": every voice in use at once.
@@ -281,6 +312,9 @@ public:
     // mState of the first live SE voice in use that matches; 0 when none,
     // and for null, -1, -1.
     u32 findSeVoice(cResource* request, s32 number, intptr_t owner);
+    // Whether a start of the request is still queued, or a live SE voice
+    // (started or latched) matches it.
+    bool isSeActive(cResource* request, s32 number, intptr_t owner);
     // Stops the matching SE voices at once on the calling thread, along the
     // request's link chain when asked (at most "SeLinkMax" + 1 rounds).
     void stopSeNow(cResource* request, s32 number, intptr_t owner, bool followLinks);
@@ -292,6 +326,17 @@ public:
     // The global start callback, called for every started voice.
     void setStartCallback(VoiceCallback callback, void* data, u32 id);
     void clearStartCallback(u32 id);
+    void* getStartCallbackData() const { return mStartCallbackData; }
+
+    // ---- Voice handle operations (start and per-frame callbacks) ----
+    // The routing is taken only while the voice is free (before it starts).
+    static void setOutputBus(VoiceHandle* handle, u32 bus);
+    static void setOutputSubmix(VoiceHandle* handle, s32 submix);
+    static void setReverbSubmix(VoiceHandle* handle, s32 submix);
+    static void setDryLevel(VoiceHandle* handle, f32 value);
+    // A gain, linear or in decibels (0 at -96 dB or below).
+    static void setDryGain(VoiceHandle* handle, f32 value, bool inDecibels);
+    static void setSendGain(VoiceHandle* handle, f32 value, bool inDecibels);
     // Cuts the playing voices of a bank request that is exclusive, or of
     // the wave's exclusive group, when a voice of it begins to sound.
     void exclusiveCut(rSoundBank* bank, u32 bankRequestNo, u32 waveNo, SeVoice* self);
@@ -316,6 +361,23 @@ public:
     SeVoice* getSeVoice(u32 slot) const;
     StreamVoice* getStreamVoice(u32 slot) const;
     PcmInputVoice* getPcmInputVoice() const { return mpPcmInputVoice.get(); }
+
+    // ---- PCM input (one client at a time, from any thread) ----
+    // Every operation but the claim does nothing unless `owner` holds the
+    // voice. Raw 16-, 24- or 32-bit PCM at 48000 Hz through a 384 KB ring.
+    bool claimPcmInput(intptr_t owner, u32 bits);
+    void setPcmChannels(intptr_t owner, u32 channels);
+    void setPcmVolume(intptr_t owner, f32 value, bool inDecibels);
+    void pushPcm(intptr_t owner, const void* data, u32 bytes);
+    void startPcmInput(intptr_t owner);
+    // True when fewer than n buffers are queued (and when another client
+    // holds the voice); before the start, unless pushes have overflowed.
+    bool isPcmQueueBelow(intptr_t owner, u32 n);
+    bool isPcmQueued(intptr_t owner);
+    void releasePcmInput(intptr_t owner);
+    // Writes 2880 zero bytes when the ring runs far ahead of what was
+    // submitted; nothing is submitted.
+    void padPcmSilence(intptr_t owner);
     cSoundPanner* getPanner() const { return mpPanner.get(); }
     NativeSystem* getNativeSystem() const { return mpNativeSystem.get(); }
     platform::RecursiveMutex& getUpdateLock() { return mUpdateLock; }
@@ -374,6 +436,9 @@ private:
     void freeRings();
     void publishRings();
     void runVoiceCallbacks();
+    // Every voice in use follows its model and measures its listeners
+    // (frame thread, under the update lock).
+    void updatePositions();
     void holdResource(cResource** field, cResource* next, const VxDTI* kind);
     // The command handlers (update thread, update lock held).
     void handleSeEntry(SeEntry& entry);
@@ -475,6 +540,12 @@ private:
     cResource* mpDirectionalSet = nullptr;
     cResource* mpReverb = nullptr;
     cResource* mpEQ = nullptr;
+    PresetBlend mEqBlend[kEqBlendNum];
+    PresetBlend mReverbBlend[kReverbBlendNum];
+    void resetEqBlend(u32 target);
+    void resetReverbBlend(u32 slot);
+    void stepEqBlend(u32 target);
+    void stepReverbBlend(u32 slot);
 
     std::unique_ptr<cSoundPanner> mpPanner;
     std::unique_ptr<NativeSystem> mpNativeSystem;

@@ -330,7 +330,8 @@ bool sSound::startSeVoice(SePick& pick, const void* waveData, u32 started) {
         case 2:
             voice->mPosMode = Voice::POS_JOINT;
             readPos();
-            voice->mLocalPos = voice->mPos;
+            // The joint's own place; an offset in its space comes later.
+            voice->mLocalPos = {0.0f, 0.0f, 0.0f, 0.0f};
             voice->mAttachModel = e.mModel.get();
             voice->mAttachJoint = static_cast<s32>(e.mData[4]);
             break;
@@ -395,6 +396,22 @@ u32 sSound::findSeVoice(cResource* request, s32 number, intptr_t owner) {
     for (u32 i = 0; i < mSeVoiceNum; ++i)
         if (mpSeVoice[i].isLive() && mpSeVoice[i].matches(request, number, owner)) return mpSeVoice[i].mState;
     return 0;
+}
+
+bool sSound::isSeActive(cResource* request, s32 number, intptr_t owner) {
+    if (isInert()) return false;
+    bool queued = false;
+    {
+        platform::ScopedLock hold(mpSeRing->mWriteLock);
+        mpSeRing->forEachQueued([&](const SeEntry& e) {
+            queued = queued || (e.mCommand == 1 && e.mRequest == request && e.mNumber == number && e.mObject == owner);
+        });
+    }
+    if (queued) return true;
+    platform::ScopedLock hold(mUpdateLock);
+    for (u32 i = 0; i < mSeVoiceNum; ++i)
+        if (mpSeVoice[i].isLive() && mpSeVoice[i].matches(request, number, owner)) return true;
+    return false;
 }
 
 void sSound::stopSeNow(cResource* request, s32 number, intptr_t owner, bool followLinks) {
@@ -506,4 +523,47 @@ void sSound::setSeAttachOffset(cResource* request, s32 number, intptr_t owner, c
 void sSound::setSeVolume(cResource* request, s32 number, intptr_t owner, f32 gain, bool followLinks) {
     const u32 data[5] = {soundFloatWord(gain)};
     postSeCommand(request, number, owner, followLinks, 6, 38, data);
+}
+
+// ---- Voice handle operations ----
+
+namespace {
+
+sSound::Voice* freeVoice(sSound::VoiceHandle* handle) {
+    sSound::Voice* v = handle ? handle->mpVoice : nullptr;
+    return v && v->mState == sSound::Voice::STATE_FREE ? v : nullptr;
+}
+
+// A changed gain is mixed again on the voice's next update.
+void setGain(sSound::Voice* v, f32* gain, f32 value) {
+    if (*gain == value) return;
+    *gain = value;
+    v->mFlags |= sSound::Voice::FLAG_MIX_DIRTY;
+}
+
+}  // namespace
+
+void sSound::setOutputBus(VoiceHandle* handle, u32 bus) {
+    if (Voice* v = freeVoice(handle)) v->mOutputBus = bus & 7;
+}
+
+void sSound::setOutputSubmix(VoiceHandle* handle, s32 submix) {
+    if (Voice* v = freeVoice(handle)) v->mOutputSubmix = submix;
+}
+
+void sSound::setReverbSubmix(VoiceHandle* handle, s32 submix) {
+    if (Voice* v = freeVoice(handle)) v->mReverbSubmix = submix;
+}
+
+void sSound::setDryLevel(VoiceHandle* handle, f32 value) {
+    if (Voice* v = handle ? handle->mpVoice : nullptr) setGain(v, &v->mDryLevel, value);
+}
+
+void sSound::setDryGain(VoiceHandle* handle, f32 value, bool inDecibels) {
+    if (Voice* v = handle ? handle->mpVoice : nullptr) setGain(v, &v->mDryGain, inDecibels ? dbToLinear(value) : value);
+}
+
+void sSound::setSendGain(VoiceHandle* handle, f32 value, bool inDecibels) {
+    if (Voice* v = handle ? handle->mpVoice : nullptr)
+        setGain(v, &v->mSendGain, inDecibels ? dbToLinear(value) : value);
 }

@@ -173,6 +173,7 @@ void sSound::NativeSystemXAudio2::tick() {
     mpSystem->updateVoices();
     PcmInputVoice* pcm = mpSystem->getPcmInputVoice();
     platform::ScopedLock hold(pcm->mLock);
+    pcm->updateMatrix();
 }
 
 sSound::NativeVoice* sSound::NativeSystemXAudio2::getNativeVoice(u32 kind, u32 slot) {

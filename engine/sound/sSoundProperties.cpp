@@ -49,6 +49,20 @@ f32 sSound::getCategoryMasterVol(u32 category) const {
     return category < kCategoryNum ? gainToDb(mCategoryVol[category]) : kSilenceDb;
 }
 
+namespace {
+
+f32 masterFactor(f32 value, bool inDecibels) {
+    f32 gain = inDecibels ? sSound::dbToLinear(value) : value;
+    if (!(gain > 0.0f)) gain = 0.0f;  // negative and not-a-number factors are silence
+    return gain > sSound::kMaxVolume ? sSound::kMaxVolume : gain;
+}
+
+}  // namespace
+
+void sSound::setSeMasterVolume(f32 value, bool inDecibels) { mCategoryVol[0] = masterFactor(value, inDecibels); }
+
+void sSound::setBgmMasterVolume(f32 value, bool inDecibels) { mCategoryVol[1] = masterFactor(value, inDecibels); }
+
 void sSound::setCategoryMasterVol(u32 category, f32 db) {
     if (category < kCategoryNum) setMasterGain(&mCategoryVol[category], db);
 }
@@ -88,6 +102,7 @@ bool sSound::setListeningMatrix(u32 listener, const VxMatrix& matrix) {
     if (listener >= kListenerNum) return false;
     Listener& l = mListener[listener];
     l.mMatrix = matrix;
+    l.mPos = {matrix.m[3][0], matrix.m[3][1], matrix.m[3][2], 0.0f};  // the listener's place: row 3
     vxInverseOrIdentity(matrix, &l.mInverse);
     mpPanner->setListenerMatrix(listener, matrix);
     return true;

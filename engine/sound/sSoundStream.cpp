@@ -451,7 +451,8 @@ s32 sSound::startStreamVoice(StreamEntry& e, cResource* request, const void* rec
             break;
         case 2:
             voice->mPosMode = Voice::POS_JOINT;
-            voice->mPos = voice->mLocalPos = {p[0], p[1], p[2], 0.0f};
+            voice->mPos = {p[0], p[1], p[2], 0.0f};
+            voice->mLocalPos = {0.0f, 0.0f, 0.0f, 0.0f};  // an offset in the joint's space comes later
             voice->mAttachModel = e.mModel.get();
             voice->mAttachJoint = static_cast<s32>(e.mData[4]);
             break;

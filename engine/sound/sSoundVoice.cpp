@@ -3,7 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+#include <algorithm>
+
+#include "engine/app/sMain.h"
 #include "engine/core/cResource.h"
+#include "engine/model/uModel.h"
 #include "engine/sound/cSoundPanner.h"
 #include "engine/sound/sSoundNativeSystem.h"
 #include "platform/time/Clock.h"
@@ -55,6 +59,7 @@ void sSound::Voice::resetVoice() {
     mQuat = {0.0f, 0.0f, 0.0f, 1.0f};
     mAttachModel = nullptr;
     mAttachJoint = -1;
+    mListenerValid = 0;
     mVolume = 1.0f;
     mPan = -1;
     mPitchOffset = 0;
@@ -304,6 +309,179 @@ void sSound::Voice::applyParameter(u32 kind, const u32* w, u32 tag) {
 // The levels of a voice without position: the fixed pan (and the pan
 // offset) places a mono source, the channels of a stereo or 5.1 source go
 // to their own speakers. Distance and direction curves play no part.
+// The centre speaker's share (mCentrePercent): the rest goes to the front
+// pair, half each, or by the -3 dB pan depth rule followed by the square
+// roots of the gains.
+void sSound::Voice::applyCentre(f32* g, u32 P) const {
+    const f32 p = mCentrePercent >= 99 ? 1.0f : static_cast<f32>(mCentrePercent) / 100.0f;
+    const f32 centre = g[2];
+    const f32 C = centre * p;
+    if (mpSystem && mpSystem->mIsPanDepthMinus3dB && (P == 6 || P == 8)) {
+        f32 R = g[1] + centre / 2, L = g[0] + centre / 2;
+        const f32 sum = R + L;
+        if (sum != 0.0f) R /= sum, L /= sum;
+        f32 J, K;
+        if (R > L) {
+            J = L > 0.25f ? ((4 * (L - 0.25f)) * (4 * (L - 0.25f)) + 1) / 4 : std::sqrt(4 * L) / 4;
+            K = 1 - J;
+        } else {
+            K = R > 0.25f ? ((4 * (R - 0.25f)) * (4 * (R - 0.25f)) + 1) / 4 : std::sqrt(4 * R) / 4;
+            J = 1 - K;
+        }
+        g[2] = C;
+        g[0] += (centre - C) * J;
+        g[1] += (centre - C) * K;
+        for (u32 j = 0; j < P; ++j) g[j] = std::sqrt(g[j] > 0.0f ? g[j] : 0.0f);
+    } else if (P == 6 || P == 8) {
+        const f32 h = (centre - C) / 2;
+        g[2] = C;
+        g[0] += h;
+        g[1] += h;
+    }
+}
+
+namespace {
+
+// Inside the inner radius a source spreads towards the layout's fixed gains
+// (they sum to 1 and give the LFE speaker nothing).
+void innerRadiusBlend(f32 r, f32 radius, u32 n, f32* g) {
+    if (!(radius > 0.0f) || n == 0 || !(r < radius)) return;
+    static const f32 k2[2] = {0.5f, 0.5f};
+    static const f32 k6[6] = {1.0f / 6, 1.0f / 6, 1.0f / 6, 0.0f, 0.25f, 0.25f};
+    static const f32 k8[8] = {1.0f / 9, 1.0f / 9, 1.0f / 9, 0.0f, 1.0f / 6, 1.0f / 6, 1.0f / 6, 1.0f / 6};
+    const f32* fixed = n == 2 ? k2 : (n == 6 ? k6 : k8);
+    const u32 count = n == 2 ? 2 : (n == 6 ? 6 : 8);
+    const f32 t = r / radius;
+    for (u32 i = 0; i < count; ++i) g[i] = fixed[i] * (1.0f - t) + g[i] * t;
+}
+
+f32 distance(const VxVector4& a, const VxVector4& b) {
+    const f32 x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+}  // namespace
+
+// The distance and direction curves of the bound curve and directional
+// sets; a factor of 1 while no set with that curve is bound (the sets'
+// files are not read yet).
+f32 sSound::Voice::curveFactor(s32, f32) const { return 1.0f; }
+f32 sSound::Voice::directionFactor(f32) const { return 1.0f; }
+
+// A positioned source, heard by every listener of the mask: the mono
+// source panned per listener, the stereo and 5.1 channels on their own
+// speakers; distance curves, the reverb send of the loudest listener, and
+// the sum over listeners scaled by sqrt(1/n).
+void sSound::Voice::computePositionalMix(f32 dry, f32 send, f32 lfe, u32 mask, u32 P) {
+    f32* row = mMatrix[0];
+    cSoundPanner* panner = mpSystem ? mpSystem->getPanner() : nullptr;
+    const f32 yaw = -(static_cast<f32>(mPanOffset) / 128.0f) * kPi;
+    const bool diffuse = mpSystem && P == 8 && mpSystem->getIs51SourceDiffuse();
+    u32 n = 0;
+    for (u32 k = 0; k < kListenerNum; ++k) {
+        if (!(mask & (1u << k))) continue;
+        ++n;
+        const f32 r = mpSystem ? distance(mPos, mpSystem->getListenerPosition(k)) : 0.0f;
+        mListener[k][0] = r;
+        const f32 V = curveFactor(mVolumeCurve, r), S = curveFactor(mSendCurve, r), L = curveFactor(mLfeCurve, r);
+        if (mChannels == 1) {
+            f32* g = mPanGain[k];
+            if (mPanPending) {
+                for (u32 j = 0; j < kChannelMax; ++j) g[j] = 0.0f;
+                f32 a = 0.0f;
+                if (mPan == -1) {
+                    if (panner) panner->calcGain(k, mPos, P, &a, g, yaw);
+                } else {
+                    const s8 o = static_cast<s8>(static_cast<u8>(static_cast<u8>(mPan) - 64));
+                    a = yaw - (static_cast<f32>(o) / 128.0f) * kPi;
+                    while (a >= kPi) a -= 2.0f * kPi;
+                    while (a < -kPi) a += 2.0f * kPi;
+                    if (panner) panner->calcGainByAngle(P, a, g);
+                }
+                mPanAzimuth[k] = a;
+                innerRadiusBlend(r, mInnerRadius, P, g);
+                applyCentre(g, P);
+            }
+            const f32 D = directionFactor(mPanAzimuth[k]);
+            const f32 common = D * mListenerGain[k][0] * mSpeakerGain[0] * mDryGain;
+            const f32 I = V * dry * common;
+            for (u32 j = 0; j < P && j < kChannelMax; ++j) row[j] += j == 3 ? L * lfe * common : g[j] * I;
+            mChannelSend[0] = std::max(mChannelSend[0], S * send * D * mListenerGain[k][0] * mSendGain);
+        } else if (mChannels == 2) {
+            const f32 level = V * dry * mDryGain;
+            row[0] += mSpeakerGain[0] * level;
+            row[1] += mSpeakerGain[1] * level;
+            if (mpSystem && mpSystem->getIsStereoLFE()) row[3] += L * lfe * mDryGain * mSpeakerGain[3];
+            mChannelSend[0] = std::max(mChannelSend[0], S * send * mSendGain);
+        } else {
+            const f32 e[4] = {diffuse ? mpSystem->getOutputGain(GAIN_SURROUND_1) : 1.0f,
+                              diffuse ? mpSystem->getOutputGain(GAIN_SURROUND_2) : 1.0f,
+                              diffuse ? mpSystem->getOutputGain(GAIN_ENHANCE_1) : 0.0f,
+                              diffuse ? mpSystem->getOutputGain(GAIN_ENHANCE_2) : 0.0f};
+            const f32 X = V * dry * mDryGain;
+            for (u32 j = 0; j < 3; ++j) row[j] += mSpeakerGain[j] * X;
+            row[3] += mSpeakerGain[3] * L * lfe * mDryGain;
+            for (u32 j = 4; j < 8; ++j) row[j] += mSpeakerGain[j] * X * e[j - 4];
+            mChannelSend[0] = std::max(mChannelSend[0], S * send * mSendGain);
+        }
+    }
+    if (n > 1) {
+        const f32 scale = std::sqrt(1.0f / static_cast<f32>(n));
+        for (u32 j = 0; j < kChannelMax; ++j) row[j] *= scale;
+    }
+}
+
+void sSound::Voice::updatePosition() {
+    // Following the model's joint: the offset in the joint's space, or the
+    // joint itself.
+    cUnit* model = mAttachModel.get();
+    if (mPosMode == POS_JOINT && model && !mSpeakerSet) {
+        auto* m = model->as<uModel>();
+        const VxMatrix* j = m ? m->getJointMatrix(mAttachJoint) : nullptr;
+        if (j) {
+            const VxVector4& o = mLocalPos;
+            if (o.x != 0.0f || o.y != 0.0f || o.z != 0.0f) {
+                mPos = {o.x * j->m[0][0] + o.y * j->m[1][0] + o.z * j->m[2][0] + j->m[3][0],
+                        o.x * j->m[0][1] + o.y * j->m[1][1] + o.z * j->m[2][1] + j->m[3][1],
+                        o.x * j->m[0][2] + o.y * j->m[1][2] + o.z * j->m[2][2] + j->m[3][2], 0.0f};
+            } else {
+                mPos = {j->m[3][0], j->m[3][1], j->m[3][2], 0.0f};
+            }
+        }
+    }
+    // The distances, and how fast they change.
+    f32 v = 0.0f;
+    if (mPosMode != POS_NONE && mpSystem) {
+        const u32 mask = mListenerMask ? mListenerMask : mpSystem->getListenerActiveMask();
+        f32 before = 0.0f, now = 0.0f;
+        u32 n = 0;
+        for (u32 k = 0; k < kListenerNum; ++k) {
+            if (!(mask & (1u << k))) continue;
+            const f32 d = distance(mPos, mpSystem->getListenerPosition(k));
+            before += mListener[k][0];
+            now += d;
+            mListener[k][0] = d;
+            ++n;
+        }
+        // The first frame has no distance to compare with.
+        if (n && mListenerValid) v = (now - before) / static_cast<f32>(n);
+        mListenerValid = 1;
+    }
+    if (mDopplerFactor > 0.0f && mpSystem) {
+        const sMain* main = sMain::getInstance();
+        const f32 fps = main && main->mFps > 0.0f ? main->mFps : 60.0f;
+        const f32 scale = main && main->mGlobalSpeed > 0.0f ? main->mGlobalSpeed : 1.0f;
+        const f32 c = mpSystem->mSonicSpeed;
+        const f32 speed = v * fps / scale;
+        const f32 e = c + speed;
+        const f32 ratio = c / std::max(e, 0.1f * c);
+        mDopplerCents =
+            static_cast<s32>(1200.0f * std::log2(ratio) * mDopplerFactor * mpSystem->getDopplerMasterScaler());
+    } else {
+        mDopplerCents = 0;
+    }
+}
+
 void sSound::Voice::computeMix() {
     NativeSystem* layer = mpSystem ? mpSystem->getNativeSystem() : nullptr;
     const f32 cat = layer ? layer->getCategoryVolume(mBus) : 1.0f;
@@ -319,7 +497,9 @@ void sSound::Voice::computeMix() {
     for (u32 k = 0; k < kListenerNum; ++k)
         if (mask & (1u << k)) t *= mListenerGain[k][0];
     f32* row = mMatrix[0];
-    if (mChannels == 1) {
+    if (mPosMode != POS_NONE && (mChannels == 1 || mChannels == 2 || mChannels == 6)) {
+        computePositionalMix(dry, send, lfe, mask, P);
+    } else if (mChannels == 1) {
         const s8 offset = static_cast<s8>(static_cast<u8>(static_cast<u8>(mPan) - 64));
         const f32 yaw = -(static_cast<f32>(mPanOffset) / 128.0f) * kPi;
         f32 a = yaw - (static_cast<f32>(offset) / 128.0f) * kPi;
@@ -327,31 +507,7 @@ void sSound::Voice::computeMix() {
         while (a < -kPi) a += 2.0f * kPi;
         f32 g[kChannelMax] = {};
         if (mpSystem && mpSystem->getPanner()) mpSystem->getPanner()->calcGainByAngle(P, a, g);
-        const f32 p = mCentrePercent >= 99 ? 1.0f : static_cast<f32>(mCentrePercent) / 100.0f;
-        const f32 centre = g[2];
-        const f32 C = centre * p;
-        if (mpSystem && mpSystem->mIsPanDepthMinus3dB && (P == 6 || P == 8)) {
-            f32 R = g[1] + centre / 2, L = g[0] + centre / 2;
-            const f32 sum = R + L;
-            if (sum != 0.0f) R /= sum, L /= sum;
-            f32 J, K;
-            if (R > L) {
-                J = L > 0.25f ? ((4 * (L - 0.25f)) * (4 * (L - 0.25f)) + 1) / 4 : std::sqrt(4 * L) / 4;
-                K = 1 - J;
-            } else {
-                K = R > 0.25f ? ((4 * (R - 0.25f)) * (4 * (R - 0.25f)) + 1) / 4 : std::sqrt(4 * R) / 4;
-                J = 1 - K;
-            }
-            g[2] = C;
-            g[0] += (centre - C) * J;
-            g[1] += (centre - C) * K;
-            for (u32 j = 0; j < P; ++j) g[j] = std::sqrt(g[j] > 0.0f ? g[j] : 0.0f);
-        } else if (P == 6 || P == 8) {
-            const f32 h = (centre - C) / 2;
-            g[2] = C;
-            g[0] += h;
-            g[1] += h;
-        }
+        applyCentre(g, P);
         const f32 level = dry * t * mSpeakerGain[0] * mDryGain;
         for (u32 j = 0; j < P && j < kChannelMax; ++j)
             row[j] = j == 3 ? lfe * t * mSpeakerGain[0] * mDryGain : g[j] * level;
@@ -496,9 +652,3 @@ void sSound::SeVoice::beginSounding() {
 }
 
 // ---- PCM input voice ----
-
-void sSound::PcmInputVoice::stop() {
-    platform::ScopedLock hold(mLock);
-    if (mNativeVoice) mNativeVoice->stop();
-    mClaimed = false;
-}

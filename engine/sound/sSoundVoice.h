@@ -6,10 +6,16 @@
 // States: 0 free, 1 active, 2 paused, 3 prepared (stream only), 4 stopping.
 // Pause reasons (mPauseBits): bit 0 a pause command, bit 3 the core pause.
 
+#include <vector>
+
 #include "engine/scene/UnitLink.h"
 #include "engine/sound/rSoundBank.h"
 #include "engine/sound/rSoundSource.h"
 #include "engine/sound/sSound.h"
+
+namespace platform::audio {
+class SourceVoice;
+}
 
 class sSound::Voice {
 public:
@@ -61,6 +67,14 @@ public:
     // The speaker levels and sends of a voice without position (mono,
     // stereo and six-channel sources).
     void computeMix();
+    // Frame thread, once a frame for a voice in use: the position that
+    // follows its model's joint, the distances to the listeners and the
+    // Doppler shift.
+    void updatePosition();
+    void computePositionalMix(f32 dry, f32 send, f32 lfe, u32 mask, u32 P);
+    void applyCentre(f32* gains, u32 P) const;
+    f32 curveFactor(s32 curve, f32 distance) const;
+    f32 directionFactor(f32 azimuth) const;
 
     void bind(sSound* system, u32 slot) {
         mpSystem = system;
@@ -119,6 +133,11 @@ public:
     s32 mReverbSubmix = -1;
     u32 mListenerMask = 0;
     f32 mListener[kListenerNum][kChannelMax] = {};
+    u8 mListenerValid = 0;  // the distances hold a previous frame's values
+    // The panner's gains and azimuth per listener, kept while the pan is not
+    // computed anew.
+    f32 mPanGain[kListenerNum][kChannelMax] = {};
+    f32 mPanAzimuth[kListenerNum] = {};
     f32 mMatrix[kChannelMax][kChannelMax] = {};
     f32 mSpeakerGain[kChannelMax] = {1, 1, 1, 1, 1, 1, 1, 1};
     f32 mListenerGain[kListenerNum][kChannelMax];
@@ -266,15 +285,42 @@ private:
 
 class sSound::PcmInputVoice {
 public:
+    static constexpr u32 kRingBytes = 0x60000;  // 384 KB
+    // Before playback starts, pushes stop short of this many bytes.
+    static constexpr u32 kPrestartLimit = 98305;
+    static constexpr u32 kSilenceBytes = 2880;
+    static constexpr u32 kSilenceAhead = 98303;
+
+    enum State : u32 { STATE_IDLE = 0, STATE_PLAYING = 1, STATE_PAUSED = 2 };
+
     PcmInputVoice() = default;
-    // Stops the client's sound and forgets the client.
+    ~PcmInputVoice();
+    PcmInputVoice(const PcmInputVoice&) = delete;
+    PcmInputVoice& operator=(const PcmInputVoice&) = delete;
+
+    // Stops the client's sound and clears the ring (lock held or not).
     void stop();
+    // The ring and positions cleared, 16-bit samples, no overflow.
+    void resetRing();
+    // Row 0 of the speaker levels from the channel count and volume, set
+    // on the source voice (update thread and start; lock held).
+    void updateMatrix();
 
     platform::RecursiveMutex mLock;
+    sSound* mpSystem = nullptr;
     u32 mBus = 1;
-    u32 mBitsPerSample = 16;
-    u32 mChannels = 0;
+    intptr_t mObject = -1;  // the client's owner value
+    u32 mState = STATE_IDLE;
+    u32 mSampleBits = 16;
     u32 mSampleRate = 48000;
-    bool mClaimed = false;
+    u32 mChannels = 0;
+    f32 mVolume = 1.0f;
+    f32 mMatrix[Voice::kChannelMax] = {};
+    // The ring the client fills, and the source voice that plays it.
+    std::vector<u8> mRing;
+    u32 mWrite = 0;
+    u32 mSubmitted = 0;
+    bool mOverflow = false;
+    platform::audio::SourceVoice* mpSourceVoice = nullptr;
     NativeVoice* mNativeVoice = nullptr;
 };

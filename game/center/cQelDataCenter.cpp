@@ -427,6 +427,8 @@ void cQelDataCenter::onStationBlock(u32 s) {
     if (s < kStations && mpStation[s]) mpStation[s]->onStationBlock();
 }
 
+u32 cQelDataCenter::getCount(u32 shift) const { return static_cast<u32>(rd16(mpCommon, com::kCounts)) >> shift & 15u; }
+
 // ---- Center data ----
 
 bool cQelDataCenter::getBlockFlag1b2(u32 s) const {

@@ -155,6 +155,12 @@ public:
     void setCenterCount1(u32 v) { setCount(0, v); }
     void setCenterCount2(u32 v) { setCount(8, v); }
     void setCenterCount3(u32 v) { setCount(12, v); }
+    u32 getCenterCount0() const { return getCount(4); }
+    u32 getCenterCount1() const { return getCount(0); }
+    u32 getCenterCount2() const { return getCount(8); }
+    u32 getCenterCount3() const { return getCount(12); }
+    // Common flag bit 3: the special mode's own event is on.
+    bool getCenterStateFlagB() const { return (getFlags() & (1u << 3)) != 0; }
 
     // ---- Center data ----
     void pushPendingEvent(u32 kind, const u8 flags[6]);
@@ -215,6 +221,7 @@ public:
 private:
     void setFlag(u32 mask, bool on);
     void setCount(u32 shift, u32 v);
+    u32 getCount(u32 shift) const;
     void setUnitByte(u32 i, u32 at, u8 v) {
         if (i < 3) mpCenterData[0x2D08 + 12 * i + at] = v;
     }

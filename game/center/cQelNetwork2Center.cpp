@@ -209,8 +209,12 @@ void cQelNetwork2Center::onMemberLeft(s32 member) {
 bool cQelNetwork2Center::isSharedMemoryIdle() const { return !getNode() || !getNode()->hasEvents(); }
 
 void cQelNetwork2Center::loadRecords(u8* centerData) {
-    (void)centerData;
+    if (!mStarted) mRecords.load(getNode(), centerData);
     mStarted = 1;
+}
+
+void cQelNetwork2Center::syncRecords(u8* centerData) {
+    mRecords.sync(getNode(), centerData, platform::wallClockSeconds());
 }
 
 void cQelNetwork2Center::startCycle() {

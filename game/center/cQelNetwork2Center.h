@@ -8,6 +8,7 @@
 // satellite whose PC serves that station; others are dropped and counted.
 // Frame thread only.
 
+#include "game/center/cQelCenterRecordWriter.h"
 #include "game/common/cQelNetwork2.h"
 
 class cQelDataCenter;
@@ -69,8 +70,12 @@ public:
 
     bool isNumbered() const { return mNumbered != 0; }
     bool isSharedMemoryIdle() const;
-    // Once: the records are loaded, the exchange may start.
+    // Once: the records are loaded from the center data, the exchange may
+    // start.
     void loadRecords(u8* centerData);
+    // Every frame: records and center data kept in step.
+    void syncRecords(u8* centerData);
+    cQelCenterRecordWriter& getRecordWriter() { return mRecords; }
 
     const Entry& getEntry(u32 i) const { return mMembers[i < kMembers ? i : 0]; }
     u8* getCommonBlock() const { return mpCommon; }
@@ -106,4 +111,5 @@ private:
     cQelDataCenter* mpData = nullptr;
     u32 mDropped = 0;
     u8 mSettings[236] = {};
+    cQelCenterRecordWriter mRecords;
 };

@@ -1,10 +1,14 @@
 #include "game/center/sQelErrorSystem.h"
 
 #include "game/center/cQelDataCenter.h"
+#include "game/center/cQelNetwork2Center.h"
 #include "game/center/sQelCenterSerialInterface.h"
 #include "game/center/sQelSystem.h"
 #include "game/common/QelLinkCodec.h"
+#include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelSatelliteErrorData.h"
+#include "game/common/cQelSharedMemoryGroups.h"
+#include "platform/time/LocalClock.h"
 
 VX_DTI_DEFINE(sQelErrorSystem, cSystem, 0);
 
@@ -13,6 +17,9 @@ sQelErrorSystem* sQelErrorSystem::sInstance = nullptr;
 namespace {
 
 constexpr s32 kRowClockBattery = 64;
+// Indices of the record groups on the link's shared memory.
+constexpr u32 kGroupErrorLog = 2;
+constexpr u32 kGroupCenterMechanics = 10;
 
 sQelErrorSystem::cPorts sDefaultPorts;
 
@@ -27,8 +34,11 @@ cQelDataCenter* dataCenter() {
 
 s32 sQelErrorSystem::cPorts::getMechanicsError() { return static_cast<s32>(sQelCenterSerialInterface::getErrorRow()); }
 bool sQelErrorSystem::cPorts::clearMechanicsError(s32 index) {
-    (void)index;
-    return false;
+    // Only a cause that has gone is cleared; the mechanics then start over.
+    sQelCenterSerialInterface* serial = sQelCenterSerialInterface::getInstance();
+    if (!serial || index <= 0 || !sQelCenterSerialInterface::isErrorReleased()) return false;
+    serial->reset();
+    return true;
 }
 bool sQelErrorSystem::cPorts::hasLinkData() { return dataCenter() != nullptr; }
 u16 sQelErrorSystem::cPorts::getCancelRequest(u32 station) {
@@ -42,8 +52,25 @@ void sQelErrorSystem::cPorts::setWordError(u32 station, u16 index) {
 void sQelErrorSystem::cPorts::setCommonError(u16 index) {
     if (cQelDataCenter* data = dataCenter()) data->setCommonErrorCode(index);
 }
-s32 sQelErrorSystem::cPorts::getCenterMechanicsRightHolder() { return -1; }
-void sQelErrorSystem::cPorts::addErrorLog(s32 index) { (void)index; }
+cQelNetworkSharedMemory* sQelErrorSystem::cPorts::getLinkMemory() {
+    sQelSystem* flow = sQelSystem::getInstance();
+    cQelNetwork2Center* link = flow ? flow->getLink() : nullptr;
+    return link ? link->getNode() : nullptr;
+}
+s32 sQelErrorSystem::cPorts::getCenterMechanicsRightHolder() {
+    cQelNetworkSharedMemory* memory = getLinkMemory();
+    auto* group =
+        memory ? dynamic_cast<cQelSharedMemoryCenterMechanics*>(memory->getGroup(kGroupCenterMechanics)) : nullptr;
+    return group ? group->getHolder() : -1;
+}
+void sQelErrorSystem::cPorts::addErrorLog(s32 index) {
+    // The log keeps the row of the error table; before the link's groups
+    // exist there is nowhere to log.
+    cQelNetworkSharedMemory* memory = getLinkMemory();
+    auto* log = memory ? dynamic_cast<cQelSharedMemoryErrorLog*>(memory->getGroup(kGroupErrorLog)) : nullptr;
+    if (log && index > 0 && index <= 0xffff)
+        log->addCenterErrorLog(static_cast<u16>(index), platform::wallClockSeconds());
+}
 void sQelErrorSystem::cPorts::showDialog(u32 code) { (void)code; }
 void sQelErrorSystem::cPorts::killDialog() {}
 

@@ -16,6 +16,8 @@
 #include "engine/core/cSystem.h"
 #include "game/common/cQelErrorList.h"
 
+class cQelNetworkSharedMemory;
+
 class sQelErrorSystem : public cSystem {
     VX_DTI_DECLARE(sQelErrorSystem)
 
@@ -39,6 +41,8 @@ public:
         virtual void setCommonError(u16 index);
         // The station holding the center-mechanics right, or -1.
         virtual s32 getCenterMechanicsRightHolder();
+        // The link's record groups (null before the link has them).
+        virtual cQelNetworkSharedMemory* getLinkMemory();
         // One entry into the center's error records.
         virtual void addErrorLog(s32 index);
         // The error dialog ("ERROR %d" with the code).

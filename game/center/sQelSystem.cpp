@@ -11,6 +11,7 @@
 #include "engine/core/sResource.h"
 #include "game/center/cQelDataCenter.h"
 #include "game/center/cQelDataCenterListener.h"
+#include "game/center/cQelGameControlCenter.h"
 #include "game/center/cQelNetwork2Center.h"
 #include "game/center/cQelViewControl.h"
 #include "game/center/rQelDiceMap.h"
@@ -153,6 +154,11 @@ void sQelSystem::removeStationListener(u32 station, nQelNetwork::cQelListener* l
 }
 
 void sQelSystem::reset() {
+    if (mpGameControl) {
+        mpGameControl->end();
+        delete mpGameControl;
+        mpGameControl = nullptr;
+    }
     for (u32 s = 0; s < kStations; ++s) {
         if (mpLink && mpListener[s]) mpLink->removeStationListener(s, mpListener[s]);
         delete mpListener[s];
@@ -387,9 +393,15 @@ void sQelSystem::step() {
         case 51: break;
         case 100:
             if (sQelPayoutCenter* payout = sQelPayoutCenter::getInstance()) payout->load();
-            mState = 101;  // the game control: a stand-in, ready at once
+            delete mpGameControl;
+            mpGameControl = new cQelGameControlCenter(mpViewControl, mpDataCenter);
+            mpGameControl->init();
+            mpGameControl->allowStart();
+            mState = 101;
             break;
         case 101:
+            mpGameControl->update();
+            if (!mpGameControl->isFirstGameReady()) break;
             mGameControlReady = 1;
             if (errors) errors->mRunning = 1;
             mFrameTimerStart = platform::performanceCounter();
@@ -399,9 +411,14 @@ void sQelSystem::step() {
             break;
         case 200: runFrame(); break;
         case 300:
-        case 400: closing(mState + 1); break;
+        case 400:
+            if (mpGameControl) mpGameControl->update();
+            if (mpLink) mpLink->syncRecords(centerBytes());
+            closing(mState + 1);
+            break;
         case 301:
         case 401:
+            if (mpLink) mpLink->syncRecords(centerBytes());
             if (--mCountdown <= 0) {
                 if (sMain* main = sMain::getInstance()) main->requestExit();
                 mState += 1;
@@ -445,6 +462,8 @@ void sQelSystem::bootLinkData() {
 }
 
 void sQelSystem::runFrame() {
+    if (mpGameControl) mpGameControl->update();
+    if (mpLink) mpLink->syncRecords(centerBytes());
     const u64 now = platform::performanceCounter();
     const u64 freq = platform::performanceFrequency();
     const u64 ticks = now - mFrameTimerStart;

@@ -23,6 +23,7 @@
 class cQelArchive;
 class cQelDataCenter;
 class cQelDataCenterListener;
+class cQelGameControlCenter;
 class cQelNetwork2Center;
 class cQelViewControl;
 namespace nQelNetwork {
@@ -108,6 +109,7 @@ public:
     cQelDataCenter* getDataCenter() const { return mpDataCenter; }
     cQelNetwork2Center* getLink() const { return mpLink; }
     cQelViewControl* getViewControl() const { return mpViewControl; }
+    cQelGameControlCenter* getGameControl() const { return mpGameControl; }
     u8* centerBytes() { return reinterpret_cast<u8*>(&mCenterData); }
     u16 getCommonFlags() const;
     void setCommonFlags(u16 flags);
@@ -131,6 +133,7 @@ public:
     char mBoardVersion[2][10] = {};
     s32 mCountdown = 0;
     u8 mGameControlReady = 0;
+    cQelGameControlCenter* mpGameControl = nullptr;
     u8 mCorrectSwitch = 0;
     u8 mExitRequested = 0;
     u8 mDataDefaulted = 0;

@@ -1,5 +1,7 @@
 #include "game/center/uQelWipeCenter.h"
 
+#include "game/center/cQelSoundCenter.h"
+
 VX_DTI_DEFINE(uQelWipeCenter, uQelWipeBase, 0);
 
 uQelWipeCenter::uQelWipeCenter() { setScreenLayer(40); }
@@ -51,4 +53,30 @@ void uQelWipeCenter::setupWipe(u32 viewMask) {
     }
     setLayerMask(viewMask);
     setPosition(512.0f, 384.0f);
+}
+
+s32 uQelWipeCenter::coverSoundOf(s32 type) {
+    switch (type) {
+        case 0:
+        case 3:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 10: return 4;
+        case 1: return 2;
+        case 2: return 0;
+        default: return -1;
+    }
+}
+
+void uQelWipeCenter::onWipeIn() {
+    const s32 se = coverSoundOf(mWipeType);
+    if (se >= 0)
+        if (cQelSoundCenter* sound = cQelSoundCenter::getInstance()) sound->playSe(se);
+}
+
+void uQelWipeCenter::wipeOutWith(s32 n) {
+    if (mWipeType >= 0 && mWipeType <= 3 && n >= 0 && n <= 3) findItemInParts("setmlt", 10020 + n);
+    wipeOut();
 }

@@ -57,6 +57,10 @@ public:
         mBeginner = on ? (mBeginner | bit) : (mBeginner & ~bit);
     }
     bool getEcoSetting() const { return mEco; }
+    // The seconds left of the bet time (and of the late bet time) that the
+    // center counts down in its common block.
+    u32 getBetTime() const;
+    u32 getLateBetTime() const { return getBetTime(); }
     void setEcoSetting(bool on) { mEco = on; }
 
 private:

@@ -92,9 +92,9 @@ public:
     u32 getTotalStock() const;
     // Every stake of the seat back to its credit.
     void returnStockToCredit();
-    // The seat's cash entries for the premiere game.
-    u32 getPremiereEntryCount() const { return mPremiereEntries; }
-    void setPremiereEntryCount(u32 n) { mPremiereEntries = n; }
+    // The seat's cash entries (the coins counted and not yet exchanged), and
+    // whether they are meant for the premiere game.
+    u32 getPremiereEntryCount() const { return getCoinsPending(); }
     bool isPremiereEntryPending() const { return mPremiereEntryPending != 0; }
     void setPremiereEntryPending(bool on) { mPremiereEntryPending = on ? 1 : 0; }
     void takeFirstCount();
@@ -385,7 +385,6 @@ private:
     s32 mGaugeRank = -1;
     u32 mUnitKind[3] = {4, 3, 2};
     u32 mReturnKind[3] = {4, 3, 2};
-    u32 mPremiereEntries = 0;
     u8 mPremiereEntryPending = 0;
     u8 mGaugeSuppressed = 0;
     u8 mGoalFlag = 0;

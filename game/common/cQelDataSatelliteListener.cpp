@@ -1,7 +1,7 @@
 #include "game/common/cQelDataSatelliteListener.h"
 
-#include "game/common/cQelSeatServices.h"
+#include "game/common/QelPayoutRefresh.h"
 
 VX_DTI_DEFINE(cQelDataSatelliteListener, nQelNetwork::cQelListener, 2);
 
-void cQelDataSatelliteListener::notify() { cQelSeatServices::get().requestReloadAll(); }
+void cQelDataSatelliteListener::notify() { requestPayoutRefresh(); }

@@ -7,6 +7,7 @@
 #include "engine/base/VxTypes.h"
 
 class UnitLink;
+class uExtGUI;
 class uExtGUIInstantDisp;
 
 struct QelStationScreen {
@@ -22,12 +23,28 @@ struct QelStationScreen {
 // The draw view of a station's screens (0x200000 left seat, 0x8000000 right).
 constexpr u32 qelStationDrawView(s32 station) { return (station & 1) ? 0x8000000u : 0x200000u; }
 
+// The sequence of digit part 0-5 (units first) of a number: 10000 plus the
+// digit, or 10010 (blank) above its highest non-zero digit; the units digit
+// always shows.
+s32 qelDigitSequence(u32 value, u32 digit);
+
 // Whether the resource set holds the layout.
 bool qelHasLayout(const char* path);
 
 // Shows the screen (opened) and keeps it in the link; null when the layout
 // is missing or there is no unit system.
 uExtGUIInstantDisp* qelShowStationScreen(UnitLink& link, s32 station, const QelStationScreen& screen);
+
+// Gives a new unit the screen's layout, layer, priority and draw view and
+// adds it to the move line; false (and the unit deleted) when the layout is
+// missing or there is no unit system. Parts and opening are the caller's.
+bool qelAttachStationUnit(UnitLink& link, s32 station, const QelStationScreen& screen, uExtGUI* unit);
+
+// Adds a notice that loads its own layout at start-up: only when the layout
+// is there and a unit system runs (else the notice is deleted and false).
+class cUnit;
+bool qelAddStationNotice(UnitLink& link, s32 station, cUnit* notice, const char* layout, u32 moveLine,
+                         u32 groupsLeft = 0x160000, u32 groupsRight = 0x2a0000);
 
 // Kills the unit held by the link and empties it.
 void qelKillUnit(UnitLink& link);

@@ -37,3 +37,8 @@ void cQelBossBattleControlSatellite2::destroyMode() {
     mLastPocket = -1;
     mPrepared = false;
 }
+
+void cQelBossBattleControlSatellite2::setPocket(s32 pocket) {
+    if (mpMode) mpMode->setAttack(pocket);
+    mLastPocket = pocket;
+}

@@ -31,6 +31,9 @@ public:
     cQelGameBaseSatellite* getMode() const { return mpMode; }
     s32 getLastPocket() const { return mLastPocket; }
     void setLastPocket(s32 pocket) { mLastPocket = pocket; }
+    // Gives the mode the pocket of the current ball and remembers it.
+    void setPocket(s32 pocket);
+    bool isModeReady() const { return mpMode && mPrepared; }
     bool isPrepared() const { return mPrepared; }
 
 private:

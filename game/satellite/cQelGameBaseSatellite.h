@@ -36,7 +36,6 @@ public:
         MODE_PREMIUM,
         MODE_LUCKY_1,
         MODE_LUCKY_2,
-        MODE_DRASK_BET,
         MODE_KIND_COUNT
     };
     // What a creator is given: the station, the unit index (minigames; else
@@ -57,6 +56,20 @@ public:
 
     // Destroys a mode as its owner does: `end`, then the deleting destructor.
     static void destroy(cQelGameBaseSatellite*& mode);
+
+    // What the special modes' controls ask of their mode and tell it; a mode
+    // answers those that concern it (the others keep these defaults).
+    virtual bool isResultSent() const { return false; }
+    virtual u32 getWinAmount() const { return 0; }
+    virtual void closeBetting() {}
+    virtual void setJackpotWon() {}
+    virtual void endPlay() {}
+    virtual bool isEnd() const { return false; }
+    virtual void endBetTime() {}
+    virtual void setResultPocket(s32 pocket) { (void)pocket; }
+    virtual void clearResultPocket() {}
+    // The boss battle: the pocket of the current ball.
+    virtual void setAttack(s32 pocket) { (void)pocket; }
 
 protected:
     s32 mStation;

@@ -17,6 +17,7 @@
 #include "game/satellite/cQelMainGameControlSatellite.h"
 #include "game/satellite/cQelSpecialModeControls.h"
 #include "game/satellite/cQelViewControl.h"
+#include "game/satellite/uQelNotice.h"
 #include "game/satellite/uQelWipeSatellite.h"
 
 VX_DTI_DEFINE(cQelGameControlSatellite, cQelGameControlBase, 0);
@@ -67,7 +68,6 @@ bool isMainType(s32 t) { return t == 1 || t == 4 || t == 9; }
 const QelStationScreen kAnnouncement{"st\\adv\\gui\\ann_insertmdl", 50, 8100, "insanm", 13, 0x160000, 0x2a0000};
 const QelStationScreen kEco{"st\\sys\\eco\\gui\\eco", 50, 8000, "insanm", 13, 0x160000, 0x2a0000};
 const QelStationScreen kStock{"st\\sys\\credit\\gui\\credit_bet", 50, 8450, "insnum", 13, 0x60000, 0xa0000};
-const QelStationScreen kWaitNotice{"st\\cmn\\gui\\wait_middle", 50, 8200, "insanm", 13, 0x160000, 0x2a0000};
 
 }  // namespace
 
@@ -115,6 +115,7 @@ void cQelGameControlSatellite::init() {
         mpMiniGameChange = new cQelGameControlMiniGameChange(mStation);
         mpMiniGameChange->setEnabled(true);
     }
+    mpMiniGameChange->setDataSources(mpSeat, mpCommon);
     mpGameSelect->setDataSources(mpSeat, mpCommon);
     mpCashEntry->setDataSources(mpSeat, mpCommon);
     mpBeginner->setDataSources(mpSeat, mpCommon);
@@ -647,13 +648,7 @@ void cQelGameControlSatellite::showEcoScreen() {
     qelShowStationScreen(mEcoScreen, mStation, kEco);
 }
 
-s32 cQelGameControlSatellite::getStockDigitSequence(u32 value, u32 digit) {
-    u32 shown = 1;
-    for (u32 v = value / 10; v != 0 && shown < 6; v /= 10) ++shown;
-    if (digit >= shown) return 10010;
-    for (u32 i = 0; i < digit; ++i) value /= 10;
-    return 10000 + static_cast<s32>(value % 10);
-}
+s32 cQelGameControlSatellite::getStockDigitSequence(u32 value, u32 digit) { return qelDigitSequence(value, digit); }
 
 void cQelGameControlSatellite::showStockScreen() {
     const u32 value = mpSeat ? mpSeat->getTotalStock() : 0;
@@ -664,16 +659,14 @@ void cQelGameControlSatellite::showStockScreen() {
 }
 
 void cQelGameControlSatellite::showWaitNotice() {
-    qelShowStationScreen(mWaitNotice, mStation, kWaitNotice);
+    qelAddStationNotice(mWaitNotice, mStation, new uQelNoticeMessageWaitMiddleLine(), "st\\cmn\\gui\\telop_fullobi",
+                        13);
     mWaitNoticeShown = true;
 }
 
 void cQelGameControlSatellite::closeWaitNotice() {
-    if (uExtGUIInstantDisp* d = qelDisplayOf(mWaitNotice)) {
-        d->setAutoKill(true);
-        d->close();
-    }
-    mWaitNotice = nullptr;
+    if (cUnit* u = mWaitNotice.get())
+        if (auto* notice = u->as<uQelNoticeMessageWaitMiddleLine>()) notice->requestClose();
     mWaitNoticeShown = false;
 }
 
@@ -1082,7 +1075,7 @@ void cQelGameControlSatellite::updateInterrupt() {
             if (mpCashEntry) mpCashEntry->resume();
             if (mpBeginner) mpBeginner->resume();
             if (mpMiniGameChange) {
-                mpMiniGameChange->cancelIfArmed();
+                mpMiniGameChange->cancelIfIdle();
                 mpMiniGameChange->setEnabled(true);
             }
             setLinkFlag(kLinkSpectator, false);

@@ -22,6 +22,8 @@ void cQelPayoutMinigame::recomputeP1() {
     mP[1] = rest >= 1.0f ? 0.0f : 1.0f - rest;
 }
 
+const VxDTI* cQelPayoutMinigame::getTableClass() const { return &rQelPayoutMinigame::DTI; }
+
 void cQelPayoutMinigame::setup(s32 station, s32 parameter) {
     sQelSystem* flow = sQelSystem::getInstance();
     const cQelDataCommonSatellite* common = flow ? flow->getDataCommon() : nullptr;
@@ -35,9 +37,9 @@ void cQelPayoutMinigame::setup(s32 station, s32 parameter) {
 
     sResource* resources = sResource::getInstance();
     const char* path = getTablePath();
-    auto* table = resources ? static_cast<rQelPayoutMinigame*>(
-                                  resources->getResource(&rQelPayoutMinigame::DTI, path, sResource::REQ_LOAD_NOW))
-                            : nullptr;
+    auto* table = resources
+        ? static_cast<rQelPayoutMinigame*>(resources->getResource(getTableClass(), path, sResource::REQ_LOAD_NOW))
+        : nullptr;
     if (!table) VxErrorHandler::fatal("リソースが読み込めませんでした [%s]\n", path);
     setupWith(station, parameter, *table, special, threshold, tendency);
     table->release();
@@ -49,6 +51,7 @@ void cQelPayoutMinigame::setupWith(s32 station, s32 parameter, const rQelPayoutM
     mParameter = parameter;
     mMultiplierReached = 0;
     mMultiplierThreshold = static_cast<s32>(threshold);
+    mSpecial = special ? 1 : 0;
 
     static constexpr f32 kPlain[8] = {0, 0.5f, 0.294f, 0.1f, 0.07f, 0.03f, 0.002f, 0.001f};
     static constexpr f32 kSpecial[8] = {0, 0, 0.5f, 0.3f, 0.15f, 0.05f, 0.005f, 0.0025f};

@@ -54,6 +54,16 @@ public:
     // The path of the class's payout table and the base's scale for a
     // station with the special setting (1: not scaled).
     virtual const char* getTablePath() const = 0;
+    // The resource class of the table (its file's extension).
+    virtual const VxDTI* getTableClass() const;
+    // The odds the game's odds table shows for a line (0 where the class
+    // has no table of them).
+    virtual s32 getTableValue(u32 index) const {
+        (void)index;
+        return 0;
+    }
+    // The value the game's cockpit shows on its payout counter.
+    virtual s32 getCounterValue() const { return 0; }
     virtual f64 getSpecialScale() const { return 1.0; }
 
     s32 mDicePlaced = 0;
@@ -74,6 +84,7 @@ public:
     f32 mFactor = 1.0f;
     s32 mDiceAppeared = 0;
     s32 mDiceAcquired = 0;
+    u8 mSpecial = 0;  // the station's special setting at set-up
 
 protected:
     // The class's own values of its table, after the common ones.

@@ -5,8 +5,122 @@
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/satellite/cQelPayoutSatellite.h"
 
+VX_DTI_DEFINE(cQelPayoutMinigame1, cQelPayoutMinigame, 0);
 VX_DTI_DEFINE(cQelPayoutMinigame2, cQelPayoutMinigame, 0);
 VX_DTI_DEFINE(cQelPayoutMinigame5, cQelPayoutMinigame, 0);
+
+// ---- Minigame 1 ----
+
+const VxDTI* cQelPayoutMinigame1::getTableClass() const { return &rQelPayoutMinigame1::DTI; }
+
+void cQelPayoutMinigame1::readTable(const rQelPayoutMinigame& table) {
+    mMystroChance = table.getF32(1604) * mFactor;
+    mBlockChance = table.getF32(1608) * mFactor;
+    mBombChance = table.getF32(1612) * mFactor;
+    cQelPayoutSatellite* payout = cQelPayoutSatellite::getInstance();
+    VxRandom fallback;
+    VxRandom& random = payout ? payout->getRandom() : fallback;
+    for (u32 i = 0; i < 4; ++i) {
+        cQelPayoutRange r = table.getRange(1616 + 16 * i);
+        r.mCentre *= mFactor;
+        mMarkTarget[i] = r.drawInt(random);
+    }
+    for (u32 j = 1; j <= 9; ++j) mPrizeWeight[j] = table.getF32(1700 + 4 * (j - 1)) * mFactor;
+    mPrizeCount = 0;
+}
+
+void cQelPayoutMinigame1::clearBallCounts() {
+    for (u32& c : mBallCount) c = 0;
+}
+
+void cQelPayoutMinigame1::step() {
+    if (!mStarted) return;
+    const u32 chains = mChainTotal - mChainAtRecord;
+    ++mChainBins[chains < kChainBins - 1 ? chains : kChainBins - 1];
+    mChainAtRecord = mChainTotal;
+}
+
+bool cQelPayoutMinigame1::judge() {
+    if (!mStarted) {
+        for (u32 i = 0; i < kLines; ++i) mLineWin[i] = pointValue(mBet, static_cast<f32>(i));
+        placeDice(static_cast<s32>(mBet), static_cast<s32>(mPreviousBet), mSpecial != 0);
+        mPreviousBet = mBet;
+        return true;
+    }
+    for (s32& q : mMarkQuota) q = 0;
+    for (s32& b : mBombCount) b = 0;
+    mBlockCount = 0;
+    mMystroCount = 0;
+    for (u32 c = mChainAtPrepare; c < mChainTotal; ++c) {
+        if (cQelPayoutSatellite::drawUniform() < mMystroChance) ++mMystroCount;
+        if (cQelPayoutSatellite::drawUniform() < mBlockChance) ++mBlockCount;
+    }
+    mChainAtPrepare = mChainTotal;
+    u32 balls = 0;
+    for (u32 c : mBallCount) balls += c;
+    if (mRolls != 0 && balls + 1 <= 64) {
+        for (u32 i = 0; i < 65 - (balls + 1); ++i) {
+            if (!(cQelPayoutSatellite::drawUniform() < mBombChance)) continue;
+            const f32 u = cQelPayoutSatellite::drawUniform();
+            const u32 colour = u < 0.25f ? 0u : u < 0.5f ? 1u : u < 0.75f ? 2u : 3u;
+            ++mBombCount[colour];
+        }
+    }
+    // Colour 0 aims at the third target, 1 the first, 2 the fourth, 3 the
+    // second.
+    static constexpr u32 kTargetOf[4] = {2, 0, 3, 1};
+    for (u32 k = 0; k < 4; ++k) {
+        const s32 marked = static_cast<s32>(mBallCount[BALL_MARKED0 + k]);
+        const s32 target = mMarkTarget[kTargetOf[k]];
+        mMarkQuota[k] = marked < target ? target - marked : 0;
+    }
+    return true;
+}
+
+void cQelPayoutMinigame1::drawPrizes(u32 n) {
+    for (u32 i = 0; i < n; ++i) {
+        ++mPrizeDraws;
+        const f32 u = cQelPayoutSatellite::drawUniform();
+        f32 sum = 0.0f;
+        u32 j = 0;
+        for (u32 k = 1; k <= 9; ++k) {
+            sum += mPrizeWeight[k];
+            if (sum >= u) {
+                j = k;
+                break;
+            }
+        }
+        Entry e{PRIZE_PBALL, 1};
+        if (j >= 4 && j <= 7) {
+            static constexpr f32 kShare[4] = {0.2f, 0.5f, 1.0f, 2.0f};
+            const s32 medals = static_cast<s32>(static_cast<f32>(mBet) * kShare[j - 4]);
+            e = medals == 0 ? Entry{PRIZE_PBALL, 1} : Entry{0, medals};
+        } else if (j == 8) {
+            e = Entry{PRIZE_BOMB, 1};
+        } else if (j == 9) {
+            if (mPrizeCount == 0) {
+                e = Entry{PRIZE_CHALLENGE, 1};
+            } else if (mPrize[0].mKind != PRIZE_CHALLENGE) {
+                mPrize[0] = Entry{PRIZE_CHALLENGE, 1};
+            }
+        }
+        if (mPrizeCount < kPrizes) mPrize[mPrizeCount++] = e;
+    }
+}
+
+bool cQelPayoutMinigame1::nextPrize(s32& kind, s32& amount) {
+    if (mPrizeCount == 0) {
+        kind = PRIZE_NONE;
+        amount = 0;
+        return false;
+    }
+    const Entry& e = mPrize[--mPrizeCount];
+    kind = e.mKind;
+    amount = e.mAmount;
+    return true;
+}
+
+// ---- Minigame 2 ----
 
 void cQelPayoutMinigame2::readTable(const rQelPayoutMinigame& table) {
     // The base is never scaled here: the common set-up scales it only for a

@@ -103,6 +103,14 @@ void cQelSoundPremiergame::play(s32 number) {
         requestSe(static_cast<u32>(mStation), mSlot, number - 8192, true, 0, 1.0f);
 }
 
+void cQelSoundPremiergame::stop(s32 number) {
+    if (mStation < 0) return;
+    if (number >= 4096 && number <= 4122)
+        requestSe(static_cast<u32>(mStation), mSlot, number - 4096, false, 0, 1.0f);
+    else if (number >= 8192 && number <= 8220)
+        requestSe(static_cast<u32>(mStation), mSlot, number - 8192, false, 0, 1.0f);
+}
+
 void cQelSoundPremiergame::playCommon(s32 number) {
     if (cQelSoundSatellite* seat = cQelSoundSatellite::getInstance())
         seat->requestSatelliteSe(static_cast<u32>(mStation), number);

@@ -62,6 +62,7 @@ public:
     void init(u32 station, s32 game, s32 value);
     // Numbers 4096-4122 and 8192-8220 play less 4096 or 8192, group 0.
     void play(s32 number);
+    void stop(s32 number);
     // A common-bank effect, as the seat sound's requestSatelliteSe.
     void playCommon(s32 number);
 

@@ -1,13 +1,19 @@
 #include "game/satellite/sQelErrorSystem.h"
 
+#include "engine/scene/UnitLink.h"
+#include "engine/scene/sUnit.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
+#include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelSatelliteErrorData.h"
+#include "game/common/cQelSharedMemoryGroups.h"
 #include "game/common/sQelGesture.h"
+#include "game/common/uQelGuiError.h"
 #include "game/satellite/cQelGameControlSatellite.h"
 #include "game/satellite/cQelSoundSatellite.h"
 #include "game/satellite/sQelSatelliteMechaInterface.h"
 #include "game/satellite/sQelSystem.h"
+#include "platform/time/LocalClock.h"
 
 VX_DTI_DEFINE(sQelErrorSystem, cSystem, 0);
 
@@ -30,6 +36,32 @@ sQelErrorSystem::cPorts sDefaultPorts;
 sQelSatelliteMechaInterface* mecha() { return sQelSatelliteMechaInterface::getInstance(); }
 
 u32 rowOf(s32 index) { return index > 0 ? static_cast<u32>(index) : 0u; }
+
+// Indices of the record groups on the link's shared memory.
+constexpr u32 kGroupErrorLog = 2;
+constexpr u32 kGroupCenterMechanics = 10;
+// The move line of the error screens.
+constexpr u32 kScreenMoveLine = 13;
+
+// The screens shown on each seat (odd and even station): links that the
+// unit system clears when their unit dies.
+struct SeatScreens {
+    UnitLink mError;
+    UnitLink mNotice;
+};
+SeatScreens& screens(u32 station) {
+    static SeatScreens seats[2];
+    return seats[station & 1];
+}
+
+// Adds a screen to its move line in the seat's unit group; a unit that
+// cannot join is deleted and nothing is shown.
+cUnit* join(cUnit* unit, u32 groupBit) {
+    sUnit* units = sUnit::getInstance();
+    if (units && groupBit < 64 && units->addUnit(kScreenMoveLine, unit, 1ull << groupBit)) return unit;
+    delete unit;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -82,30 +114,62 @@ void sQelErrorSystem::cPorts::setDoor(u32 station, bool on) {
 void sQelErrorSystem::cPorts::setAdjusting(u32 station, bool on) {
     if (mecha()) mecha()->setAdjusting(station & 1, on);
 }
-s32 sQelErrorSystem::cPorts::getCenterMechanicsRightHolder() { return -1; }
+cQelNetworkSharedMemory* sQelErrorSystem::cPorts::getLinkMemory() {
+    sQelSystem* flow = sQelSystem::getInstance();
+    cQelSharedMemoryAccess* access = flow ? flow->getSharedMemoryAccess() : nullptr;
+    return access ? access->getMemory() : nullptr;
+}
+s32 sQelErrorSystem::cPorts::getCenterMechanicsRightHolder() {
+    cQelNetworkSharedMemory* memory = getLinkMemory();
+    auto* group =
+        memory ? dynamic_cast<cQelSharedMemoryCenterMechanics*>(memory->getGroup(kGroupCenterMechanics)) : nullptr;
+    return group ? group->getHolder() : -1;
+}
 void sQelErrorSystem::cPorts::addErrorLog(u32 station, s32 index) {
-    (void)station;
-    (void)index;
+    // The log keeps the row of the error table; before the link's groups
+    // exist there is nowhere to log.
+    cQelNetworkSharedMemory* memory = getLinkMemory();
+    auto* log = memory ? dynamic_cast<cQelSharedMemoryErrorLog*>(memory->getGroup(kGroupErrorLog)) : nullptr;
+    if (log && index > 0 && index <= 0xffff)
+        log->addErrorLog(station, static_cast<u16>(index), platform::wallClockSeconds());
 }
-void sQelErrorSystem::cPorts::createErrorScreen(const cScreenDesc& desc) { (void)desc; }
+void sQelErrorSystem::cPorts::createErrorScreen(const cScreenDesc& desc) {
+    auto* screen = new uQelGuiError();
+    uQelGuiError::Setup s;
+    s.mLayerMask = desc.mDrawView;
+    s.mStation = static_cast<s32>(desc.mStation);
+    s.mDoor = desc.mDoor ? 1 : 0;
+    s.mAdjust = desc.mAdjust ? 1 : 0;
+    s.mKind = desc.mKind;
+    s.mMessage = desc.mMessage;
+    s.mCode = static_cast<s32>(desc.mCode);
+    s.mpText = desc.mpText;
+    s.mCount = static_cast<s32>(desc.mCount);
+    s.mTextNumber = desc.mTextNumber;
+    s.mPhoto = desc.mPhoto;
+    screen->setup(s);
+    screens(desc.mStation).mError = join(screen, desc.mGroupBit);
+}
 void sQelErrorSystem::cPorts::createNoticeDialog(u32 station, u32 drawView, u32 groupBit, const char* text) {
-    (void)station;
-    (void)drawView;
-    (void)groupBit;
-    (void)text;
+    auto* dialog = new uQelGuiNoticeDialog();
+    uQelGuiNoticeDialog::Setup s;
+    s.mLayerMask = drawView;
+    s.mStation = static_cast<s32>(station);
+    s.mpText = text;
+    dialog->setup(s);
+    screens(station).mNotice = join(dialog, groupBit);
 }
-void sQelErrorSystem::cPorts::killScreens(u32 station) { (void)station; }
-bool sQelErrorSystem::cPorts::hasErrorScreen(u32 station) {
-    (void)station;
-    return false;
+void sQelErrorSystem::cPorts::killScreens(u32 station) {
+    SeatScreens& seat = screens(station);
+    for (UnitLink* link : {&seat.mError, &seat.mNotice}) {
+        if (cUnit* unit = link->get()) unit->kill();
+        link->set(nullptr);
+    }
 }
-bool sQelErrorSystem::cPorts::hasNoticeDialog(u32 station) {
-    (void)station;
-    return false;
-}
+bool sQelErrorSystem::cPorts::hasErrorScreen(u32 station) { return screens(station).mError.get() != nullptr; }
+bool sQelErrorSystem::cPorts::hasNoticeDialog(u32 station) { return screens(station).mNotice.get() != nullptr; }
 void sQelErrorSystem::cPorts::setErrorScreenCount(u32 station, u32 count) {
-    (void)station;
-    (void)count;
+    if (auto* screen = static_cast<uQelGuiError*>(screens(station).mError.get())) screen->setCount(count);
 }
 void sQelErrorSystem::cPorts::setAreaRow2(u32 station, bool on) {
     if (sQelGesture* gesture = sQelGesture::getInstance()) gesture->setAreaRow2(station, on);

@@ -20,6 +20,7 @@
 class cQelDataCommonSatellite;
 class cQelDataSatellite;
 class cQelGameControlSatellite;
+class cQelNetworkSharedMemory;
 
 class sQelErrorSystem : public cSystem {
     VX_DTI_DECLARE(sQelErrorSystem)
@@ -72,6 +73,8 @@ public:
         virtual void setError(u32 station, bool on);
         virtual void setDoor(u32 station, bool on);
         virtual void setAdjusting(u32 station, bool on);
+        // The link's record groups (null before the link has them).
+        virtual cQelNetworkSharedMemory* getLinkMemory();
         // The station holding the center-mechanics right, or -1.
         virtual s32 getCenterMechanicsRightHolder();
         // Writes one entry into the error-log records.

@@ -127,6 +127,9 @@ public:
     void setTestLampValue(u32 seat, s32 value) { mTestLamp[seat & 1] = value; }
     void setTestLampFlag(u32 seat, bool on) { mTestLampFlag[seat & 1] = on; }
     void setPayoutMode(u32 seat, s32 mode);
+    // Whether the station's cash-entry count has reached the maximum.
+    void setEntryLimitReached(u32 station, bool on) { mEntryLimit[station & 1] = on; }
+    bool isEntryLimitReached(u32 station) const { return mEntryLimit[station & 1]; }
     void setHopperTest(u32 seat, bool on);
     void requestEndOfPlayCheck(u32 seat);
 
@@ -187,6 +190,7 @@ private:
     u32 mCoinTestCount[2] = {};
     u32 mMedalTestCount[2] = {};
     bool mTestHopper[2] = {};
+    bool mEntryLimit[2] = {};
     bool mTestHopperClear[2] = {};
     u32 mStation[2] = {0, 1};
     u16 mState[2] = {};

@@ -56,3 +56,31 @@ QEL_POCKET_DEFINE(uQelNoticePocketInRumbo, 10023)
 #undef QEL_POCKET_DEFINE
 
 VX_DTI_DEFINE(uQelNoticePocketInDrask, uQelNoticePocketIn, 0);
+
+uQelNoticePocketIn* uQelNoticePocketIn::createForMainGame(s32 pocket) {
+    switch (pocket) {
+        case 0: return new uQelNoticePocketInTobin();
+        case 1: return new uQelNoticePocketInGarvo();
+        case 2: return new uQelNoticePocketInSelka();
+        case 3: return new uQelNoticePocketInRumbo();
+        case 4: return new uQelNoticePocketInDrask();
+        case 5: return new uQelNoticePocketInChance();
+        default: return nullptr;
+    }
+}
+
+uQelNoticePocketIn* uQelNoticePocketIn::createForLucky(s32 pocket, bool firstVersion) {
+    switch (pocket) {
+        case 5: return nullptr;
+        case 6: return firstVersion ? new uQelNoticePocketInAll() : nullptr;
+        case 7: return firstVersion ? new uQelNoticePocketInLucky() : nullptr;
+        default: return createForMainGame(pocket);
+    }
+}
+
+s32 uQelNoticePocketIn::getMainGameLamp(s32 pocket, bool waitingForPlayer, bool bossHere) {
+    if (bossHere && pocket >= 0 && pocket <= 3) return 19 + pocket;
+    if (bossHere && pocket == 5) return 23;
+    if (!waitingForPlayer && pocket == 4) return 6;
+    return -1;
+}

@@ -18,6 +18,16 @@ public:
     bool isClosing() const { return mClosing; }
     s32 getStep() const { return mStep; }
 
+    // The notice of a pocket of the main game (0-5), or of the lucky
+    // challenge (0-4; 6 and 7 only in its first version); null for a pocket
+    // that has no notice there, which the caller reports.
+    static uQelNoticePocketIn* createForMainGame(s32 pocket);
+    static uQelNoticePocketIn* createForLucky(s32 pocket, bool firstVersion);
+    // The station's lamp pattern for a pocket of the main game (-1: none).
+    static s32 getMainGameLamp(s32 pocket, bool waitingForPlayer, bool bossHere);
+    // The same for the lucky challenge.
+    static s32 getLuckyLamp(s32 pocket) { return pocket == 4 ? 6 : -1; }
+
 protected:
     // The pocket's look on the items (none here).
     virtual s32 getLook() const { return 0; }

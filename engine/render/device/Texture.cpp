@@ -441,6 +441,7 @@ void Texture::resume() {
         mpSource->setResumePending(false);
     }
     Buffer::resume();
+    mContentsLost = true;
     if (mpSource) {
         setWidth(mpSource->getWidth());
         setHeight(mpSource->getHeight());

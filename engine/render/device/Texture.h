@@ -201,6 +201,10 @@ public:
     u32 Format = 0;
     u32 MiscFlags = 0;
     u32 GPUFormat = 0;
+    // Set when the texture's contents are undefined: on creation and after
+    // a device reset re-made it. Owners that keep rendered contents (the
+    // shadow-map caches) clear it once they have noticed.
+    bool mContentsLost = true;
 
 private:
     void createFresh(const void* initialData);

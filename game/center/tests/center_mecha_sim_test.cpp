@@ -7,6 +7,7 @@
 
 #include "game/center/sQelCenterMecha.h"
 #include "game/center/sQelCenterSerialInterface.h"
+#include "game/center/sQelErrorSystem.h"
 #include "game/center/sQelSerial.h"
 
 using Io = sQelCenterSerialInterface;
@@ -108,6 +109,33 @@ TEST_F(MechaSim, ABoardThatNamesItselfWronglyIsReported) {
     frame();
     EXPECT_EQ(Io::getErrorRow(), 63u);
     EXPECT_FALSE(Io::isErrorReleased());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MechaSim, TheErrorSystemClearsABoardErrorOnlyOnceItsCauseHasGone) {
+    sQelErrorSystem::cPorts ports;
+    sim.setBoardName(2, "QELA");
+    ASSERT_TRUE(runUntil([] { return Io::getErrorRow() == 63u; }, 200));
+    EXPECT_FALSE(ports.clearMechanicsError(63));  // a wrong board stays wrong
+    EXPECT_EQ(Io::getErrorRow(), 63u);
+    EXPECT_FALSE(ports.clearMechanicsError(0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MechaSim, AClearedBoardErrorStartsTheMechanicsOver) {
+    sQelErrorSystem::cPorts ports;
+    ASSERT_TRUE(runUntil([] { return Io::areBoardsIdentified(); }, 2000));
+    sim.setErrorCode(1, 2000);
+    ASSERT_TRUE(runUntil([] { return Io::getErrorRow() == 7u; }, 200));
+    sim.setErrorCode(1, 0);
+    EXPECT_TRUE(ports.clearMechanicsError(7));
+    EXPECT_TRUE(runUntil([] { return Io::getErrorRow() == 0u; }, 400));
 }
 
 }  // namespace

@@ -346,3 +346,34 @@ TEST_F(Notices, TheContinueCallsWaitForALookAndPlayTheirSounds) {
     EXPECT_EQ(multiple(title), 0);
     EXPECT_EQ(title.getScreenLayer(), 0u);
 }
+
+namespace {
+
+TEST(PocketInChoice, NoticesByPocketAndGame) {
+    for (s32 pocket = -1; pocket <= 8; ++pocket) {
+        uQelNoticePocketIn* main = uQelNoticePocketIn::createForMainGame(pocket);
+        EXPECT_EQ(main != nullptr, pocket >= 0 && pocket <= 5) << pocket;
+        delete main;
+        for (bool first : {false, true}) {
+            uQelNoticePocketIn* lucky = uQelNoticePocketIn::createForLucky(pocket, first);
+            const bool expected = (pocket >= 0 && pocket <= 4) || (first && (pocket == 6 || pocket == 7));
+            EXPECT_EQ(lucky != nullptr, expected) << pocket << first;
+            delete lucky;
+        }
+    }
+    uQelNoticePocketIn* drask = uQelNoticePocketIn::createForMainGame(4);
+    EXPECT_TRUE(drask->isKindOf(&uQelNoticePocketInDrask::DTI));
+    delete drask;
+}
+
+TEST(PocketInChoice, LampsOfTheMainGame) {
+    // pocket, waiting for player, boss here, lamp
+    const s32 rows[][4] = {{4, 0, 0, 6},  {4, 1, 0, -1}, {4, 0, 1, 6},  {4, 1, 1, -1}, {0, 0, 1, 19},
+                           {3, 1, 1, 22}, {5, 0, 1, 23}, {5, 0, 0, -1}, {2, 0, 0, -1}};
+    for (const auto& r : rows)
+        EXPECT_EQ(uQelNoticePocketIn::getMainGameLamp(r[0], r[1] != 0, r[2] != 0), r[3]) << r[0] << r[1] << r[2];
+    EXPECT_EQ(uQelNoticePocketIn::getLuckyLamp(4), 6);
+    EXPECT_EQ(uQelNoticePocketIn::getLuckyLamp(2), -1);
+}
+
+}  // namespace

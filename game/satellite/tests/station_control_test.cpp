@@ -49,7 +49,14 @@ public:
 
 class StationControl : public ::testing::Test {
 protected:
+    // The special modes need their resources; these tests follow the
+    // controls without them (the modes have tests of their own).
+    static constexpr cQelGameBaseSatellite::eModeKind kSpecialModes[] = {
+        cQelGameBaseSatellite::MODE_BOSS_BATTLE, cQelGameBaseSatellite::MODE_EMERGENCY,
+        cQelGameBaseSatellite::MODE_JP_CHALLENGE, cQelGameBaseSatellite::MODE_JP_WAIT,
+        cQelGameBaseSatellite::MODE_PREMIUM};
     void SetUp() override {
+        for (u32 i = 0; i < 5; ++i) mSpecialCreators[i] = cQelGameBaseSatellite::setCreator(kSpecialModes[i], nullptr);
         initSettingsBlock(mSettings);
         resetCommonBlock(mCommon);
         initStationWord(mWord);
@@ -66,6 +73,7 @@ protected:
         delete mpControl;
         delete mpCommonData;
         delete mpSeat;
+        for (u32 i = 0; i < 5; ++i) cQelGameBaseSatellite::setCreator(kSpecialModes[i], mSpecialCreators[i]);
     }
     void frames(u32 n) {
         for (u32 i = 0; i < n; ++i) mpControl->update();
@@ -99,6 +107,7 @@ protected:
     cQelDataSatellite* mpSeat = nullptr;
     cQelDataCommonSatellite* mpCommonData = nullptr;
     Station* mpControl = nullptr;
+    cQelGameBaseSatellite::Creator mSpecialCreators[5] = {};
 };
 
 TEST_F(StationControl, StartUpBuildsTheStandbyMainGameAndSettles) {
@@ -282,6 +291,32 @@ TEST_F(StationControl, InterruptFromTheMainGameRebuildsTheStandbyMainGame) {
     EXPECT_EQ(phase(), 1);
 }
 
+TEST_F(StationControl, ASuspensionDuringTheStockScreenRestartsTheInterrupt) {
+    toMainGame();
+    mpSeat->addCredit(50);
+    ASSERT_TRUE(mpSeat->addUnitBet(2, 20));
+    mpControl->raiseSuspendReason3();
+    frames(2);
+    mpControl->clearSuspendReason3();
+    ASSERT_TRUE(until([&] { return atState(9, 22); }));
+    cQelGameControlBase* mode = mpControl->getModeControl();
+    ASSERT_TRUE(mode->isSuspendReported());
+    frames(10);
+    mpControl->raiseSuspendReason2();
+    // Back through 20, which passes at once: the mode control is suspended
+    // already and has reported, so nothing more goes to the center.
+    frames(1);
+    EXPECT_TRUE(atState(9, 21));
+    EXPECT_TRUE(mpControl->isSuspended());
+    EXPECT_EQ(mpControl->getModeControl(), mode);
+    EXPECT_EQ(mpControl->getSuspendReasonCode(), 2);
+    frames(5);
+    EXPECT_TRUE(atState(9, 21));
+    mpControl->clearSuspendReason2();
+    ASSERT_TRUE(until([&] { return mpControl->getState() == 2; }));
+    EXPECT_EQ(mpControl->getCurrentGameType(), 9);
+}
+
 TEST_F(StationControl, ASuspensionDuringAChangeWaitsUntilTheChangeIsOver) {
     ASSERT_TRUE(until([&] { return mpControl->isChangeBusy(); }));
     mpControl->raiseSuspendReason1();
@@ -293,21 +328,31 @@ TEST_F(StationControl, ASuspensionDuringAChangeWaitsUntilTheChangeIsOver) {
 }
 
 TEST_F(StationControl, ChangesKeepAndDeleteTheRightObjects) {
-    toMainGame();
+    ASSERT_TRUE(until([&] { return mpControl->isFirstChangeDone(); }));
+    code(1);
+    ASSERT_TRUE(until([&] { return atState(2, 18); }));
     cQelDiceControl* dice = mpControl->getDiceControl();
     ASSERT_NE(dice, nullptr);
-    // The main game's round ends with the center's code 1; then lucky here.
-    code(1);
-    ASSERT_TRUE(until([&] { return mpControl->getSubState() == 16 && mpControl->getModeControl()->isEnded(); }));
+    // Lucky here: the main game holds its units, then the change keeps the
+    // dice control and deletes the main game.
     code(6);
     select(true);
+    frames(1);
+    EXPECT_TRUE(atState(2, 19));
+    EXPECT_TRUE(mpControl->getMainGameControl()->isLeaveForSpecialMode());
     ASSERT_TRUE(until([&] { return mpControl->getState() == 4; }))
         << mpControl->getState() << "." << mpControl->getSubState();
     EXPECT_EQ(mpControl->getCurrentGameType(), 3);
-    EXPECT_EQ(mpControl->getDiceControl(), dice);  // kept
+    EXPECT_EQ(mpControl->getDiceControl(), dice);
     EXPECT_NE(mpControl->getModeControl()->as<cQelLuckyChallengeControlSatellite>(), nullptr);
     EXPECT_EQ(mpControl->mLists, 1u);
-    // Lucky to jackpot: both go.
+    // The lucky challenge's relay to its end (no ball: the center ends it
+    // after the bet time), then the jackpot here: both controls go.
+    for (u8 c : {74, 75, 76, 77, 61, 62, 72}) {
+        code(c);
+        frames(4);
+    }
+    EXPECT_EQ(phase(), 71);
     code(1);
     ASSERT_TRUE(until([&] { return mpControl->getSubState() == 16 && mpControl->getModeControl()->isEnded(); }));
     code(33);
@@ -318,20 +363,43 @@ TEST_F(StationControl, ChangesKeepAndDeleteTheRightObjects) {
     EXPECT_EQ(phase(), 32);
 }
 
-TEST_F(StationControl, BossHereFromTheMainGamePlaysTheEntranceWithoutAWipe) {
-    toMainGame();
+TEST_F(StationControl, BossHereFromTheStandbyMainGamePlaysTheEntranceWithoutAWipe) {
+    ASSERT_TRUE(until([&] { return mpControl->isFirstChangeDone(); }));
     code(1);
-    ASSERT_TRUE(until([&] { return mpControl->getSubState() == 16 && mpControl->getModeControl()->isEnded(); }));
+    ASSERT_TRUE(until([&] { return atState(2, 18); }));
     cQelGameControlBase* main = mpControl->getModeControl();
     code(4);
     select(true);
-    frames(2);
-    EXPECT_TRUE(atState(1, 6));
+    frames(3);
+    EXPECT_TRUE(atState(1, 7));
+    EXPECT_EQ(phase(), 4);
     ASSERT_TRUE(until([&] { return mpControl->getState() == 3; }));
     EXPECT_EQ(mpControl->getCurrentGameType(), 4);
     EXPECT_EQ(mpControl->getModeControl(), main);  // kept
     EXPECT_EQ(mpControl->getDiceControl(), nullptr);
     EXPECT_TRUE(mpControl->isBossHere());
+}
+
+TEST_F(StationControl, APremiereStakePlacesThePremiereGameOnTheFirstFreeSlot) {
+    ASSERT_TRUE(until([&] { return mpControl->isFirstChangeDone(); }));
+    mpSeat->addCredit(100);
+    ASSERT_TRUE(mpSeat->addUnitBet(0, 10));  // slot 0 holds stock
+    wr16(mBlock, blk::kPremiereStake, 20);
+    const u32 kind1 = mpSeat->getUnitKind(1);
+    frames(1);
+    EXPECT_EQ(mpSeat->getUnitKind(0), 4u);
+    EXPECT_EQ(mpSeat->getUnitKind(1), 8u);
+    EXPECT_EQ(mpSeat->getReturnKind(1), kind1);
+    EXPECT_EQ(mpControl->getMainGameControl()->getBossBet() != nullptr, true);
+    // Only one slot takes it.
+    frames(2);
+    EXPECT_NE(mpSeat->getUnitKind(2), 8u);
+    // The interrupt gives the slot its kind back.
+    mpControl->raiseSuspendReason1();
+    frames(3);
+    mpControl->clearSuspendReason1();
+    ASSERT_TRUE(until([&] { return mpControl->getState() == 2; }));
+    EXPECT_NE(mpSeat->getUnitKind(1), 8u);
 }
 
 TEST_F(StationControl, PhaseAcknowledgementTable) {

@@ -1,0 +1,31 @@
+#pragma once
+// Two small routines of the effect and particle drawing: making a render
+// state current in a primitive context, and preparing the vertex work
+// records of the polygon particle writers.
+
+#include "engine/base/VxTypes.h"
+
+class cPrim;
+
+namespace nEffectDraw {
+
+// Makes the state of the four resource words current in the context: its
+// flags (bit 0 always, bits 2, 3 and 4 for a second, third and fourth
+// word) and the words form the context's current state record, which is
+// looked up in the context's state table, added when it is not there, and
+// whose number becomes the current state number (0 when the table is full).
+void setPrimStateEntry(cPrim* context, const void* word1, const void* word2, const void* word3, const void* word4);
+
+// A corner of a quad as the polygon writers fill it: two members of their
+// own, then two vectors of which x, y and z are read.
+struct VertexWork {
+    u32 mA[4];
+    u32 mB[4];
+    f32 mC[4];
+    f32 mD[4];
+};
+
+// Clears w of both vectors; nothing else. Returns the record.
+VertexWork* initVertexWorkRecord(VertexWork* record);
+
+}  // namespace nEffectDraw

@@ -1,0 +1,46 @@
+#pragma once
+// The identifier index of the preset files (reverb and equaliser presets):
+// identifier -> entry number, 0xFFFF for none, sized by the largest
+// identifier (0xFFFFFFFF means no identifier). A later entry of one
+// identifier wins. Without an index (identifiers too large for it) a
+// lookup searches the entries in order.
+
+#include <vector>
+
+#include "engine/base/VxTypes.h"
+
+class cSoundPresetIndex {
+public:
+    static constexpr u32 kNoId = 0xFFFFFFFF;
+    static constexpr u16 kNone = 0xFFFF;
+
+    // False when the identifiers do not fit a 16-bit index; lookups then
+    // search linearly.
+    bool build(const std::vector<u32>& ids) {
+        mIds = ids;
+        mIndex.clear();
+        u32 highest = 0;
+        for (u32 id : ids)
+            if (id != kNoId && id > highest) highest = id;
+        if (highest >= kNone || ids.size() >= kNone) return false;
+        mIndex.assign(highest + 1, kNone);
+        for (u32 i = 0; i < ids.size(); ++i)
+            if (ids[i] != kNoId) mIndex[ids[i]] = static_cast<u16>(i);
+        return true;
+    }
+    // The entry number of the identifier, or -1.
+    s32 find(u32 id) const {
+        if (!mIndex.empty()) {
+            if (id >= mIndex.size() || mIndex[id] == kNone || mIndex[id] >= mIds.size()) return -1;
+            return mIndex[id];
+        }
+        for (u32 i = 0; i < mIds.size(); ++i)
+            if (mIds[i] == id) return static_cast<s32>(i);
+        return -1;
+    }
+    u32 getIndexNum() const { return static_cast<u32>(mIndex.size()); }
+
+private:
+    std::vector<u32> mIds;
+    std::vector<u16> mIndex;
+};

@@ -1,0 +1,63 @@
+#pragma once
+// What the center's game controls ask of the playfield and the lotteries,
+// in one place: the wheel (moves, arrival, the pocket a move ended in,
+// hold, home, free run, calibration), the lucky device, the lamps, the
+// board's jackpot-challenge mode, and the center payout system's draws.
+// The default forwards to the center mechanics facade and the payout
+// system (neutral answers without them); the game flow keeps one installed
+// instance, and tests install their own.
+//
+// Frame thread only.
+
+#include "engine/base/VxTypes.h"
+
+class cQelCenterGameServices {
+public:
+    static constexpr u32 kPockets = 18;
+
+    virtual ~cQelCenterGameServices();
+
+    // The installed services (a default forwarding one when none is).
+    static cQelCenterGameServices* get();
+    // Installs services (null: back to the default); returns the previous.
+    static cQelCenterGameServices* install(cQelCenterGameServices* services);
+
+    // ---- Wheel ----
+    virtual bool isWheelReady();
+    virtual bool isWheelArrived();
+    virtual bool isWheelIdle();
+    virtual void moveWheelTo(u32 move);
+    virtual u32 getWheelMoveCount();
+    // The pocket (0-17 main, 18-20 lucky) of a finished move.
+    virtual s32 pocketOfMove(u32 move);
+    virtual void setWheelHold(bool on);
+    virtual void moveWheelHome();
+    virtual void startWheelFreeRun();
+    virtual void armWheelRequest();
+    virtual void calibrateWheel();
+    // Radians in [0, 2 pi).
+    virtual f32 getWheelAngle();
+    // ---- Lucky device, lamps, board ----
+    virtual void startLucky();
+    virtual void stopLucky();
+    virtual bool isLuckyDone();
+    virtual bool isLuckyBusy();
+    virtual void setLedPattern(s32 pattern);
+    virtual void setBoardModeFlag(bool on);
+    // ---- Lotteries ----
+    // Each writes 18 kinds; false (out untouched) without a payout system.
+    virtual bool getNormalPocketKinds(s32 out[kPockets]);
+    virtual bool getLucky2PocketKinds(s32 out[kPockets]);
+    virtual bool getProductionPocketKinds(s32 out[kPockets]);
+    virtual bool getChasePocketKinds(const s32 current[kPockets], s32 out[kPockets]);
+    virtual s32 drawStage();
+    virtual s32 drawLivenUpEvent();
+    virtual s32 drawChaseBall();
+    virtual s32 drawProduction();
+    virtual s32 getProductionCount();
+    virtual void getBossCounts(s32 out[4]);
+    virtual bool drawEmergency(const bool entries[6]);
+    virtual bool drawLuckyDevice(u32 level);
+    virtual s32 drawLuckyKind();
+    virtual s32 getConsolationAmount(s32 kind, s32 amount, s32 progress);
+};

@@ -1,0 +1,82 @@
+#pragma once
+// The center's side of the shared-memory records: the center data block is
+// the cabinet's persistent truth, and the records are what the satellites
+// see and what their test modes edit. Once at boot the writer fills the
+// records the center owns from the block; every frame it keeps block and
+// records in step: it publishes the center's records when the block
+// changed, takes into the block what stations and test modes wrote, turns
+// the stations' payout differences into center totals, and acts on the
+// center-pocket clear request.
+//
+// Publishing a record queues a lock-write-unlock on the shared-memory node
+// and keeps it as the record's pending write; while it is pending the
+// record is neither published again nor taken into the block. A record
+// the shared memory does not hold is skipped.
+//
+// Frame thread only.
+
+#include <unordered_map>
+
+#include "engine/base/VxTypes.h"
+
+class cQelNetworkSharedMemory;
+class cQelRecordBase;
+class cQelSharedMemoryEvent;
+
+class cQelCenterRecordWriter {
+public:
+    static constexpr u32 kStations = 6;
+    static constexpr u32 kErrorRing = 40;
+    static constexpr u32 kJackpotRing = 10;
+    static constexpr u32 kPayoutValues = 14;
+
+    cQelCenterRecordWriter() = default;
+    // Frees the pending writes: the node must not be stepped afterwards.
+    ~cQelCenterRecordWriter();
+    cQelCenterRecordWriter(const cQelCenterRecordWriter&) = delete;
+    cQelCenterRecordWriter& operator=(const cQelCenterRecordWriter&) = delete;
+
+    // Once: the center's records from the block.
+    void load(cQelNetworkSharedMemory* node, u8* centerData);
+    // One frame of synchronisation; now is the calendar time (seconds
+    // since 1970) for the center-pocket clear.
+    void sync(cQelNetworkSharedMemory* node, u8* centerData, s64 now);
+
+    // The unsigned sum of the seventeen values station s holds in the block.
+    static u32 getAttendantTotal(const u8* centerData, u32 s);
+
+    bool isPending(const cQelRecordBase* record) const { return mPending.count(record) != 0; }
+    u8 mLastPayoutCounter[kStations] = {};
+    s32 mLastDifference[kStations][kPayoutValues] = {};
+    u8 mLastClearRequest = 0;
+
+private:
+    // Queues the record's write; false when it is pending or not held.
+    bool publish(cQelRecordBase* record);
+    void useNode(cQelNetworkSharedMemory* node);
+    void releaseFinished();
+
+    // The income and attendant records from the block (all at the load,
+    // those that differ afterwards).
+    void playLog(u8* cd, bool load);
+    void loadErrors(u8* cd);
+    void loadJackpots(u8* cd);
+    void loadStationLogs(u8* cd);
+    void loadSettings(u8* cd);
+    void loadPayout(u8* cd);
+    void loadMechanics(u8* cd);
+    void loadInspection(u8* cd);
+    void syncErrors(u8* cd);
+    void syncJackpots(u8* cd);
+    void syncStationLogs(u8* cd);
+    void syncVolumes(u8* cd);
+    void syncPayoutSettings(u8* cd);
+    void syncPayoutControl(u8* cd);
+    void syncSettings(u8* cd);
+    void syncMechanics(u8* cd);
+    void syncInspection(u8* cd);
+    void syncCenterPocketClear(u8* cd, s64 now);
+
+    cQelNetworkSharedMemory* mpNode = nullptr;
+    std::unordered_map<const cQelRecordBase*, cQelSharedMemoryEvent*> mPending;
+};

@@ -1,0 +1,149 @@
+#pragma once
+// The center's on-screen model of the physical roulette wheel: eighteen
+// pocket models turning with the real wheel and showing each pocket's
+// current kind, driven by numbered commands of the mode protocol
+// (cQelGameBase): the idle show between balls, the productions, the ball-in
+// of the ball the game control read from the mechanics, revivals, the
+// chase, the boss generation and the pocket sweeps. Commands that mean
+// nothing to the roulette complete at once.
+//
+// The roulette never decides where the ball fell: the game control hands
+// the pocket over (setBallIn, setBallKind). It reads the wheel angle from
+// the center mechanics and the pocket kinds, the pending event, the boss
+// counts and common flag bit 3 from the center link data.
+//
+// The center game control creates it when the archives of a game are
+// loaded and deletes it at the next change of game. Frame thread only.
+
+#include "engine/scene/UnitLink.h"
+#include "game/common/cQelGameBase.h"
+
+class cCamera;
+class cQelDataCenter;
+class rEffectList;
+class rModel;
+class rMotionList;
+class rScheduler;
+class uQelRoulettePocket;
+
+class cQelRoulette : public cQelGameBase {
+    VX_DTI_DECLARE(cQelRoulette)
+
+public:
+    static constexpr u32 kPockets = 18;
+    static constexpr u32 kQueue = 3;
+    static constexpr u32 kRevivals = 8, kProductions = 18, kEffects = 9;
+    static constexpr s32 kNoVoice = 493;
+    static constexpr u32 kMoveLine = 12;
+    static constexpr u64 kGroup = 0x40000;
+
+    // The link data of the game flow when data is null.
+    explicit cQelRoulette(cQelDataCenter* data = nullptr);
+    ~cQelRoulette() override;
+
+    // Loads the pocket model, its motions, the effect lists and the
+    // timelines and creates the pockets; a resource that cannot be loaded
+    // ends the program.
+    bool init() override;
+    void update() override;
+    // Releases the resources and kills every unit the roulette made.
+    void end() override;
+
+    void setBallIn(s32 pocket, s32 target, bool flag);
+    void setBallKind(s32 kind) { mBallKind = kind; }
+    void clearBallPocket() { mBallPocket = -1; }
+    void resetBallIn();
+    void endIdleShow();
+    void setBossTakesPocket(bool on) { mBossTakesPocket = on; }
+    void requestSweep() { mSweepRequest = true; }
+    bool isSweepDone() const { return !mSweepRequest; }
+    bool isDraskGenerated() const { return mDraskGenerated; }
+    void refreshPocketKinds();
+    void setPocketsFromData(bool force);
+    void setPocketsVisible(bool on);
+    void playPocketsEmergency();
+    void hidePocketAttackPoints();
+    void showPocketAttackPoints();
+    void restoreNormalPockets();
+    // Game type 9 is stored as 1.
+    void setGameType(s32 type) { mGameType = type == 9 ? 1 : type; }
+    // The pocket under an angle of the wheel, in degrees (the lower index
+    // on a border).
+    s32 pocketUnder(f32 degrees) const;
+    bool isAnyPocketChanging() const;
+    uQelRoulettePocket* getPocket(u32 i) const;
+
+    s32 mLastState = 0;
+    s32 mStep = 0;
+    s32 mBallPocket = -1;
+    s32 mTargetPocket = -1;
+    s32 mBallKind = -1;
+    s32 mPattern = 0;
+    s32 mEventKind = 0;
+    s32 mProductionKind = 0;
+    s32 mProductionCount = 0;
+    s32 mBallQueue[kQueue] = {-1, -1, -1};
+    s32 mVoiceNo = kNoVoice;
+    u32 mCounter = 0;
+    u32 mDimFrames = 0;
+    bool mDraskGenerated = false;
+    UnitLink mBallIn;
+    UnitLink mDraskGeneration;
+    UnitLink mPocket[kPockets];
+    UnitLink mRevival;
+    rScheduler* mpRevival[kRevivals] = {};
+    UnitLink mWipe;
+    UnitLink mProduction;
+    rScheduler* mpProduction[kProductions] = {};
+    rEffectList* mpPocketEffect[kEffects] = {};
+    UnitLink mDim;
+    u32 mSweepFrame = 0;
+    u32 mSweepIndex = 0;
+    u32 mProductionStep = 0;
+    bool mBossTakesPocket = false;
+    bool mSweepRequest = false;
+    bool mBigPockets = false;
+    s32 mGameType = 0;
+    u32 mBossCount[4] = {};
+    // Wheel angle read this frame, radians.
+    f32 mWheelAngle = 0.0f;
+
+private:
+    void enter(s32 command);
+    void run(s32 command);
+    void complete();
+    void popQueue();
+    bool flagB() const;
+    f32 uniform() const;
+    u32 randomBit() const;
+    void playSe(s32 n) const;
+    void playVoice(s32 n);
+    bool isVoiceDone(s32 n) const;
+    void forEachPocket(void (*fn)(uQelRoulettePocket*, void*), void* arg) const;
+    void flipAll(s32 kind, bool force, s32 except);
+    void flipFromData(bool force);
+    // The sweep: true when done.
+    bool sweep();
+    // The idle light patterns: true when the pattern is done.
+    bool runPattern(s32 pattern);
+    void showBossCounts(bool sound);
+    void startTimeline(UnitLink& link, rScheduler* timeline);
+    bool isTimelineEnd(const UnitLink& link) const;
+    void killUnit(UnitLink& link);
+    void openDim(s32 kind);
+    bool isDimShown() const;
+    void closeDim();
+
+    void runIdleShow();
+    bool runIdleEvent();
+    void runProduction();
+    void runBallIn(s32 command);
+    void runQueuedBallIn();
+    void runRevival(s32 command);
+    void runChase();
+    void runBossGeneration();
+
+    cQelDataCenter* mpData;
+    rModel* mpModel = nullptr;
+    rMotionList* mpMotions = nullptr;
+};

@@ -1,0 +1,302 @@
+// The center's director and its ball game over frames: the start into the
+// title, the title's change into a normal game without a new control, a
+// whole normal game of twenty balls answered by six stations, the early
+// end on a boss pocket, the revival of the last pocket of a kind, the
+// holds and the restart, and the title's idle voices.
+
+#include <gtest/gtest.h>
+
+#include "game/center/cQelCommonGameControlCenter.h"
+#include "game/center/cQelEmergencyCenter.h"
+#include "game/center/cQelGameControlCenter.h"
+#include "game/center/cQelLuckyChallengeControlCenter.h"
+#include "game/center/cQelSatelliteGameManager.h"
+#include "game/center/cQelSoundCenter.h"
+#include "game/center/tests/CenterGameHarness.h"
+#include "testing/WidgetLayout.h"
+
+using namespace center_game_test;
+
+namespace {
+
+cQelRoulette* makeBareRoulette(cQelDataCenter* data) { return new BareRoulette(data); }
+
+class VoiceLog : public cQelSoundCenter {
+public:
+    void playVoice(s32 n) override { mVoices.push_back(n); }
+    std::vector<s32> mVoices;
+};
+
+struct DirectorFixture : ::testing::Test {
+    sGUI gui{sGUI::Values{64, 4096, 4096, 1}};
+    widget_test::Resources resources;
+    Blocks b;
+    Stations stations{b};
+    ScriptedDevices devices;
+    VoiceLog sound;
+    cQelGameControlCenter control{nullptr, &b.data};
+
+    void SetUp() override {
+        widget_test::LayoutDesc desc;
+        desc.mParts = {"insanm"};
+        resources.put(cQelGameControlCenter::kCoverLayout, desc);
+        resources.put(cQelGameControlCenter::kTitleLogoLayout, desc);
+        cQelGameControlCenter::setRouletteFactory(makeBareRoulette);
+        b.center[0x2952] = 3;  // today's bet time
+        control.init();
+    }
+    void TearDown() override {
+        control.end();
+        cQelGameControlCenter::setRouletteFactory(nullptr);
+    }
+    void frame() {
+        stations.step();
+        control.update();
+    }
+    template <class Pred>
+    bool runUntil(Pred pred, int limit = 40000) {
+        for (int f = 0; f < limit; ++f) {
+            if (pred()) return true;
+            frame();
+        }
+        return pred();
+    }
+    cQelCommonGameControlCenter* common() const {
+        return control.getControl() && control.getControl()->isKindOf(&cQelCommonGameControlCenter::DTI)
+            ? static_cast<cQelCommonGameControlCenter*>(control.getControl())
+            : nullptr;
+    }
+};
+
+TEST_F(DirectorFixture, StartsOnlyWhenAllowedAndRunsIntoTheTitle) {
+    for (int f = 0; f < 5; ++f) frame();
+    EXPECT_EQ(control.mState, 0u);
+    EXPECT_EQ(control.mStep, 0u);
+    control.allowStart();
+    frame();
+    frame();
+    EXPECT_EQ(control.mState, 0u);
+    frame();  // the third update after allowStart
+    EXPECT_EQ(control.mState, 1u);
+    EXPECT_EQ(control.getRequestedGameType(), cQelGameControlCenter::TYPE_TITLE);
+    EXPECT_EQ(b.common[2], 0x02);  // commands reset
+    EXPECT_FALSE(control.isFirstGameReady());
+    ASSERT_TRUE(runUntil([&] { return control.mState == 2u; }));
+    EXPECT_TRUE(control.isFirstGameReady());
+    EXPECT_EQ(control.mGameType, cQelGameControlCenter::TYPE_TITLE);
+    ASSERT_NE(common(), nullptr);
+    EXPECT_EQ(common()->mKind, cQelCommonGameControlCenter::kNormal);
+    EXPECT_NE(control.getArchive(cQelGameControlCenter::AR_ROULETTE), nullptr);
+    EXPECT_NE(control.getArchive(cQelGameControlCenter::AR_NORMAL), nullptr);
+}
+
+TEST_F(DirectorFixture, TitleBecomesANormalGameWithTheSameControlAndAWholeGameRuns) {
+    control.allowStart();
+    ASSERT_TRUE(runUntil([&] { return control.mState == 2u; }));
+    cQelGameControlBase* titleControl = control.getControl();
+    ASSERT_TRUE(runUntil([&] { return control.mState == 3u; }));
+    EXPECT_EQ(control.getControl(), titleControl);  // no change of game
+    EXPECT_EQ(control.mGameType, cQelGameControlCenter::TYPE_NORMAL);
+    EXPECT_EQ(b.common[2], 0x03);
+    // Balls go round the field; none lands in a boss pocket.
+    for (int i = 0; i < 40; ++i) devices.mPockets.push_back(-1);
+    auto* game = common();
+    ASSERT_NE(game, nullptr);
+    // Pick for each ball a pocket that is not a boss pocket now.
+    int balls = 0;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            if (game->mPhase == 4 && game->mStep == 17 && devices.mPockets.front() == -1) {
+                for (u32 p = 0; p < 18; ++p)
+                    if (b.data.getPrevPocketValue(p) != 4) {
+                        devices.mPockets.front() = static_cast<s32>(p);
+                        break;
+                    }
+                ++balls;
+            }
+            return control.mState != 3u;
+        },
+        200000));
+    EXPECT_EQ(game->mBall, 20u);
+    EXPECT_EQ(balls, 20);
+    EXPECT_EQ(devices.mCalibrations, 1);
+    for (u32 s = 0; s < 6; ++s) EXPECT_EQ(b.ballCount(s), 0);  // the next game was announced
+    EXPECT_EQ(control.mState, 1u);
+}
+
+TEST_F(DirectorFixture, ABossPocketEndsTheGameEarly) {
+    control.allowStart();
+    ASSERT_TRUE(runUntil([&] { return control.mState == 3u; }));
+    auto* game = common();
+    // Ball 1 only arms the boss's take-over; from ball 2 on the pocket where
+    // the hit kind moved to becomes a boss pocket (no kind is unique, so no
+    // revival). Ball 3 is sent to that boss pocket.
+    devices.mPockets = {0, 1};
+    ASSERT_TRUE(runUntil([&] { return game->mBall == 2 && game->mPhase == 4 && game->mStep == 17; }));
+    s32 boss = -1;
+    for (u32 p = 0; p < 18; ++p)
+        if (b.data.getPrevPocketValue(p) == 4) boss = static_cast<s32>(p);
+    ASSERT_GE(boss, 0);
+    EXPECT_EQ(boss, game->mHitPocket);
+    devices.mPockets = {boss};
+    ASSERT_TRUE(runUntil([&] { return game->mPhase == 8 || control.mState != 3u; }));
+    EXPECT_EQ(game->mBall, 3u);
+    EXPECT_TRUE(game->isEnding());
+    EXPECT_EQ(devices.mCalibrations, 1);
+}
+
+TEST_F(DirectorFixture, TheLastPocketOfAKindIsRevived) {
+    control.allowStart();
+    ASSERT_TRUE(runUntil([&] { return control.mState == 3u; }));
+    auto* game = common();
+    devices.mPockets = {0};
+    ASSERT_TRUE(runUntil([&] { return game->mBall == 1 && game->mPhase == 4 && game->mStep == 17; }));
+    // Leave exactly one pocket of kind 2 on the field and send ball 2 there.
+    s32 only = -1;
+    for (u32 p = 0; p < 18; ++p) {
+        if (b.data.getPrevPocketValue(p) == 2) {
+            if (only < 0)
+                only = static_cast<s32>(p);
+            else
+                b.data.setPrevPocketValue(p, 1);
+        }
+    }
+    ASSERT_GE(only, 0);
+    devices.mPockets = {only};
+    ASSERT_TRUE(runUntil([&] { return game->mStep == 20u || game->mStep == 22u; }));
+    EXPECT_EQ(game->mStep, 20u);  // the revival runs
+}
+
+TEST_F(DirectorFixture, HoldsSuspendAndOnlyTheLastClearRestartsIntoTheTitle) {
+    control.raiseHold1();  // ignored in state 0
+    EXPECT_FALSE(control.isSuspendRequest());
+    control.allowStart();
+    ASSERT_TRUE(runUntil([&] { return control.mState == 3u; }));
+    control.raiseHold1();
+    control.raiseHold2();
+    control.raiseHold3();
+    frame();
+    EXPECT_EQ(control.mState, 10u);
+    ASSERT_TRUE(runUntil([&] { return control.mStep == 14u; }));
+    control.clearHold1();
+    control.clearHold3();
+    for (int f = 0; f < 100; ++f) frame();
+    EXPECT_EQ(control.mStep, 14u);
+    EXPECT_TRUE(control.isSuspended());
+    control.clearHold2();
+    ASSERT_TRUE(runUntil([&] { return control.mState == 2u; }));
+    ASSERT_NE(common(), nullptr);
+    EXPECT_EQ(common()->mKind, cQelCommonGameControlCenter::kNormal);
+    EXPECT_EQ(control.mGameType, cQelGameControlCenter::TYPE_NORMAL);
+}
+
+TEST_F(DirectorFixture, TitleQueuesItsIdleVoicesEveryThreeMinutes) {
+    b.center[0x293E] = 1;
+    for (u32 s = 0; s < 6; ++s) b.setLinkFlags(s, 1 | 16);  // nobody playing
+    control.allowStart();
+    ASSERT_TRUE(runUntil([&] { return control.mState == 2u && control.mStep == 1u; }));
+    sound.mVoices.clear();
+    for (u32 f = 0; f < cQelGameControlCenter::kTitleFrames; ++f) frame();
+    EXPECT_EQ(control.mTitleCycles, 1u);
+    EXPECT_EQ(sound.mVoices, std::vector<s32>({338}));
+    for (u32 f = 0; f < cQelGameControlCenter::kTitleFrames + 1; ++f) frame();
+    EXPECT_EQ(sound.mVoices, std::vector<s32>({338, 338, 228}));
+    EXPECT_EQ(control.mState, 2u);
+}
+
+TEST_F(DirectorFixture, AnEmergencyWithItsEventGoesIntoTheLuckyChallengeWithItsModeObject) {
+    control.allowStart();
+    ASSERT_TRUE(runUntil([&] { return control.mState == 3u; }));
+    devices.mEmergency = true;  // the normal game's emergency draw says yes
+    for (u32 st = 0; st < 6; ++st) b.blocks[152 * st + 0x48] = 1;  // every station bets
+    ASSERT_TRUE(runUntil([&] { return control.mState == 4u; }, 400000));
+    EXPECT_EQ(control.mGameType, cQelGameControlCenter::TYPE_EMERGENCY);
+    auto* emergency = common();
+    ASSERT_NE(emergency, nullptr);
+    EXPECT_EQ(emergency->mKind, cQelCommonGameControlCenter::kEmergency);
+    cQelGameBase* mode = emergency->getMode();
+    b.data.setCommonFlag3(true);  // the sea battle's own event
+    ASSERT_TRUE(runUntil([&] { return control.mState != 4u; }, 400000));
+    EXPECT_EQ(control.mState, 5u);  // no change of game, no wipe
+    EXPECT_EQ(control.mGameType, cQelGameControlCenter::TYPE_EMERGENCY);
+    ASSERT_NE(control.getControl(), nullptr);
+    ASSERT_TRUE(control.getControl()->isKindOf(&cQelLuckyChallengeControlCenter::DTI));
+    auto* lucky = static_cast<cQelLuckyChallengeControlCenter*>(control.getControl());
+    EXPECT_EQ(static_cast<cQelGameBase*>(lucky->mpMode), mode);
+    EXPECT_EQ(lucky->mTakenOver, 1);
+    EXPECT_EQ(lucky->mpMode->mLucky, 1u);
+}
+
+TEST_F(DirectorFixture, Ball7RunsTheCentrePocketEventAndALuckyPocketPlaysTheSameBallAgain) {
+    control.allowStart();
+    ASSERT_TRUE(runUntil([&] { return control.mState == 3u; }));
+    auto* game = common();
+    // Ball 1 falls into a lucky pocket: it does not count, the wheel goes
+    // to move 1 again and the same ball number is played once more.
+    devices.mPockets = {19};
+    ASSERT_TRUE(runUntil([&] { return game->mStep == 26u; }));
+    EXPECT_EQ(game->mBall, 0u);
+    EXPECT_EQ(devices.mLed.back(), 51);
+    ASSERT_TRUE(runUntil([&] { return game->mStep == 18u && game->mMoveNumber == 1u && devices.mMove == 1u; }));
+    EXPECT_EQ(game->mBall, 0u);
+    EXPECT_EQ(game->mLottery.mLuckyStopped, 0);
+    // Balls 1-7 into pockets that are no boss pockets; after ball 7 the
+    // centre-pocket event stops the lucky device once.
+    ASSERT_TRUE(runUntil(
+        [&] {
+            if (game->mPhase == 4 && game->mStep == 17 && devices.mPockets.empty()) {
+                for (u32 p = 0; p < 18; ++p)
+                    if (b.data.getPrevPocketValue(p) != 4) {
+                        devices.mPockets.push_back(static_cast<s32>(p));
+                        break;
+                    }
+            }
+            return game->mBall == 7u && game->mStep == 24u;
+        },
+        200000));
+    ASSERT_TRUE(runUntil([&] { return game->mLottery.mLuckyStopped != 0; }));
+    EXPECT_EQ(devices.mLed.back(), 49);
+    ASSERT_TRUE(runUntil([&] { return game->mPhase == 5u; }));
+    EXPECT_EQ(devices.mLed.back(), 50);
+}
+
+TEST(CenterGameControl, BetClockCountsSixtyFramesASecond) {
+    cQelCenterBetClock clock;
+    clock.setup(10);
+    EXPECT_EQ(clock.getCurrentTime(), 10u);
+    clock.step();  // not counting yet
+    EXPECT_EQ(clock.getCurrentTime(), 10u);
+    clock.setCount(true);
+    EXPECT_FALSE(clock.step());
+    EXPECT_EQ(clock.getCurrentTime(), 9u);  // 599 / 60
+    int frames = 1, ticks = 0;
+    while (!clock.isTimeOut() && frames < 1000) {
+        ticks += clock.step() ? 1 : 0;
+        ++frames;
+    }
+    EXPECT_EQ(frames, 601);
+    EXPECT_EQ(ticks, 6);  // 5, 4, 3, 2, 1 and 0
+    EXPECT_EQ(clock.getCurrentTime(), 0u);
+}
+
+TEST(CenterGameControl, WipeKindsAndArchivesByType) {
+    for (s32 t = 0; t < 10; ++t) {
+        for (s32 x : {6, 8}) {
+            EXPECT_EQ(cQelGameControlCenter::wipeKindOf(x, t), 13);
+            EXPECT_EQ(cQelGameControlCenter::wipeKindOf(t, x), 13);
+        }
+        EXPECT_EQ(cQelGameControlCenter::wipeKindOf(t, 0), 13);
+    }
+    EXPECT_EQ(cQelGameControlCenter::wipeKindOf(0, 9), 4);
+    EXPECT_EQ(cQelGameControlCenter::wipeKindOf(5, 7), 2);
+    EXPECT_EQ(cQelGameControlCenter::wipeKindOf(2, 3), 4);
+    EXPECT_EQ(cQelGameControlCenter::wipeKindOf(-1, 3), 13);
+    using G = cQelGameControlCenter;
+    EXPECT_TRUE(G::usesArchive(3, G::AR_EMERGENCY));
+    EXPECT_TRUE(G::usesArchive(2, G::AR_LUCKY));
+    EXPECT_FALSE(G::usesArchive(9, G::AR_BOSS));
+    EXPECT_FALSE(G::usesArchive(6, G::AR_ROULETTE));
+    for (s32 t : {1, 2, 3, 4, 5, 7, 9}) EXPECT_TRUE(G::usesArchive(t, G::AR_ROULETTE));
+}
+
+}  // namespace

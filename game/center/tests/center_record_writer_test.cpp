@@ -1,0 +1,375 @@
+// The center's record writer against one shared-memory node: what the
+// stations write is taken into the center data block (payout differences
+// as signed steps into the totals, a rewritten payout rate, center
+// volumes applied at once, error and jackpot entries), what the center
+// owns is published once per change and not again while its write is
+// pending, and the center-pocket clear acts only with a holder.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/network/SessionDatabase.h"
+#include "engine/network/SharedMemory.h"
+#include "engine/network/sNetwork.h"
+#include "game/center/cQelCenterRecordWriter.h"
+#include "game/center/cQelSoundCenter.h"
+#include "game/common/cQelNetworkSharedMemory.h"
+#include "game/common/cQelRecordCenterMechanics.h"
+#include "game/common/cQelRecordConfig.h"
+#include "game/common/cQelRecordInspection.h"
+#include "game/common/cQelRecordLog.h"
+#include "game/common/cQelRecordPayoutControl.h"
+#include "game/common/cQelSharedMemoryGroups.h"
+
+using namespace nNetwork::nSharedMemory2;
+
+namespace {
+
+class Swallow : public CProtocol {
+public:
+    bool send(const void*, u32, u32, bool) override { return true; }
+};
+
+u32 rd32(const u8* p, u32 at) {
+    return static_cast<u32>(p[at]) | static_cast<u32>(p[at + 1]) << 8 | static_cast<u32>(p[at + 2]) << 16 |
+        static_cast<u32>(p[at + 3]) << 24;
+}
+void wr32(u8* p, u32 at, u32 v) {
+    for (u32 i = 0; i < 4; ++i) p[at + i] = static_cast<u8>(v >> (8 * i));
+}
+
+class VolumeLog : public cQelSoundCenter {
+public:
+    void setVolume(u32 scene, u32 kind, f32 v) override {
+        mSet.push_back({scene, kind, v});
+        cQelSoundCenter::setVolume(scene, kind, v);
+    }
+    struct Set {
+        u32 scene, kind;
+        f32 volume;
+    };
+    std::vector<Set> mSet;
+};
+
+class WriterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VxNetStartInfo info = {};
+        info.mApplicationKey[0] = 'Q';
+        const u32 id = static_cast<u32>(getpid());
+        std::memcpy(info.mApplicationKey + 3, &id, 4);
+        mNet = new sNetwork(&info);
+        nNetwork::Session* s = mNet->createSession();
+        nNetwork::SessionDatabase* db = s->getDatabase();
+        db->mSelfIndex = 0;
+        db->mHostIndex = 0;
+        db->mSessionState = nNetwork::SessionDatabase::STATE_IN_SESSION;
+        db->mMember[0].mValid = true;
+        mMemory = new Object();
+        mMemory->start(1);
+        mReal = mMemory->mpProtocol;
+        mSwallow.mTag = mReal->mTag;
+        mSwallow.mActive = true;
+        mSwallow.mpObject = mMemory;
+        mMemory->mpProtocol = &mSwallow;
+        mNode.createGroups(mMemory);
+        mNode.addMember(0);
+    }
+    void TearDown() override {
+        mNode.shutdown();
+        mMemory->mpProtocol = mReal;
+        delete mMemory;
+        delete mNet;
+    }
+    template <class T>
+    T* rec(const char* key) {
+        return dynamic_cast<T*>(static_cast<cQelRecordBase*>(mMemory->findRecord(key)));
+    }
+    void sync() { mWriter.sync(&mNode, mBlock, 1000); }
+    // Lets the node carry out (or give up) every queued write.
+    void settle() {
+        for (int f = 0; f < 1000 && mNode.hasEvents(); ++f) mNode.updateEvents();
+        mNode.updateEvents();
+    }
+
+    sNetwork* mNet = nullptr;
+    Object* mMemory = nullptr;
+    CProtocol* mReal = nullptr;
+    Swallow mSwallow;
+    cQelNetworkSharedMemory mNode;
+    cQelCenterRecordWriter mWriter;
+    u8 mBlock[11720] = {};
+};
+
+TEST_F(WriterTest, PayoutDifferencesStepTheCenterTotalsBothWays) {
+    auto* diff = rec<cQelRecordPayoutDifferent>("payout_diff_st2");
+    ASSERT_NE(diff, nullptr);
+    wr32(mBlock, 0x29AC + 8, 1000);  // ST2's overall bet
+    diff->mValue[0] = 50;  // first sync: the full value
+    diff->mValue[3] = 7;  // minigame 1 win
+    sync();
+    EXPECT_EQ(rd32(mBlock, 0x29AC + 8), 1050u);
+    EXPECT_EQ(rd32(mBlock, 0x29DC + 48 + 4), 7u);
+    auto* ctrl = rec<cQelRecordPayoutControl>("payout_ctrl_st2");
+    ASSERT_NE(ctrl, nullptr);
+    EXPECT_EQ(ctrl->mValue[0], 1050u);
+    EXPECT_TRUE(mWriter.isPending(ctrl));
+    diff->mValue[0] = 30;  // went down: the difference is subtracted
+    sync();
+    EXPECT_EQ(rd32(mBlock, 0x29AC + 8), 1030u);
+    EXPECT_EQ(ctrl->mValue[0], 1050u);  // its write is still pending
+    settle();
+    sync();  // unchanged difference: the total stays; the record follows it
+    EXPECT_EQ(rd32(mBlock, 0x29AC + 8), 1030u);
+    EXPECT_EQ(ctrl->mValue[0], 1030u);
+}
+
+TEST_F(WriterTest, ARewrittenPayoutRateRaisesTheRateWrittenFlagEvenWhenTheSame) {
+    auto* po = rec<cQelRecordPayout>("config_payout_st1");
+    ASSERT_NE(po, nullptr);
+    mBlock[0x28AD] = 90;
+    mWriter.load(&mNode, mBlock);
+    EXPECT_EQ(po->mRate, 90);
+    EXPECT_EQ(mWriter.mLastPayoutCounter[0], po->mRateChanges);
+    mBlock[0x28C0] = 0;
+    settle();
+    sync();
+    EXPECT_EQ(mBlock[0x28C0], 0);  // nothing new
+    po->mRateChanges = static_cast<u8>(po->mRateChanges + 1);  // the same rate written again
+    sync();
+    EXPECT_EQ(mBlock[0x28C0], 1);
+    EXPECT_EQ(mBlock[0x28AD], 90);
+}
+
+TEST_F(WriterTest, CenterVolumesGoIntoTheBlockAndTheSoundAtOnce) {
+    VolumeLog sound;
+    auto* vol = rec<cQelRecordCenterVolume>("config_volume_ct");
+    ASSERT_NE(vol, nullptr);
+    vol->mLevel[4] = 7;  // advertise music
+    sync();
+    EXPECT_EQ(mBlock[0x2874 + 4], 7);
+    ASSERT_EQ(sound.mSet.size(), 1u);
+    EXPECT_FLOAT_EQ(sound.getVolume(1, 1), 0.7f);
+    sound.mSet.clear();
+    sync();
+    EXPECT_TRUE(sound.mSet.empty());
+}
+
+TEST_F(WriterTest, FlaggedCenterEntriesGoIntoTheBlockAndArePublishedWithTheFlagClear) {
+    auto* err = rec<cQelRecordError>("error_ct_003");
+    auto* jp = rec<cQelRecordJackpot>("jackpot_1");
+    ASSERT_NE(err, nullptr);
+    ASSERT_NE(jp, nullptr);
+    err->mDate = 12345;
+    err->mErrorNo = 2001;
+    err->mSequence = 4;
+    err->mUpdate = 1;
+    jp->mDate = 777;
+    jp->mStation = 2;
+    jp->mWin = 900;
+    jp->mSequence = 9;
+    jp->mUpdate = 1;
+    sync();
+    EXPECT_EQ(mBlock[0x0A9A + 6], 2001 & 0xFF);
+    EXPECT_EQ(mBlock[0x1680 + 3], 4);
+    EXPECT_EQ(rd32(mBlock, 0x0AF0 + 24), 12345u);
+    EXPECT_EQ(rd32(mBlock, 0x1754 + 4), 900u);
+    EXPECT_EQ(mBlock[0x17B8 + 1], 9);
+    EXPECT_EQ(err->mUpdate, 0);
+    EXPECT_EQ(jp->mUpdate, 0);
+    EXPECT_TRUE(mWriter.isPending(err));
+    EXPECT_TRUE(mWriter.isPending(jp));
+    // A station entry that differs is taken without a flag.
+    auto* st = rec<cQelRecordError>("error_st4_010");
+    ASSERT_NE(st, nullptr);
+    st->mErrorNo = 1234;
+    sync();
+    EXPECT_EQ(mBlock[0x0C30 + 0x50 * 3 + 20], 1234 & 0xFF);
+}
+
+TEST_F(WriterTest, CenterOwnedRecordsArePublishedOncePerChange) {
+    mWriter.load(&mNode, mBlock);
+    const u32 before = mNode.getEventCount();
+    wr32(mBlock, 0x2C60, 5000);  // jackpot total win
+    sync();
+    auto* win = rec<cQelRecordInspectionJackpot>("jackpot_win");
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(win->mTotalWin, 5000u);
+    EXPECT_EQ(mNode.getEventCount(), before + 1);
+    wr32(mBlock, 0x2C60, 6000);  // changes again while the write is pending
+    sync();
+    EXPECT_EQ(win->mTotalWin, 5000u);
+    EXPECT_EQ(mNode.getEventCount(), before + 1);
+    // The pocket total follows the counts.
+    wr32(mBlock, 0x2AFC, 3);
+    wr32(mBlock, 0x2AFC + 80, 4);
+    sync();
+    auto* lot = rec<cQelRecordInspectionLotPocketCount>("inspection_lot_pocket_count");
+    ASSERT_NE(lot, nullptr);
+    EXPECT_EQ(lot->mTotal, 7u);
+    // The mechanics right's holder is copied every frame.
+    auto* right = rec<cQelRecordRight>("ct_mecha_right");
+    ASSERT_NE(right, nullptr);
+    right->mHolder = 3;
+    sync();
+    EXPECT_EQ(rd32(mBlock, 0x2CF4), 3u);
+}
+
+TEST_F(WriterTest, WritesOfAGoneNodeAreDroppedSoTheRecordsPublishAgain) {
+    wr32(mBlock, 0x2C60, 5000);
+    sync();
+    auto* win = rec<cQelRecordInspectionJackpot>("jackpot_win");
+    ASSERT_NE(win, nullptr);
+    ASSERT_TRUE(mWriter.isPending(win));
+    mWriter.sync(nullptr, mBlock, 1000);  // the link stopped: its node is gone
+    EXPECT_FALSE(mWriter.isPending(win));
+    wr32(mBlock, 0x2C60, 6000);
+    sync();  // a node again
+    EXPECT_EQ(win->mTotalWin, 6000u);
+    EXPECT_TRUE(mWriter.isPending(win));
+}
+
+TEST_F(WriterTest, StationLogsComeIntoTheBlockAndLoadBackFromIt) {
+    auto* credit = rec<cQelRecordCredit>("credit_st3_4");
+    auto* last = rec<cQelRecordSatelliteLastGame>("last_game_st1_9");
+    ASSERT_NE(credit, nullptr);
+    ASSERT_NE(last, nullptr);
+    credit->mDate = 99;
+    credit->mKind = -2;
+    credit->mBefore = 10;
+    credit->mAfter = 30;
+    credit->mSequence = 5;
+    for (u8 i = 0; i < 20; ++i) last->mResult[i] = static_cast<u8>(i + 1);
+    last->mDate = 55;
+    sync();
+    const u32 s = 2, j = 4;
+    EXPECT_EQ(rd32(mBlock, 0x1CB8 + 0x50 * s + 8 * j), 99u);
+    EXPECT_EQ(rd32(mBlock, 0x1E98 + 0x28 * s + 4 * j), 0xFFFFFFFEu);
+    EXPECT_EQ(rd32(mBlock, 0x2078 + 0x28 * s + 4 * j), 30u);
+    EXPECT_EQ(mBlock[0x2168 + 10 * s + j], 5);
+    EXPECT_EQ(mBlock[0x2388 + 20 * 9 + 19], 20);
+    EXPECT_EQ(rd32(mBlock, 0x21A8 + 8 * 9), 55u);
+    // A fresh start: the records are filled back from the block.
+    credit->mBefore = 0;
+    last->mResult[3] = 0;
+    mWriter.load(&mNode, mBlock);
+    EXPECT_EQ(credit->mBefore, 10u);
+    EXPECT_EQ(credit->mKind, -2);
+    EXPECT_EQ(last->mResult[3], 4);
+    EXPECT_EQ(last->mUpdate, 0);
+}
+
+TEST_F(WriterTest, IncomeRecordsFollowTheBlock) {
+    const u32 s = 1, d = 3;
+    wr32(mBlock, 0x174 + 4 * s, 4321);  // ST2 total bet
+    mBlock[0x7DC + 20 * s + 2 * d] = 0x34;  // ST2 day 3 games (16-bit)
+    mBlock[0x7DC + 20 * s + 2 * d + 1] = 0x12;
+    wr32(mBlock, 0x048 + 8 * d, 777);  // day 3's date
+    wr32(mBlock, 0x854 + 4 * s, 50);  // a credit counted in the attendant total
+    sync();
+    auto* total = rec<cQelRecordIncome>("income_total_2");
+    auto* day = rec<cQelRecordIncome>("income_10days_st2_03");
+    auto* attendant = rec<cQelRecordAttendant>("income_attendant");
+    ASSERT_NE(total, nullptr);
+    ASSERT_NE(day, nullptr);
+    ASSERT_NE(attendant, nullptr);
+    EXPECT_EQ(total->mBet, 4321u);
+    EXPECT_EQ(day->mGames, 0x1234u);
+    EXPECT_EQ(day->mDate, 777);
+    EXPECT_EQ(attendant->mSaved[1], 50u);
+    EXPECT_TRUE(mWriter.isPending(total));
+    auto* other = rec<cQelRecordIncome>("income_total_5");
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(mWriter.isPending(other));  // nothing differed there
+}
+
+TEST_F(WriterTest, EventEntriesGoOutFlaggedAndBallCountsWiden) {
+    mBlock[0x2CC0 + 4 * 2] = 5;  // event 2: kind 5
+    mBlock[0x2CE8 + 2] = 17;
+    mBlock[0x2B98 + 18 * 4 + 6] = 200;  // bet row 4, ball 9
+    wr32(mBlock, 0x2B50 + 4 * 17, 70000);
+    sync();
+    auto* ev = rec<cQelRecordInspectionEventLog>("event_log_2");
+    auto* row = rec<cQelRecordInspectionGamesBall>("bet_games_ball_4");
+    auto* all = rec<cQelRecordInspectionGamesBall>("all_games_ball");
+    ASSERT_NE(ev, nullptr);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(ev->mKind, 5);
+    EXPECT_EQ(ev->mSequence, 17);
+    EXPECT_EQ(ev->mUpdate, 1);  // left set
+    EXPECT_EQ(row->mCount[6], 200u);
+    EXPECT_EQ(all->mCount[17], 70000u);
+}
+
+TEST_F(WriterTest, CenterPocketClearActsOnlyWithAHolder) {
+    auto* clear = rec<cQelRecordTestModeCenterPocketClear>("testmode_center_pocket_clear_right");
+    ASSERT_NE(clear, nullptr);
+    wr32(mBlock, 0x2C58, 40);
+    wr32(mBlock, 0x2C5C, 12);
+    clear->mHolder = -1;
+    clear->mClear = 1;
+    sync();
+    EXPECT_EQ(rd32(mBlock, 0x2C58), 40u);
+    EXPECT_EQ(mWriter.mLastClearRequest, 0);
+    clear->mHolder = 2;
+    sync();
+    EXPECT_EQ(rd32(mBlock, 0x2C58), 0u);
+    EXPECT_EQ(rd32(mBlock, 0x2C5C), 0u);
+    EXPECT_EQ(rd32(mBlock, 0x2C50), 1000u);
+}
+
+TEST_F(WriterTest, SettingsAreLoadedFromTheBlockAndTheRecordsWinAfterwards) {
+    wr32(mBlock, 0x28D4, 5000);  // maximum credits
+    mBlock[0x28F6] = 22;  // closing hour
+    mBlock[0x2874 + 2] = 6;  // center voice volume
+    mBlock[0x287D + 6 * 7 + 5] = 3;  // ST6's eighth volume
+    mWriter.load(&mNode, mBlock);
+    auto* sys = rec<cQelRecordConfigSystem>("config_system");
+    auto* game = rec<cQelRecordConfigGame>("config_game");
+    auto* vol = rec<cQelRecordCenterVolume>("config_volume_ct");
+    auto* st6 = rec<cQelRecordSatelliteVolume>("config_volume_st6");
+    ASSERT_NE(sys, nullptr);
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(vol, nullptr);
+    ASSERT_NE(st6, nullptr);
+    EXPECT_EQ(sys->mMaxCredit, 5000u);
+    EXPECT_EQ(sys->mClosingHour, 22);
+    EXPECT_EQ(sys->mUpdate, 0);
+    EXPECT_EQ(vol->mLevel[2], 6);
+    EXPECT_EQ(st6->mLevel[7], 3);
+    settle();
+    game->mJackpotMax[4] = 123456;
+    game->mMinBet[1] = 300;
+    game->mBetTimeDay[6] = 40;
+    sync();
+    EXPECT_EQ(rd32(mBlock, 0x2914 + 16), 123456u);
+    EXPECT_EQ(mBlock[0x2902 + 2], 300 & 0xFF);
+    EXPECT_EQ(mBlock[0x2902 + 3], 300 >> 8);
+    EXPECT_EQ(mBlock[0x28EE], 40);
+}
+
+TEST(CenterRecordWriter, AttendantTotalAddsTheSeventeenValues) {
+    u8 b[11720] = {};
+    const u32 s = 2;
+    wr32(b, 0x854 + 4 * s, 100);
+    wr32(b, 0x86C + 4 * s, 200);
+    b[0xA3A + 2 * s] = 1;
+    b[0xA46 + 2 * s] = 2;
+    b[0xA34 + s] = 3;
+    for (u32 i = 0; i < 3; ++i) {
+        b[0x884 + 6 * s + 2 * i] = 4;
+        b[0x8A8 + 6 * s + 2 * i] = 5;
+    }
+    for (u32 i = 0; i < 4; ++i) b[0xA52 + 8 * s + 2 * i] = 6;
+    b[0xA94 + s] = 7;
+    EXPECT_EQ(cQelCenterRecordWriter::getAttendantTotal(b, s), 100u + 200 + 1 + 2 + 3 + 12 + 15 + 24 + 7);
+    EXPECT_EQ(cQelCenterRecordWriter::getAttendantTotal(b, 1), 0u);
+    EXPECT_EQ(cQelCenterRecordWriter::getAttendantTotal(b, 6), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// The lucky challenge, jackpot challenge and premium game controls over
+// frames, with six stations answering: the lucky challenge without lucky
+// counts ends after its bet time, version 2 ends after three balls, the
+// jackpot challenge settles only present stations that stayed in and skips
+// its late steps once cleared, and the premium game runs its timer.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/center/cQelBossBattleCenter.h"
+#include "game/center/cQelCommonGameControlCenter.h"
+#include "game/center/cQelJpChallengeControlCenter.h"
+#include "game/center/cQelLuckyChallengeControlCenter.h"
+#include "game/center/cQelPremiumGameControlCenter.h"
+#include "game/center/cQelSatelliteGameManager.h"
+#include "game/center/cQelViewControl.h"
+#include "game/center/tests/CenterGameHarness.h"
+
+using namespace center_game_test;
+
+namespace {
+
+struct Settled {
+    u32 station;
+    s32 rank;
+    bool full;
+    u32 win;
+};
+std::vector<Settled> gSettled;
+void logSettled(u32 s, s32 rank, bool full, u32 win) { gSettled.push_back({s, rank, full, win}); }
+
+struct ControlFixture : ::testing::Test {
+    Blocks b;
+    Stations stations{b};
+    ScriptedDevices devices;
+    cQelSatelliteGameManager manager{&b.data};
+    BareRoulette roulette{&b.data};
+
+    void SetUp() override {
+        b.center[0x2952] = 3;
+        b.common[1] = 0x3F;  // all six take part
+    }
+    template <class Control, class Pred>
+    bool run(Control& c, Pred pred, int limit = 20000) {
+        for (int f = 0; f < limit; ++f) {
+            if (pred()) return true;
+            stations.step();
+            c.update();
+            manager.update();
+            roulette.update();
+        }
+        return pred();
+    }
+    void setLuckyCount(u32 s, u16 v) {
+        b.blocks[152 * s + 0x88] = static_cast<u8>(v);
+        b.blocks[152 * s + 0x89] = static_cast<u8>(v >> 8);
+    }
+    void setReserved(u32 s, u32 kind, u32 amount) {
+        const u32 v = kind << 20 | amount;
+        for (u32 i = 0; i < 4; ++i) b.blocks[152 * s + 60 + i] = static_cast<u8>(v >> (8 * i));
+    }
+};
+
+TEST_F(ControlFixture, LuckyChallengeWithoutLuckyCountsEndsAfterItsBetTime) {
+    const u8 flags[6] = {1, 1, 1, 1, 1, 1};
+    b.data.pushPendingEvent(1, flags);
+    cQelLuckyChallengeControlCenter lucky(&roulette, &manager, nullptr);
+    lucky.init();
+    EXPECT_TRUE(lucky.isReady());
+    EXPECT_EQ(lucky.mVersion, 1);
+    lucky.setEndRequest(true);
+    ASSERT_TRUE(run(lucky, [&] { return lucky.isEnded(); }));
+    EXPECT_TRUE(lucky.isEnding());
+    EXPECT_EQ(lucky.mBall, 0u);
+    EXPECT_EQ(b.common[2], 0x48);
+    EXPECT_EQ(devices.mLuckyStarts, 1);  // version 1 restarts the lucky device
+    EXPECT_EQ(lucky.mPhase, 1u);
+}
+
+TEST_F(ControlFixture, LuckyChallengeVersion2EndsAfterThreeBalls) {
+    const u8 flags[6] = {1, 1, 1, 1, 1, 1};
+    b.data.pushPendingEvent(2, flags);
+    for (u32 p = 0; p < 18; ++p) b.data.setPrevPocketValue(p, 1);
+    setLuckyCount(0, 2);
+    devices.mPockets = {3, 19, 5, 7};
+    cQelLuckyChallengeControlCenter lucky(&roulette, &manager, nullptr);
+    lucky.init();
+    lucky.setEndRequest(true);
+    ASSERT_TRUE(run(lucky, [&] { return lucky.isEnded(); }));
+    EXPECT_EQ(lucky.mBall, 3u);
+    EXPECT_EQ(devices.mMove, 3u);
+    EXPECT_EQ(b.common[2], 0x47);
+}
+
+TEST_F(ControlFixture, LuckyLedPatternsFollowTheHitsAndTheLastOne) {
+    struct Case {
+        u8 hit[3];
+        s32 last;
+        s32 led;
+    } cases[] = {{{1, 0, 0}, 18, 35}, {{0, 1, 0}, 19, 36}, {{0, 0, 1}, 20, 39}, {{1, 1, 0}, 18, 37},
+                 {{1, 1, 0}, 19, 38}, {{1, 0, 1}, 18, 40}, {{1, 0, 1}, 20, 41}, {{0, 1, 1}, 19, 42},
+                 {{0, 1, 1}, 20, 43}, {{1, 1, 1}, 18, 44}, {{1, 1, 1}, 19, 45}, {{1, 1, 1}, 20, 46}};
+    for (const Case& c : cases)
+        EXPECT_EQ(cQelLuckyChallengeControlCenter::ledPatternOf(c.hit, c.last), c.led) << c.last;
+}
+
+TEST_F(ControlFixture, JackpotSettlesPresentStationsThatStayedAndSkipsLateStepsWhenCleared) {
+    gSettled.clear();
+    cQelJpChallengeControlCenter::setJackpotLogger(logSettled);
+    for (u32 s = 0; s < 6; ++s) setReserved(s, 2, 1000 + s);
+    b.common[1] = 0x3F & ~(1u << 4);  // ST5 does not take part
+    b.common[0x22] = 0;  // the remaining count reaches 0
+    cQelJpChallengeControlCenter jp(&roulette, &manager, nullptr);
+    jp.init();
+    jp.setEndRequest(true);
+    int frames = 0;
+    ASSERT_TRUE(run(jp, [&] {
+        if (++frames == 20) b.setLinkFlags(1, 0);  // ST2 is busy for a while
+        if (frames == 21) b.setLinkFlags(1, 1);
+        return jp.isEnded();
+    }));
+    cQelJpChallengeControlCenter::setJackpotLogger(nullptr);
+    EXPECT_TRUE(jp.isDropped(1));
+    std::vector<u32> settled;
+    for (const Settled& s : gSettled) {
+        settled.push_back(s.station);
+        EXPECT_TRUE(s.full);
+        EXPECT_EQ(s.win, 1000 + s.station);
+        EXPECT_EQ(s.rank, 2);
+    }
+    EXPECT_EQ(settled, std::vector<u32>({0, 2, 3, 5}));
+    EXPECT_EQ(b.common[2], 0x34);  // the cleared ending ran, 0x2C-0x2F were skipped
+}
+
+TEST_F(ControlFixture, JackpotNotClearedSettlesConsolationAmounts) {
+    gSettled.clear();
+    cQelJpChallengeControlCenter::setJackpotLogger(logSettled);
+    setReserved(0, 1, 500);
+    b.common[1] = 1;  // ST1 alone takes part
+    b.common[0x22] = 4;
+    cQelJpChallengeControlCenter jp(&roulette, &manager, nullptr);
+    jp.init();
+    jp.setEndRequest(true);
+    ASSERT_TRUE(run(jp, [&] { return jp.isEnded(); }));
+    cQelJpChallengeControlCenter::setJackpotLogger(nullptr);
+    ASSERT_EQ(gSettled.size(), 1u);
+    EXPECT_FALSE(gSettled[0].full);
+    EXPECT_EQ(gSettled[0].win, 50u);
+    EXPECT_EQ(b.common[2], 0x31);
+}
+
+TEST_F(ControlFixture, BossBattleStartsOnItsViewAndEndsOnABossPocket) {
+    cQelViewControl view;
+    cQelCommonGameControlCenter boss(cQelCommonGameControlCenter::kBoss, &roulette, &manager, &view);
+    boss.init();
+    EXPECT_EQ(view.mRequestedView, 2u);
+    EXPECT_EQ(b.common[28], 24);  // the boss parameter
+    for (int f = 0; f < 10; ++f) boss.update();
+    EXPECT_FALSE(boss.isReady());  // waits for its view
+    view.mView = 2;
+    boss.update();
+    EXPECT_TRUE(boss.isReady());
+    boss.setEndRequest(true);
+    // Ball 1 arms the take-over; ball 2 makes a boss pocket; ball 3 hits it.
+    devices.mPockets = {0, 1};
+    ASSERT_TRUE(run(
+        boss, [&] { return boss.mBall == 2 && boss.mPhase == 4 && boss.mStep == 17; }, 200000));
+    EXPECT_EQ(b.data.getCenterCount0(), 1u);  // the payout's boss counts
+    devices.mPockets = {boss.mHitPocket};
+    const bool ended = run(
+        boss, [&] { return boss.isEnded(); }, 200000);
+    ASSERT_TRUE(ended) << boss.mPhase << " " << boss.mStep << " ball " << boss.mBall << " kind "
+                       << boss.mLottery.mPocketKind << " counts " << int(b.ballCount(0));
+    EXPECT_EQ(boss.mBall, 3u);
+    EXPECT_EQ(static_cast<cQelBossBattleCenter*>(boss.getMode())->mResultsEnded, 1);
+    for (u32 s = 0; s < 6; ++s) EXPECT_EQ(boss.mEntry[s], 1);  // every present station takes part
+}
+
+TEST_F(ControlFixture, PremiumGameCountsItsTwentySecondsIntoTheCommonBlock) {
+    cQelPremiumGameControlCenter premium(&roulette, &manager, nullptr);
+    premium.init();
+    EXPECT_TRUE(premium.isReady());
+    premium.setEndRequest(true);
+    std::vector<u8> shown;
+    ASSERT_TRUE(run(premium, [&] {
+        if (shown.empty() || shown.back() != b.common[37]) shown.push_back(b.common[37]);
+        return premium.isEnded();
+    }));
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown[1], 20);
+    EXPECT_EQ(shown.back(), 0);
+    EXPECT_EQ(b.common[2], 0x3B);
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+#include "game/satellite/cQelMinigame1.h"
+
+#include <cstdio>
+
+#include "engine/core/sResource.h"
+#include "engine/gui/rGUI.h"
+#include "engine/scene/sCamera.h"
+#include "engine/scene/sUnit.h"
+#include "engine/scene/uLight.h"
+#include "engine/scene/uOrthoCamera.h"
+#include "game/common/cQelDataSatellite.h"
+#include "game/common/rQelPayoutMinigame.h"
+#include "game/satellite/cQelMiniGameSound.h"
+#include "game/satellite/cQelMinigame1Field.h"
+#include "game/satellite/cQelMinigame1UI.h"
+#include "game/satellite/cQelMinigameObject.h"
+#include "game/satellite/cQelPayoutMinigames.h"
+#include "game/satellite/sQelSystem.h"
+#include "game/satellite/uQelMinigame1.h"
+#include "game/satellite/uQelMinigame1Notice.h"
+
+VX_DTI_DEFINE(cQelMinigame1, cQelMinigameBase, VxDTI::ATTR_ABSTRACT);
+
+QEL_REGISTER_MODE(cQelGameBaseSatellite::MODE_MINIGAME_1, cQelMinigame1::create(args.mStation, args.mIndex));
+
+namespace {
+
+bool addUnit(UnitLink& link, cUnit* unit, u32 line, u64 group) {
+    sUnit* units = sUnit::getInstance();
+    if (!units || !units->addUnit(line, unit, group)) {
+        delete unit;
+        link = nullptr;
+        return false;
+    }
+    link = unit;
+    return true;
+}
+
+}  // namespace
+
+cQelGameBaseSatellite* cQelMinigame1::create(s32 station, s32 unitIndex) {
+    // The table is the one resource the game reads rather than shows: without
+    // it no win could be settled, so the slot gets no game instead of a stop.
+    constexpr const char* kTable = "st\\payout\\minigame1";
+    sResource* resources = sResource::getInstance();
+    cResource* table =
+        resources ? resources->getResource(&rQelPayoutMinigame1::DTI, kTable, sResource::REQ_LOAD_NOW) : nullptr;
+    if (!table) {
+        std::fprintf(stderr, "minigame 1: its payout table [%s] cannot be read; the slot stays without a game\n",
+                     kTable);
+        return nullptr;
+    }
+    table->release();
+    // Without its screens (content not in this set) the game could show
+    // nothing: the slot stays without a game rather than the program ending.
+    for (const char* layout : {"st\\mini\\mini1\\gui\\total_chain", "st\\mini\\cmn\\gui\\minibet_btn_lock",
+                               "st\\mini\\cmn\\gui\\minibet_tobin"}) {
+        cResource* gui = resources->getResource(&rGUI::DTI, layout, sResource::REQ_LOOKUP);
+        if (!gui) {
+            std::fprintf(stderr, "minigame 1: its layout [%s] is not loaded; the slot stays without a game\n", layout);
+            return nullptr;
+        }
+        gui->release();
+    }
+    return new cQelMinigame1(station, unitIndex);
+}
+
+cQelMinigame1::~cQelMinigame1() {
+    delete mpSound;
+    mpSound = nullptr;
+    // A scene unit still running must not step a deleted field.
+    if (uQelMinigame1* scene = getScene()) scene->setField(nullptr);
+    delete mpUI;
+    mpUI = nullptr;
+    delete mpField;
+    mpField = nullptr;
+    delete mpPayout;
+    mpPayout = nullptr;
+    mNotice = nullptr;
+    mScene = nullptr;
+    mLight = nullptr;
+    mCamera = nullptr;
+}
+
+uQelMinigame1* cQelMinigame1::getScene() const {
+    cUnit* u = mScene.get();
+    return u && u->isKindOf(&uQelMinigame1::DTI) ? static_cast<uQelMinigame1*>(u) : nullptr;
+}
+
+uQelMinigame1Notice* cQelMinigame1::getNotice() const {
+    cUnit* u = mNotice.get();
+    return u && u->isKindOf(&uQelMinigame1Notice::DTI) ? static_cast<uQelMinigame1Notice*>(u) : nullptr;
+}
+
+cQelPayoutMinigame1* cQelMinigame1::createPayout() {
+    auto* payout = new cQelPayoutMinigame1();
+    payout->setup(mStation, mUnitIndex);
+    return payout;
+}
+
+cQelDataSatellite* cQelMinigame1::getSeat() const {
+    sQelSystem* flow = sQelSystem::getInstance();
+    return flow ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
+}
+
+bool cQelMinigame1::init() {
+    const u32 view = cQelMinigameObject::viewMaskOf(mStation, mUnitIndex);
+    const u64 group = cQelMinigameObject::groupMaskOf(mStation, mUnitIndex);
+    const bool odd = (mStation & 1) != 0;
+
+    cQelMinigameObject::killLink(mCamera);
+    auto* camera = new uOrthoCamera();
+    if (addUnit(mCamera, camera, 10, group))
+        if (sCamera* cameras = sCamera::getInstance())
+            cameras->setViewportCamera(static_cast<u32>((odd ? 8 : 2) + mUnitIndex), camera);
+    cQelMinigameObject::killLink(mLight);
+    auto* light = new uHemiSphereLight();
+    light->setDrawView(view);
+    addUnit(mLight, light, 11, group);
+
+    mpSound = new cQelMiniGameSound();
+    mpSound->setup(mStation, 0, mUnitIndex);
+    mpPayout = createPayout();
+
+    mpUI = new cQelMinigame1UI();
+    mpUI->mStation = mStation;
+    mpUI->mUnitIndex = mUnitIndex;
+    mpUI->setSound(mpSound);
+    mpUI->setPayout1(mpPayout);
+    mpUI->setup();
+
+    cQelMinigameObject::killLink(mNotice);
+    auto* notice = new uQelMinigame1Notice();
+    notice->setOwner(this);
+    notice->setStation(mStation);
+    notice->setUnitIndex(mUnitIndex);
+    notice->setDrawView(view);
+    notice->setSound(mpSound);
+    addUnit(mNotice, notice, 8, group);
+
+    mpField = new cQelMinigame1Field();
+    mpField->mStation = mStation;
+    mpField->mUnitIndex = mUnitIndex;
+    mpField->setPayout(mpPayout);
+    mpField->setSound(mpSound);
+    mpField->setUI(mpUI);
+    mpField->setNotice(getNotice());
+
+    cQelMinigameObject::killLink(mScene);
+    auto* scene = new uQelMinigame1();
+    scene->setPayout(mpPayout);
+    scene->setSound(mpSound);
+    scene->setDrawView(view);
+    scene->setStation(mStation, mUnitIndex);
+    scene->setUI(mpUI);
+    scene->setNotice(getNotice());
+    if (addUnit(mScene, scene, 7, group)) scene->setField(mpField);
+    return true;
+}
+
+void cQelMinigame1::release() {
+    cQelMinigameObject::killLink(mScene);
+    cQelMinigameObject::killLink(mCamera);
+    cQelMinigameObject::killLink(mLight);
+}
+
+void cQelMinigame1::update() {
+    if (mFinished) return;
+    if (isReplaced()) {
+        if (uQelMinigame1Notice* notice = getNotice()) notice->killMain();
+        if (mpUI) mpUI->killBetTime();
+        return;
+    }
+    if (mpUI) {
+        if (isChangeClosed()) mpUI->removeChangeButton();
+        mpUI->setChangeKey(isChangePressed());
+        if (mpUI->update()) {
+            setChangeRequested();
+            if (mpPayout) mpPayout->end();
+            return;
+        }
+        if (!isBetShown() && mpUI->isBetShown()) setBetShown();
+    }
+    const s32 request = getState();
+    if (request != mLastState) {
+        enterRequest(request);
+        if (mpUI) mpUI->onRequest(request);
+        mLastState = request;
+    }
+    runRequest(request);
+}
+
+void cQelMinigame1::enterRequest(s32 request) {
+    uQelMinigame1* scene = getScene();
+    switch (request) {
+        case 2:
+            if (mpUI) mpUI->openBetTime(false);
+            break;
+        case 4: {
+            const cQelDataSatellite* seat = getSeat();
+            const u32 stock = seat ? seat->getStockRowA(static_cast<u32>(mUnitIndex)) : 0u;
+            if (scene) scene->startPlay(stock);
+            break;
+        }
+        case 5:
+            if (mpSound) mpSound->setWithBet(false);
+            if (scene) scene->startPlay(0);
+            if (mpPayout) mpPayout->end();
+            break;
+        case 8:
+            setResultAccepted();
+            if (scene) scene->applyDiceResult(mResult);
+            setResultApplied();
+            break;
+        case 11:
+            if (scene) scene->prepareNextRoll();
+            break;
+        case 16:
+            if (scene) scene->settleGame();
+            break;
+        case 20:
+            if (uQelMinigame1Notice* notice = getNotice()) notice->openMain(0);
+            if (mpPayout) mpPayout->end();
+            break;
+        default: break;
+    }
+}
+
+void cQelMinigame1::runRequest(s32 request) {
+    uQelMinigame1* scene = getScene();
+    switch (request) {
+        case 1:
+        case 14:
+        case 16:
+        case 17:
+        case 18:
+        case 19: resetStep(); break;
+        case 2: {
+            if (!mpUI) break;
+            if (const cQelDataSatellite* seat = getSeat())
+                mpUI->setBetCount(seat->getStockRowA(static_cast<u32>(mUnitIndex)));
+            if (!isBetClosed()) break;
+            mpUI->closeBetTime();
+            if (mpUI->isBetTimeDone()) resetStep();
+            break;
+        }
+        case 4:
+        case 5:
+            if (!scene || scene->isSettled()) resetStep();
+            break;
+        case 8:
+            if (!scene || scene->isTurnOver()) resetStep();
+            break;
+        case 11:
+            if (scene && !(scene->isSettled() && scene->hasNoFreeBallPending())) break;
+            if (scene) scene->markRollReady();
+            setNextReady();
+            resetStep();
+            break;
+        default: break;
+    }
+}

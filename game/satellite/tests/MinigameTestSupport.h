@@ -1,0 +1,51 @@
+#pragma once
+// What the minigame tests share: a seat's data on blocks of its own, and a
+// minigame 1 field that logs its cues, with helpers to lay out balls.
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "game/common/QelLinkCodec.h"
+#include "game/common/cQelDataCommonSatellite.h"
+#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/cQelMinigame1Field.h"
+
+// Station 0's seat over the common block of the test; the cap of a slot's
+// stock is the common block's maximum bet.
+struct MinigameSeat {
+    MinigameSeat() { reset(); }
+    void reset() {
+        qelLink::initStationWord(mWord);
+        qelLink::resetStationBlock(mBlock);
+        mSeat =
+            std::make_unique<cQelDataSatellite>(0, mCommon.getSettingsBlock(), mCommon.getCommonBlock(), mWord, mBlock);
+    }
+    void setCap(u16 cap) {
+        u8* settings = mCommon.getSettingsBlock();
+        settings[qelLink::set::kMaxBet] = static_cast<u8>(cap);
+        settings[qelLink::set::kMaxBet + 1] = static_cast<u8>(cap >> 8);
+    }
+    cQelDataCommonSatellite mCommon;
+    u8 mWord[qelLink::kStationWordSize] = {};
+    u8 mBlock[qelLink::kStationBlockSize] = {};
+    std::unique_ptr<cQelDataSatellite> mSeat;
+};
+
+// Minigame 1's field with its cues logged.
+class CueField : public cQelMinigame1Field {
+public:
+    void playCue(s32 cue) override { mCues.push_back(cue); }
+    bool played(s32 cue) const { return std::find(mCues.begin(), mCues.end(), cue) != mCues.end(); }
+    cQelMinigame1Ball* put(s32 c, s32 r, s32 kind, s32 mark = 0, bool bomb = false) {
+        auto* b = new cQelMinigame1Ball(kind, mark, bomb);
+        putBall(c, r, b);
+        return b;
+    }
+    // A full visible field without any group: neighbours always differ.
+    void checker() {
+        for (s32 r = 8; r <= 15; ++r)
+            for (s32 c = 0; c < 8; ++c) put(c, r, (c + 2 * r) % 4);
+    }
+    std::vector<s32> mCues;
+};

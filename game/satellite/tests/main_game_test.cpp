@@ -1,0 +1,157 @@
+// The main game of a station driven through a round by the center's codes,
+// with unit controls that have no minigame of their own: the phases the
+// station answers, the balls, the settlement and the next round's handshake.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "game/satellite/cQelMainGameControlSatellite.h"
+#include "game/satellite/cQelMinigameUnitControl.h"
+#include "game/satellite/tests/StationSeat.h"
+
+using namespace qelLink;
+
+namespace {
+
+class Main : public cQelMainGameControlSatellite {
+public:
+    Main() : cQelMainGameControlSatellite(2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) {}
+    void setLamp(s32 pattern, s32) override { mLamps.push_back(pattern); }
+    void setFullScreenArea(bool on) override { mFullScreen = on; }
+    void setUnitGroup(bool) override {}
+    std::vector<s32> mLamps;
+    bool mFullScreen = false;
+};
+
+class MainGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        main.setDataSources(&seat, &common);
+        main.init();
+        for (int i = 0; i < 10 && !main.isReady(); ++i) main.update();
+        ASSERT_TRUE(main.isReady());
+    }
+    void code(u8 c) { mCommon[com::kPhases + 2] = c; }
+    u8 phase() const { return mBlock[blk::kPhase]; }
+    bool until(const std::function<bool()>& done, u32 max = 400) {
+        for (u32 i = 0; i < max && !done(); ++i) main.update();
+        return done();
+    }
+    bool at(s32 state, s32 sub) const { return main.getState() == state && main.getSubState() == sub; }
+    // The ball history: entries, then empty places.
+    void balls(const std::vector<u8>& pockets) {
+        for (u32 i = 0; i < 10; ++i) mCommon[com::kEntryList + i] = 0xFF;
+        for (u32 i = 0; i < pockets.size(); ++i) {
+            u8& b = mCommon[com::kEntryList + i / 2];
+            b = static_cast<u8>((i & 1) ? ((b & 0x0F) | pockets[i] << 4) : ((b & 0xF0) | pockets[i]));
+        }
+        mCommon[com::kEntryCount] = static_cast<u8>(pockets.size());
+    }
+    // From the end request to the balls of the round.
+    void betTimeAndStart(bool bet) {
+        main.setEndKind(cQelMainGameControlSatellite::END_NONE);
+        main.setEndRequest(true);
+        code(7);
+        ASSERT_TRUE(until([&] { return at(1, 10); })) << main.getState() << "." << main.getSubState();
+        EXPECT_EQ(phase(), 7);
+        if (bet) {
+            seat.addCredit(100);
+            ASSERT_TRUE(seat.addUnitBet(0, 10));
+        }
+        code(8);
+        ASSERT_TRUE(until([&] { return at(2, 13); }));
+        EXPECT_EQ(phase(), 8);
+        code(9);
+        ASSERT_TRUE(until([&] { return at(2, 15); }));
+        EXPECT_EQ(phase(), 9);
+        code(10);
+        ASSERT_TRUE(until([&] { return at(3, 17); }));
+        EXPECT_EQ(phase(), 10);
+    }
+    // One ball: launched, landed in the pocket.
+    void ball(const std::vector<u8>& history) {
+        code(11);
+        main.update();
+        balls(history);
+        code(12);
+        main.update();
+        EXPECT_EQ(phase(), 11);
+        code(14);
+        ASSERT_TRUE(until([&] { return main.getBallsProcessed() == history.size(); }));
+    }
+    StationSeat mSeat{2};
+    u8* mSettings = mSeat.settings;
+    u8* mCommon = mSeat.common;
+    u8* mBlock = mSeat.block;
+    cQelDataSatellite& seat = mSeat.seat;
+    cQelDataCommonSatellite& common = mSeat.commonData;
+    Main main;
+};
+
+TEST_F(MainGame, ARoundEndsAtTheFirstBallInPocketFourAndHandsOver) {
+    betTimeAndStart(true);
+    EXPECT_FALSE(main.isWaitTelopShown());
+    ball({1});
+    EXPECT_EQ(main.getLastPocket(), 1);
+    ball({1, 4});
+    EXPECT_EQ(main.getLastPocket(), 4);
+    EXPECT_EQ(std::count(main.mLamps.begin(), main.mLamps.end(), 6), 1);
+    ASSERT_TRUE(until([&] { return at(3, 21); }));
+    code(24);
+    ASSERT_TRUE(until([&] { return at(8, 49); }));
+    EXPECT_EQ(phase(), 23);
+    EXPECT_TRUE(main.isEnding());
+    EXPECT_EQ(main.mLamps.back(), 12);  // no win
+    code(25);
+    ASSERT_TRUE(until([&] { return at(9, 53); }));
+    EXPECT_EQ(phase(), 24);
+    code(1);
+    main.update();
+    EXPECT_TRUE(at(9, 56));
+    EXPECT_EQ(phase(), 1);
+    EXPECT_TRUE(main.isEnded());
+    EXPECT_TRUE(main.isPendingHold());
+    main.acknowledgeHold();
+    ASSERT_TRUE(until([&] { return at(0, 1); }));
+    EXPECT_FALSE(main.isEndRequest());
+    EXPECT_FALSE(main.isEnded());
+}
+
+TEST_F(MainGame, TwentyBallsEndARoundWithoutPocketFour) {
+    betTimeAndStart(true);
+    std::vector<u8> history;
+    for (u32 i = 0; i < 20; ++i) {
+        history.push_back(static_cast<u8>(i % 4 == 3 ? 5 : i % 4));
+        ball(history);
+    }
+    ASSERT_TRUE(until([&] { return at(3, 21); }));
+    EXPECT_EQ(main.getBallsProcessed(), 20u);
+}
+
+TEST_F(MainGame, AStationWithoutABetShowsTheWaitTelop) {
+    betTimeAndStart(false);
+    EXPECT_TRUE(main.isWaitTelopShown());
+    EXPECT_TRUE(main.mFullScreen);
+    for (u32 i = 0; i < 3; ++i) EXPECT_TRUE(main.getUnit(i) != nullptr);
+}
+
+TEST_F(MainGame, LeavingForASpecialModeGoesStraightToTheFinalHold) {
+    main.setLeaveForSpecialMode(true);
+    main.setEndRequest(true);
+    main.update();
+    EXPECT_TRUE(at(11, 67));
+    EXPECT_EQ(main.getRoundPhase(), 13);
+    for (int i = 0; i < 5; ++i) main.update();
+    EXPECT_TRUE(main.areAllUnitsHolding());
+}
+
+TEST(MainGameLamps, RoundWinLamp) {
+    const std::pair<u32, s32> rows[] = {{0, 12},  {1, 7},    {499, 7},  {500, 8},
+                                        {999, 8}, {1000, 9}, {4999, 9}, {5000, 10}};
+    for (auto [win, lamp] : rows) EXPECT_EQ(cQelMainGameControlSatellite::winLamp(win), lamp) << win;
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// Minigame 1 as its unit control drives it: bet time, play start, a roll,
+// the next roll and the end of the game, on small layouts and a seat of
+// the test.
+
+#include <gtest/gtest.h>
+
+#include "engine/scene/sUnit.h"
+#include "game/common/QelLinkCodec.h"
+#include "game/common/cExtGUIVariable.h"
+#include "game/common/cQelDataCommonSatellite.h"
+#include "game/common/cQelDataSatellite.h"
+#include "game/common/rQelPayoutMinigame.h"
+#include "game/satellite/cQelMiniGameSound.h"
+#include "game/satellite/cQelMinigame1.h"
+#include "game/satellite/cQelMinigame1Field.h"
+#include "game/satellite/cQelMinigame1UI.h"
+#include "game/satellite/cQelPayoutMinigames.h"
+#include "game/satellite/cQelPayoutSatellite.h"
+#include "game/satellite/tests/MinigameTestSupport.h"
+#include "game/satellite/tests/PayoutTestSupport.h"
+#include "game/satellite/uQelMinigame1.h"
+#include "testing/WidgetLayout.h"
+
+using namespace widget_test;
+
+namespace {
+
+class Game : public cQelMinigame1 {
+public:
+    Game(cQelDataSatellite* seat) : cQelMinigame1(0, 1), mpTestSeat(seat) {}
+    cQelPayoutMinigame1* createPayout() override {
+        auto* p = new cQelPayoutMinigame1();
+        rQelPayoutMinigame1 table;
+        p->setupWith(0, 1, table, false, 1000, 0);
+        return p;
+    }
+    cQelDataSatellite* getSeat() const override { return mpTestSeat; }
+    cQelDataSatellite* mpTestSeat;
+};
+
+class Minigame1Game : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sGui = new sGUI(sGUI::Values{64, 4096, 4096, 1});
+        sResources = new Resources();
+        LayoutDesc d;
+        d.mParts = {"insmlt",   "insanm",  "inseff",   "insnum_1", "insnum_2", "insnum_3", "insnum_4", "insnum_5",
+                    "insnum_6", "fig_win", "fig_num1", "fig_num2", "fig_num3", "fig_num4", "fig_num5", "fig_num6"};
+        d.mItems = {"setnum", "setmlt", "num"};
+        d.mVars = {{"figure", &cExtGUIVarFigure::DTI}, {"size", &cExtGUIVarMultiple::DTI, 9}};
+        const char* cmn[] = {"btn_gamechange",  "bet_mdl",        "stock_mdl",       "dicemachine",
+                             "baseflm",         "baseflmeff",     "baseflmeff2",     "win_x_ntc",
+                             "win_x_bln",       "win_x_dim",      "minibet_base",    "minibet_btn_nom",
+                             "minibet_btn_one", "minibet_btn_re", "minibet_btn_win", "minibet_btn_lock",
+                             "minibet_tobin",   "minibet_mini6",  "minibet_dice",    "odds_base",
+                             "odds_cursor",     "odds_num",       "odds_mdl",        "odds_item",
+                             "dicemachine_in",  "dicestk"};
+        for (const char* n : cmn) sResources->put(std::string("st\\mini\\cmn\\gui\\") + n, d);
+        const char* mini1[] = {"total_chain",      "bnswin_nm",        "bnswin_sp",        "chance_start",
+                               "chance_good",      "chance_end",       "sign_allclear",    "navi_allclear",
+                               "navi_chance_base", "navi_chance_ic_0", "navi_chance_ic_1", "navi_chance_ic_2",
+                               "cnt_ex",           "ntc_getcnt",       "help_ball",        "cnt_nm"};
+        for (const char* n : mini1) sResources->put(std::string("st\\mini\\mini1\\gui\\") + n, d);
+        const char* eff[] = {"eff_ball_van1", "eff_ball_van2",  "eff_ball_chance", "eff_ball_def",
+                             "eff_dice_def",  "eff_ball_block", "eff_ball_bomb"};
+        for (const char* n : eff) sResources->put(std::string("eff\\mini1\\gui\\") + n, d);
+        for (const char* n : {"get_mdl_nm", "get_mdl_sp", "get_mdl_base1", "get_mdl_base2", "get_mdl_base3", "get_dim",
+                              "get_dice", "get_dice_x"})
+            sResources->put(std::string("st\\cmn\\gui\\") + n, d);
+        sResources->put("st\\beginner\\gui\\bln_bet", d);
+    }
+    static void TearDownTestSuite() {
+        delete sResources;
+        delete sGui;
+    }
+    void SetUp() override {
+        mData.reset();
+        mSeat->addCredit(1000);
+        mGame = std::make_unique<Game>(mSeat.get());
+        ASSERT_TRUE(mGame->init());
+        mGame->getUI()->setSeatData(mSeat.get(), &mCommon);
+    }
+    void TearDown() override {
+        mGame->release();
+        mGame.reset();
+        mUnits.update();
+    }
+    void frame() {
+        mGame->update();
+        mUnits.update();
+        mUnits.updatePassB();
+    }
+    // Frames until the request has ended; false when it never does.
+    bool run(s32 request, u32 limit = 3000) {
+        EXPECT_TRUE(mGame->requestStep(request));
+        for (u32 n = 0; n < limit; ++n) {
+            frame();
+            if (mGame->getState() == 0) return true;
+        }
+        return false;
+    }
+
+    static inline sGUI* sGui = nullptr;
+    static inline Resources* sResources = nullptr;
+    sUnit mUnits{24, 64};
+    PayoutNoLink mLink;
+    cQelPayoutSatellite mPayoutSystem{&mLink};
+    MinigameSeat mData;
+    cQelDataCommonSatellite& mCommon = mData.mCommon;
+    std::unique_ptr<cQelDataSatellite>& mSeat = mData.mSeat;
+    std::unique_ptr<Game> mGame;
+};
+
+}  // namespace
+
+TEST_F(Minigame1Game, BetTimePlayARollAndTheEnd) {
+    // Bet time: the stock reaches the payout object, bet time closes.
+    ASSERT_TRUE(mGame->requestStep(2));
+    for (u32 n = 0; n < 20; ++n) frame();
+    EXPECT_TRUE(mGame->isBetShown());
+    ASSERT_TRUE(mSeat->addUnitBet(1, 20));
+    frame();
+    EXPECT_EQ(mGame->getPayout()->mBet, 20u);
+    mGame->setBetClosed();
+    for (u32 n = 0; n < 600 && mGame->getState() != 0; ++n) frame();
+    ASSERT_EQ(mGame->getState(), 0);
+    EXPECT_TRUE(mGame->getPayout()->mStarted);
+
+    // Play start: the field fills, a Mystro block drops in.
+    ASSERT_TRUE(run(4));
+    s32 balls = 0, mystro = 0;
+    for (s32 r = 0; r < 16; ++r)
+        for (s32 c = 0; c < 8; ++c)
+            if (const cQelMinigame1Ball* b = mGame->getField()->getBall(c, r)) {
+                ++balls;
+                mystro += b->mKind == cQelMinigame1Ball::KIND_MYSTRO;
+            }
+    EXPECT_GE(balls, 64);
+    EXPECT_GE(mystro, 1);
+
+    // A roll.
+    mGame->setResult(2);
+    ASSERT_TRUE(run(8));
+    EXPECT_TRUE(mGame->isResultAccepted());
+    EXPECT_TRUE(mGame->isResultApplied());
+    EXPECT_EQ(mGame->getPayout()->mRolls, 1u);
+    EXPECT_EQ(mGame->getPayout()->mRollResults[2], 1u);
+    EXPECT_TRUE(mGame->getField()->mTurnDone);
+
+    // The next roll.
+    ASSERT_TRUE(run(11));
+    EXPECT_TRUE(mGame->isNextReady());
+    EXPECT_EQ(mGame->getField()->mTurnPhase, 2);
+
+    // A roll without a result value counts only the roll.
+    mGame->clearStepFlags();
+    mGame->clearResult();
+    ASSERT_TRUE(run(8));
+    EXPECT_EQ(mGame->getPayout()->mRolls, 2u);
+    u32 perResult = 0;
+    for (u32 c : mGame->getPayout()->mRollResults) perResult += c;
+    EXPECT_EQ(perResult, 1u);
+
+    // The end settles the payout once.
+    ASSERT_TRUE(run(16, 2));
+    EXPECT_TRUE(mGame->getPayout()->mEnded);
+}
+
+TEST_F(Minigame1Game, AGameWithoutStockPlaysWithoutBet) {
+    ASSERT_TRUE(run(5));
+    EXPECT_TRUE(mGame->getSound()->isWithoutBet());
+    EXPECT_TRUE(mGame->getPayout()->mEnded);
+}
+
+TEST_F(Minigame1Game, AfterFinishNothingRunsAndUnhandledRequestsWait) {
+    ASSERT_TRUE(mGame->requestStep(3));
+    for (u32 n = 0; n < 5; ++n) frame();
+    EXPECT_EQ(mGame->getState(), 3);  // no action, never ends by itself
+    mGame->resetStep();
+    mGame->requestFinish();
+    ASSERT_TRUE(mGame->requestStep(1));
+    for (u32 n = 0; n < 5; ++n) frame();
+    EXPECT_EQ(mGame->getState(), 1);
+}
+
+TEST_F(Minigame1Game, WithoutItsPayoutTableTheFactoryLeavesTheSlotEmpty) {
+    cQelGameBaseSatellite::cCreateArgs args;
+    args.mStation = 0;
+    args.mIndex = 1;
+    EXPECT_EQ(cQelGameBaseSatellite::create(cQelGameBaseSatellite::MODE_MINIGAME_1, args), nullptr);
+}

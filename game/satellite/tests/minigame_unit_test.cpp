@@ -1,0 +1,141 @@
+// The control of one game unit, with a minigame of the test's own that
+// answers every step at once: the first load, the selection, the steps of a
+// round, the return to the selection when the stock is used up, and the
+// three balls of the premiere game.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/cQelMinigameBase.h"
+#include "game/satellite/cQelMinigameUnitControl.h"
+
+namespace {
+
+std::vector<s32>* gSteps = nullptr;
+
+struct Probe : cQelMinigameBase {
+    Probe(s32 station, s32 unit) : cQelMinigameBase(station, unit) {}
+    void update() override {
+        if (getState() == 0) return;
+        if (gSteps) gSteps->push_back(getState());
+        if (getState() == 8) {
+            setResultAccepted();
+            setResultApplied();
+        }
+        if (getState() == 11) setNextReady();
+        resetStep();
+    }
+};
+
+class MinigameUnit : public ::testing::Test {
+protected:
+    using B = cQelGameBaseSatellite;
+    void SetUp() override {
+        gSteps = &steps;
+        for (u32 k = B::MODE_MINIGAME_SELECT; k <= B::MODE_PREMIERE_GAME; ++k)
+            mOld[k] = B::setCreator(static_cast<B::eModeKind>(k),
+                                    [](const B::cCreateArgs& a) -> B* { return new Probe(a.mStation, a.mIndex); });
+        seat.addCredit(1000);
+    }
+    void TearDown() override {
+        for (u32 k = B::MODE_MINIGAME_SELECT; k <= B::MODE_PREMIERE_GAME; ++k)
+            B::setCreator(static_cast<B::eModeKind>(k), mOld[k]);
+        gSteps = nullptr;
+    }
+    void phase(cQelMinigameUnitControl& u, s32 p, u32 frames = 3) {
+        u.setRoundPhase(p);
+        for (u32 i = 0; i < frames; ++i) u.update();
+    }
+    B::Creator mOld[B::MODE_KIND_COUNT] = {};
+    std::vector<s32> steps;
+    cQelDataSatellite seat;
+};
+
+TEST_F(MinigameUnit, ARoundWithABetTurnsPhasesIntoSteps) {
+    cQelMinigameUnitControl u(0, 1, &seat);
+    EXPECT_EQ(u.getKind(), 3u);
+    for (int i = 0; i < 4; ++i) u.update();
+    ASSERT_TRUE(u.isReady());
+    ASSERT_EQ(u.getState(), 2);
+    u.setEndRequest(true);
+    phase(u, 2);
+    EXPECT_TRUE(u.isBetOpen());
+    phase(u, 3);
+    ASSERT_TRUE(seat.addUnitBet(1, 30));
+    phase(u, 4);
+    EXPECT_TRUE(u.isBetClosed());
+    EXPECT_TRUE(u.hasBet());
+    phase(u, 5);
+    EXPECT_TRUE(u.isResultShown());
+    // Two balls, the second in pocket 4.
+    for (s32 pocket : {1, 4}) {
+        u.setBallsLaunched(u.getMinigame() ? 1 : 0);
+        phase(u, 6);
+        u.setLastPocket(pocket);
+        phase(u, 7, 4);  // the step, two flag reads, the minigame idle
+        EXPECT_TRUE(u.isPocketDone()) << pocket;
+        u.setBallNumber(1);
+        phase(u, pocket == 4 ? 8 : 6);
+    }
+    phase(u, 9);
+    EXPECT_TRUE(u.isWinCounted());
+    phase(u, 10);
+    phase(u, 11);
+    phase(u, 12);
+    EXPECT_TRUE(u.isClosed());
+    EXPECT_EQ(steps, (std::vector<s32>{2, 4, 8, 11, 8, 16, 17, 18, 19}));
+    phase(u, 2);
+    EXPECT_EQ(u.getState(), 0);
+}
+
+TEST_F(MinigameUnit, KindOneWaitsInTheSelectionUntilTheSeatNamesAKind) {
+    seat.setUnitKind(0, 1);
+    cQelMinigameUnitControl u(0, 0, &seat);
+    for (int i = 0; i < 6; ++i) u.update();
+    EXPECT_EQ(u.getState(), 1);
+    EXPECT_TRUE(u.isHolding());
+    for (int i = 0; i < 5; ++i) u.update();
+    EXPECT_EQ(u.getState(), 1);
+    seat.setUnitKind(0, 6);
+    for (int i = 0; i < 8; ++i) u.update();
+    EXPECT_EQ(u.getState(), 2);
+    EXPECT_EQ(u.getKind(), 6u);
+    EXPECT_EQ(seat.getMinigameKind(0), 6u);
+}
+
+TEST_F(MinigameUnit, AUsedUpUnitAskingToBeReplacedReturnsToTheSelection) {
+    cQelMinigameUnitControl u(0, 2, &seat);
+    for (int i = 0; i < 4; ++i) u.update();
+    ASSERT_EQ(u.getState(), 2);
+    u.getMinigame()->setChangeRequested();
+    u.update();
+    EXPECT_EQ(u.getState(), 0);
+    EXPECT_EQ(u.getKind(), 1u);
+    EXPECT_EQ(seat.getReturnKind(2), 2u);
+}
+
+TEST_F(MinigameUnit, ThePremiereGamePlaysThreeBalls) {
+    seat.setUnitKind(0, 8);
+    seat.setReturnKind(0, 5);
+    cQelMinigameUnitControl u(0, 0, &seat);
+    for (int i = 0; i < 4; ++i) u.update();
+    ASSERT_EQ(u.getState(), 3);
+    u.setEndRequest(true);
+    phase(u, 3, 5);
+    EXPECT_TRUE(seat.getLinkStateBit3());
+    for (s32 pocket : {0, 2, 3}) {
+        phase(u, 6);
+        u.setLastPocket(pocket);
+        phase(u, 7);
+        phase(u, 8);
+    }
+    phase(u, 2, 2);
+    EXPECT_EQ(steps, (std::vector<s32>{24, 26, 27, 28, 29}));
+    EXPECT_EQ(u.getState(), 0);
+    EXPECT_EQ(seat.getUnitKind(0), 5u);
+    EXPECT_FALSE(seat.getLinkStateBit3());
+}
+
+}  // namespace
