@@ -5,6 +5,7 @@
 #include "engine/core/sResource.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
+#include "engine/gui/rGUI.h"
 #include "engine/gui/rScheduler.h"
 #include "engine/gui/uScheduler.h"
 #include "engine/model/rModel.h"
@@ -236,6 +237,11 @@ bool cQelLuckyChallengeBaseSatellite::advanceMotions(u32 fromA, u32 toA, s32 fro
 
 void cQelLuckyChallengeBaseSatellite::startWipe(UnitLink& link) {
     qelKillUnit(link);
+    // Without its layout there is no wipe, and nothing to wait for.
+    if (rGUI* layout = qelFindResidentLayout(uQelWipeSatellite::layoutOf(8)))
+        layout->release();
+    else
+        return;
     auto* wipe = new uQelWipeSatellite();
     wipe->setWipeType(8);
     wipe->loadWipe();
