@@ -727,6 +727,7 @@ TEST(GameFlow, PlayBeginsWithTheTestClosingAndErrorSystemsSetForTheStations) {
         EXPECT_TRUE(errors.isScreenAllShown(seat));
         EXPECT_TRUE(errors.isLogStarted(seat));
         EXPECT_NE(flow.getCockpit(seat)->getHelp(), nullptr);
+        EXPECT_TRUE(flow.getCockpit(seat)->isOpened());  // the first change of game set it up
         EXPECT_TRUE(flow.getGameControl(seat)->isStarted());
         EXPECT_EQ(flow.getCockpit(seat)->getSeat(), 2u + seat);
     }
