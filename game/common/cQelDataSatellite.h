@@ -257,7 +257,7 @@ public:
     void setMapValue(u32 v) { mMapValue = v; }
     u8 getDiceMoveFlag() const { return mDiceMoveFlag; }
     void setDiceMoveFlag(u8 v) { mDiceMoveFlag = v; }
-    // The number the board game's die counter shows.
+    // The die face the board game shows while the dice-move flag is set.
     u32 getDiceMoveValue() const { return mDiceMoveValue; }
     void setDiceMoveValue(u32 v) { mDiceMoveValue = v; }
     void setLinkCounter(u32 v);

@@ -20,8 +20,9 @@ struct QelStationScreen {
     u32 mGroupsRight;
 };
 
-// The draw view of a station's screens (0x200000 left seat, 0x8000000 right).
-constexpr u32 qelStationDrawView(s32 station) { return (station & 1) ? 0x8000000u : 0x200000u; }
+// The draw view of a station's screens: its seat's main view (0x20 left
+// seat, 0x800 right; the layer bits 0x200000 and 0x8000000 of the unit).
+constexpr u32 qelStationDrawView(s32 station) { return (station & 1) ? 0x800u : 0x20u; }
 
 // The sequence of digit part 0-5 (units first) of a number: 10000 plus the
 // digit, or 10010 (blank) above its highest non-zero digit; the units digit

@@ -1,6 +1,7 @@
 #include "game/satellite/cQelDiceControl.h"
 
 #include "game/common/cQelDataSatellite.h"
+#include "game/satellite/cQelCockpitSatellite.h"
 #include "game/satellite/cQelDiceGameBase.h"
 #include "game/satellite/cQelViewControl.h"
 
@@ -315,4 +316,15 @@ void cQelDiceControl::stepTimeOut() {
             break;
         default: break;
     }
+}
+
+// ---- The cockpit's map ----
+
+void cQelDiceControl::setMapVisible(bool on) {
+    mMapVisible = on;
+    if (mpCockpit) mpCockpit->setMapVisible(on);
+}
+
+void cQelDiceControl::startMapExtendEntry() {
+    if (mpCockpit) mpCockpit->startMapExtendEntry();
 }

@@ -49,8 +49,8 @@ public:
 protected:
     // Where the dice control meets the views and the cockpit's map.
     virtual void setDiceView(bool on) { mDiceViewOn = on; }
-    virtual void setMapVisible(bool on) { mMapVisible = on; }
-    virtual void startMapExtendEntry() {}
+    virtual void setMapVisible(bool on);
+    virtual void startMapExtendEntry();
     virtual bool isViewMode(s32 mode) const;
     virtual void requestViewMode(s32 mode);
 

@@ -11,6 +11,7 @@
 #include "game/satellite/cQelBeginnerModeControl.h"
 #include "game/satellite/cQelBossBattleControlSatellite2.h"
 #include "game/satellite/cQelCashEntryControl.h"
+#include "game/satellite/cQelCockpitSatellite.h"
 #include "game/satellite/cQelDiceControl.h"
 #include "game/satellite/cQelGameControlMiniGameChange.h"
 #include "game/satellite/cQelGameSelectControl.h"
@@ -1112,4 +1113,38 @@ void cQelGameControlSatellite::updateInterrupt() {
             break;
         default: break;
     }
+}
+
+// ---- The cockpit's part ----
+
+void cQelGameControlSatellite::setupCockpit(s32 gameType) {
+    if (!mpCockpit) return;
+    switch (gameType) {
+        case 1:
+        case 9: mpCockpit->setupForMainGame(); break;
+        case 3: mpCockpit->setupForLuckyChallenge(); break;
+        case 4: mpCockpit->setupForBossBattle(); break;
+        case 5:
+        case 7: mpCockpit->setupForJpChallenge(); break;
+        case 6: mpCockpit->setupForJpWait(); break;
+        default: break;
+    }
+}
+
+bool cQelGameControlSatellite::isCockpitIdle() const { return !mpCockpit || mpCockpit->isRequestIdle(); }
+
+void cQelGameControlSatellite::hideCockpitBetButtons() {
+    if (mpCockpit) mpCockpit->hideBetButtons();
+}
+
+void cQelGameControlSatellite::resetCockpitParts() {
+    if (mpCockpit) mpCockpit->resetParts();
+}
+
+void cQelGameControlSatellite::requestBallCounterOpen() {
+    if (mpCockpit) mpCockpit->requestBallCounterOpen(false);
+}
+
+void cQelGameControlSatellite::requestBallCounterClose() {
+    if (mpCockpit) mpCockpit->requestBallCounterClose(false);
 }

@@ -195,12 +195,12 @@ protected:
     virtual void setTouchBlockArea(bool on);
     virtual bool isFullScreenTouched() const;
     // The cockpit's part of a change of game.
-    virtual void setupCockpit(s32 gameType) { (void)gameType; }
-    virtual bool isCockpitIdle() const { return true; }
-    virtual void hideCockpitBetButtons() {}
-    virtual void resetCockpitParts() {}
-    virtual void requestBallCounterOpen() {}
-    virtual void requestBallCounterClose() {}
+    virtual void setupCockpit(s32 gameType);
+    virtual bool isCockpitIdle() const;
+    virtual void hideCockpitBetButtons();
+    virtual void resetCockpitParts();
+    virtual void requestBallCounterOpen();
+    virtual void requestBallCounterClose();
     // Asks the GUI system to compact its block lists at its next frame.
     virtual void requestGuiCompaction();
     // Creates the archive list of a class name (null when unknown).

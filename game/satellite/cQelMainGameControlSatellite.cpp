@@ -10,6 +10,7 @@
 #include "game/satellite/QelStationScreen.h"
 #include "game/satellite/cQelBeginnerModeControl.h"
 #include "game/satellite/cQelBossBattleControlSatellite2.h"
+#include "game/satellite/cQelCockpitSatellite.h"
 #include "game/satellite/cQelDiceControl.h"
 #include "game/satellite/cQelDiceGameBase.h"
 #include "game/satellite/cQelDraskBet.h"
@@ -1060,4 +1061,18 @@ void cQelMainGameControlSatellite::stepSpectatorRelay() {
     const u32 n = mpCommon ? mpCommon->getEntryListLength() : 0;
     const s32 last = n != 0 && mpCommon ? mpCommon->getEntry(n - 1) : -1;
     if (last == 4 && mpDice && !bossHere()) mpDice->signalBossAppeared();
+}
+
+// ---- The cockpit's bet buttons ----
+
+void cQelMainGameControlSatellite::showBetButtons() {
+    if (mpCockpit) mpCockpit->showBetButtons();
+}
+
+void cQelMainGameControlSatellite::hideBetButtons() {
+    if (mpCockpit) mpCockpit->hideBetButtons();
+}
+
+void cQelMainGameControlSatellite::armAllRebet() {
+    if (mpCockpit) mpCockpit->armAllRebet();
 }

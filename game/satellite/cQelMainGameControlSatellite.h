@@ -104,9 +104,9 @@ protected:
     }
     virtual void setHopperPayoutAllowed(bool on) { mHopperAllowed = on; }
     virtual void markRoundStart() {}
-    virtual void showBetButtons() {}
-    virtual void hideBetButtons() {}
-    virtual void armAllRebet() {}
+    virtual void showBetButtons();
+    virtual void hideBetButtons();
+    virtual void armAllRebet();
     virtual void playVoice(s32 voice) { (void)voice; }
     virtual bool isVoicePlaying(s32 voice) const {
         (void)voice;

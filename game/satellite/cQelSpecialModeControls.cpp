@@ -6,6 +6,7 @@
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/satellite/QelStationScreen.h"
+#include "game/satellite/cQelCockpitSatellite.h"
 #include "game/satellite/uQelCommonTimer.h"
 #include "game/satellite/uQelNotice.h"
 #include "game/satellite/uQelNoticePocketIn.h"
@@ -554,4 +555,14 @@ void cQelLuckyChallengeControlSatellite::step() {
             break;
         default: break;
     }
+}
+
+// ---- The cockpit's bet buttons in the lucky challenge ----
+
+void cQelLuckyChallengeControlSatellite::showBetButtons() {
+    if (mpCockpit) mpCockpit->showBetButtons();
+}
+
+void cQelLuckyChallengeControlSatellite::hideBetButtons() {
+    if (mpCockpit) mpCockpit->hideBetButtons();
 }

@@ -150,8 +150,8 @@ protected:
     void suspendedState() override { go(7, 36); }
     void startPlay() override { go(1, 2); }
     bool isModeReported() const override { return mpMode && mpMode->isEnd(); }
-    virtual void showBetButtons() {}
-    virtual void hideBetButtons() {}
+    virtual void showBetButtons();
+    virtual void hideBetButtons();
     virtual bool isNoticeGone(const UnitLink& link) const { return link.get() == nullptr; }
 
 private:

@@ -362,7 +362,7 @@ void sQelSystem::step() {
                     mpGameControl[seat]->reset();
                     mpGameControl[seat]->requestStart();
                 }
-                if (mpCockpit[seat]) mpCockpit[seat]->createGui();
+                if (mpCockpit[seat]) mpCockpit[seat]->build();
                 if (mpLink && mpSeatListener[seat]) addStationListener(seat, mpSeatListener[seat]);
             }
             mState = 101;
@@ -495,7 +495,7 @@ bool sQelSystem::archivesLoaded() const { return areArchiveListsLoaded(mArchiveL
 
 void sQelSystem::releaseStationObjects() {
     for (u32 seat = 0; seat < 2; ++seat) {
-        if (mpCockpit[seat]) mpCockpit[seat]->releaseGui();
+        if (mpCockpit[seat]) mpCockpit[seat]->release();
         if (mpGameControl[seat]) mpGameControl[seat]->stop();
         if (mpSeatListener[seat]) removeStationListener(seat, mpSeatListener[seat]);
     }
@@ -685,7 +685,7 @@ void sQelSystem::loadPayoutCommon() {
 
 cQelCockpitSatellite* sQelSystem::createCockpit(u32 station) {
     auto* cockpit = new cQelCockpitSatellite();
-    cockpit->setStation(station);
+    cockpit->setSeat(station);
     return cockpit;
 }
 

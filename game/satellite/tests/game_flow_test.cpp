@@ -726,9 +726,10 @@ TEST(GameFlow, PlayBeginsWithTheTestClosingAndErrorSystemsSetForTheStations) {
     for (u32 seat = 0; seat < 2; ++seat) {
         EXPECT_TRUE(errors.isScreenAllShown(seat));
         EXPECT_TRUE(errors.isLogStarted(seat));
-        EXPECT_TRUE(flow.getCockpit(seat)->hasGui());
+        EXPECT_NE(flow.getCockpit(seat)->getHelp(), nullptr);
+        EXPECT_TRUE(flow.getCockpit(seat)->isOpened());  // the first change of game set it up
         EXPECT_TRUE(flow.getGameControl(seat)->isStarted());
-        EXPECT_EQ(flow.getCockpit(seat)->getStation(), 2u + seat);
+        EXPECT_EQ(flow.getCockpit(seat)->getSeat(), 2u + seat);
     }
 }
 

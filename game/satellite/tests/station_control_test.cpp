@@ -350,7 +350,7 @@ TEST_F(StationControl, ChangesKeepAndDeleteTheRightObjects) {
     // after the bet time), then the jackpot here: both controls go.
     for (u8 c : {74, 75, 76, 77, 61, 62, 72}) {
         code(c);
-        frames(4);
+        frames(20);  // the lucky mode takes some frames per step
     }
     EXPECT_EQ(phase(), 71);
     code(1);
