@@ -110,7 +110,8 @@ void cQelPayoutLuckyChallenge::readCommon(const u8* block) {
 }
 
 s32 cQelPayoutLuckyChallenge::countedBonus(f32 amount) const {
-    const f32 m = mCount >= 1 && mCount <= 3 ? mCountMultiplier[mCount - 1] : mCountMultiplier[0];
+    // The first three chances have their multipliers; any other count counts once.
+    const f32 m = mCount >= 1 && mCount <= 3 ? mCountMultiplier[mCount - 1] : 1.0f;
     return static_cast<s32>(amount * m);
 }
 

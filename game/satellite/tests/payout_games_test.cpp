@@ -51,6 +51,9 @@ TEST_F(PayoutGames, LuckyChallengeSteps) {
     lucky.addCount();
     lucky.addCount();
     EXPECT_EQ(13, lucky.countedBonus(10.0f));
+    lucky.addCount();
+    lucky.addCount();  // past the third chance an amount counts once
+    EXPECT_EQ(10, lucky.countedBonus(10.0f));
 
     cQelPayoutLuckyChallenge2 two;
     two.setupFrom(1, block());
