@@ -310,6 +310,14 @@ void cQelDataCenter::clearPremiumWords() {
     }
 }
 
+void cQelDataCenter::addPremiumCoins(u32 s, u32 tier) {
+    if (u8* w = wordOf(s)) w[word::kPremiumA] = static_cast<u8>(w[word::kPremiumA] + tier);
+}
+
+void cQelDataCenter::addPremiumChest(u32 s) {
+    if (u8* w = wordOf(s)) w[word::kPremiumB] = static_cast<u8>(w[word::kPremiumB] + 1);
+}
+
 void cQelDataCenter::startJackpotChallenge() {
     if (!setAllIfReady(0x21)) return;
     clearPremiumWords();

@@ -103,6 +103,10 @@ public:
     void clearHandshakePending(u32 s) {
         if (s < kStations) mHandshakePending[s] = 0;
     }
+    // The premium game's prizes in station s's word: the tiers of its coins
+    // and the number of its chests (each 8 bits, wrapping).
+    void addPremiumCoins(u32 s, u32 tier);
+    void addPremiumChest(u32 s);
     void setStationMark(u32 s, u8 v) {
         if (s < kStations) mStationMark[s] = v;
     }

@@ -41,7 +41,7 @@ u8 cQelJpChallengeControlCenter::remaining() const {
 
 void cQelJpChallengeControlCenter::init() {
     if (mpOwner) mpOwner->requestView5();
-    mpMode = new cQelJpCenter(mpRoulette);
+    mpMode = new cQelJpCenter(mpRoulette, data());
     mPhase = 0;
     mStep = 0;
 }

@@ -20,7 +20,7 @@ bool cQelPremiumGameControlCenter::answered(u8 code) const {
 
 void cQelPremiumGameControlCenter::init() {
     if (mpOwner) mpOwner->requestView6();
-    mpMode = new cQelPremiumCenter(mpRoulette);
+    mpMode = new cQelPremiumCenter(mpRoulette, data());
     if (mpMode->init()) {
         mpMode->update();
         setReady(true);
@@ -79,8 +79,10 @@ void cQelPremiumGameControlCenter::update() {
                 mStep = 8;
             } else if (mStep == 8) {
                 if (d) d->setCommonByte25(static_cast<u8>(mTimerB.getCurrentTime()));
-                if (!mTimerB.isTimeOut() || !answered(0x37)) break;
+                if (!mTimerB.isTimeOut()) break;
+                // The mode closes its game once told the time is over.
                 if (mpMode) mpMode->endTime();
+                if (!answered(0x37)) break;
                 if (d) d->setCommandAll(0x39);
                 mStep = 9;
             } else if (mStep == 9 && answered(0x38)) {

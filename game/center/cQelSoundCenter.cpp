@@ -36,6 +36,11 @@ void cQelSoundCenter::stopEventSe(s32 number) {
     if (sQelSound* s = centerSound()) s->stop(0, static_cast<u32>(mEventSeSlot), number, -1);
 }
 
+bool cQelSoundCenter::isEventSeDone(s32 number) const {
+    const sQelSound* s = centerSound();
+    return !s || mEventSeSlot == 6 || s->isFinished(0, static_cast<u32>(mEventSeSlot), number, -1);
+}
+
 void cQelSoundCenter::playVoice(s32 number) {
     if (number < 0 || number > kLastVoice) return;
     if (sQelSound* s = centerSound()) s->play(0, kSlotCommonVoice, number, volumeOf(2), -1);
@@ -44,6 +49,16 @@ void cQelSoundCenter::playVoice(s32 number) {
 bool cQelSoundCenter::isVoiceDone(s32 number) const {
     const sQelSound* s = centerSound();
     return !s || s->isFinished(0, kSlotCommonVoice, number, -1);
+}
+
+void cQelSoundCenter::playSceneVoice(s32 number) {
+    if (number < 0 || number > kLastSceneVoice || mEventSeSlot == 6) return;
+    if (sQelSound* s = centerSound()) s->play(0, kSlotEventVoice, number, volumeOf(2), -1);
+}
+
+bool cQelSoundCenter::isSceneVoiceDone(s32 number) const {
+    const sQelSound* s = centerSound();
+    return !s || mEventSeSlot == 6 || s->isFinished(0, kSlotEventVoice, number, -1);
 }
 
 void cQelSoundCenter::stopAllVoice() {

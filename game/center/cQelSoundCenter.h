@@ -16,6 +16,7 @@ class cQelSoundCenter : public cQelSound {
 
 public:
     static constexpr s32 kLastVoice = 492;
+    static constexpr s32 kLastSceneVoice = 204;
     // Bank slots of the center's sound system.
     static constexpr u32 kSlotCommonSe = 0, kSlotEventSe = 3, kSlotCommonVoice = 4, kSlotEventVoice = 5;
 
@@ -27,10 +28,15 @@ public:
     virtual void playSe(s32 number);
     virtual void playEventSe(s32 number);
     virtual void stopEventSe(s32 number);
+    // True when the event effect is neither waiting nor playing.
+    virtual bool isEventSeDone(s32 number) const;
     // Numbers above 492 are ignored.
     virtual void playVoice(s32 number);
     virtual bool isVoiceDone(s32 number) const;
     virtual void stopAllVoice();
+    // A voice of the event scene's voice bank; numbers above 204 are ignored.
+    virtual void playSceneVoice(s32 number);
+    virtual bool isSceneVoiceDone(s32 number) const;
     virtual void playBgm(s32 number);
     virtual void stopBgm(s32 value);
     // Sets the volume scene: 2 for set 4, else 0.

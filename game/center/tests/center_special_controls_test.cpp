@@ -16,6 +16,7 @@
 #include "game/center/cQelSatelliteGameManager.h"
 #include "game/center/cQelViewControl.h"
 #include "game/center/tests/CenterGameHarness.h"
+#include "game/center/tests/JpWheelFake.h"
 
 using namespace center_game_test;
 
@@ -110,9 +111,10 @@ TEST_F(ControlFixture, JackpotSettlesPresentStationsThatStayedAndSkipsLateStepsW
     cQelJpChallengeControlCenter::setJackpotLogger(logSettled);
     for (u32 s = 0; s < 6; ++s) setReserved(s, 2, 1000 + s);
     b.common[1] = 0x3F & ~(1u << 4);  // ST5 does not take part
-    b.common[0x22] = 0;  // the remaining count reaches 0
     cQelJpChallengeControlCenter jp(&roulette, &manager, nullptr);
     jp.init();
+    jp_test::JpWheelFake wheel(jp.mpMode);  // every pocket lit in the first chance
+    jp.mpMode->setDevices(&wheel);
     jp.setEndRequest(true);
     int frames = 0;
     ASSERT_TRUE(run(jp, [&] {
@@ -138,9 +140,11 @@ TEST_F(ControlFixture, JackpotNotClearedSettlesConsolationAmounts) {
     cQelJpChallengeControlCenter::setJackpotLogger(logSettled);
     setReserved(0, 1, 500);
     b.common[1] = 1;  // ST1 alone takes part
-    b.common[0x22] = 4;
     cQelJpChallengeControlCenter jp(&roulette, &manager, nullptr);
     jp.init();
+    jp_test::JpWheelFake wheel(jp.mpMode);
+    wheel.mKeepLeft = 4;  // four pockets stay dark
+    jp.mpMode->setDevices(&wheel);
     jp.setEndRequest(true);
     ASSERT_TRUE(run(jp, [&] { return jp.isEnded(); }));
     cQelJpChallengeControlCenter::setJackpotLogger(nullptr);

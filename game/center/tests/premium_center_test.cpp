@@ -1,0 +1,179 @@
+// The premium game on the center: the count-down into the common block, the
+// stations' shots through their handshakes with the prizes carried in their
+// words, the game's end with shots still in play, and which pocket a throw
+// hits.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+#include "game/center/cQelPremiumCenter.h"
+#include "game/center/cQelSoundCenter.h"
+#include "game/center/tests/CenterGameHarness.h"
+
+using namespace center_game_test;
+
+namespace {
+
+class SeLog : public cQelSoundCenter {
+public:
+    void playEventSe(s32 n) override { mSe.push_back(n); }
+    void playBgm(s32) override {}
+    void setBankSet(s32) override {}
+    std::vector<s32> mSe;
+};
+
+class Prizes : public cQelPremiumCenter::Devices {
+public:
+    f32 getWheelAngle() const override { return mAngle; }
+    s32 drawPrize(u32 station) override {
+        mDrawn.push_back(station);
+        if (mScript.empty()) return -1;
+        const s32 r = mScript.front();
+        mScript.pop_front();
+        return r;
+    }
+    f32 mAngle = 0.0f;
+    std::deque<s32> mScript;
+    std::vector<u32> mDrawn;
+};
+
+// Characters whose throws pass their hit frame and then hang in the air
+// until the test releases them.
+class HeldScene : public cQelPremiumCenter::Scene {
+public:
+    void update() override {
+        for (u8& a : mAction) {
+            if (a == 1)
+                a = 2;  // the hit frame, for one frame
+            else if (a == 2)
+                a = 4;
+            else if (a == 4 && mRelease)
+                a = 3;  // done
+        }
+    }
+    void playPocketHit(s32 p) override { mHits.push_back(p); }
+    bool mRelease = false;
+    std::vector<s32> mHits;
+};
+
+struct PremiumFixture : ::testing::Test {
+    Blocks b;
+    SeLog sound;
+    Prizes devices;
+    cQelPremiumCenter mode{nullptr, &b.data};
+    u8* word(u32 s) { return b.words + 8 * s; }
+
+    void SetUp() override {
+        mode.setSound(&sound);
+        mode.setDevices(&devices);
+        ASSERT_TRUE(mode.init());
+    }
+    void shoot(u32 s, bool on) {
+        b.blocks[152 * s + 1] = static_cast<u8>(on ? (b.blocks[152 * s + 1] | 1) : (b.blocks[152 * s + 1] & ~1));
+    }
+    bool runUntilIdle(int limit) {
+        for (int f = 0; f < limit; ++f) {
+            mode.update();
+            if (mode.isIdle()) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(PremiumFixture, TheCountDownWritesThreeTwoOneThenZeroWithASoundPerNumber) {
+    ASSERT_TRUE(mode.requestStep(110));
+    std::vector<u8> shown;
+    for (int f = 0; f < 400 && !mode.isIdle(); ++f) {
+        mode.update();
+        if (shown.empty() || shown.back() != b.common[38]) shown.push_back(b.common[38]);
+    }
+    EXPECT_TRUE(mode.isIdle());
+    EXPECT_EQ(shown, std::vector<u8>({3, 2, 1, 0}));
+    EXPECT_EQ(sound.mSe, std::vector<s32>({0, 0, 0}));
+}
+
+TEST_F(PremiumFixture, AShotDrawsOnePrizeIntoTheStationWordAndIsHandledOnce) {
+    struct Case {
+        s32 prize;
+        u8 coins, chests;
+    } cases[] = {{0, 1, 0}, {8, 9, 0}, {9, 0, 1}, {-1, 0, 0}, {10, 0, 0}};
+    for (const Case& c : cases) {
+        Blocks blocks;
+        cQelPremiumCenter m(nullptr, &blocks.data);
+        m.setSound(&sound);
+        m.setDevices(&devices);
+        devices.mScript = {c.prize};
+        devices.mDrawn.clear();
+        ASSERT_TRUE(m.requestStep(111));
+        blocks.blocks[152 * 2 + 1] |= 1;  // station 2 shoots
+        for (int f = 0; f < 10; ++f) m.update();
+        EXPECT_EQ(devices.mDrawn, std::vector<u32>({2})) << c.prize;
+        EXPECT_EQ(blocks.words[8 * 2 + 2], c.coins) << c.prize;
+        EXPECT_EQ(blocks.words[8 * 2 + 3], c.chests) << c.prize;
+        EXPECT_FALSE(blocks.data.isHandshakePending(2));
+        EXPECT_EQ(blocks.words[8 * 2 + 1] & 1, 1);  // acknowledged while the request is held
+    }
+}
+
+TEST_F(PremiumFixture, AShotDuringAnActionWaitsAndAThrowEndingAfterTheGameKeepsItsShotPending) {
+    HeldScene scene;
+    mode.setScene(&scene);
+    devices.mAngle = 216.0f * cQelPremiumCenter::kDegree;  // pocket 0 faces station 0
+    devices.mScript = {3, 3};
+    ASSERT_TRUE(mode.requestStep(111));
+    shoot(0, true);
+    for (int f = 0; f < 3; ++f) mode.update();
+    EXPECT_EQ(scene.mHits, std::vector<s32>({17}));
+    shoot(0, false);
+    for (int f = 0; f < 3; ++f) mode.update();
+    shoot(0, true);  // a second request while the first throw is in the air
+    for (int f = 0; f < 5; ++f) mode.update();
+    EXPECT_EQ(devices.mDrawn.size(), 1u);
+    EXPECT_EQ(word(0)[2], 4);
+    mode.finishGame();
+    scene.mRelease = true;
+    EXPECT_TRUE(runUntilIdle(50));
+    EXPECT_EQ(devices.mDrawn.size(), 1u);
+    EXPECT_TRUE(b.data.isHandshakePending(0));  // reset at the end, not handled
+}
+
+TEST_F(PremiumFixture, TheCountNoticeShowsTheLastSecondsOfTheGameAndGoesAtTheEnd) {
+    HeldScene scene;
+    mode.setScene(&scene);
+    ASSERT_TRUE(mode.requestStep(111));
+    b.common[37] = 5;
+    mode.update();
+    EXPECT_FALSE(scene.isCountAlive());
+    b.common[37] = 3;
+    mode.update();
+    EXPECT_TRUE(scene.isCountAlive());
+    b.common[37] = 0;
+    mode.update();
+    EXPECT_EQ(scene.getCountNumber(), 0);
+    EXPECT_EQ(sound.mSe.size(), 2u);
+    mode.endTime();
+    EXPECT_FALSE(scene.isCountAlive());
+    EXPECT_TRUE(runUntilIdle(10));
+}
+
+TEST(PremiumPockets, TheThrowHitsTheFacingPocketsLowerNeighbour) {
+    struct Case {
+        f32 wheelDegrees;
+        u32 station;
+        s32 facing, hit;
+    } cases[] = {
+        {216.0f, 0, 0, 17},  // pocket 0 in front of station 0
+        {0.0f, 0, 11, 10},  // 216 / 20 = 10.8: pocket 11 is within 10 degrees
+        {0.0f, 3, 2, 1},  // 36 degrees: pocket 2 at 40
+        {355.0f, 4, 5, 4},  // the window crosses the full turn
+    };
+    for (const Case& c : cases) {
+        const f32 a = c.wheelDegrees * cQelPremiumCenter::kDegree;
+        EXPECT_EQ(cQelPremiumCenter::facingPocket(a, c.station), c.facing) << c.wheelDegrees;
+        EXPECT_EQ(cQelPremiumCenter::hitPocket(a, c.station), c.hit) << c.wheelDegrees;
+    }
+}
+
+}  // namespace
