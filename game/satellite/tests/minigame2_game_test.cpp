@@ -1,0 +1,158 @@
+// Minigame 2 as its unit control drives it: a round, rolls with and
+// without a result, the shuffle offer, and a game that is finished or
+// replaced, on small layouts and a seat of the test.
+
+#include <gtest/gtest.h>
+
+#include "engine/scene/sUnit.h"
+#include "game/common/cExtGUIVariable.h"
+#include "game/common/rQelPayoutMinigame.h"
+#include "game/satellite/cQelMinigame2.h"
+#include "game/satellite/cQelMinigame2Field.h"
+#include "game/satellite/cQelMinigame2UI.h"
+#include "game/satellite/cQelPayoutMinigames.h"
+#include "game/satellite/cQelPayoutSatellite.h"
+#include "game/satellite/tests/MinigameTestSupport.h"
+#include "game/satellite/tests/PayoutTestSupport.h"
+#include "testing/WidgetLayout.h"
+
+using namespace widget_test;
+
+namespace {
+
+class Game : public cQelMinigame2 {
+public:
+    explicit Game(cQelDataSatellite* seat) : cQelMinigame2(0, 1), mpTestSeat(seat) {}
+    cQelPayoutMinigame2* createPayout() override {
+        auto* p = new cQelPayoutMinigame2();
+        rQelPayoutMinigame2 table;
+        p->setupWith(0, 1, table, false, 1000, 0);
+        return p;
+    }
+    cQelDataSatellite* getSeat() const override { return mpTestSeat; }
+    cQelDataSatellite* mpTestSeat;
+};
+
+class Minigame2Game : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sGui = new sGUI(sGUI::Values{64, 4096, 4096, 1});
+        sResources = new Resources();
+        LayoutDesc d;
+        d.mParts = {"insmlt",   "insanm",  "inseff",   "insnum_1", "insnum_2", "insnum_3", "insnum_4", "insnum_5",
+                    "insnum_6", "fig_win", "fig_num1", "fig_num2", "fig_num3", "fig_num4", "fig_num5", "fig_num6"};
+        d.mItems = {"setnum", "setmlt", "num"};
+        d.mVars = {{"figure", &cExtGUIVarFigure::DTI}, {"size", &cExtGUIVarMultiple::DTI, 9}};
+        const char* cmn[] = {"btn_gamechange",  "bet_mdl",        "stock_mdl",       "dicemachine",
+                             "baseflm",         "baseflmeff",     "baseflmeff2",     "win_x_ntc",
+                             "win_x_bln",       "win_x_dim",      "minibet_base",    "minibet_btn_nom",
+                             "minibet_btn_one", "minibet_btn_re", "minibet_btn_win", "minibet_btn_lock",
+                             "minibet_tobin",   "minibet_mini6",  "minibet_dice",    "odds_base",
+                             "odds_cursor",     "odds_num",       "odds_mdl",        "odds_item",
+                             "dicemachine_in",  "dicestk"};
+        for (const char* n : cmn) sResources->put(std::string("st\\mini\\cmn\\gui\\") + n, d);
+        for (const char* n : {"get_mdl_nm", "get_mdl_sp", "get_mdl_base1", "get_mdl_base2", "get_mdl_base3", "get_dim",
+                              "get_dice", "get_dice_x"})
+            sResources->put(std::string("st\\cmn\\gui\\") + n, d);
+        sResources->put("st\\beginner\\gui\\bln_bet", d);
+    }
+    static void TearDownTestSuite() {
+        delete sResources;
+        delete sGui;
+    }
+    void SetUp() override {
+        mData.reset();
+        mGame = std::make_unique<Game>(mSeat.get());
+        ASSERT_TRUE(mGame->init());
+        mGame->getUI()->setSeatData(mSeat.get(), &mCommon);
+        mGame->getPayout()->mStarted = 1;
+    }
+    void TearDown() override {
+        mGame->release();
+        mGame.reset();
+        mUnits.update();
+    }
+    void frame() {
+        mGame->update();
+        mUnits.update();
+        mUnits.updatePassB();
+    }
+    bool run(s32 request, u32 limit = 600) {
+        EXPECT_TRUE(mGame->requestStep(request));
+        for (u32 n = 0; n < limit; ++n) {
+            frame();
+            if (mGame->getState() == 0) return true;
+        }
+        return false;
+    }
+
+    static inline sGUI* sGui = nullptr;
+    static inline Resources* sResources = nullptr;
+    sUnit mUnits{24, 64};
+    PayoutNoLink mLink;
+    cQelPayoutSatellite mPayoutSystem{&mLink};
+    MinigameSeat mData;
+    cQelDataCommonSatellite& mCommon = mData.mCommon;
+    std::unique_ptr<cQelDataSatellite>& mSeat = mData.mSeat;
+    std::unique_ptr<Game> mGame;
+};
+
+}  // namespace
+
+TEST_F(Minigame2Game, RoundAndRollsCountedOnThePayoutObject) {
+    ASSERT_TRUE(run(4));
+    EXPECT_TRUE(mGame->getField()->isCardReady());
+    cQelPayoutMinigame2* payout = mGame->getPayout();
+
+    mGame->setResult(2);
+    ASSERT_TRUE(run(8));
+    EXPECT_TRUE(mGame->isResultAccepted());
+    EXPECT_TRUE(mGame->isResultApplied());
+    EXPECT_EQ(payout->mCounter[cQelMinigame2::kRollTotal], 1);
+    EXPECT_EQ(payout->mCounter[cQelMinigame2::kRollOfResult + 2], 1);
+    ASSERT_TRUE(run(11));
+    EXPECT_TRUE(mGame->isNextReady());
+
+    // A roll without a result counts only in the total, and the field still
+    // plays it.
+    mGame->clearResult();
+    ASSERT_TRUE(run(8));
+    EXPECT_EQ(payout->mCounter[cQelMinigame2::kRollTotal], 2);
+    s32 perResult = 0;
+    for (u32 r = 0; r < 6; ++r) perResult += payout->mCounter[cQelMinigame2::kRollOfResult + r];
+    EXPECT_EQ(perResult, 1);
+    EXPECT_EQ(mGame->getField()->mTurn, 2);
+}
+
+TEST_F(Minigame2Game, ShuffleOfferFollowsTheLastRollOutsideTheChanceStage) {
+    ASSERT_TRUE(run(4));
+    mGame->setLastRoll(true);
+    frame();
+    EXPECT_TRUE(mGame->getUI()->isShuffleOffered());
+    mGame->getField()->mChance = 2;
+    frame();
+    EXPECT_FALSE(mGame->getUI()->isShuffleOffered());
+}
+
+// A finished or replaced game answers no request: the field does not step.
+TEST_F(Minigame2Game, FinishedGameStopsTheField) {
+    ASSERT_TRUE(run(4));
+    mGame->requestFinish();
+    mGame->setResult(0);
+    EXPECT_FALSE(run(8, 10));
+    EXPECT_EQ(mGame->getField()->mTurn, 0);
+}
+
+TEST_F(Minigame2Game, ReplacedGameStopsTheField) {
+    ASSERT_TRUE(run(4));
+    mGame->setReplaced();
+    mGame->setResult(0);
+    EXPECT_FALSE(run(8, 10));
+    EXPECT_EQ(mGame->getField()->mTurn, 0);
+}
+
+TEST_F(Minigame2Game, EndOfGameRequestStaysPending) {
+    ASSERT_TRUE(run(4));
+    EXPECT_FALSE(run(20, 50));
+    EXPECT_EQ(mGame->getState(), 20);
+}
