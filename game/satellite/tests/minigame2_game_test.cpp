@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/sUnit.h"
-#include "game/common/cExtGUIVariable.h"
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/satellite/cQelMinigame2.h"
 #include "game/satellite/cQelMinigame2Field.h"
@@ -14,6 +13,7 @@
 #include "game/satellite/cQelPayoutSatellite.h"
 #include "game/satellite/tests/MinigameTestSupport.h"
 #include "game/satellite/tests/PayoutTestSupport.h"
+#include "game/satellite/tests/minigame2_cockpit_layouts.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;
@@ -38,23 +38,7 @@ protected:
     static void SetUpTestSuite() {
         sGui = new sGUI(sGUI::Values{64, 4096, 4096, 1});
         sResources = new Resources();
-        LayoutDesc d;
-        d.mParts = {"insmlt",   "insanm",  "inseff",   "insnum_1", "insnum_2", "insnum_3", "insnum_4", "insnum_5",
-                    "insnum_6", "fig_win", "fig_num1", "fig_num2", "fig_num3", "fig_num4", "fig_num5", "fig_num6"};
-        d.mItems = {"setnum", "setmlt", "num"};
-        d.mVars = {{"figure", &cExtGUIVarFigure::DTI}, {"size", &cExtGUIVarMultiple::DTI, 9}};
-        const char* cmn[] = {"btn_gamechange",  "bet_mdl",        "stock_mdl",       "dicemachine",
-                             "baseflm",         "baseflmeff",     "baseflmeff2",     "win_x_ntc",
-                             "win_x_bln",       "win_x_dim",      "minibet_base",    "minibet_btn_nom",
-                             "minibet_btn_one", "minibet_btn_re", "minibet_btn_win", "minibet_btn_lock",
-                             "minibet_tobin",   "minibet_mini6",  "minibet_dice",    "odds_base",
-                             "odds_cursor",     "odds_num",       "odds_mdl",        "odds_item",
-                             "dicemachine_in",  "dicestk"};
-        for (const char* n : cmn) sResources->put(std::string("st\\mini\\cmn\\gui\\") + n, d);
-        for (const char* n : {"get_mdl_nm", "get_mdl_sp", "get_mdl_base1", "get_mdl_base2", "get_mdl_base3", "get_dim",
-                              "get_dice", "get_dice_x"})
-            sResources->put(std::string("st\\cmn\\gui\\") + n, d);
-        sResources->put("st\\beginner\\gui\\bln_bet", d);
+        putCockpitLayouts(*sResources);
     }
     static void TearDownTestSuite() {
         delete sResources;
