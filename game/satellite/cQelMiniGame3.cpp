@@ -1,18 +1,11 @@
 #include "game/satellite/cQelMiniGame3.h"
 
-#include <cstdio>
-
 #include "engine/core/VxRandom.h"
-#include "engine/core/sResource.h"
-#include "engine/gui/rGUI.h"
-#include "engine/scene/sCamera.h"
-#include "engine/scene/sUnit.h"
-#include "engine/scene/uLight.h"
-#include "engine/scene/uOrthoCamera.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/satellite/cQelMiniGame3UI.h"
 #include "game/satellite/cQelMiniGameSound.h"
+#include "game/satellite/cQelMinigame2Slot.h"
 #include "game/satellite/cQelMinigameObject.h"
 #include "game/satellite/cQelPayoutMinigame3.h"
 #include "game/satellite/sQelSystem.h"
@@ -21,43 +14,11 @@ VX_DTI_DEFINE(cQelMiniGame3, cQelMinigameBase, VxDTI::ATTR_ABSTRACT);
 
 QEL_REGISTER_MODE(cQelGameBaseSatellite::MODE_MINIGAME_3, cQelMiniGame3::create(args.mStation, args.mIndex));
 
-namespace {
-
-bool addUnit(UnitLink& link, cUnit* unit, u32 line, u64 group) {
-    sUnit* units = sUnit::getInstance();
-    if (!units || !units->addUnit(line, unit, group)) {
-        delete unit;
-        link = nullptr;
-        return false;
-    }
-    link = unit;
-    return true;
-}
-
-}  // namespace
-
 cQelGameBaseSatellite* cQelMiniGame3::create(s32 station, s32 unitIndex) {
     // Without its payout table no win could be settled, without the
     // cockpit's screens nothing could be shown: the slot gets no game
     // rather than the program ending.
-    constexpr const char* kTable = "st\\payout\\minigame3";
-    sResource* resources = sResource::getInstance();
-    cResource* table =
-        resources ? resources->getResource(&rQelPayoutMinigame3::DTI, kTable, sResource::REQ_LOAD_NOW) : nullptr;
-    if (!table) {
-        std::fprintf(stderr, "minigame 3: its payout table [%s] cannot be read; the slot stays without a game\n",
-                     kTable);
-        return nullptr;
-    }
-    table->release();
-    for (const char* layout : {"st\\mini\\cmn\\gui\\minibet_btn_lock", "st\\mini\\cmn\\gui\\minibet_tobin"}) {
-        cResource* gui = resources->getResource(&rGUI::DTI, layout, sResource::REQ_LOOKUP);
-        if (!gui) {
-            std::fprintf(stderr, "minigame 3: its layout [%s] is not loaded; the slot stays without a game\n", layout);
-            return nullptr;
-        }
-        gui->release();
-    }
+    if (!qelMinigameSlot::hasContent("minigame 3", &rQelPayoutMinigame3::DTI, "st\\payout\\minigame3")) return nullptr;
     return new cQelMiniGame3(station, unitIndex);
 }
 
@@ -100,19 +61,8 @@ bool cQelMiniGame3::init() {
     mLastRequest = 0;
     mSettleStep = 0;
     mPlayState = 3;
-    const u32 view = cQelMinigameObject::viewMaskOf(mStation, mUnitIndex);
-    const u64 group = cQelMinigameObject::groupMaskOf(mStation, mUnitIndex);
-    const bool odd = (mStation & 1) != 0;
 
-    cQelMinigameObject::killLink(mCamera);
-    auto* camera = new uOrthoCamera();
-    if (addUnit(mCamera, camera, 10, group))
-        if (sCamera* cameras = sCamera::getInstance())
-            cameras->setViewportCamera(static_cast<u32>((odd ? 8 : 2) + mUnitIndex), camera);
-    cQelMinigameObject::killLink(mLight);
-    auto* light = new uHemiSphereLight();
-    light->setDrawView(view);
-    addUnit(mLight, light, 11, group);
+    qelMinigameSlot::addCameraAndLight(mCamera, mLight, mStation, mUnitIndex);
 
     if (!mpSound) {
         mpSound = new cQelMiniGameSound();
@@ -141,16 +91,7 @@ void cQelMiniGame3::update() {
         if (mpUI) mpUI->killBetTime();
         return;
     }
-    if (mpUI) {
-        if (isChangeClosed()) mpUI->removeChangeButton();
-        mpUI->setChangeKey(isChangePressed());
-        if (mpUI->update()) {
-            setChangeRequested();
-            if (mpPayout) mpPayout->end();
-            return;
-        }
-        if (!isBetShown() && mpUI->isBetShown()) setBetShown();
-    }
+    if (qelMinigameSlot::stepCockpit(*this, mpUI, mpPayout)) return;
     const s32 request = getState();
     if (request != mLastRequest) onRequest(request);
     runRequest(request);

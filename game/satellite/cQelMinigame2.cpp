@@ -1,17 +1,10 @@
 #include "game/satellite/cQelMinigame2.h"
 
-#include <cstdio>
-
-#include "engine/core/sResource.h"
-#include "engine/gui/rGUI.h"
-#include "engine/scene/sCamera.h"
-#include "engine/scene/sUnit.h"
-#include "engine/scene/uLight.h"
-#include "engine/scene/uOrthoCamera.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/satellite/cQelMiniGameSound.h"
 #include "game/satellite/cQelMinigame2Field.h"
+#include "game/satellite/cQelMinigame2Slot.h"
 #include "game/satellite/cQelMinigame2UI.h"
 #include "game/satellite/cQelMinigameObject.h"
 #include "game/satellite/cQelPayoutMinigames.h"
@@ -21,45 +14,11 @@ VX_DTI_DEFINE(cQelMinigame2, cQelMinigameBase, VxDTI::ATTR_ABSTRACT);
 
 QEL_REGISTER_MODE(cQelGameBaseSatellite::MODE_MINIGAME_2, cQelMinigame2::create(args.mStation, args.mIndex));
 
-namespace {
-
-bool addUnit(UnitLink& link, cUnit* unit, u32 line, u64 group) {
-    sUnit* units = sUnit::getInstance();
-    if (!units || !units->addUnit(line, unit, group)) {
-        delete unit;
-        link = nullptr;
-        return false;
-    }
-    link = unit;
-    return true;
-}
-
-}  // namespace
-
 cQelGameBaseSatellite* cQelMinigame2::create(s32 station, s32 unitIndex) {
-    // Without its payout table no win could be settled: the slot gets no
-    // game rather than the program ending.
-    constexpr const char* kTable = "st\\payout\\minigame2";
-    sResource* resources = sResource::getInstance();
-    cResource* table =
-        resources ? resources->getResource(&rQelPayoutMinigame2::DTI, kTable, sResource::REQ_LOAD_NOW) : nullptr;
-    if (!table) {
-        std::fprintf(stderr, "minigame 2: its payout table [%s] cannot be read; the slot stays without a game\n",
-                     kTable);
-        return nullptr;
-    }
-    table->release();
-    // Without the cockpit's screens (content not in this set) the game could
-    // show nothing: the slot stays without a game rather than the program
-    // ending.
-    for (const char* layout : {"st\\mini\\cmn\\gui\\minibet_btn_lock", "st\\mini\\cmn\\gui\\minibet_tobin"}) {
-        cResource* gui = resources->getResource(&rGUI::DTI, layout, sResource::REQ_LOOKUP);
-        if (!gui) {
-            std::fprintf(stderr, "minigame 2: its layout [%s] is not loaded; the slot stays without a game\n", layout);
-            return nullptr;
-        }
-        gui->release();
-    }
+    // Without its payout table no win could be settled, without the
+    // cockpit's screens nothing could be shown: the slot gets no game
+    // rather than the program ending.
+    if (!qelMinigameSlot::hasContent("minigame 2", &rQelPayoutMinigame2::DTI, "st\\payout\\minigame2")) return nullptr;
     return new cQelMinigame2(station, unitIndex);
 }
 
@@ -88,19 +47,7 @@ cQelDataSatellite* cQelMinigame2::getSeat() const {
 }
 
 bool cQelMinigame2::init() {
-    const u32 view = cQelMinigameObject::viewMaskOf(mStation, mUnitIndex);
-    const u64 group = cQelMinigameObject::groupMaskOf(mStation, mUnitIndex);
-    const bool odd = (mStation & 1) != 0;
-
-    cQelMinigameObject::killLink(mCamera);
-    auto* camera = new uOrthoCamera();
-    if (addUnit(mCamera, camera, 10, group))
-        if (sCamera* cameras = sCamera::getInstance())
-            cameras->setViewportCamera(static_cast<u32>((odd ? 8 : 2) + mUnitIndex), camera);
-    cQelMinigameObject::killLink(mLight);
-    auto* light = new uHemiSphereLight();
-    light->setDrawView(view);
-    addUnit(mLight, light, 11, group);
+    qelMinigameSlot::addCameraAndLight(mCamera, mLight, mStation, mUnitIndex);
 
     mpSound = new cQelMiniGameSound();
     mpSound->setup(mStation, 1, mUnitIndex);
@@ -133,16 +80,7 @@ void cQelMinigame2::update() {
         if (mpUI) mpUI->killBetTime();
         return;
     }
-    if (mpUI) {
-        if (isChangeClosed()) mpUI->removeChangeButton();
-        mpUI->setChangeKey(isChangePressed());
-        if (mpUI->update()) {
-            setChangeRequested();
-            if (mpPayout) mpPayout->end();
-            return;
-        }
-        if (!isBetShown() && mpUI->isBetShown()) setBetShown();
-    }
+    if (qelMinigameSlot::stepCockpit(*this, mpUI, mpPayout)) return;
     if (mpField) mpField->update();
     const s32 request = getState();
     if (request != mLastRequest) {

@@ -4,19 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/scene/sUnit.h"
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/satellite/cQelMinigame2.h"
 #include "game/satellite/cQelMinigame2Field.h"
 #include "game/satellite/cQelMinigame2UI.h"
 #include "game/satellite/cQelPayoutMinigames.h"
-#include "game/satellite/cQelPayoutSatellite.h"
-#include "game/satellite/tests/MinigameTestSupport.h"
-#include "game/satellite/tests/PayoutTestSupport.h"
-#include "game/satellite/tests/minigame2_cockpit_layouts.h"
-#include "testing/WidgetLayout.h"
-
-using namespace widget_test;
+#include "game/satellite/tests/minigame2_slot_fixture.h"
 
 namespace {
 
@@ -33,53 +26,7 @@ public:
     cQelDataSatellite* mpTestSeat;
 };
 
-class Minigame2Game : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        sGui = new sGUI(sGUI::Values{64, 4096, 4096, 1});
-        sResources = new Resources();
-        putCockpitLayouts(*sResources);
-    }
-    static void TearDownTestSuite() {
-        delete sResources;
-        delete sGui;
-    }
-    void SetUp() override {
-        mData.reset();
-        mGame = std::make_unique<Game>(mSeat.get());
-        ASSERT_TRUE(mGame->init());
-        mGame->getUI()->setSeatData(mSeat.get(), &mCommon);
-        mGame->getPayout()->mStarted = 1;
-    }
-    void TearDown() override {
-        mGame->release();
-        mGame.reset();
-        mUnits.update();
-    }
-    void frame() {
-        mGame->update();
-        mUnits.update();
-        mUnits.updatePassB();
-    }
-    bool run(s32 request, u32 limit = 600) {
-        EXPECT_TRUE(mGame->requestStep(request));
-        for (u32 n = 0; n < limit; ++n) {
-            frame();
-            if (mGame->getState() == 0) return true;
-        }
-        return false;
-    }
-
-    static inline sGUI* sGui = nullptr;
-    static inline Resources* sResources = nullptr;
-    sUnit mUnits{24, 64};
-    PayoutNoLink mLink;
-    cQelPayoutSatellite mPayoutSystem{&mLink};
-    MinigameSeat mData;
-    cQelDataCommonSatellite& mCommon = mData.mCommon;
-    std::unique_ptr<cQelDataSatellite>& mSeat = mData.mSeat;
-    std::unique_ptr<Game> mGame;
-};
+using Minigame2Game = SlotGameFixture<Game>;
 
 }  // namespace
 

@@ -5,17 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/VxRandom.h"
-#include "engine/scene/sUnit.h"
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/satellite/cQelMiniGame3.h"
 #include "game/satellite/cQelMiniGame3UI.h"
 #include "game/satellite/cQelPayoutMinigame3.h"
-#include "game/satellite/cQelPayoutSatellite.h"
-#include "game/satellite/tests/MinigameTestSupport.h"
-#include "game/satellite/tests/PayoutTestSupport.h"
-#include "game/satellite/tests/minigame2_cockpit_layouts.h"
-
-using namespace widget_test;
+#include "game/satellite/tests/minigame2_slot_fixture.h"
 
 namespace {
 
@@ -34,35 +28,17 @@ public:
     s32 mDiceStock = 0;
 };
 
-class Minigame3Game : public ::testing::Test {
+class Minigame3Game : public SlotGameFixture<Game> {
 protected:
-    static void SetUpTestSuite() {
-        sGui = new sGUI(sGUI::Values{64, 4096, 4096, 1});
-        sResources = new Resources();
-        putCockpitLayouts(*sResources);
-    }
-    static void TearDownTestSuite() {
-        delete sResources;
-        delete sGui;
-    }
     void SetUp() override {
         gRandom.seed(21);
-        mData.reset();
-        mGame = std::make_unique<Game>(mSeat.get());
-        ASSERT_TRUE(mGame->init());
-        mGame->getUI()->setSeatData(mSeat.get(), &mCommon);
+        SlotGameFixture<Game>::SetUp();
         cQelPayoutMinigame3* p = mGame->getPayout();
-        p->mStarted = 1;
         for (u32 i = 0; i < cQelPayoutMinigame3::kPoints; ++i) p->mPoint[i] = static_cast<s32>(100 * i);
         p->mRange[6].mCentre = 12.0f;  // a big Fint is worth 12
         p->mRange[8].mCentre = 40.0f;  // a giant one 40
         // Spots 0-3: 2 Fint, a big Fint, 3 Fint, a giant Fint.
         setSpots({{3, 2}, {6, 1}, {4, 3}, {7, 1}});
-    }
-    void TearDown() override {
-        mGame->release();
-        mGame.reset();
-        mUnits.update();
     }
     void setSpots(std::initializer_list<std::pair<s32, s32>> spots) {
         s32 i = 0;
@@ -73,35 +49,10 @@ protected:
         }
         mGame->setupSpots();
     }
-    void frame() {
-        mGame->update();
-        mUnits.update();
-        mUnits.updatePassB();
-    }
-    bool run(s32 request, u32 limit = 600) {
-        EXPECT_TRUE(mGame->requestStep(request));
-        for (u32 n = 0; n < limit; ++n) {
-            frame();
-            if (mGame->getState() != 0) continue;
-            frame();  // the game sees the request ended before the next one
-            return true;
-        }
-        return false;
-    }
     bool roll(s32 result) {
         mGame->setResult(result);
         return run(8);
     }
-
-    static inline sGUI* sGui = nullptr;
-    static inline Resources* sResources = nullptr;
-    sUnit mUnits{24, 64};
-    PayoutNoLink mLink;
-    cQelPayoutSatellite mPayoutSystem{&mLink};
-    MinigameSeat mData;
-    cQelDataCommonSatellite& mCommon = mData.mCommon;
-    std::unique_ptr<cQelDataSatellite>& mSeat = mData.mSeat;
-    std::unique_ptr<Game> mGame;
 };
 
 }  // namespace
