@@ -8,6 +8,7 @@
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/satellite/cQelMiniGame3.h"
 #include "game/satellite/cQelMiniGame3UI.h"
+#include "game/satellite/cQelMinigame2.h"
 #include "game/satellite/cQelPayoutMinigame3.h"
 #include "game/satellite/tests/minigame2_slot_fixture.h"
 
@@ -133,4 +134,10 @@ TEST_F(Minigame3Game, BetTimeRestartsTheFintCount) {
     for (int n = 0; n < 200 && mGame->getState() != 0; ++n) frame();
     EXPECT_EQ(mGame->getState(), 0);
     EXPECT_EQ(mGame->mFintTotal, 0u);
+}
+
+TEST(MinigameSlots, WithoutTheirContentTheSlotsStayEmpty) {
+    // No payout table and no layouts can be had here.
+    EXPECT_EQ(cQelMiniGame3::create(0, 0), nullptr);
+    EXPECT_EQ(cQelMinigame2::create(0, 0), nullptr);
 }
