@@ -1,5 +1,8 @@
 #include "game/satellite/cQelMinigame2UI.h"
 
+#include "game/common/cQelDataSatellite.h"
+#include "game/common/sQelGesture.h"
+#include "game/satellite/cQelMiniGameSound.h"
 #include "game/satellite/cQelPayoutMinigames.h"
 
 VX_DTI_DEFINE(cQelMinigame2UI, cQelMinigameCptUI2, 0);
@@ -18,4 +21,33 @@ s32 cQelMinigame2UI::getLineWin(s32 total) {
     const s32 win = at(total) - at(mLastWinLines);
     mLastWinLines = total;
     return win;
+}
+
+u32 cQelMinigame2UI::getShufflePrice() const {
+    return mpPayout2 && mpPayout2->mAchievementWin > 0 ? static_cast<u32>(mpPayout2->mAchievementWin) : 0u;
+}
+
+bool cQelMinigame2UI::isShuffleTouched() const {
+    const sQelGesture* touch = sQelGesture::getInstance();
+    return touch && touch->isTouchInArea(static_cast<u32>(mStation), static_cast<u32>(mUnitIndex), 8);
+}
+
+bool cQelMinigame2UI::update() {
+    mShufflePressed = 0;
+    cQelDataSatellite* seat = getSeatData();
+    const u32 price = getShufflePrice();
+    // A round without stock never offers an affordable shuffle.
+    mShuffleAffordable = (mpSound && mpSound->isWithoutBet()) ? 0 : (seat && seat->getCreditRoom() >= price) ? 1 : 0;
+    if (!mShuffleShown && mShuffleOffer) mShuffleShown = 1;
+    if (mShuffleShown) {
+        if (!mShuffleUsed && mShuffleAffordable && !mShuffleBlocked && isShuffleTouched() && seat &&
+            seat->placeUnitExtraBet(static_cast<u32>(mUnitIndex), price)) {
+            mShufflePressed = 1;
+            mShuffleUsed = 1;
+            if (mpPayout2) mpPayout2->extraBet(price);
+            if (mpSound) mpSound->play(204);
+        }
+        if (!mShuffleOffer && !mShufflePressed) mShuffleShown = 0;
+    }
+    return cQelMinigameCptUI2::update();
 }

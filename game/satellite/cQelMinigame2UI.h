@@ -22,13 +22,21 @@ public:
     // table's last entry pay as its last entry.
     s32 getLineWin(s32 total);
 
+    // The shuffle button's step, then the common cockpit's; true when a
+    // game change was accepted.
+    bool update() override;
+
     void setShuffleOffer(bool on) { mShuffleOffer = on ? 1 : 0; }
     bool isShuffleOffered() const { return mShuffleOffer != 0; }
-    // The press of the shuffle button in this frame.
-    void pressShuffle() { mShufflePressed = 1; }
+    bool isShuffleShown() const { return mShuffleShown != 0; }
+    bool isShuffleAffordable() const { return mShuffleAffordable != 0; }
+    void setShuffleBlocked(bool on) { mShuffleBlocked = on ? 1 : 0; }
+    // The shuffle bought in this frame.
     bool isShufflePressed() const { return mShufflePressed != 0; }
-    // After a shuffle ends the button may be pressed again.
-    void clearShufflePressed() { mShufflePressed = 0; }
+    // After a shuffle ends another may be bought.
+    void clearShufflePressed() { mShuffleUsed = 0; }
+    // The shuffle's price: the payout object's, 0 without one.
+    u32 getShufflePrice() const;
 
     void setLineCount(s32 n, bool chance) {
         mLineCount = n;
@@ -42,8 +50,16 @@ public:
     }
     s32 getItemCell(s32 i) const { return i >= 0 && i < 3 ? mItemCells[i] : 0; }
 
+protected:
+    // The seat's touch on the slot's shuffle button.
+    virtual bool isShuffleTouched() const;
+
 private:
     cQelPayoutMinigame2* mpPayout2 = nullptr;
+    u8 mShuffleShown = 0;
+    u8 mShuffleAffordable = 0;
+    u8 mShuffleUsed = 0;
+    u8 mShuffleBlocked = 0;
     s32 mLastWinLines = 0;
     u8 mShuffleOffer = 0;
     u8 mShufflePressed = 0;

@@ -9,10 +9,21 @@
 #include "engine/core/VxRandom.h"
 #include "game/satellite/cQelMinigame2Field.h"
 #include "game/satellite/cQelMinigame2UI.h"
+#include "game/satellite/cQelPayoutMinigames.h"
+#include "game/satellite/tests/MinigameTestSupport.h"
 
 namespace {
 
 using Field = cQelMinigame2Field;
+
+// A cockpit whose shuffle button the seat touches while mTouch is set.
+class TouchUI : public cQelMinigame2UI {
+public:
+    bool mTouch = false;
+
+protected:
+    bool isShuffleTouched() const override { return mTouch; }
+};
 
 void applyTargets(const Field& f, const s32* in, s32* out) {
     for (s32 i = 0; i < 9; ++i) out[f.mMove[i].mTarget] = in[i];
@@ -96,17 +107,63 @@ TEST(Minigame2Shuffle, RotationsMapLinesOntoLines) {
         }
 }
 
+TEST(Minigame2Shuffle, TheButtonBuysOneShuffleAtATimeWithTheSeatsCredit) {
+    MinigameSeat data;
+    cQelPayoutMinigame2 payout;
+    payout.mAchievementWin = 30;  // the shuffle's price
+    TouchUI ui;
+    ui.mUnitIndex = 1;
+    ui.setPayout2(&payout);
+    ui.setSeatData(data.mSeat.get(), &data.mCommon);
+    Field f;
+    f.setUI(&ui);
+    const s32 card[9] = {1, 2, 3, 4, 0, 0, 0, 0, 0};
+    std::copy(card, card + 9, f.mCell);
+
+    // Not offered, or not affordable: nothing is bought.
+    ui.mTouch = true;
+    ui.update();
+    EXPECT_FALSE(ui.isShufflePressed());
+    ui.setShuffleOffer(true);
+    data.mSeat->addCredit(29);
+    ui.update();
+    EXPECT_FALSE(ui.isShuffleAffordable());
+    EXPECT_FALSE(ui.isShufflePressed());
+    // Affordable: one press places the price as a bet and starts a shuffle.
+    data.mSeat->addCredit(31);
+    ui.update();
+    ASSERT_TRUE(ui.isShufflePressed());
+    EXPECT_EQ(data.mSeat->getCreditRoom(), 30u);
+    EXPECT_EQ(payout.mBet, 30u);
+    f.update();
+    EXPECT_EQ(f.mState, 1);
+    // Until the animation ends no second shuffle is bought.
+    while (f.mState == 1) {
+        ui.update();
+        EXPECT_FALSE(ui.isShufflePressed());
+        f.update();
+    }
+    EXPECT_EQ(data.mSeat->getCreditRoom(), 30u);
+    ui.update();
+    EXPECT_TRUE(ui.isShufflePressed());
+}
+
 TEST(Minigame2Shuffle, AnimationLengthAndHeldRoll) {
     for (u32 seed = 1; seed <= 10; ++seed) {
         gRandom.seed(seed);
-        cQelMinigame2UI ui;
+        MinigameSeat data;
+        data.mSeat->addCredit(100);
+        TouchUI ui;
+        ui.setSeatData(data.mSeat.get(), &data.mCommon);
+        ui.setShuffleOffer(true);
+        ui.mTouch = true;
         Field f;
         f.setUI(&ui);
         const s32 card[9] = {1, 2, 3, 4, 0, 0, 0, 0, 0};
         const s32 script[9] = {0, 0, 0, 0, 1, 1, 1, 1, 1};
         std::copy(card, card + 9, f.mCell);
         std::copy(script, script + 9, f.mScript);
-        ui.pressShuffle();
+        ui.update();
         f.update();
         ASSERT_EQ(f.mState, 1);
         f.drop(2);  // arrives during the animation
@@ -119,7 +176,6 @@ TEST(Minigame2Shuffle, AnimationLengthAndHeldRoll) {
         }
         EXPECT_GE(frames, 17);
         EXPECT_LE(frames, 21);
-        EXPECT_FALSE(ui.isShufflePressed());
         // The roll was played on the new arrangement: the empty cells, now
         // wherever they moved, hold kind 3.
         EXPECT_EQ(f.mTurn, 1);
