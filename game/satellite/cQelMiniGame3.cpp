@@ -95,6 +95,15 @@ void cQelMiniGame3::update() {
     const s32 request = getState();
     if (request != mLastRequest) onRequest(request);
     runRequest(request);
+    // One frame's step of the announcement's ticks, 30 frames apart.
+    if (mTickCount != 0) {
+        mTickTimer -= 1.0f;
+        if (mTickTimer <= 0.0f) {
+            mTickTimer = 30.0f;
+            --mTickCount;
+            playCue(304);
+        }
+    }
 }
 
 void cQelMiniGame3::onRequest(s32 request) {
@@ -170,6 +179,10 @@ void cQelMiniGame3::setupSpots() {
             default: break;
         }
     }
+    bool giantAtSpot = false;
+    for (const Catch& c : mCatch) giantAtSpot = giantAtSpot || c.mKind == 7;
+    // A giant announced but not yet at a spot passes by, ticking twice.
+    if (mpPayout->mNoticeFlag && !giantAtSpot) mTickCount = 2;
 }
 
 // ---- the play of a roll ----

@@ -69,6 +69,10 @@ public:
     u8 mNoSpotChosen = 1;
     s32 mChosen = 0;
     Catch mCatch[kSpots];
+    // The giant announcement's ticks: how many are still to play and the
+    // frames to the next one.
+    s32 mTickCount = 0;
+    f32 mTickTimer = 0.0f;
 
 protected:
     virtual cQelPayoutMinigame3* createPayout();

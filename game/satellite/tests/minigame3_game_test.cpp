@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/VxRandom.h"
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/satellite/cQelMiniGame3.h"
@@ -25,6 +28,9 @@ public:
     }
     cQelDataSatellite* getSeat() const override { return mpTestSeat; }
     s32 getDiceStock() const override { return mDiceStock; }
+    void playCue(s32 cue) override { mCues.push_back(cue); }
+    s32 framesOfCue(s32 cue) const { return static_cast<s32>(std::count(mCues.begin(), mCues.end(), cue)); }
+    std::vector<s32> mCues;
     cQelDataSatellite* mpTestSeat;
     s32 mDiceStock = 0;
 };
@@ -134,6 +140,25 @@ TEST_F(Minigame3Game, BetTimeRestartsTheFintCount) {
     for (int n = 0; n < 200 && mGame->getState() != 0; ++n) frame();
     EXPECT_EQ(mGame->getState(), 0);
     EXPECT_EQ(mGame->mFintTotal, 0u);
+}
+
+TEST_F(Minigame3Game, GiantAnnouncedWithoutAGiantSpotTicksTwiceThirtyFramesApart) {
+    mGame->getPayout()->mNoticeFlag = 1;
+    setSpots({{3, 2}, {6, 1}, {4, 3}, {2, 1}});
+    std::vector<s32> at;
+    for (s32 n = 0; n < 80; ++n) {
+        const s32 before = mGame->framesOfCue(304);
+        frame();
+        if (mGame->framesOfCue(304) != before) at.push_back(n);
+    }
+    ASSERT_EQ(at.size(), 2u);
+    EXPECT_EQ(at[0], 0);  // the game's first announcement ticks at once
+    EXPECT_EQ(at[1], 30);
+    // With a giant at a spot nothing passes by.
+    mGame->mCues.clear();
+    setSpots({{3, 2}, {6, 1}, {4, 3}, {7, 1}});
+    for (s32 n = 0; n < 80; ++n) frame();
+    EXPECT_EQ(mGame->framesOfCue(304), 0);
 }
 
 TEST(MinigameSlots, WithoutTheirContentTheSlotsStayEmpty) {
