@@ -6,15 +6,18 @@
 
 #include "game/satellite/cQelMinigameCptUI2.h"
 
+class cQelMinigameOdds3;
+
 class cQelMiniGame3UI : public cQelMinigameCptUI2 {
     VX_DTI_DECLARE(cQelMiniGame3UI)
 
 public:
     cQelMiniGame3UI() = default;
-    ~cQelMiniGame3UI() override = default;
+    ~cQelMiniGame3UI() override;
 
     // The common cockpit, then the odds step of the station.
     void setup() override;
+    cQelMinigameOdds3* getOdds3() const { return mpOdds3; }
 
     void setOddsStep(s32 step) { mOddsStep = step > 0 ? step : 1; }
     s32 getOddsStep() const { return mOddsStep; }
@@ -36,6 +39,7 @@ public:
     }
 
 private:
+    cQelMinigameOdds3* mpOdds3 = nullptr;
     s32 mOddsStep = 5;
     s32 mPaidLevel = 0;
     u8 mSpotMark[4] = {};

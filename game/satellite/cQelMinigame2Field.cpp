@@ -335,6 +335,7 @@ void cQelMinigame2Field::stepState3() {
         }
         mState = 4;
     } else {
+        if (mpUI) mpUI->setOddsTarget(static_cast<u32>(mTotalLines));
         mState = 7;
     }
     mSubState = 0;
@@ -344,6 +345,7 @@ void cQelMinigame2Field::stepState5() {
     switch (mSubState) {
         case 0:
             mTotalLines += mNewLines;
+            if (mpUI) mpUI->setOddsTarget(static_cast<u32>(mTotalLines));
             mSubState = mChance < 1 ? 1 : 3;
             return;
         case 1:

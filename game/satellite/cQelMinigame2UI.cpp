@@ -3,9 +3,31 @@
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/sQelGesture.h"
 #include "game/satellite/cQelMiniGameSound.h"
+#include "game/satellite/cQelMinigameOdds2.h"
 #include "game/satellite/cQelPayoutMinigames.h"
 
 VX_DTI_DEFINE(cQelMinigame2UI, cQelMinigameCptUI2, 0);
+
+cQelMinigame2UI::~cQelMinigame2UI() {
+    delete mpOdds2;
+    mpOdds2 = nullptr;
+}
+
+void cQelMinigame2UI::setup() {
+    if (!mpOdds2) {
+        mpOdds2 = new cQelMinigameOdds2();
+        mpOdds2->mStation = mStation;
+        mpOdds2->mUnitIndex = mUnitIndex;
+        mpOdds2->setup(1, 1);
+        mpOdds2->setOddsSource(mpPayout2);
+        mpOdds2->show();
+        setOdds(mpOdds2);
+    }
+    mShuffleOffer = 0;
+    removePayoutCounter();
+    cQelMinigameCptUI2::setup();
+    setFlameSequence(10021);
+}
 
 void cQelMinigame2UI::setPayout2(cQelPayoutMinigame2* payout) {
     mpPayout2 = payout;

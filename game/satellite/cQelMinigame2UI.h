@@ -6,6 +6,7 @@
 
 #include "game/satellite/cQelMinigameCptUI2.h"
 
+class cQelMinigameOdds2;
 class cQelPayoutMinigame2;
 
 class cQelMinigame2UI : public cQelMinigameCptUI2 {
@@ -13,7 +14,11 @@ class cQelMinigame2UI : public cQelMinigameCptUI2 {
 
 public:
     cQelMinigame2UI() = default;
-    ~cQelMinigame2UI() override = default;
+    ~cQelMinigame2UI() override;
+
+    // The odds ladder (one line per bingo line), then the common cockpit.
+    void setup() override;
+    cQelMinigameOdds2* getOdds2() const { return mpOdds2; }
 
     void setPayout2(cQelPayoutMinigame2* payout);
 
@@ -56,6 +61,7 @@ protected:
 
 private:
     cQelPayoutMinigame2* mpPayout2 = nullptr;
+    cQelMinigameOdds2* mpOdds2 = nullptr;
     u8 mShuffleShown = 0;
     u8 mShuffleAffordable = 0;
     u8 mShuffleUsed = 0;
