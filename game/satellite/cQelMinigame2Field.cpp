@@ -355,6 +355,7 @@ void cQelMinigame2Field::stepState5() {
         case 3: {
             if (mpUI && mpUI->getOddsPhase() != 0) return;
             const s32 win = mpUI ? mpUI->getLineWin(mTotalLines) : 0;
+            if (mpUI) mpUI->showGetNotice(win, mPendingDice, false);
             if (mpPayout) {
                 const u32 total = static_cast<u32>(win) + mpPayout->mBaseWin;
                 mpPayout->mBaseWin = total;
@@ -376,6 +377,7 @@ void cQelMinigame2Field::stepState5() {
 }
 
 void cQelMinigame2Field::stepState7() {
+    if (mpUI && mpUI->hasGetNotice()) return;
     const bool full = isCardFull();
     mSubState = 0;
     if (mNewLines == 0 && !full) {
