@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/satellite/cQelMinigame2.h"
 #include "game/satellite/cQelMinigame2Field.h"
@@ -86,4 +88,23 @@ TEST_F(Minigame2Game, EndOfGameRequestStaysPending) {
     ASSERT_TRUE(run(4));
     EXPECT_FALSE(run(20, 50));
     EXPECT_EQ(mGame->getState(), 20);
+}
+
+TEST_F(Minigame2Game, ALineIsPaidThroughTheCockpitAndTheRollEnds) {
+    ASSERT_TRUE(run(4));
+    cQelPayoutMinigame2* payout = mGame->getPayout();
+    for (u32 i = 0; i < cQelPayoutMinigame2::kPoints; ++i) payout->mPoint[i] = static_cast<s32>(10 * i);
+    cQelMinigame2Field* f = mGame->getField();
+    const s32 cells[9] = {2, 2, 0, 1, 3, 4, 3, 4, 1};
+    const s32 scripts[9] = {0, 0, 1, 0, 0, 0, 0, 0, 0};
+    std::copy(cells, cells + 9, f->mCell);
+    std::copy(scripts, scripts + 9, f->mScript);
+    f->mTurn = 0;
+    mGame->setResult(1);  // kind 2 completes the top row
+    ASSERT_TRUE(run(8, 2000));
+    EXPECT_EQ(f->mTotalLines, 1);
+    EXPECT_EQ(payout->mBaseWin, 10u);
+    EXPECT_EQ(f->mLinesToGo, 2);
+    ASSERT_TRUE(run(11, 2000));
+    EXPECT_TRUE(f->isCardReady());
 }
