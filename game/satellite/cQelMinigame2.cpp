@@ -1,0 +1,168 @@
+#include "game/satellite/cQelMinigame2.h"
+
+#include "game/common/cQelDataSatellite.h"
+#include "game/common/rQelPayoutMinigame.h"
+#include "game/satellite/cQelMiniGameSound.h"
+#include "game/satellite/cQelMinigame2Field.h"
+#include "game/satellite/cQelMinigame2Slot.h"
+#include "game/satellite/cQelMinigame2UI.h"
+#include "game/satellite/cQelMinigameObject.h"
+#include "game/satellite/cQelPayoutMinigames.h"
+#include "game/satellite/sQelSystem.h"
+
+VX_DTI_DEFINE(cQelMinigame2, cQelMinigameBase, VxDTI::ATTR_ABSTRACT);
+
+QEL_REGISTER_MODE(cQelGameBaseSatellite::MODE_MINIGAME_2, cQelMinigame2::create(args.mStation, args.mIndex));
+
+cQelGameBaseSatellite* cQelMinigame2::create(s32 station, s32 unitIndex) {
+    // Without its payout table no win could be settled, without the
+    // cockpit's screens nothing could be shown: the slot gets no game
+    // rather than the program ending.
+    if (!qelMinigameSlot::hasContent("minigame 2", &rQelPayoutMinigame2::DTI, "st\\payout\\minigame2")) return nullptr;
+    return new cQelMinigame2(station, unitIndex);
+}
+
+cQelMinigame2::~cQelMinigame2() {
+    delete mpField;
+    mpField = nullptr;
+    delete mpPayout;
+    mpPayout = nullptr;
+    delete mpUI;
+    mpUI = nullptr;
+    delete mpSound;
+    mpSound = nullptr;
+    mLight = nullptr;
+    mCamera = nullptr;
+}
+
+cQelPayoutMinigame2* cQelMinigame2::createPayout() {
+    auto* payout = new cQelPayoutMinigame2();
+    payout->setup(mStation, mUnitIndex);
+    return payout;
+}
+
+cQelDataSatellite* cQelMinigame2::getSeat() const {
+    sQelSystem* flow = sQelSystem::getInstance();
+    return flow ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
+}
+
+bool cQelMinigame2::init() {
+    qelMinigameSlot::addCameraAndLight(mCamera, mLight, mStation, mUnitIndex);
+
+    mpSound = new cQelMiniGameSound();
+    mpSound->setup(mStation, 1, mUnitIndex);
+    mpPayout = createPayout();
+
+    mpUI = new cQelMinigame2UI();
+    mpUI->mStation = mStation;
+    mpUI->mUnitIndex = mUnitIndex;
+    mpUI->setPayout2(mpPayout);
+    mpUI->setSound(mpSound);
+    mpUI->setup();
+
+    mpField = new cQelMinigame2Field();
+    mpField->mStation = mStation;
+    mpField->mUnitIndex = mUnitIndex;
+    mpField->setUI(mpUI);
+    mpField->setPayout(mpPayout);
+    mpField->setSound(mpSound);
+    return true;
+}
+
+void cQelMinigame2::release() {
+    cQelMinigameObject::killLink(mCamera);
+    cQelMinigameObject::killLink(mLight);
+}
+
+void cQelMinigame2::update() {
+    if (mFinished) return;
+    if (isReplaced()) {
+        if (mpUI) mpUI->killBetTime();
+        return;
+    }
+    if (qelMinigameSlot::stepCockpit(*this, mpUI, mpPayout)) return;
+    if (mpField) mpField->update();
+    const s32 request = getState();
+    if (request != mLastRequest) {
+        enterRequest(request);
+        if (mpUI) mpUI->onRequest(request);
+        mLastRequest = request;
+    }
+    runRequest(request);
+    if (mpUI && mpField) mpUI->setShuffleOffer(mpField->mChance < 1 && isLastRoll());
+}
+
+void cQelMinigame2::enterRequest(s32 request) {
+    switch (request) {
+        case 1:
+            if (mpPayout) mpPayout->judge();
+            break;
+        case 2:
+            if (mpUI) mpUI->openBetTime(false);
+            break;
+        case 4:
+            if (mpField) mpField->startRound();
+            if (mpUI) mpUI->setShuffleOffer(false);
+            break;
+        case 5:
+            if (mpSound) mpSound->setWithBet(false);
+            if (mpField) mpField->startRound();
+            if (mpPayout) mpPayout->end();
+            break;
+        case 8:
+            setResultAccepted();
+            if (mpUI) mpUI->setShuffleOffer(false);
+            if (mpPayout) {
+                ++mpPayout->mCounter[kRollTotal];
+                if (mResult >= 0 && mResult <= 5) ++mpPayout->mCounter[kRollOfResult + static_cast<u32>(mResult)];
+            }
+            if (mpField) mpField->drop(mResult);
+            setResultApplied();
+            break;
+        case 11:
+            if (mpField) mpField->prepareNextRoll();
+            break;
+        case 16:
+            if (mpPayout) mpPayout->end();
+            break;
+        case 20:
+            if (mpPayout) mpPayout->end();
+            break;
+        default: break;
+    }
+}
+
+void cQelMinigame2::runRequest(s32 request) {
+    switch (request) {
+        case 1:
+        case 14:
+        case 16:
+        case 17:
+        case 18:
+        case 19: resetStep(); break;
+        case 2: {
+            if (!mpUI) break;
+            if (const cQelDataSatellite* seat = getSeat())
+                mpUI->setBetCount(seat->getStockRowA(static_cast<u32>(mUnitIndex)));
+            if (!isBetClosed()) break;
+            mpUI->closeBetTime();
+            if (!mpUI->isBetTimeDone()) break;
+            if (mpField) mpUI->setLineCount(mpField->mLinesToGo, false);
+            resetStep();
+            break;
+        }
+        case 4:
+        case 5:
+            if (!mpField || mpField->isCardReady()) resetStep();
+            break;
+        case 8:
+            if (!mpField || mpField->isDropDone()) resetStep();
+            break;
+        case 11:
+            if (mpField && !mpField->isTurnDone()) break;
+            setNextReady();
+            resetStep();
+            break;
+        default: break;
+    }
+}

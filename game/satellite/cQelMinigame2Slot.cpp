@@ -1,0 +1,76 @@
+#include "game/satellite/cQelMinigame2Slot.h"
+
+#include <cstdio>
+
+#include "engine/core/sResource.h"
+#include "engine/gui/rGUI.h"
+#include "engine/scene/UnitLink.h"
+#include "engine/scene/sCamera.h"
+#include "engine/scene/sUnit.h"
+#include "engine/scene/uLight.h"
+#include "engine/scene/uOrthoCamera.h"
+#include "game/satellite/cQelMinigameBase.h"
+#include "game/satellite/cQelMinigameCptUI2.h"
+#include "game/satellite/cQelMinigameObject.h"
+#include "game/satellite/cQelPayoutBase.h"
+
+namespace qelMinigameSlot {
+
+bool hasContent(const char* game, const VxDTI* tableClass, const char* tablePath) {
+    sResource* resources = sResource::getInstance();
+    cResource* table = resources ? resources->getResource(tableClass, tablePath, sResource::REQ_LOAD_NOW) : nullptr;
+    if (!table) {
+        std::fprintf(stderr, "%s: its payout table [%s] cannot be read; the slot stays without a game\n", game,
+                     tablePath);
+        return false;
+    }
+    table->release();
+    for (const char* layout : {"st\\mini\\cmn\\gui\\minibet_btn_lock", "st\\mini\\cmn\\gui\\minibet_tobin"}) {
+        cResource* gui = resources->getResource(&rGUI::DTI, layout, sResource::REQ_LOOKUP);
+        if (!gui) {
+            std::fprintf(stderr, "%s: its layout [%s] is not loaded; the slot stays without a game\n", game, layout);
+            return false;
+        }
+        gui->release();
+    }
+    return true;
+}
+
+bool addUnit(UnitLink& link, cUnit* unit, u32 line, u64 group) {
+    sUnit* units = sUnit::getInstance();
+    if (!units || !units->addUnit(line, unit, group)) {
+        delete unit;
+        link = nullptr;
+        return false;
+    }
+    link = unit;
+    return true;
+}
+
+void addCameraAndLight(UnitLink& camera, UnitLink& light, s32 station, s32 unitIndex) {
+    const u64 group = cQelMinigameObject::groupMaskOf(station, unitIndex);
+    cQelMinigameObject::killLink(camera);
+    auto* view = new uOrthoCamera();
+    if (addUnit(camera, view, 10, group))
+        if (sCamera* cameras = sCamera::getInstance())
+            cameras->setViewportCamera(static_cast<u32>(((station & 1) != 0 ? 8 : 2) + unitIndex), view);
+    cQelMinigameObject::killLink(light);
+    auto* lamp = new uHemiSphereLight();
+    lamp->setDrawView(cQelMinigameObject::viewMaskOf(station, unitIndex));
+    addUnit(light, lamp, 11, group);
+}
+
+bool stepCockpit(cQelMinigameBase& game, cQelMinigameCptUI2* ui, cQelPayoutBase* payout) {
+    if (!ui) return false;
+    if (game.isChangeClosed()) ui->removeChangeButton();
+    ui->setChangeKey(game.isChangePressed());
+    if (ui->update()) {
+        game.setChangeRequested();
+        if (payout) payout->end();
+        return true;
+    }
+    if (!game.isBetShown() && ui->isBetShown()) game.setBetShown();
+    return false;
+}
+
+}  // namespace qelMinigameSlot

@@ -1,0 +1,31 @@
+#pragma once
+// What the game objects of minigames 2 and 3 share in their slot: the
+// check that their content is there before the factory creates them, the
+// slot's camera and light, and the cockpit's per-frame handling. Frame
+// thread only.
+
+#include "engine/base/VxTypes.h"
+
+class UnitLink;
+class VxDTI;
+class cQelMinigameBase;
+class cQelMinigameCptUI2;
+class cQelPayoutBase;
+class cUnit;
+
+namespace qelMinigameSlot {
+
+// True when the payout table can be read and the cockpit's screens are
+// loaded; otherwise says why on stderr (the slot stays without a game).
+bool hasContent(const char* game, const VxDTI* tableClass, const char* tablePath);
+// Adds the unit to the move line; on failure it is deleted and the link
+// emptied.
+bool addUnit(UnitLink& link, cUnit* unit, u32 line, u64 group);
+// The slot's camera (entered into its viewport) and light.
+void addCameraAndLight(UnitLink& camera, UnitLink& light, s32 station, s32 unitIndex);
+// The game-change button and key, the cockpit's step and the bet panel's
+// report. True when a game change was accepted (the payout object is
+// settled; the frame ends there).
+bool stepCockpit(cQelMinigameBase& game, cQelMinigameCptUI2* ui, cQelPayoutBase* payout);
+
+}  // namespace qelMinigameSlot

@@ -1,0 +1,168 @@
+// Minigame 3 as its unit control drives it: which spots a roll chooses,
+// the Fint its catch counts, the win paid as the rise of the table level,
+// dice placed on free spots and brought back by a catch.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/VxRandom.h"
+#include "game/common/rQelPayoutMinigame.h"
+#include "game/satellite/cQelMiniGame3.h"
+#include "game/satellite/cQelMiniGame3UI.h"
+#include "game/satellite/cQelMinigame2.h"
+#include "game/satellite/cQelPayoutMinigame3.h"
+#include "game/satellite/tests/minigame2_slot_fixture.h"
+
+namespace {
+
+class Game : public cQelMiniGame3 {
+public:
+    explicit Game(cQelDataSatellite* seat) : cQelMiniGame3(0, 1), mpTestSeat(seat) {}
+    cQelPayoutMinigame3* createPayout() override {
+        auto* p = new cQelPayoutMinigame3();
+        rQelPayoutMinigame3 table;
+        p->setupWith(0, 1, table, false, 1000, 0);
+        return p;
+    }
+    cQelDataSatellite* getSeat() const override { return mpTestSeat; }
+    s32 getDiceStock() const override { return mDiceStock; }
+    void playCue(s32 cue) override { mCues.push_back(cue); }
+    s32 framesOfCue(s32 cue) const { return static_cast<s32>(std::count(mCues.begin(), mCues.end(), cue)); }
+    std::vector<s32> mCues;
+    cQelDataSatellite* mpTestSeat;
+    s32 mDiceStock = 0;
+};
+
+class Minigame3Game : public SlotGameFixture<Game> {
+protected:
+    void SetUp() override {
+        gRandom.seed(21);
+        SlotGameFixture<Game>::SetUp();
+        cQelPayoutMinigame3* p = mGame->getPayout();
+        for (u32 i = 0; i < cQelPayoutMinigame3::kPoints; ++i) p->mPoint[i] = static_cast<s32>(100 * i);
+        p->mRange[6].mCentre = 12.0f;  // a big Fint is worth 12
+        p->mRange[8].mCentre = 40.0f;  // a giant one 40
+        // Spots 0-3: 2 Fint, a big Fint, 3 Fint, a giant Fint.
+        setSpots({{3, 2}, {6, 1}, {4, 3}, {7, 1}});
+    }
+    void setSpots(std::initializer_list<std::pair<s32, s32>> spots) {
+        s32 i = 0;
+        for (auto [kind, size] : spots) {
+            mGame->getPayout()->mSpot[i].mKind = kind;
+            mGame->getPayout()->mSpot[i].mSize = size;
+            ++i;
+        }
+        mGame->setupSpots();
+    }
+    bool roll(s32 result) {
+        mGame->setResult(result);
+        return run(8);
+    }
+};
+
+}  // namespace
+
+TEST_F(Minigame3Game, EachResultChoosesItsCharactersSpot) {
+    // Result r names a character; the spots hold Tobin, Rumbo, Selka, Garvo.
+    const s32 spotOf[4] = {0, 3, 2, 1};
+    const u32 fintOf[4] = {2, 12, 3, 40};
+    for (s32 r = 0; r < 4; ++r) {
+        mGame->mFintTotal = 0;
+        setSpots({{3, 2}, {6, 1}, {4, 3}, {7, 1}});
+        ASSERT_TRUE(roll(r)) << r;
+        EXPECT_EQ(mGame->mChosen, spotOf[r]);
+        EXPECT_EQ(mGame->mFintTotal, fintOf[spotOf[r]]) << r;
+        EXPECT_EQ(mGame->getPayout()->mResultCount[r], 1);
+        EXPECT_EQ(mGame->getPayout()->mChosen, spotOf[r]);
+    }
+    EXPECT_EQ(mGame->getPayout()->mPlays, 4);
+}
+
+TEST_F(Minigame3Game, AllOrNoneAndTheWinPaidOnlyAsTheLevelRises) {
+    cQelPayoutMinigame3* p = mGame->getPayout();
+    // Nobody: nothing caught, nothing paid.
+    ASSERT_TRUE(roll(4));
+    EXPECT_EQ(mGame->mFintTotal, 0u);
+    EXPECT_EQ(p->mBaseWin, 0u);
+    // Everybody: 2 + 12 + 3 + 40 Fint; odds step 5 gives level 11.
+    setSpots({{3, 2}, {6, 1}, {4, 3}, {7, 1}});
+    ASSERT_TRUE(roll(5));
+    EXPECT_EQ(mGame->mFintTotal, 57u);
+    EXPECT_EQ(p->mLanded[0], 5);
+    EXPECT_EQ(p->mLanded[1], 1);
+    EXPECT_EQ(p->mLanded[2], 1);
+    EXPECT_EQ(p->mBaseWin, 1100u);
+    EXPECT_EQ(mGame->getUI()->getPaidLevel(), 1100);
+    // Two more Fint stay within level 11: nothing more is paid.
+    setSpots({{3, 2}, {0, 0}, {0, 0}, {0, 0}});
+    ASSERT_TRUE(roll(0));
+    EXPECT_EQ(mGame->mFintTotal, 59u);
+    EXPECT_EQ(p->mBaseWin, 1100u);
+    // One more reaches level 12 and pays its rise only.
+    setSpots({{3, 1}, {0, 0}, {0, 0}, {0, 0}});
+    ASSERT_TRUE(roll(0));
+    EXPECT_EQ(p->mBaseWin, 1200u);
+    EXPECT_EQ(p->mFinalWin, 1200u);
+}
+
+TEST_F(Minigame3Game, DiceGoToFreeSpotsAndComeBackWithTheCatch) {
+    // Without dice nothing is placed.
+    ASSERT_TRUE(run(11));
+    EXPECT_EQ(mGame->mDiceAtSpot[0] + mGame->mDiceAtSpot[1] + mGame->mDiceAtSpot[2] + mGame->mDiceAtSpot[3], 0);
+    EXPECT_TRUE(mGame->isNextReady());
+    // Two dice and three free spots: two different spots, the second the
+    // next free one after the first.
+    mGame->mDiceAtSpot[2] = 1;
+    mGame->mDiceStock = 2;
+    ASSERT_TRUE(run(11));
+    s32 placed = 0;
+    for (s32 d : mGame->mDiceAtSpot) placed += d;
+    EXPECT_EQ(placed, 3);
+    EXPECT_EQ(mGame->getPayout()->mDicePlaced, 2);
+    // More dice than free spots: the placement ends with every spot taken.
+    mGame->mDiceStock = 9;
+    ASSERT_TRUE(run(11));
+    for (s32 d : mGame->mDiceAtSpot) EXPECT_EQ(d, 1);
+    EXPECT_EQ(mGame->mDiceToHand, 8);
+    // Spot 2's die comes back with Selka's catch.
+    ASSERT_TRUE(roll(2));
+    EXPECT_EQ(mGame->mDiceAtSpot[2], 0);
+    EXPECT_EQ(mGame->mDiceCaught, 1);
+    EXPECT_EQ(mGame->getPayout()->mDiceAcquired, 1);
+}
+
+TEST_F(Minigame3Game, BetTimeRestartsTheFintCount) {
+    mGame->mFintTotal = 33;
+    ASSERT_TRUE(mGame->requestStep(2));
+    mGame->setBetClosed();
+    for (int n = 0; n < 200 && mGame->getState() != 0; ++n) frame();
+    EXPECT_EQ(mGame->getState(), 0);
+    EXPECT_EQ(mGame->mFintTotal, 0u);
+}
+
+TEST_F(Minigame3Game, GiantAnnouncedWithoutAGiantSpotTicksTwiceThirtyFramesApart) {
+    mGame->getPayout()->mNoticeFlag = 1;
+    setSpots({{3, 2}, {6, 1}, {4, 3}, {2, 1}});
+    std::vector<s32> at;
+    for (s32 n = 0; n < 80; ++n) {
+        const s32 before = mGame->framesOfCue(304);
+        frame();
+        if (mGame->framesOfCue(304) != before) at.push_back(n);
+    }
+    ASSERT_EQ(at.size(), 2u);
+    EXPECT_EQ(at[0], 0);  // the game's first announcement ticks at once
+    EXPECT_EQ(at[1], 30);
+    // With a giant at a spot nothing passes by.
+    mGame->mCues.clear();
+    setSpots({{3, 2}, {6, 1}, {4, 3}, {7, 1}});
+    for (s32 n = 0; n < 80; ++n) frame();
+    EXPECT_EQ(mGame->framesOfCue(304), 0);
+}
+
+TEST(MinigameSlots, WithoutTheirContentTheSlotsStayEmpty) {
+    // No payout table and no layouts can be had here.
+    EXPECT_EQ(cQelMiniGame3::create(0, 0), nullptr);
+    EXPECT_EQ(cQelMinigame2::create(0, 0), nullptr);
+}
