@@ -1,0 +1,77 @@
+#pragma once
+// The GPU particle system's direct-draw emitters: a particle node hands an
+// emitter one 24-byte record per particle between begin and submit, with
+// the pattern grid of its texture. The emitter keeps what was submitted
+// last, which the particle pass draws.
+//
+// Emitters are created and released under the system's lock; one emitter
+// is filled by one thread at a time.
+
+#include <vector>
+
+#include "engine/base/VxTypes.h"
+
+class cDraw;
+
+struct GpuParticleRecord {
+    f32 x, y, z;
+    u32 mColor;
+    u16 mSize;  // 8.8
+    u16 mPattern;
+    u16 mSizeScale;  // 8.8
+    u16 mRotation;  // 4096 a turn
+};
+static_assert(sizeof(GpuParticleRecord) == 24, "a direct-draw record is 24 bytes");
+
+struct GpuParticleGrid {
+    const void* mpTextures = nullptr;
+    s32 mOriginX = 0;
+    s32 mOriginY = 0;
+    u16 mWidth = 0;
+    u16 mColumns = 1;
+    u16 mCount = 1;
+};
+
+struct GpuParticleBatch {
+    std::vector<GpuParticleRecord> mRecords;
+    GpuParticleGrid mGrid;
+    u32 mBlendState = 0;
+    u32 mCount = 0;
+    u32 mDrawWord = 0;
+    u32 mDrawState = 0;
+    u32 mSortKey = 0;
+};
+
+class GpuParticleEmitter {
+public:
+    explicit GpuParticleEmitter(u32 capacity) : mCapacity(capacity) {}
+
+    // Opens a batch; non-zero refuses (a refusal may be forced for tests of
+    // the callers through setRefuse).
+    u32 begin(cDraw* draw);
+    // False once the batch holds the capacity.
+    bool add(cDraw* draw, const GpuParticleRecord& record);
+    void setGrid(cDraw* draw, const GpuParticleGrid& grid);
+    void submit(cDraw* draw, u32 blendState, u32 count, u32 drawWord, u32 drawState, u32 sortKey);
+
+    u32 capacity() const { return mCapacity; }
+    const GpuParticleBatch& lastBatch() const { return mSubmitted; }
+    u32 submitCount() const { return mSubmits; }
+    void setRefuse(bool refuse) { mRefuse = refuse; }
+
+private:
+    u32 mCapacity;
+    bool mRefuse = false;
+    bool mOpen = false;
+    u32 mSubmits = 0;
+    GpuParticleBatch mFilling;
+    GpuParticleBatch mSubmitted;
+};
+
+namespace sGpuParticle {
+
+// A direct-draw emitter for n particles, or null for n 0.
+GpuParticleEmitter* createEmitter(u32 n);
+void releaseEmitter(GpuParticleEmitter* emitter);
+
+}  // namespace sGpuParticle
