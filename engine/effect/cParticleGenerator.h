@@ -268,6 +268,13 @@ public:
     // (shortest arc; half a turn about a helper axis when opposite).
     static VxMatrix alignmentMatrix(u32 axisKind, const VxVector4& target);
 
+    // Pushes a particle out of the scene's collision: a probe along the
+    // direction (response by hit normal with bounce asked) or the owner's
+    // Y axis, the position put back at the hit and pushed off, its local
+    // position in the owner's frame, and the direction after the hit.
+    // Answers 1 in the low byte on a hit.
+    u32 collideParticle(VxVector4* position, VxVector4* local, VxVector4* direction, bool bounce) const;
+
     u8 mMatrixOptions = 0;
     u32 mMatrixFlags = 0;
     u32 mNewParticleFlags = 0;
@@ -280,6 +287,11 @@ public:
     f32 mEmitBlendRange = 0.0f;
     // Bounce kind (emitter byte 0x79) and the effect's direction for kind 3.
     u8 mBounceKind = 0;
+    // Collision settings: probe length (emitter f32 0xA4), push-off (0xA8),
+    // response by the hit normal (byte 0x7A bit 5).
+    f32 mCollideProbe = 0.0f;
+    f32 mCollidePushOff = 0.0f;
+    bool mCollideUseNormal = false;
     VxVector4 mBounceVector{0, 0, 1, 0};
 
     // ---- Fields of the particle core ----

@@ -1,10 +1,15 @@
-// The generator's particle orientation builders and direction helpers.
+// The generator's particle orientation builders, direction helpers and
+// the collision of a particle with the scene.
 
 #include <cmath>
 
+#include "engine/collision/sCollisionHit.h"
+#include "engine/collision/sCollisionQuery.h"
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleRandomTable.h"
 #include "engine/effect/cParticleGenerator.h"
+#include "engine/effect/sEffect.h"
+#include "engine/math/VxShapeOps.h"
 
 namespace {
 
@@ -191,4 +196,46 @@ VxVector4 cParticleGenerator::bounceDirection(const VxVector4& d) const {
     }
     out.w = 0.0f;
     return out;
+}
+
+u32 cParticleGenerator::collideParticle(VxVector4* position, VxVector4* local, VxVector4* direction,
+                                        bool bounce) const {
+    VxVector4 b;
+    if (mCollideUseNormal && bounce) {
+        b = turned(vxScale(normalizedOrSame(*direction), mCollideProbe), mOwnerWorld);
+    } else {
+        b = vxScale(vxRow(mOwnerWorld, 1), mCollideProbe);
+    }
+    b.w = 0.0f;
+    VxVector4 segment[2] = {vxSub(*position, b), vxAdd(*position, b)};
+    segment[0].w = segment[1].w = 1.0f;
+    const VxVector4 span = vxSub(segment[1], segment[0]);
+    if (vxDot3(span, span) < kTiny) return 0;
+    const sEffect* fx = sEffect::getInstance();
+    const sCollision::Param param = fx ? fx->getCollisionParam() : sCollision::Param();
+    sCollision::TriangleInfo hit;
+    if ((sCollision::checkLineSegment(segment, 0, &hit, param) & 3) == 0) return 0;
+
+    const VxVector4 normal{hit.mPlane.x, hit.mPlane.y, hit.mPlane.z, 0.0f};
+    VxVector4 p = mCollideUseNormal ? vxAdd(hit.mHitPos, vxScale(normal, mCollidePushOff))
+                                    : vxSub(hit.mHitPos, vxScale(normalizedOrSame(b), mCollidePushOff));
+    p.w = position->w;
+    *position = p;
+
+    VxMatrix inverse;
+    vxInverseOrIdentity(mOwnerWorld, &inverse);
+    const VxVector4 inOwner = vxTransformPoint(p, inverse);
+    auto divideByScale = [&](const VxVector4& v) {
+        return VxVector4{mOwnerScale.x != 0.0f ? v.x / mOwnerScale.x : 0.0f,
+                         mOwnerScale.y != 0.0f ? v.y / mOwnerScale.y : 0.0f,
+                         mOwnerScale.z != 0.0f ? v.z / mOwnerScale.z : 0.0f, 0.0f};
+    };
+    *local = divideByScale(inOwner);
+
+    if (mCollideUseNormal) {
+        *direction = mul3(vxTransformVector(normal, inverse), mOwnerScale);
+    } else if (bounce) {
+        *direction = bounceDirection(*local);
+    }
+    return 1;
 }

@@ -1,7 +1,10 @@
-// The generator's particle orientation builders and direction helpers.
+// The generator's particle orientation builders, direction helpers and
+// particle collision.
 
 #include <gtest/gtest.h>
 
+#include "engine/collision/sCollisionHit.h"
+#include "engine/collision/sCollisionQuery.h"
 #include "engine/effect/cParticleGenerator.h"
 
 namespace {
@@ -148,6 +151,83 @@ TEST(ParticleOrientationTest, BounceDirectionByKind) {
         EXPECT_NEAR(d.z, c.expected.z, kEps) << int{c.kind};
         EXPECT_EQ(d.w, 0.0f);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A scene whose only surface is the plane y = -2 (normal +Y), hit by any
+// segment that crosses it.
+struct FloorScene {
+    static inline int sCalls = 0;
+    static s32 segment(const VxVector4 seg[2], u8, sCollision::TriangleInfo* out, const sCollision::Param&) {
+        ++sCalls;
+        const f32 a = seg[0].y + 2.0f, b = seg[1].y + 2.0f;
+        if ((a > 0) == (b > 0)) return 0;
+        const f32 t = a / (a - b);
+        if (out) {
+            out->mHitPos = vxAdd(seg[0], vxScale(vxSub(seg[1], seg[0]), t));
+            out->mPlane = {0, 1, 0, 2};
+        }
+        return 1;
+    }
+};
+
+struct CollideTest : ::testing::Test {
+    sCollision::QueryService service;
+    void SetUp() override {
+        service.checkLineSegment = &FloorScene::segment;
+        sCollision::setQueryService(&service);
+        FloorScene::sCalls = 0;
+    }
+    void TearDown() override { sCollision::setQueryService(nullptr); }
+};
+
+TEST_F(CollideTest, ProbeAlongTheOwnersAxisBouncesByKind) {
+    Generator g;
+    g.mCollideProbe = 1.0f;
+    g.mCollidePushOff = 0.5f;
+    g.mBounceKind = 1;
+    VxMatrix owner = vxIdentity();
+    owner.m[3][0] = 3;  // owner at (3, 0, 0)
+    g.setOwnerFrame(owner, owner, {1, 2, 1, 0});
+    VxVector4 pos{3, -2.25f, 0, 1}, local{}, dir{1, 0, 0, 0};
+    ASSERT_EQ(g.collideParticle(&pos, &local, &dir, true) & 0xFF, 1u);
+    // Put back on the floor and pushed off against the probe (down).
+    EXPECT_NEAR(pos.y, -2.5f, 1e-5f);
+    EXPECT_NEAR(pos.x, 3.0f, 1e-5f);
+    // In the owner's frame, divided by its scale.
+    EXPECT_NEAR(local.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(local.y, -1.25f, 1e-5f);
+    // Bounce kind 1: straight below the emitter gives (0, -1, 0).
+    EXPECT_NEAR(dir.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(dir.y, -1.0f, 1e-5f);
+}
+
+TEST_F(CollideTest, ResponseByTheHitNormal) {
+    Generator g;
+    g.mCollideProbe = 2.0f;
+    g.mCollidePushOff = 0.25f;
+    g.mCollideUseNormal = true;
+    VxVector4 pos{1, -1.5f, 0, 1}, local{}, dir{0, -3, 0, 0};
+    ASSERT_EQ(g.collideParticle(&pos, &local, &dir, true), 1u);
+    EXPECT_NEAR(pos.y, -1.75f, 1e-5f);
+    EXPECT_NEAR(dir.y, 1.0f, 1e-5f);
+}
+
+TEST_F(CollideTest, MissesAndZeroProbes) {
+    Generator g;
+    g.mCollideProbe = 1.0f;
+    VxVector4 pos{0, 5, 0, 1}, local{7, 7, 7, 0}, dir{1, 0, 0, 0};
+    EXPECT_EQ(g.collideParticle(&pos, &local, &dir, true), 0u);
+    EXPECT_EQ(pos.y, 5.0f);
+    EXPECT_EQ(local.x, 7.0f);
+    EXPECT_EQ(FloorScene::sCalls, 1);
+    g.mCollideProbe = 0.0f;
+    pos = {0, -2, 0, 1};
+    EXPECT_EQ(g.collideParticle(&pos, &local, &dir, true), 0u);
+    EXPECT_EQ(FloorScene::sCalls, 1) << "a probe of length 0 never asks";
 }
 
 }  // namespace
