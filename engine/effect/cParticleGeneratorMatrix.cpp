@@ -9,6 +9,7 @@
 #include "engine/effect/ParticleRandomTable.h"
 #include "engine/effect/cParticleGenerator.h"
 #include "engine/effect/sEffect.h"
+#include "engine/math/VxQuaternion.h"
 #include "engine/math/VxShapeOps.h"
 
 namespace {
@@ -62,17 +63,8 @@ VxMatrix cParticleGenerator::alignmentMatrix(u32 axisKind, const VxVector4& d) {
         const VxVector4 axis = vxCross3(a, d);
         q = {axis.x / c, axis.y / c, axis.z / c, c / 2.0f};
     }
-    const f32 x = q.x, y = q.y, z = q.z, w = q.w;
-    VxMatrix m = vxIdentity();
-    m.m[0][0] = 1 - 2 * (y * y + z * z);
-    m.m[0][1] = 2 * (x * y + z * w);
-    m.m[0][2] = 2 * (x * z - y * w);
-    m.m[1][0] = 2 * (x * y - z * w);
-    m.m[1][1] = 1 - 2 * (x * x + z * z);
-    m.m[1][2] = 2 * (y * z + x * w);
-    m.m[2][0] = 2 * (x * z + y * w);
-    m.m[2][1] = 2 * (y * z - x * w);
-    m.m[2][2] = 1 - 2 * (x * x + y * y);
+    VxMatrix m = quaternionToMatrix(q);
+    m.m[3][3] = 1.0f;
     return m;
 }
 
