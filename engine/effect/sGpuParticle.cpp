@@ -39,6 +39,36 @@ void GpuParticleEmitter::submit(cDraw*, u32 blendState, u32 count, u32 drawWord,
     ++mSubmits;
 }
 
+void GpuInstanceEmitter::finish(cDraw*, const void* texture, const u8*, u16 width, u16 columns, u16 count) {
+    ++mFinishes;
+    mFilling.mpTexture = texture;
+    mFilling.mWidth = width;
+    mFilling.mColumns = columns;
+    mFilling.mCount = count;
+}
+
+u32 GpuInstanceEmitter::begin(cDraw*) {
+    ++mBegins;
+    if (mRefuse) return 1;
+    mFilling.mRecords.clear();
+    return 0;
+}
+
+bool GpuInstanceEmitter::add(cDraw*, const GpuInstanceRecord& record) {
+    if (mFilling.mRecords.size() >= mCapacity) return false;
+    mFilling.mRecords.push_back(record);
+    return true;
+}
+
+void GpuInstanceEmitter::submit(cDraw*, u32 layer, u32 count, u32 sortWord) {
+    ++mSubmits;
+    mFilling.mLayer = layer;
+    mFilling.mInstances = count < mFilling.mRecords.size() ? count : static_cast<u32>(mFilling.mRecords.size());
+    mFilling.mSortWord = sortWord;
+    mSubmitted = std::move(mFilling);
+    mFilling = Batch{};
+}
+
 namespace sGpuParticle {
 
 GpuParticleEmitter* createEmitter(u32 n) {
@@ -48,6 +78,17 @@ GpuParticleEmitter* createEmitter(u32 n) {
 }
 
 void releaseEmitter(GpuParticleEmitter* emitter) {
+    std::lock_guard<std::mutex> lock(gEmitterLock);
+    delete emitter;
+}
+
+GpuInstanceEmitter* createInstanceEmitter(u32 n) {
+    if (n == 0) return nullptr;
+    std::lock_guard<std::mutex> lock(gEmitterLock);
+    return new (std::nothrow) GpuInstanceEmitter(n);
+}
+
+void releaseInstanceEmitter(GpuInstanceEmitter* emitter) {
     std::lock_guard<std::mutex> lock(gEmitterLock);
     delete emitter;
 }

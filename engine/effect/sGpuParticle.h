@@ -68,10 +68,56 @@ private:
     GpuParticleBatch mSubmitted;
 };
 
+// The instance emitter of the billboards: one compact record per particle;
+// the emitter builds and draws the quads itself.
+struct GpuInstanceRecord {
+    f32 x, y, z;
+    u32 mColor;
+    u16 mSize;  // 8.8
+    u16 mPattern;
+    u16 mVertexValue;
+    s16 mAngle;  // 4096 a turn
+};
+static_assert(sizeof(GpuInstanceRecord) == 24, "an instance record is 24 bytes");
+
+class GpuInstanceEmitter {
+public:
+    explicit GpuInstanceEmitter(u32 capacity) : mCapacity(capacity) {}
+
+    // The texture and pattern row of the batch (row descriptor from its
+    // 17th byte, and the row's width, columns and count).
+    void finish(cDraw* draw, const void* texture, const u8* rowDescriptor, u16 width, u16 columns, u16 count);
+    // Opens a batch; non-zero refuses.
+    u32 begin(cDraw* draw);
+    bool add(cDraw* draw, const GpuInstanceRecord& record);
+    void submit(cDraw* draw, u32 layer, u32 count, u32 sortWord);
+
+    struct Batch {
+        std::vector<GpuInstanceRecord> mRecords;
+        const void* mpTexture = nullptr;
+        u16 mWidth = 0, mColumns = 0, mCount = 0;
+        u32 mLayer = 0, mInstances = 0, mSortWord = 0;
+    };
+    const Batch& lastBatch() const { return mSubmitted; }
+    u32 beginCount() const { return mBegins; }
+    u32 finishCount() const { return mFinishes; }
+    u32 submitCount() const { return mSubmits; }
+    void setRefuse(bool refuse) { mRefuse = refuse; }
+
+private:
+    u32 mCapacity;
+    bool mRefuse = false;
+    u32 mBegins = 0, mFinishes = 0, mSubmits = 0;
+    Batch mFilling;
+    Batch mSubmitted;
+};
+
 namespace sGpuParticle {
 
 // A direct-draw emitter for n particles, or null for n 0.
 GpuParticleEmitter* createEmitter(u32 n);
 void releaseEmitter(GpuParticleEmitter* emitter);
+GpuInstanceEmitter* createInstanceEmitter(u32 n);
+void releaseInstanceEmitter(GpuInstanceEmitter* emitter);
 
 }  // namespace sGpuParticle
