@@ -2,6 +2,7 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/effect/ParticleRecord.h"
+#include "engine/effect/ParticleTrack.h"
 
 namespace ParticleDraw {
 
@@ -41,16 +42,7 @@ void setParticleDrawState(ParticleRecord& p, u32 kind, u32 patternFlags, u32 dra
 }
 
 u32 blendParticleColor(const ParticleRecord& p, const u32 colours[2], u32 f) {
-    const u32 a = colours[p.previous()];
-    const u32 b = colours[p.current()];
-    u32 out = 0;
-    for (u32 shift = 0; shift < 32; shift += 8) {
-        const s32 ca = static_cast<s32>((a >> shift) & 0xFF);
-        const s32 cb = static_cast<s32>((b >> shift) & 0xFF);
-        const s32 c = ca + (((cb - ca) * static_cast<s32>(f)) >> 8);
-        out |= (static_cast<u32>(c) & 0xFF) << shift;
-    }
-    return out;
+    return ParticleTrack::blendColor8(colours[p.previous()], colours[p.current()], f);
 }
 
 s32 blendVertexValue(const ParticleRecord& p, u32 f) {
