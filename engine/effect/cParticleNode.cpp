@@ -9,6 +9,7 @@
 #include "engine/math/VxSinTable.h"
 
 VX_DTI_DEFINE(cParticleNode, cParticleManager, 0);
+VX_DTI_DEFINE(cParticleNodeInfinite, cParticleNode, 0);
 
 namespace {
 
@@ -107,7 +108,9 @@ void cParticleNode::loadNodeData() {
     mShape = b[B_SHAPE];
 }
 
-void cParticleNode::init(u16 seed, u16 textureWidth, const u8* atlas, u32 atlasSize) {
+void cParticleNode::init(u16 seed, u16 textureWidth, const u8* atlas, u32 atlasSize, u16 textureHeight) {
+    mTextureWidth = textureWidth;
+    mTextureHeight = textureHeight ? textureHeight : textureWidth;
     mSeed = seed;
     mRandomCounter = seed;
     mFlags = FLAG_ALIVE;
@@ -127,7 +130,7 @@ void cParticleNode::init(u16 seed, u16 textureWidth, const u8* atlas, u32 atlasS
     if (atlas) applyAtlas(atlas, atlasSize, (word & 0x2) != 0);
     if (word & 0x1) mNodeFlags |= NODE_PHASE_ZERO;
     mVariant = static_cast<u8>((mBasis ? 1 : 0) | ((mNodeFlags & NODE_ATLAS_GROUP) ? 2 : 0));
-    repeatReset();
+    resetRun();
 }
 
 void cParticleNode::applyAtlas(const u8* atlas, u32 atlasSize, bool wholeGroup) {
@@ -180,7 +183,7 @@ void cParticleNode::restart() {
     mAlive = true;
     mAlpha = 1.0f;
     if (mpBlockB) mRepeatCount = readLE16(mpBlockB + B_REPEAT_COUNT);
-    repeatReset();
+    resetRun();
 }
 
 void cParticleNode::stop(bool endHolds) {
@@ -204,6 +207,7 @@ void cParticleNode::prepare(f32 timeScale, f32 emitterScale, const VxMatrix& emi
                             const VxVector4& emitterScaleVector, bool scaleByEmitter) {
     mRate = mRateFactor * timeScale;
     mNodeMatrix = emitterMatrix;
+    mEmitterScale = emitterScaleVector;
     if (scaleByEmitter) {
         const f32 s[3] = {emitterScaleVector.x, emitterScaleVector.y, emitterScaleVector.z};
         for (u32 r = 0; r < 3; ++r)
@@ -227,7 +231,7 @@ bool cParticleNode::update(u16 startDelay) {
             mRunState = STATE_BEGIN;
             [[fallthrough]];
         case STATE_BEGIN:
-            repeatReset();
+            beginPass();
             mRunState = STATE_RUNNING;
             [[fallthrough]];
         case STATE_RUNNING:
@@ -285,10 +289,13 @@ VxVector4 cParticleNode::evaluateCurve(const VxVector4 points[4], u8 basis, f32 
     return ParticleTrack::evaluateCubicVector(c, 3.0f * u);
 }
 
+bool cParticleNode::drawGate(const DrawPass& pass) const {
+    return mActive != 0 && (mRunState == STATE_RUNNING || mRunState == STATE_STOPPING) && mRate != 0.0f &&
+        mAlpha != 0.0f && !pass.mCulled;
+}
+
 u32 cParticleNode::draw(cDraw* drawContext, const DrawPass& pass, u32 sortKey) {
-    if (!mpEmitter || mActive == 0 || (mRunState != STATE_RUNNING && mRunState != STATE_STOPPING) || mRate == 0.0f ||
-        mAlpha == 0.0f || pass.mCulled)
-        return 0;
+    if (!mpEmitter || !drawGate(pass)) return 0;
     const f32 weight = pass.mViewport < kViewports ? mViewWeights[pass.mViewport] : 1.0f;
     const u32 n = static_cast<u32>(static_cast<f32>(mActive) * weight);
     if (n == 0) return 0;
@@ -368,4 +375,130 @@ u32 cParticleNode::draw(cDraw* drawContext, const DrawPass& pass, u32 sortKey) {
     mpEmitter->setGrid(drawContext, grid);
     mpEmitter->submit(drawContext, mBlendState, added, mDrawWord, mDrawState, sortKey);
     return added;
+}
+
+// ---- The node simulated on the GPU ----
+
+namespace {
+constexpr u32 B_START_SIZE = 0x28;
+constexpr u32 B_START_SIZE_RANGE = 0x2C;
+constexpr u32 B_PATTERN_BASE = 0x54;
+constexpr u32 B_PATTERN_RANGE = 0x56;
+constexpr u32 B_LIFE_RANGE = 0x1E6;
+constexpr u32 B_SPEED_BASE = 0x1F0;
+constexpr u32 B_SPEED_RANGE = 0x1F4;
+constexpr f32 kTimeWrap = 65535.0f;
+}  // namespace
+
+cParticleNodeInfinite::~cParticleNodeInfinite() {
+    if (mpSimulated) sGpuParticle::releaseSimulatedEmitter(mpSimulated);
+}
+
+bool cParticleNodeInfinite::allocate() {
+    if (!mpSimulated) mpSimulated = sGpuParticle::createSimulatedEmitter(mCapacity);
+    return mpSimulated != nullptr;
+}
+
+void cParticleNodeInfinite::resetRun() {
+    mNodeFlags |= NODE_ENDLESS;
+    mRepeatsLeft = 0;
+    for (f32& w : mViewWeights) w = 1.0f;
+}
+
+void cParticleNodeInfinite::beginPass() {
+    resetRun();
+    spawnOnGpu();
+}
+
+void cParticleNodeInfinite::spawnOnGpu() {
+    GpuSimulatedEmitter* e = mpSimulated;
+    if (!e || !mpBlockB) return;
+    const u8* b = mpBlockB;
+    e->mTimeLimit = kTimeWrap;
+    e->mMode[0] = 3;
+    e->mMode[1] = 1;
+    e->mBezierBasis = mBasis == 0;
+    e->mpTexture = mpTextures;
+
+    const u32 columns = mPatternColumns ? mPatternColumns : 1;
+    const u32 rows = (u32{mPatternCount} + columns - 1) / columns ? (u32{mPatternCount} + columns - 1) / columns : 1;
+    const u32 cells = columns * rows;
+    e->mColumns = static_cast<u16>(columns);
+    e->mRows = static_cast<u16>(rows);
+    e->mPatternCount = static_cast<u16>(mPatternCount == 0 || mPatternCount > cells ? cells : mPatternCount);
+    const f32 iw = mTextureWidth ? 1.0f / static_cast<f32>(mTextureWidth) : 0.0f;
+    const f32 ih = mTextureHeight ? 1.0f / static_cast<f32>(mTextureHeight) : 0.0f;
+    e->mRect[0] = static_cast<f32>(mPatternX) * iw;
+    e->mRect[1] = static_cast<f32>(mPatternY) * ih;
+    e->mRect[2] = static_cast<f32>(mPatternX + static_cast<s32>(columns * mPatternWidth)) * iw;
+    e->mRect[3] = static_cast<f32>(mPatternY + static_cast<s32>(rows * mPatternWidth)) * ih;
+    const f32 half[3] = {mEmitterScale.x * 0.5f, mEmitterScale.y * 0.5f, mEmitterScale.z * 0.5f};
+    for (u32 k = 0; k < 4; ++k) {
+        const VxVector4& c = mCurves[0][k];
+        const VxVector4& x = mCurves[1][k];
+        const f32 cv[4] = {c.x, c.y, c.z, c.w};
+        const f32 xv[4] = {x.x * half[0], x.y * half[1], x.z * half[2], x.w};
+        for (u32 j = 0; j < 4; ++j) {
+            e->mCurve[0][k][j] = cv[j];
+            e->mCurve[1][k][j] = xv[j];
+        }
+    }
+
+    const f32 sizeA = readLEF32(b + B_START_SIZE) * mPatternWidth * mRate;
+    const f32 sizeB = (readLEF32(b + B_START_SIZE) + readLEF32(b + B_START_SIZE_RANGE)) * mPatternWidth * mRate;
+    const f32 lo = sizeA < sizeB ? sizeA : sizeB, hi = sizeA < sizeB ? sizeB : sizeA;
+    const u16 lifeRange = readLE16(b + B_LIFE_RANGE);
+    const u16 patternRange = readLE16(b + B_PATTERN_RANGE);
+    for (u32 i = 0; i < mCapacity; ++i) {
+        auto r = [&](u32 k) { return tableFloat(mSeed + i + k); };
+        auto q = [&](u32 k) { return tableFloat(mSeed + 2 * i + k); };
+        GpuSimulatedParticle p{};
+        if (mShape == 0) {
+            p.mOffset[0] = 2.0f * q(0) - 1.0f;
+            p.mOffset[1] = 2.0f * q(2) - 1.0f;
+            p.mOffset[2] = 2.0f * q(4) - 1.0f;
+        } else {
+            const f32 theta = kPi * q(0), phi = kTwoPi * q(2);
+            const f32 s = sinOf(kPi * 0.5f * q(4)), h = sinOf(kPi * 0.5f * q(6));
+            p.mOffset[0] = (2.0f * s - 1.0f) * sinOf(phi) * sinOf(theta);
+            p.mOffset[1] = h * cosOf(theta);
+            p.mOffset[2] = (2.0f * s - 1.0f) * cosOf(phi) * sinOf(theta);
+        }
+        p.mColor = 0xFFFFFFFFu;
+        p.mSize = static_cast<u16>(static_cast<s32>(r(3) * (hi - lo) + lo));
+        p.mLife = static_cast<u16>(mCycleLength + static_cast<u32>(r(4) * static_cast<f32>(lifeRange)));
+        p.mStartAge = static_cast<u16>(static_cast<u32>(r(0) * static_cast<f32>(mCycleLength)));
+        p.mPattern = static_cast<u8>(
+            ParticleTrack::rangedU16(b[B_PATTERN_BASE], patternRange, ParticleRandomTable::integerAt(mSeed + i + 5)));
+        p.mFlag = 1;
+        p.mSpeed = r(6) * readLEF32(b + B_SPEED_RANGE) + readLEF32(b + B_SPEED_BASE);
+        p.mSizeScale = mSizeScale;
+        if (e->addParticle(p) != 0) break;
+    }
+}
+
+void cParticleNodeInfinite::advance(f32 frameStep) {
+    if (mRunState != STATE_RUNNING && mRunState != STATE_STOPPING) return;
+    cParticleNode::advance(frameStep);
+    if (!mpSimulated) return;
+    f32 t = mpSimulated->mTime + frameStep * 2.0f;
+    t -= std::floor(t / kTimeWrap) * kTimeWrap;
+    mpSimulated->mTime = t >= kTimeWrap ? 0.0f : t;
+    for (u32 rr = 0; rr < 4; ++rr)
+        for (u32 c = 0; c < 4; ++c) mpSimulated->mWorld[rr][c] = mNodeMatrix.m[rr][c];
+}
+
+u32 cParticleNodeInfinite::draw(cDraw* drawContext, const DrawPass& pass, u32 sortKey) {
+    if (!mpSimulated || !drawGate(pass)) return 0;
+    const f32 weight = pass.mViewport < kViewports ? mViewWeights[pass.mViewport] : 1.0f;
+    const u32 n = static_cast<u32>(static_cast<f32>(mCapacity) * weight);
+    if (n == 0) return 0;
+    const f32 alphaScale = mAlpha * static_cast<f32>(pass.mDrawWeight) / 256.0f;
+    for (u32 i = 0; i < 4; ++i) {
+        const VxVector4& c = mCurves[2][i];
+        const f32 colour[4] = {c.x, c.y, c.z, c.w * alphaScale};
+        sGpuParticle::setColorPoint(mpSimulated, i, colour);
+    }
+    mpSimulated->submit(drawContext, mBlendState, n, mDrawWord, mDrawState, sortKey);
+    return n;
 }

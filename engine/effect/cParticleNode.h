@@ -17,6 +17,7 @@
 
 class cDraw;
 class GpuParticleEmitter;
+class GpuSimulatedEmitter;
 
 class cParticleNode : public cParticleManager {
     VX_DTI_DECLARE(cParticleNode)
@@ -70,9 +71,9 @@ public:
     // The start of a run: node data from the blocks with the seed's random
     // stream, the pattern grid (from the resource set's atlas when there is
     // one), then the repeat reset.
-    void init(u16 seed, u16 textureWidth, const u8* atlas = nullptr, u32 atlasSize = 0);
+    void init(u16 seed, u16 textureWidth, const u8* atlas = nullptr, u32 atlasSize = 0, u16 textureHeight = 0);
     // Creates the emitter for the capacity; false when it cannot be had.
-    bool allocate();
+    virtual bool allocate();
     // Restart from the blocks (the repeat count reloaded).
     void restart();
     // Stops the node; with endHolds a held node stops at once.
@@ -83,14 +84,18 @@ public:
     // One frame of the run state; false once the node has finished.
     bool update(u16 startDelay);
     // Moves the phase on by the effect's frame step.
-    void advance(f32 frameStep);
+    virtual void advance(f32 frameStep);
     // Adds the node's particles to its emitter for one draw pass; answers
     // the particles added.
-    u32 draw(cDraw* draw, const DrawPass& pass, u32 sortKey);
+    virtual u32 draw(cDraw* draw, const DrawPass& pass, u32 sortKey);
     // Moves the path by v.
     void shiftOrigin(const VxVector4& v);
 
     void repeatReset();
+    // The reset at the start of a run and of each pass.
+    virtual void resetRun() { repeatReset(); }
+    // State 2: a new pass begins.
+    virtual void beginPass() { resetRun(); }
     // The curve's point at u (Bezier, or the four-point cubic at 3u).
     static VxVector4 evaluateCurve(const VxVector4 points[4], u8 basis, f32 u);
 
@@ -134,10 +139,36 @@ public:
     u8 mVariant = 0;
     u8 mShape = 0;
     f32 mViewWeights[kViewports] = {};
+    VxVector4 mEmitterScale{1, 1, 1, 0};
+    u16 mTextureWidth = 0;
+    u16 mTextureHeight = 0;
 
-private:
+protected:
+    bool drawGate(const DrawPass& pass) const;
     f32 nextRandomFloat();
     u32 nextRandomInt();
     void loadNodeData();
     void applyAtlas(const u8* atlas, u32 atlasSize, bool wholeGroup);
+};
+
+// The node whose particles the GPU simulates: it hands the same
+// description once to a simulated emitter and afterwards only advances its
+// time and transform and sets the colour points of each pass.
+class cParticleNodeInfinite : public cParticleNode {
+    VX_DTI_DECLARE(cParticleNodeInfinite)
+
+public:
+    cParticleNodeInfinite() { mNodeFlags |= NODE_INFINITE; }
+    ~cParticleNodeInfinite() override;
+
+    bool allocate() override;
+    void advance(f32 frameStep) override;
+    u32 draw(cDraw* draw, const DrawPass& pass, u32 sortKey) override;
+    void resetRun() override;
+    void beginPass() override;
+
+    GpuSimulatedEmitter* mpSimulated = nullptr;
+
+private:
+    void spawnOnGpu();
 };

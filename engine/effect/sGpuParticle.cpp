@@ -69,6 +69,19 @@ void GpuInstanceEmitter::submit(cDraw*, u32 layer, u32 count, u32 sortWord) {
     mFilling = Batch{};
 }
 
+u32 GpuSimulatedEmitter::addParticle(const GpuSimulatedParticle& p) {
+    if (mCapacity == 0) return 1;
+    if (mParticles.size() >= mCapacity) return 4;
+    mParticles.push_back(p);
+    return 0;
+}
+
+void GpuSimulatedEmitter::submit(cDraw*, u32, u32 count, u32, u32, u32 sortKey) {
+    ++mSubmits;
+    mCount = count;
+    mSortKey = sortKey;
+}
+
 namespace sGpuParticle {
 
 GpuParticleEmitter* createEmitter(u32 n) {
@@ -86,6 +99,22 @@ GpuInstanceEmitter* createInstanceEmitter(u32 n) {
     if (n == 0) return nullptr;
     std::lock_guard<std::mutex> lock(gEmitterLock);
     return new (std::nothrow) GpuInstanceEmitter(n);
+}
+
+GpuSimulatedEmitter* createSimulatedEmitter(u32 n) {
+    if (n == 0) return nullptr;
+    std::lock_guard<std::mutex> lock(gEmitterLock);
+    return new (std::nothrow) GpuSimulatedEmitter(n);
+}
+
+void releaseSimulatedEmitter(GpuSimulatedEmitter* emitter) {
+    std::lock_guard<std::mutex> lock(gEmitterLock);
+    delete emitter;
+}
+
+void setColorPoint(GpuSimulatedEmitter* emitter, u32 i, const f32 colour[4]) {
+    if (!emitter || i > 3) return;
+    for (u32 k = 0; k < 4; ++k) emitter->mColorPoint[i][k] = colour[k];
 }
 
 void releaseInstanceEmitter(GpuInstanceEmitter* emitter) {

@@ -112,12 +112,65 @@ private:
     Batch mSubmitted;
 };
 
+// An emitter whose particles the GPU simulates: the node hands it its
+// particles once and afterwards only its time, transform and colours.
+struct GpuSimulatedParticle {
+    f32 mOffset[3];
+    u32 mColor;
+    u16 mSize;
+    u16 mReserved;
+    u16 mLife;
+    u16 mStartAge;
+    u8 mPattern;
+    u8 mFlag;
+    f32 mSpeed;
+    u16 mSizeScale;
+};
+
+class GpuSimulatedEmitter {
+public:
+    explicit GpuSimulatedEmitter(u32 capacity) : mCapacity(capacity) {}
+
+    // 0 added, 1 no room was asked for (capacity 0), 4 full.
+    u32 addParticle(const GpuSimulatedParticle& p);
+    // The batch of a draw pass.
+    void submit(cDraw* draw, u32 blendState, u32 count, u32 drawWord, u32 drawState, u32 sortKey);
+
+    u32 capacity() const { return mCapacity; }
+    const std::vector<GpuSimulatedParticle>& particles() const { return mParticles; }
+    u32 submitCount() const { return mSubmits; }
+
+    f32 mTimeLimit = 0.0f;
+    f32 mTime = 0.0f;
+    u32 mMode[2] = {0, 0};
+    bool mBezierBasis = false;
+    const void* mpTexture = nullptr;
+    u16 mColumns = 1;
+    u16 mRows = 1;
+    u16 mPatternCount = 1;
+    f32 mRect[4] = {0, 0, 0, 0};
+    f32 mCurve[2][4][4] = {};  // spawn centre and half extent
+    f32 mColorPoint[4][4] = {};
+    f32 mWorld[4][4] = {};
+    u32 mCount = 0;
+    u32 mSortKey = 0;
+
+private:
+    u32 mCapacity;
+    u32 mSubmits = 0;
+    std::vector<GpuSimulatedParticle> mParticles;
+};
+
 namespace sGpuParticle {
 
 // A direct-draw emitter for n particles, or null for n 0.
 GpuParticleEmitter* createEmitter(u32 n);
 void releaseEmitter(GpuParticleEmitter* emitter);
 GpuInstanceEmitter* createInstanceEmitter(u32 n);
+GpuSimulatedEmitter* createSimulatedEmitter(u32 n);
+void releaseSimulatedEmitter(GpuSimulatedEmitter* emitter);
+// Stores colour control point i (0-3).
+void setColorPoint(GpuSimulatedEmitter* emitter, u32 i, const f32 colour[4]);
 void releaseInstanceEmitter(GpuInstanceEmitter* emitter);
 
 }  // namespace sGpuParticle

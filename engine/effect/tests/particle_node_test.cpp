@@ -284,3 +284,68 @@ TEST(ParticleNodeTest, PatternIndexFromAtlasGroupIsClamped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParticleNodeInfiniteTest, HandsItsParticlesOnceThenOnlyTimeAndColours) {
+    NodeFixture f(6, 40, 3);  // a repeat count is ignored: the node is endless
+    putF32(f.b, 0x28, 0.5f);  // start size 0.5 - 1.0 of the pattern width
+    putF32(f.b, 0x2C, 0.5f);
+    putU16(f.b, 0x1E6, 10);  // life 40 + 0-9
+    f.b[0x54] = 2;  // patterns 2-4
+    putU16(f.b, 0x56, 2);
+    putF32(f.b, 0x1F0, 1.0f);  // speed 1-2
+    putF32(f.b, 0x1F4, 1.0f);
+    f.setCurve(1, 2, 4, 6, 0);
+    cParticleNodeInfinite node;
+    EXPECT_TRUE(node.mNodeFlags & cParticleNode::NODE_INFINITE);
+    ASSERT_TRUE(
+        node.setupBlocks(f.a.data(), static_cast<u32>(f.a.size()), f.b.data(), static_cast<u32>(f.b.size()), 2));
+    node.init(11, 64);
+    ASSERT_TRUE(node.allocate());
+    node.prepare(1.0f, 1.0f, vxIdentity(), {1, 1, 1, 0}, false);
+    ASSERT_TRUE(node.update(0));
+    EXPECT_TRUE(node.mNodeFlags & cParticleNode::NODE_ENDLESS);
+
+    const GpuSimulatedEmitter& e = *node.mpSimulated;
+    EXPECT_EQ(e.mTimeLimit, 65535.0f);
+    EXPECT_EQ(e.mMode[0], 3u);
+    EXPECT_EQ(e.mMode[1], 1u);
+    EXPECT_TRUE(e.mBezierBasis);
+    EXPECT_FLOAT_EQ(e.mCurve[1][0][1], 2.0f) << "half the extent";
+    EXPECT_FLOAT_EQ(e.mRect[2], 1.0f);
+    ASSERT_EQ(e.particles().size(), 6u);
+    for (const GpuSimulatedParticle& p : e.particles()) {
+        for (f32 o : p.mOffset) EXPECT_LE(std::abs(o), 1.0f);
+        EXPECT_EQ(p.mColor, 0xFFFFFFFFu);
+        EXPECT_GE(p.mSize, 32u);
+        EXPECT_LE(p.mSize, 64u);
+        EXPECT_GE(p.mLife, 40u);
+        EXPECT_LT(p.mLife, 50u);
+        EXPECT_LT(p.mStartAge, 40u);
+        EXPECT_GE(p.mPattern, 2u);
+        EXPECT_LE(p.mPattern, 4u);
+        EXPECT_GE(p.mSpeed, 1.0f);
+        EXPECT_LE(p.mSpeed, 2.0f);
+        EXPECT_EQ(p.mFlag, 1u);
+    }
+
+    // Time moves at twice the frame step and wraps; the transform follows.
+    VxMatrix m = vxIdentity();
+    m.m[3][2] = 9;
+    node.prepare(1.0f, 1.0f, m, {1, 1, 1, 0}, false);
+    node.mpSimulated->mTime = 65534.0f;
+    node.advance(1.0f);
+    EXPECT_NEAR(node.mpSimulated->mTime, 1.0f, 1e-2f);
+    EXPECT_EQ(node.mpSimulated->mWorld[3][2], 9.0f);
+
+    // A pass sets the colour points (alpha by the draw weight) and submits.
+    cParticleNode::DrawPass pass;
+    pass.mDrawWeight = 128;
+    EXPECT_EQ(node.draw(nullptr, pass, 77), 6u);
+    EXPECT_FLOAT_EQ(node.mpSimulated->mColorPoint[0][3], 127.5f);
+    EXPECT_EQ(node.mpSimulated->mSortKey, 77u);
+    EXPECT_EQ(node.mpSimulated->particles().size(), 6u) << "particles are handed over once";
+}
+
+}  // namespace
