@@ -227,6 +227,73 @@ public:
     const u8* particleTrack(u32 offset, u32 keySize) const;
     const u8* motionTrack(u32 field, u32 keySize) const;
 
+    // ---- Particle orientation ----
+    // mMatrixOptions bits: 1 align with the owner's movement (stretch), 2
+    // also stretch by the length of the movement.
+    static constexpr u8 MATRIX_STRETCH = 0x2;
+    static constexpr u8 MATRIX_STRETCH_LENGTH = 0x4;
+    // mMatrixFlags bits: 0-3 and 4-7 rotation order and basis axis of the
+    // emission direction, 12 world-aligned emitter axes, 13 scale after
+    // the rotation.
+    static constexpr u32 MATRIX_WORLD_AXES = 1u << 12;
+    static constexpr u32 MATRIX_SCALE_AFTER = 1u << 13;
+    // Particle flags given to the builders: 0x80 face the direction, 0x100
+    // the direction is in world space.
+    static constexpr u32 PARTICLE_FACE = 0x80;
+    static constexpr u32 PARTICLE_WORLD_DIRECTION = 0x100;
+    // mNewParticleFlags bit 14: the owner is mirrored.
+    static constexpr u32 NEW_MIRRORED = 1u << 14;
+    // The draw kind whose builder stops before the emitter transform.
+    static constexpr s32 DRAW_KIND_LOCAL = 13;
+
+    // The owner's world matrix, its previous one and its scale vector, as
+    // the builders and the direction helpers read them.
+    void setOwnerFrame(const VxMatrix& world, const VxMatrix& previous, const VxVector4& scale);
+    // A particle's orientation and scale (translation row zero): the
+    // general builder with stretch scaling and the draw-kind exit, builder
+    // A without them, builder B with a uniform scale.
+    VxMatrix buildParticleMatrix(u32 particleFlags, const VxVector4& angles, const VxVector4& direction,
+                                 const VxVector4& scale, s32 drawKind) const;
+    VxMatrix buildParticleMatrixA(u32 particleFlags, const VxVector4& angles, const VxVector4& direction,
+                                  const VxVector4& scale) const;
+    VxMatrix buildParticleMatrixB(u32 particleFlags, const VxVector4& angles, const VxVector4& direction,
+                                  f32 scale) const;
+    // The emission direction: the basis axis of mMatrixFlags bits 4-7
+    // turned by the angles, blended with `second` (mode bit 7, bit 8 blend
+    // without normalising), in the owner's axes unless mode bit 9.
+    VxVector4 rotateEmitDirection(const VxVector4& angles, const VxVector4& second, u32 mode);
+    // The direction after a collision by the bounce kind.
+    VxVector4 bounceDirection(const VxVector4& d) const;
+    // The rotation turning the basis axis of `axisKind` onto `target`
+    // (shortest arc; half a turn about a helper axis when opposite).
+    static VxMatrix alignmentMatrix(u32 axisKind, const VxVector4& target);
+
+    // Pushes a particle out of the scene's collision: a probe along the
+    // direction (response by hit normal with bounce asked) or the owner's
+    // Y axis, the position put back at the hit and pushed off, its local
+    // position in the owner's frame, and the direction after the hit.
+    // Answers 1 in the low byte on a hit.
+    u32 collideParticle(VxVector4* position, VxVector4* local, VxVector4* direction, bool bounce) const;
+
+    u8 mMatrixOptions = 0;
+    u32 mMatrixFlags = 0;
+    u32 mNewParticleFlags = 0;
+    f32 mStretchScale = 0.01f;
+    VxMatrix mOwnerWorld = vxIdentity();
+    VxMatrix mOwnerPrevious = vxIdentity();
+    VxVector4 mOwnerScale{1, 1, 1, 0};
+    // Emission blend factor base + r x range (emitter block 0x80, 0x84).
+    f32 mEmitBlendBase = 0.0f;
+    f32 mEmitBlendRange = 0.0f;
+    // Bounce kind (emitter byte 0x79) and the effect's direction for kind 3.
+    u8 mBounceKind = 0;
+    // Collision settings: probe length (emitter f32 0xA4), push-off (0xA8),
+    // response by the hit normal (byte 0x7A bit 5).
+    f32 mCollideProbe = 0.0f;
+    f32 mCollidePushOff = 0.0f;
+    bool mCollideUseNormal = false;
+    VxVector4 mBounceVector{0, 0, 1, 0};
+
     // ---- Fields of the particle core ----
     const u8* mpManagerParam = nullptr;
     const u8* mpParticleParam = nullptr;

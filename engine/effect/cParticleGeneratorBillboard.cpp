@@ -4,9 +4,12 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/effect/EffectJoint.h"
+#include "engine/effect/EffectMath.h"
+#include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
+#include "engine/effect/sGpuParticle.h"
 #include "engine/effect/uEffect.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/sPrimitive.h"
@@ -281,6 +284,54 @@ u32 cBillboardGeneratorBase::blendedColor(const u32 colour[2], const ParticleRec
 s32 cBillboardGeneratorBase::blendedValue(const ParticleRecord* p) const {
     const s32 v0 = p->mVertexValue[p->previous()], v1 = p->mVertexValue[p->current()];
     return v0 + static_cast<s32>((static_cast<s64>(v1 - v0) * static_cast<s64>(mBlendFraction256)) >> 8);
+}
+
+u32 cBillboardGeneratorBase::drawGpuQuads(cDraw* draw, u32 alpha) {
+    if (!mpGpuPoints || !mpParticleParam) return 0;
+    const u8* P = mpParticleParam;
+    const u32 mask = getThinningMask(draw);
+    const f32 f = mBlendFraction;
+    u32 n = 0;
+    for (const ParticleRecord* r = mpFirst; r; r = r->mpNext) {
+        if (r->mIndex & mask) continue;
+        const auto* p = static_cast<const Particle*>(r);
+        const u32 colour = blendedColor(p->mColor, p, alpha);
+        if ((colour >> 24) == 0) continue;
+        if (n == 0 && mpGpuPoints->begin(draw) != 0) return 0;
+        const u32 cur = p->current(), prev = p->previous();
+        f32 row[4];
+        for (u32 k = 0; k < 4; ++k) row[k] = p->mQuadRow[prev][k] + (p->mQuadRow[cur][k] - p->mQuadRow[prev][k]) * f;
+        const VxVector4 at = vxAdd(p->mPos[prev], vxScale(vxSub(p->mPos[cur], p->mPos[prev]), f));
+        ParticleDraw::PatternState state;
+        std::memcpy(&state, p->mPatternState, sizeof state);
+        GpuInstanceRecord rec{};
+        rec.x = at.x;
+        rec.y = at.y;
+        rec.z = at.z;
+        rec.mColor = colour;
+        rec.mSize = static_cast<u16>(static_cast<s32>(row[0] * 256.0f));
+        rec.mPattern =
+            static_cast<u16>(ParticleDraw::computeTrackBlend(state, p->mQuadRow[prev][3], p->mQuadRow[cur][3], f));
+        rec.mVertexValue = static_cast<u16>(static_cast<u32>(blendedValue(p)));
+        rec.mAngle = static_cast<s16>(static_cast<s32>(row[1] * 651.8986f));
+        if (mpGpuPoints->add(draw, rec)) ++n;
+    }
+    // The texture and pattern row, then the batch (also when it is empty).
+    const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
+    const rEffectList::EntryResources* e = list ? list->getEntry(mEntryIndex) : nullptr;
+    const rEffectAnim* anim = e ? e->mpEffectAnim : nullptr;
+    const u8* rowBytes = nullptr;
+    if (anim && anim->getData() && u64{P[0x52]} * 32 + 32 <= anim->getDataSize())
+        rowBytes = anim->getData() + u64{P[0x52]} * 32;
+    mpGpuPoints->finish(draw, e ? e->mpTexture[0] : nullptr, rowBytes ? rowBytes + 16 : nullptr,
+                        rowBytes ? readLE16(rowBytes + 28) : 0, rowBytes ? readLE16(rowBytes + 24) : 0,
+                        rowBytes ? readLE16(rowBytes + 26) : 0);
+    const u32 drawFlags = readLE32(P + 4);
+    const u32 key = (drawFlags & 2u) && !(drawFlags & 1u) ? readLE16(P + 20) : 0x7FFFu;
+    ParticleDrawRecord sort{mDrawStateFlags, 0};
+    packParticleSortKey(sort, P[3], readLE16(P + 0x50), key);
+    mpGpuPoints->submit(draw, mDrawLayer, n, sort.mSort);
+    return n;
 }
 
 ParticleKernels::PatternRect cBillboardGeneratorBase::patternRect(u32 row, u32 index) const {

@@ -22,6 +22,7 @@
 #include "engine/effect/ParticleKernels.h"
 
 class cPrim;
+class GpuInstanceEmitter;
 #include "engine/effect/cParticleGenerator.h"
 
 // What the billboard classes share: the particle record, birth, step and
@@ -64,6 +65,11 @@ public:
     void finish(bool) override { stopEmission(false); }
     void addEmitterMove(const VxVector4& v) override { moveGeneratorAndParticles(v); }
     void draw(cDraw* draw, u32 alpha, void* work) override;
+    // The particles handed to the GPU instance emitter, one record each,
+    // alpha scaled by `alpha` (0-256); answers the records added. Nothing
+    // without an emitter; a refused begin adds, finishes and submits
+    // nothing.
+    u32 drawGpuQuads(cDraw* draw, u32 alpha);
 
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
     bool stepParticles() override;
@@ -106,6 +112,13 @@ protected:
     f32 mVertexValueBase = 1.0f;
     f32 mVertexValueRange = 0.0f;
     u32 mDrawnNum = 0;
+
+public:
+    // The GPU instance emitter (not owned), the draw layer and the
+    // draw-state flags of its sort word.
+    GpuInstanceEmitter* mpGpuPoints = nullptr;
+    u32 mDrawLayer = 0;
+    u32 mDrawStateFlags = 0;
 };
 
 class cParticleGeneratorBillboard : public cBillboardGeneratorBase {

@@ -1,0 +1,87 @@
+#include "engine/effect/ParticleDrawOps.h"
+
+#include "engine/base/VxBytes.h"
+#include "engine/effect/ParticleRecord.h"
+#include "engine/effect/ParticleTrack.h"
+
+namespace ParticleDraw {
+
+s32 computeTrackBlend(const PatternState& s, f32 a, f32 b, f32 t) {
+    if (!(s.mPatternFlags & PatternState::BLEND) || (s.mPatternFlags & PatternState::NO_BLEND))
+        return static_cast<s32>(a);
+    f32 v;
+    const bool forward = (s.mPatternFlags & PatternState::BACKWARDS) ? a > b : b > a;
+    if ((s.mPatternFlags & PatternState::LINEAR) || forward)
+        v = (1.0f - t) * a + t * b;
+    else
+        v = t < 0.5f ? a : b;
+    const u32 n = s.mPatternLast;
+    // A negative position taken as unsigned lies beyond the last pattern.
+    u32 i = v < 0.0f ? n : static_cast<u32>(v);
+    if (i > n) i = n;
+    const u32 next = i < n ? i + 1 : ((s.mPatternFlags & PatternState::LOOP) ? 0 : n);
+    return static_cast<s32>(v - static_cast<f32>(i) < 0.5f ? i : next);
+}
+
+bool patternRect(const u8* table, u32 tableSize, u32 row, u32 index, u32 rect[2]) {
+    rect[0] = rect[1] = 0;
+    const u64 rowAt = u64{row} * 32;
+    if (!table || rowAt + 4 > tableSize) return false;
+    const u64 entry = u64{readLE32(table + rowAt)} + u64{index} * 24;
+    if (entry + 8 > tableSize) return false;
+    rect[0] = readLE32(table + entry);
+    rect[1] = readLE32(table + entry + 4);
+    return true;
+}
+
+void setParticleDrawState(ParticleRecord& p, u32 kind, u32 patternFlags, u32 drawState) {
+    const u32 flips =
+        ((patternFlags & 0x200) ? 2u : 0u) | ((patternFlags & 0x100) ? 1u : 0u) | ((patternFlags & 0x1000) ? 4u : 0u);
+    p.mDrawState = ((kind & 0x7FF) << 5) | (flips << 26);
+    p.mDrawState2 = drawState;
+}
+
+u32 blendParticleColor(const ParticleRecord& p, const u32 colours[2], u32 f) {
+    return ParticleTrack::blendColor8(colours[p.previous()], colours[p.current()], f);
+}
+
+s32 blendVertexValue(const ParticleRecord& p, u32 f) {
+    const s64 a = p.mVertexValue[p.previous()];
+    const s64 b = p.mVertexValue[p.current()];
+    return static_cast<s32>(a + (((b - a) * static_cast<s64>(f)) >> 8));
+}
+
+VxVector4 blendVectorPair(const VxVector4 rows[3], u32 bit, f32 t) {
+    const VxVector4& a = rows[((bit & 1) ^ 1u) + 1];
+    const VxVector4& b = rows[(bit & 1) + 1];
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f};
+}
+
+ParticleRecord* findFirstDrawn(ParticleRecord* first, u32 mask) {
+    if (!first || mask == 0) return first;
+    ParticleRecord* p = first;
+    while (p && (p->mIndex & mask & 3u)) p = p->mpNext;
+    return p;
+}
+
+u32 applyAppearFadeByKind(u32 colour, f32 fade, u32 appearKind) {
+    const s32 raw = static_cast<s32>(fade * 256.0f);
+    const u32 k = raw < 0 ? 0u : raw > 256 ? 256u : static_cast<u32>(raw);
+    switch (appearKind) {
+        case 1:
+        case 3:
+        case 5:
+        case 7: return (colour & 0x00FFFFFFu) | ((((colour >> 24) * k) >> 8) & 0xFF) << 24;
+        case 2:
+        case 4:
+        case 6:
+        case 8: {
+            u32 out = colour & 0xFF000000u;
+            for (u32 shift = 0; shift < 24; shift += 8) out |= ((((colour >> shift) & 0xFF) * k) >> 8 & 0xFF) << shift;
+            return out;
+        }
+        default: return colour;
+    }
+}
+
+}  // namespace ParticleDraw

@@ -1,0 +1,125 @@
+#include "engine/effect/sGpuParticle.h"
+
+#include <mutex>
+#include <new>
+
+namespace {
+std::mutex gEmitterLock;
+}
+
+u32 GpuParticleEmitter::begin(cDraw*) {
+    if (mRefuse) return 1;
+    mFilling = GpuParticleBatch{};
+    mFilling.mRecords.reserve(mCapacity);
+    mOpen = true;
+    return 0;
+}
+
+bool GpuParticleEmitter::add(cDraw*, const GpuParticleRecord& record) {
+    if (!mOpen || mFilling.mRecords.size() >= mCapacity) return false;
+    mFilling.mRecords.push_back(record);
+    return true;
+}
+
+void GpuParticleEmitter::setGrid(cDraw*, const GpuParticleGrid& grid) {
+    if (mOpen) mFilling.mGrid = grid;
+}
+
+void GpuParticleEmitter::submit(cDraw*, u32 blendState, u32 count, u32 drawWord, u32 drawState, u32 sortKey) {
+    if (!mOpen) return;
+    mOpen = false;
+    mFilling.mBlendState = blendState;
+    // Never more than was added.
+    mFilling.mCount = count < mFilling.mRecords.size() ? count : static_cast<u32>(mFilling.mRecords.size());
+    mFilling.mDrawWord = drawWord;
+    mFilling.mDrawState = drawState;
+    mFilling.mSortKey = sortKey;
+    mSubmitted = std::move(mFilling);
+    mFilling = GpuParticleBatch{};
+    ++mSubmits;
+}
+
+void GpuInstanceEmitter::finish(cDraw*, const void* texture, const u8*, u16 width, u16 columns, u16 count) {
+    ++mFinishes;
+    mFilling.mpTexture = texture;
+    mFilling.mWidth = width;
+    mFilling.mColumns = columns;
+    mFilling.mCount = count;
+}
+
+u32 GpuInstanceEmitter::begin(cDraw*) {
+    ++mBegins;
+    if (mRefuse) return 1;
+    mFilling.mRecords.clear();
+    return 0;
+}
+
+bool GpuInstanceEmitter::add(cDraw*, const GpuInstanceRecord& record) {
+    if (mFilling.mRecords.size() >= mCapacity) return false;
+    mFilling.mRecords.push_back(record);
+    return true;
+}
+
+void GpuInstanceEmitter::submit(cDraw*, u32 layer, u32 count, u32 sortWord) {
+    ++mSubmits;
+    mFilling.mLayer = layer;
+    mFilling.mInstances = count < mFilling.mRecords.size() ? count : static_cast<u32>(mFilling.mRecords.size());
+    mFilling.mSortWord = sortWord;
+    mSubmitted = std::move(mFilling);
+    mFilling = Batch{};
+}
+
+u32 GpuSimulatedEmitter::addParticle(const GpuSimulatedParticle& p) {
+    if (mCapacity == 0) return 1;
+    if (mParticles.size() >= mCapacity) return 4;
+    mParticles.push_back(p);
+    return 0;
+}
+
+void GpuSimulatedEmitter::submit(cDraw*, u32, u32 count, u32, u32, u32 sortKey) {
+    ++mSubmits;
+    mCount = count;
+    mSortKey = sortKey;
+}
+
+namespace sGpuParticle {
+
+GpuParticleEmitter* createEmitter(u32 n) {
+    if (n == 0) return nullptr;
+    std::lock_guard<std::mutex> lock(gEmitterLock);
+    return new (std::nothrow) GpuParticleEmitter(n);
+}
+
+void releaseEmitter(GpuParticleEmitter* emitter) {
+    std::lock_guard<std::mutex> lock(gEmitterLock);
+    delete emitter;
+}
+
+GpuInstanceEmitter* createInstanceEmitter(u32 n) {
+    if (n == 0) return nullptr;
+    std::lock_guard<std::mutex> lock(gEmitterLock);
+    return new (std::nothrow) GpuInstanceEmitter(n);
+}
+
+GpuSimulatedEmitter* createSimulatedEmitter(u32 n) {
+    if (n == 0) return nullptr;
+    std::lock_guard<std::mutex> lock(gEmitterLock);
+    return new (std::nothrow) GpuSimulatedEmitter(n);
+}
+
+void releaseSimulatedEmitter(GpuSimulatedEmitter* emitter) {
+    std::lock_guard<std::mutex> lock(gEmitterLock);
+    delete emitter;
+}
+
+void setColorPoint(GpuSimulatedEmitter* emitter, u32 i, const f32 colour[4]) {
+    if (!emitter || i > 3) return;
+    for (u32 k = 0; k < 4; ++k) emitter->mColorPoint[i][k] = colour[k];
+}
+
+void releaseInstanceEmitter(GpuInstanceEmitter* emitter) {
+    std::lock_guard<std::mutex> lock(gEmitterLock);
+    delete emitter;
+}
+
+}  // namespace sGpuParticle

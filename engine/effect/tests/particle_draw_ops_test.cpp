@@ -1,0 +1,109 @@
+// The shared particle draw operations: pattern blends, pattern rectangles,
+// draw words, double-buffered blends, thinning and the appear fade.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/effect/ParticleDrawOps.h"
+#include "engine/effect/ParticleRecord.h"
+
+namespace {
+
+using namespace ParticleDraw;
+
+TEST(ParticleDrawOpsTest, PatternIndexBetweenTwoPositions) {
+    const u16 blend = PatternState::BLEND;
+    struct Case {
+        const char* name;
+        u16 flags;
+        u16 last;
+        f32 a, b, t;
+        s32 expected;
+    } cases[] = {
+        {"no blend truncates", 0, 7, 2.9f, 5.0f, 0.5f, 2},
+        {"no-blend bit wins", blend | PatternState::NO_BLEND, 7, 2.9f, 5.0f, 0.9f, 2},
+        {"forward rounds up", blend, 7, 3.0f, 4.0f, 0.6f, 4},
+        {"forward rounds down", blend, 7, 3.0f, 4.0f, 0.4f, 3},
+        {"wrapped before half", blend | PatternState::LOOP, 7, 7.8f, 0.2f, 0.4f, 0},
+        {"wrapped from half", blend, 7, 7.8f, 0.2f, 0.5f, 0},
+        {"wrapped, not looping", blend, 7, 7.8f, 0.2f, 0.4f, 7},
+        {"backwards moves down", blend | PatternState::BACKWARDS, 7, 4.0f, 3.0f, 0.6f, 3},
+        {"linear always", blend | PatternState::LINEAR, 7, 7.0f, 1.0f, 0.5f, 4},
+        {"beyond the last", blend, 3, 9.0f, 9.0f, 0.0f, 3},
+        {"negative gives the last", blend, 3, -1.0f, -1.0f, 0.0f, 3},
+    };
+    for (const Case& c : cases) {
+        const PatternState s{c.flags, 0, static_cast<u16>(c.last + 1), c.last, 0.0f, 0};
+        EXPECT_EQ(computeTrackBlend(s, c.a, c.b, c.t), c.expected) << c.name;
+    }
+}
+
+TEST(ParticleDrawOpsTest, PatternRectangleFromTheTable) {
+    // Two rows; row 1's entries at 64: entry 1 = (8, 4) 16 x 12.
+    std::vector<u8> table(64 + 48, 0);
+    table[32] = 64;
+    table[64 + 24] = 8;
+    table[64 + 26] = 4;
+    table[64 + 28] = 16;
+    table[64 + 30] = 12;
+    u32 rect[2];
+    ASSERT_TRUE(patternRect(table.data(), static_cast<u32>(table.size()), 1, 1, rect));
+    EXPECT_EQ(rect[0], 8u | (4u << 16));
+    EXPECT_EQ(rect[1], 16u | (12u << 16));
+    EXPECT_FALSE(patternRect(table.data(), static_cast<u32>(table.size()), 1, 2, rect)) << "entry past the end";
+    EXPECT_EQ(rect[0], 0u);
+    EXPECT_FALSE(patternRect(table.data(), static_cast<u32>(table.size()), 4, 0, rect)) << "row past the end";
+    EXPECT_FALSE(patternRect(nullptr, 0, 0, 0, rect));
+}
+
+TEST(ParticleDrawOpsTest, DrawWordsAndBlends) {
+    ParticleRecord p{};
+    p.mDrawState = 0xFFFFFFFFu;
+    setParticleDrawState(p, 0x9, 0x1300, 0xABCD);
+    EXPECT_EQ(p.mDrawState, (0x9u << 5) | (7u << 26));
+    EXPECT_EQ(p.mDrawState2, 0xABCDu);
+
+    // Previous in slot 1, current in slot 0.
+    p.mBufferSelect = ParticleRecord::SELECT_PREVIOUS;
+    const u32 colours[2] = {0xF0F0F0F0u, 0x10101010u};
+    EXPECT_EQ(blendParticleColor(p, colours, 128), 0x80808080u);
+    EXPECT_EQ(blendParticleColor(p, colours, 0), 0x10101010u);
+    EXPECT_EQ(blendParticleColor(p, colours, 256), 0xF0F0F0F0u);
+    p.mVertexValue[0] = 100;
+    p.mVertexValue[1] = -100;
+    EXPECT_EQ(blendVertexValue(p, 64), -50);
+
+    const VxVector4 rows[3] = {{9, 9, 9, 9}, {0, 0, 0, 1}, {4, 8, 0, 1}};
+    const VxVector4 v = blendVectorPair(rows, 1, 0.25f);
+    EXPECT_FLOAT_EQ(v.x, 1.0f);
+    EXPECT_FLOAT_EQ(v.y, 2.0f);
+    EXPECT_EQ(v.w, 0.0f);
+}
+
+TEST(ParticleDrawOpsTest, FirstDrawnByThinningMask) {
+    ParticleRecord list[4]{};
+    for (u16 i = 0; i < 4; ++i) {
+        list[i].mIndex = static_cast<u16>(i + 1);
+        list[i].mpNext = i < 3 ? &list[i + 1] : nullptr;
+    }
+    EXPECT_EQ(findFirstDrawn(&list[0], 0), &list[0]);
+    EXPECT_EQ(findFirstDrawn(&list[0], 1), &list[1]);  // slot 2
+    EXPECT_EQ(findFirstDrawn(&list[0], 3), &list[3]);  // slot 4
+    EXPECT_EQ(findFirstDrawn(&list[1], 0x10), &list[1]) << "only the two low bits thin";
+    list[3].mIndex = 7;
+    EXPECT_EQ(findFirstDrawn(&list[0], 3), nullptr);
+    EXPECT_EQ(findFirstDrawn(nullptr, 3), nullptr);
+}
+
+TEST(ParticleDrawOpsTest, AppearFadeByKind) {
+    const u32 c = 0x80402010u;
+    EXPECT_EQ(applyAppearFadeByKind(c, 0.5f, 0), c);
+    EXPECT_EQ(applyAppearFadeByKind(c, 0.5f, 9), c);
+    EXPECT_EQ(applyAppearFadeByKind(c, 0.5f, 1), 0x40402010u);
+    EXPECT_EQ(applyAppearFadeByKind(c, 0.5f, 2), 0x80201008u);
+    EXPECT_EQ(applyAppearFadeByKind(0xFFFFFFFFu, 1.0f, 7), 0xFFFFFFFFu);
+    EXPECT_EQ(applyAppearFadeByKind(0xFFFFFFFFu, -0.5f, 3), 0x00FFFFFFu);
+}
+
+}  // namespace
