@@ -9,6 +9,24 @@
 
 #include "engine/base/VxTypes.h"
 
+class VxStream;
+
+// The 12-byte header of a preset file: magic, version 1, a spare byte, the
+// entry count and a word kept as it is; the entries follow.
+struct cSoundPresetFile {
+    static constexpr u32 kHeaderBytes = 12;
+    u8 mVersion = 0;
+    u8 mSpare = 0;
+    u16 mCount = 0;
+    u32 mHeaderWord = 0;
+    std::vector<u8> mBlock;
+
+    // Reads the whole stream; false for a short file, another magic or
+    // version, or entries the file does not hold.
+    bool read(VxStream* stream, const char (&magic)[5], u32 entryBytes);
+    const u8* entry(u32 i, u32 entryBytes) const { return mBlock.data() + kHeaderBytes + i * entryBytes; }
+};
+
 class cSoundPresetIndex {
 public:
     static constexpr u32 kNoId = 0xFFFFFFFF;

@@ -56,22 +56,13 @@ rSoundEQ::rSoundEQ() {
 rSoundEQ::~rSoundEQ() { mData.deleteAll(true); }
 
 bool rSoundEQ::load(VxStream* stream) {
-    std::vector<u8> block;
-    if (!readWholeSoundStream(stream, &block) || block.size() < kHeaderBytes) return false;
-    cSoundByteReader in(block.data(), block.size());
-    u8 magic[4] = {};
-    in.bytes(magic, 4);
-    const u8 version = in.u8v(), spare = in.u8v();
-    const u16 count = in.u16v();
-    const u32 word = in.u32v();
-    if (std::memcmp(magic, "EQUR", 4) != 0 || version != kVersion ||
-        kHeaderBytes + static_cast<size_t>(count) * cEQData::kBytes > block.size())
-        return false;
-    mVersion = version, mSpare = spare, mCount = count, mHeaderWord = word;
+    cSoundPresetFile file;
+    if (!file.read(stream, "EQUR", cEQData::kBytes)) return false;
+    mVersion = file.mVersion, mSpare = file.mSpare, mCount = file.mCount, mHeaderWord = file.mHeaderWord;
     mData.deleteAll(true);
     std::vector<u32> ids;
-    for (u32 i = 0; i < count; ++i) {
-        const u8* entry = block.data() + kHeaderBytes + static_cast<size_t>(i) * cEQData::kBytes;
+    for (u32 i = 0; i < file.mCount; ++i) {
+        const u8* entry = file.entry(i, cEQData::kBytes);
         cSoundByteReader head(entry, 8);
         const u32 id = head.u32v();
         const u32 category = head.u32v();

@@ -61,23 +61,27 @@ void rSoundReverb::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_CLASS>(this, "mReverb", &mData);
 }
 
+bool cSoundPresetFile::read(VxStream* stream, const char (&magic)[5], u32 entryBytes) {
+    if (!readWholeSoundStream(stream, &mBlock) || mBlock.size() < kHeaderBytes) return false;
+    cSoundByteReader in(mBlock.data(), mBlock.size());
+    u8 m[4] = {};
+    in.bytes(m, 4);
+    mVersion = in.u8v();
+    mSpare = in.u8v();
+    mCount = in.u16v();
+    mHeaderWord = in.u32v();
+    return std::memcmp(m, magic, 4) == 0 && mVersion == 1 &&
+        kHeaderBytes + static_cast<size_t>(mCount) * entryBytes <= mBlock.size();
+}
+
 bool rSoundReverb::load(VxStream* stream) {
-    std::vector<u8> block;
-    if (!readWholeSoundStream(stream, &block) || block.size() < kHeaderBytes) return false;
-    cSoundByteReader in(block.data(), block.size());
-    u8 magic[4] = {};
-    in.bytes(magic, 4);
-    const u8 version = in.u8v(), spare = in.u8v();
-    const u16 count = in.u16v();
-    const u32 word = in.u32v();
-    if (std::memcmp(magic, "REVR", 4) != 0 || version != kVersion ||
-        kHeaderBytes + static_cast<size_t>(count) * cSoundReverbData::kBytes > block.size())
-        return false;
-    mVersion = version, mSpare = spare, mCount = count, mHeaderWord = word;
+    cSoundPresetFile file;
+    if (!file.read(stream, "REVR", cSoundReverbData::kBytes)) return false;
+    mVersion = file.mVersion, mSpare = file.mSpare, mCount = file.mCount, mHeaderWord = file.mHeaderWord;
     mData.deleteAll(true);
     std::vector<u32> ids;
-    for (u32 i = 0; i < count; ++i) {
-        const u8* entry = block.data() + kHeaderBytes + static_cast<size_t>(i) * cSoundReverbData::kBytes;
+    for (u32 i = 0; i < file.mCount; ++i) {
+        const u8* entry = file.entry(i, cSoundReverbData::kBytes);
         cSoundByteReader head(entry, 8);
         const u32 id = head.u32v();
         const f32 level = head.f32v();
@@ -86,7 +90,7 @@ bool rSoundReverb::load(VxStream* stream) {
         mData.push(data);
         ids.push_back(id);
     }
-    mIndex.build(ids);
+    mIndex.build(ids);  // without an index, lookups search in order
     return true;
 }
 
