@@ -1,5 +1,7 @@
 #include "game/satellite/cQelMinigame4Board.h"
 
+#include "engine/core/VxRandom.h"
+
 void cQelMinigame4Board::reset() {
     for (Floor& f : mFloors) f = Floor{};
     mLineSet = 0;
@@ -115,4 +117,27 @@ s32 cQelMinigame4Board::playModeOf(s32 result, const s32 (&order)[4]) {
 cQelMinigame4Board::Verdict cQelMinigame4Board::verdictOf(u32 bet, u32 totalWin) {
     if (bet == 0 || totalWin < bet / 2) return VERDICT_NONE;
     return totalWin < bet ? VERDICT_FAIR : VERDICT_CHEER;
+}
+
+void cQelMinigame4Board::shuffleOrder(s32 (&order)[4], VxRandom& random) {
+    for (s32 p = 0; p < 4; ++p) order[p] = p;
+    for (s32 p = 0; p < 4; ++p) {
+        const u32 other = random.next() & 3u;
+        const s32 kept = order[p];
+        order[p] = order[other];
+        order[other] = kept;
+    }
+}
+
+const s32 (&cQelMinigame4Board::idlePattern(u32 drawn))[4] {
+    static constexpr s32 kPatterns[3][4] = {{0, 2, 6, 9}, {3, 10, 11, 13}, {1, 2, 8, 15}};
+    return kPatterns[drawn % 3];
+}
+
+s32 cQelMinigame4Board::chooseDraskJrFloor(u32 drawn, bool fixed, u32 setting) const {
+    const std::vector<s32> empty = emptyTiles();
+    if (empty.empty()) return -1;
+    // A setting that names no tile is not followed.
+    if (fixed && setting < static_cast<u32>(kTiles)) return static_cast<s32>(setting);
+    return empty[drawn % empty.size()];
 }

@@ -10,6 +10,8 @@
 
 #include "engine/base/VxTypes.h"
 
+class VxRandom;
+
 class cQelMinigame4Board {
 public:
     static constexpr s32 kTiles = 16;
@@ -46,6 +48,16 @@ public:
     // bet, else their cheer.
     enum Verdict : s32 { VERDICT_NONE, VERDICT_FAIR, VERDICT_CHEER };
     static Verdict verdictOf(u32 bet, u32 totalWin);
+
+    // The characters' places at the start of a game: kinds 0-3 at positions
+    // 0-3, each position then swapped with a drawn one.
+    static void shuffleOrder(s32 (&order)[4], VxRandom& random);
+    // The four tiles that get a medal each when the game starts without a
+    // bet: one of three patterns by the drawn value.
+    static const s32 (&idlePattern(u32 drawn))[4];
+    // Where the boss's son lands: a drawn tile without medals, or the fixed
+    // one when asked for and it names a tile; -1 when no tile is empty.
+    s32 chooseDraskJrFloor(u32 drawn, bool fixed, u32 setting) const;
 
     // Tile where column c meets row switch k.
     static s32 tileOf(s32 column, s32 rowSwitch) { return column + 4 * (3 - rowSwitch); }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/core/VxRandom.h"
 #include "game/satellite/cQelMinigame4Board.h"
 
 namespace {
@@ -154,8 +157,44 @@ TEST(Minigame4Board, TheBossSonOnlyLandsOnTilesWithoutMedals) {
     for (s32 t = 0; t < Board::kTiles; ++t) b.floor(t).medals = t % 3 == 0 ? 0u : 4u;
     const std::vector<s32> empty = b.emptyTiles();
     EXPECT_EQ(empty, (std::vector<s32>{0, 3, 6, 9, 12, 15}));
+    for (u32 drawn = 0; drawn < 12; ++drawn) EXPECT_EQ(b.chooseDraskJrFloor(drawn, false, 0), empty[drawn % 6]);
+    // A fixed tile is followed whatever was drawn, unless it names no tile.
+    EXPECT_EQ(b.chooseDraskJrFloor(4, true, 7), 7);
+    EXPECT_EQ(b.chooseDraskJrFloor(4, true, 16), empty[4]);
     for (s32 t = 0; t < Board::kTiles; ++t) b.floor(t).medals = 1;
     EXPECT_TRUE(b.emptyTiles().empty());
+    EXPECT_EQ(b.chooseDraskJrFloor(0, true, 3), -1);
+}
+
+TEST(Minigame4Board, TheStartingOrderIsAPermutationOfTheFourCharacters) {
+    bool moved = false;
+    for (u32 seed = 1; seed <= 20; ++seed) {
+        VxRandom random(seed);
+        s32 order[4] = {-1, -1, -1, -1};
+        Board::shuffleOrder(order, random);
+        u32 seen = 0;
+        for (s32 k : order) {
+            ASSERT_GE(k, 0);
+            ASSERT_LT(k, 4);
+            seen |= 1u << k;
+        }
+        EXPECT_EQ(seen, 0xfu) << seed;
+        moved = moved || order[0] != 0 || order[1] != 1 || order[2] != 2;
+        // The same seed, the same order.
+        VxRandom again(seed);
+        s32 twice[4] = {};
+        Board::shuffleOrder(twice, again);
+        EXPECT_TRUE(std::equal(order, order + 4, twice)) << seed;
+    }
+    EXPECT_TRUE(moved);
+}
+
+TEST(Minigame4Board, TheIdleStartPatternsAreDrawnByThree) {
+    const s32 expected[3][4] = {{0, 2, 6, 9}, {3, 10, 11, 13}, {1, 2, 8, 15}};
+    for (u32 drawn : {0u, 1u, 2u, 3u, 7u, 0xffffffffu}) {
+        const s32(&p)[4] = Board::idlePattern(drawn);
+        EXPECT_TRUE(std::equal(p, p + 4, expected[drawn % 3])) << drawn;
+    }
 }
 
 TEST(Minigame4Board, TheRollResultPicksWhoJumps) {
