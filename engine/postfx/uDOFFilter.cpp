@@ -20,8 +20,6 @@ namespace {
 
 // Pass variants of the screen-pass program and the keys they are bound with.
 constexpr u32 kReduce = 2078, kReduceKey = 0x9316681Eu;
-constexpr u32 kAcross = 1893, kAcrossKey = 0xF83FF765u;
-constexpr u32 kDown = 1894, kDownKey = 0x0BE9C766u;
 constexpr u32 kComposite[3] = {2080, 2081, 2082};
 constexpr u32 kCompositeKey[3] = {0x9D055820u, 0x15DD4821u, 0xA867A822u};
 // Property attributes: recomputed terms, and work targets.
@@ -59,17 +57,6 @@ void releaseTexture(nDraw::Texture*& t) {
 uCamera* viewportCamera(u32 viewport) {
     const sCamera* cameras = sCamera::getInstance();
     return cameras ? cameras->getViewportCamera(viewport) : nullptr;
-}
-
-// Block 510: the clamp rectangle, the offsets and the weights of the taps.
-void writeKernel(cDraw* draw, const f32 clamp[4], const f32* offsets, const f32* weights) {
-    f32* block = draw->writeConstantBlock(uDOFFilter::OBJ_BLUR);
-    if (!block) return;
-    std::memcpy(block, clamp, 4 * sizeof(f32));
-    for (u32 i = 0; i < uDOFFilter::kTaps; ++i) {
-        block[4 + 4 * i] = offsets[i];
-        block[48 + 4 * i] = weights[i];
-    }
 }
 
 }  // namespace
@@ -205,12 +192,9 @@ void uDOFFilter::drawBlur(cDraw* draw) {
         b[47] = 1.0f / (d.focal - d.nearDepth);
         b[48] = 1.0f / (d.farDepth - d.focal);
     }
-    const s32* current = draw->getState().renderState.viewport[0];
-    const s32 v[4] = {current[0], current[1], current[2], current[3]};
-    const s32 vh[4] = {v[0] / 2, v[1] / 2, v[2] / 2, v[3] / 2};
-    const f32 fw = width ? static_cast<f32>(width) : 1.0f, fh = height ? static_cast<f32>(height) : 1.0f;
-    const f32 clamp[4] = {(static_cast<f32>(v[0]) + 0.5f) / fw, (static_cast<f32>(v[1]) + 0.5f) / fh,
-                          (static_cast<f32>(v[2]) - 0.5f) / fw, (static_cast<f32>(v[3]) - 0.5f) / fh};
+    s32 v[4], vh[4];
+    f32 clamp[4];
+    halfViewport(draw, width, height, v, vh, clamp);
     draw->setRenderTarget(mpTempTexture[0]->getRenderTargetView(0), nullptr, 0);
     draw->bindTexture(OBJ_INPUT_A, half);
     draw->bindTexture(OBJ_INPUT_B, depth);
@@ -227,27 +211,7 @@ void uDOFFilter::drawBlur(cDraw* draw) {
     else if (mBlurType == 1)
         draw->bindDefault(OBJ_INPUT_SAMPLER, OBJ_SAMPLER_LINEAR);
 
-    // Across into the second texture, then down into the first.
-    struct Direction {
-        u32 from, to, variant, key;
-        f32 offsets[kTaps], weights[kTaps];
-    } directions[2] = {{0, 1, kAcross, kAcrossKey, {}, {}}, {1, 0, kDown, kDownKey, {}, {}}};
-    buildGaussianKernel(kTaps, directions[0].offsets, directions[0].weights, mpTempTexture[0]->getWidth(), mBlurSize,
-                        1.0f);
-    buildGaussianKernel(kTaps, directions[1].offsets, directions[1].weights, mpTempTexture[0]->getHeight(), mBlurSize,
-                        1.0f);
-    setPresetShader(draw, kTaps);
-    const s32 halfSize[2] = {static_cast<s32>(tw), static_cast<s32>(th)};
-    for (u32 n = 0; n < mBlurCount; ++n) {
-        for (const Direction& dir : directions) {
-            draw->setRenderTarget(mpTempTexture[dir.to]->getRenderTargetView(0), nullptr, 0);
-            draw->bindTexture(OBJ_INPUT_A, mpTempTexture[dir.from]);
-            variant(draw, dir.variant, dir.key);
-            writeKernel(draw, clamp, dir.offsets, dir.weights);
-            draw->setViewport(vh);
-            drawScreenQuad(draw, vh, vh, halfSize);
-        }
-    }
+    drawSeparableBlur(draw, mpTempTexture, vh, clamp, mBlurCount, mBlurSize);
 
     // Back over the scene. A type past the three composites keeps the
     // variant the context holds.

@@ -20,7 +20,6 @@ class uDOFFilter : public uFilter {
     VX_DTI_DECLARE(uDOFFilter)
 
 public:
-    static constexpr u32 kTaps = 5;
     static constexpr u32 kDiscTaps = 8;
     static constexpr u32 kScreenPassTechnique = 0x316ADA8Bu;
     static constexpr u32 OBJ_INPUT_A = 790, OBJ_INPUT_B = 792, OBJ_INPUT_E = 911, OBJ_INPUT_SAMPLER = 511;
