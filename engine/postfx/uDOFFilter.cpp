@@ -22,8 +22,8 @@ namespace {
 constexpr u32 kReduce = 2078, kReduceKey = 0x9316681Eu;
 constexpr u32 kComposite[3] = {2080, 2081, 2082};
 constexpr u32 kCompositeKey[3] = {0x9D055820u, 0x15DD4821u, 0xA867A822u};
-// Property attributes: recomputed terms, and work targets.
-constexpr u32 kAttrComputed = 0x1, kAttrWorkTarget = 0x3;
+// Property attribute of the terms every draw recomputes.
+constexpr u32 kAttrComputed = 0x1;
 
 void variant(cDraw* draw, u32 entry, u32 key) {
     if (const cDraw::Binding* b = draw->getDefaultBinding(entry))
@@ -87,7 +87,6 @@ void uDOFFilter::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_F32>(this, "mCoCScale", &mCoCScale, kAttrComputed);
     list->addMember<VX_TYPE_F32>(this, "mCoCBias", &mCoCBias, kAttrComputed);
     list->addMember<VX_TYPE_F32>(this, "mLowCoCScale", &mLowCoCScale);
-    (void)kAttrWorkTarget;
 }
 
 void uDOFFilter::setNear(f32 value) {
@@ -143,7 +142,8 @@ void uDOFFilter::updateCoC(const cDraw* draw, f32 focalDepth) {
 }
 
 void uDOFFilter::draw(cDraw* draw) {
-    if (mbGSDOF) return;  // the sprite method is not drawn yet
+    // The sprite method has no program in the package yet: it draws nothing.
+    if (mbGSDOF) return;
     drawBlur(draw);
 }
 
