@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "engine/render/device/CommandList.h"
+#include "engine/render/device/Texture.h"
+#include "engine/render/device/TextureView.h"
 #include "engine/render/draw/cDraw.h"
 
 namespace nScreenPass {
@@ -169,6 +171,46 @@ f32 computeScreenEdgeFade(const cDraw* draw, f32 minimum, f32 margin, const VxVe
     if (ex > 0.0f) g = margin > ex ? 1.0f - ex / margin : 0.0f;
     if (ey > 0.0f) g = margin > ey ? g * (1.0f - ey / margin) : 0.0f;
     return (1.0f - minimum) * g + minimum;
+}
+
+void halfViewport(const cDraw* draw, u32 width, u32 height, s32 v[4], s32 vh[4], f32 clamp[4]) {
+    const s32* current = draw->getState().renderState.viewport[0];
+    for (int k = 0; k < 4; ++k) v[k] = current[k], vh[k] = current[k] / 2;
+    const f32 fw = width ? static_cast<f32>(width) : 1.0f, fh = height ? static_cast<f32>(height) : 1.0f;
+    clamp[0] = (static_cast<f32>(v[0]) + 0.5f) / fw;
+    clamp[1] = (static_cast<f32>(v[1]) + 0.5f) / fh;
+    clamp[2] = (static_cast<f32>(v[2]) - 0.5f) / fw;
+    clamp[3] = (static_cast<f32>(v[3]) - 0.5f) / fh;
+}
+
+void drawSeparableBlur(cDraw* draw, nDraw::Texture* const targets[2], const s32 half[4], const f32 clamp[4], u32 count,
+                       f32 spread) {
+    constexpr u32 kTaps = 5, kInputA = 790, kVariantSlot = 1196, kKernelBlock = 510;
+    struct Direction {
+        u32 from, to, variant, key;
+        f32 offsets[kTaps], weights[kTaps];
+    } directions[2] = {{0, 1, 1893, 0xF83FF765u, {}, {}}, {1, 0, 1894, 0x0BE9C766u, {}, {}}};
+    buildGaussianKernel(kTaps, directions[0].offsets, directions[0].weights, targets[0]->getWidth(), spread, 1.0f);
+    buildGaussianKernel(kTaps, directions[1].offsets, directions[1].weights, targets[0]->getHeight(), spread, 1.0f);
+    setPresetShader(draw, kTaps);
+    const s32 size[2] = {static_cast<s32>(targets[0]->getWidth()), static_cast<s32>(targets[0]->getHeight())};
+    for (u32 n = 0; n < count; ++n) {
+        for (const Direction& d : directions) {
+            draw->setRenderTarget(targets[d.to]->getRenderTargetView(0), nullptr, 0);
+            draw->bindTexture(kInputA, targets[d.from]);
+            if (const cDraw::Binding* b = draw->getDefaultBinding(d.variant))
+                draw->setBinding(kVariantSlot, b->mValue, d.key);
+            if (f32* block = draw->writeConstantBlock(kKernelBlock)) {
+                std::memcpy(block, clamp, 4 * sizeof(f32));
+                for (u32 i = 0; i < kTaps; ++i) {
+                    block[4 + 4 * i] = d.offsets[i];
+                    block[48 + 4 * i] = d.weights[i];
+                }
+            }
+            draw->setViewport(half);
+            drawScreenQuad(draw, half, half, size);
+        }
+    }
 }
 
 }  // namespace nScreenPass

@@ -9,6 +9,9 @@
 #include "engine/math/VxVector.h"
 
 class cDraw;
+namespace nDraw {
+class Texture;
+}
 
 namespace nScreenPass {
 
@@ -56,6 +59,17 @@ f32 computeAngleFade(f32 minimum, f32 innerAngle, f32 outerAngle, bool twoSided,
 // From 1 inside the viewport to minimum at margin pixels outside it; 0 for
 // a point behind the camera.
 f32 computeScreenEdgeFade(const cDraw* draw, f32 minimum, f32 margin, const VxVector4& point);
+
+// The context's viewport v, its half vh (every coordinate halved) and the
+// clamp rectangle of v's texel centres in a texture of width x height.
+void halfViewport(const cDraw* draw, u32 width, u32 height, s32 v[4], s32 vh[4], f32 clamp[4]);
+// count rounds of the five-tap Gaussian (spread, sigma 1) over the two
+// half-size work targets: across from targets[0] into targets[1] (pass
+// variant 1893), then down back into targets[0] (1894), each with the
+// kernel block 510 holding the clamp rectangle, over the viewport half.
+// Texture A and the pass variant are the slots it binds.
+void drawSeparableBlur(cDraw* draw, nDraw::Texture* const targets[2], const s32 half[4], const f32 clamp[4], u32 count,
+                       f32 spread);
 
 // The raster fields of the context's state word as screen passes want
 // them (comparison 7, reference 0, bit 19 on, the test off); nothing when

@@ -21,8 +21,6 @@ namespace {
 constexpr f32 kEpsilon = 1.1920929e-7f;
 // Pass variants of the screen-pass program and the keys they are bound with.
 constexpr u32 kSphereDown = 2154, kSphereDownKey = 0x9082686Au;
-constexpr u32 kAcross = 1893, kAcrossKey = 0xF83FF765u;
-constexpr u32 kDown = 1894, kDownKey = 0x0BE9C766u;
 constexpr u32 kComposite = 2155, kCompositeKey = 0x6B5A986Bu;
 constexpr u32 kSphereNear = 2151, kSphereNearKey = 0x0C6DD867u;
 constexpr u32 kSphereAlpha = 2153, kSphereAlphaKey = 0x15AD1869u;
@@ -46,17 +44,6 @@ void useDepth(cDraw* draw, u32 object, u32 stencil) {
     if (!isKind(object, rShader2::KIND_DEPTH_STENCIL)) return;
     draw->setDepthStencilState(reinterpret_cast<nDraw::DepthStencilState*>(draw->getBinding(object).mValue));
     draw->setStencilRef(stencil);
-}
-
-// Block 510: the clamp rectangle, the offsets and the weights of the taps.
-void writeKernel(cDraw* draw, const f32 clamp[4], const f32* offsets, const f32* weights) {
-    f32* block = draw->writeConstantBlock(uBlurFilter::OBJ_BLUR);
-    if (!block) return;
-    std::memcpy(block, clamp, 4 * sizeof(f32));
-    for (u32 i = 0; i < uBlurFilter::kTaps; ++i) {
-        block[4 + 4 * i] = offsets[i];
-        block[48 + 4 * i] = weights[i];
-    }
 }
 
 }  // namespace
@@ -153,12 +140,9 @@ void uBlurFilter::draw(cDraw* draw) {
     draw->setRasterizerState(reinterpret_cast<nDraw::RasterizerState*>(draw->getBinding(OBJ_RASTER).mValue));
     useBlend(draw, OBJ_BLEND);
 
-    const s32* current = draw->getState().renderState.viewport[0];
-    const s32 v[4] = {current[0], current[1], current[2], current[3]};
-    const s32 vh[4] = {v[0] / 2, v[1] / 2, v[2] / 2, v[3] / 2};
-    const f32 fw = width ? static_cast<f32>(width) : 1.0f, fh = height ? static_cast<f32>(height) : 1.0f;
-    const f32 clamp[4] = {(static_cast<f32>(v[0]) + 0.5f) / fw, (static_cast<f32>(v[1]) + 0.5f) / fh,
-                          (static_cast<f32>(v[2]) - 0.5f) / fw, (static_cast<f32>(v[3]) - 0.5f) / fh};
+    s32 v[4], vh[4];
+    f32 clamp[4];
+    halfViewport(draw, width, height, v, vh, clamp);
 
     // The half-size reduction of the set's colour.
     draw->setRenderTarget(mpTempTexture[0]->getRenderTargetView(0), nullptr, 0);
@@ -175,30 +159,9 @@ void uBlurFilter::draw(cDraw* draw) {
     std::memcpy(&all, &ones, 4);
     drawScreenPassEx(draw, vh, v, size, all, clamp[0], clamp[1], clamp[2], clamp[3]);
 
-    // The kernel, once for every iteration.
+    // The blur rounds over the two work targets.
     draw->bindDefault(OBJ_INPUT_SAMPLER, OBJ_SAMPLER_BLUR);
-    // Across into the second texture, then down into the first.
-    struct Direction {
-        u32 from, to, variant, key;
-        f32 offsets[kTaps], weights[kTaps];
-    } directions[2] = {{0, 1, kAcross, kAcrossKey, {}, {}}, {1, 0, kDown, kDownKey, {}, {}}};
-    buildGaussianKernel(kTaps, directions[0].offsets, directions[0].weights, mpTempTexture[0]->getWidth(), mBlurParam,
-                        1.0f);
-    buildGaussianKernel(kTaps, directions[1].offsets, directions[1].weights, mpTempTexture[0]->getHeight(), mBlurParam,
-                        1.0f);
-    setPresetShader(draw, kTaps);
-    const s32 half[2] = {static_cast<s32>(mpTempTexture[0]->getWidth()),
-                         static_cast<s32>(mpTempTexture[0]->getHeight())};
-    for (u32 n = 0; n < mBlurCount; ++n) {
-        for (const Direction& d : directions) {
-            draw->setRenderTarget(mpTempTexture[d.to]->getRenderTargetView(0), nullptr, 0);
-            draw->bindTexture(OBJ_INPUT_A, mpTempTexture[d.from]);
-            variant(draw, OBJ_PASS_VARIANT, d.variant, d.key);
-            writeKernel(draw, clamp, d.offsets, d.weights);
-            draw->setViewport(vh);
-            drawScreenQuad(draw, vh, vh, half);
-        }
-    }
+    drawSeparableBlur(draw, mpTempTexture, vh, clamp, mBlurCount, mBlurParam);
 
     // Back over the set's colour.
     draw->setRenderTarget(scene->getTargetTexture(set, 0), setDepth, 0);

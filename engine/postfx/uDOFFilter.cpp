@@ -1,0 +1,226 @@
+#include "engine/postfx/uDOFFilter.h"
+
+#include <cstring>
+
+#include "engine/core/VxPropertyList.h"
+#include "engine/math/VxShapeOps.h"
+#include "engine/postfx/ScreenPass.h"
+#include "engine/render/device/DeviceStates.h"
+#include "engine/render/device/Scene.h"
+#include "engine/render/device/Texture.h"
+#include "engine/render/device/TextureView.h"
+#include "engine/render/device/sRender.h"
+#include "engine/render/draw/cDraw.h"
+#include "engine/scene/sCamera.h"
+#include "engine/scene/uCamera.h"
+
+VX_DTI_DEFINE(uDOFFilter, uFilter, 0);
+
+namespace {
+
+// Pass variants of the screen-pass program and the keys they are bound with.
+constexpr u32 kReduce = 2078, kReduceKey = 0x9316681Eu;
+constexpr u32 kComposite[3] = {2080, 2081, 2082};
+constexpr u32 kCompositeKey[3] = {0x9D055820u, 0x15DD4821u, 0xA867A822u};
+// Property attribute of the terms every draw recomputes.
+constexpr u32 kAttrComputed = 0x1;
+
+void variant(cDraw* draw, u32 entry, u32 key) {
+    if (const cDraw::Binding* b = draw->getDefaultBinding(entry))
+        draw->setBinding(uDOFFilter::OBJ_PASS_VARIANT, b->mValue, key);
+}
+
+void useBlend(cDraw* draw, u32 object) {
+    draw->setBlendState(reinterpret_cast<nDraw::BlendState*>(draw->getBinding(object).mValue));
+    draw->setBlendFactor(0xFFFFFFFFu);
+}
+
+// (p, 1) times m, all four columns.
+VxVector4 clipOf(const VxVector4& p, const VxMatrix& m) {
+    VxVector4 r;
+    f32* out = &r.x;
+    for (int j = 0; j < 4; ++j) out[j] = p.x * m.m[0][j] + p.y * m.m[1][j] + p.z * m.m[2][j] + m.m[3][j];
+    return r;
+}
+
+nDraw::Texture* workTexture(u32 w, u32 h, u32 format) {
+    if (w == 0 || h == 0) return nullptr;
+    return new nDraw::Texture(w, h, 1, 1, format, nDraw::Buffer::USAGE_RENDER_TARGET,
+                              nDraw::Texture::MISC_SCREEN_RELATIVE, nullptr, nullptr);
+}
+
+void releaseTexture(nDraw::Texture*& t) {
+    if (t) t->release();
+    t = nullptr;
+}
+
+uCamera* viewportCamera(u32 viewport) {
+    const sCamera* cameras = sCamera::getInstance();
+    return cameras ? cameras->getViewportCamera(viewport) : nullptr;
+}
+
+}  // namespace
+
+uDOFFilter::uDOFFilter() { mPriority = 16; }
+
+uDOFFilter::~uDOFFilter() {
+    releaseTexture(mpTempTexture[0]);
+    releaseTexture(mpTempTexture[1]);
+    releaseTexture(mpTempAccTexture);
+}
+
+void uDOFFilter::registerProperties(VxPropertyList* list) {
+    uFilter::registerProperties(list);
+    list->addMember<VX_TYPE_U32>(this, "mType", &mType);
+    list->addMember<VX_TYPE_U32>(this, "mBlurType", &mBlurType);
+    list->addMember<VX_TYPE_F32>(this, "mBlurSize", &mBlurSize);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mGradateColor", &mGradateColor);
+    list->addAccessor<VX_TYPE_U32, &uDOFFilter::getBlurCount, &uDOFFilter::setBlurCount>(this, "mBlurCount");
+    list->addMember<VX_TYPE_F32>(this, "mNearBlurLimit", &mNearBlurLimit);
+    list->addMember<VX_TYPE_F32>(this, "mFarBlurLimit", &mFarBlurLimit);
+    list->addAccessor<VX_TYPE_F32, &uDOFFilter::getFocal, &uDOFFilter::setFocal>(this, "mFocal");
+    list->addAccessor<VX_TYPE_F32, &uDOFFilter::getNear, &uDOFFilter::setNear>(this, "mNear");
+    list->addAccessor<VX_TYPE_F32, &uDOFFilter::getFar, &uDOFFilter::setFar>(this, "mFar");
+    list->addAccessor<VX_TYPE_BOOL, &uDOFFilter::getGSDOF, &uDOFFilter::setGSDOF>(this, "mbGSDOF");
+    list->addMember<VX_TYPE_F32>(this, "mAperture", &mAperture);
+    list->addMember<VX_TYPE_F32>(this, "mFocalLength", &mFocalLength);
+    list->addMember<VX_TYPE_F32>(this, "mCoCScale", &mCoCScale, kAttrComputed);
+    list->addMember<VX_TYPE_F32>(this, "mCoCBias", &mCoCBias, kAttrComputed);
+    list->addMember<VX_TYPE_F32>(this, "mLowCoCScale", &mLowCoCScale);
+}
+
+void uDOFFilter::setNear(f32 value) {
+    mNear = value > mFocal ? mFocal : value;
+    if (const uCamera* camera = viewportCamera(0))
+        if (camera->mNearPlane > mNear) mNear = camera->mNearPlane;
+    if (mNear < 0.0f) mNear = 0.0f;
+}
+
+void uDOFFilter::setFar(f32 value) {
+    mFar = mFocal > value ? mFocal : value;
+    if (const uCamera* camera = viewportCamera(0))
+        if (mFar > camera->mFarPlane) mFar = camera->mFarPlane;
+}
+
+void uDOFFilter::movePassC() {
+    const sRender* render = sRender::getInstance();
+    const u32 w = render ? render->mScreenSize.w : 0, h = render ? render->mScreenSize.h : 0;
+    if (mbGSDOF) {
+        if (!mpTempAccTexture) mpTempAccTexture = workTexture(w, h, 2);
+        return;
+    }
+    const u32 format = render && render->mSRGBEnable ? 9 : 7;
+    for (nDraw::Texture*& t : mpTempTexture)
+        if (!t) t = workTexture(w / 2, h / 2, format);
+}
+
+uDOFFilter::Depths uDOFFilter::focusDepths(const cDraw* draw) const {
+    const f32* eye = draw->getEyePosition();
+    const f32* dir = draw->getViewDirection();
+    const VxMatrix viewProjection = vxMul(*draw->getViewMatrix(), *draw->getProjectionMatrix());
+    auto depthOf = [&](f32 distance) {
+        const VxVector4 p = {eye[0] + dir[0] * distance, eye[1] + dir[1] * distance, eye[2] + dir[2] * distance, 1.0f};
+        const VxVector4 clip = clipOf(p, viewProjection);
+        return nScreenPass::saturate(clip.w != 0.0f ? clip.z / clip.w : 0.0f);
+    };
+    Depths d;
+    d.focal = depthOf(mFocal);
+    d.nearDepth = depthOf(mNear);
+    d.farDepth = depthOf(mFar);
+    if (d.farDepth - d.nearDepth <= 0.0f) d.farDepth = d.nearDepth + 0.00001f;
+    return d;
+}
+
+void uDOFFilter::updateCoC(const cDraw* draw, f32 focalDepth) {
+    const f32 n = draw->getNearClip();
+    VxMatrix inverse;
+    vxInverseOrIdentity(*draw->getProjectionMatrix(), &inverse);
+    const VxVector4 q = clipOf({0.0f, 0.0f, 1.0f, 1.0f}, inverse);
+    const f32 f = -(q.z / q.w);
+    mCoCBias = mAperture * mFocalLength * focalDepth * (f - n) / ((focalDepth - mFocalLength) * n * f);
+    mCoCScale = (n - focalDepth) * mAperture / (n * focalDepth);
+}
+
+void uDOFFilter::draw(cDraw* draw) {
+    // The sprite method has no program in the package yet: it draws nothing.
+    if (mbGSDOF) return;
+    drawBlur(draw);
+}
+
+void uDOFFilter::drawBlur(cDraw* draw) {
+    using namespace nScreenPass;
+    nDraw::Scene* scene = draw ? draw->getScene() : nullptr;
+    const sRender* render = sRender::getInstance();
+    if (!scene || (render && render->getStereo())) return;
+    if (!viewportCamera(draw->mView)) return;
+    nDraw::Texture* half = scene->mpMainTargetReduction;
+    nDraw::Texture* depth = scene->mpDepthTexture;
+    if (!half || !depth || !mpTempTexture[0] || !mpTempTexture[1]) return;
+
+    u32 width = 0, height = 0;
+    sCamera::getTargetSize(draw, &width, &height);
+    const s32 size[2] = {static_cast<s32>(width), static_cast<s32>(height)};
+    const bool pushed = draw->pushState(false);
+    selectPassTarget(draw);
+
+    const Depths d = focusDepths(draw);
+    updateCoC(draw, d.focal);
+
+    // The reduction.
+    setScreenRaster(draw);
+    useBlend(draw, OBJ_BLEND);
+    if (auto* s = reinterpret_cast<nDraw::DepthStencilState*>(draw->getBinding(OBJ_DEPTH).mValue))
+        draw->setDepthStencilState(s);
+    draw->setStencilRef(0);
+    draw->setRasterizerState(reinterpret_cast<nDraw::RasterizerState*>(draw->getBinding(OBJ_RASTER).mValue));
+    const f32 tw = static_cast<f32>(mpTempTexture[0]->getWidth()), th = static_cast<f32>(mpTempTexture[0]->getHeight());
+    if (f32* b = draw->writeConstantBlock(OBJ_DOF)) {
+        if (mType == 0) {
+            for (u32 i = 0; i < kDiscTaps; ++i) {
+                b[4 * i] = kDisc[i][0] / tw;
+                b[4 * i + 1] = kDisc[i][1] / th;
+                b[4 * i + 2] = 0.0f;
+                b[4 * i + 3] = 0.0f;
+            }
+            b[32] = 1.0f / tw, b[33] = 1.0f / th;
+            b[34] = 1.0f / static_cast<f32>(width), b[35] = 1.0f / static_cast<f32>(height);
+            b[44] = mCoCScale, b[45] = mCoCBias, b[46] = mLowCoCScale;
+        }
+        b[36] = mGradateColor.x, b[37] = mGradateColor.y, b[38] = mGradateColor.z;
+        b[39] = d.focal, b[40] = d.nearDepth, b[41] = d.farDepth;
+        b[42] = mNearBlurLimit, b[43] = mFarBlurLimit;
+        b[47] = 1.0f / (d.focal - d.nearDepth);
+        b[48] = 1.0f / (d.farDepth - d.focal);
+    }
+    s32 v[4], vh[4];
+    f32 clamp[4];
+    halfViewport(draw, width, height, v, vh, clamp);
+    draw->setRenderTarget(mpTempTexture[0]->getRenderTargetView(0), nullptr, 0);
+    draw->bindTexture(OBJ_INPUT_A, half);
+    draw->bindTexture(OBJ_INPUT_B, depth);
+    draw->setTechnique(kScreenPassTechnique, 0);
+    variant(draw, kReduce, kReduceKey);
+    draw->bindDefault(OBJ_DOWN_SWITCH, OBJ_DOWN_SWITCH);
+    f32 all;
+    const u32 ones = 0xFFFFFFFFu;
+    std::memcpy(&all, &ones, 4);
+    drawScreenPassEx(draw, vh, v, size, all, clamp[0], clamp[1], clamp[2], clamp[3]);
+
+    if (mBlurType == 0 || mBlurType == 2)
+        draw->bindDefault(OBJ_INPUT_SAMPLER, OBJ_SAMPLER_POINT);
+    else if (mBlurType == 1)
+        draw->bindDefault(OBJ_INPUT_SAMPLER, OBJ_SAMPLER_LINEAR);
+
+    drawSeparableBlur(draw, mpTempTexture, vh, clamp, mBlurCount, mBlurSize);
+
+    // Back over the scene. A type past the three composites keeps the
+    // variant the context holds.
+    if (mType < 3) variant(draw, kComposite[mType], kCompositeKey[mType]);
+    draw->setRenderTarget(scene->getTargetTexture(kCompositeSet, 0), nullptr, 0);
+    draw->bindTexture(OBJ_INPUT_A, half);
+    draw->bindTexture(OBJ_INPUT_B, depth);
+    draw->bindTexture(OBJ_INPUT_E, mpTempTexture[0]);
+    useBlend(draw, OBJ_BLEND_COMPOSITE);
+    drawScreenPassEx(draw, v, v, size, all, 0.0f, 0.0f, 1.0f, 1.0f);
+    if (pushed) draw->popState(false);
+}
