@@ -1,15 +1,8 @@
 #include "game/satellite/cQelMinigame1.h"
 
-#include <cstdio>
-
-#include "engine/core/sResource.h"
-#include "engine/gui/rGUI.h"
-#include "engine/scene/sCamera.h"
-#include "engine/scene/sUnit.h"
-#include "engine/scene/uLight.h"
-#include "engine/scene/uOrthoCamera.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/rQelPayoutMinigame.h"
+#include "game/satellite/QelMinigameSlot.h"
 #include "game/satellite/cQelMiniGameSound.h"
 #include "game/satellite/cQelMinigame1Field.h"
 #include "game/satellite/cQelMinigame1UI.h"
@@ -23,45 +16,15 @@ VX_DTI_DEFINE(cQelMinigame1, cQelMinigameBase, VxDTI::ATTR_ABSTRACT);
 
 QEL_REGISTER_MODE(cQelGameBaseSatellite::MODE_MINIGAME_1, cQelMinigame1::create(args.mStation, args.mIndex));
 
-namespace {
-
-bool addUnit(UnitLink& link, cUnit* unit, u32 line, u64 group) {
-    sUnit* units = sUnit::getInstance();
-    if (!units || !units->addUnit(line, unit, group)) {
-        delete unit;
-        link = nullptr;
-        return false;
-    }
-    link = unit;
-    return true;
-}
-
-}  // namespace
+using qelMinigameSlot::addUnit;
 
 cQelGameBaseSatellite* cQelMinigame1::create(s32 station, s32 unitIndex) {
-    // The table is the one resource the game reads rather than shows: without
-    // it no win could be settled, so the slot gets no game instead of a stop.
-    constexpr const char* kTable = "st\\payout\\minigame1";
-    sResource* resources = sResource::getInstance();
-    cResource* table =
-        resources ? resources->getResource(&rQelPayoutMinigame1::DTI, kTable, sResource::REQ_LOAD_NOW) : nullptr;
-    if (!table) {
-        std::fprintf(stderr, "minigame 1: its payout table [%s] cannot be read; the slot stays without a game\n",
-                     kTable);
+    // Without its payout table no win could be settled, and without its
+    // screens (content not in this set) it could show nothing: the slot then
+    // gets no game rather than the program ending.
+    if (!qelMinigameSlot::hasContent("minigame 1", &rQelPayoutMinigame1::DTI, "st\\payout\\minigame1",
+                                     "st\\mini\\mini1\\gui\\total_chain"))
         return nullptr;
-    }
-    table->release();
-    // Without its screens (content not in this set) the game could show
-    // nothing: the slot stays without a game rather than the program ending.
-    for (const char* layout : {"st\\mini\\mini1\\gui\\total_chain", "st\\mini\\cmn\\gui\\minibet_btn_lock",
-                               "st\\mini\\cmn\\gui\\minibet_tobin"}) {
-        cResource* gui = resources->getResource(&rGUI::DTI, layout, sResource::REQ_LOOKUP);
-        if (!gui) {
-            std::fprintf(stderr, "minigame 1: its layout [%s] is not loaded; the slot stays without a game\n", layout);
-            return nullptr;
-        }
-        gui->release();
-    }
     return new cQelMinigame1(station, unitIndex);
 }
 
@@ -106,17 +69,8 @@ cQelDataSatellite* cQelMinigame1::getSeat() const {
 bool cQelMinigame1::init() {
     const u32 view = cQelMinigameObject::viewMaskOf(mStation, mUnitIndex);
     const u64 group = cQelMinigameObject::groupMaskOf(mStation, mUnitIndex);
-    const bool odd = (mStation & 1) != 0;
 
-    cQelMinigameObject::killLink(mCamera);
-    auto* camera = new uOrthoCamera();
-    if (addUnit(mCamera, camera, 10, group))
-        if (sCamera* cameras = sCamera::getInstance())
-            cameras->setViewportCamera(static_cast<u32>((odd ? 8 : 2) + mUnitIndex), camera);
-    cQelMinigameObject::killLink(mLight);
-    auto* light = new uHemiSphereLight();
-    light->setDrawView(view);
-    addUnit(mLight, light, 11, group);
+    qelMinigameSlot::addCameraAndLight(mCamera, mLight, mStation, mUnitIndex);
 
     mpSound = new cQelMiniGameSound();
     mpSound->setup(mStation, 0, mUnitIndex);
@@ -171,16 +125,7 @@ void cQelMinigame1::update() {
         if (mpUI) mpUI->killBetTime();
         return;
     }
-    if (mpUI) {
-        if (isChangeClosed()) mpUI->removeChangeButton();
-        mpUI->setChangeKey(isChangePressed());
-        if (mpUI->update()) {
-            setChangeRequested();
-            if (mpPayout) mpPayout->end();
-            return;
-        }
-        if (!isBetShown() && mpUI->isBetShown()) setBetShown();
-    }
+    if (qelMinigameSlot::stepCockpit(*this, mpUI, mpPayout)) return;
     const s32 request = getState();
     if (request != mLastState) {
         enterRequest(request);

@@ -2,9 +2,9 @@
 
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/rQelPayoutMinigame.h"
+#include "game/satellite/QelMinigameSlot.h"
 #include "game/satellite/cQelMiniGameSound.h"
 #include "game/satellite/cQelMinigame2Field.h"
-#include "game/satellite/cQelMinigame2Slot.h"
 #include "game/satellite/cQelMinigame2UI.h"
 #include "game/satellite/cQelMinigameObject.h"
 #include "game/satellite/cQelPayoutMinigames.h"

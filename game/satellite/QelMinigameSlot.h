@@ -1,5 +1,5 @@
 #pragma once
-// What the game objects of minigames 2 and 3 share in their slot: the
+// What the minigames' game objects share in their slot: the
 // check that their content is there before the factory creates them, the
 // slot's camera and light, and the cockpit's per-frame handling. Frame
 // thread only.
@@ -15,9 +15,10 @@ class cUnit;
 
 namespace qelMinigameSlot {
 
-// True when the payout table can be read and the cockpit's screens are
-// loaded; otherwise says why on stderr (the slot stays without a game).
-bool hasContent(const char* game, const VxDTI* tableClass, const char* tablePath);
+// True when the payout table can be read and the cockpit's screens (and the
+// game's own screen, when named) are loaded; otherwise says why on stderr
+// (the slot stays without a game).
+bool hasContent(const char* game, const VxDTI* tableClass, const char* tablePath, const char* ownLayout = nullptr);
 // Adds the unit to the move line; on failure it is deleted and the link
 // emptied.
 bool addUnit(UnitLink& link, cUnit* unit, u32 line, u64 group);

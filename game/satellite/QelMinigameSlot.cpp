@@ -1,4 +1,4 @@
-#include "game/satellite/cQelMinigame2Slot.h"
+#include "game/satellite/QelMinigameSlot.h"
 
 #include <cstdio>
 
@@ -16,7 +16,7 @@
 
 namespace qelMinigameSlot {
 
-bool hasContent(const char* game, const VxDTI* tableClass, const char* tablePath) {
+bool hasContent(const char* game, const VxDTI* tableClass, const char* tablePath, const char* ownLayout) {
     sResource* resources = sResource::getInstance();
     cResource* table = resources ? resources->getResource(tableClass, tablePath, sResource::REQ_LOAD_NOW) : nullptr;
     if (!table) {
@@ -25,7 +25,9 @@ bool hasContent(const char* game, const VxDTI* tableClass, const char* tablePath
         return false;
     }
     table->release();
-    for (const char* layout : {"st\\mini\\cmn\\gui\\minibet_btn_lock", "st\\mini\\cmn\\gui\\minibet_tobin"}) {
+    for (const char* layout :
+         {ownLayout, "st\\mini\\cmn\\gui\\minibet_btn_lock", "st\\mini\\cmn\\gui\\minibet_tobin"}) {
+        if (!layout) continue;
         cResource* gui = resources->getResource(&rGUI::DTI, layout, sResource::REQ_LOOKUP);
         if (!gui) {
             std::fprintf(stderr, "%s: its layout [%s] is not loaded; the slot stays without a game\n", game, layout);
