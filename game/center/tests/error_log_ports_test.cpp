@@ -2,15 +2,11 @@
 // ring of the error-log records once the link has its groups.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include "engine/network/SessionDatabase.h"
-#include "engine/network/SharedMemory.h"
-#include "engine/network/sNetwork.h"
-#include "engine/network/tests/NetTestSupport.h"
 #include "game/center/sQelErrorSystem.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelSharedMemoryGroups.h"
+#include "game/common/tests/LinkTestSupport.h"
 
 namespace {
 
@@ -21,15 +17,8 @@ public:
 };
 
 TEST(CenterErrorLogPorts, RowsGoIntoTheCentersRingOnlyOnceTheLinkHasItsGroups) {
-    const VxNetStartInfo info = nettest::startInfo(getpid());
-    sNetwork net(&info);
-    nNetwork::Session* session = net.createSession();
-    nNetwork::SessionDatabase* db = session->getDatabase();
-    db->mSelfIndex = 0;
-    db->mHostIndex = 0;
-    db->mSessionState = nNetwork::SessionDatabase::STATE_IN_SESSION;
-    auto* memory = new nNetwork::nSharedMemory2::Object();
-    memory->start(1);
+    linktest::HostedMemory host;
+    nNetwork::nSharedMemory2::Object* memory = host.memory;
     cQelNetworkSharedMemory node;
 
     LinkedPorts ports;
@@ -50,7 +39,6 @@ TEST(CenterErrorLogPorts, RowsGoIntoTheCentersRingOnlyOnceTheLinkHasItsGroups) {
     EXPECT_EQ(ports.getCenterMechanicsRightHolder(), -1);
 
     node.shutdown();
-    delete memory;
 }
 
 }  // namespace

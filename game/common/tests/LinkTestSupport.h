@@ -12,6 +12,7 @@
 #include "engine/network/Member.h"
 #include "engine/network/Session.h"
 #include "engine/network/SessionDatabase.h"
+#include "engine/network/SharedMemory.h"
 #include "engine/network/sNetwork.h"
 #include "engine/network/tests/NetTestSupport.h"
 #include "platform/time/LocalClock.h"
@@ -81,6 +82,26 @@ public:
 
     sNetwork* mpNet = nullptr;
     nNetwork::Session* mpSession = nullptr;
+};
+
+// A network system whose one session this process hosts, and a started
+// shared-memory object to build a record node over. The test shuts its node
+// down before this goes.
+struct HostedMemory {
+    HostedMemory() : net(&info) {
+        nNetwork::SessionDatabase* db = net.createSession()->getDatabase();
+        db->mSelfIndex = 0;
+        db->mHostIndex = 0;
+        db->mSessionState = nNetwork::SessionDatabase::STATE_IN_SESSION;
+        memory->start(1);
+    }
+    ~HostedMemory() { delete memory; }
+    HostedMemory(const HostedMemory&) = delete;
+    HostedMemory& operator=(const HostedMemory&) = delete;
+
+    const VxNetStartInfo info = nettest::startInfo(getpid());
+    sNetwork net;
+    nNetwork::nSharedMemory2::Object* memory = new nNetwork::nSharedMemory2::Object();
 };
 
 }  // namespace linktest

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "engine/core/rArchive.h"
@@ -13,14 +11,11 @@
 #include "engine/gui/cGUIInstMessage.h"
 #include "engine/gui/cGUIObject.h"
 #include "engine/gui/sGUI.h"
-#include "engine/network/SessionDatabase.h"
-#include "engine/network/SharedMemory.h"
-#include "engine/network/sNetwork.h"
-#include "engine/network/tests/NetTestSupport.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelSharedMemoryGroups.h"
+#include "game/common/tests/LinkTestSupport.h"
 #include "game/common/uQelGuiError.h"
 #include "game/satellite/sQelErrorSystem.h"
 
@@ -161,15 +156,8 @@ public:
 }  // namespace
 
 TEST(ErrorLogPorts, ErrorsGoIntoTheSeatsRingOnlyOnceTheLinkHasItsGroups) {
-    const VxNetStartInfo info = nettest::startInfo(getpid());
-    sNetwork net(&info);
-    nNetwork::Session* session = net.createSession();
-    nNetwork::SessionDatabase* db = session->getDatabase();
-    db->mSelfIndex = 0;
-    db->mHostIndex = 0;
-    db->mSessionState = nNetwork::SessionDatabase::STATE_IN_SESSION;
-    auto* memory = new nNetwork::nSharedMemory2::Object();
-    memory->start(1);
+    linktest::HostedMemory host;
+    nNetwork::nSharedMemory2::Object* memory = host.memory;
     cQelNetworkSharedMemory node;
 
     LinkedPorts ports;
@@ -192,5 +180,4 @@ TEST(ErrorLogPorts, ErrorsGoIntoTheSeatsRingOnlyOnceTheLinkHasItsGroups) {
     EXPECT_EQ(ports.getCenterMechanicsRightHolder(), -1);
 
     node.shutdown();
-    delete memory;
 }

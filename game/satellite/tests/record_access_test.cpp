@@ -2,27 +2,16 @@
 // its group, and the reset walks the groups in the flow's order.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include "engine/network/SessionDatabase.h"
-#include "engine/network/SharedMemory.h"
-#include "engine/network/sNetwork.h"
-#include "engine/network/tests/NetTestSupport.h"
 #include "game/common/cQelNetworkSharedMemory.h"
+#include "game/common/tests/LinkTestSupport.h"
 #include "game/satellite/sQelSystem.h"
 
 namespace {
 
 TEST(RecordAccess, GettersAreTheirGroupsAndTheResetKeepsItsOrder) {
-    const VxNetStartInfo info = nettest::startInfo(getpid());
-    sNetwork net(&info);
-    nNetwork::Session* session = net.createSession();
-    nNetwork::SessionDatabase* db = session->getDatabase();
-    db->mSelfIndex = 0;
-    db->mHostIndex = 0;
-    db->mSessionState = nNetwork::SessionDatabase::STATE_IN_SESSION;
-    auto* memory = new nNetwork::nSharedMemory2::Object();
-    memory->start(1);
+    linktest::HostedMemory host;
+    nNetwork::nSharedMemory2::Object* memory = host.memory;
     cQelNetworkSharedMemory node;
     node.createGroups(memory);
 
@@ -54,7 +43,6 @@ TEST(RecordAccess, GettersAreTheirGroupsAndTheResetKeepsItsOrder) {
     access.resetAllGroups(1);  // every group takes it
 
     node.shutdown();
-    delete memory;
 }
 
 }  // namespace
