@@ -1,5 +1,6 @@
 #pragma once
-// The identifier index of the preset files (reverb and equaliser presets):
+// What the preset files (reverb and equaliser presets) share: their header
+// and whole-file reader, and the identifier index:
 // identifier -> entry number, 0xFFFF for none, sized by the largest
 // identifier (0xFFFFFFFF means no identifier). A later entry of one
 // identifier wins. Without an index (identifiers too large for it) a
@@ -11,14 +12,19 @@
 
 class VxStream;
 
-// The 12-byte header of a preset file: magic, version 1, a spare byte, the
-// entry count and a word kept as it is; the entries follow.
-struct cSoundPresetFile {
-    static constexpr u32 kHeaderBytes = 12;
+// The fields of a preset file's 12-byte header after its magic: version 1,
+// a spare byte, the entry count and a word kept as it is.
+struct cSoundPresetHeader {
     u8 mVersion = 0;
     u8 mSpare = 0;
     u16 mCount = 0;
     u32 mHeaderWord = 0;
+};
+
+// A preset file read whole: the header, then the entries.
+struct cSoundPresetFile {
+    static constexpr u32 kHeaderBytes = 12;
+    cSoundPresetHeader mHeader;
     std::vector<u8> mBlock;
 
     // Reads the whole stream; false for a short file, another magic or

@@ -1,6 +1,5 @@
 #include "engine/sound/rSoundEQ.h"
 
-#include <cstring>
 #include <vector>
 
 #include "engine/core/VxPropertyList.h"
@@ -58,10 +57,10 @@ rSoundEQ::~rSoundEQ() { mData.deleteAll(true); }
 bool rSoundEQ::load(VxStream* stream) {
     cSoundPresetFile file;
     if (!file.read(stream, "EQUR", cEQData::kBytes)) return false;
-    mVersion = file.mVersion, mSpare = file.mSpare, mCount = file.mCount, mHeaderWord = file.mHeaderWord;
+    mHeader = file.mHeader;
     mData.deleteAll(true);
     std::vector<u32> ids;
-    for (u32 i = 0; i < file.mCount; ++i) {
+    for (u32 i = 0; i < file.mHeader.mCount; ++i) {
         const u8* entry = file.entry(i, cEQData::kBytes);
         cSoundByteReader head(entry, 8);
         const u32 id = head.u32v();

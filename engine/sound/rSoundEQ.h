@@ -50,10 +50,7 @@ public:
     u32 getDataCount() const { return mData.getLength(); }
     const cEQData* getData(u32 i) const { return static_cast<const cEQData*>(mData.get(i)); }
 
-    u8 mVersion = 0;
-    u8 mSpare = 0;
-    u16 mCount = 0;
-    u32 mHeaderWord = 0;
+    cSoundPresetHeader mHeader;
 
 private:
     VxArray mData;

@@ -1,6 +1,5 @@
 #include "engine/sound/rSoundReverb.h"
 
-#include <cstring>
 #include <vector>
 
 #include "engine/core/VxPropertyList.h"
@@ -61,26 +60,13 @@ void rSoundReverb::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_CLASS>(this, "mReverb", &mData);
 }
 
-bool cSoundPresetFile::read(VxStream* stream, const char (&magic)[5], u32 entryBytes) {
-    if (!readWholeSoundStream(stream, &mBlock) || mBlock.size() < kHeaderBytes) return false;
-    cSoundByteReader in(mBlock.data(), mBlock.size());
-    u8 m[4] = {};
-    in.bytes(m, 4);
-    mVersion = in.u8v();
-    mSpare = in.u8v();
-    mCount = in.u16v();
-    mHeaderWord = in.u32v();
-    return std::memcmp(m, magic, 4) == 0 && mVersion == 1 &&
-        kHeaderBytes + static_cast<size_t>(mCount) * entryBytes <= mBlock.size();
-}
-
 bool rSoundReverb::load(VxStream* stream) {
     cSoundPresetFile file;
     if (!file.read(stream, "REVR", cSoundReverbData::kBytes)) return false;
-    mVersion = file.mVersion, mSpare = file.mSpare, mCount = file.mCount, mHeaderWord = file.mHeaderWord;
+    mHeader = file.mHeader;
     mData.deleteAll(true);
     std::vector<u32> ids;
-    for (u32 i = 0; i < file.mCount; ++i) {
+    for (u32 i = 0; i < file.mHeader.mCount; ++i) {
         const u8* entry = file.entry(i, cSoundReverbData::kBytes);
         cSoundByteReader head(entry, 8);
         const u32 id = head.u32v();
