@@ -124,9 +124,7 @@ void rSoundEngine::EngineCurveData::copyFrom(const EngineCurveData& source) {
 
 rSoundEngine::~rSoundEngine() {
     remake(mCurves, 0);
-    cResource* value = mpSoundEngineValue;
-    nSoundUnit::hold(&value, nullptr);
-    mpSoundEngineValue = nullptr;
+    nSoundUnit::hold(&mpSoundEngineValue, nullptr);
 }
 
 void rSoundEngine::registerProperties(VxPropertyList* list) {
@@ -147,10 +145,8 @@ void rSoundEngine::setCurveProperty(EngineCurveData* c, u32 i) {
 
 void rSoundEngine::setValueResource(cResource* const* value) {
     cResource* next = value ? *value : nullptr;
-    if (next && !next->isKindOf(&rSoundEngineValue::DTI)) next = nullptr;
-    cResource* held = mpSoundEngineValue;
-    nSoundUnit::hold(&held, next);
-    mpSoundEngineValue = static_cast<rSoundEngineValue*>(held);
+    nSoundUnit::hold(&mpSoundEngineValue,
+                     next && next->isKindOf(&rSoundEngineValue::DTI) ? static_cast<rSoundEngineValue*>(next) : nullptr);
 }
 
 void rSoundEngine::takeFrom(rSoundEngine& other) {

@@ -52,9 +52,7 @@ void uSoundEngine::setEngineProperty(cResource* const* r) {
 
 void uSoundEngine::setSoundEngine(rSoundEngine* engine) {
     stopAllCurves();
-    cResource* held = mpSoundEngine;
-    nSoundUnit::hold(&held, engine);
-    mpSoundEngine = static_cast<rSoundEngine*>(held);
+    nSoundUnit::hold(&mpSoundEngine, engine);
 }
 
 void uSoundEngine::stopAllCurves() {

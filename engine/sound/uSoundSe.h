@@ -5,6 +5,8 @@
 // every frame. It owns no voice: every action is a request to the sound
 // system, and its sounds play on after the unit is gone.
 
+#include <type_traits>
+
 #include "engine/math/VxVector.h"
 #include "engine/scene/cUnit.h"
 
@@ -66,6 +68,13 @@ private:
 // joint's place.
 namespace nSoundUnit {
 void hold(cResource** field, cResource* next);
+// The same for a field of a resource class.
+template <class T>
+void hold(T** field, std::type_identity_t<T>* next) {
+    cResource* held = *field;
+    hold(&held, next);
+    *field = static_cast<T*>(held);
+}
 // The translation of joint `joint` of a model now; false when the unit is
 // no model or has no such joint.
 bool jointPosition(cUnit* model, u32 joint, VxVector4* out);

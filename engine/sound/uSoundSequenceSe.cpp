@@ -21,11 +21,7 @@ bool alive(const cUnit* unit) {
 
 }  // namespace
 
-uSoundSequenceSe::~uSoundSequenceSe() {
-    cResource* seq = mpSequence;
-    nSoundUnit::hold(&seq, nullptr);
-    mpSequence = nullptr;
-}
+uSoundSequenceSe::~uSoundSequenceSe() { nSoundUnit::hold(&mpSequence, nullptr); }
 
 void uSoundSequenceSe::registerProperties(VxPropertyList* list) {
     cUnit::registerProperties(list);
@@ -48,9 +44,7 @@ void uSoundSequenceSe::setSequenceProperty(cResource* const* r) {
 
 void uSoundSequenceSe::setSequence(rSoundSequenceSe* sequence) {
     if (!sequence || sequence == mpSequence) return;
-    cResource* held = mpSequence;
-    nSoundUnit::hold(&held, sequence);
-    mpSequence = static_cast<rSoundSequenceSe*>(held);
+    nSoundUnit::hold(&mpSequence, sequence);
     mPlayState.assign(mpSequence ? mpSequence->getSequenceNum() : 0, SeqPlayState{});
 }
 

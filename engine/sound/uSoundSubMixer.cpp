@@ -264,8 +264,8 @@ uSoundSubMixer::~uSoundSubMixer() {
     if (sSound* sound = sSound::getInstance()) sound->clearStartCallback(mCallbackId);
     clearMixer();
     for (u32 n = 0; n < kCurves; ++n) setCurve(n, nullptr);
-    for (u32 s = 0; s < kMaxSlots; ++s) nSoundUnit::hold(reinterpret_cast<cResource**>(&mpSlotResource[s]), nullptr);
-    nSoundUnit::hold(reinterpret_cast<cResource**>(&mpDefaultResource), nullptr);
+    for (u32 s = 0; s < kMaxSlots; ++s) nSoundUnit::hold(&mpSlotResource[s], nullptr);
+    nSoundUnit::hold(&mpDefaultResource, nullptr);
 }
 
 void uSoundSubMixer::clearMixer() {
@@ -417,12 +417,10 @@ void uSoundSubMixer::onVoiceUpdate(sSound::Voice* voice, void* unit) {
 void uSoundSubMixer::setSlotResource(u32 slot, rSoundSubMixer* preset) {
     platform::ScopedLock lock(mSlotLock);
     if (slot >= mSlotCount) return;
-    nSoundUnit::hold(reinterpret_cast<cResource**>(&mpSlotResource[slot]), preset ? preset : mpDefaultResource);
+    nSoundUnit::hold(&mpSlotResource[slot], preset ? preset : mpDefaultResource);
 }
 
-void uSoundSubMixer::setDefaultResource(rSoundSubMixer* preset) {
-    nSoundUnit::hold(reinterpret_cast<cResource**>(&mpDefaultResource), preset);
-}
+void uSoundSubMixer::setDefaultResource(rSoundSubMixer* preset) { nSoundUnit::hold(&mpDefaultResource, preset); }
 
 void uSoundSubMixer::applySlot(u32 slot, rSoundSubMixer* preset) {
     platform::ScopedLock lock(mSlotLock);
@@ -484,7 +482,7 @@ bool uSoundSubMixer::isSlotActive(u32 slot) const { return slot < mSlotMixers.si
 void uSoundSubMixer::setCurve(u32 n, rSoundSimpleCurve* curve) {
     platform::ScopedLock lock(mCurveLock);
     if (n >= kCurves) return;
-    nSoundUnit::hold(reinterpret_cast<cResource**>(&mpCurve[n]), curve);
+    nSoundUnit::hold(&mpCurve[n], curve);
 }
 
 void uSoundSubMixer::applyCurve(u32 n) {
@@ -508,7 +506,7 @@ void uSoundSubMixer::applySlotEvent(u32 slot) { applySlot(slot, getSlotResource(
 
 template <u32 N>
 cResource* uSoundSubMixer::getCurveProperty() const {
-    return reinterpret_cast<cResource*>(mpCurve[N]);
+    return mpCurve[N];
 }
 
 template <u32 N>
