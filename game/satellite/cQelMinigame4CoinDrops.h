@@ -39,6 +39,11 @@ public:
 
     const Record& record(s32 tile) const { return mRecords[tile & 15]; }
     bool isIdle() const;
+    // Every batch back to idle.
+    void reset() {
+        for (Record& r : mRecords) r = Record{};
+        mSoundCredit = 0;
+    }
     s32 getSoundCredit() const { return mSoundCredit; }
     f32 getStartFrame() const { return mStartFrame; }
 

@@ -1,0 +1,304 @@
+// Minigame 4 as its unit control drives it: bet time fills the tiles, the
+// idle start, rolls that mark columns and rows and drop the crossing tiles,
+// a stepped pit, the last tile, the refill of an empty board and the boss's
+// son whose fall ends the game with the jackpot award.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/VxRandom.h"
+#include "game/common/rQelPayoutMinigame.h"
+#include "game/satellite/cQelMinigame4.h"
+#include "game/satellite/cQelMinigame4UI.h"
+#include "game/satellite/cQelPayoutMinigame4.h"
+#include "game/satellite/tests/minigame2_slot_fixture.h"
+#include "game/satellite/uQelMinigame4Character.h"
+#include "game/satellite/uQelMinigame4Notice.h"
+
+namespace {
+
+class Game : public cQelMinigame4 {
+public:
+    explicit Game(cQelDataSatellite* seat) : cQelMinigame4(0, 1), mpTestSeat(seat) {}
+    cQelPayoutMinigame4* createPayout() override {
+        auto* p = new cQelPayoutMinigame4();
+        rQelPayoutMinigame4 table;
+        p->setupWith(0, 1, table, false, 1000, 0);
+        return p;
+    }
+    cQelDataSatellite* getSeat() const override { return mpTestSeat; }
+    void playCue(s32 cue) override { mCues.push_back(cue); }
+    void playCommon(s32 id) override { mCommons.push_back(id); }
+    void captureCut(s32 cut, VxVector4& eye, VxVector4& target) override {
+        eye = {static_cast<f32>(cut) * 10.0f, 100.0f, 0.0f, 0.0f};
+        target = {static_cast<f32>(cut), 0.0f, 0.0f, 0.0f};
+    }
+    bool played(s32 cue) const { return std::find(mCues.begin(), mCues.end(), cue) != mCues.end(); }
+    bool playedCommon(s32 id) const { return std::find(mCommons.begin(), mCommons.end(), id) != mCommons.end(); }
+    std::vector<s32> mCues;
+    std::vector<s32> mCommons;
+    cQelDataSatellite* mpTestSeat;
+};
+
+void putMinigame4Layouts(widget_test::Resources& resources) {
+    widget_test::LayoutDesc d;
+    d.mParts = {"insanm",      "insmlt",      "insnum_1",    "insnum_2",    "insnum_3",   "insnum_sp_1",
+                "insnum_sp_2", "insnum_sp_3", "insnum_ex_1", "insnum_ex_2", "insnum_ex_3"};
+    d.mItems = {"setnum", "setnum_sp", "setnum_ex", "setmlt"};
+    for (const char* n : {"jpnavi", "bln", "rulenavi", "ntc_bln", "ntc_miss", "cnt", "cha_ntc", "cnt_ex"})
+        resources.put(std::string("st\\mini\\mini4\\gui\\") + n, d);
+    resources.put("st\\cmn\\gui\\get_jp", d);
+    widget_test::LayoutDesc w;
+    w.mParts = {"insmlt_mini"};
+    w.mVars = {{"look", &cExtGUIVarMultiple::DTI, 9}};
+    resources.put("st\\cmn\\wipe\\gui\\wipe_fade", w);
+}
+
+class Minigame4Game : public SlotGameFixture<Game> {
+protected:
+    static void SetUpTestSuite() {
+        SlotGameFixture<Game>::SetUpTestSuite();
+        putMinigame4Layouts(*sResources);
+    }
+    void SetUp() override {
+        gRandom.seed(7);
+        SlotGameFixture<Game>::SetUp();
+        mSeat->addCredit(1000);
+    }
+    cQelPayoutMinigame4& payout() { return *mGame->getPayout(); }
+    cQelMinigame4Board& board() { return mGame->getBoard(); }
+    // The position of the character of a kind.
+    s32 positionOf(s32 kind) const {
+        for (s32 p = 0; p < 4; ++p)
+            if (mGame->mOrder[p] == kind) return p;
+        return -1;
+    }
+    bool roll(s32 result) {
+        mGame->setResult(result);
+        return run(8, 3000);
+    }
+    // The result that makes the character at a position jump.
+    bool rollPosition(s32 position) { return roll(mGame->mOrder[position]); }
+    void putMedals(s32 tile, u32 medals) {
+        board().floor(tile).medals = medals;
+        payout().mMedal[tile] = static_cast<s32>(medals);
+    }
+};
+
+}  // namespace
+
+TEST_F(Minigame4Game, BetTimePilesTheBetsMedalsOnTheTilesAsTheStockGrows) {
+    payout().mStarted = 0;
+    payout().mBase = 0.355f;
+    payout().mSpreadRatio = 0.0f;
+    ASSERT_TRUE(mGame->requestStep(2));
+    for (u32 n = 0; n < 20; ++n) frame();
+    auto standing = [&] {
+        u32 sum = 0;
+        for (s32 t = 0; t < 16; ++t) sum += board().floor(t).medals;
+        return sum;
+    };
+    EXPECT_EQ(standing(), 0u);
+    ASSERT_TRUE(mSeat->addUnitBet(1, 20));
+    frame();
+    const u32 first = standing();
+    EXPECT_EQ(payout().mBet, 20u);
+    EXPECT_EQ(mGame->mBet, 20u);
+    // An unchanged stock adds nothing.
+    for (u32 n = 0; n < 5; ++n) frame();
+    EXPECT_EQ(standing(), first);
+    ASSERT_TRUE(mSeat->addUnitBet(1, 20));
+    frame();
+    EXPECT_GE(standing(), first);
+    EXPECT_EQ(mGame->getNotice() != nullptr, true);
+    // The tiles' medals are the payout object's entries.
+    for (s32 t = 0; t < 16; ++t) {
+        if (payout().mMedal[t] < 0) continue;
+        EXPECT_EQ(static_cast<u32>(payout().mMedal[t]), board().floor(t).medals) << t;
+    }
+    mGame->setBetClosed();
+    for (u32 n = 0; n < 600 && mGame->getState() != 0; ++n) frame();
+    EXPECT_EQ(mGame->getState(), 0);
+    EXPECT_TRUE(payout().mStarted);
+}
+
+TEST_F(Minigame4Game, WithoutStockFourTilesOfAPatternGetAMedalAndThePayoutSettlesAtOnce) {
+    ASSERT_TRUE(run(5));
+    std::vector<s32> lit;
+    for (s32 t = 0; t < 16; ++t)
+        if (board().floor(t).medals == 1) lit.push_back(t);
+    const std::vector<std::vector<s32>> patterns = {{0, 2, 6, 9}, {3, 10, 11, 13}, {1, 2, 8, 15}};
+    EXPECT_NE(std::find(patterns.begin(), patterns.end(), lit), patterns.end());
+    EXPECT_TRUE(payout().mEnded);
+    EXPECT_TRUE(mGame->played(408));
+    // Each coin lands and its tile's counter shows the medal (no bet: the
+    // counter is grown coin by coin).
+    for (u32 n = 0; n < 60; ++n) frame();
+    for (s32 t : lit) {
+        EXPECT_TRUE(mGame->isTileCoinShown(t)) << t;
+        EXPECT_EQ(mGame->getNotice()->getTileCounter(t), 0u) << t;
+    }
+}
+
+TEST_F(Minigame4Game, WhoJumpsFollowsTheResult) {
+    ASSERT_TRUE(run(4));
+    // Nobody: no line is marked.
+    ASSERT_TRUE(roll(4));
+    EXPECT_EQ(mGame->mPlayMode, 5);
+    EXPECT_EQ(board().getColumnMask(), 0u);
+    EXPECT_EQ(payout().mRolls, 1);
+    EXPECT_EQ(payout().mResultCount[4], 1);
+    // Everybody: all four columns.
+    ASSERT_TRUE(roll(5));
+    EXPECT_EQ(mGame->mPlayMode, 4);
+    EXPECT_EQ(board().getColumnMask(), 0xFu);
+    EXPECT_TRUE(mGame->played(404));
+    EXPECT_TRUE(mGame->played(425));
+}
+
+TEST_F(Minigame4Game, AColumnThenARowDropTheCrossingTileAndPayItsMedalsAndDice) {
+    ASSERT_TRUE(run(4));
+    // Tile of column 1, row 2 (row switch 1): 9.
+    putMedals(9, 30);
+    putMedals(13, 5);
+    mGame->placeDie(0, 9, 0);
+    mGame->placeDie(2, 9, 1);
+    // The first roll marks column 1 only: nothing drops and the characters
+    // walk to the row switches.
+    ASSERT_TRUE(rollPosition(1));
+    EXPECT_EQ(board().getColumnMask(), 0x2u);
+    EXPECT_EQ(board().getLineSet(), 1);
+    EXPECT_EQ(board().countStandingFloors(), 16);
+    for (s32 p = 0; p < 4; ++p) {
+        const uQelMinigame4Character* c = mGame->getCharacter(p);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->mPos.z, c->getRowPlace().z) << p;
+        EXPECT_EQ(c->mPos.x, c->getRowPlace().x) << p;
+    }
+    // The hint marks of the rows: row switches 1 (tile 9) and 0 (tile 13).
+    EXPECT_TRUE(mGame->getNotice()->isMarkerShown(0));
+    EXPECT_TRUE(mGame->getNotice()->isMarkerShown(1));
+    EXPECT_FALSE(mGame->getNotice()->isMarkerShown(2));
+    // The second roll marks row switch 1: tile 9 drops with its medals and
+    // its two dice.
+    ASSERT_TRUE(rollPosition(1));
+    EXPECT_EQ(board().getRowMask(), 0x2u);
+    EXPECT_EQ(board().floor(9).state, cQelMinigame4Board::FLOOR_PIT);
+    EXPECT_EQ(board().countStandingFloors(), 15);
+    EXPECT_EQ(mGame->mTotalWin, 30u);
+    EXPECT_EQ(payout().mBaseWin, 30u);
+    EXPECT_EQ(payout().mDiceAcquired, 2);
+    EXPECT_EQ(payout().mMedal[9], -1);
+    EXPECT_EQ(payout().mDropped, 1);
+    EXPECT_EQ(mGame->getDie(9, 0), nullptr);
+    EXPECT_TRUE(mGame->played(405));
+    EXPECT_TRUE(mGame->played(406));
+    // Back at the columns.
+    EXPECT_EQ(board().getLineSet(), 0);
+    for (s32 p = 0; p < 4; ++p) EXPECT_EQ(mGame->getCharacter(p)->mPos.x, mGame->getCharacter(p)->getHome().x);
+}
+
+TEST_F(Minigame4Game, AStepOnAPitRunsItsLotteryAndShowsWhatItAdds) {
+    ASSERT_TRUE(run(4));
+    payout().mBet = 100;
+    payout().mPitChance.mCentre = 2.0f;  // always
+    payout().mPitRate.mCentre = 0.5f;
+    payout().mPitChunk = 10.0f;
+    payout().mSpread.mLower = payout().mSpread.mUpper = payout().mSpread.mCentre = 1.0f;
+    ASSERT_TRUE(rollPosition(0));
+    ASSERT_TRUE(rollPosition(3));  // tile 0 + 4 x 0 = 0 drops
+    EXPECT_EQ(board().floor(0).state, cQelMinigame4Board::FLOOR_PIT);
+    EXPECT_FALSE(mGame->played(407));
+    // Column 0 again, then row switch 3 again: the pit is stepped on.
+    // Marking column 0 again while row switch 3 is still marked steps on the
+    // pit at once: bet x 0.5 medals go to the standing tiles.
+    auto added = [&] {
+        u32 sum = 0;
+        for (s32 t = 0; t < 16; ++t) sum += board().floor(t).medals;
+        return sum;
+    };
+    ASSERT_TRUE(rollPosition(0));
+    EXPECT_TRUE(mGame->played(407));
+    EXPECT_EQ(added(), 50u);
+    ASSERT_TRUE(rollPosition(3));
+    EXPECT_EQ(added(), 100u);
+    EXPECT_EQ(mGame->mPendingAdd, 0u);
+    EXPECT_EQ(board().floor(0).medals, 0u);
+}
+
+TEST_F(Minigame4Game, OneTileLeftOpensTheBalloonAndAnEmptyBoardIsRefilled) {
+    ASSERT_TRUE(run(4));
+    // Drop everything but tile 15 (column 3, row 3 = row switch 0): all
+    // columns, then all rows but row switch 0.
+    for (s32 t = 0; t < 16; ++t)
+        if (t != 15) board().floor(t).state = cQelMinigame4Board::FLOOR_PIT;
+    ASSERT_TRUE(roll(5));
+    ASSERT_TRUE(roll(4));  // nobody
+    ASSERT_TRUE(roll(5)) << mGame->mRoundStep;
+    // The board was wiped, reset to columns (all tiles standing) and
+    // refilled.
+    EXPECT_EQ(board().countStandingFloors(), 16);
+    EXPECT_EQ(board().getLineSet(), 0);
+    EXPECT_EQ(board().getColumnMask(), 0u);
+    EXPECT_EQ(payout().mRefills, 1);
+    EXPECT_TRUE(mGame->playedCommon(71));
+    mGame->mCommons.clear();
+    // Leave one tile: the last-tile balloon.
+    for (s32 t = 1; t < 16; ++t) board().floor(t).state = cQelMinigame4Board::FLOOR_PIT;
+    ASSERT_TRUE(run(11));
+    board().floor(1).state = cQelMinigame4Board::FLOOR_STANDING;
+    ASSERT_TRUE(rollPosition(0));
+    ASSERT_TRUE(rollPosition(3));  // tile 0 drops, tile 1 stands
+    EXPECT_EQ(board().countStandingFloors(), 1);
+    EXPECT_TRUE(mGame->playedCommon(70));
+    EXPECT_TRUE(mGame->getUI()->hasBalloon());
+}
+
+TEST_F(Minigame4Game, TheBossSonLandsOnAFixedEmptyTileAndHisFallEndsTheGame) {
+    ASSERT_TRUE(run(4));
+    mGame->mForceDraskJr = 1;
+    mGame->mFixDraskJrFloor = 1;
+    mGame->mDraskJrFloorSetting = 6;
+    ASSERT_TRUE(run(11, 3000));
+    ASSERT_NE(mGame->getDraskJr(), nullptr);
+    EXPECT_EQ(mGame->mDraskJrFloor, 6);
+    EXPECT_TRUE(mGame->played(409));
+    // The camera flew to him, held and came back; the jackpot navigation is
+    // armed while he stands.
+    EXPECT_EQ(mGame->mCameraMode, 0);
+    EXPECT_TRUE(mGame->playedCommon(74));
+    EXPECT_TRUE(mGame->getUI()->isNaviArmed());
+    // Column 2, then row switch 2: tile 2 + 4 x 1 = 6.
+    ASSERT_TRUE(rollPosition(2));
+    EXPECT_TRUE(mGame->played(420) || mGame->played(421) || mGame->played(422));
+    ASSERT_TRUE(rollPosition(2));
+    EXPECT_TRUE(mGame->mGameOver);
+    EXPECT_TRUE(mGame->played(424));
+    EXPECT_TRUE(mGame->playedCommon(68));
+    EXPECT_TRUE(mGame->playedCommon(95));
+    EXPECT_EQ(payout().mDraskJrJackpots, 1);
+    EXPECT_EQ(mGame->mDraskJrFloor, -1);
+    // From now on every request ends in its frame with its flags.
+    mGame->clearStepFlags();
+    ASSERT_TRUE(mGame->requestStep(8));
+    frame();
+    EXPECT_EQ(mGame->getState(), 0);
+    EXPECT_TRUE(mGame->isResultAccepted());
+    EXPECT_TRUE(mGame->isResultApplied());
+    ASSERT_TRUE(mGame->requestStep(11));
+    frame();
+    EXPECT_TRUE(mGame->isNextReady());
+    ASSERT_TRUE(mGame->requestStep(16));
+    frame();
+    EXPECT_EQ(mGame->getState(), 0);
+    EXPECT_TRUE(payout().mEnded);
+}
+
+TEST_F(Minigame4Game, RequestTwentyStaysPending) {
+    ASSERT_TRUE(mGame->requestStep(20));
+    for (u32 n = 0; n < 100; ++n) frame();
+    EXPECT_EQ(mGame->getState(), 20);
+    EXPECT_TRUE(payout().mEnded);
+}
