@@ -302,3 +302,29 @@ TEST_F(Minigame4Game, RequestTwentyStaysPending) {
     EXPECT_EQ(mGame->getState(), 20);
     EXPECT_TRUE(payout().mEnded);
 }
+
+TEST_F(Minigame4Game, TheCameraWaitsForTheLandingHoldsAtLeastSixtyFramesAndFliesBack) {
+    ASSERT_TRUE(run(4));
+    mGame->mForceDraskJr = 1;
+    ASSERT_TRUE(mGame->requestStep(11));
+    s32 waited = 0, held = 0, back = 0;
+    for (u32 n = 0; n < 600 && mGame->getState() != 0; ++n) {
+        frame();
+        const uQelMinigame4DraskJr* jr = mGame->getDraskJr();
+        if (mGame->mCameraMode == 1 && jr && !jr->hasArrived()) {
+            ++waited;
+            EXPECT_FLOAT_EQ(mGame->mCameraT, 0.0f);
+        }
+        if (mGame->mCameraMode == 2) ++held;
+        if (mGame->mCameraMode == 3) ++back;
+    }
+    EXPECT_EQ(mGame->getState(), 0);
+    EXPECT_GT(waited, 0);
+    // The boss's-son balloon stays at least 60 frames, so the hold does too.
+    EXPECT_GE(held, 60);
+    EXPECT_EQ(back, 20);  // the frame the hold ends, then 19 of the 20 steps
+    EXPECT_TRUE(mGame->getNotice()->areCountersVisible());
+    // The flight's goal was the cut of his tile.
+    const s32 cut = cQelMinigame4::cutOfTile(mGame->mDraskJrFloor);
+    EXPECT_FLOAT_EQ(mGame->mCameraStart[0].x, static_cast<f32>(cut) * 10.0f);
+}
