@@ -178,8 +178,9 @@ void uQelMinigame6Notice::updateSelection() {
     if (!isFirstGame()) {
         cQelDataSatellite* seat = getSeat();
         const u32 price = mpPayout ? mpPayout->mChangePrice : 0u;
-        if (!seat || seat->getCreditRoom() < price) return;
-        if (!seat->placeUnitExtraBet(static_cast<u32>(mUnitIndex), price & 0xFFFFu)) return;
+        // The slot's bet is a 16-bit count: a price past it is never taken.
+        if (!seat || price > 0xFFFFu || seat->getCreditRoom() < price) return;
+        if (!seat->placeUnitExtraBet(static_cast<u32>(mUnitIndex), price)) return;
         if (mpPayout) {
             mpPayout->mBet += price;
             mpPayout->mCounterA += static_cast<s32>(price);
