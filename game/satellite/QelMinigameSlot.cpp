@@ -9,10 +9,14 @@
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uLight.h"
 #include "engine/scene/uOrthoCamera.h"
+#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/QelStationScreen.h"
 #include "game/satellite/cQelMinigameBase.h"
 #include "game/satellite/cQelMinigameCptUI2.h"
 #include "game/satellite/cQelMinigameObject.h"
 #include "game/satellite/cQelPayoutBase.h"
+#include "game/satellite/sQelSystem.h"
+#include "game/satellite/uQelWipeSatellite.h"
 
 namespace qelMinigameSlot {
 
@@ -73,6 +77,41 @@ bool stepCockpit(cQelMinigameBase& game, cQelMinigameCptUI2* ui, cQelPayoutBase*
     }
     if (!game.isBetShown() && ui->isBetShown()) game.setBetShown();
     return false;
+}
+
+cQelDataSatellite* seatOf(s32 station) {
+    sQelSystem* flow = sQelSystem::getInstance();
+    return flow ? flow->getDataSatellite(static_cast<u32>(station)) : nullptr;
+}
+
+void stepBetTime(cQelMinigameBase& game, cQelMinigameCptUI2* ui, const cQelDataSatellite* seat) {
+    if (!ui) return;
+    if (seat) ui->setBetCount(seat->getStockRowA(static_cast<u32>(game.getUnitIndex())));
+    if (!game.isBetClosed()) return;
+    ui->closeBetTime();
+    if (ui->isBetTimeDone()) game.resetStep();
+}
+
+void startWipe(UnitLink& link, s32 station, s32 unitIndex) {
+    cQelMinigameObject::killLink(link);
+    if (!qelHasLayout(uQelWipeSatellite::layoutOf(1))) return;
+    auto* wipe = new uQelWipeSatellite();
+    wipe->setWipeType(1);
+    wipe->loadWipe();
+    wipe->setupWipe(cQelMinigameObject::viewMaskOf(station, unitIndex));
+    wipe->setScreenLayer(30);
+    wipe->setPriority(2910);
+    if (addUnit(link, wipe, 6, cQelMinigameObject::groupMaskOf(station, unitIndex))) wipe->wipeIn();
+}
+
+bool isWipeCovered(const UnitLink& link) {
+    auto* wipe = cQelMinigameObject::linked<uQelWipeSatellite>(link);
+    return !wipe || wipe->isWipeInEnd();
+}
+
+bool isWipeUncovered(const UnitLink& link) {
+    auto* wipe = cQelMinigameObject::linked<uQelWipeSatellite>(link);
+    return !wipe || wipe->isWipeOutEnd();
 }
 
 }  // namespace qelMinigameSlot

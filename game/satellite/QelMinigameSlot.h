@@ -7,6 +7,7 @@
 #include "engine/base/VxTypes.h"
 
 class UnitLink;
+class cQelDataSatellite;
 class VxDTI;
 class cQelMinigameBase;
 class cQelMinigameCptUI2;
@@ -28,5 +29,16 @@ void addCameraAndLight(UnitLink& camera, UnitLink& light, s32 station, s32 unitI
 // report. True when a game change was accepted (the payout object is
 // settled; the frame ends there).
 bool stepCockpit(cQelMinigameBase& game, cQelMinigameCptUI2* ui, cQelPayoutBase* payout);
+// The seat's data of the station (null without the game flow).
+cQelDataSatellite* seatOf(s32 station);
+// One frame of bet time: the slot's stock to the cockpit, and once the bet
+// is closed the bet panel's close; the request ends when it is done.
+void stepBetTime(cQelMinigameBase& game, cQelMinigameCptUI2* ui, const cQelDataSatellite* seat);
+// A wipe of type 1 over the slot's screen (ScreenLayer 30, Priority 2910),
+// covering at once; none without its layout (the scene is then exchanged
+// unwiped, and the waits for it end at once).
+void startWipe(UnitLink& link, s32 station, s32 unitIndex);
+bool isWipeCovered(const UnitLink& link);
+bool isWipeUncovered(const UnitLink& link);
 
 }  // namespace qelMinigameSlot

@@ -10,7 +10,6 @@
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/satellite/QelMinigameSlot.h"
-#include "game/satellite/QelStationScreen.h"
 #include "game/satellite/cQelMiniGameSound.h"
 #include "game/satellite/cQelMinigame4UI.h"
 #include "game/satellite/cQelMinigameObject.h"
@@ -92,10 +91,7 @@ cQelPayoutMinigame4* cQelMinigame4::createPayout() {
     return payout;
 }
 
-cQelDataSatellite* cQelMinigame4::getSeat() const {
-    sQelSystem* flow = sQelSystem::getInstance();
-    return flow ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
-}
+cQelDataSatellite* cQelMinigame4::getSeat() const { return qelMinigameSlot::seatOf(mStation); }
 
 void cQelMinigame4::playCue(s32 cue) {
     if (mpSound) mpSound->play(cue);
@@ -493,17 +489,7 @@ bool cQelMinigame4::playRound(bool endRequest) {
                 if (notice) notice->closeMarkersExcept(-1);
                 mRoundStep = 100;
             } else if (mStandingFloors == 0) {
-                cQelMinigameObject::killLink(mWipe);
-                // Without its layout the board is exchanged unwiped.
-                if (qelHasLayout(uQelWipeSatellite::layoutOf(1))) {
-                    auto* wipe = new uQelWipeSatellite();
-                    wipe->setWipeType(1);
-                    wipe->loadWipe();
-                    wipe->setupWipe(cQelMinigameObject::viewMaskOf(mStation, mUnitIndex));
-                    wipe->setScreenLayer(30);
-                    wipe->setPriority(2910);
-                    if (addUnit(mWipe, wipe, 6, cQelMinigameObject::groupMaskOf(mStation, mUnitIndex))) wipe->wipeIn();
-                }
+                qelMinigameSlot::startWipe(mWipe, mStation, mUnitIndex);
                 if (notice) notice->closeMarkersExcept(-1);
                 mRoundStep = 7;
             } else {
@@ -526,8 +512,8 @@ bool cQelMinigame4::playRound(bool endRequest) {
             over = true;
             break;
         case 7: {
+            if (!qelMinigameSlot::isWipeCovered(mWipe)) return false;
             auto* wipe = cQelMinigameObject::linked<uQelWipeSatellite>(mWipe);
-            if (wipe && !wipe->isWipeInEnd()) return false;
             mBoard.reset();
             mCoins.clear();
             if (notice)
@@ -549,8 +535,7 @@ bool cQelMinigame4::playRound(bool endRequest) {
             break;
         }
         case 8: {
-            auto* wipe = cQelMinigameObject::linked<uQelWipeSatellite>(mWipe);
-            if (wipe && !wipe->isWipeOutEnd()) return false;
+            if (!qelMinigameSlot::isWipeUncovered(mWipe)) return false;
             cQelMinigameObject::killLink(mWipe);
             mRoundStep = 9;
             break;

@@ -10,7 +10,6 @@
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/satellite/QelMinigameSlot.h"
-#include "game/satellite/QelStationScreen.h"
 #include "game/satellite/cQelMiniGameSound.h"
 #include "game/satellite/cQelMinigame6UI.h"
 #include "game/satellite/cQelMinigameObject.h"
@@ -88,10 +87,7 @@ cQelPayoutMinigame6* cQelMinigame6::createPayout() {
     return payout;
 }
 
-cQelDataSatellite* cQelMinigame6::getSeat() const {
-    sQelSystem* flow = sQelSystem::getInstance();
-    return flow ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
-}
+cQelDataSatellite* cQelMinigame6::getSeat() const { return qelMinigameSlot::seatOf(mStation); }
 
 void cQelMinigame6::playCue(s32 cue) {
     if (mpSound) mpSound->play(cue);
@@ -312,15 +308,7 @@ void cQelMinigame6::runRequest(s32 request) {
         case 17:
         case 18:
         case 19: resetStep(); break;
-        case 2: {
-            if (!mpUI) break;
-            if (const cQelDataSatellite* seat = getSeat())
-                mpUI->setBetCount(seat->getStockRowA(static_cast<u32>(mUnitIndex)));
-            if (!isBetClosed()) break;
-            mpUI->closeBetTime();
-            if (mpUI->isBetTimeDone()) resetStep();
-            break;
-        }
+        case 2: qelMinigameSlot::stepBetTime(*this, mpUI, getSeat()); break;
         case 4:
         case 5: stepDiceInsertion(1); break;
         case 8: stepRoll(); break;
@@ -498,7 +486,7 @@ void cQelMinigame6::stepRoll() {
         case 5:
             if (mpUI && mpUI->hasGetNotice()) break;
             if (mpUI && mpUI->isStockFull()) {
-                startWipe();
+                qelMinigameSlot::startWipe(mWipe, mStation, mUnitIndex);
                 allCharacters([](uQelMinigame6Character& c) { c.playIdle(); });
                 mRollStep = 6;
             } else if (mFeverEnd) {
@@ -512,7 +500,7 @@ void cQelMinigame6::stepRoll() {
             }
             break;
         case 6:
-            if (!isWipeCovered()) break;
+            if (!qelMinigameSlot::isWipeCovered(mWipe)) break;
             buildFeverField();
             if (mpUI) {
                 mpUI->showFeverTime();
@@ -524,7 +512,7 @@ void cQelMinigame6::stepRoll() {
             mRollStep = 7;
             break;
         case 7:
-            if (!isWipeDone()) break;
+            if (!qelMinigameSlot::isWipeUncovered(mWipe)) break;
             cQelMinigameObject::killLink(mWipe);
             mFever = true;
             mFeverEnd = false;
@@ -534,11 +522,11 @@ void cQelMinigame6::stepRoll() {
             break;
         case 8:
             if (notice && !notice->isBannerGone()) break;
-            startWipe();
+            qelMinigameSlot::startWipe(mWipe, mStation, mUnitIndex);
             mRollStep = 9;
             break;
         case 9:
-            if (!isWipeCovered()) break;
+            if (!qelMinigameSlot::isWipeCovered(mWipe)) break;
             if (mpUI) mpUI->resetFeverGauge();
             mFever = false;
             if (auto* w = cQelMinigameObject::linked<uQelWipeSatellite>(mWipe)) w->wipeOut();
@@ -552,7 +540,7 @@ void cQelMinigame6::stepRoll() {
             mRollStep = 10;
             break;
         case 10:
-            if (!isWipeDone()) break;
+            if (!qelMinigameSlot::isWipeUncovered(mWipe)) break;
             cQelMinigameObject::killLink(mWipe);
             mFever = false;
             mFeverEnd = false;
@@ -570,29 +558,6 @@ void cQelMinigame6::stepRoll() {
         }
         default: break;
     }
-}
-
-void cQelMinigame6::startWipe() {
-    cQelMinigameObject::killLink(mWipe);
-    // Without its layout the scene is exchanged unwiped.
-    if (!qelHasLayout(uQelWipeSatellite::layoutOf(1))) return;
-    auto* wipe = new uQelWipeSatellite();
-    wipe->setWipeType(1);
-    wipe->loadWipe();
-    wipe->setupWipe(cQelMinigameObject::viewMaskOf(mStation, mUnitIndex));
-    wipe->setScreenLayer(30);
-    wipe->setPriority(2910);
-    if (addUnit(mWipe, wipe, 6, cQelMinigameObject::groupMaskOf(mStation, mUnitIndex))) wipe->wipeIn();
-}
-
-bool cQelMinigame6::isWipeCovered() const {
-    auto* w = cQelMinigameObject::linked<uQelWipeSatellite>(mWipe);
-    return !w || w->isWipeInEnd();
-}
-
-bool cQelMinigame6::isWipeDone() const {
-    auto* w = cQelMinigameObject::linked<uQelWipeSatellite>(mWipe);
-    return !w || w->isWipeOutEnd();
 }
 
 // ---- The field ----

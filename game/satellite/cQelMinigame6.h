@@ -122,9 +122,6 @@ private:
     void replaceRowDice(s32 i);
     void replaceFeverDice(s32 column);
     bool hits(const uQelMinigame6Character& c, const uQelMinigame6Balloon& b) const;
-    void startWipe();
-    bool isWipeCovered() const;
-    bool isWipeDone() const;
     void placeBalloon(UnitLink& link, uQelMinigame6Balloon* balloon, const VxVector4& at, u32 line);
     void markBalloon(uQelMinigame6Balloon* balloon);
     s32 laneOfCharacter(s32 number) const;

@@ -6,6 +6,7 @@
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/rQelPayoutMinigame.h"
+#include "game/satellite/QelMinigameSlot.h"
 #include "game/satellite/cQelPayoutSatellite.h"
 #include "game/satellite/sQelSystem.h"
 
@@ -16,11 +17,6 @@ VxRandom& payoutRandom() {
     static VxRandom fallback;
     cQelPayoutSatellite* payout = cQelPayoutSatellite::getInstance();
     return payout ? payout->getRandom() : fallback;
-}
-
-cQelDataSatellite* seatOf(s32 station) {
-    sQelSystem* flow = sQelSystem::getInstance();
-    return flow && station >= 0 ? flow->getDataSatellite(static_cast<u32>(station)) : nullptr;
 }
 
 // The stack codes of a lane's draw, top to bottom.
@@ -56,7 +52,7 @@ void cQelPayoutMinigame6::readTable(const rQelPayoutMinigame& table) {
     sQelSystem* flow = sQelSystem::getInstance();
     const cQelDataCommonSatellite* common = flow ? flow->getDataCommon() : nullptr;
     const u16 setting = common && mStation >= 0 ? common->getSettingValue(static_cast<u32>(mStation)) : u16(0);
-    const cQelDataSatellite* seat = seatOf(mStation);
+    const cQelDataSatellite* seat = qelMinigameSlot::seatOf(mStation);
     const u32 slot = static_cast<u32>(mParameter);
     takeCarry(seat ? seat->getUnitCountC(slot) : u16(0), seat ? seat->getUnitCountD(slot) : u16(0), setting);
 }
@@ -131,7 +127,7 @@ bool cQelPayoutMinigame6::isBonusDue() const {
 
 void cQelPayoutMinigame6::end() {
     if (mEnded) return;
-    cQelDataSatellite* seat = seatOf(mStation);
+    cQelDataSatellite* seat = qelMinigameSlot::seatOf(mStation);
     const u32 slot = static_cast<u32>(mParameter);
     if (mPops >= kMinimumPops && mBonusCount == 0) {
         mCarry += mPops;

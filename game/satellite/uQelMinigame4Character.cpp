@@ -147,10 +147,7 @@ void uQelMinigame4Character::returnHome() {
 }
 
 void uQelMinigame4Character::playFootstep() {
-    if (mpSound) mpSound->play(402);
-}
-void uQelMinigame4Selka::playFootstep() {
-    if (mpSound) mpSound->play(401);
+    if (mpSound) mpSound->play(mKind == 2 ? 401 : 402);
 }
 
 void uQelMinigame4Character::stepWalk() {

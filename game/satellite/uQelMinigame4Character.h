@@ -86,7 +86,8 @@ protected:
     void setYaw(f32 yaw);
     void stepWalk();
     void stepAction();
-    virtual void playFootstep();
+    // A footstep: Selka's own sound, the others' shared one.
+    void playFootstep();
 
     VxVector4 mHome{};
     VxVector4 mRowPlace{};
@@ -102,50 +103,22 @@ protected:
 };
 
 // The four playable characters: their models and motion numbers.
-class uQelMinigame4Tobin : public uQelMinigame4Character {
-    VX_DTI_DECLARE(uQelMinigame4Tobin)
-
-public:
-    uQelMinigame4Tobin() { mKind = 0; }
-    void startup() override;
-
-protected:
-    s32 motionOf(s32 role) const override;
-};
-
-class uQelMinigame4Garvo : public uQelMinigame4Character {
-    VX_DTI_DECLARE(uQelMinigame4Garvo)
-
-public:
-    uQelMinigame4Garvo() { mKind = 1; }
-    void startup() override;
-
-protected:
-    s32 motionOf(s32 role) const override;
-};
-
-class uQelMinigame4Selka : public uQelMinigame4Character {
-    VX_DTI_DECLARE(uQelMinigame4Selka)
-
-public:
-    uQelMinigame4Selka() { mKind = 2; }
-    void startup() override;
-
-protected:
-    s32 motionOf(s32 role) const override;
-    void playFootstep() override;
-};
-
-class uQelMinigame4Rumbo : public uQelMinigame4Character {
-    VX_DTI_DECLARE(uQelMinigame4Rumbo)
-
-public:
-    uQelMinigame4Rumbo() { mKind = 3; }
-    void startup() override;
-
-protected:
-    s32 motionOf(s32 role) const override;
-};
+#define QEL_MINIGAME4_CHARACTER(Class, Kind)                                                                           \
+    class Class : public uQelMinigame4Character {                                                                      \
+        VX_DTI_DECLARE(Class)                                                                                          \
+                                                                                                                       \
+    public:                                                                                                            \
+        Class() { mKind = Kind; }                                                                                      \
+        void startup() override;                                                                                       \
+                                                                                                                       \
+    protected:                                                                                                         \
+        s32 motionOf(s32 role) const override;                                                                         \
+    };
+QEL_MINIGAME4_CHARACTER(uQelMinigame4Tobin, 0)
+QEL_MINIGAME4_CHARACTER(uQelMinigame4Garvo, 1)
+QEL_MINIGAME4_CHARACTER(uQelMinigame4Selka, 2)
+QEL_MINIGAME4_CHARACTER(uQelMinigame4Rumbo, 3)
+#undef QEL_MINIGAME4_CHARACTER
 
 // The character of a kind (0-3), null for any other.
 uQelMinigame4Character* createMinigame4Character(s32 kind);

@@ -7,10 +7,10 @@
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/satellite/QelMinigameSlot.h"
 #include "game/satellite/cQelMiniGameSound.h"
 #include "game/satellite/cQelMinigameObject.h"
 #include "game/satellite/cQelPayoutMinigame6.h"
-#include "game/satellite/sQelSystem.h"
 #include "game/satellite/uQelMinigame6Balloon.h"
 
 VX_DTI_DEFINE(uQelMinigame6Notice, uQelMinigameNotice2, 0);
@@ -55,10 +55,7 @@ void uQelMinigame6Notice::startup() {
     uQelMinigameNotice2::startup();
 }
 
-cQelDataSatellite* uQelMinigame6Notice::getSeat() const {
-    sQelSystem* flow = sQelSystem::getInstance();
-    return flow ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
-}
+cQelDataSatellite* uQelMinigame6Notice::getSeat() const { return qelMinigameSlot::seatOf(mStation); }
 
 void uQelMinigame6Notice::playCue(s32 cue) {
     if (mpSound) mpSound->play(cue);

@@ -13,7 +13,7 @@
 #include "game/satellite/cQelMinigame4.h"
 #include "game/satellite/cQelMinigame4UI.h"
 #include "game/satellite/cQelPayoutMinigame4.h"
-#include "game/satellite/tests/minigame2_slot_fixture.h"
+#include "game/satellite/tests/minigame_screens_fixture.h"
 #include "game/satellite/uQelMinigame4Character.h"
 #include "game/satellite/uQelMinigame4Notice.h"
 
@@ -41,20 +41,6 @@ public:
     std::vector<s32> mCommons;
     cQelDataSatellite* mpTestSeat;
 };
-
-void putMinigame4Layouts(widget_test::Resources& resources) {
-    widget_test::LayoutDesc d;
-    d.mParts = {"insanm",      "insmlt",      "insnum_1",    "insnum_2",    "insnum_3",   "insnum_sp_1",
-                "insnum_sp_2", "insnum_sp_3", "insnum_ex_1", "insnum_ex_2", "insnum_ex_3"};
-    d.mItems = {"setnum", "setnum_sp", "setnum_ex", "setmlt"};
-    for (const char* n : {"jpnavi", "bln", "rulenavi", "ntc_bln", "ntc_miss", "cnt", "cha_ntc", "cnt_ex"})
-        resources.put(std::string("st\\mini\\mini4\\gui\\") + n, d);
-    resources.put("st\\cmn\\gui\\get_jp", d);
-    widget_test::LayoutDesc w;
-    w.mParts = {"insmlt_mini"};
-    w.mVars = {{"look", &cExtGUIVarMultiple::DTI, 9}};
-    resources.put("st\\cmn\\wipe\\gui\\wipe_fade", w);
-}
 
 class Minigame4Game : public SlotGameFixture<Game> {
 protected:

@@ -13,7 +13,7 @@
 #include "game/satellite/cQelPayoutMinigame4.h"
 #include "game/satellite/cQelPayoutSatellite.h"
 #include "game/satellite/tests/PayoutTestSupport.h"
-#include "game/satellite/tests/minigame2_slot_fixture.h"
+#include "game/satellite/tests/minigame_screens_fixture.h"
 #include "game/satellite/uQelMinigame4Character.h"
 #include "game/satellite/uQelMinigame4Notice.h"
 
@@ -234,28 +234,8 @@ TEST(Minigame4Figures, TheBossSonDropsOntoHisTileSettlesAndFallsIntoThePit) {
 
 namespace {
 
-class Minigame4Screens : public ::testing::Test {
+class Minigame4Screens : public MinigameScreens {
 protected:
-    static void SetUpTestSuite() {
-        sGui = new sGUI(sGUI::Values{64, 4096, 4096, 1});
-        sResources = new widget_test::Resources();
-        putCockpitLayouts(*sResources);
-        widget_test::LayoutDesc d;
-        d.mParts = {"insanm",      "insmlt",      "insnum_1",    "insnum_2",    "insnum_3",   "insnum_sp_1",
-                    "insnum_sp_2", "insnum_sp_3", "insnum_ex_1", "insnum_ex_2", "insnum_ex_3"};
-        d.mItems = {"setnum", "setnum_sp", "setnum_ex", "setmlt"};
-        for (const char* n : {"jpnavi", "bln", "rulenavi", "ntc_bln", "ntc_miss", "cnt", "cha_ntc", "cnt_ex"})
-            sResources->put(std::string("st\\mini\\mini4\\gui\\") + n, d);
-        sResources->put("st\\cmn\\gui\\get_jp", d);
-    }
-    static void TearDownTestSuite() {
-        delete sResources;
-        delete sGui;
-    }
-    void frame() {
-        mUnits.update();
-        mUnits.updatePassB();
-    }
     uQelMinigame4Notice* addNotice() {
         auto* n = new uQelMinigame4Notice();
         n->setDrawView(0x8);
@@ -264,9 +244,6 @@ protected:
         frame();
         return n;
     }
-    static inline sGUI* sGui = nullptr;
-    static inline widget_test::Resources* sResources = nullptr;
-    sUnit mUnits{24, 64};
     UnitLink mNotice;
 };
 
@@ -321,8 +298,6 @@ TEST_F(Minigame4Screens, TheBalloonStaysSixtyFramesAndTheJackpotClosesUnlessKept
 }
 
 TEST_F(Minigame4Screens, TheJackpotNavigationShowsInThe62ndSignalledFrameOncePerArming) {
-    PayoutNoLink link;
-    cQelPayoutSatellite system{&link};
     cQelMinigame4UI ui;
     ui.mStation = 0;
     ui.mUnitIndex = 1;

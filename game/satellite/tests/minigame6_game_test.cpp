@@ -13,7 +13,7 @@
 #include "game/satellite/cQelMinigame6.h"
 #include "game/satellite/cQelMinigame6UI.h"
 #include "game/satellite/cQelPayoutMinigame6.h"
-#include "game/satellite/tests/minigame2_slot_fixture.h"
+#include "game/satellite/tests/minigame_screens_fixture.h"
 #include "game/satellite/uQelMinigame6Balloon.h"
 #include "game/satellite/uQelMinigame6Character.h"
 #include "game/satellite/uQelMinigame6Notice.h"
@@ -41,19 +41,6 @@ public:
     std::vector<s32> mCommons;
     cQelDataSatellite* mpTestSeat;
 };
-
-void putMinigame6Layouts(widget_test::Resources& resources) {
-    widget_test::LayoutDesc d;
-    d.mParts = {"insanm",     "insmlt",   "insanm_1", "insanm_2", "insanm_get",
-                "insanm_cnt", "insnum_1", "insnum_2", "insnum_3"};
-    d.mItems = {"setnum", "setmlt", "bln"};
-    for (const char* n :
-         {"total_balloon", "stock_base",      "stock_bln",        "stock_fever",   "fevertime", "bnswin_nm",
-          "bnswin_sp",     "bnswin_mark_bad", "bnswin_mark_good", "bnswin_cnt_sp", "cnt_ex",    "ntc_point",
-          "bln",           "chance_start",    "chance_end",       "cnt",           "icon_btn",  "icon_bet",
-          "icon_touch",    "icon_bln",        "icon_ntc"})
-        resources.put(std::string("st\\mini\\mini6\\gui\\") + n, d);
-}
 
 class Minigame6Game : public SlotGameFixture<Game> {
 protected:

@@ -13,7 +13,7 @@
 #include "game/satellite/cQelPayoutMinigame6.h"
 #include "game/satellite/cQelPayoutSatellite.h"
 #include "game/satellite/tests/PayoutTestSupport.h"
-#include "game/satellite/tests/minigame2_slot_fixture.h"
+#include "game/satellite/tests/minigame_screens_fixture.h"
 #include "game/satellite/uQelMinigame6Balloon.h"
 #include "game/satellite/uQelMinigame6Notice.h"
 
@@ -118,38 +118,7 @@ TEST_F(Payout6, TheBonusProgressAndWhenItIsDue) {
 
 namespace {
 
-class Minigame6Screens : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        sGui = new sGUI(sGUI::Values{64, 4096, 4096, 1});
-        sResources = new widget_test::Resources();
-        putCockpitLayouts(*sResources);
-        widget_test::LayoutDesc d;
-        d.mParts = {"insanm",     "insmlt",   "insanm_1", "insanm_2", "insanm_get",
-                    "insanm_cnt", "insnum_1", "insnum_2", "insnum_3"};
-        d.mItems = {"setnum", "setmlt", "bln"};
-        for (const char* n :
-             {"total_balloon", "stock_base",      "stock_bln",        "stock_fever",   "fevertime", "bnswin_nm",
-              "bnswin_sp",     "bnswin_mark_bad", "bnswin_mark_good", "bnswin_cnt_sp", "cnt_ex",    "ntc_point",
-              "bln",           "chance_start",    "chance_end",       "cnt",           "icon_btn",  "icon_bet",
-              "icon_touch",    "icon_bln",        "icon_ntc"})
-            sResources->put(std::string("st\\mini\\mini6\\gui\\") + n, d);
-    }
-    static void TearDownTestSuite() {
-        delete sResources;
-        delete sGui;
-    }
-    void frame() {
-        mUnits.update();
-        mUnits.updatePassB();
-    }
-    static inline sGUI* sGui = nullptr;
-    static inline widget_test::Resources* sResources = nullptr;
-    sUnit mUnits{24, 64};
-    PayoutNoLink mLink;
-    cQelPayoutSatellite mSystem{&mLink};
-    MinigameSeat mData;
-};
+using Minigame6Screens = MinigameScreens;
 
 class Notice : public uQelMinigame6Notice {
 public:
