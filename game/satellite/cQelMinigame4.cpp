@@ -499,9 +499,10 @@ bool cQelMinigame4::playRound(bool endRequest) {
                     if (uQelMinigame4Character* c = getCharacter(p)) c->walk(type);
                 mBoard.setLineSet(mBoard.getLineSet() ^ 1);
                 mBoard.relightFloors();
+                // The switches of the coming set light up.
+                for (s32 i = 0; i < 4; ++i)
+                    if (uQelMinigameSwitch* sw = getSwitch(mBoard.getSwitchIndex(i))) sw->setLit();
                 mBoard.setLineSet(mBoard.getLineSet() ^ 1);
-                for (s32 i = 0; i < 8; ++i)
-                    if (uQelMinigameSwitch* sw = getSwitch(i)) sw->setLit();
                 if (notice) notice->closeMarkersExcept(-1);
                 mRoundStep = 6;
             }
@@ -638,12 +639,15 @@ void cQelMinigame4::finishRoundLines() {
 
 void cQelMinigame4::dropFloors() {
     uQelMinigame4Notice* notice = getNotice();
+    u32 held[kTiles];
+    for (s32 t = 0; t < kTiles; ++t) held[t] = mBoard.floor(t).medals;
     const cQelMinigame4Board::Drop drop = mBoard.dropFloors(mDraskJrFloor);
     for (s32 t : drop.dropped) {
         if (mpPayout) mpPayout->mMedal[t] = -1;
-        if (isTileCoinShown(t) || drop.medals != 0) {
+        if (held[t] != 0) {
             mCoins.mTileCoin[t] = false;
             if (notice) notice->removeTileCounter(t);
+            playCue(406);
         }
         for (s32 place = 0; place < 4; ++place) {
             if (!mDice[t][place].get()) continue;
@@ -659,7 +663,6 @@ void cQelMinigame4::dropFloors() {
             mDraskJrFell = 1;
         }
     }
-    if (drop.medals != 0) playCue(406);
     mRoundWin += drop.medals;
     mTotalWin += drop.medals;
     if (mpPayout) mpPayout->clearAdded();

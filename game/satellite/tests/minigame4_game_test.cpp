@@ -163,6 +163,11 @@ TEST_F(Minigame4Game, AColumnThenARowDropTheCrossingTileAndPayItsMedalsAndDice) 
         EXPECT_EQ(c->mPos.z, c->getRowPlace().z) << p;
         EXPECT_EQ(c->mPos.x, c->getRowPlace().x) << p;
     }
+    // Column 1's switch blinks, the other column switches are out, the row
+    // switches are lit for the coming roll.
+    EXPECT_TRUE(mGame->getSwitch(1)->isBlinking());
+    EXPECT_FALSE(mGame->getSwitch(0)->isLit());
+    for (s32 i = 4; i < 8; ++i) EXPECT_TRUE(mGame->getSwitch(i)->isLit()) << i;
     // The hint marks of the rows: row switches 1 (tile 9) and 0 (tile 13).
     EXPECT_TRUE(mGame->getNotice()->isMarkerShown(0));
     EXPECT_TRUE(mGame->getNotice()->isMarkerShown(1));
