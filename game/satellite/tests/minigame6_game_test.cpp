@@ -378,3 +378,31 @@ TEST(Minigame6Characters, JumpHurtAndPoses) {
     c.setPose(3);
     EXPECT_EQ(c.getState(), C::STATE_IDLE);
 }
+
+TEST_F(Minigame6Game, TheLastRollStrikesTheFinalPoseByTheWinAgainstTheBet) {
+    struct Case {
+        u32 bet, win;
+        s32 state;  // the pose's state right after the roll starts
+    };
+    const Case cases[] = {{0, 0, C::STATE_POSE0},
+                          {10, 4, C::STATE_POSE0},
+                          {11, 6, C::STATE_POSE1},
+                          {10, 9, C::STATE_POSE1},
+                          {10, 10, C::STATE_POSE2}};
+    for (const Case& c : cases) {
+        payout().mBet = c.bet;
+        payout().mBaseWin = c.win;
+        mGame->setResult(4);
+        ASSERT_TRUE(mGame->requestStep(8));
+        frame();
+        for (s32 l = 0; l < 4; ++l) EXPECT_GE(mGame->getCharacter(l)->getState(), c.state) << c.bet << " " << c.win;
+        for (s32 l = 0; l < 4; ++l) EXPECT_LE(mGame->getCharacter(l)->getState(), c.state + 2) << c.bet;
+        for (int n = 0; n < 600 && mGame->getState() != 0; ++n) frame();
+        EXPECT_EQ(mGame->getState(), 0);
+        frame();  // the game sees the request ended
+        for (s32 l = 0; l < 4; ++l) EXPECT_EQ(mGame->getCharacter(l)->getState(), C::STATE_IDLE);
+    }
+    // Fewer than 28 balloons in the game: the carry is lost, the bad mark shows.
+    EXPECT_TRUE(mGame->getUI()->hasBadMark());
+    EXPECT_EQ(payout().mResultCount[4], 5);
+}
