@@ -57,6 +57,8 @@ cQelPayoutMinigame5* cQelMinigame5::createPayout() {
 
 cQelMinigame5Field* cQelMinigame5::createField() { return new cQelMinigame5Field(); }
 
+cQelMinigame5UI* cQelMinigame5::createUI() { return new cQelMinigame5UI(); }
+
 cQelDataSatellite* cQelMinigame5::getSeat() const {
     sQelSystem* flow = sQelSystem::getInstance();
     return flow ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
@@ -90,7 +92,7 @@ bool cQelMinigame5::init() {
     notice->setSound(mpSound);
     addUnit(mNotice, notice, 8, group);
 
-    mpUI = new cQelMinigame5UI();
+    mpUI = createUI();
     mpUI->mStation = mStation;
     mpUI->mUnitIndex = mUnitIndex;
     mpUI->setPayout5(mpPayout);
@@ -230,17 +232,19 @@ void cQelMinigame5::stepPlay() {
             mPlayStep = mResult == 4 || mResult < 0 ? 4 : 1;
             return;
         case 1:
-            if (field->isIdle()) {
-                field->clearCharaEffects();
-                mPlayStep = 2;
-            } else {
+            if (!field->isIdle()) {
                 field->stepWalk();
+                return;
             }
-            return;
+            field->clearCharaEffects();
+            mPlayStep = 2;
+            [[fallthrough]];
         case 2:
+            // A step that is done hands on to the next in the same frame.
             if (mpUI && mpUI->hasGetNotice()) return;
-            if (field->stepResult()) mPlayStep = 3;
-            return;
+            if (!field->stepResult()) return;
+            mPlayStep = 3;
+            [[fallthrough]];
         case 3: {
             const uQelMinigame5Notice* notice = getNotice();
             if (!notice || notice->isCountClosed()) resetStep();

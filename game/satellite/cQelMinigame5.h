@@ -47,8 +47,9 @@ protected:
     virtual cQelPayoutMinigame5* createPayout();
     // The seat's data of the station.
     virtual cQelDataSatellite* getSeat() const;
-    // The field (a test gives its own).
+    // The field and the cockpit (a test gives its own).
     virtual cQelMinigame5Field* createField();
+    virtual cQelMinigame5UI* createUI();
 
 private:
     void onRequest(s32 state);

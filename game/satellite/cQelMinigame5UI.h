@@ -94,7 +94,7 @@ public:
     cQelMinigameOdds5* getOdds5() const { return mpOdds; }
 
 protected:
-    // A touch on the shuffle key this frame.
+    // A touch on the shuffle key this frame (read once per frame).
     virtual bool isKeyTouched() const;
     virtual void registerTouch(u32 type);
 
