@@ -262,8 +262,10 @@ void cQelPremieregame1Stage::onResult(s32 result) {
     for (s32 c = 0; c < 4; ++c) playColumn(c, 8);
     playSound(4099);
     playMotion(4 + mRound, 0);
-    if (mRound == 1)
+    if (mRound == 1) {
+        ++mChains;
         if (uQelPremieregame1Notice* notice = getNotice()) notice->showChain();
+    }
     if (mpUI) mpUI->clearRoundDisplays();
 }
 

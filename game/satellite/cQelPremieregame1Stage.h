@@ -93,6 +93,7 @@ public:
     s32 mFirstResult = -1;
     s32 mColumn[4] = {-1, -1, -1, -1};
     s32 mWipes = 0;
+    s32 mChains = 0;
 
 protected:
     virtual void playSound(s32 cue);

@@ -34,8 +34,9 @@ public:
     bool isChainClosed() const { return isClosedOrGone(mChain); }
     bool isFinalRoundClosed() const { return isClosedOrGone(mFinal); }
     bool isJackpotClosed() const { return isClosedOrGone(mJackpot); }
-    bool isJackpotOpen() const { return isShown(mJackpot); }
-    bool isResultFrameOpen() const { return isShown(mFrame); }
+    // A message left out for want of its layout counts as shown.
+    bool isJackpotOpen() const { return !mLayout[L_JACKPOT] || isShown(mJackpot); }
+    bool isResultFrameOpen() const { return !mLayout[L_FRAME] || isShown(mFrame); }
     bool isCompletionGone() const { return mCompletion.get() == nullptr; }
     bool hasAnnouncement() const { return mAnnounce.get() != nullptr; }
     u32 getShownAmount() const { return mAmountValue; }
