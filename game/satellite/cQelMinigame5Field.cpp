@@ -6,6 +6,7 @@
 #include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uCamera.h"
+#include "game/common/uQelSchedulerSound.h"
 #include "game/satellite/QelSeatUnits.h"
 #include "game/satellite/cQelMiniGameSound.h"
 #include "game/satellite/cQelMinigame5Room.h"
@@ -405,6 +406,10 @@ void cQelMinigame5Field::showResultScene(s32 index) {
         if (uScheduler* s = makeScheduler(mResultSched, kResultSched[index], index == SCENE_ADVANCE)) {
             for (u32 i = 0; i < s->getUnitTrackNum(); ++i) {
                 cUnit* o = s->getTrackObject(i);
+                if (o && o->isKindOf(&uQelSchedulerSound::DTI)) {
+                    mSceneSound = o;
+                    mSceneSoundId = mSceneSoundMode = -1;
+                }
                 if (o && o->isKindOf(&uCamera::DTI))
                     if (sCamera* cameras = sCamera::getInstance())
                         cameras->setViewportCamera(static_cast<u32>(((mStation & 1) != 0 ? 8 : 2) + mUnitIndex),
@@ -479,6 +484,15 @@ void cQelMinigame5Field::showHints() {
 // ---- every frame ----
 
 void cQelMinigame5Field::update(s32 state) {
+    if (const auto* track = linked<uQelSchedulerSound>(mSceneSound);
+        track && mResultSched.get() && (track->mSoundId != mSceneSoundId || track->mPlayType != mSceneSoundMode)) {
+        mSceneSoundId = track->mSoundId;
+        mSceneSoundMode = track->mPlayType;
+        if (mSceneSoundId != -1) {
+            if (mSceneSoundMode == 0) playSound(501 + mSceneSoundId);
+            if (mSceneSoundMode == 1) stopSound(501 + mSceneSoundId);
+        }
+    }
     for (DelayedSound& d : mDelayedSound) {
         if (d.mFrames <= 0) continue;
         if (--d.mFrames != 0) continue;

@@ -91,6 +91,7 @@ public:
     s32 mResultScene = -1;
     UnitLink mResultSched;
     UnitLink mGoalSched;
+    UnitLink mSceneSound;
     cQelMiniGameSound* mpSound = nullptr;
     u8 mbDiceRoom = 0;
     u8 mbStepDone = 0;
@@ -98,6 +99,9 @@ public:
     s32 mDiceCheckStep = 0;
     s32 mDiceChances = 0;
     DelayedSound mDelayedSound[4];
+    // The result scheduler's sound pair (number, mode) seen last frame.
+    s32 mSceneSoundId = -1;
+    s32 mSceneSoundMode = -1;
 
 protected:
     // The game's sounds (virtual so that a test can log them).
