@@ -375,35 +375,13 @@ void cQelMinigame5Field::showResultScene(s32 index) {
     for (cQelMinigame5Room* room : mpRooms)
         if (room) room->hideAll();
     if (mpCharaManager) mpCharaManager->setVisible(false);
-    sUnit* units = sUnit::getInstance();
     const u32 view = getViewMask();
     const u64 group = getGroupMask();
-    auto makeScheduler = [&](UnitLink& link, const char* path, bool loop) -> uScheduler* {
-        killLink(link);
-        rScheduler* timeline = qelLookUp<rScheduler>(path);
-        if (!timeline || !units) {
-            if (timeline) timeline->release();
-            return nullptr;
-        }
-        auto* s = new uScheduler();
-        s->setScheduler(timeline);
-        timeline->release();
-        s->setPause(false);
-        s->mLoop = loop;
-        s->setDrawView(view);
-        if (!units->addUnit(5, s, group)) {
-            delete s;
-            return nullptr;
-        }
-        link = s;
-        s->move();
-        for (u32 i = 0; i < s->getUnitTrackNum(); ++i)
-            if (cUnit* o = s->getTrackObject(i)) o->setDrawView(view);
-        return s;
-    };
-    if (index == SCENE_GOAL) makeScheduler(mGoalSched, "st\\mini\\mini5\\bg\\sch\\room03_result_goal", true);
+    if (index == SCENE_GOAL)
+        cQelMinigame5Room::makeScheduler(mGoalSched, "st\\mini\\mini5\\bg\\sch\\room03_result_goal", true, view, group);
     if (index >= 0 && index < 4)
-        if (uScheduler* s = makeScheduler(mResultSched, kResultSched[index], index == SCENE_ADVANCE)) {
+        if (uScheduler* s = cQelMinigame5Room::makeScheduler(mResultSched, kResultSched[index], index == SCENE_ADVANCE,
+                                                             view, group, false)) {
             for (u32 i = 0; i < s->getUnitTrackNum(); ++i) {
                 cUnit* o = s->getTrackObject(i);
                 if (o && o->isKindOf(&uQelSchedulerSound::DTI)) {

@@ -20,37 +20,6 @@ namespace {
 constexpr const char* kSceneRoot[2] = {"room02_pass", "room02_stop"};
 constexpr const char* kNumbers[3] = {"number_center", "number_right", "number_left"};
 
-// A looping timeline of the path, stepped once so that its track objects
-// exist, with every track object in the slot's view and groups; null when
-// the timeline is not loaded.
-uScheduler* makeScheduler(UnitLink& link, const char* path, u32 view, u64 group) {
-    cQelMinigameObject::killLink(link);
-    rScheduler* timeline = qelLookUp<rScheduler>(path);
-    sUnit* units = sUnit::getInstance();
-    if (!timeline || !units) {
-        if (timeline) timeline->release();
-        return nullptr;
-    }
-    auto* s = new uScheduler();
-    s->setScheduler(timeline);
-    timeline->release();
-    s->setPause(false);
-    s->mLoop = true;
-    s->setDrawView(view);
-    if (!units->addUnit(5, s, group)) {
-        delete s;
-        return nullptr;
-    }
-    link = s;
-    s->move();
-    for (u32 i = 0; i < s->getUnitTrackNum(); ++i)
-        if (cUnit* o = s->getTrackObject(i)) {
-            o->setDrawView(view);
-            units->setUnitGroups(o, group);
-        }
-    return s;
-}
-
 // A model unit of the model (and motion list) on the move line; null when
 // the model is not loaded.
 uModel* makeModel(UnitLink& link, const char* model, const char* motions, u32 line, u32 view, u64 group) {
@@ -94,6 +63,55 @@ void playMotion(const UnitLink& link, u32 motion) {
 
 }  // namespace
 
+uScheduler* cQelMinigame5Room::makeScheduler(UnitLink& link, const char* path, bool loop, u32 view, u64 group,
+                                             bool setGroups) {
+    killLink(link);
+    rScheduler* timeline = qelLookUp<rScheduler>(path);
+    sUnit* units = sUnit::getInstance();
+    if (!timeline || !units) {
+        if (timeline) timeline->release();
+        return nullptr;
+    }
+    auto* s = new uScheduler();
+    s->setScheduler(timeline);
+    timeline->release();
+    s->setPause(false);
+    s->mLoop = loop;
+    s->setDrawView(view);
+    if (!units->addUnit(5, s, group)) {
+        delete s;
+        return nullptr;
+    }
+    link = s;
+    s->move();
+    for (u32 i = 0; i < s->getUnitTrackNum(); ++i)
+        if (cUnit* o = s->getTrackObject(i)) {
+            o->setDrawView(view);
+            if (setGroups) units->setUnitGroups(o, group);
+        }
+    return s;
+}
+
+void cQelMinigame5Room::attachEffect(UnitLink& link, const char* path, uCoord* parent, s32 joint, u32 view, u64 group) {
+    killLink(link);
+    rEffectList* list = qelLookUp<rEffectList>(path);
+    sUnit* units = sUnit::getInstance();
+    if (!list || !units) {
+        if (list) list->release();
+        return;
+    }
+    auto* effect = new uEffect();
+    effect->setEffectList(list);
+    list->release();
+    if (parent) effect->setParent(parent, joint);
+    effect->setDrawView(view);
+    if (!units->addUnit(14, effect, group)) {
+        delete effect;
+        return;
+    }
+    link = effect;
+}
+
 cQelMinigame5Room::~cQelMinigame5Room() {
     killLink(mEntrance);
     killLink(mExit);
@@ -125,8 +143,8 @@ void cQelMinigame5Room::layout(s32 serial) {
     const u64 group = getGroupMask();
     for (UnitLink* link : {&mEntrance, &mExit}) {
         uScheduler* s = makeScheduler(
-            *link, link == &mEntrance ? "st\\mini\\mini5\\bg\\sch\\room01" : "st\\mini\\mini5\\bg\\sch\\room03", view,
-            group);
+            *link, link == &mEntrance ? "st\\mini\\mini5\\bg\\sch\\room01" : "st\\mini\\mini5\\bg\\sch\\room03", true,
+            view, group);
         if (!s) continue;
         for (u32 i = 0; i < s->getUnitTrackNum(); ++i)
             if (cUnit* o = s->getTrackObject(i); o && o->isKindOf(&uModel::DTI)) place(o, 0.0f, 0.0f, 340.0f + z);
@@ -173,7 +191,7 @@ void cQelMinigame5Room::buildDoorScenes(s32 serial) {
         mArmed[i] = 0;
         char path[64];
         std::snprintf(path, sizeof path, "st\\mini\\mini5\\bg\\sch\\%s", kSceneRoot[scene]);
-        if (uScheduler* s = makeScheduler(mDoorScene[i], path, view, group)) {
+        if (uScheduler* s = makeScheduler(mDoorScene[i], path, true, view, group)) {
             const char* expected[4] = {kSceneRoot[scene], kNumbers[0], kNumbers[1], kNumbers[2]};
             for (s32 j = 0; j < 4; ++j) {
                 const s32 track = s->findTrackByName(nullptr, expected[j]);
@@ -233,23 +251,7 @@ void cQelMinigame5Room::showDice() {
     }
     if (dice->getModel()) dice->setMotionSlot0(1, 10.0f, 0.0f, 1.0f, 0);
     dice->setStatusBit14(true);
-    killLink(mDiceEffect);
-    rEffectList* list = qelLookUp<rEffectList>("eff\\cmn\\efl\\ef_c_pk00_nm");
-    sUnit* units = sUnit::getInstance();
-    if (!list || !units) {
-        if (list) list->release();
-        return;
-    }
-    auto* effect = new uEffect();
-    effect->setEffectList(list);
-    list->release();
-    effect->setParent(dice, -1);
-    effect->setDrawView(getViewMask());
-    if (!units->addUnit(14, effect, getGroupMask())) {
-        delete effect;
-        return;
-    }
-    mDiceEffect = effect;
+    attachEffect(mDiceEffect, "eff\\cmn\\efl\\ef_c_pk00_nm", dice, -1, getViewMask(), getGroupMask());
 }
 
 void cQelMinigame5Room::removeDice() {

@@ -11,6 +11,8 @@
 #include "game/satellite/cQelMinigameObject.h"
 
 class cQelPayoutMinigame5;
+class uCoord;
+class uScheduler;
 
 class cQelMinigame5Room : public cQelMinigameObject {
     VX_DTI_DECLARE(cQelMinigame5Room)
@@ -29,6 +31,14 @@ public:
     // The payout object's door kind (0 mecha, 1 stop, 2 pass, 3 goal) as a
     // door kind of the room.
     static s32 doorKindOf(s32 payoutKind);
+    // A timeline of the path on move line 5, not paused, stepped once so
+    // that its track objects exist, each in the view (and the groups, with
+    // setGroups); null when the timeline is not loaded.
+    static uScheduler* makeScheduler(UnitLink& link, const char* path, bool loop, u32 view, u64 group,
+                                     bool setGroups = true);
+    // An effect of the list attached to a joint of the parent, on move line
+    // 14; the link stays empty when the list is not loaded.
+    static void attachEffect(UnitLink& link, const char* path, uCoord* parent, s32 joint, u32 view, u64 group);
     // z of the room with the serial number.
     static f32 roomZ(s32 serial) { return -kRoomLength * static_cast<f32>(serial); }
 

@@ -35,15 +35,9 @@ cQelGameBaseSatellite* cQelPremieregame1::create(s32 station, s32 unitIndex) {
 }
 
 cQelPremieregame1::~cQelPremieregame1() {
-    delete mpUI;
-    mpUI = nullptr;
-    delete mpSound;
-    mpSound = nullptr;
-    delete mpStage;
-    mpStage = nullptr;
+    release();
     delete mpPayout;
     mpPayout = nullptr;
-    cQelMinigameObject::killLink(mNotice);
     cQelMinigameObject::killLink(mWait);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/scene/sUnit.h"
 #include "game/satellite/QelSeatUnits.h"
 #include "game/satellite/cQelMiniGameSound.h"
+#include "game/satellite/cQelMinigame5Room.h"
 #include "game/satellite/cQelMinigameObject.h"
 
 VX_DTI_DEFINE(uQelMinigame5Chara, uQelModel, VxDTI::ATTR_ABSTRACT);
@@ -300,24 +301,8 @@ void uQelMinigame5Chara::stepShuffle() {
 }
 
 void uQelMinigame5Chara::addPassEffect(u32 view, u64 group) {
-    cQelMinigameObject::killLink(mPassEffect);
+    cQelMinigame5Room::attachEffect(mPassEffect, "eff\\mini5\\efl\\ef_mini5_pk00", this, 1, view, group);
     mSpeed = kSpeed;
-    rEffectList* list = qelLookUp<rEffectList>("eff\\mini5\\efl\\ef_mini5_pk00");
-    sUnit* units = sUnit::getInstance();
-    if (!list || !units) {
-        if (list) list->release();
-        return;
-    }
-    auto* effect = new uEffect();
-    effect->setEffectList(list);
-    list->release();
-    effect->setParent(this, 1);
-    effect->setDrawView(view);
-    if (!units->addUnit(14, effect, group)) {
-        delete effect;
-        return;
-    }
-    mPassEffect = effect;
 }
 
 void uQelMinigame5Chara::clearPassEffect() {

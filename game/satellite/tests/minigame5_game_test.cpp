@@ -95,16 +95,6 @@ protected:
         ++field()->mFrame;
         SlotGameFixture<Game5>::frame();
     }
-    bool run(s32 request, u32 limit = 1200) {
-        EXPECT_TRUE(mGame->requestStep(request));
-        for (u32 n = 0; n < limit; ++n) {
-            frame();
-            if (mGame->getState() != 0) continue;
-            frame();
-            return true;
-        }
-        return false;
-    }
     // The payout object's doors for the next preparation, by room door kind.
     void doors(s32 a, s32 b, s32 c, s32 e) {
         const s32 kinds[4] = {a, b, c, e};
