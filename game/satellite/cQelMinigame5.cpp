@@ -228,8 +228,14 @@ void cQelMinigame5::stepPlay() {
                 resetStep();
                 return;
             }
-            field->startRoll(mResult < 0 ? 4 : mResult);
-            mPlayStep = mResult == 4 || mResult < 0 ? 4 : 1;
+            // Without a result value there is nothing to play: no character
+            // is sent and the win stays as it is.
+            if (mResult < 0 || mResult > 5) {
+                resetStep();
+                return;
+            }
+            field->startRoll(mResult);
+            mPlayStep = mResult == 4 ? 4 : 1;
             return;
         case 1:
             if (!field->isIdle()) {

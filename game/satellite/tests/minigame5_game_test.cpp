@@ -258,12 +258,21 @@ TEST_F(Minigame5Game, TheGoalEndsThePlayAndSoundsItsFanfareLate) {
 TEST_F(Minigame5Game, ResultFourGivesUpWithoutOpeningADoor) {
     doors(PASS, PASS, PASS, PASS);
     ASSERT_TRUE(run(4));
+    ASSERT_TRUE(roll(field()->charaAtDoor(0)));
+    ASSERT_EQ(payout()->mBaseWin, 10u);
+    // A roll without a result value plays nothing and keeps the win.
+    mGame->clearResult();
+    ASSERT_TRUE(run(8));
+    EXPECT_EQ(payout()->mBaseWin, 10u);
+    EXPECT_EQ(field()->mRoomsPassed, 1);
+    EXPECT_EQ(payout()->mCounter[0], 2);
+    ASSERT_TRUE(run(11));
     ASSERT_TRUE(roll(4));
     EXPECT_EQ(field()->mChosenChara, 4);
     for (s32 d = 0; d < 4; ++d) EXPECT_EQ(field()->getCurrentRoom()->getDoorState(d), 0);
     for (s32 i = 0; i < 4; ++i) EXPECT_EQ(chara(i)->mAction, uQelMinigame5Chara::ACTION_GIVEN_UP);
     EXPECT_EQ(payout()->mBaseWin, 0u);
-    EXPECT_EQ(field()->mRoomsPassed, 0);
+    EXPECT_EQ(field()->mRoomsPassed, 1);
 }
 
 TEST_F(Minigame5Game, ADiceRoomGivesOneDiceOnThePass) {
