@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/satellite/cQelMinigame5Room.h"
+#include "game/satellite/cQelMinigame5UI.h"
+#include "game/satellite/cQelPayoutMinigames.h"
 #include "game/satellite/uQelMinigame5Camera.h"
 #include "game/satellite/uQelMinigame5Chara.h"
 #include "game/satellite/uQelMinigame5Notice.h"
@@ -120,4 +123,53 @@ TEST(Minigame5Units, AShuffleMovesOnlyCharactersThatChangeDoors) {
     EXPECT_FLOAT_EQ(moves.mPos.x, 72.0f);
     EXPECT_FLOAT_EQ(moves.mPos.z, -320.0f);
     EXPECT_EQ(frames, 33);  // 144 units at 4.5, the last part snapped
+}
+
+TEST(Minigame5Units, TheDiceChanceFliesFifteenStepsAndHoldsTwo) {
+    cQelMinigame5UI::uQelEffectGUIDiceChance flight;
+    flight.setPath({-115.0f, 50.0f, -285.0f, 0.0f}, {0.0f, 50.0f, -485.0f, 0.0f});
+    flight.stepFlight();
+    EXPECT_FLOAT_EQ(flight.mPos.z, -285.0f);  // not flying yet
+    flight.mFlying = 1;
+    for (s32 s = 1; s <= 15; ++s) {
+        flight.stepFlight();
+        EXPECT_EQ(flight.isFinished(), s == 15) << s;
+    }
+    EXPECT_FLOAT_EQ(flight.mPos.x, 0.0f);
+    EXPECT_FLOAT_EQ(flight.mPos.y, 50.0f);
+    EXPECT_FLOAT_EQ(flight.mPos.z, -485.0f);
+    flight.stepFlight();
+    flight.stepFlight();
+    EXPECT_EQ(flight.mStopped, 0);
+    flight.stepFlight();
+    EXPECT_EQ(flight.mStopped, 1);
+    EXPECT_TRUE(flight.isFinished());
+}
+
+TEST(Minigame5Units, RoomsTakeThePayoutDoorsAndStandByTheirSerial) {
+    cQelMinigame5Room room;
+    room.reset(0);
+    EXPECT_FLOAT_EQ(cQelMinigame5Room::roomZ(0), 0.0f);
+    EXPECT_FLOAT_EQ(room.getDoorZ(), 220.0f);
+    room.reset(5);
+    EXPECT_FLOAT_EQ(room.getDoorZ(), 220.0f - 1400.0f);
+
+    cQelPayoutMinigame5 payout;
+    const s32 drawn[4] = {0, 1, 2, 3};  // mecha, stop, pass, goal
+    for (s32 d = 0; d < 4; ++d) payout.mDoor[d] = drawn[d];
+    room.takeDoorKinds(payout);
+    const s32 kinds[4] = {cQelMinigame5Room::KIND_MECHA, cQelMinigame5Room::KIND_STOP, cQelMinigame5Room::KIND_PASS,
+                          cQelMinigame5Room::KIND_GOAL};
+    for (s32 d = 0; d < 4; ++d) {
+        EXPECT_EQ(room.getDoorKind(d), kinds[d]) << d;
+        EXPECT_EQ(room.areRobotsShown(d), d == 0) << d;
+    }
+    room.buildDoorScenes(5);
+    for (s32 d = 0; d < 4; ++d) EXPECT_EQ(room.areRobotsShown(d), d == 0) << d;
+
+    room.showDice();
+    EXPECT_TRUE(room.hasDice());
+    room.removeDice();  // no dice effect: only hidden
+    EXPECT_FALSE(room.hasDice());
+    EXPECT_EQ(room.mDiceEffect.get(), nullptr);
 }
