@@ -83,7 +83,8 @@ void uQelMiniGame3Notice::start(s32 kind) {
 void uQelMiniGame3Notice::move() {
     uExtGUIInstantDisp* d = getDisplay();
     if (mState == 1) {
-        if (d && d->isOpen()) {
+        // Without its layout the display is timed as if it were shown.
+        if (d && (d->isOpen() || !d->getResource())) {
             mShownTime += mDeltaTime;
             if (mShownTime > 30.0f) mShownTime = 30.0f;
         }
@@ -95,7 +96,7 @@ void uQelMiniGame3Notice::move() {
             mState = 2;
         }
     } else if (mState == 2) {
-        if (!d || d->isClosed()) {
+        if (!d || d->isClosed() || !d->getResource()) {
             mState = 0;
             cQelMinigameObject::killLink(mDisplay);
         }
