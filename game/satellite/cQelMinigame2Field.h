@@ -227,6 +227,7 @@ private:
     // Cells with a reach mask get their plain look back; the masks clear.
     void redrawReach();
     void resetBall(s32 cell);
+    void clearRouletteParts(s32 cell);
     void setPart(s32 cell, s32 part, bool on);
     void requestMotion(s32 cell, s32 motion);
     void placeBalls(f32 rise);

@@ -229,15 +229,20 @@ bool cQelMinigame2Field::isUnderRoulette(s32 cell) const {
     return mRouletteOn && mScript[cell] != 0 && mScript[cell] == mRouletteTurn + 1;
 }
 
+// A roulette cell shows neither its roll number nor a kind nor a face.
+void cQelMinigame2Field::clearRouletteParts(s32 cell) {
+    const s32 r = mScript[cell];
+    setPart(cell, PART_NEXT + r, false);
+    setPart(cell, PART_WAITING + r, false);
+    for (s32 p = PART_KIND + 1; p <= PART_WILD; ++p) setPart(cell, p, false);
+    for (s32 p : kFaceParts) setPart(cell, p, false);
+}
+
 void cQelMinigame2Field::stopRoulette() {
     if (!mRouletteOn) return;
     for (s32 i = 0; i < kCells; ++i) {
         if (!isUnderRoulette(i)) continue;
-        const s32 r = mScript[i];
-        setPart(i, PART_NEXT + r, false);
-        setPart(i, PART_WAITING + r, false);
-        for (s32 p = PART_KIND + 1; p <= PART_WILD; ++p) setPart(i, p, false);
-        for (s32 p : kFaceParts) setPart(i, p, false);
+        clearRouletteParts(i);
     }
     mRouletteOn = 0;
 }
@@ -264,11 +269,7 @@ void cQelMinigame2Field::stepSparkleAndRoulette() {
     const s32 face = mRouletteFace;
     for (s32 i = 0; i < kCells; ++i) {
         if (!isUnderRoulette(i)) continue;
-        const s32 r = mScript[i];
-        setPart(i, PART_NEXT + r, false);
-        setPart(i, PART_WAITING + r, false);
-        for (s32 p = PART_KIND + 1; p <= PART_WILD; ++p) setPart(i, p, false);
-        for (s32 p : kFaceParts) setPart(i, p, false);
+        clearRouletteParts(i);
         setPart(i, kFaceParts[face], true);
         setPart(i, kFaceParts[(face + 1) % 5], true);
         Look& l = mLook[i];

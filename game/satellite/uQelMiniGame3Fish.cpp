@@ -99,6 +99,15 @@ bool uQelMiniGame3FishBase::fly() {
     return true;
 }
 
+// The way across from the float to the footing takes one second.
+void uQelMiniGame3FishBase::flyAcross() {
+    f32 t = mElapsed / frameRate();
+    t = t < 1.0f ? t : 1.0f;
+    mPos.x = mHome.x + (mTarget.x - mHome.x) * t;
+    mPos.z = mHome.z + (mTarget.z - mHome.z) * t;
+    if (mPos.z < 30.0f) mDrawMode |= 8u;
+}
+
 void uQelMiniGame3FishBase::stepShow() {
     if (mShowCountdown != 0) --mShowCountdown;
     setStatusBit14(mShowCountdown == 0);
@@ -129,11 +138,7 @@ void uQelMiniGame3FishFint::move() {
     if (mPos.y <= -80.0f) return;
     if (fly()) {
         if (mPhase == 0) {
-            f32 t = mElapsed / frameRate();
-            t = t < 1.0f ? t : 1.0f;
-            mPos.x = mHome.x + (mTarget.x - mHome.x) * t;
-            mPos.z = mHome.z + (mTarget.z - mHome.z) * t;
-            if (mPos.z < 30.0f) mDrawMode |= 8u;
+            flyAcross();
             if (mVelocityY < 0.0f && mPos.y <= 0.0f) {
                 mPos.y = 0.0f;
                 mLanded = mLandedEvent = 1;
@@ -190,11 +195,7 @@ void uQelMiniGame3FishDice::move() {
     }
     if (fly()) {
         if (mPhase == 0) {
-            f32 t = mElapsed / frameRate();
-            t = t < 1.0f ? t : 1.0f;
-            mPos.x = mHome.x + (mTarget.x - mHome.x) * t;
-            mPos.z = mHome.z + (mTarget.z - mHome.z) * t;
-            if (mPos.z < 30.0f) mDrawMode |= 8u;
+            flyAcross();
             if (mVelocityY < 0.0f && mPos.y <= 4.0f) {
                 mPos.y = 4.0f;
                 mLanded = mLandedEvent = 1;

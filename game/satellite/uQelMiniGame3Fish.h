@@ -49,6 +49,7 @@ protected:
     void aim();
     // Rises and falls; false while the launch waits.
     bool fly();
+    void flyAcross();
     void stepShow();
     void spawnHit(f32 height);
     void unitVectorToTarget(f32 length);

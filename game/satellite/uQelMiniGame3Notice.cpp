@@ -149,6 +149,47 @@ void uQelMiniGame3SpotNotice::playPartSequence(s32 sequence) { playPart(mpPart, 
 
 bool uQelMiniGame3SpotNotice::isPartSequenceEnded() const { return !mpPart || isPartEnded(mpPart); }
 
+uQelMiniGame3SpotNotice::LookStep uQelMiniGame3SpotNotice::stepLook(s32& state, u8& open, u8& close, bool closeLater) {
+    switch (state) {
+        case 0:
+            if (!open) break;
+            open = 0;
+            state = 1;
+            break;
+        case 1:
+            playPartSequence(kSeqOpen);
+            startPlayback(true);
+            setStatusBit14(true);
+            state = 2;
+            break;
+        case 2:
+            if (!isPartSequenceEnded()) break;
+            playPartSequence(kSeqShown);
+            state = 3;
+            return LOOK_STOOD;
+        case 3:
+            if (!close) break;
+            close = 0;
+            if (closeLater) {
+                state = 4;
+                break;
+            }
+            [[fallthrough]];
+        case 4:
+            playPartSequence(kSeqClose);
+            state = 5;
+            break;
+        case 5:
+            if (!isPartSequenceEnded()) break;
+            setStatusBit14(false);
+            startPlayback(false);
+            state = 0;
+            return LOOK_HIDDEN;
+        default: break;
+    }
+    return LOOK_NONE;
+}
+
 uQelMiniGame3NoticeChanceUp::~uQelMiniGame3NoticeChanceUp() = default;
 
 void uQelMiniGame3NoticeChanceUp::startup() {
@@ -189,39 +230,11 @@ void uQelMiniGame3NoticeDice::startup() {
 
 void uQelMiniGame3NoticeDice::move() {
     uExtGUI::move();
-    switch (mState) {
-        case 0:
-            if (!mStart) break;
-            mStart = 0;
-            mState = 1;
-            break;
-        case 1:
-            playPartSequence(kSeqOpen);
-            startPlayback(true);
-            setStatusBit14(true);
-            mShown = 0;
-            mState = 2;
-            break;
-        case 2:
-            if (!isPartSequenceEnded()) break;
-            // A close asked for while opening is kept: it closes next.
-            playPartSequence(kSeqShown);
-            mShown = 1;
-            mState = 3;
-            break;
-        case 3:
-            if (!mCloseRequest) break;
-            mCloseRequest = 0;
-            playPartSequence(kSeqClose);
-            mState = 4;
-            break;
-        case 4:
-            if (!isPartSequenceEnded()) break;
-            setStatusBit14(false);
-            startPlayback(false);
-            mShown = 0;
-            mState = 0;
-            break;
+    if (mState == 1) mShown = 0;
+    // A close asked for while opening is kept: it closes once it stands.
+    switch (stepLook(mState, mStart, mCloseRequest, false)) {
+        case LOOK_STOOD: mShown = 1; break;
+        case LOOK_HIDDEN: mShown = 0; break;
         default: break;
     }
 }
@@ -289,41 +302,14 @@ void uQelMiniGame3NoticeGiantFint::request(bool open) {
 
 void uQelMiniGame3NoticeGiantFint::move() {
     uExtGUI::move();
-    switch (mState) {
-        case 0:
-            if (!mRequest) break;
-            mRequest = 0;
-            mState = 1;
-            break;
-        case 1:
-            playPartSequence(kSeqOpen);
-            startPlayback(true);
-            setStatusBit14(true);
-            mState = 2;
-            break;
-        case 2:
-            if (!isPartSequenceEnded()) break;
-            playPartSequence(kSeqShown);
+    switch (stepLook(mState, mRequest, mRequest, true)) {
+        case LOOK_STOOD:
             mClosed = 0;
             mStable = 1;
-            mState = 3;
             break;
-        case 3:
-            if (!mRequest) break;
-            mRequest = 0;
-            mState = 4;
-            break;
-        case 4:
-            playPartSequence(kSeqClose);
-            mState = 5;
-            break;
-        case 5:
-            if (!isPartSequenceEnded()) break;
-            setStatusBit14(false);
-            startPlayback(false);
+        case LOOK_HIDDEN:
             mClosed = 1;
             mStable = 1;
-            mState = 0;
             break;
         default: break;
     }

@@ -84,6 +84,11 @@ protected:
     void place(const char* path, u32 priority, const f32 (*positions)[2]);
     void playPartSequence(s32 sequence);
     bool isPartSequenceEnded() const;
+    // The part's open, stand and close: state 0 hidden (waits for open),
+    // 1 opening asked, 2 opening, 3 standing (waits for close; with
+    // closeLater the close starts a frame later, in state 4), 5 closing.
+    enum LookStep { LOOK_NONE, LOOK_STOOD, LOOK_HIDDEN };
+    LookStep stepLook(s32& state, u8& open, u8& close, bool closeLater);
 
     u32 mViewMask = 0;
     s32 mStation = -1;

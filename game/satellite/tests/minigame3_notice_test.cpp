@@ -111,7 +111,7 @@ TEST_F(Notice3, DiceMarkAskedToCloseWhileOpeningClosesRightAfterItOpened) {
     frames([&] { return m->isStanding(); });
     EXPECT_EQ(m->getState(), 3);
     run();
-    EXPECT_EQ(m->getState(), 4);  // the request made while opening is not lost
+    EXPECT_EQ(m->getState(), 5);  // the request made while opening is not lost
     frames([&] { return m->getState() == 0; });
     EXPECT_FALSE(m->isShown());
 }
