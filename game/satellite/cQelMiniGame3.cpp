@@ -155,6 +155,42 @@ void cQelMiniGame3::spawnEffect(s32 index, const VxVector4& at) {
     if (!units->addUnit(14, e, cQelMinigameObject::groupMaskOf(mStation, mUnitIndex))) delete e;
 }
 
+bool cQelMiniGame3::screenPoint(const VxMatrix& view, const VxMatrix& projection, const VxVector4& at,
+                                const s32 (&rect)[4], f32 offset, f32& x, f32& y) {
+    const VxMatrix m = vxMul(view, projection);
+    const f32 cx = at.x * m.m[0][0] + at.y * m.m[1][0] + at.z * m.m[2][0] + m.m[3][0];
+    const f32 cy = at.x * m.m[0][1] + at.y * m.m[1][1] + at.z * m.m[2][1] + m.m[3][1];
+    const f32 cw = at.x * m.m[0][3] + at.y * m.m[1][3] + at.z * m.m[2][3] + m.m[3][3];
+    if (cw <= 0.0f) return false;
+    x = (cx / cw + 1.0f) * static_cast<f32>(rect[2] - rect[0]) * 0.5f;
+    y = (1.0f - cy / cw) * static_cast<f32>(rect[3] - rect[1]) * 0.5f + offset;
+    return true;
+}
+
+// Each chosen spot's chance-up mark stands over its angler's head.
+void cQelMiniGame3::placeChanceUpNotices() {
+    uQelMiniGame3Camera* camera = getCamera();
+    sCamera* cameras = sCamera::getInstance();
+    const u32 view = cQelMinigameObject::viewMaskOf(mStation, mUnitIndex);
+    if (!camera || !cameras || view == 0) return;
+    u32 number = 0;
+    while (((view >> number) & 1u) == 0) ++number;
+    const VxRect& region = cameras->getViewport(number).mRegion;
+    const s32 rect[4] = {region.left, region.top, region.right, region.bottom};
+    VxMatrix viewMatrix, projection;
+    camera->getViewMatrix(&viewMatrix);
+    camera->getProjectionMatrix(&projection);
+    for (s32 i = 0; i < kSpots; ++i) {
+        auto* up = cQelMinigameObject::linked<uQelMiniGame3NoticeChanceUp>(mChanceUp[i]);
+        uQelMiniGame3Angler* angler = getAngler(i);
+        if (!mSpotChosen[i] || !up || !angler) continue;
+        const VxMatrix* head = angler->getModel() ? angler->getJointMatrix(angler->headJoint()) : nullptr;
+        const VxVector4 at = head ? VxVector4{head->m[3][0], head->m[3][1], head->m[3][2], 0.0f} : angler->mPos;
+        f32 x = 0.0f, y = 0.0f;
+        if (screenPoint(viewMatrix, projection, at, rect, i == 2 ? -40.0f : -50.0f, x, y)) up->setPosition(x, y);
+    }
+}
+
 void cQelMiniGame3::showNormalBackground(bool on) {
     mNormalBackground = on ? 1 : 0;
     for (s32 i = 0; i < 2; ++i) {
@@ -789,6 +825,7 @@ void cQelMiniGame3::stepPlay() {
             mPlayState = 302;
             break;
         case 302: {
+            placeChanceUpNotices();
             bool finished = true;
             for (s32 i = 0; i < kSpots; ++i)
                 if (auto* up = cQelMinigameObject::linked<uQelMiniGame3NoticeChanceUp>(mChanceUp[i]))

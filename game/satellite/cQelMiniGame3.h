@@ -59,6 +59,11 @@ public:
     void requestFinish() override { mFinished = 1; }
 
     static s32 categoryOf(s32 kind);
+    // Where a world point lies on the slot's screen part (left, top, right,
+    // bottom) under the camera's view and projection, lowered by offset;
+    // false behind the camera.
+    static bool screenPoint(const VxMatrix& view, const VxMatrix& projection, const VxVector4& at, const s32 (&rect)[4],
+                            f32 offset, f32& x, f32& y);
     // Shows the spots the payout object drew for the coming roll.
     void setupSpots();
 
@@ -137,6 +142,7 @@ private:
     void cameraRequest(s32 request, s32 chosen);
     void spawnEffect(s32 index, const VxVector4& at);
     VxVector4 floatPosition(s32 spot) const;
+    void placeChanceUpNotices();
 
     u8 mFinished = 0;
     s32 mLastRequest = 0;

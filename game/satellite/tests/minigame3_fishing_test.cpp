@@ -7,6 +7,7 @@
 
 #include "engine/core/VxRandom.h"
 #include "engine/scene/sUnit.h"
+#include "game/satellite/cQelMiniGame3.h"
 #include "game/satellite/cQelMiniGame3FishManager.h"
 #include "game/satellite/cQelMiniGame3ShadowManager.h"
 #include "game/satellite/uQelMiniGame3Camera.h"
@@ -259,4 +260,21 @@ TEST_F(Spot, DelayedFintShowsFromItsThirdFrameAndDiceStackUp) {
     run(400);
     EXPECT_FLOAT_EQ(top->mPos.y, 21.5f);
     EXPECT_FLOAT_EQ(mFish.getUnit(1)->mPos.y, 4.3f);
+}
+
+TEST(Minigame3Screen, PointsProjectOntoTheSlotsPartOfTheScreen) {
+    const VxMatrix identity = vxIdentity();
+    const s32 rect[4] = {0, 0, 640, 360};
+    f32 x = 0.0f, y = 0.0f;
+    ASSERT_TRUE(cQelMiniGame3::screenPoint(identity, identity, VxVector4{0.5f, 0.5f, 0.0f, 0.0f}, rect, -50.0f, x, y));
+    EXPECT_FLOAT_EQ(x, 480.0f);
+    EXPECT_FLOAT_EQ(y, 90.0f - 50.0f);
+    // A perspective whose w is the depth: nothing behind the eye.
+    VxMatrix perspective = identity;
+    perspective.m[2][3] = 1.0f;
+    perspective.m[3][3] = 0.0f;
+    EXPECT_FALSE(
+        cQelMiniGame3::screenPoint(identity, perspective, VxVector4{0.0f, 0.0f, -5.0f, 0.0f}, rect, 0.0f, x, y));
+    ASSERT_TRUE(cQelMiniGame3::screenPoint(identity, perspective, VxVector4{2.0f, 0.0f, 2.0f, 0.0f}, rect, 0.0f, x, y));
+    EXPECT_FLOAT_EQ(x, 640.0f);
 }
