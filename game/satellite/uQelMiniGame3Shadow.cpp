@@ -5,6 +5,7 @@
 #include "engine/core/VxRandom.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
+#include "engine/render/material/Material.h"
 #include "engine/scene/sUnit.h"
 #include "game/satellite/QelSeatUnits.h"
 #include "game/satellite/cQelMinigameObject.h"
@@ -41,6 +42,11 @@ f32 uQelMiniGame3ShadowFish::tableCos(f32 radians) {
 void uQelMiniGame3ShadowFish::startup() {
     uQelModel::startup();
     mPos = VxVector4{mCentre.x, -40.0f, mCentre.z, 0.0f};
+    // A shadow is all but black; the giant one quite black.
+    const f32 grey = isKindOf(&uQelMiniGame3ShadowBigFint::DTI) ? 0.0f : 0.0075f;
+    const f32 colour[4] = {grey, grey, grey, 1.0f};
+    for (u32 n = 0; n < getMaterialNum(); ++n)
+        if (nDraw::Material* m = getMaterial(n)) m->setBaseColor(colour);
 }
 
 void uQelMiniGame3ShadowFish::stepShow() {
