@@ -4,7 +4,6 @@
 #include "engine/core/sResource.h"
 #include "engine/gui/rGUI.h"
 #include "engine/scene/rCameraList.h"
-#include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/rQelPayoutMinigame.h"
@@ -139,7 +138,6 @@ bool cQelMinigame4::init() {
     const u32 view = cQelMinigameObject::viewMaskOf(mStation, mUnitIndex);
     const u64 group = cQelMinigameObject::groupMaskOf(mStation, mUnitIndex);
 
-    cQelMinigameObject::killLink(mCamera);
     auto* camera = new uMinigame4Camera();
     camera->setDrawView(view);
     camera->mCut = 0;
@@ -151,9 +149,7 @@ bool cQelMinigame4::init() {
         camera->setCameraList(static_cast<rCameraList*>(list));
         list->release();
     }
-    if (addUnit(mCamera, camera, 10, group))
-        if (sCamera* cameras = sCamera::getInstance())
-            cameras->setViewportCamera(static_cast<u32>(((mStation & 1) != 0 ? 8 : 2) + mUnitIndex), camera);
+    qelMinigameSlot::addCameraAndLight(mCamera, mLight, mStation, mUnitIndex, camera);
 
     if (!mpSound) {
         mpSound = new cQelMiniGameSound();
