@@ -5,6 +5,7 @@
 #include "engine/core/VxRandom.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
+#include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/cQelBossBattleCenterScheduler.h"
 #include "game/center/cQelBossBattleCenterUI.h"
@@ -364,10 +365,10 @@ void cQelBossBattleCenter::runIntro() {
         }
         case 1: {
             if (++mIntroFrames % 20 == 0) sceneSe(42);
+            // Without a unit manager nothing is created: the intro runs on.
             uQelBossBattleUnitSorri* boss = getBoss();
-            if (!boss) break;
-            if (mpScheduler) mpScheduler->dropOpening();
-            if (!boss->isDone()) break;
+            if (mpScheduler && boss) mpScheduler->dropOpening();
+            if (boss && !boss->isDone()) break;
             if (mpScheduler) mpScheduler->takeCamera();
             killLink(mCharacter[0]);
             auto* c = new uQelBossBattleUnitCharacter(0, boss, nullptr, mpUi, direction);
@@ -715,18 +716,18 @@ void cQelBossBattleCenter::runBall() {
         case 7: {
             if (!allCharactersDone() || mClearNotice.get() || !voiceIdle) break;
             killLink(mWipe);
-            auto* wipe = new uQelWipeCenter();
-            wipe->setWipeType(5);
-            wipe->loadWipe();
-            if (wipe->getResource()) {
+            // Without its layout there is no wipe to play: the cut is immediate.
+            if (cResource* layout = uQelBossBattleUnitBase::loadResource(&rGUI::DTI, uQelWipeCenter::layoutOf(5))) {
+                layout->release();
+                auto* wipe = new uQelWipeCenter();
+                wipe->setWipeType(5);
+                wipe->loadWipe();
                 wipe->setupWipe(0);
                 wipe->setPosition(512.0f, 384.0f);
                 if (addTo(6, wipe)) {
                     wipe->wipeIn();
                     mWipe = wipe;
                 }
-            } else {
-                delete wipe;  // no wipe to play: the cut is immediate
             }
             if (mpUi) mpUi->hideDim();
             mPhase = 8;

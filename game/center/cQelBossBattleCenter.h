@@ -50,7 +50,10 @@ public:
     void setBallKind(s32 kind) { onBallResult(kind); }
     void onBallResult(s32 kind);
     void clearBallKind() { mKind = -1; }
-    void endResults() { clearUi(); }
+    void endResults() {
+        mResultsEnded = 1;
+        clearUi();
+    }
     void clearUi();
 
     // The attack level (0-4) of character 0-3 in the common block.
@@ -98,6 +101,7 @@ public:
     UnitLink mStationLamp[kStations];
     UnitLink mBossLamp[kStations];
     rEffectList* mpBossLampList = nullptr;
+    u8 mResultsEnded = 0;
 
     uQelBossBattleUnitSorri* getBoss() const;
     uQelBossBattleUnitCharacter* getCharacter(s32 i) const;
