@@ -93,10 +93,11 @@ u32 cQelBossBattleCenterScheduler::play(u32 slot, u32 timeline, bool loop) {
     return n;
 }
 
-void cQelBossBattleCenterScheduler::playBattle() {
-    play(4, 6, false);
+u32 cQelBossBattleCenterScheduler::playBattle() {
+    const u32 n = play(4, 6, false);
     play(5, 7, false);
     play(2, 2, true);
+    return n;
 }
 
 void cQelBossBattleCenterScheduler::dropOpening() {

@@ -35,7 +35,7 @@ public:
 
     void playOpening() { play(1, 1, false); }
     bool isOpeningDone() const { return isSlotDone(1); }
-    void playBattle();
+    u32 playBattle();
     void dropOpening();
     void takeCamera();
     void playAction() { play(3, 3, false); }
