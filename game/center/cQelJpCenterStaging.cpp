@@ -199,8 +199,9 @@ void cQelJpCenterStaging::showBlackout() {
     if (uQelJpCenterUI* u = getUi()) u->showBlackout();
 }
 bool cQelJpCenterStaging::isAnyPocketOpen() const {
+    // Without pocket panels (no layout) there is nothing to wait for.
     uQelJpCenterUI* u = getUi();
-    return !u || u->isAnyPocketOpen(0);
+    return !u || !u->hasPocketPanels() || u->isAnyPocketOpen(0);
 }
 void cQelJpCenterStaging::setStationsVisible(bool visible) {
     if (uQelJpCenterUI* u = getUi()) u->setStationsVisible(visible);

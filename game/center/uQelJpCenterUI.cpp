@@ -170,6 +170,12 @@ bool uQelJpCenterUI::isAnyPocketOpen(s32 mode) const {
     return false;
 }
 
+bool uQelJpCenterUI::hasPocketPanels() const {
+    for (const UnitLink& p : mPocket)
+        if (p.get()) return true;
+    return false;
+}
+
 void uQelJpCenterUI::setStationsVisible(bool visible) {
     for (s32 i = 0; i < 6; ++i) {
         if (cUnit* u = mStation[i].get()) u->setStatusBit14(visible);

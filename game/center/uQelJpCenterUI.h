@@ -42,6 +42,7 @@ public:
     void fadeDim();
     // Mode 0: some pocket panel is shown; mode 2: some has finished closing.
     bool isAnyPocketOpen(s32 mode) const;
+    bool hasPocketPanels() const;
     void setStationsVisible(bool visible);
     void setStationRank(u32 station, s32 rank);
     void setStationAmount(u32 station, s32 amount);
