@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/VxRandom.h"
+#include "engine/gui/cGUIInstNull.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/cQelBossBattleCenter.h"
@@ -22,6 +23,7 @@
 #include "game/center/uQelBossBattleCenterMiss.h"
 #include "game/center/uQelBossBattleUnitCharacter.h"
 #include "game/center/uQelBossBattleUnitSorri.h"
+#include "testing/WidgetLayout.h"
 
 using namespace center_game_test;
 
@@ -571,6 +573,38 @@ TEST(BossBattleUi, HitNumbersOutsideOneToSixteenShowNothing) {
     ui.showHit(16, 30.0f);
     EXPECT_EQ(ui.mHitNumber, 16);
     EXPECT_TRUE(ui.isHitDone());  // no layout: nothing stays up
+}
+
+// ---- Notices with their layouts ----
+
+TEST(BossBattleNotices, AChallengeNoticeFacesItsStationAndClosesAfter181ShownFrames) {
+    sGUI gui{sGUI::Values{64, 4096, 4096, 1}};
+    widget_test::Resources resources;
+    widget_test::LayoutDesc desc;
+    desc.mParts = {"insanm"};
+    desc.mOthers = {{"Null_rot", &cGUIInstNull::DTI}};
+    resources.put("ct\\boss\\ntc\\gui\\challenge_ntc", desc);
+    sUnit units{16, 64};
+    auto* notice = new uQelBossBattleCenterChallenge(4);
+    units.addUnit(13, notice, 0x200000);
+    UnitLink link(notice);
+    u32 shown = 0;
+    f32 turn = 0.0f;
+    for (u32 i = 0; i < 400 && link.get(); ++i) {
+        getUnitLinkList().refreshAll();
+        units.update();
+        units.updatePassB();
+        if (cUnit* u = link.get()) {
+            auto* n = u->as<uQelBossBattleCenterChallenge>();
+            if (n->isOpen()) ++shown;
+            if (auto* rot = cQelBossBattleCenterUI::asGuiNull(n->findNamedInstance("Null_rot")))
+                turn = rot->mRotation[2];
+        }
+    }
+    EXPECT_EQ(link.get(), nullptr);
+    EXPECT_EQ(shown, 180u);  // it closes in its 181st shown step
+    EXPECT_NEAR(turn, 270.0f * 0.017453292f, 1e-4);
+    units.deleteAllUnits();
 }
 
 }  // namespace

@@ -224,7 +224,7 @@ TEST(JpStage, TheFinalCollapseDropsTheRemainingPieces) {
     for (u32 i = 0; i < 400 && !stage->mCollapsed; ++i) frames(units);
     EXPECT_EQ(stage->mCollapsed, 1);
     for (s32 i = 1; i < 5; ++i) EXPECT_EQ(stage->mGone[i], 1) << i;
-    EXPECT_TRUE(stage->isBossGrown() || !stage->getBoss()->m_bHugeEnd);
+    EXPECT_EQ(stage->mGone[0], 0);
     units.deleteAllUnits();
 }
 
