@@ -1,15 +1,30 @@
 #pragma once
 // The two-sided banner of the boss battle's clear and miss notices: one
-// layout shown twice, its "Null_rot" turned by 90 and 270 degrees, closed
-// together after a time. Frame thread only.
+// layout shown twice, its "Null_rot" turned by 90 and 270 degrees, both
+// closed together after 120 shown frames; once both have closed the notice
+// kills itself. Without its layout it keeps the same time. Frame thread only.
 
 #include "engine/scene/UnitLink.h"
+#include "engine/scene/cUnit.h"
 
-namespace qelBossNoticePair {
-// Opens both copies on line 13 in the given groups; false without the layout.
-bool open(UnitLink (&display)[2], const char* layout, u32 priority, u64 groups);
-// One frame: counts while both are shown (or, without the layout, from the
-// first frame), closes both at the time; true once both have closed.
-bool step(UnitLink (&display)[2], bool hasLayout, s32& frames, s32 shownFrames);
-void kill(UnitLink (&display)[2]);
-}  // namespace qelBossNoticePair
+class uQelBossBattleNoticePair : public cUnit {
+    VX_DTI_DECLARE(uQelBossBattleNoticePair)
+
+public:
+    static constexpr s32 kShownFrames = 120;
+    explicit uQelBossBattleNoticePair(const char* layout = nullptr, u32 priority = 0)
+        : mpLayout(layout), mPriority(priority) {}
+    ~uQelBossBattleNoticePair() override;
+    void startup() override;
+    void move() override;
+    void kill() override;
+
+    UnitLink mDisplay[2];
+    s32 mFrames = 0;
+    bool mHasLayout = false;
+
+private:
+    void killDisplays();
+    const char* mpLayout;
+    u32 mPriority;
+};

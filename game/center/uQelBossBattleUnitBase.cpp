@@ -33,6 +33,15 @@ void uQelBossBattleUnitBase::turn(f32 speed) {
     }
 }
 
+void uQelBossBattleUnitBase::changeAction() {
+    if (mRequestedAction == mAction) return;
+    const s32 old = mAction;
+    enterAction(mRequestedAction);
+    mPrevAction = old;
+    mAction = mRequestedAction;
+    mActionPhase = 0;
+}
+
 u32 uQelBossBattleUnitBase::getLife() const {
     return mpData && mpData->getCommon() ? mpData->getCommon()[kLifeByte] : kFullLife;
 }

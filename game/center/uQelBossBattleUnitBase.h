@@ -61,6 +61,14 @@ public:
     static void releaseResource(cResource* r);
 
     u32 mBattleFlags = 0;
+    // The action being played, the one before it, the one asked for next and
+    // the step inside the action.
+    s32 mAction = -1;
+    s32 mPrevAction = -1;
+    s32 mRequestedAction = -1;
+    s32 mActionPhase = 0;
+    // Frames until the models are made drawable.
+    s32 mShowDelay = 0;
     f32 mAngle = 0.0f;
     f32 mDepth = 0.0f;
     f32 mRadius = 0.0f;
@@ -69,6 +77,12 @@ public:
     cQelSoundCenter* mpSound = nullptr;
 
 protected:
+    // The entry of a newly asked-for action.
+    virtual void enterAction(s32) {}
+    // Counts the show delay down: true in the frame it runs out.
+    bool countShowDelay() { return mShowDelay > 0 && --mShowDelay == 0; }
+    // Enters the asked-for action when it differs from the current one.
+    void changeAction();
     void setFlagBit(u32 f, bool on) { mBattleFlags = on ? (mBattleFlags | f) : (mBattleFlags & ~f); }
     // A model unit on move line 12, not drawable yet; null without the model.
     static uQelModel* createModel(rModel* model, rMotionList* motions, f32 scale);

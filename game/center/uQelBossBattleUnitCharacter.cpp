@@ -109,21 +109,15 @@ void uQelBossBattleUnitCharacter::footstep(s32 every) {
 
 void uQelBossBattleUnitCharacter::move() {
     mSpeed = mpBoss && mpBoss->hasFlag(F_RAGE) ? 1.2f : 0.8f;
-    if (mShowDelay > 0 && --mShowDelay == 0)
+    if (countShowDelay())
         if (cUnit* m = mModel.get()) m->setDraw(true);
-    if (mRequestedAction != mAction) {
-        const s32 old = mAction;
-        enter(mRequestedAction);
-        mPrevAction = old;
-        mAction = mRequestedAction;
-        mActionPhase = 0;
-    }
+    changeAction();
     step();
     if (mCounting) countHits();
     placeModel();
 }
 
-void uQelBossBattleUnitCharacter::enter(s32 action) {
+void uQelBossBattleUnitCharacter::enterAction(s32 action) {
     mRadius = kNear;
     switch (action) {
         case A_STAND: column(0); break;

@@ -38,10 +38,6 @@ public:
     cUnit* getModel() const { return mModel.get(); }
 
     s32 mIndex;
-    s32 mAction = -1;
-    s32 mPrevAction = -1;
-    s32 mRequestedAction = -1;
-    s32 mActionPhase = 0;
     s32 mMotion = -1;
     UnitLink mModel;
     uQelBossBattleUnitSorri* mpBoss;
@@ -54,7 +50,6 @@ public:
     f32 mStepTarget = 0.0f;
     f32 mTailTarget = 0.0f;
     s32 mStepFrames = 0;
-    s32 mShowDelay = 0;
     f32 mMotionSpeed = 0.9f;
     u8 mAttacking = 0;
     u8 mLevel = 0;
@@ -67,7 +62,7 @@ public:
     f32 mHitAngle = 0.0f;
 
 private:
-    void enter(s32 action);
+    void enterAction(s32 action) override;
     void step();
     void column(s32 c);
     void footstep(s32 every);

@@ -48,23 +48,22 @@ uQelBossBattleUnitSorri::~uQelBossBattleUnitSorri() {
         releaseResource(e);
         e = nullptr;
     }
-    killLink(mHitEffect);
-    for (UnitLink& e : mSegmentEffect) killLink(e);
-    killLink(mHeadEffect);
-    killLink(mRageAura);
-    for (UnitLink& s : mSegment) killLink(s);
-    killLink(mHead);
+    killParts();
     for (cResource*& r : mpModelRes) releaseResource(r), r = nullptr;
     for (cResource*& r : mpMotionRes) releaseResource(r), r = nullptr;
 }
 
-void uQelBossBattleUnitSorri::kill() {
+void uQelBossBattleUnitSorri::killParts() {
     killLink(mHitEffect);
     for (UnitLink& e : mSegmentEffect) killLink(e);
     killLink(mHeadEffect);
     killLink(mRageAura);
     for (UnitLink& s : mSegment) killLink(s);
     killLink(mHead);
+}
+
+void uQelBossBattleUnitSorri::kill() {
+    killParts();
     uQelBossBattleUnitBase::kill();
 }
 
@@ -167,23 +166,17 @@ void uQelBossBattleUnitSorri::stand(s32 m) {
 }
 
 void uQelBossBattleUnitSorri::move() {
-    if (mShowDelay > 0 && --mShowDelay == 0) {
+    if (countShowDelay()) {
         if (cUnit* head = mHead.get()) head->setDraw(mLook != LOOK_GONE);
         for (UnitLink& s : mSegment)
             if (cUnit* u = s.get()) u->setDraw(true);
     }
-    if (mRequestedAction != mAction) {
-        const s32 old = mAction;
-        enter(mRequestedAction);
-        mPrevAction = old;
-        mAction = mRequestedAction;
-        mActionPhase = 0;
-    }
+    changeAction();
     step();
     if (mAction != A_LEAVE && mAction != A_ENTRANCE) placeBody();
 }
 
-void uQelBossBattleUnitSorri::enter(s32 action) {
+void uQelBossBattleUnitSorri::enterAction(s32 action) {
     stopSe(0);
     mRadius = kCircle;
     switch (action) {
@@ -223,12 +216,7 @@ void uQelBossBattleUnitSorri::enter(s32 action) {
         case A_DEFEAT:
             setFlagBit(F_DEFEATED, true);
             mDefeatWait = 0.0f;
-            killLink(mHeadEffect);
-            mHeadEffect = spawnEffect(mpEffectList[E_DEFEAT], mHead.get());
-            for (s32 k = 0; k < kSegments; ++k) {
-                killLink(mSegmentEffect[k]);
-                mSegmentEffect[k] = spawnEffect(mpEffectList[E_DEFEAT], mSegment[k].get());
-            }
+            effectOnAll(E_DEFEAT);
             playSe(39);
             break;
         case A_ENTRANCE:
@@ -240,18 +228,18 @@ void uQelBossBattleUnitSorri::enter(s32 action) {
                 mPart[k].mRadius = 110.14f + 13.26f * static_cast<f32>(k);
                 mPart[k].mAngle = -90.0f;
             }
-            leafAll();
+            effectOnAll(E_LEAVES);
             break;
         default: break;
     }
 }
 
-void uQelBossBattleUnitSorri::leafAll() {
+void uQelBossBattleUnitSorri::effectOnAll(s32 list) {
     killLink(mHeadEffect);
-    mHeadEffect = spawnEffect(mpEffectList[E_LEAVES], mHead.get());
+    mHeadEffect = spawnEffect(mpEffectList[list], mHead.get());
     for (s32 k = 0; k < kSegments; ++k) {
         killLink(mSegmentEffect[k]);
-        mSegmentEffect[k] = spawnEffect(mpEffectList[E_LEAVES], mSegment[k].get());
+        mSegmentEffect[k] = spawnEffect(mpEffectList[list], mSegment[k].get());
     }
 }
 
@@ -443,12 +431,7 @@ void uQelBossBattleUnitSorri::stepDefeat() {
                 killLink(mRageAura);
             }
             if (!isMotionEnd(mHead.get())) break;
-            killLink(mHeadEffect);
-            mHeadEffect = spawnEffect(mpEffectList[E_LOST], mHead.get());
-            for (s32 k = 0; k < kSegments; ++k) {
-                killLink(mSegmentEffect[k]);
-                mSegmentEffect[k] = spawnEffect(mpEffectList[E_LOST], mSegment[k].get());
-            }
+            effectOnAll(E_LOST);
             playSe(24);
             look(LOOK_GONE);
             for (UnitLink& s : mSegment)

@@ -54,10 +54,6 @@ public:
         f32 mTilt = 0.0f;
     };
 
-    s32 mAction = -1;
-    s32 mPrevAction = -1;
-    s32 mRequestedAction = -1;
-    s32 mActionPhase = 0;
     s32 mPose = -1;
     UnitLink mHead;
     UnitLink mSegment[kSegments];
@@ -79,7 +75,6 @@ public:
     f32 mLastStepFrame = 0.0f;
     s32 mLeaveVoice = 0;
     s32 mLeaveVoiceState = 0;
-    s32 mShowDelay = 0;
     s32 mSegmentCount = kSegments;
     s32 mLossWait = 0;
     u8 mChainFinish = 1;
@@ -88,7 +83,7 @@ public:
     s32 mLook = LOOK_NORMAL;
 
 private:
-    void enter(s32 action);
+    void enterAction(s32 action) override;
     void step();
     void pose(s32 m, bool force);
     void stand(s32 m);
@@ -98,7 +93,10 @@ private:
     void placeBody();
     f32 bodyAngle(s32 k) const;
     s32 headMotionFrame() const { return static_cast<s32>(getMotionFrame(mHead.get())); }
-    void leafAll();
+    // The effect of list `list` on the head and on every segment.
+    void effectOnAll(s32 list);
+    // Kills the effects and the models.
+    void killParts();
     void stepEntrance();
     void stepDefeat();
     void stepLeave();
