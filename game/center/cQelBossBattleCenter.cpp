@@ -32,11 +32,6 @@ constexpr s32 kAttractAngle[4] = {126, 306, 234, 54};
 const char* const kStationLamps = "eff\\rlt\\efl\\ef_ct_rlt_led00";
 const char* const kBossLamps = "eff\\rlt\\efl\\ef_ct_rlt_boss_led";
 
-void killLink(UnitLink& link) {
-    if (cUnit* u = link.get()) u->kill();
-    link = nullptr;
-}
-
 bool addTo(u32 line, cUnit* unit) {
     sUnit* units = sUnit::getInstance();
     if (units && units->addUnit(line, unit, kGroups)) return true;
@@ -109,14 +104,14 @@ bool cQelBossBattleCenter::init() {
 }
 
 void cQelBossBattleCenter::end() {
-    for (UnitLink& n : mChallengeNotice) killLink(n);
-    for (UnitLink& c : mCenterCharacter) killLink(c);
-    killLink(mBoss);
-    for (UnitLink& c : mCharacter) killLink(c);
+    for (UnitLink& n : mChallengeNotice) uQelBossBattleUnitBase::killLink(n);
+    for (UnitLink& c : mCenterCharacter) uQelBossBattleUnitBase::killLink(c);
+    uQelBossBattleUnitBase::killLink(mBoss);
+    for (UnitLink& c : mCharacter) uQelBossBattleUnitBase::killLink(c);
     mpAttacker = nullptr;
-    killLink(mWipe);
-    killLink(mClearNotice);
-    killLink(mMissNotice);
+    uQelBossBattleUnitBase::killLink(mWipe);
+    uQelBossBattleUnitBase::killLink(mClearNotice);
+    uQelBossBattleUnitBase::killLink(mMissNotice);
     if (cQelSoundCenter* s = sound()) s->stopEventSe(0);
 }
 
@@ -212,7 +207,7 @@ void cQelBossBattleCenter::createLamps(UnitLink (&lamps)[kStations], rEffectList
 }
 
 void cQelBossBattleCenter::killLamps(UnitLink (&lamps)[kStations]) {
-    for (UnitLink& l : lamps) killLink(l);
+    for (UnitLink& l : lamps) uQelBossBattleUnitBase::killLink(l);
 }
 
 // ---- The frame ----
@@ -354,7 +349,7 @@ void cQelBossBattleCenter::runIntro() {
         case 0: {
             if (!mpScheduler || !mpScheduler->isOpeningDone()) break;
             mpScheduler->playBattle();
-            killLink(mBoss);
+            uQelBossBattleUnitBase::killLink(mBoss);
             auto* boss = new uQelBossBattleUnitSorri(direction);
             boss->setData(mpData);
             if (addTo(11, boss)) mBoss = boss;
@@ -370,7 +365,7 @@ void cQelBossBattleCenter::runIntro() {
             if (mpScheduler && boss) mpScheduler->dropOpening();
             if (boss && !boss->isDone()) break;
             if (mpScheduler) mpScheduler->takeCamera();
-            killLink(mCharacter[0]);
+            uQelBossBattleUnitBase::killLink(mCharacter[0]);
             auto* c = new uQelBossBattleUnitCharacter(0, boss, nullptr, mpUi, direction);
             c->setData(mpData);
             if (addTo(11, c)) mCharacter[0] = c;
@@ -383,7 +378,7 @@ void cQelBossBattleCenter::runIntro() {
             const s32 next = mPhase - 1;
             uQelBossBattleUnitCharacter* last = getCharacter(next - 1);
             if (last && !last->isDone()) break;
-            killLink(mCharacter[next]);
+            uQelBossBattleUnitBase::killLink(mCharacter[next]);
             auto* c = new uQelBossBattleUnitCharacter(next, getBoss(), last, mpUi, direction);
             c->setData(mpData);
             if (addTo(11, c)) mCharacter[next] = c;
@@ -393,7 +388,7 @@ void cQelBossBattleCenter::runIntro() {
         case 5: {
             if (uQelBossBattleUnitCharacter* last = getCharacter(3); last && !last->isDone()) break;
             for (s32 i = 0; i < kStations; ++i) {
-                killLink(mChallengeNotice[i]);
+                uQelBossBattleUnitBase::killLink(mChallengeNotice[i]);
                 if (!takesPart(i)) continue;
                 auto* notice = new uQelBossBattleCenterChallenge(i);
                 if (addTo(13, notice)) mChallengeNotice[i] = notice;
@@ -485,7 +480,7 @@ bool cQelBossBattleCenter::startAttack() {
         return true;
     }
     if (mKind == 4) {
-        killLink(mMissNotice);
+        uQelBossBattleUnitBase::killLink(mMissNotice);
         auto* miss = new uQelBossBattleCenterMiss();
         if (addTo(12, miss)) mMissNotice = miss;
         sceneSe(48);
@@ -706,7 +701,7 @@ void cQelBossBattleCenter::runBall() {
             if (mpData) mpData->setCommonFlag3(true);
             for (s32 i = 0; i < 4; ++i)
                 if (uQelBossBattleUnitCharacter* c = getCharacter(i)) c->setVictory();
-            killLink(mClearNotice);
+            uQelBossBattleUnitBase::killLink(mClearNotice);
             if (auto* clear = new uQelBossBattleCenterClear(); addTo(12, clear)) mClearNotice = clear;
             sceneSe(40);
             sceneVoice(81);
@@ -715,7 +710,7 @@ void cQelBossBattleCenter::runBall() {
             break;
         case 7: {
             if (!allCharactersDone() || mClearNotice.get() || !voiceIdle) break;
-            killLink(mWipe);
+            uQelBossBattleUnitBase::killLink(mWipe);
             // Without its layout there is no wipe to play: the cut is immediate.
             if (cResource* layout = uQelBossBattleUnitBase::loadResource(&rGUI::DTI, uQelWipeCenter::layoutOf(5))) {
                 layout->release();
@@ -746,10 +741,10 @@ void cQelBossBattleCenter::runBall() {
             mVoiceState = 1;
             for (s32 i = 0; i < kStations; ++i) mCallPending[i] = takesPart(i) ? 1 : 0;
             if (wipe) wipe->wipeOutWith(3);
-            for (UnitLink& c : mCharacter) killLink(c);
+            for (UnitLink& c : mCharacter) uQelBossBattleUnitBase::killLink(c);
             mpAttacker = nullptr;
             for (s32 k = 0; k < 4; ++k) {
-                killLink(mCenterCharacter[k]);
+                uQelBossBattleUnitBase::killLink(mCenterCharacter[k]);
                 mCenterTarget[k] = kAttractAngle[k];
                 mCenterCommanded[k] = -1;
                 mCenterCharacter[k] = createAttractCharacter(k, kAttractAngle[k]);
@@ -767,7 +762,7 @@ void cQelBossBattleCenter::runBall() {
         case 9: {
             auto* wipe = mWipe.get() ? mWipe->as<uQelWipeCenter>() : nullptr;
             if (!voiceIdle || (wipe && !wipe->isWipeOutEnd())) break;
-            killLink(mWipe);
+            uQelBossBattleUnitBase::killLink(mWipe);
             mPhase = 10;
             break;
         }

@@ -20,11 +20,6 @@ const char* const kPaths[cQelBossBattleCenterUI::kLayouts] = {
 constexpr u32 kFull = uQelBossBattleUnitBase::kFullLife;
 constexpr u32 kHalf = kFull / 2;
 
-void killLink(UnitLink& link) {
-    if (cUnit* u = link.get()) u->kill();
-    link = nullptr;
-}
-
 template <class T>
 T* displayOf(const UnitLink& link) {
     cUnit* u = link.get();
@@ -41,11 +36,11 @@ cQelBossBattleCenterUI::~cQelBossBattleCenterUI() {
     }
     killGauge(0);
     killGauge(1);
-    killLink(mHit);
-    killLink(mStartNotice);
-    killLink(mJpChance);
-    killLink(mPerfectNotice);
-    killLink(mDim);
+    uQelBossBattleUnitBase::killLink(mHit);
+    uQelBossBattleUnitBase::killLink(mStartNotice);
+    uQelBossBattleUnitBase::killLink(mJpChance);
+    uQelBossBattleUnitBase::killLink(mPerfectNotice);
+    uQelBossBattleUnitBase::killLink(mDim);
 }
 
 void cQelBossBattleCenterUI::init() {
@@ -98,10 +93,10 @@ bool cQelBossBattleCenterUI::isDisplayGone(cUnit* unit) {
 
 void cQelBossBattleCenterUI::killGauge(u32 h) {
     Gauge& g = mGauge[h];
-    killLink(g.mFrame);
-    killLink(g.mSub);
-    killLink(g.mLife);
-    killLink(g.mFull);
+    uQelBossBattleUnitBase::killLink(g.mFrame);
+    uQelBossBattleUnitBase::killLink(g.mSub);
+    uQelBossBattleUnitBase::killLink(g.mLife);
+    uQelBossBattleUnitBase::killLink(g.mFull);
 }
 
 void cQelBossBattleCenterUI::setBoss(uQelBossBattleUnitSorri* boss) {
@@ -223,25 +218,25 @@ void cQelBossBattleCenterUI::setGaugeVisible(bool on) {
 }
 
 void cQelBossBattleCenterUI::showStartNotice() {
-    killLink(mStartNotice);
+    uQelBossBattleUnitBase::killLink(mStartNotice);
     mStartNotice = createStartNotice();
 }
 
 void cQelBossBattleCenterUI::showPerfectNotice() {
-    killLink(mPerfectNotice);
+    uQelBossBattleUnitBase::killLink(mPerfectNotice);
     mPerfectNotice = createPerfectNotice();
 }
 
 void cQelBossBattleCenterUI::showDim() {
-    killLink(mDim);
+    uQelBossBattleUnitBase::killLink(mDim);
     auto* dim = new uExtGUIInstantDisp();
     if (attachDisplay(dim, 10, "insanm", 0)) mDim = dim;
 }
 
-void cQelBossBattleCenterUI::hideDim() { killLink(mDim); }
+void cQelBossBattleCenterUI::hideDim() { uQelBossBattleUnitBase::killLink(mDim); }
 
 void cQelBossBattleCenterUI::showJpChance() {
-    killLink(mJpChance);
+    uQelBossBattleUnitBase::killLink(mJpChance);
     mpJpChanceRot = nullptr;
     mJpChanceShown = true;
     auto* notice = new uExtGUIInstantDisp();
@@ -262,7 +257,7 @@ s32 cQelBossBattleCenterUI::hitLayoutOf(s32 number) {
 void cQelBossBattleCenterUI::showHit(s32 number, f32 angle) {
     const s32 layout = hitLayoutOf(number);
     if (layout < 0) return;
-    killLink(mHit);
+    uQelBossBattleUnitBase::killLink(mHit);
     mHitNumber = number;
     mHitAngle = angle;
     mFlags |= 1u;
@@ -284,9 +279,9 @@ bool cQelBossBattleCenterUI::isHitDone() const {
 }
 
 void cQelBossBattleCenterUI::clear() {
-    killLink(mJpChance);
+    uQelBossBattleUnitBase::killLink(mJpChance);
     mpJpChanceRot = nullptr;
-    killLink(mPerfectNotice);
+    uQelBossBattleUnitBase::killLink(mPerfectNotice);
     mpBoss = nullptr;
     for (Gauge& g : mGauge) {
         for (UnitLink* l : {&g.mFrame, &g.mSub, &g.mLife, &g.mFull})

@@ -11,6 +11,7 @@
 #include "engine/scene/uMotionCamera.h"
 #include "game/center/cQelSoundCenter.h"
 #include "game/center/uQelBossBattleUnitBase.h"
+#include "game/center/uQelJpCenterPanel.h"
 #include "game/common/uQelSchedulerSound.h"
 
 VX_DTI_DEFINE(cQelJpCenterScheduler, VxObject, 0);
@@ -25,11 +26,6 @@ const char* const kFinalAttack = "st\\jp\\bg\\final_attack\\sch\\final_attack";
 const char* const kFinalCamera = "ct\\jp\\cam\\game\\game";
 constexpr u64 kGroups = 1ull << 24;
 constexpr s32 kLastSceneSe = 78;
-
-void killLink(UnitLink& link) {
-    if (cUnit* u = link.get()) u->kill();
-    link = nullptr;
-}
 
 void makeCurrent(cUnit* camera) {
     sCamera* cameras = sCamera::getInstance();
@@ -75,15 +71,15 @@ void cQelJpCenterScheduler::playCut(s32 n) {
     mSoundCue = nullptr;
     mCueSound = -1;
     mCueType = 0;
-    killLink(mCurrentCut);
+    qelJpPanel::kill(mCurrentCut);
     uScheduler* cut = startTimeline(cutPath(n), false, true);
     mCurrentCut = cut;
     mCutMissing = cut == nullptr;
 }
 
 void cQelJpCenterScheduler::playFinalAttack() {
-    killLink(mBackground);
-    killLink(mCameraMotion);
+    qelJpPanel::kill(mBackground);
+    qelJpPanel::kill(mCameraMotion);
     if (sUnit* units = sUnit::getInstance()) {
         auto* list = static_cast<rCameraList*>(uQelBossBattleUnitBase::loadResource(&rCameraList::DTI, kFinalCamera));
         if (list) {
@@ -100,12 +96,12 @@ void cQelJpCenterScheduler::playFinalAttack() {
         }
     }
     mBackground = startTimeline(kFinalAttack, false, false);
-    killLink(mCurrentCut);
+    qelJpPanel::kill(mCurrentCut);
     mCutMissing = false;
 }
 
 void cQelJpCenterScheduler::playResultBackground() {
-    killLink(mBackground);
+    qelJpPanel::kill(mBackground);
     uScheduler* bg = startTimeline(kCutPaths[0], true, false);
     mBackground = bg;
     if (!bg) return;
@@ -114,8 +110,8 @@ void cQelJpCenterScheduler::playResultBackground() {
 }
 
 void cQelJpCenterScheduler::killBackgrounds() {
-    killLink(mBackground);
-    killLink(mCurrentCut);
+    qelJpPanel::kill(mBackground);
+    qelJpPanel::kill(mCurrentCut);
     mSoundCue = nullptr;
     mCutMissing = false;
 }

@@ -4,6 +4,7 @@
 #include "engine/effect/uEffect.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/uQelBossBattleUnitBase.h"
+#include "game/center/uQelJpCenterPanel.h"
 
 VX_DTI_DEFINE(cQelJpCenterStageEffect, VxObject, 0);
 
@@ -16,16 +17,12 @@ const char* const kPaths[15] = {
     "eff\\jp\\efl\\ef_jp_led00",         "eff\\jp\\efl\\ef_jp_led01",        "eff\\jp\\efl\\ef_jp_led02"};
 constexpr u64 kGroups = 1ull << 24;
 
-void killLink(UnitLink& link) {
-    if (cUnit* u = link.get()) u->kill();
-    link = nullptr;
-}
 }  // namespace
 
 const char* cQelJpCenterStageEffect::pathOf(s32 index) { return index >= 0 && index < 15 ? kPaths[index] : nullptr; }
 
 void cQelJpCenterStageEffect::create(UnitLink& link, s32 index, cUnit* attach) {
-    killLink(link);
+    qelJpPanel::kill(link);
     const char* path = pathOf(index);
     sUnit* units = sUnit::getInstance();
     if (!path || !units) return;
@@ -48,8 +45,8 @@ void cQelJpCenterStageEffect::playLed(s32 level) {
 }
 
 void cQelJpCenterStageEffect::killLed() {
-    killLink(mLed);
-    killLink(mFlash);
+    qelJpPanel::kill(mLed);
+    qelJpPanel::kill(mFlash);
 }
 
 void cQelJpCenterStageEffect::playWall() {
@@ -58,7 +55,7 @@ void cQelJpCenterStageEffect::playWall() {
 }
 
 void cQelJpCenterStageEffect::killWall() {
-    killLink(mWall);
+    qelJpPanel::kill(mWall);
     mWallMissing = false;
 }
 
@@ -67,7 +64,7 @@ void cQelJpCenterStageEffect::showWall(bool visible) {
 }
 
 void cQelJpCenterStageEffect::playOneShot(s32 index, cUnit* unit, s32) { create(mOneShot, index, unit); }
-void cQelJpCenterStageEffect::killOneShot() { killLink(mOneShot); }
+void cQelJpCenterStageEffect::killOneShot() { qelJpPanel::kill(mOneShot); }
 
 void cQelJpCenterStageEffect::playStarBegin() {
     create(mStarBegin, 7);
@@ -76,8 +73,8 @@ void cQelJpCenterStageEffect::playStarBegin() {
 }
 
 void cQelJpCenterStageEffect::killStars() {
-    killLink(mStarBegin);
-    killLink(mStarLoop);
+    qelJpPanel::kill(mStarBegin);
+    qelJpPanel::kill(mStarLoop);
     mStarState = 0;
 }
 

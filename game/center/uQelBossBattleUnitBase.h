@@ -59,6 +59,8 @@ public:
     // named on stderr and left out, so the battle runs on without drawing it.
     static cResource* loadResource(const VxDTI* type, const char* path);
     static void releaseResource(cResource* r);
+    // Kills the linked unit, if any, and empties the link.
+    static void killLink(UnitLink& link);
 
     u32 mBattleFlags = 0;
     // The action being played, the one before it, the one asked for next and
@@ -95,7 +97,6 @@ protected:
     // Position (cos a x r, sin a x r, depth), Euler angles in degrees.
     static void place(cUnit* model, f32 angleDeg, f32 radius, f32 depth, f32 rx, f32 ry, f32 rz, f32 sx, f32 sy,
                       f32 sz);
-    static void killLink(UnitLink& link);
     // An effect unit playing the list, attached to the unit when given; null
     // without the list.
     static cUnit* spawnEffect(rEffectList* list, cUnit* attach);

@@ -7,6 +7,7 @@
 #include "engine/scene/sUnit.h"
 #include "game/center/cQelSoundCenter.h"
 #include "game/center/uQelBossBattleUnitBase.h"
+#include "game/center/uQelJpCenterPanel.h"
 
 VX_DTI_DEFINE(uQelJpCenterGrumm, uQelJpCharaBase, 0);
 
@@ -14,10 +15,6 @@ namespace {
 constexpr f32 kPi = 3.14159265f;
 constexpr s32 kLastSceneSe = 78;
 
-void killLink(UnitLink& link) {
-    if (cUnit* u = link.get()) u->kill();
-    link = nullptr;
-}
 }  // namespace
 
 uQelJpCenterGrumm::uQelJpCenterGrumm() : mpSound(cQelSoundCenter::getInstance()) {}
@@ -25,13 +22,13 @@ uQelJpCenterGrumm::uQelJpCenterGrumm() : mpSound(cQelSoundCenter::getInstance())
 uQelJpCenterGrumm::~uQelJpCenterGrumm() {
     uQelBossBattleUnitBase::releaseResource(mpHitEffectList);
     mpHitEffectList = nullptr;
-    killLink(mHitEffect);
-    killLink(mCompanion);
+    qelJpPanel::kill(mHitEffect);
+    qelJpPanel::kill(mCompanion);
 }
 
 void uQelJpCenterGrumm::kill() {
-    killLink(mHitEffect);
-    killLink(mCompanion);
+    qelJpPanel::kill(mHitEffect);
+    qelJpPanel::kill(mCompanion);
     uQelJpCharaBase::kill();
 }
 
@@ -65,7 +62,7 @@ void uQelJpCenterGrumm::startup() {
     if (!mpHitEffectList)
         mpHitEffectList = static_cast<rEffectList*>(
             uQelBossBattleUnitBase::loadResource(&rEffectList::DTI, "eff\\jp\\efl\\ef_jp_hit_wall"));
-    killLink(mCompanion);
+    qelJpPanel::kill(mCompanion);
     if (sUnit* units = sUnit::getInstance()) {
         auto* companion = new uQelModel();
         companion->mPos = VxVector4{0.0f, 10.0f, 0.0f, 0.0f};
@@ -122,7 +119,7 @@ void uQelJpCenterGrumm::step() {
                 m_iActionStep = 1;
             } else if (m_iActionStep == 1) {
                 if (motionFrame() <= 0.3f * motionLength()) break;
-                killLink(mHitEffect);
+                qelJpPanel::kill(mHitEffect);
                 sUnit* units = sUnit::getInstance();
                 if (mpHitEffectList && units) {
                     auto* effect = new uEffect();

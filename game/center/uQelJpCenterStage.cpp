@@ -8,17 +8,13 @@
 #include "game/center/cQelSoundCenter.h"
 #include "game/center/uQelBossBattleUnitBase.h"
 #include "game/center/uQelJpCenterGrumm.h"
+#include "game/center/uQelJpCenterPanel.h"
 
 VX_DTI_DEFINE(uQelJpCenterStage, cUnit, 0);
 
 namespace {
 constexpr f32 kPi = 3.14159265f;
 constexpr u32 kLine = 12;
-
-void killLink(UnitLink& link) {
-    if (cUnit* u = link.get()) u->kill();
-    link = nullptr;
-}
 
 template <class T>
 T* load(const char* path) {
@@ -42,7 +38,7 @@ void uQelJpCenterStage::build() {
     sUnit* units = sUnit::getInstance();
     if (!units) return;
     const u32 view = getDrawView();
-    killLink(mModel);
+    qelJpPanel::kill(mModel);
     auto* stageModel = load<rModel>("st\\jp\\bg\\grumm_stage\\mod\\mg9706");
     uModel* stage = nullptr;
     if (stageModel) {
@@ -66,7 +62,7 @@ void uQelJpCenterStage::build() {
     auto* pieceModel = load<rModel>("st\\jp\\bg\\grumm_stage\\mod\\scrap\\scrap_stage");
     auto* pieceMotions = load<rMotionList>("ct\\jp\\mot\\scrap\\scrap");
     for (s32 i = 0; i < kPieces; ++i) {
-        killLink(mPiece[i]);
+        qelJpPanel::kill(mPiece[i]);
         if (!pieceModel) continue;
         auto* piece = new uModel();
         piece->setModel(pieceModel);
@@ -82,7 +78,7 @@ void uQelJpCenterStage::build() {
     }
     uQelBossBattleUnitBase::releaseResource(pieceModel);
     uQelBossBattleUnitBase::releaseResource(pieceMotions);
-    killLink(mBoss);
+    qelJpPanel::kill(mBoss);
     auto* boss = new uQelJpCenterGrumm();
     boss->setDrawView(view);
     if (stage) boss->setParent(stage, -1);
@@ -127,7 +123,7 @@ void uQelJpCenterStage::hitNext() {
 
 void uQelJpCenterStage::breakAll() {
     for (s32 i = 1; i < kPieces; ++i) {
-        killLink(mPiece[i]);
+        qelJpPanel::kill(mPiece[i]);
         mGone[i] = 1;
         hidePart(i);
     }
@@ -179,9 +175,9 @@ bool uQelJpCenterStage::isBossGrown() const {
 }
 
 void uQelJpCenterStage::clear() {
-    killLink(mModel);
-    for (UnitLink& p : mPiece) killLink(p);
-    killLink(mBoss);
+    qelJpPanel::kill(mModel);
+    for (UnitLink& p : mPiece) qelJpPanel::kill(p);
+    qelJpPanel::kill(mBoss);
 }
 
 void uQelJpCenterStage::move() {
@@ -203,6 +199,6 @@ void uQelJpCenterStage::move() {
     for (s32 i = 0; i < kPieces; ++i) {
         auto* piece = mPiece[i].get() ? mPiece[i]->as<uModel>() : nullptr;
         if (!mGone[i] || !piece || !piece->isActiveAndDrawOn()) continue;
-        if (piece->getMotionSlot(0).isEnd()) killLink(mPiece[i]);
+        if (piece->getMotionSlot(0).isEnd()) qelJpPanel::kill(mPiece[i]);
     }
 }
