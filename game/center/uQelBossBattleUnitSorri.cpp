@@ -142,7 +142,22 @@ void uQelBossBattleUnitSorri::onHit(u32 level) {
 
 void uQelBossBattleUnitSorri::look(Look l) {
     mLook = l;
-    if (cUnit* head = mHead.get()) head->setDraw(l != LOOK_GONE && mShowDelay <= 0);
+    // Normal: head parts 0-5, each segment part 0; rage: head parts 0-4 and
+    // 7, each segment part 1; segments 4-7 also part 2; gone: nothing.
+    if (auto* head = mHead.get() ? mHead->as<uModel>() : nullptr) {
+        head->setAllParts(false);
+        if (l != LOOK_GONE)
+            for (u32 p : {0u, 1u, 2u, 3u, 4u, l == LOOK_RAGE ? 7u : 5u}) head->setPartDisp(p, true);
+        head->setDraw(l != LOOK_GONE && mShowDelay <= 0);
+    }
+    for (s32 k = 0; k < kSegments; ++k) {
+        auto* seg = mSegment[k].get() ? mSegment[k]->as<uModel>() : nullptr;
+        if (!seg) continue;
+        seg->setAllParts(false);
+        if (l == LOOK_GONE) continue;
+        seg->setPartDisp(l == LOOK_RAGE ? 1u : 0u, true);
+        if (k >= 4) seg->setPartDisp(2, true);
+    }
 }
 
 void uQelBossBattleUnitSorri::pose(s32 m, bool force) {
