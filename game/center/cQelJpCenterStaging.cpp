@@ -1,13 +1,16 @@
 #include "game/center/cQelJpCenterStaging.h"
 
+#include "engine/gui/rGUI.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/cQelJpCenterScheduler.h"
 #include "game/center/cQelJpCenterStageEffect.h"
+#include "game/center/uQelBossBattleUnitBase.h"
 #include "game/center/uQelJpCenterCamera.h"
 #include "game/center/uQelJpCenterNotice.h"
 #include "game/center/uQelJpCenterStage.h"
 #include "game/center/uQelJpCenterUI.h"
+#include "game/center/uQelWipeCenter.h"
 
 namespace {
 constexpr u64 kGroups = 1ull << 24;
@@ -59,7 +62,7 @@ void cQelJpCenterStaging::update() {
 }
 
 void cQelJpCenterStaging::finish() {
-    for (UnitLink* l : {&mCamera, &mStage, &mUi, &mNotice}) {
+    for (UnitLink* l : {&mCamera, &mStage, &mUi, &mNotice, &mWipe}) {
         if (cUnit* u = l->get()) u->kill();
         *l = nullptr;
     }
@@ -290,4 +293,40 @@ void cQelJpCenterStaging::closeResultJp() {
 }
 void cQelJpCenterStaging::showResultGet() {
     if (uQelJpCenterNotice* n = getNotice()) n->showResultGet();
+}
+
+// ---- Wipe of the failed end ----
+
+void cQelJpCenterStaging::openWipe() {
+    killWipe();
+    cResource* layout = uQelBossBattleUnitBase::loadResource(&rGUI::DTI, uQelWipeCenter::layoutOf(3));
+    if (!layout) return;
+    layout->release();
+    auto* wipe = new uQelWipeCenter();
+    wipe->setWipeType(3);
+    wipe->loadWipe();
+    wipe->setupWipe(8);
+    if (add(mWipe, wipe, 6)) wipe->wipeIn();
+}
+
+bool cQelJpCenterStaging::isWipeCovered() const {
+    cUnit* u = mWipe.get();
+    auto* wipe = u ? u->as<uQelWipeCenter>() : nullptr;
+    return !wipe || wipe->isWipeInEnd();
+}
+
+void cQelJpCenterStaging::wipeOut() {
+    cUnit* u = mWipe.get();
+    if (auto* wipe = u ? u->as<uQelWipeCenter>() : nullptr) wipe->wipeOut();
+}
+
+bool cQelJpCenterStaging::isWipeDone() const {
+    cUnit* u = mWipe.get();
+    auto* wipe = u ? u->as<uQelWipeCenter>() : nullptr;
+    return !wipe || wipe->isWipeOutEnd();
+}
+
+void cQelJpCenterStaging::killWipe() {
+    if (cUnit* u = mWipe.get()) u->kill();
+    mWipe = nullptr;
 }

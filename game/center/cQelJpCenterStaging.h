@@ -3,8 +3,7 @@
 // cut player, the stage with its boss, the stage effects, the wheel overlay
 // and the notice layer, behind the jackpot mode's scene calls. What it
 // does not stage yet (the hemisphere light, the center notices of the ball
-// shots, center pocket and added balls, the failed end's wipe) keeps the
-// scene's neutral answers. Without content every query answers "done", so
+// shots, center pocket and added balls) keeps the scene's neutral answers. Without content every query answers "done", so
 // the event runs to its end. Frame thread only.
 
 #include "engine/scene/UnitLink.h"
@@ -96,6 +95,13 @@ public:
     void showResultJp() override;
     void closeResultJp() override;
     void showResultGet() override;
+    // The failed end's wipe (type 3); without its layout the cut is
+    // immediate.
+    void openWipe() override;
+    bool isWipeCovered() const override;
+    void wipeOut() override;
+    bool isWipeDone() const override;
+    void killWipe() override;
 
     uQelJpCenterStage* getStage() const;
     uQelJpCenterUI* getUi() const;
@@ -107,4 +113,5 @@ public:
     UnitLink mStage;
     UnitLink mUi;
     UnitLink mNotice;
+    UnitLink mWipe;
 };

@@ -300,15 +300,28 @@ protected:
         resources = new widget_test::Resources();
         widget_test::LayoutDesc desc;
         desc.mParts = {"insanm", "insmlt", "insanm_pk_1", "insanm_lightning", "insnum_1", "insanm_100"};
+        desc.mItems = {"setnum", "setmlt"};
         desc.mOthers = {{"Null_rot", &cGUIInstNull::DTI}};
-        for (const char* path :
-             {"ct\\cmn\\ntc\\gui\\navi", "ct\\jp\\ntc\\gui\\title", "ct\\jp\\ntc\\gui\\title_sub",
-              "ct\\jp\\ntc\\gui\\get_jp", "ct\\jp\\ntc\\gui\\result_jp", "ct\\jp\\ntc\\gui\\result_get",
-              "ct\\cmn\\ntc\\gui\\result_bad", "ct\\jp\\ntc\\gui\\ntc_jpfinish", "ct\\jp\\ntc\\gui\\ntc_finish",
-              "ct\\jp\\ntc\\gui\\get_jplv", "ct\\jp\\cpt\\gui\\pk_attack", "ct\\jp\\cpt\\gui\\pk_blackfade",
-              "ct\\jp\\cpt\\gui\\pk_lightning", "ct\\jp\\ntc\\gui\\jp_win_base", "ct\\jp\\ntc\\gui\\jp_win_num",
-              "ct\\jp\\ntc\\gui\\jpc_get_star", "ct\\cmn\\sceneeff\\gui\\dim_only_1", "ct\\cmn\\sceneeff\\gui\\dim",
-              "ct\\cmn\\sceneeff\\gui\\dim_z"})
+        for (const char* path : {"ct\\cmn\\ntc\\gui\\navi",
+                                 "ct\\jp\\ntc\\gui\\title",
+                                 "ct\\jp\\ntc\\gui\\title_sub",
+                                 "ct\\jp\\ntc\\gui\\get_jp",
+                                 "ct\\jp\\ntc\\gui\\result_jp",
+                                 "ct\\jp\\ntc\\gui\\result_get",
+                                 "ct\\cmn\\ntc\\gui\\result_bad",
+                                 "ct\\jp\\ntc\\gui\\ntc_jpfinish",
+                                 "ct\\jp\\ntc\\gui\\ntc_finish",
+                                 "ct\\jp\\ntc\\gui\\get_jplv",
+                                 "ct\\jp\\cpt\\gui\\pk_attack",
+                                 "ct\\jp\\cpt\\gui\\pk_blackfade",
+                                 "ct\\jp\\cpt\\gui\\pk_lightning",
+                                 "ct\\jp\\ntc\\gui\\jp_win_base",
+                                 "ct\\jp\\ntc\\gui\\jp_win_num",
+                                 "ct\\jp\\ntc\\gui\\jpc_get_star",
+                                 "ct\\cmn\\sceneeff\\gui\\dim_only_1",
+                                 "ct\\cmn\\sceneeff\\gui\\dim",
+                                 "ct\\cmn\\sceneeff\\gui\\dim_z",
+                                 "ct\\cmn\\wipe\\gui\\wipe"})
             resources->put(path, desc);
     }
     static void TearDownTestSuite() {
@@ -410,6 +423,22 @@ TEST_F(JpPanels, PocketPanelsTurnWithTheWheel) {
     EXPECT_EQ(ui->mStation[1].get(), nullptr);
     EXPECT_EQ(uQelJpCenterUI::digitCount(12345), 5);
     EXPECT_EQ(uQelJpCenterUI::digitCount(0), 1);
+}
+
+TEST_F(JpPanels, TheFailedEndsWipeCoversThenUncovers) {
+    cQelJpCenterStaging staging;
+    EXPECT_TRUE(staging.isWipeCovered() && staging.isWipeDone());  // none yet
+    staging.openWipe();
+    ASSERT_NE(staging.mWipe.get(), nullptr);
+    u32 f = 0;
+    for (; f < 50 && !staging.isWipeCovered(); ++f) frames(units);
+    EXPECT_LT(f, 50u);
+    EXPECT_FALSE(staging.isWipeDone());
+    staging.wipeOut();
+    for (f = 0; f < 50 && !staging.isWipeDone(); ++f) frames(units);
+    EXPECT_LT(f, 50u);
+    staging.killWipe();
+    EXPECT_EQ(staging.mWipe.get(), nullptr);
 }
 
 }  // namespace
