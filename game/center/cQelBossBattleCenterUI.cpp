@@ -1,6 +1,7 @@
 #include "game/center/cQelBossBattleCenterUI.h"
 
 #include "engine/gui/cGUIInstNull.h"
+#include "engine/gui/cGUIVariable.h"
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/cQelDataCenter.h"
@@ -19,6 +20,17 @@ const char* const kPaths[cQelBossBattleCenterUI::kLayouts] = {
     "ct\\boss\\ntc\\gui\\jpchance_ntc",   "ct\\cmn\\sceneeff\\gui\\dim_z"};
 constexpr u32 kFull = uQelBossBattleUnitBase::kFullLife;
 constexpr u32 kHalf = kFull / 2;
+
+// A layout variable by name, when it is of the class; nothing otherwise.
+void setIntVar(uGUI* display, const char* name, s32 value) {
+    cGUIVariable* v = display ? display->findVariableByName(name) : nullptr;
+    if (v && v->isKindOf(&cGUIVarInt::DTI)) static_cast<cGUIVarInt*>(v)->wrapValue(value, true);
+}
+
+void setFloatVar(uGUI* display, const char* name, f32 value) {
+    cGUIVariable* v = display ? display->findVariableByName(name) : nullptr;
+    if (v && v->isKindOf(&cGUIVarFloat::DTI)) static_cast<cGUIVarFloat*>(v)->wrapValue(value, true);
+}
 
 template <class T>
 T* displayOf(const UnitLink& link) {
@@ -179,7 +191,10 @@ void cQelBossBattleCenterUI::updateGauge(u32 h) {
     if (l != (g.mStatus & 0xFF)) {
         g.mStatus = (g.mStatus & ~0xFFu) | (l & 0xFF);
         g.mStatus ^= G_TOGGLE;
-        if (frame) frame->setPartSequenceByName("plus", 10013);
+        if (frame) {
+            frame->setPartSequenceByName("plus", 10013);
+            setIntVar(frame, "flow", 2);
+        }
         g.mStatus |= G_ANIMATING;
         if (sub) sub->setPartSequenceByName("insmlt", 10013);
         g.mLifeStyle = low ? (l < 10 ? 11 : 12) : (l < 10 ? 1 : 2);
@@ -196,7 +211,12 @@ void cQelBossBattleCenterUI::updateGauge(u32 h) {
             g.mStatus &= ~G_ANIMATING;
         } else {
             frame->setPartSequenceByName("plus", 10013);
+            setIntVar(frame, "flow", 2);
         }
+    }
+    if (frame) {
+        const f32 gauge = static_cast<f32>(l) / static_cast<f32>(kFull) * 100.0f;
+        setFloatVar(frame, "gauge", gauge < 0.0f ? 0.0f : gauge > 100.0f ? 100.0f : gauge);
     }
     if (counter) counter->setValue(l);
     g.mFullValue = (g.mStatus & G_TOGGLE) ? 124 : kFull;
@@ -230,7 +250,11 @@ void cQelBossBattleCenterUI::showPerfectNotice() {
 void cQelBossBattleCenterUI::showDim() {
     uQelBossBattleUnitBase::killLink(mDim);
     auto* dim = new uExtGUIInstantDisp();
-    if (attachDisplay(dim, 10, "insanm", 0)) mDim = dim;
+    if (!attachDisplay(dim, 10, nullptr, 0)) return;
+    dim->setPart(0, "insanm");
+    setIntVar(dim, "depth", 0);
+    dim->open();
+    mDim = dim;
 }
 
 void cQelBossBattleCenterUI::hideDim() { uQelBossBattleUnitBase::killLink(mDim); }

@@ -13,6 +13,7 @@
 
 #include "engine/core/VxRandom.h"
 #include "engine/gui/cGUIInstNull.h"
+#include "engine/gui/cGUIVariable.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/cQelBossBattleCenter.h"
@@ -23,6 +24,7 @@
 #include "game/center/uQelBossBattleCenterMiss.h"
 #include "game/center/uQelBossBattleUnitCharacter.h"
 #include "game/center/uQelBossBattleUnitSorri.h"
+#include "game/common/uExtGUIInstantDisp.h"
 #include "testing/WidgetLayout.h"
 
 using namespace center_game_test;
@@ -604,6 +606,52 @@ TEST(BossBattleNotices, AChallengeNoticeFacesItsStationAndClosesAfter181ShownFra
     EXPECT_EQ(link.get(), nullptr);
     EXPECT_EQ(shown, 180u);  // it closes in its 181st shown step
     EXPECT_NEAR(turn, 270.0f * 0.017453292f, 1e-4);
+    units.deleteAllUnits();
+}
+
+TEST(BossBattleNotices, TheGaugeFrameTurnsRedAtHalfLifeAndFillsByTheLife) {
+    sGUI gui{sGUI::Values{64, 4096, 4096, 1}};
+    widget_test::Resources resources;
+    widget_test::LayoutDesc desc;
+    desc.mParts = {"base", "bar", "plus", "gauge", "insmlt"};
+    desc.mVars = {{"gauge", &cGUIVarFloat::DTI}, {"flow", &cGUIVarInt::DTI}};
+    for (const char* path :
+         {"ct\\boss\\cpt\\gui\\gauge", "ct\\boss\\cpt\\gui\\gauge_num", "ct\\boss\\cpt\\gui\\gauge_sub"})
+        resources.put(path, desc);
+    sUnit units{16, 64};
+    Blocks b;
+    b.common[28] = 13;
+    cQelBossBattleCenterUI ui(&b.data);
+    ui.init();
+    ui.setBoss(nullptr);
+    auto step = [&](u32 n) {
+        for (u32 i = 0; i < n; ++i) {
+            getUnitLinkList().refreshAll();
+            ui.update();
+            units.update();
+            units.updatePassB();
+        }
+    };
+    step(10);
+    EXPECT_TRUE(ui.isGaugeReady());
+    auto* frame = ui.mGauge[1].mFrame->as<uExtGUIInstantDisp>();
+    ASSERT_NE(frame, nullptr);
+    auto* gaugeVar = static_cast<cGUIVarFloat*>(frame->findVariableByName("gauge"));
+    gaugeVar->mMinValue = 0.0f;  // the test layout writes no float range
+    gaugeVar->mMaxValue = 100.0f;
+    auto gauge = [&] { return gaugeVar->mValue; };
+    step(1);
+    EXPECT_NEAR(gauge(), 13.0f / 24.0f * 100.0f, 1e-3);
+    b.common[28] = 12;
+    step(1);
+    EXPECT_EQ(frame->findAnimationPart("base")->getSequence(), 10021);
+    EXPECT_NEAR(gauge(), 50.0f, 1e-3);
+    EXPECT_EQ(static_cast<cGUIVarInt*>(frame->findVariableByName("flow"))->mValue, 2);
+    ui.setGaugeVisible(false);
+    EXPECT_FALSE(frame->getDraw());
+    ui.clear();
+    step(20);
+    EXPECT_TRUE(frame->isClosed() || ui.mGauge[1].mFrame.get() == nullptr);
     units.deleteAllUnits();
 }
 
