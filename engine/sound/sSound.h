@@ -300,6 +300,11 @@ public:
     void setStreamAttachOffset(cResource* request, s32 number, intptr_t owner, const VxVector4& offset,
                                bool followLinks);
     void setStreamVolume(cResource* request, s32 number, intptr_t owner, f32 gain, bool followLinks);
+    // The stream form of setSePan: the voices' parameter 8 (output routing).
+    void setStreamPan(cResource* request, s32 number, intptr_t owner, s32 pan, bool followLinks);
+    // Fades the matching stream voices out over ms milliseconds and stops
+    // them (0: silent in the next pass, then stopped).
+    void fadeRequest(cResource* request, s32 number, intptr_t owner, u32 ms);
     // mState of the first live stream voice in use that matches; 0 when
     // none, and for null, -1, -1.
     u32 findStreamVoice(cResource* request, s32 number, intptr_t owner);

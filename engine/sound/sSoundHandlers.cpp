@@ -85,6 +85,8 @@ void sSound::handleStreamEntry(StreamEntry& e) {
         case 1: runStreamRequest(e); break;
         case 3:
             if (e.mKind == 0) forKeyedStreamVoices(e, [](StreamVoice& v) { v.mCommand = 2; });
+            // Kind 2: fade out over the record's milliseconds, then stop.
+            if (e.mKind == 2) forKeyedStreamVoices(e, [&](StreamVoice& v) { v.control(6, e.mData[0], 0, 0, 0); });
             break;
         case 4:
             forKeyedStreamVoices(e, [](StreamVoice& v) {

@@ -563,6 +563,16 @@ void sSound::setStreamVolume(cResource* request, s32 number, intptr_t owner, f32
     postStream(request, number, owner, data, followLinks, 6, 38, nullptr, nullptr, 0);
 }
 
+void sSound::setStreamPan(cResource* request, s32 number, intptr_t owner, s32 pan, bool followLinks) {
+    const u32 data[5] = {static_cast<u32>(pan)};
+    postStream(request, number, owner, data, followLinks, 6, 8, nullptr, nullptr, 0);
+}
+
+void sSound::fadeRequest(cResource* request, s32 number, intptr_t owner, u32 ms) {
+    const u32 data[5] = {ms};
+    postStream(request, number, owner, data, false, 3, 2, nullptr, nullptr, 0);
+}
+
 u32 sSound::findStreamVoice(cResource* request, s32 number, intptr_t owner) {
     if (isInert() || (!request && number == -1 && owner == -1)) return 0;
     platform::ScopedLock hold(mUpdateLock);

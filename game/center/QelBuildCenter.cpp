@@ -4,11 +4,13 @@
 
 #include <string.h>
 
+#include "game/center/cQelSoundCenter.h"
 #include "game/center/sQelBackup.h"
 #include "game/center/sQelSerial.h"
 #include "game/center/sQelSystem.h"
 #include "game/common/QelBuild.h"
 #include "game/common/QelSystemTable.h"
+#include "game/common/sQelSound.h"
 
 namespace {
 
@@ -30,6 +32,11 @@ bool operateCenter(const char* name, cSystem* system, QelOp op, sQelMain*) {
             case QelOp::KickWatchdog: backup->kickWatchdog(); return true;
             default: return false;
         }
+    }
+    if (strcmp(name, "sQelSound") == 0 && op == QelOp::AfterCreate) {
+        // The center's sound object, right after the game sound system, which owns it.
+        static_cast<sQelSound*>(system)->adoptSeatSound(new cQelSoundCenter());
+        return true;
     }
     if (strcmp(name, "sQelSystem") == 0) {
         auto* flow = static_cast<sQelSystem*>(system);

@@ -16,13 +16,13 @@ void cQelSoundQueue::start(const Entry& e) {
     if (e.common)
         s->playVoice(e.voice);
     else
-        s->playSceneVoice(e.voice);
+        s->playJackpotVoice(e.voice);
 }
 
 bool cQelSoundQueue::isFinished(const Entry& e) const {
     const cQelSoundCenter* s = sound();
     if (!s) return true;
-    return e.common ? s->isVoiceDone(e.voice) : s->isSceneVoiceDone(e.voice);
+    return e.common ? s->isVoiceDone(e.voice) : s->isEventVoiceDone(e.voice);
 }
 
 void cQelSoundQueue::push(s32 voice, s32 seconds, bool common) {

@@ -13,6 +13,7 @@
 #include "game/center/cQelDataCenterListener.h"
 #include "game/center/cQelGameControlCenter.h"
 #include "game/center/cQelNetwork2Center.h"
+#include "game/center/cQelSoundCenter.h"
 #include "game/center/cQelViewControl.h"
 #include "game/center/rQelDiceMap.h"
 #include "game/center/sQelBackup.h"
@@ -193,6 +194,12 @@ cQelArchive* sQelSystem::createArchiveList(const char* name) { return ::createAr
 
 void sQelSystem::requestArchive(const char* name) { requestArchiveList(mArchiveLists, createArchiveList(name)); }
 
+void sQelSystem::applyVolumes() {
+    cQelSoundCenter* sound = cQelSoundCenter::getInstance();
+    if (!sound) return;
+    for (u32 i = 0; i < kVolumes; ++i) sound->setVolume(i / 3, i % 3, mVolume[i]);
+}
+
 bool sQelSystem::archivesLoaded() const { return areArchiveListsLoaded(mArchiveLists); }
 
 // ---- Dice maps ----
@@ -285,6 +292,7 @@ void sQelSystem::step() {
         }
         case 11:
             for (u32 i = 0; i < kVolumes; ++i) mVolume[i] = i < 6 ? 0.5f : 0.6f;
+            applyVolumes();
             mState = 12;
             break;
         case 12:
@@ -346,6 +354,7 @@ void sQelSystem::step() {
             }
             const u8* d = centerBytes();
             for (u32 i = 0; i < kVolumes; ++i) mVolume[i] = static_cast<f32>(d[kVolumeOffset + i]) * 0.1f;
+            applyVolumes();
             printf("sQelSystem: link data ready\n");
             fflush(stdout);
             mState = 35;

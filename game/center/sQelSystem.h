@@ -163,6 +163,8 @@ private:
     // Creates, requests and keeps one list; true when every list is loaded.
     void requestArchive(const char* name);
     bool archivesLoaded() const;
+    // Gives the nine volumes to the center's sound (scene = i / 3, kind = i % 3).
+    void applyVolumes();
 
     std::vector<cQelArchive*> mArchiveLists;
     cQelDataCenter* mpDataCenter = nullptr;

@@ -3,6 +3,7 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/cQelNetwork2Center.h"
+#include "game/center/cQelSoundCenter.h"
 #include "game/center/sQelSystem.h"
 #include "game/center/uQelTestCenterGuiBase.h"
 #include "game/common/cQelNetworkSharedMemory.h"
@@ -138,11 +139,15 @@ void sQelTestCenter::readSpeaker(bool* noise, bool* tone) {
     *tone = record && record->mTone != 0;
 }
 
-// The center sound's test calls: the center sound system does not offer
-// its test mode and common effects yet, so these do nothing until it does.
-void sQelTestCenter::setSoundTestMode(bool) {}
-void sQelTestCenter::playSe(s32) {}
-void sQelTestCenter::stopSe(s32) {}
+void sQelTestCenter::setSoundTestMode(bool on) {
+    if (cQelSoundCenter* sound = cQelSoundCenter::getInstance()) sound->setTestMode(on);
+}
+void sQelTestCenter::playSe(s32 number) {
+    if (cQelSoundCenter* sound = cQelSoundCenter::getInstance()) sound->playSe(number);
+}
+void sQelTestCenter::stopSe(s32 number) {
+    if (cQelSoundCenter* sound = cQelSoundCenter::getInstance()) sound->stopSe(number);
+}
 
 bool sQelTestCenter::addPatternUnit(uQelTestCenterGuiBase* unit) {
     sUnit* units = sUnit::getInstance();

@@ -4,6 +4,7 @@
 #include "engine/core/cResource.h"
 #include "engine/core/sResource.h"
 #include "engine/sound/rSoundRequest.h"
+#include "engine/sound/rSoundStreamRequest.h"
 #include "engine/sound/sSound.h"
 #include "engine/sound/sSoundRing.h"
 #include "game/common/QelBuild.h"
@@ -37,6 +38,7 @@ sQelSound::~sQelSound() {
     if (sInstance == this) sInstance = nullptr;
     for (u32 seat = 0; seat < kSeats; ++seat)
         for (u32 slot = 0; slot < kSlots; ++slot) loadBank(seat, slot, nullptr);
+    for (u32 slot = 0; slot < kCenterStreams; ++slot) releaseStream(slot);
     delete mpSeatSound;
 }
 
@@ -47,9 +49,12 @@ cResource* sQelSound::getBank(u32 seat, u32 slot) const {
     return mpBank[mCenter ? 0 : (seat & 1)][slot];
 }
 
-void sQelSound::loadBank(u32 seat, u32 slot, const char* path) {
-    if (slot >= kSlots) return;
-    cResource*& held = slotRef(seat, slot);
+namespace {
+
+// Gives back the held resource, then takes the path's resource of the kind
+// into it: the resident one, or on the center one loaded now. A resource
+// that cannot be had ends the program.
+void hold(cResource*& held, const VxDTI* kind, const char* path, bool load) {
     if (held) {
         if (sResource* resources = sResource::getInstance())
             resources->releaseResource(held);
@@ -57,18 +62,65 @@ void sQelSound::loadBank(u32 seat, u32 slot, const char* path) {
             held->release();
         held = nullptr;
     }
-    if (!path || slot >= getSlotCount()) return;
+    if (!path) return;
     sResource* resources = sResource::getInstance();
-    cResource* bank = resources ? resources->getResource(&rSoundRequest::DTI, path, sResource::REQ_LOOKUP) : nullptr;
-    if (bank && !bank->isLoaded()) {
-        resources->releaseResource(bank);
-        bank = nullptr;
+    cResource* r = resources
+        ? resources->getResource(kind, path, load ? sResource::REQ_LOAD_NOW : sResource::REQ_LOOKUP)
+        : nullptr;
+    if (r && !r->isLoaded()) {
+        resources->releaseResource(r);
+        r = nullptr;
     }
-    if (!bank) {
+    if (!r) {
         VxErrorHandler::fatal("リソースが読み込めませんでした [%s]\n", path);
         return;
     }
-    held = bank;
+    held = r;
+}
+
+}  // namespace
+
+void sQelSound::loadBank(u32 seat, u32 slot, const char* path) {
+    if (slot >= kSlots) return;
+    hold(slotRef(seat, slot), &rSoundRequest::DTI, slot < getSlotCount() ? path : nullptr, mCenter);
+}
+
+void sQelSound::loadStream(u32 slot, const char* path) {
+    if (slot >= kCenterStreams) return;
+    hold(mpStream[slot], &rSoundStreamRequest::DTI, path, true);
+}
+
+void sQelSound::playStream(u32 slot, s32 number, f32 volume, s32 owner) {
+    cResource* stream = getStream(slot);
+    sSound* sound = sSound::getInstance();
+    if (!stream || !sound) return;
+    sound->playStream(stream, number, owner);
+    sound->setStreamVolume(stream, number, owner, volume, true);
+    sound->setStreamPan(stream, number, owner, 32, true);
+}
+
+void sQelSound::setStreamVolume(u32 slot, s32 number, s32 owner, f32 volume) {
+    cResource* stream = getStream(slot);
+    sSound* sound = sSound::getInstance();
+    if (stream && sound) sound->setStreamVolume(stream, number, owner, volume, false);
+}
+
+void sQelSound::stopStream(u32 slot, s32 number, s32 owner) {
+    cResource* stream = getStream(slot);
+    sSound* sound = sSound::getInstance();
+    if (stream && sound) sound->stopStream(stream, number, owner, false);
+}
+
+void sQelSound::fadeStream(u32 slot, s32 number, s32 owner, u32 ms) {
+    cResource* stream = getStream(slot);
+    sSound* sound = sSound::getInstance();
+    if (stream && sound) sound->fadeRequest(stream, number, owner, ms);
+}
+
+void sQelSound::setVolume(u32 seat, u32 slot, s32 number, s32 owner, f32 volume) {
+    cResource* bank = getBank(seat, slot);
+    sSound* sound = sSound::getInstance();
+    if (bank && sound) sound->setSeDryLevel(bank, number, owner, volume, false);
 }
 
 void sQelSound::play(u32 seat, u32 slot, s32 number, f32 volume, s32 owner) {

@@ -3,8 +3,9 @@
 // and slot, turned into requests of the engine's sound system. On the
 // satellite each of the two seats has nine bank slots and its own output
 // routing (32 seat 0, 96 seat 1), passed with every play; the center has one
-// set of six slots and routes every play to 96. The program's own request
-// object (the satellite's seat sound) is owned here. Frame thread only.
+// set of six slots, routes every play to 96 and holds two music streams,
+// routed to 32. The program's own request object (the satellite's seat
+// sound, the center's sound) is owned here. Frame thread only.
 
 #include "engine/core/cSystem.h"
 
@@ -18,6 +19,7 @@ public:
     static constexpr u32 kSeats = 2;
     static constexpr u32 kSlots = 9;
     static constexpr u32 kCenterSlots = 6;
+    static constexpr u32 kCenterStreams = 2;
 
     // The layout follows the program's build (the center's when the build
     // is the center's).
@@ -36,7 +38,8 @@ public:
     u32 getRouting(u32 seat) const { return mCenter ? 96u : ((seat & 1) ? 96u : 32u); }
 
     // Releases the slot's bank; with a path, takes the bank from the
-    // resource cache (no load). A bank that is not resident ends the program.
+    // resource cache (the center loads one that is not resident). A bank
+    // that cannot be had ends the program.
     void loadBank(u32 seat, u32 slot, const char* path);
     cResource* getBank(u32 seat, u32 slot) const;
 
@@ -46,6 +49,19 @@ public:
     // Queues a stop of the matching requests (-1: every number or owner).
     void stop(u32 seat, u32 slot, s32 number, s32 owner);
     void stopAll(u32 seat, u32 slot);
+    // The volume of the matching requests of the slot's bank.
+    void setVolume(u32 seat, u32 slot, s32 number, s32 owner, f32 volume);
+
+    // The center's music: two stream slots, each holding one stream request
+    // taken like the center's banks. A null path only releases.
+    void loadStream(u32 slot, const char* path);
+    void releaseStream(u32 slot) { loadStream(slot, nullptr); }
+    cResource* getStream(u32 slot) const { return slot < kCenterStreams ? mpStream[slot] : nullptr; }
+    void playStream(u32 slot, s32 number, f32 volume, s32 owner);
+    void setStreamVolume(u32 slot, s32 number, s32 owner, f32 volume);
+    void stopStream(u32 slot, s32 number, s32 owner);
+    // Fades the matching music out over `ms` milliseconds and stops it.
+    void fadeStream(u32 slot, s32 number, s32 owner, u32 ms);
     // No request of the slot's bank with that number and owner sounds (on
     // the center, none waits to start either).
     bool isFinished(u32 seat, u32 slot, s32 number, s32 owner) const;
@@ -57,6 +73,7 @@ public:
 private:
     cResource*& slotRef(u32 seat, u32 slot);
     cResource* mpBank[kSeats][kSlots] = {};
+    cResource* mpStream[kCenterStreams] = {};
     bool mCenter = false;
     cQelSound* mpSeatSound = nullptr;
     static sQelSound* sInstance;

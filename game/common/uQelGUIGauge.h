@@ -42,6 +42,8 @@ public:
     void setResource(rGUI* layout) override;
     void setColor(s32 value);
     cGUIVarInt* getColorVar() const { return mpColorVar; }
+    // Starts or stops the effect's layout.
+    void play(bool on) { startPlayback(on); }
 
 private:
     cGUIVarInt* mpColorVar = nullptr;

@@ -49,10 +49,10 @@ bool addUnit(UnitLink& link, cUnit* unit, u32 line, u64 group) {
     return true;
 }
 
-void addCameraAndLight(UnitLink& camera, UnitLink& light, s32 station, s32 unitIndex) {
+void addCameraAndLight(UnitLink& camera, UnitLink& light, s32 station, s32 unitIndex, uCamera* view) {
     const u64 group = cQelMinigameObject::groupMaskOf(station, unitIndex);
     cQelMinigameObject::killLink(camera);
-    auto* view = new uOrthoCamera();
+    if (!view) view = new uOrthoCamera();
     if (addUnit(camera, view, 10, group))
         if (sCamera* cameras = sCamera::getInstance())
             cameras->setViewportCamera(static_cast<u32>(((station & 1) != 0 ? 8 : 2) + unitIndex), view);

@@ -12,6 +12,7 @@ class cQelMinigameBase;
 class cQelMinigameCptUI2;
 class cQelPayoutBase;
 class cUnit;
+class uCamera;
 
 namespace qelMinigameSlot {
 
@@ -22,8 +23,9 @@ bool hasContent(const char* game, const VxDTI* tableClass, const char* tablePath
 // Adds the unit to the move line; on failure it is deleted and the link
 // emptied.
 bool addUnit(UnitLink& link, cUnit* unit, u32 line, u64 group);
-// The slot's camera (entered into its viewport) and light.
-void addCameraAndLight(UnitLink& camera, UnitLink& light, s32 station, s32 unitIndex);
+// The slot's camera (entered into its viewport; an orthographic one when
+// none is given) and light.
+void addCameraAndLight(UnitLink& camera, UnitLink& light, s32 station, s32 unitIndex, uCamera* view = nullptr);
 // The game-change button and key, the cockpit's step and the bet panel's
 // report. True when a game change was accepted (the payout object is
 // settled; the frame ends there).

@@ -7,6 +7,7 @@
 #include "game/satellite/cQelMinigameCptUI2.h"
 
 class cQelMinigameOdds3;
+class uQelEffectGUIDiceChance;
 
 class cQelMiniGame3UI : public cQelMinigameCptUI2 {
     VX_DTI_DECLARE(cQelMiniGame3UI)
@@ -14,6 +15,12 @@ class cQelMiniGame3UI : public cQelMinigameCptUI2 {
 public:
     cQelMiniGame3UI() = default;
     ~cQelMiniGame3UI() override;
+
+    // Idle once every line to a marked spot has arrived.
+    bool isDiceChanceIdle() const override;
+    // A line from the dice display to each marked spot.
+    void showDiceChanceEffect() override;
+    uQelEffectGUIDiceChance* getDiceLine(s32 spot) const;
 
     // The common cockpit, then the odds step of the station.
     void setup() override;
@@ -43,4 +50,5 @@ private:
     s32 mOddsStep = 5;
     s32 mPaidLevel = 0;
     u8 mSpotMark[4] = {};
+    UnitLink mDiceLine[4];
 };

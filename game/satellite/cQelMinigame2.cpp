@@ -9,6 +9,8 @@
 #include "game/satellite/cQelMinigameObject.h"
 #include "game/satellite/cQelPayoutMinigames.h"
 #include "game/satellite/sQelSystem.h"
+#include "game/satellite/uQelMinigame2.h"
+#include "game/satellite/uQelMinigame2Notice.h"
 
 VX_DTI_DEFINE(cQelMinigame2, cQelMinigameBase, VxDTI::ATTR_ABSTRACT);
 
@@ -31,9 +33,18 @@ cQelMinigame2::~cQelMinigame2() {
     mpUI = nullptr;
     delete mpSound;
     mpSound = nullptr;
+    // The notice and the scene unit keep the addresses of this game's
+    // objects: they go with it.
+    cQelMinigameObject::killLink(mNotice);
+    cQelMinigameObject::killLink(mScene);
     mLight = nullptr;
     mCamera = nullptr;
 }
+
+uQelMinigame2Notice* cQelMinigame2::getNotice() const {
+    return cQelMinigameObject::linked<uQelMinigame2Notice>(mNotice);
+}
+uQelMinigame2* cQelMinigame2::getScene() const { return cQelMinigameObject::linked<uQelMinigame2>(mScene); }
 
 cQelPayoutMinigame2* cQelMinigame2::createPayout() {
     auto* payout = new cQelPayoutMinigame2();
@@ -47,11 +58,21 @@ cQelDataSatellite* cQelMinigame2::getSeat() const {
 }
 
 bool cQelMinigame2::init() {
-    qelMinigameSlot::addCameraAndLight(mCamera, mLight, mStation, mUnitIndex);
+    qelMinigameSlot::addCameraAndLight(mCamera, mLight, mStation, mUnitIndex, new uQelMinigame2Camera());
 
     mpSound = new cQelMiniGameSound();
     mpSound->setup(mStation, 1, mUnitIndex);
     mpPayout = createPayout();
+
+    const u32 view = cQelMinigameObject::viewMaskOf(mStation, mUnitIndex);
+    const u64 group = cQelMinigameObject::groupMaskOf(mStation, mUnitIndex);
+    auto* notice = new uQelMinigame2Notice();
+    notice->setOwner(this);
+    notice->setStation(mStation);
+    notice->setUnitIndex(mUnitIndex);
+    notice->setSound(mpSound);
+    notice->setDrawView(view);
+    qelMinigameSlot::addUnit(mNotice, notice, 8, group);
 
     mpUI = new cQelMinigame2UI();
     mpUI->mStation = mStation;
@@ -60,12 +81,21 @@ bool cQelMinigame2::init() {
     mpUI->setSound(mpSound);
     mpUI->setup();
 
+    auto* scene = new uQelMinigame2();
+    scene->mStation = mStation;
+    scene->mUnitIndex = mUnitIndex;
+    scene->setPanel(false);
+    scene->setDrawView(view);
+    qelMinigameSlot::addUnit(mScene, scene, 7, group);
+
     mpField = new cQelMinigame2Field();
     mpField->mStation = mStation;
     mpField->mUnitIndex = mUnitIndex;
     mpField->setUI(mpUI);
     mpField->setPayout(mpPayout);
     mpField->setSound(mpSound);
+    mpField->setNotice(getNotice());
+    mpField->setup();
     return true;
 }
 
@@ -77,6 +107,7 @@ void cQelMinigame2::release() {
 void cQelMinigame2::update() {
     if (mFinished) return;
     if (isReplaced()) {
+        if (uQelMinigame2Notice* notice = getNotice()) notice->killMain();
         if (mpUI) mpUI->killBetTime();
         return;
     }
@@ -111,7 +142,10 @@ void cQelMinigame2::enterRequest(s32 request) {
             break;
         case 8:
             setResultAccepted();
-            if (mpUI) mpUI->setShuffleOffer(false);
+            if (mpUI) {
+                mpUI->showFirstNavi(false);
+                mpUI->setShuffleOffer(false);
+            }
             if (mpPayout) {
                 ++mpPayout->mCounter[kRollTotal];
                 if (mResult >= 0 && mResult <= 5) ++mpPayout->mCounter[kRollOfResult + static_cast<u32>(mResult)];
@@ -126,6 +160,7 @@ void cQelMinigame2::enterRequest(s32 request) {
             if (mpPayout) mpPayout->end();
             break;
         case 20:
+            if (uQelMinigame2Notice* notice = getNotice()) notice->openMain(0);
             if (mpPayout) mpPayout->end();
             break;
         default: break;
@@ -147,6 +182,7 @@ void cQelMinigame2::runRequest(s32 request) {
             if (!isBetClosed()) break;
             mpUI->closeBetTime();
             if (!mpUI->isBetTimeDone()) break;
+            mpUI->showFirstNavi(true);
             if (mpField) mpUI->setLineCount(mpField->mLinesToGo, false);
             resetStep();
             break;

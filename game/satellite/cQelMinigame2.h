@@ -13,6 +13,8 @@ class cQelMiniGameSound;
 class cQelMinigame2Field;
 class cQelMinigame2UI;
 class cQelPayoutMinigame2;
+class uQelMinigame2;
+class uQelMinigame2Notice;
 
 class cQelMinigame2 : public cQelMinigameBase {
     VX_DTI_DECLARE(cQelMinigame2)
@@ -39,6 +41,9 @@ public:
     cQelMinigame2UI* getUI() const { return mpUI; }
     cQelPayoutMinigame2* getPayout() const { return mpPayout; }
     cQelMiniGameSound* getSound() const { return mpSound; }
+    uQelMinigame2Notice* getNotice() const;
+    uQelMinigame2* getScene() const;
+    cUnit* getCamera() const { return mCamera.get(); }
 
 protected:
     // The payout object, set up for the slot (its table read).
@@ -55,6 +60,8 @@ private:
     cQelMiniGameSound* mpSound = nullptr;
     cQelPayoutMinigame2* mpPayout = nullptr;
     cQelMinigame2Field* mpField = nullptr;
+    UnitLink mNotice;
+    UnitLink mScene;
     UnitLink mLight;
     UnitLink mCamera;
     s32 mLastRequest = 0;

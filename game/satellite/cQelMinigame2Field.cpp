@@ -4,6 +4,7 @@
 #include "game/satellite/cQelMiniGameSound.h"
 #include "game/satellite/cQelMinigame2UI.h"
 #include "game/satellite/cQelPayoutMinigames.h"
+#include "game/satellite/uQelMinigame2Notice.h"
 
 VX_DTI_DEFINE(cQelMinigame2Field, cQelMinigameObject, 0);
 
@@ -188,11 +189,14 @@ void cQelMinigame2Field::makeCard() {
     }
     mHasReach = 0;
     if (chance) mChanceKind = k0 - 1;
+    showCardLook();
 }
 
 void cQelMinigame2Field::startRound() {
     mTurn = 0;
     makeCard();
+    for (s32 i = 0; i < kCells; ++i)
+        if (mScript[i] == mTurn + 1) markNextRoll(i);
     mState = 14;
     mSubState = 0;
 }
@@ -208,16 +212,29 @@ void cQelMinigame2Field::drop(s32 result) {
     mLastResult = result;
     mShuffleCount = 0;
     if (mpPayout) mpPayout->judge();
+    if (result != 4) stopRoulette();
     ++mTurn;
-    for (u32& r : mReach) r = 0;
-    mHasReach = 0;
+    if (result != 4) {
+        killMarkers();
+        if (auto* notice = linked<uQelMinigame2Notice>(mNotice)) notice->clearLineEffects();
+    }
+    redrawReach();
     if (result == 4) {
         if (mpPayout) mpPayout->lineResult(0, mChance > 0);
     } else {
         const s32 kind = result >= 0 && result <= 3 ? result + 1 : result == 5 ? CELL_WILD : CELL_EMPTY;
-        for (s32 i = 0; i < kCells; ++i)
-            if (mScript[i] == mTurn) mCell[i] = kind;
-        if (countLines(mCell, nullptr, nullptr, 0) > 0) playCue(229);
+        for (s32 i = 0; i < kCells; ++i) {
+            if (mScript[i] != mTurn) continue;
+            resetBall(i);
+            playAtCell(EFFECT_APPEAR, i, nullptr);
+            mCell[i] = kind;
+            if (kind >= 1 && kind <= 4) setPart(i, PART_KIND + kind, true);
+            if (kind == CELL_WILD) setPart(i, PART_WILD, true);
+        }
+        if (countLines(mCell, nullptr, nullptr, 0) > 0) {
+            playCue(229);
+            if (auto* notice = linked<uQelMinigame2Notice>(mNotice)) notice->showBingoCall();
+        }
         playCue(200);
     }
     mState = 3;
@@ -232,41 +249,17 @@ void cQelMinigame2Field::prepareNextRoll() {
     mSubState = 0;
 }
 
-void cQelMinigame2Field::clearCard() {
-    mClearing = 1;
-    mClearFrames = 35;
-}
-
-void cQelMinigame2Field::prepareTurn() {
-    // Which kind, dropped into the cells of the next roll, completes a line
-    // that is not complete yet.
-    mHasReach = 0;
-    for (u32& r : mReach) r = 0;
-    const s32 before = countLines(mCell, nullptr, nullptr, 0);
-    for (s32 k = 1; k <= 4; ++k) {
-        s32 cells[kCells];
-        bool any = false;
-        for (s32 i = 0; i < kCells; ++i) {
-            const bool next = mScript[i] == mTurn + 1 && mCell[i] == CELL_EMPTY;
-            cells[i] = next ? k : mCell[i];
-            any = any || next;
-        }
-        if (!any || countLines(cells, nullptr, nullptr, 0) <= before) continue;
-        for (s32 i = 0; i < kCells; ++i)
-            if (mScript[i] == mTurn + 1 && mCell[i] == CELL_EMPTY) mReach[i] |= 1u << (k - 1);
-        mHasReach = 1;
-    }
-}
-
 // ---- the frame ----
 
 void cQelMinigame2Field::update() {
-    if (mClearing && --mClearFrames <= 0) {
-        mClearing = 0;
-        mClearFrames = 0;
-    }
+    stepSparkleAndRoulette();
+    stepBlink();
+    stepClearing();
+    stepRefilling();
     stepLineSign();
-    if (!shuffleStep()) return;
+    const bool shuffleDone = shuffleStep();
+    applyLooks();
+    if (!shuffleDone) return;
 
     struct Step {
         s32 state;
@@ -287,7 +280,9 @@ void cQelMinigame2Field::update() {
     for (const Step& step : kOrder) {
         if (mState != step.state) continue;
         if (step.state == 4) {
-            // The bingo count display opens at once without a notice.
+            // On to the pay once the bingo count shows (at once without it).
+            uQelMinigame2Notice* notice = linked<uQelMinigame2Notice>(mNotice);
+            if (notice && notice->getNumber() && !notice->isNumberOpen()) return;
             mState = 5;
             mSubState = 0;
             continue;
@@ -305,29 +300,59 @@ void cQelMinigame2Field::update() {
 }
 
 void cQelMinigame2Field::stepLineSign() {
+    uQelMinigame2Notice* notice = linked<uQelMinigame2Notice>(mNotice);
     switch (mLineSignStep) {
         case 1:
+            if (notice) notice->showCounterSparkle();
             mLineSignFrames = 0;
             mLineSignStep = 2;
             break;
         case 2:
             if (++mLineSignFrames < 30) break;
-            if (mpUI) mpUI->setLineCount(mLinesToGo != 0 ? mLinesToGo : 1, false);
+            if (notice) notice->showCounterSparkle2();
+            if (mpUI) {
+                mpUI->setLineCount(mLinesToGo != 0 ? mLinesToGo : 1, false);
+                if (mLinesToGo == 0) mpUI->showClearSign(true);
+            }
             mLineSignStep = 3;
             break;
-        case 3: mLineSignStep = 0; break;
+        case 3:
+            if (notice && notice->isCounterSparkle2Playing()) break;
+            if (notice) {
+                notice->killCounterSparkle();
+                notice->killCounterSparkle2();
+            }
+            mLineSignStep = 0;
+            break;
         default: break;
     }
 }
 
 void cQelMinigame2Field::stepState3() {
+    if (mBlocking.get()) return;
+    uQelMinigame2Notice* notice = linked<uQelMinigame2Notice>(mNotice);
+    if (notice) {
+        notice->closeRoundCall();
+        notice->closeChanceKind();
+    }
     s32 onLine[kCells];
     u8 lines[kLines];
     mNewLines = countLines(mCell, onLine, lines, 0);
-    for (s32 i = 0; i < kCells; ++i)
-        if (onLine[i]) mLastLineCell = i;
+    for (s32 i = 0; i < kCells; ++i) {
+        if (!onLine[i]) continue;
+        requestMotion(i, 2);
+        spawnEffect(EFFECT_LINE_CELL, i, 0.5f, VxVector4{});
+        mLastLineCell = i;
+    }
+    if (notice)
+        for (s32 l = 0; l < kLines; ++l)
+            if (lines[l]) notice->showLineCounted(l);
     if (mNewLines > 0) {
         playCue(203);
+        if (notice) {
+            notice->showNumber(static_cast<u32>(mNewLines), "insanm", "inseff", false);
+            notice->closeBingoCall();
+        }
         mPendingDice += countItemCellsInLines(mCell, lines);
         if (mChance < 1) {
             mLinesToGo = mLinesToGo > mNewLines ? mLinesToGo - mNewLines : 0;
@@ -344,6 +369,7 @@ void cQelMinigame2Field::stepState3() {
 void cQelMinigame2Field::stepState5() {
     switch (mSubState) {
         case 0:
+            if (!isBallMotionEnd(mLastLineCell)) return;
             mTotalLines += mNewLines;
             if (mpUI) mpUI->setOddsTarget(static_cast<u32>(mTotalLines));
             mSubState = mChance < 1 ? 1 : 3;
@@ -354,6 +380,7 @@ void cQelMinigame2Field::stepState5() {
         case 2: mSubState = 3; return;
         case 3: {
             if (mpUI && mpUI->getOddsPhase() != 0) return;
+            if (auto* notice = linked<uQelMinigame2Notice>(mNotice)) notice->closeNumber();
             const s32 win = mpUI ? mpUI->getLineWin(mTotalLines) : 0;
             if (mpUI) mpUI->showGetNotice(win, mPendingDice, false);
             if (mpPayout) {
@@ -368,10 +395,14 @@ void cQelMinigame2Field::stepState5() {
             mSubState = 17;
             return;
         }
-        case 17:
+        case 17: {
+            uQelMinigame2Notice* notice = linked<uQelMinigame2Notice>(mNotice);
+            if (notice && !notice->isNumberClosed()) return;
+            if (notice) notice->killNumber();
             mState = 7;
             mSubState = 0;
             return;
+        }
         default: return;
     }
 }
@@ -400,19 +431,38 @@ void cQelMinigame2Field::stepState7() {
 }
 
 void cQelMinigame2Field::stepState11() {
+    uQelMinigame2Notice* notice = linked<uQelMinigame2Notice>(mNotice);
     switch (mSubState) {
         case 0: mSubState = 1; [[fallthrough]];
         case 1:
             if (mClearing) return;
+            if (notice) notice->showAllLines();
             mCounter = 0;
             mSubState = 2;
             return;
         case 2:
             if (++mCounter < 17) return;
+            if (notice) notice->showChance(3);
+            if (mpUI) {
+                mpUI->setBallFrameSequence(true);
+                mpUI->playFlameEffect2();
+            }
+            killLink(mBalloon);
+            mBalloon = spawnEffect(EFFECT_BALLOON, -1, 1.0f, VxVector4{0.0f, 120.0f, 0.0f, 0.0f});
+            setBackground(true);
             mSubState = 3;
             return;
+        case 3:
+            // A clear sign that is not there is not waited for.
+            if (mpUI && mpUI->hasClearSign() && !mpUI->isClearSignOpen()) return;
+            mSubState = 4;
+            [[fallthrough]];
         default:
-            if (mpUI) mpUI->setLineCount(mChance, true);
+            if (mpUI) {
+                mpUI->showAllLinesSign(true);
+                mpUI->setLineCount(mChance, true);
+                mpUI->closeClearSign();
+            }
             mState = 12;
             mSubState = 0;
             return;
@@ -425,9 +475,17 @@ void cQelMinigame2Field::stepState12() {
         mSubState = 1;
     }
     if (mSubState == 1) {
-        mChanceGoesOn = 0;
+        if (mNewLines > 0 || isCardFull()) {
+            for (s32 i = 0; i < kCells; ++i) resetBall(i);
+            placeBalls(mCardOffset);
+        }
+        if (mChanceGoesOn) {
+            mChanceGoesOn = 0;
+            if (auto* notice = linked<uQelMinigame2Notice>(mNotice)) notice->showChance(mChance);
+        }
         mSubState = 2;
     }
+    if (mRefilling) return;
     mState = 0;
     mSubState = 0;
     mDropDone = 1;
@@ -451,10 +509,25 @@ void cQelMinigame2Field::stepState14() {
             if (mpUI && !mpUI->isDiceChanceIdle()) return;
             for (s32 i = 0; i < kCells; ++i) {
                 if (!mItemCell[i]) continue;
+                const s32 r = mScript[i];
                 mCell[i] = CELL_ITEM;
                 mScript[i] = 0;
+                setPart(i, PART_NEXT + r, false);
+                setPart(i, PART_WAITING + r, false);
+                setPart(i, PART_ITEM, true);
+                setPart(i, PART_ITEM_BLINK, true);
+                mLook[i].mScale = 0.5f;
+                playAtCell(EFFECT_APPEAR, i, nullptr);
+                killLink(mNextMarker[i]);
             }
+            mBlink = 1;
+            mBlinkFrames = 0;
+            if (mpPayout) mpPayout->mDicePlaced += mItemCount;
             playCue(228);
+            mSubState = 3;
+            [[fallthrough]];
+        case 3:
+            if (mBlocking.get()) return;
             break;
         default: break;
     }
@@ -466,10 +539,23 @@ void cQelMinigame2Field::stepState14() {
 void cQelMinigame2Field::stepState16() {
     if (mSubState == 0) {
         prepareTurn();
+        if (!mRouletteOn) {
+            mRouletteOn = 1;
+            mRouletteWait = 1;
+            mRouletteFace = 0;
+            mRouletteFrames = 30;
+            mRouletteTurn = mTurn;
+        }
+        if (auto* notice = linked<uQelMinigame2Notice>(mNotice)) {
+            if (mChance >= 1)
+                notice->showChanceKind(mChanceKind);
+            else
+                notice->showRound(mTurn + 1);
+        }
         mSubState = 1;
     }
     if (mSubState == 1) {
-        if (mClearing) return;
+        if (mClearing || mRefilling) return;
         mSubState = 2;
     }
     mTurnDone = 1;
@@ -478,10 +564,20 @@ void cQelMinigame2Field::stepState16() {
 }
 
 void cQelMinigame2Field::stepState17() {
+    if (auto* notice = linked<uQelMinigame2Notice>(mNotice)) notice->showChance(0);
     mChance = -1;
-    if (mpUI) mpUI->setLineCount(mLinesToGo, false);
+    if (mpUI) {
+        mpUI->showAllLinesSign(false);
+        mpUI->setLineCount(mLinesToGo, false);
+    }
     mState = 13;
     mSubState = 0;
+    killLink(mBalloon);
+    setBackground(false);
+    if (mpUI) {
+        mpUI->setBallFrameSequence(false);
+        mpUI->stopFlameEffect2();
+    }
 }
 
 // ---- the shuffle ----
@@ -493,8 +589,7 @@ bool cQelMinigame2Field::shuffleStep() {
         mSubState = 0;
         const f32 p = mpPayout ? mpPayout->mAchievementValue : 0.0f;
         const bool hadReach = mHasReach != 0;
-        for (u32& r : mReach) r = 0;
-        mHasReach = 0;
+        redrawReach();
         shuffle(p, hadReach);
         s32 longest = 0;
         for (s32 i = 0; i < kCells; ++i) {
@@ -532,13 +627,16 @@ bool cQelMinigame2Field::shuffleStep() {
 
 void cQelMinigame2Field::finishShuffle() {
     s32 script[kCells], cell[kCells];
+    Look look[kCells];
     for (s32 i = 0; i < kCells; ++i) {
         script[mMove[i].mTarget] = mScript[i];
         cell[mMove[i].mTarget] = mCell[i];
+        look[mMove[i].mTarget] = mLook[i];
     }
     for (s32 i = 0; i < kCells; ++i) {
         mScript[i] = script[i];
         mCell[i] = cell[i];
+        mLook[i] = look[i];
         mMove[i].mX = cellX(i);
         mMove[i].mY = cellY(i);
     }

@@ -13,6 +13,10 @@
 class cQelMiniGameSound;
 class cQelMinigame2UI;
 class cQelPayoutMinigame2;
+class rEffectList;
+class rModel;
+class rMotionList;
+class uQelMinigame2Notice;
 
 class cQelMinigame2Field : public cQelMinigameObject {
     VX_DTI_DECLARE(cQelMinigame2Field)
@@ -48,13 +52,64 @@ public:
     };
 
     cQelMinigame2Field() = default;
-    ~cQelMinigame2Field() override = default;
+    ~cQelMinigame2Field() override;
     cQelMinigame2Field(const cQelMinigame2Field&) = delete;
     cQelMinigame2Field& operator=(const cQelMinigame2Field&) = delete;
 
     void setUI(cQelMinigame2UI* ui) { mpUI = ui; }
     void setPayout(cQelPayoutMinigame2* payout) { mpPayout = payout; }
     void setSound(cQelMiniGameSound* sound) { mpSound = sound; }
+    void setNotice(uQelMinigame2Notice* notice);
+
+    // ---- presentation ----
+    // Ball part numbers and the effect lists, in the order they are held.
+    enum Part : s32 {
+        PART_BALL = 0,
+        PART_NEXT = 4,  // + roll number: the number in its next look
+        PART_WAITING = 22,  // + roll number: the number in its waiting look
+        PART_ITEM = 33,
+        PART_ITEM_BLINK = 35,
+        PART_KIND = 39,  // + kind 1-4
+        PART_WILD = 44,
+    };
+    enum Effect : s32 {
+        EFFECT_NEXT,
+        EFFECT_APPEAR,
+        EFFECT_REACH,
+        EFFECT_LINE_CELL,
+        EFFECT_CLEAR,
+        EFFECT_ITEM,
+        EFFECT_BALLOON,
+        EFFECTS
+    };
+    // Sparkle animations: "kira", then the roulette's faces 0-4.
+    static const char* const kSparkleName[6];
+    // What a cell's ball shows: its part bits, scale, its rise over its
+    // grid point, its sparkle animation (index into kSparkleName) and frame,
+    // and the motions asked of it. Kept whether or not the ball model is
+    // there, and handed to the model every frame.
+    struct Look {
+        u64 mParts = 1;
+        f32 mScale = 0.5f;
+        f32 mRise = 0.0f;
+        s32 mSparkle = 0;
+        f32 mSparkleFrame = 0.0f;
+        s32 mMotion = 0;
+        u32 mMotionRequests = 0;
+        bool has(s32 part) const { return part >= 0 && part < 64 && ((mParts >> part) & 1u) != 0; }
+    };
+    // Effect-grid position of a cell.
+    static f32 effectX(s32 cell);
+    static f32 effectY(s32 cell);
+
+    // Background, ball models, effect lists; the sparkle switched on.
+    void setup();
+    void setBackground(bool night);
+    bool isNight() const { return mNight != 0; }
+    void stopRoulette();
+    bool isUnderRoulette(s32 cell) const;
+    const Look& getLook(s32 cell) const { return mLook[cell]; }
+    cUnit* getBlockingEffect() const { return mBlocking.get(); }
 
     // ---- line rules ----
     // Equal non-empty contents, or non-empty contents of at most one kind
@@ -125,12 +180,30 @@ public:
     u8 mCardReady = 0;
     u8 mClearing = 0;
     s32 mClearFrames = 0;
+    f32 mCardOffset = 0.0f;
+    u8 mRefilling = 0;
+    u8 mBlink = 0;
+    s32 mBlinkFrames = 0;
+    u8 mRouletteOn = 0;
+    u8 mRouletteWait = 0;
+    s32 mRouletteFrames = 0;
+    s32 mRouletteFace = 0;
+    s32 mRouletteTurn = 0;
+    u8 mSparkleOn = 0;
+    s32 mSparkleFrames = 0;
 
 protected:
     virtual void playCue(s32 cue);
     virtual void playCommonCue(s32 cue);
     // The dice the player holds (the cockpit's count).
     virtual s32 getDiceCount() const;
+    // Plays an effect list at a cell's effect-grid point (cell -1: at the
+    // point given) with the scale; the effect unit, or null when the list
+    // is not there.
+    virtual cUnit* spawnEffect(Effect effect, s32 cell, f32 scale, const VxVector4& at);
+    // Whether the ball of the cell has played its motion to the end (no
+    // model: at once).
+    virtual bool isBallMotionEnd(s32 cell) const;
 
 private:
     void stepState3();
@@ -145,8 +218,36 @@ private:
     void clearCard();
     void prepareTurn();
     void finishShuffle();
+    // The presentation's per-frame steps.
+    void stepSparkleAndRoulette();
+    void stepBlink();
+    void stepClearing();
+    void stepRefilling();
+    void applyLooks();
+    // Cells with a reach mask get their plain look back; the masks clear.
+    void redrawReach();
+    void resetBall(s32 cell);
+    void clearRouletteParts(s32 cell);
+    void setPart(s32 cell, s32 part, bool on);
+    void requestMotion(s32 cell, s32 motion);
+    void placeBalls(f32 rise);
+    void showCardLook();
+    void markNextRoll(s32 cell);
+    UnitLink& playAtCell(Effect effect, s32 cell, UnitLink* keep);
+    void killMarkers();
+    void releaseEffects();
 
     cQelMinigame2UI* mpUI = nullptr;
+    UnitLink mNotice;
+    Look mLook[kCells];
+    UnitLink mBackground;
+    UnitLink mBall[kCells];
+    UnitLink mNextMarker[kCells];
+    UnitLink mReachMarker[kCells];
+    UnitLink mBlocking;
+    UnitLink mBalloon;
+    rEffectList* mpEffects[EFFECTS] = {};
+    u8 mNight = 0;
     cQelPayoutMinigame2* mpPayout = nullptr;
     cQelMiniGameSound* mpSound = nullptr;
 };

@@ -8,13 +8,32 @@
 
 class cQelMinigameOdds2;
 class cQelPayoutMinigame2;
+class uExtGUIMG2ForAllBingoNavi;
+class uQelEffectGUIDiceChance;
+class uQelMinigameButton;
 
 class cQelMinigame2UI : public cQelMinigameCptUI2 {
     VX_DTI_DECLARE(cQelMinigame2UI)
 
 public:
+    enum Layout {
+        L_BALL_FRAME,
+        L_SHUFFLE,
+        L_FIRST_NAVI,
+        L_REACH_BASE,
+        L_REACH_BALL,
+        L_ALL_LINES,
+        L_LINES_NAVI,
+        L_CLEAR,
+        L_LINES,
+        L_COUNT
+    };
+
     cQelMinigame2UI() = default;
     ~cQelMinigame2UI() override;
+    rGUI* getLayout(s32 index) const override { return index >= 0 && index < L_COUNT ? mpOwnLayout[index] : nullptr; }
+    bool isDiceChanceIdle() const override;
+    void showDiceChanceEffect() override;
 
     // The odds ladder (one line per bingo line), then the common cockpit.
     void setup() override;
@@ -43,10 +62,30 @@ public:
     // The shuffle's price: the payout object's, 0 without one.
     u32 getShufflePrice() const;
 
-    void setLineCount(s32 n, bool chance) {
-        mLineCount = n;
-        mLineCountChance = chance ? 1 : 0;
-    }
+    // The lines counter (or, in a chance stage, the all-lines sign's look)
+    // showing n.
+    void setLineCount(s32 n, bool chance);
+    void showFirstNavi(bool on);
+    // The reach navigation: the kinds (0-3, -1 none) packed into its balls.
+    void showReach(s32 count, s32 k0, s32 k1, s32 k2, s32 k3);
+    void hideReach();
+    void showAllLinesSign(bool on);
+    void showClearSign(bool on);
+    bool hasClearSign() const { return mClearSign.get() != nullptr; }
+    bool isClearSignOpen() const;
+    void closeClearSign();
+    void setBallFrameSequence(bool on);
+
+    uExtGUI* getFirstNavi() const;
+    uExtGUI* getReachBase() const;
+    uExtGUI* getReachBall(s32 slot) const;
+    uExtGUI* getAllLinesSign() const;
+    uExtGUIMG2ForAllBingoNavi* getLinesNavi() const;
+    uExtGUI* getClearSign() const;
+    uExtGUI* getLinesCounter() const;
+    uExtGUI* getBallFrame() const;
+    uQelMinigameButton* getShuffleButton() const;
+    uQelEffectGUIDiceChance* getDiceEffect(s32 i) const;
     s32 getLineCount() const { return mLineCount; }
     bool isLineCountChance() const { return mLineCountChance != 0; }
     // The item cells of the card, 1-based, 0 for none.
@@ -58,6 +97,8 @@ public:
 protected:
     // The seat's touch on the slot's shuffle button.
     virtual bool isShuffleTouched() const;
+    // The slot's touch areas of a set (0 off, 3 the shuffle button).
+    virtual void registerTouchSet(s32 set);
 
 private:
     cQelPayoutMinigame2* mpPayout2 = nullptr;
@@ -72,4 +113,10 @@ private:
     s32 mLineCount = 0;
     u8 mLineCountChance = 0;
     s32 mItemCells[3] = {};
+    s32 mLineCounterOn = 0;
+    u8 mShuffleWaitPress = 0;
+    rGUI* mpOwnLayout[L_COUNT] = {};
+    UnitLink mBallFrame, mShuffleButton, mFirstNavi, mReachBase, mReachBall[4], mAllLinesSign, mLinesNavi, mClearSign,
+        mLinesCounter;
+    UnitLink mDiceEffect[3];
 };

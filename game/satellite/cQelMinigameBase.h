@@ -35,6 +35,9 @@ public:
     // No more play: update returns at once from then on.
     virtual void requestFinish() {}
     virtual void cancelFinish() {}
+    // A game of rounds that ended before its last round (the unit control
+    // then skips to the result).
+    virtual bool isGameOver() const { return false; }
 
     s32 getUnitIndex() const { return mUnitIndex; }
     s32 getResult() const { return mResult; }

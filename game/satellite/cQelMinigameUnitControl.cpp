@@ -494,7 +494,9 @@ void cQelMinigameUnitControl::premiere() {
             if (phase == 7) setNumber(mLastPocket);
             if (phase == 7 && idle()) {
                 mPocketHandled = true;
-                mSubState = mSubState == 42 ? 43 : mSubState + 2;
+                // A round that ended the game goes straight to the result.
+                const bool over = mpGame && mpGame->isGameOver();
+                mSubState = (mSubState == 42 || over) ? 43 : mSubState + 2;
             }
             break;
         case 36:

@@ -7,10 +7,13 @@
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/rArchive.h"
 #include "engine/core/rArchiveWriter.h"
+#include "engine/sound/cSoundSngwWriter.h"
 #include "engine/sound/cSoundXsewWriter.h"
 #include "engine/sound/rSoundBank.h"
 #include "engine/sound/rSoundRequest.h"
 #include "engine/sound/rSoundSourceMSADPCM.h"
+#include "engine/sound/rSoundSourceOggVorbis.h"
+#include "engine/sound/rSoundStreamRequest.h"
 
 namespace sound_content {
 
@@ -110,6 +113,63 @@ std::vector<u8> requestBytes(u32 count, const std::string& bank) {
     return b;
 }
 
+constexpr u32 kMusicFrames = 96000;  // 2 s
+constexpr u32 kStreamRecordBytes = 140;
+
+// One stream record of 140 bytes for the number: a start of source 0,
+// loaded on its first use, at 0 dB, no send, no LFE.
+std::vector<u8> streamRecord(u32 number) {
+    std::vector<u8> r(kStreamRecordBytes, 0);
+    put(r, 0, number, 2);
+    put(r, 4, 1, 4);  // music
+    put(r, 8, 1, 4);  // start
+    put(r, 12, 1, 4);  // source on first use
+    put(r, 18, 0xFFFF, 2);
+    put(r, 20, 0xFFFF, 2);
+    put(r, 22, 0xFFFF, 2);
+    put(r, 24, 64, 1);
+    put(r, 32, 0xFFFF, 2);  // no link
+    put(r, 34, 64, 2);  // pan centre
+    putF(r, 36, 0.0f);
+    putF(r, 40, -96.0f);
+    put(r, 56, 0xFFFFFFFF, 4);
+    put(r, 60, 0xFFFFFFFF, 4);
+    put(r, 64, 0xFFFFFFFF, 4);
+    put(r, 92, 0, 4);  // source 0
+    putF(r, 100, -96.0f);
+    put(r, 104, 100, 4);
+    put(r, 108, 0xFFFFFFFF, 4);
+    put(r, 112, 0xFFFF, 2);
+    put(r, 114, 0xFFFF, 2);
+    put(r, 128, 0xFFFFFFFF, 4);
+    return r;
+}
+
+std::vector<u8> streamRequestBytes(u32 count, const std::string& source) {
+    std::vector<u8> b = {'S', 'T', 'Q', 'R'};
+    append(b, rSoundStreamRequest::kVersion, 4);
+    append(b, 1, 4);  // sources
+    append(b, count, 4);  // records
+    for (int i = 0; i < 4; ++i) append(b, 0, 4);  // tables A-D
+    append(b, 56, 4);  // the source table
+    for (int i = 0; i < 5; ++i) append(b, 0xFFFFFFFF, 4);
+    append(b, 0, 4);  // the source's name, below
+    const u32 values[6] = {0, 0, 2, 48000, 0xFFFFFFFF, 0xFFFFFFFF};
+    for (u32 v : values) append(b, v, 4);
+    append(b, rSoundSourceOggVorbis::DTI.getId(), 4);
+    append(b, 3, 4);  // format
+    put(b, 36, static_cast<u32>(b.size()), 4);  // the records
+    for (u32 n = 0; n < count; ++n) {
+        const std::vector<u8> r = streamRecord(n);
+        b.insert(b.end(), r.begin(), r.end());
+    }
+    while (b.size() % 16) b.push_back(0);
+    put(b, 56, static_cast<u32>(b.size()), 4);
+    b.insert(b.end(), source.begin(), source.end());
+    b.push_back(0);
+    return b;
+}
+
 // Loads the bytes with the resource's loader and gives back what its saver
 // writes; false when the loader refuses them.
 template <class T>
@@ -130,8 +190,9 @@ bool validPath(const std::string& path) { return !path.empty() && path.size() <=
 
 }  // namespace
 
-std::string sourcePath(const Bank& bank) { return bank.mPath + "_tone"; }
-std::string waveBankPath(const Bank& bank) { return bank.mPath + "_wave"; }
+std::string sourcePath(const Bank& bank) { return bank.mPath + "_t"; }
+std::string waveBankPath(const Bank& bank) { return bank.mPath + "_w"; }
+std::string musicSourcePath(const Music& music) { return music.mPath + "_m"; }
 
 bool parse(const std::string& text, std::vector<Archive>* out, std::string* error) {
     out->clear();
@@ -148,11 +209,12 @@ bool parse(const std::string& text, std::vector<Archive>* out, std::string* erro
         const std::string where = "line " + std::to_string(number) + ": ";
         if (word == "archive") {
             Archive a;
-            std::string rest;
-            if (!(words >> a.mPath) || (words >> rest) || !validPath(a.mPath)) {
-                *error = where + "an archive line names one path of at most 63 characters";
+            std::string flag, rest;
+            if (!(words >> a.mPath) || !validPath(a.mPath) || ((words >> flag) && flag != "loose") || (words >> rest)) {
+                *error = where + "an archive line names one path of at most 63 characters, then \"loose\" or nothing";
                 return false;
             }
+            a.mLoose = flag == "loose";
             out->push_back(a);
         } else if (word == "bank") {
             Bank b;
@@ -163,7 +225,7 @@ bool parse(const std::string& text, std::vector<Archive>* out, std::string* erro
                 return false;
             }
             if (!(words >> b.mPath >> count >> hertz) || (words >> rest) || count < 1 || count > 4096 || hertz < 20 ||
-                hertz > 20000 || !validPath(waveBankPath(b)) || !validPath(sourcePath(b))) {
+                hertz > 20000 || !validPath(b.mPath) || !validPath(waveBankPath(b)) || !validPath(sourcePath(b))) {
                 *error = where +
                     "a bank line is: bank <path> <count 1-4096> <tone 20-20000 Hz>, the path short "
                     "enough for its tone and wave bank (63 characters)";
@@ -172,6 +234,24 @@ bool parse(const std::string& text, std::vector<Archive>* out, std::string* erro
             b.mCount = static_cast<u32>(count);
             b.mHertz = static_cast<u32>(hertz);
             out->back().mBanks.push_back(b);
+        } else if (word == "music") {
+            Music m;
+            long long count = 0, hertz = 0;
+            std::string rest;
+            if (out->empty()) {
+                *error = where + "a music before any archive";
+                return false;
+            }
+            if (!(words >> m.mPath >> count >> hertz) || (words >> rest) || count < 1 || count > 4096 || hertz < 20 ||
+                hertz > 20000 || !validPath(m.mPath) || !validPath(musicSourcePath(m))) {
+                *error = where +
+                    "a music line is: music <path> <count 1-4096> <tone 20-20000 Hz>, the path short "
+                    "enough for its source (63 characters)";
+                return false;
+            }
+            m.mCount = static_cast<u32>(count);
+            m.mHertz = static_cast<u32>(hertz);
+            out->back().mMusic.push_back(m);
         } else {
             *error = where + "unknown word \"" + word + "\"";
             return false;
@@ -218,6 +298,35 @@ bool buildArchive(const Archive& archive, std::vector<u8>* out, std::vector<Loos
         }
         loose->push_back({sourcePath(bank) + ".xsew", files.mSource});
         loose->push_back({waveBankPath(bank) + ".sbkr", files.mWaveBank});
+        if (archive.mLoose) loose->push_back({bank.mPath + ".srqr", files.mRequest});
+    }
+    for (const Music& music : archive.mMusic) {
+        // A looping stereo tone, the right channel a fifth above the left.
+        std::vector<s16> pcm(static_cast<size_t>(kMusicFrames) * 2);
+        for (u32 i = 0; i < kMusicFrames; ++i) {
+            pcm[2 * i] = static_cast<s16>(8000.0 * std::sin(2.0 * M_PI * music.mHertz * i / kRate));
+            pcm[2 * i + 1] = static_cast<s16>(8000.0 * std::sin(2.0 * M_PI * music.mHertz * 1.5 * i / kRate));
+        }
+        cSoundSngwWriter::Desc desc;
+        desc.mComments = {"Ver=0001", "LoopStart=0", "LoopEnd=" + std::to_string(kMusicFrames)};
+        std::vector<u8> source;
+        if (!cSoundSngwWriter::write(desc, pcm.data(), kMusicFrames, &source)) {
+            *error = "cannot encode the music of " + music.mPath;
+            return false;
+        }
+        std::vector<u8> request = streamRequestBytes(music.mCount, musicSourcePath(music));
+        std::vector<u8> checked;
+        if (!throughEngine<rSoundStreamRequest>(request, &checked)) {
+            *error = "the engine refuses the stream request of " + music.mPath;
+            return false;
+        }
+        if (!arc.add(&rSoundStreamRequest::DTI, music.mPath.c_str(), checked.data(),
+                     static_cast<u32>(checked.size()))) {
+            *error = "cannot add " + music.mPath + " to " + archive.mPath;
+            return false;
+        }
+        loose->push_back({musicSourcePath(music) + ".sngw", source});
+        if (archive.mLoose) loose->push_back({music.mPath + ".stqr", checked});
     }
     if (!arc.build(out)) {
         *error = "cannot build " + archive.mPath;

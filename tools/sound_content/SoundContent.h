@@ -1,11 +1,13 @@
 #pragma once
-// The game's sound request banks from a readable source: each archive line
-// opens an archive, each bank line adds a request bank to it whose numbers
-// all play one short tone. A request bank is a member of its archive; its
-// wave bank and tone source (MS-ADPCM) are files of their own beside it,
-// which the request bank loads when the archive enters it, whatever order
-// the members inflate in. The bytes are checked by the engine's own
-// loaders and written by their savers.
+// The game's sound request banks and music from a readable source: each
+// archive line opens an archive, each bank line adds a request bank to it
+// whose numbers all play one short tone, each music line a stream request
+// whose numbers all play one looping stereo tone. A request is a member of
+// its archive; a bank's wave bank and tone source (MS-ADPCM) and a music's
+// Ogg Vorbis source are files of their own beside it, which the request
+// loads when the archive enters it, whatever order the members inflate in.
+// The bytes are checked by the engine's own loaders and written by their
+// savers.
 
 #include <string>
 #include <vector>
@@ -20,9 +22,20 @@ struct Bank {
     u32 mHertz = 0;  // the tone
 };
 
+// A music line: the stream request's path, its numbers and the tone.
+struct Music {
+    std::string mPath;
+    u32 mCount = 0;
+    u32 mHertz = 0;
+};
+
 struct Archive {
     std::string mPath;  // resource path of the archive
+    // "archive <path> loose": every request is also written as a file of
+    // its own, for a program that loads it without the archive.
+    bool mLoose = false;
     std::vector<Bank> mBanks;
+    std::vector<Music> mMusic;
 };
 
 // False with a message naming the line for text that is not a source.
@@ -31,6 +44,8 @@ bool parse(const std::string& text, std::vector<Archive>* out, std::string* erro
 // The resource paths of a bank's tone source and wave bank.
 std::string sourcePath(const Bank& bank);
 std::string waveBankPath(const Bank& bank);
+// The resource path of a music's source.
+std::string musicSourcePath(const Music& music);
 
 // The file forms of one bank's three resources, each loaded by the
 // engine's loader before it is given out.

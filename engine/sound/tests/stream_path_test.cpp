@@ -165,6 +165,32 @@ TEST_F(StreamPath, StopRecordFadesOutThenFreesTheVoice) {
     EXPECT_EQ(live(), 0u);
 }
 
+TEST_F(StreamPath, FadeRequestFadesTheMatchingMusicOutAndStopsIt) {
+    music("bgm/f1", 96000);
+    music("bgm/f2", 96000);
+    rSoundStreamRequest* r = request({"bgm\\f1", "bgm\\f2"}, {start(1, 0), start(2, 1)});
+    post(r, 1);
+    post(r, 2);
+    mSound->setStreamPan(r, 2, -1, 32, false);
+    run(150);
+    ASSERT_EQ(live(), 2u);
+    StreamVoice* second = voice(0)->mRequestNo == 2 ? voice(0) : voice(1);
+    EXPECT_EQ(second->mPan, 32);
+
+    mSound->fadeRequest(r, 1, -1, 200);
+    run(100);
+    StreamVoice* first = voice(0)->mRequestNo == 1 ? voice(0) : voice(1);
+    EXPECT_EQ(first->mFadeState, StreamVoice::FADE_OUT_STOP);
+    EXPECT_LT(first->mVolume, 0.75f);
+    EXPECT_EQ(second->mFadeState, StreamVoice::FADE_NONE) << "only the matching number";
+    run(300);
+    EXPECT_EQ(live(), 1u);
+
+    mSound->fadeRequest(r, -1, -1, 0);  // at once
+    run(100);
+    EXPECT_EQ(live(), 0u);
+}
+
 TEST_F(StreamPath, FadeInFromSilenceAndFadeToPercentOfTheRequest) {
     music("bgm/m3", 96000);
     StreamRecordDesc in = start(1);

@@ -1,17 +1,20 @@
 // The center's game sound system: one set of six bank slots for the whole
 // cabinet, every play routed to 96, and a start still waiting in the sound
-// system's queue counted as playing.
+// system's queue counted as playing; and the center's sound object over the
+// built center archives: bank sets, volume scenes, music and the test mode.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "engine/core/rArchive.h"
 #include "engine/core/sResource.h"
 #include "engine/sound/sSound.h"
 #include "engine/sound/sSoundNativeSystem.h"
 #include "engine/sound/sSoundVoice.h"
+#include "game/center/cQelSoundCenter.h"
 #include "game/common/sQelSound.h"
 #include "platform/audio/Faults.h"
 #include "platform/time/Clock.h"
@@ -69,6 +72,215 @@ TEST(CenterSound, OneSetOfSixSlotsRoutedTo96AndQueuedStartsCount) {
     }
     platform::audio::clearFaults();
     platform::installClock(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The center's sound object over the built center archives, the engine's
+// sound system stepped by hand on the manual clock.
+class CenterSoundObject : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::installClock(&mClock);
+        platform::audio::clearFaults();
+        mResources.setRootDirectory(std::filesystem::path(QEL_SOUND_NATIVE).parent_path().c_str());
+        for (const char* a :
+             {"arch\\ct\\sound_cmn", "arch\\ct\\sound_boss", "arch\\ct\\sound_jp", "arch\\ct\\sound_premium"}) {
+            cResource* arc = mResources.getResource(&rArchive::DTI, a, sResource::REQ_LOAD_NOW);
+            ASSERT_NE(arc, nullptr) << a;
+            mArchives.push_back(arc);
+        }
+        mSound = std::make_unique<sSound>(nullptr, nullptr, nullptr, sSound::THREADS_MANUAL);
+        mSound->getNativeSystem()->initialize();
+        mGame = std::make_unique<sQelSound>(true);
+        mCenter = new cQelSoundCenter();
+        mGame->adoptSeatSound(mCenter);
+    }
+    void TearDown() override {
+        mGame.reset();
+        mSound.reset();
+        for (cResource* a : mArchives) mResources.releaseResource(a);
+        platform::audio::clearFaults();
+        platform::installClock(nullptr);
+    }
+    void run(u32 ms) {
+        for (u32 t = 0; t < ms; t += 5) {
+            mSound->update();
+            mClock.advanceMs(5);
+            mSound->tick();
+            if (++mSteps % 10 == 1) mSound->serviceStreamVoices();
+        }
+    }
+    struct Heard {
+        const cResource* bank;
+        s32 number;
+        f32 level;
+    };
+    std::vector<Heard> effects() {
+        std::vector<Heard> out;
+        for (u32 i = 0; i < mSound->getSeVoiceNum(); ++i) {
+            const sSound::SeVoice* v = mSound->getSeVoice(i);
+            if (v->isLive()) out.push_back({v->mRequest, v->mRequestNo, v->mDryLevel});
+        }
+        return out;
+    }
+    std::vector<Heard> music() {
+        std::vector<Heard> out;
+        for (u32 i = 0; i < mSound->getStreamVoiceNum(); ++i) {
+            const sSound::StreamVoice* v = mSound->getStreamVoice(i);
+            if (v->mState != sSound::Voice::STATE_FREE) out.push_back({v->mRequest, v->mRequestNo, v->mDryLevel});
+        }
+        return out;
+    }
+    const cResource* bank(u32 slot) const { return mGame->getBank(0, slot); }
+    const cResource* stream(u32 slot) const { return mGame->getStream(slot); }
+
+    platform::ManualClock mClock{1000000000ull};
+    sResource mResources;
+    std::vector<cResource*> mArchives;
+    std::unique_ptr<sSound> mSound;
+    std::unique_ptr<sQelSound> mGame;
+    cQelSoundCenter* mCenter = nullptr;
+    u32 mSteps = 0;
+};
+
+TEST_F(CenterSoundObject, BankSetsLoadTheirBanksAndMusicAndChooseTheVolumeScene) {
+    EXPECT_EQ(cQelSoundCenter::getInstance(), mCenter);
+    mCenter->playEventSe(1);  // no event set yet
+    mCenter->playEventVoice(1);
+    run(20);
+    EXPECT_TRUE(effects().empty());
+
+    mCenter->setBankSet(0);
+    ASSERT_NE(bank(cQelSoundCenter::kSlotCommonSe), nullptr);
+    ASSERT_NE(bank(cQelSoundCenter::kSlotCommonVoice), nullptr);
+    ASSERT_NE(stream(cQelSoundCenter::kStreamCommon), nullptr);
+    EXPECT_EQ(bank(cQelSoundCenter::kSlotEventSe), nullptr);
+    const cResource* commonSe = bank(cQelSoundCenter::kSlotCommonSe);
+
+    mCenter->setBankSet(4);  // jackpot chance
+    EXPECT_EQ(mCenter->getScene(), 2);
+    ASSERT_NE(bank(cQelSoundCenter::kSlotEventSe), nullptr);
+    const cResource* jpVoice = bank(cQelSoundCenter::kSlotEventVoice);
+    ASSERT_NE(jpVoice, nullptr);
+    ASSERT_NE(stream(cQelSoundCenter::kStreamEvent), nullptr);
+    EXPECT_EQ(bank(cQelSoundCenter::kSlotCommonSe), commonSe) << "the common banks stay";
+
+    mCenter->setBankSet(5);  // the premium set has no voices: slot 5 keeps the jackpot's
+    EXPECT_EQ(mCenter->getScene(), 0);
+    EXPECT_EQ(bank(cQelSoundCenter::kSlotEventVoice), jpVoice);
+
+    // The limits of the event forms and the common voices.
+    struct Case {
+        void (cQelSoundCenter::*play)(s32);
+        s32 number;
+        u32 slot;
+        bool heard;
+    } cases[] = {
+        {&cQelSoundCenter::playJackpotSe, 78, cQelSoundCenter::kSlotEventSe, true},
+        {&cQelSoundCenter::playJackpotSe, 79, cQelSoundCenter::kSlotEventSe, false},
+        {&cQelSoundCenter::playUrgentSe, 18, cQelSoundCenter::kSlotEventSe, true},
+        {&cQelSoundCenter::playUrgentSe, 19, cQelSoundCenter::kSlotEventSe, false},
+        {&cQelSoundCenter::playJackpotVoice, 204, cQelSoundCenter::kSlotEventVoice, true},
+        {&cQelSoundCenter::playJackpotVoice, 205, cQelSoundCenter::kSlotEventVoice, false},
+        {&cQelSoundCenter::playVoice, 492, cQelSoundCenter::kSlotCommonVoice, true},
+        {&cQelSoundCenter::playVoice, 493, cQelSoundCenter::kSlotCommonVoice, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        (mCenter->*c.play)(c.number);
+        run(10);
+        const std::vector<Heard> h = effects();
+        EXPECT_EQ(h.size(), c.heard ? 1u : 0u);
+        if (!h.empty()) {
+            EXPECT_EQ(h[0].bank, bank(c.slot));
+            EXPECT_EQ(h[0].number, c.number);
+        }
+        mSound->stopSeNow(nullptr, -1, -1, false);
+        run(10);
+    }
+
+    // The same set again changes nothing but the scene.
+    mCenter->setScene(1);
+    const cResource* premiumSe = bank(cQelSoundCenter::kSlotEventSe);
+    mCenter->setBankSet(5);
+    EXPECT_EQ(bank(cQelSoundCenter::kSlotEventSe), premiumSe);
+    EXPECT_EQ(mCenter->getScene(), 0);
+}
+
+TEST_F(CenterSoundObject, MusicKeepsItsVolumeAcrossScenesAndStopsWithTheBankSet) {
+    mCenter->setBankSet(0);
+    mCenter->setBgmVolume(0.4f);
+    mCenter->setAdvertiseBgmVolume(0.8f);
+    mCenter->playBgm(26);  // past the common music
+    mCenter->playBgm(3);
+    run(200);
+    std::vector<Heard> m = music();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].bank, stream(cQelSoundCenter::kStreamCommon));
+    EXPECT_EQ(m[0].number, 3);
+    EXPECT_FLOAT_EQ(m[0].level, 0.4f);
+
+    mCenter->setScene(1);  // the advertise scene: what plays keeps its volume
+    run(20);
+    EXPECT_FLOAT_EQ(music()[0].level, 0.4f);
+    mCenter->setBgmVolume(0.1f);  // not the current scene: only stored
+    run(20);
+    EXPECT_FLOAT_EQ(music()[0].level, 0.4f);
+    mCenter->setAdvertiseBgmVolume(0.7f);  // the current scene: applied at once
+    run(20);
+    EXPECT_FLOAT_EQ(music()[0].level, 0.7f);
+
+    mCenter->setBankSet(1);  // a new set stops the common music at once
+    EXPECT_FALSE(mCenter->isBgmPlaying());
+    run(200);
+    EXPECT_TRUE(music().empty());
+
+    mCenter->playEventBgm(2);
+    run(200);
+    m = music();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].bank, stream(cQelSoundCenter::kStreamEvent));
+    EXPECT_FLOAT_EQ(m[0].level, 0.1f) << "scene 0 again after the bank set, at its stored volume";
+    mCenter->stopBgm(300);  // fading
+    run(100);
+    ASSERT_EQ(music().size(), 1u) << "still fading";
+    run(400);
+    EXPECT_TRUE(music().empty());
+}
+
+TEST_F(CenterSoundObject, TheTestModeSilencesAllButTheTestSoundsAndRestoresEachKind) {
+    mCenter->setBankSet(0);
+    mCenter->setSeVolume(0.3f);
+    mCenter->setVoiceVolume(0.6f);
+    mCenter->setBgmVolume(0.5f);
+    mCenter->playSe(2);
+    mCenter->playVoice(7);
+    mCenter->playBgm(1);
+    run(200);
+    ASSERT_EQ(effects().size(), 2u);
+    ASSERT_EQ(music().size(), 1u);
+
+    mCenter->setTestMode(true);
+    EXPECT_TRUE(mCenter->isMuted());
+    mCenter->playSe(28);  // the test noise: full volume while muted
+    mCenter->playSe(3);  // any other effect: silent
+    run(20);
+    for (const Heard& h : effects()) EXPECT_FLOAT_EQ(h.level, h.number == 28 ? 1.0f : 0.0f) << h.number;
+    EXPECT_FLOAT_EQ(music()[0].level, 0.0f);
+
+    mCenter->setTestMode(false);
+    run(20);
+    for (const Heard& h : effects()) {
+        if (h.number == 7) {
+            EXPECT_FLOAT_EQ(h.level, 0.6f);
+        } else {
+            EXPECT_FLOAT_EQ(h.level, 0.3f) << h.number;
+        }
+    }
+    EXPECT_FLOAT_EQ(music()[0].level, 0.5f);
 }
 
 }  // namespace

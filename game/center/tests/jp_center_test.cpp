@@ -27,9 +27,9 @@ public:
     bool isEventSeDone(s32) const override { return true; }
     void playSe(s32 n) override { mCommonSe.push_back(n); }
     void playVoice(s32 n) override { mVoices.push_back(1000 + n); }
-    void playSceneVoice(s32 n) override { mVoices.push_back(n); }
+    void playEventVoice(s32 n) override { mVoices.push_back(n); }
     bool isVoiceDone(s32 n) const override { return mAutoFinish || !playing(1000 + n); }
-    bool isSceneVoiceDone(s32 n) const override { return mAutoFinish || !playing(n); }
+    bool isEventVoiceDone(s32 n) const override { return mAutoFinish || !playing(n); }
     void stopAllVoice() override { ++mVoiceStops; }
     void playBgm(s32 n) override { mBgm.push_back(n); }
     void stopBgm(s32) override {}

@@ -15,18 +15,7 @@
 
 namespace {
 
-class Game : public cQelMinigame2 {
-public:
-    explicit Game(cQelDataSatellite* seat) : cQelMinigame2(0, 1), mpTestSeat(seat) {}
-    cQelPayoutMinigame2* createPayout() override {
-        auto* p = new cQelPayoutMinigame2();
-        rQelPayoutMinigame2 table;
-        p->setupWith(0, 1, table, false, 1000, 0);
-        return p;
-    }
-    cQelDataSatellite* getSeat() const override { return mpTestSeat; }
-    cQelDataSatellite* mpTestSeat;
-};
+using Game = Minigame2OnSeat;
 
 using Minigame2Game = SlotGameFixture<Game>;
 

@@ -10,6 +10,9 @@
 
 #include "engine/scene/sUnit.h"
 #include "game/common/cExtGUIVariable.h"
+#include "game/common/rQelPayoutMinigame.h"
+#include "game/satellite/cQelMinigame2.h"
+#include "game/satellite/cQelPayoutMinigames.h"
 #include "game/satellite/cQelPayoutSatellite.h"
 #include "game/satellite/tests/MinigameTestSupport.h"
 #include "game/satellite/tests/PayoutTestSupport.h"
@@ -33,6 +36,20 @@ inline void putCockpitLayouts(widget_test::Resources& resources) {
         resources.put(std::string("st\\cmn\\gui\\") + n, d);
     resources.put("st\\beginner\\gui\\bln_bet", d);
 }
+
+// Minigame 2 on the seat of the test with an empty payout table.
+class Minigame2OnSeat : public cQelMinigame2 {
+public:
+    explicit Minigame2OnSeat(cQelDataSatellite* seat) : cQelMinigame2(0, 1), mpTestSeat(seat) {}
+    cQelPayoutMinigame2* createPayout() override {
+        auto* p = new cQelPayoutMinigame2();
+        rQelPayoutMinigame2 table;
+        p->setupWith(0, 1, table, false, 1000, 0);
+        return p;
+    }
+    cQelDataSatellite* getSeat() const override { return mpTestSeat; }
+    cQelDataSatellite* mpTestSeat;
+};
 
 // Game is the test's subclass of the game object, built on the seat.
 template <class Game>

@@ -10,10 +10,14 @@
 #include "engine/core/VxRandom.h"
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/satellite/cQelMiniGame3.h"
+#include "game/satellite/cQelMiniGame3ShadowManager.h"
 #include "game/satellite/cQelMiniGame3UI.h"
 #include "game/satellite/cQelMinigame2.h"
 #include "game/satellite/cQelPayoutMinigame3.h"
 #include "game/satellite/tests/minigame2_slot_fixture.h"
+#include "game/satellite/uQelMiniGame3Angler.h"
+#include "game/satellite/uQelMiniGame3Camera.h"
+#include "game/satellite/uQelMiniGame3Rod.h"
 
 namespace {
 
@@ -165,4 +169,52 @@ TEST(MinigameSlots, WithoutTheirContentTheSlotsStayEmpty) {
     // No payout table and no layouts can be had here.
     EXPECT_EQ(cQelMiniGame3::create(0, 0), nullptr);
     EXPECT_EQ(cQelMinigame2::create(0, 0), nullptr);
+}
+
+// ---- the scene the play runs through ----
+
+TEST_F(Minigame3Game, SceneHasAnAnglerRodFloatAndManagersPerSpot) {
+    const VxDTI* classes[4] = {&uQelMiniGame3Tobin::DTI, &uQelMiniGame3Rumbo::DTI, &uQelMiniGame3Selka::DTI,
+                               &uQelMiniGame3Garvo::DTI};
+    for (s32 i = 0; i < 4; ++i) {
+        ASSERT_NE(mGame->getAngler(i), nullptr);
+        EXPECT_TRUE(mGame->getAngler(i)->isKindOf(classes[i])) << i;
+        EXPECT_EQ(mGame->getAngler(i)->getRod(), mGame->getRod(i));
+        EXPECT_EQ(mGame->getRod(i)->getFloat(), mGame->getFloat(i));
+    }
+    // The spots of the fixture: the shadows show them.
+    EXPECT_EQ(mGame->getShadowManager(0)->getKind(), 3);
+    EXPECT_EQ(mGame->getShadowManager(3)->getKind(), 7);
+    EXPECT_NE(mGame->getCamera(), nullptr);
+}
+
+TEST_F(Minigame3Game, GiantSpotSwitchesToTheGiantBackgroundAndCallsOnce) {
+    EXPECT_FALSE(mGame->isNormalBackground());  // the fixture's spots hold a giant
+    EXPECT_EQ(mGame->framesOfCue(316), 1);
+    setSpots({{3, 2}, {6, 1}, {4, 3}, {7, 1}});
+    EXPECT_EQ(mGame->framesOfCue(316), 1);  // once per game
+    setSpots({{3, 2}, {6, 1}, {4, 3}, {3, 1}});
+    EXPECT_FALSE(mGame->isNormalBackground());  // and it stays
+}
+
+TEST_F(Minigame3Game, NobodyChosenShowsNoCatchAndTheAnglersReactToTheTotals) {
+    ASSERT_TRUE(roll(4));
+    EXPECT_EQ(mGame->framesOfCue(309), 0);
+    EXPECT_EQ(mGame->framesOfCue(314), 0);
+    for (s32 i = 0; i < 4; ++i) {
+        // No bet: the low reaction, back at the base angle and idle.
+        uQelMiniGame3Angler* a = mGame->getAngler(i);
+        EXPECT_EQ(a->getState(), uQelMiniGame3Angler::S_RESTING) << i;
+        EXPECT_TRUE(a->isPlaying(a->motionOf(uQelMiniGame3Angler::A_IDLE))) << i;
+        EXPECT_EQ(a->mAngle, a->mBaseAngle);
+    }
+}
+
+TEST_F(Minigame3Game, ChosenGiantSpotThatStaysGiantShowsNoChanceUp) {
+    // Result 1 chooses Garvo's giant spot 3; a giant spot draws a giant
+    // again.
+    ASSERT_TRUE(roll(1));
+    EXPECT_EQ(mGame->getPayout()->mSpot[3].mKind, 7);
+    EXPECT_EQ(mGame->framesOfCue(312), 1);  // the giant's catch was taken
+    EXPECT_EQ(mGame->framesOfCue(332), 0);
 }

@@ -14,6 +14,7 @@
 namespace {
 
 std::vector<s32>* gSteps = nullptr;
+bool gOverAfterFirstRound = false;
 
 struct Probe : cQelMinigameBase {
     Probe(s32 station, s32 unit) : cQelMinigameBase(station, unit) {}
@@ -25,8 +26,11 @@ struct Probe : cQelMinigameBase {
             setResultApplied();
         }
         if (getState() == 11) setNextReady();
+        if (getState() == 26 && gOverAfterFirstRound) mOver = true;
         resetStep();
     }
+    bool isGameOver() const override { return mOver; }
+    bool mOver = false;
 };
 
 class MinigameUnit : public ::testing::Test {
@@ -43,6 +47,7 @@ protected:
         for (u32 k = B::MODE_MINIGAME_SELECT; k <= B::MODE_PREMIERE_GAME; ++k)
             B::setCreator(static_cast<B::eModeKind>(k), mOld[k]);
         gSteps = nullptr;
+        gOverAfterFirstRound = false;
     }
     void phase(cQelMinigameUnitControl& u, s32 p, u32 frames = 3) {
         u.setRoundPhase(p);
@@ -139,3 +144,20 @@ TEST_F(MinigameUnit, ThePremiereGamePlaysThreeBalls) {
 }
 
 }  // namespace
+
+TEST_F(MinigameUnit, APremiereRoundThatEndsTheGameGoesStraightToTheResult) {
+    gOverAfterFirstRound = true;
+    seat.setUnitKind(0, 8);
+    seat.setReturnKind(0, 5);
+    cQelMinigameUnitControl u(0, 0, &seat);
+    for (int i = 0; i < 4; ++i) u.update();
+    u.setEndRequest(true);
+    phase(u, 3, 5);
+    phase(u, 6);
+    u.setLastPocket(4);
+    phase(u, 7);
+    phase(u, 8);
+    phase(u, 2, 2);
+    EXPECT_EQ(steps, (std::vector<s32>{24, 26, 29}));
+    EXPECT_EQ(seat.getUnitKind(0), 5u);
+}

@@ -11,6 +11,8 @@
 #include "engine/core/sResource.h"
 #include "engine/sound/rSoundBank.h"
 #include "engine/sound/rSoundRequest.h"
+#include "engine/sound/rSoundSource.h"
+#include "engine/sound/rSoundStreamRequest.h"
 #include "tools/sound_content/SoundContent.h"
 
 using namespace sound_content;
@@ -29,8 +31,12 @@ TEST(SoundContent, SourceLinesAreCheckedAndNamed) {
         {"archive a\nbank s\\x 3\n", "line 2"},
         {"archive a\nbank s\\x 3 440 extra\n", "line 2"},
         {"archive a b\n", "line 1"},
-        {"archive a\nbank sound\\a_path_that_leaves_no_room_for_its_tone_and_wave_bank_x 3 440\n", "line 2"},
+        {"archive a loose b\n", "line 1"},
+        {"archive a\nbank sound\\a_path_that_leaves_no_room_for_its_tone_and_wave_bank_xy 3 440\n", "line 2"},
         {"archive a\nsong x\n", "unknown word \"song\""},
+        {"music s\\m 2 220\n", "line 1: a music before any archive"},
+        {"archive a\nmusic s\\m 0 220\n", "line 2"},
+        {"archive a\nmusic s\\m 2 220 extra\n", "line 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -53,8 +59,21 @@ TEST(SoundContent, SourceLinesAreCheckedAndNamed) {
     EXPECT_TRUE(archives[1].mBanks.empty());
 }
 
-TEST(SoundContent, EveryBuiltRequestBankLoadsFromItsArchiveWithItsWaves) {
-    std::ifstream in(QEL_SOUND_SOURCE);
+TEST(SoundContent, MusicLinesBelongToTheirArchiveAndALooseArchiveWritesItsRequestsToo) {
+    std::vector<Archive> archives;
+    std::string error;
+    ASSERT_TRUE(parse("archive a loose\nbank s\\x 3 440\nmusic s\\m 2 220\n", &archives, &error)) << error;
+    ASSERT_EQ(archives.size(), 1u);
+    EXPECT_TRUE(archives[0].mLoose);
+    ASSERT_EQ(archives[0].mMusic.size(), 1u);
+    EXPECT_EQ(archives[0].mMusic[0].mCount, 2u);
+    EXPECT_EQ(archives[0].mMusic[0].mHertz, 220u);
+}
+
+class BuiltSoundContent : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BuiltSoundContent, EveryRequestLoadsFromItsArchiveWithItsWavesAndMusic) {
+    std::ifstream in(GetParam());
     std::stringstream text;
     text << in.rdbuf();
     std::vector<Archive> archives;
@@ -65,6 +84,22 @@ TEST(SoundContent, EveryBuiltRequestBankLoadsFromItsArchiveWithItsWaves) {
     resources.setRootDirectory(std::filesystem::path(QEL_SOUND_NATIVE).parent_path().c_str());
     for (const Archive& a : archives) {
         SCOPED_TRACE(a.mPath);
+        if (a.mLoose) {
+            // Without the archive, each request loads from its own file.
+            for (const Bank& b : a.mBanks) {
+                cResource* r = resources.getResource(&rSoundRequest::DTI, b.mPath.c_str(), sResource::REQ_LOAD_NOW);
+                ASSERT_NE(r, nullptr) << b.mPath;
+                EXPECT_EQ(static_cast<rSoundRequest*>(r)->getRecordCount(), b.mCount);
+                resources.releaseResource(r);
+            }
+            for (const Music& m : a.mMusic) {
+                cResource* r =
+                    resources.getResource(&rSoundStreamRequest::DTI, m.mPath.c_str(), sResource::REQ_LOAD_NOW);
+                ASSERT_NE(r, nullptr) << m.mPath;
+                EXPECT_EQ(static_cast<rSoundStreamRequest*>(r)->getRecordCount(), m.mCount);
+                resources.releaseResource(r);
+            }
+        }
         cResource* arc = resources.getResource(&rArchive::DTI, a.mPath.c_str(), sResource::REQ_LOAD_NOW);
         ASSERT_NE(arc, nullptr);
         EXPECT_TRUE(arc->isLoaded());
@@ -84,6 +119,20 @@ TEST(SoundContent, EveryBuiltRequestBankLoadsFromItsArchiveWithItsWaves) {
             EXPECT_EQ(request->findRecord(b.mCount), nullptr);
             resources.releaseResource(found);
         }
+        for (const Music& m : a.mMusic) {
+            SCOPED_TRACE(m.mPath);
+            cResource* found = resources.getResource(&rSoundStreamRequest::DTI, m.mPath.c_str(), sResource::REQ_LOOKUP);
+            ASSERT_NE(found, nullptr);
+            auto* request = static_cast<rSoundStreamRequest*>(found);
+            ASSERT_EQ(request->getRecordCount(), m.mCount);
+            ASSERT_NE(request->findRecord(m.mCount - 1), nullptr);
+            EXPECT_EQ(request->findRecord(m.mCount), nullptr);
+            ASSERT_NE(request->getSource(0), nullptr) << "the music's source loads on first use";
+            EXPECT_TRUE(request->getSource(0)->isLoaded());
+            resources.releaseResource(found);
+        }
         resources.releaseResource(arc);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, BuiltSoundContent, ::testing::Values(QEL_SOUND_SOURCE, QEL_SOUND_CENTER_SOURCE));

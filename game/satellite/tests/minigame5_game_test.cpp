@@ -1,0 +1,389 @@
+// Minigame 5, the escape, as its unit control drives it: the corridor's
+// rooms and doors, each kind of door taken by a roll, result 5 and result
+// 4, the paid shuffle, the dice room, and the settlement, on a seat and
+// payout table of the test with a seeded random.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/VxRandom.h"
+#include "game/common/rQelPayoutMinigame.h"
+#include "game/satellite/cQelMiniGameSound.h"
+#include "game/satellite/cQelMinigame5.h"
+#include "game/satellite/cQelMinigame5Field.h"
+#include "game/satellite/cQelMinigame5Room.h"
+#include "game/satellite/cQelMinigame5UI.h"
+#include "game/satellite/cQelPayoutMinigames.h"
+#include "game/satellite/tests/minigame2_slot_fixture.h"
+#include "game/satellite/uQelMinigame5Camera.h"
+#include "game/satellite/uQelMinigame5Chara.h"
+#include "game/satellite/uQelMinigame5Notice.h"
+
+namespace {
+
+enum { PASS = 0, STOP = 1, GOAL = 2, MECHA = 3 };
+// The payout object's door kind of a room's door kind.
+constexpr s32 kPayoutKind[4] = {2, 1, 3, 0};
+
+class LogField : public cQelMinigame5Field {
+public:
+    bool played(s32 id) const { return std::find(mSounds.begin(), mSounds.end(), id) != mSounds.end(); }
+    std::vector<s32> mSounds;
+    std::vector<s32> mCommon;
+    s32 mFrame = 0;
+    s32 mGoalSoundFrame = -1;
+
+protected:
+    void playSound(s32 id) override {
+        mSounds.push_back(id);
+        if (id == 535) mGoalSoundFrame = mFrame;
+    }
+    void stopSound(s32 id) override { mSounds.push_back(-id); }
+    void playCommonSound(s32 id) override { mCommon.push_back(id); }
+};
+
+class TouchUI : public cQelMinigame5UI {
+public:
+    bool mTouch = false;
+
+protected:
+    bool isKeyTouched() const override { return mTouch; }
+    void registerTouch(u32) override {}
+};
+
+class Game5 : public cQelMinigame5 {
+public:
+    explicit Game5(cQelDataSatellite* seat) : cQelMinigame5(0, 1), mpTestSeat(seat) {}
+    cQelPayoutMinigame5* createPayout() override {
+        auto* p = new cQelPayoutMinigame5();
+        rQelPayoutMinigame5 table;
+        p->setupWith(0, 1, table, false, 1000, 0);
+        for (u32 i = 0; i < cQelPayoutMinigame5::kPoints; ++i) p->mPoint[i] = 10 * static_cast<s32>(i);
+        return p;
+    }
+    cQelMinigame5Field* createField() override { return new LogField(); }
+    cQelMinigame5UI* createUI() override { return new TouchUI(); }
+    cQelDataSatellite* getSeat() const override { return mpTestSeat; }
+    LogField* log() const { return static_cast<LogField*>(getField()); }
+    TouchUI* touchUI() const { return static_cast<TouchUI*>(getUI()); }
+    cQelDataSatellite* mpTestSeat;
+};
+
+class Minigame5Game : public SlotGameFixture<Game5> {
+protected:
+    static void SetUpTestSuite() {
+        SlotGameFixture<Game5>::SetUpTestSuite();
+        widget_test::LayoutDesc d;
+        d.mParts = {"insanm",   "insmlt",   "insanm_0", "insanm_1", "insanm_2", "insanm_3",
+                    "insnum_1", "insnum_2", "insnum_3", "insnum_4", "insnum_5", "insnum_6"};
+        d.mItems = {"setnum", "setmlt"};
+        for (const char* n :
+             {"rulenavi", "shufflebtn", "cha_arrow", "cha_ntc", "cnt_stage", "result_win", "result_lose", "result_mdl"})
+            sResources->put(std::string("st\\mini\\mini5\\gui\\") + n, d);
+        sResources->put("st\\mini\\cmn\\gui\\achieve_03", d);
+    }
+    void SetUp() override {
+        gRandom.seed(7);
+        SlotGameFixture<Game5>::SetUp();
+        mSeat->addCredit(1000);
+    }
+    LogField* field() const { return mGame->log(); }
+    cQelPayoutMinigame5* payout() const { return mGame->getPayout(); }
+    void frame() {
+        ++field()->mFrame;
+        SlotGameFixture<Game5>::frame();
+    }
+    // The payout object's doors for the next preparation, by room door kind.
+    void doors(s32 a, s32 b, s32 c, s32 e) {
+        const s32 kinds[4] = {a, b, c, e};
+        for (s32 i = 0; i < 4; ++i) payout()->mDoor[i] = kPayoutKind[kinds[i]];
+    }
+    // Starts the game with the doors, then a roll of the result.
+    bool roll(s32 result) {
+        mGame->setResult(result);
+        return run(8);
+    }
+    uQelMinigame5Chara* chara(s32 i) const { return field()->getCharaManager()->get(i); }
+};
+
+}  // namespace
+
+TEST_F(Minigame5Game, ACharacterOnAPassDoorLeadsThePartyIntoTheNextRoom) {
+    doors(STOP, PASS, MECHA, GOAL);
+    ASSERT_TRUE(run(4));
+    EXPECT_TRUE(mGame->isNextReady());
+    cQelMinigame5Room* first = field()->getCurrentRoom();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getSerial(), 1);
+    EXPECT_EQ(first->getDoorKind(1), PASS);
+    EXPECT_TRUE(first->areRobotsShown(2));
+    EXPECT_FALSE(first->areRobotsShown(1));
+    // Every door shows a note; only the pass and goal doors an arrow.
+    cQelMinigame5UI* ui = mGame->getUI();
+    for (s32 d = 0; d < 4; ++d) EXPECT_NE(ui->getNote(d), nullptr) << d;
+    EXPECT_EQ(ui->getArrow(0), nullptr);
+    EXPECT_NE(ui->getArrow(1), nullptr);
+    EXPECT_EQ(ui->getArrow(2), nullptr);
+    EXPECT_NE(ui->getArrow(3), nullptr);
+    EXPECT_EQ(ui->getNoteFrame(3), 3);
+    EXPECT_EQ(ui->getNoteFrame(2), 2);
+
+    const s32 chosen = field()->charaAtDoor(1);
+    ASSERT_TRUE(roll(chosen));
+    EXPECT_EQ(payout()->mCounter[0], 1);
+    EXPECT_EQ(payout()->mCounter[1 + chosen], 1);
+    EXPECT_EQ(field()->mRoomsPassed, 1);
+    EXPECT_EQ(field()->mPayoutStep, 1);
+    EXPECT_EQ(payout()->mBaseWin, 10u);
+    EXPECT_EQ(payout()->mFinalWin, 10u);
+    EXPECT_EQ(field()->mOutcome, 0);
+    EXPECT_TRUE(field()->played(503) && field()->played(513) && field()->played(515));
+    EXPECT_EQ(field()->getCurrentRoom()->getSerial(), 2);
+    // The party stands one room on, each in front of its own door.
+    for (s32 i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(chara(i)->mPos.z, -40.0f - 280.0f) << i;
+        EXPECT_FLOAT_EQ(chara(i)->mPos.x, cQelMinigame5Room::kDoorX[field()->mDoorOfChara[i]]) << i;
+        EXPECT_TRUE(chara(i)->isIdle());
+    }
+    // The camera has slid one room.
+    for (u32 n = 0; n < 70; ++n) frame();
+    EXPECT_FLOAT_EQ(mGame->getCamera()->mOffsetPos.z, 40.0f - 280.0f);
+
+    // The end settles the win once into the seat.
+    ASSERT_TRUE(run(16, 2));
+    EXPECT_TRUE(payout()->mEnded);
+}
+
+TEST_F(Minigame5Game, ResultFivePicksTheLastPassDoorAndRaisesTheStepTwice) {
+    struct Case {
+        s32 kinds[4];
+        s32 door;
+    } cases[] = {{{STOP, PASS, MECHA, PASS}, 1},    {{STOP, MECHA, GOAL, MECHA}, 2}, {{MECHA, STOP, MECHA, STOP}, 1},
+                 {{MECHA, MECHA, MECHA, MECHA}, 0}, {{PASS, STOP, STOP, STOP}, 0},   {{STOP, STOP, STOP, PASS}, 3}};
+    for (const Case& c : cases) {
+        for (s32 d = 0; d < 4; ++d) field()->getCurrentRoom()->setDoorKind(d, c.kinds[d]);
+        EXPECT_EQ(field()->pickDoor(), c.door);
+    }
+
+    doors(STOP, PASS, MECHA, PASS);
+    ASSERT_TRUE(run(4));
+    ASSERT_TRUE(roll(5));
+    EXPECT_EQ(field()->mChosenChara, field()->charaAtDoor(1));
+    EXPECT_EQ(field()->mPayoutStep, 2);
+    EXPECT_EQ(payout()->mBaseWin, 20u);
+    EXPECT_EQ(payout()->mCounter[6], 1);
+}
+
+TEST_F(Minigame5Game, AStopDoorSendsOnlyItsCharacterAndKeepsTheRoom) {
+    doors(STOP, PASS, PASS, PASS);
+    ASSERT_TRUE(run(4));
+    const s32 chosen = field()->charaAtDoor(0);
+    mGame->setResult(chosen);
+    ASSERT_TRUE(mGame->requestStep(8));
+    frame();
+    // Only the character of the chosen door walks.
+    for (u32 n = 0; n < 3; ++n) frame();
+    for (s32 i = 0; i < 4; ++i) EXPECT_EQ(chara(i)->isIdle(), i != chosen) << i;
+    for (u32 n = 0; n < 600 && mGame->getState() != 0; ++n) frame();
+    ASSERT_EQ(mGame->getState(), 0);
+    EXPECT_EQ(field()->mRoomsPassed, 0);
+    EXPECT_EQ(payout()->mBaseWin, 0u);
+    EXPECT_EQ(field()->getCurrentRoom()->getDoorState(0), cQelMinigame5Room::DOOR_SHUT);
+    EXPECT_TRUE(mGame->getNotice()->isPlateGone());
+    EXPECT_TRUE(field()->played(505) && field()->played(-501));
+    // It came back to its door.
+    EXPECT_FLOAT_EQ(chara(chosen)->mPos.z, -40.0f);
+    EXPECT_EQ(field()->mOutcome, 0);
+}
+
+TEST_F(Minigame5Game, AMechaDoorCatchesThePartyAndLaterRollsEndAtOnce) {
+    doors(PASS, PASS, PASS, PASS);
+    ASSERT_TRUE(run(4));
+    ASSERT_TRUE(roll(field()->charaAtDoor(0)));
+    ASSERT_EQ(payout()->mBaseWin, 10u);
+    doors(MECHA, PASS, PASS, PASS);
+    ASSERT_TRUE(run(11));
+    EXPECT_EQ(field()->getCurrentRoom()->getDoorKind(0), MECHA);
+
+    mGame->setResult(field()->charaAtDoor(0));
+    ASSERT_TRUE(mGame->requestStep(8));
+    s32 loseShown = -1, ended = -1;
+    for (s32 n = 0; n < 1200 && ended < 0; ++n) {
+        frame();
+        if (loseShown < 0 && field()->mResultScene == cQelMinigame5Field::SCENE_LOSE) loseShown = n;
+        if (mGame->getState() == 0) ended = n;
+    }
+    ASSERT_GE(loseShown, 0);
+    ASSERT_GE(ended, 0);
+    EXPECT_EQ(ended - loseShown, 181);
+    EXPECT_EQ(field()->mOutcome, cQelMinigame5Field::OUTCOME_CAUGHT);
+    EXPECT_EQ(payout()->mBaseWin, 0u);
+    EXPECT_EQ(payout()->mFinalWin, 0u);
+    EXPECT_TRUE(field()->played(517));
+    EXPECT_TRUE(mGame->getNotice()->isCountClosed());  // the held lose display
+
+    // Nothing more is prepared; a further roll ends in its first frame.
+    ASSERT_TRUE(run(11));
+    mGame->setResult(0);
+    ASSERT_TRUE(mGame->requestStep(8));
+    frame();
+    EXPECT_EQ(mGame->getState(), 0);
+    EXPECT_EQ(field()->mRoomsPassed, 1);
+}
+
+TEST_F(Minigame5Game, TheGoalEndsThePlayAndSoundsItsFanfareLate) {
+    doors(STOP, STOP, GOAL, STOP);
+    ASSERT_TRUE(run(4));
+    mGame->setResult(field()->charaAtDoor(2));
+    ASSERT_TRUE(mGame->requestStep(8));
+    s32 goalScene = -1;
+    for (s32 n = 0; n < 1200 && mGame->getState() != 0; ++n) {
+        frame();
+        if (goalScene < 0 && field()->mResultScene == cQelMinigame5Field::SCENE_GOAL) goalScene = field()->mFrame;
+    }
+    ASSERT_EQ(mGame->getState(), 0);
+    EXPECT_EQ(field()->mOutcome, cQelMinigame5Field::OUTCOME_GOAL);
+    EXPECT_EQ(field()->mRoomsPassed, 0);
+    EXPECT_TRUE(field()->played(504));
+    for (u32 n = 0; n < 300; ++n) frame();
+    ASSERT_GE(goalScene, 0);
+    EXPECT_EQ(field()->mGoalSoundFrame - goalScene, 210);
+    EXPECT_EQ(field()->mCommon, std::vector<s32>{71});
+    mGame->setResult(0);
+    ASSERT_TRUE(run(8, 1));
+}
+
+TEST_F(Minigame5Game, ResultFourGivesUpWithoutOpeningADoor) {
+    doors(PASS, PASS, PASS, PASS);
+    ASSERT_TRUE(run(4));
+    ASSERT_TRUE(roll(field()->charaAtDoor(0)));
+    ASSERT_EQ(payout()->mBaseWin, 10u);
+    // A roll without a result value plays nothing and keeps the win.
+    mGame->clearResult();
+    ASSERT_TRUE(run(8));
+    EXPECT_EQ(payout()->mBaseWin, 10u);
+    EXPECT_EQ(field()->mRoomsPassed, 1);
+    EXPECT_EQ(payout()->mCounter[0], 2);
+    ASSERT_TRUE(run(11));
+    ASSERT_TRUE(roll(4));
+    EXPECT_EQ(field()->mChosenChara, 4);
+    for (s32 d = 0; d < 4; ++d) EXPECT_EQ(field()->getCurrentRoom()->getDoorState(d), 0);
+    for (s32 i = 0; i < 4; ++i) EXPECT_EQ(chara(i)->mAction, uQelMinigame5Chara::ACTION_GIVEN_UP);
+    EXPECT_EQ(payout()->mBaseWin, 0u);
+    EXPECT_EQ(field()->mRoomsPassed, 1);
+}
+
+TEST_F(Minigame5Game, ADiceRoomGivesOneDiceOnThePass) {
+    doors(PASS, PASS, PASS, PASS);
+    ASSERT_TRUE(run(4));
+    field()->mDiceChances = 1;
+    ASSERT_TRUE(roll(field()->charaAtDoor(3)));
+    EXPECT_EQ(payout()->mDiceAcquired, 1);
+    EXPECT_EQ(field()->mbDiceRoom, 0);
+    EXPECT_FALSE(field()->getCurrentRoom()->hasDice());
+    ASSERT_TRUE(run(11));
+    ASSERT_TRUE(roll(field()->charaAtDoor(3)));
+    EXPECT_EQ(payout()->mDiceAcquired, 1);  // no dice room: only the count display
+    EXPECT_EQ(field()->mRoomsPassed, 2);
+}
+
+TEST_F(Minigame5Game, TheShuffleKeyIsOfferedOnlyOnTheLastRollAndCostsItsPrice) {
+    doors(PASS, STOP, STOP, STOP);
+    payout()->mRoomWin = 30;
+    ASSERT_TRUE(run(4));
+    frame();
+    EXPECT_FALSE(mGame->getUI()->isShuffleOffered());
+    mGame->setLastRoll(true);
+    frame();
+    ASSERT_TRUE(mGame->getUI()->isShuffleOffered());
+
+    // A price above the free credit: withdrawn, and a touch takes nothing.
+    const u32 credit = mSeat->getCreditRoom();
+    payout()->mRoomWin = static_cast<s32>(credit) + 1;
+    frame();
+    EXPECT_FALSE(mGame->getUI()->isShuffleOffered());
+    mGame->touchUI()->mTouch = true;
+    frame();
+    mGame->touchUI()->mTouch = false;
+    EXPECT_EQ(mSeat->getCreditRoom(), credit);
+    EXPECT_FALSE(mGame->getUI()->isShuffleBought());
+
+    payout()->mRoomWin = 30;
+    frame();
+    ASSERT_TRUE(mGame->getUI()->isShuffleOffered());
+    const u32 bet = payout()->mBet;
+    mGame->touchUI()->mTouch = true;
+    frame();
+    mGame->touchUI()->mTouch = false;
+    EXPECT_EQ(mSeat->getCreditRoom(), credit - 30);
+    EXPECT_EQ(payout()->mBet, bet + 30);
+    EXPECT_TRUE(mGame->getUI()->isShuffleBought());
+    // A second touch while the shuffle plays out is ignored.
+    mGame->touchUI()->mTouch = true;
+    frame();
+    mGame->touchUI()->mTouch = false;
+    EXPECT_EQ(mSeat->getCreditRoom(), credit - 30);
+    for (u32 n = 0; n < 200 && mGame->getUI()->isShuffleBought(); ++n) frame();
+    EXPECT_FALSE(mGame->getUI()->isShuffleBought());
+    // Every door has exactly one character, standing in front of it.
+    s32 seen[4] = {};
+    for (s32 i = 0; i < 4; ++i) {
+        ++seen[field()->mDoorOfChara[i]];
+        EXPECT_FLOAT_EQ(chara(i)->mPos.x, cQelMinigame5Room::kDoorX[field()->mDoorOfChara[i]]);
+        EXPECT_EQ(chara(i)->mDoor, field()->mDoorOfChara[i]);
+    }
+    for (s32 d = 0; d < 4; ++d) EXPECT_EQ(seen[d], 1);
+
+    // Never during bet time, nor once the outcome is final.
+    field()->mOutcome = cQelMinigame5Field::OUTCOME_GOAL;
+    mGame->setLastRoll(false);
+    frame();
+    mGame->setLastRoll(true);
+    frame();
+    EXPECT_FALSE(mGame->getUI()->isShuffleOffered());
+}
+
+TEST_F(Minigame5Game, ShufflePricesShowTheirDigits) {
+    for (auto [price, digits] : {std::pair{9, 1}, {10, 2}, {99, 2}, {100, 3}}) {
+        payout()->mRoomWin = price;
+        mGame->getUI()->refreshShufflePrice();
+        EXPECT_EQ(mGame->getUI()->getShuffleDigits(), digits) << price;
+        EXPECT_EQ(mGame->getUI()->getShuffleKey()->getNumber(), static_cast<u32>(price));
+    }
+}
+
+TEST_F(Minigame5Game, FinishFreezesAndUnknownRequestsWait) {
+    ASSERT_TRUE(mGame->requestStep(3));
+    for (u32 n = 0; n < 5; ++n) frame();
+    EXPECT_EQ(mGame->getState(), 3);
+    mGame->resetStep();
+    doors(PASS, PASS, PASS, PASS);
+    ASSERT_TRUE(run(4));
+    mGame->setResult(0);
+    ASSERT_TRUE(mGame->requestStep(8));
+    for (u32 n = 0; n < 20; ++n) frame();
+    mGame->requestFinish();
+    const s32 step = mGame->getPlayStep();
+    for (u32 n = 0; n < 300; ++n) frame();
+    EXPECT_EQ(mGame->getState(), 8);
+    EXPECT_EQ(mGame->getPlayStep(), step);
+    EXPECT_EQ(field()->mRoomsPassed, 0);
+}
+
+TEST_F(Minigame5Game, TheRingOfRoomsTurnsBackToItsFirstRoles) {
+    doors(PASS, PASS, PASS, PASS);
+    ASSERT_TRUE(run(4));
+    const s32 serial = field()->getCurrentRoom()->getSerial();
+    for (s32 turn = 0; turn < 4; ++turn) {
+        ASSERT_TRUE(roll(field()->charaAtDoor(0))) << turn;
+        ASSERT_TRUE(run(11));
+    }
+    EXPECT_EQ(field()->mCurrentRoom, 1);
+    EXPECT_EQ(field()->mNextRoom, 2);
+    EXPECT_EQ(field()->getCurrentRoom()->getSerial(), serial + 4);
+    EXPECT_FLOAT_EQ(field()->getCurrentRoom()->getDoorZ(), 220.0f - 280.0f * static_cast<f32>(serial + 4));
+    EXPECT_EQ(field()->mRoomsPassed, 4);
+    EXPECT_EQ(payout()->mBaseWin, 40u);
+}
