@@ -131,7 +131,7 @@ void cQelBossBattleCenter::sceneSe(s32 n) {
 }
 void cQelBossBattleCenter::sceneVoice(s32 n) {
     mVoiceNo = n;
-    if (cQelSoundCenter* s = sound()) s->playSceneVoice(n);
+    if (cQelSoundCenter* s = sound()) s->playEventVoice(n);
 }
 void cQelBossBattleCenter::commonVoice(s32 n) {
     mVoiceNo = n;
@@ -139,7 +139,7 @@ void cQelBossBattleCenter::commonVoice(s32 n) {
 }
 bool cQelBossBattleCenter::sceneVoiceDone(s32 n) const {
     cQelSoundCenter* s = sound();
-    return !s || n < 0 || s->isSceneVoiceDone(n);
+    return !s || n < 0 || s->isEventVoiceDone(n);
 }
 bool cQelBossBattleCenter::commonVoiceDone(s32 n) const {
     cQelSoundCenter* s = sound();
@@ -147,7 +147,7 @@ bool cQelBossBattleCenter::commonVoiceDone(s32 n) const {
 }
 void cQelBossBattleCenter::playBgm(s32 n) {
     mBgmNo = n;
-    if (cQelSoundCenter* s = sound()) s->playBgm(n);
+    if (cQelSoundCenter* s = sound()) s->playEventBgm(n);
 }
 void cQelBossBattleCenter::stopBgm() {
     if (cQelSoundCenter* s = sound()) s->stopBgm(0);

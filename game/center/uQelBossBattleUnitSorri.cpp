@@ -518,10 +518,10 @@ void uQelBossBattleUnitSorri::stepLeave() {
 
 void uQelBossBattleUnitSorri::playVoice(s32 n) {
     mLeaveVoice = n;
-    if (mpSound) mpSound->playSceneVoice(n);
+    if (mpSound) mpSound->playEventVoice(n);
 }
 
-bool uQelBossBattleUnitSorri::isVoiceDone(s32 n) const { return !mpSound || mpSound->isSceneVoiceDone(n); }
+bool uQelBossBattleUnitSorri::isVoiceDone(s32 n) const { return !mpSound || mpSound->isEventVoiceDone(n); }
 
 void uQelBossBattleUnitSorri::runLeaveVoice() {
     switch (mLeaveVoiceState) {

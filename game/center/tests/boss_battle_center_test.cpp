@@ -46,9 +46,10 @@ public:
     void stopEventSe(s32) override {}
     void playVoice(s32 n) override { log(COMMON_VOICE, n); }
     bool isVoiceDone(s32 n) const override { return mHeld.count(n) == 0; }
-    void playSceneVoice(s32 n) override { log(SCENE_VOICE, n); }
-    bool isSceneVoiceDone(s32 n) const override { return mHeld.count(1000 + n) == 0; }
+    void playEventVoice(s32 n) override { log(SCENE_VOICE, n); }
+    bool isEventVoiceDone(s32 n) const override { return mHeld.count(1000 + n) == 0; }
     void playBgm(s32 n) override { log(BGM, n); }
+    void playEventBgm(s32 n) override { log(BGM, n); }
     void stopBgm(s32 n) override { log(BGM_STOP, n); }
     void setBankSet(s32 set) override { mBankSet = set; }
 

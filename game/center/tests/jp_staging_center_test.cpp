@@ -38,9 +38,9 @@ public:
     bool isEventSeDone(s32) const override { return true; }
     void playSe(s32) override {}
     void playVoice(s32) override {}
-    void playSceneVoice(s32) override {}
+    void playEventVoice(s32) override {}
     bool isVoiceDone(s32) const override { return true; }
-    bool isSceneVoiceDone(s32) const override { return true; }
+    bool isEventVoiceDone(s32) const override { return true; }
     void playBgm(s32) override {}
     void stopBgm(s32) override {}
     void setBankSet(s32) override {}
