@@ -2,6 +2,7 @@
 
 #include "engine/core/VxRandom.h"
 #include "game/center/cQelDataCenter.h"
+#include "game/center/cQelJpCenterStaging.h"
 #include "game/center/cQelSoundCenter.h"
 #include "game/center/cQelSoundQueue.h"
 #include "game/center/sQelCenterSerialInterface.h"
@@ -76,7 +77,12 @@ void cQelJpCenter::Devices::setLamp(s32 pattern, s32 p1, s32 p2, s32 p3) {
 
 cQelJpCenter::cQelJpCenter(cQelRoulette* roulette, cQelDataCenter* data) : mpRoulette(roulette), mpData(data) {}
 
-cQelJpCenter::~cQelJpCenter() { end(); }
+cQelJpCenter::~cQelJpCenter() {
+    end();
+    if (mpScene == mpOwnScene) mpScene = &mNeutralScene;
+    delete mpOwnScene;
+    mpOwnScene = nullptr;
+}
 
 cQelSoundCenter* cQelJpCenter::sound() const { return mpSound ? mpSound : cQelSoundCenter::getInstance(); }
 
@@ -98,6 +104,11 @@ void cQelJpCenter::stopBgm(s32 frames) {
 }
 
 bool cQelJpCenter::init() {
+    if (mpScene == &mNeutralScene && !mpOwnScene) {
+        mpOwnScene = new cQelJpCenterStaging();
+        mpScene = mpOwnScene;
+    }
+    mpScene->begin(mpData);
     mpScene->setLightOn(true);
     if (cQelSoundCenter* s = sound()) s->setBankSet(4);
     delete mpVoiceQueue;
@@ -118,6 +129,7 @@ void cQelJpCenter::end() {
     if (!mpVoiceQueue) return;
     mpScene->killWipe();
     for (s32 n = 0; n < 3; ++n) mpScene->killNotice(n);
+    mpScene->finish();
     delete mpVoiceQueue;
     mpVoiceQueue = nullptr;
 }
@@ -317,6 +329,7 @@ void cQelJpCenter::update() {
         mLastState = mState;
     }
     run(mState);
+    mpScene->update();
     mpVoiceQueue->update();
     if (mBgmChange != 0 && ++mBgmChangeFrames > 60) {
         if (cQelSoundCenter* s = sound()) s->playBgm(23 + mBgmChange);

@@ -51,6 +51,11 @@ public:
     class Scene {
     public:
         virtual ~Scene() = default;
+        // The event's units: made when the mode starts, run every frame
+        // (before the state's step), gone when it ends.
+        virtual void begin(cQelDataCenter*) {}
+        virtual void update() {}
+        virtual void finish() {}
         // Cut player.
         virtual void playCut(s32) {}
         virtual bool isCutDone() const { return true; }
@@ -148,7 +153,10 @@ public:
     explicit cQelJpCenter(cQelRoulette* roulette = nullptr, cQelDataCenter* data = nullptr);
     ~cQelJpCenter() override;
 
+    // A mode given no scene stages the event with its own units when it
+    // starts (cQelJpCenterStaging).
     void setScene(Scene* scene) { mpScene = scene ? scene : &mNeutralScene; }
+    Scene* getScene() const { return mpScene; }
     void setDevices(Devices* devices) { mpDevices = devices ? devices : &mDefaultDevices; }
     void setSound(cQelSoundCenter* sound) { mpSound = sound; }
     void setRandom(VxRandom* random) { mpRandom = random; }
@@ -231,6 +239,7 @@ private:
     Scene mNeutralScene;
     Devices mDefaultDevices;
     Scene* mpScene = &mNeutralScene;
+    Scene* mpOwnScene = nullptr;
     Devices* mpDevices = &mDefaultDevices;
     cQelSoundCenter* mpSound = nullptr;
     VxRandom* mpRandom = nullptr;
