@@ -102,8 +102,6 @@ void uQelMinigame2Notice::startup() {
     setLayoutPath(1, count ? kCountPath : nullptr);
     if (count) count->release();
     uQelMinigameNotice2::startup();
-    // The path table is shared by every notice: the next one sets its own.
-    setLayoutPath(1, nullptr);
 }
 
 void uQelMinigame2Notice::playCue(s32 cue) {

@@ -43,8 +43,12 @@ uQelMinigameNotice2::~uQelMinigameNotice2() {
 
 void uQelMinigameNotice2::startup() {
     cUnit::startup();
-    for (u32 i = 0; i < kLayouts; ++i)
+    // Each notice takes the paths set for it and leaves the table empty, so
+    // that no later notice of another game loads them.
+    for (u32 i = 0; i < kLayouts; ++i) {
         if (!sLayoutPath[i].empty() && !mpLayout[i]) mpLayout[i] = uExtGUI::loadGuiResource(sLayoutPath[i].c_str());
+        sLayoutPath[i].clear();
+    }
 }
 
 uExtGUIInstantDisp* uQelMinigameNotice2::getMain() const {

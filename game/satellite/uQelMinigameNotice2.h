@@ -2,7 +2,8 @@
 // The base of a minigame's notice unit: the main display of a message by
 // kind, a number display, the game-end notice, and a second display that
 // subclasses use. Its four layouts come from a path table shared by all
-// notices, set before a notice starts. Frame thread only.
+// notices, set before a notice starts and emptied by its start. Frame
+// thread only.
 
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/cUnit.h"

@@ -29,9 +29,6 @@ uQelPremieregame1Notice::~uQelPremieregame1Notice() {
 void uQelPremieregame1Notice::startup() {
     for (u32 i = 0; i < L_COUNT; ++i)
         if (!mLayout[i]) mLayout[i] = qelFindResidentLayout(kPath[i]);
-    // The base's layouts are the ones a game names for its own displays;
-    // this game has none, so another game's paths are not taken.
-    for (u32 i = 0; i < kLayouts; ++i) setLayoutPath(i, nullptr);
     uQelMinigameNotice2::startup();
 }
 

@@ -81,6 +81,17 @@ TEST_F(MinigameNotice, MainMessageLookAndPriorityByKind) {
     EXPECT_TRUE(n->isMainClosed());  // none at all
 }
 
+TEST_F(MinigameNotice, ANoticeTakesOnlyThePathsSetForIt) {
+    uQelMinigameNotice2* first = notice();
+    ASSERT_NE(first->getLayout(0), nullptr);
+    ASSERT_NE(first->getLayout(1), nullptr);
+    // Another game's notice that sets no paths loads none of the first's.
+    auto* second = new uQelMinigameNotice2();
+    mUnits.addUnit(8, second, 1ull << 22);
+    run();
+    for (u32 i = 0; i < uQelMinigameNotice2::kLayouts; ++i) EXPECT_EQ(second->getLayout(i), nullptr) << i;
+}
+
 TEST_F(MinigameNotice, NumberHiddenForOneWhenAsked) {
     uQelMinigameNotice2* n = notice();
     n->showNumber(1, "a", "b", true);
