@@ -171,8 +171,12 @@ u32 cParticleGenerator::emitterSeed(const u8* a) const {
 
 bool cParticleGenerator::setupPool(u32 recordSize, u32 extraSize) {
     if (recordSize == 0) return false;
+    // A record and its extra area must fit the 16-bit stride: a larger one
+    // is refused, never cut.
+    const u64 stride = ((u64{recordSize} + 15) & ~u64{15}) + ((u64{extraSize} + 15) & ~u64{15});
+    if (stride > 0xFFF0u) return false;
     mRecordSize = static_cast<u16>(align16(recordSize));
-    mRecordStride = static_cast<u16>(mRecordSize + align16(extraSize));
+    mRecordStride = static_cast<u16>(stride);
     mMotionStride = particleMotionSize((mMode >> 16) & 0xF);
     mAppearStride = appearStride((mMode >> 12) & 0xF);
     const u64 n = mMaxCount;

@@ -25,6 +25,7 @@
 
 class uEffect;
 class cDraw;
+class cPrim;
 class EffectJoint;
 
 // The common base of what an effect runs for one list entry: the particle
@@ -226,6 +227,41 @@ public:
     // A track of the particle block at its u16/u32 offset field, or null.
     const u8* particleTrack(u32 offset, u32 keySize) const;
     const u8* motionTrack(u32 field, u32 keySize) const;
+
+    // ---- Birth and step stages the families share ----
+    // Particle flags of the stages: size grows by its speed, vertex-value,
+    // colour and size tracks live.
+    static constexpr u32 PARTICLE_SIZE_SPEED = 0x100;
+    static constexpr u32 PARTICLE_VERTEX_TRACK = 0x10000;
+    static constexpr u32 PARTICLE_COLOR_TRACK = 0x20000;
+    static constexpr u32 PARTICLE_SIZE_TRACK = 0x100000;
+    // mDrawFlags bit 27: tracks of the birth stages switched off (the lite
+    // families).
+    static constexpr u32 DRAW_NO_TRACKS = 1u << 27;
+    bool usesTracks() const { return !(mDrawFlags & DRAW_NO_TRACKS); }
+    // The size stage: size track or range (particle block +0x3A, +0x28),
+    // with its speed; the size is at least `minimum`.
+    f32 initParticleSize(ParticleRecord* p, f32 minimum);
+    // False when a speed drove the size below the minimum.
+    bool stepParticleSize(ParticleRecord* p, f32 minimum);
+    // The vertex value (track at +0x38, or mVertexValueBase/Range), 8.8 in
+    // both slots.
+    void initVertexValue(ParticleRecord* p);
+    void updateVertexValue(ParticleRecord* p);
+    // The birth colour: the colour track (+0x42) with a seed drawn for the
+    // particle, or the start colours; and its re-evaluation while the
+    // track is live.
+    u32 initBaseColor(ParticleRecord* p, u16* seed);
+    void refreshBaseColor(const ParticleRecord* p, u32* colour, u16 seed) const;
+    // The particle block's f32 at `offset`.
+    f32 pf(u32 offset) const;
+    // The generator's depth key of a draw: 0x7FFF asks for one per
+    // primitive (particle block draw word +4 bit 0), the block's fixed key
+    // (bit 1, u16 +0x14), or the emitter's view depth; -1 when the emitter
+    // lies outside the key range and bit 6 does not keep it.
+    s32 generatorDepthKey(const cPrim* context) const;
+    f32 mVertexValueBase = 1.0f;
+    f32 mVertexValueRange = 0.0f;
 
     // ---- Particle orientation ----
     // mMatrixOptions bits: 1 align with the owner's movement (stretch), 2

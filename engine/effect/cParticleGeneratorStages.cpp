@@ -1,0 +1,122 @@
+#include "engine/effect/cParticleGenerator.h"
+
+#include "engine/base/VxBytes.h"
+#include "engine/effect/ParticleTrack.h"
+#include "engine/render/primitive/cPrim.h"
+
+// The birth and step stages every family shares: size, vertex value and
+// the start colour, each from its track of the particle block or from its
+// base and range.
+
+f32 cParticleGenerator::pf(u32 offset) const { return readLEF32(mpParticleParam + offset); }
+
+u32 cParticleGenerator::initBaseColor(ParticleRecord* p, u16* seed) {
+    const u8* colour =
+        usesTracks() ? particleTrack(readLE16(mpParticleParam + 0x42), ParticleTrack::kColorKey) : nullptr;
+    if (!colour) return pickEmitColor();
+    const u32 R = randomInt(&mRandomIndex);
+    *seed = static_cast<u16>((R & 0xFF) ? (R & 0xFF) : (R & 0x100));
+    u32 out;
+    ParticleTrack::evaluateColorTrack(&out, colour, selectTrackInput(colour, p), *seed);
+    if (ParticleTrack::isLive(readLE32(colour))) p->mFlags |= PARTICLE_COLOR_TRACK;
+    return out;
+}
+
+void cParticleGenerator::refreshBaseColor(const ParticleRecord* p, u32* colour, u16 seed) const {
+    if (!(p->mFlags & PARTICLE_COLOR_TRACK)) return;
+    if (const u8* track = particleTrack(readLE16(mpParticleParam + 0x42), ParticleTrack::kColorKey))
+        ParticleTrack::evaluateColorTrack(colour, track, selectTrackInput(track, p), seed);
+}
+
+void cParticleGenerator::initVertexValue(ParticleRecord* p) {
+    f32 value;
+    const u8* track =
+        usesTracks() ? particleTrack(readLE16(mpParticleParam + 0x38), ParticleTrack::kScalarKey) : nullptr;
+    if (track) {
+        const f32 r = randomFloat(&mRandomIndex);
+        value = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r);
+        value = value < 0.0f ? 0.0f : value > 127.0f ? 127.0f : value;
+        p->mVertexValueInput = r;
+        if (ParticleTrack::isLive(readLE32(track))) p->mFlags |= PARTICLE_VERTEX_TRACK;
+    } else {
+        value = randomFloat(&mRandomIndex) * mVertexValueRange + mVertexValueBase;
+    }
+    p->mVertexValueF = value;
+    p->mVertexValue[0] = p->mVertexValue[1] = static_cast<s32>(value * 256.0f);
+}
+
+void cParticleGenerator::updateVertexValue(ParticleRecord* p) {
+    if (p->mFlags & PARTICLE_VERTEX_TRACK) {
+        if (const u8* track = particleTrack(readLE16(mpParticleParam + 0x38), ParticleTrack::kScalarKey)) {
+            const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), p->mVertexValueInput);
+            p->mVertexValueF = v < 0.0f ? 0.0f : v > 127.0f ? 127.0f : v;
+        }
+    }
+    p->mVertexValue[p->current()] = static_cast<s32>(p->mVertexValueF * 256.0f);
+}
+
+f32 cParticleGenerator::initParticleSize(ParticleRecord* p, f32 minimum) {
+    f32 size, speed = 0.0f;
+    bool drewSpeed = true;
+    const u8* track =
+        usesTracks() ? particleTrack(readLE16(mpParticleParam + 0x3A), ParticleTrack::kScalarKey) : nullptr;
+    if (track) {
+        const f32 r = randomFloat(&mRandomIndex);
+        const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r);
+        size = v > minimum ? v : minimum;
+        if (ParticleTrack::isLive(readLE32(track))) {
+            p->mFlags |= PARTICLE_SIZE_TRACK;
+            p->mSizeSpeed = r;
+            drewSpeed = false;
+        } else {
+            speed = randomFloat(&mRandomIndex) * pf(0x34) + pf(0x30);
+        }
+    } else {
+        const f32 v = randomFloat(&mRandomIndex) * pf(0x2C) + pf(0x28);
+        size = v > minimum ? v : minimum;
+        speed = randomFloat(&mRandomIndex) * pf(0x34) + pf(0x30);
+    }
+    if (drewSpeed) {
+        if (speed != 0.0f) p->mFlags |= PARTICLE_SIZE_SPEED;
+        p->mSizeSpeed = speed;
+    }
+    p->mSize[0] = p->mSize[1] = size;
+    return size;
+}
+
+bool cParticleGenerator::stepParticleSize(ParticleRecord* p, f32 minimum) {
+    if (p->mFlags & PARTICLE_SIZE_TRACK) {
+        if (const u8* track = particleTrack(readLE16(mpParticleParam + 0x3A), ParticleTrack::kScalarKey)) {
+            const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), p->mSizeSpeed);
+            p->mSize[p->current()] = v > minimum ? v : minimum;
+        }
+        return true;
+    }
+    if (!(p->mFlags & PARTICLE_SIZE_SPEED)) return true;
+    f32 v = p->mSize[p->previous()] + p->mSizeSpeed;
+    bool ok = true;
+    if (v < minimum) {
+        v = minimum;
+        ok = false;
+    }
+    p->mSizeSpeed *= pf(0x1C);
+    p->mSize[p->current()] = v;
+    return ok;
+}
+
+s32 cParticleGenerator::generatorDepthKey(const cPrim* context) const {
+    const u32 drawFlags = readLE32(mpParticleParam + 4);
+    if (drawFlags & 1u) return 0x7FFF;
+    s32 key;
+    if (drawFlags & 2u) {
+        key = readLE16(mpParticleParam + 20);
+    } else {
+        const VxVector4 at{mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
+        key = computeDrawDepthKey(context, at);
+        if (key < 0) {
+            if (!(drawFlags & 0x40u)) return -1;
+            key = 0;
+        }
+    }
+    return key > 32766 ? 32766 : key;
+}
