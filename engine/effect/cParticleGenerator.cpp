@@ -446,8 +446,8 @@ void cParticleGenerator::resetEmission() {
 
 // ---- Colours and thinning ----
 
-u32 cParticleGenerator::pickEmitColor() {
-    const u32 low = mStartColorRange[0], high = mStartColorRange[1];
+u32 cParticleGenerator::pickColorFrom(const u32 range[2]) {
+    const u32 low = range[0], high = range[1];
     const u32 mode = mDrawFlags & 0xFF;
     if (mode & 0xF) {
         if (mode & 0x10) {

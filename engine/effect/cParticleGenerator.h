@@ -193,7 +193,9 @@ public:
 
     // A colour between or one of the two start colours by the colour-random
     // mode in the low byte of mDrawFlags.
-    u32 pickEmitColor();
+    u32 pickEmitColor() { return pickColorFrom(mStartColorRange); }
+    // The same from any pair of colours.
+    u32 pickColorFrom(const u32 range[2]);
     // The alpha byte scaled by the appear value.
     static u32 applyAppearFade(u32 colour, f32 appear);
     // The slot mask a draw skips by distance (0 draws every particle).
@@ -253,6 +255,16 @@ public:
     // track is live.
     u32 initBaseColor(ParticleRecord* p, u16* seed);
     void refreshBaseColor(const ParticleRecord* p, u32* colour, u16 seed) const;
+    // The 32-byte texture-scroll state (two (u, v) slots, the two speeds, a
+    // spare word, the decay) from a scroll block of the particle block
+    // (start bases and ranges at +0, +4, +8, +0xC, speed bases and ranges at
+    // +0x10 to +0x1C, decay at +0x20); the block's tracks are not read.
+    void initUvScroll(f32 state[8], const u8* block);
+    static void stepUvScroll(f32 state[8], u32 current);
+    // The scroll block at a particle block offset, or null when it does not
+    // lie inside the list.
+    const u8* scrollBlock(u32 offset) const;
+    static constexpr u32 kScrollBlockBytes = 0x24;
     // The particle block's f32 at `offset`.
     f32 pf(u32 offset) const;
     // The generator's depth key of a draw: 0x7FFF asks for one per
@@ -260,6 +272,15 @@ public:
     // (bit 1, u16 +0x14), or the emitter's view depth; -1 when the emitter
     // lies outside the key range and bit 6 does not keep it.
     s32 generatorDepthKey(const cPrim* context) const;
+    // The per-cycle refresh every family's update runs first: the vertex
+    // value's base and range from the particle block (+0x20, +0x24) and the
+    // emission schedule at its start.
+    void beginCycle();
+    // The entry's texture-pattern table (its bytes and size), or null.
+    const u8* entryPatternTable(u32* size) const;
+    // The width of the entry's first texture over its height (1 without
+    // one).
+    f32 entryTextureAspect() const;
     f32 mVertexValueBase = 1.0f;
     f32 mVertexValueRange = 0.0f;
 

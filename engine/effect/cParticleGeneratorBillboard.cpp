@@ -32,12 +32,10 @@ bool cBillboardGeneratorBase::setup(uEffect* effect, u32 entry, u32 ordinal) {
 
 void cBillboardGeneratorBase::update() {
     if (!mpParticleParam) return;
-    mVertexValueBase = pf(0x20);
-    mVertexValueRange = pf(0x24);
     mDrawFlags = (mDrawFlags & ~0xFFu) | mpParticleParam[0x40];
     mStartColorRange[0] = readLE32(mpParticleParam + 0x48);
     mStartColorRange[1] = readLE32(mpParticleParam + 0x4C);
-    if (mpManagerParam && mEmitState == 0) resetEmission();
+    beginCycle();
 }
 
 void cParticleGeneratorLiteBillboard::update() {

@@ -2,7 +2,11 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/effect/ParticleTrack.h"
+#include "engine/effect/rEffectAnim.h"
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/uEffect.h"
 #include "engine/render/primitive/cPrim.h"
+#include "engine/render/texture/rTexture.h"
 
 // The birth and step stages every family shares: size, vertex value and
 // the start colour, each from its track of the particle block or from its
@@ -119,4 +123,56 @@ s32 cParticleGenerator::generatorDepthKey(const cPrim* context) const {
         }
     }
     return key > 32766 ? 32766 : key;
+}
+
+void cParticleGenerator::beginCycle() {
+    if (!mpParticleParam) return;
+    mVertexValueBase = pf(0x20);
+    mVertexValueRange = pf(0x24);
+    if (mpManagerParam && mEmitState == 0) resetEmission();
+}
+
+const u8* cParticleGenerator::entryPatternTable(u32* size) const {
+    const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
+    const rEffectList::EntryResources* e = list ? list->getEntry(mEntryIndex) : nullptr;
+    const rEffectAnim* anim = e ? e->mpEffectAnim : nullptr;
+    if (!anim || !anim->getData() || anim->getDataSize() == 0) return nullptr;
+    *size = anim->getDataSize();
+    return anim->getData();
+}
+
+f32 cParticleGenerator::entryTextureAspect() const {
+    const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
+    const rEffectList::EntryResources* e = list ? list->getEntry(mEntryIndex) : nullptr;
+    const rTexture* t = e ? e->mpTexture[0] : nullptr;
+    if (!t || t->getWidth() == 0 || t->getHeight() == 0) return 1.0f;
+    return static_cast<f32>(t->getWidth()) / static_cast<f32>(t->getHeight());
+}
+
+const u8* cParticleGenerator::scrollBlock(u32 offset) const {
+    if (offset == 0 || !mpParticleParam ||
+        mpBodyEnd - mpParticleParam < static_cast<ptrdiff_t>(u64{offset} + kScrollBlockBytes))
+        return nullptr;
+    return mpParticleParam + offset;
+}
+
+void cParticleGenerator::initUvScroll(f32 state[8], const u8* b) {
+    const f32 u = randomFloat(&mRandomIndex) * readLEF32(b + 4) + readLEF32(b);
+    const f32 du = randomFloat(&mRandomIndex) * readLEF32(b + 0x14) + readLEF32(b + 0x10);
+    const f32 v = randomFloat(&mRandomIndex) * readLEF32(b + 0xC) + readLEF32(b + 8);
+    const f32 dv = randomFloat(&mRandomIndex) * readLEF32(b + 0x1C) + readLEF32(b + 0x18);
+    state[0] = state[2] = u;
+    state[1] = state[3] = v;
+    state[4] = du;
+    state[5] = dv;
+    state[6] = 0.0f;
+    state[7] = readLEF32(b + 0x20);
+}
+
+void cParticleGenerator::stepUvScroll(f32 state[8], u32 current) {
+    const u32 cur = current & 1u, prev = cur ^ 1u;
+    state[2 * cur] = state[2 * prev] + state[4];
+    state[2 * cur + 1] = state[2 * prev + 1] + state[5];
+    state[4] *= state[7];
+    state[5] *= state[7];
 }
