@@ -489,7 +489,7 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
     if (k0 < 0) return;
     const u32 mask = getThinningMask(draw) & 3u;
     const u32 S = (lineWord() >> 12) & 0xFu;
-    const bool T = (mEmitFlags & 0x20000u) != 0;
+    const bool T = (mEntryFlags & 0x20000u) != 0;
     auto* pts = static_cast<WidePoint*>(work);
     auto* spline = reinterpret_cast<VxVector4*>(pts + drawnPointCount(P[0x171], S));
     PolylinePoints::LineBlend b{mBlendFraction, mBlendFraction256, nullptr, 0};

@@ -62,6 +62,9 @@ public:
     u8 mDrawVariant = 0;
     u32 mEndColorRange[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
     u32 mDrawStateFlags = 0;
+    // The entry's flags: bit 17 the alternative point fill (shape lines
+    // drop their collapsed end segments).
+    u32 mEntryFlags = 0;
     // Bit 15: texture ratio taken the other way (untextured draws).
     u32 mStateFlags = 0;
     // The trail headers and histories in the work block, or null.

@@ -26,6 +26,7 @@ struct FamilyEntry {
     u16 repeat = 0;  // runs in all (0: no end)
     f32 speed = 1.0f;  // along +Y each step
     u32 appear = 0;
+    u32 motion = 2;  // 0: the particles stay where they are born
 };
 
 class FamilyFixture : public EffectDrawFixture {
@@ -90,8 +91,9 @@ protected:
         put32(d, 4, 2u << 4);  // the base axis +Y
         putF(d, 0x28, s.speed);
         putF(d, 0x40, 1.0f);
-        const u32 e = b.block(emitterBlock(s)), pb = b.block(p), cb = b.block(c), db = b.block(d);
-        b.entry(0, word(e, 0), word(pb, s.kind), word(cb, s.appear << 4), word(db, 2) | (s.lite << 4));
+        // The particle block last: the body ends where it does.
+        const u32 e = b.block(emitterBlock(s)), cb = b.block(c), db = b.block(d), pb = b.block(p);
+        b.entry(0, word(e, 0), word(pb, s.kind), word(cb, s.appear << 4), word(db, s.motion) | (s.lite << 4));
         return b.file(0x100, 60.0f);
     }
 

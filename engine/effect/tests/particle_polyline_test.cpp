@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "engine/effect/ParticleFade.h"
 #include "engine/effect/PolylinePoints.h"
 #include "engine/effect/cParticleGeneratorPolyline.h"
 #include "engine/effect/tests/particle_family_support.h"
@@ -429,6 +430,49 @@ TEST_F(PolylineTest, ShortParticleBlockIsRefused) {
     Bytes shortBlock = lineBlock(4, 0.0f);
     shortBlock.resize(0x100);
     EXPECT_EQ(play(s, shortBlock), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Distance and view-angle fade ----
+
+TEST(ParticleFadeTest, DistanceAndAngleFactors) {
+    const VxVector4 front{0, 0, 1, 0}, axis{0, 0, 1, 0};
+    struct Case {
+        const char* name;
+        u32 flags;
+        f32 distance, floor;
+        VxVector4 toEye, axis;
+        s32 value, result;
+    } cases[] = {
+        {"no fade", 0, 5.0f, 0.0f, front, axis, 200, 200},
+        {"on the near start", 1u << 29, 10.0f, 0.0f, front, axis, 256, 0},
+        {"on the far end", 1u << 29, 40.0f, 0.0f, front, axis, 256, 0},
+        {"half way up the near ramp", 1u << 29, 15.0f, 0.0f, front, axis, 256, 128},
+        {"on the near end", 1u << 29, 20.0f, 0.0f, front, axis, 256, 256},
+        {"near cut gives the floor", (1u << 29) | (1u << 30), 15.0f, 0.25f, front, axis, 256, 64},
+        {"half way down the far ramp", 1u << 29, 35.0f, 0.0f, front, axis, 256, 128},
+        {"floor 1 never fades", 1u << 29, 10.0f, 1.0f, front, axis, 77, 77},
+        {"seen from behind", 1u << 7, 5.0f, 0.0f, {0, 0, -1, 0}, axis, 256, 0},
+        {"two-sided from behind", (1u << 7) | (1u << 16), 5.0f, 0.0f, {0, 0, -1, 0}, axis, 256, 256},
+        {"two-sided keeps the smaller", (1u << 7) | (1u << 16) | (1u << 28), 5.0f, 0.0f, front, axis, 256, 0},
+        {"zero axis: a right angle", 1u << 7, 5.0f, 0.0f, front, {0, 0, 0, 0}, 256, 128},
+        {"negative value rounds down", 1u << 29, 15.0f, 0.0f, front, axis, -3, -2},
+    };
+    for (const Case& c : cases) {
+        ParticleFade::Settings s{};
+        s.mFadeFlags = c.flags;
+        s.mFadeNearStart = 10.0f;
+        s.mFadeNearEnd = 20.0f;
+        s.mFadeFarStart = 30.0f;
+        s.mFadeFarEnd = 40.0f;
+        s.mFadeAngleStart = 0.0f;
+        s.mFadeAngleEnd = 3.14159265f;
+        s.mFadeFloor = c.floor;
+        EXPECT_EQ(ParticleFade::computeDistanceFade(s, c.distance, c.toEye, c.axis, c.value), c.result) << c.name;
+    }
 }
 
 }  // namespace
