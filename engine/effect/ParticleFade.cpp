@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/base/VxBytes.h"
+#include "engine/effect/ParticleView.h"
 
 namespace ParticleFade {
 
@@ -63,6 +64,27 @@ s32 computeDistanceFade(const Settings& s, f32 distance, const VxVector4& toEye,
     const f32 scaled = g * 256.0f;
     const s64 k = (scaled > -1e9f && scaled < 1e9f) ? static_cast<s64>(scaled) : 0;
     return static_cast<s32>((s64{value} * k) >> 8);
+}
+
+bool DrawFade::init(const u8* P, const u8* bodyEnd, const cDraw* draw, const VxMatrix& frame) {
+    const u32 at = readLE16(P + 0x3E);
+    if (at == 0 || bodyEnd - P < static_cast<ptrdiff_t>(at + kBlockSize)) return false;
+    mSettings = readSettings(P + at);
+    mEye = ParticleView::getViewPosition(draw);
+    mAxis = {};
+    for (int r = 0; r < 3; ++r) mAxis = vxAdd(mAxis, vxScale(vxRow(frame, r), (&mSettings.mAxis.x)[r]));
+    mAxis.w = 0.0f;
+    return true;
+}
+
+u32 DrawFade::at(const VxVector4& position, u32 alpha, f32* distance) const {
+    VxVector4 d = vxSub(mEye, position);
+    d.w = 0.0f;
+    const f32 len = vxLength3(d);
+    if (distance) *distance = len;
+    if (len >= 1.1920929e-7f) d = vxScale(d, 1.0f / len);
+    const s32 f = computeDistanceFade(mSettings, len, d, mAxis, static_cast<s32>(alpha));
+    return f < 0 ? 0u : static_cast<u32>(f);
 }
 
 }  // namespace ParticleFade

@@ -16,6 +16,8 @@
 #include "engine/base/VxTypes.h"
 #include "engine/math/VxVector.h"
 
+class cDraw;
+
 namespace ParticleFade {
 
 constexpr u32 kBlockSize = 48;
@@ -49,5 +51,25 @@ f32 computeViewAngleFade(const Settings& s, const VxVector4& toEye, const VxVect
 // value x trunc(factor x 256) >> 8 (arithmetic), the factor lifted by the
 // floor.
 s32 computeDistanceFade(const Settings& s, f32 distance, const VxVector4& toEye, const VxVector4& axis, s32 value);
+
+// The fade of one generator draw: the settings block at the particle
+// block's u16 +0x3E, the eye of the draw's view and the block's axis turned
+// into the emitter frame's axes.
+struct DrawFade {
+    Settings mSettings;
+    VxVector4 mEye;
+    VxVector4 mAxis;
+
+    // False when the block does not lie inside the list's bytes.
+    bool init(const u8* particleBlock, const u8* bodyEnd, const cDraw* draw, const VxMatrix& frame);
+    bool perParticle() const { return (mSettings.mFadeFlags & FLAG_PER_PARTICLE) != 0; }
+    // The alpha (0-256) faded at a position; *distance (when given) gets
+    // the distance to the eye.
+    u32 at(const VxVector4& position, u32 alpha, f32* distance = nullptr) const;
+    // The emitter's fade of the frame's position.
+    u32 atFrame(const VxMatrix& frame, u32 alpha) const {
+        return at({frame.m[3][0], frame.m[3][1], frame.m[3][2], 0.0f}, alpha);
+    }
+};
 
 }  // namespace ParticleFade

@@ -265,6 +265,18 @@ public:
     // lie inside the list.
     const u8* scrollBlock(u32 offset) const;
     static constexpr u32 kScrollBlockBytes = 0x24;
+    // A value from its scalar track at the particle block's offset field
+    // (at a fresh random input, at least 0), or base + random x range from
+    // the block's f32 fields; a live track keeps its input in *input and
+    // answers true. `useTrack` false: the range alone.
+    bool drawTrackedValue(const ParticleRecord* p, u32 trackOffset, u32 base, u32 range, bool useTrack, f32* value,
+                          f32* input);
+    // The same followed, unless the track is live, by a step from its base
+    // and range fields: TRACKED_LIVE for a live track, TRACKED_STEP for a
+    // step that is not 0, else 0.
+    enum : u32 { TRACKED_LIVE = 1, TRACKED_STEP = 2 };
+    u32 drawTrackedValueAndStep(const ParticleRecord* p, u32 trackOffset, u32 base, u32 range, u32 stepBase,
+                                u32 stepRange, bool useTrack, f32* value, f32* step);
     // The particle block's f32 at `offset`.
     f32 pf(u32 offset) const;
     // The generator's depth key of a draw: 0x7FFF asks for one per

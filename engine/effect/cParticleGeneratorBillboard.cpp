@@ -43,11 +43,6 @@ void cParticleGeneratorLiteBillboard::update() {
     mDrawFlags |= DRAW_NO_TRACKS;
 }
 
-void cBillboardGeneratorBase::restart() {
-    cParticleGenerator::restart();
-    restartParticles();
-}
-
 // ---- Birth ----
 
 void cBillboardGeneratorBase::setParticleDrawState(ParticleRecord* p) const {
@@ -316,18 +311,12 @@ void cParticleGeneratorSizeBillboard::initExtent(SizeParticle* p, u32 axis) {
     const ExtentFields& e = kExtent[axis];
     f32& speedField = axis == 0 ? p->mWidthSpeed : p->mHeightSpeed;
     f32 value;
-    if (const u8* track = particleTrack(readLE32(mpParticleParam + e.track), ParticleTrack::kScalarKey)) {
-        const f32 r = randomFloat(&mRandomIndex);
-        value = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r);
-        value = value > 0.0f ? value : 0.0f;
-        if (ParticleTrack::isLive(readLE32(track))) {
-            p->mFlags |= e.live;
-            speedField = r;
-        } else {
-            speedField = 0.0f;
-        }
+    const bool tracked = particleTrack(readLE32(mpParticleParam + e.track), ParticleTrack::kScalarKey) != nullptr;
+    if (drawTrackedValue(p, readLE32(mpParticleParam + e.track), e.base, e.range, true, &value, &speedField)) {
+        p->mFlags |= e.live;
+    } else if (tracked) {
+        speedField = 0.0f;
     } else {
-        value = randomFloat(&mRandomIndex) * pf(e.range) + pf(e.base);
         speedField = randomFloat(&mRandomIndex) * pf(e.speedRange) + pf(e.speedBase);
         if (speedField != 0.0f) p->mFlags |= e.speed;
     }

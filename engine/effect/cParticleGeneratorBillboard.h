@@ -23,11 +23,11 @@
 
 class cPrim;
 class GpuInstanceEmitter;
-#include "engine/effect/cParticleGenerator.h"
+#include "engine/effect/cParticlePoolGenerator.h"
 
 // What the billboard classes share: the particle record, birth, step and
 // the quad draw. Not a class of its own in the registry.
-class cBillboardGeneratorBase : public cParticleGenerator {
+class cBillboardGeneratorBase : public cParticlePoolGenerator {
 public:
     // Particle flags of the family.
     static constexpr u32 FLAG_SPIN = 0x1;
@@ -55,12 +55,6 @@ public:
 
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     void update() override;
-    void prepare() override { mPrepared = allocatePool(); }
-    bool validate() override { return mPrepared; }
-    void preStep() override { beginFrame(); }
-    bool step() override { return (mFlags & FLAG_ALIVE) && stepGenerator(); }
-    void restart() override;
-    void finish(bool) override { stopEmission(false); }
     void addEmitterMove(const VxVector4& v) override { moveGeneratorAndParticles(v); }
     void draw(cDraw* draw, u32 alpha, void* work) override;
     // The particles handed to the GPU instance emitter, one record each,
@@ -95,7 +89,6 @@ protected:
     u32 blendedColor(const u32 colour[2], const ParticleRecord* p, u32 alpha) const;
     s32 blendedValue(const ParticleRecord* p) const;
 
-    bool mPrepared = false;
     u32 mDrawnNum = 0;
 
 public:

@@ -90,11 +90,6 @@ void cParticleGeneratorAdhesion::update() {
     mMaxAdhesionTriangles = fx ? fx->getAdhesionDivideMax() : 0;
 }
 
-void cParticleGeneratorPolygon::restart() {
-    cParticleGenerator::restart();
-    restartParticles();
-}
-
 // ---- Birth ----
 
 VxVector4 cParticleGeneratorPolygon::moveDirection(const ParticleRecord* p) const {
@@ -107,28 +102,14 @@ void cParticleGeneratorPolygon::initScale(PolygonParticle* p, u32 axis) {
     f32* scale = axis ? p->mScaleY : p->mScaleX;
     f32& grow = axis ? p->mGrowY : p->mGrowX;
     f32 value;
-    bool live = false;
     if (lite()) {
-        value = randomFloat(&mRandomIndex) * pf(s.range) + pf(s.base);
+        // No track and no growth.
+        drawTrackedValue(p, 0, s.base, s.range, false, &value, &grow);
         grow = 0.0f;
-        scale[0] = scale[1] = value;
-        return;
-    }
-    if (const u8* track = particleTrack(readLE32(mpParticleParam + s.track), ParticleTrack::kScalarKey)) {
-        const f32 r = randomFloat(&mRandomIndex);
-        value = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r);
-        value = value > 0.0f ? value : 0.0f;
-        if (ParticleTrack::isLive(readLE32(track))) {
-            p->mFlags |= s.live;
-            grow = r;
-            live = true;
-        }
     } else {
-        value = randomFloat(&mRandomIndex) * pf(s.range) + pf(s.base);
-    }
-    if (!live) {
-        grow = randomFloat(&mRandomIndex) * pf(s.growRange) + pf(s.growBase);
-        if (grow != 0.0f) p->mFlags |= s.grow;
+        const u32 kind = drawTrackedValueAndStep(p, readLE32(mpParticleParam + s.track), s.base, s.range, s.growBase,
+                                                 s.growRange, true, &value, &grow);
+        p->mFlags |= kind == TRACKED_LIVE ? s.live : kind == TRACKED_STEP ? s.grow : 0u;
     }
     scale[0] = scale[1] = value;
 }
@@ -259,21 +240,21 @@ void cParticleGeneratorPolygon::stepDirection(PolygonParticle* p) {
     }
 }
 
-bool cParticleGeneratorPolygon::stepParticle(PolygonParticle* p) {
+bool cParticleGeneratorPolygon::stepPolygon(PolygonParticle* p) {
     if (!stepCommon(p) || !stepScale(p, 0) || !stepScale(p, 1)) return false;
     stepDirection(p);
     return true;
 }
 
-bool cParticleGeneratorAxisPolygon::stepParticle(PolygonParticle* record) {
-    if (!cParticleGeneratorPolygon::stepParticle(record)) return false;
+bool cParticleGeneratorAxisPolygon::stepPolygon(PolygonParticle* record) {
+    if (!cParticleGeneratorPolygon::stepPolygon(record)) return false;
     auto* p = static_cast<AxisPolygonParticle*>(record);
     p->mAxisU[p->current()] = vxAdd(p->mAxisU[p->previous()], p->mAxisV);
     p->mAxisU[p->current()].w = 0.0f;
     return true;
 }
 
-bool cParticleGeneratorLitePolygon::stepParticle(PolygonParticle* p) {
+bool cParticleGeneratorLitePolygon::stepPolygon(PolygonParticle* p) {
     if (!stepCommon(p)) return false;
     const u32 cur = p->current(), prev = p->previous();
     p->mScaleX[cur] = p->mScaleX[prev];
@@ -282,21 +263,8 @@ bool cParticleGeneratorLitePolygon::stepParticle(PolygonParticle* p) {
     return true;
 }
 
-bool cParticleGeneratorPolygon::stepParticles() {
-    if (!moveParticles()) return false;
-    u32 visited = 0;
-    for (ParticleRecord* p = mpFirst; p; ++visited) {
-        if (stepParticle(static_cast<PolygonParticle*>(p)))
-            p = p->mpNext;
-        else
-            p = releaseParticle(p);
-    }
-    mLiveCount = static_cast<u16>(visited);
-    return true;
-}
-
 bool cParticleGeneratorAdhesion::stepParticles() {
-    if (!cParticleGeneratorPolygon::stepParticles()) return false;
+    if (!cParticlePoolGenerator::stepParticles()) return false;
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
         auto* p = static_cast<PolygonParticle*>(r);
         if (p->mDirFlags & PolygonParticle::DIR_SHAPE_CHANGED) p->mAdhesionFlags |= PROJECT_NEXT;
@@ -321,12 +289,8 @@ PolygonQuad::BuildInputs cParticleGeneratorPolygon::buildInputs() const {
 
 void cParticleGeneratorPolygon::drawQuads(cDraw* draw, u32 alpha, bool axis, bool faded) {
     const u8* P = mpParticleParam;
-    ParticleFade::Settings fade{};
-    if (faded) {
-        const u32 at = readLE16(P + 0x3E);
-        if (at == 0 || mpBodyEnd - P < static_cast<ptrdiff_t>(at + ParticleFade::kBlockSize)) return;
-        fade = ParticleFade::readSettings(P + at);
-    }
+    ParticleFade::DrawFade fade{};
+    if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
     sPrimitive* prim = sPrimitive::getInstance();
     if (!prim || !draw) return;
     cPrim* c = prim->beginContext(draw, kTargetSet, this);
@@ -342,22 +306,9 @@ void cParticleGeneratorPolygon::drawQuads(cDraw* draw, u32 alpha, bool axis, boo
     const u32 facing = lite() ? 0 : S.facing();
     const u32 n = lite() ? 0 : S.subdivisions();
     const VxVector4 eye = ParticleView::getViewPosition(draw);
-    VxVector4 fadeAxis{};
-    for (int r = 0; r < 3; ++r) fadeAxis = vxAdd(fadeAxis, vxScale(vxRow(mScaledMatrix, r), (&fade.mAxis.x)[r]));
-    fadeAxis.w = 0.0f;
-    auto fadeAt = [&](const VxVector4& at, f32* distance) {
-        VxVector4 d = vxSub(eye, at);
-        d.w = 0.0f;
-        const f32 len = vxLength3(d);
-        *distance = len;
-        if (len >= kEpsilon) d = vxScale(d, 1.0f / len);
-        const s32 f = ParticleFade::computeDistanceFade(fade, len, d, fadeAxis, static_cast<s32>(alpha));
-        return f < 0 ? 0u : static_cast<u32>(f);
-    };
     u32 a = alpha;
-    if (faded && !(fade.mFadeFlags & ParticleFade::FLAG_PER_PARTICLE)) {
-        f32 unused;
-        a = fadeAt({mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f}, &unused);
+    if (faded && !fade.perParticle()) {
+        a = fade.atFrame(mScaledMatrix, alpha);
         if (a == 0) return;
     }
     // The facing matrix: the camera's axes, turned by the facing kind.
@@ -370,8 +321,8 @@ void cParticleGeneratorPolygon::drawQuads(cDraw* draw, u32 alpha, bool axis, boo
         const VxVector4 pos = PolygonQuad::blendPosition(p, t);
         f32 distance = vxLength3(vxSub(eye, pos));
         u32 pa = a;
-        if (faded && (fade.mFadeFlags & ParticleFade::FLAG_PER_PARTICLE)) {
-            pa = fadeAt(pos, &distance);
+        if (faded && fade.perParticle()) {
+            pa = fade.at(pos, alpha, &distance);
             if (pa == 0) continue;
         }
         u32 colour = PolygonQuad::blendColor(p, mBlendFraction256);
@@ -459,7 +410,7 @@ bool cParticleGeneratorClothPolygon::emitParticle(ParticleRecord* record, EmitIn
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
-bool cParticleGeneratorClothPolygon::stepParticle(PolygonParticle* p) {
+bool cParticleGeneratorClothPolygon::stepPolygon(PolygonParticle* p) {
     if (!stepCommon(p) || !stepScale(p, 0)) return false;
     p->mScaleY[p->current()] = 0.0f;
     stepDirection(p);

@@ -17,9 +17,9 @@
 // at a time, never during a step.
 
 #include "engine/effect/PolygonQuad.h"
-#include "engine/effect/cParticleGenerator.h"
+#include "engine/effect/cParticlePoolGenerator.h"
 
-class cParticleGeneratorPolygon : public cParticleGenerator {
+class cParticleGeneratorPolygon : public cParticlePoolGenerator {
     VX_DTI_DECLARE(cParticleGeneratorPolygon)
 
 public:
@@ -28,17 +28,10 @@ public:
 
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     void update() override;
-    void prepare() override { mPrepared = allocatePool(); }
-    bool validate() override { return mPrepared; }
-    void preStep() override { beginFrame(); }
-    bool step() override { return (mFlags & FLAG_ALIVE) && stepGenerator(); }
-    void restart() override;
-    void finish(bool) override { stopEmission(false); }
     void addEmitterMove(const VxVector4& v) override { moveGeneratorAndParticles(v); }
     void draw(cDraw* draw, u32 alpha, void* work) override;
 
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
-    bool stepParticles() override;
 
     // The family's draw bodies: plain or faded quads, the particle matrix
     // from the size (or, for the axis form, the scaled axis).
@@ -66,15 +59,14 @@ protected:
     bool emitPolygon(PolygonParticle* p, EmitInfo* info, bool scroll);
     void initScale(PolygonParticle* p, u32 axis);
     bool stepScale(PolygonParticle* p, u32 axis);
-    virtual bool stepParticle(PolygonParticle* p);
+    bool stepParticle(ParticleRecord* record) override { return stepPolygon(static_cast<PolygonParticle*>(record)); }
+    virtual bool stepPolygon(PolygonParticle* p);
     // The common part of every particle step (pattern, value, colour, size,
     // rotation); false when the particle ends.
     bool stepCommon(PolygonParticle* p);
     void stepDirection(PolygonParticle* p);
     VxVector4 moveDirection(const ParticleRecord* p) const;
     PolygonQuad::BuildInputs buildInputs() const;
-
-    bool mPrepared = false;
 };
 
 class cParticleGeneratorAxisPolygon : public cParticleGeneratorPolygon {
@@ -90,7 +82,7 @@ protected:
     u32 recordSize() const override { return sizeof(AxisPolygonParticle); }
     u8 plainVariant() const override { return 11; }
     u8 fadedVariant() const override { return 35; }
-    bool stepParticle(PolygonParticle* p) override;
+    bool stepPolygon(PolygonParticle* p) override;
 };
 
 class cParticleGeneratorLitePolygon : public cParticleGeneratorPolygon {
@@ -101,7 +93,7 @@ public:
     void draw(cDraw* draw, u32 alpha, void* work) override;
 
 protected:
-    bool stepParticle(PolygonParticle* p) override;
+    bool stepPolygon(PolygonParticle* p) override;
 };
 
 class cParticleGeneratorClothPolygon : public cParticleGeneratorPolygon {
@@ -122,7 +114,7 @@ public:
 protected:
     u8 plainVariant() const override { return 18; }
     u8 fadedVariant() const override { return 42; }
-    bool stepParticle(PolygonParticle* p) override;
+    bool stepPolygon(PolygonParticle* p) override;
 };
 
 class cParticleGeneratorAdhesion : public cParticleGeneratorPolygon {

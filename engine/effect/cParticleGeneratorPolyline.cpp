@@ -8,6 +8,7 @@
 #include "engine/effect/ParticleStrip.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/ParticleView.h"
+#include "engine/effect/PolygonQuad.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
 #include "engine/render/primitive/sPrimitive.h"
@@ -91,7 +92,7 @@ bool cParticleGeneratorPolyline::setup(uEffect* effect, u32 entry, u32 ordinal) 
     return true;
 }
 
-bool cParticleGeneratorPolyline::prepareBuffers() {
+bool cParticleGeneratorPolyline::preparePool() {
     if (!allocatePool()) return false;
     const u32 P = mpParticleParam[0x171], S = (lineWord() >> 12) & 0xFu;
     const u64 N = drawnPointCount(P, S);
@@ -108,7 +109,7 @@ bool cParticleGeneratorPolyline::prepareBuffers() {
     return true;
 }
 
-bool cParticleGeneratorLitePolyline::prepareBuffers() {
+bool cParticleGeneratorLitePolyline::preparePool() {
     if (!allocatePool()) return false;
     const u64 scratch = u64{mpParticleParam[0x171]} * sizeof(WidePoint);
     const sEffect* fx = sEffect::getInstance();
@@ -156,11 +157,6 @@ void cParticleGeneratorLitePolyline::update() {
     mDrawFlags |= DRAW_LITE;
 }
 
-void cParticleGeneratorPolyline::restart() {
-    cParticleGenerator::restart();
-    restartParticles();
-}
-
 void cParticleGeneratorPolyline::addEmitterMove(const VxVector4& v) {
     moveGeneratorAndParticles(v);
     const VxVector4 d{v.x, v.y, v.z, 0.0f};
@@ -193,24 +189,9 @@ void cParticleGeneratorPolyline::initWidth(PolylineParticle* p, u32 which, f32 s
     const WidthFields& w = kWidth[which];
     f32& value = which ? p->mEndWidthValue : p->mWidthValue;
     f32& step = which ? p->mEndWidthStep : p->mWidthStep;
-    const u8* track = lite() ? nullptr : particleTrack(readLE16(mpParticleParam + w.track), ParticleTrack::kScalarKey);
-    bool live = false;
-    if (track) {
-        const f32 r = randomFloat(&mRandomIndex);
-        const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r);
-        value = v > 0.0f ? v : 0.0f;
-        if (ParticleTrack::isLive(readLE32(track))) {
-            p->mFlags |= w.live;
-            step = r;
-            live = true;
-        }
-    } else {
-        value = randomFloat(&mRandomIndex) * pf(w.range) + pf(w.base);
-    }
-    if (!live) {
-        step = randomFloat(&mRandomIndex) * pf(w.stepRange) + pf(w.stepBase);
-        if (step != 0.0f) p->mFlags |= w.step;
-    }
+    const u32 kind = drawTrackedValueAndStep(p, readLE16(mpParticleParam + w.track), w.base, w.range, w.stepBase,
+                                             w.stepRange, !lite(), &value, &step);
+    p->mFlags |= kind == TRACKED_LIVE ? w.live : kind == TRACKED_STEP ? w.step : 0u;
     f32* slots = which ? p->mEndWidth : p->mWidth;
     slots[0] = slots[1] = value * scale;
 }
@@ -302,7 +283,8 @@ bool cParticleGeneratorPolyline::stepWidth(PolylineParticle* p, u32 which, f32 s
     return true;
 }
 
-bool cParticleGeneratorPolyline::stepParticle(PolylineParticle* p) {
+bool cParticleGeneratorPolyline::stepParticle(ParticleRecord* record) {
+    auto* p = static_cast<PolylineParticle*>(record);
     const u32 cur = p->current(), prev = p->previous();
     p->mPatternPos[cur] = p->mPatternPos[prev];
     if (f32* s = scrollState(p)) stepUvScroll(s, cur);
@@ -340,19 +322,6 @@ bool cParticleGeneratorPolyline::stepParticle(PolylineParticle* p) {
         for (u32 i = n - 1; i > 0; --i) pts[2 * i + cur] = pts[2 * (i - 1) + prev];
         pts[cur] = p->mPos[cur];
     }
-    return true;
-}
-
-bool cParticleGeneratorPolyline::stepParticles() {
-    if (!moveParticles()) return false;
-    u32 visited = 0;
-    for (ParticleRecord* p = mpFirst; p; ++visited) {
-        if (stepParticle(static_cast<PolylineParticle*>(p)))
-            p = p->mpNext;
-        else
-            p = releaseParticle(p);
-    }
-    mLiveCount = static_cast<u16>(visited);
     return true;
 }
 
@@ -474,13 +443,8 @@ bool cParticleGeneratorPolyline::writeRibbon(cPrim* c, const PolylineParticle& p
 void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work, bool trail, bool textured,
                                              bool faded) {
     const u8* P = mpParticleParam;
-    ParticleFade::Settings fade{};
-    if (faded) {
-        // The fade settings block at the particle block's u16 +0x3E.
-        const u32 at = readLE16(P + 0x3E);
-        if (at == 0 || mpBodyEnd - P < static_cast<ptrdiff_t>(at + ParticleFade::kBlockSize)) return;
-        fade = ParticleFade::readSettings(P + at);
-    }
+    ParticleFade::DrawFade fade{};
+    if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
     sPrimitive* prim = sPrimitive::getInstance();
     if (!prim || !draw) return;
     cPrim* c = prim->beginContext(draw, kTargetSet, this);
@@ -494,31 +458,16 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
     auto* spline = reinterpret_cast<VxVector4*>(pts + drawnPointCount(P[0x171], S));
     PolylinePoints::LineBlend b{mBlendFraction, mBlendFraction256, nullptr, 0};
     b.mpPatternTable = entryPatternTable(&b.mPatternTableSize);
-    // The fade axis: the block's axis in the emitter's frame.
-    const VxVector4 eye = faded ? ParticleView::getViewPosition(draw) : VxVector4{};
-    VxVector4 axis{};
-    for (int r = 0; r < 3; ++r) axis = vxAdd(axis, vxScale(vxRow(mScaledMatrix, r), (&fade.mAxis.x)[r]));
-    axis.w = 0.0f;
-    auto fadeAt = [&](const VxVector4& at) {
-        VxVector4 d = vxSub(eye, at);
-        d.w = 0.0f;
-        const f32 len = vxLength3(d);
-        if (len >= 1.1920929e-7f) d = vxScale(d, 1.0f / len);
-        const s32 f = ParticleFade::computeDistanceFade(fade, len, d, axis, static_cast<s32>(alpha));
-        return f < 0 ? 0u : static_cast<u32>(f);
-    };
     u32 a = alpha;
-    if (faded && !(fade.mFadeFlags & ParticleFade::FLAG_PER_PARTICLE)) {
-        a = fadeAt({mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f});
+    if (faded && !fade.perParticle()) {
+        a = fade.atFrame(mScaledMatrix, alpha);
         if (a == 0) return;
     }
     for (const ParticleRecord* r = ParticleDraw::findFirstDrawn(mpFirst, mask); r; r = r->mpNext) {
         if (r->mIndex & mask) continue;
         const auto& p = *static_cast<const PolylineParticle*>(r);
-        if (faded && (fade.mFadeFlags & ParticleFade::FLAG_PER_PARTICLE)) {
-            const VxVector4 at =
-                vxAdd(p.mPos[p.previous()], vxScale(vxSub(p.mPos[p.current()], p.mPos[p.previous()]), mBlendFraction));
-            a = fadeAt(at);
+        if (faded && fade.perParticle()) {
+            a = fade.at(PolygonQuad::blendPosition(p, mBlendFraction), alpha);
             if (a == 0) continue;
         }
         // Untextured shape lines are always trimmed; textured ones by the

@@ -16,11 +16,11 @@
 // at a time, never during a step.
 
 #include "engine/effect/PolylinePoints.h"
-#include "engine/effect/cParticleGenerator.h"
+#include "engine/effect/cParticlePoolGenerator.h"
 
 class cPrim;
 
-class cParticleGeneratorPolyline : public cParticleGenerator {
+class cParticleGeneratorPolyline : public cParticlePoolGenerator {
     VX_DTI_DECLARE(cParticleGeneratorPolyline)
 
 public:
@@ -37,12 +37,6 @@ public:
 
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     void update() override;
-    void prepare() override { mPrepared = prepareBuffers(); }
-    bool validate() override { return mPrepared; }
-    void preStep() override { beginFrame(); }
-    bool step() override { return (mFlags & FLAG_ALIVE) && stepGenerator(); }
-    void restart() override;
-    void finish(bool) override { stopEmission(false); }
     void addEmitterMove(const VxVector4& v) override;
     // The trail record of trail lines: every particle's position appended
     // to its history.
@@ -50,7 +44,6 @@ public:
     void draw(cDraw* draw, u32 alpha, void* work) override;
 
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
-    bool stepParticles() override;
 
     // Points of a particle drawn after smoothing: P, or P + (P - 1) x S.
     static u32 drawnPointCount(u32 points, u32 subdivisions) {
@@ -86,11 +79,12 @@ public:
     u32 buildPoints(const PolylineParticle& p, PolylinePoints::WidePoint* out, VxVector4* work, bool trim) const;
 
 protected:
-    virtual bool prepareBuffers();
+    // The pool, the draw work and the trail histories.
+    bool preparePool() override;
     bool lite() const { return (mDrawFlags & DRAW_LITE) != 0; }
     u32 lineWord() const;
     void copyLineSettings(PolylineParticle* p) const;
-    bool stepParticle(PolylineParticle* p);
+    bool stepParticle(ParticleRecord* record) override;
     // Width pair: start (0) or end (1) at birth and per step.
     void initWidth(PolylineParticle* p, u32 which, f32 scale);
     bool stepWidth(PolylineParticle* p, u32 which, f32 scale);
@@ -100,8 +94,6 @@ protected:
     void drawRibbons(cDraw* draw, u32 alpha, void* work, bool trail, bool textured, bool faded);
     bool writeRibbon(cPrim* c, const PolylineParticle& p, const PolylinePoints::WidePoint* pts, u32 n, s32 k0,
                      bool textured, const u32 rect[2]);
-
-    bool mPrepared = false;
 };
 
 class cParticleGeneratorLitePolyline : public cParticleGeneratorPolyline {
@@ -111,5 +103,5 @@ public:
     void update() override;
 
 protected:
-    bool prepareBuffers() override;
+    bool preparePool() override;
 };

@@ -176,3 +176,25 @@ void cParticleGenerator::stepUvScroll(f32 state[8], u32 current) {
     state[4] *= state[7];
     state[5] *= state[7];
 }
+
+bool cParticleGenerator::drawTrackedValue(const ParticleRecord* p, u32 trackOffset, u32 base, u32 range, bool useTrack,
+                                          f32* value, f32* input) {
+    const u8* track = useTrack ? particleTrack(trackOffset, ParticleTrack::kScalarKey) : nullptr;
+    if (!track) {
+        *value = randomFloat(&mRandomIndex) * pf(range) + pf(base);
+        return false;
+    }
+    const f32 r = randomFloat(&mRandomIndex);
+    const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r);
+    *value = v > 0.0f ? v : 0.0f;
+    if (!ParticleTrack::isLive(readLE32(track))) return false;
+    *input = r;
+    return true;
+}
+
+u32 cParticleGenerator::drawTrackedValueAndStep(const ParticleRecord* p, u32 trackOffset, u32 base, u32 range,
+                                                u32 stepBase, u32 stepRange, bool useTrack, f32* value, f32* step) {
+    if (drawTrackedValue(p, trackOffset, base, range, useTrack, value, step)) return TRACKED_LIVE;
+    *step = randomFloat(&mRandomIndex) * pf(stepRange) + pf(stepBase);
+    return *step != 0.0f ? TRACKED_STEP : 0u;
+}
