@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/effect/PolygonQuad.h"
@@ -433,6 +434,53 @@ TEST_F(PolygonTest, BrokenBlocksAreRefused) {
         Bytes block;
     } cases[] = {{2, cut(0x100)}, {23, cut(0x1F0)}, {17, cloth}};
     for (const Case& c : cases) EXPECT_EQ(play(still(c.kind), c.block), nullptr) << c.kind;
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Broken bytes ----
+
+// Particle blocks of seeded random bytes (with and without the texture and
+// pattern paths) for every kind of both families: the effect either does
+// not start or steps and draws without reading outside its memory.
+TEST_F(PolygonTest, RandomParticleBlocksNeverCrash) {
+    u32 state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const u32 kinds[][2] = {{1, 0}, {1, 1}, {12, 0}, {2, 0}, {2, 1}, {17, 0}, {18, 0}, {23, 0}};
+    u32 started = 0;
+    for (u32 round = 0; round < 6; ++round) {
+        for (const auto& k : kinds) {
+            Bytes p(0x240);
+            for (u8& b : p) b = static_cast<u8>(next());
+            // Small counts and kinds keep some of the blocks playable.
+            if (round % 2) {
+                std::fill(p.begin() + 112, p.begin() + 0x170, u8{0});
+                FamilyFixture::paths(p, round % 4 == 1);
+                p[0x171] = static_cast<u8>(next() % 8);
+                p[0x1A2] = static_cast<u8>(next() % 4);
+                p[0x1A3] = static_cast<u8>(next() % 4);
+                put16(p, 0x3E, static_cast<u16>(next() % 0x300));
+                put16(p, 0x1AE, static_cast<u16>(next() % 0x300));
+                put32(p, 0x1A8, next() % 0x300);
+            }
+            FamilyEntry s = still(k[0], k[1]);
+            s.run = 0;
+            s.repeat = 0;
+            uEffect* e = play(s, p);
+            if (!e) continue;
+            ++started;
+            for (int f = 0; f < 4; ++f) frame(e);
+            showCurrentStep(e);
+            drawFrame(0);
+            hide(e);
+        }
+    }
+    EXPECT_GT(started, 0u);
 }
 
 }  // namespace
