@@ -413,6 +413,32 @@ TEST_F(PolylineTest, TrailLineDrawsItsHistory) {
     }
 }
 
+TEST_F(PolylineTest, LiteLineIgnoresTheWidthTrack) {
+    // A constant width track of 7 at the block's end: the full form takes
+    // it, the lean form its width range (2).
+    struct Case {
+        u32 lite;
+        f32 width;
+    } cases[] = {{0, 7.0f}, {1, 2.0f}};
+    for (const Case& c : cases) {
+        Bytes p = lineBlock(4, 0.0f);
+        const u16 at = static_cast<u16>(p.size());
+        put16(p, 0x1AA, at);
+        put32(p, at, 1u | (1u << 31));  // one key, kept from birth
+        putF(p, at + 8, 7.0f);
+        p.resize(at + 16u);
+        FamilyEntry s;
+        s.lite = c.lite;
+        uEffect* e = play(s, p);
+        ASSERT_NE(e, nullptr);
+        frame(e);
+        const auto* q = static_cast<const PolylineParticle*>(e->getGenerators()->mpFirst);
+        ASSERT_NE(q, nullptr);
+        EXPECT_FLOAT_EQ(q->mWidth[q->current()], c.width) << c.lite;
+        hide(e);
+    }
+}
+
 TEST_F(PolylineTest, RibbonTooLongForAVertexBlockIsSkipped) {
     // 255 points smoothed with 15 extra points a segment: 4065 points, more
     // than one vertex block holds; the effect runs and draws nothing.
