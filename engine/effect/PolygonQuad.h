@@ -24,6 +24,7 @@ struct PolygonParticle : ParticleRecord {
     static constexpr u32 MIRRORED = 0x4000;
     static constexpr u32 COLOR_TRACK = 0x20000;
     static constexpr u32 SIZE_ANIMATION = 0x100100;
+    static constexpr u32 ROTATION_TRACK = 0x200000;
     static constexpr u32 ROTATION_ANIMATION = 0x200400;
     static constexpr u32 AXIS_TRACK = 0x800000;
     static constexpr u32 SCALE_X_TRACK = 0x2000000;

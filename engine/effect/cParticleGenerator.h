@@ -277,6 +277,13 @@ public:
     enum : u32 { TRACKED_LIVE = 1, TRACKED_STEP = 2 };
     u32 drawTrackedValueAndStep(const ParticleRecord* p, u32 trackOffset, u32 base, u32 range, u32 stepBase,
                                 u32 stepRange, bool useTrack, f32* value, f32* step);
+    // Three (base, range) f32 pairs of the particle block drawn in order.
+    VxVector4 drawRangedVector(u32 offset);
+    // A vector from its vector track at the block offset field (three fresh
+    // random inputs, kept in *inputs when the track is live), or three
+    // ranged draws from the pairs at `ranges`; answers whether the track is
+    // live.
+    bool drawTrackedVector(const ParticleRecord* p, u32 trackOffset, u32 ranges, VxVector4* value, VxVector4* inputs);
     // The particle block's f32 at `offset`.
     f32 pf(u32 offset) const;
     // The generator's depth key of a draw: 0x7FFF asks for one per

@@ -23,16 +23,6 @@ namespace {
 constexpr u32 kTargetSet = 17;
 constexpr f32 kEpsilon = 1.1920929e-7f;
 
-// Per axis (X, Y): track offset, base, range, growth base, growth range,
-// live flag, growth flag.
-struct ScaleFields {
-    u32 track, base, range, growBase, growRange, live, grow;
-};
-constexpr ScaleFields kScale[2] = {
-    {0x1B0, 0x1C0, 0x1C4, 0x1D0, 0x1D4, PolygonParticle::SCALE_X_TRACK, PolygonParticle::GROW_X},
-    {0x1B4, 0x1C8, 0x1CC, 0x1D8, 0x1DC, PolygonParticle::SCALE_Y_TRACK, PolygonParticle::GROW_Y},
-};
-
 VxVector4 normalised(const VxVector4& v) {
     const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     if (len < kEpsilon) return {v.x, v.y, v.z, 0.0f};
@@ -92,13 +82,28 @@ void cParticleGeneratorAdhesion::update() {
 
 // ---- Birth ----
 
+cParticleGeneratorPolygon::ScaleFields cParticleGeneratorPolygon::scaleFields(u32 axis) const {
+    return axis ? ScaleFields{0x1B4, 0x1C8, 0x1CC, 0x1D8, 0x1DC} : ScaleFields{0x1B0, 0x1C0, 0x1C4, 0x1D0, 0x1D4};
+}
+
+// The sheet has one scale: the half length of its root edge.
+cParticleGeneratorPolygon::ScaleFields cParticleGeneratorClothPolygon::scaleFields(u32) const {
+    return {0x1DC, 0x1E0, 0x1E4, 0x1E8, 0x1EC};
+}
+
+namespace {
+// Particle flags of a scale axis: track live, growing.
+constexpr u32 kScaleLive[2] = {PolygonParticle::SCALE_X_TRACK, PolygonParticle::SCALE_Y_TRACK};
+constexpr u32 kScaleGrow[2] = {PolygonParticle::GROW_X, PolygonParticle::GROW_Y};
+}  // namespace
+
 VxVector4 cParticleGeneratorPolygon::moveDirection(const ParticleRecord* p) const {
     const ParticleMotion* m = motionOf(p);
     return m ? normalised(m->mDir) : VxVector4{0, 0, 0, 0};
 }
 
 void cParticleGeneratorPolygon::initScale(PolygonParticle* p, u32 axis) {
-    const ScaleFields& s = kScale[axis];
+    const ScaleFields s = scaleFields(axis);
     f32* scale = axis ? p->mScaleY : p->mScaleX;
     f32& grow = axis ? p->mGrowY : p->mGrowX;
     f32 value;
@@ -109,7 +114,7 @@ void cParticleGeneratorPolygon::initScale(PolygonParticle* p, u32 axis) {
     } else {
         const u32 kind = drawTrackedValueAndStep(p, readLE32(mpParticleParam + s.track), s.base, s.range, s.growBase,
                                                  s.growRange, true, &value, &grow);
-        p->mFlags |= kind == TRACKED_LIVE ? s.live : kind == TRACKED_STEP ? s.grow : 0u;
+        p->mFlags |= kind == TRACKED_LIVE ? kScaleLive[axis] : kind == TRACKED_STEP ? kScaleGrow[axis] : 0u;
     }
     scale[0] = scale[1] = value;
 }
@@ -136,16 +141,20 @@ bool cParticleGeneratorPolygon::emitPolygon(PolygonParticle* p, EmitInfo* info, 
     p->mBaseColor = initBaseColor(p, &p->mColorTrackRandom);
     p->mColor[0] = p->mColor[1] = applyAppearFade(p->mBaseColor, info->mUserValue);
     initParticleSize(p, 0.0f);
-    // Rotation: three angles from (base, range) pairs at +0x170, a spin per
-    // step from the pairs at +0x188.
+    // Rotation: the rotation track, or three angles from (base, range)
+    // pairs at +0x170 and a spin per step from the pairs at +0x188.
     VxVector4 angle{}, spin{};
-    for (u32 k = 0; k < 3; ++k) (&angle.x)[k] = randomFloat(&mRandomIndex) * pf(0x174 + 8 * k) + pf(0x170 + 8 * k);
-    for (u32 k = 0; k < 3; ++k) (&spin.x)[k] = randomFloat(&mRandomIndex) * pf(0x18C + 8 * k) + pf(0x188 + 8 * k);
-    if (spin.x != 0.0f || spin.y != 0.0f || spin.z != 0.0f) p->mFlags |= PolygonParticle::SPIN;
+    if (drawTrackedVector(p, readLE32(P + rotationTrackField()), 0x170, &angle, &spin)) {
+        p->mFlags |= PolygonParticle::ROTATION_TRACK;
+    } else {
+        spin = drawRangedVector(0x188);
+        if (spin.x != 0.0f || spin.y != 0.0f || spin.z != 0.0f) p->mFlags |= PolygonParticle::SPIN;
+    }
+    angle.w = spin.w = 0.0f;
     p->mRotation[0] = p->mRotation[1] = angle;
     p->mSpin = spin;
-    initScale(p, 0);
-    initScale(p, 1);
+    p->mScaleY[0] = p->mScaleY[1] = p->mGrowY = 0.0f;
+    for (u32 axis = 0; axis < scaleAxes(); ++axis) initScale(p, axis);
     p->mDirection[0] = p->mDirection[1] = moveDirection(p);
     const u8 base = P[0x16], range = P[0x17];
     p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomIndex) % range) : base;
@@ -161,11 +170,15 @@ bool cParticleGeneratorPolygon::emitParticle(ParticleRecord* record, EmitInfo* i
 bool cParticleGeneratorAxisPolygon::emitParticle(ParticleRecord* record, EmitInfo* info) {
     auto* p = static_cast<AxisPolygonParticle*>(record);
     if (!emitPolygon(p, info, true)) return false;
-    // The axis and its change per step from (base, range) pairs at +0x1F0
-    // and +0x208.
+    // The axis from its track (+0x1BC) or the (base, range) pairs at
+    // +0x1F0, and its change per step from the pairs at +0x208 (a live
+    // track keeps its inputs there instead).
     VxVector4 u{}, v{};
-    for (u32 k = 0; k < 3; ++k) (&u.x)[k] = randomFloat(&mRandomIndex) * pf(0x1F4 + 8 * k) + pf(0x1F0 + 8 * k);
-    for (u32 k = 0; k < 3; ++k) (&v.x)[k] = randomFloat(&mRandomIndex) * pf(0x20C + 8 * k) + pf(0x208 + 8 * k);
+    if (drawTrackedVector(p, readLE32(mpParticleParam + 0x1BC), 0x1F0, &u, &v))
+        p->mFlags |= PolygonParticle::AXIS_TRACK;
+    else
+        v = drawRangedVector(0x208);
+    u.w = v.w = 0.0f;
     if (p->mFlags & PolygonParticle::MIRRORED) {
         u.x = -u.x;
         if (!(p->mFlags & PolygonParticle::AXIS_TRACK)) v.x = -v.x;
@@ -189,18 +202,18 @@ bool cParticleGeneratorAdhesion::emitParticle(ParticleRecord* record, EmitInfo* 
 // ---- Steps ----
 
 bool cParticleGeneratorPolygon::stepScale(PolygonParticle* p, u32 axis) {
-    const ScaleFields& s = kScale[axis];
+    const ScaleFields s = scaleFields(axis);
     f32* scale = axis ? p->mScaleY : p->mScaleX;
     const f32 grow = axis ? p->mGrowY : p->mGrowX;
     const u32 cur = p->current(), prev = p->previous();
     scale[cur] = scale[prev];
-    if (p->mFlags & s.live) {
+    if (p->mFlags & kScaleLive[axis]) {
         if (const u8* track = particleTrack(readLE32(mpParticleParam + s.track), ParticleTrack::kScalarKey)) {
             const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), grow);
             scale[cur] = v > 0.0f ? v : 0.0f;
         }
         p->mDirFlags |= PolygonParticle::DIR_SHAPE_CHANGED;
-    } else if (p->mFlags & s.grow) {
+    } else if (p->mFlags & kScaleGrow[axis]) {
         scale[cur] = scale[prev] + grow;
         p->mDirFlags |= PolygonParticle::DIR_SHAPE_CHANGED;
         if (scale[cur] <= 0.0f) return false;
@@ -223,7 +236,14 @@ bool cParticleGeneratorPolygon::stepCommon(PolygonParticle* p) {
         p->mSize[cur] = p->mSize[prev];
     }
     p->mRotation[cur] = p->mRotation[prev];
-    if (p->mFlags & PolygonParticle::SPIN) {
+    if (p->mFlags & PolygonParticle::ROTATION_TRACK) {
+        if (const u8* track =
+                particleTrack(readLE32(mpParticleParam + rotationTrackField()), ParticleTrack::kVectorKey)) {
+            ParticleTrack::evaluateVectorTrack(&p->mRotation[cur], track, selectTrackInput(track, p), &p->mSpin.x);
+            p->mRotation[cur].w = 0.0f;
+        }
+        p->mDirFlags |= PolygonParticle::DIR_SHAPE_CHANGED;
+    } else if (p->mFlags & PolygonParticle::SPIN) {
         p->mRotation[cur] = vxAdd(p->mRotation[prev], p->mSpin);
         p->mRotation[cur].w = 0.0f;
         p->mDirFlags |= PolygonParticle::DIR_SHAPE_CHANGED;
@@ -249,8 +269,15 @@ bool cParticleGeneratorPolygon::stepPolygon(PolygonParticle* p) {
 bool cParticleGeneratorAxisPolygon::stepPolygon(PolygonParticle* record) {
     if (!cParticleGeneratorPolygon::stepPolygon(record)) return false;
     auto* p = static_cast<AxisPolygonParticle*>(record);
-    p->mAxisU[p->current()] = vxAdd(p->mAxisU[p->previous()], p->mAxisV);
-    p->mAxisU[p->current()].w = 0.0f;
+    VxVector4& axis = p->mAxisU[p->current()];
+    const u8* track = (p->mFlags & PolygonParticle::AXIS_TRACK)
+        ? particleTrack(readLE32(mpParticleParam + 0x1BC), ParticleTrack::kVectorKey)
+        : nullptr;
+    if (track)
+        ParticleTrack::evaluateVectorTrack(&axis, track, selectTrackInput(track, p), &p->mAxisV.x);
+    else
+        axis = vxAdd(p->mAxisU[p->previous()], p->mAxisV);
+    axis.w = 0.0f;
     return true;
 }
 
@@ -403,10 +430,6 @@ bool cParticleGeneratorClothPolygon::emitParticle(ParticleRecord* record, EmitIn
     p->mClothColumns = mpParticleParam[0x1A2];
     p->mClothPoints = mpParticleParam[0x1A3];
     p->mClothRecordOffset = static_cast<u16>((u32{p->mClothColumns} * p->mClothPoints * 32 + 15) & ~15u);
-    // One scale: the half length of the root edge.
-    p->mScaleY[0] = p->mScaleY[1] = 0.0f;
-    p->mGrowY = 0.0f;
-    p->mFlags &= ~(PolygonParticle::GROW_Y | PolygonParticle::SCALE_Y_TRACK);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 

@@ -49,6 +49,16 @@ public:
     u32 mDrawnNum = 0;
 
 protected:
+    // Particle block fields of one scale axis (X 0, Y 1): track offset,
+    // base, range, growth base, growth range.
+    struct ScaleFields {
+        u32 track, base, range, growBase, growRange;
+    };
+    virtual ScaleFields scaleFields(u32 axis) const;
+    // Scale axes a particle has (the sheet only X).
+    virtual u32 scaleAxes() const { return 2; }
+    // The u32 field naming the rotation track.
+    virtual u32 rotationTrackField() const { return 0x1AC; }
     // Record size and the variants of the class.
     virtual u32 recordSize() const { return sizeof(PolygonParticle); }
     virtual u8 plainVariant() const { return 2; }
@@ -112,6 +122,9 @@ public:
     static void buildClothRootSettings(VxVector4 out[4], const VxMatrix& m, f32 halfLength, f32 bulge, u32 kind);
 
 protected:
+    ScaleFields scaleFields(u32 axis) const override;
+    u32 scaleAxes() const override { return 1; }
+    u32 rotationTrackField() const override { return 0x1D8; }
     u8 plainVariant() const override { return 18; }
     u8 fadedVariant() const override { return 42; }
     bool stepPolygon(PolygonParticle* p) override;

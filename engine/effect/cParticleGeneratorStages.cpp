@@ -198,3 +198,24 @@ u32 cParticleGenerator::drawTrackedValueAndStep(const ParticleRecord* p, u32 tra
     *step = randomFloat(&mRandomIndex) * pf(stepRange) + pf(stepBase);
     return *step != 0.0f ? TRACKED_STEP : 0u;
 }
+
+VxVector4 cParticleGenerator::drawRangedVector(u32 offset) {
+    VxVector4 v{};
+    for (u32 k = 0; k < 3; ++k) (&v.x)[k] = randomFloat(&mRandomIndex) * pf(offset + 8 * k + 4) + pf(offset + 8 * k);
+    return v;
+}
+
+bool cParticleGenerator::drawTrackedVector(const ParticleRecord* p, u32 trackOffset, u32 ranges, VxVector4* value,
+                                           VxVector4* inputs) {
+    const u8* track = usesTracks() ? particleTrack(trackOffset, ParticleTrack::kVectorKey) : nullptr;
+    if (!track) {
+        *value = drawRangedVector(ranges);
+        return false;
+    }
+    f32 r[3];
+    for (f32& x : r) x = randomFloat(&mRandomIndex);
+    ParticleTrack::evaluateVectorTrack(value, track, selectTrackInput(track, p), r);
+    if (!ParticleTrack::isLive(readLE32(track))) return false;
+    *inputs = {r[0], r[1], r[2], 0.0f};
+    return true;
+}

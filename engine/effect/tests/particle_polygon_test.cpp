@@ -392,6 +392,32 @@ TEST_F(PolygonTest, AxisMovesAndAdhesionMarksProjection) {
     EXPECT_EQ(cParticleGeneratorAdhesion::getUpAxis(7).y, 0.0f);
 }
 
+TEST_F(PolygonTest, LiveAxisAndRotationTracksDriveEveryStep) {
+    // Two linear keys: x from 1 at age 0 to 11 at age 10.
+    auto track = [](Bytes& p, u32 field) {
+        const u32 at = static_cast<u32>(p.size());
+        put32(p, field, at);
+        put32(p, at, 2);
+        put32(p, at + 4 + 28, 10);
+        putF(p, at + 4 + 4, 1.0f);
+        putF(p, at + 4 + 28 + 4, 11.0f);
+        p.resize(at + 4 + 56);
+    };
+    Bytes p = polygonBlock();
+    track(p, 0x1BC);
+    track(p, 0x1AC);
+    uEffect* e = play(still(23), p);
+    ASSERT_NE(e, nullptr);
+    for (int f = 0; f < 3; ++f) frame(e);
+    const auto* a = static_cast<const AxisPolygonParticle*>(e->getGenerators()->mpFirst);
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(a->mFlags & PolygonParticle::AXIS_TRACK, 0u);
+    EXPECT_NE(a->mFlags & PolygonParticle::ROTATION_TRACK, 0u);
+    EXPECT_FLOAT_EQ(a->mAxisU[a->current()].x, 1.0f + static_cast<f32>(a->mAge));
+    EXPECT_FLOAT_EQ(a->mRotation[a->current()].x, 1.0f + static_cast<f32>(a->mAge));
+    EXPECT_FLOAT_EQ(a->mAxisU[a->previous()].x, static_cast<f32>(a->mAge));
+}
+
 TEST(ClothPolygonTest, RootEdgeByFacingKind) {
     VxMatrix m = vxIdentity();
     struct Case {
