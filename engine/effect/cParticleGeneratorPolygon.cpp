@@ -20,7 +20,6 @@ using PolygonQuad::Corner;
 
 namespace {
 
-constexpr u32 kTargetSet = 17;
 constexpr f32 kEpsilon = 1.1920929e-7f;
 
 VxVector4 normalised(const VxVector4& v) {
@@ -318,13 +317,11 @@ void cParticleGeneratorPolygon::drawQuads(cDraw* draw, u32 alpha, bool axis, boo
     const u8* P = mpParticleParam;
     ParticleFade::DrawFade fade{};
     if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
-    sPrimitive* prim = sPrimitive::getInstance();
-    if (!prim || !draw) return;
-    cPrim* c = prim->beginContext(draw, kTargetSet, this);
-    if (!c) return;
-    const s32 k0 = generatorDepthKey(c);
-    if (k0 < 0) return;
-    const u32 mask = getThinningMask(draw) & 3u;
+    DrawStart start;
+    if (!beginParticleDraw(draw, &start)) return;
+    cPrim* c = start.mpContext;
+    const s32 k0 = start.mDepthKey;
+    const u32 mask = start.mMask;
     PolygonQuad::DrawSetup S = PolygonQuad::DrawSetup::init(P);
     const PolygonQuad::BuildInputs in = buildInputs();
     const u32 drawValue = readLE32(P + 0x0C);

@@ -20,8 +20,6 @@ using PolylinePoints::WidePoint;
 
 namespace {
 
-// The primitive target set the particles record into.
-constexpr u32 kTargetSet = 17;
 constexpr u32 kTextureSetMask = 0xF88900A0u;
 constexpr f32 kCollapsed = 1.1920929e-7f;
 
@@ -445,13 +443,11 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
     const u8* P = mpParticleParam;
     ParticleFade::DrawFade fade{};
     if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
-    sPrimitive* prim = sPrimitive::getInstance();
-    if (!prim || !draw) return;
-    cPrim* c = prim->beginContext(draw, kTargetSet, this);
-    if (!c) return;
-    const s32 k0 = generatorDepthKey(c);
-    if (k0 < 0) return;
-    const u32 mask = getThinningMask(draw) & 3u;
+    DrawStart start;
+    if (!beginParticleDraw(draw, &start)) return;
+    cPrim* c = start.mpContext;
+    const s32 k0 = start.mDepthKey;
+    const u32 mask = start.mMask;
     const u32 S = (lineWord() >> 12) & 0xFu;
     const bool T = (mEntryFlags & 0x20000u) != 0;
     auto* pts = static_cast<WidePoint*>(work);

@@ -9,6 +9,8 @@
 
 #include "engine/effect/cParticleGenerator.h"
 
+class cPrim;
+
 class cParticlePoolGenerator : public cParticleGenerator {
 public:
     void prepare() override { mPrepared = preparePool(); }
@@ -30,6 +32,18 @@ public:
         mLiveCount = static_cast<u16>(visited);
         return true;
     }
+
+    // What a draw of the family opens with: the worker's primitive context
+    // on the particles' target set, the generator's depth key (0x7FFF: one
+    // per primitive) and the thinning mask.
+    struct DrawStart {
+        cPrim* mpContext;
+        s32 mDepthKey;
+        u32 mMask;
+    };
+    // False when nothing is to be drawn (no primitive system or context, or
+    // the generator lies outside the key range).
+    bool beginParticleDraw(cDraw* draw, DrawStart* out) const;
 
 protected:
     // One particle's step of the family; false ends the particle.
