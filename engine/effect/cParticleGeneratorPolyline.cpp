@@ -7,7 +7,6 @@
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleStrip.h"
 #include "engine/effect/ParticleTrack.h"
-#include "engine/effect/ParticleView.h"
 #include "engine/effect/PolygonQuad.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"

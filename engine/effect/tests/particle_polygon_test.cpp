@@ -321,6 +321,35 @@ TEST_F(PolygonTest, QuadIsDrawnWithItsCorners) {
     }
 }
 
+TEST_F(PolygonTest, LookAtBelongsToTheFacingPathsAndThePassValueScalesAlpha) {
+    // Facing kind 0 with the look-at bit: the same corners as without it;
+    // half the pass value halves the alpha (255 to 127).
+    struct Case {
+        u32 kinds;
+        f32 transparency;
+        u32 alpha;
+    } cases[] = {{4, 1.0f, 255}, {4u | (1u << 29), 1.0f, 255}, {4, 0.5f, 127}};
+    std::vector<u8> first;
+    for (const Case& c : cases) {
+        Bytes p = polygonBlock();
+        put32(p, 0x1A0, c.kinds);
+        uEffect* e = play(still(2), p);
+        ASSERT_NE(e, nullptr);
+        frame(e);
+        for (f32& t : e->mTransparency) t = c.transparency;
+        showCurrentStep(e);
+        const Frame f = drawFrame(0);
+        hide(e);
+        ASSERT_EQ(f.draws.size(), 1u);
+        std::vector<u8> v = vertexBytes(f.draws[0], 4);
+        ASSERT_EQ(v.size(), 128u);
+        EXPECT_EQ(readLE32(v.data() + 12) >> 24, c.alpha);
+        for (u32 k = 0; k < 4; ++k) v[32 * k + 15] = 0;  // compare without the alpha
+        if (first.empty()) first = v;
+        EXPECT_EQ(v, first) << c.kinds;
+    }
+}
+
 TEST_F(PolygonTest, SubdivisionByDistanceAndLiteIgnoresIt) {
     // Two subdivisions: nine cells when always subdivided, one quad when
     // the particle is farther than the distance; the lean form never
