@@ -171,8 +171,12 @@ u32 cParticleGenerator::emitterSeed(const u8* a) const {
 
 bool cParticleGenerator::setupPool(u32 recordSize, u32 extraSize) {
     if (recordSize == 0) return false;
+    // A record and its extra area must fit the 16-bit stride: a larger one
+    // is refused, never cut.
+    const u64 stride = ((u64{recordSize} + 15) & ~u64{15}) + ((u64{extraSize} + 15) & ~u64{15});
+    if (stride > 0xFFF0u) return false;
     mRecordSize = static_cast<u16>(align16(recordSize));
-    mRecordStride = static_cast<u16>(mRecordSize + align16(extraSize));
+    mRecordStride = static_cast<u16>(stride);
     mMotionStride = particleMotionSize((mMode >> 16) & 0xF);
     mAppearStride = appearStride((mMode >> 12) & 0xF);
     const u64 n = mMaxCount;
@@ -442,8 +446,8 @@ void cParticleGenerator::resetEmission() {
 
 // ---- Colours and thinning ----
 
-u32 cParticleGenerator::pickEmitColor() {
-    const u32 low = mStartColorRange[0], high = mStartColorRange[1];
+u32 cParticleGenerator::pickColorFrom(const u32 range[2]) {
+    const u32 low = range[0], high = range[1];
     const u32 mode = mDrawFlags & 0xFF;
     if (mode & 0xF) {
         if (mode & 0x10) {

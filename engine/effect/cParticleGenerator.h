@@ -25,6 +25,7 @@
 
 class uEffect;
 class cDraw;
+class cPrim;
 class EffectJoint;
 
 // The common base of what an effect runs for one list entry: the particle
@@ -192,7 +193,9 @@ public:
 
     // A colour between or one of the two start colours by the colour-random
     // mode in the low byte of mDrawFlags.
-    u32 pickEmitColor();
+    u32 pickEmitColor() { return pickColorFrom(mStartColorRange); }
+    // The same from any pair of colours.
+    u32 pickColorFrom(const u32 range[2]);
     // The alpha byte scaled by the appear value.
     static u32 applyAppearFade(u32 colour, f32 appear);
     // The slot mask a draw skips by distance (0 draws every particle).
@@ -226,6 +229,79 @@ public:
     // A track of the particle block at its u16/u32 offset field, or null.
     const u8* particleTrack(u32 offset, u32 keySize) const;
     const u8* motionTrack(u32 field, u32 keySize) const;
+
+    // ---- Birth and step stages the families share ----
+    // Particle flags of the stages: size grows by its speed, vertex-value,
+    // colour and size tracks live.
+    static constexpr u32 PARTICLE_SIZE_SPEED = 0x100;
+    static constexpr u32 PARTICLE_VERTEX_TRACK = 0x10000;
+    static constexpr u32 PARTICLE_COLOR_TRACK = 0x20000;
+    static constexpr u32 PARTICLE_SIZE_TRACK = 0x100000;
+    // mDrawFlags bit 27: tracks of the birth stages switched off (the lite
+    // families).
+    static constexpr u32 DRAW_NO_TRACKS = 1u << 27;
+    bool usesTracks() const { return !(mDrawFlags & DRAW_NO_TRACKS); }
+    // The size stage: size track or range (particle block +0x3A, +0x28),
+    // with its speed; the size is at least `minimum`.
+    f32 initParticleSize(ParticleRecord* p, f32 minimum);
+    // False when a speed drove the size below the minimum.
+    bool stepParticleSize(ParticleRecord* p, f32 minimum);
+    // The vertex value (track at +0x38, or mVertexValueBase/Range), 8.8 in
+    // both slots.
+    void initVertexValue(ParticleRecord* p);
+    void updateVertexValue(ParticleRecord* p);
+    // The birth colour: the colour track (+0x42) with a seed drawn for the
+    // particle, or the start colours; and its re-evaluation while the
+    // track is live.
+    u32 initBaseColor(ParticleRecord* p, u16* seed);
+    void refreshBaseColor(const ParticleRecord* p, u32* colour, u16 seed) const;
+    // The 32-byte texture-scroll state (two (u, v) slots, the two speeds, a
+    // spare word, the decay) from a scroll block of the particle block
+    // (start bases and ranges at +0, +4, +8, +0xC, speed bases and ranges at
+    // +0x10 to +0x1C, decay at +0x20); the block's tracks are not read.
+    void initUvScroll(f32 state[8], const u8* block);
+    static void stepUvScroll(f32 state[8], u32 current);
+    // The scroll block at a particle block offset, or null when it does not
+    // lie inside the list.
+    const u8* scrollBlock(u32 offset) const;
+    static constexpr u32 kScrollBlockBytes = 0x24;
+    // A value from its scalar track at the particle block's offset field
+    // (at a fresh random input, at least 0), or base + random x range from
+    // the block's f32 fields; a live track keeps its input in *input and
+    // answers true. `useTrack` false: the range alone.
+    bool drawTrackedValue(const ParticleRecord* p, u32 trackOffset, u32 base, u32 range, bool useTrack, f32* value,
+                          f32* input);
+    // The same followed, unless the track is live, by a step from its base
+    // and range fields: TRACKED_LIVE for a live track, TRACKED_STEP for a
+    // step that is not 0, else 0.
+    enum : u32 { TRACKED_LIVE = 1, TRACKED_STEP = 2 };
+    u32 drawTrackedValueAndStep(const ParticleRecord* p, u32 trackOffset, u32 base, u32 range, u32 stepBase,
+                                u32 stepRange, bool useTrack, f32* value, f32* step);
+    // Three (base, range) f32 pairs of the particle block drawn in order.
+    VxVector4 drawRangedVector(u32 offset);
+    // A vector from its vector track at the block offset field (three fresh
+    // random inputs, kept in *inputs when the track is live), or three
+    // ranged draws from the pairs at `ranges`; answers whether the track is
+    // live.
+    bool drawTrackedVector(const ParticleRecord* p, u32 trackOffset, u32 ranges, VxVector4* value, VxVector4* inputs);
+    // The particle block's f32 at `offset`.
+    f32 pf(u32 offset) const;
+    // The generator's depth key of a draw: 0x7FFF asks for one per
+    // primitive (particle block draw word +4 bit 0), the block's fixed key
+    // (bit 1, u16 +0x14), or the emitter's view depth; -1 when the emitter
+    // lies outside the key range and bit 6 does not keep it.
+    s32 generatorDepthKey(const cPrim* context) const;
+    // The per-cycle refresh every family's update runs first: the vertex
+    // value's base and range from the particle block (+0x20, +0x24) and the
+    // emission schedule at its start.
+    void beginCycle();
+    // The entry's texture-pattern table (its bytes and size), or null.
+    const u8* entryPatternTable(u32* size) const;
+    // The width of the entry's first texture over its height (1 without
+    // one).
+    f32 entryTextureAspect() const;
+    f32 mVertexValueBase = 1.0f;
+    f32 mVertexValueRange = 0.0f;
 
     // ---- Particle orientation ----
     // mMatrixOptions bits: 1 align with the owner's movement (stretch), 2

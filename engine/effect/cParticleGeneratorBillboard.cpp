@@ -23,8 +23,6 @@ namespace {
 constexpr u32 kTargetSet = 17;
 }  // namespace
 
-f32 cBillboardGeneratorBase::pf(u32 offset) const { return readLEF32(mpParticleParam + offset); }
-
 bool cBillboardGeneratorBase::setup(uEffect* effect, u32 entry, u32 ordinal) {
     if (!cParticleGenerator::setup(effect, entry, ordinal)) return false;
     // A particle block too short for the family cannot be read.
@@ -34,22 +32,15 @@ bool cBillboardGeneratorBase::setup(uEffect* effect, u32 entry, u32 ordinal) {
 
 void cBillboardGeneratorBase::update() {
     if (!mpParticleParam) return;
-    mVertexValueBase = pf(0x20);
-    mVertexValueRange = pf(0x24);
     mDrawFlags = (mDrawFlags & ~0xFFu) | mpParticleParam[0x40];
     mStartColorRange[0] = readLE32(mpParticleParam + 0x48);
     mStartColorRange[1] = readLE32(mpParticleParam + 0x4C);
-    if (mpManagerParam && mEmitState == 0) resetEmission();
+    beginCycle();
 }
 
 void cParticleGeneratorLiteBillboard::update() {
     cBillboardGeneratorBase::update();
     mDrawFlags |= DRAW_NO_TRACKS;
-}
-
-void cBillboardGeneratorBase::restart() {
-    cParticleGenerator::restart();
-    restartParticles();
 }
 
 // ---- Birth ----
@@ -59,24 +50,6 @@ void cBillboardGeneratorBase::setParticleDrawState(ParticleRecord* p) const {
     // animation.
     p->mDrawState = u32{mpParticleParam[3]} << 5;
     p->mDrawState2 = 0;
-}
-
-u32 cBillboardGeneratorBase::initBaseColor(ParticleRecord* p, u16* seed) {
-    const u8* colour =
-        usesTracks() ? particleTrack(readLE16(mpParticleParam + 0x42), ParticleTrack::kColorKey) : nullptr;
-    if (!colour) return pickEmitColor();
-    const u32 R = randomInt(&mRandomIndex);
-    *seed = static_cast<u16>((R & 0xFF) ? (R & 0xFF) : (R & 0x100));
-    u32 out;
-    ParticleTrack::evaluateColorTrack(&out, colour, selectTrackInput(colour, p), *seed);
-    if (ParticleTrack::isLive(readLE32(colour))) p->mFlags |= FLAG_COLOR_TRACK;
-    return out;
-}
-
-void cBillboardGeneratorBase::refreshBaseColor(const ParticleRecord* p, u32* colour, u16 seed) const {
-    if (!(p->mFlags & FLAG_COLOR_TRACK)) return;
-    if (const u8* track = particleTrack(readLE16(mpParticleParam + 0x42), ParticleTrack::kColorKey))
-        ParticleTrack::evaluateColorTrack(colour, track, selectTrackInput(track, p), seed);
 }
 
 f32 cBillboardGeneratorBase::initAngle(ParticleRecord* p, u32 trackField, bool randomSign, f32* spin) {
@@ -108,82 +81,6 @@ f32 cBillboardGeneratorBase::initAngle(ParticleRecord* p, u32 trackField, bool r
         if (p->mFlags & FLAG_SPIN) *spin = -*spin;
     }
     return angle;
-}
-
-void cBillboardGeneratorBase::initVertexValue(Particle* p) {
-    f32 value;
-    const u8* track =
-        usesTracks() ? particleTrack(readLE16(mpParticleParam + 0x38), ParticleTrack::kScalarKey) : nullptr;
-    if (track) {
-        const f32 r = randomFloat(&mRandomIndex);
-        value = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r);
-        value = value < 0.0f ? 0.0f : value > 127.0f ? 127.0f : value;
-        p->mVertexValueInput = r;
-        if (ParticleTrack::isLive(readLE32(track))) p->mFlags |= FLAG_VERTEX_TRACK;
-    } else {
-        value = randomFloat(&mRandomIndex) * mVertexValueRange + mVertexValueBase;
-    }
-    p->mVertexValueF = value;
-    p->mVertexValue[0] = p->mVertexValue[1] = static_cast<s32>(value * 256.0f);
-}
-
-void cBillboardGeneratorBase::updateVertexValue(Particle* p) {
-    if (p->mFlags & FLAG_VERTEX_TRACK) {
-        if (const u8* track = particleTrack(readLE16(mpParticleParam + 0x38), ParticleTrack::kScalarKey)) {
-            const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), p->mVertexValueInput);
-            p->mVertexValueF = v < 0.0f ? 0.0f : v > 127.0f ? 127.0f : v;
-        }
-    }
-    p->mVertexValue[p->current()] = static_cast<s32>(p->mVertexValueF * 256.0f);
-}
-
-f32 cBillboardGeneratorBase::initParticleSize(Particle* p, f32 minimum) {
-    f32 size, speed = 0.0f;
-    bool drewSpeed = true;
-    const u8* track =
-        usesTracks() ? particleTrack(readLE16(mpParticleParam + 0x3A), ParticleTrack::kScalarKey) : nullptr;
-    if (track) {
-        const f32 r = randomFloat(&mRandomIndex);
-        const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r);
-        size = v > minimum ? v : minimum;
-        if (ParticleTrack::isLive(readLE32(track))) {
-            p->mFlags |= FLAG_SIZE_TRACK;
-            p->mSizeSpeed = r;
-            drewSpeed = false;
-        } else {
-            speed = randomFloat(&mRandomIndex) * pf(0x34) + pf(0x30);
-        }
-    } else {
-        const f32 v = randomFloat(&mRandomIndex) * pf(0x2C) + pf(0x28);
-        size = v > minimum ? v : minimum;
-        speed = randomFloat(&mRandomIndex) * pf(0x34) + pf(0x30);
-    }
-    if (drewSpeed) {
-        if (speed != 0.0f) p->mFlags |= FLAG_SIZE_SPEED;
-        p->mSizeSpeed = speed;
-    }
-    p->mSize[0] = p->mSize[1] = size;
-    return size;
-}
-
-bool cBillboardGeneratorBase::stepParticleSize(Particle* p, f32 minimum) {
-    if (p->mFlags & FLAG_SIZE_TRACK) {
-        if (const u8* track = particleTrack(readLE16(mpParticleParam + 0x3A), ParticleTrack::kScalarKey)) {
-            const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), p->mSizeSpeed);
-            p->mSize[p->current()] = v > minimum ? v : minimum;
-        }
-        return true;
-    }
-    if (!(p->mFlags & FLAG_SIZE_SPEED)) return true;
-    f32 v = p->mSize[p->previous()] + p->mSizeSpeed;
-    bool ok = true;
-    if (v < minimum) {
-        v = minimum;
-        ok = false;
-    }
-    p->mSizeSpeed *= pf(0x1C);
-    p->mSize[p->current()] = v;
-    return ok;
 }
 
 bool cBillboardGeneratorBase::emitParticle(ParticleRecord* record, EmitInfo* info) {
@@ -355,23 +252,9 @@ void cBillboardGeneratorBase::draw(cDraw* draw, u32 alpha, void*) {
     cPrim* c = beginDraw(draw);
     if (!c) return;
     const u8* P = mpParticleParam;
-    // The generator's depth key: one per quad, the block's fixed key, or the
-    // emitter's.
     const u32 drawFlags = readLE32(P + 4);
-    s32 key = 0x7FFF;
-    if (!(drawFlags & 1u)) {
-        if (drawFlags & 2u) {
-            key = readLE16(P + 20);
-        } else {
-            const VxVector4 at{mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
-            key = computeDrawDepthKey(c, at);
-            if (key < 0) {
-                if (!(drawFlags & 0x40u)) return;
-                key = 0;
-            }
-        }
-        key = key > 32766 ? 32766 : key;
-    }
+    const s32 key = generatorDepthKey(c);
+    if (key < 0) return;
     const u32 mask = getThinningMask(draw);
     const VxMatrix& vp = *draw->getViewProjectionMatrix();
     const f32 f = mBlendFraction;
@@ -428,18 +311,12 @@ void cParticleGeneratorSizeBillboard::initExtent(SizeParticle* p, u32 axis) {
     const ExtentFields& e = kExtent[axis];
     f32& speedField = axis == 0 ? p->mWidthSpeed : p->mHeightSpeed;
     f32 value;
-    if (const u8* track = particleTrack(readLE32(mpParticleParam + e.track), ParticleTrack::kScalarKey)) {
-        const f32 r = randomFloat(&mRandomIndex);
-        value = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r);
-        value = value > 0.0f ? value : 0.0f;
-        if (ParticleTrack::isLive(readLE32(track))) {
-            p->mFlags |= e.live;
-            speedField = r;
-        } else {
-            speedField = 0.0f;
-        }
+    const bool tracked = particleTrack(readLE32(mpParticleParam + e.track), ParticleTrack::kScalarKey) != nullptr;
+    if (drawTrackedValue(p, readLE32(mpParticleParam + e.track), e.base, e.range, true, &value, &speedField)) {
+        p->mFlags |= e.live;
+    } else if (tracked) {
+        speedField = 0.0f;
     } else {
-        value = randomFloat(&mRandomIndex) * pf(e.range) + pf(e.base);
         speedField = randomFloat(&mRandomIndex) * pf(e.speedRange) + pf(e.speedBase);
         if (speedField != 0.0f) p->mFlags |= e.speed;
     }
@@ -475,7 +352,7 @@ bool cParticleGeneratorSizeBillboard::emitParticle(ParticleRecord* record, EmitI
     std::memset(p->mPatternState, 0, sizeof p->mPatternState);
     setParticleDrawState(p);
     p->mSize[0] = p->mSize[1] = 1.0f;
-    initVertexValue(reinterpret_cast<Particle*>(p));
+    initVertexValue(p);
     p->mBaseColor = initBaseColor(p, &p->mColorSeed);
     p->mColor[0] = p->mColor[1] = applyAppearFade(p->mBaseColor, info->mUserValue);
     const f32 angle = initAngle(p, 0x1B4, (readLE32(P + 0x1AC) & 1u) != 0, &p->mSpin);
@@ -492,7 +369,7 @@ bool cParticleGeneratorSizeBillboard::stepSized(SizeParticle* p) {
     const u8* P = mpParticleParam;
     const u32 cur = p->current(), prev = p->previous();
     p->mPatternPos[cur] = p->mPatternPos[prev];
-    updateVertexValue(reinterpret_cast<Particle*>(p));
+    updateVertexValue(p);
     refreshBaseColor(p, &p->mBaseColor, p->mColorSeed);
     p->mColor[cur] =
         (p->mDirFlags & ParticleRecord::DIR_APPEAR) ? applyAppearFade(p->mBaseColor, appearValue(p)) : p->mBaseColor;

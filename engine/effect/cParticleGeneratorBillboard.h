@@ -23,11 +23,11 @@
 
 class cPrim;
 class GpuInstanceEmitter;
-#include "engine/effect/cParticleGenerator.h"
+#include "engine/effect/cParticlePoolGenerator.h"
 
 // What the billboard classes share: the particle record, birth, step and
 // the quad draw. Not a class of its own in the registry.
-class cBillboardGeneratorBase : public cParticleGenerator {
+class cBillboardGeneratorBase : public cParticlePoolGenerator {
 public:
     // Particle flags of the family.
     static constexpr u32 FLAG_SPIN = 0x1;
@@ -37,8 +37,6 @@ public:
     static constexpr u32 FLAG_COLOR_TRACK = 0x20000;
     static constexpr u32 FLAG_SIZE_TRACK = 0x100000;
     static constexpr u32 FLAG_ROTATION_TRACK = 0x1000000;
-    // mDrawFlags bit 27: tracks of the birth stages switched off.
-    static constexpr u32 DRAW_NO_TRACKS = 1u << 27;
     static constexpr f32 kExtraMax = 15.9375f;
     // Particle block bytes the family reads.
     static constexpr u32 kParamBytes = 0x19C;
@@ -57,12 +55,6 @@ public:
 
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     void update() override;
-    void prepare() override { mPrepared = allocatePool(); }
-    bool validate() override { return mPrepared; }
-    void preStep() override { beginFrame(); }
-    bool step() override { return (mFlags & FLAG_ALIVE) && stepGenerator(); }
-    void restart() override;
-    void finish(bool) override { stopEmission(false); }
     void addEmitterMove(const VxVector4& v) override { moveGeneratorAndParticles(v); }
     void draw(cDraw* draw, u32 alpha, void* work) override;
     // The particles handed to the GPU instance emitter, one record each,
@@ -81,20 +73,10 @@ public:
     u32 getDrawnNum() const { return mDrawnNum; }
 
 protected:
-    virtual bool usesTracks() const { return !(mDrawFlags & DRAW_NO_TRACKS); }
     bool stepParticle(Particle* p);
-    // The base size stage: size track or range, with its speed.
-    f32 initParticleSize(Particle* p, f32 minimum);
-    bool stepParticleSize(Particle* p, f32 minimum);
-    void initVertexValue(Particle* p);
-    void updateVertexValue(Particle* p);
     f32 appearValue(const ParticleRecord* p) const { return *appearOf(p); }
     // The particle's draw record words: the block's blend kind.
     void setParticleDrawState(ParticleRecord* p) const;
-    // The birth colour: the colour track with a seed drawn for the particle,
-    // or the start colours; and its re-evaluation while the track is live.
-    u32 initBaseColor(ParticleRecord* p, u16* seed);
-    void refreshBaseColor(const ParticleRecord* p, u32* colour, u16 seed) const;
     // The birth angle from the rotation track at the u32 field or the
     // angle range, with the spin (or the live track's input) in *spin; the
     // spin's sign is drawn when `randomSign` is set. Mirrored particles
@@ -106,11 +88,7 @@ protected:
     // alpha: not drawn), and the blended vertex value.
     u32 blendedColor(const u32 colour[2], const ParticleRecord* p, u32 alpha) const;
     s32 blendedValue(const ParticleRecord* p) const;
-    f32 pf(u32 offset) const;
 
-    bool mPrepared = false;
-    f32 mVertexValueBase = 1.0f;
-    f32 mVertexValueRange = 0.0f;
     u32 mDrawnNum = 0;
 
 public:

@@ -131,6 +131,8 @@ public:
     void setAdhesionLimitMax(u32 v);
     u32 getAdhesionLimitMax();
     void setAdhesionDivideMax(u32 v);
+    // The most collision triangles one adhesion particle takes.
+    u32 getAdhesionDivideMax() const { return mAdhesionDivideMax; }
     void setCullDist(f32 d, u32 i);
     f32 getCullDist(u32 i) const { return i < kCullGroups ? mCullDist[i][0] : 0.0f; }
     f32 getCullDist2(u32 i) const { return i < kCullGroups ? mCullDist[i][1] : 0.0f; }

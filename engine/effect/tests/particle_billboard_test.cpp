@@ -13,7 +13,7 @@
 #include "engine/core/sResource.h"
 #include "engine/effect/cParticleGeneratorBillboard.h"
 #include "engine/effect/rEffectAnim.h"
-#include "engine/effect/tests/effect_draw_support.h"
+#include "engine/effect/tests/particle_family_support.h"
 #include "engine/render/texture/rTexture.h"
 #include "testing/TempTree.h"
 
@@ -40,35 +40,8 @@ struct ListDesc {
     u32 drawFlags = 1;
 };
 
-class BillboardTest : public EffectDrawFixture {
+class BillboardTest : public FamilyFixture {
 protected:
-    void SetUp() override {
-        EffectDrawFixture::SetUp();
-        mManager = std::make_unique<sResource>();
-        mManager->setRootDirectory(mTree.root().c_str());
-        mTexture = mManager->createEntry(&rTexture::DTI, "fx\\tex", 0, 2);
-        // Pattern row 0: two 32 x 16 frames side by side.
-        Bytes anim(32 + 48);
-        put32(anim, 0, 32);
-        put16(anim, 4, 2);
-        put16(anim, 32 + 4, 32);
-        put16(anim, 32 + 6, 16);
-        put16(anim, 56, 32);
-        put16(anim, 56 + 4, 32);
-        put16(anim, 56 + 6, 16);
-        ASSERT_TRUE(mTree.write("nativeDX11/fx/anim.ean", str(eanFile(anim, 0, 0))));
-        mFx->mEffectFpsEnable = true;
-        mFx->mEffectFps = 60.0f;
-    }
-    void TearDown() override {
-        mUnits.reset();
-        for (rEffectList* l : mLists) delete l;
-        mLists.clear();
-        if (mTexture) mTexture->release();
-        EffectDrawFixture::TearDown();
-        mManager.reset();
-    }
-
     Bytes billboardList(const ListDesc& s) {
         EflBuilder b(1, 1);
         Bytes emitter(192);
@@ -150,10 +123,6 @@ protected:
             out.push_back(static_cast<const cParticleGeneratorBillboard::Particle*>(p));
         return out;
     }
-
-    testing_fs::TempTree mTree;
-    std::unique_ptr<sResource> mManager;
-    cResource* mTexture = nullptr;
 };
 
 // Births at steps 1-3 and 6-8 (runs of three, a pause of two, two runs);

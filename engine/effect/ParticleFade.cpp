@@ -1,0 +1,90 @@
+#include "engine/effect/ParticleFade.h"
+
+#include <cmath>
+
+#include "engine/base/VxBytes.h"
+#include "engine/effect/ParticleView.h"
+
+namespace ParticleFade {
+
+Settings readSettings(const u8* b) {
+    Settings s{};
+    s.mFadeFlags = readLE32(b);
+    s.mAxis = {readLEF32(b + 4), readLEF32(b + 8), readLEF32(b + 12), 0.0f};
+    s.mFadeNearStart = readLEF32(b + 16);
+    s.mFadeNearEnd = readLEF32(b + 20);
+    s.mFadeFarStart = readLEF32(b + 24);
+    s.mFadeFarEnd = readLEF32(b + 28);
+    s.mFadeAngleStart = readLEF32(b + 32);
+    s.mFadeAngleEnd = readLEF32(b + 36);
+    s.mFadeFloor = readLEF32(b + 40);
+    s.mShaderWord = readLE32(b + 44);
+    return s;
+}
+
+namespace {
+
+f32 sideFactor(const Settings& s, f32 c) {
+    c = c < -1.0f ? -1.0f : c > 1.0f ? 1.0f : c;
+    const f32 a = std::acos(c);
+    if (a <= s.mFadeAngleStart) return 1.0f;
+    if (a >= s.mFadeAngleEnd) return 0.0f;
+    return 1.0f - (a - s.mFadeAngleStart) / (s.mFadeAngleEnd - s.mFadeAngleStart);
+}
+
+}  // namespace
+
+f32 computeViewAngleFade(const Settings& s, const VxVector4& toEye, const VxVector4& axis) {
+    VxVector4 n = axis;
+    const f32 len = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+    if (len >= 1.1920929e-7f) n = {axis.x / len, axis.y / len, axis.z / len, 0.0f};
+    const f32 d = toEye.x * n.x + toEye.y * n.y + toEye.z * n.z;
+    const f32 front = sideFactor(s, d);
+    if (!(s.mFadeFlags & FLAG_TWO_SIDED)) return front;
+    const f32 back = sideFactor(s, -d);
+    if (s.mFadeFlags & FLAG_KEEP_SMALLER) return front < back ? front : back;
+    return front > back ? front : back;
+}
+
+s32 computeDistanceFade(const Settings& s, f32 distance, const VxVector4& toEye, const VxVector4& axis, s32 value) {
+    f32 f = 1.0f;
+    if (s.mFadeFlags & FLAG_DISTANCE) {
+        if (s.mFadeNearStart >= distance || distance >= s.mFadeFarEnd)
+            f = 0.0f;
+        else if (distance < s.mFadeNearEnd)
+            f = (s.mFadeFlags & FLAG_NEAR_CUT) ? 0.0f
+                                               : (distance - s.mFadeNearStart) / (s.mFadeNearEnd - s.mFadeNearStart);
+        else if (distance > s.mFadeFarStart)
+            f = (s.mFadeFlags & FLAG_FAR_CUT) ? 0.0f
+                                              : 1.0f - (distance - s.mFadeFarStart) / (s.mFadeFarEnd - s.mFadeFarStart);
+    }
+    if (s.mFadeFlags & FLAG_ANGLE) f *= computeViewAngleFade(s, toEye, axis);
+    const f32 g = (1.0f - s.mFadeFloor) * f + s.mFadeFloor;
+    // A factor outside what an integer holds (a broken block) counts as 0.
+    const f32 scaled = g * 256.0f;
+    const s64 k = (scaled > -1e9f && scaled < 1e9f) ? static_cast<s64>(scaled) : 0;
+    return static_cast<s32>((s64{value} * k) >> 8);
+}
+
+bool DrawFade::init(const u8* P, const u8* bodyEnd, const cDraw* draw, const VxMatrix& frame) {
+    const u32 at = readLE16(P + 0x3E);
+    if (at == 0 || bodyEnd - P < static_cast<ptrdiff_t>(at + kBlockSize)) return false;
+    mSettings = readSettings(P + at);
+    mEye = ParticleView::getViewPosition(draw);
+    mAxis = {};
+    for (int r = 0; r < 3; ++r) mAxis = vxAdd(mAxis, vxScale(vxRow(frame, r), (&mSettings.mAxis.x)[r]));
+    mAxis.w = 0.0f;
+    return true;
+}
+
+u32 DrawFade::at(const VxVector4& position, u32 alpha, f32* distance) const {
+    VxVector4 d = vxSub(mEye, position);
+    d.w = 0.0f;
+    const f32 len = vxLength3(d);
+    if (distance) *distance = len;
+    if (len >= 1.1920929e-7f) d = vxScale(d, 1.0f / len);
+    const s32 f = computeDistanceFade(mSettings, len, d, mAxis, static_cast<s32>(alpha));
+    return f < 0 ? 0u : static_cast<u32>(f);
+}
+
+}  // namespace ParticleFade

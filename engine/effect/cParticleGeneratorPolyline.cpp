@@ -1,0 +1,500 @@
+#include "engine/effect/cParticleGeneratorPolyline.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/base/VxBytes.h"
+#include "engine/effect/ParticleFade.h"
+#include "engine/effect/ParticleStrip.h"
+#include "engine/effect/ParticleTrack.h"
+#include "engine/effect/PolygonQuad.h"
+#include "engine/effect/sEffect.h"
+#include "engine/effect/uEffect.h"
+#include "engine/render/primitive/sPrimitive.h"
+
+VX_DTI_DEFINE(cParticleGeneratorPolyline, cParticleGenerator, 0);
+VX_DTI_DEFINE(cParticleGeneratorLitePolyline, cParticleGeneratorPolyline, 0);
+
+using PolylinePoints::WidePoint;
+
+namespace {
+
+constexpr u32 kTextureSetMask = 0xF88900A0u;
+constexpr f32 kCollapsed = 1.1920929e-7f;
+
+// Per width (start, end): track offset, base, range, step base, step range,
+// live flag, step flag.
+struct WidthFields {
+    u32 track, base, range, stepBase, stepRange, live, step;
+};
+constexpr WidthFields kWidth[2] = {
+    {0x1AA, 0x180, 0x184, 0x188, 0x18C, PolylineParticle::WIDTH_TRACK, PolylineParticle::WIDTH_STEP},
+    {0x1AC, 0x190, 0x194, 0x198, 0x19C, PolylineParticle::END_WIDTH_TRACK, PolylineParticle::END_WIDTH_STEP},
+};
+
+s16 clampS16(f32 v) { return static_cast<s16>(v >= 32767.0f ? 32767 : v <= -32768.0f ? -32768 : static_cast<s32>(v)); }
+
+f32 distanceSq(const f32 a[3], const f32 b[3]) {
+    const f32 x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
+    return x * x + y * y + z * z;
+}
+
+void setPos(WidePoint& w, const VxVector4& v) {
+    w.mPos[0] = v.x;
+    w.mPos[1] = v.y;
+    w.mPos[2] = v.z;
+}
+
+}  // namespace
+
+u32 cParticleGeneratorPolyline::pointBlockSize(u32 points, u32 kind, u32 layout) {
+    if (points == 0) return 0;
+    switch (kind) {
+        case 1: return 32 * points + 96;
+        case 2: return 48 * points + 48;
+        case 3: return 64 * points + 144;
+        case 4: return 32 * points + 64;
+        case 5: {
+            static constexpr u32 kFixed[4] = {192, 96, 176, 16};
+            return layout < 4 ? kFixed[layout] : 0;
+        }
+        case 6: return 48 * points + 144;
+        default: return 48 * points;
+    }
+}
+
+u32 cParticleGeneratorPolyline::lineWord() const { return readLE32(mpParticleParam + 0x174); }
+
+// ---- Set-up ----
+
+bool cParticleGeneratorPolyline::setup(uEffect* effect, u32 entry, u32 ordinal) {
+    if (!cParticleGenerator::setup(effect, entry, ordinal)) return false;
+    // A particle block too short for the family cannot be read.
+    if (!mpParticleParam || mpBodyEnd - mpParticleParam < static_cast<ptrdiff_t>(kParamBytes)) return false;
+    const u32 P = mpParticleParam[0x171], kind = mpParticleParam[0x170], layout = (lineWord() >> 8) & 0xFu;
+    u32 extra = pointBlockSize(P, kind, layout);
+    // Shape lines keep their points (two slots each) in that block.
+    if ((mMode & 0xFF) == 1 && extra < 32 * P) extra = 32 * P;
+    if (getDTI() != &cParticleGeneratorLitePolyline::DTI && readLE16(mpParticleParam + 0x1AE)) extra += 32;
+    if (!setupPool(sizeof(PolylineParticle), extra)) return false;
+    // The trail histories of trail lines live in the work block.
+    mHistoryStride = 0;
+    mWorkSize = 0;
+    if ((mMode & 0xFF) == 12 && layout != 4 && P != 0) {
+        mHistoryStride = P * ((layout == 0 || layout == 2) ? 32u : 16u);
+        const u64 h = (u64{mMaxCount} * (mHistoryStride + 16) + 15) & ~u64{15};
+        if (h > 0x7FFFFFFFu) return false;
+        mWorkSize = static_cast<u32>(h);
+    }
+    return true;
+}
+
+bool cParticleGeneratorPolyline::preparePool() {
+    if (!allocatePool()) return false;
+    const u32 P = mpParticleParam[0x171], S = (lineWord() >> 12) & 0xFu;
+    const u64 N = drawnPointCount(P, S);
+    const u64 scratch = N * sizeof(WidePoint) + (S ? 16 * u64{P} : 0);
+    // The draw work of the effect: the largest any generator asks for.
+    const sEffect* fx = sEffect::getInstance();
+    if (fx && scratch > fx->getTempBuffSize()) return false;
+    if (mpEffect && scratch > mpEffect->mWorkSize) mpEffect->mWorkSize = static_cast<u32>(scratch);
+    mpKernelState = nullptr;
+    if (mWorkSize && mpWork) {
+        mpKernelState = static_cast<TrailHeader*>(mpWork);
+        std::memset(mpKernelState, 0, mWorkSize);
+    }
+    return true;
+}
+
+bool cParticleGeneratorLitePolyline::preparePool() {
+    if (!allocatePool()) return false;
+    const u64 scratch = u64{mpParticleParam[0x171]} * sizeof(WidePoint);
+    const sEffect* fx = sEffect::getInstance();
+    if (fx && scratch > fx->getTempBuffSize()) return false;
+    if (mpEffect && scratch > mpEffect->mWorkSize) mpEffect->mWorkSize = static_cast<u32>(scratch);
+    return true;
+}
+
+void cParticleGeneratorPolyline::update() {
+    if (!mpParticleParam) return;
+    beginCycle();
+    const u8* P = mpParticleParam;
+    u32 pt = 0;
+    const bool textured = entryPatternTable(&pt) != nullptr;
+    const bool faded = (readLE16(P + 2) & 1u) != 0;
+    const u32 kind = mMode & 0xFF;
+    if (kind == 1)
+        mDrawVariant = textured ? (faded ? 26 : 1) : (faded ? 36 : 12);
+    else if (kind == 12)
+        mDrawVariant = textured ? (faded ? 39 : 15) : (faded ? 43 : 19);
+    if (!textured && (kind == 1 || kind == 12))
+        mStateFlags = (mStateFlags & ~0x8000u) | (((readLE32(P + 0x50) >> 12) & 1u) << 15);
+    mDrawFlags = (mDrawFlags & ~0xFFu) | P[0x40];
+    mStartColorRange[0] = readLE32(P + 0x48);
+    mStartColorRange[1] = readLE32(P + 0x4C);
+    // The block keeps one colour range: the end colours are drawn from it
+    // too.
+    if (lineWord() & 0xFu) {
+        mEndColorRange[0] = mStartColorRange[0];
+        mEndColorRange[1] = mStartColorRange[1];
+    }
+}
+
+void cParticleGeneratorLitePolyline::update() {
+    if (!mpParticleParam) return;
+    cParticleGeneratorPolyline::update();
+    const u32 kind = mMode & 0xFF;
+    if (kind == 1) {
+        u32 pt = 0;
+        const bool textured = entryPatternTable(&pt) != nullptr;
+        mDrawVariant = textured ? 1 : 12;
+    } else {
+        mDrawVariant = 0;
+    }
+    mDrawFlags |= DRAW_LITE;
+}
+
+void cParticleGeneratorPolyline::addEmitterMove(const VxVector4& v) {
+    moveGeneratorAndParticles(v);
+    const VxVector4 d{v.x, v.y, v.z, 0.0f};
+    for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
+        const auto* p = static_cast<const PolylineParticle*>(r);
+        if ((mMode & 0xFF) == 1) {
+            VxVector4* pts = ownPoints(r);
+            for (u32 i = 0; i < 2u * p->mPointCount; ++i) pts[i] = vxAdd(pts[i], d);
+        } else if (mpKernelState) {
+            auto* h = const_cast<VxVector4*>(history(r->mIndex));
+            for (u32 i = 0; i < p->mPointCount; ++i) h[i] = vxAdd(h[i], d);
+        }
+    }
+}
+
+// ---- Birth ----
+
+void cParticleGeneratorPolyline::copyLineSettings(PolylineParticle* p) const {
+    const u8* P = mpParticleParam;
+    const u32 line = lineWord();
+    p->mPointKind = P[0x170];
+    p->mPointCount = P[0x171];
+    p->mColorFadePoint = P[0x172];
+    p->mColorFadeMode = static_cast<u8>(line & 0xFu);
+    p->mPointLayout = static_cast<u8>((line >> 8) & 0xFu);
+    p->mWidthFade = static_cast<u16>(P[0x173] | (((line >> 4) & 0xFu) << 8));
+}
+
+void cParticleGeneratorPolyline::initWidth(PolylineParticle* p, u32 which, f32 scale) {
+    const WidthFields& w = kWidth[which];
+    f32& value = which ? p->mEndWidthValue : p->mWidthValue;
+    f32& step = which ? p->mEndWidthStep : p->mWidthStep;
+    const u32 kind = drawTrackedValueAndStep(p, readLE16(mpParticleParam + w.track), w.base, w.range, w.stepBase,
+                                             w.stepRange, !lite(), &value, &step);
+    p->mFlags |= kind == TRACKED_LIVE ? w.live : kind == TRACKED_STEP ? w.step : 0u;
+    f32* slots = which ? p->mEndWidth : p->mWidth;
+    slots[0] = slots[1] = value * scale;
+}
+
+bool cParticleGeneratorPolyline::emitParticle(ParticleRecord* record, EmitInfo* info) {
+    if (!cParticleGenerator::emitParticle(record, info)) return false;
+    auto* p = static_cast<PolylineParticle*>(record);
+    const u8* P = mpParticleParam;
+    const bool isLite = lite();
+    copyLineSettings(p);
+    // No pattern animation: the pattern stays on its first frame.
+    std::memset(&p->mPatternState, 0, sizeof p->mPatternState);
+    p->mPatternPos[0] = p->mPatternPos[1] = 0.0f;
+    p->mUvStateOffset = 0;
+    u32 pt = 0;
+    if (!entryPatternTable(&pt)) {
+        const f32 aspect = entryTextureAspect();
+        const f32 ratio = (mStateFlags & 0x8000u) ? 1.0f / aspect : aspect;
+        p->mUvScale = (randomFloat(&mRandomIndex) * pf(0x1A4) + pf(0x1A0)) * ratio;
+        const u8* scroll = isLite ? nullptr : scrollBlock(readLE16(P + 0x1AE));
+        if (scroll) {
+            p->mUvStateOffset = static_cast<u16>(mRecordStride - 32);
+            initUvScroll(scrollState(p), scroll);
+        }
+    }
+    ParticleDraw::setParticleDrawState(*p, P[3], p->mPatternState.mPatternFlags, mDrawStateFlags);
+    initVertexValue(p);
+    const f32 appear = info->mUserValue;
+    p->mStartColorRaw = isLite ? pickEmitColor() : initBaseColor(p, &p->mStartColorInput);
+    const u32 start = applyAppearFade(p->mStartColorRaw, appear);
+    p->mLineColor[0][0] = p->mLineColor[1][0] = start;
+    if (p->mColorFadeMode) {
+        const u8* track = isLite ? nullptr : particleTrack(readLE16(P + 0x1A8), ParticleTrack::kColorKey);
+        if (track) {
+            const u32 R = randomInt(&mRandomIndex);
+            p->mEndColorInput = static_cast<u16>((R & 0xFF) ? (R & 0xFF) : (R & 0x100));
+            ParticleTrack::evaluateColorTrack(&p->mEndColorRaw, track, selectTrackInput(track, p), p->mEndColorInput);
+            if (ParticleTrack::isLive(readLE32(track))) p->mFlags |= PolylineParticle::END_COLOR_TRACK;
+        } else {
+            p->mEndColorRaw = pickColorFrom(mEndColorRange);
+        }
+        p->mLineColor[0][1] = p->mLineColor[1][1] = applyAppearFade(p->mEndColorRaw, appear);
+    } else {
+        p->mEndColorRaw = p->mStartColorRaw;
+        p->mLineColor[0][1] = p->mLineColor[1][1] = start;
+    }
+    const f32 size = initParticleSize(p, 0.0f) * mSizeScale;
+    initWidth(p, 0, size);
+    if (!isLite && ((p->mWidthFade >> 8) & 0xFu)) {
+        initWidth(p, 1, size);
+    } else {
+        p->mEndWidthValue = p->mWidthValue;
+        p->mEndWidthStep = p->mWidthStep;
+        p->mEndWidth[0] = p->mEndWidth[1] = p->mWidth[0];
+    }
+    // The points start on the particle: a shape line's own points, or a
+    // trail line's history.
+    const VxVector4 at = p->mPos[p->current()];
+    if ((mMode & 0xFF) == 1) {
+        VxVector4* pts = ownPoints(p);
+        for (u32 i = 0; i < 2u * p->mPointCount; ++i) pts[i] = at;
+    } else if (mpKernelState) {
+        mpKernelState[p->mIndex].mHead = 0;
+        mpKernelState[p->mIndex].mCount = p->mPointCount;
+        auto* h = const_cast<VxVector4*>(history(p->mIndex));
+        for (u32 i = 0; i < p->mPointCount; ++i) h[i] = at;
+    }
+    const u8 base = P[0x16], range = P[0x17];
+    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomIndex) % range) : base;
+    return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
+}
+
+// ---- Steps ----
+
+bool cParticleGeneratorPolyline::stepWidth(PolylineParticle* p, u32 which, f32 scale) {
+    const WidthFields& w = kWidth[which];
+    f32& value = which ? p->mEndWidthValue : p->mWidthValue;
+    const f32 step = which ? p->mEndWidthStep : p->mWidthStep;
+    if (p->mFlags & w.live) {
+        if (const u8* track = particleTrack(readLE16(mpParticleParam + w.track), ParticleTrack::kScalarKey)) {
+            const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), step);
+            value = v > 0.0f ? v : 0.0f;
+        }
+    } else if (p->mFlags & w.step) {
+        value += step;
+        if (value <= 0.0f) return false;
+    }
+    (which ? p->mEndWidth : p->mWidth)[p->current()] = value * scale;
+    return true;
+}
+
+bool cParticleGeneratorPolyline::stepParticle(ParticleRecord* record) {
+    auto* p = static_cast<PolylineParticle*>(record);
+    const u32 cur = p->current(), prev = p->previous();
+    p->mPatternPos[cur] = p->mPatternPos[prev];
+    if (f32* s = scrollState(p)) stepUvScroll(s, cur);
+    updateVertexValue(p);
+    if (!lite()) {
+        refreshBaseColor(p, &p->mStartColorRaw, p->mStartColorInput);
+        if (p->mFlags & PolylineParticle::END_COLOR_TRACK) {
+            if (const u8* track = particleTrack(readLE16(mpParticleParam + 0x1A8), ParticleTrack::kColorKey))
+                ParticleTrack::evaluateColorTrack(&p->mEndColorRaw, track, selectTrackInput(track, p),
+                                                  p->mEndColorInput);
+        }
+    }
+    const u32 endRaw = p->mColorFadeMode ? p->mEndColorRaw : p->mStartColorRaw;
+    if (p->mDirFlags & ParticleRecord::DIR_APPEAR) {
+        const f32 a = *appearOf(p);
+        p->mLineColor[cur][0] = applyAppearFade(p->mStartColorRaw, a);
+        p->mLineColor[cur][1] = applyAppearFade(endRaw, a);
+    } else {
+        p->mLineColor[cur][0] = p->mStartColorRaw;
+        p->mLineColor[cur][1] = endRaw;
+    }
+    if ((p->mFlags & (PARTICLE_SIZE_SPEED | PARTICLE_SIZE_TRACK)) && !stepParticleSize(p, 0.0f)) return false;
+    const f32 scale = p->mSize[cur] * mSizeScale;
+    if (!stepWidth(p, 0, scale)) return false;
+    if (!lite() && ((p->mWidthFade >> 8) & 0xFu)) {
+        if (!stepWidth(p, 1, scale)) return false;
+    } else {
+        p->mEndWidth[cur] = p->mWidth[cur];
+    }
+    // The own points follow the particle: the first takes its position,
+    // every other one the place its predecessor had a step before.
+    if ((mMode & 0xFF) == 1 && p->mPointCount) {
+        VxVector4* pts = ownPoints(p);
+        const u32 n = p->mPointCount;
+        for (u32 i = n - 1; i > 0; --i) pts[2 * i + cur] = pts[2 * (i - 1) + prev];
+        pts[cur] = p->mPos[cur];
+    }
+    return true;
+}
+
+void cParticleGeneratorPolyline::frameEnd() {
+    if (!mpFirst || !(mRunFlags & RUN_RUNNING) || (mMode & 0xFF) != 12 || !mpKernelState) return;
+    for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
+        const auto* p = static_cast<const PolylineParticle*>(r);
+        if (p->mPointLayout > 3 || p->mPointCount == 0) continue;
+        TrailHeader& h = mpKernelState[r->mIndex];
+        h.mHead = static_cast<u16>((h.mHead + 1u) % p->mPointCount);
+        const_cast<VxVector4*>(history(r->mIndex))[h.mHead] = r->mPos[r->current()];
+    }
+}
+
+// ---- Draw ----
+
+u32 cParticleGeneratorPolyline::buildPoints(const PolylineParticle& p, WidePoint* out, VxVector4* work,
+                                            bool trim) const {
+    const u32 P = p.mPointCount, S = (lineWord() >> 12) & 0xFu;
+    if (P == 0) return 0;
+    // The control points: blended own points, or the history newest first.
+    const f32 t = mBlendFraction;
+    if ((mMode & 0xFF) == 1) {
+        const VxVector4* pts = ownPoints(&p);
+        const u32 cur = p.current(), prev = p.previous();
+        for (u32 i = 0; i < P; ++i) {
+            const VxVector4 a = pts[2 * i + prev], b = pts[2 * i + cur];
+            work[i] = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f};
+        }
+    } else {
+        if (!mpKernelState) return 0;
+        const VxVector4* h = history(p.mIndex);
+        const u32 head = mpKernelState[p.mIndex].mHead;
+        for (u32 i = 0; i < P; ++i) work[i] = h[(head + P - i) % P];
+    }
+    u32 first = 0, end = P;
+    if (trim) {
+        // Collapsed segments at either end are dropped.
+        auto same = [&](u32 a, u32 b) {
+            const f32 x[3] = {work[a].x, work[a].y, work[a].z}, y[3] = {work[b].x, work[b].y, work[b].z};
+            return distanceSq(x, y) < kCollapsed;
+        };
+        while (end - first >= 2 && same(end - 1, end - 2)) --end;
+        while (end - first >= 2 && same(first, first + 1)) ++first;
+        if (end - first < 2) return 0;
+    }
+    const u32 n = end - first;
+    if (S && n >= 4) return ParticleStrip::subdivide(reinterpret_cast<u8*>(out), sizeof(WidePoint), work + first, n, S);
+    for (u32 i = 0; i < n; ++i) setPos(out[i], work[first + i]);
+    return n;
+}
+
+bool cParticleGeneratorPolyline::writeRibbon(cPrim* c, const PolylineParticle& p, const WidePoint* pts, u32 n, s32 k0,
+                                             bool textured, const u32 rect[2]) {
+    s32 key = k0;
+    if (key == 0x7FFF) key = computeDrawDepthKey(c, {pts[0].mPos[0], pts[0].mPos[1], pts[0].mPos[2], 0.0f});
+    if (key < 0) return false;
+    if (key >= 0x7FFF) key = 32766;
+    auto* v = static_cast<u8*>(reservePrimVertices(&c->mVertexWindow, 64 * n));
+    if (!v) return false;
+    const u32 ds = p.mDrawState;
+    const u16 word = static_cast<u16>(readLE32(mpParticleParam + 0x0C) + 32768u);
+    const u8 pattern = static_cast<u8>(p.mPattern - 128);
+    // Texture rectangle edges of the textured bodies.
+    const s32 x = static_cast<s32>(rect[0] & 0xFFFF), y = static_cast<s32>(rect[0] >> 16);
+    const s32 w = static_cast<s32>(rect[1] & 0xFFFF), h = static_cast<s32>(rect[1] >> 16);
+    const s32 a0 = (ds & (1u << 26)) ? x + w - 1 : x, a1 = (ds & (1u << 26)) ? x - 1 : x + w;
+    const s32 b0 = (ds & (1u << 27)) ? y + h - 1 : y, b1 = (ds & (1u << 27)) ? y - 1 : y + h;
+    const f32 span = n > 1 ? static_cast<f32>(n - 1) : 1.0f;
+    for (u32 i = 0; i < n; ++i) {
+        s8 tangent[3];
+        PolylinePoints::packTangent(
+            tangent, PolylinePoints::pointTangent(reinterpret_cast<const u8*>(pts), sizeof(WidePoint), n, i));
+        s16 uv[2][2];
+        if (textured) {
+            const f32 f = static_cast<f32>(i) / span;
+            if (!(ds & (1u << 28))) {
+                const s16 vv = static_cast<s16>(b0 + static_cast<s32>(static_cast<f32>(b1 - b0) * f));
+                uv[0][0] = static_cast<s16>(a0), uv[1][0] = static_cast<s16>(a1);
+                uv[0][1] = uv[1][1] = vv;
+            } else {
+                uv[0][1] = static_cast<s16>(b0), uv[1][1] = static_cast<s16>(b1);
+                uv[0][0] = static_cast<s16>(a1 - 1 + static_cast<s32>(static_cast<f32>(a0 - (a1 - 1)) * f));
+                uv[1][0] = static_cast<s16>(a1 + static_cast<s32>(static_cast<f32>(a0 + 1 - a1) * f));
+            }
+        } else {
+            const WidePoint& src = (ds & (1u << 27)) ? pts[n - 1 - i] : pts[i];
+            const s16 u = clampS16(256.0f * src.mU - 32767.0f);
+            s16 v0 = clampS16(256.0f * pts[i].mV - 32767.0f), v1 = -32767;
+            if (ds & (1u << 26)) std::swap(v0, v1);
+            uv[0][0] = uv[1][0] = u;
+            uv[0][1] = v0;
+            uv[1][1] = v1;
+            if (ds & (1u << 28))
+                for (auto& side : uv) std::swap(side[0], side[1]);
+        }
+        for (u32 side = 0; side < 2; ++side) {
+            u8* out = v + (2 * size_t{i} + side) * 32;
+            std::memcpy(out, pts[i].mPos, 12);
+            writeLE32(out + 12, pts[i].mColor);
+            writeLE16(out + 16, static_cast<u16>(uv[side][0]));
+            writeLE16(out + 18, static_cast<u16>(uv[side][1]));
+            writeLE16(out + 20, word);
+            writeLE16(out + 22, pts[i].mValue);
+            writeLE16(out + 24, static_cast<u16>(clampS16((side ? 16.0f : -16.0f) * pts[i].mWidth)));
+            for (u32 k = 0; k < 3; ++k) out[28 + k] = static_cast<u8>(tangent[k]);
+            out[31] = pattern;
+        }
+    }
+    c->mVertexWindow.commit();
+    const u32 blend = p.mDrawState2 & ~(1u << 22);
+    const u32 header = (ds & 0xFC00FFE2u) | 2u | ((c->mStateIndex & 0x3FFu) << 16);
+    nPrim::Record r;
+    initPrimDrawRecord(&r, 2, header, blend, makePrimSortKey(c->mTargetSet, key, c->mObjectId), &c->mVertexWindow,
+                       (blend & kTextureSetMask) ? &c->mParams : nullptr, v, 0, 2 * n, 0);
+    return pushDrawCommands(&c->mTagList, &r, 1) == 0;
+}
+
+void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work, bool trail, bool textured,
+                                             bool faded) {
+    const u8* P = mpParticleParam;
+    ParticleFade::DrawFade fade{};
+    if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
+    DrawStart start;
+    if (!beginParticleDraw(draw, &start)) return;
+    cPrim* c = start.mpContext;
+    const s32 k0 = start.mDepthKey;
+    const u32 mask = start.mMask;
+    const u32 S = (lineWord() >> 12) & 0xFu;
+    const bool T = (mEntryFlags & 0x20000u) != 0;
+    auto* pts = static_cast<WidePoint*>(work);
+    auto* spline = reinterpret_cast<VxVector4*>(pts + drawnPointCount(P[0x171], S));
+    PolylinePoints::LineBlend b{mBlendFraction, mBlendFraction256, nullptr, 0};
+    b.mpPatternTable = entryPatternTable(&b.mPatternTableSize);
+    u32 a = alpha;
+    if (faded && !fade.perParticle()) {
+        a = fade.atFrame(mScaledMatrix, alpha);
+        if (a == 0) return;
+    }
+    for (const ParticleRecord* r = ParticleDraw::findFirstDrawn(mpFirst, mask); r; r = r->mpNext) {
+        if (r->mIndex & mask) continue;
+        const auto& p = *static_cast<const PolylineParticle*>(r);
+        if (faded && fade.perParticle()) {
+            a = fade.at(PolygonQuad::blendPosition(p, mBlendFraction), alpha);
+            if (a == 0) continue;
+        }
+        // Untextured shape lines are always trimmed; textured ones by the
+        // entry's alternative point fill.
+        const bool trim = !trail && (!textured || T);
+        const u32 n = buildPoints(p, pts, spline, trim);
+        if (n == 0) continue;
+        u32 rect[2] = {0, 0};
+        bool visible;
+        if (!textured)
+            visible =
+                PolylinePoints::writeWidePointsUv(p, pts, a, n, b, scrollState(const_cast<PolylineParticle*>(&p)));
+        else if (n == p.mPointCount && !trim && S == 0)
+            visible = PolylinePoints::writeWidePoints(p, pts, a, b, rect);
+        else
+            visible = PolylinePoints::writeWidePointsN(p, pts, a, n, b, rect);
+        if (visible && writeRibbon(c, p, pts, n, k0, textured, rect)) ++mDrawnNum;
+    }
+}
+
+void cParticleGeneratorPolyline::draw(cDraw* draw, u32 alpha, void* work) {
+    mDrawnNum = 0;
+    if (!work || !mpFirst || !mpParticleParam) return;
+    switch (mDrawVariant) {
+        case 1: drawRibbons(draw, alpha, work, false, true, false); break;
+        case 12: drawRibbons(draw, alpha, work, false, false, false); break;
+        case 26: drawRibbons(draw, alpha, work, false, true, true); break;
+        case 36: drawRibbons(draw, alpha, work, false, false, true); break;
+        case 15: drawRibbons(draw, alpha, work, true, true, false); break;
+        case 19: drawRibbons(draw, alpha, work, true, false, false); break;
+        case 39: drawRibbons(draw, alpha, work, true, true, true); break;
+        case 43: drawRibbons(draw, alpha, work, true, false, true); break;
+        default: break;
+    }
+}

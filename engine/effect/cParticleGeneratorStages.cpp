@@ -1,0 +1,221 @@
+#include "engine/effect/cParticleGenerator.h"
+
+#include "engine/base/VxBytes.h"
+#include "engine/effect/ParticleTrack.h"
+#include "engine/effect/rEffectAnim.h"
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/uEffect.h"
+#include "engine/render/primitive/cPrim.h"
+#include "engine/render/texture/rTexture.h"
+
+// The birth and step stages every family shares: size, vertex value and
+// the start colour, each from its track of the particle block or from its
+// base and range.
+
+f32 cParticleGenerator::pf(u32 offset) const { return readLEF32(mpParticleParam + offset); }
+
+u32 cParticleGenerator::initBaseColor(ParticleRecord* p, u16* seed) {
+    const u8* colour =
+        usesTracks() ? particleTrack(readLE16(mpParticleParam + 0x42), ParticleTrack::kColorKey) : nullptr;
+    if (!colour) return pickEmitColor();
+    const u32 R = randomInt(&mRandomIndex);
+    *seed = static_cast<u16>((R & 0xFF) ? (R & 0xFF) : (R & 0x100));
+    u32 out;
+    ParticleTrack::evaluateColorTrack(&out, colour, selectTrackInput(colour, p), *seed);
+    if (ParticleTrack::isLive(readLE32(colour))) p->mFlags |= PARTICLE_COLOR_TRACK;
+    return out;
+}
+
+void cParticleGenerator::refreshBaseColor(const ParticleRecord* p, u32* colour, u16 seed) const {
+    if (!(p->mFlags & PARTICLE_COLOR_TRACK)) return;
+    if (const u8* track = particleTrack(readLE16(mpParticleParam + 0x42), ParticleTrack::kColorKey))
+        ParticleTrack::evaluateColorTrack(colour, track, selectTrackInput(track, p), seed);
+}
+
+void cParticleGenerator::initVertexValue(ParticleRecord* p) {
+    f32 value;
+    const u8* track =
+        usesTracks() ? particleTrack(readLE16(mpParticleParam + 0x38), ParticleTrack::kScalarKey) : nullptr;
+    if (track) {
+        const f32 r = randomFloat(&mRandomIndex);
+        value = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r);
+        value = value < 0.0f ? 0.0f : value > 127.0f ? 127.0f : value;
+        p->mVertexValueInput = r;
+        if (ParticleTrack::isLive(readLE32(track))) p->mFlags |= PARTICLE_VERTEX_TRACK;
+    } else {
+        value = randomFloat(&mRandomIndex) * mVertexValueRange + mVertexValueBase;
+    }
+    p->mVertexValueF = value;
+    p->mVertexValue[0] = p->mVertexValue[1] = static_cast<s32>(value * 256.0f);
+}
+
+void cParticleGenerator::updateVertexValue(ParticleRecord* p) {
+    if (p->mFlags & PARTICLE_VERTEX_TRACK) {
+        if (const u8* track = particleTrack(readLE16(mpParticleParam + 0x38), ParticleTrack::kScalarKey)) {
+            const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), p->mVertexValueInput);
+            p->mVertexValueF = v < 0.0f ? 0.0f : v > 127.0f ? 127.0f : v;
+        }
+    }
+    p->mVertexValue[p->current()] = static_cast<s32>(p->mVertexValueF * 256.0f);
+}
+
+f32 cParticleGenerator::initParticleSize(ParticleRecord* p, f32 minimum) {
+    f32 size, speed = 0.0f;
+    bool drewSpeed = true;
+    const u8* track =
+        usesTracks() ? particleTrack(readLE16(mpParticleParam + 0x3A), ParticleTrack::kScalarKey) : nullptr;
+    if (track) {
+        const f32 r = randomFloat(&mRandomIndex);
+        const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r);
+        size = v > minimum ? v : minimum;
+        if (ParticleTrack::isLive(readLE32(track))) {
+            p->mFlags |= PARTICLE_SIZE_TRACK;
+            p->mSizeSpeed = r;
+            drewSpeed = false;
+        } else {
+            speed = randomFloat(&mRandomIndex) * pf(0x34) + pf(0x30);
+        }
+    } else {
+        const f32 v = randomFloat(&mRandomIndex) * pf(0x2C) + pf(0x28);
+        size = v > minimum ? v : minimum;
+        speed = randomFloat(&mRandomIndex) * pf(0x34) + pf(0x30);
+    }
+    if (drewSpeed) {
+        if (speed != 0.0f) p->mFlags |= PARTICLE_SIZE_SPEED;
+        p->mSizeSpeed = speed;
+    }
+    p->mSize[0] = p->mSize[1] = size;
+    return size;
+}
+
+bool cParticleGenerator::stepParticleSize(ParticleRecord* p, f32 minimum) {
+    if (p->mFlags & PARTICLE_SIZE_TRACK) {
+        if (const u8* track = particleTrack(readLE16(mpParticleParam + 0x3A), ParticleTrack::kScalarKey)) {
+            const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), p->mSizeSpeed);
+            p->mSize[p->current()] = v > minimum ? v : minimum;
+        }
+        return true;
+    }
+    if (!(p->mFlags & PARTICLE_SIZE_SPEED)) return true;
+    f32 v = p->mSize[p->previous()] + p->mSizeSpeed;
+    bool ok = true;
+    if (v < minimum) {
+        v = minimum;
+        ok = false;
+    }
+    p->mSizeSpeed *= pf(0x1C);
+    p->mSize[p->current()] = v;
+    return ok;
+}
+
+s32 cParticleGenerator::generatorDepthKey(const cPrim* context) const {
+    const u32 drawFlags = readLE32(mpParticleParam + 4);
+    if (drawFlags & 1u) return 0x7FFF;
+    s32 key;
+    if (drawFlags & 2u) {
+        key = readLE16(mpParticleParam + 20);
+    } else {
+        const VxVector4 at{mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
+        key = computeDrawDepthKey(context, at);
+        if (key < 0) {
+            if (!(drawFlags & 0x40u)) return -1;
+            key = 0;
+        }
+    }
+    return key > 32766 ? 32766 : key;
+}
+
+void cParticleGenerator::beginCycle() {
+    if (!mpParticleParam) return;
+    mVertexValueBase = pf(0x20);
+    mVertexValueRange = pf(0x24);
+    if (mpManagerParam && mEmitState == 0) resetEmission();
+}
+
+const u8* cParticleGenerator::entryPatternTable(u32* size) const {
+    const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
+    const rEffectList::EntryResources* e = list ? list->getEntry(mEntryIndex) : nullptr;
+    const rEffectAnim* anim = e ? e->mpEffectAnim : nullptr;
+    if (!anim || !anim->getData() || anim->getDataSize() == 0) return nullptr;
+    *size = anim->getDataSize();
+    return anim->getData();
+}
+
+f32 cParticleGenerator::entryTextureAspect() const {
+    const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
+    const rEffectList::EntryResources* e = list ? list->getEntry(mEntryIndex) : nullptr;
+    const rTexture* t = e ? e->mpTexture[0] : nullptr;
+    if (!t || t->getWidth() == 0 || t->getHeight() == 0) return 1.0f;
+    return static_cast<f32>(t->getWidth()) / static_cast<f32>(t->getHeight());
+}
+
+const u8* cParticleGenerator::scrollBlock(u32 offset) const {
+    if (offset == 0 || !mpParticleParam ||
+        mpBodyEnd - mpParticleParam < static_cast<ptrdiff_t>(u64{offset} + kScrollBlockBytes))
+        return nullptr;
+    return mpParticleParam + offset;
+}
+
+void cParticleGenerator::initUvScroll(f32 state[8], const u8* b) {
+    const f32 u = randomFloat(&mRandomIndex) * readLEF32(b + 4) + readLEF32(b);
+    const f32 du = randomFloat(&mRandomIndex) * readLEF32(b + 0x14) + readLEF32(b + 0x10);
+    const f32 v = randomFloat(&mRandomIndex) * readLEF32(b + 0xC) + readLEF32(b + 8);
+    const f32 dv = randomFloat(&mRandomIndex) * readLEF32(b + 0x1C) + readLEF32(b + 0x18);
+    state[0] = state[2] = u;
+    state[1] = state[3] = v;
+    state[4] = du;
+    state[5] = dv;
+    state[6] = 0.0f;
+    state[7] = readLEF32(b + 0x20);
+}
+
+void cParticleGenerator::stepUvScroll(f32 state[8], u32 current) {
+    const u32 cur = current & 1u, prev = cur ^ 1u;
+    state[2 * cur] = state[2 * prev] + state[4];
+    state[2 * cur + 1] = state[2 * prev + 1] + state[5];
+    state[4] *= state[7];
+    state[5] *= state[7];
+}
+
+bool cParticleGenerator::drawTrackedValue(const ParticleRecord* p, u32 trackOffset, u32 base, u32 range, bool useTrack,
+                                          f32* value, f32* input) {
+    const u8* track = useTrack ? particleTrack(trackOffset, ParticleTrack::kScalarKey) : nullptr;
+    if (!track) {
+        *value = randomFloat(&mRandomIndex) * pf(range) + pf(base);
+        return false;
+    }
+    const f32 r = randomFloat(&mRandomIndex);
+    const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r);
+    *value = v > 0.0f ? v : 0.0f;
+    if (!ParticleTrack::isLive(readLE32(track))) return false;
+    *input = r;
+    return true;
+}
+
+u32 cParticleGenerator::drawTrackedValueAndStep(const ParticleRecord* p, u32 trackOffset, u32 base, u32 range,
+                                                u32 stepBase, u32 stepRange, bool useTrack, f32* value, f32* step) {
+    if (drawTrackedValue(p, trackOffset, base, range, useTrack, value, step)) return TRACKED_LIVE;
+    *step = randomFloat(&mRandomIndex) * pf(stepRange) + pf(stepBase);
+    return *step != 0.0f ? TRACKED_STEP : 0u;
+}
+
+VxVector4 cParticleGenerator::drawRangedVector(u32 offset) {
+    VxVector4 v{};
+    for (u32 k = 0; k < 3; ++k) (&v.x)[k] = randomFloat(&mRandomIndex) * pf(offset + 8 * k + 4) + pf(offset + 8 * k);
+    return v;
+}
+
+bool cParticleGenerator::drawTrackedVector(const ParticleRecord* p, u32 trackOffset, u32 ranges, VxVector4* value,
+                                           VxVector4* inputs) {
+    const u8* track = usesTracks() ? particleTrack(trackOffset, ParticleTrack::kVectorKey) : nullptr;
+    if (!track) {
+        *value = drawRangedVector(ranges);
+        return false;
+    }
+    f32 r[3];
+    for (f32& x : r) x = randomFloat(&mRandomIndex);
+    ParticleTrack::evaluateVectorTrack(value, track, selectTrackInput(track, p), r);
+    if (!ParticleTrack::isLive(readLE32(track))) return false;
+    *inputs = {r[0], r[1], r[2], 0.0f};
+    return true;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// What the particle generator families with a pool of their own share of
+// the effect's slots: the pool made before the first step (and whatever
+// else a family needs then), the frame's blend fractions, the step cycle,
+// a restart from the schedule's start and the stop of emission. Not a
+// class of its own in the registry.
+//
+// Used by the thread that updates its effect.
+
+#include "engine/effect/cParticleGenerator.h"
+
+class cPrim;
+
+class cParticlePoolGenerator : public cParticleGenerator {
+public:
+    void prepare() override { mPrepared = preparePool(); }
+    bool validate() override { return mPrepared; }
+    void preStep() override { beginFrame(); }
+    bool step() override { return (mFlags & FLAG_ALIVE) && stepGenerator(); }
+    void restart() override {
+        cParticleGenerator::restart();
+        restartParticles();
+    }
+    void finish(bool) override { stopEmission(false); }
+    // The move of every particle, then the family's step of each; a
+    // particle whose step fails is released. The live count counts every
+    // particle the walk visited.
+    bool stepParticles() override {
+        if (!moveParticles()) return false;
+        u32 visited = 0;
+        for (ParticleRecord* p = mpFirst; p; ++visited) p = stepParticle(p) ? p->mpNext : releaseParticle(p);
+        mLiveCount = static_cast<u16>(visited);
+        return true;
+    }
+
+    // What a draw of the family opens with: the worker's primitive context
+    // on the particles' target set, the generator's depth key (0x7FFF: one
+    // per primitive) and the thinning mask.
+    struct DrawStart {
+        cPrim* mpContext;
+        s32 mDepthKey;
+        u32 mMask;
+    };
+    // False when nothing is to be drawn (no primitive system or context, or
+    // the generator lies outside the key range).
+    bool beginParticleDraw(cDraw* draw, DrawStart* out) const;
+
+protected:
+    // One particle's step of the family; false ends the particle.
+    virtual bool stepParticle(ParticleRecord*) { return true; }
+    // The pool and what else the family needs before its first step;
+    // false fails the effect's start.
+    virtual bool preparePool() { return allocatePool(); }
+
+    bool mPrepared = false;
+};
