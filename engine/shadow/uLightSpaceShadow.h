@@ -20,6 +20,7 @@ public:
     void movePassB() override;
 
     bool getCascadeEnable() const { return mCascadeEnable; }
+    u32 getCascadeWord() const override { return mCascadeEnable ? 3u : 1u; }
     void setCascadeEnable(bool on);
 
     // The shadowed range [*nearOut, *farOut] of a camera: its projection's

@@ -33,6 +33,7 @@ public:
 
     u32 getCascadeCount() const { return mCascadeEnable ? mCascadeMode : 1u; }
     bool getCascadeEnable() const { return mCascadeEnable; }
+    u32 getCascadeWord() const override { return mCascadeEnable ? 3u : 1u; }
     void setCascadeEnable(bool on);
     u32 getCascadeMode() const { return mCascadeMode; }
     void setCascadeMode(u32 mode);

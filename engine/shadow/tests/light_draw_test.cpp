@@ -310,19 +310,23 @@ TEST_F(LightDraw, ManagedSpotShadowQueriesItsVolume) {
         EXPECT_TRUE(shadow.mDrawEnable);
         const u32 from = draw->getTagNum();
         shadow.draw(draw.get());
-        // Query begin, the hemisphere, query end; the draw goes to set 14.
+        // Query begin, the hemisphere, query end (the draw goes to set 14),
+        // then the map's caster section.
         std::vector<u32> kinds;
         for (u32 i = from; i < draw->getTagNum(); ++i)
             kinds.push_back(nDraw::commandKind(*static_cast<const u32*>(draw->getTags()[i].record)));
-        ASSERT_EQ(kinds.size(), 3u);
+        ASSERT_EQ(kinds.size(), 4u);
         EXPECT_EQ(kinds[1], static_cast<u32>(nDraw::CMD_DRAW));
+        EXPECT_EQ(kinds[3], static_cast<u32>(nDraw::CMD_SECTION));
         EXPECT_EQ(draw->getTags()[from + 1].key >> 27, 14u);
 
         // Unmanaged shadows draw no query.
         shadow.mManagedType = 0;
         const u32 before = draw->getTagNum();
         shadow.draw(draw.get());
-        EXPECT_EQ(draw->getTagNum(), before);
+        for (u32 i = before; i < draw->getTagNum(); ++i)
+            EXPECT_NE(nDraw::commandKind(*static_cast<const u32*>(draw->getTags()[i].record)),
+                      static_cast<u32>(nDraw::CMD_QUERY));
         EXPECT_EQ(shadow.getVolumeShape(), nullptr);
     }
     sShadow::setViewSource(nullptr);
