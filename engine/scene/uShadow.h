@@ -173,6 +173,9 @@ public:
     // size s; pixel rectangles.
     static void writeMarginEdgeQuad(f32* out, u32 s, const s32 dest[4], const s32 source[4]);
     static void writeMarginCornerQuad(f32* out, u32 s, const s32 dest[4], const s32 a[2], const s32 b[2]);
+    // Piece p (0-3 the edges left, right, top, bottom; 4-7 the corners
+    // top-left, top-right, bottom-left, bottom-right) of face f's margin.
+    static void marginPiece(f32* out, u32 s, u32 face, u32 piece);
     void copyCubeMapCache(cDraw* draw);
     void copySquareMapCache(cDraw* draw);
     static void drawFullScreenStrip(cDraw* draw);

@@ -377,6 +377,20 @@ void uShadow::writeMarginCornerQuad(f32* out, u32 s, const s32 dest[4], const s3
     }
 }
 
+void uShadow::marginPiece(f32* out, u32 size, u32 f, u32 p) {
+    if (f > 5 || p > 7) return;
+    const s32 s = static_cast<s32>(size);
+    const s32 cx = s * static_cast<s32>(f % 3), cy = s * static_cast<s32>(f / 3);
+    const s32 dest[4] = {cx + at(kMarginDest[p][0], s), cy + at(kMarginDest[p][1], s), cx + at(kMarginDest[p][2], s),
+                         cy + at(kMarginDest[p][3], s)};
+    s32 src[4];
+    for (u32 k = 0; k < 4; ++k) src[k] = at(kMarginSources[f][4 * p + k], s);
+    if (p < 4)
+        writeMarginEdgeQuad(out, size, dest, src);
+    else
+        writeMarginCornerQuad(out, size, dest, src, src + 2);
+}
+
 void uShadow::fillCubeMargins(cDraw* draw) {
     if (!draw || !mpDepthMap || !mpTempTexture) return;
     const s32 s = static_cast<s32>(mMapSize);
@@ -400,20 +414,8 @@ void uShadow::fillCubeMargins(cDraw* draw) {
     draw->setPrimitive(3);
     draw->commitState();
     if (auto* v = static_cast<f32*>(draw->allocVertexData(288, 16))) {
-        for (u32 f = 0; f < 6; ++f) {
-            const s32 cx = s * static_cast<s32>(f % 3), cy = s * static_cast<s32>(f / 3);
-            for (u32 p = 0; p < 8; ++p) {
-                const s32 dest[4] = {cx + at(kMarginDest[p][0], s), cy + at(kMarginDest[p][1], s),
-                                     cx + at(kMarginDest[p][2], s), cy + at(kMarginDest[p][3], s)};
-                s32 src[4];
-                for (u32 k = 0; k < 4; ++k) src[k] = at(kMarginSources[f][4 * p + k], s);
-                f32* out = v + 24 * (8 * f + p);
-                if (p < 4)
-                    writeMarginEdgeQuad(out, mMapSize, dest, src);
-                else
-                    writeMarginCornerQuad(out, mMapSize, dest, src, src + 2);
-            }
-        }
+        for (u32 f = 0; f < 6; ++f)
+            for (u32 p = 0; p < 8; ++p) marginPiece(v + 24 * (8 * f + p), mMapSize, f, p);
     }
     draw->endDraw();
     draw->endSection();

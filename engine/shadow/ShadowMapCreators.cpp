@@ -85,10 +85,10 @@ namespace {
 
 constexpr u32 kMomentsFormat = 12;  // two 16-bit moments
 constexpr u32 kDistanceFormat = 14;
-constexpr u32 kTargetFlags = 0xC0E000;
+constexpr u32 kTargetFlags = 0;  // plain targets: no encoding on output or input
 
 Texture* checked(Texture* texture) {
-    if (texture && !texture->getHandle()) {
+    if (texture && !texture->getHandle() && !texture->getDepthStencil()) {
         texture->release();
         return nullptr;
     }
