@@ -71,6 +71,7 @@ void uShadow::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_F32>(this, "mShadowDepthBias", &mShadowDepthBias);
     list->addAccessor<VX_TYPE_F32, &uShadow::getShadowSlopeScaledDepthBias, &uShadow::setShadowSlopeScaledDepthBias>(
         this, "mShadowSlopeScaledDepthBias");
+    list->addMember<VX_TYPE_F32>(this, "mShadowDistanceScaledDepthBias", &mShadowDistanceScaledDepthBias);
     list->addMember<VX_TYPE_F32>(this, "mAlphaThreshold", &mAlphaThreshold);
     list->addMember<VX_TYPE_F32>(this, "mBackforwardViewDistance", &mBackforwardViewDistance);
     list->addMember<VX_TYPE_BOOL>(this, "mStandBy", &mStandBy);

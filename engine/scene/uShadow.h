@@ -136,6 +136,10 @@ public:
     // Makes the kind's textures from the map size and type (only once
     // started and not standing by).
     virtual void createTargets() {}
+    // The targets of a directional map of w x h texels: a depth map, or a
+    // variance map with the owner's shared depth buffer ("DepthStencil", of
+    // the map's size) and scratch ("TempTexture", s x s).
+    void createDirectionalTargets(u32 width, u32 height, const char* owner);
     // Started: the targets are made unless standing by.
     void startup() override;
     bool mStarted = false;
@@ -265,6 +269,7 @@ public:
     f32 mShadowAttn = 1.0f;
     f32 mBorderGradation = 0.35f;
     f32 mShadowDepthBias = 0.0f;
+    f32 mShadowDistanceScaledDepthBias = 0.0f;
     f32 mAlphaThreshold = 0.125f;
     f32 mBlurWeights[11] = {};
     bool mStandBy = false;

@@ -17,6 +17,8 @@
 #include "engine/shadow/ShadowMapCreators.h"
 #include "engine/shadow/uLightSpaceShadow.h"
 #include "engine/shadow/uSpotShadow.h"
+#include "engine/shadow/uStableShadow.h"
+#include "engine/shadow/uUniformShadow.h"
 
 namespace {
 
@@ -261,6 +263,41 @@ TEST_F(ShadowPasses, PointFacesMarginsAndBlur) {
             EXPECT_EQ(s.faceBlock[0], 0.0f) << "faces after the first take the default block";
         }
     }
+}
+
+TEST_F(ShadowPasses, DirectionalMapsOneRowPerCascade) {
+    // A camera at the origin looking down -z.
+    const s32 screen[4] = {0, 0, 64, 64};
+    draw->setView(vxIdentity(), matrixPerspective(1.0f, 1000.0f, 1.0f, 1.0f), screen, 10.0f);
+    Recording<uStableShadow> stable;
+    stable.mMapSize = 256;
+    Recording<uLightSpaceShadow> lightSpace;
+    lightSpace.mMapSize = 256;
+    lightSpace.mShadowMapType = 1;
+    Recording<uUniformShadow> uniform;
+    uniform.mMapSize = 256;
+    auto run = [&](auto& shadow, u32 rows, u32 format) {
+        start(shadow);
+        EXPECT_EQ(shadow.mpDepthMap->getWidth(), 256u);
+        EXPECT_EQ(shadow.mpDepthMap->getHeight(), rows * 256u);
+        EXPECT_EQ(shadow.mpDepthMap->getFormat(), format);
+        EXPECT_EQ(shadow.mpDepthStencil != nullptr, format == 12u);
+        shadow.renderShadowMaps(draw.get());
+        ASSERT_EQ(shadow.seen.size(), rows);
+        for (u32 i = 0; i < rows; ++i) {
+            const s32 y = 256 * static_cast<s32>(i);
+            EXPECT_EQ(std::vector<s32>(shadow.seen[i].viewport, shadow.seen[i].viewport + 4),
+                      (std::vector<s32>{0, y, 256, y + 256}));
+            EXPECT_EQ(shadow.seen[i].pass, i);
+        }
+        ASSERT_EQ(shadow.receives.size(), 1u);
+    };
+    run(stable, 3, 15);
+    run(lightSpace, 3, 12);
+    run(uniform, 1, 15);
+    // Turning the cascades off remakes the map as one row.
+    stable.setCascadeEnable(false);
+    EXPECT_EQ(stable.mpDepthMap->getHeight(), 256u);
 }
 
 TEST_F(ShadowPasses, BlurKernelsByType) {
