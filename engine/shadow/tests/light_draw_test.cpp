@@ -251,6 +251,25 @@ TEST_F(LightDraw, PassesIntoTheLightTargets) {
     }
 }
 
+TEST_F(LightDraw, LightsMakeAndDrawTheirOwnObject) {
+    setSceneFlags(nDraw::Scene::FLAG_DEFERRED);
+    // Made at the light's first update once it has a program, then kept.
+    DrawnPointLight light(100.0f, 10.0f);
+    cLightDraw* object = light.getLightDraw();
+    ASSERT_NE(dynamic_cast<cLightDrawPoint*>(object), nullptr);
+    light.movePassB();
+    EXPECT_EQ(light.getLightDraw(), object);
+    EXPECT_EQ(light.mDrawMode & cLightDraw::kLightPassBits, cLightDraw::kLightPassBits);
+    u32 from = draw->getTagNum();
+    light.draw(draw.get());
+    EXPECT_EQ(sets(from), (std::vector<u32>{7}));
+    // Not displayed: nothing.
+    light.setStatusBit14(false);
+    from = draw->getTagNum();
+    light.draw(draw.get());
+    EXPECT_EQ(draw->getTagNum(), from);
+}
+
 TEST_F(LightDraw, LightsThatDrawNothing) {
     setSceneFlags(nDraw::Scene::FLAG_DEFERRED);
     DrawnPointLight black(100.0f, 10.0f);
