@@ -270,6 +270,40 @@ TEST_F(LightDraw, LightsMakeAndDrawTheirOwnObject) {
     EXPECT_EQ(draw->getTagNum(), from);
 }
 
+TEST_F(LightDraw, LightVariantsByShadowGroupAndPass) {
+    // A point object that notes the light variant each pass is drawn with.
+    struct Noting : cLightDrawPoint {
+        void draw(cDraw* d, uLight* light, bool transparent) override {
+            const cDraw::Binding& b = d->getBinding(1749);
+            u32 v = 0;
+            for (u32 e = 1749; e <= 1759; ++e)
+                if (b.mValue == d->getDefaultBinding(e)->mValue) v = e;
+            seen.push_back({transparent, v});
+            cLightDrawPoint::draw(d, light, transparent);
+        }
+        std::vector<std::pair<bool, u32>> seen;
+    };
+    setSceneFlags(nDraw::Scene::FLAG_DEFERRED | nDraw::Scene::FLAG_TRANSLUCENT);
+    struct Case {
+        f32 group0, group1;
+        u32 transparent, main;
+    };
+    for (const Case c : {Case{0.5f, 0.0f, 1755, 1750}, Case{1.0f, 1.0f, 1757, 1752}, Case{0.0f, 1.0f, 1756, 1751},
+                         Case{0.0f, 0.0f, 1749, 1749}}) {
+        DrawnPointLight light(100.0f, 10.0f);
+        light.mShadowGroup0 = c.group0;
+        light.mShadowGroup1 = c.group1;
+        Noting object;
+        object.update(&light);
+        cLightDraw::drawLight(&object, draw.get(), &light);
+        ASSERT_EQ(object.seen.size(), 2u);
+        EXPECT_EQ(object.seen[0], std::make_pair(true, c.transparent)) << c.group0 << c.group1;
+        EXPECT_EQ(object.seen[1], std::make_pair(false, c.main));
+        // The variant goes back to the plain one afterwards.
+        EXPECT_EQ(draw->getBinding(1749).mValue, draw->getDefaultBinding(1749)->mValue);
+    }
+}
+
 TEST_F(LightDraw, LightsThatDrawNothing) {
     setSceneFlags(nDraw::Scene::FLAG_DEFERRED);
     DrawnPointLight black(100.0f, 10.0f);
