@@ -2,6 +2,7 @@
 // receiver pass that follows a shadow's views, the variance blur (2D and
 // per cube face), the margin fill of a cube atlas and the copies out of
 // the shadow-map cache. They record into the draw context given to them.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -385,10 +386,26 @@ void uShadow::marginPiece(f32* out, u32 size, u32 f, u32 p) {
                          cy + at(kMarginDest[p][3], s)};
     s32 src[4];
     for (u32 k = 0; k < 4; ++k) src[k] = at(kMarginSources[f][4 * p + k], s);
-    if (p < 4)
+    if (p < 4) {
         writeMarginEdgeQuad(out, size, dest, src);
-    else
-        writeMarginCornerQuad(out, size, dest, src, src + 2);
+        return;
+    }
+    writeMarginCornerQuad(out, size, dest, src, src + 2);
+    // Some corner points lie on the border of the rendered area, where a
+    // filtered read takes half of a texel that is not filled yet: every
+    // corner point reads the nearest texel centre inside the area.
+    const f32 a = 1.0f / (static_cast<f32>(size) * 3.0f), b = 1.0f / (static_cast<f32>(size) * 2.0f);
+    const f32 fs = static_cast<f32>(size);
+    auto inside = [fs](f32 v) {
+        const f32 cell = std::floor(v / fs) * fs;
+        const f32 lo = cell + static_cast<f32>(kMargin) + 0.5f, hi = cell + fs - static_cast<f32>(kMargin) - 0.5f;
+        return v < lo ? lo : (v > hi ? hi : v);
+    };
+    for (u32 i = 0; i < 6; ++i) {
+        f32* v = out + 4 * i;
+        v[2] = inside(v[2] / a) * a;
+        v[3] = inside(v[3] / b) * b;
+    }
 }
 
 void uShadow::fillCubeMargins(cDraw* draw) {
