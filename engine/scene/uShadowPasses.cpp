@@ -440,62 +440,50 @@ void uShadow::fillCubeMargins(cDraw* draw) {
 
 // ---- Cache copies ----
 
-void uShadow::copyCubeMapCache(cDraw* draw) {
+namespace {
+
+// The cached map copied into the live one, w x h: a colour map with its
+// depth (both cleared first), or a depth map's depth alone.
+void copyMapCache(uShadow* shadow, cDraw* draw, s32 w, s32 h, bool colour) {
     if (!draw || !draw->getScene()) return;
-    const s32 s = static_cast<s32>(mMapSize);
     beginPass(draw, 0, 1);
     draw->beginSection(1, "CopyShadowMapCache");
-    const s32 r[4] = {0, 0, 3 * s, 2 * s};
-    const s32 size[2] = {3 * s, 2 * s};
+    const s32 r[4] = {0, 0, w, h};
+    const s32 size[2] = {w, h};
     beginPass(draw, 22, 1);
-    draw->setRenderTarget(colourView(mpDepthMap), depthView(mpDepthStencil), 0);
+    if (colour)
+        draw->setRenderTarget(colourView(shadow->mpDepthMap), depthView(shadow->mpDepthStencil), 0);
+    else
+        draw->setRenderTarget(nullptr, depthView(shadow->mpDepthMap), 0);
     draw->setViewport(r);
     nScreenPass::setScreenRaster(draw);
     const f32 white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    draw->clear(0x3F, white, 1.0f, 0);
-    draw->setTechnique(kCopyProgram, 0);
-    setEntry(draw, OBJ_COPY_VARIANT, OBJ_COPY_VARIANT);
-    draw->useBlendObject(OBJ_SCREEN_BLEND);
-    draw->bindTexture(OBJ_INPUT_A, mpCacheMap);
-    draw->bindTexture(OBJ_INPUT_B, nullptr);
-    nScreenPass::drawScreenPass(draw, r, r, size);
-    draw->setTechnique(kCopyProgram, kCopyDepthPass);
-    draw->bindTexture(OBJ_INPUT_A, nullptr);
-    draw->bindTexture(OBJ_INPUT_B, mpCacheDepthStencil);
+    draw->clear(colour ? 0x3F : 0x30, white, 1.0f, 0);
+    Texture* depthSource = shadow->mpCacheMap;
+    if (colour) {
+        draw->setTechnique(uShadow::kCopyProgram, 0);
+        setEntry(draw, uShadow::OBJ_COPY_VARIANT, uShadow::OBJ_COPY_VARIANT);
+        draw->useBlendObject(uShadow::OBJ_SCREEN_BLEND);
+        draw->bindTexture(uShadow::OBJ_INPUT_A, shadow->mpCacheMap);
+        draw->bindTexture(uShadow::OBJ_INPUT_B, nullptr);
+        nScreenPass::drawScreenPass(draw, r, r, size);
+        depthSource = shadow->mpCacheDepthStencil;
+    }
+    draw->setTechnique(uShadow::kCopyProgram, uShadow::kCopyDepthPass);
+    draw->bindTexture(uShadow::OBJ_INPUT_A, nullptr);
+    draw->bindTexture(uShadow::OBJ_INPUT_B, depthSource);
     nScreenPass::drawScreenPass(draw, r, r, size);
     draw->endSection();
 }
 
-void uShadow::copySquareMapCache(cDraw* draw) {
-    if (!draw || !draw->getScene()) return;
+}  // namespace
+
+void uShadow::copyCubeMapCache(cDraw* draw) {
     const s32 s = static_cast<s32>(mMapSize);
-    beginPass(draw, 0, 1);
-    draw->beginSection(1, "CopyShadowMapCache");
-    const s32 r[4] = {0, 0, s, s};
-    const s32 size[2] = {s, s};
-    beginPass(draw, 22, 1);
-    draw->setViewport(r);
-    nScreenPass::setScreenRaster(draw);
-    const f32 white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    Texture* depthSource = nullptr;
-    if (mShadowMapType == 1) {
-        draw->setRenderTarget(colourView(mpDepthMap), depthView(mpDepthStencil), 0);
-        draw->clear(0x3F, white, 1.0f, 0);
-        draw->setTechnique(kCopyProgram, 0);
-        setEntry(draw, OBJ_COPY_VARIANT, OBJ_COPY_VARIANT);
-        draw->useBlendObject(OBJ_SCREEN_BLEND);
-        draw->bindTexture(OBJ_INPUT_A, mpCacheMap);
-        draw->bindTexture(OBJ_INPUT_B, nullptr);
-        nScreenPass::drawScreenPass(draw, r, r, size);
-        depthSource = mpCacheDepthStencil;
-    } else {
-        draw->setRenderTarget(nullptr, depthView(mpDepthMap), 0);
-        draw->clear(0x30, white, 1.0f, 0);
-        depthSource = mpCacheMap;
-    }
-    draw->bindTexture(OBJ_INPUT_A, nullptr);
-    draw->bindTexture(OBJ_INPUT_B, depthSource);
-    draw->setTechnique(kCopyProgram, kCopyDepthPass);
-    nScreenPass::drawScreenPass(draw, r, r, size);
-    draw->endSection();
+    copyMapCache(this, draw, 3 * s, 2 * s, true);
+}
+
+void uShadow::copySquareMapCache(cDraw* draw) {
+    const s32 s = static_cast<s32>(mMapSize);
+    copyMapCache(this, draw, s, s, mShadowMapType == 1);
 }

@@ -8,6 +8,7 @@
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/sRender.h"
 #include "engine/render/draw/cDraw.h"
+#include "engine/shadow/ShadowMapCreators.h"
 #include "engine/shadow/uLightSpaceShadow.h"
 #include "engine/shadow/uStableShadow.h"
 #include "engine/shadow/uUniformShadow.h"
@@ -18,14 +19,6 @@ using nDraw::Texture;
 
 // The caster program of directional maps.
 constexpr u32 OBJ_CASTER_PROGRAM = 1845, OBJ_CASTER_DIRECTIONAL = 1846;
-
-Texture* checked(Texture* t) {
-    if (t && !t->getHandle() && !t->getDepthStencil()) {
-        t->release();
-        return nullptr;
-    }
-    return t;
-}
 
 // Block 583's words 5-7: the direction towards the scene.
 void writeDirection(cDraw* draw, const VxVector4& lightDir) {
@@ -53,13 +46,13 @@ void uShadow::createDirectionalTargets(u32 width, u32 height, const char* owner)
     if (!mStarted || mStandBy || mManagedType == 2) return;
     if (mShadowMapType == 0) {
         mpDepthMap =
-            checked(new Texture(width, height, 1, 1, 15, Texture::USAGE_DEPTH_STENCIL, 0x80, nullptr, nullptr));
+            keepIfMade(new Texture(width, height, 1, 1, 15, Texture::USAGE_DEPTH_STENCIL, 0x80, nullptr, nullptr));
         return;
     }
-    mpDepthMap = checked(new Texture(width, height, 1, 1, 12, Texture::USAGE_RENDER_TARGET, 0, nullptr, nullptr));
-    mpDepthStencil = checked(new Texture(
+    mpDepthMap = keepIfMade(new Texture(width, height, 1, 1, 12, Texture::USAGE_RENDER_TARGET, 0, nullptr, nullptr));
+    mpDepthStencil = keepIfMade(new Texture(
         Texture::PoolDesc{owner, "DepthStencil", width, height, 1, 1, 15, Texture::USAGE_DEPTH_STENCIL, 0}));
-    mpTempTexture = checked(new Texture(
+    mpTempTexture = keepIfMade(new Texture(
         Texture::PoolDesc{owner, "TempTexture", mMapSize, mMapSize, 1, 1, 12, Texture::USAGE_RENDER_TARGET, 0}));
 }
 

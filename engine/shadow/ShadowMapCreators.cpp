@@ -87,20 +87,12 @@ constexpr u32 kMomentsFormat = 12;  // two 16-bit moments
 constexpr u32 kDistanceFormat = 14;
 constexpr u32 kTargetFlags = 0;  // plain targets: no encoding on output or input
 
-Texture* checked(Texture* texture) {
-    if (texture && !texture->getHandle() && !texture->getDepthStencil()) {
-        texture->release();
-        return nullptr;
-    }
-    return texture;
-}
-
 Texture* makeTarget(u32 w, u32 h, u32 format, s32 usage, u32 flags, Texture* share) {
-    return checked(new Texture(w, h, 1, 1, format, usage, flags, share, nullptr));
+    return keepIfMade(new Texture(w, h, 1, 1, format, usage, flags, share, nullptr));
 }
 
 Texture* makeNamed(const char* owner, const char* name, u32 w, u32 h, u32 format, s32 usage, u32 flags) {
-    return checked(new Texture(Texture::PoolDesc{owner, name, w, h, 1, 1, format, usage, flags}));
+    return keepIfMade(new Texture(Texture::PoolDesc{owner, name, w, h, 1, 1, format, usage, flags}));
 }
 
 // The depth-stencil target of a colour map.
@@ -140,4 +132,12 @@ void createShadowAtlasTargets(u32 type, u32 size, Texture** map, Texture** scrat
     if (map) *map = makeTarget(w, h, format, Texture::USAGE_RENDER_TARGET, flags, shareColour);
     if (scratch) *scratch = makeScratch(kOwner, w, h, format, flags, shareColour, pooled);
     if (depthStencil) *depthStencil = makeDepthTarget(kOwner, w, h, cache, shareDepth, pooled);
+}
+
+Texture* keepIfMade(Texture* texture) {
+    if (texture && !texture->getHandle() && !texture->getDepthStencil()) {
+        texture->release();
+        return nullptr;
+    }
+    return texture;
 }

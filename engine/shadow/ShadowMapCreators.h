@@ -39,3 +39,6 @@ void createShadowSquareTargets(u32 type, u32 size, nDraw::Texture** map, nDraw::
 void createShadowAtlasTargets(u32 type, u32 size, nDraw::Texture** map, nDraw::Texture** scratch,
                               nDraw::Texture** depthStencil, bool cache, nDraw::Texture* shareColour,
                               nDraw::Texture* shareDepth, bool pooled);
+
+// The texture when the device made it, else null (and it is released).
+nDraw::Texture* keepIfMade(nDraw::Texture* texture);

@@ -64,6 +64,29 @@ bool rangeBox(const uShadow* shadow, const VxMatrix& coord, const VxVector4& ext
     return true;
 }
 
+// A managed shadow's occlusion query, then the maps.
+void drawWithQuery(uShadow* shadow, cDraw* draw) {
+    if (shadow->mManagedType != 0)
+        if (sShadow* system = sShadow::getInstance()) system->drawOcclusionQuery(draw, shadow);
+    shadow->uShadow::draw(draw);
+}
+
+using TargetMaker = void (*)(u32, u32, nDraw::Texture**, nDraw::Texture**, nDraw::Texture**, bool, nDraw::Texture*,
+                             nDraw::Texture*, bool);
+
+// The live map and, with the cache on, the cache pair; none while the
+// shadow system lends the maps.
+void makeTargets(uShadow* shadow, TargetMaker make) {
+    if (!shadow->mStarted || shadow->mStandBy || shadow->mManagedType == 2) return;
+    shadow->mCacheValid = false;
+    shadow->mCacheCounter = 0;
+    make(shadow->mShadowMapType, shadow->mMapSize, &shadow->mpDepthMap, &shadow->mpTempTexture, &shadow->mpDepthStencil,
+         false, nullptr, nullptr, false);
+    if (shadow->mShadowMapCacheEnable)
+        make(shadow->mShadowMapType, shadow->mMapSize, &shadow->mpCacheMap, nullptr, &shadow->mpCacheDepthStencil, true,
+             nullptr, nullptr, false);
+}
+
 }  // namespace
 
 void nLocalShadow::beginCasterSection(uShadow* shadow, cDraw* draw, const uShadow::ShadowView& view) {
@@ -111,22 +134,9 @@ void uSpotShadow::movePassB() {
     if (mManagedType != 0) mVolume.build(mLightPos, mLightDir, mLightCone, mShadowViewDistance);
 }
 
-void uSpotShadow::draw(cDraw* draw) {
-    if (mManagedType != 0)
-        if (sShadow* system = sShadow::getInstance()) system->drawOcclusionQuery(draw, this);
-    uShadow::draw(draw);
-}
+void uSpotShadow::draw(cDraw* draw) { drawWithQuery(this, draw); }
 
-void uSpotShadow::createTargets() {
-    if (!mStarted || mStandBy || mManagedType == 2) return;
-    mCacheValid = false;
-    mCacheCounter = 0;
-    createShadowSquareTargets(mShadowMapType, mMapSize, &mpDepthMap, &mpTempTexture, &mpDepthStencil, false, nullptr,
-                              nullptr, false);
-    if (mShadowMapCacheEnable)
-        createShadowSquareTargets(mShadowMapType, mMapSize, &mpCacheMap, nullptr, &mpCacheDepthStencil, true, nullptr,
-                                  nullptr, false);
-}
+void uSpotShadow::createTargets() { makeTargets(this, &createShadowSquareTargets); }
 
 void uSpotShadow::buildLightMatrices(VxMatrix* view, VxMatrix* projection) const {
     const VxVector4 up = std::fabs(mLightDir.y) > 0.9999f ? VxVector4{0, 0, 1, 0} : VxVector4{0, 1, 0, 0};
@@ -214,22 +224,9 @@ void uPointShadow::movePassB() {
     if (mManagedType != 0) mVolume.build(mLightPos, mShadowViewDistance);
 }
 
-void uPointShadow::draw(cDraw* draw) {
-    if (mManagedType != 0)
-        if (sShadow* system = sShadow::getInstance()) system->drawOcclusionQuery(draw, this);
-    uShadow::draw(draw);
-}
+void uPointShadow::draw(cDraw* draw) { drawWithQuery(this, draw); }
 
-void uPointShadow::createTargets() {
-    if (!mStarted || mStandBy || mManagedType == 2) return;
-    mCacheValid = false;
-    mCacheCounter = 0;
-    createShadowAtlasTargets(mShadowMapType, mMapSize, &mpDepthMap, &mpTempTexture, &mpDepthStencil, false, nullptr,
-                             nullptr, false);
-    if (mShadowMapCacheEnable)
-        createShadowAtlasTargets(mShadowMapType, mMapSize, &mpCacheMap, nullptr, &mpCacheDepthStencil, true, nullptr,
-                                 nullptr, false);
-}
+void uPointShadow::createTargets() { makeTargets(this, &createShadowAtlasTargets); }
 
 void uPointShadow::renderShadowMaps(cDraw* draw) {
     if (!draw || !mpDepthMap || !mDrawEnable) return;
