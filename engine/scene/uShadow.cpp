@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 #include "engine/core/VxPropertyList.h"
@@ -66,7 +67,7 @@ void uShadow::registerProperties(VxPropertyList* list) {
     cUnit::registerProperties(list);
     list->addMember<VX_TYPE_U32>(this, "mShadowGroup", &mShadowGroup);
     list->addMember<VX_TYPE_U32>(this, "mShadowMapType", &mShadowMapType);
-    list->addMember<VX_TYPE_U32>(this, "mMapSize", &mMapSize);
+    list->addAccessor<VX_TYPE_U32, &uShadow::getMapSize, &uShadow::setMapSize>(this, "mMapSize");
     list->addMember<VX_TYPE_F32>(this, "mShadowViewDistance", &mShadowViewDistance);
     list->addMember<VX_TYPE_F32>(this, "mShadowDepthBias", &mShadowDepthBias);
     list->addAccessor<VX_TYPE_F32, &uShadow::getShadowSlopeScaledDepthBias, &uShadow::setShadowSlopeScaledDepthBias>(
@@ -74,13 +75,13 @@ void uShadow::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_F32>(this, "mShadowDistanceScaledDepthBias", &mShadowDistanceScaledDepthBias);
     list->addMember<VX_TYPE_F32>(this, "mAlphaThreshold", &mAlphaThreshold);
     list->addMember<VX_TYPE_F32>(this, "mBackforwardViewDistance", &mBackforwardViewDistance);
-    list->addMember<VX_TYPE_BOOL>(this, "mStandBy", &mStandBy);
+    list->addAccessor<VX_TYPE_BOOL, &uShadow::getStandBy, &uShadow::setStandBy>(this, "mStandBy");
     list->addMember<VX_TYPE_BOOL>(this, "mMappedToLight", &mMappedToLight);
     if (mShadowKind == KIND_LIGHT_SPACE || mShadowKind == KIND_STABLE)
         list->addMember<VX_TYPE_BOOL>(this, "mDeferredShadow", &mDeferredShadow);
     if (mShadowKind == KIND_SPOT || mShadowKind == KIND_POINT)
         list->addMember<VX_TYPE_BOOL>(this, "ShadowMapCacheEnable", &mShadowMapCacheEnable);
-    list->addMember<VX_TYPE_U32>(this, "mManagedType", &mManagedType);
+    list->addAccessor<VX_TYPE_U32, &uShadow::getManagedType, &uShadow::setManagedType>(this, "mManagedType");
     list->addMember<VX_TYPE_F32>(this, "mPriorityBias", &mPriorityBias);
     list->addMember<VX_TYPE_BOOL>(this, "mDrawEnable", &mDrawEnable);
     list->addMember<VX_TYPE_F32>(this, "mShadowAttn", &mShadowAttn);
@@ -141,6 +142,67 @@ void uShadow::startup() {
     cUnit::startup();
     mStarted = true;
     if (!mStandBy && !mpDepthMap) createTargets();
+}
+
+void uShadow::updateMapCache() {
+    if (!mShadowMapCacheEnable) return;
+    const f32 now[7] = {static_cast<f32>(mShadowGroup),
+                        mShadowDepthBias,
+                        mShadowSlopeScaledDepthBias,
+                        mShadowViewDistance,
+                        mNearClipDistance,
+                        mAlphaThreshold,
+                        mBorderGradation};
+    if (std::memcmp(now, mCachedSettings, sizeof now) != 0) {
+        std::memcpy(mCachedSettings, now, sizeof now);
+        mCacheValid = false;
+        mCacheCounter = 0;
+    }
+    if (!isUnchangedSinceCache()) {
+        mCacheValid = false;
+        mCacheCounter = 0;
+    }
+    if (mCacheValid) {
+        if (mCacheCounter > 1 && --mCacheCounter == 1) {
+            mCacheCounter = 0;
+            mCacheValid = false;
+        }
+        if (mCacheValid) return;
+    }
+    if (!isDrawing()) return;
+    if (mCacheCounter >= 1) {
+        mCacheValid = true;
+        mCacheCounter = 1;
+        const sShadow* system = sShadow::getInstance();
+        mCacheStamp = system ? static_cast<s32>(system->getCasterHash(0, mShadowGroup)) : -1;
+    } else {
+        mCacheCounter = 1;
+    }
+}
+
+void uShadow::setMapSize(u32 size) {
+    const u32 rounded = (size + 31u) & ~31u;
+    if (rounded == mMapSize) return;
+    mMapSize = rounded;
+    releaseTargets();
+    createTargets();
+    updateBlurWeights();
+}
+
+void uShadow::setStandBy(bool on) {
+    if (on == mStandBy) return;
+    mStandBy = on;
+    releaseTargets();
+    if (!on) createTargets();
+}
+
+void uShadow::setManagedType(u32 type) {
+    releaseTargets();
+    if (type == 0) mDrawEnable = true;
+    mManagedType = type;
+    mCacheValid = false;
+    mCacheCounter = 0;
+    createTargets();
 }
 
 void uShadow::kill() {

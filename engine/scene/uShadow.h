@@ -142,6 +142,21 @@ public:
     void createDirectionalTargets(u32 width, u32 height, const char* owner);
     // Started: the targets are made unless standing by.
     void startup() override;
+    // Whether the kind's light placement is as when the cache was made.
+    virtual bool isUnchangedSinceCache() { return true; }
+    // The per-frame cache step of the kinds that keep a map cache.
+    void updateMapCache();
+    // Map size rounded up to a multiple of 32; a new size remakes the
+    // targets and the blur weights.
+    void setMapSize(u32 size);
+    u32 getMapSize() const { return mMapSize; }
+    bool getStandBy() const { return mStandBy; }
+    u32 getManagedType() const { return mManagedType; }
+    // Stand-by releases the targets; leaving it makes them again.
+    void setStandBy(bool on);
+    // Releases the targets, stores, forgets the cache and makes them again;
+    // unmanaged shadows draw.
+    void setManagedType(u32 type);
     bool mStarted = false;
     // Renders every map of the shadow for this frame (the kind's views).
     virtual void renderShadowMaps(cDraw*) {}
@@ -269,6 +284,7 @@ public:
     f32 mShadowAttn = 1.0f;
     f32 mBorderGradation = 0.35f;
     f32 mShadowDepthBias = 0.0f;
+    f32 mNearClipDistance = 16.0f;
     f32 mShadowDistanceScaledDepthBias = 0.0f;
     f32 mAlphaThreshold = 0.125f;
     f32 mBlurWeights[11] = {};
@@ -290,6 +306,10 @@ public:
     // 0 none, 1 cached, n > 1 cached and expiring.
     u32 mCacheCounter = 0;
     s32 mCacheStamp = -1;
+    // The settings the cached map was made with: group, depth bias,
+    // slope-scaled bias, view distance, near clip, alpha threshold, border
+    // gradation.
+    f32 mCachedSettings[7] = {0.0f, 0.0f, 0.0f, 8192.0f, 16.0f, 0.125f, 0.35f};
 
 protected:
     UnitLink mTargetLight;

@@ -89,6 +89,15 @@ void makeTargets(uShadow* shadow, TargetMaker make) {
 
 }  // namespace
 
+bool nLocalShadow::Placement::follow(const VxVector4& pos, const VxMatrix& coord, const VxVector4& extent) {
+    bool same = std::memcmp(&coord, &rangeCoord, sizeof coord) == 0 && extent.x == rangeExtent.x &&
+        extent.y == rangeExtent.y && extent.z == rangeExtent.z;
+    same = same && std::fabs(pos.x - position.x) <= kVxEpsilon && std::fabs(pos.y - position.y) <= kVxEpsilon &&
+        std::fabs(pos.z - position.z) <= kVxEpsilon;
+    position = pos, rangeCoord = coord, rangeExtent = extent;
+    return same;
+}
+
 void nLocalShadow::beginCasterSection(uShadow* shadow, cDraw* draw, const uShadow::ShadowView& view) {
     shadow->uShadow::beginCasterSection(draw, view);
     const u16 caster = shadow->mShadowGroup != 0 ? uShadow::kCasterModeOther : uShadow::kCasterMode;
@@ -132,6 +141,7 @@ void uSpotShadow::movePassB() {
         mShadowViewDistance = light->mEnd;
     }
     if (mManagedType != 0) mVolume.build(mLightPos, mLightDir, mLightCone, mShadowViewDistance);
+    updateMapCache();
 }
 
 void uSpotShadow::draw(cDraw* draw) { drawWithQuery(this, draw); }
@@ -185,6 +195,14 @@ void uSpotShadow::writeReceiveParams(cDraw*, f32* block, bool) {
     block[63] = std::cos(mLightCone * kDegrees * 0.5f);
 }
 
+bool uSpotShadow::isUnchangedSinceCache() {
+    bool same = mCached.follow(mLightPos, mRangeCoord, mRangeExtent);
+    same = same && mLightDir.x == mCachedDir.x && mLightDir.y == mCachedDir.y && mLightDir.z == mCachedDir.z &&
+        mLightCone == mCachedCone && mLightSpread == mCachedSpread;
+    mCachedDir = mLightDir, mCachedCone = mLightCone, mCachedSpread = mLightSpread;
+    return same;
+}
+
 bool uSpotShadow::getRangeBox(VxMatrix* box, VxVector4* extent) const {
     return rangeBox(this, mRangeCoord, mRangeExtent, box, extent);
 }
@@ -222,6 +240,7 @@ void uPointShadow::movePassB() {
         mShadowViewDistance = light->mEnd;
     }
     if (mManagedType != 0) mVolume.build(mLightPos, mShadowViewDistance);
+    updateMapCache();
 }
 
 void uPointShadow::draw(cDraw* draw) { drawWithQuery(this, draw); }
@@ -310,6 +329,8 @@ void uPointShadow::writeReceiveParams(cDraw* draw, f32* block, bool planes) {
         }
     }
 }
+
+bool uPointShadow::isUnchangedSinceCache() { return mCached.follow(mLightPos, mRangeCoord, mRangeExtent); }
 
 bool uPointShadow::getRangeBox(VxMatrix* box, VxVector4* extent) const {
     return rangeBox(this, mRangeCoord, mRangeExtent, box, extent);

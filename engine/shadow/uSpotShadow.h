@@ -14,6 +14,14 @@
 namespace nLocalShadow {
 constexpr u32 OBJ_CASTER_PROGRAM = 1845, OBJ_CASTER_DEPTH = 1846, OBJ_CASTER_DISTANCE = 1847;
 void beginCasterSection(uShadow* shadow, cDraw* draw, const uShadow::ShadowView& view);
+// What both kinds compare with the cache: the position and the range box.
+struct Placement {
+    VxVector4 position = {0.0f, 0.0f, 0.0f, 0.0f};
+    VxMatrix rangeCoord = vxIdentity();
+    VxVector4 rangeExtent = {200.0f, 200.0f, 200.0f, 0.0f};
+    // Whether the live values match; the copies take them either way.
+    bool follow(const VxVector4& pos, const VxMatrix& coord, const VxVector4& extent);
+};
 }  // namespace nLocalShadow
 
 class uSpotShadow : public uShadow {
@@ -47,17 +55,23 @@ public:
     bool getRangeBox(VxMatrix* box, VxVector4* extent) const override;
     // The light's view and projection.
     void buildLightMatrices(VxMatrix* view, VxMatrix* projection) const;
+    // Position (within a float step), direction, cone, spread and range
+    // box as when the cache was made; the copies follow.
+    bool isUnchangedSinceCache() override;
 
     VxVector4 mLightPos = {0.0f, 0.0f, 0.0f, 0.0f};
     VxVector4 mLightDir = {0.0f, 0.0f, 1.0f, 0.0f};
     f32 mLightCone = 45.0f;
     f32 mLightSpread = 15.0f;
-    f32 mNearClipDistance = 16.0f;
     VxMatrix mRangeCoord = vxIdentity();
     VxVector4 mRangeExtent = {200.0f, 200.0f, 200.0f, 0.0f};
 
 private:
     cLightVolumeCone mVolume;
+    nLocalShadow::Placement mCached;
+    VxVector4 mCachedDir = {0.0f, 0.0f, 1.0f, 0.0f};
+    f32 mCachedCone = 45.0f;
+    f32 mCachedSpread = 15.0f;
 };
 
 class uPointShadow : public uShadow {
@@ -88,13 +102,16 @@ public:
     }
     void writeReceiveParams(cDraw* draw, f32* block, bool planes) override;
     bool getRangeBox(VxMatrix* box, VxVector4* extent) const override;
+    // Position (within a float step) and range box as when the cache was
+    // made; the copies follow.
+    bool isUnchangedSinceCache() override;
 
     VxVector4 mLightPos = {0.0f, 0.0f, 0.0f, 0.0f};
     f32 mShadowDistanceBias = 0.0f;
-    f32 mNearClipDistance = 16.0f;
     VxMatrix mRangeCoord = vxIdentity();
     VxVector4 mRangeExtent = {200.0f, 200.0f, 200.0f, 0.0f};
 
 private:
     cLightVolumeSphere mVolume;
+    nLocalShadow::Placement mCached;
 };

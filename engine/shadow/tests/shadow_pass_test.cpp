@@ -15,6 +15,7 @@
 #include "engine/render/device/Scene.h"
 #include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/shadow/ShadowMapCreators.h"
+#include "engine/shadow/tests/ShadowFixture.h"
 #include "engine/shadow/uLightSpaceShadow.h"
 #include "engine/shadow/uSpotShadow.h"
 #include "engine/shadow/uStableShadow.h"
@@ -474,4 +475,70 @@ TEST(ShadowMargins, EdgeAndCornerQuads) {
     EXPECT_FLOAT_EQ(q[2], 120 * a);
     EXPECT_FLOAT_EQ(q[20 + 2], 104 * a);
     for (u32 i = 1; i < 5; ++i) EXPECT_FLOAT_EQ(q[4 * i + 2], 112 * a) << i;
+}
+
+TEST(ShadowCache, ExpiryCountsDownAndTheLightsPlacementInvalidates) {
+    uSpotShadow shadow;
+    shadowtest::activate(shadow);
+    shadow.mShadowMapCacheEnable = true;
+    shadow.movePassB();
+    EXPECT_FALSE(shadow.mCacheValid) << "rendered this frame, validated in the next";
+    EXPECT_EQ(shadow.mCacheCounter, 1u);
+    shadow.movePassB();
+    EXPECT_TRUE(shadow.mCacheValid);
+    shadow.setCacheExpiry(3);
+    EXPECT_EQ(shadow.mCacheCounter, 4u);
+    for (const u32 left : {3u, 2u}) {
+        shadow.movePassB();
+        EXPECT_TRUE(shadow.mCacheValid);
+        EXPECT_EQ(shadow.mCacheCounter, left);
+    }
+    shadow.movePassB();
+    EXPECT_FALSE(shadow.mCacheValid);
+    EXPECT_EQ(shadow.mCacheCounter, 1u);
+    shadow.movePassB();
+    EXPECT_TRUE(shadow.mCacheValid);
+
+    struct Change {
+        const char* what;
+        void (*apply)(uSpotShadow&);
+        bool keeps;
+    };
+    const Change changes[] = {
+        {"a move below a float step", [](uSpotShadow& s) { s.mLightPos.x += 1e-8f; }, true},
+        {"a move", [](uSpotShadow& s) { s.mLightPos.x += 0.01f; }, false},
+        {"the cone", [](uSpotShadow& s) { s.mLightCone += 0.001f; }, false},
+        {"the range box", [](uSpotShadow& s) { s.mRangeExtent.y = 10.0f; }, false},
+        {"the depth bias", [](uSpotShadow& s) { s.mShadowDepthBias = 0.5f; }, false},
+        {"the near clip", [](uSpotShadow& s) { s.mNearClipDistance = 2.0f; }, false},
+    };
+    for (const Change& c : changes) {
+        c.apply(shadow);
+        shadow.movePassB();
+        EXPECT_EQ(shadow.mCacheValid, c.keeps) << c.what;
+        if (!shadow.mCacheValid) shadow.movePassB();
+        ASSERT_TRUE(shadow.mCacheValid) << c.what;
+    }
+    // A shadow that does not draw never validates.
+    shadow.mDrawEnable = false;
+    shadow.setCacheExpiry(0);
+    shadow.movePassB();
+    shadow.movePassB();
+    EXPECT_FALSE(shadow.mCacheValid);
+}
+
+TEST(ShadowSettings, MapSizeRoundsUpToWholeTiles) {
+    uSpotShadow shadow;
+    struct Case {
+        u32 asked, stored;
+    };
+    for (const Case c : {Case{1000, 1024}, Case{1024, 1024}, Case{1, 32}, Case{0, 0}}) {
+        shadow.setMapSize(c.asked);
+        EXPECT_EQ(shadow.mMapSize, c.stored) << c.asked;
+    }
+    shadow.mDrawEnable = false;
+    shadow.setManagedType(1);
+    EXPECT_FALSE(shadow.mDrawEnable);
+    shadow.setManagedType(0);
+    EXPECT_TRUE(shadow.mDrawEnable) << "unmanaged shadows draw";
 }
