@@ -10,6 +10,7 @@
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/uCoord.h"
+#include "engine/shadow/cLightDraw.h"
 
 VX_DTI_DEFINE(uLight, cUnit, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(uAmbientLight, uLight, 0);
@@ -45,6 +46,7 @@ uLight::~uLight() {
         scene->removeEntry(this);
     }
     setProjectionTexture(nullptr);
+    delete mpLightDraw;
 }
 
 void uLight::setProjectionTexture(rTexture* texture) {
@@ -80,6 +82,10 @@ void uLight::setApproximateDisable(bool on) {
 }
 
 void uLight::move() { mLightWord ^= PARITY_BIT; }
+
+void uLight::draw(cDraw* draw) {
+    if (mpLightDraw && (getFlags() & FLAG_DISPLAY)) cLightDraw::drawLight(mpLightDraw, draw, this);
+}
 
 void uLight::movePassB() {
     updateKind();
@@ -151,9 +157,11 @@ void uLight::update() {
         static constexpr f32 kUnlimited[12] = {1.0e-9f, 0, 0, 0, 0, 1.0e-9f, 0, 0, 0, 0, 1.0e-9f, 0};
         std::memcpy(approx + kRangeRows, kUnlimited, sizeof(kUnlimited));
     }
-    // The draw object of the light-drawing system takes the light here once
-    // that system exists. Without a projection texture bytes 0-1 and 4-5
-    // stay 0.
+    // The draw object follows the light (its volume and pass bits); one is
+    // made once the light has a lighting program. Without a projection
+    // texture bytes 0-1 and 4-5 of the draw key stay 0.
+    if (mExactTechnique != 0 && !mpLightDraw) mpLightDraw = cLightDraw::create(this);
+    if (mpLightDraw) mpLightDraw->update(this);
     std::memset(mDrawKey, 0, sizeof(mDrawKey));
     const u32 exactLow = mExactTechnique & 0xFFFu, approxLow = mApproximateTechnique & 0xFFFu;
     mDrawKey[2] = static_cast<u8>(exactLow);

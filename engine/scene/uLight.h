@@ -23,6 +23,7 @@
 #include "engine/scene/cUnit.h"
 
 class cDraw;
+class cLightDraw;
 
 class uLight : public cUnit {
     VX_DTI_DECLARE(uLight)
@@ -55,6 +56,12 @@ public:
     void move() override;
     // The kind's update, then the common tail.
     void movePassB() override;
+    // A light with a draw object draws itself into the light-accumulation
+    // targets through it (its volume, or a screen quad).
+    void draw(cDraw* draw) override;
+    // The draw object, made by the common tail once the light has a
+    // lighting program; owned by the light.
+    cLightDraw* getLightDraw() const { return mpLightDraw; }
     bool getBoundingSphere(VxVector4* sphere) override;
     // Class 1 for a global light, 0 for a local one; value 255 minus the
     // low byte of the priority.
@@ -112,6 +119,7 @@ public:
     const VxVector4& getSphere() const { return mSphere; }
 
     SceneTreeRecord mTreeRecord;
+    cLightDraw* mpLightDraw = nullptr;
     u32 mGroup = 1;
     f32 mBalance = 0.0f;
     f32 mShadowGroup0 = 1.0f;

@@ -13,7 +13,8 @@ class cLightVolumeShape;
 struct VxOBB;
 namespace nDraw {
 class Texture;
-}
+class RasterizerState;
+}  // namespace nDraw
 
 class uShadow : public cUnit {
     VX_DTI_DECLARE(uShadow)
@@ -28,6 +29,192 @@ public:
     // The constant slot the occlusion query's unit-mesh transform goes to.
     static constexpr u32 kQueryTransformSlot = 353;
 
+    // ---- Receiving: the draw-context objects a receiver's shaders read ----
+    // The kind block (kind code, cascade word) and the receive block of
+    // the scene shadow; the shadow map it samples.
+    static constexpr u32 OBJ_KIND_BLOCK = 584;
+    static constexpr u32 OBJ_RECEIVE_BLOCK = 591;
+    static constexpr u32 OBJ_RANGE_SWITCH = 3480;
+    static constexpr u32 OBJ_RANGE_LIMITED = 3481;
+    // The scene switches driven by variant entries 0, 1, 3, 4, 5 and 6.
+    static constexpr u32 OBJ_SCENE_SWITCH[6] = {3482, 3483, 3484, 3485, 3486, 3487};
+    static constexpr u32 OBJ_SCENE_EXTRA = 3488;
+    static constexpr u32 OBJ_SCENE_MAP = 3489;
+    // Per-object slot i: its objects start at 3490 + 9 i: range switch,
+    // the switches of entries 2, 3, 4, 5, 6, extra resource, receive
+    // block, shadow map.
+    static constexpr u32 kSlotBase = 3490;
+    static constexpr u32 kSlotStride = 9;
+    static constexpr u32 slotObject(u32 slot, u32 k) { return kSlotBase + kSlotStride * slot + k; }
+    enum : u32 { SLOT_RANGE = 0, SLOT_SWITCH = 1, SLOT_EXTRA = 6, SLOT_BLOCK = 7, SLOT_MAP = 8 };
+    // The variants the kinds choose: the receive program of each kind
+    // (entries 0 and 2) and the filter of variance maps (entry 3).
+    static constexpr u32 OBJ_VARIANT_KIND = 3526;  // + kind code
+    static constexpr u32 OBJ_VARIANT_VARIANCE = 3531;
+    // Bytes of the receive block that are cleared before it is written;
+    // the common part's offsets (in floats).
+    static constexpr u32 kReceiveClearBytes = 368;
+    enum : u32 {
+        RECEIVE_MAP_SIZE = 68,
+        RECEIVE_RANGE = 72,
+        RECEIVE_GRADATION = 84,
+        RECEIVE_SCALE = 85,
+        RECEIVE_EPSILON = 87,
+        RECEIVE_PMAX = 88
+    };
+
+    // Binds this shadow as the scene shadow for everything drawn next and
+    // clears the four per-object slots; planes: the kind also writes the
+    // frustum planes; useRange: the limited range variant when the shadow
+    // limits its range.
+    void bindReceiver(cDraw* draw, bool planes, bool useRange);
+    // Binds this shadow into per-object slot 0-3 (others ignored).
+    void bindReceiveSlot(cDraw* draw, u32 slot);
+    // Puts slot 0-3 back to no shadow.
+    static void clearReceiveSlot(cDraw* draw, u32 slot);
+    // Switch to the default resource of variant (nothing for 0 or when it
+    // holds it already); a switch bound to itself is back at its plain
+    // variant.
+    static void bindDefaultResource(cDraw* draw, u32 switchIndex, u32 variant);
+    // The common part of a receive block (offsets 272 to 355).
+    void fillReceiveBlock(f32* block) const;
+    // The kind block's word 1: 3 for a kind whose cascades are on, else 1.
+    virtual u32 getCascadeWord() const { return 1; }
+    // The kind's variants: eight entries, 0 or an object index.
+    virtual void getReceiveVariant(u32 variant[8]) const;
+    // The kind's part of the receive block (floats 0-67, 86, 89-91).
+    virtual void writeReceiveParams(cDraw*, f32*, bool) {}
+    // The oriented box that bounds the shadow (placement rows 0-2 the
+    // axes, row 3 the origin; half-extents); false when it has none.
+    virtual bool getRangeBox(VxMatrix*, VxVector4*) const { return false; }
+    bool mLimitRangeEnable = false;
+    // Bound only by its light's draw object, never by the scene's receivers.
+    bool mMappedToLight = false;
+    // Whether the light is the one this shadow is mapped to.
+    bool isMappedTo(const cUnit* light) const {
+        return mMappedToLight && light && mTargetLight.get() && light == mTargetLight.get();
+    }
+
+    // ---- Rendering the maps ----
+    // One view of the light: its target (a colour target, or the depth
+    // texture of a square depth map), the depth target of a colour target,
+    // the light's matrices, the pixel rectangle, whether it is cleared, the
+    // eight corners of a cascade's caster volume (or null) and the mode:
+    // 0 a normal view, 1 the cache fill, 2 a view over a copied cache.
+    struct ShadowView {
+        nDraw::Texture* target = nullptr;
+        nDraw::Texture* depthTarget = nullptr;
+        VxMatrix view = vxIdentity();
+        VxMatrix projection = vxIdentity();
+        s32 viewport[4] = {};
+        bool clear = true;
+        const VxVector4* corners = nullptr;
+        s32 mode = 0;
+    };
+    enum : s32 { VIEW_NORMAL = 0, VIEW_CACHE_FILL = 1, VIEW_OVER_CACHE = 2 };
+    // Draw-mode bits of casters and receivers (group 0; the other groups).
+    static constexpr u16 kCasterMode = 0x8, kCasterModeOther = 0x200;
+    static constexpr u16 kReceiverMode = 0x4, kReceiverModeOther = 0x100;
+    static constexpr u16 kStaticCasterMode = 0x2000;
+    // The objects of the passes.
+    static constexpr u32 OBJ_INPUT_A = 790, OBJ_INPUT_B = 792;
+    static constexpr u32 OBJ_BLUR_BLOCK = 510, OBJ_POINT_FACE_BLOCK = 560, OBJ_CASTER_BLOCK = 583;
+    static constexpr u32 OBJ_OVERLAP_BLOCK = 585, OBJ_DEFERRED_BLOCK = 586, OBJ_CASTER_STATE_BLOCK = 587;
+    static constexpr u32 OBJ_BIAS_BLOCK = 588, OBJ_TAP_SET = 672, OBJ_COPY_VARIANT = 997;
+    static constexpr u32 OBJ_DEFERRED_VARIANT = 1662, OBJ_DEFERRED_VARIANT2 = 1700, OBJ_DEFERRED_VARIANT2_ON = 2304;
+    static constexpr u32 OBJ_BIAS_VARIANT = 1841, OBJ_BIAS_POSITIVE = 1842, OBJ_BIAS_NONE = 1843;
+    static constexpr u32 OBJ_BLUR_DIRECTION = 2011, OBJ_BLUR_ACROSS = 2014, OBJ_BLUR_DOWN = 2015;
+    static constexpr u32 OBJ_TAPS_WHOLE = 360, OBJ_TAPS_HALF = 361;
+    static constexpr u32 OBJ_SCREEN_BLEND = 371, OBJ_SCREEN_DEPTH = 422, OBJ_SCREEN_RASTER = 431;
+    static constexpr u32 OBJ_DEFERRED_BLEND[4] = {600, 601, 604, 605};
+    // Programs (identifier, index): the blur, the copy and the deferred pass.
+    static constexpr u32 kBlurProgram = 0x94385AA6u, kCopyProgram = 0xA583BA86u, kDeferredProgram = 0x66F2AA95u;
+    static constexpr u32 kCopyDepthPass = 12, kDeferredPass = 6;
+    static constexpr u32 kMarginFormat = 0xABEE5001u, kStripFormat = 0xA0978041u;
+    static constexpr u32 kMargin = 8;
+
+    // Makes the kind's textures from the map size and type (only once
+    // started and not standing by).
+    virtual void createTargets() {}
+    // The targets of a directional map of w x h texels: a depth map, or a
+    // variance map with the owner's shared depth buffer ("DepthStencil", of
+    // the map's size) and scratch ("TempTexture", s x s).
+    void createDirectionalTargets(u32 width, u32 height, const char* owner);
+    // Started: the targets are made unless standing by.
+    void startup() override;
+    // Whether the kind's light placement is as when the cache was made.
+    virtual bool isUnchangedSinceCache() { return true; }
+    // The per-frame cache step of the kinds that keep a map cache.
+    void updateMapCache();
+    // Map size rounded up to a multiple of 32; a new size remakes the
+    // targets and the blur weights.
+    void setMapSize(u32 size);
+    u32 getMapSize() const { return mMapSize; }
+    bool getStandBy() const { return mStandBy; }
+    u32 getManagedType() const { return mManagedType; }
+    // Stand-by releases the targets; leaving it makes them again.
+    void setStandBy(bool on);
+    // Releases the targets, stores, forgets the cache and makes them again;
+    // unmanaged shadows draw.
+    void setManagedType(u32 type);
+    bool mStarted = false;
+    // Renders every map of the shadow for this frame (the kind's views).
+    virtual void renderShadowMaps(cDraw*) {}
+    // The kind's caster constants, before the casters of one map.
+    virtual void writeCasterParams(cDraw*) {}
+    // After the variance blur of one map.
+    virtual void filterShadowMap(cDraw*, nDraw::Texture*, nDraw::Texture*) {}
+    // Narrows the caster pass to what eight corners cover.
+    virtual void setCasterScissor(cDraw*, const VxVector4*) {}
+    // Opens the caster section "ShadowCast".
+    virtual void beginCasterSection(cDraw* draw, const ShadowView& view);
+    // In the main scene sections, unless standing by: the overlap flag,
+    // then the maps.
+    void draw(cDraw* draw) override;
+    // Whether the unit is active with both draw bits and draws this frame.
+    bool isDrawing() const;
+    // The overlap block's first word: 1 when a shadow group holds more than
+    // one drawing shadow that is not mapped to a light.
+    void writeOverlapFlag(cDraw* draw);
+
+    void renderShadowView(cDraw* draw, const ShadowView& view);
+    void beginShadowView(cDraw* draw, nDraw::Texture* target, nDraw::Texture* depthTarget, const VxMatrix& view,
+                         const VxMatrix& projection, const s32 viewport[4], bool clear);
+    // The receiver pass after the last view (and the deferred pass).
+    void drawShadowReceivers(cDraw* draw);
+    // Tap set, kernel block and preset of the variance blur for n texels
+    // along the axis, taps clamped to the coordinate rectangle.
+    void setShadowBlurKernel(cDraw* draw, u32 texels, f32 uMin, f32 vMin, f32 uMax, f32 vMax);
+    void blurShadowView(cDraw* draw, nDraw::Texture* target, const s32 viewport[4]);
+    void blurCubeAtlas(cDraw* draw);
+    void fillCubeMargins(cDraw* draw);
+    // Six vertices (x, y, u, v) of one margin piece of an atlas of face
+    // size s; pixel rectangles.
+    static void writeMarginEdgeQuad(f32* out, u32 s, const s32 dest[4], const s32 source[4]);
+    static void writeMarginCornerQuad(f32* out, u32 s, const s32 dest[4], const s32 a[2], const s32 b[2]);
+    // Piece p (0-3 the edges left, right, top, bottom; 4-7 the corners
+    // top-left, top-right, bottom-left, bottom-right) of face f's margin.
+    static void marginPiece(f32* out, u32 s, u32 face, u32 piece);
+    void copyCubeMapCache(cDraw* draw);
+    void copySquareMapCache(cDraw* draw);
+    static void drawFullScreenStrip(cDraw* draw);
+    // Tap count, offsets (in texels) and tap set of a blur type.
+    static u32 blurTaps(u32 type, f32* offsets, u32* tapSet);
+    // The blur weights of the current type and dispersion.
+    void setGaussBlurWeights();
+    void setBoxBlurWeights();
+    void updateBlurWeights() { mVSMBlurType < 4 ? setGaussBlurWeights() : setBoxBlurWeights(); }
+    u32 getVSMBlurType() const { return mVSMBlurType; }
+    void setVSMBlurType(u32 type);
+    f32 getDispersion() const { return mDispersion; }
+    void setDispersion(f32 dispersion);
+    f32 getShadowSlopeScaledDepthBias() const { return mShadowSlopeScaledDepthBias; }
+    // Rebuilds the three caster states with the slope-scaled bias.
+    void setShadowSlopeScaledDepthBias(f32 bias);
+    nDraw::RasterizerState* getCasterState(u32 i) const { return i < 3 ? mpCasterState[i] : nullptr; }
+
+    // The common properties.
+    void registerProperties(VxPropertyList* list) override;
     // Kind 4, value 0.
     void getSortKey(u32* sortClass, u32* sortValue) override;
     // Gives the caster key back, then kills as any unit.
@@ -67,8 +254,8 @@ public:
     // Whether the shadow is cast onto the object.
     virtual bool accepts(cUnit* object);
 
-    // Clears receiving slot 0-3 of the draw: the shadow drawing code puts
-    // its clearer here; without one nothing is bound to clear.
+    // Clears receiving slot 0-3 of the draw: clearReceiveSlot, unless a
+    // clearer was put here.
     using SlotClearer = void (*)(cDraw* draw, u32 slot);
     static void clearShadowSlot(cDraw* draw, u32 slot);
     static void setSlotClearer(SlotClearer clearer) { sSlotClearer = clearer; }
@@ -95,6 +282,18 @@ public:
     u32 mMapSize = 512;
     bool mDrawEnable = true;
     f32 mShadowAttn = 1.0f;
+    f32 mBorderGradation = 0.35f;
+    f32 mShadowDepthBias = 0.0f;
+    f32 mNearClipDistance = 16.0f;
+    f32 mShadowDistanceScaledDepthBias = 0.0f;
+    f32 mAlphaThreshold = 0.125f;
+    f32 mBlurWeights[11] = {};
+    bool mStandBy = false;
+    bool mDeferredShadow = false;
+    // The map being rendered (cascade, face), added to the caster key.
+    u32 mPassIndex = 0;
+    f32 mVarianceEpsilon = 0.0001f;
+    f32 mPmaxPower = 4.0f;
     u32 mShadowGroup = 0;
     // 0 unmanaged, 1 draw permission from the shadow system, 2 maps too.
     u32 mManagedType = 0;
@@ -107,9 +306,20 @@ public:
     // 0 none, 1 cached, n > 1 cached and expiring.
     u32 mCacheCounter = 0;
     s32 mCacheStamp = -1;
+    // The settings the cached map was made with: group, depth bias,
+    // slope-scaled bias, view distance, near clip, alpha threshold, border
+    // gradation.
+    f32 mCachedSettings[7] = {0.0f, 0.0f, 0.0f, 8192.0f, 16.0f, 0.125f, 0.35f};
 
 protected:
     UnitLink mTargetLight;
+    u32 mVSMBlurType = 0;
+    f32 mDispersion = 1.0f;
+    f32 mShadowSlopeScaledDepthBias = 0.0f;
+    // Cull none, front, back.
+    nDraw::RasterizerState* mpCasterState[3] = {};
+    u32 mCasterStateDesc[3] = {};
+    s32 mCasterDepthBias = 0;
 
 private:
     static SlotClearer sSlotClearer;

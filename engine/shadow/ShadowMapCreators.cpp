@@ -80,3 +80,64 @@ void createPointShadowMaps(u32 type, u32 size, Texture** map, Texture** work, Te
         ++counters[2];
     }
 }
+
+namespace {
+
+constexpr u32 kMomentsFormat = 12;  // two 16-bit moments
+constexpr u32 kDistanceFormat = 14;
+constexpr u32 kTargetFlags = 0;  // plain targets: no encoding on output or input
+
+Texture* makeTarget(u32 w, u32 h, u32 format, s32 usage, u32 flags, Texture* share) {
+    return keepIfMade(new Texture(w, h, 1, 1, format, usage, flags, share, nullptr));
+}
+
+Texture* makeNamed(const char* owner, const char* name, u32 w, u32 h, u32 format, s32 usage, u32 flags) {
+    return keepIfMade(new Texture(Texture::PoolDesc{owner, name, w, h, 1, 1, format, usage, flags}));
+}
+
+// The depth-stencil target of a colour map.
+Texture* makeDepthTarget(const char* owner, u32 w, u32 h, bool cache, Texture* shareDepth, bool pooled) {
+    if (cache) return makeTarget(w, h, kDepthFormat, Texture::USAGE_DEPTH_STENCIL, 0x80, shareDepth);
+    if (pooled) return makeTarget(w, h, kDepthFormat, Texture::USAGE_DEPTH_STENCIL, 0, shareDepth);
+    return makeNamed(owner, "DepthStencil", w, h, kDepthFormat, Texture::USAGE_DEPTH_STENCIL, 0);
+}
+
+Texture* makeScratch(const char* owner, u32 w, u32 h, u32 format, u32 flags, Texture* shareColour, bool pooled) {
+    if (pooled) return makeTarget(w, h, format, Texture::USAGE_RENDER_TARGET, flags, shareColour);
+    return makeNamed(owner, "TempTexture", w, h, format, Texture::USAGE_RENDER_TARGET, flags);
+}
+
+}  // namespace
+
+void createShadowSquareTargets(u32 type, u32 size, Texture** map, Texture** scratch, Texture** depthStencil, bool cache,
+                               Texture* shareColour, Texture* shareDepth, bool pooled) {
+    static constexpr const char* kOwner = "uSpotShadow";
+    if (type == 0) {
+        if (map) *map = makeTarget(size, size, kDepthFormat, Texture::USAGE_DEPTH_STENCIL, 0x80, shareDepth);
+        if (depthStencil) *depthStencil = nullptr;
+        return;
+    }
+    if (map) *map = makeTarget(size, size, kMomentsFormat, Texture::USAGE_RENDER_TARGET, kTargetFlags, shareColour);
+    if (scratch && type == 1)
+        *scratch = makeScratch(kOwner, size, size, kMomentsFormat, kTargetFlags, shareColour, pooled);
+    if (depthStencil) *depthStencil = makeDepthTarget(kOwner, size, size, cache, shareDepth, pooled);
+}
+
+void createShadowAtlasTargets(u32 type, u32 size, Texture** map, Texture** scratch, Texture** depthStencil, bool cache,
+                              Texture* shareColour, Texture* shareDepth, bool pooled) {
+    static constexpr const char* kOwner = "uPointShadow";
+    const u32 w = 3 * size, h = 2 * size;
+    const u32 format = type == 1 ? kMomentsFormat : kDistanceFormat;
+    const u32 flags = type == 1 ? kTargetFlags : 0u;
+    if (map) *map = makeTarget(w, h, format, Texture::USAGE_RENDER_TARGET, flags, shareColour);
+    if (scratch) *scratch = makeScratch(kOwner, w, h, format, flags, shareColour, pooled);
+    if (depthStencil) *depthStencil = makeDepthTarget(kOwner, w, h, cache, shareDepth, pooled);
+}
+
+Texture* keepIfMade(Texture* texture) {
+    if (texture && !texture->getHandle() && !texture->getDepthStencil()) {
+        texture->release();
+        return nullptr;
+    }
+    return texture;
+}

@@ -24,3 +24,21 @@ void createSpotShadowMaps(u32 type, u32 size, nDraw::Texture** map, nDraw::Textu
 void createPointShadowMaps(u32 type, u32 size, nDraw::Texture** map, nDraw::Texture** work,
                            nDraw::Texture** depthStencil, bool forCache, nDraw::Texture* shared[2], u32 counters[4],
                            bool forSet);
+
+// The targets of one spot (square, s x s) or point (atlas, 3s x 2s) shadow
+// map. Type 1 is a variance map (two 16-bit moments); type 0 a depth map
+// (square) or a distance map (atlas). The scratch and depth-stencil slots
+// may be null; the scratch is made only where the map needs one. Without
+// the cache or pooled flag the scratch and depth-stencil textures are the
+// owner class's shared "TempTexture" and "DepthStencil". shareColour and
+// shareDepth are device textures to share (either may be null). A texture
+// that cannot be made leaves its slot null.
+void createShadowSquareTargets(u32 type, u32 size, nDraw::Texture** map, nDraw::Texture** scratch,
+                               nDraw::Texture** depthStencil, bool cache, nDraw::Texture* shareColour,
+                               nDraw::Texture* shareDepth, bool pooled);
+void createShadowAtlasTargets(u32 type, u32 size, nDraw::Texture** map, nDraw::Texture** scratch,
+                              nDraw::Texture** depthStencil, bool cache, nDraw::Texture* shareColour,
+                              nDraw::Texture* shareDepth, bool pooled);
+
+// The texture when the device made it, else null (and it is released).
+nDraw::Texture* keepIfMade(nDraw::Texture* texture);

@@ -55,6 +55,45 @@ VxVector4 worldPoint(const VxVector4& p, cUnit* parent, s32 number) {
 
 bool hasVolume(const uLight* light) { return light->isLocal(); }
 
+// The switch and texture slots of the light passes, and the entries they
+// take.
+constexpr u32 kShadowVariantSlot = 1662, kShadowVariant2Slot = 1700, kShadowVariant2On = 2304;
+constexpr u32 kLightVariantSlot = 1749;
+constexpr u32 kTransparentTypeSlot = 1753, kTransparentTypeOther = 1754;
+constexpr u32 kMarkSlot = 1760, kMarkOn = 1761;
+constexpr u32 kTransparentPassSlot = 1762, kTransparentPassOn = 1763;
+constexpr u32 kDirectTestSlot = 1764, kDirectSlot = 1766, kDirectOn = 1767;
+constexpr u32 kDepthSlot = 792, kDiscontinuitySlot = 841, kShadowGroupSlot = 853, kGBufferSlot = 887;
+constexpr u32 kGBufferSet = 4, kReducedGBufferSet = 8;
+// The light variant by shadow groups (both, group 0 only, group 1 only):
+// served by a shadow unit; not served in the transparent and main passes.
+enum Row : u32 { kServedRow = 0, kTransparentRow = 1, kMainRow = 2 };
+constexpr u32 kLightVariants[3][3] = {{1758, 1758, 1759}, {1757, 1755, 1756}, {1752, 1750, 1751}};
+
+void setSlot(cDraw* draw, u32 slot, u32 entry) { uShadow::bindDefaultResource(draw, slot, entry); }
+
+void bindOrClear(cDraw* draw, u32 slot, nDraw::Texture* texture) {
+    if (texture)
+        draw->bindTexture(slot, texture);
+    else
+        draw->setBinding(slot, 0, 0);
+}
+
+u32 lightVariant(const uLight* light, Row row) {
+    const bool g0 = light->mShadowGroup0 > 0.0f, g1 = light->mShadowGroup1 > 0.0f;
+    if (!g0 && !g1) return kLightVariantSlot;
+    return kLightVariants[row][g0 && g1 ? 0 : (g0 ? 1 : 2)];
+}
+
+// A row without a shadow unit: the variant, and the shadow-group texture
+// while it is not the plain one.
+void bindLightVariant(cDraw* draw, const uLight* light, Row row) {
+    const u32 v = lightVariant(light, row);
+    setSlot(draw, kLightVariantSlot, v);
+    const sScene* scene = sScene::getInstance();
+    bindOrClear(draw, kShadowGroupSlot, v != kLightVariantSlot && scene ? scene->getShadowTexture(0) : nullptr);
+}
+
 void setPassBits(uLight* light, bool on) {
     light->mDrawMode =
         on ? (light->mDrawMode | cLightDraw::kLightPassBits) : (light->mDrawMode & ~cLightDraw::kLightPassBits);
@@ -149,17 +188,25 @@ void cLightDrawVolume::draw(cDraw* draw, uLight* light, bool transparent) {
             for (u32 r = 0; r < 4; ++r) block[i * 4 + r] = m.m[r][i];
     if (!useStencil(draw, light, inside, transparent ? 0.25f : 1.0f)) {
         nLightVolume::useLightProgram(draw, variant(kVariantShade));
+        setSlot(draw, kMarkSlot, kMarkSlot);
+        const cDraw::Binding* plain = draw->getDefaultBinding(kDirectTestSlot);
+        const bool direct = plain && draw->getBinding(kDirectTestSlot).mValue == plain->mValue;
+        setSlot(draw, kDirectSlot, direct ? kDirectOn : kDirectSlot);
         drawVolumeMesh(draw);
+        if (direct) setSlot(draw, kDirectSlot, kDirectSlot);
         return;
     }
     // Mark the volume's pixels in the stencil, then shade only those.
+    setSlot(draw, kDirectSlot, kDirectSlot);
     static const f32 kNoColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     draw->clear(kClearStencil, kNoColour, 1.0f, transparent ? 0u : 1u);
     draw->setStencilRef(transparent ? 1u : 0u);
     nLightVolume::useLightProgram(draw, variant(kVariantMark));
+    setSlot(draw, kMarkSlot, kMarkOn);
     drawVolumeMesh(draw);
     draw->setStencilRef(0);
     nLightVolume::useLightProgram(draw, variant(kVariantShade));
+    setSlot(draw, kMarkSlot, kMarkSlot);
     drawVolumeMesh(draw);
 }
 
@@ -280,16 +327,36 @@ void cLightDraw::drawLight(cLightDraw* object, cDraw* draw, uLight* light) {
     const VxVector4& c = light->mColor;
     if (std::fabs(c.x) <= kVxEpsilon && std::fabs(c.y) <= kVxEpsilon && std::fabs(c.z) <= kVxEpsilon) return;
 
+    bool served = false;
     if (draw->mDrawModeAny & 1u)
         if (sScene* sceneSystem = sScene::getInstance())
-            if (uShadow* shadow = sceneSystem->findShadowFor(light)) shadow->setupShadowReceiving(draw, 0, 0);
+            if (uShadow* shadow = sceneSystem->findShadowFor(light)) {
+                shadow->setupShadowReceiving(draw, 0, 0);
+                setSlot(draw, kShadowVariantSlot, kShadowVariantSlot);
+                setSlot(draw, kShadowVariant2Slot, kShadowVariant2On);
+                setSlot(draw, kLightVariantSlot, lightVariant(light, kServedRow));
+                served = true;
+            }
 
     if (scene->getFlags() & nDraw::Scene::FLAG_TRANSLUCENT) {
+        if (!served) {
+            const bool type2 = render && render->getDeferredLightingTransparentType() == 2;
+            setSlot(draw, kTransparentTypeSlot, type2 ? kTransparentTypeSlot : kTransparentTypeOther);
+            bindLightVariant(draw, light, kTransparentRow);
+        }
+        bindOrClear(draw, kGBufferSlot, scene->getSetTexture(kReducedGBufferSet, 0));
+        bindOrClear(draw, kDiscontinuitySlot, scene->getSetTexture(kReducedGBufferSet, 1));
+        setSlot(draw, kTransparentPassSlot, kTransparentPassOn);
         draw->setRenderTargetSet(kTransparentLightSet, false);
         sortByLight(draw, light);
         object->draw(draw, light, true);
     }
+    if (!served) bindLightVariant(draw, light, kMainRow);
+    bindOrClear(draw, kGBufferSlot, scene->getSetTexture(kGBufferSet, 0));
+    bindOrClear(draw, kDepthSlot, scene->mpDepthTexture);
+    setSlot(draw, kTransparentPassSlot, kTransparentPassSlot);
     draw->setRenderTargetSet(kMainLightSet, false);
     sortByLight(draw, light);
     object->draw(draw, light, false);
+    setSlot(draw, kLightVariantSlot, kLightVariantSlot);
 }

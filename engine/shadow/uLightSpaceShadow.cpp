@@ -52,6 +52,7 @@ void uLightSpaceShadow::setCascadeEnable(bool on) {
     if (on == mCascadeEnable) return;
     mCascadeEnable = on;
     releaseTargets();
+    createTargets();
 }
 
 f32 uLightSpaceShadow::evaluateReductionCurve(f32 x) const {

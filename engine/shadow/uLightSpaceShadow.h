@@ -18,8 +18,16 @@ public:
     void registerProperties(VxPropertyList* list) override;
     // Follows the target light's direction.
     void movePassB() override;
+    // The map (an atlas of the cascades, one row each).
+    void createTargets() override;
+    // Every view of the frame, then the receivers.
+    void renderShadowMaps(cDraw* draw) override;
+    // Block 583: the direction to the scene; the directional caster program.
+    void writeCasterParams(cDraw* draw) override;
+    void writeReceiveParams(cDraw* draw, f32* block, bool planes) override;
 
     bool getCascadeEnable() const { return mCascadeEnable; }
+    u32 getCascadeWord() const override { return mCascadeEnable ? 3u : 1u; }
     void setCascadeEnable(bool on);
 
     // The shadowed range [*nearOut, *farOut] of a camera: its projection's

@@ -64,12 +64,14 @@ void uStableShadow::setCascadeEnable(bool on) {
     if (on == mCascadeEnable) return;
     mCascadeEnable = on;
     releaseTargets();
+    createTargets();
 }
 
 void uStableShadow::setCascadeMode(u32 mode) {
     if (mode == mCascadeMode) return;
     mCascadeMode = mode;
     releaseTargets();
+    createTargets();
 }
 
 void uStableShadow::computeSplit(f32 nearClip, f32 farClip, u32 i, u32 n, f32* from, f32* to) const {

@@ -15,6 +15,15 @@ public:
     void registerProperties(VxPropertyList* list) override;
     // Follows the target light's direction.
     void movePassB() override;
+    // The map.
+    void createTargets() override;
+    // Every view of the frame, then the receivers.
+    void renderShadowMaps(cDraw* draw) override;
+    // Block 583: the direction to the scene; the directional caster program.
+    void writeCasterParams(cDraw* draw) override;
+    void writeReceiveParams(cDraw* draw, f32* block, bool planes) override;
+    // The point the map is centred on: the camera's focus.
+    static VxVector4 focusOf(const cDraw* draw);
 
     // The light view around a focus point, snapped to whole texels, and
     // its orthographic projection.

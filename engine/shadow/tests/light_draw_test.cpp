@@ -251,6 +251,59 @@ TEST_F(LightDraw, PassesIntoTheLightTargets) {
     }
 }
 
+TEST_F(LightDraw, LightsMakeAndDrawTheirOwnObject) {
+    setSceneFlags(nDraw::Scene::FLAG_DEFERRED);
+    // Made at the light's first update once it has a program, then kept.
+    DrawnPointLight light(100.0f, 10.0f);
+    cLightDraw* object = light.getLightDraw();
+    ASSERT_NE(dynamic_cast<cLightDrawPoint*>(object), nullptr);
+    light.movePassB();
+    EXPECT_EQ(light.getLightDraw(), object);
+    EXPECT_EQ(light.mDrawMode & cLightDraw::kLightPassBits, cLightDraw::kLightPassBits);
+    u32 from = draw->getTagNum();
+    light.draw(draw.get());
+    EXPECT_EQ(sets(from), (std::vector<u32>{7}));
+    // Not displayed: nothing.
+    light.setStatusBit14(false);
+    from = draw->getTagNum();
+    light.draw(draw.get());
+    EXPECT_EQ(draw->getTagNum(), from);
+}
+
+TEST_F(LightDraw, LightVariantsByShadowGroupAndPass) {
+    // A point object that notes the light variant each pass is drawn with.
+    struct Noting : cLightDrawPoint {
+        void draw(cDraw* d, uLight* light, bool transparent) override {
+            const cDraw::Binding& b = d->getBinding(1749);
+            u32 v = 0;
+            for (u32 e = 1749; e <= 1759; ++e)
+                if (b.mValue == d->getDefaultBinding(e)->mValue) v = e;
+            seen.push_back({transparent, v});
+            cLightDrawPoint::draw(d, light, transparent);
+        }
+        std::vector<std::pair<bool, u32>> seen;
+    };
+    setSceneFlags(nDraw::Scene::FLAG_DEFERRED | nDraw::Scene::FLAG_TRANSLUCENT);
+    struct Case {
+        f32 group0, group1;
+        u32 transparent, main;
+    };
+    for (const Case c : {Case{0.5f, 0.0f, 1755, 1750}, Case{1.0f, 1.0f, 1757, 1752}, Case{0.0f, 1.0f, 1756, 1751},
+                         Case{0.0f, 0.0f, 1749, 1749}}) {
+        DrawnPointLight light(100.0f, 10.0f);
+        light.mShadowGroup0 = c.group0;
+        light.mShadowGroup1 = c.group1;
+        Noting object;
+        object.update(&light);
+        cLightDraw::drawLight(&object, draw.get(), &light);
+        ASSERT_EQ(object.seen.size(), 2u);
+        EXPECT_EQ(object.seen[0], std::make_pair(true, c.transparent)) << c.group0 << c.group1;
+        EXPECT_EQ(object.seen[1], std::make_pair(false, c.main));
+        // The variant goes back to the plain one afterwards.
+        EXPECT_EQ(draw->getBinding(1749).mValue, draw->getDefaultBinding(1749)->mValue);
+    }
+}
+
 TEST_F(LightDraw, LightsThatDrawNothing) {
     setSceneFlags(nDraw::Scene::FLAG_DEFERRED);
     DrawnPointLight black(100.0f, 10.0f);
@@ -310,19 +363,23 @@ TEST_F(LightDraw, ManagedSpotShadowQueriesItsVolume) {
         EXPECT_TRUE(shadow.mDrawEnable);
         const u32 from = draw->getTagNum();
         shadow.draw(draw.get());
-        // Query begin, the hemisphere, query end; the draw goes to set 14.
+        // Query begin, the hemisphere, query end (the draw goes to set 14),
+        // then the map's caster section.
         std::vector<u32> kinds;
         for (u32 i = from; i < draw->getTagNum(); ++i)
             kinds.push_back(nDraw::commandKind(*static_cast<const u32*>(draw->getTags()[i].record)));
-        ASSERT_EQ(kinds.size(), 3u);
+        ASSERT_EQ(kinds.size(), 4u);
         EXPECT_EQ(kinds[1], static_cast<u32>(nDraw::CMD_DRAW));
+        EXPECT_EQ(kinds[3], static_cast<u32>(nDraw::CMD_SECTION));
         EXPECT_EQ(draw->getTags()[from + 1].key >> 27, 14u);
 
         // Unmanaged shadows draw no query.
         shadow.mManagedType = 0;
         const u32 before = draw->getTagNum();
         shadow.draw(draw.get());
-        EXPECT_EQ(draw->getTagNum(), before);
+        for (u32 i = before; i < draw->getTagNum(); ++i)
+            EXPECT_NE(nDraw::commandKind(*static_cast<const u32*>(draw->getTags()[i].record)),
+                      static_cast<u32>(nDraw::CMD_QUERY));
         EXPECT_EQ(shadow.getVolumeShape(), nullptr);
     }
     sShadow::setViewSource(nullptr);

@@ -1,0 +1,135 @@
+// How a shadow binds itself for the objects and lights that receive it:
+// the switches that pick the receiver's shader variant, the shadow map and
+// the receive constant blocks, for the scene shadow and for the four
+// per-object slots.
+#include <cstring>
+
+#include "engine/render/device/Texture.h"
+#include "engine/render/draw/cDraw.h"
+#include "engine/scene/uShadow.h"
+
+namespace {
+
+// The receive block of `index`: the package's default contents, then the
+// first bytes cleared. Null (and bound as null) without frame memory.
+f32* newReceiveBlock(cDraw* draw, u32 index) {
+    f32* block = draw->writeConstantBlock(index);
+    if (!block) return nullptr;
+    const u32 words = draw->getBlockWords(index);
+    if (const cDraw::Binding* defaults = draw->getDefaultBinding(index))
+        if (defaults->mValue) std::memcpy(block, reinterpret_cast<const void*>(defaults->mValue), words * 4u);
+    const u32 clear = uShadow::kReceiveClearBytes < words * 4u ? uShadow::kReceiveClearBytes : words * 4u;
+    std::memset(block, 0, clear);
+    return block;
+}
+
+// A texture slot: the texture (stamped used), or nothing with key 0.
+void bindMap(cDraw* draw, u32 index, nDraw::Texture* texture) {
+    if (texture)
+        draw->bindTexture(index, texture);
+    else
+        draw->setBinding(index, 0, 0);
+}
+
+void putWords(f32* block, u32 at, u32 a, u32 b) {
+    std::memcpy(block + at, &a, 4);
+    std::memcpy(block + at + 1, &b, 4);
+}
+
+}  // namespace
+
+void uShadow::bindDefaultResource(cDraw* draw, u32 switchIndex, u32 variant) {
+    if (!draw || variant == 0) return;
+    const cDraw::Binding* target = draw->getDefaultBinding(variant);
+    if (!target) return;
+    if (draw->getBinding(switchIndex).mValue == target->mValue) return;
+    draw->setFunction(switchIndex, variant == switchIndex ? 0u : cDraw::shaderObjectId(variant));
+}
+
+void uShadow::getReceiveVariant(u32 variant[8]) const {
+    variant[0] = OBJ_VARIANT_KIND + (mShadowKind < 5 ? mShadowKind : 0);
+    variant[2] = variant[0];
+    if (mShadowMapType == 1) variant[3] = OBJ_VARIANT_VARIANCE;
+}
+
+void uShadow::fillReceiveBlock(f32* block) const {
+    if (!block) return;
+    if (mShadowMapType == 0) {
+        f32 w = 1.0f, h = 1.0f;
+        if (mpDepthMap && mpDepthMap->getWidth() && mpDepthMap->getHeight()) {
+            w = static_cast<f32>(mpDepthMap->getWidth());
+            h = static_cast<f32>(mpDepthMap->getHeight());
+        }
+        block[RECEIVE_MAP_SIZE] = w;
+        block[RECEIVE_MAP_SIZE + 1] = h;
+        block[RECEIVE_MAP_SIZE + 2] = 1.0f / w;
+        block[RECEIVE_MAP_SIZE + 3] = 1.0f / h;
+    } else {
+        block[RECEIVE_EPSILON] = mVarianceEpsilon;
+        block[RECEIVE_PMAX] = mPmaxPower;
+    }
+    VxMatrix box;
+    VxVector4 extent;
+    if (mLimitRangeEnable && getRangeBox(&box, &extent)) {
+        const VxVector4& origin = *reinterpret_cast<const VxVector4*>(box.m[3]);
+        const f32 extents[3] = {extent.x, extent.y, extent.z};
+        for (u32 i = 0; i < 3; ++i) {
+            const f32* axis = box.m[i];
+            const f32 d = -(axis[0] * origin.x + axis[1] * origin.y + axis[2] * origin.z);
+            const f32 inverse = extents[i] != 0.0f ? 1.0f / extents[i] : 0.0f;
+            f32* row = block + RECEIVE_RANGE + 4 * i;
+            row[0] = axis[0] * inverse, row[1] = axis[1] * inverse, row[2] = axis[2] * inverse, row[3] = d * inverse;
+        }
+    }
+    block[RECEIVE_GRADATION] = mBorderGradation != 0.0f ? 1.0f / mBorderGradation : 0.0f;
+    block[RECEIVE_SCALE] = 1024.0f;
+}
+
+void uShadow::bindReceiver(cDraw* draw, bool planes, bool useRange) {
+    if (!draw) return;
+    if (f32* kind = draw->writeConstantBlock(OBJ_KIND_BLOCK)) putWords(kind, 0, mShadowKind, getCascadeWord());
+    bindDefaultResource(draw, OBJ_RANGE_SWITCH, mLimitRangeEnable && useRange ? OBJ_RANGE_LIMITED : OBJ_RANGE_SWITCH);
+
+    u32 variant[8] = {};
+    getReceiveVariant(variant);
+    static constexpr u32 kSceneEntries[6] = {0, 1, 3, 4, 5, 6};
+    for (u32 k = 0; k < 6; ++k) bindDefaultResource(draw, OBJ_SCENE_SWITCH[k], variant[kSceneEntries[k]]);
+    if (variant[7]) draw->bindDefault(OBJ_SCENE_EXTRA, variant[7]);
+
+    if (f32* block = newReceiveBlock(draw, OBJ_RECEIVE_BLOCK)) {
+        fillReceiveBlock(block);
+        writeReceiveParams(draw, block, planes);
+    }
+    nDraw::Texture* map = mDrawEnable ? mpDepthMap : nullptr;
+    if (draw->getBinding(OBJ_SCENE_MAP).mValue != reinterpret_cast<uintptr_t>(map)) bindMap(draw, OBJ_SCENE_MAP, map);
+
+    for (u32 s = 0; s < 4; ++s) {
+        draw->bindDefault(slotObject(s, SLOT_EXTRA), slotObject(s, SLOT_EXTRA));
+        bindMap(draw, slotObject(s, SLOT_MAP), nullptr);
+    }
+}
+
+void uShadow::bindReceiveSlot(cDraw* draw, u32 slot) {
+    if (!draw || slot > 3) return;
+    const u32 range = slotObject(slot, SLOT_RANGE);
+    bindDefaultResource(draw, range, mLimitRangeEnable ? OBJ_RANGE_LIMITED : range);
+    u32 variant[8] = {};
+    getReceiveVariant(variant);
+    for (u32 k = 0; k < 5; ++k) bindDefaultResource(draw, slotObject(slot, SLOT_SWITCH + k), variant[2 + k]);
+    if (variant[7]) draw->bindDefault(slotObject(slot, SLOT_EXTRA), variant[7]);
+    if (f32* block = newReceiveBlock(draw, slotObject(slot, SLOT_BLOCK))) {
+        fillReceiveBlock(block);
+        writeReceiveParams(draw, block, false);
+    }
+    const u32 mapIndex = slotObject(slot, SLOT_MAP);
+    nDraw::Texture* map = mDrawEnable ? mpDepthMap : nullptr;
+    if (draw->getBinding(mapIndex).mValue != reinterpret_cast<uintptr_t>(map)) bindMap(draw, mapIndex, map);
+}
+
+void uShadow::clearReceiveSlot(cDraw* draw, u32 slot) {
+    if (!draw || slot > 3) return;
+    for (const u32 k : {u32{SLOT_RANGE}, u32{SLOT_SWITCH}, u32{SLOT_SWITCH + 3}, u32{SLOT_SWITCH + 4}})
+        bindDefaultResource(draw, slotObject(slot, k), slotObject(slot, k));
+    draw->bindDefault(slotObject(slot, SLOT_EXTRA), slotObject(slot, SLOT_EXTRA));
+    bindMap(draw, slotObject(slot, SLOT_MAP), nullptr);
+}
