@@ -4,8 +4,10 @@
 
 #include "engine/app/sMain.h"
 #include "engine/core/VxRandom.h"
+#include "engine/scene/sUnit.h"
 #include "game/center/cQelDataCenter.h"
 #include "game/center/cQelEmergencyCenterClear.h"
+#include "game/center/cQelEmergencyCenterScene.h"
 #include "game/center/cQelLuckySoundQueue.h"
 #include "game/center/cQelRoulette.h"
 #include "game/center/cQelSoundCenter.h"
@@ -239,6 +241,8 @@ cQelEmergencyCenter::~cQelEmergencyCenter() {
     deleteCannons();
     delete mpClear;
     delete mpVoice;
+    if (mpScene == mpOwnScene) mpScene = &mNeutralScene;
+    delete mpOwnScene;
 }
 
 void cQelEmergencyCenter::reset() {
@@ -311,6 +315,10 @@ s32 cQelEmergencyCenter::luckyVersion() const { return mpData ? static_cast<s32>
 bool cQelEmergencyCenter::init() {
     // An object the lucky control made for its own game plays variant 1.
     if (mLucky && !mpVoice) mVariant = 1;
+    if (mpScene == &mNeutralScene && !mpOwnScene && sUnit::getInstance()) {
+        mpOwnScene = new cQelEmergencyCenterScene(groups());
+        mpScene = mpOwnScene;
+    }
     mLastState = 0;
     delete mpVoice;
     mpVoice = cQelLuckySoundQueue::create(mpSound);
@@ -1157,7 +1165,7 @@ void cQelEmergencyCenter::enterLucky() {
             break;
         case 73:
             if (mVariant == 1) stopSceneSe(11);
-            mpScene->closeTitle();
+            mpScene->killTitle();
             mpScene->createTitle();
             mLuckySeven = 0;
             break;

@@ -190,6 +190,7 @@ public:
         // The lucky challenge's title, bet times and centre-pocket display.
         virtual void createTitle() { mTitle = 1; }
         virtual void closeTitle() { mTitle = 0; }
+        virtual void killTitle() { mTitle = 0; }
         virtual bool isTitleAlive() const { return mTitle != 0; }
         virtual bool isTitleSettled() const { return true; }
         virtual void createBetTime(u32 s) {
@@ -394,6 +395,9 @@ private:
     void luckyWinners();
 
     Scene mNeutralScene;
+    // The scene of units the mode makes for itself when none is given and
+    // a unit system runs.
+    Scene* mpOwnScene = nullptr;
     Devices mDefaultDevices;
     Scene* mpScene = &mNeutralScene;
     Devices* mpDevices = &mDefaultDevices;

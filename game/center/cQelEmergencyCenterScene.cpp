@@ -1,0 +1,341 @@
+#include "game/center/cQelEmergencyCenterScene.h"
+
+#include "engine/gui/cGUIInstance.h"
+#include "engine/gui/rGUI.h"
+#include "engine/scene/sUnit.h"
+#include "game/center/QelCenterUnits.h"
+#include "game/center/uQelCenterNotice.h"
+#include "game/center/uQelEmergencyCenterEntry.h"
+#include "game/center/uQelEmergencyCenterHpGauge.h"
+#include "game/center/uQelLuckyChallengeCenterTitle.h"
+#include "game/center/uQelWipeCenter.h"
+#include "game/common/uExtGUICounter.h"
+
+namespace {
+using Mode = cQelEmergencyCenter;
+constexpr f32 kSideTurn[2] = {90.0f, 270.0f};
+
+template <class T>
+T* unitAs(const UnitLink& link) {
+    cUnit* u = link.get();
+    return u ? u->as<T>() : nullptr;
+}
+
+// A display of the layout at (x, y) with its views and groups, on the
+// display line; null when the layout is missing.
+template <class T>
+T* newDisplay(const char* path, f32 x, f32 y, u32 priority, u64 groups) {
+    rGUI* layout = qelCenterUnits::findLayout(path);
+    sUnit* units = sUnit::getInstance();
+    if (!layout || !units) {
+        if (layout) layout->release();
+        return nullptr;
+    }
+    auto* d = new T();
+    d->setResource(layout);
+    layout->release();
+    d->setPriority(priority);
+    d->setScreenLayer(10);
+    d->setPosition(x, y);
+    d->setDrawView(1u << Mode::kLayer);
+    if (!units->addUnit(qelCenterUnits::kLineDisplay, d, groups)) {
+        delete d;
+        return nullptr;
+    }
+    return d;
+}
+}  // namespace
+
+void cQelEmergencyCenterScene::kill(UnitLink& link) {
+    if (cUnit* u = link.get()) u->kill();
+    link = nullptr;
+}
+
+void cQelEmergencyCenterScene::replace(UnitLink& link, cUnit* unit, u32 line) {
+    kill(link);
+    sUnit* units = sUnit::getInstance();
+    if (!unit) return;
+    unit->setDrawView(1u << Mode::kLayer);
+    if (!units || !units->addUnit(line, unit, mGroups)) {
+        delete unit;
+        return;
+    }
+    link = unit;
+}
+
+cUnit* cQelEmergencyCenterScene::newEntry() { return new uQelEmergencyCenterEntry(); }
+cUnit* cQelEmergencyCenterScene::newRule() { return new uQelEmergencyCenterRule(); }
+cUnit* cQelEmergencyCenterScene::newClear() { return new uQelEmergencyCenterClear(); }
+cUnit* cQelEmergencyCenterScene::newStart() { return new uQelCenterNoticeStart(); }
+cUnit* cQelEmergencyCenterScene::newPerfect() { return new uQelCenterNoticePerfect(); }
+cUnit* cQelEmergencyCenterScene::newPocket() { return new uQelLuckyChallengeCenterPocket(); }
+
+void cQelEmergencyCenterScene::killAll() {
+    Scene::killAll();
+    for (UnitLink* l : {&mEntry, &mRule, &mClear, &mStart, &mPerfect, &mGauge, &mWipe, &mFinalCall, &mTitle, &mPocket})
+        kill(*l);
+    for (u32 s = 0; s < Mode::kStations; ++s) {
+        kill(mButton[s]);
+        kill(mScoreDisp[s]);
+    }
+    for (auto& pair : mPairDisp)
+        for (UnitLink& l : pair) kill(l);
+}
+
+// ---- Gauge ----
+
+void cQelEmergencyCenterScene::createGauge(s32 life, s32 full) {
+    Scene::createGauge(life, full);
+    auto* g = new uQelEmergencyCenterHpGauge();
+    g->setLife(life, full);
+    replace(mGauge, g, qelCenterUnits::kLineModel);
+}
+
+void cQelEmergencyCenterScene::gaugeDamage(s32 n) {
+    Scene::gaugeDamage(n);
+    if (auto* g = unitAs<uQelEmergencyCenterHpGauge>(mGauge)) g->damage(n);
+}
+
+void cQelEmergencyCenterScene::hideGauge() {
+    if (auto* g = unitAs<uQelEmergencyCenterHpGauge>(mGauge)) g->hide();
+}
+
+// ---- Wipe ----
+
+void cQelEmergencyCenterScene::startWipe(s32 type) {
+    kill(mWipe);
+    // The wipe binds its layout itself and may not go without it.
+    rGUI* layout = qelCenterUnits::findLayout(uQelWipeCenter::layoutOf(type));
+    if (!layout) return;
+    layout->release();
+    auto* w = new uQelWipeCenter();
+    w->setWipeType(type);
+    w->loadWipe();
+    w->setupWipe(1u << Mode::kLayer);
+    sUnit* units = sUnit::getInstance();
+    if (!units || !units->addUnit(qelCenterUnits::kLineWipe, w, mGroups)) {
+        delete w;
+        return;
+    }
+    w->wipeIn();
+    mWipe = w;
+}
+
+bool cQelEmergencyCenterScene::isWipeCovering() const {
+    auto* w = unitAs<uQelWipeCenter>(mWipe);
+    return !w || w->isWipeInEnd();
+}
+
+void cQelEmergencyCenterScene::uncoverWipe() {
+    if (auto* w = unitAs<uQelWipeCenter>(mWipe)) w->wipeOut();
+}
+
+bool cQelEmergencyCenterScene::isWipeDone() const {
+    auto* w = unitAs<uQelWipeCenter>(mWipe);
+    return !w || w->isWipeOutEnd();
+}
+
+// ---- Final call and attack buttons ----
+
+void cQelEmergencyCenterScene::showFinalCall() {
+    kill(mFinalCall);
+    if (auto* d =
+            newDisplay<uExtGUIInstantDisp>("ct\\rlt\\kinkyu\\ntc\\gui\\call_final", 512.0f, 384.0f, 1400, mGroups)) {
+        d->uGUI::setPlay(1);
+        mFinalCall = d;
+    }
+}
+
+bool cQelEmergencyCenterScene::isFinalCallPlaying() const {
+    auto* d = unitAs<uExtGUIInstantDisp>(mFinalCall);
+    return d && !d->isAllAnimationEnd(d->getRoot());
+}
+
+void cQelEmergencyCenterScene::createAttackButtons() {
+    for (u32 s = 0; s < Mode::kStations; ++s) {
+        kill(mButton[s]);
+        mButton[s] =
+            newDisplay<uExtGUIInstantDisp>("ct\\rlt\\kinkyu\\cpt\\gui\\btn_atk", 512.0f, 384.0f, 1000, mGroups);
+    }
+}
+
+bool cQelEmergencyCenterScene::startAttackButtons() {
+    bool all = true;
+    for (u32 s = 0; s < Mode::kStations; ++s) {
+        auto* d = unitAs<uExtGUIInstantDisp>(mButton[s]);
+        if (!d) continue;  // a missing button is not waited for
+        if (d->getState() != cUnit::STATE_ACTIVE) {
+            all = false;
+            continue;
+        }
+        qelCenterUnits::turnObject(d, "Null_rot", static_cast<f32>(Mode::kDisplayTurn[s]));
+    }
+    if (all)
+        for (UnitLink& l : mButton)
+            if (auto* d = unitAs<uExtGUIInstantDisp>(l)) d->uGUI::setPlay(1);
+    return all;
+}
+
+void cQelEmergencyCenterScene::killAttackButtons() {
+    for (UnitLink& l : mButton) kill(l);
+}
+
+// ---- Pairs ----
+
+void cQelEmergencyCenterScene::createPair(Pair p) {
+    Scene::createPair(p);
+    for (u32 i = 0; i < 2; ++i) {
+        kill(mPairDisp[p][i]);
+        switch (p) {
+            case Mode::PAIR_COUNTERS:
+                if (auto* c = newDisplay<uExtGUICounter>("ct\\cmn\\ntc\\gui\\startend_cnt", i == 0 ? 362.0f : 662.0f,
+                                                         384.0f, 1500, mGroups)) {
+                    c->setNumberParts("setnum_blue", "insnum_blue_1", "insnum_blue_2");
+                    c->setDigitStyle(1);
+                    c->setValue(3);
+                    mPairDisp[p][i] = c;
+                }
+                break;
+            case Mode::PAIR_START:
+                if (auto* d = newDisplay<uExtGUIInstantDisp>("ct\\cmn\\ntc\\gui\\startend_start", 512.0f, 384.0f, 1500,
+                                                             mGroups)) {
+                    d->setParts("insmlt");
+                    mPairDisp[p][i] = d;
+                }
+                break;
+            case Mode::PAIR_END:
+                if (auto* d = newDisplay<uExtGUIInstantDisp>("ct\\cmn\\ntc\\gui\\startend_end", 512.0f, 384.0f, 1500,
+                                                             mGroups)) {
+                    d->setParts("insanm");
+                    mPairDisp[p][i] = d;
+                }
+                break;
+            default: break;  // the battle timers are the scene's own clock
+        }
+    }
+}
+
+bool cQelEmergencyCenterScene::isPairReady(Pair p) const {
+    for (const UnitLink& l : mPairDisp[p])
+        if (cUnit* u = l.get(); u && u->getState() != cUnit::STATE_ACTIVE) return false;
+    return Scene::isPairReady(p);
+}
+
+void cQelEmergencyCenterScene::openPair(Pair p) {
+    Scene::openPair(p);
+    for (u32 i = 0; i < 2; ++i)
+        if (auto* d = unitAs<uExtGUIInstantDisp>(mPairDisp[p][i])) {
+            qelCenterUnits::turnObject(d, "Null_rot", kSideTurn[i]);
+            d->open();
+        }
+}
+
+bool cQelEmergencyCenterScene::isPairOpen(Pair p) const {
+    for (const UnitLink& l : mPairDisp[p])
+        if (auto* d = unitAs<uExtGUIInstantDisp>(l); d && !d->isOpen()) return false;
+    return Scene::isPairOpen(p);
+}
+
+void cQelEmergencyCenterScene::closePair(Pair p) {
+    Scene::closePair(p);
+    for (const UnitLink& l : mPairDisp[p])
+        if (auto* d = unitAs<uExtGUIInstantDisp>(l)) d->close();
+}
+
+bool cQelEmergencyCenterScene::isPairClosed(Pair p) const {
+    for (const UnitLink& l : mPairDisp[p])
+        if (auto* d = unitAs<uExtGUIInstantDisp>(l); d && !d->isClosed()) return false;
+    return Scene::isPairClosed(p);
+}
+
+void cQelEmergencyCenterScene::killPair(Pair p) {
+    Scene::killPair(p);
+    for (UnitLink& l : mPairDisp[p]) kill(l);
+}
+
+void cQelEmergencyCenterScene::setCounterValue(s32 v) {
+    for (const UnitLink& l : mPairDisp[Mode::PAIR_COUNTERS])
+        if (auto* c = unitAs<uExtGUICounter>(l)) c->setValue(static_cast<u32>(v < 0 ? 0 : v));
+}
+
+// ---- Scores ----
+
+void cQelEmergencyCenterScene::createScores() {
+    Scene::createScores();
+    for (u32 s = 0; s < Mode::kStations; ++s) {
+        kill(mScoreDisp[s]);
+        if (auto* c =
+                newDisplay<uExtGUICounterPlus>("ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl", 512.0f, 384.0f, 1000, mGroups)) {
+            c->setParts("insanm");
+            c->setNumberParts("setnum", "insnum_1", "insnum_2", "insnum_3");
+            c->setDigitStyle(1);
+            c->setValue(0);
+            mScoreDisp[s] = c;
+        }
+    }
+}
+
+bool cQelEmergencyCenterScene::turnScores() {
+    bool all = true;
+    for (u32 s = 0; s < Mode::kStations; ++s) {
+        cUnit* u = mScoreDisp[s].get();
+        if (!u) continue;
+        if (u->getState() != cUnit::STATE_ACTIVE) {
+            all = false;
+            continue;
+        }
+        qelCenterUnits::turnObject(u->as<uGUI>(), "Null_rot", static_cast<f32>(Mode::kDisplayTurn[s]));
+    }
+    return all;
+}
+
+bool cQelEmergencyCenterScene::isScoreOpen(u32 s) const {
+    auto* c = s < Mode::kStations ? unitAs<uExtGUICounterPlus>(mScoreDisp[s]) : nullptr;
+    return c ? c->isOpen() : Scene::isScoreOpen(s);
+}
+
+void cQelEmergencyCenterScene::openScore(u32 s) {
+    Scene::openScore(s);
+    if (auto* c = s < Mode::kStations ? unitAs<uExtGUICounterPlus>(mScoreDisp[s]) : nullptr) c->open();
+}
+
+void cQelEmergencyCenterScene::showScore(u32 s, u32 value, u32 style) {
+    auto* c = s < Mode::kStations ? unitAs<uExtGUICounterPlus>(mScoreDisp[s]) : nullptr;
+    if (!c) return;
+    if (style != 0) c->setDigitStyle(static_cast<s32>(style));
+    c->setValue(value);
+}
+
+void cQelEmergencyCenterScene::closeScore(u32 s) {
+    Scene::closeScore(s);
+    if (auto* c = s < Mode::kStations ? unitAs<uExtGUICounterPlus>(mScoreDisp[s]) : nullptr) c->close();
+}
+
+void cQelEmergencyCenterScene::killScore(u32 s) {
+    Scene::killScore(s);
+    if (s < Mode::kStations) kill(mScoreDisp[s]);
+}
+
+bool cQelEmergencyCenterScene::isScoreShown(u32 s) const {
+    auto* c = s < Mode::kStations ? unitAs<uExtGUICounterPlus>(mScoreDisp[s]) : nullptr;
+    return c ? !c->isClosed() : Scene::isScoreShown(s);
+}
+
+// ---- Lucky challenge ----
+
+void cQelEmergencyCenterScene::createTitle() { replace(mTitle, new uQelLuckyChallengeCenterTitle(), 12); }
+
+void cQelEmergencyCenterScene::closeTitle() {
+    if (auto* t = unitAs<uQelLuckyChallengeCenterTitle>(mTitle)) t->close();
+}
+
+bool cQelEmergencyCenterScene::isTitleSettled() const {
+    auto* t = unitAs<uQelLuckyChallengeCenterTitle>(mTitle);
+    return !t || t->isSettled();
+}
+
+void cQelEmergencyCenterScene::closeLuckyPocket() {
+    if (auto* p = unitAs<uQelLuckyChallengeCenterPocket>(mPocket)) p->close();
+    // The mode asks only whether one is there to close.
+    mPocket = nullptr;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The sea battle's and the lucky challenge's units on the center display:
+// the notices, the life gauge, the rule, the clear notice, the lucky
+// title and centre-pocket display, the wipe, the count-down and START/END
+// displays, the attack buttons, the final call and the station scores.
+// What a unit decides for the game (the gauge's life, whether a show is
+// over) is kept by the scene's defaults as well, so a unit whose layout is
+// missing leaves the game running. Frame thread only.
+
+#include "engine/scene/UnitLink.h"
+#include "game/center/cQelEmergencyCenter.h"
+
+class cQelEmergencyCenterScene : public cQelEmergencyCenter::Scene {
+public:
+    using Pair = cQelEmergencyCenter::Pair;
+
+    explicit cQelEmergencyCenterScene(u64 groups) : mGroups(groups) {}
+    ~cQelEmergencyCenterScene() override { killAll(); }
+
+    void killAll() override;
+
+    void createGauge(s32 life, s32 full) override;
+    void gaugeDamage(s32 n) override;
+    void hideGauge() override;
+
+    void showEntry() override { replace(mEntry, newEntry(), 12); }
+    bool isEntryAlive() const override { return mEntry.get() != nullptr; }
+    void showRule() override { replace(mRule, newRule(), 13); }
+    void showClearNotice() override { replace(mClear, newClear(), 12); }
+    void killClearNotice() override { kill(mClear); }
+    void showStartNotice() override { replace(mStart, newStart(), 12); }
+    bool isStartNoticeAlive() const override { return mStart.get() != nullptr; }
+    void killStartNotice() override { kill(mStart); }
+    void showPerfectNotice() override { replace(mPerfect, newPerfect(), 12); }
+    void killPerfectNotice() override { kill(mPerfect); }
+
+    void startWipe(s32 type) override;
+    bool isWipeCovering() const override;
+    void uncoverWipe() override;
+    bool isWipeDone() const override;
+
+    void showFinalCall() override;
+    bool isFinalCallPlaying() const override;
+    void killFinalCall() override { kill(mFinalCall); }
+    void createAttackButtons() override;
+    bool startAttackButtons() override;
+    void killAttackButtons() override;
+
+    void createPair(Pair p) override;
+    bool isPairReady(Pair p) const override;
+    void openPair(Pair p) override;
+    bool isPairOpen(Pair p) const override;
+    void closePair(Pair p) override;
+    bool isPairClosed(Pair p) const override;
+    void killPair(Pair p) override;
+    void setCounterValue(s32 v) override;
+
+    void createScores() override;
+    bool turnScores() override;
+    bool isScoreOpen(u32 s) const override;
+    void openScore(u32 s) override;
+    void showScore(u32 s, u32 value, u32 style) override;
+    void closeScore(u32 s) override;
+    void killScore(u32 s) override;
+    bool isScoreShown(u32 s) const override;
+
+    void createTitle() override;
+    void closeTitle() override;
+    void killTitle() override { kill(mTitle); }
+    bool isTitleAlive() const override { return mTitle.get() != nullptr; }
+    bool isTitleSettled() const override;
+    void createLuckyPocket() override { replace(mPocket, newPocket(), 13); }
+    bool hasLuckyPocket() const override { return mPocket.get() != nullptr; }
+    void closeLuckyPocket() override;
+
+private:
+    static void kill(UnitLink& link);
+    void replace(UnitLink& link, cUnit* unit, u32 line);
+    static cUnit* newEntry();
+    static cUnit* newRule();
+    static cUnit* newClear();
+    static cUnit* newStart();
+    static cUnit* newPerfect();
+    static cUnit* newPocket();
+
+    u64 mGroups;
+    UnitLink mEntry, mRule, mClear, mStart, mPerfect, mGauge, mWipe, mFinalCall, mTitle, mPocket;
+    UnitLink mButton[cQelEmergencyCenter::kStations];
+    UnitLink mScoreDisp[cQelEmergencyCenter::kStations];
+    UnitLink mPairDisp[cQelEmergencyCenter::kPairs][2];
+};
