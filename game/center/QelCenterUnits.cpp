@@ -6,6 +6,10 @@
 #include "engine/gui/cGUIObject.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/uGUI.h"
+#include "engine/math/VxVector.h"
+#include "engine/model/rModel.h"
+#include "engine/model/rMotionList.h"
+#include "engine/model/uModel.h"
 #include "engine/scene/sUnit.h"
 
 namespace qelCenterUnits {
@@ -37,6 +41,57 @@ bool addChild(cUnit* parent, cUnit* child, u32 line) {
         delete child;
         return false;
     }
+    return true;
+}
+
+}  // namespace qelCenterUnits
+
+namespace qelCenterUnits {
+
+namespace {
+cResource* find(const VxDTI* type, const char* path) {
+    sResource* resources = sResource::getInstance();
+    cResource* r = resources && path ? resources->getResource(type, path, sResource::REQ_LOOKUP) : nullptr;
+    if (r && !r->isKindOf(type)) {
+        r->release();
+        r = nullptr;
+    }
+    if (!r) std::fprintf(stderr, "center event: resource not found [%s]; it is not shown\n", path ? path : "");
+    return r;
+}
+}  // namespace
+
+bool bindModel(uModel* unit, const char* model, const char* motions) {
+    cResource* m = find(&rModel::DTI, model);
+    cResource* l = motions ? find(&rMotionList::DTI, motions) : nullptr;
+    if (m) unit->setModel(static_cast<rModel*>(m));
+    if (l) unit->setMotionList(0, static_cast<rMotionList*>(l));
+    if (m) m->release();
+    if (l) l->release();
+    return m && (l || !motions);
+}
+
+void playMotion(uModel* unit, u32 motion, f32 blend) {
+    if (unit->getModel() && unit->getMotionList(0)) unit->setMotionSlot0(motion, blend, 0.0f, 1.0f, 0);
+}
+
+bool isMotionOver(uModel* unit) {
+    if (!unit->getModel() || !unit->getMotionList(0)) return true;
+    const uModel::Motion& m = unit->getMotionSlot(0);
+    return m.mMotionNo == uModel::kNoMotion || m.isEnd();
+}
+
+f32 motionFrame(uModel* unit) {
+    if (!unit->getModel() || !unit->getMotionList(0)) return 0.0f;
+    return unit->getMotionSlot(0).mFrame;
+}
+
+bool jointXY(uModel* unit, u32 joint, f32* x, f32* y) {
+    if (!unit->getModel() || !unit->getJoint(joint)) return false;
+    const VxMatrix* m = unit->getJointMatrix(static_cast<s32>(joint));
+    if (!m) return false;
+    *x = m->m[3][0];
+    *y = m->m[3][1];
     return true;
 }
 

@@ -9,7 +9,6 @@
 class cUnit;
 class rGUI;
 class uGUI;
-
 namespace qelCenterUnits {
 
 // Every center layout stands in the middle of the 1024 x 768 screen.
@@ -31,5 +30,24 @@ bool turnObject(uGUI* gui, const char* name, f32 degrees);
 // Adds the child to the line with the parent's views and groups; a child
 // that cannot be added is deleted (false).
 bool addChild(cUnit* parent, cUnit* child, u32 line);
+
+}  // namespace qelCenterUnits
+
+class uModel;
+
+namespace qelCenterUnits {
+
+// Binds the model and the motion list (slot 0) found in the resource set;
+// false (with a message) when either is missing: the unit then runs its
+// steps without a model, its motions counting as played out.
+bool bindModel(uModel* unit, const char* model, const char* motions);
+// Plays a motion in slot 0 (start 0, speed 1).
+void playMotion(uModel* unit, u32 motion, f32 blend);
+// Slot 0's motion has ended, or there is none to play.
+bool isMotionOver(uModel* unit);
+// Slot 0's frame (0 without a motion).
+f32 motionFrame(uModel* unit);
+// The world (x, y) of a joint of the unit's model; false without it.
+bool jointXY(uModel* unit, u32 joint, f32* x, f32* y);
 
 }  // namespace qelCenterUnits

@@ -4,9 +4,12 @@
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/QelCenterUnits.h"
+#include "game/center/cQelEmergencyCenterClear.h"
 #include "game/center/uQelCenterNotice.h"
+#include "game/center/uQelEmergencyCenterBattleShip.h"
 #include "game/center/uQelEmergencyCenterEntry.h"
 #include "game/center/uQelEmergencyCenterHpGauge.h"
+#include "game/center/uQelEmergencyCenterMurk.h"
 #include "game/center/uQelLuckyChallengeCenterTitle.h"
 #include "game/center/uQelWipeCenter.h"
 #include "game/common/uExtGUICounter.h"
@@ -72,6 +75,8 @@ cUnit* cQelEmergencyCenterScene::newPocket() { return new uQelLuckyChallengeCent
 
 void cQelEmergencyCenterScene::killAll() {
     Scene::killAll();
+    for (UnitLink& l : mShipUnit) kill(l);
+    kill(mMurk);
     for (UnitLink* l : {&mEntry, &mRule, &mClear, &mStart, &mPerfect, &mGauge, &mWipe, &mFinalCall, &mTitle, &mPocket})
         kill(*l);
     for (u32 s = 0; s < Mode::kStations; ++s) {
@@ -80,6 +85,127 @@ void cQelEmergencyCenterScene::killAll() {
     }
     for (auto& pair : mPairDisp)
         for (UnitLink& l : pair) kill(l);
+}
+
+// ---- Murk ----
+
+uQelEmergencyCenterMurk* cQelEmergencyCenterScene::murk() const { return unitAs<uQelEmergencyCenterMurk>(mMurk); }
+
+void cQelEmergencyCenterScene::createMurk() {
+    if (!mMurk.get()) replace(mMurk, new uQelEmergencyCenterMurk(), qelCenterUnits::kLineModel);
+}
+void cQelEmergencyCenterScene::murkAppear() {
+    if (auto* m = murk()) m->appear();
+}
+bool cQelEmergencyCenterScene::isMurkReady() const {
+    const auto* m = murk();
+    return !m || m->isReady();
+}
+bool cQelEmergencyCenterScene::isMurkPinch() const {
+    const auto* m = murk();
+    return m ? m->isPinch() : Scene::isMurkPinch();
+}
+void cQelEmergencyCenterScene::murkEnterPinch() {
+    Scene::murkEnterPinch();
+    if (auto* m = murk()) m->enterPinch();
+}
+void cQelEmergencyCenterScene::murkHitReaction() {
+    if (auto* m = murk()) m->hitReaction();
+}
+void cQelEmergencyCenterScene::murkStartInk() {
+    if (auto* m = murk()) m->startInk();
+}
+bool cQelEmergencyCenterScene::isMurkInkMoment() const {
+    auto* m = murk();
+    return m && m->isInkMoment();
+}
+void cQelEmergencyCenterScene::murkStartDefeat() {
+    if (auto* m = murk()) m->startDefeat();
+}
+bool cQelEmergencyCenterScene::isMurkDefeatOver() const {
+    const auto* m = murk();
+    return !m || m->isDefeatOver();
+}
+void cQelEmergencyCenterScene::murkRequestBattleMove() {
+    if (auto* m = murk()) m->requestBattleMove();
+}
+void cQelEmergencyCenterScene::murkSetBattleStance(bool on) {
+    if (auto* m = murk()) m->setBattleStance(on);
+}
+
+// ---- Ships ----
+
+uQelEmergencyCenterBattleShip* cQelEmergencyCenterScene::ship(u32 i) const {
+    return i < Mode::kShips ? unitAs<uQelEmergencyCenterBattleShip>(mShipUnit[i]) : nullptr;
+}
+
+void cQelEmergencyCenterScene::createShip(u32 i) {
+    if (i >= Mode::kShips) return;
+    cUnit* u = nullptr;
+    switch (i) {
+        case 0: u = new uQelEmergencyCenterBattleShipTobin(); break;
+        case 1: u = new uQelEmergencyCenterBattleShipGarvo(); break;
+        case 2: u = new uQelEmergencyCenterBattleShipSelka(); break;
+        default: u = new uQelEmergencyCenterBattleShipRumbo(); break;
+    }
+    replace(mShipUnit[i], u, qelCenterUnits::kLineModel);
+}
+
+void cQelEmergencyCenterScene::killShips() {
+    Scene::killShips();
+    for (UnitLink& l : mShipUnit) kill(l);
+}
+
+bool cQelEmergencyCenterScene::hasShipArrived(u32 i) const {
+    const auto* s = ship(i);
+    return s && s->hasArrived();
+}
+bool cQelEmergencyCenterScene::isShipIdle(u32 i) const {
+    const auto* s = ship(i);
+    return s && s->isIdle();
+}
+bool cQelEmergencyCenterScene::hasShipHit(u32 i) const {
+    const auto* s = ship(i);
+    return s && s->hasHit();
+}
+void cQelEmergencyCenterScene::shipAttack(u32 i) {
+    if (auto* s = ship(i)) s->attack();
+}
+void cQelEmergencyCenterScene::shipSetIdle(u32 i) {
+    if (auto* s = ship(i)) s->setIdle();
+}
+
+cUnit* cQelEmergencyCenterScene::spawnParadeUnit(s32 kind, f32 radius, s32 layer, u64 groups) {
+    using K = cQelEmergencyCenterClear;
+    cUnit* u = nullptr;
+    switch (kind) {
+        case K::KIND_SALVAGE_SHIP: u = new uQelEmergencyCenterSalvageShip(); break;
+        case K::KIND_MURK_SHIP: u = new uQelEmergencyCenterMurkShip(); break;
+        case K::KIND_WHITE_SHIP: u = new uQelEmergencyCenterWhiteShip(); break;
+        case K::KIND_SUBMARINE_SHIP: u = new uQelEmergencyCenterSubmarineShip(); break;
+        case K::KIND_VARN:
+        case K::KIND_PELVO:
+        case K::KIND_FINT: {
+            uQelEmergencyCenterCreature* c = nullptr;
+            if (kind == K::KIND_VARN)
+                c = new uQelEmergencyCenterVarn();
+            else if (kind == K::KIND_PELVO)
+                c = new uQelEmergencyCenterPelvo();
+            else
+                c = new uQelEmergencyCenterFint();
+            if (radius > 0.0f) c->mRadius = radius;
+            u = c;
+            break;
+        }
+        default: return nullptr;
+    }
+    sUnit* units = sUnit::getInstance();
+    u->setDrawView(1u << static_cast<u32>(layer));
+    if (!units || !units->addUnit(qelCenterUnits::kLineModel, u, groups)) {
+        delete u;
+        return nullptr;
+    }
+    return u;
 }
 
 // ---- Gauge ----

@@ -19,6 +19,30 @@ public:
 
     void killAll() override;
 
+    void createMurk() override;
+    void killMurk() override { kill(mMurk); }
+    void murkAppear() override;
+    bool isMurkReady() const override;
+    bool isMurkPinch() const override;
+    void murkEnterPinch() override;
+    void murkHitReaction() override;
+    void murkStartInk() override;
+    bool isMurkInkMoment() const override;
+    void murkStartDefeat() override;
+    bool isMurkDefeatOver() const override;
+    void murkRequestBattleMove() override;
+    void murkSetBattleStance(bool on) override;
+
+    void createShip(u32 i) override;
+    void killShips() override;
+    bool hasShip(u32 i) const override { return ship(i) != nullptr; }
+    bool hasShipArrived(u32 i) const override;
+    bool isShipIdle(u32 i) const override;
+    bool hasShipHit(u32 i) const override;
+    void shipAttack(u32 i) override;
+    void shipSetIdle(u32 i) override;
+    cUnit* spawnParadeUnit(s32 kind, f32 radius, s32 layer, u64 groups) override;
+
     void createGauge(s32 life, s32 full) override;
     void gaugeDamage(s32 n) override;
     void hideGauge() override;
@@ -74,6 +98,8 @@ public:
     void closeLuckyPocket() override;
 
 private:
+    class uQelEmergencyCenterBattleShip* ship(u32 i) const;
+    class uQelEmergencyCenterMurk* murk() const;
     static void kill(UnitLink& link);
     void replace(UnitLink& link, cUnit* unit, u32 line);
     static cUnit* newEntry();
@@ -84,7 +110,8 @@ private:
     static cUnit* newPocket();
 
     u64 mGroups;
-    UnitLink mEntry, mRule, mClear, mStart, mPerfect, mGauge, mWipe, mFinalCall, mTitle, mPocket;
+    UnitLink mMurk, mEntry, mRule, mClear, mStart, mPerfect, mGauge, mWipe, mFinalCall, mTitle, mPocket;
+    UnitLink mShipUnit[cQelEmergencyCenter::kShips];
     UnitLink mButton[cQelEmergencyCenter::kStations];
     UnitLink mScoreDisp[cQelEmergencyCenter::kStations];
     UnitLink mPairDisp[cQelEmergencyCenter::kPairs][2];
