@@ -1,5 +1,6 @@
 #include "game/center/QelCenterUnits.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "engine/core/sResource.h"
@@ -10,7 +11,9 @@
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "engine/model/uModel.h"
+#include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
+#include "game/common/uExtGUIInstantDisp.h"
 
 namespace qelCenterUnits {
 
@@ -42,6 +45,54 @@ bool addChild(cUnit* parent, cUnit* child, u32 line) {
         return false;
     }
     return true;
+}
+
+bool bindOrGo(uExtGUI* d, const char* path, u32 priority) {
+    rGUI* layout = findLayout(path);
+    if (!layout) {
+        d->kill();
+        return false;
+    }
+    d->setResource(layout);
+    layout->release();
+    d->setPriority(priority);
+    d->setScreenLayer(10);
+    d->setPosition(kScreenX, kScreenY);
+    return true;
+}
+
+uExtGUIInstantDisp* displayOf(const UnitLink& link) {
+    cUnit* u = link.get();
+    return u ? u->as<uExtGUIInstantDisp>() : nullptr;
+}
+
+bool allClosed(const UnitLink* links, u32 n) {
+    for (u32 i = 0; i < n; ++i)
+        if (uExtGUIInstantDisp* d = displayOf(links[i]); d && !d->isClosed()) return false;
+    return true;
+}
+
+void killAll(UnitLink* links, u32 n) {
+    for (u32 i = 0; i < n; ++i)
+        if (cUnit* u = links[i].get()) u->kill();
+}
+
+void aimAtCentre(f32 x, f32 y, f32 (&pos)[3], f32 (&vel)[4]) {
+    f32 dx = -x;
+    f32 dy = -y;
+    const f32 len = std::sqrt(dx * dx + dy * dy);
+    if (len >= 1.1920929e-7f) {
+        dx /= len;
+        dy /= len;
+    } else {
+        dx = dy = 0.0f;
+    }
+    pos[0] = x + 15.0f * dx;
+    pos[1] = y + 15.0f * dy;
+    pos[2] = -1450.0f;
+    vel[0] = dx;
+    vel[1] = dy;
+    vel[2] = vel[3] = 0.0f;
 }
 
 }  // namespace qelCenterUnits

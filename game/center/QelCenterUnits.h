@@ -8,7 +8,10 @@
 
 class cUnit;
 class rGUI;
+class uExtGUI;
+class uExtGUIInstantDisp;
 class uGUI;
+class UnitLink;
 namespace qelCenterUnits {
 
 // Every center layout stands in the middle of the 1024 x 768 screen.
@@ -30,6 +33,19 @@ bool turnObject(uGUI* gui, const char* name, f32 degrees);
 // Adds the child to the line with the parent's views and groups; a child
 // that cannot be added is deleted (false).
 bool addChild(cUnit* parent, cUnit* child, u32 line);
+// Binds the layout to the display in the middle of the screen on screen
+// layer 10 with the priority; a display whose layout is missing is killed
+// (false).
+bool bindOrGo(uExtGUI* display, const char* path, u32 priority);
+// The display a link holds, null once gone or of another class.
+uExtGUIInstantDisp* displayOf(const UnitLink& link);
+// Every display held is closed (or gone).
+bool allClosed(const UnitLink* links, u32 n);
+void killAll(UnitLink* links, u32 n);
+// A shell from the muzzle at (x, y) towards the centre: it starts 15 in
+// front of the muzzle at height -1450 and leaves at one unit a frame; a
+// muzzle on the centre gives no direction.
+void aimAtCentre(f32 x, f32 y, f32 (&pos)[3], f32 (&vel)[4]);
 
 }  // namespace qelCenterUnits
 

@@ -5,6 +5,7 @@
 #include "engine/app/sMain.h"
 #include "engine/core/VxRandom.h"
 #include "engine/scene/sUnit.h"
+#include "game/center/QelCenterUnits.h"
 #include "game/center/cQelDataCenter.h"
 #include "game/center/cQelEmergencyCenterClear.h"
 #include "game/center/cQelEmergencyCenterScene.h"
@@ -181,23 +182,7 @@ void cQelEmergencyCenter::cQelShell::launch(const cQelCannon& cannon) {
     f32 x = 0.0f;
     f32 y = 0.0f;
     cannon.getJoint(0, &x, &y);
-    f32 dx = -x;
-    f32 dy = -y;
-    const f32 len = std::sqrt(dx * dx + dy * dy);
-    if (len >= kShortest) {
-        dx /= len;
-        dy /= len;
-    } else {
-        dx = dy = 0.0f;
-    }
-    mPos[0] = x + 15.0f * dx;
-    mPos[1] = y + 15.0f * dy;
-    mPos[2] = -1450.0f;
-    // The shell leaves the muzzle at one unit a frame towards the centre.
-    mVel[0] = dx;
-    mVel[1] = dy;
-    mVel[2] = 0.0f;
-    mVel[3] = 0.0f;
+    qelCenterUnits::aimAtCentre(x, y, mPos, mVel);
     const u32 s = static_cast<u32>(mStation) % kStations;
     if (mpScene) {
         mpScene->onShellLaunched(s);

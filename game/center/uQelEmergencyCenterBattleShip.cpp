@@ -125,22 +125,7 @@ void uQelEmergencyCenterBattleShip::stepShot() {
         f32 x = std::cos(mAngle * kDegree) * mRadius;
         f32 y = std::sin(mAngle * kDegree) * mRadius;
         qelCenterUnits::jointXY(this, 4, &x, &y);
-        f32 dx = -x;
-        f32 dy = -y;
-        const f32 len = std::sqrt(dx * dx + dy * dy);
-        if (len >= kShortest) {
-            dx /= len;
-            dy /= len;
-        } else {
-            dx = dy = 0.0f;
-        }
-        mShellPos[0] = x + 15.0f * dx;
-        mShellPos[1] = y + 15.0f * dy;
-        mShellPos[2] = -1450.0f;
-        // The shell leaves at one unit a frame towards the centre.
-        mShellVel[0] = dx;
-        mShellVel[1] = dy;
-        mShellVel[2] = mShellVel[3] = 0.0f;
+        qelCenterUnits::aimAtCentre(x, y, mShellPos, mShellVel);
         auto* shell = new uModel();
         if (qelCenterUnits::bindModel(shell, "ct\\kinkyu\\mod\\tama\\mod\\tama", nullptr)) {
             shell->mScale = VxVector4{2.5f, 2.5f, 2.5f, 0.0f};

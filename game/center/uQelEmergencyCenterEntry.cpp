@@ -11,14 +11,6 @@ VX_DTI_DEFINE(uQelEmergencyCenterRule, uExtGUIInstantDisp, 0);
 namespace {
 constexpr f32 kTurn[2] = {90.0f, 270.0f};
 
-void killBoth(UnitLink (&links)[2]) {
-    for (UnitLink& l : links)
-        if (cUnit* u = l.get()) u->kill();
-}
-uExtGUIInstantDisp* dispOf(const UnitLink& l) {
-    cUnit* u = l.get();
-    return u ? u->as<uExtGUIInstantDisp>() : nullptr;
-}
 }  // namespace
 
 bool qelCenterTwoCopies(cUnit* parent, const char* path, u32 priority, UnitLink (&out)[2],
@@ -41,7 +33,7 @@ bool qelCenterTwoCopies(cUnit* parent, const char* path, u32 priority, UnitLink 
 
 // ---- Entry ----
 
-uQelEmergencyCenterEntry::~uQelEmergencyCenterEntry() { killBoth(mDisp); }
+uQelEmergencyCenterEntry::~uQelEmergencyCenterEntry() { qelCenterUnits::killAll(mDisp, 2); }
 
 void uQelEmergencyCenterEntry::startup() {
     auto setup = [](uExtGUIInstantDisp* d, u32 i, void* self) {
@@ -61,7 +53,7 @@ void uQelEmergencyCenterEntry::move() {
 
 // ---- Clear ----
 
-uQelEmergencyCenterClear::~uQelEmergencyCenterClear() { killBoth(mDisp); }
+uQelEmergencyCenterClear::~uQelEmergencyCenterClear() { qelCenterUnits::killAll(mDisp, 2); }
 
 void uQelEmergencyCenterClear::startup() {
     auto setup = [](uExtGUIInstantDisp* d, u32, void*) { d->setParts("insanm"); };
@@ -70,28 +62,17 @@ void uQelEmergencyCenterClear::startup() {
         return;
     }
     for (UnitLink& l : mDisp)
-        if (uExtGUIInstantDisp* d = dispOf(l)) d->open();
+        if (uExtGUIInstantDisp* d = qelCenterUnits::displayOf(l)) d->open();
 }
 
 void uQelEmergencyCenterClear::move() {
-    for (UnitLink& l : mDisp)
-        if (uExtGUIInstantDisp* d = dispOf(l); d && !d->isClosed()) return;
-    kill();
+    if (qelCenterUnits::allClosed(mDisp, 2)) kill();
 }
 
 // ---- Rule ----
 
 void uQelEmergencyCenterRule::startup() {
-    rGUI* layout = qelCenterUnits::findLayout("ct\\rlt\\kinkyu\\ntc\\gui\\navi_rule");
-    if (!layout) {
-        kill();
-        return;
-    }
-    setResource(layout);
-    layout->release();
-    setPriority(1100);
-    setScreenLayer(10);
-    setPosition(qelCenterUnits::kScreenX, qelCenterUnits::kScreenY);
+    if (!qelCenterUnits::bindOrGo(this, "ct\\rlt\\kinkyu\\ntc\\gui\\navi_rule", 1100)) return;
     setPartSequenceByName("insanm", 1);
     uGUI::setPlay(1);
     mpAnim = findAnimationPart("insanm");

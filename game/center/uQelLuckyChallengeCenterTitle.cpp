@@ -9,20 +9,13 @@ VX_DTI_DEFINE(uQelLuckyChallengeCenterTitle, cUnit, 0);
 VX_DTI_DEFINE(uQelLuckyChallengeCenterPocket, uExtGUIInstantDisp, 0);
 
 namespace {
-uExtGUIInstantDisp* dispOf(const UnitLink& l) {
-    cUnit* u = l.get();
-    return u ? u->as<uExtGUIInstantDisp>() : nullptr;
-}
 void turn(cGUIObject* o, f32 degrees) {
     if (auto* n = o ? o->as<cGUIObjNull>() : nullptr) n->setRotationDeg(degrees);
 }
 f32 wrap(f32 a) { return a >= 360.0f ? a - 360.0f : a; }
 }  // namespace
 
-uQelLuckyChallengeCenterTitle::~uQelLuckyChallengeCenterTitle() {
-    for (UnitLink& l : mDisp)
-        if (cUnit* u = l.get()) u->kill();
-}
+uQelLuckyChallengeCenterTitle::~uQelLuckyChallengeCenterTitle() { qelCenterUnits::killAll(mDisp, 2); }
 
 void uQelLuckyChallengeCenterTitle::startup() {
     auto setup = [](uExtGUIInstantDisp* d, u32 i, void* self) {
@@ -34,39 +27,28 @@ void uQelLuckyChallengeCenterTitle::startup() {
         return;
     }
     for (UnitLink& l : mDisp)
-        if (uExtGUIInstantDisp* d = dispOf(l)) d->open();
+        if (uExtGUIInstantDisp* d = qelCenterUnits::displayOf(l)) d->open();
 }
 
 void uQelLuckyChallengeCenterTitle::close() {
     for (UnitLink& l : mDisp)
-        if (uExtGUIInstantDisp* d = dispOf(l)) d->close();
+        if (uExtGUIInstantDisp* d = qelCenterUnits::displayOf(l)) d->close();
 }
 
 void uQelLuckyChallengeCenterTitle::move() {
     turn(mpRot[0], mAngle);
     turn(mpRot[1], mAngle + 180.0f);
     mAngle = wrap(mAngle + mStep);
-    uExtGUIInstantDisp* first = dispOf(mDisp[0]);
+    uExtGUIInstantDisp* first = qelCenterUnits::displayOf(mDisp[0]);
     if (first && first->isOpen()) {
         ++mShownFrames;
         return;
     }
-    for (UnitLink& l : mDisp)
-        if (uExtGUIInstantDisp* d = dispOf(l); d && !d->isClosed()) return;
-    kill();
+    if (qelCenterUnits::allClosed(mDisp, 2)) kill();
 }
 
 void uQelLuckyChallengeCenterPocket::startup() {
-    rGUI* layout = qelCenterUnits::findLayout("ct\\rlt\\lucky\\ntc\\gui\\rule_centerpk");
-    if (!layout) {
-        kill();
-        return;
-    }
-    setResource(layout);
-    layout->release();
-    setPriority(1100);
-    setScreenLayer(10);
-    setPosition(qelCenterUnits::kScreenX, qelCenterUnits::kScreenY);
+    if (!qelCenterUnits::bindOrGo(this, "ct\\rlt\\lucky\\ntc\\gui\\rule_centerpk", 1100)) return;
     setParts("insanm");
     mpRot = findObjectByName("Null_rot");
     open();

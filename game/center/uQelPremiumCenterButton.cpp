@@ -9,19 +9,10 @@ VX_DTI_DEFINE(uQelPremiumCenterStar, uExtGUIInstantDisp, 0);
 VX_DTI_DEFINE(uQelPremiumCenterCongratulations, cUnit, 0);
 
 namespace {
-// Binds the layout in the middle of the screen; false (and the display
-// goes) when it is missing.
-bool bindOrGo(uExtGUIInstantDisp* d, const char* path, u32 priority) {
-    rGUI* layout = qelCenterUnits::findLayout(path);
-    if (!layout) {
-        d->kill();
-        return false;
-    }
-    d->setResource(layout);
-    layout->release();
-    d->setPriority(priority);
-    d->setScreenLayer(10);
-    d->setPosition(qelCenterUnits::kScreenX, qelCenterUnits::kScreenY);
+// The layout in the middle of the screen with its part; false (and the
+// display goes) when it is missing.
+bool bindWithPart(uExtGUIInstantDisp* d, const char* path, u32 priority) {
+    if (!qelCenterUnits::bindOrGo(d, path, priority)) return false;
     d->setParts("insanm");
     return true;
 }
@@ -29,7 +20,7 @@ f32 turnOf(const s32 (&table)[6], s32 station) { return static_cast<f32>(table[s
 }  // namespace
 
 void uQelPremiumCenterButton::startup() {
-    if (!bindOrGo(this, "ct\\jp\\pre\\ntc\\gui\\ntc_rulebtn", 1300)) return;
+    if (!bindWithPart(this, "ct\\jp\\pre\\ntc\\gui\\ntc_rulebtn", 1300)) return;
     qelCenterUnits::turnObject(this, "Null_rot", turnOf(kTurn, mStation));
     open();
 }
@@ -40,7 +31,7 @@ void uQelPremiumCenterButton::move() {
 }
 
 void uQelPremiumCenterWin::startup() {
-    if (!bindOrGo(this, "ct\\jp\\pre\\ntc\\gui\\ntc_cnt", 1000)) return;
+    if (!bindWithPart(this, "ct\\jp\\pre\\ntc\\gui\\ntc_cnt", 1000)) return;
     setNumberParts("setnum", "insnum_1", "insnum_2");
     setDigitStyle(mWinValue < 10 ? 1 : 2);
     uExtGUICounter::setValue(static_cast<u32>(mWinValue < 0 ? 0 : mWinValue));
@@ -58,13 +49,10 @@ void uQelPremiumCenterWin::move() {
 }
 
 void uQelPremiumCenterStar::startup() {
-    if (bindOrGo(this, "ct\\jp\\pre\\ntc\\gui\\ntc_star", 1100)) open();
+    if (bindWithPart(this, "ct\\jp\\pre\\ntc\\gui\\ntc_star", 1100)) open();
 }
 
-uQelPremiumCenterCongratulations::~uQelPremiumCenterCongratulations() {
-    for (UnitLink& l : mDisp)
-        if (cUnit* u = l.get()) u->kill();
-}
+uQelPremiumCenterCongratulations::~uQelPremiumCenterCongratulations() { qelCenterUnits::killAll(mDisp, 2); }
 
 void uQelPremiumCenterCongratulations::startup() {
     rGUI* layout = qelCenterUnits::findLayout("ct\\jp\\pre\\ntc\\gui\\ntc_get");

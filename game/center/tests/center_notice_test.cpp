@@ -9,6 +9,7 @@
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/cQelSoundCenter.h"
+#include "game/center/tests/CenterUnitFrames.h"
 #include "game/center/uQelCenterNotice.h"
 #include "game/common/uExtGUICounter.h"
 #include "testing/WidgetLayout.h"
@@ -23,8 +24,7 @@ public:
     std::vector<s32> mSe;
 };
 
-struct NoticeFixture : ::testing::Test {
-    sUnit units{16, 32};
+struct NoticeFixture : center_units_test::UnitFrames {
     sGUI gui{sGUI::Values{64, 4096, 4096, 1}};
     Resources resources;
     SeLog sound;
@@ -43,12 +43,6 @@ struct NoticeFixture : ::testing::Test {
         resources.put("ct\\cmn\\ntc\\gui\\result_achieve", anim);
         resources.put("ct\\cmn\\ntc\\gui\\startend_cnt", count);
         resources.put("ct\\jp\\ntc\\gui\\jpc_ntc_ball", anim);
-    }
-    void TearDown() override { units.deleteAllUnits(); }
-    void frame() {
-        units.update();
-        units.updatePassB();
-        getUnitLinkList().refreshAll();
     }
     template <class T>
     T* add(T* notice) {

@@ -12,6 +12,7 @@
 #include "game/center/cQelEmergencyCenterScene.h"
 #include "game/center/cQelSoundCenter.h"
 #include "game/center/tests/CenterGameHarness.h"
+#include "game/center/tests/CenterUnitFrames.h"
 #include "game/center/uQelEmergencyCenterEntry.h"
 #include "game/center/uQelEmergencyCenterHpGauge.h"
 #include "game/center/uQelLuckyChallengeCenterTitle.h"
@@ -23,19 +24,10 @@ using namespace widget_test;
 
 namespace {
 
-struct HudFixture : ::testing::Test {
-    sUnit units{16, 32};
+struct HudFixture : center_units_test::UnitFrames {
     sGUI gui{sGUI::Values{64, 4096, 4096, 1}};
     Resources resources;
 
-    void TearDown() override { units.deleteAllUnits(); }
-    void frame(int n = 1) {
-        for (int i = 0; i < n; ++i) {
-            units.update();
-            units.updatePassB();
-            getUnitLinkList().refreshAll();
-        }
-    }
     void putGauge() {
         LayoutDesc bar;
         bar.mParts = {"base", "bar", "plus"};

@@ -10,21 +10,13 @@
 #include "engine/core/VxRandom.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
+#include "game/center/tests/CenterUnitFrames.h"
 #include "game/center/uQelEmergencyCenterBattleShip.h"
 #include "game/center/uQelEmergencyCenterMurk.h"
 
 namespace {
 
-struct UnitsFixture : ::testing::Test {
-    sUnit units{16, 32};
-    void TearDown() override { units.deleteAllUnits(); }
-    void frame(int n = 1) {
-        for (int i = 0; i < n; ++i) {
-            units.update();
-            units.updatePassB();
-            getUnitLinkList().refreshAll();
-        }
-    }
+struct UnitsFixture : center_units_test::UnitFrames {
     template <class T>
     T* add(T* u, u32 line = 12) {
         EXPECT_TRUE(units.addUnit(line, u, 0x400000));

@@ -10,6 +10,7 @@
 #include "game/center/cQelPremiumCenter.h"
 #include "game/center/cQelPremiumCenterScene.h"
 #include "game/center/tests/CenterGameHarness.h"
+#include "game/center/tests/CenterUnitFrames.h"
 #include "game/center/uQelCenterPocketChest.h"
 #include "game/center/uQelPremiumCenterButton.h"
 #include "game/center/uQelPremiumCenterChara.h"
@@ -20,18 +21,9 @@ using namespace widget_test;
 
 namespace {
 
-struct PremiumUnits : ::testing::Test {
-    sUnit units{16, 32};
+struct PremiumUnits : center_units_test::UnitFrames {
     sGUI gui{sGUI::Values{64, 4096, 4096, 1}};
     Resources resources;
-    void TearDown() override { units.deleteAllUnits(); }
-    void frame(int n = 1) {
-        for (int i = 0; i < n; ++i) {
-            units.update();
-            units.updatePassB();
-            getUnitLinkList().refreshAll();
-        }
-    }
 };
 
 TEST_F(PremiumUnits, AThrowHitsAtItsTwentySecondFrameAndStaysDoneUntilReset) {
