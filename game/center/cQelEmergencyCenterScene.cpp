@@ -1,7 +1,13 @@
 #include "game/center/cQelEmergencyCenterScene.h"
 
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/sResource.h"
 #include "engine/gui/cGUIInstance.h"
 #include "engine/gui/rGUI.h"
+#include "engine/gui/rScheduler.h"
+#include "engine/gui/uScheduler.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/QelCenterUnits.h"
 #include "game/center/cQelEmergencyCenterClear.h"
@@ -13,6 +19,7 @@
 #include "game/center/uQelLuckyChallengeCenterTitle.h"
 #include "game/center/uQelWipeCenter.h"
 #include "game/common/uExtGUICounter.h"
+#include "game/common/uQelSchedulerSound.h"
 
 namespace {
 using Mode = cQelEmergencyCenter;
@@ -77,6 +84,8 @@ void cQelEmergencyCenterScene::killAll() {
     Scene::killAll();
     for (UnitLink& l : mShipUnit) kill(l);
     kill(mMurk);
+    kill(mOpening);
+    kill(mEnding);
     for (UnitLink* l : {&mEntry, &mRule, &mClear, &mStart, &mPerfect, &mGauge, &mWipe, &mFinalCall, &mTitle, &mPocket})
         kill(*l);
     for (u32 s = 0; s < Mode::kStations; ++s) {
@@ -85,6 +94,81 @@ void cQelEmergencyCenterScene::killAll() {
     }
     for (auto& pair : mPairDisp)
         for (UnitLink& l : pair) kill(l);
+}
+
+// ---- Timelines ----
+
+uScheduler* cQelEmergencyCenterScene::newTimeline(const char* path, s32 layer, u64 groups, bool run, bool loop) {
+    sResource* resources = sResource::getInstance();
+    cResource* r = resources ? resources->getResource(&rScheduler::DTI, path, sResource::REQ_LOOKUP) : nullptr;
+    if (r && !r->isKindOf(&rScheduler::DTI)) {
+        r->release();
+        r = nullptr;
+    }
+    sUnit* units = sUnit::getInstance();
+    if (!r || !units) {
+        if (!r) std::fprintf(stderr, "center event: timeline not found [%s]; it is not played\n", path);
+        if (r) r->release();
+        return nullptr;
+    }
+    auto* t = new uScheduler();
+    t->setScheduler(static_cast<rScheduler*>(r));
+    r->release();
+    t->mLoop = loop;
+    t->setPause(!run);
+    if (!units->addUnit(qelCenterUnits::kLineTimeline, t, groups)) {
+        delete t;
+        return nullptr;
+    }
+    for (u32 i = 0; i < t->getUnitTrackNum(); ++i)
+        if (cUnit* u = t->getTrackObject(i)) {
+            u->setDrawView(1u << static_cast<u32>(layer));
+            units->setUnitGroups(u, groups);
+        }
+    return t;
+}
+
+uScheduler* cQelEmergencyCenterScene::opening() const { return unitAs<uScheduler>(mOpening); }
+
+void cQelEmergencyCenterScene::createOpening(u64 groups) {
+    if (!mOpening.get()) mOpening = newTimeline("ct\\kinkyu\\sch\\kinkyu_op", Mode::kLayer, groups, false, false);
+}
+
+void cQelEmergencyCenterScene::startOpening() {
+    if (uScheduler* t = opening()) t->setPause(false);
+}
+
+s32 cQelEmergencyCenterScene::getOpeningFrame() const {
+    const uScheduler* t = opening();
+    return t ? static_cast<s32>(std::lround(t->mFrame)) : 0;
+}
+
+bool cQelEmergencyCenterScene::isOpeningDone() const {
+    const uScheduler* t = opening();
+    return !t || static_cast<u32>(getOpeningFrame() + 1) >= t->getEndFrame();
+}
+
+bool cQelEmergencyCenterScene::takeOpeningCue(s32* number, s32* type) {
+    const uScheduler* t = opening();
+    for (u32 i = 0; t && i < t->getUnitTrackNum(); ++i) {
+        cUnit* u = t->getTrackObject(i);
+        auto* cue = u ? u->as<uQelSchedulerSound>() : nullptr;
+        if (!cue) continue;
+        if (cue->mSoundId == mLastCue[0] && cue->mPlayType == mLastCue[1]) return false;
+        mLastCue[0] = *number = cue->mSoundId;
+        mLastCue[1] = *type = cue->mPlayType;
+        return true;
+    }
+    return false;
+}
+
+void cQelEmergencyCenterScene::startEndingTimeline(u64 groups) {
+    kill(mEnding);
+    mEnding = newTimeline("ct\\kinkyu\\sch\\kinkyu_ed", Mode::kLayer, groups, true, true);
+}
+
+cUnit* cQelEmergencyCenterScene::spawnFireworks(s32 layer, u64 groups) {
+    return newTimeline("eff\\kinkyu\\sch\\kinkyu_hanaabi_eff00", layer, groups, true, true);
 }
 
 // ---- Murk ----

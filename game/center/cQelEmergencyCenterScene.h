@@ -33,6 +33,15 @@ public:
     void murkRequestBattleMove() override;
     void murkSetBattleStance(bool on) override;
 
+    void createOpening(u64 groups) override;
+    void startOpening() override;
+    s32 getOpeningFrame() const override;
+    bool isOpeningDone() const override;
+    bool takeOpeningCue(s32* number, s32* type) override;
+    void killOpening() override { kill(mOpening); }
+    void startEndingTimeline(u64 groups) override;
+    cUnit* spawnFireworks(s32 layer, u64 groups) override;
+
     void createShip(u32 i) override;
     void killShips() override;
     bool hasShip(u32 i) const override { return ship(i) != nullptr; }
@@ -100,6 +109,10 @@ public:
 private:
     class uQelEmergencyCenterBattleShip* ship(u32 i) const;
     class uQelEmergencyCenterMurk* murk() const;
+    class uScheduler* opening() const;
+    // A timeline of the resource set on the timeline line, its track
+    // objects in the scene's view and groups; null when it is missing.
+    static class uScheduler* newTimeline(const char* path, s32 layer, u64 groups, bool run, bool loop);
     static void kill(UnitLink& link);
     void replace(UnitLink& link, cUnit* unit, u32 line);
     static cUnit* newEntry();
@@ -110,6 +123,8 @@ private:
     static cUnit* newPocket();
 
     u64 mGroups;
+    UnitLink mOpening, mEnding;
+    s32 mLastCue[2] = {-1, 0};
     UnitLink mMurk, mEntry, mRule, mClear, mStart, mPerfect, mGauge, mWipe, mFinalCall, mTitle, mPocket;
     UnitLink mShipUnit[cQelEmergencyCenter::kShips];
     UnitLink mButton[cQelEmergencyCenter::kStations];
