@@ -322,6 +322,9 @@ public:
     // included); false for a degenerate one.
     static bool isInsideConvex(const VxVector4* corners, u32 count, const VxVector4& p);
 
+    // The turn about the screen axis (z), in degrees.
+    void setRotationDeg(f32 degrees) { setRot<2>(degrees); }
+
     alignas(16) f32 mPos[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     f32 mRotation[4] = {};
     u32 mTransformAttr = kTransformDefault;

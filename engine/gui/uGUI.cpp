@@ -4,7 +4,9 @@
 
 #include "engine/app/sMain.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/cGUIInstance.h"
+#include "engine/gui/cGUIObject.h"
 #include "engine/gui/cGUIVariable.h"
 #include "engine/gui/nGUIDraw.h"
 #include "engine/gui/nGUIText.h"
@@ -547,6 +549,18 @@ cGUIInstance* uGUI::findNamedInstance(const char* name) const {
     const rGUI::Instance* records = mpResource->getInstances();
     for (u32 i = 0; i < mpResource->getInstanceCount(); ++i)
         if (records[i].mpName && std::strcmp(records[i].mpName, name) == 0) return mpRoot->findById(records[i].mId);
+    return nullptr;
+}
+
+cGUIObject* uGUI::findObjectByName(const char* name) const {
+    if (!mpResource || !mpRoot || !name) return nullptr;
+    const rGUI::Instance* records = mpResource->getInstances();
+    for (u32 i = 0; i < mpResource->getInstanceCount(); ++i) {
+        cGUIInstance* in = mpRoot->findById(records[i].mId);
+        auto* anim = in ? in->as<cGUIInstAnimation>() : nullptr;
+        cGUIObject* o = anim && anim->getTree() ? anim->getTree()->findObjectByName(name) : nullptr;
+        if (o) return o;
+    }
     return nullptr;
 }
 

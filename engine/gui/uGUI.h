@@ -14,6 +14,7 @@
 #include "engine/scene/uCoord.h"
 
 class cGUIInstance;
+class cGUIObject;
 class cGUIInstRoot;
 class cGUIObjText;
 class cGUIVariable;
@@ -103,6 +104,9 @@ public:
     // ---- Lookups ----
     cGUIInstance* findNamedInstance(const char* name) const;
     cGUIInstance* findInstanceById(u32 id) const;
+    // The first object of that name in the trees of the layout's animation
+    // instances, in instance order; null when none.
+    cGUIObject* findObjectByName(const char* name) const;
     cGUIVariable* findVariableByName(const char* name) const;
     cGUIVariable* findVariableById(u32 id) const;
     bool isSubtreeAnimationEnd(cGUIInstance* instance) const;

@@ -161,7 +161,7 @@ void cQelCommonGameControlCenter::init() {
             mpMode = stage;
             break;
         }
-        case kEmergency: mpMode = new cQelEmergencyCenter(mpRoulette); break;
+        case kEmergency: mpMode = new cQelEmergencyCenter(mpRoulette, d); break;
         default: mpMode = new cQelBossBattleCenter(mpRoulette); break;
     }
     mPhase = 0;

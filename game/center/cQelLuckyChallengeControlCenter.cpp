@@ -55,7 +55,7 @@ void cQelLuckyChallengeControlCenter::init() {
     if (mpRoulette) mpRoulette->setBossTakesPocket(false);
     mVoice.clear();
     if (!mTakenOver) {
-        mpMode = new cQelEmergencyCenter(mpRoulette);
+        mpMode = new cQelEmergencyCenter(mpRoulette, d);
         mpMode->mLucky = 1;
         if (!mpMode->init()) {
             mPhase = 0;

@@ -1,6 +1,8 @@
 #include "game/center/cQelPremiumCenter.h"
 
+#include "engine/scene/sUnit.h"
 #include "game/center/cQelDataCenter.h"
+#include "game/center/cQelPremiumCenterScene.h"
 #include "game/center/cQelSoundCenter.h"
 #include "game/center/sQelCenterSerialInterface.h"
 #include "game/center/sQelPayoutCenter.h"
@@ -45,7 +47,21 @@ s32 cQelPremiumCenter::hitPocket(f32 wheelAngle, u32 station) {
     return n == 0 ? static_cast<s32>(kPockets) - 1 : n - 1;
 }
 
+cQelPremiumCenter::~cQelPremiumCenter() { end(); }
+
+void cQelPremiumCenter::end() {
+    if (mpScene == mpOwnScene) mpScene = &mNeutralScene;
+    delete mpOwnScene;
+    mpOwnScene = nullptr;
+}
+
 bool cQelPremiumCenter::init() {
+    if (mpScene == &mNeutralScene && !mpOwnScene && sUnit::getInstance()) {
+        auto* units = new cQelPremiumCenterScene();
+        units->start();
+        mpOwnScene = units;
+        mpScene = units;
+    }
     mLastState = 0;
     mSub = SUB_IDLE;
     if (cQelSoundCenter* s = sound()) {

@@ -95,7 +95,7 @@ public:
 
     explicit cQelPremiumCenter(cQelRoulette* roulette = nullptr, cQelDataCenter* data = nullptr)
         : mpRoulette(roulette), mpData(data) {}
-    ~cQelPremiumCenter() override = default;
+    ~cQelPremiumCenter() override;
 
     void setScene(Scene* scene) { mpScene = scene ? scene : &mNeutralScene; }
     void setDevices(Devices* devices) { mpDevices = devices ? devices : &mDefaultDevices; }
@@ -103,6 +103,8 @@ public:
 
     bool init() override;
     void update() override;
+    // Removes the units of the game (those of a scene the mode made).
+    void end() override;
     // The game's time is over: the end notice goes up and the rule buttons
     // close; shots still pending are played out.
     void finishGame();
@@ -132,6 +134,9 @@ private:
     void stepStations();
 
     Scene mNeutralScene;
+    // The scene of units the mode makes for itself when none is given and
+    // a unit system runs.
+    Scene* mpOwnScene = nullptr;
     Devices mDefaultDevices;
     Scene* mpScene = &mNeutralScene;
     Devices* mpDevices = &mDefaultDevices;

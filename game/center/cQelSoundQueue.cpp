@@ -26,7 +26,7 @@ bool cQelSoundQueue::isFinished(const Entry& e) const {
 }
 
 void cQelSoundQueue::push(s32 voice, s32 seconds, bool common) {
-    if (mUsed >= kEntries) return;
+    if (mUsed >= mCapacity || mUsed >= kEntries) return;
     Entry& e = mEntries[mUsed];
     e = {voice, seconds * 60, static_cast<u8>(common ? 1 : 0)};
     if (mHead == mUsed) {

@@ -42,6 +42,8 @@ public:
     Entry mEntries[kEntries];
     u32 mUsed = 0;
     u32 mHead = 0;
+    // Entries beyond this many are dropped (at most kEntries).
+    u32 mCapacity = kEntries;
     s32 mFrames = 0;
 
 private:

@@ -1,0 +1,168 @@
+// The sea battle's model units without their models: the battle ships'
+// course, sway and shot, the clear ships' and creatures' swim, the Murk's
+// actions and feet.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/VxRandom.h"
+#include "engine/scene/UnitLink.h"
+#include "engine/scene/sUnit.h"
+#include "game/center/tests/CenterUnitFrames.h"
+#include "game/center/uQelEmergencyCenterBattleShip.h"
+#include "game/center/uQelEmergencyCenterMurk.h"
+
+namespace {
+
+struct UnitsFixture : center_units_test::UnitFrames {
+    template <class T>
+    T* add(T* u, u32 line = 12) {
+        EXPECT_TRUE(units.addUnit(line, u, 0x400000));
+        return u;
+    }
+};
+
+TEST_F(UnitsFixture, ABattleShipSailsInToSixtyNineThenSwaysTenDegreesEitherSide) {
+    auto* ship = add(new uQelEmergencyCenterBattleShipGarvo());
+    frame();
+    EXPECT_FALSE(ship->getDraw());
+    frame();
+    EXPECT_TRUE(ship->getDraw());  // shown from its second frame
+    int frames = 2;
+    f32 last = ship->mRadius;
+    while (!ship->hasArrived() && frames < 2000) {
+        frame();
+        ++frames;
+        if (!ship->hasArrived()) {
+            EXPECT_LE(last - ship->mRadius, 0.1f + 1e-5f);
+            last = ship->mRadius;
+        }
+    }
+    ASSERT_TRUE(ship->hasArrived());
+    EXPECT_GT(last - 0.1f, 69.0f);  // the frame before still had room
+    EXPECT_FLOAT_EQ(ship->mRadius, 69.0f);
+    const f32 base = ship->mBaseAngle;
+    f32 lo = base, hi = base;
+    for (int f = 0; f < 3000; ++f) {
+        frame();
+        lo = std::min(lo, ship->mAngle);
+        hi = std::max(hi, ship->mAngle);
+    }
+    EXPECT_LT(lo, base - 9.5f);
+    EXPECT_GT(lo, base - 11.5f);
+    EXPECT_GT(hi, base + 9.5f);
+    EXPECT_LT(hi, base + 11.5f);
+}
+
+TEST_F(UnitsFixture, AShotHitsOnceItsShellReachesTheCentreAndHoldsUntilIdle) {
+    auto* ship = add(new uQelEmergencyCenterBattleShipTobin());
+    while (!ship->hasArrived()) frame();
+    ship->attack();
+    int frames = 0;
+    while (!ship->hasHit() && frames < 500) {
+        frame();
+        ++frames;
+        if (ship->mActionCount == 1) {
+            EXPECT_GT(std::hypot(ship->mShellPos[0], ship->mShellPos[1]), 10.0f);
+        }
+    }
+    ASSERT_TRUE(ship->hasHit());
+    EXPECT_LE(std::hypot(ship->mShellPos[0], ship->mShellPos[1]), 10.0f);
+    EXPECT_GT(frames, 30);
+    const s32 count = ship->mActionCount;
+    ship->attack();  // again while attacking: no second shell
+    EXPECT_EQ(ship->mActionCount, count);
+    frame(10);
+    EXPECT_TRUE(ship->hasHit());
+    ship->setIdle();
+    EXPECT_FALSE(ship->hasHit());
+    EXPECT_TRUE(ship->isIdle());
+}
+
+TEST_F(UnitsFixture, ClearShipsAndCreaturesShowOnTheirSecondFrameAndCircleAfterTheSwimIn) {
+    auto* ship = add(new uQelEmergencyCenterSalvageShip());
+    auto* pelvo = add(new uQelEmergencyCenterPelvo());
+    pelvo->mRadius = 57.0f;
+    frame();
+    EXPECT_FALSE(ship->getDraw());
+    EXPECT_FALSE(pelvo->getDraw());
+    EXPECT_FLOAT_EQ(pelvo->mPos.y, -57.0f);
+    frame();
+    EXPECT_TRUE(ship->getDraw());
+    EXPECT_TRUE(pelvo->getDraw());
+    frame(374);
+    EXPECT_EQ(ship->mAction, 1);
+    EXPECT_EQ(pelvo->mAction, 1);
+    frame(10);
+    EXPECT_NEAR(std::hypot(ship->mPos.x, ship->mPos.y), 65.0f, 1e-3f);
+    EXPECT_NEAR(std::hypot(pelvo->mPos.x, pelvo->mPos.y), 57.0f, 1e-3f);
+}
+
+TEST_F(UnitsFixture, TheMurksActionsComeToTheirEndsWithoutItsModel) {
+    VxRandom rng(3);
+    auto* murk = add(new uQelEmergencyCenterMurk(&rng));
+    frame();
+    murk->appear();
+    murk->hitReaction();
+    EXPECT_FALSE(murk->isReady());
+    murk->hitReaction();  // again while reacting: still reacting
+    EXPECT_EQ(murk->mAction, 1);
+    frame();
+    EXPECT_TRUE(murk->isReady());
+    murk->enterPinch();
+    frame();
+    EXPECT_TRUE(murk->isPinch());
+    EXPECT_EQ(murk->mMotion, 3);  // back to the pinch idle
+    murk->startInk();
+    frame();
+    EXPECT_NE(murk->mAction, 2);  // no feet: the ink motion at once
+    frame(2);
+    EXPECT_TRUE(murk->isReady());
+    EXPECT_FALSE(murk->getDraw());  // the ink hides it
+    murk->appear();
+    murk->startDefeat();
+    for (int f = 0; f < 5 && !murk->isDefeatOver(); ++f) frame();
+    EXPECT_TRUE(murk->isDefeatOver());
+}
+
+TEST_F(UnitsFixture, WanderingFeetComeAfterTheirPauseAndSinkAgain) {
+    VxRandom rng(11);
+    auto* murk = add(new uQelEmergencyCenterMurk(&rng));
+    frame();
+    murk->appear();
+    frame(121);
+    auto count = [&] {
+        int n = 0;
+        for (const UnitLink& l : murk->mFoot) n += l.get() ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(count(), 0);
+    frame();
+    EXPECT_GE(count(), 3);
+    for (int f = 0; f < 200 && count() > 0; ++f) frame();
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_F(UnitsFixture, ABattleFootNextToAnotherIsNotPlacedAndItsSlotWaitsAgain) {
+    VxRandom rng(7);
+    auto* murk = add(new uQelEmergencyCenterMurk(&rng));
+    frame();
+    murk->appear();
+    murk->setBattleStance(true);
+    for (s32& c : murk->mBattleCount) c = 1000;
+    murk->mBattleCount[0] = 1;
+    VxRandom copy = rng;
+    const u32 wait = copy.next();
+    const f32 radius = uQelEmergencyCenterMurk::kBattleRadius[copy.next() & 7];
+    const f32 angle = uQelEmergencyCenterMurk::kBattleAngle[copy.next() & 31];
+    auto* other = add(new uQelEmergencyCenterMurkFoot(), 13);
+    other->setup(0, radius + 10.0f, angle - 15.0f);  // inside both bounds
+    murk->mBattleFoot[1] = other;
+    frame();
+    EXPECT_EQ(murk->mBattleFoot[0].get(), nullptr);
+    EXPECT_EQ(murk->mBattleCount[0], 60 + 10 * static_cast<s32>(wait & 7));
+}
+
+}  // namespace
