@@ -31,9 +31,9 @@ public:
     void playEventSe(s32 n) override { mSe.push_back(n); }
     void stopEventSe(s32 n) override { mStopped.push_back(n); }
     void playVoice(s32 n) override { mVoices.push_back(n); }
-    void playSceneVoice(s32 n) override { mVoices.push_back(1000 + n); }
+    void playEventVoice(s32 n) override { mVoices.push_back(1000 + n); }
     bool isVoiceDone(s32 n) const override { return mHeld.count(n) == 0; }
-    bool isSceneVoiceDone(s32 n) const override { return mHeld.count(1000 + n) == 0; }
+    bool isEventVoiceDone(s32 n) const override { return mHeld.count(1000 + n) == 0; }
     void playBgm(s32 n) override { mBgm.push_back(n); }
     void stopBgm(s32) override { mBgm.push_back(-1); }
     void setBankSet(s32 set) override { mBank.push_back(set); }
