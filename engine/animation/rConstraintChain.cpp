@@ -135,3 +135,62 @@ bool rChainSetting::write(std::vector<u8>* out) const {
     }
     return true;
 }
+
+// ---- rChainCollision ----
+
+VX_DTI_DEFINE(rChainCollision, rConstraint, 0);
+
+bool rChainCollision::load(VxStream* stream) {
+    u8 header[kHeader];
+    if (!stream || stream->read(header, kHeader) != kHeader || readLE32(header) != kMagic ||
+        readLE32(header + 4) != 0) {
+        refuse("another magic or version, or the header is cut short");
+        return false;
+    }
+    const u32 count = readLE32(header + 8);
+    if (count > kMaxInfo) {
+        refuse("too many shapes");
+        return false;
+    }
+    std::vector<ColInfo> info(count);
+    for (ColInfo& c : info) {
+        u8 r[kInfoSize];
+        if (stream->read(r, kInfoSize) != kInfoSize) {
+            refuse("the shape records are cut short");
+            return false;
+        }
+        c.mColFlags = readLE32(r);
+        c.mColJointNo = static_cast<u16>(r[4] | (r[5] << 8));
+        c.mColEndJointNo = static_cast<u16>(r[6] | (r[7] << 8));
+        c.mColShape = r[8];
+        c.mColPoint0 = float3(r + 16);
+        c.mColPoint1 = float3(r + 32);
+        c.mColRadius = readLEF32(r + 44);
+        c.mColAngle = float3(r + 48);
+    }
+    mInfo.swap(info);
+    ++mVersion;
+    return true;
+}
+
+bool rChainCollision::write(std::vector<u8>* out) const {
+    if (!out || mInfo.size() > kMaxInfo) return false;
+    const u32 count = static_cast<u32>(mInfo.size());
+    const size_t base = out->size();
+    out->resize(base + kHeader + count * kInfoSize, 0);
+    u8* f = out->data() + base;
+    put32(f, kMagic), put32(f + 4, 0), put32(f + 8, count);
+    for (u32 i = 0; i < count; ++i) {
+        const ColInfo& c = mInfo[i];
+        u8* r = f + kHeader + i * kInfoSize;
+        put32(r, c.mColFlags);
+        r[4] = static_cast<u8>(c.mColJointNo), r[5] = static_cast<u8>(c.mColJointNo >> 8);
+        r[6] = static_cast<u8>(c.mColEndJointNo), r[7] = static_cast<u8>(c.mColEndJointNo >> 8);
+        r[8] = c.mColShape;
+        putFloat3(r + 16, c.mColPoint0);
+        putFloat3(r + 32, c.mColPoint1);
+        putF(r + 44, c.mColRadius);
+        putFloat3(r + 48, c.mColAngle);
+    }
+    return true;
+}

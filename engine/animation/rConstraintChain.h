@@ -74,3 +74,50 @@ public:
 private:
     u32 mVersion = 1;
 };
+
+// The chain collision resource: the shapes a collision model's joints carry
+// for the chain constraint to collide with.
+//
+// Raw file (little-endian): u32 magic "CCL\0", u32 version 0, u32 shape
+// count (at most 65535), then one 64-byte record per shape:
+//   0 u32 flags (bit 0: bound to joint A and scaled by it), 4 u16 joint A,
+//   6 u16 end joint B of a capsule (0xfff in the low 12 bits: none),
+//   8 u8 kind (0 sphere, 1 capsule, 2 box, 3 rotated box),
+//   16 3 x f32 point 0 (sphere centre, capsule start, box centre),
+//   32 3 x f32 point 1 (capsule end, box size), 44 f32 radius,
+//   48 3 x f32 rotation of a kind-3 box about X, Y, Z (radians).
+// Refused whole (the resource keeps what it held) for another magic or
+// version, a count above 65535 or records cut short.
+class rChainCollision : public rConstraint {
+    VX_DTI_DECLARE(rChainCollision)
+
+public:
+    static constexpr u32 kMagic = 0x004C4343;  // "CCL\0"
+    static constexpr u32 kInfoSize = 64;
+    static constexpr u32 kMaxInfo = 65535;
+    static constexpr u16 kNoEndJoint = 0xfff;
+
+    struct ColInfo {
+        u32 mColFlags = 0;
+        u16 mColJointNo = 0;
+        u16 mColEndJointNo = kNoEndJoint;
+        u8 mColShape = 0;
+        VxVector4 mColPoint0{0, 0, 0, 0};
+        VxVector4 mColPoint1{0, 0, 0, 0};
+        f32 mColRadius = 0.0f;
+        VxVector4 mColAngle{0, 0, 0, 0};
+    };
+
+    const char* getExtension() const override { return "ccl"; }
+    bool load(VxStream* stream) override;
+    void storeUnitSettings(const uConstraint*) override {}
+    bool write(std::vector<u8>* out) const;
+    void touch() { ++mVersion; }
+    u32 getInfoNum() const { return static_cast<u32>(mInfo.size()); }
+    u32 getVersion() const { return mVersion; }
+
+    std::vector<ColInfo> mInfo;
+
+private:
+    u32 mVersion = 1;
+};

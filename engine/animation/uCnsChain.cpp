@@ -4,8 +4,12 @@
 #include <new>
 
 #include "engine/animation/rConstraintChain.h"
+#include "engine/collision/VxGeometry.h"
+#include "engine/collision/sCollisionParam.h"
+#include "engine/collision/sCollisionSystem.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxRandom.h"
+#include "engine/math/VxContact.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/math/VxVectorOps.h"
@@ -134,6 +138,8 @@ uCnsChain::uCnsChain() {
 uCnsChain::~uCnsChain() {
     destroyChildren();
     releaseChain();
+    releaseCollision();
+    mHitList.release();
 }
 
 void uCnsChain::registerProperties(VxPropertyList* list) {
@@ -158,6 +164,22 @@ void uCnsChain::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_F32>(this, "mCP.mRandomForceStep", &mCP.mRandomForceStep);
     list->addMember<VX_TYPE_VECTOR3>(this, "mCP.mRandomExforce", &mCP.mRandomExforce);
     list->addMember<VX_TYPE_VECTOR3>(this, "mCP.mConstantExforce", &mCP.mConstantExforce);
+    list->addMember<VX_TYPE_BOOL>(this, "mScrCollision", &mScrCollision);
+    list->addMember<VX_TYPE_U32>(this, "mSbcType", &mSbcType);
+    list->addMember<VX_TYPE_U32>(this, "mSbcFilter", &mSbcFilter);
+    list->addMember<VX_TYPE_BOOL>(this, "mStaticColEnable", &mStaticColEnable, VxProperty::ATTR_READONLY);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpColModel", &mpColModel, VxProperty::ATTR_REFERENCE);
+    list->addAccessorCustom<&uCnsChain::getCollisionProperty, &uCnsChain::setCollisionProperty>(this, "mpCollision",
+                                                                                                "resource");
+    list->addMember<VX_TYPE_U32>(this, "mCP.mColInfoNum", &mCP.mColInfoNum, VxProperty::ATTR_READONLY);
+}
+
+cResource* uCnsChain::getCollisionProperty() const { return mpCollision; }
+
+void uCnsChain::setCollisionProperty(cResource* const* r) {
+    cResource* res = r ? *r : nullptr;
+    if (res && !res->isKindOf(&rChainCollision::DTI)) return;
+    setCollision(static_cast<rChainCollision*>(res));
 }
 
 cResource* uCnsChain::getChainProperty() const { return mpChain; }
@@ -221,6 +243,10 @@ void uCnsChain::restart() {
     mModelRot = rotationOf(model->mQuat);
     mModelPos = pos3((*model->getJointMatrix(-1)));
     createChildren();
+    if (mpColModel) {
+        mpColModel->updateJointMatrices(mpColModel->getCalcOrder(), mpColModel->getJointNum(), 2);
+        if (mpColModel->mModelStatus & 1u) setupCollision();
+    }
 }
 
 void uCnsChain::freeJointTables() {
@@ -337,6 +363,7 @@ void uCnsChain::setupParticles() {
         }
     }
     mChainsUsable = usable;
+    updateBounds();
 }
 
 void uCnsChain::destroyChildren() {
@@ -421,6 +448,18 @@ void uCnsChain::createChildren() {
             for (const auto& node : info.mNodes) mJointUsed[mJointNoTable[node.mNodeJointNo & 0xFFu]] = 1;
         }
     }
+    // The joints that carry the collision shapes, when they are this
+    // model's (another model's indices name other joints here).
+    if (mpCollision && mpColModel == model) {
+        for (const auto& info : mpCollision->mInfo) {
+            const u32 a = mJointNoTable[info.mColJointNo & 0xFFu];
+            if (a < mJointNum) depend[a] = 1;
+            if (info.mColShape == 1 && (info.mColEndJointNo & 0xFFFu) != rChainCollision::kNoEndJoint) {
+                const u32 b = mJointNoTable[info.mColEndJointNo & 0xFFu];
+                if (b < mJointNum) depend[b] = 1;
+            }
+        }
+    }
     for (u32 j = mJointNum; j-- > 1;) {
         if (!depend[j]) continue;
         for (u32 p = model->getJoint(j)->mParent, guard = 0; p < mJointNum && guard < 256;
@@ -495,12 +534,25 @@ void uCnsChain::move() {
         setChain(held);
         held->release();
     }
+    if (mpCollision && mpCollision->getVersion() != mCollisionVersion) {
+        rChainCollision* held = mpCollision;
+        held->addRef();
+        setCollision(held);
+        held->release();
+    }
     if (mpModel && !mpModel->isActive()) mpModel = nullptr;
     if (mpModel != mpBuiltModel) {
         remove();
         restart();
         mpBuiltModel = mpModel;
     }
+    if (!mpCollision) mStaticColEnable = false;
+    if (mpColModel && !mpColModel->isActive()) mpColModel = nullptr;
+    if (mpColModel != mpBuiltColModel) {
+        restart();
+        mpBuiltColModel = mpColModel;
+    }
+    updateBounds();
     mStepPending = true;
 }
 
@@ -547,6 +599,12 @@ void uCnsChain::shiftOrigin(const VxVector4& offset, const VxVector4&) {
             p.mFrameMatrix.m[3][0] += d.x, p.mFrameMatrix.m[3][1] += d.y, p.mFrameMatrix.m[3][2] += d.z;
             p.mParticlePos = vxAdd(p.mParticlePos, d);
         }
+    for (u32 i = 0; mpCollision && mpColWork && i < mCP.mColInfoNum; ++i) {
+        ColWork& w = mpColWork[i];
+        w.mTargetPos = vxAdd(w.mTargetPos, d);
+        w.mCurPos = vxAdd(w.mCurPos, d);
+        w.mFrameStartPos = vxAdd(w.mFrameStartPos, d);
+    }
     mModelPos = pos3((*mpModel->getJointMatrix(-1)));
 }
 
@@ -627,7 +685,9 @@ void uCnsChain::stepFrame() {
         mCP.mStabilizeCount = 0;
     }
     mCP.mStepDt = mCP.mTimeScale * std::fmin(mDeltaTime, 2.0f);
+    updateCollisionTargets();
     stepChains();
+    commitCollisionShapes();
     mModelPos = pos3((*model->getJointMatrix(-1)));
 }
 
@@ -639,7 +699,9 @@ void uCnsChain::stabilize(u32 count) {
     mModelRot = rotationOf(model->mQuat);
     for (u32 i = 0; i < count; ++i) {
         mCP.mStepDt = 1.0f;
+        updateCollisionTargets();
         stepChains();
+        commitCollisionShapes();
     }
     mModelPos = pos3((*model->getJointMatrix(-1)));
 }
@@ -721,13 +783,16 @@ void uCnsChain::stepChain(u32 chain) {
             p.mExForce = {0, 0, 0, 0};
         }
     }
+    rewindCollisionShapes();
     const f32 h = mCP.mSolve != 0 ? dt / (static_cast<f32>(n) * static_cast<f32>(mCP.mSolve)) : 0.0f;
-    for (u32 it = 0; it < mCP.mSolve; ++it)
+    for (u32 it = 0; it < mCP.mSolve; ++it) {
+        advanceCollisionShapes();
         for (u32 sub = 0; sub < n; ++sub) {
             if (info.mChainMode == 1)
                 addSpringForces(chain);
             else if (info.mChainMode == 2)
                 addFollowForces(chain);
+            if (mStaticColEnable) collideShapes(chain);
             limitAngles(chain);
             for (u32 i = 0; i < n; ++i) {
                 const rChainSetting::NodeInfo& node = info.mNodes[i];
@@ -738,6 +803,7 @@ void uCnsChain::stepChain(u32 chain) {
                 p.mParticlePos = v3(vxAdd(p.mParticlePos, vxScale(p.mVelocity, h)));
             }
         }
+    }
     const f32 d = info.mDumpFactor * mCP.mSpeedDump;
     for (u32 i = 0; i < n; ++i) {
         ChainParticle& p = parts[i];
@@ -938,6 +1004,308 @@ void uCnsChain::writeResult(u32 chain) {
                 const VxVector4 at = vxAdd(o, pos3(jj->mWorld));
                 vxSetRow(ji->mWorld, 3, {at.x, at.y, at.z, 1.0f});
                 break;
+            }
+        }
+    }
+}
+
+// ---- Collision set-up ----
+
+void uCnsChain::releaseCollision() {
+    if (mpCollision) mpCollision->release();
+    mpCollision = nullptr;
+    mpColWork.reset();
+    mCP.mColInfoNum = 0;
+}
+
+void uCnsChain::setCollision(rChainCollision* resource) {
+    if (mpCollision) releaseCollision();
+    mpCollision = resource;
+    if (!resource) return;
+    resource->addRef();
+    mCP.mColInfoNum = resource->getInfoNum();
+    mCollisionVersion = resource->getVersion();
+    if (mCP.mColInfoNum == 0) return;
+    mpColWork.reset(new (std::nothrow) ColWork[mCP.mColInfoNum]);
+    if (!mpColWork) {
+        mForcedInvalid = true;
+        return;
+    }
+    setupCollision();
+}
+
+void uCnsChain::setupCollision() {
+    uModel* cm = mpColModel;
+    if (!mpCollision || !cm || cm->getJointNum() == 0 || !mpColWork) return;
+    mCP.mColInfoNum = mpCollision->getInfoNum();
+    mStaticColEnable = mCP.mColInfoNum != 0;
+    for (u32 i = 0; i < mCP.mColInfoNum; ++i) {
+        const rChainCollision::ColInfo& info = mpCollision->mInfo[i];
+        ColWork& w = mpColWork[i];
+        w.mWorkFlags = info.mColFlags;
+        w.mShapeKind = info.mColShape;
+        w.mShapeMatrix = vxIdentity();
+        if (info.mColShape == 3) {
+            const VxVector4& a = info.mColAngle;
+            const f32 sx = std::sin(a.x), cx = std::cos(a.x), sy = std::sin(a.y), cy = std::cos(a.y),
+                      sz = std::sin(a.z), cz = std::cos(a.z);
+            vxSetRow(w.mShapeMatrix, 0, {cz * cy, sz * cy, -sy, 0});
+            vxSetRow(w.mShapeMatrix, 1, {sx * sy * cz - sz * cx, cz * cx + sx * sy * sz, sx * cy, 0});
+            vxSetRow(w.mShapeMatrix, 2, {sz * sx + sy * cz * cx, cx * sy * sz - cz * sx, cy * cx, 0});
+        }
+        w.mTargetRot = w.mStartRot = w.mFrameStartRot = {0, 0, 0, 1};
+        w.mTargetPos = w.mCurPos = w.mFrameStartPos = w.mPosStep = {0, 0, 0, 0};
+        w.mLerpRate = 0.0f;
+        w.mLerpStep = 1.0f;
+        const uModel::Joint* a = cm->findJoint(info.mColJointNo & 0xFFu);
+        const bool bound = (info.mColFlags & 1u) != 0 && a;
+        const VxVector4 s = a ? VxVector4{rowLength(a->mWorld, 0), rowLength(a->mWorld, 1), rowLength(a->mWorld, 2), 0}
+                              : VxVector4{1, 1, 1, 0};
+        const auto divide = [&](const VxVector4& p) {
+            return VxVector4{s.x >= kVxEpsilon ? p.x / s.x : p.x, s.y >= kVxEpsilon ? p.y / s.y : p.y,
+                             s.z >= kVxEpsilon ? p.z / s.z : p.z, 0.0f};
+        };
+        switch (info.mColShape) {
+            case 0:
+                w.mSphere.pos = v3(info.mColPoint0);
+                w.mSphere.r = bound ? info.mColRadius * s.y : info.mColRadius;
+                break;
+            case 1: {
+                w.mCapsule.p0 = v3(info.mColPoint0);
+                w.mCapsule.p1 = v3(info.mColPoint1);
+                w.mCapsule.r = info.mColRadius;
+                if (!bound) break;
+                w.mCapsule.r = info.mColRadius * s.y;
+                w.mCapsule.p0 = divide(info.mColPoint0);
+                w.mCapsule.p1 = divide(info.mColPoint1);
+                const uModel::Joint* b = (info.mColEndJointNo & 0xFFFu) != rChainCollision::kNoEndJoint
+                    ? cm->findJoint(info.mColEndJointNo & 0xFFu)
+                    : nullptr;
+                if (b) {
+                    // B's position in A's frame, in A's unscaled units.
+                    const VxVector4 d = v3(vxSub(pos3(b->mWorld), pos3(a->mWorld)));
+                    VxVector4 local{0, 0, 0, 0};
+                    for (int k = 0; k < 3; ++k) {
+                        const f32 l2 = (&s.x)[k] * (&s.x)[k];
+                        (&local.x)[k] = l2 >= kVxEpsilon ? vxDot3(d, vxRow(a->mWorld, k)) / l2 : 0.0f;
+                    }
+                    w.mCapsule.p0 = v3(info.mColPoint0);
+                    w.mCapsule.p1 = v3(vxAdd(info.mColPoint1, local));
+                }
+                break;
+            }
+            case 2:
+            case 3:
+                w.mBox.minpos = v3(vxSub(info.mColPoint0, vxScale(info.mColPoint1, 0.5f)));
+                w.mBox.maxpos = v3(vxAdd(info.mColPoint0, vxScale(info.mColPoint1, 0.5f)));
+                break;
+            default: continue;  // no shape for other kinds
+        }
+        w.mHasShape = true;
+    }
+    commitCollisionShapes();
+}
+
+void uCnsChain::updateBounds() {
+    if (!mScrCollision) return;
+    VxVector4 lo{kVxFloatMax, kVxFloatMax, kVxFloatMax, 0}, hi{-kVxFloatMax, -kVxFloatMax, -kVxFloatMax, 0};
+    for (u32 c = 0; mpChain && mppParticle && c < mCP.mChainInfoNum && c < mpChain->getChainNum(); ++c)
+        for (u32 k = 0; k < mpChain->mChains[c].getNodeCount(); ++k) {
+            const f32 r = mpChain->mChains[c].mNodes[k].mHitRadius;
+            const VxVector4 p = mppParticle[c][k].mParticlePos;
+            lo = vxMin3(lo, vxSub(p, {r, r, r, 0}));
+            hi = vxMax3(hi, vxAdd(p, {r, r, r, 0}));
+        }
+    mBounds.minpos = v3(lo);
+    mBounds.maxpos = v3(hi);
+    sCollision::System* system = sCollision::getInstance();
+    if (!system) return;
+    sCollision::Param param(0x7fffffff, 0x3fffffff, 0, 0, 10, 0, 1, 1, 0, 1);
+    param.set(mSbcType, mSbcFilter, 1, 1);
+    VxGeomAABB box;
+    box.mAABB = mBounds;
+    mHitList.release();
+    mHitList.clear();
+    system->checkShape(box, &mHitList, param);
+}
+
+// ---- Moving the shapes over a step ----
+
+void uCnsChain::rewindCollisionShapes() {
+    if (mForcedInvalid || !mpColModel || !mStaticColEnable || !mpColWork) return;
+    for (u32 i = 0; i < mCP.mColInfoNum; ++i) {
+        ColWork& w = mpColWork[i];
+        if ((w.mWorkFlags & 1u) == 0) continue;
+        w.mCurPos = v3(w.mFrameStartPos);
+        w.mStartRot = w.mFrameStartRot;
+        w.mLerpRate = 0.0f;
+    }
+}
+
+void uCnsChain::updateCollisionTargets() {
+    if (!mpColModel || !mStaticColEnable || !mpColWork || !mpCollision) return;
+    const f32 solve = mCP.mSolve != 0 ? static_cast<f32>(mCP.mSolve) : 1.0f;
+    for (u32 i = 0; i < mCP.mColInfoNum; ++i) {
+        ColWork& w = mpColWork[i];
+        const rChainCollision::ColInfo& info = mpCollision->mInfo[i];
+        const uModel::Joint* j = mpColModel->findJoint(info.mColJointNo & 0xFFu);
+        if ((w.mWorkFlags & 1u) == 0 || !j) {
+            // Unbound, or bound to a joint the model lacks: kept where the
+            // set-up placed it.
+            w.mShapeScale = {1, 1, 1, 0};
+            continue;
+        }
+        VxMatrix m = j->mWorld;
+        if (info.mColShape == 3) {
+            const VxVector4& a = info.mColAngle;
+            const f32 sx = std::sin(a.x), cx = std::cos(a.x), sy = std::sin(a.y), cy = std::cos(a.y),
+                      sz = std::sin(a.z), cz = std::cos(a.z);
+            VxMatrix e = vxIdentity();
+            vxSetRow(e, 0, {cz * cy, sz * cy, -sy, 0});
+            vxSetRow(e, 1, {cz * sy * sx - sz * cx, sz * sy * sx + cz * cx, cy * sx, 0});
+            vxSetRow(e, 2, {cz * sy * cx + sz * sx, sz * sy * cx - cz * sx, cy * cx, 0});
+            m = vxMul(e, m);
+        }
+        w.mTargetMatrix = m;
+        w.mShapeScale = {rowLength(m, 0), rowLength(m, 1), rowLength(m, 2), 0};
+        w.mTargetPos = pos3(m);
+        VxMatrix nm = m;
+        for (int c = 0; c < 3; ++c) {
+            const f32 len = (&w.mShapeScale.x)[c];
+            for (int r = 0; r < 3; ++r) nm.m[r][c] = len >= kVxEpsilon ? m.m[r][c] / len : m.m[r][c];
+        }
+        w.mTargetRot = quatOf(nm);
+        w.mPosStep = vxScale(v3(vxSub(w.mTargetPos, w.mCurPos)), 1.0f / solve);
+        w.mLerpStep = 1.0f / solve;
+        w.mLerpRate = 0.0f;
+    }
+}
+
+void uCnsChain::advanceCollisionShapes() {
+    if (!mpColModel || !mStaticColEnable || !mpColWork) return;
+    for (u32 i = 0; i < mCP.mColInfoNum; ++i) {
+        ColWork& w = mpColWork[i];
+        if ((w.mWorkFlags & 1u) == 0) continue;
+        w.mCurPos = v3(vxAdd(w.mCurPos, w.mPosStep));
+        w.mLerpRate += w.mLerpStep;
+        f32 c = vxDot4(w.mStartRot, w.mTargetRot), sign = 1.0f;
+        if (c < 0.0f) sign = -1.0f, c = -c;
+        f32 a, b;
+        slerpWeights(c, w.mLerpRate, 0.9999999f, &a, &b);
+        const VxVector4 q = vxAdd(vxScale(w.mStartRot, a * sign), vxScale(w.mTargetRot, b));
+        w.mShapeMatrix = rotationOf(q);
+        vxSetRow(w.mShapeMatrix, 3, {w.mCurPos.x, w.mCurPos.y, w.mCurPos.z, 1.0f});
+    }
+}
+
+void uCnsChain::commitCollisionShapes() {
+    if (mForcedInvalid || !mpColModel || !mStaticColEnable || !mpColWork) return;
+    for (u32 i = 0; i < mCP.mColInfoNum; ++i) {
+        ColWork& w = mpColWork[i];
+        if ((w.mWorkFlags & 1u) == 0) continue;
+        w.mFrameStartRot = w.mStartRot = w.mTargetRot;
+        w.mFrameStartPos = w.mCurPos = v3(w.mTargetPos);
+        w.mShapeMatrix = w.mTargetMatrix;
+    }
+}
+
+// ---- The collision pass ----
+
+void uCnsChain::answerContact(ChainParticle* parts, u32 i, u32 j, const VxVector4& p0, const VxVector4& n, f32 depth,
+                              f32 friction, bool useForce) {
+    ChainParticle& p = parts[i];
+    if (friction > 0.0f) {
+        const f32 s = vxDot3(useForce ? p.mForce : p.mVelocity, n);
+        if (s > 0.0f) {
+            const VxVector4 d = vxScale(v3(vxSub(p.mForce, vxScale(n, s))), friction);
+            p.mForce = v3(vxSub(p.mForce, d));
+            if (j != kNoParticle) parts[j].mForce = v3(vxSub(parts[j].mForce, d));
+        }
+    }
+    const VxVector4 moved = v3(vxAdd(p0, vxScale(n, depth)));
+    p.mVelocity = v3(vxAdd(p.mVelocity, vxSub(moved, p.mParticlePos)));
+    p.mParticlePos = moved;
+}
+
+void uCnsChain::collideShapes(u32 chain) {
+    if (!mpColWork || !mpCollision) return;
+    const rChainSetting::ChainInfo& info = mpChain->mChains[chain];
+    ChainParticle* parts = mppParticle[chain].get();
+    const u32 n = info.getNodeCount();
+    const u32 shapes = mCP.mColInfoNum < mpCollision->getInfoNum() ? mCP.mColInfoNum : mpCollision->getInfoNum();
+    for (u32 i = 0; i < n; ++i) {
+        const rChainSetting::NodeInfo& node = info.mNodes[i];
+        if (isFixed(node)) continue;
+        ChainParticle& p = parts[i];
+        const bool capsule = node.mHitShape == 2;
+        const u32 volumes = capsule ? p.mLinkCount : 1;
+        for (u32 k = 0; k < volumes; ++k) {
+            u32 j = kNoParticle;
+            if (capsule) {
+                j = p.mLinkParticle[k];
+                if (j >= n || parts[j].mParticleJointNo > p.mParticleJointNo) continue;
+            }
+            const VxVector4 p0 = p.mParticlePos;
+            VxSphere sph{};
+            sph.pos = p0;
+            sph.r = node.mHitRadius;
+            VxCapsule cap{};
+            if (capsule) cap = {p0, v3(parts[j].mParticlePos), node.mHitRadius};
+            for (u32 s = 0; s < shapes; ++s) {
+                const ColWork& w = mpColWork[s];
+                if (!w.mHasShape) continue;
+                const VxMatrix& t = w.mShapeMatrix;
+                const VxVector4& sc = w.mShapeScale;
+                const VxVector4 tr = pos3(t);
+                VxContact hit;
+                bool touched = false, useForce = true;
+                switch (w.mShapeKind) {
+                    case 0: {
+                        VxSphere o{};
+                        o.pos = v3(vxTransformPoint(w.mSphere.pos, t));
+                        o.r = capsule ? w.mSphere.r * sc.y : w.mSphere.r;
+                        touched = capsule ? collideCapsuleSphere(cap, o, &hit) : collideSphereSphere(sph, o, &hit);
+                        useForce = capsule;
+                        break;
+                    }
+                    case 1: {
+                        const VxCapsule o{v3(vxTransformPoint(w.mCapsule.p0, t)),
+                                          v3(vxTransformPoint(w.mCapsule.p1, t)),
+                                          capsule ? w.mCapsule.r * sc.y : w.mCapsule.r};
+                        touched = capsule ? collideCapsuleCapsule(cap, o, &hit) : collideSphereCapsule(sph, o, &hit);
+                        useForce = capsule;
+                        break;
+                    }
+                    case 2: {
+                        const auto mul = [](const VxVector4& a, const VxVector4& b) {
+                            return VxVector4{a.x * b.x, a.y * b.y, a.z * b.z, 0.0f};
+                        };
+                        VxAABB box{};
+                        if (capsule) {
+                            box.minpos = mul(vxAdd(w.mBox.minpos, tr), sc);
+                            box.maxpos = mul(vxAdd(w.mBox.maxpos, tr), sc);
+                        } else {
+                            box.minpos = v3(vxAdd(mul(w.mBox.minpos, sc), tr));
+                            box.maxpos = v3(vxAdd(mul(w.mBox.maxpos, sc), tr));
+                        }
+                        touched = capsule ? collideCapsuleAABB(cap, box, &hit) : collideSphereAABB(sph, box, &hit);
+                        break;
+                    }
+                    case 3: {
+                        VxOBB box{};
+                        box.coord = t;
+                        const VxVector4 mid = vxScale(vxAdd(w.mBox.minpos, w.mBox.maxpos), 0.5f);
+                        const VxVector4 half = vxScale(vxSub(w.mBox.maxpos, w.mBox.minpos), 0.5f);
+                        const VxVector4 c = vxTransformPoint({mid.x * sc.x, mid.y * sc.y, mid.z * sc.z, 0}, t);
+                        vxSetRow(box.coord, 3, {c.x, c.y, c.z, 1.0f});
+                        box.extent = {half.x * sc.x, half.y * sc.y, half.z * sc.z, 0.0f};
+                        touched = capsule ? collideCapsuleOBB(cap, box, &hit) : collideSphereOBB(sph, box, &hit);
+                        useForce = !capsule;
+                        break;
+                    }
+                    default: break;
+                }
+                if (touched) answerContact(parts, i, j, p0, hit.normal, hit.depth, node.mHitFriction, useForce);
             }
         }
     }

@@ -18,7 +18,10 @@
 #include <memory>
 
 #include "engine/animation/uConstraint.h"
+#include "engine/collision/sCollisionHit.h"
+#include "engine/math/VxShape.h"
 
+class rChainCollision;
 class rChainSetting;
 
 class uCnsChain : public uConstraint {
@@ -79,6 +82,30 @@ public:
         VxVector4 mPos{0, 0, 0, 0};
     };
 
+    // One shape of the collision resource and how it moves over a step.
+    struct ColWork {
+        u32 mWorkFlags = 0;
+        u32 mShapeKind = 0;
+        VxVector4 mShapeScale{1, 1, 1, 0};
+        VxMatrix mShapeMatrix = vxIdentity();
+        VxMatrix mTargetMatrix = vxIdentity();
+        VxVector4 mTargetRot{0, 0, 0, 1};
+        VxVector4 mStartRot{0, 0, 0, 1};
+        VxVector4 mFrameStartRot{0, 0, 0, 1};
+        VxVector4 mTargetPos{0, 0, 0, 0};
+        VxVector4 mCurPos{0, 0, 0, 0};
+        VxVector4 mFrameStartPos{0, 0, 0, 0};
+        f32 mLerpRate = 0.0f;
+        f32 mLerpStep = 1.0f;
+        VxVector4 mPosStep{0, 0, 0, 0};
+        // The shape in its own coordinates (by mShapeKind: sphere,
+        // capsule, box for kinds 2 and 3); false until one is made.
+        bool mHasShape = false;
+        VxSphere mSphere{};
+        VxCapsule mCapsule{};
+        VxAABB mBox{};
+    };
+
     // Hooks the simulation into one joint: its apply writes the joint.
     class cCnsChild : public uConstraint {
         VX_DTI_DECLARE(cCnsChild)
@@ -134,6 +161,18 @@ public:
     void freeJointTables();
     void setJointMatrix(u32 jointNo, const VxMatrix& m);
 
+    // ---- Collision ----
+    void setCollision(rChainCollision* resource);
+    rChainCollision* getCollision() const { return mpCollision; }
+    void setupCollision();
+    void updateBounds();
+    void rewindCollisionShapes();
+    void updateCollisionTargets();
+    void advanceCollisionShapes();
+    void commitCollisionShapes();
+    void collideShapes(u32 chain);
+    const ColWork* getColWork(u32 i) const { return mpColWork && i < mCP.mColInfoNum ? &mpColWork[i] : nullptr; }
+
     // ---- The step ----
     void applyJoint(u32 jointIndex, u32 flag);
     void stepFrame();
@@ -170,6 +209,15 @@ public:
     u32 mDependJointNum = 0;
     u8 mJointUsed[256] = {};
     u8 mJointNoTable[256];
+    bool mScrCollision = false;
+    u32 mSbcType = 0x7fffffff;
+    u32 mSbcFilter = 0x3fffffff;
+    sCollision::SbcInfoList mHitList;
+    uModel* mpColModel = nullptr;
+    uModel* mpBuiltColModel = nullptr;
+    u32 mCollisionVersion = 0;
+    bool mStaticColEnable = false;
+    VxAABB mBounds{};
 
 private:
     const JointState* animOf(u32 jointNo) const;
@@ -179,6 +227,13 @@ private:
     void mStabilizeEvent(u32 count) { stabilize(count); }
     cResource* getChainProperty() const;
     void setChainProperty(cResource* const* r);
+    cResource* getCollisionProperty() const;
+    void setCollisionProperty(cResource* const* r);
+    void releaseCollision();
+    // The response to one contact of particle i (capsule volumes: linked
+    // to j); p0 is where the volume was built.
+    void answerContact(ChainParticle* parts, u32 i, u32 j, const VxVector4& p0, const VxVector4& n, f32 depth,
+                       f32 friction, bool useForce);
 
     rChainSetting* mpChain = nullptr;
     std::unique_ptr<std::unique_ptr<ChainParticle[]>[]> mppParticle;
@@ -189,4 +244,6 @@ private:
     std::unique_ptr<cCnsChild*[]> mppChild;
     u32 mChildNum = 0;
     std::unique_ptr<u8[]> mpDependJoint;
+    rChainCollision* mpCollision = nullptr;
+    std::unique_ptr<ColWork[]> mpColWork;
 };
