@@ -36,6 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (chain.load(&stream)) chain.write(&out);
         return 0;
     }
+    if (kind % 11 == 9 && (kind & 0x80) != 0) {
+        VxMemoryStream stream(const_cast<uint8_t*>(data), static_cast<u32>(size), VxMemoryStream::FLAG_READ);
+        rChainCollision shapes;
+        std::vector<u8> out;
+        if (shapes.load(&stream)) shapes.write(&out);
+        return 0;
+    }
     switch (kind % 11) {
         case 0: run<rCnsScaleNormalize>(data, size); break;
         case 1: run<rCnsRotateLimit>(data, size); break;

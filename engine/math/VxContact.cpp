@@ -66,17 +66,23 @@ VxVector4 clampToBox(const VxVector4& p, const VxVector4& lo, const VxVector4& h
 // A segment (p0, p1; radius r) against a box (lo, hi) in the box's frame.
 bool contactBox(const VxVector4& p0, const VxVector4& p1, float r, const VxVector4& lo, const VxVector4& hi,
                 VxContact* out) {
-    // Alternating projections between the segment and the box converge to
-    // their closest points (both are convex).
-    VxVector4 p = lerp(p0, p1, closestOnSegment(p0, p1, lerp(lo, hi, 0.5f)));
-    VxVector4 q = clampToBox(p, lo, hi);
-    for (int k = 0; k < 16; ++k) {
-        p = lerp(p0, p1, closestOnSegment(p0, p1, q));
-        const VxVector4 nq = clampToBox(p, lo, hi);
-        const VxVector4 step = vxSub(nq, q);
-        q = nq;
-        if (vxDot3(step, step) <= kEps * kEps) break;
+    // The distance from the segment's points to the box is convex along
+    // the segment: a ternary search finds its smallest value.
+    const auto gap = [&](float t) {
+        const VxVector4 pt = lerp(p0, p1, t);
+        const VxVector4 d = vxSub(clampToBox(pt, lo, hi), pt);
+        return vxDot3(d, d);
+    };
+    float a = 0.0f, b = 1.0f;
+    for (int k = 0; k < 60 && b - a > 1e-7f; ++k) {
+        const float m1 = a + (b - a) / 3.0f, m2 = b - (b - a) / 3.0f;
+        if (gap(m1) <= gap(m2))
+            b = m2;
+        else
+            a = m1;
     }
+    const VxVector4 p = lerp(p0, p1, (a + b) * 0.5f);
+    const VxVector4 q = clampToBox(p, lo, hi);
     const VxVector4 d = xyz(vxSub(q, p));
     const float dist2 = vxDot3(d, d);
     if (dist2 > kEps) {

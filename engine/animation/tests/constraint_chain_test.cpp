@@ -387,3 +387,181 @@ TEST(ChainResult, ADisabledChainLeavesTheJointsAndKeepsTheStepPending) {
 }
 
 }  // namespace
+
+namespace {
+
+using ColInfo = rChainCollision::ColInfo;
+
+rChainCollision* makeCollision(std::vector<ColInfo> info) {
+    rChainCollision src;
+    src.mInfo = std::move(info);
+    std::vector<u8> bytes;
+    EXPECT_TRUE(src.write(&bytes));
+    auto* r = new rChainCollision;
+    VxMemoryStream s(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
+    EXPECT_TRUE(r->load(&s));
+    return r;
+}
+
+ColInfo shape(u8 kind, VxVector4 p0, VxVector4 p1, f32 radius, u32 flags = 0, u16 joint = 10) {
+    ColInfo c;
+    c.mColShape = kind;
+    c.mColPoint0 = p0;
+    c.mColPoint1 = p1;
+    c.mColRadius = radius;
+    c.mColFlags = flags;
+    c.mColJointNo = joint;
+    return c;
+}
+
+// A chain whose free node 12 has a hit radius of 0.5 and collides with
+// the given shapes of the skeleton.
+struct CollisionRig : Rig {
+    CollisionRig(std::vector<ColInfo> shapes, u8 hitShape = 0, f32 friction = 0.0f)
+        : Rig(makeSetting({node(11, 1, {12}), hitNode(hitShape, friction)})), col(makeCollision(std::move(shapes))) {
+        chain.mpColModel = &sk.model;
+        chain.setCollision(col);
+    }
+    ~CollisionRig() {
+        chain.setCollision(nullptr);
+        col->release();
+    }
+    static Node hitNode(u8 hitShape, f32 friction) {
+        Node n = node(12, 0, {11});
+        n.mHitRadius = 0.5f;
+        n.mHitShape = hitShape;
+        n.mHitFriction = friction;
+        return n;
+    }
+    uCnsChain::ChainParticle& free() { return chain.getParticles(0)[1]; }
+
+    rChainCollision* col;
+};
+
+TEST(ChainCollisionFile, RoundTripsAndRefusesBrokenFiles) {
+    rChainCollision src;
+    ColInfo c = shape(3, {1, 2, 3, 0}, {4, 5, 6, 0}, 0.5f, 1, 300);
+    c.mColEndJointNo = 12;
+    c.mColAngle = {0.1f, 0.2f, 0.3f, 0};
+    src.mInfo = {c, shape(0, {}, {}, 1.0f)};
+    std::vector<u8> good;
+    ASSERT_TRUE(src.write(&good));
+    rChainCollision r;
+    VxMemoryStream s(good.data(), static_cast<u32>(good.size()), VxMemoryStream::FLAG_READ);
+    ASSERT_TRUE(r.load(&s));
+    ASSERT_EQ(r.getInfoNum(), 2u);
+    EXPECT_EQ(r.mInfo[0].mColJointNo, 300);
+    EXPECT_EQ(r.mInfo[0].mColEndJointNo, 12);
+    EXPECT_EQ(r.mInfo[0].mColShape, 3);
+    EXPECT_FLOAT_EQ(r.mInfo[0].mColAngle.z, 0.3f);
+    EXPECT_FLOAT_EQ(r.mInfo[0].mColPoint1.y, 5.0f);
+    EXPECT_FLOAT_EQ(r.mInfo[1].mColRadius, 1.0f);
+    struct Case {
+        const char* what;
+        size_t at;
+        u8 value;
+        bool cut;
+    } cases[] = {
+        {"header cut", 8, 0, true}, {"record cut", good.size() - 1, 0, true}, {"magic", 1, 'X', false},
+        {"version", 4, 2, false},   {"count too large", 11, 1, false},
+    };
+    for (const Case& k : cases) {
+        std::vector<u8> bytes = good;
+        if (k.cut)
+            bytes.resize(k.at);
+        else
+            bytes[k.at] = k.value;
+        VxMemoryStream b(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
+        EXPECT_FALSE(r.load(&b)) << k.what;
+        EXPECT_EQ(r.getInfoNum(), 2u) << k.what;
+    }
+}
+
+// The free particle placed against each kind of shape is pushed out along
+// the contact normal, and gains the push as velocity.
+TEST(ChainCollision, PushesTheParticleOutOfEachShape) {
+    struct Case {
+        const char* what;
+        ColInfo shape;
+        VxVector4 at, expect;
+    } cases[] = {
+        {"sphere", shape(0, {0, 0, 0, 0}, {}, 1.0f), {0, 1.2f, 0, 0}, {0, 1.5f, 0, 0}},
+        {"capsule", shape(1, {-1, 0, 0, 0}, {1, 0, 0, 0}, 1.0f), {0.5f, 1.2f, 0, 0}, {0.5f, 1.5f, 0, 0}},
+        {"floor box", shape(2, {0, -1, 0, 0}, {10, 2, 10, 0}, 0), {0, 0.2f, 0, 0}, {0, 0.5f, 0, 0}},
+        {"centre in the box", shape(2, {0, -1, 0, 0}, {10, 2, 10, 0}, 0), {0, -0.1f, 0, 0}, {0, 0.5f, 0, 0}},
+        {"rotated box",
+         [] {
+             ColInfo c = shape(3, {0, 0, 0, 0}, {2, 4, 2, 0}, 0);
+             c.mColAngle = {0, 0, 1.5707964f, 0};
+             return c;
+         }(),
+         {0, 1.2f, 0, 0},
+         {0, 1.5f, 0, 0}},
+        {"out of reach", shape(0, {5, 5, 5, 0}, {}, 1.0f), {0, 1.2f, 0, 0}, {0, 1.2f, 0, 0}},
+        {"unknown kind", shape(4, {0, 0, 0, 0}, {}, 1.0f), {0, 1.2f, 0, 0}, {0, 1.2f, 0, 0}},
+    };
+    for (const Case& k : cases) {
+        CollisionRig rig({k.shape});
+        ASSERT_TRUE(rig.chain.mStaticColEnable) << k.what;
+        rig.free().mParticlePos = k.at;
+        rig.free().mVelocity = {0, 0, 0, 0};
+        rig.chain.collideShapes(0);
+        EXPECT_NEAR(rig.free().mParticlePos.x, k.expect.x, 1e-5f) << k.what;
+        EXPECT_NEAR(rig.free().mParticlePos.y, k.expect.y, 1e-5f) << k.what;
+        EXPECT_NEAR(rig.free().mVelocity.y, k.expect.y - k.at.y, 1e-5f) << k.what;
+    }
+}
+
+TEST(ChainCollision, CapsuleVolumeReachesTowardsItsParent) {
+    // The free node's capsule runs down to the fixed node at (0, 1, 0): a
+    // floor whose top is at 0.9 touches only the capsule's lower end.
+    CollisionRig rig({shape(2, {0, 0, 0, 0}, {10, 1.8f, 10, 0}, 0)}, 2);
+    rig.free().mParticlePos = {0, 2, 0, 0};
+    const VxVector4 fixedBefore = rig.chain.getParticles(0)[0].mParticlePos;
+    rig.chain.collideShapes(0);
+    EXPECT_NEAR(rig.free().mParticlePos.y, 2.4f, 1e-5f);
+    EXPECT_FLOAT_EQ(rig.chain.getParticles(0)[0].mParticlePos.y, fixedBefore.y);
+}
+
+TEST(ChainCollision, FrictionKeepsOnlyTheForceAlongTheNormal) {
+    for (f32 friction : {0.0f, 1.0f}) {
+        CollisionRig rig({shape(2, {0, -1, 0, 0}, {10, 2, 10, 0}, 0)}, 0, friction);
+        rig.free().mParticlePos = {0, 0.2f, 0, 0};
+        rig.free().mForce = {1, -2, 0, 0};
+        rig.chain.collideShapes(0);
+        EXPECT_FLOAT_EQ(rig.free().mForce.x, friction == 0.0f ? 1.0f : 0.0f);
+        EXPECT_FLOAT_EQ(rig.free().mForce.y, -2.0f);
+    }
+}
+
+TEST(ChainCollision, BoundShapeIsMetPartWayAlongItsMoveInEachIteration) {
+    CollisionRig rig({shape(0, {0, 0, 0, 0}, {}, 0.2f, 1, 13)});
+    rig.chain.mCP.mSolve = 4;
+    rig.frame();
+    const uCnsChain::ColWork* w = rig.chain.getColWork(0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NEAR(w->mShapeMatrix.m[3][0], 1.0f, 1e-5f);
+    // Joint 13 moves by 1 along X during the next frame.
+    rig.sk.joint(13)->mWorld.m[3][0] += 1.0f;
+    rig.chain.updateCollisionTargets();
+    rig.chain.rewindCollisionShapes();
+    for (int k = 1; k <= 4; ++k) {
+        rig.chain.advanceCollisionShapes();
+        EXPECT_NEAR(w->mShapeMatrix.m[3][0], 1.0f + 0.25f * static_cast<f32>(k), 1e-5f) << k;
+    }
+    rig.chain.commitCollisionShapes();
+    EXPECT_NEAR(w->mFrameStartPos.x, 2.0f, 1e-5f);
+}
+
+TEST(ChainCollision, AFallingNodeRestsOnTheFloorOverFrames) {
+    CollisionRig rig({shape(2, {0, 0.5f, 0, 0}, {10, 1.0f, 10, 0}, 0)});
+    for (int f = 0; f < 40; ++f) {
+        rig.frame();
+        ASSERT_TRUE(finiteVec(rig.free().mParticlePos)) << f;
+    }
+    // The floor's top is at 1.0 and the node's radius 0.5.
+    EXPECT_GT(rig.free().mParticlePos.y, 1.2f);
+    EXPECT_LT(rig.free().mParticlePos.y, 2.0f);
+}
+
+}  // namespace
