@@ -106,6 +106,17 @@ VxVector4 randomForce(const VxVector4& scale) {
     return {x, y, z, 0.0f};
 }
 
+// The rotation of a turned box: about X, then Y, then Z (radians).
+VxMatrix boxRotation(const VxVector4& a) {
+    const f32 sx = std::sin(a.x), cx = std::cos(a.x), sy = std::sin(a.y), cy = std::cos(a.y), sz = std::sin(a.z),
+              cz = std::cos(a.z);
+    VxMatrix e = vxIdentity();
+    vxSetRow(e, 0, {cz * cy, sz * cy, -sy, 0});
+    vxSetRow(e, 1, {cz * sy * sx - sz * cx, sz * sy * sx + cz * cx, cy * sx, 0});
+    vxSetRow(e, 2, {cz * sy * cx + sz * sx, sz * sy * cx - cz * sx, cy * cx, 0});
+    return e;
+}
+
 constexpr u32 kEventAttr = VxProperty::ATTR_NOSAVE | VxProperty::ATTR_NOBIND;
 
 bool isFixed(const rChainSetting::NodeInfo& n) { return (n.mNodeFlags & 1u) != 0; }
@@ -1045,14 +1056,7 @@ void uCnsChain::setupCollision() {
         w.mWorkFlags = info.mColFlags;
         w.mShapeKind = info.mColShape;
         w.mShapeMatrix = vxIdentity();
-        if (info.mColShape == 3) {
-            const VxVector4& a = info.mColAngle;
-            const f32 sx = std::sin(a.x), cx = std::cos(a.x), sy = std::sin(a.y), cy = std::cos(a.y),
-                      sz = std::sin(a.z), cz = std::cos(a.z);
-            vxSetRow(w.mShapeMatrix, 0, {cz * cy, sz * cy, -sy, 0});
-            vxSetRow(w.mShapeMatrix, 1, {sx * sy * cz - sz * cx, cz * cx + sx * sy * sz, sx * cy, 0});
-            vxSetRow(w.mShapeMatrix, 2, {sz * sx + sy * cz * cx, cx * sy * sz - cz * sx, cy * cx, 0});
-        }
+        if (info.mColShape == 3) w.mShapeMatrix = boxRotation(info.mColAngle);
         w.mTargetRot = w.mStartRot = w.mFrameStartRot = {0, 0, 0, 1};
         w.mTargetPos = w.mCurPos = w.mFrameStartPos = w.mPosStep = {0, 0, 0, 0};
         w.mLerpRate = 0.0f;
@@ -1156,16 +1160,7 @@ void uCnsChain::updateCollisionTargets() {
             continue;
         }
         VxMatrix m = j->mWorld;
-        if (info.mColShape == 3) {
-            const VxVector4& a = info.mColAngle;
-            const f32 sx = std::sin(a.x), cx = std::cos(a.x), sy = std::sin(a.y), cy = std::cos(a.y),
-                      sz = std::sin(a.z), cz = std::cos(a.z);
-            VxMatrix e = vxIdentity();
-            vxSetRow(e, 0, {cz * cy, sz * cy, -sy, 0});
-            vxSetRow(e, 1, {cz * sy * sx - sz * cx, sz * sy * sx + cz * cx, cy * sx, 0});
-            vxSetRow(e, 2, {cz * sy * cx + sz * sx, sz * sy * cx - cz * sx, cy * cx, 0});
-            m = vxMul(e, m);
-        }
+        if (info.mColShape == 3) m = vxMul(boxRotation(info.mColAngle), m);
         w.mTargetMatrix = m;
         w.mShapeScale = {rowLength(m, 0), rowLength(m, 1), rowLength(m, 2), 0};
         w.mTargetPos = pos3(m);
