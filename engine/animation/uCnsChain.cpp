@@ -771,7 +771,8 @@ void uCnsChain::stepChain(u32 chain) {
             mCP.mRandomPhase = 0.0f;
             parts[0].mRandomForce = randomForce(mCP.mRandomExforce);
         }
-        if (mCP.mRandomForceStep / rt < 4.0f)
+        // A zero step over a zero time counts as a short step (not NaN).
+        if (!(mCP.mRandomForceStep / rt >= 4.0f))
             mCP.mRandomPhase = 1.5707964f;
         else
             mCP.mRandomPhase += 3.1415927f / mCP.mRandomForceStep * rt;

@@ -362,6 +362,19 @@ TEST(ChainStep, DegenerateInputNeverGivesNaN) {
     }
 }
 
+TEST(ChainStep, RandomForceWithZeroStepAndTimeStaysFinite) {
+    rChainSetting* setting = makeSetting({node(11, 1, {12}), node(12, 0, {11}, 1.0f)});
+    setting->mChains[0].mTimeRate = 0.0f;
+    Rig rig(setting);
+    rig.chain.mCP.mExforceFlag = true;
+    rig.chain.mCP.mRandomForceStep = 0.0f;
+    rig.chain.mCP.mRandomExforce = {1, 1, 1, 0};
+    for (int f = 0; f < 3; ++f) rig.frame();
+    EXPECT_TRUE(std::isfinite(rig.chain.mCP.mRandomPhase));
+    EXPECT_TRUE(finiteVec(rig.chain.getParticles(0)[1].mExForce));
+    EXPECT_TRUE(cnstest::finite(rig.sk.joint(12)->mWorld));
+}
+
 TEST(ChainStep, FollowChainWithoutFixedNodeStaysFinite) {
     Rig rig(makeSetting({node(11, 0, {}), node(12, 0, {11})}, 2));
     for (int f = 0; f < 10; ++f) rig.frame();
