@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/animation/rConstraint.h"
+#include "engine/animation/rConstraintChain.h"
 #include "engine/animation/rConstraintWriter.h"
 #include "engine/core/VxMemoryStream.h"
 
@@ -27,7 +28,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > 0xffffffffu) return 0;
     const uint8_t kind = data[0];
     ++data, --size;
-    switch (kind % 10) {
+    if (kind % 11 == 10) {
+        // The chain setting writes itself.
+        VxMemoryStream stream(const_cast<uint8_t*>(data), static_cast<u32>(size), VxMemoryStream::FLAG_READ);
+        rChainSetting chain;
+        std::vector<u8> out;
+        if (chain.load(&stream)) chain.write(&out);
+        return 0;
+    }
+    if (kind % 11 == 9 && (kind & 0x80) != 0) {
+        VxMemoryStream stream(const_cast<uint8_t*>(data), static_cast<u32>(size), VxMemoryStream::FLAG_READ);
+        rChainCollision shapes;
+        std::vector<u8> out;
+        if (shapes.load(&stream)) shapes.write(&out);
+        return 0;
+    }
+    switch (kind % 11) {
         case 0: run<rCnsScaleNormalize>(data, size); break;
         case 1: run<rCnsRotateLimit>(data, size); break;
         case 2: run<rCnsLookAt>(data, size); break;
