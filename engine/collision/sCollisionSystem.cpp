@@ -126,6 +126,7 @@ System::System(const cSystemInitializeParam* param) : mpWorkShapes(std::make_uni
     mMoveAllQueue.reserve(p.mMoveAllQueueReserve);
     mResetAllQueue.reserve(p.mResetAllQueueReserve);
     mHitListPool.setUp(kPoolRegion, kPoolBlock);
+    mCollider.initialize(p.mColliderLayerCount);
     setQueryService(&kService);
 }
 
@@ -152,6 +153,9 @@ void System::reset() {
     }
     mBroadPhase.clearSlots();
     mHeightFields.clear();
+    // Node registrations are ignored until the next post-step.
+    mCollider.resetLists();
+    mCollider.mDisabled = 1;
     mBroadPhase.clearTrees();
     cDynamicBVHCollision::collisionTreeResetWorkAreas();
     mLongSegmentSq = 9000000.0f;
@@ -181,6 +185,7 @@ void System::update() { lockedStep(&System::runUpdate); }
 
 void System::runUpdate() {
     applyReservedRequests();
+    if (mColliderStepEnabled) mCollider.step();
     mInPreStep = 0;
     mUpdated = 1;
 }

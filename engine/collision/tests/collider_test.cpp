@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
+#include "engine/app/sMain.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/sCollisionCollider.h"
 #include "engine/collision/sCollisionNode.h"
+#include "engine/collision/sCollisionSystem.h"
 
 namespace {
 
@@ -248,6 +251,72 @@ TEST_F(ColliderTest, PersistentEntriesWithAndWithoutTrees) {
         c.step();
         EXPECT_TRUE(list->mPersistentActive.empty());
     }
+}
+
+struct CountingListener : VxObject {
+    std::atomic<int> codes[5] = {};
+    void onEvent(u32 code, cCollisionNodeObject*, cCollisionNodeObject*, VxHitResult*, u32, s32, s32, s32, s32) {
+        if (code < 5) codes[code].fetch_add(1);
+    }
+};
+
+TEST(ColliderJobsTest, StepOnJobThreadsGivesTheSameEvents) {
+    sMain main;
+    main.mCPULogicalProcessorNum = 8;
+    main.setJobThreadNum(4);
+    main.waitFrame();
+    ASSERT_EQ(main.getFrameJobThreadNum(), 4u);
+    Collider collider;
+    collider.initialize(2);
+    EXPECT_EQ(collider.mBuildParallel, 1);
+    EXPECT_EQ(collider.mQueryParallel, 1);
+    std::vector<std::unique_ptr<Node>> passives, actives;
+    CountingListener listener;
+    for (int i = 0; i < 32; ++i) {
+        passives.push_back(node({static_cast<float>(i) * 10.0f}));
+        collider.addPassiveNode(passives.back().get(), 0b11);
+        actives.push_back(node({static_cast<float>(i) * 10.0f + 0.5f}));
+        collider.addActiveNode(actives.back().get(), i % 2 ? 0b01 : 0b11, &listener,
+                               static_cast<sCollision::ColliderEventCallback>(&CountingListener::onEvent), 0, 0);
+    }
+    collider.step();
+    // 16 actives in one layer, 16 in both: 48 queries, each with one hit.
+    EXPECT_EQ(listener.codes[0].load(), 48);
+    EXPECT_EQ(listener.codes[4].load(), 48);
+    EXPECT_EQ(listener.codes[2].load(), 48);
+    EXPECT_EQ(listener.codes[3].load(), 48);
+}
+
+TEST(ColliderSystemTest, TheSystemStepsItsColliderAndPausesItAfterAReset) {
+    sCollision::cSystemInitializeParam param;
+    param.setLayerCount(3);
+    sCollision::System sys(&param);
+    Collider& collider = sys.mCollider;
+    EXPECT_EQ(collider.getLayerCount(), 3u);
+    auto passive = node({0}), active = node({0.5f});
+    Recorder rec;
+    auto frame = [&] {
+        sys.preStep();
+        collider.addPassiveNode(passive.get(), 1);
+        collider.addActiveNode(active.get(), 1, &rec, kEvent, 0, 0);
+        sys.update();
+        sys.postStep();
+    };
+    frame();
+    EXPECT_EQ(rec.count(4), 1u);
+
+    // After a reset the frame's registrations are dropped until the post-step.
+    sys.reset();
+    rec.events.clear();
+    frame();
+    EXPECT_TRUE(rec.events.empty());
+    frame();
+    EXPECT_EQ(rec.count(4), 1u);
+
+    sys.mColliderStepEnabled = 0;
+    rec.events.clear();
+    frame();
+    EXPECT_TRUE(rec.events.empty());
 }
 
 }  // namespace
