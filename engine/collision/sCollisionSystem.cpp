@@ -156,6 +156,9 @@ void System::reset() {
     // Node registrations are ignored until the next post-step.
     mCollider.resetLists();
     mCollider.mDisabled = 1;
+    mScrollObjects.mReleasePools = 1;
+    mScrollObjects.flushUnregisters();
+    mScrollObjects.clearQueues();
     mBroadPhase.clearTrees();
     cDynamicBVHCollision::collisionTreeResetWorkAreas();
     mLongSegmentSq = 9000000.0f;
@@ -185,6 +188,7 @@ void System::update() { lockedStep(&System::runUpdate); }
 
 void System::runUpdate() {
     applyReservedRequests();
+    mScrollObjects.update();
     if (mColliderStepEnabled) mCollider.step();
     mInPreStep = 0;
     mUpdated = 1;
@@ -230,6 +234,7 @@ void System::shiftOrigin(const VxVector4& offset, const VxVector4& newOrigin) {
             moveSbcPartNow(static_cast<s32>(i), p, &current, 1);
         }
     }
+    mScrollObjects.shiftOrigin(mOrigin);
 }
 
 bool System::testAttributeMask(u32 a, const u32* b) {

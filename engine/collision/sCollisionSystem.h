@@ -22,6 +22,7 @@
 #include "engine/collision/sCollisionHitListPool.h"
 #include "engine/collision/sCollisionParam.h"
 #include "engine/collision/sCollisionSbc.h"
+#include "engine/collision/sCollisionSbcObject.h"
 #include "engine/core/cSystem.h"
 
 class VxGeomConvex;
@@ -229,6 +230,8 @@ public:
     u32 mUnusedWord = 1;
     u32 mObjectCapacity = 256;
     Collider mCollider;
+    // The scroll-collision units.
+    SbcObject mScrollObjects;
     u8 mColliderStepEnabled = 1;
     f32 mLongSegmentSq = 9000000.0f;
     VxVector4 mOrigin{0, 0, 0, 0};
@@ -242,7 +245,10 @@ private:
     bool validPart(s32 index, u32 part) const;
     void lockedStep(void (System::*step)());
     void runUpdate();
-    void runPreStep() { mCollider.beginFrame(); }
+    void runPreStep() {
+        mScrollObjects.flushUnregisters();
+        mCollider.beginFrame();
+    }
     // The segment query's core over the objects the callback picks.
     s32 finishSegment(SegmentQuery& q, TriangleInfo* out, const Param& param);
 
