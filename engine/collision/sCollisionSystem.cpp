@@ -159,6 +159,9 @@ void System::reset() {
     mScrollObjects.mReleasePools = 1;
     mScrollObjects.flushUnregisters();
     mScrollObjects.clearQueues();
+    mSkinMeshes.flushUnregisters();
+    mSkinMeshes.mResetMark = 1;
+    mSkinMeshes.releasePool();
     mBroadPhase.clearTrees();
     cDynamicBVHCollision::collisionTreeResetWorkAreas();
     mLongSegmentSq = 9000000.0f;
@@ -189,6 +192,7 @@ void System::update() { lockedStep(&System::runUpdate); }
 void System::runUpdate() {
     applyReservedRequests();
     mScrollObjects.update();
+    mSkinMeshes.update();
     if (mColliderStepEnabled) mCollider.step();
     mInPreStep = 0;
     mUpdated = 1;

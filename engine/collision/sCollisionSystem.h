@@ -23,6 +23,7 @@
 #include "engine/collision/sCollisionParam.h"
 #include "engine/collision/sCollisionSbc.h"
 #include "engine/collision/sCollisionSbcObject.h"
+#include "engine/collision/sCollisionSkinMesh.h"
 #include "engine/core/cSystem.h"
 
 class VxGeomConvex;
@@ -232,6 +233,8 @@ public:
     Collider mCollider;
     // The scroll-collision units.
     SbcObject mScrollObjects;
+    // The skinned collision meshes.
+    cSbcSkinMesh mSkinMeshes;
     u8 mColliderStepEnabled = 1;
     f32 mLongSegmentSq = 9000000.0f;
     VxVector4 mOrigin{0, 0, 0, 0};
@@ -247,6 +250,7 @@ private:
     void runUpdate();
     void runPreStep() {
         mScrollObjects.flushUnregisters();
+        mSkinMeshes.flushUnregisters();
         mCollider.beginFrame();
     }
     // The segment query's core over the objects the callback picks.
