@@ -204,27 +204,26 @@ bool cCollisionNode::getGeometryAutoDelete(s32 index) const {
     return g ? g->AutoDelete : false;
 }
 
+void cCollisionNode::setExpansionFields(s32 index, u32 attribute, u32 userID, VxObject* userPtr, bool autoDelete) {
+    cGeometryExpansion* g = getExpansion(index);
+    if (!g) return;
+    g->Attribute = attribute;
+    g->UserID = userID;
+    g->setUserPtr(userPtr);
+    g->AutoDelete = autoDelete;
+}
+
 s32 cCollisionNode::addGeometryExpansion(VxGeometry* shape, u32 attribute, u32 userID, VxObject* userPtr,
                                          bool copyShape, bool autoDelete) {
     const s32 index = addGeometry(shape, copyShape);
-    if (cGeometryExpansion* g = getExpansion(index)) {
-        g->Attribute = attribute;
-        g->UserID = userID;
-        g->setUserPtr(userPtr);
-        g->AutoDelete = autoDelete;
-    }
+    setExpansionFields(index, attribute, userID, userPtr, autoDelete);
     return index;
 }
 
 s32 cCollisionNode::setGeometryExpansion(VxGeometry* shape, s32 index, u32 attribute, u32 userID, VxObject* userPtr,
                                          bool copyShape, bool autoDelete) {
     if (setGeometry(shape, index, copyShape) < 0) return -1;
-    if (cGeometryExpansion* g = getExpansion(index)) {
-        g->Attribute = attribute;
-        g->UserID = userID;
-        g->setUserPtr(userPtr);
-        g->AutoDelete = autoDelete;
-    }
+    setExpansionFields(index, attribute, userID, userPtr, autoDelete);
     return index;
 }
 

@@ -69,6 +69,7 @@ protected:
 
 private:
     const char* getEditDTIName() const;
+    void setExpansionFields(s32 index, u32 attribute, u32 userID, VxObject* userPtr, bool autoDelete);
 };
 
 class cCollisionNodeObject;

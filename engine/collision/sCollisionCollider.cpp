@@ -271,6 +271,13 @@ void Collider::setListCount(u32 count) {
     }
 }
 
+NodeList* Collider::currentList(u32 layer) {
+    NodeList* list = getList(layer, mStepIndex);
+    if (list) return list;
+    setListCount(mListsPerLayer);
+    return getList(layer, mStepIndex);
+}
+
 NodeList* Collider::getList(u32 layer, u32 index) const {
     return layer < mLayers.size() ? mLayers[layer]->getList(index) : nullptr;
 }
@@ -280,12 +287,8 @@ void Collider::addPassiveNode(cCollisionNodeObject* node, u32 layerMask) {
     const auto slot = static_cast<u32>(getThreadSlot());
     for (u32 l = 0; l < mLayers.size() && l < 32; ++l) {
         if ((layerMask & (1u << l)) == 0) continue;
-        NodeList* list = getList(l, mStepIndex);
-        if (!list) {
-            setListCount(mListsPerLayer);
-            list = getList(l, mStepIndex);
-            if (!list) continue;
-        }
+        NodeList* list = currentList(l);
+        if (!list) continue;
         list->mPassive[slot].push_back(node);
         node->resetSetup();
     }
@@ -298,12 +301,8 @@ s32 Collider::addActiveNode(cCollisionNodeObject* node, u32 layerMask, VxObject*
     const auto slot = static_cast<u32>(getThreadSlot());
     for (u32 l = 0; l < mLayers.size() && l < 32; ++l) {
         if ((layerMask & (1u << l)) == 0) continue;
-        NodeList* list = getList(l, mStepIndex);
-        if (!list) {
-            setListCount(mListsPerLayer);
-            list = getList(l, mStepIndex);
-            if (!list) continue;
-        }
+        NodeList* list = currentList(l);
+        if (!list) continue;
         ActiveNodeInfo* info = list->takeActiveInfo(slot);
         list->mActive[slot].push_back(info);
         info->mpNode = node;

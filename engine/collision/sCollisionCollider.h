@@ -169,6 +169,8 @@ public:
 
 private:
     void destroyLayers();
+    // The layer's list for this step, made when missing; null when it cannot be.
+    NodeList* currentList(u32 layer);
     void buildList(NodeList& list, bool parallel);
     void queryList(NodeList& list, bool parallel);
     void finishList(NodeList& list);
