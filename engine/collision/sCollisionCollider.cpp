@@ -91,6 +91,11 @@ bool testActiveNode(TestContext& ctx, cCollisionNodeObject* other) {
     return result.mHitNum != 0;
 }
 
+void reportEnd(const ActiveNodeInfo& info) {
+    if (info.mpListener && info.mpEventCallback)
+        (info.mpListener->*info.mpEventCallback)(3, info.mpNode, nullptr, nullptr, info.mUserValue, 0, 0, 0, 0);
+}
+
 void reportNodeHit(const ActiveNodeInfo& info, cCollisionNodeObject* other) {
     if (info.mpListener && info.mpEventCallback)
         (info.mpListener->*info.mpEventCallback)(4, info.mpNode, other, nullptr, info.mUserValue, 0, 0, 0, 0);
@@ -116,6 +121,9 @@ int passiveLeafHit(void* context, const VxGeometry*, void* userPointer, void*) {
 // --- NodeList ----------------------------------------------------------------
 
 NodeList::~NodeList() {
+    // Infos still registered for this step would otherwise be lost: they go
+    // to the pool that reset destroys.
+    beginFrame();
     reset();
     for (u32 s = 0; s < kSlots; ++s) {
         deleteAndClear(mNewActive[s]);
@@ -474,13 +482,9 @@ void Collider::queryList(NodeList& list, bool parallel) {
 
 void Collider::finishList(NodeList& list) {
     if (list.mPersistentActive.empty() && list.mActiveTotal == 0) return;
-    auto report = [](ActiveNodeInfo* info) {
-        if (info->mpListener && info->mpEventCallback)
-            (info->mpListener->*info->mpEventCallback)(3, info->mpNode, nullptr, nullptr, info->mUserValue, 0, 0, 0, 0);
-    };
     for (u32 s = 0; s < kSlots; ++s)
-        for (ActiveNodeInfo* info : list.mActive[s]) report(info);
-    for (ColliderActiveNodeInfo* entry : list.mPersistentActive) report(entry);
+        for (ActiveNodeInfo* info : list.mActive[s]) reportEnd(*info);
+    for (ColliderActiveNodeInfo* entry : list.mPersistentActive) reportEnd(*entry);
 }
 
 void Collider::step() {

@@ -24,7 +24,9 @@ void Node::copy(const nCollision::cObjectBase& other) {
 
 void Node::notifyHit(u32 a1, void* p2, void* p3, void* p4, s32 a5, s32 a6, void* p7, s32 a8) {
     if (!Owner || !mNodeCallback) return;
-    (Owner->*mNodeCallback)(a1, this, p2, p4, p3, a5, a6, p7, a8);
+    VxObject* const owner = Owner;
+    const NodeCallback callback = mNodeCallback;
+    (owner->*callback)(a1, this, p2, p4, p3, a5, a6, p7, a8);
 }
 
 }  // namespace sCollision
