@@ -344,6 +344,71 @@ TEST(CollisionNodeTest, GeometryShapeKindsAndCopies) {
     EXPECT_EQ(g.Geometry, nullptr);
 }
 
+TEST(CollisionNodeTest, ShapePairOverlapTable) {
+    auto capsule = [](float x0, float x1, float r) {
+        auto* c = new VxGeomCapsule();
+        c->mCapsule.p0 = VxVector4{x0, 0, 0, 0};
+        c->mCapsule.p1 = VxVector4{x1, 0, 0, 0};
+        c->mCapsule.r = r;
+        return c;
+    };
+    auto obb = [](float cx, float half) {
+        auto* o = new VxGeomOBB();
+        o->mOBB.coord = vxIdentity();
+        // Turned 45 degrees about y.
+        const float k = 0.70710678f;
+        o->mOBB.coord.m[0][0] = k;
+        o->mOBB.coord.m[0][2] = -k;
+        o->mOBB.coord.m[2][0] = k;
+        o->mOBB.coord.m[2][2] = k;
+        o->mOBB.coord.m[3][0] = cx;
+        o->mOBB.extent = VxVector4{half, half, half, 0};
+        return o;
+    };
+    auto triangle = [](float y) {
+        auto* t = new VxGeomTriangle();
+        t->mTriangle.p0 = VxVector4{-1, y, -1, 0};
+        t->mTriangle.p1 = VxVector4{1, y, -1, 0};
+        t->mTriangle.p2 = VxVector4{0, y, 1, 0};
+        return t;
+    };
+    struct Case {
+        const char* name;
+        VxGeometry* a;
+        VxGeometry* b;
+        bool overlap;
+    };
+    const Case cases[] = {
+        {"sphere in box", sphere(0, 0, 0, 0.5f), aabb(-1, -1, -1, 1, 1, 1), true},
+        {"sphere beside box", sphere(2.6f, 0, 0, 0.5f), aabb(-1, -1, -1, 1, 1, 1), false},
+        {"sphere near box corner, apart", sphere(1.5f, 1.5f, 1.5f, 0.8f), aabb(-1, -1, -1, 1, 1, 1), false},
+        {"capsule through sphere", capsule(-3, 3, 0.1f), sphere(0, 0.5f, 0, 0.5f), true},
+        {"capsule past sphere", capsule(-3, 3, 0.1f), sphere(0, 1.5f, 0, 0.5f), false},
+        // The turned box reaches 1.41 along x from its centre.
+        {"turned box reaching a sphere", obb(0, 1), sphere(2.2f, 0, 0, 0.9f), true},
+        {"turned box short of a sphere", obb(0, 1), sphere(2.6f, 0, 0, 0.9f), false},
+        {"sphere on a triangle", triangle(0), sphere(0, 0.3f, 0, 0.5f), true},
+        {"sphere above a triangle", triangle(0), sphere(0, 1.0f, 0, 0.5f), false},
+        {"segment through a box", new VxGeomLineSegment({-5, 0, 0, 0}, {5, 0, 0, 0}), aabb(-1, -1, -1, 1, 1, 1), true},
+        {"segment over a box", new VxGeomLineSegment({-5, 2, 0, 0}, {5, 2, 0, 0}), aabb(-1, -1, -1, 1, 1, 1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VxHitResult ra, rb;
+        EXPECT_EQ(nCollision::testShapeOverlap(*c.a, *c.b, &ra, &rb), c.overlap);
+        EXPECT_EQ(nCollision::testShapeOverlap(*c.b, *c.a, nullptr, nullptr), c.overlap);
+        if (c.overlap) {
+            EXPECT_EQ(ra.hit, 1);
+        }
+        delete c.a;
+        delete c.b;
+    }
+    // Rays have no overlap test here.
+    VxGeomRay ray;
+    VxGeomSphere s;
+    EXPECT_FALSE(nCollision::testShapeOverlap(ray, s, nullptr, nullptr));
+}
+
 // --- the system's node ---
 
 struct Listener : VxObject {
