@@ -126,6 +126,7 @@ System::System(const cSystemInitializeParam* param) : mpWorkShapes(std::make_uni
     mMoveAllQueue.reserve(p.mMoveAllQueueReserve);
     mResetAllQueue.reserve(p.mResetAllQueueReserve);
     mHitListPool.setUp(kPoolRegion, kPoolBlock);
+    mCollider.initialize(p.mColliderLayerCount);
     setQueryService(&kService);
 }
 
@@ -152,6 +153,15 @@ void System::reset() {
     }
     mBroadPhase.clearSlots();
     mHeightFields.clear();
+    // Node registrations are ignored until the next post-step.
+    mCollider.resetLists();
+    mCollider.mDisabled = 1;
+    mScrollObjects.mReleasePools = 1;
+    mScrollObjects.flushUnregisters();
+    mScrollObjects.clearQueues();
+    mSkinMeshes.flushUnregisters();
+    mSkinMeshes.mResetMark = 1;
+    mSkinMeshes.releasePool();
     mBroadPhase.clearTrees();
     cDynamicBVHCollision::collisionTreeResetWorkAreas();
     mLongSegmentSq = 9000000.0f;
@@ -181,6 +191,9 @@ void System::update() { lockedStep(&System::runUpdate); }
 
 void System::runUpdate() {
     applyReservedRequests();
+    mScrollObjects.update();
+    mSkinMeshes.update();
+    if (mColliderStepEnabled) mCollider.step();
     mInPreStep = 0;
     mUpdated = 1;
 }
@@ -225,6 +238,7 @@ void System::shiftOrigin(const VxVector4& offset, const VxVector4& newOrigin) {
             moveSbcPartNow(static_cast<s32>(i), p, &current, 1);
         }
     }
+    mScrollObjects.shiftOrigin(mOrigin);
 }
 
 bool System::testAttributeMask(u32 a, const u32* b) {

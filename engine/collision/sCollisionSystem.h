@@ -17,10 +17,13 @@
 
 #include "engine/collision/CollisionThreadSlot.h"
 #include "engine/collision/rCollisionHeightField.h"
+#include "engine/collision/sCollisionCollider.h"
 #include "engine/collision/sCollisionHit.h"
 #include "engine/collision/sCollisionHitListPool.h"
 #include "engine/collision/sCollisionParam.h"
 #include "engine/collision/sCollisionSbc.h"
+#include "engine/collision/sCollisionSbcObject.h"
+#include "engine/collision/sCollisionSkinMesh.h"
 #include "engine/core/cSystem.h"
 
 class VxGeomConvex;
@@ -129,7 +132,8 @@ public:
     void shiftOrigin(const VxVector4& offset, u32 extra) override;
     void shiftOrigin(const VxVector4& offset, const VxVector4& newOrigin);
     void preStep();
-    void postStep() {}
+    // Takes node registrations again after a reset.
+    void postStep() { mCollider.enableAll(); }
 
     // Bits 0 to 29 shared, inverted when the words differ in bit 30.
     static bool testAttributeMask(u32 a, const u32* b);
@@ -226,6 +230,11 @@ public:
     f32 mDirectionLimitLong = 0.00001f;
     u32 mUnusedWord = 1;
     u32 mObjectCapacity = 256;
+    Collider mCollider;
+    // The scroll-collision units.
+    SbcObject mScrollObjects;
+    // The skinned collision meshes.
+    cSbcSkinMesh mSkinMeshes;
     u8 mColliderStepEnabled = 1;
     f32 mLongSegmentSq = 9000000.0f;
     VxVector4 mOrigin{0, 0, 0, 0};
@@ -239,7 +248,11 @@ private:
     bool validPart(s32 index, u32 part) const;
     void lockedStep(void (System::*step)());
     void runUpdate();
-    void runPreStep() {}
+    void runPreStep() {
+        mScrollObjects.flushUnregisters();
+        mSkinMeshes.flushUnregisters();
+        mCollider.beginFrame();
+    }
     // The segment query's core over the objects the callback picks.
     s32 finishSegment(SegmentQuery& q, TriangleInfo* out, const Param& param);
 

@@ -1,0 +1,119 @@
+#pragma once
+// Collision objects that belong to something: the root cObjectBase and the
+// geometries a collision node holds. A geometry wraps one shape (any
+// VxGeometry), may own it, and caches the shape's box; the expansion adds an
+// attribute mask, a user identifier and a user object. Shape helpers used by
+// the nodes (boxes, copies, default shapes by kind, pair tests) live here too.
+// No locks: one thread works on one geometry at a time.
+
+#include "engine/core/VxObject.h"
+#include "engine/math/VxShape.h"
+
+class VxGeometry;
+
+namespace nCollision {
+
+// Root of the collision objects and the geometries.
+class cObjectBase : public VxObject {
+    VX_DTI_DECLARE(cObjectBase)
+
+public:
+    cObjectBase() = default;
+    // "Active" bool.
+    void registerProperties(VxPropertyList* list) override;
+
+    virtual void update() {}
+    virtual void copy(const cObjectBase& other) { Active = other.Active; }
+    virtual bool isActive() const { return Active; }
+    virtual void setActive(bool active) { Active = active; }
+
+    bool Active = true;
+};
+
+class cGeometry : public cObjectBase {
+    VX_DTI_DECLARE(cGeometry)
+
+public:
+    cGeometry() = default;
+    ~cGeometry() override;
+    cGeometry(const cGeometry&) = delete;
+    cGeometry& operator=(const cGeometry&) = delete;
+
+    // "Type", "Active", "LocalAllocate", "GeometryAABB", "Geometry".
+    void registerProperties(VxPropertyList* list) override;
+
+    // updateAABB when active.
+    void update() override;
+    // From another geometry: Active, its shape (copied when it owns it,
+    // shared otherwise) and its box.
+    void copy(const cObjectBase& other) override;
+
+    // The shape's box, w cleared; nothing without a shape.
+    virtual void updateAABB();
+    virtual void onShapeChanged() {}
+    // A shape of the kind, sized from the old shape's bounding sphere
+    // (centre 0, radius 50 without one); an unknown kind leaves no shape.
+    virtual void setShapeKind(u32 kind);
+
+    // With copyShape the geometry owns a copy (assigned in place onto an
+    // owned shape of the same kind); without it the geometry refers to the
+    // shape. A null shape clears.
+    void setShape(VxGeometry* shape, bool copyShape);
+    void clearShape();
+    VxGeometry* getShape() const { return Geometry; }
+    u32 getShapeKind() const;
+
+    VxGeometry* Geometry = nullptr;
+    bool LocalAllocate = false;
+    VxAABB GeometryAABB{};
+
+private:
+    void releaseShape();
+    VxGeometry* getShapeProperty() const { return Geometry; }
+    void setShapeProperty(VxGeometry* shape);
+};
+
+class cGeometryExpansion : public cGeometry {
+    VX_DTI_DECLARE(cGeometryExpansion)
+
+public:
+    cGeometryExpansion() = default;
+    ~cGeometryExpansion() override;
+
+    void registerProperties(VxPropertyList* list) override;
+    // The geometry's copy, then Attribute, UserID and the user pointer
+    // (AutoDelete stays).
+    void copy(const cObjectBase& other) override;
+    // Deletes the old user object when owned and different.
+    void setUserPtr(VxObject* object);
+
+    u32 Attribute = 0xFFFFFFFFu;
+    u32 UserID = 0xFFFFFFFFu;
+    VxObject* mpUserPtr = nullptr;
+    bool AutoDelete = false;
+
+private:
+    u32 getUserPtrAddr() const;
+};
+
+// Shape helpers.
+// The shape's axis-aligned box (w 0); false for unbounded kinds.
+bool getShapeAABB(const VxGeometry& shape, VxAABB* out);
+// The shape's bounding sphere; false for unbounded kinds.
+bool getShapeBoundingSphere(const VxGeometry& shape, VxSphere* out);
+// A new shape of the same class holding the same values, or null.
+VxGeometry* cloneShape(const VxGeometry& shape);
+// Copies the values of a shape of the same kind; false otherwise.
+bool assignShape(VxGeometry* to, const VxGeometry& from);
+// A shape of the kind sized around c with radius r, or null for a kind this
+// engine has no shape for.
+VxGeometry* makeShapeOfKind(u32 kind, const VxVector4& c, f32 r);
+// True when the two convex shapes overlap; the records (either may be null)
+// get a contact point on each shape and the direction from A to B.
+bool testShapeOverlap(const VxGeometry& a, const VxGeometry& b, VxHitResult* resultA, VxHitResult* resultB);
+// True when A moving by motionA meets B moving by motionB; param is the
+// fraction of the motion at the first touch.
+bool testShapeSweep(const VxGeometry& a, const VxVector4& motionA, const VxGeometry& b, const VxVector4& motionB,
+                    VxHitResult* resultA, VxHitResult* resultB);
+
+}  // namespace nCollision
