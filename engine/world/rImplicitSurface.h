@@ -44,6 +44,8 @@ public:
     void registerProperties(VxPropertyList* list) override;
     const char* getExtension() const override { return "is"; }
     bool load(VxStream* stream) override;
+    // Drops the buffers and the records.
+    void unload() override;
 
     u32 getPrimitiveNum() const { return mPrimitiveInfoNum; }
     const PrimitiveInfo* getPrimitive(u32 i) const { return i < mPrimitiveInfoNum ? &mpPrimitiveInfo[i] : nullptr; }
@@ -53,7 +55,6 @@ public:
     u32 mPrimitiveInfoNum = 0;
 
 private:
-    void unload();
 
     nDraw::VertexBuffer* mpVertexBuffer = nullptr;
     nDraw::IndexBuffer* mpIndexBuffer = nullptr;
