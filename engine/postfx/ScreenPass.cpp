@@ -213,4 +213,30 @@ void drawSeparableBlur(cDraw* draw, nDraw::Texture* const targets[2], const s32 
     }
 }
 
+void bindVariant(cDraw* draw, u32 slot, u32 entry, u32 key) {
+    if (const cDraw::Binding* b = draw->getDefaultBinding(entry)) draw->setBinding(slot, b->mValue, key);
+}
+
+void useBlendBinding(cDraw* draw, u32 object) {
+    draw->setBlendState(reinterpret_cast<nDraw::BlendState*>(draw->getBinding(object).mValue));
+    draw->setBlendFactor(0xFFFFFFFFu);
+}
+
+void useScreenStates(cDraw* draw, u32 blendObject) {
+    constexpr u32 kDepth = 422, kRaster = 431;
+    setScreenRaster(draw);
+    useBlendBinding(draw, blendObject);
+    if (auto* s = reinterpret_cast<nDraw::DepthStencilState*>(draw->getBinding(kDepth).mValue))
+        draw->setDepthStencilState(s);
+    draw->setStencilRef(0);
+    draw->setRasterizerState(reinterpret_cast<nDraw::RasterizerState*>(draw->getBinding(kRaster).mValue));
+}
+
+f32 allOnes() {
+    f32 all;
+    const u32 ones = 0xFFFFFFFFu;
+    std::memcpy(&all, &ones, 4);
+    return all;
+}
+
 }  // namespace nScreenPass

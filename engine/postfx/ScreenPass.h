@@ -76,6 +76,20 @@ void drawSeparableBlur(cDraw* draw, nDraw::Texture* const targets[2], const s32 
 // they are so.
 void setScreenRaster(cDraw* draw);
 
+// Slot `slot` bound to the package's default of `entry` with the key the
+// entry is selected by; nothing when the package has no such entry.
+void bindVariant(cDraw* draw, u32 slot, u32 entry, u32 key);
+// The blend state the context holds at state object `object`, with all
+// samples enabled.
+void useBlendBinding(cDraw* draw, u32 object);
+// The standard screen-pass states: the blend state held at `blendObject`,
+// the screen depth-stencil state (422, reference 0), the screen rasterizer
+// (431) and the raster fields of the state word.
+void useScreenStates(cDraw* draw, u32 blendObject);
+// The 32-bit pattern of all ones as a float (the quads' w of "every
+// sample").
+f32 allOnes();
+
 inline f32 saturate(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 }  // namespace nScreenPass

@@ -26,17 +26,9 @@ namespace {
 constexpr u32 kReduce = 2078, kReduceKey = 0x9316681Eu;
 constexpr u32 kComposite[3] = {2080, 2081, 2082};
 constexpr u32 kCompositeKey[3] = {0x9D055820u, 0x15DD4821u, 0xA867A822u};
-// Property attribute of the terms every draw recomputes.
-constexpr u32 kAttrComputed = 0x1;
 
 void variant(cDraw* draw, u32 entry, u32 key) {
-    if (const cDraw::Binding* b = draw->getDefaultBinding(entry))
-        draw->setBinding(uDOFFilter::OBJ_PASS_VARIANT, b->mValue, key);
-}
-
-void useBlend(cDraw* draw, u32 object) {
-    draw->setBlendState(reinterpret_cast<nDraw::BlendState*>(draw->getBinding(object).mValue));
-    draw->setBlendFactor(0xFFFFFFFFu);
+    nScreenPass::bindVariant(draw, uDOFFilter::OBJ_PASS_VARIANT, entry, key);
 }
 
 // (p, 1) times m, all four columns.
@@ -137,6 +129,31 @@ void uDOFFilter::movePassC() {
         if (!t) t = workTexture(w / 2, h / 2, format);
 }
 
+void uDOFFilter::writeBlurConstants(cDraw* draw, const Depths& d, bool lens) const {
+    f32* b = draw->writeConstantBlock(OBJ_DOF);
+    if (!b) return;
+    if (lens && mpTempTexture[0]) {
+        u32 width = 0, height = 0;
+        sCamera::getTargetSize(draw, &width, &height);
+        const f32 tw = static_cast<f32>(mpTempTexture[0]->getWidth());
+        const f32 th = static_cast<f32>(mpTempTexture[0]->getHeight());
+        for (u32 i = 0; i < kDiscTaps; ++i) {
+            b[4 * i] = kDisc[i][0] / tw;
+            b[4 * i + 1] = kDisc[i][1] / th;
+            b[4 * i + 2] = 0.0f;
+            b[4 * i + 3] = 0.0f;
+        }
+        b[32] = 1.0f / tw, b[33] = 1.0f / th;
+        b[34] = 1.0f / static_cast<f32>(width), b[35] = 1.0f / static_cast<f32>(height);
+        b[44] = mCoCScale, b[45] = mCoCBias, b[46] = mLowCoCScale;
+    }
+    b[36] = mGradateColor.x, b[37] = mGradateColor.y, b[38] = mGradateColor.z;
+    b[39] = d.focal, b[40] = d.nearDepth, b[41] = d.farDepth;
+    b[42] = mNearBlurLimit, b[43] = mFarBlurLimit;
+    b[47] = 1.0f / (d.focal - d.nearDepth);
+    b[48] = 1.0f / (d.farDepth - d.focal);
+}
+
 uDOFFilter::Depths uDOFFilter::focusDepths(const cDraw* draw) const {
     const f32* eye = draw->getEyePosition();
     const f32* dir = draw->getViewDirection();
@@ -191,31 +208,8 @@ void uDOFFilter::drawBlur(cDraw* draw) {
     updateCoC(draw, d.focal);
 
     // The reduction.
-    setScreenRaster(draw);
-    useBlend(draw, OBJ_BLEND);
-    if (auto* s = reinterpret_cast<nDraw::DepthStencilState*>(draw->getBinding(OBJ_DEPTH).mValue))
-        draw->setDepthStencilState(s);
-    draw->setStencilRef(0);
-    draw->setRasterizerState(reinterpret_cast<nDraw::RasterizerState*>(draw->getBinding(OBJ_RASTER).mValue));
-    const f32 tw = static_cast<f32>(mpTempTexture[0]->getWidth()), th = static_cast<f32>(mpTempTexture[0]->getHeight());
-    if (f32* b = draw->writeConstantBlock(OBJ_DOF)) {
-        if (mType == 0) {
-            for (u32 i = 0; i < kDiscTaps; ++i) {
-                b[4 * i] = kDisc[i][0] / tw;
-                b[4 * i + 1] = kDisc[i][1] / th;
-                b[4 * i + 2] = 0.0f;
-                b[4 * i + 3] = 0.0f;
-            }
-            b[32] = 1.0f / tw, b[33] = 1.0f / th;
-            b[34] = 1.0f / static_cast<f32>(width), b[35] = 1.0f / static_cast<f32>(height);
-            b[44] = mCoCScale, b[45] = mCoCBias, b[46] = mLowCoCScale;
-        }
-        b[36] = mGradateColor.x, b[37] = mGradateColor.y, b[38] = mGradateColor.z;
-        b[39] = d.focal, b[40] = d.nearDepth, b[41] = d.farDepth;
-        b[42] = mNearBlurLimit, b[43] = mFarBlurLimit;
-        b[47] = 1.0f / (d.focal - d.nearDepth);
-        b[48] = 1.0f / (d.farDepth - d.focal);
-    }
+    useScreenStates(draw, OBJ_BLEND);
+    writeBlurConstants(draw, d, mType == 0);
     s32 v[4], vh[4];
     f32 clamp[4];
     halfViewport(draw, width, height, v, vh, clamp);
@@ -225,9 +219,7 @@ void uDOFFilter::drawBlur(cDraw* draw) {
     draw->setTechnique(kScreenPassTechnique, 0);
     variant(draw, kReduce, kReduceKey);
     draw->bindDefault(OBJ_DOWN_SWITCH, OBJ_DOWN_SWITCH);
-    f32 all;
-    const u32 ones = 0xFFFFFFFFu;
-    std::memcpy(&all, &ones, 4);
+    const f32 all = allOnes();
     drawScreenPassEx(draw, vh, v, size, all, clamp[0], clamp[1], clamp[2], clamp[3]);
 
     if (mBlurType == 0 || mBlurType == 2)
@@ -244,7 +236,7 @@ void uDOFFilter::drawBlur(cDraw* draw) {
     draw->bindTexture(OBJ_INPUT_A, half);
     draw->bindTexture(OBJ_INPUT_B, depth);
     draw->bindTexture(OBJ_INPUT_E, mpTempTexture[0]);
-    useBlend(draw, OBJ_BLEND_COMPOSITE);
+    nScreenPass::useBlendBinding(draw, OBJ_BLEND_COMPOSITE);
     drawScreenPassEx(draw, v, v, size, all, 0.0f, 0.0f, 1.0f, 1.0f);
     if (pushed) draw->popState(false);
 }
@@ -290,7 +282,7 @@ void uDOFFilter::drawSprites(cDraw* draw) {
     draw->bindTexture(OBJ_INPUT_A, colour);
     draw->bindTexture(OBJ_INPUT_B, depth);
     draw->bindTexture(OBJ_INPUT_C, diaphragm->getTexture());
-    useBlend(draw, OBJ_BLEND_SPRITE);
+    nScreenPass::useBlendBinding(draw, OBJ_BLEND_SPRITE);
     if (mpSpriteDepthState) draw->setDepthStencilState(mpSpriteDepthState);
     draw->setRasterizerState(reinterpret_cast<nDraw::RasterizerState*>(draw->getBinding(OBJ_RASTER).mValue));
     setScreenRaster(draw);
@@ -353,9 +345,6 @@ void uDOFFilter::drawSprites(cDraw* draw) {
     draw->bindTexture(OBJ_INPUT_A, colour);
     draw->bindTexture(OBJ_INPUT_B, depth);
     draw->bindTexture(OBJ_INPUT_D, mpTempAccTexture);
-    f32 all;
-    const u32 ones = 0xFFFFFFFFu;
-    std::memcpy(&all, &ones, 4);
-    drawScreenPassEx(draw, r, r, size, all, 0.0f, 0.0f, 1.0f, 1.0f);
+    drawScreenPassEx(draw, r, r, size, allOnes(), 0.0f, 0.0f, 1.0f, 1.0f);
     if (pushed) draw->popState(false);
 }

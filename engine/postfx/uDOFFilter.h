@@ -43,6 +43,8 @@ public:
     static constexpr u32 kSpriteFormat = 0x7D107049u;
     static constexpr u32 kSpriteComposite = 2083, kSpriteCompositeKey = 0xB8F92823u;
     static constexpr u32 kRampLength = 4096;
+    // Property attribute of the terms every draw recomputes.
+    static constexpr u32 kAttrComputed = 0x1;
     static constexpr const char* kDiaphragmPath = "system\\texture\\diaphragm_MM";
     // The Poisson disc of the mType 0 composite, in work-texture texels.
     static constexpr f32 kDisc[kDiscTaps][2] = {{0.0f, 0.0f},
@@ -71,6 +73,10 @@ public:
     Depths focusDepths(const cDraw* draw) const;
     // mCoCScale and mCoCBias from the current view and the focal depth.
     void updateCoC(const cDraw* draw, f32 focalDepth);
+    // Block 680 as the blur method writes it: the colour, depths, limits
+    // and spans; with `lens` also the disc taps, the reciprocal sizes and
+    // the lens terms.
+    void writeBlurConstants(cDraw* draw, const Depths& d, bool lens) const;
     void drawBlur(cDraw* draw);
     void drawSprites(cDraw* draw);
     // The four regions of the accumulation target the sprites land in, for
