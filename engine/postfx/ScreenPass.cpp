@@ -232,6 +232,23 @@ void useScreenStates(cDraw* draw, u32 blendObject) {
     draw->setRasterizerState(reinterpret_cast<nDraw::RasterizerState*>(draw->getBinding(kRaster).mValue));
 }
 
+f32 distanceFade(const cDraw* draw, const VxVector4& pos, f32 start, f32 end, f32 x) {
+    const f32* eye = draw->getEyePosition();
+    const f32 dx = pos.x - eye[0], dy = pos.y - eye[1], dz = pos.z - eye[2];
+    const f32 d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (d > end) return 0.0f;
+    if (d > start) return start < end ? x * (end - d) / (end - start) : 0.0f;
+    return x;
+}
+
+VxVector4 eyeDirectionFrom(const cDraw* draw, const VxVector4& pos) {
+    const VxMatrix& inverseView = *draw->getInverseViewMatrix();
+    VxVector4 v = {inverseView.m[3][0] - pos.x, inverseView.m[3][1] - pos.y, inverseView.m[3][2] - pos.z, 0.0f};
+    const f32 length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (length >= 1.1920929e-7f) v = {v.x / length, v.y / length, v.z / length, 0.0f};
+    return v;
+}
+
 f32 allOnes() {
     f32 all;
     const u32 ones = 0xFFFFFFFFu;

@@ -60,6 +60,14 @@ f32 computeAngleFade(f32 minimum, f32 innerAngle, f32 outerAngle, bool twoSided,
 // a point behind the camera.
 f32 computeScreenEdgeFade(const cDraw* draw, f32 minimum, f32 margin, const VxVector4& point);
 
+// x faded by the distance from the current eye to pos: whole up to start,
+// scaled down linearly to none at end, none beyond end (and beyond start
+// when start is not below end).
+f32 distanceFade(const cDraw* draw, const VxVector4& pos, f32 start, f32 end, f32 x);
+// The direction from pos to the eye of the current view (row 3 of the
+// inverse view matrix), normalised unless shorter than 1.1920929e-7.
+VxVector4 eyeDirectionFrom(const cDraw* draw, const VxVector4& pos);
+
 // The context's viewport v, its half vh (every coordinate halved) and the
 // clamp rectangle of v's texel centres in a texture of width x height.
 void halfViewport(const cDraw* draw, u32 width, u32 height, s32 v[4], s32 vh[4], f32 clamp[4]);

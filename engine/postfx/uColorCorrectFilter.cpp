@@ -5,7 +5,7 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/cResource.h"
-#include "engine/postfx/ScreenPass.h"
+#include "engine/postfx/FilterFades.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/TextureView.h"
@@ -219,6 +219,7 @@ void uColorCorrectFilter::Param::createToneMap() {
         const bool hdr2 = scene && scene->getHDRMode() == 2;
         format = hdr2 && (render->getCaps().mFormat & 4) ? 6 : 9;
     }
+    if (mpToneMap) mpToneMap->release();
     mpToneMap = new nDraw::Texture(width, 1, 1, 1, format, nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr, nullptr);
 }
 
@@ -338,27 +339,11 @@ void drawColorCorrectPass(cDraw* draw, const uFilter* owner, uColorCorrectFilter
     // The weight and its fades.
     bool writeWeight = weight < 1.0f;
     if (p.mAttenuationEnable) {
-        const f32* eye = draw->getEyePosition();
-        const f32 dx = p.mPos.x - eye[0], dy = p.mPos.y - eye[1], dz = p.mPos.z - eye[2];
-        const f32 d = std::sqrt(dx * dx + dy * dy + dz * dz);
-        if (d > p.mEndZ)
-            weight = 0.0f;
-        else if (d > p.mStartZ)
-            weight = p.mStartZ < p.mEndZ ? weight * (p.mEndZ - d) / (p.mEndZ - p.mStartZ) : 0.0f;
+        weight = distanceFade(draw, p.mPos, p.mStartZ, p.mEndZ, weight);
         writeWeight = true;
     }
-    if (p.mAngleFadeEnable) {
-        const VxMatrix& inverseView = *draw->getInverseViewMatrix();
-        VxVector4 v = {inverseView.m[3][0] - p.mPos.x, inverseView.m[3][1] - p.mPos.y, inverseView.m[3][2] - p.mPos.z,
-                       0.0f};
-        const f32 length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        if (length >= 1.1920929e-7f) v = {v.x / length, v.y / length, v.z / length, 0.0f};
-        weight *= computeAngleFade(p.mAngleFadeMin, p.mInnerAngle, p.mOuterAngle, p.mAngleFadeTwoSided,
-                                   p.mAngleFadeTakeLower, v, p.mFadeAxis);
-        writeWeight = true;
-    }
-    if (p.mEdgeFadeEnable) {
-        weight *= computeScreenEdgeFade(draw, p.mEdgeFadeMin, p.mEdgeFadeWidth, p.mPos);
+    if (p.mAngleFadeEnable || p.mEdgeFadeEnable) {
+        weight = angleAndEdgeFades(draw, p, weight);
         writeWeight = true;
     }
     const f32 gamma[3] = {1.0f + (p.mGamma.x - 1.0f) * weight, 1.0f + (p.mGamma.y - 1.0f) * weight,

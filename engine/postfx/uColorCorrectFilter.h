@@ -61,14 +61,18 @@ public:
         void reset();
         // Both distances; the fade is on when either bit pattern is set.
         void setFadeRange(f32 start, f32 end);
-        // The tone-map texture by the renderer's and scene's state.
+        // The tone-map texture by the renderer's and scene's state (one
+        // held before is released).
         void createToneMap();
         // mMatrix from the block's own corrector records.
         void buildMatrix();
         void release();
         // Every field but the tone-map texture and the volume reference.
         void assign(const Param& other);
-        bool hasResources() const { return mpToneMap && mpVolumeColorCorrect; }
+        // The work resource a block makes itself: its tone map. (The volume
+        // reference is kept by assign and never made by a block, so it
+        // cannot be asked for here.)
+        bool hasResources() const { return mpToneMap != nullptr; }
 
         CorrectorParam mCorrectorParam[kCorrectorNum];
         VxVector4 mPos = {};
