@@ -457,6 +457,10 @@ public:
     u32 mTargetSize = 0;
     // Technique pass index (255 counts as 0).
     u8 mTechniquePass = 0;
+    // Pass flags of the renderer's passes; the edge anti-aliasing pass
+    // clears bit 8 while it draws.
+    static constexpr u32 PASS_EDGE_SMOOTHING = 0x100;
+    u32 mPassFlags = PASS_EDGE_SMOOTHING;
 
 private:
     struct Fields {
