@@ -249,6 +249,22 @@ VxVector4 eyeDirectionFrom(const cDraw* draw, const VxVector4& pos) {
     return v;
 }
 
+nDraw::Texture* workTexture(u32 w, u32 h, u32 format, s32 usage, u32 misc) {
+    if (w == 0 || h == 0) return nullptr;
+    return new nDraw::Texture(w, h, 1, 1, format, usage, misc, nullptr, nullptr);
+}
+
+nDraw::Texture* workTarget(u32 w, u32 h, u32 levels, u32 format) {
+    if (w == 0 || h == 0) return nullptr;
+    return new nDraw::Texture(w, h, levels, 1, format, nDraw::Buffer::USAGE_RENDER_TARGET,
+                              nDraw::Texture::MISC_SCREEN_RELATIVE, nullptr, nullptr);
+}
+
+void releaseTexture(nDraw::Texture*& t) {
+    if (t) t->release();
+    t = nullptr;
+}
+
 f32 allOnes() {
     f32 all;
     const u32 ones = 0xFFFFFFFFu;

@@ -94,6 +94,13 @@ void useBlendBinding(cDraw* draw, u32 object);
 // the screen depth-stencil state (422, reference 0), the screen rasterizer
 // (431) and the raster fields of the state word.
 void useScreenStates(cDraw* draw, u32 blendObject);
+// A work texture of one array slice: a render target whose size follows the
+// render size, or one of the given usage and misc flags; null for a zero
+// size or when it cannot be had.
+nDraw::Texture* workTarget(u32 w, u32 h, u32 levels, u32 format);
+nDraw::Texture* workTexture(u32 w, u32 h, u32 format, s32 usage, u32 misc);
+// Releases a held texture and clears the reference.
+void releaseTexture(nDraw::Texture*& t);
 // The 32-bit pattern of all ones as a float (the quads' w of "every
 // sample").
 f32 allOnes();

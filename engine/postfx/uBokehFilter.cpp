@@ -33,17 +33,6 @@ constexpr u32 kNoiseCorrected = 2121, kNoiseCorrectedKey = 0x4CAD2849u;
 constexpr f32 kClearBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 constexpr f32 kClearWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
-nDraw::Texture* workTexture(u32 w, u32 h, u32 levels, u32 format) {
-    if (w == 0 || h == 0) return nullptr;
-    return new nDraw::Texture(w, h, levels, 1, format, nDraw::Buffer::USAGE_RENDER_TARGET,
-                              nDraw::Texture::MISC_SCREEN_RELATIVE, nullptr, nullptr);
-}
-
-void releaseTexture(nDraw::Texture*& t) {
-    if (t) t->release();
-    t = nullptr;
-}
-
 void variant(cDraw* draw, u32 entry, u32 key) {
     nScreenPass::bindVariant(draw, uDOFFilter::OBJ_PASS_VARIANT, entry, key);
 }
@@ -83,10 +72,10 @@ const uBokehFilter::Preset uBokehFilter::kPresets[kPresetNum] = {
 uBokehFilter::uBokehFilter() = default;
 
 uBokehFilter::~uBokehFilter() {
-    releaseTexture(mpNearTexture);
-    releaseTexture(mpFarTexture);
-    releaseTexture(mpNearReduction1);
-    releaseTexture(mpNearReduction2);
+    nScreenPass::releaseTexture(mpNearTexture);
+    nScreenPass::releaseTexture(mpFarTexture);
+    nScreenPass::releaseTexture(mpNearReduction1);
+    nScreenPass::releaseTexture(mpNearReduction2);
 }
 
 void uBokehFilter::registerProperties(VxPropertyList* list) {
@@ -145,17 +134,17 @@ void uBokehFilter::movePassC() {
     const sRender* render = sRender::getInstance();
     const u32 w = render ? render->mScreenSize.w : 0, h = render ? render->mScreenSize.h : 0;
     const u32 layerFormat = render && render->mSRGBEnable ? 9 : 7;
-    if (!mpNearReduction1) mpNearReduction1 = workTexture(w / 4, h / 4, 1, 14);
-    if (!mpNearReduction2) mpNearReduction2 = workTexture(w / 5, h / 5, 1, 14);
-    if (!mpTempTexture[0]) mpTempTexture[0] = workTexture(w / 2, h / 2, 3, 2);
+    if (!mpNearReduction1) mpNearReduction1 = nScreenPass::workTarget(w / 4, h / 4, 1, 14);
+    if (!mpNearReduction2) mpNearReduction2 = nScreenPass::workTarget(w / 5, h / 5, 1, 14);
+    if (!mpTempTexture[0]) mpTempTexture[0] = nScreenPass::workTarget(w / 2, h / 2, 3, 2);
     if (mDisableNear)
-        releaseTexture(mpNearTexture);
+        nScreenPass::releaseTexture(mpNearTexture);
     else if (!mpNearTexture)
-        mpNearTexture = workTexture(w / 3, h / 3, 1, layerFormat);
+        mpNearTexture = nScreenPass::workTarget(w / 3, h / 3, 1, layerFormat);
     if (mDisableFar)
-        releaseTexture(mpFarTexture);
+        nScreenPass::releaseTexture(mpFarTexture);
     else if (!mpFarTexture)
-        mpFarTexture = workTexture(w / 3, h / 3, 1, layerFormat);
+        mpFarTexture = nScreenPass::workTarget(w / 3, h / 3, 1, layerFormat);
 }
 
 void uBokehFilter::writeTapConstants(cDraw* draw, f32 mip, const f32 (*taps)[2]) const {

@@ -39,17 +39,6 @@ VxVector4 clipOf(const VxVector4& p, const VxMatrix& m) {
     return r;
 }
 
-nDraw::Texture* workTexture(u32 w, u32 h, u32 format) {
-    if (w == 0 || h == 0) return nullptr;
-    return new nDraw::Texture(w, h, 1, 1, format, nDraw::Buffer::USAGE_RENDER_TARGET,
-                              nDraw::Texture::MISC_SCREEN_RELATIVE, nullptr, nullptr);
-}
-
-void releaseTexture(nDraw::Texture*& t) {
-    if (t) t->release();
-    t = nullptr;
-}
-
 uCamera* viewportCamera(u32 viewport) {
     const sCamera* cameras = sCamera::getInstance();
     return cameras ? cameras->getViewportCamera(viewport) : nullptr;
@@ -69,9 +58,9 @@ uDOFFilter::uDOFFilter() {
 }
 
 uDOFFilter::~uDOFFilter() {
-    releaseTexture(mpTempTexture[0]);
-    releaseTexture(mpTempTexture[1]);
-    releaseTexture(mpTempAccTexture);
+    nScreenPass::releaseTexture(mpTempTexture[0]);
+    nScreenPass::releaseTexture(mpTempTexture[1]);
+    nScreenPass::releaseTexture(mpTempAccTexture);
     if (mpDiaphragm) mpDiaphragm->release();
     mpDiaphragm = nullptr;
     if (mpCompositeBlendState) mpCompositeBlendState->release();
@@ -121,12 +110,12 @@ void uDOFFilter::movePassC() {
         if (!mpDiaphragm)
             if (sResource* resources = sResource::getInstance())
                 mpDiaphragm = resources->getResource(&rTexture::DTI, kDiaphragmPath, sResource::REQ_LOAD_NOW);
-        if (!mpTempAccTexture) mpTempAccTexture = workTexture(w, h, 2);
+        if (!mpTempAccTexture) mpTempAccTexture = nScreenPass::workTarget(w, h, 1, 2);
         return;
     }
     const u32 format = render && render->mSRGBEnable ? 9 : 7;
     for (nDraw::Texture*& t : mpTempTexture)
-        if (!t) t = workTexture(w / 2, h / 2, format);
+        if (!t) t = nScreenPass::workTarget(w / 2, h / 2, 1, format);
 }
 
 void uDOFFilter::writeBlurConstants(cDraw* draw, const Depths& d, bool lens) const {

@@ -32,16 +32,6 @@ constexpr u32 kMotionWords = 20, kReferenceWords = 48;
 constexpr u32 kAttrWork = 0x30000;
 constexpr f32 kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
-nDraw::Texture* target(u32 w, u32 h, u32 format, s32 usage, u32 misc) {
-    if (w == 0 || h == 0) return nullptr;
-    return new nDraw::Texture(w, h, 1, 1, format, usage, misc, nullptr, nullptr);
-}
-
-void releaseTexture(nDraw::Texture*& t) {
-    if (t) t->release();
-    t = nullptr;
-}
-
 void variant(cDraw* draw, u32 entry, u32 key) {
     nScreenPass::bindVariant(draw, uMotionBlurFilter::OBJ_PASS_VARIANT, entry, key);
 }
@@ -73,12 +63,12 @@ uMotionBlurFilter::uMotionBlurFilter() {
 }
 
 uMotionBlurFilter::~uMotionBlurFilter() {
-    releaseTexture(mpVelocityMap);
-    releaseTexture(mpTempTexture);
-    releaseTexture(mpBlurTempTexture);
-    releaseTexture(mpVelocityDepth);
-    releaseTexture(mpTileMax);
-    releaseTexture(mpNeighborMax);
+    nScreenPass::releaseTexture(mpVelocityMap);
+    nScreenPass::releaseTexture(mpTempTexture);
+    nScreenPass::releaseTexture(mpBlurTempTexture);
+    nScreenPass::releaseTexture(mpVelocityDepth);
+    nScreenPass::releaseTexture(mpTileMax);
+    nScreenPass::releaseTexture(mpNeighborMax);
 }
 
 void uMotionBlurFilter::registerProperties(VxPropertyList* list) {
@@ -132,12 +122,12 @@ void uMotionBlurFilter::scaleRect(const s32 r[4], u32 w, u32 h, u32 tw, u32 th, 
 }
 
 void uMotionBlurFilter::releaseTextures() {
-    releaseTexture(mpVelocityDepth);
-    releaseTexture(mpVelocityMap);
-    releaseTexture(mpTempTexture);
-    releaseTexture(mpBlurTempTexture);
-    releaseTexture(mpTileMax);
-    releaseTexture(mpNeighborMax);
+    nScreenPass::releaseTexture(mpVelocityDepth);
+    nScreenPass::releaseTexture(mpVelocityMap);
+    nScreenPass::releaseTexture(mpTempTexture);
+    nScreenPass::releaseTexture(mpBlurTempTexture);
+    nScreenPass::releaseTexture(mpTileMax);
+    nScreenPass::releaseTexture(mpNeighborMax);
 }
 
 void uMotionBlurFilter::movePassC() {
@@ -150,22 +140,20 @@ void uMotionBlurFilter::movePassC() {
     const sRender* render = sRender::getInstance();
     const bool packed = render && (render->getCaps().mFormat & 4);
     const u32 velocityFormat = packed ? 6 : 7;
-    constexpr s32 kTarget = nDraw::Buffer::USAGE_RENDER_TARGET;
-    constexpr u32 kRelative = nDraw::Texture::MISC_SCREEN_RELATIVE;
-    mpVelocityMap = target(mWidth / d, mHeight / d, velocityFormat, kTarget, kRelative);
+    mpVelocityMap = nScreenPass::workTarget(mWidth / d, mHeight / d, 1, velocityFormat);
     if (mReconstructBlur) {
         const s32 w = static_cast<s32>(mWidth), h = static_cast<s32>(mHeight);
         const u32 tw = static_cast<u32>((w + 19) / 20), th = static_cast<u32>((h + 19) / 20);
-        mpTileMax = target(tw, th, velocityFormat, kTarget, kRelative);
-        mpNeighborMax = target(tw, th, velocityFormat, kTarget, kRelative);
+        mpTileMax = nScreenPass::workTarget(tw, th, 1, velocityFormat);
+        mpNeighborMax = nScreenPass::workTarget(tw, th, 1, velocityFormat);
         return;
     }
     if (mVelocityResolution != 0)
-        mpVelocityDepth = target(mWidth / d, mHeight / d, 15, nDraw::Buffer::USAGE_DEPTH_STENCIL, 0);
+        mpVelocityDepth = nScreenPass::workTexture(mWidth / d, mHeight / d, 15, nDraw::Buffer::USAGE_DEPTH_STENCIL, 0);
     const u32 format = render && render->mSRGBEnable ? 9 : 7;
     const u32 tw = static_cast<u32>(static_cast<f32>(mWidth) * r), th = static_cast<u32>(static_cast<f32>(mHeight) * r);
-    mpTempTexture = target(tw, th, format, kTarget, kRelative);
-    if (mResolution != 0) mpBlurTempTexture = target(tw, th, format, kTarget, kRelative);
+    mpTempTexture = nScreenPass::workTarget(tw, th, 1, format);
+    if (mResolution != 0) mpBlurTempTexture = nScreenPass::workTarget(tw, th, 1, format);
 }
 
 void uMotionBlurFilter::draw(cDraw* draw) {

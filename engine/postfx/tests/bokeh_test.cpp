@@ -13,24 +13,9 @@
 
 namespace {
 
-VxMatrix projection() {
-    VxMatrix p{};
-    p.m[0][0] = 1.0f;
-    p.m[1][1] = 1.0f;
-    p.m[2][2] = -100.0f / 99.0f;
-    p.m[2][3] = -1.0f;
-    p.m[3][2] = -100.0f / 99.0f;
-    return p;
-}
-
 class BokehTest : public filtertest::FilterFixture {
 protected:
-    void sceneOf(u32 w, u32 h) {
-        render->mScreenSize = {w, h};
-        draw->setScene(scene(w, h, nDraw::Scene::FLAG_READABLE_DEPTH | nDraw::Scene::FLAG_REDUCTION));
-        const s32 viewport[4] = {0, 0, static_cast<s32>(w), static_cast<s32>(h)};
-        draw->setView(vxIdentity(), projection(), viewport, 1.0f);
-    }
+    void sceneOf(u32 w, u32 h) { sceneView(w, h, nDraw::Scene::FLAG_READABLE_DEPTH | nDraw::Scene::FLAG_REDUCTION); }
     // The colour target of every draw recorded since `from`, in order.
     std::vector<const nDraw::Texture*> drawTargets(u32 from) const {
         std::vector<const nDraw::Texture*> out;

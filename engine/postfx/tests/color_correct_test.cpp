@@ -44,16 +44,7 @@ void expectColour(const VxVector4& c, f32 r, f32 g, f32 b, const char* what) {
 
 class ColorCorrectTest : public filtertest::FilterFixture {
 protected:
-    void sceneOf() {
-        draw->setScene(scene(64, 32, 0));
-        const s32 viewport[4] = {0, 0, 64, 32};
-        VxMatrix p{};
-        p.m[0][0] = p.m[1][1] = 1.0f;
-        p.m[2][2] = -100.0f / 99.0f;
-        p.m[2][3] = -1.0f;
-        p.m[3][2] = -100.0f / 99.0f;
-        draw->setView(vxIdentity(), p, viewport, 1.0f);
-    }
+    void sceneOf() { sceneView(64, 32, 0); }
 };
 
 }  // namespace

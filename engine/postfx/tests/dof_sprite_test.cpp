@@ -16,17 +16,6 @@
 
 namespace {
 
-// Right-handed perspective, near 1, far 100, looking along -z.
-VxMatrix projection() {
-    VxMatrix p{};
-    p.m[0][0] = 1.0f;
-    p.m[1][1] = 1.0f;
-    p.m[2][2] = -100.0f / 99.0f;
-    p.m[2][3] = -1.0f;
-    p.m[3][2] = -100.0f / 99.0f;
-    return p;
-}
-
 class DOFSpriteTest : public filtertest::FilterFixture {
 protected:
     // A small grey diaphragm where the filter looks for it.
@@ -78,15 +67,11 @@ TEST_F(DOFSpriteTest, RegionsOfTheAccumulationTarget) {
 }
 
 TEST_F(DOFSpriteTest, AccumulatesSpritesAndCompositesThem) {
-    render->mScreenSize = {1280, 720};
     sScene scenes;
     sCamera cameras;
     uFreeCamera camera;
     cameras.setViewportCamera(0, &camera);
-    draw->setScene(scene(1280, 720, nDraw::Scene::FLAG_READABLE_DEPTH | nDraw::Scene::FLAG_REDUCTION));
-    const s32 viewport[4] = {0, 0, 1280, 720};
-    draw->setView(vxIdentity(), projection(), viewport, 1.0f);
-    draw->mTargetSize = 1280u | 720u << 16;
+    sceneView(1280, 720, nDraw::Scene::FLAG_READABLE_DEPTH | nDraw::Scene::FLAG_REDUCTION);
 
     uDOFFilter dof;
     dof.mFocal = 10.0f, dof.mNear = 2.0f, dof.mFar = 50.0f;
@@ -152,51 +137,45 @@ TEST_F(DOFSpriteTest, AccumulatesSpritesAndCompositesThem) {
     draw->setScene(nullptr);
 }
 
-TEST_F(DOFSpriteTest, PlanesThatMeetAreBoundedInTheBlock) {
-    render->mScreenSize = {64, 32};
+// A sprite-method filter ready to draw over a scene of w x h, with the
+// scene system's ramp and a camera in viewport 0.
+struct SpriteRig {
     sScene scenes;
     sCamera cameras;
     uFreeCamera camera;
-    cameras.setViewportCamera(0, &camera);
-    draw->setScene(scene(64, 32, nDraw::Scene::FLAG_READABLE_DEPTH | nDraw::Scene::FLAG_REDUCTION));
-    const s32 viewport[4] = {0, 0, 64, 32};
-    draw->setView(vxIdentity(), projection(), viewport, 1.0f);
-    draw->mTargetSize = 64u | 32u << 16;
-    writeDiaphragm();
     uDOFFilter dof;
-    dof.mbGSDOF = true;
-    dof.movePassC();
+    SpriteRig() {
+        cameras.setViewportCamera(0, &camera);
+        dof.mbGSDOF = true;
+    }
+    ~SpriteRig() { cameras.setViewportCamera(0, nullptr); }
+};
+
+TEST_F(DOFSpriteTest, PlanesThatMeetAreBoundedInTheBlock) {
+    SpriteRig rig;
+    sceneView(64, 32, nDraw::Scene::FLAG_READABLE_DEPTH | nDraw::Scene::FLAG_REDUCTION);
+    writeDiaphragm();
+    rig.dof.movePassC();
     // All three planes beyond the far clip: no span on either side.
-    dof.mFocal = 200.0f, dof.mNear = 150.0f, dof.mFar = 300.0f;
-    dof.draw(draw.get());
+    rig.dof.mFocal = 200.0f, rig.dof.mNear = 150.0f, rig.dof.mFar = 300.0f;
+    rig.dof.draw(draw.get());
     const f32* b = block(uDOFFilter::OBJ_DOF);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b[47], -1.0f / 0.0001f);
     EXPECT_EQ(b[48], 1.0f / 0.0001f);
-    cameras.setViewportCamera(0, nullptr);
     draw->setScene(nullptr);
 }
 
 TEST_F(DOFSpriteTest, AGridWiderThanTheRampIsCutAtTheRamp) {
-    render->mScreenSize = {8200, 4};
-    sScene scenes;
-    sCamera cameras;
-    uFreeCamera camera;
-    cameras.setViewportCamera(0, &camera);
-    draw->setScene(scene(8200, 4, nDraw::Scene::FLAG_READABLE_DEPTH | nDraw::Scene::FLAG_REDUCTION));
-    const s32 viewport[4] = {0, 0, 8200, 4};
-    draw->setView(vxIdentity(), projection(), viewport, 1.0f);
-    draw->mTargetSize = 8200u | 4u << 16;
+    SpriteRig rig;
+    sceneView(8200, 4, nDraw::Scene::FLAG_READABLE_DEPTH | nDraw::Scene::FLAG_REDUCTION);
     writeDiaphragm();
-    uDOFFilter dof;
-    dof.mbGSDOF = true;
-    dof.movePassC();
+    rig.dof.movePassC();
     const u32 start = draw->getTagNum();
-    dof.draw(draw.get());
+    rig.dof.draw(draw.get());
     const auto points = instanced(start);
     ASSERT_EQ(points.size(), 1u);
     EXPECT_EQ(points[0]->count, uDOFFilter::kRampLength);
     EXPECT_EQ(points[0]->instanceCount, 2u);
-    cameras.setViewportCamera(0, nullptr);
     draw->setScene(nullptr);
 }

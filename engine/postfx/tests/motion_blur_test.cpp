@@ -14,16 +14,6 @@
 
 namespace {
 
-VxMatrix projection() {
-    VxMatrix p{};
-    p.m[0][0] = 1.0f;
-    p.m[1][1] = 1.0f;
-    p.m[2][2] = -100.0f / 99.0f;
-    p.m[2][3] = -1.0f;
-    p.m[3][2] = -100.0f / 99.0f;
-    return p;
-}
-
 // A unit that draws velocities: it keeps what the context offers it.
 class VelocityUnit : public cUnit {
 public:
@@ -47,11 +37,7 @@ public:
 class MotionBlurTest : public filtertest::FilterFixture {
 protected:
     void sceneOf(u32 w, u32 h, u32 flags = nDraw::Scene::FLAG_LIGHT_MASK) {
-        render->mScreenSize = {w, h};
-        draw->setScene(scene(w, h, nDraw::Scene::FLAG_READABLE_DEPTH | nDraw::Scene::FLAG_REDUCTION | flags));
-        const s32 viewport[4] = {0, 0, static_cast<s32>(w), static_cast<s32>(h)};
-        draw->setView(vxIdentity(), projection(), viewport, 1.0f);
-        draw->mTargetSize = w | h << 16;
+        sceneView(w, h, nDraw::Scene::FLAG_READABLE_DEPTH | nDraw::Scene::FLAG_REDUCTION | flags);
     }
     static void write(uMotionBlurFilter& f, const char* name, bool value) {
         VxPropertyList list;

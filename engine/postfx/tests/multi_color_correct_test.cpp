@@ -32,14 +32,7 @@ class MultiColorCorrectTest : public filtertest::FilterFixture {};
 }  // namespace
 
 TEST_F(MultiColorCorrectTest, EntriesAreComposedRankedAndDrawn) {
-    draw->setScene(scene(64, 32, 0));
-    const s32 viewport[4] = {0, 0, 64, 32};
-    VxMatrix p{};
-    p.m[0][0] = p.m[1][1] = 1.0f;
-    p.m[2][2] = -100.0f / 99.0f;
-    p.m[2][3] = -1.0f;
-    p.m[3][2] = -100.0f / 99.0f;
-    draw->setView(vxIdentity(), p, viewport, 1.0f);
+    sceneView(64, 32, 0);
 
     auto* filter = static_cast<uMultiColorCorrectFilter*>(VxDTI::findByName("uMultiColorCorrectFilter")->newInstance());
     ASSERT_NE(filter, nullptr);
