@@ -210,7 +210,7 @@ void uColorCorrectFilter::Param::setFadeRange(f32 start, f32 end) {
     mAttenuationEnable = (a | b) != 0 ? 1 : 0;
 }
 
-void uColorCorrectFilter::Param::createToneMap() {
+nDraw::Texture* uColorCorrectFilter::newToneMap() {
     const sRender* render = sRender::getInstance();
     u32 width = 256, format = 7;
     if (render && render->mSRGBEnable) {
@@ -219,8 +219,12 @@ void uColorCorrectFilter::Param::createToneMap() {
         const bool hdr2 = scene && scene->getHDRMode() == 2;
         format = hdr2 && (render->getCaps().mFormat & 4) ? 6 : 9;
     }
+    return new nDraw::Texture(width, 1, 1, 1, format, nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr, nullptr);
+}
+
+void uColorCorrectFilter::Param::createToneMap() {
     if (mpToneMap) mpToneMap->release();
-    mpToneMap = new nDraw::Texture(width, 1, 1, 1, format, nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr, nullptr);
+    mpToneMap = newToneMap();
 }
 
 void uColorCorrectFilter::Param::buildMatrix() {
@@ -284,18 +288,16 @@ void uColorCorrectFilter::draw(cDraw* draw) {
     if (draw && draw->getScene()) drawColorCorrectPass(draw, this, &mParam, 1.0f);
 }
 
-namespace {
-
-// The tone curves into the lookup texture: cleared white, then one line
-// per channel through the curve program, each written into its channel
-// alone.
-void rebuildToneMap(cDraw* draw, const uColorCorrectFilter::Param& p) {
+// One line per channel through the curve program, each written into its
+// channel alone.
+void uColorCorrectFilter::bakeToneCurves(cDraw* draw, nDraw::Texture* target, const VxHermiteCurve* const curves[3],
+                                         u32 set) {
     using F = uColorCorrectFilter;
-    draw->setRenderTargetSet(0, false);
+    draw->setRenderTargetSet(set, false);
     draw->mSortWord = (draw->mSortWord & 0x1Fu) | 1000u << 5;
     const bool pushed = draw->pushState(false);
-    draw->setRenderTarget(p.mpToneMap->getRenderTargetView(0), nullptr, 0);
-    const s32 v[4] = {0, 0, static_cast<s32>(p.mpToneMap->getWidth()), static_cast<s32>(p.mpToneMap->getHeight())};
+    draw->setRenderTarget(target->getRenderTargetView(0), nullptr, 0);
+    const s32 v[4] = {0, 0, static_cast<s32>(target->getWidth()), static_cast<s32>(target->getHeight())};
     draw->setViewport(v);
     static const f32 kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     draw->clear(15, kWhite, 1.0f, 0);
@@ -303,7 +305,6 @@ void rebuildToneMap(cDraw* draw, const uColorCorrectFilter::Param& p) {
     nScreenPass::bindVariant(draw, F::OBJ_PASS_VARIANT, kCurve, kCurveKey);
     draw->setTechnique(F::kScreenPassTechnique, 0);
     draw->setPrimitive(1);
-    const VxHermiteCurve* curves[3] = {&p.mToneCurveR, &p.mToneCurveG, &p.mToneCurveB};
     for (u32 c = 0; c < 3; ++c) {
         if (f32* b = draw->writeConstantBlock(F::OBJ_CURVE, 32))
             for (u32 j = 0; j < VxHermiteCurve::kKeys; ++j) {
@@ -325,8 +326,6 @@ void rebuildToneMap(cDraw* draw, const uColorCorrectFilter::Param& p) {
     }
     if (pushed) draw->popState(false);
 }
-
-}  // namespace
 
 void drawColorCorrectPass(cDraw* draw, const uFilter* owner, uColorCorrectFilter::Param* param, f32 weight) {
     using F = uColorCorrectFilter;
@@ -376,7 +375,10 @@ void drawColorCorrectPass(cDraw* draw, const uFilter* owner, uColorCorrectFilter
     } else {
         draw->bindDefault(F::OBJ_WEIGHT, F::OBJ_WEIGHT);
     }
-    if (curved && p.mpToneMap) rebuildToneMap(draw, p);
+    if (curved && p.mpToneMap) {
+        const VxHermiteCurve* curves[3] = {&p.mToneCurveR, &p.mToneCurveG, &p.mToneCurveB};
+        F::bakeToneCurves(draw, p.mpToneMap, curves, 0);
+    }
 
     // The main pass over a copy of the target.
     owner->selectPassTarget(draw);

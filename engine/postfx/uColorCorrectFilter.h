@@ -93,6 +93,14 @@ public:
 
     // The linear curve: keys (0, 0) and (1, 1), the rest at (1, 1).
     static VxHermiteCurve linearCurve();
+    // A tone-map lookup texture: 256 texels of format 7, or with sRGB
+    // output 1024 of format 9 (format 6 for an HDR mode 2 scene on a device
+    // with 10-bit targets).
+    static nDraw::Texture* newToneMap();
+    // The three curves baked into a lookup texture (red, green, blue into
+    // their own channels, cleared white first) in render-target set `set`
+    // at sort value 1000, before the post-process passes.
+    static void bakeToneCurves(cDraw* draw, nDraw::Texture* target, const VxHermiteCurve* const curves[3], u32 set);
     // The product of the enabled records of non-zero kind, index order.
     static VxMatrix composeMatrix(const CorrectorParam* const* records, u32 count);
 
