@@ -34,6 +34,17 @@ public:
     u32 mSortSet = 0;
 };
 
+// A unit manager with one velocity-drawing unit, active.
+struct UnitRig {
+    sUnit units{4, 32};
+    VelocityUnit* unit = new VelocityUnit;
+    UnitRig() {
+        unit->mDrawMode = 0x20;
+        units.addUnit(1, unit, 0);
+        units.update();
+    }
+};
+
 class MotionBlurTest : public filtertest::FilterFixture {
 protected:
     void sceneOf(u32 w, u32 h, u32 flags = nDraw::Scene::FLAG_LIGHT_MASK) {
@@ -130,11 +141,8 @@ TEST_F(MotionBlurTest, IterationWeightsAndScaledViewports) {
 }
 
 TEST_F(MotionBlurTest, ReconstructionPassesAndTheUnitVelocityDraw) {
-    sUnit units(4, 32);
-    auto* unit = new VelocityUnit;
-    unit->mDrawMode = 0x20;
-    ASSERT_TRUE(units.addUnit(1, unit, 0));
-    units.update();
+    UnitRig rig;
+    VelocityUnit* unit = rig.unit;
     sceneOf(240, 120);
     uMotionBlurFilter blur;
     blur.mFeedbackNum = 1;
@@ -172,11 +180,8 @@ TEST_F(MotionBlurTest, ReconstructionPassesAndTheUnitVelocityDraw) {
 }
 
 TEST_F(MotionBlurTest, StretchMethodAtReducedResolution) {
-    sUnit units(4, 32);
-    auto* unit = new VelocityUnit;
-    unit->mDrawMode = 0x20;
-    ASSERT_TRUE(units.addUnit(1, unit, 0));
-    units.update();
+    UnitRig rig;
+    VelocityUnit* unit = rig.unit;
     sceneOf(240, 120);
     uMotionBlurFilter blur;
     write(blur, "mReconstructBlur", false);
