@@ -213,4 +213,63 @@ void drawSeparableBlur(cDraw* draw, nDraw::Texture* const targets[2], const s32 
     }
 }
 
+void bindVariant(cDraw* draw, u32 slot, u32 entry, u32 key) {
+    if (const cDraw::Binding* b = draw->getDefaultBinding(entry)) draw->setBinding(slot, b->mValue, key);
+}
+
+void useBlendBinding(cDraw* draw, u32 object) {
+    draw->setBlendState(reinterpret_cast<nDraw::BlendState*>(draw->getBinding(object).mValue));
+    draw->setBlendFactor(0xFFFFFFFFu);
+}
+
+void useScreenStates(cDraw* draw, u32 blendObject) {
+    constexpr u32 kDepth = 422, kRaster = 431;
+    setScreenRaster(draw);
+    useBlendBinding(draw, blendObject);
+    if (auto* s = reinterpret_cast<nDraw::DepthStencilState*>(draw->getBinding(kDepth).mValue))
+        draw->setDepthStencilState(s);
+    draw->setStencilRef(0);
+    draw->setRasterizerState(reinterpret_cast<nDraw::RasterizerState*>(draw->getBinding(kRaster).mValue));
+}
+
+f32 distanceFade(const cDraw* draw, const VxVector4& pos, f32 start, f32 end, f32 x) {
+    const f32* eye = draw->getEyePosition();
+    const f32 dx = pos.x - eye[0], dy = pos.y - eye[1], dz = pos.z - eye[2];
+    const f32 d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (d > end) return 0.0f;
+    if (d > start) return start < end ? x * (end - d) / (end - start) : 0.0f;
+    return x;
+}
+
+VxVector4 eyeDirectionFrom(const cDraw* draw, const VxVector4& pos) {
+    const VxMatrix& inverseView = *draw->getInverseViewMatrix();
+    VxVector4 v = {inverseView.m[3][0] - pos.x, inverseView.m[3][1] - pos.y, inverseView.m[3][2] - pos.z, 0.0f};
+    const f32 length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (length >= 1.1920929e-7f) v = {v.x / length, v.y / length, v.z / length, 0.0f};
+    return v;
+}
+
+nDraw::Texture* workTexture(u32 w, u32 h, u32 format, s32 usage, u32 misc) {
+    if (w == 0 || h == 0) return nullptr;
+    return new nDraw::Texture(w, h, 1, 1, format, usage, misc, nullptr, nullptr);
+}
+
+nDraw::Texture* workTarget(u32 w, u32 h, u32 levels, u32 format) {
+    if (w == 0 || h == 0) return nullptr;
+    return new nDraw::Texture(w, h, levels, 1, format, nDraw::Buffer::USAGE_RENDER_TARGET,
+                              nDraw::Texture::MISC_SCREEN_RELATIVE, nullptr, nullptr);
+}
+
+void releaseTexture(nDraw::Texture*& t) {
+    if (t) t->release();
+    t = nullptr;
+}
+
+f32 allOnes() {
+    f32 all;
+    const u32 ones = 0xFFFFFFFFu;
+    std::memcpy(&all, &ones, 4);
+    return all;
+}
+
 }  // namespace nScreenPass

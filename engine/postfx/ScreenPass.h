@@ -60,6 +60,14 @@ f32 computeAngleFade(f32 minimum, f32 innerAngle, f32 outerAngle, bool twoSided,
 // a point behind the camera.
 f32 computeScreenEdgeFade(const cDraw* draw, f32 minimum, f32 margin, const VxVector4& point);
 
+// x faded by the distance from the current eye to pos: whole up to start,
+// scaled down linearly to none at end, none beyond end (and beyond start
+// when start is not below end).
+f32 distanceFade(const cDraw* draw, const VxVector4& pos, f32 start, f32 end, f32 x);
+// The direction from pos to the eye of the current view (row 3 of the
+// inverse view matrix), normalised unless shorter than 1.1920929e-7.
+VxVector4 eyeDirectionFrom(const cDraw* draw, const VxVector4& pos);
+
 // The context's viewport v, its half vh (every coordinate halved) and the
 // clamp rectangle of v's texel centres in a texture of width x height.
 void halfViewport(const cDraw* draw, u32 width, u32 height, s32 v[4], s32 vh[4], f32 clamp[4]);
@@ -75,6 +83,27 @@ void drawSeparableBlur(cDraw* draw, nDraw::Texture* const targets[2], const s32 
 // them (comparison 7, reference 0, bit 19 on, the test off); nothing when
 // they are so.
 void setScreenRaster(cDraw* draw);
+
+// Slot `slot` bound to the package's default of `entry` with the key the
+// entry is selected by; nothing when the package has no such entry.
+void bindVariant(cDraw* draw, u32 slot, u32 entry, u32 key);
+// The blend state the context holds at state object `object`, with all
+// samples enabled.
+void useBlendBinding(cDraw* draw, u32 object);
+// The standard screen-pass states: the blend state held at `blendObject`,
+// the screen depth-stencil state (422, reference 0), the screen rasterizer
+// (431) and the raster fields of the state word.
+void useScreenStates(cDraw* draw, u32 blendObject);
+// A work texture of one array slice: a render target whose size follows the
+// render size, or one of the given usage and misc flags; null for a zero
+// size or when it cannot be had.
+nDraw::Texture* workTarget(u32 w, u32 h, u32 levels, u32 format);
+nDraw::Texture* workTexture(u32 w, u32 h, u32 format, s32 usage, u32 misc);
+// Releases a held texture and clears the reference.
+void releaseTexture(nDraw::Texture*& t);
+// The 32-bit pattern of all ones as a float (the quads' w of "every
+// sample").
+f32 allOnes();
 
 inline f32 saturate(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 

@@ -30,11 +30,6 @@ u32 targetFormat() {
     return 7;
 }
 
-void releaseTexture(nDraw::Texture*& t) {
-    if (t) t->release();
-    t = nullptr;
-}
-
 s32 widthOf(const nDraw::Texture* t) { return t ? static_cast<s32>(t->getWidth()) : 0; }
 s32 heightOf(const nDraw::Texture* t) { return t ? static_cast<s32>(t->getHeight()) : 0; }
 
@@ -101,7 +96,7 @@ void uBloomFilter::Param::createTargets(u32 width, u32 height) {
         const u32 d = 4u << i;
         const u32 w = width / d, h = height / d;
         for (nDraw::Texture** t : {&mpRTGlare[i], &mpRTBloom[i]}) {
-            releaseTexture(*t);
+            nScreenPass::releaseTexture(*t);
             if (w && h)
                 *t = new nDraw::Texture(w, h, 1, 1, format, nDraw::Buffer::USAGE_RENDER_TARGET,
                                         nDraw::Texture::MISC_SCREEN_RELATIVE, nullptr, nullptr);
@@ -111,8 +106,8 @@ void uBloomFilter::Param::createTargets(u32 width, u32 height) {
 
 void uBloomFilter::Param::releaseTargets() {
     for (u32 i = 0; i < kLevels; ++i) {
-        releaseTexture(mpRTGlare[i]);
-        releaseTexture(mpRTBloom[i]);
+        nScreenPass::releaseTexture(mpRTGlare[i]);
+        nScreenPass::releaseTexture(mpRTBloom[i]);
     }
 }
 

@@ -320,6 +320,9 @@ bool reflect(const Program programs[kStageCount], const std::vector<u32>& stages
                 for (const auto& [glslName, pair] : p.mPairs)
                     if (glslName == name) out[s].texturePairs.push_back(pair);
             } else if (section == "Pipeline input reflection:" && s == 0) {
+                // Built-in inputs (the vertex and instance numbers) come from
+                // no stream.
+                if (name.rfind("gl_", 0) == 0) continue;
                 std::smatch in, loc;
                 const std::regex located("layout\\(location = ([0-9]+)\\) in [a-z0-9]+ " + name + ";");
                 if (!std::regex_search(name, in, input) || !std::regex_search(p.mText, loc, located)) {

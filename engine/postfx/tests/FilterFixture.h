@@ -16,6 +16,25 @@ protected:
         owned.push_back(s);
         return s;
     }
+    // Right-handed perspective, near 1, far 100, looking along -z.
+    static VxMatrix testProjection() {
+        VxMatrix p{};
+        p.m[0][0] = 1.0f;
+        p.m[1][1] = 1.0f;
+        p.m[2][2] = -100.0f / 99.0f;
+        p.m[2][3] = -1.0f;
+        p.m[3][2] = -100.0f / 99.0f;
+        return p;
+    }
+    // A render and a scene of w x h, drawn through the test projection from
+    // the origin over the whole viewport.
+    void sceneView(u32 w, u32 h, u32 flags) {
+        render->mScreenSize = {w, h};
+        draw->setScene(scene(w, h, flags));
+        const s32 viewport[4] = {0, 0, static_cast<s32>(w), static_cast<s32>(h)};
+        draw->setView(vxIdentity(), testProjection(), viewport, 1.0f);
+        draw->mTargetSize = w | h << 16;
+    }
     // The tags of the draws recorded since `from`.
     std::vector<const nDraw::CommandTag*> drawTags(u32 from) const {
         std::vector<const nDraw::CommandTag*> out;

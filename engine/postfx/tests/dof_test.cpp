@@ -16,22 +16,11 @@
 
 namespace {
 
-// Right-handed perspective, near 1, far 100, looking along -z.
-VxMatrix projection() {
-    VxMatrix p{};
-    p.m[0][0] = 1.0f;
-    p.m[1][1] = 1.0f;
-    p.m[2][2] = -100.0f / 99.0f;
-    p.m[2][3] = -1.0f;
-    p.m[3][2] = -100.0f / 99.0f;
-    return p;
-}
-
 class DOFTest : public filtertest::FilterFixture {
 protected:
     void view(s32 w, s32 h) {
         const s32 viewport[4] = {0, 0, w, h};
-        draw->setView(vxIdentity(), projection(), viewport, 1.0f);
+        draw->setView(vxIdentity(), testProjection(), viewport, 1.0f);
     }
     // A write through the property list.
     static void write(uDOFFilter& dof, const char* name, f32 value) {

@@ -148,6 +148,9 @@ public:
         u32 viewStatus;
         bool outputMergerChanged;
         bool unitVerticesChanged;
+        // Options of the unit draws' shaders (bit 10: velocities of the
+        // reconstructing motion blur).
+        u32 shaderOptions;
         const nDraw::RenderStateBlock* lastRenderState;
         const nDraw::OutputMergerBlock* lastOutputMerger;
         const nDraw::ResourceBindingRecord* lastResources;
@@ -311,6 +314,10 @@ public:
     void setBinding(u32 index, uintptr_t value, u32 key);
     void setFunction(u32 slot, u32 functionId);
     f32* writeConstantBlock(u32 index);
+    // A constant block of at least minWords, from the block's defaults (the
+    // rest zero); null when frame memory is used up or the package has no
+    // such block.
+    f32* writeConstantBlockSized(u32 index, u32 minWords) { return writeBlock(index, minWords, true); }
     // The words of a constant block object (0 for other objects).
     u32 getBlockWords(u32 index) const { return objectWords(index); }
     // writeConstantBlock for a writer of `words` words: null, nothing
@@ -349,6 +356,11 @@ public:
     // its half-resolution copy, when it differs from the current one; the
     // rasterizer state decides whether it clips.
     void setScissorRect(const s32 rect[4]);
+    // A new cull block (from the block's defaults) whose six planes bound
+    // the volume that the inverse view-projection gives between depth 0 and
+    // farDepth, facing inward for either handedness (mirrored: a projection
+    // whose [2][2] is negative).
+    void writeCullBlock(const VxMatrix& inverseViewProjection, f32 farDepth, bool mirrored);
     // Reads of the current view block (its defaults when none was written).
     const VxMatrix* getViewProjectionMatrix() const { return matrixAt(0); }
     const f32* getEyePosition() const { return viewBlock() + 16; }
@@ -445,6 +457,10 @@ public:
     u32 mTargetSize = 0;
     // Technique pass index (255 counts as 0).
     u8 mTechniquePass = 0;
+    // Pass flags of the renderer's passes; the edge anti-aliasing pass
+    // clears bit 8 while it draws.
+    static constexpr u32 PASS_EDGE_SMOOTHING = 0x100;
+    u32 mPassFlags = PASS_EDGE_SMOOTHING;
 
 private:
     struct Fields {

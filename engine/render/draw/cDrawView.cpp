@@ -142,6 +142,37 @@ void cDraw::setViewports(u32 n, const s32 (*rects)[4]) {
     rs.targetWord |= nDraw::TARGET_DIRTY;
 }
 
+void cDraw::writeCullBlock(const VxMatrix& inverseViewProjection, f32 farDepth, bool mirrored) {
+    // The corners of the volume between depth 0 and farDepth.
+    VxVector4 corner[2][2][2];
+    for (int x = 0; x < 2; ++x)
+        for (int y = 0; y < 2; ++y)
+            for (int z = 0; z < 2; ++z) {
+                VxVector4 p = transform4(vxVector(x ? 1.0f : -1.0f, y ? 1.0f : -1.0f, z ? farDepth : 0.0f),
+                                         inverseViewProjection);
+                if (p.w > 0.0f) p = vxScale(p, 1.0f / p.w);
+                corner[x][y][z] = p;
+            }
+    auto at = [&](int x, int y, int z) { return corner[x > 0][y > 0][z]; };
+    // Three corners per plane: the normal is (b - a) x (c - a).
+    const VxVector4 planes[6][3] = {
+        {at(1, 1, 1), at(1, 1, 0), at(1, -1, 1)},  {at(-1, -1, 1), at(-1, 1, 0), at(-1, 1, 1)},
+        {at(-1, 1, 1), at(1, 1, 0), at(1, 1, 1)},  {at(1, -1, 1), at(1, -1, 0), at(-1, -1, 1)},
+        {at(1, -1, 1), at(-1, 1, 1), at(1, 1, 1)}, {at(1, 1, 0), at(-1, 1, 0), at(1, -1, 0)},
+    };
+    if (f32* cull = writeBlock(OBJ_CULL, kCullWords, true)) {
+        for (u32 i = 0; i < 6; ++i) {
+            const VxVector4 a = vxSub(planes[i][1], planes[i][0]), b = vxSub(planes[i][2], planes[i][0]);
+            VxVector4 n = mirrored ? vxCross3(b, a) : vxCross3(a, b);
+            n = vxNormalize3(n);
+            cull[4 * i + 0] = n.x;
+            cull[4 * i + 1] = n.y;
+            cull[4 * i + 2] = n.z;
+            cull[4 * i + 3] = -vxDot3(n, planes[i][0]);
+        }
+    }
+}
+
 void cDraw::setView(const VxMatrix& view, const VxMatrix& projection, const s32 viewport[4], f32 value) {
     const VxMatrix vp = vxMul(view, projection);
     // Rigid inverse of the view: rotation transposed, translation moved back.
@@ -167,33 +198,7 @@ void cDraw::setView(const VxMatrix& view, const VxMatrix& projection, const s32 
         mState.outputMergerChanged = true;
     }
 
-    // The corners of the view volume.
-    VxVector4 corner[2][2][2];
-    for (int x = 0; x < 2; ++x)
-        for (int y = 0; y < 2; ++y)
-            for (int z = 0; z < 2; ++z) {
-                VxVector4 p = transform4(vxVector(x ? 1.0f : -1.0f, y ? 1.0f : -1.0f, static_cast<f32>(z)), inverseVP);
-                if (p.w > 0.0f) p = vxScale(p, 1.0f / p.w);
-                corner[x][y][z] = p;
-            }
-    auto at = [&](int x, int y, int z) { return corner[x > 0][y > 0][z]; };
-    // Three corners per plane: the normal is (b - a) x (c - a).
-    const VxVector4 planes[6][3] = {
-        {at(1, 1, 1), at(1, 1, 0), at(1, -1, 1)},  {at(-1, -1, 1), at(-1, 1, 0), at(-1, 1, 1)},
-        {at(-1, 1, 1), at(1, 1, 0), at(1, 1, 1)},  {at(1, -1, 1), at(1, -1, 0), at(-1, -1, 1)},
-        {at(1, -1, 1), at(-1, 1, 1), at(1, 1, 1)}, {at(1, 1, 0), at(-1, 1, 0), at(1, -1, 0)},
-    };
-    if (f32* cull = writeBlock(OBJ_CULL, kCullWords, true)) {
-        for (u32 i = 0; i < 6; ++i) {
-            const VxVector4 a = vxSub(planes[i][1], planes[i][0]), b = vxSub(planes[i][2], planes[i][0]);
-            VxVector4 n = mirrored ? vxCross3(b, a) : vxCross3(a, b);
-            n = vxNormalize3(n);
-            cull[4 * i + 0] = n.x;
-            cull[4 * i + 1] = n.y;
-            cull[4 * i + 2] = n.z;
-            cull[4 * i + 3] = -vxDot3(n, planes[i][0]);
-        }
-    }
+    writeCullBlock(inverseVP, 1.0f, mirrored);
     if (f32* v = writeBlock(OBJ_VIEW, kViewWords, true)) {
         std::memcpy(v, &vp, sizeof vp);
         v[16] = inverseView.m[3][0];
