@@ -76,6 +76,9 @@ public:
     // The next queued pocket event, 255 when none.
     static u8 nextPocketEvent();
     static void clearPocketQueue();
+    // Clears board 2's lucky-queued bits of the mask (bit n: lucky pocket
+    // n + 1 may be counted again).
+    static void clearLuckyQueued(u32 mask);
 
     static s32 getStatus();
     static bool isLaunchReady();
