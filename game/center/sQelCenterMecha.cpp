@@ -620,6 +620,10 @@ void sQelCenterMecha::clearPocketQueue() {
     if (sQelCenterMecha* m = live()) m->mpBoard2->clearPocketQueue();
 }
 
+void sQelCenterMecha::requestRefresh() {
+    if (sInstance) sInstance->mResendRequested = 1;
+}
+
 void sQelCenterMecha::clearLuckyQueued(u32 mask) {
     if (sQelCenterMecha* m = live()) m->mpBoard2->getPocketData().mLuckyQueued &= u8(~mask & 7u);
 }

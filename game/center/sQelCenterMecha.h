@@ -45,6 +45,9 @@ public:
     static void step();
 
     static void resetAll();
+    // On the next board pass the boards are told their error codes again
+    // and the local checks start over.
+    static void requestRefresh();
     static u32 getErrorCode();
     static u32 getBoardErrorCode();
     static bool isSettling();

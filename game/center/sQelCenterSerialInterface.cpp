@@ -185,6 +185,8 @@ bool sQelCenterSerialInterface::isErrorReleased() {
 
 void sQelCenterSerialInterface::halt() { Mecha::halt(); }
 
+bool sQelCenterSerialInterface::isStopped() { return Mecha::isHalted(); }
+
 bool sQelCenterSerialInterface::isManual() { return sInstance && sInstance->mManual; }
 
 void sQelCenterSerialInterface::setExtraBallMode(bool on) { Mecha::setExtraBallMode(on); }

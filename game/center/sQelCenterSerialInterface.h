@@ -129,6 +129,8 @@ public:
     static u32 getErrorCodeOfRow(u32 row);
     static bool isErrorReleased();
     static void halt();
+    // The mechanics are in their stopped state (halted).
+    static bool isStopped();
     static bool isManual();
     static void setExtraBallMode(bool on);
     static void enableWatch();

@@ -416,7 +416,10 @@ void sQelSystem::step() {
             mpGameControl->update();
             if (!mpGameControl->isFirstGameReady()) break;
             mGameControlReady = 1;
-            if (errors) errors->mRunning = 1;
+            if (errors) {
+                errors->mRunning = 1;
+                errors->startLog();
+            }
             if (sQelTestCenter* test = sQelTestCenter::getInstance()) test->setSetup(true);
             mFrameTimerStart = platform::performanceCounter();
             printf("sQelSystem: running\n");
