@@ -620,6 +620,14 @@ void sQelCenterMecha::clearPocketQueue() {
     if (sQelCenterMecha* m = live()) m->mpBoard2->clearPocketQueue();
 }
 
+void sQelCenterMecha::requestRefresh() {
+    if (sInstance) sInstance->mResendRequested = 1;
+}
+
+void sQelCenterMecha::clearLuckyQueued(u32 mask) {
+    if (sQelCenterMecha* m = live()) m->mpBoard2->getPocketData().mLuckyQueued &= u8(~mask & 7u);
+}
+
 s32 sQelCenterMecha::getStatus() { return sInstance ? sInstance->mStatus : 0; }
 
 bool sQelCenterMecha::isLaunchReady() { return sInstance && (sInstance->mStatus == 4 || sInstance->mStatus == 5); }

@@ -45,6 +45,9 @@ public:
     static void step();
 
     static void resetAll();
+    // On the next board pass the boards are told their error codes again
+    // and the local checks start over.
+    static void requestRefresh();
     static u32 getErrorCode();
     static u32 getBoardErrorCode();
     static bool isSettling();
@@ -76,6 +79,9 @@ public:
     // The next queued pocket event, 255 when none.
     static u8 nextPocketEvent();
     static void clearPocketQueue();
+    // Clears board 2's lucky-queued bits of the mask (bit n: lucky pocket
+    // n + 1 may be counted again).
+    static void clearLuckyQueued(u32 mask);
 
     static s32 getStatus();
     static bool isLaunchReady();

@@ -3,6 +3,7 @@
 #include <math.h>
 
 #include "game/center/cQelCenterRs232cApp.h"
+#include "game/center/cQelDataCenter.h"
 #include "game/center/sQelCenterMecha.h"
 
 VX_DTI_DEFINE(sQelCenterSerialInterface, cSystem, 0);
@@ -183,6 +184,8 @@ bool sQelCenterSerialInterface::isErrorReleased() {
 }
 
 void sQelCenterSerialInterface::halt() { Mecha::halt(); }
+
+bool sQelCenterSerialInterface::isStopped() { return Mecha::isHalted(); }
 
 bool sQelCenterSerialInterface::isManual() { return sInstance && sInstance->mManual; }
 
@@ -456,4 +459,368 @@ bool sQelCenterSerialInterface::cMeter::addPulse() {
     if (!isIdle()) return false;
     Mecha::addMeterPulses(1);
     return true;
+}
+
+// ---- Test items ----
+
+namespace {
+
+// The sensor bits counted each update: board 1 word 2 (rising edges), then
+// board 2 word 6.
+constexpr u8 kBoard1Counted[] = {0, 1, 2, 7, 9, 10, 3};
+constexpr u8 kBoard2Counted[] = {20, 21, 23, 24, 26, 27, 28, 29};
+
+bool allOffNow() { return !Mecha::isTurntableMotorOn() && !Mecha::isBallLifterOn() && !Mecha::isStirringActive(); }
+
+bool allOnNow() { return Mecha::isTurntableMotorOn() && Mecha::isBallLifterOn() && Mecha::isStirringActive(); }
+
+}  // namespace
+
+void sQelCenterSerialInterface::enterManual() {
+    if (mManual) return;
+    mManual = 1;
+    Mecha::setTestMode(true);
+    mpKurun->mDisabled = 1;
+    mpLucky->mDisabled = 1;
+    mpLed->mDisabled = 1;
+    Mecha::clearPocketQueue();
+}
+
+void sQelCenterSerialInterface::setCover(bool raised) {
+    enterManual();
+    if (raised)
+        Mecha::raiseCover();
+    else
+        Mecha::lowerCover();
+}
+
+void sQelCenterSerialInterface::reinitialise() {
+    enterManual();
+    Mecha::requestInitialise();
+    Mecha::setLampPattern(0, 0, 0, 0);
+    Mecha::clearTestOutputs();
+}
+
+void sQelCenterSerialInterface::setTurntableMotor(bool on) {
+    enterManual();
+    Mecha::setTurntableMotorTest(on);
+}
+
+void sQelCenterSerialInterface::setBallLifter(bool on, s32 balls) {
+    enterManual();
+    Mecha::setBallLifterTest(on, balls);
+    if (on) {
+        mBallsCounted = 0;
+        mLaunchedSnapshot = 0;
+        mLuckyBits = 0;
+    }
+}
+
+void sQelCenterSerialInterface::setStirringTest(bool on) {
+    enterManual();
+    Mecha::setStirring(on);
+}
+
+void sQelCenterSerialInterface::setLifter(u32 n, bool raised) {
+    enterManual();
+    if (raised)
+        Mecha::raiseLifter(n);
+    else
+        Mecha::lowerLifter(n);
+}
+
+void sQelCenterSerialInterface::setLampTest(s32 pattern) {
+    enterManual();
+    Mecha::setLampPattern(pattern, 0, 0, 0);
+}
+
+void sQelCenterSerialInterface::allOff() {
+    enterManual();
+    Mecha::clearTestOutputs();
+}
+
+bool sQelCenterSerialInterface::areLiftersLowered() {
+    return Mecha::isLifterLowered(0) && Mecha::isLifterLowered(1) && Mecha::isLifterLowered(2);
+}
+
+bool sQelCenterSerialInterface::areLiftersRaised() {
+    return Mecha::isLifterRaised(0) && Mecha::isLifterRaised(1) && Mecha::isLifterRaised(2);
+}
+
+void sQelCenterSerialInterface::countInputs() {
+    for (u8 p = Mecha::nextPocketEvent(); p != 255; p = Mecha::nextPocketEvent()) {
+        ++mBallsCounted;
+        if (p < kPocketCounters) ++mPocketCount[p];
+        if (p >= 18 && p <= 20) mLuckyBits |= 1u << (p - 18);
+    }
+    const u32 w5 = word(Mecha::getBoard2(), 5);
+    u32 requeue = 0;
+    for (u32 n = 0; n < 3; ++n)
+        if ((w5 & (1u << (20 + 3 * n))) && !(w5 & (1u << (19 + 3 * n)))) requeue |= 1u << n;
+    if (requeue) Mecha::clearLuckyQueued(requeue);
+
+    u32 i = 0;
+    const u32 edges1 = word(Mecha::getBoard1(), 2);
+    for (u8 bit : kBoard1Counted) mSensorCount[i++] += (edges1 >> bit) & 1u;
+    const u32 edges2 = word(Mecha::getBoard2(), 6);
+    for (u8 bit : kBoard2Counted) mSensorCount[i++] += (edges2 >> bit) & 1u;
+}
+
+void sQelCenterSerialInterface::runTestCommand(cQelDataCenter* data) {
+    sQelCenterSerialInterface* s = sInstance;
+    if (!s || !data) return;
+    s32 item = data->getRightHolderByte();
+    if (s->mErrorRow != 0 || Mecha::isSettling()) item = 0;
+    if (!s->mManual && item == 0) {
+        s->countInputs();
+        return;
+    }
+    s->enterManual();
+    data->setCommonByte20(u8(s->stepItem(item)));
+}
+
+s32 sQelCenterSerialInterface::stepItem(s32 item) {
+    enterManual();
+    countInputs();
+    mLaunchedSnapshot = Mecha::getLaunchedCount();
+    if (mItemResult == item + 100) {
+        if (item == 43) cycleEntry();
+        return mItemResult;
+    }
+    if (mItemResult != item) {
+        mSubStep = 0;
+        mCheckRepeats = 0;
+        mCycleStep = 0;
+        mCountdown = 0;
+    }
+    mItemResult = runItem(item) ? item + 100 : item;
+    return mItemResult;
+}
+
+// Item 43 after it is done: the ball lifter is switched on again, with a
+// pause, each time it has gone off.
+void sQelCenterSerialInterface::cycleEntry() {
+    switch (mCycleStep) {
+        case 0:
+            if (!Mecha::isBallLifterOn()) {
+                setBallLifter(false, 0);
+                mCountdown = 120;
+                mCycleStep = 1;
+            }
+            break;
+        case 1:
+            if (mCountdown > 0 && --mCountdown > 0) break;
+            setBallLifter(true, 100);
+            mCycleStep = 2;
+            break;
+        default:
+            if (Mecha::isBallLifterOn()) mCycleStep = 0;
+            break;
+    }
+}
+
+bool sQelCenterSerialInterface::runItem(s32 item) {
+    // Sub-step 0 acts, sub-step 1 checks (unless the item says otherwise).
+    auto act = [&](auto&& action, bool (*done)()) {
+        if (mSubStep == 0) {
+            action();
+            mSubStep = 1;
+            return false;
+        }
+        return done();
+    };
+    switch (item) {
+        case 0: return true;
+        case 1:
+            if (mSubStep == 0) {
+                if (++mCountdown < 5) return false;
+                mCountdown = 0;
+                reinitialise();
+                mCheckRepeats = 0;
+                mSubStep = 1;
+                return false;
+            }
+            if (!Mecha::isLuckyBusy() && Mecha::isTestEntered()) return true;
+            if (++mCheckRepeats >= 5) {
+                reinitialise();
+                mCheckRepeats = 0;
+            }
+            return false;
+        case 2:
+            return act(
+                [&] {
+                    allOff();
+                    Mecha::setLampPattern(0, 0, 0, 0);
+                },
+                allOffNow);
+        case 3: return act([&] { setTurntableMotor(true); }, [] { return Mecha::isTurntableMotorOn(); });
+        case 4: return act([&] { setTurntableMotor(false); }, [] { return !Mecha::isTurntableMotorOn(); });
+        case 5: return act([&] { setBallLifter(true, 0); }, [] { return Mecha::isBallLifterOn(); });
+        case 6: return act([&] { setBallLifter(false, 0); }, [] { return !Mecha::isBallLifterOn(); });
+        case 7: return act([&] { setStirringTest(true); }, [] { return Mecha::isStirringActive(); });
+        case 8: return act([&] { setStirringTest(false); }, [] { return !Mecha::isStirringActive(); });
+        case 9:
+        case 42:
+        case 45: return act([&] { allOff(); }, allOffNow);
+        case 10: return act([&] { setCover(true); }, [] { return Mecha::isCoverRaised(); });
+        case 11: return act([&] { setCover(false); }, [] { return Mecha::isCoverLowered(); });
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+        case 16:
+        case 17: {
+            const u32 n = u32(item - 12) / 2;
+            const bool raise = (item & 1) == 0;
+            if (mSubStep == 0) {
+                setLifter(n, raise);
+                mSubStep = 1;
+                return false;
+            }
+            return raise ? Mecha::isLifterRaised(n) : Mecha::isLifterLowered(n);
+        }
+        case 18: return act([] { Mecha::raiseAllLifters(); }, areLiftersRaised);
+        case 19: return act([] { Mecha::lowerAllLifters(); }, areLiftersLowered);
+        case 20:
+            for (u32& c : mSensorCount) c = 0;
+            for (u32& c : mPocketCount) c = 0;
+            return true;
+        case 41:
+        case 43:
+            return act(
+                [&] {
+                    setTurntableMotor(true);
+                    setBallLifter(true, item == 43 ? 100 : 0);
+                    setStirringTest(true);
+                },
+                allOnNow);
+        case 44:
+            switch (mSubStep) {
+                case 0:
+                    setBallLifter(false, 0);
+                    mSubStep = 1;
+                    return false;
+                case 1:
+                    if (Mecha::isBallLifterOn()) return false;
+                    setBallLifter(true, 108);
+                    mSubStep = 2;
+                    return false;
+                case 2:
+                    if (Mecha::isBallLifterOn()) mSubStep = 3;
+                    return false;
+                case 3:
+                    if (Mecha::isBallLifterOn()) return false;
+                    setBallLifter(false, 0);
+                    setTurntableMotor(false);
+                    setStirringTest(false);
+                    mSubStep = 4;
+                    return false;
+                default: return allOffNow();
+            }
+        case 46: setLampTest(0); return true;
+        case 47: setLampTest(62); return true;
+        case 48: setLampTest(63); return true;
+        case 49: setLampTest(64); return true;
+        case 50: Mecha::clearLuckyQueued(7u); return true;
+        default:
+            if (item >= 21 && item <= 40) {
+                if (mSubStep == 0) {
+                    mLuckyTimed = item > 30;
+                    mLuckyTarget = u32(item - (item > 30 ? 30 : 20));
+                }
+                return runLuckyTest();
+            }
+            return false;
+    }
+}
+
+// The lucky pocket test, one step per update; true once it is over.
+bool sQelCenterSerialInterface::runLuckyTest() {
+    auto timerOut = [&] { return mLuckyTimer == 0 || --mLuckyTimer == 0; };
+    switch (mSubStep) {
+        case 0:
+            Mecha::clearPocketQueue();
+            mBallsCounted = 0;
+            mLaunchedSnapshot = 0;
+            mLuckyBits = 0;
+            setTurntableMotor(true);
+            for (u32 n = 0; n < 3; ++n) setLifter(n, false);
+            mSubStep = 1;
+            break;
+        case 1:
+            if (areLiftersLowered() && mpKurun->isAligned()) {
+                setBallLifter(true, s32(mLuckyTarget));
+                setStirringTest(true);
+                mSubStep = 2;
+            }
+            break;
+        case 2:
+            if (Mecha::isBallLifterOn() && Mecha::isStirringActive()) mSubStep = 3;
+            break;
+        case 3:
+            if (mLaunchedSnapshot >= mLuckyTarget) {
+                mLuckyTimer = mLuckyTimed ? kLuckyTestTimer : 0;
+                mSubStep = 4;
+            }
+            break;
+        case 4:
+            if (mLaunchedSnapshot < mLuckyTarget) {
+                mSubStep = 3;
+                break;
+            }
+            if (mLuckyTimer > 0) --mLuckyTimer;
+            if (mBallsCounted >= mLuckyTarget && mLuckyTimer == 0) {
+                mLuckyTimer = 120;
+                mSubStep = 5;
+            }
+            break;
+        case 5:
+            if (!timerOut()) break;
+            if (Mecha::isCoverRaised()) {
+                Mecha::raiseAllLifters();
+                mSubStep = 6;
+            } else {
+                mSubStep = 9;
+            }
+            break;
+        case 6:
+            if (areLiftersRaised()) mSubStep = 7;
+            break;
+        case 7: {
+            u32 lucky = 0;
+            for (u32 n = 0; n < 3; ++n) lucky += (mLuckyBits >> n) & 1u;
+            if (mBallsCounted >= mLuckyTarget + lucky) {
+                mLuckyTimer = 60;
+                mSubStep = 8;
+            }
+            break;
+        }
+        case 8:
+            if (timerOut()) mSubStep = 9;
+            break;
+        case 9:
+            Mecha::lowerAllLifters();
+            mSubStep = 10;
+            break;
+        case 10:
+            if (areLiftersLowered()) {
+                mLuckyTimer = 60;
+                mSubStep = 11;
+            }
+            break;
+        case 11:
+            if (timerOut()) mSubStep = 12;
+            break;
+        case 12:
+            setTurntableMotor(false);
+            setBallLifter(false, 0);
+            setStirringTest(false);
+            mSubStep = 13;
+            break;
+        case 13:
+            if (allOffNow()) mSubStep = 14;
+            break;
+        default: return true;
+    }
+    return false;
 }

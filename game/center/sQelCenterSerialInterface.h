@@ -13,6 +13,8 @@
 
 #include "engine/core/cSystem.h"
 
+class cQelDataCenter;
+
 class sQelCenterSerialInterface : public cSystem {
     VX_DTI_DECLARE(sQelCenterSerialInterface)
 
@@ -127,6 +129,8 @@ public:
     static u32 getErrorCodeOfRow(u32 row);
     static bool isErrorReleased();
     static void halt();
+    // The mechanics are in their stopped state (halted).
+    static bool isStopped();
     static bool isManual();
     static void setExtraBallMode(bool on);
     static void enableWatch();
@@ -137,6 +141,30 @@ public:
     static const char* getBoard2Version();
     static bool isKurunArrived();
     static bool isKurunReady();
+
+    // The operators' mechanics tests. Manual mode: the mechanics in their
+    // test mode, the turntable, lucky and lamp devices disabled for the rest
+    // of the run. Each command enters it first.
+    void enterManual();
+    void setCover(bool raised);
+    void reinitialise();
+    void setTurntableMotor(bool on);
+    void setBallLifter(bool on, s32 balls);
+    void setStirringTest(bool on);
+    void setLifter(u32 n, bool raised);
+    void setLampTest(s32 pattern);
+    void allOff();
+    static bool areLiftersLowered();
+    static bool areLiftersRaised();
+
+    // The stations' test channel, once per frame: the test command of the
+    // station holding the center right (0 while a mechanics error is shown
+    // or the mechanics settle) runs as a test item; the answer (the command
+    // while it runs, the command + 100 once done) goes to common byte 32.
+    // A command that has finished is not run again.
+    static void runTestCommand(cQelDataCenter* data);
+    // One update of test item `item`; the item result afterwards.
+    s32 stepItem(s32 item);
 
     static cKurun* getKurun() { return sInstance ? sInstance->mpKurun : nullptr; }
     static cLucky* getLucky() { return sInstance ? sInstance->mpLucky : nullptr; }
@@ -154,7 +182,32 @@ public:
     u32 mErrorRow = 0;
     u32 mErrorDelay = 0;
 
+    // Test items.
+    static constexpr u32 kSensorCounters = 15;
+    static constexpr u32 kPocketCounters = 21;
+    static constexpr u32 kLuckyTestTimer = 1200;
+    s32 mItemResult = 0;
+    s32 mSubStep = 0;
+    u32 mSensorCount[kSensorCounters] = {};
+    u32 mLaunchedSnapshot = 0;
+    u32 mBallsCounted = 0;
+    u32 mLuckyBits = 0;
+    u32 mCountdown = 0;
+    u32 mLuckyTarget = 0;
+    u32 mLuckyTimer = 0;
+    u8 mLuckyTimed = 0;
+    u32 mPocketCount[kPocketCounters] = {};
+    u32 mCheckRepeats = 0;
+    s32 mCycleStep = 0;
+
 private:
+    // The pocket events and sensor edges of this update.
+    void countInputs();
+    // One sub-step of an item; true once the item is done.
+    bool runItem(s32 item);
+    bool runLuckyTest();
+    void cycleEntry();
+
     void stepStopSequence();
     bool readyCountdown();
 

@@ -3,7 +3,10 @@
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/cQelDataCenter.h"
+#include "game/center/cQelGameControlCenter.h"
 #include "game/center/cQelNetwork2Center.h"
+#include "game/center/cQelSoundCenter.h"
+#include "game/center/sQelCenterMecha.h"
 #include "game/center/sQelCenterSerialInterface.h"
 #include "game/center/sQelSystem.h"
 #include "game/center/uQelErrorCenterDialog.h"
@@ -100,6 +103,36 @@ void sQelErrorSystem::cPorts::killDialog() {
     dialogLink().set(nullptr);
 }
 bool sQelErrorSystem::cPorts::hasDialog() { return dialogLink().get() != nullptr; }
+bool sQelErrorSystem::cPorts::isMechanicsStopped() { return sQelCenterSerialInterface::isStopped(); }
+u16 sQelErrorSystem::cPorts::getCommonFlags() {
+    cQelDataCenter* data = dataCenter();
+    return data ? data->getFlags() : 0;
+}
+void sQelErrorSystem::cPorts::raiseStopFlag() {
+    if (cQelDataCenter* data = dataCenter()) data->raiseCommonFlag6();
+}
+bool sQelErrorSystem::cPorts::holdGame(u32 n) {
+    sQelSystem* flow = sQelSystem::getInstance();
+    cQelGameControlCenter* control = flow ? flow->getGameControl() : nullptr;
+    if (!control) return false;
+    control->raiseHold(n);
+    return true;
+}
+void sQelErrorSystem::cPorts::silence() {
+    cQelSoundCenter* sound = cQelSoundCenter::getInstance();
+    if (!sound) return;
+    sound->stopAllSe();
+    sound->stopAllVoice();
+    sound->stopBgm(0);
+}
+bool sQelErrorSystem::cPorts::isStationInTestMode(u32 station) {
+    cQelDataCenter* data = dataCenter();
+    return data && data->testBlockFlags(station, 4);
+}
+void sQelErrorSystem::cPorts::endMaintenance() {
+    if (sQelSystem* flow = sQelSystem::getInstance()) flow->requestExit();
+    sQelCenterMecha::requestRefresh();
+}
 
 // ---- The system ----
 
@@ -169,7 +202,7 @@ bool sQelErrorSystem::hasMechaError() const {
 }
 
 void sQelErrorSystem::answerCancels(cQelErrorList::cError* current) {
-    if (!current) return;
+    if (!current || !mRunning) return;
     const s32 holder = mpPorts->getCenterMechanicsRightHolder();
     for (u32 s = 0; s < kStations; ++s) {
         if (holder >= 0 && static_cast<u32>(holder) != s) continue;
@@ -226,4 +259,43 @@ void sQelErrorSystem::update() {
     }
 
     mLog.update();
+    stepStop();
+    stepWatch();
+}
+
+void sQelErrorSystem::stop(u8* cause, u32 hold) {
+    mStopped = 1;
+    *cause = 1;
+    if (mpPorts->holdGame(hold)) mpPorts->silence();
+}
+
+void sQelErrorSystem::stepStop() {
+    if (!mLinked || mStopped) return;
+    if (mMechanicsError != 0)
+        stop(&mStoppedByMecha, 0);
+    else if (mpPorts->isMechanicsStopped())
+        stop(&mStoppedBySerial, 2);
+    if (mpPorts->getCommonFlags() & (1u << 8)) stop(&mStoppedByCommon, 2);
+    if (mStopped) mpPorts->raiseStopFlag();
+}
+
+void sQelErrorSystem::stepWatch() {
+    if (!mRunning || mWatchDone) return;
+    for (u32 i = 0; i < cQelErrorList::kSlots; ++i)
+        if (cQelErrorList::isBoardOrNetworkRow(mErrors.slot(i).mIndex)) return;
+    const s32 holder = mpPorts->getCenterMechanicsRightHolder();
+    if (!mWatching) {
+        if (!mStoppedByMecha && holder < 0) return;
+        mWatching = 1;
+        mWatchCount = 0;
+        mWatchHolder = holder;
+    }
+    const bool busy =
+        mpPorts->getMechanicsError() != 0 || (holder >= 0 && mpPorts->isStationInTestMode(static_cast<u32>(holder)));
+    mWatchCount = busy ? 0 : mWatchCount + 1;
+    if (mWatchCount > kWatchQuietFrames) {
+        mWatchDone = 1;
+        mWatching = 0;
+        mpPorts->endMaintenance();
+    }
 }

@@ -49,6 +49,21 @@ public:
         virtual void showDialog(u32 code);
         virtual void killDialog();
         virtual bool hasDialog();
+        // The center mechanics are in their stopped state.
+        virtual bool isMechanicsStopped();
+        // The common block's flag word; raising its stop bit (bit 6).
+        virtual u16 getCommonFlags();
+        virtual void raiseStopFlag();
+        // Raises hold n (0-2) of the center's game control; false when no
+        // game control exists.
+        virtual bool holdGame(u32 n);
+        // Every effect, every voice and the music of the center stopped at once.
+        virtual void silence();
+        // The station's block says it is in its test mode.
+        virtual bool isStationInTestMode(u32 station);
+        // A maintenance is over: the game flow is told, and the mechanics
+        // send their commands to the boards again.
+        virtual void endMaintenance();
     };
 
     sQelErrorSystem();
@@ -89,6 +104,24 @@ public:
     u32 getErrorSeconds(u32 row) const;
     const cQelErrorList& getErrors() const { return mErrors; }
 
+    // The stop: set once the playfield is faulty, the mechanics have
+    // stopped or the common block asks for it; it holds the game control
+    // and silences the center, and is never lifted in this run.
+    bool isStopped() const { return mStopped != 0; }
+    u8 mStopped = 0;
+    u8 mStoppedByMecha = 0;
+    u8 mStoppedBySerial = 0;
+    u8 mStoppedByCommon = 0;
+    // The maintenance watch: once the game runs without board or network
+    // errors, a stop by the mechanics or a station holding the
+    // center-mechanics right starts it; seven quiet frames in a row (no
+    // mechanics error, the holder out of its test mode) end the maintenance.
+    static constexpr u32 kWatchQuietFrames = 6;
+    u8 mWatching = 0;
+    u8 mWatchDone = 0;
+    u32 mWatchCount = 0;
+    s32 mWatchHolder = -1;
+
     // Set by the game flow: the system runs, the link data exist, the error
     // dialog may show (board and network errors), the game runs (every error).
     u8 mActive = 0;
@@ -103,6 +136,9 @@ private:
     void log(s32 index);
     cQelErrorList::cError* shown();
     void answerCancels(cQelErrorList::cError* shown);
+    void stop(u8* cause, u32 hold);
+    void stepStop();
+    void stepWatch();
 
     cPorts* mpPorts = nullptr;
     cQelErrorList mErrors{kFps};

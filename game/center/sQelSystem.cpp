@@ -247,6 +247,7 @@ void sQelSystem::update() {
         reportLinkedPcs();
     }
     step();
+    if (mpDataCenter) sQelCenterSerialInterface::runTestCommand(mpDataCenter);
     const bool serves = (mState >= 41 && mState <= 46) || mState == 50 || mState == 100 || mState == 101 ||
         mState == 200 || mState == 300 || mState == 400;
     if (serves) serveMeterCount();
@@ -415,7 +416,10 @@ void sQelSystem::step() {
             mpGameControl->update();
             if (!mpGameControl->isFirstGameReady()) break;
             mGameControlReady = 1;
-            if (errors) errors->mRunning = 1;
+            if (errors) {
+                errors->mRunning = 1;
+                errors->startLog();
+            }
             if (sQelTestCenter* test = sQelTestCenter::getInstance()) test->setSetup(true);
             mFrameTimerStart = platform::performanceCounter();
             printf("sQelSystem: running\n");

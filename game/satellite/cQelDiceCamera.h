@@ -1,16 +1,26 @@
 #pragma once
-// The camera controller of one seat's dice board: which camera renders the
-// seat's view (its mode), the square the course camera stands on and how
-// it glides to the next one, the targets the follow, item and action
-// cameras aim at, and the row of recorded camera paths the motion camera
-// plays. The piece and the stages drive it. This holds the controller's
-// state; the camera units that render it are not built yet. Frame thread
-// only.
+// The camera controller of one seat's dice board: it owns the seat's seven
+// cameras (free, course, item, follow, multi, action, motion) and decides
+// which of them renders the seat's view (its mode): the course camera that
+// glides from square to square with the piece, the follow camera on the
+// piece, the item camera's flight to a square, the action camera framing a
+// square, the multi camera's blend between the course and action views,
+// and the motion camera playing the area events' recorded paths. The piece
+// and the stages drive it. Frame thread only.
 
 #include "engine/core/VxObject.h"
 #include "engine/math/VxVector.h"
+#include "engine/scene/UnitLink.h"
 
 class cUnit;
+class uCamera;
+class uFreeCamera;
+class uQelDiceCameraAction;
+class uQelDiceCameraCourse;
+class uQelDiceCameraFollow;
+class uQelDiceCameraItem;
+class uQelDiceCameraMotion;
+class uQelDiceCameraMulti;
 
 class cQelDiceCamera : public VxObject {
     VX_DTI_DECLARE(cQelDiceCamera)
@@ -27,8 +37,13 @@ public:
         MODE_MOTION = 7,
     };
     static constexpr u32 kMotionRows = 15;
+    static constexpr u32 kMoveLine = 10;
 
+    // Makes the seven cameras on move line 10 with the seat's unit groups
+    // (none without a unit manager); the free camera is current.
     explicit cQelDiceCamera(u32 view = 1, s32 station = 0);
+    // Kills the cameras.
+    ~cQelDiceCamera() override;
     void registerProperties(VxPropertyList* list) override;
 
     void setMode(s32 mode);
@@ -43,6 +58,8 @@ public:
     void moveCourseCamera(s32 square, s32 frames, s32 direction);
     s32 getCourseBase() const { return mCourseBase; }
     s32 getCourseSteps() const { return mCourseSteps; }
+    // The course camera's squares from the camera list at the path (the
+    // first data stays; without the list the squares stay at the origin).
     void loadCameraData(const char* path);
     const char* getCameraDataPath() const { return mpCameraData; }
     void setFollowTarget(cUnit* model) { mpFollowTarget = model; }
@@ -52,11 +69,27 @@ public:
     // Plays a row of the camera motion table (mode 7).
     void playMotion(s32 row);
     s32 getMotionRow() const { return mMotionRow; }
-    // A camera of someone else (a scheduler's) renders the seat's view.
+    // Any camera (a scheduler's too) renders the seat's view.
     void setActiveCamera(cUnit* camera);
     cUnit* getActiveCamera() const { return mpActive; }
+    // The camera unit that renders now (null without a unit manager).
+    cUnit* getCurrent() const { return mpCurrent; }
+
+    uFreeCamera* getFree() const;
+    uQelDiceCameraCourse* getCourse() const;
+    uQelDiceCameraFollow* getFollow() const;
+    uQelDiceCameraItem* getItem() const;
+    uQelDiceCameraAction* getAction() const;
+    uQelDiceCameraMulti* getMulti() const;
+    uQelDiceCameraMotion* getMotion() const;
+
+    // The viewport of the seat: the lowest set bit of the view.
+    u32 getSlot() const;
 
 private:
+    void show(cUnit* camera);
+    void aimAction();
+
     u32 mView;
     s32 mStation;
     s32 mMode = MODE_COURSE;
@@ -72,4 +105,6 @@ private:
     VxVector4 mActionOffset{0.0f, 20.0f, 10.0f, 0.0f};
     s32 mMotionRow = 0;
     cUnit* mpActive = nullptr;
+    cUnit* mpCurrent = nullptr;
+    UnitLink mFree, mFollow, mAction, mCourse, mMulti, mItem, mMotion;
 };

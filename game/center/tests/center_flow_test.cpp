@@ -17,6 +17,7 @@
 #include "game/center/cQelDataCenter.h"
 #include "game/center/cQelNetwork2Center.h"
 #include "game/center/cQelViewControl.h"
+#include "game/center/sQelCenterMecha.h"
 #include "game/center/sQelCenterSerialInterface.h"
 #include "game/center/sQelErrorSystem.h"
 #include "game/center/sQelSystem.h"
@@ -254,6 +255,21 @@ TEST_F(CenterFlowLink, TodaysBetTimeComesFromTheWeekdayWhenItsSwitchIsOn) {
     data()[sQelSystem::kWeekdaySwitch] = 1;
     flow.setTodayBetTime(7);
     EXPECT_EQ(data()[sQelSystem::kTodayBetTime], 4);
+}
+
+TEST_F(CenterFlowLink, EachFrameRunsTheTestCommandOfTheRightsHolder) {
+    sQelCenterMecha mecha;  // without boards
+    mecha.mSettleCounter = sQelCenterMecha::kSettleDone;
+    bootLinkData();
+    const u32 holder = 4;
+    memcpy(data() + 0x2CF4, &holder, 4);  // the center right's holder as the records give it
+    u8* block = flow.getDataCenter()->getStation(holder)->mpBlock;
+    block[0] = static_cast<u8>(holder);
+    block[0x2F] = 47;  // lamp test of lucky pocket 1
+    flow.getDataCenter()->onStationBlock(holder);
+    flow.update();
+    EXPECT_EQ(flow.getDataCenter()->getCommon()[32], 147);
+    EXPECT_EQ(mecha.mLampWanted, 62);
 }
 
 TEST_F(CenterFlowLink, AStoppedLinkSkipsTheLinkData) {
