@@ -32,13 +32,6 @@ void setOwned(std::vector<T*>& slots, VxObject* object, u32 index) {
 
 }  // namespace
 
-void rAI::TaskPerformanceInfo::LOD::registerProperties(VxPropertyList* list) {
-    VxObject::registerProperties(list);
-    list->addMember<VX_TYPE_BOOL>(this, "mEnablePerformanceManage", &mEnablePerformanceManage);
-    list->addMember<VX_TYPE_F32>(this, "mPerformanceIndicator", &mPerformanceIndicator);
-    list->addMember<VX_TYPE_U32>(this, "mOverloadManageType", &mOverloadManageType);
-}
-
 void rAI::TaskPerformanceInfo::registerProperties(VxPropertyList* list) {
     VxObject::registerProperties(list);
     list->addMember<VX_TYPE_STRING>(this, "mDTIName", &mDTIName);

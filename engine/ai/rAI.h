@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/ai/TaskPerformanceInfo.h"
 #include "engine/core/VxString.h"
 #include "engine/core/cResource.h"
 
@@ -21,14 +22,10 @@ public:
         VX_DTI_DECLARE(TaskPerformanceInfo)
 
     public:
-        class LOD : public VxObject {
+        // The same settings as the AI system's level records, under a class
+        // record of its own.
+        class LOD : public nAI::TaskPerformanceInfo::LOD {
             VX_DTI_DECLARE(LOD)
-
-        public:
-            void registerProperties(VxPropertyList* list) override;
-            bool mEnablePerformanceManage = true;
-            f32 mPerformanceIndicator = 1.0f;
-            u32 mOverloadManageType = 0;
         };
 
         TaskPerformanceInfo() = default;

@@ -6,6 +6,7 @@
 #include "engine/collision/VxGeometry.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxStream.h"
+#include "engine/zone/ResourceBytes.h"
 
 VX_DTI_DEFINE(rAIWayPointGraph, cResource, 0);
 VX_DTI_DEFINE_NAMED(rAIWayPointGraph::NodeGraph, "rAIWayPointGraph::NodeGraph", VxObject, 0);
@@ -309,15 +310,8 @@ rAIWayPointGraph::NodeGraph* rAIWayPointGraph::resolveGraph(u32 reference) const
 }
 
 bool rAIWayPointGraph::load(VxStream* stream) {
-    if (!stream) return false;
     std::vector<u8> bytes;
-    u8 chunk[4096];
-    for (;;) {
-        const u32 got = stream->read(chunk, sizeof(chunk));
-        if (got == 0) break;
-        if (bytes.size() + got > kMaxFileSize) return false;
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
+    if (!readWholeStream(stream, &bytes, kMaxFileSize)) return false;
     Reader in(bytes.data(), bytes.size());
     mMagic = in.u32v();
     mVersion = in.u32v();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/VxStream.h"
+#include "engine/zone/ResourceBytes.h"
 
 VX_DTI_DEFINE(rGraphPatch, cResource, 0);
 
@@ -89,16 +90,8 @@ u32 rGraphPatch::imageSize(const VxDTI* dti) {
 }
 
 bool rGraphPatch::load(VxStream* stream) {
-    if (!stream) return false;
     std::vector<u8> bytes;
-    u8 chunk[4096];
-    for (;;) {
-        const u32 got = stream->read(chunk, sizeof(chunk));
-        if (got == 0) break;
-        if (bytes.size() + got > kMaxFileSize) return false;
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    if (bytes.empty()) return false;
+    if (!readWholeStream(stream, &bytes, kMaxFileSize) || bytes.empty()) return false;
     mList.clear();
     if (bytes.size() < kHeaderSize || getU32(&bytes[0]) != kMagic || getU32(&bytes[4]) != kVersion) return false;
     const u32 count = getU32(&bytes[8]);

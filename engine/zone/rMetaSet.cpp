@@ -10,6 +10,7 @@
 #include "engine/core/VxStream.h"
 #include "engine/scene/cUnit.h"
 #include "engine/scene/sUnit.h"
+#include "engine/zone/ResourceBytes.h"
 #include "engine/zone/cMetaSetPropertyData.h"
 
 VX_DTI_DEFINE(rMetaSet, cResource, 0);
@@ -34,16 +35,8 @@ void rMetaSet::freeBlock() {
 
 bool rMetaSet::load(VxStream* stream) {
     freeBlock();
-    if (!stream) return false;
     std::vector<u8> bytes;
-    u8 chunk[4096];
-    for (;;) {
-        const u32 got = stream->read(chunk, sizeof(chunk));
-        if (got == 0) break;
-        if (bytes.size() + got > kMaxFileSize) return false;
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    if (bytes.size() < kHeaderSize) return false;
+    if (!readWholeStream(stream, &bytes, kMaxFileSize) || bytes.size() < kHeaderSize) return false;
     const u32 size = static_cast<u32>(bytes.size());
     u8* block = static_cast<u8*>(DTI.getAllocator()->alloc(size, 16));
     if (!block) return false;
