@@ -35,6 +35,111 @@ void cMetaSetPropertyData::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_STRING>(this, "mName", &mName);
     list->addMember<VX_TYPE_U32>(this, "mType", &mType);
     list->addMember<VX_TYPE_U32>(this, "mCount", &mCount);
+    constexpr u32 kView = VxProperty::ATTR_READONLY | VxProperty::ATTR_NOSAVE;
+    if (mType == VX_TYPE_CLASSREF) {
+        VxProperty p;
+        p.initAccessor(this, VX_TYPE_S32, "classref", &thunkGetPosition, &thunkSetPosition, VxProperty::ATTR_INDEXED,
+                       &thunkCount, &thunkResize);
+        list->add(p);
+        addValueProperty(list, VX_TYPE_CLASSREF, mName.getText(), kView, true);
+    } else if (mType != 0) {
+        addValueProperty(list, mType, vxPropertyTypeName(mType), 0, mCount > 1);
+        addValueProperty(list, mType, mName.getText(), kView, mCount > 1);
+    } else {
+        static constexpr u32 kTypes[] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 15, 16, 17, 18,
+                                         19, 37, 38, 39, 20, 21, 22, 33, 34, 35, 36, 40, 41, 42, 43,
+                                         44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 14};
+        for (u32 type : kTypes) addValueProperty(list, type, vxPropertyTypeName(type), 0, true);
+        VxProperty p;
+        p.initAccessor(this, VX_TYPE_S32, "classref", &thunkGetPosition, &thunkSetPosition, VxProperty::ATTR_INDEXED,
+                       &thunkCount, &thunkResize);
+        list->add(p);
+    }
+}
+
+void cMetaSetPropertyData::addValueProperty(VxPropertyList* list, u32 type, const char* name, u32 attr, bool indexed) {
+    VxProperty p;
+    p.initAccessor(this, type, name, &thunkGet, &thunkSet, attr | (indexed ? VxProperty::ATTR_INDEXED : 0u),
+                   &thunkCount, &thunkResize);
+    list->add(p);
+}
+
+bool cMetaSetPropertyData::liveProperty(VxPropertyList* list, VxProperty** out, u32 index) const {
+    if (!mpBound) return false;
+    mpBound->registerProperties(list);
+    VxProperty* p = list->find(mType, mName.getText());
+    if (!p) return false;
+    p->setIndex(index);
+    *out = p;
+    return true;
+}
+
+const void* cMetaSetPropertyData::thunkGet(VxObject* owner, void* scratch, u32 index) {
+    auto* self = static_cast<cMetaSetPropertyData*>(owner);
+    std::memset(scratch, 0, kVxMaxPropertyStride);
+    const u32 type = self->mType;
+    if (index >= self->mCount || getElementSize(type) == 0) return scratch;
+    VxPropertyList list;
+    VxProperty* live = nullptr;
+    if (type == VX_TYPE_STRING) {
+        const char* text = self->liveProperty(&list, &live, index) ? live->getString() : self->getString(index);
+        *static_cast<const char**>(scratch) = text;
+    } else if (type == VX_TYPE_CLASSREF) {
+        VxObject* object = self->liveProperty(&list, &live, index) ? live->getObject() : self->getObject(index);
+        *static_cast<VxObject**>(scratch) = object;
+    } else if (self->liveProperty(&list, &live, index)) {
+        live->getValue(scratch, getElementSize(type));
+    } else {
+        self->getValue(index, scratch, getElementSize(type));
+    }
+    return scratch;
+}
+
+void cMetaSetPropertyData::thunkSet(VxObject* owner, const void* value, u32 index) {
+    auto* self = static_cast<cMetaSetPropertyData*>(owner);
+    const u32 type = self->mType;
+    if (index >= self->mCount || getElementSize(type) == 0) return;
+    VxPropertyList list;
+    VxProperty* live = nullptr;
+    const bool bound = self->liveProperty(&list, &live, index);
+    if (type == VX_TYPE_STRING) {
+        const char* text = *static_cast<const char* const*>(value);
+        if (bound) {
+            live->setCString(text);
+        } else {
+            self->setString(index, text);
+        }
+    } else if (type == VX_TYPE_CLASSREF) {
+        VxObject* object = *static_cast<VxObject* const*>(value);
+        if (bound) {
+            live->setObject(object);
+        } else {
+            self->setObject(index, object);
+        }
+    } else if (bound) {
+        live->setValue(value, getElementSize(type));
+    } else {
+        self->setValue(index, value, getElementSize(type));
+    }
+}
+
+const void* cMetaSetPropertyData::thunkGetPosition(VxObject* owner, void* scratch, u32 index) {
+    const s32 position = static_cast<cMetaSetPropertyData*>(owner)->getPosition(index);
+    std::memcpy(scratch, &position, 4);
+    return scratch;
+}
+
+void cMetaSetPropertyData::thunkSetPosition(VxObject* owner, const void* value, u32 index) {
+    s32 position;
+    std::memcpy(&position, value, 4);
+    static_cast<cMetaSetPropertyData*>(owner)->setPosition(index, position);
+}
+
+u32 cMetaSetPropertyData::thunkCount(VxObject* owner) { return static_cast<cMetaSetPropertyData*>(owner)->mCount; }
+
+bool cMetaSetPropertyData::thunkResize(VxObject* owner, u32 count) {
+    static_cast<cMetaSetPropertyData*>(owner)->setCount(count);
+    return true;
 }
 
 u32 cMetaSetPropertyData::getElementSize(u32 type) {

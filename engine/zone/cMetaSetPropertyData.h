@@ -27,7 +27,11 @@ public:
 
     // The bound object's own linked object (null when unbound).
     void* getLinkedObject(void* key) override;
-    // "mName", "mType", "mCount".
+    // "mName", "mType", "mCount", then the values: for a typed datum under
+    // its type's name and again under mName (a view); for a datum of type 0
+    // (just made by the object reader) one indexed value property per type a
+    // datum can hold, so that the reader finds the one its element names.
+    // Values read and write through the bound object while bound.
     void registerProperties(VxPropertyList* list) override;
 
     // Bytes of one stored element of the type; 0 for a type a datum cannot hold.
@@ -84,6 +88,15 @@ public:
     u32 mCount = 0;
 
 private:
+    static const void* thunkGet(VxObject* owner, void* scratch, u32 index);
+    static void thunkSet(VxObject* owner, const void* value, u32 index);
+    static const void* thunkGetPosition(VxObject* owner, void* scratch, u32 index);
+    static void thunkSetPosition(VxObject* owner, const void* value, u32 index);
+    static u32 thunkCount(VxObject* owner);
+    static bool thunkResize(VxObject* owner, u32 count);
+    // The bound object's property of this datum's name and type, at `index`.
+    bool liveProperty(VxPropertyList* list, VxProperty** out, u32 index) const;
+    void addValueProperty(VxPropertyList* list, u32 type, const char* name, u32 attr, bool indexed);
     bool makeBuffer();
     void freeValues();
     u8* slot(u32 index) const;

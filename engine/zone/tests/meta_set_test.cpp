@@ -6,6 +6,7 @@
 #include "engine/core/VxArray.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/core/VxSerializer.h"
 #include "engine/zone/cMetaSetPropertyData.h"
 #include "engine/zone/rMetaSet.h"
 
@@ -341,4 +342,62 @@ TEST(MetaSet, RecordsPointingOutsideOrAtThemselvesAreSafe) {
     set.createAll(&none);
     ASSERT_EQ(none.getLength(), 1u);
     EXPECT_EQ(none.get(0), nullptr);
+}
+
+TEST(MetaSetPropertyData, ObjectXmlRoundTripAndBoundView) {
+    struct Case {
+        const char* mWhat;
+        u32 mType;
+    };
+    for (const Case& c :
+         {Case{"f32", VX_TYPE_F32}, Case{"string", VX_TYPE_STRING}, Case{"classref", VX_TYPE_CLASSREF}}) {
+        SCOPED_TRACE(c.mWhat);
+        cMetaSetPropertyData datum;
+        ASSERT_TRUE(datum.setup("mValues", c.mType, 2));
+        const f32 two[2] = {1.25f, -4.0f};
+        if (c.mType == VX_TYPE_F32) {
+            datum.setValue(0, &two[0], 4);
+            datum.setValue(1, &two[1], 4);
+        } else if (c.mType == VX_TYPE_STRING) {
+            datum.setString(0, "eel");
+            datum.setString(1, "ray");
+        } else {
+            datum.setPosition(0, 3);
+            datum.setPosition(1, -1);
+        }
+        VxMemoryStream out;
+        VxSerializer s;
+        ASSERT_TRUE(s.setObjectCapacity(0x10000).saveXml(&out, "MetaSet", &datum, VxSerializer::MODE_SCENE));
+        std::vector<u8> xml(out.getBuffer(), out.getBuffer() + out.tell());
+        VxMemoryStream in(xml.data(), static_cast<u32>(xml.size()), VxMemoryStream::FLAG_READ);
+        cMetaSetPropertyData back;
+        VxSerializer r;
+        ASSERT_NE(r.setObjectCapacity(0x10000).loadXml(&in, "MetaSet", &back, VxSerializer::MODE_SCENE), nullptr)
+            << std::string(xml.begin(), xml.end());
+        EXPECT_STREQ(back.getName(), "mValues");
+        EXPECT_EQ(back.getType(), c.mType);
+        ASSERT_EQ(back.getCount(), 2u);
+        if (c.mType == VX_TYPE_F32) {
+            f32 v = 0;
+            ASSERT_TRUE(back.getValue(1, &v, 4));
+            EXPECT_EQ(v, -4.0f);
+        } else if (c.mType == VX_TYPE_STRING) {
+            EXPECT_STREQ(back.getString(1), "ray");
+        } else {
+            EXPECT_EQ(back.getPosition(0), 3);
+            EXPECT_EQ(back.getPosition(1), -1);
+        }
+    }
+
+    // While bound, the listed value reads the live object.
+    Target live;
+    live.mSpeed = 6.0f;
+    cMetaSetPropertyData datum;
+    ASSERT_TRUE(datum.setup("mSpeed", VX_TYPE_F32, 1));
+    datum.bind(&live);
+    VxPropertyList list;
+    datum.registerProperties(&list);
+    EXPECT_EQ(list.findByName("f32")->getF32(), 6.0f);
+    list.findByName("f32")->setF32(7.0f);
+    EXPECT_EQ(live.mSpeed, 7.0f);
 }
