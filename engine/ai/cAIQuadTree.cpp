@@ -14,7 +14,7 @@ bool cAIQuadTree::build(const VxVector4& minimum, const VxVector4& maximum, u32 
     if (levels > kMaxLevels) return false;
     mNodes = std::vector<Node>(nodeCountFor(levels));
     mLevelCount = static_cast<u8>(levels);
-    mCellsPerSide = levels == 0 ? 0 : static_cast<u8>(1u << (levels - 1));
+    mCellsPerSide = levels == 0 ? u8{0} : static_cast<u8>(1u << (levels - 1));
     mOrigin = VxVector4{minimum.x, minimum.y, minimum.z, 0.0f};
     mSize = VxVector4{maximum.x - minimum.x, maximum.y - minimum.y, maximum.z - minimum.z, 0.0f};
     mFlag = flag;
