@@ -43,7 +43,9 @@ void cMetaSetPropertyData::registerProperties(VxPropertyList* list) {
         list->add(p);
         addValueProperty(list, VX_TYPE_CLASSREF, mName.getText(), kView, true);
     } else if (mType != 0) {
-        addValueProperty(list, mType, vxPropertyTypeName(mType), 0, mCount > 1);
+        // Always indexed: the object reader meets a datum with type 0, whose
+        // listing is indexed, and matches elements to it by form.
+        addValueProperty(list, mType, vxPropertyTypeName(mType), 0, true);
         addValueProperty(list, mType, mName.getText(), kView, mCount > 1);
     } else {
         static constexpr u32 kTypes[] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 15, 16, 17, 18,

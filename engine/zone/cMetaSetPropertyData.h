@@ -51,6 +51,11 @@ public:
     u32 getType() const { return mType; }
     const char* getName() const { return mName.getText(); }
     bool hasValues() const { return mpValues != nullptr; }
+    // The value buffer as held (null without one) and its size in bytes.
+    const u8* getValueBytes(u32* size) const {
+        *size = mValueSize;
+        return mpValues;
+    }
 
     // Element access on the buffer (the buffer is made on first write; class
     // reference buffers start filled with -1). Reads outside the count give 0.

@@ -51,6 +51,10 @@ public:
     // The name hash of property and inner-object names.
     static u32 nameHash(const char* name);
 
+protected:
+    // Enters a unit on the move line; other objects are left alone.
+    static void enterUnit(VxObject* object, u32 line);
+
 private:
     struct Record {
         u32 mFirst = 0;  // creation mark, or the inner record's name hash
@@ -69,7 +73,6 @@ private:
     bool readRecord(u32 offset, Record* out) const;
     VxObject* createFor(const Record& record) const;
     void applyRecord(u32 offset, VxObject* object, VxArray* table, u32 depth) const;
-    static void enterUnit(VxObject* object, u32 line);
 
     u8* mpBlock = nullptr;
     u32 mObjectCount = 0;

@@ -9,6 +9,7 @@
 #include "engine/core/VxSerializer.h"
 #include "engine/zone/cMetaSetPropertyData.h"
 #include "engine/zone/rMetaSet.h"
+#include "engine/zone/rMetaSetXml.h"
 
 namespace metasettest {
 
@@ -400,4 +401,127 @@ TEST(MetaSetPropertyData, ObjectXmlRoundTripAndBoundView) {
     EXPECT_EQ(list.findByName("f32")->getF32(), 6.0f);
     list.findByName("f32")->setF32(7.0f);
     EXPECT_EQ(live.mSpeed, 7.0f);
+}
+
+namespace {
+
+cMetaSetPropertyData* datum(const char* name, u32 type, u32 count) {
+    auto* d = new cMetaSetPropertyData();
+    d->setup(name, type, count);
+    return d;
+}
+
+// Records: 0 a Target with values and an inner record, 1 a plain Target,
+// 2 a Target made only by its group, 3 a class that is not registered.
+void fillSet(rMetaSetXml& set) {
+    auto* first = new rMetaSetXml::ObjectData();
+    first->mDTI = Target::DTI.getId();
+    first->mID = 1;
+    cMetaSetPropertyData* speed = datum("mSpeed", VX_TYPE_F32, 1);
+    const f32 v = 2.5f;
+    speed->setValue(0, &v, 4);
+    first->mInitPropertyList.push(speed);
+    cMetaSetPropertyData* other = datum("mpOther", VX_TYPE_CLASSREF, 1);
+    other->setPosition(0, 1);
+    first->mInitPropertyList.push(other);
+    auto* inner = new rMetaSetXml::ObjectData();
+    inner->mDTI = Inner::DTI.getId();
+    inner->mClassName = "mInner";
+    cMetaSetPropertyData* value = datum("mValue", VX_TYPE_U32, 1);
+    const u32 seventySeven = 77;
+    value->setValue(0, &seventySeven, 4);
+    inner->mInitPropertyList.push(value);
+    first->mInnerClass.push(inner);
+    set.addRecord(first);
+
+    auto* second = new rMetaSetXml::ObjectData();
+    second->mDTI = Target::DTI.getId();
+    set.addRecord(second);
+    auto* grouped = new rMetaSetXml::ObjectData();
+    grouped->mDTI = Target::DTI.getId();
+    grouped->mAutoCreation = false;
+    grouped->mGroup = 5;
+    set.addRecord(grouped);
+    auto* unknown = new rMetaSetXml::ObjectData();
+    unknown->mDTI = 0x7ABCDEF0u;
+    set.addRecord(unknown);
+}
+
+void expectCreated(VxArray& made) {
+    ASSERT_GE(made.getLength(), 2u);
+    auto* t0 = static_cast<Target*>(made.get(0));
+    EXPECT_EQ(t0->mSpeed, 2.5f);
+    EXPECT_EQ(t0->mpOther, made.get(1));
+    EXPECT_EQ(t0->mInner.mValue, 77u);
+}
+
+}  // namespace
+
+TEST(MetaSetXml, SavesLoadsCreatesAndReadsBack) {
+    rMetaSetXml set;
+    fillSet(set);
+    EXPECT_STREQ(set.getRecord(3)->getDTIName(), "");
+    EXPECT_STREQ(set.getRecord(0)->getDTIName(), "MetaSetTestTarget");
+
+    VxMemoryStream out;
+    ASSERT_TRUE(set.save(&out));
+    std::vector<u8> xml(out.getBuffer(), out.getBuffer() + out.tell());
+    rMetaSetXml loaded;
+    VxMemoryStream in(xml.data(), static_cast<u32>(xml.size()), VxMemoryStream::FLAG_READ);
+    ASSERT_TRUE(loaded.load(&in)) << std::string(xml.begin(), xml.end());
+    ASSERT_EQ(loaded.getRecordCount(), 4u);
+    EXPECT_EQ(loaded.getRecord(2)->mIndex, 2);
+
+    VxArray made;
+    made.mAutoDelete = true;
+    loaded.createAll(&made);
+    ASSERT_EQ(made.getLength(), 2u);  // the group-only record and the unknown class make none
+    expectCreated(made);
+    rMetaSetXml::ObjectData* record = loaded.getRecord(0);
+    EXPECT_EQ(record->getBound(), made.get(0));
+    EXPECT_FALSE(record->getEntries().empty());
+
+    VxArray group;
+    group.mAutoDelete = true;
+    loaded.createGroup(&group, 5, false);
+    EXPECT_EQ(group.getLength(), 1u);
+    VxObject* byId = loaded.createById(1, false);
+    ASSERT_NE(byId, nullptr);
+    EXPECT_EQ(static_cast<Target*>(byId)->mSpeed, 2.5f);
+    delete byId;
+
+    // Saving reads the bound object's values back first.
+    static_cast<Target*>(made.get(0))->mSpeed = 9.0f;
+    VxMemoryStream again;
+    ASSERT_TRUE(loaded.save(&again));
+    f32 captured = 0.0f;
+    auto* speed = static_cast<cMetaSetPropertyData*>(record->mInitPropertyList.get(0));
+    ASSERT_TRUE(speed->getValue(0, &captured, 4));
+    EXPECT_EQ(captured, 9.0f);
+    record->bind(nullptr);
+}
+
+TEST(MetaSetXml, ExportsTheBinaryForm) {
+    rMetaSetXml set;
+    fillSet(set);
+    VxMemoryStream out;
+    ASSERT_TRUE(set.saveNative(&out));
+    std::vector<u8> bytes(out.getBuffer(), out.getBuffer() + out.tell());
+    rMetaSet binary;
+    ASSERT_TRUE(loadInto(binary, bytes));
+    EXPECT_EQ(binary.getObjectCount(), 4u);
+    VxArray made;
+    made.mAutoDelete = true;
+    binary.createAll(&made);
+    ASSERT_EQ(made.getLength(), 4u);
+    expectCreated(made);
+    EXPECT_EQ(made.get(2), nullptr);
+
+    // Records without data: per record its 28-byte head and nothing else.
+    rMetaSetXml bare;
+    bare.addRecord(new rMetaSetXml::ObjectData());
+    bare.addRecord(new rMetaSetXml::ObjectData());
+    VxMemoryStream small;
+    ASSERT_TRUE(bare.saveNative(&small));
+    EXPECT_EQ(small.tell(), 12u + 2 * 4 + 2 * 28);
 }
