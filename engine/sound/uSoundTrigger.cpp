@@ -2,6 +2,7 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/cResource.h"
+#include "engine/math/VxCast.h"
 #include "engine/sound/sSound.h"
 #include "engine/zone/ShapeInfo.h"
 #include "engine/zone/cLayoutElement.h"
@@ -177,6 +178,8 @@ cSoundTriggerLayoutInfo::cSoundTriggerLayoutInfo() {
 
 void cSoundTriggerLayoutInfo::registerProperties(VxPropertyList* list) {
     cSoundLayoutInfo::registerProperties(list);
+    list->addMemberArray<VX_TYPE_VECTOR3>(this, "mPanelNormal", mPanelNormal, 0x230000);
+    list->addMember<VX_TYPE_U32>(this, "mPanelType", &mPanelType, 0x30000);
     list->addMemberArray<VX_TYPE_S32>(this, "mContentsIndex", mContentsIndex, 0x210000);
 }
 
@@ -240,10 +243,143 @@ void uSoundTrigger::apply(nZone::cLayoutElement* element, u32 side) {
     }
 }
 
+namespace {
+
+const nZone::ShapeInfoPanel* panelOf(const nZone::cLayoutElement* e) {
+    const nZone::ShapeInfoBase* shape = e ? e->getShapeInfo() : nullptr;
+    return shape && shape->getShapeType() == nZone::ShapeInfoBase::TYPE_PANEL
+        ? static_cast<const nZone::ShapeInfoPanel*>(shape)
+        : nullptr;
+}
+
+VxVector4 unitOrAsIs(const VxVector4& v) {
+    const f32 length = vxLength3(v);
+    return length >= kVxEpsilon ? vxScale(v, 1.0f / length) : v;
+}
+
+// The panel's two triangles: (c3, c0, c1) and (c2, c3, c1).
+VxTriangle panelTriangle(const nZone::ShapeInfoPanel& p, u32 i) {
+    const VxVector4* c = p.mVertex;
+    return i == 0 ? VxTriangle{c[3], c[0], c[1]} : VxTriangle{c[2], c[3], c[1]};
+}
+
+}  // namespace
+
+bool uSoundTrigger::isOneShot(const nZone::cLayoutElement* element) {
+    const cSoundLayoutInfo* info = getLayoutInfo(element);
+    const s32 index = info ? info->getContentsIndex(CATEGORY_BASE) : -1;
+    const VxObject* o = index >= 0 ? element->getContents(static_cast<u32>(index)) : nullptr;
+    return o && o->isKindOf(&cBaseContents::DTI) &&
+        (static_cast<const cBaseContents*>(o)->mOption & cBaseContents::kOneShot) != 0;
+}
+
+void uSoundTrigger::setupPanels() {
+    cZoneLayout* layout = getZoneLayout();
+    if (!layout) return;
+    for (u32 i = 0; i < layout->getElementCount(); ++i) {
+        nZone::cLayoutElement* e = layout->getElement(i);
+        const nZone::ShapeInfoPanel* panel = panelOf(e);
+        cSoundLayoutInfo* base = getLayoutInfo(e);
+        if (!panel || !base || !base->isKindOf(&cSoundTriggerLayoutInfo::DTI)) continue;
+        auto* info = static_cast<cSoundTriggerLayoutInfo*>(base);
+        const VxVector4* c = panel->mVertex;
+        info->mPanelNormal[0] = unitOrAsIs(vxCross3(vxSub(c[0], c[3]), vxSub(c[0], c[1])));
+        info->mPanelNormal[1] = unitOrAsIs(vxCross3(vxSub(c[3], c[2]), vxSub(c[3], c[1])));
+        info->mPanelType = 0;
+        for (u32 k = CATEGORY_SE; k < CATEGORY_COUNT; ++k) {
+            const s32 index = info->getContentsIndex(static_cast<s32>(k));
+            VxObject* o = index >= 0 ? e->getContents(static_cast<u32>(index)) : nullptr;
+            if (!o || !o->isKindOf(&cCategory::DTI)) continue;
+            const auto* contents = static_cast<const cCategory*>(o);
+            if (contents->hasSetting(SIDE_A)) info->mPanelType |= cSoundTriggerLayoutInfo::PANEL_HAS_A;
+            if (contents->hasSetting(SIDE_B)) info->mPanelType |= cSoundTriggerLayoutInfo::PANEL_HAS_B;
+        }
+    }
+}
+
+void uSoundTrigger::startup() {
+    cUnit::startup();
+    setupPanels();
+}
+
+void uSoundTrigger::setZoneResource(rZone* zone) {
+    uSoundZoneBase::setZoneResource(zone);
+    setupPanels();
+}
+
+// A listener that moved from `from` to `to` passed through the panels it
+// crossed: bit 2 along a triangle's normal (when the panel has A settings),
+// bit 3 against it (B settings).
+void uSoundTrigger::markCrossings(const VxVector4& from, const VxVector4& to) {
+    cZoneLayout* layout = getZoneLayout();
+    const VxVector4 d = vxSub(to, from);
+    if (!layout || vxLengthSq3(d) < kVxEpsilon) return;
+    const VxVector4 u = vxScale(d, 1.0f / vxLength3(d));
+    const VxLineSegment segment{from, to};
+    for (u32 i = 0; i < layout->getElementCount(); ++i) {
+        nZone::cLayoutElement* e = layout->getElement(i);
+        const nZone::ShapeInfoPanel* panel = panelOf(e);
+        cSoundLayoutInfo* base = getLayoutInfo(e);
+        if (!panel || !e->mIsEnable || !base || !base->isKindOf(&cSoundTriggerLayoutInfo::DTI)) continue;
+        auto* info = static_cast<cSoundTriggerLayoutInfo*>(base);
+        auto crosses = [&](u32 t) {
+            VxVector4 point;
+            f32 at;
+            return intersectSegmentTriangle(panelTriangle(*panel, t), segment, &point, &at);
+        };
+        const f32 along0 = vxDot3(u, info->mPanelNormal[0]), along1 = vxDot3(u, info->mPanelNormal[1]);
+        if (info->mPanelType & cSoundTriggerLayoutInfo::PANEL_HAS_A) {
+            if ((along0 > 0.0f && crosses(0)) || (along1 > 0.0f && crosses(1))) {
+                info->mZoneHit |= cSoundLayoutInfo::HIT_PASS_A;
+                continue;
+            }
+        }
+        if (info->mPanelType & cSoundTriggerLayoutInfo::PANEL_HAS_B) {
+            if ((along0 < 0.0f && crosses(0)) || (along1 < 0.0f && crosses(1)))
+                info->mZoneHit |= cSoundLayoutInfo::HIT_PASS_B;
+        }
+    }
+}
+
+// Per enabled group, the first element crossed this frame takes effect.
+void uSoundTrigger::applyCrossings() {
+    cZoneLayout* layout = getZoneLayout();
+    if (!layout) return;
+    for (u32 g = 0; g < layout->getGroupCount(); ++g) {
+        cZoneLayout::cInGameGroupManager* group = layout->getGroup(g);
+        if (!group || !group->mFlgEnable || !group->mpResourceGroupManager) continue;
+        for (u32 m : group->mpResourceGroupManager->mMembers) {
+            nZone::cLayoutElement* e = layout->getElement(m);
+            const cSoundLayoutInfo* info = getLayoutInfo(e);
+            constexpr u32 kPassed = cSoundLayoutInfo::HIT_PASS_A | cSoundLayoutInfo::HIT_PASS_B;
+            if (!e || !e->mIsEnable || !info || !(info->mZoneHit & kPassed)) continue;
+            if (info->mZoneHit & cSoundLayoutInfo::HIT_PASS_A)
+                applyA(e);
+            else
+                applyB(e);
+            if (isOneShot(e)) {
+                if (e->mContentsGroup == -1) {
+                    e->setEnable(false);
+                } else {
+                    onGroupDisabled(group);
+                    group->mFlgEnable = false;
+                }
+            }
+            break;
+        }
+    }
+}
+
 void uSoundTrigger::move() {
     latchZoneHits();
     if (sZone* zone = sZone::getInstance()) zone->query(&mZoneListener);
+    VxVector4 now;
+    getListenerPos(&now);
+    const VxVector4 offset = mZoneListener.getLayoutOffset();
+    markCrossings(vxSub(mPrevListenerPos, offset), vxSub(now, offset));
     updateZones();
+    applyCrossings();
+    mPrevListenerPos = now;
 }
 
 void uSoundTrigger::updateZones() {
@@ -273,8 +409,7 @@ void uSoundTrigger::updateZones() {
             if (!shared) {
                 if (!now && was) {
                     applyB(e);
-                    const auto* base = contentsOf<cBaseContents>(e, CATEGORY_BASE);
-                    if (base && (base->mOption & cBaseContents::kOneShot)) e->setEnable(false);
+                    if (isOneShot(e)) e->setEnable(false);
                 } else if (now && !was) {
                     applyA(e);
                 }
@@ -294,8 +429,7 @@ void uSoundTrigger::updateZones() {
         if (holding == 0 && before > 0) {
             if (lastLeaver) applyB(lastLeaver);
             group->mHitCount = 0;
-            const auto* base = lastLeaver ? contentsOf<cBaseContents>(lastLeaver, CATEGORY_BASE) : nullptr;
-            if (base && (base->mOption & cBaseContents::kOneShot)) {
+            if (lastLeaver && isOneShot(lastLeaver)) {
                 onGroupDisabled(group);
                 group->mFlgEnable = false;
             }

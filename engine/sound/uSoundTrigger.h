@@ -150,7 +150,13 @@ public:
     void setupContents(nZone::cLayoutElement* element) override;
     s32 getContentsIndex(s32 category) const override;
 
+    enum PanelType : u32 { PANEL_HAS_A = 1u << 0, PANEL_HAS_B = 1u << 1 };
+
     s32 mContentsIndex[nSoundTrigger::CATEGORY_COUNT];
+    // Unit normals of the panel's two triangles.
+    VxVector4 mPanelNormal[2] = {};
+    // Which sides some contents of the element sets (PanelType bits).
+    u32 mPanelType = 0;
 };
 
 class cSoundTriggerListener : public cSoundZoneHitListener {
@@ -177,7 +183,10 @@ public:
 
     uSoundTrigger() = default;
     void registerProperties(VxPropertyList* list) override;
+    void startup() override;
     void move() override;
+    // The base's layout, then the panels' normals and setting sides.
+    void setZoneResource(rZone* zone) override;
     const VxDTI* getGroupManagerDTI() const override { return &cTriggerGroupManager::DTI; }
     cSoundZoneListener* getZoneListener() override { return &mZoneListener; }
 
@@ -188,6 +197,7 @@ public:
     virtual void onGroupDisabled(cZoneLayout::cInGameGroupManager*) {}
 
     cSoundTriggerListener mZoneListener;
+    VxVector4 mPrevListenerPos{0.0f, 0.0f, 0.0f, 0.0f};
 
 protected:
     cSoundLayoutInfo* createLayoutInfo() override { return new cSoundTriggerLayoutInfo(); }
@@ -195,6 +205,10 @@ protected:
 private:
     void apply(nZone::cLayoutElement* element, u32 side);
     void updateZones();
+    void setupPanels();
+    void markCrossings(const VxVector4& from, const VxVector4& to);
+    void applyCrossings();
+    static bool isOneShot(const nZone::cLayoutElement* element);
     template <class T>
     T* contentsOf(nZone::cLayoutElement* element, u32 category) const;
 };

@@ -20,10 +20,13 @@ namespace {
 
 using namespace nSoundTrigger;
 
+// A sphere of radius 50 around (x, 50, 0), or a panel in the plane z = x
+// from (-50, 0) to (50, 100) whose normals point along +z.
 struct Sphere {
     f32 x;
     s32 contentsList;
     s32 contentsGroup = -1;
+    bool panel = false;
 };
 
 class SoundTrigger : public sound_test::SoundTest {
@@ -41,23 +44,24 @@ protected:
         mCurves->release();
         SoundTest::TearDown();
     }
-    // One group of spheres of radius 50 around (x, 50, 0). Contents list 0:
-    // Se A number 1, B number 2; list 1: the same with the one-shot option;
-    // list 2: a curve set on A.
+    // One group of the shapes. Contents list 0: Se A number 1, B number 2;
+    // list 1: the same with the one-shot option; list 2: a curve set on A;
+    // list 3: Se on B only.
     void build(std::initializer_list<Sphere> spheres) {
         mZone = new rZone();
         mZone->mFlags |= rZone::FLAG_SHARED_POOL;
-        for (int list = 0; list < 3; ++list) {
+        for (int list = 0; list < 4; ++list) {
             auto* l = new nZone::cContentsPool::cContentsList(list);
             auto* base = new cBaseContents();
             base->mOption = list == 1 ? cBaseContents::kOneShot : 0u;
             l->mZoneContentsArray.push(base);
-            if (list < 2) {
+            if (list != 2) {
                 auto* se = new cSeContents();
                 se->setResource(SIDE_A, mRequest);
                 se->mNumber[SIDE_A] = 1;
                 se->copyAtoB();
                 se->mNumber[SIDE_B] = 2;
+                if (list == 3) se->setResource(SIDE_A, nullptr);
                 l->mZoneContentsArray.push(se);
             } else {
                 auto* curves = new cCurveSetContents();
@@ -70,8 +74,17 @@ protected:
         group->mGroupID = 1;
         for (const Sphere& s : spheres) {
             auto e = std::make_unique<nZone::cLayoutElement>();
-            e->setShapeType(nZone::ShapeInfoBase::TYPE_SPHERE);
-            e->getShapeInfo()->setCenterPos({s.x, 50.0f, 0.0f, 0.0f});
+            if (s.panel) {
+                e->setShapeType(nZone::ShapeInfoBase::TYPE_PANEL);
+                auto* p = static_cast<nZone::ShapeInfoPanel*>(e->getShapeInfo());
+                p->mVertex[0] = {-50.0f, 0.0f, s.x, 0.0f};
+                p->mVertex[1] = {-50.0f, 100.0f, s.x, 0.0f};
+                p->mVertex[2] = {50.0f, 100.0f, s.x, 0.0f};
+                p->mVertex[3] = {50.0f, 0.0f, s.x, 0.0f};
+            } else {
+                e->setShapeType(nZone::ShapeInfoBase::TYPE_SPHERE);
+                e->getShapeInfo()->setCenterPos({s.x, 50.0f, 0.0f, 0.0f});
+            }
             e->mGroupID = 1;
             e->mContentsPoolID = s.contentsList;
             e->mContentsGroup = s.contentsGroup;
@@ -86,8 +99,8 @@ protected:
     }
     // Moves the listener and runs a frame; the SE plays of A and B queued
     // so far.
-    std::pair<int, int> at(f32 x) {
-        mTrigger.setListenerPos({x, 50.0f, 0.0f, 0.0f});
+    std::pair<int, int> at(f32 x, f32 z = 0.0f) {
+        mTrigger.setListenerPos({x, 50.0f, z, 0.0f});
         mTrigger.move();
         std::pair<int, int> seen{0, 0};
         mSound->forEachQueuedSePlay(
@@ -136,6 +149,23 @@ TEST_F(SoundTrigger, ASharedGroupAppliesOnceForAllItsElements) {
     EXPECT_EQ(at(-30.0f), Seen(1, 0));  // leaves one of them
     EXPECT_EQ(at(500.0f), Seen(1, 1));  // leaves the last
     EXPECT_EQ(at(300.0f), Seen(2, 1));
+}
+
+TEST_F(SoundTrigger, PanelsReactToTheDirectionOfPassing) {
+    // A panel with both sides, then one with B only, in one group; the
+    // listener starts far to the side.
+    build({{0.0f, 0, -1, true}, {100.0f, 3, -1, true}});
+    mTrigger.mPrevListenerPos = {500.0f, 50.0f, -10.0f, 0.0f};  // not from the origin, on the first panel's edge
+    EXPECT_EQ(at(500.0f, -10.0f), Seen(0, 0));
+    EXPECT_EQ(at(0.0f, -10.0f), Seen(0, 0));
+    EXPECT_EQ(at(0.0f, -10.0f), Seen(0, 0));  // standing still crosses nothing
+    EXPECT_EQ(at(0.0f, 10.0f), Seen(1, 0));  // along the normals: A
+    EXPECT_EQ(at(0.0f, 10.0f), Seen(1, 0));
+    EXPECT_EQ(at(0.0f, -10.0f), Seen(1, 1));  // against: B
+    EXPECT_EQ(at(0.0f, 90.0f), Seen(2, 1));  // one frame through both: only the first counts
+    EXPECT_EQ(at(0.0f, 110.0f), Seen(2, 1));  // the B-only panel ignores passing along its normals
+    EXPECT_EQ(at(0.0f, 90.0f), Seen(2, 2));  // and answers passing against them
+    EXPECT_EQ(at(80.0f, 90.0f), Seen(2, 2));  // moving beside a panel crosses nothing
 }
 
 TEST(SoundTriggerContents, SidesCopyAndCountTheirSettings) {
