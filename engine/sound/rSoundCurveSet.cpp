@@ -11,20 +11,7 @@ constexpr size_t kHeadSize = 16;
 
 f32 rSoundCurveSet::Curve::evaluate(f32 x) const {
     if (x >= mMaxDistance || !(mMaxDistance > 0.0f)) return mMaxValue;
-    const f32 t = x / mMaxDistance;
-    f32 t0 = 0.0f, v0 = mZeroValue, t1 = 1.0f, v1 = mMaxValue;
-    for (const Point& p : mPoints) {
-        if (t < p.mT) {
-            t1 = p.mT;
-            v1 = p.mValue;
-            break;
-        }
-        t0 = p.mT;
-        v0 = p.mValue;
-    }
-    const f32 width = t1 - t0;
-    if (!(width > 0.0f)) return v1;
-    return v0 + (v1 - v0) * (t - t0) / width;
+    return evaluateSoundCurvePoints(mPoints, x / mMaxDistance, mZeroValue, mMaxValue);
 }
 
 bool rSoundCurveSet::load(VxStream* stream) {

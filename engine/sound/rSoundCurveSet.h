@@ -10,15 +10,14 @@
 #include <vector>
 
 #include "engine/core/cResource.h"
+#include "engine/sound/cSoundCurvePoints.h"
 
 class rSoundCurveSet : public cResource {
     VX_DTI_DECLARE(rSoundCurveSet)
 
 public:
-    struct Point {
-        f32 mT = 0.0f;  // a fraction 0..1 of the maximum distance, rising
-        f32 mValue = 0.0f;
-    };
+    // t is a fraction of the maximum distance.
+    using Point = cSoundCurvePoint;
     struct Curve {
         f32 mMaxDistance = 0.0f;
         f32 mZeroValue = 0.0f;

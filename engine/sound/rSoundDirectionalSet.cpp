@@ -15,19 +15,7 @@ constexpr size_t kCurveSize = 20;
 f32 rSoundDirectionalSet::Curve::evaluate(f32 x) const {
     if (!(x > 0.0f)) return mZeroValue;
     if (x >= 1.0f) return mPiValue;
-    f32 x0 = 0.0f, v0 = mZeroValue, x1 = 1.0f, v1 = mPiValue;
-    for (const Point& p : mPoints) {
-        if (p.mPosition > x) {
-            x1 = p.mPosition;
-            v1 = p.mValue;
-            break;
-        }
-        x0 = p.mPosition;
-        v0 = p.mValue;
-    }
-    const f32 width = x1 - x0;
-    if (!(width > 0.0f)) return v1;
-    return v0 + (v1 - v0) * (x - x0) / width;
+    return evaluateSoundCurvePoints(mPoints, x, mZeroValue, mPiValue);
 }
 
 bool rSoundDirectionalSet::load(VxStream* stream) {
@@ -72,7 +60,7 @@ bool rSoundDirectionalSet::load(VxStream* stream) {
         curves[i].mHasPoints = true;
         curves[i].mPoints.resize(count);
         for (Point& p : curves[i].mPoints) {
-            p.mPosition = r.f32v();
+            p.mT = r.f32v();
             p.mValue = r.f32v();
         }
     }
@@ -113,7 +101,7 @@ bool rSoundDirectionalSet::save(VxStream* stream) {
     for (const Curve& c : mCurves) {
         if (!c.mHasPoints) continue;
         for (const Point& p : c.mPoints) {
-            w.f32v(p.mPosition);
+            w.f32v(p.mT);
             w.f32v(p.mValue);
         }
     }

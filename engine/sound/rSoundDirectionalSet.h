@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/cResource.h"
+#include "engine/sound/cSoundCurvePoints.h"
 
 class rSoundDirectionalSet : public cResource {
     VX_DTI_DECLARE(rSoundDirectionalSet)
@@ -20,10 +21,8 @@ public:
         u32 mCarried = 0;
         s32 mCurve = kNoCurve;  // index into the curves
     };
-    struct Point {
-        f32 mPosition = 0.0f;  // angle / pi, 0..1, rising
-        f32 mValue = 0.0f;
-    };
+    // t is the angle divided by pi.
+    using Point = cSoundCurvePoint;
     struct Curve {
         f32 mZeroValue = 0.0f;
         f32 mPiValue = 0.0f;

@@ -35,6 +35,25 @@ std::vector<u8> saveBytes(R& r) {
     return std::vector<u8>(s.getBuffer(), s.getBuffer() + s.tell());
 }
 
+// A good file, every shorter prefix of it, and the given patches of it
+// (offset, 32-bit value) are each refused by a set that holds the good
+// file, which still answers `check` afterwards.
+template <class R, class Check>
+void expectBrokenFilesRefused(const std::vector<u8>& good, std::vector<std::vector<u8>> broken,
+                              std::initializer_list<std::pair<size_t, u32>> patches, Check check) {
+    for (size_t n = 1; n < good.size(); ++n) broken.emplace_back(good.begin(), good.begin() + static_cast<long>(n));
+    for (const auto& [at, value] : patches) {
+        broken.push_back(good);
+        put(broken.back(), at, value, 4);
+    }
+    for (size_t i = 0; i < broken.size(); ++i) {
+        R set;
+        ASSERT_TRUE(loadBytes(set, good));
+        EXPECT_FALSE(loadBytes(set, broken[i])) << "file " << i;
+        check(set, i);
+    }
+}
+
 // Entries: 0 = (-1, 0, 1, -1), 1 = (1, -1, 7, 1); curve 0 from 1 at 0 to 0
 // at 100 without points; curve 1 over 50: 0.5 at 0, 1 at t 0.2, 0.4 at
 // t 0.6, 0.1 at 50 and beyond.
@@ -95,23 +114,18 @@ TEST(SoundCurveSet, WritesTheFileItRead) {
 }
 
 TEST(SoundCurveSet, BrokenFilesKeepTheLoadedSet) {
-    const std::vector<u8> good = curveSetFile();
-    std::vector<std::vector<u8>> broken = {curveSetFile(1), {}};
-    broken.push_back(good);
-    broken.back()[0] = 'X';
-    for (size_t n = 1; n < good.size(); ++n) broken.emplace_back(good.begin(), good.begin() + static_cast<long>(n));
-    broken.push_back(good);
-    put(broken.back(), 32, 0x7FFFFFF0, 4);  // a curve offset past the end
-    broken.push_back(good);
-    put(broken.back(), 8, 0x40000000, 4);  // an entry count larger than the file
-    broken.push_back(good);
-    put(broken.back(), 56, 0x10000000, 4);  // a point count larger than the file
-    for (size_t i = 0; i < broken.size(); ++i) {
-        rSoundCurveSet set;
-        ASSERT_TRUE(loadBytes(set, good));
-        EXPECT_FALSE(loadBytes(set, broken[i])) << "file " << i;
-        EXPECT_NEAR(set.getCurveValue(2, 0, 40.0f), 0.25f, 1e-5f) << "file " << i;
-    }
+    std::vector<u8> badMagic = curveSetFile();
+    badMagic[0] = 'X';
+    expectBrokenFilesRefused<rSoundCurveSet>(curveSetFile(), {curveSetFile(1), {}, badMagic},
+                                             {
+                                                 {32, 0x7FFFFFF0},  // a curve offset past the end
+                                                 {8, 0x40000000},  // an entry count larger than the file
+                                                 {56, 0x10000000},  // a point count larger than the file
+                                             },
+                                             [](const rSoundCurveSet& set, size_t i) {
+                                                 EXPECT_NEAR(set.getCurveValue(2, 0, 40.0f), 0.25f, 1e-5f)
+                                                     << "file " << i;
+                                             });
 }
 
 // Elements 3 (curve 0), 1 (curve 1), 5 (no curve); curve 0: 0 -> 1 at 0,
@@ -167,23 +181,16 @@ TEST(SoundDirectionalSet, WritesTheFileItRead) {
 }
 
 TEST(SoundDirectionalSet, BrokenFilesKeepTheLoadedSet) {
-    const std::vector<u8> good = directionalSetFile();
-    std::vector<std::vector<u8>> broken = {directionalSetFile(1), {}};
-    for (size_t n = 1; n < good.size(); ++n) broken.emplace_back(good.begin(), good.begin() + static_cast<long>(n));
-    broken.push_back(good);
-    put(broken.back(), 24, 17, 4);  // an element's curve not at a curve entry
-    broken.push_back(good);
-    put(broken.back(), 24, 52 + 40, 4);  // past the curve table
-    broken.push_back(good);
-    put(broken.back(), 88, 0x7FFFFFF0, 4);  // a point array past the end
-    broken.push_back(good);
-    put(broken.back(), 72, 3, 4);  // one point more than the file holds
-    for (size_t i = 0; i < broken.size(); ++i) {
-        rSoundDirectionalSet set;
-        ASSERT_TRUE(loadBytes(set, good));
-        EXPECT_FALSE(loadBytes(set, broken[i])) << "file " << i;
-        EXPECT_NEAR(set.evaluate(1, 0.7f), 0.7f, 1e-5f) << "file " << i;
-    }
+    expectBrokenFilesRefused<rSoundDirectionalSet>(directionalSetFile(), {directionalSetFile(1), {}},
+                                                   {
+                                                       {24, 17},  // an element's curve not at a curve entry
+                                                       {24, 52 + 40},  // past the curve table
+                                                       {88, 0x7FFFFFF0},  // a point array past the end
+                                                       {72, 3},  // one point more than the file holds
+                                                   },
+                                                   [](const rSoundDirectionalSet& set, size_t i) {
+                                                       EXPECT_NEAR(set.evaluate(1, 0.7f), 0.7f, 1e-5f) << "file " << i;
+                                                   });
 }
 
 class SoundSetsInTheMix : public sound_test::SoundTest {
