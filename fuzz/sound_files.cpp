@@ -1,13 +1,15 @@
 // The sound system's small resource files over arbitrary bytes: the first
 // byte picks the reader (sub-mixer presets, reverb and EQ presets, simple
 // curves, sequences, engines and their values, attribute and physics
-// request tables), the rest is the file. What loads is used and saved again.
+// request tables, curve and directional sets), the rest is the file. What loads is used and saved again.
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include "engine/core/VxMemoryStream.h"
 #include "engine/sound/rSoundAttributeSe.h"
+#include "engine/sound/rSoundCurveSet.h"
+#include "engine/sound/rSoundDirectionalSet.h"
 #include "engine/sound/rSoundEQ.h"
 #include "engine/sound/rSoundEngine.h"
 #include "engine/sound/rSoundPhysics.h"
@@ -36,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 0xffffffffu) return 0;
     const u32 n = static_cast<u32>(size - 1);
     const uint8_t* file = data + 1;
-    switch (data[0] % 10) {
+    switch (data[0] % 12) {
         case 0:
             loadAndUse<rSoundSubMixer>(file, n, [](rSoundSubMixer& r) {
                 for (u32 id = 0; id < 260; ++id) r.getFaderIndex(id);
@@ -62,6 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 6: loadAndUse<rSoundEngine>(file, n, [](rSoundEngine&) {}); break;
         case 7: loadAndUse<rSoundEngineValue>(file, n, [](rSoundEngineValue& r) { r.map(0.5f); }); break;
         case 8: loadAndUse<rSoundAttributeSe>(file, n, [](rSoundAttributeSe& r) { r.getSeReqId(0, 3); }); break;
+        case 10:
+            loadAndUse<rSoundCurveSet>(file, n, [](rSoundCurveSet& r) {
+                for (s32 e = -1; e < 8; ++e)
+                    for (u32 c = 0; c < 4; ++c) r.getCurveValue(c, e, static_cast<f32>(e) * 10.0f);
+            });
+            break;
+        case 11:
+            loadAndUse<rSoundDirectionalSet>(file, n, [](rSoundDirectionalSet& r) {
+                for (s32 e = -1; e < 70; ++e) r.evaluate(e, static_cast<f32>(e & 7) / 6.0f);
+            });
+            break;
         default:
             loadAndUse<rSoundPhysicsRigidBody>(file, n, [](rSoundPhysicsRigidBody& r) {
                 for (s32 m = -1; m < 64; ++m) r.getRow(rSoundPhysicsRigidBody::KIND_SLIDE, m);

@@ -9,6 +9,8 @@
 #include "engine/core/cResource.h"
 #include "engine/model/uModel.h"
 #include "engine/sound/cSoundPanner.h"
+#include "engine/sound/rSoundCurveSet.h"
+#include "engine/sound/rSoundDirectionalSet.h"
 #include "engine/sound/sSoundNativeSystem.h"
 #include "platform/time/Clock.h"
 
@@ -308,7 +310,8 @@ void sSound::Voice::applyParameter(u32 kind, const u32* w, u32 tag) {
 
 // The levels of a voice without position: the fixed pan (and the pan
 // offset) places a mono source, the channels of a stereo or 5.1 source go
-// to their own speakers. Distance and direction curves play no part.
+// to their own speakers. No distance curve applies; a mono source takes
+// the direction curve at its fixed pan angle.
 // The centre speaker's share (mCentrePercent): the rest goes to the front
 // pair, half each, or by the -3 dB pan depth rule followed by the square
 // roots of the gains.
@@ -362,11 +365,19 @@ f32 distance(const VxVector4& a, const VxVector4& b) {
 
 }  // namespace
 
-// The distance and direction curves of the bound curve and directional
-// sets; a factor of 1 while no set with that curve is bound (the sets'
-// files are not read yet).
-f32 sSound::Voice::curveFactor(s32, f32) const { return 1.0f; }
-f32 sSound::Voice::directionFactor(f32) const { return 1.0f; }
+// The distance curves of the bound curve set (column 1 volume, 2 send,
+// 3 LFE) and the direction curve of the bound directional set; a factor of
+// 1 while no set is bound or the voice names no curve.
+f32 sSound::Voice::curveFactor(u32 column, s32 entry, f32 distance) const {
+    const auto* set = mpSystem ? static_cast<const rSoundCurveSet*>(mpSystem->getCurveSet()) : nullptr;
+    if (!set || entry == -1) return 1.0f;
+    return set->getCurveValue(column, entry, distance);
+}
+f32 sSound::Voice::directionFactor(f32 azimuth) const {
+    const auto* set = mpSystem ? static_cast<const rSoundDirectionalSet*>(mpSystem->getDirectionalSet()) : nullptr;
+    if (!set || mDirCurve == -1) return 1.0f;
+    return set->evaluate(mDirCurve, std::fabs(azimuth) / kPi);
+}
 
 // A positioned source, heard by every listener of the mask: the mono
 // source panned per listener, the stereo and 5.1 channels on their own
@@ -383,7 +394,8 @@ void sSound::Voice::computePositionalMix(f32 dry, f32 send, f32 lfe, u32 mask, u
         ++n;
         const f32 r = mpSystem ? distance(mPos, mpSystem->getListenerPosition(k)) : 0.0f;
         mListener[k][0] = r;
-        const f32 V = curveFactor(mVolumeCurve, r), S = curveFactor(mSendCurve, r), L = curveFactor(mLfeCurve, r);
+        const f32 V = curveFactor(1, mVolumeCurve, r), S = curveFactor(2, mSendCurve, r),
+                  L = curveFactor(3, mLfeCurve, r);
         if (mChannels == 1) {
             f32* g = mPanGain[k];
             if (mPanPending) {
@@ -508,10 +520,11 @@ void sSound::Voice::computeMix() {
         f32 g[kChannelMax] = {};
         if (mpSystem && mpSystem->getPanner()) mpSystem->getPanner()->calcGainByAngle(P, a, g);
         applyCentre(g, P);
-        const f32 level = dry * t * mSpeakerGain[0] * mDryGain;
+        const f32 D = directionFactor(a);
+        const f32 level = D * dry * t * mSpeakerGain[0] * mDryGain;
         for (u32 j = 0; j < P && j < kChannelMax; ++j)
-            row[j] = j == 3 ? lfe * t * mSpeakerGain[0] * mDryGain : g[j] * level;
-        mChannelSend[0] = send * t * mSendGain;
+            row[j] = j == 3 ? D * lfe * t * mSpeakerGain[0] * mDryGain : g[j] * level;
+        mChannelSend[0] = D * send * t * mSendGain;
     } else if (mChannels == 2) {
         row[0] = mSpeakerGain[0] * dry * mDryGain;
         row[1] = mSpeakerGain[1] * dry * mDryGain;

@@ -73,7 +73,7 @@ public:
     void updatePosition();
     void computePositionalMix(f32 dry, f32 send, f32 lfe, u32 mask, u32 P);
     void applyCentre(f32* gains, u32 P) const;
-    f32 curveFactor(s32 curve, f32 distance) const;
+    f32 curveFactor(u32 column, s32 entry, f32 distance) const;
     f32 directionFactor(f32 azimuth) const;
 
     void bind(sSound* system, u32 slot) {
