@@ -42,8 +42,8 @@ VxVector4 lerp3(const VxVector4& a, const VxVector4& b, f32 t) {
 bool cParticleGeneratorTexline::setup(uEffect* effect, u32 entry, u32 ordinal) {
     if (!cParticleGenerator::setup(effect, entry, ordinal)) return false;
     // A particle block too short for the family cannot be read.
-    if (!mpParticleParam || mpBodyEnd - mpParticleParam < static_cast<ptrdiff_t>(kParamBytes)) return false;
-    const u32 kind = mpParticleParam[0x170], N = mpParticleParam[0x171], trail = mpParticleParam[0x173] >> 4;
+    if (!mpParticleParam || mpBodyEnd - mpParticleParam < static_cast<ptrdiff_t>(mFieldBase) + 16) return false;
+    const u32 kind = field(0)[0], N = field(0)[1], trail = field(0)[3] >> 4;
     u32 extra = cParticleGeneratorPolyline::pointBlockSize(N, kind, trail);
     // Chain lines keep their points (two slots each) in that block.
     if (extra < 32 * N) extra = 32 * N;
@@ -62,7 +62,7 @@ bool cParticleGeneratorTexline::setup(uEffect* effect, u32 entry, u32 ordinal) {
 
 bool cParticleGeneratorTexline::preparePool() {
     if (!allocatePool()) return false;
-    const u32 N = mpParticleParam[0x171], S = subdivisions();
+    const u32 N = field(0)[1], S = subdivisions();
     const u64 need = u64{drawnPointCount(N, S)} * 64 + (S ? 16 * u64{N} : 0);
     // The draw work of the effect: the largest any generator asks for.
     const sEffect* fx = sEffect::getInstance();
@@ -91,9 +91,9 @@ void cParticleGeneratorTexline::update() {
     mDrawFlags = (mDrawFlags & ~0xFFu) | P[0x40];
     mStartColorRange[0] = readLE32(P + 0x48);
     mStartColorRange[1] = readLE32(P + 0x4C);
-    if (P[0x173] & 0xFu) {
-        mColorPairB[0] = readLE32(P + 0x178);
-        mColorPairB[1] = readLE32(P + 0x17C);
+    if (field(0)[3] & 0xFu) {
+        mColorPairB[0] = readLE32(field(8));
+        mColorPairB[1] = readLE32(field(12));
     }
 }
 
@@ -118,7 +118,7 @@ bool cParticleGeneratorTexline::emitParticle(ParticleRecord* record, EmitInfo* i
     if (!cParticleGenerator::emitParticle(record, info)) return false;
     auto* p = static_cast<TexlineParticle*>(record);
     const u8* P = mpParticleParam;
-    p->mLineKind = readLE32(P + 0x170);
+    p->mLineKind = readLE32(field(0));
     // No pattern animation: the pattern stays on its first frame.
     std::memset(&p->mPatternState, 0, sizeof p->mPatternState);
     p->mPatternPos[0] = p->mPatternPos[1] = 0.0f;
@@ -130,7 +130,7 @@ bool cParticleGeneratorTexline::emitParticle(ParticleRecord* record, EmitInfo* i
     const u32 a = applyAppearFade(p->mBaseColorA, appear);
     p->mColorA[0] = p->mColorA[1] = a;
     if (p->rampMode()) {
-        const u8* track = particleTrack(readLE16(P + 0x176), ParticleTrack::kColorKey);
+        const u8* track = particleTrack(readLE16(field(6)), ParticleTrack::kColorKey);
         if (track) {
             const u32 R = randomInt(&mRandomIndex);
             p->mColorSeedB = static_cast<u16>((R & 0xFF) ? (R & 0xFF) : (R & 0x100));
@@ -172,7 +172,7 @@ bool cParticleGeneratorTexline::stepParticle(ParticleRecord* record) {
     p->mLevel[cur] = static_cast<s32>(p->mSize[cur] * 256.0f);
     refreshBaseColor(p, &p->mBaseColorA, p->mColorSeedA);
     if (p->mFlags & TexlineParticle::COLOR_B_TRACK) {
-        if (const u8* track = particleTrack(readLE16(mpParticleParam + 0x176), ParticleTrack::kColorKey))
+        if (const u8* track = particleTrack(readLE16(field(6)), ParticleTrack::kColorKey))
             ParticleTrack::evaluateColorTrack(&p->mBaseColorB, track, selectTrackInput(track, p), p->mColorSeedB);
     }
     if (p->mDirFlags & ParticleRecord::DIR_APPEAR) {
@@ -196,7 +196,7 @@ bool cParticleGeneratorTexline::stepParticle(ParticleRecord* record) {
 
 void cParticleGeneratorTexline::frameEnd() {
     if (!mpFirst || !(mRunFlags & RUN_RUNNING) || !trailKind() || !mpTrails) return;
-    if ((mpParticleParam[0x173] >> 4) > 3) return;
+    if ((field(0)[3] >> 4) > 3) return;
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
         const u32 n = static_cast<const TexlineParticle*>(r)->pointCount();
         if (n == 0) continue;
@@ -274,7 +274,7 @@ bool cParticleGeneratorTexline::writeLinePoints(const TexlineParticle& p, Texlin
         }
     }
     for (u32 i = 0; i < count; ++i) pts[i].mWidth = width;
-    writeLineTexCoords(pts, count, rect, flags);
+    if (rect) writeLineTexCoords(pts, count, rect, flags);
     return true;
 }
 
@@ -366,7 +366,9 @@ bool cParticleGeneratorTexline::writeStrip(cPrim* c, const TexlineParticle& p, c
     }
     c->mVertexWindow.commit();
     const u32 blend = p.mDrawState2;
-    const u32 header = (p.mDrawState & 0xFC00FFE0u) | 1u | ((c->mStateIndex & 0x3FFu) << 16);
+    // Untextured lines bind no texture state.
+    const u32 state = mTextured ? (c->mStateIndex & 0x3FFu) << 16 : 0u;
+    const u32 header = (p.mDrawState & 0xFC00FFE0u) | 1u | state;
     nPrim::Record r;
     initPrimDrawRecord(&r, 1, header, blend, makePrimSortKey(c->mTargetSet, key, c->mObjectId), &c->mVertexWindow,
                        (blend & kTextureSetMask) ? &c->mParams : nullptr, v, 0, n, n + 2);
@@ -380,7 +382,7 @@ void cParticleGeneratorTexline::drawLines(cDraw* draw, u32 alpha, void* work, bo
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
     const u32 mask = start.mMask;
-    const u32 N = P[0x171];
+    const u32 N = field(0)[1];
     auto* pts = static_cast<TexlinePoint*>(work);
     // The control points behind the drawn ones (64 bytes a drawn point).
     auto* control =
@@ -417,7 +419,9 @@ void cParticleGeneratorTexline::drawLines(cDraw* draw, u32 alpha, void* work, bo
             rect[2] = rect[0] + static_cast<f32>(rr[1] & 0xFFFF);
             rect[3] = rect[1] + static_cast<f32>(rr[1] >> 16);
         }
-        if (!writeLinePoints(p, pts, n, scaled, a, mBlendFraction256, rect, p.mPatternState.mPatternFlags)) continue;
+        if (!writeLinePoints(p, pts, n, scaled, a, mBlendFraction256, mTextured ? rect : nullptr,
+                             p.mPatternState.mPatternFlags))
+            continue;
         if (writeStrip(start.mpContext, p, pts, n, start.mDepthKey)) ++mDrawnNum;
     }
 }

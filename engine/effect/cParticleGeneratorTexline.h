@@ -85,7 +85,8 @@ public:
     // from A to B (the ramp point scaled from the particle's N points to
     // `count` when `scaled`), the draw alpha applied. False, with nothing
     // written, when the particle is fully transparent. `rect` is the
-    // pattern rectangle (u0, v0, u1, v1) and `flags` the pattern flags.
+    // pattern rectangle (u0, v0, u1, v1; null: no texture coordinates) and
+    // `flags` the pattern flags.
     static bool writeLinePoints(const TexlineParticle& p, TexlinePoint* pts, u32 count, bool scaled, u32 alpha,
                                 u32 blend256, const f32 rect[4], u32 flags);
     // Texture coordinates along the run: the first pair on point 0, the
@@ -120,8 +121,14 @@ public:
 protected:
     bool preparePool() override;
     bool stepParticle(ParticleRecord* record) override;
-    bool trailKind() const { return (mMode & 0xFF) == 13; }
-    u32 subdivisions() const { return mpParticleParam[0x174] & 0xFu; }
+    bool trailKind() const { return (mMode & 0xFF) == 13 || (mMode & 0xFF) == 14; }
+    u32 subdivisions() const { return field(4)[0] & 0xFu; }
+    // The family's own fields: point motion kind, point count, ramp point,
+    // ramp mode and trail kind, subdivisions, colour-B track and pair.
+    const u8* field(u32 offset) const { return mpParticleParam + mFieldBase + offset; }
+    u16 mFieldBase = 0x170;
+    // False for the untextured lines: no texture coordinates or state.
+    bool mTextured = true;
     void drawLines(cDraw* draw, u32 alpha, void* work, bool faded);
     bool writeStrip(cPrim* c, const TexlineParticle& p, const TexlinePoint* pts, u32 n, s32 k0);
 };
