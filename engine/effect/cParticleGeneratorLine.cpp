@@ -5,18 +5,11 @@
 #include "engine/base/VxBytes.h"
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/PolygonQuad.h"
-#include "engine/effect/sEffect.h"
 #include "engine/effect/sGpuParticle.h"
 #include "engine/effect/uEffect.h"
 #include "engine/render/primitive/sPrimitive.h"
 
 VX_DTI_DEFINE(cParticleGeneratorLine, cParticleGeneratorTexline, 0);
-
-namespace {
-
-u32 scaleAlpha(u32 colour, u32 alpha) { return (colour & 0x00FFFFFFu) | ((((colour >> 24) * alpha) >> 8) << 24); }
-
-}  // namespace
 
 cParticleGeneratorLine::cParticleGeneratorLine() {
     mFieldBase = 0x50;
@@ -41,21 +34,13 @@ bool cParticleGeneratorLine::preparePool() {
     // The GPU segments need 16-byte points; the strips 64 bytes a point.
     const bool segments = gpuLines() && (mMode & 0xFF) == 4;
     const u64 need = u64{V} * (segments ? 32u : 64u) + (S ? 16 * u64{N} : 0);
-    const sEffect* fx = sEffect::getInstance();
-    if (fx && need > fx->getTempBuffSize()) return false;
-    if (mpEffect && need > mpEffect->mWorkSize) mpEffect->mWorkSize = static_cast<u32>(need);
-    mpTrails = nullptr;
-    if (mWorkSize && mpWork) {
-        mpTrails = static_cast<TrailHeader*>(mpWork);
-        std::memset(mpTrails, 0, mWorkSize);
-    }
-    return true;
+    return reserveWork(need);
 }
 
 void cParticleGeneratorLine::update() {
     cParticleGeneratorTexline::update();
     if (!mpParticleParam) return;
-    const bool faded = (readLE16(mpParticleParam + 2) & 1u) != 0 && readLE16(mpParticleParam + 0x3E) != 0;
+    const bool faded = fadePasses();
     const u32 kind = mMode & 0xFF;
     if (kind == 4)
         mDrawType = gpuLines() ? (faded ? 46 : 22) : (faded ? 29 : 4);

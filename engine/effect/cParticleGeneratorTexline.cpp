@@ -19,8 +19,6 @@ namespace {
 constexpr u32 kTextureSetMask = 0xF88900A0u;
 constexpr u32 kRotated = 0x1000, kSwapU = 0x100, kSwapV = 0x200;
 
-u32 scaleAlpha(u32 colour, u32 alpha) { return (colour & 0x00FFFFFFu) | ((((colour >> 24) * alpha) >> 8) << 24); }
-
 // A + ((B - A) x r >> 8) on each byte, B - A signed.
 u32 rampColor(u32 a, u32 b, s32 r) {
     u32 out = 0;
@@ -63,7 +61,10 @@ bool cParticleGeneratorTexline::setup(uEffect* effect, u32 entry, u32 ordinal) {
 bool cParticleGeneratorTexline::preparePool() {
     if (!allocatePool()) return false;
     const u32 N = field(0)[1], S = subdivisions();
-    const u64 need = u64{drawnPointCount(N, S)} * 64 + (S ? 16 * u64{N} : 0);
+    return reserveWork(u64{drawnPointCount(N, S)} * 64 + (S ? 16 * u64{N} : 0));
+}
+
+bool cParticleGeneratorTexline::reserveWork(u64 need) {
     // The draw work of the effect: the largest any generator asks for.
     const sEffect* fx = sEffect::getInstance();
     if (fx && need > fx->getTempBuffSize()) return false;
@@ -76,11 +77,15 @@ bool cParticleGeneratorTexline::preparePool() {
     return true;
 }
 
+bool cParticleGeneratorTexline::fadePasses() const {
+    return (readLE16(mpParticleParam + 2) & 1u) != 0 && readLE16(mpParticleParam + 0x3E) != 0;
+}
+
 void cParticleGeneratorTexline::update() {
     if (!mpParticleParam) return;
     beginCycle();
     const u8* P = mpParticleParam;
-    const bool faded = (readLE16(P + 2) & 1u) != 0 && readLE16(P + 0x3E) != 0;
+    const bool faded = fadePasses();
     const u32 kind = mMode & 0xFF;
     if (kind == 3)
         mDrawType = faded ? 28 : 3;
@@ -207,6 +212,10 @@ void cParticleGeneratorTexline::frameEnd() {
 }
 
 // ---- Point writers ----
+
+u32 cParticleGeneratorTexline::scaleAlpha(u32 colour, u32 alpha) {
+    return (colour & 0x00FFFFFFu) | ((((colour >> 24) * alpha) >> 8) << 24);
+}
 
 f32 cParticleGeneratorTexline::rampFactor(u32 mode, u32 p, u32 last, u32 i) {
     if (i == 0) return 0.0f;

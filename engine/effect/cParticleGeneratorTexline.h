@@ -78,6 +78,8 @@ public:
     static u32 drawnPointCount(u32 points, u32 subdivisions) {
         return subdivisions && points ? points + (points - 1) * subdivisions : points;
     }
+    // The colour with its alpha byte scaled by alpha (0-256).
+    static u32 scaleAlpha(u32 colour, u32 alpha);
     // Ramp factor 0..1 of point i of a run whose last index is `last`, by
     // ramp mode and ramp point p.
     static f32 rampFactor(u32 mode, u32 p, u32 last, u32 i);
@@ -121,6 +123,13 @@ public:
 protected:
     bool preparePool() override;
     bool stepParticle(ParticleRecord* record) override;
+    // Reports the draw work the family needs to the effect (false when the
+    // effect system's work slice is smaller) and lays out the trail
+    // storage in the work block.
+    bool reserveWork(u64 need);
+    // The distance-faded passes: asked for by head flag bit 0, with a fade
+    // record to read (without one the plain passes draw).
+    bool fadePasses() const;
     bool trailKind() const { return (mMode & 0xFF) == 13 || (mMode & 0xFF) == 14; }
     u32 subdivisions() const { return field(4)[0] & 0xFu; }
     // The family's own fields: point motion kind, point count, ramp point,
