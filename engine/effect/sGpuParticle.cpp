@@ -1,5 +1,6 @@
 #include "engine/effect/sGpuParticle.h"
 
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -69,6 +70,36 @@ void GpuInstanceEmitter::submit(cDraw*, u32 layer, u32 count, u32 sortWord) {
     mFilling = Batch{};
 }
 
+u32 GpuLineEmitter::begin(cDraw*) {
+    ++mBegins;
+    if (mRefuse) return 1;
+    mFilling = GpuLineBatch{};
+    mOpen = true;
+    return 0;
+}
+
+u32 GpuLineEmitter::pushSegment(cDraw*, const u8 first[32], const u8 second[32]) {
+    if (!mOpen || mFilling.mSegments >= mCapacity) return 1;
+    const size_t at = mFilling.mVertices.size();
+    mFilling.mVertices.resize(at + 64);
+    std::memcpy(mFilling.mVertices.data() + at, first, 32);
+    std::memcpy(mFilling.mVertices.data() + at + 32, second, 32);
+    ++mFilling.mSegments;
+    return 0;
+}
+
+void GpuLineEmitter::submit(cDraw*, u32 layer, u32 count, u32 drawWord, u32 drawState, u32 sortKey) {
+    ++mSubmits;
+    mOpen = false;
+    mFilling.mCount = count;
+    mFilling.mLayer = layer;
+    mFilling.mDrawWord = drawWord;
+    mFilling.mDrawState = drawState;
+    mFilling.mSortKey = sortKey;
+    mSubmitted = std::move(mFilling);
+    mFilling = GpuLineBatch{};
+}
+
 u32 GpuSimulatedEmitter::addParticle(const GpuSimulatedParticle& p) {
     if (mCapacity == 0) return 1;
     if (mParticles.size() >= mCapacity) return 4;
@@ -118,6 +149,17 @@ void setColorPoint(GpuSimulatedEmitter* emitter, u32 i, const f32 colour[4]) {
 }
 
 void releaseInstanceEmitter(GpuInstanceEmitter* emitter) {
+    std::lock_guard<std::mutex> lock(gEmitterLock);
+    delete emitter;
+}
+
+GpuLineEmitter* createLineEmitter(u32 n) {
+    if (n == 0) return nullptr;
+    std::lock_guard<std::mutex> lock(gEmitterLock);
+    return new (std::nothrow) GpuLineEmitter(n);
+}
+
+void releaseLineEmitter(GpuLineEmitter* emitter) {
     std::lock_guard<std::mutex> lock(gEmitterLock);
     delete emitter;
 }

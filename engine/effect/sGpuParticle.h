@@ -68,6 +68,48 @@ private:
     GpuParticleBatch mSubmitted;
 };
 
+// The line emitter of the line particles: two 32-byte vertices a segment
+// (position, colour, three zeros, width << 16 | 0x100), filled between
+// begin and submit.
+struct GpuLineBatch {
+    std::vector<u8> mVertices;
+    u32 mSegments = 0;  // pushed
+    u32 mCount = 0;  // submitted
+    u32 mLayer = 0;
+    u32 mDrawWord = 0;
+    u32 mDrawState = 0;
+    u32 mSortKey = 0;
+};
+
+class GpuLineEmitter {
+public:
+    explicit GpuLineEmitter(u32 capacity) : mCapacity(capacity) {}
+
+    // Opens a batch; non-zero refuses (forced through setRefuse).
+    u32 begin(cDraw* draw);
+    // Copies the segment's two vertices: 0, or 1 (nothing copied) once the
+    // batch holds the capacity or none is open.
+    u32 pushSegment(cDraw* draw, const u8 first[32], const u8 second[32]);
+    // Hands the batch over; the count may exceed what was kept (at most
+    // that is drawn).
+    void submit(cDraw* draw, u32 layer, u32 count, u32 drawWord, u32 drawState, u32 sortKey);
+
+    u32 capacity() const { return mCapacity; }
+    const GpuLineBatch& lastBatch() const { return mSubmitted; }
+    u32 submitCount() const { return mSubmits; }
+    u32 beginCount() const { return mBegins; }
+    void setRefuse(bool refuse) { mRefuse = refuse; }
+
+private:
+    u32 mCapacity;
+    bool mRefuse = false;
+    bool mOpen = false;
+    u32 mBegins = 0;
+    u32 mSubmits = 0;
+    GpuLineBatch mFilling;
+    GpuLineBatch mSubmitted;
+};
+
 // The instance emitter of the billboards: one compact record per particle;
 // the emitter builds and draws the quads itself.
 struct GpuInstanceRecord {
@@ -172,5 +214,8 @@ void releaseSimulatedEmitter(GpuSimulatedEmitter* emitter);
 // Stores colour control point i (0-3).
 void setColorPoint(GpuSimulatedEmitter* emitter, u32 i, const f32 colour[4]);
 void releaseInstanceEmitter(GpuInstanceEmitter* emitter);
+// A line emitter for n segments, or null for n 0.
+GpuLineEmitter* createLineEmitter(u32 n);
+void releaseLineEmitter(GpuLineEmitter* emitter);
 
 }  // namespace sGpuParticle

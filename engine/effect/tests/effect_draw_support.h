@@ -64,7 +64,7 @@ protected:
     rEffectList* lines(u32 entries) {
         EflBuilder b(static_cast<u16>(entries), 1);
         const u32 e = b.emitter();
-        for (u32 i = 0; i < entries; ++i) b.entry(i, word(e, 0), 4, 0, 0);
+        for (u32 i = 0; i < entries; ++i) b.entry(i, word(e, 0), 11, 0, 0);
         return list(b.file(0x100, 60.0f));
     }
     // An effect unit on move line 0 playing the list, moved once.

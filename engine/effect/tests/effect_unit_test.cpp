@@ -158,9 +158,9 @@ TEST_F(EffectUnitTest, CollisionCallbacksAskWithTheSystemDefaultsAndAnswerTheFla
 TEST_F(EffectUnitTest, SharedJointIndicesShareOneRecord) {
     EflBuilder b(3, 6);
     const u32 em = b.emitter();
-    b.entry(0, word(em, 5), 4, 0, 0);
+    b.entry(0, word(em, 5), 11, 0, 0);
     b.entry(1, word(em, 2), 22, 0, 0);
-    b.entry(2, word(em, 5), 4, 0, 0);
+    b.entry(2, word(em, 5), 11, 0, 0);
     uEffect* e = effect();
     ASSERT_TRUE(e->setEffectList(list(b.file())));
     EXPECT_EQ(e->mJointNum, 2u);
@@ -183,9 +183,9 @@ TEST_F(EffectUnitTest, FailedBuildsSetTheirBitAndEndTheUnit) {
     };
     const Case cases[] = {
         {"type 27", 27, nullptr, ~0u, uBaseEffect::MODE_ERROR_ALLOC},
-        {"unregistered class", 3, nullptr, ~0u, uBaseEffect::MODE_ERROR_ALLOC},
-        {"incomplete entry", 4, "se\\none", ~0u, uBaseEffect::MODE_ERROR_REFUSED},
-        {"group missed", 4, nullptr, 0x2, uBaseEffect::MODE_ERROR_NOTHING},
+        {"unregistered class", 16, nullptr, ~0u, uBaseEffect::MODE_ERROR_ALLOC},
+        {"incomplete entry", 11, "se\\none", ~0u, uBaseEffect::MODE_ERROR_REFUSED},
+        {"group missed", 11, nullptr, 0x2, uBaseEffect::MODE_ERROR_NOTHING},
     };
     for (const Case& c : cases) {
         EflBuilder b(1, 1);
@@ -308,7 +308,7 @@ protected:
     uEffect* jointEffect(u32 word0, VxVector4 pos, s32 bone, uTestBones* parent, u8 optionFlags = 0) {
         EflBuilder b(1, 1);
         b.joint(0, word0, pos, bone);
-        b.entry(0, word(b.emitter(), 0), 4, 0, 0);
+        b.entry(0, word(b.emitter(), 0), 11, 0, 0);
         if (optionFlags) {
             Bytes option(16);
             option[0] = optionFlags;
@@ -385,8 +385,8 @@ TEST_F(EffectJointTest, MirrorBoneNegatesTheLocalX) {
 TEST_F(EffectJointTest, DeadGeneratorsRetireTheirJoints) {
     EflBuilder b(2, 2);
     const u32 em = b.emitter();
-    b.entry(0, word(em, 0), 4, 0, 0);
-    b.entry(1, word(em, 1), 4, 0, 0);
+    b.entry(0, word(em, 0), 11, 0, 0);
+    b.entry(1, word(em, 1), 11, 0, 0);
     uEffect* e = effect();
     ASSERT_TRUE(e->setEffectList(list(b.file())));
     ASSERT_EQ(e->mJointMoveNum, 2u);

@@ -67,7 +67,8 @@ public:
     u32 mFinishStep = 0;
 };
 
-// Registered under the names of the line and point generators.
+// Registered under the names of the hit and point generators (the line
+// double plays entry kind 11).
 class cTestLineGenerator : public cTestGenerator {
     VX_DTI_DECLARE(cTestLineGenerator)
 };
@@ -131,7 +132,7 @@ protected:
     Bytes lines(u32 entries, f32 fps = 60.0f) {
         EflBuilder b(static_cast<u16>(entries), 1);
         const u32 e = b.emitter();
-        for (u32 i = 0; i < entries; ++i) b.entry(i, word(e, 0), 4, 0, 0);
+        for (u32 i = 0; i < entries; ++i) b.entry(i, word(e, 0), 11, 0, 0);
         return b.file(0x100, fps);
     }
     uEffect* effect() {
