@@ -55,7 +55,6 @@ public:
     u32 mPrimitiveInfoNum = 0;
 
 private:
-
     nDraw::VertexBuffer* mpVertexBuffer = nullptr;
     nDraw::IndexBuffer* mpIndexBuffer = nullptr;
     PrimitiveInfo* mpPrimitiveInfo = nullptr;
