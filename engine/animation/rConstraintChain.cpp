@@ -5,7 +5,7 @@
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxStream.h"
 
-VX_DTI_DEFINE(rChainSetting, rConstraint, 0);
+VX_DTI_DEFINE_UNLISTED(rChainSetting, rConstraint, 0);
 
 namespace {
 
@@ -138,7 +138,7 @@ bool rChainSetting::write(std::vector<u8>* out) const {
 
 // ---- rChainCollision ----
 
-VX_DTI_DEFINE(rChainCollision, rConstraint, 0);
+VX_DTI_DEFINE_UNLISTED(rChainCollision, rConstraint, 0);
 
 bool rChainCollision::load(VxStream* stream) {
     u8 header[kHeader];

@@ -16,7 +16,7 @@
 #include "engine/model/rModel.h"
 
 VX_DTI_DEFINE(uCnsChain, uConstraint, 0);
-VX_DTI_DEFINE(uCnsChain::cCnsChild, uConstraint, 0);
+VX_DTI_DEFINE(uCnsChain::cCnsChild, uConstraint, 2);
 
 namespace {
 

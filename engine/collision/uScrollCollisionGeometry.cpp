@@ -5,12 +5,12 @@
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/math/VxVector.h"
 
-VX_DTI_DEFINE(uScrollCollisionGeometry, cUnit, 0);
+VX_DTI_DEFINE(uScrollCollisionGeometry, uScrollCollision, 0);
 
 uScrollCollisionGeometry::uScrollCollisionGeometry() : mReserveMatrix(vxIdentity()) {}
 
 void uScrollCollisionGeometry::startup() {
-    cUnit::startup();
+    uScrollCollision::startup();
     sCollision::System* sys = sCollision::getInstance();
     if (!sys || mpRegisterInfo) return;
     mpRegistry = &sys->mScrollObjects;
@@ -20,7 +20,7 @@ void uScrollCollisionGeometry::startup() {
 void uScrollCollisionGeometry::kill() {
     if (mpRegistry && mpRegisterInfo) mpRegistry->requestUnregister(mpRegisterInfo);
     mpRegisterInfo = nullptr;
-    cUnit::kill();
+    uScrollCollision::kill();
 }
 
 void uScrollCollisionGeometry::refreshBounds() {

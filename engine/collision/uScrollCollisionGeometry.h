@@ -9,10 +9,10 @@
 
 #include "engine/collision/cScrCollisionMoveMatrix.h"
 #include "engine/collision/sCollisionSbcObject.h"
+#include "engine/collision/uScrollCollision.h"
 #include "engine/math/VxShape.h"
-#include "engine/scene/cUnit.h"
 
-class uScrollCollisionGeometry : public cUnit {
+class uScrollCollisionGeometry : public uScrollCollision {
     VX_DTI_DECLARE(uScrollCollisionGeometry)
 
 public:

@@ -174,4 +174,17 @@ private:
     static VxDTIRegistrar VX_DTI_CONCAT(sDTIRegistrar_, __LINE__)(Class::DTI)
 
 #define VX_DTI_DEFINE(Class, Parent, Attr) VX_DTI_DEFINE_FULL(Class, #Class, Parent, Attr, false)
+// A record that is kept out of the class tree: the class answers getDTI and
+// isKindOf, but no lookup by name finds it and it is never created by name.
+// For helper classes of a subsystem that the registered classes do not list.
+#define VX_DTI_DEFINE_UNLISTED(Class, Parent, Attr)                                                                    \
+    static_assert(sizeof(Class) / 4 <= VxDTI::kSizeMask, "instance size does not fit the class record");               \
+    constinit VxDTI Class::DTI{#Class, &Parent::DTI, sizeof(Class), 0, Attr, 0, nullptr};                              \
+    VxDTI* Class::getDTI() const { return &Class::DTI; }                                                               \
+    void* Class::operator new(size_t size) { return vxObjectAlloc(&Class::DTI, size, 16); }                            \
+    void* Class::operator new(size_t size, std::align_val_t align) {                                                   \
+        return vxObjectAlloc(&Class::DTI, size, static_cast<size_t>(align));                                           \
+    }                                                                                                                  \
+    void Class::operator delete(void* p) { vxObjectFree(&Class::DTI, p); }                                             \
+    void Class::operator delete(void* p, std::align_val_t) { vxObjectFree(&Class::DTI, p); }
 #define VX_DTI_DEFINE_NAMED(Class, NameText, Parent, Attr) VX_DTI_DEFINE_FULL(Class, NameText, Parent, Attr, false)

@@ -9,7 +9,8 @@
 #include "engine/effect/uEffect.h"
 #include "engine/render/primitive/sPrimitive.h"
 
-VX_DTI_DEFINE(cParticleGeneratorLine, cParticleGeneratorTexline, 0);
+// Registered under the generator base, as every generator family is.
+VX_DTI_DEFINE(cParticleGeneratorLine, cParticleGenerator, 0);
 
 cParticleGeneratorLine::cParticleGeneratorLine() {
     mFieldBase = 0x50;

@@ -10,7 +10,7 @@
 
 using namespace nSoundOcclusion;
 
-VX_DTI_DEFINE_NAMED(nSoundOcclusion::cCategory, "nSoundOcclusion::cCategory", nSoundZoneBase::cSoundZoneContents, 0);
+VX_DTI_DEFINE_NAMED(nSoundOcclusion::cCategory, "nSoundOcclusion::cCategory", nSoundZoneBase::cSoundZoneContents, 1);
 VX_DTI_DEFINE_NAMED(nSoundOcclusion::cBaseContents, "nSoundOcclusion::cBaseContents", nSoundOcclusion::cCategory, 0);
 VX_DTI_DEFINE_NAMED(nSoundOcclusion::cFreeWorkContents, "nSoundOcclusion::cFreeWorkContents",
                     nSoundOcclusion::cCategory, 0);

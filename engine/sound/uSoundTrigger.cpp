@@ -11,7 +11,7 @@
 
 using namespace nSoundTrigger;
 
-VX_DTI_DEFINE_NAMED(nSoundTrigger::cCategory, "nSoundTrigger::cCategory", nSoundZoneBase::cSoundZoneContents, 0);
+VX_DTI_DEFINE_NAMED(nSoundTrigger::cCategory, "nSoundTrigger::cCategory", nSoundZoneBase::cSoundZoneContents, 1);
 VX_DTI_DEFINE_NAMED(nSoundTrigger::cBaseContents, "nSoundTrigger::cBaseContents", nSoundTrigger::cCategory, 0);
 VX_DTI_DEFINE_NAMED(nSoundTrigger::cSeContents, "nSoundTrigger::cSeContents", nSoundTrigger::cCategory, 0);
 VX_DTI_DEFINE_NAMED(nSoundTrigger::cStreamContents, "nSoundTrigger::cStreamContents", nSoundTrigger::cCategory, 0);
@@ -22,7 +22,7 @@ VX_DTI_DEFINE_NAMED(nSoundTrigger::cReverbContents, "nSoundTrigger::cReverbConte
 VX_DTI_DEFINE_NAMED(nSoundTrigger::cEQContents, "nSoundTrigger::cEQContents", nSoundTrigger::cCategory, 0);
 VX_DTI_DEFINE_NAMED(nSoundTrigger::cFreeWorkContents, "nSoundTrigger::cFreeWorkContents", nSoundTrigger::cCategory, 0);
 VX_DTI_DEFINE(cSoundTriggerLayoutInfo, cSoundLayoutInfo, 0);
-VX_DTI_DEFINE(cSoundTriggerListener, cSoundZoneHitListener, 0);
+VX_DTI_DEFINE(cSoundTriggerListener, cSoundZoneListener, 0);
 VX_DTI_DEFINE(uSoundTrigger, uSoundZoneBase, 0);
 VX_DTI_DEFINE_NAMED(uSoundTrigger::cTriggerGroupManager, "uSoundTrigger::cTriggerGroupManager",
                     uSoundZoneBase::cGroupManager, 0);

@@ -7,7 +7,7 @@
 
 VX_DTI_DEFINE(cSoundLayoutInfo, cZoneExtendObject, 0);
 VX_DTI_DEFINE(cSoundZoneListener, cZoneListener, 0);
-VX_DTI_DEFINE(cSoundZoneHitListener, cSoundZoneListener, 0);
+VX_DTI_DEFINE_UNLISTED(cSoundZoneHitListener, cSoundZoneListener, 0);
 VX_DTI_DEFINE_NAMED(nSoundZoneBase::cSoundZoneContents, "nSoundZoneBase::cSoundZoneContents", cZoneContents, 0);
 VX_DTI_DEFINE(uSoundZoneBase, cUnit, 0);
 VX_DTI_DEFINE_NAMED(uSoundZoneBase::cGroupManager, "uSoundZoneBase::cGroupManager", cZoneLayout::cInGameGroupManager,

@@ -1,0 +1,3 @@
+#include "engine/collision/uScrollCollision.h"
+
+VX_DTI_DEFINE(uScrollCollision, cUnit, 1);
