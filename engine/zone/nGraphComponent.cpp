@@ -310,12 +310,20 @@ void Edge::connect(Base* destination, Pin* input, Base* source, Pin* output) {
     if (output) output->mpEdge = this;
 }
 
+// A patch may join its components in a ring: an edge met again while its
+// source is still being evaluated (or drawn) keeps its last value.
 void Edge::evaluate(f32 dt) {
-    if (mpSource) mpSource->evaluate(dt);
+    if (!mpSource || mVisiting) return;
+    mVisiting = 1;
+    mpSource->evaluate(dt);
+    mVisiting = 0;
 }
 
 void Edge::draw(cDraw* context) {
-    if (mpSource) mpSource->draw(context);
+    if (!mpSource || mVisiting) return;
+    mVisiting = 1;
+    mpSource->draw(context);
+    mVisiting = 0;
 }
 
 // ---- BaseMap ----

@@ -231,6 +231,9 @@ public:
     Pin* mpInput = nullptr;
     Base* mpSource = nullptr;
     Pin* mpOutput = nullptr;
+
+private:
+    u8 mVisiting = 0;  // its source is being evaluated or drawn
 };
 
 class BaseMap : public Base {

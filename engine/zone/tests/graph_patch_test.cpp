@@ -83,6 +83,25 @@ TEST(GraphComponent, VariableArithmetic) {
     }
 }
 
+TEST(GraphComponent, ARingOfComponentsEvaluatesOnceAroundAndEnds) {
+    ComponentList list;
+    Add* a = add<Add>(list);
+    Add* b = add<Add>(list);
+    Variable* one = variable(list, Value::fromF32(1.0f));
+    join(list, one, one->mOutput, a, a->mInputB);
+    join(list, a, a->mOutput, b, b->mInputA);
+    join(list, b, b->mOutput, a, a->mInputA);
+    // a is met again inside its own pull: that inner pass reads the ring's
+    // edge as it stands (a u32 0 at first), so each outer pass adds the ring
+    // round once more and ends.
+    a->evaluate(1.0f);
+    a->draw(nullptr);
+    EXPECT_EQ(a->mValue.mKind, Value::KIND_U32);
+    EXPECT_EQ(a->mValue.mBits, 2u);
+    a->evaluate(1.0f);
+    EXPECT_EQ(a->mValue.mBits, 3u);
+}
+
 TEST(GraphComponent, ColorFilterAndRoot) {
     ComponentList list;
     Filter* first = add<Filter>(list);
