@@ -16,7 +16,7 @@
 #include "game/satellite/cQelGameControlMiniGameChange.h"
 #include "game/satellite/cQelGameSelectControl.h"
 #include "game/satellite/cQelMainGameControlSatellite.h"
-#include "game/satellite/cQelSpecialModeControls.h"
+#include "game/satellite/cQelModeControlSatellite.h"
 #include "game/satellite/cQelViewControl.h"
 #include "game/satellite/uQelNotice.h"
 #include "game/satellite/uQelWipeSatellite.h"

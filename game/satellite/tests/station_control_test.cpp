@@ -18,7 +18,7 @@
 #include "game/satellite/cQelGameControlSatellite.h"
 #include "game/satellite/cQelGameSelectControl.h"
 #include "game/satellite/cQelMainGameControlSatellite.h"
-#include "game/satellite/cQelSpecialModeControls.h"
+#include "game/satellite/cQelModeControlSatellite.h"
 
 using namespace qelLink;
 

@@ -1,4 +1,4 @@
-#include "game/satellite/cQelSpecialModeControls.h"
+#include "game/satellite/cQelModeControlSatellite.h"
 
 #include <cstdio>
 
@@ -17,7 +17,7 @@ VX_DTI_DEFINE(cQelJpChallengeControlSatellite, cQelModeControlSatellite, 0);
 VX_DTI_DEFINE(cQelJpWaitControlSatellite, cQelModeControlSatellite, 0);
 VX_DTI_DEFINE(cQelPremiumGameControlSatellite, cQelModeControlSatellite, 0);
 
-// ---- The common part ----
+// ---- Shared by every mode control ----
 
 cQelModeControlSatellite::cQelModeControlSatellite(s32 station, cQelGameBaseSatellite::eModeKind kind)
     : mStation(station), mKind(kind) {

@@ -40,7 +40,7 @@ struct ControlFixture : ::testing::Test {
 
     void SetUp() override {
         b.center[0x2952] = 3;
-        b.common[1] = 0x3F;  // all six take part
+        b.common[1] = 0x3F;  // all six have entered
     }
     template <class Control, class Pred>
     bool run(Control& c, Pred pred, int limit = 20000) {
@@ -110,7 +110,7 @@ TEST_F(ControlFixture, JackpotSettlesPresentStationsThatStayedAndSkipsLateStepsW
     gSettled.clear();
     cQelJpChallengeControlCenter::setJackpotLogger(logSettled);
     for (u32 s = 0; s < 6; ++s) setReserved(s, 2, 1000 + s);
-    b.common[1] = 0x3F & ~(1u << 4);  // ST5 does not take part
+    b.common[1] = 0x3F & ~(1u << 4);  // ST5 has not entered
     cQelJpChallengeControlCenter jp(&roulette, &manager, nullptr);
     jp.init();
     jp_test::JpWheelFake wheel(jp.mpMode);  // every pocket lit in the first chance
@@ -139,7 +139,7 @@ TEST_F(ControlFixture, JackpotNotClearedSettlesConsolationAmounts) {
     gSettled.clear();
     cQelJpChallengeControlCenter::setJackpotLogger(logSettled);
     setReserved(0, 1, 500);
-    b.common[1] = 1;  // ST1 alone takes part
+    b.common[1] = 1;  // ST1 alone has entered
     cQelJpChallengeControlCenter jp(&roulette, &manager, nullptr);
     jp.init();
     jp_test::JpWheelFake wheel(jp.mpMode);
@@ -178,7 +178,7 @@ TEST_F(ControlFixture, BossBattleStartsOnItsViewAndEndsOnABossPocket) {
                        << boss.mLottery.mPocketKind << " counts " << int(b.ballCount(0));
     EXPECT_EQ(boss.mBall, 3u);
     EXPECT_EQ(static_cast<cQelBossBattleCenter*>(boss.getMode())->mResultsEnded, 1);
-    for (u32 s = 0; s < 6; ++s) EXPECT_EQ(boss.mEntry[s], 1);  // every present station takes part
+    for (u32 s = 0; s < 6; ++s) EXPECT_EQ(boss.mEntry[s], 1);  // every present station has entered
 }
 
 TEST_F(ControlFixture, PremiumGameCountsItsTwentySecondsIntoTheCommonBlock) {

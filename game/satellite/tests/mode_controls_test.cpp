@@ -1,4 +1,4 @@
-// The relays of the special game types' controls, with modes of the test's
+// The relays of the event game types' controls, with modes of the test's
 // own that answer every step at once: the jackpot challenge's early end, the
 // lamps by win and station, the jackpot wait's betting, the premium game's
 // wait on the center's byte A and the lucky challenge's next ball.
@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "game/satellite/cQelSpecialModeControls.h"
+#include "game/satellite/cQelModeControlSatellite.h"
 #include "game/satellite/tests/StationSeat.h"
 
 using namespace qelLink;
@@ -48,7 +48,7 @@ struct Lucky : cQelLuckyChallengeControlSatellite {
     void setLamp(s32, s32) override {}
 };
 
-class SpecialControls : public ::testing::Test {
+class ModeControls : public ::testing::Test {
 protected:
     using B = cQelGameBaseSatellite;
     void SetUp() override {
@@ -88,7 +88,7 @@ protected:
     cQelDataCommonSatellite& common = mSeat.commonData;
 };
 
-TEST_F(SpecialControls, AJackpotChallengeEndedEarlyGoesThroughTheLastSteps) {
+TEST_F(ModeControls, AJackpotChallengeEndedEarlyGoesThroughTheLastSteps) {
     Lamps<cQelJpChallengeControlSatellite> c(kStation);
     start(c);
     codes(c, {34, 35, 36, 37, 38, 40, 41, 42, 43});
@@ -104,7 +104,7 @@ TEST_F(SpecialControls, AJackpotChallengeEndedEarlyGoesThroughTheLastSteps) {
     EXPECT_EQ(phase(), 1);
 }
 
-TEST_F(SpecialControls, AJackpotChallengeResultLampFollowsTheWin) {
+TEST_F(ModeControls, AJackpotChallengeResultLampFollowsTheWin) {
     const std::pair<u32, s32> rows[] = {{0, 12}, {500, 8}, {1000, 9}, {5000, 10}, {499, 7}};
     for (auto [win, lamp] : rows) {
         Probe::sWin = win;
@@ -117,7 +117,7 @@ TEST_F(SpecialControls, AJackpotChallengeResultLampFollowsTheWin) {
     }
 }
 
-TEST_F(SpecialControls, TheJackpotWaitClosesItsBettingAtCode40) {
+TEST_F(ModeControls, TheJackpotWaitClosesItsBettingAtCode40) {
     Lamps<cQelJpWaitControlSatellite> c(kStation);
     start(c);
     codes(c, {34, 35, 36, 37, 38, 40});
@@ -128,7 +128,7 @@ TEST_F(SpecialControls, TheJackpotWaitClosesItsBettingAtCode40) {
     EXPECT_EQ(Probe::sSteps, (std::vector<s32>{106, -1, 107, 108}));
 }
 
-TEST_F(SpecialControls, ThePremiumGameHoldsWhileTheCentersByteAIsSet) {
+TEST_F(ModeControls, ThePremiumGameHoldsWhileTheCentersByteAIsSet) {
     Lamps<cQelPremiumGameControlSatellite> c(kStation);
     start(c);
     mCommon[com::kCenterByteA] = 2;
@@ -143,7 +143,7 @@ TEST_F(SpecialControls, ThePremiumGameHoldsWhileTheCentersByteAIsSet) {
     EXPECT_EQ(c.mLamps[1], 26);  // station 3
 }
 
-TEST_F(SpecialControls, TheLuckyChallengeLoopsToTheNextBallOnCode68) {
+TEST_F(ModeControls, TheLuckyChallengeLoopsToTheNextBallOnCode68) {
     for (u32 kind : {0u, 2u, 3u, 1u}) {
         wr16(mCommon, com::kFlags, kind << 11);
         Lucky c(kStation);

@@ -1,5 +1,5 @@
 #pragma once
-// The controls of the station's special game types: lucky challenge (3),
+// The controls of the station's event game types: lucky challenge (3),
 // jackpot challenge (5), jackpot wait (6) and premium game (7). Each creates
 // its mode in init and relays the center's progress to it: a step waits for
 // a center code of the station, posts a step to the mode, waits where it
