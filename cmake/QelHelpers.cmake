@@ -26,6 +26,13 @@ if(QEL_SANITIZE)
   add_link_options(-fsanitize=${_qel_san})
 endif()
 
+# The project's shared libraries: calls inside a library stay direct (nothing
+# replaces its functions from outside), and the library is found beside the
+# build's programs without installing it.
+function(qel_shared_library target)
+  target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+endfunction()
+
 # Warnings are errors for the project's own code. The product code (platform,
 # engine, game, programs, tools) is also held to shadowing and implicit
 # narrowing or sign changes; tests, benchmarks and fuzz replays to the basic set.
