@@ -95,7 +95,8 @@ void cSwingModel::setupSwingDraw(cDraw* draw, const VxAABB& box, const DrawRecor
         a = nullptr;
     }
     if (!sOn && !aOn) {
-        draw->bindDefault(OBJ_SWING_STATE, OBJ_SWING_STATE_DEFAULT);
+        // No sway: the wind switch back at its off state.
+        draw->setFunction(sScene::OBJ_WIND_SWITCH, cDraw::shaderObjectId(sScene::OBJ_WIND_OFF));
         return;
     }
     if (s->mFlagByte & rSwing::ENTRY_NO_WIND)

@@ -23,14 +23,12 @@ public:
     // Objects of the shader package the swing steps bind. A switch is on
     // with the default binding of the object after it.
     static constexpr u32 OBJ_DEPTH_BIAS_TEXTURE = 900;
-    static constexpr u32 OBJ_SWING_TEXTURE = 901;  // layers 0-2 at 901-903
+    static constexpr u32 OBJ_SWING_TEXTURE = 912;  // layers 0-2 at 912-914
     static constexpr u32 kSwingLayerNum = 3;
     static constexpr u32 OBJ_SWING_BLOCK = 554;  // one entry
     static constexpr u32 OBJ_SWING_BLOCK2 = 555;  // two entries
     static constexpr u32 OBJ_SWING_PROJECTION = 557;
     static constexpr u32 OBJ_DEPTH_BIAS_BLOCK = 558;
-    static constexpr u32 OBJ_SWING_STATE = 1146;  // its default entry 1147: no swing
-    static constexpr u32 OBJ_SWING_STATE_DEFAULT = 1147;
     static constexpr u32 OBJ_LAYER_SWITCH = 1480;  // variants 1480 + layers
     static constexpr u32 OBJ_SWING_SWITCH = 1481;  // variant A at +1, B second switch
     static constexpr u32 OBJ_SWING_SWITCH_B = 1476;

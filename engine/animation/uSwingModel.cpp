@@ -69,8 +69,9 @@ VxAABB transformedBox(const f32 lo[4], const f32 hi[4], const VxMatrix& m) {
 struct SwingDraw {
     template <class M>
     static void cleanUp(cDraw* d) {
-        for (u32 slot = cSwingModel::OBJ_DEPTH_BIAS_TEXTURE;
-             slot < cSwingModel::OBJ_SWING_TEXTURE + cSwingModel::kSwingLayerNum; ++slot) {
+        const u32 slots[] = {cSwingModel::OBJ_DEPTH_BIAS_TEXTURE, cSwingModel::OBJ_SWING_TEXTURE,
+                             cSwingModel::OBJ_SWING_TEXTURE + 1, cSwingModel::OBJ_SWING_TEXTURE + 2};
+        for (u32 slot : slots) {
             const cDraw::Binding& b = d->getBinding(slot);
             if (b.mValue != 0 || b.mKey != 0) d->setBinding(slot, 0, 0);
         }

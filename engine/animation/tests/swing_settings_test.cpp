@@ -176,17 +176,19 @@ TEST_F(SwingDrawTest, MeshWithoutSwayOrWindSkipsTheWinds) {
     uGrassWindPoint wind;
     scenetest::activate(wind);
     scene->update();
-    // Neither layer enabled: the swing state goes back to its default.
-    cSwingModel::DrawRecord r = select({entry(false)});
-    draw->setBinding(cSwingModel::OBJ_SWING_STATE, 99, 99);
-    model.setupSwingDraw(draw.get(), box, r);
-    EXPECT_TRUE(atDefaultOf(cSwingModel::OBJ_SWING_STATE, cSwingModel::OBJ_SWING_STATE_DEFAULT));
-
     auto windsOff = [&] {
         const cDraw::Binding& b = binding(sScene::OBJ_WIND_SWITCH);
         return b.mValue == draw->getDefaultBinding(sScene::OBJ_WIND_OFF)->mValue &&
             (b.mKey & 0xFFFu) == sScene::OBJ_WIND_OFF;
     };
+    // Neither layer enabled: the winds are off.
+    cSwingModel::DrawRecord r = select({entry(true)});
+    model.setupSwingDraw(draw.get(), box, r);
+    EXPECT_FALSE(windsOff());
+    r = select({entry(false)});
+    model.setupSwingDraw(draw.get(), box, r);
+    EXPECT_TRUE(windsOff());
+
     // Enabled with winds: the point wind is written.
     r = select({entry(true)});
     model.setupSwingDraw(draw.get(), box, r);
