@@ -152,6 +152,23 @@ TEST_F(FbikUpVectorTest, ArmAndLegPoles) {
     EXPECT_TRUE(near4(mUnit->mRLeg.mEffectorPos, {10, -40, 0, 0}));
 }
 
+TEST_F(FbikUpVectorTest, DegenerateDirectionsDoNotSwing) {
+    node(24).mOrgMat = vxIdentity();
+    // Root and end in one place, goal at the limb's first joint: neither
+    // rotation turns the mid-limb pole.
+    node(1).mOrgMat = at(10, 0, 0);
+    node(3).mOrgMat = node(3).mWMat = at(10, 0, 0);
+    run(0, {10, 0, 0, 0});
+    EXPECT_TRUE(near4(mUnit->mRArm.mUpVectorPos, {10, 0, -50, 0}));
+    // The goal straight along +X from the joint, opposite the arm's -X
+    // reference: no half turn either.
+    node(1).mOrgMat = at(0, 0, 0);
+    node(3).mOrgMat = node(3).mWMat = at(-20, 0, 0);
+    run(0, {-40, 0, 0, 0});
+    EXPECT_TRUE(near4(mUnit->mRArm.mEffectorPos, {-20, 0, 0, 0}));
+    EXPECT_TRUE(near4(mUnit->mRArm.mUpVectorPos, {-10, 0, -50, 0}));
+}
+
 TEST_F(FbikUpVectorTest, LeftArmMirrorsTheReferenceAxis) {
     node(24).mOrgMat = vxIdentity();
     node(4).mOrgMat = at(-10, 0, 0);
