@@ -249,22 +249,21 @@ void uSwingJointModel::setupDraw(cDraw* context) {
     uModel::setupDraw(context);
     mSwing.setupSwingShadow(context, SwingDraw::modelCube(this));
     variant(context, OBJ_SWING_MODEL_SWITCH, kJointSwingVariant);
-    // Model positions to the unit range and back: (p - m) / S.
-    if (f32* block = context->writeConstantBlockSized(OBJ_JOINT_RANGE_BLOCK, 8)) {
-        VxVector4 lo{0, 0, 0, 0};
-        f32 s = 1.0f;
-        if (const rModel* model = getModel()) {
-            lo = model->getBoxMin();
-            const VxVector4& hi = model->getBoxMax();
-            const f32 top = std::fmax(hi.x, std::fmax(hi.y, hi.z));
-            const f32 bottom = std::fmin(lo.x, std::fmin(lo.y, lo.z));
-            s = top - bottom;
-            if (!(s > 0.0f)) s = 1.0f;  // an empty box: no scaling
-        }
-        const f32 inv = 1.0f / s;
-        const f32 values[8] = {inv, -lo.x * inv, -lo.y * inv, -lo.z * inv, s, lo.x, lo.y, lo.z};
-        for (u32 i = 0; i < 8; ++i) block[i] = values[i];
+    if (f32* block = context->writeConstantBlockSized(OBJ_JOINT_RANGE_BLOCK, 8)) getRangeBlock(getModel(), block);
+}
+
+void uSwingJointModel::getRangeBlock(const rModel* model, f32 out[8]) {
+    VxVector4 lo{0, 0, 0, 0};
+    f32 s = 1.0f;
+    if (model) {
+        lo = model->getBoxMin();
+        const VxVector4& hi = model->getBoxMax();
+        s = std::fmax(hi.x, std::fmax(hi.y, hi.z)) - std::fmin(lo.x, std::fmin(lo.y, lo.z));
+        if (!(s > 0.0f)) s = 1.0f;  // an empty box: no scaling (never a division by zero)
     }
+    const f32 inv = 1.0f / s;
+    const f32 values[8] = {inv, -lo.x * inv, -lo.y * inv, -lo.z * inv, s, lo.x, lo.y, lo.z};
+    for (u32 i = 0; i < 8; ++i) out[i] = values[i];
 }
 
 void uSwingJointModel::drawPrimitives(cDraw* context, rModel* model, nDraw::Material* const* materials,

@@ -48,6 +48,11 @@ public:
     void drawPrimitives(cDraw* context, rModel* model, nDraw::Material* const* materials, const VxVector4& sortPosition,
                         s32 cullMask, s32 shadowCull) override;
 
+    // The block that maps a model position p to (p - m) / S and back:
+    // (1/S, -m/S, S, m), m the model box's minimum corner and S its largest
+    // extent (1 and 0 without a box).
+    static void getRangeBlock(const rModel* model, f32 out[8]);
+
     cSwingModel mSwing;
 
 private:

@@ -202,6 +202,29 @@ TEST_F(SwingModelTest, WindsMeetThePrimitiveBoxInWorldSpace) {
     units->update();
 }
 
+TEST(SwingJointModel, RangeBlockOfTheModelBox) {
+    rModelWriter w;
+    rModelWriter::JointDesc root;
+    root.mJoint = {0, rModel::kNoJoint, rModel::kNoJoint, 0, 0, 1.0f, {0, 0, 0}};
+    w.mJoints = {root};
+    w.mBoxMin = {-1, 0, -2, 0};
+    w.mBoxMax = {3, 5, 1, 0};
+    std::vector<u8> bytes;
+    ASSERT_TRUE(w.build(&bytes));
+    auto* m = new rModel();
+    VxMemoryStream s(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
+    ASSERT_TRUE(m->load(&s));
+    f32 block[8];
+    uSwingJointModel::getRangeBlock(m, block);
+    const f32 expected[8] = {1.0f / 7, 1.0f / 7, 0.0f, 2.0f / 7, 7, -1, 0, -2};
+    for (u32 i = 0; i < 8; ++i) EXPECT_NEAR(block[i], expected[i], 1e-6f) << i;
+    m->release();
+    // No model: the identity mapping.
+    uSwingJointModel::getRangeBlock(nullptr, block);
+    const f32 identity[8] = {1, 0, 0, 0, 1, 0, 0, 0};
+    for (u32 i = 0; i < 8; ++i) EXPECT_EQ(block[i], identity[i]) << i;
+}
+
 TEST_F(SwingModelTest, PropertiesAppendTheSwingSettings) {
     uSwingModel u;
     VxPropertyList list;
