@@ -30,6 +30,8 @@ public:
     // Stores the number; false without a model or when the attach fails.
     bool setJointNo(u32 jointNo);
     void setup(uModel* model, u32 jointNo, u32 priority);
+    // The matrix the joint takes.
+    void setMatrix(const VxMatrix& m) { mMat = m; }
 
     bool mApplyTrans = true;
     bool mApplyRot = true;
