@@ -15,72 +15,15 @@ namespace {
 
 // The property labels, in Shift-JIS: magic, version, track count, frame
 // count, eye joint number (right), eye joint number (left).
-constexpr char kLabelMagic[] = "\x83"
-                               "\x7D"
-                               "\x83"
-                               "\x57"
-                               "\x83"
-                               "\x62"
-                               "\x83"
-                               "\x4E";
-constexpr char kLabelVersion[] = "\x83"
-                                 "\x6F"
-                                 "\x81"
-                                 "\x5B"
-                                 "\x83"
-                                 "\x57"
-                                 "\x83"
-                                 "\x87"
-                                 "\x83"
-                                 "\x93";
-constexpr char kLabelTracks[] = "\x83"
-                                "\x67"
-                                "\x83"
-                                "\x89"
-                                "\x83"
-                                "\x62"
-                                "\x83"
-                                "\x4E"
-                                "\x90"
-                                "\x94";
-constexpr char kLabelFrames[] = "\x83"
-                                "\x74"
-                                "\x83"
-                                "\x8C"
-                                "\x81"
-                                "\x5B"
-                                "\x83"
-                                "\x80"
-                                "\x90"
-                                "\x94";
-constexpr char kLabelEyeR[] = "\x96"
-                              "\xDA"
-                              "\x8A"
-                              "\xD6"
-                              "\x90"
-                              "\xDF"
-                              "\x94"
-                              "\xD4"
-                              "\x8D"
-                              "\x86"
-                              "("
-                              "\x89"
-                              "\x45"
-                              ")";
-constexpr char kLabelEyeL[] = "\x96"
-                              "\xDA"
-                              "\x8A"
-                              "\xD6"
-                              "\x90"
-                              "\xDF"
-                              "\x94"
-                              "\xD4"
-                              "\x8D"
-                              "\x86"
-                              "("
-                              "\x8D"
-                              "\xB6"
-                              ")";
+constexpr char kLabelMagic[] = "\x83}\x83W\x83"
+                               "b\x83N";
+constexpr char kLabelVersion[] = "\x83o\x81[\x83W\x83\x87\x83\x93";
+constexpr char kLabelTracks[] = "\x83g\x83\x89\x83"
+                                "b\x83N\x90\x94";
+constexpr char kLabelFrames[] = "\x83t\x83\x8C\x81[\x83\x80\x90\x94";
+constexpr char kLabelEyeR[] = "\x96\xDA\x8A\xD6\x90\xDF\x94\xD4\x8D\x86(\x89"
+                              "E)";
+constexpr char kLabelEyeL[] = "\x96\xDA\x8A\xD6\x90\xDF\x94\xD4\x8D\x86(\x8D\xB6)";
 
 constexpr u32 kNoSave = 0x10000;
 
