@@ -7,6 +7,7 @@
 #include "engine/animation/rCnsTinyChain.h"
 #include "engine/animation/rConstraintChain.h"
 #include "engine/app/sMain.h"
+#include "engine/collision/sCollisionSystem.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/cResource.h"
 #include "engine/math/VxContact.h"
@@ -937,6 +938,61 @@ void uCnsTinyChain::cChainGroup::collideNodeCapsule(cChainNode* n, cChainNode* n
     }
 }
 
+// ---- Group: the collision system ----
+
+void uCnsTinyChain::cChainGroup::refreshColNode() {
+    if (mShapeDirty) {
+        mShapeDirty = 0;
+        mColNode.clearGeometry();
+        for (u32 j = 0; j < mNodeNum; ++j) {
+            cChainNode* n = node(j);
+            if (n->ShapeObject == 1)
+                mColNode.addGeometry(&n->mSphere, false);
+            else if (n->ShapeObject == 2) {
+                // The last node has no segment and adds no part.
+                if (j + 1 < mNodeNum) mColNode.addGeometry(&n->mCapsule, false);
+            } else
+                mColNode.addGeometry(nullptr, false);
+        }
+    }
+    mColNode.Group = mColGroup;
+    mColNode.Attribute = mColAttribute;
+    mColNode.setHitListener(this, nullptr);
+    for (u32 j = 0; j < mNodeNum; ++j) {
+        cChainNode* n = node(j);
+        const VxVector4 p = n->getPos();
+        if (n->ShapeObject == 1) {
+            n->mColPush = {0, 0, 0, 0};
+            n->mSphere.mSphere.pos = {p.x, p.y, p.z, n->mR};
+        } else if (n->ShapeObject == 2 && j + 1 < mNodeNum) {
+            cChainNode* next = node(j + 1);
+            n->mColPush = next->mColPush = {0, 0, 0, 0};
+            n->mCapsule.mCapsule = {xyz(p), xyz(next->getPos()), n->mR};
+        }
+    }
+}
+
+void uCnsTinyChain::cChainGroup::applySystemPushes() {
+    for (u32 j = 0; j < mNodeNum; ++j) {
+        cChainNode* n = node(j);
+        if (!(n->mHitFlags & 0x20u)) continue;
+        applyReflection(n->getPos(), &n->mPrevPos, n->mColPush);
+        n->movePos(n->mColPush);
+        if (mFrictionCoef != 0.0f) applyFriction(n->getPos(), &n->mPrevPos, n->mColPush);
+        n->mColPush = {0, 0, 0, 0};
+    }
+}
+
+void uCnsTinyChain::cChainGroup::collideSystem() {
+    sCollision::System* system = sCollision::getInstance();
+    // Only once the collision system has built this frame's lists.
+    if (!system || system->mCollider.mStepIndex == 0) return;
+    refreshColNode();
+    system->mCollider.checkNode(&mColNode, mColType, 0, mpChain,
+                                static_cast<sCollision::ColliderEventCallback>(&uCnsTinyChain::onCollisionHit), 0, 3);
+    applySystemPushes();
+}
+
 // ---- Group: scroll ----
 
 void uCnsTinyChain::cChainGroup::collideScroll() {
@@ -1017,6 +1073,37 @@ void uCnsTinyChain::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_U32>(this, "mWindNum", &mWindNum);
     list->addIndexedAccessor<VX_TYPE_U32, &C::getWindCycle, &C::setWindCycle, &C::windSlotCount>(this, "mWindCycle");
     list->addIndexedAccessor<VX_TYPE_VECTOR3, &C::getWindAmp, &C::setWindAmp, &C::windSlotCount>(this, "mWindAmp");
+}
+
+void uCnsTinyChain::updateCollisionNodes() {
+    sCollision::System* system = sCollision::getInstance();
+    for (u32 g = 0; g < mGroupNum; ++g) {
+        cChainGroup* grp = group(g);
+        if (!grp->isAttached() || !(grp->colAttr() & COL_REGISTER)) continue;
+        grp->refreshColNode();
+        if (system) system->mCollider.addPassiveNode(&grp->mColNode, grp->mColType);
+    }
+}
+
+void uCnsTinyChain::onCollisionHit(u32 code, nCollision::cCollisionNodeObject* node, nCollision::cCollisionNodeObject*,
+                                   VxHitResult* hit, u32, s32, s32 nodeGeometry, s32, s32) {
+    if (code != 0 || !node || !hit || !node->Owner || !node->Owner->isKindOf(&cChainGroup::DTI)) return;
+    auto* grp = static_cast<cChainGroup*>(node->Owner);
+    if (nodeGeometry < 0 || static_cast<u32>(nodeGeometry) >= grp->getNodeNum()) return;
+    const u32 i = static_cast<u32>(nodeGeometry);
+    cChainNode* n = grp->node(i);
+    n->mHitFlags |= 0x20u;
+    const VxVector4 v = mul3(hit->normal, hit->separation);
+    if (n->ShapeObject == 1) {
+        n->mColPush = sub3(n->mColPush, v);
+    } else if (n->ShapeObject == 2) {
+        if (i + 1 < grp->getNodeNum()) {
+            cChainNode* next = grp->node(i + 1);
+            next->mColPush = sub3(next->mColPush, v);
+            next->mHitFlags |= 0x20u;
+        }
+        n->mColPush = sub3(n->mColPush, v);
+    }
 }
 
 void uCnsTinyChain::setModelCol(uModel* model) {
@@ -1195,6 +1282,7 @@ void uCnsTinyChain::move() {
         mRestartState = 0;
     }
     mPrevEnable = mEnable ? 1 : 0;
+    updateCollisionNodes();
 }
 
 void uCnsTinyChain::movePassB() {
@@ -1371,6 +1459,7 @@ void uCnsTinyChain::runSequential() {
         const u32 col = g->colAttr();
         if (col & COL_SELF)
             for (u32 k = 0; k < mSolveSelColNum; ++k) g->collideSelf();
+        if (col & COL_SYSTEM) g->collideSystem();
         if ((col & COL_MODEL) && mpModelColRes)
             for (u32 k = 0; k < mSolveMdlColNum; ++k) modelPass(g);
         if (col & COL_SCROLL)
@@ -1411,6 +1500,8 @@ void uCnsTinyChain::runInterleaved() {
         if (fires(SEL))
             for (u32 i = 0; i < mGroupNum; ++i)
                 if (group(i)->isAttached() && (group(i)->colAttr() & COL_SELF)) group(i)->collideSelf();
+        for (u32 i = 0; i < mGroupNum; ++i)
+            if (group(i)->isAttached() && (group(i)->colAttr() & COL_SYSTEM)) group(i)->collideSystem();
         if (mpModelColRes && fires(MDL))
             for (u32 i = 0; i < mGroupNum; ++i)
                 if (group(i)->isAttached() && (group(i)->colAttr() & COL_MODEL)) modelPass(group(i));

@@ -22,12 +22,18 @@
 // takes a lock; the step allocates nothing.
 
 #include "engine/animation/uCnsGroup.h"
+#include "engine/collision/VxGeometry.h"
+#include "engine/collision/sCollisionNode.h"
 #include "engine/math/VxShape.h"
 
 class rCnsTinyChain;
 class rChainCollision;
 class uCoord;
 struct VxContact;
+struct VxHitResult;
+namespace nCollision {
+class cCollisionNodeObject;
+}
 
 class uCnsTinyChain : public uCnsGroup {
     VX_DTI_DECLARE(uCnsTinyChain)
@@ -113,8 +119,8 @@ public:
         VxMatrix mMat = vxIdentity();
         VxVector4 mPrevPos{0, 0, 0, 0};
         VxVector4 mColPush{0, 0, 0, 0};
-        VxCapsule mCapsule{};
-        VxSphere mSphere{};
+        VxGeomCapsule mCapsule;
+        VxGeomSphere mSphere;
         VxVector4 mStartPos{0, 0, 0, 0};
         VxVector4 mRotQuat{0, 0, 0, 1};
         VxVector4 mRestPos{0, 0, 0, 0};
@@ -196,6 +202,13 @@ public:
         void collideNodeSphere(cChainNode* node, cChainGroup* list, u32 first, u32 count);
         void collideNodeCapsule(cChainNode* node, cChainNode* next, cChainGroup* list, u32 first, u32 count);
         void collideScroll();
+        // The collision system's contacts with other units' nodes.
+        void collideSystem();
+        // The node's parts rebuilt when dirty; group, attribute, listener
+        // and the shapes refreshed from the nodes.
+        void refreshColNode();
+        // Every node hit by the collision system takes its collected push.
+        void applySystemPushes();
         void respondNodeHit(cChainNode* node, const VxVector4& push);
         // point: the contact point, or null (both ends take half).
         void respondSegmentHit(cChainNode* a, cChainNode* b, f32 radiusSq, const VxVector4& push,
@@ -221,6 +234,7 @@ public:
         VxVector4 mRootOffset{0, 0, 0, 1};
         VxMatrix mBaseMat = vxIdentity();
         f32 mTotalLength = 0.0f;
+        sCollision::Node mColNode;
         u8 mShapeDirty = 1;
 
     private:
@@ -259,6 +273,13 @@ public:
     // rebuild its calculation order.
     void resetDepend();
     void resetParam();
+    // The collision nodes of the groups that ask for it, entered into the
+    // collision system's lists for this frame.
+    void updateCollisionNodes();
+    // The collision system's contact callback (code 0: a contact on part
+    // nodeGeometry of a group's node).
+    void onCollisionHit(u32 code, nCollision::cCollisionNodeObject* node, nCollision::cCollisionNodeObject* other,
+                        VxHitResult* hit, u32 userValue, s32 a5, s32 nodeGeometry, s32 otherGeometry, s32 a8);
     void requestRestart() { mRestartState = 1; }
     void requestWarp() { mWarpRequest = 1; }
     void setModelCol(uModel* model);

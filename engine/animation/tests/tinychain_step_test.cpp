@@ -440,3 +440,33 @@ TEST(TinyChainRun, WarpCarriesTheNodesWithTheModel) {
     EXPECT_NEAR(rig.node(2)->getPos().x, before.x + 100.0f, 0.5f);
     EXPECT_EQ(rig.chain.mWarpRequest, 0);
 }
+
+TEST(TinyChainCollision, CollisionSystemPartsStandForNodesAndHitsPushThem) {
+    ChainRig rig;
+    uCnsTinyChain::cChainGroup* g = rig.group();
+    rig.node(0)->ShapeObject = 0;  // an empty part keeps the numbering
+    rig.node(1)->ShapeObject = 2;
+    rig.node(2)->ShapeObject = 2;  // the last node: no part
+    g->refreshColNode();
+    EXPECT_EQ(g->mColNode.getGeometryNum(), 2u);
+    EXPECT_EQ(g->mColNode.getGeometryShape(1), &rig.node(1)->mCapsule);
+    EXPECT_EQ(rig.node(1)->mCapsule.mCapsule.p1.y, 3.0f);
+    EXPECT_EQ(g->mColNode.Owner, g);
+
+    // A capsule part hit: both ends collect the whole push.
+    VxHitResult hit;
+    hit.normal = {1, 0, 0, 0};
+    hit.separation = 0.25f;
+    rig.chain.onCollisionHit(0, &g->mColNode, nullptr, &hit, 0, 0, 1, 0, 0);
+    rig.chain.onCollisionHit(0, &g->mColNode, nullptr, &hit, 0, 0, 7, 0, 0);  // no such node
+    rig.chain.onCollisionHit(3, &g->mColNode, nullptr, &hit, 0, 0, 1, 0, 0);  // not a contact
+    EXPECT_EQ(rig.node(1)->mColPush.x, -0.25f);
+    EXPECT_EQ(rig.node(2)->mColPush.x, -0.25f);
+    EXPECT_EQ(rig.node(2)->mHitFlags & 0x20u, 0x20u);
+    g->mReflectCoef = 0.0f;
+    g->applySystemPushes();
+    EXPECT_EQ(rig.node(1)->getPos().x, -0.25f);  // moved whether pinned or not
+    EXPECT_EQ(rig.node(2)->getPos().x, -0.25f);
+    EXPECT_EQ(rig.node(2)->mColPush.x, 0.0f);
+    EXPECT_EQ(rig.node(0)->getPos().x, 0.0f);
+}
