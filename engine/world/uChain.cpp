@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "engine/animation/rConstraintChain.h"
+#include "engine/collision/sCollisionNode.h"
+#include "engine/collision/sCollisionSystem.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxRandom.h"
 #include "engine/core/cResource.h"
@@ -119,6 +121,7 @@ uChain::uChain() { mDrawMode = 1; }
 uChain::~uChain() {
     releaseChain();
     releaseCollision();
+    deleteColliderNode();
 }
 
 void uChain::registerProperties(VxPropertyList* list) {
@@ -146,6 +149,12 @@ void uChain::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_VECTOR3>(this, "mCP.mRandomExforce", &mCP.mRandomExforce);
     list->addMember<VX_TYPE_VECTOR3>(this, "mCP.mConstantExforce", &mCP.mConstantExforce);
     list->addMember<VX_TYPE_BOOL>(this, "mStaticColEnable", &mStaticColEnable, kInternal);
+    list->addAccessor<VX_TYPE_BOOL, &uChain::getColliderCollision, &uChain::setColliderCollision>(this,
+                                                                                                  "mColliderCollision");
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpColliderNode", &mpColliderNode,
+                                      VxProperty::ATTR_NOSAVE | VxProperty::ATTR_REFERENCE);
+    list->addMember<VX_TYPE_U32>(this, "mColliderFilter", &mColliderFilter);
+    list->addMember<VX_TYPE_U32>(this, "mColliderType", &mColliderType);
     list->addMember<VX_TYPE_CLASSREF>(this, "mpColModel", &mpColModel, VxProperty::ATTR_REFERENCE);
     list->addAccessorCustom<&uChain::getCollisionProperty, &uChain::setCollisionProperty>(this, "mpCollision",
                                                                                           "resource");
@@ -486,6 +495,7 @@ void uChain::stepGroup(u32 group) {
                 computeLinkForces(group);
             else if (info.mChainMode == 2)
                 computeFollowForces(group);
+            if (mColliderActive) collideColliderHits(group);
             if (mStaticColEnable) collideStaticColliders(group);
             applyAngleLimits(group);
             for (u32 i = 0; i < n; ++i) {
@@ -708,6 +718,7 @@ void uChain::writeBackGroup(u32 group) {
 // ---- Static colliders ----
 
 void uChain::buildColliders() {
+    if (mpColliderNode) createColliderNode();
     if (!mpCollision || !mpColliders) return;
     mCP.mColInfoNum = std::min<u32>(mCP.mColInfoNum, mpCollision->getInfoNum());
     mStaticColEnable = mCP.mColInfoNum != 0;
@@ -826,6 +837,39 @@ void uChain::commitColliders() {
     }
 }
 
+bool uChain::testShape(u32 kind, const VxSphere& sph, const VxCapsule* cap, const VxSphere& s, const VxCapsule& c,
+                       const VxAABB& b, const VxOBB& o, VxContact* hit) {
+    switch (kind) {
+        case 0: return cap ? collideCapsuleSphere(*cap, s, hit) : collideSphereSphere(sph, s, hit);
+        case 1: return cap ? collideCapsuleCapsule(*cap, c, hit) : collideSphereCapsule(sph, c, hit);
+        case 2: return cap ? collideCapsuleAABB(*cap, b, hit) : collideSphereAABB(sph, b, hit);
+        case 3: return cap ? collideCapsuleOBB(*cap, o, hit) : collideSphereOBB(sph, o, hit);
+        default: return false;
+    }
+}
+
+void uChain::answerContact(ChainNode& p, ChainNode* other, const rChainSetting::NodeInfo& info, const VxVector4& normal,
+                           f32 depth, u32 attribute) {
+    const f32 fr = info.mHitFriction;
+    if (fr > 0.0f) {
+        if (!other) {
+            const f32 vn = vxDot3(p.mVelocity, normal);
+            if (vn > 0.0f) p.mForce = v3(vxSub(p.mForce, vxScale(vxSub(p.mForce, vxScale(normal, vn)), fr)));
+        } else {
+            const f32 fn = vxDot3(p.mForce, normal);
+            if (fn > 0.0f) {
+                const VxVector4 t = vxScale(v3(vxSub(p.mForce, vxScale(normal, fn))), fr);
+                p.mForce = v3(vxSub(p.mForce, t));
+                other->mForce = v3(vxSub(other->mForce, t));
+            }
+        }
+    }
+    mLastContactAttr = attribute;
+    const VxVector4 moved = v3(vxAdd(p.mPosition, vxScale(normal, depth)));
+    p.mVelocity = v3(vxAdd(p.mVelocity, vxSub(moved, p.mPosition)));
+    p.mPosition = moved;
+}
+
 void uChain::collideStaticColliders(u32 group) {
     if (!mpColliders || !mpCollision) return;
     const rChainSetting::ChainInfo& info = mpChain->mChains[group];
@@ -844,8 +888,8 @@ void uChain::collideStaticColliders(u32 group) {
                 if (j >= n || nodes[j].mJointNo > p.mJointNo) continue;
                 other = &nodes[j];
             }
-            for (u32 s = 0; s < mCP.mColInfoNum; ++s) {
-                const ChainCollider& c = mpColliders[s];
+            for (u32 k = 0; k < mCP.mColInfoNum; ++k) {
+                const ChainCollider& c = mpColliders[k];
                 if (!c.mHasShape) continue;
                 VxSphere sph{};
                 sph.pos = p.mPosition;
@@ -854,64 +898,147 @@ void uChain::collideStaticColliders(u32 group) {
                 if (other) cap = {p.mPosition, v3(other->mPosition), ni.mHitRadius};
                 const VxMatrix& t = c.mCurMatrix;
                 const VxVector4& sc = c.mScale;
+                VxSphere ws{};
+                ws.pos = v3(vxTransformPoint(c.mSphere.pos, t));
+                ws.r = c.mSphere.r * sc.y;
+                const VxCapsule wc{v3(vxTransformPoint(c.mCapsule.p0, t)), v3(vxTransformPoint(c.mCapsule.p1, t)),
+                                   c.mCapsule.r * sc.y};
+                VxAABB wb{};
+                wb.minpos =
+                    v3(vxAdd({c.mBox.minpos.x * sc.x, c.mBox.minpos.y * sc.y, c.mBox.minpos.z * sc.z, 0}, pos3(t)));
+                wb.maxpos =
+                    v3(vxAdd({c.mBox.maxpos.x * sc.x, c.mBox.maxpos.y * sc.y, c.mBox.maxpos.z * sc.z, 0}, pos3(t)));
+                VxOBB wo{};
+                wo.coord = t;
+                const VxVector4 mid = vxScale(vxAdd(c.mBox.minpos, c.mBox.maxpos), 0.5f);
+                const VxVector4 half = vxScale(vxSub(c.mBox.maxpos, c.mBox.minpos), 0.5f);
+                const VxVector4 centre = vxTransformPoint(mid, t);
+                vxSetRow(wo.coord, 3, {centre.x, centre.y, centre.z, 1.0f});
+                wo.extent = {half.x * sc.x, half.y * sc.y, half.z * sc.z, 0.0f};
                 VxContact hit;
-                bool touched = false;
-                switch (c.mKind) {
-                    case 0: {
-                        VxSphere o{};
-                        o.pos = v3(vxTransformPoint(c.mSphere.pos, t));
-                        o.r = c.mSphere.r * sc.y;
-                        touched = other ? collideCapsuleSphere(cap, o, &hit) : collideSphereSphere(sph, o, &hit);
+                if (!testShape(c.mKind, sph, other ? &cap : nullptr, ws, wc, wb, wo, &hit)) continue;
+                answerContact(p, other, ni, hit.normal, hit.depth, mpCollision->mInfo[k].mColAttribute);
+            }
+        }
+    }
+}
+
+// ---- Collider hits ----
+
+void uChain::deleteColliderNode() {
+    delete mpColliderNode;
+    mpColliderNode = nullptr;
+}
+
+void uChain::createColliderNode() {
+    deleteColliderNode();
+    void* mem = vxObjectTryAlloc(&sCollision::Node::DTI, sizeof(sCollision::Node), 16);
+    mpColliderNode = mem ? ::new (mem) sCollision::Node : nullptr;
+    if (!mpColliderNode) {
+        mForcedInvalid = true;
+        mColliderActive = false;
+        return;
+    }
+    mpColliderNode->Attribute = mColliderFilter;
+    mpColliderNode->addGeometry(&mBounds, false);
+    mColliderActive = true;
+}
+
+void uChain::setColliderCollision(bool on) {
+    if (on) {
+        createColliderNode();
+        return;
+    }
+    deleteColliderNode();
+    mColliderActive = false;
+    mHitNum = 0;
+}
+
+void uChain::updateBounds() {
+    if (!mColliderActive || !mpChain || !mppNodes) return;
+    VxVector4 lo{kVxFloatMax, kVxFloatMax, kVxFloatMax, 0}, hi{-kVxFloatMax, -kVxFloatMax, -kVxFloatMax, 0};
+    for (u32 g = 0; g < mCP.mChainInfoNum && g < mpChain->getChainNum(); ++g)
+        for (u32 k = 0; k < mpChain->mChains[g].getNodeCount(); ++k) {
+            const f32 r = mpChain->mChains[g].mNodes[k].mHitRadius;
+            const VxVector4 p = mppNodes[g][k].mPosition;
+            lo = vxMin3(lo, vxSub(p, {r, r, r, 0}));
+            hi = vxMax3(hi, vxAdd(p, {r, r, r, 0}));
+        }
+    mBounds.mAABB.minpos = v3(lo);
+    mBounds.mAABB.maxpos = v3(hi);
+}
+
+void uChain::move() {
+    if (mForcedInvalid) return;
+    updateBounds();
+    if (!mColliderActive || !mpColliderNode) return;
+    mHitNum = 0;
+    if (sCollision::System* system = sCollision::getInstance())
+        system->mCollider.addActiveNode(mpColliderNode, mColliderType, this,
+                                        static_cast<sCollision::ColliderEventCallback>(&uChain::onColliderHit), 0, 1);
+}
+
+void uChain::onColliderHit(u32 code, nCollision::cCollisionNodeObject*, nCollision::cCollisionNodeObject* other,
+                           VxHitResult*, u32, s32, s32, s32 otherGeometry, s32) {
+    if (mForcedInvalid || code != 0 || !other) return;
+    VxGeometry* shape = other->getGeometryShape(otherGeometry);
+    if (!shape) return;
+    if (mHitNum < kMaxHits)
+        mpHits[mHitNum++] = shape;
+    else
+        mpHits[kMaxHits - 1] = shape;
+}
+
+void uChain::collideColliderHits(u32 group) {
+    const rChainSetting::ChainInfo& info = mpChain->mChains[group];
+    ChainNode* nodes = mppNodes[group].get();
+    const u32 n = info.getNodeCount();
+    for (u32 i = 0; i < n; ++i) {
+        const rChainSetting::NodeInfo& ni = info.mNodes[i];
+        if (isFixed(ni)) continue;
+        ChainNode& p = nodes[i];
+        const bool capsule = ni.mHitShape == 2;
+        const u32 volumes = capsule ? p.mLinkNum : 1;
+        for (u32 l = 0; l < volumes; ++l) {
+            ChainNode* other = nullptr;
+            if (capsule) {
+                const u32 j = p.mLinkNode[l];
+                if (j >= n || nodes[j].mJointNo > p.mJointNo) continue;
+                other = &nodes[j];
+            }
+            for (u32 h = 0; h < mHitNum; ++h) {
+                VxSphere sph{};
+                sph.pos = p.mPosition;
+                sph.r = ni.mHitRadius;
+                VxCapsule cap{};
+                if (other) cap = {p.mPosition, v3(other->mPosition), ni.mHitRadius};
+                VxSphere ws{};
+                VxCapsule wc{};
+                VxAABB wb{};
+                VxOBB wo{};
+                u32 kind = 0;
+                switch (mpHits[h]->getType()) {
+                    case VxGeometry::TYPE_SPHERE:
+                        ws = static_cast<const VxGeomSphere*>(mpHits[h])->mSphere;
+                        kind = 0;
                         break;
-                    }
-                    case 1: {
-                        const VxCapsule o{v3(vxTransformPoint(c.mCapsule.p0, t)),
-                                          v3(vxTransformPoint(c.mCapsule.p1, t)), c.mCapsule.r * sc.y};
-                        touched = other ? collideCapsuleCapsule(cap, o, &hit) : collideSphereCapsule(sph, o, &hit);
+                    case VxGeometry::TYPE_CAPSULE:
+                        wc = static_cast<const VxGeomCapsule*>(mpHits[h])->mCapsule;
+                        kind = 1;
                         break;
-                    }
-                    case 2: {
-                        VxAABB box{};
-                        box.minpos = v3(vxAdd(
-                            {c.mBox.minpos.x * sc.x, c.mBox.minpos.y * sc.y, c.mBox.minpos.z * sc.z, 0}, pos3(t)));
-                        box.maxpos = v3(vxAdd(
-                            {c.mBox.maxpos.x * sc.x, c.mBox.maxpos.y * sc.y, c.mBox.maxpos.z * sc.z, 0}, pos3(t)));
-                        touched = other ? collideCapsuleAABB(cap, box, &hit) : collideSphereAABB(sph, box, &hit);
+                    case VxGeometry::TYPE_AABB:
+                        wb = static_cast<const VxGeomAABB*>(mpHits[h])->mAABB;
+                        kind = 2;
                         break;
-                    }
-                    case 3: {
-                        VxOBB box{};
-                        box.coord = t;
-                        const VxVector4 mid = vxScale(vxAdd(c.mBox.minpos, c.mBox.maxpos), 0.5f);
-                        const VxVector4 half = vxScale(vxSub(c.mBox.maxpos, c.mBox.minpos), 0.5f);
-                        const VxVector4 centre = vxTransformPoint(mid, t);
-                        vxSetRow(box.coord, 3, {centre.x, centre.y, centre.z, 1.0f});
-                        box.extent = {half.x * sc.x, half.y * sc.y, half.z * sc.z, 0.0f};
-                        touched = other ? collideCapsuleOBB(cap, box, &hit) : collideSphereOBB(sph, box, &hit);
+                    case VxGeometry::TYPE_OBB:
+                        wo = static_cast<const VxGeomOBB*>(mpHits[h])->mOBB;
+                        kind = 3;
                         break;
-                    }
-                    default: break;
+                    default: continue;
                 }
-                if (!touched) continue;
-                const f32 fr = ni.mHitFriction;
-                if (fr > 0.0f) {
-                    if (!other) {
-                        const f32 vn = vxDot3(p.mVelocity, hit.normal);
-                        if (vn > 0.0f)
-                            p.mForce = v3(vxSub(p.mForce, vxScale(vxSub(p.mForce, vxScale(hit.normal, vn)), fr)));
-                    } else {
-                        const f32 fn = vxDot3(p.mForce, hit.normal);
-                        if (fn > 0.0f) {
-                            const VxVector4 tf = vxScale(v3(vxSub(p.mForce, vxScale(hit.normal, fn))), fr);
-                            p.mForce = v3(vxSub(p.mForce, tf));
-                            other->mForce = v3(vxSub(other->mForce, tf));
-                        }
-                    }
-                }
-                mLastContactAttr = mpCollision->mInfo[s].mColAttribute;
-                const VxVector4 moved = v3(vxAdd(p.mPosition, vxScale(hit.normal, hit.depth)));
-                p.mVelocity = v3(vxAdd(p.mVelocity, vxSub(moved, p.mPosition)));
-                p.mPosition = moved;
+                VxContact hit;
+                if (!testShape(kind, sph, other ? &cap : nullptr, ws, wc, wb, wo, &hit)) continue;
+                answerContact(p, other, ni, hit.normal, hit.depth, kHitAttr);
             }
         }
     }

@@ -18,12 +18,20 @@
 
 #include <memory>
 
+#include "engine/animation/rConstraintChain.h"
 #include "engine/animation/uJointAnimator.h"
+#include "engine/collision/VxGeometry.h"
 #include "engine/math/VxShape.h"
 
-class rChainSetting;
-class rChainCollision;
+struct VxContact;
 class cResource;
+struct VxHitResult;
+namespace nCollision {
+class cCollisionNodeObject;
+}
+namespace sCollision {
+class Node;
+}
 
 class uChain : public uJointAnimator {
     VX_DTI_DECLARE(uChain)
@@ -35,6 +43,8 @@ public:
     static constexpr u32 ROLE_INNER = 0, ROLE_ROOT = 1, ROLE_TIP = 2;
     static constexpr u32 kStabilizeSteps = 64;
     static constexpr u32 kDemoStabilizeSteps = 16;
+    static constexpr u32 kMaxHits = 8;
+    static constexpr u32 kHitAttr = 0xbadface;
 
     struct ChainParam {
         u32 mChainInfoNum = 0;
@@ -97,6 +107,9 @@ public:
     uChain& operator=(const uChain&) = delete;
 
     void registerProperties(VxPropertyList* list) override;
+    // The bounding box, and with collider collision the collision node
+    // entered into the collision system for this frame.
+    void move() override;
     // The frame step: capture, step every group, write the joints back.
     void movePassB() override;
     void shiftOrigin(const VxVector4& offset, const VxVector4& second) override;
@@ -135,6 +148,19 @@ public:
     void commitColliders();
     void collideStaticColliders(u32 group);
 
+    // ---- Collider hits ----
+    // On: a collision node over the chain's box meets other units' shapes.
+    void setColliderCollision(bool on);
+    bool getColliderCollision() const { return mColliderActive; }
+    void createColliderNode();
+    void updateBounds();
+    // The collision system's callback: the shape met goes to the hit list.
+    void onColliderHit(u32 code, nCollision::cCollisionNodeObject* node, nCollision::cCollisionNodeObject* other,
+                       VxHitResult* contact, u32 userValue, s32 a5, s32 nodeGeometry, s32 otherGeometry, s32 a8);
+    void collideColliderHits(u32 group);
+    u32 getHitNum() const { return mHitNum; }
+    VxGeometry* getHit(u32 i) const { return i < mHitNum ? mpHits[i] : nullptr; }
+
     ChainNode* getNodes(u32 group) const {
         return mppNodes && group < mCP.mChainInfoNum ? mppNodes[group].get() : nullptr;
     }
@@ -158,6 +184,11 @@ public:
     u32 mLastContactAttr = 0xffffffffu;
     // Every node's joint is in the model (the step runs only then).
     bool mNodesUsable = false;
+    u32 mColliderFilter = 0x3fffffff;
+    u32 mColliderType = 1;
+    sCollision::Node* mpColliderNode = nullptr;
+    bool mColliderActive = false;
+    VxGeomAABB mBounds;
 
 private:
     void releaseChain();
@@ -171,6 +202,16 @@ private:
     void restartEvent() { restart(); }
     void stabilizeEvent(u32 count) { stabilize(count); }
     void requestStabilizeEvent(u32 count) { requestStabilize(count); }
+    void deleteColliderNode();
+    // The contact of one node (or its segment to other) with one shape.
+    void answerContact(ChainNode& p, ChainNode* other, const rChainSetting::NodeInfo& info, const VxVector4& normal,
+                       f32 depth, u32 attribute);
+    // The node's sphere or capsule against a world shape of kind 0-3.
+    static bool testShape(u32 kind, const VxSphere& sph, const VxCapsule* cap, const VxSphere& s, const VxCapsule& c,
+                          const VxAABB& b, const VxOBB& o, VxContact* hit);
+
+    VxGeometry* mpHits[kMaxHits] = {};
+    u32 mHitNum = 0;
 
     rChainSetting* mpChain = nullptr;
     rChainCollision* mpCollision = nullptr;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/animation/rConstraintChain.h"
+#include "engine/collision/sCollisionNode.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rModelWriter.h"
@@ -175,4 +176,38 @@ TEST(ChainUnit, LooseSiblingLinksAndMasslessNodes) {
     rig.unit.mCP.mLooseRange = 0.2f;
     rig.unit.computeLinkForces(0);
     EXPECT_NEAR(n[1].mForce.y, 0.0f, 1e-4f);  // mass 0: no gravity either
+}
+
+TEST(ChainUnit, ColliderHitsKeepEightShapesAndPushNodesOut) {
+    Rig rig;
+    rig.unit.setChain(rig.setting);
+    rig.unit.setColliderCollision(true);
+    ASSERT_TRUE(rig.unit.getColliderCollision());
+    ASSERT_NE(rig.unit.mpColliderNode, nullptr);
+    rig.unit.move();
+    // The box covers every node and its radius.
+    EXPECT_NEAR(rig.unit.mBounds.mAABB.maxpos.y, 3.2f, 1e-5f);
+    EXPECT_NEAR(rig.unit.mBounds.mAABB.minpos.y, 0.8f, 1e-5f);
+
+    // Nine hits: the ninth takes the last place.
+    sCollision::Node other;
+    VxGeomSphere shapes[9];
+    for (VxGeomSphere& g : shapes) other.addGeometry(&g, false);
+    for (s32 i = 0; i < 9; ++i) rig.unit.onColliderHit(0, nullptr, &other, nullptr, 0, 0, 0, i, 0);
+    rig.unit.onColliderHit(2, nullptr, &other, nullptr, 0, 0, 0, 0, 0);  // not a contact
+    ASSERT_EQ(rig.unit.getHitNum(), 8u);
+    EXPECT_EQ(rig.unit.getHit(7), &shapes[8]);
+    EXPECT_EQ(rig.unit.getHit(6), &shapes[6]);
+
+    // A hit sphere overlapping the tip by 0.1 pushes it out.
+    rig.unit.captureJoints();
+    for (VxGeomSphere& g : shapes) g.mSphere.pos = {0.5f, 3.0f, 0.0f, 0.4f};
+    uChain::ChainNode& tip = rig.unit.getNodes(0)[2];
+    rig.unit.collideColliderHits(0);
+    EXPECT_LT(tip.mPosition.x, -0.09f);
+    EXPECT_EQ(rig.unit.mLastContactAttr, uChain::kHitAttr);
+
+    rig.unit.setColliderCollision(false);
+    EXPECT_EQ(rig.unit.mpColliderNode, nullptr);
+    EXPECT_EQ(rig.unit.getHitNum(), 0u);
 }
