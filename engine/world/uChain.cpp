@@ -116,7 +116,10 @@ bool unitAlive(const uModel* m) { return m && m->isActive(); }
 
 // ---- Construction and properties ----
 
-uChain::uChain() { mDrawMode = 1; }
+uChain::uChain() {
+    mDrawMode = 1;
+    mChainJob.setBehavior(1);
+}
 
 uChain::~uChain() {
     releaseChain();
@@ -159,6 +162,7 @@ void uChain::registerProperties(VxPropertyList* list) {
     list->addAccessorCustom<&uChain::getCollisionProperty, &uChain::setCollisionProperty>(this, "mpCollision",
                                                                                           "resource");
     list->addMember<VX_TYPE_U32>(this, "mCP.mColInfoNum", &mCP.mColInfoNum, kInternal);
+    list->addMember<VX_TYPE_CLASS>(this, "mChainJob", &mChainJob);
 }
 
 cResource* uChain::getChainProperty() const { return mpChain; }

@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "engine/animation/cChainJob.h"
 #include "engine/animation/rConstraintChain.h"
 #include "engine/animation/uJointAnimator.h"
 #include "engine/collision/VxGeometry.h"
@@ -189,6 +190,8 @@ public:
     sCollision::Node* mpColliderNode = nullptr;
     bool mColliderActive = false;
     VxGeomAABB mBounds;
+    // The chain's solver job (the steps run in the unit's own passes).
+    cChainJob mChainJob;
 
 private:
     void releaseChain();
