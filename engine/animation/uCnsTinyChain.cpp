@@ -1395,8 +1395,17 @@ void uCnsTinyChain::step(uModel* model) {
     for (u32 g = 0; g < mGroupNum; ++g) group(g)->beginStep();
     if (mpTransParent) mTransParentMat = *mpTransParent->getWorldMatrix(-1);
     mSubStepCount = 0;
-    // The threshold stays as the frame set it (0 with no remainder).
-    while (mTimeAccum > keep) subStep();
+    // The threshold stays as the frame set it (0 with no remainder). A step
+    // time too small to use the frame up in kMaxSubSteps sub-steps drops the
+    // rest of the time rather than stall the frame.
+    while (mTimeAccum > keep) {
+        if (mSubStepCount >= kMaxSubSteps) {
+            mTimeAccum = 0.0f;
+            mStabilizeNum = 0;
+            break;
+        }
+        subStep();
+    }
     for (u32 g = 0; g < mGroupNum; ++g) group(g)->orientNodes();
     if (mAttr & ATTR_TRANS_PARENT) mPrevTransParentMat = mTransParentMat;
     if (mpModel) mPrevModelMat = *mpModel->getWorldMatrix(-1);

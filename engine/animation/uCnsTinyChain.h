@@ -80,6 +80,8 @@ public:
 
     static constexpr u32 kWindSlots = 5;
     static constexpr f32 kMaxFrameTime = 0.05f;
+    // Sub-steps one frame may run at most.
+    static constexpr u32 kMaxSubSteps = 4096;
 
     class cChainGroup;
 

@@ -60,6 +60,13 @@ TEST(TinyChainStep, TheAccumulatorCutsFramesIntoSubSteps) {
     rig.chain.step(&rig.sk.model);
     EXPECT_NEAR(rig.chain.mSubStepTime, 0.02f - kStep, 1e-6f);
 
+    // A step time far too small for the frame stops at the sub-step bound.
+    rig.chain.mStepTime = 1e-9f;
+    rig.chain.mAttr = 0;
+    rig.chain.step(&rig.sk.model);
+    EXPECT_EQ(rig.chain.mSubStepCount, uCnsTinyChain::kMaxSubSteps);
+    EXPECT_EQ(rig.chain.mTimeAccum, 0.0f);
+
     // A step time of 0 holds the chain instead of looping.
     rig.chain.mStepTime = 0.0f;
     rig.chain.mAttr = 0;
