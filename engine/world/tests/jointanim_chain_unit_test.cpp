@@ -211,3 +211,21 @@ TEST(ChainUnit, ColliderHitsKeepEightShapesAndPushNodesOut) {
     EXPECT_EQ(rig.unit.mpColliderNode, nullptr);
     EXPECT_EQ(rig.unit.getHitNum(), 0u);
 }
+
+TEST(ChainUnit, FullMotionBlendKeepsTheAnimatedPose) {
+    Rig rig;
+    rig.unit.setChain(rig.setting);
+    rig.unit.mCP.mMotionBlendRatio = 1.0f;
+    rig.unit.mDeltaTime = 1.0f;
+    rig.frame();
+    // Wherever the simulation put the nodes, the joints keep the animation:
+    // the parents their axes and translation, the tip its rest offset.
+    rig.unit.getNodes(0)[1].mPosition = {0.7f, 1.5f, 0, 0};
+    rig.unit.getNodes(0)[2].mPosition = {1.3f, 1.2f, 0, 0};
+    rig.frame();
+    EXPECT_NEAR(rig.joint(12).x, 0.0f, 1e-4f);
+    EXPECT_NEAR(rig.joint(12).y, 2.0f, 1e-4f);
+    EXPECT_NEAR(rig.joint(14).x, 0.0f, 1e-4f);
+    EXPECT_NEAR(rig.joint(14).y, 3.0f, 1e-4f);
+    EXPECT_NEAR(rig.model.findJoint(12)->mWorld.m[1][1], 1.0f, 1e-4f);
+}
