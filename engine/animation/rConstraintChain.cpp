@@ -164,6 +164,7 @@ bool rChainCollision::load(VxStream* stream) {
         c.mColEndJointNo = static_cast<u16>(r[6] | (r[7] << 8));
         c.mColShape = r[8];
         c.mColPoint0 = float3(r + 16);
+        c.mColAttribute = readLE32(r + 28);
         c.mColPoint1 = float3(r + 32);
         c.mColRadius = readLEF32(r + 44);
         c.mColAngle = float3(r + 48);
@@ -188,6 +189,7 @@ bool rChainCollision::write(std::vector<u8>* out) const {
         r[6] = static_cast<u8>(c.mColEndJointNo), r[7] = static_cast<u8>(c.mColEndJointNo >> 8);
         r[8] = c.mColShape;
         putFloat3(r + 16, c.mColPoint0);
+        put32(r + 28, c.mColAttribute);
         putFloat3(r + 32, c.mColPoint1);
         putF(r + 44, c.mColRadius);
         putFloat3(r + 48, c.mColAngle);

@@ -84,6 +84,7 @@ private:
 //   6 u16 end joint B of a capsule (0xfff in the low 12 bits: none),
 //   8 u8 kind (0 sphere, 1 capsule, 2 box, 3 rotated box),
 //   16 3 x f32 point 0 (sphere centre, capsule start, box centre),
+//   28 u32 contact attribute (what a chain unit reports on a contact),
 //   32 3 x f32 point 1 (capsule end, box size), 44 f32 radius,
 //   48 3 x f32 rotation of a kind-3 box about X, Y, Z (radians).
 // Refused whole (the resource keeps what it held) for another magic or
@@ -103,6 +104,7 @@ public:
         u16 mColEndJointNo = kNoEndJoint;
         u8 mColShape = 0;
         VxVector4 mColPoint0{0, 0, 0, 0};
+        u32 mColAttribute = 0;
         VxVector4 mColPoint1{0, 0, 0, 0};
         f32 mColRadius = 0.0f;
         VxVector4 mColAngle{0, 0, 0, 0};

@@ -144,6 +144,7 @@ uCnsChain::uCnsChain() {
     // The start-up operation is empty here, so the constructor marks the
     // unit as started.
     mUnitParam = 1;
+    mChainJob.setBehavior(1);
 }
 
 uCnsChain::~uCnsChain() {
@@ -183,6 +184,7 @@ void uCnsChain::registerProperties(VxPropertyList* list) {
     list->addAccessorCustom<&uCnsChain::getCollisionProperty, &uCnsChain::setCollisionProperty>(this, "mpCollision",
                                                                                                 "resource");
     list->addMember<VX_TYPE_U32>(this, "mCP.mColInfoNum", &mCP.mColInfoNum, VxProperty::ATTR_READONLY);
+    list->addMember<VX_TYPE_CLASS>(this, "mChainJob", &mChainJob);
 }
 
 cResource* uCnsChain::getCollisionProperty() const { return mpCollision; }

@@ -17,6 +17,7 @@
 
 #include <memory>
 
+#include "engine/animation/cChainJob.h"
 #include "engine/animation/uConstraint.h"
 #include "engine/collision/sCollisionHit.h"
 #include "engine/math/VxShape.h"
@@ -218,6 +219,8 @@ public:
     u32 mCollisionVersion = 0;
     bool mStaticColEnable = false;
     VxAABB mBounds{};
+    // The chain's solver job (its steps run in the unit's own pass).
+    cChainJob mChainJob;
 
 private:
     const JointState* animOf(u32 jointNo) const;

@@ -11,6 +11,22 @@ void uCnsSkeleton::cNode::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_U32>(this, "mJointNo", &mJointNo);
 }
 
+void uCnsSkeleton::cCnsChild::registerProperties(VxPropertyList* list) {
+    uConstraint::registerProperties(list);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpCnsSkeleton", &mpOwner,
+                                      VxProperty::ATTR_NOSAVE | VxProperty::ATTR_REFERENCE);
+    list->addMember<VX_TYPE_U32>(this, "mIndex", &mIndex, VxProperty::ATTR_NOSAVE);
+}
+
+void uCnsSkeleton::registerProperties(VxPropertyList* list) {
+    uConstraint::registerProperties(list);
+    list->addAccessorCustom<&uConstraint::getResourceProperty, &uConstraint::setResourceProperty>(this, "mpResource",
+                                                                                                  "resource");
+    list->addMember<VX_TYPE_U32>(this, "mNodeNum", &mNodeNum, VxProperty::ATTR_NOSAVE | VxProperty::ATTR_READONLY);
+    list->addIndexedAccessor<VX_TYPE_CLASSREF, &uCnsSkeleton::getNodeProperty, &uCnsSkeleton::setNodeProperty,
+                             &uCnsSkeleton::getNodeCountProperty, &uCnsSkeleton::resizeNodesProperty>(this, "mppNodes");
+}
+
 void uCnsSkeleton::cCnsChild::apply(uModel::Joint* joint, uModel* model) {
     if (mpOwner) mpOwner->applyNode(mIndex, joint, model);
 }
@@ -36,14 +52,17 @@ void uCnsSkeleton::deleteChildren() {
 }
 
 void uCnsSkeleton::update() {
-    if (!getModel() || mNodeNum == 0 || !mppChildren) return;
-    bool ok = attachJointNo(getModel(), mppNodes[0]->mJointNo);
-    for (u32 i = 0; ok && i < mNodeNum; ++i) ok = mppChildren[i]->attachJointNo(getModel(), mppNodes[i]->mJointNo);
-    if (!ok) {
-        remove();
-        return;
+    mAttached = false;
+    if (getModel() && mNodeNum != 0 && mppChildren) {
+        bool ok = attachJointNo(getModel(), mppNodes[0]->mJointNo);
+        for (u32 i = 0; ok && i < mNodeNum; ++i) ok = mppChildren[i]->attachJointNo(getModel(), mppNodes[i]->mJointNo);
+        if (!ok) {
+            remove();
+            return;
+        }
+        mAttached = true;
     }
-    mAttached = true;
+    onAttached();
 }
 
 void uCnsSkeleton::remove() {

@@ -28,6 +28,8 @@ public:
     public:
         cCnsChild() = default;
         cCnsChild(uCnsSkeleton* owner, u32 index) : mpOwner(owner), mIndex(index) {}
+        // The constraint's list, then "mpCnsSkeleton" and "mIndex".
+        void registerProperties(VxPropertyList* list) override;
         void apply(uModel::Joint* joint, uModel* model) override;
         u32 getDependJointNum() const override;
         uModel::Joint* getDependJoint(u32 i) const override;
@@ -42,10 +44,16 @@ public:
     uCnsSkeleton(const uCnsSkeleton&) = delete;
     uCnsSkeleton& operator=(const uCnsSkeleton&) = delete;
 
+    // The constraint's list, then "mpResource", "mNodeNum" and "mppNodes".
+    void registerProperties(VxPropertyList* list) override;
     void apply(uModel::Joint*, uModel*) override {}
     // Attaches the skeleton to node 0's joint and every child to its node's
-    // joint; the first failure detaches everything.
+    // joint; the first failure detaches everything. onAttached runs unless
+    // an attach failed.
     void update() override;
+    // The skeleton itself keeps no resource.
+    void setResource(cResource*) override {}
+    cResource* getResource() const override { return nullptr; }
     void remove() override;
     void setPriority(u32 priority) override;
 
@@ -54,6 +62,7 @@ public:
     virtual uModel::Joint* getNodeDependJoint(u32, u32) const { return nullptr; }
     virtual cNode* newNode() { return new cNode; }
     virtual void onNodesChanged() {}
+    virtual void onAttached() {}
 
     u32 getNodeNum() const { return mNodeNum; }
     cNode* getNode(u32 i) const { return i < mNodeNum ? mppNodes[i] : nullptr; }
@@ -69,4 +78,8 @@ public:
 
 private:
     void deleteChildren();
+    VxObject* getNodeProperty(u32 i) const { return getNode(i); }
+    void setNodeProperty(VxObject*, u32) {}
+    u32 getNodeCountProperty() const { return mNodeNum; }
+    bool resizeNodesProperty(u32 n) { return setNodeNum(n); }
 };

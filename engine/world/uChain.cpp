@@ -1,0 +1,1049 @@
+#include "engine/world/uChain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <utility>
+
+#include "engine/animation/rConstraintChain.h"
+#include "engine/collision/sCollisionNode.h"
+#include "engine/collision/sCollisionSystem.h"
+#include "engine/core/VxPropertyList.h"
+#include "engine/core/VxRandom.h"
+#include "engine/core/cResource.h"
+#include "engine/math/VxContact.h"
+#include "engine/math/VxMatrixOps.h"
+#include "engine/math/VxQuaternion.h"
+#include "engine/math/VxVectorOps.h"
+
+VX_DTI_DEFINE(uChain, uJointAnimator, 0);
+
+namespace {
+
+constexpr f32 kEps = kVxEpsilon;
+constexpr u32 kEventAttr = VxProperty::ATTR_NOSAVE | VxProperty::ATTR_NOBIND;
+
+VxVector4 v3(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
+VxVector4 pos3(const VxMatrix& m) { return {m.m[3][0], m.m[3][1], m.m[3][2], 0.0f}; }
+f32 rowLength(const VxMatrix& m, int r) { return vxLength4(vxRow(m, r)); }
+
+VxMatrix rotationOf(const VxVector4& q) {
+    VxMatrix r = quaternionToMatrix(q);
+    vxSetRow(r, 3, {0, 0, 0, 1});
+    return r;
+}
+
+// x X + y Y + z Z of m's axis rows.
+VxVector4 turn(const VxVector4& v, const VxMatrix& m) { return vxTransformVector(v3(v), m); }
+
+VxVector4 normalized(const VxVector4& v) {
+    const f32 l = vxLength3(v);
+    return l >= kEps ? vxScale(v3(v), 1.0f / l) : v3(v);
+}
+
+VxVector4 shortestArc(const VxVector4& a, const VxVector4& b) {
+    const f32 c = vxDot3(a, b);
+    if (c >= -0.999f) {
+        const f32 s = std::sqrt(2.0f * (c + 1.0f));
+        const VxVector4 x = vxScale(vxCross3(a, b), 1.0f / s);
+        return {x.x, x.y, x.z, s * 0.5f};
+    }
+    const VxVector4 aux = std::fabs(a.x) < 0.01f ? VxVector4{1, 0, 0, 0}
+        : std::fabs(a.y) < 0.01f                 ? VxVector4{0, 1, 0, 0}
+                                                 : VxVector4{0, 0, 1, 0};
+    const VxVector4 n = normalized(vxCross3(a, aux));
+    const f32 half = 1.5707964f;
+    const f32 s = std::sin(half), c2 = std::cos(half);
+    return {n.x * s, n.y * s, n.z * s, c2};
+}
+
+// The unit quaternion of the rotation part (trace, else largest diagonal).
+VxVector4 quatOf(const VxMatrix& m) {
+    const f32 t = m.m[0][0] + m.m[1][1] + m.m[2][2];
+    if (t > 0.0f) {
+        const f32 s = std::sqrt(t + 1.0f), k = 0.5f / s;
+        return {(m.m[1][2] - m.m[2][1]) * k, (m.m[2][0] - m.m[0][2]) * k, (m.m[0][1] - m.m[1][0]) * k, s * 0.5f};
+    }
+    int i = m.m[1][1] > m.m[0][0] ? 1 : 0;
+    if (m.m[2][2] > m.m[i][i]) i = 2;
+    const int j = (i + 1) % 3, k = (j + 1) % 3;
+    const f32 s = std::sqrt(std::fmax(0.0f, m.m[i][i] - m.m[j][j] - m.m[k][k] + 1.0f));
+    const f32 sp = s > 0.0f ? 0.5f / s : 0.0f;
+    f32 q[4];
+    q[i] = s * 0.5f;
+    q[3] = (m.m[j][k] - m.m[k][j]) * sp;
+    q[j] = (m.m[i][j] + m.m[j][i]) * sp;
+    q[k] = (m.m[i][k] + m.m[k][i]) * sp;
+    return {q[0], q[1], q[2], q[3]};
+}
+
+f32 randomUnit() { return static_cast<f32>(gRandom.next() & 0xFFFFu) * 1.5258789e-5f; }
+
+VxVector4 randomDir(const VxVector4& range) {
+    const f32 x = randomUnit() * range.x;
+    const f32 y = randomUnit() * range.y;
+    const f32 z = randomUnit() * range.z;
+    return {x, y, z, 0.0f};
+}
+
+// The rotation C(x, y, z) of a rotated box.
+VxMatrix boxRotation(const VxVector4& a) {
+    const f32 sx = std::sin(a.x), cx = std::cos(a.x), sy = std::sin(a.y), cy = std::cos(a.y);
+    const f32 sz = std::sin(a.z), cz = std::cos(a.z);
+    VxMatrix e = vxIdentity();
+    vxSetRow(e, 0, {cy * cz, cy * sz, -sy, 0});
+    vxSetRow(e, 1, {sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy, 0});
+    vxSetRow(e, 2, {cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy, 0});
+    return e;
+}
+
+// m's 3x3 part with every column j divided by the length of row j.
+VxMatrix unscaledFrame(const VxMatrix& m) {
+    VxMatrix n = m;
+    for (int c = 0; c < 3; ++c) {
+        const f32 len = rowLength(m, c);
+        for (int r = 0; r < 3; ++r) n.m[r][c] = len >= kEps ? m.m[r][c] / len : m.m[r][c];
+    }
+    return n;
+}
+
+bool isFixed(const rChainSetting::NodeInfo& n) { return (n.mNodeFlags & 1u) != 0; }
+bool keepsOrientation(const rChainSetting::NodeInfo& n) { return (n.mNodeFlags & 4u) != 0; }
+bool modelReady(const uModel* m) { return m && (m->mModelStatus & 1u) != 0; }
+bool unitAlive(const uModel* m) { return m && m->isActive(); }
+
+}  // namespace
+
+// ---- Construction and properties ----
+
+uChain::uChain() {
+    mDrawMode = 1;
+    mChainJob.setBehavior(1);
+}
+
+uChain::~uChain() {
+    releaseChain();
+    releaseCollision();
+    deleteColliderNode();
+}
+
+void uChain::registerProperties(VxPropertyList* list) {
+    uJointAnimator::registerProperties(list);
+    constexpr u32 kInternal = VxProperty::ATTR_NOSAVE;
+    list->addMember<VX_TYPE_BOOL>(this, "mForcedInvalid", &mForcedInvalid, kInternal);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpTargetModel", &mpTargetModel, VxProperty::ATTR_REFERENCE);
+    list->addMember<VX_TYPE_F32>(this, "mCP.mGravity", &mCP.mGravity);
+    list->addMember<VX_TYPE_F32>(this, "mCP.mSpeedDump", &mCP.mSpeedDump);
+    list->addAccessorCustom<&uChain::getChainProperty, &uChain::setChainProperty>(this, "mpChain", "resource");
+    list->addMember<VX_TYPE_U32>(this, "mCP.mChainInfoNum", &mCP.mChainInfoNum, kInternal);
+    list->addEvent<&uChain::restartEvent>(this, "Restart", kEventAttr);
+    list->addEvent32<&uChain::stabilizeEvent>(this, "Stabilize", kStabilizeSteps, kEventAttr);
+    list->addEvent32<&uChain::requestStabilizeEvent>(this, "StabilizeForDemo", kDemoStabilizeSteps, kEventAttr);
+    list->addMember<VX_TYPE_BOOL>(this, "mCP.mTransApplyWorld", &mCP.mTransApplyWorld);
+    list->addMember<VX_TYPE_BOOL>(this, "mCP.mExforceFlag", &mCP.mExforceFlag);
+    list->addMember<VX_TYPE_BOOL>(this, "mCP.mExforceApplyWorld", &mCP.mExforceApplyWorld);
+    list->addMember<VX_TYPE_BOOL>(this, "mCP.mRandomDumpingFlag", &mCP.mRandomDumpingFlag);
+    list->addMember<VX_TYPE_U32>(this, "mCP.mSolve", &mCP.mSolve);
+    list->addMember<VX_TYPE_F32>(this, "mCP.mMotionBlendRatio", &mCP.mMotionBlendRatio);
+    list->addMember<VX_TYPE_F32>(this, "mCP.mTimeScale", &mCP.mTimeScale);
+    list->addMember<VX_TYPE_F32>(this, "mCP.mLooseRange", &mCP.mLooseRange);
+    list->addMember<VX_TYPE_F32>(this, "mCP.mBendRegistRatio", &mCP.mBendRegistRatio);
+    list->addMember<VX_TYPE_F32>(this, "mCP.mRandomForceStep", &mCP.mRandomForceStep);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mCP.mRandomExforce", &mCP.mRandomExforce);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mCP.mConstantExforce", &mCP.mConstantExforce);
+    list->addMember<VX_TYPE_BOOL>(this, "mStaticColEnable", &mStaticColEnable, kInternal);
+    list->addAccessor<VX_TYPE_BOOL, &uChain::getColliderCollision, &uChain::setColliderCollision>(this,
+                                                                                                  "mColliderCollision");
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpColliderNode", &mpColliderNode,
+                                      VxProperty::ATTR_NOSAVE | VxProperty::ATTR_REFERENCE);
+    list->addMember<VX_TYPE_U32>(this, "mColliderFilter", &mColliderFilter);
+    list->addMember<VX_TYPE_U32>(this, "mColliderType", &mColliderType);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpColModel", &mpColModel, VxProperty::ATTR_REFERENCE);
+    list->addAccessorCustom<&uChain::getCollisionProperty, &uChain::setCollisionProperty>(this, "mpCollision",
+                                                                                          "resource");
+    list->addMember<VX_TYPE_U32>(this, "mCP.mColInfoNum", &mCP.mColInfoNum, kInternal);
+    list->addMember<VX_TYPE_CLASS>(this, "mChainJob", &mChainJob);
+}
+
+cResource* uChain::getChainProperty() const { return mpChain; }
+
+void uChain::setChainProperty(cResource* const* r) {
+    cResource* res = r ? *r : nullptr;
+    if (res && !res->isKindOf(&rChainSetting::DTI)) return;
+    setChain(static_cast<rChainSetting*>(res));
+}
+
+cResource* uChain::getCollisionProperty() const { return mpCollision; }
+
+void uChain::setCollisionProperty(cResource* const* r) {
+    cResource* res = r ? *r : nullptr;
+    if (res && !res->isKindOf(&rChainCollision::DTI)) return;
+    setCollision(static_cast<rChainCollision*>(res));
+}
+
+// ---- Binding ----
+
+void uChain::releaseChain() {
+    mppNodes.reset();
+    mCP.mChainInfoNum = 0;
+    mNodesUsable = false;
+    if (mpChain) mpChain->release();
+    mpChain = nullptr;
+}
+
+bool uChain::allocNodes() {
+    const u32 groups = mpChain->getChainNum();
+    mCP.mChainInfoNum = groups;
+    mppNodes.reset();
+    if (groups == 0) return true;
+    mppNodes.reset(new (std::nothrow) std::unique_ptr<ChainNode[]>[groups]);
+    if (!mppNodes) return false;
+    for (u32 g = 0; g < groups; ++g) {
+        const u32 n = mpChain->mChains[g].getNodeCount();
+        if (n == 0) continue;
+        mppNodes[g].reset(new (std::nothrow) ChainNode[n]);
+        if (!mppNodes[g]) return false;
+    }
+    return true;
+}
+
+void uChain::setChain(rChainSetting* resource) {
+    if (resource == mpChain && resource) return;
+    releaseChain();
+    if (!resource || !resource->addRef()) return;
+    mpChain = resource;
+    if (!allocNodes()) {
+        mForcedInvalid = true;
+        return;
+    }
+    mChainStamp = resource->getVersion();
+    restart();
+}
+
+void uChain::releaseCollision() {
+    mpColliders.reset();
+    mCP.mColInfoNum = 0;
+    if (mpCollision) mpCollision->release();
+    mpCollision = nullptr;
+}
+
+void uChain::setCollision(rChainCollision* resource) {
+    if (resource == mpCollision && resource) return;
+    releaseCollision();
+    if (!resource || !resource->addRef()) return;
+    mpCollision = resource;
+    mCP.mColInfoNum = resource->getInfoNum();
+    mCollisionStamp = resource->getVersion();
+    if (mCP.mColInfoNum == 0) return;
+    mpColliders.reset(new (std::nothrow) ChainCollider[mCP.mColInfoNum]);
+    if (!mpColliders) {
+        mForcedInvalid = true;
+        return;
+    }
+    buildColliders();
+}
+
+bool uChain::isReady() {
+    if (mForcedInvalid) return false;
+    // A description changed since it was bound: rebuilt, the reference kept.
+    if (mpChain && (mpChain->getVersion() != mChainStamp || (mpChain->getState() & 0x22u) != 0)) {
+        if (!allocNodes()) {
+            mForcedInvalid = true;
+            return false;
+        }
+        mChainStamp = mpChain->getVersion();
+        restart();
+    }
+    if (mpCollision && (mpCollision->getVersion() != mCollisionStamp || (mpCollision->getState() & 0x22u) != 0)) {
+        mCP.mColInfoNum = mpCollision->getInfoNum();
+        mCollisionStamp = mpCollision->getVersion();
+        mpColliders.reset(mCP.mColInfoNum ? new (std::nothrow) ChainCollider[mCP.mColInfoNum] : nullptr);
+        if (mCP.mColInfoNum && !mpColliders) {
+            mForcedInvalid = true;
+            return false;
+        }
+        buildColliders();
+    }
+    if (mpTargetModel && !unitAlive(mpTargetModel)) mpTargetModel = nullptr;
+    if (mpTargetModel != mpSeenTargetModel) {
+        restart();
+        mpSeenTargetModel = mpTargetModel;
+    }
+    if (!mpCollision) mStaticColEnable = false;
+    if (mpColModel && !unitAlive(mpColModel)) mpColModel = nullptr;
+    if (mpColModel != mpSeenColModel) {
+        restart();
+        mpSeenColModel = mpColModel;
+    }
+    return mpTargetModel && mpChain && modelReady(mpTargetModel);
+}
+
+void uChain::restart() {
+    uModel* model = mpTargetModel;
+    if (mForcedInvalid || !model || !modelReady(model)) return;
+    setTargetModel(model);
+    if (mForcedInvalid) return;
+    buildNodes();
+    captureJoints();
+    mModelMove = {0, 0, 0, 0};
+    mModelRot = rotationOf(model->mQuat);
+    mLastContactAttr = 0xffffffffu;
+    mModelPos = pos3(*model->getWorldMatrix(-1));
+    if (mpColModel && modelReady(mpColModel)) buildColliders();
+}
+
+void uChain::buildNodes() {
+    uModel* model = mpTargetModel;
+    mNodesUsable = false;
+    if (mForcedInvalid || !model || !mpChain || !modelReady(model) || !mppNodes) return;
+    mCP.mChainInfoNum = mpChain->getChainNum();
+    if (mCP.mChainInfoNum == 0) return;
+    const u32 jointNum = model->getJointNum();
+    u32 depth[256] = {};
+    for (u32 i = 0; i < jointNum; ++i) {
+        u32 count = 0;
+        for (u32 p = model->getJoint(i)->mParent; p < jointNum && count < 256; p = model->getJoint(p)->mParent) ++count;
+        depth[model->getJoint(i)->mNo] += count;
+    }
+    const auto worldOf = [&](u32 no) -> const VxMatrix* {
+        const uModel::Joint* j = model->findJoint(no & 0xffu);
+        return j ? &j->mWorld : nullptr;
+    };
+    bool usable = true;
+    for (u32 g = 0; g < mCP.mChainInfoNum; ++g) {
+        const rChainSetting::ChainInfo& info = mpChain->mChains[g];
+        ChainNode* nodes = mppNodes[g].get();
+        for (u32 k = 0; k < info.getNodeCount(); ++k) {
+            const rChainSetting::NodeInfo& ni = info.mNodes[k];
+            ChainNode& node = nodes[k];
+            node = ChainNode{};
+            node.mJointNo = ni.mNodeJointNo & 0xffu;
+            const VxMatrix* jw = worldOf(ni.mNodeJointNo);
+            if (!jw) {
+                usable = false;  // a node on a joint the model lacks
+                continue;
+            }
+            node.mPosition = node.mLastPosition = pos3(*jw);
+            const u32 jd = depth[node.mJointNo];
+            u8 links[kMaxLinks] = {};
+            const u32 ln = std::min<u32>(ni.mLinkCount, kMaxLinks);
+            for (u32 o = 0; o < ln; ++o) links[o] = ni.mLinkJointNo[o];
+            for (u32 pass = 0; pass + 1 < ln; ++pass)
+                for (u32 o = 0; o + 1 < ln - pass; ++o)
+                    if (depth[links[o + 1]] < depth[links[o]]) std::swap(links[o], links[o + 1]);
+            node.mLinkNum = ln;
+            if (ln == 0)
+                node.mRole = ROLE_ROOT;
+            else if (jd >= depth[links[ln - 1]])
+                node.mRole = ROLE_TIP;
+            else if (jd < depth[links[0]])
+                node.mRole = ROLE_ROOT;
+            for (u32 o = 0; o < ln; ++o) {
+                const VxMatrix* lw = worldOf(links[o]);
+                if (!lw) {
+                    usable = false;
+                    continue;
+                }
+                for (u32 m = 0; m < info.getNodeCount(); ++m)
+                    if (m != k && (info.mNodes[m].mNodeJointNo & 0xffu) == links[o]) {
+                        node.mLinkNode[o] = m;
+                        break;
+                    }
+                const VxVector4 d = v3(vxSub(pos3(*lw), pos3(*jw)));
+                node.mRestLength[o] = vxLength3(d);
+                VxVector4 free{0, 0, 0, 0};
+                for (int r = 0; r < 3; ++r) {
+                    const f32 len = rowLength(*lw, r);
+                    (&free.x)[r] = len >= kEps ? (&d.x)[r] / len : 0.0f;
+                }
+                node.mFreeLength[o] = vxLength3(free);
+                node.mRestDir[o] =
+                    normalized({vxDot3(vxRow(*jw, 0), d), vxDot3(vxRow(*jw, 1), d), vxDot3(vxRow(*jw, 2), d), 0});
+                const u32 ld = depth[links[o]];
+                node.mLinkKind[o] = ld < jd ? LINK_PARENT : ld == jd ? LINK_SIBLING : LINK_CHILD;
+            }
+        }
+    }
+    mNodesUsable = usable;
+}
+
+// ---- Frame ----
+
+void uChain::beginFrame() {
+    captureJoints();
+    uModel* model = mpTargetModel;
+    mModelMove = v3(vxSub(pos3(*model->getWorldMatrix(-1)), mModelPos));
+    mModelRot = rotationOf(model->mQuat);
+    mLastContactAttr = 0xffffffffu;
+}
+
+void uChain::movePassB() {
+    if (mForcedInvalid || !isReady()) return;
+    beginFrame();
+    if (mPendingStabilize != 0) {
+        stabilize(mPendingStabilize);
+        mPendingStabilize = 0;
+    }
+    mStepTime = std::fmin(mDeltaTime, 2.0f) * mCP.mTimeScale;
+    updateColliderTargets();
+    stepChains();
+    writeJoints();
+    commitColliders();
+    mModelPos = pos3(*mpTargetModel->getWorldMatrix(-1));
+}
+
+void uChain::stabilize(u32 count) {
+    if (!isReady()) return;
+    beginFrame();
+    for (u32 i = 0; i < count; ++i) {
+        mStepTime = 1.0f;
+        updateColliderTargets();
+        stepChains();
+        commitColliders();
+    }
+    writeJoints();
+    mModelPos = pos3(*mpTargetModel->getWorldMatrix(-1));
+}
+
+void uChain::writeJoints() {
+    uModel* model = mpTargetModel;
+    if (!mJointsReady || !model || !mppNodes || !mpChain) return;
+    for (u32 g = 0; g < mCP.mChainInfoNum; ++g)
+        for (u32 k = 0; k < mpChain->mChains[g].getNodeCount(); ++k) {
+            const u8 index = jointIndexOf(mppNodes[g][k].mJointNo);
+            if (index < mJointNum && index < model->getJointNum())
+                model->getJoint(index)->mWorld = mpResultPose[index].mMatrix;
+        }
+}
+
+void uChain::stepChains() {
+    if (!mNodesUsable || !mJointsReady || !mpChain || !mppNodes) return;
+    for (u32 g = 0; g < mCP.mChainInfoNum && g < mpChain->getChainNum(); ++g) stepGroup(g);
+}
+
+VxMatrix uChain::getSourceJointMatrix(u32 jointNo) const {
+    const u8 i = jointIndexOf(jointNo);
+    return i < mJointNum && mpSourcePose ? mpSourcePose[i].mMatrix : vxIdentity();
+}
+
+void uChain::setOutputJointMatrix(u32 jointNo, const VxMatrix& m) {
+    const u8 i = jointIndexOf(jointNo);
+    if (i < mJointNum && mpResultPose) mpResultPose[i].mMatrix = m;
+}
+
+void uChain::shiftOrigin(const VxVector4& offset, const VxVector4& second) {
+    uJointAnimator::shiftOrigin(offset, second);
+    if (mpTargetModel) mModelPos = pos3(*mpTargetModel->getWorldMatrix(-1));
+    const VxVector4 o = v3(offset);
+    for (u32 g = 0; mppNodes && mpChain && g < mCP.mChainInfoNum; ++g)
+        for (u32 k = 0; k < mpChain->mChains[g].getNodeCount(); ++k) {
+            ChainNode& n = mppNodes[g][k];
+            n.mMatrix.m[3][0] += o.x, n.mMatrix.m[3][1] += o.y, n.mMatrix.m[3][2] += o.z;
+            n.mPosition = v3(vxAdd(n.mPosition, o));
+            n.mLastPosition = v3(vxAdd(n.mLastPosition, o));
+        }
+    for (u32 i = 0; mpCollision && mpColliders && i < mCP.mColInfoNum; ++i) {
+        ChainCollider& c = mpColliders[i];
+        c.mTargetPos = v3(vxAdd(c.mTargetPos, o));
+        c.mCurPos = v3(vxAdd(c.mCurPos, o));
+        c.mLastPos = v3(vxAdd(c.mLastPos, o));
+    }
+}
+
+// ---- The step of one group ----
+
+void uChain::stepGroup(u32 group) {
+    const rChainSetting::ChainInfo& info = mpChain->mChains[group];
+    ChainNode* nodes = mppNodes[group].get();
+    const u32 n = info.getNodeCount();
+    if (!nodes || n == 0) return;
+    const f32 dt = mStepTime * info.mTimeRate;
+    const f32 tr = mCP.mTimeScale * info.mTimeRate;
+    bool drew = false;
+    if (mCP.mExforceFlag) {
+        mRandomTimer -= tr;
+        if (mRandomTimer < 0.0f) {
+            drew = true;
+            mRandomTimer = mCP.mRandomForceStep;
+            mRandomPhase = 0.0f;
+            nodes[0].mRandomDir = randomDir(mCP.mRandomExforce);
+        }
+        // A pulse shorter than four frames (or a zero time) stays at full strength.
+        if (!(mCP.mRandomForceStep / tr >= 4.0f))
+            mRandomPhase = 1.5707964f;
+        else
+            mRandomPhase += 3.1415927f / mCP.mRandomForceStep * tr;
+    }
+    for (u32 i = 0; i < n; ++i) {
+        ChainNode& p = nodes[i];
+        if (isFixed(info.mNodes[i]))
+            p.mPosition = pos3(getSourceJointMatrix(p.mJointNo));
+        else if (!mCP.mTransApplyWorld)
+            p.mPosition = v3(vxAdd(p.mPosition, mModelMove));
+        if (mCP.mExforceFlag) {
+            if (drew && i != 0)
+                p.mRandomDir = mCP.mRandomDumpingFlag ? randomDir(mCP.mRandomExforce) : nodes[0].mRandomDir;
+            VxVector4 f = vxAdd(v3(mCP.mConstantExforce), vxScale(v3(p.mRandomDir), std::sin(mRandomPhase)));
+            if (!mCP.mExforceApplyWorld) f = vxTransformVector(f, mModelRot);
+            p.mExForce = v3(f);
+        } else {
+            p.mExForce = {0, 0, 0, 0};
+        }
+    }
+    resetColliders();
+    const f32 h = mCP.mSolve != 0 ? dt / (static_cast<f32>(n) * static_cast<f32>(mCP.mSolve)) : 0.0f;
+    for (u32 it = 0; it < mCP.mSolve; ++it) {
+        advanceColliders();
+        for (u32 sub = 0; sub < n; ++sub) {
+            if (info.mChainMode == 1)
+                computeLinkForces(group);
+            else if (info.mChainMode == 2)
+                computeFollowForces(group);
+            if (mColliderActive) collideColliderHits(group);
+            if (mStaticColEnable) collideStaticColliders(group);
+            applyAngleLimits(group);
+            for (u32 i = 0; i < n; ++i) {
+                const rChainSetting::NodeInfo& ni = info.mNodes[i];
+                if (isFixed(ni)) continue;
+                ChainNode& p = nodes[i];
+                const f32 s = ni.mNodeMass > 0.0f ? h / ni.mNodeMass : h;
+                p.mVelocity = v3(vxAdd(p.mVelocity, vxScale(p.mForce, s)));
+                p.mPosition = v3(vxAdd(p.mPosition, vxScale(p.mVelocity, h)));
+            }
+        }
+    }
+    const f32 k = info.mDumpFactor * mCP.mSpeedDump;
+    for (u32 i = 0; i < n; ++i) {
+        ChainNode& p = nodes[i];
+        p.mVelocity = v3(vxScale(p.mVelocity, 1.0f - info.mNodes[i].mNodeDamp * dt));
+        const f32 keep = mCP.mRandomDumpingFlag ? 1.0f - randomUnit() * k * dt : 1.0f - k * dt;
+        p.mVelocity = vxScale(p.mVelocity, keep);
+    }
+    writeBackGroup(group);
+}
+
+void uChain::computeLinkForces(u32 group) {
+    const rChainSetting::ChainInfo& info = mpChain->mChains[group];
+    ChainNode* nodes = mppNodes[group].get();
+    const u32 n = info.getNodeCount();
+    for (u32 i = 0; i < n; ++i) {
+        const rChainSetting::NodeInfo& ni = info.mNodes[i];
+        if (isFixed(ni)) continue;
+        ChainNode& p = nodes[i];
+        VxVector4 f{0, -(mCP.mGravity * ni.mNodeMass * info.mGravityRate), 0, 0};
+        for (u32 l = 0; l < p.mLinkNum; ++l) {
+            const u32 j = p.mLinkNode[l];
+            if (j >= n) continue;
+            const ChainNode& o = nodes[j];
+            const VxVector4 d = v3(vxSub(o.mPosition, p.mPosition));
+            const f32 len2 = vxLengthSq3(d);
+            VxVector4 dir = p.mRestDir[l];
+            f32 stretch = 0.0f;
+            if (len2 > kEps) {
+                const f32 len = std::sqrt(len2);
+                dir = vxScale(d, 1.0f / len);
+                stretch = len - p.mRestLength[l];
+            }
+            if (p.mLinkKind[l] == LINK_SIBLING && mCP.mLooseRange > kEps) {
+                const f32 tol = p.mRestLength[l] * mCP.mLooseRange;
+                stretch = std::fabs(stretch) < tol ? 0.0f : stretch > 0.0f ? stretch - tol : stretch + tol;
+            }
+            f = vxAdd(f, vxScale(v3(dir), stretch * ni.mSpringK));
+            if (p.mLinkKind[l] == LINK_PARENT) {
+                const VxVector4 target = vxSub(o.mPosition, vxScale(turn(p.mRestDir[l], o.mMatrix), p.mFreeLength[l]));
+                f = vxAdd(f, vxScale(v3(vxSub(target, p.mPosition)), ni.mBendK * mCP.mBendRegistRatio));
+            }
+            f = vxSub(f, vxScale(v3(vxSub(p.mVelocity, o.mVelocity)), ni.mLinkDamp));
+        }
+        p.mForce = v3(vxAdd(p.mExForce, f));
+    }
+}
+
+void uChain::computeFollowForces(u32 group) {
+    const rChainSetting::ChainInfo& info = mpChain->mChains[group];
+    ChainNode* nodes = mppNodes[group].get();
+    const u32 n = info.getNodeCount();
+    // The centre of the fixed nodes; without any, of every node.
+    VxVector4 c{0, 0, 0, 0};
+    u32 count = 0;
+    for (u32 pass = 0; pass < 2 && count == 0; ++pass)
+        for (u32 i = 0; i < n; ++i)
+            if (pass == 1 || isFixed(info.mNodes[i])) {
+                c = vxAdd(c, pos3(getSourceJointMatrix(nodes[i].mJointNo)));
+                ++count;
+            }
+    if (count != 0) c = vxScale(c, 1.0f / static_cast<f32>(count));
+    f32 reach = 0.0f;
+    for (u32 i = 0; i < n; ++i)
+        reach = std::fmax(reach, vxLength3(vxSub(pos3(getSourceJointMatrix(nodes[i].mJointNo)), c)));
+    reach *= 1.1f;
+    for (u32 i = 0; i < n; ++i) {
+        const rChainSetting::NodeInfo& ni = info.mNodes[i];
+        if (isFixed(ni)) continue;
+        ChainNode& p = nodes[i];
+        const VxVector4 a = pos3(getSourceJointMatrix(p.mJointNo));
+        // Every node on the centre: the full pull.
+        const f32 w = reach >= kEps ? 1.0f - vxLength3(vxSub(a, c)) / reach : 1.0f;
+        const VxVector4 t =
+            mCP.mTransApplyWorld ? vxScale(v3(mModelMove), ni.mNodeMass * ni.mSpringK) : VxVector4{0, 0, 0, 0};
+        VxVector4 f{0, -(mCP.mGravity * ni.mNodeMass * info.mGravityRate), 0, 0};
+        f = vxAdd(f, vxScale(t, w));
+        f = vxAdd(f, vxScale(v3(vxSub(a, p.mPosition)), (1.0f - ni.mFollowFree) * w));
+        p.mForce = v3(vxAdd(p.mExForce, f));
+    }
+}
+
+void uChain::applyAngleLimits(u32 group) {
+    const rChainSetting::ChainInfo& info = mpChain->mChains[group];
+    ChainNode* nodes = mppNodes[group].get();
+    const u32 n = info.getNodeCount();
+    for (u32 i = 0; i < n; ++i) {
+        const rChainSetting::NodeInfo& ni = info.mNodes[i];
+        ChainNode& p = nodes[i];
+        if ((ni.mNodeFlags & 5u) != 0 || ni.mLimitOn == 0 || p.mLinkNum == 0 || p.mLinkKind[0] != LINK_PARENT) continue;
+        const u32 pi = p.mLinkNode[0];
+        if (pi >= n) continue;
+        const ChainNode& parent = nodes[pi];
+        const VxMatrix m = keepsOrientation(info.mNodes[pi]) || parent.mRole == ROLE_ROOT
+            ? getSourceJointMatrix(parent.mJointNo)
+            : parent.mMatrix;
+        const VxMatrix nm = unscaledFrame(m);
+        const VxVector4 d = v3(vxSub(parent.mPosition, p.mPosition));
+        const f32 len = vxLength3(d);
+        if (len < kEps) continue;
+        const VxVector4 u = vxScale(d, 1.0f / len);
+        const VxVector4 b{vxDot3(vxRow(nm, 0), u), vxDot3(vxRow(nm, 1), u), vxDot3(vxRow(nm, 2), u), 0};
+        const VxVector4 r = p.mRestDir[0];
+        const VxVector4 e = matrixToEulerOrder4(rotationOf(shortestArc(r, b)));
+        const f32 x = std::fmin(std::fmax(e.x, ni.mLimitMin.x), ni.mLimitMax.x);
+        const f32 y = std::fmin(std::fmax(e.y, ni.mLimitMin.y), ni.mLimitMax.y);
+        const f32 z = std::fmin(std::fmax(e.z, ni.mLimitMin.z), ni.mLimitMax.z);
+        const f32 sx = std::sin(x), cx = std::cos(x), sy = std::sin(y), cy = std::cos(y);
+        const f32 sz = std::sin(z), cz = std::cos(z);
+        VxMatrix lim = vxIdentity();
+        vxSetRow(lim, 0, {cz * cy + sz * sx * sy, sz * cx, sz * sx * cy - cz * sy, 0});
+        vxSetRow(lim, 1, {cz * sx * sy - sz * cy, cz * cx, cz * sx * cy + sz * sy, 0});
+        vxSetRow(lim, 2, {cx * sy, -sx, cx * cy, 0});
+        const VxVector4 limited = vxTransformVector(v3(r), lim);
+        const VxVector4 world = vxTransformVector(limited, nm);
+        const VxVector4 old = p.mPosition;
+        p.mPosition = v3(vxSub(parent.mPosition, vxScale(world, len)));
+        VxMatrix top = m;
+        vxSetRow(top, 3, {0, 0, 0, 1});
+        VxMatrix frame = vxMul(rotationOf(shortestArc(r, normalized(limited))), top);
+        vxSetRow(frame, 3, {p.mPosition.x, p.mPosition.y, p.mPosition.z, 1.0f});
+        p.mMatrix = frame;
+        const VxVector4 mv = vxSub(p.mPosition, old);
+        if (vxLengthSq3(mv) > kEps) {
+            const VxVector4 dir = vxScale(mv, 1.0f / vxLength3(mv));
+            const f32 along = vxDot3(p.mForce, dir);
+            if (along < 0.0f) p.mForce = v3(vxSub(p.mForce, vxScale(dir, along)));
+        }
+    }
+}
+
+void uChain::writeBackGroup(u32 group) {
+    const rChainSetting::ChainInfo& info = mpChain->mChains[group];
+    ChainNode* nodes = mppNodes[group].get();
+    const u32 n = info.getNodeCount();
+    const f32 blend = mCP.mMotionBlendRatio;
+    const bool blended = blend > kEps;
+    for (u32 i = 0; i < n; ++i) {
+        ChainNode& p = nodes[i];
+        p.mLastPosition = p.mPosition;
+        if (p.mRole == ROLE_ROOT) continue;
+        const u8 self = jointIndexOf(p.mJointNo);
+        if (self >= mJointNum) continue;
+        VxVector4 g{0, 0, 0, 1};
+        VxMatrix last = mpResultPose[self].mMatrix;  // the last parent's output before its turn
+        u32 firstParent = kNoNode;
+        for (u32 l = 0; l < p.mLinkNum; ++l) {
+            const u32 j = p.mLinkNode[l];
+            if (p.mLinkKind[l] != LINK_PARENT || j >= n) continue;
+            if (firstParent == kNoNode) firstParent = l;
+            ChainNode& pp = nodes[j];
+            const u8 pj = jointIndexOf(pp.mJointNo);
+            if (pj >= mJointNum) continue;
+            VxMatrix mp = mpResultPose[pj].mMatrix;
+            last = mp;
+            const VxVector4 w = normalized(turn(p.mRestDir[l], mp));
+            const VxVector4 d0 = v3(vxSub(pp.mPosition, p.mPosition));
+            const VxVector4 d = vxLengthSq3(d0) < kEps ? v3(p.mRestDir[l]) : normalized(d0);
+            const VxVector4 q = shortestArc(w, d);
+            pp.mSwing = q;
+            VxVector4 qq = q;
+            if (blended) {
+                f32 c = q.w;  // q . identity
+                const f32 sign = c < 0.0f ? -1.0f : 1.0f;
+                c = std::fabs(c);
+                f32 kq = 1.0f - blend, ki = blend;
+                if (c < 0.9999999f) {
+                    const f32 th = std::acos(c), s = std::sin(th);
+                    kq = std::sin((1.0f - blend) * th) / s;
+                    ki = std::sin(blend * th) / s;
+                }
+                qq = {q.x * sign * kq, q.y * sign * kq, q.z * sign * kq, q.w * sign * kq + ki};
+            }
+            if (!keepsOrientation(info.mNodes[j])) {
+                const VxMatrix r = rotationOf(qq);
+                for (int row = 0; row < 3; ++row) vxSetRow(mp, row, vxTransformVector(vxRow(mp, row), r));
+                g = qq;
+            }
+            const VxVector4 at =
+                blended ? vxAdd(pp.mPosition, vxScale(vxSub(pos3(last), pp.mPosition), blend)) : pp.mPosition;
+            vxSetRow(mp, 3, {at.x, at.y, at.z, 1.0f});
+            mpResultPose[pj].mMatrix = mp;
+            pp.mMatrix = mp;
+        }
+        if (p.mRole == ROLE_TIP) {
+            const VxMatrix r = rotationOf(g);
+            VxMatrix m = last;
+            for (int row = 0; row < 3; ++row) vxSetRow(m, row, vxTransformVector(vxRow(last, row), r));
+            const VxVector4 t = blended ? vxTransformVector(pos3(last), r) : p.mPosition;
+            vxSetRow(m, 3, {t.x, t.y, t.z, 1.0f});
+            p.mMatrix = m;
+            if (!keepsOrientation(info.mNodes[i]))
+                setOutputJointMatrix(p.mJointNo, m);
+            else
+                vxSetRow(mpResultPose[self].mMatrix, 3, {t.x, t.y, t.z, 1.0f});
+        }
+        if (blended && firstParent != kNoNode) {
+            const u8 pj = jointIndexOf(nodes[p.mLinkNode[firstParent]].mJointNo);
+            if (pj < mJointNum) {
+                const VxMatrix& pm = mpResultPose[pj].mMatrix;
+                const VxVector4 at =
+                    vxAdd(pos3(pm), turn(vxScale(p.mRestDir[firstParent], -p.mFreeLength[firstParent]), pm));
+                vxSetRow(mpResultPose[self].mMatrix, 3, {at.x, at.y, at.z, 1.0f});
+            }
+        }
+    }
+}
+
+// ---- Static colliders ----
+
+void uChain::buildColliders() {
+    if (mpColliderNode) createColliderNode();
+    if (!mpCollision || !mpColliders) return;
+    mCP.mColInfoNum = std::min<u32>(mCP.mColInfoNum, mpCollision->getInfoNum());
+    mStaticColEnable = mCP.mColInfoNum != 0;
+    uModel* cm = mpColModel;
+    for (u32 i = 0; i < mCP.mColInfoNum; ++i) {
+        const rChainCollision::ColInfo& e = mpCollision->mInfo[i];
+        ChainCollider& c = mpColliders[i];
+        c = ChainCollider{};
+        c.mFlags = e.mColFlags;
+        c.mKind = e.mColShape;
+        if (e.mColShape == 3) c.mCurMatrix = boxRotation(e.mColAngle);
+        const uModel::Joint* j = (e.mColFlags & 1u) && cm ? cm->findJoint(e.mColJointNo & 0xffu) : nullptr;
+        const VxVector4 s = j ? VxVector4{rowLength(j->mWorld, 0), rowLength(j->mWorld, 1), rowLength(j->mWorld, 2), 0}
+                              : VxVector4{1, 1, 1, 0};
+        const auto divide = [&](const VxVector4& p) {
+            return VxVector4{s.x >= kEps ? p.x / s.x : p.x, s.y >= kEps ? p.y / s.y : p.y,
+                             s.z >= kEps ? p.z / s.z : p.z, 0.0f};
+        };
+        switch (e.mColShape) {
+            case 0:
+                c.mSphere.pos = v3(e.mColPoint0);
+                c.mSphere.r = j ? e.mColRadius * s.y : e.mColRadius;
+                break;
+            case 1: {
+                c.mCapsule = {v3(e.mColPoint0), v3(e.mColPoint1), e.mColRadius};
+                if (!j) break;
+                c.mCapsule.r = e.mColRadius * s.y;
+                c.mCapsule.p0 = divide(e.mColPoint0);
+                c.mCapsule.p1 = divide(e.mColPoint1);
+                const uModel::Joint* k = (e.mColEndJointNo & 0xfffu) != rChainCollision::kNoEndJoint
+                    ? cm->findJoint(e.mColEndJointNo & 0xffu)
+                    : nullptr;
+                if (k) {
+                    const VxMatrix nm = unscaledFrame(j->mWorld);
+                    const VxVector4 d = divide(v3(vxSub(pos3(k->mWorld), pos3(j->mWorld))));
+                    c.mCapsule.p0 = v3(e.mColPoint0);
+                    c.mCapsule.p1 = v3(vxAdd(
+                        e.mColPoint1, {vxDot3(vxRow(nm, 0), d), vxDot3(vxRow(nm, 1), d), vxDot3(vxRow(nm, 2), d), 0}));
+                }
+                break;
+            }
+            case 2:
+            case 3:
+                c.mBox.minpos = v3(vxSub(e.mColPoint0, vxScale(e.mColPoint1, 0.5f)));
+                c.mBox.maxpos = v3(vxAdd(e.mColPoint0, vxScale(e.mColPoint1, 0.5f)));
+                break;
+            default: continue;  // no shape
+        }
+        c.mHasShape = true;
+    }
+    commitColliders();
+}
+
+void uChain::updateColliderTargets() {
+    if (!mpColModel || !mStaticColEnable || !mpColliders || !mpCollision) return;
+    const f32 solve = mCP.mSolve != 0 ? static_cast<f32>(mCP.mSolve) : 1.0f;
+    for (u32 i = 0; i < mCP.mColInfoNum; ++i) {
+        ChainCollider& c = mpColliders[i];
+        const rChainCollision::ColInfo& e = mpCollision->mInfo[i];
+        const uModel::Joint* j = mpColModel->findJoint(e.mColJointNo & 0xffu);
+        if (!(c.mFlags & 1u) || !j) {
+            c.mScale = {1, 1, 1, 0};
+            continue;
+        }
+        VxMatrix w = j->mWorld;
+        if (e.mColShape == 3) w = vxMul(boxRotation(e.mColAngle), w);
+        c.mTargetMatrix = w;
+        c.mScale = {rowLength(w, 0), rowLength(w, 1), rowLength(w, 2), 0};
+        c.mTargetPos = pos3(w);
+        c.mTargetRot = quatOf(unscaledFrame(w));
+        c.mPosStep = vxScale(v3(vxSub(c.mTargetPos, c.mCurPos)), 1.0f / solve);
+        c.mT = 0.0f;
+        c.mTStep = 1.0f / solve;
+    }
+}
+
+void uChain::resetColliders() {
+    if (mForcedInvalid || !mpColModel || !mStaticColEnable || !mpColliders) return;
+    for (u32 i = 0; i < mCP.mColInfoNum; ++i) {
+        ChainCollider& c = mpColliders[i];
+        if (!(c.mFlags & 1u)) continue;
+        c.mCurPos = c.mLastPos;
+        c.mStartRot = c.mLastRot;
+        c.mT = 0.0f;
+    }
+}
+
+void uChain::advanceColliders() {
+    if (!mpColModel || !mStaticColEnable || !mpColliders) return;
+    for (u32 i = 0; i < mCP.mColInfoNum; ++i) {
+        ChainCollider& c = mpColliders[i];
+        if (!(c.mFlags & 1u)) continue;
+        c.mCurPos = v3(vxAdd(c.mCurPos, c.mPosStep));
+        c.mT += c.mTStep;
+        f32 dot = vxDot4(c.mStartRot, c.mTargetRot), sign = 1.0f;
+        if (dot < 0.0f) sign = -1.0f, dot = -dot;
+        f32 a = 1.0f - c.mT, b = c.mT;
+        if (dot < 0.9999999f) {
+            const f32 th = std::acos(dot), s = std::sin(th);
+            a = std::sin((1.0f - c.mT) * th) / s;
+            b = std::sin(c.mT * th) / s;
+        }
+        c.mCurMatrix = rotationOf(vxAdd(vxScale(c.mStartRot, a * sign), vxScale(c.mTargetRot, b)));
+        vxSetRow(c.mCurMatrix, 3, {c.mCurPos.x, c.mCurPos.y, c.mCurPos.z, 1.0f});
+    }
+}
+
+void uChain::commitColliders() {
+    if (mForcedInvalid || !mpColModel || !mStaticColEnable || !mpColliders) return;
+    for (u32 i = 0; i < mCP.mColInfoNum; ++i) {
+        ChainCollider& c = mpColliders[i];
+        if (!(c.mFlags & 1u)) continue;
+        c.mLastRot = c.mStartRot = c.mTargetRot;
+        c.mLastPos = c.mCurPos = c.mTargetPos;
+        c.mCurMatrix = c.mTargetMatrix;
+    }
+}
+
+bool uChain::testShape(u32 kind, const VxSphere& sph, const VxCapsule* cap, const VxSphere& s, const VxCapsule& c,
+                       const VxAABB& b, const VxOBB& o, VxContact* hit) {
+    switch (kind) {
+        case 0: return cap ? collideCapsuleSphere(*cap, s, hit) : collideSphereSphere(sph, s, hit);
+        case 1: return cap ? collideCapsuleCapsule(*cap, c, hit) : collideSphereCapsule(sph, c, hit);
+        case 2: return cap ? collideCapsuleAABB(*cap, b, hit) : collideSphereAABB(sph, b, hit);
+        case 3: return cap ? collideCapsuleOBB(*cap, o, hit) : collideSphereOBB(sph, o, hit);
+        default: return false;
+    }
+}
+
+void uChain::answerContact(ChainNode& p, ChainNode* other, const rChainSetting::NodeInfo& info, const VxVector4& normal,
+                           f32 depth, u32 attribute) {
+    const f32 fr = info.mHitFriction;
+    if (fr > 0.0f) {
+        if (!other) {
+            const f32 vn = vxDot3(p.mVelocity, normal);
+            if (vn > 0.0f) p.mForce = v3(vxSub(p.mForce, vxScale(vxSub(p.mForce, vxScale(normal, vn)), fr)));
+        } else {
+            const f32 fn = vxDot3(p.mForce, normal);
+            if (fn > 0.0f) {
+                const VxVector4 t = vxScale(v3(vxSub(p.mForce, vxScale(normal, fn))), fr);
+                p.mForce = v3(vxSub(p.mForce, t));
+                other->mForce = v3(vxSub(other->mForce, t));
+            }
+        }
+    }
+    mLastContactAttr = attribute;
+    const VxVector4 moved = v3(vxAdd(p.mPosition, vxScale(normal, depth)));
+    p.mVelocity = v3(vxAdd(p.mVelocity, vxSub(moved, p.mPosition)));
+    p.mPosition = moved;
+}
+
+void uChain::collideStaticColliders(u32 group) {
+    if (!mpColliders || !mpCollision) return;
+    const rChainSetting::ChainInfo& info = mpChain->mChains[group];
+    ChainNode* nodes = mppNodes[group].get();
+    const u32 n = info.getNodeCount();
+    for (u32 i = 0; i < n; ++i) {
+        const rChainSetting::NodeInfo& ni = info.mNodes[i];
+        if (isFixed(ni)) continue;
+        ChainNode& p = nodes[i];
+        const bool capsule = ni.mHitShape == 2;
+        const u32 volumes = capsule ? p.mLinkNum : 1;
+        for (u32 l = 0; l < volumes; ++l) {
+            ChainNode* other = nullptr;
+            if (capsule) {
+                const u32 j = p.mLinkNode[l];
+                if (j >= n || nodes[j].mJointNo > p.mJointNo) continue;
+                other = &nodes[j];
+            }
+            for (u32 k = 0; k < mCP.mColInfoNum; ++k) {
+                const ChainCollider& c = mpColliders[k];
+                if (!c.mHasShape) continue;
+                VxSphere sph{};
+                sph.pos = p.mPosition;
+                sph.r = ni.mHitRadius;
+                VxCapsule cap{};
+                if (other) cap = {p.mPosition, v3(other->mPosition), ni.mHitRadius};
+                const VxMatrix& t = c.mCurMatrix;
+                const VxVector4& sc = c.mScale;
+                VxSphere ws{};
+                ws.pos = v3(vxTransformPoint(c.mSphere.pos, t));
+                ws.r = c.mSphere.r * sc.y;
+                const VxCapsule wc{v3(vxTransformPoint(c.mCapsule.p0, t)), v3(vxTransformPoint(c.mCapsule.p1, t)),
+                                   c.mCapsule.r * sc.y};
+                VxAABB wb{};
+                wb.minpos =
+                    v3(vxAdd({c.mBox.minpos.x * sc.x, c.mBox.minpos.y * sc.y, c.mBox.minpos.z * sc.z, 0}, pos3(t)));
+                wb.maxpos =
+                    v3(vxAdd({c.mBox.maxpos.x * sc.x, c.mBox.maxpos.y * sc.y, c.mBox.maxpos.z * sc.z, 0}, pos3(t)));
+                VxOBB wo{};
+                wo.coord = t;
+                const VxVector4 mid = vxScale(vxAdd(c.mBox.minpos, c.mBox.maxpos), 0.5f);
+                const VxVector4 half = vxScale(vxSub(c.mBox.maxpos, c.mBox.minpos), 0.5f);
+                const VxVector4 centre = vxTransformPoint(mid, t);
+                vxSetRow(wo.coord, 3, {centre.x, centre.y, centre.z, 1.0f});
+                wo.extent = {half.x * sc.x, half.y * sc.y, half.z * sc.z, 0.0f};
+                VxContact hit;
+                if (!testShape(c.mKind, sph, other ? &cap : nullptr, ws, wc, wb, wo, &hit)) continue;
+                answerContact(p, other, ni, hit.normal, hit.depth, mpCollision->mInfo[k].mColAttribute);
+            }
+        }
+    }
+}
+
+// ---- Collider hits ----
+
+void uChain::deleteColliderNode() {
+    delete mpColliderNode;
+    mpColliderNode = nullptr;
+}
+
+void uChain::createColliderNode() {
+    deleteColliderNode();
+    void* mem = vxObjectTryAlloc(&sCollision::Node::DTI, sizeof(sCollision::Node), 16);
+    mpColliderNode = mem ? ::new (mem) sCollision::Node : nullptr;
+    if (!mpColliderNode) {
+        mForcedInvalid = true;
+        mColliderActive = false;
+        return;
+    }
+    mpColliderNode->Attribute = mColliderFilter;
+    mpColliderNode->addGeometry(&mBounds, false);
+    mColliderActive = true;
+}
+
+void uChain::setColliderCollision(bool on) {
+    if (on) {
+        createColliderNode();
+        return;
+    }
+    deleteColliderNode();
+    mColliderActive = false;
+    mHitNum = 0;
+}
+
+void uChain::updateBounds() {
+    if (!mColliderActive || !mpChain || !mppNodes) return;
+    VxVector4 lo{kVxFloatMax, kVxFloatMax, kVxFloatMax, 0}, hi{-kVxFloatMax, -kVxFloatMax, -kVxFloatMax, 0};
+    for (u32 g = 0; g < mCP.mChainInfoNum && g < mpChain->getChainNum(); ++g)
+        for (u32 k = 0; k < mpChain->mChains[g].getNodeCount(); ++k) {
+            const f32 r = mpChain->mChains[g].mNodes[k].mHitRadius;
+            const VxVector4 p = mppNodes[g][k].mPosition;
+            lo = vxMin3(lo, vxSub(p, {r, r, r, 0}));
+            hi = vxMax3(hi, vxAdd(p, {r, r, r, 0}));
+        }
+    mBounds.mAABB.minpos = v3(lo);
+    mBounds.mAABB.maxpos = v3(hi);
+}
+
+void uChain::move() {
+    if (mForcedInvalid) return;
+    updateBounds();
+    if (!mColliderActive || !mpColliderNode) return;
+    mHitNum = 0;
+    if (sCollision::System* system = sCollision::getInstance())
+        system->mCollider.addActiveNode(mpColliderNode, mColliderType, this,
+                                        static_cast<sCollision::ColliderEventCallback>(&uChain::onColliderHit), 0, 1);
+}
+
+void uChain::onColliderHit(u32 code, nCollision::cCollisionNodeObject*, nCollision::cCollisionNodeObject* other,
+                           VxHitResult*, u32, s32, s32, s32 otherGeometry, s32) {
+    if (mForcedInvalid || code != 0 || !other) return;
+    VxGeometry* shape = other->getGeometryShape(otherGeometry);
+    if (!shape) return;
+    if (mHitNum < kMaxHits)
+        mpHits[mHitNum++] = shape;
+    else
+        mpHits[kMaxHits - 1] = shape;
+}
+
+void uChain::collideColliderHits(u32 group) {
+    const rChainSetting::ChainInfo& info = mpChain->mChains[group];
+    ChainNode* nodes = mppNodes[group].get();
+    const u32 n = info.getNodeCount();
+    for (u32 i = 0; i < n; ++i) {
+        const rChainSetting::NodeInfo& ni = info.mNodes[i];
+        if (isFixed(ni)) continue;
+        ChainNode& p = nodes[i];
+        const bool capsule = ni.mHitShape == 2;
+        const u32 volumes = capsule ? p.mLinkNum : 1;
+        for (u32 l = 0; l < volumes; ++l) {
+            ChainNode* other = nullptr;
+            if (capsule) {
+                const u32 j = p.mLinkNode[l];
+                if (j >= n || nodes[j].mJointNo > p.mJointNo) continue;
+                other = &nodes[j];
+            }
+            for (u32 h = 0; h < mHitNum; ++h) {
+                VxSphere sph{};
+                sph.pos = p.mPosition;
+                sph.r = ni.mHitRadius;
+                VxCapsule cap{};
+                if (other) cap = {p.mPosition, v3(other->mPosition), ni.mHitRadius};
+                VxSphere ws{};
+                VxCapsule wc{};
+                VxAABB wb{};
+                VxOBB wo{};
+                u32 kind = 0;
+                switch (mpHits[h]->getType()) {
+                    case VxGeometry::TYPE_SPHERE:
+                        ws = static_cast<const VxGeomSphere*>(mpHits[h])->mSphere;
+                        kind = 0;
+                        break;
+                    case VxGeometry::TYPE_CAPSULE:
+                        wc = static_cast<const VxGeomCapsule*>(mpHits[h])->mCapsule;
+                        kind = 1;
+                        break;
+                    case VxGeometry::TYPE_AABB:
+                        wb = static_cast<const VxGeomAABB*>(mpHits[h])->mAABB;
+                        kind = 2;
+                        break;
+                    case VxGeometry::TYPE_OBB:
+                        wo = static_cast<const VxGeomOBB*>(mpHits[h])->mOBB;
+                        kind = 3;
+                        break;
+                    default: continue;
+                }
+                VxContact hit;
+                if (!testShape(kind, sph, other ? &cap : nullptr, ws, wc, wb, wo, &hit)) continue;
+                answerContact(p, other, ni, hit.normal, hit.depth, kHitAttr);
+            }
+        }
+    }
+}
