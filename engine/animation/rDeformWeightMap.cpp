@@ -18,7 +18,7 @@ constexpr u32 kTextureNum = 14;  // init, 8 groups, 4 skin, wind
 constexpr u32 kBufferKind = 4;  // device textures with a staging copy
 constexpr u32 kMapRead = 0;
 constexpr u32 kMapWrite = 3;
-constexpr u32 kFillVertexBuffer = 1;
+constexpr u32 kFillVertexBuffer = nDraw::Buffer::MAP_WRITE_DISCARD;
 constexpr u32 kReadVertexBuffer = 0;
 constexpr f32 kQuad[8] = {-1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f, -1.0f};
 
