@@ -199,10 +199,6 @@ public:
 
     // ---- Math of the passes ----
     static f32 packNormal(const VxVector4& dir);
-    // The stored normal of a hit face as the face stands after its move:
-    // rows 0-2 of the move matrix weighted by the normal (no move: the
-    // normal with w 0). Not renormalised.
-    static VxVector4 movedFaceNormal(const VxVector4& normal, const VxMatrix* move);
     // General inverse; the identity when the determinant is exactly 0.
     static VxMatrix inverse(const VxMatrix& m);
     static VxVector4 quatFromMatrix(const VxMatrix& m);

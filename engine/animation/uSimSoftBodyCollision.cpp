@@ -73,7 +73,7 @@ u32 collectWorldTriangles(const VxGeomSphere& sphere, WorldTriangle* out, u32 ma
         if (base.mHeightFieldIndex != -1) {
             hit.setHeightFieldHit(base.mHeightFieldIndex, base.mCellTriangle, base.mCellX, base.mCellZ);
             if (!hit.getHitTriangle(w.v[0], w.v[1], w.v[2])) continue;
-            w.normal = vxNormalize3(vxCross3(vxSub(w.v[1], w.v[0]), vxSub(w.v[2], w.v[0])));
+            hit.getHitPlane(&w.normal);
             ++n;
             continue;
         }
@@ -85,8 +85,7 @@ u32 collectWorldTriangles(const VxGeomSphere& sphere, WorldTriangle* out, u32 ma
         if (!part || base.mTriangleIndex < 0) continue;
         hit.mTriangleRecord = mesh->getTriangles() + part->mFirstTriangle + base.mTriangleIndex;
         if (!hit.getHitTriangle(w.v[0], w.v[1], w.v[2])) continue;
-        w.normal =
-            uSimSoftBody::movedFaceNormal(hit.mTriangleRecord->mNormal, hit.mHasMatrix ? hit.mCurMatrix : nullptr);
+        hit.getHitPlane(&w.normal);
         ++n;
     }
     list.release();
@@ -94,13 +93,6 @@ u32 collectWorldTriangles(const VxGeomSphere& sphere, WorldTriangle* out, u32 ma
 }
 
 }  // namespace
-
-VxVector4 uSimSoftBody::movedFaceNormal(const VxVector4& n, const VxMatrix* move) {
-    if (!move) return {n.x, n.y, n.z, 0.0f};
-    const VxMatrix& m = *move;
-    return {n.x * m.m[0][0] + n.y * m.m[1][0] + n.z * m.m[2][0], n.x * m.m[0][1] + n.y * m.m[1][1] + n.z * m.m[2][1],
-            n.x * m.m[0][2] + n.y * m.m[1][2] + n.z * m.m[2][2], n.x * m.m[0][3] + n.y * m.m[1][3] + n.z * m.m[2][3]};
-}
 
 void uSimSoftBody::gatherCollision() {
     const VxMatrix b = *getTargetJointMatrix(getTargetJointIndex(BaseJointNo));

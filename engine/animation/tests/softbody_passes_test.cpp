@@ -10,6 +10,8 @@
 #include "engine/animation/tests/CnsFixture.h"
 #include "engine/animation/tests/SoftBodyFixture.h"
 #include "engine/animation/uSimSoftBody.h"
+#include "engine/collision/rCollision.h"
+#include "engine/collision/sCollisionHit.h"
 #include "engine/model/uModel.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/draw/cDraw.h"
@@ -91,7 +93,7 @@ TEST(SoftBodyMath, PackedDirections) {
     for (const auto& c : cases) EXPECT_EQ(uSimSoftBody::packNormal(c.d), c.packed) << c.packed;
 }
 
-TEST(SoftBodyMath, InverseQuaternionsAndFaceNormals) {
+TEST(SoftBodyMath, InverseAndQuaternions) {
     VxMatrix singular = vxIdentity();
     singular.m[1][1] = 0.0f;
     expectMatrixNear(uSimSoftBody::inverse(singular), vxIdentity(), 0.0f);
@@ -115,19 +117,37 @@ TEST(SoftBodyMath, InverseQuaternionsAndFaceNormals) {
     EXPECT_NEAR(s.z, -0.70710677f, 1e-6f);
     const VxVector4 none = uSimSoftBody::shareRotation(d, 0.0f);
     EXPECT_EQ(none.w, 1.0f);
+}
 
-    // The moved face normal: rows 0-2 of the move weighted by the normal.
+TEST(SoftBodyMath, HitPlaneOfACollisionHit) {
+    sCollision::SbcInfo hit;
+    VxVector4 n{9, 9, 9, 9};
+    // A record no query filled names no face.
+    hit.getHitPlane(&n);
+    EXPECT_EQ(n.x, 0.0f);
+    EXPECT_EQ(n.y, 0.0f);
+    EXPECT_EQ(n.z, 0.0f);
+    EXPECT_EQ(n.w, 0.0f);
+
+    rCollision::Triangle face{};
+    face.mNormal = {1, 0, 0, 0};
     VxMatrix move = vxIdentity();
     vxSetRow(move, 0, {0, 0, -1, 0});
     vxSetRow(move, 1, {0, 1, 0, 0});
     vxSetRow(move, 2, {1, 0, 0, 0});
-    const VxVector4 n = uSimSoftBody::movedFaceNormal({1, 0, 0, 0}, &move);
+    hit.mTriangleRecord = &face;
+    // Moved by the current matrix's rows 0-2.
+    hit.mHasMatrix = 1;
+    hit.mCurMatrix = &move;
+    hit.getHitPlane(&n);
     EXPECT_EQ(n.x, 0.0f);
     EXPECT_EQ(n.z, -1.0f);
     EXPECT_EQ(n.w, 0.0f);
-    const VxVector4 kept = uSimSoftBody::movedFaceNormal({1, 0, 0, 5}, nullptr);
-    EXPECT_EQ(kept.x, 1.0f);
-    EXPECT_EQ(kept.w, 0.0f);
+    // Without a matrix of its own the stored normal stands.
+    hit.mHasMatrix = 0;
+    hit.getHitPlane(&n);
+    EXPECT_EQ(n.x, 1.0f);
+    EXPECT_EQ(n.z, 0.0f);
 }
 
 TEST_F(SoftBodyPassTest, BaseTransformsCarryTheBaseMotion) {
