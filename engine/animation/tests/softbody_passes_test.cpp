@@ -12,9 +12,12 @@
 #include "engine/animation/uSimSoftBody.h"
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollisionHit.h"
+#include "engine/core/VxPropertyList.h"
 #include "engine/model/uModel.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/draw/cDraw.h"
+#include "engine/render/scene/sScene.h"
+#include "engine/scene/uGrassWind.h"
 
 using namespace softbodytest;
 
@@ -463,4 +466,93 @@ TEST_F(SoftBodyPassTest, DeformedDrawChoosesItsLevel) {
     EXPECT_EQ(context->getState().unitVertices.offsets[1], 24u);
     u.bindDeformStream(context.get(), 0, 2);
     EXPECT_EQ(context->getState().unitVertices.buffers[1], nullptr);
+}
+
+namespace {
+
+void activateUnit(cUnit& unit) {
+    VxPropertyList list;
+    unit.registerProperties(&list);
+    list.findByName("mBeFlag")->setU32(cUnit::STATE_ACTIVE);
+}
+
+}  // namespace
+
+TEST_F(SoftBodyPassTest, WindsAroundTheTarget) {
+    sScene scene;
+    uSimSoftBody& u = *unit;
+    u.mWindGroupMask = 0xFFFFFFFFu;
+    u.mWindScaleDirection = 10.0f;
+    u.mWindScalePoint = 100.0f;
+    u.mGrassWind = false;
+    u.mPseudoWind = false;
+    u.mDetailedWind = true;
+    const VxVector4 centre = skeleton->model.getWorldSphere();
+
+    // No wind: along x with no strength.
+    u.gatherWinds(context.get());
+    EXPECT_EQ(u.mWindDir.x, 1.0f);
+    EXPECT_EQ(u.mWindPower, 0.0f);
+
+    uGrassWindDirection east, north;
+    east.mDir = {1, 0, 0, 0};
+    north.mDir = {0, 0, 1, 0};
+    north.mAmplification = 3.0f;
+    uGrassWindPoint gust, far;
+    gust.mPos = {centre.x, centre.y, centre.z, 1.0f};
+    gust.mRadius = 5.0f;
+    gust.mAmplification = 2.0f;
+    far.mPos = {centre.x + 1.0e6f, centre.y, centre.z, 1.0f};
+    for (cUnit* w : std::vector<cUnit*>{&east, &north, &gust, &far}) activateUnit(*w);
+    scene.update();
+    u.gatherWinds(context.get());
+    // (10, 0, 30): its length is the strength, its direction the wind's.
+    EXPECT_NEAR(u.mWindPower, std::sqrt(1000.0f), 1e-3f);
+    EXPECT_NEAR(u.mWindDir.x, 10.0f / std::sqrt(1000.0f), 1e-5f);
+    EXPECT_NEAR(u.mWindDir.z, 30.0f / std::sqrt(1000.0f), 1e-5f);
+    EXPECT_FLOAT_EQ(u.mPointWind[0].w, 5.0f);
+    EXPECT_FLOAT_EQ(u.mPointWindPower[0], 200.0f);
+    EXPECT_EQ(u.mPointWindPower[1], 0.0f);
+
+    // The simplified wind: the last wind's waving vector at the centre.
+    u.mDetailedWind = false;
+    u.mPseudoWind = true;
+    east.mFrequency = north.mFrequency = gust.mFrequency = 0.0f;
+    for (uGrassWind* w : std::vector<uGrassWind*>{&east, &north, &gust, &far}) w->mElapsedPhase = 0.0f;
+    // The point wind comes last; at its own centre it blows nowhere.
+    u.gatherWinds(context.get());
+    EXPECT_EQ(u.mPointWindPower[0], 0.0f);
+    EXPECT_EQ(u.mWindPower, 0.0f);
+    // Without it the last direction wind decides: (sin 0 + 1) x 3 x 10.
+    gust.mPos = far.mPos;
+    scene.update();
+    u.gatherWinds(context.get());
+    EXPECT_NEAR(u.mWindPower, 30.0f, 1e-4f);
+    EXPECT_NEAR(u.mWindDir.z, 1.0f, 1e-6f);
+}
+
+TEST_F(SoftBodyPassTest, ApproximateScreenCamera) {
+    uSimSoftBody& u = *unit;
+    const VxVector4 s = skeleton->model.getWorldSphere();
+    u.mApproxScrRequest = true;
+    u.createApproxScrTexture(context.get());
+    EXPECT_FALSE(u.mApproxScrRequest);
+    EXPECT_NEAR(u.mScrCamExtent.x, 2.0f * s.w + 40.0f, 1e-3f);
+    EXPECT_NEAR(u.mScrCamExtent.z, 2.0f * s.w + 40.0f, 1e-3f);
+    EXPECT_NEAR(u.mScrCamExtent.y, 1.5f * s.w + 1020.0f, 1e-2f);
+    EXPECT_NEAR(u.mScrCamEye.y, s.y + s.w / 2.0f, 1e-3f);
+    EXPECT_NEAR(u.mScrCamTarget.y, s.y - s.w - 1020.0f, 1e-2f);
+    EXPECT_EQ(u.mScrCamUp.z, 1.0f);
+    // The far plane lies one past the box's depth.
+    EXPECT_NEAR(u.mScrCamProj.m[2][2], 1.0f / (1.0f - (u.mScrCamExtent.y + 1.0f)), 1e-7f);
+    ASSERT_NE(u.mpTexColTerrain[0], nullptr);
+    EXPECT_EQ(u.mpTexColTerrain[0]->getWidth(), 32u);
+    EXPECT_EQ(u.mpTexColTerrain[0]->getFormat(), 2u);
+    EXPECT_EQ(context->getSectionDepth(), 0u);
+
+    // Without a target the request is dropped.
+    u.clearTarget();
+    u.mApproxScrRequest = true;
+    u.createApproxScrTexture(context.get());
+    EXPECT_FALSE(u.mApproxScrRequest);
 }
