@@ -28,12 +28,20 @@ s32 cSoftBodySoundPlayer::choose(s32 attribute, f32 strength) const {
     if (count == 0 || id < 0 || id >= static_cast<s32>(rSoundPhysicsSoftBody::kIds)) return -1;
     s32 i = mpResource->getFirstIndex(static_cast<u32>(id));
     if (i < 0) return -1;
+    // The group's entry with the largest distance the strength reaches: the
+    // first such entry of a group stored by falling distance, and the same
+    // entry whatever order the table keeps its group in.
+    s32 chosen = -1;
+    f32 best = 0.0f;
     for (; static_cast<u32>(i) < count; ++i) {
         const auto* entry = mpResource->getData(static_cast<u32>(i));
-        if (!entry || entry->mId != static_cast<u32>(id)) return -1;
-        if (strength >= entry->mDistance) return i;
+        if (!entry || entry->mId != static_cast<u32>(id)) break;
+        if (strength >= entry->mDistance && (chosen < 0 || entry->mDistance > best)) {
+            chosen = i;
+            best = entry->mDistance;
+        }
     }
-    return -1;
+    return chosen;
 }
 
 void cSoftBodySoundPlayer::play(s32 attribute, f32 strength, cUnit* model, s32 joint, cUnit* owner) {

@@ -18,6 +18,7 @@
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/scene/uGrassWind.h"
+#include "engine/sound/rSoundPhysics.h"
 
 using namespace softbodytest;
 
@@ -555,4 +556,32 @@ TEST_F(SoftBodyPassTest, ApproximateScreenCamera) {
     u.mApproxScrRequest = true;
     u.createApproxScrTexture(context.get());
     EXPECT_FALSE(u.mApproxScrRequest);
+}
+
+TEST_F(SoftBodyPassTest, StepFramesReadBackForTheImpactSound) {
+    uSimSoftBody& u = *unit;
+    u.mSimCulling = false;
+    u.draw(context.get());
+    // Without a sound table nothing is read back.
+    EXPECT_EQ(u.mpReadback, nullptr);
+    auto* sps = new rSoundPhysicsSoftBody();
+    u.setResSPS(sps);
+    u.draw(context.get());
+    ASSERT_NE(u.mpReadback, nullptr);
+    EXPECT_EQ(u.mReadbackRows, 2u);
+    EXPECT_EQ(u.mReadbackFrame, 1u);
+    EXPECT_EQ(u.mReadbackParity, 0u);
+    u.draw(context.get());
+    EXPECT_EQ(u.mReadbackFrame, 2u);
+    EXPECT_EQ(u.mReadbackParity, 1u);
+    // A frame without a step reads nothing.
+    u.mSimTimeStep = 1.0f;
+    u.draw(context.get());
+    EXPECT_EQ(u.mReadbackFrame, 2u);
+    // The read-back texels are the integration target's: none over the
+    // threshold here, so no sound is asked for.
+    f32 value = 0.0f;
+    EXPECT_EQ(u.pickSound(&value), -1);
+    unit.reset();
+    sps->release();
 }
