@@ -81,6 +81,17 @@ void setViewportTo(cDraw* d, const nDraw::Texture* t) {
 
 nDraw::RenderTargetView* colourView(nDraw::Texture* t) { return t ? t->getRenderTargetView(0) : nullptr; }
 
+// The screen-pass render modes of the shader key: mode 7 in bits 3-10,
+// reference 0 in bits 11-18, bit 19 set, the raster-operation test (bit 20)
+// off; marked changed only when they differed.
+void screenPassModes(cDraw* d) {
+    cDraw::State& st = d->editState();
+    constexpr u32 kCleared = 0x7FFC0u | cDraw::KEY_ROP_TEST;
+    constexpr u32 kSet = 0x38u | 0x80000u;
+    const u32 want = (st.shaderKey & ~kCleared) | kSet;
+    if (want != st.shaderKey) st.shaderKey = want | cDraw::KEY_CONSTANTS;
+}
+
 }  // namespace
 
 // ---- Common shape ----
@@ -445,6 +456,7 @@ void uSimSoftBody::createApproxScrTexture(cDraw* context) {
     context->setRenderTargetSet(0, false);
     context->mSortWord &= 0x1F;
     context->beginSection(1, "Create Approx Scr Texture");
+    screenPassModes(context);
     context->setRenderTargetSet(1, false);
     context->mSortWord &= 0x1F;
     context->setTechnique(kTechnique, PASS_APPROX_SCREEN);
