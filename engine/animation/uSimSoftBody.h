@@ -27,6 +27,7 @@ class cResource;
 class cSoftBodySoundPlayer;
 class rDeformWeightMap;
 class rSoundPhysicsSoftBody;
+class uBaseModel;
 class uModel;
 namespace nDraw {
 class Texture;
@@ -176,6 +177,10 @@ public:
     void recordImageCollisionPass(cDraw* context, u32 lod);
     void recordCopyPass(cDraw* context, u32 lod);
     void createApproxScrTexture(cDraw* context);
+    // The static models the approximate screen picture draws: at most 20
+    // active, drawn models without joints whose spheres touch the box, in
+    // move-line order, not the target or its parent.
+    u32 gatherApproxModels(const VxAABB& box, uBaseModel** out) const;
     void gatherCollision();
     // The base transforms of a skinning pass of the mode (also recorded
     // by recordSkinPass).

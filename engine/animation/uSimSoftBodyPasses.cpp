@@ -404,6 +404,25 @@ void uSimSoftBody::recordCopyPass(cDraw* context, u32 lod) {
 
 // ---- Approximate screen picture ----
 
+u32 uSimSoftBody::gatherApproxModels(const VxAABB& box, uBaseModel** out) const {
+    u32 n = 0;
+    sUnit* units = sUnit::getInstance();
+    if (!units) return 0;
+    for (u32 line = 0; line < units->getLineCount() && n < kApproxModels; ++line) {
+        for (cUnit* u = units->getLine(line)->getTop(); u && n < kApproxModels; u = u->getNext()) {
+            if (isTargetOrParent(u) || !u->isActiveAndDrawOn() || !(u->getDrawMode() & 1)) continue;
+            if (!u->isKindOf(&uBaseModel::DTI)) continue;
+            auto* m = static_cast<uBaseModel*>(u);
+            VxSphere sphere;
+            sphere.pos = m->getWorldSphere();
+            if (!testAABBSphere(box, sphere)) continue;
+            if (!m->getModel() || m->getModel()->getJointNum() != 0) continue;
+            out[n++] = m;
+        }
+    }
+    return n;
+}
+
 void uSimSoftBody::createApproxScrTexture(cDraw* context) {
     mApproxScrRequest = false;
     if (!hasTargetModel()) return;
@@ -422,21 +441,7 @@ void uSimSoftBody::createApproxScrTexture(cDraw* context) {
     box.maxpos = {s.x + s.w + 20.0f, (s.y + s.w) - (2.0f * s.w) / 4.0f, s.z + s.w + 20.0f, 0.0f};
 
     uBaseModel* models[kApproxModels];
-    u32 modelNum = 0;
-    if (sUnit* units = sUnit::getInstance()) {
-        for (u32 line = 0; line < units->getLineCount() && modelNum < kApproxModels; ++line) {
-            for (cUnit* u = units->getLine(line)->getTop(); u && modelNum < kApproxModels; u = u->getNext()) {
-                if (isTargetOrParent(u) || !u->isActiveAndDrawOn() || !(u->getDrawMode() & 1)) continue;
-                if (!u->isKindOf(&uBaseModel::DTI)) continue;
-                auto* m = static_cast<uBaseModel*>(u);
-                VxSphere sphere;
-                sphere.pos = m->getWorldSphere();
-                if (!testAABBSphere(box, sphere)) continue;
-                if (!m->getModel() || m->getModel()->getJointNum() != 0) continue;
-                models[modelNum++] = m;
-            }
-        }
-    }
+    const u32 modelNum = gatherApproxModels(box, models);
 
     const VxVector4 c{(box.minpos.x + box.maxpos.x) * 0.5f, 0.0f, (box.minpos.z + box.maxpos.z) * 0.5f, 0.0f};
     mScrCamEye = {c.x, box.maxpos.y, c.z, 0.0f};

@@ -13,10 +13,12 @@
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollisionHit.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/model/rModelWriter.h"
 #include "engine/model/uModel.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/scene/sScene.h"
+#include "engine/scene/sUnit.h"
 #include "engine/scene/uGrassWind.h"
 #include "engine/sound/rSoundPhysics.h"
 
@@ -584,4 +586,52 @@ TEST_F(SoftBodyPassTest, StepFramesReadBackForTheImpactSound) {
     EXPECT_EQ(u.pickSound(&value), -1);
     unit.reset();
     sps->release();
+}
+
+TEST_F(SoftBodyPassTest, ApproximatePictureTakesActiveStaticModelsInTheBox) {
+    rModelWriter writer;
+    std::vector<u8> bytes;
+    ASSERT_TRUE(writer.build(&bytes));
+    auto* still = new rModel;
+    VxMemoryStream stream(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
+    ASSERT_TRUE(still->load(&stream));
+    ASSERT_EQ(still->getJointNum(), 0u);
+
+    const VxVector4 s = skeleton->model.getWorldSphere();
+    VxAABB box;
+    box.minpos = {s.x - s.w - 20.0f, s.y - s.w - 1020.0f, s.z - s.w - 20.0f, 0.0f};
+    box.maxpos = {s.x + s.w + 20.0f, s.y + s.w / 2.0f, s.z + s.w + 20.0f, 0.0f};
+    {
+        sUnit units(4, 32);
+        auto model = [&](rModel* resource, const VxVector4& pos, u32 line) {
+            auto* m = new uModel;
+            m->setModel(resource);
+            m->mDrawMode = 1;
+            m->mPos = pos;
+            units.addUnit(line, m, 0);
+            return m;
+        };
+        const VxVector4 inside{s.x, s.y - 100.0f, s.z, 0.0f};
+        uModel* taken = model(still, inside, 2);
+        model(skeleton->resource, inside, 1);  // jointed
+        model(still, {s.x + 1.0e5f, s.y, s.z, 0.0f}, 1);  // far away
+        model(still, inside, 0)->mDrawMode = 2;  // not drawn in the first kind
+        units.update();
+        uModel* fresh = model(still, inside, 0);  // not yet active
+        (void)fresh;
+        uBaseModel* found[uSimSoftBody::kApproxModels] = {};
+        ASSERT_EQ(unit->gatherApproxModels(box, found), 1u);
+        EXPECT_EQ(found[0], taken);
+
+        // More than twenty: the first twenty in line order.
+        std::vector<uModel*> many;
+        for (u32 i = 0; i < 24; ++i) many.push_back(model(still, inside, 3));
+        units.update();
+        ASSERT_EQ(unit->gatherApproxModels(box, found), 20u);
+        EXPECT_EQ(found[0], fresh);
+        EXPECT_EQ(found[1], taken);
+        EXPECT_EQ(found[2], many[0]);
+        EXPECT_EQ(found[19], many[17]);
+    }
+    still->release();
 }
