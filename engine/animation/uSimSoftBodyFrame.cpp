@@ -246,9 +246,11 @@ void uSimSoftBody::readback() {
     nDraw::Texture* t = mpReadbackTex[mReadbackParity & 1];
     // The scan reads 16-byte texels: only the 32-bit format is copied.
     if (t && t->getFormat() == 1) {
+        // A map reloaded since the set-up may name more rows than the target has.
+        const u32 copied = rows < t->getHeight() ? rows : t->getHeight();
         const nDraw::Texture::Mapped m = t->map(0, kMapRead, nullptr);
         if (m.data)
-            for (u32 y = 0; y < rows; ++y)
+            for (u32 y = 0; y < copied; ++y)
                 std::memcpy(mpReadback + size_t{y} * 512, static_cast<const u8*>(m.data) + size_t{y} * m.rowPitch, 512);
         t->unmap(0);
     }
