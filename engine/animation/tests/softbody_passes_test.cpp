@@ -12,6 +12,8 @@
 #include "engine/animation/uSimSoftBody.h"
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollisionHit.h"
+#include "engine/collision/sCollisionSystem.h"
+#include "engine/collision/tests/CollisionMeshSupport.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/model/rModelWriter.h"
 #include "engine/model/uModel.h"
@@ -634,4 +636,44 @@ TEST_F(SoftBodyPassTest, ApproximatePictureTakesActiveStaticModelsInTheBox) {
         EXPECT_EQ(found[19], many[17]);
     }
     still->release();
+}
+
+TEST_F(SoftBodyPassTest, WorldTrianglesFacingTheTarget) {
+    using collision_test::floorPart;
+    sCollision::System system;
+    uSimSoftBody& u = *unit;
+    u.mColliderCollision = false;
+    u.mScrCollision = true;
+    VxAABB box;
+    u.getTargetWorldBox(&box);
+    const VxVector4 c = vxScale(vxAdd(box.minpos, box.maxpos), 0.5f);
+    ASSERT_GT(vxLength3(vxSub(box.maxpos, c)), 0.6f);
+    // A floor under the centre faces it; one above turns its back on it;
+    // one through the centre has it in its plane.
+    const struct {
+        const char* what;
+        f32 dy;
+        u32 taken;
+    } cases[] = {{"below", -0.5f, 2}, {"above", 0.5f, 0}, {"through", 0.0f, 0}};
+    for (const auto& k : cases) {
+        rCollision* mesh = collision_test::makeMesh({floorPart(c.x, c.y + k.dy, c.z, 0.25f)});
+        ASSERT_NE(mesh, nullptr);
+        const s32 index = system.registerSbc(mesh, -1, 0, true, 0);
+        system.preStep();
+        system.update();
+        system.postStep();
+        u.gatherCollision();
+        EXPECT_EQ(u.mColShape[uSimSoftBody::LIST_TRIANGLE].mNum, k.taken) << k.what;
+        if (k.taken) {
+            const std::vector<f32> t = shapeTexels(uSimSoftBody::LIST_TRIANGLE);
+            EXPECT_NEAR(t[1], c.y + k.dy, 1e-5f);
+            EXPECT_EQ(t[3], 0.0f);
+            EXPECT_EQ(t[6 * 4], 0.0f);  // two triangles, then zeros
+        }
+        system.unregisterSbc(index);
+        system.preStep();
+        system.update();
+        system.postStep();
+        mesh->release();
+    }
 }
