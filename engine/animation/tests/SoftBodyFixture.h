@@ -15,7 +15,7 @@
 namespace softbodytest {
 
 // The parts of a weight-map file a test varies.
-struct MapSpec {
+struct MapDesc {
     u32 version = 53;
     u32 magic = rDeformWeightMap::kMagic;
     u32 flagWord = 1;  // written for mGrassWind
@@ -43,7 +43,7 @@ inline void putF(std::vector<u8>& out, f32 v) {
 
 // A file as the offline tool writes it; texel bytes count up from a seed
 // per texture so that a copy in the wrong place shows.
-inline std::vector<u8> buildMap(const MapSpec& s) {
+inline std::vector<u8> buildMap(const MapDesc& s) {
     std::vector<u8> f;
     put32(f, s.magic);
     put32(f, s.version);

@@ -48,7 +48,7 @@ protected:
         skeleton = std::make_unique<cnstest::Skeleton>();
         skeleton->resource->mAttr |= 0x10;
         unit = std::make_unique<uSimSoftBody>();
-        unit->setResWeightMap(loadMap(buildMap(MapSpec{})));
+        unit->setResWeightMap(loadMap(buildMap(MapDesc{})));
         unit->setTarget(&skeleton->model);
         ASSERT_EQ(unit->getTarget(), &skeleton->model);
         tags.assign(1u << 12, nDraw::CommandTag{});

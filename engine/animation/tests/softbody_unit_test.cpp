@@ -33,10 +33,10 @@ protected:
         skeleton.reset();
         SoftBodyFixture::TearDown();
     }
-    // A unit with a weight map of the spec, attached to the skeleton.
-    uSimSoftBody& attached(const MapSpec& spec = MapSpec{}) {
+    // A unit with a weight map of the desc, attached to the skeleton.
+    uSimSoftBody& attached(const MapDesc& desc = MapDesc{}) {
         unit = std::make_unique<uSimSoftBody>();
-        rDeformWeightMap* map = loadMap(buildMap(spec));
+        rDeformWeightMap* map = loadMap(buildMap(desc));
         EXPECT_NE(map, nullptr);
         unit->setResWeightMap(map);
         unit->setTarget(&skeleton->model);
@@ -68,11 +68,11 @@ TEST_F(SoftBodyUnitTest, ConstructsWithItsDefaults) {
 }
 
 TEST_F(SoftBodyUnitTest, SetupCopiesThePresetAndBuildsTargets) {
-    MapSpec spec;
-    spec.lodNum = 2;
-    spec.rows = {3, 1};
-    spec.colliderFlag = 1;
-    uSimSoftBody& u = attached(spec);
+    MapDesc desc;
+    desc.lodNum = 2;
+    desc.rows = {3, 1};
+    desc.colliderFlag = 1;
+    uSimSoftBody& u = attached(desc);
     ASSERT_EQ(u.getTarget(), &skeleton->model);
     EXPECT_EQ(u.mSimCount, 100u);
     EXPECT_TRUE(u.mGrassWind);
@@ -99,7 +99,7 @@ TEST_F(SoftBodyUnitTest, SetupCopiesThePresetAndBuildsTargets) {
         for (nDraw::Texture* tex : t.mpPosTex) {
             ASSERT_NE(tex, nullptr);
             EXPECT_EQ(tex->getWidth(), 32u);
-            EXPECT_EQ(tex->getHeight(), spec.rows[j]);
+            EXPECT_EQ(tex->getHeight(), desc.rows[j]);
             EXPECT_EQ(tex->getFormat(), 1u);
         }
     }
@@ -115,12 +115,12 @@ TEST_F(SoftBodyUnitTest, SetupCopiesThePresetAndBuildsTargets) {
 }
 
 TEST_F(SoftBodyUnitTest, ZeroLodCountAndSixteenBitTargets) {
-    MapSpec spec;
-    spec.lodNum = 0;
+    MapDesc desc;
+    desc.lodNum = 0;
     unit = std::make_unique<uSimSoftBody>();
     unit->mUse16bit = true;
     unit->mApproxScrCollision = true;
-    unit->setResWeightMap(loadMap(buildMap(spec)));
+    unit->setResWeightMap(loadMap(buildMap(desc)));
     unit->setTarget(&skeleton->model);
     ASSERT_EQ(unit->mLodTargetNum, 1u);
     EXPECT_EQ(unit->mLodNum, 0u);
@@ -130,7 +130,7 @@ TEST_F(SoftBodyUnitTest, ZeroLodCountAndSixteenBitTargets) {
 
 TEST_F(SoftBodyUnitTest, TargetNeedsAttributeBitFourOnBothResources) {
     unit = std::make_unique<uSimSoftBody>();
-    rDeformWeightMap* map = loadMap(buildMap(MapSpec{}));
+    rDeformWeightMap* map = loadMap(buildMap(MapDesc{}));
     unit->setResWeightMap(map);
     skeleton->resource->mAttr &= ~0x10u;
     unit->setTarget(&skeleton->model);
@@ -189,10 +189,10 @@ TEST_F(SoftBodyUnitTest, LodLevelFromDistanceOrFixedSetting) {
 }
 
 TEST_F(SoftBodyUnitTest, SimulatedLodFollowsTheDrawnLevel) {
-    MapSpec spec;
-    spec.lodNum = 3;
-    spec.rows = {1, 1, 1};
-    uSimSoftBody& u = attached(spec);
+    MapDesc desc;
+    desc.lodNum = 3;
+    desc.rows = {1, 1, 1};
+    uSimSoftBody& u = attached(desc);
     const struct {
         u32 level;
         bool useLod;
@@ -204,7 +204,7 @@ TEST_F(SoftBodyUnitTest, SimulatedLodFollowsTheDrawnLevel) {
         EXPECT_EQ(u.getSimLod(), c.lod) << c.level;
     }
     // With fewer records than the level asks for, the last one.
-    MapSpec two = spec;
+    MapDesc two = desc;
     two.lodNum = 2;
     uSimSoftBody& v = attached(two);
     v.mLodLevel = 4;
@@ -323,7 +323,7 @@ TEST_F(SoftBodyUnitTest, SoftBodyModelHandsOnItsSettings) {
     uSoftBody model;
     model.setModel(skeleton->resource);
     auto* sim = new uSimSoftBody();
-    sim->setResWeightMap(loadMap(buildMap(MapSpec{})));
+    sim->setResWeightMap(loadMap(buildMap(MapDesc{})));
     model.setSimSoftBody(sim);
     EXPECT_EQ(sim->getTarget(), &model);
     model.mBlowSpPos = {1.0f, 2.0f, 3.0f, 9.0f};

@@ -13,9 +13,9 @@ using namespace softbodytest;
 using WeightMapTest = SoftBodyFixture;
 
 TEST_F(WeightMapTest, LoadsSetupValuesTablesAndTextures) {
-    MapSpec spec;
-    spec.baseJoint = 12;
-    rDeformWeightMap* map = loadMap(buildMap(spec));
+    MapDesc desc;
+    desc.baseJoint = 12;
+    rDeformWeightMap* map = loadMap(buildMap(desc));
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(map->mGrassWind);
     EXPECT_FALSE(map->mDetailedWind);
@@ -62,22 +62,22 @@ TEST_F(WeightMapTest, LoadsSetupValuesTablesAndTextures) {
 TEST_F(WeightMapTest, SaveReproducesTheFile) {
     struct Case {
         const char* name;
-        MapSpec spec;
+        MapDesc desc;
     };
     std::vector<Case> cases;
-    cases.push_back({"one LOD", MapSpec{}});
-    MapSpec two;
+    cases.push_back({"one LOD", MapDesc{}});
+    MapDesc two;
     two.lodNum = 2;
     two.rows = {3, 1};
     cases.push_back({"two LODs", two});
-    MapSpec empty;
+    MapDesc empty;
     empty.extra = {};
     empty.primDeform = {};
     empty.primOffset = {};
     empty.vertexBytes = 0;
     cases.push_back({"empty tables", empty});
     for (const Case& c : cases) {
-        const std::vector<u8> bytes = buildMap(c.spec);
+        const std::vector<u8> bytes = buildMap(c.desc);
         rDeformWeightMap* map = loadMap(bytes);
         ASSERT_NE(map, nullptr) << c.name;
         EXPECT_EQ(saveMap(map), bytes) << c.name;
@@ -85,11 +85,11 @@ TEST_F(WeightMapTest, SaveReproducesTheFile) {
 }
 
 TEST_F(WeightMapTest, NormalisesVersionWordFlagsAndZeroLodCount) {
-    MapSpec spec;
-    spec.version = 0x135;
-    spec.flagWord = 2;
-    spec.lodNum = 0;
-    rDeformWeightMap* map = loadMap(buildMap(spec));
+    MapDesc desc;
+    desc.version = 0x135;
+    desc.flagWord = 2;
+    desc.lodNum = 0;
+    rDeformWeightMap* map = loadMap(buildMap(desc));
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(map->mGrassWind);
     // A LOD count of 0 still carries one block.
@@ -97,14 +97,14 @@ TEST_F(WeightMapTest, NormalisesVersionWordFlagsAndZeroLodCount) {
     EXPECT_EQ(map->getLodRecordNum(), 1u);
     EXPECT_EQ(map->getLod(0)->mRowNum, 2u);
 
-    MapSpec canonical = spec;
+    MapDesc canonical = desc;
     canonical.version = 53;
     canonical.flagWord = 1;
     EXPECT_EQ(saveMap(map), buildMap(canonical));
 }
 
 TEST_F(WeightMapTest, RefusesOtherFilesAndEndsEmpty) {
-    const std::vector<u8> good = buildMap(MapSpec{});
+    const std::vector<u8> good = buildMap(MapDesc{});
     rDeformWeightMap* map = loadMap(good);
     ASSERT_NE(map, nullptr);
     auto patched = [&good](u32 offset, u32 value) {
