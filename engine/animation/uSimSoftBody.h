@@ -186,7 +186,7 @@ public:
     // by recordSkinPass).
     void computeBaseTransforms(u32 mode);
 
-    // ---- Frame step pieces ----
+    // ---- Frame step ----
     // The LOD record the simulation uses this frame.
     u32 getSimLod() const;
     // Steps the simulation time by one frame of t seconds.
