@@ -81,15 +81,14 @@ void setViewportTo(cDraw* d, const nDraw::Texture* t) {
 
 nDraw::RenderTargetView* colourView(nDraw::Texture* t) { return t ? t->getRenderTargetView(0) : nullptr; }
 
-// The screen-pass render modes of the shader key: mode 7 in bits 3-10,
-// reference 0 in bits 11-18, bit 19 set, the raster-operation test (bit 20)
-// off; marked changed only when they differed.
+// The screen-pass render modes of the shader key: comparison 7 and
+// reference 0 with the raster-operation test off, and bit 19 set.
 void screenPassModes(cDraw* d) {
-    cDraw::State& st = d->editState();
-    constexpr u32 kCleared = 0x7FFC0u | cDraw::KEY_ROP_TEST;
-    constexpr u32 kSet = 0x38u | 0x80000u;
-    const u32 want = (st.shaderKey & ~kCleared) | kSet;
-    if (want != st.shaderKey) st.shaderKey = want | cDraw::KEY_CONSTANTS;
+    const u32 before = d->getState().shaderKey;
+    const u32 want = (before & ~(cDraw::KEY_ROP_TEST | 0xFFu << 3 | 0xFFu << 11)) | 7u << 3 | 1u << 19;
+    if ((before & ~cDraw::KEY_CONSTANTS) == (want & ~cDraw::KEY_CONSTANTS)) return;
+    d->setROPTest(false, 7, 0);
+    d->editState().shaderKey |= 1u << 19 | cDraw::KEY_CONSTANTS;
 }
 
 }  // namespace

@@ -121,12 +121,10 @@ void uVtxDisplacementCtrl::draw(cDraw* context) {
     context->setRenderTargetSet(0, false);
     context->mSortWord &= 0x1F;
     context->beginSection(1, "Tattoo");
-    // The screen-pass render modes of the shader key (see the soft body's
-    // approximate screen picture): mode 7, reference 0, bit 19, no
-    // raster-operation test.
-    cDraw::State& st = context->editState();
-    const u32 want = (st.shaderKey & ~(0x7FFC0u | cDraw::KEY_ROP_TEST)) | 0x38u | 0x80000u;
-    if (want != st.shaderKey) st.shaderKey = want | cDraw::KEY_CONSTANTS;
+    // The screen-pass render modes: comparison 7 and reference 0 with the
+    // raster-operation test off, and bit 19 set.
+    context->setROPTest(false, 7, 0);
+    context->editState().shaderKey |= 1u << 19 | cDraw::KEY_CONSTANTS;
     uBaseModel::bindVariant(context, OBJ_SLOT_997, OBJ_SLOT_997_DEFAULT, OBJ_SLOT_997);
     context->setTechnique(kTechnique, 0);
     context->bindTexture(OBJ_CURVE_TEXTURE, t);
