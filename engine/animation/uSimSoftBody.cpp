@@ -40,6 +40,8 @@ uSimSoftBody::IscReader sIscReader = nullptr;
 void uSimSoftBody::setIscReader(IscReader reader) { sIscReader = reader; }
 
 uSimSoftBody::uSimSoftBody() {
+    // Drawn in the camera views' scene pass, where it records its chain.
+    mDrawMode = 1;
     mColliderSphere.mSphere.pos = {0.0f, 0.0f, 0.0f, 0.0f};
     mColliderSphere.mMargin = 0.04f;
 }
