@@ -51,8 +51,8 @@ public:
     }
 
 private:
-    // Without a known size: no block beyond 256 MB.
-    static constexpr u64 kUnknownLimit = 256ull << 20;
+    // Without a known size: no block beyond 64 MB.
+    static constexpr u64 kUnknownLimit = 64ull << 20;
     bool mKnown = false;
     u64 mLeft = 0;
 };
@@ -183,13 +183,17 @@ bool rDeformWeightMap::load(VxStream* stream) {
         const u32 size = r.readU32();
         if (!budget.take(u64{size})) return refuse("vertex data beyond the file");
         if (size) {
+            // Read straight into the buffer; skipped when it cannot be mapped.
             lod.mpVertexBuffer = new nDraw::VertexBuffer(size, nDraw::Buffer::USAGE_DYNAMIC, nullptr);
-            scratch.assign(size, 0);
-            if (r.read(scratch.data(), size) != size) return refuse("vertex data cut short");
+            u32 got = 0;
             if (void* p = lod.mpVertexBuffer->map(kFillVertexBuffer)) {
-                std::memcpy(p, scratch.data(), size);
+                got = r.read(p, size);
                 lod.mpVertexBuffer->unmap();
+            } else {
+                r.skip(size);
+                got = size;
             }
+            if (got != size) return refuse("vertex data cut short");
         }
     }
 
