@@ -115,7 +115,7 @@ bool rDeformWeightMap::load(VxStream* stream) {
         std::fprintf(stderr, "rDeformWeightMap %s: not a weight map of version %u\n", mPath, kVersion);
         return false;
     }
-    budget.take(kHeaderSize);
+    if (!budget.take(kHeaderSize)) return refuse("header cut short");
     auto flag = [&r]() { return r.readU32() != 0; };
     mGrassWind = flag();
     mDetailedWind = flag();
@@ -150,8 +150,8 @@ bool rDeformWeightMap::load(VxStream* stream) {
     mLodNum = r.readU32();
 
     const u32 records = mLodNum ? mLodNum : 1;
-    // Every block holds at least its 16 bytes of counts.
-    if (!budget.take(u64{records} * 16)) return refuse("LOD count beyond the file");
+    // Every block holds its three count words.
+    if (!budget.take(u64{records} * 12)) return refuse("LOD count beyond the file");
     mLods.reserve(records);
     std::vector<u8> scratch;
     for (u32 i = 0; i < records; ++i) {
@@ -180,6 +180,7 @@ bool rDeformWeightMap::load(VxStream* stream) {
             }
             tex->unmap(0);
         }
+        if (!budget.take(4)) return refuse("vertex data size beyond the file");
         const u32 size = r.readU32();
         if (!budget.take(u64{size})) return refuse("vertex data beyond the file");
         if (size) {
@@ -197,6 +198,8 @@ bool rDeformWeightMap::load(VxStream* stream) {
         }
     }
 
+    // The stride and the two counts of the trailer.
+    if (!budget.take(12)) return refuse("trailer beyond the file");
     mStreamStride = r.readU32();
     auto readTable = [&](std::vector<u32>& table, u32 count) {
         if (!budget.take(u64{count} * 4)) return false;

@@ -160,3 +160,20 @@ TEST_F(WeightMapTest, FreshResourceSavesItsDefaults) {
     EXPECT_FLOAT_EQ(back->mSoundThreashold, 100.0f);
     EXPECT_EQ(back->getLod(0)->mpInitTex, nullptr);
 }
+
+TEST_F(WeightMapTest, EveryCutShortFileIsRefusedWhole) {
+    const std::vector<u8> good = buildMap(MapDesc{});
+    rDeformWeightMap* map = loadMap(good);
+    ASSERT_NE(map, nullptr);
+    // Every cut leaves counted data or a count missing.
+    std::vector<size_t> sizes;
+    for (size_t size = 0; size < good.size(); size += 97) sizes.push_back(size);
+    // Cuts in the trailer's words and in the size word of the vertex data.
+    for (size_t back : {1u, 4u, 12u, 16u, 20u, 24u, 28u, 36u, 44u, 48u, 52u}) sizes.push_back(good.size() - back);
+    for (size_t size : sizes) {
+        std::vector<u8> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
+        VxMemoryStream s(cut.data(), static_cast<u32>(cut.size()), VxMemoryStream::FLAG_READ);
+        EXPECT_FALSE(map->load(&s)) << size;
+        EXPECT_EQ(map->getLodRecordNum(), 0u) << size;
+    }
+}
