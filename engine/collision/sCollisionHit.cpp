@@ -190,6 +190,31 @@ bool SbcInfo::getHitTriangle(VxVector4& a, VxVector4& b, VxVector4& c) const {
     return true;
 }
 
+VxVector4* SbcInfo::getMovedFaceNormal(VxVector4* out) const {
+    const VxVector4& n = mTriangleRecord->mNormal;
+    if (mHasMatrix && mCurMatrix) {
+        const VxMatrix& m = *mCurMatrix;
+        *out = {
+            n.x * m.m[0][0] + n.y * m.m[1][0] + n.z * m.m[2][0], n.x * m.m[0][1] + n.y * m.m[1][1] + n.z * m.m[2][1],
+            n.x * m.m[0][2] + n.y * m.m[1][2] + n.z * m.m[2][2], n.x * m.m[0][3] + n.y * m.m[1][3] + n.z * m.m[2][3]};
+    } else {
+        *out = {n.x, n.y, n.z, 0.0f};
+    }
+    return out;
+}
+
+VxVector4* SbcInfo::getHitPlane(VxVector4* out) const {
+    VxVector4 a, b, c;
+    if (mHeightFieldIndex != -1) {
+        *out = getHitTriangleLocal(a, b, c) ? vxNormalize3(vxCross3(vxSub(b, a), vxSub(c, a)))
+                                            : VxVector4{0.0f, 0.0f, 0.0f, 0.0f};
+        return out;
+    }
+    if (mTriangleRecord) return getMovedFaceNormal(out);
+    *out = {0.0f, 0.0f, 0.0f, 0.0f};
+    return out;
+}
+
 // ---- Hit lists ----
 
 namespace {

@@ -79,6 +79,14 @@ public:
     // written) when the record names no face.
     bool getHitTriangleLocal(VxVector4& a, VxVector4& b, VxVector4& c) const;
     bool getHitTriangle(VxVector4& a, VxVector4& b, VxVector4& c) const;
+    // The normal of the hit face as it stands after its object's move,
+    // into out (returned): a height-field hit the normal of its cell
+    // triangle; a face of a collision object its stored normal, weighted
+    // over rows 0-2 of the current matrix when the record has one (the
+    // moved face normal); (0, 0, 0, 0) for a record that names no face.
+    // Nothing is renormalised.
+    VxVector4* getHitPlane(VxVector4* out) const;
+    VxVector4* getMovedFaceNormal(VxVector4* out) const;
 
     const rCollision::Part* mPartRecord;
     const rCollision::Triangle* mTriangleRecord;
