@@ -568,8 +568,6 @@ bool cParticleGeneratorModel::stepParticle(ParticleRecord* record) {
     return true;
 }
 
-bool cParticleGeneratorModel::stepParticles() { return cParticlePoolGenerator::stepParticles(); }
-
 // ---- End of frame ----
 
 void cParticleGeneratorModel::frameEnd() {

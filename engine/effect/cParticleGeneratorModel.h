@@ -119,7 +119,6 @@ public:
     void frameEnd() override;
     void draw(cDraw* draw, u32 alpha, void* work) override;
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
-    bool stepParticles() override;
 
     // Both direction slots of every particle from its motion direction
     // (normalised; shorter than 1.1920929e-7 left as it is).
