@@ -145,7 +145,7 @@ void cParticleGeneratorModel::update() {
     if (!mpParticleParam) return;
     beginCycle();
     const u32 kinds = readParam32(256);
-    mMatrixFlags = (mMatrixFlags & ~0xFFu) | (kinds & 0xFFu);
+    setMatrixKinds(kinds & 0xFu, (kinds >> 4) & 0xFu);
     if (sceneUnitMode()) {
         mDrawType = 55;
     } else {
@@ -611,7 +611,7 @@ VxMatrix cParticleGeneratorModel::faceViewports(const VxMatrix& m) const {
             const VxMatrix& e = mpJoint ? mpJoint->mMatrix : mScaledMatrix;
             const VxVector4 r0 = vxRow(e, 0), r2 = vxRow(e, 2);
             if (component(r0, largestAxis(r0)) < 0.0f && component(r2, largestAxis(r2)) < 0.0f)
-                R = vxMul(R, matrixFromEulerOrder({0.0f, 1.5707963f, 0.0f, 0.0f}, mMatrixFlags & 0xFu));
+                R = vxMul(R, matrixFromEulerOrder({0.0f, 1.5707963f, 0.0f, 0.0f}, (mDrawFlags >> 16) & 0xFu));
         }
         R = vxMul(R, turn);
     }
