@@ -331,13 +331,17 @@ void cParticleGeneratorPrimModel::lerpBandSegment(ShapeCorner out[4], const VxVe
 
 // ---- Draw ----
 
-bool cParticleGeneratorPrimModel::buildShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
-                                             const ShapeDrawValues& v) {
+void cParticleGeneratorPrimModel::buildShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
+                                             const ShapeDrawValues& v, const VxVector4* eye) {
     switch (mShapeKind) {
-        case 4: buildPlaneShape(c, p, work, m, v, false); return true;
-        case 5: buildPlaneShape(c, p, work, m, v, true); return true;
-        // The bands and spheroids are not drawn here.
-        default: return false;
+        case 0: buildBandShape(c, p, work, m, v, false, eye); break;
+        case 1: buildBandShape(c, p, work, m, v, true, eye); break;
+        case 2: buildSpheroidShape(c, p, work, m, v, false, false, eye); break;
+        case 3: buildSpheroidShape(c, p, work, m, v, true, mShapeVariant != 0, eye); break;
+        // A plane never fades by view angle.
+        case 4: buildPlaneShape(c, p, work, m, v, false); break;
+        case 5: buildPlaneShape(c, p, work, m, v, true); break;
+        default: break;
     }
 }
 
@@ -375,6 +379,9 @@ void cParticleGeneratorPrimModel::drawPass(cDraw* draw, u32 alpha, void* work, b
         if (len >= kEpsilon) U = vxScale(U, 1.0f / len);
         ParticleView::applyBillboardAxis(B, billboard);
     }
+    // The view-faded bands and spheroids take the eye position.
+    const VxVector4 eye = ParticleView::getViewPosition(draw);
+    const VxVector4* viewEye = (P[0x173] >> 4) != 0 ? &eye : nullptr;
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
         if (r->mIndex & start.mMask & 3u) continue;
         const auto& p = *static_cast<const PM*>(r);
@@ -399,7 +406,7 @@ void cParticleGeneratorPrimModel::drawPass(cDraw* draw, u32 alpha, void* work, b
             }
         }
         vxSetRow(M, 3, {pos.x, pos.y, pos.z, 1.0f});
-        buildShape(c, p, work, M, v);
+        buildShape(c, p, work, M, v, viewEye);
     }
 }
 

@@ -96,13 +96,21 @@ public:
     // ---- Shape emission ----
     // The colour of a row edge by the particle's colour-B mode.
     static u32 computeRowColor(const PrimModelParticle& p, const ShapeDrawValues& v, u32 rows, u32 row);
-    // One cell of four corners in write order `order` (four corner
+    // One cell of `count` corners (4 or 3) in write order `order` (corner
     // indices); false when it was not recorded.
+    bool emitShapeCell(cPrim* c, const PrimModelParticle& p, const ShapeCorner* q, const u8* order, u32 count,
+                       const ShapeDrawValues& v, bool textured);
     bool emitShapeQuad(cPrim* c, const PrimModelParticle& p, const ShapeCorner q[4], const u8 order[4],
                        const ShapeDrawValues& v, bool textured);
-    // The plane builders (kinds 4 and 5).
+    // The builders: the plane (kinds 4 and 5), the band (0 and 1) and the
+    // spheroid (2 and 3, projected for the second kind-3 shape); `eye`
+    // (the eye position) selects the view-faded band and spheroid.
     void buildPlaneShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m, const ShapeDrawValues& v,
                          bool textured);
+    void buildBandShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m, const ShapeDrawValues& v,
+                        bool textured, const VxVector4* eye);
+    void buildSpheroidShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
+                            const ShapeDrawValues& v, bool textured, bool projected, const VxVector4* eye);
 
     u8 mShapeKind = 0;
     u8 mShapeVariant = 0;
@@ -116,7 +124,9 @@ protected:
     bool stepParticle(ParticleRecord* p) override;
 
 private:
+    struct ShapeWriter;
     u32 workSize() const;
     void drawPass(cDraw* draw, u32 alpha, void* work, bool faded);
-    bool buildShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m, const ShapeDrawValues& v);
+    void buildShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m, const ShapeDrawValues& v,
+                    const VxVector4* eye);
 };

@@ -7,6 +7,7 @@
 
 #include "engine/effect/cParticleGeneratorPrimModel.h"
 #include "engine/effect/tests/particle_family_support.h"
+#include "engine/math/VxSinTable.h"
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"
 
@@ -19,6 +20,8 @@ using PM = PrimModelParticle;
 
 struct Shape {
     u8 kind = 4;
+    u8 axis = 0;
+    u8 variant = 0;
     u16 segments = 4, first = 0, last = 3;
     u16 rows = 1, firstRow = 0, lastRow = 0;
     f32 s[4] = {2.0f, 2.0f, 0.0f, 1.0f};
@@ -40,7 +43,8 @@ Bytes primBlock(const Shape& s) {
     putF(p, 0x28, 1.0f);
     put32(p, 0x48, 0xFF204060u);
     put32(p, 0x4C, 0xFF204060u);
-    p[0x170] = s.kind;
+    p[0x170] = static_cast<u8>(s.kind | s.axis << 4);
+    p[0x177] = s.variant;
     p[0x171] = 6u << 4;
     put16(p, 0x172, s.colorBMode);
     put32(p, 0x178, 0xFFFFFFFFu);
@@ -219,6 +223,80 @@ TEST_F(PrimModelTest, RowGradientAndEdgeFade) {
     EXPECT_EQ(r[0].mHeader & 31u, 3u);
     EXPECT_EQ(r[0].mIndexNum, 4u);
     hide(e);
+}
+
+TEST_F(PrimModelTest, BandRingStartsAtMinusPiWithTruncatedIndices) {
+    // A cylinder of radius 1 around z (axis 2: (cos, sin, h)) from h 0 to
+    // 1, six segments: points at table indices 2048, 2731, 3414, 0, 682,
+    // 1365 (and 2048 again).
+    Shape s;
+    s.kind = 0;
+    s.axis = 2;
+    s.segments = 6;
+    s.last = 5;
+    s.s[0] = s.s[1] = 1.0f;
+    s.s[2] = 0.0f;
+    s.s[3] = 1.0f;
+    uEffect* e = start(s);
+    ASSERT_NE(e, nullptr);
+    frame(e);
+    showCurrentStep(e);
+    const std::vector<nPrim::Record> r = drawRecords(gen(e));
+    ASSERT_EQ(r.size(), 6u);
+    const u32 index[7] = {2048, 2731, 3414, 0, 682, 1365, 2048};
+    for (u32 j = 0; j < 6; ++j) {
+        SCOPED_TRACE(j);
+        for (u32 corner = 0; corner < 2; ++corner) {
+            const u32 k = index[j + corner];
+            EXPECT_FLOAT_EQ(vertexF(r[j], corner, 0), gSinTable.mSin[(k + 1024) & 4095]);
+            EXPECT_FLOAT_EQ(vertexF(r[j], corner, 4), gSinTable.mSin[k]);
+            EXPECT_FLOAT_EQ(vertexF(r[j], corner, 8), 0.0f);
+            EXPECT_FLOAT_EQ(vertexF(r[j], corner + 2, 8), 1.0f);
+        }
+    }
+    hide(e);
+}
+
+TEST_F(PrimModelTest, SpheroidHasCapsAndQuadRows) {
+    // Three rows: top cap triangles, one row of quads, bottom cap
+    // triangles; radius 1, half-axis 2, centre at 0.5 on z.
+    for (u8 variant : {u8{0}, u8{1}}) {
+        SCOPED_TRACE(int{variant});
+        Shape s;
+        s.kind = 3;
+        s.variant = variant;
+        s.axis = 2;
+        s.segments = 4;
+        s.last = 3;
+        s.rows = 3;
+        s.lastRow = 2;
+        s.s[0] = 1.0f;
+        s.s[2] = 2.0f;
+        s.s[3] = 0.5f;
+        uEffect* e = start(s);
+        ASSERT_NE(e, nullptr);
+        frame(e);
+        showCurrentStep(e);
+        const std::vector<nPrim::Record> r = drawRecords(gen(e));
+        ASSERT_EQ(r.size(), 12u);
+        for (u32 j = 0; j < 4; ++j) {
+            SCOPED_TRACE(j);
+            EXPECT_EQ(r[j].mVertexNum, 3u);
+            EXPECT_EQ(r[4 + j].mVertexNum, 4u);
+            EXPECT_EQ(r[8 + j].mVertexNum, 3u);
+            // Top cap written 2, 1, 3: the pole second; bottom cap 0, 1, 2:
+            // the pole last.
+            EXPECT_FLOAT_EQ(vertexF(r[j], 1, 8), 2.5f);
+            EXPECT_FLOAT_EQ(vertexF(r[8 + j], 2, 8), -1.5f);
+        }
+        if (variant) {
+            // Projected: the poles sit at the rectangle's centre.
+            const u8* top = static_cast<const u8*>(r[0].mpVertices) + 32;
+            EXPECT_EQ(readLE16(top + 16), 2048u);
+            EXPECT_EQ(readLE16(top + 18), 2048u);
+        }
+        hide(e);
+    }
 }
 
 }  // namespace
