@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "engine/effect/ParticleFade.h"
 #include "engine/effect/cParticleGeneratorLensFlare.h"
 #include "engine/effect/tests/particle_family_support.h"
 #include "engine/math/VxMatrixOps.h"
@@ -208,6 +209,33 @@ TEST_F(LensFlareTest, HiddenSourcesAndTransparentElementsDrawNothing) {
     // An effect alpha of 0 draws nothing either.
     camera(vxVector(0, 0, 10, 0));
     EXPECT_EQ(drawRecords(g, 0).size(), 0u);
+    hide(e);
+}
+
+TEST_F(LensFlareTest, OcclusionRecordsFollowTheSystemSwitch) {
+    Bytes p = flareBlock({{0xFF808080u, 0.0f}});
+    put32(p, G::kFadeRecord, ParticleFade::FLAG_POSITION);
+    for (u32 k = 0; k < 4; ++k) putF(p, 96 + 4 * k, static_cast<f32>(k + 1));
+    uEffect* e = start(p);
+    ASSERT_NE(e, nullptr);
+    frame(e);
+    showCurrentStep(e);
+    auto* g = static_cast<G*>(e->getGenerators());
+    camera(vxVector(0, 0, 10, 0));
+    // Switched on: the element is marked for the occlusion record, which
+    // carries the source and the four occlusion values.
+    std::vector<nPrim::Record> r = drawRecords(g);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].mFlags & (1u << 31), 1u << 31);
+    ASSERT_NE(r[0].mpParams, nullptr);
+    const auto* rec = static_cast<const f32*>(r[0].mpParams->mParam[G::kOcclusionSlot]);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_FLOAT_EQ(rec[4], 1.0f);
+    EXPECT_FLOAT_EQ(rec[7], 4.0f);
+    // Switched off: no flare at all.
+    mFx->mOcclusionParticleDraw = false;
+    EXPECT_TRUE(drawRecords(g).empty());
+    mFx->mOcclusionParticleDraw = true;
     hide(e);
 }
 

@@ -220,4 +220,48 @@ TEST_F(PolygonStripTest, FollowStepsHaltTheRibbon) {
     hide(e);
 }
 
+TEST_F(PolygonStripTest, PointListFollowsTheHistoryAndTheRate) {
+    // A four-point history along +Y at 0, 0.5, 1.5, 3 (newest first).
+    Strip st;
+    uEffect* e = start(st);
+    ASSERT_NE(e, nullptr);
+    frame(e);
+    SP* p = first(e);
+    ASSERT_NE(p, nullptr);
+    G* g = gen(e);
+    VxVector4* h = g->history(p);
+    const f32 ys[4] = {0.0f, 0.5f, 1.5f, 3.0f};
+    for (u32 i = 0; i < 4; ++i) h[i] = h[4 + i] = {0.0f, ys[i], 0.0f, 0.0f};
+    g->mBlendFraction = 0.5f;
+    struct Case {
+        const char* name;
+        u16 count;
+        f32 rate;
+        std::vector<f32> out;
+    } cases[] = {
+        // Full history: the tail slides half way toward its neighbour.
+        {"full", 4, 1.0f, {0.0f, 0.5f, 1.5f, 2.25f}},
+        // Not yet full: the tail stays where it was recorded.
+        {"filling", 3, 1.0f, {0.0f, 0.5f, 1.5f}},
+        // Rate 3: only points farther than the square root of 0.9 from the
+        // last kept one stay.
+        {"thinned", 4, 3.0f, {0.0f, 1.5f, 3.0f}},
+        {"one point", 1, 1.0f, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p->mHistoryCount = c.count;
+        e->mDeltaTimeRate = c.rate;
+        VxVector4 a[8], b[8];
+        const u32 n = g->buildPointList(p, a, b);
+        ASSERT_EQ(n, c.out.size());
+        for (u32 i = 0; i < n; ++i) {
+            EXPECT_FLOAT_EQ(a[i].y, c.out[i]) << i;
+            EXPECT_FLOAT_EQ(b[i].y, c.out[i]) << i;
+        }
+    }
+    e->mDeltaTimeRate = 1.0f;
+    hide(e);
+}
+
 }  // namespace
