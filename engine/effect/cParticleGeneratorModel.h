@@ -1,6 +1,6 @@
 #pragma once
-// The model generator (entry kind 5): every particle shows one primitive
-// (mesh piece) of the model the entry binds, chosen by its group number.
+// The model generator (entry kind 5): every particle shows one mesh
+// primitive of the model the entry binds, chosen by its group number.
 // The group can be random at birth and step from update to update like a
 // flip-book through the model's primitives; a particle can also play one
 // animation of the entry's effect animation, carry up to three scrolling
