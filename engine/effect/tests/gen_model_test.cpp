@@ -418,6 +418,29 @@ TEST_F(ModelGenTest, ViewLineOffsetMovesAlongTheLineOfSight) {
     hide(e);
 }
 
+TEST_F(ModelGenTest, ViewportFacingWithoutCamerasIsTheEmitterFrame) {
+    // Orientation kind 13 and no camera system: the particle's own matrix
+    // (identity here) times the emitter matrix, at the particle's place.
+    uEffect* e = start(modelBlock(kinds(0, 0, 13)));
+    ASSERT_NE(e, nullptr);
+    frame(e);
+    const MP* m = first(e);
+    ASSERT_NE(m, nullptr);
+    G* g = gen(e);
+    g->mScaledMatrix = vxIdentity();
+    g->mScaledMatrix.m[0][0] = 2.0f;  // the emitter stretched along x
+    g->mScaledMatrix.m[3][0] = 7.0f;
+    G::DrawView v = g->drawView(vxIdentity());
+    ASSERT_EQ(v.mKind, 13u);
+    const VxMatrix M = g->particleWorldMatrix(*m, v, 1.0f);
+    EXPECT_FLOAT_EQ(M.m[0][0], 2.0f);
+    EXPECT_FLOAT_EQ(M.m[1][1], 1.0f);
+    const VxVector4 at = m->mPos[m->current()];
+    EXPECT_FLOAT_EQ(M.m[3][0], at.x);
+    EXPECT_FLOAT_EQ(M.m[3][3], 1.0f);
+    hide(e);
+}
+
 TEST_F(ModelGenTest, DrawSkipsThinnedAndTransparentParticles) {
     uEffect* e = start(modelBlock(kinds(0, 0)), 8);
     ASSERT_NE(e, nullptr);
