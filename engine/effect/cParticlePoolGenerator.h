@@ -46,6 +46,14 @@ public:
     bool beginParticleDraw(cDraw* draw, DrawStart* out) const;
 
 protected:
+    // The rotation order and facing kind the particle matrix builders read
+    // (mDrawFlags bits 16-19 and 24-27). Facing kinds from 7 up face the
+    // zero vector, which is no facing at all: they are kept as 6, so that
+    // bit 27 (tracks off) is never set from a kind.
+    void setMatrixKinds(u32 order, u32 facing) {
+        const u32 f = facing < 7 ? facing : 6u;
+        mDrawFlags = (mDrawFlags & ~(0xFu << 16 | 0x7u << 24)) | (order & 0xFu) << 16 | f << 24;
+    }
     // One particle's step of the family; false ends the particle.
     virtual bool stepParticle(ParticleRecord*) { return true; }
     // The pool and what else the family needs before its first step;

@@ -618,6 +618,8 @@ void uEffect::clear() {
     mChainDepth = 0;
 }
 
+f32 uEffect::adjustParticleValue(cParticleGenerator*, const VxVector4&, f32 value) { return value; }
+
 // ---- Drawing ----
 
 void uEffect::draw(cDraw* draw) {

@@ -100,6 +100,9 @@ public:
     virtual u32 checkSphereSweep(const VxVector4& start, const VxVector4& end, f32 radius);
     virtual void requestGeneratorSe(cParticleGenerator* generator);
     virtual void stopGeneratorSe(cParticleGenerator* generator);
+    // The per-particle value a generator hands its draws, asked with the
+    // particle's position; the plain effect keeps the value it is given.
+    virtual f32 adjustParticleValue(cParticleGenerator* generator, const VxVector4& position, f32 value);
 
     // The frame's work of a built effect (the last unit pass).
     void update();
