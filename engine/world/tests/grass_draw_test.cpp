@@ -1,0 +1,141 @@
+// What the grass code writes into a recorder: the mark constants of a grass
+// draw and the clusters a draw shows, over the engine's shader package.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/VxPropertyList.h"
+#include "engine/math/VxMatrixOps.h"
+#include "engine/render/draw/tests/DrawFixture.h"
+#include "engine/world/cGrassVisibleList.h"
+#include "engine/world/rGrass.h"
+#include "engine/world/sGrass.h"
+#include "engine/world/uGrassMark.h"
+
+namespace {
+
+VxVector4 v(f32 x, f32 y, f32 z) { return {x, y, z, 0.0f}; }
+
+class GrassDraw : public drawtest::DrawFixture {
+protected:
+    void SetUp() override {
+        DrawFixture::SetUp();
+        grass = new sGrass;
+    }
+    void TearDown() override {
+        marks.clear();
+        delete grass;
+        DrawFixture::TearDown();
+    }
+    std::vector<f32> block(u32 index, u32 floats) const {
+        const uintptr_t value = draw->getBinding(index).mValue;
+        const uintptr_t def = shader->getDefaults()[index].mValue;
+        const f32* p = reinterpret_cast<const f32*>(value == def ? value : value & ~static_cast<uintptr_t>(15));
+        return p ? std::vector<f32>(p, p + floats) : std::vector<f32>{};
+    }
+    bool switchedTo(u32 slot, u32 variant) const {
+        const cDraw::Binding& b = draw->getBinding(slot);
+        return b.mValue == shader->getDefaults()[variant].mValue && (b.mKey & 0xFFF) == variant;
+    }
+    uGrassMark* mark(bool point, f32 x, u32 priority, f32 weight) {
+        std::unique_ptr<uGrassMark> m;
+        if (point)
+            m = std::make_unique<uGrassMarkPoint>(v(x, 0, 0), 2.0f);
+        else
+            m = std::make_unique<uGrassMarkLine>(v(x, 0, 0), v(x, 0, 3), 1.0f);
+        m->Priority = priority;
+        m->mMark = weight;
+        m->mFreeze = weight + 0.5f;
+        m->movePassB();
+        VxPropertyList list;
+        m->registerProperties(&list);
+        list.findByName("mBeFlag")->setU32(cUnit::STATE_ACTIVE);
+        marks.push_back(std::move(m));
+        return marks.back().get();
+    }
+
+    sGrass* grass = nullptr;
+    std::vector<std::unique_ptr<uGrassMark>> marks;
+    const VxVector4 box[2] = {v(-10, -10, -10), v(10, 10, 10)};
+};
+
+TEST_F(GrassDraw, MarkSwitches) {
+    // The package carries no grass mark block; the switches follow the
+    // marks all the same.
+    grass->writeMarkConstants(draw.get(), box);
+    EXPECT_TRUE(switchedTo(sGrass::OBJ_MARK_POINT, sGrass::OBJ_MARK_OFF));
+    EXPECT_TRUE(switchedTo(sGrass::OBJ_MARK_LINE, sGrass::OBJ_MARK_OFF));
+    mark(true, 0, 9, 1.0f);
+    grass->writeMarkConstants(draw.get(), box);
+    EXPECT_TRUE(switchedTo(sGrass::OBJ_MARK_POINT, sGrass::OBJ_MARK_POINT));
+    EXPECT_TRUE(switchedTo(sGrass::OBJ_MARK_LINE, sGrass::OBJ_MARK_OFF));
+    mark(false, 1, 2, 0.25f);
+    grass->writeMarkConstants(draw.get(), box);
+    EXPECT_TRUE(switchedTo(sGrass::OBJ_MARK_LINE, sGrass::OBJ_MARK_LINE));
+}
+
+class GrassVisibility : public GrassDraw {
+protected:
+    void look(const VxVector4& eye, const VxVector4& target) {
+        const s32 viewport[4] = {0, 0, 640, 480};
+        draw->setView(matrixLookAt(eye, target, v(0, 1, 0)), matrixPerspective(1.0f, 100000.0f, 1.0f, 4.0f / 3.0f),
+                      viewport, 0.0f);
+    }
+    // A field of clusters with 10-unit ground squares at the given (x, z)
+    // offsets, their bounds in a tree.
+    void field(const std::vector<std::pair<f32, f32>>& at) {
+        for (auto [x, z] : at) {
+            auto* c = new rGrass::cCluster;
+            c->mDequantizationCoordOffset = v(x, 0, z);
+            c->mDequantizationCoordScale = v(10, 2, 10);
+            clusters.emplace_back(c);
+            VxAABB b;
+            b.minpos = v(x, 0, z);
+            b.maxpos = v(x + 10, 2, z + 10);
+            tree.mBounds.push(new cClusterTree::Bound(b, c, cClusterTree::Bound::OWN_NONE));
+        }
+        tree.build(cClusterTree::kNoExcludedAxis);
+    }
+    std::vector<const cClusterTree::Bound*> collect(f32 cull, const VxVector4& origin = v(0, 0, 0)) {
+        const u32 settings[4] = {4, 6, 0xfffc, 43688};
+        cGrassVisibleList list(draw.get(), 1.0f, cull, 2.0f, 1, settings, 0, 8, origin);
+        list.collect(tree.mpRoot);
+        far = list.mFar;
+        near = list.mNear;
+        std::vector<const cClusterTree::Bound*> out;
+        for (u32 i = 0; i < list.getCount(); ++i) out.push_back(list.getEntry(i));
+        return out;
+    }
+    cClusterTree tree;
+    std::vector<std::unique_ptr<rGrass::cCluster>> clusters;
+    f32 far = 0, near = 0;
+};
+
+TEST_F(GrassVisibility, DistanceFrustumAndClusterDistances) {
+    field({{0, 0}, {0, 100}, {0, 1000}, {-5000, 100}});
+    look(v(5, 50, -100), v(5, 0, 0));  // looking along +z
+    const auto all = collect(1e9f);
+    ASSERT_EQ(all.size(), 3u);  // the one far to the side is outside the frustum
+    for (const auto* b : all) EXPECT_NE(b->mpData, nullptr);
+    // Horizontal distance to the centre, less the half extents' length.
+    const f32 d0 = std::sqrt(0.0f + 105.0f * 105.0f) - std::sqrt(50.0f);
+    EXPECT_NEAR(clusters[0]->mCameraDistance, d0, 1e-3f);
+    EXPECT_NEAR(far, clusters[2]->mCameraDistance, 1e-3f);
+    EXPECT_EQ(near, 0.0f);  // never positive from its start at 0
+
+    // The cull distance drops boxes whose nearest reach is not closer.
+    const auto nearOnes = collect(250.0f);
+    EXPECT_EQ(nearOnes.size(), 2u);
+    // An origin shift moves every box and cluster with it.
+    const auto shifted = collect(1e9f, v(100000, 0, 0));
+    EXPECT_TRUE(shifted.empty());
+    // A root without a bound shows nothing.
+    cClusterTree::Node bare;
+    cGrassVisibleList list(draw.get(), 0, 1e9f, 0, 0, std::vector<u32>(4).data(), 0, 0, v(0, 0, 0));
+    list.collect(&bare);
+    EXPECT_EQ(list.getCount(), 0u);
+}
+
+}  // namespace
