@@ -5,11 +5,17 @@
 #include "engine/render/draw/cDraw.h"
 #include "engine/world/rGrass.h"
 
-cGrassVisibleList::cGrassVisibleList(cDraw* draw, f32 setting0, f32 cullDistance, f32 setting1, u8 flag0,
-                                     const u32 settings[4], u8 flag1, u32 further, const VxVector4& origin)
-    : mpDraw(draw), mCullDistance(cullDistance), mOrigin{origin.x, origin.y, origin.z, 0.0f}, mSetting0(setting0),
-      mSetting1(setting1), mFlag0(flag0), mFlag1(flag1), mFurther(further) {
-    for (u32 i = 0; i < 4; ++i) mSettings[i] = settings[i];
+cGrassVisibleList::cGrassVisibleList(cDraw* draw, f32 fadeBegin, f32 fadeEnd, f32 visible, bool popping,
+                                     const BladeModel& model, bool hasWind, u32 windCount, const VxVector4& origin)
+    : mpDraw(draw),
+      mCullDistance(fadeEnd),
+      mOrigin{origin.x, origin.y, origin.z, 0.0f},
+      mFadeBegin(fadeBegin),
+      mVisible(visible),
+      mPopping(popping),
+      mModel(model),
+      mHasWind(hasWind),
+      mWindCount(windCount) {
     const f32* eye = draw->getEyePosition();
     const f32* dir = draw->getViewDirection();
     mEye = {eye[0], eye[1], eye[2], 0.0f};
@@ -35,10 +41,9 @@ void cGrassVisibleList::collect(const cClusterTree::Node* root) {
             auto* cluster = static_cast<rGrass::cCluster*>(bound->mpData);
             const VxVector4& o = cluster->mDequantizationCoordOffset;
             const VxVector4& s = cluster->mDequantizationCoordScale;
-            const f32 dx = o.x + s.x * 0.5f + mOrigin.x - mEye.x;
-            const f32 dz = o.z + s.z * 0.5f + mOrigin.z - mEye.z;
-            const f32 hx = s.x * 0.5f, hz = s.z * 0.5f;
-            const f32 distance = std::sqrt(dx * dx + dz * dz) - std::sqrt(hx * hx + hz * hz);
+            const f32 dx = o.x + mOrigin.x - mEye.x;
+            const f32 dz = o.z + mOrigin.z - mEye.z;
+            const f32 distance = std::sqrt(dx * dx + dz * dz) - std::sqrt(s.x * s.x + s.z * s.z);
             cluster->mCameraDistance = distance;
             if (distance > mFar) mFar = distance;
             if (distance < mNear) mNear = distance;

@@ -18,15 +18,26 @@ public:
     static constexpr u32 kMaxEntries = 1024;
     static constexpr u32 kStackSize = 128;
 
-    // Takes the recorder's view position and normalised view direction.
-    cGrassVisibleList(cDraw* draw, f32 setting0, f32 cullDistance, f32 setting1, u8 flag0, const u32 settings[4],
-                      u8 flag1, u32 further, const VxVector4& origin);
+    // The blade model's counts: vertices and indices per blade, indices
+    // and vertex step per batch.
+    struct BladeModel {
+        u32 mVerticesPerBlade;
+        u32 mIndicesPerBlade;
+        u32 mIndicesPerBatch;
+        u32 mVertexStep;
+    };
+
+    // The fade end is the cull distance. Takes the recorder's view position
+    // and normalised view direction.
+    cGrassVisibleList(cDraw* draw, f32 fadeBegin, f32 fadeEnd, f32 visible, bool popping, const BladeModel& model,
+                      bool hasWind, u32 windCount, const VxVector4& origin);
     virtual ~cGrassVisibleList() = default;
 
     // Walks the tree from the node, depth first, low side first. A node
     // without a bound, too far, outside the frustum or occluded is dropped
     // with its subtree; each visible cluster gets its horizontal distance
-    // and is appended. Beyond 1024 clusters the walk stops; subtrees deeper
+    // (from the eye to its ground rectangle's minimum corner, less the
+    // rectangle's diagonal) and is appended. Beyond 1024 clusters the walk stops; subtrees deeper
     // than the 128-node stack are left out.
     void collect(const cClusterTree::Node* root);
 
@@ -43,10 +54,10 @@ public:
     VxVector4 mViewDirection;
     VxVector4 mOrigin;
     // The grass unit's draw settings, kept for its draw.
-    f32 mSetting0;
-    f32 mSetting1;
-    u8 mFlag0;
-    u8 mFlag1;
-    u32 mSettings[4];
-    u32 mFurther;
+    f32 mFadeBegin;
+    f32 mVisible;
+    bool mPopping;
+    BladeModel mModel;
+    bool mHasWind;
+    u32 mWindCount;
 };

@@ -17,6 +17,7 @@
 namespace {
 
 VxVector4 v(f32 x, f32 y, f32 z) { return {x, y, z, 0.0f}; }
+const cGrassVisibleList::BladeModel kFlat = {4, 6, 0xfffc, 43688};
 
 class GrassDraw : public drawtest::DrawFixture {
 protected:
@@ -99,8 +100,7 @@ protected:
         tree.build(cClusterTree::kNoExcludedAxis);
     }
     std::vector<const cClusterTree::Bound*> collect(f32 cull, const VxVector4& origin = v(0, 0, 0)) {
-        const u32 settings[4] = {4, 6, 0xfffc, 43688};
-        cGrassVisibleList list(draw.get(), 1.0f, cull, 2.0f, 1, settings, 0, 8, origin);
+        cGrassVisibleList list(draw.get(), 1.0f, cull, 1.0f, true, kFlat, false, 8, origin);
         list.collect(tree.mpRoot);
         far = list.mFar;
         near = list.mNear;
@@ -119,8 +119,8 @@ TEST_F(GrassVisibility, DistanceFrustumAndClusterDistances) {
     const auto all = collect(1e9f);
     ASSERT_EQ(all.size(), 3u);  // the one far to the side is outside the frustum
     for (const auto* b : all) EXPECT_NE(b->mpData, nullptr);
-    // Horizontal distance to the centre, less the half extents' length.
-    const f32 d0 = std::sqrt(0.0f + 105.0f * 105.0f) - std::sqrt(50.0f);
+    // Horizontal distance to the minimum corner, less the diagonal.
+    const f32 d0 = std::sqrt(25.0f + 100.0f * 100.0f) - std::sqrt(200.0f);
     EXPECT_NEAR(clusters[0]->mCameraDistance, d0, 1e-3f);
     EXPECT_NEAR(far, clusters[2]->mCameraDistance, 1e-3f);
     EXPECT_EQ(near, 0.0f);  // never positive from its start at 0
@@ -133,7 +133,7 @@ TEST_F(GrassVisibility, DistanceFrustumAndClusterDistances) {
     EXPECT_TRUE(shifted.empty());
     // A root without a bound shows nothing.
     cClusterTree::Node bare;
-    cGrassVisibleList list(draw.get(), 0, 1e9f, 0, 0, std::vector<u32>(4).data(), 0, 0, v(0, 0, 0));
+    cGrassVisibleList list(draw.get(), 0, 1e9f, 1, false, kFlat, false, 0, v(0, 0, 0));
     list.collect(&bare);
     EXPECT_EQ(list.getCount(), 0u);
 }
