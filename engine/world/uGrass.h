@@ -15,9 +15,11 @@
 #include "engine/math/VxVector.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/cUnit.h"
+#include "engine/world/rGrass.h"
 
+class cDraw;
+class cGrassVisibleList;
 class cResource;
-class rGrass;
 class uWind;
 
 class uGrass : public cUnit {
@@ -38,6 +40,24 @@ public:
     void movePassC() override;
     // The field's offset becomes the new origin (not added up).
     void shiftOrigin(const VxVector4& offset, const VxVector4& origin) override;
+    // The visible clusters of the field, in the main pass or, for a field
+    // that does not use the point map, in the shadow pass.
+    void draw(cDraw* draw) override;
+    // The blades as points into the grass system's point map (for the
+    // grass receivers).
+    void drawPointMap(cDraw* draw);
+
+    // The share of a cluster's blades drawn at a camera distance: the
+    // visible share without popping; with it, the share fading from the
+    // fade begin to the fade end, times keep, at most the visible share.
+    static f32 clusterShare(f32 distance, f32 fadeBegin, f32 fadeEnd, f32 visible, bool popping, f32 keep);
+    // A setting's blade range of a cluster: the first vertex and the index
+    // count for a share of the setting's width.
+    static void bladeRange(u32 vertexCount, u32 indexCount, u32 verticesPerBlade, u32 indicesPerBlade, f32 begin,
+                           f32 width, f32 share, u32* firstVertex, u32* indices);
+    // The flat blade quad of a setting: axis (words 0-2) and four corners
+    // with their weights (words 4-19).
+    void flatBladeQuad(const cDraw* draw, const rGrass::cSetting& setting, f32 out[20]) const;
 
     rGrass* getGrass() const { return mpGrass; }
     void setGrass(rGrass* grass);
@@ -90,6 +110,14 @@ public:
     VxVector4 mOriginShift{0.0f, 0.0f, 0.0f, 0.0f};
 
 private:
+    // The visible clusters for the current view.
+    void setSharedState(cDraw* draw) const;
+    void drawMainPass(cDraw* draw, const cGrassVisibleList& list) const;
+    void drawShadowPass(cDraw* draw, const cGrassVisibleList& list) const;
+    void drawClusters(const cGrassVisibleList& list, cDraw* draw, u32 targetSet, u32 sortBase, f32 begin, f32 width,
+                      bool lights) const;
+    void drawPointMapClusters(const cGrassVisibleList& list, cDraw* draw, u32 sortBase, f32 begin, f32 width) const;
+    void writeBladeBlock(cDraw* draw, const rGrass::cSetting& setting) const;
     // Samples the wind at the four ground corners of every cluster.
     void sampleWind(uWind* wind);
     cResource* getGrassProperty() const;

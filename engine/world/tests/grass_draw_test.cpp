@@ -12,6 +12,7 @@
 #include "engine/world/cGrassVisibleList.h"
 #include "engine/world/rGrass.h"
 #include "engine/world/sGrass.h"
+#include "engine/world/uGrass.h"
 #include "engine/world/uGrassMark.h"
 
 namespace {
@@ -139,3 +140,66 @@ TEST_F(GrassVisibility, DistanceFrustumAndClusterDistances) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GrassFieldDraw, ShareAndBladeRange) {
+    // Popping: half way through the fade gives half the blades; at the end
+    // none; without popping the visible share.
+    EXPECT_FLOAT_EQ(uGrass::clusterShare(151500, 3000, 300000, 1, true, 1), 0.5f);
+    EXPECT_EQ(uGrass::clusterShare(300000, 3000, 300000, 1, true, 1), 0.0f);
+    EXPECT_EQ(uGrass::clusterShare(400000, 3000, 300000, 1, true, 1), 0.0f);
+    EXPECT_EQ(uGrass::clusterShare(0, 3000, 300000, 0.75f, true, 1), 0.75f);
+    EXPECT_EQ(uGrass::clusterShare(400000, 3000, 300000, 0.75f, false, 1), 0.75f);
+    // 100 chain blades, begin 0.5, width 0.25: blades 50-74.
+    u32 first = 0, indices = 0;
+    uGrass::bladeRange(800, 1800, 8, 18, 0.5f, 0.25f, 1.0f, &first, &indices);
+    EXPECT_EQ(first, 400u);
+    EXPECT_EQ(indices, 450u);
+}
+
+}  // namespace
+
+TEST_F(GrassVisibility, FixedBillboardQuadAndAFieldDraw) {
+    rGrass::cSetting s;
+    s.mScale = 10.0f;
+    s.mAspect = 2.0f;
+    s.mWeightRoot = 0.0f;
+    s.mWeightTip = 1.0f;
+    uGrass unit;
+    f32 q[20];
+    unit.flatBladeQuad(draw.get(), s, q);
+    EXPECT_EQ(std::vector<f32>(q, q + 3), (std::vector<f32>{-1, 0, 0}));
+    EXPECT_EQ(std::vector<f32>(q + 4, q + 20),
+              (std::vector<f32>{-10, 0, 0, 0, 10, 0, 0, 0, -10, 40, 0, 1, 10, 40, 0, 1}));
+
+    // A field over the clusters: the draw runs its passes and measures the
+    // clusters; a pass mask it does not share records nothing.
+    auto* field = new rGrass;
+    for (auto [x, z] : std::vector<std::pair<f32, f32>>{{0, 0}, {0, 100}}) {
+        auto* c = new rGrass::cCluster;
+        c->mDequantizationCoordOffset = v(x, 0, z);
+        c->mDequantizationCoordScale = v(10, 2, 10);
+        c->mVertexCount = 80;
+        c->mIndexCount = 60;
+        field->mClusters.push(c);
+        VxAABB b;
+        b.minpos = v(x, 0, z);
+        b.maxpos = v(x + 10, 2, z + 10);
+        field->mClusterTree.mBounds.push(new cClusterTree::Bound(b, c, cClusterTree::Bound::OWN_NONE));
+    }
+    field->mClusterTree.build(cClusterTree::kNoExcludedAxis);
+    {
+        uGrass grassUnit(field);
+        grassUnit.move();
+        look(v(5, 50, -100), v(5, 0, 0));
+        draw->mDrawModeAny = 0x20;
+        grassUnit.draw(draw.get());
+        EXPECT_EQ(field->getCluster(0)->mCameraDistance, 0.0f);
+        draw->mDrawModeAny = 0x1;
+        grassUnit.draw(draw.get());
+        EXPECT_GT(field->getCluster(0)->mCameraDistance, 0.0f);
+        grassUnit.drawPointMap(draw.get());
+    }
+    field->release();
+}
