@@ -14,6 +14,7 @@
 #include "engine/scene/cUnit.h"
 #include "engine/world/rGrass2.h"
 
+class cDraw;
 class cResource;
 
 class uGrass2 : public cUnit {
@@ -64,6 +65,29 @@ public:
     // The point-map reference follows the shadow draw modes.
     void movePassC() override;
     void shiftOrigin(const VxVector4& offset, const VxVector4& origin) override;
+    // The field's cells in the main pass or, when the unit draws itself in
+    // the shadow passes, in the shadow pass; nothing while the grass system
+    // has the second generation disabled.
+    void draw(cDraw* draw) override;
+    // The blades as points into the grass system's point map (for the
+    // grass receivers).
+    void drawPointMap(cDraw* draw);
+
+    // One selected cell of a pass.
+    struct CellRecord {
+        u32 mDetail;
+        f32 mShare;
+        u32 mSortKey;
+        const rGrass2::cCell* mpCell;
+        nDraw::VertexBuffer* mpVertexBuffer;
+    };
+    static constexpr u32 kMaxCells = 512;
+    // Fills the list with the visible, faded and detailed cells of the
+    // current view; their number.
+    u32 collectCells(cDraw* draw, CellRecord* list);
+    // The distance from the eye to a box: to its centre, less its half
+    // extent projected on the line of sight.
+    static f32 boxDistance(const f32* eye, const VxVector4& min, const VxVector4& max);
 
     rGrass2* getGrass() const { return mpGrass; }
     // References the field and makes fresh constant blocks for the settings
@@ -105,6 +129,9 @@ public:
     cBladeCache mBladeCache;
 
 private:
+    void setSharedState(cDraw* draw) const;
+    void setDrawState(cDraw* draw) const;
+    void drawPass(cDraw* draw, bool main);
     void updateFade();
     static f32* makeSettingBlock();
     cResource* getGrassProperty() const;

@@ -3,16 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "engine/core/VxMemoryStream.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/world/cGrassVisibleList.h"
 #include "engine/world/rGrass.h"
+#include "engine/world/rGrass2.h"
 #include "engine/world/sGrass.h"
 #include "engine/world/uGrass.h"
+#include "engine/world/uGrass2.h"
 #include "engine/world/uGrassMark.h"
 
 namespace {
@@ -202,4 +206,76 @@ TEST_F(GrassVisibility, FixedBillboardQuadAndAFieldDraw) {
         grassUnit.drawPointMap(draw.get());
     }
     field->release();
+}
+
+TEST_F(GrassVisibility, SecondGenerationCells) {
+    // The box distance: to the centre less the half extent along the sight.
+    const f32 eye[3] = {0, 0, -100};
+    EXPECT_FLOAT_EQ(uGrass2::boxDistance(eye, v(-10, -10, -10), v(10, 10, 10)), 90.0f);
+
+    // One finished cluster with two planned cells, one near and one far.
+    auto* field = new rGrass2;
+    field->mPrebaked = true;
+    {
+        uGrass2 unit;
+        unit.setGrass(field);
+        field->release();  // the unit holds it
+        look(v(5, 50, -100), v(5, 0, 0));
+        // A cluster is reached through the field's own list, so it is made
+        // by a load: a header, one prebaked cluster with one blade.
+        std::vector<u8> b;
+        auto put32 = [&b](u32 x) {
+            for (int i = 0; i < 4; ++i) b.push_back(static_cast<u8>(x >> (8 * i)));
+        };
+        auto putF = [&put32](f32 f) {
+            u32 bits;
+            std::memcpy(&bits, &f, 4);
+            put32(bits);
+        };
+        put32(rGrass2::kMagic);
+        put32(rGrass2::kVersion);
+        put32(0);
+        put32(1);
+        for (int i = 0; i < 15; ++i) put32(0);
+        put32(1);
+        for (int i = 0; i < 4; ++i) put32(0);
+        for (f32 f : {0.0f, 0.0f, 0.0f, 10.0f, 1.0f, 50000.0f}) putF(f);
+        put32(1), put32(0), put32(0);
+        b.resize(b.size() + 8, 0);
+        auto putCell = [&](f32 z0, f32 z1, u32 count) {
+            for (f32 f : {0.0f, 0.0f, z0, 10.0f, 1.0f, z1}) putF(f);
+            put32(0), put32(count), put32(0), put32(0), put32(0), put32(0);
+        };
+        putCell(0, 10, 1);
+        putCell(49990, 50000, 1);
+        for (int k = 2; k < 25; ++k) putCell(0, 0, 0);
+        put32(1), put32(1), put32(1), put32(0), put32(0), put32(1), put32(3);  // blade set: done, delay 3
+        for (int k = 0; k < 25; ++k) putCell(0, 0, 0);
+        b.resize(b.size() + 64, 0);
+        for (int t = 0; t < 3; ++t) put32(0);
+        VxMemoryStream stream(b.data(), static_cast<u32>(b.size()), VxMemoryStream::FLAG_READ);
+        ASSERT_TRUE(field->load(&stream));
+        unit.move();
+        uGrass2::CellRecord records[uGrass2::kMaxCells];
+        // Three collections skip the freshly finished cluster.
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(unit.collectCells(draw.get(), records), 0u) << i;
+        ASSERT_EQ(unit.collectCells(draw.get(), records), 1u);  // the far cell is past the fade end
+        EXPECT_EQ(records[0].mShare, 1.0f);
+        EXPECT_EQ(records[0].mSortKey,
+                  16u +
+                      static_cast<u32>(uGrass2::boxDistance(draw->getEyePosition(), v(0, 0, 0), v(10, 1, 10)) /
+                                       400000.0f * 4096.0f));
+        unit.mPopping = false;
+        unit.mVisiblePercent = 0.25f;
+        ASSERT_EQ(unit.collectCells(draw.get(), records), 1u);
+        EXPECT_EQ(records[0].mShare, 0.25f);
+        // Disabled in the grass system, the draw records nothing and leaves
+        // the cells alone.
+        draw->mDrawModeAny = 0x1;
+        unit.draw(draw.get());
+        grass->mGrass2Disabled = false;
+        unit.draw(draw.get());
+        unit.mDrawMode = 0x5;
+        unit.drawPointMap(draw.get());
+    }
 }
