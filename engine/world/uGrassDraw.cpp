@@ -261,9 +261,9 @@ void uGrass::setSharedState(cDraw* d) const {
     if (system) {
         if (f32* b = d->writeConstantBlock(OBJ_POINT_MAP, 24)) {
             b[0] = system->mPointMapScale;
-            b[1] = system->mPointMapMapping[5];
-            b[2] = system->mPointMapMapping[6];
-            for (u32 k = 0; k < 4; ++k) b[4 + k] = system->mPointMapMapping[1 + k];
+            b[1] = system->mPointMapMapping[4];
+            b[2] = system->mPointMapMapping[5];
+            for (u32 k = 0; k < 4; ++k) b[4 + k] = system->mPointMapMapping[k];
             const VxMatrix& m = system->mPointMapMatrices[d->mView < sGrass::kViewCount ? d->mView : 0];
             for (u32 r = 0; r < 4; ++r)
                 for (u32 k = 0; k < 4; ++k) b[8 + 4 * r + k] = m.m[r][k];

@@ -18,6 +18,7 @@
 #include "engine/world/uGrass.h"
 #include "engine/world/uGrass2.h"
 #include "engine/world/uGrassMark.h"
+#include "engine/world/uGrassReceiver.h"
 
 namespace {
 
@@ -278,4 +279,53 @@ TEST_F(GrassVisibility, SecondGenerationCells) {
         unit.mDrawMode = 0x5;
         unit.drawPointMap(draw.get());
     }
+}
+
+TEST_F(GrassDraw, ReceiverDrawsThePointMapOnlyWhenAFieldNeedsIt) {
+    auto activate = [](cUnit& u) {
+        VxPropertyList list;
+        u.registerProperties(&list);
+        list.findByName("mBeFlag")->setU32(cUnit::STATE_ACTIVE);
+    };
+    uGrassReceiver receiver;
+    EXPECT_EQ(receiver.mDrawMode, 0x105u);
+    ASSERT_NE(grass->mpTarget, nullptr);
+    receiver.movePassC();
+    EXPECT_FALSE(receiver.mPointMapNeeded);
+
+    uGrass first;
+    activate(first);
+    receiver.movePassC();
+    EXPECT_FALSE(receiver.mPointMapNeeded);  // drawn in the main sections only
+    first.mDrawMode = 0x5;
+    receiver.movePassC();
+    EXPECT_TRUE(receiver.mPointMapNeeded);
+    first.setShaderMode(3);  // no point map
+    receiver.movePassC();
+    EXPECT_FALSE(receiver.mPointMapNeeded);
+
+    uGrass2 second;
+    second.startup();
+    activate(second);
+    second.mDrawMode = 0x101;
+    receiver.movePassC();
+    EXPECT_TRUE(receiver.mPointMapNeeded);
+    second.setStatusBit14(false);
+    receiver.movePassC();
+    EXPECT_FALSE(receiver.mPointMapNeeded);
+
+    // The section is opened only in passes whose kind has bit 0, and only
+    // while a field needs the map.
+    const u32 before = draw->getBranchNum();
+    draw->mDrawModeAny = 0x1;
+    receiver.draw(draw.get());
+    EXPECT_EQ(draw->getBranchNum(), before);
+    second.setStatusBit14(true);
+    receiver.movePassC();
+    draw->mDrawModeAny = 0x4;
+    receiver.draw(draw.get());
+    EXPECT_EQ(draw->getBranchNum(), before);
+    draw->mDrawModeAny = 0x1;
+    receiver.draw(draw.get());
+    EXPECT_EQ(draw->getBranchNum(), before + 1);
 }
