@@ -123,7 +123,7 @@ protected:
     // The frame's length in seconds: the unit's delta over the main
     // system's frame rate.
     f32 stepSeconds() const;
-    // phi + step, wrapped to (-2 pi, 2 pi) keeping the sign.
+    // The phase wrapped into (-2 pi, 2 pi), keeping its sign.
     static f32 wrapPhase(f32 phase);
     // The radial wave of the point and line winds.
     VxVector4 radialForce(const VxVector4& offset, f32 radius) const;
