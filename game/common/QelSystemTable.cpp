@@ -29,6 +29,7 @@
 #include "engine/scene/sCamera.h"
 #include "engine/shadow/sShadow.h"
 #include "engine/sound/sSound.h"
+#include "engine/world/sGrass.h"
 #include "engine/world/sOccluder.h"
 #include "game/common/QelBuild.h"
 #include "game/common/QelMemory.h"
@@ -302,6 +303,7 @@ const QelSystemRow kTable[] = {
     {"sSound",                   BOTH, SYS,  makeSound,           nullptr,           16, 15, 15, false, 0, Op::None,        43, {{9, 5, Op::Update}}},
     {"sPrimitive",               BOTH, SYS,  makePrimitive,       operatePrimitive,   0, 18,  0, false, 0, Op::None,         2, {{2, 5, Op::BeginFrame}, {9, 9, Op::Update}, {13, 2, Op::EndFrame}}},
     {"sOccluder",                BOTH, SYS,  make<sOccluder>,     nullptr,           18, 19, 17, true,  0, Op::None,        39, {}},
+    {"sGrass",                   BOTH, SYS,  make<sGrass>,        nullptr,            0,  0,  0, false, 0, Op::None,        31, {}},
     {"sSyncPoint",               BOTH, SYS,  makeSyncPoint,       nullptr,            0, 20,  0, false, 0, Op::None,         1, {}, true},
     {"sShadow",                  BOTH, SYS,  make<sShadow>,       nullptr,           20, 21,  0, false, 0, Op::None,        41, {{9, 7, Op::Update}}},
     {"sQelErrorSystem",          SAT,  SYS,  makeBuildSystem,     nullptr,            0,  0,  0, false, 0, Op::None,         4, {{6, 1, Op::Update}}},

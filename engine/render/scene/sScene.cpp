@@ -229,7 +229,7 @@ void sScene::removeEntry(cUnit* unit) {
 
 SceneTreeRecord* sScene::windRecord(cUnit* unit) {
     uGrassWind* wind = unit ? unit->as<uGrassWind>() : nullptr;
-    return wind ? wind->getSceneTreeRecord() : nullptr;
+    return wind ? wind->getSceneProxy() : nullptr;
 }
 
 bool sScene::insertLightNode(uLight* light, SceneTreeRecord* record) {
@@ -253,7 +253,7 @@ bool sScene::insertWindNode(uGrassWind* wind, SceneTreeRecord* record) {
     if (!wind || !record || !mpWindTree) return false;
     if (!wind->as<uGrassWindPoint>() && !wind->as<uGrassWindLine>()) return false;
     VxAABB box;
-    if (!wind->getWindBounds(&box)) return false;
+    if (!wind->getBounds(&box)) return false;
     return insertNode(TREE_WIND, box, wind, record);
 }
 
@@ -331,7 +331,7 @@ void sScene::updateTrees() {
             VxAABB box;
             if (!drawable) {
                 removeBounds(record);
-            } else if (wind->getWindBounds(&box)) {
+            } else if (wind->getBounds(&box)) {
                 moveNode(box, record);
             }
         } else if (drawable) {
@@ -550,7 +550,7 @@ void sScene::collectLocalWinds(void* windList, const VxAABB& box) const {
     for (u32 i = 0; i < local.count; ++i) {
         auto* wind = mpEntries[local.start + i].unit->as<uGrassWind>();
         VxAABB bounds;
-        if (eligibleWind(wind, list) && wind->getWindBounds(&bounds) && boxesTouch(bounds, box)) insertWind(list, wind);
+        if (eligibleWind(wind, list) && wind->getBounds(&bounds) && boxesTouch(bounds, box)) insertWind(list, wind);
     }
 }
 
@@ -601,7 +601,7 @@ void sScene::writeWindParams(cDraw* draw, u32 capacity, const VxAABB& box, u32 t
             motion[0] = w->mAmplification * (i < nD ? directionalScale : localScale);
             motion[1] = w->mFrequency * frequencyScale;
             motion[2] = w->mElapsedPhase;
-            const VxVector4 a = w->getShapeVector0(), b = w->getShapeVector1();
+            const VxVector4 a = w->getShapeA(), b = w->getShapeB();
             std::memcpy(block + 36 + 4 * i, &a, 4 * sizeof(f32));
             std::memcpy(block + 68 + 4 * i, &b, 4 * sizeof(f32));
         }

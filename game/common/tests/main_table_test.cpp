@@ -134,6 +134,7 @@ const List kSatelliteConstruction = {"TestUnitHeap",
                                      "sSound",
                                      "sPrimitive",
                                      "sOccluder",
+                                     "sGrass",
                                      "sSyncPoint",
                                      "sShadow",
                                      "sQelErrorSystem",
@@ -313,14 +314,12 @@ TEST_P(QelMainOrders, ConstructionFrameFanOutsAndDestructionFollowTheTable) {
     if (center) destruction.push_back("delete sQelBackup");
     destruction.push_back(center ? "delete sQelPayoutCenter" : "delete cQelPayoutSatellite");
     destruction.push_back("delete " + test);
-    for (const char* s : {"delete sArea",        "delete sCapture",  "delete sCollision",
-                          "delete sPad",         "delete sMouse",    "delete sKeyboard",
-                          "delete sQelGesture",  "delete sQelTool",  "delete sCamera",
-                          "delete sQelUnit",     "delete sOccluder", "delete sExtGUI",
-                          "delete sShadow",      "delete sEffect",   "delete sSound",
-                          "delete sGpuParticle", "delete sShader2",  "delete sScene",
-                          "delete sQelRender",   "delete sNetwork",  "delete sExtArchiveManager",
-                          "delete sResource"})
+    for (const char* s :
+         {"delete sArea",     "delete sCapture",           "delete sCollision", "delete sPad",    "delete sMouse",
+          "delete sKeyboard", "delete sQelGesture",        "delete sQelTool",   "delete sCamera", "delete sQelUnit",
+          "delete sGrass",    "delete sOccluder",          "delete sExtGUI",    "delete sShadow", "delete sEffect",
+          "delete sSound",    "delete sGpuParticle",       "delete sShader2",   "delete sScene",  "delete sQelRender",
+          "delete sNetwork",  "delete sExtArchiveManager", "delete sResource"})
         destruction.push_back(s);
     EXPECT_EQ(gLog, destruction);
 }

@@ -25,10 +25,15 @@ TEST_F(WindDraw, BlockInDirectionalPointLineOrder) {
     line.mAmplification = 1.0f;
     line.mFrequency = 0.5f;
     line.mElapsedPhase = 0.25f;
-    line.mEnd = {0.0f, 3.0f, 4.0f, 1.0f};
-    point.mPos = {0.5f, 0.0f, 0.0f, 1.0f};
-    point.mRadius = 2.0f;
-    direction.mDir = {0.0f, 0.0f, 1.0f, 0.0f};
+    line.mHeadPoint = {0.0f, 3.0f, 4.0f, 0.0f};
+    line.mTailAttenuation = 1.0f;
+    line.mHeadAttenuation = 6.0f;
+    point.mPoint = {0.5f, 0.0f, 0.0f, 0.0f};
+    point.mAttenuation = 2.0f;
+    direction.mDirection = {0.0f, 0.0f, 1.0f, 0.0f};
+    direction.mAmplification = 1.0f;
+    line.movePassB();
+    point.movePassB();
     for (cUnit* u : std::vector<cUnit*>{&line, &point, &direction}) activate(*u);
     scene->update();
     write();
@@ -37,6 +42,7 @@ TEST_F(WindDraw, BlockInDirectionalPointLineOrder) {
     EXPECT_EQ(std::vector<f32>(b.begin() + 12, b.begin() + 16), (std::vector<f32>{5.0f, 1.0f, 0.25f, 0.0f}));
     EXPECT_EQ(std::vector<f32>(b.begin() + 36, b.begin() + 40), (std::vector<f32>{0, 0, 1, 0}));
     EXPECT_EQ(std::vector<f32>(b.begin() + 40, b.begin() + 44), (std::vector<f32>{0.5f, 0, 0, 2.0f}));
+    EXPECT_EQ(std::vector<f32>(b.begin() + 44, b.begin() + 48), (std::vector<f32>{0, 0, 0, 1}));
     EXPECT_EQ(std::vector<f32>(b.begin() + 76, b.begin() + 80), (std::vector<f32>{0, 3, 4, 5}));
     EXPECT_EQ(b[4], 3.0f);  // the directional amplitude scale
     EXPECT_EQ(b[16 + 4 * 3], 0.0f);  // past the last wind

@@ -35,11 +35,14 @@ TEST_P(Winds, PointWindFirstThenLinesInReversePriority) {
     EXPECT_EQ(collect(scene), (std::vector<uGrassWind*>{&direction, &point, &low, &middle, &high}));
     EXPECT_EQ(collect(scene, 0x4), (std::vector<uGrassWind*>{&low, &middle, &high}));
     EXPECT_EQ(collect(scene, 0xFF, 2), (std::vector<uGrassWind*>{}));
-    point.mPos = {5.0f, 0.0f, 0.0f, 1.0f};
+    point.mAttenuation = 1.0f;
+    point.mPoint = {5.0f, 0.0f, 0.0f, 0.0f};
+    point.movePassB();
     scene.update();
     EXPECT_EQ(collect(scene, 0x3), (std::vector<uGrassWind*>{&direction}));
     // Touching boxes count.
-    point.mPos = {2.0f, 0.0f, 0.0f, 1.0f};
+    point.mPoint = {2.0f, 0.0f, 0.0f, 0.0f};
+    point.movePassB();
     scene.update();
     EXPECT_EQ(collect(scene, 0x2), (std::vector<uGrassWind*>{&point}));
 }
