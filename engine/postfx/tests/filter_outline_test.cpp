@@ -124,3 +124,21 @@ TEST_F(OutlineTest, DirectOutline) {
     EXPECT_EQ(draw->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u);
     draw->setScene(nullptr);
 }
+
+TEST_F(OutlineTest, GeometryOutlineLeavesTheContextAsItFoundIt) {
+    sceneView(64, 32, kSceneFlags);
+    uOutlineFilter outline;
+    outline.setOutlineType(1);
+    outline.mGeometryIDTest = true;
+    const u16 mask = draw->mDrawModeMask;
+    const u32 winding = draw->getState().outputMerger.stateWord & nDraw::OM_RASTER_VARIANT;
+    outline.draw(draw.get());
+    EXPECT_EQ(draw->mDrawModeMask, mask);
+    EXPECT_EQ(draw->getState().outputMerger.stateWord & nDraw::OM_RASTER_VARIANT, winding);
+    EXPECT_EQ(draw->mSortWord & 0x1Fu, 17u) << "the outline's set stays selected";
+    const u32* words = reinterpret_cast<const u32*>(block(uOutlineFilter::OBJ_CONSTANTS));
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(words[40], 1u) << "the ID test";
+    EXPECT_EQ(words[41], 1u) << "the geometry outline";
+    draw->setScene(nullptr);
+}
