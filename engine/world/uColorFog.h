@@ -2,10 +2,29 @@
 // Fog kinds: distance fog with a constant colour or a colour from curves
 // (uColorFog), and daylight fog after an outdoor light-scattering model
 // (uLightScatteringFog). Their move passes prepare the constant blocks and
-// shader switches that the draws only read.
+// shader switches that the draws only read. A fog reaches the picture per
+// object (writeFogParameters sets it on the draw context before an object
+// draw) or as a screen pass over the finished scene colour (draw).
 
 #include "engine/math/VxCurve.h"
 #include "engine/scene/uFog.h"
+
+// The draw-state slots of the fog inputs and switches, and its programs.
+namespace nFogSlots {
+constexpr u32 OBJ_FOG_PARAMS = 611, OBJ_SCATTER_PARAMS = 612, OBJ_CURVE = 613;
+constexpr u32 OBJ_FOG_TABLE = 918, OBJ_FOG_LOOKUP = 919, OBJ_HEIGHT_MAP = 920, OBJ_FRONT_DEPTH = 921,
+              OBJ_BACK_DEPTH = 922, OBJ_FRONT_COPY = 923, OBJ_BACK_COPY = 924;
+constexpr u32 OBJ_SCENE_COLOUR = 790, OBJ_SCENE_DEPTH = 792;
+// Switches; each slot's own entry is its neutral or no-fog variant.
+constexpr u32 OBJ_COLOUR = 1222, OBJ_COLOUR_PAIR = 1229, OBJ_HEIGHT = 1205, OBJ_HEIGHT_PAIR = 1206, OBJ_DISTANCE = 1214,
+              OBJ_DIFFUSE = 1202, kDiffuseBlend = 1203;
+constexpr u32 kScatterColour = 0x7A3C14D5u, kScatterColourPair = 0x4E91B4D6u;
+// Blend presets: composing (the shader mixes the copy), blended, the first
+// scattering pass, and one write mask a fog-table channel.
+constexpr u32 OBJ_BLEND_COMPOSE = 371, OBJ_BLEND_BLENDED = 618, OBJ_BLEND_FIRST = 608, OBJ_BLEND_CHANNEL0 = 614;
+constexpr u32 OBJ_DEPTH = 422, OBJ_RASTER = 431;
+constexpr u32 kFogTableTechnique = 0x2C17EAB2u, kScreenFogTechnique = 0x51D0FAB3u, kScatterTechnique = 0x93A4CAB4u;
+}  // namespace nFogSlots
 
 class uColorFog : public uFog {
     VX_DTI_DECLARE(uColorFog)
@@ -22,6 +41,10 @@ public:
     void registerProperties(VxPropertyList* list) override;
     // The shared block, then the colour, distance and switch choices.
     void movePassB() override;
+    // The fog table (when a curve feeds it) and the screen pass.
+    void draw(cDraw* draw) override;
+    // Per-object fog for the following draw, when the fog applies to it.
+    uintptr_t writeFogParameters(cDraw* draw) override;
 
     nDraw::Texture* getFogTable() const { return mpFogTable; }
 
@@ -55,6 +78,9 @@ public:
     void registerProperties(VxPropertyList* list) override;
     // The shared block, then the scattering block s0 to s4.
     void movePassB() override;
+    // The screen pass: one composing pass, or two blended ones.
+    void draw(cDraw* draw) override;
+    uintptr_t writeFogParameters(cDraw* draw) override;
 
     VxVector4 mRaylieghScattering{24.0f, 20.0f, 14.0f, 0.0f};
     VxVector4 mMeiScattering{100.0f, 100.0f, 100.0f, 0.0f};

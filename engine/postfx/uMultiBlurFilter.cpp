@@ -1,0 +1,83 @@
+#include "engine/postfx/uMultiBlurFilter.h"
+
+#include <cmath>
+
+#include "engine/core/cResource.h"
+#include "engine/postfx/FilterFades.h"
+#include "engine/render/draw/cDraw.h"
+
+VX_DTI_DEFINE(uMultiBlurFilter, uMultiFilter, VxDTI::ATTR_HIDDEN);
+
+namespace {
+
+using Param = uRadialBlurFilter::Param;
+
+Param& block(void* p) { return *static_cast<Param*>(p); }
+const Param& block(const void* p) { return *static_cast<const Param*>(p); }
+
+}  // namespace
+
+uMultiBlurFilter::~uMultiBlurFilter() { releaseEntries(); }
+
+bool uMultiBlurFilter::addEntry(const void* source, cResource* mask) {
+    const u32 slot = mEntry;
+    if (!uMultiFilter::addEntry(source)) return false;
+    Param& p = block(getParam(slot));
+    if (p.mpMaskTexture != mask) {
+        if (p.mpMaskTexture) p.mpMaskTexture->release();
+        p.mpMaskTexture = mask;
+        if (mask) mask->addRef();
+    }
+    return true;
+}
+
+void uMultiBlurFilter::addRequest(const void* request, u32) { addEntry(request, nullptr); }
+
+void uMultiBlurFilter::resetParam(void* param) { block(param).reset(); }
+
+void uMultiBlurFilter::assignParam(void* to, const void* from) { block(to).assign(block(from)); }
+
+bool uMultiBlurFilter::hasResources(const void* param) const {
+    // The linear copy exists only where the renderer works in linear
+    // colour: the occlusion factor is what every slot has.
+    return block(param).mpOcclusionFactor != nullptr;
+}
+
+void uMultiBlurFilter::releaseParam(void* param) {
+    Param& p = block(param);
+    if (p.mpMaskTexture) p.mpMaskTexture->release();
+    p.mpMaskTexture = nullptr;
+    p.releaseTextures();
+}
+
+void uMultiBlurFilter::createResources(void* param) {
+    block(param).releaseTextures();
+    block(param).createTextures(*this);
+}
+
+f32 uMultiBlurFilter::rankParam(cDraw* draw, const EntryHeader& header, const void* param) {
+    const Param& p = block(param);
+    const f32 x = viewIntensity(header, draw->mView);
+    if (p.mMode > 5) return 0.0f;
+    if (p.mMode == 0 || p.mMode == 3) return uRadialBlurFilter::computeCentre(draw, p, x).fade;
+    f32 r = nScreenPass::distanceFade(draw, p.mWPos, p.mStartZ, p.mEndZ, x);
+    if (p.has(uRadialBlurFilter::FLAG_ANGLE_FADE))
+        r *= nScreenPass::computeAngleFade(
+            p.mAngleFadeMin, p.mInnerAngle, p.mOuterAngle, p.has(uRadialBlurFilter::FLAG_ANGLE_TWO_SIDED),
+            p.has(uRadialBlurFilter::FLAG_ANGLE_TAKE_LOWER), nScreenPass::eyeDirectionFrom(draw, p.mWPos), p.mFadeAxis);
+    if (p.has(uRadialBlurFilter::FLAG_EDGE_FADE))
+        r *= nScreenPass::computeScreenEdgeFade(draw, p.mEdgeFadeMin, p.mEdgeFadeWidth, p.mWPos);
+    return r;
+}
+
+s32 uMultiBlurFilter::getEntryDepth(const VxVector4& plane, u32 index) {
+    const void* param = getParam(index);
+    if (!param || block(param).mMode == 0 || block(param).mMode == 3) return 0;
+    return nScreenPass::planeDepth(plane, block(param).mWPos);
+}
+
+void uMultiBlurFilter::drawEntry(cDraw* draw, u32 index, f32 intensity) {
+    void* param = getParam(index);
+    if (!param || !draw->getScene()) return;
+    uRadialBlurFilter::drawRadialBlur(draw, *this, block(param), intensity);
+}
