@@ -551,6 +551,10 @@ void uEffect::update() {
     }
 }
 
+VxVector4 uEffect::adjustLightColor(cParticleGenerator*, const VxVector4&, const VxVector4& colour) {
+    return {colour.x, colour.y, colour.z, 0.0f};
+}
+
 void uEffect::preUpdateGenerators() {
     for (u32 k = 0; k < mJointNum; ++k) mpJoints[k].mPosChange = {0, 0, 0, 0};
     for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext) g->preStep();

@@ -100,6 +100,10 @@ public:
     virtual u32 checkSphereSweep(const VxVector4& start, const VxVector4& end, f32 radius);
     virtual void requestGeneratorSe(cParticleGenerator* generator);
     virtual void stopGeneratorSe(cParticleGenerator* generator);
+    // The colour a light particle at `position` hands its light; the effect
+    // unit keeps it (w 0).
+    virtual VxVector4 adjustLightColor(cParticleGenerator* generator, const VxVector4& position,
+                                       const VxVector4& colour);
 
     // The frame's work of a built effect (the last unit pass).
     void update();
