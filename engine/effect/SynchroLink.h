@@ -16,6 +16,21 @@
 
 class cUnit;
 
+// A light set handed to a unit made for a particle: a sphere (centre,
+// radius in w), a segment, a point (position, value in w), each with its
+// on flag, and its kind.
+struct SynchroLightSet {
+    VxVector4 mSphere = {0.0f, 0.0f, 0.0f, 0.0f};
+    VxVector4 mSegment[2] = {{0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
+    VxVector4 mPoint = {0.0f, 0.0f, 0.0f, 0.0f};
+    u8 mSphereOn = 0;
+    u8 mSegmentOn = 0;
+    u8 mPointOn = 0;
+    u8 mKind = 0;
+
+    void clearParts() { mSphereOn = mSegmentOn = mPointOn = 0; }
+};
+
 struct SynchroLink {
     // The unit followed; the link drops it by itself once it is deleted.
     UnitLink mSource;

@@ -275,7 +275,7 @@ void cParticleGeneratorLight::writeLight(Particle* p, cUnit* unit) {
     request->mShadowSlot = shadow != 8 ? shadow : 0u;
     request->mShadowPosition = {mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
     // The effect unit carries no light set of its own.
-    request->mLightSet.mSphereOn = request->mLightSet.mSegmentOn = request->mLightSet.mPointOn = 0;
+    request->mLightSet.clearParts();
 }
 
 void cParticleGeneratorLight::frameEnd() {

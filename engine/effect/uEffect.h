@@ -87,6 +87,9 @@ public:
 
     // ---- The effect unit's own operations ----
     virtual uEffect* createChainEffect();
+    // The class record of the generator of a list entry's type (the light
+    // variant when asked); null when the type names none.
+    virtual const VxDTI* findGeneratorClass(u32 type, bool lite);
     virtual bool buildGenerators();
     virtual void destroyGenerators();
     virtual bool checkLinks();

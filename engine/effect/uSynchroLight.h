@@ -15,22 +15,10 @@
 // What a light particle hands its light besides the light values: the
 // shadow it asks for and the light set of its effect unit.
 struct SynchroLightRequest {
-    // A light set: a sphere (centre, radius in w), a segment, a point
-    // (position, value in w), each with its on flag, and its kind.
-    struct LightSet {
-        VxVector4 mSphere = {0.0f, 0.0f, 0.0f, 0.0f};
-        VxVector4 mSegment[2] = {{0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
-        VxVector4 mPoint = {0.0f, 0.0f, 0.0f, 0.0f};
-        u8 mSphereOn = 0;
-        u8 mSegmentOn = 0;
-        u8 mPointOn = 0;
-        u8 mKind = 0;
-    };
-
     u32 mShadowOn = 0;
     u32 mShadowSlot = 0;
     VxVector4 mShadowPosition = {0.0f, 0.0f, 0.0f, 0.0f};
-    LightSet mLightSet;
+    SynchroLightSet mLightSet;
 };
 
 class uSynchroPointLight : public uPointLight {

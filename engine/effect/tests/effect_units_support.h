@@ -67,13 +67,25 @@ public:
     u32 mFinishStep = 0;
 };
 
-// Registered under the names of the hit and point generators (the line
-// double plays entry kind 11).
+// The doubles that the test effect builds for entry kinds 11 (the line
+// double) and 22.
 class cTestLineGenerator : public cTestGenerator {
     VX_DTI_DECLARE(cTestLineGenerator)
 };
 class cTestPointGenerator : public cTestGenerator {
     VX_DTI_DECLARE(cTestPointGenerator)
+};
+
+// An effect unit that builds the doubles for entry kinds 11 and 22, and
+// makes its chained effects of its own kind.
+class uTestEffect : public uEffect {
+public:
+    const VxDTI* findGeneratorClass(u32 type, bool lite) override {
+        if (type == 11) return &cTestLineGenerator::DTI;
+        if (type == 22) return &cTestPointGenerator::DTI;
+        return uEffect::findGeneratorClass(type, lite);
+    }
+    uEffect* createChainEffect() override { return new uTestEffect(); }
 };
 
 // The blur multi-filter, counting its requests.
@@ -136,7 +148,7 @@ protected:
         return b.file(0x100, fps);
     }
     uEffect* effect() {
-        auto* e = new uEffect();
+        auto* e = new uTestEffect();
         mEffects.push_back(e);
         return e;
     }
