@@ -76,13 +76,16 @@ class cTestPointGenerator : public cTestGenerator {
     VX_DTI_DECLARE(cTestPointGenerator)
 };
 
-// An effect unit that builds the doubles for entry kinds 11 and 22, and
-// makes its chained effects of its own kind.
+// An effect unit that builds the doubles for entry kinds 11 and 22, finds
+// no class for kind 19 (a kind whose class is not registered), and makes
+// its chained effects of its own kind.
 class uTestEffect : public uEffect {
 public:
+    static constexpr u32 kUnregisteredKind = 19;
     const VxDTI* findGeneratorClass(u32 type, bool lite) override {
         if (type == 11) return &cTestLineGenerator::DTI;
         if (type == 22) return &cTestPointGenerator::DTI;
+        if (type == kUnregisteredKind) return nullptr;
         return uEffect::findGeneratorClass(type, lite);
     }
     uEffect* createChainEffect() override { return new uTestEffect(); }
