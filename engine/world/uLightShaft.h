@@ -19,8 +19,9 @@ class uLightShaft : public cUnit {
     VX_DTI_DECLARE(uLightShaft)
 
 public:
-    // The beam program and its inputs in the shader package.
-    static constexpr u32 kBeamTechnique = 2740;
+    // The beam program (by its name key) and its inputs in the shader
+    // package.
+    static constexpr u32 kBeamTechnique = 0x66677AB4u;
     static constexpr u32 kBeamBlock = 2741;
     static constexpr u32 kCookieSlot = 0;
     static constexpr u32 kDepthSlot = 1;
