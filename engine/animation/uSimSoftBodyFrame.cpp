@@ -37,15 +37,15 @@ s32 scenePassKind(const cDraw* context) {
 // The waving wind of a wind unit at a point.
 VxVector4 waveWind(const uGrassWind* wind, const VxVector4& p) {
     if (wind->isKindOf(&uGrassWindDirection::DTI)) {
-        const VxVector4 d = static_cast<const uGrassWindDirection*>(wind)->mDir;
+        const VxVector4 d = static_cast<const uGrassWindDirection*>(wind)->mDirection;
         const f32 s = (std::sin(vxDot3(p, d) * wind->mFrequency + wind->mElapsedPhase) + 1.0f) * wind->mAmplification;
         return {d.x * s, d.y * s, d.z * s, 0.0f};
     }
     if (wind->isKindOf(&uGrassWindPoint::DTI)) {
         const auto* point = static_cast<const uGrassWindPoint*>(wind);
-        const VxVector4 r = vxSub(p, point->mPos);
+        const VxVector4 r = vxSub(p, point->mWorldPoint);
         const f32 distance = vxLength3(r);
-        f32 fall = point->mRadius > 0.0f ? 1.0f - distance / point->mRadius : 0.0f;
+        f32 fall = point->mAttenuation > 0.0f ? 1.0f - distance / point->mAttenuation : 0.0f;
         fall = fall < 0.0f ? 0.0f : (fall > 1.0f ? 1.0f : fall);
         const f32 s =
             fall * (std::sin(wind->mFrequency * distance + wind->mElapsedPhase) + 1.0f) * wind->mAmplification;
@@ -196,7 +196,7 @@ void uSimSoftBody::gatherWinds(cDraw* context) {
         for (u32 i = 0; i < n && directions < kMaxWinds; ++i) {
             if (!winds[i] || !winds[i]->isKindOf(&uGrassWindDirection::DTI)) continue;
             const f32 f = winds[i]->mAmplification * mWindScaleDirection;
-            const VxVector4 d = static_cast<uGrassWindDirection*>(winds[i])->mDir;
+            const VxVector4 d = static_cast<uGrassWindDirection*>(winds[i])->mDirection;
             mWindDir = vxAdd(mWindDir, {d.x * f, d.y * f, d.z * f, 0.0f});
             mWindPower += f;
             ++directions;
@@ -205,7 +205,7 @@ void uSimSoftBody::gatherWinds(cDraw* context) {
             if (!winds[i] || !winds[i]->isKindOf(&uGrassWindPoint::DTI)) continue;
             auto* point = static_cast<uGrassWindPoint*>(winds[i]);
             VxSphere sphere;
-            sphere.pos = {point->mPos.x, point->mPos.y, point->mPos.z, point->mRadius};
+            sphere.pos = {point->mWorldPoint.x, point->mWorldPoint.y, point->mWorldPoint.z, point->mAttenuation};
             if (!testAABBSphere(box, sphere)) continue;
             mPointWind[points] = sphere.pos;
             mPointWindPower[points] = point->mAmplification * mWindScalePoint;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "engine/base/VxBytes.h"
 #include "engine/effect/EffectJoint.h"
@@ -13,6 +14,8 @@
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
 #include "engine/math/VxSinTable.h"
+#include "engine/scene/UnitLink.h"
+#include "engine/scene/cUnit.h"
 
 VX_DTI_DEFINE(cParticleManager, VxObject, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(cParticleGenerator, cParticleManager, VxDTI::ATTR_ABSTRACT);
@@ -44,6 +47,8 @@ static_assert(sizeof(cParticleGenerator::AppearCurve) == 48, "the curve envelope
 
 cParticleGenerator::~cParticleGenerator() {
     releaseAllParticles();
+    delete[] mpUnitLinks;
+    mpUnitLinks = nullptr;
     if (mpPool) vxObjectFree(&cParticleGenerator::DTI, mpPool);
     mpPool = nullptr;
 }
@@ -248,6 +253,11 @@ ParticleRecord* cParticleGenerator::takeParticle(u32 serial) {
 ParticleRecord* cParticleGenerator::releaseParticle(ParticleRecord* p) {
     ParticleRecord* next = p->mpNext;
     p->mpAttachedUnit = nullptr;
+    if (mpUnitLinks && p->mIndex < mUnitLinkCount) {
+        UnitLink& link = mpUnitLinks[p->mIndex];
+        if (cUnit* unit = link.get(); unit && unit->isActive()) unit->kill();
+        link = nullptr;
+    }
     if (p->mpPrev)
         p->mpPrev->mpNext = next;
     else
@@ -264,6 +274,24 @@ ParticleRecord* cParticleGenerator::releaseParticle(ParticleRecord* p) {
         mpFreeFirst = p;
     mpFreeLast = p;
     return next;
+}
+
+cUnit* cParticleGenerator::liveAttachedUnit(const ParticleRecord* p) const {
+    if (!mpUnitLinks || p->mIndex >= mUnitLinkCount) return nullptr;
+    cUnit* unit = mpUnitLinks[p->mIndex].get();
+    return unit && unit->isActive() ? unit : nullptr;
+}
+
+bool cParticleGenerator::attachUnit(ParticleRecord* p, cUnit* unit) {
+    if (!mpUnitLinks) {
+        if (mMaxCount == 0) return false;
+        mpUnitLinks = new (std::nothrow) UnitLink[mMaxCount];
+        if (!mpUnitLinks) return false;
+        mUnitLinkCount = mMaxCount;
+    }
+    if (p->mIndex >= mUnitLinkCount) return false;
+    mpUnitLinks[p->mIndex] = unit;
+    return true;
 }
 
 void cParticleGenerator::releaseAllParticles() {

@@ -26,7 +26,9 @@
 class uEffect;
 class cDraw;
 class cPrim;
+class cUnit;
 class EffectJoint;
+class UnitLink;
 
 // The common base of what an effect runs for one list entry: the particle
 // generators and the particle nodes.
@@ -152,8 +154,19 @@ public:
     ParticleRecord* takeParticle(u32 serial);
     // Unlinks a live particle (its attached unit dropped) and appends it to
     // the free list; answers the particle that followed it.
+    // A unit attached to the particle is killed while it is still new or
+    // active.
     ParticleRecord* releaseParticle(ParticleRecord* p);
     void releaseAllParticles();
+
+    // ---- Units attached to particles ----
+    // The particle's unit while it is new or active, else null. The unit
+    // system owns the unit; the generator holds a weak link per pool slot,
+    // so a unit deleted by others is never reached.
+    cUnit* liveAttachedUnit(const ParticleRecord* p) const;
+    // Attaches the unit to the particle (replacing the link to any other);
+    // false when the slot links cannot be had.
+    bool attachUnit(ParticleRecord* p, cUnit* unit);
 
     ParticleRecord* recordAt(u32 index) const {
         return reinterpret_cast<ParticleRecord*>(mpPool + size_t{index} * mRecordStride);
@@ -434,6 +447,9 @@ public:
     u32 mBuffSize = 0;
     u8 mAttr = 0;
     void* mpWork = nullptr;
+    // One weak unit link per pool slot, made on the first attach.
+    UnitLink* mpUnitLinks = nullptr;
+    u32 mUnitLinkCount = 0;
 
 protected:
     // The emitter frame and scales of the step.

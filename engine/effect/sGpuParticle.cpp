@@ -100,6 +100,35 @@ void GpuLineEmitter::submit(cDraw*, u32 layer, u32 count, u32 drawWord, u32 draw
     mFilling = GpuLineBatch{};
 }
 
+u32 GpuPointEmitter::begin(cDraw*) {
+    ++mBegins;
+    if (mRefuse) return 1;
+    mFilling = GpuPointBatch{};
+    mOpen = true;
+    return 0;
+}
+
+u32 GpuPointEmitter::addPoint(cDraw*, const u8 record[32]) {
+    if (!mOpen || mFilling.mPoints >= mCapacity) return 1;
+    const size_t at = mFilling.mRecords.size();
+    mFilling.mRecords.resize(at + 32);
+    std::memcpy(mFilling.mRecords.data() + at, record, 32);
+    ++mFilling.mPoints;
+    return 0;
+}
+
+void GpuPointEmitter::submit(cDraw*, u32 layer, u32 count, u32 drawWord, u32 drawState, u32 sortKey) {
+    ++mSubmits;
+    mOpen = false;
+    mFilling.mCount = count;
+    mFilling.mLayer = layer;
+    mFilling.mDrawWord = drawWord;
+    mFilling.mDrawState = drawState;
+    mFilling.mSortKey = sortKey;
+    mSubmitted = std::move(mFilling);
+    mFilling = GpuPointBatch{};
+}
+
 u32 GpuSimulatedEmitter::addParticle(const GpuSimulatedParticle& p) {
     if (mCapacity == 0) return 1;
     if (mParticles.size() >= mCapacity) return 4;
@@ -160,6 +189,17 @@ GpuLineEmitter* createLineEmitter(u32 n) {
 }
 
 void releaseLineEmitter(GpuLineEmitter* emitter) {
+    std::lock_guard<std::mutex> lock(gEmitterLock);
+    delete emitter;
+}
+
+GpuPointEmitter* createPointEmitter(u32 n) {
+    if (n == 0) return nullptr;
+    std::lock_guard<std::mutex> lock(gEmitterLock);
+    return new (std::nothrow) GpuPointEmitter(n);
+}
+
+void releasePointEmitter(GpuPointEmitter* emitter) {
     std::lock_guard<std::mutex> lock(gEmitterLock);
     delete emitter;
 }

@@ -110,6 +110,47 @@ private:
     GpuLineBatch mSubmitted;
 };
 
+// The point emitter of the point particles: one 32-byte record a point
+// (position, colour, a zero word, the 8.8 level, eight reserved bytes),
+// filled between begin and submit.
+struct GpuPointBatch {
+    std::vector<u8> mRecords;
+    u32 mPoints = 0;  // added
+    u32 mCount = 0;  // submitted
+    u32 mLayer = 0;
+    u32 mDrawWord = 0;
+    u32 mDrawState = 0;
+    u32 mSortKey = 0;
+};
+
+class GpuPointEmitter {
+public:
+    explicit GpuPointEmitter(u32 capacity) : mCapacity(capacity) {}
+
+    // Opens a batch; non-zero refuses (forced through setRefuse).
+    u32 begin(cDraw* draw);
+    // Copies the record: 0, or 1 (nothing copied) once the batch holds the
+    // capacity or none is open.
+    u32 addPoint(cDraw* draw, const u8 record[32]);
+    // Hands the batch over; at most what was kept is drawn.
+    void submit(cDraw* draw, u32 layer, u32 count, u32 drawWord, u32 drawState, u32 sortKey);
+
+    u32 capacity() const { return mCapacity; }
+    const GpuPointBatch& lastBatch() const { return mSubmitted; }
+    u32 submitCount() const { return mSubmits; }
+    u32 beginCount() const { return mBegins; }
+    void setRefuse(bool refuse) { mRefuse = refuse; }
+
+private:
+    u32 mCapacity;
+    bool mRefuse = false;
+    bool mOpen = false;
+    u32 mBegins = 0;
+    u32 mSubmits = 0;
+    GpuPointBatch mFilling;
+    GpuPointBatch mSubmitted;
+};
+
 // The instance emitter of the billboards: one compact record per particle;
 // the emitter builds and draws the quads itself.
 struct GpuInstanceRecord {
@@ -217,5 +258,8 @@ void releaseInstanceEmitter(GpuInstanceEmitter* emitter);
 // A line emitter for n segments, or null for n 0.
 GpuLineEmitter* createLineEmitter(u32 n);
 void releaseLineEmitter(GpuLineEmitter* emitter);
+// A point emitter for n points, or null for n 0.
+GpuPointEmitter* createPointEmitter(u32 n);
+void releasePointEmitter(GpuPointEmitter* emitter);
 
 }  // namespace sGpuParticle

@@ -102,6 +102,11 @@ const char* uEffect::generatorClassName(u32 type, bool lite) {
     return kGeneratorClasses[type];
 }
 
+const VxDTI* uEffect::findGeneratorClass(u32 type, bool lite) {
+    const char* name = generatorClassName(type, lite);
+    return name ? VxDTI::findByName(name) : nullptr;
+}
+
 uEffect::uEffect() {
     mModeFlags = 0x100001;
     if (sEffect* fx = sEffect::getInstance()) mSerial = fx->nextSerial();
@@ -276,8 +281,7 @@ bool uEffect::createGenerators() {
         if (!isEntryEnabled(i)) continue;
         const u32 type = mpEffectList->getEntryWord(i, 1) & 0xFF;
         const bool lite = (mpEffectList->getEntryWord(i, 3) & 0xF0) != 0;
-        const char* name = generatorClassName(type, lite);
-        const VxDTI* dti = name ? VxDTI::findByName(name) : nullptr;
+        const VxDTI* dti = findGeneratorClass(type, lite);
         VxObject* object = dti && dti->isKindOf(&cParticleGenerator::DTI) ? dti->newInstance() : nullptr;
         if (!object) {
             mModeFlags |= MODE_ERROR_ALLOC;
@@ -549,6 +553,10 @@ void uEffect::update() {
         else
             chainNext(static_cast<u32>(mFrameSteps - mChainCountdown + 1));
     }
+}
+
+VxVector4 uEffect::adjustLightColor(cParticleGenerator*, const VxVector4&, const VxVector4& colour) {
+    return {colour.x, colour.y, colour.z, 0.0f};
 }
 
 void uEffect::preUpdateGenerators() {

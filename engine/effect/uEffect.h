@@ -24,6 +24,7 @@
 
 class cParticleGenerator;
 class cResource;
+struct ParticleRecord;
 class EffectJoint;
 struct EffectParticle;
 
@@ -87,6 +88,9 @@ public:
 
     // ---- The effect unit's own operations ----
     virtual uEffect* createChainEffect();
+    // The class record of the generator of a list entry's type (the light
+    // variant when asked); null when the type names none.
+    virtual const VxDTI* findGeneratorClass(u32 type, bool lite);
     virtual bool buildGenerators();
     virtual void destroyGenerators();
     virtual bool checkLinks();
@@ -103,6 +107,22 @@ public:
     // The per-particle value a generator hands its draws, asked with the
     // particle's position; the plain effect keeps the value it is given.
     virtual f32 adjustParticleValue(cParticleGenerator* generator, const VxVector4& position, f32 value);
+    // The colour a light particle at `position` hands its light; the effect
+    // unit keeps it (w 0).
+    virtual VxVector4 adjustLightColor(cParticleGenerator* generator, const VxVector4& position,
+                                       const VxVector4& colour);
+    // What custom particles (entry kind 16) are made of: the extra bytes
+    // each carries and the work area its draw needs, by the entry's
+    // particle block; their birth, step (false ends the particle), the
+    // generator's move after the unit's last pass and its draw. The effect
+    // unit answers with nothing: no bytes, particles that end at their
+    // first step and draw nothing.
+    virtual u32 getCustomParticleSize(const u8* /*block*/) { return 0; }
+    virtual u32 getCustomWorkAreaSize(const u8* /*block*/) { return 0; }
+    virtual void initCustomParticle(cParticleGenerator*, ParticleRecord*, f32 /*appear*/) {}
+    virtual bool stepCustomParticle(cParticleGenerator*, ParticleRecord*) { return false; }
+    virtual void moveCustomGenerator(cParticleGenerator*) {}
+    virtual void drawCustomGenerator(cParticleGenerator*, cDraw*, u32 /*alpha*/, void* /*work*/) {}
 
     // The frame's work of a built effect (the last unit pass).
     void update();

@@ -7,15 +7,8 @@
 
 cGrassVisibleList::cGrassVisibleList(cDraw* draw, f32 fadeBegin, f32 fadeEnd, f32 visible, bool popping,
                                      const BladeModel& model, bool hasWind, u32 windCount, const VxVector4& origin)
-    : mpDraw(draw),
-      mCullDistance(fadeEnd),
-      mOrigin{origin.x, origin.y, origin.z, 0.0f},
-      mFadeBegin(fadeBegin),
-      mVisible(visible),
-      mPopping(popping),
-      mModel(model),
-      mHasWind(hasWind),
-      mWindCount(windCount) {
+    : mpDraw(draw), mCullDistance(fadeEnd), mOrigin{origin.x, origin.y, origin.z, 0.0f}, mFadeBegin(fadeBegin),
+      mVisible(visible), mPopping(popping), mModel(model), mHasWind(hasWind), mWindCount(windCount) {
     const f32* eye = draw->getEyePosition();
     const f32* dir = draw->getViewDirection();
     mEye = {eye[0], eye[1], eye[2], 0.0f};

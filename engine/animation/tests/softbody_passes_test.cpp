@@ -500,14 +500,18 @@ TEST_F(SoftBodyPassTest, WindsAroundTheTarget) {
     EXPECT_EQ(u.mWindPower, 0.0f);
 
     uGrassWindDirection east, north;
-    east.mDir = {1, 0, 0, 0};
-    north.mDir = {0, 0, 1, 0};
+    east.mDirection = {1, 0, 0, 0};
+    north.mDirection = {0, 0, 1, 0};
+    east.mAmplification = 1.0f;
     north.mAmplification = 3.0f;
     uGrassWindPoint gust, far;
-    gust.mPos = {centre.x, centre.y, centre.z, 1.0f};
-    gust.mRadius = 5.0f;
+    gust.mPoint = {centre.x, centre.y, centre.z, 1.0f};
+    gust.mAttenuation = 5.0f;
     gust.mAmplification = 2.0f;
-    far.mPos = {centre.x + 1.0e6f, centre.y, centre.z, 1.0f};
+    far.mPoint = {centre.x + 1.0e6f, centre.y, centre.z, 1.0f};
+    // The second pass places the point winds and their bounds.
+    gust.movePassB();
+    far.movePassB();
     for (cUnit* w : std::vector<cUnit*>{&east, &north, &gust, &far}) activateUnit(*w);
     scene.update();
     u.gatherWinds(context.get());
@@ -529,7 +533,8 @@ TEST_F(SoftBodyPassTest, WindsAroundTheTarget) {
     EXPECT_EQ(u.mPointWindPower[0], 0.0f);
     EXPECT_EQ(u.mWindPower, 0.0f);
     // Without it the last direction wind decides: (sin 0 + 1) x 3 x 10.
-    gust.mPos = far.mPos;
+    gust.mPoint = far.mPoint;
+    gust.movePassB();
     scene.update();
     u.gatherWinds(context.get());
     EXPECT_NEAR(u.mWindPower, 30.0f, 1e-4f);

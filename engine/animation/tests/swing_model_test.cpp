@@ -175,8 +175,9 @@ TEST_F(SwingModelTest, WindsMeetThePrimitiveBoxInWorldSpace) {
     // A small point wind just beyond the unturned box (half size 0.5) but
     // inside the box of the model turned 45 degrees about Y (0.707).
     auto* wind = new uGrassWindPoint();
-    wind->mPos = {0.65f, 0.0f, 0.0f, 1.0f};
-    wind->mRadius = 0.05f;
+    wind->mPoint = {0.65f, 0.0f, 0.0f, 1.0f};
+    wind->mAttenuation = 0.05f;
+    wind->movePassB();  // places the wind and its bounds
     ASSERT_TRUE(units->addUnit(1, wind, 0));
     units->update();
     scene->update();

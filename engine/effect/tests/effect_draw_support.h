@@ -69,7 +69,7 @@ protected:
     }
     // An effect unit on move line 0 playing the list, moved once.
     uEffect* addEffect(rEffectList* l) {
-        auto* e = new uEffect();
+        auto* e = new uTestEffect();
         e->setDrawMode(1);
         EXPECT_TRUE(mUnits->addUnit(0, e, 0));
         EXPECT_TRUE(e->setEffectList(l));

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/app/sMain.h"
 #include "engine/core/VxProperty.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/effect/tests/effect_units_support.h"
+#include "engine/postfx/uMultiBlurFilter.h"
+#include "engine/postfx/uMultiGodRaysFilter.h"
 
 using namespace fxtest;
 
@@ -56,19 +59,23 @@ TEST_F(EffectSystemTest, WorkBufferSlices) {
 }
 
 TEST_F(EffectSystemTest, TwoBlurRequestsForOneViewportMakeOneUnit) {
-    const u32 request[4] = {1u << 2, 0, 0, 0};
+    // A request is an entry header (its first word the viewport mask) and
+    // the filter's parameter block; zeros elsewhere.
+    alignas(16) u8 request[1024] = {};
+    const u32 mask = 1u << 2;
+    std::memcpy(request, &mask, sizeof mask);
     mFx->requestBlurFilter(request, 7);
     mFx->requestBlurFilter(request, 8);
     sEffect::FilterGroup& blur = mFx->getFilterGroup(sEffect::FilterGroup::BLUR);
-    auto* unit = static_cast<uTestBlurFilter*>(blur.mpUnits[2]);
+    ASSERT_NE(blur.mpUnits[2], nullptr);
+    auto* unit = blur.mpUnits[2]->as<uMultiBlurFilter>();
     ASSERT_NE(unit, nullptr);
     for (u32 i = 0; i < 12; ++i) {
         if (i != 2) {
             EXPECT_EQ(blur.mpUnits[i], nullptr);
         }
     }
-    EXPECT_EQ(unit->mRequests, 2u);
-    EXPECT_EQ(unit->mExtra, 8u);
+    EXPECT_EQ(unit->mEntry, 2u);
     EXPECT_EQ(unit->getMoveLine(), 29u);
     EXPECT_EQ(unit->getUnitGroup(), 16u);
     EXPECT_EQ(unit->getDrawView(), 1u << 2);
@@ -82,9 +89,10 @@ TEST_F(EffectSystemTest, TwoBlurRequestsForOneViewportMakeOneUnit) {
     unit->kill();
     mFx->pruneFilterUnits();
     EXPECT_EQ(blur.mpUnits[2], nullptr);
-    // No class for god rays: the viewport gets no filter, nothing breaks.
+    // The god-rays group makes its own multi-filter for the viewport.
     mFx->requestGodRaysFilter(request);
-    EXPECT_EQ(mFx->getFilterGroup(sEffect::FilterGroup::GOD_RAYS).mpUnits[2], nullptr);
+    ASSERT_NE(mFx->getFilterGroup(sEffect::FilterGroup::GOD_RAYS).mpUnits[2], nullptr);
+    EXPECT_NE(mFx->getFilterGroup(sEffect::FilterGroup::GOD_RAYS).mpUnits[2]->as<uMultiGodRaysFilter>(), nullptr);
 }
 
 TEST_F(EffectSystemTest, BloomPropertiesHaveTheirOwnNames) {

@@ -183,7 +183,7 @@ TEST_F(EffectUnitTest, FailedBuildsSetTheirBitAndEndTheUnit) {
     };
     const Case cases[] = {
         {"type 27", 27, nullptr, ~0u, uBaseEffect::MODE_ERROR_ALLOC},
-        {"unregistered class", 16, nullptr, ~0u, uBaseEffect::MODE_ERROR_ALLOC},
+        {"unregistered class", uTestEffect::kUnregisteredKind, nullptr, ~0u, uBaseEffect::MODE_ERROR_ALLOC},
         {"incomplete entry", 11, "se\\none", ~0u, uBaseEffect::MODE_ERROR_REFUSED},
         {"group missed", 11, nullptr, 0x2, uBaseEffect::MODE_ERROR_NOTHING},
     };

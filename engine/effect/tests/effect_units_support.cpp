@@ -4,9 +4,8 @@
 
 namespace fxtest {
 VX_DTI_DEFINE(cTestGenerator, cParticleGenerator, 0);
-VX_DTI_DEFINE_NAMED(cTestLineGenerator, "cParticleGeneratorHit", cTestGenerator, 0);
-VX_DTI_DEFINE_NAMED(cTestPointGenerator, "cParticleGeneratorPoint", cTestGenerator, 0);
-VX_DTI_DEFINE_NAMED(uTestBlurFilter, "uMultiBlurFilter", uMultiFilter, 0);
+VX_DTI_DEFINE(cTestLineGenerator, cTestGenerator, 0);
+VX_DTI_DEFINE(cTestPointGenerator, cTestGenerator, 0);
 VX_DTI_DEFINE(uTestBones, uCoord, 0);
 
 void cTestGenerator::recordStrip(cDraw* draw, u32 alpha) {

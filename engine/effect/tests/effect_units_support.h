@@ -67,8 +67,8 @@ public:
     u32 mFinishStep = 0;
 };
 
-// Registered under the names of the hit and point generators (the line
-// double plays entry kind 11).
+// The doubles that the test effect builds for entry kinds 11 (the line
+// double) and 22.
 class cTestLineGenerator : public cTestGenerator {
     VX_DTI_DECLARE(cTestLineGenerator)
 };
@@ -76,17 +76,19 @@ class cTestPointGenerator : public cTestGenerator {
     VX_DTI_DECLARE(cTestPointGenerator)
 };
 
-// The blur multi-filter, counting its requests.
-class uTestBlurFilter : public uMultiFilter {
-    VX_DTI_DECLARE(uTestBlurFilter)
-
+// An effect unit that builds the doubles for entry kinds 11 and 22, finds
+// no class for kind 19 (a kind whose class is not registered), and makes
+// its chained effects of its own kind.
+class uTestEffect : public uEffect {
 public:
-    void addRequest(const void*, u32 extra) override {
-        ++mRequests;
-        mExtra = extra;
+    static constexpr u32 kUnregisteredKind = 19;
+    const VxDTI* findGeneratorClass(u32 type, bool lite) override {
+        if (type == 11) return &cTestLineGenerator::DTI;
+        if (type == 22) return &cTestPointGenerator::DTI;
+        if (type == kUnregisteredKind) return nullptr;
+        return uEffect::findGeneratorClass(type, lite);
     }
-    u32 mRequests = 0;
-    u32 mExtra = 0;
+    uEffect* createChainEffect() override { return new uTestEffect(); }
 };
 
 // A parent whose joint matrices are a table; joint numbers index it.
@@ -136,7 +138,7 @@ protected:
         return b.file(0x100, fps);
     }
     uEffect* effect() {
-        auto* e = new uEffect();
+        auto* e = new uTestEffect();
         mEffects.push_back(e);
         return e;
     }

@@ -1,0 +1,39 @@
+#pragma once
+// The hit generator (entry kind 11): invisible spheres. Every particle
+// moves as the base moves it and carries a radius that starts at a set
+// value, changes by a fixed amount each step and stops at its maximum; a
+// radius that would fall below 0 ends the particle. Nothing is drawn.
+//
+// Steps run on the thread that updates the effect.
+
+#include "engine/effect/cParticlePoolGenerator.h"
+
+class cParticleGeneratorHit : public cParticlePoolGenerator {
+    VX_DTI_DECLARE(cParticleGeneratorHit)
+
+public:
+    // Particle block bytes: start radius (0x40), growth range (0x44) and
+    // change per step (0x48).
+    static constexpr u32 kParamBytes = 0x4C;
+    static constexpr u8 kDrawType = 54;
+    // Particle flag: the radius is still changing.
+    static constexpr u32 FLAG_GROWING = 0x1;
+
+    struct Particle : ParticleRecord {
+        f32 mHitRadius[2];  // per slot: mBaseHitRadius x the size multiplier
+        f32 mBaseHitRadius;
+        f32 mHitRadiusStep;
+        f32 mHitRadiusMax;
+    };
+
+    bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
+    void update() override;
+    void addEmitterMove(const VxVector4& v) override { moveGeneratorAndParticles(v); }
+    void draw(cDraw*, u32, void*) override {}
+    bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
+
+    u8 mDrawType = 0;
+
+protected:
+    bool stepParticle(ParticleRecord* p) override;
+};

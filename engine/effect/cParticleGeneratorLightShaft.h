@@ -1,0 +1,80 @@
+#pragma once
+// The light-shaft generator (entry kind 21): every particle stands for one
+// shaft, a segment along one axis of the particle's frame from a near to a
+// far distance. Drawn, each shaft is a chain of camera-facing quads from
+// the near to the far point, their size, alpha and spacing shaped by an
+// ease curve, optionally faded by distance. In unit mode (particle block
+// word 0x18 bit 16) each particle instead owns a light-shaft unit that the
+// generator makes when needed and writes every frame, and nothing is drawn
+// here.
+//
+// Steps and the unit pass run on the thread that updates the effect; draw
+// on one draw worker at a time, never during a step.
+
+#include "engine/effect/cParticlePoolGenerator.h"
+
+class cPrim;
+class cUnit;
+
+class cParticleGeneratorLightShaft : public cParticlePoolGenerator {
+    VX_DTI_DECLARE(cParticleGeneratorLightShaft)
+
+public:
+    static constexpr u32 kParamBytes = 0x1C8;
+    static constexpr u32 FLAG_SPIN = 0x1;
+    static constexpr u32 FLAG_ROTATION_TRACK = 0x1000000;
+
+    struct Particle : ParticleRecord {
+        VxVector4 mRotation[2];
+        VxVector4 mDirection[2];
+        VxVector4 mRotationSpeed;  // the rotation track's inputs while it is live
+        u32 mColor[2];
+        u32 mBaseColor;  // before the appear fade
+        u16 mColorTrackSeed;
+        u16 mReserved;
+    };
+
+    // What one particle's draw uses.
+    struct ShaftDrawInfo {
+        f32 mScale;
+        u32 mColor;  // alpha: the quad alpha
+        s32 mLevel;
+        s32 mDepthKey;  // 0x7FFF: one a quad
+        u32 mShading;
+    };
+
+    bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
+    void update() override;
+    void addEmitterMove(const VxVector4& v) override { moveGeneratorAndParticles(v); }
+    // Unit mode: every particle's unit made when needed and written.
+    void frameEnd() override;
+    void draw(cDraw* draw, u32 alpha, void* work) override;
+    bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
+
+    bool unitMode() const { return (readWord(0x18) & 0x10000u) != 0; }
+    // The colour and level blended between the slots, the quad alpha of
+    // the colour's alpha times `alpha`; false when that is 0.
+    bool computeShaftDrawInfo(const Particle& p, ShaftDrawInfo* info, u32 alpha) const;
+    // The particle's frame: axis rows from its blended rotation, direction
+    // and scale, its blended position in row 3 (w 1).
+    VxMatrix shaftMatrix(const Particle& p) const;
+    // The quads of one shaft; answers how many were recorded.
+    u32 drawShaftQuads(cDraw* draw, cPrim* c, const Particle& p, const VxMatrix& m, const ShaftDrawInfo& info);
+    // The unit's colour: RGB / 255 times the level / 256, alpha / 255.
+    VxVector4 shaftUnitColor(const Particle& p) const;
+    // The particle's unit while it lives, else a new one on the effect
+    // system's particle-unit line; null when none can be made.
+    cUnit* getShaftUnit(ParticleRecord* p);
+
+    u8 mDrawType = 0;
+    // Quads drawn by the last draw (for its callers).
+    u32 mDrawnNum = 0;
+
+protected:
+    bool stepParticle(ParticleRecord* p) override;
+
+private:
+    u32 readWord(u32 offset) const;
+    VxVector4 moveDirection(const ParticleRecord* p) const;
+    void drawShafts(cDraw* draw, u32 alpha, bool faded);
+};
