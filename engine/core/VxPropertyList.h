@@ -19,6 +19,7 @@
 //   addIndexedAccessor<Type, &C::get, &C::set, &C::count, &C::resize>(this, "name", attr)
 //   addCustom(this, "name", "resource", &mField, attr)           custom types by name
 //   addAccessorCustom<&C::get, &C::set>(this, "name", "resource", attr)
+//   addIndexedAccessorCustom<&C::get, &C::set, &C::count>(this, "name", "resource", attr)
 //   addEvent<&C::fn>(this, "name", attr)                         fn(): a command
 //   addEvent32<&C::fn>(this, "name", argument, attr)             fn(u32)
 //   addMarker(VX_TYPE_GROUP, "name")                             menu structure
@@ -142,6 +143,16 @@ public:
         p.initAccessorCustom(owner, name, typeName, thunkGet<VX_TYPE_CUSTOM, Getter, false>(),
                              thunkSet<VX_TYPE_CUSTOM, Setter, false>(), attr & ~VxProperty::ATTR_INDEXED, nullptr,
                              nullptr);
+        return add(p);
+    }
+
+    template <auto Getter, auto Setter, auto Count, class C>
+    VxProperty* addIndexedAccessorCustom(C* owner, const char* name, const char* typeName, u32 attr = 0) {
+        checkOwner<C, typename Pmf<decltype(Getter)>::Class>();
+        VxProperty p;
+        p.initAccessorCustom(owner, name, typeName, thunkGet<VX_TYPE_CUSTOM, Getter, true>(),
+                             thunkSet<VX_TYPE_CUSTOM, Setter, true>(), attr | VxProperty::ATTR_INDEXED,
+                             thunkCount<Count>(), thunkResize<nullptr>());
         return add(p);
     }
 

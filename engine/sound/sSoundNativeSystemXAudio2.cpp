@@ -5,7 +5,9 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/sound/cSoundMultiBandEQ.h"
+#include "engine/sound/cSoundPitchShifter.h"
 #include "engine/sound/rSoundSourceMSADPCM.h"
+#include "engine/sound/rSoundSourceOggVorbis.h"
 #include "engine/sound/sSoundStreamNative.h"
 #include "engine/sound/sSoundVoice.h"
 #include "platform/audio/Engine.h"
@@ -118,6 +120,26 @@ private:
 
 EffectSlot eqSlot(cSoundMultiBandEQ* eq) { return EffectSlot{std::make_shared<EqEffect>(eq), true}; }
 
+// Runs a pitch shifter over its submix's mono blocks. A quantum without
+// input after one with it is written silent once and the shifter idles.
+class PitchShiftEffect final : public platform::audio::Effect {
+public:
+    explicit PitchShiftEffect(std::shared_ptr<cSoundPitchShifter> shifter) : Effect(4), mpShifter(std::move(shifter)) {}
+    void process(float* samples, uint32_t frames, uint32_t channels, bool valid, const void*) override {
+        if (valid) {
+            mpShifter->process(samples, frames, channels);
+            mActive = true;
+        } else if (mActive) {
+            std::memset(samples, 0, sizeof(float) * frames * channels);
+            mActive = false;
+        }
+    }
+
+private:
+    std::shared_ptr<cSoundPitchShifter> mpShifter;
+    bool mActive = false;
+};
+
 }  // namespace
 
 // ---- WinProperty ----
@@ -185,7 +207,7 @@ sSound::NativeVoice* sSound::NativeSystemXAudio2::getNativeVoice(u32 kind, u32 s
     }
 }
 
-void sSound::NativeSystemXAudio2::applyVoiceMatrix(platform::audio::SourceVoice* sv, s32 group, u32 bus, s32 send,
+void sSound::NativeSystemXAudio2::applyVoiceMatrix(platform::audio::Voice* sv, s32 group, u32 bus, s32 send,
                                                    const Voice& voice) {
     if (!sv) return;
     platform::audio::Voice* dry = getDryDestination(group);
@@ -336,6 +358,8 @@ void sSound::NativeSystemXAudio2::destroyGraph() {
         if (v) mpEngine->destroyVoice(v);
         v = nullptr;
     };
+    for (auto*& v : mpPitchShiftMix) destroy(v);
+    for (bool& taken : mPitchShiftTaken) taken = false;
     for (auto& slot : mpReverbSend)
         for (auto*& v : slot) destroy(v);
     for (auto*& v : mpReverbMix) destroy(v);
@@ -408,7 +432,7 @@ platform::audio::Voice* sSound::NativeSystemXAudio2::getSendDestination(u32 slot
     return mpReverbMix[slot];
 }
 
-void sSound::NativeSystemXAudio2::routeSourceVoice(platform::audio::SourceVoice* voice, s32 group, u32 slot, s32 send) {
+void sSound::NativeSystemXAudio2::routeSourceVoice(platform::audio::Voice* voice, s32 group, u32 slot, s32 send) {
     platform::ScopedLock hold(mLock);
     if (!voice) return;
     platform::audio::Voice* outputs[2] = {getDryDestination(group), getSendDestination(slot, send)};
@@ -562,4 +586,76 @@ platform::audio::ReverbI3DL2 sSound::NativeSystemXAudio2::getReverbParam(u32 slo
 f32 sSound::NativeSystemXAudio2::getReverbLevel(u32 slot) const {
     platform::ScopedLock hold(mLock);
     return slot < kReverbSlotNum ? mReverbLevel[slot] : 0.0f;
+}
+
+// ---- Pitch shifting of streams ----
+
+void sSound::NativeSystemXAudio2::createPitchShifters(u32 mode) {
+    platform::ScopedLock hold(mLock);
+    mPitchShiftMode = mode;
+    if (!mpEngine || !mpMasteringVoice) return;
+    for (u32 i = 0; i < kPitchShifterNum; ++i) {
+        if (!mpPitchShifter[i]) mpPitchShifter[i] = std::make_shared<cSoundPitchShifter>();
+        if (mpPitchShiftMix[i]) continue;
+        const EffectSlot effect{std::make_shared<PitchShiftEffect>(mpPitchShifter[i]), true};
+        mpPitchShiftMix[i] = mpEngine->createSubmixVoice(1, 0, &effect, 1);
+    }
+}
+
+s32 sSound::NativeSystemXAudio2::attachPitchShift(u32 request) {
+    if (request == 0) return -1;
+    createPitchShifters(mPitchShiftMode);
+    platform::ScopedLock hold(mLock);
+    for (u32 i = 0; i < kPitchShifterNum; ++i) {
+        if (mPitchShiftTaken[i] || !mpPitchShiftMix[i]) continue;
+        mPitchShiftTaken[i] = true;
+        return static_cast<s32>(i);
+    }
+    return -1;
+}
+
+void sSound::NativeSystemXAudio2::detachPitchShift(s32 i) {
+    platform::ScopedLock hold(mLock);
+    if (i >= 0 && static_cast<u32>(i) < kPitchShifterNum) mPitchShiftTaken[i] = false;
+}
+
+bool sSound::NativeSystemXAudio2::configurePitchShifter(s32 i, const rSoundSource* source, u32 startFrame, s32 cents) {
+    cSoundPitchShifter* p = getPitchShifter(i);
+    if (!p || !mPitchShiftTaken[static_cast<u32>(i)]) return false;
+    std::vector<cSoundPitchShifter::PeriodEntry> table;
+    bool loop = false;
+    u32 loopStart = 0, loopEnd = 0;
+    const auto* ogg = source && source->isKindOf(&rSoundSourceOggVorbis::DTI)
+        ? static_cast<const rSoundSourceOggVorbis*>(source)
+        : nullptr;
+    if (ogg) {
+        const rSoundSourceOggVorbis::Period* periods = ogg->getPeriods();
+        for (u32 k = 0; periods && k < ogg->getPeriodNum(); ++k) {
+            if (periods[k].mPos < 0 || periods[k].mPeriod <= 0) continue;
+            table.push_back({static_cast<u32>(periods[k].mPos), static_cast<u32>(periods[k].mPeriod)});
+        }
+        if (ogg->hasLoop()) {
+            loop = true;
+            loopStart = ogg->getLoopStart();
+            loopEnd = ogg->getLoopEnd();
+        }
+    }
+    p->setPeriodTable(std::move(table));
+    p->setLoop(loop, loopStart, loopEnd);
+    p->setPosition(startFrame);
+    p->setPitch(cents);
+    p->reset();
+    return true;
+}
+
+void sSound::NativeSystemXAudio2::setPitchShift(s32 i, s32 cents) {
+    if (cSoundPitchShifter* p = getPitchShifter(i)) p->setPitch(cents);
+}
+
+cSoundPitchShifter* sSound::NativeSystemXAudio2::getPitchShifter(s32 i) const {
+    return i >= 0 && static_cast<u32>(i) < kPitchShifterNum ? mpPitchShifter[i].get() : nullptr;
+}
+
+platform::audio::SubmixVoice* sSound::NativeSystemXAudio2::getPitchShiftMix(s32 i) const {
+    return i >= 0 && static_cast<u32>(i) < kPitchShifterNum ? mpPitchShiftMix[i] : nullptr;
 }

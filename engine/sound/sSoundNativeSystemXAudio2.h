@@ -24,6 +24,8 @@
 #include "platform/audio/Reverb.h"
 
 class cSoundMultiBandEQ;
+class cSoundPitchShifter;
+class rSoundSource;
 
 namespace platform::audio {
 struct AdpcmFormat;
@@ -45,6 +47,7 @@ public:
     static constexpr u32 kReverbSlotNum = 4;
     static constexpr u32 kReverbSendNum = 4;
     static constexpr u32 kPanChannelMax = 8;
+    static constexpr u32 kPitchShifterNum = 4;
     static constexpr u32 kStageReverbSend = 1, kStageGroup = 2, kStageMain = 3, kStageFinal = 4;
     // Return level of the reverb into an eight-channel pan layout.
     static constexpr f32 kReverbReturnLevel8 = 0.8164966f;
@@ -85,14 +88,32 @@ public:
     // Routes a source voice: the dry output to group mix `group` (the main
     // mix for -1), the reverb send to the send submix of (slot, send), or
     // the slot's reverb mix when send is -1 (none when it does not exist).
-    void routeSourceVoice(platform::audio::SourceVoice* voice, s32 group, u32 slot, s32 send);
+    void routeSourceVoice(platform::audio::Voice* voice, s32 group, u32 slot, s32 send);
     // The dry and send destinations a routed source voice has.
     platform::audio::Voice* getDryDestination(s32 group) const;
     platform::audio::Voice* getSendDestination(u32 slot, s32 send) const;
     void destroySourceVoice(platform::audio::SourceVoice* voice);
     // A voice's speaker levels towards the dry destination of `group`, and
     // its send level towards (bus, send); mono and stereo sources.
-    void applyVoiceMatrix(platform::audio::SourceVoice* sv, s32 group, u32 bus, s32 send, const Voice& voice);
+    void applyVoiceMatrix(platform::audio::Voice* sv, s32 group, u32 bus, s32 send, const Voice& voice);
+
+    // ---- Pitch shifting of streams ----
+    // Four processors, each running in the effect of a mono submix of its
+    // own that a stream's source voice sends to instead of its group mix.
+    // Makes the missing processors and their submixes; stores the mode.
+    void createPitchShifters(u32 mode);
+    // A free processor for a stream (made on demand), or -1 when the
+    // request is 0, the layer has no graph or all four are taken.
+    s32 attachPitchShift(u32 request);
+    // Frees processor i for another stream.
+    void detachPitchShift(s32 i);
+    // Gives processor i the source's pitch periods and loop, the start
+    // position and the pitch, then resets it; false when i is not taken.
+    bool configurePitchShifter(s32 i, const rSoundSource* source, u32 startFrame, s32 cents);
+    void setPitchShift(s32 i, s32 cents);
+    cSoundPitchShifter* getPitchShifter(s32 i) const;
+    platform::audio::SubmixVoice* getPitchShiftMix(s32 i) const;
+    u32 getPitchShiftMode() const { return mPitchShiftMode; }
 
     // The graph (null where it does not exist).
     platform::audio::Engine* getEngine() const { return mpEngine.get(); }
@@ -133,6 +154,10 @@ private:
     std::unique_ptr<cSoundMultiBandEQ> mpGroupEq[kGroupMixNum];
     std::unique_ptr<cSoundMultiBandEQ> mpSendEq[kReverbSlotNum][kReverbSendNum];
     std::shared_ptr<platform::audio::Effect> mpMasterEffect;
+    std::shared_ptr<cSoundPitchShifter> mpPitchShifter[kPitchShifterNum];  // shared with their effects
+    platform::audio::SubmixVoice* mpPitchShiftMix[kPitchShifterNum] = {};
+    bool mPitchShiftTaken[kPitchShifterNum] = {};
+    u32 mPitchShiftMode = 0;
     std::vector<std::unique_ptr<NativeVoice>> mSeVoices;
     std::vector<std::unique_ptr<NativeVoice>> mStreamVoices;
     std::unique_ptr<NativeVoice> mpPcmInputVoice;

@@ -1,5 +1,6 @@
 #include "engine/sound/sSoundStreamNative.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/sound/sSoundNativeSystemXAudio2.h"
@@ -19,8 +20,15 @@ sSound::NativeSystemXAudio2* sSound::StreamNativeVoice::layer() const {
     return static_cast<NativeSystemXAudio2*>(mpOwner);
 }
 
+void sSound::StreamNativeVoice::dropPitchShift() {
+    if (mPitchShift < 0) return;
+    layer()->detachPitchShift(mPitchShift);
+    mPitchShift = -1;
+}
+
 void sSound::StreamNativeVoice::reset() {
     close();
+    dropPitchShift();
     NativeVoice::reset();
     platform::ScopedLock hold(mNativeLock);
     mNextDecode = mNextSubmit = mNextFinish = 0;
@@ -35,6 +43,7 @@ void sSound::StreamNativeVoice::reset() {
 }
 
 void sSound::StreamNativeVoice::releaseEffects() {
+    dropPitchShift();
     for (platform::audio::SourceVoice*& v : mpSource) {
         if (v) layer()->destroySourceVoice(v);
         v = nullptr;
@@ -45,11 +54,30 @@ void sSound::StreamNativeVoice::releaseEffects() {
 }
 
 void sSound::StreamNativeVoice::applyMatrix(const Voice& voice) {
-    layer()->applyVoiceMatrix(mpInUse, mGroupMix, mOutputBus, mReverbSend, voice);
+    // With a pitch shifter the voice's levels apply on the shifter's submix.
+    platform::audio::Voice* from = mpInUse;
+    if (mPitchShift >= 0) from = layer()->getPitchShiftMix(mPitchShift);
+    layer()->applyVoiceMatrix(from, mGroupMix, mOutputBus, mReverbSend, voice);
 }
+
+namespace {
+
+s32 ratioCents(f32 ratio) {
+    if (!(ratio > 0.0f)) return 0;
+    return static_cast<s32>(std::lround(1200.0 * std::log2(static_cast<f64>(ratio))));
+}
+
+}  // namespace
 
 void sSound::StreamNativeVoice::applyFrequency(const Voice& voice) {
     mFreqRatio = voice.mFreqRatio;
+    // A pitch shifter changes the pitch and keeps the speed; the source
+    // then plays at its own rate.
+    if (mPitchShift >= 0) {
+        layer()->setPitchShift(mPitchShift, ratioCents(voice.mFreqRatio));
+        if (mpInUse) mpInUse->setFrequencyRatio(1.0f);
+        return;
+    }
     if (mpInUse) mpInUse->setFrequencyRatio(voice.mFreqRatio);
 }
 
@@ -79,7 +107,19 @@ bool sSound::StreamNativeVoice::bind(StreamVoice& voice) {
     mGroupMix = voice.mOutputSubmix;
     mReverbSend = voice.mReverbSubmix;
     mOutputBus = voice.mOutputBus;
-    layer()->routeSourceVoice(sv, mGroupMix, mOutputBus, mReverbSend);
+    dropPitchShift();
+    // The shifter works on one channel: only mono streams take one.
+    if (channels == 1) mPitchShift = layer()->attachPitchShift(voice.mPitchShiftRequest);
+    if (platform::audio::SubmixVoice* mix = layer()->getPitchShiftMix(mPitchShift)) {
+        platform::audio::Voice* out = mix;
+        const f32 unity = 1.0f;
+        sv->setOutputVoices(&out, 1);
+        sv->setOutputMatrix(mix, 1, 1, &unity);
+        layer()->routeSourceVoice(mix, mGroupMix, mOutputBus, mReverbSend);
+    } else {
+        dropPitchShift();
+        layer()->routeSourceVoice(sv, mGroupMix, mOutputBus, mReverbSend);
+    }
     mpInUse = sv;
     mChannels = channels;
     voice.mChannels = channels;
@@ -115,6 +155,8 @@ void sSound::StreamNativeVoice::prime(StreamVoice& voice) {
         s = 0;
     voice.mStartPos = s;
     mReadPos = s;
+    if (mPitchShift >= 0 && !layer()->configurePitchShifter(mPitchShift, mpOgg, s, ratioCents(voice.mFreqRatio)))
+        dropPitchShift();
     mpOgg->lock();
     mpOgg->seekStream(&mDecoder, s);
     mpOgg->unlock();

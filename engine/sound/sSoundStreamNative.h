@@ -51,6 +51,8 @@ public:
     // Closes the decoder (load thread, on the voice's close request).
     void close();
     bool isReady() const { return mPrimed; }
+    // The output layer's pitch-shift processor the voice sends to; -1 none.
+    s32 getPitchShift() const { return mPitchShift; }
     bool isAtEnd() const { return mAtEnd; }
     // -1 without a source voice, with the meter off, or before the meter's
     // first block has played; else 1 above the silence threshold, 0 below.
@@ -63,6 +65,7 @@ private:
     void submitOne();
     void onBufferEnd(void* context) override;
     NativeSystemXAudio2* layer() const;
+    void dropPitchShift();
 
     // The level meter of each source voice slot, and the one in use.
     std::shared_ptr<cSoundMeterEffect> mpMeter[kSourceSlots];
@@ -79,6 +82,7 @@ private:
     std::atomic<bool> mPrimed{false};
     bool mAtEnd = false;
     u32 mOutputBus = 0;
+    s32 mPitchShift = -1;
     mutable platform::RecursiveMutex mNativeLock;
     u32 mFinishedCount = 0;
     u32 mDecodedCount = 0;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/sound/cSoundPitchShifter.h"
 #include "engine/sound/cSoundSngwWriter.h"
 #include "engine/sound/rSoundSourceOggVorbis.h"
 #include "engine/sound/rSoundStreamRequest.h"
@@ -298,4 +300,55 @@ TEST_F(StreamPath, TheMeterTellsWhetherAStreamIsAudible) {
     run(600);
     ASSERT_EQ(live(), 1u);
     EXPECT_EQ(voice()->streamNative()->isAudible(*voice()), 0);
+}
+
+// A mono stream asked for pitch shifting sends through one of the output
+// layer's shifters, which takes the voice's pitch while the source plays at
+// its own speed; other streams and freed voices leave the shifters free.
+TEST_F(StreamPath, AMonoStreamTakesItsPitchThroughAPitchShifter) {
+    cSoundSngwWriter::Desc d;
+    d.mChannels = 1;
+    std::vector<s16> pcm(96000);
+    for (u32 i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<s16>(12000.0 * std::sin(2 * M_PI * 220.0 * i / 48000.0));
+    std::vector<u8> bytes;
+    ASSERT_TRUE(cSoundSngwWriter::write(d, pcm.data(), static_cast<u32>(pcm.size()), &bytes));
+    ASSERT_TRUE(mTree.write("bgm/mono", "sngw", bytes));
+    music("bgm/stereo", 96000);
+    rSoundStreamRequest* r = request({"bgm\\mono", "bgm\\stereo"}, {start(1, 0), start(2, 1)});
+    const u32 shift[5] = {1, 0, 0, 0, 0};
+
+    post(r, 1);
+    ASSERT_TRUE(mSound->postStream(r, 1, -1, shift, false, 6, 47, nullptr, nullptr, 0));
+    step();
+    ASSERT_EQ(live(), 1u);
+    const s32 p = voice()->streamNative()->getPitchShift();
+    ASSERT_GE(p, 0);
+    ASSERT_NE(layer()->getPitchShiftMix(p), nullptr);
+    mSound->shiftStreamPitch(r, 1, -1, 300, false);
+    run(400);
+    EXPECT_EQ(layer()->getPitchShifter(p)->getCents(), 300);
+    EXPECT_GT(layer()->getPitchShifter(p)->getBlockCount(), 0u) << "the music runs through the shifter";
+    EXPECT_GT(level(100), 0.0f) << "and is heard";
+
+    // A stereo stream asking for one plays as before, without.
+    post(r, 2);
+    ASSERT_TRUE(mSound->postStream(r, 2, -1, shift, false, 6, 47, nullptr, nullptr, 0));
+    step();
+    ASSERT_EQ(live(), 2u);
+    for (u32 i = 0; i < mSound->getStreamVoiceNum(); ++i) {
+        if (voice(i)->mState != Voice::STATE_FREE && voice(i)->mChannels == 2) {
+            EXPECT_EQ(voice(i)->streamNative()->getPitchShift(), -1);
+        }
+    }
+
+    // Once the voices are gone every shifter can be had again.
+    mSound->stopAllStream();
+    run(2000);
+    ASSERT_EQ(live(), 0u);
+    std::vector<s32> got;
+    for (u32 i = 0; i < 4; ++i) got.push_back(layer()->attachPitchShift(1));
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<s32>{0, 1, 2, 3}));
+    EXPECT_EQ(layer()->attachPitchShift(1), -1);
+    EXPECT_EQ(layer()->attachPitchShift(0), -1) << "no request, no shifter";
 }
