@@ -92,6 +92,9 @@ bool MovieWriter::open(const char* path, const MovieSettings& s) {
     if (s.width <= 0 || s.height <= 0 || s.width > kMaxSide || s.height > kMaxSide) return fail("bad frame size");
     if (s.timeNum <= 0 || s.timeDen <= 0 || s.rateNum <= 0 || s.rateDen <= 0) return fail("bad frame rate");
     const CodecChoice choice = choiceOf(s.codec);
+    // FFmpeg's Windows Media container cannot hold uncompressed 24-bit rows.
+    if (s.container == Container::WindowsMedia && s.codec == VideoCodec::RawBgr24)
+        return fail("24-bit rows cannot go into this container");
     if (choice.pixels != AV_PIX_FMT_BGR24 && ((s.width | s.height) & 1)) return fail("odd frame size for 4:2:0");
     mPath = fs::toSlashes(path);
 

@@ -26,7 +26,7 @@ enum class Container : uint8_t {
 };
 
 enum class VideoCodec : uint8_t {
-    RawBgr24,  // uncompressed 24-bit rows
+    RawBgr24,  // uncompressed 24-bit rows (AVI only)
     RawYuv420,  // uncompressed planar 4:2:0 (I420 / IYUV)
     MotionJpeg,  // one JPEG picture per frame
     WindowsMediaVideo,  // the Windows Media video encoder that FFmpeg offers

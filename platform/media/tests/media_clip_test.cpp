@@ -114,6 +114,10 @@ TEST(MovieClip, RefusedSettingsLeaveNoFile) {
     EXPECT_FALSE(probe.good());
     s.timeDen = 30;
     EXPECT_FALSE(writer.open((tree.root() + "/missing/folder/x.avi").c_str(), s));
+    s.container = Container::WindowsMedia;
+    s.codec = VideoCodec::RawBgr24;
+    EXPECT_FALSE(writer.open((tree.root() + "/rows.wmv").c_str(), s));
+    EXPECT_FALSE(std::ifstream(tree.root() + "/rows.wmv").good());
 }
 
 TEST(MovieClip, ReaderRefusesWhatIsNoMovie) {
