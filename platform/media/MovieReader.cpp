@@ -20,8 +20,14 @@ void MovieReader::close() {
     if (mpFrame) av_frame_free(&mpFrame);
     if (mpCodec) avcodec_free_context(&mpCodec);
     if (mpFormat) avformat_close_input(&mpFormat);
+    if (mpIo) {
+        av_freep(&mpIo->buffer);
+        avio_context_free(&mpIo);
+    }
+    mpSource = nullptr;
     mStream = -1;
     mDraining = false;
+    mEnded = false;
     mInfo = VideoInfo{};
 }
 
@@ -34,6 +40,55 @@ bool MovieReader::open(const char* path) {
         mpFormat = nullptr;
         return false;
     }
+    return openInput();
+}
+
+namespace {
+constexpr int kIoBuffer = 65536;
+
+int readPacket(void* opaque, uint8_t* buffer, int size) {
+    const int n = static_cast<ByteSource*>(opaque)->read(buffer, size);
+    if (n == 0) return AVERROR_EOF;
+    return n < 0 ? AVERROR(EIO) : n;
+}
+
+int64_t seekSource(void* opaque, int64_t offset, int whence) {
+    ByteSource* source = static_cast<ByteSource*>(opaque);
+    switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE: return source->size();
+        case SEEK_SET: break;
+        case SEEK_CUR: offset += source->tell(); break;
+        case SEEK_END: offset += source->size(); break;
+        default: return -1;
+    }
+    return source->seek(offset) ? offset : -1;
+}
+}  // namespace
+
+bool MovieReader::open(ByteSource* source) {
+    close();
+    av_log_set_level(AV_LOG_ERROR);
+    if (!source) return false;
+    mpSource = source;
+    uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
+    if (!buffer) return close(), false;
+    mpIo = avio_alloc_context(buffer, kIoBuffer, 0, source, readPacket, nullptr, seekSource);
+    if (!mpIo) {
+        av_free(buffer);
+        return close(), false;
+    }
+    mpFormat = avformat_alloc_context();
+    if (!mpFormat) return close(), false;
+    mpFormat->pb = mpIo;
+    mpFormat->flags |= AVFMT_FLAG_CUSTOM_IO;
+    if (avformat_open_input(&mpFormat, nullptr, nullptr, nullptr) < 0) {
+        mpFormat = nullptr;  // freed by the failed open
+        return close(), false;
+    }
+    return openInput();
+}
+
+bool MovieReader::openInput() {
     if (avformat_find_stream_info(mpFormat, nullptr) < 0) return close(), false;
     const AVCodec* decoder = nullptr;
     mStream = av_find_best_stream(mpFormat, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
@@ -73,6 +128,11 @@ bool MovieReader::convert(VideoPicture* out) {
     const AVRational base = mpFormat->streams[mStream]->time_base;
     const int64_t pts = mpFrame->best_effort_timestamp == AV_NOPTS_VALUE ? 0 : mpFrame->best_effort_timestamp;
     out->time100ns = av_rescale_q(pts, base, AVRational{1, 10000000});
+    out->duration100ns =
+        mpFrame->pkt_duration > 0 ? av_rescale_q(mpFrame->pkt_duration, base, AVRational{1, 10000000}) : 0;
+    if (out->duration100ns == 0 && mInfo.frameRate > 0.0)
+        out->duration100ns = static_cast<int64_t>(10000000.0 / mInfo.frameRate);
+    out->cleanPoint = mpFrame->key_frame != 0;
     return true;
 }
 
@@ -85,6 +145,7 @@ bool MovieReader::readPicture(VideoPicture* out) {
             av_frame_unref(mpFrame);
             return ok;
         }
+        if (r == AVERROR_EOF) mEnded = true;
         if (r != AVERROR(EAGAIN) || mDraining) return false;
         const int got = av_read_frame(mpFormat, mpPacket);
         if (got < 0) {
@@ -98,6 +159,17 @@ bool MovieReader::readPicture(VideoPicture* out) {
         }
         av_packet_unref(mpPacket);
     }
+}
+
+bool MovieReader::setPosition(int64_t time100ns) {
+    if (!mpCodec) return false;
+    const AVRational base = mpFormat->streams[mStream]->time_base;
+    const int64_t target = av_rescale_q(time100ns < 0 ? 0 : time100ns, AVRational{1, 10000000}, base);
+    if (av_seek_frame(mpFormat, mStream, target, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    avcodec_flush_buffers(mpCodec);
+    mDraining = false;
+    mEnded = false;
+    return true;
 }
 
 }  // namespace platform::media

@@ -14,6 +14,7 @@ struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
 struct SwsContext;
+struct AVIOContext;
 
 namespace platform::media {
 
@@ -28,6 +29,21 @@ struct VideoInfo {
 struct VideoPicture {
     std::vector<uint8_t> y, cb, cr;
     int64_t time100ns = 0;  // presentation time in 100-ns units
+    int64_t duration100ns = 0;  // how long it shows; 0 when unknown
+    bool cleanPoint = false;  // a key frame
+};
+
+// The bytes of a movie held elsewhere (a file, a block of memory). Called
+// on the reading thread only.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Up to `count` bytes; 0 at the end; negative on an error.
+    virtual int read(uint8_t* buffer, int count) = 0;
+    // Moves to `offset` from the start; false when it cannot.
+    virtual bool seek(int64_t offset) = 0;
+    virtual int64_t size() = 0;
+    virtual int64_t tell() = 0;
 };
 
 class MovieReader {
@@ -41,14 +57,23 @@ public:
     // False for a file that cannot be opened or has no decodable video of
     // even width and height.
     bool open(const char* path);
+    // The same over a byte source, which must outlive the reader's use.
+    bool open(ByteSource* source);
     void close();
     const VideoInfo& info() const { return mInfo; }
 
-    // The next picture; false at the end of the video or on a decoding error.
+    // The next picture; false at the end of the video or on a decoding error
+    // (atEnd() tells which).
     bool readPicture(VideoPicture* out);
+    bool atEnd() const { return mEnded; }
+
+    // Goes back to the key frame at or before the time (100-ns units); the
+    // next pictures follow from there. False when the file cannot seek.
+    bool setPosition(int64_t time100ns);
 
 private:
     bool convert(VideoPicture* out);
+    bool openInput();
 
     AVFormatContext* mpFormat = nullptr;
     AVCodecContext* mpCodec = nullptr;
@@ -57,6 +82,9 @@ private:
     SwsContext* mpScale = nullptr;
     int mStream = -1;
     bool mDraining = false;
+    bool mEnded = false;
+    ByteSource* mpSource = nullptr;
+    AVIOContext* mpIo = nullptr;
     VideoInfo mInfo;
 };
 

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -237,4 +239,64 @@ TEST(StillImage, BadBmpsAreRefusedWithoutAJpeg) {
         EXPECT_FALSE(probe.good());
     }
     EXPECT_FALSE(convertBmpToJpeg((tree.root() + "/absent.bmp").c_str(), (tree.root() + "/x.jpg").c_str(), 90));
+}
+
+namespace {
+class MemorySource : public ByteSource {
+public:
+    explicit MemorySource(std::vector<uint8_t> bytes) : mBytes(std::move(bytes)) {}
+    int read(uint8_t* buffer, int count) override {
+        const size_t n = std::min(static_cast<size_t>(count), mBytes.size() - mAt);
+        std::memcpy(buffer, mBytes.data() + mAt, n);
+        mAt += n;
+        return static_cast<int>(n);
+    }
+    bool seek(int64_t offset) override {
+        if (offset < 0 || static_cast<size_t>(offset) > mBytes.size()) return false;
+        mAt = static_cast<size_t>(offset);
+        return true;
+    }
+    int64_t size() override { return static_cast<int64_t>(mBytes.size()); }
+    int64_t tell() override { return static_cast<int64_t>(mAt); }
+
+private:
+    std::vector<uint8_t> mBytes;
+    size_t mAt = 0;
+};
+}  // namespace
+
+TEST(MovieClip, ByteSourceReadsAndStartsOver) {
+    testing_fs::TempTree tree;
+    const std::string path = tree.root() + "/clip.wmv";
+    MovieSettings s;
+    s.container = Container::WindowsMedia;
+    s.codec = VideoCodec::RawYuv420;
+    s.width = 16;
+    s.height = 8;
+    s.timeNum = 1;
+    s.timeDen = 10000000;
+    MovieWriter writer;
+    ASSERT_TRUE(writer.open(path.c_str(), s));
+    for (int f = 0; f < 4; ++f) {
+        size_t stride = 0;
+        const std::vector<uint8_t> rows = halves(16, 8, static_cast<uint8_t>(f * 50), &stride);
+        ASSERT_TRUE(writer.writeFrame(rows.data(), stride, true, f * 333333LL));
+    }
+    ASSERT_TRUE(writer.close());
+    std::ifstream in(path, std::ios::binary);
+    MemorySource source(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    MovieReader reader;
+    ASSERT_TRUE(reader.open(&source));
+    VideoPicture p;
+    std::vector<int64_t> times;
+    while (reader.readPicture(&p)) times.push_back(p.time100ns);
+    EXPECT_TRUE(reader.atEnd());
+    ASSERT_EQ(times.size(), 4u);
+    EXPECT_LT(times[0], times[1]);
+    EXPECT_NEAR(static_cast<double>(times[3] - times[0]), 3 * 333333.0, 10000.0);
+    ASSERT_TRUE(reader.setPosition(0));
+    EXPECT_FALSE(reader.atEnd());
+    ASSERT_TRUE(reader.readPicture(&p));
+    EXPECT_EQ(p.time100ns, times[0]);
+    EXPECT_TRUE(p.cleanPoint);
 }
