@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/app/sApp.h"
+#include "engine/app/sCapture.h"
 #include "engine/app/sKeyboard.h"
 #include "engine/app/sMouse.h"
 #include "engine/app/sPad.h"
@@ -297,7 +298,7 @@ const QelSystemRow kTable[] = {
     {"sExtGUI",                  BOTH, SYS,  makeGUI,             operateGUI,         17,  0, 16, false, 0, Op::None,        40, {{2, 7, Op::BeginFrame}, {8, 3, Op::Update}, {12, 1, Op::EndFrame}, {13, 1, Op::PopLayout}}},
     {"sEffect",                  BOTH, SYS,  make<sEffect>,       nullptr,           11, 12, 10, false, 0, Op::None,        42, {{2, 3, Op::BeginFrame}, {9, 1, Op::Update}}},
     {"sCollision",               BOTH, SYS,  makeCollision,       operateCollision,  12, 13, 11, false, 0, Op::None,        23, {{2, 4, Op::BeginFrame}, {8, 2, Op::Update}, {10, 1, Op::EndFrame}}},
-    {"sCapture",                 BOTH, SYS,  nullptr,             nullptr,            3, 16,  3, false, 0, Op::None,        22, {{14, 1, Op::Update}}},
+    {"sCapture",                 BOTH, SYS,  make<sCapture>,       nullptr,            3, 16,  3, false, 0, Op::None,        22, {{14, 1, Op::Update}}},
     {"sArea",                    BOTH, SYS,  make<sArea>,         operateArea,        2,  3,  2, false, 0, Op::None,        21, {{7, 1, Op::Update}}},
     {"sGpuParticle",             BOTH, SYS,  nullptr,             nullptr,            1,  1,  1, false, 0, Op::None,        44, {{2, 6, Op::BeginFrame}, {9, 2, Op::Update}, {12, 2, Op::ApplyBuffers}}},
     {"sSound",                   BOTH, SYS,  makeSound,           nullptr,           16, 15, 15, false, 0, Op::None,        43, {{9, 5, Op::Update}}},

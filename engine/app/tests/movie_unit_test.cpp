@@ -1,0 +1,204 @@
+// The movie unit over clips written here: its status machine, the frames it
+// takes and uploads on the manual clock, the end of a movie, looping,
+// pausing, seeking and shutting down.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/app/rMovie.h"
+#include "engine/app/uMovie.h"
+#include "engine/core/VxFile.h"
+#include "engine/core/VxFileStream.h"
+#include "engine/core/VxMemoryStream.h"
+#include "platform/media/MovieWriter.h"
+#include "platform/time/Clock.h"
+#include "testing/Eventually.h"
+#include "testing/TempTree.h"
+
+namespace {
+
+using testing_wait::eventually;
+
+constexpr int kW = 16, kH = 8, kFrames = 4;
+
+// A clip of kFrames frames at 30 per second; frame f is grey level 40 + 50 f.
+std::string writeClip(const std::string& folder) {
+    const std::string path = folder + "/clip.wmv";
+    platform::media::MovieSettings s;
+    s.container = platform::media::Container::WindowsMedia;
+    s.codec = platform::media::VideoCodec::RawYuv420;
+    s.width = kW;
+    s.height = kH;
+    s.timeNum = 1;
+    s.timeDen = 10000000;
+    platform::media::MovieWriter writer;
+    EXPECT_TRUE(writer.open(path.c_str(), s));
+    for (int f = 0; f < kFrames; ++f) {
+        std::vector<uint8_t> rows(kW * 3 * kH, static_cast<uint8_t>(40 + 50 * f));
+        EXPECT_TRUE(writer.writeFrame(rows.data(), kW * 3, true, f * 10000000LL / 30));
+    }
+    EXPECT_TRUE(writer.close());
+    return path;
+}
+
+class MovieUnitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::installClock(&mClock);
+        mClock.setMs(1000);
+        mPath = writeClip(mTree.root());
+    }
+    void TearDown() override {
+        mUnit.reset();
+        if (mpMovie) mpMovie->release();
+        platform::installClock(nullptr);
+    }
+    rMovie* memoryMovie(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+        VxMemoryStream stream(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
+        auto* m = new rMovieOnMemory();
+        m->mRefCount = 1;
+        EXPECT_TRUE(m->load(&stream));
+        return m;
+    }
+    rMovie* diskMovie(const std::string& path) {
+        auto* m = new rMovieOnDisk();
+        m->mRefCount = 1;
+        VxFile file;
+        EXPECT_TRUE(file.tryOpen(path.c_str(), VxFile::MODE_READ));
+        VxFileStream stream(&file);
+        EXPECT_TRUE(m->load(&stream));
+        return m;
+    }
+    // Moves until the status is reached (the player thread works meanwhile).
+    bool moveUntil(u32 status, u32 stepMs = 0) {
+        return eventually([&] {
+            mClock.advanceMs(stepMs);
+            mUnit->move();
+            return mUnit->mStatus == status;
+        });
+    }
+    void load(rMovie* movie) {
+        mpMovie = movie;
+        mUnit->setMovie(movie);
+        EXPECT_EQ(mUnit->mStatus, uMovie::STATUS_LOAD_REQUESTED);
+        ASSERT_TRUE(moveUntil(uMovie::STATUS_READY));
+    }
+
+    platform::ManualClock mClock;
+    testing_fs::TempTree mTree;
+    std::string mPath;
+    rMovie* mpMovie = nullptr;
+    std::unique_ptr<uMovie> mUnit = std::make_unique<uMovie>();
+};
+
+}  // namespace
+
+TEST_F(MovieUnitTest, BothFormsPlayEveryFrameToTheEndAndStop) {
+    for (bool memory : {true, false}) {
+        SCOPED_TRACE(memory ? "memory" : "disk");
+        mUnit = std::make_unique<uMovie>();
+        if (mpMovie) mpMovie->release();
+        load(memory ? memoryMovie(mPath) : diskMovie(mPath));
+        EXPECT_EQ(mUnit->mVideoWidth, static_cast<u32>(kW));
+        EXPECT_EQ(mUnit->mVideoHeight, static_cast<u32>(kH));
+        EXPECT_NEAR(mUnit->mVideoFrameRate, 30.0f, 1.0f);
+        EXPECT_EQ(mUnit->mDrawMode, 1u);
+
+        mUnit->mPresentationMode = 1;  // every frame at the next update
+        mUnit->play();
+        EXPECT_EQ(mUnit->mStatus, uMovie::STATUS_PLAYING);
+        EXPECT_EQ(mUnit->mDrawFrame, 0u);
+        std::vector<int> shown;
+        ASSERT_TRUE(eventually([&] {
+            mClock.advanceMs(40);
+            // An upload sends the frame staged before the move.
+            const u32 before = mUnit->mDrawFrame;
+            const int staged = mUnit->getStagedY() ? mUnit->getStagedY()[0] : -1;
+            mUnit->move();
+            if (mUnit->mDrawFrame != before) shown.push_back(staged);
+            return mUnit->mStatus == uMovie::STATUS_STOPPED;
+        }));
+        EXPECT_EQ(mUnit->mDrawFrame, static_cast<u32>(kFrames)) << "kept until the next Play";
+        ASSERT_EQ(shown.size(), static_cast<size_t>(kFrames));
+        for (size_t i = 1; i < shown.size(); ++i) EXPECT_GT(shown[i], shown[i - 1] + 30) << "frames in order";
+        EXPECT_TRUE(mUnit->isFrameReady());
+        mUnit->play();
+        EXPECT_EQ(mUnit->mDrawFrame, 0u);
+    }
+}
+
+TEST_F(MovieUnitTest, FramesAreHeldUntilTheirTime) {
+    load(memoryMovie(mPath));
+    mUnit->play();
+    mUnit->move();  // takes frame 0 (due at once)
+    mClock.advanceMs(1);
+    mUnit->move();  // uploads frame 0, takes frame 1 (due 33 ms on)
+    EXPECT_EQ(mUnit->mDrawFrame, 1u);
+    mClock.advanceMs(10);
+    mUnit->move();
+    EXPECT_EQ(mUnit->mDrawFrame, 1u) << "frame 1 is not due yet";
+    mClock.advanceMs(30);
+    mUnit->move();
+    EXPECT_EQ(mUnit->mDrawFrame, 2u);
+    EXPECT_FALSE(mUnit->mDelayVideo);
+}
+
+TEST_F(MovieUnitTest, SettingAMovieWhilePlayingIsIgnored) {
+    load(memoryMovie(mPath));
+    mUnit->play();
+    rMovie* other = memoryMovie(mPath);
+    mUnit->setMovie(other);
+    EXPECT_EQ(mUnit->mStatus, uMovie::STATUS_PLAYING);
+    EXPECT_EQ(mUnit->getMovie(), mpMovie);
+    other->release();
+}
+
+TEST_F(MovieUnitTest, WhatIsNoMovieGoesBackToIdle) {
+    const std::string path = mTree.root() + "/noise.wmv";
+    std::ofstream(path) << "this is no movie";
+    mpMovie = diskMovie(path);
+    mUnit->setMovie(mpMovie);
+    ASSERT_TRUE(moveUntil(uMovie::STATUS_IDLE));
+    EXPECT_EQ(mUnit->getMovie(), nullptr);
+    EXPECT_EQ(mUnit->getPlayerStatus(), 0u);
+}
+
+TEST_F(MovieUnitTest, PauseResumeSeekAndShutDown) {
+    load(memoryMovie(mPath));
+    mUnit->play();
+    mUnit->move();
+    mUnit->pause();
+    EXPECT_EQ(mUnit->mStatus, uMovie::STATUS_PAUSING);
+    ASSERT_TRUE(moveUntil(uMovie::STATUS_PAUSED));
+    EXPECT_EQ(mUnit->getPlayerStatus(), static_cast<u32>(uMovie::PLAYER_PAUSED));
+    mUnit->play();
+    EXPECT_EQ(mUnit->mStatus, uMovie::STATUS_PLAYING);
+
+    mUnit->mSeekTime = 0.05f;
+    mUnit->seek();
+    EXPECT_EQ(mUnit->mStatus, uMovie::STATUS_SEEKING);
+    ASSERT_TRUE(moveUntil(uMovie::STATUS_SEEKED));
+    mUnit->shutDown();
+    EXPECT_EQ(mUnit->mStatus, uMovie::STATUS_SHUTTING_DOWN);
+    ASSERT_TRUE(moveUntil(uMovie::STATUS_IDLE));
+    EXPECT_EQ(mUnit->mDrawFrame, 0xFFFFFFFFu);
+    EXPECT_EQ(mUnit->mVideoWidth, 0u);
+}
+
+TEST_F(MovieUnitTest, ALoopingMovieNeverEnds) {
+    mUnit->mLoop = true;
+    load(memoryMovie(mPath));
+    mUnit->mPresentationMode = 1;
+    mUnit->play();
+    ASSERT_TRUE(eventually([&] {
+        mClock.advanceMs(40);
+        mUnit->move();
+        EXPECT_EQ(mUnit->mStatus, uMovie::STATUS_PLAYING);
+        return mUnit->mDrawFrame >= 3 * kFrames;
+    }));
+}
