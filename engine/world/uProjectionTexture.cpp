@@ -26,6 +26,14 @@ nDraw::Texture* deviceTexture(cResource* r) {
     return t ? t->getTexture() : nullptr;
 }
 
+// (x, y, z, w) times the matrix, all four columns.
+VxVector4 transform4(const VxVector4& p, const VxMatrix& m) {
+    VxVector4 r;
+    f32* out = &r.x;
+    for (int c = 0; c < 4; ++c) out[c] = p.x * m.m[0][c] + p.y * m.m[1][c] + p.z * m.m[2][c] + p.w * m.m[3][c];
+    return r;
+}
+
 nDraw::Texture* readOnlyDepth(const cDraw* draw) {
     const nDraw::Scene* scene = draw->getScene();
     return scene ? scene->mpDepthStencilRO : nullptr;
@@ -167,20 +175,20 @@ void uProjectionTexture::draw(cDraw* draw) {
         const f32* vd = draw->getViewDirection();
         const VxVector4 eye = vxVector(e[0], e[1], e[2]);
         const VxVector4 v = vxVector(vd[0], vd[1], vd[2]);
-        const VxVector4 nearPoint = vxTransformPoint(vxVector(0, 0, 0, 1), *draw->getViewMatrix4());
+        const VxVector4 nearPoint = transform4(vxVector(0, 0, 0, 1), *draw->getViewMatrix4());
         const f32 n = nearPoint.w != 0.0f ? -nearPoint.z / nearPoint.w : 0.0f;
         const f32 nearPlane = vxDot3(v, vxAdd(eye, vxScale(v, n)));
         const VxMatrix& viewProjection = *draw->getViewProjectionMatrix();
         bool fullScreen = false;
         f32 screen[8][2] = {};
         for (u32 k = 0; k < 8 && !fullScreen; ++k) {
-            VxVector4 p = vxTransformPoint(vxVector(kCorners[k][0], kCorners[k][1], kCorners[k][2], 1.0f), inverse);
+            VxVector4 p = transform4(vxVector(kCorners[k][0], kCorners[k][1], kCorners[k][2], 1.0f), inverse);
             p = vxScale(p, 1.0f / p.w);
             if (vxDot3(v, p) - nearPlane < 0.0f) {
                 fullScreen = true;
                 break;
             }
-            const VxVector4 s = vxTransformPoint(vxVector(p.x, p.y, p.z, 1.0f), viewProjection);
+            const VxVector4 s = transform4(vxVector(p.x, p.y, p.z, 1.0f), viewProjection);
             screen[k][0] = s.x / s.w;
             screen[k][1] = s.y / s.w;
         }
@@ -188,6 +196,7 @@ void uProjectionTexture::draw(cDraw* draw) {
         if (auto* s = reinterpret_cast<nDraw::DepthStencilState*>(draw->getBinding(OBJ_DEPTH_STATE).mValue))
             draw->setDepthStencilState(s);
         draw->setStencilRef(0);
+        nScreenPass::setScreenRaster(draw);
         draw->setTechnique(kTechnique, 0);
         nScreenPass::bindVariant(draw, OBJ_SWITCH, kSwitchEntry, kSwitchKey);
         nScreenPass::bindVariant(draw, OBJ_VARIANT, kVariantEntry, kVariantKey);
