@@ -1,0 +1,275 @@
+#include "engine/world/rSky.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "engine/base/VxBytes.h"
+#include "engine/core/VxStream.h"
+#include "engine/core/sResource.h"
+#include "engine/render/texture/rTexture.h"
+#include "engine/zone/ResourceBytes.h"
+
+VX_DTI_DEFINE(rSky, cResource, 0);
+VX_DTI_DEFINE(rStarCatalog, cResource, 0);
+
+namespace {
+
+void refuse(const char* kind, const char* path, const char* what) {
+    std::fprintf(stderr, "%s %s: %s\n", kind, path && *path ? path : "(stream)", what);
+}
+
+// Reads fields in order from a whole file, refusing reads past its end.
+class Cursor {
+public:
+    explicit Cursor(const std::vector<u8>& b) : mBytes(b) {}
+    bool ok() const { return mOk; }
+    u32 u32le() {
+        if (!need(4)) return 0;
+        const u32 v = readLE32(mBytes.data() + mAt);
+        mAt += 4;
+        return v;
+    }
+    f32 f32le() {
+        if (!need(4)) return 0.0f;
+        const f32 v = readLEF32(mBytes.data() + mAt);
+        mAt += 4;
+        return v;
+    }
+    VxVector4 vec4() {
+        VxVector4 v;
+        v.x = f32le(), v.y = f32le(), v.z = f32le(), v.w = f32le();
+        return v;
+    }
+    // Up to the zero byte, which must be there; longer paths are cut.
+    std::string path(u32 keep) {
+        std::string s;
+        while (mOk) {
+            if (!need(1)) break;
+            const char c = static_cast<char>(mBytes[mAt++]);
+            if (c == '\0') return s;
+            if (s.size() < keep) s.push_back(c);
+        }
+        return s;
+    }
+
+private:
+    bool need(size_t n) {
+        if (mOk && mAt + n <= mBytes.size()) return true;
+        mOk = false;
+        return false;
+    }
+    const std::vector<u8>& mBytes;
+    size_t mAt = 0;
+    bool mOk = true;
+};
+
+void put32(std::vector<u8>& out, u32 v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<u8>(v >> (8 * i)));
+}
+void putF(std::vector<u8>& out, f32 v) {
+    u32 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    put32(out, bits);
+}
+void putV(std::vector<u8>& out, const VxVector4& v) { putF(out, v.x), putF(out, v.y), putF(out, v.z), putF(out, v.w); }
+void putPath(std::vector<u8>& out, const rTexture* t) {
+    const char* p = t ? t->getPath() : "";
+    out.insert(out.end(), p, p + std::strlen(p) + 1);
+}
+
+rTexture* loadTexture(const std::string& path) {
+    sResource* resources = sResource::getInstance();
+    if (!resources) return nullptr;
+    cResource* r = resources->getResource(&rTexture::DTI, path.c_str(), sResource::REQ_LOAD_NOW);
+    rTexture* t = r ? r->as<rTexture>() : nullptr;
+    if (r && !t) r->release();
+    return t;
+}
+
+}  // namespace
+
+// ---- rSky ----
+
+f32 rSky::defaultRayleighCoefficient() {
+    const f32 e = static_cast<f32>(std::exp(-0.04));
+    const f32 column = (std::pow(e, 100.0f) - 1.0f) / std::log(e);
+    return std::log(0.75f) * (-1.0f / (4.0f * 3.14159265f * column));
+}
+
+rSky::rSky() : mRayleighCoefficient(defaultRayleighCoefficient()) { mAttr = 16; }
+
+rSky::~rSky() { releaseTextures(); }
+
+void rSky::releaseTextures() {
+    if (mpSunTexture) mpSunTexture->release();
+    if (mpMoonTexture) mpMoonTexture->release();
+    mpSunTexture = mpMoonTexture = nullptr;
+}
+
+VxVector4 rSky::getRayleighCoefficients() const {
+    const f32 ref = mWaveLength.z;
+    auto channel = [&](f32 lambda) {
+        const f64 ratio = std::pow(static_cast<f64>(lambda) / static_cast<f64>(ref), -4.0);
+        return static_cast<f32>(0.01 / (ratio * static_cast<f64>(mRayleighCoefficient)));
+    };
+    return {channel(mWaveLength.x), channel(mWaveLength.y), channel(mWaveLength.z), 0.0f};
+}
+
+bool rSky::load(VxStream* stream) {
+    releaseTextures();
+    std::vector<u8> bytes;
+    if (!readWholeStream(stream, &bytes, kMaxFileSize)) {
+        refuse("sky", mPath, "unreadable or too large");
+        return false;
+    }
+    Cursor c(bytes);
+    if (c.u32le() != kMagic || c.u32le() != kVersion || !c.ok()) {
+        refuse("sky", mPath, "not a sky file of version 6");
+        return false;
+    }
+    // Read into a copy, kept only when the whole file was there.
+    struct Fields {
+        VxVector4 sunRadiance, waveLength, nightAmbient, starry[4], moonRadiance;
+        f32 f[24];
+        u32 reverse, season;
+        std::string sunPath, moonPath;
+    } v;
+    v.sunRadiance = c.vec4();
+    v.f[0] = c.f32le();  // Rayleigh
+    v.waveLength = c.vec4();
+    v.nightAmbient = c.vec4();
+    v.f[1] = c.f32le();  // axial tilt
+    v.reverse = c.u32le();
+    v.season = c.u32le();
+    for (u32 i = 2; i < 13; ++i) v.f[i] = c.f32le();  // latitude .. sun distance
+    v.sunPath = c.path(kMaxPath);
+    for (VxVector4& k : v.starry) k = c.vec4();
+    for (u32 i = 14; i < 19; ++i) v.f[i] = c.f32le();  // gradients, moon phase, inclination, node
+    v.moonRadiance = c.vec4();
+    for (u32 i = 19; i < 24; ++i) v.f[i] = c.f32le();  // moon draw scale .. halo scale
+    v.moonPath = c.path(kMaxPath);
+    if (!c.ok()) {
+        refuse("sky", mPath, "ends before its last field");
+        return false;
+    }
+    mSunRadiance = v.sunRadiance;
+    mRayleighCoefficient = v.f[0];
+    mWaveLength = v.waveLength;
+    mNightAmbientColor = v.nightAmbient;
+    mAxialTilt = v.f[1];
+    mReverseRotation = v.reverse;
+    mSeasonAngle = v.season;
+    f32* const middle[11] = {&mLatitude,   &mSunDrawScale,   &mEarthRadius,  &mAtmosphereHeight, &mRayleighScaleHeight,
+                             &mMieHeight,  &mMieScaleHeight, &mScatterScale, &mSunSizeFactor,    &mSunDiameter,
+                             &mSunDistance};
+    for (u32 i = 0; i < 11; ++i) *middle[i] = v.f[2 + i];
+    for (u32 i = 0; i < 4; ++i) mStarrySkyColor[i] = v.starry[i];
+    mStarrySkyGradient0 = v.f[14];
+    mStarrySkyGradient1 = v.f[15];
+    mMoonPhaseOffset = v.f[16];
+    mMoonInclination = v.f[17];
+    mMoonNodeAngle = v.f[18];
+    mMoonRadiance = v.moonRadiance;
+    mMoonDrawScale = v.f[19];
+    mMoonSizeFactor = v.f[20];
+    mMoonRadius = v.f[21];
+    mMoonDistance = v.f[22];
+    mMoonHaloScale = v.f[23];
+    mpSunTexture = loadTexture(v.sunPath);
+    mpMoonTexture = loadTexture(v.moonPath);
+    return true;
+}
+
+bool rSky::save(VxStream* stream) {
+    if (!stream) return false;
+    std::vector<u8> out;
+    put32(out, kMagic);
+    put32(out, kVersion);
+    putV(out, mSunRadiance);
+    putF(out, mRayleighCoefficient);
+    putV(out, mWaveLength);
+    putV(out, mNightAmbientColor);
+    putF(out, mAxialTilt);
+    put32(out, mReverseRotation);
+    put32(out, mSeasonAngle);
+    for (f32 f : {mLatitude, mSunDrawScale, mEarthRadius, mAtmosphereHeight, mRayleighScaleHeight, mMieHeight,
+                  mMieScaleHeight, mScatterScale, mSunSizeFactor, mSunDiameter, mSunDistance})
+        putF(out, f);
+    putPath(out, mpSunTexture);
+    for (const VxVector4& k : mStarrySkyColor) putV(out, k);
+    for (f32 f : {mStarrySkyGradient0, mStarrySkyGradient1, mMoonPhaseOffset, mMoonInclination, mMoonNodeAngle})
+        putF(out, f);
+    putV(out, mMoonRadiance);
+    for (f32 f : {mMoonDrawScale, mMoonSizeFactor, mMoonRadius, mMoonDistance, mMoonHaloScale}) putF(out, f);
+    putPath(out, mpMoonTexture);
+    return stream->write(out.data(), static_cast<u32>(out.size())) == out.size();
+}
+
+// ---- rStarCatalog ----
+
+rStarCatalog::rStarCatalog() { mAttr = 16; }
+
+rStarCatalog::~rStarCatalog() { freeStars(); }
+
+void rStarCatalog::freeStars() {
+    delete[] mpStars;
+    mpStars = nullptr;
+    mCount = 0;
+}
+
+void rStarCatalog::setStars(const Star* stars, u32 count) {
+    freeStars();
+    if (!count) return;
+    mpStars = new (std::nothrow) Star[count];
+    if (!mpStars) return;
+    std::memcpy(mpStars, stars, static_cast<size_t>(count) * sizeof(Star));
+    mCount = count;
+}
+
+bool rStarCatalog::load(VxStream* stream) {
+    freeStars();
+    std::vector<u8> bytes;
+    if (!readWholeStream(stream, &bytes, kMaxFileSize)) {
+        refuse("star catalogue", mPath, "unreadable or too large");
+        return false;
+    }
+    if (bytes.size() < kHeaderSize || readLE32(bytes.data()) != kMagic || readLE32(bytes.data() + 4) != kVersion) {
+        refuse("star catalogue", mPath, "not a star catalogue of version 0");
+        return false;
+    }
+    const u32 count = readLE32(bytes.data() + 8);
+    // The count is checked against the bytes there before anything is taken.
+    if ((bytes.size() - kHeaderSize) / kRecordSize < count) {
+        refuse("star catalogue", mPath, "fewer records than the count");
+        return false;
+    }
+    if (count == 0) return true;
+    auto* stars = new (std::nothrow) Star[count];
+    if (!stars) {
+        refuse("star catalogue", mPath, "no memory for the records");
+        return false;
+    }
+    for (u32 i = 0; i < count; ++i) {
+        const u8* r = bytes.data() + kHeaderSize + static_cast<size_t>(i) * kRecordSize;
+        stars[i] = {readLEF32(r), readLEF32(r + 4), readLEF32(r + 8), readLEF32(r + 12)};
+    }
+    mpStars = stars;
+    mCount = count;
+    return true;
+}
+
+bool rStarCatalog::save(VxStream* stream) {
+    if (!stream) return false;
+    std::vector<u8> out;
+    put32(out, kMagic);
+    put32(out, kVersion);
+    put32(out, mCount);
+    for (u32 i = 0; i < mCount; ++i) {
+        const Star& s = mpStars[i];
+        putF(out, s.mRightAscension), putF(out, s.mDeclination), putF(out, s.mTemperature), putF(out, s.mLuminance);
+    }
+    return stream->write(out.data(), static_cast<u32>(out.size())) == out.size();
+}

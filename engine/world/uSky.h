@@ -1,0 +1,142 @@
+#pragma once
+// One physically based sky: from the time of day, the observer's latitude,
+// the season and the rSky settings it computes every frame the directions
+// of sun, moon and star sphere, the extinction coefficients of air
+// (Rayleigh), haze (Mie) and a cloud layer, and the constant blocks of the
+// sky and sky-fog shaders (double-buffered: the recorded list reads last
+// frame's block while this frame's is written). It answers colour queries
+// (sun, moon and ambient colour at a height) for the weather unit. Runs on
+// the threads of the unit passes.
+
+#include "engine/math/VxVector.h"
+#include "engine/scene/cUnit.h"
+
+class cResource;
+class rSky;
+class rStarCatalog;
+class rTexture;
+namespace nDraw {
+class Texture;
+}
+
+class uSky : public cUnit {
+    VX_DTI_DECLARE(uSky)
+
+public:
+    static constexpr u32 kSkyBlockFloats = 44;
+    static constexpr u32 kFogBlockFloats = 28;
+    static constexpr u32 kDepthMapSide = 256;
+    static constexpr u32 kStarrySkyTexels = 128;
+    static constexpr u32 kDayMs = 86400000;
+    static constexpr const char* kDefaultStarTexture = "sample\\sky\\star";
+
+    // Depth maps of the given size (the class record makes 256 x 256).
+    uSky(u32 depthWidth = kDepthMapSide, u32 depthHeight = kDepthMapSide);
+    ~uSky() override;
+
+    void registerProperties(VxPropertyList* list) override;
+    // Takes the default star sprite when none is set.
+    void startup() override;
+    // The frame update: block flip, directions, coefficients and blocks.
+    void move() override;
+
+    // Queries (heights in centimetres, directions unit vectors).
+    VxVector4 getTransmittance(f32 height, const VxVector4& direction) const;
+    VxVector4 getSunColor(f32 height) const;
+    VxVector4 getMoonColor(f32 height) const;
+    VxVector4 getAmbientColor(f32 height, f32 factor) const;
+    // Optical depth from the 2-D point p along the unit direction v over
+    // length, for the planet radius and scale height (metres).
+    f32 getOpticalDepth(const f32 p[2], const f32 v[2], f32 length, f32 radius, f32 scaleHeight) const;
+    // The sky's rotation for a north axis (0 +Z, 1 -Z, 2 +X, 3 -X; others
+    // mirror z).
+    static VxMatrix northMatrix(u32 axis);
+
+    const VxVector4& getSunDirection() const { return mSunDirection; }
+    const VxVector4& getMoonDirection() const { return mMoonDirection; }
+    const VxMatrix& getStarMatrix() const { return mStarMatrix; }
+    const VxMatrix& getSunMatrix() const { return mSunMatrix; }
+    const VxMatrix& getMoonMatrix() const { return mMoonMatrix; }
+    const f32* getSkyBlock() const { return mSkyBlock[mBlockIndex]; }
+    const f32* getFogBlock() const { return mFogBlock[mBlockIndex]; }
+    u32 getBlockIndex() const { return mBlockIndex; }
+    bool isDepthMapDirty() const { return mDepthMapDirty; }
+    const VxVector4& getRayleigh() const { return mBetaR; }
+    const VxVector4& getMie() const { return mBetaM; }
+    f32 getCloudCoefficient() const { return mBetaC; }
+
+    u8 getHour() const { return static_cast<u8>(mTime / 3600000u); }
+    u8 getMinute() const { return static_cast<u8>((mTime / 60000u) % 60u); }
+    u8 getSecond() const { return static_cast<u8>((mTime / 1000u) % 60u); }
+    void setHour(u8 h);
+    void setMinute(u8 m);
+    void setSecond(u8 s);
+    rSky* getResource() const { return mpResource; }
+    void setResource(rSky* sky);
+    rStarCatalog* getStarCatalog() const { return mpStarCatalog; }
+    void setStarCatalog(rStarCatalog* catalog);
+    nDraw::Texture* getRayleighDepthMap() const { return mpRayleighDepthMap; }
+    nDraw::Texture* getMieDepthMap() const { return mpMieDepthMap; }
+
+    VxVector4 mMieScattering;
+    f32 mMieDensity = 1.0f;
+    f32 mEccentricity = 0.4f;
+    f32 mCloudScattering = 0.0f;
+    f32 mCloudEccentricity = 0.4f;
+    f32 mCloudiness = 0.0f;
+    f32 mCloudThickness = 0.0f;
+    f32 mCloudHeight = 1000.0f;
+    f32 mHeightOffset = 0.0f;
+    u32 mLoopCount = 20;
+    u32 mPreComputeLoopCount = 50;
+    u32 mNorthAxis = 0;
+    u32 mTime = 0;
+    u32 mFogUnitLine = 9;
+    VxVector4 mFogSunColorScale{2.0f, 2.0f, 2.0f, 0.0f};
+    f32 mFogRayleighScale = 2.0f;
+    f32 mFogMieScale = 2.0f;
+    u32 mSubScenePriority = 32768;
+    u32 mStarRandomSeed = 0x12345678u;
+    u32 mStarNum = 1000;
+    f32 mStarSize = 2.0f;
+    f32 mStarIntensity = 1.0f;
+    f32 mStarrySkyIntensity = 1.0f;
+    f32 mTwinkleAmplitude = 0.5f;
+    bool mMoonEnable = false;
+    u32 mDivX = 32;
+    u32 mDivY = 32;
+    bool mCorrectHorizon = true;
+
+private:
+    void setTime(u32 h, u32 m, u32 s);
+    void fillBlocks();
+    cResource* getResourceProperty() const;
+    void setResourceProperty(cResource* const* r);
+    cResource* getStarCatalogProperty() const;
+    void setStarCatalogProperty(cResource* const* r);
+    cResource* getStarTextureProperty() const;
+    void setStarTextureProperty(cResource* const* r);
+    VxObject* getRayleighDepthProperty() const;
+    VxObject* getMieDepthProperty() const;
+    VxObject* getStarryTextureProperty() const;
+
+    alignas(16) f32 mSkyBlock[2][kSkyBlockFloats] = {};
+    alignas(16) f32 mFogBlock[2][kFogBlockFloats] = {};
+    rSky* mpResource = nullptr;
+    nDraw::Texture* mpRayleighDepthMap = nullptr;
+    nDraw::Texture* mpMieDepthMap = nullptr;
+    bool mDepthMapDirty = true;
+    VxMatrix mStarMatrix = vxIdentity();
+    VxVector4 mSunDirection{0.0f, 1.0f, 0.0f, 0.0f};
+    VxMatrix mSunMatrix = vxIdentity();
+    VxVector4 mBetaR{1.0f, 1.0f, 1.0f, 0.0f};
+    VxVector4 mBetaM{1.0f, 1.0f, 1.0f, 0.0f};
+    f32 mBetaC = 1.0f;
+    f32 mCachedAtmosphere[5] = {};
+    u32 mBlockIndex = 0;
+    rTexture* mpStarTexture = nullptr;
+    rStarCatalog* mpStarCatalog = nullptr;
+    nDraw::Texture* mpStarrySkyColorTexture = nullptr;
+    VxVector4 mMoonDirection{0.0f, 0.0f, 1.0f, 0.0f};
+    VxMatrix mMoonMatrix = vxIdentity();
+};
