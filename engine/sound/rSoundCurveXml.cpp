@@ -145,7 +145,14 @@ void rSoundDirectionalCurveXml::registerProperties(VxPropertyList* list) {
 
 bool rSoundDirectionalCurveXml::load(VxStream* stream) {
     rSoundDirectionalCurveXml scratch;
+    // The document reads into an empty array: one that first tells the
+    // array to stop owning its elements and then drops them would otherwise
+    // lose the curves it started with. A document without curves still
+    // gives the default ones.
+    scratch.mCurves.deleteAll(false);
     if (!readXml(stream, "SoundDirectionalCurve", &scratch)) return false;
+    if (scratch.mCurves.getLength() == 0)
+        for (u32 i = 0; i < kCurves; ++i) scratch.mCurves.push(new Curve());
     takeElements<Curve>(&mCurves, &scratch.mCurves);
     return true;
 }

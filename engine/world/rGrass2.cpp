@@ -19,6 +19,11 @@ VX_DTI_DEFINE(rGrass2, cResource, 0);
 namespace {
 constexpr f32 kFloatMax = 3.4028235e38f;
 constexpr f32 kTiny = 1.1920929e-7f;
+// What one cluster may plan and try: a million blades (64 MB of vertices)
+// and sixteen million placement attempts. A file asking for more is not a
+// grass field this program can hold.
+constexpr u64 kMaxPlannedBlades = 1u << 20;
+constexpr u32 kMaxAttempts = 1u << 24;
 constexpr u32 kSeed[4] = {123456789u, 362436069u, 521288629u, 88675123u};
 constexpr u8 kLevel[8] = {0, 0, 85, 85, 170, 170, 255, 255};
 
@@ -206,6 +211,9 @@ bool rGrass2::load(VxStream* stream) {
         c->mBounds.maxpos = read3(q + 28);
         for (u32 k = 0; k < kChannels; ++k) c->mPlanned[k] = readLE32(q + 40 + 4 * k);
         c->mArea = readF64(q + 52);
+        if (u64{c->mPlanned[0]} + c->mPlanned[1] + c->mPlanned[2] > kMaxPlannedBlades)
+            return drop("a cluster planning more blades than a field may hold");
+        if (!std::isfinite(c->mArea) || c->mArea < 0.0) return drop("a cluster with an impossible area");
         for (u32 k = 0; k < kCells; ++k) c->mCells[k].read(q + 60 + kCellRecordSize * k);
         at += kClusterFixedSize;
         if (prebaked) {
@@ -397,7 +405,10 @@ void rGrass2::generateBlades(cCluster* c, cBladeSet* s, u32 budget) {
     f32 density = mDensity;
     if (const sGrass* grass = sGrass::getInstance(); grass && grass->mResourceOverrideVisiblePercent)
         density *= grass->mResourceVisiblePercent;
-    const u32 target = static_cast<u32>(static_cast<u64>(c->mArea * static_cast<f64>(density) * 0.0001));
+    // Attempts by the cluster's area; no more than a field may ever make.
+    const f64 wanted = c->mArea * static_cast<f64>(density) * 0.0001;
+    const u32 target = wanted >= 0.0 && wanted < static_cast<f64>(kMaxAttempts) ? static_cast<u32>(wanted)
+                                                                                : (wanted >= 0.0 ? kMaxAttempts : 0u);
     u32 placedThisCall = 0;
     for (u32 made = 0; s->mAttempts < target && made < budget; ++made, ++s->mAttempts) {
         // 1. A triangle by area.

@@ -21,7 +21,7 @@ constexpr u32 OBJ_COLOUR = 1222, OBJ_COLOUR_PAIR = 1229, OBJ_HEIGHT = 1205, OBJ_
 constexpr u32 kScatterColour = 0x7A3C14D5u, kScatterColourPair = 0x4E91B4D6u;
 // Blend presets: composing (the shader mixes the copy), blended, the first
 // scattering pass, and one write mask a fog-table channel.
-constexpr u32 OBJ_BLEND_COMPOSE = 371, OBJ_BLEND_BLENDED = 618, OBJ_BLEND_FIRST = 608, OBJ_BLEND_CHANNEL0 = 614;
+constexpr u32 OBJ_BLEND_COMPOSE = 371, OBJ_BLEND_BLENDED = 3009, OBJ_BLEND_FIRST = 608, OBJ_BLEND_CHANNEL0 = 3005;
 constexpr u32 OBJ_DEPTH = 422, OBJ_RASTER = 431;
 constexpr u32 kFogTableTechnique = 0x2C17EAB2u, kScreenFogTechnique = 0x51D0FAB3u, kScatterTechnique = 0x93A4CAB4u;
 }  // namespace nFogSlots

@@ -17,7 +17,7 @@ class uTextureBlend : public cUnit {
     VX_DTI_DECLARE(uTextureBlend)
 
 public:
-    static constexpr u32 kTechnique = 0x78108AB2u;
+    static constexpr u32 kTechnique = 0x78108BC2u;
     static constexpr u32 kVertexFormat = 0xFA33504Eu;
     static constexpr u32 kVertexStride = 28;
     static constexpr u32 OBJ_BLEND_BLOCK = 735, OBJ_LEVEL_BLOCK = 356;

@@ -263,7 +263,14 @@ TEST_F(GrassField2, FileRoundTripsAndDamagedFilesAreRefused) {
     writeLE32(manyTriangles.data() + 80 + 1260, 1000);
     Bytes manyClusters = b;
     writeLE32(manyClusters.data() + 76, 3);
-    for (const Bytes& bad : {version, manyTriangles, manyClusters, Bytes(b.begin(), b.end() - 2)}) {
+    // A plan of two billion blades, or an area that is not a number, would
+    // have the field try to allocate or place without end.
+    Bytes hugePlan = b;
+    writeLE32(hugePlan.data() + 80 + 40, 0x7FFFFFFFu);
+    Bytes nanArea = b;
+    writeLE32(nanArea.data() + 80 + 52, 0u);
+    writeLE32(nanArea.data() + 80 + 56, 0x7FF80000u);
+    for (const Bytes& bad : {version, manyTriangles, manyClusters, hugePlan, nanArea, Bytes(b.begin(), b.end() - 2)}) {
         EXPECT_FALSE(load(withClusters, bad));
         EXPECT_EQ(withClusters.getClusterNum(), 2u);
     }
