@@ -61,8 +61,8 @@ void uFacial::registerProperties(VxPropertyList* list) {
     list->addAccessorCustom<&uFacial::getPatternProperty, &uFacial::setPatternProperty>(this, "mpPattern", "resource");
     list->addAccessorCustom<&uFacial::getAnimationProperty, &uFacial::setAnimationProperty>(this, "mpAnimation",
                                                                                             "resource");
-    list->addAccessor<VX_TYPE_S32, &uFacial::getEyeRight>(this, "mEyeJointNumRight");
-    list->addAccessor<VX_TYPE_S32, &uFacial::getEyeLeft>(this, "mEyeJointNumLeft");
+    list->addAccessor<VX_TYPE_S32, &uFacial::getEyeRight>(this, "mEyeJointNumRight", VxProperty::ATTR_READONLY);
+    list->addAccessor<VX_TYPE_S32, &uFacial::getEyeLeft>(this, "mEyeJointNumLeft", VxProperty::ATTR_READONLY);
     list->addAccessor<VX_TYPE_F32, &uFacial::getFrame, &uFacial::setFrame>(this, "mFrame");
     list->addMember<VX_TYPE_F32>(this, "mSpeed", &mSpeed);
     list->addMember<VX_TYPE_BOOL>(this, "mLoop", &mLoop);
