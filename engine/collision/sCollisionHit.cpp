@@ -190,6 +190,27 @@ bool SbcInfo::getHitTriangle(VxVector4& a, VxVector4& b, VxVector4& c) const {
     return true;
 }
 
+void SbcInfo::getHitNormal(VxVector4* out) const {
+    *out = VxVector4{0.0f, 0.0f, 0.0f, 0.0f};
+    if (mHeightFieldIndex != -1) {
+        const rCollisionHeightField* field = heightFieldOf(mHeightFieldIndex);
+        const s32 quad = field && mCellX >= 0 && mCellZ >= 0
+            ? field->getCellQuad(static_cast<u32>(mCellX), static_cast<u32>(mCellZ))
+            : -1;
+        const rCollisionHeightField::Quad* q = quad >= 0 ? field->getQuad(static_cast<u32>(quad)) : nullptr;
+        if (q && (mCellTriangle == 0 || mCellTriangle == 1)) *out = vxXYZ(q->mNormal[mCellTriangle]);
+        return;
+    }
+    if (mPartRecord && mTriangleRecord) *out = vxXYZ(mTriangleRecord->mNormal);
+}
+
+void SbcInfo::getHitPlane(VxVector4* out) const {
+    getHitNormal(out);
+    if (mHeightFieldIndex == -1 && mPartRecord && mHasMatrix && mCurMatrix) {
+        *out = vxTransformVector(*out, *mCurMatrix);
+    }
+}
+
 // ---- Hit lists ----
 
 namespace {

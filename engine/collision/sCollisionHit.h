@@ -79,6 +79,12 @@ public:
     // written) when the record names no face.
     bool getHitTriangleLocal(VxVector4& a, VxVector4& b, VxVector4& c) const;
     bool getHitTriangle(VxVector4& a, VxVector4& b, VxVector4& c) const;
+    // The hit face's stored normal, unrotated (w 0): the cell triangle's of
+    // a height field, the triangle record's of a mesh; zero otherwise.
+    void getHitNormal(VxVector4* out) const;
+    // The same in world space: a mesh normal rotated by the current matrix
+    // when the record has one.
+    void getHitPlane(VxVector4* out) const;
 
     const rCollision::Part* mPartRecord;
     const rCollision::Triangle* mTriangleRecord;
