@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/collision/VxCollisionGjk.h"
+#include "engine/collision/VxGeomCylinder.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxBounding.h"
@@ -82,12 +83,18 @@ bool getShapeAABB(const VxGeometry& shape, VxAABB* out) {
             *out = pointsBox(&p, 1, s.r);
             return true;
         }
-        case VxGeometry::TYPE_CAPSULE: {
+        case VxGeometry::TYPE_CAPSULE:
+        case VxGeometry::TYPE_LINE_SWEPT_SPHERE: {
             const VxCapsule& c = static_cast<const VxGeomCapsule&>(shape).mCapsule;
             const VxVector4 p[2] = {c.p0, c.p1};
             *out = pointsBox(p, 2, c.r);
             return true;
         }
+        case VxGeometry::TYPE_CYLINDER:
+            static_cast<const VxGeomCylinder&>(shape).getAABB(out);
+            out->minpos.w = 0.0f;
+            out->maxpos.w = 0.0f;
+            return true;
         case VxGeometry::TYPE_AABB: {
             const VxAABB& b = static_cast<const VxGeomAABB&>(shape).mAABB;
             *out = VxAABB{xyz(b.minpos), xyz(b.maxpos)};
@@ -133,7 +140,8 @@ bool getShapeBoundingSphere(const VxGeometry& shape, VxSphere* out) {
             const VxSphere& s = static_cast<const VxGeomSphere&>(shape).mSphere;
             return set(s.pos, s.r);
         }
-        case VxGeometry::TYPE_CAPSULE: {
+        case VxGeometry::TYPE_CAPSULE:
+        case VxGeometry::TYPE_LINE_SWEPT_SPHERE: {
             const VxCapsule& c = static_cast<const VxGeomCapsule&>(shape).mCapsule;
             return set(vxScale(vxAdd(xyz(c.p0), xyz(c.p1)), 0.5f), 0.5f * vxLength3(vxSub(c.p1, c.p0)) + c.r);
         }
@@ -156,6 +164,8 @@ bool assignShape(VxGeometry* to, const VxGeometry& from) {
         case VxGeometry::TYPE_RAY: copyShapeAs<VxGeomRay>(to, from); return true;
         case VxGeometry::TYPE_SPHERE: copyShapeAs<VxGeomSphere>(to, from); return true;
         case VxGeometry::TYPE_CAPSULE: copyShapeAs<VxGeomCapsule>(to, from); return true;
+        case VxGeometry::TYPE_LINE_SWEPT_SPHERE: copyShapeAs<VxGeomLineSweptSphere>(to, from); return true;
+        case VxGeometry::TYPE_CYLINDER: copyShapeAs<VxGeomCylinder>(to, from); return true;
         case VxGeometry::TYPE_AABB: copyShapeAs<VxGeomAABB>(to, from); return true;
         case VxGeometry::TYPE_OBB: copyShapeAs<VxGeomOBB>(to, from); return true;
         case VxGeometry::TYPE_TRIANGLE: copyShapeAs<VxGeomTriangle>(to, from); return true;
@@ -187,6 +197,17 @@ VxGeometry* makeShapeOfKind(u32 kind, const VxVector4& cIn, f32 r) {
         }
         case VxGeometry::TYPE_CAPSULE: {
             auto* s = new VxGeomCapsule();
+            s->mCapsule.p0 = vxAdd(c, up);
+            s->mCapsule.p1 = vxSub(c, up);
+            s->mCapsule.r = r;
+            return s;
+        }
+        case VxGeometry::TYPE_CYLINDER: {
+            VxCylinder record{vxAdd(c, up), vxSub(c, up), r};
+            return new VxGeomCylinder(record);
+        }
+        case VxGeometry::TYPE_LINE_SWEPT_SPHERE: {
+            auto* s = new VxGeomLineSweptSphere();
             s->mCapsule.p0 = vxAdd(c, up);
             s->mCapsule.p1 = vxSub(c, up);
             s->mCapsule.r = r;
