@@ -6,6 +6,7 @@
 #include "engine/collision/VxCollisionGjk.h"
 #include "engine/collision/VxGeomCylinder.h"
 #include "engine/collision/VxGeometry.h"
+#include "engine/collision/cGeomConvexHull.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxBounding.h"
 #include "engine/math/VxVectorOps.h"
@@ -54,7 +55,8 @@ bool isConvexKind(u32 kind) {
         case VxGeometry::TYPE_CAPSULE:
         case VxGeometry::TYPE_AABB:
         case VxGeometry::TYPE_OBB:
-        case VxGeometry::TYPE_TRIANGLE: return true;
+        case VxGeometry::TYPE_TRIANGLE:
+        case VxGeometry::TYPE_CONVEX_HULL: return true;
         default: return false;
     }
 }
@@ -90,6 +92,7 @@ bool getShapeAABB(const VxGeometry& shape, VxAABB* out) {
             *out = pointsBox(p, 2, c.r);
             return true;
         }
+        case VxGeometry::TYPE_CONVEX_HULL: return static_cast<const cGeomConvexHull&>(shape).getAABB(out);
         case VxGeometry::TYPE_CYLINDER:
             static_cast<const VxGeomCylinder&>(shape).getAABB(out);
             out->minpos.w = 0.0f;
@@ -145,6 +148,10 @@ bool getShapeBoundingSphere(const VxGeometry& shape, VxSphere* out) {
             const VxCapsule& c = static_cast<const VxGeomCapsule&>(shape).mCapsule;
             return set(vxScale(vxAdd(xyz(c.p0), xyz(c.p1)), 0.5f), 0.5f * vxLength3(vxSub(c.p1, c.p0)) + c.r);
         }
+        case VxGeometry::TYPE_CONVEX_HULL:
+            if (!static_cast<const cGeomConvexHull&>(shape).getBoundingSphere(out)) return false;
+            out->pos.w = out->r;
+            return true;
         case VxGeometry::TYPE_TRIANGLE:
             triangleBoundingSphere(static_cast<const VxGeomTriangle&>(shape).mTriangle, out);
             out->pos.w = out->r;
@@ -166,6 +173,7 @@ bool assignShape(VxGeometry* to, const VxGeometry& from) {
         case VxGeometry::TYPE_CAPSULE: copyShapeAs<VxGeomCapsule>(to, from); return true;
         case VxGeometry::TYPE_LINE_SWEPT_SPHERE: copyShapeAs<VxGeomLineSweptSphere>(to, from); return true;
         case VxGeometry::TYPE_CYLINDER: copyShapeAs<VxGeomCylinder>(to, from); return true;
+        case VxGeometry::TYPE_CONVEX_HULL: copyShapeAs<cGeomConvexHull>(to, from); return true;
         case VxGeometry::TYPE_AABB: copyShapeAs<VxGeomAABB>(to, from); return true;
         case VxGeometry::TYPE_OBB: copyShapeAs<VxGeomOBB>(to, from); return true;
         case VxGeometry::TYPE_TRIANGLE: copyShapeAs<VxGeomTriangle>(to, from); return true;
@@ -202,6 +210,7 @@ VxGeometry* makeShapeOfKind(u32 kind, const VxVector4& cIn, f32 r) {
             s->mCapsule.r = r;
             return s;
         }
+        case VxGeometry::TYPE_CONVEX_HULL: return new cGeomConvexHull();
         case VxGeometry::TYPE_CYLINDER: {
             VxCylinder record{vxAdd(c, up), vxSub(c, up), r};
             return new VxGeomCylinder(record);
