@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/collision/sCollisionSystem.h"
+#include "engine/collision/uScrollCollisionGeometry.h"
 #include "engine/math/VxVectorOps.h"
 
 namespace sCollision {
@@ -157,6 +158,15 @@ u32 SbcInfo::getHitAttribute() const {
             : System::kAllAttributes;
     }
     if (mPartRecord && mAttribute) return mAttribute->mWord;
+    if (mDynamicObject) {
+        // A scroll collider's element carries its own attribute word.
+        const auto* object = static_cast<const VxObject*>(mDynamicObject);
+        if (object->isKindOf(&uScrollCollisionGeometry::DTI)) {
+            const auto* unit = static_cast<const uScrollCollisionGeometry*>(object);
+            if (mElementIndex >= 0 && static_cast<u32>(mElementIndex) < unit->getGeometryCount())
+                return unit->getGeometryInfoConst(static_cast<u32>(mElementIndex))->Attribute;
+        }
+    }
     return System::kAllAttributes;
 }
 
