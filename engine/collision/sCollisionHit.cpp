@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "engine/collision/rDynamicSbc.h"
 #include "engine/collision/sCollisionSystem.h"
+#include "engine/collision/uDynamicSbc.h"
 #include "engine/collision/uScrollCollisionGeometry.h"
 #include "engine/math/VxVectorOps.h"
 
@@ -165,6 +167,21 @@ u32 SbcInfo::getHitAttribute() const {
             const auto* unit = static_cast<const uScrollCollisionGeometry*>(object);
             if (mElementIndex >= 0 && static_cast<u32>(mElementIndex) < unit->getGeometryCount())
                 return unit->getGeometryInfoConst(static_cast<u32>(mElementIndex))->Attribute;
+        }
+        // A dynamic mesh's triangle: part slot, sub-mesh and leaf.
+        if (object->isKindOf(&uDynamicSbc::DTI)) {
+            const auto* unit = static_cast<const uDynamicSbc*>(object);
+            const rDynamicSbc* mesh = unit->mpStaticData;
+            const uDynamicSbc::PartSlot* slot =
+                mPartIndex >= 0 ? unit->getPartSlot(static_cast<u32>(mPartIndex)) : nullptr;
+            if (mesh && slot && mSubIndex >= 0 && static_cast<u32>(mSubIndex) < slot->mSubMeshNum) {
+                const uDynamicSbc::SubMesh& sub = slot->mSubMesh[mSubIndex];
+                const u32 leaf = static_cast<u32>(mTriangleIndex);
+                if (mTriangleIndex >= 0 && leaf < sub.mCount) {
+                    const u32 triangle = mesh->mParts[static_cast<u32>(mPartIndex)].mTriangles[sub.mFirst + leaf];
+                    return mesh->mAttributes[mesh->mTriangles[triangle].mAttribute][0];
+                }
+            }
         }
     }
     return System::kAllAttributes;

@@ -7,7 +7,9 @@
 
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/cGeometry.h"
+#include "engine/collision/rDynamicSbc.h"
 #include "engine/collision/sCollisionSystem.h"
+#include "engine/collision/uDynamicSbc.h"
 #include "engine/collision/uScrollCollisionGeometry.h"
 #include "engine/math/VxCast.h"
 #include "engine/math/VxOverlapTriangle.h"
@@ -369,6 +371,78 @@ struct System::SegmentQuery {
         }
     }
 
+    // ---- Dynamic meshes (their skinned vertices are in world space) ----
+    const uDynamicSbc* mpMesh = nullptr;
+    u32 mMeshPart = 0, mMeshSub = 0;
+
+    static int onSkinMesh(void* context, const VxGeometry*, void* user, void*) {
+        static_cast<SegmentQuery*>(context)->testSkinMesh(*static_cast<const uDynamicSbc*>(user));
+        return 0;
+    }
+
+    static int onMeshLeaf(void* context, const void*, u32 leaf, void*) {
+        static_cast<SegmentQuery*>(context)->testMeshTriangle(leaf);
+        return 0;
+    }
+
+    void testSkinMesh(const uDynamicSbc& unit) {
+        const Param& param = *mpParam;
+        if (!unit.isReady() || !unit.mpStaticData || !unit.getDeformedVertices()) return;
+        if (!unit.mFilter.passes(param.mScrTypeMask, param.mScrGroupMask)) return;
+        if (unit.getOwner() && static_cast<const void*>(unit.getOwner()) == param.mExcludeOwner) return;
+        if (param.mExcludeKind == 3 && param.mExcludeObject == &unit) return;
+        const VxGeomLineSegment line(mStart, mEnd);
+        mpMesh = &unit;
+        for (u32 i = 0; i < unit.getPartSlotNum(); ++i) {
+            const uDynamicSbc::PartSlot& slot = *unit.getPartSlot(i);
+            if (!unit.mFlgPartsActive[slot.mPartNumber & 0xFFu]) continue;
+            for (u32 j = 0; j < slot.mSubMeshNum; ++j) {
+                const uDynamicSbc::SubMesh& sub = slot.mSubMesh[j];
+                if (!sub.mpTree || !sub.mCount) continue;
+                mMeshPart = i;
+                mMeshSub = j;
+                sub.mpTree->query(&line, this, &onMeshLeaf, nullptr);
+            }
+        }
+        mpMesh = nullptr;
+    }
+
+    void testMeshTriangle(u32 leaf) {
+        const uDynamicSbc& unit = *mpMesh;
+        const rDynamicSbc& mesh = *unit.mpStaticData;
+        const uDynamicSbc::SubMesh& sub = unit.getPartSlot(mMeshPart)->mSubMesh[mMeshSub];
+        if (leaf >= sub.mCount) return;
+        const rDynamicSbc::Triangle& t = mesh.mTriangles[mesh.mParts[mMeshPart].mTriangles[sub.mFirst + leaf]];
+        if (!testAttributeMask(mesh.mAttributes[t.mAttribute][0], &mpParam->mAttributeMask)) return;
+        SbcInfo candidate;
+        candidate.mDynamicObject = &unit;
+        candidate.mPartIndex = static_cast<s32>(mMeshPart);
+        candidate.mSubIndex = static_cast<s32>(mMeshSub);
+        candidate.mTriangleIndex = static_cast<s32>(leaf);
+        if (mpParam->mFilterListener && mpParam->mFilterCallback && !mpParam->passesFilter(&candidate)) return;
+        const VxVector4* v = unit.getDeformedVertices();
+        const VxTriangle tri{v[t.mVertex[0]], v[t.mVertex[1]], v[t.mVertex[2]]};
+        const VxLineSegment seg{mStart, mEnd};
+        VxVector4 point;
+        f32 distance;
+        if (!intersectSegmentTriangle(tri, seg, &point, &distance)) return;
+        const f32 time = distance >= kVxFloatMax ? 0.0f : distance / vxLength3(vxSub(mEnd, mStart));
+        if (!(time < mBestTime)) return;
+        mBestTime = time;
+        static_cast<SbcInfo&>(mBest).copyFrom(candidate);
+        mBestPoint = vxXYZ(point);
+        mBestNormal = vxNormalize3(vxCross3(vxSub(tri.p1, tri.p0), vxSub(tri.p2, tri.p0)));
+        mpBestMatrix = nullptr;
+        mBestOnScroll = false;
+        mBestDistance = 0.0f;
+    }
+
+    void searchSkinMeshes(const System& system, const VxGeometry* shape, s32 slot) {
+        if (!mpParam->mTestSkinMesh) return;
+        const cDynamicBVHCollision& tree = system.mSkinMeshes.getTree();
+        if (tree.collisionTreeHasRoot()) tree.collisionTreeQuery(shape, this, &onSkinMesh, nullptr, false, slot);
+    }
+
     // ---- Height fields (in world space) ----
     s32 mField = -1;
     const rCollisionHeightField* mpField = nullptr;
@@ -465,6 +539,7 @@ s32 System::checkLineSegment(const VxVector4 segment[2], u8, TriangleInfo* out, 
     const VxGeometry* shape = lengthSq < mLongSegmentSq ? static_cast<const VxGeometry*>(&box) : &line;
     walkTrees(mBroadPhase, param, shape, &q, &SegmentQuery::onObject, &onPartLeaf<SegmentQuery>, slot);
     q.searchScrollColliders(*this, shape, slot);
+    q.searchSkinMeshes(*this, shape, slot);
     q.searchHeightFields(*this, slot);
     return finishSegment(q, out, param);
 }

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "engine/collision/rDynamicSbc.h"
+#include "engine/collision/sCollisionSystem.h"
 #include "engine/collision/uDynamicSbc.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rModelWriter.h"
 #include "engine/model/uModel.h"
+#include "engine/scene/sUnit.h"
 
 namespace {
 
@@ -175,6 +177,44 @@ TEST(DynamicMeshUnitTest, SkinningAndDisplayedParts) {
     EXPECT_EQ(unit.getOwner(), nullptr);
     EXPECT_FALSE(unit.hasMesh());
     EXPECT_FALSE(unit.isReady());
+}
+
+TEST(DynamicMeshUnitTest, SegmentQueriesHitTheSkinnedTriangles) {
+    sCollision::System sys;
+    auto units = sUnit::create<sUnit>();
+    Rig rig;
+    rig.model.findJoint(5)->setWorldPosition(VxVector4{0, 2, 0, 1});
+    rDynamicSbc* mesh = makeMesh(3, {4});
+    mesh->mPositions = {{-5, 0, -5, 1}, {0, 0, 5, 1}, {5, 0, -5, 1}};
+    mesh->mAttributes[0][0] = 0x10;
+    auto* unit = new uDynamicSbc();
+    ASSERT_TRUE(units->addUnit(0, unit, 0));
+    units->update();
+    unit->setOwner(&rig.model, mesh);
+    mesh->release();
+    sys.preStep();
+    sys.update();
+    ASSERT_TRUE(unit->isReady());
+
+    const VxVector4 seg[2] = {{1, 10, 0, 1}, {1, -10, 0, 1}};
+    sCollision::TriangleInfo hit;
+    sys.mGroundAttrMask = 0x10;
+    EXPECT_EQ(sys.checkLineSegment(seg, 0, &hit, sCollision::Param()), sCollision::System::CONTACT_FORCED_GROUND);
+    EXPECT_NEAR(hit.mHitPos.y, 2.0f, 1e-5f);  // skinned up by joint 5
+    EXPECT_EQ(hit.mDynamicObject, unit);
+
+    sCollision::Param off;
+    off.mTestSkinMesh = 0;
+    EXPECT_EQ(sys.checkLineSegment(seg, 0, nullptr, off), 0);
+    sCollision::Param excluded;
+    excluded.mExcludeKind = 3;
+    excluded.mExcludeObject = unit;
+    EXPECT_EQ(sys.checkLineSegment(seg, 0, nullptr, excluded), 0);
+    // Hidden part: no hit once the mask is copied.
+    rig.model.setPartDisp(4, false);
+    unit->move();
+    EXPECT_EQ(sys.checkLineSegment(seg, 0, nullptr, sCollision::Param()), 0);
+    units.reset();
 }
 
 }  // namespace
