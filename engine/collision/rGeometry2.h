@@ -44,6 +44,34 @@ public:
         void setAddonObject(VxObject* object);
         VxObject* getAddonObject() const { return mpAddonObject; }
 
+        // When active: the world shape, then its box.
+        void update() override;
+        // Switching on first brings the world shape up to date.
+        void setActive(bool active) override;
+        // From another geometry of this class: the base copy, the world
+        // shape, the attach settings, the add-on (property by property when
+        // of the same class, else a new copy) and the model.
+        void copy(const nCollision::cObjectBase& other) override;
+        // The box of the world shape (the local one without it).
+        void updateAABB() override;
+        void onShapeChanged() override { rebuildAttachedShape(); }
+        // A new world shape copied from the local one; none without it.
+        void rebuildAttachedShape();
+        // Writes the world shape into the attached one; a swept sphere
+        // first keeps its last end point as its new start.
+        void updateWorld();
+        // Both ends of a swept sphere's world shape at its current end.
+        void refreshSweptSphere();
+
+        // Identity without a model; mode 0 the model's rotation and
+        // position, modes 1 and 2 the joint's world matrix (identity for a
+        // joint the model lacks).
+        VxMatrix getAttachMatrix(u8 jointNo) const;
+        VxVector4 getScaleVector() const;
+        f32 getScaleFactor() const;
+        // The local shape in world space (a copy; null without a shape).
+        VxGeometry* makeWorldShape() const;
+
         VxGeometry* mpAttachGeometry = nullptr;  // the shape in world space, owned
         uModel* mpAttachModel = nullptr;
         VxObject* mpAddonObject = nullptr;
@@ -68,6 +96,17 @@ public:
         void registerProperties(VxPropertyList* list) override;
         void setAddonObject(VxObject* object);
         VxObject* getAddonObject() const { return mpAddonObject; }
+
+        // The model in the list and in every geometry.
+        void setModel(uModel* model);
+        uModel* getModel() const { return mpAttachModel; }
+        void refreshSweptSpheres();
+        // Switching on first brings every world shape up to date.
+        void setActive(bool active) override;
+        // The node copy with every geometry, then the add-on, the sequence
+        // bytes and the remembered motion and frame.
+        void copy(const nCollision::cObjectBase& other) override;
+        rGeometry2::cGeometry* getEntry(u32 index) const;
 
         VxObject* mpAddonObject = nullptr;
         uModel* mpAttachModel = nullptr;
