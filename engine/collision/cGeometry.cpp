@@ -11,6 +11,10 @@
 #include "engine/math/VxBounding.h"
 #include "engine/math/VxVectorOps.h"
 
+namespace {
+VxVector4 addXyz(const VxVector4& a, const VxVector4& b) { return VxVector4{a.x + b.x, a.y + b.y, a.z + b.z, a.w}; }
+}  // namespace
+
 namespace nCollision {
 
 VX_DTI_DEFINE_NAMED(cObjectBase, "nCollision::cObjectBase", VxObject, 0);
@@ -426,6 +430,64 @@ void cGeometryExpansion::copy(const cObjectBase& other) {
         if (AutoDelete) delete mpUserPtr;
         mpUserPtr = g.mpUserPtr;
         if (g.AutoDelete) AutoDelete = false;
+    }
+}
+
+// --- Shape helpers (continued) ----------------------------------------------
+
+// Moves a shape by the offset's x, y and z.
+void translateShape(VxGeometry* g, const VxVector4& d) {
+    switch (g->getType()) {
+        case VxGeometry::TYPE_LINE_SEGMENT: {
+            VxLineSegment& s = static_cast<VxGeomLineSegment*>(g)->mLineSegment;
+            s.p0 = addXyz(s.p0, d);
+            s.p1 = addXyz(s.p1, d);
+            break;
+        }
+        case VxGeometry::TYPE_SPHERE: {
+            VxSphere& s = static_cast<VxGeomSphere*>(g)->mSphere;
+            s.mCenterX += d.x, s.mCenterY += d.y, s.mCenterZ += d.z;
+            break;
+        }
+        case VxGeometry::TYPE_CAPSULE:
+        case VxGeometry::TYPE_LINE_SWEPT_SPHERE: {
+            VxCapsule& c = static_cast<VxGeomCapsule*>(g)->mCapsule;
+            c.p0 = addXyz(c.p0, d);
+            c.p1 = addXyz(c.p1, d);
+            break;
+        }
+        case VxGeometry::TYPE_CYLINDER: {
+            VxCylinder& c = static_cast<VxGeomCylinder*>(g)->mCylinder;
+            c.p0 = addXyz(c.p0, d);
+            c.p1 = addXyz(c.p1, d);
+            break;
+        }
+        case VxGeometry::TYPE_AABB: {
+            VxAABB& b = static_cast<VxGeomAABB*>(g)->mAABB;
+            b.minpos = addXyz(b.minpos, d);
+            b.maxpos = addXyz(b.maxpos, d);
+            break;
+        }
+        case VxGeometry::TYPE_OBB: {
+            VxOBB& b = static_cast<VxGeomOBB*>(g)->mOBB;
+            b.coord.m[3][0] += d.x, b.coord.m[3][1] += d.y, b.coord.m[3][2] += d.z;
+            break;
+        }
+        case VxGeometry::TYPE_TRIANGLE: {
+            VxTriangle& t = static_cast<VxGeomTriangle*>(g)->mTriangle;
+            t.p0 = addXyz(t.p0, d);
+            t.p1 = addXyz(t.p1, d);
+            t.p2 = addXyz(t.p2, d);
+            break;
+        }
+        case VxGeometry::TYPE_CONVEX_HULL: {
+            auto* h = static_cast<cGeomConvexHull*>(g);
+            VxMatrix m = h->getTransform();
+            m.m[3][0] += d.x, m.m[3][1] += d.y, m.m[3][2] += d.z;
+            h->setTransform(m);
+            break;
+        }
+        default: break;
     }
 }
 

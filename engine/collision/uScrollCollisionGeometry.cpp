@@ -21,63 +21,6 @@ namespace {
 constexpr f32 kMax = 3.4028235e38f;
 constexpr f32 kTiny = 1.1920929e-7f;
 
-VxVector4 add3(const VxVector4& a, const VxVector4& b) { return VxVector4{a.x + b.x, a.y + b.y, a.z + b.z, a.w}; }
-
-// Moves a shape by the offset's x, y and z.
-void translateShape(VxGeometry* g, const VxVector4& d) {
-    switch (g->getType()) {
-        case VxGeometry::TYPE_LINE_SEGMENT: {
-            VxLineSegment& s = static_cast<VxGeomLineSegment*>(g)->mLineSegment;
-            s.p0 = add3(s.p0, d);
-            s.p1 = add3(s.p1, d);
-            break;
-        }
-        case VxGeometry::TYPE_SPHERE: {
-            VxSphere& s = static_cast<VxGeomSphere*>(g)->mSphere;
-            s.mCenterX += d.x, s.mCenterY += d.y, s.mCenterZ += d.z;
-            break;
-        }
-        case VxGeometry::TYPE_CAPSULE:
-        case VxGeometry::TYPE_LINE_SWEPT_SPHERE: {
-            VxCapsule& c = static_cast<VxGeomCapsule*>(g)->mCapsule;
-            c.p0 = add3(c.p0, d);
-            c.p1 = add3(c.p1, d);
-            break;
-        }
-        case VxGeometry::TYPE_CYLINDER: {
-            VxCylinder& c = static_cast<VxGeomCylinder*>(g)->mCylinder;
-            c.p0 = add3(c.p0, d);
-            c.p1 = add3(c.p1, d);
-            break;
-        }
-        case VxGeometry::TYPE_AABB: {
-            VxAABB& b = static_cast<VxGeomAABB*>(g)->mAABB;
-            b.minpos = add3(b.minpos, d);
-            b.maxpos = add3(b.maxpos, d);
-            break;
-        }
-        case VxGeometry::TYPE_OBB: {
-            VxOBB& b = static_cast<VxGeomOBB*>(g)->mOBB;
-            b.coord.m[3][0] += d.x, b.coord.m[3][1] += d.y, b.coord.m[3][2] += d.z;
-            break;
-        }
-        case VxGeometry::TYPE_TRIANGLE: {
-            VxTriangle& t = static_cast<VxGeomTriangle*>(g)->mTriangle;
-            t.p0 = add3(t.p0, d);
-            t.p1 = add3(t.p1, d);
-            t.p2 = add3(t.p2, d);
-            break;
-        }
-        case VxGeometry::TYPE_CONVEX_HULL: {
-            auto* h = static_cast<cGeomConvexHull*>(g);
-            VxMatrix m = h->getTransform();
-            m.m[3][0] += d.x, m.m[3][1] += d.y, m.m[3][2] += d.z;
-            h->setTransform(m);
-            break;
-        }
-        default: break;
-    }
-}
 
 bool nearlyEqual(const VxVector4& a, const VxVector4& b) {
     return std::fabs(a.x - b.x) <= kTiny && std::fabs(a.y - b.y) <= kTiny && std::fabs(a.z - b.z) <= kTiny &&
@@ -262,7 +205,7 @@ void uScrollCollisionGeometry::shiftOrigin(const VxVector4& offset, const VxVect
     if (mFlgEnableOwner) return;
     for (u32 i = 0; i < getGeometryCount(); ++i) {
         cGeometryInfo* e = element(i);
-        if (e && e->Geometry) translateShape(e->Geometry, offset);
+        if (e && e->Geometry) nCollision::translateShape(e->Geometry, offset);
     }
 }
 
