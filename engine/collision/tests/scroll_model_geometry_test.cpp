@@ -12,6 +12,7 @@
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/collision/uGeometry2.h"
 #include "engine/collision/uScrollCollisionGeometry.h"
+#include "engine/collision/uScrollCollisionGeometryGroupModel.h"
 #include "engine/collision/uScrollCollisionGeometryModel.h"
 #include "engine/model/uModel.h"
 #include "engine/scene/sUnit.h"
@@ -127,6 +128,39 @@ TEST_F(ScrollModelGeometryTest, KillsItselfWhenTheOwnerDies) {
     mUnit->move();
     EXPECT_EQ(mUnit->getState(), static_cast<u32>(cUnit::STATE_DYING));
     resource->release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScrollModelGeometryTest, GroupModelBuildsOneScrollColliderPerList) {
+    auto* group = new rGeometry2Group;
+    for (int i = 0; i < 3; ++i) {
+        rGeometry2* list = resourceOf(false);
+        list->setParent(group);
+        group->mGeometryResourceArray.push(list);
+    }
+    auto* unit = new uScrollCollisionGeometryGroupModel;
+    ASSERT_TRUE(mUnits->addUnit(1, unit, 0));
+    unit->setResource(group);
+    unit->setOwnerModel(mModel);
+    ASSERT_EQ(unit->getModelUnitCount(), 3u);
+    for (u32 i = 0; i < 3; ++i) {
+        uScrollCollisionGeometryModel* model = unit->getModelUnit(i);
+        ASSERT_NE(model, nullptr);
+        EXPECT_TRUE(model->mFlgGroupMode);
+        EXPECT_EQ(model->mpParentUnit, unit);
+        ASSERT_NE(model->getScrollUnit(), nullptr);
+        EXPECT_EQ(model->getScrollUnit()->getMoveLine(), 2u);
+        EXPECT_EQ(model->getScrollUnit()->getGeometryCount(), 2u);
+    }
+    unit->move();
+    EXPECT_TRUE(unit->isActive());
+    mModel->kill();
+    unit->move();
+    EXPECT_EQ(unit->getState(), static_cast<u32>(cUnit::STATE_DYING));
+    group->release();
 }
 
 }  // namespace
