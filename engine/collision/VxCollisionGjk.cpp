@@ -6,6 +6,7 @@
 
 #include "engine/collision/VxCollisionEpa.h"
 #include "engine/collision/VxGeometry.h"
+#include "engine/collision/cGeomConvexHull.h"
 #include "engine/math/VxDistance.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/math/VxTriangleTriangle.h"
@@ -218,6 +219,7 @@ VxVector4 gjkSupportConvex(const VxGeomConvex& shape, const VxVector4& d) {
         case VxGeometry::TYPE_OBB: return gjkSupportOBB(static_cast<const VxGeomOBB&>(shape).mOBB, d);
         case VxGeometry::TYPE_TRIANGLE:
             return gjkSupportTriangle(static_cast<const VxGeomTriangle&>(shape).mTriangle, d);
+        case VxGeometry::TYPE_CONVEX_HULL: return static_cast<const cGeomConvexHull&>(shape).getSupport(d);
         case VxGeometry::TYPE_LINE_SEGMENT: {
             const VxLineSegment& seg = static_cast<const VxGeomLineSegment&>(shape).mLineSegment;
             return vxXYZ(vxDot3(d, seg.p0) > vxDot3(d, seg.p1) ? seg.p0 : seg.p1);

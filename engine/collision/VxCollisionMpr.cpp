@@ -1,8 +1,12 @@
 #include "engine/collision/VxCollisionMpr.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "engine/collision/VxCollisionGjk.h"
+#include "engine/math/VxContact.h"
+#include "engine/math/VxOverlap.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/math/VxTriangleTriangle.h"
 #include "engine/math/VxVectorOps.h"
@@ -153,4 +157,114 @@ bool VxCollisionMpr::sweepAABBSphere(const VxAABB& a, const VxSphere& b, const V
                                      const VxVector4& motionB, VxHitResult& resultA, VxHitResult& resultB) const {
     return mprSweep<VxSphere, gjkSupportSphere>(a, b, vxXYZ(b.pos), motionA, motionB, mTolerance, mIterationLimit,
                                                 resultA, resultB);
+}
+
+// --- swept tests of a moving box ---------------------------------------------
+
+namespace {
+
+VxVector4 clampToBox(const VxAABB& b, const VxVector4& p) {
+    return VxVector4{vxClampf(p.x, b.minpos.x, b.maxpos.x), vxClampf(p.y, b.minpos.y, b.maxpos.y),
+                     vxClampf(p.z, b.minpos.z, b.maxpos.z), 0.0f};
+}
+
+VxVector4 boxCentre(const VxAABB& b) {
+    return VxVector4{(b.minpos.x + b.maxpos.x) * 0.5f, (b.minpos.y + b.maxpos.y) * 0.5f,
+                     (b.minpos.z + b.maxpos.z) * 0.5f, 0.0f};
+}
+
+// Both records of a static contact: the box's normal points towards the
+// shape, the shape's back; separation is the (negative) depth.
+void writeStatic(const VxAABB& box, const VxVector4& shapePoint, const VxVector4& normal, f32 separation,
+                 VxHitResult* resultBox, VxHitResult* resultShape) {
+    if (resultBox) resultBox->setHitResult(clampToBox(box, shapePoint), normal, separation, 0.0f, 1);
+    if (resultShape) resultShape->setHitResult(shapePoint, vxScale(normal, -1.0f), separation, 0.0f, 1);
+}
+
+VxVector4 directionOr(const VxVector4& d, const VxVector4& fallback) {
+    const f32 lenSq = vxLengthSq3(d);
+    return lenSq < 1.1920929e-7f ? fallback : vxScale(d, 1.0f / std::sqrt(lenSq));
+}
+
+template <class Sweep>
+bool finishSweep(const VxVector4& motion, f32*, VxHitResult* resultBox, VxHitResult* resultShape, Sweep sweep) {
+    if (vxLengthSq3(motion) < 1.1920929e-7f) return false;
+    const VxCollisionMpr mpr(0.001f, 64);
+    VxHitResult a, b;
+    if (!sweep(mpr, a, b)) return false;
+    if (resultBox) resultBox->setHitResult(a.point, a.normal, a.separation, vxLength3(motion) * a.param, 1);
+    if (resultShape) resultShape->setHitResult(b.point, b.normal, b.separation, 0.0f, 1);
+    return true;
+}
+
+}  // namespace
+
+bool sweepAABBAABB(const VxAABB& box, const VxAABB& shape, const VxVector4& motion, f32* distance,
+                   VxHitResult* resultBox, VxHitResult* resultShape) {
+    const f32 over[3] = {std::min(box.maxpos.x, shape.maxpos.x) - std::max(box.minpos.x, shape.minpos.x),
+                         std::min(box.maxpos.y, shape.maxpos.y) - std::max(box.minpos.y, shape.minpos.y),
+                         std::min(box.maxpos.z, shape.maxpos.z) - std::max(box.minpos.z, shape.minpos.z)};
+    if (over[0] >= 0.0f && over[1] >= 0.0f && over[2] >= 0.0f) {
+        int axis = 0;
+        for (int i = 1; i < 3; ++i)
+            if (over[i] < over[axis]) axis = i;
+        const VxVector4 d = vxSub(boxCentre(shape), boxCentre(box));
+        const f32 c[3] = {d.x, d.y, d.z};
+        VxVector4 n{0, 0, 0, 0};
+        (axis == 0 ? n.x : axis == 1 ? n.y : n.z) = c[axis] < 0.0f ? -1.0f : 1.0f;
+        writeStatic(box, clampToBox(shape, boxCentre(box)), n, -over[axis], resultBox, resultShape);
+        if (distance) *distance = 0.0f;
+        return true;
+    }
+    return finishSweep(motion, distance, resultBox, resultShape,
+                       [&](const VxCollisionMpr& m, VxHitResult& a, VxHitResult& b) {
+                           return m.sweepAABBAABB(box, shape, motion, VxVector4{0, 0, 0, 0}, a, b);
+                       });
+}
+
+bool sweepAABBCapsule(const VxAABB& box, const VxCapsule& shape, const VxVector4& motion, f32* distance,
+                      VxHitResult* resultBox, VxHitResult* resultShape) {
+    VxContact c;
+    if (collideCapsuleAABB(shape, box, &c)) {
+        const VxVector4 n = vxScale(vxXYZ(c.normal), -1.0f);  // from the box towards the capsule
+        const VxVector4 mid = vxScale(vxAdd(vxXYZ(shape.p0), vxXYZ(shape.p1)), 0.5f);
+        writeStatic(box, vxSub(clampToBox(box, mid), vxScale(n, c.depth)), n, c.depth, resultBox, resultShape);
+        if (distance) *distance = 0.0f;
+        return true;
+    }
+    return finishSweep(motion, distance, resultBox, resultShape,
+                       [&](const VxCollisionMpr& m, VxHitResult& a, VxHitResult& b) {
+                           return m.sweepAABBCapsule(box, shape, motion, VxVector4{0, 0, 0, 0}, a, b);
+                       });
+}
+
+bool sweepAABBOBB(const VxAABB& box, const VxOBB& shape, const VxVector4& motion, f32* distance, VxHitResult* resultBox,
+                  VxHitResult* resultShape) {
+    if (testAABBOBB(box, shape)) {
+        const VxVector4 centre{shape.coord.m[3][0], shape.coord.m[3][1], shape.coord.m[3][2], 0.0f};
+        const VxVector4 n = directionOr(vxSub(centre, boxCentre(box)), VxVector4{0, 1, 0, 0});
+        writeStatic(box, centre, n, 0.0f, resultBox, resultShape);
+        if (distance) *distance = 0.0f;
+        return true;
+    }
+    return finishSweep(motion, distance, resultBox, resultShape,
+                       [&](const VxCollisionMpr& m, VxHitResult& a, VxHitResult& b) {
+                           return m.sweepAABBOBB(box, shape, motion, VxVector4{0, 0, 0, 0}, a, b);
+                       });
+}
+
+bool sweepAABBSphere(const VxAABB& box, const VxSphere& shape, const VxVector4& motion, f32* distance,
+                     VxHitResult* resultBox, VxHitResult* resultShape) {
+    VxContact c;
+    if (collideSphereAABB(shape, box, &c)) {
+        const VxVector4 n = vxScale(vxXYZ(c.normal), -1.0f);  // from the box towards the sphere
+        const VxVector4 centre{shape.mCenterX, shape.mCenterY, shape.mCenterZ, 0.0f};
+        writeStatic(box, vxSub(centre, vxScale(n, shape.r)), n, c.depth, resultBox, resultShape);
+        if (distance) *distance = 0.0f;
+        return true;
+    }
+    return finishSweep(motion, distance, resultBox, resultShape,
+                       [&](const VxCollisionMpr& m, VxHitResult& a, VxHitResult& b) {
+                           return m.sweepAABBSphere(box, shape, motion, VxVector4{0, 0, 0, 0}, a, b);
+                       });
 }

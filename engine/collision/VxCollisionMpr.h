@@ -29,3 +29,18 @@ public:
     f32 mTolerance = 0.001f;
     u32 mIterationLimit = 64;
 };
+
+// Swept tests of a moving box against a shape at rest: the static contact
+// first (shapes already touching answer at once with distance 0), then the
+// portal-refinement sweep. The out distance and both records are optional;
+// on a swept contact the box's record carries distance = |motion| x the
+// fraction and the shape's record distance 0, and the out distance is left
+// as it was.
+bool sweepAABBAABB(const VxAABB& box, const VxAABB& shape, const VxVector4& motion, f32* distance,
+                   VxHitResult* resultBox, VxHitResult* resultShape);
+bool sweepAABBCapsule(const VxAABB& box, const VxCapsule& shape, const VxVector4& motion, f32* distance,
+                      VxHitResult* resultBox, VxHitResult* resultShape);
+bool sweepAABBOBB(const VxAABB& box, const VxOBB& shape, const VxVector4& motion, f32* distance, VxHitResult* resultBox,
+                  VxHitResult* resultShape);
+bool sweepAABBSphere(const VxAABB& box, const VxSphere& shape, const VxVector4& motion, f32* distance,
+                     VxHitResult* resultBox, VxHitResult* resultShape);

@@ -8,6 +8,7 @@ VX_DTI_DEFINE(VxGeomLineSegment, VxGeomConvex, 0);
 VX_DTI_DEFINE(VxGeomRay, VxGeometry, 0);
 VX_DTI_DEFINE(VxGeomSphere, VxGeomConvex, 0);
 VX_DTI_DEFINE(VxGeomCapsule, VxGeomConvex, 0);
+VX_DTI_DEFINE(VxGeomLineSweptSphere, VxGeomCapsule, 0);
 VX_DTI_DEFINE(VxGeomAABB, VxGeomConvex, 0);
 VX_DTI_DEFINE(VxGeomOBB, VxGeomConvex, 0);
 VX_DTI_DEFINE(VxGeomTriangle, VxGeomConvex, 0);

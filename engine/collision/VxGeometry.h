@@ -6,7 +6,8 @@
 // points; the coordinates are left for the owner to fill.
 //
 // Kind words: 2 line segment, 3 ray, 5 sphere, 6 capsule, 7 axis-aligned
-// box, 8 oriented box, 11 triangle, 21 vertical ray.
+// box, 8 oriented box, 9 cylinder, 10 convex hull, 11 triangle, 19 line-swept
+// sphere, 21 vertical ray.
 
 #include "engine/core/VxObject.h"
 #include "engine/math/VxShape.h"
@@ -22,7 +23,10 @@ public:
         TYPE_CAPSULE = 6,
         TYPE_AABB = 7,
         TYPE_OBB = 8,
+        TYPE_CYLINDER = 9,
+        TYPE_CONVEX_HULL = 10,
         TYPE_TRIANGLE = 11,
+        TYPE_LINE_SWEPT_SPHERE = 19,
         TYPE_RAY_Y = 21,
     };
 
@@ -87,6 +91,14 @@ public:
     VxGeomCapsule();
     void registerProperties(VxPropertyList* list) override;
     VxCapsule mCapsule;
+};
+
+// A capsule from where a sphere was (p0) to where it is (p1), kind 19.
+class VxGeomLineSweptSphere : public VxGeomCapsule {
+    VX_DTI_DECLARE(VxGeomLineSweptSphere)
+
+public:
+    VxGeomLineSweptSphere() { mType = TYPE_LINE_SWEPT_SPHERE; }
 };
 
 class VxGeomAABB : public VxGeomConvex {

@@ -4,10 +4,16 @@
 #include <cmath>
 
 #include "engine/collision/VxCollisionGjk.h"
+#include "engine/collision/VxGeomCylinder.h"
 #include "engine/collision/VxGeometry.h"
+#include "engine/collision/cGeomConvexHull.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxBounding.h"
 #include "engine/math/VxVectorOps.h"
+
+namespace {
+VxVector4 addXyz(const VxVector4& a, const VxVector4& b) { return VxVector4{a.x + b.x, a.y + b.y, a.z + b.z, a.w}; }
+}  // namespace
 
 namespace nCollision {
 
@@ -53,7 +59,8 @@ bool isConvexKind(u32 kind) {
         case VxGeometry::TYPE_CAPSULE:
         case VxGeometry::TYPE_AABB:
         case VxGeometry::TYPE_OBB:
-        case VxGeometry::TYPE_TRIANGLE: return true;
+        case VxGeometry::TYPE_TRIANGLE:
+        case VxGeometry::TYPE_CONVEX_HULL: return true;
         default: return false;
     }
 }
@@ -82,12 +89,19 @@ bool getShapeAABB(const VxGeometry& shape, VxAABB* out) {
             *out = pointsBox(&p, 1, s.r);
             return true;
         }
-        case VxGeometry::TYPE_CAPSULE: {
+        case VxGeometry::TYPE_CAPSULE:
+        case VxGeometry::TYPE_LINE_SWEPT_SPHERE: {
             const VxCapsule& c = static_cast<const VxGeomCapsule&>(shape).mCapsule;
             const VxVector4 p[2] = {c.p0, c.p1};
             *out = pointsBox(p, 2, c.r);
             return true;
         }
+        case VxGeometry::TYPE_CONVEX_HULL: return static_cast<const cGeomConvexHull&>(shape).getAABB(out);
+        case VxGeometry::TYPE_CYLINDER:
+            static_cast<const VxGeomCylinder&>(shape).getAABB(out);
+            out->minpos.w = 0.0f;
+            out->maxpos.w = 0.0f;
+            return true;
         case VxGeometry::TYPE_AABB: {
             const VxAABB& b = static_cast<const VxGeomAABB&>(shape).mAABB;
             *out = VxAABB{xyz(b.minpos), xyz(b.maxpos)};
@@ -133,10 +147,15 @@ bool getShapeBoundingSphere(const VxGeometry& shape, VxSphere* out) {
             const VxSphere& s = static_cast<const VxGeomSphere&>(shape).mSphere;
             return set(s.pos, s.r);
         }
-        case VxGeometry::TYPE_CAPSULE: {
+        case VxGeometry::TYPE_CAPSULE:
+        case VxGeometry::TYPE_LINE_SWEPT_SPHERE: {
             const VxCapsule& c = static_cast<const VxGeomCapsule&>(shape).mCapsule;
             return set(vxScale(vxAdd(xyz(c.p0), xyz(c.p1)), 0.5f), 0.5f * vxLength3(vxSub(c.p1, c.p0)) + c.r);
         }
+        case VxGeometry::TYPE_CONVEX_HULL:
+            if (!static_cast<const cGeomConvexHull&>(shape).getBoundingSphere(out)) return false;
+            out->pos.w = out->r;
+            return true;
         case VxGeometry::TYPE_TRIANGLE:
             triangleBoundingSphere(static_cast<const VxGeomTriangle&>(shape).mTriangle, out);
             out->pos.w = out->r;
@@ -156,6 +175,9 @@ bool assignShape(VxGeometry* to, const VxGeometry& from) {
         case VxGeometry::TYPE_RAY: copyShapeAs<VxGeomRay>(to, from); return true;
         case VxGeometry::TYPE_SPHERE: copyShapeAs<VxGeomSphere>(to, from); return true;
         case VxGeometry::TYPE_CAPSULE: copyShapeAs<VxGeomCapsule>(to, from); return true;
+        case VxGeometry::TYPE_LINE_SWEPT_SPHERE: copyShapeAs<VxGeomLineSweptSphere>(to, from); return true;
+        case VxGeometry::TYPE_CYLINDER: copyShapeAs<VxGeomCylinder>(to, from); return true;
+        case VxGeometry::TYPE_CONVEX_HULL: copyShapeAs<cGeomConvexHull>(to, from); return true;
         case VxGeometry::TYPE_AABB: copyShapeAs<VxGeomAABB>(to, from); return true;
         case VxGeometry::TYPE_OBB: copyShapeAs<VxGeomOBB>(to, from); return true;
         case VxGeometry::TYPE_TRIANGLE: copyShapeAs<VxGeomTriangle>(to, from); return true;
@@ -187,6 +209,18 @@ VxGeometry* makeShapeOfKind(u32 kind, const VxVector4& cIn, f32 r) {
         }
         case VxGeometry::TYPE_CAPSULE: {
             auto* s = new VxGeomCapsule();
+            s->mCapsule.p0 = vxAdd(c, up);
+            s->mCapsule.p1 = vxSub(c, up);
+            s->mCapsule.r = r;
+            return s;
+        }
+        case VxGeometry::TYPE_CONVEX_HULL: return new cGeomConvexHull();
+        case VxGeometry::TYPE_CYLINDER: {
+            VxCylinder record{vxAdd(c, up), vxSub(c, up), r};
+            return new VxGeomCylinder(record);
+        }
+        case VxGeometry::TYPE_LINE_SWEPT_SPHERE: {
+            auto* s = new VxGeomLineSweptSphere();
             s->mCapsule.p0 = vxAdd(c, up);
             s->mCapsule.p1 = vxSub(c, up);
             s->mCapsule.r = r;
@@ -396,6 +430,64 @@ void cGeometryExpansion::copy(const cObjectBase& other) {
         if (AutoDelete) delete mpUserPtr;
         mpUserPtr = g.mpUserPtr;
         if (g.AutoDelete) AutoDelete = false;
+    }
+}
+
+// --- Shape helpers (continued) ----------------------------------------------
+
+// Moves a shape by the offset's x, y and z.
+void translateShape(VxGeometry* g, const VxVector4& d) {
+    switch (g->getType()) {
+        case VxGeometry::TYPE_LINE_SEGMENT: {
+            VxLineSegment& s = static_cast<VxGeomLineSegment*>(g)->mLineSegment;
+            s.p0 = addXyz(s.p0, d);
+            s.p1 = addXyz(s.p1, d);
+            break;
+        }
+        case VxGeometry::TYPE_SPHERE: {
+            VxSphere& s = static_cast<VxGeomSphere*>(g)->mSphere;
+            s.mCenterX += d.x, s.mCenterY += d.y, s.mCenterZ += d.z;
+            break;
+        }
+        case VxGeometry::TYPE_CAPSULE:
+        case VxGeometry::TYPE_LINE_SWEPT_SPHERE: {
+            VxCapsule& c = static_cast<VxGeomCapsule*>(g)->mCapsule;
+            c.p0 = addXyz(c.p0, d);
+            c.p1 = addXyz(c.p1, d);
+            break;
+        }
+        case VxGeometry::TYPE_CYLINDER: {
+            VxCylinder& c = static_cast<VxGeomCylinder*>(g)->mCylinder;
+            c.p0 = addXyz(c.p0, d);
+            c.p1 = addXyz(c.p1, d);
+            break;
+        }
+        case VxGeometry::TYPE_AABB: {
+            VxAABB& b = static_cast<VxGeomAABB*>(g)->mAABB;
+            b.minpos = addXyz(b.minpos, d);
+            b.maxpos = addXyz(b.maxpos, d);
+            break;
+        }
+        case VxGeometry::TYPE_OBB: {
+            VxOBB& b = static_cast<VxGeomOBB*>(g)->mOBB;
+            b.coord.m[3][0] += d.x, b.coord.m[3][1] += d.y, b.coord.m[3][2] += d.z;
+            break;
+        }
+        case VxGeometry::TYPE_TRIANGLE: {
+            VxTriangle& t = static_cast<VxGeomTriangle*>(g)->mTriangle;
+            t.p0 = addXyz(t.p0, d);
+            t.p1 = addXyz(t.p1, d);
+            t.p2 = addXyz(t.p2, d);
+            break;
+        }
+        case VxGeometry::TYPE_CONVEX_HULL: {
+            auto* h = static_cast<cGeomConvexHull*>(g);
+            VxMatrix m = h->getTransform();
+            m.m[3][0] += d.x, m.m[3][1] += d.y, m.m[3][2] += d.z;
+            h->setTransform(m);
+            break;
+        }
+        default: break;
     }
 }
 

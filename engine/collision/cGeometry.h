@@ -103,6 +103,8 @@ bool getShapeAABB(const VxGeometry& shape, VxAABB* out);
 bool getShapeBoundingSphere(const VxGeometry& shape, VxSphere* out);
 // A new shape of the same class holding the same values, or null.
 VxGeometry* cloneShape(const VxGeometry& shape);
+// Moves a shape by the offset's x, y and z; other kinds stay.
+void translateShape(VxGeometry* shape, const VxVector4& offset);
 // Copies the values of a shape of the same kind; false otherwise.
 bool assignShape(VxGeometry* to, const VxGeometry& from);
 // A shape of the kind sized around c with radius r, or null for a kind this

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "engine/collision/rDynamicSbc.h"
 #include "engine/collision/sCollisionSystem.h"
+#include "engine/collision/uDynamicSbc.h"
+#include "engine/collision/uScrollCollisionGeometry.h"
 #include "engine/math/VxVectorOps.h"
 
 namespace sCollision {
@@ -157,6 +160,30 @@ u32 SbcInfo::getHitAttribute() const {
             : System::kAllAttributes;
     }
     if (mPartRecord && mAttribute) return mAttribute->mWord;
+    if (mDynamicObject) {
+        // A scroll collider's element carries its own attribute word.
+        const auto* object = static_cast<const VxObject*>(mDynamicObject);
+        if (object->isKindOf(&uScrollCollisionGeometry::DTI)) {
+            const auto* unit = static_cast<const uScrollCollisionGeometry*>(object);
+            if (mElementIndex >= 0 && static_cast<u32>(mElementIndex) < unit->getGeometryCount())
+                return unit->getGeometryInfoConst(static_cast<u32>(mElementIndex))->Attribute;
+        }
+        // A dynamic mesh's triangle: part slot, sub-mesh and leaf.
+        if (object->isKindOf(&uDynamicSbc::DTI)) {
+            const auto* unit = static_cast<const uDynamicSbc*>(object);
+            const rDynamicSbc* mesh = unit->mpStaticData;
+            const uDynamicSbc::PartSlot* slot =
+                mPartIndex >= 0 ? unit->getPartSlot(static_cast<u32>(mPartIndex)) : nullptr;
+            if (mesh && slot && mSubIndex >= 0 && static_cast<u32>(mSubIndex) < slot->mSubMeshNum) {
+                const uDynamicSbc::SubMesh& sub = slot->mSubMesh[mSubIndex];
+                const u32 leaf = static_cast<u32>(mTriangleIndex);
+                if (mTriangleIndex >= 0 && leaf < sub.mCount) {
+                    const u32 triangle = mesh->mParts[static_cast<u32>(mPartIndex)].mTriangles[sub.mFirst + leaf];
+                    return mesh->mAttributes[mesh->mTriangles[triangle].mAttribute][0];
+                }
+            }
+        }
+    }
     return System::kAllAttributes;
 }
 
@@ -213,6 +240,20 @@ VxVector4* SbcInfo::getHitPlane(VxVector4* out) const {
     if (mTriangleRecord) return getMovedFaceNormal(out);
     *out = {0.0f, 0.0f, 0.0f, 0.0f};
     return out;
+}
+
+void SbcInfo::getHitNormal(VxVector4* out) const {
+    *out = VxVector4{0.0f, 0.0f, 0.0f, 0.0f};
+    if (mHeightFieldIndex != -1) {
+        const rCollisionHeightField* field = heightFieldOf(mHeightFieldIndex);
+        const s32 quad = field && mCellX >= 0 && mCellZ >= 0
+            ? field->getCellQuad(static_cast<u32>(mCellX), static_cast<u32>(mCellZ))
+            : -1;
+        const rCollisionHeightField::Quad* q = quad >= 0 ? field->getQuad(static_cast<u32>(quad)) : nullptr;
+        if (q && (mCellTriangle == 0 || mCellTriangle == 1)) *out = vxXYZ(q->mNormal[mCellTriangle]);
+        return;
+    }
+    if (mPartRecord && mTriangleRecord) *out = vxXYZ(mTriangleRecord->mNormal);
 }
 
 // ---- Hit lists ----

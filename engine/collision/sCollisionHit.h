@@ -87,6 +87,9 @@ public:
     // Nothing is renormalised.
     VxVector4* getHitPlane(VxVector4* out) const;
     VxVector4* getMovedFaceNormal(VxVector4* out) const;
+    // The hit face's stored normal, unrotated (w 0): the cell triangle's of
+    // a height field, the triangle record's of a mesh; zero otherwise.
+    void getHitNormal(VxVector4* out) const;
 
     const rCollision::Part* mPartRecord;
     const rCollision::Triangle* mTriangleRecord;

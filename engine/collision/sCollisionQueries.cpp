@@ -2,10 +2,15 @@
 // group and motion state, then each candidate mesh in its own space, part
 // by part down to the triangles.
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/collision/VxGeometry.h"
+#include "engine/collision/cGeometry.h"
+#include "engine/collision/rDynamicSbc.h"
 #include "engine/collision/sCollisionSystem.h"
+#include "engine/collision/uDynamicSbc.h"
+#include "engine/collision/uScrollCollisionGeometry.h"
 #include "engine/math/VxCast.h"
 #include "engine/math/VxOverlapTriangle.h"
 #include "engine/math/VxVectorOps.h"
@@ -82,6 +87,91 @@ void walkTrees(const cSbcArrayBP& broadPhase, const Param& param, const VxGeomet
     }
 }
 
+// Where the segment a -> a + d enters a box given by its centre, three unit
+// axes and half extents: the fraction and the outward face normal. A start
+// inside answers fraction 0 with the normal against the direction.
+bool enterBox(const VxVector4& a, const VxVector4& d, const VxVector4& centre, const VxVector4 axes[3],
+              const f32 half[3], f32* t, VxVector4* normal) {
+    f32 tIn = 0.0f, tOut = 1.0f;
+    int axis = -1;
+    f32 sign = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        const f32 p = vxDot3(vxSub(a, centre), axes[i]);
+        const f32 v = vxDot3(d, axes[i]);
+        if (std::fabs(v) < 1e-12f) {
+            if (p < -half[i] || p > half[i]) return false;
+            continue;
+        }
+        f32 t0 = (-half[i] - p) / v, t1 = (half[i] - p) / v;
+        f32 s = -1.0f;
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            s = 1.0f;
+        }
+        if (t0 > tIn) {
+            tIn = t0;
+            axis = i;
+            sign = s;
+        }
+        tOut = std::min(tOut, t1);
+        if (tIn > tOut) return false;
+    }
+    *t = tIn;
+    *normal = axis < 0 ? vxScale(vxNormalize3(d), -1.0f) : vxScale(axes[axis], sign);
+    return true;
+}
+
+// The segment a -> a + d against a scroll element's shape: boxes, oriented
+// boxes and spheres exactly, other convex shapes by a cast of a point.
+bool enterShape(const VxVector4& a, const VxVector4& d, const VxGeometry& shape, f32* t, VxVector4* normal) {
+    switch (shape.getType()) {
+        case VxGeometry::TYPE_AABB: {
+            const VxAABB& b = static_cast<const VxGeomAABB&>(shape).mAABB;
+            const VxVector4 axes[3] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+            const f32 half[3] = {0.5f * (b.maxpos.x - b.minpos.x), 0.5f * (b.maxpos.y - b.minpos.y),
+                                 0.5f * (b.maxpos.z - b.minpos.z)};
+            const VxVector4 c = vxXYZ(vxScale(vxAdd(b.minpos, b.maxpos), 0.5f));
+            return enterBox(a, d, c, axes, half, t, normal);
+        }
+        case VxGeometry::TYPE_OBB: {
+            const VxOBB& b = static_cast<const VxGeomOBB&>(shape).mOBB;
+            VxVector4 axes[3];
+            for (int i = 0; i < 3; ++i)
+                axes[i] = vxNormalize3(VxVector4{b.coord.m[i][0], b.coord.m[i][1], b.coord.m[i][2], 0});
+            const f32 half[3] = {b.extent.x, b.extent.y, b.extent.z};
+            return enterBox(a, d, VxVector4{b.coord.m[3][0], b.coord.m[3][1], b.coord.m[3][2], 0}, axes, half, t,
+                            normal);
+        }
+        case VxGeometry::TYPE_SPHERE: {
+            const VxSphere& sp = static_cast<const VxGeomSphere&>(shape).mSphere;
+            const VxVector4 m = vxSub(a, VxVector4{sp.mCenterX, sp.mCenterY, sp.mCenterZ, 0});
+            const f32 c = vxDot3(m, m) - sp.r * sp.r;
+            if (c <= 0.0f) {
+                *t = 0.0f;
+                *normal = vxScale(vxNormalize3(d), -1.0f);
+                return true;
+            }
+            const f32 aa = vxDot3(d, d), bb = vxDot3(m, d);
+            const f32 disc = bb * bb - aa * c;
+            if (aa <= 0.0f || bb > 0.0f || disc < 0.0f) return false;
+            const f32 root = (-bb - std::sqrt(disc)) / aa;
+            if (root < 0.0f || root > 1.0f) return false;
+            *t = root;
+            *normal = vxNormalize3(vxAdd(m, vxScale(d, root)));
+            return true;
+        }
+        default: {
+            VxGeomSphere point;
+            point.mSphere.pos = VxVector4{a.x, a.y, a.z, 0.0f};
+            VxHitResult contact;
+            if (!nCollision::testShapeSweep(point, d, shape, VxVector4{0, 0, 0, 0}, &contact, nullptr)) return false;
+            *t = contact.param;
+            *normal = vxScale(vxNormalize3(vxXYZ(contact.normal)), -1.0f);
+            return true;
+        }
+    }
+}
+
 }  // namespace
 
 // ---- Segment query ----
@@ -106,6 +196,9 @@ struct System::SegmentQuery {
     VxVector4 mBestPoint{0, 0, 0, 0};
     VxVector4 mBestNormal{0, 0, 0, 0};
     const nCollision::cScrCollisionMoveMatrix* mpBestMatrix = nullptr;
+    // The best hit lies on a scroll collider; its contact distance.
+    bool mBestOnScroll = false;
+    f32 mBestDistance = kVxFloatMax;
 
     void enterPart(const Sbc& s, u32 part) {
         mpSbc = &s;
@@ -153,6 +246,8 @@ struct System::SegmentQuery {
         if (!(vxLengthSq3(n) >= kVxEpsilon)) n = vxCross3(vxSub(tri.p1, tri.p0), vxSub(tri.p2, tri.p0));
         mBestNormal = vxNormalize3(n);
         mpBestMatrix = mpMatrix;
+        mBestOnScroll = false;
+        mBestDistance = 0.0f;
     }
 
     void testPrimitive(u32 prim) {
@@ -204,6 +299,150 @@ struct System::SegmentQuery {
         return 0;
     }
 
+    // ---- Scroll colliders (each element in the collider's frame) ----
+    static int onScrollUnit(void* context, const VxGeometry*, void* user, void*) {
+        static_cast<SegmentQuery*>(context)->testScrollCollider(*static_cast<const uScrollCollisionGeometry*>(user));
+        return 0;
+    }
+
+    void testScrollCollider(const uScrollCollisionGeometry& u) {
+        const Param& param = *mpParam;
+        if (!u.getMove()) return;
+        if (u.getOwner() && u.getOwner() == param.mExcludeOwner) return;
+        if (param.mExcludeKind == 2 && param.mExcludeObject == &u) return;
+        if (!u.matchesFilter(param.mScrTypeMask, param.mScrGroupMask)) return;
+        const nCollision::cScrCollisionMoveMatrix* matrix = u.isMoveMatrixSet() ? &u.mMoveMatrix : nullptr;
+        VxVector4 a = mStart, b = mEnd;
+        if (matrix) {
+            const VxMatrix& inv = *matrix->getInvMatrix(mCurSlot);
+            a = vxXYZ(vxTransformPoint(mStart, inv));
+            b = vxXYZ(vxTransformPoint(mEnd, inv));
+        }
+        const VxVector4 d = vxXYZ(vxSub(b, a));
+        for (u32 i = 0; i < u.getGeometryCount(); ++i) {
+            const uScrollCollisionGeometry::cGeometryInfo* e = u.getGeometryInfoConst(i);
+            if (!e || !e->Active || !e->Geometry) continue;
+            if (!testAttributeMask(e->Attribute, &param.mAttributeMask)) continue;
+            SbcInfo candidate;
+            setScrollHit(candidate, u, i, matrix);
+            if (param.mFilterListener && param.mFilterCallback && !param.passesFilter(&candidate)) continue;
+            f32 t = 0.0f;
+            VxVector4 normal;
+            if (!enterShape(a, d, *e->Geometry, &t, &normal)) continue;
+            const f32 distance = 0.0f;
+            // A hit at the start (inside an element) yields only to a
+            // deeper one; otherwise the nearer fraction wins.
+            const bool better = (mBestTime <= 0.0f && mBestDistance > distance) || mBestTime > t;
+            if (!better) continue;
+            mBestTime = t;
+            mBestDistance = distance;
+            static_cast<SbcInfo&>(mBest).copyFrom(candidate);
+            mBestPoint = vxXYZ(vxAdd(a, vxScale(d, t)));
+            mBestNormal = normal;
+            mpBestMatrix = matrix;
+            mBestOnScroll = true;
+        }
+    }
+
+    void setScrollHit(SbcInfo& out, const uScrollCollisionGeometry& u, u32 element,
+                      const nCollision::cScrCollisionMoveMatrix* matrix) const {
+        out.clear();
+        out.mDynamicObject = &u;
+        out.mElementIndex = static_cast<s32>(element);
+        if (!matrix) return;
+        out.mHasMatrix = 1;
+        out.mMatrixStill = matrix->mStill;
+        out.mCurMatrix = matrix->getMatrix(mCurSlot);
+        out.mCurMatrixInv = matrix->getInvMatrix(mCurSlot);
+        out.mPrevMatrix = matrix->getMatrix(mPrevSlot);
+        out.mPrevMatrixInv = matrix->getInvMatrix(mPrevSlot);
+    }
+
+    void searchScrollColliders(const System& system, const VxGeometry* shape, s32 slot) {
+        const Param& param = *mpParam;
+        if (!param.mTestDynamic || !(param.mKindMask & Param::KIND_DYNAMIC) || !system.mScrollObjects.mEnabled) return;
+        for (u32 g = 0; g < SbcObject::kGroups; ++g) {
+            if (!(param.mScrGroupMask & (1u << g))) continue;
+            for (bool moving : {false, true}) {
+                const cDynamicBVHCollision& tree = system.mScrollObjects.getTree(g, moving);
+                if (tree.collisionTreeHasRoot())
+                    tree.collisionTreeQuery(shape, this, &onScrollUnit, nullptr, false, slot);
+            }
+        }
+    }
+
+    // ---- Dynamic meshes (their skinned vertices are in world space) ----
+    const uDynamicSbc* mpMesh = nullptr;
+    u32 mMeshPart = 0, mMeshSub = 0;
+
+    static int onSkinMesh(void* context, const VxGeometry*, void* user, void*) {
+        static_cast<SegmentQuery*>(context)->testSkinMesh(*static_cast<const uDynamicSbc*>(user));
+        return 0;
+    }
+
+    static int onMeshLeaf(void* context, const void*, u32 leaf, void*) {
+        static_cast<SegmentQuery*>(context)->testMeshTriangle(leaf);
+        return 0;
+    }
+
+    void testSkinMesh(const uDynamicSbc& unit) {
+        const Param& param = *mpParam;
+        if (!unit.isReady() || !unit.mpStaticData || !unit.getDeformedVertices()) return;
+        if (!unit.mFilter.passes(param.mScrTypeMask, param.mScrGroupMask)) return;
+        if (unit.getOwner() && static_cast<const void*>(unit.getOwner()) == param.mExcludeOwner) return;
+        if (param.mExcludeKind == 3 && param.mExcludeObject == &unit) return;
+        const VxGeomLineSegment line(mStart, mEnd);
+        mpMesh = &unit;
+        for (u32 i = 0; i < unit.getPartSlotNum(); ++i) {
+            const uDynamicSbc::PartSlot& slot = *unit.getPartSlot(i);
+            if (!unit.mFlgPartsActive[slot.mPartNumber & 0xFFu]) continue;
+            for (u32 j = 0; j < slot.mSubMeshNum; ++j) {
+                const uDynamicSbc::SubMesh& sub = slot.mSubMesh[j];
+                if (!sub.mpTree || !sub.mCount) continue;
+                mMeshPart = i;
+                mMeshSub = j;
+                sub.mpTree->query(&line, this, &onMeshLeaf, nullptr);
+            }
+        }
+        mpMesh = nullptr;
+    }
+
+    void testMeshTriangle(u32 leaf) {
+        const uDynamicSbc& unit = *mpMesh;
+        const rDynamicSbc& mesh = *unit.mpStaticData;
+        const uDynamicSbc::SubMesh& sub = unit.getPartSlot(mMeshPart)->mSubMesh[mMeshSub];
+        if (leaf >= sub.mCount) return;
+        const rDynamicSbc::Triangle& t = mesh.mTriangles[mesh.mParts[mMeshPart].mTriangles[sub.mFirst + leaf]];
+        if (!testAttributeMask(mesh.mAttributes[t.mAttribute][0], &mpParam->mAttributeMask)) return;
+        SbcInfo candidate;
+        candidate.mDynamicObject = &unit;
+        candidate.mPartIndex = static_cast<s32>(mMeshPart);
+        candidate.mSubIndex = static_cast<s32>(mMeshSub);
+        candidate.mTriangleIndex = static_cast<s32>(leaf);
+        if (mpParam->mFilterListener && mpParam->mFilterCallback && !mpParam->passesFilter(&candidate)) return;
+        const VxVector4* v = unit.getDeformedVertices();
+        const VxTriangle tri{v[t.mVertex[0]], v[t.mVertex[1]], v[t.mVertex[2]]};
+        const VxLineSegment seg{mStart, mEnd};
+        VxVector4 point;
+        f32 distance;
+        if (!intersectSegmentTriangle(tri, seg, &point, &distance)) return;
+        const f32 time = distance >= kVxFloatMax ? 0.0f : distance / vxLength3(vxSub(mEnd, mStart));
+        if (!(time < mBestTime)) return;
+        mBestTime = time;
+        static_cast<SbcInfo&>(mBest).copyFrom(candidate);
+        mBestPoint = vxXYZ(point);
+        mBestNormal = vxNormalize3(vxCross3(vxSub(tri.p1, tri.p0), vxSub(tri.p2, tri.p0)));
+        mpBestMatrix = nullptr;
+        mBestOnScroll = false;
+        mBestDistance = 0.0f;
+    }
+
+    void searchSkinMeshes(const System& system, const VxGeometry* shape, s32 slot) {
+        if (!mpParam->mTestSkinMesh) return;
+        const cDynamicBVHCollision& tree = system.mSkinMeshes.getTree();
+        if (tree.collisionTreeHasRoot()) tree.collisionTreeQuery(shape, this, &onSkinMesh, nullptr, false, slot);
+    }
+
     // ---- Height fields (in world space) ----
     s32 mField = -1;
     const rCollisionHeightField* mpField = nullptr;
@@ -237,6 +476,8 @@ struct System::SegmentQuery {
             if (!(vxLengthSq3(n) >= kVxEpsilon)) n = vxCross3(vxSub(tri.p1, tri.p0), vxSub(tri.p2, tri.p0));
             q->mBestNormal = vxNormalize3(n);
             q->mpBestMatrix = nullptr;
+            q->mBestOnScroll = false;
+            q->mBestDistance = 0.0f;
         }
         return 0;
     }
@@ -279,10 +520,11 @@ s32 System::finishSegment(SegmentQuery& q, TriangleInfo* out, const Param& param
         out->mHitDistance = hit.mHitDistance;
     }
     const u32 attribute = hit.getHitAttribute();
-    if (attribute & mGroundAttrMask) return CONTACT_FORCED_GROUND;
-    if (attribute & mSlopeAttrMask) return CONTACT_FORCED_SLOPE;
-    if (attribute & mWallAttrMask) return CONTACT_FORCED_WALL;
-    return judgeSlope(0, normal.y);
+    const s32 scroll = q.mBestOnScroll ? CONTACT_DYNAMIC : 0;
+    if (attribute & mGroundAttrMask) return CONTACT_FORCED_GROUND | scroll;
+    if (attribute & mSlopeAttrMask) return CONTACT_FORCED_SLOPE | scroll;
+    if (attribute & mWallAttrMask) return CONTACT_FORCED_WALL | scroll;
+    return judgeSlope(0, normal.y) | scroll;
 }
 
 s32 System::checkLineSegment(const VxVector4 segment[2], u8, TriangleInfo* out, const Param& param) {
@@ -296,6 +538,8 @@ s32 System::checkLineSegment(const VxVector4 segment[2], u8, TriangleInfo* out, 
     const VxGeomLineSegment line(q.mStart, q.mEnd);
     const VxGeometry* shape = lengthSq < mLongSegmentSq ? static_cast<const VxGeometry*>(&box) : &line;
     walkTrees(mBroadPhase, param, shape, &q, &SegmentQuery::onObject, &onPartLeaf<SegmentQuery>, slot);
+    q.searchScrollColliders(*this, shape, slot);
+    q.searchSkinMeshes(*this, shape, slot);
     q.searchHeightFields(*this, slot);
     return finishSegment(q, out, param);
 }

@@ -65,7 +65,7 @@ void SbcObject::flushRegisters() {
             }
             info->mRegistered = 1;
             uScrollCollisionGeometry* unit = info->mpUnit;
-            unit->refreshBounds();
+            unit->updateBounds();
             if (mEntries.mLength == mEntries.mCapacity) mEntries.reserve(mEntries.mCapacity + 16);
             mEntries.push(info);
             info->mTreeSet = unit->isMoving() ? SET_MOVING : SET_STILL;

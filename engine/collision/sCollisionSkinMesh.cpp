@@ -103,7 +103,7 @@ void cSbcSkinMesh::update() {
         for (u32 i = 0; i < mEntries.getLength(); ++i) {
             cRegisterInfo* info = getEntry(i);
             if (!takesPart(info)) continue;
-            info->mpUnit->mThreaded = 0;
+            info->mpUnit->mFlgMultiThread = 0;
             info->mpUnit->updateSkin(true, true, true, true);
             place(info);
         }
@@ -115,7 +115,7 @@ void cSbcSkinMesh::update() {
     for (u32 i = 0; i < mEntries.getLength(); ++i) {
         cRegisterInfo* info = getEntry(i);
         if (!takesPart(info)) continue;
-        info->mpUnit->mThreaded = 1;
+        info->mpUnit->mFlgMultiThread = 1;
         info->mpUnit->updateSkin(true, false, false, false);
         any = true;
     }
@@ -124,14 +124,14 @@ void cSbcSkinMesh::update() {
     for (u32 i = 0; i < mEntries.getLength(); ++i) {
         cRegisterInfo* info = getEntry(i);
         if (!takesPart(info)) continue;
-        info->mpUnit->mThreaded = 1;
+        info->mpUnit->mFlgMultiThread = 1;
         info->mpUnit->updateSkin(false, true, false, false);
     }
     main->runJobs(sMain::JOB_ARG);
     for (u32 i = 0; i < mEntries.getLength(); ++i) {
         cRegisterInfo* info = getEntry(i);
         if (!takesPart(info)) continue;
-        info->mpUnit->mThreaded = 1;
+        info->mpUnit->mFlgMultiThread = 1;
         info->mpUnit->updateSkin(false, false, true, true);
         place(info);
     }

@@ -205,6 +205,7 @@ public:
         return mPrevMatrixSlot[static_cast<u32>(slot) % kCollisionThreadSlotCount];
     }
     s32 getPendingMoves() const { return mMoveQueue.mPending.load(); }
+    s32 getPendingObjectMoves() const { return mMoveAllQueue.mPending.load(); }
     s32 getPendingUnregisters() const { return mUnregisterQueue.mPending.load(); }
     const RequestQueue<cSbcMoveReserveInfo>& getMoveQueue() const { return mMoveQueue; }
 

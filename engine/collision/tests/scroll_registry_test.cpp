@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/app/sMain.h"
+#include "engine/collision/VxGeometry.h"
 #include "engine/collision/sCollisionSbcObject.h"
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/collision/uScrollCollisionGeometry.h"
@@ -17,7 +18,9 @@ using sCollision::SbcObject;
 std::unique_ptr<uScrollCollisionGeometry> unit(u8 group, float x) {
     auto u = std::make_unique<uScrollCollisionGeometry>();
     u->mFilter.setGroupIndex(group);
-    u->mLocalBox = VxAABB{{x, 0, 0, 0}, {x + 1, 1, 1, 0}};
+    auto* box = new VxGeomAABB();
+    box->mAABB = VxAABB{{x, 0, 0, 0}, {x + 1, 1, 1, 0}};
+    u->getGeometryInfo(0)->setGeometry(box);
     return u;
 }
 
@@ -54,11 +57,13 @@ TEST(ScrollRegistryTest, UnitsChangeTreesWithTheirMotion) {
     EXPECT_EQ(info->mTreeSet, SbcObject::SET_STILL);
     EXPECT_EQ(u->mCollisionBox.minpos.x, 10.0f);
 
-    // The move matrix takes its first detected placement as a rest; the
-    // next sweep makes the unit moving, resting again brings it back.
-    u->reserveMatrix(translation(11, 0, 0), false);
+    // With stop control, a sweep to the matrix already in force is a rest;
+    // a sweep elsewhere makes the unit moving, resting again brings it back.
+    u->setStopSetControl(true);
+    u->reserveMatrix(translation(10, 0, 0), false);
     registry.update();
     EXPECT_EQ(info->mTreeSet, SbcObject::SET_STILL);
+    u->setStopSetControl(false);
     u->reserveMatrix(translation(12, 0, 0), false);
     registry.mReleasePools = 1;
     registry.update();

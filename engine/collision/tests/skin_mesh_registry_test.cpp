@@ -45,8 +45,11 @@ TEST(SkinMeshRegistryTest, OnlyActiveMovingMeshesAreRefiled) {
     parked->mCollisionBox = box(10);
     ASSERT_TRUE(units->addUnit(0, moving, 0));
     ASSERT_TRUE(units->addUnit(0, parked, 0));
-    units->update();  // start-up registers them, the manager makes them active
+    units->update();  // the manager makes them active
     ASSERT_EQ(moving->getState(), cUnit::STATE_ACTIVE);
+    // Registered as a built mesh registers itself.
+    moving->mpRegisterInfo = sys.mSkinMeshes.registerUnit(moving);
+    parked->mpRegisterInfo = sys.mSkinMeshes.registerUnit(parked);
     sys.preStep();
     sys.update();
     const cSbcSkinMesh& meshes = sys.mSkinMeshes;
@@ -64,7 +67,7 @@ TEST(SkinMeshRegistryTest, OnlyActiveMovingMeshesAreRefiled) {
     EXPECT_EQ(countAt(meshes.getTree(), 0), 0);
     EXPECT_EQ(countAt(meshes.getTree(), 10), 1);
     EXPECT_EQ(countAt(meshes.getTree(), 30), 0);
-    EXPECT_EQ(moving->mThreaded, 0);
+    EXPECT_EQ(moving->mFlgMultiThread, false);
 
     moving->kill();
     sys.preStep();
