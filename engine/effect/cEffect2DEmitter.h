@@ -1,0 +1,200 @@
+#pragma once
+// One emitter of a 2D effect unit: an entry of an rEffect2D list played in
+// screen space, with its fixed pool of particle records, the emission
+// schedule (start delay, bursts and gaps, a count per step from a range or
+// a track) and the step loop that moves every live particle through the
+// kind's update. The unit lays out the emitters and their pools in one
+// block and calls set-up, restart, stop and the steps; the births and the
+// kinds' updates are handed to the step as kernels.
+//
+// An emitter is used by the thread that updates its unit.
+
+#include "engine/base/VxTypes.h"
+#include "engine/math/VxVector.h"
+
+class rEffect2D;
+
+// The common head of every 2D particle record; the kind's fields follow,
+// then the kind's optional area, the envelope area and the motion area at
+// the emitter's offsets.
+struct cEffect2DParticle {
+    // mStatus bits.
+    static constexpr u32 STATUS_STEP_MASK = 0xFFFF;
+    static constexpr u32 STATUS_ENVELOPE_ENDED = 0x1;
+    static constexpr u32 STATUS_RELEASE_HOLD = 0x2;
+    static constexpr u32 STATUS_ENVELOPE_CHANGED = 0x4;
+    static constexpr u32 STATUS_MOVED = 0x8;
+    static constexpr u32 STATUS_LIVE = 1u << 16;
+    static constexpr u32 STATUS_CURRENT = 1u << 17;
+    static constexpr u32 STATUS_PREVIOUS = 1u << 18;
+
+    cEffect2DParticle* mpPrev;
+    cEffect2DParticle* mpNext;
+    u16 mSlot;
+    u16 mSerial;
+    u32 mStatus;
+    u32 mAnimFlags;
+    u32 mAge;
+    u32 mPassWords[3][2];
+    f32 mPosition[2][2];
+    f32 mScale;
+    f32 mScaleSpeed;
+    f32 mEnvelope;
+    u8 mShapeMode;
+    u8 mPointCount;
+    s32 mIntensity[2];
+    s32 mIntensityNow;
+    s32 mIntensityInput;
+
+    u32 current() const { return (mStatus >> 17) & 1u; }
+    u32 previous() const { return (mStatus >> 18) & 1u; }
+};
+
+// What the emitter reads of its unit.
+struct Effect2DOwner {
+    f32 mScreenPos[2] = {0, 0};
+    VxVector4 mPos{0, 0, 0, 0};
+    // Follows a world position (the unit's WorldPosMode).
+    bool mWorldPosMode = false;
+    // The joint matrices of the parent unit (null: no parent).
+    const VxMatrix* mpParentJoints = nullptr;
+    u32 mParentJointCount = 0;
+    // Draws into its extra render targets.
+    bool mDrawsToTargets = false;
+    // Number of draw passes, 1-3.
+    u32 mPassCount = 1;
+    u32 mTimer = 0;
+    u32 mGlobalFrame = 0;
+    // The per-frame scratch size, raised by the set-up.
+    u32 mScratchSize = 0;
+    // Seeds of emitters whose header asks for a random one (12 bits kept).
+    u32 (*mpRandomSource)(void* context) = nullptr;
+    void* mpRandomContext = nullptr;
+};
+
+class cEffect2DEmitter {
+public:
+    enum Kind : u8 { Sprite = 0, Ribbon = 1, TexturedStrip = 2, LineStrip = 3, ModelPart = 4, None = 5 };
+    // mState bits.
+    static constexpr u16 STATE_ACTIVE = 0x1;
+    static constexpr u16 STATE_DRAWN = 0x2;
+    static constexpr u16 STATE_RUN = 0x4;
+    static constexpr u16 STATE_COUNT_TRACK = 0x10;
+    static constexpr u16 STATE_SHAPE_TRACK = 0x20;
+    static constexpr u16 STATE_FINISHED = 0x8000;
+    // mEmitterFlags bits.
+    static constexpr u8 FLAG_CALLBACK = 0x0F;
+    static constexpr u8 FLAG_TOGGLE_A = 0x10;
+    static constexpr u8 FLAG_TOGGLE_B = 0x20;
+    static constexpr u8 FLAG_SERIAL_STEPS = 0x40;
+    static constexpr u8 FLAG_HOLD = 0x80;
+    // Emission states.
+    enum : u8 { EMIT_START, EMIT_DELAY, EMIT_BURST_SETUP, EMIT_BURST, EMIT_GAP, EMIT_FINISHED };
+
+    // The base record size of a kind (0 for none).
+    static u32 baseSize(u32 kind);
+    // The envelope and motion area sizes of their modes.
+    static u32 envelopeSize(u32 envMode);
+    static u32 motionSize(u32 motionMode);
+
+    // Binds the pool of `capacity` records of `stride` bytes, every record
+    // free in pool order.
+    void initEmitterPool(Effect2DOwner* owner, u32 capacity, u32 stride, u8* pool);
+    // Binds entry `entryNo` of the resource; false when its resources did
+    // not load, its header or kind block is missing or its pool records are
+    // too small for its layout. `kindArea` is the size of the kind's
+    // optional area in a record.
+    bool setupEmitter(const rEffect2D* resource, u32 entryNo, u32 orderValue, u32 kindArea = 0);
+    void restartEmitter();
+    void resetEmitterRandom();
+    void freeAllParticles();
+    void stopEmitter();
+    // Releases the holds of particles born while the emitter held them.
+    void releaseHold() { mEmitterFlags = static_cast<u8>(mEmitterFlags & ~FLAG_HOLD); }
+
+    cEffect2DParticle* allocParticle(u32 serial);
+    cEffect2DParticle* freeParticle(cEffect2DParticle* p);
+    cEffect2DParticle* recordAt(u32 slot) const {
+        return reinterpret_cast<cEffect2DParticle*>(mpPool + size_t{slot} * mStride);
+    }
+
+    // Draws from the shared random tables (the cursor moves first).
+    u32 randomInt();
+    f32 randomFloat();
+    f32 randomRange(const u8* pair);  // {base, range} floats
+    u32 randomU16Range(const u8* pair);  // {base, range} u16
+
+    // ---- Steps ----
+    // The birth and the kind's update of a particle; false from the birth
+    // frees the record, false from the update ends the particle.
+    struct Kernels {
+        bool (*mpBirth)(cEffect2DEmitter& e, cEffect2DParticle& p, void* context);
+        bool (*mpUpdate)(cEffect2DEmitter& e, cEffect2DParticle& p, void* context);
+        void* mpContext;
+    };
+    // Once a frame before the steps: the anchor and the screen position.
+    void refreshEmitterAnchor();
+    // One step: births, the step loop, the clip range; false once the
+    // emitter has finished and nothing is left alive.
+    bool stepEmitter(const Kernels& k);
+    u32 nextEmissionCount();
+    // The time input of a track for a particle, or at emitter level.
+    u32 trackInput(const u8* track, const cEffect2DParticle* p) const;
+    u32 trackInputEmitter(const u8* track) const { return trackInput(track, nullptr); }
+    void updateClipRange();
+    // A block at an offset from the kind block, or null when it does not
+    // lie inside the resource data.
+    const u8* kindBlockAt(u32 offset, u32 bytes) const;
+    const u8* headerAt(u32 offset, u32 bytes) const;
+
+    Effect2DOwner* mpOwner = nullptr;
+    u16 mOrder = 0xFFFF;
+    u16 mEntryNo = 0xFFFF;
+    u16 mState = 0;
+    u16 mStride = 0;
+    u16 mCapacity = 0;
+    u16 mLiveCount = 0;
+    VxMatrix mMatrix = vxIdentity();
+    VxVector4 mAnchor{0, 0, 0, 0};
+    f32 mEmitterPos[2] = {0, 0};
+    const rEffect2D* mpResource = nullptr;
+    u8 mEmitMode = 0, mKind = None, mEnvMode = 0, mMotionMode = 0;
+    const u8* mpHeader = nullptr;
+    const u8* mpKindBlock = nullptr;
+    const u8* mpEnvBlock = nullptr;
+    const u8* mpMotionBlock = nullptr;
+    s32 mRandom = 0;
+    u16 mSeed = 0;
+    u16 mStartDelay = 0;
+    u16 mKindOffset = 0, mEnvOffset = 0, mMotionOffset = 0;
+    u8 mEmitState = EMIT_START;
+    u8 mEmitterFlags = 0;
+    cEffect2DParticle* mpLiveHead = nullptr;
+    cEffect2DParticle* mpLiveTail = nullptr;
+    cEffect2DParticle* mpFreeHead = nullptr;
+    cEffect2DParticle* mpFreeTail = nullptr;
+    u8* mpPool = nullptr;
+    u32 mPassState[3] = {0, 0, 0};
+    u32 mEmitTime = 0;
+    s16 mCountdown = 0;
+    s16 mBurstsLeft = 0;
+    u32 mEmitted = 0;
+    u32 mEmitSteps = 0;
+    f32 mBurstRamp = 0.0f;
+    f32 mGapRamp = 0.0f;
+    s32 mRandomInt = 0;
+    u8 mColourMode = 0;
+    u32 mColourA = 0, mColourB = 0, mColourA2 = 0, mColourB2 = 0;
+    const u8* mpColourPair = nullptr;
+    const u8* mpColourPair2 = nullptr;
+    u32 mWrap = 0;
+    // The alpha-clip range of the last step (kept per emitter, so that
+    // units playing the same resource do not share it).
+    f32 mClipLo = 0.0f, mClipHi = 1.0f;
+
+private:
+    void initEmitterState();
+    u16 rampLength(const u8* pair, f32 ramp, f32* accum);
+    void finishBurst();
+    const u8* block(u32 word, u8* mode) const;
+};

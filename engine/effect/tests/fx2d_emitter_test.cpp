@@ -1,0 +1,350 @@
+// 2D effect emitters: the particle pool's lists, the entry set-up and its
+// layout, the seeds, the emission schedule of single shots and bursts, and
+// the step loop with births and updates handed in by the test.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/effect/cEffect2DEmitter.h"
+#include "engine/effect/rEffect2D.h"
+#include "engine/effect/tests/effect_support.h"
+
+using namespace fxtest;
+
+namespace {
+
+// Emitter header fields the tests set.
+struct Header {
+    s32 seed = 5;
+    u16 delay = 0;
+    u16 count = 1, countRange = 0;
+    u16 bursts = 0;
+    u16 burstLength = 1, burstLengthRange = 0;
+    u16 gap = 0, gapRange = 0;
+    f32 burstRamp = 0, gapRamp = 0;
+    u16 flags = 0;
+};
+
+Bytes headerBlock(const Header& h) {
+    Bytes b(112);
+    put32(b, 12, static_cast<u32>(h.seed));
+    putF(b, 16, 10.0f);
+    putF(b, 20, -4.0f);
+    put16(b, 28, h.delay);
+    put16(b, 32, h.count);
+    put16(b, 34, h.countRange);
+    put16(b, 36, h.bursts);
+    put16(b, 40, h.burstLength);
+    put16(b, 42, h.burstLengthRange);
+    put16(b, 44, h.gap);
+    put16(b, 46, h.gapRange);
+    putF(b, 48, h.burstRamp);
+    putF(b, 52, h.gapRamp);
+    put32(b, 56, 3);  // wrap both ways
+    put16(b, 82, h.flags);
+    return b;
+}
+
+// A line-strip entry (it loads no resource) with the given modes; the
+// header or kind block left out on request.
+Bytes e2d(const Header& h, u32 emitMode, u32 envMode = 0, u32 motionMode = 0, bool header = true, bool kind = true,
+          u32 passFlags = 0) {
+    Bytes data(448 + 16);
+    const u32 hb = static_cast<u32>(data.size());
+    data = cat(data, headerBlock(h));
+    const u32 kb = static_cast<u32>(data.size());
+    Bytes k(370);
+    put32(k, 0, passFlags);
+    put32(k, 24, 0x0200);  // callback selector 2
+    put32(k, 32, 0xFF112233u);
+    put32(k, 36, 0xFF445566u);
+    data = cat(data, k);
+    const u32 eb = static_cast<u32>(data.size());
+    Bytes env(48);
+    put32(env, 12, 1);  // hold until released
+    data = cat(data, env);
+    const u32 mb = static_cast<u32>(data.size());
+    data = cat(data, Bytes(64));
+    put32(data, 448, header ? word(hb, emitMode) : emitMode);
+    put32(data, 452, kind ? word(kb, 3) : 3);
+    put32(data, 456, word(eb, envMode));
+    put32(data, 460, word(mb, motionMode));
+    Bytes f(32);
+    put32(f, 0, rEffect2D::kMagic);
+    put32(f, 4, rEffect2D::kVersion);
+    put32(f, 8, static_cast<u32>(data.size()));
+    put32(f, 12, 1);
+    putF(f, 16, 60.0f);
+    return cat(f, data);
+}
+
+class Fx2dEmitterTest : public ::testing::Test {
+protected:
+    static constexpr u32 kStride = 256;
+    bool start(const Bytes& file, u32 capacity) {
+        if (!mFx.load(Stream(file))) return false;
+        mPool.assign(size_t{capacity} * kStride, 0);
+        mOwner.mScreenPos[0] = 100.0f;
+        mOwner.mScreenPos[1] = 50.0f;
+        mE = cEffect2DEmitter{};  // the unit's block is zero-filled
+        mE.initEmitterPool(&mOwner, capacity, kStride, mPool.data());
+        return mE.setupEmitter(&mFx, 0, 3);
+    }
+    // Births always succeed; particles live `life` steps.
+    u32 mLife = 1000;
+    u32 mBirths = 0;
+    cEffect2DEmitter::Kernels kernels() {
+        return {[](cEffect2DEmitter&, cEffect2DParticle&, void* c) {
+                    ++static_cast<Fx2dEmitterTest*>(c)->mBirths;
+                    return true;
+                },
+                [](cEffect2DEmitter&, cEffect2DParticle& p, void* c) {
+                    return p.mAge < static_cast<Fx2dEmitterTest*>(c)->mLife;
+                },
+                this};
+    }
+    // The births of each of n steps.
+    std::vector<u32> births(u32 n) {
+        std::vector<u32> out;
+        for (u32 i = 0; i < n; ++i) {
+            const u32 before = mBirths;
+            mE.stepEmitter(kernels());
+            out.push_back(mBirths - before);
+        }
+        return out;
+    }
+    rEffect2D mFx;
+    Effect2DOwner mOwner;
+    std::vector<u8> mPool;
+    cEffect2DEmitter mE;
+};
+
+TEST_F(Fx2dEmitterTest, PoolListsHandRecordsOutInOrderAndTakeThemBack) {
+    for (u32 capacity : {1u, 3u}) {
+        SCOPED_TRACE(capacity);
+        ASSERT_TRUE(start(e2d({}, 1), capacity));
+        EXPECT_EQ(mE.mpFreeHead, mE.recordAt(0));
+        EXPECT_EQ(mE.mpFreeTail, mE.recordAt(capacity - 1));
+        std::vector<cEffect2DParticle*> got;
+        while (cEffect2DParticle* p = mE.allocParticle(7)) got.push_back(p);
+        ASSERT_EQ(got.size(), capacity);
+        EXPECT_EQ(mE.mpFreeHead, nullptr);
+        EXPECT_EQ(mE.mpLiveHead, got.front());
+        EXPECT_EQ(mE.mpLiveTail, got.back());
+        for (u32 i = 0; i < capacity; ++i) {
+            EXPECT_EQ(got[i]->mSlot, i);
+            EXPECT_EQ(got[i]->mSerial, 7);
+            EXPECT_EQ(got[i]->current(), 0u);
+            EXPECT_EQ(got[i]->previous(), 1u);
+            EXPECT_NE(got[i]->mStatus & cEffect2DParticle::STATUS_LIVE, 0u);
+            EXPECT_FLOAT_EQ(got[i]->mEnvelope, 1.0f);
+        }
+        // Freeing the first answers the one after it and puts it last in
+        // the free list.
+        EXPECT_EQ(mE.freeParticle(got[0]), capacity > 1 ? got[1] : nullptr);
+        EXPECT_EQ(got[0]->mStatus & cEffect2DParticle::STATUS_LIVE, 0u);
+        EXPECT_EQ(mE.mpFreeHead, got[0]);
+        EXPECT_EQ(mE.mpFreeTail, got[0]);
+        mE.freeAllParticles();
+        EXPECT_EQ(mE.mpLiveHead, nullptr);
+        EXPECT_EQ(mE.mpLiveTail, nullptr);
+        u32 free = 0;
+        for (cEffect2DParticle* p = mE.mpFreeHead; p; p = p->mpNext) ++free;
+        EXPECT_EQ(free, capacity);
+    }
+}
+
+TEST_F(Fx2dEmitterTest, SetUpLaysOutTheRecordAndRefusesIncompleteEntries) {
+    ASSERT_TRUE(start(e2d({}, 1, 7, 1), 2));
+    EXPECT_EQ(mE.mKind, cEffect2DEmitter::LineStrip);
+    EXPECT_EQ(mE.mOrder, 3);
+    EXPECT_EQ(mE.mEntryNo, 0);
+    EXPECT_EQ(mE.mKindOffset, 0);
+    EXPECT_EQ(mE.mEnvOffset, 128);
+    EXPECT_EQ(mE.mMotionOffset, 128 + 48);
+    EXPECT_EQ(mE.mWrap, 3u);
+    EXPECT_EQ(mE.mEmitterFlags & cEffect2DEmitter::FLAG_CALLBACK, 2);
+    EXPECT_EQ(mE.mColourA, 0xFF112233u);
+    EXPECT_EQ(mE.mColourB, 0xFF445566u);
+    EXPECT_FLOAT_EQ(mE.mEmitterPos[0], 110.0f);
+    EXPECT_FLOAT_EQ(mE.mEmitterPos[1], 46.0f);
+    // No envelope area for mode 0; the motion area right after the base.
+    ASSERT_TRUE(start(e2d({}, 1, 0, 0), 2));
+    EXPECT_EQ(mE.mEnvOffset, 0);
+    EXPECT_EQ(mE.mMotionOffset, 128);
+
+    EXPECT_FALSE(start(e2d({}, 1, 0, 0, false, true), 2)) << "no header";
+    EXPECT_FALSE(start(e2d({}, 1, 0, 0, true, false), 2)) << "no kind block";
+    // A pool whose records cannot hold the entry's areas.
+    ASSERT_TRUE(mFx.load(Stream(e2d({}, 1, 7, 1))));
+    std::vector<u8> small(2 * 200);
+    cEffect2DEmitter e;
+    e.initEmitterPool(&mOwner, 2, 200, small.data());
+    EXPECT_FALSE(e.setupEmitter(&mFx, 0, 0));
+    EXPECT_FALSE(e.setupEmitter(&mFx, 1, 0)) << "entry past the list";
+}
+
+TEST_F(Fx2dEmitterTest, PassStatesFollowThePassFlags) {
+    struct Case {
+        u32 flags;
+        bool targets;
+        u32 state;
+    } cases[] = {
+        {0x0, false, 0x48}, {0x1, false, 0x8}, {0x7, true, 0x3}, {0x11, true, 0x200001}, {0x41, true, 0x4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        mOwner.mDrawsToTargets = c.targets;
+        mOwner.mPassCount = 2;
+        ASSERT_TRUE(start(e2d({}, 1, 0, 0, true, true, c.flags), 1));
+        EXPECT_EQ(mE.mPassState[0], c.state);
+        EXPECT_EQ(mE.mPassState[2], 0u) << "passes past the count stay 0";
+    }
+}
+
+TEST_F(Fx2dEmitterTest, SeedsRepeatTheirSequence) {
+    Header h;
+    h.seed = 40;
+    ASSERT_TRUE(start(e2d(h, 1), 1));
+    EXPECT_EQ(mE.mSeed, 40);
+    const u32 a = mE.randomInt(), b = mE.randomInt();
+    mE.restartEmitter();
+    EXPECT_EQ(mE.randomInt(), a);
+    EXPECT_EQ(mE.randomInt(), b);
+    // A negative seed takes the owner's random source, 12 bits of it.
+    h.seed = -1;
+    mOwner.mpRandomSource = [](void*) { return 0x12345u; };
+    ASSERT_TRUE(start(e2d(h, 1), 1));
+    EXPECT_EQ(mE.mSeed, 0x345);
+}
+
+TEST_F(Fx2dEmitterTest, SingleShotAfterItsDelayThenTheEmitterEndsWithItsParticle) {
+    Header h;
+    h.delay = 2;
+    ASSERT_TRUE(start(e2d(h, 0), 4));
+    mLife = 3;
+    std::vector<u32> got;
+    std::vector<bool> alive;
+    for (u32 i = 0; i < 8; ++i) {
+        const u32 before = mBirths;
+        alive.push_back(mE.stepEmitter(kernels()));
+        got.push_back(mBirths - before);
+        if (i < 2) {
+            EXPECT_EQ(mE.mEmitTime, 0u) << "the delay does not count";
+        }
+    }
+    EXPECT_EQ(got, (std::vector<u32>{0, 0, 1, 0, 0, 0, 0, 0}));
+    // Born on step 3 and stepped there (age 1), it dies at age 3 on step 5,
+    // which still counts it; step 6 finds nothing left.
+    EXPECT_EQ(alive, (std::vector<bool>{true, true, true, true, true, false, false, false}));
+    EXPECT_EQ(mE.mState & (cEffect2DEmitter::STATE_ACTIVE | cEffect2DEmitter::STATE_DRAWN), 0);
+}
+
+TEST_F(Fx2dEmitterTest, BurstsAndGaps) {
+    Header h;
+    h.count = 3;
+    h.bursts = 2;
+    h.burstLength = 2;
+    h.gap = 1;
+    ASSERT_TRUE(start(e2d(h, 1), 64));
+    EXPECT_EQ(births(8), (std::vector<u32>{3, 3, 0, 3, 3, 0, 0, 0}));
+    EXPECT_NE(mE.mState & cEffect2DEmitter::STATE_FINISHED, 0);
+    EXPECT_TRUE(mE.stepEmitter(kernels())) << "alive while particles live";
+
+    // Unlimited bursts of one step without gaps emit every step.
+    Header u;
+    u.count = 1;
+    ASSERT_TRUE(start(e2d(u, 1), 64));
+    EXPECT_EQ(births(6), (std::vector<u32>(6, 1)));
+    mE.stopEmitter();
+    EXPECT_EQ(births(2), (std::vector<u32>{0, 0}));
+}
+
+TEST_F(Fx2dEmitterTest, RampedBurstLengthsStayInsideTheirRange) {
+    // Bursts of {2, 2} with a ramp of 1 grow 2, 3, 4 and stay at 4; a ramp
+    // of -1 starts at 4 and shrinks to 2. Gaps of one step between them.
+    for (const f32 ramp : {1.0f, -1.0f}) {
+        SCOPED_TRACE(ramp);
+        Header h;
+        h.burstLength = 2;
+        h.burstLengthRange = 2;
+        h.burstRamp = ramp;
+        h.gap = 1;
+        ASSERT_TRUE(start(e2d(h, 1), 255));
+        std::vector<u32> runs;
+        u32 run = 0;
+        for (const u32 n : births(30)) {
+            if (n) {
+                ++run;
+            } else if (run) {
+                runs.push_back(run);
+                run = 0;
+            }
+        }
+        const std::vector<u32> want = ramp > 0 ? std::vector<u32>{2, 3, 4, 4} : std::vector<u32>{4, 3, 2, 2};
+        ASSERT_GE(runs.size(), 4u);
+        runs.resize(4);
+        EXPECT_EQ(runs, want);
+    }
+}
+
+TEST_F(Fx2dEmitterTest, FullPoolSkipsBirthsAndKeepsRunning) {
+    Header h;
+    h.count = 3;
+    ASSERT_TRUE(start(e2d(h, 1), 2));
+    EXPECT_EQ(births(3), (std::vector<u32>{2, 0, 0}));
+    EXPECT_EQ(mE.mLiveCount, 2);
+    EXPECT_EQ(mE.mEmitSteps, 3u);
+    // Serials count births, or emission steps with the header flag.
+    std::vector<u16> serials;
+    for (cEffect2DParticle* p = mE.mpLiveHead; p; p = p->mpNext) serials.push_back(p->mSerial);
+    EXPECT_EQ(serials, (std::vector<u16>{0, 1}));
+    h.flags = 1;
+    ASSERT_TRUE(start(e2d(h, 1), 4));
+    births(2);
+    serials.clear();
+    for (cEffect2DParticle* p = mE.mpLiveHead; p; p = p->mpNext) serials.push_back(p->mSerial);
+    EXPECT_EQ(serials, (std::vector<u16>{0, 0, 0, 1}));
+}
+
+TEST_F(Fx2dEmitterTest, StepLoopSwapsBuffersAndCarriesThePosition) {
+    ASSERT_TRUE(start(e2d({}, 0), 1));
+    cEffect2DEmitter::Kernels k{[](cEffect2DEmitter&, cEffect2DParticle& p, void*) {
+                                    p.mPosition[0][0] = p.mPosition[1][0] = 7.0f;
+                                    return true;
+                                },
+                                [](cEffect2DEmitter&, cEffect2DParticle& p, void*) {
+                                    EXPECT_FLOAT_EQ(p.mPosition[p.current()][0], p.mPosition[p.previous()][0]);
+                                    p.mPosition[p.current()][0] += 1.0f;
+                                    p.mStatus |= 0x8;
+                                    return true;
+                                },
+                                nullptr};
+    mE.stepEmitter(k);
+    cEffect2DParticle* p = mE.mpLiveHead;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->current(), 1u) << "swapped on its first step";
+    mE.stepEmitter(k);
+    EXPECT_EQ(p->current(), 0u);
+    EXPECT_EQ(p->mAge, 2u);
+    EXPECT_FLOAT_EQ(p->mPosition[p->current()][0], 9.0f);
+    EXPECT_FLOAT_EQ(p->mPosition[p->previous()][0], 8.0f);
+}
+
+TEST_F(Fx2dEmitterTest, TrackTimeInputBySource) {
+    ASSERT_TRUE(start(e2d({}, 1), 1));
+    mE.mEmitTime = 11;
+    mOwner.mTimer = 22;
+    mOwner.mGlobalFrame = 33;
+    cEffect2DParticle p{};
+    p.mAge = 44;
+    const u32 want[8][2] = {{44, 11}, {11, 11}, {22, 22}, {22, 22}, {33, 33}, {44, 11}, {44, 11}, {44, 11}};
+    for (u8 s = 0; s < 8; ++s) {
+        const u8 track[4] = {0, 0, 0, static_cast<u8>(s | 0x08)};
+        EXPECT_EQ(mE.trackInput(track, &p), want[s][0]) << int{s};
+        EXPECT_EQ(mE.trackInputEmitter(track), want[s][1]) << int{s};
+    }
+}
+
+}  // namespace
