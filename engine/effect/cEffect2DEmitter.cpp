@@ -6,6 +6,7 @@
 #include "engine/effect/ParticleRandomTable.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/rEffect2D.h"
+#include "engine/math/VxSinTable.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ void cEffect2DEmitter::initEmitterState() {
     mStartDelay = static_cast<u16>(randomU16Range(mpHeader + H_START_DELAY));
     mEmitTime = 0;
     const f32 angle = randomRange(mpHeader + H_ANGLE);
-    const f32 c = std::cos(angle), s = std::sin(angle);
+    const f32 c = tableCos(angle), s = tableSin(angle);
     mMatrix = vxIdentity();
     mMatrix.m[0][0] = c;
     mMatrix.m[0][1] = s;

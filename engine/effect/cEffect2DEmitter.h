@@ -50,6 +50,53 @@ struct cEffect2DParticle {
     u32 previous() const { return (mStatus >> 18) & 1u; }
 };
 
+class cEffect2DEmitter;
+
+// The envelope area of envelope modes 1, 2, 5 and 6.
+struct Effect2DEnvelopeFade {
+    u16 mFadeIn, mHold, mFadeOut, mCounter, mHoldLimit;
+    u8 mState, mHeld;
+    f32 mValue;
+};
+// The envelope area of modes 3 and 4.
+struct Effect2DEnvelopeTrack {
+    f32 mValue, mInput;
+    u16 mFadeOut, mCounter;
+    u8 mState;
+};
+// The envelope area of modes 7 and 8.
+struct Effect2DEnvelopeCurve {
+    f32 mValue;
+    u16 mFadeCounter;
+    u8 mState, mReserved;
+    u16 mFadeOut, mDuration, mStepCounter, mReserved2;
+    u8 mCurve[32];
+};
+// The motion area of modes 0 and 3.
+struct Effect2DMotionFollow {
+    f32 mDirection[2];
+    f32 mOffset[2];
+};
+// The motion area of mode 1 (mode 2 uses its head: the acceleration is
+// its damping, and its drift lies where mode 1 keeps the acceleration
+// vector).
+struct Effect2DMotionAccel {
+    f32 mDirection[2];
+    f32 mSpeed;
+    f32 mAccel;  // the damping of mode 2
+    f32 mGravity[2];
+    f32 mVelocity[2];
+    f32 mAccelVector[2];  // the drift of mode 2
+    f32 mDrift[2];
+    f32 mAngleInput, mSpeedInput, mDriftInput[2];
+};
+
+// Where a birth was placed on the emission shape.
+struct Effect2DShapeResult {
+    f32 mOffset[2];
+    f32 mDirection[2];
+};
+
 // What the emitter reads of its unit.
 struct Effect2DOwner {
     f32 mScreenPos[2] = {0, 0};
@@ -70,6 +117,10 @@ struct Effect2DOwner {
     // Seeds of emitters whose header asks for a random one (12 bits kept).
     u32 (*mpRandomSource)(void* context) = nullptr;
     void* mpRandomContext = nullptr;
+    // The owner's motion of motion mode 3 (null: as mode 0).
+    void (*mpMotionBirth)(cEffect2DEmitter& e, cEffect2DParticle& p, void* area,
+                          const Effect2DShapeResult& shape) = nullptr;
+    bool (*mpMotionStep)(cEffect2DEmitter& e, cEffect2DParticle& p, void* area) = nullptr;
 };
 
 class cEffect2DEmitter {
@@ -142,6 +193,23 @@ public:
     u32 trackInput(const u8* track, const cEffect2DParticle* p) const;
     u32 trackInputEmitter(const u8* track) const { return trackInput(track, nullptr); }
     void updateClipRange();
+
+    // ---- Envelopes and motion ----
+    // mAnimFlags of the motion and envelope tracks.
+    static constexpr u32 ANIM_ENVELOPE_TRACK = 0x100000;
+    static constexpr u32 ANIM_ANGLE_TRACK = 0x200000;
+    static constexpr u32 ANIM_SPEED_TRACK = 0x400000;
+    static constexpr u32 ANIM_DRIFT_TRACK = 0x800000;
+    void envelopeBirth(cEffect2DParticle& p);
+    bool envelopeStep(cEffect2DParticle& p);
+    void motionBirth(cEffect2DParticle& p, const Effect2DShapeResult& shape);
+    bool motionStep(cEffect2DParticle& p);
+    // The first part of every kind's update: the motion, then the envelope.
+    bool stepMotionAndEnvelope(cEffect2DParticle& p);
+    template <class T>
+    T* areaAt(cEffect2DParticle& p, u16 offset) const {
+        return reinterpret_cast<T*>(reinterpret_cast<u8*>(&p) + offset);
+    }
     // A block at an offset from the kind block, or null when it does not
     // lie inside the resource data.
     const u8* kindBlockAt(u32 offset, u32 bytes) const;
@@ -194,6 +262,12 @@ public:
 
 private:
     void initEmitterState();
+    void startFade(Effect2DEnvelopeFade& a);
+    bool stepFade(cEffect2DParticle& p, Effect2DEnvelopeFade& a);
+    bool stepTrackEnvelope(cEffect2DParticle& p, Effect2DEnvelopeTrack& a);
+    bool stepCurveEnvelope(cEffect2DParticle& p, Effect2DEnvelopeCurve& a);
+    const u8* motionTrack(u32 field, u32 keySize) const;
+    const u8* blockTrack(const u8* block, u32 offset, u32 keySize) const;
     u16 rampLength(const u8* pair, f32 ramp, f32* accum);
     void finishBurst();
     const u8* block(u32 word, u8* mode) const;

@@ -48,8 +48,14 @@ Bytes headerBlock(const Header& h) {
 
 // A line-strip entry (it loads no resource) with the given modes; the
 // header or kind block left out on request.
+Bytes holdEnvelope() {
+    Bytes env(48);
+    put32(env, 12, 1);  // hold until released
+    return env;
+}
+
 Bytes e2d(const Header& h, u32 emitMode, u32 envMode = 0, u32 motionMode = 0, bool header = true, bool kind = true,
-          u32 passFlags = 0) {
+          u32 passFlags = 0, const Bytes& env = holdEnvelope(), const Bytes& motion = Bytes(64)) {
     Bytes data(448 + 16);
     const u32 hb = static_cast<u32>(data.size());
     data = cat(data, headerBlock(h));
@@ -61,11 +67,9 @@ Bytes e2d(const Header& h, u32 emitMode, u32 envMode = 0, u32 motionMode = 0, bo
     put32(k, 36, 0xFF445566u);
     data = cat(data, k);
     const u32 eb = static_cast<u32>(data.size());
-    Bytes env(48);
-    put32(env, 12, 1);  // hold until released
     data = cat(data, env);
     const u32 mb = static_cast<u32>(data.size());
-    data = cat(data, Bytes(64));
+    data = cat(data, motion);
     put32(data, 448, header ? word(hb, emitMode) : emitMode);
     put32(data, 452, kind ? word(kb, 3) : 3);
     put32(data, 456, word(eb, envMode));
@@ -345,6 +349,143 @@ TEST_F(Fx2dEmitterTest, TrackTimeInputBySource) {
         EXPECT_EQ(mE.trackInput(track, &p), want[s][0]) << int{s};
         EXPECT_EQ(mE.trackInputEmitter(track), want[s][1]) << int{s};
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Envelopes and motion ----
+
+Bytes fadeEnvelope(u16 fadeIn, u16 hold, u16 fadeOut, bool holdUntilReleased, u16 delay = 0) {
+    Bytes env(48);
+    put16(env, 0, fadeIn);
+    put16(env, 4, hold);
+    put16(env, 8, fadeOut);
+    put16(env, 12, holdUntilReleased ? 1 : 0);
+    put16(env, 16, delay);
+    return env;
+}
+
+class Fx2dEnvelopeTest : public Fx2dEmitterTest {
+protected:
+    cEffect2DParticle* born(const Bytes& file) {
+        if (!start(file, 2)) return nullptr;
+        cEffect2DParticle* p = mE.allocParticle(0);
+        mE.envelopeBirth(*p);
+        return p;
+    }
+    // The envelope after each step until the particle dies (its last value
+    // included) or n steps pass.
+    std::vector<f32> run(cEffect2DParticle* p, u32 n) {
+        std::vector<f32> out;
+        for (u32 i = 0; i < n; ++i) {
+            p->mStatus &= ~cEffect2DParticle::STATUS_STEP_MASK;
+            const bool alive = mE.envelopeStep(*p);
+            out.push_back(p->mEnvelope);
+            if (!alive) break;
+        }
+        return out;
+    }
+};
+
+TEST_F(Fx2dEnvelopeTest, FadeInHoldFadeOut) {
+    struct Case {
+        u16 fadeIn, hold, fadeOut;
+        f32 birth;
+        std::vector<f32> steps;
+    } cases[] = {
+        {0, 0, 0, 1.0f, {0.0f}},
+        {2, 1, 2, 1.0f / 3.0f, {2.0f / 3.0f, 1.0f, 1.0f, 0.5f, 0.0f}},
+        {0, 2, 0, 1.0f, {1.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fadeIn * 100 + c.hold * 10 + c.fadeOut);
+        for (u32 mode : {1u, 2u}) {
+            cEffect2DParticle* p =
+                born(e2d({}, 1, mode, 0, true, true, 0, fadeEnvelope(c.fadeIn, c.hold, c.fadeOut, false)));
+            ASSERT_NE(p, nullptr);
+            EXPECT_FLOAT_EQ(p->mEnvelope, c.birth);
+            const std::vector<f32> got = run(p, 10);
+            ASSERT_EQ(got.size(), c.steps.size());
+            for (size_t i = 0; i < got.size(); ++i) EXPECT_FLOAT_EQ(got[i], c.steps[i]) << i;
+            EXPECT_NE(p->mStatus & cEffect2DParticle::STATUS_ENVELOPE_ENDED, 0u);
+        }
+    }
+}
+
+TEST_F(Fx2dEnvelopeTest, HeldParticleWaitsForTheReleaseThenFades) {
+    cEffect2DParticle* p = born(e2d({}, 1, 1, 0, true, true, 0, fadeEnvelope(1, 0, 2, true)));
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(mE.mEmitterFlags & cEffect2DEmitter::FLAG_HOLD, 0);
+    EXPECT_EQ(run(p, 6), (std::vector<f32>(6, 1.0f)));
+    mE.releaseHold();
+    EXPECT_EQ(run(p, 6), (std::vector<f32>{1.0f, 0.5f, 0.0f}));
+
+    // A particle's own release request ends its hold as well.
+    p = born(e2d({}, 1, 1, 0, true, true, 0, fadeEnvelope(0, 1, 1, true)));
+    ASSERT_NE(p, nullptr);
+    p->mStatus |= cEffect2DParticle::STATUS_RELEASE_HOLD;
+    EXPECT_TRUE(mE.envelopeStep(*p));
+    p->mStatus &= ~cEffect2DParticle::STATUS_STEP_MASK;
+    EXPECT_FALSE(mE.envelopeStep(*p));
+}
+
+TEST_F(Fx2dEnvelopeTest, DelayedEnvelopeDrawsAtZeroUntilItStarts) {
+    cEffect2DParticle* p = born(e2d({}, 1, 5, 0, true, true, 0, fadeEnvelope(1, 1, 1, false, 3)));
+    ASSERT_NE(p, nullptr);
+    EXPECT_FLOAT_EQ(p->mEnvelope, 0.0f);
+    for (u32 i = 0; i < 2; ++i) {
+        p->mStatus &= ~cEffect2DParticle::STATUS_STEP_MASK;
+        EXPECT_TRUE(mE.envelopeStep(*p));
+        EXPECT_FLOAT_EQ(p->mEnvelope, 0.0f);
+        EXPECT_NE(p->mStatus & cEffect2DParticle::STATUS_ENVELOPE_CHANGED, 0u);
+    }
+    EXPECT_EQ(run(p, 10), (std::vector<f32>{0.5f, 1.0f, 1.0f, 0.0f}));
+}
+
+Bytes dampedMotion(f32 speed, f32 damping) {
+    Bytes m(64);
+    putF(m, 8, speed);
+    putF(m, 48, damping);
+    return m;
+}
+
+TEST_F(Fx2dEnvelopeTest, DampedMotionKeepsItsLineOrStops) {
+    for (const f32 damping : {1.0f, 0.0f}) {
+        SCOPED_TRACE(damping);
+        ASSERT_TRUE(start(e2d({}, 1, 0, 2, true, true, 0, holdEnvelope(), dampedMotion(2.0f, damping)), 1));
+        cEffect2DParticle* p = mE.allocParticle(0);
+        p->mPosition[0][0] = p->mPosition[1][0] = 5.0f;
+        p->mPosition[0][1] = p->mPosition[1][1] = 1.0f;
+        mE.motionBirth(*p, {});
+        std::vector<f32> xs;
+        for (u32 i = 0; i < 3; ++i) {
+            p->mStatus ^= cEffect2DParticle::STATUS_CURRENT | cEffect2DParticle::STATUS_PREVIOUS;
+            EXPECT_TRUE(mE.motionStep(*p));
+            xs.push_back(p->mPosition[p->current()][0]);
+            EXPECT_FLOAT_EQ(p->mPosition[p->current()][1], 1.0f);
+        }
+        EXPECT_EQ(xs, damping == 1.0f ? (std::vector<f32>{7, 9, 11}) : (std::vector<f32>{7, 7, 7}));
+    }
+}
+
+TEST_F(Fx2dEnvelopeTest, FollowingParticlesMoveWithTheEmitter) {
+    ASSERT_TRUE(start(e2d({}, 1), 1));
+    cEffect2DParticle* p = mE.allocParticle(0);
+    Effect2DShapeResult shape{{3.0f, -2.0f}, {1.0f, 0.0f}};
+    mE.motionBirth(*p, shape);
+    mOwner.mScreenPos[0] = 200.0f;
+    mE.refreshEmitterAnchor();
+    EXPECT_TRUE(mE.motionStep(*p));
+    EXPECT_FLOAT_EQ(p->mPosition[p->current()][0], 200.0f + 10.0f + 3.0f);
+    EXPECT_FLOAT_EQ(p->mPosition[p->current()][1], 50.0f - 4.0f - 2.0f);
+    // The owner's own motion of mode 3 may end the particle.
+    ASSERT_TRUE(start(e2d({}, 1, 0, 3), 1));
+    mOwner.mpMotionStep = [](cEffect2DEmitter&, cEffect2DParticle&, void*) { return false; };
+    p = mE.allocParticle(0);
+    mE.motionBirth(*p, shape);
+    EXPECT_FALSE(mE.stepMotionAndEnvelope(*p));
 }
 
 }  // namespace
