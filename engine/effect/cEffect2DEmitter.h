@@ -206,6 +206,28 @@ public:
     bool motionStep(cEffect2DParticle& p);
     // The first part of every kind's update: the motion, then the envelope.
     bool stepMotionAndEnvelope(cEffect2DParticle& p);
+    // ---- Birth steps every kind shares ----
+    static constexpr u32 ANIM_SCALE_SPEED = 0x10;
+    static constexpr u32 ANIM_INTENSITY_TRACK = 0x1000;
+    static constexpr u32 ANIM_COLOUR_TRACK = 0x2000;
+    static constexpr u32 ANIM_SCALE_TRACK = 0x10000;
+    // Position and outward direction on the header's emission shape.
+    void placeOnShape(cEffect2DParticle& p, Effect2DShapeResult* out);
+    // Intensity (track at kind block +64 clamped to 0-127, or the range at
+    // +40) into both buffers and mIntensityNow.
+    void initIntensity(cEffect2DParticle& p);
+    // Scale (track +68 or range +48) and its speed (range +56).
+    void initScale(cEffect2DParticle& p);
+    // A colour between or one of a colour pair by mColourMode.
+    u32 pickColour(u32 a, u32 b);
+    // The head colour of a birth: the colour track (+66) with its input kept
+    // in *input, or pickColour of the first pair.
+    u32 initColour(cEffect2DParticle& p, s32* input);
+    // The colour faded by the envelope value by mEnvMode.
+    u32 applyEnvelopeToColour(u32 colour, f32 e) const;
+    // Each pass's texture and flip word and the pass state word.
+    void initPassWords(cEffect2DParticle& p, u32 flipFlags) const;
+
     template <class T>
     T* areaAt(cEffect2DParticle& p, u16 offset) const {
         return reinterpret_cast<T*>(reinterpret_cast<u8*>(&p) + offset);

@@ -55,16 +55,19 @@ Bytes holdEnvelope() {
 }
 
 Bytes e2d(const Header& h, u32 emitMode, u32 envMode = 0, u32 motionMode = 0, bool header = true, bool kind = true,
-          u32 passFlags = 0, const Bytes& env = holdEnvelope(), const Bytes& motion = Bytes(64)) {
+          u32 passFlags = 0, const Bytes& env = holdEnvelope(), const Bytes& motion = Bytes(64),
+          void (*edit)(Bytes& header, Bytes& kind) = nullptr) {
     Bytes data(448 + 16);
     const u32 hb = static_cast<u32>(data.size());
-    data = cat(data, headerBlock(h));
-    const u32 kb = static_cast<u32>(data.size());
+    Bytes hd = headerBlock(h);
     Bytes k(370);
     put32(k, 0, passFlags);
     put32(k, 24, 0x0200);  // callback selector 2
     put32(k, 32, 0xFF112233u);
     put32(k, 36, 0xFF445566u);
+    if (edit) edit(hd, k);
+    data = cat(data, hd);
+    const u32 kb = static_cast<u32>(data.size());
     data = cat(data, k);
     const u32 eb = static_cast<u32>(data.size());
     data = cat(data, env);
@@ -486,6 +489,79 @@ TEST_F(Fx2dEnvelopeTest, FollowingParticlesMoveWithTheEmitter) {
     p = mE.allocParticle(0);
     mE.motionBirth(*p, shape);
     EXPECT_FALSE(mE.stepMotionAndEnvelope(*p));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Birth steps ----
+
+TEST_F(Fx2dEnvelopeTest, RectangleDivisionsSpreadBirthsEvenlyAndPointOutward) {
+    ASSERT_TRUE(start(e2d({}, 1, 0, 0, true, true, 0, holdEnvelope(), Bytes(64),
+                          [](Bytes& h, Bytes&) {
+                              h[80] = 1;  // rectangle, fraction across
+                              h[81] = 2;  // inward
+                              put32(h, 84, 4);
+                              putF(h, 64, 10.0f);
+                          }),
+                      1));
+    const f32 want[] = {-10, -5, 0, 5, 10, -10};
+    for (u16 serial = 0; serial < 6; ++serial) {
+        cEffect2DParticle p{};
+        p.mSerial = serial;
+        Effect2DShapeResult r{};
+        mE.placeOnShape(p, &r);
+        EXPECT_FLOAT_EQ(r.mOffset[0], want[serial]) << serial;
+        EXPECT_FLOAT_EQ(r.mOffset[1], 0.0f);
+        EXPECT_FLOAT_EQ(p.mPosition[0][0], 110.0f + want[serial]);
+        EXPECT_FLOAT_EQ(p.mPosition[1][1], 46.0f);
+        if (want[serial] != 0.0f) {
+            EXPECT_FLOAT_EQ(r.mDirection[0], want[serial] > 0 ? -1.0f : 1.0f);
+        }
+        EXPECT_NE(p.mStatus & cEffect2DParticle::STATUS_MOVED, 0u);
+    }
+}
+
+TEST_F(Fx2dEnvelopeTest, ColoursByModeAndEnvelope) {
+    ASSERT_TRUE(start(e2d({}, 1, 1), 1));
+    const u32 a = 0x80FF4020u, b = 0x00000000u;
+    mE.mColourMode = 0;
+    EXPECT_EQ(mE.pickColour(a, b), a);
+    mE.mColourMode = 0x20;
+    u32 firsts = 0;
+    for (u32 i = 0; i < 200; ++i) firsts += mE.pickColour(a, b) == a;
+    EXPECT_GT(firsts, 50u);
+    EXPECT_LT(firsts, 150u);
+    mE.mColourMode = 1;
+    for (u32 i = 0; i < 20; ++i) {
+        const u32 c = mE.pickColour(0xFF000000u, 0xFF0000FFu);
+        EXPECT_EQ(c >> 8, 0xFF0000u) << "alpha, red and green stay";
+    }
+    struct Case {
+        u8 mode;
+        u32 out;
+    } cases[] = {{1, 0x40FF4020u}, {2, 0x807F2010u}, {0, a}, {9, a}};
+    for (const Case& c : cases) {
+        mE.mEnvMode = c.mode;
+        EXPECT_EQ(mE.applyEnvelopeToColour(a, 0.5f), c.out) << int{c.mode};
+    }
+}
+
+TEST_F(Fx2dEnvelopeTest, PassWordsCarryTextureAndFlips) {
+    mOwner.mPassCount = 2;
+    ASSERT_TRUE(start(e2d({}, 1, 0, 0, true, true, 0, holdEnvelope(), Bytes(64),
+                          [](Bytes&, Bytes& k) {
+                              put32(k, 4, 0x805);  // texture 5 (low 11 bits)
+                              put32(k, 12, 2);
+                          }),
+                      1));
+    cEffect2DParticle p{};
+    mE.initPassWords(p, 0x1100);
+    EXPECT_EQ(p.mPassWords[0][0], (5u << 5) | (1u << 26) | (1u << 28));
+    EXPECT_EQ(p.mPassWords[1][0], (2u << 5) | (1u << 26) | (1u << 28));
+    EXPECT_EQ(p.mPassWords[0][1], mE.mPassState[0]);
+    EXPECT_EQ(p.mPassWords[2][0], 0u) << "passes past the count stay untouched";
 }
 
 }  // namespace
