@@ -565,3 +565,63 @@ TEST_F(Fx2dEnvelopeTest, PassWordsCarryTextureAndFlips) {
 }
 
 }  // namespace
+
+namespace {
+
+Bytes curveEnvelope(const f32 y[4], u16 duration, u16 fadeOut) {
+    Bytes env(48);
+    putF(env, 0, 0.0f);
+    putF(env, 4, 0.25f);
+    putF(env, 8, 0.5f);
+    for (u32 i = 0; i < 4; ++i) putF(env, 16 + 4 * i, y[i]);
+    put16(env, 32, duration);
+    put16(env, 36, fadeOut);
+    return env;
+}
+
+TEST_F(Fx2dEnvelopeTest, CurveEnvelopeHoldsUntilReleasedOrEndsAtZero) {
+    const f32 flat[4] = {1, 1, 1, 1};
+    cEffect2DParticle* p = born(e2d({}, 1, 7, 0, true, true, 0, curveEnvelope(flat, 4, 2)));
+    ASSERT_NE(p, nullptr);
+    EXPECT_FLOAT_EQ(p->mEnvelope, 1.0f);
+    EXPECT_EQ(run(p, 8), (std::vector<f32>(8, 1.0f))) << "held past its duration";
+    mE.releaseHold();
+    EXPECT_EQ(run(p, 8), (std::vector<f32>{1.0f, 0.5f, 0.0f}));
+
+    // A curve that ends at 0 ends the particle with its duration.
+    const f32 falling[4] = {1, 1, 1, 0};
+    p = born(e2d({}, 1, 8, 0, true, true, 0, curveEnvelope(falling, 4, 2)));
+    ASSERT_NE(p, nullptr);
+    const std::vector<f32> got = run(p, 8);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_GT(got[2], 0.0f);
+    EXPECT_FLOAT_EQ(got[3], 0.0f);
+}
+
+TEST_F(Fx2dEmitterTest, ClipRangeStaysOrdered) {
+    struct Case {
+        f32 base, range, lo, hi;
+    } cases[] = {{-0.5f, 2.0f, 0.0f, 1.0f}, {0.6f, -0.4f, 0.6f, 0.6f}, {0.2f, 0.3f, 0.2f, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        static Case current;
+        current = c;
+        ASSERT_TRUE(start(e2d({}, 1, 0, 0, true, true, 0, holdEnvelope(), Bytes(64),
+                              [](Bytes&, Bytes& k) {
+                                  put16(k, 72, 80);  // the clip block
+                                  put32(k, 80 + 28, 120);  // its range track
+                                  put32(k, 120, 2u | (1u << 24));  // two keys at the emission time
+                                  for (u32 i = 0; i < 2; ++i) {
+                                      put32(k, 124 + 12 * i, i * 100);
+                                      putF(k, 128 + 12 * i, current.base);
+                                      putF(k, 132 + 12 * i, current.range);
+                                  }
+                              }),
+                          1));
+        mE.stepEmitter(kernels());
+        EXPECT_FLOAT_EQ(mE.mClipLo, c.lo);
+        EXPECT_FLOAT_EQ(mE.mClipHi, c.hi);
+    }
+}
+
+}  // namespace
