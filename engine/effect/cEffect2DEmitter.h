@@ -10,6 +10,7 @@
 // An emitter is used by the thread that updates its unit.
 
 #include "engine/base/VxTypes.h"
+#include "engine/effect/ParticleDrawOps.h"
 #include "engine/math/VxVector.h"
 
 class rEffect2D;
@@ -89,6 +90,23 @@ struct Effect2DMotionAccel {
     f32 mAccelVector[2];  // the drift of mode 2
     f32 mDrift[2];
     f32 mAngleInput, mSpeedInput, mDriftInput[2];
+};
+
+// The frame animation of the textured kinds: the frame counter, the
+// frame of each buffer and the frame track's kept input.
+struct Effect2DFrameAnim {
+    ParticleDraw::PatternState mState;
+    f32 mFrames[2];
+    f32 mInput;
+};
+
+// The frame settings of a kind block.
+struct Effect2DFrameSettings {
+    u16 mFlipFlags;  // requests: bit 4 random reverse, 10 random mirror U, 11 random mirror V
+    u8 mStartBase, mStartRange;
+    f32 mStep;
+    f32 mLimit;  // the largest start frame a track may give
+    u8 mPatternBase, mPatternRange;
 };
 
 // Where a birth was placed on the emission shape.
@@ -227,6 +245,19 @@ public:
     u32 applyEnvelopeToColour(u32 colour, f32 e) const;
     // Each pass's texture and flip word and the pass state word.
     void initPassWords(cEffect2DParticle& p, u32 flipFlags) const;
+    // The frame animation's start (frame track at kind block +70, kind
+    // flags bit 16: the track gives the step); answers the flip flags with
+    // the random requests applied.
+    static constexpr u32 ANIM_FRAME_TRACK = 0x8000;
+    u32 initFrameAnim(cEffect2DParticle& p, Effect2DFrameAnim& a, const Effect2DFrameSettings& s);
+
+    // ---- Shared steps ----
+    // The frame of this step into the current buffer; false ends the
+    // particle (a reported end of a non-looping animation).
+    bool stepFrameAnim(cEffect2DParticle& p, Effect2DFrameAnim& a, f32 limit);
+    void stepIntensity(cEffect2DParticle& p);
+    // False when a scale speed drove the scale to 0 or below.
+    bool stepScale(cEffect2DParticle& p);
 
     template <class T>
     T* areaAt(cEffect2DParticle& p, u16 offset) const {

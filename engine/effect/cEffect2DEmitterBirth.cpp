@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "engine/base/VxBytes.h"
+#include "engine/effect/ParticlePattern.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/cEffect2DEmitter.h"
 #include "engine/effect/rEffect2D.h"
+#include "engine/effect/rEffectAnim.h"
 #include "engine/math/VxSinTable.h"
 
 namespace {
@@ -16,6 +18,7 @@ using P = cEffect2DParticle;
 // Header: the emission shape.
 constexpr u32 H_SHAPE_SIZE = 64, H_SHAPE_KIND = 80, H_DIRECTION = 81, H_DIVISIONS = 84, H_SHAPE_TRACK = 100;
 // Kind block fields every kind shares.
+constexpr u32 K_FLAGS_WORD = 24;
 constexpr u32 K_INTENSITY = 40, K_SCALE = 48, K_SCALE_SPEED = 56;
 constexpr u32 K_INTENSITY_TRACK = 64, K_COLOUR_TRACK = 66, K_SCALE_TRACK = 68;
 constexpr f32 kTiny = 1.1920929e-7f;
@@ -183,4 +186,106 @@ void cEffect2DEmitter::initPassWords(cEffect2DParticle& p, u32 flipFlags) const 
         p.mPassWords[i][0] = w;
         p.mPassWords[i][1] = mPassState[i];
     }
+}
+
+// ---- Frame animation and shared steps ----
+
+namespace {
+
+constexpr u32 K_FRAME_TRACK = 70;
+constexpr u32 K_SCALE_DAMPING = 28;
+constexpr u32 kFrameTrackIsSpeed = 1u << 16;
+
+}  // namespace
+
+u32 cEffect2DEmitter::initFrameAnim(cEffect2DParticle& p, Effect2DFrameAnim& a, const Effect2DFrameSettings& s) {
+    u32 flip = s.mFlipFlags;
+    if ((flip & 0x10) && (randomInt() & 1u)) flip |= 0x4;
+    if ((flip & 0x800) && (randomInt() & 1u)) flip |= 0x200;
+    if ((flip & 0x400) && (randomInt() & 0x10u)) flip |= 0x100;
+    const auto startFrame = [&] {
+        const u32 r = randomInt();
+        return static_cast<f32>(s.mStartRange ? s.mStartBase + r % (u32{s.mStartRange} + 1) : s.mStartBase);
+    };
+    f32 start, step;
+    a.mInput = 0.0f;
+    if (const u8* track = blockTrack(mpKindBlock, readLE16(mpKindBlock + K_FRAME_TRACK), ParticleTrack::kScalarKey)) {
+        a.mInput = randomFloat();
+        const f32 v = ParticleTrack::evaluateScalarTrack(track, trackInput(track, &p), a.mInput);
+        if (readLE32(mpKindBlock + K_FLAGS_WORD) & kFrameTrackIsSpeed) {
+            start = startFrame();
+            step = v > 0.0f ? v : 0.0f;
+        } else {
+            start = v < 0.0f ? 0.0f : (v > s.mLimit ? s.mLimit : v);
+            step = s.mStep;
+        }
+        if (ParticleTrack::isLive(readLE32(track))) {
+            p.mAnimFlags |= ANIM_FRAME_TRACK;
+            flip |= 0x8001;
+        }
+    } else {
+        start = startFrame();
+        step = s.mStep;
+    }
+    u32 pattern = s.mPatternBase;
+    if (s.mPatternRange) pattern += randomInt() % (u32{s.mPatternRange} + 1);
+    u16 count = 1;
+    const rEffect2D::EntryResources& slot = mpResource->getEntries()[mEntryNo];
+    if (mKind <= TexturedStrip && slot.mpResource && slot.mpResource->isKindOf(&rEffectAnim::DTI)) {
+        const auto* anim = static_cast<const rEffectAnim*>(slot.mpResource);
+        if (!ParticlePattern::patternRowCount(anim->getData(), anim->getDataSize(), pattern, &count) || count == 0)
+            count = 1;
+    }
+    a.mState.mPatternFlags = static_cast<u16>(flip);
+    a.mState.mPatternRow = static_cast<u16>(pattern);
+    a.mState.mPatternCount = count;
+    a.mState.mPatternLast = static_cast<u16>(count - 1);
+    a.mState.mPatternCursor = start;
+    a.mState.mPatternStep = ParticlePattern::wrapPatternStep(step, count);
+    a.mFrames[0] = a.mFrames[1] = start;
+    return flip;
+}
+
+bool cEffect2DEmitter::stepFrameAnim(cEffect2DParticle& p, Effect2DFrameAnim& a, f32 limit) {
+    bool alive;
+    const u8* track = (p.mAnimFlags & ANIM_FRAME_TRACK)
+        ? blockTrack(mpKindBlock, readLE16(mpKindBlock + K_FRAME_TRACK), ParticleTrack::kScalarKey)
+        : nullptr;
+    if (track) {
+        const f32 v = ParticleTrack::evaluateScalarTrack(track, trackInput(track, &p), a.mInput);
+        if (readLE32(mpKindBlock + K_FLAGS_WORD) & kFrameTrackIsSpeed) {
+            a.mState.mPatternStep = v > 0.0f ? v : 0.0f;
+            alive = ParticlePattern::stepFadeValue(a.mState);
+        } else {
+            alive = ParticlePattern::setPatternFrame(a.mState, v < 0.0f ? 0.0f : (v > limit ? limit : v));
+        }
+    } else {
+        alive = ParticlePattern::stepFadeValue(a.mState);
+    }
+    a.mFrames[p.current()] = a.mState.mPatternCursor;
+    return alive;
+}
+
+void cEffect2DEmitter::stepIntensity(cEffect2DParticle& p) {
+    if (p.mAnimFlags & ANIM_INTENSITY_TRACK) {
+        if (const u8* track =
+                blockTrack(mpKindBlock, readLE16(mpKindBlock + K_INTENSITY_TRACK), ParticleTrack::kScalarKey)) {
+            const f32 v = ParticleTrack::evaluateScalarTrack(track, trackInput(track, &p),
+                                                             std::bit_cast<f32>(static_cast<u32>(p.mIntensityInput)));
+            p.mIntensityNow = static_cast<s32>((v < 0.0f ? 0.0f : (v > 127.0f ? 127.0f : v)) * 256.0f);
+        }
+    }
+    p.mIntensity[p.current()] = p.mIntensityNow;
+}
+
+bool cEffect2DEmitter::stepScale(cEffect2DParticle& p) {
+    if (p.mAnimFlags & ANIM_SCALE_TRACK) {
+        if (const u8* track = blockTrack(mpKindBlock, readLE16(mpKindBlock + K_SCALE_TRACK), ParticleTrack::kScalarKey))
+            p.mScale = ParticleTrack::evaluateScalarTrack(track, trackInput(track, &p), p.mScaleSpeed);
+    } else if (p.mAnimFlags & ANIM_SCALE_SPEED) {
+        p.mScale += p.mScaleSpeed;
+        if (p.mScale <= 0.0f) return false;
+        p.mScaleSpeed *= readLEF32(mpKindBlock + K_SCALE_DAMPING);
+    }
+    return true;
 }

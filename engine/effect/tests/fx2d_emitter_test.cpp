@@ -625,3 +625,56 @@ TEST_F(Fx2dEmitterTest, ClipRangeStaysOrdered) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Frame animation and shared steps ----
+
+TEST_F(Fx2dEnvelopeTest, FrameAnimationStartsInItsRangeAndSteps) {
+    ASSERT_TRUE(start(
+        e2d({}, 1, 0, 0, true, true, 0, holdEnvelope(), Bytes(64), [](Bytes&, Bytes& k) { putF(k, 28, 0.5f); }), 2));
+    cEffect2DParticle* p = mE.allocParticle(0);
+    Effect2DFrameAnim a{};
+    // No animation resource: one frame; the step is reduced by it.
+    const u32 flip = mE.initFrameAnim(*p, a, {0x3 | 0x10 | 0x400 | 0x800, 2, 3, 5.5f, 9.0f, 1, 0});
+    EXPECT_EQ(flip & 0x3u, 0x3u);
+    EXPECT_EQ(a.mState.mPatternFlags, flip);
+    EXPECT_EQ(a.mState.mPatternRow, 1);
+    EXPECT_EQ(a.mState.mPatternCount, 1);
+    EXPECT_FLOAT_EQ(a.mState.mPatternStep, 0.5f);
+    EXPECT_GE(a.mState.mPatternCursor, 2.0f);
+    EXPECT_LE(a.mState.mPatternCursor, 5.0f);
+    EXPECT_FLOAT_EQ(a.mFrames[0], a.mState.mPatternCursor);
+    EXPECT_FLOAT_EQ(a.mFrames[1], a.mState.mPatternCursor);
+    // Random requests only ever add their bits.
+    EXPECT_EQ(flip & ~(0x3u | 0x10u | 0x400u | 0x800u | 0x4u | 0x100u | 0x200u), 0u);
+
+    // Four frames, looping, 1.5 a step; then a reported end.
+    a.mState = {0x3, 0, 4, 3, 3.0f, 1.5f};
+    p->mStatus ^= cEffect2DParticle::STATUS_CURRENT | cEffect2DParticle::STATUS_PREVIOUS;
+    EXPECT_TRUE(mE.stepFrameAnim(*p, a, 9.0f));
+    EXPECT_FLOAT_EQ(a.mFrames[p->current()], 0.5f);
+    a.mState = {0x9, 0, 4, 3, 3.0f, 1.5f};
+    EXPECT_FALSE(mE.stepFrameAnim(*p, a, 9.0f));
+    EXPECT_FLOAT_EQ(a.mFrames[p->current()], 3.99999f);
+}
+
+TEST_F(Fx2dEnvelopeTest, ScaleSpeedIsDampedAndEndsAtZero) {
+    ASSERT_TRUE(start(
+        e2d({}, 1, 0, 0, true, true, 0, holdEnvelope(), Bytes(64), [](Bytes&, Bytes& k) { putF(k, 28, 0.5f); }), 1));
+    cEffect2DParticle* p = mE.allocParticle(0);
+    p->mScale = 1.0f;
+    p->mScaleSpeed = -0.6f;
+    p->mAnimFlags = cEffect2DEmitter::ANIM_SCALE_SPEED;
+    EXPECT_TRUE(mE.stepScale(*p));
+    EXPECT_FLOAT_EQ(p->mScale, 0.4f);
+    EXPECT_TRUE(mE.stepScale(*p));
+    EXPECT_NEAR(p->mScale, 0.1f, 1e-6f);
+    EXPECT_FALSE(mE.stepScale(*p));
+    // Intensity without a track carries its value into the current buffer.
+    p->mIntensityNow = 300;
+    mE.stepIntensity(*p);
+    EXPECT_EQ(p->mIntensity[p->current()], 300);
+}
+
+}  // namespace
