@@ -10,6 +10,7 @@
 #include "engine/effect/rEffect2D.h"
 #include "engine/effect/tests/effect_support.h"
 #include "engine/effect/uEffect2D.h"
+#include "engine/scene/uCoord.h"
 
 using namespace fxtest;
 
@@ -230,6 +231,55 @@ TEST_F(Fx2dUnitTest, EndRules) {
             EXPECT_TRUE(u->getEmitter(0)->mState & cEffect2DEmitter::STATE_FINISHED);
         }
     }
+}
+
+TEST_F(Fx2dUnitTest, ParentIsFollowedUntilItEnds) {
+    for (u32 endType : {0u, 1u}) {
+        SCOPED_TRACE(endType);
+        uCoord parent;
+        parent.mPos = {4, 5, 6, 0};
+        parent.updateLocalMatrix();
+        parent.updateWorldMatrix();
+        uEffect2D* u = unit();
+        u->setEndType(endType);
+        u->attachParent(&parent);
+        EXPECT_TRUE(u->mModeFlags & uEffect2D::MODE_WORLD_POS);
+        u->setResource(load(e2d({{}})));
+        u->update();
+        EXPECT_EQ(u->mPos.x, 4.0f);
+        EXPECT_EQ(u->mPos.z, 6.0f);
+        parent.kill();
+        u->update();
+        EXPECT_EQ(u->getParent(), nullptr);
+        EXPECT_EQ(u->mPos.y, 5.0f);  // stays where it was
+        EXPECT_EQ(u->getState() == cUnit::STATE_DYING, endType == 1);
+        EXPECT_EQ((u->getEmitter(0)->mState & cEffect2DEmitter::STATE_FINISHED) != 0, endType == 0);
+    }
+}
+
+TEST_F(Fx2dUnitTest, ParticleHooksAddTheEmitterOrigin) {
+    uEffect2D* u = unit();
+    u->mScreenPos[0] = 100;
+    u->mScreenPos[1] = 50;
+    u->setResource(load(e2d({{}})));
+    u->update();
+    cEffect2DEmitter& e = *u->getEmitter(0);
+    cEffect2DParticle& p = *e.mpLiveHead;
+    const f32 start[2] = {1, 2}, second[2] = {7, 8};
+    f32 extra[4];
+    u->placeNewParticle(e, p, extra, start, second);
+    for (u32 b = 0; b < 2; ++b) {
+        EXPECT_EQ(p.mPosition[b][0], e.mEmitterPos[0] + 1);
+        EXPECT_EQ(p.mPosition[b][1], e.mEmitterPos[1] + 2);
+    }
+    EXPECT_EQ(extra[0], 7.0f);
+    EXPECT_EQ(extra[3], 2.0f);
+    const f32 source[4] = {0, 0, 3, 4};
+    EXPECT_TRUE(u->moveParticleTo(e, p, source));
+    EXPECT_EQ(p.mPosition[p.current()][0], e.mEmitterPos[0] + 3);
+    EXPECT_EQ(p.mPosition[p.previous()][0], e.mEmitterPos[0] + 1);
+    // The header's offset (10, -4 in the emitter tests) is 0 here.
+    EXPECT_EQ(e.mEmitterPos[0], 100.0f);
 }
 
 TEST_F(Fx2dUnitTest, ClearReturnsToTheCreatedState) {
