@@ -28,7 +28,7 @@ struct PatternState {
     u16 mPatternCount;
     u16 mPatternLast;
     f32 mPatternCursor;
-    u32 mReserved;
+    f32 mPatternStep;
 };
 
 // The pattern index between positions a (previous) and b (current) at t.

@@ -27,6 +27,7 @@ struct PolylineParticle : ParticleRecord {
 
     ParticleDraw::PatternState mPatternState;
     f32 mPatternPos[2];
+    f32 mPatternInput;  // the pattern track's random input
     u32 mLineColor[2][2];  // per slot: start, end
     f32 mWidth[2];
     f32 mEndWidth[2];

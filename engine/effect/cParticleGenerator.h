@@ -20,6 +20,7 @@
 // stepParticles.
 
 #include "engine/core/VxObject.h"
+#include "engine/effect/ParticlePattern.h"
 #include "engine/effect/ParticleRecord.h"
 #include "engine/math/VxVector.h"
 
@@ -308,6 +309,18 @@ public:
     // value's base and range from the particle block (+0x20, +0x24) and the
     // emission schedule at its start.
     void beginCycle();
+    // The pattern start of a birth: flags from the block's template (+0x50)
+    // with its random flips and the owner's mirror, row, start position,
+    // step and the pattern track's input (+0x44; mode word +0x40 bit 8: the
+    // track drives the step, else the position). A live track sets
+    // PARTICLE_PATTERN_TRACK. Without a pattern table only the flags.
+    static constexpr u32 PARTICLE_PATTERN_TRACK = 0x80000;
+    void initPatternAnim(ParticleRecord* p, ParticlePattern::PatternAnimInit* out);
+    // One step of a running pattern: the live track's value (as step or
+    // position) or the plain advance; false when a non-looping animation
+    // that reports its end ran past it. A held particle (mDirFlags bit 2)
+    // stops its animation for good.
+    bool updatePatternAnim(ParticleRecord* p, ParticleDraw::PatternState* state, f32 input) const;
     // The entry's texture-pattern table (its bytes and size), or null.
     const u8* entryPatternTable(u32* size) const;
     // The width of the entry's first texture over its height (1 without

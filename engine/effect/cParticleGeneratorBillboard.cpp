@@ -45,11 +45,31 @@ void cParticleGeneratorLiteBillboard::update() {
 
 // ---- Birth ----
 
-void cBillboardGeneratorBase::setParticleDrawState(ParticleRecord* p) const {
-    // The blend kind byte in bits 5-15; no texture flips without a pattern
-    // animation.
-    p->mDrawState = u32{mpParticleParam[3]} << 5;
-    p->mDrawState2 = 0;
+void cBillboardGeneratorBase::setParticleDrawState(ParticleRecord* p, u32 patternFlags) const {
+    // The blend kind byte in bits 5-15 and the pattern's texture flips.
+    ParticleDraw::setParticleDrawState(*p, mpParticleParam[3], patternFlags, 0);
+}
+
+void cBillboardGeneratorBase::startPattern(ParticleRecord* p, u8 state[16], f32* pos0, f32* pos1, f32* input) {
+    ParticlePattern::PatternAnimInit pattern{};
+    initPatternAnim(p, &pattern);
+    u32 tableSize = 0;
+    const u8* table = entryPatternTable(&tableSize);
+    ParticlePattern::startPatternAnimBillboard(*p, state, pos0, pos1, input, table, tableSize, pattern);
+    setParticleDrawState(p, pattern.mPatternFlags);
+}
+
+bool cBillboardGeneratorBase::stepPattern(ParticleRecord* p, u8 state[16], f32* current, f32 previous, f32 input) {
+    if (!(p->mBufferSelect & ParticleRecord::SELECT_PATTERN_LIVE)) {
+        *current = previous;
+        return true;
+    }
+    ParticleDraw::PatternState s;
+    std::memcpy(&s, state, sizeof s);
+    const bool alive = updatePatternAnim(p, &s, input);
+    std::memcpy(state, &s, sizeof s);
+    *current = s.mPatternCursor;
+    return alive;
 }
 
 f32 cBillboardGeneratorBase::initAngle(ParticleRecord* p, u32 trackField, bool randomSign, f32* spin) {
@@ -87,9 +107,7 @@ bool cBillboardGeneratorBase::emitParticle(ParticleRecord* record, EmitInfo* inf
     if (!cParticleGenerator::emitParticle(record, info)) return false;
     auto* p = static_cast<Particle*>(record);
     const u8* P = mpParticleParam;
-    std::memset(p->mPatternState, 0, sizeof p->mPatternState);
-    p->mPatternInput = 0.0f;
-    setParticleDrawState(p);
+    startPattern(p, p->mPatternState, &p->mQuadRow[0][3], &p->mQuadRow[1][3], &p->mPatternInput);
     initVertexValue(p);
     p->mBaseColor = initBaseColor(p, &p->mColorSeed);
     p->mColor[0] = p->mColor[1] = applyAppearFade(p->mBaseColor, info->mUserValue);
@@ -107,7 +125,6 @@ bool cBillboardGeneratorBase::emitParticle(ParticleRecord* record, EmitInfo* inf
         p->mQuadRow[s][0] = size;
         p->mQuadRow[s][1] = angle;
         p->mQuadRow[s][2] = extra;
-        p->mQuadRow[s][3] = 0.0f;
     }
     // The random start pattern: base + R mod range (range exclusive).
     const u8 base = P[0x16], range = P[0x17];
@@ -120,7 +137,7 @@ bool cBillboardGeneratorBase::emitParticle(ParticleRecord* record, EmitInfo* inf
 bool cBillboardGeneratorBase::stepParticle(Particle* p) {
     const u8* P = mpParticleParam;
     const u32 cur = p->current(), prev = p->previous();
-    p->mQuadRow[cur][3] = p->mQuadRow[prev][3];
+    if (!stepPattern(p, p->mPatternState, &p->mQuadRow[cur][3], p->mQuadRow[prev][3], p->mPatternInput)) return false;
     updateVertexValue(p);
     refreshBaseColor(p, &p->mBaseColor, p->mColorSeed);
     p->mColor[cur] =
@@ -349,8 +366,7 @@ bool cParticleGeneratorSizeBillboard::emitParticle(ParticleRecord* record, EmitI
     if (!cParticleGenerator::emitParticle(record, info)) return false;
     auto* p = static_cast<SizeParticle*>(record);
     const u8* P = mpParticleParam;
-    std::memset(p->mPatternState, 0, sizeof p->mPatternState);
-    setParticleDrawState(p);
+    startPattern(p, p->mPatternState, &p->mPatternPos[0], &p->mPatternPos[1], &p->mPatternInput);
     p->mSize[0] = p->mSize[1] = 1.0f;
     initVertexValue(p);
     p->mBaseColor = initBaseColor(p, &p->mColorSeed);
@@ -359,7 +375,6 @@ bool cParticleGeneratorSizeBillboard::emitParticle(ParticleRecord* record, EmitI
     p->mAngle[0] = p->mAngle[1] = angle;
     initExtent(p, 0);
     initExtent(p, 1);
-    p->mPatternPos[0] = p->mPatternPos[1] = 0.0f;
     const u8 base = P[0x16], range = P[0x17];
     p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomIndex) % range) : base;
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
@@ -368,7 +383,7 @@ bool cParticleGeneratorSizeBillboard::emitParticle(ParticleRecord* record, EmitI
 bool cParticleGeneratorSizeBillboard::stepSized(SizeParticle* p) {
     const u8* P = mpParticleParam;
     const u32 cur = p->current(), prev = p->previous();
-    p->mPatternPos[cur] = p->mPatternPos[prev];
+    if (!stepPattern(p, p->mPatternState, &p->mPatternPos[cur], p->mPatternPos[prev], p->mPatternInput)) return false;
     updateVertexValue(p);
     refreshBaseColor(p, &p->mBaseColor, p->mColorSeed);
     p->mColor[cur] =

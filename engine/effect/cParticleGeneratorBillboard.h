@@ -76,7 +76,13 @@ protected:
     bool stepParticle(Particle* p);
     f32 appearValue(const ParticleRecord* p) const { return *appearOf(p); }
     // The particle's draw record words: the block's blend kind.
-    void setParticleDrawState(ParticleRecord* p) const;
+    void setParticleDrawState(ParticleRecord* p, u32 patternFlags) const;
+    // The pattern start of a birth into a record's 16-byte pattern state and
+    // position pair (and the kept track input), with the draw words.
+    void startPattern(ParticleRecord* p, u8 state[16], f32* pos0, f32* pos1, f32* input);
+    // One pattern step into the current position (a copy of the previous
+    // while the pattern is not live); false ends the particle.
+    bool stepPattern(ParticleRecord* p, u8 state[16], f32* current, f32 previous, f32 input);
     // The birth angle from the rotation track at the u32 field or the
     // angle range, with the spin (or the live track's input) in *spin; the
     // spin's sign is drawn when `randomSign` is set. Mirrored particles
@@ -132,6 +138,7 @@ public:
         f32 mSpin;
         f32 mWidthSpeed;  // the width track's random input while it is live
         f32 mHeightSpeed;
+        f32 mPatternInput;  // the pattern track's random input
     };
 
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;

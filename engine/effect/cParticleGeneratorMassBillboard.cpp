@@ -55,9 +55,11 @@ void cParticleGeneratorMassBillboard::update() {
 bool cParticleGeneratorMassBillboard::emitParticle(ParticleRecord* record, EmitInfo* info) {
     if (!cParticleGenerator::emitParticle(record, info)) return false;
     auto* p = static_cast<MB*>(record);
-    // The pattern stays on its first frame.
-    std::memset(&p->mPatternState, 0, sizeof p->mPatternState);
-    p->mPatternPos[0] = p->mPatternPos[1] = 0.0f;
+    ParticlePattern::PatternAnimInit pattern{};
+    initPatternAnim(p, &pattern);
+    u32 tableSize = 0;
+    const u8* table = entryPatternTable(&tableSize);
+    ParticlePattern::startPatternAnimMassBillboard(*p, table, tableSize, pattern);
     ParticleDraw::setParticleDrawState(*p, mpParticleParam[3], 0, 0);
     initVertexValue(p);
     p->mBaseColor = initBaseColor(p, &p->mColorTrackSeed);
@@ -70,7 +72,12 @@ bool cParticleGeneratorMassBillboard::emitParticle(ParticleRecord* record, EmitI
 bool cParticleGeneratorMassBillboard::stepParticle(ParticleRecord* record) {
     auto* p = static_cast<MB*>(record);
     const u32 cur = p->current(), prev = p->previous();
-    p->mPatternPos[cur] = p->mPatternPos[prev];
+    if (p->mBufferSelect & ParticleRecord::SELECT_PATTERN_LIVE) {
+        if (!updatePatternAnim(p, &p->mPatternState, p->mPatternInput)) return false;
+        p->mPatternPos[cur] = p->mPatternState.mPatternCursor;
+    } else {
+        p->mPatternPos[cur] = p->mPatternPos[prev];
+    }
     updateVertexValue(p);
     refreshBaseColor(p, &p->mBaseColor, p->mColorTrackSeed);
     p->mColor[cur] =

@@ -20,6 +20,7 @@ struct MassBillboardParticle : ParticleRecord {
 
     ParticleDraw::PatternState mPatternState;
     f32 mPatternPos[2];
+    f32 mPatternInput;  // the pattern track's random input
     u32 mColor[2];
     f32 mDrawScale[2];
     u32 mBaseColor;

@@ -121,15 +121,14 @@ void cParticleGeneratorPolygon::initScale(PolygonParticle* p, u32 axis) {
 bool cParticleGeneratorPolygon::emitPolygon(PolygonParticle* p, EmitInfo* info, bool scroll) {
     if (!cParticleGenerator::emitParticle(p, info)) return false;
     const u8* P = mpParticleParam;
-    // No pattern animation: the pattern stays on its first frame, unmirrored.
-    std::memset(&p->mPatternState, 0, sizeof p->mPatternState);
-    p->mPatternPos[0] = p->mPatternPos[1] = 0.0f;
-    p->mPatternInput = 0.0f;
-    p->mTangentSign = 1.0f;
-    p->mMirrorParity = p->mMirrorParity2 = 0;
-    p->mUvStateOffset = 0;
+    // The texture pattern from the entry's table; without one the texture
+    // may scroll instead.
+    ParticlePattern::PatternAnimInit pattern{};
+    initPatternAnim(p, &pattern);
     u32 tableSize = 0;
-    if (scroll && !lite() && !entryPatternTable(&tableSize)) {
+    const u8* table = entryPatternTable(&tableSize);
+    const bool reset = ParticlePattern::startPatternAnimPolygon(*p, table, tableSize, pattern);
+    if (scroll && !lite() && reset) {
         if (const u8* block = scrollBlock(readLE32(P + 0x1A8))) {
             p->mUvStateOffset = static_cast<u16>(mRecordStride - 32);
             initUvScroll(reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvStateOffset), block);
@@ -222,8 +221,13 @@ bool cParticleGeneratorPolygon::stepScale(PolygonParticle* p, u32 axis) {
 
 bool cParticleGeneratorPolygon::stepCommon(PolygonParticle* p) {
     const u32 cur = p->current(), prev = p->previous();
-    p->mPatternPos[cur] = p->mPatternPos[prev];
-    if (p->mUvStateOffset) stepUvScroll(reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvStateOffset), cur);
+    if (p->mBufferSelect & ParticleRecord::SELECT_PATTERN_LIVE) {
+        if (!updatePatternAnim(p, &p->mPatternState, p->mPatternInput)) return false;
+        p->mPatternPos[cur] = p->mPatternState.mPatternCursor;
+    } else {
+        p->mPatternPos[cur] = p->mPatternPos[prev];
+        if (p->mUvStateOffset) stepUvScroll(reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvStateOffset), cur);
+    }
     updateVertexValue(p);
     refreshBaseColor(p, &p->mBaseColor, p->mColorTrackRandom);
     p->mColor[cur] =

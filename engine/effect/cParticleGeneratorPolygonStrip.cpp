@@ -147,10 +147,12 @@ bool cParticleGeneratorPolygonStrip::emitParticle(ParticleRecord* record, EmitIn
     p->mStripFlags = static_cast<u8>((P[0x171] & 0xFu) | 0x40u);
     p->mReserved = P[0x172];
     p->mPivot = readLEF32(P + 0x17C);
-    // The pattern stays on its first frame.
-    std::memset(&p->mPatternState, 0, sizeof p->mPatternState);
-    p->mPatternPos[0] = p->mPatternPos[1] = 0.0f;
-    ParticleDraw::setParticleDrawState(*p, P[3], 0, 0);
+    ParticlePattern::PatternAnimInit pattern{};
+    initPatternAnim(p, &pattern);
+    u32 tableSize = 0;
+    const u8* table = entryPatternTable(&tableSize);
+    ParticlePattern::startPatternAnimTexline(*p, table, tableSize, pattern);
+    ParticleDraw::setParticleDrawState(*p, P[3], p->mPatternState.mPatternFlags, 0);
     initVertexValue(p);
     const f32 appear = info->mUserValue;
     p->mBaseColorA = initBaseColor(p, &p->mColorSeedA);
@@ -210,7 +212,12 @@ bool cParticleGeneratorPolygonStrip::stepParticle(ParticleRecord* record) {
     auto* p = static_cast<SP*>(record);
     const u32 cur = p->current(), prev = p->previous();
     const u8* P = mpParticleParam;
-    p->mPatternPos[cur] = p->mPatternPos[prev];
+    if (p->mBufferSelect & ParticleRecord::SELECT_PATTERN_LIVE) {
+        if (!updatePatternAnim(p, &p->mPatternState, p->mPatternInput)) return false;
+        p->mPatternPos[cur] = p->mPatternState.mPatternCursor;
+    } else {
+        p->mPatternPos[cur] = p->mPatternPos[prev];
+    }
     updateVertexValue(p);
     refreshBaseColor(p, &p->mBaseColorA, p->mColorSeedA);
     if (p->mFlags & SP::COLOR_B_TRACK) {

@@ -36,6 +36,7 @@ struct PolygonStripParticle : ParticleRecord {
     u16 mFollowSteps;
     ParticleDraw::PatternState mPatternState;
     f32 mPatternPos[2];
+    f32 mPatternInput;  // the pattern track's random input
     f32 mPivot;
     VxVector4 mEdges[2][2];  // per slot: edge A, edge B
     VxVector4 mRotation[2];

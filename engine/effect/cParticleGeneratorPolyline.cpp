@@ -199,12 +199,11 @@ bool cParticleGeneratorPolyline::emitParticle(ParticleRecord* record, EmitInfo* 
     const u8* P = mpParticleParam;
     const bool isLite = lite();
     copyLineSettings(p);
-    // No pattern animation: the pattern stays on its first frame.
-    std::memset(&p->mPatternState, 0, sizeof p->mPatternState);
-    p->mPatternPos[0] = p->mPatternPos[1] = 0.0f;
-    p->mUvStateOffset = 0;
+    ParticlePattern::PatternAnimInit pattern{};
+    initPatternAnim(p, &pattern);
     u32 pt = 0;
-    if (!entryPatternTable(&pt)) {
+    const u8* table = entryPatternTable(&pt);
+    if (ParticlePattern::startPatternAnimPolyline(*p, table, pt, pattern)) {
         const f32 aspect = entryTextureAspect();
         const f32 ratio = (mStateFlags & 0x8000u) ? 1.0f / aspect : aspect;
         p->mUvScale = (randomFloat(&mRandomIndex) * pf(0x1A4) + pf(0x1A0)) * ratio;
@@ -283,8 +282,13 @@ bool cParticleGeneratorPolyline::stepWidth(PolylineParticle* p, u32 which, f32 s
 bool cParticleGeneratorPolyline::stepParticle(ParticleRecord* record) {
     auto* p = static_cast<PolylineParticle*>(record);
     const u32 cur = p->current(), prev = p->previous();
-    p->mPatternPos[cur] = p->mPatternPos[prev];
-    if (f32* s = scrollState(p)) stepUvScroll(s, cur);
+    if (p->mBufferSelect & ParticleRecord::SELECT_PATTERN_LIVE) {
+        if (!updatePatternAnim(p, &p->mPatternState, p->mPatternInput)) return false;
+        p->mPatternPos[cur] = p->mPatternState.mPatternCursor;
+    } else {
+        p->mPatternPos[cur] = p->mPatternPos[prev];
+        if (f32* s = scrollState(p)) stepUvScroll(s, cur);
+    }
     updateVertexValue(p);
     if (!lite()) {
         refreshBaseColor(p, &p->mStartColorRaw, p->mStartColorInput);

@@ -103,13 +103,13 @@ bool cParticleGeneratorPrimModel::emitParticle(ParticleRecord* record, EmitInfo*
     const u8* P = mpParticleParam;
     p->mGradientPoint = static_cast<u16>(readLE16(P + 0x174));
     p->mColorBMode = static_cast<u8>(readLE16(P + 0x172) & 0xFu);
-    // The pattern stays on its first frame; without a pattern table the
-    // particle may scroll its texture.
-    std::memset(&p->mPatternState, 0, sizeof p->mPatternState);
-    p->mPatternPos[0] = p->mPatternPos[1] = 0.0f;
-    p->mUvScrollOffset = 0;
+    // The texture pattern from the entry's table; without one the particle
+    // may scroll its texture.
+    ParticlePattern::PatternAnimInit pattern{};
+    initPatternAnim(p, &pattern);
     u32 tableSize = 0;
-    if (!entryPatternTable(&tableSize)) {
+    const u8* table = entryPatternTable(&tableSize);
+    if (ParticlePattern::startPatternAnimPrimModel(*p, table, tableSize, pattern)) {
         if (const u8* block = scrollBlock(readLE32(P + 0x240))) {
             p->mUvScrollOffset = static_cast<u16>(mRecordStride - 32);
             initUvScroll(reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvScrollOffset), block);
@@ -188,8 +188,14 @@ bool cParticleGeneratorPrimModel::stepParticle(ParticleRecord* record) {
     auto* p = static_cast<PM*>(record);
     const u32 cur = p->current(), prev = p->previous();
     const u8* P = mpParticleParam;
-    p->mPatternPos[cur] = p->mPatternPos[prev];
-    if (p->mUvScrollOffset) stepUvScroll(reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvScrollOffset), cur);
+    if (p->mBufferSelect & ParticleRecord::SELECT_PATTERN_LIVE) {
+        if (!updatePatternAnim(p, &p->mPatternState, p->mPatternInput)) return false;
+        p->mPatternPos[cur] = p->mPatternState.mPatternCursor;
+    } else {
+        p->mPatternPos[cur] = p->mPatternPos[prev];
+        if (p->mUvScrollOffset)
+            stepUvScroll(reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvScrollOffset), cur);
+    }
     updateVertexValue(p);
     refreshBaseColor(p, &p->mBaseColorA, p->mColorSeedA);
     if (p->mFlags & PM::COLOR_B_TRACK) {

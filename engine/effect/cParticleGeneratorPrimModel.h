@@ -34,6 +34,7 @@ struct PrimModelParticle : ParticleRecord {
     f32 mShapeRates[4];  // per step, or a live track's input
     ParticleDraw::PatternState mPatternState;
     f32 mPatternPos[2];
+    f32 mPatternInput;  // the pattern track's random input
     u32 mColorA[2];
     u32 mColorB[2];
     u32 mBaseColorA;

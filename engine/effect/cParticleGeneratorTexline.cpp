@@ -124,9 +124,11 @@ bool cParticleGeneratorTexline::emitParticle(ParticleRecord* record, EmitInfo* i
     auto* p = static_cast<TexlineParticle*>(record);
     const u8* P = mpParticleParam;
     p->mLineKind = readLE32(field(0));
-    // No pattern animation: the pattern stays on its first frame.
-    std::memset(&p->mPatternState, 0, sizeof p->mPatternState);
-    p->mPatternPos[0] = p->mPatternPos[1] = 0.0f;
+    ParticlePattern::PatternAnimInit pattern{};
+    initPatternAnim(p, &pattern);
+    u32 tableSize = 0;
+    const u8* table = entryPatternTable(&tableSize);
+    ParticlePattern::startPatternAnimTexline(*p, table, tableSize, pattern);
     ParticleDraw::setParticleDrawState(*p, P[3], p->mPatternState.mPatternFlags, 0);
     const f32 size = initParticleSize(p, 0.0f);
     p->mLevel[0] = p->mLevel[1] = static_cast<s32>(size * 256.0f);
@@ -172,7 +174,12 @@ bool cParticleGeneratorTexline::emitParticle(ParticleRecord* record, EmitInfo* i
 bool cParticleGeneratorTexline::stepParticle(ParticleRecord* record) {
     auto* p = static_cast<TexlineParticle*>(record);
     const u32 cur = p->current(), prev = p->previous();
-    p->mPatternPos[cur] = p->mPatternPos[prev];
+    if (p->mBufferSelect & ParticleRecord::SELECT_PATTERN_LIVE) {
+        if (!updatePatternAnim(p, &p->mPatternState, p->mPatternInput)) return false;
+        p->mPatternPos[cur] = p->mPatternState.mPatternCursor;
+    } else {
+        p->mPatternPos[cur] = p->mPatternPos[prev];
+    }
     if ((p->mFlags & (PARTICLE_SIZE_SPEED | PARTICLE_SIZE_TRACK)) && !stepParticleSize(p, 0.0f)) return false;
     p->mLevel[cur] = static_cast<s32>(p->mSize[cur] * 256.0f);
     refreshBaseColor(p, &p->mBaseColorA, p->mColorSeedA);

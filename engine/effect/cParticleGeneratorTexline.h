@@ -25,6 +25,7 @@ struct TexlineParticle : ParticleRecord {
 
     ParticleDraw::PatternState mPatternState;
     f32 mPatternPos[2];
+    f32 mPatternInput;  // the pattern track's random input
     u32 mColorA[2];  // per slot
     u32 mColorB[2];
     u32 mBaseColorA;  // before the appear fade

@@ -1,0 +1,45 @@
+#pragma once
+// The drawing rules that every 2D effect kind shares: the sort key and
+// priority of a primitive command, the blend of a packed colour between a
+// particle's two buffers, the screen wrapping of a drawn item with its
+// copies across the edges, and the texel corners of a sprite quad.
+
+#include "engine/base/VxTypes.h"
+
+namespace Effect2DDraw {
+
+// Type-word bits of a sprite's pass word.
+constexpr u32 TYPE_MIRROR_U = 1u << 26;
+constexpr u32 TYPE_MIRROR_V = 1u << 27;
+constexpr u32 TYPE_ROTATE = 1u << 28;
+
+// The draw priority of an emitter (its order plus the owner's draw
+// priority): 0x7FFF stands for 0 and larger values keep to 0x7FFE. False
+// when the priority is negative (the emitter is not drawn).
+bool drawPriority(s64 order, s64 ownerPriority, u32* priority);
+// The sort key of a command: layer, priority and the context's sort value.
+u32 sortKey(u32 layer, u32 priority, u32 sortValue);
+
+// Each byte of the colour from previous to current by f (0-256).
+u32 blendColour(u32 previous, u32 current, s32 f);
+
+// A position moved into the screen [0, size] along one axis; a size of 0
+// leaves it.
+f32 wrapAxis(f32 x, u32 size);
+
+struct Box {
+    f32 mLeft, mTop, mRight, mBottom;  // relative to the item's position
+};
+// The positions an item is drawn at: the copies across the edges that its
+// box reaches (horizontal, vertical, then the corners) and last its own,
+// all after wrapping the position into the screen on the axes that `wrap`
+// enables (bit 0 horizontal, bit 1 vertical). Answers the count, 1 to 9
+// (out holds 9 pairs).
+u32 wrapCopies(u32 wrap, f32 x, f32 y, const Box& box, u32 width, u32 height, f32 (*out)[2]);
+
+// The texel coordinates of a sprite quad's corners (top-left, top-right,
+// bottom-left, bottom-right) for a frame rectangle and the type word's
+// mirror and rotate bits.
+void spriteTexels(s32 fx, s32 fy, s32 fw, s32 fh, u32 typeWord, s32 (*uv)[2]);
+
+}  // namespace Effect2DDraw
