@@ -242,6 +242,17 @@ uEnvMap::Plan uEnvMap::planWork(u32 levelCount) const {
     return {0, 0};
 }
 
+void uEnvMap::faceQuad(u32 face, f32 out[20]) {
+    if (face >= 6) return;
+    for (u32 c = 0; c < 4; ++c, out += 5) {
+        out[0] = kClip[c][0];
+        out[1] = kClip[c][1];
+        out[2] = kCorners[face][c][0];
+        out[3] = kCorners[face][c][1];
+        out[4] = kCorners[face][c][2];
+    }
+}
+
 f32 uEnvMap::blurSpread(f32 power) {
     const f32 p = power < 1.0f ? 1.0f : power;
     return 0.25f * std::sqrt(1.0f / std::pow(0.125f, 1.0f / p) - 1.0f);
@@ -344,15 +355,7 @@ void uEnvMap::drawFaceQuad(cDraw* draw, u32 face) {
     draw->setVertexFormat(0, kCubeFormat);
     if (((draw->getState().shaderKey >> 21) & 0xFFu) != kStrip) draw->setPrimitive(kStrip);
     draw->commitState();
-    if (auto* v = static_cast<f32*>(draw->allocVertexData(4, 20))) {
-        for (u32 c = 0; c < 4; ++c, v += 5) {
-            v[0] = kClip[c][0];
-            v[1] = kClip[c][1];
-            v[2] = kCorners[face][c][0];
-            v[3] = kCorners[face][c][1];
-            v[4] = kCorners[face][c][2];
-        }
-    }
+    if (auto* v = static_cast<f32*>(draw->allocVertexData(4, 20))) faceQuad(face, v);
     draw->endDraw();
 }
 

@@ -84,6 +84,9 @@ public:
     u32 getFacesDone() const { return mFacesDone; }
     u32 getLevelsDone() const { return mLevelsDone; }
     const VxVector4& getRenderCenter() const { return mRenderCenter; }
+    // Face f's quad: four vertices (top left, top right, bottom left,
+    // bottom right) of clip x, y and the corner's cube direction.
+    static void faceQuad(u32 face, f32 out[20]);
     // The blur spread for a lobe power (the power taken as at least 1).
     static f32 blurSpread(f32 power);
 
