@@ -27,7 +27,7 @@ public:
     // the texture projection block and the reflection input; the blur's
     // kernel block, source input, pass variant slot and its two entries.
     static constexpr u32 kSurfaceTechnique = 0x052FAAC2u;
-    static constexpr u32 kSurfaceFormat = 0xA7D7D036u;
+    static constexpr u32 kSurfaceFormat = 0xA7D7DF6Du;
     static constexpr u32 OBJ_SURFACE_DEPTH = 2662;
     static constexpr u32 OBJ_TEX_PROJECTION = 3940;
     static constexpr u32 OBJ_MIRROR_TEXTURE = 3941;

@@ -206,6 +206,10 @@ TEST_F(MirrorDrawTest, PropertiesAndTextureRules) {
     ASSERT_GE(names.size(), own.size());
     EXPECT_EQ(std::vector<std::string>(names.end() - static_cast<long>(own.size()), names.end()), own);
 
+    // The package's last element named "Normal" is the surface's own packed
+    // one.
+    ASSERT_TRUE(m->hasNormalElement());
+    EXPECT_EQ(nDraw::InputLayout::elementSize(m->getNormalElement()), 4u);
     ASSERT_NE(m->getBlurTexture(), nullptr);
     ASSERT_NE(m->getDepthTexture(), nullptr);
     EXPECT_EQ(m->getBlurTexture()->getWidth(), 64u);
