@@ -9,6 +9,8 @@
 // Moves in the unit move line (world matrix, box, scrolling offsets, wave
 // phases, ripple slots, camera side, wave surfaces); takes no lock.
 
+#include <bit>
+
 #include "engine/animation/cSwing.h"
 #include "engine/math/VxVector.h"
 #include "engine/scene/cUnit.h"
@@ -145,7 +147,7 @@ public:
     u32 mMaxWindNum = 0;
     cSwing mSwing;
     bool mOceanWaveEnable = false;
-    f32 mOceanWaveFactor = -0.36666667f;
+    f32 mOceanWaveFactor = std::bit_cast<f32>(0xBEBBBBBDu);
     u32 mDetailCoordinate = 0;
     f32 mDetailHeight = 1.0f;
     Vec2 mDetailSpeed = {0.0f, 0.0f};
