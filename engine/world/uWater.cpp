@@ -12,6 +12,8 @@
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/sRender.h"
+#include "engine/render/draw/cDraw.h"
+#include "engine/render/scene/sScene.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/uCamera.h"
@@ -639,4 +641,125 @@ void uWater::setShadowReceiveEnable(bool on) {
              {&mpShadowMap, &mpShadowDepth, &mpTempShadowMap, &mpTempCascadeShadowMap, &mpTempShadowCopy})
             releaseTexture(t);
     }
+}
+
+// ---- Shader input ----
+
+namespace {
+void writeColour(f32* out, u32 colour) {
+    for (u32 k = 0; k < 4; ++k) out[k] = static_cast<f32>((colour >> (8 * k)) & 0xFFu) * 0.003921569f;
+}
+
+// Start and reciprocal span of a fog ramp; both 0 for an empty ramp.
+void writeRamp(f32* out, f32 start, f32 end) {
+    const bool valid = end > start;
+    out[0] = valid ? start : 0.0f;
+    out[1] = valid ? 1.0f / (end - start) : 0.0f;
+}
+}  // namespace
+
+void uWater::setWaveConstants(cDraw* draw) const {
+    f32* b = draw ? draw->writeConstantBlock(OBJ_WAVE, 31) : nullptr;
+    if (!b) return;
+    const f32* dir = &mWaveDir.x;
+    const f32* height = &mWaveHeight.x;
+    const f32* phase = &mWavePhase.x;
+    const f32* scale = &mWaveScale.x;
+    for (u32 i = 0; i < 4; ++i) {
+        const f32 d = dir[i] * kDegToRad;
+        b[i] = std::cos(d);
+        b[4 + i] = std::sin(d);
+        b[8 + i] = std::cos(d + 1.5707963f);
+        b[12 + i] = std::sin(d + 1.5707963f);
+        b[16 + i] = height[i];
+        b[20 + i] = phase[i];
+        b[24 + i] = 1.0f / scale[i] * 2.0f * 3.1415927f;
+    }
+    if (mpModel) {
+        b[28] = 100.0f;
+        b[29] = 100.0f;
+    } else {
+        b[28] = mScale.x * 1000.0f / static_cast<f32>(mMeshDivX + 1);
+        b[29] = mScale.z * 1000.0f / static_cast<f32>(mMeshDivZ + 1);
+    }
+    b[30] = mOceanWaveFactor;
+}
+
+void uWater::setCausticsConstants(cDraw* draw, u32 set) const {
+    if (!draw) return;
+    const bool below = set == 1;
+    const bool enabled = below ? mBelowCausticsEnable : set == 0 ? mAboveCausticsEnable : true;
+    if (!enabled) {
+        const cDraw::Binding* def = draw->getDefaultBinding(OBJ_CAUSTICS_TEXTURE);
+        if (def && draw->getBinding(OBJ_CAUSTICS_TEXTURE).mValue != def->mValue)
+            draw->bindDefault(OBJ_CAUSTICS_TEXTURE, OBJ_CAUSTICS_TEXTURE);
+        return;
+    }
+    f32* b = draw->writeConstantBlock(OBJ_CAUSTICS, 30);
+    if (!b) return;
+    const VxVector4& colour = below ? mBelowCausticsColor : mAboveCausticsColor;
+    const VxVector4& dir = below ? mBelowCausticsDir : mAboveCausticsDir;
+    const f32 range = below ? mBelowCausticsRange : mAboveCausticsRange;
+    const f32 scale = below ? mBelowCausticsScale : mAboveCausticsScale;
+    const f32 incStart = below ? mBelowCausticsIncStart : mAboveCausticsIncStart;
+    const f32 incEnd = below ? mBelowCausticsIncEnd : mAboveCausticsIncEnd;
+    const f32 decStart = below ? mBelowCausticsDecStart : mAboveCausticsDecStart;
+    const f32 decEnd = below ? mBelowCausticsDecEnd : mAboveCausticsDecEnd;
+    b[0] = colour.x;
+    b[1] = colour.y;
+    b[2] = colour.z;
+    b[3] = colour.w;
+    b[4] = (mBoundingBox[0].x + mBoundingBox[1].x) * 0.5f;
+    b[5] = (mBoundingBox[0].y + mBoundingBox[1].y) * 0.5f;
+    b[6] = (mBoundingBox[0].z + mBoundingBox[1].z) * 0.5f;
+    b[7] = range > 0.0f ? 1.0f / range : 0.0f;
+    b[8] = scale > 0.0f ? 1.0f / scale : 0.0f;
+    const f32 a = 1.0f / (incEnd - incStart);
+    b[12] = a;
+    b[13] = -(incStart * a);
+    const f32 fall = 1.0f / (decStart - decEnd);
+    b[14] = fall;
+    b[15] = -(decEnd * fall);
+    b[16] = dir.x;
+    b[17] = dir.y;
+    b[18] = dir.z;
+    // Across the direction: (0, 0, 1) x dir, then that x dir.
+    f32 u[3] = {-dir.y, dir.x, 0.0f};
+    const f32 len = std::sqrt(u[0] * u[0] + u[1] * u[1]);
+    if (len >= 1.1920929e-7f) {
+        u[0] /= len;
+        u[1] /= len;
+    }
+    b[20] = u[0];
+    b[21] = u[1];
+    b[22] = u[2];
+    b[24] = u[1] * dir.z - u[2] * dir.y;
+    b[25] = u[2] * dir.x - u[0] * dir.z;
+    b[26] = u[0] * dir.y - u[1] * dir.x;
+    b[28] = -0.0001f;
+    b[29] = 3.0f;
+}
+
+void uWater::setWaterFogConstants(cDraw* draw) const {
+    if (!draw) return;
+    setCausticsConstants(draw, mPlace == 0 ? 1u : 0u);
+    f32* b = draw->writeConstantBlock(OBJ_WATER_FOG, 6);
+    if (!b) return;
+    const bool air = mPlace == 1;
+    writeColour(b, air ? mAirFogColor : mWaterFogColor);
+    writeRamp(b + 4, air ? mAirFogStart : mWaterFogStart, air ? mAirFogEnd : mWaterFogEnd);
+}
+
+void uWater::setFogConstants(cDraw* draw, u32 flag) const {
+    if (!draw) return;
+    const bool water = flag != 0;
+    const u32 colour = water ? mWaterFogColor : mAirFogColor;
+    if ((colour >> 24) == 0) {
+        if (const sScene* scene = sScene::getInstance()) scene->findEnvEntry(draw, 0);
+    }
+    f32* b = draw->writeConstantBlock(OBJ_FOG, 8);
+    if (!b) return;
+    writeColour(b, colour);
+    b[4] = (mBoundingBox[0].y + mBoundingBox[1].y) * 0.5f;
+    writeRamp(b + 6, water ? mWaterFogStart : mAirFogStart, water ? mWaterFogEnd : mAirFogEnd);
 }

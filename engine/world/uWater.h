@@ -15,6 +15,7 @@
 #include "engine/math/VxVector.h"
 #include "engine/scene/cUnit.h"
 
+class cDraw;
 class cResource;
 namespace nDraw {
 class Texture;
@@ -60,6 +61,11 @@ public:
         void update(f32 dt);
     };
 
+    // Shader-package keys: the wave, caustics, water-fog and surface fog
+    // blocks and the caustics input.
+    static constexpr u32 OBJ_WAVE = 3950, OBJ_CAUSTICS = 3951, OBJ_WATER_FOG = 3952, OBJ_FOG = 3953;
+    static constexpr u32 OBJ_CAUSTICS_TEXTURE = 3954;
+
     static constexpr const char* kDefaultEnvMap = "system\\texture\\DefaultCube_CM";
     static constexpr u32 kVertexStride = 16;
     static constexpr u32 kWaveSurfaceSize = 128;
@@ -77,6 +83,19 @@ public:
     // Creates the ripple map, its height map and, in projection mode 0, its
     // temporary height map (releases nothing).
     void createRippleMaps();
+
+    // ---- Shader input ----
+    // The four waves and the grid cell size.
+    void setWaveConstants(cDraw* draw) const;
+    // Caustics set 1 (below, when enabled) or 0 and any other (above; set 0
+    // only when enabled). A set switched off writes nothing and puts the
+    // caustics input back at its default.
+    void setCausticsConstants(cDraw* draw, u32 set) const;
+    // The caustics and fog of the far side of the surface from the camera.
+    void setWaterFogConstants(cDraw* draw) const;
+    // The water fog (flag not 0) or the air fog for the surface's own fog;
+    // a fog colour with zero alpha resets the scene's fog switches first.
+    void setFogConstants(cDraw* draw, u32 flag) const;
 
     // ---- Accessors ----
     bool getDynamicReflection() const { return mDynamicReflection; }
