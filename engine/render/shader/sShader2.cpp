@@ -463,6 +463,22 @@ void sShader2::parseReferenceTarget(u32 function, const char* text) {
 
 // ---- Input layouts ----
 
+bool sShader2::findVertexElement(const char* name, u32* word) const {
+    if (!name || !mpShader) return false;
+    bool found = false;
+    for (u32 i = 1; i < mObjectNum && i < kMaxObjects; ++i) {
+        const rShader2::Object object = mpShader->getObject(i);
+        if (!object || object.kind() != rShader2::KIND_VERTEX_FORMAT) continue;
+        for (u32 e = 0; e < object.elementCount(); ++e) {
+            const char* semantic = object.elementSemantic(e);
+            if (!semantic || strcasecmp(semantic, name) != 0) continue;
+            if (word) *word = object.elementWord(e);
+            found = true;
+        }
+    }
+    return found;
+}
+
 u32 sShader2::buildInputElements(const u32* selectors, gpu::InputElementDesc* out) const {
     if (!selectors) return 0;
     u32 count = 0;

@@ -190,6 +190,10 @@ public:
     // program or reads an input the streams do not feed, or a device that
     // refuses it.
     platform::gpu::InputLayout* createInputLayout(const u32* selectors, const void* code, u32 size);
+    // The vertex-element table: the elements of the package's vertex
+    // formats. The element word of the last one (in object order) whose
+    // semantic name is `name` (any letter case); false when none has it.
+    bool findVertexElement(const char* name, u32* word) const;
 
     // ---- Device-object cache and combination list ----
     u32 getCacheCount() const { return mCacheNum; }
