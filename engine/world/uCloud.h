@@ -9,6 +9,7 @@
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/uCoord.h"
 
+class cDraw;
 class cResource;
 class rCloud;
 class uCloudControl;
@@ -39,6 +40,14 @@ public:
     // control's wind; kills the cloud when all puffs have ended.
     void move() override;
 
+    // Records the visible puffs as oriented quads or billboards through
+    // the primitive system, shaded with the control's sun and colours and
+    // faded out beyond its draw distance.
+    void draw(cDraw* draw) override;
+
+    static constexpr u32 kBillboardKind = 0x11, kOrientedKind = 0x12, kTargetSet = 17;
+    static constexpr u32 kLightBlockBytes = 80;
+
     // Rebuilds the puff records from the resource with this cloud's jitter.
     void setupPuffs();
 
@@ -59,6 +68,8 @@ private:
     cResource* getResourceProperty() const;
     void setResourceProperty(cResource* const* r);
     void freePuffs();
+    // The shading block: sun direction, shade ranges, colours, sun levels.
+    void writeLightBlock(f32* block) const;
 
     UnitLink mControl;
     rCloud* mpResource = nullptr;
