@@ -4,12 +4,16 @@
 #include <cstring>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/core/VxRandom.h"
 #include "engine/core/sResource.h"
 #include "engine/postfx/ScreenPass.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/Texture.h"
+#include "engine/render/draw/cDraw.h"
 #include "engine/render/texture/rTexture.h"
+#include "engine/scene/sUnit.h"
 #include "engine/world/rSky.h"
+#include "engine/world/uSkyFog.h"
 
 VX_DTI_DEFINE(uSky, cUnit, 0);
 
@@ -17,7 +21,30 @@ namespace {
 
 constexpr f32 kPi = 3.14159265f;
 constexpr f32 kDeg = 0.017453292f;
-constexpr u32 kDepthFormat = 14, kColourFormat = 7;
+constexpr u32 kDepthFormat = 14, kColourFormat = 7, kScatterFormat = 2;
+constexpr u32 kStarVertexBytes = 32;
+
+template <class T>
+void releaseBuffer(T*& b) {
+    if (b) b->release();
+    b = nullptr;
+}
+
+// A static buffer of `bytes` filled by `fill` through a write map; null
+// when the device object cannot be made.
+template <class T, class Fill>
+T* filledBuffer(u32 bytes, Fill fill) {
+    auto* b = new T(bytes, nDraw::Buffer::USAGE_STATIC, nullptr);
+    if (!b->getHandle()) {
+        b->release();
+        return nullptr;
+    }
+    if (void* p = b->map(3)) {
+        fill(p);
+        b->unmap();
+    }
+    return b;
+}
 
 VxMatrix rx(f32 a) {
     const f32 c = std::cos(a), s = std::sin(a);
@@ -76,8 +103,17 @@ uSky::uSky(u32 depthWidth, u32 depthHeight) {
 }
 
 uSky::~uSky() {
+    killFogUnit();
     setResource(nullptr);
-    setStarCatalog(nullptr);
+    attachStarCatalog(nullptr);
+    releaseBuffer(mpGridVertexBuffer);
+    releaseBuffer(mpGridIndexBuffer);
+    releaseBuffer(mpStarVertexBuffer);
+    releaseBuffer(mpStarIndexBuffer);
+    nScreenPass::releaseTexture(mpRayleighScatterMap);
+    nScreenPass::releaseTexture(mpMieScatterMap);
+    nScreenPass::releaseTexture(mpCloudScatterMap);
+    nScreenPass::releaseTexture(mpTempCloudTexture);
     if (mpStarTexture) mpStarTexture->release();
     mpStarTexture = nullptr;
     nScreenPass::releaseTexture(mpRayleighDepthMap);
@@ -124,18 +160,19 @@ void uSky::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_F32>(this, "mCloudEccentricity", &mCloudEccentricity);
     list->addMember<VX_TYPE_U32>(this, "mPreComputeLoopCount", &mPreComputeLoopCount);
     list->addMember<VX_TYPE_U32>(this, "mLoopCount", &mLoopCount);
-    list->addMember<VX_TYPE_U32>(this, "mDivX", &mDivX);
-    list->addMember<VX_TYPE_U32>(this, "mDivY", &mDivY);
+    list->addAccessor<VX_TYPE_U32, &C::getDivX, &C::setDivX>(this, "mDivX");
+    list->addAccessor<VX_TYPE_U32, &C::getDivY, &C::setDivY>(this, "mDivY");
     list->addMember<VX_TYPE_BOOL>(this, "mCorrectHorizon", &mCorrectHorizon);
     list->addAccessor<VX_TYPE_CLASSREF, &C::getRayleighDepthProperty>(this, "mpRayleighDepthMap", readonly);
     list->addAccessor<VX_TYPE_CLASSREF, &C::getMieDepthProperty>(this, "mpMieDepthMap", readonly);
-    list->addMember<VX_TYPE_U32>(this, "FogUnitLine", &mFogUnitLine);
+    list->addAccessor<VX_TYPE_BOOL, &C::getUseFog, &C::setUseFog>(this, "UseFog");
+    list->addAccessor<VX_TYPE_U32, &C::getFogUnitLine, &C::setFogUnitLine>(this, "FogUnitLine");
     list->addMember<VX_TYPE_VECTOR3>(this, "mFogSunColorScale", &mFogSunColorScale);
     list->addMember<VX_TYPE_F32>(this, "mFogRayleighScale", &mFogRayleighScale);
     list->addMember<VX_TYPE_F32>(this, "mFogMieScale", &mFogMieScale);
-    list->addMember<VX_TYPE_U32>(this, "mStarNum", &mStarNum);
+    list->addAccessor<VX_TYPE_U32, &C::getStarNum, &C::setStarNum>(this, "mStarNum");
     list->addAccessorCustom<&C::getStarTextureProperty, &C::setStarTextureProperty>(this, "mpStarTexture", "resource");
-    list->addMember<VX_TYPE_U32>(this, "mStarRandomSeed", &mStarRandomSeed);
+    list->addAccessor<VX_TYPE_U32, &C::getStarRandomSeed, &C::setStarRandomSeed>(this, "mStarRandomSeed");
     list->addAccessorCustom<&C::getStarCatalogProperty, &C::setStarCatalogProperty>(this, "mpStarCatalog", "resource");
     list->addMember<VX_TYPE_F32>(this, "mStarIntensity", &mStarIntensity);
     list->addMember<VX_TYPE_F32>(this, "mStarSize", &mStarSize);
@@ -156,13 +193,20 @@ void uSky::setResource(rSky* sky) {
     mpResource = sky;
 }
 
-void uSky::setStarCatalog(rStarCatalog* catalog) {
+void uSky::attachStarCatalog(rStarCatalog* catalog) {
     if (catalog) catalog->addRef();
     if (mpStarCatalog) mpStarCatalog->release();
     mpStarCatalog = catalog;
 }
 
+void uSky::setStarCatalog(rStarCatalog* catalog) {
+    attachStarCatalog(catalog);
+    rebuildStars();
+}
+
 void uSky::startup() {
+    rebuildGrid();
+    rebuildStars();
     if (mpStarTexture) return;
     if (sResource* resources = sResource::getInstance()) {
         cResource* r = resources->getResource(&rTexture::DTI, kDefaultStarTexture, sResource::REQ_LOAD_NOW);
@@ -392,4 +436,189 @@ VxVector4 uSky::getAmbientColor(f32 height, f32 factor) const {
     return {w * night.x + sun.x * (mBetaR.x * dR + mBetaM.x * dM) * k,
             w * night.y + sun.y * (mBetaR.y * dR + mBetaM.y * dM) * k,
             w * night.z + sun.z * (mBetaR.z * dR + mBetaM.z * dM) * k, 0.0f};
+}
+
+// ---- GPU tables ----
+
+void uSky::setDivX(u32 n) {
+    if (n == mDivX) return;
+    mDivX = n;
+    rebuildGrid();
+}
+
+void uSky::setDivY(u32 n) {
+    if (n == mDivY) return;
+    mDivY = n;
+    rebuildGrid();
+}
+
+void uSky::setStarNum(u32 n) {
+    mStarNum = n;
+    rebuildStars();
+}
+
+void uSky::setStarRandomSeed(u32 seed) {
+    mStarRandomSeed = seed;
+    rebuildStars();
+}
+
+void uSky::rebuildGrid() {
+    for (nDraw::Texture** t : {&mpRayleighScatterMap, &mpMieScatterMap, &mpCloudScatterMap, &mpTempCloudTexture}) {
+        nScreenPass::releaseTexture(*t);
+        *t = new nDraw::Texture(mDivX, mDivY, 1, 1, kScatterFormat, nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr,
+                                nullptr);
+    }
+    releaseBuffer(mpGridVertexBuffer);
+    releaseBuffer(mpGridIndexBuffer);
+    // Fewer than two rows or columns make no grid.
+    if (mDivX < 2 || mDivY < 2) return;
+    const u32 nx = mDivX, ny = mDivY;
+    mpGridVertexBuffer = filledBuffer<nDraw::VertexBuffer>(nx * ny * 8, [&](void* p) {
+        auto* v = static_cast<f32*>(p);
+        for (u32 i = 0; i < ny; ++i)
+            for (u32 j = 0; j < nx; ++j) {
+                *v++ = 2.0f * static_cast<f32>(j) / static_cast<f32>(nx - 1) - 1.0f;
+                *v++ = 1.0f - 2.0f * static_cast<f32>(i) / static_cast<f32>(ny - 1);
+            }
+    });
+    mpGridIndexBuffer = filledBuffer<nDraw::IndexBuffer>((ny - 1) * (nx + 1) * 4, [&](void* p) {
+        auto* x = static_cast<u16*>(p);
+        for (u32 i = 0; i + 1 < ny; ++i) {
+            for (u32 j = 0; j < nx; ++j) {
+                *x++ = static_cast<u16>(nx * i + j);
+                *x++ = static_cast<u16>(nx * (i + 1) + j);
+            }
+            *x++ = static_cast<u16>(nx * (i + 2) - 1);
+            *x++ = static_cast<u16>(nx * (i + 1));
+        }
+    });
+}
+
+VxVector4 uSky::getStarColor(f32 t, f32 y) {
+    const f64 T = t;
+    const f64 x = T < 7000.0 ? 99.11 / T + 0.244063 + 2.9678e6 / (T * T) - 4.607e9 / (T * T * T)
+                             : 247.48 / T + 0.23704 + 1.9018e6 / (T * T) - 2.0064e9 / (T * T * T);
+    const f64 cy = (2.87 - 3.0 * x) * x - 0.275;
+    const f64 Y = y;
+    const f64 X = x / cy * Y, Z = (1.0 - x - cy) / cy * Y;
+    return {static_cast<f32>(3.240479 * X - 1.53715 * Y - 0.498535 * Z),
+            static_cast<f32>(-0.969256 * X + 1.875991 * Y + 0.041556 * Z),
+            static_cast<f32>(0.055648 * X - 0.204043 * Y + 1.057311 * Z), 0.0f};
+}
+
+void uSky::rebuildStars() {
+    releaseBuffer(mpStarVertexBuffer);
+    releaseBuffer(mpStarIndexBuffer);
+    if (mpStarCatalog && mpStarCatalog->getCount() < mStarNum) mStarNum = mpStarCatalog->getCount();
+    // Six 16-bit indices per star address at most 65536 vertices.
+    if (mStarNum == 0 || mStarNum > 16384) return;
+    const u32 n = mStarNum;
+    const rStarCatalog* catalog = mpStarCatalog;
+    const u32 seed = mStarRandomSeed;
+    mpStarVertexBuffer = filledBuffer<nDraw::VertexBuffer>(n * 4 * kStarVertexBytes, [&](void* p) {
+        auto* v = static_cast<f32*>(p);
+        const VxMatrix tilt = rz(-23.4f * kDeg);
+        VxRandom random;
+        random.seed(seed);
+        static const f32 corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+        for (u32 i = 0; i < n; ++i) {
+            VxVector4 dir, colour;
+            if (catalog) {
+                const rStarCatalog::Star& s = catalog->getStar(i);
+                const f32 a = s.mRightAscension, d = s.mDeclination;
+                const f32 u[3] = {std::sin(a) * std::cos(d), std::sin(d), std::cos(a) * std::cos(d)};
+                dir = vxVector(u[0] * tilt.m[0][0] + u[1] * tilt.m[1][0] + u[2] * tilt.m[2][0],
+                               u[0] * tilt.m[0][1] + u[1] * tilt.m[1][1] + u[2] * tilt.m[2][1],
+                               u[0] * tilt.m[0][2] + u[1] * tilt.m[1][2] + u[2] * tilt.m[2][2]);
+                colour = getStarColor(s.mTemperature, s.mLuminance);
+            } else {
+                random.getUnitVector(&dir);
+                const f32 r3 = static_cast<f32>(random.next()) * 2.3283064e-10f;
+                const f32 r4 = static_cast<f32>(random.next()) * 2.3283064e-10f;
+                const f32 r5 = static_cast<f32>(random.next()) * 2.3283064e-10f;
+                const f64 cube = static_cast<f64>(r4) * r4 * r4;
+                colour = getStarColor(r5 * 25000.0f + 2500.0f, r3 * static_cast<f32>(std::sqrt(cube)));
+            }
+            for (const auto& c : corners) {
+                *v++ = dir.x, *v++ = dir.y, *v++ = dir.z;
+                *v++ = colour.x, *v++ = colour.y, *v++ = colour.z;
+                *v++ = c[0], *v++ = c[1];
+            }
+        }
+    });
+    mpStarIndexBuffer = filledBuffer<nDraw::IndexBuffer>(n * 12, [&](void* p) {
+        auto* x = static_cast<u16*>(p);
+        for (u32 i = 0; i < n; ++i) {
+            const u16 b = static_cast<u16>(4 * i);
+            const u16 q[6] = {b,
+                              static_cast<u16>(b + 1),
+                              static_cast<u16>(b + 2),
+                              static_cast<u16>(b + 1),
+                              static_cast<u16>(b + 2),
+                              static_cast<u16>(b + 3)};
+            for (u16 k : q) *x++ = k;
+        }
+    });
+}
+
+// ---- Constant blocks ----
+
+void uSky::bindSkyConstants(cDraw* draw) const {
+    const auto value = reinterpret_cast<uintptr_t>(mSkyBlock[mBlockIndex]);
+    if (draw && draw->getBinding(kSkyBlockObject).mValue != value) draw->setBinding(kSkyBlockObject, value, 0);
+}
+
+void uSky::bindFogConstants(cDraw* draw) const {
+    const auto value = reinterpret_cast<uintptr_t>(mFogBlock[mBlockIndex]);
+    if (draw && draw->getBinding(kFogBlockObject).mValue != value) draw->setBinding(kFogBlockObject, value, 0);
+}
+
+// ---- Fog unit ----
+
+uSkyFog* uSky::getFogUnit() const { return mpFogUnit && mpFogUnit->isActive() ? mpFogUnit : nullptr; }
+
+void uSky::forgetFogUnit(const uSkyFog* fog) {
+    if (mpFogUnit == fog) mpFogUnit = nullptr;
+}
+
+void uSky::createFogUnit() {
+    // A dying predecessor no longer reports back to this sky.
+    if (mpFogUnit) mpFogUnit->setOwner(nullptr);
+    mpFogUnit = nullptr;
+    auto* fog = static_cast<uSkyFog*>(uSkyFog::DTI.newInstance());
+    if (!fog) return;
+    fog->setOwner(this);
+    mpFogUnit = fog;
+    sUnit* units = sUnit::getInstance();
+    if (!units || !units->addUnit(mFogUnitLine, fog, 0)) {
+        mpFogUnit = nullptr;
+        fog->setOwner(nullptr);
+        delete fog;
+    }
+}
+
+void uSky::killFogUnit() {
+    uSkyFog* fog = mpFogUnit;
+    if (!fog) return;
+    if (fog->isActive()) fog->kill();
+    fog->setOwner(nullptr);
+    mpFogUnit = nullptr;
+}
+
+void uSky::setUseFog(bool on) {
+    if (on == mUseFog) return;
+    mUseFog = on;
+    if (on) {
+        if (!getFogUnit()) createFogUnit();
+    } else {
+        killFogUnit();
+    }
+}
+
+void uSky::setFogUnitLine(u32 line) {
+    if (line == mFogUnitLine) return;
+    mFogUnitLine = line;
+    if (!mUseFog) return;
+    killFogUnit();
+    createFogUnit();
 }

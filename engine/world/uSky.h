@@ -11,13 +11,17 @@
 #include "engine/math/VxVector.h"
 #include "engine/scene/cUnit.h"
 
+class cDraw;
 class cResource;
 class rSky;
 class rStarCatalog;
 class rTexture;
+class uSkyFog;
 namespace nDraw {
 class Texture;
-}
+class VertexBuffer;
+class IndexBuffer;
+}  // namespace nDraw
 
 class uSky : public cUnit {
     VX_DTI_DECLARE(uSky)
@@ -35,7 +39,8 @@ public:
     ~uSky() override;
 
     void registerProperties(VxPropertyList* list) override;
-    // Takes the default star sprite when none is set.
+    // Takes the default star sprite when none is set, builds the sky grid,
+    // the scatter maps and the star buffers.
     void startup() override;
     // The frame update: block flip, directions, coefficients and blocks.
     void move() override;
@@ -51,6 +56,44 @@ public:
     // The sky's rotation for a north axis (0 +Z, 1 -Z, 2 +X, 3 -X; others
     // mirror z).
     static VxMatrix northMatrix(u32 axis);
+
+    // (Re)creates the three scatter maps, the temporary cloud texture and
+    // the clip-space grid of mDivX x mDivY vertices (a strip with
+    // degenerate joins between rows).
+    void rebuildGrid();
+    // (Re)creates the star buffers: the catalogue's stars when there is one
+    // (mStarNum cut to its count), otherwise mStarNum random stars drawn
+    // from mStarRandomSeed.
+    void rebuildStars();
+    // Linear RGB of a star of colour temperature t (K) and luminance y.
+    static VxVector4 getStarColor(f32 t, f32 y);
+
+    // Shader parameters of the sky and fog constant blocks.
+    static constexpr u32 kSkyBlockObject = 777, kFogBlockObject = 778;
+    // The current block made the value of its parameter, unless it is.
+    void bindSkyConstants(cDraw* draw) const;
+    void bindFogConstants(cDraw* draw) const;
+
+    u32 getDivX() const { return mDivX; }
+    u32 getDivY() const { return mDivY; }
+    u32 getStarNum() const { return mStarNum; }
+    u32 getStarRandomSeed() const { return mStarRandomSeed; }
+    // Each rebuilds what depends on it.
+    void setDivX(u32 n);
+    void setDivY(u32 n);
+    void setStarNum(u32 n);
+    void setStarRandomSeed(u32 seed);
+    bool getUseFog() const { return mUseFog; }
+    // On: creates the fog unit on FogUnitLine unless a live one exists;
+    // off: kills it.
+    void setUseFog(bool on);
+    u32 getFogUnitLine() const { return mFogUnitLine; }
+    // Moves the fog unit (when fog is on) to a new one on the new line.
+    void setFogUnitLine(u32 line);
+    // The fog unit while it is new or active, else null.
+    uSkyFog* getFogUnit() const;
+    // Called by the fog unit when it is deleted.
+    void forgetFogUnit(const uSkyFog* fog);
 
     const VxVector4& getSunDirection() const { return mSunDirection; }
     const VxVector4& getMoonDirection() const { return mMoonDirection; }
@@ -77,6 +120,14 @@ public:
     void setStarCatalog(rStarCatalog* catalog);
     nDraw::Texture* getRayleighDepthMap() const { return mpRayleighDepthMap; }
     nDraw::Texture* getMieDepthMap() const { return mpMieDepthMap; }
+    nDraw::Texture* getRayleighScatterMap() const { return mpRayleighScatterMap; }
+    nDraw::Texture* getMieScatterMap() const { return mpMieScatterMap; }
+    nDraw::Texture* getCloudScatterMap() const { return mpCloudScatterMap; }
+    nDraw::Texture* getTempCloudTexture() const { return mpTempCloudTexture; }
+    nDraw::VertexBuffer* getGridVertexBuffer() const { return mpGridVertexBuffer; }
+    nDraw::IndexBuffer* getGridIndexBuffer() const { return mpGridIndexBuffer; }
+    nDraw::VertexBuffer* getStarVertexBuffer() const { return mpStarVertexBuffer; }
+    nDraw::IndexBuffer* getStarIndexBuffer() const { return mpStarIndexBuffer; }
 
     VxVector4 mMieScattering;
     f32 mMieDensity = 1.0f;
@@ -92,6 +143,7 @@ public:
     u32 mNorthAxis = 0;
     u32 mTime = 0;
     u32 mFogUnitLine = 9;
+    bool mUseFog = false;
     VxVector4 mFogSunColorScale{2.0f, 2.0f, 2.0f, 0.0f};
     f32 mFogRayleighScale = 2.0f;
     f32 mFogMieScale = 2.0f;
@@ -119,6 +171,9 @@ private:
     VxObject* getRayleighDepthProperty() const;
     VxObject* getMieDepthProperty() const;
     VxObject* getStarryTextureProperty() const;
+    void attachStarCatalog(rStarCatalog* catalog);
+    void createFogUnit();
+    void killFogUnit();
 
     alignas(16) f32 mSkyBlock[2][kSkyBlockFloats] = {};
     alignas(16) f32 mFogBlock[2][kFogBlockFloats] = {};
@@ -139,4 +194,14 @@ private:
     nDraw::Texture* mpStarrySkyColorTexture = nullptr;
     VxVector4 mMoonDirection{0.0f, 0.0f, 1.0f, 0.0f};
     VxMatrix mMoonMatrix = vxIdentity();
+    nDraw::Texture* mpRayleighScatterMap = nullptr;
+    nDraw::Texture* mpMieScatterMap = nullptr;
+    nDraw::Texture* mpCloudScatterMap = nullptr;
+    nDraw::Texture* mpTempCloudTexture = nullptr;
+    nDraw::VertexBuffer* mpGridVertexBuffer = nullptr;
+    nDraw::IndexBuffer* mpGridIndexBuffer = nullptr;
+    nDraw::VertexBuffer* mpStarVertexBuffer = nullptr;
+    nDraw::IndexBuffer* mpStarIndexBuffer = nullptr;
+    // Cleared by the fog unit's destructor, so never left dangling.
+    uSkyFog* mpFogUnit = nullptr;
 };
