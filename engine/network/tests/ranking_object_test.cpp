@@ -194,3 +194,33 @@ TEST(RankingObjectAlone, WithoutNetworkItStaysIdle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NetworkObjectsTest, TheSystemMakesStepsAndResetsItsObjects) {
+    sNetwork net;
+    nNetwork::nRanking::Object* ranking = net.createRanking();
+    ASSERT_NE(ranking, nullptr);
+    EXPECT_EQ(net.createRanking(), ranking);
+    EXPECT_NE(net.createStorage(), nullptr);
+    EXPECT_NE(net.createVoiceChat(), nullptr);
+    EXPECT_NE(net.createAchievement(), nullptr);
+    EXPECT_EQ(ranking->mMachine.getCurrentId(), Object::STATE_IDLE);
+
+    // The active user's context: init gives the ranking its service, and
+    // the system's update steps it through a request.
+    net.mContext[0].mpContext = net.mpCore->createPlayerContext(0, VxNetSystem::PLATFORM_LAN);
+    ranking->init();
+    ASSERT_TRUE(ranking->changeState(Object::STATE_FIRST));
+    net.update();
+    net.update();
+    EXPECT_EQ(ranking->mState, Object::STATE_READY);
+
+    net.reset();
+    EXPECT_EQ(net.getRanking(), nullptr);
+    EXPECT_EQ(net.getStorage(), nullptr);
+    EXPECT_EQ(net.mpVoiceChat, nullptr);
+    EXPECT_EQ(net.mpAchievement, nullptr);
+}
+
+}  // namespace
