@@ -2,11 +2,13 @@
 
 #include <atomic>
 
+#include "engine/network/VxNetAchievementService.h"
 #include "engine/network/VxNetInterface.h"
 #include "engine/network/VxNetLanPlayerContext.h"
 #include "engine/network/VxNetLanSession.h"
 #include "engine/network/VxNetNew.h"
 #include "engine/network/VxNetPeerChannel.h"
+#include "engine/network/VxNetRanking.h"
 #include "engine/network/VxNetSocket.h"
 
 namespace {
@@ -27,9 +29,15 @@ VxNetSystem::VxNetSystem(const VxNetStartInfo* info) {
         mpInterface->setWindow(info->mWindow);
         mpInterface->setApplicationKey(info->mApplicationKey);
     }
+    mpAchievement = vxNetNew<VxNetAchievementService>();
 }
 
 VxNetSystem::~VxNetSystem() {
+    // First, while the system still steps it: its wait loop updates the
+    // system.
+    VxNetAchievementService* achievement = mpAchievement;
+    delete achievement;
+    mpAchievement = nullptr;
     {
         Guard guard(*this);
         delete mpInterface;
@@ -57,6 +65,7 @@ void VxNetSystem::update() {
             setFatal(&record);
         }
     }
+    if (mpAchievement) mpAchievement->step();
 }
 
 void VxNetSystem::clearFailures() {
@@ -77,6 +86,11 @@ VxNetSessionServiceBase* VxNetSystem::createSessionService(VxNetPlayerContextBas
 VxNetPeerChannelBase* VxNetSystem::createPeerChannel(VxNetPlayerContextBase* context, s32 platformKind) {
     if (platformKind != PLATFORM_LAN) return nullptr;
     return vxNetNew<VxNetPeerChannel>(context);
+}
+
+VxNetRanking* VxNetSystem::createRanking(VxNetPlayerContextBase* context, s32 platformKind) {
+    if (platformKind != PLATFORM_LAN) return nullptr;
+    return vxNetNew<VxNetRanking>(context);
 }
 
 VxNetSocket* VxNetSystem::createSocket(s32 netKind, s32 socketKind, u32 flags) {

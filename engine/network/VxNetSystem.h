@@ -6,9 +6,11 @@
 
 #include "engine/core/VxNetObject.h"
 
+class VxNetAchievementService;
 class VxNetInterface;
 class VxNetPeerChannelBase;
 class VxNetPlayerContextBase;
+class VxNetRanking;
 class VxNetSessionServiceBase;
 class VxNetSocket;
 
@@ -37,7 +39,7 @@ public:
 
     // Once per frame (and inside every wait loop of the services): advances
     // the network clock, updates the interface object and takes over its
-    // failure.
+    // failure, and steps the achievement service.
     void update();
     // Clears the failure records of the interface object and of the system.
     void clearFailures();
@@ -49,6 +51,8 @@ public:
     VxNetSessionServiceBase* createSessionService(VxNetPlayerContextBase* context, s32 platformKind);
     // A local-network peer channel for platform kind 6.
     VxNetPeerChannelBase* createPeerChannel(VxNetPlayerContextBase* context, s32 platformKind);
+    // A ranking of the player context for platform kind 6.
+    VxNetRanking* createRanking(VxNetPlayerContextBase* context, s32 platformKind);
     // A socket of the kind (1 stream, 2 datagram) for net kind 2.
     VxNetSocket* createSocket(s32 netKind, s32 socketKind, u32 flags);
 
@@ -60,4 +64,7 @@ public:
     VxNetPlayerContextBase* mPlayerContexts[kPlayerContextSlots] = {};
     VxNetServiceError* mpServiceError = nullptr;
     VxNetInterface* mpInterface = nullptr;
+    // The one achievement service, made with the system and stepped by its
+    // update.
+    VxNetAchievementService* mpAchievement = nullptr;
 };

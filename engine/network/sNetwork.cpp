@@ -4,10 +4,14 @@
 
 #include "engine/app/sMain.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/network/AchievementObject.h"
 #include "engine/network/Callback.h"
+#include "engine/network/RankingObject.h"
 #include "engine/network/Session.h"
 #include "engine/network/SessionDatabase.h"
 #include "engine/network/SharedMemory.h"
+#include "engine/network/Storage.h"
+#include "engine/network/VoiceChat.h"
 #include "engine/network/VxNetNew.h"
 
 VX_DTI_DEFINE_NAMED(sNetwork, "sNetwork", cSystem, 0);
@@ -57,11 +61,19 @@ void sNetwork::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_BOOL>(this, "mMuteListChange", &mMuteListChange);
     list->addMemberArray<VX_TYPE_CLASS>(this, "mContext", mContext);
     list->addMemberArray<VX_TYPE_CLASSREF>(this, "mpSession", mpSession);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpRanking", &mpRanking);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpStorage", &mpStorage);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpVoiceChat", &mpVoiceChat);
     list->addMemberArray<VX_TYPE_CLASSREF>(this, "mpSharedMemory", mpSharedMemory);
 }
 
 void sNetwork::reset() {
+    deleteVoiceChat();
+    deleteRanking();
     deleteSessions();
+    delete mpAchievement;
+    mpAchievement = nullptr;
+    deleteStorage();
     for (nNetwork::Context& c : mContext) c.shutdown();
     mUnresponsiveLimit = kDefaultUnresponsiveLimit;
     mPeriodicTime = 0;
@@ -91,6 +103,9 @@ void sNetwork::update() {
         if (s) s->updateCallbacks();
     for (nNetwork::Session* s : mpSession)
         if (s) s->updateTransport();
+    if (mpRanking) mpRanking->update();
+    if (mpVoiceChat) mpVoiceChat->update();
+    if (mpStorage) mpStorage->update();
     const u64 now = networkNow();
     if (now > mPeriodicTime) {
         for (nNetwork::Session* s : mpSession)
@@ -98,6 +113,43 @@ void sNetwork::update() {
         mPeriodicTime = mPeriodicTime == 0 ? now + kPeriodMs : mPeriodicTime + kPeriodMs;
     }
     mMuteListChange = false;
+}
+
+// ---- Ranking, achievement, storage and voice-chat objects ----
+
+nNetwork::nRanking::Object* sNetwork::createRanking() {
+    if (!mpRanking) mpRanking = new nNetwork::nRanking::Object;
+    return mpRanking;
+}
+
+void sNetwork::deleteRanking() {
+    delete mpRanking;
+    mpRanking = nullptr;
+}
+
+nNetwork::nAchievement::Object* sNetwork::createAchievement() {
+    if (!mpAchievement) mpAchievement = new nNetwork::nAchievement::Object;
+    return mpAchievement;
+}
+
+nNetwork::Storage* sNetwork::createStorage() {
+    if (!mpStorage) mpStorage = new nNetwork::Storage;
+    return mpStorage;
+}
+
+void sNetwork::deleteStorage() {
+    delete mpStorage;
+    mpStorage = nullptr;
+}
+
+nNetwork::VoiceChat* sNetwork::createVoiceChat() {
+    if (!mpVoiceChat) mpVoiceChat = new nNetwork::VoiceChat;
+    return mpVoiceChat;
+}
+
+void sNetwork::deleteVoiceChat() {
+    delete mpVoiceChat;
+    mpVoiceChat = nullptr;
 }
 
 // ---- Contexts ----

@@ -21,7 +21,15 @@ namespace nNetwork {
 namespace nSharedMemory2 {
 class Object;
 }
+namespace nRanking {
+class Object;
+}
+namespace nAchievement {
+class Object;
+}
 class ReceiveHandler;
+class Storage;
+class VoiceChat;
 class Session;
 class SessionDatabase;
 }  // namespace nNetwork
@@ -46,7 +54,7 @@ public:
     static sNetwork* getInstance();
 
     // "LogLevel", "mUnresponsiveLimit", "mMuteListChange", "mContext",
-    // "mpSession", "mpSharedMemory".
+    // "mpSession", "mpRanking", "mpStorage", "mpVoiceChat", "mpSharedMemory".
     void registerProperties(VxPropertyList* list) override;
 
     // Deletes the sessions, stops the contexts, restores the defaults.
@@ -79,6 +87,20 @@ public:
     s32 findSessionSlot(const nNetwork::Session* session) const;
     nNetwork::SessionDatabase* getSessionDatabase() const;
 
+    // ---- Ranking, achievement, storage and voice-chat objects ----
+    // Each is made when there is none (the ranking with its states) and
+    // returned; the deletes clear the pointer. The achievement object goes
+    // only with reset.
+    virtual nNetwork::nRanking::Object* createRanking();
+    virtual void deleteRanking();
+    virtual nNetwork::nAchievement::Object* createAchievement();
+    virtual nNetwork::Storage* createStorage();
+    virtual void deleteStorage();
+    virtual nNetwork::VoiceChat* createVoiceChat();
+    virtual void deleteVoiceChat();
+    nNetwork::nRanking::Object* getRanking() const { return mpRanking; }
+    nNetwork::Storage* getStorage() const { return mpStorage; }
+
     // ---- Shared memories (index 0 or 1; others are ignored) ----
     // Creates and starts it unless it exists; the object, or null.
     virtual nNetwork::nSharedMemory2::Object* createSharedMemory(s32 index);
@@ -107,6 +129,10 @@ public:
     VxNetSystem* mpCore = nullptr;
     nNetwork::Context mContext[kContexts];
     nNetwork::Session* mpSession[kSessions] = {};
+    nNetwork::nRanking::Object* mpRanking = nullptr;
+    nNetwork::VoiceChat* mpVoiceChat = nullptr;
+    nNetwork::nAchievement::Object* mpAchievement = nullptr;
+    nNetwork::Storage* mpStorage = nullptr;
     nNetwork::nSharedMemory2::Object* mpSharedMemory[2] = {};
     nNetwork::BlockPool mBlockPool;
     nNetwork::ReceiveHandler* mReceiveHandler[kTags] = {};
