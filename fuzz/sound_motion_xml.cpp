@@ -41,8 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 1: loadAndUse<rSoundCurveXml>(file, n, [](rSoundCurveXml&) {}); break;
         case 2:
             loadAndUse<rSoundDirectionalCurveXml>(file, n, [](rSoundDirectionalCurveXml& r) {
+                // A document's entries of another kind stay as empty places.
                 for (u32 c = 0; c < r.getCurveNum(); ++c)
-                    for (u32 p = 0; p < r.getCurve(c)->getPointNum(); ++p) r.getCurve(c)->getPoint(p);
+                    if (const rSoundDirectionalCurveXml::Curve* curve = r.getCurve(c))
+                        for (u32 p = 0; p < curve->getPointNum(); ++p) curve->getPoint(p);
             });
             break;
         default:
