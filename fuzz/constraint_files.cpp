@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/animation/rCnsTinyChain.h"
 #include "engine/animation/rConstraint.h"
 #include "engine/animation/rConstraintChain.h"
 #include "engine/animation/rConstraintWriter.h"
@@ -41,6 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rChainCollision shapes;
         std::vector<u8> out;
         if (shapes.load(&stream)) shapes.write(&out);
+        return 0;
+    }
+    if (kind % 11 == 8 && (kind & 0x80) != 0) {
+        // The tiny chain writes itself.
+        VxMemoryStream stream(const_cast<uint8_t*>(data), static_cast<u32>(size), VxMemoryStream::FLAG_READ);
+        rCnsTinyChain chain;
+        if (!chain.load(&stream)) return 0;
+        VxMemoryStream out(0x1000, VxMemoryStream::FLAG_WRITE | VxMemoryStream::FLAG_GROW);
+        chain.write(&out);
         return 0;
     }
     switch (kind % 11) {
