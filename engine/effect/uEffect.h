@@ -87,6 +87,11 @@ public:
 
     // ---- The effect unit's own operations ----
     virtual uEffect* createChainEffect();
+    // True while this effect's chain depth is below the effect system's
+    // limit ("mChildUnitLevel").
+    bool canChain() const;
+    // This effect one level deeper than the other.
+    void setChainDepth(const uEffect* other);
     virtual bool buildGenerators();
     virtual void destroyGenerators();
     virtual bool checkLinks();
