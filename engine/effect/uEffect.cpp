@@ -163,6 +163,18 @@ bool uEffect::startAttachedWithDir(rEffectList* list, u32 groups, u32 materials,
     return setEffectList(list);
 }
 
+bool uEffect::startAsChild(rEffectList* list, u32 groups, u32 materials, uEffect* master, s32 childIndex,
+                           f32 startFraction) {
+    startCommon(groups, materials);
+    // The master is known before the build, which takes its group serial.
+    mpMasterEffect = master;
+    mChildIndex = childIndex;
+    const f32 f = startFraction * 256.0f;
+    const u32 fixed = f > 0.0f ? (f < 4095.0f ? static_cast<u32>(f) : 4095u) : 0u;
+    mChainTrigger = static_cast<u16>((mChainTrigger & 0xF000u) | fixed);
+    return setEffectList(list);
+}
+
 uEffect* uEffect::createChainEffect() { return static_cast<uEffect*>(DTI.newInstance()); }
 
 // ---- Parent and list ----

@@ -99,5 +99,22 @@ TEST_F(SimpleFxChainTest, CountdownFiresWithThePreRoll) {
     }
 }
 
+TEST_F(SimpleFxChainTest, ChildStartsUnderItsMaster) {
+    ChainProbe* master = probe();
+    ASSERT_TRUE(master->start(chained(0, 0), ~0u, ~0u));
+    const struct {
+        f32 fraction;
+        u32 fixed;
+    } cases[] = {{0.5f, 128}, {0.0f, 0}, {1.0f, 256}, {-1.0f, 0}};
+    for (const auto& c : cases) {
+        ChainProbe* child = probe();
+        ASSERT_TRUE(child->startAsChild(master->getEffectList(), 0x3, 0x5, master, 3, c.fraction));
+        EXPECT_EQ(child->mpMasterEffect, master);
+        EXPECT_EQ(child->mChildIndex, 3);
+        EXPECT_EQ(child->mGroupFlag, 0x3u);
+        EXPECT_EQ(child->mChainTrigger & 0xFFFu, c.fixed) << c.fraction;
+    }
+}
+
 }  // namespace
 }  // namespace fxtest
