@@ -178,6 +178,27 @@ TEST_F(SimpleEffectTest, ListNumberWrapsRoundEitherEnd) {
     EXPECT_FALSE(none->isPrepared());
 }
 
+TEST_F(SimpleEffectTest, FactoryAndSeedChoice) {
+    cUnit* made = mFx->createSimpleEffect();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isKindOf(&uSimpleEffect::DTI));
+    delete made;
+    // With several seeds one of them is taken.
+    uSimpleEffect* e = effect();
+    e->setEffectList(makeList(0, Params(), 0, 1, {0, 0, 0, 0}, nullptr, 0x2000, {11, 22, 33}));
+    EXPECT_TRUE(e->mSeed == 11 || e->mSeed == 22 || e->mSeed == 33) << e->mSeed;
+}
+
+TEST_F(SimpleEffectTest, JointOffsetPlacesTheParticlesUnlessInvalid) {
+    uSimpleEffect* e = effect();
+    e->mPos = vxVector(1, 2, 3);
+    e->setEffectList(makeList(0, Params(), 7, 1, {10, 20, 30, 0}));
+    EXPECT_EQ(e->particleBase().x, 11.0f);
+    EXPECT_EQ(e->particleBase().z, 33.0f);
+    e->setOfsInvalidMode(true);
+    EXPECT_EQ(e->particleBase().x, 1.0f);
+}
+
 TEST_F(SimpleEffectTest, SameListNumberNeitherPreparesNorReinitialises) {
     uSimpleEffect* e = effect();
     e->setEffectList(makeList(0, Params()));
