@@ -80,8 +80,8 @@ void cGUIInstMessage::registerProperties(VxPropertyList* list) {
         this, "AutoScale");
     list->addAccessor<VX_TYPE_BOOL, &M::getFlagProperty<TEXT_MONOSPACE>, &M::setFlagProperty<TEXT_MONOSPACE>>(
         this, "Monospace");
-    list->addAccessor<VX_TYPE_BOOL, &M::getFlagProperty<TEXT_USE_RUBY>, &M::setFlagProperty<TEXT_USE_RUBY>>(
-        this, "UseRuby");
+    list->addAccessor<VX_TYPE_BOOL, &M::getFlagProperty<TEXT_USE_RUBY>, &M::setFlagProperty<TEXT_USE_RUBY>>(this,
+                                                                                                            "UseRuby");
     list->addAccessor<VX_TYPE_S32, &M::getLineSpace, &M::setLineSpace>(this, "LineSpace");
     list->addAccessor<VX_TYPE_S32, &M::getLetterSpace, &M::setLetterSpace>(this, "LetterSpace");
     list->addAccessor<VX_TYPE_U32, &M::getBitsProperty<0, 8>, &M::setBitsProperty<0, 8>>(this, "Layout");
@@ -175,8 +175,7 @@ void cGUIInstMessage::setTextWithSelectors(const char* text, u32 speaker, u32 li
     analyzeText(text, length, -1, true, speaker, listener);
 }
 
-void cGUIInstMessage::analyzeText(const char* text, u32 length, s32 page, bool selectors, u32 speaker,
-                                  u32 listener) {
+void cGUIInstMessage::analyzeText(const char* text, u32 length, s32 page, bool selectors, u32 speaker, u32 listener) {
     if (!text) return;
     u32 n = 0;
     while (n < length && text[n]) ++n;
@@ -530,10 +529,9 @@ void cGUIInstMessage::draw(nGUI::Draw* context) {
 
 void cGUIInstText::registerProperties(VxPropertyList* list) {
     cGUIInstMessage::registerProperties(list);
-    list->addAccessor<VX_TYPE_F32, &cGUIInstText::getTypingSpeed, &cGUIInstText::setTypingSpeedProperty>(
-        this, "TypingSpeed");
-    list->addAccessor<VX_TYPE_BOOL, &cGUIInstText::getTypingEvent, &cGUIInstText::setTypingEvent>(this,
-                                                                                                   "TypingEvent");
+    list->addAccessor<VX_TYPE_F32, &cGUIInstText::getTypingSpeed, &cGUIInstText::setTypingSpeedProperty>(this,
+                                                                                                         "TypingSpeed");
+    list->addAccessor<VX_TYPE_BOOL, &cGUIInstText::getTypingEvent, &cGUIInstText::setTypingEvent>(this, "TypingEvent");
 }
 
 void cGUIInstText::registerEventProperties(VxPropertyList* list) {
