@@ -37,24 +37,6 @@ bool isRestore(const MTag* r) { return (r->mFlag & nGUI::kTagRestore) != 0; }
 u32 stripIndices(u32 quads) { return quads ? 6 * quads - 2 : 0; }
 }  // namespace
 
-// What one pass of a draw works with.
-struct cGUIInstMessage::PassState {
-    Pass* mpPass;
-    cGUIFontFilter* mpFilter;
-    u32 mLayer;
-    const MTag* mpStart;
-    const MTag* mpEnd;
-    bool mTyping;
-    bool mYUp;
-    rGUIFont* mpFont;
-    f32 mSize;
-    u32 mColor;
-    u32 mIconColor;
-    MTag* mpLine;  // current line entry
-    u8* mpVertices;
-    u16* mpIndices;
-};
-
 // ---- cGUIInstMessage ----
 
 cGUIInstMessage::cGUIInstMessage() { mFlags |= FLAG_ANIMATED; }
@@ -453,17 +435,22 @@ void cGUIInstMessage::recordDraws(PassState* ps, nGUI::Draw* context) {
     }
 }
 
-void cGUIInstMessage::runPass(u32 index, cGUIFontFilter* filter, u32 layer, nGUI::Draw* context) {
-    sGUI* gui = sGUI::getInstance();
-    Pass* p = &mPass[index];
+cGUIInstMessage::PassState cGUIInstMessage::makePassState(u32 index, cGUIFontFilter* filter, u32 layer) {
     PassState ps{};
-    ps.mpPass = p;
+    ps.mpPass = &mPass[index];
     ps.mpFilter = filter;
     ps.mLayer = layer;
     ps.mpStart = getDrawStart();
     ps.mpEnd = getDrawEnd();
     ps.mTyping = isTyping();
     ps.mYUp = (mFlags & FLAG_3D) != 0;
+    return ps;
+}
+
+void cGUIInstMessage::runPass(u32 index, cGUIFontFilter* filter, u32 layer, nGUI::Draw* context) {
+    sGUI* gui = sGUI::getInstance();
+    Pass* p = &mPass[index];
+    PassState ps = makePassState(index, filter, layer);
     const bool build = filter ? !p->mpEntries : !(mTextFlags & TEXT_BASE_BUILT);
     if (build) buildEntries(&ps);
     if (!p->mVertex.isAllocated() || !p->mIndex.isAllocated()) return;

@@ -103,11 +103,34 @@ protected:
     void analyzeText(const char* text, u32 length, s32 page, bool selectors, u32 speaker, u32 listener);
     void selectLabel(const char* label);
 
-private:
-    struct PassState;
-    std::string mText;
+public:
+    // What one pass of a draw works with.
+    struct PassState {
+        Pass* mpPass;
+        cGUIFontFilter* mpFilter;
+        u32 mLayer;
+        const nGUI::MTag* mpStart;
+        const nGUI::MTag* mpEnd;
+        bool mTyping;
+        bool mYUp;
+        rGUIFont* mpFont;
+        f32 mSize;
+        u32 mColor;
+        u32 mIconColor;
+        nGUI::MTag* mpLine;  // current line entry
+        u8* mpVertices;  // the pass's vertices in the mapped buffer, or null
+        u16* mpIndices;
+    };
+    // The pass state of pass index (0 base, 1 and 2 the filters), writing nowhere.
+    PassState makePassState(u32 index, cGUIFontFilter* filter, u32 layer);
+    // Builds the pass's draw entries and allocates its ranges; false when
+    // there is nothing to draw or no room.
     bool buildEntries(PassState* ps);
+    // Fills the pass's quads and indices through ps's write addresses.
     void fillPass(PassState* ps);
+
+private:
+    std::string mText;
     void writeQuad(PassState* ps, const nGUI::MTag* run);
     void recordDraws(PassState* ps, nGUI::Draw* context);
     void runPass(u32 index, cGUIFontFilter* filter, u32 layer, nGUI::Draw* context);
