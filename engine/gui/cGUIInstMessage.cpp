@@ -1,5 +1,6 @@
 #include "engine/gui/cGUIInstMessage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -12,6 +13,7 @@
 #include "engine/gui/rGUIFont.h"
 #include "engine/gui/rGUIMessage.h"
 #include "engine/gui/uGUI.h"
+#include "engine/math/VxShapeOps.h"
 #include "engine/render/draw/cDraw.h"
 
 VX_DTI_DEFINE(cGUIInstMessage, cGUIInstNull, 0);
@@ -49,6 +51,12 @@ cGUIInstMessage::~cGUIInstMessage() {
 void cGUIInstMessage::registerProperties(VxPropertyList* list) {
     cGUIInstNull::registerProperties(list);
     using M = cGUIInstMessage;
+    {
+        VxPropertyList own;
+        own.addAccessor<VX_TYPE_U32, &M::getOwnResolution, &M::setOwnResolution>(this, "ResolutionAdjust");
+        list->insertList(own, list->findByName("Alignment"));
+        own.release();
+    }
     list->addAccessor<VX_TYPE_U32, &M::getBitsProperty<20, 4>, &M::setBillboardProperty>(this, "Billboard");
     list->addAccessor<VX_TYPE_COLOR, &M::getColor, &M::setColor>(this, "Color");
     list->addAccessor<VX_TYPE_U8, &M::getAlpha, &M::setAlpha>(this, "Alpha");
@@ -143,6 +151,91 @@ cGUIFontFilter* cGUIInstMessage::findFilter(u32 id) const {
         o = mpLayout->findEmbeddedObject(id);
     }
     return o ? o->as<cGUIFontFilter>() : nullptr;
+}
+
+// ---- Placement ----
+
+void cGUIInstMessage::reset() {
+    cGUIInstNull::reset();
+    if (mFlags & 0x40u) clearText();
+}
+
+void cGUIInstMessage::getDrawMatrix(VxMatrix* out, const VxMatrix* camera) {
+    const u32 billboard = getLayoutBits(20, 4);
+    if (billboard == 1 || billboard == 2) {
+        *out = vxIdentity();
+        calcBillboardMatrix(out, billboard, camera);
+        return;
+    }
+    *out = vxMul(mWorldMatrix, getUnitMatrix());
+}
+
+bool cGUIInstMessage::hitTest(const VxVector4& point, f32 scale, const nGUI::Ray* ray, const VxMatrix* camera) {
+    const f32 w = mBoxSize[0];
+    const f32 h = mBoxSize[1];
+    if (w == 0.0f && h == 0.0f) return false;
+    const f32 gx = w * (scale - 1.0f) * 0.5f;
+    const f32 gy = h * (scale - 1.0f) * 0.5f;
+    if (!(mFlags & FLAG_3D)) {
+        const f32 lx[4] = {-gx, -gx, w + gx, w + gx};
+        const f32 ly[4] = {-gy, h + gy, h + gy, -gy};
+        f32 cx[4], cy[4];
+        const VxMatrix& m = mWorldMatrix;
+        for (u32 k = 0; k < 4; ++k) {
+            cx[k] = lx[k] * m.m[0][0] + ly[k] * m.m[1][0] + m.m[3][0];
+            cy[k] = lx[k] * m.m[0][1] + ly[k] * m.m[1][1] + m.m[3][1];
+        }
+        for (u32 k = 0; k < 4; ++k) {
+            const u32 n = (k + 1) % 4;
+            const f32 ex = cx[n] - cx[k];
+            const f32 ey = cy[n] - cy[k];
+            if (ex * ex + ey * ey <= 0.0f) return false;
+            if ((point.x - cx[k]) * ex + (point.y - cy[k]) * ey < 0.0f) return false;
+        }
+        return true;
+    }
+    if (!ray) return false;
+    const u32 billboard = getLayoutBits(20, 4);
+    VxMatrix m = mWorldMatrix;
+    if (billboard == 1 || billboard == 2) {
+        m = vxIdentity();
+        calcBillboardMatrix(&m, billboard, camera);
+    }
+    VxMatrix inv;
+    vxInverseOrIdentity(m, &inv);
+    const VxVector4 o = vxTransformPoint(VxVector4{ray->origin.x, ray->origin.y, ray->origin.z, 1.0f}, inv);
+    const VxVector4 d = vxTransformVector(VxVector4{ray->dir.x, ray->dir.y, ray->dir.z, 0.0f}, inv);
+    if (d.z > -1.1920929e-7f && d.z < 1.1920929e-7f) return false;
+    const f32 t = -o.z / d.z;
+    const f32 x = o.x + d.x * t;
+    const f32 y = o.y + d.y * t;
+    const f32 mx = std::fabs(w) * (scale - 1.0f) * 0.5f;
+    const f32 my = std::fabs(h) * (scale - 1.0f) * 0.5f;
+    return x >= std::min(0.0f, w) - mx && x <= std::max(0.0f, w) + mx && y >= std::min(0.0f, -h) - my &&
+        y <= std::max(0.0f, -h) + my;
+}
+
+void cGUIInstMessage::getBoundingBox(nGUI::Box* out, const VxMatrix* camera) {
+    if (!out) return;
+    const bool is3D = (mFlags & FLAG_3D) != 0;
+    VxMatrix m = mWorldMatrix;
+    if (is3D) getDrawMatrix(&m, camera);
+    const f32 w = mBoxSize[0];
+    const f32 h = is3D ? -mBoxSize[1] : mBoxSize[1];
+    for (u32 c = 0; c < 3; ++c) {
+        out->min[c] = 3.4028235e38f;
+        out->max[c] = -3.4028235e38f;
+    }
+    out->min[3] = out->max[3] = 0.0f;
+    for (u32 k = 0; k < 4; ++k) {
+        const f32 x = (k & 1) ? w : 0.0f;
+        const f32 y = (k & 2) ? h : 0.0f;
+        for (u32 c = 0; c < 3; ++c) {
+            const f32 v = x * m.m[0][c] + y * m.m[1][c] + m.m[3][c];
+            out->min[c] = std::min(out->min[c], v);
+            out->max[c] = std::max(out->max[c], v);
+        }
+    }
 }
 
 // ---- Text ----

@@ -51,6 +51,15 @@ public:
     void registerProperties(VxPropertyList* list) override;
     void update(f32 frames) override;
     void draw(nGUI::Draw* context) override;
+    // The text box (Size) grown by (scale - 1) / 2 of its size on every
+    // side: in 2D around the point, in 3D crossed by the ray.
+    bool hitTest(const VxVector4& point, f32 scale, const nGUI::Ray* ray, const VxMatrix* camera) override;
+    void getBoundingBox(nGUI::Box* out, const VxMatrix* camera) override;
+    // Clears the text when the instance's bit 6 asks for it.
+    void reset() override;
+    // Billboard 0: the instance's matrix under the unit's; 1 or 2 the
+    // camera-facing matrix of that mode.
+    void getDrawMatrix(VxMatrix* out, const VxMatrix* camera);
 
     virtual void setText(const char* text, u32 length, s32 page);
     void setText(const char* text, u32 length) { setText(text, length, -1); }
@@ -146,6 +155,8 @@ private:
         mLayout = (mLayout & ~mask) | ((v << Shift) & mask);
     }
     void setSamplerProperty(u32 v);
+    u32 getOwnResolution() const { return getOwnResolutionAdjust(); }
+    void setOwnResolution(u32 v) { setResolutionAdjust(v); }
     void setBillboardProperty(u32 v);
     template <u32 Bit>
     bool getFlagProperty() const {

@@ -10,6 +10,7 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/gui/cGUIInstMessage.h"
 #include "engine/gui/cGUIMessageAnalyzer.h"
+#include "engine/gui/cGUIObject.h"
 #include "engine/gui/rGUIFont.h"
 #include "engine/gui/sGUI.h"
 #include "engine/gui/uGUI.h"
@@ -214,4 +215,34 @@ TEST_F(TextInstanceTest, NoRunsMeansNoTyping) {
     t.update(100.0f);
     EXPECT_EQ(t.mTypingState, T::STATE_TYPING);
     EXPECT_EQ(t.mTypingTime, 0.0f);
+}
+
+TEST_F(TextInstanceTest, HitTestsGrowTheBoxByHalfItsSizePerSide) {
+    cGUIInstMessage m;
+    m.mWorldMatrix = vxIdentity();
+    m.mWorldMatrix.m[3][0] = 100.0f;
+    m.mWorldMatrix.m[3][1] = 50.0f;
+    EXPECT_FALSE(m.hitTest(VxVector4{100, 50, 0, 1}, 1.0f, nullptr, nullptr));  // no box
+    m.mBoxSize[0] = 40.0f;
+    m.mBoxSize[1] = 20.0f;
+    const struct {
+        f32 x, y, scale;
+        bool hit;
+    } flat[] = {{100, 50, 1, true}, {140, 70, 1, true}, {141, 60, 1, false}, {120, 49, 1, false},
+                {79, 40, 2, false}, {81, 41, 2, true},  {159, 79, 2, true},  {161, 60, 2, false}};
+    for (const auto& c : flat)
+        EXPECT_EQ(m.hitTest(VxVector4{c.x, c.y, 0, 1}, c.scale, nullptr, nullptr), c.hit) << c.x << " " << c.y;
+
+    // 3D: y grows upwards, the box spans y from -20 to 0 in its plane.
+    m.mFlags |= cGUIInstance::FLAG_3D;
+    m.mWorldMatrix = vxIdentity();
+    auto ray = [](f32 x, f32 y, f32 dz) { return nGUI::Ray{VxVector4{x, y, 10, 1}, VxVector4{0, 0, dz, 0}}; };
+    const struct {
+        nGUI::Ray r;
+        f32 scale;
+        bool hit;
+    } deep[] = {{ray(10, -10, -1), 1, true},  {ray(10, 10, -1), 1, false},   {ray(10, 5, -1), 2, true},
+                {ray(-19, -29, -1), 2, true}, {ray(-21, -10, -1), 2, false}, {ray(10, -10, 0), 1, false}};
+    for (const auto& c : deep) EXPECT_EQ(m.hitTest(VxVector4{}, c.scale, &c.r, nullptr), c.hit);
+    EXPECT_FALSE(m.hitTest(VxVector4{}, 1.0f, nullptr, nullptr));  // 3D without a ray
 }
