@@ -8,13 +8,18 @@
 #include <vector>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/core/sResource.h"
 #include "engine/gui/cGUIInstMessage.h"
 #include "engine/gui/cGUIMessageAnalyzer.h"
 #include "engine/gui/cGUIObject.h"
+#include "engine/gui/rGUI.h"
 #include "engine/gui/rGUIFont.h"
+#include "engine/gui/rGUIWriter.h"
 #include "engine/gui/sGUI.h"
+#include "engine/gui/tests/text_support.h"
 #include "engine/gui/uGUI.h"
 #include "engine/render/device/Texture.h"
+#include "testing/TempTree.h"
 
 namespace {
 
@@ -245,4 +250,42 @@ TEST_F(TextInstanceTest, HitTestsGrowTheBoxByHalfItsSizePerSide) {
                 {ray(-19, -29, -1), 2, true}, {ray(-21, -10, -1), 2, false}, {ray(10, -10, 0), 1, false}};
     for (const auto& c : deep) EXPECT_EQ(m.hitTest(VxVector4{}, c.scale, &c.r, nullptr), c.hit);
     EXPECT_FALSE(m.hitTest(VxVector4{}, 1.0f, nullptr, nullptr));  // 3D without a ray
+}
+
+TEST_F(TextInstanceTest, MessageIndexShowsALabelsTextOnce) {
+    testing_fs::TempTree tree;
+    ASSERT_TRUE(tree.write("nativeDX11/msg/talk.gmd", text_test::messageFile({"AB", "C"}, {{"hello", 0}, {"bye", 1}})));
+    sResource manager;
+    manager.setRootDirectory(tree.root().c_str());
+    rGUIWriter w;
+    w.message(3, "msg\\talk");
+    rGUI layout;
+    const std::vector<u8> bytes = w.build();
+    ASSERT_TRUE(layout.loadFromMemory(bytes.data(), static_cast<u32>(bytes.size()))) << layout.getError();
+    gui.setUseSystemFont(true);
+    T t;
+    t.setTypingSpeed(1.0f);
+    t.mpLayout = &layout;
+    VxPropertyList list;
+    t.registerProperties(&list);
+    list.findByName("MessageIndex")->setCString("hello");  // no message id yet
+    EXPECT_EQ(t.mpRuns, nullptr);
+    list.findByName("MessageId")->setU32(3);
+    list.findByName("MessageIndex")->setCString("hello");
+    EXPECT_EQ(t.mTextWidth, 25.0f);
+    t.update(1.0f);
+    const MTag* runs = t.mpRuns;
+    list.findByName("MessageIndex")->setCString("hello");  // the same label: typing goes on
+    EXPECT_EQ(t.mpRuns, runs);
+    EXPECT_EQ(t.mTypedCount, 1u);
+    list.findByName("MessageIndex")->setCString("unknown");
+    EXPECT_STREQ(t.mpLabel, "hello");
+    list.findByName("MessageIndex")->setCString("bye");
+    EXPECT_EQ(t.mTextWidth, 12.0f);
+    EXPECT_EQ(t.mTypedCount, 0u);
+    list.release();
+    t.clearText();
+    t.mpLayout = nullptr;
+    layout.unload();
+    gui.setUseSystemFont(false);
 }
