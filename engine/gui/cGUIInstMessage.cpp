@@ -155,8 +155,7 @@ cGUIFontFilter* cGUIInstMessage::findFilter(u32 id) const {
 
 // ---- Placement ----
 
-void cGUIInstMessage::reset() {
-    cGUIInstNull::reset();
+void cGUIInstMessage::onStop() {
     if (mFlags & 0x40u) clearText();
 }
 
@@ -729,8 +728,11 @@ void cGUIInstText::update(f32 frames) {
             }
             break;
         case STATE_DISP:
-            if (mpTypingCursor && std::floor(mTypingTime) >= static_cast<f32>(mpTypingCursor->mValue))
+            if (mpTypingCursor && std::floor(mTypingTime) >= static_cast<f32>(mpTypingCursor->mValue)) {
+                // The display time is over: the hold (drawing bit) is released.
+                setVisible(false);
                 setTypingState(STATE_IDLE);
+            }
             break;
         default: break;
     }

@@ -55,8 +55,9 @@ public:
     // side: in 2D around the point, in 3D crossed by the ray.
     bool hitTest(const VxVector4& point, f32 scale, const nGUI::Ray* ray, const VxMatrix* camera) override;
     void getBoundingBox(nGUI::Box* out, const VxMatrix* camera) override;
-    // Clears the text when the instance's bit 6 asks for it.
-    void reset() override;
+    // Stopped (hold cleared): clears the text when the instance's bit 6
+    // asks for it.
+    void onStop() override;
     // Billboard 0: the instance's matrix under the unit's; 1 or 2 the
     // camera-facing matrix of that mode.
     void getDrawMatrix(VxMatrix* out, const VxMatrix* camera);

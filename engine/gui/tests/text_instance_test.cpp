@@ -181,8 +181,14 @@ TEST_F(TextInstanceTest, PagesStayAndDisplay) {
     EXPECT_EQ(shown(t), "BC");
     t.update(59.0f);
     EXPECT_EQ(t.mTypingState, T::STATE_DISP);
+    EXPECT_TRUE(t.mFlags & cGUIInstance::FLAG_VISIBLE);
     t.update(1.0f);
     EXPECT_EQ(t.mTypingState, T::STATE_IDLE);
+    EXPECT_FALSE(t.mFlags & cGUIInstance::FLAG_VISIBLE);  // the hold is released
+    EXPECT_NE(t.mpRuns, nullptr);  // bit 6 clear: the text stays
+    t.mFlags |= cGUIInstance::FLAG_VISIBLE | 0x40u;
+    t.setVisible(false);  // with bit 6 a stop clears the text
+    EXPECT_EQ(t.mpRuns, nullptr);
 }
 
 TEST_F(TextInstanceTest, EarlyRequestsReleaseTheControlWhenReachedAndANewTextClearsThem) {
