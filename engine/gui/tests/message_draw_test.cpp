@@ -260,3 +260,25 @@ TEST_F(MessageDrawTest, NoRoomInTheBuffersDrawsNothingUntilTheTextIsSetAgain) {
     frame(m);
     EXPECT_EQ(context.getDrawCount(), 1u);
 }
+
+TEST_F(MessageDrawTest, RgbRunsKeepAlphaAnd3DNegatesY) {
+    cGUIInstMessage m;
+    m.mColor = 0x40000000u;
+    m.mpRuns = runs({{K::KIND_PAGE, 0, 0},
+                     {K::KIND_LINE, 0, 0},
+                     {K::KIND_FONT, 0, 0},
+                     {K::KIND_RGB, 0, 0x00332211u},
+                     {K::KIND_CHAR, V, 'A'},
+                     {K::KIND_RGB, nGUI::kTagRestore, 0},
+                     {K::KIND_CHAR, V, 'B'}});
+    for (MTag* r = m.mpRuns; r; r = r->mpNext) r->mY = 5.0f;
+    Filled f = fill(m);
+    EXPECT_EQ(f.color(0), 0x40332211u);
+    EXPECT_EQ(f.color(4), 0x40000000u);  // the restore returns to the instance's colour
+    EXPECT_EQ(f.at(0, 4), 5.0f);
+    EXPECT_EQ(f.at(2, 4), 17.0f);
+    m.mFlags |= cGUIInstance::FLAG_3D;
+    f = fill(m);
+    EXPECT_EQ(f.at(0, 4), -5.0f);
+    EXPECT_EQ(f.at(2, 4), -17.0f);
+}
