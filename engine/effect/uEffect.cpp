@@ -15,6 +15,7 @@
 #include "engine/effect/cParticleGenerator.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
+#include "engine/math/VxQuaternion.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/model/uModel.h"
 #include "engine/render/draw/cDraw.h"
@@ -167,6 +168,18 @@ bool uEffect::startAttachedWithDir(rEffectList* list, u32 groups, u32 materials,
     return setEffectList(list);
 }
 
+bool uEffect::startAsChild(rEffectList* list, u32 groups, u32 materials, uEffect* master, s32 childIndex,
+                           f32 startFraction) {
+    startCommon(groups, materials);
+    // The master is known before the build, which takes its group serial.
+    mpMasterEffect = master;
+    mChildIndex = childIndex;
+    const f32 f = startFraction * 256.0f;
+    const u32 fixed = f > 0.0f ? (f < 4095.0f ? static_cast<u32>(f) : 4095u) : 0u;
+    mChainTrigger = static_cast<u16>((mChainTrigger & 0xF000u) | fixed);
+    return setEffectList(list);
+}
+
 uEffect* uEffect::createChainEffect() { return static_cast<uEffect*>(DTI.newInstance()); }
 
 // ---- Parent and list ----
@@ -200,10 +213,87 @@ void uEffect::readChainOptions() {
     }
 }
 
-void uEffect::chainNext(u32) {
-    // Starting the next list of a chain belongs with the chains; the
-    // trigger fires at most once.
+bool uEffect::canChain() const {
+    const sEffect* fx = sEffect::getInstance();
+    return fx && mChainDepth < fx->mChildUnitLevel;
+}
+
+void uEffect::setChainDepth(const uEffect* other) {
+    if (other) mChainDepth = static_cast<u8>(other->mChainDepth + 1);
+}
+
+void uEffect::chainNext(u32 preRoll) {
+    // The trigger fires at most once per start or restart.
     mChainTrigger &= 0x0FFF;
+    const u8* chain = mpEffectList ? mpEffectList->getChainRecord() : nullptr;
+    rEffectList* next = mpEffectList ? mpEffectList->getNextList() : nullptr;
+    sUnit* units = sUnit::getInstance();
+    if (!chain || !next || !canChain() || !units) return;
+    uEffect* e = createChainEffect();
+    if (!e) return;
+    // After this unit on its own move line, with its groups.
+    if (!units->addUnitLike(getMoveLine(), e, this)) {
+        delete e;
+        return;
+    }
+    e->mDeltaTimeCoef = mDeltaTimeCoef;
+    e->mScale = mScale;
+    e->mParticleScale = mParticleScale;
+    e->mParticle3DScale = mParticle3DScale;
+    e->setLoopFrameProperty(preRoll);
+    e->setParticleVolume(getParticleVolume());
+    e->setFilterVolume(getFilterVolume());
+    e->setLifeFrameVolume(getLifeFrameVolume());
+    e->setMode(MODE_TEXTURE_OMIT, hasMode(MODE_TEXTURE_OMIT));
+
+    const u32 placement = readLE16(chain + 72);
+    const u32 h = placement & 0xF, order = (placement >> 4) & 0xF;
+    const s32 entry = static_cast<s32>(readLE32(chain + 76));
+    const EffectJoint* ref = nullptr;
+    if (entry >= 0)
+        for (const cParticleGenerator* g = mpGenerators; g; g = g->mpNext)
+            if (g->mEntryIndex == static_cast<u32>(entry)) {
+                ref = g->mpJoint;
+                break;
+            }
+    VxVector4 dir{};
+    if (h != kNoDirection) {
+        if (h == getAxisType()) {
+            dir = mDir;
+        } else {
+            const VxMatrix r = quaternionToMatrix(mQuat);
+            const VxVector4 b = getBasisVector(h);
+            dir = {b.x * r.m[0][0] + b.y * r.m[1][0] + b.z * r.m[2][0],
+                   b.x * r.m[0][1] + b.y * r.m[1][1] + b.z * r.m[2][1],
+                   b.x * r.m[0][2] + b.y * r.m[1][2] + b.z * r.m[2][2], 0.0f};
+            const f32 len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+            if (len >= 1.1920929e-7f) dir = {dir.x / len, dir.y / len, dir.z / len, 0.0f};
+        }
+    }
+    uCoord* parent = getLiveParent();
+    const VxVector4 quat = ref ? ref->mQuat : mQuat;
+    if ((placement & 0x1000u) || !parent) {
+        if (h == kNoDirection) {
+            e->placeFree(quat, mPos, order);
+            e->setAxisType(kNoDirection);
+        } else {
+            e->placeFreeWithDir(dir, mPos, mOrder, h);
+        }
+    } else {
+        const s32 bone = ref ? ref->mBoneNo : mParentNo;
+        const VxVector4 offset = ref ? ref->mOffset : mOfs;
+        if (h == kNoDirection) {
+            e->placeAttached(quat, parent, bone, offset, order);
+            e->setAxisType(kNoDirection);
+        } else {
+            e->placeAttachedWithDir(dir, parent, bone, offset, order, h);
+        }
+    }
+    const u32 groups = readLE32(chain + 64), materials = readLE32(chain + 68);
+    e->start(next, groups ? groups : mGroupFlag, materials ? materials : mMaterialFlag);
+    e->mUnitAttr |= mUnitAttr;
+    e->setDrawView(getDrawView());
+    e->setKillNo(getKillNo());
 }
 
 void uEffect::resetState() {

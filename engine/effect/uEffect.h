@@ -85,12 +85,20 @@ public:
                           u32 order, u32 axisType);
     bool startAttachedWithDir(rEffectList* list, u32 groups, u32 materials, const VxVector4& dir, uCoord* parent,
                               s32 jointNo, const VxVector4& offset, u32 order, u32 axisType);
+    // A child of a master in unit-generator mode; the unit generator
+    // places it. startFraction (0-1) is kept in 1/256 steps.
+    bool startAsChild(rEffectList* list, u32 groups, u32 materials, uEffect* master, s32 childIndex, f32 startFraction);
 
     // ---- The effect unit's own operations ----
     virtual uEffect* createChainEffect();
     // The class record of the generator of a list entry's type (the light
     // variant when asked); null when the type names none.
     virtual const VxDTI* findGeneratorClass(u32 type, bool lite);
+    // True while this effect's chain depth is below the effect system's
+    // limit ("mChildUnitLevel").
+    bool canChain() const;
+    // This effect one level deeper than the other.
+    void setChainDepth(const uEffect* other);
     virtual bool buildGenerators();
     virtual void destroyGenerators();
     virtual bool checkLinks();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/gui/cGUIInstMessage.h"
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/nGUIText.h"
 #include "engine/gui/rGUIFont.h"
@@ -111,7 +112,29 @@ cGUIMessageAnalyzer::cGUIMessageAnalyzer(cGUIObjMessage* owner, s32 page) : mpOw
         mSettings.mLetterSpace = owner->mLetterSpace;
         mSettings.mTyping = owner->isTyping();
         if (mSettings.mTyping) mSettings.mTypingSpeed = static_cast<cGUIObjText*>(owner)->mTypingSpeed;
+        mOwnerFont = owner->mFont;
     }
+    startMode();
+}
+
+cGUIMessageAnalyzer::cGUIMessageAnalyzer(cGUIInstMessage* owner, s32 page) : mpInstOwner(owner), mPage(page) {
+    if (owner) {
+        mSettings.mFontSize[0] = owner->mFontSize[0];
+        mSettings.mFontSize[1] = owner->mFontSize[1];
+        mSettings.mBox[0] = owner->mBoxSize[0];
+        mSettings.mBox[1] = owner->mBoxSize[1];
+        mSettings.mTextFlags = owner->mTextFlags;
+        mSettings.mLayout = owner->mLayout;
+        mSettings.mLineSpace = owner->mLineSpace;
+        mSettings.mLetterSpace = owner->mLetterSpace;
+        mSettings.mTyping = owner->isTyping();
+        if (mSettings.mTyping) mSettings.mTypingSpeed = static_cast<cGUIInstText*>(owner)->mTypingSpeed;
+        mOwnerFont = owner->mFont;
+    }
+    startMode();
+}
+
+void cGUIMessageAnalyzer::startMode() {
     if (mSettings.mTyping) mMode |= MODE_TYPING;
     if (mPage < 0) {
         mPage = 0;
@@ -199,7 +222,10 @@ void cGUIMessageAnalyzer::freeList() {
     mpHead = mpCursor = mpLine = nullptr;
 }
 
-rGUIFont* cGUIMessageAnalyzer::resolveFont(u32 n) const { return mpOwner ? mpOwner->getFontSlotId(n) : nullptr; }
+rGUIFont* cGUIMessageAnalyzer::resolveFont(u32 n) const {
+    if (mpInstOwner) return mpInstOwner->findFont(n);
+    return mpOwner ? mpOwner->getFontSlotId(n) : nullptr;
+}
 
 const void* cGUIMessageAnalyzer::usableGlyph(rGUIFont* font, u32 code) const {
     const rGUIFont::Glyph* g = font ? font->findGlyph(code) : nullptr;
@@ -225,7 +251,7 @@ void cGUIMessageAnalyzer::appendSize(const MTag* top, u8 flag) {
 void cGUIMessageAnalyzer::start() {
     append(KIND_PAGE);
     mpLine = append(KIND_LINE);
-    rGUIFont* font = resolveFont(mpOwner ? mpOwner->mFont : 0);
+    rGUIFont* font = resolveFont(mOwnerFont);
     if (push(&mpFontStack, KIND_FONT, 0, font)) appendFont(mpFontStack);
     const f32 w = static_cast<f32>(mSettings.mFontSize[0]);
     const f32 h = static_cast<f32>(mSettings.mFontSize[1]);
@@ -249,7 +275,7 @@ void cGUIMessageAnalyzer::addChar(u32 code, u8 kind) {
 }
 
 MTag* cGUIMessageAnalyzer::analyze(const char* text, u32 maxBytes) {
-    if (!mpOwner || !text || mpHead) return nullptr;
+    if (!hasOwner() || !text || mpHead) return nullptr;
     start();
     const char* end = text;
     while (static_cast<u32>(end - text) < maxBytes && *end) ++end;

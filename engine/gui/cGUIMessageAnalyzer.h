@@ -18,6 +18,7 @@
 
 #include "engine/core/VxObject.h"
 
+class cGUIInstMessage;
 class cGUIObjMessage;
 class rGUIFont;
 namespace nGUI {
@@ -74,8 +75,9 @@ public:
 
     // page -1: the whole text; n: only page n is laid out (the SPD, COL,
     // SIZE and FONT tags of other pages still take effect).
-    cGUIMessageAnalyzer() : cGUIMessageAnalyzer(nullptr, -1) {}
+    cGUIMessageAnalyzer() : cGUIMessageAnalyzer(static_cast<cGUIObjMessage*>(nullptr), -1) {}
     cGUIMessageAnalyzer(cGUIObjMessage* owner, s32 page);
+    cGUIMessageAnalyzer(cGUIInstMessage* owner, s32 page);
     ~cGUIMessageAnalyzer() override;
     cGUIMessageAnalyzer(const cGUIMessageAnalyzer&) = delete;
     cGUIMessageAnalyzer& operator=(const cGUIMessageAnalyzer&) = delete;
@@ -131,7 +133,11 @@ private:
     bool rubySpaceOn() const;
     void freeList();
 
-    cGUIObjMessage* mpOwner;
+    cGUIObjMessage* mpOwner = nullptr;
+    cGUIInstMessage* mpInstOwner = nullptr;
+    u32 mOwnerFont = 0;
+    bool hasOwner() const { return mpOwner || mpInstOwner; }
+    void startMode();
     s32 mPage;
     u32 mFlag = 0;
     u32 mMode = 0;

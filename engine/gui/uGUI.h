@@ -17,6 +17,7 @@ class cGUIInstance;
 class cGUIObject;
 class cGUIInstRoot;
 class cGUIObjText;
+class cGUIInstText;
 class cGUIVariable;
 class cDraw;
 namespace nGUI {
@@ -100,6 +101,9 @@ public:
     virtual void onTyping(cGUIObjText*, u32) {}
     virtual void onTypeCharacter(cGUIObjText*, u32) {}
     virtual void onTypingState(cGUIObjText*, u32, u32) {}
+    // The same two reports from a text instance of the instance tree.
+    virtual void onInstTyping(cGUIInstText*, u32) {}
+    virtual void onInstTypingState(cGUIInstText*, u32, u32) {}
 
     // ---- Lookups ----
     cGUIInstance* findNamedInstance(const char* name) const;
