@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/app/sMain.h"
 #include "engine/collision/rDynamicSbc.h"
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/core/VxPropertyList.h"
-#include "engine/math/VxVectorOps.h"
-#include "engine/app/sMain.h"
 #include "engine/core/sResource.h"
+#include "engine/math/VxVectorOps.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uModel.h"
 

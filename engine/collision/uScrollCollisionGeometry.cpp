@@ -21,7 +21,6 @@ namespace {
 constexpr f32 kMax = 3.4028235e38f;
 constexpr f32 kTiny = 1.1920929e-7f;
 
-
 bool nearlyEqual(const VxVector4& a, const VxVector4& b) {
     return std::fabs(a.x - b.x) <= kTiny && std::fabs(a.y - b.y) <= kTiny && std::fabs(a.z - b.z) <= kTiny &&
         std::fabs(a.w - b.w) <= kTiny;

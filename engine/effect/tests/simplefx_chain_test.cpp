@@ -9,11 +9,11 @@
 namespace fxtest {
 namespace {
 
-// Keeps the units it chains to.
-class ChainProbe : public uEffect {
+// Keeps the units it chains to; its lists' generators are the test ones.
+class ChainProbe : public uTestEffect {
 public:
     uEffect* createChainEffect() override {
-        uEffect* e = uEffect::createChainEffect();
+        uEffect* e = uTestEffect::createChainEffect();
         mChained.push_back(e);
         return e;
     }
