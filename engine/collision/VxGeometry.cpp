@@ -58,10 +58,8 @@ void VxGeomSphere::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_SPHERE>(this, "mSphere", &mSphere);
 }
 
-VxGeomCapsule::VxGeomCapsule() : VxGeomConvex(TYPE_CAPSULE) {
-    mCapsule.p0.w = 0.0f;
-    mCapsule.p1.w = 0.0f;
-}
+// A new capsule is a point at the origin, never what the memory held.
+VxGeomCapsule::VxGeomCapsule() : VxGeomConvex(TYPE_CAPSULE) { mCapsule = VxCapsule{}; }
 
 void VxGeomCapsule::registerProperties(VxPropertyList* list) {
     VxGeomConvex::registerProperties(list);
