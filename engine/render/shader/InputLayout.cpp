@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/core/VxAllocator.h"
+#include "engine/math/VxHalf.h"
 #include "platform/gpu/Types.h"
 
 VX_DTI_DEFINE_NAMED(nDraw::InputLayout, "nDraw::InputLayout", nDraw::Resource, 0);
@@ -212,23 +213,7 @@ bool InputLayout::build(const Element* elements, u32 count) {
     return true;
 }
 
-u16 InputLayout::floatToHalf(f32 value) {
-    u32 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const u32 sign = (bits >> 16) & 0x8000;
-    const u32 exponent = (bits >> 23) & 0xFF;
-    const u32 mantissa = bits & 0x7FFFFF;
-    if (exponent == 255) {
-        if (mantissa == 0) return static_cast<u16>(sign | 0x7C00);
-        const u32 m = mantissa >> 13;
-        return static_cast<u16>(sign | 0x7C00 | (m ? m : 1));
-    }
-    const s32 e = static_cast<s32>(exponent) - 112;
-    if (e > 30) return static_cast<u16>(sign | 0x7C00);
-    if (e >= 1) return static_cast<u16>(sign | static_cast<u32>(e) << 10 | mantissa >> 13);
-    if (e >= -10) return static_cast<u16>(sign | ((mantissa | 0x800000) >> (1 - e)) >> 13);
-    return 0;
-}
+u16 InputLayout::floatToHalf(f32 value) { return vxFloatToHalf(value); }
 
 u32 InputLayout::writeElement(void* vertex, const Element& element, const f32* source) {
     const u32 word = element.mWord;
