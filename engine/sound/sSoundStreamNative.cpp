@@ -108,13 +108,18 @@ bool sSound::StreamNativeVoice::bind(StreamVoice& voice) {
     mReverbSend = voice.mReverbSubmix;
     mOutputBus = voice.mOutputBus;
     dropPitchShift();
-    // The shifter works on one channel: only mono streams take one.
-    if (channels == 1) mPitchShift = layer()->attachPitchShift(voice.mPitchShiftRequest);
+    mPitchShift = layer()->attachPitchShift(voice.mPitchShiftRequest);
     if (platform::audio::SubmixVoice* mix = layer()->getPitchShiftMix(mPitchShift)) {
+        // The shifter's submix has one channel: a stream of more is mixed
+        // down into it (the mean of its channels, the low-frequency channel
+        // of a six-channel stream left out), and the voice's levels then
+        // place that one channel as they would a mono stream.
+        f32 down[6] = {};
+        const u32 heard = channels == 6 ? 5 : channels;
+        for (u32 c = 0; c < channels; ++c) down[c] = channels == 6 && c == 3 ? 0.0f : 1.0f / static_cast<f32>(heard);
         platform::audio::Voice* out = mix;
-        const f32 unity = 1.0f;
         sv->setOutputVoices(&out, 1);
-        sv->setOutputMatrix(mix, 1, 1, &unity);
+        sv->setOutputMatrix(mix, channels, 1, down);
         layer()->routeSourceVoice(mix, mGroupMix, mOutputBus, mReverbSend);
     } else {
         dropPitchShift();

@@ -302,10 +302,11 @@ TEST_F(StreamPath, TheMeterTellsWhetherAStreamIsAudible) {
     EXPECT_EQ(voice()->streamNative()->isAudible(*voice()), 0);
 }
 
-// A mono stream asked for pitch shifting sends through one of the output
+// A stream asked for pitch shifting sends through one of the output
 // layer's shifters, which takes the voice's pitch while the source plays at
-// its own speed; other streams and freed voices leave the shifters free.
-TEST_F(StreamPath, AMonoStreamTakesItsPitchThroughAPitchShifter) {
+// its own speed; a stereo stream is mixed down into the shifter's one
+// channel and heard; freed voices leave the shifters free.
+TEST_F(StreamPath, StreamsTakeTheirPitchThroughAPitchShifter) {
     cSoundSngwWriter::Desc d;
     d.mChannels = 1;
     std::vector<s16> pcm(96000);
@@ -330,16 +331,23 @@ TEST_F(StreamPath, AMonoStreamTakesItsPitchThroughAPitchShifter) {
     EXPECT_GT(layer()->getPitchShifter(p)->getBlockCount(), 0u) << "the music runs through the shifter";
     EXPECT_GT(level(100), 0.0f) << "and is heard";
 
-    // A stereo stream asking for one plays as before, without.
+    // The stereo stream takes a second shifter and is heard through it.
+    mSound->stopAllStream();
+    run(2000);
+    ASSERT_EQ(live(), 0u);
     post(r, 2);
     ASSERT_TRUE(mSound->postStream(r, 2, -1, shift, false, 6, 47, nullptr, nullptr, 0));
-    step();
-    ASSERT_EQ(live(), 2u);
-    for (u32 i = 0; i < mSound->getStreamVoiceNum(); ++i) {
-        if (voice(i)->mState != Voice::STATE_FREE && voice(i)->mChannels == 2) {
-            EXPECT_EQ(voice(i)->streamNative()->getPitchShift(), -1);
-        }
-    }
+    run(50);  // until the load thread has bound it
+    ASSERT_EQ(live(), 1u);
+    ASSERT_EQ(voice()->mChannels, 2u);
+    const s32 q = voice()->streamNative()->getPitchShift();
+    ASSERT_GE(q, 0);
+    mSound->shiftStreamPitch(r, 2, -1, -200, false);
+    const u32 before = layer()->getPitchShifter(q)->getBlockCount();
+    run(400);
+    EXPECT_EQ(layer()->getPitchShifter(q)->getCents(), -200);
+    EXPECT_GT(layer()->getPitchShifter(q)->getBlockCount(), before) << "the mixed-down music runs through it";
+    EXPECT_GT(level(100), 0.0f) << "and is heard";
 
     // Once the voices are gone every shifter can be had again.
     mSound->stopAllStream();
