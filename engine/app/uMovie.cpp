@@ -12,6 +12,9 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/sRender.h"
+#include "engine/render/draw/cDraw.h"
+#include "engine/render/texture/rTexture.h"
+#include "engine/sound/sSound.h"
 #include "platform/media/MovieReader.h"
 #include "platform/time/Clock.h"
 
@@ -21,6 +24,13 @@ namespace {
 constexpr u32 kNone = 0xFFFFFFFFu;
 constexpr u32 kPlaneFormat = 0x12;  // one byte per texel
 constexpr s32 kCpuWritable = 1;
+// The screen technique's movie pass: Y, Cb and Cr planes to colour.
+constexpr u32 kScreenTechnique = 2694;
+constexpr u32 kMoviePass = 25;
+constexpr u32 kScreenFormat = 0xABEE5001u;
+constexpr u32 kTriangleStrip = 4;
+constexpr u32 kPlaneSlot[3] = {935, 936, 937};
+constexpr f32 kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 u32 now() { return platform::milliseconds(); }
 }  // namespace
 
@@ -110,10 +120,45 @@ public:
     bool mSeekPending = false;
     bool mSkipUntilSync = false;
     f32 mSeekTime = 0.0f;
+    // What the reader gives, kept between steps (player thread).
+    platform::media::VideoPicture mPicture;
+    platform::media::AudioBlock mSound;
 
     u32 getState() {
         std::lock_guard<std::recursive_mutex> guard(mLock);
         return mState;
+    }
+
+    // ---- The sound system's movie stream (calls under the lock: the
+    // player's lock comes before the sound system's) ----
+    intptr_t owner() const { return reinterpret_cast<intptr_t>(this); }
+    bool hasAudio() const { return mAudioStream != kNone; }
+    void openSound() {
+        sSound* sound = sSound::getInstance();
+        if (!sound) return;
+        sound->claimPcmInput(owner(), mBitsPerSample);
+        sound->setPcmChannels(owner(), mChannels);
+        sound->setPcmVolume(owner(), static_cast<f32>(mVolume) / 127.0f, false);
+    }
+    void stopSound() {
+        if (sSound* sound = sSound::getInstance()) sound->releasePcmInput(owner());
+        mAudioStarted = false;
+        mFirstAudioTime = kNone;
+    }
+    // Room for more sound: fewer than 8 buffers queued. Without a sound
+    // device nothing is queued, and the pictures must not wait for it.
+    bool soundHasRoom() {
+        sSound* sound = sSound::getInstance();
+        if (!sound || sound->isInert()) return true;
+        return sound->isPcmQueueBelow(owner(), 8);
+    }
+    bool isSoundPlaying() {
+        sSound* sound = sSound::getInstance();
+        return sound && sound->isPcmQueued(owner());
+    }
+    void setSoundVolume() {
+        if (sSound* sound = sSound::getInstance())
+            sound->setPcmVolume(owner(), static_cast<f32>(mVolume) / 127.0f, false);
     }
 
     void run() {
@@ -162,6 +207,13 @@ public:
         mFrameRate = static_cast<f32>(info.frameRate);
         mDuration = static_cast<f32>(info.duration);
         mVideoStream = 1;
+        const platform::media::AudioInfo& sound = mpReader->audioInfo();
+        if (sound.channels > 0) {
+            mChannels = static_cast<u32>(sound.channels);
+            mSampleRate = static_cast<u32>(sound.sampleRate);
+            mBitsPerSample = static_cast<u32>(sound.bitsPerSample);
+            mAudioStream = 2;
+        }
         const size_t y = static_cast<size_t>(mWidth) * mHeight;
         for (u32 i = 0; i < kRingSize; ++i) {
             mY[i].assign(y, 0);
@@ -181,12 +233,14 @@ public:
         mTimeOffset = 0;
         mLastEnd = 0;
         mSeekPending = true;
+        if (hasAudio()) openSound();
         mState = PLAYER_FILLING;
         mEndOfStream = false;
     }
 
     // Under the lock.
     void close() {
+        if (hasAudio()) stopSound();
         mpReader.reset();
         mpStream.reset();
         for (u32 i = 0; i < kRingSize; ++i) {
@@ -214,6 +268,9 @@ public:
         {
             std::lock_guard<std::recursive_mutex> guard(mLock);
             if (mEndOfStream) {
+                if (mAudioEnable && hasAudio()) {
+                    if (sSound* sound = sSound::getInstance()) sound->padPcmSilence(owner());
+                }
                 if (mState == PLAYER_FILLING) mState = PLAYER_READY;
                 if (mState == PLAYER_PAUSING) mState = PLAYER_PAUSED;
                 return;
@@ -235,12 +292,18 @@ public:
                 return;
             }
         }
-        if (mWriteCount - mReadCount == kRingSize) {
+        bool room = mWriteCount - mReadCount != kRingSize;
+        if (room && mAudioEnable && hasAudio()) {
+            std::lock_guard<std::recursive_mutex> guard(mLock);
+            room = soundHasRoom();
+        }
+        if (!room) {
             readyIfFilling(s);
             return;
         }
-        platform::media::VideoPicture picture;
-        if (!mpReader->readPicture(&picture)) {
+        const platform::media::MovieReader::Sample got =
+            mpReader->readSample(&mPicture, hasAudio() ? &mSound : nullptr);
+        if (got == platform::media::MovieReader::Sample::None) {
             if (mpReader->atEnd()) {
                 if (mLoop) {
                     loopRestart();
@@ -254,17 +317,29 @@ public:
             }
             return;
         }
+        const bool isPicture = got == platform::media::MovieReader::Sample::Picture;
         {
             std::lock_guard<std::recursive_mutex> guard(mLock);
+            // A picture ends the skip after a loop restart; sound read
+            // before it is dropped.
             if (mSkipUntilSync) {
-                // Every sample here is of the video stream: it ends the skip.
+                if (!isPicture) return;
                 mSkipUntilSync = false;
             }
         }
-        const u32 time = static_cast<u32>(picture.time100ns / 10000);
-        deliver(picture, time);
+        if (isPicture) {
+            deliver(mPicture, static_cast<u32>(mPicture.time100ns / 10000));
+            std::lock_guard<std::recursive_mutex> guard(mLock);
+            mLastEnd = static_cast<u32>((mPicture.time100ns + mPicture.duration100ns) / 10000);
+            return;
+        }
+        const u32 frames = mChannels ? static_cast<u32>(mSound.pcm.size() / (2u * mChannels)) : 0;
+        const s64 end = mSound.time100ns + static_cast<s64>(frames) * 10000000 / 48000;
         std::lock_guard<std::recursive_mutex> guard(mLock);
-        mLastEnd = static_cast<u32>((picture.time100ns + picture.duration100ns) / 10000);
+        if (mFirstAudioTime == kNone) mFirstAudioTime = mTimeOffset + static_cast<u32>(mSound.time100ns / 10000);
+        if (sSound* sound = sSound::getInstance())
+            sound->pushPcm(owner(), mSound.pcm.data(), static_cast<u32>(mSound.pcm.size()));
+        mLastEnd = static_cast<u32>(end / 10000);
     }
 
     void deliver(const platform::media::VideoPicture& picture, u32 time) {
@@ -314,6 +389,10 @@ public:
                 break;
             default: return false;
         }
+        if (hasAudio() && !mAudioStarted && mFirstAudioTime < t - mStartTime) {
+            if (sSound* sound = sSound::getInstance()) sound->startPcmInput(owner());
+            mAudioStarted = true;
+        }
         if (mReadCount >= mWriteCount) return false;
         const u32 slot = mReadCount % kRingSize;
         const size_t ySize = static_cast<size_t>(mWidth) * mHeight;
@@ -335,18 +414,24 @@ public:
     void pause() {
         std::lock_guard<std::recursive_mutex> guard(mLock);
         if (mState != PLAYER_PLAYING) return;
+        if (hasAudio()) {
+            stopSound();
+            openSound();
+        }
         mState = PLAYER_PAUSING;
         mPauseTime = now();
     }
     void rewind() {
         std::lock_guard<std::recursive_mutex> guard(mLock);
         if (mState != PLAYER_PLAYING && mState != PLAYER_PAUSED) return;
+        if (hasAudio()) stopSound();
         mSeekTime = 0.0f;
         restart();
     }
     void seek(f32 seconds) {
         std::lock_guard<std::recursive_mutex> guard(mLock);
         if (mState != PLAYER_READY && mState != PLAYER_PLAYING && mState != PLAYER_PAUSED) return;
+        if (hasAudio()) stopSound();
         mSeekTime = seconds;
         restart();
     }
@@ -354,6 +439,8 @@ public:
         // Never torn down while its open runs.
         while (getState() == PLAYER_OPENING) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::lock_guard<std::recursive_mutex> guard(mLock);
+        if (hasAudio() && (mState == PLAYER_PLAYING || mState == PLAYER_PAUSING || mState == PLAYER_PAUSED))
+            stopSound();
         if (mState != PLAYER_CLOSING && mState != PLAYER_CLOSED) mState = PLAYER_CLOSING;
     }
     void dropStaleFrames() {
@@ -448,6 +535,7 @@ void uMovie::setVolume(u32 volume) {
     if (mpPlayer) {
         std::lock_guard<std::recursive_mutex> guard(mpPlayer->mLock);
         mpPlayer->mVolume = volume;
+        mpPlayer->setSoundVolume();
     }
 }
 
@@ -586,9 +674,14 @@ void uMovie::move() {
                 createTextures();
                 std::lock_guard<std::recursive_mutex> guard(mpPlayer->mLock);
                 mpPlayer->mVolume = mVolume;
+                mpPlayer->setSoundVolume();
             }
             break;
         case STATUS_PLAYING:
+            if (!mDelaySound && mpPlayer) {
+                std::lock_guard<std::recursive_mutex> guard(mpPlayer->mLock);
+                mDelaySound = mpPlayer->mAudioEnable && mpPlayer->mAudioStarted && !mpPlayer->isSoundPlaying();
+            }
             if (state == PLAYER_CLOSED)
                 releasePlayer();
             else
@@ -672,6 +765,7 @@ void uMovie::updateVideo() {
             {
                 std::lock_guard<std::recursive_mutex> guard(mpPlayer->mLock);
                 if (mpPlayer->mState == PLAYER_PLAYING || mpPlayer->mState == PLAYER_PAUSED) {
+                    if (mpPlayer->hasAudio()) mpPlayer->stopSound();
                     mpPlayer->mSeekTime = 0.0f;
                     mpPlayer->restart();
                 }
@@ -687,4 +781,42 @@ void uMovie::updateVideo() {
         break;
     }
     mDelayVideo = mWait < 0;
+}
+
+// ---- Drawing ----
+
+void uMovie::draw(cDraw* d) {
+    if (!d || !mpRenderTarget || !mpRenderTarget->getDTI()->isKindOf(&rTexture::DTI)) return;
+    nDraw::Texture* target = static_cast<rTexture*>(mpRenderTarget)->getTexture();
+    if (!target) return;
+    d->setRenderTargetSet(0, false);
+    d->mSortWord = (d->mSortWord & 0x1Fu) | 0x20u;
+    d->beginSection(1, "Movie");
+    const s32 viewport[4] = {0, 0, static_cast<s32>(target->getWidth()), static_cast<s32>(target->getHeight())};
+    const VxMatrix identity = vxIdentity();
+    d->setView(identity, identity, viewport, 100.0f);
+    d->setRenderTargetSet(1, false);
+    d->mSortWord = (d->mSortWord & 0x1Fu) | 0x20u;
+    d->setRenderTarget(target->getRenderTargetView(0), nullptr, 0);
+    if (mpMovie && mStatus == STATUS_PLAYING) {
+        if (mFrameReady) {
+            d->clear(15, kZero, 1.0f, 0);
+            d->setTechnique(cDraw::shaderObjectId(kScreenTechnique) | kScreenTechnique, kMoviePass);
+            d->setVertexFormat(0, kScreenFormat);
+            d->setPrimitive(kTriangleStrip);
+            d->useBlendObject(cDraw::OBJ_BLEND_ALL);
+            for (u32 c = 0; c < 3; ++c) d->bindTexture(kPlaneSlot[c], mpTextures[mCurrentSet][c]);
+            d->commitState();
+            // A strip over the whole target, the first texel at its top left.
+            if (auto* v = static_cast<f32*>(d->allocVertexData(4, 16))) {
+                const f32 quad[16] = {-1.0f, 1.0f, 0.0f, 0.0f, -1.0f, -1.0f, 0.0f, 1.0f,
+                                      1.0f,  1.0f, 1.0f, 0.0f, 1.0f,  -1.0f, 1.0f, 1.0f};
+                std::memcpy(v, quad, sizeof quad);
+            }
+            d->endDraw();
+        }
+    } else if (mStatus != STATUS_PAUSING && mStatus != STATUS_PAUSED && mClear) {
+        d->clear(15, kZero, 1.0f, 0);  // a paused movie keeps its last picture
+    }
+    d->endSection();
 }

@@ -5,11 +5,10 @@
 // through the platform's media reader and decodes its pictures into a ring
 // of 16 planar 4:2:0 frames (Y, Cb, Cr). On the frame thread the unit's move
 // runs the status machine, takes the frame that is due by the wall clock and
-// uploads its planes into the next of three sets of CPU-writable textures;
-// the textures are there for a draw that converts the planes to colour.
-//
-// The sound system offers no movie stream yet: no audio output is selected,
-// and movies play without sound.
+// uploads its planes into the next of three sets of CPU-writable textures,
+// which the draw converts to colour in the render target it was given.
+// The movie's sound (48 kHz PCM) goes to the sound system's movie stream
+// (its PCM input voice), started when the movie's clock reaches it.
 //
 // The unit's operations run on the frame thread; the player's state that
 // both threads touch is guarded by the player's lock.
@@ -64,6 +63,7 @@ public:
 
     void registerProperties(VxPropertyList* list) override;
     void move() override;
+    void draw(cDraw* draw) override;
 
     // Only in Idle, Ready or Stopped: the movie is taken at the next move.
     void setMovie(rMovie* movie);

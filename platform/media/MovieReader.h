@@ -1,7 +1,10 @@
 #pragma once
-// Reads the video of a movie file through FFmpeg, frame by frame, decoded
+// Reads a movie file through FFmpeg: its video frame by frame, decoded
 // into planar 4:2:0 pictures (a Y plane of width x height bytes, then the
-// two colour planes of width/2 x height/2 bytes each).
+// two colour planes of width/2 x height/2 bytes each), and beside it the
+// sound of its first audio stream when that is 48 kHz with one, two or six
+// channels, decoded to interleaved 16-bit PCM. Sound of any other rate or
+// shape is not selected: the movie then reads as pictures alone.
 //
 // One thread at a time.
 
@@ -24,6 +27,18 @@ struct VideoInfo {
     double frameRate = 0.0;  // frames per second; 0 when the file does not say
     double duration = 0.0;  // seconds; 0 when the file does not say
     uint32_t codecTag = 0;  // the container's four-character code of the video codec
+};
+
+struct AudioInfo {
+    int channels = 0;  // 0: no sound selected
+    int sampleRate = 0;
+    int bitsPerSample = 0;
+};
+
+// Interleaved signed 16-bit samples of every channel.
+struct AudioBlock {
+    std::vector<uint8_t> pcm;
+    int64_t time100ns = 0;  // presentation time of its first frame
 };
 
 struct VideoPicture {
@@ -61,9 +76,13 @@ public:
     bool open(ByteSource* source);
     void close();
     const VideoInfo& info() const { return mInfo; }
+    const AudioInfo& audioInfo() const { return mAudioInfo; }
 
-    // The next picture; false at the end of the video or on a decoding error
-    // (atEnd() tells which).
+    enum class Sample { None, Picture, Audio };
+    // The next picture or block of sound, in the order the file gives them;
+    // None at the end or on a decoding error (atEnd() tells which).
+    Sample readSample(VideoPicture* picture, AudioBlock* audio);
+    // The next picture, the sound skipped.
     bool readPicture(VideoPicture* out);
     bool atEnd() const { return mEnded; }
 
@@ -73,7 +92,9 @@ public:
 
 private:
     bool convert(VideoPicture* out);
+    bool convertAudio(AudioBlock* out);
     bool openInput();
+    void openAudio();
 
     AVFormatContext* mpFormat = nullptr;
     AVCodecContext* mpCodec = nullptr;
@@ -81,11 +102,14 @@ private:
     AVPacket* mpPacket = nullptr;
     SwsContext* mpScale = nullptr;
     int mStream = -1;
+    AVCodecContext* mpAudioCodec = nullptr;
+    int mAudioStream = -1;
     bool mDraining = false;
     bool mEnded = false;
     ByteSource* mpSource = nullptr;
     AVIOContext* mpIo = nullptr;
     VideoInfo mInfo;
+    AudioInfo mAudioInfo;
 };
 
 }  // namespace platform::media

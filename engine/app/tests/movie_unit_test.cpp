@@ -1,6 +1,6 @@
 // The movie unit over clips written here: its status machine, the frames it
 // takes and uploads on the manual clock, the end of a movie, looping,
-// pausing, seeking and shutting down.
+// pausing, seeking and shutting down, and its sound.
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,15 @@
 #include "engine/core/VxFile.h"
 #include "engine/core/VxFileStream.h"
 #include "engine/core/VxMemoryStream.h"
+#include "engine/sound/sSound.h"
+#include "engine/sound/sSoundNativeSystemXAudio2.h"
+#include "engine/sound/sSoundVoice.h"
+#include "platform/audio/Engine.h"
+#include "platform/audio/Faults.h"
+#include "platform/audio/NullSink.h"
 #include "platform/media/MovieWriter.h"
 #include "platform/time/Clock.h"
+#include "testing/AvClipWriter.h"
 #include "testing/Eventually.h"
 #include "testing/TempTree.h"
 
@@ -201,4 +208,72 @@ TEST_F(MovieUnitTest, ALoopingMovieNeverEnds) {
         EXPECT_EQ(mUnit->mStatus, uMovie::STATUS_PLAYING);
         return mUnit->mDrawFrame >= 3 * kFrames;
     }));
+}
+
+// The movie's sound goes to the sound system's movie stream (its PCM input
+// voice): read ahead into the voice's ring before the start, started once
+// the movie's clock passes the first sound, stopped (and opened again) by a
+// pause and stopped at the end. Sound of another rate is not selected.
+TEST_F(MovieUnitTest, SoundGoesToTheMovieStreamOnTheMoviesClock) {
+    platform::audio::Faults faults;
+    faults.deviceChannels = 2;
+    platform::audio::setFaults(faults);
+    auto sound = std::make_unique<sSound>(nullptr, nullptr, nullptr, sSound::THREADS_MANUAL);
+    sSound::PcmInputVoice& voice = *sound->getPcmInputVoice();
+    auto ring = [&] {
+        platform::ScopedLock hold(voice.mLock);
+        return std::make_pair(voice.mState, voice.mWrite);
+    };
+    // The null device plays only what the test renders.
+    auto* layer = dynamic_cast<sSound::NativeSystemXAudio2*>(sound->getNativeSystem());
+    ASSERT_NE(layer, nullptr);
+    auto* sink = dynamic_cast<platform::audio::NullSink*>(layer->getEngine()->sink());
+    ASSERT_NE(sink, nullptr);
+
+    for (const int rate : {48000, 44100}) {
+        SCOPED_TRACE(rate);
+        mUnit = std::make_unique<uMovie>();
+        if (mpMovie) mpMovie->release();
+        testing_media::ClipDesc d;
+        d.frames = 30;
+        d.sampleRate = rate;
+        const std::string path = mTree.root() + "/sound" + std::to_string(rate) + ".avi";
+        ASSERT_TRUE(testing_media::writeClipWithSound(path, d));
+        load(diskMovie(path));
+        const bool heard = rate == 48000;
+        EXPECT_EQ(mUnit->mAudioChannels, heard ? 2u : 0u);
+        EXPECT_EQ(mUnit->mAudioSampleRate, heard ? 48000u : 0u);
+        EXPECT_EQ(mUnit->mAudioBitsPerSample, heard ? 16u : 0u);
+        EXPECT_EQ(ring().first, sSound::PcmInputVoice::STATE_IDLE);
+        EXPECT_EQ(ring().second > 0, heard) << "read ahead into the ring";
+        mUnit->setVolume(64);
+        if (heard) {
+            EXPECT_NEAR(voice.mVolume, 64.0f / 127.0f, 1e-6f);
+        }
+
+        mUnit->play();
+        mUnit->move();  // the clock starts at the first sound: not past it yet
+        EXPECT_EQ(ring().first, sSound::PcmInputVoice::STATE_IDLE);
+        mClock.advanceMs(5);
+        mUnit->move();
+        EXPECT_EQ(ring().first, heard ? sSound::PcmInputVoice::STATE_PLAYING : sSound::PcmInputVoice::STATE_IDLE);
+        EXPECT_FALSE(mUnit->getDelaySound()) << "its buffers are queued";
+
+        mUnit->pause();
+        EXPECT_EQ(ring().first, sSound::PcmInputVoice::STATE_IDLE);
+        ASSERT_TRUE(moveUntil(uMovie::STATUS_PAUSED));
+        mUnit->play();
+        mUnit->mPresentationMode = 1;
+        ASSERT_TRUE(eventually([&] {
+            mClock.advanceMs(40);
+            sink->render(48 * 40);
+            mUnit->move();
+            return mUnit->mStatus == uMovie::STATUS_STOPPED;
+        }));
+        EXPECT_EQ(ring().first, sSound::PcmInputVoice::STATE_IDLE) << "stopped at the end";
+        mUnit.reset();
+        EXPECT_EQ(ring().first, sSound::PcmInputVoice::STATE_IDLE);
+    }
+    sound.reset();
+    platform::audio::clearFaults();
 }

@@ -14,6 +14,7 @@
 #include "platform/media/MovieReader.h"
 #include "platform/media/MovieWriter.h"
 #include "platform/media/StillImage.h"
+#include "testing/AvClipWriter.h"
 #include "testing/TempTree.h"
 
 using namespace platform::media;
@@ -131,6 +132,63 @@ TEST(MovieClip, ReaderRefusesWhatIsNoMovie) {
     EXPECT_FALSE(reader.open((tree.root() + "/absent.wmv").c_str()));
     VideoPicture p;
     EXPECT_FALSE(reader.readPicture(&p));
+}
+
+// Sound beside the pictures: 48 kHz sound of one, two or six channels is
+// read as interleaved 16-bit blocks in file order, every frame of it once,
+// and again after a seek; other rates and shapes leave the pictures alone.
+TEST(MovieClip, SoundIsReadBesideThePicturesWhenItIs48kHz) {
+    struct SoundCase {
+        int rate, channels;
+        bool selected;
+    };
+    const SoundCase cases[] = {
+        {48000, 1, true}, {48000, 2, true}, {48000, 6, true}, {44100, 2, false}, {48000, 3, false}};
+    for (const SoundCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
+        testing_fs::TempTree tree;
+        const std::string path = tree.root() + "/clip.avi";
+        testing_media::ClipDesc d;
+        d.sampleRate = c.rate;
+        d.channels = c.channels;
+        ASSERT_TRUE(testing_media::writeClipWithSound(path, d));
+        MovieReader reader;
+        ASSERT_TRUE(reader.open(path.c_str()));
+        EXPECT_EQ(reader.audioInfo().channels, c.selected ? c.channels : 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            int pictures = 0;
+            size_t frames = 0;
+            int16_t peak = 0;
+            VideoPicture p;
+            AudioBlock a;
+            for (;;) {
+                const MovieReader::Sample s = reader.readSample(&p, &a);
+                if (s == MovieReader::Sample::None) break;
+                if (s == MovieReader::Sample::Picture) {
+                    EXPECT_EQ(p.y[0], d.grey(pictures));
+                    ++pictures;
+                    continue;
+                }
+                ASSERT_EQ(a.pcm.size() % (2u * c.channels), 0u);
+                frames += a.pcm.size() / (2u * c.channels);
+                for (size_t i = 0; i + 1 < a.pcm.size(); i += 2) {
+                    int16_t v;
+                    std::memcpy(&v, a.pcm.data() + i, 2);
+                    peak = std::max<int16_t>(peak, v);
+                }
+            }
+            EXPECT_TRUE(reader.atEnd());
+            EXPECT_EQ(pictures, d.frames);
+            EXPECT_EQ(frames, c.selected ? static_cast<size_t>(d.frames) * 1600u : 0u);
+            EXPECT_EQ(peak, c.selected ? d.level : 0);
+            ASSERT_TRUE(reader.setPosition(0));
+        }
+        // Reading pictures alone skips the sound.
+        VideoPicture p;
+        int pictures = 0;
+        while (reader.readPicture(&p)) ++pictures;
+        EXPECT_EQ(pictures, d.frames);
+    }
 }
 
 TEST(MovieClip, AviCompressorComesFromTheSettings) {
