@@ -14,6 +14,7 @@
 #include "engine/render/device/sRender.h"
 #include "engine/render/draw/ScenePasses.h"
 #include "engine/render/draw/cDraw.h"
+#include "engine/render/scene/sScene.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uCoord.h"
@@ -277,6 +278,8 @@ void uEnvMap::draw(cDraw* draw) {
 
     selectSet(draw, 0, 1);
     draw->beginSection(kFaceViewBits, "EnvCube");
+    // The faces take the tone map that covers the section's views.
+    if (const sScene* scene = sScene::getInstance()) scene->applyToneMap(draw);
     if (target) {
         for (u32 i = 0; i < plan.faces; ++i) renderFace(draw, mFacesDone + i, target);
         mFacesDone += plan.faces;
