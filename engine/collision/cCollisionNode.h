@@ -26,6 +26,14 @@ public:
     // "Active", "EditDTI", "GeometryArray", "BoundingAABB".
     void registerProperties(VxPropertyList* list) override;
 
+    // Active, the entry count, each entry (a presence byte, then the
+    // geometry's form), the box (recomputed before writing). Without
+    // EditDTI only Active, and false. Reading makes every entry anew.
+    bool read(VxStreamReader* reader) override;
+    bool write(VxStreamWriter* writer) override;
+    // Entries a read makes at most; a larger count is refused.
+    static constexpr u32 kReadEntryLimit = 0x10000;
+
     // Each geometry's update, the box their union; nothing when inactive.
     void update() override;
     void copy(const cObjectBase& other) override { copyFrom(other, false, true); }
@@ -102,6 +110,11 @@ public:
 
     void registerProperties(VxPropertyList* list) override;
     virtual void registerUserProperties(VxPropertyList*) {}
+
+    // The node's form, Attribute, mUserValue, AutoDelete, then the user
+    // object as the geometry expansion writes it.
+    bool read(VxStreamReader* reader) override;
+    bool write(VxStreamWriter* writer) override;
 
     // From another node object: the deep node copy, each geometry's
     // attribute, identifier and user pointer, then the node object's fields.

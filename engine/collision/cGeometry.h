@@ -10,6 +10,8 @@
 #include "engine/math/VxShape.h"
 
 class VxGeometry;
+class VxStreamReader;
+class VxStreamWriter;
 
 namespace nCollision {
 
@@ -22,6 +24,11 @@ public:
     // "Active" bool.
     void registerProperties(VxPropertyList* list) override;
 
+    // The compact binary form (little-endian): here the Active byte; each
+    // class appends its own fields. A byte read past the end of the data
+    // reads as 0.
+    virtual bool read(VxStreamReader* reader);
+    virtual bool write(VxStreamWriter* writer);
     virtual void update() {}
     virtual void copy(const cObjectBase& other) { Active = other.Active; }
     virtual bool isActive() const { return Active; }
@@ -42,6 +49,11 @@ public:
     // "Type", "Active", "LocalAllocate", "GeometryAABB", "Geometry".
     void registerProperties(VxPropertyList* list) override;
 
+    // Active, the shape's class id (0 none) and its own form, the box.
+    // Reading replaces the shape by one of the class read (owned, also when
+    // there is none); false for a class id that is no shape class.
+    bool read(VxStreamReader* reader) override;
+    bool write(VxStreamWriter* writer) override;
     // updateAABB when active.
     void update() override;
     // From another geometry: Active, its shape (copied when it owns it,
@@ -81,6 +93,10 @@ public:
     ~cGeometryExpansion() override;
 
     void registerProperties(VxPropertyList* list) override;
+    // The geometry's form, Attribute, UserID, AutoDelete, then the user
+    // object: its class id (0 none) and the object as an object file.
+    bool read(VxStreamReader* reader) override;
+    bool write(VxStreamWriter* writer) override;
     // The geometry's copy, then Attribute, UserID and the user pointer
     // (AutoDelete stays).
     void copy(const cObjectBase& other) override;
@@ -107,6 +123,18 @@ VxGeometry* cloneShape(const VxGeometry& shape);
 void translateShape(VxGeometry* shape, const VxVector4& offset);
 // Copies the values of a shape of the same kind; false otherwise.
 bool assignShape(VxGeometry* to, const VxGeometry& from);
+// A shape's own binary form: its kind word, the margin of a convex shape,
+// then its points and sizes as four-float vectors. Reading fails on a kind
+// word other than the shape's own (or for a class without a form here).
+bool writeShape(VxStreamWriter* writer, const VxGeometry& shape);
+bool readShape(VxStreamReader* reader, VxGeometry* shape);
+// An object (its class id, 0 for none, then the object as an object file)
+// as the collision objects carry their user objects.
+bool writeUserObject(VxStreamWriter* writer, VxObject* object, u16 formatId);
+// True with *out null for id 0; false for an id of no class, a class that
+// makes no object or a file that does not load (nothing is kept then). The
+// file's format id is formatIdOf(the new object), 0 without it.
+bool readUserObject(VxStreamReader* reader, VxObject** out, u16 (*formatIdOf)(VxObject*) = nullptr);
 // A shape of the kind sized around c with radius r, or null for a kind this
 // engine has no shape for.
 VxGeometry* makeShapeOfKind(u32 kind, const VxVector4& c, f32 r);

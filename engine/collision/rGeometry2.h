@@ -44,6 +44,12 @@ public:
         void setAddonObject(VxObject* object);
         VxObject* getAddonObject() const { return mpAddonObject; }
 
+        // The geometry's form, then the attach mode, the two joints, Scale
+        // (a byte of 1 reads as true) and the add-on object. A swept sphere
+        // is written with its start at its end.
+        bool read(VxStreamReader* reader) override;
+        bool write(VxStreamWriter* writer) override;
+
         // When active: the world shape, then its box.
         void update() override;
         // Switching on first brings the world shape up to date.
@@ -96,6 +102,10 @@ public:
         void registerProperties(VxPropertyList* list) override;
         void setAddonObject(VxObject* object);
         VxObject* getAddonObject() const { return mpAddonObject; }
+
+        // The node's form, the four sequence bytes, then the add-on object.
+        bool read(VxStreamReader* reader) override;
+        bool write(VxStreamWriter* writer) override;
 
         // The model in the list and in every geometry.
         void setModel(uModel* model);
