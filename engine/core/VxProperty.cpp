@@ -17,7 +17,13 @@ void clear(VxProperty& p) {
     p.mpNext = nullptr;
 }
 
-u32 makeFlags(u32 type, u32 attr) { return (type & VxProperty::kTypeMask) | (attr << VxProperty::kAttrShift); }
+// Attribute bits are given as they stand (below 0x10000) or already in
+// their place above the type code, as the class descriptions write them
+// (0x820000 for 0x82); both are taken.
+u32 makeFlags(u32 type, u32 attr) {
+    const u32 bits = (attr & VxProperty::kTypeMask) | (attr >> VxProperty::kAttrShift);
+    return (type & VxProperty::kTypeMask) | (bits << VxProperty::kAttrShift);
+}
 }  // namespace
 
 void VxProperty::initMember(VxObject* owner, u32 type, const char* name, void* address, u32 attr, u32 count) {

@@ -105,6 +105,31 @@ TEST(VxPropertyListTest, AddAndInsertKeepTheHeadOnTheNewestRecord) {
     EXPECT_EQ(namesInOrder(other), (std::vector<std::string>{"x", "y", "x", "y"}));
 }
 
+// Attribute bits are taken as they stand or already in their place above
+// the type code (as class descriptions write them): a no-save, read-only
+// record given either way is both.
+TEST(VxPropertyListTest, AttributeBitsInEitherForm) {
+    struct Holder : VxObject {
+        u32 value = 0;
+    } holder;
+    VxPropertyList list;
+    const u32 forms[] = {VxProperty::ATTR_READONLY | VxProperty::ATTR_NOSAVE, 0x30000u};
+    for (const u32 attr : forms) {
+        VxProperty* p = list.addMember<VX_TYPE_U32>(&holder, "value", &holder.value, attr);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->getAttr(), 0x3u) << std::hex << attr;
+        EXPECT_EQ(p->getType(), static_cast<u32>(VX_TYPE_U32));
+    }
+    // An accessor adds its own bit to what it is given in the placed form.
+    struct Owner : VxObject {
+        u32 get() const { return 7; }
+    } owner;
+    VxProperty* a = list.addAccessor<VX_TYPE_U32, &Owner::get>(&owner, "seven", 0x820000u);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->getAttr(), VxProperty::ATTR_ACCESSOR | VxProperty::ATTR_NOSAVE);
+    list.release();
+}
+
 TEST(VxPropertyTypeTest, NameAndWidthTable) {
     struct Case {
         u32 code;
