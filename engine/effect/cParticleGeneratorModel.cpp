@@ -13,7 +13,10 @@
 #include "engine/effect/PolygonQuad.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
+#include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
+#include "engine/effect/uSynchroModel.h"
+#include "engine/math/VxQuaternion.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uBaseModel.h"
@@ -21,6 +24,7 @@
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"
 #include "engine/scene/sCamera.h"
+#include "engine/scene/sUnit.h"
 #include "engine/scene/uCamera.h"
 
 // Registered under the generator base, as every generator family is.
@@ -571,7 +575,20 @@ bool cParticleGeneratorModel::stepParticle(ParticleRecord* record) {
 // ---- End of frame ----
 
 void cParticleGeneratorModel::frameEnd() {
-    if (!mpParticleParam || sceneUnitMode()) return;
+    if (!mpParticleParam) return;
+    if (sceneUnitMode()) {
+        for (ParticleRecord* r = mpFirst; r;) {
+            auto* p = static_cast<ModelParticle*>(r);
+            uSynchroModel* unit = acquireSceneModel(p);
+            if (!unit) {
+                r = releaseParticle(r);
+                continue;
+            }
+            writeSceneModel(p, unit);
+            r = r->mpNext;
+        }
+        return;
+    }
     f32 value;
     std::memcpy(&value, mpParticleParam + 276, 4);
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
@@ -579,6 +596,114 @@ void cParticleGeneratorModel::frameEnd() {
         const VxVector4 at = PolygonQuad::blendPosition(*p, mBlendFraction);
         p->mDrawValue = mpEffect ? mpEffect->adjustParticleValue(this, at, value) : value;
     }
+}
+
+// ---- Scene units ----
+
+uSynchroModel* cParticleGeneratorModel::acquireSceneModel(ModelParticle* p) {
+    if (cUnit* live = liveAttachedUnit(p)) return static_cast<uSynchroModel*>(live);
+    sUnit* units = sUnit::getInstance();
+    if (!units || !mpEffect || !mpModel) return nullptr;
+    auto* unit = new uSynchroModel(mpEffect);
+    if (!unit) return nullptr;
+    if (!attachUnit(p, unit)) {
+        delete unit;
+        return nullptr;
+    }
+    sEffect* fx = sEffect::getInstance();
+    const bool event = (mpEffect->mModeFlags & uEffect::MODE_EVENT) != 0;
+    const u32 line = fx ? (event ? fx->getModelUnitEventLine() : fx->getModelUnitLine()) : (event ? 31u : 30u);
+    units->addUnitLike(line, unit, mpEffect);
+    unit->setModel(mpModel);
+    unit->setDrawWord(readParam32(8));
+    const sPrimitive* primitives = sPrimitive::getInstance();
+    unit->setDrawFlagsNibble(primitives ? primitives->mPrimModelLtNum : 8u);
+    if (mNewParticleFlags & NEW_MIRRORED) unit->setFlagByte(1);
+    p->mFlags |= MP::PRIM_CHANGED | MP::COLOR_CHANGED;
+    return unit;
+}
+
+void cParticleGeneratorModel::writeSceneModel(ModelParticle* p, uSynchroModel* unit) {
+    const f32 t = mBlendFraction;
+    const u32 t256 = mBlendFraction256;
+    const u32 prev = p->previous(), cur = p->current();
+    // Placement: the particle matrix split into scale rows and a rotation.
+    const VxVector4 pos = PolygonQuad::blendPosition(*p, t);
+    const VxVector4 rotation = lerp3(p->mRotation[prev], p->mRotation[cur], t);
+    const VxVector4 direction = lerp3(p->mDirection[prev], p->mDirection[cur], t);
+    const VxVector4 scale =
+        lerp3(vxScale(p->mScaleVector[prev], p->mSize[prev]), vxScale(p->mScaleVector[cur], p->mSize[cur]), t);
+    VxMatrix M = buildParticleMatrix(p->mDirFlags, rotation, direction, scale, 0);
+    f32 lengths[3];
+    for (u32 r = 0; r < 3; ++r) {
+        const f32 len = std::sqrt(M.m[r][0] * M.m[r][0] + M.m[r][1] * M.m[r][1] + M.m[r][2] * M.m[r][2]);
+        lengths[r] = len;
+        if (len >= kEpsilon)
+            for (u32 c = 0; c < 3; ++c) M.m[r][c] /= len;
+    }
+    unit->mPos = {pos.x, pos.y, pos.z, 0.0f};
+    unit->mQuat = quaternionFromMatrix(M);
+    unit->mScale = {lengths[0], lengths[1], lengths[2], 0.0f};
+
+    // The primitive: the one at the group position shown, every other hidden.
+    const u32 count = mpModel->getPrimitiveNum();
+    if (p->mFlags & MP::PRIM_CHANGED) {
+        const f32 at = p->mPartFrame;
+        const bool inRange = at >= 0.0f && at < static_cast<f32>(count);
+        const u32 shown = inRange ? static_cast<u32>(at) : count;
+        for (u32 i = 0; i < count; ++i) unit->setPartDisp(i, i == shown);
+    }
+
+    // Colour and alpha; the drawn primitive's material takes the colour
+    // scaled by the particle's level.
+    const u32 colour = ParticleTrack::blendColor8(p->mColor[prev], p->mColor[cur], t256);
+    const f32 alpha = static_cast<f32>(colour >> 24) / 255.0f;
+    unit->setAlpha(alpha);
+    if (p->mFlags & (MP::PRIM_CHANGED | MP::COLOR_CHANGED)) {
+        const u32 drawn = p->drawnPrimitive();
+        if (drawn < count) {
+            const u32 mi = mpModel->getPrimitives()[drawn].getMaterial();
+            if (nDraw::Material* m = unit->getMaterial(mi)) {
+                const s64 l0 = p->mVertexValue[prev], l1 = p->mVertexValue[cur];
+                const s64 level = l0 + (((l1 - l0) * static_cast<s64>(t256)) >> 8);
+                const f32 i = static_cast<f32>(level) / 256.0f;
+                const f32 rgba[4] = {static_cast<f32>(colour & 0xFFu) / 255.0f * i,
+                                     static_cast<f32>((colour >> 8) & 0xFFu) / 255.0f * i,
+                                     static_cast<f32>((colour >> 16) & 0xFFu) / 255.0f * i, i};
+                m->setBaseColor(rgba);
+            }
+        }
+        p->mFlags &= ~(MP::PRIM_CHANGED | MP::COLOR_CHANGED);
+    }
+
+    // Transparency per viewport, and the view word and layer.
+    f32 factors[uSynchroModel::kViewports];
+    for (u32 v = 0; v < uSynchroModel::kViewports; ++v) factors[v] = mpEffect->getTransparency(v) * alpha;
+    const u32 options = readParam32(268);
+    u32 word = mpEffect->getDrawMode();
+    if (options & (1u << 20)) word |= 0x8;
+    if (options & (1u << 21)) word |= 0x200;
+    if (options & (1u << 24)) word |= 0x4;
+    if (options & (1u << 25)) word |= 0x100;
+    unit->setLink(static_cast<u16>(word), static_cast<u16>(mpEffect->getViewMask() & 0x3FFFu), factors);
+
+    // Sort value, clamped as the model keeps it.
+    const s64 sort = s64{mpEffect->mDrawDepthBias} + static_cast<s32>(readParam32(288));
+    unit->setSortValue(static_cast<s32>(sort < -0x7FFF0000LL      ? -0x7FFF0000LL
+                                            : sort > 0x7FFF0000LL ? 0x7FFF0000LL
+                                                                  : sort));
+
+    // Fog by the effect's group (8: none) at the emitter.
+    const u32 fogKind = mpEffect->getCullingGroup();
+    const VxVector4 emitter{mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
+    const sEffect* fx = sEffect::getInstance();
+    if (fogKind != 8)
+        unit->setFog(true, fx ? fx->getCullDist(fogKind) : 0.0f, emitter);
+    else
+        unit->setFog(false, 0.0f, emitter);
+
+    // The effect unit carries no light set of its own.
+    unit->clearLightSet();
 }
 
 // ---- Draw ----

@@ -18,6 +18,7 @@ class cPrim;
 class rModel;
 class rEffectAnim;
 class uBaseModel;
+class uSynchroModel;
 
 struct ModelParticle : ParticleRecord {
     // mFlags bits of the family.
@@ -115,7 +116,9 @@ public:
     void addEmitterMove(const VxVector4& v) override { moveGeneratorAndParticles(v); }
     void updateChildGenerator() override { resetParticleDirections(); }
     // The end-of-frame refresh: every particle's draw value from the
-    // effect's per-particle value hook.
+    // effect's per-particle value hook; with scene units, every particle's
+    // model unit (made when it has none) given the particle's place,
+    // primitive, colour, transparency, sort value, fog and lights.
     void frameEnd() override;
     void draw(cDraw* draw, u32 alpha, void* work) override;
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
@@ -167,6 +170,13 @@ public:
     // moved along the line of sight by the view-line offset. The look-at
     // orientation turns the view's facing matrix for the particles after.
     VxMatrix particleWorldMatrix(const ModelParticle& p, DrawView& view, f32 t) const;
+
+    // Scene units: the particle's live model unit, or a new one on the
+    // effect system's model line, given the model; null when none can be
+    // made.
+    uSynchroModel* acquireSceneModel(ModelParticle* p);
+    // The particle's values into its model unit.
+    void writeSceneModel(ModelParticle* p, uSynchroModel* unit);
 
     // One update of a particle's animation and group; false ends it.
     bool stepAnimation(ModelParticle* p);

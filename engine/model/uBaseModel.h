@@ -162,6 +162,10 @@ public:
     // A draw record of a kind (0 plain, 1 indexed) after committing the
     // state, unless the recorder drops draws; then the end of the draw.
     static void recordDraw(cDraw* d, u32 kind, u32 count, u32 start, s32 base);
+    // A symmetry draw's binding by the material's symmetry mode (bits 3-5
+    // of its technique word): mode 1 the recorder's first symmetry source,
+    // mode 2 its second; other modes bind nothing.
+    static void bindSymmetrySource(cDraw* context, const nDraw::Material* material);
     // The eye's distance to a point in the recorder's current view.
     static f32 eyeDistance(const cDraw* d, const VxVector4& p);
 
@@ -251,6 +255,11 @@ protected:
         nDraw::VertexBuffer* mpStream3 = nullptr;
         const u32* mpStream3Offsets = nullptr;
         u32 mStream3Format = 0;
+        // Symmetry draws: each material's symmetry mode binds a symmetry
+        // source and the primitives select the symmetry raster switch; the
+        // sort key is the depth alone (no draw layer), and neither the
+        // overlay pass's blend nor the closing target-set restore is done.
+        bool mSymmetry = false;
     };
     void drawPrimitiveList(cDraw* context, rModel* model, nDraw::Material* const* materials,
                            const VxVector4& sortPosition, s32 cullMask, const PrimitiveDraw& how);

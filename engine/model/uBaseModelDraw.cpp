@@ -38,6 +38,9 @@ constexpr u32 OBJ_MULTI_SHADOW = 1860;
 constexpr u32 OBJ_AMBIENT_MASK = 619;
 constexpr u32 OBJ_SHADOW_FLAGS = 533;
 constexpr u32 OBJ_BLEND_OVERLAY = 417;
+// The symmetry draws' raster switch variant and its key word.
+constexpr u32 OBJ_SYMMETRY_RASTER = 1524;
+constexpr u32 kSymmetryRasterKey = 0x261FC5F4u;
 
 constexpr u32 kNoiseSourceId = 0xCEB0F237u;
 constexpr u32 kNoiseTargetId = 0x65BA7239u;
@@ -419,7 +422,8 @@ void uBaseModel::drawPrimitiveList(cDraw* context, rModel* model, nDraw::Materia
     const f32 radius = mSphere.w;
     const u32 transparentBase =
         static_cast<u32>(0x7FFF - clampInt(depth + static_cast<f32>(mPriorityBias) + radius, 0, 0x7FFF)) << 12;
-    const u32 opaqueBase = (mDrawPriority << 24) | static_cast<u32>(clampInt(radius + depth, 0, 0xFFFFFF));
+    const u32 layer = how.mSymmetry ? 0u : mDrawPriority << 24;
+    const u32 opaqueBase = layer | static_cast<u32>(clampInt(radius + depth, 0, 0xFFFFFF));
     const u32 entrySet = currentSet(context);
     const sUnit* units = sUnit::getInstance();
     const sScene* scene = sScene::getInstance();
@@ -447,7 +451,7 @@ void uBaseModel::drawPrimitiveList(cDraw* context, rModel* model, nDraw::Materia
                 objectOpen = true;
             }
             lastMaterial = mi;
-            if (viewMask == 0x8000) {
+            if (viewMask == 0x8000 && !how.mSymmetry) {
                 auto* blend = reinterpret_cast<nDraw::BlendState*>(context->getBinding(OBJ_BLEND_OVERLAY).mValue);
                 if (state.outputMerger.blend != blend || state.outputMerger.blendFactor != 0xFFFFFFFFu) {
                     context->setBlendState(blend);
@@ -456,6 +460,10 @@ void uBaseModel::drawPrimitiveList(cDraw* context, rModel* model, nDraw::Materia
             }
         }
         bindPrimitiveSwitches(context, &p);
+        if (how.mSymmetry) {
+            bindSymmetrySource(context, material);
+            bindVariant(context, OBJ_RASTER_SWITCH, OBJ_SYMMETRY_RASTER, kSymmetryRasterKey);
+        }
         if (state.unitVertices.buffers[0] != vertices || state.unitVertices.strides[0] != p.mStride ||
             state.unitVertices.offsets[0] != p.mVertexOffset) {
             state.unitVertices.buffers[0] = vertices;
@@ -500,5 +508,16 @@ void uBaseModel::drawPrimitiveList(cDraw* context, rModel* model, nDraw::Materia
         recordIndexedDraw(context, p.mIndexNum, p.mIndexStart, p.mBaseVertex);
     }
     if (objectOpen) context->endShaderObject();
-    if (currentSet(context) != entrySet) context->setRenderTargetSet(entrySet, false);
+    if (!how.mSymmetry && currentSet(context) != entrySet) context->setRenderTargetSet(entrySet, false);
+}
+
+void uBaseModel::bindSymmetrySource(cDraw* context, const nDraw::Material* material) {
+    const u32 mode = (material->mKindId >> 3) & 7u;
+    if (mode != 1 && mode != 2) return;
+    cDraw::State& state = context->editState();
+    const uintptr_t source = state.symmetrySource[mode - 1];
+    if (state.symmetryBinding != source) {
+        state.symmetryBinding = source;
+        state.symmetryChanged = true;
+    }
 }

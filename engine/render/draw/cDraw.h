@@ -168,6 +168,12 @@ public:
         nDraw::RenderTargetView* mainColour;
         nDraw::DepthStencilView* mainDepth;
         uintptr_t saved[6];
+        // Symmetry: the two sources the scene offers and the one that the
+        // symmetry model draws bound for their material (changed: the
+        // binding differs from what the renderer last took).
+        uintptr_t symmetrySource[2];
+        uintptr_t symmetryBinding;
+        bool symmetryChanged;
     };
 
     cDraw();
