@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/effect/cParticleGeneratorLine.h"
-#include "engine/effect/sGpuParticle.h"
+#include "engine/effect/GpuDirectEmitters.h"
 #include "engine/effect/tests/particle_family_support.h"
 
 using namespace fxtest;

@@ -6,7 +6,7 @@
 
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/cParticleGeneratorBillboard.h"
-#include "engine/effect/sGpuParticle.h"
+#include "engine/effect/GpuDirectEmitters.h"
 
 namespace {
 

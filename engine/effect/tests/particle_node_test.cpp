@@ -8,7 +8,7 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/effect/cParticleNode.h"
-#include "engine/effect/sGpuParticle.h"
+#include "engine/effect/GpuDirectEmitters.h"
 
 namespace {
 
