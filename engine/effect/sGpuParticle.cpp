@@ -336,7 +336,7 @@ u8* sGpuParticle::allocTempVertex(u32 bytes) {
 
 // ---- Emitters ----
 
-void* cGpuParticleEmitter::operator new(size_t size) { return vxObjectAlloc(&sGpuParticle::DTI, size, 16); }
+void* cGpuParticleEmitter::operator new(size_t size) noexcept { return vxObjectAlloc(&sGpuParticle::DTI, size, 16); }
 
 void cGpuParticleEmitter::operator delete(void* p) { vxObjectFree(&sGpuParticle::DTI, p); }
 

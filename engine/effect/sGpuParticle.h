@@ -150,7 +150,8 @@ public:
     // address).
     u32 identity() const { return static_cast<u32>(reinterpret_cast<uintptr_t>(this) >> 8) & 0xFFF; }
 
-    static void* operator new(size_t size);
+    // Null when the heap is exhausted (the create operations answer null).
+    static void* operator new(size_t size) noexcept;
     static void operator delete(void* p);
 
     cGpuParticleEmitter* mpNext = nullptr;

@@ -283,4 +283,22 @@ TEST_F(GpuParticleDrawTest, InfiniteDrawsItsSeedsFromItsOwnBuffer) {
     EXPECT_EQ(draws()[1]->count, 50u);
 }
 
+TEST_F(GpuParticleDrawTest, RecordedBatchesRunOnTheDevice) {
+    constexpr u32 kFailed = cDraw::STATUS_BATCH_FAILED | cDraw::STATUS_NO_PASS;
+    Emitter* e = filled(3);
+    ASSERT_EQ(e->draw(draw.get(), 17, 3, 0, 0, 10), 0u);
+    EXPECT_EQ(draw->getStatus() & kFailed, 0u);
+    cGpuParticleEmitterInfinite* inf = mSystem->createInfiniteEmitter(8);
+    cGpuParticleEmitterInfinite::Seed seed{{0, 1, 0}, 0xFFFFFFFFu, 60, 0, 0, 0, 0, 0, 0.0f, 0};
+    for (u32 k = 0; k < 5; ++k) inf->pushSeed(seed);
+    ASSERT_EQ(inf->draw(draw.get(), 17, 5, 0, 0, 10), 0u);
+    EXPECT_EQ(draw->getStatus() & kFailed, 0u);
+    // The frame's buffers are unmapped before the list runs.
+    mSystem->endFrame();
+    std::vector<u32> drawn;
+    for (const auto& c : execute(draw->getTags(), draw->getTagNum()))
+        if (c.call == platform::gpu::Call::Draw) drawn.push_back(static_cast<u32>(c.args[0]));
+    EXPECT_EQ(drawn, (std::vector<u32>{3, 5}));
+}
+
 }  // namespace
