@@ -392,7 +392,7 @@ u32 cGpuParticleEmitterBillboard::draw(cDraw* draw, s32 targetSet, s32 count, u3
     u32 n = 0;
     u32 answer = 0;
     if (!checkPooled(*mpSystem, s, count, sortValue, &n, &answer)) return answer;
-    return drawPooled(draw, s, targetSet, n, flags0, flags1, sortValue, {1, kTopologyPoints, 1, 1, 2, 0});
+    return drawPooled(draw, s, targetSet, n, flags0, flags1, sortValue, {1, kTopologyPoints, 1, 1, 2});
 }
 
 u32 cGpuParticleEmitterPoint::draw(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) {
@@ -400,7 +400,7 @@ u32 cGpuParticleEmitterPoint::draw(cDraw* draw, s32 targetSet, s32 count, u32 fl
     u32 n = 0;
     u32 answer = 0;
     if (!checkPooled(*mpSystem, s, count, sortValue, &n, &answer)) return answer;
-    return drawPooled(draw, s, targetSet, n, flags0, flags1, sortValue, {0, kTopologyPoints, 0, 1, 0, 0});
+    return drawPooled(draw, s, targetSet, n, flags0, flags1, sortValue, {0, kTopologyPoints, 0, 1, 0});
 }
 
 u32 cGpuParticleEmitterLine::draw(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) {
@@ -408,7 +408,7 @@ u32 cGpuParticleEmitterLine::draw(cDraw* draw, s32 targetSet, s32 count, u32 fla
     u32 n = 0;
     u32 answer = 0;
     if (!checkPooled(*mpSystem, s, count, sortValue, &n, &answer)) return answer;
-    return drawPooled(draw, s, targetSet, n, flags0, flags1, sortValue, {0, kTopologyLines, 2, 0, 0, 0});
+    return drawPooled(draw, s, targetSet, n, flags0, flags1, sortValue, {0, kTopologyLines, 2, 0, 0});
 }
 
 u32 cGpuParticleEmitterPolyline::draw(cDraw* draw, s32 targetSet, s32, u32 flags0, u32 flags1, s32 sortValue) {
@@ -421,7 +421,7 @@ u32 cGpuParticleEmitterPolyline::draw(cDraw* draw, s32 targetSet, s32, u32 flags
     // What the writer appended must lie in the reserved space.
     if (strip.mVertexCount > strip.mVertexCapacity || strip.mIndexCount > strip.mIndexCapacity) return DRAW_NOTHING;
     const u32 r =
-        drawPooled(draw, s, targetSet, s.mCount, flags0, flags1, sortValue, {0, kTopologyTriangleStrip, 3, 0, 3, 0});
+        drawPooled(draw, s, targetSet, s.mCount, flags0, flags1, sortValue, {0, kTopologyTriangleStrip, 3, 0, 3});
     strip.mIndexCount = strip.mIndexCapacity = strip.mVertexCount = strip.mVertexCapacity = strip.mNextVertex = 0;
     return r;
 }

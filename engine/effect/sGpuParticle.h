@@ -174,7 +174,6 @@ protected:
         u32 primitiveSwitch;  // GpuParticlePrimitive
         u32 singleVertex;  // GpuParticleSingleVertex
         u32 textureSwitch;  // GpuParticleTexture with a texture, 0 without the texture block
-        u32 format;  // vertex format object
     };
     u32 drawPooled(cDraw* draw, ThreadSlot& slot, s32 targetSet, u32 n, u32 flags0, u32 flags1, s32 sortValue,
                    const PooledDraw& how);
