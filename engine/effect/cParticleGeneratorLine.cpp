@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
+#include "engine/effect/GpuDirectEmitters.h"
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/PolygonQuad.h"
-#include "engine/effect/sGpuParticle.h"
 #include "engine/effect/uEffect.h"
 #include "engine/render/primitive/sPrimitive.h"
 
@@ -18,7 +18,7 @@ cParticleGeneratorLine::cParticleGeneratorLine() {
 }
 
 cParticleGeneratorLine::~cParticleGeneratorLine() {
-    if (mpGpuEmitter) sGpuParticle::releaseLineEmitter(mpGpuEmitter);
+    if (mpGpuEmitter) nGpuDirect::releaseLineEmitter(mpGpuEmitter);
 }
 
 bool cParticleGeneratorLine::preparePool() {
@@ -26,7 +26,7 @@ bool cParticleGeneratorLine::preparePool() {
     const u32 N = field(0)[1], S = subdivisions();
     const u32 V = drawnPointCount(N, S);
     if (gpuLines() && !mpGpuEmitter) {
-        mpGpuEmitter = sGpuParticle::createLineEmitter(u32{mMaxCount} * V);
+        mpGpuEmitter = nGpuDirect::createLineEmitter(u32{mMaxCount} * V);
         if (!mpGpuEmitter) {
             if (mpEffect) mpEffect->mModeFlags |= MODE_ERROR_GPU_EMITTER;
             return false;

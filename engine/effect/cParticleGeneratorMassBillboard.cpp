@@ -4,12 +4,12 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/effect/EffectMath.h"
+#include "engine/effect/GpuDirectEmitters.h"
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/PolygonQuad.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
-#include "engine/effect/sGpuParticle.h"
 #include "engine/effect/uEffect.h"
 
 // Registered under the generator base, as every generator family is.
@@ -20,7 +20,7 @@ using MB = MassBillboardParticle;
 }  // namespace
 
 cParticleGeneratorMassBillboard::~cParticleGeneratorMassBillboard() {
-    if (mpGpuEmitter) sGpuParticle::releaseInstanceEmitter(mpGpuEmitter);
+    if (mpGpuEmitter) nGpuDirect::releaseInstanceEmitter(mpGpuEmitter);
 }
 
 bool cParticleGeneratorMassBillboard::setup(uEffect* effect, u32 entry, u32 ordinal) {
@@ -31,7 +31,7 @@ bool cParticleGeneratorMassBillboard::setup(uEffect* effect, u32 entry, u32 ordi
 
 bool cParticleGeneratorMassBillboard::preparePool() {
     if (!mpGpuEmitter) {
-        mpGpuEmitter = sGpuParticle::createInstanceEmitter(mMaxCount);
+        mpGpuEmitter = nGpuDirect::createInstanceEmitter(mMaxCount);
         if (!mpGpuEmitter) {
             if (mpEffect) mpEffect->mModeFlags |= MODE_ERROR_GPU_EMITTER;
             return false;

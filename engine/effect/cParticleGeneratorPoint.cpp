@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
+#include "engine/effect/GpuDirectEmitters.h"
 #include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/ParticleFade.h"
-#include "engine/effect/sGpuParticle.h"
 #include "engine/effect/uEffect.h"
 #include "engine/render/primitive/sPrimitive.h"
 
@@ -13,7 +13,7 @@
 VX_DTI_DEFINE(cParticleGeneratorPoint, cParticleGenerator, 0);
 
 cParticleGeneratorPoint::~cParticleGeneratorPoint() {
-    if (mpGpuEmitter) sGpuParticle::releasePointEmitter(mpGpuEmitter);
+    if (mpGpuEmitter) nGpuDirect::releasePointEmitter(mpGpuEmitter);
 }
 
 bool cParticleGeneratorPoint::setup(uEffect* effect, u32 entry, u32 ordinal) {
@@ -26,7 +26,7 @@ bool cParticleGeneratorPoint::setup(uEffect* effect, u32 entry, u32 ordinal) {
 bool cParticleGeneratorPoint::preparePool() {
     if (!allocatePool()) return false;
     if (!mpGpuEmitter) {
-        mpGpuEmitter = sGpuParticle::createPointEmitter(mMaxCount);
+        mpGpuEmitter = nGpuDirect::createPointEmitter(mMaxCount);
         if (!mpGpuEmitter) {
             if (mpEffect) mpEffect->mModeFlags |= MODE_ERROR_GPU_EMITTER;
             return false;

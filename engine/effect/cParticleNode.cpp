@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "engine/base/VxBytes.h"
+#include "engine/effect/GpuDirectEmitters.h"
 #include "engine/effect/ParticleRandomTable.h"
 #include "engine/effect/ParticleTrack.h"
-#include "engine/effect/sGpuParticle.h"
 #include "engine/math/VxSinTable.h"
 
 VX_DTI_DEFINE(cParticleNode, cParticleManager, 0);
@@ -49,7 +49,7 @@ f32 clampf(f32 v, f32 lo, f32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 }  // namespace
 
 cParticleNode::~cParticleNode() {
-    if (mpEmitter) sGpuParticle::releaseEmitter(mpEmitter);
+    if (mpEmitter) nGpuDirect::releaseEmitter(mpEmitter);
 }
 
 u16 cParticleNode::scaleCapacity(u16 capacity, u32 quality, bool fullQuality) {
@@ -173,7 +173,7 @@ void cParticleNode::repeatReset() {
 }
 
 bool cParticleNode::allocate() {
-    if (!mpEmitter) mpEmitter = sGpuParticle::createEmitter(mCapacity);
+    if (!mpEmitter) mpEmitter = nGpuDirect::createEmitter(mCapacity);
     return mpEmitter != nullptr;
 }
 
@@ -391,11 +391,11 @@ constexpr f32 kTimeWrap = 65535.0f;
 }  // namespace
 
 cParticleNodeInfinite::~cParticleNodeInfinite() {
-    if (mpSimulated) sGpuParticle::releaseSimulatedEmitter(mpSimulated);
+    if (mpSimulated) nGpuDirect::releaseSimulatedEmitter(mpSimulated);
 }
 
 bool cParticleNodeInfinite::allocate() {
-    if (!mpSimulated) mpSimulated = sGpuParticle::createSimulatedEmitter(mCapacity);
+    if (!mpSimulated) mpSimulated = nGpuDirect::createSimulatedEmitter(mCapacity);
     return mpSimulated != nullptr;
 }
 
@@ -497,7 +497,7 @@ u32 cParticleNodeInfinite::draw(cDraw* drawContext, const DrawPass& pass, u32 so
     for (u32 i = 0; i < 4; ++i) {
         const VxVector4& c = mCurves[2][i];
         const f32 colour[4] = {c.x, c.y, c.z, c.w * alphaScale};
-        sGpuParticle::setColorPoint(mpSimulated, i, colour);
+        nGpuDirect::setColorPoint(mpSimulated, i, colour);
     }
     mpSimulated->submit(drawContext, mBlendState, n, mDrawWord, mDrawState, sortKey);
     return n;

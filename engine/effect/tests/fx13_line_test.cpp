@@ -6,8 +6,8 @@
 
 #include <cstring>
 
+#include "engine/effect/GpuDirectEmitters.h"
 #include "engine/effect/cParticleGeneratorLine.h"
-#include "engine/effect/sGpuParticle.h"
 #include "engine/effect/tests/particle_family_support.h"
 
 using namespace fxtest;

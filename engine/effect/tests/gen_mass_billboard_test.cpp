@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/effect/GpuDirectEmitters.h"
 #include "engine/effect/cParticleGeneratorMassBillboard.h"
-#include "engine/effect/sGpuParticle.h"
 #include "engine/effect/tests/particle_family_support.h"
 
 using namespace fxtest;

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
+#include "engine/effect/GpuDirectEmitters.h"
 #include "engine/effect/cParticleGeneratorCustom.h"
 #include "engine/effect/cParticleGeneratorPoint.h"
-#include "engine/effect/sGpuParticle.h"
 #include "engine/effect/tests/particle_family_support.h"
 
 using namespace fxtest;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/effect/EffectMath.h"
+#include "engine/effect/GpuDirectEmitters.h"
 #include "engine/effect/cParticleGeneratorBillboard.h"
-#include "engine/effect/sGpuParticle.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/base/VxBytes.h"
+#include "engine/effect/GpuDirectEmitters.h"
 #include "engine/effect/cParticleNode.h"
-#include "engine/effect/sGpuParticle.h"
 
 namespace {
 
