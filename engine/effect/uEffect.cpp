@@ -645,6 +645,8 @@ void uEffect::update() {
     }
 }
 
+VxVector4 uEffect::adjustFilterColor(cParticleGenerator*, const VxVector4&, const VxVector4& colour) { return colour; }
+
 VxVector4 uEffect::adjustLightColor(cParticleGenerator*, const VxVector4&, const VxVector4& colour) {
     return {colour.x, colour.y, colour.z, 0.0f};
 }

@@ -119,6 +119,10 @@ public:
     // unit keeps it (w 0).
     virtual VxVector4 adjustLightColor(cParticleGenerator* generator, const VxVector4& position,
                                        const VxVector4& colour);
+    // The colour a filter particle at `position` hands its screen filter;
+    // the effect unit keeps it as it is.
+    virtual VxVector4 adjustFilterColor(cParticleGenerator* generator, const VxVector4& position,
+                                        const VxVector4& colour);
     // What custom particles (entry kind 16) are made of: the extra bytes
     // each carries and the work area its draw needs, by the entry's
     // particle block; their birth, step (false ends the particle), the
