@@ -140,6 +140,13 @@ public:
     void update();
     // Unit-generator bookkeeping (the middle pass).
     void countChild();
+    // A child's following of its particle (from the update): the first
+    // run gives the particle its birth, each frame moves it once per
+    // effect frame, and the child takes its position and direction; when
+    // the particle ends or the unit generator is cut the child finishes.
+    // Nothing unless the master is in unit-generator mode with its
+    // generator.
+    void updateAsChild();
     // The matrix of the joint record of generator n, or the unit's world
     // matrix for any other n.
     const VxMatrix* getJointWorldMatrix(s32 n);
@@ -215,7 +222,8 @@ protected:
     cParticleGenerator* mpGenerators = nullptr;
     EffectJoint* mpJoints = nullptr;
     void* mpBuffer = nullptr;
-    EffectParticle* mpChildSlot = nullptr;
+    // A child's particle record (and the motion record behind it).
+    ParticleRecord* mpChildSlot = nullptr;
 
 private:
     void startCommon(u32 groups, u32 materials);
