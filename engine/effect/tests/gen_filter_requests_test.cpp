@@ -28,9 +28,10 @@ Bytes filterBlock(u8 kind) {
 
 class FilterGenTest : public FamilyFixture {
 protected:
-    uEffect* playFilter(const Bytes& p) {
+    uEffect* playFilter(const Bytes& p, u32 appear = 0) {
         FamilyEntry s;
         s.kind = 9;
+        s.appear = appear;
         s.run = 1;
         s.repeat = 1;
         s.motion = 0;
@@ -221,6 +222,22 @@ TEST_F(FilterGenTest, RequestHeaderNamesLayersSourceAndTransparency) {
     EXPECT_FALSE(q->mConeFilter);
 }
 
+TEST_F(FilterGenTest, RemainingFramesCountDownTheAppearHold) {
+    // Appear kind 1 with no fade in or out and a hold of 100 frames.
+    uEffect* e = playFilter(filterBlock(G::BLOOM), 1);
+    ASSERT_NE(e, nullptr);
+    frame(e);
+    const auto* h = lastHeader(sEffect::FilterGroup::BLOOM);
+    ASSERT_NE(h, nullptr);
+    const s32 first = static_cast<s32>(h->mRankKey2);
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, 100);
+    frame(e);
+    h = lastHeader(sEffect::FilterGroup::BLOOM);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(static_cast<s32>(h->mRankKey2), first - 1);
+}
+
 TEST_F(FilterGenTest, GodRaysFlagsAndStrengthScaledValues) {
     Bytes block = filterBlock(G::GOD_RAYS);
     block[0xA0] = 0x10;  // mode nibble 0 -> 2, quality nibble 1 -> 0x10
@@ -299,7 +316,7 @@ TEST_F(FilterGenTest, BlurEntryHoldsTheEntryTexture) {
     EXPECT_EQ(q->mpMaskTexture, mTexture);
 }
 
-TEST_F(FilterGenTest, ColourTrackAndKernelsSetTheParticle) {
+TEST_F(FilterGenTest, KernelSetsTheParticleColour) {
     // God rays take the first colour of the settings, faded by the appear
     // value (1 here): a bright colour keeps its brightness.
     Bytes block = filterBlock(G::GOD_RAYS);
