@@ -4,6 +4,12 @@
 // value, changes by a fixed amount each step and stops at its maximum; a
 // radius that would fall below 0 ends the particle. Nothing is drawn.
 //
+// The radius values come from the mode record when the entry has one: the
+// record that the motion block names by its u16 at +6 (an offset from the
+// motion block's start, 0 for none), read for motion kinds 0-8: change per
+// step at +4, start radius at +8, growth range at +12. Without one they
+// come from the particle block.
+//
 // Steps run on the thread that updates the effect.
 
 #include "engine/effect/cParticlePoolGenerator.h"
@@ -15,6 +21,9 @@ public:
     // Particle block bytes: start radius (0x40), growth range (0x44) and
     // change per step (0x48).
     static constexpr u32 kParamBytes = 0x4C;
+    static constexpr u32 kHeadBytes = 0x40;
+    // Mode record bytes read.
+    static constexpr u32 kModeRecordBytes = 0x10;
     static constexpr u8 kDrawType = 54;
     // Particle flag: the radius is still changing.
     static constexpr u32 FLAG_GROWING = 0x1;
@@ -33,6 +42,8 @@ public:
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
 
     u8 mDrawType = 0;
+    // The mode record, or null.
+    const u8* mpModeRecord = nullptr;
 
 protected:
     bool stepParticle(ParticleRecord* p) override;

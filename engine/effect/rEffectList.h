@@ -141,6 +141,9 @@ public:
     const u8* getChainRecord() const;
     const u8* getCullingRecord() const;
     const u8* getUnitJointBlock() const { return mUnitJointOffset ? mpBody + mUnitJointOffset : nullptr; }
+    // The unit generator's emitter and move blocks, or null.
+    const u8* getUnitEmitterBlock() const { return mUnitEmitterOffset ? mpBody + mUnitEmitterOffset : nullptr; }
+    const u8* getUnitMoveBlock() const { return mUnitMoveOffset ? mpBody + mUnitMoveOffset : nullptr; }
     rEffectList* getNextList() const { return mpNextList; }
     f32 getBaseFps() const { return mBaseFps; }
     u32 getUnitGeneratorType() const { return mFlagWord & 0xF; }

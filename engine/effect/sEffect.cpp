@@ -8,6 +8,7 @@
 #include "engine/core/VxProperty.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/effect/uEffect.h"
+#include "engine/postfx/uMultiBlurFilter.h"
 #include "engine/postfx/uMultiFilter.h"
 #include "engine/render/device/sRender.h"
 #include "engine/scene/sUnit.h"
@@ -54,7 +55,7 @@ void sEffect::FilterGroup::prune() {
         if (u && !u->isActive()) u = nullptr;
 }
 
-void sEffect::FilterGroup::request(sEffect& system, const void* req, u32 extra) {
+void sEffect::FilterGroup::request(sEffect& system, const void* req, u32 extra, cResource* texture) {
     u32 mask;
     std::memcpy(&mask, req, sizeof mask);
     for (u32 i = 0; i < kViewports; ++i) {
@@ -85,7 +86,11 @@ void sEffect::FilterGroup::request(sEffect& system, const void* req, u32 extra) 
         }
         unit->mPass = mappedPass();
         unit->mPriority = mDrawPriority;
-        unit->addRequest(req, mKind == BLUR ? extra : 0);
+        auto* blur = mKind == BLUR ? unit->as<uMultiBlurFilter>() : nullptr;
+        if (blur && texture)
+            blur->addEntry(req, texture);
+        else
+            unit->addRequest(req, mKind == BLUR ? extra : 0);
     }
 }
 
@@ -229,6 +234,11 @@ void sEffect::decAdhesionCount() {
 void sEffect::requestBlurFilter(const void* request, u32 extra) {
     ScopedLock lock(*this);
     mFilterGroups[FilterGroup::BLUR].request(*this, request, extra);
+}
+
+void sEffect::addBlurRequest(const void* request, cResource* mask) {
+    ScopedLock lock(*this);
+    mFilterGroups[FilterGroup::BLUR].request(*this, request, 0, mask);
 }
 
 void sEffect::requestColorCorrectFilter(const void* request) {

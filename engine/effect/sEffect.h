@@ -24,6 +24,7 @@
 class uEffect;
 class cUnit;
 class uMultiFilter;
+class cResource;
 
 class sEffect : public cSystem {
     VX_DTI_DECLARE(sEffect)
@@ -50,7 +51,7 @@ public:
         void reset(u8 kind);
         // Hands the request to the unit of every viewport in its mask,
         // creating the units that are missing. The caller holds the lock.
-        void request(sEffect& system, const void* request, u32 extra);
+        void request(sEffect& system, const void* request, u32 extra, cResource* texture = nullptr);
         // Drops the units that are neither new nor active.
         void prune();
         // The pass a unit gets: 1, 3 and 6 stay, every other value is 5.
@@ -120,6 +121,9 @@ public:
     void incAdhesionCount();
     void decAdhesionCount();
     void requestBlurFilter(const void* request, u32 extra);
+    // The same with the blur's mask texture, of which the entry keeps a
+    // reference (null for none).
+    void addBlurRequest(const void* request, cResource* mask);
     void requestColorCorrectFilter(const void* request);
     void requestGodRaysFilter(const void* request);
     void requestBloomFilter(const void* request);

@@ -419,7 +419,7 @@ bool uEffect::allocJoints() {
         return false;
     }
     u32 linkSize = 0;
-    if (mpMasterEffect) linkSize = particleMotionSize(mpEffectList->getUnitMoveType()) + 96;
+    if (mpMasterEffect) linkSize = cEffectUnitGenerator::childSlotBytes(mpEffectList->getUnitMoveType());
     for (u32 j = 0; j < n; ++j) table[j] = -1;
     u32 records = 0, workTotal = 0;
     for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext) {
@@ -456,7 +456,7 @@ bool uEffect::allocJoints() {
             work += align16(g->mWorkSize);
         }
     }
-    mpChildSlot = linkSize ? reinterpret_cast<EffectParticle*>(work) : nullptr;
+    mpChildSlot = linkSize ? reinterpret_cast<ParticleRecord*>(work) : nullptr;
     return true;
 }
 
@@ -564,6 +564,66 @@ void uEffect::countChild() {
         kill();
 }
 
+void uEffect::updateAsChild() {
+    uEffect* master = mpMasterEffect;
+    if (!master || !mpChildSlot || !(master->mModeFlags & MODE_UNIT_GENERATOR) || !master->mpGenerators) return;
+    if (master->mpGenerators->getDTI() != &cEffectUnitGenerator::DTI) return;
+    auto* ug = static_cast<cEffectUnitGenerator*>(master->mpGenerators);
+    ParticleRecord* p = mpChildSlot;
+    ParticleMotion* m = ug->mMotionStride ? cEffectUnitGenerator::childMotion(p) : nullptr;
+    if (mModeFlags & MODE_CHILD_INIT) {
+        std::memset(static_cast<void*>(p), 0, cEffectUnitGenerator::kRecordBytes);
+        if (m) std::memset(static_cast<void*>(m), 0, ug->mMotionStride);
+        p->mIndex = p->mSerial = static_cast<u16>(mChildIndex);
+        // The first slot is current after the first move.
+        p->mBufferSelect = ParticleRecord::SELECT_PREVIOUS | ParticleRecord::SELECT_DRAWN;
+        u16 random = static_cast<u16>(mChildIndex);
+        ug->initUnitParticle(p, m, static_cast<f32>(mChainTrigger & 0xFFFu) / 256.0f, &random);
+        mModeFlags = (mModeFlags & ~MODE_CHILD_INIT) | MODE_CHILD_RUNNING;
+    }
+    for (u32 s = 0; s < mFrameSteps && !(p->mFlags & cEffectUnitGenerator::PARTICLE_ENDED); ++s) {
+        mSubStep = static_cast<u16>(s);
+        ug->moveUnitParticle(p, m);
+    }
+    if ((p->mFlags & cEffectUnitGenerator::PARTICLE_ENDED) || (ug->mRunFlags & cParticleGenerator::RUN_CUT)) {
+        if (mModeFlags & MODE_CHILD_RUNNING) {
+            finish();
+            mModeFlags &= ~MODE_CHILD_RUNNING;
+        }
+    } else if (ug->mRunFlags & cEffectUnitGenerator::RUN_RELEASE) {
+        keepHoldOff();
+    }
+    const VxVector4& a = p->mPos[p->previous()];
+    const VxVector4& b = p->mPos[p->current()];
+    const f32 t = mTimeInterpolationRate;
+    mPos = vxVector(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
+    if (getAxisType() != kNoDirection) {
+        if (m && (p->mDirFlags & ParticleRecord::DIR_HAS_DIRECTION)) {
+            VxVector4 v = m->mVelocity;
+            const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+            if (len >= 1.1920929e-7f) v = {v.x / len, v.y / len, v.z / len, 0.0f};
+            if (!(p->mDirFlags & ParticleRecord::DIR_WORLD) && master->mpJoints) {
+                const VxMatrix& j = master->mpJoints[0].mMatrix;
+                v = {v.x * j.m[0][0] + v.y * j.m[1][0] + v.z * j.m[2][0],
+                     v.x * j.m[0][1] + v.y * j.m[1][1] + v.z * j.m[2][1],
+                     v.x * j.m[0][2] + v.y * j.m[1][2] + v.z * j.m[2][2], 0.0f};
+            }
+            setDir(v);
+        }
+        const VxMatrix r = quaternionToMatrix(mQuat);
+        for (int row = 0; row < 3; ++row)
+            for (int c = 0; c < 4; ++c) mEffectMatrix.m[row][c] = r.m[row][c];
+    }
+    mEffectMatrix.m[3][0] = mPos.x;
+    mEffectMatrix.m[3][1] = mPos.y;
+    mEffectMatrix.m[3][2] = mPos.z;
+    mEffectMatrix.m[3][3] = 1.0f;
+    const f32 scale[3] = {mScale.x, mScale.y, mScale.z};
+    for (int row = 0; row < 3; ++row)
+        for (int c = 0; c < 4; ++c) mWorldMatrix.m[row][c] = mEffectMatrix.m[row][c] * scale[row];
+    for (int c = 0; c < 4; ++c) mWorldMatrix.m[3][c] = mEffectMatrix.m[3][c];
+}
+
 void uEffect::update() {
     if (!(mStateFlags & STATE_BUILT)) {
         if (!checkLinks()) terminate();
@@ -622,6 +682,7 @@ void uEffect::update() {
         }
     } else {
         preUpdateGenerators();
+        if (mpMasterEffect && mpChildSlot) updateAsChild();
         if (mFrameSteps == 0) {
             updateFollowJoints();
             updateGeneratorsIdle();
@@ -644,6 +705,8 @@ void uEffect::update() {
             chainNext(static_cast<u32>(mFrameSteps - mChainCountdown + 1));
     }
 }
+
+VxVector4 uEffect::adjustFilterColor(cParticleGenerator*, const VxVector4&, const VxVector4& colour) { return colour; }
 
 VxVector4 uEffect::adjustLightColor(cParticleGenerator*, const VxVector4&, const VxVector4& colour) {
     return {colour.x, colour.y, colour.z, 0.0f};

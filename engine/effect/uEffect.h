@@ -119,6 +119,10 @@ public:
     // unit keeps it (w 0).
     virtual VxVector4 adjustLightColor(cParticleGenerator* generator, const VxVector4& position,
                                        const VxVector4& colour);
+    // The colour a filter particle at `position` hands its screen filter;
+    // the effect unit keeps it as it is.
+    virtual VxVector4 adjustFilterColor(cParticleGenerator* generator, const VxVector4& position,
+                                        const VxVector4& colour);
     // What custom particles (entry kind 16) are made of: the extra bytes
     // each carries and the work area its draw needs, by the entry's
     // particle block; their birth, step (false ends the particle), the
@@ -136,6 +140,13 @@ public:
     void update();
     // Unit-generator bookkeeping (the middle pass).
     void countChild();
+    // A child's following of its particle (from the update): the first
+    // run gives the particle its birth, each frame moves it once per
+    // effect frame, and the child takes its position and direction; when
+    // the particle ends or the unit generator is cut the child finishes.
+    // Nothing unless the master is in unit-generator mode with its
+    // generator.
+    void updateAsChild();
     // The matrix of the joint record of generator n, or the unit's world
     // matrix for any other n.
     const VxMatrix* getJointWorldMatrix(s32 n);
@@ -211,7 +222,8 @@ protected:
     cParticleGenerator* mpGenerators = nullptr;
     EffectJoint* mpJoints = nullptr;
     void* mpBuffer = nullptr;
-    EffectParticle* mpChildSlot = nullptr;
+    // A child's particle record (and the motion record behind it).
+    ParticleRecord* mpChildSlot = nullptr;
 
 private:
     void startCommon(u32 groups, u32 materials);
