@@ -1,7 +1,8 @@
 // The deformed-body draws on the built shader package (null device): a
-// swinging static and jointed model and a soft body's target each record
-// draws that resolve to a program of the package - the sway or soft-body
-// variant, not the plain model's - and that the device runs.
+// swinging static and jointed model and a soft body's target (also in the
+// motion-blur velocity pass) each record draws that resolve to a program
+// of the package - the sway or soft-body variant, not the plain model's -
+// and that the device runs.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@ namespace {
 using modeltest::ModelDrawFixture;
 
 constexpr u32 OBJ_RASTER_SWITCH = 1519;
+constexpr u32 OBJ_BLUR_SWITCH = 1605;
+constexpr u32 kMotionBlurPass = 0x20;
 
 // A model of one unit square: the content tool's layout (position and
 // texture coordinates) for a static model, the skinned layout for a
@@ -208,7 +211,9 @@ TEST_F(BodyDrawResolveTest, SwingingModelsDrawThroughTheirSwayPrograms) {
 }
 
 TEST_F(BodyDrawResolveTest, SoftBodyTargetDrawsThroughTheDeformProgram) {
-    uModel* target = add<uModel>(true);
+    // The motion-blur pass kind is in the primitive's mask, so that the
+    // same target draws in both.
+    uModel* target = add<uModel>(true, 1 | kMotionBlurPass);
     softbodytest::MapDesc desc;
     desc.primDeform = {1};
     desc.primOffset = {0};
@@ -241,4 +246,19 @@ TEST_F(BodyDrawResolveTest, SoftBodyTargetDrawsThroughTheDeformProgram) {
     EXPECT_EQ(deformed.executed, 1u);
     ASSERT_NE(deformed.last, nullptr);
     EXPECT_NE(deformed.last, plain.last);
+
+    // The velocity pass of the motion blur in a frame with steps (a scene
+    // set): the material's velocity technique with the blur variant.
+    body.mStepNum = 1;
+    target->mMotionBlurDist = 1000.0f;
+    nextFrame(kMotionBlurPass);
+    draw->setDrawBias(12);
+    body.drawDeformedModel(draw.get());
+    const Outcome blurred = outcome();
+    EXPECT_EQ(blurred.recorded, 1u);
+    EXPECT_FALSE(blurred.failed) << "the soft-body blur draw found no program";
+    EXPECT_EQ(blurred.executed, 1u);
+    EXPECT_NE(blurred.last, deformed.last);
+    EXPECT_EQ(draw->getBinding(OBJ_RASTER_SWITCH).mKey, 0x5EFu);
+    EXPECT_EQ(draw->getBinding(OBJ_BLUR_SWITCH).mKey, 0x645u);
 }
