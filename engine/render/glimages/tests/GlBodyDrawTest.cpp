@@ -1,7 +1,8 @@
 // Deformed bodies on the GL back end: a skinned square of the model writer
 // drawn by a soft body's simulation unit (its particles moved to the right
-// in the state texture), and as a jointed swinging model in a point wind;
-// checked by where the square lands.
+// in the state texture), and as a jointed swinging model in a point wind,
+// checked by where the square lands; and the displacement curves rendered
+// into their target.
 #include "GlRenderFixture.h"
 
 #include <cmath>
@@ -14,7 +15,9 @@
 #include "engine/animation/tests/SoftBodyFixture.h"
 #include "engine/animation/uSimSoftBody.h"
 #include "engine/animation/uSwingModel.h"
+#include "engine/animation/uVtxDisplacementCtrl.h"
 #include "engine/core/VxMemoryStream.h"
+#include "engine/math/VxCurve.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/model/rModel.h"
@@ -27,6 +30,7 @@
 #include "engine/render/material/MaterialStd.h"
 #include "engine/render/material/rMaterial.h"
 #include "engine/render/scene/sScene.h"
+#include "engine/render/texture/rTexture.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uGrassWind.h"
 #include "engine/scene/uLight.h"
@@ -302,4 +306,42 @@ TEST_F(GlBodyDraw, SwingingJointModelSwaysInTheWind) {
     EXPECT_TRUE(covered(swayed, 0.75f, 0.45f));
     EXPECT_FALSE(covered(swayed, 0.75f, -0.45f));
     EXPECT_TRUE(matchesReference("gl_body_draw_swing", swayed));
+}
+
+TEST_F(GlBodyDraw, DisplacementCurvesReachTheirTarget) {
+    // A one-float target of four rows: row 0 takes the first curve, row 3
+    // the second (falling from 1 to 0).
+    constexpr u32 kWidth = 16, kFloat = 14;
+    auto* target = new rTexture();
+    resources.push_back(target);
+    target->setTexture(
+        new nDraw::Texture(kWidth, 4, 1, 1, kFloat, nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr, nullptr));
+    uVtxDisplacementCtrl ctrl;
+    ctrl.mCurve2.mY[0] = 1.0f;
+    for (u32 k = 1; k < VxHermiteCurve::kKeys; ++k) ctrl.mCurve2.mY[k] = 0.0f;
+    ctrl.setRTTexture(target);
+
+    render->beginFrame();
+    auto draw = std::make_unique<cDraw>();
+    draw->beginFrame(tags.data(), kTags);
+    ctrl.draw(draw.get());
+    EXPECT_EQ(draw->getStatus() & cDraw::STATUS_BATCH_FAILED, 0u) << "the curve pass found no program";
+    const u32 n = draw->finish();
+    render->endFrame();
+    render->executeList(draw->getTags(), n);
+    EXPECT_TRUE(noDriverError());
+
+    // The read-back hands out four bytes a texel: one float.
+    const Image image = readBack(target->getTexture()->getHandle());
+    ASSERT_EQ(image.width, kWidth);
+    auto texel = [&](u32 x, u32 y) {
+        f32 v;
+        std::memcpy(&v, image.at(x, y), sizeof v);
+        return v;
+    };
+    for (u32 i = 0; i < kWidth; ++i) {
+        const f32 x = static_cast<f32>(i) / (kWidth - 1);
+        EXPECT_NEAR(texel(i, 0), x, 0.02f) << i;
+        EXPECT_NEAR(texel(i, 3), evaluateHermiteCurve(ctrl.mCurve2, x), 0.02f) << i;
+    }
 }
