@@ -65,7 +65,7 @@ rModel* squareModel() {
         for (const f32 x : {-0.5f, 0.5f}) vertices.push_back({{x, y, 0.0f, 1.0f}, {0, 0, 1, 0}, {0, 0, 1, 0}});
     w.mIndices = {0, 1, 3, 0, 3, 2};
     rModel::Primitive p{};
-    p.mPassMask = 1;
+    p.mPassMask = 1 | 0x20;  // drawn in the motion-blur pass too
     p.mPartWord = 7u << 24;
     p.mFlags = 1;
     p.mStride = sizeof(SkinVertex);
@@ -170,10 +170,43 @@ protected:
         return t;
     }
 
+    // A weight map for the square: one LOD of one row, its one primitive
+    // soft; the second stream names each vertex's particle, fully weighted
+    // except vertex 3 (upper right), which keeps its skinned place.
+    rDeformWeightMap* squareMap() {
+        softbodytest::MapDesc desc;
+        desc.rows = {1};
+        desc.primDeform = {1};
+        desc.primOffset = {0};
+        desc.vertexBytes = 48;
+        const std::vector<u8> bytes = softbodytest::buildMap(desc);
+        auto* map = new rDeformWeightMap();
+        resources.push_back(map);
+        VxMemoryStream in(const_cast<u8*>(bytes.data()), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
+        EXPECT_TRUE(map->load(&in));
+        const f32 stream[12] = {0, 0, 1, 1, 0, 1, 2, 0, 1, 3, 0, 0};
+        rDeformWeightMap::Lod* lod = map->getLod(0);
+        if (!lod) return map;
+        if (lod->mpVertexBuffer) lod->mpVertexBuffer->release();
+        lod->mpVertexBuffer = new nDraw::VertexBuffer(sizeof stream, nDraw::Buffer::USAGE_STATIC, stream);
+        return map;
+    }
+
+    // Replaces a particle-state texture of the body: the square's corners
+    // moved by dx along x.
+    static void setState(nDraw::Texture*& slot, f32 dx) {
+        std::vector<f32> state;
+        for (const f32 y : {-0.5f, 0.5f})
+            for (const f32 x : {-0.5f, 0.5f}) state.insert(state.end(), {x + dx, y, 0.0f, 1.0f});
+        state.resize(32 * 4, 0.0f);
+        if (slot) slot->release();
+        slot = new nDraw::Texture(32, 1, 1, 1, kStateFormat, nDraw::Buffer::USAGE_STATIC, 0, nullptr, state.data());
+    }
+
     // One frame in which `record` draws the square into the colour and
     // depth targets; the picture.
     template <class Record>
-    Image drawSquare(Record record) {
+    Image drawSquare(Record record, u16 passWord = 1, u32 bias = 0) {
         render->beginFrame();
         frameUpdate();
         auto draw = std::make_unique<cDraw>();
@@ -184,8 +217,9 @@ protected:
         draw->mSortWord = 0;
         const f32 sky[4] = {0.0f, 0.0f, 1.0f, 1.0f};
         draw->clear(0x3F, sky, 1.0f, 0);
-        draw->mDrawModeAny = 1;
+        draw->mDrawModeAny = passWord;
         draw->mView = 0;
+        draw->setDrawBias(bias);
         record(draw.get());
         EXPECT_EQ(draw->getStatus() & cDraw::STATUS_BATCH_FAILED, 0u) << "a draw found no program";
         EXPECT_EQ(draw->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u);
@@ -224,24 +258,7 @@ protected:
 
 TEST_F(GlBodyDraw, SoftBodyVerticesTakeTheirSimulatedPositions) {
     uModel* square = addSquare<uModel>();
-    softbodytest::MapDesc desc;
-    desc.rows = {1};
-    desc.primDeform = {1};
-    desc.primOffset = {0};
-    desc.vertexBytes = 48;
-    const std::vector<u8> bytes = softbodytest::buildMap(desc);
-    auto* map = new rDeformWeightMap();
-    resources.push_back(map);
-    VxMemoryStream in(const_cast<u8*>(bytes.data()), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
-    ASSERT_TRUE(map->load(&in));
-    // The second stream names each vertex's particle, fully weighted except
-    // vertex 3 (upper right), which keeps its skinned place.
-    const f32 stream[12] = {0, 0, 1, 1, 0, 1, 2, 0, 1, 3, 0, 0};
-    rDeformWeightMap::Lod* lod = map->getLod(0);
-    ASSERT_NE(lod, nullptr);
-    if (lod->mpVertexBuffer) lod->mpVertexBuffer->release();
-    lod->mpVertexBuffer = new nDraw::VertexBuffer(sizeof stream, nDraw::Buffer::USAGE_STATIC, stream);
-
+    rDeformWeightMap* map = squareMap();
     uSimSoftBody body;
     body.setResWeightMap(map);
     body.setTarget(square);
@@ -253,13 +270,7 @@ TEST_F(GlBodyDraw, SoftBodyVerticesTakeTheirSimulatedPositions) {
 
     // A run without a step this frame: the hold state (entry 3), its
     // particles the corners moved 1.2 to the right.
-    std::vector<f32> state;
-    for (const f32 y : {-0.5f, 0.5f})
-        for (const f32 x : {-0.5f, 0.5f}) state.insert(state.end(), {x + 1.2f, y, 0.0f, 1.0f});
-    state.resize(32 * 4, 0.0f);
-    nDraw::Texture*& hold = body.mpLodTargets[0].mpPosTex[3];
-    if (hold) hold->release();
-    hold = new nDraw::Texture(32, 1, 1, 1, kStateFormat, nDraw::Buffer::USAGE_STATIC, 0, nullptr, state.data());
+    setState(body.mpLodTargets[0].mpPosTex[3], 1.2f);
     body.mSimState = 1;
     body.mRunFrames = 1;
     const Image moved = drawSquare([&](cDraw* d) { body.drawDeformedModel(d); });
@@ -344,4 +355,41 @@ TEST_F(GlBodyDraw, DisplacementCurvesReachTheirTarget) {
         EXPECT_NEAR(texel(i, 0), x, 0.02f) << i;
         EXPECT_NEAR(texel(i, 3), evaluateHermiteCurve(ctrl.mCurve2, x), 0.02f) << i;
     }
+}
+
+TEST_F(GlBodyDraw, SoftBodyVelocitiesInTheMotionBlurPass) {
+    uModel* square = addSquare<uModel>();
+    square->mMotionBlurDist = 1000.0f;
+    uSimSoftBody body;
+    body.setResWeightMap(squareMap());
+    body.setTarget(square);
+    // A frame with a step: the particles moved 0.25 to the right since the
+    // state before (the upper right vertex keeps its skinned place).
+    body.mSimState = 1;
+    body.mRunFrames = 1;
+    body.mStepNum = 1;
+    uSimSoftBody::LodTargets& ring = body.mpLodTargets[0];
+    body.mCurRing = ring.mCurIndex;  // as the frame step leaves it
+    setState(ring.mpPosTex[body.mCurRing % 3], 0.25f);
+    setState(ring.mpPosTex[ring.mPrevIndex % 3], 0.0f);
+    ASSERT_NE(body.mCurRing % 3, ring.mPrevIndex % 3);
+    const Image velocities = drawSquare(
+        [&](cDraw* d) {
+            // The reference view is the current one; velocities scaled by 4.
+            if (f32* b = d->writeConstantBlockSized(351, 48)) std::memcpy(b, d->getViewProjectionMatrix(), 64);
+            if (f32* b = d->writeConstantBlockSized(575, 20)) b[3] = 4.0f;
+            body.drawDeformedModel(d);
+        },
+        0x20, 12);
+    EXPECT_TRUE(noDriverError());
+    // Near the lower edge every vertex moved: 0.25 at depth 4 through a 60
+    // degree view is about 0.11 of the half screen, times 4, encoded
+    // around 0.5 - red about 0.72; green (no vertical motion) 0.5.
+    const VxMatrix m = vxMul(view, proj);
+    f32 c[4];
+    for (int j = 0; j < 4; ++j) c[j] = 0.2f * m.m[0][j] - 0.4f * m.m[1][j] + m.m[3][j];
+    const auto px = static_cast<u32>((c[0] / c[3] + 1.0f) * 0.5f * kSize);
+    const auto py = static_cast<u32>((1.0f - c[1] / c[3]) * 0.5f * kSize);
+    EXPECT_TRUE(isColour(velocities, px, py, 184, 128, 0, 255, 12));
+    EXPECT_TRUE(matchesReference("gl_body_draw_soft_body_velocity", velocities));
 }
