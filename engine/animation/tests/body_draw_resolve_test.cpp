@@ -206,6 +206,16 @@ TEST_F(BodyDrawResolveTest, SwingingModelsDrawThroughTheirSwayPrograms) {
         EXPECT_NE(with.last, without.last) << "the sway draw ran the plain model's program";
         // After the draw the raster switch is back at its default.
         EXPECT_EQ(draw->getBinding(OBJ_RASTER_SWITCH).mKey, OBJ_RASTER_SWITCH);
+
+        // With the after-swing layer too: the program of two layers.
+        nextFrame();
+        swing.setAfterSwing(swingData());
+        plain->draw(draw.get());
+        const Outcome layers = outcome();
+        EXPECT_EQ(layers.recorded, 1u);
+        EXPECT_FALSE(layers.failed) << "the two-layer sway draw found no program";
+        EXPECT_EQ(layers.executed, 1u);
+        EXPECT_NE(layers.last, with.last);
         plain->kill();
     }
 }
