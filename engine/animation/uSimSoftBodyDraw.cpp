@@ -167,6 +167,7 @@ void uSimSoftBody::drawDeformedPrimitives(cDraw* context) {
             }
             lastMaterial = mi;
         }
+        target->bindPrimitiveSwitches(context, &p);
         if (st.unitVertices.buffers[0] != vertices || st.unitVertices.strides[0] != p.mStride ||
             st.unitVertices.offsets[0] != p.mVertexOffset) {
             st.unitVertices.buffers[0] = vertices;
@@ -176,8 +177,10 @@ void uSimSoftBody::drawDeformedPrimitives(cDraw* context) {
         }
         if (vertices) vertices->markUsed();
         bindDeformStream(context, i, 1);
+        // Depth-sorted kinds come from the material, not from the context's set.
+        const u32 kind = material->getDefaultTargetSet();
         u32 key;
-        if (set == 15 || set == 17) {
+        if (kind == 15 || kind == 17) {
             if (p.mFlags & 4) {
                 const rModel::Bounding& b = *model->getBounding(p);
                 const VxMatrix& m = target->getJointNum() ? *getTargetJointMatrix(static_cast<s32>(b.mJoint))
