@@ -191,6 +191,9 @@ void uGrass2::setSharedState(cDraw* d) const {
                               mFadeEnd,
                               mNearClipDistance};
         for (u32 i = 0; i < 9; ++i) b[i] = words[i];
+        // The programs read the blade kind here: chain templates turned by
+        // each blade (the main pass's billboards say otherwise below).
+        b[12] = 0.0f;
         if (system) b[28] = system->mLightMaskBlendFactor;
     }
     if (system) {
@@ -263,6 +266,8 @@ void uGrass2::drawPass(cDraw* d, bool main) {
             d->bindTexture(0x355, system ? system->mpTarget : nullptr);
         }
         if (mBillboardMode) {
+            // Camera-facing corners stand in the template block: not turned.
+            if (f32* b = d->writeConstantBlock(OBJ_FIELD, 29)) b[12] = 2.0f;
             const f32* dir = d->getViewDirection();
             const f32 len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
             f32 pitch = len > 0.0f ? -std::asin(dir[1] / len) : 0.0f;

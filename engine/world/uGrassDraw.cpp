@@ -250,6 +250,8 @@ void uGrass::setSharedState(cDraw* d) const {
                               mFadeEnd,
                               mNearClipDistance};
         for (u32 i = 0; i < 9; ++i) b[i] = words[i];
+        // The programs read the blade kind here: flat quads or chain templates.
+        b[12] = chain ? 0.0f : 1.0f;
         if (system) b[28] = system->mLightMaskBlendFactor;
         if (mUVSwitchEnable) {
             const f32 p = static_cast<f32>(mBillboardPattern);
