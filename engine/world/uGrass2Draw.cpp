@@ -27,6 +27,7 @@ enum : u32 {
     OBJ_CHAIN = 0x2e8,
     OBJ_CLUSTER = 0x2ec,
     OBJ_POINT_MAP = 0x2ed,
+    OBJ_MAPS = 3150,  // which of a setting's maps are bound
 };
 
 void entry(cDraw* d, u32 p, u32 q) { d->bindDefault(p, q); }
@@ -39,6 +40,14 @@ T* boundState(const cDraw* d, u32 index) {
 void bindResourceTexture(cDraw* d, u32 index, const cResource* texture) {
     const auto* t = texture && texture->isKindOf(&rTexture::DTI) ? static_cast<const rTexture*>(texture) : nullptr;
     d->bindTexture(index, t ? t->getTexture() : nullptr);
+}
+
+// The albedo map, and whether there is one: the programs read white
+// without it (an unbound texture unit may still hold another draw's).
+void bindAlbedo(cDraw* d, const cResource* texture) {
+    bindResourceTexture(d, 0x3ae, texture);
+    const bool bound = d->getBinding(0x3ae).mValue != 0;
+    if (f32* b = d->writeConstantBlock(OBJ_MAPS, 4)) b[0] = bound ? 1.0f : 0.0f;
 }
 
 void shadowBlend(cDraw* d, u32 b) {
@@ -325,7 +334,7 @@ void uGrass2::drawPass(cDraw* d, bool main) {
                     cell.mFirst[ch] + static_cast<u32>(static_cast<s64>(st.mBegin * static_cast<f32>(planned)));
                 const u32 n = static_cast<u32>(static_cast<s64>(st.mWidth * static_cast<f32>(planned) * r.mShare));
                 if (n == 0) continue;
-                bindResourceTexture(d, 0x3ae, st.mpAlbedoMap);
+                bindAlbedo(d, st.mpAlbedoMap);
                 if (main) {
                     const bool mask = st.mpMaskMap && !(mRenderMode & 0x1u);
                     bindResourceTexture(d, 0x35e, mask ? st.mpMaskMap : nullptr);

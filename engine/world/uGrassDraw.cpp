@@ -33,6 +33,7 @@ enum : u32 {
     OBJ_CORNERS = 0x2eb,
     OBJ_CLUSTER = 0x2ec,
     OBJ_POINT_MAP = 0x2ed,
+    OBJ_MAPS = 3150,  // which of a setting's maps are bound
 };
 
 // P := entry Q.
@@ -46,6 +47,14 @@ T* boundState(const cDraw* d, u32 index) {
 void bindResourceTexture(cDraw* d, u32 index, const cResource* texture) {
     const auto* t = texture && texture->isKindOf(&rTexture::DTI) ? static_cast<const rTexture*>(texture) : nullptr;
     d->bindTexture(index, t ? t->getTexture() : nullptr);
+}
+
+// The albedo map, and whether there is one: the programs read white
+// without it (an unbound texture unit may still hold another draw's).
+void bindAlbedo(cDraw* d, const cResource* texture) {
+    bindResourceTexture(d, 0x3ae, texture);
+    const bool bound = d->getBinding(0x3ae).mValue != 0;
+    if (f32* b = d->writeConstantBlock(OBJ_MAPS, 4)) b[0] = bound ? 1.0f : 0.0f;
 }
 
 void alphaTestState(cDraw* d, f32 threshold) {
@@ -340,7 +349,7 @@ void uGrass::drawMainPass(cDraw* d, const cGrassVisibleList& list) const {
     for (u32 k = 0; k < rGrass::kSettingNum; ++k) {
         const rGrass::cSetting& s = mpGrass->mSettingList[k];
         if (s.mRatio == 0.0f) continue;
-        bindResourceTexture(d, 0x3ae, s.mpAlbedoMap);
+        bindAlbedo(d, s.mpAlbedoMap);
         bindResourceTexture(d, 0x35e, s.mpMaskMap);
         entry(d, 0x52d, s.mpMaskMap ? 0x986 : 0x985);
         const bool normals = s.mpNormalMap && getShaderMode() >= 2 && getShaderMode() <= 3;
@@ -377,7 +386,7 @@ void uGrass::drawShadowPass(cDraw* d, const cGrassVisibleList& list) const {
     for (u32 k = 0; k < rGrass::kSettingNum; ++k) {
         const rGrass::cSetting& s = mpGrass->mSettingList[k];
         if (s.mRatio == 0.0f) continue;
-        bindResourceTexture(d, 0x3ae, s.mpAlbedoMap);
+        bindAlbedo(d, s.mpAlbedoMap);
         writeBladeBlock(d, s);
         if (f32* b = d->writeConstantBlock(OBJ_WAVE, 4)) {
             b[0] = s.mAmplification;

@@ -76,9 +76,9 @@ protected:
                     << std::hex << "technique word 0x" << w << ", not 0x" << (technique | variant << 16);
         return ::testing::AssertionSuccess();
     }
-    f32 fieldWord(u32 word) const {
-        const uintptr_t value = draw->getBinding(0x2e6).mValue;
-        const uintptr_t def = shader->getDefaults()[0x2e6].mValue;
+    f32 fieldWord(u32 word, u32 block = 0x2e6) const {
+        const uintptr_t value = draw->getBinding(block).mValue;
+        const uintptr_t def = shader->getDefaults()[block].mValue;
         return reinterpret_cast<const f32*>(value == def ? value : value & ~static_cast<uintptr_t>(15))[word];
     }
 
@@ -126,6 +126,7 @@ TEST_F(GrassPrograms, EveryObjectTheDrawsNameIsInThePackage) {
         {0x2ea, rShader2::KIND_CONSTANT_BLOCK, 4},   {0x2eb, rShader2::KIND_CONSTANT_BLOCK, 32},
         {0x2ec, rShader2::KIND_CONSTANT_BLOCK, 8},   {0x2ed, rShader2::KIND_CONSTANT_BLOCK, 24},
         {0x1fb, rShader2::KIND_CONSTANT_BLOCK, 100},  // the scene's winds
+        {3150, rShader2::KIND_CONSTANT_BLOCK, 4},  // which maps a setting has
         {0x3ae, rShader2::KIND_TEXTURE, 0},          {0x35e, rShader2::KIND_TEXTURE, 0},
         {0x34e, rShader2::KIND_TEXTURE, 0},          {0x350, rShader2::KIND_TEXTURE, 0},
         {0x355, rShader2::KIND_TEXTURE, 0},          {0x053, rShader2::KIND_VERTEX_FORMAT, 0},
@@ -185,6 +186,7 @@ TEST_F(GrassPrograms, FirstGenerationPassesFindTheirPrograms) {
             unit.draw(draw.get());
             EXPECT_TRUE(allWith(drawsSince(first), kMain, c.flagC ? 0 : 1));
             EXPECT_EQ(fieldWord(12), c.kind);
+            EXPECT_EQ(fieldWord(0, 3150), 1.0f);  // the albedo map is bound
             EXPECT_EQ(draw->getState().formats[0], c.comp ? 0xa6451054u : 0xa8e08053u);
 
             // Shadow casting needs a field that does not use the point map.
@@ -287,6 +289,7 @@ TEST_F(GrassPrograms, SecondGenerationPassesFindTheirPrograms) {
         unit.draw(draw.get());
         EXPECT_TRUE(allWith(drawsSince(first), kMain, c.variant));
         EXPECT_EQ(fieldWord(12), c.kind);
+        EXPECT_EQ(fieldWord(0, 3150), 0.0f);  // no albedo map: the programs read white
     }
     // Billboards stay out of the shadow pass: chain templates again.
     for (const auto& [mask, variant] : {std::pair{0x4u, 3u}, std::pair{0x100u, 4u}}) {
