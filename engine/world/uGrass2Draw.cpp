@@ -200,9 +200,12 @@ void uGrass2::setSharedState(cDraw* d) const {
                               mFadeEnd,
                               mNearClipDistance};
         for (u32 i = 0; i < 9; ++i) b[i] = words[i];
-        // The programs read the blade kind here: chain templates turned by
-        // each blade (the main pass's billboards say otherwise below).
+        // What the programs may read: the blade kind, chain templates turned
+        // by each blade (the main pass's billboards say otherwise below); no
+        // marks or wave blocks; the winds, written for every cell.
         b[12] = 0.0f;
+        b[13] = 0.0f;
+        b[14] = 1.0f;
         if (system) b[28] = system->mLightMaskBlendFactor;
     }
     if (system) {

@@ -259,8 +259,13 @@ void uGrass::setSharedState(cDraw* d) const {
                               mFadeEnd,
                               mNearClipDistance};
         for (u32 i = 0; i < 9; ++i) b[i] = words[i];
-        // The programs read the blade kind here: flat quads or chain templates.
+        // What the programs may read: the blade kind (flat quads or chain
+        // templates); the marks and the settings' wave, written per cluster
+        // and setting; the winds, written when this view takes them.
+        const u32 view = d->mView;
         b[12] = chain ? 0.0f : 1.0f;
+        b[13] = 1.0f;
+        b[14] = system && view < 32 && ((system->mWindMask >> view) & 1u) ? 1.0f : 0.0f;
         if (system) b[28] = system->mLightMaskBlendFactor;
         if (mUVSwitchEnable) {
             const f32 p = static_cast<f32>(mBillboardPattern);

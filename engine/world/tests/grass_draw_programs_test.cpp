@@ -186,6 +186,8 @@ TEST_F(GrassPrograms, FirstGenerationPassesFindTheirPrograms) {
             unit.draw(draw.get());
             EXPECT_TRUE(allWith(drawsSince(first), kMain, c.flagC ? 0 : 1));
             EXPECT_EQ(fieldWord(12), c.kind);
+            EXPECT_EQ(fieldWord(13), 1.0f);  // marks and wave written
+            EXPECT_EQ(fieldWord(14), 1.0f);  // winds written in view 0
             EXPECT_EQ(fieldWord(0, 3150), 1.0f);  // the albedo map is bound
             EXPECT_EQ(draw->getState().formats[0], c.comp ? 0xa6451054u : 0xa8e08053u);
 
@@ -289,6 +291,8 @@ TEST_F(GrassPrograms, SecondGenerationPassesFindTheirPrograms) {
         unit.draw(draw.get());
         EXPECT_TRUE(allWith(drawsSince(first), kMain, c.variant));
         EXPECT_EQ(fieldWord(12), c.kind);
+        EXPECT_EQ(fieldWord(13), 0.0f);  // no marks or wave blocks: not read
+        EXPECT_EQ(fieldWord(14), 1.0f);
         EXPECT_EQ(fieldWord(0, 3150), 0.0f);  // no albedo map: the programs read white
     }
     // Billboards stay out of the shadow pass: chain templates again.

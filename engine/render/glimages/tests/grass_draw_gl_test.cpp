@@ -7,9 +7,11 @@
 #include "GlRenderFixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "engine/core/VxMemoryStream.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/device/Buffer.h"
@@ -21,8 +23,11 @@
 #include "engine/scene/uInfiniteLight.h"
 #include "engine/scene/uLight.h"
 #include "engine/world/rGrass.h"
+#include "engine/world/rGrass2.h"
+#include "engine/world/rGrass2Setting.h"
 #include "engine/world/sGrass.h"
 #include "engine/world/uGrass.h"
+#include "engine/world/uGrass2.h"
 #include "engine/world/uGrassMark.h"
 
 using namespace glrender;
@@ -88,6 +93,71 @@ rGrass* bladeRow() {
     return f;
 }
 
+// A second-generation field: one prebaked cluster whose one cell (the
+// cluster box) holds the five blades of channel 0, eight vertices of eight
+// bytes each (position in the cell, code, rotation, brightness, scale,
+// height), standing upright and unturned; one setting list.
+rGrass2* chainRow() {
+    std::vector<u8> b;
+    auto put32 = [&b](u32 x) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<u8>(x >> (8 * i)));
+    };
+    auto putF = [&put32](f32 f) {
+        u32 bits;
+        std::memcpy(&bits, &f, 4);
+        put32(bits);
+    };
+    const u32 blades = 5;
+    auto putBox = [&] {
+        for (f32 f : {kBoxMin[0], kBoxMin[1], kBoxMin[2], kBoxMin[0] + kBoxSize[0], kBoxMin[1] + kBoxSize[1],
+                      kBoxMin[2] + kBoxSize[2]})
+            putF(f);
+    };
+    auto putCells = [&] {
+        putBox();
+        put32(0), put32(blades), put32(0), put32(0), put32(0), put32(0);
+        for (int k = 1; k < 25; ++k) {
+            for (int i = 0; i < 6; ++i) putF(0.0f);
+            for (int i = 0; i < 6; ++i) put32(0);
+        }
+    };
+    put32(rGrass2::kMagic);
+    put32(rGrass2::kVersion);
+    put32(0);
+    put32(1);
+    for (int i = 0; i < 15; ++i) put32(0);
+    put32(1);
+    for (int i = 0; i < 4; ++i) put32(0);
+    putBox();
+    put32(blades), put32(0), put32(0);
+    b.resize(b.size() + 8, 0);
+    putCells();
+    put32(blades), put32(blades), put32(blades), put32(0), put32(0), put32(1), put32(3);
+    putCells();
+    static constexpr u8 kRowLevel[8] = {0, 0, 85, 85, 170, 170, 255, 255};
+    for (u32 i = 0; i < blades; ++i) {
+        const u8 bx = static_cast<u8>(std::lround((kBlades[i] - kBoxMin[0]) / kBoxSize[0] * 255.0f));
+        for (u8 k = 0; k < 8; ++k)
+            for (const u8 x : {bx, u8{0}, u8{128}, static_cast<u8>(k << 4 | i), u8{0}, u8{255}, u8{255}, kRowLevel[k]})
+                b.push_back(x);
+    }
+    for (int t = 0; t < 3; ++t) put32(0);
+    auto* field = new rGrass2;
+    VxMemoryStream stream(b.data(), static_cast<u32>(b.size()), VxMemoryStream::FLAG_READ);
+    EXPECT_TRUE(field->load(&stream));
+    auto* settings = new rGrass2Setting;
+    rGrass::cSetting& s = settings->mSettingList[0];
+    s.mRatio = 1.0f;
+    s.mBegin = 0.0f;
+    s.mWidth = 1.0f;
+    s.mColorOne = 0xFF1A7326u;
+    s.mColorTwo = 0xFF40D98Cu;
+    s.setScale(kHalfWidth);
+    s.setAspect(kHeight / (2.0f * kHalfWidth));
+    field->mpSetting[0] = settings;
+    return field;
+}
+
 class GrassDrawGl : public GlRenderFixture {
 protected:
     void SetUp() override {
@@ -105,10 +175,6 @@ protected:
         ASSERT_NE(colour->getHandle(), nullptr);
         tags.assign(kTags, nDraw::CommandTag{});
 
-        field = bladeRow();
-        auto* unit = new uGrass(field);
-        unit->mDrawMode = 0x1;
-        ASSERT_TRUE(units->addUnit(0, unit, 0));
         auto* ambient = new uAmbientLight();
         ambient->mColor = {0.4f, 0.4f, 0.4f, 0.0f};
         ASSERT_TRUE(units->addUnit(0, ambient, 0));
@@ -231,6 +297,10 @@ protected:
 }  // namespace
 
 TEST_F(GrassDrawGl, BladesBentByTheWindAndLoweredByTheMark) {
+    field = bladeRow();
+    auto* unit = new uGrass(field);
+    unit->mDrawMode = 0x1;
+    ASSERT_TRUE(units->addUnit(0, unit, 0));
     drawField();  // the units start on the first pass
     const Image image = drawField();
     EXPECT_TRUE(noDriverError());
@@ -250,4 +320,49 @@ TEST_F(GrassDrawGl, BladesBentByTheWindAndLoweredByTheMark) {
     EXPECT_TRUE(skyAt(image, vxAdd(bladePoint(kMarked, 1.0f), v(0, 8, 0))));
     EXPECT_TRUE(grassAt(image, bladePoint(20.0f, 0.7f)));
     EXPECT_TRUE(matchesReference("gl_grass_field_wind_and_mark", image));
+}
+
+// The second generation draws its blades as three-point patches from the
+// chain templates; the wind leans their upper halves towards +x (the
+// picture's left, seen from -z): the green of the upper rows moves left.
+TEST_F(GrassDrawGl, ChainBladesAsPatchesLeanWithTheWind) {
+    grass->mGrass2Disabled = false;
+    rGrass2* blades = chainRow();
+    auto* unit = new uGrass2;
+    ASSERT_TRUE(units->addUnit(0, unit, 0));
+    unit->setGrass(blades);
+    blades->release();
+    unit->mDrawMode = 0x1;
+    // Upper rows: above a third of the blade height; their green pixels' mean
+    // column.
+    u32 px = 0, upper = 0;
+    pixelOf(v(0, kHeight / 3.0f, 0), &px, &upper);
+    auto meanColumn = [upper](const Image& image) {
+        f64 sum = 0.0;
+        u32 n = 0;
+        for (u32 y = 0; y < upper; ++y)
+            for (u32 x = 0; x < image.width; ++x) {
+                const u8* c = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
+                if (c[1] > c[0] + 20 && c[1] > c[2] + 20) sum += x, ++n;
+            }
+        return n ? sum / n : -1.0;
+    };
+    wind->mAmplification = 0.0f;
+    for (int i = 0; i < 4; ++i) drawField();  // the finished cluster waits three collections
+    const Image calm = drawField();
+    EXPECT_TRUE(noDriverError());
+    EXPECT_GT(drawn, 0u);
+    wind->mAmplification = kWind;
+    const Image windy = drawField();
+    EXPECT_TRUE(noDriverError());
+    // Each blade stands at its root in both.
+    for (const f32 x : kBlades) {
+        const VxVector4 root = bladePoint(x, 0.0f);
+        EXPECT_TRUE(grassAt(calm, v(root.x, 2.0f, root.z))) << x;
+    }
+    const f64 before = meanColumn(calm), after = meanColumn(windy);
+    ASSERT_GE(before, 0.0);
+    ASSERT_GE(after, 0.0);
+    EXPECT_LT(after, before - 3.0);
+    EXPECT_TRUE(matchesReference("gl_grass_chain_blades_wind", windy));
 }
