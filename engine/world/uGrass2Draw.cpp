@@ -42,13 +42,15 @@ void bindResourceTexture(cDraw* d, u32 index, const cResource* texture) {
     d->bindTexture(index, t ? t->getTexture() : nullptr);
 }
 
-// The albedo map, and whether there is one: the programs read white
-// without it (an unbound texture unit may still hold another draw's).
-void bindAlbedo(cDraw* d, const cResource* texture) {
-    bindResourceTexture(d, 0x3ae, texture);
-    const bool bound = d->getBinding(0x3ae).mValue != 0;
-    if (f32* b = d->writeConstantBlock(OBJ_MAPS, 4)) b[0] = bound ? 1.0f : 0.0f;
+// A setting's albedo map (slot 0) or mask map (slot 1), and whether it is
+// bound: the programs read white without one (an unbound texture unit may
+// still hold another draw's texture).
+void bindMap(cDraw* d, u32 slot, const cResource* texture) {
+    const u32 index = slot == 0 ? 0x3ae : 0x35e;
+    bindResourceTexture(d, index, texture);
+    if (f32* b = d->writeConstantBlock(OBJ_MAPS, 4)) b[slot] = d->getBinding(index).mValue != 0 ? 1.0f : 0.0f;
 }
+void bindAlbedo(cDraw* d, const cResource* texture) { bindMap(d, 0, texture); }
 
 void shadowBlend(cDraw* d, u32 b) {
     static constexpr u32 kTable[4] = {0x258, 0x259, 0x25c, 0x25d};
@@ -340,7 +342,7 @@ void uGrass2::drawPass(cDraw* d, bool main) {
                 bindAlbedo(d, st.mpAlbedoMap);
                 if (main) {
                     const bool mask = st.mpMaskMap && !(mRenderMode & 0x1u);
-                    bindResourceTexture(d, 0x35e, mask ? st.mpMaskMap : nullptr);
+                    bindMap(d, 1, mask ? st.mpMaskMap : nullptr);
                     entry(d, 0x52d, mask ? 0x986 : 0x985);
                     bindResourceTexture(d, 0x34e, st.mpNormalMap);
                     d->bindTexture(0x350, nullptr);

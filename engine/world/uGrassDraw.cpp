@@ -49,13 +49,15 @@ void bindResourceTexture(cDraw* d, u32 index, const cResource* texture) {
     d->bindTexture(index, t ? t->getTexture() : nullptr);
 }
 
-// The albedo map, and whether there is one: the programs read white
-// without it (an unbound texture unit may still hold another draw's).
-void bindAlbedo(cDraw* d, const cResource* texture) {
-    bindResourceTexture(d, 0x3ae, texture);
-    const bool bound = d->getBinding(0x3ae).mValue != 0;
-    if (f32* b = d->writeConstantBlock(OBJ_MAPS, 4)) b[0] = bound ? 1.0f : 0.0f;
+// A setting's albedo map (slot 0) or mask map (slot 1), and whether it is
+// bound: the programs read white without one (an unbound texture unit may
+// still hold another draw's texture).
+void bindMap(cDraw* d, u32 slot, const cResource* texture) {
+    const u32 index = slot == 0 ? 0x3ae : 0x35e;
+    bindResourceTexture(d, index, texture);
+    if (f32* b = d->writeConstantBlock(OBJ_MAPS, 4)) b[slot] = d->getBinding(index).mValue != 0 ? 1.0f : 0.0f;
 }
+void bindAlbedo(cDraw* d, const cResource* texture) { bindMap(d, 0, texture); }
 
 void alphaTestState(cDraw* d, f32 threshold) {
     d->setROPTest(true, 6, static_cast<u32>(static_cast<s32>(threshold * 255.0f)) & 0xFFu);
@@ -355,7 +357,7 @@ void uGrass::drawMainPass(cDraw* d, const cGrassVisibleList& list) const {
         const rGrass::cSetting& s = mpGrass->mSettingList[k];
         if (s.mRatio == 0.0f) continue;
         bindAlbedo(d, s.mpAlbedoMap);
-        bindResourceTexture(d, 0x35e, s.mpMaskMap);
+        bindMap(d, 1, s.mpMaskMap);
         entry(d, 0x52d, s.mpMaskMap ? 0x986 : 0x985);
         const bool normals = s.mpNormalMap && getShaderMode() >= 2 && getShaderMode() <= 3;
         bindResourceTexture(d, 0x34e, normals ? s.mpNormalMap : nullptr);

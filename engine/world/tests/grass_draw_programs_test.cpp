@@ -176,6 +176,8 @@ TEST_F(GrassPrograms, FirstGenerationPassesFindTheirPrograms) {
         rGrass* field = firstField(c.bladeType, c.comp);
         albedo->addRef();
         field->mSettingList[0].mpAlbedoMap = albedo;
+        albedo->addRef();
+        field->mSettingList[0].mpMaskMap = albedo;
         {
             uGrass unit(field);
             unit.mModeFlagC = c.flagC;
@@ -189,6 +191,7 @@ TEST_F(GrassPrograms, FirstGenerationPassesFindTheirPrograms) {
             EXPECT_EQ(fieldWord(13), 1.0f);  // marks and wave written
             EXPECT_EQ(fieldWord(14), 1.0f);  // winds written in view 0
             EXPECT_EQ(fieldWord(0, 3150), 1.0f);  // the albedo map is bound
+            EXPECT_EQ(fieldWord(1, 3150), 1.0f);  // and the mask map
             EXPECT_EQ(draw->getState().formats[0], c.comp ? 0xa6451054u : 0xa8e08053u);
 
             // Shadow casting needs a field that does not use the point map.
@@ -293,7 +296,8 @@ TEST_F(GrassPrograms, SecondGenerationPassesFindTheirPrograms) {
         EXPECT_EQ(fieldWord(12), c.kind);
         EXPECT_EQ(fieldWord(13), 0.0f);  // no marks or wave blocks: not read
         EXPECT_EQ(fieldWord(14), 1.0f);
-        EXPECT_EQ(fieldWord(0, 3150), 0.0f);  // no albedo map: the programs read white
+        EXPECT_EQ(fieldWord(0, 3150), 0.0f);
+        EXPECT_EQ(fieldWord(1, 3150), 0.0f);  // no albedo map: the programs read white
     }
     // Billboards stay out of the shadow pass: chain templates again.
     for (const auto& [mask, variant] : {std::pair{0x4u, 3u}, std::pair{0x100u, 4u}}) {
