@@ -27,6 +27,7 @@ enum : u32 {
     OBJ_CHAIN = 0x2e8,
     OBJ_CLUSTER = 0x2ec,
     OBJ_POINT_MAP = 0x2ed,
+    OBJ_MAPS = 3150,  // which of a setting's maps are bound
 };
 
 void entry(cDraw* d, u32 p, u32 q) { d->bindDefault(p, q); }
@@ -40,6 +41,16 @@ void bindResourceTexture(cDraw* d, u32 index, const cResource* texture) {
     const auto* t = texture && texture->isKindOf(&rTexture::DTI) ? static_cast<const rTexture*>(texture) : nullptr;
     d->bindTexture(index, t ? t->getTexture() : nullptr);
 }
+
+// A setting's albedo map (slot 0) or mask map (slot 1), and whether it is
+// bound: the programs read white without one (an unbound texture unit may
+// still hold another draw's texture).
+void bindMap(cDraw* d, u32 slot, const cResource* texture) {
+    const u32 index = slot == 0 ? 0x3ae : 0x35e;
+    bindResourceTexture(d, index, texture);
+    if (f32* b = d->writeConstantBlock(OBJ_MAPS, 4)) b[slot] = d->getBinding(index).mValue != 0 ? 1.0f : 0.0f;
+}
+void bindAlbedo(cDraw* d, const cResource* texture) { bindMap(d, 0, texture); }
 
 void shadowBlend(cDraw* d, u32 b) {
     static constexpr u32 kTable[4] = {0x258, 0x259, 0x25c, 0x25d};
@@ -191,6 +202,12 @@ void uGrass2::setSharedState(cDraw* d) const {
                               mFadeEnd,
                               mNearClipDistance};
         for (u32 i = 0; i < 9; ++i) b[i] = words[i];
+        // What the programs may read: the blade kind, chain templates turned
+        // by each blade (the main pass's billboards say otherwise below); no
+        // marks or wave blocks; the winds, written for every cell.
+        b[12] = 0.0f;
+        b[13] = 0.0f;
+        b[14] = 1.0f;
         if (system) b[28] = system->mLightMaskBlendFactor;
     }
     if (system) {
@@ -263,6 +280,8 @@ void uGrass2::drawPass(cDraw* d, bool main) {
             d->bindTexture(0x355, system ? system->mpTarget : nullptr);
         }
         if (mBillboardMode) {
+            // Camera-facing corners stand in the template block: not turned.
+            if (f32* b = d->writeConstantBlock(OBJ_FIELD, 29)) b[12] = 2.0f;
             const f32* dir = d->getViewDirection();
             const f32 len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
             f32 pitch = len > 0.0f ? -std::asin(dir[1] / len) : 0.0f;
@@ -320,10 +339,10 @@ void uGrass2::drawPass(cDraw* d, bool main) {
                     cell.mFirst[ch] + static_cast<u32>(static_cast<s64>(st.mBegin * static_cast<f32>(planned)));
                 const u32 n = static_cast<u32>(static_cast<s64>(st.mWidth * static_cast<f32>(planned) * r.mShare));
                 if (n == 0) continue;
-                bindResourceTexture(d, 0x3ae, st.mpAlbedoMap);
+                bindAlbedo(d, st.mpAlbedoMap);
                 if (main) {
                     const bool mask = st.mpMaskMap && !(mRenderMode & 0x1u);
-                    bindResourceTexture(d, 0x35e, mask ? st.mpMaskMap : nullptr);
+                    bindMap(d, 1, mask ? st.mpMaskMap : nullptr);
                     entry(d, 0x52d, mask ? 0x986 : 0x985);
                     bindResourceTexture(d, 0x34e, st.mpNormalMap);
                     d->bindTexture(0x350, nullptr);

@@ -33,6 +33,7 @@ enum : u32 {
     OBJ_CORNERS = 0x2eb,
     OBJ_CLUSTER = 0x2ec,
     OBJ_POINT_MAP = 0x2ed,
+    OBJ_MAPS = 3150,  // which of a setting's maps are bound
 };
 
 // P := entry Q.
@@ -47,6 +48,16 @@ void bindResourceTexture(cDraw* d, u32 index, const cResource* texture) {
     const auto* t = texture && texture->isKindOf(&rTexture::DTI) ? static_cast<const rTexture*>(texture) : nullptr;
     d->bindTexture(index, t ? t->getTexture() : nullptr);
 }
+
+// A setting's albedo map (slot 0) or mask map (slot 1), and whether it is
+// bound: the programs read white without one (an unbound texture unit may
+// still hold another draw's texture).
+void bindMap(cDraw* d, u32 slot, const cResource* texture) {
+    const u32 index = slot == 0 ? 0x3ae : 0x35e;
+    bindResourceTexture(d, index, texture);
+    if (f32* b = d->writeConstantBlock(OBJ_MAPS, 4)) b[slot] = d->getBinding(index).mValue != 0 ? 1.0f : 0.0f;
+}
+void bindAlbedo(cDraw* d, const cResource* texture) { bindMap(d, 0, texture); }
 
 void alphaTestState(cDraw* d, f32 threshold) {
     d->setROPTest(true, 6, static_cast<u32>(static_cast<s32>(threshold * 255.0f)) & 0xFFu);
@@ -250,6 +261,13 @@ void uGrass::setSharedState(cDraw* d) const {
                               mFadeEnd,
                               mNearClipDistance};
         for (u32 i = 0; i < 9; ++i) b[i] = words[i];
+        // What the programs may read: the blade kind (flat quads or chain
+        // templates); the marks and the settings' wave, written per cluster
+        // and setting; the winds, written when this view takes them.
+        const u32 view = d->mView;
+        b[12] = chain ? 0.0f : 1.0f;
+        b[13] = 1.0f;
+        b[14] = system && view < 32 && ((system->mWindMask >> view) & 1u) ? 1.0f : 0.0f;
         if (system) b[28] = system->mLightMaskBlendFactor;
         if (mUVSwitchEnable) {
             const f32 p = static_cast<f32>(mBillboardPattern);
@@ -338,8 +356,8 @@ void uGrass::drawMainPass(cDraw* d, const cGrassVisibleList& list) const {
     for (u32 k = 0; k < rGrass::kSettingNum; ++k) {
         const rGrass::cSetting& s = mpGrass->mSettingList[k];
         if (s.mRatio == 0.0f) continue;
-        bindResourceTexture(d, 0x3ae, s.mpAlbedoMap);
-        bindResourceTexture(d, 0x35e, s.mpMaskMap);
+        bindAlbedo(d, s.mpAlbedoMap);
+        bindMap(d, 1, s.mpMaskMap);
         entry(d, 0x52d, s.mpMaskMap ? 0x986 : 0x985);
         const bool normals = s.mpNormalMap && getShaderMode() >= 2 && getShaderMode() <= 3;
         bindResourceTexture(d, 0x34e, normals ? s.mpNormalMap : nullptr);
@@ -375,7 +393,7 @@ void uGrass::drawShadowPass(cDraw* d, const cGrassVisibleList& list) const {
     for (u32 k = 0; k < rGrass::kSettingNum; ++k) {
         const rGrass::cSetting& s = mpGrass->mSettingList[k];
         if (s.mRatio == 0.0f) continue;
-        bindResourceTexture(d, 0x3ae, s.mpAlbedoMap);
+        bindAlbedo(d, s.mpAlbedoMap);
         writeBladeBlock(d, s);
         if (f32* b = d->writeConstantBlock(OBJ_WAVE, 4)) {
             b[0] = s.mAmplification;

@@ -69,8 +69,7 @@ protected:
 };
 
 TEST_F(GrassDraw, MarkSwitches) {
-    // The package carries no grass mark block; the switches follow the
-    // marks all the same.
+    // The switches follow the marks of the box.
     grass->writeMarkConstants(draw.get(), box);
     EXPECT_TRUE(switchedTo(sGrass::OBJ_MARK_POINT, sGrass::OBJ_MARK_OFF));
     EXPECT_TRUE(switchedTo(sGrass::OBJ_MARK_LINE, sGrass::OBJ_MARK_OFF));

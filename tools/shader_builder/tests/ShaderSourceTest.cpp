@@ -387,8 +387,12 @@ TEST_F(RootPackage, AKeyLineFedBackGivesACombinationTheEngineFinds) {
     const std::string native = tree.root() + "/nativeDX11";
     std::string error;
     std::vector<u8> root;
+    std::vector<std::string> all;
+    ASSERT_TRUE(buildInto(files, native, &root, &error, &all)) << error;
+    // The content's tessellated combinations warn too; these are the lines'.
     std::vector<std::string> warnings;
-    ASSERT_TRUE(buildInto(files, native, &root, &error, &warnings)) << error;
+    for (const std::string& w : all)
+        if (w.find("keys.txt:") != std::string::npos) warnings.push_back(w);
     ASSERT_EQ(warnings.size(), 3u);
     EXPECT_NE(warnings[0].find("keys.txt:2: skipped: not a [SHADERKEY] line"), std::string::npos) << warnings[0];
     EXPECT_NE(warnings[1].find("keys.txt:3: skipped: no technique TNope"), std::string::npos) << warnings[1];

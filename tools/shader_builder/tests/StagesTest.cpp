@@ -171,9 +171,14 @@ TEST_F(Stages, TheEngineMakesEveryStageFromThePackageAndTheCacheFiles) {
     ASSERT_TRUE(shaderbuild::writeFile(native + "/system/shader/ShaderPackage.mfx", package, &error)) << error;
     // Cache files only where the package cannot hold the combination.
     ASSERT_TRUE(shaderbuild::buildRootArchive(s, native, &root, &error, &warnings, &caches, false)) << error;
-    ASSERT_EQ(caches.size(), 2u);
-    ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_NE(warnings[0].find("stages.txt:83: hull, domain or compute stages"), std::string::npos) << warnings[0];
+    // The content's own tessellated combinations have theirs too: one
+    // warning and one cache file each.
+    std::vector<std::string> own;
+    for (const std::string& w : warnings)
+        if (w.find("stages.txt:") != std::string::npos) own.push_back(w);
+    ASSERT_EQ(own.size(), 2u);
+    ASSERT_EQ(caches.size() - (warnings.size() - own.size()), 2u);
+    EXPECT_NE(own[0].find("stages.txt:83: hull, domain or compute stages"), std::string::npos) << own[0];
     ASSERT_TRUE(shaderbuild::writeFile(native + "/sa/DX11/root.arc", root, &error)) << error;
     for (const auto& c : caches) ASSERT_TRUE(shaderbuild::writeFile(native + "/" + c.mPath, c.mBytes, &error));
 
