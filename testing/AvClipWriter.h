@@ -75,13 +75,14 @@ inline bool writeClipWithSound(const std::string& path, const ClipDesc& d) {
         std::vector<int16_t> sound(static_cast<size_t>(perFrame) * d.channels);
         for (int i = 0; i < perFrame; ++i)
             for (int c = 0; c < d.channels; ++c)
-                sound[static_cast<size_t>(i) * d.channels + c] = ((i / 24) & 1) ? d.level : static_cast<int16_t>(-d.level);
+                sound[static_cast<size_t>(i) * d.channels + c] =
+                    ((i / 24) & 1) ? d.level : static_cast<int16_t>(-d.level);
         ok = ok && av_new_packet(pkt, static_cast<int>(sound.size() * 2)) >= 0;
         if (!ok) break;
         std::memcpy(pkt->data, sound.data(), sound.size() * 2);
         pkt->stream_index = audio->index;
-        pkt->pts = pkt->dts = av_rescale_q(static_cast<int64_t>(f) * perFrame, AVRational{1, d.sampleRate},
-                                           audio->time_base);
+        pkt->pts = pkt->dts =
+            av_rescale_q(static_cast<int64_t>(f) * perFrame, AVRational{1, d.sampleRate}, audio->time_base);
         pkt->duration = av_rescale_q(perFrame, AVRational{1, d.sampleRate}, audio->time_base);
         ok = av_interleaved_write_frame(fmt, pkt) >= 0;
     }
