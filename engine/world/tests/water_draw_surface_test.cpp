@@ -102,6 +102,15 @@ protected:
         return false;
     }
 
+    // The block a draw's program reads at a package index, as recorded.
+    static const f32* blockOf(const nDraw::DrawRecord* r, u32 index) {
+        const auto* c = reinterpret_cast<const sShader2::Combination*>(r->resources->combination);
+        for (u32 i = 0; c && i < c->mItemNum; ++i)
+            if ((c->mpItems[i] & 0xFFFu) == index)
+                return reinterpret_cast<const f32*>(r->resources->values()[i] & ~uintptr_t{15});
+        return nullptr;
+    }
+
     std::vector<uWater*> waters;
     std::vector<rTexture*> textures;
 };
@@ -183,6 +192,66 @@ TEST_F(WaterDrawTest, SurfaceProgramsReadWhatTheirChoicesName) {
         if (bubble) {
             EXPECT_TRUE(reads(surface, bubble->getTexture())) << c.name;
         }
+        draw->setScene(nullptr);
+    }
+}
+
+TEST_F(WaterDrawTest, SurfaceBlocksCarryTheCameraSideAndRamps) {
+    struct Case {
+        u32 place;
+        f32 fluctuationStart, fluctuationEnd, bubbleStart, bubbleEnd;
+        f32 fluctuation[2], fade[2];
+    };
+    const Case cases[] = {
+        {0, 0.0f, 0.0001f, 0.0f, 50.0f, {10000.0f, -0.0f}, {0.02f, -0.0f}},
+        {1, 5.0f, 5.0f, 10.0f, 10.0f, {0.0f, 1.0f}, {0.0f, 0.0f}},
+        {0, 20.0f, 10.0f, 10.0f, 30.0f, {0.0f, 1.0f}, {0.05f, -0.5f}},
+    };
+    for (const Case& c : cases) {
+        sceneView();
+        uWater* w = water();
+        w->mpEnvMap->release();
+        w->mpEnvMap = texture(true);
+        w->mPos = {0.0f, 5.0f, 0.0f, 0.0f};
+        w->move();
+        w->mPlace = c.place;
+        w->mAboveFresnelExp = 2.0f;
+        w->mBelowFresnelExp = 3.0f;
+        w->mBelowFresnelFactor = 0.5f;
+        w->mFluctuationStart = c.fluctuationStart;
+        w->mFluctuationEnd = c.fluctuationEnd;
+        w->mBubbleEnable = true;
+        w->mBubbleStart = c.bubbleStart;
+        w->mBubbleEnd = c.bubbleEnd;
+        w->mpBubbleTexture = texture();
+        const u32 start = draw->getTagNum();
+        w->draw(draw.get());
+        const auto d = draws(start);
+        ASSERT_EQ(d.size(), 4u) << c.place;
+        const nDraw::DrawRecord* surface = d[2];
+        const f32* place = blockOf(surface, uWater::OBJ_PLACE);
+        const f32* block = blockOf(surface, uWater::OBJ_SURFACE);
+        const f32* bubble = blockOf(surface, uWater::OBJ_BUBBLE);
+        const f32* world = blockOf(surface, uWater::OBJ_WORLD);
+        ASSERT_TRUE(place && block && bubble && world) << c.place;
+        u32 side;
+        std::memcpy(&side, place, 4);
+        EXPECT_EQ(side, c.place);
+        EXPECT_EQ(block[11], c.place ? 3.0f : 2.0f) << "Fresnel exponent of the camera's side";
+        EXPECT_EQ(block[12], c.place ? 0.5f : 1.0f);
+        EXPECT_FLOAT_EQ(block[2], c.fluctuation[0]);
+        EXPECT_FLOAT_EQ(block[3], c.fluctuation[1]);
+        EXPECT_FLOAT_EQ(block[4], 0.0f);
+        EXPECT_FLOAT_EQ(block[6], 1.0f) << "the viewport over the target";
+        EXPECT_FLOAT_EQ(block[14], -16.0f);
+        EXPECT_FLOAT_EQ(bubble[4], c.fade[0]);
+        EXPECT_FLOAT_EQ(bubble[5], c.fade[1]);
+        // The box (-1000 .. 1000 on x and z) onto texture coordinates.
+        EXPECT_FLOAT_EQ(bubble[20], 0.5f);
+        EXPECT_FLOAT_EQ(bubble[21], 0.5f);
+        EXPECT_FLOAT_EQ(bubble[22], 1.0f / 2000.0f);
+        EXPECT_FLOAT_EQ(bubble[23], -1.0f / 2000.0f);
+        EXPECT_FLOAT_EQ(world[7], 5.0f) << "row 1 of the transpose ends in the height";
         draw->setScene(nullptr);
     }
 }
