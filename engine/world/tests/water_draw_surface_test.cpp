@@ -9,14 +9,17 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/VxPropertyList.h"
 #include "engine/core/cResource.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/TextureView.h"
 #include "engine/render/draw/tests/DrawFixture.h"
+#include "engine/render/scene/sScene.h"
 #include "engine/render/shader/sShader2.h"
 #include "engine/render/texture/rTexture.h"
+#include "engine/scene/uShadow.h"
 #include "engine/world/uWater.h"
 
 namespace {
@@ -452,5 +455,81 @@ TEST(WaterFrameTable, RectsOfSequencesAndFrames) {
         } else {
             EXPECT_EQ(rect[0], 0);
         }
+    }
+}
+
+namespace {
+
+// A scene shadow of id 0 whose receive set-up binds a map, a kind word, a
+// cascade count and cascade matrices that take world x and z onto the map.
+class WaterTestShadow : public uShadow {
+public:
+    WaterTestShadow(u32 kind, u32 cascades, nDraw::Texture* map) : kind(kind), cascades(cascades), map(map) {
+        mShadowId = 0;
+        VxPropertyList list;
+        registerProperties(&list);
+        list.findByName("mBeFlag")->setU32(cUnit::STATE_ACTIVE);
+    }
+    void setupShadowReceiving(cDraw* d, u32, u32) override {
+        if (f32* k = d->writeConstantBlock(uWater::OBJ_SHADOW_KIND)) {
+            const u32 words[2] = {kind, cascades};
+            std::memcpy(k, words, sizeof words);
+        }
+        if (f32* r = d->writeConstantBlock(uWater::OBJ_SHADOW_RECEIVE)) {
+            for (u32 i = 0; i < 3; ++i) {
+                VxMatrix m = vxIdentity();
+                m.m[0][0] = 0.0005f;
+                m.m[2][1] = 0.0005f;
+                m.m[1][2] = 0.001f;
+                m.m[3][0] = m.m[3][1] = 0.5f;
+                std::memcpy(r + 12 + 16 * i, &m, sizeof m);
+            }
+        }
+        d->bindTexture(uWater::OBJ_SHADOW_MAP, map);
+    }
+    u32 kind, cascades;
+    nDraw::Texture* map;
+};
+
+}  // namespace
+
+TEST_F(WaterDrawTest, ShadowPassProjectsBlursAndReceivesPerCascade) {
+    struct Case {
+        u32 kind, cascades;
+        bool drawn;
+    };
+    for (const Case& c : {Case{0, 1, true}, Case{1, 3, true}, Case{2, 1, true}, Case{4, 1, false}}) {
+        auto* scene = new sScene();
+        rTexture* map = texture();
+        map->release();  // no unit holds it
+        {
+            WaterTestShadow shadow(c.kind, c.cascades, map->getTexture());
+            scene->update();
+            sceneView();
+            uWater* w = water();
+            w->setShadowReceiveEnable(true);
+            const u32 start = draw->getTagNum();
+            w->drawShadow(draw.get());
+            const auto d = draws(start);
+            if (!c.drawn) {
+                EXPECT_TRUE(d.empty()) << "kind " << c.kind;
+            } else {
+                ASSERT_EQ(d.size(), 3u * c.cascades + 1u) << "kind " << c.kind << " cascades " << c.cascades;
+                nDraw::Texture* blurred = c.cascades > 1 ? w->mpTempCascadeShadowMap : w->mpTempShadowMap;
+                for (u32 i = 0; i < c.cascades; ++i) {
+                    EXPECT_EQ(d[3 * i]->renderState->colour[0]->getTexture(), w->mpTempShadowMap);
+                    EXPECT_TRUE(reads(d[3 * i], map->getTexture())) << "the scene's map in the depth input";
+                    EXPECT_EQ(d[3 * i + 1]->renderState->colour[0]->getTexture(), w->mpTempShadowCopy);
+                    EXPECT_EQ(d[3 * i + 2]->renderState->colour[0]->getTexture(), blurred);
+                    EXPECT_EQ(d[3 * i + 2]->renderState->viewport[0][1], static_cast<s32>(256 * i))
+                        << "cascade " << i << " lands in its rows";
+                }
+                const nDraw::DrawRecord* receive = d.back();
+                EXPECT_EQ(receive->renderState->colour[0]->getTexture(), w->mpShadowMap);
+                EXPECT_TRUE(reads(receive, blurred)) << "the blurred shadow replaces the scene's map";
+            }
+            draw->setScene(nullptr);
+        }
+        delete scene;
     }
 }
