@@ -186,8 +186,9 @@ void uWater::surfaceDraw(cDraw* draw) {
     }
     nDraw::Scene* view = draw->getScene();
     // Without the scene's images (its depth, its colour copy) only a water
-    // with its own refraction map can draw.
-    if (!view) return;
+    // with its own refraction map draws, and it skips the steps that read
+    // them: the caustics, the scene copy and the water mask.
+    if (!view && !mDynamicRefraction) return;
 
     if (mShadowReceiveEnable) drawShadow(draw);
     if (mDynamicReflection) drawReflection(draw);
@@ -195,10 +196,10 @@ void uWater::surfaceDraw(cDraw* draw) {
     if (mRippleEnable) drawRipples(draw);
 
     selectSet(draw, 16, 1);
-    drawCaustics(draw);
+    if (view) drawCaustics(draw);
 
-    nDraw::Texture* sceneCopy = view->getSetResolve(16);
-    if (!mOceanWaveEnable && !mDynamicRefraction) {
+    nDraw::Texture* sceneCopy = view ? view->getSetResolve(16) : nullptr;
+    if (view && !mOceanWaveEnable && !mDynamicRefraction) {
         // The scene copy: alpha 1 everywhere, 0 where the water shows, then
         // the target copied into the colour copy the surface refracts.
         draw->setROPTest(false, 0, 0);
@@ -279,7 +280,7 @@ void uWater::surfaceDraw(cDraw* draw) {
     draw->bindTexture(TEX_REFLECTION, mDynamicReflection ? mpReflectionMap : cubeEnv ? nullptr : env);
     draw->bindTexture(TEX_REFLECTION_CUBE, !mDynamicReflection && cubeEnv ? env : nullptr);
     draw->bindTexture(TEX_REFRACTION, mDynamicRefraction ? mpRefractionMap : sceneCopy);
-    draw->bindTexture(TEX_SCENE_DEPTH, view->mpDepthTexture);
+    draw->bindTexture(TEX_SCENE_DEPTH, view ? view->mpDepthTexture : nullptr);
     draw->bindTexture(TEX_DETAIL, textureOf(mpDetailMap));
     draw->bindTexture(TEX_DETAIL2, textureOf(mpDetailMap2));
     draw->bindTexture(TEX_CAUSTICS, textureOf(mpCausticsTexture));
@@ -333,7 +334,7 @@ void uWater::surfaceDraw(cDraw* draw) {
     draw->setTechnique(kWaterShader, PASS_SURFACE);
     drawMesh(draw);
 
-    if (mWaterMaskEnable) {
+    if (view && mWaterMaskEnable) {
         if ((view->getFlags() & nDraw::Scene::FLAG_READABLE_DEPTH) == 0) {
             if (view->mpDepthTexture) {
                 const s32* v = draw->getState().renderState.viewport[0];

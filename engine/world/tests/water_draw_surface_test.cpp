@@ -136,6 +136,24 @@ TEST_F(WaterDrawTest, RecordsNothingWithoutAnInputOrOutsideTheView) {
     EXPECT_EQ(draw->getTagNum(), start) << "box behind the camera";
 }
 
+TEST_F(WaterDrawTest, WithoutASceneOnlyItsOwnRefractionDraws) {
+    sceneView();
+    uWater* w = water();
+    draw->setScene(nullptr);
+    u32 start = draw->getTagNum();
+    w->draw(draw.get());
+    EXPECT_TRUE(draws(start).empty()) << "no scene copy to refract";
+    w->setDynamicRefraction(true);
+    start = draw->getTagNum();
+    w->draw(draw.get());
+    const auto d = draws(start);
+    // The refraction's water depth, then the surface: no caustics, scene
+    // copy or water mask.
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0]->renderState->colour[0]->getTexture(), w->mpWaterDepth);
+    EXPECT_TRUE(reads(d[1], w->mpRefractionMap));
+}
+
 TEST_F(WaterDrawTest, SurfaceProgramsReadWhatTheirChoicesName) {
     struct Case {
         const char* name;
