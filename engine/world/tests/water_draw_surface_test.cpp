@@ -217,6 +217,50 @@ TEST_F(WaterDrawTest, SurfaceProgramsReadWhatTheirChoicesName) {
     }
 }
 
+TEST_F(WaterDrawTest, SurfaceReadsTheRippleMapThroughEitherProjectionAndSwaysWithWind) {
+    struct Case {
+        bool ripples, wind;
+        u32 mode;
+    };
+    for (const Case& c : {Case{true, false, 0}, Case{true, false, 1}, Case{false, true, 1}}) {
+        sceneView();
+        uWater* w = water();
+        w->mpEnvMap->release();
+        w->mpEnvMap = texture(true);
+        if (c.ripples) {
+            w->setRippleProjectionMode(c.mode);
+            w->setRippleEnable(true);
+            w->mpRippleAnimationTexture = texture();
+        }
+        w->mWindEnable = c.wind;
+        w->mMaxWindNum = 4;
+        const u32 start = draw->getTagNum();
+        w->draw(draw.get());
+        const auto d = draws(start);
+        // The ripple pass (its flat clear only: no active slot), the scene
+        // copy's quad and mask, the surface and the water mask; in mode 0
+        // the ripple map's levels come first.
+        ASSERT_GE(d.size(), 4u) << c.mode;
+        const nDraw::DrawRecord* surface = d[d.size() - 2];
+        EXPECT_EQ(reads(surface, w->mpRippleMap), c.ripples) << c.mode;
+        if (c.ripples && c.mode == 0) {
+            // Mode 0 projects from above the ripple centre: the world's
+            // origin lands in the middle of the map.
+            const f32* ripple = blockOf(surface, uWater::OBJ_RIPPLE);
+            ASSERT_NE(ripple, nullptr);
+            EXPECT_EQ(ripple[0], 0.0f) << "the water height";
+            VxMatrix m;
+            std::memcpy(&m, ripple + 4, sizeof m);
+            const VxVector4 centre = vxTransformPoint({0.0f, 0.0f, 0.0f, 1.0f}, m);
+            EXPECT_NEAR(centre.x / centre.w, 0.0f, 1e-5f);
+            EXPECT_NEAR(centre.y / centre.w, 0.0f, 1e-5f);
+            const VxVector4 edge = vxTransformPoint({2500.0f, 0.0f, 0.0f, 1.0f}, m);
+            EXPECT_NEAR(std::fabs(edge.x / edge.w), 1.0f, 1e-4f) << "half the ripple scale reaches the edge";
+        }
+        draw->setScene(nullptr);
+    }
+}
+
 TEST_F(WaterDrawTest, SurfaceBlocksCarryTheCameraSideAndRamps) {
     struct Case {
         u32 place;
