@@ -354,6 +354,18 @@ TEST_F(WaterDrawTest, BubbleMapStepFillsOnceThenAlternates) {
     draw->mView = 2;
     w->draw(draw.get());
     EXPECT_FALSE(draws(start).empty());
+
+    // With bubbles, the surface (view 0, 2) reads the current wave surface
+    // with its bubbles.
+    w->mBubbleEnable = true;
+    w->mpBubbleTexture = texture();
+    w->mpEnvMap->release();
+    w->mpEnvMap = texture(true);
+    start = draw->getTagNum();
+    w->draw(draw.get());
+    const auto surfaceDraws = draws(start);
+    ASSERT_EQ(surfaceDraws.size(), 4u);
+    EXPECT_TRUE(reads(surfaceDraws[2], w->mpWaveSurface[w->mWaveSurfaceIndex & 1u]));
     draw->mView = 0;
 }
 
