@@ -66,6 +66,63 @@ public:
     static constexpr u32 OBJ_WAVE = 3950, OBJ_CAUSTICS = 3951, OBJ_WATER_FOG = 3952, OBJ_FOG = 3953;
     static constexpr u32 OBJ_CAUSTICS_TEXTURE = 3954;
 
+    // ---- Drawing: shader-package keys ----
+    // The water program (passes: 0 surface, 1 depth and mask, 2 light-space
+    // shadow, 3 ripple heights, 4 bubble-map step, 5 coloured quad), the
+    // screen filter program and the shadow receive program.
+    static constexpr u32 kWaterShader = 0x2D87EAB0u;
+    static constexpr u32 kFilterShader = 0x316ADA8Bu;
+    static constexpr u32 kReceiveShader = 0x66F2AA95u;
+    enum : u32 {
+        PASS_SURFACE = 0,
+        PASS_DEPTH = 1,
+        PASS_SHADOW = 2,
+        PASS_RIPPLE = 3,
+        PASS_BUBBLE_MAP = 4,
+        PASS_COLOUR_QUAD = 5
+    };
+    static constexpr u32 kGridFormat = 0x4052104Bu, kColourQuadFormat = 0x7FA75002u;
+    static constexpr u32 kBlurFormat = 0x43DAD008u, kRippleFormat = 0xC463C04Cu;
+    static constexpr u32 kRippleVertexStride = 24;
+    // Constant blocks.
+    static constexpr u32 OBJ_WORLD = 353, OBJ_FILTER = 510, OBJ_RIPPLE_MIP = 452, OBJ_PLACE = 697, OBJ_DETAIL = 698,
+                         OBJ_BUBBLE = 701, OBJ_SHADOW_FOG = 702, OBJ_CASCADE = 702, OBJ_RIPPLE = 703, OBJ_SURFACE = 704;
+    // Textures.
+    static constexpr u32 TEX_REFLECTION = 3050, TEX_REFLECTION_CUBE = 3051, TEX_REFRACTION = 3052,
+                         TEX_SCENE_DEPTH = 3053, TEX_DETAIL = 3054, TEX_DETAIL2 = 3055, TEX_CAUSTICS = 3056,
+                         TEX_BUBBLE = 3057, TEX_BUBBLE2 = 3058, TEX_BUBBLE_MASK = 3059, TEX_SHADOW = 3060,
+                         TEX_RIPPLE = 3061, TEX_WAVE_SURFACE = 3062, TEX_SOURCE = 790;
+    // Switch slots and the entries the draw selects (entry, selection
+    // word).
+    struct Entry {
+        u32 index, word;
+    };
+    static constexpr u32 SLOT_MESH = 2254, SLOT_SHAPE = 2256, SLOT_DETAIL_COORD = 2261, SLOT_RIPPLE = 2264,
+                         SLOT_DETAIL = 2267, SLOT_REFLECT = 2274, SLOT_REFRACT = 2276, SLOT_BUBBLE_COORD = 2279,
+                         SLOT_BUBBLE_MAP = 2283, SLOT_BUBBLE = 2285, SLOT_SHADOW = 2289, SLOT_VOLUME = 2291,
+                         SLOT_SWAY = 2293, SLOT_WIND = 1146, SLOT_VARIANT = 1196, SLOT_FILTER_KIND = 1194,
+                         SLOT_SAMPLER = 511, SLOT_SCENE_CLIP = 1461, SLOT_WEIGHTS = 1245, SLOT_LIGHT_A = 1327,
+                         SLOT_LIGHT_B = 1325, SLOT_RECEIVE_A = 1700, SLOT_RECEIVE_B = 1662, SLOT_RECEIVE_KIND = 1703;
+    static constexpr Entry kMeshModel{2255, 0x56ECA8CFu}, kShapeModel{2257, 0x4D5088D1u},
+        kDetailCoordMesh{2262, 0xAC6E28D6u}, kDetailCoordWorld{2263, 0xAD3A88D7u}, kRippleScreen{2265, 0x2AFC08D9u},
+        kRippleNone{2266, 0xCD8ED8DAu}, kDetailOne{2268, 0x61D5B8DCu}, kDetailTwo{2269, 0x3FBF48DDu},
+        kCausticsPass{2273, 0xF44688E1u}, kReflectCube{2275, 0xD7AE58E3u}, kRefractScene{2277, 0x820738E5u},
+        kRefractOcean{2278, 0x29FB78E6u}, kBubbleCoordBox{2280, 0xB6C728E8u}, kBubbleCoordWorld{2281, 0xF42AF8E9u},
+        kBubbleMapOn{2284, 0xC11588ECu}, kBubbleTwo{2286, 0xD63BE8EEu}, kBubbleAdd{2287, 0x080CD8EFu},
+        kBubbleMasked{2288, 0x5EE558F0u}, kShadowNone{2290, 0x39EC58F2u}, kVolumeNone{2292, 0x2D4798F4u},
+        kSwayWind{2295, 0xE82258F7u}, kSwayBubble{2296, 0x35BBE8F8u}, kWindOff{1147, 0xFD9F647Bu},
+        kSceneClip{2301, 0xDAC778FDu}, kRippleNormal{2312, 0x148DF908u}, kBlurAcross{1893, 0xF83FF765u},
+        kBlurDown{1894, 0x0BE9C766u}, kWeightsRigid{1246, 0xD3D374DEu}, kReceiveOn{2304, 0x6710C900u},
+        kReceiveCascades{2305, 0x9A9FB901u}, kReceiveSingle{2306, 0x281F1902u}, kReceiveSoft{2307, 0x0229B903u};
+    static constexpr u32 kSamplerDefault = 360, kMipDownSample = 0xE8A143ECu;
+    // State objects.
+    static constexpr u32 OBJ_BLEND_SCREEN = 371, OBJ_BLEND_SURFACE = 374, OBJ_BLEND_CAUSTICS = 380,
+                         OBJ_BLEND_MASK = 394, OBJ_DEPTH_SCREEN = 422, OBJ_DEPTH_TEST = 423, OBJ_DEPTH_TEST_ONLY = 425,
+                         OBJ_RASTER_SCREEN = 431, OBJ_RASTER_SURFACE = 447;
+    // The scene shadow's inputs: its map, kind block and receive block.
+    static constexpr u32 OBJ_SHADOW_MAP = 3489, OBJ_SHADOW_KIND = 584, OBJ_SHADOW_RECEIVE = 591;
+    static constexpr f32 kViewParam = 100.0f;
+
     static constexpr const char* kDefaultEnvMap = "system\\texture\\DefaultCube_CM";
     static constexpr u32 kVertexStride = 16;
     static constexpr u32 kWaveSurfaceSize = 128;
@@ -96,6 +153,39 @@ public:
     // The water fog (flag not 0) or the air fog for the surface's own fog;
     // a fog colour with zero alpha resets the scene's fog switches first.
     void setFogConstants(cDraw* draw, u32 flag) const;
+
+    // ---- Drawing ----
+    // The unit's draw: the bubble-map step in the views that run it, else
+    // the surface with its off-screen passes.
+    void draw(cDraw* draw) override;
+    // The mesh (the grid, or the model) with the program the caller chose.
+    void drawMesh(cDraw* draw);
+    void drawGridMesh(cDraw* draw);
+    // The caustics of the far side over the scene.
+    void drawCaustics(cDraw* draw);
+    // The scene mirrored in the surface into the reflection map, and seen
+    // through it into the refraction map.
+    void drawReflection(cDraw* draw);
+    void drawRefraction(cDraw* draw);
+    // The surface's depth (view moved by the clip offset) into `target`.
+    void drawWaterDepth(cDraw* draw, nDraw::Texture* target, const VxMatrix& view, const VxMatrix& projection,
+                        const s32 viewport[4]);
+    // A separable 5-tap Gaussian over the current viewport of the map.
+    void blurMap(cDraw* draw, nDraw::Texture* map);
+    // The ripple sprites into the ripple maps.
+    void drawRipples(cDraw* draw);
+    // The scene's shadow projected onto the surface, into the shadow map.
+    void drawShadow(cDraw* draw);
+
+    // The view matrix of the camera mirrored in the plane y = height.
+    static VxMatrix reflectedView(const VxMatrix& inverseView, f32 height);
+    // The five normalised weights of a Gaussian of deviation sigma.
+    static void blurWeights(f32 sigma, f32 out[5]);
+    // The ripple sprites' vertices for this frame; the vertex count.
+    u32 buildRippleQuads();
+    // The ripple map's projection: from above the ripple centre (mode 0) or
+    // the draw's own view-projection.
+    VxMatrix rippleProjection(const cDraw* draw) const;
 
     // ---- Accessors ----
     bool getDynamicReflection() const { return mDynamicReflection; }
@@ -279,6 +369,12 @@ private:
     void releaseMesh();
     void releaseRippleMaps();
     void releaseRippleSlots();
+    void setWindOptions(cDraw* draw);
+    void writeWorldBlock(cDraw* draw) const;
+    void writeBubbleBlock(cDraw* draw, bool clipForm) const;
+    void surfaceDraw(cDraw* draw);
+    void bubbleMapStep(cDraw* draw);
+    void drawModelMesh(cDraw* draw, cResource* model);
     void createSharedTargets();
     void releaseSharedTargets();
     nDraw::Texture* createOwn(u32 width, u32 height, u32 levels, u32 format) const;

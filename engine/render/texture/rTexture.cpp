@@ -82,6 +82,26 @@ rTexture::rTexture() { mAttr = 0x1010; }
 
 rTexture::~rTexture() { releaseTexture(); }
 
+void rTexture::setFrameTable(const void* data, u32 bytes) {
+    const u8* p = static_cast<const u8*>(data);
+    if (p)
+        mFrameTable.assign(p, p + bytes);
+    else
+        mFrameTable.clear();
+}
+
+bool rTexture::getFrameRect(u32 sequence, s32 frame, s16 out[4]) const {
+    out[0] = out[1] = out[2] = out[3] = 0;
+    const u64 record = u64{sequence} * 32;
+    if (frame < 0 || record + 4 > mFrameTable.size()) return false;
+    u32 offset = 0;
+    std::memcpy(&offset, mFrameTable.data() + record, 4);
+    const u64 at = u64{offset} + u64(frame) * 24;
+    if (at + 8 > mFrameTable.size()) return false;
+    std::memcpy(out, mFrameTable.data() + at, 8);
+    return true;
+}
+
 void rTexture::registerProperties(VxPropertyList* list) {
     cResource::registerProperties(list);
     list->addMember<VX_TYPE_CLASSREF>(this, "mpTexture", &mpTexture, VxProperty::ATTR_READONLY);

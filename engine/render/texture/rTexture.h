@@ -15,6 +15,8 @@
 //
 // Loaded on the loader threads, used on any thread once loaded.
 
+#include <vector>
+
 #include "engine/core/cResource.h"
 
 namespace nDraw {
@@ -60,6 +62,16 @@ public:
     u32 getLevelBias() const { return mLevelBias; }
     const f32* getCubeBlock() const { return mCubeBlock; }
 
+    // The frame table of an animated texture: 32-byte sequence records
+    // whose first word is the byte offset (from the table start) of the
+    // sequence's 24-byte frame records; each frame record begins with four
+    // signed 16-bit texel values x, y, width, height. Copied in.
+    void setFrameTable(const void* data, u32 bytes);
+    bool hasFrameTable() const { return !mFrameTable.empty(); }
+    // The texel rectangle of a frame of a sequence; false (and zeros) when
+    // the table does not hold that record.
+    bool getFrameRect(u32 sequence, s32 frame, s16 out[4]) const;
+
 protected:
     // Reads the 16-byte header; false on a short read or another magic.
     static bool readHeader(VxStream* stream, u32 magic, u32 (&words)[3]);
@@ -73,6 +85,7 @@ protected:
     u32 mNominalHeight = 0;
     u32 mNominalDepth = 0;
     u32 mLevelBias = 0;
+    std::vector<u8> mFrameTable;
 };
 
 class rRenderTargetTexture : public rTexture {
