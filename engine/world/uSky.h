@@ -160,6 +160,7 @@ public:
     nDraw::Texture* getMieScatterMap() const { return mpMieScatterMap; }
     nDraw::Texture* getCloudScatterMap() const { return mpCloudScatterMap; }
     nDraw::Texture* getTempCloudTexture() const { return mpTempCloudTexture; }
+    nDraw::Texture* getStarryColourTexture() const { return mpStarrySkyColorTexture; }
     nDraw::VertexBuffer* getGridVertexBuffer() const { return mpGridVertexBuffer; }
     nDraw::IndexBuffer* getGridIndexBuffer() const { return mpGridIndexBuffer; }
     nDraw::VertexBuffer* getStarVertexBuffer() const { return mpStarVertexBuffer; }
