@@ -1,1 +1,1 @@
-qel_label(gl "SkyDrawGl\\..*" "GlDisplayOutput\\..*" "GlPrimitive\\..*" "GlModel\\..*" "GlClear\\..*" "ShadowCubeMarginGl\\..*")
+qel_label(gl "SkyDrawGl\\..*" "CloudDrawGl\\..*" "GlDisplayOutput\\..*" "GlPrimitive\\..*" "GlModel\\..*" "GlClear\\..*" "ShadowCubeMarginGl\\..*")
