@@ -117,6 +117,9 @@ void uSky::drawDepthMaps(cDraw* draw) {
     target(draw, mpRayleighDepthMap);
     draw->clear(0xF, kClearColour, 1.0f, 0);
     draw->setTechnique(kDepthTechnique, 0);
+    // The copy pass keeps the caller's states: the tables take the screen
+    // ones.
+    nScreenPass::useScreenStates(draw, cDraw::OBJ_BLEND_ALL);
     nScreenPass::bindVariant(draw, kSwitchDepth, kRayleighDepth, kRayleighDepthKey);
     fullScreen(draw, w, h);
     target(draw, mpMieDepthMap);
@@ -280,10 +283,18 @@ void uSky::drawSun(cDraw* draw) {
     drawDisc(draw, kPassSun, sun->getTexture(), p);
 }
 
+// The phase term ln(1 / tan(N / 2)) sin N tan N is 0 x infinity at N = 0
+// (its limit there is 0): a point a little beside it gives the value
+// rather than a NaN that would reach the moon's colour.
 f32 uSky::getMoonHalo() const {
+    if (!mpResource) return 0.0f;
     const f32 d = static_cast<f32>(mTime) * 1.1574074e-8f;
     const f32 n = std::fabs(d - mpResource->mMoonPhaseOffset / 30.0f) * kPi;
-    return (1.0f - std::log(1.0f / std::tan(n * 0.5f)) * std::sin(n) * std::tan(n)) * mpResource->mMoonHaloScale;
+    auto term = [](f32 x) { return std::log(1.0f / std::tan(x * 0.5f)) * std::sin(x) * std::tan(x); };
+    f32 t = term(n);
+    if (!std::isfinite(t)) t = term(n + 1.0e-3f);
+    if (!std::isfinite(t)) t = 0.0f;
+    return (1.0f - t) * mpResource->mMoonHaloScale;
 }
 
 void uSky::drawMoon(cDraw* draw) {

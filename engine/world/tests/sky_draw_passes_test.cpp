@@ -305,3 +305,21 @@ TEST_F(SkyDraw, SkyFogSwitchesResolveToPackageObjects) {
     EXPECT_EQ(draw->getBinding(uSkyFog::kSwitchColor2).mKey, uSkyFog::kSkyFogKey2);
     EXPECT_EQ(draw->getBinding(uSky::kFogBlockObject).mValue, reinterpret_cast<uintptr_t>(sky->getFogBlock()));
 }
+
+TEST_F(SkyDraw, MoonHaloStaysFiniteWhereItsPhaseTermIsZeroTimesInfinity) {
+    HeldSky res;
+    uSky sky;
+    sky.mMoonEnable = true;
+    prepare(sky, res, 0);
+    // Time 0 with phase offset 0: N = 0, where the term tends to 0.
+    EXPECT_NEAR(sky.getMoonHalo(), res.p->mMoonHaloScale, 1.0e-6f);
+    sky.draw(draw.get());
+    const f32* moon = block(uSky::kDiscBlock);
+    ASSERT_NE(moon, nullptr);
+    for (u32 i = 33; i < 36; ++i) EXPECT_TRUE(std::isfinite(moon[i])) << i;
+    // Elsewhere the formula as it stands.
+    sky.mTime = uSky::kDayMs / 4;
+    const f32 n = 0.25f * 3.14159265f;
+    const f32 expected = (1.0f - std::log(1.0f / std::tan(n / 2)) * std::sin(n) * std::tan(n)) * res.p->mMoonHaloScale;
+    EXPECT_NEAR(sky.getMoonHalo(), expected, 1.0e-6f);
+}
