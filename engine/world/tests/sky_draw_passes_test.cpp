@@ -323,3 +323,21 @@ TEST_F(SkyDraw, MoonHaloStaysFiniteWhereItsPhaseTermIsZeroTimesInfinity) {
     const f32 expected = (1.0f - std::log(1.0f / std::tan(n / 2)) * std::sin(n) * std::tan(n)) * res.p->mMoonHaloScale;
     EXPECT_NEAR(sky.getMoonHalo(), expected, 1.0e-6f);
 }
+
+TEST_F(SkyDraw, DomeAndBodiesResolveOnAnEncodedHdrTarget) {
+    // The scene's main target in the encoded HDR modes carries output
+    // encoding 1.
+    nDraw::Texture* hdr = colourTexture(160, 120);
+    hdr->setEncodeMode(0x100000);
+    HeldSky res;
+    uSky sky;
+    sky.mMoonEnable = true;
+    prepare(sky, res, 0);
+    draw->setRenderTarget(hdr->getRenderTargetView(0), nullptr, 0);
+    sky.draw(draw.get());
+    EXPECT_FALSE(shaderFailed());
+    const auto top = topDraws();
+    ASSERT_EQ(top.size(), 4u);
+    for (const nDraw::DrawRecord* r : top) EXPECT_EQ(r->renderState->colour[0]->getTexture(), hdr);
+    expectPrograms(top);
+}
