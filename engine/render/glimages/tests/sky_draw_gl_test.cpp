@@ -63,9 +63,13 @@ protected:
 
     // One frame of a sky at `time`, seen from 1 m above the ground looking
     // east (-X) and 20 degrees up.
-    Image drawSky(u32 time, f32 starryIntensity = 1.0f) {
+    Image drawSky(u32 time, f32 starryIntensity = 1.0f, f32 cloudiness = 0.0f) {
         uSky unit;
         unit.mStarrySkyIntensity = starryIntensity;
+        // A cloud layer from 1000 m to 1500 m when cloudiness is set.
+        unit.mCloudiness = cloudiness;
+        unit.mCloudThickness = 500.0f;
+        unit.mCloudScattering = 1.0f;
         unit.setResource(sky);
         unit.startup();
         unit.mTime = time;
@@ -161,4 +165,16 @@ TEST_F(SkyDrawGl, NightSkyKeepsOnlyTheStarryColour) {
             EXPECT_LT(p[1], 8) << x << "," << y;
             EXPECT_GT(p[2], 60) << x << "," << y;
         }
+}
+
+TEST_F(SkyDrawGl, ACloudLayerWhitensTheSkyOverhead) {
+    const Image clear = drawSky(8u * 3600000u);
+    const Image cloudy = drawSky(8u * 3600000u, 1.0f, 0.8f);
+    ASSERT_EQ(cloudy.width, kWidth);
+    // The layer's scattered sunlight (blurred across the map) adds to every
+    // channel overhead, about evenly: the blue of the clear sky turns greyer.
+    const u32 x = kWidth - 4, y = 2;
+    EXPECT_GT(brightness(cloudy, x, y), brightness(clear, x, y) + 30);
+    const u8 *c = cloudy.at(x, y), *b = clear.at(x, y);
+    EXPECT_LT(static_cast<int>(c[2]) * b[0], static_cast<int>(b[2]) * c[0]) << "blue over red falls";
 }
