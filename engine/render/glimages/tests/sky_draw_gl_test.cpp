@@ -41,6 +41,10 @@ protected:
         sunTexture = new rTexture();
         sunTexture->mRefCount = 1;
         sunTexture->setTexture(new nDraw::Texture(16, 16, 1, 1, 7, 0, 0, nullptr, texels.data()));
+        const std::vector<u8> white(8 * 8 * 4, 255);
+        starTexture = new rTexture();
+        starTexture->mRefCount = 1;
+        starTexture->setTexture(new nDraw::Texture(8, 8, 1, 1, 7, 0, 0, nullptr, white.data()));
         target = new nDraw::Texture(kWidth, kHeight, 1, 1, 7, 2, 0, nullptr, nullptr);
         ASSERT_NE(target->getHandle(), nullptr);
         sky = new rSky();
@@ -57,14 +61,18 @@ protected:
     void TearDown() override {
         if (sky) sky->release();
         if (sunTexture) sunTexture->release();
+        if (starTexture) starTexture->release();
         if (target) target->release();
         GlRenderFixture::TearDown();
     }
 
     // One frame of a sky at `time`, seen from 1 m above the ground looking
     // east (-X) and 20 degrees up.
-    Image drawSky(u32 time, f32 starryIntensity = 1.0f, f32 cloudiness = 0.0f) {
+    Image drawSky(u32 time, f32 starryIntensity = 1.0f, f32 cloudiness = 0.0f, rTexture* stars = nullptr) {
         uSky unit;
+        // Stars 20 times their default size, a few pixels wide here.
+        unit.setStarTexture(stars);
+        unit.mStarSize = 40.0f;
         unit.mStarrySkyIntensity = starryIntensity;
         // A cloud layer from 1000 m to 1500 m when cloudiness is set.
         unit.mCloudiness = cloudiness;
@@ -122,6 +130,7 @@ protected:
 
     rSky* sky = nullptr;
     rTexture* sunTexture = nullptr;
+    rTexture* starTexture = nullptr;
     nDraw::Texture* target = nullptr;
     VxMatrix view = vxIdentity(), projection = vxIdentity();
     VxVector4 sun{};
@@ -177,4 +186,23 @@ TEST_F(SkyDrawGl, ACloudLayerWhitensTheSkyOverhead) {
     EXPECT_GT(brightness(cloudy, x, y), brightness(clear, x, y) + 30);
     const u8 *c = cloudy.at(x, y), *b = clear.at(x, y);
     EXPECT_LT(static_cast<int>(c[2]) * b[0], static_cast<int>(b[2]) * c[0]) << "blue over red falls";
+}
+
+TEST_F(SkyDrawGl, StarsShowAtNightOnly) {
+    auto starPixels = [](const Image& image) {
+        u32 n = 0;
+        for (u32 y = 0; y < kHeight; ++y)
+            for (u32 x = 0; x < kWidth; ++x)
+                if (image.at(x, y)[0] > 24) ++n;
+        return n;
+    };
+    // At midnight the random field's stars light some pixels (the sky
+    // itself has no red); by day none are drawn.
+    const Image night = drawSky(0, 1.0f, 0.0f, starTexture);
+    EXPECT_GT(starPixels(night), 0u);
+    const Image day = drawSky(12u * 3600000u, 1.0f, 0.0f, starTexture);
+    const Image dayPlain = drawSky(12u * 3600000u);
+    u32 differing = 0;
+    for (size_t i = 0; i < day.rgba.size(); ++i) differing += day.rgba[i] != dayPlain.rgba[i];
+    EXPECT_EQ(differing, 0u) << "no star drawn by day";
 }
