@@ -147,3 +147,9 @@ bool rCloud::save(VxStream* stream) {
     std::memcpy(p + kPathOffset, path, std::strlen(path));
     return stream->write(b.data(), static_cast<u32>(b.size())) == b.size();
 }
+
+void rCloud::setCloudTexture(rTexture* texture) {
+    if (texture) texture->addRef();
+    if (mpCloudTexture) mpCloudTexture->release();
+    mpCloudTexture = texture;
+}

@@ -37,6 +37,8 @@ public:
     bool save(VxStream* stream) override;
 
     rTexture* getCloudTexture() const { return mpCloudTexture; }
+    // Takes a reference to the atlas (null: none) in place of the current one.
+    void setCloudTexture(rTexture* texture);
 
     s16 mSeed = -1;
     u8 mBaseRate30 = 0;

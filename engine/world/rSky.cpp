@@ -103,6 +103,14 @@ rSky::rSky() : mRayleighCoefficient(defaultRayleighCoefficient()) { mAttr = 16; 
 
 rSky::~rSky() { releaseTextures(); }
 
+void rSky::setTextures(rTexture* sun, rTexture* moon) {
+    if (sun) sun->addRef();
+    if (moon) moon->addRef();
+    releaseTextures();
+    mpSunTexture = sun;
+    mpMoonTexture = moon;
+}
+
 void rSky::releaseTextures() {
     if (mpSunTexture) mpSunTexture->release();
     if (mpMoonTexture) mpMoonTexture->release();

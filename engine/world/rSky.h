@@ -45,6 +45,9 @@ public:
 
     rTexture* getSunTexture() const { return mpSunTexture; }
     rTexture* getMoonTexture() const { return mpMoonTexture; }
+    // Takes references to the two textures (either may be null) in place of
+    // the current ones.
+    void setTextures(rTexture* sun, rTexture* moon);
 
     VxVector4 mSunRadiance{14.0f, 14.0f, 14.0f, 0.0f};
     VxVector4 mNightAmbientColor{0.0f, 0.0f, 0.0f, 0.0f};

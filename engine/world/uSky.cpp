@@ -128,8 +128,8 @@ void uSky::setResourceProperty(cResource* const* r) { setResource(r && *r ? (*r)
 cResource* uSky::getStarCatalogProperty() const { return mpStarCatalog; }
 void uSky::setStarCatalogProperty(cResource* const* r) { setStarCatalog(r && *r ? (*r)->as<rStarCatalog>() : nullptr); }
 cResource* uSky::getStarTextureProperty() const { return mpStarTexture; }
-void uSky::setStarTextureProperty(cResource* const* r) {
-    rTexture* t = r && *r ? (*r)->as<rTexture>() : nullptr;
+void uSky::setStarTextureProperty(cResource* const* r) { setStarTexture(r && *r ? (*r)->as<rTexture>() : nullptr); }
+void uSky::setStarTexture(rTexture* t) {
     if (t) t->addRef();
     if (mpStarTexture) mpStarTexture->release();
     mpStarTexture = t;

@@ -42,6 +42,9 @@ public:
     // Takes the default star sprite when none is set, builds the sky grid,
     // the scatter maps and the star buffers.
     void startup() override;
+    // Records the frame's passes: depth maps (when dirty), scatter maps,
+    // dome, stars, sun and moon. Nothing without a resource.
+    void draw(cDraw* draw) override;
     // The frame update: block flip, directions, coefficients and blocks.
     void move() override;
 
@@ -73,6 +76,36 @@ public:
     // The current block made the value of its parameter, unless it is.
     void bindSkyConstants(cDraw* draw) const;
     void bindFogConstants(cDraw* draw) const;
+
+    // Shader package entries the passes select.
+    static constexpr u32 kSkyTechnique = 0xE530BABEu, kDepthTechnique = 0xA583BA86u, kBlurTechnique = 0x316ADA8Bu;
+    static constexpr u32 kPassScatter = 0, kPassDome = 1, kPassSun = 2, kPassMoon = 3, kPassStars = 4,
+                         kPassStarryColour = 5;
+    static constexpr u32 kGridFormat = 0xCE69F065u, kStarFormat = 0x13845067u, kDiscFormat = 0x9821B066u;
+    static constexpr u32 kSkySet = 14;
+    // Switches and the variants bound to them, with their key words.
+    static constexpr u32 kSwitchDepth = 997, kRayleighDepth = 0xA0F, kMieDepth = 0xA10;
+    static constexpr u32 kRayleighDepthKey = 0x550B8A0Fu, kMieDepthKey = 0xDCB83A10u;
+    static constexpr u32 kSwitchScatter = 2590, kScatterRayleigh = 0xA1F, kScatterMie = 0xA20, kScatterCloud = 0xA21;
+    static constexpr u32 kScatterRayleighKey = 0x97392A1Fu, kScatterMieKey = 0xB6831A20u,
+                         kScatterCloudKey = 0x7EA7DA21u;
+    static constexpr u32 kSwitchPhase = 2594, kPhaseRayleigh = 0xA23, kPhaseMie = 0xA24, kPhaseCloud = 0xA25;
+    static constexpr u32 kPhaseRayleighKey = 0xAB1BEA23u, kPhaseMieKey = 0x6DE34A24u, kPhaseCloudKey = 0xF3777A25u;
+    static constexpr u32 kSwitchHorizon = 2598, kHorizonCorrected = 0xA28, kHorizonPlain = 0xA27;
+    static constexpr u32 kHorizonCorrectedKey = 0x788E0A28u, kHorizonPlainKey = 0xF6A45A27u;
+    static constexpr u32 kSwitchBlurKernel = 1194, kSwitchBlurPass = 1196, kBlurAcross = 0x765, kBlurDown = 0x766;
+    static constexpr u32 kBlurAcrossKey = 0xF83FF765u, kBlurDownKey = 0x0BE9C766u;
+    // Textures and constant blocks.
+    static constexpr u32 kTexRayleighDepth = 972, kTexMieDepth = 973, kTexRayleighScatter = 974, kTexMieScatter = 975,
+                         kTexCloudScatter = 976, kTexStarryColour = 977, kTexSource = 790;
+    static constexpr u32 kDiscBlock = 779, kStarBlock = 780, kStarryBlock = 781, kBlurBlock = 510;
+
+    // Indices of the dome's strip: 2 mDivX + (mDivY - 2)(2 mDivX + 2).
+    u32 domeIndexCount() const;
+    // The moon's halo factor q at the current time.
+    f32 getMoonHalo() const;
+    // Whether the cloud layer is drawn (thickness and scattering set).
+    bool cloudLayerOn() const;
 
     u32 getDivX() const { return mDivX; }
     u32 getDivY() const { return mDivY; }
@@ -116,6 +149,9 @@ public:
     void setSecond(u8 s);
     rSky* getResource() const { return mpResource; }
     void setResource(rSky* sky);
+    rTexture* getStarTexture() const { return mpStarTexture; }
+    // Takes a reference to the sprite and releases the old one.
+    void setStarTexture(rTexture* texture);
     rStarCatalog* getStarCatalog() const { return mpStarCatalog; }
     void setStarCatalog(rStarCatalog* catalog);
     nDraw::Texture* getRayleighDepthMap() const { return mpRayleighDepthMap; }
@@ -124,6 +160,7 @@ public:
     nDraw::Texture* getMieScatterMap() const { return mpMieScatterMap; }
     nDraw::Texture* getCloudScatterMap() const { return mpCloudScatterMap; }
     nDraw::Texture* getTempCloudTexture() const { return mpTempCloudTexture; }
+    nDraw::Texture* getStarryColourTexture() const { return mpStarrySkyColorTexture; }
     nDraw::VertexBuffer* getGridVertexBuffer() const { return mpGridVertexBuffer; }
     nDraw::IndexBuffer* getGridIndexBuffer() const { return mpGridIndexBuffer; }
     nDraw::VertexBuffer* getStarVertexBuffer() const { return mpStarVertexBuffer; }
@@ -172,6 +209,14 @@ private:
     VxObject* getMieDepthProperty() const;
     VxObject* getStarryTextureProperty() const;
     void attachStarCatalog(rStarCatalog* catalog);
+    void bindHorizonSwitch(cDraw* draw) const;
+    void drawDepthMaps(cDraw* draw);
+    void drawScatterMaps(cDraw* draw);
+    void drawDome(cDraw* draw);
+    void drawStars(cDraw* draw);
+    void drawSun(cDraw* draw);
+    void drawMoon(cDraw* draw);
+    void drawDisc(cDraw* draw, u32 pass, nDraw::Texture* texture, const VxVector4& p);
     void createFogUnit();
     void killFogUnit();
 
