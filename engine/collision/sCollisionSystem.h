@@ -255,7 +255,6 @@ public:
 
 private:
     struct WorkShapes;
-    struct SegmentQuery;
 
     bool getShowModel() const { return false; }
     void setShowModel(bool) {}
@@ -270,8 +269,6 @@ private:
     // The slide solver behind the four sweeps; list null: the whole world.
     u32 sweepShape(VxVector4& target, const VxVector4& start, const VxGeomConvex& shape, const SbcInfoList* list,
                    bool inList, const Param& param);
-    // The segment query's core over the objects the callback picks.
-    s32 finishSegment(SegmentQuery& q, TriangleInfo* out, const Param& param);
 
     cSbcArrayBP mBroadPhase;
     cSbcHeightField mHeightFields;
