@@ -1005,6 +1005,51 @@ bool testSbcForQuery(System* system, const VxGeometry* shape, QueryWork& work, c
     return any;
 }
 
+const VxAABB* computeSweptBounds(System* system, const ScrCollisionInfo& record, s32 slot, bool extend) {
+    if (!system || !record.mpShape || slot < 0 || slot >= static_cast<s32>(kCollisionThreadSlotCount)) return nullptr;
+    const VxVector4 o = vxXYZ(record.mStart), d = vxXYZ(record.mMove);
+    VxAABB box{};
+    auto cover = [&](const VxVector4& a, const VxVector4& b, f32 r) {
+        const VxAABB piece = pointsBox(a, b, r);
+        box.minpos = vxXYZ(vxMin3(box.minpos, piece.minpos));
+        box.maxpos = vxXYZ(vxMax3(box.maxpos, piece.maxpos));
+    };
+    switch (record.mpShape->getType()) {
+        case VxGeometry::TYPE_SPHERE: {
+            const VxSphere& sp = static_cast<const VxGeomSphere*>(record.mpShape)->mSphere;
+            const VxVector4 c = add(VxVector4{sp.mCenterX, sp.mCenterY, sp.mCenterZ, 0.0f}, o);
+            box = pointsBox(c, add(c, d), sp.r);
+            break;
+        }
+        case VxGeometry::TYPE_CAPSULE: {
+            const VxCapsule& cp = static_cast<const VxGeomCapsule*>(record.mpShape)->mCapsule;
+            const VxVector4 a = add(vxXYZ(cp.p0), o), b = add(vxXYZ(cp.p1), o);
+            box = pointsBox(a, b, cp.r);
+            cover(add(a, d), add(b, d), cp.r);
+            break;
+        }
+        case VxGeometry::TYPE_AABB: {
+            const VxAABB& b = static_cast<const VxGeomAABB*>(record.mpShape)->mAABB;
+            const VxVector4 lo = add(vxXYZ(b.minpos), o), hi = add(vxXYZ(b.maxpos), o);
+            box = pointsBox(lo, hi, 0.0f);
+            cover(add(lo, d), add(hi, d), 0.0f);
+            break;
+        }
+        default: return nullptr;
+    }
+    if (extend && record.getDTI() == &ScrCollisionInfoAdjustPosition::DTI) {
+        const Param* param = record.mpParam;
+        if (param && param->mHitMode == 1) {
+            cover(vxXYZ(param->mSegmentStart), vxXYZ(param->mSegmentEnd), 0.0f);
+        } else if (param && param->mHitMode == 2) {
+            const VxVector4 c{param->mSphere[0], param->mSphere[1], param->mSphere[2], 0.0f};
+            cover(c, add(c, vxXYZ(param->mOffset)), param->mSphere[3]);
+        }
+    }
+    system->mSweptBounds[slot] = box;
+    return &system->mSweptBounds[slot];
+}
+
 bool segmentEnterShape(const VxVector4& a, const VxVector4& d, const VxGeometry& shape, f32* t, VxVector4* normal) {
     return shapeEntry(a, d, shape, t, normal);
 }

@@ -122,6 +122,12 @@ using ScrollAttributeFilter = bool (*)(const void* object, u32 attribute, const 
 bool testSbcForQuery(System* system, const VxGeometry* shape, QueryWork& work, const uScrollCollisionGeometry& collider,
                      void* user, const void* testObject, ScrollAttributeFilter filter, ScrollElementTest test);
 
+// The box of the record's shape (at the record's start) over its move,
+// written into the system's scratch box of the slot: sphere, capsule and
+// box shapes; null for other kinds. With extend, an adjust-position record
+// whose parameters carry a probe also takes in the probe's box.
+const VxAABB* computeSweptBounds(System* system, const ScrCollisionInfo& record, s32 slot, bool extend);
+
 // Where the segment a -> a + d first meets a convex shape: the fraction of
 // d and the outward normal there; a start inside answers fraction 0 with the
 // normal against the direction.

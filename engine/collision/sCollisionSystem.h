@@ -252,6 +252,8 @@ public:
     u8 mColliderStepEnabled = 1;
     f32 mLongSegmentSq = 9000000.0f;
     VxVector4 mOrigin{0, 0, 0, 0};
+    // Per thread slot: the box of a moving query shape over its move.
+    VxAABB mSweptBounds[kCollisionThreadSlotCount]{};
 
 private:
     struct WorkShapes;
