@@ -9,6 +9,8 @@
 
 namespace sCollision {
 
+class SbcInfo;
+
 // Sphere (centre and radius) moving by velocity against the triangle with
 // face normal n. The contact's normal points from the sphere to the face;
 // edgeContact tells a contact off the face's interior (its normal not -n).
@@ -23,5 +25,17 @@ bool particleSphereTriangle(const VxSphere& sphere, const VxVector4& velocity, c
 bool particleCapsuleTriangle(const VxCapsule& capsule, const VxTriangle& triangle, const VxVector4& n,
                              const VxVector4& velocity, f32 maxTravel, f32* travel, VxHitResult* contact,
                              bool* faceContact);
+
+// Sphere (centre and radius) moving by velocity (resting below a squared
+// speed of 0.001) against the mesh quad the hit-info record names (its
+// object, part and primitive). Picks the half the contact lies on and
+// writes its triangle and attribute into the record; answers the contact,
+// the centre's signed distance from the quad's plane, a flag (moving: the
+// contact lies beyond the half's edges with a normal other than the face's;
+// resting: the centre lies over the second half) and the half's corners.
+// Faces come in world space. Edges carry no flags in this mesh format, so
+// every edge takes the exact edge sweep.
+bool particleSphereQuad(const VxSphere& sphere, const VxVector4& velocity, SbcInfo& quad, VxHitResult* contact,
+                        f32* signedDistance, bool* flag, VxVector4 corners[3]);
 
 }  // namespace sCollision

@@ -11,6 +11,7 @@
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/sCollisionQueryWork.h"
 #include "engine/collision/sCollisionSystem.h"
+#include "engine/collision/tests/CollisionMeshSupport.h"
 
 using sCollision::particleCapsuleTriangle;
 using sCollision::particleSphereTriangle;
@@ -135,4 +136,47 @@ TEST(ScrollQueryKernels, QuadPanelFromFourCorners) {
     EXPECT_FLOAT_EQ(panel.dir1.z, 1.0f);
     EXPECT_FLOAT_EQ(panel.dir2.x, 1.0f);
     EXPECT_FLOAT_EQ(panel.corner[3].w, 0.0f);
+}
+
+TEST(ScrollQueryKernels, SphereAgainstAMeshQuad) {
+    auto sys = std::make_unique<sCollision::System>();
+    rCollision* mesh = collision_test::makeMesh({collision_test::floorPart(0, 0, 0, 1)});
+    ASSERT_NE(mesh, nullptr);
+    const s32 index = sys->registerSbc(mesh, -1, 0, true, 0);
+    struct Case {
+        const char* what;
+        VxSphere sphere;
+        VxVector4 velocity;
+        bool hit;
+        float param;
+        float separation;
+    };
+    const Case cases[] = {
+        {"falling onto it", ball(0.5f, 2, -0.5f, 0.25f), v3(0, -4, 0), true, 0.4375f, 0.0f},
+        {"falling past its edge", ball(1.2f, 0.3f, -0.5f, 0.25f), v3(0, -1, 0), true, 0.15f, 0.0f},
+        {"resting on it", ball(0.5f, 0.2f, -0.5f, 0.25f), v3(0, 0, 0), true, 0.0f, -0.05f},
+        {"moving away", ball(0.5f, 0.2f, -0.5f, 0.25f), v3(0, 1, 0), false, 0, 0},
+        {"behind it", ball(0.5f, -1, -0.5f, 0.25f), v3(0, -1, 0), false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        sCollision::SbcInfo quad;
+        quad.setSbcHit(index, 0, 0, 2);
+        quad.mSubIndex = 0;
+        VxHitResult contact;
+        float distance = 0;
+        bool flag = true;
+        VxVector4 corners[3];
+        const bool hit =
+            sCollision::particleSphereQuad(c.sphere, c.velocity, quad, &contact, &distance, &flag, corners);
+        EXPECT_EQ(hit, c.hit) << c.what;
+        if (!hit || !c.hit) continue;
+        EXPECT_NEAR(contact.param, c.param, 1e-4f) << c.what;
+        EXPECT_NEAR(contact.separation, c.separation, 1e-4f) << c.what;
+        EXPECT_FALSE(flag) << c.what;
+        EXPECT_NEAR(distance, c.sphere.mCenterY, 1e-5f) << c.what;
+        EXPECT_EQ(quad.mTriangleIndex, 0) << c.what;
+        EXPECT_FLOAT_EQ(corners[0].x, -1.0f) << c.what;
+    }
+    sys.reset();
+    mesh->release();
 }
