@@ -604,9 +604,10 @@ struct FieldVisit {
     const rCollisionHeightField* mpResource;
 };
 
-s32 visitCell(MeshVisit& v, s32 field, const rCollisionHeightField& resource, s32 x, s32 z) {
+// A cell of a height field; quad -1 takes the quad the cell lists first.
+s32 visitCell(MeshVisit& v, s32 field, const rCollisionHeightField& resource, s32 x, s32 z, s32 quad) {
     QueryWork& w = *v.mpWork;
-    const s32 quad = resource.getCellQuad(static_cast<u32>(x), static_cast<u32>(z));
+    if (quad < 0) quad = resource.getCellQuad(static_cast<u32>(x), static_cast<u32>(z));
     const rCollisionHeightField::Quad* record = quad >= 0 ? resource.getQuad(static_cast<u32>(quad)) : nullptr;
     if (!record) return 0;
     SbcInfo cell;
@@ -633,9 +634,9 @@ s32 visitCell(MeshVisit& v, s32 field, const rCollisionHeightField& resource, s3
     return result;
 }
 
-int onCell(void* self, s32 x, s32 z, s32, void*, const cGridCollision::QueryStamp*) {
+int onCell(void* self, s32 x, s32 z, s32 quad, void*, const cGridCollision::QueryStamp*) {
     auto& f = *static_cast<FieldVisit*>(self);
-    f.mpVisit->mResult |= visitCell(*f.mpVisit, f.mField, *f.mpResource, x, z);
+    f.mpVisit->mResult |= visitCell(*f.mpVisit, f.mField, *f.mpResource, x, z, quad);
     return 0;
 }
 
@@ -794,7 +795,7 @@ s32 retest(MeshVisit& v, const SbcInfoBase& entry, SbcInfoBase& previous) {
     if (entry.mHeightFieldIndex != -1) {
         const cSbcHeightField::cHeightField* field = system->getHeightField(entry.mHeightFieldIndex);
         if (!fieldPasses(field, param) || !field->mFilter.passes(param.mScrTypeMask, param.mScrGroupMask)) return 0;
-        return visitCell(v, entry.mHeightFieldIndex, *field->mpResource, entry.mCellX, entry.mCellZ);
+        return visitCell(v, entry.mHeightFieldIndex, *field->mpResource, entry.mCellX, entry.mCellZ, -1);
     }
     if (entry.mDynamicObject) {
         const auto* object = static_cast<const VxObject*>(entry.mDynamicObject);
