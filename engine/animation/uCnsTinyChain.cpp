@@ -15,7 +15,9 @@
 #include "engine/math/VxShapeOps.h"
 #include "engine/math/VxSinTable.h"
 #include "engine/math/VxVectorOps.h"
+#include "engine/render/scene/sScene.h"
 #include "engine/scene/uCoord.h"
+#include "engine/scene/uGrassWind.h"
 
 VX_DTI_DEFINE(uCnsTinyChain, uCnsGroup, 0);
 VX_DTI_DEFINE_NAMED(uCnsTinyChain::cChainGroup, "uCnsTinyChain::cChainGroup", uCnsGroup::cGroup, 0);
@@ -351,6 +353,20 @@ void uCnsTinyChain::cChainGroup::beginStep() {
     }
 }
 
+VxVector4 uCnsTinyChain::cChainGroup::sceneWind(const cChainNode* n, f32 scale) const {
+    const sScene* scene = sScene::getInstance();
+    if (!scene) return {0, 0, 0, 0};
+    const VxVector4 pos = xyz(n->getPos());
+    const VxVector4 r{n->mR, n->mR, n->mR, 0.0f};
+    const VxAABB box{sub3(pos, r), add3(pos, r)};
+    uGrassWind* winds[kSceneWinds] = {};
+    const u32 count = scene->collectWinds(kSceneWinds, box, winds, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    VxVector4 sum{0, 0, 0, 0};
+    for (u32 i = 0; i < count; ++i)
+        if (winds[i]) sum = add3(sum, mul3(winds[i]->getForceAt(pos), n->mWindCoef * scale));
+    return sum;
+}
+
 void uCnsTinyChain::cChainGroup::predict() {
     if (!mAttached || hasForce(FORCE_NO_PREDICT) || mNodeNum == 0) return;
     const uCnsTinyChain* c = mpChain;
@@ -423,7 +439,10 @@ void uCnsTinyChain::cChainGroup::predict() {
                 force = mul3(sub3(n->mRestPos, n->getPos()), kSpring);
             }
         }
-        if (kWind != 0.0f) force = add3(force, mul3(c->mLocalWind, n->mWindCoef * kWind * dt * dt * 0.5f));
+        if (kWind != 0.0f) {
+            if (c->mAttr & ATTR_SCENE_WIND) force = add3(force, sceneWind(n, kWind * dt * dt));
+            force = add3(force, mul3(c->mLocalWind, n->mWindCoef * kWind * dt * dt * 0.5f));
+        }
 
         const VxVector4 moved = sub3(n->getPos(), n->mPrevPos);
         VxVector4 v;
@@ -996,9 +1015,64 @@ void uCnsTinyChain::cChainGroup::collideSystem() {
 // ---- Group: scroll ----
 
 void uCnsTinyChain::cChainGroup::collideScroll() {
-    // Only the ground plane: the swept queries against the static world
-    // need the collision system's sweeps.
-    if (!(mpChain->mAttr & ATTR_GROUND_PLANE)) return;
+    if (mpChain->mAttr & ATTR_GROUND_PLANE) {
+        collideGroundPlane();
+        return;
+    }
+    sCollision::System* system = sCollision::getInstance();
+    if (!system) return;
+    const sCollision::Param& param = mpChain->mColParam;
+    const bool gather = (getAttrCollision() & COL_GATHER) != 0;
+    sCollision::SbcInfoList list;
+    list.clear();
+    if (gather) {
+        // One query gathers the faces near every free node's motion.
+        bool any = false;
+        VxAABB box{};
+        for (u32 i = 0; i < mNodeNum; ++i) {
+            const cChainNode* n = node(i);
+            if (!n->isFree() || n->mR == 0.0f) continue;
+            const VxVector4 r{n->mR, n->mR, n->mR, 0.0f};
+            const VxVector4 pos = xyz(n->getPos());
+            const VxVector4 lo = vxMin3(sub3(pos, r), sub3(n->mStartPos, r));
+            const VxVector4 hi = vxMax3(add3(pos, r), add3(n->mStartPos, r));
+            box.minpos = any ? xyz(vxMin3(box.minpos, lo)) : xyz(lo);
+            box.maxpos = any ? xyz(vxMax3(box.maxpos, hi)) : xyz(hi);
+            any = true;
+        }
+        if (any) {
+            VxGeomAABB shape;
+            shape.mAABB = box;
+            system->checkShape(shape, &list, param);
+        }
+    }
+    for (u32 i = 0; i < mNodeNum; ++i) {
+        cChainNode* n = node(i);
+        if (!gather && n->mR == 0.0f) continue;
+        const VxVector4 pos = xyz(n->getPos());
+        VxVector4 target = pos;
+        if (n->ShapeScroll == 1) {
+            VxSphere sphere;
+            sphere.pos = VxVector4{0.0f, 0.0f, 0.0f, n->mR};
+            const u32 hit = gather ? system->sweepSphereInList(target, n->mStartPos, sphere, &list, param)
+                                   : system->sweepSphere(target, n->mStartPos, sphere, param);
+            if (!hit) continue;
+            n->mHitFlags |= 0x04u;
+            respondNodeHit(n, sub3(target, pos));
+        } else if (n->ShapeScroll == 2 && i + 1 < mNodeNum) {
+            cChainNode* next = node(i + 1);
+            const VxCapsule capsule{{0, 0, 0, 0}, sub3(next->getPos(), pos), n->mR};
+            const u32 hit = gather ? system->sweepCapsuleInList(target, n->mStartPos, capsule, &list, param)
+                                   : system->sweepCapsule(target, n->mStartPos, capsule, param);
+            if (!hit) continue;
+            n->mHitFlags |= 0x04u;
+            respondSegmentHit(n, next, n->mR * n->mR, sub3(target, pos), nullptr);
+        }
+    }
+    if (gather) list.release();
+}
+
+void uCnsTinyChain::cChainGroup::collideGroundPlane() {
     const f32 ground = mpChain->mGroundLevel;
     for (u32 i = 0; i < mNodeNum; ++i) {
         cChainNode* n = node(i);

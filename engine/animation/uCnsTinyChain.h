@@ -24,6 +24,7 @@
 #include "engine/animation/uCnsGroup.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/sCollisionNode.h"
+#include "engine/collision/sCollisionParam.h"
 #include "engine/math/VxShape.h"
 
 class rCnsTinyChain;
@@ -204,6 +205,11 @@ public:
         void collideNodeSphere(cChainNode* node, cChainGroup* list, u32 first, u32 count);
         void collideNodeCapsule(cChainNode* node, cChainNode* next, cChainGroup* list, u32 first, u32 count);
         void collideScroll();
+        // The ground plane at the chain's mGroundLevel in place of the sweeps.
+        void collideGroundPlane();
+        // The scene's winds at the node, times the node's coefficient and scale.
+        VxVector4 sceneWind(const cChainNode* node, f32 scale) const;
+        static constexpr u32 kSceneWinds = 8;
         // The collision system's contacts with other units' nodes.
         void collideSystem();
         // The node's parts rebuilt when dirty; group, attribute, listener
@@ -326,6 +332,8 @@ public:
     VxMatrix mPrevTransParentMat = vxIdentity();
     f32 mTransParentBlend = 1.0f;
     f32 mGroundLevel = 0.0f;
+    // The parameters of the scroll sweeps and the gathering query.
+    sCollision::Param mColParam{0x7fffffffu, 0x3fffffffu, 0, 0, 10, 0, 1, 1, 0, 1};
     f32 mStepScale = 1.0f;
     VxVector4 mLocalWind{0, 0, 0, 0};
     VxVector4 mWindAmp[kWindSlots] = {};

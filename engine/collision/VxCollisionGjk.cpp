@@ -565,3 +565,19 @@ bool VxCollisionGjk::sweepAABBTriangle(const VxAABB& box, const VxTriangle& tri,
     if (resultTri) resultTri->setHitResult(pB, localTri.normal, 0.0f, lambda, 1);
     return true;
 }
+
+void QuadPanel::set(const VxVector4& p0, const VxVector4& p1, const VxVector4& p2, const VxVector4& p3,
+                    const VxVector4& normal) {
+    corner[0] = vxXYZ(p0);
+    corner[1] = vxXYZ(p1);
+    corner[2] = vxXYZ(p2);
+    corner[3] = vxXYZ(p3);
+    plane = VxVector4{normal.x, normal.y, normal.z, -vxDot3(normal, corner[0])};
+    edge1 = vxSub(corner[2], corner[0]);
+    edge2 = vxSub(corner[1], corner[0]);
+    length1 = vxLength3(edge1);
+    length2 = vxLength3(edge2);
+    // A zero edge keeps its zero direction.
+    dir1 = length1 > 0.0f ? vxScale(edge1, 1.0f / length1) : edge1;
+    dir2 = length2 > 0.0f ? vxScale(edge2, 1.0f / length2) : edge2;
+}

@@ -35,6 +35,11 @@ struct alignas(16) QuadPanel {
     float length2 = 0.0f;
     VxVector4 dir1;  // unit edge 1
     VxVector4 dir2;  // unit edge 2
+
+    // The panel of four corners and its normal: plane offset -(n . p0),
+    // edge 1 = p2 - p0, edge 2 = p1 - p0 with their lengths and directions.
+    void set(const VxVector4& p0, const VxVector4& p1, const VxVector4& p2, const VxVector4& p3,
+             const VxVector4& normal);
 };
 
 // Horizontal rectangle at height y: corners as (x, z) pairs.

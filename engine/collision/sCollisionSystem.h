@@ -188,6 +188,19 @@ public:
     // oriented box) into the list; returns the entry count.
     s32 checkShape(const VxGeomConvex& shape, SbcInfoList* list, const Param& param);
 
+    // ---- Sphere and capsule sweeps ----
+    // Moves the shape (offsets relative to the position) from start towards
+    // target, sliding along what it touches, and writes the corrected
+    // position into target (w 0). Answers the OR of the contact codes met
+    // with the marks of the slide (0: the shape moved freely). The in-list
+    // forms search only the faces of a list filled by checkShape.
+    u32 sweepSphere(VxVector4& target, const VxVector4& start, const VxSphere& sphere, const Param& param);
+    u32 sweepCapsule(VxVector4& target, const VxVector4& start, const VxCapsule& segment, const Param& param);
+    u32 sweepSphereInList(VxVector4& target, const VxVector4& start, const VxSphere& sphere,
+                          const SbcInfoList* faceList, const Param& param);
+    u32 sweepCapsuleInList(VxVector4& target, const VxVector4& start, const VxCapsule& segment,
+                           const SbcInfoList* faceList, const Param& param);
+
     // A per-thread copy of the shape (number k, 0 to 5), moved by offset;
     // valid until the same thread asks again for the same k and kind.
     VxGeometry* getWorkShape(const VxGeomConvex& shape, u32 k, const VxVector4& offset);
@@ -239,10 +252,11 @@ public:
     u8 mColliderStepEnabled = 1;
     f32 mLongSegmentSq = 9000000.0f;
     VxVector4 mOrigin{0, 0, 0, 0};
+    // Per thread slot: the box of a moving query shape over its move.
+    VxAABB mSweptBounds[kCollisionThreadSlotCount]{};
 
 private:
     struct WorkShapes;
-    struct SegmentQuery;
 
     bool getShowModel() const { return false; }
     void setShowModel(bool) {}
@@ -254,8 +268,9 @@ private:
         mSkinMeshes.flushUnregisters();
         mCollider.beginFrame();
     }
-    // The segment query's core over the objects the callback picks.
-    s32 finishSegment(SegmentQuery& q, TriangleInfo* out, const Param& param);
+    // The slide solver behind the four sweeps; list null: the whole world.
+    u32 sweepShape(VxVector4& target, const VxVector4& start, const VxGeomConvex& shape, const SbcInfoList* list,
+                   bool inList, const Param& param);
 
     cSbcArrayBP mBroadPhase;
     cSbcHeightField mHeightFields;

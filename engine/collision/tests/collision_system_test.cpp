@@ -655,10 +655,13 @@ TEST_F(CollisionSystemTest, SegmentsTestedAgainstAListOrOneHitSeeOnlyThoseFaces)
     EXPECT_EQ(mSys->checkLineSegmentInList(seg, &list, 0, &hit, Param()), 1);
     EXPECT_NEAR(hit.mHitPos.y, 2, 1e-6f);  // an overflowed list runs the full query
     list.release();
+    // A segment well inside one triangle of the face (on the diagonal the
+    // triangle tested later would win the tie).
+    const VxVector4 inside[2] = {{0.5f, 5, -0.5f, 1}, {0.5f, -5, -0.5f, 1}};
     TriangleInfo first;
-    ASSERT_EQ(mSys->checkLineSegment(seg, 0, &first, Param()), 1);
+    ASSERT_EQ(mSys->checkLineSegment(inside, 0, &first, Param()), 1);
     TriangleInfo again;
-    EXPECT_EQ(mSys->checkLineSegmentOnHit(seg, &first, 0, &again, Param()), 1);
+    EXPECT_EQ(mSys->checkLineSegmentOnHit(inside, &first, 0, &again, Param()), 1);
     EXPECT_EQ(again.mTriangleIndex, first.mTriangleIndex);
     const VxVector4 beside[2] = {{-0.9f, 5, 0.9f, 1}, {-0.9f, -5, 0.9f, 1}};  // the other triangle of the face
     EXPECT_EQ(mSys->checkLineSegmentOnHit(beside, &first, 0, &again, Param()), 0);

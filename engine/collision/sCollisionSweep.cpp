@@ -1,0 +1,897 @@
+// The sphere and capsule sweeps of the collision system: a collide-and-slide
+// solver that casts the shape along its remaining motion, stops it short of
+// the nearest contact, pushes it out of what it started inside, and turns
+// the rest of the motion along the contact by the contact's class (ground,
+// slope, wall, ceiling). Everything is in world space. Runs on any thread;
+// writes only the calling thread's pass counter and its own stack records.
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/collision/VxCapsuleSweep.h"
+#include "engine/collision/VxGeometry.h"
+#include "engine/collision/cGeometry.h"
+#include "engine/collision/sCollisionScrInfo.h"
+#include "engine/collision/sCollisionSystem.h"
+#include "engine/collision/uScrollCollisionGeometry.h"
+#include "engine/math/VxPointContact.h"
+#include "engine/math/VxTriangleTriangle.h"
+#include "engine/math/VxVectorOps.h"
+
+namespace sCollision {
+
+namespace {
+
+constexpr f32 kTiny = 1.1920929e-7f;
+// A sweep without a pass limit still ends: a slide that keeps finding
+// contacts stops after this many passes.
+constexpr s32 kUnlimitedPassCap = 256;
+
+VxVector4 v3(f32 x, f32 y, f32 z) { return VxVector4{x, y, z, 0.0f}; }
+VxVector4 add(const VxVector4& a, const VxVector4& b) { return vxXYZ(vxAdd(a, b)); }
+VxVector4 sub(const VxVector4& a, const VxVector4& b) { return vxXYZ(vxSub(a, b)); }
+VxVector4 mul(const VxVector4& a, f32 s) { return vxXYZ(vxScale(a, s)); }
+f32 dot(const VxVector4& a, const VxVector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+VxVector4 cross(const VxVector4& a, const VxVector4& b) { return vxXYZ(vxCross3(a, b)); }
+f32 lengthSq(const VxVector4& a) { return dot(a, a); }
+
+// Unit vector; a vector shorter than the tolerance stays as it is.
+VxVector4 unit(const VxVector4& a) {
+    const f32 l = std::sqrt(lengthSq(a));
+    return l < kTiny ? vxXYZ(a) : mul(a, 1.0f / l);
+}
+
+VxVector4 flat(const VxVector4& a) { return v3(a.x, 0.0f, a.z); }
+
+// The swept shape: a sphere is a capsule whose two ends coincide.
+struct SweepBody {
+    VxVector4 mA{0, 0, 0, 0};
+    VxVector4 mB{0, 0, 0, 0};
+    f32 mR = 0.0f;
+    bool mCapsule = false;
+
+    VxCapsule at(const VxVector4& p) const { return VxCapsule{add(p, mA), add(p, mB), mR}; }
+    void box(const VxVector4& p, VxAABB& out) const {
+        const VxVector4 a = add(p, mA), b = add(p, mB), r = v3(mR, mR, mR);
+        out.minpos = sub(vxMin3(a, b), r);
+        out.maxpos = add(vxMax3(a, b), r);
+    }
+};
+
+void growBox(VxAABB& box, const VxAABB& other) {
+    box.minpos = vxXYZ(vxMin3(box.minpos, other.minpos));
+    box.maxpos = vxXYZ(vxMax3(box.maxpos, other.maxpos));
+}
+void growBox(VxAABB& box, const VxVector4& p) {
+    box.minpos = vxXYZ(vxMin3(box.minpos, p));
+    box.maxpos = vxXYZ(vxMax3(box.maxpos, p));
+}
+
+// The point of segment (a, b) nearest to c.
+VxVector4 segmentPoint(const VxVector4& a, const VxVector4& b, const VxVector4& c) {
+    const VxVector4 d = sub(b, a);
+    const f32 dd = lengthSq(d);
+    if (dd < kTiny * kTiny) return a;
+    return add(a, mul(d, std::clamp(dot(sub(c, a), d) / dd, 0.0f, 1.0f)));
+}
+
+// The closest points of two segments: their squared distance.
+f32 segmentSegmentSq(const VxVector4& p1, const VxVector4& q1, const VxVector4& p2, const VxVector4& q2, VxVector4* c1,
+                     VxVector4* c2) {
+    const VxVector4 d1 = sub(q1, p1), d2 = sub(q2, p2), r = sub(p1, p2);
+    const f32 a = lengthSq(d1), e = lengthSq(d2), f = dot(d2, r);
+    f32 s = 0.0f, t = 0.0f;
+    if (a < kTiny * kTiny && e < kTiny * kTiny) {
+        s = t = 0.0f;
+    } else if (a < kTiny * kTiny) {
+        t = std::clamp(f / e, 0.0f, 1.0f);
+    } else {
+        const f32 c = dot(d1, r);
+        if (e < kTiny * kTiny) {
+            s = std::clamp(-c / a, 0.0f, 1.0f);
+        } else {
+            const f32 b = dot(d1, d2), denom = a * e - b * b;
+            s = denom > kTiny * kTiny ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+            t = (b * s + f) / e;
+            if (t < 0.0f) {
+                t = 0.0f;
+                s = std::clamp(-c / a, 0.0f, 1.0f);
+            } else if (t > 1.0f) {
+                t = 1.0f;
+                s = std::clamp((b - c) / a, 0.0f, 1.0f);
+            }
+        }
+    }
+    *c1 = add(p1, mul(d1, s));
+    *c2 = add(p2, mul(d2, t));
+    return lengthSq(sub(*c1, *c2));
+}
+
+// The closest points of a segment and a triangle: their distance.
+f32 segmentTriangleClosest(const VxVector4& a, const VxVector4& b, const VxVector4 v[3], VxVector4* onSegment,
+                           VxVector4* onTriangle) {
+    const VxVector4 n = cross(sub(v[1], v[0]), sub(v[2], v[0]));
+    const VxVector4 d = sub(b, a);
+    const f32 dn = dot(d, n);
+    if (std::fabs(dn) > kTiny) {
+        const f32 t = dot(sub(v[0], a), n) / dn;
+        if (t >= 0.0f && t <= 1.0f) {
+            const VxVector4 p = add(a, mul(d, t));
+            bool inside = true;
+            for (int i = 0; i < 3 && inside; ++i)
+                inside = dot(cross(sub(v[(i + 1) % 3], v[i]), sub(p, v[i])), n) >= 0.0f;
+            if (inside) {
+                *onSegment = p;
+                *onTriangle = p;
+                return 0.0f;
+            }
+        }
+    }
+    f32 best = kVxFloatMax;
+    for (const VxVector4& end : {a, b}) {
+        const VxVector4 c = vxXYZ(trianglePointClosest(v[0], v[1], v[2], end, nullptr));
+        const f32 dsq = lengthSq(sub(end, c));
+        if (dsq < best) {
+            best = dsq;
+            *onSegment = end;
+            *onTriangle = c;
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        VxVector4 ps, pe;
+        const f32 dsq = segmentSegmentSq(a, b, v[i], v[(i + 1) % 3], &ps, &pe);
+        if (dsq < best) {
+            best = dsq;
+            *onSegment = ps;
+            *onTriangle = pe;
+        }
+    }
+    return std::sqrt(best);
+}
+
+// The nearest contact of one pass.
+struct CastHit {
+    bool mFound = false;
+    bool mPrimitive = false;
+    f32 mTime = kVxFloatMax;
+    f32 mDistance = kVxFloatMax;
+    VxVector4 mNormal{0, 0, 0, 0};
+    VxVector4 mPoint{0, 0, 0, 0};
+    SbcInfo mFace;
+
+    bool better(f32 time, f32 distance) const {
+        return !mFound || time < mTime || (time == mTime && distance < mDistance);
+    }
+    void take(bool primitive, f32 time, f32 distance, const VxVector4& n, const VxVector4& point, const SbcInfo& face) {
+        mFound = true;
+        mPrimitive = primitive;
+        mTime = time;
+        mDistance = distance;
+        mNormal = n;
+        mPoint = point;
+        mFace = face;
+    }
+};
+
+// The cast of the body from p by m against one world triangle. A body that
+// already overlaps the face answers time 0 with its (negative) distance; a
+// body that reaches it answers the time as a fraction of m and distance 0.
+void castTriangle(const SweepBody& body, const VxVector4& p, const VxVector4& m, const VxVector4 v[3],
+                  const SbcInfo& face, CastHit& best) {
+    VxVector4 fn = cross(sub(v[1], v[0]), sub(v[2], v[0]));
+    if (lengthSq(fn) < kTiny * kTiny) return;
+    fn = unit(fn);
+    const VxCapsule c = body.at(p);
+    // A body wholly behind the face never meets it.
+    if (dot(sub(c.p0, v[0]), fn) < -c.r && dot(sub(c.p1, v[0]), fn) < -c.r) return;
+    VxVector4 onAxis, onFace;
+    const f32 d = segmentTriangleClosest(c.p0, c.p1, v, &onAxis, &onFace);
+    if (d < c.r) {
+        const VxVector4 n = d < kTiny ? fn : mul(sub(onAxis, onFace), 1.0f / d);
+        if (best.better(0.0f, d - c.r)) best.take(false, 0.0f, d - c.r, n, onFace, face);
+        return;
+    }
+    const f32 len = std::sqrt(lengthSq(m));
+    if (len < kTiny || dot(m, fn) > 0.0f) return;
+    f32 travelled = 0.0f;
+    if (body.mCapsule) {
+        const VxTriangle tri{v[0], v[1], v[2]};
+        if (!sweepCapsuleTriangle(c, tri, m, &travelled, nullptr, nullptr)) return;
+    } else {
+        VxSphere s;
+        s.pos = VxVector4{c.p0.x, c.p0.y, c.p0.z, c.r};
+        if (!sweepSphereTriangle(s, v[0], v[1], v[2], m, &travelled)) return;
+    }
+    const f32 t = travelled / len;
+    if (t < 0.0f || t > 1.0f || !best.better(t, 0.0f)) return;
+    const VxVector4 moved = mul(m, t);
+    const f32 dd = segmentTriangleClosest(add(c.p0, moved), add(c.p1, moved), v, &onAxis, &onFace);
+    const VxVector4 n = dd < kTiny ? fn : mul(sub(onAxis, onFace), 1.0f / dd);
+    best.take(false, t, 0.0f, n, onFace, face);
+}
+
+// The candidate walk of the sweep: the faces under a box (all registered
+// meshes and height fields, or only a given face list), and in the whole
+// world the elements of the scroll colliders, each cast against the body.
+class SweepWalk {
+public:
+    SweepWalk(System& system, const SweepBody& body, const SbcInfoList* list, bool inList)
+        : mSys(system), mBody(body), mpList(list), mInList(inList) {}
+
+    // Probe layer in force: the record's surface tests run on each face too.
+    ScrCollisionInfoAdjustPosition* mpProbe = nullptr;
+
+    void run(const VxAABB& box, const VxVector4& p, const VxVector4& m, const Param& param, CastHit& out) {
+        mP = p;
+        mM = m;
+        mpParam = &param;
+        mpOut = &out;
+        mSlot = getThreadSlot();
+        if (mInList) {
+            walkList(mpList);
+            return;
+        }
+        VxGeomAABB shape;
+        shape.mAABB = box;
+        SbcInfoList found;
+        found.clear();
+        mSys.checkShape(shape, &found, param);
+        walkList(&found);
+        found.release();
+        walkHeightFields(shape);
+        walkScroll(shape);
+    }
+
+private:
+    void face(const SbcInfo& info) {
+        VxVector4 v[3];
+        if (!info.getHitTriangle(v[0], v[1], v[2])) return;
+        if (mpProbe) {
+            if (mpParam->mHitMode == 1) mpProbe->testSegmentFace(info);
+            if (mpParam->mHitMode == 2) mpProbe->testSphereFace(info);
+        }
+        castTriangle(mBody, mP, mM, v, info, *mpOut);
+    }
+
+    void walkList(const SbcInfoList* list) {
+        if (!list) return;
+        SbcInfoBase entry;
+        const u32 cur = mSys.getCurMatrixSlot(mSlot), prev = mSys.getPrevMatrixSlot(mSlot);
+        for (s32 i = 0; i < list->mCount; ++i) {
+            if (!list->getEntry(i, entry)) break;
+            SbcInfo info;
+            if (entry.mHeightFieldIndex != -1) {
+                const cSbcHeightField::cHeightField* field = mSys.getHeightField(entry.mHeightFieldIndex);
+                if (!field || !field->mEnabled || !field->mpResource) continue;
+                info.setHeightFieldHit(entry.mHeightFieldIndex, entry.mCellTriangle, entry.mCellX, entry.mCellZ);
+                if (!System::testAttributeMask(info.getHitAttribute(), &mpParam->mAttributeMask)) continue;
+                face(info);
+                continue;
+            }
+            if (entry.mDynamicObject || entry.mGeometryHit || entry.mPartIndex < 0 || entry.mTriangleIndex < 0)
+                continue;
+            const Sbc* s = mSys.getSbc(entry.mSbcIndex);
+            if (!s || !s->mEnabled || !s->mpObject) continue;
+            const rCollision& mesh = *s->mpObject;
+            const rCollision::Part* part = mesh.getPart(static_cast<u32>(entry.mPartIndex));
+            if (!part || u64{part->mFirstTriangle} + static_cast<u32>(entry.mTriangleIndex) >= mesh.getTriangleCount())
+                continue;
+            info.setSbcHit(entry.mSbcIndex, entry.mPartIndex, cur, prev);
+            info.mTriangleRecord = mesh.getTriangles() + part->mFirstTriangle + entry.mTriangleIndex;
+            info.mAttribute = &mesh.getAttributes()[info.mTriangleRecord->mAttribute];
+            info.mSubIndex = entry.mSubIndex;
+            info.mTriangleIndex = entry.mTriangleIndex;
+            face(info);
+        }
+    }
+
+    static int onCell(void* self, s32 x, s32 z, s32, void*, const cGridCollision::QueryStamp*) {
+        auto* w = static_cast<SweepWalk*>(self);
+        for (s32 t = 0; t < 2; ++t) {
+            SbcInfo info;
+            info.setHeightFieldHit(w->mField, t, x, z);
+            if (!System::testAttributeMask(info.getHitAttribute(), &w->mpParam->mAttributeMask)) continue;
+            if (!w->mpParam->passesFilter(&info)) continue;
+            w->face(info);
+        }
+        return 0;
+    }
+
+    void walkHeightFields(const VxGeomAABB& shape) {
+        for (u32 i = 0; i < mSys.getHeightFieldNum(); ++i) {
+            const cSbcHeightField::cHeightField* entry = mSys.getHeightField(static_cast<s32>(i));
+            if (!entry || !entry->mEnabled || !entry->mpResource) continue;
+            if (!entry->mFilter.passes(mpParam->mScrTypeMask, mpParam->mScrGroupMask)) continue;
+            if (mpParam->mExcludeKind == 4 && mpParam->mExcludeObject == entry) continue;
+            mField = static_cast<s32>(i);
+            entry->mpResource->query(&shape, this, &onCell, nullptr, mSlot);
+        }
+    }
+
+    static int onScroll(void* self, const VxGeometry*, void* user, void*) {
+        static_cast<SweepWalk*>(self)->scroll(*static_cast<const uScrollCollisionGeometry*>(user));
+        return 0;
+    }
+
+    // The body against each element of a scroll collider, in the
+    // collider's frame; a contact here is a primitive contact.
+    void scroll(const uScrollCollisionGeometry& u) {
+        const Param& param = *mpParam;
+        if (!u.getMove()) return;
+        if (u.getOwner() && u.getOwner() == param.mExcludeOwner) return;
+        if (param.mExcludeKind == 2 && param.mExcludeObject == &u) return;
+        if (!u.matchesFilter(param.mScrTypeMask, param.mScrGroupMask)) return;
+        const nCollision::cScrCollisionMoveMatrix* matrix = u.isMoveMatrixSet() ? &u.mMoveMatrix : nullptr;
+        const u32 cur = mSys.getCurMatrixSlot(mSlot), prev = mSys.getPrevMatrixSlot(mSlot);
+        VxVector4 p = mP, m = mM;
+        if (matrix) {
+            const VxMatrix& inv = *matrix->getInvMatrix(cur);
+            p = vxXYZ(vxTransformPoint(mP, inv));
+            m = vxXYZ(vxTransformVector(mM, inv));
+        }
+        const VxCapsule c = mBody.at(p);
+        VxGeomCapsule capsule;
+        capsule.mCapsule = c;
+        VxGeomSphere sphere;
+        sphere.mSphere.pos = VxVector4{c.p0.x, c.p0.y, c.p0.z, c.r};
+        const VxGeometry& shape = mBody.mCapsule ? static_cast<const VxGeometry&>(capsule) : sphere;
+        for (u32 i = 0; i < u.getGeometryCount(); ++i) {
+            const uScrollCollisionGeometry::cGeometryInfo* e = u.getGeometryInfoConst(i);
+            if (!e || !e->Active || !e->Geometry) continue;
+            if (!System::testAttributeMask(e->Attribute, &param.mAttributeMask)) continue;
+            SbcInfo info;
+            info.mDynamicObject = &u;
+            info.mElementIndex = static_cast<s32>(i);
+            info.mGeometryHit = 1;
+            if (matrix) {
+                info.mHasMatrix = 1;
+                info.mMatrixStill = matrix->mStill;
+                info.mCurMatrix = matrix->getMatrix(cur);
+                info.mCurMatrixInv = matrix->getInvMatrix(cur);
+                info.mPrevMatrix = matrix->getMatrix(prev);
+                info.mPrevMatrixInv = matrix->getInvMatrix(prev);
+            }
+            if (!param.passesFilter(&info)) continue;
+            if (mpProbe && param.mHitMode == 1) mpProbe->testPrimitive(*e->Geometry);
+            VxHitResult mine, theirs;
+            f32 time = 0.0f, distance = 0.0f;
+            if (nCollision::testShapeOverlap(shape, *e->Geometry, &mine, &theirs)) {
+                distance = std::min(mine.separation, 0.0f);
+            } else {
+                if (lengthSq(m) < kTiny * kTiny) continue;
+                mine = VxHitResult{};
+                theirs = VxHitResult{};
+                if (!nCollision::testShapeSweep(shape, m, *e->Geometry, v3(0, 0, 0), &mine, &theirs)) continue;
+                time = mine.param;
+                if (time < 0.0f || time > 1.0f) continue;
+            }
+            if (!mpOut->better(time, distance)) continue;
+            // The normal runs from the element's contact point to the
+            // body's axis at the time of contact.
+            const VxVector4 moved = mul(m, time);
+            const VxVector4 axisPoint = segmentPoint(add(c.p0, moved), add(c.p1, moved), vxXYZ(theirs.point));
+            VxVector4 n = sub(axisPoint, vxXYZ(theirs.point));
+            n = lengthSq(n) < kTiny * kTiny ? mul(unit(m), -1.0f) : unit(n);
+            VxVector4 point = vxXYZ(theirs.point);
+            if (matrix) {
+                const VxMatrix& mat = *matrix->getMatrix(cur);
+                n = unit(vxXYZ(vxTransformVector(n, mat)));
+                point = vxXYZ(vxTransformPoint(point, mat));
+            }
+            mpOut->take(true, time, distance, n, point, info);
+        }
+    }
+
+    void walkScroll(const VxGeomAABB& shape) {
+        const Param& param = *mpParam;
+        if (!param.mTestDynamic || !(param.mKindMask & Param::KIND_DYNAMIC) || !mSys.mScrollObjects.mEnabled) return;
+        for (u32 g = 0; g < SbcObject::kGroups; ++g) {
+            if (!(param.mScrGroupMask & (1u << g))) continue;
+            for (bool moving : {false, true}) {
+                const cDynamicBVHCollision& tree = mSys.mScrollObjects.getTree(g, moving);
+                if (tree.collisionTreeHasRoot())
+                    tree.collisionTreeQuery(&shape, this, &onScroll, nullptr, false, mSlot);
+            }
+        }
+    }
+
+    System& mSys;
+    const SweepBody& mBody;
+    const SbcInfoList* mpList;
+    bool mInList;
+    const Param* mpParam = nullptr;
+    CastHit* mpOut = nullptr;
+    VxVector4 mP{0, 0, 0, 0}, mM{0, 0, 0, 0};
+    s32 mSlot = 0;
+    s32 mField = -1;
+};
+
+// Whether the body cast from a to b meets anything.
+bool castHits(SweepWalk& walk, const SweepBody& body, const VxVector4& a, const VxVector4& b, const Param& param) {
+    VxAABB box, end;
+    body.box(a, box);
+    body.box(b, end);
+    growBox(box, end);
+    CastHit hit;
+    ScrCollisionInfoAdjustPosition* probe = walk.mpProbe;
+    walk.mpProbe = nullptr;
+    walk.run(box, a, sub(b, a), param, hit);
+    walk.mpProbe = probe;
+    return hit.mFound;
+}
+
+bool planesMeet(const VxVector4& n1, const VxVector4& n2, VxVector4* line) {
+    const VxVector4 l = cross(n1, n2);
+    if (lengthSq(l) < kTiny) return false;
+    *line = unit(l);
+    return true;
+}
+
+// The state one sweep carries from pass to pass.
+struct Slide {
+    System* mpSys = nullptr;
+    const Param* mpCaller = nullptr;
+    Param* mpCopy = nullptr;
+    ScrCollisionInfoAdjustPosition* mpRec = nullptr;
+    const SweepBody* mpBody = nullptr;
+    VxVector4 mStart{0, 0, 0, 0};
+    VxVector4 mM0{0, 0, 0, 0};
+    VxVector4 mT0{0, 0, 0, 0};
+
+    // The face's own normal in the world.
+    VxVector4 faceNormal(const SbcInfo& face) const {
+        VxVector4 f;
+        face.getHitNormal(&f);
+        if (face.mHasMatrix && face.mCurMatrix) f = vxXYZ(vxTransformVector(f, *face.mCurMatrix));
+        return f;
+    }
+
+    int classByMasks(u32 a, f32 y) const {
+        const System& s = *mpSys;
+        if (a & s.mGroundAttrMask) return System::CONTACT_FORCED_GROUND;
+        if (a & s.mSlopeAttrMask) return System::CONTACT_FORCED_SLOPE;
+        if (a & s.mWallAttrMask) return System::CONTACT_FORCED_WALL;
+        return s.judgeSlope(mpCaller->mJudgeKind, y);
+    }
+
+    void flatGround(VxVector4& p, const VxVector4& m, const VxVector4& n) const {
+        const ScrCollisionInfoAdjustPosition& rec = *mpRec;
+        if (!rec.mGroundFit || !(m.x == 0.0f && m.z == 0.0f && m.y < 0.0f)) return;
+        if (!(n.x == 0.0f && n.z == 0.0f && n.y > 0.0f)) return;
+        const SbcInfo& face = rec.mHitInfo;
+        VxVector4 f = face.mDynamicObject && !face.mGeometryHit ? v3(1, 0, 0) : faceNormal(face);
+        if (std::fabs(f.x - n.x) > 0.0001f || std::fabs(f.y - n.y) > 0.0001f || std::fabs(f.z - n.z) > 0.0001f)
+            p = add(p, add(n, f));
+    }
+
+    // The response of the remaining motion to the pass's contact: 0 go on,
+    // 1 finish, 2 finish at the saved position, 4 slid along a crease.
+    int slideOnContact(VxVector4& p, VxVector4& m, const VxVector4& pm, const VxVector4& passStart, const VxVector4& q,
+                       const VxVector4& n) {
+        ScrCollisionInfoAdjustPosition& rec = *mpRec;
+        const Param& copy = *mpCopy;
+        const System& sys = *mpSys;
+        const SbcInfo& hit = rec.mHitInfo;
+        const u32 a = hit.getHitAttribute();
+        int code;
+        if (m.y < 0.0f && (copy.mJudgeKind & 0x40000000u)) {
+            const bool faceKnown = hit.mPartRecord || hit.mHeightFieldIndex != -1 || hit.mGeometryHit;
+            if (!faceKnown) {
+                code = sys.judgeContact(copy.mJudgeKind, n, a);
+            } else {
+                const VxVector4 f = hit.mGeometryHit ? n : faceNormal(hit);
+                code = classByMasks(a, f.y);
+            }
+        } else {
+            code = classByMasks(a, n.y);
+        }
+        const int v = code & 0x1f;
+        int result = 0;
+        const s32 hit1 = rec.mAdjustHit[0].mClass;
+        const s32 hit2 = rec.mAdjustHit[1].mClass;
+        const bool bit30 = (copy.mJudgeKind & 0x40000000u) != 0;
+        const VxVector4 up = v3(0, 1, 0);
+        const VxVector4 entering = m;
+        int kind = v;
+        if ((v == 2 || v == 8) && copy.mSlopesAsWalls && hit1 == 0) kind = 4;
+        switch (kind) {
+            case 1: {
+                if (rec.mStop) {
+                    m = v3(0, 0, 0);
+                    break;
+                }
+                const VxVector4 u = unit(m);
+                if (std::fabs(u.x) <= 0.001f && std::fabs(u.z) <= 0.001f && u.y <= kTiny) {
+                    m = v3(0, 0, 0);
+                    rec.mPlaneStored = 0;
+                    const f32 settle = hit.mHasMatrix && !hit.mMatrixStill ? sys.mSettleTimeMoving : sys.mSettleTime;
+                    result = rec.mHitTime <= settle ? 2 : 1;
+                } else {
+                    const f32 g = n.x * m.x + n.z * m.z;
+                    m.x -= n.x * g;
+                    m.z -= n.z * g;
+                    m.y = -n.y * g;
+                    rec.mPlaneStored = 0;
+                }
+                break;
+            }
+            case 2:
+            case 8:
+                flatGround(p, m, n);
+                m = sub(m, mul(n, dot(n, m)));
+                rec.mPlaneStored = 0;
+                break;
+            case 4: {
+                bool guard;
+                if (copy.mSlopesAsWalls && copy.mHitMode == 1 && hit1 == 0 && rec.mSeparating)
+                    guard = false;
+                else if (copy.mClimbGuard == 0)
+                    guard = true;
+                else if (copy.mClimbGuardByAttribute == 0)
+                    guard = false;
+                else
+                    guard = (a & sys.mWallAttrMask) == 0;
+                flatGround(p, m, n);
+                m = sub(m, mul(n, dot(n, m)));
+                if (!guard && !bit30) {
+                    if (hit2 != 0 && !(hit2 & 4)) {
+                        const f32* pl = rec.mAdjustHit[1].mPlane;
+                        VxVector4 line;
+                        if (planesMeet(n, v3(pl[0], pl[1], pl[2]), &line)) {
+                            m = mul(line, line.x * pm.x + line.z * pm.z);
+                            result = 4;
+                        }
+                    } else if (m.y > 0.0f) {
+                        const VxVector4 w = cross(up, n);
+                        m = mul(w, dot(w, m));
+                    }
+                }
+                const bool skipTurn = !bit30 && std::fabs(mM0.x) <= 0.001f && std::fabs(mM0.z) <= 0.001f;
+                if ((copy.mJudgeKind & 0x80000000u) && !skipTurn) {
+                    const VxVector4 hm = unit(flat(m));
+                    const VxVector4 h0 = unit(flat(mM0));
+                    const VxVector4 he = unit(flat(entering));
+                    const f32 c0 = dot(h0, hm), c1 = dot(he, hm);
+                    const u8 hadPlane = rec.mPlaneStored;
+                    const f32 prev[4] = {rec.mStoredPlane[0], rec.mStoredPlane[1], rec.mStoredPlane[2],
+                                         rec.mStoredPlane[3]};
+                    rec.mStoredPlane[0] = n.x;
+                    rec.mStoredPlane[1] = n.y;
+                    rec.mStoredPlane[2] = n.z;
+                    rec.mStoredPlane[3] = -dot(q, n);
+                    rec.mPlaneStored = 1;
+                    if (copy.mTurnLimit > c0 || copy.mTurnLimit > c1) {
+                        if (!bit30 && hit2 == 1) rec.mStop = 1;
+                        const f32 dy = mT0.y - passStart.y;
+                        VxVector4 line;
+                        if (hadPlane && rec.mHitTime < 0.1f && planesMeet(n, v3(prev[0], prev[1], prev[2]), &line)) {
+                            m = mul(line, line.y * dy);
+                            result = 4;
+                        } else {
+                            const VxVector4 w = unit(cross(n, cross(n, up)));
+                            m = mul(w, dy * dot(up, w));
+                        }
+                    }
+                }
+                break;
+            }
+            case 16:
+                flatGround(p, m, n);
+                m = sub(m, mul(n, dot(n, m)));
+                if (dot(unit(m), unit(mM0)) < 0.0f) {
+                    m = v3(0, 0, 0);
+                    result = 1;
+                }
+                rec.mPlaneStored = 0;
+                break;
+            default: return 0;
+        }
+        // Push-off from the contact point.
+        if (((copy.mJudgeKind & 0x10000000u) && m.y < 0.0f) || (v == 4 && copy.mWallPush)) {
+            VxVector4 c = rec.mHitPos;
+            if (hit.mHasMatrix && hit.mCurMatrix && hit.mGeometryHit == 0)
+                c = vxXYZ(vxTransformPoint(c, *hit.mCurMatrix));
+            const SweepBody& b = *mpBody;
+            VxVector4 axis;
+            if (!b.mCapsule) {
+                axis = v3(p.x + b.mA.x, c.y, p.z + b.mA.z);
+            } else {
+                axis = segmentPoint(add(p, b.mA), add(p, b.mB), c);
+            }
+            const VxVector4 d = sub(axis, c);
+            const f32 dl = std::sqrt(lengthSq(d));
+            const f32 push = b.mR - dl + 0.01f;
+            if (dl >= kTiny) m = mul(mul(d, 1.0f / dl), std::min(push, std::sqrt(lengthSq(pm))));
+            result = 0;
+        }
+        return result;
+    }
+};
+
+}  // namespace
+
+u32 System::sweepSphere(VxVector4& target, const VxVector4& start, const VxSphere& sphere, const Param& param) {
+    VxGeomSphere shape;
+    shape.mSphere = sphere;
+    return sweepShape(target, start, shape, nullptr, false, param);
+}
+
+u32 System::sweepCapsule(VxVector4& target, const VxVector4& start, const VxCapsule& segment, const Param& param) {
+    VxGeomCapsule shape;
+    shape.mCapsule = segment;
+    return sweepShape(target, start, shape, nullptr, false, param);
+}
+
+u32 System::sweepSphereInList(VxVector4& target, const VxVector4& start, const VxSphere& sphere,
+                              const SbcInfoList* faceList, const Param& param) {
+    VxGeomSphere shape;
+    shape.mSphere = sphere;
+    // A list that overflowed stands for the whole world.
+    const bool inList = faceList && !faceList->mOverflow;
+    return sweepShape(target, start, shape, faceList, inList, param);
+}
+
+u32 System::sweepCapsuleInList(VxVector4& target, const VxVector4& start, const VxCapsule& segment,
+                               const SbcInfoList* faceList, const Param& param) {
+    VxGeomCapsule shape;
+    shape.mCapsule = segment;
+    const bool inList = faceList && !faceList->mOverflow;
+    return sweepShape(target, start, shape, faceList, inList, param);
+}
+
+u32 System::sweepShape(VxVector4& target, const VxVector4& start, const VxGeomConvex& shape, const SbcInfoList* list,
+                       bool inList, const Param& param) {
+    SweepBody body;
+    if (shape.getType() == VxGeometry::TYPE_SPHERE) {
+        const VxSphere& s = static_cast<const VxGeomSphere&>(shape).mSphere;
+        body.mA = body.mB = v3(s.mCenterX, s.mCenterY, s.mCenterZ);
+        body.mR = s.r;
+    } else if (shape.getType() == VxGeometry::TYPE_CAPSULE) {
+        const VxCapsule& c = static_cast<const VxGeomCapsule&>(shape).mCapsule;
+        body.mA = vxXYZ(c.p0);
+        body.mB = vxXYZ(c.p1);
+        body.mR = c.r;
+        body.mCapsule = true;
+    } else {
+        return 0;
+    }
+
+    // Set-up: the record, the private copy of the parameters and the layers.
+    Param copy(param);
+    VxGeomConvex* worldShape = const_cast<VxGeomConvex*>(&shape);
+    ScrCollisionInfoAdjustPosition rec(start, sub(target, start), worldShape, worldShape, nullptr, param.mSkinDistance,
+                                       0.0f, param.mFlagFromCtor);
+    rec.mpParam = &copy;
+    rec.mpCurShape = &shape;
+    const bool probe = copy.mHitMode == 1 || copy.mHitMode == 2;
+    if (copy.mHitMode == 1) rec.prepareWorldSegment(nullptr);
+    if (copy.mHitMode == 2) rec.prepareWorldSphere(nullptr);
+    u32 layer = 0;
+    const u32 layerCount = probe ? 1u : 0u;
+    SweepWalk walk(*this, body, list, inList);
+
+    VxVector4 p = vxXYZ(rec.mStart);
+    VxVector4 m = vxXYZ(rec.mMove);
+    const VxVector4 S = p, m0 = m, T0 = add(S, m0);
+    const f32 w = std::sqrt(m0.x * m0.x + m0.z * m0.z);
+    const f32 dl = w - mLongMoveLength >= 0.0f ? mDirectionLimitLong : mDirectionLimit;
+    const VxVector4 h0 = w < kTiny ? v3(0, 0, 0) : mul(flat(m0), 1.0f / w);
+    s32 passesLeft = copy.mPassLimit;
+    const bool limited = copy.mPassLimit != 0;
+    s32 safety = limited ? 0 : kUnlimitedPassCap;
+    s32 rePush = copy.mRePushBudget;
+    rec.mCastFlag = copy.mClearCastFlag == 0 ? 1 : 0;
+    const s32 slot = getThreadSlot();
+    mSlotWord[slot] = 0;
+    bool first = true;
+    bool extensionDue = true;
+    u32 result = 0;
+
+    Slide slide;
+    slide.mpSys = this;
+    slide.mpCaller = &param;
+    slide.mpCopy = &copy;
+    slide.mpRec = &rec;
+    slide.mpBody = &body;
+    slide.mStart = S;
+    slide.mM0 = m0;
+    slide.mT0 = T0;
+
+    for (;;) {
+        // Pass: 1 to 3, the walk.
+        rec.mHit = 0;
+        rec.resetResults();
+        rec.mContactFound = 0;
+        const VxVector4 passStart = p;
+        const VxVector4 pm = m;
+        VxAABB box, end;
+        body.box(p, box);
+        body.box(add(p, m), end);
+        growBox(box, end);
+        if (extensionDue) {
+            if (copy.mHitMode == 1) {
+                growBox(box, vxXYZ(copy.mSegmentStart));
+                growBox(box, vxXYZ(copy.mSegmentEnd));
+            } else if (copy.mHitMode == 2) {
+                const VxVector4 c = v3(copy.mSphere[0], copy.mSphere[1], copy.mSphere[2]);
+                const VxVector4 r = v3(copy.mSphere[3], copy.mSphere[3], copy.mSphere[3]);
+                const VxVector4 e = add(c, vxXYZ(copy.mOffset));
+                growBox(box, sub(c, r));
+                growBox(box, add(c, r));
+                growBox(box, sub(e, r));
+                growBox(box, add(e, r));
+            }
+            extensionDue = false;
+        }
+        rec.mDir = add(p, m);
+        rec.mStart = p;
+        rec.mMove = m;
+        walk.mpProbe = probe && layer < layerCount ? &rec : nullptr;
+        CastHit hit;
+        walk.run(box, p, m, copy, hit);
+        if (!hit.mFound) break;
+        rec.mContactFound = 1;
+        rec.mHit = hit.mPrimitive ? 1 : 0;
+        rec.mHitInfo = hit.mFace;
+        rec.mHitTime = hit.mTime;
+        rec.mHitDistance = hit.mDistance;
+        rec.mHitNormal = hit.mNormal;
+        rec.mHitPos = hit.mPoint;
+        rec.mSeparating = dot(m, hit.mNormal) >= 0.0f ? 1 : 0;
+        // The contact keeps its time as the length travelled; the record's
+        // hit time is the fraction of the pass's motion.
+        rec.mContact.setHitResult(hit.mPoint, hit.mNormal, hit.mDistance, hit.mTime * std::sqrt(lengthSq(m)), 1);
+
+        // 5: the pending surface hits, the listener and the normal (the
+        // walk's normal is already in the world).
+        rec.finishHits();
+        copy.callHitCallback(&rec, &rec.mHitInfo);
+        const VxVector4 n = vxXYZ(rec.mHitNormal);
+        // 6: the small step.
+        const f32 t = rec.mContact.param;
+        VxVector4 q;
+        if (t == 0.0f) {
+            q = add(p, mul(n, 0.01f));
+        } else {
+            const f32 ml = std::sqrt(lengthSq(m));
+            const VxVector4 mu = ml < kTiny ? m : mul(m, 1.0f / ml);
+            q = add(p, mul(mu, t - 0.01f));
+        }
+        // 7: the contact code.
+        const u32 attribute = rec.mHitInfo.getHitAttribute();
+        const int c = slide.classByMasks(attribute, n.y);
+        // 8: the layer step.
+        if (layer < layerCount && probe) {
+            const u32 low = copy.mJudgeKind & 0xFFFFu;
+            if (low == 0 || (low & 1u) || (low & 4u)) {
+                const u32 kind = copy.mJudgeKind;
+                const s32 hit1 = rec.mAdjustHit[0].mClass;
+                if (hit1 == 0) {
+                    if ((c & 1) && rec.mSeparating && copy.mAutoPushDown)
+                        copy.setJudgeKind((kind & 0xd0000002u) | 0x10000002u, true);
+                    else
+                        copy.setJudgeKind((kind & 0xc0000002u) | 2u, true);
+                    result |= 0x400u;
+                } else if (!(hit1 & 1)) {
+                    copy.setJudgeKind(kind | 2u, true);
+                } else if ((kind & 0x40000000u) && rec.mSeparating && copy.mAutoPushDown) {
+                    copy.setJudgeKind((kind & 0xd0000002u) | 0x10000002u, true);
+                }
+            }
+            ++layer;
+        }
+        // 9 and 10: push-out.
+        const f32 h = rec.mContact.separation;
+        VxVector4 saved = p;
+        bool restart = false;
+        bool depthCheck = false;
+        auto shorten = [&]() {
+            first = false;
+            if (!(m0.x == 0.0f && m0.y == 0.0f && m0.z == 0.0f)) {
+                const f32 ml = std::sqrt(lengthSq(m));
+                if (ml >= kTiny) m = mul(m, std::max(ml - std::sqrt(lengthSq(sub(q, p))), 0.0f) / ml);
+            }
+        };
+        bool common = true;
+        if (rec.mHit) {
+            result |= static_cast<u32>(c) | 0x20u;
+            if (h == 0.0f) {
+                shorten();
+            } else {
+                saved = p;
+                if (first)
+                    p = sub(p, mul(n, h + 0.1f));
+                else
+                    q = sub(q, mul(n, h));
+                // The re-check cast's answer is not used: p moves off the
+                // surface either way.
+                if (param.mRecheckAfterPush) p = add(p, mul(n, 0.1f));
+                if (first) {
+                    if (rePush > 0)
+                        --rePush;
+                    else
+                        first = false;
+                    restart = true;
+                    common = false;
+                }
+            }
+        } else {
+            result |= static_cast<u32>(c);
+            depthCheck = true;
+            if (h == 0.0f) {
+                shorten();
+            } else {
+                p = sub(p, mul(n, first ? h - param.mSkinDistance - 0.1f : h - param.mSkinDistance));
+                if (rePush > 0) {
+                    --rePush;
+                    restart = true;
+                    common = false;
+                } else {
+                    first = false;
+                }
+            }
+        }
+        if (restart) continue;
+        if (common) {
+            // 11: the common step.
+            saved = p;
+            p = q;
+            if (!(rec.mHitInfo.mHasMatrix && !rec.mHitInfo.mMatrixStill)) p = add(p, mul(n, param.mSkinDistance));
+        }
+        // 12: the depth check.
+        if (depthCheck && rec.mHitDistance != kVxFloatMax && rec.mHitDistance <= -0.5f &&
+            castHits(walk, body, p, saved, copy)) {
+            p = saved;
+            m = v3(0, 0, 0);
+            break;
+        }
+        // 13: the direction rule.
+        if (!(param.mJudgeKind & 0x40000000u) && (c & 0xc) && lengthSq(m) < mDirectionCheckSq) {
+            const VxVector4 d = unit(flat(sub(p, S)));
+            if (dot(h0, d) < dl) m.x = m.z = 0.0f;
+        }
+        // 14: the pass limit.
+        if (limited && --passesLeft == 0) {
+            m = v3(0, 0, 0);
+            if (attribute & mWallAttrMask) p.y = saved.y;
+            break;
+        }
+        if (!limited && --safety == 0) {
+            m = v3(0, 0, 0);
+            break;
+        }
+        // 15: the slide response.
+        const int r = slide.slideOnContact(p, m, pm, passStart, q, n);
+        if (r == 1) break;
+        if (r == 2) {
+            p = saved;
+            break;
+        }
+        // 16.
+        ++mSlotWord[slot];
+        if (lengthSq(m) < 0.00001f) break;
+    }
+
+    // Finish.
+    VxVector4 r = add(p, m);
+    if (param.mStepDown &&
+        (((result & 4u) && param.mWallPush) || ((copy.mJudgeKind & 0x10000000u) && m0.y < 0.0f && r.y > T0.y))) {
+        Param down(param);
+        down.mStepDown = 0;
+        VxVector4 to = v3(r.x, T0.y, r.z);
+        result |= sweepShape(to, r, shape, list, inList, down);
+        r = to;
+    }
+    VxVector4 out = r;
+    if ((param.mJudgeKind & 0x20000000u) && (std::fabs(m0.x) > kTiny || std::fabs(m0.z) > kTiny)) {
+        const VxVector4 d = sub(r, S);
+        if (lengthSq(d) < param.mHoldRadiusSq && dot(unit(flat(m0)), unit(flat(d))) < param.mHoldCosine) out = S;
+    }
+    target = v3(out.x, out.y, out.z);
+    const u32 classes =
+        (static_cast<u32>(rec.mAdjustHit[1].mClass) << 4 | static_cast<u32>(rec.mAdjustHit[0].mClass)) & 0xFFFu;
+    return result | classes << 20;
+}
+
+}  // namespace sCollision
