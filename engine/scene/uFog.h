@@ -18,7 +18,8 @@ class rModel;
 class rImplicitSurface;
 namespace nDraw {
 class Texture;
-}
+class DepthStencilView;
+}  // namespace nDraw
 
 class uFog : public cUnit {
     VX_DTI_DECLARE(uFog)
@@ -114,7 +115,8 @@ public:
     nDraw::Texture* mpBackDepthCopy = nullptr;
 
 private:
-    void drawVolumePass(cDraw* draw, nDraw::Texture* target, nDraw::Texture* copy, bool back) const;
+    void drawVolumePass(cDraw* draw, nDraw::Texture* target, nDraw::Texture* copy, nDraw::DepthStencilView* depth,
+                        bool back) const;
     cResource* getHeightMapProperty() const;
     void setHeightMapProperty(cResource* const* resource);
     cResource* getImplicitSurfaceProperty() const;

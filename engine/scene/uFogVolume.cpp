@@ -66,21 +66,27 @@ void uFog::drawVolumeDepth(cDraw* draw) const {
     const s32* c = draw->getState().renderState.viewport[0];
     const s32 viewport[4] = {c[0], c[1], c[2], c[3]};
     const u32 sortWord = draw->mSortWord;
+    // A section starts without the scene: its depth-stencil target is taken
+    // here.
+    const nDraw::Scene* scene = draw->getScene();
+    nDraw::DepthStencilView* depth =
+        scene && scene->mpDepthStencil ? scene->mpDepthStencil->getDepthStencilView(0) : nullptr;
     const bool pushed = draw->pushState(false);
     if (mpBackDepth && mShaderHeight == kShaderHeightVolumeHigh) {
         draw->beginSection(0xFFFF, "uTestFog: BackDepth");
-        drawVolumePass(draw, mpBackDepth, mpBackDepthCopy, true);
+        drawVolumePass(draw, mpBackDepth, mpBackDepthCopy, depth, true);
         draw->endSection();
     }
     draw->beginSection(0xFFFF, "uTestFog: FrontDepth");
-    drawVolumePass(draw, mpFrontDepth, mpFrontDepthCopy, false);
+    drawVolumePass(draw, mpFrontDepth, mpFrontDepthCopy, depth, false);
     draw->endSection();
     if (pushed) draw->popState(false);
     draw->mSortWord = sortWord;
     draw->setView(view, projection, viewport, viewParam);
 }
 
-void uFog::drawVolumePass(cDraw* draw, nDraw::Texture* target, nDraw::Texture* copy, bool back) const {
+void uFog::drawVolumePass(cDraw* draw, nDraw::Texture* target, nDraw::Texture* copy, nDraw::DepthStencilView* depth,
+                          bool back) const {
     nDraw::RenderTargetView* colour = target->getRenderTargetView(0);
     if (!colour) return;
     const s32 rect[4] = {0, 0, static_cast<s32>(target->getWidth()), static_cast<s32>(target->getHeight())};
@@ -91,20 +97,17 @@ void uFog::drawVolumePass(cDraw* draw, nDraw::Texture* target, nDraw::Texture* c
     draw->mSortWord = (draw->mSortWord & 0x1Fu) | 1u << 5;
     draw->useRasterizerObject(OBJ_VOLUME_RASTER);
     draw->useDepthStencilObject(back ? OBJ_VOLUME_BACK_DEPTH : OBJ_VOLUME_FRONT_DEPTH);
-    const nDraw::Scene* scene = draw->getScene();
-    nDraw::DepthStencilView* depth =
-        scene && scene->mpDepthStencil ? scene->mpDepthStencil->getDepthStencilView(0) : nullptr;
     draw->setRenderTarget(colour, depth, 0);
     draw->setViewport(rect);
     // Where the shape does not reach, the depth stays at the far end.
     const f32 far[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     draw->clear(kClearColourAndDepth, far, back ? 0.0f : 1.0f, 0);
-    nScreenPass::useBlendBinding(draw, cDraw::OBJ_BLEND_NONE);
+    nScreenPass::useBlendBinding(draw, cDraw::OBJ_BLEND_ALL);
     drawShape(draw);
     if (!copy || !copy->getRenderTargetView(0)) return;
     draw->setRenderTarget(copy->getRenderTargetView(0), nullptr, 0);
     draw->setViewport(rect);
-    nScreenPass::useScreenStates(draw, cDraw::OBJ_BLEND_NONE);
+    nScreenPass::useScreenStates(draw, cDraw::OBJ_BLEND_ALL);
     draw->bindTexture(back ? 922 : 921, target);
     draw->setTechnique(kVolumeCopyTechnique, back ? 1 : 0);
     drawRectQuad(draw, rect, size);

@@ -1,1 +1,1 @@
-qel_label(gl "GlDisplayOutput\\..*" "GlPrimitive\\..*" "GlModel\\..*" "GlClear\\..*" "ShadowCubeMarginGl\\..*" "GlMovie\\..*")
+qel_label(gl "GlDisplayOutput\\..*" "GlPrimitive\\..*" "GlModel\\..*" "GlClear\\..*" "ShadowCubeMarginGl\\..*" "GlMovie\\..*" "FogVolumeGl\\..*")
