@@ -9,6 +9,7 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxMemoryStream.h"
+#include "engine/model/rModel.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/TextureView.h"
 #include "engine/render/draw/tests/DrawFixture.h"
@@ -265,4 +266,47 @@ TEST_F(FogVolumeTest, PrimitivesCulledWherePlaced) {
     EXPECT_EQ(d[0].record->base, 8);
     EXPECT_EQ(shaderFailed(), 0u);
     draw->setScene(nullptr);
+}
+
+TEST_F(FogVolumeTest, ModelShapeAndTheSurfaceFirst) {
+    const std::string bytes = drawtest::readFile(std::string(QEL_CONTENT_NATIVE) + "/model/static_crate.mod");
+    ASSERT_FALSE(bytes.empty());
+    std::vector<u8> data(bytes.begin(), bytes.end());
+    rModel* crate = new rModel();
+    crate->mRefCount = 1;
+    VxMemoryStream s(data.data(), static_cast<u32>(data.size()), VxMemoryStream::FLAG_READ);
+    ASSERT_TRUE(crate->load(&s));
+    crate->postLoad();
+    ASSERT_GT(crate->getPrimitiveNum(), 0u);
+    u32 drawable = 0;
+    for (u32 i = 0; i < crate->getPrimitiveNum(); ++i)
+        if (!(crate->getPrimitives()[i].mFlags & 0x80u)) ++drawable;
+
+    struct Case {
+        bool surface;
+        u32 draws;
+        const nDraw::VertexBuffer* vertices;
+    };
+    for (const Case& c : {Case{true, 1, surface->getVertexBuffer()}, Case{false, drawable, crate->getVertexBuffer()}}) {
+        sceneView(64, 32);
+        uColorFog fog;
+        fog.mHeightType = 3;
+        fog.setModel(crate);
+        if (c.surface) fog.setImplicitSurface(surface);
+        frameMoves(fog);
+        const u32 start = draw->getTagNum();
+        fog.draw(draw.get());
+        std::vector<Drawn> d;
+        for (const Drawn& x : drawsFrom(start))
+            if (x.kind == nDraw::CMD_DRAW_INDEXED) d.push_back(x);
+        ASSERT_EQ(d.size(), c.draws) << c.surface;
+        for (const Drawn& x : d) EXPECT_EQ(x.record->vertices->buffers[0], c.vertices);
+        if (!c.surface) {
+            const rModel::Primitive& p = crate->getPrimitives()[0];
+            EXPECT_EQ(d[0].record->count, p.mIndexNum);
+            EXPECT_EQ(d[0].record->vertices->strides[0], p.mStride);
+        }
+        draw->setScene(nullptr);
+    }
+    crate->release();
 }
