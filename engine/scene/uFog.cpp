@@ -5,6 +5,7 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/model/rModel.h"
 #include "engine/render/device/Texture.h"
+#include "engine/render/device/sRender.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/world/rImplicitSurface.h"
@@ -151,6 +152,9 @@ void uFog::movePassC() {
         dropTexture(&mpBackDepth);
         dropTexture(&mpBackDepthCopy);
     }
+    if (mHeightType == 3 && hasShape())
+        if (const sRender* render = sRender::getInstance())
+            prepareVolumeTextures(render->mScreenSize.w, render->mScreenSize.h);
 }
 
 void uFog::getSortKey(u32* sortClass, u32* sortValue) {

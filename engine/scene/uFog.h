@@ -18,7 +18,8 @@ class rModel;
 class rImplicitSurface;
 namespace nDraw {
 class Texture;
-}
+class DepthStencilView;
+}  // namespace nDraw
 
 class uFog : public cUnit {
     VX_DTI_DECLARE(uFog)
@@ -33,6 +34,17 @@ public:
     static constexpr u32 kShaderHeightVolumeHigh = 0x1b2264bc;
     static constexpr u32 kShaderHeightVolume = 0xab9514ba;
 
+    // The volume: its depth textures (one float channel each), the shape's
+    // depth program and vertex format, the copy program (pass 0 front, 1
+    // back), and the depth-stencil and rasterizer presets of its passes.
+    static constexpr u32 kVolumeTextureFormat = 14;
+    static constexpr u32 kVolumeDepthTechnique = 0x3F1A2DD5;
+    static constexpr u32 kVolumeCopyTechnique = 0x3F1A3DD6;
+    static constexpr u32 kVolumeVertexFormat = 0x6B2E1DD4;
+    static constexpr u32 OBJ_VOLUME_FRONT_DEPTH = 3543, OBJ_VOLUME_BACK_DEPTH = 3544, OBJ_VOLUME_RASTER = 3545;
+    static constexpr u32 OBJ_WORLD = 353;
+    static constexpr u32 kVolumeTarget = 1;
+
     // Registers with the scene system; leaves it when gone.
     uFog();
     ~uFog() override;
@@ -42,12 +54,26 @@ public:
     void move() override;
     // Rebuilds the fog constant block and the height switches.
     void movePassB() override;
-    // Releases the volume textures the settings no longer need.
+    // Releases the volume textures the settings no longer need, and makes
+    // those volume fog with a shape needs, at the render system's screen
+    // size (again when that size changed).
     void movePassC() override;
     // Kind 5, value 0.
     void getSortKey(u32* sortClass, u32* sortValue) override;
     // Writes the fog's parameters; the value handed back to the caller.
     virtual uintptr_t writeFogParameters(cDraw* draw);
+
+    // Makes the volume textures the settings need at width x height (again
+    // when their size differs); false when one could not be made.
+    bool prepareVolumeTextures(u32 width, u32 height);
+    // The shape's back and front depths into the volume textures, for volume
+    // fog with a shape whose front texture exists.
+    void drawVolumeDepth(cDraw* draw) const;
+    // The shape with the depth program: the implicit surface when there is
+    // one, else the model.
+    void drawShape(cDraw* draw) const;
+    // A strip over the target whose coordinates read rect over size.
+    static void drawRectQuad(cDraw* draw, const s32 rect[4], const s32 size[2]);
 
     bool hasShape() const { return mpImplicitSurface != nullptr || mpModel != nullptr; }
     void setHeightMap(rTexture* texture);
@@ -81,13 +107,16 @@ public:
     u32 mShaderHeight = kShaderHeightNone;
     u32 mShaderHeight2 = kShaderHeightPairNone;
     VxMatrix mWorld = vxIdentity();
-    // Volume textures: owned; nothing creates them yet.
+    // Volume textures, owned: the nearest and farthest depth of the shape
+    // per pixel and their copies, which the fog programs read.
     nDraw::Texture* mpFrontDepth = nullptr;
     nDraw::Texture* mpBackDepth = nullptr;
     nDraw::Texture* mpFrontDepthCopy = nullptr;
     nDraw::Texture* mpBackDepthCopy = nullptr;
 
 private:
+    void drawVolumePass(cDraw* draw, nDraw::Texture* target, nDraw::Texture* copy, nDraw::DepthStencilView* depth,
+                        bool back) const;
     cResource* getHeightMapProperty() const;
     void setHeightMapProperty(cResource* const* resource);
     cResource* getImplicitSurfaceProperty() const;

@@ -223,6 +223,7 @@ bool hasReadableDepth(const cDraw* draw) {
 void uColorFog::draw(cDraw* draw) {
     if (!hasReadableDepth(draw)) return;
     nDraw::Scene* scene = draw->getScene();
+    drawVolumeDepth(draw);
     bindBlock(draw, OBJ_FOG_PARAMS, mFogParams, 5);
 
     // The fog table: each curve evaluated by the GPU into its channel.
@@ -296,7 +297,9 @@ uintptr_t uColorFog::writeFogParameters(cDraw* draw) {
 }
 
 void uLightScatteringFog::draw(cDraw* draw) {
-    if (!hasReadableDepth(draw) || mRenderType == 0) return;
+    if (!hasReadableDepth(draw)) return;
+    drawVolumeDepth(draw);
+    if (mRenderType == 0) return;
     nDraw::Scene* scene = draw->getScene();
     const bool pushed = draw->pushState(false);
     draw->bindTexture(OBJ_SCENE_DEPTH, scene->mpDepthTexture);
