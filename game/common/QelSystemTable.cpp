@@ -21,6 +21,7 @@
 #include "engine/core/VxRegistry.h"
 #include "engine/core/sResource.h"
 #include "engine/effect/sEffect.h"
+#include "engine/effect/sGpuParticle.h"
 #include "engine/gui/sGUI.h"
 #include "engine/network/sNetwork.h"
 #include "engine/render/primitive/sPrimitive.h"
@@ -98,7 +99,14 @@ cSystem* makeNetwork(sQelMain&, const QelSystemRow&) {
 
 // The shader system over the engine's package ("nativeDX11\system\shader"),
 // root combinations loaded.
-cSystem* makeShader(sQelMain&, const QelSystemRow&) { return new sShader2(nullptr, true); }
+// The root package holds no tessellated programs (the grass fields' patch
+// programs): those come from the cache files beside it, which dynamic
+// loading reads on demand. Combinations the packages hold are found first.
+cSystem* makeShader(sQelMain&, const QelSystemRow&) {
+    auto* shader = new sShader2(nullptr, true);
+    shader->setDynamicShaderLoading(true);
+    return shader;
+}
 
 cSystem* makeTool(sQelMain&, const QelSystemRow&) { return new sQelTool(0x10000); }
 
@@ -174,6 +182,25 @@ bool operateRender(cSystem* system, Op op, sQelMain&, const QelSystemRow&) {
         // Decided when the frame began: the rendering thread executes this
         // frame's list, or the frame's end does on the calling thread.
         case Op::ListOnCaller: return !render->mRenderingThisFrame;
+        default: return false;
+    }
+}
+
+// The GPU particles' buffer set: 3 MB of vertices and 1 MB of indices.
+cSystem* makeGpuParticle(sQelMain&, const QelSystemRow&) {
+    auto* system = new sGpuParticle(0x300000, 0x100000);
+    sGpuParticle::setInstance(system);
+    return system;
+}
+
+// The frame's buffers are mapped when it begins and handed back (unmapped,
+// the next set current) once its list is recorded; the update does nothing.
+bool operateGpuParticle(cSystem* system, Op op, sQelMain&, const QelSystemRow&) {
+    auto* particles = static_cast<sGpuParticle*>(system);
+    switch (op) {
+        case Op::BeginFrame: particles->beginFrame(); return true;
+        case Op::Update: return true;
+        case Op::ApplyBuffers: particles->endFrame(); return true;
         default: return false;
     }
 }
@@ -300,7 +327,7 @@ const QelSystemRow kTable[] = {
     {"sCollision",               BOTH, SYS,  makeCollision,       operateCollision,  12, 13, 11, false, 0, Op::None,        23, {{2, 4, Op::BeginFrame}, {8, 2, Op::Update}, {10, 1, Op::EndFrame}}},
     {"sCapture",                 BOTH, SYS,  make<sCapture>,       nullptr,            3, 16,  3, false, 0, Op::None,        22, {{14, 1, Op::Update}}},
     {"sArea",                    BOTH, SYS,  make<sArea>,         operateArea,        2,  3,  2, false, 0, Op::None,        21, {{7, 1, Op::Update}}},
-    {"sGpuParticle",             BOTH, SYS,  nullptr,             nullptr,            1,  1,  1, false, 0, Op::None,        44, {{2, 6, Op::BeginFrame}, {9, 2, Op::Update}, {12, 2, Op::ApplyBuffers}}},
+    {"sGpuParticle",             BOTH, SYS,  makeGpuParticle,     operateGpuParticle, 1,  1,  1, false, 0, Op::None,        44, {{2, 6, Op::BeginFrame}, {9, 2, Op::Update}, {12, 2, Op::ApplyBuffers}}},
     {"sSound",                   BOTH, SYS,  makeSound,           nullptr,           16, 15, 15, false, 0, Op::None,        43, {{9, 5, Op::Update}}},
     {"sPrimitive",               BOTH, SYS,  makePrimitive,       operatePrimitive,   0, 18,  0, false, 0, Op::None,         2, {{2, 5, Op::BeginFrame}, {9, 9, Op::Update}, {13, 2, Op::EndFrame}}},
     {"sOccluder",                BOTH, SYS,  make<sOccluder>,     nullptr,           18, 19, 17, true,  0, Op::None,        39, {}},

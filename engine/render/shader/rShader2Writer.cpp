@@ -132,6 +132,9 @@ bool rShader2Writer::writeObject(const Object& o, u32* offset) {
             if (!writeMembers(o.mMembers, &at)) return false;
             put32(pos + 0x20, at);
             if (!o.mDefaults.empty()) {
+                // Bound blocks are read from 16-byte boundaries (the low bits
+                // of a bound block word are flags): defaults start on one.
+                mBody.resize((mBody.size() + 15) & ~static_cast<size_t>(15), 0);
                 const u32 data = reserve(static_cast<u32>(4 * o.mDefaults.size()));
                 for (size_t i = 0; i < o.mDefaults.size(); ++i) put32(data + static_cast<u32>(4 * i), o.mDefaults[i]);
                 put32(pos + 0x24, data);

@@ -168,6 +168,9 @@ TEST(rShader2Test, WrittenPackageResolvesEveryObject) {
     EXPECT_EQ(block.blockMember(0).semantic(), nullptr);
     EXPECT_EQ(block.blockMember(0).value(), nullptr);
     EXPECT_EQ(rShader2::read32(block.blockDefaults() + 4), 7u);
+    // Bound block words keep flags in their low four bits: the defaults a
+    // binding points at start on a 16-byte boundary of the loaded image.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block.blockDefaults()) % 16, 0u);
     ASSERT_EQ(block.annotationCount(), 1u);
     EXPECT_STREQ(block.annotation(0).name(), "UIName");
     EXPECT_STREQ(block.annotation(0).stringValue(0, 0), "Material");
