@@ -149,6 +149,8 @@ public:
     // The emitter's 12-bit identity in the sort key (bits 8-19 of its
     // address).
     u32 identity() const { return static_cast<u32>(reinterpret_cast<uintptr_t>(this) >> 8) & 0xFFF; }
+    // The system that made the emitter (null for one made on its own).
+    sGpuParticle* getSystem() const { return mpSystem; }
 
     // Null when the heap is exhausted (the create operations answer null).
     static void* operator new(size_t size) noexcept;
