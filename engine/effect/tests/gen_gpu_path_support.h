@@ -1,0 +1,60 @@
+#pragma once
+// A billboard emitter of the GPU particle system for the generators' tests:
+// it keeps the instance records, the set-up and the draw it is handed
+// instead of drawing them.
+
+#include <cstring>
+#include <vector>
+
+#include "engine/effect/GpuDirectEmitters.h"
+#include "engine/effect/sGpuParticle.h"
+
+class RecordingEmitter : public cGpuParticleEmitterBillboard {
+public:
+    struct Batch {
+        std::vector<GpuInstanceRecord> mRecords;
+        const rTexture* mpTexture = nullptr;
+        u32 mValues[3] = {0, 0, 0};
+        u32 mLayer = 0, mInstances = 0, mSortWord = 0, mStateFlags = 0;
+        s32 mDepthKey = 0;
+    };
+    explicit RecordingEmitter(u32 capacity) : cGpuParticleEmitterBillboard(nullptr, capacity) {}
+    u32 setup(cDraw*, rTexture* texture, const u32*, u32 v0, u32 v1, u32 v2) override {
+        ++mFinishes;
+        mOpen.mpTexture = texture;
+        mOpen.mValues[0] = v0, mOpen.mValues[1] = v1, mOpen.mValues[2] = v2;
+        return 0;
+    }
+    u32 begin(cDraw*) override {
+        ++mBegins;
+        mOpen = Batch{};
+        return mRefuse ? 1u : 0u;
+    }
+    u32 push(cDraw*, const void* element) override {
+        if (mOpen.mRecords.size() >= mCapacity) return 1;
+        GpuInstanceRecord r;
+        std::memcpy(&r, element, sizeof r);
+        mOpen.mRecords.push_back(r);
+        return 0;
+    }
+    u32 draw(cDraw*, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override {
+        ++mSubmits;
+        mOpen.mLayer = static_cast<u32>(targetSet);
+        mOpen.mInstances = static_cast<u32>(count);
+        mOpen.mSortWord = flags0;
+        mOpen.mStateFlags = flags1;
+        mOpen.mDepthKey = sortValue;
+        mSubmitted = mOpen;
+        return 0;
+    }
+    const Batch& lastBatch() const { return mSubmitted; }
+    u32 beginCount() const { return mBegins; }
+    u32 finishCount() const { return mFinishes; }
+    u32 submitCount() const { return mSubmits; }
+    void setRefuse(bool refuse) { mRefuse = refuse; }
+
+private:
+    Batch mOpen, mSubmitted;
+    u32 mBegins = 0, mFinishes = 0, mSubmits = 0;
+    bool mRefuse = false;
+};
