@@ -58,3 +58,45 @@ private:
     u32 mBegins = 0, mFinishes = 0, mSubmits = 0;
     bool mRefuse = false;
 };
+
+// The point kind of the same: the 32-byte point records, the set-up and
+// the draw it is handed.
+class RecordingPointEmitter : public cGpuParticleEmitterPoint {
+public:
+    struct Batch {
+        std::vector<u8> mRecords;
+        u32 mCount = 0, mLayer = 0, mDrawWord = 0, mDrawState = 0;
+        s32 mDepthKey = 0;
+    };
+    explicit RecordingPointEmitter(u32 capacity) : cGpuParticleEmitterPoint(nullptr, capacity) {}
+    u32 begin(cDraw*) override {
+        ++mBegins;
+        mOpen = Batch{};
+        return mRefuse ? 1u : 0u;
+    }
+    u32 push(cDraw*, const void* element) override {
+        if (mOpen.mRecords.size() >= size_t{mCapacity} * 32) return 1;
+        const auto* b = static_cast<const u8*>(element);
+        mOpen.mRecords.insert(mOpen.mRecords.end(), b, b + 32);
+        return 0;
+    }
+    u32 draw(cDraw*, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override {
+        ++mSubmits;
+        mOpen.mLayer = static_cast<u32>(targetSet);
+        mOpen.mCount = static_cast<u32>(count);
+        mOpen.mDrawWord = flags0;
+        mOpen.mDrawState = flags1;
+        mOpen.mDepthKey = sortValue;
+        mSubmitted = mOpen;
+        return 0;
+    }
+    const Batch& lastBatch() const { return mSubmitted; }
+    u32 beginCount() const { return mBegins; }
+    u32 submitCount() const { return mSubmits; }
+    void setRefuse(bool refuse) { mRefuse = refuse; }
+
+private:
+    Batch mOpen, mSubmitted;
+    u32 mBegins = 0, mSubmits = 0;
+    bool mRefuse = false;
+};
