@@ -212,7 +212,7 @@ public:
     // Segments go through pushSegment: 1.
     u32 push(cDraw* draw, const void* element) override;
     // Two 32-byte vertices: 0, or 1 when the slot is full.
-    u32 pushSegment(cDraw* draw, const void* first, const void* second);
+    virtual u32 pushSegment(cDraw* draw, const void* first, const void* second);
     u32 draw(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override;
 };
 

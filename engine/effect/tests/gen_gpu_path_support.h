@@ -100,3 +100,47 @@ private:
     u32 mBegins = 0, mSubmits = 0;
     bool mRefuse = false;
 };
+
+// The line kind of the same: the segments' vertices, the set-up and the
+// draw it is handed.
+class RecordingLineEmitter : public cGpuParticleEmitterLine {
+public:
+    struct Batch {
+        std::vector<u8> mVertices;
+        u32 mCount = 0, mLayer = 0, mDrawWord = 0, mDrawState = 0;
+        s32 mDepthKey = 0;
+    };
+    explicit RecordingLineEmitter(u32 capacity) : cGpuParticleEmitterLine(nullptr, capacity) {}
+    u32 begin(cDraw*) override {
+        ++mBegins;
+        mOpen = Batch{};
+        return mRefuse ? 1u : 0u;
+    }
+    u32 pushSegment(cDraw*, const void* first, const void* second) override {
+        if (mOpen.mVertices.size() >= size_t{mCapacity} * 64) return 1;
+        const auto* a = static_cast<const u8*>(first);
+        const auto* b = static_cast<const u8*>(second);
+        mOpen.mVertices.insert(mOpen.mVertices.end(), a, a + 32);
+        mOpen.mVertices.insert(mOpen.mVertices.end(), b, b + 32);
+        return 0;
+    }
+    u32 draw(cDraw*, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override {
+        ++mSubmits;
+        mOpen.mLayer = static_cast<u32>(targetSet);
+        mOpen.mCount = static_cast<u32>(count);
+        mOpen.mDrawWord = flags0;
+        mOpen.mDrawState = flags1;
+        mOpen.mDepthKey = sortValue;
+        mSubmitted = mOpen;
+        return 0;
+    }
+    const Batch& lastBatch() const { return mSubmitted; }
+    u32 beginCount() const { return mBegins; }
+    u32 submitCount() const { return mSubmits; }
+    void setRefuse(bool refuse) { mRefuse = refuse; }
+
+private:
+    Batch mOpen, mSubmitted;
+    u32 mBegins = 0, mSubmits = 0;
+    bool mRefuse = false;
+};
