@@ -18,14 +18,24 @@
 // column to the next, the first right after the record) velocities,
 // positions and the column's root.
 struct alignas(16) StrandRecord {
+    f32 mStrandLength;  // the length the strand is held at
+    f32 mStrandLengthSpeed;  // its change per step, or the length track's random input
     f32 mCurrentLength;
     f32 mWeight;
     f32 mDamping;
     f32 mStiffness;
     f32 mBias;
-    u32 mStrandFlags;  // bit 0 two-force start; 12-15 kind (2 cloth); 16-23 nodes; 24-31 soft root nodes
+    // bit 0 two-force start; 0x2 length speed, 0x4 length track, 0x8 force-A
+    // track, 0x10 force-B track, 0x20 bias track, 0x200 length spring;
+    // 12-15 kind (2 cloth); 16-23 nodes; 24-31 soft root nodes
+    u32 mStrandFlags;
+    u16 mStrandInputs[4];  // inputs of the length, force-A, force-B and bias tracks
     f32 mWindScale;
     f32 mWindFalloff;
+    f32 mForceAInput[3];  // random points of the force-direction tracks
+    f32 mForceBInput[3];
+    f32 mBiasInput;
+    f32 mStrandBaseLength;
     f32 mColumnStep;
     f32 mWaveAmount;
     f32 mRootWaveFreq;
@@ -38,7 +48,12 @@ struct alignas(16) StrandRecord {
     f32 mNodePhaseSpeed, mNodePhaseJitter;
     f32 mColumnChaos, mColumnChaosRate;
     f32 mNodeChaos, mNodeChaosRate;
+    f32 mColumnPhaseStart, mNodePhaseStart;  // drawn at birth, kept
+    f32 mRootBulge;  // length of the sheet's bulge vector
     VxVector4 mClothDirection;
+    VxVector4 mForceAWorld;  // force-A direction of the last step, world space
+    VxVector4 mForceALocal, mForceBLocal;  // force directions in generator space
+    VxVector4 mRootLast;  // root position of the last step
 
     u32 nodeCount() const { return mStrandFlags >> 16 & 0xFF; }
     u32 softRootCount() const { return mStrandFlags >> 24 & 0xFF; }
@@ -56,6 +71,7 @@ struct alignas(16) StrandRecord {
     f32* columnPhases() { return reinterpret_cast<f32*>(reinterpret_cast<u8*>(this) + mColumnPhaseOffset); }
     f32* nodePhases() { return reinterpret_cast<f32*>(reinterpret_cast<u8*>(this) + mNodePhaseOffset); }
 };
+static_assert(sizeof(StrandRecord) == 224, "the node arrays start 224 bytes into a strand record");
 
 // What the generator resource's strand settings supply.
 struct StrandSettings {

@@ -7,9 +7,11 @@
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/GpuDirectEmitters.h"
 #include "engine/effect/ParticleDrawOps.h"
+#include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
+#include "engine/effect/sGpuParticle.h"
 #include "engine/effect/uEffect.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/sPrimitive.h"
@@ -200,22 +202,31 @@ s32 cBillboardGeneratorBase::blendedValue(const ParticleRecord* p) const {
     return v0 + static_cast<s32>((static_cast<s64>(v1 - v0) * static_cast<s64>(mBlendFraction256)) >> 8);
 }
 
-u32 cBillboardGeneratorBase::drawGpuQuads(cDraw* draw, u32 alpha) {
+u32 cBillboardGeneratorBase::drawGpuQuads(cDraw* draw, u32 alpha, const ParticleFade::DrawFade* fade) {
     if (!mpGpuPoints || !mpParticleParam) return 0;
     const u8* P = mpParticleParam;
     const u32 mask = getThinningMask(draw);
     const f32 f = mBlendFraction;
+    // One fade for the whole generator unless the block fades each
+    // particle; a zero fade draws nothing.
+    u32 a = alpha;
+    if (fade && !fade->perParticle()) a = fade->atFrame(mScaledMatrix, alpha);
     u32 n = 0;
-    for (const ParticleRecord* r = mpFirst; r; r = r->mpNext) {
+    for (const ParticleRecord* r = (a ? mpFirst : nullptr); r; r = r->mpNext) {
         if (r->mIndex & mask) continue;
         const auto* p = static_cast<const Particle*>(r);
-        const u32 colour = blendedColor(p->mColor, p, alpha);
+        const u32 cur = p->current(), prev = p->previous();
+        const VxVector4 at = vxAdd(p->mPos[prev], vxScale(vxSub(p->mPos[cur], p->mPos[prev]), f));
+        u32 pa = a;
+        if (fade && fade->perParticle()) {
+            pa = fade->at(at, alpha);
+            if (pa == 0) continue;
+        }
+        const u32 colour = blendedColor(p->mColor, p, pa);
         if ((colour >> 24) == 0) continue;
         if (n == 0 && mpGpuPoints->begin(draw) != 0) return 0;
-        const u32 cur = p->current(), prev = p->previous();
         f32 row[4];
         for (u32 k = 0; k < 4; ++k) row[k] = p->mQuadRow[prev][k] + (p->mQuadRow[cur][k] - p->mQuadRow[prev][k]) * f;
-        const VxVector4 at = vxAdd(p->mPos[prev], vxScale(vxSub(p->mPos[cur], p->mPos[prev]), f));
         ParticleDraw::PatternState state;
         std::memcpy(&state, p->mPatternState, sizeof state);
         GpuInstanceRecord rec{};
@@ -228,7 +239,10 @@ u32 cBillboardGeneratorBase::drawGpuQuads(cDraw* draw, u32 alpha) {
             static_cast<u16>(ParticleDraw::computeTrackBlend(state, p->mQuadRow[prev][3], p->mQuadRow[cur][3], f));
         rec.mVertexValue = static_cast<u16>(static_cast<u32>(blendedValue(p)));
         rec.mAngle = static_cast<s16>(static_cast<s32>(row[1] * 651.8986f));
-        if (mpGpuPoints->add(draw, rec)) ++n;
+        // The emitter's element is 32 bytes; the record fills its first 24.
+        u8 element[32] = {};
+        std::memcpy(element, &rec, sizeof rec);
+        if (mpGpuPoints->push(draw, element) == 0) ++n;
     }
     // The texture and pattern row, then the batch (also when it is empty).
     const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
@@ -237,15 +251,58 @@ u32 cBillboardGeneratorBase::drawGpuQuads(cDraw* draw, u32 alpha) {
     const u8* rowBytes = nullptr;
     if (anim && anim->getData() && u64{P[0x52]} * 32 + 32 <= anim->getDataSize())
         rowBytes = anim->getData() + u64{P[0x52]} * 32;
-    mpGpuPoints->finish(draw, e ? e->mpTexture[0] : nullptr, rowBytes ? rowBytes + 16 : nullptr,
-                        rowBytes ? readLE16(rowBytes + 28) : 0, rowBytes ? readLE16(rowBytes + 24) : 0,
-                        rowBytes ? readLE16(rowBytes + 26) : 0);
+    // The row descriptor (its 17th byte on) and the row's three values.
+    u32 descriptor[2] = {0, 0};
+    if (rowBytes) descriptor[0] = readLE32(rowBytes + 16), descriptor[1] = readLE32(rowBytes + 20);
+    mpGpuPoints->setup(draw, e ? e->mpTexture[0] : nullptr, rowBytes ? descriptor : nullptr,
+                       rowBytes ? readLE16(rowBytes + 28) : 0, rowBytes ? readLE16(rowBytes + 24) : 0,
+                       rowBytes ? readLE16(rowBytes + 26) : 0);
     const u32 drawFlags = readLE32(P + 4);
     const u32 key = (drawFlags & 2u) && !(drawFlags & 1u) ? readLE16(P + 20) : 0x7FFFu;
     ParticleDrawRecord sort{mDrawStateFlags, 0};
     packParticleSortKey(sort, P[3], readLE16(P + 0x50), key);
-    mpGpuPoints->submit(draw, mDrawLayer, n, sort.mSort);
+    mpGpuPoints->draw(draw, static_cast<s32>(mDrawLayer), static_cast<s32>(n), sort.mSort, mDrawStateFlags,
+                      static_cast<s32>(key));
     return n;
+}
+
+// ---- The GPU path of the plain billboard ----
+
+bool cParticleGeneratorBillboard::gpuSelected() const {
+    return mpParticleParam && ((readLE32(mpParticleParam + 0x18) >> 4) & 0xFu) != 0;
+}
+
+bool cParticleGeneratorBillboard::preparePool() {
+    if (!allocatePool()) return false;
+    if (getDTI() != &cParticleGeneratorBillboard::DTI || !gpuSelected() || mpGpuPoints) return true;
+    sGpuParticle* system = sGpuParticle::getInstance();
+    mpGpuPoints = system ? system->createEmitter(mMaxCount) : nullptr;
+    if (mpGpuPoints) return true;
+    if (mpEffect) mpEffect->mModeFlags |= MODE_ERROR_GPU_EMITTER;
+    return false;
+}
+
+cParticleGeneratorBillboard::~cParticleGeneratorBillboard() {
+    // The emitter goes back to the system that made it while that system
+    // still runs (a system that ended took its emitters with it).
+    sGpuParticle* system = mpGpuPoints ? mpGpuPoints->getSystem() : nullptr;
+    if (system && sGpuParticle::getInstance() == system) system->releaseEmitter(mpGpuPoints);
+    mpGpuPoints = nullptr;
+}
+
+void cParticleGeneratorBillboard::draw(cDraw* draw, u32 alpha, void* work) {
+    if (!mpGpuPoints || !gpuSelected()) {
+        cBillboardGeneratorBase::draw(draw, alpha, work);
+        return;
+    }
+    mDrawnNum = 0;
+    if (readLE16(mpParticleParam + 2) & 1u) {
+        ParticleFade::DrawFade fade{};
+        if (!fade.init(mpParticleParam, mpBodyEnd, draw, mScaledMatrix)) return;
+        mDrawnNum = drawGpuQuads(draw, alpha, &fade);
+        return;
+    }
+    mDrawnNum = drawGpuQuads(draw, alpha);
 }
 
 ParticleKernels::PatternRect cBillboardGeneratorBase::patternRect(u32 row, u32 index) const {

@@ -22,7 +22,10 @@
 #include "engine/effect/ParticleKernels.h"
 
 class cPrim;
-class GpuInstanceEmitter;
+class cGpuParticleEmitterBillboard;
+namespace ParticleFade {
+struct DrawFade;
+}
 #include "engine/effect/cParticlePoolGenerator.h"
 
 // What the billboard classes share: the particle record, birth, step and
@@ -57,11 +60,12 @@ public:
     void update() override;
     void addEmitterMove(const VxVector4& v) override { moveGeneratorAndParticles(v); }
     void draw(cDraw* draw, u32 alpha, void* work) override;
-    // The particles handed to the GPU instance emitter, one record each,
-    // alpha scaled by `alpha` (0-256); answers the records added. Nothing
-    // without an emitter; a refused begin adds, finishes and submits
-    // nothing.
-    u32 drawGpuQuads(cDraw* draw, u32 alpha);
+    // The particles handed to the GPU particle system's emitter, one
+    // 24-byte instance record each (in a 32-byte element), alpha scaled by
+    // `alpha` (0-256) or, with a fade, by the fade of the frame or of each
+    // particle; answers the records added. Nothing without an emitter; a
+    // refused begin adds, sets up and draws nothing.
+    u32 drawGpuQuads(cDraw* draw, u32 alpha, const ParticleFade::DrawFade* fade = nullptr);
 
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
     bool stepParticles() override;
@@ -98,15 +102,29 @@ protected:
     u32 mDrawnNum = 0;
 
 public:
-    // The GPU instance emitter (not owned), the draw layer and the
-    // draw-state flags of its sort word.
-    GpuInstanceEmitter* mpGpuPoints = nullptr;
+    // The GPU particle emitter (made by the GPU particle system at prepare
+    // when the entry selects the GPU path, given back to it with the
+    // generator), the draw layer and the draw-state flags of its sort word.
+    cGpuParticleEmitterBillboard* mpGpuPoints = nullptr;
     u32 mDrawLayer = 0;
     u32 mDrawStateFlags = 0;
 };
 
 class cParticleGeneratorBillboard : public cBillboardGeneratorBase {
     VX_DTI_DECLARE(cParticleGeneratorBillboard)
+
+public:
+    // The effect's flag for an emitter the GPU particle system refused.
+    static constexpr u32 MODE_ERROR_GPU_EMITTER = 1u << 27;
+
+    ~cParticleGeneratorBillboard() override;
+    // The GPU path (particle block word +0x18, bits 4-7), faded with the
+    // particle block's fade settings; the quads otherwise.
+    void draw(cDraw* draw, u32 alpha, void* work) override;
+    bool gpuSelected() const;
+
+protected:
+    bool preparePool() override;
 };
 
 class cParticleGeneratorLiteBillboard : public cBillboardGeneratorBase {

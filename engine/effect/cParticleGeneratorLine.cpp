@@ -6,6 +6,7 @@
 #include "engine/effect/GpuDirectEmitters.h"
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/PolygonQuad.h"
+#include "engine/effect/sGpuParticle.h"
 #include "engine/effect/uEffect.h"
 #include "engine/render/primitive/sPrimitive.h"
 
@@ -18,7 +19,10 @@ cParticleGeneratorLine::cParticleGeneratorLine() {
 }
 
 cParticleGeneratorLine::~cParticleGeneratorLine() {
-    if (mpGpuEmitter) nGpuDirect::releaseLineEmitter(mpGpuEmitter);
+    // The emitter goes back to the system that made it while that system
+    // still runs (a system that ended took its emitters with it).
+    sGpuParticle* system = mpGpuEmitter ? mpGpuEmitter->getSystem() : nullptr;
+    if (system && sGpuParticle::getInstance() == system) system->releaseEmitter(mpGpuEmitter);
 }
 
 bool cParticleGeneratorLine::preparePool() {
@@ -26,7 +30,8 @@ bool cParticleGeneratorLine::preparePool() {
     const u32 N = field(0)[1], S = subdivisions();
     const u32 V = drawnPointCount(N, S);
     if (gpuLines() && !mpGpuEmitter) {
-        mpGpuEmitter = nGpuDirect::createLineEmitter(u32{mMaxCount} * V);
+        sGpuParticle* system = sGpuParticle::getInstance();
+        mpGpuEmitter = system ? system->createLineEmitter(u32{mMaxCount} * V) : nullptr;
         if (!mpGpuEmitter) {
             if (mpEffect) mpEffect->mModeFlags |= MODE_ERROR_GPU_EMITTER;
             return false;
@@ -109,7 +114,7 @@ void cParticleGeneratorLine::drawSegments(cDraw* draw, u32 alpha, void* work, bo
     if (key < 0) key = 0;
     if (key > 0x7FFE) key = 0x7FFE;
     const u32 word = (u32{mpParticleParam[3]} & 0x7FFu) << 5;
-    mpGpuEmitter->submit(draw, c->mTargetSet, count, word, 0, makePrimSortKey(c->mTargetSet, key, c->mObjectId));
+    mpGpuEmitter->draw(draw, static_cast<s32>(c->mTargetSet), static_cast<s32>(count), word, 0, key);
     mDrawnNum = count;
 }
 

@@ -10,7 +10,7 @@
 
 #include "engine/effect/cParticleGeneratorTexline.h"
 
-class GpuLineEmitter;
+class cGpuParticleEmitterLine;
 
 class cParticleGeneratorLine : public cParticleGeneratorTexline {
     VX_DTI_DECLARE(cParticleGeneratorLine)
@@ -30,7 +30,7 @@ public:
     // zeros and (width << 16) | 0x100.
     static void writeSegmentVertex(u8 out[32], const VxVector4& at, u32 colour, u32 width);
 
-    GpuLineEmitter* mpGpuEmitter = nullptr;
+    cGpuParticleEmitterLine* mpGpuEmitter = nullptr;
 
 protected:
     bool preparePool() override;

@@ -10,6 +10,7 @@
 #include "engine/effect/PolygonQuad.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
+#include "engine/effect/sGpuParticle.h"
 #include "engine/effect/uEffect.h"
 
 // Registered under the generator base, as every generator family is.
@@ -20,7 +21,10 @@ using MB = MassBillboardParticle;
 }  // namespace
 
 cParticleGeneratorMassBillboard::~cParticleGeneratorMassBillboard() {
-    if (mpGpuEmitter) nGpuDirect::releaseInstanceEmitter(mpGpuEmitter);
+    // The emitter goes back to the system that made it while that system
+    // still runs (a system that ended took its emitters with it).
+    sGpuParticle* system = mpGpuEmitter ? mpGpuEmitter->getSystem() : nullptr;
+    if (system && sGpuParticle::getInstance() == system) system->releaseEmitter(mpGpuEmitter);
 }
 
 bool cParticleGeneratorMassBillboard::setup(uEffect* effect, u32 entry, u32 ordinal) {
@@ -31,7 +35,8 @@ bool cParticleGeneratorMassBillboard::setup(uEffect* effect, u32 entry, u32 ordi
 
 bool cParticleGeneratorMassBillboard::preparePool() {
     if (!mpGpuEmitter) {
-        mpGpuEmitter = nGpuDirect::createInstanceEmitter(mMaxCount);
+        sGpuParticle* system = sGpuParticle::getInstance();
+        mpGpuEmitter = system ? system->createEmitter(mMaxCount) : nullptr;
         if (!mpGpuEmitter) {
             if (mpEffect) mpEffect->mModeFlags |= MODE_ERROR_GPU_EMITTER;
             return false;
@@ -131,8 +136,10 @@ void cParticleGeneratorMassBillboard::drawInstances(cDraw* draw, u32 alpha, bool
         GpuInstanceRecord rec{};
         if (!buildInstance(p, pa, &rec)) continue;
         if (n == 0 && mpGpuEmitter->begin(draw) != 0) return;
-        mpGpuEmitter->add(draw, rec);
-        ++n;
+        // The emitter's element is 32 bytes; the record fills its first 24.
+        u8 element[32] = {};
+        std::memcpy(element, &rec, sizeof rec);
+        if (mpGpuEmitter->push(draw, element) == 0) ++n;
     }
     // The faded draw hands over nothing when no particle was sent; the
     // plain one submits its batch also when it is empty.
@@ -143,13 +150,16 @@ void cParticleGeneratorMassBillboard::drawInstances(cDraw* draw, u32 alpha, bool
     const u8* row = nullptr;
     if (anim && anim->getData() && u64{P[0x52]} * 32 + 32 <= anim->getDataSize())
         row = anim->getData() + u64{P[0x52]} * 32;
-    mpGpuEmitter->finish(draw, e ? e->mpTexture[0] : nullptr, row ? row + 16 : nullptr, row ? readLE16(row + 28) : 0,
-                         row ? readLE16(row + 24) : 0, row ? readLE16(row + 26) : 0);
+    // The row descriptor (its 17th byte on) and the row's three values.
+    u32 descriptor[2] = {0, 0};
+    if (row) descriptor[0] = readLE32(row + 16), descriptor[1] = readLE32(row + 20);
+    mpGpuEmitter->setup(draw, e ? e->mpTexture[0] : nullptr, row ? descriptor : nullptr, row ? readLE16(row + 28) : 0,
+                        row ? readLE16(row + 24) : 0, row ? readLE16(row + 26) : 0);
     const u32 drawFlags = readLE32(P + 4);
     const u32 key = (drawFlags & 2u) && !(drawFlags & 1u) ? readLE16(P + 20) : 0x7FFFu;
     ParticleDrawRecord sort{0, 0};
     packParticleSortKey(sort, P[3], readLE16(P + 0x50), key);
-    mpGpuEmitter->submit(draw, 0, n, sort.mSort);
+    mpGpuEmitter->draw(draw, 0, static_cast<s32>(n), sort.mSort, 0, static_cast<s32>(key));
     mDrawnNum = n;
 }
 

@@ -12,7 +12,7 @@
 #include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/cParticlePoolGenerator.h"
 
-class GpuInstanceEmitter;
+class cGpuParticleEmitterBillboard;
 struct GpuInstanceRecord;
 
 struct MassBillboardParticle : ParticleRecord {
@@ -50,7 +50,7 @@ public:
 
     // The draw chosen at update: 20 plain, 44 distance-faded.
     u8 mDrawType = 0;
-    GpuInstanceEmitter* mpGpuEmitter = nullptr;
+    cGpuParticleEmitterBillboard* mpGpuEmitter = nullptr;
     // Instances sent by the last draw (for its callers).
     u32 mDrawnNum = 0;
 

@@ -6,6 +6,7 @@
 #include "engine/effect/GpuDirectEmitters.h"
 #include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/ParticleFade.h"
+#include "engine/effect/sGpuParticle.h"
 #include "engine/effect/uEffect.h"
 #include "engine/render/primitive/sPrimitive.h"
 
@@ -13,7 +14,10 @@
 VX_DTI_DEFINE(cParticleGeneratorPoint, cParticleGenerator, 0);
 
 cParticleGeneratorPoint::~cParticleGeneratorPoint() {
-    if (mpGpuEmitter) nGpuDirect::releasePointEmitter(mpGpuEmitter);
+    // The emitter goes back to the system that made it while that system
+    // still runs (a system that ended took its emitters with it).
+    sGpuParticle* system = mpGpuEmitter ? mpGpuEmitter->getSystem() : nullptr;
+    if (system && sGpuParticle::getInstance() == system) system->releaseEmitter(mpGpuEmitter);
 }
 
 bool cParticleGeneratorPoint::setup(uEffect* effect, u32 entry, u32 ordinal) {
@@ -26,7 +30,8 @@ bool cParticleGeneratorPoint::setup(uEffect* effect, u32 entry, u32 ordinal) {
 bool cParticleGeneratorPoint::preparePool() {
     if (!allocatePool()) return false;
     if (!mpGpuEmitter) {
-        mpGpuEmitter = nGpuDirect::createPointEmitter(mMaxCount);
+        sGpuParticle* system = sGpuParticle::getInstance();
+        mpGpuEmitter = system ? system->createPointEmitter(mMaxCount) : nullptr;
         if (!mpGpuEmitter) {
             if (mpEffect) mpEffect->mModeFlags |= MODE_ERROR_GPU_EMITTER;
             return false;
@@ -111,7 +116,7 @@ void cParticleGeneratorPoint::drawPoints(cDraw* draw, u32 alpha, bool faded) {
         const s32 level = static_cast<s32>(l0 + (((l1 - l0) * static_cast<s64>(t)) >> 8));
         u8 rec[32];
         writePointRecord(rec, at, (c & 0x00FFFFFFu) | ((pointAlpha & 0xFFu) << 24), level);
-        mpGpuEmitter->addPoint(draw, rec);
+        mpGpuEmitter->push(draw, rec);
         ++count;
     }
     if (refused) return;
@@ -124,8 +129,7 @@ void cParticleGeneratorPoint::drawPoints(cDraw* draw, u32 alpha, bool faded) {
     if (key < 0) key = 0;
     if (key > 0x7FFE) key = 0x7FFE;
     const u32 word = (u32{mpParticleParam[3]} & 0x7FFu) << 5;
-    mpGpuEmitter->submit(draw, c->mTargetSet, count, word, mDrawFlags,
-                         makePrimSortKey(c->mTargetSet, key, c->mObjectId));
+    mpGpuEmitter->draw(draw, static_cast<s32>(c->mTargetSet), static_cast<s32>(count), word, mDrawFlags, key);
     mDrawnNum = count;
 }
 

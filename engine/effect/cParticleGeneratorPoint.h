@@ -9,7 +9,7 @@
 
 #include "engine/effect/cParticlePoolGenerator.h"
 
-class GpuPointEmitter;
+class cGpuParticleEmitterPoint;
 
 class cParticleGeneratorPoint : public cParticlePoolGenerator {
     VX_DTI_DECLARE(cParticleGeneratorPoint)
@@ -39,7 +39,7 @@ public:
     static void writePointRecord(u8 out[32], const VxVector4& at, u32 colour, s32 level);
 
     u8 mDrawType = 0;
-    GpuPointEmitter* mpGpuEmitter = nullptr;
+    cGpuParticleEmitterPoint* mpGpuEmitter = nullptr;
     // Points added by the last draw (for its callers).
     u32 mDrawnNum = 0;
 

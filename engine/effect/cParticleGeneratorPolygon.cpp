@@ -414,35 +414,6 @@ void cParticleGeneratorLitePolygon::draw(cDraw* draw, u32 alpha, void*) {
 
 // ---- Cloth ----
 
-u32 cParticleGeneratorClothPolygon::clothExtraSize(u32 columns, u32 points) {
-    return ((points + columns * (points * 16 + 5)) * 4 + 239) & ~15u;
-}
-
-bool cParticleGeneratorClothPolygon::setup(uEffect* effect, u32 entry, u32 ordinal) {
-    if (!cParticleGenerator::setup(effect, entry, ordinal)) return false;
-    if (!mpParticleParam || mpBodyEnd - mpParticleParam < static_cast<ptrdiff_t>(PolygonQuad::kParamBytes))
-        return false;
-    return setupPool(sizeof(PolygonParticle), clothExtraSize(mpParticleParam[0x1A2], mpParticleParam[0x1A3]));
-}
-
-bool cParticleGeneratorClothPolygon::emitParticle(ParticleRecord* record, EmitInfo* info) {
-    auto* p = static_cast<PolygonParticle*>(record);
-    if (!emitPolygon(p, info, false)) return false;
-    p->mClothColumns = mpParticleParam[0x1A2];
-    p->mClothPoints = mpParticleParam[0x1A3];
-    p->mClothRecordOffset = static_cast<u16>((u32{p->mClothColumns} * p->mClothPoints * 32 + 15) & ~15u);
-    return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
-}
-
-bool cParticleGeneratorClothPolygon::stepPolygon(PolygonParticle* p) {
-    if (!stepCommon(p) || !stepScale(p, 0)) return false;
-    p->mScaleY[p->current()] = 0.0f;
-    stepDirection(p);
-    return true;
-}
-
-void cParticleGeneratorClothPolygon::draw(cDraw*, u32, void*) { mDrawnNum = 0; }
-
 void cParticleGeneratorClothPolygon::buildClothRootSettings(VxVector4 out[4], const VxMatrix& m, f32 w, f32 bulge,
                                                             u32 kind) {
     const VxVector4 R0 = vxRow(m, 0), R1 = vxRow(m, 1), R2 = vxRow(m, 2);

@@ -17,6 +17,7 @@
 // at a time, never during a step.
 
 #include "engine/effect/PolygonQuad.h"
+#include "engine/effect/StrandKernels.h"
 #include "engine/effect/cParticlePoolGenerator.h"
 
 class cParticleGeneratorPolygon : public cParticlePoolGenerator {
@@ -110,16 +111,40 @@ class cParticleGeneratorClothPolygon : public cParticleGeneratorPolygon {
     VX_DTI_DECLARE(cParticleGeneratorClothPolygon)
 
 public:
+    // The particle block bytes a sheet reads (its strand settings end
+    // there).
+    static constexpr u32 kParamBytes = 0x280;
+
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
-    void draw(cDraw*, u32, void*) override;
+    void addEmitterMove(const VxVector4& v) override;
+    void draw(cDraw* draw, u32 alpha, void* work) override;
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
 
     // Bytes behind the record for a sheet of `columns` x `points` nodes.
     static u32 clothExtraSize(u32 columns, u32 points);
+    // Bytes of the effect's draw scratch one sheet's grid takes.
+    static u32 clothScratchSize(u32 columns, u32 points);
     // The root edge of a sheet from the particle matrix's rows by the
     // facing-axis kind: start A, end B, direction D and bulge C = D x
     // bulge (w 0 each).
     static void buildClothRootSettings(VxVector4 out[4], const VxMatrix& m, f32 halfLength, f32 bulge, u32 kind);
+    // The sheet's world grid at the draw's blend: columns x points vec4,
+    // column after column.
+    void buildClothGrid(const PolygonParticle& p, VxVector4* grid, const VxMatrix& m) const;
+    // The 24-byte pattern-table entry the sheet shows at the blend, or
+    // null without a table (or outside it).
+    static const u8* getClothPatternEntry(const PolygonParticle& p, const u8* table, u32 tableSize, f32 blend);
+
+    // The cloth record of a particle and its node copies (column c, buffer
+    // slot s).
+    StrandRecord* clothRecord(PolygonParticle* p) const;
+    const StrandRecord* clothRecord(const PolygonParticle* p) const;
+    const VxVector4* nodeCopy(const PolygonParticle* p, u32 column, u32 slot) const;
+
+    // The wind the columns blow with (generator space is not involved: a
+    // world vector), and sheets drawn by the last draw.
+    VxVector4 mWind{0, 0, 0, 0};
+    u32 mSheetsDrawn = 0;
 
 protected:
     ScaleFields scaleFields(u32 axis) const override;
@@ -127,7 +152,25 @@ protected:
     u32 rotationTrackField() const override { return 0x1D8; }
     u8 plainVariant() const override { return 18; }
     u8 fadedVariant() const override { return 42; }
+    bool preparePool() override;
     bool stepPolygon(PolygonParticle* p) override;
+
+private:
+    const u8* strandSettings() const { return mpParticleParam + 0x1F0; }
+    VxMatrix particleMatrix(const PolygonParticle& p, f32 t) const;
+    void fillClothRecord(PolygonParticle* p, StrandRecord* r);
+    // The strand record's own settings and first placement (pre-run);
+    // root and base direction in world space.
+    void initStrandRecord(StrandRecord* r, const VxVector4& root, const VxVector4& dir, u32 dirFlags);
+    // One simulation step of the sheet's columns.
+    void updateStrand(StrandRecord* r, const VxVector4& root, const VxVector4& dir, u32 dirFlags);
+    // The world force directions of a step, before the weight (A always,
+    // B when `useB`).
+    void strandForces(StrandRecord* r, const VxVector4& dir, u32 dirFlags, VxVector4* a, VxVector4* b, bool* useB);
+    VxVector4 forceDirection(const StrandRecord* r, const VxVector4& dir, u32 dirFlags, bool second);
+    void refreshTrackInputs(const PolygonParticle* p, StrandRecord* r) const;
+    void copyNodes(PolygonParticle* p, StrandRecord* r, u32 slot, bool both);
+    bool chainReset() const;
 };
 
 class cParticleGeneratorAdhesion : public cParticleGeneratorPolygon {

@@ -149,6 +149,8 @@ public:
     // The emitter's 12-bit identity in the sort key (bits 8-19 of its
     // address).
     u32 identity() const { return static_cast<u32>(reinterpret_cast<uintptr_t>(this) >> 8) & 0xFFF; }
+    // The system that made the emitter (null for one made on its own).
+    sGpuParticle* getSystem() const { return mpSystem; }
 
     // Null when the heap is exhausted (the create operations answer null).
     static void* operator new(size_t size) noexcept;
@@ -210,7 +212,7 @@ public:
     // Segments go through pushSegment: 1.
     u32 push(cDraw* draw, const void* element) override;
     // Two 32-byte vertices: 0, or 1 when the slot is full.
-    u32 pushSegment(cDraw* draw, const void* first, const void* second);
+    virtual u32 pushSegment(cDraw* draw, const void* first, const void* second);
     u32 draw(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override;
 };
 

@@ -8,6 +8,7 @@
 
 #include "engine/effect/GpuDirectEmitters.h"
 #include "engine/effect/cParticleGeneratorLine.h"
+#include "engine/effect/tests/gen_gpu_path_support.h"
 #include "engine/effect/tests/particle_family_support.h"
 
 using namespace fxtest;
@@ -37,7 +38,30 @@ Bytes lineBlock(u32 points, u32 rampMode = 0, bool gpu = false) {
     return p;
 }
 
-class LineTest : public FamilyFixture {};
+class LineTest : public FamilyFixture {
+protected:
+    // The GPU passes take their emitters from the GPU particle system.
+    void SetUp() override {
+        FamilyFixture::SetUp();
+        mGpu = new sGpuParticle(0x300000, 0x100000);
+        sGpuParticle::setInstance(mGpu);
+    }
+    void TearDown() override {
+        mUnits.reset();
+        delete mGpu;
+        mGpu = nullptr;
+        FamilyFixture::TearDown();
+    }
+    // The generator's emitter given back and replaced by one that keeps
+    // what it is handed.
+    RecordingLineEmitter* record(L* g) {
+        mGpu->releaseEmitter(g->mpGpuEmitter);
+        g->mpGpuEmitter = &mRecorder;
+        return &mRecorder;
+    }
+    sGpuParticle* mGpu = nullptr;
+    RecordingLineEmitter mRecorder{32};
+};
 
 TEST_F(LineTest, EntryKindAndGpuByteChooseTheDrawPass) {
     struct Case {
@@ -113,11 +137,12 @@ TEST_F(LineTest, GpuPassSendsTheFirstSegment) {
     ASSERT_NE(e, nullptr);
     auto* g = static_cast<L*>(e->getGenerators());
     ASSERT_NE(g->mpGpuEmitter, nullptr);
-    EXPECT_EQ(g->mpGpuEmitter->capacity(), 8u * 4u);
+    EXPECT_EQ(g->mpGpuEmitter->mCapacity, 8u * 4u);
+    RecordingLineEmitter* emitter = record(g);
     for (int f = 0; f < 3; ++f) frame(e);
     showCurrentStep(e);
     drawFrame(0);
-    const GpuLineBatch& b = g->mpGpuEmitter->lastBatch();
+    const RecordingLineEmitter::Batch& b = emitter->lastBatch();
     ASSERT_EQ(b.mCount, 1u);
     ASSERT_EQ(b.mVertices.size(), 64u);
     // Point 0 (y 3) in colour A, point 1 (y 2) in colour B.
@@ -131,11 +156,11 @@ TEST_F(LineTest, GpuPassSendsTheFirstSegment) {
     EXPECT_EQ(readLE32(b.mVertices.data() + 28), (256u << 16) | 0x100u);
     EXPECT_EQ(b.mDrawWord, 6u << 5);
     // A refused batch submits nothing.
-    const u32 submits = g->mpGpuEmitter->submitCount();
-    g->mpGpuEmitter->setRefuse(true);
+    const u32 submits = emitter->submitCount();
+    emitter->setRefuse(true);
     drawFrame(0);
-    EXPECT_EQ(g->mpGpuEmitter->submitCount(), submits);
-    g->mpGpuEmitter->setRefuse(false);
+    EXPECT_EQ(emitter->submitCount(), submits);
+    emitter->setRefuse(false);
     hide(e);
 }
 
@@ -147,13 +172,14 @@ TEST_F(LineTest, UnfadedGpuPassSubmitsAnEmptyBatch) {
     uEffect* e = play(s, lineBlock(1, 0, true));
     ASSERT_NE(e, nullptr);
     auto* g = static_cast<L*>(e->getGenerators());
+    ASSERT_NE(g->mpGpuEmitter, nullptr);
+    RecordingLineEmitter* emitter = record(g);
     frame(e);
     showCurrentStep(e);
     drawFrame(0);
-    ASSERT_NE(g->mpGpuEmitter, nullptr);
-    EXPECT_EQ(g->mpGpuEmitter->beginCount(), 0u);
-    EXPECT_EQ(g->mpGpuEmitter->submitCount(), 1u);
-    EXPECT_EQ(g->mpGpuEmitter->lastBatch().mCount, 0u);
+    EXPECT_EQ(emitter->beginCount(), 0u);
+    EXPECT_EQ(emitter->submitCount(), 1u);
+    EXPECT_EQ(emitter->lastBatch().mCount, 0u);
     hide(e);
 }
 

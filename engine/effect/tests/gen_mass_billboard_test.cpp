@@ -5,6 +5,8 @@
 
 #include "engine/effect/GpuDirectEmitters.h"
 #include "engine/effect/cParticleGeneratorMassBillboard.h"
+#include "engine/effect/sGpuParticle.h"
+#include "engine/effect/tests/gen_gpu_path_support.h"
 #include "engine/effect/tests/particle_family_support.h"
 
 using namespace fxtest;
@@ -35,6 +37,27 @@ Bytes massBlock(bool faded = false) {
 
 class MassBillboardTest : public FamilyFixture {
 protected:
+    // The generators take their emitters from the GPU particle system.
+    void SetUp() override {
+        FamilyFixture::SetUp();
+        mGpu = new sGpuParticle(0x300000, 0x100000);
+        sGpuParticle::setInstance(mGpu);
+    }
+    void TearDown() override {
+        mUnits.reset();
+        delete mGpu;
+        mGpu = nullptr;
+        FamilyFixture::TearDown();
+    }
+    // The generator's emitter given back and replaced by one that keeps
+    // what it is handed.
+    RecordingEmitter* record(G* g) {
+        mGpu->releaseEmitter(g->mpGpuEmitter);
+        g->mpGpuEmitter = &mRecorder;
+        return &mRecorder;
+    }
+    sGpuParticle* mGpu = nullptr;
+    RecordingEmitter mRecorder{64};
     uEffect* start(const Bytes& p, u16 count = 1) {
         FamilyEntry s;
         s.kind = 8;
@@ -60,14 +83,31 @@ TEST_F(MassBillboardTest, DrawKindAndEmitter) {
     EXPECT_EQ(start(cut), nullptr);
 }
 
+TEST_F(MassBillboardTest, EmitterComesFromTheGpuSystemAndGoesBackToIt) {
+    uEffect* e = start(massBlock());
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(mGpu->getFirstEmitter(), gen(e)->mpGpuEmitter);
+    EXPECT_EQ(mGpu->mContextCount, 1u);
+    mUnits.reset();
+    EXPECT_EQ(mGpu->mContextCount, 0u);
+}
+
+TEST_F(MassBillboardTest, WithoutTheGpuSystemTheEffectIsFlagged) {
+    sGpuParticle::setInstance(nullptr);
+    EXPECT_EQ(start(massBlock()), nullptr);
+    EXPECT_NE(mStartFlags & G::MODE_ERROR_GPU_EMITTER, 0u);
+    sGpuParticle::setInstance(mGpu);
+}
+
 TEST_F(MassBillboardTest, InstanceRecordsOfTheVisibleParticles) {
     uEffect* e = start(massBlock(), 4);
     ASSERT_NE(e, nullptr);
     frame(e);
     showCurrentStep(e);
     G* g = gen(e);
+    RecordingEmitter* emitter = record(g);
     g->draw(draw.get(), 256, nullptr);
-    const GpuInstanceEmitter::Batch& b = g->mpGpuEmitter->lastBatch();
+    const RecordingEmitter::Batch& b = emitter->lastBatch();
     ASSERT_EQ(b.mInstances, 4u);
     ASSERT_EQ(b.mRecords.size(), 4u);
     const GpuInstanceRecord& r = b.mRecords[0];
@@ -79,19 +119,19 @@ TEST_F(MassBillboardTest, InstanceRecordsOfTheVisibleParticles) {
     EXPECT_NE(b.mpTexture, nullptr);
     // Half the draw alpha halves the colour's alpha.
     g->draw(draw.get(), 128, nullptr);
-    EXPECT_EQ(g->mpGpuEmitter->lastBatch().mRecords[0].mColor >> 24, 0x40u);
+    EXPECT_EQ(emitter->lastBatch().mRecords[0].mColor >> 24, 0x40u);
     // An alpha product below 256 is not sent, yet the plain draw submits
     // its empty batch without opening one.
-    const u32 begins = g->mpGpuEmitter->beginCount();
+    const u32 begins = emitter->beginCount();
     g->draw(draw.get(), 1, nullptr);
-    EXPECT_EQ(g->mpGpuEmitter->lastBatch().mInstances, 0u);
-    EXPECT_EQ(g->mpGpuEmitter->beginCount(), begins);
+    EXPECT_EQ(emitter->lastBatch().mInstances, 0u);
+    EXPECT_EQ(emitter->beginCount(), begins);
     // A refused batch submits nothing.
-    const u32 submits = g->mpGpuEmitter->submitCount();
-    g->mpGpuEmitter->setRefuse(true);
+    const u32 submits = emitter->submitCount();
+    emitter->setRefuse(true);
     g->draw(draw.get(), 256, nullptr);
-    EXPECT_EQ(g->mpGpuEmitter->submitCount(), submits);
-    g->mpGpuEmitter->setRefuse(false);
+    EXPECT_EQ(emitter->submitCount(), submits);
+    emitter->setRefuse(false);
     hide(e);
 }
 
@@ -101,11 +141,12 @@ TEST_F(MassBillboardTest, FadedDrawWithNothingVisibleSubmitsNothing) {
     frame(e);
     showCurrentStep(e);
     G* g = gen(e);
+    RecordingEmitter* emitter = record(g);
     g->draw(draw.get(), 256, nullptr);
-    const u32 submits = g->mpGpuEmitter->submitCount();
+    const u32 submits = emitter->submitCount();
     EXPECT_EQ(submits, 1u);
     g->draw(draw.get(), 0, nullptr);
-    EXPECT_EQ(g->mpGpuEmitter->submitCount(), submits);
+    EXPECT_EQ(emitter->submitCount(), submits);
     hide(e);
 }
 

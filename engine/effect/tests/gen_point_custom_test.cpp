@@ -8,6 +8,8 @@
 #include "engine/effect/GpuDirectEmitters.h"
 #include "engine/effect/cParticleGeneratorCustom.h"
 #include "engine/effect/cParticleGeneratorPoint.h"
+#include "engine/effect/sGpuParticle.h"
+#include "engine/effect/tests/gen_gpu_path_support.h"
 #include "engine/effect/tests/particle_family_support.h"
 
 using namespace fxtest;
@@ -30,6 +32,27 @@ Bytes headBlock(u32 colour, f32 level, u32 size = 0x60) {
 
 class PointTest : public FamilyFixture {
 protected:
+    // The generators take their emitters from the GPU particle system.
+    void SetUp() override {
+        FamilyFixture::SetUp();
+        mGpu = new sGpuParticle(0x300000, 0x100000);
+        sGpuParticle::setInstance(mGpu);
+    }
+    void TearDown() override {
+        mUnits.reset();
+        delete mGpu;
+        mGpu = nullptr;
+        FamilyFixture::TearDown();
+    }
+    // The generator's emitter given back and replaced by one that keeps
+    // what it is handed.
+    RecordingPointEmitter* record(P* g) {
+        mGpu->releaseEmitter(g->mpGpuEmitter);
+        g->mpGpuEmitter = &mRecorder;
+        return &mRecorder;
+    }
+    sGpuParticle* mGpu = nullptr;
+    RecordingPointEmitter mRecorder{8};
     uEffect* playPoints(u32 colour, f32 level) {
         FamilyEntry s;
         s.kind = 22;
@@ -47,11 +70,13 @@ TEST_F(PointTest, PointsAreHandedToTheEmitterAsOneBatch) {
     P* g = gen(e);
     EXPECT_EQ(g->mDrawType, 21);
     ASSERT_NE(g->mpGpuEmitter, nullptr);
-    EXPECT_EQ(g->mpGpuEmitter->capacity(), 8u);
+    EXPECT_EQ(g->mpGpuEmitter->mCapacity, 8u);
+    EXPECT_EQ(mGpu->getFirstEmitter(), g->mpGpuEmitter);
+    RecordingPointEmitter* emitter = record(g);
     for (int f = 0; f < 2; ++f) frame(e);
     showCurrentStep(e);
     drawFrame(0);
-    const GpuPointBatch& b = g->mpGpuEmitter->lastBatch();
+    const RecordingPointEmitter::Batch& b = emitter->lastBatch();
     ASSERT_EQ(b.mCount, 2u);
     ASSERT_EQ(b.mRecords.size(), 64u);
     EXPECT_EQ(b.mDrawWord, 6u << 5);
@@ -64,24 +89,32 @@ TEST_F(PointTest, PointsAreHandedToTheEmitterAsOneBatch) {
     const auto* p = static_cast<const P::Particle*>(g->mpFirst);
     EXPECT_FLOAT_EQ(y, p->mPos[p->current()].y);
     // A refused batch submits nothing.
-    const u32 submits = g->mpGpuEmitter->submitCount();
-    g->mpGpuEmitter->setRefuse(true);
+    const u32 submits = emitter->submitCount();
+    emitter->setRefuse(true);
     drawFrame(0);
-    EXPECT_EQ(g->mpGpuEmitter->submitCount(), submits);
-    g->mpGpuEmitter->setRefuse(false);
+    EXPECT_EQ(emitter->submitCount(), submits);
+    emitter->setRefuse(false);
     hide(e);
+}
+
+TEST_F(PointTest, WithoutTheGpuSystemTheEffectIsFlagged) {
+    sGpuParticle::setInstance(nullptr);
+    EXPECT_EQ(playPoints(0x80102030u, 1.0f), nullptr);
+    EXPECT_NE(mStartFlags & P::MODE_ERROR_GPU_EMITTER, 0u);
+    sGpuParticle::setInstance(mGpu);
 }
 
 TEST_F(PointTest, TransparentPointsAreLeftOut) {
     // Alpha 0 never reaches the batch; the plain pass still submits it.
     uEffect* e = playPoints(0x00FFFFFFu, 1.0f);
     ASSERT_NE(e, nullptr);
+    RecordingPointEmitter* emitter = record(gen(e));
     frame(e);
     showCurrentStep(e);
     drawFrame(0);
-    EXPECT_EQ(gen(e)->mpGpuEmitter->lastBatch().mCount, 0u);
-    EXPECT_EQ(gen(e)->mpGpuEmitter->lastBatch().mRecords.size(), 0u);
-    EXPECT_EQ(gen(e)->mpGpuEmitter->submitCount(), 1u);
+    EXPECT_EQ(emitter->lastBatch().mCount, 0u);
+    EXPECT_EQ(emitter->lastBatch().mRecords.size(), 0u);
+    EXPECT_EQ(emitter->submitCount(), 1u);
     hide(e);
 }
 

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/GpuDirectEmitters.h"
 #include "engine/effect/cParticleGeneratorBillboard.h"
+#include "engine/effect/sGpuParticle.h"
+#include "engine/effect/tests/gen_gpu_path_support.h"
 
 namespace {
 
@@ -14,7 +17,7 @@ class GpuBillboard : public cParticleGeneratorBillboard {
 public:
     using Particle = cBillboardGeneratorBase::Particle;
     std::vector<u8> param = std::vector<u8>(kParamBytes, 0);
-    GpuInstanceEmitter emitter{8};
+    RecordingEmitter emitter{8};
 
     explicit GpuBillboard(u16 capacity) {
         mMaxCount = capacity;
@@ -25,6 +28,8 @@ public:
         mBlendFraction = 0.5f;
         mBlendFraction256 = 128;
     }
+    // The emitter is a member: the generator must not give it back.
+    ~GpuBillboard() override { mpGpuPoints = nullptr; }
     // A live particle moving from (0, 0, 0) to (2, 4, 6) in colour c.
     Particle* add(u32 colour, f32 size) {
         auto* p = static_cast<Particle*>(takeParticle(0));
@@ -51,7 +56,7 @@ TEST(ParticleGpuQuadsTest, InstanceRecordsAndTheBatch) {
     g.add(0xFF102030u, 0.9f / 256.0f);  // truncated to size 0
     EXPECT_EQ(g.drawGpuQuads(nullptr, 128), 2u);
 
-    const GpuInstanceEmitter::Batch& b = g.emitter.lastBatch();
+    const RecordingEmitter::Batch& b = g.emitter.lastBatch();
     ASSERT_EQ(b.mRecords.size(), 2u);
     EXPECT_EQ(b.mInstances, 2u);
     EXPECT_EQ(b.mLayer, 3u);

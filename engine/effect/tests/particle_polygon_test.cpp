@@ -209,7 +209,8 @@ TEST_F(PolygonEmitTest, SubdividedQuadCellsFollowTheBilinearGrid) {
 // A polygon particle block: facing kind +Z, half sizes 2 x 1, full corner
 // scales.
 Bytes polygonBlock() {
-    Bytes p(0x220);
+    // Long enough for the sheet's strand settings too.
+    Bytes p(0x280);
     FamilyFixture::paths(p, false);
     p[3] = 6;
     put32(p, 4, 1);  // a depth key per quad
@@ -487,7 +488,7 @@ TEST_F(PolygonTest, BrokenBlocksAreRefused) {
     struct Case {
         u32 kind;
         Bytes block;
-    } cases[] = {{2, cut(0x100)}, {23, cut(0x1F0)}, {17, cloth}};
+    } cases[] = {{2, cut(0x100)}, {23, cut(0x1F0)}, {17, cloth}, {17, cut(0x27F)}};
     for (const Case& c : cases) EXPECT_EQ(play(still(c.kind), c.block), nullptr) << c.kind;
 }
 
