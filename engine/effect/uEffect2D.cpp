@@ -55,24 +55,10 @@ u32 motionAreaSize(u32 mode) {
     return mode == 1 || mode == 2 ? 64 : 0;
 }
 
-// The steps every kind shares: placement on the emission shape, intensity,
-// scale, envelope and motion at birth; motion, envelope, intensity and
-// scale at each step.
-bool birthKernel(cEffect2DEmitter& e, cEffect2DParticle& p, void*) {
-    Effect2DShapeResult shape;
-    e.placeOnShape(p, &shape);
-    e.initIntensity(p);
-    e.initScale(p);
-    e.envelopeBirth(p);
-    e.motionBirth(p, shape);
-    return true;
-}
+// The births and steps of the entries' kinds.
+bool birthKernel(cEffect2DEmitter& e, cEffect2DParticle& p, void*) { return e.birthParticle(p); }
 
-bool updateKernel(cEffect2DEmitter& e, cEffect2DParticle& p, void*) {
-    if (!e.stepMotionAndEnvelope(p)) return false;
-    e.stepIntensity(p);
-    return e.stepScale(p);
-}
+bool updateKernel(cEffect2DEmitter& e, cEffect2DParticle& p, void*) { return e.stepParticle(p); }
 
 }  // namespace
 
