@@ -6,6 +6,10 @@
 
 #include "engine/base/VxTypes.h"
 
+class cDraw;
+class cPrim;
+class cEffect2DEmitter;
+
 namespace Effect2DDraw {
 
 // Type-word bits of a sprite's pass word.
@@ -41,5 +45,33 @@ u32 wrapCopies(u32 wrap, f32 x, f32 y, const Box& box, u32 width, u32 height, f3
 // bottom-left, bottom-right) for a frame rectangle and the type word's
 // mirror and rotate bits.
 void spriteTexels(s32 fx, s32 fy, s32 fw, s32 fh, u32 typeWord, s32 (*uv)[2]);
+
+// The corners (top-left, top-right, bottom-left, bottom-right) of a sprite
+// quad drawn at (x, y) with size (w, h): the frame rectangle (fw, fh) in
+// texels scaled by (kx, ky) about the pivot (px, py), turned by the angle
+// index (4096 steps a turn).
+void spriteCorners(f32 x, f32 y, f32 w, f32 h, f32 px, f32 py, f32 kx, f32 ky, f32 fw, f32 fh, u32 angleIndex,
+                   f32 (*out)[2]);
+
+// One 32-byte vertex of a sprite quad.
+void writeSpriteVertex(u8* out, f32 x, f32 y, f32 depth, u32 colour, s32 u, s32 v, s32 intensity);
+
+// What the unit hands every emitter draw: the origin and screen scaling,
+// the wrapping screen size, the sub-step fraction and its priority.
+struct View {
+    f32 mOrigin[2] = {0, 0};
+    f32 mScale[3] = {1, 1, 1};  // sx, sy, s
+    u32 mScreen[2] = {0, 0};
+    f32 mFraction = 1.0f;
+    s32 mFraction256 = 256;
+    s64 mOwnerPriority = 0;
+};
+
+// Draws one emitter in one pass (0-2) into the primitive context; the
+// recorder `draw` gives command memory for state blocks and the alpha-clip
+// record (null: none are written). unitAlpha is 0-256.
+void drawEmitter(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 pass, const View& view);
+// The sprites of an emitter.
+void drawSprites(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 pass, const View& view);
 
 }  // namespace Effect2DDraw

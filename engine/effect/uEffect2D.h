@@ -47,6 +47,8 @@ public:
     const char* getName() override;
     void shiftOrigin(const VxVector4& offset, const VxVector4& second) override;
     void updateWorldMatrix() override;
+    // Draws every drawn emitter once per pass into the primitive system.
+    void draw(cDraw* draw) override;
 
     virtual void attachParent(uCoord* unit);
     virtual bool isSleep() const { return (mModeFlags & MODE_SLEEP) != 0; }
