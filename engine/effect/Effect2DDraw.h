@@ -70,8 +70,22 @@ struct View {
 // Draws one emitter in one pass (0-2) into the primitive context; the
 // recorder `draw` gives command memory for state blocks and the alpha-clip
 // record (null: none are written). unitAlpha is 0-256.
-void drawEmitter(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 pass, const View& view);
+// Strips need the unit's scratch (at least the emitter's reserved size).
+void drawEmitter(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 pass, const View& view,
+                 void* scratch = nullptr, u32 scratchSize = 0);
 // The sprites of an emitter.
 void drawSprites(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 pass, const View& view);
+
+// The strips of an emitter (kinds 1-3).
+void drawStrips(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 pass, const View& view, void* scratch,
+                u32 scratchSize);
+
+// Strip points: n points p (x, y pairs) smoothed by s cubic points in every
+// segment; answers n + (n - 1) * s.
+u32 subdivide(f32* out, const f32* p, u32 n, u32 s);
+// Keeps the first run of points whose steps are longer than sqrt(0.1),
+// from the point before its first long step to its last point, moved to
+// the front; answers their count (0 when there is no long step).
+u32 trimPoints(f32* p, u32 n);
 
 }  // namespace Effect2DDraw

@@ -484,7 +484,7 @@ void uEffect2D::draw(cDraw* draw) {
         vw = 1.0f / s[8];
         vh = 1.0f / s[9];
     }
-    const sEffect* fx = sEffect::getInstance();
+    sEffect* fx = sEffect::getInstance();
     const f32 bw = fx ? static_cast<f32>(fx->mDefaultScreenSize[0]) : vw;
     const f32 bh = fx ? static_cast<f32>(fx->mDefaultScreenSize[1]) : vh;
     Effect2DDraw::View view;
@@ -505,6 +505,9 @@ void uEffect2D::draw(cDraw* draw) {
     view.mFraction256 = std::clamp(mTimeInterpolationFix, 0, 256);
     view.mOwnerPriority = static_cast<s32>(mDrawPriority);
     const u32 passes = targets ? std::clamp(mOwner.mPassCount & 0xFu, 1u, 3u) : 1u;
+    // The strips' scratch for this frame (none: the strips are not drawn).
+    void* scratch =
+        mScratchSize && fx ? fx->getWorkBuffer(static_cast<s32>(draw->getWorkerIndex()), mScratchSize) : nullptr;
     for (u32 j = 0; j < mGeneratorNum; ++j) {
         cEffect2DEmitter& e = mpEmitters[j];
         view.mOrigin[0] = view.mOrigin[1] = 0.0f;
@@ -515,7 +518,8 @@ void uEffect2D::draw(cDraw* draw) {
             view.mOrigin[0] = o.x + readLEF32(e.mpHeader + 16);
             view.mOrigin[1] = o.y + readLEF32(e.mpHeader + 20);
         }
-        for (u32 pass = 0; pass < passes; ++pass) Effect2DDraw::drawEmitter(e, draw, c, unitAlpha, pass, view);
+        for (u32 pass = 0; pass < passes; ++pass)
+            Effect2DDraw::drawEmitter(e, draw, c, unitAlpha, pass, view, scratch, scratch ? mScratchSize : 0);
     }
 }
 

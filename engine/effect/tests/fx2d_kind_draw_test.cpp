@@ -158,3 +158,148 @@ TEST(Fx2dDrawCorners, TurnedQuadTurnsAboutThePivot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Fx2dStripPoints, SubdivisionKeepsThePointsAndFollowsALine) {
+    const f32 line[5][2] = {{0, 0}, {1, 2}, {2, 4}, {3, 6}, {4, 8}};
+    f32 out[13][2];
+    ASSERT_EQ(Effect2DDraw::subdivide(&out[0][0], &line[0][0], 5, 2), 13u);
+    for (u32 i = 0; i < 13; ++i) {
+        EXPECT_NEAR(out[i][0], static_cast<f32>(i) / 3.0f, 1e-4f) << i;
+        EXPECT_NEAR(out[i][1], 2.0f * static_cast<f32>(i) / 3.0f, 1e-4f) << i;
+    }
+    // A bend: the original points are kept at every third place.
+    const f32 bend[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    f32 b[10][2];
+    ASSERT_EQ(Effect2DDraw::subdivide(&b[0][0], &bend[0][0], 4, 2), 10u);
+    for (u32 i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(b[3 * i][0], bend[i][0]);
+        EXPECT_FLOAT_EQ(b[3 * i][1], bend[i][1]);
+    }
+}
+
+TEST(Fx2dStripPoints, TrimKeepsTheMovingRun) {
+    struct Case {
+        std::vector<f32> x;
+        u32 count;
+        f32 first;
+    } cases[] = {
+        {{0, -2, -4, -4, -4}, 3, 0},  // moved two steps, then rested
+        {{0, 0, 0, -1, -2, -2}, 3, 0},  // rested first: the run starts later
+        {{0, 0.1f, 0.2f, 0.3f}, 0, 0},  // steps too short
+        {{5, 5, 5}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<f32> p;
+        for (f32 x : c.x) p.insert(p.end(), {x, 0.0f});
+        EXPECT_EQ(Effect2DDraw::trimPoints(p.data(), static_cast<u32>(c.x.size())), c.count);
+        if (c.count) {
+            EXPECT_FLOAT_EQ(p[0], c.first);
+        }
+    }
+}
+
+class Fx2dStripDrawTest : public Fx2dDrawKindTest {
+protected:
+    std::vector<u8> mScratch = std::vector<u8>(0x10000);
+    std::vector<const nPrim::Record*> drawStrips(s32 unitAlpha, const Effect2DDraw::View& view = {}) {
+        const u32 before = mC->mTagList.getTotal();
+        Effect2DDraw::drawEmitter(mE, nullptr, mC, unitAlpha, 0, view, mScratch.data(),
+                                  static_cast<u32>(mScratch.size()));
+        std::vector<const nPrim::Record*> out;
+        for (u32 i = before; i < mC->mTagList.getTotal(); ++i)
+            out.push_back(mC->mTagList.getTopLayer()->mpSort[i].mpRecord);
+        return out;
+    }
+};
+
+TEST_F(Fx2dStripDrawTest, TrimmedTrailDrawsOnlyItsMovingPartAndNothingAtRest) {
+    // A 5-point trail moving 2 a step for two steps, then resting.
+    Entry e;
+    e.kind = 3;
+    e.strip(5, 0, 2);
+    put32(e.kindBlock, 24, 1u << 17);  // trim
+    e.motionMode = 2;
+    e.motion = straightMotion(2.0f);
+    putF(e.motion, 48, 0.0f);  // damping 0: one step of motion, then rest
+    ASSERT_TRUE(start(e));
+    cEffect2DParticle* p = born();
+    ASSERT_TRUE(step(p));  // moves
+    ASSERT_TRUE(step(p));  // rests
+    auto recs = drawStrips(256);
+    ASSERT_EQ(recs.size(), 1u);
+    // Points head, head - 2 (trimmed to 2) are padded to 4 and subdivided: 10.
+    EXPECT_EQ(recs[0]->mHeader & 31u, 0x09u);
+    EXPECT_EQ(recs[0]->mVertexNum, 10u);
+    EXPECT_EQ(recs[0]->mIndexNum, 12u);
+    EXPECT_EQ((recs[0]->mHeader >> 16) & 0x3FFu, 0u);  // no texture
+    for (u32 i = 0; i < 8; ++i) ASSERT_TRUE(step(p));
+    EXPECT_TRUE(drawStrips(256).empty());
+}
+
+TEST_F(Fx2dStripDrawTest, GradientColoursAndTheirAbsence) {
+    for (u32 gradient : {0u, 1u}) {
+        SCOPED_TRACE(gradient);
+        Entry e;
+        e.kind = 3;
+        e.strip(3, 2);
+        e.shape = Bytes(kShape2Bytes);
+        putF(e.shape, SH2_LENGTH, 4.0f);
+        const u32 s = stripFieldsAt(3);
+        e.kindBlock[s + S_GRADIENT] = static_cast<u8>(gradient);
+        put32(e.kindBlock, s + S_TAIL_COLOURS, 0x00000000u);
+        put32(e.kindBlock, 32, 0xFF0000FFu);
+        ASSERT_TRUE(start(e));
+        ASSERT_TRUE(step(born()));
+        const auto recs = drawStrips(256);
+        ASSERT_EQ(recs.size(), 1u);
+        ASSERT_EQ(recs[0]->mVertexNum, 3u);
+        const u8* v = static_cast<const u8*>(recs[0]->mpVertices);
+        EXPECT_EQ(readLE32(v + 12), 0xFF0000FFu);
+        EXPECT_EQ(readLE32(v + 2 * 32 + 12), gradient ? 0u : 0xFF0000FFu);
+        f32 x;
+        std::memcpy(&x, v + 2 * 32, 4);
+        EXPECT_FLOAT_EQ(x, 104.0f);
+    }
+}
+
+TEST_F(Fx2dStripDrawTest, RibbonVerticesCarryWidthsTangentsAndTexels) {
+    Entry e;
+    e.kind = 1;
+    e.strip(2, 2);
+    e.shape = Bytes(kShape2Bytes);
+    putF(e.shape, SH2_LENGTH, 10.0f);
+    const u32 s = stripFieldsAt(1);
+    putF(e.kindBlock, s + S_HEAD_WIDTH, 1.5f);
+    ASSERT_TRUE(start(e));
+    ASSERT_TRUE(step(born()));
+    auto recs = drawStrips(256);
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0]->mHeader & 31u, 0x0Au);
+    EXPECT_EQ(recs[0]->mVertexNum, 4u);
+    EXPECT_EQ(recs[0]->mIndexNum, 6u);
+    EXPECT_EQ(recs[0]->mFlags & 0x400000u, 0x400000u);
+    const u8* v = static_cast<const u8*>(recs[0]->mpVertices);
+    struct Want {
+        s16 side;
+        u16 u, v;
+    } want[4] = {{-24, 0, 0}, {24, 16, 0}, {-24, 0, 8}, {24, 16, 8}};
+    for (u32 i = 0; i < 4; ++i) {
+        const u8* o = v + 32 * i;
+        EXPECT_EQ(static_cast<s16>(readLE16(o + 24)), want[i].side) << i;
+        EXPECT_EQ(readLE16(o + 16), want[i].u) << i;
+        EXPECT_EQ(readLE16(o + 18), want[i].v) << i;
+        EXPECT_EQ(o[28], 127u);  // tangent x +1: 127.5 kept inside a signed byte
+        EXPECT_EQ(o[29], 0u);
+        EXPECT_EQ(o[31], 0x80u);
+    }
+    // Head and tail faded out by the unit draw nothing.
+    EXPECT_TRUE(drawStrips(0).empty());
+    // Without the scratch the strips are skipped.
+    const u32 before = mC->mTagList.getTotal();
+    Effect2DDraw::drawEmitter(mE, nullptr, mC, 256, 0, {}, nullptr, 0);
+    EXPECT_EQ(mC->mTagList.getTotal(), before);
+}
+
+}  // namespace
