@@ -36,6 +36,19 @@
 //     S+48 u16 head width track, S+50 u16 tail width track
 //     S+52 u32 shape block (Effect2DShapeBlock) offset
 //   (the width fields are read for the ribbon only).
+//   Model parts (kind 4; the part track is the frame track at 70):
+//     76 u32 order word (bits 0-3 rotation order, bit 5 rotation speed,
+//        bit 6 random sign of the rotation speed)
+//     144 u16 part flags (bit 0 animate, 1 loop, 2 reverse, 3 end at the
+//         last part, 4 random reverse), 146 u16 part number {base, range}
+//     152 f32 part step, 156 f32 part limit
+//     160/168/176 scale x, y, z {base, range}; 184/192/200 scale speeds
+//     208/216/224 rotation x, y, z {base, range}; 232/240/248 their speeds
+//     256 f32 rotation damping
+//     260 u32 scale vector track, 264 u32 rotation vector track
+//     268 f32 draw size, 272 u32 draw flags, 276 u32 draw parameter
+//     280 u32 texture-scroll block (Effect2DScrollBlock) offset
+//     284 u32 model mode value
 
 #include "engine/effect/cEffect2DEmitter.h"
 
@@ -55,8 +68,19 @@ constexpr u32 kStripFieldBytes = 56;
 // Where the strip fields of a kind start (0 for kinds without strips).
 inline u32 stripFieldsAt(u32 kind) { return kind == 1 || kind == 2 ? 368 : (kind == 3 ? 80 : 0); }
 // Bytes of the kind block that the kind reads.
+constexpr u32 M_ORDER = 76, M_PART_FLAGS = 144, M_PART_NUMBER = 146, M_PART_STEP = 152, M_PART_LIMIT = 156,
+              M_SCALE = 160, M_SCALE_SPEED = 184, M_ROTATION = 208, M_ROTATION_SPEED = 232, M_ROTATION_DAMPING = 256,
+              M_SCALE_TRACK = 260, M_ROTATION_TRACK = 264, M_DRAW_SIZE = 268, M_DRAW_FLAGS = 272, M_DRAW_PARAM = 276,
+              M_SCROLL = 280, M_MODE = 284;
+constexpr u32 kModelBytes = 288;
+// Scroll block fields.
+constexpr u32 SC_U = 0, SC_V = 8, SC_U_SPEED = 16, SC_V_SPEED = 24, SC_DAMPING = 32, SC_U_TRACK = 48, SC_V_TRACK = 52,
+              SC_U_IS_SPEED = 56, SC_V_IS_SPEED = 60;
+constexpr u32 kScrollBytes = 64;
+
 inline u32 kindBlockBytes(u32 kind) {
     if (kind == 0) return kSpriteBytes;
+    if (kind == 4) return kModelBytes;
     const u32 s = stripFieldsAt(kind);
     return s ? s + kStripFieldBytes : 76;
 }
@@ -119,6 +143,29 @@ struct Effect2DLineState {
     f32 mAngle, mAngleSpeed;  // the angle track's input while it animates
 };
 
+// Model parts. Vector track inputs are kept in the speeds while a track
+// animates, the part track's input in the part step.
+struct Effect2DModelFields {
+    f32 mRotation[2][4];
+    f32 mScale[2][4];  // x, y, z and the particle's scale
+    u32 mColour[2];
+    u32 mColourNow;
+    f32 mRotationSpeed[3];
+    f32 mScaleSpeed[3];
+    f32 mPart, mPartStep;
+    u8 mPartIndex, mOrder;
+    u16 mPartFlags;
+    u32 mDrawParam;
+    u16 mScrollOffset;  // the scroll area's offset in the record, 0 none
+    u16 mReserved;
+};
+// The texture scroll of a model particle (at the kind area).
+struct Effect2DScrollState {
+    f32 mOffset[2][2];  // (u, v) per buffer
+    f32 mSpeed[2];  // u, v speeds (the tracks' inputs while they animate)
+    f32 mDamping;
+};
+
 template <class T>
 inline T* kindFields(cEffect2DParticle& p) {
     return reinterpret_cast<T*>(reinterpret_cast<u8*>(&p) + sizeof(cEffect2DParticle));
@@ -132,4 +179,6 @@ static_assert(sizeof(cEffect2DParticle) + sizeof(Effect2DSpriteFields) <= 192);
 static_assert(sizeof(cEffect2DParticle) + sizeof(Effect2DRibbonFields) <= 192);
 static_assert(sizeof(cEffect2DParticle) + sizeof(Effect2DTexturedStripFields) <= 160);
 static_assert(sizeof(cEffect2DParticle) + sizeof(Effect2DLineStripFields) <= 128);
+static_assert(sizeof(cEffect2DParticle) + sizeof(Effect2DModelFields) <= 224);
+static_assert(sizeof(Effect2DScrollState) <= 32);
 static_assert(sizeof(Effect2DOutlineState) <= 32 && sizeof(Effect2DLineState) <= 16);

@@ -209,6 +209,10 @@ bool cEffect2DEmitter::setupEmitter(const rEffect2D* resource, u32 entryNo, u32 
             if ((mode == 1 || mode == 2) && !shapeBlock(mode)) return false;
         }
     }
+    // A model entry that scrolls its texture needs its scroll block and the
+    // scroll area.
+    if (mKind == ModelPart && readLE32(mpKindBlock + Effect2DKind::M_SCROLL) && (!scrollBlock() || kindArea < 32))
+        return false;
     initEmitterState();
     reserveDrawScratch();
     return true;

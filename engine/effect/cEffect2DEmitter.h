@@ -282,6 +282,15 @@ public:
     void birthStrip(cEffect2DParticle& p);
     bool stepSprite(cEffect2DParticle& p);
     bool stepStrip(cEffect2DParticle& p);
+    static constexpr u32 ANIM_MODEL_ROTATION_SPEED = 0x400;
+    static constexpr u32 ANIM_SCROLL_U_SPEED = 0x100, ANIM_SCROLL_V_SPEED = 0x200;
+    static constexpr u32 ANIM_SCROLL_U_TRACK = 0x1000000, ANIM_SCROLL_V_TRACK = 0x2000000;
+    static constexpr u32 ANIM_MODEL_SCALE_TRACK = 0x4000000, ANIM_MODEL_ROTATION_TRACK = 0x8000000;
+    void birthModel(cEffect2DParticle& p);
+    bool stepModel(cEffect2DParticle& p);
+    void stepScroll(cEffect2DParticle& p);
+    // The scroll block of a model entry (null: none).
+    const u8* scrollBlock() const;
     // The strip fields of the kind block (null for kinds without strips).
     const u8* stripFields() const;
     // The shape block of the strip kinds (null when absent or too short).

@@ -101,11 +101,7 @@ bool cEffect2DEmitter::birthParticle(cEffect2DParticle& p) {
         case Ribbon:
         case TexturedStrip:
         case LineStrip: birthStrip(p); break;
-        default:
-            initPassWords(p, 0);
-            initIntensity(p);
-            initScale(p);
-            break;
+        default: birthModel(p); break;
     }
     return true;
 }
@@ -511,10 +507,7 @@ bool cEffect2DEmitter::stepParticle(cEffect2DParticle& p) {
         case Ribbon:
         case TexturedStrip:
         case LineStrip: return stepStrip(p);
-        default:
-            if (!stepMotionAndEnvelope(p)) return false;
-            stepIntensity(p);
-            return stepScale(p);
+        default: return stepModel(p);
     }
 }
 

@@ -50,7 +50,8 @@ struct Entry {
         data = cat(data, header);
         const u32 kb = static_cast<u32>(data.size());
         Bytes k = kindBlock;
-        if (!shape.empty()) put32(k, stripFieldsAt(kind) + S_SHAPE_BLOCK, static_cast<u32>(k.size()));
+        if (!shape.empty() && stripFieldsAt(kind))
+            put32(k, stripFieldsAt(kind) + S_SHAPE_BLOCK, static_cast<u32>(k.size()));
         data = cat(cat(data, k), shape);
         const u32 eb = static_cast<u32>(data.size());
         data = cat(data, env);
@@ -94,6 +95,10 @@ protected:
     bool start(const Entry& entry, u32 kindArea = 256) {
         detach();
         if (!mFx.load(Stream(entry.build()))) return false;
+        if (entry.kind == 4) {
+            // No model: every particle draws part 0.
+            const_cast<rEffect2D::EntryResources&>(mFx.getEntries()[0]).mMissingFlags = 0;
+        }
         if (entry.kind <= 2) {
             if (!mAnim.load(Stream(animFile(4)))) return false;
             auto& slot = const_cast<rEffect2D::EntryResources&>(mFx.getEntries()[0]);
