@@ -7,11 +7,14 @@
 #include "engine/base/VxBytes.h"
 #include "engine/effect/Effect2DKinds.h"
 #include "engine/effect/EffectDraw.h"
+#include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/PolylinePoints.h"
 #include "engine/effect/rEffect2D.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/math/VxSinTable.h"
+#include "engine/model/rModel.h"
+#include "engine/model/uBaseModel.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/cPrim.h"
 
@@ -195,7 +198,7 @@ void writeSpriteVertex(u8* o, f32 x, f32 y, f32 depth, u32 colour, s32 u, s32 v,
 }
 
 void drawEmitter(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 pass, const View& view, void* scratch,
-                 u32 scratchSize) {
+                 u32 scratchSize, const uBaseModel* model) {
     if (!c || pass > 2 || !(e.mState & cEffect2DEmitter::STATE_DRAWN) || !e.mpLiveHead) return;
     const u8* clip = e.kindBlockAt(readLE16(e.mpKindBlock + K_CLIP), kClipBytes);
     if (clip && (e.mPassState[pass] & 0x60000000u) && draw) {
@@ -214,6 +217,8 @@ void drawEmitter(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 
         drawSprites(e, draw, c, unitAlpha, pass, view);
     else if (e.mKind <= cEffect2DEmitter::LineStrip)
         drawStrips(e, draw, c, unitAlpha, pass, view, scratch, scratchSize);
+    else if (e.mKind == cEffect2DEmitter::ModelPart)
+        drawModels(e, draw, c, unitAlpha, pass, view, model);
 }
 
 void drawSprites(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 pass, const View& view) {
@@ -597,6 +602,85 @@ void drawStrips(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 p
             pushDrawCommands(&c->mTagList, &r, 1);
         }
     }
+}
+
+}  // namespace Effect2DDraw
+
+// ---- Model parts ----
+
+namespace Effect2DDraw {
+
+VxMatrix modelPartMatrix(const f32 scale[3], const VxVector4& rotation, u32 order) {
+    VxMatrix m = matrixFromEulerOrder(rotation, order);
+    for (u32 r = 0; r < 3; ++r)
+        for (u32 k = 0; k < 3; ++k) m.m[r][k] *= scale[r];
+    return m;
+}
+
+bool modelPartValues(const cEffect2DEmitter& e, cEffect2DParticle& p, s32 unitAlpha, u32 pass, const View& view,
+                     ModelPart* out) {
+    const auto& k = *kindFields<Effect2DModelFields>(p);
+    const u32 a = p.previous(), b = p.current();
+    const f32 f = view.mFraction;
+    u32 colour = withAlpha(blendColour(k.mColour[a], k.mColour[b], view.mFraction256), unitAlpha);
+    if (argbAlpha(colour) == 0) return false;
+    out->mIntensity =
+        static_cast<u32>(p.mIntensity[a] + (((p.mIntensity[b] - p.mIntensity[a]) * view.mFraction256) >> 8));
+    if (pass > 0) {
+        colour |= 0x00FFFFFFu;
+        out->mIntensity = 256;
+    }
+    out->mColour[0] = static_cast<u8>(colour >> 16);
+    out->mColour[1] = static_cast<u8>(colour >> 8);
+    out->mColour[2] = static_cast<u8>(colour);
+    out->mColour[3] = static_cast<u8>(colour >> 24);
+    const f32 x = (p.mPosition[a][0] + (p.mPosition[b][0] - p.mPosition[a][0]) * f) * view.mScale[0] + view.mOrigin[0];
+    const f32 y = (p.mPosition[a][1] + (p.mPosition[b][1] - p.mPosition[a][1]) * f) * view.mScale[1] + view.mOrigin[1];
+    const s32 size = truncToS32(readLEF32(e.mpKindBlock + Effect2DKind::M_DRAW_SIZE) * view.mScale[2]);
+    const s32 half = size / 2, ix = truncToS32(x), iy = truncToS32(y);
+    out->mRect[0] = ix - half;
+    out->mRect[1] = iy - half;
+    out->mRect[2] = ix - half + size;
+    out->mRect[3] = iy - half + size;
+    out->mScroll[0] = out->mScroll[1] = 0.0f;
+    if (k.mScrollOffset) {
+        const auto* st =
+            reinterpret_cast<const Effect2DScrollState*>(reinterpret_cast<const u8*>(&p) + k.mScrollOffset);
+        const f32 state[4] = {st->mOffset[0][0], st->mOffset[0][1], st->mOffset[1][0], st->mOffset[1][1]};
+        const f32 zero[2] = {0.0f, 0.0f};
+        PolylinePoints::lerpUvPair(state, b, f, zero, out->mScroll);
+    }
+    f32 scale[3];
+    VxVector4 rotation{0, 0, 0, 0};
+    const f32 sw = k.mScale[a][3] + (k.mScale[b][3] - k.mScale[a][3]) * f;
+    for (u32 i = 0; i < 3; ++i) scale[i] = (k.mScale[a][i] + (k.mScale[b][i] - k.mScale[a][i]) * f) * sw;
+    rotation.x = k.mRotation[a][0] + (k.mRotation[b][0] - k.mRotation[a][0]) * f;
+    rotation.y = k.mRotation[a][1] + (k.mRotation[b][1] - k.mRotation[a][1]) * f;
+    rotation.z = k.mRotation[a][2] + (k.mRotation[b][2] - k.mRotation[a][2]) * f;
+    out->mWorld = modelPartMatrix(scale, rotation, k.mOrder);
+    return true;
+}
+
+void drawModels(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 pass, const View& view,
+                const uBaseModel* model) {
+    const rModel* rm = model ? model->getModel() : nullptr;
+    if (!draw || !rm) return;
+    u32 priority;
+    if (!drawPriority(e.mOrder, view.mOwnerPriority, &priority)) return;
+    const cPrim::ModelView camera{{0, 0, -500.0f, 0}, {0, 0, 0, 0}, {0, 1.0f, 0, 0}, 1.0f, 1000.0f, 45.0f};
+    c->beginModelView(draw, model, VxVector4{0, 0, 0, 100.0f}, readLE32(e.mpKindBlock + Effect2DKind::M_MODE), camera,
+                      static_cast<f32>(priority));
+    for (cEffect2DParticle* p = e.mpLiveHead; p; p = p->mpNext) {
+        ModelPart part;
+        if (!modelPartValues(e, *p, unitAlpha, pass, view, &part)) continue;
+        const auto& k = *kindFields<Effect2DModelFields>(*p);
+        const u32 partNo = k.mPartIndex < rm->getPartNum() ? rm->getParts()[k.mPartIndex].mPartNo : 0;
+        const s32 primitive = rm->findPrimitiveByPart(partNo);
+        if (primitive < 0) continue;
+        c->drawModelInRect(draw, part.mRect, static_cast<u32>(primitive), part.mWorld, part.mColour, part.mIntensity,
+                           p->mPassWords[pass][0], p->mPassWords[pass][1], static_cast<s32>(priority), nullptr, false);
+    }
+    c->endModelView(draw);
 }
 
 }  // namespace Effect2DDraw

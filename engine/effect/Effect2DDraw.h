@@ -5,10 +5,13 @@
 // copies across the edges, and the texel corners of a sprite quad.
 
 #include "engine/base/VxTypes.h"
+#include "engine/math/VxVector.h"
 
 class cDraw;
 class cPrim;
 class cEffect2DEmitter;
+struct cEffect2DParticle;
+class uBaseModel;
 
 namespace Effect2DDraw {
 
@@ -72,13 +75,32 @@ struct View {
 // record (null: none are written). unitAlpha is 0-256.
 // Strips need the unit's scratch (at least the emitter's reserved size).
 void drawEmitter(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 pass, const View& view,
-                 void* scratch = nullptr, u32 scratchSize = 0);
+                 void* scratch = nullptr, u32 scratchSize = 0, const uBaseModel* model = nullptr);
 // The sprites of an emitter.
 void drawSprites(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 pass, const View& view);
 
 // The strips of an emitter (kinds 1-3).
 void drawStrips(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 pass, const View& view, void* scratch,
                 u32 scratchSize);
+
+// The model-part matrix: the scale, then the rotation from Euler angles in
+// the given order.
+VxMatrix modelPartMatrix(const f32 scale[3], const VxVector4& rotation, u32 order);
+// What one model part is drawn with.
+struct ModelPart {
+    s32 mRect[4];  // screen rectangle x0, y0, x1, y1
+    VxMatrix mWorld;
+    u8 mColour[4];  // r, g, b, a
+    u32 mIntensity;
+    f32 mScroll[2];
+};
+// The draw values of a model particle; false when it is not drawn.
+bool modelPartValues(const cEffect2DEmitter& e, cEffect2DParticle& p, s32 unitAlpha, u32 pass, const View& view,
+                     ModelPart* out);
+// The model parts of an emitter through the context's model view, drawn
+// with the unit's model object (null: nothing is drawn).
+void drawModels(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 pass, const View& view,
+                const uBaseModel* model);
 
 // Strip points: n points p (x, y pairs) smoothed by s cubic points in every
 // segment; answers n + (n - 1) * s.

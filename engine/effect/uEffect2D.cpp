@@ -13,6 +13,8 @@
 #include "engine/effect/ParticleView.h"
 #include "engine/effect/rEffect2D.h"
 #include "engine/effect/sEffect.h"
+#include "engine/model/rModel.h"
+#include "engine/model/uBaseModel.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/sPrimitive.h"
 
@@ -254,6 +256,7 @@ bool uEffect2D::prepareTargets() {
 }
 
 bool uEffect2D::destroyEmitters() {
+    mModelUnits.clear();
     if (mpBlock) {
         for (u32 j = 0; j < mGeneratorNum; ++j) mpEmitters[j].~cEffect2DEmitter();
         vxObjectFree(&DTI, mpBlock);
@@ -467,6 +470,19 @@ bool uEffect2D::moveParticleTo(cEffect2DEmitter& e, cEffect2DParticle& p, const 
 
 // ---- Draw ----
 
+const uBaseModel* uEffect2D::modelUnit(u32 j) {
+    const cEffect2DEmitter& e = mpEmitters[j];
+    if (!e.mpResource || e.mEntryNo >= e.mpResource->getEntryCount()) return nullptr;
+    cResource* r = e.mpResource->getEntries()[e.mEntryNo].mpResource;
+    if (!r || !r->isKindOf(&rModel::DTI)) return nullptr;
+    if (mModelUnits.size() < mGeneratorNum) mModelUnits.resize(mGeneratorNum);
+    if (!mModelUnits[j]) {
+        mModelUnits[j] = std::make_unique<uBaseModel>();
+        mModelUnits[j]->setModel(static_cast<rModel*>(r));
+    }
+    return mModelUnits[j].get();
+}
+
 void uEffect2D::draw(cDraw* draw) {
     if (!draw || !isStarted() || !mpEmitters || !mpEffect2D || isSleep()) return;
     const VxVector4 eye = ParticleView::getViewTranslation(draw);
@@ -518,8 +534,9 @@ void uEffect2D::draw(cDraw* draw) {
             view.mOrigin[0] = o.x + readLEF32(e.mpHeader + 16);
             view.mOrigin[1] = o.y + readLEF32(e.mpHeader + 20);
         }
+        const uBaseModel* model = e.mKind == cEffect2DEmitter::ModelPart ? modelUnit(j) : nullptr;
         for (u32 pass = 0; pass < passes; ++pass)
-            Effect2DDraw::drawEmitter(e, draw, c, unitAlpha, pass, view, scratch, scratch ? mScratchSize : 0);
+            Effect2DDraw::drawEmitter(e, draw, c, unitAlpha, pass, view, scratch, scratch ? mScratchSize : 0, model);
     }
 }
 

@@ -7,11 +7,15 @@
 //
 // A unit of the unit manager: moved, updated and drawn by its thread.
 
+#include <memory>
+#include <vector>
+
 #include "engine/effect/cEffect2DEmitter.h"
 #include "engine/scene/uCoord.h"
 
 class rEffect2D;
 class cResource;
+class uBaseModel;
 
 class uEffect2D : public uCoord {
     VX_DTI_DECLARE(uEffect2D)
@@ -193,4 +197,8 @@ private:
     cEffect2DEmitter* mpEmitters = nullptr;
     Effect2DOwner mOwner;
     cEffect2DEmitter::Kernels mKernels{};
+    // The model objects the model-part emitters draw with (one per emitter
+    // that has a model, made at its first draw).
+    std::vector<std::unique_ptr<uBaseModel>> mModelUnits;
+    const uBaseModel* modelUnit(u32 emitter);
 };

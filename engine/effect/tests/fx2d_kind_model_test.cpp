@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "engine/effect/Effect2DDraw.h"
 #include "engine/effect/tests/fx2d_kind_support.h"
+#include "engine/math/VxSinTable.h"
 
 using namespace fx2dkind;
 
@@ -61,6 +65,37 @@ TEST_F(Fx2dKindTest, ModelTextureScrollStaysInRangeWithoutAJump) {
     Entry broken = modelEntry();
     put32(broken.kindBlock, M_SCROLL, 0x100000);
     EXPECT_FALSE(start(broken, 32));
+}
+
+TEST_F(Fx2dKindTest, ModelPartDrawValuesByPass) {
+    fillSineTable();
+    Entry e = modelEntry();
+    putF(e.kindBlock, M_DRAW_SIZE, 10.0f);
+    ASSERT_TRUE(start(e));
+    cEffect2DParticle* p = born();
+    ASSERT_TRUE(step(p));
+    Effect2DDraw::ModelPart part;
+    ASSERT_TRUE(Effect2DDraw::modelPartValues(mE, *p, 256, 0, {}, &part));
+    const s32 rect[4] = {95, 45, 105, 55};
+    for (u32 i = 0; i < 4; ++i) EXPECT_EQ(part.mRect[i], rect[i]) << i;
+    const u8 colour[4] = {0x40, 0x20, 0x10, 0x80};
+    for (u32 i = 0; i < 4; ++i) EXPECT_EQ(part.mColour[i], colour[i]) << i;
+    EXPECT_EQ(part.mIntensity, 256u);
+    // The rows carry the scale (x grew by its speed) whatever the turn.
+    const f32 scale[3] = {1.5f, 2.0f, 3.0f};
+    for (u32 r = 0; r < 3; ++r) {
+        const f32 len =
+            std::sqrt(part.mWorld.m[r][0] * part.mWorld.m[r][0] + part.mWorld.m[r][1] * part.mWorld.m[r][1] +
+                      part.mWorld.m[r][2] * part.mWorld.m[r][2]);
+        EXPECT_NEAR(len, scale[r], 1e-4f) << r;
+    }
+    mOwner.mPassCount = 2;
+    ASSERT_TRUE(start(e));
+    p = born();
+    ASSERT_TRUE(Effect2DDraw::modelPartValues(mE, *p, 256, 1, {}, &part));
+    EXPECT_EQ(part.mColour[0], 0xFFu);
+    EXPECT_EQ(part.mColour[3], 0x80u);
+    EXPECT_FALSE(Effect2DDraw::modelPartValues(mE, *p, 0, 0, {}, &part));
 }
 
 }  // namespace
