@@ -210,7 +210,7 @@ void drawEmitter(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 
             r[4] = readLE32(clip + 20);
             r[5] = readLE32(clip + 28);
             r[6] = r[7] = 0;
-            c->mParams.mParam[1] = r;
+            c->mParams.mParam[6] = r;  // the alpha-clip slot the state words 0x60000000 read
         }
     }
     if (e.mKind == cEffect2DEmitter::Sprite)
