@@ -514,6 +514,7 @@ void uEffect2D::draw(cDraw* draw) {
         view.mScale[2] = adjust == 1 ? view.mScale[0] : (adjust == 2 ? view.mScale[1] : std::min(rw, rh) * s0);
     }
     const u8* data = mpEffect2D->getData();
+    if (!data) return;
     const u32 refW = readLE16(data + 24), refH = readLE16(data + 26);
     view.mScreen[0] = refW && refH ? refW : static_cast<u32>(vw);
     view.mScreen[1] = refW && refH ? refH : static_cast<u32>(vh);
@@ -526,6 +527,7 @@ void uEffect2D::draw(cDraw* draw) {
         mScratchSize && fx ? fx->getWorkBuffer(static_cast<s32>(draw->getWorkerIndex()), mScratchSize) : nullptr;
     for (u32 j = 0; j < mGeneratorNum; ++j) {
         cEffect2DEmitter& e = mpEmitters[j];
+        if (!e.mpHeader || !e.mpKindBlock) continue;
         view.mOrigin[0] = view.mOrigin[1] = 0.0f;
         if ((mModeFlags & MODE_WORLD_POS) && !targets) {
             VxVector4 o;
