@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/base/VxBytes.h"
+#include "engine/effect/Effect2DKinds.h"
 #include "engine/effect/ParticleRandomTable.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/rEffect2D.h"
@@ -188,6 +189,8 @@ bool cEffect2DEmitter::setupEmitter(const rEffect2D* resource, u32 entryNo, u32 
     mpEnvBlock = blocks[2];
     mpMotionBlock = blocks[3];
     if (!mpHeader || !mpKindBlock || mKind > ModelPart) return false;
+    // The kind's own fields must lie inside the data too.
+    if (static_cast<u64>(mpKindBlock - data) + Effect2DKind::kindBlockBytes(mKind) > size) return false;
     mWrap = readLE32(mpHeader + H_WRAP);
     const u32 base = baseSize(mKind), env = envelopeSize(mEnvMode);
     mKindOffset = static_cast<u16>(kindArea ? base : 0);
@@ -195,7 +198,23 @@ bool cEffect2DEmitter::setupEmitter(const rEffect2D* resource, u32 entryNo, u32 
     mMotionOffset = static_cast<u16>(base + kindArea + env);
     // A pool laid out for a smaller record cannot hold this entry's.
     if (u32{mMotionOffset} + motionSize(mMotionMode) > mStride) return false;
+    if (const u8* strip = stripFields()) {
+        // The point list must fit the kind area, and outlines and lines
+        // need their shape block.
+        const u32 word = readLE16(strip + Effect2DKind::S_WORD);
+        const u32 mode = word & 0xF, points = word >> 8;
+        if (points) {
+            const u32 area = mode == 1 ? 16 * points + 32 : (mode == 2 ? 16 * points + 16 : (24 * points + 15) & ~15u);
+            if (kindArea < area) return false;
+            if ((mode == 1 || mode == 2) && !shapeBlock(mode)) return false;
+        }
+    }
+    // A model entry that scrolls its texture needs its scroll block and the
+    // scroll area.
+    if (mKind == ModelPart && readLE32(mpKindBlock + Effect2DKind::M_SCROLL) && (!scrollBlock() || kindArea < 32))
+        return false;
     initEmitterState();
+    reserveDrawScratch();
     return true;
 }
 
@@ -254,9 +273,30 @@ void cEffect2DEmitter::initEmitterState() {
     mColourA = readLE32(mpColourPair);
     mColourB = readLE32(mpColourPair + 4);
     mpColourPair2 = mpColourPair;
-    mColourA2 = mColourA;
-    mColourB2 = mColourB;
+    const u8* strip = stripFields();
+    if (strip && (strip[Effect2DKind::S_GRADIENT] & 0xF)) mpColourPair2 = strip + Effect2DKind::S_TAIL_COLOURS;
+    mColourA2 = readLE32(mpColourPair2);
+    mColourB2 = readLE32(mpColourPair2 + 4);
     resetEmitterRandom();
+}
+
+u32 cEffect2DEmitter::drawScratchSize(u32 stripWord) {
+    u32 points = (stripWord >> 8) & 0xFF;
+    const u32 s = (stripWord >> 4) & 0xF;
+    u32 bytes = 0;
+    if (s && points) {
+        bytes += (points * 8 + 15) & ~15u;
+        points += (points - 1) * s;
+    }
+    if (points) bytes += ((points * 8 + 15) & ~15u) + ((points * 64 + 15) & ~15u);
+    return bytes;
+}
+
+void cEffect2DEmitter::reserveDrawScratch() {
+    const u8* strip = stripFields();
+    if (!strip) return;
+    const u32 bytes = drawScratchSize(readLE16(strip + Effect2DKind::S_WORD));
+    if (mpOwner->mScratchSize < bytes) mpOwner->mScratchSize = bytes;
 }
 
 void cEffect2DEmitter::resetEmitterRandom() {

@@ -52,6 +52,7 @@ struct cEffect2DParticle {
 };
 
 class cEffect2DEmitter;
+struct Effect2DStripColours;
 
 // The envelope area of envelope modes 1, 2, 5 and 6.
 struct Effect2DEnvelopeFade {
@@ -139,6 +140,11 @@ struct Effect2DOwner {
     void (*mpMotionBirth)(cEffect2DEmitter& e, cEffect2DParticle& p, void* area,
                           const Effect2DShapeResult& shape) = nullptr;
     bool (*mpMotionStep)(cEffect2DEmitter& e, cEffect2DParticle& p, void* area) = nullptr;
+    // The particle hook that emitters with a callback selector call at the
+    // end of every birth and step with the particle's colours (one or two),
+    // its intensity and its position; what it leaves is kept (null: none).
+    void (*mpParticleHook)(cEffect2DEmitter& e, cEffect2DParticle& p, u32* colours, u32 count, s32* intensity,
+                           f32* position) = nullptr;
 };
 
 class cEffect2DEmitter {
@@ -174,6 +180,9 @@ public:
     // too small for its layout. `kindArea` is the size of the kind's
     // optional area in a record.
     bool setupEmitter(const rEffect2D* resource, u32 entryNo, u32 orderValue, u32 kindArea = 0);
+    // The draw scratch bytes of a strip word: the control points when it
+    // subdivides, then the drawn points and their point records.
+    static u32 drawScratchSize(u32 stripWord);
     void restartEmitter();
     void resetEmitterRandom();
     void freeAllParticles();
@@ -241,6 +250,8 @@ public:
     // The head colour of a birth: the colour track (+66) with its input kept
     // in *input, or pickColour of the first pair.
     u32 initColour(cEffect2DParticle& p, s32* input);
+    // The colour track's colour of this step at a kept input.
+    u32 colourTrackAt(const cEffect2DParticle& p, u32 trackOffset, u32 input) const;
     // The colour faded by the envelope value by mEnvMode.
     u32 applyEnvelopeToColour(u32 colour, f32 e) const;
     // Each pass's texture and flip word and the pass state word.
@@ -250,6 +261,56 @@ public:
     // the random requests applied.
     static constexpr u32 ANIM_FRAME_TRACK = 0x8000;
     u32 initFrameAnim(cEffect2DParticle& p, Effect2DFrameAnim& a, const Effect2DFrameSettings& s);
+
+    // ---- Kinds ----
+    static constexpr u32 ANIM_SIZE_SPEED = 0x20;  // sprites; extent speed of outlines
+    static constexpr u32 ANIM_ROTATION_SPEED = 0x40;  // sprites; angle speed of shapes
+    static constexpr u32 ANIM_LENGTH_SPEED = 0x80;
+    static constexpr u32 ANIM_HEAD_WIDTH_SPEED = 0x400;
+    static constexpr u32 ANIM_TAIL_WIDTH_SPEED = 0x800;
+    static constexpr u32 ANIM_TAIL_COLOUR_TRACK = 0x4000;
+    static constexpr u32 ANIM_SIZE_TRACK = 0x20000;  // sprites; extent track of outlines
+    static constexpr u32 ANIM_ROTATION_TRACK = 0x40000;  // sprites; angle track of shapes
+    static constexpr u32 ANIM_LENGTH_TRACK = 0x80000;
+    static constexpr u32 ANIM_HEAD_WIDTH_TRACK = 0x4000000;
+    static constexpr u32 ANIM_TAIL_WIDTH_TRACK = 0x8000000;
+    // The whole birth of a particle by the entry's kind (always true).
+    bool birthParticle(cEffect2DParticle& p);
+    // The kind's update of one step; false ends the particle.
+    bool stepParticle(cEffect2DParticle& p);
+    void birthSprite(cEffect2DParticle& p);
+    void birthStrip(cEffect2DParticle& p);
+    bool stepSprite(cEffect2DParticle& p);
+    bool stepStrip(cEffect2DParticle& p);
+    static constexpr u32 ANIM_MODEL_ROTATION_SPEED = 0x400;
+    static constexpr u32 ANIM_SCROLL_U_SPEED = 0x100, ANIM_SCROLL_V_SPEED = 0x200;
+    static constexpr u32 ANIM_SCROLL_U_TRACK = 0x1000000, ANIM_SCROLL_V_TRACK = 0x2000000;
+    static constexpr u32 ANIM_MODEL_SCALE_TRACK = 0x4000000, ANIM_MODEL_ROTATION_TRACK = 0x8000000;
+    void birthModel(cEffect2DParticle& p);
+    bool stepModel(cEffect2DParticle& p);
+    void stepScroll(cEffect2DParticle& p);
+    // The scroll block of a model entry (null: none).
+    const u8* scrollBlock() const;
+    // The strip fields of the kind block (null for kinds without strips).
+    const u8* stripFields() const;
+    // The shape block of the strip kinds (null when absent or too short).
+    const u8* shapeBlock(u32 shapeMode) const;
+    // The point list of a strip particle: offsets of buffer b.
+    f32* pointOffsets(cEffect2DParticle& p, u32 buffer) const;
+    // The 2D orientation (rows (m00, m01), (m10, m11)) of the point shapes.
+    void orientationMatrix(const cEffect2DParticle& p, f32 angle, f32 m[2][2]);
+    void buildOutlinePoints(cEffect2DParticle& p, const u8* shape, bool atBirth);
+    void buildLinePoints(cEffect2DParticle& p, const u8* shape, bool atBirth);
+    void stepTrailPoints(cEffect2DParticle& p);
+    bool stepPoints(cEffect2DParticle& p, const u8* shape);
+    // The head (and tail) colours of this step into the current buffer.
+    // Sprites pass their colour pair and its "now" word, strips their
+    // colours.
+    void stepColours(cEffect2DParticle& p, u32* colour, u32* colourNow, Effect2DStripColours* strip);
+    // The owner's particle hook when the emitter asks for it: the head
+    // colours (per buffer) and, for strips, the tail colours; at birth what
+    // it leaves goes into both buffers, in a step into the current one.
+    void callParticleHook(cEffect2DParticle& p, u32* head, u32* tail, bool birth);
 
     // ---- Shared steps ----
     // The frame of this step into the current buffer; false ends the
@@ -315,6 +376,7 @@ public:
 
 private:
     void initEmitterState();
+    void reserveDrawScratch();
     void startFade(Effect2DEnvelopeFade& a);
     bool stepFade(cEffect2DParticle& p, Effect2DEnvelopeFade& a);
     bool stepTrackEnvelope(cEffect2DParticle& p, Effect2DEnvelopeTrack& a);

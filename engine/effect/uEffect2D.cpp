@@ -1,5 +1,6 @@
 #include "engine/effect/uEffect2D.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -8,8 +9,14 @@
 #include "engine/app/sMain.h"
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/effect/Effect2DDraw.h"
+#include "engine/effect/ParticleView.h"
 #include "engine/effect/rEffect2D.h"
 #include "engine/effect/sEffect.h"
+#include "engine/model/rModel.h"
+#include "engine/model/uBaseModel.h"
+#include "engine/render/draw/cDraw.h"
+#include "engine/render/primitive/sPrimitive.h"
 
 VX_DTI_DEFINE(uEffect2D, uCoord, 0);
 
@@ -55,24 +62,10 @@ u32 motionAreaSize(u32 mode) {
     return mode == 1 || mode == 2 ? 64 : 0;
 }
 
-// The steps every kind shares: placement on the emission shape, intensity,
-// scale, envelope and motion at birth; motion, envelope, intensity and
-// scale at each step.
-bool birthKernel(cEffect2DEmitter& e, cEffect2DParticle& p, void*) {
-    Effect2DShapeResult shape;
-    e.placeOnShape(p, &shape);
-    e.initIntensity(p);
-    e.initScale(p);
-    e.envelopeBirth(p);
-    e.motionBirth(p, shape);
-    return true;
-}
+// The births and steps of the entries' kinds.
+bool birthKernel(cEffect2DEmitter& e, cEffect2DParticle& p, void*) { return e.birthParticle(p); }
 
-bool updateKernel(cEffect2DEmitter& e, cEffect2DParticle& p, void*) {
-    if (!e.stepMotionAndEnvelope(p)) return false;
-    e.stepIntensity(p);
-    return e.stepScale(p);
-}
+bool updateKernel(cEffect2DEmitter& e, cEffect2DParticle& p, void*) { return e.stepParticle(p); }
 
 }  // namespace
 
@@ -263,6 +256,7 @@ bool uEffect2D::prepareTargets() {
 }
 
 bool uEffect2D::destroyEmitters() {
+    mModelUnits.clear();
     if (mpBlock) {
         for (u32 j = 0; j < mGeneratorNum; ++j) mpEmitters[j].~cEffect2DEmitter();
         vxObjectFree(&DTI, mpBlock);
@@ -472,6 +466,80 @@ bool uEffect2D::moveParticleTo(cEffect2DEmitter& e, cEffect2DParticle& p, const 
     p.mPosition[p.current()][0] = source[2] + e.mEmitterPos[0];
     p.mPosition[p.current()][1] = source[3] + e.mEmitterPos[1];
     return true;
+}
+
+// ---- Draw ----
+
+const uBaseModel* uEffect2D::modelUnit(u32 j) {
+    const cEffect2DEmitter& e = mpEmitters[j];
+    if (!e.mpResource || e.mEntryNo >= e.mpResource->getEntryCount()) return nullptr;
+    cResource* r = e.mpResource->getEntries()[e.mEntryNo].mpResource;
+    if (!r || !r->isKindOf(&rModel::DTI)) return nullptr;
+    if (mModelUnits.size() < mGeneratorNum) mModelUnits.resize(mGeneratorNum);
+    if (!mModelUnits[j]) {
+        mModelUnits[j] = std::make_unique<uBaseModel>();
+        mModelUnits[j]->setModel(static_cast<rModel*>(r));
+    }
+    return mModelUnits[j].get();
+}
+
+void uEffect2D::draw(cDraw* draw) {
+    if (!draw || !isStarted() || !mpEmitters || !mpEffect2D || isSleep()) return;
+    const VxVector4 eye = ParticleView::getViewTranslation(draw);
+    const f32 dx = mPos.x - eye.x, dy = mPos.y - eye.y, dz = mPos.z - eye.z;
+    const s32 unitAlpha = std::min(fadeAt(std::sqrt(dx * dx + dy * dy + dz * dz)), 256);
+    if (unitAlpha <= 0) return;
+    sPrimitive* prim = sPrimitive::getInstance();
+    cPrim* c = prim ? prim->beginContext(draw, mTargetSet, this) : nullptr;
+    if (!c) return;
+    const bool targets = (mStateWord & STATE_TARGETS) != 0;
+    // Viewport size from the recorder's screen block, the base size from
+    // the effect system.
+    f32 vw = 0.0f, vh = 0.0f;
+    if (const f32* s = draw->getScreenBlock(); s && s[8] > 0.0f && s[9] > 0.0f) {
+        vw = 1.0f / s[8];
+        vh = 1.0f / s[9];
+    }
+    sEffect* fx = sEffect::getInstance();
+    const f32 bw = fx ? static_cast<f32>(fx->mDefaultScreenSize[0]) : vw;
+    const f32 bh = fx ? static_cast<f32>(fx->mDefaultScreenSize[1]) : vh;
+    Effect2DDraw::View view;
+    const f32 s0 = mEffectScale;
+    view.mScale[0] = view.mScale[1] = view.mScale[2] = s0;
+    const u32 adjust = getSizeAdjustType();
+    if (adjust >= 1 && adjust <= 3 && !targets && bw > 0.0f && bh > 0.0f && vw > 0.0f && (vw != bw || vh != bh)) {
+        const f32 rw = vw / bw, rh = vh / bh;
+        view.mScale[0] = rw * s0;
+        view.mScale[1] = rh * s0;
+        view.mScale[2] = adjust == 1 ? view.mScale[0] : (adjust == 2 ? view.mScale[1] : std::min(rw, rh) * s0);
+    }
+    const u8* data = mpEffect2D->getData();
+    if (!data) return;
+    const u32 refW = readLE16(data + 24), refH = readLE16(data + 26);
+    view.mScreen[0] = refW && refH ? refW : static_cast<u32>(vw);
+    view.mScreen[1] = refW && refH ? refH : static_cast<u32>(vh);
+    view.mFraction = std::clamp(mTimeInterpolationRate, 0.0f, 1.0f);
+    view.mFraction256 = std::clamp(mTimeInterpolationFix, 0, 256);
+    view.mOwnerPriority = static_cast<s32>(mDrawPriority);
+    const u32 passes = targets ? std::clamp(mOwner.mPassCount & 0xFu, 1u, 3u) : 1u;
+    // The strips' scratch for this frame (none: the strips are not drawn).
+    void* scratch =
+        mScratchSize && fx ? fx->getWorkBuffer(static_cast<s32>(draw->getWorkerIndex()), mScratchSize) : nullptr;
+    for (u32 j = 0; j < mGeneratorNum; ++j) {
+        cEffect2DEmitter& e = mpEmitters[j];
+        if (!e.mpHeader || !e.mpKindBlock) continue;
+        view.mOrigin[0] = view.mOrigin[1] = 0.0f;
+        if ((mModeFlags & MODE_WORLD_POS) && !targets) {
+            VxVector4 o;
+            draw->projectToScreen(&o, e.mAnchor);
+            if (o.w < 0.0f) continue;  // behind the camera
+            view.mOrigin[0] = o.x + readLEF32(e.mpHeader + 16);
+            view.mOrigin[1] = o.y + readLEF32(e.mpHeader + 20);
+        }
+        const uBaseModel* model = e.mKind == cEffect2DEmitter::ModelPart ? modelUnit(j) : nullptr;
+        for (u32 pass = 0; pass < passes; ++pass)
+            Effect2DDraw::drawEmitter(e, draw, c, unitAlpha, pass, view, scratch, scratch ? mScratchSize : 0, model);
+    }
 }
 
 // ---- Unit operations ----

@@ -7,11 +7,15 @@
 //
 // A unit of the unit manager: moved, updated and drawn by its thread.
 
+#include <memory>
+#include <vector>
+
 #include "engine/effect/cEffect2DEmitter.h"
 #include "engine/scene/uCoord.h"
 
 class rEffect2D;
 class cResource;
+class uBaseModel;
 
 class uEffect2D : public uCoord {
     VX_DTI_DECLARE(uEffect2D)
@@ -47,6 +51,8 @@ public:
     const char* getName() override;
     void shiftOrigin(const VxVector4& offset, const VxVector4& second) override;
     void updateWorldMatrix() override;
+    // Draws every drawn emitter once per pass into the primitive system.
+    void draw(cDraw* draw) override;
 
     virtual void attachParent(uCoord* unit);
     virtual bool isSleep() const { return (mModeFlags & MODE_SLEEP) != 0; }
@@ -191,4 +197,8 @@ private:
     cEffect2DEmitter* mpEmitters = nullptr;
     Effect2DOwner mOwner;
     cEffect2DEmitter::Kernels mKernels{};
+    // The model objects the model-part emitters draw with (one per emitter
+    // that has a model, made at its first draw).
+    std::vector<std::unique_ptr<uBaseModel>> mModelUnits;
+    const uBaseModel* modelUnit(u32 emitter);
 };
