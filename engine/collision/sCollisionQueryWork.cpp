@@ -49,37 +49,6 @@ bool shapeMeetsBox(const VxGeometry* shape, const VxAABB& box) {
     }
 }
 
-// The closest points of two segments: their squared distance and the
-// fraction along the first.
-f32 segmentSegmentSq(const VxVector4& p1, const VxVector4& q1, const VxVector4& p2, const VxVector4& q2, f32* s1) {
-    const VxVector4 d1 = sub(q1, p1), d2 = sub(q2, p2), r = sub(p1, p2);
-    const f32 a = dot(d1, d1), e = dot(d2, d2), f = dot(d2, r);
-    f32 s = 0.0f, t = 0.0f;
-    if (a < kTiny * kTiny && e < kTiny * kTiny) {
-    } else if (a < kTiny * kTiny) {
-        t = std::clamp(f / e, 0.0f, 1.0f);
-    } else {
-        const f32 c = dot(d1, r);
-        if (e < kTiny * kTiny) {
-            s = std::clamp(-c / a, 0.0f, 1.0f);
-        } else {
-            const f32 b = dot(d1, d2), denom = a * e - b * b;
-            s = denom > kTiny * kTiny ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
-            t = (b * s + f) / e;
-            if (t < 0.0f) {
-                t = 0.0f;
-                s = std::clamp(-c / a, 0.0f, 1.0f);
-            } else if (t > 1.0f) {
-                t = 1.0f;
-                s = std::clamp((b - c) / a, 0.0f, 1.0f);
-            }
-        }
-    }
-    *s1 = s;
-    const VxVector4 c1 = add(p1, mul(d1, s)), c2 = add(p2, mul(d2, t));
-    return dot(sub(c1, c2), sub(c1, c2));
-}
-
 // The area terms of the three edges: all at least the tolerance.
 bool insideEdges(const VxVector4& p, const VxVector4 v[3], const VxVector4& n, f32 tolerance) {
     for (int i = 0; i < 3; ++i) {
@@ -251,7 +220,8 @@ s32 testTriangleWith(const SbcInfo& hit, QueryWork& w, bool twoSided, bool edgeT
         const VxVector4 end = add(s.start, s.dir);
         for (int i = 0; i < 3; ++i) {
             f32 along = 0.0f;
-            if (segmentSegmentSq(s.start, end, v[i], v[(i + 1) % 3], &along) <= 0.001f) t = std::min(t, along);
+            if (closestOnSegments(s.start, end, v[i], v[(i + 1) % 3], &along, nullptr, nullptr) <= 0.001f)
+                t = std::min(t, along);
         }
         if (t == kVxFloatMax) return 0;
     } else {
@@ -646,6 +616,38 @@ bool fieldPasses(const cSbcHeightField::cHeightField* entry, const Param& param)
 }
 
 }  // namespace
+
+f32 closestOnSegments(const VxVector4& p1, const VxVector4& q1, const VxVector4& p2, const VxVector4& q2, f32* s1,
+                      VxVector4* c1, VxVector4* c2) {
+    const VxVector4 d1 = sub(q1, p1), d2 = sub(q2, p2), r = sub(p1, p2);
+    const f32 a = dot(d1, d1), e = dot(d2, d2), f = dot(d2, r);
+    f32 s = 0.0f, t = 0.0f;
+    if (a < kTiny * kTiny && e < kTiny * kTiny) {
+    } else if (a < kTiny * kTiny) {
+        t = std::clamp(f / e, 0.0f, 1.0f);
+    } else {
+        const f32 c = dot(d1, r);
+        if (e < kTiny * kTiny) {
+            s = std::clamp(-c / a, 0.0f, 1.0f);
+        } else {
+            const f32 b = dot(d1, d2), denom = a * e - b * b;
+            s = denom > kTiny * kTiny ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+            t = (b * s + f) / e;
+            if (t < 0.0f) {
+                t = 0.0f;
+                s = std::clamp(-c / a, 0.0f, 1.0f);
+            } else if (t > 1.0f) {
+                t = 1.0f;
+                s = std::clamp((b - c) / a, 0.0f, 1.0f);
+            }
+        }
+    }
+    if (s1) *s1 = s;
+    const VxVector4 a1 = add(p1, mul(d1, s)), a2 = add(p2, mul(d2, t));
+    if (c1) *c1 = a1;
+    if (c2) *c2 = a2;
+    return dot(sub(a1, a2), sub(a1, a2));
+}
 
 // ---- Set-up and run ----
 

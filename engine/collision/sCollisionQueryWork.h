@@ -133,4 +133,9 @@ const VxAABB* computeSweptBounds(System* system, const ScrCollisionInfo& record,
 // normal against the direction.
 bool segmentEnterShape(const VxVector4& a, const VxVector4& d, const VxGeometry& shape, f32* t, VxVector4* normal);
 
+// The closest points of segments p1-q1 and p2-q2: their squared distance,
+// the fraction along the first and the two points.
+f32 closestOnSegments(const VxVector4& p1, const VxVector4& q1, const VxVector4& p2, const VxVector4& q2, f32* s1,
+                      VxVector4* c1, VxVector4* c2);
+
 }  // namespace sCollision

@@ -12,6 +12,7 @@
 #include "engine/collision/VxCapsuleSweep.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/cGeometry.h"
+#include "engine/collision/sCollisionQueryWork.h"
 #include "engine/collision/sCollisionScrInfo.h"
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/collision/uScrollCollisionGeometry.h"
@@ -76,38 +77,6 @@ VxVector4 segmentPoint(const VxVector4& a, const VxVector4& b, const VxVector4& 
     return add(a, mul(d, std::clamp(dot(sub(c, a), d) / dd, 0.0f, 1.0f)));
 }
 
-// The closest points of two segments: their squared distance.
-f32 segmentSegmentSq(const VxVector4& p1, const VxVector4& q1, const VxVector4& p2, const VxVector4& q2, VxVector4* c1,
-                     VxVector4* c2) {
-    const VxVector4 d1 = sub(q1, p1), d2 = sub(q2, p2), r = sub(p1, p2);
-    const f32 a = lengthSq(d1), e = lengthSq(d2), f = dot(d2, r);
-    f32 s = 0.0f, t = 0.0f;
-    if (a < kTiny * kTiny && e < kTiny * kTiny) {
-        s = t = 0.0f;
-    } else if (a < kTiny * kTiny) {
-        t = std::clamp(f / e, 0.0f, 1.0f);
-    } else {
-        const f32 c = dot(d1, r);
-        if (e < kTiny * kTiny) {
-            s = std::clamp(-c / a, 0.0f, 1.0f);
-        } else {
-            const f32 b = dot(d1, d2), denom = a * e - b * b;
-            s = denom > kTiny * kTiny ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
-            t = (b * s + f) / e;
-            if (t < 0.0f) {
-                t = 0.0f;
-                s = std::clamp(-c / a, 0.0f, 1.0f);
-            } else if (t > 1.0f) {
-                t = 1.0f;
-                s = std::clamp((b - c) / a, 0.0f, 1.0f);
-            }
-        }
-    }
-    *c1 = add(p1, mul(d1, s));
-    *c2 = add(p2, mul(d2, t));
-    return lengthSq(sub(*c1, *c2));
-}
-
 // The closest points of a segment and a triangle: their distance.
 f32 segmentTriangleClosest(const VxVector4& a, const VxVector4& b, const VxVector4 v[3], VxVector4* onSegment,
                            VxVector4* onTriangle) {
@@ -140,7 +109,7 @@ f32 segmentTriangleClosest(const VxVector4& a, const VxVector4& b, const VxVecto
     }
     for (int i = 0; i < 3; ++i) {
         VxVector4 ps, pe;
-        const f32 dsq = segmentSegmentSq(a, b, v[i], v[(i + 1) % 3], &ps, &pe);
+        const f32 dsq = closestOnSegments(a, b, v[i], v[(i + 1) % 3], nullptr, &ps, &pe);
         if (dsq < best) {
             best = dsq;
             *onSegment = ps;
