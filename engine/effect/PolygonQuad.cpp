@@ -163,11 +163,10 @@ bool emitQuad(cPrim* c, s32 k0, const ParticleRecord& p, const Corner quad[4], u
         writeLE16(out + 18, low16(quad[k].mV * 4096.0f));
         writeLE16(out + 20, word);
         writeLE16(out + 22, quad[k].mValue);
-        if (lit) {
-            std::memcpy(out + 24, normal, 3);
-            out[27] = quad[0].mParity;
-            std::memcpy(out + 28, tangent, 3);
-        }
+        // Unlit quads carry zeros there, never what the window held before.
+        std::memcpy(out + 24, normal, 3);
+        out[27] = lit ? quad[0].mParity : 0;
+        std::memcpy(out + 28, tangent, 3);
         out[31] = pattern;
     }
     c->mVertexWindow.commit();

@@ -1,6 +1,7 @@
 #include "engine/effect/cEffectUnitGenerator.h"
 
 #include "engine/base/VxBytes.h"
+#include "engine/effect/EffectJoint.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
 #include "engine/scene/sUnit.h"
@@ -34,6 +35,10 @@ bool cEffectUnitGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
     if (const u8* a = mpManagerParam) {
         mEmitOptions = readLE32(a + 8);
         mSeed = static_cast<u16>(readLE32(a + 16) & 0xFFFFu);
+        // The children's placement kind, and whether their serials count
+        // the cycles or the children, as the ordinary generators read them.
+        mDrawFlags = (mDrawFlags & ~PLACEMENT_MASK) | ((readLE32(a + 0x30) & 0xFu) << 12);
+        mEmitFlags = (mEmitFlags & ~(1u << 25)) | ((readLE16(a + 0x7A) & 1u) << 25);
     }
     mRandomIndex = mMotionRandomIndex = mSeed;
     drawStartValues();
@@ -85,6 +90,8 @@ bool cEffectUnitGenerator::step() {
     }
     sUnit* units = sUnit::getInstance();
     if (!owner || !units || !owner->canChain()) return true;
+    const rEffectList* list = owner->getEffectList();
+    const rEffectList::EntryResources* record = list ? list->getEntry(list->getListNum()) : nullptr;
     for (u32 i = 0; i < n; ++i) {
         uEffect* child = owner->createChainEffect();
         if (!child) continue;
@@ -105,15 +112,8 @@ bool cEffectUnitGenerator::step() {
         child->setFilterVolume(owner->getFilterVolume());
         child->setLifeFrameVolume(owner->getLifeFrameVolume());
         child->setMode(uEffect::MODE_TEXTURE_OMIT, owner->hasMode(uEffect::MODE_TEXTURE_OMIT));
-        // Children start where the master stands, facing as it faces; their
-        // particles then carry them.
-        if (owner->getAxisType() == uEffect::kNoDirection) {
-            child->placeFree(owner->mQuat, owner->mPos, owner->mOrder);
-            child->setAxisType(uEffect::kNoDirection);
-        } else {
-            child->placeFreeWithDir(owner->mDir, owner->mPos, owner->mOrder, owner->getAxisType());
-        }
-        const u32 serial = (mSeed + ((mDrawFlags & (1u << 25)) ? mCycles : mSpawned)) & 0xFFFFu;
+        placeChild(child, record);
+        const u32 serial = (mSeed + ((mEmitFlags & (1u << 25)) ? mCycles : mSpawned)) & 0xFFFFu;
         const f32 fraction = static_cast<f32>(i) / static_cast<f32>(n);
         if (!child->startAsChild(owner->getEffectList(), owner->mGroupFlag, owner->mMaterialFlag, owner,
                                  static_cast<s32>(serial), fraction)) {
@@ -127,6 +127,35 @@ bool cEffectUnitGenerator::step() {
     }
     ++mCycles;
     return true;
+}
+
+void cEffectUnitGenerator::placeChild(uEffect* child, const rEffectList::EntryResources* record) const {
+    const uEffect* owner = mpEffect;
+    const u32 kind = placementKind();
+    // The frame record of the unit joint block; without a block the master
+    // itself stands in for it.
+    const EffectJoint* frame = mpJoint && mpJoint->mpBlock ? mpJoint : nullptr;
+    const u32 relation = frame ? (frame->mFlags >> 8) & 0xFu : owner->mOrder;
+    const VxVector4 quat = frame ? frame->mQuat : owner->mQuat;
+    uCoord* parent = owner->getLiveParent();
+    // Children hang on the master's parent only when the unit entry is
+    // bound to a strip or a model of it.
+    const bool bound = record && (record->mpEmitStrip || record->mpModel);
+    if (parent && bound) {
+        const s32 bone = frame ? frame->mBoneNo : owner->mParentNo;
+        const VxVector4 offset = frame ? frame->mOffset : owner->mOfs;
+        if (kind == uEffect::kNoDirection) {
+            child->placeAttached(quat, parent, bone, offset, relation);
+            child->setAxisType(uEffect::kNoDirection);
+        } else {
+            child->placeAttachedWithDir(owner->mDir, parent, bone, offset, relation, kind);
+        }
+    } else if (kind == uEffect::kNoDirection) {
+        child->placeFree(quat, owner->mPos, relation);
+        child->setAxisType(uEffect::kNoDirection);
+    } else {
+        child->placeFreeWithDir(owner->mDir, owner->mPos, relation, kind);
+    }
 }
 
 void cEffectUnitGenerator::initUnitParticle(ParticleRecord* p, ParticleMotion* m, f32 fraction, u16* random) {

@@ -15,6 +15,7 @@
 // master's. No lock of its own.
 
 #include "engine/effect/cParticleGenerator.h"
+#include "engine/effect/rEffectList.h"
 
 class cEffectUnitGenerator : public cParticleGenerator {
     VX_DTI_DECLARE(cEffectUnitGenerator)
@@ -28,6 +29,14 @@ public:
     static constexpr u32 kRecordBytes = (sizeof(ParticleRecord) + 15u) & ~15u;
     // Run flag: the children release their hold (keep-hold-off).
     static constexpr u32 RUN_RELEASE = 1u << 30;
+
+    // The children's placement kind in mDrawFlags bits 12-15 (from the
+    // unit emitter block's word at 0x30, bits 0-3): 6 places them on the
+    // frame record's rotation with axis type 6, any other kind along the
+    // master's direction with that axis type. mEmitFlags bit 25 (the block's
+    // u16 at 0x7A, bit 0): serials count spawn cycles, not children.
+    static constexpr u32 PLACEMENT_MASK = 0xF000u;
+    u32 placementKind() const { return (mDrawFlags & PLACEMENT_MASK) >> 12; }
 
     // The bytes of a child's slot for a unit move type.
     static u32 childSlotBytes(u32 moveType) { return kRecordBytes + particleMotionSize(moveType); }
@@ -43,6 +52,13 @@ public:
     // the loop delay with the loop option, else the end of emission.
     void finish(bool immediate) override;
     bool step() override;
+
+    // Places a new child where the master stands, by the placement kind:
+    // attached to the master's parent at the frame record's bone and offset
+    // when the master has a parent and the unit entry is bound to a strip or
+    // a model, else free at the master's position; the frame record's
+    // relation bits (bits 8-11 of its flag word) give the rotation order.
+    void placeChild(uEffect* child, const rEffectList::EntryResources* record) const;
 
     // ---- The child's side ----
     // A child's particle at its birth: placed and given its motion as any

@@ -7,6 +7,7 @@
 #include "engine/base/VxBytes.h"
 #include "engine/effect/EffectJoint.h"
 #include "engine/effect/EffectMath.h"
+#include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleRandomTable.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/ParticleView.h"
@@ -187,12 +188,46 @@ bool cParticleGenerator::setupPool(u32 recordSize, u32 extraSize) {
     const u64 n = mMaxCount;
     const u64 motionOffset = n * mRecordStride;
     const u64 appearOffset = motionOffset + n * mMotionStride;
-    const u64 end = (appearOffset + n * mAppearStride + 15) & ~u64{15};
+    const u8* fade = fadeBlock();
+    mFadeRecordStride = fade && (readLE32(fade) & ParticleFade::FLAG_PER_PARTICLE) ? sizeof(FadeRecord) : 0;
+    const u64 fadeOffset = (appearOffset + n * mAppearStride + 15) & ~u64{15};
+    const u64 end = (fadeOffset + n * mFadeRecordStride + 15) & ~u64{15};
     if (end > 0x7FFFFFFFu) return false;
     mMotionOffset = static_cast<u32>(motionOffset);
     mAppearOffset = static_cast<u32>(appearOffset);
+    mFadeRecordOffset = static_cast<u32>(fadeOffset);
     mPoolSize = static_cast<u32>(end);
     return true;
+}
+
+const u8* cParticleGenerator::fadeBlock() const {
+    const u8* P = mpParticleParam;
+    if (!P || mpBodyEnd - P < 0x40) return nullptr;
+    const u32 at = readLE16(P + 0x3E);
+    if (at == 0 || mpBodyEnd - P < static_cast<ptrdiff_t>(at + kFadeBlockBytes)) return nullptr;
+    return P + at;
+}
+
+void cParticleGenerator::initParticleFadeRecord(FadeRecord* r, const u8* block, const VxMatrix& m) {
+    const VxVector4 a = block ? VxVector4{readLEF32(block + 4), readLEF32(block + 8), readLEF32(block + 12), 0.0f}
+                              : VxVector4{0, 0, 0, 0};
+    r->mLocal = a;
+    VxVector4 w{};
+    for (int row = 0; row < 3; ++row) w = vxAdd(w, vxScale(vxRow(m, row), (&a.x)[row]));
+    w.w = 0.0f;
+    r->mWorld[0] = r->mWorld[1] = w;
+}
+
+void cParticleGenerator::refreshFadeRecords() {
+    if (!hasFadeRecords() || !mpPool) return;
+    const VxMatrix& m = mScaledMatrix;
+    for (const ParticleRecord* p = mpFirst; p; p = p->mpNext) {
+        FadeRecord* r = fadeRecordOf(p);
+        VxVector4 w{};
+        for (int row = 0; row < 3; ++row) w = vxAdd(w, vxScale(vxRow(m, row), (&r->mLocal.x)[row]));
+        w.w = 0.0f;
+        r->mWorld[p->current()] = w;
+    }
 }
 
 bool cParticleGenerator::allocatePool() {

@@ -181,6 +181,35 @@ public:
         return reinterpret_cast<f32*>(mpPool + mAppearOffset + size_t{p->mIndex} * mAppearStride);
     }
 
+    // ---- Per-particle fade records ----
+    // A particle's own fade axis: the fade block's axis in the emitter's
+    // axes, and two world copies chosen by the particle's buffer selectors.
+    struct FadeRecord {
+        VxVector4 mLocal;
+        VxVector4 mWorld[2];
+    };
+    static constexpr u32 kFadeBlockBytes = 48;
+    // The particle block's fade block (its u16 offset at +0x3E), or null
+    // when there is none or it does not lie inside the list's bytes.
+    const u8* fadeBlock() const;
+    // The pool keeps a fade record per particle when the fade block asks
+    // for a fade per particle (its flag bit 2).
+    bool hasFadeRecords() const { return mFadeRecordStride != 0; }
+    FadeRecord* fadeRecordOf(const ParticleRecord* p) const {
+        return reinterpret_cast<FadeRecord*>(mpPool + mFadeRecordOffset + size_t{p->mIndex} * mFadeRecordStride);
+    }
+    // Starts a particle's record: the local axis from the fade block (the
+    // particle block's own when null), turned by the matrix's rotation rows
+    // into both world copies.
+    static void initParticleFadeRecord(FadeRecord* r, const u8* block, const VxMatrix& m);
+    // The current world copy of every live particle's record from its
+    // local axis and the emitter's matrix.
+    void refreshFadeRecords();
+
+    // mStateFlags bit 1: the generator's culling test is on; generators
+    // that hand their particles on (the filter requests) do so only then.
+    static constexpr u32 STATE_CULLING = 1u << 1;
+
     // Draws: the counter is advanced first.
     f32 randomFloat(u32* counter) const;
     u32 randomInt(u32* counter) const;
@@ -413,6 +442,9 @@ public:
     u16 mAppearStride = 0;
     u32 mMotionOffset = 0;
     u32 mAppearOffset = 0;
+    u32 mFadeRecordOffset = 0;
+    u16 mFadeRecordStride = 0;
+    u32 mStateFlags = STATE_CULLING;
     u32 mPoolSize = 0;
     u8* mpPool = nullptr;
     ParticleRecord* mpFirst = nullptr;

@@ -159,6 +159,7 @@ bool cParticleGeneratorFilter::emitParticle(ParticleRecord* record, EmitInfo* in
     }
     initParticleSize(p, 0.01f);
     initKernel(p, info->mUserValue);
+    if (hasFadeRecords()) initParticleFadeRecord(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
@@ -176,8 +177,14 @@ bool cParticleGeneratorFilter::stepParticle(ParticleRecord* record) {
     return true;
 }
 
+bool cParticleGeneratorFilter::stepParticles() {
+    if (!cParticlePoolGenerator::stepParticles()) return false;
+    if (hasFadeRecords() && mpFirst) refreshFadeRecords();
+    return true;
+}
+
 bool cParticleGeneratorFilter::requestsAllowed() const {
-    if (!mpEffect || !mpEffect->isActiveAndDrawOn()) return false;
+    if (!(mStateFlags & STATE_CULLING) || !mpEffect || !mpEffect->isActiveAndDrawOn()) return false;
     sUnit* units = sUnit::getInstance();
     sUnit::MoveLine* line = units ? units->getLine(mpEffect->getMoveLine()) : nullptr;
     return line && line->getDraw();
@@ -195,6 +202,23 @@ void cParticleGeneratorFilter::frameEnd() {
     const bool occlusion = (options & 4) != 0;
     const bool occlusionRange = occlusion && (options & 8) != 0;
 
+    // The angle fade of each particle's own fade axis: the fade block's
+    // angles and side bits, the axis blended between the record's copies.
+    const u8* fadeAt = hasFadeRecords() ? fadeBlock() : nullptr;
+    struct Fade {
+        bool on = false, twoSided = false, takeLower = false;
+        f32 inner = 0.0f, outer = 0.0f, floor = 0.0f;
+    } fade;
+    if (fadeAt) {
+        const u32 flags = readLE32(fadeAt);
+        fade = {true,
+                (fadeAt[2] & 1) != 0,
+                (flags & (1u << 28)) != 0,
+                readLEF32(fadeAt + 0x20),
+                readLEF32(fadeAt + 0x24),
+                readLEF32(fadeAt + 0x28)};
+    }
+
     Header head{};
     head.mViewMask = mpEffect->getViewMask();
     head.mRankKey1 = readLE16(P + 0x42);
@@ -203,7 +227,7 @@ void cParticleGeneratorFilter::frameEnd() {
     for (u32 v = 0; v < uMultiFilter::kIntensityViews; ++v) head.mIntensity[v] = mpEffect->getTransparency(v);
     // The particle's part of the header and its blended values.
     struct Blend {
-        VxVector4 position, colour, range;
+        VxVector4 position, colour, range, fadeAxis;
         f32 strength, scale;
     };
     auto blend = [&](ParticleRecord* record, Header* h) {
@@ -220,6 +244,12 @@ void cParticleGeneratorFilter::frameEnd() {
         b.colour = mpEffect->adjustFilterColor(this, b.position, lerp4(p->mFilterColor[prev], p->mFilterColor[cur], t));
         b.strength = lerp(p->mFilterFade[prev], p->mFilterFade[cur], t);
         b.scale = lerp(p->mSize[prev], p->mSize[cur], t);
+        b.fadeAxis = {};
+        if (fade.on) {
+            const FadeRecord* r = fadeRecordOf(p);
+            b.fadeAxis = lerp4(r->mWorld[prev], r->mWorld[cur], t);
+            b.fadeAxis.w = 0.0f;
+        }
         return b;
     };
 
@@ -255,6 +285,16 @@ void cParticleGeneratorFilter::frameEnd() {
                 q.mOcclusionBlurWidthOffset = occlusionRange ? readLEF32(P + 0x98) : 0.0f;
                 q.mOcclusionBlurWidthScale = occlusionRange ? readLEF32(P + 0x9C) : 1.0f;
             }
+            // The particle's fade axis serves the blurs that follow it.
+            const bool blurFade = fade.on && !screen;
+            if (blurFade) {
+                q.mFlags |= uRadialBlurFilter::FLAG_ANGLE_FADE;
+                if (fade.twoSided) q.mFlags |= uRadialBlurFilter::FLAG_ANGLE_TWO_SIDED;
+                if (fade.takeLower) q.mFlags |= uRadialBlurFilter::FLAG_ANGLE_TAKE_LOWER;
+                q.mInnerAngle = fade.inner;
+                q.mOuterAngle = fade.outer;
+                q.mAngleFadeMin = fade.floor;
+            }
             const rEffectList* list = mpEffect->getEffectList();
             const rEffectList::EntryResources* entry = list ? list->getEntry(mEntryIndex) : nullptr;
             cResource* mask = entry ? entry->mpTexture[0] : nullptr;
@@ -267,6 +307,7 @@ void cParticleGeneratorFilter::frameEnd() {
                 q.mBrightThreshold = b.range.z;
                 q.mColor = b.colour;
                 q.mMaskScale = b.scale;
+                if (blurFade) q.mFadeAxis = b.fadeAxis;
                 fx->addBlurRequest(&request, mask);
             }
             break;
@@ -295,6 +336,15 @@ void cParticleGeneratorFilter::frameEnd() {
                 q.mGamma = {1.0f + (target.x - 1.0f) * s, 1.0f + (target.y - 1.0f) * s, 1.0f + (target.z - 1.0f) * s,
                             0.0f};
                 q.mPos = b.position;
+                if (fade.on) {
+                    q.mFadeAxis = b.fadeAxis;
+                    q.mInnerAngle = fade.inner;
+                    q.mOuterAngle = fade.outer;
+                    q.mAngleFadeMin = fade.floor;
+                    q.mAngleFadeEnable = true;
+                    q.mAngleFadeTwoSided = fade.twoSided;
+                    q.mAngleFadeTakeLower = fade.takeLower;
+                }
                 q.mEdgeFadeEnable = edgeFade;
                 if (edgeFade) {
                     q.mEdgeFadeWidth = edgeWidth;
@@ -331,6 +381,16 @@ void cParticleGeneratorFilter::frameEnd() {
                 q.mOcclusionBlurWidthOffset = occlusionRange ? readLEF32(P + 0xA8) : 0.0f;
                 q.mOcclusionBlurWidthScale = occlusionRange ? readLEF32(P + 0xAC) : 1.0f;
             }
+            // Only rays that follow the particle use its fade axis.
+            const bool raysFade = fade.on && followsParticle;
+            if (raysFade) {
+                flags |= uGodRaysFilter::FLAG_ANGLE_FADE;
+                if (fade.twoSided) flags |= uGodRaysFilter::FLAG_ANGLE_TWO_SIDED;
+                if (fade.takeLower) flags |= uGodRaysFilter::FLAG_ANGLE_TAKE_LOWER;
+                q.mFadeInnerAngle = fade.inner;
+                q.mFadeOuterAngle = fade.outer;
+                q.mFadeMin = fade.floor;
+            }
             q.mFlags = flags;
             q.mMaskRadius = readLEF32(P + 0x60);
             q.mMaskWeight = readLEF32(P + 0x64);
@@ -350,6 +410,7 @@ void cParticleGeneratorFilter::frameEnd() {
                     q.mPoint = b.position;
                     q.mStartZ = b.range.x;
                     q.mEndZ = b.range.y;
+                    if (raysFade) q.mFadeDirection = b.fadeAxis;
                 }
                 q.mDecay = (follow & 4) ? decay * s : decay;
                 q.mShadowFactor = shadow * s;
@@ -371,12 +432,21 @@ void cParticleGeneratorFilter::frameEnd() {
                 q.mEdgeFadeWidth = edgeWidth;
                 q.mEdgeFadeMin = edgeMin;
             }
+            if (fade.on) {
+                q.mAngleFadeEnable = 1;
+                q.mAngleFadeTwoSided = fade.twoSided ? 1 : 0;
+                q.mAngleFadeTakeLower = fade.takeLower ? 1 : 0;
+                q.mInnerAngle = fade.inner;
+                q.mOuterAngle = fade.outer;
+                q.mAngleFadeMin = fade.floor;
+            }
             for (ParticleRecord* p = mpFirst; p; p = p->mpNext) {
                 const Blend b = blend(p, &request.mHead);
                 q.mAttenuationEnable = 0;
                 q.setFadeRange(b.range.x, b.range.y);
                 q.mPos = b.position;
                 q.mBloomColor = {b.colour.x * b.colour.w, b.colour.y * b.colour.w, b.colour.z * b.colour.w, 0.0f};
+                if (fade.on) q.mFadeAxis = b.fadeAxis;
                 fx->requestBloomFilter(&request);
             }
             break;
