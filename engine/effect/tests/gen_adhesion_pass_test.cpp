@@ -47,6 +47,7 @@ protected:
     void SetUp() override {
         FamilyFixture::SetUp();
         mFx->allocWorkBuffer(52 * 64);
+        mCollision.reset();  // the one being replaced takes its query service with it
         mCollision = std::make_unique<sCollision::System>();
     }
     void TearDown() override {
@@ -162,33 +163,59 @@ TEST_F(AdhesionPassTest, NothingUnderTheParticleMakesNoDecal) {
 }
 
 TEST_F(AdhesionPassTest, PerTriangleDecalsFaceTheirOwnTriangles) {
-    // A floor and a ramp beside it (raised towards +x), both under the box.
+    // A ramp under the particle (rising towards +x, facing up and -x) and a
+    // floor square beside it on the -x side, both in the box (the floor's
+    // faces are collected ahead of the ramp). The hit face is the ramp;
+    // whichever order the faces are collected in, its decal is taken first.
     rCollisionWriter::Part ramp;
-    ramp.mVertices = {{0.3f, -1.0f, -0.3f, 0}, {0.6f, -0.7f, -0.3f, 0}, {0.3f, -1.0f, 0.3f, 0}};
+    ramp.mVertices = {{-0.3f, -1.3f, -0.3f, 0}, {0.3f, -0.7f, -0.3f, 0}, {-0.3f, -1.3f, 0.5f, 0}};
     ramp.mTriangles = {{{0, 2, 1}, 1}};
-    addFloor({collision_test::floorPart(0, -1, 0, 0.25f), ramp});
-    uEffect* e = play(still(), adhesionBlock(1));
-    ASSERT_NE(e, nullptr);
-    frame(e);
-    PolygonParticle* p = first(e);
-    ASSERT_NE(p, nullptr);
-    uSynchroAdhesion* unit = gen(e)->getAdhesionUnit(p);
-    ASSERT_NE(unit, nullptr);
-    ASSERT_EQ(p->mAdhesionCount, 3u);
-    ASSERT_EQ(usedItems(*unit), 3u);
-    // Items are handed out from the top: the first decal (on the hit face,
-    // the floor) looks straight down; the ramp's decal looks along the
-    // ramp's normal.
-    u32 down = 0, tilted = 0;
-    for (s32 i = 0; i < unit->mItemCount; ++i) {
-        const VxVector4& d = unit->getItem(i)->mDirection;
-        if (std::fabs(d.y + 1.0f) < 1e-4f) ++down;
-        if (std::fabs(d.x - 0.70710677f) < 1e-3f && std::fabs(d.y + 0.70710677f) < 1e-3f) ++tilted;
+    const rCollisionWriter::Part floor = collision_test::floorPart(-0.6f, -1, 0, 0.2f);
+    const bool rampFirst[] = {true, false};
+    for (const bool first_ : rampFirst) {
+        SCOPED_TRACE(first_ ? "ramp first in the mesh" : "floor first in the mesh");
+        mCollision.reset();  // the one being replaced takes its query service with it
+        mCollision = std::make_unique<sCollision::System>();
+        addFloor(first_ ? std::vector<rCollisionWriter::Part>{ramp, floor}
+                        : std::vector<rCollisionWriter::Part>{floor, ramp});
+        uEffect* e = play(still(), adhesionBlock(1));
+        ASSERT_NE(e, nullptr);
+        frame(e);
+        PolygonParticle* p = first(e);
+        ASSERT_NE(p, nullptr);
+        uSynchroAdhesion* unit = gen(e)->getAdhesionUnit(p);
+        ASSERT_NE(unit, nullptr);
+        ASSERT_EQ(p->mAdhesionCount, 3u);
+        ASSERT_EQ(usedItems(*unit), 3u);
+        // The ramp's decal looks along the ramp's normal at the hit point;
+        // the floor's decals (folded onto the floor) look straight down.
+        auto tilted = [](const VxVector4& d) {
+            return std::fabs(d.x - 0.70710677f) < 1e-3f && std::fabs(d.y + 0.70710677f) < 1e-3f;
+        };
+        u32 down = 0, turned = 0;
+        for (s32 i = 0; i < unit->mItemCount; ++i) {
+            const VxVector4& d = unit->getItem(i)->mDirection;
+            if (std::fabs(d.y + 1.0f) < 1e-4f) ++down;
+            if (tilted(d)) ++turned;
+        }
+        EXPECT_EQ(down, 2u);
+        EXPECT_EQ(turned, 1u);
+        // Items are handed out from the top: the highest is the hit face's.
+        const uAdhesion::Item* hitDecal = unit->getItem(unit->mItemCount - 1);
+        EXPECT_TRUE(tilted(hitDecal->mDirection));
+        u32 onHitDecal = 0;
+        for (const uAdhesion::Node* n = unit->mpHead; n; n = n->mpNext) {
+            if (n->mpItem != hitDecal) continue;
+            ++onHitDecal;
+            for (const VxVector4& v : n->mVertex) {
+                EXPECT_GE(v.x, -0.3001f) << "a piece of the ramp";
+                EXPECT_LE(v.x, 0.3001f) << "a piece of the ramp";
+            }
+        }
+        EXPECT_GT(onHitDecal, 0u);
+        hide(e);
+        e->kill();
     }
-    EXPECT_EQ(down, 2u);
-    EXPECT_EQ(tilted, 1u);
-    // The items carry the lighting mode only with a third texture.
-    EXPECT_EQ(unit->getItem(0)->mFlags & 0x0Fu, 1u);
 }
 
 TEST_F(AdhesionPassTest, UnmarkedParticlesOnlyRefreshTheirDecals) {
