@@ -136,6 +136,11 @@ struct ShapeQuery {
     u32 mPart = 0;
     const nCollision::cScrCollisionMoveMatrix* mpMatrix = nullptr;
     s32 mLastSbc = -1, mLastPart = -1, mLastTriangle = -1;
+    // With a sink every kept face goes to it as world points instead of
+    // into the list; a false answer stops the collection.
+    bool (*mpSink)(void* context, const VxVector4 face[3]) = nullptr;
+    void* mpSinkContext = nullptr;
+    bool mSinkFull = false;
 
     bool overlaps(const VxTriangle& t) const {
         switch (mpShape->mType) {
@@ -152,7 +157,7 @@ struct ShapeQuery {
     }
 
     void collect(u32 prim, const rCollision::Triangle* t) {
-        if (mpList->mOverflow) return;
+        if (mpSink ? mSinkFull : mpList->mOverflow != 0) return;
         const rCollision& mesh = *mpSbc->mpObject;
         const rCollision::Part& part = *mesh.getPart(mPart);
         const u32 attribute = mesh.getAttributes()[t->mAttribute].mWord;
@@ -169,6 +174,14 @@ struct ShapeQuery {
         hit.getHitTriangle(a, b, c);
         if (!overlaps(VxTriangle{a, b, c})) return;
         if (mLastSbc == hit.mSbcIndex && mLastPart == hit.mPartIndex && mLastTriangle == triangle) return;
+        if (mpSink) {
+            const VxVector4 face[3] = {a, b, c};
+            mSinkFull = !mpSink(mpSinkContext, face);
+            mLastSbc = hit.mSbcIndex;
+            mLastPart = hit.mPartIndex;
+            mLastTriangle = triangle;
+            return;
+        }
         const u32 used = static_cast<u32>(mpList->mCount) * SbcInfoList::kEntrySize;
         if (!mpSystem->getHitListPool().grow(*mpList, used, SbcInfoList::kEntrySize)) {
             mpList->mOverflow = 1;
@@ -274,6 +287,44 @@ s32 System::checkShape(const VxGeomConvex& shape, SbcInfoList* list, const Param
     const VxGeomAABB box = boxShape(worldBox);
     walkTrees(mBroadPhase, param, &box, &q, &ShapeQuery::onObject, &onPartLeaf<ShapeQuery>, slot);
     return list->mCount;
+}
+
+namespace {
+
+struct TriangleSink {
+    VxVector4* mpOut;
+    u32 mMax;
+    u32 mCount;
+    const TriangleQuery* mpQuery;
+
+    static bool take(void* context, const VxVector4 face[3]) {
+        auto* s = static_cast<TriangleSink*>(context);
+        const TriangleQuery& q = *s->mpQuery;
+        if (q.mHasDirection && q.mFacing > 0.0f) {
+            const VxVector4 n = vxCross3(vxSub(face[1], face[0]), vxSub(face[2], face[0]));
+            if (vxDot3(n, q.mDirection) > 0.0f) return true;
+        }
+        for (int k = 0; k < 3; ++k) s->mpOut[s->mCount * 3 + static_cast<u32>(k)] = vxXYZ(face[k]);
+        return ++s->mCount < s->mMax;
+    }
+};
+
+}  // namespace
+
+s32 System::collectTriangles(const VxGeomConvex& shape, VxVector4* buffer, u32 maxCount, const TriangleQuery& query) {
+    if (!buffer || maxCount == 0) return 0;
+    VxAABB worldBox;
+    if (!shapeBox(shape, worldBox)) return 0;
+    SbcInfoList unused;
+    unused.clear();
+    const s32 slot = getThreadSlot();
+    ShapeQuery q{this, &query.mParam, &unused, &shape, worldBox, getCurMatrixSlot(slot)};
+    TriangleSink sink{buffer, maxCount, 0, &query};
+    q.mpSink = &TriangleSink::take;
+    q.mpSinkContext = &sink;
+    const VxGeomAABB box = boxShape(worldBox);
+    walkTrees(mBroadPhase, query.mParam, &box, &q, &ShapeQuery::onObject, &onPartLeaf<ShapeQuery>, slot);
+    return static_cast<s32>(sink.mCount);
 }
 
 }  // namespace sCollision

@@ -20,4 +20,10 @@ s32 checkSphereSweep(const VxVector4& start, const VxVector4& end, f32 radius, T
     return s && s->checkSphereSweep ? s->checkSphereSweep(start, end, radius, out, param) : 0;
 }
 
+s32 collectTriangles(const VxGeomConvex& shape, VxVector4* buffer, u32 maxCount, const TriangleQuery& query) {
+    if (!buffer || maxCount == 0) return 0;
+    const QueryService* s = sService.load(std::memory_order_acquire);
+    return s && s->collectTriangles ? s->collectTriangles(shape, buffer, maxCount, query) : 0;
+}
+
 }  // namespace sCollision

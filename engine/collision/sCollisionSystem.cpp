@@ -25,7 +25,12 @@ s32 serviceLineSegment(const VxVector4 segment[2], u8 mode, TriangleInfo* out, c
     return system ? system->checkLineSegment(segment, mode, out, param) : 0;
 }
 
-const QueryService kService{&serviceLineSegment, nullptr};
+s32 serviceCollectTriangles(const VxGeomConvex& shape, VxVector4* buffer, u32 maxCount, const TriangleQuery& query) {
+    System* system = getInstance();
+    return system ? system->collectTriangles(shape, buffer, maxCount, query) : 0;
+}
+
+const QueryService kService{&serviceLineSegment, nullptr, &serviceCollectTriangles};
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "engine/collision/sCollisionHit.h"
 #include "engine/collision/sCollisionHitListPool.h"
 #include "engine/collision/sCollisionParam.h"
+#include "engine/collision/sCollisionQuery.h"
 #include "engine/collision/sCollisionSbc.h"
 #include "engine/collision/sCollisionSbcObject.h"
 #include "engine/collision/sCollisionSkinMesh.h"
@@ -187,6 +188,9 @@ public:
     // Every face overlapping the shape (segment, sphere, capsule, box,
     // oriented box) into the list; returns the entry count.
     s32 checkShape(const VxGeomConvex& shape, SbcInfoList* list, const Param& param);
+    // The faces of checkShape that the query keeps, as world points into
+    // buffer (three a face), at most maxCount; returns the count written.
+    s32 collectTriangles(const VxGeomConvex& shape, VxVector4* buffer, u32 maxCount, const TriangleQuery& query);
 
     // ---- Sphere and capsule sweeps ----
     // Moves the shape (offsets relative to the position) from start towards

@@ -82,10 +82,10 @@ VxVector4 blendScaledAxis(const AxisPolygonParticle& p, f32 t) {
 }
 VxVector4 blendPosition(const ParticleRecord& p, f32 t) { return lerp4(p.mPos[p.previous()], p.mPos[p.current()], t); }
 
-void buildQuad(const PolygonParticle& p, Corner quad[4], const VxMatrix& m, const DrawSetup& s, const BuildInputs& in) {
+void textureRect(const PolygonParticle& p, const BuildInputs& in, f32 rect[4], s16 texSize[2]) {
     f32 ua = 0.0f, va = 0.0f, ub = 1.0f, vb = 1.0f;
     const u8* entry = patternEntry(p, in);
-    s16 texSize[2] = {0, 0};
+    texSize[0] = texSize[1] = 0;
     if (entry) {
         ua = readLEF32(entry + 8);
         va = readLEF32(entry + 12);
@@ -108,6 +108,16 @@ void buildQuad(const PolygonParticle& p, Corner quad[4], const VxMatrix& m, cons
     const u32 flags = p.mPatternState.mPatternFlags;
     if (flags & 0x100) std::swap(ua, ub);
     if (flags & 0x200) std::swap(va, vb);
+    rect[0] = ua, rect[1] = va, rect[2] = ub, rect[3] = vb;
+}
+
+void buildQuad(const PolygonParticle& p, Corner quad[4], const VxMatrix& m, const DrawSetup& s, const BuildInputs& in) {
+    f32 rect[4];
+    s16 texSize[2];
+    textureRect(p, in, rect, texSize);
+    const f32 ua = rect[0], va = rect[1], ub = rect[2], vb = rect[3];
+    const bool entry = patternEntry(p, in) != nullptr;
+    const u32 flags = p.mPatternState.mPatternFlags;
     const u32 prev = p.previous(), cur = p.current();
     const f32 w = p.mScaleX[prev] + (p.mScaleX[cur] - p.mScaleX[prev]) * in.mBlend;
     const f32 h = p.mScaleY[prev] + (p.mScaleY[cur] - p.mScaleY[prev]) * in.mBlend;

@@ -109,6 +109,11 @@ struct BuildInputs {
     const u8* mpPatternTable;  // null: no pattern holder
     u32 mPatternTableSize;
 };
+// The particle's texture rectangle (u0, v0, u1, v1) at the blend: the
+// pattern table's entry, else the scrolled UV pair and the pair one
+// further, else (0, 0, 1, 1); pattern flags 0x100 and 0x200 swap the u
+// and v ends. texSize gets the entry's texel size (0 without one).
+void textureRect(const PolygonParticle& p, const BuildInputs& in, f32 rect[4], s16 texSize[2]);
 // The four corners of one particle's quad under matrix m (rows; row 3 the
 // position).
 void buildQuad(const PolygonParticle& p, Corner quad[4], const VxMatrix& m, const DrawSetup& s, const BuildInputs& in);

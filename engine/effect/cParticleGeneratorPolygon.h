@@ -20,6 +20,8 @@
 #include "engine/effect/StrandKernels.h"
 #include "engine/effect/cParticlePoolGenerator.h"
 
+class uSynchroAdhesion;
+
 class cParticleGeneratorPolygon : public cParticlePoolGenerator {
     VX_DTI_DECLARE(cParticleGeneratorPolygon)
 
@@ -187,6 +189,14 @@ public:
     void draw(cDraw*, u32, void*) override {}
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
     bool stepParticles() override;
+    // The adhesion pass of the effect's second move pass: every particle's
+    // decal unit made or kept, projected onto the collision triangles under
+    // the particle when it is marked, else its decals' colour, texture
+    // rectangle and value refreshed. A particle that can have no unit is
+    // released.
+    void frameEnd() override;
+    // The particle's live decal unit, or null.
+    uSynchroAdhesion* getAdhesionUnit(const ParticleRecord* p) const;
 
     // Up axis of a decal by facing-axis kind: Z for kinds 0-3, Y for 4-6,
     // none otherwise.
@@ -196,4 +206,13 @@ public:
 protected:
     u8 plainVariant() const override { return 50; }
     u8 fadedVariant() const override { return 50; }
+
+private:
+    // What one pass hands every decal of a particle.
+    struct DecalValues;
+    uSynchroAdhesion* getOrCreateUnit(ParticleRecord* p);
+    void projectParticle(PolygonParticle* p, uSynchroAdhesion* unit, const DecalValues& v);
+    void setDecal(uSynchroAdhesion* unit, s32 item, const VxMatrix& m, const VxVector4& direction,
+                  const PolygonParticle& p, const DecalValues& v) const;
+    void finishUnit(uSynchroAdhesion* unit) const;
 };

@@ -395,7 +395,9 @@ TEST_F(PolygonTest, AxisMovesAndAdhesionMarksProjection) {
     hide(e);
 
     // Adhesion: projected at the next pass after birth (and at every pass
-    // with the block's bit); a growing scale marks it again.
+    // with the block's bit); a growing scale marks it again. The
+    // generator's own steps, without the effect's adhesion pass that takes
+    // the mark.
     struct Case {
         u8 always;
         f32 grow;
@@ -408,11 +410,13 @@ TEST_F(PolygonTest, AxisMovesAndAdhesionMarksProjection) {
         uEffect* ad = play(still(18), b);
         ASSERT_NE(ad, nullptr);
         frame(ad);
-        auto* q = static_cast<PolygonParticle*>(ad->getGenerators()->mpFirst);
+        ad->getGenerators()->restart();
+        ad->getGenerators()->step();
+        auto* q = static_cast<PolygonParticle*>(ad->getGenerators()->mpLast);
         ASSERT_NE(q, nullptr);
         EXPECT_EQ(q->mAdhesionFlags, c.flags);
         q->mAdhesionFlags = 0;  // as a pass leaves it
-        frame(ad);
+        ad->getGenerators()->step();
         EXPECT_EQ(q->mAdhesionFlags, c.grow != 0.0f ? 1u : 0u);
         EXPECT_EQ(static_cast<cParticleGeneratorAdhesion*>(ad->getGenerators())->mMaxAdhesionTriangles, 16u);
         hide(ad);
