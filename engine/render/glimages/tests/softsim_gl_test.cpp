@@ -249,3 +249,29 @@ TEST_F(SoftSimGl, ParticlesFallAndSpringBack) {
     EXPECT_NEAR(s[1].y, -10.0f, 1e-3f);
     EXPECT_NEAR(s[0].y, 0.0f, 1e-4f);
 }
+
+TEST_F(SoftSimGl, FallingParticleLandsOnAGatheredSphere) {
+    makeBody();
+    ASSERT_FALSE(HasFatalFailure());
+    // A sphere of radius 1 just under the free particle, its top at 0.5:
+    // the first fall (0.27) takes the particle into it, and the collision
+    // pass puts it back on the surface above the centre.
+    body->mVtxColSize = 0.0f;
+    uSimSoftBody::ColShapeList& spheres = body->mColShape[uSimSoftBody::LIST_SPHERE];
+    for (nDraw::Texture*& t : spheres.mpTex) {
+        std::vector<Texel> texels(uSimSoftBody::kShapeTexels, Texel{0, 0, 0, 0});
+        texels[0] = {5.0f, -0.5f, 0.0f, 1.0f};
+        if (t) t->release();
+        t = new nDraw::Texture(uSimSoftBody::kShapeTexels, 1, 1, 1, kFloat4, nDraw::Buffer::USAGE_STATIC, 0, nullptr,
+                               texels.data());
+    }
+    spheres.mNum = 1;
+    step();
+    step();
+    const std::vector<Texel> s = state();
+    EXPECT_NEAR(s[2].x, 5.0f, 1e-4f);
+    EXPECT_NEAR(s[2].y, 0.5f, 1e-3f) << "the particle is not on the sphere's surface";
+    // The held and hanging particles are outside the sphere and unchanged.
+    EXPECT_NEAR(s[0].y, 0.0f, 1e-4f);
+    EXPECT_NEAR(s[1].y, -10.0f, 1e-3f);
+}
