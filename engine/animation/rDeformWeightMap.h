@@ -25,7 +25,8 @@
 //   skin 2   joints 4-7 for eight weights: per channel the joint number
 //            plus half its weight (weight in [0, 1])
 //   skin 3   weights 0-3
-//   wind     x the particle's response to the winds (0 none, 1 full)
+//   wind     x the particle's response to the winds (0 none, 1 full),
+//            y its sound number for the sound pick (negative: none)
 //
 // Loading runs on the resource loader's thread; once loaded the resource is
 // read only (the soft-body units on the frame and draw threads read it).

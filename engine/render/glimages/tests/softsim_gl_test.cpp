@@ -140,7 +140,7 @@ protected:
         fill(lod->mpSkinTex[1], {{0, 0, 0, 0}, {0, -10.0f, 0, 0}, {5.0f, 0, 0, 0}});
         fill(lod->mpSkinTex[2], {});
         fill(lod->mpSkinTex[3], std::vector<Texel>(kWidth, Texel{1.0f, 0, 0, 0}));
-        fill(lod->mpWindTex, {});
+        fill(lod->mpWindTex, {{0, -1.0f, 0, 0}, {0, -1.0f, 0, 0}, {0, 3.0f, 0, 0}});  // slot 2 sounds number 3
 
         body = std::make_unique<uSimSoftBody>();
         body->setResWeightMap(map);
@@ -181,7 +181,12 @@ protected:
     // The current particle state, first three slots.
     std::vector<Texel> state() {
         const uSimSoftBody::LodTargets& t = body->mpLodTargets[0];
-        Texture* texture = t.mpPosTex[t.mCurIndex]->getHandle();
+        return texels(t.mpPosTex[t.mCurIndex]);
+    }
+
+    // The first three texels of a float RGBA texture.
+    std::vector<Texel> texels(nDraw::Texture* source) {
+        Texture* texture = source->getHandle();
         TextureDesc d;
         texture->getDesc(&d);
         TextureDesc sd = d;
@@ -240,6 +245,14 @@ TEST_F(SoftSimGl, ParticlesFallAndSpringBack) {
     EXPECT_NEAR(s[2].x, 5.0f, 1e-4f);
     EXPECT_NEAR(s[1].y, -10.0f, 1e-3f) << "the hanging particle did not spring back";
     EXPECT_NEAR(s[1].x, 0.0f, 1e-4f);
+    // The read-back image: each particle's speed in the step (units a
+    // second) and its sound number.
+    ASSERT_NE(body->mpReadbackTex[body->mReadbackParity & 1], nullptr);
+    const std::vector<Texel> speeds = texels(body->mpReadbackTex[body->mReadbackParity & 1]);
+    EXPECT_NEAR(speeds[0].x, 0.0f, 1e-3f);
+    EXPECT_NEAR(speeds[2].x, fall * 60.0f, 1e-2f);
+    EXPECT_EQ(speeds[2].y, 3.0f);
+    EXPECT_EQ(speeds[0].y, -1.0f);
 
     // The next step keeps the free particle's velocity (0.95 of it) and
     // adds gravity again; the hanging one stays on its length.
