@@ -161,7 +161,7 @@ TEST_F(SoftSimResolveTest, EveryPassFindsItsProgram) {
     }
 }
 
-TEST_F(SoftSimResolveTest, ImageCollisionWithItsPicturesFindsItsProgram) {
+TEST_F(SoftSimResolveTest, CollisionPassesWithTheirPicturesFindTheirPrograms) {
     auto* front = new nDraw::Texture(32, 32, 1, 1, 2, 2, 0, nullptr, nullptr);
     auto* back = new nDraw::Texture(32, 32, 1, 1, 2, 2, 0, nullptr, nullptr);
     body->mpTexDepthNorm[0] = front;
@@ -176,4 +176,17 @@ TEST_F(SoftSimResolveTest, ImageCollisionWithItsPicturesFindsItsProgram) {
     body->mpTexDepthNorm[0] = body->mpTexDepthNorm[1] = nullptr;
     front->release();
     back->release();
+
+    // The collision pass with the approximate screen picture of the scenery.
+    auto* terrain = new nDraw::Texture(32, 32, 1, 1, 2, 2, 0, nullptr, nullptr);
+    nDraw::Texture* before2 = body->mpTexColTerrain[0];
+    body->mpTexColTerrain[0] = terrain;
+    body->mApproxScrState = 1;
+    const Found collideBefore = found();
+    body->recordCollisionPass(draw.get(), 0);
+    const Found collideAfter = found();
+    EXPECT_EQ(collideAfter.draws - collideBefore.draws, 1u);
+    EXPECT_EQ(collideAfter.resolved - collideBefore.resolved, 1u) << "the collision pass with the picture";
+    body->mpTexColTerrain[0] = before2;
+    terrain->release();
 }
