@@ -12,6 +12,22 @@
 // N rows, the vertex data with its size), then the stream stride, an extra
 // table and the two per-primitive tables.
 //
+// What the LOD textures hold, texel (column c, row r) being the vertex slot
+// 32 r + c (the simulation passes of the soft-body technique read them):
+//   init     x the particle's freedom: 0 keeps it on its skinned position,
+//            1 lets it move freely (values between blend); y, z, w unused
+//   group k  one distance constraint of the slot in relaxation group k:
+//            x, y the column and row of the partner slot, z the rest
+//            length, w the stiffness (0: no constraint in this group). The
+//            tool writes a pair into both slots' texels of the same group
+//   skin 0   joint numbers 0-3 (whole numbers)
+//   skin 1   x, y, z the rest position in model space; w unused
+//   skin 2   joints 4-7 for eight weights: per channel the joint number
+//            plus half its weight (weight in [0, 1])
+//   skin 3   weights 0-3
+//   wind     x the particle's response to the winds (0 none, 1 full),
+//            y its sound number for the sound pick (negative: none)
+//
 // Loading runs on the resource loader's thread; once loaded the resource is
 // read only (the soft-body units on the frame and draw threads read it).
 
