@@ -15,6 +15,7 @@
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/sound/sSound.h"
+#include "engine/sound/sSoundNativeSystemXAudio2.h"
 #include "platform/media/MovieReader.h"
 #include "platform/time/Clock.h"
 
@@ -146,10 +147,12 @@ public:
         mFirstAudioTime = kNone;
     }
     // Room for more sound: fewer than 8 buffers queued. Without a sound
-    // device nothing is queued, and the pictures must not wait for it.
+    // device the sound never starts and nothing is queued: the pictures
+    // must not wait for it.
     bool soundHasRoom() {
         sSound* sound = sSound::getInstance();
-        if (!sound || sound->isInert()) return true;
+        const auto* layer = sound ? dynamic_cast<sSound::NativeSystemXAudio2*>(sound->getNativeSystem()) : nullptr;
+        if (!layer || !layer->isAvailable()) return true;
         return sound->isPcmQueueBelow(owner(), 8);
     }
     bool isSoundPlaying() {

@@ -277,3 +277,29 @@ TEST_F(MovieUnitTest, SoundGoesToTheMovieStreamOnTheMoviesClock) {
     sound.reset();
     platform::audio::clearFaults();
 }
+
+// Without a sound device nothing is ever queued: the movie's sound never
+// starts, and its pictures must not wait for room the sound cannot give.
+TEST_F(MovieUnitTest, WithoutASoundDeviceThePicturesPlayToTheEnd) {
+    platform::audio::Faults faults;
+    faults.noDevice = true;
+    platform::audio::setFaults(faults);
+    auto sound = std::make_unique<sSound>(nullptr, nullptr, nullptr, sSound::THREADS_MANUAL);
+    testing_media::ClipDesc d;
+    d.frames = 60;
+    const std::string path = mTree.root() + "/silent.avi";
+    ASSERT_TRUE(testing_media::writeClipWithSound(path, d));
+    load(diskMovie(path));
+    EXPECT_EQ(mUnit->mAudioChannels, 2u);
+    mUnit->mPresentationMode = 1;
+    mUnit->play();
+    ASSERT_TRUE(eventually([&] {
+        mClock.advanceMs(40);
+        mUnit->move();
+        return mUnit->mStatus == uMovie::STATUS_STOPPED;
+    }));
+    EXPECT_EQ(mUnit->mDrawFrame, 60u);
+    mUnit.reset();
+    sound.reset();
+    platform::audio::clearFaults();
+}
