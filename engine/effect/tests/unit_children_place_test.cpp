@@ -26,7 +26,7 @@ public:
     std::vector<uEffect*> mChildren;
 };
 
-struct UnitListSpec {
+struct UnitListDesc {
     u32 placement = 0;  // unit emitter word 0x30, bits 0-3
     bool cycleSerial = false;  // unit emitter u16 0x7A, bit 0
     u16 count = 3;  // children per step
@@ -39,7 +39,7 @@ protected:
     static constexpr u32 kRelation = 3;
     static constexpr VxVector4 kJointOffset{0.5f, 0, 0, 0};
 
-    rEffectList* unitList(const UnitListSpec& s) {
+    rEffectList* unitList(const UnitListDesc& s) {
         EflBuilder b(1, 1);
         const u32 e = b.emitter();
         b.entry(0, word(e, 0), 11, 0, 0);
@@ -108,12 +108,12 @@ TEST_F(UnitChildrenPlaceTest, FreeMasterPlacesChildrenByTheEmitterKind) {
         SCOPED_TRACE(testing::Message() << c.placement << " joint " << c.joint);
         auto* m = new MasterProbe();
         ASSERT_TRUE(mUnits->addUnit(0, m, 0));
-        UnitListSpec spec;
-        spec.placement = c.placement;
-        spec.jointBlock = c.joint;
-        spec.count = 1;
+        UnitListDesc desc;
+        desc.placement = c.placement;
+        desc.jointBlock = c.joint;
+        desc.count = 1;
         // The master faces +Z with axis kind 4 and is turned about Z.
-        ASSERT_TRUE(m->startFreeWithDir(unitList(spec), ~0u, ~0u, dir, pos, 1, 4));
+        ASSERT_TRUE(m->startFreeWithDir(unitList(desc), ~0u, ~0u, dir, pos, 1, 4));
         m->mQuat = quat;
         cEffectUnitGenerator* g = unitGen(m);
         ASSERT_NE(g, nullptr);
@@ -144,11 +144,11 @@ TEST_F(UnitChildrenPlaceTest, ChildrenHangOnTheParentOnlyWhenTheEntryIsBound) {
             SCOPED_TRACE(testing::Message() << "bound " << bound << " kind " << placement);
             auto* m = new MasterProbe();
             ASSERT_TRUE(mUnits->addUnit(0, m, 0));
-            UnitListSpec spec;
-            spec.placement = placement;
-            spec.jointBlock = true;
-            spec.count = 1;
-            ASSERT_TRUE(m->startAttachedWithDir(unitList(spec), ~0u, ~0u, {0, 0, 1, 0}, &bones, 1, {0, 0, 0, 0}, 0, 4));
+            UnitListDesc desc;
+            desc.placement = placement;
+            desc.jointBlock = true;
+            desc.count = 1;
+            ASSERT_TRUE(m->startAttachedWithDir(unitList(desc), ~0u, ~0u, {0, 0, 1, 0}, &bones, 1, {0, 0, 0, 0}, 0, 4));
             ASSERT_EQ(m->getLiveParent(), &bones);
             m->mFrameSteps = 1;
             if (bound)
@@ -176,9 +176,9 @@ TEST_F(UnitChildrenPlaceTest, SerialsCountCyclesOrChildrenAsTheEmitterAsks) {
         SCOPED_TRACE(cycles);
         auto* m = new MasterProbe();
         ASSERT_TRUE(mUnits->addUnit(0, m, 0));
-        UnitListSpec spec;
-        spec.cycleSerial = cycles;
-        ASSERT_TRUE(m->startFree(unitList(spec), ~0u, ~0u, {0, 0, 0, 1}, {0, 0, 0, 0}, 0));
+        UnitListDesc desc;
+        desc.cycleSerial = cycles;
+        ASSERT_TRUE(m->startFree(unitList(desc), ~0u, ~0u, {0, 0, 0, 1}, {0, 0, 0, 0}, 0));
         m->mFrameSteps = 1;
         EXPECT_TRUE(unitGen(m)->step());
         ASSERT_EQ(m->mChildren.size(), 3u);
@@ -189,9 +189,9 @@ TEST_F(UnitChildrenPlaceTest, SerialsCountCyclesOrChildrenAsTheEmitterAsks) {
 TEST_F(UnitChildrenPlaceTest, TheManagersPassesAdvanceEffectTimeAndMoveChildren) {
     auto* m = new MasterProbe();
     ASSERT_TRUE(mUnits->addUnit(0, m, 0));
-    UnitListSpec spec;
-    spec.count = 1;
-    ASSERT_TRUE(m->startFree(unitList(spec), ~0u, ~0u, {0, 0, 0, 1}, {0, 0, 0, 0}, 0));
+    UnitListDesc desc;
+    desc.count = 1;
+    ASSERT_TRUE(m->startFree(unitList(desc), ~0u, ~0u, {0, 0, 0, 1}, {0, 0, 0, 0}, 0));
     auto frame = [&] {
         mUnits->update();
         mUnits->updatePassC();
