@@ -358,6 +358,7 @@ private:
     u32 getGravityCount() const { return 3; }
     // The ISC view of this frame: the unit's when it has a live one.
     bool readIsc(IscView* out) const;
+    void writeViewBlock(cDraw* context, const IscView* live) const;
     // The common head of a pass: sort position and technique.
     void beginPass(cDraw* context, u32 pass);
     void quadSetup(cDraw* context) const;

@@ -37,17 +37,6 @@ constexpr u32 kStream = 1;
 
 void setSwitch(cDraw* d, u32 slot, u32 id) { uBaseModel::bindVariant(d, slot, id & 0xFFF, id); }
 
-f32 viewDepth(const cDraw* d, const VxVector4& p) {
-    const VxMatrix& v = *d->getViewMatrix();
-    return -(p.x * v.m[0][2] + p.y * v.m[1][2] + p.z * v.m[2][2] + v.m[3][2]);
-}
-
-s32 clampInt(f32 v, s32 lo, s32 hi) {
-    if (!(v > static_cast<f32>(lo))) return lo;
-    if (v >= static_cast<f32>(hi)) return hi;
-    return static_cast<s32>(v);
-}
-
 void setExtraStream(cDraw* d, nDraw::VertexBuffer* buffer, u32 offset, u8 stride) {
     cDraw::State& state = d->editState();
     auto& v = state.unitVertices;
@@ -128,14 +117,14 @@ void uSimSoftBody::drawDeformedPrimitives(cDraw* context) {
     VxVector4 centre;
     target->getSortPosition(&centre);
     const u32 passWord = context->mDrawModeAny;
-    const f32 depth = viewDepth(context, centre);
+    const f32 depth = uBaseModel::viewDepth(context, centre);
     if ((passWord & kMotionBlurPass) && depth > target->mMotionBlurDist) return;
     const f32 distance = std::floor(uBaseModel::eyeDistance(context, centre));
     mLodLevel = getTargetLodLevel(static_cast<s32>(distance));
     const f32 radius = target->getWorldSphere().w;
-    const u32 opaqueKey = static_cast<u32>(clampInt(depth + radius, 0, 0x7FFFFFF));
-    const u32 farKey =
-        static_cast<u32>(0x7FFF - clampInt(static_cast<f32>(target->getPriorityBias()) + depth + radius, 0, 0x7FFF));
+    const u32 opaqueKey = static_cast<u32>(uBaseModel::clampInt(depth + radius, 0, 0x7FFFFFF));
+    const u32 farKey = static_cast<u32>(
+        0x7FFF - uBaseModel::clampInt(static_cast<f32>(target->getPriorityBias()) + depth + radius, 0, 0x7FFF));
 
     cDraw::State& st = context->editState();
     nDraw::IndexBuffer* indices = model->getIndexBuffer();
@@ -186,8 +175,9 @@ void uSimSoftBody::drawDeformedPrimitives(cDraw* context) {
                 const VxMatrix& m = target->getJointNum() ? *getTargetJointMatrix(static_cast<s32>(b.mJoint))
                                                           : target->getWorldMatrixRef();
                 const VxVector4 point = vxTransformPoint({b.mSphere[0], b.mSphere[1], b.mSphere[2], 0.0f}, m);
-                const f32 z = -viewDepth(context, point);
-                key = (static_cast<u32>(0x7FFF - clampInt(static_cast<f32>(target->getPriorityBias()) - z, 0, 0x7FFF))
+                const f32 z = -uBaseModel::viewDepth(context, point);
+                key = (static_cast<u32>(
+                           0x7FFF - uBaseModel::clampInt(static_cast<f32>(target->getPriorityBias()) - z, 0, 0x7FFF))
                        << 12) +
                     p.mPriority;
             } else {

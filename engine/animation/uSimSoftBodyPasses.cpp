@@ -329,6 +329,18 @@ void uSimSoftBody::recordRelaxPass(cDraw* context, u32 group, u32 lod) {
     drawQuad(context);
 }
 
+// The view block of the collision passes: the image-space capture's view
+// (the live capture's when one is read, else the one kept), then the
+// approximate screen picture's.
+void uSimSoftBody::writeViewBlock(cDraw* context, const IscView* live) const {
+    f32* b = context->writeConstantBlockSized(CB_VIEW, 136);
+    if (!b) return;
+    std::memcpy(b, live ? &live->mViewProj : &mIscViewProj, 64);
+    std::memcpy(b + 128, live ? &live->mViewVec : &mIscViewDir, 12);
+    std::memcpy(b + 16, &mScrViewProj, 64);
+    std::memcpy(b + 132, &mScrViewDir, 12);
+}
+
 void uSimSoftBody::recordCollisionPass(cDraw* context, u32 lod) {
     if (lod >= mLodTargetNum) return;
     LodTargets& t = mpLodTargets[lod];
@@ -352,14 +364,8 @@ void uSimSoftBody::recordCollisionPass(cDraw* context, u32 lod) {
         b[18] = mVtxColSize;
         b[19] = mAvoidZFight;
     }
-    if (f32* b = context->writeConstantBlockSized(CB_VIEW, 136)) {
-        IscView isc;
-        const bool live = readIsc(&isc);
-        std::memcpy(b, live ? &isc.mViewProj : &mIscViewProj, 64);
-        std::memcpy(b + 128, live ? &isc.mViewVec : &mIscViewDir, 12);
-        std::memcpy(b + 16, &mScrViewProj, 64);
-        std::memcpy(b + 132, &mScrViewDir, 12);
-    }
+    IscView isc;
+    writeViewBlock(context, readIsc(&isc) ? &isc : nullptr);
     bindTarget(context, t.mpPosTex[t.mNextIndex], false);
     drawQuad(context);
 }
@@ -371,15 +377,10 @@ void uSimSoftBody::recordImageCollisionPass(cDraw* context, u32 lod) {
     setTexture(context, OBJ_TEX0, t.mpPosTex[t.mCurIndex]);
     setTexture(context, OBJ_TEX1, t.mpSkinnedPosTex);
     IscView isc;
-    setTexture(context, OBJ_DEPTH_NORM0, readIsc(&isc) ? isc.mpTexDepthNorm : mpTexDepthNorm[0]);
+    const bool live = readIsc(&isc);
+    setTexture(context, OBJ_DEPTH_NORM0, live ? isc.mpTexDepthNorm : mpTexDepthNorm[0]);
     setTexture(context, OBJ_DEPTH_NORM1, mpTexDepthNorm[1]);
-    if (f32* b = context->writeConstantBlockSized(CB_VIEW, 136)) {
-        const bool live = readIsc(&isc);
-        std::memcpy(b, live ? &isc.mViewProj : &mIscViewProj, 64);
-        std::memcpy(b + 128, live ? &isc.mViewVec : &mIscViewDir, 12);
-        std::memcpy(b + 16, &mScrViewProj, 64);
-        std::memcpy(b + 132, &mScrViewDir, 12);
-    }
+    writeViewBlock(context, live ? &isc : nullptr);
     bindTarget(context, t.mpPosTex[t.mNextIndex], false);
     drawQuad(context);
 }

@@ -23,17 +23,6 @@ constexpr u32 OBJ_RASTER_SWITCH = 1519;
 constexpr u32 kSwingMaterialVariant = 0xAFAD15F0u;
 constexpr u32 kMotionBlurView = 0x20;
 
-f32 viewDepth(const cDraw* d, const VxVector4& p) {
-    const VxMatrix& v = *d->getViewMatrix();
-    return -(p.x * v.m[0][2] + p.y * v.m[1][2] + p.z * v.m[2][2] + v.m[3][2]);
-}
-
-s32 clampInt(f32 v, s32 lo, s32 hi) {
-    if (!(v > static_cast<f32>(lo))) return lo;
-    if (v >= static_cast<f32>(hi)) return hi;
-    return static_cast<s32>(v);
-}
-
 void variant(cDraw* d, u32 slot, u32 id) { uBaseModel::bindVariant(d, slot, id & 0xFFFu, id); }
 
 // The cube around a world sphere.
@@ -98,7 +87,7 @@ struct SwingDraw {
                      s32 cullMask) {
         const u32 viewMask = d->mDrawModeAny;
         const u32 count = model->getPrimitiveNum();
-        const f32 depth = viewDepth(d, sortPosition);
+        const f32 depth = uBaseModel::viewDepth(d, sortPosition);
         if constexpr (Jointed) {
             if ((viewMask & kMotionBlurView) && !(depth <= m->mMotionBlurDist)) return;
         } else {
@@ -118,9 +107,11 @@ struct SwingDraw {
         const u32 detail = m->detailMask(static_cast<f32>(static_cast<s32>(depth)));
         const f32 radius = m->getWorldSphere().w;
         const u32 transparentBase =
-            static_cast<u32>(0x7FFF - clampInt(depth + static_cast<f32>(m->getPriorityBias()) + radius, 0, 0x7FFF))
+            static_cast<u32>(0x7FFF -
+                             uBaseModel::clampInt(depth + static_cast<f32>(m->getPriorityBias()) + radius, 0, 0x7FFF))
             << 12;
-        const u32 opaqueBase = (m->mDrawPriority << 24) | static_cast<u32>(clampInt(radius + depth, 0, 0xFFFFFF));
+        const u32 opaqueBase =
+            (m->mDrawPriority << 24) | static_cast<u32>(uBaseModel::clampInt(radius + depth, 0, 0xFFFFFF));
         const sScene* scene = sScene::getInstance();
         const bool lights = !Jointed && scene && (m->getLightAttr() & 1) && (viewMask & 0x813u);
         const VxAABB cube = modelCube(m);
@@ -175,8 +166,10 @@ struct SwingDraw {
                 if (p.mFlags & 4) {
                     const rModel::Bounding& b = *model->getBounding(p);
                     const VxVector4 c = m->boundsCentre(b.mJoint, {b.mSphere[0], b.mSphere[1], b.mSphere[2], 0.0f});
-                    value = (static_cast<u32>(
-                                 0x7FFF - clampInt(viewDepth(d, c) + static_cast<f32>(m->getPriorityBias()), 0, 0x7FFF))
+                    value = (static_cast<u32>(0x7FFF -
+                                              uBaseModel::clampInt(uBaseModel::viewDepth(d, c) +
+                                                                       static_cast<f32>(m->getPriorityBias()),
+                                                                   0, 0x7FFF))
                              << 12) +
                         p.mPriority;
                 } else {

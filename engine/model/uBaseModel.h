@@ -153,6 +153,10 @@ public:
     // Binding n to the shader system's default of object v with the id
     // word; binding n back at its own default (the bare index as id word).
     static void bindVariant(cDraw* d, u32 n, u32 v, u32 id);
+    // Sort-key helpers of the model draws: a point's depth in front of the
+    // view, and a value clamped into lo..hi (NaN gives lo).
+    static f32 viewDepth(const cDraw* d, const VxVector4& p);
+    static s32 clampInt(f32 v, s32 lo, s32 hi);
     static void resetObject(cDraw* d, u32 n);
     // The material as the recorder's shader object, when its class is one.
     static nDraw::ShaderObject* asShaderObject(nDraw::Material* material);

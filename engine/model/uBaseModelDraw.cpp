@@ -61,17 +61,6 @@ void writeTransposed(f32* out, const VxMatrix& m) {
         for (int r = 0; r < 4; ++r) out[c * 4 + r] = m.m[r][c];
 }
 
-f32 viewDepth(const cDraw* d, const VxVector4& p) {
-    const VxMatrix& v = *d->getViewMatrix();
-    return -(p.x * v.m[0][2] + p.y * v.m[1][2] + p.z * v.m[2][2] + v.m[3][2]);
-}
-
-s32 clampInt(f32 v, s32 lo, s32 hi) {
-    if (!(v > static_cast<f32>(lo))) return lo;  // NaN too
-    if (v >= static_cast<f32>(hi)) return hi;
-    return static_cast<s32>(v);
-}
-
 u32 currentSet(const cDraw* d) { return d->mSortWord & 0x1F; }
 
 // A fraction in [0, 1) of a hashed lattice point.
@@ -520,4 +509,15 @@ void uBaseModel::bindSymmetrySource(cDraw* context, const nDraw::Material* mater
         state.symmetryBinding = source;
         state.symmetryChanged = true;
     }
+}
+
+f32 uBaseModel::viewDepth(const cDraw* d, const VxVector4& p) {
+    const VxMatrix& v = *d->getViewMatrix();
+    return -(p.x * v.m[0][2] + p.y * v.m[1][2] + p.z * v.m[2][2] + v.m[3][2]);
+}
+
+s32 uBaseModel::clampInt(f32 v, s32 lo, s32 hi) {
+    if (!(v > static_cast<f32>(lo))) return lo;  // NaN too
+    if (v >= static_cast<f32>(hi)) return hi;
+    return static_cast<s32>(v);
 }
