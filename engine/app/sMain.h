@@ -275,8 +275,9 @@ private:
     // A worker's part in a batch: the batch owner marks it asked before
     // setting its go event; the worker joins by turning asked into joined.
     // A worker still asked when the owner has run out of jobs is taken off
-    // again and not waited for (it goes back to sleep when it wakes).
-    enum JobWake : u32 { WAKE_IDLE = 0, WAKE_ASKED = 1, WAKE_JOINED = 2 };
+    // again and not waited for (it goes back to sleep when it wakes). A
+    // joined worker marks itself done just before it sets its ready event.
+    enum JobWake : u32 { WAKE_IDLE = 0, WAKE_ASKED = 1, WAKE_JOINED = 2, WAKE_DONE = 3 };
 
     // The running batch's claim counter, alone on its cache line.
     struct alignas(64) JobClaim {
@@ -319,7 +320,6 @@ private:
     void runQueuedJobs(uintptr_t threadArgument);
     void runJobRun(u32 begin, u32 end, uintptr_t threadArgument) const;
     void askWorkers(u32 parent);
-    void runJob(const JobRecord& job, u32 kind, uintptr_t threadArgument) const;
     void jobWorkerLoop(JobThread& thread);
     void delayJobLoop(DelayThread& thread);
     static void workerEntry(void* record);

@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "engine/app/sMain.h"
+#include "platform/sys/Cpu.h"
 #include "platform/sys/Event.h"
 #include "platform/sys/Semaphore.h"
 #include "platform/sys/Thread.h"
+#include "platform/time/Clock.h"
 
 namespace {
 
@@ -16,6 +18,11 @@ thread_local bool tDelayJobRunning = false;
 // A thread claims 1 / (kClaimShares x threads) of the jobs still unclaimed
 // at a time (at least one job).
 constexpr u32 kClaimShares = 8;
+
+// How long the batch's owner, out of jobs, watches a joined worker finish
+// before it sleeps on the worker's ready event: about the cost of being
+// woken again, so a worker still on its last claims is not paid for twice.
+constexpr u64 kFinishSpinNs = 20'000;
 
 }  // namespace
 
@@ -61,31 +68,48 @@ const char* sMain::getDelayJobSemaphoreName() const { return mDelayJobSemaphoreN
 
 // ---- Parallel jobs ----
 
-void sMain::runJob(const JobRecord& job, u32 kind, uintptr_t threadArgument) const {
-    if (!job.mpFunction) return;
-    switch (kind) {
-        case JOB_PLAIN: job.mpFunction(job.mpObject, 0, 0); break;
-        case JOB_THREAD_ARG: job.mpFunction(job.mpObject, threadArgument, 0); break;
-        case JOB_ARG:
-        case JOB_ARG_B: job.mpFunction(job.mpObject, job.mArg1, 0); break;
-        case JOB_ARG2: job.mpFunction(job.mpObject, job.mArg1, job.mArg2); break;
-        case JOB_THREAD_ARG_ARG: job.mpFunction(job.mpObject, threadArgument, job.mArg1); break;
-        default: break;
-    }
-}
-
 void sMain::runJobRun(u32 begin, u32 end, uintptr_t threadArgument) const {
     const JobRecord* const list = mpJobList.get();
-    const u32 kind = mJobKind;
-    if (kind > JOB_THREAD_ARG_ARG) return;
-    for (u32 i = begin; i < end; ++i) runJob(list[i], kind, threadArgument);
+    // The kind is the batch's: chosen once for the whole run.
+    switch (mJobKind) {
+        case JOB_PLAIN:
+            for (u32 i = begin; i < end; ++i) {
+                if (list[i].mpFunction) list[i].mpFunction(list[i].mpObject, 0, 0);
+            }
+            break;
+        case JOB_THREAD_ARG:
+            for (u32 i = begin; i < end; ++i) {
+                if (list[i].mpFunction) list[i].mpFunction(list[i].mpObject, threadArgument, 0);
+            }
+            break;
+        case JOB_ARG:
+        case JOB_ARG_B:
+            for (u32 i = begin; i < end; ++i) {
+                if (list[i].mpFunction) list[i].mpFunction(list[i].mpObject, list[i].mArg1, 0);
+            }
+            break;
+        case JOB_ARG2:
+            for (u32 i = begin; i < end; ++i) {
+                if (list[i].mpFunction) list[i].mpFunction(list[i].mpObject, list[i].mArg1, list[i].mArg2);
+            }
+            break;
+        case JOB_THREAD_ARG_ARG:
+            for (u32 i = begin; i < end; ++i) {
+                if (list[i].mpFunction) list[i].mpFunction(list[i].mpObject, threadArgument, list[i].mArg1);
+            }
+            break;
+        default: break;
+    }
 }
 
 void sMain::runQueuedJobs(uintptr_t threadArgument) {
     // Each thread claims a run of neighbouring entries per atomic step: a
     // share of what is left, so the runs shrink towards the end of the batch
     // and the threads finish together; the last runs are single entries.
-    // Each entry is claimed by exactly one thread.
+    // Each entry is claimed by exactly one thread. The counter's line is
+    // shared by every thread, so it is touched once a claim: what is left
+    // is judged from this thread's last claim (others may have claimed
+    // since, which only makes the next run a little longer).
     const s32 count = static_cast<s32>(mJobCount);
     const s32 shares = static_cast<s32>(kClaimShares * mJobRunThreads);
     std::atomic<s32>& next = mpJobClaim->mNext;
@@ -97,7 +121,7 @@ void sMain::runQueuedJobs(uintptr_t threadArgument) {
         if (begin >= count) break;
         const s32 end = count - begin < run ? count : begin + run;
         runJobRun(static_cast<u32>(begin), static_cast<u32>(end), threadArgument);
-        seen = next.load(std::memory_order_relaxed);
+        seen = end;
     }
 }
 
@@ -119,6 +143,7 @@ void sMain::jobWorkerLoop(JobThread& t) {
         if (!t.mWake.compare_exchange_strong(asked, WAKE_JOINED, std::memory_order_acq_rel)) continue;
         askWorkers(t.mNumber);
         runQueuedJobs(t.mArgument);
+        t.mWake.store(WAKE_DONE, std::memory_order_release);
         t.mpReady->set();
     }
 }
@@ -209,7 +234,13 @@ void sMain::runJobs(u32 kind) {
         JobThread& t = mpJobThreads[i];
         u32 asked = WAKE_ASKED;
         if (t.mWake.compare_exchange_strong(asked, WAKE_IDLE, std::memory_order_acq_rel)) continue;
-        if (asked != WAKE_JOINED) continue;  // not asked
+        if (asked == WAKE_IDLE) continue;  // not asked
+        if (t.mWake.load(std::memory_order_acquire) == WAKE_JOINED) {
+            const u64 until = platform::performanceCounter() + kFinishSpinNs;
+            do {
+                platform::spinPause();
+            } while (t.mWake.load(std::memory_order_acquire) == WAKE_JOINED && platform::performanceCounter() < until);
+        }
         t.mpReady->wait();
         t.mWake.store(WAKE_IDLE, std::memory_order_relaxed);
     }

@@ -16,4 +16,14 @@ const CpuFeatures& cpuFeatures();
 // restores the real features. Not meant to race with readers.
 void overrideCpuFeaturesForTest(const CpuFeatures* features);
 
+// A hint inside a short busy wait: lets the other hardware thread of the
+// core run and saves power while the loop waits.
+inline void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 }  // namespace platform
