@@ -372,3 +372,84 @@ TEST(ChainStepsShared, EveryStepGivesTheSameNodesInTheJobAndBothUnits) {
         }
     }
 }
+
+TEST(ChainStepsShared, EachColliderMeetsTheNodeWhereTheColliderBeforeItLeftIt) {
+    // A floor (top at y 0) and then a wall (face at x 0) both overlap the
+    // free node's sphere of radius 0.5 at (0.2, 0.2) by 0.3: the wall must
+    // be met from where the floor left the node, so both pushes stay.
+    Skeleton sk;
+    rChainSetting* setting = new rChainSetting;
+    rChainSetting::ChainInfo chain;
+    NodeInfo root, free;
+    root.mNodeFlags = 1, root.mNodeJointNo = 11, root.mLinkCount = 1, root.mLinkJointNo[0] = 12;
+    free.mNodeJointNo = 12, free.mLinkCount = 1, free.mLinkJointNo[0] = 11, free.mHitRadius = 0.5f;
+    chain.mNodes = {root, free};
+    setting->mChains.push_back(chain);
+    auto* col = new rChainCollision;
+    rChainCollision::ColInfo floor, wall;
+    floor.mColShape = wall.mColShape = 2;
+    floor.mColPoint0 = {0, -1, 0, 0}, floor.mColPoint1 = {10, 2, 10, 0};
+    wall.mColPoint0 = {-1, 0, 0, 0}, wall.mColPoint1 = {2, 10, 10, 0};
+    col->mInfo = {floor, wall};
+    {
+        uCnsChain cns;
+        sk.update();
+        cns.setModel(&sk.model);
+        cns.setChain(setting);
+        cns.move();
+        cns.mpColModel = &sk.model;
+        cns.setCollision(col);
+        ASSERT_TRUE(cns.mStaticColEnable);
+        uCnsChain::ChainParticle& p = cns.getParticles(0)[1];
+        p.mParticlePos = {0.2f, 0.2f, 0, 0};
+        p.mVelocity = {0, 0, 0, 0};
+        cns.collideShapes(0);
+        EXPECT_NEAR(p.mParticlePos.x, 0.5f, 1e-5f);
+        EXPECT_NEAR(p.mParticlePos.y, 0.5f, 1e-5f);
+        // The velocity gains exactly the displacement.
+        EXPECT_NEAR(p.mVelocity.x, 0.3f, 1e-5f);
+        EXPECT_NEAR(p.mVelocity.y, 0.3f, 1e-5f);
+        cns.setCollision(nullptr);
+        cns.setChain(nullptr);
+        cns.destroyChildren();
+    }
+    col->release();
+    setting->release();
+}
+
+TEST(ChainStepsShared, TheUnitsTipTurnsItsOwnPoseAndTheBlendPullsTowardsTheAnimation) {
+    const Case still{"tip", 1, false, -1, 0, 0.0f, 0.0f, false};
+    {
+        // Free nodes on their rest line: the parent's turn is none, so the
+        // tip keeps its own (turned) frame, not its parent's.
+        Homes h(still);
+        uChain& u = h.unit;
+        uChain::ChainNode* n = u.getNodes(0);
+        n[1].mPosition = {0, 2, 0, 0};
+        n[2].mPosition = {0, 3, 0, 0};
+        const u8 tip = u.jointIndexOf(14);
+        ASSERT_LT(tip, u.mJointNum);
+        const VxMatrix turned = cnstest::rotationY(90.0f);
+        for (int r = 0; r < 3; ++r) vxSetRow(u.mpResultPose[tip].mMatrix, r, vxRow(turned, r));
+        u.writeBackGroup(0);
+        VxMatrix expect = turned;
+        vxSetRow(expect, 3, {0, 3, 0, 1});
+        EXPECT_TRUE(cnstest::matrixNear(u.mpResultPose[tip].mMatrix, expect, 1e-5f));
+    }
+    {
+        // Halfway blend: the middle joint sits halfway between its node and
+        // its animated place, whatever its own pose step wrote before.
+        Case blended = still;
+        blended.blend = 0.5f;
+        Homes h(blended);
+        uChain& u = h.unit;
+        uChain::ChainNode* n = u.getNodes(0);
+        n[1].mPosition = {0.4f, 1.9f, 0, 0};
+        n[2].mPosition = {0.5f, 2.8f, 0, 0};
+        u.writeBackGroup(0);
+        const VxMatrix& mid = u.mpResultPose[u.jointIndexOf(12)].mMatrix;
+        EXPECT_NEAR(mid.m[3][0], 0.2f, 1e-5f);
+        EXPECT_NEAR(mid.m[3][1], 1.95f, 1e-5f);
+        EXPECT_NEAR(mid.m[3][2], 0.0f, 1e-5f);
+    }
+}
