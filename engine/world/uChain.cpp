@@ -200,12 +200,12 @@ struct uChain::StepView {
         if (unit.mColliderActive) unit.collideColliderHits(group);
     }
     const VxMatrix* sourcePose(u32 jointNo) const {
-        const u8 i = unit.jointIndexOf(jointNo);
-        return i < unit.mJointNum && unit.mpSourcePose ? &unit.mpSourcePose[i].mMatrix : nullptr;
+        const JointPose* p = unit.getSourcePose(unit.jointIndexOf(jointNo));
+        return p ? &p->mMatrix : nullptr;
     }
     VxMatrix* resultPose(u32 jointNo) {
-        const u8 i = unit.jointIndexOf(jointNo);
-        return i < unit.mJointNum && unit.mpResultPose ? &unit.mpResultPose[i].mMatrix : nullptr;
+        JointPose* p = unit.getResultPose(unit.jointIndexOf(jointNo));
+        return p ? &p->mMatrix : nullptr;
     }
 };
 
@@ -517,13 +517,12 @@ void uChain::stepChains() {
 }
 
 VxMatrix uChain::getSourceJointMatrix(u32 jointNo) const {
-    const u8 i = jointIndexOf(jointNo);
-    return i < mJointNum && mpSourcePose ? mpSourcePose[i].mMatrix : vxIdentity();
+    const JointPose* p = getSourcePose(jointIndexOf(jointNo));
+    return p ? p->mMatrix : vxIdentity();
 }
 
 void uChain::setOutputJointMatrix(u32 jointNo, const VxMatrix& m) {
-    const u8 i = jointIndexOf(jointNo);
-    if (i < mJointNum && mpResultPose) mpResultPose[i].mMatrix = m;
+    if (JointPose* p = getResultPose(jointIndexOf(jointNo))) p->mMatrix = m;
 }
 
 void uChain::shiftOrigin(const VxVector4& offset, const VxVector4& second) {
