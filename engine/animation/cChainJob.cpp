@@ -4,11 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/core/VxRandom.h"
-#include "engine/math/VxContact.h"
-#include "engine/math/VxMatrixOps.h"
-#include "engine/math/VxQuaternion.h"
-#include "engine/math/VxVectorOps.h"
+#include "engine/animation/cChainSteps.h"
 
 static_assert(sizeof(cChainJob::Param) == 144 && offsetof(cChainJob::Param, mLooseRange) == 96 &&
               offsetof(cChainJob::Param, mModelMove) == 128);
@@ -22,55 +18,6 @@ static_assert(sizeof(cChainJob::Collider) == 304 && offsetof(cChainJob::Collider
 
 namespace {
 
-constexpr f32 kEps = kVxEpsilon;
-
-VxVector4 v3(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
-VxVector4 pos3(const VxMatrix& m) { return {m.m[3][0], m.m[3][1], m.m[3][2], 0.0f}; }
-VxVector4 load3(const u8* p) {
-    f32 f[3];
-    std::memcpy(f, p, sizeof f);
-    return {f[0], f[1], f[2], 0.0f};
-}
-f32 loadF(const u8* p) {
-    f32 f;
-    std::memcpy(&f, p, sizeof f);
-    return f;
-}
-
-VxMatrix rotationOf(const VxVector4& q) {
-    VxMatrix r = quaternionToMatrix(q);
-    vxSetRow(r, 3, {0, 0, 0, 1});
-    return r;
-}
-
-VxVector4 normalized(const VxVector4& v) {
-    const f32 l = vxLength3(v);
-    return l >= kEps ? vxScale(v3(v), 1.0f / l) : v3(v);
-}
-
-VxVector4 shortestArc(const VxVector4& a, const VxVector4& b) {
-    const f32 c = vxDot3(a, b);
-    if (c >= -0.999f) {
-        const f32 s = std::sqrt(2.0f * (1.0f + c));
-        const VxVector4 x = vxScale(vxCross3(a, b), 1.0f / s);
-        return {x.x, x.y, x.z, s * 0.5f};
-    }
-    const VxVector4 aux = std::fabs(a.x) < 0.01f ? VxVector4{1, 0, 0, 0}
-        : std::fabs(a.y) < 0.01f                 ? VxVector4{0, 1, 0, 0}
-                                                 : VxVector4{0, 0, 1, 0};
-    const VxVector4 n = normalized(vxCross3(a, aux));
-    const f32 half = 1.5707964f;
-    return {n.x * std::sin(half), n.y * std::sin(half), n.z * std::sin(half), std::cos(half)};
-}
-
-// A point through a matrix, divided by the resulting w.
-VxVector4 project(const VxVector4& p, const VxMatrix& m) {
-    VxVector4 r = vxTransformPoint(p, m);
-    const f32 w = p.x * m.m[0][3] + p.y * m.m[1][3] + p.z * m.m[2][3] + m.m[3][3];
-    if (w != 0.0f && w != 1.0f) r = vxScale(r, 1.0f / w);
-    return v3(r);
-}
-
 u32 shapeBytes(u32 kind) {
     switch (kind) {
         case 0: return 32;
@@ -81,7 +28,119 @@ u32 shapeBytes(u32 kind) {
     }
 }
 
+VxVector4 load3(const u8* p) {
+    f32 f[3];
+    std::memcpy(f, p, sizeof f);
+    return {f[0], f[1], f[2], 0.0f};
+}
+
+f32 loadF(const u8* p) {
+    f32 f;
+    std::memcpy(&f, p, sizeof f);
+    return f;
+}
+
 }  // namespace
+
+struct cChainJob::StepView {
+    using Node = NodeState;
+    using Rec = NodeRecord;
+
+    cChainJob& job;
+    cChainStepParam mParam;
+
+    explicit StepView(cChainJob& j) : job(j) {
+        if (!j.mpParam) return;
+        const Param& p = *j.mpParam;
+        mParam.mStepTime = p.mStepTime;
+        mParam.mGravity = p.mGravity;
+        mParam.mSpeedDump = p.mSpeedDump;
+        mParam.mSolve = p.mSolve;
+        mParam.mTransApplyWorld = p.mTransApplyWorld != 0;
+        mParam.mRandomDumpingFlag = p.mRandomDumpingFlag != 0;
+        mParam.mMotionBlendRatio = p.mMotionBlendRatio;
+        mParam.mLooseRange = p.mLooseRange;
+        mParam.mBendRegistRatio = p.mBendRegistRatio;
+        mParam.mModelMove = {p.mModelMove[0], p.mModelMove[1], p.mModelMove[2], 0.0f};
+    }
+
+    u32 nodeNum() const { return job.mpChain->mNodeNum; }
+    u32 kind() const { return job.mpChain->mKind; }
+    f32 gravityScale() const { return job.mpChain->mGravityScale; }
+    f32 timeScale() const { return job.mpChain->mTimeScale; }
+    f32 dampScale() const { return job.mpChain->mDampScale; }
+    const cChainStepParam& param() const { return mParam; }
+    Node& node(u32 i) { return job.mpStates[i]; }
+    const Rec& rec(u32 i) const { return job.record(i); }
+    u32 linkNum(u32 i) const { return rec(i).mLinkNum; }
+    u32 jointNo(u32 i) const { return rec(i).mJointNo; }
+
+    static VxMatrix& matrix(Node& s) { return s.mMatrix; }
+    static const VxMatrix& matrix(const Node& s) { return s.mMatrix; }
+    static VxVector4& rot(Node& s) { return s.mRot; }
+    static VxVector4& velocity(Node& s) { return s.mVelocity; }
+    static const VxVector4& velocity(const Node& s) { return s.mVelocity; }
+    static VxVector4& position(Node& s) { return s.mPosition; }
+    static const VxVector4& position(const Node& s) { return s.mPosition; }
+    static VxVector4& prevPosition(Node& s) { return s.mPrevPosition; }
+    static VxVector4& force(Node& s) { return s.mForce; }
+    static const VxVector4& exForce(const Node& s) { return s.mExForce; }
+    static const VxVector4* restDir(const Node& s) { return s.mRestDir; }
+    static const f32* restLength(const Node& s) { return s.mRestLength; }
+    static const f32* bendLength(const Node& s) { return s.mBendLength; }
+    static const u32* linkNode(const Node& s) { return s.mLinkNode; }
+    static const u32* linkKind(const Node& s) { return s.mLinkKind; }
+    static u32 poseMode(const Node& s) { return s.mPoseMode; }
+
+    static u32 flags(const Rec& r) { return r.mFlags; }
+    static f32 minAngle(const Rec& r, int a) { return r.mMin[a]; }
+    static f32 maxAngle(const Rec& r, int a) { return r.mMax[a]; }
+    static f32 spring(const Rec& r) { return r.mSpring; }
+    static f32 relDamp(const Rec& r) { return r.mRelDamp; }
+    static f32 mass(const Rec& r) { return r.mMass; }
+    static bool limitOn(const Rec& r) { return r.mLimitOn != 0; }
+    static u32 colKind(const Rec& r) { return r.mColKind; }
+    static f32 radius(const Rec& r) { return r.mRadius; }
+    static f32 airDamp(const Rec& r) { return r.mAirDamp; }
+    static f32 friction(const Rec& r) { return r.mFriction; }
+    static f32 shapeStiffness(const Rec& r) { return r.mShapeStiffness; }
+    static f32 bendFactor(const Rec& r) { return r.mBendFactor; }
+
+    bool colliderMotionOn() const { return job.mColliderMotion && job.mpColliders; }
+    bool collisionOn() const { return job.mCollision && job.mpColliders; }
+    u32 colliderNum() const { return job.mpParam->mColInfoNum; }
+    bool colliderMotion(u32 i, cChainColliderMotion* out) {
+        Collider& c = job.mpColliders[i];
+        if (!(c.mFlags & 1u)) return false;
+        *out = {&c.mPosition, &c.mVelocity, &c.mBlendRatio, c.mBlendSpeed, &c.mRotA, &c.mRotB, &c.mWorld};
+        return true;
+    }
+    bool colliderShape(u32 i, cChainColliderShape* out) const {
+        const Collider& c = job.mpColliders[i];
+        const u8* shape = job.shapeOf(i);
+        if (!shape || c.mKind > 3) return false;
+        out->mKind = c.mKind;
+        out->mScale = c.mScale;
+        out->mpWorld = &c.mWorld;
+        out->mP0 = load3(shape + 16);
+        if (c.mKind == 0) out->mRadius = loadF(shape + 28);
+        if (c.mKind != 0) out->mP1 = load3(shape + 32);
+        if (c.mKind == 1) out->mRadius = loadF(shape + 48);
+        return true;
+    }
+    void onHit(u32) {
+        if (job.mpHitSource) job.mHitWord = job.mpHitSource[7];
+    }
+    void extraCollision() {}
+    const VxMatrix* sourcePose(u32 jointNo) const {
+        const u8 i = job.mpJointTable && job.mpSource ? job.mpJointTable[jointNo & 0xffu] : 255;
+        return i != 255 ? &job.mpSource[i].mMatrix : nullptr;
+    }
+    VxMatrix* resultPose(u32 jointNo) {
+        const u8 i = job.mpJointTable && job.mpResult ? job.mpJointTable[jointNo & 0xffu] : 255;
+        return i != 255 ? &job.mpResult[i].mMatrix : nullptr;
+    }
+};
 
 cChainJob::~cChainJob() { freeShapeCopies(); }
 
@@ -91,13 +150,12 @@ const cChainJob::NodeRecord& cChainJob::record(u32 i) const {
 }
 
 VxMatrix cChainJob::getSourcePoseMatrix(u32 jointNo) const {
-    const u8 i = mpJointTable && mpSource ? mpJointTable[jointNo & 0xffu] : 255;
-    return i != 255 ? mpSource[i].mMatrix : vxIdentity();
+    return nChainStep::getSourcePoseMatrix(StepView(const_cast<cChainJob&>(*this)), jointNo);
 }
 
 void cChainJob::setResultPoseMatrix(u32 jointNo, const VxMatrix& m) {
-    const u8 i = mpJointTable && mpResult ? mpJointTable[jointNo & 0xffu] : 255;
-    if (i != 255) mpResult[i].mMatrix = m;
+    StepView v(*this);
+    nChainStep::setResultPoseMatrix(v, jointNo, m);
 }
 
 void cChainJob::begin() {
@@ -188,343 +246,36 @@ const u8* cChainJob::shapeOf(u32 collider) const {
 }
 
 void cChainJob::moveColliders() {
-    if (!mColliderMotion || !mpColliders) return;
-    for (u32 i = 0; i < mpParam->mColInfoNum; ++i) {
-        Collider& c = mpColliders[i];
-        if (!(c.mFlags & 1u)) continue;
-        c.mPosition = v3(vxAdd(c.mPosition, c.mVelocity));
-        c.mBlendRatio += c.mBlendSpeed;
-        const f32 r = c.mBlendRatio;
-        f32 dot = vxDot4(c.mRotA, c.mRotB), sign = 1.0f;
-        if (dot < 0.0f) sign = -1.0f, dot = -dot;
-        f32 ka = r, kb = 1.0f - r;
-        if (dot < 0.9999999f) {
-            const f32 t = std::acos(dot), s = std::sin(t);
-            ka = std::sin(r * t) / s;
-            kb = std::sin((1.0f - r) * t) / s;
-        }
-        const VxVector4 q = vxAdd(vxScale(c.mRotA, ka), vxScale(c.mRotB, kb * sign));
-        c.mWorld = rotationOf(q);
-        vxSetRow(c.mWorld, 3, {c.mPosition.x, c.mPosition.y, c.mPosition.z, 1.0f});
-    }
+    StepView v(*this);
+    nChainStep::moveColliders(v);
 }
 
 void cChainJob::accumulateChainForces() {
-    const u32 n = mpChain->mNodeNum;
-    for (u32 i = 0; i < n; ++i) {
-        const NodeRecord& r = record(i);
-        if (r.mFlags & 1u) continue;
-        NodeState& s = mpStates[i];
-        VxVector4 f{0, -mpParam->mGravity * r.mMass * mpChain->mGravityScale, 0, 0};
-        for (u32 j = 0; j < r.mLinkNum && j < kMaxLinks; ++j) {
-            const u32 k = s.mLinkNode[j];
-            if (k >= n) continue;
-            const NodeState& o = mpStates[k];
-            const VxVector4 d = v3(vxSub(o.mPosition, s.mPosition));
-            VxVector4 u = s.mRestDir[j];
-            f32 e = 0.0f;
-            if (vxLengthSq3(d) > kEps) {
-                const f32 len = vxLength3(d);
-                u = vxScale(d, 1.0f / len);
-                e = len - s.mRestLength[j];
-            }
-            if (s.mLinkKind[j] == 8) {
-                f32 b = mpParam->mLooseRange;
-                if (b > kEps) {
-                    b *= s.mRestLength[j];
-                    e = std::fabs(e) < b ? 0.0f : e > 0.0f ? e - b : e + b;
-                }
-            }
-            f = vxAdd(f, vxScale(v3(u), e * r.mSpring));
-            if (s.mLinkKind[j] == 4) {
-                const VxVector4 w = vxTransformVector(v3(s.mRestDir[j]), o.mMatrix);
-                const VxVector4 goal = vxSub(o.mPosition, vxScale(w, s.mBendLength[j]));
-                f = vxAdd(f, vxScale(v3(vxSub(goal, s.mPosition)), mpParam->mBendRegistRatio * r.mBendFactor));
-            }
-            f = vxSub(f, vxScale(v3(vxSub(s.mVelocity, o.mVelocity)), r.mRelDamp));
-        }
-        s.mForce = v3(vxAdd(s.mExForce, f));
-    }
+    StepView v(*this);
+    nChainStep::accumulateChainForces(v);
 }
 
 void cChainJob::accumulateShapeForces() {
-    const u32 n = mpChain->mNodeNum;
-    // The centre of the fixed nodes' animated positions (of every node
-    // when none is fixed).
-    VxVector4 c{0, 0, 0, 0};
-    u32 count = 0;
-    for (u32 pass = 0; pass < 2 && count == 0; ++pass)
-        for (u32 i = 0; i < n; ++i)
-            if (pass == 1 || (record(i).mFlags & 1u)) {
-                c = vxAdd(c, pos3(getSourcePoseMatrix(record(i).mJointNo)));
-                ++count;
-            }
-    if (count) c = vxScale(c, 1.0f / static_cast<f32>(count));
-    f32 r2 = 0.0f;
-    for (u32 i = 0; i < n; ++i)
-        r2 = std::fmax(r2, vxLengthSq3(vxSub(pos3(getSourcePoseMatrix(record(i).mJointNo)), c)));
-    const f32 reach = 1.1f * std::sqrt(r2);
-    const VxVector4 move{mpParam->mModelMove[0], mpParam->mModelMove[1], mpParam->mModelMove[2], 0};
-    for (u32 i = 0; i < n; ++i) {
-        const NodeRecord& r = record(i);
-        if (r.mFlags & 1u) continue;
-        NodeState& s = mpStates[i];
-        const VxVector4 a = pos3(getSourcePoseMatrix(r.mJointNo));
-        const f32 l = reach >= kEps ? 1.0f - vxLength3(vxSub(a, c)) / reach : 1.0f;
-        const VxVector4 w = mpParam->mTransApplyWorld ? vxScale(move, r.mMass * r.mSpring) : VxVector4{0, 0, 0, 0};
-        VxVector4 f = vxScale(v3(vxSub(a, s.mPosition)), (1.0f - r.mShapeStiffness) * l);
-        f = vxAdd(f, vxScale(w, l));
-        f.y -= mpParam->mGravity * r.mMass * mpChain->mGravityScale;
-        s.mForce = v3(vxAdd(s.mExForce, f));
-    }
+    StepView v(*this);
+    nChainStep::accumulateShapeForces(v);
 }
 
 void cChainJob::collideNodes() {
-    if (!mCollision || !mpColliders) return;
-    const u32 n = mpChain->mNodeNum;
-    for (u32 i = 0; i < n; ++i) {
-        const NodeRecord& r = record(i);
-        if (r.mFlags & 1u) continue;
-        NodeState& s = mpStates[i];
-        const bool segments = r.mColKind == 2;
-        const u32 volumes = segments ? r.mLinkNum : 1u;
-        for (u32 l = 0; l < volumes && l < kMaxLinks; ++l) {
-            NodeState* other = nullptr;
-            if (segments) {
-                const u32 k = s.mLinkNode[l];
-                if (k >= n || record(k).mJointNo > r.mJointNo) continue;
-                other = &mpStates[k];
-            }
-            for (u32 c = 0; c < mpParam->mColInfoNum; ++c) {
-                const Collider& col = mpColliders[c];
-                const u8* shape = shapeOf(c);
-                if (!shape || col.mKind > 3) continue;
-                VxSphere sph{};
-                sph.pos = v3(s.mPosition);
-                sph.r = r.mRadius;
-                const VxCapsule cap{v3(s.mPosition), other ? v3(other->mPosition) : VxVector4{}, r.mRadius};
-                const VxVector4 t = pos3(col.mWorld);
-                const VxVector4& sc = col.mScale;
-                VxContact hit;
-                bool touched = false, byVelocity = false;
-                switch (col.mKind) {
-                    case 0: {
-                        VxSphere o{};
-                        o.pos = project(load3(shape + 16), col.mWorld);
-                        o.r = loadF(shape + 28) * sc.y;
-                        touched = other ? collideCapsuleSphere(cap, o, &hit) : collideSphereSphere(sph, o, &hit);
-                        byVelocity = !other;
-                        break;
-                    }
-                    case 1: {
-                        const VxCapsule o{project(load3(shape + 16), col.mWorld),
-                                          project(load3(shape + 32), col.mWorld),
-                                          other ? loadF(shape + 48) * sc.y : loadF(shape + 48)};
-                        touched = other ? collideCapsuleCapsule(cap, o, &hit) : collideSphereCapsule(sph, o, &hit);
-                        byVelocity = !other;
-                        break;
-                    }
-                    case 2: {
-                        const VxVector4 lo = load3(shape + 16), hi = load3(shape + 32);
-                        VxAABB box{};
-                        if (other) {
-                            box.minpos = {(lo.x + t.x) * sc.x, (lo.y + t.y) * sc.y, (lo.z + t.z) * sc.z, 0};
-                            box.maxpos = {(hi.x + t.x) * sc.x, (hi.y + t.y) * sc.y, (hi.z + t.z) * sc.z, 0};
-                        } else {
-                            box.minpos = {lo.x * sc.x + t.x, lo.y * sc.y + t.y, lo.z * sc.z + t.z, 0};
-                            box.maxpos = {hi.x * sc.x + t.x, hi.y * sc.y + t.y, hi.z * sc.z + t.z, 0};
-                        }
-                        touched = other ? collideCapsuleAABB(cap, box, &hit) : collideSphereAABB(sph, box, &hit);
-                        break;
-                    }
-                    case 3: {
-                        const VxVector4 a = load3(shape + 16), b = load3(shape + 32);
-                        const VxVector4 mid = vxScale(vxAdd(a, b), 0.5f);
-                        VxOBB box{};
-                        box.coord = col.mWorld;
-                        const VxVector4 centre = project(mid, col.mWorld);
-                        vxSetRow(box.coord, 3, {centre.x, centre.y, centre.z, 1.0f});
-                        const VxVector4 half = vxSub(b, mid);
-                        box.extent = {std::fabs(half.x * sc.x), std::fabs(half.y * sc.y), std::fabs(half.z * sc.z), 0};
-                        touched = other ? collideCapsuleOBB(cap, box, &hit) : collideSphereOBB(sph, box, &hit);
-                        byVelocity = other != nullptr;
-                        break;
-                    }
-                    default: break;
-                }
-                if (!touched) continue;
-                const f32 fr = r.mFriction;
-                if (fr > 0.0f) {
-                    const f32 cn = vxDot3(byVelocity ? s.mVelocity : s.mForce, hit.normal);
-                    if (cn > 0.0f) {
-                        const VxVector4 d = vxScale(v3(vxSub(s.mForce, vxScale(hit.normal, cn))), fr);
-                        s.mForce = v3(vxSub(s.mForce, d));
-                        if (other) other->mForce = v3(vxSub(other->mForce, d));
-                    }
-                }
-                const VxVector4 moved = v3(vxAdd(s.mPosition, vxScale(hit.normal, hit.depth)));
-                s.mVelocity = v3(vxAdd(s.mVelocity, vxSub(moved, s.mPosition)));
-                s.mPosition = moved;
-                if (mpHitSource) mHitWord = mpHitSource[7];
-            }
-        }
-    }
+    StepView v(*this);
+    nChainStep::collideNodes(v);
 }
 
 void cChainJob::limitAngles() {
-    const u32 n = mpChain->mNodeNum;
-    for (u32 i = 0; i < n; ++i) {
-        const NodeRecord& r = record(i);
-        NodeState& s = mpStates[i];
-        if ((r.mFlags & 5u) != 0 || !r.mLimitOn || r.mLinkNum == 0 || s.mLinkKind[0] != 4) continue;
-        const u32 p = s.mLinkNode[0];
-        if (p >= n) continue;
-        const NodeState& ps = mpStates[p];
-        VxMatrix f =
-            (record(p).mFlags & 4u) || (ps.mPoseMode & 1u) ? getSourcePoseMatrix(record(p).mJointNo) : ps.mMatrix;
-        for (int row = 0; row < 3; ++row) vxSetRow(f, row, normalized(vxRow(f, row)));
-        const VxVector4 diff = v3(vxSub(ps.mPosition, s.mPosition));
-        const f32 l2 = vxLengthSq3(diff);
-        if (l2 <= kEps) continue;
-        const f32 len = std::sqrt(l2);
-        const VxVector4 u = vxScale(diff, 1.0f / len);
-        const VxVector4 d{vxDot3(vxRow(f, 0), u), vxDot3(vxRow(f, 1), u), vxDot3(vxRow(f, 2), u), 0};
-        const VxVector4 r0 = v3(s.mRestDir[0]);
-        const VxVector4 e = matrixToEulerOrder4(rotationOf(shortestArc(r0, d)));
-        const f32 x = std::fmin(std::fmax(e.x, r.mMin[0]), r.mMax[0]);
-        const f32 y = std::fmin(std::fmax(e.y, r.mMin[1]), r.mMax[1]);
-        const f32 z = std::fmin(std::fmax(e.z, r.mMin[2]), r.mMax[2]);
-        const f32 sx = std::sin(x), cx = std::cos(x), sy = std::sin(y), cy = std::cos(y), sz = std::sin(z),
-                  cz = std::cos(z);
-        VxMatrix lim = vxIdentity();
-        vxSetRow(lim, 0, {sy * sx * sz + cz * cy, sz * cx, sz * sx * cy - cz * sy, 0});
-        vxSetRow(lim, 1, {cz * sx * sy - sz * cy, cz * cx, cy * sx * cz + sz * sy, 0});
-        vxSetRow(lim, 2, {sy * cx, -sx, cy * cx, 0});
-        const VxVector4 clamped = vxTransformVector(r0, lim);
-        const VxVector4 world = vxTransformVector(clamped, f);
-        const VxVector4 old = s.mPosition;
-        s.mPosition = v3(vxSub(ps.mPosition, vxScale(world, len)));
-        VxMatrix top = f;
-        vxSetRow(top, 3, {0, 0, 0, 1});
-        s.mMatrix = vxMul(rotationOf(shortestArc(r0, normalized(clamped))), top);
-        vxSetRow(s.mMatrix, 3, {s.mPosition.x, s.mPosition.y, s.mPosition.z, 1.0f});
-        const VxVector4 c = vxSub(s.mPosition, old);
-        if (vxLengthSq3(c) > kEps && vxDot3(s.mForce, c) < 0.0f) {
-            const VxVector4 cn = normalized(c);
-            s.mForce = v3(vxSub(s.mForce, vxScale(cn, vxDot3(s.mForce, cn))));
-        }
-    }
+    StepView v(*this);
+    nChainStep::limitAngles(v);
 }
 
 void cChainJob::fullStep() {
-    const u32 n = mpChain->mNodeNum;
-    const f32 t = mpParam->mStepTime * mpChain->mTimeScale;
-    const u32 solve = mpParam->mSolve;
-    const f32 h = solve != 0 && n != 0 ? t / (static_cast<f32>(solve) * static_cast<f32>(n)) : 0.0f;
-    for (u32 it = 0; it < solve; ++it) {
-        moveColliders();
-        for (u32 sub = 0; sub < n; ++sub) {
-            if (mpChain->mKind == 1)
-                accumulateChainForces();
-            else if (mpChain->mKind == 2)
-                accumulateShapeForces();
-            collideNodes();
-            limitAngles();
-            for (u32 i = 0; i < n; ++i) {
-                const NodeRecord& r = record(i);
-                if (r.mFlags & 1u) continue;
-                NodeState& s = mpStates[i];
-                s.mVelocity = v3(vxAdd(s.mVelocity, vxScale(s.mForce, r.mMass > 0.0f ? h / r.mMass : h)));
-                s.mPosition = v3(vxAdd(s.mPosition, vxScale(s.mVelocity, h)));
-            }
-        }
-    }
-    const f32 k = mpParam->mSpeedDump * mpChain->mDampScale;
-    for (u32 i = 0; i < n; ++i) {
-        NodeState& s = mpStates[i];
-        s.mVelocity = vxScale(s.mVelocity, 1.0f - record(i).mAirDamp * t);
-        if (mpParam->mRandomDumpingFlag) {
-            const f32 rnd = static_cast<f32>(gRandom.next() & 0xffffu);
-            s.mVelocity = vxScale(s.mVelocity, 1.0f - rnd * k * 1.5258789e-5f * t);
-        } else {
-            s.mVelocity = vxScale(s.mVelocity, 1.0f - k * t);
-        }
-    }
-    buildPoses();
+    StepView v(*this);
+    nChainStep::fullStep(v);
 }
 
 void cChainJob::buildPoses() {
-    const u32 n = mpChain->mNodeNum;
-    const f32 w = mpParam->mMotionBlendRatio;
-    const bool blended = w > kEps;
-    for (u32 i = 0; i < n; ++i) {
-        const NodeRecord& r = record(i);
-        NodeState& s = mpStates[i];
-        if (s.mPoseMode == 1) continue;
-        VxVector4 last{0, 0, 0, 1};
-        u32 firstBend = kMaxLinks;
-        for (u32 j = 0; j < r.mLinkNum && j < kMaxLinks; ++j) {
-            const u32 k = s.mLinkNode[j];
-            if (s.mLinkKind[j] != 4 || k >= n) continue;
-            if (firstBend == kMaxLinks) firstBend = j;
-            NodeState& ks = mpStates[k];
-            const NodeRecord& kr = record(k);
-            const u8 ki = mpJointTable[kr.mJointNo & 0xffu];
-            if (ki == 255) continue;
-            VxMatrix m = mpResult[ki].mMatrix;
-            const VxVector4 hdir = normalized(vxTransformVector(v3(s.mRestDir[j]), m));
-            const VxVector4 d0 = v3(vxSub(ks.mPosition, s.mPosition));
-            const VxVector4 d = vxLengthSq3(d0) <= kEps ? v3(s.mRestDir[j]) : normalized(d0);
-            VxVector4 q = shortestArc(hdir, d);
-            ks.mRot = q;
-            if (blended) {
-                f32 c = q.w;
-                const f32 sign = c < 0.0f ? -1.0f : 1.0f;
-                c = std::fabs(c);
-                f32 ki2 = w, kq = 1.0f - w;
-                if (c < 0.9999999f) {
-                    const f32 t = std::acos(c), st = std::sin(t);
-                    ki2 = std::sin(w * t) / st;
-                    kq = std::sin((1.0f - w) * t) / st;
-                }
-                q = {q.x * sign * kq, q.y * sign * kq, q.z * sign * kq, q.w * sign * kq + ki2};
-            }
-            last = q;
-            const VxMatrix rm = (kr.mFlags & 4u) ? vxIdentity() : rotationOf(q);
-            for (int row = 0; row < 3; ++row) vxSetRow(m, row, vxTransformVector(vxRow(m, row), rm));
-            VxVector4 at = ks.mPosition;
-            if (blended) at = vxAdd(at, vxScale(vxSub(pos3(mpSource[ki].mMatrix), ks.mPosition), w));
-            vxSetRow(m, 3, {at.x, at.y, at.z, 1.0f});
-            mpResult[ki].mMatrix = m;
-            ks.mMatrix = m;
-        }
-        const u8 ii = mpJointTable[r.mJointNo & 0xffu];
-        if (ii != 255) {
-            if (r.mFlags & 4u) {
-                vxSetRow(mpResult[ii].mMatrix, 3, {s.mPosition.x, s.mPosition.y, s.mPosition.z, 1.0f});
-            } else if (s.mPoseMode == 2) {
-                const VxMatrix rm = rotationOf(last);
-                VxMatrix m = mpResult[ii].mMatrix;
-                const int rows = blended ? 4 : 3;
-                for (int row = 0; row < rows; ++row) {
-                    VxVector4 v = vxTransformVector(vxRow(m, row), rm);
-                    v.w = m.m[row][3];
-                    vxSetRow(m, row, v);
-                }
-                if (!blended) vxSetRow(m, 3, {s.mPosition.x, s.mPosition.y, s.mPosition.z, 1.0f});
-                s.mMatrix = m;
-                mpResult[ii].mMatrix = m;
-            }
-            if (blended && firstBend != kMaxLinks) {
-                const u8 ki = mpJointTable[record(s.mLinkNode[firstBend]).mJointNo & 0xffu];
-                if (ki != 255) {
-                    const VxMatrix& km = mpResult[ki].mMatrix;
-                    const VxVector4 at = vxSub(
-                        pos3(km), vxScale(vxTransformVector(v3(s.mRestDir[firstBend]), km), s.mBendLength[firstBend]));
-                    vxSetRow(mpResult[ii].mMatrix, 3, {at.x, at.y, at.z, 1.0f});
-                }
-            }
-        }
-        s.mPrevPosition = v3(s.mPosition);
-    }
+    StepView v(*this);
+    nChainStep::buildPoses(v);
 }

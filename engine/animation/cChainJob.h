@@ -135,6 +135,9 @@ public:
     u32 mHitWord = 0;
 
 private:
+    // The steps' view of the described buffers.
+    struct StepView;
+
     // Takes the buffers of the descriptors; false when one the mode needs
     // is missing.
     bool bind(bool needPoses, bool needResult, bool needColliders);

@@ -1,8 +1,10 @@
 #include "engine/animation/uCnsChain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
+#include "engine/animation/cChainSteps.h"
 #include "engine/animation/rConstraintChain.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/sCollisionParam.h"
@@ -123,6 +125,117 @@ bool isFixed(const rChainSetting::NodeInfo& n) { return (n.mNodeFlags & 1u) != 0
 bool translateOnly(const rChainSetting::NodeInfo& n) { return (n.mNodeFlags & 4u) != 0; }
 
 }  // namespace
+
+// ---- The shared steps' view of one chain ----
+
+namespace {
+
+// A bound shape moves from where the last step left it (rotation B) to its
+// joint's place (rotation A) over the iterations of a step.
+cChainColliderMotion motionOf(uCnsChain::ColWork& w) {
+    return {&w.mCurPos, &w.mPosStep, &w.mLerpRate, w.mLerpStep, &w.mTargetRot, &w.mStartRot, &w.mShapeMatrix};
+}
+
+}  // namespace
+
+struct uCnsChain::StepView {
+    using Node = ChainParticle;
+    using Rec = rChainSetting::NodeInfo;
+
+    uCnsChain& unit;
+    const rChainSetting::ChainInfo& info;
+    ChainParticle* parts;
+    cChainStepParam mParam;
+
+    StepView(uCnsChain& u, u32 chain) : unit(u), info(u.mpChain->mChains[chain]), parts(u.mppParticle[chain].get()) {
+        mParam.mStepTime = u.mCP.mStepDt;
+        mParam.mGravity = u.mCP.mGravity;
+        mParam.mSpeedDump = u.mCP.mSpeedDump;
+        mParam.mSolve = u.mCP.mSolve;
+        mParam.mTransApplyWorld = u.mCP.mTransApplyWorld;
+        mParam.mRandomDumpingFlag = u.mCP.mRandomDumpingFlag;
+        mParam.mMotionBlendRatio = u.mCP.mMotionBlendRatio;
+        mParam.mLooseRange = u.mCP.mLooseRange;
+        mParam.mBendRegistRatio = u.mCP.mBendRegistRatio;
+        mParam.mModelMove = v3(u.mModelMove);
+    }
+
+    u32 nodeNum() const { return info.getNodeCount(); }
+    u32 kind() const { return info.mChainMode; }
+    f32 gravityScale() const { return info.mGravityRate; }
+    f32 timeScale() const { return info.mTimeRate; }
+    f32 dampScale() const { return info.mDumpFactor; }
+    const cChainStepParam& param() const { return mParam; }
+    Node& node(u32 i) { return parts[i]; }
+    const Rec& rec(u32 i) const { return info.mNodes[i]; }
+    u32 linkNum(u32 i) const { return parts[i].mLinkCount; }
+    u32 jointNo(u32 i) const { return parts[i].mParticleJointNo; }
+
+    static VxMatrix& matrix(Node& s) { return s.mFrameMatrix; }
+    static const VxMatrix& matrix(const Node& s) { return s.mFrameMatrix; }
+    static VxVector4& velocity(Node& s) { return s.mVelocity; }
+    static const VxVector4& velocity(const Node& s) { return s.mVelocity; }
+    static VxVector4& position(Node& s) { return s.mParticlePos; }
+    static const VxVector4& position(const Node& s) { return s.mParticlePos; }
+    static VxVector4& force(Node& s) { return s.mForce; }
+    static const VxVector4& exForce(const Node& s) { return s.mExForce; }
+    static const VxVector4* restDir(const Node& s) { return s.mLinkDir; }
+    static const f32* restLength(const Node& s) { return s.mLinkLength; }
+    static const f32* bendLength(const Node& s) { return s.mLinkBendLength; }
+    static const u32* linkNode(const Node& s) { return s.mLinkParticle; }
+    static const u32* linkKind(const Node& s) { return s.mLinkKind; }
+    static u32 poseMode(const Node& s) { return s.mParticleKind; }
+
+    static u32 flags(const Rec& r) { return r.mNodeFlags; }
+    static f32 minAngle(const Rec& r, int a) { return (&r.mLimitMin.x)[a]; }
+    static f32 maxAngle(const Rec& r, int a) { return (&r.mLimitMax.x)[a]; }
+    static f32 spring(const Rec& r) { return r.mSpringK; }
+    static f32 relDamp(const Rec& r) { return r.mLinkDamp; }
+    static f32 mass(const Rec& r) { return r.mNodeMass; }
+    static bool limitOn(const Rec& r) { return r.mLimitOn != 0; }
+    static u32 colKind(const Rec& r) { return r.mHitShape; }
+    static f32 radius(const Rec& r) { return r.mHitRadius; }
+    static f32 airDamp(const Rec& r) { return r.mNodeDamp; }
+    static f32 friction(const Rec& r) { return r.mHitFriction; }
+    static f32 shapeStiffness(const Rec& r) { return r.mFollowFree; }
+    static f32 bendFactor(const Rec& r) { return r.mBendK; }
+
+    // The collision resource's shapes move and are met under mStaticColEnable.
+    bool colliderMotionOn() const { return unit.mpColModel && unit.mStaticColEnable && unit.mpColWork; }
+    bool collisionOn() const { return unit.mStaticColEnable && unit.mpColWork && unit.mpCollision; }
+    u32 colliderNum() const {
+        if (!unit.mpColWork || !unit.mpCollision) return 0;
+        return std::min(unit.mCP.mColInfoNum, unit.mpCollision->getInfoNum());
+    }
+    bool colliderMotion(u32 i, cChainColliderMotion* out) {
+        if ((unit.mpColWork[i].mWorkFlags & 1u) == 0) return false;
+        *out = motionOf(unit.mpColWork[i]);
+        return true;
+    }
+    bool colliderShape(u32 i, cChainColliderShape* out) const {
+        const ColWork& w = unit.mpColWork[i];
+        if (!w.mHasShape) return false;
+        out->mKind = w.mShapeKind;
+        out->mScale = w.mShapeScale;
+        out->mpWorld = &w.mShapeMatrix;
+        switch (w.mShapeKind) {
+            case 0: out->mP0 = w.mSphere.pos, out->mRadius = w.mSphere.r; break;
+            case 1: out->mP0 = w.mCapsule.p0, out->mP1 = w.mCapsule.p1, out->mRadius = w.mCapsule.r; break;
+            default: out->mP0 = w.mBox.minpos, out->mP1 = w.mBox.maxpos; break;
+        }
+        return true;
+    }
+    void onHit(u32) {}
+    void extraCollision() {}
+    const VxMatrix* sourcePose(u32 jointNo) const {
+        const JointState* a = unit.animOf(jointNo);
+        return a ? &a->mWorld : nullptr;
+    }
+    VxMatrix* resultPose(u32 jointNo) {
+        JointState* s = unit.simOf(jointNo);
+        return s ? &s->mWorld : nullptr;
+    }
+};
 
 // ---- The child ----
 
@@ -762,7 +875,6 @@ void uCnsChain::stepChain(u32 chain) {
     ChainParticle* parts = mppParticle[chain].get();
     const u32 n = info.getNodeCount();
     if (!parts || n == 0) return;
-    const f32 dt = mCP.mStepDt * info.mTimeRate;
     const f32 rt = mCP.mTimeScale * info.mTimeRate;
     bool redraw = false;
     if (mCP.mExforceFlag) {
@@ -798,165 +910,24 @@ void uCnsChain::stepChain(u32 chain) {
         }
     }
     rewindCollisionShapes();
-    const f32 h = mCP.mSolve != 0 ? dt / (static_cast<f32>(n) * static_cast<f32>(mCP.mSolve)) : 0.0f;
-    for (u32 it = 0; it < mCP.mSolve; ++it) {
-        advanceCollisionShapes();
-        for (u32 sub = 0; sub < n; ++sub) {
-            if (info.mChainMode == 1)
-                addSpringForces(chain);
-            else if (info.mChainMode == 2)
-                addFollowForces(chain);
-            if (mStaticColEnable) collideShapes(chain);
-            limitAngles(chain);
-            for (u32 i = 0; i < n; ++i) {
-                const rChainSetting::NodeInfo& node = info.mNodes[i];
-                if (isFixed(node)) continue;
-                ChainParticle& p = parts[i];
-                const f32 s = node.mNodeMass > 0.0f ? h / node.mNodeMass : h;
-                p.mVelocity = v3(vxAdd(p.mVelocity, vxScale(p.mForce, s)));
-                p.mParticlePos = v3(vxAdd(p.mParticlePos, vxScale(p.mVelocity, h)));
-            }
-        }
-    }
-    const f32 d = info.mDumpFactor * mCP.mSpeedDump;
-    for (u32 i = 0; i < n; ++i) {
-        ChainParticle& p = parts[i];
-        p.mVelocity = v3(vxScale(p.mVelocity, 1.0f - info.mNodes[i].mNodeDamp * dt));
-        const f32 k = mCP.mRandomDumpingFlag ? 1.0f - (randomUnit() * d) * dt : 1.0f - d * dt;
-        p.mVelocity = vxScale(p.mVelocity, k);
-    }
+    StepView v(*this, chain);
+    nChainStep::integrateAndDamp(v);
     writeResult(chain);
 }
 
 void uCnsChain::addSpringForces(u32 chain) {
-    const rChainSetting::ChainInfo& info = mpChain->mChains[chain];
-    ChainParticle* parts = mppParticle[chain].get();
-    const u32 n = info.getNodeCount();
-    for (u32 i = 0; i < n; ++i) {
-        const rChainSetting::NodeInfo& node = info.mNodes[i];
-        if (isFixed(node)) continue;
-        ChainParticle& p = parts[i];
-        VxVector4 f{0, -(mCP.mGravity * node.mNodeMass * info.mGravityRate), 0, 0};
-        for (u32 k = 0; k < p.mLinkCount; ++k) {
-            const u32 j = p.mLinkParticle[k];
-            if (j >= n) continue;
-            const ChainParticle& q = parts[j];
-            const VxVector4 d = v3(vxSub(q.mParticlePos, p.mParticlePos));
-            const f32 len2 = vxLengthSq3(d);
-            VxVector4 dir = p.mLinkDir[k];
-            f32 s = 0.0f;
-            if (len2 > kVxEpsilon) {
-                const f32 len = std::sqrt(len2);
-                dir = vxScale(d, 1.0f / len);
-                s = len - p.mLinkLength[k];
-            }
-            if (p.mLinkKind[k] == LINK_SAME && mCP.mLooseRange > kVxEpsilon) {
-                const f32 w = p.mLinkLength[k] * mCP.mLooseRange;
-                s = std::fabs(s) < w ? 0.0f : s > 0.0f ? s - w : s + w;
-            }
-            f = vxAdd(f, vxScale(v3(dir), s * node.mSpringK));
-            if (p.mLinkKind[k] == LINK_UP) {
-                const VxVector4 r = turn(p.mLinkDir[k], q.mFrameMatrix);
-                const VxVector4 goal = vxSub(q.mParticlePos, vxScale(r, p.mLinkBendLength[k]));
-                f = vxAdd(f, vxScale(v3(vxSub(goal, p.mParticlePos)), node.mBendK * mCP.mBendRegistRatio));
-            }
-            f = vxSub(f, vxScale(v3(vxSub(p.mVelocity, q.mVelocity)), node.mLinkDamp));
-        }
-        p.mForce = v3(vxAdd(p.mExForce, f));
-    }
+    StepView v(*this, chain);
+    nChainStep::accumulateChainForces(v);
 }
 
 void uCnsChain::addFollowForces(u32 chain) {
-    const rChainSetting::ChainInfo& info = mpChain->mChains[chain];
-    ChainParticle* parts = mppParticle[chain].get();
-    const u32 n = info.getNodeCount();
-    // The anchor: the mean of the fixed joints, or of all joints when no
-    // node is fixed.
-    VxVector4 centre{0, 0, 0, 0};
-    u32 fixedNum = 0;
-    for (u32 pass = 0; pass < 2 && fixedNum == 0; ++pass)
-        for (u32 i = 0; i < n; ++i)
-            if (pass == 1 || isFixed(info.mNodes[i])) {
-                if (const JointState* a = animOf(info.mNodes[i].mNodeJointNo)) centre = vxAdd(centre, v3(a->mPos));
-                ++fixedNum;
-            }
-    if (fixedNum != 0) centre = vxScale(centre, 1.0f / static_cast<f32>(fixedNum));
-    f32 reach = 0.0f;
-    for (u32 i = 0; i < n; ++i)
-        if (const JointState* a = animOf(info.mNodes[i].mNodeJointNo))
-            reach = std::fmax(reach, vxLength3(vxSub(a->mPos, centre)));
-    reach *= 1.1f;
-    for (u32 i = 0; i < n; ++i) {
-        const rChainSetting::NodeInfo& node = info.mNodes[i];
-        if (isFixed(node)) continue;
-        ChainParticle& p = parts[i];
-        const JointState* a = animOf(node.mNodeJointNo);
-        const VxVector4 pos = a ? v3(a->mPos) : p.mParticlePos;
-        // All joints on the anchor: full pull.
-        const f32 k = reach >= kVxEpsilon ? 1.0f - vxLength3(vxSub(pos, centre)) / reach : 1.0f;
-        const f32 g = -(mCP.mGravity * node.mNodeMass * info.mGravityRate);
-        const VxVector4 acc =
-            mCP.mTransApplyWorld ? vxScale(v3(mModelMove), node.mNodeMass * node.mSpringK) : VxVector4{0, 0, 0, 0};
-        VxVector4 f = vxScale(v3(vxSub(pos, p.mParticlePos)), (1.0f - node.mFollowFree) * k);
-        f = vxAdd(vxAdd(f, vxScale(acc, k)), {0, g, 0, 0});
-        p.mForce = v3(vxAdd(p.mExForce, f));
-    }
+    StepView v(*this, chain);
+    nChainStep::accumulateShapeForces(v);
 }
 
 void uCnsChain::limitAngles(u32 chain) {
-    const rChainSetting::ChainInfo& info = mpChain->mChains[chain];
-    ChainParticle* parts = mppParticle[chain].get();
-    const u32 n = info.getNodeCount();
-    for (u32 i = 0; i < n; ++i) {
-        const rChainSetting::NodeInfo& node = info.mNodes[i];
-        ChainParticle& p = parts[i];
-        if ((node.mNodeFlags & 5u) != 0 || node.mLimitOn == 0 || p.mLinkCount == 0 || p.mLinkKind[0] != LINK_UP)
-            continue;
-        const u32 pi = p.mLinkParticle[0];
-        if (pi >= n) continue;
-        const ChainParticle& parent = parts[pi];
-        const VxMatrix f = translateOnly(info.mNodes[pi]) || parent.mParticleKind == KIND_ROOT
-            ? getAnimJointMatrix(parent.mParticleJointNo)
-            : parent.mFrameMatrix;
-        VxMatrix nm = f;
-        for (int col = 0; col < 3; ++col) {
-            const f32 len = rowLength(f, col);
-            for (int r = 0; r < 3; ++r) nm.m[r][col] = len >= kVxEpsilon ? f.m[r][col] / len : f.m[r][col];
-        }
-        const VxVector4 d = v3(vxSub(parent.mParticlePos, p.mParticlePos));
-        const f32 l = vxLength3(d);
-        if (l < kVxEpsilon) continue;
-        const VxVector4 u = vxScale(d, 1.0f / l);
-        const VxVector4 local =
-            normalized({vxDot3(vxRow(nm, 0), u), vxDot3(vxRow(nm, 1), u), vxDot3(vxRow(nm, 2), u), 0});
-        const VxVector4 rest = p.mLinkDir[0];
-        const VxVector4 e = matrixToEulerOrder4(rotationOf(shortestArc(rest, local)));
-        const f32 x = std::fmin(std::fmax(e.x, node.mLimitMin.x), node.mLimitMax.x);
-        const f32 y = std::fmin(std::fmax(e.y, node.mLimitMin.y), node.mLimitMax.y);
-        const f32 z = std::fmin(std::fmax(e.z, node.mLimitMin.z), node.mLimitMax.z);
-        const f32 sx = std::sin(x), cx = std::cos(x), sy = std::sin(y), cy = std::cos(y), sz = std::sin(z),
-                  cz = std::cos(z);
-        VxMatrix lim = vxIdentity();
-        vxSetRow(lim, 0, {cz * cy + sz * sx * sy, sz * cx, sz * sx * cy - cz * sy, 0});
-        vxSetRow(lim, 1, {cz * sx * sy - sz * cy, cz * cx, cz * sx * cy + sz * sy, 0});
-        vxSetRow(lim, 2, {cx * sy, -sx, cx * cy, 0});
-        const VxVector4 limited = vxTransformVector(v3(rest), lim);
-        const VxVector4 world = vxTransformVector(limited, nm);
-        const VxVector4 old = p.mParticlePos;
-        p.mParticlePos = v3(vxSub(parent.mParticlePos, vxScale(world, l)));
-        const VxMatrix r = rotationOf(shortestArc(rest, normalized(limited)));
-        VxMatrix top = f;
-        vxSetRow(top, 3, {0, 0, 0, 1});
-        VxMatrix frame = vxMul(r, top);
-        vxSetRow(frame, 3, {p.mParticlePos.x, p.mParticlePos.y, p.mParticlePos.z, 1.0f});
-        p.mFrameMatrix = frame;
-        const VxVector4 mv = vxSub(p.mParticlePos, old);
-        if (vxLengthSq3(mv) > kVxEpsilon) {
-            const VxVector4 dir = vxScale(mv, 1.0f / vxLength3(mv));
-            const f32 along = vxDot3(p.mForce, dir);
-            if (along < 0.0f) p.mForce = v3(vxSub(p.mForce, vxScale(dir, along)));
-        }
-    }
+    StepView v(*this, chain);
+    nChainStep::limitAngles(v);
 }
 
 void uCnsChain::writeResult(u32 chain) {
@@ -1181,19 +1152,8 @@ void uCnsChain::updateCollisionTargets() {
 
 void uCnsChain::advanceCollisionShapes() {
     if (!mpColModel || !mStaticColEnable || !mpColWork) return;
-    for (u32 i = 0; i < mCP.mColInfoNum; ++i) {
-        ColWork& w = mpColWork[i];
-        if ((w.mWorkFlags & 1u) == 0) continue;
-        w.mCurPos = v3(vxAdd(w.mCurPos, w.mPosStep));
-        w.mLerpRate += w.mLerpStep;
-        f32 c = vxDot4(w.mStartRot, w.mTargetRot), sign = 1.0f;
-        if (c < 0.0f) sign = -1.0f, c = -c;
-        f32 a, b;
-        slerpWeights(c, w.mLerpRate, 0.9999999f, &a, &b);
-        const VxVector4 q = vxAdd(vxScale(w.mStartRot, a * sign), vxScale(w.mTargetRot, b));
-        w.mShapeMatrix = rotationOf(q);
-        vxSetRow(w.mShapeMatrix, 3, {w.mCurPos.x, w.mCurPos.y, w.mCurPos.z, 1.0f});
-    }
+    for (u32 i = 0; i < mCP.mColInfoNum; ++i)
+        if (mpColWork[i].mWorkFlags & 1u) nChainStep::moveCollider(motionOf(mpColWork[i]));
 }
 
 void uCnsChain::commitCollisionShapes() {
@@ -1209,102 +1169,7 @@ void uCnsChain::commitCollisionShapes() {
 
 // ---- The collision pass ----
 
-void uCnsChain::answerContact(ChainParticle* parts, u32 i, u32 j, const VxVector4& p0, const VxVector4& n, f32 depth,
-                              f32 friction, bool useForce) {
-    ChainParticle& p = parts[i];
-    if (friction > 0.0f) {
-        const f32 s = vxDot3(useForce ? p.mForce : p.mVelocity, n);
-        if (s > 0.0f) {
-            const VxVector4 d = vxScale(v3(vxSub(p.mForce, vxScale(n, s))), friction);
-            p.mForce = v3(vxSub(p.mForce, d));
-            if (j != kNoParticle) parts[j].mForce = v3(vxSub(parts[j].mForce, d));
-        }
-    }
-    const VxVector4 moved = v3(vxAdd(p0, vxScale(n, depth)));
-    p.mVelocity = v3(vxAdd(p.mVelocity, vxSub(moved, p.mParticlePos)));
-    p.mParticlePos = moved;
-}
-
 void uCnsChain::collideShapes(u32 chain) {
-    if (!mpColWork || !mpCollision) return;
-    const rChainSetting::ChainInfo& info = mpChain->mChains[chain];
-    ChainParticle* parts = mppParticle[chain].get();
-    const u32 n = info.getNodeCount();
-    const u32 shapes = mCP.mColInfoNum < mpCollision->getInfoNum() ? mCP.mColInfoNum : mpCollision->getInfoNum();
-    for (u32 i = 0; i < n; ++i) {
-        const rChainSetting::NodeInfo& node = info.mNodes[i];
-        if (isFixed(node)) continue;
-        ChainParticle& p = parts[i];
-        const bool capsule = node.mHitShape == 2;
-        const u32 volumes = capsule ? p.mLinkCount : 1;
-        for (u32 k = 0; k < volumes; ++k) {
-            u32 j = kNoParticle;
-            if (capsule) {
-                j = p.mLinkParticle[k];
-                if (j >= n || parts[j].mParticleJointNo > p.mParticleJointNo) continue;
-            }
-            const VxVector4 p0 = p.mParticlePos;
-            VxSphere sph{};
-            sph.pos = p0;
-            sph.r = node.mHitRadius;
-            VxCapsule cap{};
-            if (capsule) cap = {p0, v3(parts[j].mParticlePos), node.mHitRadius};
-            for (u32 s = 0; s < shapes; ++s) {
-                const ColWork& w = mpColWork[s];
-                if (!w.mHasShape) continue;
-                const VxMatrix& t = w.mShapeMatrix;
-                const VxVector4& sc = w.mShapeScale;
-                const VxVector4 tr = pos3(t);
-                VxContact hit;
-                bool touched = false, useForce = true;
-                switch (w.mShapeKind) {
-                    case 0: {
-                        VxSphere o{};
-                        o.pos = v3(vxTransformPoint(w.mSphere.pos, t));
-                        o.r = capsule ? w.mSphere.r * sc.y : w.mSphere.r;
-                        touched = capsule ? collideCapsuleSphere(cap, o, &hit) : collideSphereSphere(sph, o, &hit);
-                        useForce = capsule;
-                        break;
-                    }
-                    case 1: {
-                        const VxCapsule o{v3(vxTransformPoint(w.mCapsule.p0, t)),
-                                          v3(vxTransformPoint(w.mCapsule.p1, t)),
-                                          capsule ? w.mCapsule.r * sc.y : w.mCapsule.r};
-                        touched = capsule ? collideCapsuleCapsule(cap, o, &hit) : collideSphereCapsule(sph, o, &hit);
-                        useForce = capsule;
-                        break;
-                    }
-                    case 2: {
-                        const auto mul = [](const VxVector4& a, const VxVector4& b) {
-                            return VxVector4{a.x * b.x, a.y * b.y, a.z * b.z, 0.0f};
-                        };
-                        VxAABB box{};
-                        if (capsule) {
-                            box.minpos = mul(vxAdd(w.mBox.minpos, tr), sc);
-                            box.maxpos = mul(vxAdd(w.mBox.maxpos, tr), sc);
-                        } else {
-                            box.minpos = v3(vxAdd(mul(w.mBox.minpos, sc), tr));
-                            box.maxpos = v3(vxAdd(mul(w.mBox.maxpos, sc), tr));
-                        }
-                        touched = capsule ? collideCapsuleAABB(cap, box, &hit) : collideSphereAABB(sph, box, &hit);
-                        break;
-                    }
-                    case 3: {
-                        VxOBB box{};
-                        box.coord = t;
-                        const VxVector4 mid = vxScale(vxAdd(w.mBox.minpos, w.mBox.maxpos), 0.5f);
-                        const VxVector4 half = vxScale(vxSub(w.mBox.maxpos, w.mBox.minpos), 0.5f);
-                        const VxVector4 c = vxTransformPoint({mid.x * sc.x, mid.y * sc.y, mid.z * sc.z, 0}, t);
-                        vxSetRow(box.coord, 3, {c.x, c.y, c.z, 1.0f});
-                        box.extent = {half.x * sc.x, half.y * sc.y, half.z * sc.z, 0.0f};
-                        touched = capsule ? collideCapsuleOBB(cap, box, &hit) : collideSphereOBB(sph, box, &hit);
-                        useForce = !capsule;
-                        break;
-                    }
-                    default: break;
-                }
-                if (touched) answerContact(parts, i, j, p0, hit.normal, hit.depth, node.mHitFriction, useForce);
-            }
-        }
-    }
+    StepView v(*this, chain);
+    nChainStep::collideNodes(v);
 }

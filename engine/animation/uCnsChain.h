@@ -223,6 +223,9 @@ public:
     cChainJob mChainJob;
 
 private:
+    // The shared steps' view of one chain.
+    struct StepView;
+
     const JointState* animOf(u32 jointNo) const;
     JointState* simOf(u32 jointNo);
     void releaseChain();
@@ -233,10 +236,6 @@ private:
     cResource* getCollisionProperty() const;
     void setCollisionProperty(cResource* const* r);
     void releaseCollision();
-    // The response to one contact of particle i (capsule volumes: linked
-    // to j); p0 is where the volume was built.
-    void answerContact(ChainParticle* parts, u32 i, u32 j, const VxVector4& p0, const VxVector4& n, f32 depth,
-                       f32 friction, bool useForce);
 
     rChainSetting* mpChain = nullptr;
     std::unique_ptr<std::unique_ptr<ChainParticle[]>[]> mppParticle;

@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "engine/animation/cChainSteps.h"
 #include "engine/animation/rConstraintChain.h"
 #include "engine/collision/sCollisionNode.h"
 #include "engine/collision/sCollisionSystem.h"
@@ -33,28 +34,9 @@ VxMatrix rotationOf(const VxVector4& q) {
     return r;
 }
 
-// x X + y Y + z Z of m's axis rows.
-VxVector4 turn(const VxVector4& v, const VxMatrix& m) { return vxTransformVector(v3(v), m); }
-
 VxVector4 normalized(const VxVector4& v) {
     const f32 l = vxLength3(v);
     return l >= kEps ? vxScale(v3(v), 1.0f / l) : v3(v);
-}
-
-VxVector4 shortestArc(const VxVector4& a, const VxVector4& b) {
-    const f32 c = vxDot3(a, b);
-    if (c >= -0.999f) {
-        const f32 s = std::sqrt(2.0f * (c + 1.0f));
-        const VxVector4 x = vxScale(vxCross3(a, b), 1.0f / s);
-        return {x.x, x.y, x.z, s * 0.5f};
-    }
-    const VxVector4 aux = std::fabs(a.x) < 0.01f ? VxVector4{1, 0, 0, 0}
-        : std::fabs(a.y) < 0.01f                 ? VxVector4{0, 1, 0, 0}
-                                                 : VxVector4{0, 0, 1, 0};
-    const VxVector4 n = normalized(vxCross3(a, aux));
-    const f32 half = 1.5707964f;
-    const f32 s = std::sin(half), c2 = std::cos(half);
-    return {n.x * s, n.y * s, n.z * s, c2};
 }
 
 // The unit quaternion of the rotation part (trace, else largest diagonal).
@@ -108,11 +90,124 @@ VxMatrix unscaledFrame(const VxMatrix& m) {
 }
 
 bool isFixed(const rChainSetting::NodeInfo& n) { return (n.mNodeFlags & 1u) != 0; }
-bool keepsOrientation(const rChainSetting::NodeInfo& n) { return (n.mNodeFlags & 4u) != 0; }
 bool modelReady(const uModel* m) { return m && (m->mModelStatus & 1u) != 0; }
 bool unitAlive(const uModel* m) { return m && m->isActive(); }
 
 }  // namespace
+
+// ---- The shared steps' view of one group ----
+
+namespace {
+
+// A static collider moves from its last place (rotation B) to its target
+// (rotation A) over the iterations of a step.
+cChainColliderMotion motionOf(uChain::ChainCollider& c) {
+    return {&c.mCurPos, &c.mPosStep, &c.mT, c.mTStep, &c.mTargetRot, &c.mStartRot, &c.mCurMatrix};
+}
+
+}  // namespace
+
+struct uChain::StepView {
+    using Node = ChainNode;
+    using Rec = rChainSetting::NodeInfo;
+
+    uChain& unit;
+    const rChainSetting::ChainInfo& info;
+    ChainNode* nodes;
+    u32 group;
+    cChainStepParam mParam;
+
+    StepView(uChain& u, u32 g) : unit(u), info(u.mpChain->mChains[g]), nodes(u.mppNodes[g].get()), group(g) {
+        mParam.mStepTime = u.mStepTime;
+        mParam.mGravity = u.mCP.mGravity;
+        mParam.mSpeedDump = u.mCP.mSpeedDump;
+        mParam.mSolve = u.mCP.mSolve;
+        mParam.mTransApplyWorld = u.mCP.mTransApplyWorld;
+        mParam.mRandomDumpingFlag = u.mCP.mRandomDumpingFlag;
+        mParam.mMotionBlendRatio = u.mCP.mMotionBlendRatio;
+        mParam.mLooseRange = u.mCP.mLooseRange;
+        mParam.mBendRegistRatio = u.mCP.mBendRegistRatio;
+        mParam.mModelMove = v3(u.mModelMove);
+    }
+
+    u32 nodeNum() const { return info.getNodeCount(); }
+    u32 kind() const { return info.mChainMode; }
+    f32 gravityScale() const { return info.mGravityRate; }
+    f32 timeScale() const { return info.mTimeRate; }
+    f32 dampScale() const { return info.mDumpFactor; }
+    const cChainStepParam& param() const { return mParam; }
+    Node& node(u32 i) { return nodes[i]; }
+    const Rec& rec(u32 i) const { return info.mNodes[i]; }
+    u32 linkNum(u32 i) const { return nodes[i].mLinkNum; }
+    u32 jointNo(u32 i) const { return nodes[i].mJointNo; }
+
+    static VxMatrix& matrix(Node& s) { return s.mMatrix; }
+    static const VxMatrix& matrix(const Node& s) { return s.mMatrix; }
+    static VxVector4& rot(Node& s) { return s.mSwing; }
+    static VxVector4& velocity(Node& s) { return s.mVelocity; }
+    static const VxVector4& velocity(const Node& s) { return s.mVelocity; }
+    static VxVector4& position(Node& s) { return s.mPosition; }
+    static const VxVector4& position(const Node& s) { return s.mPosition; }
+    static VxVector4& prevPosition(Node& s) { return s.mLastPosition; }
+    static VxVector4& force(Node& s) { return s.mForce; }
+    static const VxVector4& exForce(const Node& s) { return s.mExForce; }
+    static const VxVector4* restDir(const Node& s) { return s.mRestDir; }
+    static const f32* restLength(const Node& s) { return s.mRestLength; }
+    static const f32* bendLength(const Node& s) { return s.mFreeLength; }
+    static const u32* linkNode(const Node& s) { return s.mLinkNode; }
+    static const u32* linkKind(const Node& s) { return s.mLinkKind; }
+    static u32 poseMode(const Node& s) { return s.mRole; }
+
+    static u32 flags(const Rec& r) { return r.mNodeFlags; }
+    static f32 minAngle(const Rec& r, int a) { return (&r.mLimitMin.x)[a]; }
+    static f32 maxAngle(const Rec& r, int a) { return (&r.mLimitMax.x)[a]; }
+    static f32 spring(const Rec& r) { return r.mSpringK; }
+    static f32 relDamp(const Rec& r) { return r.mLinkDamp; }
+    static f32 mass(const Rec& r) { return r.mNodeMass; }
+    static bool limitOn(const Rec& r) { return r.mLimitOn != 0; }
+    static u32 colKind(const Rec& r) { return r.mHitShape; }
+    static f32 radius(const Rec& r) { return r.mHitRadius; }
+    static f32 airDamp(const Rec& r) { return r.mNodeDamp; }
+    static f32 friction(const Rec& r) { return r.mHitFriction; }
+    static f32 shapeStiffness(const Rec& r) { return r.mFollowFree; }
+    static f32 bendFactor(const Rec& r) { return r.mBendK; }
+
+    // The static colliders move and are met under mStaticColEnable.
+    bool colliderMotionOn() const { return unit.mpColModel && unit.mStaticColEnable && unit.mpColliders; }
+    bool collisionOn() const { return unit.mStaticColEnable && unit.mpColliders && unit.mpCollision; }
+    u32 colliderNum() const { return unit.mpColliders ? unit.mCP.mColInfoNum : 0; }
+    bool colliderMotion(u32 i, cChainColliderMotion* out) {
+        if (!(unit.mpColliders[i].mFlags & 1u)) return false;
+        *out = motionOf(unit.mpColliders[i]);
+        return true;
+    }
+    bool colliderShape(u32 i, cChainColliderShape* out) const {
+        const ChainCollider& c = unit.mpColliders[i];
+        if (!c.mHasShape) return false;
+        out->mKind = c.mKind;
+        out->mScale = c.mScale;
+        out->mpWorld = &c.mCurMatrix;
+        switch (c.mKind) {
+            case 0: out->mP0 = c.mSphere.pos, out->mRadius = c.mSphere.r; break;
+            case 1: out->mP0 = c.mCapsule.p0, out->mP1 = c.mCapsule.p1, out->mRadius = c.mCapsule.r; break;
+            default: out->mP0 = c.mBox.minpos, out->mP1 = c.mBox.maxpos; break;
+        }
+        return true;
+    }
+    void onHit(u32 i) { unit.mLastContactAttr = unit.mpCollision->mInfo[i].mColAttribute; }
+    // The shapes other units' collider nodes met, under mColliderActive.
+    void extraCollision() {
+        if (unit.mColliderActive) unit.collideColliderHits(group);
+    }
+    const VxMatrix* sourcePose(u32 jointNo) const {
+        const JointPose* p = unit.getSourcePose(unit.jointIndexOf(jointNo));
+        return p ? &p->mMatrix : nullptr;
+    }
+    VxMatrix* resultPose(u32 jointNo) {
+        JointPose* p = unit.getResultPose(unit.jointIndexOf(jointNo));
+        return p ? &p->mMatrix : nullptr;
+    }
+};
 
 // ---- Construction and properties ----
 
@@ -422,13 +517,12 @@ void uChain::stepChains() {
 }
 
 VxMatrix uChain::getSourceJointMatrix(u32 jointNo) const {
-    const u8 i = jointIndexOf(jointNo);
-    return i < mJointNum && mpSourcePose ? mpSourcePose[i].mMatrix : vxIdentity();
+    const JointPose* p = getSourcePose(jointIndexOf(jointNo));
+    return p ? p->mMatrix : vxIdentity();
 }
 
 void uChain::setOutputJointMatrix(u32 jointNo, const VxMatrix& m) {
-    const u8 i = jointIndexOf(jointNo);
-    if (i < mJointNum && mpResultPose) mpResultPose[i].mMatrix = m;
+    if (JointPose* p = getResultPose(jointIndexOf(jointNo))) p->mMatrix = m;
 }
 
 void uChain::shiftOrigin(const VxVector4& offset, const VxVector4& second) {
@@ -457,7 +551,6 @@ void uChain::stepGroup(u32 group) {
     ChainNode* nodes = mppNodes[group].get();
     const u32 n = info.getNodeCount();
     if (!nodes || n == 0) return;
-    const f32 dt = mStepTime * info.mTimeRate;
     const f32 tr = mCP.mTimeScale * info.mTimeRate;
     bool drew = false;
     if (mCP.mExforceFlag) {
@@ -491,232 +584,29 @@ void uChain::stepGroup(u32 group) {
         }
     }
     resetColliders();
-    const f32 h = mCP.mSolve != 0 ? dt / (static_cast<f32>(n) * static_cast<f32>(mCP.mSolve)) : 0.0f;
-    for (u32 it = 0; it < mCP.mSolve; ++it) {
-        advanceColliders();
-        for (u32 sub = 0; sub < n; ++sub) {
-            if (info.mChainMode == 1)
-                computeLinkForces(group);
-            else if (info.mChainMode == 2)
-                computeFollowForces(group);
-            if (mColliderActive) collideColliderHits(group);
-            if (mStaticColEnable) collideStaticColliders(group);
-            applyAngleLimits(group);
-            for (u32 i = 0; i < n; ++i) {
-                const rChainSetting::NodeInfo& ni = info.mNodes[i];
-                if (isFixed(ni)) continue;
-                ChainNode& p = nodes[i];
-                const f32 s = ni.mNodeMass > 0.0f ? h / ni.mNodeMass : h;
-                p.mVelocity = v3(vxAdd(p.mVelocity, vxScale(p.mForce, s)));
-                p.mPosition = v3(vxAdd(p.mPosition, vxScale(p.mVelocity, h)));
-            }
-        }
-    }
-    const f32 k = info.mDumpFactor * mCP.mSpeedDump;
-    for (u32 i = 0; i < n; ++i) {
-        ChainNode& p = nodes[i];
-        p.mVelocity = v3(vxScale(p.mVelocity, 1.0f - info.mNodes[i].mNodeDamp * dt));
-        const f32 keep = mCP.mRandomDumpingFlag ? 1.0f - randomUnit() * k * dt : 1.0f - k * dt;
-        p.mVelocity = vxScale(p.mVelocity, keep);
-    }
+    StepView v(*this, group);
+    nChainStep::integrateAndDamp(v);
     writeBackGroup(group);
 }
 
 void uChain::computeLinkForces(u32 group) {
-    const rChainSetting::ChainInfo& info = mpChain->mChains[group];
-    ChainNode* nodes = mppNodes[group].get();
-    const u32 n = info.getNodeCount();
-    for (u32 i = 0; i < n; ++i) {
-        const rChainSetting::NodeInfo& ni = info.mNodes[i];
-        if (isFixed(ni)) continue;
-        ChainNode& p = nodes[i];
-        VxVector4 f{0, -(mCP.mGravity * ni.mNodeMass * info.mGravityRate), 0, 0};
-        for (u32 l = 0; l < p.mLinkNum; ++l) {
-            const u32 j = p.mLinkNode[l];
-            if (j >= n) continue;
-            const ChainNode& o = nodes[j];
-            const VxVector4 d = v3(vxSub(o.mPosition, p.mPosition));
-            const f32 len2 = vxLengthSq3(d);
-            VxVector4 dir = p.mRestDir[l];
-            f32 stretch = 0.0f;
-            if (len2 > kEps) {
-                const f32 len = std::sqrt(len2);
-                dir = vxScale(d, 1.0f / len);
-                stretch = len - p.mRestLength[l];
-            }
-            if (p.mLinkKind[l] == LINK_SIBLING && mCP.mLooseRange > kEps) {
-                const f32 tol = p.mRestLength[l] * mCP.mLooseRange;
-                stretch = std::fabs(stretch) < tol ? 0.0f : stretch > 0.0f ? stretch - tol : stretch + tol;
-            }
-            f = vxAdd(f, vxScale(v3(dir), stretch * ni.mSpringK));
-            if (p.mLinkKind[l] == LINK_PARENT) {
-                const VxVector4 target = vxSub(o.mPosition, vxScale(turn(p.mRestDir[l], o.mMatrix), p.mFreeLength[l]));
-                f = vxAdd(f, vxScale(v3(vxSub(target, p.mPosition)), ni.mBendK * mCP.mBendRegistRatio));
-            }
-            f = vxSub(f, vxScale(v3(vxSub(p.mVelocity, o.mVelocity)), ni.mLinkDamp));
-        }
-        p.mForce = v3(vxAdd(p.mExForce, f));
-    }
+    StepView v(*this, group);
+    nChainStep::accumulateChainForces(v);
 }
 
 void uChain::computeFollowForces(u32 group) {
-    const rChainSetting::ChainInfo& info = mpChain->mChains[group];
-    ChainNode* nodes = mppNodes[group].get();
-    const u32 n = info.getNodeCount();
-    // The centre of the fixed nodes; without any, of every node.
-    VxVector4 c{0, 0, 0, 0};
-    u32 count = 0;
-    for (u32 pass = 0; pass < 2 && count == 0; ++pass)
-        for (u32 i = 0; i < n; ++i)
-            if (pass == 1 || isFixed(info.mNodes[i])) {
-                c = vxAdd(c, pos3(getSourceJointMatrix(nodes[i].mJointNo)));
-                ++count;
-            }
-    if (count != 0) c = vxScale(c, 1.0f / static_cast<f32>(count));
-    f32 reach = 0.0f;
-    for (u32 i = 0; i < n; ++i)
-        reach = std::fmax(reach, vxLength3(vxSub(pos3(getSourceJointMatrix(nodes[i].mJointNo)), c)));
-    reach *= 1.1f;
-    for (u32 i = 0; i < n; ++i) {
-        const rChainSetting::NodeInfo& ni = info.mNodes[i];
-        if (isFixed(ni)) continue;
-        ChainNode& p = nodes[i];
-        const VxVector4 a = pos3(getSourceJointMatrix(p.mJointNo));
-        // Every node on the centre: the full pull.
-        const f32 w = reach >= kEps ? 1.0f - vxLength3(vxSub(a, c)) / reach : 1.0f;
-        const VxVector4 t =
-            mCP.mTransApplyWorld ? vxScale(v3(mModelMove), ni.mNodeMass * ni.mSpringK) : VxVector4{0, 0, 0, 0};
-        VxVector4 f{0, -(mCP.mGravity * ni.mNodeMass * info.mGravityRate), 0, 0};
-        f = vxAdd(f, vxScale(t, w));
-        f = vxAdd(f, vxScale(v3(vxSub(a, p.mPosition)), (1.0f - ni.mFollowFree) * w));
-        p.mForce = v3(vxAdd(p.mExForce, f));
-    }
+    StepView v(*this, group);
+    nChainStep::accumulateShapeForces(v);
 }
 
 void uChain::applyAngleLimits(u32 group) {
-    const rChainSetting::ChainInfo& info = mpChain->mChains[group];
-    ChainNode* nodes = mppNodes[group].get();
-    const u32 n = info.getNodeCount();
-    for (u32 i = 0; i < n; ++i) {
-        const rChainSetting::NodeInfo& ni = info.mNodes[i];
-        ChainNode& p = nodes[i];
-        if ((ni.mNodeFlags & 5u) != 0 || ni.mLimitOn == 0 || p.mLinkNum == 0 || p.mLinkKind[0] != LINK_PARENT) continue;
-        const u32 pi = p.mLinkNode[0];
-        if (pi >= n) continue;
-        const ChainNode& parent = nodes[pi];
-        const VxMatrix m = keepsOrientation(info.mNodes[pi]) || parent.mRole == ROLE_ROOT
-            ? getSourceJointMatrix(parent.mJointNo)
-            : parent.mMatrix;
-        const VxMatrix nm = unscaledFrame(m);
-        const VxVector4 d = v3(vxSub(parent.mPosition, p.mPosition));
-        const f32 len = vxLength3(d);
-        if (len < kEps) continue;
-        const VxVector4 u = vxScale(d, 1.0f / len);
-        const VxVector4 b{vxDot3(vxRow(nm, 0), u), vxDot3(vxRow(nm, 1), u), vxDot3(vxRow(nm, 2), u), 0};
-        const VxVector4 r = p.mRestDir[0];
-        const VxVector4 e = matrixToEulerOrder4(rotationOf(shortestArc(r, b)));
-        const f32 x = std::fmin(std::fmax(e.x, ni.mLimitMin.x), ni.mLimitMax.x);
-        const f32 y = std::fmin(std::fmax(e.y, ni.mLimitMin.y), ni.mLimitMax.y);
-        const f32 z = std::fmin(std::fmax(e.z, ni.mLimitMin.z), ni.mLimitMax.z);
-        const f32 sx = std::sin(x), cx = std::cos(x), sy = std::sin(y), cy = std::cos(y);
-        const f32 sz = std::sin(z), cz = std::cos(z);
-        VxMatrix lim = vxIdentity();
-        vxSetRow(lim, 0, {cz * cy + sz * sx * sy, sz * cx, sz * sx * cy - cz * sy, 0});
-        vxSetRow(lim, 1, {cz * sx * sy - sz * cy, cz * cx, cz * sx * cy + sz * sy, 0});
-        vxSetRow(lim, 2, {cx * sy, -sx, cx * cy, 0});
-        const VxVector4 limited = vxTransformVector(v3(r), lim);
-        const VxVector4 world = vxTransformVector(limited, nm);
-        const VxVector4 old = p.mPosition;
-        p.mPosition = v3(vxSub(parent.mPosition, vxScale(world, len)));
-        VxMatrix top = m;
-        vxSetRow(top, 3, {0, 0, 0, 1});
-        VxMatrix frame = vxMul(rotationOf(shortestArc(r, normalized(limited))), top);
-        vxSetRow(frame, 3, {p.mPosition.x, p.mPosition.y, p.mPosition.z, 1.0f});
-        p.mMatrix = frame;
-        const VxVector4 mv = vxSub(p.mPosition, old);
-        if (vxLengthSq3(mv) > kEps) {
-            const VxVector4 dir = vxScale(mv, 1.0f / vxLength3(mv));
-            const f32 along = vxDot3(p.mForce, dir);
-            if (along < 0.0f) p.mForce = v3(vxSub(p.mForce, vxScale(dir, along)));
-        }
-    }
+    StepView v(*this, group);
+    nChainStep::limitAngles(v);
 }
 
 void uChain::writeBackGroup(u32 group) {
-    const rChainSetting::ChainInfo& info = mpChain->mChains[group];
-    ChainNode* nodes = mppNodes[group].get();
-    const u32 n = info.getNodeCount();
-    const f32 blend = mCP.mMotionBlendRatio;
-    const bool blended = blend > kEps;
-    for (u32 i = 0; i < n; ++i) {
-        ChainNode& p = nodes[i];
-        p.mLastPosition = p.mPosition;
-        if (p.mRole == ROLE_ROOT) continue;
-        const u8 self = jointIndexOf(p.mJointNo);
-        if (self >= mJointNum) continue;
-        VxVector4 g{0, 0, 0, 1};
-        VxMatrix last = mpResultPose[self].mMatrix;  // the last parent's output before its turn
-        u32 firstParent = kNoNode;
-        for (u32 l = 0; l < p.mLinkNum; ++l) {
-            const u32 j = p.mLinkNode[l];
-            if (p.mLinkKind[l] != LINK_PARENT || j >= n) continue;
-            if (firstParent == kNoNode) firstParent = l;
-            ChainNode& pp = nodes[j];
-            const u8 pj = jointIndexOf(pp.mJointNo);
-            if (pj >= mJointNum) continue;
-            VxMatrix mp = mpResultPose[pj].mMatrix;
-            last = mp;
-            const VxVector4 w = normalized(turn(p.mRestDir[l], mp));
-            const VxVector4 d0 = v3(vxSub(pp.mPosition, p.mPosition));
-            const VxVector4 d = vxLengthSq3(d0) < kEps ? v3(p.mRestDir[l]) : normalized(d0);
-            const VxVector4 q = shortestArc(w, d);
-            pp.mSwing = q;
-            VxVector4 qq = q;
-            if (blended) {
-                f32 c = q.w;  // q . identity
-                const f32 sign = c < 0.0f ? -1.0f : 1.0f;
-                c = std::fabs(c);
-                f32 kq = 1.0f - blend, ki = blend;
-                if (c < 0.9999999f) {
-                    const f32 th = std::acos(c), s = std::sin(th);
-                    kq = std::sin((1.0f - blend) * th) / s;
-                    ki = std::sin(blend * th) / s;
-                }
-                qq = {q.x * sign * kq, q.y * sign * kq, q.z * sign * kq, q.w * sign * kq + ki};
-            }
-            if (!keepsOrientation(info.mNodes[j])) {
-                const VxMatrix r = rotationOf(qq);
-                for (int row = 0; row < 3; ++row) vxSetRow(mp, row, vxTransformVector(vxRow(mp, row), r));
-                g = qq;
-            }
-            const VxVector4 at =
-                blended ? vxAdd(pp.mPosition, vxScale(vxSub(pos3(last), pp.mPosition), blend)) : pp.mPosition;
-            vxSetRow(mp, 3, {at.x, at.y, at.z, 1.0f});
-            mpResultPose[pj].mMatrix = mp;
-            pp.mMatrix = mp;
-        }
-        if (p.mRole == ROLE_TIP) {
-            const VxMatrix r = rotationOf(g);
-            VxMatrix m = last;
-            for (int row = 0; row < 3; ++row) vxSetRow(m, row, vxTransformVector(vxRow(last, row), r));
-            const VxVector4 t = blended ? vxTransformVector(pos3(last), r) : p.mPosition;
-            vxSetRow(m, 3, {t.x, t.y, t.z, 1.0f});
-            p.mMatrix = m;
-            if (!keepsOrientation(info.mNodes[i]))
-                setOutputJointMatrix(p.mJointNo, m);
-            else
-                vxSetRow(mpResultPose[self].mMatrix, 3, {t.x, t.y, t.z, 1.0f});
-        }
-        if (blended && firstParent != kNoNode) {
-            const u8 pj = jointIndexOf(nodes[p.mLinkNode[firstParent]].mJointNo);
-            if (pj < mJointNum) {
-                const VxMatrix& pm = mpResultPose[pj].mMatrix;
-                const VxVector4 at =
-                    vxAdd(pos3(pm), turn(vxScale(p.mRestDir[firstParent], -p.mFreeLength[firstParent]), pm));
-                vxSetRow(mpResultPose[self].mMatrix, 3, {at.x, at.y, at.z, 1.0f});
-            }
-        }
-    }
+    StepView v(*this, group);
+    nChainStep::buildPoses(v);
 }
 
 // ---- Static colliders ----
@@ -812,22 +702,8 @@ void uChain::resetColliders() {
 
 void uChain::advanceColliders() {
     if (!mpColModel || !mStaticColEnable || !mpColliders) return;
-    for (u32 i = 0; i < mCP.mColInfoNum; ++i) {
-        ChainCollider& c = mpColliders[i];
-        if (!(c.mFlags & 1u)) continue;
-        c.mCurPos = v3(vxAdd(c.mCurPos, c.mPosStep));
-        c.mT += c.mTStep;
-        f32 dot = vxDot4(c.mStartRot, c.mTargetRot), sign = 1.0f;
-        if (dot < 0.0f) sign = -1.0f, dot = -dot;
-        f32 a = 1.0f - c.mT, b = c.mT;
-        if (dot < 0.9999999f) {
-            const f32 th = std::acos(dot), s = std::sin(th);
-            a = std::sin((1.0f - c.mT) * th) / s;
-            b = std::sin(c.mT * th) / s;
-        }
-        c.mCurMatrix = rotationOf(vxAdd(vxScale(c.mStartRot, a * sign), vxScale(c.mTargetRot, b)));
-        vxSetRow(c.mCurMatrix, 3, {c.mCurPos.x, c.mCurPos.y, c.mCurPos.z, 1.0f});
-    }
+    for (u32 i = 0; i < mCP.mColInfoNum; ++i)
+        if (mpColliders[i].mFlags & 1u) nChainStep::moveCollider(motionOf(mpColliders[i]));
 }
 
 void uChain::commitColliders() {
@@ -875,56 +751,8 @@ void uChain::answerContact(ChainNode& p, ChainNode* other, const rChainSetting::
 }
 
 void uChain::collideStaticColliders(u32 group) {
-    if (!mpColliders || !mpCollision) return;
-    const rChainSetting::ChainInfo& info = mpChain->mChains[group];
-    ChainNode* nodes = mppNodes[group].get();
-    const u32 n = info.getNodeCount();
-    for (u32 i = 0; i < n; ++i) {
-        const rChainSetting::NodeInfo& ni = info.mNodes[i];
-        if (isFixed(ni)) continue;
-        ChainNode& p = nodes[i];
-        const bool capsule = ni.mHitShape == 2;
-        const u32 volumes = capsule ? p.mLinkNum : 1;
-        for (u32 l = 0; l < volumes; ++l) {
-            ChainNode* other = nullptr;
-            if (capsule) {
-                const u32 j = p.mLinkNode[l];
-                if (j >= n || nodes[j].mJointNo > p.mJointNo) continue;
-                other = &nodes[j];
-            }
-            for (u32 k = 0; k < mCP.mColInfoNum; ++k) {
-                const ChainCollider& c = mpColliders[k];
-                if (!c.mHasShape) continue;
-                VxSphere sph{};
-                sph.pos = p.mPosition;
-                sph.r = ni.mHitRadius;
-                VxCapsule cap{};
-                if (other) cap = {p.mPosition, v3(other->mPosition), ni.mHitRadius};
-                const VxMatrix& t = c.mCurMatrix;
-                const VxVector4& sc = c.mScale;
-                VxSphere ws{};
-                ws.pos = v3(vxTransformPoint(c.mSphere.pos, t));
-                ws.r = c.mSphere.r * sc.y;
-                const VxCapsule wc{v3(vxTransformPoint(c.mCapsule.p0, t)), v3(vxTransformPoint(c.mCapsule.p1, t)),
-                                   c.mCapsule.r * sc.y};
-                VxAABB wb{};
-                wb.minpos =
-                    v3(vxAdd({c.mBox.minpos.x * sc.x, c.mBox.minpos.y * sc.y, c.mBox.minpos.z * sc.z, 0}, pos3(t)));
-                wb.maxpos =
-                    v3(vxAdd({c.mBox.maxpos.x * sc.x, c.mBox.maxpos.y * sc.y, c.mBox.maxpos.z * sc.z, 0}, pos3(t)));
-                VxOBB wo{};
-                wo.coord = t;
-                const VxVector4 mid = vxScale(vxAdd(c.mBox.minpos, c.mBox.maxpos), 0.5f);
-                const VxVector4 half = vxScale(vxSub(c.mBox.maxpos, c.mBox.minpos), 0.5f);
-                const VxVector4 centre = vxTransformPoint(mid, t);
-                vxSetRow(wo.coord, 3, {centre.x, centre.y, centre.z, 1.0f});
-                wo.extent = {half.x * sc.x, half.y * sc.y, half.z * sc.z, 0.0f};
-                VxContact hit;
-                if (!testShape(c.mKind, sph, other ? &cap : nullptr, ws, wc, wb, wo, &hit)) continue;
-                answerContact(p, other, ni, hit.normal, hit.depth, mpCollision->mInfo[k].mColAttribute);
-            }
-        }
-    }
+    StepView v(*this, group);
+    nChainStep::collideNodes(v);
 }
 
 // ---- Collider hits ----

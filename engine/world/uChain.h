@@ -194,6 +194,9 @@ public:
     cChainJob mChainJob;
 
 private:
+    // The shared steps' view of one chain group.
+    struct StepView;
+
     void releaseChain();
     void releaseCollision();
     bool allocNodes();
