@@ -28,10 +28,12 @@ namespace {
 using modeltest::ModelDrawFixture;
 
 constexpr u16 kCasterPass = 0x8;
+constexpr u16 kMotionBlurPass = 0x20;
 constexpr u32 OBJ_CASTER_STATES = 587;
 
 // A unit square in the content tool's layout (static) or the skinned one
-// (jointed), drawn in the colour and the caster passes; one material.
+// (jointed), drawn in the colour, caster and motion-blur passes; one
+// material.
 rModel* squareModel(bool skinned) {
     rModelWriter w;
     rModelWriter::JointDesc root;
@@ -42,7 +44,7 @@ rModel* squareModel(bool skinned) {
     w.mMaterials.push_back("square");
     const u32 stride = skinned ? 48 : 20;
     rModel::Primitive p{};
-    p.mPassMask = 1 | kCasterPass;
+    p.mPassMask = 1 | kCasterPass | kMotionBlurPass;
     p.mPartWord = 7u << 24;
     p.mFlags = 1;
     p.mStride = static_cast<u8>(stride);
@@ -312,5 +314,32 @@ TEST_F(SwingShadowResolveTest, TheBiasActsOnlyInACasterDrawAndLeavesWithTheModel
                       cSwingModel::OBJ_DEPTH_BIAS_MAP);
         }
         EXPECT_EQ(program[0] != program[1], c.on) << "the bias program where it should not be, or none";
+    }
+}
+
+TEST_F(SwingShadowResolveTest, AMeshWithoutSwayLayersStillDrawsInEveryPass) {
+    // A mesh whose swing entry is off binds no sway layer; it still draws
+    // (unswayed) in the colour pass as in the caster pass, and the jointed
+    // model in the motion-blur pass.
+    for (const bool jointed : {false, true}) {
+        SCOPED_TRACE(jointed ? "jointed" : "static");
+        uBaseModel* unit = jointed ? static_cast<uBaseModel*>(add<uSwingJointModel>(true))
+                                   : static_cast<uBaseModel*>(add<uSwingModel>(false));
+        cSwingModel& swing =
+            jointed ? static_cast<uSwingJointModel*>(unit)->mSwing : static_cast<uSwingModel*>(unit)->mSwing;
+        swing.setSwing(swingData(false));
+        std::vector<u16> passes{1, kCasterPass};
+        if (jointed) passes.push_back(kMotionBlurPass);
+        for (const u16 pass : passes) {
+            SCOPED_TRACE(pass);
+            casterFrame(Target::Float, 25);
+            draw->mDrawModeAny = pass;
+            unit->draw(draw.get());
+            const Outcome o = outcome();
+            EXPECT_EQ(o.recorded, 1u);
+            EXPECT_FALSE(o.failed) << "no program for a mesh without sway layers";
+            EXPECT_EQ(o.executed, 1u);
+        }
+        unit->kill();
     }
 }
