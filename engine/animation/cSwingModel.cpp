@@ -6,6 +6,7 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxVectorOps.h"
 #include "engine/render/draw/cDraw.h"
+#include "engine/render/material/MaterialSetupHelpers.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/render/texture/rTexture.h"
 
@@ -135,24 +136,42 @@ void cSwingModel::setupSwingTextures(cDraw* draw, DrawRecord* record) const {
 
 void cSwingModel::setupSwingShaderSwitches(cDraw* draw, bool enable, bool variantA, bool variantB,
                                            bool depthBias) const {
+    // The caster programs read the depth-bias texture only while their
+    // switch says so: both go together.
+    auto noDepthBias = [draw] {
+        clearSlot(draw, OBJ_DEPTH_BIAS_TEXTURE);
+        draw->setFunction(OBJ_DEPTH_BIAS_MAP_SWITCH, 0);
+    };
     if (!enable) {
         setSwitch(draw, OBJ_SWING_SWITCH, false, 0);
-        clearSlot(draw, OBJ_DEPTH_BIAS_TEXTURE);
+        noDepthBias();
         return;
     }
     // On: variant A or the plain one; B and the depth-bias switch beside it.
     draw->bindDefault(OBJ_SWING_SWITCH, OBJ_SWING_SWITCH + (variantA ? 2u : 1u));
     setSwitch(draw, OBJ_SWING_SWITCH_B, variantB, OBJ_SWING_SWITCH_B + 1);
     setSwitch(draw, OBJ_DEPTH_BIAS_SWITCH, depthBias, OBJ_DEPTH_BIAS_SWITCH + 1);
-    const u32 kind = draw->getState().drawBias & 0x1Fu;
-    const bool shadowRaster = kind == kShadowKindLinear || kind == kShadowKindSlope || kind == kShadowKindCube;
+    // The bias acts only on a shadow caster draw: its rasterizer state is
+    // one of those the shadow pass lists.
+    const bool shadowRaster =
+        nDraw::setup::isCasterRasterizer(draw, reinterpret_cast<uintptr_t>(draw->getState().outputMerger.rasterizer));
     auto* texture = static_cast<rTexture*>(mpDepthBiasTexture);
-    if (!texture || !texture->getTexture() || !shadowRaster || !(std::fabs(mShadowDepthBias) > kVxEpsilon)) return;
-    draw->bindTexture(OBJ_DEPTH_BIAS_TEXTURE, texture->getTexture());
-    if (f32* block = draw->writeConstantBlockSized(OBJ_DEPTH_BIAS_BLOCK, 4)) {
-        block[0] = mShadowDepthBias;
-        block[1] = kind == kShadowKindLinear ? 2.0f : 3.0f;  // the raster state's depth-bias mode
+    if (!texture || !texture->getTexture() || !shadowRaster || !(std::fabs(mShadowDepthBias) > kVxEpsilon)) {
+        noDepthBias();
+        return;
     }
+    f32* block = draw->writeConstantBlockSized(OBJ_DEPTH_BIAS_BLOCK, 4);
+    if (!block) {
+        noDepthBias();  // frame memory used up: drawn without the bias
+        return;
+    }
+    const u32 kind = draw->getState().drawBias & 0x1Fu;
+    block[0] = mShadowDepthBias;
+    block[1] = kind == kShadowKindFixed                       ? static_cast<f32>(kDepthBiasModeFixed)
+        : kind == kShadowKindFloat || kind == kShadowKindCube ? static_cast<f32>(kDepthBiasModeFloat)
+                                                              : 0.0f;
+    draw->bindTexture(OBJ_DEPTH_BIAS_TEXTURE, texture->getTexture());
+    draw->setFunction(OBJ_DEPTH_BIAS_MAP_SWITCH, cDraw::shaderObjectId(OBJ_DEPTH_BIAS_MAP));
 }
 
 void cSwingModel::setupSwingShadow(cDraw* draw, const VxAABB& box) const {

@@ -28,7 +28,12 @@ public:
     static constexpr u32 OBJ_SWING_BLOCK = 554;  // one entry
     static constexpr u32 OBJ_SWING_BLOCK2 = 555;  // two entries
     static constexpr u32 OBJ_SWING_PROJECTION = 557;
-    static constexpr u32 OBJ_DEPTH_BIAS_BLOCK = 558;
+    // The shadow pass's depth bias: its block (the bias, the mode), and the
+    // switch of the caster programs that reads the depth-bias texture
+    // (its default: no bias).
+    static constexpr u32 OBJ_DEPTH_BIAS_BLOCK = 3760;
+    static constexpr u32 OBJ_DEPTH_BIAS_MAP_SWITCH = 3761;
+    static constexpr u32 OBJ_DEPTH_BIAS_MAP = 3762;
     static constexpr u32 OBJ_LAYER_SWITCH = 1480;  // variants 1480 + layers
     static constexpr u32 OBJ_SWING_SWITCH = 1481;  // variant A at +1, B second switch
     static constexpr u32 OBJ_SWING_SWITCH_B = 1476;
@@ -36,10 +41,14 @@ public:
     static constexpr u32 OBJ_SHADOW_SWITCH = 1470;  // three shadow switches at 1470, 1472, 1474
     static constexpr u32 OBJ_SHADOW_VARIANT = 1485;  // the variant state, one of four
     static constexpr u32 OBJ_SHADOW_RESET = 1135;
-    // Depth-bias modes of the shadow raster state, by pass kind.
-    static constexpr u32 kShadowKindLinear = 12;
-    static constexpr u32 kShadowKindSlope = 13;
+    // Depth-bias modes by pass kind: fixed-point units (2^-24) for kind
+    // 12, units of the depth's own float precision for kinds 13 and 17;
+    // any other kind keeps mode 0, the fixed-point units of the state.
+    static constexpr u32 kShadowKindFixed = 12;
+    static constexpr u32 kShadowKindFloat = 13;
     static constexpr u32 kShadowKindCube = 17;
+    static constexpr u32 kDepthBiasModeFixed = 2;
+    static constexpr u32 kDepthBiasModeFloat = 3;
 
     // One layer of a draw record.
     struct Layer {

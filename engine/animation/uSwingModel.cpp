@@ -64,6 +64,11 @@ struct SwingDraw {
             const cDraw::Binding& b = d->getBinding(slot);
             if (b.mValue != 0 || b.mKey != 0) d->setBinding(slot, 0, 0);
         }
+        // With its texture gone the caster programs' depth-bias switch goes
+        // back to its default too.
+        if ((d->getBinding(cSwingModel::OBJ_DEPTH_BIAS_MAP_SWITCH).mKey & 0xFFFu) !=
+            cSwingModel::OBJ_DEPTH_BIAS_MAP_SWITCH)
+            d->setFunction(cSwingModel::OBJ_DEPTH_BIAS_MAP_SWITCH, 0);
         cDraw::State& state = d->editState();
         for (u32 s = 1; s <= 3; ++s) {
             if (state.formats[s] != 0) d->setVertexFormat(s, 0);

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/animation/cSwingModel.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/render/device/DeviceStates.h"
 #include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/render/scene/tests/SceneFixture.h"
@@ -208,27 +210,68 @@ TEST_F(SwingDrawTest, MeshWithoutSwayOrWindSkipsTheWinds) {
     EXPECT_FALSE(windsOff());
 }
 
-TEST_F(SwingDrawTest, DepthBiasTextureOnlyWithABias) {
+TEST_F(SwingDrawTest, DepthBiasOnlyWithABiasInACasterDraw) {
     auto* bias = new rTexture;
     nDraw::Texture* biasTexture = new nDraw::Texture(4, 4, 1, 1, 7, 2, 0, nullptr, nullptr);
     bias->setTexture(biasTexture);  // the resource owns it now
     model.setDepthBiasTexture(bias);
-    draw->setDrawBias(12);  // a shadow pass kind
+    // A caster draw: its rasterizer state one of those the shadow pass
+    // lists (each state's address in two words of object 587).
+    auto* caster = new nDraw::RasterizerState(nDraw::RasterizerState::Desc{1, 0, 0.0f, 0.0f});
+    auto listCaster = [&](nDraw::RasterizerState* state) {
+        f32* states = draw->writeConstantBlock(587);
+        ASSERT_NE(states, nullptr);
+        std::memset(states, 0, 4u * draw->getBlockWords(587));
+        const uintptr_t address = reinterpret_cast<uintptr_t>(state);
+        std::memcpy(states + 4, &address, sizeof address);  // the back-culling state
+    };
+    listCaster(caster);
+    draw->setRasterizerState(caster);
+    auto switchOn = [&] {
+        return (binding(cSwingModel::OBJ_DEPTH_BIAS_MAP_SWITCH).mKey & 0xFFFu) == cSwingModel::OBJ_DEPTH_BIAS_MAP;
+    };
+    auto block = [&](u32 word) {
+        const auto* b = reinterpret_cast<const f32*>(binding(cSwingModel::OBJ_DEPTH_BIAS_BLOCK).mValue);
+        return b ? b[word] : -1.0f;
+    };
     for (f32 value : {0.0f, 1.0e-7f, -1.0e-7f}) {
         model.mShadowDepthBias = value;
-        model.setupSwingShaderSwitches(draw.get(), true, false, false, true);
+        model.setupSwingShaderSwitches(draw.get(), true, false, false, false);
         EXPECT_EQ(binding(cSwingModel::OBJ_DEPTH_BIAS_TEXTURE).mValue, 0u) << value;
+        EXPECT_FALSE(switchOn()) << value;
     }
-    model.mShadowDepthBias = 1000.0f;
-    model.setupSwingShaderSwitches(draw.get(), true, false, false, true);
-    EXPECT_EQ(binding(cSwingModel::OBJ_DEPTH_BIAS_TEXTURE).mValue, reinterpret_cast<uintptr_t>(biasTexture));
-    // Switched off: the depth-bias texture is unbound again.
-    model.setupSwingShaderSwitches(draw.get(), false, false, false, true);
+    // The bias and the mode of the pass kind: fixed-point steps for kind
+    // 12, float steps for 13 and 17, the state's own (0) for others.
+    struct Kind {
+        u32 kind;
+        f32 mode;
+    };
+    model.mShadowDepthBias = -250.0f;
+    for (const Kind k : {Kind{12, 2.0f}, Kind{13, 3.0f}, Kind{17, 3.0f}, Kind{25, 0.0f}}) {
+        draw->setDrawBias(k.kind);
+        model.setupSwingShaderSwitches(draw.get(), true, false, false, false);
+        EXPECT_EQ(binding(cSwingModel::OBJ_DEPTH_BIAS_TEXTURE).mValue, reinterpret_cast<uintptr_t>(biasTexture));
+        EXPECT_TRUE(switchOn()) << k.kind;
+        EXPECT_EQ(block(0), -250.0f);
+        EXPECT_EQ(block(1), k.mode) << k.kind;
+    }
+    // Switched off: texture and switch go together.
+    model.setupSwingShaderSwitches(draw.get(), false, false, false, false);
     EXPECT_EQ(binding(cSwingModel::OBJ_DEPTH_BIAS_TEXTURE).mValue, 0u);
-    // Outside a shadow pass kind nothing is bound.
-    draw->setDrawBias(1);
+    EXPECT_FALSE(switchOn());
+    // A rasterizer state the shadow pass does not list (a colour draw).
+    auto* own = new nDraw::RasterizerState(nDraw::RasterizerState::Desc{1 | 2 << 3, 0, 0.0f, 0.0f});
+    draw->setRasterizerState(own);
     model.setupSwingShaderSwitches(draw.get(), true, false, false, true);
     EXPECT_EQ(binding(cSwingModel::OBJ_DEPTH_BIAS_TEXTURE).mValue, 0u);
+    EXPECT_FALSE(switchOn());
+    // No states listed at all.
+    draw->setRasterizerState(caster);
+    listCaster(nullptr);
+    model.setupSwingShaderSwitches(draw.get(), true, false, false, false);
+    EXPECT_FALSE(switchOn());
     model.setDepthBiasTexture(nullptr);
     bias->release();
+    own->release();
+    caster->release();
 }

@@ -72,6 +72,24 @@ f32 boundFloat(const cDraw* draw, u32 index, u32 word) {
     return f;
 }
 
+uintptr_t casterRasterizer(const cDraw* draw, u32 cull) {
+    constexpr u32 kCasterStates = 587;
+    u32 count = 0;
+    const u32* words = boundWords(draw, kCasterStates, &count);
+    const u32 at = 2 * cull;
+    if (!words || cull > 2 || at + 1 >= count) return 0;
+    uintptr_t address = 0;
+    std::memcpy(&address, words + at, sizeof address);
+    return address;
+}
+
+bool isCasterRasterizer(const cDraw* draw, uintptr_t state) {
+    if (!state) return false;
+    for (u32 cull = 0; cull < 3; ++cull)
+        if (casterRasterizer(draw, cull) == state) return true;
+    return false;
+}
+
 void setBlend(cDraw* draw, uintptr_t state, u32 factor) {
     const OutputMergerBlock& om = draw->getState().outputMerger;
     if (reinterpret_cast<uintptr_t>(om.blend) == state && om.blendFactor == factor) return;
@@ -259,13 +277,13 @@ bool Material::setupPassB(cDraw* draw, u32 set) {
     useTechnique(draw, kTechniquePassB, variant);
     setDepthStencil(draw, bound(draw, 423), 0);
     setBlend(draw, bound(draw, 371), 0xFFFFFFFFu);
-    // Object 587 lists the rasterizer objects by cull mode (none, front,
-    // back).
+    // The shadow pass lists its caster rasterizer states by cull mode
+    // (none, front, back); the material's own without one.
     const auto* raster = reinterpret_cast<const RasterizerState*>(mRasterizerState);
     u32 cull = raster ? (raster->mDesc.mode >> 3) & 7u : 2u;
     if (cull > 2) cull = 2;
-    const u32 object = boundWord(draw, 587, cull) & 0xFFFu;
-    setRasterizer(draw, object ? bound(draw, object) : mRasterizerState);
+    const uintptr_t caster = casterRasterizer(draw, cull);
+    setRasterizer(draw, caster ? caster : mRasterizerState);
     transferShaderKey(draw);
     bindParameters(draw);
     bindAnimated(draw);

@@ -31,6 +31,12 @@ Texture* sceneTexture(const cDraw* draw, u32 set, u32 slot);
 const u32* boundWords(const cDraw* draw, u32 index, u32* count);
 u32 boundWord(const cDraw* draw, u32 index, u32 word);
 f32 boundFloat(const cDraw* draw, u32 index, u32 word);
+// The shadow caster rasterizer state of a cull mode (0 none, 1 front, 2
+// back) as the shadow pass lists them in object 587: each state's address
+// in two words. Null outside a caster pass or for a mode past the list.
+uintptr_t casterRasterizer(const cDraw* draw, u32 cull);
+// Whether `state` is one of the listed caster rasterizer states.
+bool isCasterRasterizer(const cDraw* draw, uintptr_t state);
 // Output-merger items, written when they differ.
 void setBlend(cDraw* draw, uintptr_t state, u32 factor);
 void setDepthStencil(cDraw* draw, uintptr_t state, u32 ref);

@@ -53,6 +53,8 @@ protected:
         set(kSSSKernel, rShader2::KIND_CONSTANT_BLOCK, "CBSSSKernel").mBlockWords = 24;
         set(kMaskRanges, rShader2::KIND_CONSTANT_BLOCK, "CBMaskRanges").mBlockWords = 44;
         set(kMaskChannels, rShader2::KIND_CONSTANT_BLOCK, "CBMaskChannels").mBlockWords = 8;
+        // The shadow pass's caster rasterizer states.
+        set(587, rShader2::KIND_CONSTANT_BLOCK, "CBFixed587").mBlockWords = 8;
         ASSERT_NE(start(w), nullptr);
     }
 

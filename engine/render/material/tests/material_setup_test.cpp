@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/render/device/DeviceStates.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/material/CBuffer.h"
@@ -124,6 +125,32 @@ TEST_F(MaterialSetup, TheViewMaskSelectsThePassHandler) {
     EXPECT_EQ(m.setupDraw(draw.get(), 13), 1u);
     EXPECT_EQ(draw->mTechniquePass, 3u);
     EXPECT_EQ(m.setupDraw(draw.get(), 14), 0u);
+}
+
+TEST_F(MaterialSetup, CasterDrawsTakeTheShadowPassRasterizerOfTheirCullMode) {
+    // The shadow pass lists its three caster states (cull none, front,
+    // back) in object 587, each as its address in two words. The
+    // material's own state (the package's object 432) culls nothing.
+    nDraw::RasterizerState none(nDraw::RasterizerState::Desc{1, 0, 0.0f, 0.0f});
+    nDraw::RasterizerState front(nDraw::RasterizerState::Desc{1 | 1 << 3, 0, 0.0f, 0.0f});
+    nDraw::RasterizerState back(nDraw::RasterizerState::Desc{1 | 2 << 3, 0, 0.0f, 0.0f});
+    nDraw::RasterizerState* casters[3] = {&none, &front, &back};
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "listed" : "none listed");
+        draw->beginFrame(tags.data(), kTags);
+        draw->beginSection(0x0008, "caster");
+        f32* words = draw->writeConstantBlock(587);
+        ASSERT_NE(words, nullptr);
+        std::memset(words, 0, 4u * draw->getBlockWords(587));
+        for (u32 i = 0; listed && i < 3; ++i) {
+            const uintptr_t address = reinterpret_cast<uintptr_t>(casters[i]);
+            std::memcpy(words + 2 * i, &address, sizeof address);
+        }
+        nDraw::Material m;
+        ASSERT_EQ(m.setupDraw(draw.get(), 12), 1u);
+        const auto* own = reinterpret_cast<const nDraw::RasterizerState*>(shader->getDefaults()[432].mValue);
+        EXPECT_EQ(draw->getState().outputMerger.rasterizer, listed ? &none : own);
+    }
 }
 
 TEST_F(MaterialSetup, TheMaskPassWritesTheChannelsTheStencilReferenceFallsIn) {
