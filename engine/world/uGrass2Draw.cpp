@@ -42,15 +42,30 @@ void bindResourceTexture(cDraw* d, u32 index, const cResource* texture) {
     d->bindTexture(index, t ? t->getTexture() : nullptr);
 }
 
-// A setting's albedo map (slot 0) or mask map (slot 1), and whether it is
-// bound: the programs read white without one (an unbound texture unit may
-// still hold another draw's texture).
-void bindMap(cDraw* d, u32 slot, const cResource* texture) {
-    const u32 index = slot == 0 ? 0x3ae : 0x35e;
-    bindResourceTexture(d, index, texture);
-    if (f32* b = d->writeConstantBlock(OBJ_MAPS, 4)) b[slot] = d->getBinding(index).mValue != 0 ? 1.0f : 0.0f;
+// Which maps the programs read, by their word of the maps block: the
+// setting's albedo, mask and normal maps, the detail normal map, and the
+// point map. The programs read white, a flat normal or no point map for a
+// map that is not bound (an unbound texture unit may still hold another
+// draw's texture).
+enum MapWord : u32 { MAP_ALBEDO = 0, MAP_MASK = 1, MAP_NORMAL = 2, MAP_DETAIL_NORMAL = 3, MAP_POINT = 4 };
+
+void markMap(cDraw* d, MapWord word, u32 index) {
+    if (f32* b = d->writeConstantBlock(OBJ_MAPS, 8)) b[word] = d->getBinding(index).mValue != 0 ? 1.0f : 0.0f;
 }
-void bindAlbedo(cDraw* d, const cResource* texture) { bindMap(d, 0, texture); }
+
+void bindMap(cDraw* d, MapWord word, const cResource* texture) {
+    static constexpr u32 kIndex[4] = {0x3ae, 0x35e, 0x34e, 0x350};
+    bindResourceTexture(d, kIndex[word], texture);
+    markMap(d, word, kIndex[word]);
+}
+
+// The point map (or nothing) for the colour pass.
+void bindPointMap(cDraw* d, nDraw::Texture* texture) {
+    d->bindTexture(0x355, texture);
+    markMap(d, MAP_POINT, 0x355);
+}
+
+void bindAlbedo(cDraw* d, const cResource* texture) { bindMap(d, MAP_ALBEDO, texture); }
 
 void shadowBlend(cDraw* d, u32 b) {
     static constexpr u32 kTable[4] = {0x258, 0x259, 0x25c, 0x25d};
@@ -210,6 +225,8 @@ void uGrass2::setSharedState(cDraw* d) const {
         b[14] = 1.0f;
         if (system) b[28] = system->mLightMaskBlendFactor;
     }
+    // Only the colour pass reads the point map, and only where it binds it.
+    if (f32* b = d->writeConstantBlock(OBJ_MAPS, 8)) b[MAP_POINT] = 0.0f;
     if (system) {
         if (f32* b = d->writeConstantBlock(OBJ_POINT_MAP, 24)) {
             b[0] = system->mPointMapScale;
@@ -267,17 +284,17 @@ void uGrass2::drawPass(cDraw* d, bool main) {
         entry(d, 0x52f, second ? 0x52f : 0x530);
         if (((mRenderMode & 0x8u) && !mHoldPointMap) || !usesShadow) {
             entry(d, 0x98a, 0x98a);
-            d->bindTexture(0x355, nullptr);
+            bindPointMap(d, nullptr);
         } else if (mRenderMode & 0x4u) {
             // The scene's shadow depth target is bound by its view, not as
             // a texture of this draw: the parameter stays unbound.
             entry(d, 0x98e, 0x98e);
             entry(d, 0x98a, 0x98d);
-            d->bindTexture(0x355, nullptr);
+            bindPointMap(d, nullptr);
         } else {
             entry(d, 0x98e, second ? 0x98f : 0x98e);
             entry(d, 0x98a, 0x98b);
-            d->bindTexture(0x355, system ? system->mpTarget : nullptr);
+            bindPointMap(d, system ? system->mpTarget : nullptr);
         }
         if (mBillboardMode) {
             // Camera-facing corners stand in the template block: not turned.
@@ -342,10 +359,10 @@ void uGrass2::drawPass(cDraw* d, bool main) {
                 bindAlbedo(d, st.mpAlbedoMap);
                 if (main) {
                     const bool mask = st.mpMaskMap && !(mRenderMode & 0x1u);
-                    bindMap(d, 1, mask ? st.mpMaskMap : nullptr);
+                    bindMap(d, MAP_MASK, mask ? st.mpMaskMap : nullptr);
                     entry(d, 0x52d, mask ? 0x986 : 0x985);
-                    bindResourceTexture(d, 0x34e, st.mpNormalMap);
-                    d->bindTexture(0x350, nullptr);
+                    bindMap(d, MAP_NORMAL, st.mpNormalMap);
+                    bindMap(d, MAP_DETAIL_NORMAL, nullptr);
                     if (const f32* block = getSettingBlock(ch, j))
                         d->setBinding(OBJ_SETTING, reinterpret_cast<uintptr_t>(block), 0);
                     else

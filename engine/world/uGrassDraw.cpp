@@ -49,15 +49,30 @@ void bindResourceTexture(cDraw* d, u32 index, const cResource* texture) {
     d->bindTexture(index, t ? t->getTexture() : nullptr);
 }
 
-// A setting's albedo map (slot 0) or mask map (slot 1), and whether it is
-// bound: the programs read white without one (an unbound texture unit may
-// still hold another draw's texture).
-void bindMap(cDraw* d, u32 slot, const cResource* texture) {
-    const u32 index = slot == 0 ? 0x3ae : 0x35e;
-    bindResourceTexture(d, index, texture);
-    if (f32* b = d->writeConstantBlock(OBJ_MAPS, 4)) b[slot] = d->getBinding(index).mValue != 0 ? 1.0f : 0.0f;
+// Which maps the programs read, by their word of the maps block: the
+// setting's albedo, mask and normal maps, the detail normal map, and the
+// point map. The programs read white, a flat normal or no point map for a
+// map that is not bound (an unbound texture unit may still hold another
+// draw's texture).
+enum MapWord : u32 { MAP_ALBEDO = 0, MAP_MASK = 1, MAP_NORMAL = 2, MAP_DETAIL_NORMAL = 3, MAP_POINT = 4 };
+
+void markMap(cDraw* d, MapWord word, u32 index) {
+    if (f32* b = d->writeConstantBlock(OBJ_MAPS, 8)) b[word] = d->getBinding(index).mValue != 0 ? 1.0f : 0.0f;
 }
-void bindAlbedo(cDraw* d, const cResource* texture) { bindMap(d, 0, texture); }
+
+void bindMap(cDraw* d, MapWord word, const cResource* texture) {
+    static constexpr u32 kIndex[4] = {0x3ae, 0x35e, 0x34e, 0x350};
+    bindResourceTexture(d, kIndex[word], texture);
+    markMap(d, word, kIndex[word]);
+}
+
+// The point map (or nothing) for the colour pass.
+void bindPointMap(cDraw* d, nDraw::Texture* texture) {
+    d->bindTexture(0x355, texture);
+    markMap(d, MAP_POINT, 0x355);
+}
+
+void bindAlbedo(cDraw* d, const cResource* texture) { bindMap(d, MAP_ALBEDO, texture); }
 
 void alphaTestState(cDraw* d, f32 threshold) {
     d->setROPTest(true, 6, static_cast<u32>(static_cast<s32>(threshold * 255.0f)) & 0xFFu);
@@ -276,6 +291,8 @@ void uGrass::setSharedState(cDraw* d) const {
             b[11] = 0.5f / p + 0.5f;
         }
     }
+    // Only the colour pass reads the point map, and only where it binds it.
+    if (f32* b = d->writeConstantBlock(OBJ_MAPS, 8)) b[MAP_POINT] = 0.0f;
     if (system) {
         if (f32* b = d->writeConstantBlock(OBJ_POINT_MAP, 24)) {
             b[0] = system->mPointMapScale;
@@ -321,7 +338,7 @@ void uGrass::drawMainPass(cDraw* d, const cGrassVisibleList& list) const {
         entry(d, 0x986, getShaderMode() == 0 ? 0x985 : 0x986);
         const bool shadow = usesShadow && mModeFlagA;
         entry(d, 0x98a, shadow ? 0x98b : 0x98a);
-        d->bindTexture(0x355, shadow ? pointMap : nullptr);
+        bindPointMap(d, shadow ? pointMap : nullptr);
     } else {
         entry(d, 0x986, 0x986);
         entry(d, 0x990, 0x990);
@@ -331,13 +348,13 @@ void uGrass::drawMainPass(cDraw* d, const cGrassVisibleList& list) const {
         if (mUsePointMap) {
             entry(d, 0x98e, 0x98f);
             entry(d, 0x98a, usesShadow ? 0x98b : 0x98a);
-            d->bindTexture(0x355, usesShadow ? pointMap : nullptr);
+            bindPointMap(d, usesShadow ? pointMap : nullptr);
         } else {
             // The scene's shadow depth target is bound by its view, not as
             // a texture of this draw: the parameter stays unbound.
             entry(d, 0x98e, 0x98e);
             entry(d, 0x98a, usesShadow ? 0x98d : 0x98a);
-            d->bindTexture(0x355, nullptr);
+            bindPointMap(d, nullptr);
         }
     }
     alphaTestState(d, mAlphaTestThreshold);
@@ -357,11 +374,11 @@ void uGrass::drawMainPass(cDraw* d, const cGrassVisibleList& list) const {
         const rGrass::cSetting& s = mpGrass->mSettingList[k];
         if (s.mRatio == 0.0f) continue;
         bindAlbedo(d, s.mpAlbedoMap);
-        bindMap(d, 1, s.mpMaskMap);
+        bindMap(d, MAP_MASK, s.mpMaskMap);
         entry(d, 0x52d, s.mpMaskMap ? 0x986 : 0x985);
         const bool normals = s.mpNormalMap && getShaderMode() >= 2 && getShaderMode() <= 3;
-        bindResourceTexture(d, 0x34e, normals ? s.mpNormalMap : nullptr);
-        bindResourceTexture(d, 0x350, normals ? getDetailNormalMap() : nullptr);
+        bindMap(d, MAP_NORMAL, normals ? s.mpNormalMap : nullptr);
+        bindMap(d, MAP_DETAIL_NORMAL, normals ? getDetailNormalMap() : nullptr);
         writeBladeBlock(d, s);
         if (f32* b = d->writeConstantBlock(OBJ_SETTING, 12)) {
             const f32 words[4] = {s.mTranslucent, mDetailNormalFactor, mDetailNormalWrap, s.mSpecularPower};
