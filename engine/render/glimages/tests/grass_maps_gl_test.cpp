@@ -304,15 +304,16 @@ TEST_F(GrassMapsGl, AmbientOcclusionDarkensTowardsTheFoot) {
     EXPECT_GE(topLoss, -3.0f);
 }
 
-// The point map places the blades: those whose roots fall on its empty half
-// (x < 0, the picture's right) are not drawn, the others are, tinted by its
-// light times the light-map scale plus offset as far as the light mask blend
-// factor says.
-TEST_F(GrassMapsGl, ThePointMapPlacesBladesAndItsLightTintsThem) {
+// The point map's light tints the blades whose roots find a point on it,
+// times the light-map scale plus offset as far as the light mask blend
+// factor says; blades whose roots find none (x < 0, its empty half, as for
+// a setting the point-map pass skips) are drawn as without the map.
+TEST_F(GrassMapsGl, ThePointMapsLightTintsTheBladesOnIt) {
     const Image plain = drawTwice();
-    const VxVector4 kept = bladePoint(20.0f, 0.5f), gone = bladePoint(-20.0f, 0.5f);
-    ASSERT_TRUE(bladeAt(plain, gone));
+    const VxVector4 kept = bladePoint(20.0f, 0.5f), unlit = bladePoint(-20.0f, 0.5f);
+    ASSERT_TRUE(bladeAt(plain, unlit));
     const Rgb before = colourAt(plain, kept);
+    const Rgb beforeUnlit = colourAt(plain, unlit);
 
     static constexpr u8 kRed[4] = {255, 64, 64, 255};
     usePointMap(kRed);
@@ -325,7 +326,7 @@ TEST_F(GrassMapsGl, ThePointMapPlacesBladesAndItsLightTintsThem) {
         {"tinted by the light", 1.0f, 1.0f, 0.0f, 0.25f},
         {"light map offset added", 1.0f, 1.0f, 0.5f, 0.75f},
         {"half blended", 0.5f, 1.0f, 0.0f, 0.625f},
-        {"not blended: placed only", 0.0f, 1.0f, 0.0f, 1.0f},
+        {"not blended", 0.0f, 1.0f, 0.0f, 1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -336,13 +337,11 @@ TEST_F(GrassMapsGl, ThePointMapPlacesBladesAndItsLightTintsThem) {
         for (const f32 x : kBlades) {
             if (x == 0.0f) continue;  // on the map's middle column
             SCOPED_TRACE(x);
-            if (x < 0.0f) {
-                EXPECT_TRUE(skyAt(image, bladePoint(x, 0.5f)));
-                EXPECT_TRUE(skyAt(image, bladePoint(x, 0.1f)));
-            } else {
-                EXPECT_TRUE(bladeAt(image, bladePoint(x, 0.5f)));
-            }
+            EXPECT_TRUE(bladeAt(image, bladePoint(x, 0.5f)));
         }
+        const Rgb afterUnlit = colourAt(image, unlit);
+        EXPECT_NEAR(afterUnlit.g, beforeUnlit.g, 6.0f);
+        EXPECT_NEAR(afterUnlit.r, beforeUnlit.r, 6.0f);
         const Rgb after = colourAt(image, kept);
         EXPECT_NEAR(after.g, before.g * c.green, 6.0f);
         EXPECT_NEAR(after.r, before.r, 6.0f);
