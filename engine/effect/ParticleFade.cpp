@@ -77,13 +77,13 @@ bool DrawFade::init(const u8* P, const u8* bodyEnd, const cDraw* draw, const VxM
     return true;
 }
 
-u32 DrawFade::at(const VxVector4& position, u32 alpha, f32* distance) const {
+u32 DrawFade::at(const VxVector4& position, u32 alpha, const VxVector4& axis, f32* distance) const {
     VxVector4 d = vxSub(mEye, position);
     d.w = 0.0f;
     const f32 len = vxLength3(d);
     if (distance) *distance = len;
     if (len >= 1.1920929e-7f) d = vxScale(d, 1.0f / len);
-    const s32 f = computeDistanceFade(mSettings, len, d, mAxis, static_cast<s32>(alpha));
+    const s32 f = computeDistanceFade(mSettings, len, d, axis, static_cast<s32>(alpha));
     return f < 0 ? 0u : static_cast<u32>(f);
 }
 

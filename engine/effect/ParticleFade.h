@@ -65,7 +65,11 @@ struct DrawFade {
     bool perParticle() const { return (mSettings.mFadeFlags & FLAG_PER_PARTICLE) != 0; }
     // The alpha (0-256) faded at a position; *distance (when given) gets
     // the distance to the eye.
-    u32 at(const VxVector4& position, u32 alpha, f32* distance = nullptr) const;
+    u32 at(const VxVector4& position, u32 alpha, f32* distance = nullptr) const {
+        return at(position, alpha, mAxis, distance);
+    }
+    // The same against an axis of the particle's own.
+    u32 at(const VxVector4& position, u32 alpha, const VxVector4& axis, f32* distance = nullptr) const;
     // The emitter's fade of the frame's position.
     u32 atFrame(const VxMatrix& frame, u32 alpha) const {
         return at({frame.m[3][0], frame.m[3][1], frame.m[3][2], 0.0f}, alpha);

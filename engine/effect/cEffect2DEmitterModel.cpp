@@ -26,13 +26,29 @@ const rModel* modelOf(const cEffect2DEmitter& e) {
     return r && r->isKindOf(&rModel::DTI) ? static_cast<const rModel*>(r) : nullptr;
 }
 
-// The index of the model part whose number is the part number rounded.
-u8 partIndex(const rModel* model, f32 part) {
+// The index of the model part whose number is `id`; 0 when none is.
+u8 partIndex(const rModel* model, f32 id) {
     if (!model || !model->getParts()) return 0;
-    const f32 r = std::nearbyint(part);
     for (u32 i = 0; i < model->getPartNum() && i < 256; ++i)
-        if (static_cast<f32>(model->getParts()[i].mPartNo) == r) return static_cast<u8>(i);
+        if (static_cast<f32>(model->getParts()[i].mPartNo) == id) return static_cast<u8>(i);
     return 0;
+}
+
+// The number of the part a part number shows: the nearest whole part;
+// going backward, a number more than a tenth past a whole part shows the
+// part above it. Past the last part a reversed or looping animation shows
+// the first, one that stops there the last.
+f32 shownPart(f32 part, u32 count, u32 partFlags) {
+    const bool reverse = (partFlags & 0x4) != 0;
+    f32 id;
+    if (reverse) {
+        const f32 whole = std::floor(part);
+        id = part - whole > 0.1f ? whole + 1.0f : whole;
+    } else {
+        id = std::nearbyint(part);
+    }
+    if (id >= static_cast<f32>(count)) id = (reverse || (partFlags & 0x2)) ? 0.0f : static_cast<f32>(count - 1);
+    return id < 0.0f ? 0.0f : id;
 }
 
 }  // namespace
@@ -75,7 +91,11 @@ void cEffect2DEmitter::birthModel(cEffect2DParticle& p) {
         f.mPartStep = step;
         if (partFlags & 1u) p.mAnimFlags |= PART_BIRTH | PART_ANIMATE;
     }
-    f.mPartIndex = partIndex(modelOf(*this), f.mPart);
+    {
+        const rModel* model = modelOf(*this);
+        const u32 count = model && model->getPartNum() ? model->getPartNum() : 1;
+        f.mPartIndex = partIndex(model, shownPart(f.mPart, count, f.mPartFlags));
+    }
     initPassWords(p, 0);
     initIntensity(p);
     s32 input = 0;
@@ -214,29 +234,38 @@ bool cEffect2DEmitter::stepModel(cEffect2DParticle& p) {
     s.mPatternCount = static_cast<u16>(count > 0xFFFF ? 0xFFFF : count);
     s.mPatternLast = static_cast<u16>(s.mPatternCount - 1);
     s.mPatternCursor = f.mPart;
-    bool alive = true;
+    // One advance by `step` (wrapped into the part count) in the part
+    // flags' direction: looping wraps, ending (bit 3) kills the particle,
+    // otherwise the part stops on the last part (the first in reverse).
+    // Answers false when the particle dies; *stopped when it stopped.
+    const auto advance = [&](f32 step, bool* stopped) {
+        s.mPatternStep = ParticlePattern::wrapPatternStep(step, count);
+        const bool reverse = (f.mPartFlags & 0x4) != 0;
+        const bool past =
+            reverse ? f.mPart - s.mPatternStep < 0.0f : f.mPart + s.mPatternStep >= static_cast<f32>(count);
+        if (!ParticlePattern::stepFadeValue(s)) return false;
+        f.mPart = s.mPatternCursor;
+        *stopped = past && !(f.mPartFlags & 0x2);
+        if (*stopped) f.mPart = reverse ? 0.0f : static_cast<f32>(count - 1);
+        return true;
+    };
+    bool alive = true, stopped = false;
     if (p.mAnimFlags & ANIM_FRAME_TRACK) {
         const u8* track = blockTrack(k, readLE16(k + K_PART_TRACK), ParticleTrack::kScalarKey);
         const f32 v = track ? ParticleTrack::evaluateScalarTrack(track, trackInput(track, &p), f.mPartStep) : 0.0f;
-        if (readLE32(k + K_FLAGS_WORD) & kTrackIsSpeed) {
-            s.mPatternStep = ParticlePattern::wrapPatternStep(v > 0.0f ? v : 0.0f, count);
-            alive = ParticlePattern::stepFadeValue(s);
-            f.mPart = s.mPatternCursor;
-        } else {
+        if (readLE32(k + K_FLAGS_WORD) & kTrackIsSpeed)
+            alive = advance(v > 0.0f ? v : 0.0f, &stopped);
+        else
             f.mPart = v < 0.0f ? 0.0f : (v > limit ? limit : v);
-        }
     } else if ((p.mAnimFlags & PART_ANIMATE) && (p.mAnimFlags & PART_BIRTH)) {
         p.mAnimFlags &= ~PART_BIRTH;
     } else if (p.mAnimFlags & PART_ANIMATE) {
-        s.mPatternStep = ParticlePattern::wrapPatternStep(f.mPartStep, count);
-        alive = ParticlePattern::stepFadeValue(s);
-        f.mPart = s.mPatternCursor;
+        alive = advance(f.mPartStep, &stopped);
         // A part that stopped at its end stops animating.
-        if (alive && !(f.mPartFlags & 0xA) && f.mPart == ((f.mPartFlags & 0x4) ? 0.0f : static_cast<f32>(count - 1)))
-            p.mAnimFlags &= ~PART_ANIMATE;
+        if (stopped) p.mAnimFlags &= ~PART_ANIMATE;
     }
     if (!alive) return false;
-    f.mPartIndex = partIndex(model, f.mPart);
+    f.mPartIndex = partIndex(model, shownPart(f.mPart, count, f.mPartFlags));
     stepIntensity(p);
     stepColours(p, f.mColour, &f.mColourNow, nullptr);
     if (!stepScale(p)) return false;

@@ -959,3 +959,48 @@ void cParticleGenerator::moveGeneratorAndParticles(const VxVector4& v) {
         p->mPos[1] = vxAdd(p->mPos[1], d);
     }
 }
+
+// ---- Volume ----
+
+u32 cParticleGenerator::getVolumeInfo(VolumeInfo* out) const {
+    *out = VolumeInfo{};
+    const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
+    if (!list) return 0;
+    const u32 owner = list->getFlagWord();
+    const bool shared = (owner & rEffectList::FLAG_SHARED_VOLUME) != 0;
+    const u8* block = nullptr;
+    if (shared) {
+        block = list->getVolumeBlock();
+    } else if (mpManagerParam) {
+        block = list->getBodyBlock(readLE32(mpManagerParam + kVolumeOffsetField), rEffectList::kVolumeBlockSize);
+    }
+    if (!block) return 0;
+    const u32 kinds = readLE32(block) & (VOLUME_SPHERE | VOLUME_BOX | VOLUME_VALUE);
+    if (kinds == 0) return 0;
+    // The list's block sits at the effect's position unscaled; the
+    // generator's own follows the emitter frame and its scale.
+    const VxVector4 at = shared ? VxVector4{mpEffect->mPos.x, mpEffect->mPos.y, mpEffect->mPos.z, 0.0f}
+                                : VxVector4{mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
+    const f32 s = shared ? 1.0f : mSizeScale;
+    auto corner = [&](u32 field) {
+        return VxVector4{at.x + readLEF32(block + field) * s, at.y + readLEF32(block + field + 4) * s,
+                         at.z + readLEF32(block + field + 8) * s, 0.0f};
+    };
+    if (kinds & VOLUME_SPHERE) {
+        out->mCentre = at;
+        out->mRadius = readLEF32(block + 4) * s;
+        out->mHasSphere = 1;
+    }
+    if (kinds & VOLUME_BOX) {
+        out->mBoxMin = corner(8);
+        out->mBoxMax = corner(20);
+        out->mHasBox = 1;
+    }
+    if (kinds & VOLUME_VALUE) {
+        out->mCentre = at;
+        out->mValue = readLEF32(block + 32);
+        out->mHasValue = 1;
+    }
+    out->mVolumeGroup = static_cast<u8>((owner >> 20) & 0xF);
+    return 1u | (((owner >> 28) & 0xFu) << 8);
+}

@@ -206,6 +206,34 @@ public:
     // local axis and the emitter's matrix.
     void refreshFadeRecords();
 
+    // ---- The volume handed to the units particles make ----
+    // A sphere, a box and a point with a value, each filled or not, and
+    // the volume group they belong to.
+    struct VolumeInfo {
+        VxVector4 mCentre{0, 0, 0, 0};
+        VxVector4 mBoxMin{0, 0, 0, 0};
+        VxVector4 mBoxMax{0, 0, 0, 0};
+        f32 mRadius = 0.0f;
+        f32 mValue = 0.0f;
+        u8 mHasSphere = 0;
+        u8 mHasBox = 0;
+        u8 mHasValue = 0;
+        u8 mVolumeGroup = 0;
+    };
+    // Volume block flag bits (rEffectList::kVolumeBlockSize bytes).
+    static constexpr u32 VOLUME_SPHERE = 1u << 20;
+    static constexpr u32 VOLUME_BOX = 1u << 21;
+    static constexpr u32 VOLUME_VALUE = 1u << 22;
+    // The manager block's u32 naming the generator's own volume block.
+    static constexpr u32 kVolumeOffsetField = 0xB4;
+    // The effect's volume: the list's shared volume block placed at the
+    // effect's position when the list's flag word asks for it, else the
+    // generator's own block placed and scaled by the emitter frame. Low
+    // byte 1 when a volume was filled (0, `out` cleared, when the block is
+    // missing or fills nothing); the second byte holds bits 28-31 of the
+    // list's flag word.
+    u32 getVolumeInfo(VolumeInfo* out) const;
+
     // mStateFlags bit 1: the generator's culling test is on; generators
     // that hand their particles on (the filter requests) do so only then.
     static constexpr u32 STATE_CULLING = 1u << 1;

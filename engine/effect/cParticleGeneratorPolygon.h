@@ -121,6 +121,15 @@ public:
     void addEmitterMove(const VxVector4& v) override;
     void draw(cDraw* draw, u32 alpha, void* work) override;
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
+    // The frame's start: the blend fractions and the effect system's wind.
+    void preStep() override;
+    // The family's step, then every particle's fade record turned by its
+    // matrix into its current world copy.
+    bool stepParticles() override;
+
+    // The command slot of the primitive context that carries a faded
+    // sheet's position record.
+    static constexpr u32 kPositionRecordSlot = 1;
 
     // Bytes behind the record for a sheet of `columns` x `points` nodes.
     static u32 clothExtraSize(u32 columns, u32 points);
@@ -143,8 +152,9 @@ public:
     const StrandRecord* clothRecord(const PolygonParticle* p) const;
     const VxVector4* nodeCopy(const PolygonParticle* p, u32 column, u32 slot) const;
 
-    // The wind the columns blow with (generator space is not involved: a
-    // world vector), and sheets drawn by the last draw.
+    // The wind the columns blow with (the effect system's wind vector of
+    // the frame, taken at its start; a world vector), and sheets drawn by
+    // the last draw.
     VxVector4 mWind{0, 0, 0, 0};
     u32 mSheetsDrawn = 0;
 

@@ -29,6 +29,8 @@ constexpr f32 kEpsilon = 1.1920929e-7f;
 constexpr u32 kTriangleBytes = 48;
 constexpr u32 kTriangleSlotBytes = kTriangleBytes + 4;  // the triangle and its order entry
 constexpr u32 kBudgetBit = 1u << 28;
+// mDrawStateFlags: the generator has an attached object (lit vertices).
+constexpr u32 kAttachedObject = 0x80;
 
 VxVector4 v3(f32 x, f32 y, f32 z) { return {x, y, z, 0.0f}; }
 VxVector4 add(const VxVector4& a, const VxVector4& b) { return v3(a.x + b.x, a.y + b.y, a.z + b.z); }
@@ -90,6 +92,7 @@ uSynchroAdhesion* cParticleGeneratorAdhesion::getOrCreateUnit(ParticleRecord* p)
     const bool event = (mpEffect->mModeFlags & uEffect::MODE_EVENT) != 0;
     const u32 line = fx ? (event ? fx->getAdhesionUnitEventLine() : fx->getAdhesionUnitLine()) : (event ? 31u : 30u);
     units->addUnitLike(line, unit, mpEffect);
+    unit->mLinkWord = mDrawStateFlags & kAttachedObject;
     return unit;
 }
 
@@ -308,8 +311,26 @@ void cParticleGeneratorAdhesion::finishUnit(uSynchroAdhesion* unit) const {
     // groups.
     if (group >= sEffect::kCullGroups || !fx) {
         unit->setGroup(false, 0.0f, {});
+    } else {
+        unit->setGroup(true, fx->getCullDist(group),
+                       v3(mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2]));
+    }
+    // The effect's volume: each part copied when present; without one the
+    // unit's parts are off.
+    SynchroLightSet& set = unit->mVolume;
+    VolumeInfo volume;
+    if (!(getVolumeInfo(&volume) & 1u)) {
+        set.clearParts();
         return;
     }
-    unit->setGroup(true, fx->getCullDist(group),
-                   v3(mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2]));
+    set.mSphereOn = volume.mHasSphere;
+    set.mSegmentOn = volume.mHasBox;
+    set.mPointOn = volume.mHasValue;
+    if (volume.mHasSphere) set.mSphere = {volume.mCentre.x, volume.mCentre.y, volume.mCentre.z, volume.mRadius};
+    if (volume.mHasBox) {
+        set.mSegment[0] = volume.mBoxMin;
+        set.mSegment[1] = volume.mBoxMax;
+    }
+    if (volume.mHasValue) set.mPoint = {volume.mCentre.x, volume.mCentre.y, volume.mCentre.z, volume.mValue};
+    set.mKind = volume.mVolumeGroup;
 }

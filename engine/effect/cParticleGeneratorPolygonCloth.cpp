@@ -18,6 +18,8 @@
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
 #include "engine/math/VxSinTable.h"
+#include "engine/render/draw/cDraw.h"
+#include "engine/render/primitive/cPrim.h"
 
 namespace {
 
@@ -193,7 +195,25 @@ bool cParticleGeneratorClothPolygon::emitParticle(ParticleRecord* record, EmitIn
     placeClothRoots(*r, p->mPos[cur], roots);
     initStrandRecord(r, p->mPos[cur], moveDirection(p), p->mDirFlags);
     copyNodes(p, r, 0, true);
+    if (hasFadeRecords()) initParticleFadeRecord(fadeRecordOf(p), fadeBlock(), m);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
+}
+
+void cParticleGeneratorClothPolygon::preStep() {
+    cParticlePoolGenerator::preStep();
+    const sEffect* fx = sEffect::getInstance();
+    mWind = fx ? VxVector4{fx->mForceVec.x, fx->mForceVec.y, fx->mForceVec.z, 0.0f} : VxVector4{0, 0, 0, 0};
+}
+
+bool cParticleGeneratorClothPolygon::stepParticles() {
+    if (!cParticleGeneratorPolygon::stepParticles()) return false;
+    if (!hasFadeRecords()) return true;
+    for (const ParticleRecord* q = mpFirst; q; q = q->mpNext) {
+        const auto* p = static_cast<const PolygonParticle*>(q);
+        FadeRecord* f = fadeRecordOf(p);
+        f->mWorld[p->current()] = turn(f->mLocal, particleMatrix(*p, 1.0f));
+    }
+    return true;
 }
 
 // ---- The strand driver of a sheet ----
@@ -446,6 +466,13 @@ void cParticleGeneratorClothPolygon::draw(cDraw* draw, u32 alpha, void* work) {
     if (!mpEffect || mpEffect->mWorkSize < clothScratchSize(P[0x1A2], P[0x1A3])) return;
     ParticleFade::DrawFade fade{};
     if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
+    // A block whose draws store positions for the shaders is unusable
+    // while the effect system's switch for them is off.
+    const bool positions = faded && (fade.mSettings.mFadeFlags & ParticleFade::FLAG_POSITION);
+    if (positions) {
+        const sEffect* fx = sEffect::getInstance();
+        if (fx && !fx->mOcclusionParticleDraw) return;
+    }
     u32 a = alpha;
     if (faded && !fade.perParticle()) {
         a = fade.atFrame(mScaledMatrix, alpha);
@@ -466,14 +493,33 @@ void cParticleGeneratorClothPolygon::draw(cDraw* draw, u32 alpha, void* work) {
         if (q->mIndex & start.mMask) continue;
         const auto& p = *static_cast<const PolygonParticle*>(q);
         u32 pa = a;
+        const VxVector4 pos = PolygonQuad::blendPosition(p, mBlendFraction);
         if (faded && fade.perParticle()) {
-            pa = fade.at(PolygonQuad::blendPosition(p, mBlendFraction), alpha);
+            // The particle's own axis when it keeps one, blended between
+            // its two world copies.
+            if (hasFadeRecords()) {
+                const FadeRecord* f = fadeRecordOf(&p);
+                pa = fade.at(pos, alpha, lerp3(f->mWorld[p.previous()], f->mWorld[p.current()], mBlendFraction));
+            } else {
+                pa = fade.at(pos, alpha);
+            }
             if (pa == 0) continue;
         }
         const u32 colour = PolygonQuad::blendColor(p, mBlendFraction256);
         const u32 alphaByte = (((colour >> 24) * pa) >> 8) & 0xFFu;
         if (alphaByte == 0) continue;
         params.mColor = (colour & 0x00FFFFFFu) | (alphaByte << 24);
+        // The sheet's position for the shaders, carried by the context's
+        // command slot; without command memory the sheet goes without it.
+        if (positions) {
+            if (auto* rec = static_cast<f32*>(draw->allocCommand(16))) {
+                rec[0] = pos.x;
+                rec[1] = pos.y;
+                rec[2] = pos.z;
+                std::memcpy(&rec[3], &fade.mSettings.mShaderWord, 4);
+                start.mpContext->mParams.mParam[kPositionRecordSlot] = rec;
+            }
+        }
         buildClothGrid(p, grid, particleMatrix(p, mBlendFraction));
         const u8* entry = getClothPatternEntry(p, table, tableSize, mBlendFraction);
         f32 rect[4];

@@ -171,7 +171,7 @@ void rEffectList::unload() {
     mListNum = mJointNum = 0;
     mListTableSize = 0;
     mFlagWord = 0x100;
-    mUnitEmitterOffset = mUnitMoveOffset = mUnitJointOffset = mOptionOffset = 0;
+    mUnitEmitterOffset = mUnitMoveOffset = mUnitJointOffset = mOptionOffset = mVolumeOffset = 0;
 }
 
 bool rEffectList::allocBody(u32 size) {
@@ -194,6 +194,8 @@ bool rEffectList::allocBody(u32 size) {
 bool rEffectList::validate(const u8* header, const u8* body, u32 size) const {
     const u32 listNum = readLE16(header + 16), jointNum = readLE16(header + 18);
     if (!nEffectFile::fits(size, 0, u64{listNum} * kEntrySize + u64{jointNum} * 4)) return false;
+    const u32 volume = readLE32(header + 24);
+    if (volume != 0 && !nEffectFile::fits(size, volume, kVolumeBlockSize)) return false;
     const u32 unitJoint = readLE32(header + 40);
     if (unitJoint != 0 && !nEffectFile::fits(size, unitJoint, kJointBlockSize)) return false;
     const u32 option = readLE32(header + 44);
@@ -222,7 +224,8 @@ bool rEffectList::load(VxStream* stream) {
     mBaseFps = readLEF32(p + 12);
     mListNum = readLE16(p + 16);
     mJointNum = readLE16(p + 18);
-    mFlagWord = (mFlagWord & ~0xFFFu) | (readLE32(p + 20) & 0xFFFu);
+    mFlagWord = (mFlagWord & ~kStoredFlagBits) | (readLE32(p + 20) & kStoredFlagBits);
+    mVolumeOffset = readLE32(p + 24);
     mListTableSize = u32{mListNum} * kEntrySize;
     mUnitEmitterOffset = readLE32(p + 32);
     mUnitMoveOffset = readLE32(p + 36);
@@ -246,7 +249,8 @@ bool rEffectList::save(VxStream* stream) {
     writeLE32(image + 12, fps);
     writeLE16(image + 16, mListNum);
     writeLE16(image + 18, mJointNum);
-    writeLE32(image + 20, mFlagWord & 0xFFFu);
+    writeLE32(image + 20, mFlagWord & kStoredFlagBits);
+    writeLE32(image + 24, mVolumeOffset);
     writeLE32(image + 32, mUnitEmitterOffset);
     writeLE32(image + 36, mUnitMoveOffset);
     writeLE32(image + 40, mUnitJointOffset);
@@ -263,6 +267,11 @@ const u8* rEffectList::getEntryBlock(u32 i, u32 w, u32 size) const {
     const u32 word = getEntryWord(i, w);
     if (word < 256 || !nEffectFile::fits(mBodySize, word >> 8, size)) return nullptr;
     return mpBody + (word >> 8);
+}
+
+const u8* rEffectList::getBodyBlock(u32 offset, u32 size) const {
+    if (!mpBody || offset == 0 || !nEffectFile::fits(mBodySize, offset, size)) return nullptr;
+    return mpBody + offset;
 }
 
 const u8* rEffectList::getJointBlock(u32 j) const {

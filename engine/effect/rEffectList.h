@@ -12,14 +12,18 @@
 //
 // File: magic "EFL\0", version 0x20120306, u32 body size n, f32 base frame
 // rate, u16 entry count, u16 joint count, a flag word (bits 0-3 unit
-// generator type, 4-7 unit move type, 8-11 joint share), two reserved
-// words, the unit emitter, unit move, unit joint and option offsets, then
+// generator type, 4-7 unit move type, 8-11 joint share, 20-23 the volume
+// group, 27 the generators take the shared volume block, 28-31 handed on
+// with a volume), the offset of the shared volume block (0 none), a
+// reserved word, the unit emitter, unit move, unit joint and option
+// offsets, then
 // the n bytes of the body: the list table (16 bytes per entry), the joint
 // table (u32 per joint) and the blocks.
 //
 // Checks: a file whose body does not fit the bytes read, whose tables do
-// not fit the body, or whose option block, culling record, chain record or
-// unit joint block lies outside the body is refused whole and the resource
+// not fit the body, or whose option block, culling record, chain record,
+// shared volume block or unit joint block lies outside the body is refused
+// whole and the resource
 // keeps what it held. An entry whose blocks or paths lie outside the body,
 // or whose joint index is not below the joint count, gets the missing bit
 // MISSING_DAMAGED and is never set up. A list that names itself through its
@@ -52,6 +56,12 @@ public:
     // What a joint block must hold for the joint records.
     static constexpr u32 kJointBlockSize = 96;
     static constexpr u32 kEmitterBlockSize = 190;
+    // A volume block: u32 flags (bit 20 sphere, 21 box, 22 value), f32
+    // sphere radius, f32 x 3 box minimum, f32 x 3 box maximum, f32 value.
+    static constexpr u32 kVolumeBlockSize = 36;
+    // Flag word bits the file keeps.
+    static constexpr u32 kStoredFlagBits = 0xFFF00FFFu;
+    static constexpr u32 FLAG_SHARED_VOLUME = 1u << 27;
 
     // Missing bits of an entry.
     static constexpr u32 MISSING_TEXTURE0 = 0x1;
@@ -150,6 +160,11 @@ public:
     u32 getUnitMoveType() const { return (mFlagWord >> 4) & 0xF; }
     bool getJointShare() const { return (mFlagWord & 0xF00) != 0; }
     u32 getFlagWord() const { return mFlagWord; }
+    // The shared volume block, or null when the list has none.
+    const u8* getVolumeBlock() const { return mVolumeOffset ? mpBody + mVolumeOffset : nullptr; }
+    // `size` bytes of the body at `offset`, or null when 0 or not all of
+    // them lie in the body.
+    const u8* getBodyBlock(u32 offset, u32 size) const;
 
     f32 mBaseFps = 0.0f;
 
@@ -187,4 +202,5 @@ private:
     u32 mUnitMoveOffset = 0;
     u32 mUnitJointOffset = 0;
     u32 mOptionOffset = 0;
+    u32 mVolumeOffset = 0;
 };

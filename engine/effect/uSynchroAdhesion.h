@@ -48,6 +48,12 @@ public:
     bool isBudgeted() const { return mBudgeted; }
 
     SynchroLink mSynchro;
+    // The effect's volume the decals belong to: the sphere (radius in w),
+    // the box corners, the point with its value in w, and the volume group
+    // as the kind; each part with its on flag.
+    SynchroLightSet mVolume;
+    // The generator's attached-object word (its lit-vertex bit, 0x80).
+    u32 mLinkWord = 0;
     Material mMaterial;
     bool mMaterialOn = false;
 

@@ -35,11 +35,11 @@ TEST_F(EffectListTest, UnitGeneratorListHasARecordMore) {
     EXPECT_EQ(list.getUnitMoveType(), 3u);
     EXPECT_TRUE(list.getEntry(5)->isComplete());
     EXPECT_FLOAT_EQ(list.mBaseFps, 30.0f);
-    // The same bytes come back, bits above the flag word's twelve and the
-    // reserved words as zero.
+    // The same bytes come back, the flag word's unused bits 12-19 and the
+    // reserved word as zero.
     Bytes noisy = f;
-    put32(noisy, 20, get32(f, 20) | 0xFFFF0000u);
-    put32(noisy, 24, 0x12345678);
+    put32(noisy, 20, get32(f, 20) | 0x000FF000u);
+    put32(noisy, 28, 0x12345678);
     rEffectList again;
     ASSERT_TRUE(again.load(Stream(noisy)));
     EXPECT_EQ(saved(again), f);

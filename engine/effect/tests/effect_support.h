@@ -217,6 +217,7 @@ public:
         put16(f, 16, mListNum);
         put16(f, 18, mJointNum);
         put32(f, 20, flagWord);
+        put32(f, 24, mVolume);
         put32(f, 32, unitEmitter);
         put32(f, 36, unitMove);
         put32(f, 44, mOption);
@@ -224,6 +225,8 @@ public:
     }
     Bytes& body() { return mBody; }
     u32 mOption = 0;
+    // The shared volume block's offset (0 none).
+    u32 mVolume = 0;
 
 private:
     u16 mListNum, mJointNum;

@@ -92,10 +92,17 @@ protected:
         putF(d, 0x28, s.speed);
         putF(d, 0x40, 1.0f);
         // The particle block last: the body ends where it does.
-        const u32 e = b.block(emitterBlock(s)), cb = b.block(c), db = b.block(d), pb = b.block(p);
+        const u32 e = b.block(emitterBlock(s)), cb = b.block(c), db = b.block(d);
+        if (!mOwnVolume.empty()) put32(b.body(), e + cParticleGenerator::kVolumeOffsetField, b.block(mOwnVolume));
+        if (!mSharedVolume.empty()) b.mVolume = b.block(mSharedVolume);
+        const u32 pb = b.block(p);
         b.entry(0, word(e, 0), word(pb, s.kind), word(cb, s.appear << 4), word(db, s.motion) | (s.lite << 4));
-        return b.file(0x100, 60.0f);
+        return b.file(mListFlagWord, 60.0f);
     }
+    // What the next lists carry: the list's flag word, the generator's own
+    // volume block and the list's shared one (none when empty).
+    u32 mListFlagWord = 0x100;
+    Bytes mOwnVolume, mSharedVolume;
 
     // An effect unit at the origin playing the list; null when it did not
     // start.
