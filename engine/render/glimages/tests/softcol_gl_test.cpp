@@ -4,6 +4,10 @@
 // frame.
 #include "SoftSimGlFixture.h"
 
+#include "engine/collision/rCollision.h"
+#include "engine/collision/rCollisionWriter.h"
+#include "engine/collision/sCollisionSystem.h"
+
 #include "engine/scene/uGrassWind.h"
 
 using namespace softsimgl;
@@ -25,8 +29,8 @@ protected:
             std::vector<Texel> texels(uSimSoftBody::kShapeTexels, Texel{0, 0, 0, 0});
             for (u32 k = 0; k < 3; ++k) texels[k] = v[k];
             if (t) t->release();
-            t = new nDraw::Texture(uSimSoftBody::kShapeTexels, 1, 1, 1, kFloat4, nDraw::Buffer::USAGE_STATIC, 0,
-                                   nullptr, texels.data());
+            t = new nDraw::Texture(uSimSoftBody::kShapeTexels, 1, 1, kFloat4, nDraw::Buffer::USAGE_STATIC, 0, nullptr,
+                                   texels.data());
         }
         list.mNum = 1;
     }
@@ -95,6 +99,43 @@ TEST_F(SoftColGl, FallingParticleStaysOnAWorldTriangle) {
         }
         body.reset();
     }
+}
+
+TEST_F(SoftColGl, GatheredFloorHoldsTheFallingParticle) {
+    // A floor of the collision system under the free particle, two
+    // triangles facing up at y = -0.5: the collision gathering of each
+    // frame hands them to the collision pass of the next.
+    sCollision::System system;
+    rCollisionWriter::Part floor;
+    floor.mVertices = {{2, -0.5f, -3, 0}, {8, -0.5f, -3, 0}, {8, -0.5f, 1, 0}, {2, -0.5f, 1, 0}};
+    floor.mTriangles = {{{0, 2, 1}, 1}, {{0, 3, 2}, 1}};
+    const std::vector<u8> bytes = rCollisionWriter::write({floor}, 2);
+    auto* mesh = new rCollision();
+    VxMemoryStream in(const_cast<u8*>(bytes.data()), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
+    ASSERT_TRUE(mesh->load(&in));
+    const s32 index = system.registerSbc(mesh, -1, 0, true, 0);
+    system.preStep();
+    system.update();
+    system.postStep();
+
+    makeBody();
+    ASSERT_FALSE(HasFatalFailure());
+    body->mScrCollision = true;
+    body->mColliderCollision = false;
+    body->mVtxColSize = 0.0f;
+    body->mAvoidZFight = 0.25f;
+    step();
+    for (int i = 0; i < 5; ++i) {
+        body->movePassB();
+        EXPECT_EQ(body->mColShape[uSimSoftBody::LIST_TRIANGLE].mNum, 2u);
+        step();
+        const std::vector<Texel> s = state();
+        EXPECT_NEAR(s[2].y, -0.25f, 1e-3f) << "frame " << i;
+        EXPECT_NEAR(s[2].x, 5.0f, 1e-4f);
+    }
+    body.reset();
+    system.unregisterSbc(index);
+    mesh->release();
 }
 
 TEST_F(SoftColGl, WindsBlowFreeParticlesTheirWay) {

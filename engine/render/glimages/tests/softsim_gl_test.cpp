@@ -66,7 +66,7 @@ TEST_F(SoftSimGl, FallingParticleLandsOnAGatheredSphere) {
         std::vector<Texel> texels(uSimSoftBody::kShapeTexels, Texel{0, 0, 0, 0});
         texels[0] = {5.0f, -0.5f, 0.0f, 1.0f};
         if (t) t->release();
-        t = new nDraw::Texture(uSimSoftBody::kShapeTexels, 1, 1, 1, kFloat4, nDraw::Buffer::USAGE_STATIC, 0, nullptr,
+        t = new nDraw::Texture(uSimSoftBody::kShapeTexels, 1, 1, kFloat4, nDraw::Buffer::USAGE_STATIC, 0, nullptr,
                                texels.data());
     }
     spheres.mNum = 1;
