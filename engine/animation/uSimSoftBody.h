@@ -77,7 +77,10 @@ public:
         u32 mPrevIndex = 0;
         u32 mCurIndex = 1;
         u32 mNextIndex = 2;
-        nDraw::Texture* mpSkinnedPosTex = nullptr;
+        nDraw::Texture* mpSkinnedPosTex = nullptr;  // skinned places in the base frame
+        // The skinned places' outward directions from the base frame's
+        // origin (x, y, z) and distances (w): the collision pass keeps free
+        // particles out along them.
         nDraw::Texture* mpSkinnedAuxTex = nullptr;
         nDraw::Texture* mpPosTex[4] = {};  // 0-2 the ring, 3 the hold output
     };
