@@ -375,6 +375,7 @@ TEST_P(WaterCombosWalk, EveryChoiceOfTheSurfaceJobFindsItsPrograms) {
             sScene* shadows = shadow.receive ? new sScene() : nullptr;
             {
                 rTexture* map = shadow.receive ? texture() : nullptr;
+                if (map) map->release();  // no unit holds it
                 ComboShadow* caster =
                     shadow.receive ? new ComboShadow(shadow.kind, shadow.cascades, map->getTexture()) : nullptr;
                 if (shadows) shadows->update();
