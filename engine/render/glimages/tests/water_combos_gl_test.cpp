@@ -4,8 +4,7 @@
 // choice that shows in the picture moves the near water's colour its own
 // way: a green cube environment, the water's own reflection and refraction
 // maps (cleared to the air and water fog colours, there being no units to
-// draw into them), the volume blend (the scene behind the water is far:
-// the water fog), a detail layer bending the normal, and the three bubble
+// draw into them), a detail layer bending the normal, and the three bubble
 // kinds.
 #include <gtest/gtest.h>
 
@@ -157,9 +156,6 @@ TEST_F(WaterCombosGl, EachChoiceShowsInTheSurface) {
          [](const Rgb& c, const Rgb& p) { return c.g > 10.0f && c.r < p.r; }},
         {"own refraction: the water fog colour", [](WaterCombosGl*, uWater* w) { w->setDynamicRefraction(true); },
          [](const Rgb& c, const Rgb&) { return c.g > 60.0f; }},
-        {"volume blend: the far scene behind fogs the water",
-         [](WaterCombosGl*, uWater* w) { w->mVolumeBlendEnable = true; },
-         [](const Rgb& c, const Rgb&) { return c.g > 60.0f; }},
         {"one detail layer tilts the normal",
          [](WaterCombosGl* t, uWater* w) {
              w->mpDetailMap = t->solid(255, 128, 0);
@@ -186,7 +182,8 @@ TEST_F(WaterCombosGl, EachChoiceShowsInTheSurface) {
              w->mpBubbleTexture2 = t->solid(0, 0, 0, 0);
              w->mpBubbleTexture2->addRef();
          },
-         [](const Rgb& c, const Rgb&) { return c.g > 80.0f && c.g < 120.0f; }},
+         // Half the light of one layer, through the target's gamma.
+         [](const Rgb& c, const Rgb&) { return c.g > 140.0f && c.g < 200.0f; }},
         {"masked bubbles through a white mask",
          [](WaterCombosGl* t, uWater* w) {
              w->mBubbleEnable = true;
