@@ -86,7 +86,8 @@ public:
     static constexpr u32 kRippleVertexStride = 24;
     // Constant blocks.
     static constexpr u32 OBJ_WORLD = 353, OBJ_FILTER = 510, OBJ_RIPPLE_MIP = 452, OBJ_PLACE = 697, OBJ_DETAIL = 698,
-                         OBJ_BUBBLE = 701, OBJ_SHADOW_FOG = 702, OBJ_CASCADE = 702, OBJ_RIPPLE = 703, OBJ_SURFACE = 704;
+                         OBJ_BUBBLE = 701, OBJ_SHADOW_FOG = 702, OBJ_CASCADE = 702, OBJ_RIPPLE = 703, OBJ_SURFACE = 704,
+                         OBJ_SWITCH = 3830;
     // Textures.
     static constexpr u32 TEX_REFLECTION = 3050, TEX_REFLECTION_CUBE = 3051, TEX_REFRACTION = 3052,
                          TEX_SCENE_DEPTH = 3053, TEX_DETAIL = 3054, TEX_DETAIL2 = 3055, TEX_CAUSTICS = 3056,

@@ -179,7 +179,8 @@ void uWater::surfaceDraw(cDraw* draw) {
     if (scene) scene->writeLightParams(draw, mLightGroup, mLightingEnable ? mMaxLightNum : 0, sphere);
     own(draw, SLOT_BUBBLE_MAP);
     nDraw::Texture* current = mpWaveSurface[mWaveSurfaceIndex & 1u];
-    if (mBubbleEnable && mBubbleMapEnable && current) {
+    const bool bubbleMap = mBubbleEnable && mBubbleMapEnable && current;
+    if (bubbleMap) {
         draw->bindTexture(TEX_WAVE_SURFACE, current);
         choose(draw, SLOT_SWAY, kSwayBubble);
         choose(draw, SLOT_BUBBLE_MAP, kBubbleMapOn);
@@ -291,19 +292,25 @@ void uWater::surfaceDraw(cDraw* draw) {
     draw->bindTexture(TEX_BUBBLE_MASK, textureOf(mpBubbleMaskTexture));
     draw->bindTexture(TEX_SHADOW, mPlace == 0 ? mpShadowMap : nullptr);
 
-    if (mpDetailMap && mDetailHeight > 0.0f)
-        choose(draw, SLOT_DETAIL, mpDetailMap2 && mDetailHeight2 > 0.0f ? kDetailTwo : kDetailOne);
+    // The switch entries name the surface's inputs; the switch block tells
+    // the surface program the same choices.
+    const u32 detailLayers =
+        mpDetailMap && mDetailHeight > 0.0f ? (mpDetailMap2 && mDetailHeight2 > 0.0f ? 2u : 1u) : 0u;
+    if (detailLayers != 0)
+        choose(draw, SLOT_DETAIL, detailLayers == 2 ? kDetailTwo : kDetailOne);
     else
         own(draw, SLOT_DETAIL);
     choose(draw, SLOT_DETAIL_COORD, mDetailCoordinate == 0 ? kDetailCoordMesh : kDetailCoordWorld);
-    if (mDynamicReflection || (mpEnvMap && !cubeEnv))
-        own(draw, SLOT_REFLECT);
-    else
+    const bool reflectCube = !(mDynamicReflection || (mpEnvMap && !cubeEnv));
+    if (reflectCube)
         choose(draw, SLOT_REFLECT, kReflectCube);
-    if (mDynamicRefraction)
+    else
+        own(draw, SLOT_REFLECT);
+    const u32 refraction = mDynamicRefraction ? 0u : mOceanWaveEnable ? 2u : 1u;
+    if (refraction == 0)
         own(draw, SLOT_REFRACT);
     else
-        choose(draw, SLOT_REFRACT, mOceanWaveEnable ? kRefractOcean : kRefractScene);
+        choose(draw, SLOT_REFRACT, refraction == 2 ? kRefractOcean : kRefractScene);
     if (mpShadowMap)
         own(draw, SLOT_SHADOW);
     else
@@ -312,19 +319,37 @@ void uWater::surfaceDraw(cDraw* draw) {
         own(draw, SLOT_VOLUME);
     else
         choose(draw, SLOT_VOLUME, kVolumeNone);
+    u32 bubbles = 0;
     if (!mBubbleEnable) {
         own(draw, SLOT_BUBBLE);
     } else {
-        choose(draw, SLOT_BUBBLE, mBubbleMode == 0 ? kBubbleAdd : mBubbleMode == 2 ? kBubbleTwo : kBubbleMasked);
+        bubbles = mBubbleMode == 0 ? 1u : mBubbleMode == 2 ? 2u : 3u;
+        choose(draw, SLOT_BUBBLE, bubbles == 1 ? kBubbleAdd : bubbles == 2 ? kBubbleTwo : kBubbleMasked);
         choose(draw, SLOT_BUBBLE_COORD, mBubbleCoordinate == 0 ? kBubbleCoordBox : kBubbleCoordWorld);
     }
+    u32 rippleMode = 2;
     if (ripples) {
-        if (mRippleProjectionMode == 0)
+        rippleMode = mRippleProjectionMode == 0 ? 0u : 1u;
+        if (rippleMode == 0)
             own(draw, SLOT_RIPPLE);
         else
             choose(draw, SLOT_RIPPLE, kRippleScreen);
     } else {
         choose(draw, SLOT_RIPPLE, kRippleNone);
+    }
+    if (f32* b = draw->writeConstantBlock(OBJ_SWITCH, 12)) {
+        b[0] = reflectCube ? 1.0f : 0.0f;
+        b[1] = static_cast<f32>(refraction);
+        b[2] = static_cast<f32>(detailLayers);
+        b[3] = mDetailCoordinate == 0 ? 0.0f : 1.0f;
+        b[4] = static_cast<f32>(rippleMode);
+        // The received shadow only where its map is bound: the camera above
+        // the surface. Below it the map is left unbound and reads as dark.
+        b[5] = mpShadowMap && mPlace == 0 ? 1.0f : 0.0f;
+        b[6] = static_cast<f32>(bubbles);
+        b[7] = mBubbleCoordinate == 0 ? 0.0f : 1.0f;
+        b[8] = bubbleMap ? 1.0f : 0.0f;
+        b[9] = b[10] = b[11] = 0.0f;
     }
     draw->bindDefault(OBJ_CAUSTICS_TEXTURE, OBJ_CAUSTICS_TEXTURE);
 

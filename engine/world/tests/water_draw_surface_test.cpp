@@ -242,7 +242,8 @@ TEST_F(WaterDrawTest, SurfaceReadsTheRippleMapThroughEitherProjectionAndSwaysWit
         // the ripple map's levels come first.
         ASSERT_GE(d.size(), 4u) << c.mode;
         const nDraw::DrawRecord* surface = d[d.size() - 2];
-        EXPECT_EQ(reads(surface, w->mpRippleMap), c.ripples) << c.mode;
+        // Without ripples there is no ripple map (its input is left unbound).
+        EXPECT_EQ(w->mpRippleMap != nullptr && reads(surface, w->mpRippleMap), c.ripples) << c.mode;
         if (c.ripples && c.mode == 0) {
             // Mode 0 projects from above the ripple centre: the world's
             // origin lands in the middle of the map.
