@@ -509,7 +509,9 @@ int onScrollUnit(void* context, const VxGeometry*, void* user, void*) {
 // The passive nodes of the collider set stand in the segment query as
 // collider nodes: each node geometry is one part, its shape in the world
 // (nodes carry no move matrix). Nodes are filed in the collider's layers,
-// which play the part of the type bits; they all stand in group 0.
+// which play the part of the type bits; they all stand in group 0. The
+// nodes of the lists the collider has built this frame and the persistent
+// passive entries are visited.
 struct NodeVisit {
     MeshVisit* mpVisit;
     std::vector<const nCollision::cCollisionNodeObject*> mSeen;
@@ -580,8 +582,11 @@ void visitColliderNodes(MeshVisit& v, const VxGeometry* shape) {
         for (u32 i = 0; layer && i < layer->getLength(); ++i) {
             const NodeList* list = layer->getList(i);
             if (!list || !list->mEnabled) continue;
-            for (const auto& slot : list->mPassive)
-                for (const nCollision::cCollisionNodeObject* node : slot) visitNode(n, node);
+            // Nodes registered for a step come in once that step has built
+            // their list: until then other threads may still be adding to it.
+            if (i < collider.mStepIndex)
+                for (const auto& slot : list->mPassive)
+                    for (const nCollision::cCollisionNodeObject* node : slot) visitNode(n, node);
             for (const ColliderPassiveNodeInfo* entry : list->mPersistentPassive)
                 if (entry && entry->mEnabled) visitNode(n, entry->mpNode);
         }

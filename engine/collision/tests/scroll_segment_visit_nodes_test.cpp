@@ -68,6 +68,8 @@ protected:
         return mSys->checkLineSegment(seg, mode, out, param);
     }
     void passive(Node* n, u32 layers = 1) { mSys->mCollider.addPassiveNode(n, layers); }
+    // The collider's step builds the lists the nodes went to.
+    void build() { mSys->mCollider.step(); }
 
     std::unique_ptr<System> mSys;
 };
@@ -79,6 +81,7 @@ TEST_F(SegmentNodeVisitTest, HitsTheNearestPartOfTheNearestNode) {
     auto b = nodeOf({&ball});
     passive(a.get());
     passive(b.get());
+    build();
 
     struct Case {
         float x;
@@ -110,6 +113,7 @@ TEST_F(SegmentNodeVisitTest, SwitchesExclusionsAndMasksKeepNodesOut) {
     const VxGeomAABB target = box(0, 0, 1);
     auto n = nodeOf({&target});
     passive(n.get(), 0b10);  // layer 1
+    build();
     VxObject owner;
     n->Owner = &owner;
 
@@ -178,6 +182,7 @@ TEST_F(SegmentNodeVisitTest, PartAttributeWordsFilterAndClassify) {
     const VxGeomAABB target = box(0, 0, 1);
     auto n = nodeOf({&target}, 0x4u);
     passive(n.get());
+    build();
     mSys->mWallAttrMask = 0x4u;
     TriangleInfo hit;
     EXPECT_EQ(down(0, &hit), System::CONTACT_FORCED_WALL);
@@ -191,6 +196,7 @@ TEST_F(SegmentNodeVisitTest, TrianglePartsUseTheQuerysSidedness) {
     const VxGeomTriangle floor = floorTriangle(0);
     auto n = nodeOf({&floor});
     passive(n.get());
+    build();
     struct Case {
         u8 mode;  // 0 both faces, else front only
         float from, to;
@@ -216,13 +222,16 @@ TEST_F(SegmentNodeVisitTest, NodesOfEveryListAreVisitedOnceEach) {
     auto a = nodeOf({&first});
     auto b = nodeOf({&second});
     passive(a.get(), 0b11);  // two layers, one visit
-    mSys->mCollider.step();  // a's list is built; b goes to the next list
+    build();  // a's list is built; b goes to the next list
     passive(b.get());
+    TriangleInfo hit;
+    ASSERT_NE(down(0, &hit), 0);
+    EXPECT_EQ(hit.getColliderNode(), a.get());  // b's list is not built yet
+    build();
     FilterCount count;
     Param param;
     param.mFilterListener = &count;
     param.mFilterCallback = &FilterCount::accept;
-    TriangleInfo hit;
     ASSERT_NE(down(0, &hit, param), 0);
     EXPECT_EQ(hit.getColliderNode(), b.get());
     EXPECT_EQ(count.calls, 2);
@@ -260,6 +269,7 @@ TEST_F(SegmentNodeVisitTest, QueryShapesOutsideTheNodeKindsVisitNoNode) {
     const VxGeomAABB target = box(0, 0, 1);
     auto n = nodeOf({&target});
     passive(n.get());
+    build();
     const VxVector4 seg[2] = {{0, 10, 0, 0}, {0, -10, 0, 0}};
     const Param param;
     sCollision::QueryWork work;
