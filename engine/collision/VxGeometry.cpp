@@ -12,6 +12,7 @@ VX_DTI_DEFINE(VxGeomLineSweptSphere, VxGeomCapsule, 0);
 VX_DTI_DEFINE(VxGeomAABB, VxGeomConvex, 0);
 VX_DTI_DEFINE(VxGeomOBB, VxGeomConvex, 0);
 VX_DTI_DEFINE(VxGeomTriangle, VxGeomConvex, 0);
+VX_DTI_DEFINE(VxGeomLineSegment4, VxGeomConvex, 0);
 VX_DTI_DEFINE(VxGeomRayY, VxGeometry, 0);
 
 namespace {
@@ -92,4 +93,25 @@ VxGeomTriangle::VxGeomTriangle() : VxGeomConvex(TYPE_TRIANGLE) {
 void VxGeomTriangle::registerProperties(VxPropertyList* list) {
     VxGeomConvex::registerProperties(list);
     list->addMember<VX_TYPE_TRIANGLE>(this, "mTriangle", &mTriangle);
+}
+
+void VxGeomLineSegment4::registerProperties(VxPropertyList* list) {
+    VxGeomConvex::registerProperties(list);
+    list->addMember<VX_TYPE_VECTOR4>(this, "mStartX", &mStartX);
+    list->addMember<VX_TYPE_VECTOR4>(this, "mStartY", &mStartY);
+    list->addMember<VX_TYPE_VECTOR4>(this, "mStartZ", &mStartZ);
+    list->addMember<VX_TYPE_VECTOR4>(this, "mEndX", &mEndX);
+    list->addMember<VX_TYPE_VECTOR4>(this, "mEndY", &mEndY);
+    list->addMember<VX_TYPE_VECTOR4>(this, "mEndZ", &mEndZ);
+}
+
+VxLineSegment VxGeomLineSegment4::getLane(u32 i) const {
+    const auto lane = [i](const VxVector4& v) {
+        const f32 lanes[4] = {v.x, v.y, v.z, v.w};
+        return lanes[i & 3u];
+    };
+    VxLineSegment s;
+    s.p0 = VxVector4{lane(mStartX), lane(mStartY), lane(mStartZ), 0.0f};
+    s.p1 = VxVector4{lane(mEndX), lane(mEndY), lane(mEndZ), 0.0f};
+    return s;
 }

@@ -6,8 +6,8 @@
 // points; the coordinates are left for the owner to fill.
 //
 // Kind words: 2 line segment, 3 ray, 5 sphere, 6 capsule, 7 axis-aligned
-// box, 8 oriented box, 9 cylinder, 10 convex hull, 11 triangle, 19 line-swept
-// sphere, 21 vertical ray.
+// box, 8 oriented box, 9 cylinder, 10 convex hull, 11 triangle, 17 four
+// segments side by side, 19 line-swept sphere, 21 vertical ray.
 
 #include "engine/core/VxObject.h"
 #include "engine/math/VxShape.h"
@@ -26,6 +26,7 @@ public:
         TYPE_CYLINDER = 9,
         TYPE_CONVEX_HULL = 10,
         TYPE_TRIANGLE = 11,
+        TYPE_LINE_SEGMENT4 = 17,
         TYPE_LINE_SWEPT_SPHERE = 19,
         TYPE_RAY_Y = 21,
     };
@@ -126,6 +127,22 @@ public:
     VxGeomTriangle();
     void registerProperties(VxPropertyList* list) override;
     VxTriangle mTriangle;
+};
+
+// Four segments side by side, kind 17: lane i runs from (mStartX[i],
+// mStartY[i], mStartZ[i]) to (mEndX[i], mEndY[i], mEndZ[i]). Only its box and
+// bounding sphere take part in queries.
+class VxGeomLineSegment4 : public VxGeomConvex {
+    VX_DTI_DECLARE(VxGeomLineSegment4)
+
+public:
+    VxGeomLineSegment4() : VxGeomConvex(TYPE_LINE_SEGMENT4) {}
+    void registerProperties(VxPropertyList* list) override;
+    // Lane i as a segment (w 0); i must be below 4.
+    VxLineSegment getLane(u32 i) const;
+
+    VxVector4 mStartX{}, mStartY{}, mStartZ{};
+    VxVector4 mEndX{}, mEndY{}, mEndZ{};
 };
 
 // Vertical ray: origin in x, y, z and the signed length along y in w.

@@ -7,6 +7,7 @@
 #include "engine/collision/VxGeomCylinder.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/cGeomConvexHull.h"
+#include "engine/collision/cGeometryRay.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxBounding.h"
 #include "engine/math/VxVectorOps.h"
@@ -132,6 +133,29 @@ bool getShapeAABB(const VxGeometry& shape, VxAABB* out) {
             *out = pointsBox(p, 2, 0.0f);
             return true;
         }
+        case VxGeometry::TYPE_RAY: {
+            // Open towards every axis the direction runs along.
+            const VxRay& r = static_cast<const VxGeomRay&>(shape).mRay;
+            const f32 from[3] = {r.from.x, r.from.y, r.from.z}, dir[3] = {r.dir.x, r.dir.y, r.dir.z};
+            f32 lo[3], hi[3];
+            for (int i = 0; i < 3; ++i) {
+                lo[i] = dir[i] < 0.0f ? -kVxFloatMax : from[i];
+                hi[i] = dir[i] > 0.0f ? kVxFloatMax : from[i];
+            }
+            *out = VxAABB{{lo[0], lo[1], lo[2], 0.0f}, {hi[0], hi[1], hi[2], 0.0f}};
+            return true;
+        }
+        case VxGeometry::TYPE_LINE_SEGMENT4: {
+            const auto& q = static_cast<const VxGeomLineSegment4&>(shape);
+            VxVector4 p[8];
+            for (u32 i = 0; i < 4; ++i) {
+                const VxLineSegment lane = q.getLane(i);
+                p[2 * i] = lane.p0;
+                p[2 * i + 1] = lane.p1;
+            }
+            *out = pointsBox(p, 8, 0.0f);
+            return true;
+        }
         default: return false;
     }
 }
@@ -160,6 +184,7 @@ bool getShapeBoundingSphere(const VxGeometry& shape, VxSphere* out) {
             triangleBoundingSphere(static_cast<const VxGeomTriangle&>(shape).mTriangle, out);
             out->pos.w = out->r;
             return true;
+        case VxGeometry::TYPE_RAY: return false;
         default: {
             VxAABB box{};
             if (!getShapeAABB(shape, &box)) return false;
@@ -182,6 +207,7 @@ bool assignShape(VxGeometry* to, const VxGeometry& from) {
         case VxGeometry::TYPE_OBB: copyShapeAs<VxGeomOBB>(to, from); return true;
         case VxGeometry::TYPE_TRIANGLE: copyShapeAs<VxGeomTriangle>(to, from); return true;
         case VxGeometry::TYPE_RAY_Y: copyShapeAs<VxGeomRayY>(to, from); return true;
+        case VxGeometry::TYPE_LINE_SEGMENT4: copyShapeAs<VxGeomLineSegment4>(to, from); return true;
         default: return false;
     }
 }
@@ -254,6 +280,8 @@ VxGeometry* makeShapeOfKind(u32 kind, const VxVector4& cIn, f32 r) {
 }
 
 bool testShapeOverlap(const VxGeometry& a, const VxGeometry& b, VxHitResult* resultA, VxHitResult* resultB) {
+    if (isRayKind(a.getType())) return testRayShape(a, b, resultA, resultB);
+    if (isRayKind(b.getType())) return testRayShape(b, a, resultB, resultA);
     if (!isConvexKind(a.getType()) || !isConvexKind(b.getType())) return false;
     const auto& ca = static_cast<const VxGeomConvex&>(a);
     const auto& cb = static_cast<const VxGeomConvex&>(b);
@@ -290,6 +318,9 @@ bool testShapeOverlap(const VxGeometry& a, const VxGeometry& b, VxHitResult* res
 
 bool testShapeSweep(const VxGeometry& a, const VxVector4& motionA, const VxGeometry& b, const VxVector4& motionB,
                     VxHitResult* resultA, VxHitResult* resultB) {
+    // A ray already stands for a path: its sweep is its ray test.
+    if (isRayKind(a.getType())) return testRayShape(a, b, resultA, resultB);
+    if (isRayKind(b.getType())) return testRayShape(b, a, resultB, resultA);
     if (!isConvexKind(a.getType()) || !isConvexKind(b.getType())) return false;
     const VxVector4 relative = vxSub(xyz(motionA), xyz(motionB));
     if (vxLengthSq3(relative) < kEpsilonSq) return testShapeOverlap(a, b, resultA, resultB);
@@ -478,6 +509,13 @@ void translateShape(VxGeometry* g, const VxVector4& d) {
             t.p0 = addXyz(t.p0, d);
             t.p1 = addXyz(t.p1, d);
             t.p2 = addXyz(t.p2, d);
+            break;
+        }
+        case VxGeometry::TYPE_LINE_SEGMENT4: {
+            auto* q = static_cast<VxGeomLineSegment4*>(g);
+            for (VxVector4* v : {&q->mStartX, &q->mEndX}) *v = vxAdd(*v, VxVector4{d.x, d.x, d.x, d.x});
+            for (VxVector4* v : {&q->mStartY, &q->mEndY}) *v = vxAdd(*v, VxVector4{d.y, d.y, d.y, d.y});
+            for (VxVector4* v : {&q->mStartZ, &q->mEndZ}) *v = vxAdd(*v, VxVector4{d.z, d.z, d.z, d.z});
             break;
         }
         case VxGeometry::TYPE_CONVEX_HULL: {

@@ -113,9 +113,11 @@ private:
 };
 
 // Shape helpers.
-// The shape's axis-aligned box (w 0); false for unbounded kinds.
+// The shape's axis-aligned box (w 0); a ray's box is open (+-3.4028235e38)
+// towards the axes its direction runs along; false for other kinds without
+// one.
 bool getShapeAABB(const VxGeometry& shape, VxAABB* out);
-// The shape's bounding sphere; false for unbounded kinds.
+// The shape's bounding sphere; false for unbounded kinds (a ray among them).
 bool getShapeBoundingSphere(const VxGeometry& shape, VxSphere* out);
 // A new shape of the same class holding the same values, or null.
 VxGeometry* cloneShape(const VxGeometry& shape);
@@ -139,10 +141,12 @@ bool readUserObject(VxStreamReader* reader, VxObject** out, u16 (*formatIdOf)(Vx
 // engine has no shape for.
 VxGeometry* makeShapeOfKind(u32 kind, const VxVector4& c, f32 r);
 // True when the two convex shapes overlap; the records (either may be null)
-// get a contact point on each shape and the direction from A to B.
+// get a contact point on each shape and the direction from A to B. A ray or
+// vertical ray on either side runs its ray test (cGeometryRay.h).
 bool testShapeOverlap(const VxGeometry& a, const VxGeometry& b, VxHitResult* resultA, VxHitResult* resultB);
 // True when A moving by motionA meets B moving by motionB; param is the
-// fraction of the motion at the first touch.
+// fraction of the motion at the first touch. With a ray or vertical ray on
+// either side the motions are not used: the ray test answers.
 bool testShapeSweep(const VxGeometry& a, const VxVector4& motionA, const VxGeometry& b, const VxVector4& motionB,
                     VxHitResult* resultA, VxHitResult* resultB);
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/collision/VxGeometry.h"
+#include "engine/collision/cCollisionNode.h"
 #include "engine/collision/rDynamicSbc.h"
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/collision/uDynamicSbc.h"
@@ -128,6 +130,29 @@ void SbcInfo::setHeightFieldHit(s32 heightField, s32 cellTriangle, s32 cellX, s3
     mMatrixStill = 1;
 }
 
+void SbcInfo::setColliderNodeHit(const nCollision::cCollisionNodeObject* node, s32 part) {
+    clear();
+    mGeometry = node;
+    mGeometryElement = static_cast<u16>(part);
+    mGeometryHit = 1;
+    mPartIndex = part;
+}
+
+const nCollision::cCollisionNodeObject* SbcInfo::getColliderNode() const {
+    if (!mGeometryHit || !mGeometry || mDynamicObject) return nullptr;
+    const auto* object = static_cast<const VxObject*>(mGeometry);
+    return object->isKindOf(&nCollision::cCollisionNodeObject::DTI)
+        ? static_cast<const nCollision::cCollisionNodeObject*>(object)
+        : nullptr;
+}
+
+u32 colliderNodePartAttribute(const nCollision::cCollisionNodeObject& node, u32 part) {
+    const u32 word = node.getGeometryAttribute(static_cast<s32>(part));
+    const nCollision::cGeometry* g = node.getGeometry(static_cast<s32>(part));
+    if (!g || !g->isKindOf(&nCollision::cGeometryExpansion::DTI) || word == 0xFFFFFFFFu) return System::kAllAttributes;
+    return word;
+}
+
 void SbcInfo::setPart(s32 part) {
     mPartIndex = part;
     mPartRecord = nullptr;
@@ -160,6 +185,9 @@ u32 SbcInfo::getHitAttribute() const {
             : System::kAllAttributes;
     }
     if (mPartRecord && mAttribute) return mAttribute->mWord;
+    if (const nCollision::cCollisionNodeObject* node = getColliderNode())
+        return mPartIndex >= 0 ? colliderNodePartAttribute(*node, static_cast<u32>(mPartIndex))
+                               : System::kAllAttributes;
     if (mDynamicObject) {
         // A scroll collider's element carries its own attribute word.
         const auto* object = static_cast<const VxObject*>(mDynamicObject);
@@ -198,6 +226,16 @@ bool SbcInfo::getHitTriangleLocal(VxVector4& a, VxVector4& b, VxVector4& c) cons
         a = t[0];
         b = t[1];
         c = t[2];
+        return true;
+    }
+    if (const nCollision::cCollisionNodeObject* node = getColliderNode()) {
+        // A node's triangle shape, in the world as the node holds it.
+        const VxGeometry* shape = node->getGeometryShape(mPartIndex);
+        if (!shape || shape->getType() != VxGeometry::TYPE_TRIANGLE) return false;
+        const VxTriangle& t = static_cast<const VxGeomTriangle*>(shape)->mTriangle;
+        a = vxXYZ(t.p0);
+        b = vxXYZ(t.p1);
+        c = vxXYZ(t.p2);
         return true;
     }
     if (!mPartRecord || !mTriangleRecord || !mVertices) return false;

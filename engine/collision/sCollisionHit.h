@@ -13,6 +13,10 @@
 #include "engine/core/VxObject.h"
 #include "engine/math/VxVector.h"
 
+namespace nCollision {
+class cCollisionNodeObject;
+}
+
 namespace sCollision {
 
 class Sbc;
@@ -67,6 +71,11 @@ public:
     void setSbcHit(s32 index, s32 part, u32 curSlot, u32 prevSlot);
     void setSbcPrimitiveHit(s32 index, u32 curSlot, u32 prevSlot);
     void setHeightFieldHit(s32 heightField, s32 cellTriangle, s32 cellX, s32 cellZ);
+    // Geometry `part` of a collider node (clears first): mGeometry names the
+    // node, mGeometryElement and mPartIndex the geometry.
+    void setColliderNodeHit(const nCollision::cCollisionNodeObject* node, s32 part);
+    // The collider node the record names, or null.
+    const nCollision::cCollisionNodeObject* getColliderNode() const;
     // Another part of the object already named (no clear).
     void setPart(s32 part);
     void setElementIndex(s32 i) { mElementIndex = i; }
@@ -142,6 +151,11 @@ struct SbcInfoList {
     s32 mCount = 0;
     u8 mOverflow = 0;
 };
+
+// The attribute word of a collider node's geometry as queries test it: an
+// expansion geometry's Attribute, except that 0xFFFFFFFF (no attribute set)
+// and geometries without one stand for every attribute (0x3fffffff).
+u32 colliderNodePartAttribute(const nCollision::cCollisionNodeObject& node, u32 part);
 
 // Writes the 52-byte image of a record (mSbcIndex .. mCellTriangle).
 void writeHitImage(u8* out, const SbcInfoBase& hit);

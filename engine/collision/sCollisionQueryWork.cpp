@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "engine/collision/cCollisionNode.h"
 #include "engine/collision/cGeometry.h"
+#include "engine/collision/cGeometryRay.h"
 #include "engine/collision/rDynamicSbc.h"
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/collision/uDynamicSbc.h"
@@ -33,20 +36,9 @@ VxAABB pointsBox(const VxVector4& a, const VxVector4& b, f32 grow) {
             {std::fmax(a.x, b.x) + grow, std::fmax(a.y, b.y) + grow, std::fmax(a.z, b.z) + grow, 0.0f}};
 }
 
-bool boxesOverlap(const VxAABB& a, const VxAABB& b) {
-    return a.minpos.x <= b.maxpos.x && b.minpos.x <= a.maxpos.x && a.minpos.y <= b.maxpos.y &&
-        b.minpos.y <= a.maxpos.y && a.minpos.z <= b.maxpos.z && b.minpos.z <= a.maxpos.z;
-}
-
-// Whether a query shape (segment or box; other kinds pass) meets a box.
+// Whether a query shape meets a box; no shape meets every box.
 bool shapeMeetsBox(const VxGeometry* shape, const VxAABB& box) {
-    if (!shape) return true;
-    switch (shape->getType()) {
-        case VxGeometry::TYPE_LINE_SEGMENT:
-            return testAABBSegment(box, static_cast<const VxGeomLineSegment*>(shape)->mLineSegment);
-        case VxGeometry::TYPE_AABB: return boxesOverlap(box, static_cast<const VxGeomAABB*>(shape)->mAABB);
-        default: return true;
-    }
+    return !shape || nCollision::shapeTouchesBox(*shape, box);
 }
 
 // The area terms of the three edges: all at least the tolerance.
@@ -468,16 +460,16 @@ bool systemAttributeFilter(const void*, u32 attribute, const u32* mask) {
     return System::testAttributeMask(attribute, mask);
 }
 
-// The segment against one scroll element, in the collider's frame.
-s32 segmentElementTest(QueryWork& w, SbcInfo& hit, const VxGeometry& element, void*, const uScrollCollisionGeometry&,
-                       u32) {
+// The current segment against one convex shape (a scroll element or a
+// collider node's part) in the frame the segment was entered in.
+bool segmentShapeTest(QueryWork& w, const SbcInfo& hit, const VxGeometry& element) {
     const Segment s = current(w);
     f32 t = 0.0f;
     VxVector4 n;
-    if (!segmentEnterShape(s.start, s.dir, element, &t, &n)) return 0;
+    if (!segmentEnterShape(s.start, s.dir, element, &t, &n)) return false;
     const f32 distance = 0.0f;
     ScrCollisionInfoFind& info = w.mInfo;
-    if (!isBetterHit(info.mHitDistance, info.mHitTime, distance, t)) return 0;
+    if (!isBetterHit(info.mHitDistance, info.mHitTime, distance, t)) return false;
     info.mHitTime = t;
     info.mHitDistance = distance;
     info.mHitFlag = 1;
@@ -489,7 +481,13 @@ s32 segmentElementTest(QueryWork& w, SbcInfo& hit, const VxGeometry& element, vo
     info.mHitPlane[1] = n.y;
     info.mHitPlane[2] = n.z;
     info.mHitPlane[3] = -dot(n, info.mHitPos);
-    return 1;
+    return true;
+}
+
+// The segment against one scroll element, in the collider's frame.
+s32 segmentElementTest(QueryWork& w, SbcInfo& hit, const VxGeometry& element, void*, const uScrollCollisionGeometry&,
+                       u32) {
+    return segmentShapeTest(w, hit, element) ? 1 : 0;
 }
 
 int onScrollUnit(void* context, const VxGeometry*, void* user, void*) {
@@ -504,6 +502,95 @@ int onScrollUnit(void* context, const VxGeometry*, void* user, void*) {
     const QueryCallback test = w.set().mTestScrollCollider;
     if (test) v.mResult |= test(v.mpSystem, hit, w) ? 0x20 | 1 : 0;
     return 0;
+}
+
+// ---- Collider nodes ----
+
+// The passive nodes of the collider set stand in the segment query as
+// collider nodes: each node geometry is one part, its shape in the world
+// (nodes carry no move matrix). Nodes are filed in the collider's layers,
+// which play the part of the type bits; they all stand in group 0. The
+// nodes of the lists the collider has built this frame and the persistent
+// passive entries are visited.
+struct NodeVisit {
+    MeshVisit* mpVisit;
+    std::vector<const nCollision::cCollisionNodeObject*> mSeen;
+};
+
+bool queryShapeVisitsNodes(const VxGeometry* shape) {
+    if (!shape) return false;
+    switch (shape->getType()) {
+        case VxGeometry::TYPE_LINE_SEGMENT:
+        case VxGeometry::TYPE_RAY:
+        case VxGeometry::TYPE_SPHERE:
+        case VxGeometry::TYPE_CAPSULE:
+        case VxGeometry::TYPE_AABB:
+        case VxGeometry::TYPE_OBB:
+        case VxGeometry::TYPE_RAY_Y: return true;
+        default: return false;
+    }
+}
+
+bool nodeMoving(const nCollision::cCollisionNodeObject& node) {
+    const VxVector4& m = node.mMoveVector;
+    return m.x != 0.0f || m.y != 0.0f || m.z != 0.0f;
+}
+
+void visitNodePart(MeshVisit& v, const nCollision::cCollisionNodeObject& node, u32 index, bool moving) {
+    QueryWork& w = *v.mpWork;
+    const Param& param = *w.mpParam;
+    const nCollision::cGeometry* g = node.getGeometry(static_cast<s32>(index));
+    if (!g || !g->isActive() || !g->Geometry) return;
+    if (param.mExcludeKind == 1 && param.mExcludePart == g) return;
+    VxAABB box{};
+    if (!nCollision::getShapeAABB(*g->Geometry, &box) || !shapeMeetsBox(w.walkShape(), box)) return;
+    if (!System::testAttributeMask(colliderNodePartAttribute(node, index), &param.mAttributeMask)) return;
+    SbcInfo hit;
+    hit.setColliderNodeHit(&node, static_cast<s32>(index));
+    if (!userFilter(w, hit)) return;
+    const QueryCallbackSet& set = w.set();
+    const QueryCallback enter = moving ? set.mEnterMovingObject : set.mEnterStaticObject;
+    if (enter) enter(v.mpSystem, hit, w);
+    if (g->Geometry->getType() == VxGeometry::TYPE_TRIANGLE) {
+        if (set.mTestTriangle) v.mResult |= set.mTestTriangle(v.mpSystem, hit, w);
+        return;
+    }
+    if (segmentShapeTest(w, hit, *g->Geometry)) v.mResult |= 1;
+}
+
+void visitNode(NodeVisit& n, const nCollision::cCollisionNodeObject* node) {
+    if (!node || std::find(n.mSeen.begin(), n.mSeen.end(), node) != n.mSeen.end()) return;
+    n.mSeen.push_back(node);
+    MeshVisit& v = *n.mpVisit;
+    const Param& param = *v.mpWork->mpParam;
+    if (!node->isActive()) return;
+    if (node->Owner && node->Owner == param.mExcludeOwner) return;
+    if (param.mExcludeKind == 1 && param.mExcludeObject == node) return;
+    const bool moving = nodeMoving(*node);
+    if (!(param.mKindMask & (moving ? Param::KIND_MOVING : Param::KIND_RESTING))) return;
+    for (u32 i = 0; i < node->getGeometryNum(); ++i) visitNodePart(v, *node, i, moving);
+}
+
+void visitColliderNodes(MeshVisit& v, const VxGeometry* shape) {
+    const Param& param = *v.mpWork->mpParam;
+    if (!queryShapeVisitsNodes(shape) || !(param.mScrGroupMask & 1u)) return;
+    const Collider& collider = v.mpSystem->mCollider;
+    NodeVisit n{&v, {}};
+    for (u32 l = 0; l < collider.mLayers.size() && l < 32; ++l) {
+        if (!(param.mScrTypeMask & (1u << l))) continue;
+        const Collider::cNodeListArray* layer = collider.mLayers[l];
+        for (u32 i = 0; layer && i < layer->getLength(); ++i) {
+            const NodeList* list = layer->getList(i);
+            if (!list || !list->mEnabled) continue;
+            // Nodes registered for a step come in once that step has built
+            // their list: until then other threads may still be adding to it.
+            if (i < collider.mStepIndex)
+                for (const auto& slot : list->mPassive)
+                    for (const nCollision::cCollisionNodeObject* node : slot) visitNode(n, node);
+            for (const ColliderPassiveNodeInfo* entry : list->mPersistentPassive)
+                if (entry && entry->mEnabled) visitNode(n, entry->mpNode);
+        }
+    }
 }
 
 // ---- Dynamic meshes ----
@@ -753,6 +840,7 @@ s32 traverseAll(System* system, const VxGeometry* shape, QueryWork& work) {
             }
         }
     }
+    if (param.mKindMask & Param::KIND_REGISTERED) visitColliderNodes(v, shape);
     if (param.mTestDynamic && (param.mKindMask & Param::KIND_DYNAMIC) && system->mScrollObjects.mEnabled) {
         for (u32 g = 0; g < SbcObject::kGroups; ++g) {
             if (!(param.mScrGroupMask & (1u << g))) continue;

@@ -403,9 +403,14 @@ TEST(CollisionNodeTest, ShapePairOverlapTable) {
         delete c.a;
         delete c.b;
     }
-    // Rays have no overlap test here.
+    // A ray overlaps what lies ahead of its origin only.
     VxGeomRay ray;
+    ray.mRay.from = VxVector4{-5, 0, 0, 0};
+    ray.mRay.dir = VxVector4{1, 0, 0, 0};
     VxGeomSphere s;
+    s.mSphere.pos = VxVector4{0, 0, 0, 1};
+    EXPECT_TRUE(nCollision::testShapeOverlap(ray, s, nullptr, nullptr));
+    ray.mRay.dir = VxVector4{-1, 0, 0, 0};
     EXPECT_FALSE(nCollision::testShapeOverlap(ray, s, nullptr, nullptr));
 }
 
