@@ -1,1 +1,1 @@
-qel_label(gl "GlDisplayOutput\\..*" "GlPrimitive\\..*" "GlModel\\..*" "GlClear\\..*" "ShadowCubeMarginGl\\..*" "GlMovie\\..*" "GlBodyDraw\\..*" "GrassDrawGl\\..*" "WaterSurfaceGl\\..*" "SkyDrawGl\\..*" "CloudDrawGl\\..*" "FogVolumeGl\\..*" "SoftSimGl\\..*")
+qel_label(gl "GlDisplayOutput\\..*" "GlPrimitive\\..*" "GlModel\\..*" "GlClear\\..*" "ShadowCubeMarginGl\\..*" "GlMovie\\..*" "GlBodyDraw\\..*" "GrassDrawGl\\..*" "WaterSurfaceGl\\..*" "SkyDrawGl\\..*" "CloudDrawGl\\..*" "FogVolumeGl\\..*" "SoftSimGl\\..*" "SkyFogGl\\..*")
