@@ -218,3 +218,25 @@ TEST_F(SkyFogSwitch, BlendClassVariantsOfThePrimitivesModelsHavePrograms) {
         }
     }
 }
+
+TEST_F(SkyFogSwitch, VertexChangeVariantsKeepTheirProgramsUnderFog) {
+    HeldSky res;
+    addSky(res);
+    auto* fog = new uColorFog();
+    ASSERT_TRUE(units->addUnit(4, fog, 0));
+    fog->mDistanceType = 1;
+    fog->mClassMask = 2;  // the sky's fog for class 1, the colour fog for class 2
+    frame();
+    constexpr u32 kVertexChange = 1519;
+    for (const u32 fogClass : {1u, 2u}) {
+        scenes->findEnvEntry(draw.get(), fogClass);
+        ASSERT_FALSE(atOwnDefault(kFogSwitch)) << fogClass;
+        for (const u32 variant : {1524u, 1525u, 1526u}) {
+            draw->setFunction(kVertexChange, cDraw::shaderObjectId(variant));
+            for (const bool skinned : {false, true})
+                EXPECT_NE(modelProgram(skinned), nullptr)
+                    << "class " << fogClass << " variant " << variant << " skinned " << skinned;
+        }
+        draw->setFunction(kVertexChange, 0);
+    }
+}
