@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/model/uModelSky.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/render/shader/sShader2.h"
 #include "engine/scene/sUnit.h"
@@ -238,5 +239,22 @@ TEST_F(SkyFogSwitch, VertexChangeVariantsKeepTheirProgramsUnderFog) {
                     << "class " << fogClass << " variant " << variant << " skinned " << skinned;
         }
         draw->setFunction(kVertexChange, 0);
+    }
+}
+
+TEST_F(SkyFogSwitch, SkyModelsBlendTheSkysFogByTheirRates) {
+    HeldSky res;
+    addSky(res);
+    for (const bool fogged : {false, true}) {
+        scenes->findEnvEntry(draw.get(), fogged ? 1 : 0);
+        // The sky model's variant of the blend switch, as its draw binds it.
+        draw->setBinding(uModelSky::OBJ_FOG_SWITCH, draw->getDefaultBinding(uModelSky::OBJ_SKY_FOG)->mValue,
+                         uModelSky::kSkyFogKey);
+        for (const bool skinned : {false, true}) {
+            const sShader2::Combination* c = modelProgram(skinned);
+            ASSERT_NE(c, nullptr) << "fogged " << fogged << " skinned " << skinned;
+            EXPECT_TRUE(reads(c, uModelSky::OBJ_SKY_FOG_BLOCK));
+            EXPECT_EQ(reads(c, uSky::kFogBlockObject), fogged);
+        }
     }
 }
