@@ -280,26 +280,34 @@ TEST_F(SkyFogGl, ColourFogTakesTheFarBarAndBarelyTouchesTheNearOne) {
     ASSERT_TRUE(units->addUnit(0, fog, 0));
     fog->mColor = {0.2f, 0.9f, 0.3f, 0.0f};
     fog->mDistanceType = 1;  // linear from start to end
-    fog->mRangeBase = true;  // by the distance from the eye
     fog->mStart = 4.0f;
-    fog->mEnd = 14.0f;
-    const Image image = drawScene();
-    EXPECT_TRUE(noDriverError());
-
-    auto fogged = [&](const VxVector4& p, f32 out[3]) {
-        const f32 t = std::clamp((distanceTo(p) - fog->mStart) / (fog->mEnd - fog->mStart), 0.0f, 1.0f);
-        const f32 c[3] = {fog->mColor.x, fog->mColor.y, fog->mColor.z};
-        for (int i = 0; i < 3; ++i) out[i] = kShade[i] * (1.0f - t) + c[i] * t;
-        return t;
+    // By the distance from the eye the far bar lies past the end; by the
+    // view depth (the camera looks down -z) a farther end leaves it half way.
+    struct Case {
+        bool rangeBase;
+        f32 end;
+        f32 farAmount;
     };
-    f32 nearColour[3], farColour[3];
-    const f32 nearAmount = fogged(front(kNear), nearColour);
-    const f32 farAmount = fogged(front(kFar), farColour);
-    EXPECT_LT(nearAmount, 0.1f);
-    EXPECT_GT(nearAmount, 0.0f);
-    EXPECT_EQ(farAmount, 1.0f);
-    EXPECT_TRUE(colourAt(image, front(kNear), nearColour));
-    EXPECT_TRUE(colourAt(image, front(kFar), farColour));
+    for (const Case k : {Case{true, 14.0f, 1.0f}, Case{false, 24.0f, 0.5375f}}) {
+        fog->mRangeBase = k.rangeBase;
+        fog->mEnd = k.end;
+        const Image image = drawScene();
+        EXPECT_TRUE(noDriverError());
+        auto fogged = [&](const VxVector4& p, f32 out[3]) {
+            const f32 d = k.rangeBase ? distanceTo(p) : kEye.z - p.z;
+            const f32 t = std::clamp((d - fog->mStart) / (fog->mEnd - fog->mStart), 0.0f, 1.0f);
+            const f32 c[3] = {fog->mColor.x, fog->mColor.y, fog->mColor.z};
+            for (int i = 0; i < 3; ++i) out[i] = kShade[i] * (1.0f - t) + c[i] * t;
+            return t;
+        };
+        f32 nearColour[3], farColour[3];
+        const f32 nearAmount = fogged(front(kNear), nearColour);
+        EXPECT_NEAR(fogged(front(kFar), farColour), k.farAmount, 1.0e-4f) << k.rangeBase;
+        EXPECT_LT(nearAmount, 0.1f);
+        EXPECT_GT(nearAmount, 0.0f);
+        EXPECT_TRUE(colourAt(image, front(kNear), nearColour)) << k.rangeBase;
+        EXPECT_TRUE(colourAt(image, front(kFar), farColour)) << k.rangeBase;
+    }
 
     // Killed, the fog leaves the bars as they were.
     fog->kill();
