@@ -315,6 +315,25 @@ TEST_F(SkyFogGl, ColourFogTakesTheFarBarAndBarelyTouchesTheNearOne) {
     EXPECT_TRUE(colourAt(after, front(kFar), kShade));
 }
 
+TEST_F(SkyFogGl, HeightFogFillsTheLayerBelowItsStart) {
+    auto* fog = new uColorFog();
+    ASSERT_TRUE(units->addUnit(0, fog, 0));
+    fog->mHeightType = 1;  // a layer alone, no distance fog
+    fog->mHeightStart = 1.0f;
+    fog->mHeightEnd = 0.0f;
+    fog->mHeightDensity = 1.0f;
+    fog->mHeightColor = {0.9f, 0.1f, 0.1f, 0.0f};
+    const Image image = drawScene();
+    EXPECT_TRUE(noDriverError());
+    // Half way down the layer at y 0.5: half the height colour; above the
+    // layer's start at y 1.5 nothing.
+    f32 half[3];
+    const f32 c[3] = {fog->mHeightColor.x, fog->mHeightColor.y, fog->mHeightColor.z};
+    for (int i = 0; i < 3; ++i) half[i] = (kShade[i] + c[i]) * 0.5f;
+    EXPECT_TRUE(colourAt(image, front(kNear), half));
+    EXPECT_TRUE(colourAt(image, {kNear.x, 1.5f, kHalf, 1.0f}, kShade));
+}
+
 TEST_F(SkyFogGl, SkyFogDimsAndTintsByTheSkysFogConstants) {
     auto* res = new rSky();
     res->mRefCount = 1;
