@@ -158,6 +158,7 @@ TEST_F(SkyFogSwitch, EveryColourAndScatteringVariantHasAModelProgram) {
         const char* what;
         s32 colourType, distanceType, heightType;
         bool rangeBase;
+        bool diffuseBlend = false;
     };
     const Case cases[] = {
         {"constant colour, linear, range", 0, 1, 0, true},
@@ -167,6 +168,8 @@ TEST_F(SkyFogSwitch, EveryColourAndScatteringVariantHasAModelProgram) {
         {"table colour, curve, range", 1, 4, 0, true},
         {"table colour, curve, view depth", 1, 4, 0, false},
         {"height layer alone", 0, 0, 1, false},
+        {"constant colour with the diffuse blend", 0, 1, 0, false, true},
+        {"table colour with the diffuse blend", 1, 4, 0, true, true},
     };
     for (const Case& k : cases) {
         auto* fog = new uColorFog();
@@ -175,6 +178,7 @@ TEST_F(SkyFogSwitch, EveryColourAndScatteringVariantHasAModelProgram) {
         fog->mDistanceType = k.distanceType;
         fog->mHeightType = k.heightType;
         fog->mRangeBase = k.rangeBase;
+        fog->mDiffuseBlend = k.diffuseBlend;
         frame();
         scenes->findEnvEntry(draw.get(), 1);
         EXPECT_EQ(draw->getBinding(kFogSwitch).mKey & 0xFFFu, fog->mShaderColor & 0xFFFu) << k.what;
