@@ -4,7 +4,7 @@
 // bar to the fog colour and touches the near one only a little; without a
 // fog unit (or with one that selects no fog) the picture is the unfogged
 // one; the sky's fog unit dims and tints both by the sky's fog constants.
-#include "GlRenderFixture.h"
+#include "GlBarScene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,204 +32,35 @@
 #include "engine/world/uSkyFog.h"
 
 using namespace glrender;
+using namespace glbar;
 
 namespace {
-
-constexpr u32 kSize = 256;
-constexpr u32 kTags = 4096;
-constexpr f32 kHalf = 0.25f;  // the bar's half width
-
-struct SkinVertex {
-    f32 position[4];
-    f32 normal[4];
-    f32 joints[4];
-};
-static_assert(sizeof(SkinVertex) == 48);
-
-u32 formatWord(const char* name) { return (crc32(name, 0xffffffffu) & 0xfffffu) << 12; }
-
-// A box from y0 to y1, its six faces bound to one joint.
-void addBox(std::vector<SkinVertex>* vertices, std::vector<u16>* indices, f32 y0, f32 y1, f32 joint) {
-    struct Face {
-        f32 n[3];
-        f32 u[3];
-        f32 v[3];
-    };
-    const Face faces[6] = {
-        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
-        {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
-    };
-    const f32 half[3] = {kHalf, (y1 - y0) * 0.5f, kHalf};
-    const f32 centre[3] = {0.0f, (y0 + y1) * 0.5f, 0.0f};
-    for (const Face& f : faces) {
-        const auto base = static_cast<u16>(vertices->size());
-        for (const f32 su : {-1.0f, 1.0f})
-            for (const f32 sv : {-1.0f, 1.0f}) {
-                SkinVertex v{};
-                for (int k = 0; k < 3; ++k) {
-                    v.position[k] = centre[k] + (f.n[k] + su * f.u[k] + sv * f.v[k]) * half[k];
-                    v.normal[k] = f.n[k];
-                }
-                v.position[3] = 1.0f;
-                v.joints[0] = v.joints[1] = joint;
-                v.joints[2] = 1.0f;
-                vertices->push_back(v);
-            }
-        for (const u16 k : {0, 2, 3, 0, 3, 1}) indices->push_back(static_cast<u16>(base + k));
-    }
-}
-
-// A straight bar of two joints from y 0 to 2.
-rModel* barModel() {
-    rModelWriter w;
-    for (u8 j = 0; j < 2; ++j) {
-        rModelWriter::JointDesc d;
-        d.mJoint = {j, j == 0 ? rModel::kNoJoint : u8{0}, rModel::kNoJoint, 0, 0, 1.0f, {0.0f, j ? 1.0f : 0.0f, 0.0f}};
-        d.mBind.m[3][1] = j ? 1.0f : 0.0f;
-        vxInverseOrIdentity(d.mBind, &d.mFurther);
-        w.mJoints.push_back(d);
-    }
-    rModel::Part part{};
-    w.mParts.push_back(part);
-    w.mMaterials.push_back("bar");
-    std::vector<SkinVertex> vertices;
-    addBox(&vertices, &w.mIndices, 0.0f, 1.0f, 0.0f);
-    addBox(&vertices, &w.mIndices, 1.0f, 2.0f, 1.0f);
-    rModel::Primitive p{};
-    p.mPassMask = 1;
-    p.mPartWord = 7u << 24;
-    p.mFlags = 1;
-    p.mStride = sizeof(SkinVertex);
-    p.mTopology = 3;
-    p.mVertexFormat = formatWord("VFModelSkin");
-    p.mIndexStart = 0;
-    p.mIndexNum = static_cast<u32>(w.mIndices.size());
-    rModel::Bounding b{};
-    b.mSphere[1] = 1.0f;
-    b.mSphere[3] = 2.0f;
-    for (int k = 0; k < 3; ++k) b.mMin[k] = -2.0f, b.mMax[k] = 2.0f;
-    b.mCentre[1] = 1.0f;
-    b.mAxes[0][0] = b.mAxes[1][1] = b.mAxes[2][2] = 1.0f;
-    b.mExtent[0] = b.mExtent[1] = b.mExtent[2] = 2.0f;
-    w.mPrimitives.push_back({p, {b}});
-    w.mVertices.resize(vertices.size() * sizeof(SkinVertex));
-    std::memcpy(w.mVertices.data(), vertices.data(), w.mVertices.size());
-    w.mVertexNum = static_cast<u32>(vertices.size());
-    w.mPolygonNum = static_cast<u32>(w.mIndices.size() / 3);
-    w.mSphere = {0.0f, 1.0f, 0.0f, 2.0f};
-    w.mBoxMin = {-2.0f, -1.0f, -2.0f, 0.0f};
-    w.mBoxMax = {2.0f, 3.0f, 2.0f, 0.0f};
-    std::vector<u8> bytes;
-    EXPECT_TRUE(w.build(&bytes));
-    auto* m = new rModel();
-    VxMemoryStream s(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
-    EXPECT_TRUE(m->load(&s));
-    m->postLoad();
-    return m;
-}
-
-rMaterial* barMaterial(u32 stamp) {
-    rMaterialWriter w;
-    w.mStamp = stamp;
-    w.add("bar");
-    rMaterialWriter::Material& m = w.mMaterials.back();
-    m.mClassId = nDraw::MaterialStd::DTI.getId();
-    m.mBlend = "BSModelOpaque";
-    m.mDepthStencil = "DSModelOpaque";
-    m.mWordA = 1u << 29;  // the material takes the scene's fog (draw class 1)
-    std::vector<u8> bytes;
-    EXPECT_TRUE(w.build(&bytes));
-    auto* r = new rMaterial();
-    VxMemoryStream s(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
-    EXPECT_TRUE(r->load(&s));
-    EXPECT_TRUE(r->postLoad());
-    return r;
-}
 
 // The material's albedo (0.8, 0.6, 0.4) under the ambient 0.25 alone: the
 // bars' fronts, which face the camera and not the light above.
 constexpr f32 kShade[3] = {0.2f, 0.15f, 0.1f};
 
-class SkyFogGl : public GlRenderFixture {
+class SkyFogGl : public GlBarScene {
 protected:
     void SetUp() override {
         GlRenderFixture::SetUp();
         if (IsSkipped()) return;
-        make();
+        makeScene(1u << 29);  // the material takes the scene's fog (draw class 1)
         ASSERT_FALSE(HasFatalFailure());
-        render->mSkinningBorder = 64;
-        scene = std::make_unique<sScene>();
-        units = sUnit::create<sUnit>();
-        colour = new nDraw::Texture(kSize, kSize, 1, 1, 7, 2, 0, nullptr, nullptr);
-        depth = new nDraw::Texture(kSize, kSize, 1, 1, 15, 5, 0, nullptr, nullptr);
-        ASSERT_NE(colour->getHandle(), nullptr);
-        tags.assign(kTags, nDraw::CommandTag{});
-        model = barModel();
-        materials = barMaterial(shader->getStamp());
-        for (int i = 0; i < 2; ++i) {
-            auto* bar = new uModel();
-            ASSERT_TRUE(units->addUnit(0, bar, 0));
-            bar->setModel(model);
-            bar->setMaterialData(materials);
-            bar->mPos = i == 0 ? kNear : kFar;
-        }
-        auto* ambient = new uAmbientLight();
-        ambient->mColor = {0.25f, 0.25f, 0.25f, 0.0f};
-        ASSERT_TRUE(units->addUnit(0, ambient, 0));
-        auto* sun = new uInfiniteLight();
-        sun->mColor = {0.75f, 0.75f, 0.75f, 0.0f};
-        sun->mDir = {0.0f, 1.0f, 0.0f, 0.0f};
-        ASSERT_TRUE(units->addUnit(0, sun, 0));
+        addBar(kNear);
+        addBar(kFar);
+        addLights();
+        ASSERT_FALSE(HasFatalFailure());
         frameUpdate();
-    }
-
-    void TearDown() override {
-        units.reset();
-        scene.reset();
-        if (materials) materials->release();
-        if (model) model->release();
-        if (colour) colour->release();
-        if (depth) depth->release();
-        GlRenderFixture::TearDown();
-    }
-
-    void frameUpdate() {
-        units->update();
-        units->updatePassC();
-        units->updatePassB();
-        scene->update();
     }
 
     // One frame of all units into the colour and depth targets.
     Image drawScene() {
-        render->beginFrame();
-        frameUpdate();
-        auto draw = std::make_unique<cDraw>();
-        draw->beginFrame(tags.data(), kTags);
-        draw->setRenderTarget(colour->getRenderTargetView(0), depth->getDepthStencilView(0), 0);
-        const s32 viewport[4] = {0, 0, static_cast<s32>(kSize), static_cast<s32>(kSize)};
-        draw->setView(view, proj, viewport, 1.0f);
-        draw->mSortWord = 0;
         const f32 background[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        draw->clear(0x3F, background, 1.0f, 0);
-        draw->mDrawModeAny = 1;
-        draw->mView = 0;
-        units->draw(draw.get());
-        EXPECT_EQ(draw->getStatus() & cDraw::STATUS_BATCH_FAILED, 0u);
-        EXPECT_EQ(draw->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u) << "a draw found no program";
-        const u32 n = draw->finish();
-        render->endFrame();
-        render->executeList(draw->getTags(), n);
-        return readBack(colour->getHandle());
+        return drawFrame(view, proj, background);
     }
 
-    void pixelOf(const VxVector4& p, u32* px, u32* py) const {
-        const VxMatrix m = vxMul(view, proj);
-        f32 c[4];
-        for (int j = 0; j < 4; ++j) c[j] = p.x * m.m[0][j] + p.y * m.m[1][j] + p.z * m.m[2][j] + m.m[3][j];
-        *px = static_cast<u32>((c[0] / c[3] + 1.0f) * 0.5f * kSize);
-        *py = static_cast<u32>((1.0f - c[1] / c[3]) * 0.5f * kSize);
-    }
+    void pixelOf(const VxVector4& p, u32* px, u32* py) const { GlBarScene::pixelOf(view, proj, p, px, py); }
     // The middle of the lower half's front face of a bar standing at `base`.
     static VxVector4 front(const VxVector4& base) { return {base.x, base.y + 0.5f, base.z + kHalf, 1.0f}; }
     f32 distanceTo(const VxVector4& p) const {
@@ -248,14 +79,6 @@ protected:
     static constexpr VxVector4 kFar{2.0f, 0.0f, -10.0f, 0.0f};
     const VxMatrix view = matrixLookAt(kEye, vxVector(0.0f, 1.0f, 0.0f, 0), vxVector(0, 1, 0, 0));
     const VxMatrix proj = matrixPerspective(0.5f, 100.0f, 1.0471976f, 1.0f);
-
-    std::unique_ptr<sScene> scene;
-    std::unique_ptr<sUnit> units;
-    nDraw::Texture* colour = nullptr;
-    nDraw::Texture* depth = nullptr;
-    rModel* model = nullptr;
-    rMaterial* materials = nullptr;
-    std::vector<nDraw::CommandTag> tags;
 };
 
 }  // namespace
