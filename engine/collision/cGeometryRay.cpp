@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/collision/BoxEntry.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/cDynamicBVHCollision.h"
 #include "engine/collision/cGeometry.h"
@@ -35,47 +36,14 @@ VxVector4 against(const VxVector4& d) {
     return vxLengthSq3(n) > 0.0f ? n : VxVector4{0.0f, 1.0f, 0.0f, 0.0f};
 }
 
-// Entry of the half-line into a box given by centre, three unit axes and
-// half extents: the distance along the ray and the outward face normal. An
-// origin inside enters at 0 with the normal against the direction.
-bool enterBox(const VxRay& ray, const VxVector4& centre, const VxVector4 axes[3], const f32 half[3], f32* t,
-              VxVector4* normal) {
-    f32 tIn = 0.0f, tOut = kVxFloatMax;
-    int axis = -1;
-    f32 sign = 0.0f;
-    for (int i = 0; i < 3; ++i) {
-        const f32 p = vxDot3(vxSub(ray.from, centre), axes[i]);
-        const f32 v = vxDot3(ray.dir, axes[i]);
-        if (std::fabs(v) < 1e-12f) {
-            if (p < -half[i] || p > half[i]) return false;
-            continue;
-        }
-        f32 t0 = (-half[i] - p) / v, t1 = (half[i] - p) / v;
-        f32 s = -1.0f;
-        if (t0 > t1) {
-            std::swap(t0, t1);
-            s = 1.0f;
-        }
-        if (t0 > tIn) {
-            tIn = t0;
-            axis = i;
-            sign = s;
-        }
-        tOut = std::min(tOut, t1);
-        if (tIn > tOut) return false;
-    }
-    *t = tIn;
-    *normal = axis < 0 ? against(ray.dir) : vxScale(axes[axis], sign);
-    return true;
-}
-
 bool rayAABB(const VxRay& ray, const VxAABB& b, VxHitResult* rr, VxHitResult* orr) {
     const VxVector4 axes[3] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
     const f32 half[3] = {0.5f * (b.maxpos.x - b.minpos.x), 0.5f * (b.maxpos.y - b.minpos.y),
                          0.5f * (b.maxpos.z - b.minpos.z)};
     f32 t = 0.0f;
     VxVector4 n;
-    if (!enterBox(ray, vxXYZ(vxScale(vxAdd(b.minpos, b.maxpos), 0.5f)), axes, half, &t, &n)) return false;
+    if (!enterBox(ray.from, ray.dir, kVxFloatMax, vxXYZ(vxScale(vxAdd(b.minpos, b.maxpos), 0.5f)), axes, half, &t, &n))
+        return false;
     write(rr, orr, at(ray, t), n, t);
     return true;
 }
@@ -87,7 +55,7 @@ bool rayOBB(const VxRay& ray, const VxOBB& b, VxHitResult* rr, VxHitResult* orr)
     f32 t = 0.0f;
     VxVector4 n;
     const VxVector4 c{b.coord.m[3][0], b.coord.m[3][1], b.coord.m[3][2], 0.0f};
-    if (!enterBox(ray, c, axes, half, &t, &n)) return false;
+    if (!enterBox(ray.from, ray.dir, kVxFloatMax, c, axes, half, &t, &n)) return false;
     write(rr, orr, at(ray, t), n, t);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/collision/BoxEntry.h"
 #include "engine/collision/cCollisionNode.h"
 #include "engine/collision/cGeometry.h"
 #include "engine/collision/cGeometryRay.h"
@@ -51,40 +52,6 @@ bool insideEdges(const VxVector4& p, const VxVector4 v[3], const VxVector4& n, f
     return true;
 }
 
-// Where the segment a -> a + d enters a box given by its centre, three unit
-// axes and half extents: the fraction and the outward face normal. A start
-// inside answers fraction 0 with the normal against the direction.
-bool enterBox(const VxVector4& a, const VxVector4& d, const VxVector4& centre, const VxVector4 axes[3],
-              const f32 half[3], f32* t, VxVector4* normal) {
-    f32 tIn = 0.0f, tOut = 1.0f;
-    int axis = -1;
-    f32 sign = 0.0f;
-    for (int i = 0; i < 3; ++i) {
-        const f32 p = vxDot3(vxSub(a, centre), axes[i]);
-        const f32 v = vxDot3(d, axes[i]);
-        if (std::fabs(v) < 1e-12f) {
-            if (p < -half[i] || p > half[i]) return false;
-            continue;
-        }
-        f32 t0 = (-half[i] - p) / v, t1 = (half[i] - p) / v;
-        f32 s = -1.0f;
-        if (t0 > t1) {
-            std::swap(t0, t1);
-            s = 1.0f;
-        }
-        if (t0 > tIn) {
-            tIn = t0;
-            axis = i;
-            sign = s;
-        }
-        tOut = std::min(tOut, t1);
-        if (tIn > tOut) return false;
-    }
-    *t = tIn;
-    *normal = axis < 0 ? vxScale(vxNormalize3(d), -1.0f) : vxScale(axes[axis], sign);
-    return true;
-}
-
 // The segment a -> a + d against a scroll element's shape: boxes, oriented
 // boxes and spheres exactly, other convex shapes by a cast of a point.
 bool shapeEntry(const VxVector4& a, const VxVector4& d, const VxGeometry& shape, f32* t, VxVector4* normal) {
@@ -95,7 +62,7 @@ bool shapeEntry(const VxVector4& a, const VxVector4& d, const VxGeometry& shape,
             const f32 half[3] = {0.5f * (b.maxpos.x - b.minpos.x), 0.5f * (b.maxpos.y - b.minpos.y),
                                  0.5f * (b.maxpos.z - b.minpos.z)};
             const VxVector4 c = vxXYZ(vxScale(vxAdd(b.minpos, b.maxpos), 0.5f));
-            return enterBox(a, d, c, axes, half, t, normal);
+            return nCollision::enterBox(a, d, 1.0f, c, axes, half, t, normal);
         }
         case VxGeometry::TYPE_OBB: {
             const VxOBB& b = static_cast<const VxGeomOBB&>(shape).mOBB;
@@ -103,8 +70,8 @@ bool shapeEntry(const VxVector4& a, const VxVector4& d, const VxGeometry& shape,
             for (int i = 0; i < 3; ++i)
                 axes[i] = vxNormalize3(VxVector4{b.coord.m[i][0], b.coord.m[i][1], b.coord.m[i][2], 0});
             const f32 half[3] = {b.extent.x, b.extent.y, b.extent.z};
-            return enterBox(a, d, VxVector4{b.coord.m[3][0], b.coord.m[3][1], b.coord.m[3][2], 0}, axes, half, t,
-                            normal);
+            return nCollision::enterBox(a, d, 1.0f, VxVector4{b.coord.m[3][0], b.coord.m[3][1], b.coord.m[3][2], 0},
+                                        axes, half, t, normal);
         }
         case VxGeometry::TYPE_SPHERE: {
             const VxSphere& sp = static_cast<const VxGeomSphere&>(shape).mSphere;
