@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "engine/animation/ChainSettingAccess.h"
 #include "engine/animation/cChainSteps.h"
 #include "engine/animation/rConstraintChain.h"
 #include "engine/collision/VxGeometry.h"
@@ -138,9 +139,8 @@ cChainColliderMotion motionOf(uCnsChain::ColWork& w) {
 
 }  // namespace
 
-struct uCnsChain::StepView {
+struct uCnsChain::StepView : ChainSettingAccess {
     using Node = ChainParticle;
-    using Rec = rChainSetting::NodeInfo;
 
     uCnsChain& unit;
     const rChainSetting::ChainInfo& info;
@@ -185,20 +185,6 @@ struct uCnsChain::StepView {
     static const u32* linkNode(const Node& s) { return s.mLinkParticle; }
     static const u32* linkKind(const Node& s) { return s.mLinkKind; }
     static u32 poseMode(const Node& s) { return s.mParticleKind; }
-
-    static u32 flags(const Rec& r) { return r.mNodeFlags; }
-    static f32 minAngle(const Rec& r, int a) { return (&r.mLimitMin.x)[a]; }
-    static f32 maxAngle(const Rec& r, int a) { return (&r.mLimitMax.x)[a]; }
-    static f32 spring(const Rec& r) { return r.mSpringK; }
-    static f32 relDamp(const Rec& r) { return r.mLinkDamp; }
-    static f32 mass(const Rec& r) { return r.mNodeMass; }
-    static bool limitOn(const Rec& r) { return r.mLimitOn != 0; }
-    static u32 colKind(const Rec& r) { return r.mHitShape; }
-    static f32 radius(const Rec& r) { return r.mHitRadius; }
-    static f32 airDamp(const Rec& r) { return r.mNodeDamp; }
-    static f32 friction(const Rec& r) { return r.mHitFriction; }
-    static f32 shapeStiffness(const Rec& r) { return r.mFollowFree; }
-    static f32 bendFactor(const Rec& r) { return r.mBendK; }
 
     // The collision resource's shapes move and are met under mStaticColEnable.
     bool colliderMotionOn() const { return unit.mpColModel && unit.mStaticColEnable && unit.mpColWork; }

@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "engine/animation/ChainSettingAccess.h"
 #include "engine/animation/cChainSteps.h"
 #include "engine/animation/rConstraintChain.h"
 #include "engine/collision/sCollisionNode.h"
@@ -107,9 +108,8 @@ cChainColliderMotion motionOf(uChain::ChainCollider& c) {
 
 }  // namespace
 
-struct uChain::StepView {
+struct uChain::StepView : ChainSettingAccess {
     using Node = ChainNode;
-    using Rec = rChainSetting::NodeInfo;
 
     uChain& unit;
     const rChainSetting::ChainInfo& info;
@@ -157,20 +157,6 @@ struct uChain::StepView {
     static const u32* linkNode(const Node& s) { return s.mLinkNode; }
     static const u32* linkKind(const Node& s) { return s.mLinkKind; }
     static u32 poseMode(const Node& s) { return s.mRole; }
-
-    static u32 flags(const Rec& r) { return r.mNodeFlags; }
-    static f32 minAngle(const Rec& r, int a) { return (&r.mLimitMin.x)[a]; }
-    static f32 maxAngle(const Rec& r, int a) { return (&r.mLimitMax.x)[a]; }
-    static f32 spring(const Rec& r) { return r.mSpringK; }
-    static f32 relDamp(const Rec& r) { return r.mLinkDamp; }
-    static f32 mass(const Rec& r) { return r.mNodeMass; }
-    static bool limitOn(const Rec& r) { return r.mLimitOn != 0; }
-    static u32 colKind(const Rec& r) { return r.mHitShape; }
-    static f32 radius(const Rec& r) { return r.mHitRadius; }
-    static f32 airDamp(const Rec& r) { return r.mNodeDamp; }
-    static f32 friction(const Rec& r) { return r.mHitFriction; }
-    static f32 shapeStiffness(const Rec& r) { return r.mFollowFree; }
-    static f32 bendFactor(const Rec& r) { return r.mBendK; }
 
     // The static colliders move and are met under mStaticColEnable.
     bool colliderMotionOn() const { return unit.mpColModel && unit.mStaticColEnable && unit.mpColliders; }
