@@ -25,11 +25,11 @@ namespace {
 
 VxVector4 v(f32 x, f32 y, f32 z) { return {x, y, z, 0.0f}; }
 
-constexpr u32 kMaps = 3150;
 constexpr u32 kField = 0x2e6;
+constexpr u32 kMaps = kField;
 constexpr u32 kNormalMap = 0x34e, kDetailNormalMap = 0x350, kPointMap = 0x355;
-// Words of the maps block.
-constexpr u32 kNormalWord = 2, kDetailWord = 3, kPointWord = 4;
+// Words of the field block that say which maps the programs read.
+constexpr u32 kNormalWord = 18, kDetailWord = 19, kPointWord = 20;
 
 class GrassMapBindings : public drawtest::DrawFixture {
 protected:
