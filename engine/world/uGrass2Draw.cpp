@@ -6,6 +6,7 @@
 
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/CommandList.h"
+#include "engine/render/device/Scene.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/render/texture/rTexture.h"
@@ -62,6 +63,15 @@ void bindMap(cDraw* d, MapWord word, const cResource* texture) {
 void bindPointMap(cDraw* d, nDraw::Texture* texture) {
     d->bindTexture(0x355, texture);
     markMap(d, MAP_POINT, 0x355);
+}
+// The scene's shadow target for the colour pass: the depth target of
+// render-target set 31 of the draw's scene (none where the scene's table has
+// no such set). The programs read no point map from it.
+void bindSceneShadow(cDraw* d) {
+    const nDraw::Scene* scene = d->getScene();
+    nDraw::Texture* target = scene ? scene->getSetDepth(31) : nullptr;
+    d->bindTexture(0x355, target);
+    if (f32* b = d->writeConstantBlock(OBJ_FIELD, 29)) b[MAP_POINT] = 0.0f;
 }
 
 void bindAlbedo(cDraw* d, const cResource* texture) { bindMap(d, MAP_ALBEDO, texture); }
@@ -284,12 +294,10 @@ void uGrass2::drawPass(cDraw* d, bool main) {
         if (((mRenderMode & 0x8u) && !mHoldPointMap) || !usesShadow) {
             entry(d, 0x98a, 0x98a);
             bindPointMap(d, nullptr);
-        } else if (mRenderMode & 0x4u) {
-            // The scene's shadow depth target is bound by its view, not as
-            // a texture of this draw: the parameter stays unbound.
+        } else if ((mRenderMode & 0x4u) && d->getScene()) {
             entry(d, 0x98e, 0x98e);
             entry(d, 0x98a, 0x98d);
-            bindPointMap(d, nullptr);
+            bindSceneShadow(d);
         } else {
             entry(d, 0x98e, second ? 0x98f : 0x98e);
             entry(d, 0x98a, 0x98b);

@@ -5,6 +5,7 @@
 
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/CommandList.h"
+#include "engine/render/device/Scene.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/render/texture/rTexture.h"
@@ -79,6 +80,15 @@ void writeWave(cDraw* d, const rGrass::cSetting& s) {
         for (u32 i = 0; i < 4; ++i) b[i] = wave[i];
     if (f32* b = d->writeConstantBlock(OBJ_FIELD, 29))
         for (u32 i = 0; i < 4; ++i) b[24 + i] = wave[i];
+}
+// The scene's shadow target for the colour pass: the depth target of
+// render-target set 31 of the draw's scene (none where the scene's table has
+// no such set). The programs read no point map from it.
+void bindSceneShadow(cDraw* d) {
+    const nDraw::Scene* scene = d->getScene();
+    nDraw::Texture* target = scene ? scene->getSetDepth(31) : nullptr;
+    d->bindTexture(0x355, target);
+    if (f32* b = d->writeConstantBlock(OBJ_FIELD, 29)) b[MAP_POINT] = 0.0f;
 }
 
 void bindAlbedo(cDraw* d, const cResource* texture) { bindMap(d, MAP_ALBEDO, texture); }
@@ -359,11 +369,12 @@ void uGrass::drawMainPass(cDraw* d, const cGrassVisibleList& list) const {
             entry(d, 0x98a, usesShadow ? 0x98b : 0x98a);
             bindPointMap(d, usesShadow ? pointMap : nullptr);
         } else {
-            // The scene's shadow depth target is bound by its view, not as
-            // a texture of this draw: the parameter stays unbound.
             entry(d, 0x98e, 0x98e);
             entry(d, 0x98a, usesShadow ? 0x98d : 0x98a);
-            bindPointMap(d, nullptr);
+            if (usesShadow)
+                bindSceneShadow(d);
+            else
+                bindPointMap(d, nullptr);
         }
     }
     alphaTestState(d, mAlphaTestThreshold);
