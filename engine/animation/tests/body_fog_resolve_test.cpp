@@ -11,6 +11,7 @@
 #include <cctype>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,15 @@ struct Fog {
     // Instead of a colour fog: 1 the scattering fog, 2 the sky's fog.
     u32 other = 0;
 };
+
+// The fog's name without spaces or commas: the test's name.
+std::string nameOf(const Fog& f) {
+    std::string name;
+    for (const char* c = f.what; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
+}
+void PrintTo(const Fog& f, std::ostream* os) { *os << nameOf(f); }
 
 const Fog kFogs[] = {
     {"constant colour, linear, range", 0, 1, 0, true, false},
@@ -161,9 +171,4 @@ TEST_P(BodyFogResolveTest, EveryBodyDrawFindsAFoggedProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFog, BodyFogResolveTest, ::testing::ValuesIn(kFogs),
-                         [](const ::testing::TestParamInfo<Fog>& info) {
-                             std::string name;
-                             for (const char* c = info.param.what; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<Fog>& info) { return nameOf(info.param); });
