@@ -6,6 +6,7 @@
 
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/CommandList.h"
+#include "engine/render/device/Scene.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/render/texture/rTexture.h"
@@ -27,7 +28,6 @@ enum : u32 {
     OBJ_CHAIN = 0x2e8,
     OBJ_CLUSTER = 0x2ec,
     OBJ_POINT_MAP = 0x2ed,
-    OBJ_MAPS = 3150,  // which of a setting's maps are bound
 };
 
 void entry(cDraw* d, u32 p, u32 q) { d->bindDefault(p, q); }
@@ -42,27 +42,36 @@ void bindResourceTexture(cDraw* d, u32 index, const cResource* texture) {
     d->bindTexture(index, t ? t->getTexture() : nullptr);
 }
 
-// Which maps the programs read, by their word of the maps block: the
-// setting's albedo, mask and normal maps, the detail normal map, and the
-// point map. The programs read white, a flat normal or no point map for a
+// Which maps the programs read, by their word of the field block (from word
+// 16 on): the setting's albedo, mask and normal maps, the detail normal map,
+// and the point map. The programs read white, a flat normal or no point map for a
 // map that is not bound (an unbound texture unit may still hold another
 // draw's texture).
-enum MapWord : u32 { MAP_ALBEDO = 0, MAP_MASK = 1, MAP_NORMAL = 2, MAP_DETAIL_NORMAL = 3, MAP_POINT = 4 };
+enum MapWord : u32 { MAP_ALBEDO = 16, MAP_MASK = 17, MAP_NORMAL = 18, MAP_DETAIL_NORMAL = 19, MAP_POINT = 20 };
 
 void markMap(cDraw* d, MapWord word, u32 index) {
-    if (f32* b = d->writeConstantBlock(OBJ_MAPS, 8)) b[word] = d->getBinding(index).mValue != 0 ? 1.0f : 0.0f;
+    if (f32* b = d->writeConstantBlock(OBJ_FIELD, 29)) b[word] = d->getBinding(index).mValue != 0 ? 1.0f : 0.0f;
 }
 
 void bindMap(cDraw* d, MapWord word, const cResource* texture) {
     static constexpr u32 kIndex[4] = {0x3ae, 0x35e, 0x34e, 0x350};
-    bindResourceTexture(d, kIndex[word], texture);
-    markMap(d, word, kIndex[word]);
+    bindResourceTexture(d, kIndex[word - MAP_ALBEDO], texture);
+    markMap(d, word, kIndex[word - MAP_ALBEDO]);
 }
 
 // The point map (or nothing) for the colour pass.
 void bindPointMap(cDraw* d, nDraw::Texture* texture) {
     d->bindTexture(0x355, texture);
     markMap(d, MAP_POINT, 0x355);
+}
+// The scene's shadow target for the colour pass: the depth target of
+// render-target set 31 of the draw's scene (none where the scene's table has
+// no such set). The programs read no point map from it.
+void bindSceneShadow(cDraw* d) {
+    const nDraw::Scene* scene = d->getScene();
+    nDraw::Texture* target = scene ? scene->getSetDepth(31) : nullptr;
+    d->bindTexture(0x355, target);
+    if (f32* b = d->writeConstantBlock(OBJ_FIELD, 29)) b[MAP_POINT] = 0.0f;
 }
 
 void bindAlbedo(cDraw* d, const cResource* texture) { bindMap(d, MAP_ALBEDO, texture); }
@@ -226,7 +235,7 @@ void uGrass2::setSharedState(cDraw* d) const {
         if (system) b[28] = system->mLightMaskBlendFactor;
     }
     // Only the colour pass reads the point map, and only where it binds it.
-    if (f32* b = d->writeConstantBlock(OBJ_MAPS, 8)) b[MAP_POINT] = 0.0f;
+    if (f32* b = d->writeConstantBlock(OBJ_FIELD, 29)) b[MAP_POINT] = 0.0f;
     if (system) {
         if (f32* b = d->writeConstantBlock(OBJ_POINT_MAP, 24)) {
             b[0] = system->mPointMapScale;
@@ -285,12 +294,10 @@ void uGrass2::drawPass(cDraw* d, bool main) {
         if (((mRenderMode & 0x8u) && !mHoldPointMap) || !usesShadow) {
             entry(d, 0x98a, 0x98a);
             bindPointMap(d, nullptr);
-        } else if (mRenderMode & 0x4u) {
-            // The scene's shadow depth target is bound by its view, not as
-            // a texture of this draw: the parameter stays unbound.
+        } else if ((mRenderMode & 0x4u) && d->getScene()) {
             entry(d, 0x98e, 0x98e);
             entry(d, 0x98a, 0x98d);
-            bindPointMap(d, nullptr);
+            bindSceneShadow(d);
         } else {
             entry(d, 0x98e, second ? 0x98f : 0x98e);
             entry(d, 0x98a, 0x98b);

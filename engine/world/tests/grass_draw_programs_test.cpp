@@ -126,7 +126,6 @@ TEST_F(GrassPrograms, EveryObjectTheDrawsNameIsInThePackage) {
         {0x2ea, rShader2::KIND_CONSTANT_BLOCK, 4},   {0x2eb, rShader2::KIND_CONSTANT_BLOCK, 32},
         {0x2ec, rShader2::KIND_CONSTANT_BLOCK, 8},   {0x2ed, rShader2::KIND_CONSTANT_BLOCK, 24},
         {0x1fb, rShader2::KIND_CONSTANT_BLOCK, 100},  // the scene's winds
-        {3150, rShader2::KIND_CONSTANT_BLOCK, 4},  // which maps a setting has
         {0x3ae, rShader2::KIND_TEXTURE, 0},          {0x35e, rShader2::KIND_TEXTURE, 0},
         {0x34e, rShader2::KIND_TEXTURE, 0},          {0x350, rShader2::KIND_TEXTURE, 0},
         {0x355, rShader2::KIND_TEXTURE, 0},          {0x053, rShader2::KIND_VERTEX_FORMAT, 0},
@@ -190,8 +189,8 @@ TEST_F(GrassPrograms, FirstGenerationPassesFindTheirPrograms) {
             EXPECT_EQ(fieldWord(12), c.kind);
             EXPECT_EQ(fieldWord(13), 1.0f);  // marks and wave written
             EXPECT_EQ(fieldWord(14), 1.0f);  // winds written in view 0
-            EXPECT_EQ(fieldWord(0, 3150), 1.0f);  // the albedo map is bound
-            EXPECT_EQ(fieldWord(1, 3150), 1.0f);  // and the mask map
+            EXPECT_EQ(fieldWord(16), 1.0f);  // the albedo map is bound
+            EXPECT_EQ(fieldWord(17), 1.0f);  // and the mask map
             EXPECT_EQ(draw->getState().formats[0], c.comp ? 0xa6451054u : 0xa8e08053u);
 
             // Shadow casting needs a field that does not use the point map.
@@ -296,8 +295,8 @@ TEST_F(GrassPrograms, SecondGenerationPassesFindTheirPrograms) {
         EXPECT_EQ(fieldWord(12), c.kind);
         EXPECT_EQ(fieldWord(13), 0.0f);  // no marks or wave blocks: not read
         EXPECT_EQ(fieldWord(14), 1.0f);
-        EXPECT_EQ(fieldWord(0, 3150), 0.0f);
-        EXPECT_EQ(fieldWord(1, 3150), 0.0f);  // no albedo map: the programs read white
+        EXPECT_EQ(fieldWord(16), 0.0f);
+        EXPECT_EQ(fieldWord(17), 0.0f);  // no albedo map: the programs read white
     }
     // Billboards stay out of the shadow pass: chain templates again.
     for (const auto& [mask, variant] : {std::pair{0x4u, 3u}, std::pair{0x100u, 4u}}) {

@@ -12,6 +12,7 @@
 #include "engine/core/VxMemoryStream.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/device/Buffer.h"
+#include "engine/render/device/Scene.h"
 #include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/world/rGrass.h"
@@ -25,11 +26,11 @@ namespace {
 
 VxVector4 v(f32 x, f32 y, f32 z) { return {x, y, z, 0.0f}; }
 
-constexpr u32 kMaps = 3150;
 constexpr u32 kField = 0x2e6;
+constexpr u32 kMaps = kField;
 constexpr u32 kNormalMap = 0x34e, kDetailNormalMap = 0x350, kPointMap = 0x355;
-// Words of the maps block.
-constexpr u32 kNormalWord = 2, kDetailWord = 3, kPointWord = 4;
+// Words of the field block that say which maps the programs read.
+constexpr u32 kNormalWord = 18, kDetailWord = 19, kPointWord = 20;
 
 class GrassMapBindings : public drawtest::DrawFixture {
 protected:
@@ -259,3 +260,76 @@ TEST_F(GrassMapBindings, SecondGenerationBindsTheNormalMapAndThePointMapItHolds)
 }
 
 }  // namespace
+
+// With the shadow mode (second generation) or without the point map (first
+// generation), a colour pass that uses shadows binds the scene's shadow
+// target - the depth target of render-target set 31 of the draw's scene -
+// in place of the point map, with the scene-shadow entries of the shadow and
+// point-map switches; the programs are told to read no point map from it.
+// The scene's table holds sets 0-24, so the target is none.
+TEST_F(GrassMapBindings, ShadowModesBindTheScenesShadowTargetInPlaceOfThePointMap) {
+    constexpr u32 kShadowSwitch = 0x98a, kPointSwitch = 0x98e;
+    auto* scene = new nDraw::Scene(64, 64, 1, 0, 0, 0.0f, 0, 1, 1, 0);
+    owned.push_back(scene);
+    ASSERT_EQ(scene->getSetDepth(31), nullptr);
+    auto entryOf = [this](u32 slot) { return draw->getBinding(slot).mKey & 0xFFFu; };
+    auto pointMapLeftOver = [this] {
+        draw->bindTexture(kPointMap, grass->mpTarget);
+        if (f32* b = draw->writeConstantBlock(kMaps, 29)) b[kPointWord] = 1.0f;
+    };
+    grass->acquirePointMap();
+    ASSERT_NE(grass->mpTarget, nullptr);
+
+    grass->mGrass2Disabled = false;
+    rGrass2* field2 = secondField(normal);
+    {
+        uGrass2 unit;
+        unit.setGrass(field2);
+        unit.mDrawMode = 0x5;
+        unit.mRenderMode = 0x1 | 0x4;  // the shadow mode, without the point map's hold rule
+        unit.move();
+        draw->mDrawModeAny = 0x1;
+        for (int i = 0; i < 3; ++i) unit.draw(draw.get());  // the finished cluster waits
+        draw->setScene(scene);
+        pointMapLeftOver();
+        unit.draw(draw.get());
+        EXPECT_EQ(entryOf(kShadowSwitch), 0x98du);
+        EXPECT_EQ(entryOf(kPointSwitch), 0x98eu);
+        EXPECT_EQ(bound(kPointMap), 0u);
+        EXPECT_EQ(word(kMaps, kPointWord), 0.0f);
+        draw->setScene(nullptr);
+        unit.draw(draw.get());
+        EXPECT_EQ(entryOf(kShadowSwitch), 0x98bu) << "without a scene the point map's entry";
+        EXPECT_EQ(bound(kPointMap), reinterpret_cast<uintptr_t>(grass->mpTarget));
+    }
+    field2->release();
+
+    rGrass* field1 = firstField();
+    {
+        uGrass unit(field1);
+        unit.mDrawMode = 0x5;
+        unit.setShaderMode(3);  // no point map
+        unit.move();
+        draw->mDrawModeAny = 0x1;
+        for (nDraw::Scene* s : {scene, static_cast<nDraw::Scene*>(nullptr)}) {
+            SCOPED_TRACE(s ? "with a scene" : "without a scene");
+            draw->setScene(s);
+            pointMapLeftOver();
+            unit.draw(draw.get());
+            EXPECT_EQ(entryOf(kShadowSwitch), 0x98du);
+            EXPECT_EQ(entryOf(kPointSwitch), 0x98eu);
+            EXPECT_EQ(bound(kPointMap), 0u);
+            EXPECT_EQ(word(kMaps, kPointWord), 0.0f);
+        }
+        // Not drawn with shadows: neither target nor entry.
+        unit.mDrawMode = 0x1;
+        unit.move();
+        draw->setScene(scene);
+        unit.draw(draw.get());
+        EXPECT_EQ(entryOf(kShadowSwitch), 0x98au);
+        EXPECT_EQ(bound(kPointMap), 0u);
+        draw->setScene(nullptr);
+    }
+    field1->release();
+    grass->releasePointMap();
+}

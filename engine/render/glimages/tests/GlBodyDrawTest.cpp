@@ -34,6 +34,7 @@
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uGrassWind.h"
 #include "engine/scene/uLight.h"
+#include "engine/world/uColorFog.h"
 
 using namespace glrender;
 
@@ -94,7 +95,8 @@ rModel* squareModel() {
     return m;
 }
 
-rMaterial* squareMaterial(u32 stamp) {
+// wordA 1 << 29: the material takes the scene's fog.
+rMaterial* squareMaterial(u32 stamp, u32 wordA = 0) {
     rMaterialWriter w;
     w.mStamp = stamp;
     w.add("square");
@@ -102,6 +104,7 @@ rMaterial* squareMaterial(u32 stamp) {
     m.mClassId = nDraw::MaterialStd::DTI.getId();
     m.mBlend = "BSModelOpaque";
     m.mDepthStencil = "DSModelOpaque";
+    m.mWordA = wordA;
     std::vector<u8> bytes;
     EXPECT_TRUE(w.build(&bytes));
     auto* r = new rMaterial();
@@ -392,4 +395,58 @@ TEST_F(GlBodyDraw, SoftBodyVelocitiesInTheMotionBlurPass) {
     const auto py = static_cast<u32>((1.0f - c[1] / c[3]) * 0.5f * kSize);
     EXPECT_TRUE(isColour(velocities, px, py, 184, 128, 0, 255, 12));
     EXPECT_TRUE(matchesReference("gl_body_draw_soft_body_velocity", velocities));
+}
+
+TEST_F(GlBodyDraw, SoftBodyAndSwingingModelTakeTheSceneFog) {
+    // The square's material takes the fog; a colour fog that ends before
+    // the square (4 away): all fog.
+    materials->release();
+    materials = squareMaterial(shader->getStamp(), 1u << 29);
+    auto* fog = new uColorFog();
+    ASSERT_TRUE(units->addUnit(0, fog, 0));
+    fog->mColor = {0.9f, 0.1f, 0.5f, 0.0f};
+    fog->mDistanceType = 1;
+    fog->mRangeBase = true;
+    fog->mStart = 0.0f;
+    fog->mEnd = 2.0f;
+    auto fogAt = [this](const Image& image, f32 x, f32 y) {
+        const VxMatrix m = vxMul(view, proj);
+        f32 c[4];
+        for (int j = 0; j < 4; ++j) c[j] = x * m.m[0][j] + y * m.m[1][j] + m.m[3][j];
+        const auto px = static_cast<u32>((c[0] / c[3] + 1.0f) * 0.5f * kSize);
+        const auto py = static_cast<u32>((1.0f - c[1] / c[3]) * 0.5f * kSize);
+        return isColour(image, px, py, 230, 26, 128, 255, 3);
+    };
+
+    // The soft body in its run, its particles moved 1.2 to the right.
+    uModel* square = addSquare<uModel>();
+    uSimSoftBody body;
+    body.setResWeightMap(squareMap());
+    body.setTarget(square);
+    setState(body.mpLodTargets[0].mpPosTex[3], 1.2f);
+    body.mSimState = 1;
+    body.mRunFrames = 1;
+    const Image soft = drawSquare([&](cDraw* d) { body.drawDeformedModel(d); });
+    EXPECT_TRUE(noDriverError());
+    EXPECT_TRUE(fogAt(soft, 1.2f, -0.3f)) << "the moved soft body is not drawn fogged";
+    EXPECT_FALSE(covered(soft, -0.3f, -0.3f));
+
+    // A swinging jointed model with its one sway layer (no wind: unmoved).
+    uSwingJointModel* swinging = addSquare<uSwingJointModel>();
+    auto* swing = new rSwing();
+    resources.push_back(swing);
+    rSwing::Entry entry;
+    entry.mEnabled = 1;
+    entry.mFlags = rSwing::ENTRY_ENABLE;
+    ASSERT_TRUE(swing->setEntries(&entry, 1));
+    const f32 texels[16] = {};
+    auto* data = new nDraw::Texture(4, 1, 1, 1, kStateFormat, nDraw::Buffer::USAGE_STATIC, 0, nullptr, texels);
+    swing->setData(data);
+    data->release();
+    swinging->mSwing.setSwing(swing);
+    frameUpdate();
+    const Image swayed = drawSquare([&](cDraw* d) { swinging->draw(d); });
+    EXPECT_TRUE(noDriverError());
+    EXPECT_TRUE(fogAt(swayed, 0.0f, 0.0f)) << "the swinging model is not drawn fogged";
+    EXPECT_TRUE(isColour(swayed, 1, 1, 0, 0, 255, 255, 3)) << "the clear colour took the fog";
 }
