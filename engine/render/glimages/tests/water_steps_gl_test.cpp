@@ -276,3 +276,54 @@ TEST_F(WaterStepsGl, LitSurfaceShowsTheSpecularHighlight) {
     const u8* nearDark = pixel(unlit, kWidth / 2, kHeight - 2);
     EXPECT_GT(nearLit[1] - nearDark[1], bright[1] - dark[1]);
 }
+
+// One ripple sprite whose frame rises across x: the ripple map's normals
+// lean against the slope, and the detail scale steepens them.
+TEST_F(WaterStepsGl, RippleDetailScaleSteepensTheRippleNormals) {
+    std::vector<u8> ramp(16 * 16 * 4, 255);
+    for (u32 y = 0; y < 16; ++y)
+        for (u32 x = 0; x < 16; ++x) ramp[(y * 16 + x) * 4] = static_cast<u8>(x * 16);
+    auto* animation = new rTexture();
+    animation->setTexture(new nDraw::Texture(16, 16, 1, 1, 7, 0, 0, nullptr, ramp.data()));
+    // One sequence whose frame 0 is the whole texture.
+    std::vector<u8> table(32 + 24, 0);
+    const u32 offset = 32;
+    std::memcpy(table.data(), &offset, 4);
+    const s16 rect[4] = {0, 0, 16, 16};
+    std::memcpy(table.data() + 32, rect, sizeof rect);
+    animation->setFrameTable(table.data(), static_cast<u32>(table.size()));
+    water->mpRippleAnimationTexture = animation;
+    water->setRippleMapSize(64);
+    water->setRippleNum(1);
+    water->setRippleEnable(true);
+    ASSERT_NE(water->mpRippleMap, nullptr);
+    uWater::Ripple& r = water->mpRipple[0];
+    animation->addRef();
+    r.animation = animation;
+    r.fade.sequence = 0;
+    r.fade.value = 0.0f;
+    r.x = r.z = 0.0f;
+    r.halfWidth = r.halfDepth = 50.0f;
+    r.strength = 0.01f;
+
+    auto lean = [&](f32 detail) {
+        water->mRippleDetailScale = detail;
+        frame([&](cDraw* draw) {
+            // The ripple projection of the screen: straight down on 200 x 200.
+            const VxMatrix view =
+                matrixLookAt({0.0f, 1000.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.0f});
+            const s32 viewport[4] = {0, 0, static_cast<s32>(kWidth), static_cast<s32>(kHeight)};
+            draw->setView(view, matrixOrthographic(200.0f, 200.0f, 16.0f, 2000.0f), viewport, 1.0f);
+            draw->mTargetSize = kWidth | kHeight << 16;
+            water->drawRipples(draw);
+        });
+        const Image image = readBack(water->mpRippleMap->getHandle());
+        return std::abs(static_cast<s32>(pixel(image, 32, 32)[0]) - 128);
+    };
+    const s32 plain = lean(1.0f);
+    const s32 steep = lean(4.0f);
+    EXPECT_GT(plain, 2) << "the slope leans the normal";
+    EXPECT_GT(steep, plain + 4) << "the detail scale steepens it";
+    EXPECT_LT(steep, 128);
+    animation->release();
+}
