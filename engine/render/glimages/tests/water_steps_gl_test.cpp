@@ -107,6 +107,15 @@ protected:
         return out;
     }
 
+    void refractionTargets() {
+        water->mResolution = 2;
+        water->setDynamicRefraction(true);
+        ASSERT_NE(water->mpWaterDepth, nullptr);
+        ASSERT_NE(water->mpRefractionMap, nullptr);
+        ASSERT_NE(water->mpDepthStencil, nullptr);
+    }
+    Image drawThroughSurface(bool clip);
+
     rTexture* env = nullptr;
     nDraw::Scene* scene = nullptr;
     std::unique_ptr<uWater> water;
@@ -166,62 +175,64 @@ TEST_F(WaterStepsGl, BubbleMapRisesUnderTheWaveCrests) {
     }
 }
 
-// The scene drawn into the refraction with the water's depth clip: of two
-// quads of the standard material, the one above the water (in front of the
-// surface for a camera above) is clipped, the one below is kept; without
-// the clip both show.
-TEST_F(WaterStepsGl, DepthClipKeepsOnlyWhatLiesBeyondTheSurface) {
-    water->mResolution = 2;
-    water->setDynamicRefraction(true);
-    ASSERT_NE(water->mpWaterDepth, nullptr);
-    ASSERT_NE(water->mpRefractionMap, nullptr);
-    ASSERT_NE(water->mpDepthStencil, nullptr);
+// Two quads of the standard material drawn into the water's refraction as
+// its pass draws the scene: the water depth map first, then the quads with
+// the plane switch at the water's clip (or at its own entry) and the water
+// fog written as the pass writes it. The left quad lies 60 above the
+// water, the right one 60 below it.
+Image WaterStepsGl::drawThroughSurface(bool clip) {
     const u32 format = sShader2::getInstance()->findObjectByName("VF_pos3f_uv2f");
-    ASSERT_NE(format, 0u);
+    EXPECT_NE(format, 0u);
+    frame([&](cDraw* draw) {
+        VxMatrix view, projection;
+        camera(draw, &view, &projection);
+        const s32 viewport[4] = {0, 0, static_cast<s32>(kWidth), static_cast<s32>(kHeight)};
+        water->drawWaterDepth(draw, water->mpWaterDepth, view, projection, viewport);
+        draw->setRenderTarget(water->mpRefractionMap->getRenderTargetView(0),
+                              water->mpDepthStencil->getDepthStencilView(0), 0);
+        draw->setView(view, projection, viewport, 1.0f);
+        const f32 black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        draw->clear(63, black, 1.0f, 0);
+        water->setFogConstants(draw, 1);
+        if (f32* b = draw->writeConstantBlock(uWater::OBJ_WORLD, 12)) {
+            std::memset(b, 0, 12 * sizeof(f32));
+            b[0] = b[5] = b[10] = 1.0f;
+        }
+        if (clip)
+            nScreenPass::bindVariant(draw, uWater::SLOT_SCENE_CLIP, uWater::kSceneClip.index, uWater::kSceneClip.word);
+        else
+            draw->setFunction(uWater::SLOT_SCENE_CLIP, uWater::SLOT_SCENE_CLIP);
+        draw->bindTexture(uWater::TEX_SCENE_DEPTH, water->mpWaterDepth);
+        draw->useBlendObject(uWater::OBJ_BLEND_SCREEN);
+        draw->useRasterizerObject(uWater::OBJ_RASTER_SCREEN);
+        draw->useDepthStencilObject(uWater::OBJ_DEPTH_TEST);
+        draw->setTechnique(kMaterialStd, 0);
+        draw->setVertexFormat(0, format);
+        draw->setPrimitive(4);
+        draw->commitState();
+        if (auto* v = static_cast<f32*>(draw->allocVertexData(8, 20))) {
+            const f32 quads[8][5] = {
+                {-200, 60, -200, 0.9f, 0.9f}, {-10, 60, -200, 0.9f, 0.9f}, {-200, 60, 200, 0.9f, 0.9f},
+                {-10, 60, 200, 0.9f, 0.9f},   {10, -60, -200, 0.9f, 0.9f}, {200, -60, -200, 0.9f, 0.9f},
+                {10, -60, 200, 0.9f, 0.9f},   {200, -60, 200, 0.9f, 0.9f},
+            };
+            std::memcpy(v, quads, sizeof quads);
+        }
+        draw->endDraw();
+    });
+    return readBack(water->mpRefractionMap->getHandle());
+}
+
+// With the clip, the quad above the water (in front of the surface for a
+// camera above) is clipped and the one below kept; without it both show.
+TEST_F(WaterStepsGl, DepthClipKeepsOnlyWhatLiesBeyondTheSurface) {
+    refractionTargets();
+    ASSERT_FALSE(HasFatalFailure());
+    water->mWaterFogEnd = 1.0e6f;  // next to no fog
     for (const bool clip : {false, true}) {
         SCOPED_TRACE(clip ? "clipped" : "plain");
-        frame([&](cDraw* draw) {
-            VxMatrix view, projection;
-            camera(draw, &view, &projection);
-            const s32 viewport[4] = {0, 0, static_cast<s32>(kWidth), static_cast<s32>(kHeight)};
-            water->drawWaterDepth(draw, water->mpWaterDepth, view, projection, viewport);
-            draw->setRenderTarget(water->mpRefractionMap->getRenderTargetView(0),
-                                  water->mpDepthStencil->getDepthStencilView(0), 0);
-            draw->setView(view, projection, viewport, 1.0f);
-            const f32 black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            draw->clear(63, black, 1.0f, 0);
-            if (f32* b = draw->writeConstantBlock(uWater::OBJ_WORLD, 12)) {
-                std::memset(b, 0, 12 * sizeof(f32));
-                b[0] = b[5] = b[10] = 1.0f;
-            }
-            if (clip)
-                nScreenPass::bindVariant(draw, uWater::SLOT_SCENE_CLIP, uWater::kSceneClip.index,
-                                         uWater::kSceneClip.word);
-            else
-                draw->setFunction(uWater::SLOT_SCENE_CLIP, uWater::SLOT_SCENE_CLIP);
-            draw->bindTexture(uWater::TEX_SCENE_DEPTH, water->mpWaterDepth);
-            draw->useBlendObject(uWater::OBJ_BLEND_SCREEN);
-            draw->useRasterizerObject(uWater::OBJ_RASTER_SCREEN);
-            draw->useDepthStencilObject(uWater::OBJ_DEPTH_TEST);
-            draw->setTechnique(kMaterialStd, 0);
-            draw->setVertexFormat(0, format);
-            draw->setPrimitive(4);
-            draw->commitState();
-            // Left: a quad 60 above the water; right: one 60 below it.
-            if (auto* v = static_cast<f32*>(draw->allocVertexData(8, 20))) {
-                const f32 quads[8][5] = {
-                    {-200, 60, -200, 0.9f, 0.9f}, {-10, 60, -200, 0.9f, 0.9f}, {-200, 60, 200, 0.9f, 0.9f},
-                    {-10, 60, 200, 0.9f, 0.9f},   {10, -60, -200, 0.9f, 0.9f}, {200, -60, -200, 0.9f, 0.9f},
-                    {10, -60, 200, 0.9f, 0.9f},   {200, -60, 200, 0.9f, 0.9f},
-                };
-                std::memcpy(v, quads, sizeof quads);
-            }
-            draw->endDraw();
-        });
-        const Image image = readBack(water->mpRefractionMap->getHandle());
+        const Image image = drawThroughSurface(clip);
         ASSERT_EQ(image.width, kWidth);
-        // Where each quad lands: the left quad left of the middle, the
-        // right one right of it, both around the middle row.
         const u8* above = pixel(image, kWidth / 4, kHeight / 2);
         const u8* below = pixel(image, 3 * kWidth / 4, kHeight / 2);
         EXPECT_GT(below[0], 200) << "below the water: kept";
@@ -230,6 +241,27 @@ TEST_F(WaterStepsGl, DepthClipKeepsOnlyWhatLiesBeyondTheSurface) {
         else
             EXPECT_GT(above[0], 200) << "without the clip it shows";
     }
+}
+
+// What the clip keeps takes the water fog over its path under the surface:
+// the quad 60 below the water, seen at a slant through it (some 85 units
+// of water), is mostly fog colour with a fog ramp of 0 to 100, and hardly
+// changed with one of 0 to 1000 (a tenth of the way).
+TEST_F(WaterStepsGl, ClippedSceneTakesTheWaterFogBeyondTheSurface) {
+    refractionTargets();
+    ASSERT_FALSE(HasFatalFailure());
+    water->mWaterFogColor = 0xFF00FF00u;  // green
+    water->mWaterFogStart = 0.0f;
+    water->mWaterFogEnd = 100.0f;
+    const Image thick = drawThroughSurface(true);
+    water->mWaterFogEnd = 1000.0f;
+    const Image thin = drawThroughSurface(true);
+    const u8* a = pixel(thick, 3 * kWidth / 4, kHeight / 2);
+    const u8* b = pixel(thin, 3 * kWidth / 4, kHeight / 2);
+    EXPECT_LT(a[0], 80) << "the quad's red mostly fogged away";
+    EXPECT_GT(a[1], 200);
+    EXPECT_GT(b[0], 180) << "a tenth of the ramp leaves most of it";
+    EXPECT_LT(b[0], 225);
 }
 
 // A white directional light from straight above lights the surface's
