@@ -150,6 +150,7 @@ TEST_F(WaterStepsClip, StandardMaterialFindsItsProgramsUnderEveryPlaneSwitch) {
     };
     rTexture* depth = texture();
     nDraw::Texture* map = depth->getTexture();
+    rTexture* caustics = texture();
     for (const Form& f : forms) {
         for (const u32 plane : {kPlaneSwitch, uWater::kSceneClip.word, kMirageOn}) {
             SCOPED_TRACE(testing::Message() << f.what << ", plane word 0x" << std::hex << plane);
@@ -172,6 +173,18 @@ TEST_F(WaterStepsClip, StandardMaterialFindsItsProgramsUnderEveryPlaneSwitch) {
             ASSERT_EQ(recorded.size(), 1u) << "the program was found";
             EXPECT_EQ(reads(recorded[0], map), plane == uWater::kSceneClip.word);
         }
+        // The clip with the caustics texture bound as well (the passes bind
+        // it whenever the water has one).
+        const u32 from = draw->getTagNum();
+        nScreenPass::bindVariant(draw.get(), kPlaneSwitch, uWater::kSceneClip.index, uWater::kSceneClip.word);
+        draw->bindTexture(uWater::TEX_CAUSTICS, caustics->getTexture());
+        draw->commitState();
+        if (void* v = draw->allocVertexData(4, f.stride)) std::memset(v, 0, 4 * f.stride);
+        draw->endDraw();
+        draw->bindTexture(uWater::TEX_CAUSTICS, nullptr);
+        const auto recorded = draws(from);
+        ASSERT_EQ(recorded.size(), 1u) << f.what << ": the program with the caustics was found";
+        EXPECT_TRUE(reads(recorded[0], caustics->getTexture()));
     }
 }
 

@@ -194,6 +194,9 @@ Image WaterStepsGl::drawThroughSurface(bool clip) {
         const f32 black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         draw->clear(63, black, 1.0f, 0);
         water->setFogConstants(draw, 1);
+        water->setCausticsConstants(draw, 1);
+        draw->bindTexture(uWater::TEX_CAUSTICS,
+                          water->mpCausticsTexture ? water->mpCausticsTexture->as<rTexture>()->getTexture() : nullptr);
         if (f32* b = draw->writeConstantBlock(uWater::OBJ_WORLD, 12)) {
             std::memset(b, 0, 12 * sizeof(f32));
             b[0] = b[5] = b[10] = 1.0f;
@@ -262,6 +265,41 @@ TEST_F(WaterStepsGl, ClippedSceneTakesTheWaterFogBeyondTheSurface) {
     EXPECT_GT(a[1], 200);
     EXPECT_GT(b[0], 180) << "a tenth of the ramp leaves most of it";
     EXPECT_LT(b[0], 225);
+}
+
+// With the below caustics on, what the clip keeps under the water is lit by
+// them (blue caustics here); with them off, or without a caustics texture,
+// it is not.
+TEST_F(WaterStepsGl, ClippedSceneUnderTheWaterTakesTheCaustics) {
+    refractionTargets();
+    ASSERT_FALSE(HasFatalFailure());
+    water->mWaterFogEnd = 1.0e6f;
+    water->mBelowCausticsColor = {0.0f, 0.0f, 1.0f, 1.0f};
+    std::vector<u8> white(8 * 8 * 4, 255);
+    auto* caustics = new rTexture();
+    caustics->setTexture(new nDraw::Texture(8, 8, 1, 1, 7, 0, 0, nullptr, white.data()));
+    water->mpCausticsTexture = caustics;
+    struct Case {
+        const char* what;
+        bool on;
+        bool lit;
+    };
+    for (const Case& c : {Case{"on", true, true}, Case{"off", false, false}}) {
+        SCOPED_TRACE(c.what);
+        water->mBelowCausticsEnable = c.on;
+        const Image image = drawThroughSurface(true);
+        const u8* below = pixel(image, 3 * kWidth / 4, kHeight / 2);
+        EXPECT_GT(below[0], 200) << "red as the quad's own";
+        if (c.lit)
+            EXPECT_GT(below[2], 200) << "blue caustics added";
+        else
+            EXPECT_LT(below[2], 140) << "the quad's own blue";
+    }
+    water->mpCausticsTexture = nullptr;
+    water->mBelowCausticsEnable = true;
+    const Image without = drawThroughSurface(true);
+    EXPECT_LT(pixel(without, 3 * kWidth / 4, kHeight / 2)[2], 140) << "no caustics texture";
+    caustics->release();
 }
 
 // A white directional light from straight above lights the surface's
