@@ -761,5 +761,9 @@ void uWater::setFogConstants(cDraw* draw, u32 flag) const {
     if (!b) return;
     writeColour(b, colour);
     b[4] = (mBoundingBox[0].y + mBoundingBox[1].y) * 0.5f;
+    // The reflection and refraction take the caustics of the medium whose
+    // fog they take: word 5 tells the scene drawn in them whether that set
+    // is on (its block is left as it was when it is off).
+    b[5] = mpCausticsTexture && (water ? mBelowCausticsEnable : mAboveCausticsEnable) ? 1.0f : 0.0f;
     writeRamp(b + 6, water ? mWaterFogStart : mAirFogStart, water ? mWaterFogEnd : mAirFogEnd);
 }

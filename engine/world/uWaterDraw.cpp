@@ -43,6 +43,19 @@ nDraw::Texture* textureOf(cResource* r) {
     return t ? t->getTexture() : nullptr;
 }
 
+// The off-screen passes draw the other units again on the same context,
+// this water among them: a water met again inside its own passes is not
+// drawn there, or the passes would start over without end.
+constexpr u32 kPassDepth = 8;
+thread_local const uWater* tInPasses[kPassDepth] = {};
+thread_local u32 tInPassesNum = 0;
+
+bool inOwnPasses(const uWater* water) {
+    for (u32 i = 0; i < tInPassesNum; ++i)
+        if (tInPasses[i] == water) return true;
+    return false;
+}
+
 bool isCube(const nDraw::Texture* t) { return t && t->getKind() == nDraw::Texture::KIND_CUBE; }
 
 f32 reciprocal(f32 v) { return v != 0.0f ? 1.0f / v : 0.0f; }
@@ -125,6 +138,7 @@ VxMatrix uWater::rippleProjection(const cDraw* draw) const {
 void uWater::draw(cDraw* draw) {
     if (!draw) return;
     if (!mDynamicReflection && !mpEnvMap && !mLightingEnable) return;
+    if (inOwnPasses(this)) return;
     if (draw->cullAABB(mBoundingBox) < 0) return;
     if (!draw->pushState(false)) return;
 
@@ -191,10 +205,14 @@ void uWater::surfaceDraw(cDraw* draw) {
     // them: the caustics, the scene copy and the water mask.
     if (!view && !mDynamicRefraction) return;
 
-    if (mShadowReceiveEnable) drawShadow(draw);
-    if (mDynamicReflection) drawReflection(draw);
-    if (mDynamicRefraction) drawRefraction(draw);
-    if (mRippleEnable) drawRipples(draw);
+    if (tInPassesNum < kPassDepth) {
+        tInPasses[tInPassesNum++] = this;
+        if (mShadowReceiveEnable) drawShadow(draw);
+        if (mDynamicReflection) drawReflection(draw);
+        if (mDynamicRefraction) drawRefraction(draw);
+        if (mRippleEnable) drawRipples(draw);
+        tInPasses[--tInPassesNum] = nullptr;
+    }
 
     selectSet(draw, 16, 1);
     if (view) drawCaustics(draw);
@@ -349,7 +367,8 @@ void uWater::surfaceDraw(cDraw* draw) {
         b[6] = static_cast<f32>(bubbles);
         b[7] = mBubbleCoordinate == 0 ? 0.0f : 1.0f;
         b[8] = bubbleMap ? 1.0f : 0.0f;
-        b[9] = b[10] = b[11] = 0.0f;
+        b[9] = mLightingEnable ? 1.0f : 0.0f;
+        b[10] = b[11] = 0.0f;
     }
     draw->bindDefault(OBJ_CAUSTICS_TEXTURE, OBJ_CAUSTICS_TEXTURE);
 
