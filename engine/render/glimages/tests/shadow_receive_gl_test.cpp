@@ -204,7 +204,8 @@ protected:
         VxMatrix view, projection;
         s32 viewport[4];
     };
-    void drawCasters(uShadow* shadow, const std::vector<CasterView>& views) {
+    void drawCasters(uShadow* shadow, const std::vector<CasterView>& views, const VxVector4* pointLight = nullptr,
+                     f32 reach = 0.0f) {
         render->beginFrame();
         frameUpdate();
         auto draw = std::make_unique<cDraw>();
@@ -225,6 +226,16 @@ protected:
                 std::memset(states, 0, 4u * draw->getBlockWords(OBJ_CASTER_STATES));
                 const uintptr_t address = reinterpret_cast<uintptr_t>(caster);
                 for (u32 i = 0; i < 3; ++i) std::memcpy(states + 2 * i, &address, sizeof address);
+            }
+            if (pointLight) {
+                // A point light's face: its caster block and the faces' flag.
+                if (f32* b = draw->writeConstantBlock(uShadow::OBJ_CASTER_BLOCK, 8)) {
+                    b[0] = pointLight->x, b[1] = pointLight->y, b[2] = pointLight->z, b[3] = 1.0f / reach;
+                }
+                if (f32* b = draw->writeConstantBlock(uShadow::OBJ_POINT_FACE_BLOCK, 6)) {
+                    const u32 one = 1;
+                    std::memcpy(b + 5, &one, 4);
+                }
             }
             box->draw(draw.get());
         }
@@ -373,4 +384,33 @@ TEST_F(ShadowReceiveGl, WithoutAShadowTheLightIsWhole) {
     const int lit = static_cast<int>(0.8f * (0.25f + 0.75f * kTowardsLight.y) * 255.0f + 0.5f);
     EXPECT_NEAR(redAt(plain, -0.9f, 0.0f), lit, 3);
     EXPECT_NEAR(redAt(plain, 1.5f, 0.0f), lit, 3);
+}
+
+TEST_F(ShadowReceiveGl, PointLightFacesWriteTheDistanceOverTheReach) {
+    // The box seen from straight above by a point light's face: its top
+    // (y 1.6) lies 2.4 below the light at y 4, the reach is 8; a spot's
+    // caster writes the depth instead.
+    uSpotShadow face;
+    face.mLightPos = vxVector(0.0f, 4.0f, 0.0f, 1.0f);
+    face.mLightDir = vxVector(0.0f, -1.0f, 0.0f, 0.0f);
+    face.mLightCone = 90.0f;
+    face.mShadowViewDistance = 8.0f;
+    face.mNearClipDistance = 0.5f;
+    makeMap(&face, kMap, kMap);
+    CasterView v;
+    face.buildLightMatrices(&v.view, &v.projection);
+    const s32 s = static_cast<s32>(kMap);
+    v.viewport[0] = 0, v.viewport[1] = 0, v.viewport[2] = s, v.viewport[3] = s;
+    auto centre = [&](const Image& map) {
+        f32 value;
+        std::memcpy(&value, map.at(kMap / 2, kMap / 2), sizeof value);
+        return value;
+    };
+    drawCasters(&face, {v}, &face.mLightPos, 8.0f);
+    const f32 distance = centre(readBack(face.mpDepthMap->getHandle()));
+    drawCasters(&face, {v});
+    const f32 depth = centre(readBack(face.mpDepthMap->getHandle()));
+    EXPECT_TRUE(noDriverError());
+    EXPECT_NEAR(distance, 2.4f / 8.0f, 1.0e-3f);
+    EXPECT_GT(std::fabs(depth - distance), 0.05f) << "the spot's caster wrote the distance too";
 }
