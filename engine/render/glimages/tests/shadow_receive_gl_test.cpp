@@ -269,16 +269,25 @@ protected:
         return readBack(colour->getHandle());
     }
 
-    void pixelOf(f32 x, f32 y, f32 z, u32* px, u32* py) const {
+    // Where a world point lands in the picture; false outside it.
+    bool pixelOf(f32 x, f32 y, f32 z, u32* px, u32* py) const {
         const VxMatrix m = vxMul(view, proj);
         f32 c[4];
         for (int j = 0; j < 4; ++j) c[j] = x * m.m[0][j] + y * m.m[1][j] + z * m.m[2][j] + m.m[3][j];
-        *px = static_cast<u32>((c[0] / c[3] + 1.0f) * 0.5f * kSize);
-        *py = static_cast<u32>((1.0f - c[1] / c[3]) * 0.5f * kSize);
+        if (c[3] <= 0.0f) return false;
+        const f32 u = (c[0] / c[3] + 1.0f) * 0.5f, v = (1.0f - c[1] / c[3]) * 0.5f;
+        if (u < 0.0f || u >= 1.0f || v < 0.0f || v >= 1.0f) return false;
+        *px = static_cast<u32>(u * kSize);
+        *py = static_cast<u32>(v * kSize);
+        return true;
+    }
+    bool inPicture(f32 x, f32 z) const {
+        u32 px, py;
+        return pixelOf(x, 0.0f, z, &px, &py);
     }
     int redAt(const Image& image, f32 x, f32 z) const {
-        u32 px, py;
-        pixelOf(x, 0.0f, z, &px, &py);
+        u32 px = 0, py = 0;
+        EXPECT_TRUE(pixelOf(x, 0.0f, z, &px, &py)) << x << " " << z;
         return image.at(px, py)[0];
     }
 
@@ -293,6 +302,10 @@ protected:
         for (size_t i = 0; i < count; ++i) {
             const Probe& p = probes[i];
             SCOPED_TRACE(p.what);
+            if (!inPicture(p.x, p.z)) {
+                EXPECT_FALSE(p.shadowed) << "the shadowed point is out of the picture";
+                continue;
+            }
             const int before = redAt(plain, p.x, p.z), after = redAt(shadowed, p.x, p.z);
             if (p.shadowed) {
                 // The ambient's share alone: 0.8 * 0.25.
@@ -304,7 +317,18 @@ protected:
         }
     }
 
-    const VxMatrix view = matrixLookAt(vxVector(0.0f, 5.0f, 4.0f, 0), vxVector(0, 0, 0, 0), vxVector(0, 1, 0, 0));
+    // The camera above the floor, in front of the box, looking at it; eye
+    // scales the distance.
+    void lookFrom(f32 scale) {
+        view = matrixLookAt(vxVector(0.0f, 5.0f * scale, 4.0f * scale, 0), vxVector(0, 0, 0, 0), vxVector(0, 1, 0, 0));
+    }
+    // The view depth of a world point.
+    f32 viewDepth(f32 x, f32 y, f32 z) const {
+        const VxMatrix m = vxMul(view, proj);
+        return x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + m.m[3][3];
+    }
+
+    VxMatrix view = matrixLookAt(vxVector(0.0f, 5.0f, 4.0f, 0), vxVector(0, 0, 0, 0), vxVector(0, 1, 0, 0));
     const VxMatrix proj = matrixPerspective(0.5f, 100.0f, 1.0471976f, 1.0f);
 
     std::unique_ptr<sScene> scene;
@@ -329,25 +353,39 @@ TEST_F(ShadowReceiveGl, CascadedDirectionalShadowDarkensTheFloorUnderTheBox) {
     stable.mMapSize = kMap;
     ASSERT_TRUE(stable.getCascadeEnable());
     const u32 n = stable.getCascadeCount();
+    ASSERT_EQ(n, 3u);
     makeMap(&stable, kMap, n * kMap);
-    std::vector<CasterView> views;
-    for (u32 i = 0; i < n; ++i) {
-        uStableShadow::Cascade c;
-        stable.computeCascade(view, proj, 0.5f, i, n, false, &c);
-        const s32 s = static_cast<s32>(kMap), r = static_cast<s32>(i);
-        views.push_back({c.view, c.projection, {0, r * s, s, (r + 1) * s}});
-    }
-    drawCasters(&stable, views);
-    const Image plain = drawScene(nullptr);
-    const Image shadowed = drawScene(&stable);
-    EXPECT_TRUE(noDriverError());
     // The shadow falls away from the light (towards -x), from x -1.2 to 0.
     const Probe probes[] = {{"under the box, past it", -0.9f, 0.0f, true},
                             {"beside the box, towards the light", 1.5f, 0.0f, false},
                             {"in front", 0.0f, 1.5f, false},
                             {"far behind", -0.9f, -3.0f, false},
                             {"near", -0.9f, 2.5f, false}};
-    expectShadow(plain, shadowed, probes, std::size(probes));
+    // The camera nearer and farther, so that the shadowed point falls in
+    // different cascades; each picks its own matrix.
+    bool cascadeSeen[3] = {};
+    for (const f32 scale : {0.6f, 1.0f, 1.8f}) {
+        SCOPED_TRACE(scale);
+        lookFrom(scale);
+        std::vector<CasterView> views;
+        u32 cascade = n;
+        const f32 depthOfProbe = viewDepth(-0.9f, 0.0f, 0.0f);
+        for (u32 i = 0; i < n; ++i) {
+            uStableShadow::Cascade c;
+            stable.computeCascade(view, proj, 0.5f, i, n, false, &c);
+            if (cascade == n && depthOfProbe <= c.split) cascade = i;
+            const s32 s = static_cast<s32>(kMap), r = static_cast<s32>(i);
+            views.push_back({c.view, c.projection, {0, r * s, s, (r + 1) * s}});
+        }
+        ASSERT_LT(cascade, n) << "the point lies past the shadow";
+        cascadeSeen[cascade] = true;
+        drawCasters(&stable, views);
+        const Image plain = drawScene(nullptr);
+        const Image shadowed = drawScene(&stable);
+        EXPECT_TRUE(noDriverError());
+        expectShadow(plain, shadowed, probes, std::size(probes));
+    }
+    EXPECT_GE(cascadeSeen[0] + cascadeSeen[1] + cascadeSeen[2], 2) << "the camera distances reached one cascade";
 }
 
 TEST_F(ShadowReceiveGl, SpotShadowDarkensTheFloorUnderTheBox) {
