@@ -11,9 +11,11 @@
 namespace {
 
 // The receive block of `index`: the package's default contents, then the
-// first bytes cleared. Null (and bound as null) without frame memory.
+// first bytes cleared. Null (and bound as null) without frame memory; null
+// too, nothing written, when the package's block is smaller than the words
+// the kinds and the common part write.
 f32* newReceiveBlock(cDraw* draw, u32 index) {
-    f32* block = draw->writeConstantBlock(index);
+    f32* block = draw->writeConstantBlock(index, uShadow::kReceiveClearBytes / 4u);
     if (!block) return nullptr;
     const u32 words = draw->getBlockWords(index);
     if (const cDraw::Binding* defaults = draw->getDefaultBinding(index))
