@@ -18,6 +18,7 @@
 #include "engine/render/shader/sShader2.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sUnit.h"
+#include "engine/world/uSkyFog.h"
 #include "engine/world/uWater.h"
 
 namespace {
@@ -121,8 +122,10 @@ protected:
 
 // The standard material in each of its vertex forms, drawn with the plane
 // switch at its own entry, at the water's depth clip (which reads the water
-// depth map in the scene depth input) and at the mirage's plane pass: every
-// draw finds its program, and only the clip reads the depth map.
+// depth map in the scene depth input) and at the mirage's plane pass, with
+// no fog, a colour fog or the sky's fog, and with or without a scene shadow
+// map bound: every draw finds its program, and only the clip reads the depth
+// map.
 TEST_F(WaterStepsClip, StandardMaterialFindsItsProgramsUnderEveryPlaneSwitch) {
     // The water's own maps: plain colour targets, no scene encoding.
     const VxMatrix view =
@@ -151,41 +154,62 @@ TEST_F(WaterStepsClip, StandardMaterialFindsItsProgramsUnderEveryPlaneSwitch) {
     rTexture* depth = texture();
     nDraw::Texture* map = depth->getTexture();
     rTexture* caustics = texture();
-    for (const Form& f : forms) {
-        for (const u32 plane : {kPlaneSwitch, uWater::kSceneClip.word, kMirageOn}) {
-            SCOPED_TRACE(testing::Message() << f.what << ", plane word 0x" << std::hex << plane);
-            const u32 from = draw->getTagNum();
-            draw->setTechnique(kMaterialStd, 0);
-            draw->setVertexFormat(0, f.format);
-            draw->setFunction(kVertexSwitch, kVertexSwitch);
-            draw->setFunction(kRasterSwitch, kRasterSwitch);
-            if (f.slot) nScreenPass::bindVariant(draw.get(), f.slot, f.word & 0xFFFu, f.word);
-            if (plane == kPlaneSwitch)
-                draw->setFunction(kPlaneSwitch, kPlaneSwitch);
-            else
-                nScreenPass::bindVariant(draw.get(), kPlaneSwitch, plane & 0xFFFu, plane);
-            draw->bindTexture(uWater::TEX_SCENE_DEPTH, map);
-            draw->setPrimitive(4);
-            draw->commitState();
-            if (void* v = draw->allocVertexData(4, f.stride)) std::memset(v, 0, 4 * f.stride);
-            draw->endDraw();
-            const auto recorded = draws(from);
-            ASSERT_EQ(recorded.size(), 1u) << "the program was found";
-            EXPECT_EQ(reads(recorded[0], map), plane == uWater::kSceneClip.word);
+    rTexture* shadowMap = texture();
+    // The fog switches as the fog units set them: none, the colour fog by
+    // distance, the sky's scene fog.
+    constexpr u32 kShadowMap = 3489;
+    enum Fog { NO_FOG, COLOUR_FOG, SKY_FOG };
+    auto setFog = [&](Fog fog) {
+        draw->setFunction(uSkyFog::kSwitchColor, fog == COLOUR_FOG ? 0x16C024C7u : 0u);
+        draw->setFunction(uSkyFog::kSwitchColor2, 0);
+        if (fog == SKY_FOG) {
+            nScreenPass::bindVariant(draw.get(), uSkyFog::kSwitchColor, uSkyFog::kSkyFogObject, uSkyFog::kSkyFogKey);
+            nScreenPass::bindVariant(draw.get(), uSkyFog::kSwitchColor2, uSkyFog::kSkyFogObject, uSkyFog::kSkyFogKey2);
         }
-        // The clip with the caustics texture bound as well (the passes bind
-        // it whenever the water has one).
-        const u32 from = draw->getTagNum();
-        nScreenPass::bindVariant(draw.get(), kPlaneSwitch, uWater::kSceneClip.index, uWater::kSceneClip.word);
-        draw->bindTexture(uWater::TEX_CAUSTICS, caustics->getTexture());
-        draw->commitState();
-        if (void* v = draw->allocVertexData(4, f.stride)) std::memset(v, 0, 4 * f.stride);
-        draw->endDraw();
-        draw->bindTexture(uWater::TEX_CAUSTICS, nullptr);
-        const auto recorded = draws(from);
-        ASSERT_EQ(recorded.size(), 1u) << f.what << ": the program with the caustics was found";
-        EXPECT_TRUE(reads(recorded[0], caustics->getTexture()));
-    }
+    };
+    for (const Fog fog : {NO_FOG, COLOUR_FOG, SKY_FOG})
+        for (const bool shadowed : {false, true})
+            for (const Form& f : forms) {
+                SCOPED_TRACE(testing::Message() << "fog " << fog << (shadowed ? ", shadowed" : ""));
+                setFog(fog);
+                if (shadowed)
+                    draw->bindTexture(kShadowMap, shadowMap->getTexture());
+                else
+                    draw->bindDefault(kShadowMap, kShadowMap);
+                for (const u32 plane : {kPlaneSwitch, uWater::kSceneClip.word, kMirageOn}) {
+                    SCOPED_TRACE(testing::Message() << f.what << ", plane word 0x" << std::hex << plane);
+                    const u32 from = draw->getTagNum();
+                    draw->setTechnique(kMaterialStd, 0);
+                    draw->setVertexFormat(0, f.format);
+                    draw->setFunction(kVertexSwitch, kVertexSwitch);
+                    draw->setFunction(kRasterSwitch, kRasterSwitch);
+                    if (f.slot) nScreenPass::bindVariant(draw.get(), f.slot, f.word & 0xFFFu, f.word);
+                    if (plane == kPlaneSwitch)
+                        draw->setFunction(kPlaneSwitch, kPlaneSwitch);
+                    else
+                        nScreenPass::bindVariant(draw.get(), kPlaneSwitch, plane & 0xFFFu, plane);
+                    draw->bindTexture(uWater::TEX_SCENE_DEPTH, map);
+                    draw->setPrimitive(4);
+                    draw->commitState();
+                    if (void* v = draw->allocVertexData(4, f.stride)) std::memset(v, 0, 4 * f.stride);
+                    draw->endDraw();
+                    const auto recorded = draws(from);
+                    ASSERT_EQ(recorded.size(), 1u) << "the program was found";
+                    EXPECT_EQ(reads(recorded[0], map), plane == uWater::kSceneClip.word);
+                }
+                // The clip with the caustics texture bound as well (the passes bind
+                // it whenever the water has one).
+                const u32 from = draw->getTagNum();
+                nScreenPass::bindVariant(draw.get(), kPlaneSwitch, uWater::kSceneClip.index, uWater::kSceneClip.word);
+                draw->bindTexture(uWater::TEX_CAUSTICS, caustics->getTexture());
+                draw->commitState();
+                if (void* v = draw->allocVertexData(4, f.stride)) std::memset(v, 0, 4 * f.stride);
+                draw->endDraw();
+                draw->bindTexture(uWater::TEX_CAUSTICS, nullptr);
+                const auto recorded = draws(from);
+                ASSERT_EQ(recorded.size(), 1u) << f.what << ": the program with the caustics was found";
+                EXPECT_TRUE(reads(recorded[0], caustics->getTexture()));
+            }
 }
 
 // The surface's switch block says whether the surface is lit: the lights'
