@@ -5,6 +5,7 @@
 
 #include "engine/collision/BoxEntry.h"
 #include "engine/collision/VxGeometry.h"
+#include "engine/collision/cCollisionNode.h"
 #include "engine/collision/cDynamicBVHCollision.h"
 #include "engine/collision/cGeometry.h"
 #include "engine/math/VxCast.h"
@@ -161,11 +162,6 @@ bool rayYAgainst(const VxRayY& ray, const VxGeometry& other, VxHitResult* rr, Vx
             return rayYTriangle(ray, static_cast<const VxGeomTriangle&>(other).mTriangle, rr, orr);
         default: return false;
     }
-}
-
-bool boxesTouch(const VxAABB& a, const VxAABB& b) {
-    return a.minpos.x <= b.maxpos.x && b.minpos.x <= a.maxpos.x && a.minpos.y <= b.maxpos.y &&
-        b.minpos.y <= a.maxpos.y && a.minpos.z <= b.maxpos.z && b.minpos.z <= a.maxpos.z;
 }
 
 }  // namespace
