@@ -143,11 +143,15 @@ void unitPasses(benchmark::State& state, bool parallel) {
 void BM_unitPassesSerialLine(benchmark::State& state) { unitPasses(state, false); }
 void BM_unitPassesParallelLine(benchmark::State& state) { unitPasses(state, true); }
 
-// The same units in an array, outside any unit manager.
-std::vector<std::unique_ptr<BenchMover>> makeArray(const benchmark::State& state) {
+// The same units in an array, outside any unit manager. They are held and
+// called as units, as a unit manager holds and calls units of many classes:
+// through pointers to the mover the compiler would know every call's target,
+// inline the movers' work into the loops and drop the calls and their
+// dispatch, which no manager of mixed units can do.
+std::vector<std::unique_ptr<cUnit>> makeArray(const benchmark::State& state) {
     const u32 count = static_cast<u32>(state.range(1));
     const bool turning = state.range(0) != 0;
-    std::vector<std::unique_ptr<BenchMover>> units;
+    std::vector<std::unique_ptr<cUnit>> units;
     units.reserve(count);
     for (u32 i = 0; i < count; ++i) units.push_back(std::make_unique<BenchMover>(i, turning));
     return units;
