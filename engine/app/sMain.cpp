@@ -112,7 +112,7 @@ sMain::sMain() {
     mJobThreadNum = defaultJobThreadNum(mCPULogicalProcessorNum);
     mFrameJobThreadNum = mJobThreadNum;
 
-    mpJobList = std::make_unique<JobRecord[]>(kJobCapacity);
+    mpJobList = std::make_unique_for_overwrite<JobRecord[]>(kJobCapacity);
     mpDelayRing = std::make_unique<DelaySlot[]>(kDelayRingSize);
     mpJobThreads = std::make_unique<JobThread[]>(kMaxJobThreads);
     mpDelayThreads = std::make_unique<DelayThread[]>(kMaxDelayJobThreads);

@@ -66,7 +66,8 @@ public:
 
     static constexpr u32 kMaxJobThreads = 16;  // the calling thread and 15 workers
     static constexpr u32 kMaxDelayJobThreads = 8;
-    static constexpr u32 kJobCapacity = 8096;
+    // The job list's room: a batch of up to this many jobs runs as one.
+    static constexpr u32 kJobCapacity = 131072;
     static constexpr u32 kDelayRingSize = 4096;
     static constexpr u32 kProcessorNameLength = 255;
 
@@ -83,13 +84,14 @@ public:
     template <auto Method>
     static constexpr JobFunction jobMethod();
 
-    // One job: the job list's entries and the delay ring's.
+    // One entry of the job list (the batch's kind says which arguments its
+    // jobs take). Entries are written by addJob before they are read, so the
+    // list is left unset when made: only the room a batch uses is touched.
     struct JobRecord {
-        VxObject* mpObject = nullptr;
-        JobFunction mpFunction = nullptr;
-        uintptr_t mArg1 = 0;
-        uintptr_t mArg2 = 0;
-        u32 mKind = 0;  // delay ring: 0 one argument, 2 two arguments
+        VxObject* mpObject;
+        JobFunction mpFunction;
+        uintptr_t mArg1;
+        uintptr_t mArg2;
     };
 
     // Reads one CPUID leaf (subleaf for leaf 4): regs = eax, ebx, ecx, edx.
@@ -319,7 +321,7 @@ private:
     void startDelayThreads();
     void runQueuedJobs(uintptr_t threadArgument);
     void runJobRun(u32 begin, u32 end, uintptr_t threadArgument) const;
-    void askWorkers(u32 parent);
+    void askWorkers();
     void jobWorkerLoop(JobThread& thread);
     void delayJobLoop(DelayThread& thread);
     static void workerEntry(void* record);
@@ -367,7 +369,7 @@ private:
 // Inline: a unit pass adds a job per run of units.
 inline void sMain::addJob(u32 kind, VxObject* object, JobFunction function, uintptr_t arg1, uintptr_t arg2) {
     if (mJobCount >= kJobCapacity) runJobs(kind);
-    mpJobList[mJobCount++] = JobRecord{object, function, arg1, arg2, 0};
+    mpJobList[mJobCount++] = JobRecord{object, function, arg1, arg2};
 }
 
 // ---- jobMethod ----
