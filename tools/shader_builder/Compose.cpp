@@ -275,8 +275,9 @@ bool runGlslang(const std::string& folder, const std::vector<std::string>& files
         return false;
     }
     posix_spawn_file_actions_t actions;
-    int failed = posix_spawn_file_actions_init(&actions);
-    if (!failed) {
+    const int made = posix_spawn_file_actions_init(&actions);
+    int failed = made;
+    if (!made) {
         failed = posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         if (!failed) failed = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         if (!failed) failed = posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
@@ -290,7 +291,7 @@ bool runGlslang(const std::string& folder, const std::vector<std::string>& files
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (!failed) failed = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    if (!made) posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (failed) {
         ::close(fds[0]);
