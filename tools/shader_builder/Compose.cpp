@@ -1,18 +1,30 @@
 #include "tools/shader_builder/Compose.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
+#include "engine/base/VxAssert.h"
 #include "engine/render/shader/rShader2.h"
+#include "platform/sys/Thread.h"
+
+extern char** environ;
 
 namespace shaderbuild {
 
@@ -208,18 +220,95 @@ private:
 const char* const kSuffix[kStageCount] = {"vert", "frag", "geom", "tesc", "tese", "comp"};
 constexpr u32 kStageBit[kStageCount] = {1, 16, 8, 2, 4, 32};
 
-// Runs glslangValidator on the files inside `folder` (where it leaves its
-// SPIR-V files); its output.
-bool runGlslang(const std::string& folder, const std::vector<std::string>& files, std::string* output) {
-    std::string command = "cd '" + folder + "' && glslangValidator -G -l -q";
-    for (const std::string& f : files) command += " '" + f + "'";
-    command += " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return false;
+// Whole files through descriptors that no child process inherits (the
+// compile jobs start children while others read and write).
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool writeWhole(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool written = writeAll(fd, bytes);
+    return ::close(fd) == 0 && written;
+}
+
+// Reads everything from fd until its end; false on a read fault.
+bool readAll(int fd, std::string* out) {
     char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, n);
-    return pclose(pipe) == 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            out->append(buffer, static_cast<size_t>(n));
+        } else if (n == 0) {
+            return true;
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+bool readWhole(const std::string& path, std::string* out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool read = readAll(fd, out);
+    ::close(fd);
+    return read;
+}
+
+std::string errnoText(int code) { return std::generic_category().message(code); }
+
+// Runs glslangValidator on the files inside `folder` (where it leaves its
+// SPIR-V files); its output, both streams as one. The child gets no
+// descriptor of ours but its output pipe, and is always waited for.
+bool runGlslang(const std::string& folder, const std::vector<std::string>& files, std::string* output) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        *output += "cannot make a pipe for glslangValidator: " + errnoText(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    const int made = posix_spawn_file_actions_init(&actions);
+    int failed = made;
+    if (!made) {
+        failed = posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        if (!failed) failed = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        if (!failed) failed = posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        if (!failed) failed = posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+        if (!failed) failed = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    }
+    std::string program = "glslangValidator", g = "-G", l = "-l", q = "-q";
+    std::vector<char*> argv = {program.data(), g.data(), l.data(), q.data()};
+    std::vector<std::string> names(files);
+    for (std::string& f : names) argv.push_back(f.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (!failed) failed = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    if (!made) posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (failed) {
+        ::close(fds[0]);
+        *output += "cannot run glslangValidator: " + errnoText(failed);
+        return false;
+    }
+    const bool read = readAll(fds[0], output);
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            *output += "cannot wait for glslangValidator: " + errnoText(errno);
+            return false;
+        }
+    }
+    if (!read) *output += "cannot read glslangValidator's output";
+    return read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
@@ -259,13 +348,18 @@ bool runStages(const Program programs[kStageCount], const std::vector<u32>& stag
         return false;
     }
     std::vector<std::string> files;
+    bool written = true;
     for (const u32 s : stages) {
         files.push_back(std::string(folder) + "/program." + kSuffix[s]);
-        std::ofstream(files.back(), std::ios::binary) << programs[s].mText;
+        written = written && writeWhole(files.back(), programs[s].mText);
     }
-    const bool ok = runGlslang(folder, files, output);
+    const bool ok = written && runGlslang(folder, files, output);
     std::error_code ec;
     fs::remove_all(folder, ec);
+    if (!written) {
+        *error = "cannot write the programs into a scratch folder";
+        return false;
+    }
     if (ok) return true;
     const std::regex where("ERROR: [^ ]*program\\.(vert|frag|geom|tesc|tese|comp):([0-9]+): *(.*)");
     std::smatch m;
@@ -381,9 +475,8 @@ bool takeSize(const std::string& in, size_t* at, size_t* size) {
 }
 
 bool loadCached(const std::string& path, const std::string& key, platform::shader::Reflection out[kStageCount]) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::string in((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string in;
+    if (!readWhole(path, &in)) return false;
     // The last eight bytes check everything between the magic and them.
     if (in.size() < sizeof kCacheMagic + 8 || in.compare(0, sizeof kCacheMagic, kCacheMagic, sizeof kCacheMagic) != 0)
         return false;
@@ -410,8 +503,9 @@ bool loadCached(const std::string& path, const std::string& key, platform::shade
     return true;
 }
 
-// Written whole under a private name and then renamed, so that builds
-// running side by side never read half a file.
+// Written whole under a name of its own and then renamed, so that builds
+// and compile jobs running side by side never read half a file, and two
+// writing the same file each leave a whole one.
 void storeCached(const std::string& path, const std::string& key, const Program programs[kStageCount],
                  const platform::shader::Reflection reflection[kStageCount]) {
     std::string bytes(kCacheMagic, sizeof kCacheMagic);
@@ -428,13 +522,13 @@ void storeCached(const std::string& path, const std::string& key, const Program 
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return;
-    }
-    fs::rename(temporary, path, ec);
-    if (ec) fs::remove(temporary, ec);
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return;
+    bool written = ::fchmod(fd, 0644) == 0 && writeAll(fd, bytes);
+    written = ::close(fd) == 0 && written;
+    if (written) fs::rename(temporary, path, ec);
+    if (!written || ec) fs::remove(temporary, ec);
 }
 
 }  // namespace
@@ -487,14 +581,90 @@ bool compileFresh(const Program programs[kStageCount], platform::shader::Reflect
 
 }  // namespace
 
-bool checkCombinations(const Sources& sources, std::string* error) {
-    std::set<std::string> compiled;
-    for (const Combination& c : sources.combinations()) {
-        Program programs[kStageCount];
-        platform::shader::Reflection reflection[kStageCount];
-        if (!compose(sources, c, programs, error)) return false;
-        if (!compiled.insert(programKey(programs)).second) continue;
-        if (!compileAndReflect(programs, reflection, error)) return false;
+u32 defaultJobs() {
+    const unsigned count = std::thread::hardware_concurrency();
+    return count > 0 ? static_cast<u32>(count) : 1u;
+}
+
+namespace {
+
+// The sets still to compile, taken in order by every job.
+struct SetQueue {
+    const std::vector<std::array<Program, kStageCount>>* mSets = nullptr;
+    std::vector<Compiled>* mResults = nullptr;
+    std::atomic<size_t> mNext{0};
+    std::atomic<size_t> mFirstFailed{SIZE_MAX};
+};
+
+void compileQueued(void* arg) {
+    SetQueue& queue = *static_cast<SetQueue*>(arg);
+    for (;;) {
+        const size_t i = queue.mNext.fetch_add(1);
+        // Sets are taken in order: once one has failed, no later one is
+        // needed.
+        if (i >= queue.mSets->size() || i > queue.mFirstFailed.load()) return;
+        Compiled& result = (*queue.mResults)[i];
+        if (compileAndReflect((*queue.mSets)[i].data(), result.mReflection.data(), &result.mError)) {
+            result.mState = Compiled::State::Done;
+            continue;
+        }
+        result.mState = Compiled::State::Failed;
+        size_t first = queue.mFirstFailed.load();
+        while (i < first && !queue.mFirstFailed.compare_exchange_weak(first, i)) {}
+    }
+}
+
+}  // namespace
+
+std::vector<Compiled> compileSets(const std::vector<std::array<Program, kStageCount>>& sets, u32 jobs) {
+    std::vector<Compiled> results(sets.size());
+    SetQueue queue;
+    queue.mSets = &sets;
+    queue.mResults = &results;
+    if (jobs == 0) jobs = defaultJobs();
+    const size_t helpers = std::min<size_t>(jobs - 1, sets.empty() ? 0 : sets.size() - 1);
+    // A thread the system refuses leaves its share to the others.
+    std::vector<std::unique_ptr<platform::Thread>> threads;
+    for (size_t t = 0; t < helpers; ++t) {
+        threads.push_back(std::make_unique<platform::Thread>());
+        if (!threads.back()->create(&compileQueued, &queue, 0, "shader compile", false)) {
+            threads.pop_back();
+            break;
+        }
+    }
+    compileQueued(&queue);
+    for (const std::unique_ptr<platform::Thread>& thread : threads) thread->join();
+    return results;
+}
+
+bool checkCombinations(const Sources& sources, std::string* error, u32 jobs) {
+    // Composed in order up to the first that cannot be; each distinct set
+    // once, numbered by first use.
+    const std::vector<Combination>& combinations = sources.combinations();
+    std::vector<std::array<Program, kStageCount>> sets;
+    std::map<std::string, size_t> known;
+    std::vector<size_t> setOf;
+    std::string composeError;
+    for (const Combination& c : combinations) {
+        std::array<Program, kStageCount> programs;
+        if (!compose(sources, c, programs.data(), &composeError)) break;
+        const auto found = known.emplace(programKey(programs.data()), sets.size());
+        if (found.second) sets.push_back(std::move(programs));
+        setOf.push_back(found.first->second);
+    }
+    const std::vector<Compiled> compiled = compileSets(sets, jobs);
+    // The fault of the first combination that has one, as a build one
+    // combination after the other meets it.
+    for (const size_t set : setOf) {
+        VX_ASSERT(compiled[set].mState != Compiled::State::NotRun);
+        if (compiled[set].mState != Compiled::State::Done) {
+            *error = compiled[set].mError;
+            return false;
+        }
+    }
+    if (setOf.size() < combinations.size()) {
+        *error = composeError;
+        return false;
     }
     return true;
 }

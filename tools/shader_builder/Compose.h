@@ -19,6 +19,7 @@
 // i<SEMANTIC>_<index>. The stages that pass vertices on declare gl_PerVertex
 // themselves, as separable programs need.
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,28 @@ bool compileAndReflect(const Program programs[kStageCount], platform::shader::Re
 // combinations share their programs).
 std::string programKey(const Program programs[kStageCount]);
 
+// Compile jobs run side by side when none are asked for: the processor
+// count, at least 1.
+u32 defaultJobs();
+
+// What compiling one program set gave: its reflections, or the fault.
+struct Compiled {
+    enum class State { NotRun, Done, Failed };
+    State mState = State::NotRun;
+    std::string mError;
+    std::array<platform::shader::Reflection, kStageCount> mReflection;
+};
+
+// Compiles the program sets with compileAndReflect on `jobs` threads (0:
+// defaultJobs()), the calling thread among them; one result per set, in the
+// order of the sets. Every set up to the first that fails is compiled; sets
+// after it may be left NotRun. The results do not depend on the number of
+// jobs.
+std::vector<Compiled> compileSets(const std::vector<std::array<Program, kStageCount>>& sets, u32 jobs);
+
 // Composes and compiles every declared combination, each distinct program
-// set once; false with the first fault.
-bool checkCombinations(const Sources& sources, std::string* error);
+// set once, on `jobs` threads (0: defaultJobs()); false with the fault the
+// first faulty combination has.
+bool checkCombinations(const Sources& sources, std::string* error, u32 jobs = 0);
 
 }  // namespace shaderbuild

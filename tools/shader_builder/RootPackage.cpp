@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "engine/base/VxAssert.h"
 #include "engine/core/VxCrc.h"
 #include "engine/core/rArchive.h"
 #include "engine/core/rArchiveWriter.h"
@@ -120,7 +121,7 @@ bool readKeyLine(const Sources& sources, const std::string& line, const Location
 }
 
 bool buildRootArchive(const Sources& sources, const std::string& native, std::vector<u8>* archive, std::string* error,
-                      std::vector<std::string>* warnings, std::vector<CacheFile>* caches, bool everyCache) {
+                      std::vector<std::string>* warnings, std::vector<CacheFile>* caches, bool everyCache, u32 jobs) {
     using platform::shader::Reflection;
     // The shader system on the written package gives the keys.
     const std::string root = std::filesystem::path(native).parent_path().string();
@@ -138,8 +139,7 @@ bool buildRootArchive(const Sources& sources, const std::string& native, std::ve
     std::map<std::pair<std::vector<u8>, std::vector<u32>>, u32> vertexIndex;
     std::map<std::vector<u8>, u32> programIndex[3];
     std::vector<sShader2::Binding> bindings(sShader2::kMaxObjects);
-    std::map<std::pair<u32, u32>, std::pair<std::string, Location>> keys;
-    std::map<std::string, std::array<Reflection, kStageCount>> compiled;
+    std::map<std::pair<u32, u32>, std::pair<size_t, Location>> keys;
     std::vector<Combination> all = sources.combinations();
     for (const auto& [line, where] : sources.keyLines()) {
         Combination c;
@@ -150,20 +150,37 @@ bool buildRootArchive(const Sources& sources, const std::string& native, std::ve
             warnings->push_back(at(where, "skipped: " + why));
         }
     }
+    // Every combination composed (up to the first that cannot be), and each
+    // distinct program set, numbered by first use, compiled once; the sets
+    // compile side by side, the combinations are then taken one after the
+    // other as before.
+    std::vector<std::array<Program, kStageCount>> sets;
+    std::map<std::string, size_t> known;
+    std::vector<size_t> setOf;
+    std::string composeError;
     for (const Combination& c : all) {
-        Program programs[kStageCount];
-        Reflection reflection[kStageCount];
-        if (!compose(sources, c, programs, error)) return false;
-        // Each distinct program set is compiled once.
-        const std::string text = programKey(programs);
-        auto cached = compiled.find(text);
-        if (cached == compiled.end()) {
-            if (!compileAndReflect(programs, reflection, error)) return false;
-            std::array<Reflection, kStageCount> kept;
-            for (u32 s = 0; s < kStageCount; ++s) kept[s] = reflection[s];
-            cached = compiled.emplace(text, kept).first;
+        std::array<Program, kStageCount> programs;
+        if (!compose(sources, c, programs.data(), &composeError)) break;
+        const auto found = known.emplace(programKey(programs.data()), sets.size());
+        if (found.second) sets.push_back(std::move(programs));
+        setOf.push_back(found.first->second);
+    }
+    known.clear();
+    const std::vector<Compiled> compiled = compileSets(sets, jobs);
+    for (size_t index = 0; index < all.size(); ++index) {
+        const Combination& c = all[index];
+        if (index == setOf.size()) {
+            *error = composeError;
+            return false;
         }
-        for (u32 s = 0; s < kStageCount; ++s) reflection[s] = cached->second[s];
+        const size_t set = setOf[index];
+        VX_ASSERT(compiled[set].mState != Compiled::State::NotRun);
+        if (compiled[set].mState != Compiled::State::Done) {
+            *error = compiled[set].mError;
+            return false;
+        }
+        const Program* programs = sets[set].data();
+        const Reflection* reflection = compiled[set].mReflection.data();
 
         std::copy(shader->getDefaults(), shader->getDefaults() + sShader2::kMaxObjects, bindings.begin());
         for (const auto& [slot, function] : c.mBindings) {
@@ -191,11 +208,11 @@ bool buildRootArchive(const Sources& sources, const std::string& native, std::ve
         }
         // One key, one combination: two declarations whose programs differ
         // but whose keys agree could never both be found.
-        const auto known = keys.emplace(std::make_pair(fnv, crc), std::make_pair(text, c.mAt));
-        if (!known.second) {
-            if (known.first->second.first == text) continue;
+        const auto keyed = keys.emplace(std::make_pair(fnv, crc), std::make_pair(set, c.mAt));
+        if (!keyed.second) {
+            if (keyed.first->second.first == set) continue;
             *error = at(c.mAt,
-                        "same shader key as the combination at " + at(known.first->second.second, "") +
+                        "same shader key as the combination at " + at(keyed.first->second.second, "") +
                             "but other programs; give the pass its own entry function");
             return false;
         }

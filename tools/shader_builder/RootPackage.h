@@ -23,14 +23,15 @@ namespace shaderbuild {
 // with hull, domain or compute stages goes into a shader cache file alone.
 // With `caches`, those cache files (their paths under the native folder and
 // their bytes, signed with the digest of their sources), and with
-// `everyCache` one for every combination.
+// `everyCache` one for every combination. The programs compile on `jobs`
+// threads (0: the processor count); the bytes are the same for any number.
 struct CacheFile {
     std::string mPath;
     std::vector<u8> mBytes;
 };
 bool buildRootArchive(const Sources& sources, const std::string& native, std::vector<u8>* archive, std::string* error,
                       std::vector<std::string>* warnings = nullptr, std::vector<CacheFile>* caches = nullptr,
-                      bool everyCache = true);
+                      bool everyCache = true, u32 jobs = 0);
 
 // A "[SHADERKEY]" line as a combination; false with the reason.
 bool readKeyLine(const Sources& sources, const std::string& line, const Location& where, Combination* out,

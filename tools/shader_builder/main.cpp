@@ -1,9 +1,11 @@
-// shader_builder [--cache] <native folder> <source> ...: builds the shader
-// package from its readable sources into <native folder>/system/shader and
-// the root combination package into <native folder>/sa/DX11/root.arc, and
-// the shader cache files of combinations the package cannot hold (hull,
-// domain or compute stages) under sc/DX11/root; with --cache a cache file
-// for every combination.
+// shader_builder [--cache] [--jobs N] <native folder> <source> ...: builds
+// the shader package from its readable sources into
+// <native folder>/system/shader and the root combination package into
+// <native folder>/sa/DX11/root.arc, and the shader cache files of
+// combinations the package cannot hold (hull, domain or compute stages)
+// under sc/DX11/root; with --cache a cache file for every combination.
+// The programs compile on N threads (by default the processor count); the
+// files are the same for any N.
 
 #include <cstdio>
 #include <filesystem>
@@ -16,11 +18,47 @@
 #include "tools/shader_builder/RootPackage.h"
 #include "tools/shader_builder/ShaderSource.h"
 
+namespace {
+
+constexpr u32 kMaxJobs = 1024;
+
+// A thread count of 1 to kMaxJobs in decimal digits.
+bool readJobs(const std::string& text, u32* jobs) {
+    if (text.empty() || text.size() > 4) return false;
+    u32 value = 0;
+    for (const char ch : text) {
+        if (ch < '0' || ch > '9') return false;
+        value = value * 10 + static_cast<u32>(ch - '0');
+    }
+    if (value < 1 || value > kMaxJobs) return false;
+    *jobs = value;
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    const bool cache = argc > 1 && std::string(argv[1]) == "--cache";
-    if (cache) --argc, ++argv;
+    const char* const usage = "usage: shader_builder [--cache] [--jobs N] <native folder> <source> ...\n";
+    bool cache = false;
+    u32 jobs = 0;
+    while (argc > 1) {
+        const std::string option = argv[1];
+        if (option == "--cache") {
+            cache = true;
+        } else if (option == "--jobs") {
+            if (argc < 3 || !readJobs(argv[2], &jobs)) {
+                std::fprintf(stderr, "shader_builder: --jobs takes a thread count from 1 to %u\n", kMaxJobs);
+                std::fputs(usage, stderr);
+                return 2;
+            }
+            --argc, ++argv;
+        } else {
+            break;
+        }
+        --argc, ++argv;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: shader_builder [--cache] <native folder> <source> ...\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     shaderbuild::Sources sources;
@@ -47,7 +85,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> warnings;
     std::vector<shaderbuild::CacheFile> caches;
     if (!shaderbuild::writeFile(std::string(argv[1]) + "/system/shader/ShaderPackage.mfx", bytes, &error) ||
-        !shaderbuild::buildRootArchive(sources, argv[1], &root, &error, &warnings, &caches, cache) ||
+        !shaderbuild::buildRootArchive(sources, argv[1], &root, &error, &warnings, &caches, cache, jobs) ||
         !shaderbuild::writeFile(std::string(argv[1]) + "/sa/DX11/root.arc", root, &error)) {
         std::fprintf(stderr, "shader_builder: %s\n", error.c_str());
         return 1;

@@ -51,15 +51,16 @@ inline bool resolveAll(const Files& files, Sources* s, std::string* error) {
 }
 
 // The whole build into a native folder, as the tool does it: the package
-// written, then the root archive (and cache files) made from it.
+// written, then the root archive (and cache files) made from it, the
+// programs compiled on `jobs` threads (0: the processor count).
 inline bool buildInto(const Files& files, const std::string& native, std::vector<u8>* root, std::string* error,
                       std::vector<std::string>* warnings = nullptr,
-                      std::vector<shaderbuild::CacheFile>* caches = nullptr) {
+                      std::vector<shaderbuild::CacheFile>* caches = nullptr, u32 jobs = 0) {
     Sources s;
     std::vector<u8> package;
     return resolveAll(files, &s, error) && shaderbuild::writePackage(s, &package, error) &&
         shaderbuild::writeFile(native + "/system/shader/ShaderPackage.mfx", package, error) &&
-        shaderbuild::buildRootArchive(s, native, root, error, warnings, caches);
+        shaderbuild::buildRootArchive(s, native, root, error, warnings, caches, true, jobs);
 }
 
 }  // namespace shaderbuildtest
