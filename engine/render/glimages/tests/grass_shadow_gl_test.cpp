@@ -5,6 +5,8 @@
 // takes that shadow as its scene shadow in its colour pass, so the blades
 // under the box keep only the ambient's share of their light while the
 // others are as without the shadow. Without a shadow unit nothing changes.
+// A field that samples the point map takes the shadow through the map that
+// the grass receiver draws, each root's point filtered as `mPCFType` picks.
 #include "GrassGlFixture.h"
 
 #include <cmath>
@@ -22,7 +24,9 @@
 #include "engine/render/device/TextureView.h"
 #include "engine/render/material/MaterialStd.h"
 #include "engine/render/material/rMaterial.h"
+#include "engine/render/texture/rTexture.h"
 #include "engine/shadow/uStableShadow.h"
+#include "engine/world/uGrassReceiver.h"
 
 using namespace grassgl;
 
@@ -146,15 +150,15 @@ protected:
     // A cascaded shadow of light from straight above, found by the scene
     // in the first shadow group, with its float map of three cascades; the
     // test draws its map itself.
-    void makeShadow() {
+    void makeShadow(u32 mapSize = kMap) {
         shadow = new uStableShadow();
         shadow->mLightDir = v(0, 1, 0);
         shadow->mShadowViewDistance = 400.0f;
-        shadow->mMapSize = kMap;
+        shadow->mMapSize = mapSize;
         ASSERT_TRUE(shadow->getCascadeEnable());
         ASSERT_EQ(shadow->getCascadeCount(), 3u);
-        shadow->mpDepthMap = new nDraw::Texture(kMap, 3 * kMap, 1, 1, kFloatMap, 2, 0, nullptr, nullptr);
-        shadow->mpDepthStencil = new nDraw::Texture(kMap, 3 * kMap, 1, 1, 15, 5, 0, nullptr, nullptr);
+        shadow->mpDepthMap = new nDraw::Texture(mapSize, 3 * mapSize, 1, 1, kFloatMap, 2, 0, nullptr, nullptr);
+        shadow->mpDepthStencil = new nDraw::Texture(mapSize, 3 * mapSize, 1, 1, 15, 5, 0, nullptr, nullptr);
         ASSERT_TRUE(units->addUnit(0, shadow, 0));
         shadow->mDrawMode = 0;
     }
@@ -168,7 +172,8 @@ protected:
         draw->beginFrame(tags.data(), kTags);
         draw->setRenderTarget(shadow->mpDepthMap->getRenderTargetView(0),
                               shadow->mpDepthStencil->getDepthStencilView(0), 0);
-        const s32 whole[4] = {0, 0, static_cast<s32>(kMap), static_cast<s32>(3 * kMap)};
+        const u32 size = shadow->mpDepthMap->getWidth();
+        const s32 whole[4] = {0, 0, static_cast<s32>(size), static_cast<s32>(3 * size)};
         draw->setView(view, proj, whole, 100.0f);
         draw->mSortWord = 0;
         const f32 far[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -177,7 +182,7 @@ protected:
         for (u32 i = 0; i < n; ++i) {
             uStableShadow::Cascade c;
             shadow->computeCascade(view, proj, 1.0f, i, n, false, &c);
-            const s32 s = static_cast<s32>(kMap), r = static_cast<s32>(i);
+            const s32 s = static_cast<s32>(size), r = static_cast<s32>(i);
             const s32 viewport[4] = {0, r * s, s, (r + 1) * s};
             draw->setView(c.view, c.projection, viewport, 100.0f);
             draw->mDrawModeAny = kCasterPass;
@@ -205,10 +210,36 @@ protected:
         return image.at(px, py)[1];
     }
 
-    uGrass* addField(u32 drawMode) {
+    // The point map's brightness at a blade's root (the receiver draws it
+    // from the camera's view into the grass system's map).
+    int pointAt(const Image& map, f32 x) const {
+        const VxMatrix m = vxMul(view, proj);
+        const VxVector4 p = bladePoint(x, 0.0f);
+        f32 c[4];
+        for (int j = 0; j < 4; ++j) c[j] = p.x * m.m[0][j] + p.y * m.m[1][j] + p.z * m.m[2][j] + m.m[3][j];
+        const auto px = static_cast<u32>((c[0] / c[3] + 1.0f) * 0.5f * static_cast<f32>(map.width));
+        const auto py = static_cast<u32>((1.0f - c[1] / c[3]) * 0.5f * static_cast<f32>(map.height));
+        // The point may fall on either side of the texel edge: the brighter
+        // of the texel and its neighbours, where a blade stands (alpha).
+        int best = -1;
+        for (u32 y = py - 1; y <= py + 1; ++y)
+            for (u32 xx = px - 1; xx <= px + 1; ++xx) {
+                if (xx >= map.width || y >= map.height) continue;
+                const u8* t = map.at(xx, y);
+                if (t[3] > 0 && t[0] > best) best = t[0];
+            }
+        return best;
+    }
+
+    uGrass* addField(u32 drawMode, u32 shaderMode = 3) {
         field = bladeRow();
         auto* unit = new uGrass(field);
-        unit->setShaderMode(3);  // no point map: the field takes the scene shadow itself
+        unit->setShaderMode(shaderMode);  // 3: no point map, the field takes the scene shadow itself
+        // A white albedo map: the point-map pass draws only settings with one.
+        const std::vector<u8> white(4 * 4 * 4, 255);
+        auto* albedo = new rTexture;
+        albedo->setTexture(new nDraw::Texture(4, 4, 1, 1, 7, nDraw::Buffer::USAGE_STATIC, 0, nullptr, white.data()));
+        field->mSettingList[0].mpAlbedoMap = albedo;  // the field owns it
         unit->mDrawMode = drawMode;
         EXPECT_TRUE(units->addUnit(0, unit, 0));
         return unit;
@@ -274,6 +305,53 @@ TEST_F(GrassShadowGl, WithoutAShadowUnitTheShadowModeChangesNothing) {
     size_t differing = 0;
     for (size_t i = 0; i < plain.rgba.size(); ++i) differing += plain.rgba[i] != shadowMode.rgba[i];
     EXPECT_EQ(differing, 0u);
+}
+
+// A field that samples the point map takes the shadow through it: the
+// receiver's point-map pass binds the scene shadow, each root's point holds
+// its brightness times the shadow's term (through the filter `mPCFType`
+// picks), and the colour pass lights the blades by it. Roots well under the
+// box or well away from it read the same through every filter; the wider
+// filters reach further from the box's edge.
+TEST_F(GrassShadowGl, ThePointMapCarriesTheShadowThroughItsFilter) {
+    uGrass* unit = addField(0x5, 1);
+    auto* receiver = new uGrassReceiver();
+    ASSERT_TRUE(units->addUnit(0, receiver, 0));
+    drawField();
+    const Image plain = drawField();
+    ASSERT_NE(grass->mpTarget, nullptr);
+    const Image plainMap = readBack(grass->mpTarget->getHandle());
+    for (const f32 x : kBlades) EXPECT_EQ(pointAt(plainMap, x), 255) << x;
+    makeShadow(16);  // coarse texels: the filters' squares reach from blade to blade
+    ASSERT_FALSE(HasFatalFailure());
+    drawCasters();
+    int points[6][5] = {};  // by mPCFType, by blade
+    for (u32 pcf = 1; pcf <= 5; ++pcf) {
+        SCOPED_TRACE(testing::Message() << "mPCFType " << pcf);
+        unit->mPCFType = pcf;
+        const Image shadowed = drawField();
+        const Image map = readBack(grass->mpTarget->getHandle());
+        EXPECT_TRUE(noDriverError());
+        for (u32 b = 0; b < 5; ++b) {
+            const f32 x = kBlades[b];
+            SCOPED_TRACE(x);
+            points[pcf][b] = pointAt(map, x);
+            if (x < 0.0f) {
+                EXPECT_LT(points[pcf][b], 200) << "the root under the box is lit";
+                EXPECT_LT(greenAt(shadowed, x, 0.3f), greenAt(plain, x, 0.3f));
+            } else if (x > 0.0f) {
+                EXPECT_EQ(points[pcf][b], 255);
+                EXPECT_EQ(greenAt(shadowed, x, 0.3f), greenAt(plain, x, 0.3f));
+            }
+        }
+    }
+    // The one term (a square of one) leaves the root deep under the box
+    // dark and the root beside its edge lit; the widest square reaches past
+    // the box's sides to the first and over its edge to the second.
+    EXPECT_EQ(points[1][0], 0);
+    EXPECT_GT(points[5][0], 0);
+    EXPECT_EQ(points[1][2], 255);
+    EXPECT_LT(points[5][2], 255);
 }
 
 }  // namespace
