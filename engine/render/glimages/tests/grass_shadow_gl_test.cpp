@@ -10,6 +10,7 @@
 #include "GrassGlFixture.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "engine/model/rModelWriter.h"
 #include "engine/model/uModel.h"
 #include "engine/render/device/DeviceStates.h"
+#include "engine/render/device/Scene.h"
 #include "engine/render/device/TextureView.h"
 #include "engine/render/material/MaterialStd.h"
 #include "engine/render/material/rMaterial.h"
@@ -137,6 +139,7 @@ protected:
         ASSERT_TRUE(units->addUnit(0, box, 0));
         box->setModel(boxModel);
         box->setMaterialData(boxMaterials);
+        table = new nDraw::Scene(0, 0, 1, 0, 0, 0.0f, 0, 1, 1, 0);
     }
 
     void TearDown() override {
@@ -144,6 +147,7 @@ protected:
         if (caster) caster->release();
         if (boxMaterials) boxMaterials->release();
         if (boxModel) boxModel->release();
+        if (table) table->release();
         GrassDrawGl::TearDown();
     }
 
@@ -200,6 +204,46 @@ protected:
         render->executeList(draw->getTags(), count);
     }
 
+    // drawField with a render-target table (an empty scene: no targets of
+    // its own), which the second generation's shadow mode asks for.
+    Image drawFieldInScene() {
+        render->beginFrame();
+        frameUpdate();
+        auto draw = std::make_unique<cDraw>();
+        draw->beginFrame(tags.data(), kTags);
+        draw->setScene(table);
+        draw->setRenderTarget(colour->getRenderTargetView(0), depth->getDepthStencilView(0), 0);
+        const s32 viewport[4] = {0, 0, static_cast<s32>(kSize), static_cast<s32>(kSize)};
+        draw->setView(view, proj, viewport, 1.0f);
+        draw->mSortWord = 0;
+        const f32 sky[4] = {0.1f, 0.2f, 0.4f, 1.0f};
+        draw->clear(0x3F, sky, 1.0f, 0);
+        draw->mDrawModeAny = 1;
+        draw->mView = 0;
+        units->draw(draw.get());
+        EXPECT_EQ(draw->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u);
+        const u32 n = draw->finish();
+        render->endFrame();
+        render->executeList(draw->getTags(), n);
+        return readBack(colour->getHandle());
+    }
+
+    // The green summed over the blade pixels (those not of the sky's colour
+    // in `blades`) of the picture's columns between world x0 and x1.
+    u64 greenBetween(const Image& image, const Image& blades, f32 x0, f32 x1) const {
+        u32 a = 0, b = 0, py = 0;
+        pixelOf(v(x0, 8.0f, 0.0f), &a, &py);
+        pixelOf(v(x1, 8.0f, 0.0f), &b, &py);
+        if (a > b) std::swap(a, b);
+        u64 sum = 0;
+        for (u32 y = 0; y < image.height; ++y)
+            for (u32 x = a; x <= b && x < image.width; ++x) {
+                const u8* c = blades.at(x, y);
+                if (std::abs(c[0] - 26) + std::abs(c[1] - 51) + std::abs(c[2] - 102) > 6) sum += image.at(x, y)[1];
+            }
+        return sum;
+    }
+
     // The green of a blade's centre line at share t of its height.
     int greenAt(const Image& image, f32 x, f32 t) const {
         u32 px = 0, py = 0;
@@ -246,6 +290,7 @@ protected:
     }
 
     uStableShadow* shadow = nullptr;
+    nDraw::Scene* table = nullptr;
     nDraw::RasterizerState* caster = nullptr;
     rModel* boxModel = nullptr;
     rMaterial* boxMaterials = nullptr;
@@ -352,6 +397,37 @@ TEST_F(GrassShadowGl, ThePointMapCarriesTheShadowThroughItsFilter) {
     EXPECT_GT(points[5][0], 0);
     EXPECT_EQ(points[1][2], 255);
     EXPECT_LT(points[5][2], 255);
+}
+
+// The second generation's shadow mode (`mRenderMode` 0x4, in a draw with a
+// render-target table) takes the scene's shadow the same way: its chain
+// blades under the box darken, the others stay as they were.
+TEST_F(GrassShadowGl, SecondGenerationShadowModeDarkensTheBladesUnderTheBox) {
+    grass->mGrass2Disabled = false;
+    rGrass2* blades = chainRow();
+    auto* unit = new uGrass2;
+    ASSERT_TRUE(units->addUnit(0, unit, 0));
+    unit->setGrass(blades);
+    blades->release();
+    unit->mDrawMode = 0x5;
+    unit->mRenderMode = 0x1 | 0x4;
+    for (int i = 0; i < 4; ++i) drawFieldInScene();  // the finished cluster waits three collections
+    const Image plain = drawFieldInScene();
+    makeShadow();
+    ASSERT_FALSE(HasFatalFailure());
+    drawCasters();
+    const Image shadowed = drawFieldInScene();
+    EXPECT_TRUE(noDriverError());
+    // The blade at -40 leans at most to -24: all under the box. The blades
+    // at 20 and 40 lean away from it.
+    const u64 underBefore = greenBetween(plain, plain, -46.0f, -22.0f);
+    const u64 underAfter = greenBetween(shadowed, plain, -46.0f, -22.0f);
+    ASSERT_GT(underBefore, 0u);
+    EXPECT_LT(10 * underAfter, 8 * underBefore) << "not a fifth darker under the box";
+    EXPECT_GT(underAfter, 0u) << "the ambient's share is left";
+    const u64 besideBefore = greenBetween(plain, plain, 14.0f, 60.0f);
+    ASSERT_GT(besideBefore, 0u);
+    EXPECT_EQ(greenBetween(shadowed, plain, 14.0f, 60.0f), besideBefore);
 }
 
 }  // namespace
