@@ -367,7 +367,7 @@ TEST_F(GrassShadowGl, ThePointMapCarriesTheShadowThroughItsFilter) {
     ASSERT_NE(grass->mpTarget, nullptr);
     const Image plainMap = readBack(grass->mpTarget->getHandle());
     for (const f32 x : kBlades) EXPECT_EQ(pointAt(plainMap, x), 255) << x;
-    makeShadow(16);  // coarse texels: the filters' squares reach from blade to blade
+    makeShadow(32);  // coarse texels: the filters' squares reach from blade to blade
     ASSERT_FALSE(HasFatalFailure());
     drawCasters();
     int points[6][5] = {};  // by mPCFType, by blade
