@@ -5,7 +5,9 @@
 // is there.
 
 #include "engine/core/cResource.h"
+#include "engine/render/device/Scene.h"
 #include "engine/render/draw/cDraw.h"
+#include "engine/render/scene/sScene.h"
 #include "engine/render/texture/rTexture.h"
 
 namespace grassdraw {
@@ -38,6 +40,75 @@ inline void bindMap(cDraw* d, MapWord word, const cResource* texture) {
 inline void bindPointMap(cDraw* d, nDraw::Texture* texture) {
     d->bindTexture(0x355, texture);
     markMap(d, MAP_POINT, 0x355);
+}
+
+// Copies the programs read from the field block in place of their own
+// blocks (a program of the colour pass has no binding left for them): the
+// point-map block's words 4-23 (mapping values 1-4 and the view's matrix)
+// at words 32-51, and the flat blade's quad block (axis and four corners,
+// 20 words) at words 52-71.
+constexpr u32 kPointMapCopy = 32, kQuadCopy = 52;
+inline void copyPointMapWords(cDraw* d, const f32* pointMap) {
+    if (f32* b = d->writeConstantBlock(kFieldBlock, kQuadCopy + 20))
+        for (u32 i = 0; i < 20; ++i) b[kPointMapCopy + i] = pointMap[4 + i];
+}
+inline void copyQuadWords(cDraw* d, const f32* quad) {
+    if (f32* b = d->writeConstantBlock(kFieldBlock, kQuadCopy + 20))
+        for (u32 i = 0; i < 20; ++i) b[kQuadCopy + i] = quad[i];
+}
+
+// Two more words of the field block: whether the programs take the scene
+// shadow's term (a bound scene shadow may be left over from another draw,
+// so the programs read it only where this word says the grass bound it),
+// and the point map's shadow filter (0, or 1-5 by the filter parameter's
+// choice).
+enum ShadowWord : u32 { SHADOW_SCENE = 21, SHADOW_FILTER = 22 };
+
+inline void setShadowWord(cDraw* d, ShadowWord word, f32 value) {
+    if (f32* b = d->writeConstantBlock(kFieldBlock, 29)) b[word] = value;
+}
+
+// The scene's shadow of group `id` bound as the scene shadow for what the
+// grass draws next (sScene::findShadow); true when there was one.
+inline bool takeSceneShadow(cDraw* d, u32 id) {
+    const sScene* scene = sScene::getInstance();
+    const bool found = scene && scene->findShadow(d, id);
+    setShadowWord(d, SHADOW_SCENE, found ? 1.0f : 0.0f);
+    return found;
+}
+
+// The filter that the point map's filter parameter (0x68f) holds: 1-5 for
+// its entries 0x691, 0x694, 0x97d, 0x97f and 0x981, 0 for any other.
+constexpr u32 kShadowFilter = 0x68f;
+inline u32 boundShadowFilter(const cDraw* d) {
+    static constexpr u32 kEntries[5] = {0x691, 0x694, 0x97d, 0x97f, 0x981};
+    const u32 entry = d->getBinding(kShadowFilter).mKey & 0xFFFu;
+    for (u32 i = 0; i < 5; ++i)
+        if (kEntries[i] == entry) return i + 1;
+    return 0;
+}
+
+// The point-map pass's filter by `mPCFType`: 1-5 bind the filter
+// parameter to its entry, other values leave it as it is; the field block
+// then carries the filter the parameter holds.
+inline void bindShadowFilter(cDraw* d, u32 pcfType) {
+    static constexpr u32 kEntries[6] = {0, 0x691, 0x694, 0x97d, 0x97f, 0x981};
+    if (pcfType >= 1 && pcfType <= 5) d->bindDefault(kShadowFilter, kEntries[pcfType]);
+    setShadowWord(d, SHADOW_FILTER, static_cast<f32>(boundShadowFilter(d)));
+}
+
+// The scene's shadow for the colour pass. Its shadow target is the depth
+// target of render-target set 31 of the draw's scene (none where the
+// scene's table has no such set, as in every scene of this renderer), and
+// the programs read no point map from it; the shadow itself comes as the
+// scene shadow of the group the field casts in, which the programs take
+// into their light.
+inline void bindSceneShadow(cDraw* d, u32 group) {
+    const nDraw::Scene* scene = d->getScene();
+    nDraw::Texture* target = scene ? scene->getSetDepth(31) : nullptr;
+    d->bindTexture(0x355, target);
+    if (f32* b = d->writeConstantBlock(kFieldBlock, 29)) b[MAP_POINT] = 0.0f;
+    takeSceneShadow(d, group);
 }
 
 }  // namespace grassdraw

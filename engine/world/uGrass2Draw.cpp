@@ -39,15 +39,6 @@ T* boundState(const cDraw* d, u32 index) {
 }
 
 using namespace grassdraw;
-// The scene's shadow target for the colour pass: the depth target of
-// render-target set 31 of the draw's scene (none where the scene's table has
-// no such set). The programs read no point map from it.
-void bindSceneShadow(cDraw* d) {
-    const nDraw::Scene* scene = d->getScene();
-    nDraw::Texture* target = scene ? scene->getSetDepth(31) : nullptr;
-    d->bindTexture(0x355, target);
-    if (f32* b = d->writeConstantBlock(OBJ_FIELD, 29)) b[MAP_POINT] = 0.0f;
-}
 
 void bindAlbedo(cDraw* d, const cResource* texture) { bindMap(d, MAP_ALBEDO, texture); }
 
@@ -207,6 +198,7 @@ void uGrass2::setSharedState(cDraw* d) const {
         b[12] = 0.0f;
         b[13] = 0.0f;
         b[14] = 1.0f;
+        b[SHADOW_SCENE] = 0.0f;
         if (system) b[28] = system->mLightMaskBlendFactor;
     }
     // Only the colour pass reads the point map, and only where it binds it.
@@ -220,6 +212,7 @@ void uGrass2::setSharedState(cDraw* d) const {
             const VxMatrix& m = system->mPointMapMatrices[d->mView < sGrass::kViewCount ? d->mView : 0];
             for (u32 r = 0; r < 4; ++r)
                 for (u32 k = 0; k < 4; ++k) b[8 + 4 * r + k] = m.m[r][k];
+            copyPointMapWords(d, b);
         }
     }
 }
@@ -272,7 +265,7 @@ void uGrass2::drawPass(cDraw* d, bool main) {
         } else if ((mRenderMode & 0x4u) && d->getScene()) {
             entry(d, 0x98e, 0x98e);
             entry(d, 0x98a, 0x98d);
-            bindSceneShadow(d);
+            bindSceneShadow(d, (mDrawMode & 0x4u) ? 0u : 1u);
         } else {
             entry(d, 0x98e, second ? 0x98f : 0x98e);
             entry(d, 0x98a, 0x98b);
@@ -418,13 +411,11 @@ void uGrass2::drawPointMap(cDraw* d) {
     if (mpGrass->getClusterNum() == 0) return;
     CellRecord records[kMaxCells];
     const u32 count = collectCells(d, records);
-    const sScene* scene = sScene::getInstance();
-    static constexpr u32 kPcf[6] = {0, 0x691, 0x694, 0x97d, 0x97f, 0x981};
     for (u32 i = 0; i < 2; ++i) {
         if (!(mDrawMode & (i == 0 ? 0x4u : 0x100u))) continue;
-        if (scene) scene->findShadow(d, i);
+        takeSceneShadow(d, i);
         shadowBlend(d, i);
-        if (mPCFType >= 1 && mPCFType <= 5) entry(d, 0x68f, kPcf[mPCFType]);
+        bindShadowFilter(d, mPCFType);
         d->setTechnique(kShadowTechnique, 6 + i);
         for (u32 ch = 0; ch < rGrass2::kChannels; ++ch) {
             const rGrass2Setting* list = mpGrass->getSetting(ch);

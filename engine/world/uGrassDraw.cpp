@@ -56,16 +56,6 @@ void writeWave(cDraw* d, const rGrass::cSetting& s) {
     if (f32* b = d->writeConstantBlock(OBJ_FIELD, 29))
         for (u32 i = 0; i < 4; ++i) b[24 + i] = wave[i];
 }
-// The scene's shadow target for the colour pass: the depth target of
-// render-target set 31 of the draw's scene (none where the scene's table has
-// no such set). The programs read no point map from it.
-void bindSceneShadow(cDraw* d) {
-    const nDraw::Scene* scene = d->getScene();
-    nDraw::Texture* target = scene ? scene->getSetDepth(31) : nullptr;
-    d->bindTexture(0x355, target);
-    if (f32* b = d->writeConstantBlock(OBJ_FIELD, 29)) b[MAP_POINT] = 0.0f;
-}
-
 void bindAlbedo(cDraw* d, const cResource* texture) { bindMap(d, MAP_ALBEDO, texture); }
 
 void alphaTestState(cDraw* d, f32 threshold) {
@@ -167,7 +157,10 @@ void uGrass::writeBladeBlock(cDraw* d, const rGrass::cSetting& s) const {
         d->setBinding(OBJ_CHAIN, reinterpret_cast<uintptr_t>(s.mChainPos), 0);
         return;
     }
-    if (f32* b = d->writeConstantBlock(OBJ_QUAD, 20)) flatBladeQuad(d, s, b);
+    if (f32* b = d->writeConstantBlock(OBJ_QUAD, 20)) {
+        flatBladeQuad(d, s, b);
+        copyQuadWords(d, b);
+    }
 }
 
 // ---------------------------------------------------------------- selection
@@ -277,6 +270,7 @@ void uGrass::setSharedState(cDraw* d) const {
         b[12] = chain ? 0.0f : 1.0f;
         b[13] = 1.0f;
         b[14] = system && view < 32 && ((system->mWindMask >> view) & 1u) ? 1.0f : 0.0f;
+        b[SHADOW_SCENE] = 0.0f;
         if (system) b[28] = system->mLightMaskBlendFactor;
         if (mUVSwitchEnable) {
             const f32 p = static_cast<f32>(mBillboardPattern);
@@ -296,6 +290,7 @@ void uGrass::setSharedState(cDraw* d) const {
             const VxMatrix& m = system->mPointMapMatrices[d->mView < sGrass::kViewCount ? d->mView : 0];
             for (u32 r = 0; r < 4; ++r)
                 for (u32 k = 0; k < 4; ++k) b[8 + 4 * r + k] = m.m[r][k];
+            copyPointMapWords(d, b);
         }
     }
     entry(d, 0x977, mFixedBillboardEnable ? 0x978 : 0x977);
@@ -347,7 +342,7 @@ void uGrass::drawMainPass(cDraw* d, const cGrassVisibleList& list) const {
             entry(d, 0x98e, 0x98e);
             entry(d, 0x98a, usesShadow ? 0x98d : 0x98a);
             if (usesShadow)
-                bindSceneShadow(d);
+                bindSceneShadow(d, (mDrawMode & 0x4u) ? 0u : 1u);
             else
                 bindPointMap(d, nullptr);
         }
@@ -450,12 +445,10 @@ void uGrass::drawPointMap(cDraw* d) {
     entry(d, 0x977, mFixedBillboardEnable ? 0x978 : 0x977);
     entry(d, 0x67e, 0x67e);
     entry(d, 0x993, 0x994);
-    static constexpr u32 kPcf[6] = {0, 0x691, 0x694, 0x97d, 0x97f, 0x981};
-    if (mPCFType >= 1 && mPCFType <= 5) entry(d, 0x68f, kPcf[mPCFType]);
-    const sScene* scene = sScene::getInstance();
+    bindShadowFilter(d, mPCFType);
     for (u32 i = 0; i < 2; ++i) {
         if (!(mDrawMode & (i == 0 ? 0x4u : 0x100u))) continue;
-        if (scene) scene->findShadow(d, i);
+        takeSceneShadow(d, i);
         shadowBlend(d, i);
         d->setTechnique(kShadowTechnique, 6 + i);
         for (u32 k = 0; k < rGrass::kSettingNum; ++k) {

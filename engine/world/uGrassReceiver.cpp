@@ -56,7 +56,11 @@ void uGrassReceiver::draw(cDraw* d) {
     d->setRenderTarget(0, colour->getRenderTargetView(0));
     d->setDepthTarget(grass->mpPointMapDepth->getDepthStencilView(0));
     d->setTargetSize(colour->getWidth(), colour->getHeight());
-    const f32 clearColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // Colour white without coverage: the fields' point-map passes multiply
+    // (or keep the darker of) each shadow's term into the colour and write
+    // their coverage as it stands, so a cleared black would hold no light
+    // for any point.
+    const f32 clearColour[4] = {1.0f, 1.0f, 1.0f, 0.0f};
     d->clear(0x3f, clearColour, 1.0f, 0);
     d->setDepthStencilState(reinterpret_cast<nDraw::DepthStencilState*>(d->getBinding(OBJ_DEPTH_STATE).mValue));
     d->setStencilRef(3);

@@ -219,7 +219,7 @@ protected:
     // The grass system's point map: the test's own texture, left of the
     // middle column a point of light `lit` in every texel, right of it none.
     void usePointMap(const u8 lit[4]) {
-        static constexpr u8 kNone[4] = {0, 0, 0, 0};
+        static constexpr u8 kNone[4] = {255, 255, 255, 0};  // as the receiver clears it: white, no blade
         grass->mPointMapSize = kPointMapSize;
         grass->mpTarget = texture(kPointMapSize, lit, kNone, kPointMapSize / 2);
         grass->acquirePointMap();  // the mapping values; the test holds the texture
