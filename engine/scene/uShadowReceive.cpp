@@ -58,7 +58,9 @@ void uShadow::getReceiveVariant(u32 variant[8]) const {
     const bool variance = mShadowMapType == 1;
     const bool cascaded = getCascadeWord() == 3;
     if (mShadowKind == KIND_POINT) {
-        variant[4] = variance ? OBJ_POINT_FILTER_VARIANCE : mPCFType < 3 ? OBJ_POINT_FILTER_PCF[mPCFType] : OBJ_FILTER_PLAIN;
+        variant[4] = variance ? OBJ_POINT_FILTER_VARIANCE
+            : mPCFType < 3    ? OBJ_POINT_FILTER_PCF[mPCFType]
+                              : OBJ_FILTER_PLAIN;
     } else if (!variance) {
         variant[3] = mPCFType < 3 ? OBJ_FILTER_PCF[mPCFType] : OBJ_FILTER_PLAIN;
     } else if (mShadowKind == KIND_LIGHT_SPACE) {
