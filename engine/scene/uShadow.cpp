@@ -89,6 +89,7 @@ void uShadow::registerProperties(VxPropertyList* list) {
     list->addAccessor<VX_TYPE_F32, &uShadow::getDispersion, &uShadow::setDispersion>(this, "mDispersion");
     list->addMember<VX_TYPE_F32>(this, "mVarianceEpsilon", &mVarianceEpsilon);
     list->addMember<VX_TYPE_F32>(this, "mPmaxPower", &mPmaxPower);
+    list->addAccessor<VX_TYPE_U32, &uShadow::getPCFType, &uShadow::setPCFType>(this, "mPCFType");
     list->addMember<VX_TYPE_F32>(this, "mBorderGradation", &mBorderGradation);
 }
 

@@ -48,9 +48,36 @@ public:
     static constexpr u32 slotObject(u32 slot, u32 k) { return kSlotBase + kSlotStride * slot + k; }
     enum : u32 { SLOT_RANGE = 0, SLOT_SWITCH = 1, SLOT_EXTRA = 6, SLOT_BLOCK = 7, SLOT_MAP = 8 };
     // The variants the kinds choose: the receive program of each kind
-    // (entries 0 and 2) and the filter of variance maps (entry 3).
+    // (entries 0 and 2) and the stable kind's variance filter (entry 3).
     static constexpr u32 OBJ_VARIANT_KIND = 3526;  // + kind code
     static constexpr u32 OBJ_VARIANT_VARIANCE = 3531;
+    // The filter variants (entry 3; the point kind's entry 4): the plain
+    // filter, PCF variants 0-2 by `mPCFType`, the variance filters of the
+    // uniform and spot kinds and of the light-space kind; the point kind's
+    // PCF variants and variance filter.
+    static constexpr u32 OBJ_FILTER_PLAIN = 1679;
+    static constexpr u32 OBJ_FILTER_PCF[3] = {1682, 1685, 1688};
+    static constexpr u32 OBJ_FILTER_VARIANCE = 1690, OBJ_FILTER_VARIANCE_LIGHT_SPACE = 1691;
+    static constexpr u32 OBJ_POINT_FILTER_PCF[3] = {1696, 1697, 1698};
+    static constexpr u32 OBJ_POINT_FILTER_VARIANCE = 1699;
+    // What the receivers read at run time, so that one program serves every
+    // kind, filter and slot (in one block: a program binds no more than it
+    // does): slot s 0-3 has its receive block's first 92 words at word
+    // 96 s and its switch words after them; the scene shadow's switch
+    // words are at word 384. Switch words: kind code + 1 while a map is
+    // bound and the kind switch holds a kind's variant, else 0; the filter
+    // code the filter switch names; 1 where the range switch is limited, else
+    // 0; the cascade word (the scene shadow's; 3 for slots, which choose
+    // their cascade by the cascade depths).
+    static constexpr u32 OBJ_RECEIVE_WORDS = 3646;
+    static constexpr u32 kSlotWords = 96, kSceneSwitchAt = 384;
+    enum : u32 { FILTER_PLAIN = 0, FILTER_PCF0 = 1, FILTER_PCF1 = 2, FILTER_PCF2 = 3, FILTER_VARIANCE = 4 };
+    // The filter code a filter variant names (FILTER_PLAIN for any other).
+    static u32 filterCode(u32 variant);
+    // Writes the switch words of row 0 (the scene shadow) or 1-4 (slots 0-3)
+    // from the switches as they are bound; a slot's row also takes the
+    // words of `receive` when given.
+    static void writeSwitchWords(cDraw* draw, u32 row, const f32* receive = nullptr, u32 cascadeWord = 3);
     // Bytes of the receive block that are cleared before it is written;
     // the common part's offsets (in floats).
     static constexpr u32 kReceiveClearBytes = 368;
@@ -294,6 +321,11 @@ public:
     u32 mPassIndex = 0;
     f32 mVarianceEpsilon = 0.0001f;
     f32 mPmaxPower = 4.0f;
+    // Filter variant of depth maps: PCF variant 0, 1 or 2, any other value
+    // the plain filter. Read as 0 while the map is a variance map.
+    u32 mPCFType = 1;
+    u32 getPCFType() const { return mShadowMapType == 0 ? mPCFType : 0u; }
+    void setPCFType(u32 type) { mPCFType = type; }
     u32 mShadowGroup = 0;
     // 0 unmanaged, 1 draw permission from the shadow system, 2 maps too.
     u32 mManagedType = 0;

@@ -51,7 +51,64 @@ void uShadow::bindDefaultResource(cDraw* draw, u32 switchIndex, u32 variant) {
 void uShadow::getReceiveVariant(u32 variant[8]) const {
     variant[0] = OBJ_VARIANT_KIND + (mShadowKind < 5 ? mShadowKind : 0);
     variant[2] = variant[0];
-    if (mShadowMapType == 1) variant[3] = OBJ_VARIANT_VARIANCE;
+    // The filter: depth maps by `mPCFType`, variance maps the kind's
+    // variance filter; the point kind's through entry 4. A cascaded
+    // variance map of the directional kinds leaves the switch alone (the
+    // receivers filter it as a variance map by its receive block).
+    const bool variance = mShadowMapType == 1;
+    const bool cascaded = getCascadeWord() == 3;
+    if (mShadowKind == KIND_POINT) {
+        variant[4] = variance ? OBJ_POINT_FILTER_VARIANCE
+            : mPCFType < 3    ? OBJ_POINT_FILTER_PCF[mPCFType]
+                              : OBJ_FILTER_PLAIN;
+    } else if (!variance) {
+        variant[3] = mPCFType < 3 ? OBJ_FILTER_PCF[mPCFType] : OBJ_FILTER_PLAIN;
+    } else if (mShadowKind == KIND_LIGHT_SPACE) {
+        variant[3] = cascaded ? 0u : OBJ_FILTER_VARIANCE_LIGHT_SPACE;
+    } else if (mShadowKind == KIND_STABLE) {
+        variant[3] = cascaded ? 0u : OBJ_VARIANT_VARIANCE;
+    } else {
+        variant[3] = OBJ_FILTER_VARIANCE;
+    }
+}
+
+u32 uShadow::filterCode(u32 variant) {
+    for (u32 i = 0; i < 3; ++i)
+        if (variant == OBJ_FILTER_PCF[i] || variant == OBJ_POINT_FILTER_PCF[i]) return FILTER_PCF0 + i;
+    if (variant == OBJ_VARIANT_VARIANCE || variant == OBJ_FILTER_VARIANCE ||
+        variant == OBJ_FILTER_VARIANCE_LIGHT_SPACE || variant == OBJ_POINT_FILTER_VARIANCE)
+        return FILTER_VARIANCE;
+    return FILTER_PLAIN;
+}
+
+void uShadow::writeSwitchWords(cDraw* draw, u32 row, const f32* receive, u32 cascadeWord) {
+    if (!draw || row > 4) return;
+    // The switches of the row: range, kind (entry 0 of the scene, 2 of a
+    // slot), filter (entry 3, the point kind's entry 4), and its map.
+    const bool scene = row == 0;
+    const u32 slot = scene ? 0u : row - 1;
+    const u32 range = scene ? OBJ_RANGE_SWITCH : slotObject(slot, SLOT_RANGE);
+    const u32 kindSwitch = scene ? OBJ_SCENE_SWITCH[0] : slotObject(slot, SLOT_SWITCH);
+    const u32 map = scene ? OBJ_SCENE_MAP : slotObject(slot, SLOT_MAP);
+    // A switch's key names the variant it holds in its low 12 bits (its own
+    // index at its plain variant).
+    auto held = [draw](u32 index) { return draw->getBinding(index).mKey & 0xFFFu; };
+    const u32 kindVariant = held(kindSwitch);
+    const bool hasKind = kindVariant >= OBJ_VARIANT_KIND && kindVariant < OBJ_VARIANT_KIND + 5;
+    const u32 kind = hasKind ? kindVariant - OBJ_VARIANT_KIND : 0u;
+    const u32 filterSwitch = kind == KIND_POINT ? (scene ? OBJ_SCENE_SWITCH[3] : slotObject(slot, SLOT_SWITCH + 2))
+                                                : (scene ? OBJ_SCENE_SWITCH[2] : slotObject(slot, SLOT_SWITCH + 1));
+    if (draw->getBlockWords(OBJ_RECEIVE_WORDS) < kSceneSwitchAt + 4) return;
+    f32* block = draw->writeConstantBlock(OBJ_RECEIVE_WORDS);
+    if (!block) return;
+    f32* words = block + (scene ? kSceneSwitchAt : kSlotWords * slot + kSlotWords - 4);
+    if (!scene && receive) std::memcpy(block + kSlotWords * slot, receive, (kSlotWords - 4) * sizeof(f32));
+    // A slot is read only with the receive words it was bound with.
+    const bool bound = hasKind && draw->getBinding(map).mValue && (scene || receive);
+    words[0] = bound ? static_cast<f32>(kind + 1) : 0.0f;
+    words[1] = static_cast<f32>(filterCode(held(filterSwitch)));
+    words[2] = held(range) == OBJ_RANGE_LIMITED ? 1.0f : 0.0f;
+    words[3] = static_cast<f32>(cascadeWord);
 }
 
 void uShadow::fillReceiveBlock(f32* block) const {
@@ -109,6 +166,8 @@ void uShadow::bindReceiver(cDraw* draw, bool planes, bool useRange) {
         draw->bindDefault(slotObject(s, SLOT_EXTRA), slotObject(s, SLOT_EXTRA));
         bindMap(draw, slotObject(s, SLOT_MAP), nullptr);
     }
+    writeSwitchWords(draw, 0, nullptr, getCascadeWord());
+    for (u32 row = 1; row < 5; ++row) writeSwitchWords(draw, row);
 }
 
 void uShadow::bindReceiveSlot(cDraw* draw, u32 slot) {
@@ -119,13 +178,15 @@ void uShadow::bindReceiveSlot(cDraw* draw, u32 slot) {
     getReceiveVariant(variant);
     for (u32 k = 0; k < 5; ++k) bindDefaultResource(draw, slotObject(slot, SLOT_SWITCH + k), variant[2 + k]);
     if (variant[7]) draw->bindDefault(slotObject(slot, SLOT_EXTRA), variant[7]);
-    if (f32* block = newReceiveBlock(draw, slotObject(slot, SLOT_BLOCK))) {
+    f32* block = newReceiveBlock(draw, slotObject(slot, SLOT_BLOCK));
+    if (block) {
         fillReceiveBlock(block);
         writeReceiveParams(draw, block, false);
     }
     const u32 mapIndex = slotObject(slot, SLOT_MAP);
     nDraw::Texture* map = mDrawEnable ? mpDepthMap : nullptr;
     if (draw->getBinding(mapIndex).mValue != reinterpret_cast<uintptr_t>(map)) bindMap(draw, mapIndex, map);
+    writeSwitchWords(draw, slot + 1, block);
 }
 
 void uShadow::clearReceiveSlot(cDraw* draw, u32 slot) {
@@ -134,4 +195,5 @@ void uShadow::clearReceiveSlot(cDraw* draw, u32 slot) {
         bindDefaultResource(draw, slotObject(slot, k), slotObject(slot, k));
     draw->bindDefault(slotObject(slot, SLOT_EXTRA), slotObject(slot, SLOT_EXTRA));
     bindMap(draw, slotObject(slot, SLOT_MAP), nullptr);
+    writeSwitchWords(draw, slot + 1);
 }

@@ -98,11 +98,16 @@ TEST_F(ShadowReceivePrograms, ReceiveBlocksHoldWhatTheBindingWrites) {
 }
 
 TEST_F(ShadowReceivePrograms, CascadeWordIsZeroOnlyWithoutAShadow) {
-    // The package's kind block: no shadow (the programs leave the light
-    // whole on cascade word 0).
+    // The package's kind block: no shadow. The programs leave the light
+    // whole where the switch words' kind is 0, as in the package's block
+    // (scene shadow and every slot).
     const auto* defaults = reinterpret_cast<const u32*>(draw->getDefaultBinding(uShadow::OBJ_KIND_BLOCK)->mValue);
     ASSERT_NE(defaults, nullptr);
     EXPECT_EQ(defaults[1], 0u);
+    const auto* words = reinterpret_cast<const f32*>(draw->getDefaultBinding(uShadow::OBJ_RECEIVE_WORDS)->mValue);
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(words[uShadow::kSceneSwitchAt], 0.0f);
+    for (u32 s = 0; s < 4; ++s) EXPECT_EQ(words[uShadow::kSlotWords * (s + 1) - 4], 0.0f) << s;
     struct Case {
         bool cascaded;
         u32 word;

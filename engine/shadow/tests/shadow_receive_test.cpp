@@ -63,13 +63,17 @@ TEST_F(ShadowReceive, KindBlockCarriesKindAndCascadeWord) {
     spot.bindReceiver(draw.get(), false, true);
     EXPECT_EQ(word(uShadow::OBJ_KIND_BLOCK, 0), 3u);
     EXPECT_EQ(word(uShadow::OBJ_KIND_BLOCK, 1), 1u);
-    // The kind's receive program and no variance filter for a depth map.
+    // The kind's receive program and the PCF filter of its setting for a
+    // depth map.
     EXPECT_TRUE(holds(uShadow::OBJ_SCENE_SWITCH[0], uShadow::OBJ_VARIANT_KIND + 3));
-    EXPECT_TRUE(holds(uShadow::OBJ_SCENE_SWITCH[2], uShadow::OBJ_SCENE_SWITCH[2]));
+    EXPECT_TRUE(holds(uShadow::OBJ_SCENE_SWITCH[2], uShadow::OBJ_FILTER_PCF[1]));
+    // The point kind's filter goes through entry 4.
     uPointShadow point;
     point.bindReceiver(draw.get(), false, true);
     EXPECT_TRUE(holds(uShadow::OBJ_SCENE_SWITCH[0], uShadow::OBJ_VARIANT_KIND + 4));
-    EXPECT_TRUE(holds(uShadow::OBJ_SCENE_SWITCH[2], uShadow::OBJ_VARIANT_VARIANCE));
+    EXPECT_TRUE(
+        holds(uShadow::OBJ_SCENE_SWITCH[3],
+              point.mShadowMapType == 1 ? uShadow::OBJ_POINT_FILTER_VARIANCE : uShadow::OBJ_POINT_FILTER_PCF[1]));
 }
 
 TEST_F(ShadowReceive, RangeVariantOnlyWhereTheCallerUsesTheRange) {
