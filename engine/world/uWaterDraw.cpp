@@ -56,6 +56,17 @@ bool inOwnPasses(const uWater* water) {
     return false;
 }
 
+// Inside another water's reflection or refraction: that pass has put the
+// plane switch at the water's depth clip for everything it draws.
+bool insideWaterPass(const cDraw* draw) {
+    return draw->getBinding(uWater::SLOT_SCENE_CLIP).mKey == uWater::kSceneClip.word;
+}
+
+// The lighting programs of spot lights (exact and approximate, with and
+// without a range box): a light record's slot switch holds one of them when
+// the record is a spot light's.
+constexpr u32 kSpotProgramFirst = 1312, kSpotProgramLast = 1319;
+
 bool isCube(const nDraw::Texture* t) { return t && t->getKind() == nDraw::Texture::KIND_CUBE; }
 
 f32 reciprocal(f32 v) { return v != 0.0f ? 1.0f / v : 0.0f; }
@@ -138,7 +149,7 @@ VxMatrix uWater::rippleProjection(const cDraw* draw) const {
 void uWater::draw(cDraw* draw) {
     if (!draw) return;
     if (!mDynamicReflection && !mpEnvMap && !mLightingEnable) return;
-    if (inOwnPasses(this)) return;
+    if (inOwnPasses(this) || drawsIntoOwnMap(draw)) return;
     if (draw->cullAABB(mBoundingBox) < 0) return;
     if (!draw->pushState(false)) return;
 
@@ -153,11 +164,21 @@ void uWater::draw(cDraw* draw) {
         own(draw, SLOT_SHAPE);
     }
 
-    if ((draw->mView & 0x0Du) != 0 && mpWaveSurface[mWaveSurfaceIndex & 1u])
+    // Inside another water's pass only the surface is drawn, whatever the
+    // draw groups of that pass: the bubble map steps once, in the views.
+    const bool nested = insideWaterPass(draw);
+    if (!nested && (draw->mView & 0x0Du) != 0 && mpWaveSurface[mWaveSurfaceIndex & 1u])
         bubbleMapStep(draw);
-    else if (draw->mDrawModeAny & 1u)
-        surfaceDraw(draw);
+    else if (nested || (draw->mDrawModeAny & 1u))
+        surfaceDraw(draw, nested);
     draw->popState(false);
+}
+
+bool uWater::drawsIntoOwnMap(const cDraw* draw) const {
+    const nDraw::RenderTargetView* target = draw->getState().renderState.colour[0];
+    if (!target) return false;
+    return (mpReflectionMap && mpReflectionMap->getRenderTargetView(0) == target) ||
+        (mpRefractionMap && mpRefractionMap->getRenderTargetView(0) == target);
 }
 
 void uWater::bubbleMapStep(cDraw* draw) {
@@ -181,7 +202,7 @@ void uWater::bubbleMapStep(cDraw* draw) {
     if (nDraw::Texture* next = mpWaveSurface[mWaveSurfaceIndex & 1u]) fill(next);
 }
 
-void uWater::surfaceDraw(cDraw* draw) {
+void uWater::surfaceDraw(cDraw* draw, bool nested) {
     own(draw, SLOT_LIGHT_A);
     own(draw, SLOT_LIGHT_B);
     const VxVector4 centre = {(mBoundingBox[0].x + mBoundingBox[1].x) * 0.5f,
@@ -191,6 +212,13 @@ void uWater::surfaceDraw(cDraw* draw) {
     const VxVector4 sphere = {centre.x, centre.y, centre.z, std::sqrt(dx * dx + dy * dy + dz * dz)};
     sScene* scene = sScene::getInstance();
     if (scene) scene->writeLightParams(draw, mLightGroup, mLightingEnable ? mMaxLightNum : 0, sphere);
+    // Which light records are spot lights': the lighting program each
+    // record's slot switch holds tells.
+    f32 spots[sScene::kLightSlots] = {};
+    for (u32 i = 0; i < sScene::kLightSlots; ++i) {
+        const u32 program = draw->getBinding(sScene::OBJ_LIGHT_SLOT_SWITCH + i).mKey & 0xFFFu;
+        spots[i] = program >= kSpotProgramFirst && program <= kSpotProgramLast ? 1.0f : 0.0f;
+    }
     own(draw, SLOT_BUBBLE_MAP);
     nDraw::Texture* current = mpWaveSurface[mWaveSurfaceIndex & 1u];
     const bool bubbleMap = mBubbleEnable && mBubbleMapEnable && current;
@@ -202,10 +230,15 @@ void uWater::surfaceDraw(cDraw* draw) {
     nDraw::Scene* view = draw->getScene();
     // Without the scene's images (its depth, its colour copy) only a water
     // with its own refraction map draws, and it skips the steps that read
-    // them: the caustics, the scene copy and the water mask.
-    if (!view && !mDynamicRefraction) return;
+    // them: the caustics, the scene copy and the water mask. Inside another
+    // water's pass the surface refracts its far medium's fog colour instead.
+    if (!view && !mDynamicRefraction && !nested) return;
+    // Inside another water's pass the water draws none of its own passes:
+    // they would redraw its maps, which its surface in the camera's view
+    // reads, from the other water's view.
+    if (nested) view = nullptr;
 
-    if (tInPassesNum < kPassDepth) {
+    if (!nested && tInPassesNum < kPassDepth) {
         tInPasses[tInPassesNum++] = this;
         if (mShadowReceiveEnable) drawShadow(draw);
         if (mDynamicReflection) drawReflection(draw);
@@ -264,7 +297,14 @@ void uWater::surfaceDraw(cDraw* draw) {
         const u32 below = mPlace == 1 ? 1u : 0u;
         std::memcpy(b, &below, sizeof below);
     }
-    if (!mDynamicRefraction) setWaterFogConstants(draw);
+    // Inside another water's pass the caustics block stays that pass's: the
+    // scene drawn there, this surface among it, is lit by it.
+    if (!mDynamicRefraction) {
+        if (nested)
+            writeWaterFogBlock(draw);
+        else
+            setWaterFogConstants(draw);
+    }
     if (mBubbleEnable) writeBubbleBlock(draw, false);
     if (f32* b = draw->writeConstantBlock(OBJ_SHADOW_FOG, 3)) writeRgb(b, mShadowFogColor);
     if (f32* b = draw->writeConstantBlock(OBJ_SURFACE, 16)) {
@@ -299,16 +339,22 @@ void uWater::surfaceDraw(cDraw* draw) {
     draw->bindTexture(TEX_REFLECTION, mDynamicReflection ? mpReflectionMap : cubeEnv ? nullptr : env);
     draw->bindTexture(TEX_REFLECTION_CUBE, !mDynamicReflection && cubeEnv ? env : nullptr);
     draw->bindTexture(TEX_REFRACTION, mDynamicRefraction ? mpRefractionMap : sceneCopy);
-    draw->bindTexture(TEX_SCENE_DEPTH, view ? view->mpDepthTexture : nullptr);
+    // Inside another water's pass its water depth map stays in the depth
+    // input and its caustics texture bound: the surface is clipped and lit
+    // by them.
+    if (!nested) draw->bindTexture(TEX_SCENE_DEPTH, view ? view->mpDepthTexture : nullptr);
     draw->bindTexture(TEX_DETAIL, textureOf(mpDetailMap));
     draw->bindTexture(TEX_DETAIL2, textureOf(mpDetailMap2));
-    draw->bindTexture(TEX_CAUSTICS, textureOf(mpCausticsTexture));
+    if (!nested) draw->bindTexture(TEX_CAUSTICS, textureOf(mpCausticsTexture));
     nDraw::Texture* bubble = textureOf(mpBubbleTexture);
     nDraw::Texture* bubble2 = textureOf(mpBubbleTexture2);
     draw->bindTexture(TEX_BUBBLE, bubble);
     draw->bindTexture(TEX_BUBBLE2, bubble2 ? bubble2 : bubble);
     draw->bindTexture(TEX_BUBBLE_MASK, textureOf(mpBubbleMaskTexture));
-    draw->bindTexture(TEX_SHADOW, mPlace == 0 ? mpShadowMap : nullptr);
+    // The received shadow map is the camera's view of the surface: not
+    // read inside another water's pass.
+    const bool shadowed = mpShadowMap && mPlace == 0 && !nested;
+    draw->bindTexture(TEX_SHADOW, shadowed ? mpShadowMap : nullptr);
 
     // The switch entries name the surface's inputs; the switch block tells
     // the surface program the same choices.
@@ -324,16 +370,19 @@ void uWater::surfaceDraw(cDraw* draw) {
         choose(draw, SLOT_REFLECT, kReflectCube);
     else
         own(draw, SLOT_REFLECT);
-    const u32 refraction = mDynamicRefraction ? 0u : mOceanWaveEnable ? 2u : 1u;
-    if (refraction == 0)
+    const u32 refractEntry = mDynamicRefraction ? 0u : mOceanWaveEnable ? 2u : 1u;
+    if (refractEntry == 0)
         own(draw, SLOT_REFRACT);
     else
-        choose(draw, SLOT_REFRACT, refraction == 2 ? kRefractOcean : kRefractScene);
+        choose(draw, SLOT_REFRACT, refractEntry == 2 ? kRefractOcean : kRefractScene);
+    const u32 refraction = refractEntry != 0 && nested ? 3u : refractEntry;
     if (mpShadowMap)
         own(draw, SLOT_SHADOW);
     else
         choose(draw, SLOT_SHADOW, kShadowNone);
-    if (mVolumeBlendEnable)
+    // The volume blend reads the scene's depth, which another water's pass
+    // does not have.
+    if (mVolumeBlendEnable && !nested)
         own(draw, SLOT_VOLUME);
     else
         choose(draw, SLOT_VOLUME, kVolumeNone);
@@ -355,7 +404,7 @@ void uWater::surfaceDraw(cDraw* draw) {
     } else {
         choose(draw, SLOT_RIPPLE, kRippleNone);
     }
-    if (f32* b = draw->writeConstantBlock(OBJ_SWITCH, 12)) {
+    if (f32* b = draw->writeConstantBlock(OBJ_SWITCH, 20)) {
         b[0] = reflectCube ? 1.0f : 0.0f;
         b[1] = static_cast<f32>(refraction);
         b[2] = static_cast<f32>(detailLayers);
@@ -363,12 +412,14 @@ void uWater::surfaceDraw(cDraw* draw) {
         b[4] = static_cast<f32>(rippleMode);
         // The received shadow only where its map is bound: the camera above
         // the surface. Below it the map is left unbound and reads as dark.
-        b[5] = mpShadowMap && mPlace == 0 ? 1.0f : 0.0f;
+        b[5] = shadowed ? 1.0f : 0.0f;
         b[6] = static_cast<f32>(bubbles);
         b[7] = mBubbleCoordinate == 0 ? 0.0f : 1.0f;
         b[8] = bubbleMap ? 1.0f : 0.0f;
         b[9] = mLightingEnable ? 1.0f : 0.0f;
-        b[10] = b[11] = 0.0f;
+        b[10] = nested ? 1.0f : 0.0f;
+        b[11] = mPlace == 1 ? 1.0f : 0.0f;
+        std::memcpy(b + 12, spots, sizeof spots);
     }
     draw->bindDefault(OBJ_CAUSTICS_TEXTURE, OBJ_CAUSTICS_TEXTURE);
 

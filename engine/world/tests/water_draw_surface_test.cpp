@@ -206,7 +206,13 @@ TEST_F(WaterDrawTest, SurfaceProgramsReadWhatTheirChoicesName) {
         const nDraw::Texture* reflection = c.dynamicReflection ? w->mpReflectionMap : envTexture;
         EXPECT_TRUE(reads(surface, reflection)) << c.name;
         EXPECT_TRUE(reads(surface, draw->getScene()->getSetResolve(16))) << c.name << ": the scene copy";
-        EXPECT_EQ(reads(surface, draw->getScene()->mpDepthTexture), c.volume) << c.name;
+        // The scene depth is the surface's input whatever the volume choice:
+        // inside another water's pass the same input holds that water's depth
+        // map, which clips the surface there.
+        EXPECT_TRUE(reads(surface, draw->getScene()->mpDepthTexture)) << c.name;
+        EXPECT_EQ(draw->getBinding(uWater::SLOT_VOLUME).mKey,
+                  c.volume ? u32{uWater::SLOT_VOLUME} : uWater::kVolumeNone.word)
+            << c.name;
         if (detail) {
             EXPECT_TRUE(reads(surface, detail->getTexture())) << c.name;
         }
@@ -295,7 +301,12 @@ TEST_F(WaterDrawTest, SurfaceBlocksCarryTheCameraSideAndRamps) {
         const auto d = draws(start);
         ASSERT_EQ(d.size(), 4u) << c.place;
         const nDraw::DrawRecord* surface = d[2];
-        const f32* place = blockOf(surface, uWater::OBJ_PLACE);
+        // The program reads the camera's side from the switch block; the place
+        // block is written as well.
+        const f32* place = reinterpret_cast<const f32*>(draw->getBinding(uWater::OBJ_PLACE).mValue & ~uintptr_t{15});
+        const f32* switches = blockOf(surface, uWater::OBJ_SWITCH);
+        ASSERT_NE(switches, nullptr);
+        EXPECT_EQ(switches[11], c.place ? 1.0f : 0.0f);
         const f32* block = blockOf(surface, uWater::OBJ_SURFACE);
         const f32* bubble = blockOf(surface, uWater::OBJ_BUBBLE);
         const f32* world = blockOf(surface, uWater::OBJ_WORLD);
