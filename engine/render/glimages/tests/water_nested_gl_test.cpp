@@ -2,9 +2,10 @@
 // first water lies at height 0 with its own reflection; the camera looks
 // down on it at a slant, so its reflection is drawn from below the plane.
 // The second water, among the scene's units, is drawn into that reflection
-// as the scene is: above the first water's plane it is kept and takes the
-// air fog over the part of its ray beyond the plane; below the plane it is
-// in front of the mirror and cut away. The first water meets itself in its
+// as the scene is: above the first water's plane it is kept, lit by the
+// first water's caustics and takes the air fog over the part of its ray
+// beyond the plane; below the plane it is in front of the mirror and cut
+// away. The first water meets itself in its
 // own reflection's units and is left out there.
 #include <gtest/gtest.h>
 
@@ -146,6 +147,21 @@ TEST_F(WaterNestedGl, SecondWaterInTheReflectionIsCutAtThePlaneAndFogged) {
     EXPECT_GT(clear[0], 60) << "above the plane: the second water's red";
     EXPECT_LT(clear[1], 10);
     EXPECT_LT(clear[2], 10) << "not the clear colour";
+
+    // With the first water's caustics above the surface (blue, from a white
+    // caustics texture) the second water is lit by them as the scene is.
+    std::vector<u8> white(8 * 8 * 4, 255);
+    auto* caustics = new rTexture();
+    caustics->setTexture(new nDraw::Texture(8, 8, 1, 1, 7, 0, 0, nullptr, white.data()));
+    first->mpCausticsTexture = caustics;
+    first->mAboveCausticsEnable = true;
+    first->mAboveCausticsColor = {0.0f, 0.0f, 1.0f, 1.0f};
+    const std::vector<s32> lit = centre(50.0f, kBlue, 1.0e6f);
+    EXPECT_GT(lit[2], 200) << "blue caustics added";
+    EXPECT_GT(lit[0], clear[0] - 5) << "over the second water's red";
+    first->mpCausticsTexture = nullptr;
+    first->mAboveCausticsEnable = false;
+    caustics->release();
 
     // Fog from 0 to 140: half of the 70 beyond the plane.
     const std::vector<s32> fogged = centre(50.0f, kGreen, 140.0f);
