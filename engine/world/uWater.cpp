@@ -743,10 +743,6 @@ void uWater::setCausticsConstants(cDraw* draw, u32 set) const {
 void uWater::setWaterFogConstants(cDraw* draw) const {
     if (!draw) return;
     setCausticsConstants(draw, mPlace == 0 ? 1u : 0u);
-    writeWaterFogBlock(draw);
-}
-
-void uWater::writeWaterFogBlock(cDraw* draw) const {
     f32* b = draw->writeConstantBlock(OBJ_WATER_FOG, 6);
     if (!b) return;
     const bool air = mPlace == 1;

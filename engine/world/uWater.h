@@ -373,13 +373,10 @@ private:
     void setWindOptions(cDraw* draw);
     void writeWorldBlock(cDraw* draw) const;
     void writeBubbleBlock(cDraw* draw, bool clipForm) const;
-    // The fog block of the far side of the surface alone.
-    void writeWaterFogBlock(cDraw* draw) const;
     // Whether the current colour target is this water's own reflection or
     // refraction map (the water is then inside its own pass).
     bool drawsIntoOwnMap(const cDraw* draw) const;
-    // nested: drawn inside another water's reflection or refraction.
-    void surfaceDraw(cDraw* draw, bool nested);
+    void surfaceDraw(cDraw* draw);
     void bubbleMapStep(cDraw* draw);
     void drawModelMesh(cDraw* draw, cResource* model);
     void createSharedTargets();

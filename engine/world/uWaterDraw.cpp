@@ -56,12 +56,6 @@ bool inOwnPasses(const uWater* water) {
     return false;
 }
 
-// Inside another water's reflection or refraction: that pass has put the
-// plane switch at the water's depth clip for everything it draws.
-bool insideWaterPass(const cDraw* draw) {
-    return draw->getBinding(uWater::SLOT_SCENE_CLIP).mKey == uWater::kSceneClip.word;
-}
-
 // The lighting programs of spot lights (exact and approximate, with and
 // without a range box): a light record's slot switch holds one of them when
 // the record is a spot light's.
@@ -164,13 +158,10 @@ void uWater::draw(cDraw* draw) {
         own(draw, SLOT_SHAPE);
     }
 
-    // Inside another water's pass only the surface is drawn, whatever the
-    // draw groups of that pass: the bubble map steps once, in the views.
-    const bool nested = insideWaterPass(draw);
-    if (!nested && (draw->mView & 0x0Du) != 0 && mpWaveSurface[mWaveSurfaceIndex & 1u])
+    if ((draw->mView & 0x0Du) != 0 && mpWaveSurface[mWaveSurfaceIndex & 1u])
         bubbleMapStep(draw);
-    else if (nested || (draw->mDrawModeAny & 1u))
-        surfaceDraw(draw, nested);
+    else if (draw->mDrawModeAny & 1u)
+        surfaceDraw(draw);
     draw->popState(false);
 }
 
@@ -202,7 +193,7 @@ void uWater::bubbleMapStep(cDraw* draw) {
     if (nDraw::Texture* next = mpWaveSurface[mWaveSurfaceIndex & 1u]) fill(next);
 }
 
-void uWater::surfaceDraw(cDraw* draw, bool nested) {
+void uWater::surfaceDraw(cDraw* draw) {
     own(draw, SLOT_LIGHT_A);
     own(draw, SLOT_LIGHT_B);
     const VxVector4 centre = {(mBoundingBox[0].x + mBoundingBox[1].x) * 0.5f,
@@ -230,15 +221,10 @@ void uWater::surfaceDraw(cDraw* draw, bool nested) {
     nDraw::Scene* view = draw->getScene();
     // Without the scene's images (its depth, its colour copy) only a water
     // with its own refraction map draws, and it skips the steps that read
-    // them: the caustics, the scene copy and the water mask. Inside another
-    // water's pass the surface refracts its far medium's fog colour instead.
-    if (!view && !mDynamicRefraction && !nested) return;
-    // Inside another water's pass the water draws none of its own passes:
-    // they would redraw its maps, which its surface in the camera's view
-    // reads, from the other water's view.
-    if (nested) view = nullptr;
+    // them: the caustics, the scene copy and the water mask.
+    if (!view && !mDynamicRefraction) return;
 
-    if (!nested && tInPassesNum < kPassDepth) {
+    if (tInPassesNum < kPassDepth) {
         tInPasses[tInPassesNum++] = this;
         if (mShadowReceiveEnable) drawShadow(draw);
         if (mDynamicReflection) drawReflection(draw);
@@ -297,14 +283,7 @@ void uWater::surfaceDraw(cDraw* draw, bool nested) {
         const u32 below = mPlace == 1 ? 1u : 0u;
         std::memcpy(b, &below, sizeof below);
     }
-    // Inside another water's pass the caustics block stays that pass's: the
-    // scene drawn there, this surface among it, is lit by it.
-    if (!mDynamicRefraction) {
-        if (nested)
-            writeWaterFogBlock(draw);
-        else
-            setWaterFogConstants(draw);
-    }
+    if (!mDynamicRefraction) setWaterFogConstants(draw);
     if (mBubbleEnable) writeBubbleBlock(draw, false);
     if (f32* b = draw->writeConstantBlock(OBJ_SHADOW_FOG, 3)) writeRgb(b, mShadowFogColor);
     if (f32* b = draw->writeConstantBlock(OBJ_SURFACE, 16)) {
@@ -339,22 +318,16 @@ void uWater::surfaceDraw(cDraw* draw, bool nested) {
     draw->bindTexture(TEX_REFLECTION, mDynamicReflection ? mpReflectionMap : cubeEnv ? nullptr : env);
     draw->bindTexture(TEX_REFLECTION_CUBE, !mDynamicReflection && cubeEnv ? env : nullptr);
     draw->bindTexture(TEX_REFRACTION, mDynamicRefraction ? mpRefractionMap : sceneCopy);
-    // Inside another water's pass its water depth map stays in the depth
-    // input and its caustics texture bound: the surface is clipped and lit
-    // by them.
-    if (!nested) draw->bindTexture(TEX_SCENE_DEPTH, view ? view->mpDepthTexture : nullptr);
+    draw->bindTexture(TEX_SCENE_DEPTH, view ? view->mpDepthTexture : nullptr);
     draw->bindTexture(TEX_DETAIL, textureOf(mpDetailMap));
     draw->bindTexture(TEX_DETAIL2, textureOf(mpDetailMap2));
-    if (!nested) draw->bindTexture(TEX_CAUSTICS, textureOf(mpCausticsTexture));
+    draw->bindTexture(TEX_CAUSTICS, textureOf(mpCausticsTexture));
     nDraw::Texture* bubble = textureOf(mpBubbleTexture);
     nDraw::Texture* bubble2 = textureOf(mpBubbleTexture2);
     draw->bindTexture(TEX_BUBBLE, bubble);
     draw->bindTexture(TEX_BUBBLE2, bubble2 ? bubble2 : bubble);
     draw->bindTexture(TEX_BUBBLE_MASK, textureOf(mpBubbleMaskTexture));
-    // The received shadow map is the camera's view of the surface: not
-    // read inside another water's pass.
-    const bool shadowed = mpShadowMap && mPlace == 0 && !nested;
-    draw->bindTexture(TEX_SHADOW, shadowed ? mpShadowMap : nullptr);
+    draw->bindTexture(TEX_SHADOW, mPlace == 0 ? mpShadowMap : nullptr);
 
     // The switch entries name the surface's inputs; the switch block tells
     // the surface program the same choices.
@@ -370,19 +343,16 @@ void uWater::surfaceDraw(cDraw* draw, bool nested) {
         choose(draw, SLOT_REFLECT, kReflectCube);
     else
         own(draw, SLOT_REFLECT);
-    const u32 refractEntry = mDynamicRefraction ? 0u : mOceanWaveEnable ? 2u : 1u;
-    if (refractEntry == 0)
+    const u32 refraction = mDynamicRefraction ? 0u : mOceanWaveEnable ? 2u : 1u;
+    if (refraction == 0)
         own(draw, SLOT_REFRACT);
     else
-        choose(draw, SLOT_REFRACT, refractEntry == 2 ? kRefractOcean : kRefractScene);
-    const u32 refraction = refractEntry != 0 && nested ? 3u : refractEntry;
+        choose(draw, SLOT_REFRACT, refraction == 2 ? kRefractOcean : kRefractScene);
     if (mpShadowMap)
         own(draw, SLOT_SHADOW);
     else
         choose(draw, SLOT_SHADOW, kShadowNone);
-    // The volume blend reads the scene's depth, which another water's pass
-    // does not have.
-    if (mVolumeBlendEnable && !nested)
+    if (mVolumeBlendEnable)
         own(draw, SLOT_VOLUME);
     else
         choose(draw, SLOT_VOLUME, kVolumeNone);
@@ -412,12 +382,13 @@ void uWater::surfaceDraw(cDraw* draw, bool nested) {
         b[4] = static_cast<f32>(rippleMode);
         // The received shadow only where its map is bound: the camera above
         // the surface. Below it the map is left unbound and reads as dark.
-        b[5] = shadowed ? 1.0f : 0.0f;
+        b[5] = mpShadowMap && mPlace == 0 ? 1.0f : 0.0f;
         b[6] = static_cast<f32>(bubbles);
         b[7] = mBubbleCoordinate == 0 ? 0.0f : 1.0f;
         b[8] = bubbleMap ? 1.0f : 0.0f;
         b[9] = mLightingEnable ? 1.0f : 0.0f;
-        b[10] = nested ? 1.0f : 0.0f;
+        // The camera's side of the surface, as the place block says.
+        b[10] = 0.0f;
         b[11] = mPlace == 1 ? 1.0f : 0.0f;
         std::memcpy(b + 12, spots, sizeof spots);
     }

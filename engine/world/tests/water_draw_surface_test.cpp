@@ -206,13 +206,7 @@ TEST_F(WaterDrawTest, SurfaceProgramsReadWhatTheirChoicesName) {
         const nDraw::Texture* reflection = c.dynamicReflection ? w->mpReflectionMap : envTexture;
         EXPECT_TRUE(reads(surface, reflection)) << c.name;
         EXPECT_TRUE(reads(surface, draw->getScene()->getSetResolve(16))) << c.name << ": the scene copy";
-        // The scene depth is the surface's input whatever the volume choice:
-        // inside another water's pass the same input holds that water's depth
-        // map, which clips the surface there.
-        EXPECT_TRUE(reads(surface, draw->getScene()->mpDepthTexture)) << c.name;
-        EXPECT_EQ(draw->getBinding(uWater::SLOT_VOLUME).mKey,
-                  c.volume ? u32{uWater::SLOT_VOLUME} : uWater::kVolumeNone.word)
-            << c.name;
+        EXPECT_EQ(reads(surface, draw->getScene()->mpDepthTexture), c.volume) << c.name;
         if (detail) {
             EXPECT_TRUE(reads(surface, detail->getTexture())) << c.name;
         }

@@ -1,8 +1,7 @@
 // Waters inside a water's reflection and refraction, on the null device
-// with the built shader package: a second water among the units drawn there
-// draws its surface into the pass (told so in its switch block, with the
-// pass's water depth map in its depth input) and none of its own passes; the
-// water whose passes they are is left out of them.
+// with the built shader package: the draw groups of those passes do not
+// draw a water's surface, so a second water among the units drawn there
+// draws nothing; the water whose passes they are is left out of them.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,7 +9,6 @@
 #include <vector>
 
 #include "engine/math/VxMatrixOps.h"
-#include "engine/postfx/ScreenPass.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/shader/sShader2.h"
@@ -109,11 +107,11 @@ protected:
 }  // namespace
 
 // The first water with its reflection and refraction, the second with a
-// refraction map of its own (which it would otherwise draw a pass for) and
-// without one: the second's surface is drawn once in each of the first's
-// passes, clipped there, and no pass of its own is run; the first is drawn
-// in neither.
-TEST_F(WaterNested, SecondWaterDrawsItsSurfaceInTheFirstsPassesOnly) {
+// refraction map of its own and without one: the reflection's and the
+// refraction's draw groups have no surface in them, so the second water is
+// drawn in neither pass (no surface, no pass of its own), while the first
+// water's surface is drawn in the camera's view.
+TEST_F(WaterNested, SecondWaterDrawsNothingInTheFirstsPasses) {
     for (const bool ownRefraction : {true, false}) {
         SCOPED_TRACE(ownRefraction ? "second water with its own refraction" : "second water refracting the scene");
         units.reset();
@@ -130,38 +128,25 @@ TEST_F(WaterNested, SecondWaterDrawsItsSurfaceInTheFirstsPassesOnly) {
         draw->mView = 0;
         const u32 from = draw->getTagNum();
         first->draw(draw.get());
-        u32 passes = 0, nestedSurfaces = 0, ownSurfaces = 0;
+        u32 depthPasses = 0, passSurfaces = 0, ownSurfaces = 0;
         for (const Found& f : draws(from)) {
-            if (f.section == "WaterDepth") ++passes;
+            if (f.section == "WaterDepth") ++depthPasses;
             if (!isSurface(f.record)) continue;
-            if (f.section.empty()) {
+            if (f.section.empty())
                 ++ownSurfaces;
-                const f32* switches = blockOf(f.record, uWater::OBJ_SWITCH);
-                ASSERT_NE(switches, nullptr);
-                EXPECT_EQ(switches[10], 0.0f) << "the first water in the camera's view";
-                continue;
-            }
-            ++nestedSurfaces;
-            EXPECT_TRUE(f.section == "WaterReflection" || f.section == "WaterRefraction") << f.section;
-            EXPECT_TRUE(reads(f.record, first->mpWaterDepth)) << "clipped at the first water's depth map";
-            const f32* switches = blockOf(f.record, uWater::OBJ_SWITCH);
-            ASSERT_NE(switches, nullptr);
-            EXPECT_EQ(switches[10], 1.0f) << "told it is inside another water's pass";
-            EXPECT_EQ(switches[1], ownRefraction ? 0.0f : 3.0f) << "its own map, else its far medium's fog colour";
-            if (ownRefraction) {
-                EXPECT_TRUE(reads(f.record, second->mpRefractionMap));
-            }
+            else
+                ++passSurfaces;
         }
-        EXPECT_EQ(passes, 2u) << "the first water's two depth passes only";
-        EXPECT_EQ(nestedSurfaces, 2u) << "the second water once in the reflection, once in the refraction";
-        EXPECT_EQ(ownSurfaces, 1u);
+        EXPECT_EQ(depthPasses, 2u) << "the first water's two depth passes only";
+        EXPECT_EQ(passSurfaces, 0u) << "no surface inside the reflection or the refraction";
+        EXPECT_EQ(ownSurfaces, 1u) << "the first water's surface";
     }
 }
 
 // A water whose own reflection or refraction map is the colour target is
 // inside its own pass, whichever thread draws it (the unit system may hand
-// the units of a pass to other threads): it draws nothing there, while a
-// second water does.
+// the units of a pass to other threads): it draws nothing there even where
+// the draw groups would draw a surface, while a second water does.
 TEST_F(WaterNested, WaterDrawingIntoItsOwnMapIsLeftOut) {
     units.reset();
     units = std::make_unique<sUnit>(4, 32);
@@ -172,10 +157,8 @@ TEST_F(WaterNested, WaterDrawingIntoItsOwnMapIsLeftOut) {
     for (nDraw::Texture* map : {first->mpReflectionMap, first->mpRefractionMap}) {
         ASSERT_NE(map, nullptr);
         draw->setRenderTarget(map->getRenderTargetView(0), first->mpDepthStencil->getDepthStencilView(0), 0);
-        nScreenPass::bindVariant(draw.get(), uWater::SLOT_SCENE_CLIP, uWater::kSceneClip.index,
-                                 uWater::kSceneClip.word);
-        draw->bindTexture(uWater::TEX_SCENE_DEPTH, first->mpWaterDepth);
-        draw->mDrawModeAny = 2;
+        draw->mDrawModeAny = 1;
+        draw->mView = 0;
         struct Case {
             uWater* water;
             u32 surfaces;
