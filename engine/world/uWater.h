@@ -373,6 +373,9 @@ private:
     void setWindOptions(cDraw* draw);
     void writeWorldBlock(cDraw* draw) const;
     void writeBubbleBlock(cDraw* draw, bool clipForm) const;
+    // Whether the current colour target is this water's own reflection or
+    // refraction map (the water is then inside its own pass).
+    bool drawsIntoOwnMap(const cDraw* draw) const;
     void surfaceDraw(cDraw* draw);
     void bubbleMapStep(cDraw* draw);
     void drawModelMesh(cDraw* draw, cResource* model);

@@ -56,6 +56,11 @@ bool inOwnPasses(const uWater* water) {
     return false;
 }
 
+// The lighting programs of spot lights (exact and approximate, with and
+// without a range box): a light record's slot switch holds one of them when
+// the record is a spot light's.
+constexpr u32 kSpotProgramFirst = 1312, kSpotProgramLast = 1319;
+
 bool isCube(const nDraw::Texture* t) { return t && t->getKind() == nDraw::Texture::KIND_CUBE; }
 
 f32 reciprocal(f32 v) { return v != 0.0f ? 1.0f / v : 0.0f; }
@@ -138,7 +143,7 @@ VxMatrix uWater::rippleProjection(const cDraw* draw) const {
 void uWater::draw(cDraw* draw) {
     if (!draw) return;
     if (!mDynamicReflection && !mpEnvMap && !mLightingEnable) return;
-    if (inOwnPasses(this)) return;
+    if (inOwnPasses(this) || drawsIntoOwnMap(draw)) return;
     if (draw->cullAABB(mBoundingBox) < 0) return;
     if (!draw->pushState(false)) return;
 
@@ -158,6 +163,13 @@ void uWater::draw(cDraw* draw) {
     else if (draw->mDrawModeAny & 1u)
         surfaceDraw(draw);
     draw->popState(false);
+}
+
+bool uWater::drawsIntoOwnMap(const cDraw* draw) const {
+    const nDraw::RenderTargetView* target = draw->getState().renderState.colour[0];
+    if (!target) return false;
+    return (mpReflectionMap && mpReflectionMap->getRenderTargetView(0) == target) ||
+        (mpRefractionMap && mpRefractionMap->getRenderTargetView(0) == target);
 }
 
 void uWater::bubbleMapStep(cDraw* draw) {
@@ -191,6 +203,13 @@ void uWater::surfaceDraw(cDraw* draw) {
     const VxVector4 sphere = {centre.x, centre.y, centre.z, std::sqrt(dx * dx + dy * dy + dz * dz)};
     sScene* scene = sScene::getInstance();
     if (scene) scene->writeLightParams(draw, mLightGroup, mLightingEnable ? mMaxLightNum : 0, sphere);
+    // Which light records are spot lights': the lighting program each
+    // record's slot switch holds tells.
+    f32 spots[sScene::kLightSlots] = {};
+    for (u32 i = 0; i < sScene::kLightSlots; ++i) {
+        const u32 program = draw->getBinding(sScene::OBJ_LIGHT_SLOT_SWITCH + i).mKey & 0xFFFu;
+        spots[i] = program >= kSpotProgramFirst && program <= kSpotProgramLast ? 1.0f : 0.0f;
+    }
     own(draw, SLOT_BUBBLE_MAP);
     nDraw::Texture* current = mpWaveSurface[mWaveSurfaceIndex & 1u];
     const bool bubbleMap = mBubbleEnable && mBubbleMapEnable && current;
@@ -355,7 +374,7 @@ void uWater::surfaceDraw(cDraw* draw) {
     } else {
         choose(draw, SLOT_RIPPLE, kRippleNone);
     }
-    if (f32* b = draw->writeConstantBlock(OBJ_SWITCH, 12)) {
+    if (f32* b = draw->writeConstantBlock(OBJ_SWITCH, 20)) {
         b[0] = reflectCube ? 1.0f : 0.0f;
         b[1] = static_cast<f32>(refraction);
         b[2] = static_cast<f32>(detailLayers);
@@ -368,7 +387,10 @@ void uWater::surfaceDraw(cDraw* draw) {
         b[7] = mBubbleCoordinate == 0 ? 0.0f : 1.0f;
         b[8] = bubbleMap ? 1.0f : 0.0f;
         b[9] = mLightingEnable ? 1.0f : 0.0f;
-        b[10] = b[11] = 0.0f;
+        // The camera's side of the surface, as the place block says.
+        b[10] = 0.0f;
+        b[11] = mPlace == 1 ? 1.0f : 0.0f;
+        std::memcpy(b + 12, spots, sizeof spots);
     }
     draw->bindDefault(OBJ_CAUSTICS_TEXTURE, OBJ_CAUSTICS_TEXTURE);
 

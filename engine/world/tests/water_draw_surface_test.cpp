@@ -295,7 +295,12 @@ TEST_F(WaterDrawTest, SurfaceBlocksCarryTheCameraSideAndRamps) {
         const auto d = draws(start);
         ASSERT_EQ(d.size(), 4u) << c.place;
         const nDraw::DrawRecord* surface = d[2];
-        const f32* place = blockOf(surface, uWater::OBJ_PLACE);
+        // The program reads the camera's side from the switch block; the place
+        // block is written as well.
+        const f32* place = reinterpret_cast<const f32*>(draw->getBinding(uWater::OBJ_PLACE).mValue & ~uintptr_t{15});
+        const f32* switches = blockOf(surface, uWater::OBJ_SWITCH);
+        ASSERT_NE(switches, nullptr);
+        EXPECT_EQ(switches[11], c.place ? 1.0f : 0.0f);
         const f32* block = blockOf(surface, uWater::OBJ_SURFACE);
         const f32* bubble = blockOf(surface, uWater::OBJ_BUBBLE);
         const f32* world = blockOf(surface, uWater::OBJ_WORLD);
