@@ -272,7 +272,8 @@ public:
     void setTargetLight(cUnit* unit) { mTargetLight = unit; }
     bool mTargetLightEnable = false;
 
-    // Whether the shadow falls on a sphere (centre, radius in w).
+    // Whether the shadow falls on a sphere (centre, radius in w): always
+    // here; kinds with a bounding sphere test it.
     virtual bool covers(const VxVector4& sphere);
     // Sets the draw up to receive this shadow.
     virtual void setupShadowReceiving(cDraw* draw, u32 a, u32 b);
@@ -287,11 +288,7 @@ public:
     static void clearShadowSlot(cDraw* draw, u32 slot);
     static void setSlotClearer(SlotClearer clearer) { sSlotClearer = clearer; }
 
-    // 0 or 1 for the shadows a model can receive several of.
-    u32 mShadowId = 0;
     u8 mDisable = 0;
-    // Lower first among the shadows of one id.
-    u32 mSortValue = 0;
 
     nDraw::Texture* mpDepthMap = nullptr;
     nDraw::Texture* mpTempTexture = nullptr;

@@ -87,6 +87,16 @@ void makeTargets(uShadow* shadow, TargetMaker make) {
              nullptr, nullptr, false);
 }
 
+// The object sphere (centre, radius in w) meets the shadow's bounding
+// sphere: the squared centre distance at most the squared radius sum.
+bool spheresMeet(uShadow* shadow, const VxVector4& sphere) {
+    VxVector4 own;
+    if (!shadow->getBoundingSphere(&own)) return true;
+    const f32 dx = sphere.x - own.x, dy = sphere.y - own.y, dz = sphere.z - own.z;
+    const f32 reach = sphere.w + own.w;
+    return dx * dx + dy * dy + dz * dz <= reach * reach;
+}
+
 }  // namespace
 
 bool nLocalShadow::Placement::follow(const VxVector4& pos, const VxMatrix& coord, const VxVector4& extent) {
@@ -214,6 +224,8 @@ bool uSpotShadow::getBoundingSphere(VxVector4* sphere) {
     return true;
 }
 
+bool uSpotShadow::covers(const VxVector4& sphere) { return spheresMeet(this, sphere); }
+
 // ---- Point ----
 
 uPointShadow::uPointShadow() {
@@ -340,3 +352,5 @@ bool uPointShadow::getBoundingSphere(VxVector4* sphere) {
     *sphere = {mLightPos.x, mLightPos.y, mLightPos.z, mShadowViewDistance};
     return true;
 }
+
+bool uPointShadow::covers(const VxVector4& sphere) { return spheresMeet(this, sphere); }

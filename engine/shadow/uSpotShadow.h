@@ -38,6 +38,8 @@ public:
     void draw(cDraw* draw) override;
     // The sphere through the apex and the rim of the cone.
     bool getBoundingSphere(VxVector4* sphere) override;
+    // Whether the object sphere meets the bounding sphere.
+    bool covers(const VxVector4& sphere) override;
     const cLightVolumeShape* getVolumeShape() const override { return mManagedType ? &mVolume : nullptr; }
 
     // A square map: a depth map, or a variance map with its scratch and
@@ -86,6 +88,8 @@ public:
     void draw(cDraw* draw) override;
     // The light's reach.
     bool getBoundingSphere(VxVector4* sphere) override;
+    // Whether the object sphere meets the bounding sphere.
+    bool covers(const VxVector4& sphere) override;
     const cLightVolumeShape* getVolumeShape() const override { return mManagedType ? &mVolume : nullptr; }
 
     // A cube atlas with its scratch and depth buffer; the cache pair when

@@ -346,8 +346,11 @@ void sScene::applyToneMap(cDraw* draw) const {
 
 namespace {
 
+// A shadow the scene's receivers may take: drawable in this view, not
+// disabled, and not one that only its target light's draw binds.
 bool usableShadow(const uShadow* shadow, u32 viewBit) {
-    return shadow && sScene::isDrawable(shadow) && (shadow->getDrawView() & viewBit) != 0 && !shadow->mDisable;
+    return shadow && sScene::isDrawable(shadow) && (shadow->getDrawView() & viewBit) != 0 && !shadow->mDisable &&
+        !shadow->mMappedToLight;
 }
 
 }  // namespace
@@ -358,7 +361,7 @@ bool sScene::findShadow(cDraw* draw, u32 id) const {
     const Bucket& shadows = mBuckets[KIND_SHADOW];
     for (u32 i = 0; i < shadows.count; ++i) {
         auto* shadow = mpEntries[shadows.start + i].unit->as<uShadow>();
-        if (!usableShadow(shadow, viewBit) || shadow->mShadowId != id) continue;
+        if (!usableShadow(shadow, viewBit) || shadow->mShadowGroup != id) continue;
         shadow->setupShadowReceiving(draw, 1, 1);
         return true;
     }
@@ -374,13 +377,15 @@ void sScene::bindShadows(cDraw* draw, u32 idMask, u32 limit0, u32 limit1, const 
     const Bucket& shadows = mBuckets[KIND_SHADOW];
     for (u32 i = 0; i < shadows.count; ++i) {
         auto* shadow = mpEntries[shadows.start + i].unit->as<uShadow>();
-        if (!shadow || shadow->mShadowId > 1 || !(idMask & (1u << shadow->mShadowId))) continue;
+        // Each group's list in ascending kind code.
+        if (!shadow || shadow->mShadowGroup > 1 || !(idMask & (1u << shadow->mShadowGroup))) continue;
         if (!usableShadow(shadow, viewBit) || !shadow->covers(sphere)) continue;
-        const u32 id = shadow->mShadowId;
+        const u32 id = shadow->mShadowGroup;
         if (limits[id] == 0) continue;
         uShadow** list = lists[id];
+        const u32 kind = shadow->getShadowKind();
         u32 pos = 0;
-        while (pos < counts[id] && list[pos]->mSortValue <= shadow->mSortValue) ++pos;
+        while (pos < counts[id] && list[pos]->getShadowKind() <= kind) ++pos;
         if (pos >= limits[id]) continue;
         const u32 last = counts[id] < limits[id] ? counts[id] : limits[id] - 1;
         for (u32 k = last; k > pos; --k) list[k] = list[k - 1];

@@ -181,3 +181,29 @@ TEST_F(ShadowReceive, OnlyTheLightItIsMappedToFindsIt) {
     EXPECT_FALSE(shadow.accepts(&shadow));
     EXPECT_FALSE(shadow.accepts(nullptr));
 }
+
+// Spot and point shadows fall only on objects whose sphere meets their
+// bounding sphere; the directional kinds fall on everything.
+TEST_F(ShadowReceive, SpotAndPointShadowsFallOnObjectsTheirSphereMeets) {
+    uSpotShadow spot;  // cone 90 degrees, 10 deep: centre (0, 0, 5), radius sqrt(1.25) x 10
+    spot.mLightCone = 90.0f;
+    spot.mShadowViewDistance = 10.0f;
+    uPointShadow point;  // centre (0, 0, 0), radius 10
+    point.mShadowViewDistance = 10.0f;
+    uLightSpaceShadow sun;
+    const struct {
+        VxVector4 sphere;
+        bool spot, point;
+    } cases[] = {
+        {{0.0f, 0.0f, 5.0f, 1.0f}, true, true},
+        {{0.0f, 0.0f, 17.0f, 1.0f}, true, false},  // 12 from the spot's centre, its reach 12.18
+        {{0.0f, 0.0f, 10.5f, 1.0f}, true, true},  // 10.5 from the light, the point's reach 11
+        {{0.0f, 0.0f, -12.0f, 1.0f}, false, false},
+        {{0.0f, 0.0f, 30.0f, 1.0f}, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(spot.covers(c.sphere), c.spot) << c.sphere.z;
+        EXPECT_EQ(point.covers(c.sphere), c.point) << c.sphere.z;
+        EXPECT_TRUE(sun.covers(c.sphere)) << c.sphere.z;
+    }
+}

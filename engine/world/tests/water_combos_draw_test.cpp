@@ -36,7 +36,7 @@ u32 word(u32 technique, u32 pass) { return technique | pass << 16; }
 class ComboShadow : public uShadow {
 public:
     ComboShadow(u32 kind, u32 cascades, nDraw::Texture* map) : kind(kind), cascades(cascades), map(map) {
-        mShadowId = 0;
+        mShadowGroup = 0;
         VxPropertyList list;
         registerProperties(&list);
         list.findByName("mBeFlag")->setU32(cUnit::STATE_ACTIVE);

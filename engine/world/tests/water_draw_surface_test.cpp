@@ -545,7 +545,7 @@ namespace {
 class WaterTestShadow : public uShadow {
 public:
     WaterTestShadow(u32 kind, u32 cascades, nDraw::Texture* map) : kind(kind), cascades(cascades), map(map) {
-        mShadowId = 0;
+        mShadowGroup = 0;
         VxPropertyList list;
         registerProperties(&list);
         list.findByName("mBeFlag")->setU32(cUnit::STATE_ACTIVE);

@@ -81,9 +81,9 @@ public:
 
 class TestShadow : public uShadow {
 public:
-    TestShadow(u32 id, u32 sort, bool cover = true) : cover(cover) {
-        mShadowId = id;
-        mSortValue = sort;
+    TestShadow(u32 group, u32 kind, bool cover = true) : cover(cover) {
+        mShadowGroup = group;
+        mShadowKind = kind;
         activate(*this);
     }
     bool covers(const VxVector4&) override { return cover; }

@@ -230,11 +230,15 @@ TEST_F(SceneDraw, ToneMapControlOrTheDefaultBlock) {
 
 std::vector<u32> sClearedSlots;
 
-TEST_F(SceneDraw, ShadowsByIdLimitAndSortValue) {
+// Shadows by group, limit and kind code; disabled, uncovering and mapped
+// shadows are passed over, and groups other than 0 and 1 never taken.
+TEST_F(SceneDraw, ShadowsByGroupLimitAndKind) {
     uShadow::setSlotClearer([](cDraw*, u32 slot) { sClearedSlots.push_back(slot); });
     sClearedSlots.clear();
-    TestShadow late(0, 30), early(0, 10), middle(0, 20), other(1, 5), disabled(0, 1), uncovered(0, 2, false), odd(2, 0);
+    TestShadow late(0, 4), early(0, 1), middle(0, 3), other(1, 2), disabled(0, 0), uncovered(0, 0, false), odd(2, 0),
+        mapped(0, 0);
     disabled.mDisable = 1;
+    mapped.mMappedToLight = true;
     scene->update();
     scene->bindShadows(draw.get(), 0x3, 5, 0, kSphere);
     EXPECT_EQ(early.bound, (std::vector<u32>{0}));
@@ -251,6 +255,9 @@ TEST_F(SceneDraw, ShadowsByIdLimitAndSortValue) {
     EXPECT_TRUE(scene->findShadow(draw.get(), 1));
     EXPECT_EQ(other.received, 1u);
     EXPECT_FALSE(scene->findShadow(draw.get(), 3));
+    EXPECT_TRUE(scene->findShadow(draw.get(), 0));
+    EXPECT_EQ(mapped.received + disabled.received, 0u);
+    EXPECT_TRUE(mapped.bound.empty());
 
     cUnit target;
     EXPECT_EQ(scene->findShadowFor(&target), nullptr);
