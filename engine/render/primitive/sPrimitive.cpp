@@ -406,6 +406,7 @@ u32 sPrimitive::drawBatch(cDraw* draw, const nPrim::SortEntry* first, u32 count,
     draw->setRenderTargetSet(set, false);
     draw->mSortWord = (set & 31u) | (s << 5);
     const u32 fog = selectShaders(draw, head.mHeader, flags, cache, head.mpParams);
+    selectFog(draw, flags, fog, cache);
     setBlendState(draw, head.mHeader, flags, fog);
     setDepthStencilState(draw, head.mHeader, flags);
     return drawGeometry(draw, first, count, vertexTotal, indexTotal);

@@ -24,11 +24,28 @@ class Texture;
 
 namespace nPrim {
 // The parameter blocks last written in a chunk, by parameter, and which of
-// them were written at all (a chunk starts with none).
+// them were written at all (a chunk starts with none); the fog last chosen
+// in the chunk (0: none yet).
 struct ParamCache {
     const void* mParam[10];
     u32 mWritten;
+    u32 mFogKey;
 };
+// The primitive programs' fog block: which fog the scene bound (by its pair
+// switch), how the fog's blend switch puts it together, and the batch's fog
+// class, each word a number the programs compare.
+constexpr u32 kFogBlock = 3680;
+enum FogCode : u32 {
+    FOG_NONE = 0,
+    // Colour fog, in the order of the pair's variants: a constant colour by
+    // range (1) or view depth (2), colours from the fog table (3, 4), amount
+    // and colours from it (5, 6).
+    FOG_COLOUR_FIRST = 1,
+    FOG_COLOUR_LAST = 6,
+    FOG_SCATTER = 7,
+    FOG_SKY = 8,
+};
+enum FogBlendCode : u32 { FOG_BLEND_PLAIN = 0, FOG_BLEND_DIFFUSE = 1, FOG_BLEND_SOLID = 2, FOG_BLEND_WHITE = 3 };
 // A state-table source that is a texture holder: the texture and two values
 // for the shaders.
 struct TextureHolder {
@@ -130,6 +147,11 @@ public:
                               const nPrim::ParamSet* params);
     void selectTextureSwitches(cDraw* draw, u32 header, u32 flags, u32 lighting) const;
     void selectKindSwitches(cDraw* draw, u32 kind, u32 flags) const;
+    // A batch's fog: the scene's fog for the draw (none for fog class 0 or
+    // flags bit 12), the fog's blend switch by the fog class, and the fog
+    // block the programs read; the scene is asked again only when the class,
+    // the bit or the target set differ from the chunk's last batch.
+    void selectFog(cDraw* draw, u32 flags, u32 fogClass, nPrim::ParamCache* cache) const;
     // A chunk's set-up: the scene textures, no mirroring, the screen, scene
     // and tessellation blocks, the scene-clamp and screen-layout switches.
     // Whether the scene has a reduced-resolution target to move near
@@ -223,6 +245,10 @@ namespace nPrim {
 u32 techniqueOf(u32 kind, u32* variant);
 u32 lightingModeOf(u32 flags, bool parallax);
 u32 fogClassOf(u32 kind, u32 flags, u32 lighting, u32 blend);
+// The fog block's codes for the variant bound to the fog's pair switch and
+// to its blend switch.
+u32 fogCodeOf(u32 pairVariant);
+u32 fogBlendCodeOf(u32 blendVariant);
 // Vertex format object index, 0 for a kind that keeps the current one.
 u32 vertexFormatOf(u32 kind, u32 flags);
 u32 switch2201Of(u32 flags, const ParamSet* params);

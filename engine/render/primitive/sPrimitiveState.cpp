@@ -9,7 +9,10 @@
 #include "engine/render/device/Texture.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/sPrimitive.h"
+#include "engine/render/scene/sScene.h"
 #include "engine/render/shader/sShader2.h"
+#include "engine/world/uColorFog.h"
+#include "engine/world/uSkyFog.h"
 
 namespace nPrim {
 
@@ -59,6 +62,27 @@ u32 fogClassOf(u32 kind, u32 flags, u32 lighting, u32 blend) {
         case 14:
         case 15: return 3;
         default: return 0;
+    }
+}
+
+// The pair switch's colour-fog variants follow the fog colour switch's
+// (1223-1228) in the same order; the scattering fog's pair is 1238, the
+// sky's fog binds its one program to both switches.
+u32 fogCodeOf(u32 pairVariant) {
+    constexpr u32 kColourPairFirst = 1231, kScatterPair = 1238;
+    if (pairVariant >= kColourPairFirst && pairVariant < kColourPairFirst + FOG_COLOUR_LAST)
+        return FOG_COLOUR_FIRST + (pairVariant - kColourPairFirst);
+    if (pairVariant == kScatterPair) return FOG_SCATTER;
+    if (pairVariant == uSkyFog::kSkyFogObject) return FOG_SKY;
+    return FOG_NONE;
+}
+
+u32 fogBlendCodeOf(u32 blendVariant) {
+    switch (blendVariant) {
+        case nFogSlots::kDiffuseBlend: return FOG_BLEND_DIFFUSE;
+        case 1981: return FOG_BLEND_SOLID;
+        case 1982: return FOG_BLEND_WHITE;
+        default: return FOG_BLEND_PLAIN;
     }
 }
 
@@ -240,6 +264,28 @@ u32 sPrimitive::selectFogClass(cDraw* draw, u32 kind, u32 flags, u32 lighting, u
     selectSwitch(draw, 2195, kFog[fog][0]);
     selectSwitch(draw, 2199, kFog[fog][1]);
     return fog;
+}
+
+void sPrimitive::selectFog(cDraw* draw, u32 flags, u32 fogClass, nPrim::ParamCache* cache) const {
+    const bool fogged = fogClass != 0 && !bit(flags, 12);
+    // Never 0, so that a chunk's first batch always chooses.
+    const u32 key = 1u << 31 | (draw->mSortWord & 31u) << 8 | fogClass << 1 | (fogged ? 1u : 0u);
+    if (cache && cache->mFogKey == key) return;
+    if (cache) cache->mFogKey = key;
+    if (const sScene* scene = sScene::getInstance()) scene->findEnvEntry(draw, fogged ? 1u : 0u);
+    if (fogged && fogClass == 2) selectSwitch(draw, nFogSlots::OBJ_DIFFUSE, 1981);
+    if (fogged && fogClass == 3) selectSwitch(draw, nFogSlots::OBJ_DIFFUSE, 1982);
+    // Without a scene nothing chose a fog: the programs take none.
+    const u32 code = fogged && sScene::getInstance()
+        ? nPrim::fogCodeOf(draw->getBinding(nFogSlots::OBJ_COLOUR_PAIR).mKey & 0xFFFu)
+        : nPrim::FOG_NONE;
+    const u32 blend = nPrim::fogBlendCodeOf(draw->getBinding(nFogSlots::OBJ_DIFFUSE).mKey & 0xFFFu);
+    if (f32* b = draw->writeConstantBlock(nPrim::kFogBlock, 4)) {
+        b[0] = static_cast<f32>(code);
+        b[1] = static_cast<f32>(blend);
+        b[2] = static_cast<f32>(fogClass);
+        b[3] = 0.0f;
+    }
 }
 
 void sPrimitive::selectVertexInput(cDraw* draw, u32 flags) const {
