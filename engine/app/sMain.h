@@ -321,7 +321,7 @@ private:
     void startDelayThreads();
     void runQueuedJobs(uintptr_t threadArgument);
     void runJobRun(u32 begin, u32 end, uintptr_t threadArgument) const;
-    void askWorkers();
+    void askWorkers(u32 parent);
     void jobWorkerLoop(JobThread& thread);
     void delayJobLoop(DelayThread& thread);
     static void workerEntry(void* record);

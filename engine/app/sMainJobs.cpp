@@ -141,23 +141,29 @@ void sMain::jobWorkerLoop(JobThread& t) {
         // finds it no longer asked: back to sleep.
         u32 asked = WAKE_ASKED;
         if (!t.mWake.compare_exchange_strong(asked, WAKE_JOINED, std::memory_order_acq_rel)) continue;
+        askWorkers(t.mNumber);
         runQueuedJobs(t.mArgument);
         t.mWake.store(WAKE_DONE, std::memory_order_release);
         t.mpReady->set();
     }
 }
 
-void sMain::askWorkers() {
-    // The batch's owner asks every worker itself, in number order, while
-    // jobs are left. A worker that asked others would often find the thread
-    // it woke placed on its own processor (its processor looks lightly
-    // loaded after its sleep) and would wait behind it for the rest of the
-    // batch; the owner, busy all along, does not draw its workers that way.
+void sMain::askWorkers(u32 parent) {
+    // The wake-ups spread as a binary tree: the batch's owner (0) asks
+    // workers 1 and 2, worker k asks 2k + 1 and 2k + 2, so no thread pays
+    // for more than two of them. A worker asks only while jobs are left;
+    // its children come after it in number, and the owner settles the
+    // workers in number order, so each is settled after whoever asked it.
+    // (The owner asking every worker itself pays a wake-up each before it
+    // starts its share, which small batches feel most.)
     const u32 threads = mJobRunThreads;
-    for (u32 i = 1; i < threads; ++i) {
+    for (u32 i = 2 * parent + 1; i <= 2 * parent + 2 && i < threads; ++i) {
         if (mpJobClaim->mNext.load(std::memory_order_relaxed) >= static_cast<s32>(mJobCount)) return;
         JobThread& t = mpJobThreads[i];
-        if (!(t.mEnabled & 1u) || !t.mpThread) continue;  // never started: never asked
+        if (!(t.mEnabled & 1u) || !t.mpThread) {
+            askWorkers(i);  // a worker that never started: its children are asked here
+            continue;
+        }
         t.mpReady->reset();
         // The batch is written before the worker can see itself asked.
         t.mWake.store(WAKE_ASKED, std::memory_order_release);
@@ -221,7 +227,7 @@ void sMain::runJobs(u32 kind) {
 
     cSystem::setMultithread(true);
     mJobRunThreads = threads;
-    askWorkers();
+    askWorkers(0);
     runQueuedJobs(mpJobThreads[0].mArgument);
     // Every job is claimed now. A worker that has not joined yet is taken
     // off the batch; the ones that joined are waited for, as they may still
