@@ -637,22 +637,25 @@ std::vector<Compiled> compileSets(const std::vector<std::array<Program, kStageCo
     return results;
 }
 
-bool checkCombinations(const Sources& sources, std::string* error, u32 jobs) {
-    // Composed in order up to the first that cannot be; each distinct set
-    // once, numbered by first use.
-    const std::vector<Combination>& combinations = sources.combinations();
-    std::vector<std::array<Program, kStageCount>> sets;
+ComposedSets composeSets(const Sources& sources, const std::vector<Combination>& combinations) {
+    ComposedSets out;
     std::map<std::string, size_t> known;
-    std::vector<size_t> setOf;
-    std::string composeError;
     for (const Combination& c : combinations) {
         std::array<Program, kStageCount> programs;
-        if (!compose(sources, c, programs.data(), &composeError)) break;
-        const auto found = known.emplace(programKey(programs.data()), sets.size());
-        if (found.second) sets.push_back(std::move(programs));
-        setOf.push_back(found.first->second);
+        if (!compose(sources, c, programs.data(), &out.mComposeError)) break;
+        const auto found = known.emplace(programKey(programs.data()), out.mSets.size());
+        if (found.second) out.mSets.push_back(std::move(programs));
+        out.mSetOf.push_back(found.first->second);
     }
-    const std::vector<Compiled> compiled = compileSets(sets, jobs);
+    return out;
+}
+
+bool checkCombinations(const Sources& sources, std::string* error, u32 jobs) {
+    const std::vector<Combination>& combinations = sources.combinations();
+    const ComposedSets composed = composeSets(sources, combinations);
+    const std::vector<size_t>& setOf = composed.mSetOf;
+    const std::string& composeError = composed.mComposeError;
+    const std::vector<Compiled> compiled = compileSets(composed.mSets, jobs);
     // The fault of the first combination that has one, as a build one
     // combination after the other meets it.
     for (const size_t set : setOf) {

@@ -76,6 +76,16 @@ struct Compiled {
 // jobs.
 std::vector<Compiled> compileSets(const std::vector<std::array<Program, kStageCount>>& sets, u32 jobs);
 
+// The combinations composed in order up to the first that cannot be (its
+// fault in mComposeError; mSetOf then ends short of the combinations), each
+// distinct program set once, numbered by first use.
+struct ComposedSets {
+    std::vector<std::array<Program, kStageCount>> mSets;
+    std::vector<size_t> mSetOf;  // per combination, its set
+    std::string mComposeError;
+};
+ComposedSets composeSets(const Sources& sources, const std::vector<Combination>& combinations);
+
 // Composes and compiles every declared combination, each distinct program
 // set once, on `jobs` threads (0: defaultJobs()); false with the fault the
 // first faulty combination has.

@@ -154,19 +154,10 @@ bool buildRootArchive(const Sources& sources, const std::string& native, std::ve
     // distinct program set, numbered by first use, compiled once; the sets
     // compile side by side, the combinations are then taken one after the
     // other as before.
-    std::vector<std::array<Program, kStageCount>> sets;
-    std::map<std::string, size_t> known;
-    std::vector<size_t> setOf;
-    std::string composeError;
-    for (const Combination& c : all) {
-        std::array<Program, kStageCount> programs;
-        if (!compose(sources, c, programs.data(), &composeError)) break;
-        const auto found = known.emplace(programKey(programs.data()), sets.size());
-        if (found.second) sets.push_back(std::move(programs));
-        setOf.push_back(found.first->second);
-    }
-    known.clear();
-    const std::vector<Compiled> compiled = compileSets(sets, jobs);
+    ComposedSets composed = composeSets(sources, all);
+    const std::vector<size_t>& setOf = composed.mSetOf;
+    const std::string& composeError = composed.mComposeError;
+    const std::vector<Compiled> compiled = compileSets(composed.mSets, jobs);
     for (size_t index = 0; index < all.size(); ++index) {
         const Combination& c = all[index];
         if (index == setOf.size()) {
@@ -179,7 +170,7 @@ bool buildRootArchive(const Sources& sources, const std::string& native, std::ve
             *error = compiled[set].mError;
             return false;
         }
-        const Program* programs = sets[set].data();
+        const Program* programs = composed.mSets[set].data();
         const Reflection* reflection = compiled[set].mReflection.data();
 
         std::copy(shader->getDefaults(), shader->getDefaults() + sShader2::kMaxObjects, bindings.begin());
