@@ -131,6 +131,11 @@ void sMain::workerEntry(void* record) {
 }
 
 void sMain::jobWorkerLoop(JobThread& t) {
+    // A worker that asks others must not be put off its processor by the
+    // worker it wakes (the scheduler often places the woken one there, its
+    // processor looking lightly loaded after the sleep): the asker would
+    // wait behind it for most of the batch.
+    platform::setCallingThreadBatch();
     t.mpReady->set();  // started
     for (;;) {
         while (!t.mpGo->wait()) {

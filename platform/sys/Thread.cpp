@@ -260,4 +260,10 @@ int64_t Thread::idealProcessor() const {
 
 const char* Thread::name() const { return mName ? mName : ""; }
 
+bool setCallingThreadBatch() {
+    sched_param param{};
+    param.sched_priority = 0;
+    return pthread_setschedparam(pthread_self(), SCHED_BATCH, &param) == 0;
+}
+
 }  // namespace platform

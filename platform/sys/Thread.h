@@ -96,4 +96,10 @@ private:
     bool mReaped;
 };
 
+// Marks the calling thread as one that works through batches: when it
+// wakes it waits for a running thread's turn instead of taking its
+// processor at once (its priority is unchanged). False when the system
+// refuses.
+bool setCallingThreadBatch();
+
 }  // namespace platform

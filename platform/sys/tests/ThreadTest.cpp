@@ -191,3 +191,19 @@ TEST(Thread, HelpersOfTheCallingThread) {
     platform::sleepMs(0);
     platform::yieldThread();
 }
+
+// A thread marked as a batch thread keeps its priority and is marked alone.
+TEST(Thread, ABatchThreadKeepsItsPriorityAndOthersStayAsTheyWere) {
+    int policy = -1, nice = 99;
+    std::thread([&] {
+        errno = 0;
+        const int before = getpriority(PRIO_PROCESS, 0);
+        if (!platform::setCallingThreadBatch()) return;
+        policy = sched_getscheduler(0);
+        nice = getpriority(PRIO_PROCESS, 0) - before;
+    }).join();
+    if (policy == -1) GTEST_SKIP() << "the system refuses the batch policy";
+    EXPECT_EQ(policy, SCHED_BATCH);
+    EXPECT_EQ(nice, 0);
+    EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
+}
