@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <locale>
 #include <map>
 #include <memory>
 #include <regex>
@@ -623,6 +624,11 @@ std::vector<Compiled> compileSets(const std::vector<std::array<Program, kStageCo
     queue.mResults = &results;
     if (jobs == 0) jobs = defaultJobs();
     const size_t helpers = std::min<size_t>(jobs - 1, sets.empty() ? 0 : sets.size() - 1);
+    // The standard library fills its table of narrowed characters lazily,
+    // from whichever thread first compiles a pattern with a character: filled
+    // here, before the compile threads start, they only read it.
+    const std::ctype<char>& narrowing = std::use_facet<std::ctype<char>>(std::locale());
+    for (int c = 1; c < 256; ++c) narrowing.narrow(static_cast<char>(c), '\0');
     // A thread the system refuses leaves its share to the others.
     std::vector<std::unique_ptr<platform::Thread>> threads;
     for (size_t t = 0; t < helpers; ++t) {
