@@ -8,6 +8,7 @@
 // A field that samples the point map takes the shadow through the map that
 // the grass receiver draws, each root's point filtered as `mPCFType` picks.
 #include "GrassGlFixture.h"
+#include "ShadowReceiveGlFixture.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -34,22 +35,18 @@ using namespace grassgl;
 
 namespace {
 
-constexpr u32 kMap = 256;
-constexpr u32 kFloatMap = 14;  // 32-bit float, one channel
-constexpr u16 kCasterPass = 0x8;
-constexpr u32 OBJ_CASTER_STATES = 587;
+using shadowgl::boxMaterial;
+using shadowgl::formatWord;
+using shadowgl::kCasterPass;
+using shadowgl::kFloatMap;
+using shadowgl::kMap;
+using shadowgl::OBJ_CASTER_STATES;
+using shadowgl::SkinVertex;
+
 // The box: above the two left blades (x -40 and -20, leaning at most 16
 // towards +x), well clear of the blade at x 0.
 constexpr f32 kBoxLo[3] = {-70.0f, 45.0f, -15.0f};
 constexpr f32 kBoxHi[3] = {-9.0f, 55.0f, 15.0f};
-
-struct SkinVertex {
-    f32 position[4];
-    f32 normal[4];
-    f32 joints[4];
-};
-
-u32 formatWord(const char* name) { return (crc32(name, 0xffffffffu) & 0xfffffu) << 12; }
 
 // An axis-aligned box bound to one joint, drawn only in the caster pass.
 rModel* casterBox() {
@@ -107,24 +104,6 @@ rModel* casterBox() {
     return m;
 }
 
-rMaterial* casterMaterial(u32 stamp) {
-    rMaterialWriter w;
-    w.mStamp = stamp;
-    w.add("box");
-    rMaterialWriter::Material& m = w.mMaterials.back();
-    m.mClassId = nDraw::MaterialStd::DTI.getId();
-    m.mBlend = "BSModelOpaque";
-    m.mDepthStencil = "DSModelOpaque";
-    m.mWordB = 12u << 24;  // the opaque scene set: it casts shadows
-    std::vector<u8> bytes;
-    EXPECT_TRUE(w.build(&bytes));
-    auto* r = new rMaterial();
-    VxMemoryStream s(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
-    EXPECT_TRUE(r->load(&s));
-    EXPECT_TRUE(r->postLoad());
-    return r;
-}
-
 class GrassShadowGl : public GrassDrawGl {
 protected:
     void SetUp() override {
@@ -134,7 +113,7 @@ protected:
         wind->mPhase = 0.0f;  // the blades stand still from frame to frame
         caster = new nDraw::RasterizerState(nDraw::RasterizerState::Desc{1, 0, 0.0f, 0.0f});
         boxModel = casterBox();
-        boxMaterials = casterMaterial(shader->getStamp());
+        boxMaterials = boxMaterial(shader->getStamp());
         box = new uModel();
         ASSERT_TRUE(units->addUnit(0, box, 0));
         box->setModel(boxModel);
