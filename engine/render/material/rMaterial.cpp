@@ -116,8 +116,10 @@ bool rMaterial::checkAnimationBlock(const u8* image, u32 size, u32 offset, u32 t
         if (!fits(set + 16, u64{tracks} * 4, size)) return false;
         if (listed && !fits(u64{offset} + word(image + set + 8), u64{listed} * 4, size)) return false;
         for (u32 t = 0; t < tracks; ++t) {
-            const u64 track = u64{offset} + word(image + set + 16 + 4 * t);
-            if (track == offset || !fits(track, 8, size)) return false;
+            const u32 at = word(image + set + 16 + 4 * t);
+            if (at == 0) continue;  // no track in this place
+            const u64 track = u64{offset} + at;
+            if (!fits(track, 8, size)) return false;
             const u32 w1 = word(image + track + 4);
             const u32 kind = w1 & 7u, keys = w1 >> 8;
             const u64 header = trackHeaderSize(kind), keySize = nDraw::Animation::keySize(kind);

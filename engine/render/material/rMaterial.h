@@ -66,7 +66,7 @@ public:
 
     // Checks an animation block at `offset` of the image: track sets, their
     // listed objects, tracks and keys inside the image, texture-switch keys
-    // inside the texture count.
+    // inside the texture count. A track offset of 0 is no track.
     static bool checkAnimationBlock(const u8* image, u32 size, u32 offset, u32 textureNum);
 
     // The shader system's null material, which stands in for names no file
