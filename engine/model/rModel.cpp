@@ -302,7 +302,9 @@ bool rModel::check(const Layout& l, const u8* table, const u16* indices, const u
         if (table[n] != kNoJoint && table[n] >= l.J) return false;
     for (u32 m = 0; m < l.M; ++m)
         if (!std::memchr(mpMaterialNames + size_t{m} * kMaterialNameSize, 0, kMaterialNameSize)) return false;
-    for (u32 b = 0; b < l.B; ++b)
+    // A model without joints places its bounds by the model's own matrix
+    // and never reads the bounding joint (most such files hold 0 there).
+    for (u32 b = 0; l.J > 0 && b < l.B; ++b)
         if (mpBoundings[b].mJoint >= l.J) return false;
     u64 boundings = 0;
     for (u32 i = 0; i < l.P; ++i) {

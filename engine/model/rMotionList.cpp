@@ -1,6 +1,8 @@
 #include "engine/model/rMotionList.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/VxStream.h"
 #include "engine/model/nModelFile.h"
@@ -53,6 +55,9 @@ bool rMotionList::validate() const {
         nModelFile::refuse("motion list", mPath, "motion table past the end");
         return false;
     }
+    static constexpr u16 kMarks[ARRAY_COUNT] = {TRACKS_RESOLVED, SEQUENCES_RESOLVED, KEYFRAMES_RESOLVED};
+    // The arrays of the motions that hold their own, by kind.
+    std::vector<Range> owned[ARRAY_COUNT];
     for (u32 i = 0; i < count; ++i) {
         u32 off = readU32(kHeaderSize + u64{i} * 4);
         if (off == 0) continue;
@@ -61,39 +66,89 @@ bool rMotionList::validate() const {
             nModelFile::refuse("motion list", mPath, "a motion record is damaged");
             return false;
         }
+        const auto& m = *reinterpret_cast<const Motion*>(mpBlock + off);
+        Range r;
+        for (u32 k = 0; k < ARRAY_COUNT; ++k)
+            if ((m.mKeyFrameWord & kMarks[k]) == 0 && arrayRange(m, k, &r)) owned[k].push_back(r);
+    }
+    // Per kind, by start, with the furthest end of the arrays up to each.
+    std::vector<u64> furthest[ARRAY_COUNT];
+    for (u32 k = 0; k < ARRAY_COUNT; ++k) {
+        std::sort(owned[k].begin(), owned[k].end(), [](const Range& a, const Range& b) { return a.mBegin < b.mBegin; });
+        u64 end = 0;
+        for (const Range& r : owned[k]) furthest[k].push_back(end = std::max(end, r.mEnd));
+    }
+    static constexpr const char* kUnowned[ARRAY_COUNT] = {
+        "a motion shares tracks that no other motion holds",
+        "a motion shares sequences that no other motion holds",
+        "a motion shares key frames that no other motion holds",
+    };
+    for (u32 i = 0; i < count; ++i) {
+        u32 off = readU32(kHeaderSize + u64{i} * 4);
+        if (off == 0) continue;
+        const auto& m = *reinterpret_cast<const Motion*>(mpBlock + off);
+        for (u32 k = 0; k < ARRAY_COUNT; ++k) {
+            Range r;
+            if ((m.mKeyFrameWord & kMarks[k]) == 0 || !arrayRange(m, k, &r)) continue;
+            // Some array that starts at or before this one reaches its end.
+            const auto after = std::upper_bound(owned[k].begin(), owned[k].end(), r.mBegin,
+                                                [](u64 begin, const Range& o) { return begin < o.mBegin; });
+            const auto before = static_cast<size_t>(after - owned[k].begin());
+            if (before == 0 || furthest[k][before - 1] < r.mEnd) {
+                nModelFile::refuse("motion list", mPath, kUnowned[k]);
+                return false;
+            }
+        }
     }
     return true;
 }
 
+bool rMotionList::arrayRange(const Motion& m, u32 array, Range* out) {
+    u64 begin = 0, size = 0;
+    switch (array) {
+        case ARRAY_TRACKS:
+            begin = m.mTrackOffset;
+            size = u64{m.mTrackNum} * sizeof(nMotion::Track);
+            break;
+        case ARRAY_SEQUENCES:
+            begin = m.mSequenceOffset;
+            size = kSequenceCount * kSequenceRecordSize;
+            break;
+        default:
+            begin = m.mKeyFrameOffset;
+            size = u64{static_cast<u32>(m.mKeyFrameWord & KEYFRAME_COUNT_MASK)} * kKeyFrameRecordSize;
+            break;
+    }
+    if (begin == 0 || size == 0) return false;
+    *out = {begin, begin + size};
+    return true;
+}
+
+// Every array is checked, shared or not: a motion that shares another's
+// tracks may run longer than it, and its per-frame keys with it.
 bool rMotionList::validateMotion(const Motion& m) const {
     if (m.mTrackOffset != 0 && m.mTrackNum != 0) {
         if ((m.mTrackOffset & 3u) != 0 || !inBlock(m.mTrackOffset, u64{m.mTrackNum} * sizeof(nMotion::Track)))
             return false;
-        if ((m.mKeyFrameWord & TRACKS_RESOLVED) == 0) {
-            const auto* tracks = reinterpret_cast<const nMotion::Track*>(mpBlock + m.mTrackOffset);
-            for (u32 i = 0; i < m.mTrackNum; ++i)
-                if (!validateTrack(tracks[i], m.mFrameNum)) return false;
-        }
+        const auto* tracks = reinterpret_cast<const nMotion::Track*>(mpBlock + m.mTrackOffset);
+        for (u32 i = 0; i < m.mTrackNum; ++i)
+            if (!validateTrack(tracks[i], m.mFrameNum)) return false;
     }
     if (m.mSequenceOffset != 0) {
         if ((m.mSequenceOffset & 3u) != 0 || !inBlock(m.mSequenceOffset, kSequenceCount * kSequenceRecordSize))
             return false;
-        if ((m.mKeyFrameWord & SEQUENCES_RESOLVED) == 0) {
-            for (u32 s = 0; s < kSequenceCount; ++s) {
-                u64 rec = u64{m.mSequenceOffset} + u64{s} * kSequenceRecordSize;
-                u32 n = readU32(rec + 64), off = readU32(rec + 68);
-                if (n != 0 && !inBlock(off, u64{n} * kSequenceEntrySize)) return false;
-            }
+        for (u32 s = 0; s < kSequenceCount; ++s) {
+            u64 rec = u64{m.mSequenceOffset} + u64{s} * kSequenceRecordSize;
+            u32 n = readU32(rec + 64), off = readU32(rec + 68);
+            if (n != 0 && !inBlock(off, u64{n} * kSequenceEntrySize)) return false;
         }
     }
     u32 e = m.mKeyFrameWord & KEYFRAME_COUNT_MASK;
     if (e != 0 && m.mKeyFrameOffset != 0) {
         if ((m.mKeyFrameOffset & 3u) != 0 || !inBlock(m.mKeyFrameOffset, u64{e} * kKeyFrameRecordSize)) return false;
-        if ((m.mKeyFrameWord & KEYFRAMES_RESOLVED) == 0) {
-            for (u32 i = 0; i < e; ++i) {
-                u32 off = readU32(u64{m.mKeyFrameOffset} + u64{i} * kKeyFrameRecordSize + 8);
-                if (off != 0 && off >= mBlockSize) return false;
-            }
+        for (u32 i = 0; i < e; ++i) {
+            u32 off = readU32(u64{m.mKeyFrameOffset} + u64{i} * kKeyFrameRecordSize + 8);
+            if (off != 0 && off >= mBlockSize) return false;
         }
     }
     return true;
@@ -122,9 +177,7 @@ const nMotion::Track* rMotionList::getTrack(const Motion* motion, u32 i) const {
 }
 
 void rMotionList::initCursor(nMotion::Cursor* cursor, const Motion* motion, u32 i) const {
-    const nMotion::Track* track = getTrack(motion, i);
-    bool resolved = track && (motion->mKeyFrameWord & TRACKS_RESOLVED) != 0;
-    nMotion::initCursor(cursor, track, resolved ? nullptr : mpBlock, motion ? motion->mFrameNum : 0);
+    nMotion::initCursor(cursor, getTrack(motion, i), mpBlock, motion ? motion->mFrameNum : 0);
 }
 
 const u8* rMotionList::getSequenceRecord(const Motion* motion, u32 s) const {
@@ -135,7 +188,7 @@ const u8* rMotionList::getSequenceRecord(const Motion* motion, u32 s) const {
 const u8* rMotionList::getSequenceEntries(const Motion* motion, u32 s, u32* count) const {
     *count = 0;
     const u8* rec = getSequenceRecord(motion, s);
-    if (!rec || (motion->mKeyFrameWord & SEQUENCES_RESOLVED) != 0) return nullptr;
+    if (!rec) return nullptr;
     u32 n, off;
     std::memcpy(&n, rec + 64, 4);
     std::memcpy(&off, rec + 68, 4);
@@ -156,7 +209,7 @@ const u8* rMotionList::getKeyFrameRecord(const Motion* motion, u32 i) const {
 
 const u8* rMotionList::getKeyFrameData(const Motion* motion, u32 i) const {
     const u8* rec = getKeyFrameRecord(motion, i);
-    if (!rec || (motion->mKeyFrameWord & KEYFRAMES_RESOLVED) != 0) return nullptr;
+    if (!rec) return nullptr;
     u32 off;
     std::memcpy(&off, rec + 8, 4);
     return off ? mpBlock + off : nullptr;

@@ -22,8 +22,12 @@ public:
 
     // Bits of mKeyFrameWord.
     static constexpr u16 KEYFRAME_COUNT_MASK = 0x1f;
-    // Offsets the file marks as already resolved are not offsets into the
-    // block: the parts they name are treated as absent.
+    // A motion may share another motion's tracks, sequences or key frames:
+    // the file marks the sharer's array as already resolved, since a loader
+    // that rewrote offsets into pointers in place would do the owner's once.
+    // Nothing is rewritten here, so a shared array is read and checked as
+    // any other; the load refuses a marked array that lies inside no array
+    // of that kind of a motion without the mark.
     static constexpr u16 TRACKS_RESOLVED = 0x100;
     static constexpr u16 SEQUENCES_RESOLVED = 0x200;
     static constexpr u16 KEYFRAMES_RESOLVED = 0x400;
@@ -70,8 +74,16 @@ public:
     u32 getBlockSize() const { return mBlockSize; }
 
 private:
+    // An array a motion record names: [mBegin, mEnd) of the block.
+    struct Range {
+        u64 mBegin;
+        u64 mEnd;
+    };
+    enum Array { ARRAY_TRACKS, ARRAY_SEQUENCES, ARRAY_KEYFRAMES, ARRAY_COUNT };
     bool validate() const;
     bool validateMotion(const Motion& m) const;
+    // The bytes array `array` of the motion takes; false when it has none.
+    static bool arrayRange(const Motion& m, u32 array, Range* out);
     bool validateTrack(const nMotion::Track& t, u32 frameNum) const;
     // True when [offset, offset + size) lies in the block.
     bool inBlock(u64 offset, u64 size) const { return offset <= mBlockSize && size <= mBlockSize - offset; }

@@ -462,6 +462,9 @@ void Connect::onRpc(s32 route, const void* data, u32 size) {
 void Connect::onRouteKey(s32 route, u32 key, const char* name) {
     SessionDatabase* db = database();
     Route& r = db->mRoute[route];
+    // A key of 0 is refused as taken: 0 stands for "no key" in every route
+    // without a peer and in every empty place of the known-key history, so
+    // a peer that announced it could not be told from none.
     const bool taken = key == 0 || db->findRouteByKey(key) >= 0 || db->isKnownRouteKey(key);
     db->addRouteKey(key);
     if (taken) {

@@ -6,6 +6,7 @@
 #include "engine/core/VxCrc.h"
 #include "engine/core/VxMap.h"
 #include "engine/core/VxMemoryStream.h"
+#include "engine/core/VxNetObject.h"
 #include "engine/network/BitIO.h"
 #include "engine/network/Callback.h"
 #include "engine/network/SessionDatabase.h"
@@ -29,6 +30,8 @@ constexpr u32 kSelf = 64;
 constexpr u32 kMembers = 16;
 
 bool isMember(s32 index) { return index >= 0 && index < static_cast<s32>(kMembers); }
+
+u64 networkNow() { return VxNetClock::getInstance().getMilliseconds(); }
 
 // Hands the messages of the tag to the object while its protocol is active.
 class Handler : public ReceiveHandler {
@@ -141,6 +144,17 @@ CNode* CConsistentHash::lookup(u32 hash) const {
     for (const Entry& e : mEntries)
         if (e.mKey >= hash) return e.mpNode;
     return mEntries.front().mpNode;
+}
+
+CNode* CConsistentHash::lookupOther(u32 hash, s32 member) const {
+    const size_t n = mEntries.size();
+    size_t first = 0;
+    while (first < n && mEntries[first].mKey < hash) ++first;
+    for (size_t k = 0; k < n; ++k) {
+        CNode* node = mEntries[(first + k) % n].mpNode;
+        if (node->mMember != member) return node;
+    }
+    return nullptr;
 }
 
 CNode* CConsistentHash::findNode(s32 member) const {
@@ -267,7 +281,9 @@ s32 Object::rebalance(s32 defaultMember) {
         r->mOwnerMember = node ? node->mMember : -1;
         const bool now = node && node->mMember == self && self >= 0;
         r->mOwnedBySelf = now ? 1 : 0;
-        r->mAwaitingImage = now && mJoinedLate && !r->mSynced;
+        const bool awaiting = now && mJoinedLate && !r->mSynced;
+        if (awaiting && !r->mAwaitingImage) r->mAwaitingSince = networkNow();
+        r->mAwaitingImage = awaiting;
         if (now) ++owned;
         if (r->mDelta && !r->mpReference) r->setReference(r->image());
         if (before != now) {
@@ -286,8 +302,7 @@ s32 Object::rebalance(s32 defaultMember) {
             sendTo(r, kOthers, OP_UPDATE, MODE_WHOLE, 0, &image);
         } else if (fromLeaver && !now && r->mBroadcast && isMember(r->mOwnerMember)) {
             u16 id = 0;
-            if (sendTo(r, static_cast<u32>(r->mOwnerMember), OP_READ, 0, nextRequest(&id), nullptr))
-                mResyncReads.push_back(id);
+            if (sendTo(r, static_cast<u32>(r->mOwnerMember), OP_READ, 0, nextRequest(&id), nullptr)) addOwnRead(id);
         }
         // A member that joined gets the current image of what this member
         // held, whether the record stays here or moves to it; not a late
@@ -497,6 +512,9 @@ void Object::receive(s32 sender, const void* data, u32 size) {
             if (mpReplyListener) mpReplyListener->onGranted(id);
             return;
         case OP_REFUSED:
+            // A member that waits for the image itself refuses this
+            // member's read for it; the next read goes out one wait later.
+            if (takeOwnRead(id)) return;
             if (mpReplyListener) mpReplyListener->onRefused(id);
             return;
         case OP_READ_ANSWER: {
@@ -504,16 +522,62 @@ void Object::receive(s32 sender, const void* data, u32 size) {
             if (!decode(r, body, bodySize, true, image)) return;
             takeImage(r, image);
             r->mSynced = true;
-            for (size_t i = 0; i < mResyncReads.size(); ++i) {
-                if (mResyncReads[i] != id) continue;
-                mResyncReads.erase(mResyncReads.begin() + static_cast<long>(i));
-                return;
-            }
+            // The image a new owner waited for.
+            r->mAwaitingImage = false;
+            if (takeOwnRead(id)) return;
             r->onReadAnswer(id);
             if (mpReplyListener) mpReplyListener->onReadAnswer(id);
             return;
         }
         default: return;
+    }
+}
+
+void Object::addOwnRead(u16 requestId) {
+    if (mResyncReads.size() >= kMaxOwnReads) mResyncReads.erase(mResyncReads.begin());
+    mResyncReads.push_back(requestId);
+}
+
+bool Object::takeOwnRead(u16 requestId) {
+    for (size_t i = 0; i < mResyncReads.size(); ++i) {
+        if (mResyncReads[i] != requestId) continue;
+        mResyncReads.erase(mResyncReads.begin() + static_cast<long>(i));
+        return true;
+    }
+    return false;
+}
+
+s32 Object::imageSource(u32 position) const {
+    Session* s = session();
+    const SessionDatabase* db = s ? s->getDatabase() : nullptr;
+    const s32 self = selfIndex();
+    auto present = [&](s32 m) { return isMember(m) && m != self && db && db->mMember[m].mValid; };
+    if (mDistributed) {
+        const CNode* node = mRing.lookupOther(VxMap::hashKey(position), self);
+        if (node && present(node->mMember)) return node->mMember;
+    }
+    if (db && present(db->mHostIndex)) return db->mHostIndex;
+    for (s32 m = 0; m < static_cast<s32>(kMembers); ++m)
+        if (present(m)) return m;
+    return -1;
+}
+
+void Object::update() {
+    if (!mStarted) return;
+    const u64 now = networkNow();
+    for (u32 i = 0; i < mRecords.size(); ++i) {
+        CRecord* r = mRecords[i];
+        if (!r->mAwaitingImage || now - r->mAwaitingSince < kHandoverWaitMs) continue;
+        r->mAwaitingSince = now;
+        const s32 from = imageSource(i);
+        if (from < 0) {
+            // No one else holds the record: this member's image is its own.
+            r->mAwaitingImage = false;
+            r->mSynced = true;
+            continue;
+        }
+        u16 id = 0;
+        if (sendTo(r, static_cast<u32>(from), OP_READ, 0, nextRequest(&id), nullptr)) addOwnRead(id);
     }
 }
 

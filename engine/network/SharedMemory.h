@@ -78,7 +78,12 @@ public:
     u32 mReferenceSize = 0;
     // Owned here since the last rebalance, and its current image not yet
     // handed over by the previous owner: requests are refused meanwhile.
+    // When no image has come within Object::kHandoverWaitMs, this member
+    // reads the record from the member it moved from (Object::update).
     bool mAwaitingImage = false;
+    // When the wait began or the record was last read for it (network
+    // clock, milliseconds).
+    u64 mAwaitingSince = 0;
     // An image came from another member (an update or a read answer), or
     // this member's copy counts as current (it did not join late).
     bool mSynced = false;
@@ -119,6 +124,9 @@ public:
     // The node of the first key not below the hash, else of the smallest
     // key; null for an empty ring.
     CNode* lookup(u32 hash) const;
+    // The same, passing over the member's keys: the owner the hash has on
+    // the ring without that member. Null when no other member is on it.
+    CNode* lookupOther(u32 hash, s32 member) const;
     CNode* findNode(s32 member) const;
     // Every key out, every node deleted once.
     void clear();
@@ -171,6 +179,10 @@ public:
     static constexpr u32 TAG_CENTRAL = 5;
     static constexpr u32 TAG_DISTRIBUTED = 6;
     static constexpr u32 kImageCapacity = 4096;
+    // How long a new owner waits for a record's image from the previous
+    // owner before it reads the record itself: the reliable protocol's
+    // longest resend window, within which a handover on its way arrives.
+    static constexpr u32 kHandoverWaitMs = 1024;
     enum Op : u8 {
         OP_LOCK = 0,
         OP_UNLOCK = 1,
@@ -220,6 +232,12 @@ public:
 
     // One received message from the member of that index.
     void receive(s32 sender, const void* data, u32 size);
+    // The frame step (sNetwork::update): a record that has waited
+    // kHandoverWaitMs for its image is read from the member it moved from
+    // (the record's owner on the ring without this member), else from the
+    // host or any other member, and again every kHandoverWaitMs until the
+    // answer comes; alone in the session, this member's image counts.
+    void update();
 
     // Session events (through the embedded listener).
     void onMemberJoin(s32 index);
@@ -245,8 +263,10 @@ public:
     // Members that left since the last rebalance (bits).
     u32 mLeft = 0;
     // Reads this member made itself to take a moved record's image from
-    // its new owner; their answers are not reported.
+    // its new owner or from the member it moved from; their answers are
+    // not reported. The latest kMaxOwnReads are kept.
     std::vector<u16> mResyncReads;
+    static constexpr u32 kMaxOwnReads = 256;
     // This member joined a session that had members already.
     bool mJoinedLate = false;
 
@@ -279,6 +299,14 @@ private:
     void freeLocksOf(s32 member);
     // Applies a received image; the reference follows for a delta record.
     void takeImage(CRecord* record, const std::vector<u8>& image);
+    // The member to read the record at registration position `position`
+    // from while it waits for its image; -1 when no other member is in the
+    // session.
+    s32 imageSource(u32 position) const;
+    // This member's own reads: listed, and taken off when answered (false
+    // for a read that is not one of them).
+    void addOwnRead(u16 requestId);
+    bool takeOwnRead(u16 requestId);
 
     Listener mListener;
     ReceiveHandler* mpHandler = nullptr;

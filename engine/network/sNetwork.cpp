@@ -103,6 +103,8 @@ void sNetwork::update() {
         if (s) s->updateCallbacks();
     for (nNetwork::Session* s : mpSession)
         if (s) s->updateTransport();
+    for (nNetwork::nSharedMemory2::Object* m : mpSharedMemory)
+        if (m) m->update();
     if (mpRanking) mpRanking->update();
     if (mpVoiceChat) mpVoiceChat->update();
     if (mpStorage) mpStorage->update();

@@ -212,6 +212,20 @@ TEST_F(ModelTest, EmptySectionsAndNoJoints) {
     EXPECT_EQ(m.getUpdateOffsets(), nullptr);
 }
 
+// A model without joints places its bounds by its own matrix: the joint
+// field of its bounding records is not a reference, whatever it holds.
+TEST_F(ModelTest, NoJointsWithBoundingRecords) {
+    rModelWriter w = sample();
+    w.mJoints.clear();
+    w.mPrimitives[1].mBoundings[1].mJoint = 7;
+    rModel m;
+    ASSERT_TRUE(load(&m, bytesOf(w)));
+    EXPECT_EQ(m.getJointNum(), 0u);
+    ASSERT_EQ(m.getBoundingNum(), 3u);
+    EXPECT_EQ(m.getBounding(m.getPrimitives()[1])[1].mJoint, 7u);
+    EXPECT_EQ(m.getPositionScale(), 1.0f);
+}
+
 TEST_F(ModelTest, BatchesRiseOnlyWhereNeighboursDiffer) {
     struct Case {
         const char* what;

@@ -108,18 +108,12 @@ TEST(MotionList, BoundsFieldFollowsTheFormat) {
 TEST(MotionList, ResolvedMarksAndKeyFrameCount) {
     std::vector<u8> file = sampleFile();
     size_t rec = motionAt(file, 0);
-    // Bit 8: the track key offsets are not offsets; they are left alone and
-    // not followed, so a damaged one does not refuse the file.
+    // Bit 8 says the tracks are another motion's: with no other motion
+    // holding them the file is refused.
     poke<u16>(&file, rec + 50, 0x100);
-    poke<u32>(&file, trackAt(file, 0, 0) + 12, 0xdeadbeefu);
     rMotionList list;
-    ASSERT_TRUE(loadInto(&list, file));
-    const Motion* m = list.getMotion(0);
-    EXPECT_EQ(list.getTrack(m, 0)->mKeyOffset, 0xdeadbeefu);
-    nMotion::Cursor c;
-    list.initCursor(&c, m, 0);
-    VxVector4 v = nMotion::evalTrack(&c, 10.0f);
-    EXPECT_EQ(v.w, 1.0f);
+    EXPECT_FALSE(loadInto(&list, file));
+    EXPECT_EQ(list.getBlock(), nullptr);
 
     // E = 0 leaves the key-frame table field as stored, unread.
     file = sampleFile();
@@ -160,6 +154,84 @@ TEST(MotionList, SequenceAndKeyFrameTables) {
     bad = file;
     poke<u32>(&bad, kf + 8, static_cast<u32>(file.size()));
     EXPECT_FALSE(loadInto(&list, bad));
+}
+
+// Motion 3 shares the tracks, sequences and key frames of motion 0 (its
+// record a copy of motion 0's with the three marks): it plays the same.
+TEST(MotionList, SharedArraysReadAsTheirOwners) {
+    rMotionListWriter w;
+    rMotionListWriter::MotionDesc walk;
+    walk.mFrameNum = 31;
+    rMotionListWriter::TrackDesc trans;
+    trans.mFormat = nMotion::FORMAT_U16;
+    trans.mUsage = 1;
+    trans.mKeys = {{0, {0, 0, 0, 0}}, {15, {1, 2, 3, 0}}, {30, {0, 0, 0, 0}}};
+    walk.mTracks = {trans, trans};
+    rMotionListWriter::MotionDesc other;
+    other.mFrameNum = 2;
+    for (const rMotionListWriter::MotionDesc* d : {&walk, &other, &other, &other}) w.addMotion(d);
+    std::vector<u8> file;
+    ASSERT_TRUE(w.build(&file));
+    const size_t rec = motionAt(file, 0);
+    const size_t seq = file.size();
+    file.resize(seq + 4 * 72 + 16 + 12);
+    poke<u32>(&file, rec + 52, static_cast<u32>(seq));
+    poke<u32>(&file, seq + 72 + 64, 2);
+    poke<u32>(&file, seq + 72 + 68, static_cast<u32>(seq + 4 * 72));
+    const size_t kf = seq + 4 * 72 + 16;
+    poke<u16>(&file, rec + 50, 1);
+    poke<u32>(&file, rec + 56, static_cast<u32>(kf));
+    poke<u32>(&file, kf + 8, static_cast<u32>(seq));
+    const size_t shared = motionAt(file, 3);
+    std::memcpy(file.data() + shared, file.data() + rec, rMotionList::kMotionRecordSize);
+    poke<u16>(&file, shared + 50, 0x701);
+
+    rMotionList list;
+    ASSERT_TRUE(loadInto(&list, file));
+    const Motion* owner = list.getMotion(0);
+    const Motion* m = list.getMotion(3);
+    ASSERT_NE(m, nullptr);
+    nMotion::Cursor c;
+    list.initCursor(&c, m, 1);
+    EXPECT_NEAR(nMotion::evalTrack(&c, 15.0f).y, 2.0f, 1e-4f);
+    u32 n = 0, ownerN = 0;
+    EXPECT_EQ(list.getSequenceEntries(m, 1, &n), list.getSequenceEntries(owner, 1, &ownerN));
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(list.getKeyFrameData(m, 0), list.getBlock() + seq);
+
+    // The tail of the owner's tracks may be shared too.
+    std::vector<u8> f = file;
+    poke<u32>(&f, shared, peek<u32>(f, rec) + 36);
+    poke<u32>(&f, shared + 4, 1);
+    ASSERT_TRUE(loadInto(&list, f));
+    list.initCursor(&c, list.getMotion(3), 0);
+    EXPECT_NEAR(nMotion::evalTrack(&c, 15.0f).y, 2.0f, 1e-4f);
+
+    // Shared arrays that no unmarked motion holds, or that leave the file.
+    const struct {
+        const char* what;
+        size_t at;
+        u32 value;
+        bool half;
+    } cases[] = {
+        {"owner marked too", rec + 50, 0x701, true},
+        {"more tracks than the owner's", shared + 4, 3, false},
+        {"tracks before the owner's", shared, peek<u32>(file, rec) - 36, false},
+        {"tracks past the end", shared, static_cast<u32>(file.size()), false},
+        {"sequences elsewhere", shared + 52, static_cast<u32>(seq + 4), false},
+        {"sequences past the end", shared + 52, static_cast<u32>(file.size() - 8), false},
+        {"more key frames than the owner's", shared + 50, 0x702, true},
+        {"key frames past the end", shared + 56, static_cast<u32>(file.size()), false},
+    };
+    for (const auto& k : cases) {
+        f = file;
+        if (k.half)
+            poke<u16>(&f, k.at, static_cast<u16>(k.value));
+        else
+            poke<u32>(&f, k.at, k.value);
+        EXPECT_FALSE(loadInto(&list, f)) << k.what;
+        EXPECT_EQ(list.getBlock(), nullptr) << k.what;
+    }
 }
 
 TEST(MotionList, RefusesDamagedFiles) {

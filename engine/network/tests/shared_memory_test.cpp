@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "engine/core/VxMap.h"
+#include "engine/core/VxNetObject.h"
 #include "engine/core/VxStream.h"
 #include "engine/network/SessionDatabase.h"
 #include "engine/network/SharedMemory.h"
 #include "engine/network/sNetwork.h"
 #include "engine/network/tests/NetTestSupport.h"
+#include "platform/time/Clock.h"
 
 using namespace nNetwork::nSharedMemory2;
 
@@ -425,4 +427,151 @@ TEST_F(SharedMemoryTest, DefaultsOfAJoinerNeverReplaceTheOwnersImage) {
     // Its own re-sent image (a new host's) is taken.
     feed(0, message(Object::OP_UPDATE, Object::MODE_WHOLE, owned->mKey, 0, {9, 9, 9, 9, 9, 9, 9, 9}));
     EXPECT_EQ(owned->mData[7], 9);
+}
+
+namespace {
+
+// A joiner whose records moved to it waits for their images from the
+// members they moved from. An old owner that hands over only what it keeps,
+// or one that leaves, sends none: after the wait the joiner reads each such
+// record from the member it moved from (else from any other), and answers
+// its requests once the image is in; alone, its own image counts.
+class SharedMemoryHandoverTest : public SharedMemoryTest {
+protected:
+    void SetUp() override {
+        mClock.setMs(platform::milliseconds());
+        platform::installClock(&mClock);
+        VxNetClock::getInstance().updateMilliseconds();
+        SharedMemoryTest::SetUp();
+    }
+    void TearDown() override {
+        SharedMemoryTest::TearDown();
+        platform::installClock(nullptr);
+        VxNetClock::getInstance().updateMilliseconds();
+    }
+    void advance(u32 ms) {
+        mClock.advanceMs(ms);
+        VxNetClock::getInstance().updateMilliseconds();
+        mMemory->update();
+    }
+    // The reads sent for a record since the last clear: (target, id).
+    std::vector<std::pair<u32, u16>> readsFor(u32 key) const {
+        std::vector<std::pair<u32, u16>> out;
+        for (const Sent& s : mCapture.sent) {
+            const u32 k = static_cast<u32>(s.bytes[1]) << 24 | static_cast<u32>(s.bytes[2]) << 16 |
+                static_cast<u32>(s.bytes[3]) << 8 | s.bytes[4];
+            if (k == key && (s.bytes[0] & 0x0F) == Object::OP_READ)
+                out.emplace_back(s.target, static_cast<u16>(s.bytes[5] << 8 | s.bytes[6]));
+        }
+        return out;
+    }
+    // This member (0) joins the session of host 1 with members 1 and 2;
+    // the record at position 0 ends up here (the others' positions
+    // hold records that go to members 1 and 2).
+    Bytes* join() {
+        nNetwork::SessionDatabase* db = mNet->getSessionDatabase();
+        db->mHostIndex = 1;
+        db->mMember[3].mValid = false;
+        for (int i = 0; i < 16; ++i) {
+            char name[16];
+            snprintf(name, sizeof name, "rec_%d", i);
+            mMemory->addRecord(new Bytes(name, static_cast<u8>(i % 2)));
+        }
+        mMemory->onMemberJoin(0);
+        ownAll();
+        for (s32 m : {1, 2}) {
+            mMemory->onMemberJoin(m);
+            mMemory->mRing.addNode(new CNode(m));
+            mMemory->rebalance(-1);
+        }
+        for (CRecord* r : mMemory->mRecords)
+            if (r->mOwnedBySelf) return static_cast<Bytes*>(r);
+        return nullptr;
+    }
+    // The member the record moved from: its owner without this member.
+    s32 previousOwner(CRecord* r) const {
+        for (u32 i = 0; i < mMemory->mRecords.size(); ++i)
+            if (mMemory->mRecords[i] == r) return mMemory->mRing.lookupOther(VxMap::hashKey(i), 0)->mMember;
+        return -1;
+    }
+    u16 lockFrom(s32 member, CRecord* r, u16 id) {
+        feed(member, message(Object::OP_LOCK, Object::MODE_REFUSE, r->mKey, id));
+        return lastOp(static_cast<u32>(member));
+    }
+
+    platform::ManualClock mClock;
+};
+
+}  // namespace
+
+TEST_F(SharedMemoryHandoverTest, AnImageThatNeverComesIsReadFromTheMemberItMovedFrom) {
+    Bytes* r = join();
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(r->mAwaitingImage);
+    const s32 from = previousOwner(r);
+    ASSERT_TRUE(from == 1 || from == 2);
+    const s32 asker = 3 - from;
+    EXPECT_EQ(lockFrom(asker, r, 70), Object::OP_REFUSED);
+    mCapture.sent.clear();
+    advance(Object::kHandoverWaitMs - 1);
+    EXPECT_TRUE(readsFor(r->mKey).empty());  // the handover may still come
+    advance(1);
+    std::vector<std::pair<u32, u16>> reads = readsFor(r->mKey);
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].first, static_cast<u32>(from));
+    EXPECT_EQ(lockFrom(asker, r, 71), Object::OP_REFUSED);  // not before the image is in
+
+    // No answer: asked again one wait later.
+    mCapture.sent.clear();
+    advance(Object::kHandoverWaitMs);
+    reads = readsFor(r->mKey);
+    ASSERT_EQ(reads.size(), 1u);
+    feed(from, message(Object::OP_READ_ANSWER, 0, r->mKey, reads[0].second, {1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_FALSE(r->mAwaitingImage);
+    EXPECT_EQ(r->mData[7], 8);
+    EXPECT_TRUE(mReplies.read.empty());  // not a read the game asked for
+    EXPECT_TRUE(r->answered.empty());
+    EXPECT_EQ(lockFrom(asker, r, 72), Object::OP_GRANTED);
+    EXPECT_EQ(r->mLockHolder, asker);
+    // Nothing more is read for it.
+    mCapture.sent.clear();
+    advance(Object::kHandoverWaitMs);
+    EXPECT_TRUE(readsFor(r->mKey).empty());
+}
+
+TEST_F(SharedMemoryHandoverTest, WhenTheOldOwnerLeavesAnotherMemberIsAskedAndAloneTheOwnImageCounts) {
+    Bytes* r = join();
+    ASSERT_NE(r, nullptr);
+    const s32 from = previousOwner(r);
+    const s32 other = 3 - from;
+    nNetwork::SessionDatabase* db = mNet->getSessionDatabase();
+    // The old owner leaves before it handed anything over.
+    db->mMember[from].mValid = false;
+    db->mHostIndex = other;
+    mMemory->onMemberLeave(from);
+    mMemory->mRing.removeNode(from);
+    mMemory->rebalance(-1);
+    ASSERT_TRUE(r->mOwnedBySelf);
+    ASSERT_TRUE(r->mAwaitingImage);
+    mCapture.sent.clear();
+    advance(Object::kHandoverWaitMs);
+    std::vector<std::pair<u32, u16>> reads = readsFor(r->mKey);
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].first, static_cast<u32>(other));
+    // That member waits for the image itself and refuses: not reported, and
+    // the next read goes out one wait later.
+    feed(other, message(Object::OP_REFUSED, 0, r->mKey, reads[0].second));
+    EXPECT_TRUE(mReplies.refused.empty());
+    EXPECT_TRUE(r->mAwaitingImage);
+
+    // The other member leaves as well: alone, this member's image counts.
+    db->mMember[other].mValid = false;
+    mMemory->onMemberLeave(other);
+    mMemory->mRing.removeNode(other);
+    mMemory->rebalance(-1);
+    mCapture.sent.clear();
+    advance(Object::kHandoverWaitMs);
+    EXPECT_TRUE(readsFor(r->mKey).empty());
+    EXPECT_FALSE(r->mAwaitingImage);
+    EXPECT_EQ(lockFrom(other, r, 80), Object::OP_GRANTED);
 }

@@ -61,7 +61,9 @@ Animation* Animation::create(const u8* image, u32 size, u32 offset, const rMater
         const u32 tracks = (word(set + 4) >> 2) & 0xFFFFu, listed = word(set + 4) >> 18;
         for (u32 k = 0; k < listed; ++k) out.mListed.push_back(resolve(word(base + word(set + 8) + 4 * k)));
         for (u32 t = 0; t < tracks; ++t) {
-            const u8* tr = base + word(set + 16 + 4 * t);
+            const u32 at = word(set + 16 + 4 * t);
+            if (at == 0) continue;  // no track in this place
+            const u8* tr = base + at;
             Track track;
             track.mWord1 = word(tr + 4);
             if (track.mWord1 & 8u) continue;  // disabled

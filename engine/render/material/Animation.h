@@ -37,7 +37,7 @@ public:
         u32 mFlags = 0;  // bit 0 loop, bit 1 auto-play
         u32 mNameKey = 0;
         std::vector<u32> mListed;
-        std::vector<Track> mTracks;  // enabled tracks only
+        std::vector<Track> mTracks;  // the tracks present and enabled only
     };
 
     Animation() = default;

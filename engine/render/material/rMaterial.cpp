@@ -1,5 +1,6 @@
 #include "engine/render/material/rMaterial.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,13 @@ f32 real(const u8* p) {
 bool fits(u64 offset, u64 size, u64 total) { return offset <= total && size <= total - offset; }
 
 f32 unit(u16 v) { return v == 0xFFFFu ? 1.0f : static_cast<f32>(v) / 65535.0f; }
+
+// Levels of the whole chain of a texture `width` texels wide.
+u32 levelChain(u32 width) {
+    u32 n = 0;
+    for (; width != 0; width >>= 1) ++n;
+    return n;
+}
 
 // Header and key sizes of an animation track by kind.
 u32 trackHeaderSize(u32 kind) { return kind == 3 || kind == 5 ? 8 : 12; }
@@ -71,8 +79,14 @@ bool rMaterial::generateCurveTexture(f32* table, const u8* block) {
     const u32 type = word(block), format = word(block + 4);
     const auto width = static_cast<s32>(word(block + 8));
     const u32 levels = word(block + 12);
-    // The device reads width floats (and its lower levels) from the table.
-    if (width <= 0 || width > static_cast<s32>(kCurveTableSize) || levels > 1) return false;
+    if (width <= 0 || width > static_cast<s32>(kCurveTableSize)) return false;
+    // The device reads every level of the texture from the table, one after
+    // the other (level count 0: the whole chain down to one texel).
+    if (levels > levelChain(static_cast<u32>(width))) return false;
+    u32 texels = 0;
+    for (u32 l = 0; l < (levels == 0 ? levelChain(static_cast<u32>(width)) : levels); ++l)
+        texels += std::max(1u, static_cast<u32>(width) >> l);
+    if (texels > kCurveTableSize) return false;
     std::memset(table, 0, sizeof(f32) * kCurveTableSize);
     if (format != kCurveFormat) return true;
     const u32 c = static_cast<u32>(width) / 2;
@@ -116,8 +130,10 @@ bool rMaterial::checkAnimationBlock(const u8* image, u32 size, u32 offset, u32 t
         if (!fits(set + 16, u64{tracks} * 4, size)) return false;
         if (listed && !fits(u64{offset} + word(image + set + 8), u64{listed} * 4, size)) return false;
         for (u32 t = 0; t < tracks; ++t) {
-            const u64 track = u64{offset} + word(image + set + 16 + 4 * t);
-            if (track == offset || !fits(track, 8, size)) return false;
+            const u32 at = word(image + set + 16 + 4 * t);
+            if (at == 0) continue;  // no track in this place
+            const u64 track = u64{offset} + at;
+            if (!fits(track, 8, size)) return false;
             const u32 w1 = word(image + track + 4);
             const u32 kind = w1 & 7u, keys = w1 >> 8;
             const u64 header = trackHeaderSize(kind), keySize = nDraw::Animation::keySize(kind);
@@ -180,7 +196,8 @@ bool rMaterial::load(VxStream* stream) {
             const u32 format = word(rec + 16);
             if (format >= nDraw::Texture::kFormatCount || nDraw::Texture::formatIsBlock(format))
                 return refuse("curve texture of an unknown format");
-            mpTextures[i].mpGenerated = new nDraw::Texture(word(rec + 20), 1, 1, format, 0, 0, nullptr, table);
+            mpTextures[i].mpGenerated =
+                new nDraw::Texture(word(rec + 20), word(rec + 24), 1, format, 0, 0, nullptr, table);
         }
     }
     if (materials != 0) {

@@ -61,12 +61,14 @@ public:
     // Fills the 512-float table from a 64-byte curve block (the record from
     // its offset 12): c samples of the curve, then c forward differences, c
     // = width / 2. Other formats than R32_FLOAT leave the table zeroed.
-    // False for blocks the device could not read inside the table.
+    // False for blocks the device could not read inside the table: a width
+    // of 0 or above 512, or levels (0: the whole chain) whose texels
+    // together pass 512 or that the width does not have.
     static bool generateCurveTexture(f32* table, const u8* curveBlock);
 
     // Checks an animation block at `offset` of the image: track sets, their
     // listed objects, tracks and keys inside the image, texture-switch keys
-    // inside the texture count.
+    // inside the texture count. A track offset of 0 is no track.
     static bool checkAnimationBlock(const u8* image, u32 size, u32 offset, u32 textureNum);
 
     // The shader system's null material, which stands in for names no file

@@ -46,11 +46,12 @@ W::TrackSet set(const char* name, u32 length, bool loop, std::vector<W::Track> t
 class MaterialAnimation : public MaterialDrawFixture {
 protected:
     // A material with the 16-word material constant block and the sets.
-    nDraw::Material* load(const std::vector<W::TrackSet>& sets) {
+    nDraw::Material* load(const std::vector<W::TrackSet>& sets) { return loadBlock(W::animationBlock(sets)); }
+    nDraw::Material* loadBlock(const std::vector<u8>& block) {
         W w = writer();
         w.add("m");
         w.mMaterials[0].mParameters = {constants("CBFixed508", std::vector<u32>(16, 0))};
-        w.mMaterials[0].mAnimation = W::animationBlock(sets);
+        w.mMaterials[0].mAnimation = block;
         std::vector<u8> bytes;
         EXPECT_TRUE(w.build(&bytes));
         EXPECT_TRUE(loadInto(&file, bytes));
@@ -136,6 +137,23 @@ TEST_F(MaterialAnimation, KeysInterpolateLinearlyAndCubically) {
     m->play(0, 5);  // equal key frames: no division by zero
     const f32 v = at(m, 10.0f);
     EXPECT_TRUE(std::isfinite(v));
+}
+
+// A track offset of 0 names no track: the set keeps the others.
+TEST_F(MaterialAnimation, ATrackOffsetOfZeroIsNoTrack) {
+    std::vector<u8> block =
+        W::animationBlock({set("s", 60, false, {scalar(1, {{0, 5.0f}}), scalar(1, {{0, 2.0f}}, 1)})});
+    u32 setAt;
+    std::memcpy(&setAt, block.data() + 4, 4);
+    std::memset(block.data() + setAt + 16, 0, 4);
+    nDraw::Material* m = loadBlock(block);
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->getAnimation(), nullptr);
+    ASSERT_EQ(m->getAnimation()->getSet(0).mTracks.size(), 1u);
+    m->play(0, 0);
+    m->update(0.0f);
+    EXPECT_EQ(word(m, 0), 0.0f);
+    EXPECT_EQ(word(m, 1), 2.0f);
 }
 
 TEST_F(MaterialAnimation, GeneratorsAndLaterSlotsWin) {

@@ -168,8 +168,10 @@ TEST_F(MaterialFile, GeneratesCurveTables) {
     table = curve(k);
     for (u32 i = 0; i < 8; ++i) EXPECT_EQ(table[i], 0.0f);
 
-    // Widths and levels the device would read past the table with.
-    for (auto [width, levels] : {std::pair<s32, u32>{0, 1}, {-4, 1}, {513, 1}, {64, 2}}) {
+    // Widths and levels the device would read past the table with (every
+    // level in turn; level count 0 is the whole chain), or that the width
+    // does not have.
+    for (auto [width, levels] : {std::pair<s32, u32>{0, 1}, {-4, 1}, {513, 1}, {512, 2}, {512, 0}, {300, 3}, {4, 4}}) {
         rMaterialWriter::Texture bad;
         bad.mWidth = width;
         bad.mLevels = levels;
@@ -177,7 +179,36 @@ TEST_F(MaterialFile, GeneratesCurveTables) {
         curve(bad, &ok);
         EXPECT_FALSE(ok) << width << " " << levels;
     }
+    // Chains that fit: 256 + 128, 64 + 32, 256 down to 1 (511 texels).
+    for (auto [width, levels] : {std::pair<s32, u32>{256, 2}, {64, 2}, {256, 0}, {512, 1}, {4, 3}}) {
+        rMaterialWriter::Texture fits;
+        fits.mCurveType = 1;
+        fits.mWidth = width;
+        fits.mLevels = levels;
+        bool ok = false;
+        const std::vector<f32> made = curve(fits, &ok);
+        EXPECT_TRUE(ok) << width << " " << levels;
+        EXPECT_NEAR(made[1], 2.0f / static_cast<f32>(width), 1e-6f) << width << " " << levels;
+    }
     EXPECT_EQ(curve(t)[0], 4.0f);
+}
+
+TEST_F(MaterialFile, CurveTexturesKeepTheirLevels) {
+    rMaterialWriter w = writer();
+    rMaterialWriter::Texture t;
+    t.mCurveType = 1;
+    t.mWidth = 256;
+    t.mLevels = 2;
+    w.mTextures = {t};
+    w.add("m");
+    std::vector<u8> bytes;
+    ASSERT_TRUE(w.build(&bytes));
+    rMaterial r;
+    ASSERT_TRUE(loadInto(&r, bytes));
+    nDraw::Texture* made = r.getGeneratedTexture(0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getWidth(), 256u);
+    EXPECT_EQ(made->getLevelCount(), 2u);
 }
 
 TEST_F(MaterialFile, BindsTexturesByIndexOrTheSlotDefault) {
