@@ -98,8 +98,12 @@ void cQelRecordBase::endWrite(bool accepted) {
 }
 
 u32 cQelRecordBase::packDate(s64 time) {
+    if (time <= 0) return 0;
+    // A date at or before the base (a clock set back, a flat battery) is
+    // still an entry: it goes as the first date there is, never as the 0
+    // that reads back as an empty record on every other program.
     const s64 packed = time - kDateBase;
-    if (time <= 0 || packed <= 0) return 0;
+    if (packed <= 0) return 1;
     return packed > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<u32>(packed);
 }
 

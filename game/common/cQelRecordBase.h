@@ -83,7 +83,7 @@ public:
     void onReadAnswer(u16 requestId) override { onReadReply(requestId); }
 
     // Dates travel as seconds since 2000-01-01 00:00 at UTC+9; a packed 0
-    // is no date.
+    // is no date. A date (above 0) at or before that moment packs as 1.
     static constexpr s64 kDateBase = 946652400;
     static u32 packDate(s64 time);
     static s64 unpackDate(u32 packed);

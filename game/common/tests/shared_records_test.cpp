@@ -152,8 +152,12 @@ protected:
 TEST(RecordBase, KeyHashDatesAndRings) {
     EXPECT_EQ(0x1CF96D7Cu, CRecord::keyOf("123456789"));
 
-    EXPECT_EQ(0u, cQelRecordBase::packDate(946652400));
-    EXPECT_EQ(0, cQelRecordBase::unpackDate(cQelRecordBase::packDate(946652400)));
+    // A date at or before the base (a clock reset) is still an entry: it
+    // packs as the first date there is, never as the 0 of no entry.
+    EXPECT_EQ(1u, cQelRecordBase::packDate(946652400));
+    EXPECT_EQ(946652401, cQelRecordBase::unpackDate(cQelRecordBase::packDate(946652400)));
+    EXPECT_EQ(1u, cQelRecordBase::packDate(100));
+    EXPECT_EQ(0u, cQelRecordBase::packDate(0));
     EXPECT_EQ(0u, cQelRecordBase::packDate(-5));
     EXPECT_EQ(1u, cQelRecordBase::packDate(946652401));
     EXPECT_EQ(946652401, cQelRecordBase::unpackDate(1));
@@ -474,6 +478,21 @@ TEST_F(NodeTest, AdditionsAtOnceOnTwoMembersAreNeverLostNorCountedTwice) {
             EXPECT_EQ(0u, g->getDifference(st)->getPendingChanges()) << st;
         }
     }
+}
+
+// An entry dated at the base moment (a clock set back) is an entry on the
+// other member too, not an empty record.
+TEST_F(NodeTest, AnEntryDatedAtTheBaseStaysAnEntryOnEveryMember) {
+    makeMembers(2);
+    ASSERT_NE(nullptr, mMembers[0]->node.getErrorLog()->addErrorLog(2, 123, 946652400));
+    for (int i = 0; i < 5; ++i) {
+        frame(0);
+        frame(1);
+    }
+    cQelSharedMemoryErrorLog* other = mMembers[1]->node.getErrorLog();
+    EXPECT_GT(other->getErrorDate(2, 0), 0);
+    EXPECT_EQ(123, other->getErrorNumber(2, 0));
+    EXPECT_EQ(0, other->newestInRing(2 * cQelSharedMemoryErrorLog::kRing, cQelSharedMemoryErrorLog::kRing));
 }
 
 TEST_F(NodeTest, MembersEnterTheRingUnderTheirNodeNames) {
