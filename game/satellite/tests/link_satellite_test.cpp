@@ -199,9 +199,15 @@ TEST_F(SatelliteLinkTest, SystemMessagesSetTheClockAndRaiseTheCentersErrors) {
     EXPECT_EQ(clock.requests[0].day, local.tm_mday);
     EXPECT_EQ(clock.requests[0].hour, local.tm_hour);
     EXPECT_EQ(clock.requests[0].minute, local.tm_min);
-    EXPECT_EQ(clock.requests[0].second, 0);
+    EXPECT_EQ(clock.requests[0].second, local.tm_sec);
     feed7(kHost, system(0, 0, 0));  // no time
     EXPECT_EQ(clock.requests.size(), 1u);
+    // The seconds are set too: 2026-01-01 09:00:45 JST is set with its 45
+    // seconds, not as 09:00:00 (which the next message would find 45
+    // seconds off again).
+    feed7(kHost, system(820573245, 0, 0));
+    ASSERT_EQ(clock.requests.size(), 2u);
+    EXPECT_EQ(clock.requests[1].second, 45);
 
     // Kind 4 raises only a lost PC's row; other codes are only stored.
     feed7(kHost, system(0, 4, 99));
