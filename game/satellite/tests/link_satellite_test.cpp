@@ -273,6 +273,25 @@ TEST_F(SatelliteLinkTest, InitialSettingsCountOnce) {
     EXPECT_EQ(seatA.getCredit(), 1234u);
 }
 
+// A seat's listeners are a set: one that is listed already, even behind a
+// place emptied by a removal, is not listed a second time, so each is told
+// once per word.
+TEST_F(SatelliteLinkTest, AListenerIsListedOnceEvenBehindAnEmptiedPlace) {
+    link->getStationBlock(1)[0] = 5;
+    u8 counts[16][qelLink::kStationBlockSize] = {};
+    std::vector<Marker> listeners;
+    listeners.reserve(16);
+    for (auto& c : counts) listeners.emplace_back(c);
+    for (Marker& m : listeners) ASSERT_TRUE(link->addStationListener(1, &m));
+    link->removeStationListener(1, &listeners[0]);
+    EXPECT_FALSE(link->addStationListener(1, &listeners[4]));
+    EXPECT_TRUE(link->addStationListener(1, &listeners[0]));  // back into its place
+    EXPECT_FALSE(link->addStationListener(1, &listeners[0]));
+    const u8 word[8] = {5, 0, 0, 0, 0, 0x5A, 0, 0};
+    link->onStationWord(kHost, word, 8);
+    for (u32 i = 0; i < 16; ++i) EXPECT_EQ(counts[i][100], 1) << i;
+}
+
 TEST_F(SatelliteLinkTest, AWordIsAnsweredWithItsSeatsBlockAfterTheListeners) {
     // PC 3 serves stations 4 and 5.
     link->getStationBlock(0)[0] = 4;
