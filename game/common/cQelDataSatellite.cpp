@@ -282,8 +282,8 @@ u16 cQelDataSatellite::placeLuckyBet(u32 target, u32 amount) {
 
 bool cQelDataSatellite::placeFinalBet(u32 amount) {
     Lock l(mLock);
-    amount &= 0xFF;
-    // The final bet is one byte: a bet that would pass it is refused whole.
+    // The final bet is one byte: a bet that would pass it is refused whole,
+    // never cut to its low byte and staked as another amount.
     if (amount > getCreditRoom() || amount > kU8Max - b8(blk::kFinalBet)) return false;
     setB8(blk::kFinalBet, b8(blk::kFinalBet) + amount);
     setB32(blk::kCredit, getCredit() - amount);

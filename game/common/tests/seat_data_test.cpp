@@ -173,6 +173,12 @@ TEST_F(SeatTest, StakesNeverPassTheirFields) {
     EXPECT_TRUE(seat->joinJpWait(200));
     EXPECT_FALSE(seat->joinJpWait(56));
     EXPECT_EQ(200, seat->getStockByte());
+    // A final bet the byte cannot hold is refused, not staked as its low
+    // byte (300 would stake 44, 261 would stake 5).
+    EXPECT_FALSE(seat->placeFinalBet(300));
+    EXPECT_FALSE(seat->placeFinalBet(261));
+    EXPECT_EQ(0, seat->getFinalBet());
+    EXPECT_EQ(100000u, seat->getCredit() + seat->getTotalStock());
     EXPECT_TRUE(seat->placeFinalBet(250));
     EXPECT_FALSE(seat->placeFinalBet(6));
     EXPECT_EQ(250, seat->getFinalBet());
