@@ -237,6 +237,25 @@ TEST_F(SeatTest, RegisteringWithBothLocalRightsSetIsFatal) {
                 "JP抽選権利の確定でデータずれが発生しました");
 }
 
+// An entry is empty by its rank field (15) and its value (0); its source
+// field does not make it taken.
+TEST_F(SeatTest, EmptyRightEntriesAreReadFromRankAndValue) {
+    struct Case {
+        u32 entry;
+        bool empty;
+    };
+    const Case cases[] = {
+        {0x00F00000u, true}, {0x02F00000u, true}, {0x08F00000u, true}, {0x00F00001u, false}, {0x00100000u, false}};
+    for (const Case& c : cases) {
+        makeSeat(0);
+        wr32(block, blk::kRights, c.entry);
+        seat->registerRight(2, 3000, 0);
+        const u32 registered = 0x00200000u | 3000u;
+        EXPECT_EQ(c.empty ? registered : c.entry, seat->getBlockRight(0)) << std::hex << c.entry;
+        EXPECT_EQ(c.empty ? kEmptyRight : registered, seat->getBlockRight(1)) << std::hex << c.entry;
+    }
+}
+
 TEST_F(SeatTest, RestoreFromInitialSettings) {
     makeSeat(1);
     u8 msg[kInitialSettingsSize] = {};
