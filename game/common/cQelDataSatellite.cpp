@@ -707,6 +707,8 @@ void cQelDataSatellite::holdRightB() {
 void cQelDataSatellite::releaseHeldRightA() {
     if (testLinkFlag(4)) return;
     Lock l(mLock);
+    // Nothing held (the boss battle gave no jackpot): nothing to register.
+    if (!isSet(mHeldRightA)) return;
     registerRight(mHeldRightA.rank, mHeldRightA.value, 2);
     mHeldRightA = emptyRight();
 }
@@ -714,6 +716,7 @@ void cQelDataSatellite::releaseHeldRightA() {
 void cQelDataSatellite::releaseHeldRightB() {
     if (testLinkFlag(4)) return;
     Lock l(mLock);
+    if (!isSet(mHeldRightB)) return;
     registerRight(mHeldRightB.rank, mHeldRightB.value, 8);
     mHeldRightB = emptyRight();
 }
