@@ -282,8 +282,8 @@ u16 cQelDataSatellite::placeLuckyBet(u32 target, u32 amount) {
 
 bool cQelDataSatellite::placeFinalBet(u32 amount) {
     Lock l(mLock);
-    amount &= 0xFF;
-    // The final bet is one byte: a bet that would pass it is refused whole.
+    // The final bet is one byte: a bet that would pass it is refused whole,
+    // never cut to its low byte and staked as another amount.
     if (amount > getCreditRoom() || amount > kU8Max - b8(blk::kFinalBet)) return false;
     setB8(blk::kFinalBet, b8(blk::kFinalBet) + amount);
     setB32(blk::kCredit, getCredit() - amount);
@@ -397,7 +397,7 @@ void cQelDataSatellite::win(u32 amount, eReveal source) {
 void cQelDataSatellite::releaseSourceRights(u32 source) {
     for (u32 i = 0; i < 2; ++i) {
         const u32 e = b32(blk::kRights + 4 * i);
-        if (e != kEmptyRight && ((e >> 24) & 15) == source) setB32(blk::kRights + 4 * i, e & ~0x0F000000u);
+        if (!isEmptyEntry(e) && ((e >> 24) & 15) == source) setB32(blk::kRights + 4 * i, e & ~0x0F000000u);
     }
     clearSuppressedGauge();
 }
@@ -611,7 +611,7 @@ void cQelDataSatellite::resetGames() {
         } else {
             for (u32 i = 0; i < 2; ++i) {
                 const u32 e = b32(blk::kRights + 4 * i);
-                mLocalRight[i] = e == kEmptyRight ? emptyRight() : Right{static_cast<s32>((e >> 20) & 15), e & 0xFFFFF};
+                mLocalRight[i] = isEmptyEntry(e) ? emptyRight() : Right{static_cast<s32>((e >> 20) & 15), e & 0xFFFFF};
             }
         }
         mCurrentRight = emptyRight();
@@ -707,6 +707,8 @@ void cQelDataSatellite::holdRightB() {
 void cQelDataSatellite::releaseHeldRightA() {
     if (testLinkFlag(4)) return;
     Lock l(mLock);
+    // Nothing held (the boss battle gave no jackpot): nothing to register.
+    if (!isSet(mHeldRightA)) return;
     registerRight(mHeldRightA.rank, mHeldRightA.value, 2);
     mHeldRightA = emptyRight();
 }
@@ -714,6 +716,7 @@ void cQelDataSatellite::releaseHeldRightA() {
 void cQelDataSatellite::releaseHeldRightB() {
     if (testLinkFlag(4)) return;
     Lock l(mLock);
+    if (!isSet(mHeldRightB)) return;
     registerRight(mHeldRightB.rank, mHeldRightB.value, 8);
     mHeldRightB = emptyRight();
 }
@@ -735,7 +738,7 @@ void cQelDataSatellite::registerRight(s32 rank, u32 value, u32 source) {
     Lock l(mLock);
     u32 slot = 2;
     for (u32 i = 0; i < 2 && slot == 2; ++i)
-        if (b32(blk::kRights + 4 * i) == kEmptyRight) slot = i;
+        if (isEmptyEntry(b32(blk::kRights + 4 * i))) slot = i;
     if (slot == 2) return;
     setB32(blk::kRights + 4 * slot, (source & 15) << 24 | (static_cast<u32>(rank) & 15) << 20 | (value & 0xFFFFF));
     for (Right& r : mLocalRight) {

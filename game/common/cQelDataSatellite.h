@@ -344,6 +344,9 @@ private:
     };
 
     static bool isSet(const Right& r) { return r.rank != -1 && r.value > 0; }
+    // A block entry is empty when its rank field is 15 and its value 0,
+    // whatever its source field says.
+    static bool isEmptyEntry(u32 e) { return ((e >> 20) & 15) == 15 && (e & 0xFFFFF) == 0; }
     static Right emptyRight() { return Right{-1, 0}; }
     void init();
     void clearLastGame();

@@ -282,8 +282,11 @@ bool cQelNetwork2::isPcConnected(u32 pc) const {
 bool cQelNetwork2::addStationListener(u32 station, nQelNetwork::cQelListener* listener) {
     const s32 list = listenerList(station);
     if (!listener || list < 0) return false;
-    for (nQelNetwork::cQelListener*& place : mListeners[list]) {
+    // Listed already anywhere (a removal may have emptied an earlier
+    // place): no second entry.
+    for (nQelNetwork::cQelListener* place : mListeners[list])
         if (place == listener) return false;
+    for (nQelNetwork::cQelListener*& place : mListeners[list]) {
         if (!place) {
             place = listener;
             return true;

@@ -1,5 +1,8 @@
 #include "game/common/cQelRecordBase.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxStream.h"
 
@@ -27,12 +30,80 @@ void cQelRecordBase::read(VxStream* stream) {
         ++mShortReads;
         return;
     }
+    // The image is taken as it is: the owner applies other members' writes
+    // through here and sends on what it holds then, which must not carry
+    // this program's changes before their own write.
     unpack(bytes.data());
+    if (mChanges.empty()) return;
+    if (mInWrite > 0 && bytes == mWriteImage) {
+        // Our own write, accepted and sent back: the changes it carried
+        // are done.
+        mChanges.erase(mChanges.begin(), mChanges.begin() + static_cast<std::ptrdiff_t>(mInWrite));
+        mInWrite = 0;
+    }
+    mBase = std::move(bytes);
+    mStale = !mChanges.empty();
+    if (mChanges.empty()) mBase.clear();
+}
+
+std::vector<u8> cQelRecordBase::packed() const {
+    std::vector<u8> bytes;
+    bytes.reserve(getPackedSize());
+    pack(bytes);
+    return bytes;
+}
+
+void cQelRecordBase::rebuild() {
+    if (mBase.size() == getPackedSize() && !mBase.empty()) unpack(mBase.data());
+    for (const Change& c : mChanges) c(*this);
+    mStale = false;
+}
+
+void cQelRecordBase::applyChange(Change change) {
+    if (!change) return;
+    if (mChanges.empty()) {
+        mBase = packed();
+        mStale = false;
+        mInWrite = 0;
+    } else if (mStale) {
+        rebuild();
+    }
+    change(*this);
+    mChanges.push_back(std::move(change));
+    raiseUpdate();
+}
+
+void cQelRecordBase::beginWrite() {
+    mInWrite = 0;
+    mWriteImage.clear();
+    if (mChanges.empty()) return;
+    if (mStale) rebuild();
+    mInWrite = static_cast<u32>(mChanges.size());
+    mWriteImage = packed();
+}
+
+void cQelRecordBase::endWrite(bool accepted) {
+    if (accepted && !mWriteImage.empty()) {
+        // The owner holds what was written: it is the base of what is
+        // still due (changes made since), whatever came in meanwhile.
+        const size_t done = std::min<size_t>(mInWrite, mChanges.size());
+        mChanges.erase(mChanges.begin(), mChanges.begin() + static_cast<std::ptrdiff_t>(done));
+        mBase = mWriteImage;
+        mStale = true;
+    }
+    mInWrite = 0;
+    mWriteImage.clear();
+    if (mStale) rebuild();
+    if (mChanges.empty()) mBase.clear();
 }
 
 u32 cQelRecordBase::packDate(s64 time) {
+    if (time <= 0) return 0;
+    // A date at or before the base (a clock set back, a flat battery) is
+    // still an entry: it goes as the first date there is, never as the 0
+    // that reads back as an empty record on every other program.
     const s64 packed = time - kDateBase;
-    if (time <= 0 || packed <= 0) return 0;
+    if (packed <= 0) return 1;
     return packed > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<u32>(packed);
 }
 

@@ -121,9 +121,10 @@ cQelRecordBase* cQelRecordGroup::addRingEntry(u32 first, u32 n, s64 now) {
     u8 sequence = 0;
     cQelRecordBase::ringNext(dates, sequences, n, &index, &sequence);
     cQelRecordBase* r = getRecord(first + index);
-    *r->getRingDate() = now;
-    *r->getRingSequence() = sequence;
-    r->raiseUpdate();
+    r->applyChange([now, sequence](cQelRecordBase& x) {
+        *x.getRingDate() = now;
+        *x.getRingSequence() = sequence;
+    });
     return r;
 }
 

@@ -3,7 +3,9 @@
 // pending event, created, stepped and released through the node. A setter
 // raises a record's update flag; the per-frame step turns a raised flag
 // into a lock-write-unlock. An operation that did not get through raises
-// the flag again, so the next frame retries it.
+// the flag again, so the next frame retries it; the setters' changes are
+// then made again on the record as it stands by then (another program's
+// write may have replaced it), so the retry never writes stale values.
 
 #include <vector>
 

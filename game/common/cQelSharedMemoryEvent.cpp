@@ -1,6 +1,7 @@
 #include "game/common/cQelSharedMemoryEvent.h"
 
 #include "engine/network/SharedMemory.h"
+#include "game/common/cQelRecordBase.h"
 
 VX_DTI_DEFINE(cQelSharedMemoryEvent, VxObject, 0);
 
@@ -31,12 +32,26 @@ bool cQelSharedMemoryEvent::sendLock(Object* memory) {
 }
 
 bool cQelSharedMemoryEvent::sendWrite(Object* memory) {
+    // A game record makes its pending changes again on the current image
+    // first, and learns below whether the write carrying them got through.
+    cQelRecordBase* record = dynamic_cast<cQelRecordBase*>(mpRecord);
+    if (record) record->beginWrite();
     u16 id = 0;
-    if (!memory || !memory->write(&id, mpRecord->mKey, mpRecord, 3)) return false;
+    if (!memory || !memory->write(&id, mpRecord->mKey, mpRecord, 3)) {
+        if (record) record->endWrite(false);
+        return false;
+    }
     mRequest = id;
     mWaiting = 1;
     mWaitFrames = 0;
+    mWriteOut = 1;
     return true;
+}
+
+void cQelSharedMemoryEvent::endWrite(bool accepted) {
+    if (!mWriteOut) return;
+    mWriteOut = 0;
+    if (cQelRecordBase* record = dynamic_cast<cQelRecordBase*>(mpRecord)) record->endWrite(accepted);
 }
 
 bool cQelSharedMemoryEvent::sendUnlock(Object* memory) {
@@ -80,6 +95,7 @@ bool cQelSharedMemoryEvent::step(Object* memory, bool maySend) {
             }
             if (answerIn()) {
                 mCompleted = mGranted;
+                if (mKind == KIND_WRITE) endWrite(mGranted != 0);
                 end();
             }
             return false;
@@ -119,6 +135,7 @@ bool cQelSharedMemoryEvent::step(Object* memory, bool maySend) {
             }
             // Step 3: the write's answer is in. Refused or not, the lock
             // this event holds is released.
+            endWrite(mGranted != 0);
             if (!maySend) return false;
             {
                 mCompleted = mGranted;

@@ -53,6 +53,8 @@ private:
     bool sendWrite(nNetwork::nSharedMemory2::Object* memory);
     bool sendUnlock(nNetwork::nSharedMemory2::Object* memory);
     bool answerIn();
+    // Tells a game record how the write it sent ended (once).
+    void endWrite(bool accepted);
 
     u32 mRequest = kNoRequest;
     u8 mActive = 0;
@@ -64,4 +66,5 @@ private:
     nNetwork::nSharedMemory2::CRecord* mpRecord = nullptr;
     u8 mCompleted = 0;
     u32 mWaitFrames = 0;
+    u8 mWriteOut = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <array>
+
 #include "engine/core/VxErrorHandler.h"
 #include "engine/core/VxString.h"
 #include "game/common/cQelNetworkSharedMemory.h"
@@ -148,10 +150,11 @@ cQelRecordCredit* cQelSharedMemoryGameLog::addCreditLog(u32 station, s32 kind, u
     if (station >= 6) return nullptr;
     checkStation(station, "他のサテライトのクレジット操作を登録しようとしました ST-%d");
     auto* r = static_cast<cQelRecordCredit*>(addRingEntry(kCredits + station * kRing, kRing, now));
-    if (!r) return nullptr;
-    r->mKind = kind;
-    r->mBefore = before;
-    r->mAfter = after;
+    cQelRecordBase::change(r, [=](cQelRecordCredit& x) {
+        x.mKind = kind;
+        x.mBefore = before;
+        x.mAfter = after;
+    });
     return r;
 }
 
@@ -159,10 +162,11 @@ cQelRecordRental* cQelSharedMemoryGameLog::addRentalLog(u32 station, s32 reason,
     if (station >= 6) return nullptr;
     checkStation(station, "他のサテライトの貸出履歴を登録しようとしました ST-%d");
     auto* r = static_cast<cQelRecordRental*>(addRingEntry(kRentals + station * kRing, kRing, now));
-    if (!r) return nullptr;
-    r->mReason = reason;
-    r->mCredits = credits;
-    r->mMoney = money;
+    cQelRecordBase::change(r, [=](cQelRecordRental& x) {
+        x.mReason = reason;
+        x.mCredits = credits;
+        x.mMoney = money;
+    });
     return r;
 }
 
@@ -170,24 +174,28 @@ cQelRecordSatelliteLastGame* cQelSharedMemoryGameLog::addLastGameLog(u32 station
     if (station >= 6 || !message) return nullptr;
     checkStation(station, "他のサテライトのラストゲーム履歴を登録しようとしました ST-%d");
     auto* r = static_cast<cQelRecordSatelliteLastGame*>(addRingEntry(kLastGames + station * kRing, kRing, now));
-    if (!r) return nullptr;
-    const s64 date = r->mDate;
-    const u8 sequence = r->mSequence;
-    r->clearResult();
-    r->mDate = date;
-    r->mSequence = sequence;
-    memcpy(r->mResult, message, sizeof r->mResult);
-    r->decodeResult();
+    std::array<u8, sizeof r->mResult> result;
+    memcpy(result.data(), message, result.size());
+    cQelRecordBase::change(r, [result](cQelRecordSatelliteLastGame& x) {
+        const s64 date = x.mDate;
+        const u8 sequence = x.mSequence;
+        x.clearResult();
+        x.mDate = date;
+        x.mSequence = sequence;
+        memcpy(x.mResult, result.data(), result.size());
+        x.decodeResult();
+    });
     return r;
 }
 
 cQelRecordJackpot* cQelSharedMemoryGameLog::addJackpotLog(s32 station, s32 rank, bool result, u32 win, s64 now) {
     auto* r = static_cast<cQelRecordJackpot*>(addRingEntry(0, kRing, now));
-    if (!r) return nullptr;
-    r->mStation = station;
-    r->mRank = rank;
-    r->mResult = result ? 1 : 0;
-    r->mWin = win;
+    cQelRecordBase::change(r, [=](cQelRecordJackpot& x) {
+        x.mStation = station;
+        x.mRank = rank;
+        x.mResult = result ? 1 : 0;
+        x.mWin = win;
+    });
     return r;
 }
 
@@ -220,13 +228,13 @@ cQelRecordError* cQelSharedMemoryErrorLog::addErrorLog(u32 station, u16 error, s
     if (station >= 6) return nullptr;
     checkStation(station, "他のサテライトのエラーログを登録しようとしました ST-%d");
     auto* r = static_cast<cQelRecordError*>(addRingEntry(station * kRing, kRing, now));
-    if (r) r->mErrorNo = error;
+    cQelRecordBase::change(r, [error](cQelRecordError& x) { x.mErrorNo = error; });
     return r;
 }
 
 cQelRecordError* cQelSharedMemoryErrorLog::addCenterErrorLog(u16 error, s64 now) {
     auto* r = static_cast<cQelRecordError*>(addRingEntry(6 * kRing, kRing, now));
-    if (r) r->mErrorNo = error;
+    cQelRecordBase::change(r, [error](cQelRecordError& x) { x.mErrorNo = error; });
     return r;
 }
 
@@ -289,8 +297,7 @@ u8 cQelSharedMemoryConfigSound::getStationLevel(u32 station, StationLevel level)
 void cQelSharedMemoryConfigSound::setStationLevel(u32 station, StationLevel level, u8 value) {
     cQelRecordSatelliteVolume* r = getStationVolume(station);
     if (!r || level >= 8) return;
-    r->mLevel[level] = value;
-    r->raiseUpdate();
+    cQelRecordBase::change(r, [level, value](cQelRecordSatelliteVolume& x) { x.mLevel[level] = value; });
 }
 
 u8 cQelSharedMemoryConfigSound::getCenterLevel(CenterLevel level) const {
@@ -301,8 +308,7 @@ u8 cQelSharedMemoryConfigSound::getCenterLevel(CenterLevel level) const {
 void cQelSharedMemoryConfigSound::setCenterLevel(CenterLevel level, u8 value) {
     cQelRecordCenterVolume* r = getCenterVolume();
     if (!r || level >= 9) return;
-    r->mLevel[level] = value;
-    r->raiseUpdate();
+    cQelRecordBase::change(r, [level, value](cQelRecordCenterVolume& x) { x.mLevel[level] = value; });
 }
 
 void cQelSharedMemoryConfigSound::updateRecords(cQelNetworkSharedMemory* node) {
@@ -363,31 +369,24 @@ bool cQelSharedMemoryConfigPayout::getBalance(u32 station) const {
     return r && r->mBalance;
 }
 void cQelSharedMemoryConfigPayout::setPayoutRate(u32 station, u8 value) {
-    if (cQelRecordPayout* r = getPayout(station)) {
-        r->mRate = value;
-        ++r->mRateChanges;
-        r->raiseUpdate();
-    }
+    cQelRecordBase::change(getPayout(station), [value](cQelRecordPayout& x) {
+        x.mRate = value;
+        ++x.mRateChanges;
+    });
 }
 void cQelSharedMemoryConfigPayout::setCorrectionPeriod(u32 station, u16 value) {
-    if (cQelRecordPayout* r = getPayout(station)) {
-        r->mPeriod = value;
-        r->raiseUpdate();
-    }
+    cQelRecordBase::change(getPayout(station), [value](cQelRecordPayout& x) { x.mPeriod = value; });
 }
 void cQelSharedMemoryConfigPayout::setTendency(u32 station, u8 value) {
-    if (cQelRecordPayout* r = getPayout(station)) {
-        r->mTendency = value;
-        r->raiseUpdate();
-    }
+    cQelRecordBase::change(getPayout(station), [value](cQelRecordPayout& x) { x.mTendency = value; });
 }
 
 // ---- system settings ----
 
 void cQelSharedMemoryConfigSystem::buildKeys() { addRecord(new cQelRecordConfigSystem("config_system")); }
 cQelRecordConfigSystem* cQelSharedMemoryConfigSystem::getSystem() const { return recordAs<cQelRecordConfigSystem>(0); }
-void cQelSharedMemoryConfigSystem::changed() const {
-    if (cQelRecordConfigSystem* r = getSystem()) r->raiseUpdate();
+void cQelSharedMemoryConfigSystem::change(const std::function<void(cQelRecordConfigSystem&)>& op) const {
+    if (op) cQelRecordBase::change(getSystem(), op);
 }
 
 // ---- game settings ----
@@ -412,10 +411,11 @@ QEL_GAME_GET(getBetTime(u32 day), u32, r->mBetTimeDay[day % 7])
 
 #define QEL_GAME_SET(Name, Check, Body)                                                                                \
     void cQelSharedMemoryConfigGame::Name {                                                                            \
-        cQelRecordConfigGame* r = getGame();                                                                           \
-        if (!r || !(Check)) return;                                                                                    \
-        Body;                                                                                                          \
-        r->raiseUpdate();                                                                                              \
+        if (!(Check)) return;                                                                                          \
+        cQelRecordBase::change(getGame(), [=](cQelRecordConfigGame& x) {                                               \
+            cQelRecordConfigGame* r = &x;                                                                              \
+            Body;                                                                                                      \
+        });                                                                                                            \
     }
 QEL_GAME_SET(setBetTime(u32 day, u8 value), day < 7, r->mBetTimeDay[day] = value)
 QEL_GAME_SET(setBeginner(u32 station, bool value), station < 6, r->mBeginner[station] = value ? 1 : 0)
@@ -451,24 +451,17 @@ bool cQelSharedMemoryConfigExchange::isBonusEnabled() const {
     return r && r->mBonusEnabled;
 }
 void cQelSharedMemoryConfigExchange::setExchangeCredits(u8 value) {
-    if (cQelRecordConfigExchange* r = getExchange()) {
-        r->mCredits = value;
-        r->raiseUpdate();
-    }
+    cQelRecordBase::change(getExchange(), [value](cQelRecordConfigExchange& x) { x.mCredits = value; });
 }
 void cQelSharedMemoryConfigExchange::setBonus(u8 count, u16 credits) {
-    if (cQelRecordConfigExchange* r = getExchange()) {
-        r->mBonusCount = count;
-        r->mBonusCredits = credits;
-        r->mBonusEnabled = 1;
-        r->raiseUpdate();
-    }
+    cQelRecordBase::change(getExchange(), [count, credits](cQelRecordConfigExchange& x) {
+        x.mBonusCount = count;
+        x.mBonusCredits = credits;
+        x.mBonusEnabled = 1;
+    });
 }
 void cQelSharedMemoryConfigExchange::disableBonus() {
-    if (cQelRecordConfigExchange* r = getExchange()) {
-        r->mBonusEnabled = 0;
-        r->raiseUpdate();
-    }
+    cQelRecordBase::change(getExchange(), [](cQelRecordConfigExchange& x) { x.mBonusEnabled = 0; });
 }
 
 // ---- inspection ----
@@ -518,8 +511,7 @@ cQelRecordInspectionGamesBall* cQelSharedMemoryInspection::getBetGamesBall(u32 d
 void cQelSharedMemoryInspection::count(u32 station, u32 counter) {
     cQelRecordInspectionPlayProfile* r = getPlayProfile(station);
     if (!r || counter >= cQelRecordInspectionPlayProfile::COUNTERS) return;
-    ++r->mCount[counter];
-    r->raiseUpdate();
+    cQelRecordBase::change(r, [counter](cQelRecordInspectionPlayProfile& x) { ++x.mCount[counter]; });
 }
 
 using Profile = cQelRecordInspectionPlayProfile;

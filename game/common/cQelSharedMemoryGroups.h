@@ -6,6 +6,8 @@
 // 0-5 here (1-6 in the keys); an index out of range reads 0 and is ignored
 // by setters.
 
+#include <functional>
+
 #include "game/common/cQelRecordGroup.h"
 #include "game/common/cQelSharedMemoryPayoutControl.h"
 
@@ -224,7 +226,9 @@ public:
 
     // The record, null before createRecords; getters and setters go through it.
     cQelRecordConfigSystem* getSystem() const;
-    void changed() const;
+    // A change of the system settings (op on the record), kept and made
+    // again as the record base describes until a write carries it.
+    void change(const std::function<void(cQelRecordConfigSystem&)>& op) const;
 
 protected:
     void buildKeys() override;

@@ -28,12 +28,12 @@ cQelRecordPayoutDifferent* cQelSharedMemoryPayoutControl::getDifference(u32 stat
 }
 
 void cQelSharedMemoryPayoutControl::addValues(u32 station, u32 index, s32 bet, s32 win) {
-    cQelRecordPayoutDifferent* r = getDifference(station);
-    if (!r) return;
-    // Wrapping sums, as the center adds the changes it sees.
-    r->mValue[index] = static_cast<s32>(static_cast<u32>(r->mValue[index]) + static_cast<u32>(bet));
-    r->mValue[index + 1] = static_cast<s32>(static_cast<u32>(r->mValue[index + 1]) + static_cast<u32>(win));
-    r->raiseUpdate();
+    // Wrapping sums, as the center adds the changes it sees; an addition
+    // that another program's write overtook is added again on its values.
+    cQelRecordBase::change(getDifference(station), [index, bet, win](cQelRecordPayoutDifferent& x) {
+        x.mValue[index] = static_cast<s32>(static_cast<u32>(x.mValue[index]) + static_cast<u32>(bet));
+        x.mValue[index + 1] = static_cast<s32>(static_cast<u32>(x.mValue[index + 1]) + static_cast<u32>(win));
+    });
 }
 
 void cQelSharedMemoryPayoutControl::addDifference(u32 station, s32 bet, s32 win) { addValues(station, 0, bet, win); }

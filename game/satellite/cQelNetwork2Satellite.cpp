@@ -228,7 +228,9 @@ void cQelNetwork2Satellite::onSystemMessage(s32 sender, const u8* data, u32 size
     c.day = local.tm_mday;
     c.hour = local.tm_hour;
     c.minute = local.tm_min;
-    c.second = 0;
+    // With its seconds: set to the whole minute, the clock would be up to
+    // 59 seconds behind the center and be set again by every message.
+    c.second = local.tm_sec;
     setLocalClock(c);  // a failure is silent: the next time tries again
 }
 

@@ -156,9 +156,14 @@ void uQelEffectGUIGetDicePremium::land(cQelDataSatellite* data) {
 void uQelEffectGUIGetJpFromBoss::start(u32 seat) { begin(seat, 640.0f, 145.0f, 230.0f, 550.0f, 20); }
 
 // The seat data keeps the boss's jackpot only while its seat flag is
-// latched (the boss battle's jackpot right).
+// latched (the boss battle's jackpot right). Held, then registered as a
+// right of the boss battle (source 2), which its settlement makes a plain
+// right; a right only held would be lost when the settlement clears the
+// gauge.
 void uQelEffectGUIGetJpFromBoss::land(cQelDataSatellite* data) {
-    if (data) data->holdRightA();
+    if (!data) return;
+    data->holdRightA();
+    data->releaseHeldRightA();
 }
 
 void uQelEffectGUIGetJpFromBoss::requestPlaceSound() {
@@ -176,8 +181,12 @@ void uQelEffectGUIGetJpFromDesert::start(u32 seat, u32 slot, s32 kind, u32 value
     m_uiValue = value;
 }
 
+// The desert minigame's jackpot: held and registered as its right
+// (source 8), made a plain right when the minigame is settled.
 void uQelEffectGUIGetJpFromDesert::land(cQelDataSatellite* data) {
-    if (data) data->holdRightB();
+    if (!data) return;
+    data->holdRightB();
+    data->releaseHeldRightB();
 }
 
 void uQelEffectGUIGetLittleStar::startFromSlotA(u32 seat, u32 slot, u32 count) {

@@ -106,18 +106,17 @@ void uQelTestSettingMenu::resetAllSettings(cQelTestServices& services) {
             for (u32 l = 0; l < 8; ++l) sound->setStationLevel(s, static_cast<S::StationLevel>(l), 6);
     }
     if (cQelSharedMemoryConfigSystem* system = services.getConfigSystem()) {
-        if (cQelRecordConfigSystem* r = system->getSystem()) {
-            r->mMaxCredit = 10000;
-            r->mMaxPayout = 1000;
-            r->mPayoutByAttendant = 0;
-            r->mPayoutInterrupt = 1;
-            r->mEcoMode = 0;
-            r->mClosingAnnounce = 0;
-            r->mClosingHour = 0;
-            r->mClosingMinute = 0;
-            r->mClosingLead = 30;
-            system->changed();
-        }
+        system->change([](cQelRecordConfigSystem& r) {
+            r.mMaxCredit = 10000;
+            r.mMaxPayout = 1000;
+            r.mPayoutByAttendant = 0;
+            r.mPayoutInterrupt = 1;
+            r.mEcoMode = 0;
+            r.mClosingAnnounce = 0;
+            r.mClosingHour = 0;
+            r.mClosingMinute = 0;
+            r.mClosingLead = 30;
+        });
     }
     if (cQelSharedMemoryConfigGame* game = services.getConfigGame()) {
         game->setMaxBet(1000);

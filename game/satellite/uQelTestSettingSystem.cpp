@@ -99,21 +99,21 @@ void uQelTestSettingSystem::drawPage() {
 
 void uQelTestSettingSystem::commit(s32 row) {
     cQelSharedMemoryConfigSystem* g = services().getConfigSystem();
-    cQelRecordConfigSystem* r = g ? g->getSystem() : nullptr;
-    if (!r) return;
+    if (!g || !g->getSystem()) return;
     const s32 v = mNow[row];
-    switch (row) {
-        case ROW_MAX_CREDIT: r->mMaxCredit = kMaxCredits[v]; break;
-        case ROW_MAX_PAYOUT: r->mMaxPayout = kMaxPayouts[v]; break;
-        case ROW_ATTENDANT: r->mPayoutByAttendant = static_cast<u8>(v); break;
-        case ROW_INTERRUPT: r->mPayoutInterrupt = static_cast<u8>(v); break;
-        case ROW_ECO: r->mEcoMode = static_cast<u8>(v); break;
-        case ROW_ANNOUNCE: r->mClosingAnnounce = static_cast<u8>(v); break;
-        case ROW_HOUR: r->mClosingHour = static_cast<u8>(v); break;
-        case ROW_MINUTE: r->mClosingMinute = static_cast<u8>(v); break;
-        default: r->mClosingLead = static_cast<u8>(kLeads[v]); break;
-    }
-    g->changed();
+    g->change([row, v](cQelRecordConfigSystem& r) {
+        switch (row) {
+            case ROW_MAX_CREDIT: r.mMaxCredit = kMaxCredits[v]; break;
+            case ROW_MAX_PAYOUT: r.mMaxPayout = kMaxPayouts[v]; break;
+            case ROW_ATTENDANT: r.mPayoutByAttendant = static_cast<u8>(v); break;
+            case ROW_INTERRUPT: r.mPayoutInterrupt = static_cast<u8>(v); break;
+            case ROW_ECO: r.mEcoMode = static_cast<u8>(v); break;
+            case ROW_ANNOUNCE: r.mClosingAnnounce = static_cast<u8>(v); break;
+            case ROW_HOUR: r.mClosingHour = static_cast<u8>(v); break;
+            case ROW_MINUTE: r.mClosingMinute = static_cast<u8>(v); break;
+            default: r.mClosingLead = static_cast<u8>(kLeads[v]); break;
+        }
+    });
 }
 
 void uQelTestSettingSystem::updatePage() {

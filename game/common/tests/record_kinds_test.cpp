@@ -217,11 +217,11 @@ TEST(RecordKinds, SystemCodes) {
 
 TEST(RecordKinds, LogRecordsCutTheirFields) {
     cQelRecordError e("error_st1_000");
-    e.mDate = kBase;  // 2000-01-01 00:00 at UTC+9: no entry once it travels
+    e.mDate = kBase;  // 2000-01-01 00:00 at UTC+9: still an entry once it travels
     e.mErrorNo = 0x1234;
     e.mSequence = 40;
     const cQelRecordError eb = roundTrip(e);
-    EXPECT_EQ(0, eb.mDate);
+    EXPECT_EQ(kBase + 1, eb.mDate);
     EXPECT_EQ(0x1234, eb.mErrorNo);
     EXPECT_EQ(40, eb.mSequence);
 

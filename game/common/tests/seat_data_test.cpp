@@ -173,6 +173,12 @@ TEST_F(SeatTest, StakesNeverPassTheirFields) {
     EXPECT_TRUE(seat->joinJpWait(200));
     EXPECT_FALSE(seat->joinJpWait(56));
     EXPECT_EQ(200, seat->getStockByte());
+    // A final bet the byte cannot hold is refused, not staked as its low
+    // byte (300 would stake 44, 261 would stake 5).
+    EXPECT_FALSE(seat->placeFinalBet(300));
+    EXPECT_FALSE(seat->placeFinalBet(261));
+    EXPECT_EQ(0, seat->getFinalBet());
+    EXPECT_EQ(100000u, seat->getCredit() + seat->getTotalStock());
     EXPECT_TRUE(seat->placeFinalBet(250));
     EXPECT_FALSE(seat->placeFinalBet(6));
     EXPECT_EQ(250, seat->getFinalBet());
@@ -229,6 +235,25 @@ TEST_F(SeatTest, RegisteringWithBothLocalRightsSetIsFatal) {
     wr32(block, blk::kRights + 4, kEmptyRight);
     EXPECT_EXIT(seat->registerRight(1, 1500, 0), ::testing::ExitedWithCode(1),
                 "JP抽選権利の確定でデータずれが発生しました");
+}
+
+// An entry is empty by its rank field (15) and its value (0); its source
+// field does not make it taken.
+TEST_F(SeatTest, EmptyRightEntriesAreReadFromRankAndValue) {
+    struct Case {
+        u32 entry;
+        bool empty;
+    };
+    const Case cases[] = {
+        {0x00F00000u, true}, {0x02F00000u, true}, {0x08F00000u, true}, {0x00F00001u, false}, {0x00100000u, false}};
+    for (const Case& c : cases) {
+        makeSeat(0);
+        wr32(block, blk::kRights, c.entry);
+        seat->registerRight(2, 3000, 0);
+        const u32 registered = 0x00200000u | 3000u;
+        EXPECT_EQ(c.empty ? registered : c.entry, seat->getBlockRight(0)) << std::hex << c.entry;
+        EXPECT_EQ(c.empty ? kEmptyRight : registered, seat->getBlockRight(1)) << std::hex << c.entry;
+    }
 }
 
 TEST_F(SeatTest, RestoreFromInitialSettings) {

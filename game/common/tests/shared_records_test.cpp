@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "engine/core/VxMemoryStream.h"
@@ -151,8 +152,12 @@ protected:
 TEST(RecordBase, KeyHashDatesAndRings) {
     EXPECT_EQ(0x1CF96D7Cu, CRecord::keyOf("123456789"));
 
-    EXPECT_EQ(0u, cQelRecordBase::packDate(946652400));
-    EXPECT_EQ(0, cQelRecordBase::unpackDate(cQelRecordBase::packDate(946652400)));
+    // A date at or before the base (a clock reset) is still an entry: it
+    // packs as the first date there is, never as the 0 of no entry.
+    EXPECT_EQ(1u, cQelRecordBase::packDate(946652400));
+    EXPECT_EQ(946652401, cQelRecordBase::unpackDate(cQelRecordBase::packDate(946652400)));
+    EXPECT_EQ(1u, cQelRecordBase::packDate(100));
+    EXPECT_EQ(0u, cQelRecordBase::packDate(0));
     EXPECT_EQ(0u, cQelRecordBase::packDate(-5));
     EXPECT_EQ(1u, cQelRecordBase::packDate(946652401));
     EXPECT_EQ(946652401, cQelRecordBase::unpackDate(1));
@@ -413,6 +418,81 @@ TEST_F(NodeTest, TwoMembersEndEqual) {
     EXPECT_EQ(0, memcmp(msg, copy->mResult, 20));
     EXPECT_EQ(1, copy->mKind);
     EXPECT_EQ(3, copy->mStatus);
+}
+
+// Two members change one record at once: one lock is refused, and the
+// other's write replaces the refused member's copy before it retries. The
+// retry makes its change again on the record as it now stands, so both
+// changes land on every copy, whichever member goes first.
+TEST_F(NodeTest, ChangesMadeAtOnceOnTwoMembersBothLand) {
+    makeMembers(2);
+    cQelSharedMemoryConfigExchange* a = mMembers[0]->node.getConfigExchange();
+    cQelSharedMemoryConfigExchange* b = mMembers[1]->node.getConfigExchange();
+    a->setExchangeCredits(1);
+    b->setBonus(2, 50);
+    for (int i = 0; i < 8; ++i) {
+        frame(0);
+        frame(1);
+    }
+    a->setBonus(4, 60);
+    b->setExchangeCredits(3);
+    for (int i = 0; i < 8; ++i) {
+        frame(1);
+        frame(0);
+    }
+    for (cQelSharedMemoryConfigExchange* g : {a, b}) {
+        EXPECT_EQ(3u, g->getExchangeCredits());
+        EXPECT_EQ(4u, g->getBonusCount());
+        EXPECT_EQ(60u, g->getBonusCredits());
+        EXPECT_EQ(0u, g->getExchange()->getPendingChanges());
+        EXPECT_FALSE(g->getExchange()->isUpdateRaised());
+    }
+    EXPECT_EQ(a->getExchange()->image(), b->getExchange()->image());
+}
+
+// Additions to the payout differences from two members at once, on records
+// that either member owns: every addition reaches every copy once.
+TEST_F(NodeTest, AdditionsAtOnceOnTwoMembersAreNeverLostNorCountedTwice) {
+    makeMembers(2);
+    cQelSharedMemoryPayoutControl* a = mMembers[0]->node.getPayoutControl();
+    cQelSharedMemoryPayoutControl* b = mMembers[1]->node.getPayoutControl();
+    std::set<s32> owners;
+    for (u32 st = 0; st < 6; ++st) owners.insert(a->getDifference(st)->mOwnerMember);
+    ASSERT_EQ((std::set<s32>{0, 1}), owners);
+    for (int round = 0; round < 5; ++round) {
+        for (u32 st = 0; st < 6; ++st) {
+            a->addDifference(st, 100, 1);
+            b->addDifference(st, 7, 2);
+        }
+        frame(round & 1);
+        frame(1 - (round & 1));
+    }
+    for (int i = 0; i < 10; ++i) {
+        frame(0);
+        frame(1);
+    }
+    for (u32 st = 0; st < 6; ++st) {
+        for (cQelSharedMemoryPayoutControl* g : {a, b}) {
+            EXPECT_EQ(5 * 107, g->getDifference(st)->mValue[0]) << st;
+            EXPECT_EQ(5 * 3, g->getDifference(st)->mValue[1]) << st;
+            EXPECT_EQ(0u, g->getDifference(st)->getPendingChanges()) << st;
+        }
+    }
+}
+
+// An entry dated at the base moment (a clock set back) is an entry on the
+// other member too, not an empty record.
+TEST_F(NodeTest, AnEntryDatedAtTheBaseStaysAnEntryOnEveryMember) {
+    makeMembers(2);
+    ASSERT_NE(nullptr, mMembers[0]->node.getErrorLog()->addErrorLog(2, 123, 946652400));
+    for (int i = 0; i < 5; ++i) {
+        frame(0);
+        frame(1);
+    }
+    cQelSharedMemoryErrorLog* other = mMembers[1]->node.getErrorLog();
+    EXPECT_GT(other->getErrorDate(2, 0), 0);
+    EXPECT_EQ(123, other->getErrorNumber(2, 0));
+    EXPECT_EQ(0, other->newestInRing(2 * cQelSharedMemoryErrorLog::kRing, cQelSharedMemoryErrorLog::kRing));
 }
 
 TEST_F(NodeTest, MembersEnterTheRingUnderTheirNodeNames) {

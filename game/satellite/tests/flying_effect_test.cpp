@@ -14,6 +14,8 @@
 #include "game/satellite/uQelEffectGUI.h"
 #include "testing/WidgetLayout.h"
 
+using qelLink::kEmptyRight;
+
 namespace {
 
 // A member with the test's seat data, views and sounds.
@@ -151,6 +153,47 @@ TEST_F(FlyingEffect, JackpotIconsLandAtTheFlightEndAndGoAtArrival) {
     frame();
     EXPECT_EQ(mpData->getJpGaugeValue(), before + 40 * 4);
     untilGone(star);
+}
+
+// A jackpot that lands from the boss battle or the desert minigame becomes
+// a right of that game (source 2 or 8), which the game's settlement turns
+// into a plain right; only held, it was lost when the settlement cleared
+// the gauge it came from.
+TEST_F(FlyingEffect, LandedJackpotsBecomeRightsTheSettlementKeeps) {
+    mpData->addGaugeLevel(500);
+    const u32 rank = static_cast<u32>(mpData->getJpGaugeRank());
+    const u32 value = mpData->getJpGaugeValue();
+    ASSERT_GT(value, 350u);
+    // Without the seat flag latched the boss gives no jackpot: nothing is
+    // registered.
+    auto* none = make<Icon<uQelEffectGUIGetJpFromBoss>>();
+    none->start(1);
+    untilGone(none);
+    EXPECT_EQ(kEmptyRight, mpData->getBlockRight(0));
+    EXPECT_FALSE(mpData->getNewRight());
+
+    mpData->setSeatFlag();
+    mpData->latchSeatFlag();
+    auto* boss = make<Icon<uQelEffectGUIGetJpFromBoss>>();
+    boss->start(1);
+    untilGone(boss);
+    EXPECT_EQ(2u << 24 | rank << 20 | value, mpData->getBlockRight(0));
+    EXPECT_TRUE(mpData->getNewRight());
+    mpData->settleBossBattle(true, 0);
+    EXPECT_EQ(rank << 20 | value, mpData->getBlockRight(0));
+    EXPECT_TRUE(mpData->hasLocalRight());
+    EXPECT_EQ(value, mpData->getLocalRightValue(0));
+
+    mpData->addGaugeLevel(300);
+    const u32 desertValue = mpData->getJpGaugeValue();
+    auto* desert = make<Icon<uQelEffectGUIGetJpFromDesert>>();
+    desert->start(1, 0, 5, 0);
+    untilGone(desert);
+    EXPECT_EQ(8u << 24, mpData->getBlockRight(1) & 0x0F000000u);
+    EXPECT_EQ(desertValue, mpData->getBlockRight(1) & 0xFFFFFu);
+    mpData->settleMinigame(0, 0, 0, 0);
+    EXPECT_EQ(0u, mpData->getBlockRight(1) & 0x0F000000u);
+    EXPECT_EQ(desertValue, mpData->getLocalRightValue(1));
 }
 
 class WinRate : public widget_test::WidgetTest {};

@@ -199,9 +199,15 @@ TEST_F(SatelliteLinkTest, SystemMessagesSetTheClockAndRaiseTheCentersErrors) {
     EXPECT_EQ(clock.requests[0].day, local.tm_mday);
     EXPECT_EQ(clock.requests[0].hour, local.tm_hour);
     EXPECT_EQ(clock.requests[0].minute, local.tm_min);
-    EXPECT_EQ(clock.requests[0].second, 0);
+    EXPECT_EQ(clock.requests[0].second, local.tm_sec);
     feed7(kHost, system(0, 0, 0));  // no time
     EXPECT_EQ(clock.requests.size(), 1u);
+    // The seconds are set too: 2026-01-01 09:00:45 JST is set with its 45
+    // seconds, not as 09:00:00 (which the next message would find 45
+    // seconds off again).
+    feed7(kHost, system(820573245, 0, 0));
+    ASSERT_EQ(clock.requests.size(), 2u);
+    EXPECT_EQ(clock.requests[1].second, 45);
 
     // Kind 4 raises only a lost PC's row; other codes are only stored.
     feed7(kHost, system(0, 4, 99));
@@ -265,6 +271,25 @@ TEST_F(SatelliteLinkTest, InitialSettingsCountOnce) {
     link->onInitialSettings(kHost, message, 236);
     EXPECT_EQ(common.getGameControlValue(), 7);
     EXPECT_EQ(seatA.getCredit(), 1234u);
+}
+
+// A seat's listeners are a set: one that is listed already, even behind a
+// place emptied by a removal, is not listed a second time, so each is told
+// once per word.
+TEST_F(SatelliteLinkTest, AListenerIsListedOnceEvenBehindAnEmptiedPlace) {
+    link->getStationBlock(1)[0] = 5;
+    u8 counts[16][qelLink::kStationBlockSize] = {};
+    std::vector<Marker> listeners;
+    listeners.reserve(16);
+    for (auto& c : counts) listeners.emplace_back(c);
+    for (Marker& m : listeners) ASSERT_TRUE(link->addStationListener(1, &m));
+    link->removeStationListener(1, &listeners[0]);
+    EXPECT_FALSE(link->addStationListener(1, &listeners[4]));
+    EXPECT_TRUE(link->addStationListener(1, &listeners[0]));  // back into its place
+    EXPECT_FALSE(link->addStationListener(1, &listeners[0]));
+    const u8 word[8] = {5, 0, 0, 0, 0, 0x5A, 0, 0};
+    link->onStationWord(kHost, word, 8);
+    for (u32 i = 0; i < 16; ++i) EXPECT_EQ(counts[i][100], 1) << i;
 }
 
 TEST_F(SatelliteLinkTest, AWordIsAnsweredWithItsSeatsBlockAfterTheListeners) {
