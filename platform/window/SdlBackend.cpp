@@ -73,6 +73,7 @@ public:
     void messageBox(WindowId owner, const char* text, const char* caption) override;
     bool listenForRestore(WindowId id, const char* key) override;
     bool x11Window(WindowId id, void** display, unsigned long* window) const override;
+    bool isDisplayLost() const override { return !displayLive(); }
     void post(const Event& event) override;
     bool waitEvent(Event* out, uint32_t timeoutMs) override;
 
