@@ -12,8 +12,12 @@ std::atomic<s32> gTouchRoutingMode{3};
 
 // The registry's list: first and last record, the lock, and the record the
 // walk in progress visits next (a receiver removed during a delivery moves
-// it on).
-platform::RecursiveMutex gLock;
+// it on). The lock is never destroyed: a delivery may hold it while the
+// process ends.
+platform::RecursiveMutex& registryLock() {
+    static platform::RecursiveMutex* const lock = new platform::RecursiveMutex();
+    return *lock;
+}
 TouchReceiver::Record* gFirst = nullptr;
 TouchReceiver::Record* gLast = nullptr;
 TouchReceiver::Record* gWalkNext = nullptr;
@@ -82,18 +86,18 @@ TouchListenerRegistry& TouchListenerRegistry::instance() {
     return registry;
 }
 
-void TouchListenerRegistry::lock() const { gLock.lock(); }
+void TouchListenerRegistry::lock() const { registryLock().lock(); }
 
-void TouchListenerRegistry::unlock() const { gLock.unlock(); }
+void TouchListenerRegistry::unlock() const { registryLock().unlock(); }
 
 u32 TouchListenerRegistry::getCount() const {
-    platform::ScopedLock lock(gLock);
+    platform::ScopedLock lock(registryLock());
     return gCount;
 }
 
 void TouchListenerRegistry::add(TouchReceiver* receiver) {
     if (!receiver) return;
-    platform::ScopedLock lock(gLock);
+    platform::ScopedLock lock(registryLock());
     if (receiver->mpRecord) return;
     auto* record = new TouchReceiver::Record;
     record->mpReceiver = receiver;
@@ -113,7 +117,7 @@ void TouchListenerRegistry::remove(TouchReceiver* receiver) {
     if (!receiver) return;
     TouchReceiver::Record* record;
     {
-        platform::ScopedLock lock(gLock);
+        platform::ScopedLock lock(registryLock());
         record = receiver->mpRecord;
         if (!record) return;
         if (gWalkNext == record) gWalkNext = record->mpNext;
@@ -133,7 +137,7 @@ void TouchListenerRegistry::remove(TouchReceiver* receiver) {
 
 void TouchListenerRegistry::broadcast(u32 action, u32 suppress, u32 id, f32 x, f32 y, u32 display) {
     if (suppress != 0 || getTouchRoutingMode() != 3) return;
-    platform::ScopedLock lock(gLock);
+    platform::ScopedLock lock(registryLock());
     // A handler may broadcast again: each walk keeps its own place.
     TouchReceiver::Record* const outerNext = gWalkNext;
     for (TouchReceiver::Record* record = gFirst; record; record = gWalkNext) {

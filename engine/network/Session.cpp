@@ -476,10 +476,10 @@ bool Session::join() {
     return true;
 }
 
-bool Session::lock() {
+bool Session::lock(bool locked) {
     if (mDriver.mState != SessionDriver::STATE_IN_SESSION || !mDriver.mpDriver) return false;
     mDriver.mState = SessionDriver::STATE_LOCKING;
-    mDriver.mpDriver->setLocked(&mDriver.mRequest, true);
+    mDriver.mpDriver->setLocked(&mDriver.mRequest, locked);
     return true;
 }
 

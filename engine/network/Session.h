@@ -223,7 +223,9 @@ public:
     // unchanged) for an index outside the current results.
     bool selectSearchResult(s32 i);
     bool join();
-    bool lock();
+    // Locked, the session takes no new member; unlocked, it is found and
+    // joined again.
+    bool lock(bool locked = true);
     bool leave();
     // The changed parts of the name go to every route; the name becomes the
     // database's local name and, in session, the local member's.

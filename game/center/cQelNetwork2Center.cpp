@@ -1,6 +1,7 @@
 #include "game/center/cQelNetwork2Center.h"
 
 #include <cstring>
+#include <utility>
 
 #include "engine/network/Member.h"
 #include "engine/network/Session.h"
@@ -22,6 +23,8 @@ namespace {
 constexpr u8 kNoPc = 0xFF;
 constexpr u8 KIND_CLOCK = 0, KIND_OVERLAP = 1, KIND_LOST = 4;
 constexpr u16 ROW_OVERLAP = 53;
+// The common block's game counter: one more at every start of a game.
+constexpr u32 kGameCounter = 33;
 }  // namespace
 
 cQelNetwork2Center::cQelNetwork2Center(u8* common, u8* blocks, u8* words)
@@ -194,14 +197,79 @@ void cQelNetwork2Center::assignIds() {
 void cQelNetwork2Center::onMemberLeft(s32 member) {
     if (member < 0 || member >= static_cast<s32>(kMembers) || member == selfIndex() || !mNumbered) return;
     Entry& e = mMembers[member];
+    // A place without a PC of ours (a member never taken in left it), or a
+    // PC already away: nothing of the game changes.
+    if (e.centerAnswers || (e.lost && mBackAtGame[member] < 0)) return;
     e.lost = 1;
+    mBackAtGame[member] = -1;
     u16 row = 0;
     if (e.pcNumber >= 1 && e.pcNumber <= 3) row = static_cast<u16>(55 + e.pcNumber);
     if (row) raiseError(row);
     if (!mVersionsRead && row) {
         stopLink();
         sendSystemMessage(KIND_LOST, row);
+        return;
     }
+    if (row) takeOverLostPc(e);
+}
+
+void cQelNetwork2Center::takeOverLostPc(Entry& e) {
+    // What its stations last sent is nobody's state now: a station that is
+    // out of service enters no game, and the answers the link writes for it
+    // let every wait for all stations finish.
+    e.blockSeen = 0;
+    const u32 first = 2u * (e.pcNumber - 1u);
+    resetStationBlock(getStationBlock(first));
+    resetStationBlock(getStationBlock(first + 1));
+}
+
+void cQelNetwork2Center::syncSessionLock() {
+    // Open while a PC is away, so that it can find the session and join it
+    // again; locked otherwise, as the numbering left it.
+    bool away = false;
+    for (u32 i = 0; i < kMembers; ++i) away = away || (mMembers[i].inUse && mMembers[i].lost && mBackAtGame[i] < 0);
+    Session* s = session();
+    SessionDatabase* db = s ? s->getDatabase() : nullptr;
+    if (!db || s->getDriverState() != nNetwork::SessionDriver::STATE_IN_SESSION) return;
+    const bool locked = (db->mSessionState & SessionDatabase::STATE_LOCKED) != 0;
+    if (locked == away) s->lock(!away);
+}
+
+void cQelNetwork2Center::takeBackMembers() {
+    const s32 self = selfIndex();
+    for (s32 j = 0; j < static_cast<s32>(kMembers); ++j) {
+        if (j == self || !isPresent(j) || !hasKey(j)) continue;
+        const Entry& here = mMembers[j];
+        // A member already taken in, or one back and waiting for its game.
+        if (here.inUse && !here.centerAnswers && (!here.lost || mBackAtGame[j] >= 0)) continue;
+        const u8* key = memberKey(j);
+        if (!key) continue;
+        const u8 pc = key[12];
+        s32 place = -1;
+        for (s32 i = 0; i < static_cast<s32>(kMembers) && place < 0; ++i) {
+            const Entry& e = mMembers[i];
+            if (e.inUse && !e.centerAnswers && e.lost && mBackAtGame[i] < 0 && e.pcNumber == pc) place = i;
+        }
+        // Only a PC that was lost comes back; any other member is not taken in.
+        if (place < 0) continue;
+        if (place != j) {
+            std::swap(mMembers[place], mMembers[j]);
+            std::swap(mBackAtGame[place], mBackAtGame[j]);
+        }
+        Entry& e = mMembers[j];
+        e.presence = key[23];
+        e.blockSeen = 0;
+        mBackAtGame[j] = mpCommon[kGameCounter];
+        sendClock();
+        sendSettings(j);
+    }
+}
+
+bool cQelNetwork2Center::isAnsweredFor(u32 station) const {
+    if (station >= kStations) return false;
+    for (const Entry& e : mMembers)
+        if (e.inUse && e.pcNumber == station / 2u + 1u) return e.centerAnswers || e.lost;
+    return false;
 }
 
 // ---- Exchange ----
@@ -231,22 +299,28 @@ void cQelNetwork2Center::sendSystemMessage(u8 kind, u16 code) {
 }
 
 void cQelNetwork2Center::sendClockAndSettings() {
+    sendClock();
+    for (s32 i = 0; i < static_cast<s32>(kMembers); ++i) sendSettings(i);
+}
+
+void cQelNetwork2Center::sendClock() {
     const s64 since = platform::wallClockSeconds() - kEpoch;
     std::memset(mSystemMessage, 0, sizeof mSystemMessage);
     wr32(mSystemMessage, 0, since > 0 ? static_cast<u32>(since) : 0u);
     mSystemMessage[4] = KIND_CLOCK;
     sendTo(TARGET_OTHERS, TAG_SYSTEM, mSystemMessage, sizeof mSystemMessage);
-    const s32 self = selfIndex();
-    for (s32 i = 0; i < static_cast<s32>(kMembers); ++i) {
-        const Entry& e = mMembers[i];
-        if (i == self || !isPresent(i) || !e.inUse || e.centerAnswers || e.pcNumber < 1 || e.pcNumber > 3) continue;
-        const u32 first = 2u * (e.pcNumber - 1u);
-        if (mpData) {
-            mpData->packInitialSettings(first, mSettings);
-            mpData->packInitialSettings(first + 1, mSettings);
-        }
-        sendTo(static_cast<u32>(i), TAG_SETTINGS, mSettings, kInitialSettingsSize);
+}
+
+void cQelNetwork2Center::sendSettings(s32 member) {
+    if (member < 0 || member >= static_cast<s32>(kMembers) || member == selfIndex() || !isPresent(member)) return;
+    const Entry& e = mMembers[member];
+    if (!e.inUse || e.centerAnswers || e.pcNumber < 1 || e.pcNumber > 3) return;
+    const u32 first = 2u * (e.pcNumber - 1u);
+    if (mpData) {
+        mpData->packInitialSettings(first, mSettings);
+        mpData->packInitialSettings(first + 1, mSettings);
     }
+    sendTo(static_cast<u32>(member), TAG_SETTINGS, mSettings, kInitialSettingsSize);
 }
 
 void cQelNetwork2Center::onStationBlock(s32 member, const u8* data, u32 size) {
@@ -255,8 +329,9 @@ void cQelNetwork2Center::onStationBlock(s32 member, const u8* data, u32 size) {
         member != selfIndex();
     const Entry* e = known ? &mMembers[member] : nullptr;
     const u8 s = known ? data[blk::kStation] : 0;
-    if (!e || !e->inUse || e->centerAnswers || e->pcNumber < 1 || e->pcNumber > 3 || s >= kStations ||
-        s / 2u != e->pcNumber - 1u) {
+    // A lost PC's place takes blocks again once its PC is back.
+    if (!e || !e->inUse || e->centerAnswers || (e->lost && mBackAtGame[member] < 0) || e->pcNumber < 1 ||
+        e->pcNumber > 3 || s >= kStations || s / 2u != e->pcNumber - 1u) {
         ++mDropped;
         return;
     }
@@ -268,7 +343,9 @@ void cQelNetwork2Center::onStationBlock(s32 member, const u8* data, u32 size) {
         const s32 host = selfIndex();
         for (s32 i = 0; i < static_cast<s32>(kMembers); ++i) {
             const Entry& x = mMembers[i];
-            if (i != host && isPresent(i) && x.inUse && !x.centerAnswers && !x.blockSeen) open = true;
+            // A PC back from a loss does not hold the others' cycle up
+            // until its first game.
+            if (i != host && isPresent(i) && x.inUse && !x.centerAnswers && !x.lost && !x.blockSeen) open = true;
         }
         if (!open) {
             mCommonSent = 1;
@@ -283,8 +360,24 @@ void cQelNetwork2Center::runCycle() {
         mCommonSent = 0;
         for (Entry& e : mMembers) e.blockSeen = 0;
     }
-    for (const Entry& e : mMembers) {
-        if (!e.inUse || !e.centerAnswers || e.pcNumber < 1 || e.pcNumber > 3) continue;
+    takeBackMembers();
+    if (mVersionsRead) syncSessionLock();
+    for (u32 i = 0; i < kMembers; ++i) {
+        Entry& e = mMembers[i];
+        // A PC back from a loss answers for itself from the first game
+        // started after its return.
+        if (e.lost && mBackAtGame[i] >= 0 && mBackAtGame[i] != mpCommon[kGameCounter]) {
+            e.lost = 0;
+            mBackAtGame[i] = -1;
+            // The link's last answers are not the PC's: only what its
+            // stations send from now on counts.
+            if (e.pcNumber >= 1 && e.pcNumber <= 3) {
+                getStationBlock(2u * (e.pcNumber - 1u))[blk::kPhase] = 0;
+                getStationBlock(2u * (e.pcNumber - 1u) + 1u)[blk::kPhase] = 0;
+            }
+            continue;
+        }
+        if (!e.inUse || !(e.centerAnswers || e.lost) || e.pcNumber < 1 || e.pcNumber > 3) continue;
         answerForStation(2u * (e.pcNumber - 1u));
         answerForStation(2u * (e.pcNumber - 1u) + 1u);
     }

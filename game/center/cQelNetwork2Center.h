@@ -3,7 +3,11 @@
 // (1-3) and finds two claiming one number, reacts to a PC that leaves,
 // sends the clock and each PC's initial settings, takes every station block
 // and answers it with the station word, sends the common block once per
-// exchange cycle and answers for the stations of a missing PC. Messages are
+// exchange cycle and answers for the stations of a missing PC. A PC lost
+// once the game runs is answered for the same way, so the center goes on
+// with the PCs it has; when it comes back it gets the clock and its
+// settings again, and its own answers count from the next game on (the
+// game counter of the common block moves). Messages are
 // outside bytes: a station block is taken only at its size from an in-use
 // satellite whose PC serves that station; others are dropped and counted.
 // Frame thread only.
@@ -64,6 +68,15 @@ public:
     void runCycle();
     void sendSystemMessage(u8 kind, u16 code);
     void sendClockAndSettings();
+    // The clock to all, and one PC's initial settings to its member.
+    void sendClock();
+    void sendSettings(s32 member);
+    // A lost PC's member found in the session again is taken back (its
+    // entry moves to the member's place when that differs).
+    void takeBackMembers();
+    // The link answers for the station's PC: no PC behind it, or lost and
+    // not yet back in a game of its own.
+    bool isAnsweredFor(u32 station) const;
     void answerForStation(u32 s);
     // The tag-10 handler.
     void onStationBlock(s32 member, const u8* data, u32 size);
@@ -91,6 +104,9 @@ public:
     u8 mStarted = 0;
     u8 mCommonSent = 0;
     u8 mPc3Option = 0;
+    // Per member place: the game counter when its lost PC came back, -1
+    // while none has.
+    s16 mBackAtGame[kMembers] = {-1, -1, -1, -1};
 
 protected:
     // Sends one message with the link's flags; tests catch it.
@@ -103,6 +119,11 @@ protected:
 private:
     void clearEntry(Entry& e);
     void stopLink();
+    // A PC lost after the versions were read: its stations' blocks are
+    // reset, no stale state of it counts.
+    void takeOverLostPc(Entry& e);
+    // The session open while a PC is away, locked otherwise.
+    void syncSessionLock();
 
     u8* mpCommon = nullptr;
     u8* mpStationBlocks = nullptr;

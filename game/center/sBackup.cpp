@@ -34,6 +34,10 @@ void writeS64(u8* p, s64 v) {
 
 s64 wallClock() { return static_cast<s64>(std::time(nullptr)); }
 
+// A negative stamp is no time a seal writes; stamp 0 with counter 0 is what a
+// bank cut off after its version word holds.
+bool isUnsealed(s64 stamp, u8 counter) { return stamp < 0 || (stamp == 0 && counter == 0); }
+
 }  // namespace
 
 sBackup::sBackup() : mpCurrentBank(mImage) {
@@ -128,13 +132,14 @@ s32 sBackup::chooseBank(const u8* image) const {
         // so only the layouts that can be read count.
         if (!isKnownVersion(version)) continue;
         const s64 stamp = readS64(bank + kStampOffset);
-        // Every seal stamps 1 or later, so a bank at 0 or below was never
-        // sealed: on a fresh memory a bank cut off right after its version
-        // word passes the CRC with all the rest zero. No clock reaches past
-        // the year 9999: such a stamp is damage, and a bank holding it could
-        // never be followed by a newer one.
-        if (stamp <= 0 || stamp > kMaxStamp) continue;
         const u8 counter = bank[kCounterOffset];
+        // On a fresh memory a bank cut off right after its version word
+        // passes the CRC with all the rest zero, so stamp 0 with counter 0
+        // was never sealed. A bank sealed more than once within second 0
+        // carries a counter and holds a record. No clock reaches past the
+        // year 9999: such a stamp is damage, and a bank holding it could
+        // never be followed by a newer one.
+        if (isUnsealed(stamp, counter) || stamp > kMaxStamp) continue;
         if (best < 0 || stamp > bestStamp || (stamp == bestStamp && counter > bestCounter)) {
             best = static_cast<s32>(b);
             bestStamp = stamp;
@@ -157,7 +162,7 @@ bool sBackup::findNewestBank() {
                 platform::backupLog("bank %u is damaged (CRC mismatch); skipped", b);
             else if (!isKnownVersion(version))
                 platform::backupLog("bank %u holds the unknown layout 0x%08X; skipped", b, version);
-            else if (readS64(bank + kStampOffset) <= 0)
+            else if (isUnsealed(readS64(bank + kStampOffset), bank[kCounterOffset]))
                 platform::backupLog("bank %u was never sealed; skipped", b);
         }
         if (best < 0)
@@ -200,7 +205,7 @@ void sBackup::seal() {
     writeU32(bank, mVersion);
     s64 now = getTime();
     if (now > kMaxStamp) now = kMaxStamp;
-    // A bank at stamp 0 or below counts as never sealed: a clock that reads
+    // A first seal at stamp 0 would look never sealed: a clock that reads
     // 1970 or earlier still gives a bank that a restart finds.
     if (now < 1) now = 1;
     if (now > mLastStamp) {

@@ -260,6 +260,12 @@ private:
     DeviceId mNextDevice = 1;
     uint8_t mKeys[kKeyCount] = {};
     MouseState mMouse;  // motion and wheel since the last read
+    // The cursor on the screen as the last motion over a window of SDL's
+    // left it: asking the X server from this thread would race the message
+    // thread's reading, and wait for ever once the server is gone.
+    bool mCursorKnown = false;
+    int32_t mCursorX = 0;
+    int32_t mCursorY = 0;
 };
 
 SdlInput::SdlInput(window::Backend* windows) : mpWindows(windows) {
@@ -300,9 +306,15 @@ void SdlInput::take(const SDL_Event& e) {
         }
         case SDL_MOUSEMOTION: {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // a finger, not the mouse
+            // The watch runs where SDL takes the event: the message thread.
+            int left = 0, top = 0;
+            if (SDL_Window* over = SDL_GetWindowFromID(e.motion.windowID)) SDL_GetWindowPosition(over, &left, &top);
             std::lock_guard<std::recursive_mutex> lock(mMutex);
             mMouse.dx += e.motion.xrel;
             mMouse.dy += e.motion.yrel;
+            mCursorKnown = true;
+            mCursorX = left + e.motion.x;
+            mCursorY = top + e.motion.y;
             break;
         }
         case SDL_MOUSEWHEEL: {
@@ -533,8 +545,22 @@ bool SdlInput::cursorPosition(window::WindowId window, int32_t* x, int32_t* y) {
     SDL_Window* sdl = window::sdlWindowOf(*mpWindows, window);
     if (!sdl) return false;
     int gx = 0, gy = 0, left = 0, top = 0;
-    SDL_GetGlobalMouseState(&gx, &gy);
     SDL_GetWindowPosition(sdl, &left, &top);
+    {
+        std::lock_guard<std::recursive_mutex> lock(mMutex);
+        if (mCursorKnown) {
+            gx = mCursorX;
+            gy = mCursorY;
+        } else {
+            // No motion yet: what SDL knows, over the window that has the
+            // mouse (none: at that window's corner).
+            SDL_GetMouseState(&gx, &gy);
+            int focusLeft = left, focusTop = top;
+            if (SDL_Window* focus = SDL_GetMouseFocus()) SDL_GetWindowPosition(focus, &focusLeft, &focusTop);
+            gx += focusLeft;
+            gy += focusTop;
+        }
+    }
     if (x) *x = gx - left;
     if (y) *y = gy - top;
     return true;

@@ -5,9 +5,13 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
+#include <poll.h>
 #include <stdio.h>
 #include <strings.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,9 +29,27 @@ namespace platform::window {
 
 namespace {
 
+// The X display of SDL's windows has gone: its server ended or the
+// connection broke. Set by Xlib's exit handler for that display, on
+// whichever thread made the call that found it; from then on SDL's video
+// is not called again (its calls on a lost display may wait for ever, and
+// its other connection to the server would end the process on the first
+// use), and SDL's video is never shut down.
+std::atomic<bool> gDisplayLost{false};
+
+void onDisplayLost(Display*, void*) { gDisplayLost.store(true, std::memory_order_release); }
+
+// Xlib's own handler ends the process on a broken connection; this one
+// only says so and leaves the rest to the display's exit handler.
+int onDisplayIoError(Display* display) {
+    fprintf(stderr, "window: the connection to X display %s is broken\n",
+            display ? DisplayString(display) : "(unknown)");
+    return 0;
+}
+
 class SdlBackend final : public Backend {
 public:
-    SdlBackend(Uint32 wakeType) : mWakeType(wakeType), mMessageThread(std::this_thread::get_id()) {}
+    SdlBackend() : mMessageThread(std::this_thread::get_id()), mWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
     ~SdlBackend() override;
 
     SDL_Window* windowOf(WindowId id) const;
@@ -51,6 +73,7 @@ public:
     void messageBox(WindowId owner, const char* text, const char* caption) override;
     bool listenForRestore(WindowId id, const char* key) override;
     bool x11Window(WindowId id, void** display, unsigned long* window) const override;
+    bool isDisplayLost() const override { return !displayLive(); }
     void post(const Event& event) override;
     bool waitEvent(Event* out, uint32_t timeoutMs) override;
 
@@ -77,9 +100,19 @@ private:
     // A composition text (empty: none) or a committed text of the window.
     void translateComposition(Uint32 sdlId, bool composing);
     WindowId bySdlId(Uint32 sdlId) const;
+    // Once the display is lost: said once, and the first window that still
+    // exists is asked to close, as by its close box.
+    void takeDisplayLoss();
+    static bool displayLive() { return !gDisplayLost.load(std::memory_order_acquire); }
 
-    const Uint32 mWakeType;
     const std::thread::id mMessageThread;
+    // post wakes waitEvent through it; SDL's own wake-up would go through
+    // its second connection to the X server.
+    const int mWakeFd;
+    // The X connection of the windows (-1 before the first): waitEvent
+    // waits on it.
+    int mXFd = -1;
+    bool mLossTaken = false;  // message thread only
     // Guards the windows (read by messageBox from any thread) and the queue.
     mutable std::mutex mMutex;
     std::map<WindowId, Window> mWindows;
@@ -114,8 +147,15 @@ bool startSdl(uint32_t flags) {
 
 void stopSdl(uint32_t flags) {
     std::lock_guard<std::mutex> lock(gSdlUsersMutex);
+    --gSdlUsers;
+    if (gDisplayLost.load(std::memory_order_acquire)) {
+        // SDL's video stays: its end would close a connection to the lost
+        // server, which ends the process.
+        SDL_QuitSubSystem(flags & ~static_cast<uint32_t>(SDL_INIT_VIDEO));
+        return;
+    }
     SDL_QuitSubSystem(flags);
-    if (--gSdlUsers == 0) SDL_Quit();
+    if (gSdlUsers == 0) SDL_Quit();
 }
 
 namespace {
@@ -123,9 +163,10 @@ namespace {
 SdlBackend::~SdlBackend() {
     for (auto& [id, w] : mWindows) {
         forgetWindow(id);
-        SDL_DestroyWindow(w.sdl);
+        if (displayLive()) SDL_DestroyWindow(w.sdl);
     }
     mWindows.clear();
+    if (mWakeFd >= 0) close(mWakeFd);
     stopSdl(SDL_INIT_VIDEO);
 }
 
@@ -139,7 +180,7 @@ bool SdlBackend::x11Window(WindowId id, void** display, unsigned long* window) c
     SDL_Window* sdl = windowOf(id);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!sdl || !SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    if (!sdl || !displayLive() || !SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return false;
     *display = info.info.x11.display;
     *window = info.info.x11.window;
     return true;
@@ -152,7 +193,7 @@ WindowId SdlBackend::bySdlId(Uint32 sdlId) const {
 }
 
 WindowId SdlBackend::createWindow(const WindowDesc& desc, Procedure procedure, void* user) {
-    if (desc.clientWidth < 0 || desc.clientHeight < 0) return 0;
+    if (desc.clientWidth < 0 || desc.clientHeight < 0 || !displayLive()) return 0;
     if (desc.owner != 0) {
         std::lock_guard<std::mutex> lock(mMutex);
         const auto it = mWindows.find(desc.owner);
@@ -163,6 +204,15 @@ WindowId SdlBackend::createWindow(const WindowDesc& desc, Procedure procedure, v
     SDL_Window* sdl = SDL_CreateWindow(desc.title ? desc.title : "", desc.x, desc.y, std::max(desc.clientWidth, 1),
                                        std::max(desc.clientHeight, 1), flags);
     if (!sdl) return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
+        // A lost display then ends nothing but the windows: without this
+        // handler Xlib ends the process at once, under every thread.
+        XSetIOErrorHandler(&onDisplayIoError);
+        XSetIOErrorExitHandler(info.info.x11.display, &onDisplayLost, nullptr);
+        mXFd = ConnectionNumber(info.info.x11.display);
+    }
     WindowId id = 0;
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -206,7 +256,7 @@ bool SdlBackend::destroyWindow(WindowId id) {
             mBySdl.erase(it->second.sdlId);
             mWindows.erase(it);
         }
-        SDL_DestroyWindow(sdl);
+        if (displayLive()) SDL_DestroyWindow(sdl);
     }
     return true;
 }
@@ -225,6 +275,7 @@ bool SdlBackend::show(WindowId id, bool activate) {
         frameX = it->second.frameX;
         frameY = it->second.frameY;
     }
+    if (!displayLive()) return false;
     SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, activate ? "0" : "1");
     SDL_ShowWindow(sdl);
     if (activate) SDL_RaiseWindow(sdl);
@@ -247,6 +298,7 @@ bool SdlBackend::restore(WindowId id) {
         sdl = it->second.sdl;
         it->second.minimized = false;
     }
+    if (!displayLive()) return false;
     SDL_RestoreWindow(sdl);
     SDL_RaiseWindow(sdl);
     return true;
@@ -311,7 +363,7 @@ bool SdlBackend::screenToClient(WindowId id, int32_t* x, int32_t* y) const {
 
 bool SdlBackend::setPlacement(WindowId id, int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight) {
     SDL_Window* sdl = windowOf(id);
-    if (!sdl || clientWidth < 0 || clientHeight < 0) return false;
+    if (!sdl || clientWidth < 0 || clientHeight < 0 || !displayLive()) return false;
     int top = 0, left = 0, bottom = 0, right = 0;
     SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right);
     SDL_SetWindowSize(sdl, clientWidth, clientHeight);
@@ -321,7 +373,7 @@ bool SdlBackend::setPlacement(WindowId id, int32_t x, int32_t y, int32_t clientW
 
 bool SdlBackend::setFullScreenStyle(WindowId id, bool fullScreen) {
     SDL_Window* sdl = windowOf(id);
-    if (!sdl) return false;
+    if (!sdl || !displayLive()) return false;
     SDL_SetWindowBordered(sdl, fullScreen ? SDL_FALSE : SDL_TRUE);
     if (fullScreen) SDL_MaximizeWindow(sdl);
     return true;
@@ -341,10 +393,14 @@ void SdlBackend::translateComposition(Uint32 sdlId, bool composing) {
     if (was != composing) push(composing ? EventType::CompositionStart : EventType::CompositionEnd, id);
 }
 
-void SdlBackend::setCursorVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+void SdlBackend::setCursorVisible(bool visible) {
+    if (displayLive()) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
 
 void SdlBackend::setScreenSaverEnabled(bool enabled) {
-    if (enabled)
+    if (!displayLive())
+        return;
+    else if (enabled)
         SDL_EnableScreenSaver();
     else
         SDL_DisableScreenSaver();
@@ -355,7 +411,7 @@ void SdlBackend::messageBox(WindowId owner, const char* text, const char* captio
     SDL_Window* parent = std::this_thread::get_id() == mMessageThread ? windowOf(owner) : nullptr;
     text = text ? text : "";
     caption = caption ? caption : "";
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, parent) != 0)
+    if (!displayLive() || SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, parent) != 0)
         fprintf(stderr, "%s: %s\n", caption, text);  // no box could be shown: keep the text
 }
 
@@ -369,13 +425,12 @@ void SdlBackend::post(const Event& event) {
         std::lock_guard<std::mutex> lock(mMutex);
         mQueue.push_back(event);
     }
-    // One wake-up in SDL's queue at a time is enough: waitEvent clears the
-    // flag before it looks at the queue again.
+    // One wake-up pending at a time is enough: waitEvent clears the flag
+    // before it looks at the queue again.
     if (!mWakePending.exchange(true)) {
-        SDL_Event wake;
-        SDL_zero(wake);
-        wake.type = mWakeType;
-        if (SDL_PushEvent(&wake) != 1) mWakePending.store(false);
+        const uint64_t one = 1;
+        if (mWakeFd < 0 || write(mWakeFd, &one, sizeof one) != static_cast<ssize_t>(sizeof one))
+            mWakePending.store(false);
     }
 }
 
@@ -411,11 +466,23 @@ void SdlBackend::translateFinger(const SDL_TouchFingerEvent& finger, uint32_t fl
     if (e.type == EventType::Touch) pushEvent(e);
 }
 
-void SdlBackend::translate(SDL_Event& e) {
-    if (e.type == mWakeType) {
-        mWakePending.store(false);
-        return;
+void SdlBackend::takeDisplayLoss() {
+    if (mLossTaken || displayLive()) return;
+    mLossTaken = true;
+    fprintf(stderr, "window: the X display is lost; the program closes\n");
+    WindowId first = 0;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (const auto& [id, w] : mWindows)
+            if (!w.destroying) {
+                first = id;
+                break;
+            }
     }
+    if (first != 0) push(EventType::Close, first);
+}
+
+void SdlBackend::translate(SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT: {
             // The session or a signal asks the program to end: the first window
@@ -494,8 +561,11 @@ bool SdlBackend::waitEvent(Event* out, uint32_t timeoutMs) {
             for (WindowId id : mRestore.poll())
                 if (restore(id)) push(EventType::Restore, id);
         }
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) translate(e);
+        if (displayLive()) {
+            SDL_Event e;
+            while (displayLive() && SDL_PollEvent(&e)) translate(e);
+        }
+        takeDisplayLoss();
         {
             std::lock_guard<std::mutex> lock(mMutex);
             if (!mQueue.empty()) {
@@ -510,7 +580,15 @@ bool SdlBackend::waitEvent(Event* out, uint32_t timeoutMs) {
         // Datagrams do not wake SDL: look at the restore sockets again soon.
         if (!mRestore.empty()) waitMs = std::min<int64_t>(waitMs, internal::kRestorePollMs);
         waitMs = std::min<int64_t>(waitMs, 1000 * 1000);
-        if (SDL_WaitEventTimeout(&e, static_cast<int>(waitMs))) translate(e);
+        // Events SDL makes itself (no window's) wake nothing here; they
+        // are taken at the next look.
+        pollfd wait[2] = {{mWakeFd, POLLIN, 0}, {mXFd, POLLIN, 0}};
+        const nfds_t count = mXFd >= 0 && displayLive() ? 2 : 1;
+        if (poll(wait, count, static_cast<int>(waitMs)) > 0 && (wait[0].revents & POLLIN)) {
+            uint64_t n = 0;
+            while (read(mWakeFd, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) {}
+            mWakePending.store(false);
+        }
     }
 }
 
@@ -525,12 +603,15 @@ std::unique_ptr<Backend> createSdl() {
     // The program decides when to end: closing the last window is a Close
     // like any other, not an extra quit request as well.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // After a lost display SDL's video cannot be had again in this process.
+    if (gDisplayLost.load(std::memory_order_acquire)) {
+        SDL_SetError("the X display was lost");
+        return nullptr;
+    }
     if (!startSdl(SDL_INIT_VIDEO)) return nullptr;
-    Uint32 wakeType = SDL_RegisterEvents(1);
-    if (wakeType == static_cast<Uint32>(-1)) wakeType = SDL_USEREVENT;
     // Dropped files only once a window accepts them.
     SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
-    return std::make_unique<SdlBackend>(wakeType);
+    return std::make_unique<SdlBackend>();
 }
 
 namespace {

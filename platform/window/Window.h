@@ -169,6 +169,9 @@ public:
         (void)id, (void)display, (void)window;
         return false;
     }
+    // The display the windows are on has gone (its server ended): nothing
+    // is drawn into them any more. Callable from any thread.
+    virtual bool isDisplayLost() const { return false; }
     // True when a window listening under the key was reached.
     static bool requestRestore(const char* key);
 

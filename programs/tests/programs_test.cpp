@@ -12,6 +12,7 @@
 
 #include "programs/tests/ProgramRun.h"
 #include "testing/TempTree.h"
+#include "testing/VirtualDisplay.h"
 
 using programtest::ProgramRun;
 
@@ -117,6 +118,39 @@ TEST_F(ProgramsTest, CenterWritesItsOwnDisplayDefaultsAndRunsAtSixty) {
         EXPECT_TRUE(has(ini, line)) << line << "\n" << ini;
     ASSERT_TRUE(center.signal(SIGTERM));
     EXPECT_EQ(center.wait(), 0) << center.text();
+}
+
+TEST_F(ProgramsTest, AWindowedSatelliteWhoseDisplayGoesAwayClosesAsByItsCloseBox) {
+    const std::string xvfb = platform::window::testing_window::findInPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/test installs the xvfb package)";
+    platform::window::testing_window::VirtualDisplay server;
+    std::string error;
+    ASSERT_TRUE(server.start(xvfb, &error)) << error;
+    // Real SDL windows and input on the virtual server.
+    layOut("config/st", QEL_SATELLITE_PROGRAM);
+    std::string platform = kHeadless;
+    for (const char* area : {"[window]\nbackend=headless", "[input]\nbackend=headless"}) {
+        const std::string headless = area;
+        platform.replace(platform.find(headless), headless.size(), headless.substr(0, headless.find('=') + 1) + "sdl");
+    }
+    ASSERT_TRUE(dir.write("launch/config/st/platform.ini", platform));
+    ProgramRun sat;
+    ASSERT_TRUE(
+        sat.start(QEL_SATELLITE_PROGRAM, launch, programFolder + "/QelSatellite", {},
+                  {"QEL_SYS_DEBUGGER=off", "DISPLAY=" + server.display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY="}));
+    ASSERT_TRUE(sat.waitForText("sQelMain: running")) << sat.text();
+    // The settings file as the start left it, then emptied: what the close
+    // writes shows that the records were saved.
+    ASSERT_TRUE(has(dir.read("launch/config/st/config.ini"), "Resolution=1280x720"));
+    ASSERT_TRUE(dir.write("launch/config/st/config.ini", "[DISPLAY]\n"));
+
+    server.stop();
+    EXPECT_EQ(sat.wait(), 0) << sat.text();
+    EXPECT_TRUE(has(sat.text(), "window: the X display is lost")) << sat.text();
+    EXPECT_FALSE(has(sat.text(), "fatal")) << sat.text();
+    const std::string ini = dir.read("launch/config/st/config.ini");
+    for (const char* line : {"Resolution=", "AntiAlias=", "VSYNC=", "JobThread=", "MainX=", "MainY="})
+        EXPECT_TRUE(has(ini, line)) << line << "\n" << ini;
 }
 
 TEST_F(ProgramsTest, ASecondSatelliteFromOneFolderEndsWithOne) {

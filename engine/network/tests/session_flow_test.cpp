@@ -129,3 +129,57 @@ TEST(SessionFlowTest, SatellitesJoinTheLockedCenterAndTheHostRoleMovesWhenItLeav
         EXPECT_NE(board->newHost[k], board->selfIndex[0]) << k;
     }
 }
+
+// A locked session refuses a late satellite; unlocked it takes it, and the
+// center locks it again.
+TEST(SessionFlowTest, AnUnlockedCenterTakesALateSatelliteAndLocksAgain) {
+    struct Steps {
+        std::atomic<int> firstIn;
+        std::atomic<int> unlocked;
+        std::atomic<int> secondIn;
+    };
+    testing_net::Shared<Steps> steps;
+    const u16 port = nettest::pickPublicPort();
+    const pid_t owner = getpid();
+    const VxNetSessionAttributes key = netsystest::centerKey(owner);
+    testing_net::Children children;
+
+    children.start([&]() {
+        NetProcess p(port, owner);
+        if (!p.host(key, 2)) return 10;
+        if (!p.runUntil([&] { return steps->firstIn == 1; })) return 11;
+        nNetwork::Session* s = p.session();
+        if (!s->lock(false)) return 12;
+        if (!p.runUntil([&] {
+                return s->getDriverState() == nNetwork::SessionDriver::STATE_IN_SESSION &&
+                    (p.db()->mSessionState & nNetwork::SessionDatabase::STATE_LOCKED) == 0;
+            }))
+            return 13;
+        ++steps->unlocked;
+        if (!p.runUntil([&] { return p.db()->mSessionInfo.mMemberNum == 3; })) return 14;
+        if (!s->lock() || !p.runUntil([&] { return p.inSessionLocked(); })) return 15;
+        p.runUntil([&] { return steps->secondIn == 1; });
+        return 0;
+    });
+    children.start([&]() {
+        NetProcess p(port, owner);
+        p.mpNet->mUnresponsiveLimit = 600000;
+        if (!p.join(key)) return 20;
+        ++steps->firstIn;
+        p.runUntil([&] { return steps->secondIn == 1; });
+        return 0;
+    });
+    children.start([&]() {
+        NetProcess p(port, owner);
+        p.mpNet->mUnresponsiveLimit = 600000;
+        // Only once the first is in: the session it finds is locked until
+        // the center opens it.
+        if (!p.runUntil([&] { return steps->firstIn == 1; })) return 30;
+        if (!p.join(key)) return 31;
+        if (steps->unlocked != 1) return 32;
+        ++steps->secondIn;
+        return 0;
+    });
+    const std::vector<int> codes = children.wait(6 * kWait);
+    for (size_t i = 0; i < codes.size(); ++i) EXPECT_EQ(codes[i], 0) << "process " << i;
+}

@@ -5,10 +5,12 @@
 
 namespace {
 
-// Made on first use, before any device call, and kept until the process ends.
+// Made on first use, before any device call, and never destroyed: the
+// rendering thread may hold it while the process ends (an exit under running
+// threads runs the static destructors), and a held mutex cannot be destroyed.
 platform::RecursiveMutex& contextMutex() {
-    static platform::RecursiveMutex mutex;
-    return mutex;
+    static platform::RecursiveMutex* const mutex = new platform::RecursiveMutex();
+    return *mutex;
 }
 
 }  // namespace

@@ -183,13 +183,13 @@ Result SwapChainImpl::present(uint32_t syncInterval, uint32_t flags) {
     if (syncInterval > 4) return Result::InvalidArg;
     DeviceImpl* dev = device();
     const WindowTarget& w = mDesc.window;
-    // A window that is gone shows nothing.
-    const bool shown = !w.backend || w.backend->exists(w.window);
+    // A window that is gone, or whose display is, shows nothing.
+    const bool shown = !w.backend || (w.backend->exists(w.window) && !w.backend->isDisplayLost());
     if (flags & kPresentTest) return Result::Ok;
     if (shown) {
         Ref<TextureImpl> buffer = mBuffer;
-        const uint64_t ticket = dev->post([this, dev, buffer, syncInterval] {
-            if (!mSurfaceGl) {
+        const uint64_t ticket = dev->post([this, dev, buffer, syncInterval, &w] {
+            if (!mSurfaceGl || (w.backend && w.backend->isDisplayLost())) {
                 glFlush();
                 return;
             }

@@ -118,3 +118,68 @@ TEST(SdlXvfb, RealWindowHasExactlyTheClientSize) {
     }
     server.stop();
 }
+
+// The server going away under the windows: in a process of its own, since a
+// lost display leaves SDL's video unusable for the rest of the process. The
+// first window is asked to close as by its close box, the windows go, posts
+// still wake the loop, and the process ends as it chooses.
+TEST(SdlXvfb, ALostDisplayClosesTheFirstWindowAndEndsNothingElse) {
+    const std::string xvfb = findInPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/test installs the xvfb package)";
+
+    VirtualDisplay server;
+    std::string error;
+    ASSERT_TRUE(server.start(xvfb, &error)) << error;
+    int ready[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        setenv("DISPLAY", server.display().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        // 10 + step: where it stopped, for the parent's message.
+        int code = 10;
+        {
+            std::unique_ptr<Backend> b = createSdl();
+            if (!b) _exit(code);
+            WindowDesc d;
+            d.title = "VX RUNTIME";
+            d.clientWidth = 320;
+            d.clientHeight = 240;
+            const WindowId first = b->createWindow(d, nullptr, nullptr);
+            const WindowId second = b->createWindow(d, nullptr, nullptr);
+            if (first == 0 || second == 0 || !b->show(first, true) || !b->show(second, false)) _exit(code + 1);
+            if (!waitFor(*b, EventType::Paint, first, testing_wait::kPatienceMs)) _exit(code + 2);
+            const char go = 'r';
+            if (write(ready[1], &go, 1) != 1) _exit(code + 3);
+            // The parent stops the server now.
+            if (!waitFor(*b, EventType::Close, first, testing_wait::kPatienceMs)) _exit(code + 4);
+            if (b->show(second, true) || b->createWindow(d, nullptr, nullptr) != 0) _exit(code + 5);
+            Event wake;
+            wake.type = EventType::Paint;
+            wake.window = second;
+            b->post(wake);
+            if (!waitFor(*b, EventType::Paint, second, testing_wait::kPatienceMs)) _exit(code + 6);
+            if (!b->destroyWindow(first) || b->exists(first)) _exit(code + 7);
+        }  // the back end and SDL go with the second window
+        _exit(0);
+    }
+    close(ready[1]);
+    char got = 0;
+    pollfd p{ready[0], POLLIN, 0};
+    const bool up = poll(&p, 1, testing_wait::kPatienceMs) == 1 && read(ready[0], &got, 1) == 1;
+    close(ready[0]);
+    server.stop();
+    int status = 0;
+    const bool ended = testing_wait::eventually([&] { return waitpid(child, &status, WNOHANG) == child; });
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(up) << "the windows did not come up";
+    ASSERT_TRUE(ended) << "the process hung once the display was lost";
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
