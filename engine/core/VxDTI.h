@@ -171,7 +171,7 @@ private:
     }                                                                                                                  \
     void Class::operator delete(void* p) { vxObjectFree(&Class::DTI, p); }                                             \
     void Class::operator delete(void* p, std::align_val_t) { vxObjectFree(&Class::DTI, p); }                           \
-    static VxDTIRegistrar VX_DTI_CONCAT(sDTIRegistrar_, __LINE__)(Class::DTI)
+    static VxDTIRegistrar VX_DTI_CONCAT(sDTIRegistrar_, __COUNTER__)(Class::DTI)
 
 #define VX_DTI_DEFINE(Class, Parent, Attr) VX_DTI_DEFINE_FULL(Class, #Class, Parent, Attr, false)
 // A record that is kept out of the class tree: the class answers getDTI and

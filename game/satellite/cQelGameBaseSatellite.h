@@ -77,7 +77,7 @@ protected:
 
 // In a mode's own source file: installs its creator at start-up.
 #define QEL_REGISTER_MODE(Kind, Expression)                                                                            \
-    static const bool VX_DTI_CONCAT(sQelModeCreator_, __LINE__) = [] {                                                 \
+    static const bool VX_DTI_CONCAT(sQelModeCreator_, __COUNTER__) = [] {                                              \
         cQelGameBaseSatellite::setCreator(                                                                             \
             Kind, [](const cQelGameBaseSatellite::cCreateArgs& args) -> cQelGameBaseSatellite* {                       \
                 (void)args;                                                                                            \
