@@ -128,4 +128,7 @@ public:
     bool init() override { return true; }
 };
 
+// The game control's roulette factory for BareRoulette.
+inline cQelRoulette* makeBareRoulette(cQelDataCenter* data) { return new BareRoulette(data); }
+
 }  // namespace center_game_test

@@ -19,8 +19,6 @@ using namespace center_game_test;
 
 namespace {
 
-cQelRoulette* makeBareRoulette(cQelDataCenter* data) { return new BareRoulette(data); }
-
 class VoiceLog : public cQelSoundCenter {
 public:
     void playVoice(s32 n) override { mVoices.push_back(n); }

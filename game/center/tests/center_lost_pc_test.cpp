@@ -22,8 +22,6 @@ using linktest::Sent;
 
 namespace {
 
-cQelRoulette* makeBareRoulette(cQelDataCenter* data) { return new BareRoulette(data); }
-
 class Center : public cQelNetwork2Center {
 public:
     using cQelNetwork2Center::cQelNetwork2Center;
