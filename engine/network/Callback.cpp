@@ -104,7 +104,11 @@ bool Callback::deliver(u32 tag, s32 route, s32 member, const void* data, u32 len
     if (route < 0) {
         platform::ScopedLock guard(mSelfLock);
         if ((!e.mBuffering || ((!mSelfBuffering && mSelfDelay == 0) && mSelfQueue.getCount() == 0))) {
+            // The handler runs without the self queue's lock, as queued
+            // messages do: it sends and takes the session's locks.
+            mSelfLock.unlock();
             call(tag, sender, data, length);
+            mSelfLock.lock();
             return true;
         }
         if (!mSelfAttached) mSelfAttached = mSelfQueue.attach(mpPool, 0, nullptr);

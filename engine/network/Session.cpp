@@ -541,6 +541,9 @@ bool Session::deliver(u32 tag, s32 route, const void* data, u32 length) {
     } else if (mpDatabase->isInSession()) {
         member = mpDatabase->mSelfIndex;
     }
+    // A message completed inside the transport's receive goes up without
+    // the route's lock.
+    const Transport::ReceiveUnlock unlocked;
     return mCallback.deliver(tag, route < 0 ? -1 : route, member, data, length);
 }
 

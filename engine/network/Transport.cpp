@@ -39,7 +39,23 @@ void idOf(const SubRecordHeader::End& end, VxNetUniqueId& id) {
     id.setData(bytes, sizeof bytes);
 }
 
+// The route lock this thread's receivePacket holds while a protocol takes a
+// sub-record; null outside.
+thread_local platform::RecursiveMutex* tReceiveLock = nullptr;
+
 }  // namespace
+
+Transport::ReceiveUnlock::ReceiveUnlock() : mpLock(tReceiveLock) {
+    if (!mpLock) return;
+    tReceiveLock = nullptr;
+    mpLock->unlock();
+}
+
+Transport::ReceiveUnlock::~ReceiveUnlock() {
+    if (!mpLock) return;
+    mpLock->lock();
+    tReceiveLock = mpLock;
+}
 
 // ---- Forward queues ----
 
@@ -484,7 +500,10 @@ bool Transport::receiveNormal(s32 a, const SubRecordHeader& h, Protocol* protoco
     }
 
     platform::ScopedLock guard(rc.mLock);
+    platform::RecursiveMutex* const outer = tReceiveLock;
+    tReceiveLock = &rc.mLock;
     protocol->receive(c, part, h.mFirstLength);
+    tReceiveLock = outer;
     return true;
 }
 

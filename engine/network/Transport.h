@@ -18,6 +18,10 @@
 
 #include "engine/network/BlockBuffer.h"
 
+namespace platform {
+class RecursiveMutex;
+}
+
 namespace nNetwork {
 
 class PacketWriter;
@@ -76,6 +80,22 @@ public:
         u32 mPriority = kFree;
         u32 mInterval = 0;
         u64 mLastFlush = 0;
+    };
+
+    // Lets go, for its scope, of the route lock that this thread's
+    // receivePacket holds while a protocol takes a sub-record: a message the
+    // protocol completes goes up to its handler without it, since handlers
+    // send on other routes and take the session objects' locks, which are
+    // taken before a route's. Nothing where this thread holds none.
+    class ReceiveUnlock {
+    public:
+        ReceiveUnlock();
+        ~ReceiveUnlock();
+        ReceiveUnlock(const ReceiveUnlock&) = delete;
+        ReceiveUnlock& operator=(const ReceiveUnlock&) = delete;
+
+    private:
+        platform::RecursiveMutex* mpLock;
     };
 
     // Last update time: the network clock now.

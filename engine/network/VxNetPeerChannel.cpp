@@ -87,7 +87,14 @@ void VxNetPeerChannel::receiveAll() {
         for (s32 i = 0; i < kPeerCount; ++i) {
             const Peer& peer = mPeer[i];
             if (peer.mInUse && peer.mIsOpen && peer.ip == from.ip && peer.port == from.port) {
-                if (mpListener) mpListener->onReceived(i, mReceiveBuffer, n);
+                // The datagram goes up without the channel's lock: the
+                // listener takes the session's locks, and the session's
+                // objects call the channel with theirs held.
+                if (VxNetPeerChannelListener* listener = mpListener) {
+                    unlock();
+                    listener->onReceived(i, mReceiveBuffer, n);
+                    lock();
+                }
                 break;
             }
         }

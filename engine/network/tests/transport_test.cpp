@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "engine/app/sMain.h"
@@ -569,4 +570,51 @@ TEST_F(TransportTest, ARefusedMessageIsRecordedOnItsRoute) {
     EXPECT_FALSE(a.route(5).hasError());
     EXPECT_FALSE(a.transport()->send(bytes, 3, 0, (2u << 16) | 0x10, kTestTag, 0));
     EXPECT_FALSE(a.transport()->send(bytes, 3, 0, (7u << 16) | 0x10, kTestTag, 0));
+}
+
+// A message a protocol completes while the transport takes a datagram goes
+// up without the route's lock: its handler sends on other routes and takes
+// the session's locks, which are taken before a route's. Another thread can
+// take the route meanwhile, and the lock is held again once it is back.
+TEST_F(TransportTest, MessagesGoUpWithoutTheRouteLock) {
+    class Delivering : public RecordingProtocol {
+    public:
+        void receive(s32 route, const u8* payload, u32 length) override {
+            mpSession->deliver(kTestTag + 1, route, payload, length);
+            mHeldAfter = tryFromAnotherThread(route) == false;
+        }
+        bool tryFromAnotherThread(s32 route) {
+            Route* r = mpSession->getRoute(route);
+            bool taken = false;
+            std::thread([&] {
+                taken = r->mLock.tryLock();
+                if (taken) r->mLock.unlock();
+            }).join();
+            return taken;
+        }
+        bool mHeldAfter = false;
+    };
+    class Probe : public nNetwork::ReceiveHandler {
+    public:
+        explicit Probe(Delivering* protocol) : mpProtocol(protocol) {}
+        void receive(s32 sender, const void*, u32) override {
+            ++mCalls;
+            mFree = mpProtocol->tryFromAnotherThread(sender);
+        }
+        Delivering* mpProtocol;
+        u32 mCalls = 0;
+        bool mFree = false;
+    };
+    Node b(1);
+    auto* protocol = new Delivering();
+    b.transport()->setProtocol(1, protocol);
+    b.keyDirect(0, 0, 3);
+    auto* probe = new Probe(protocol);
+    b.session.getCallback().setHandler(kTestTag + 1, probe, false, true);
+    const std::vector<u8> d = datagram({{header(1, 1, keyOf(0), keyOf(1)), {1}}});
+    b.transport()->receivePacket(d.data(), static_cast<u32>(d.size()), 3);
+    EXPECT_EQ(probe->mCalls, 1u);
+    EXPECT_TRUE(probe->mFree);
+    EXPECT_TRUE(protocol->mHeldAfter);
+    probe->release();
 }
