@@ -4,8 +4,9 @@
 //
 // Checked on every input:
 //  - chooseBank picks the newest bank of a known layout whose CRC holds and
-//    whose stamp is above 0 (ties to the lower bank), as an independent
-//    check over zlib's CRC says;
+//    that was ever sealed (a stamp of 0 or more, but not stamp 0 with
+//    counter 0; ties to the lower bank), as an independent check over
+//    zlib's CRC says;
 //  - initialize on a device holding the image restores exactly that bank:
 //    its layout and its data;
 //  - a save after start-up goes to the bank after the restored one (bank 0
@@ -82,8 +83,8 @@ s32 referenceChoice(const u8* image) {
         if (!isKnown(version)) continue;
         if (referenceBankCrc(bank, version) != loadU32(bank + sBackup::kCrcOffset)) continue;
         const s64 stamp = loadS64(bank + sBackup::kStampOffset);
-        if (stamp <= 0 || stamp > sBackup::kMaxStamp) continue;
         const u8 counter = bank[sBackup::kCounterOffset];
+        if (stamp < 0 || (stamp == 0 && counter == 0) || stamp > sBackup::kMaxStamp) continue;
         if (best < 0 || stamp > bestStamp || (stamp == bestStamp && counter > bestCounter)) {
             best = s32(b);
             bestStamp = stamp;
