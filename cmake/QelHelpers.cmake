@@ -109,6 +109,13 @@ endfunction()
 function(qel_test_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
+# Tests, benchmarks and fuzz replays keep line tables and function names
+# (backtraces, profiles) but not the full debug information of locals and
+# types, which makes their objects about four times larger and their
+# compiles a third slower; the debug presets keep everything.
+function(qel_test_debug_level target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+endfunction()
 
 # One GoogleTest executable per folder: <name>_tests from <dir>/tests/*.cpp.
 # Its tests are registered one by one as "<name>.<Suite>.<Test>", each with a
@@ -128,6 +135,7 @@ function(qel_add_tests name dir)
   qel_unity_sources(_srcs ${name}_tests ${_srcs})
   add_executable(${name}_tests ${_srcs})
   qel_test_warnings(${name}_tests)
+  qel_test_debug_level(${name}_tests)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name}_tests PRIVATE QEL_TEST_DATA_DIR="${dir}/tests/data")
