@@ -32,15 +32,18 @@ SbcObject::cRegisterInfo* SbcObject::registerUnit(uScrollCollisionGeometry* unit
 
 void SbcObject::requestUnregister(cRegisterInfo* info) {
     if (!info) return;
+    // The next flush deletes the record: from here on it and its unit no
+    // longer know each other, so neither outlives the other in a pointer.
+    uScrollCollisionGeometry* unit = info->mpUnit;
+    info->mpUnit = nullptr;
+    if (unit && unit->mpRegisterInfo == info) unit->mpRegisterInfo = nullptr;
     if (!info->mRegistered) {
-        // Not filed yet: the registration flush drops it, so the entry never
-        // outlives its unit.
+        // Not filed yet: the registration flush drops it.
         info->mDropped = 1;
-        info->mpUnit = nullptr;
         return;
     }
     info->mRegistered = 0;
-    info->mGroupIndex = info->mpUnit ? static_cast<s32>(groupOf(info->mpUnit)) : 0;
+    info->mGroupIndex = unit ? static_cast<s32>(groupOf(unit)) : 0;
     mUnregisterQueues[static_cast<u32>(getThreadSlot())].push_back(info);
     mPendingUnregisters.fetch_add(1, std::memory_order_relaxed);
 }

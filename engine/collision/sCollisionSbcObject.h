@@ -44,6 +44,8 @@ public:
 
     // Queues the unit on the calling thread's slot; the unit keeps the info.
     cRegisterInfo* registerUnit(uScrollCollisionGeometry* unit);
+    // Queues the record's removal and unlinks it from its unit at once: the
+    // next flush deletes it.
     void requestUnregister(cRegisterInfo* info);
     // Files the unit's current box in the tree its motion state calls for.
     void moveUnit(cRegisterInfo* info);

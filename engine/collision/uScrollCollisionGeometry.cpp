@@ -125,10 +125,8 @@ uScrollCollisionGeometry::uScrollCollisionGeometry() : mReserveMatrix(vxIdentity
 }
 
 uScrollCollisionGeometry::~uScrollCollisionGeometry() {
-    if (mpRegistry && mpRegisterInfo) {
-        mpRegistry->requestUnregister(mpRegisterInfo);
-        mpRegisterInfo->mpUnit = nullptr;
-    }
+    // The request also unlinks the record from this unit.
+    if (mpRegistry && mpRegisterInfo) mpRegistry->requestUnregister(mpRegisterInfo);
     delete mpLastOwnerPos;
     delete mpLastOwnerQuat;
 }

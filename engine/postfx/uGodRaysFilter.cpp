@@ -15,6 +15,10 @@ VX_DTI_DEFINE(uGodRaysFilter, uFilter, 0);
 
 namespace {
 
+// The screen block as the recorder lays it out; the package may declare it
+// smaller, so the occlusion pass asks for all of it.
+constexpr u32 kScreenWords = 10;
+
 constexpr f32 kEpsilon = 1.1920929e-7f;
 constexpr u32 kAttrWork = 0x30000;
 // The usage word's view bits (view code 8, view class 4) of the work
@@ -190,7 +194,7 @@ void drawOcclusionFactor(cDraw* draw, uGodRaysFilter::Param& p, const VxVector4&
     if (target(draw, p.mpOcclusionFactor)) {
         const f32 dw = static_cast<f32>(scene->mpDepthTexture->getWidth()),
                   dh = static_cast<f32>(scene->mpDepthTexture->getHeight());
-        if (f32* b = draw->writeConstantBlock(cDraw::OBJ_SCREEN)) {
+        if (f32* b = draw->writeConstantBlockSized(cDraw::OBJ_SCREEN, kScreenWords)) {
             const f32 sx = static_cast<f32>(v[2] - v[0]) / (2.0f * dw);
             const f32 sy = static_cast<f32>(v[3] - v[1]) / (2.0f * dh);
             const f32 ox = (static_cast<f32>(v[0]) / dw) / sx, oy = (static_cast<f32>(v[1]) / dh) / sy;

@@ -17,6 +17,10 @@ VX_DTI_DEFINE(uRadialBlurFilter, uFilter, 0);
 
 namespace {
 
+// The screen block as the recorder lays it out; the package may declare it
+// smaller, so the occlusion pass asks for all of it.
+constexpr u32 kScreenWords = 10;
+
 constexpr f32 kEpsilon = 1.1920929e-7f;
 
 struct Variant {
@@ -50,7 +54,7 @@ void drawOcclusion(cDraw* draw, uRadialBlurFilter::Param& p) {
     if (depth) {
         const f32 tw = static_cast<f32>(depth->getWidth()), th = static_cast<f32>(depth->getHeight());
         const f32 W = static_cast<f32>(v[2] - v[0]), H = static_cast<f32>(v[3] - v[1]);
-        if (f32* b = draw->writeConstantBlock(cDraw::OBJ_SCREEN)) {
+        if (f32* b = draw->writeConstantBlockSized(cDraw::OBJ_SCREEN, kScreenWords)) {
             const f32 sx = W / (2.0f * tw), sy = H / (2.0f * th);
             const f32 words[10] = {static_cast<f32>(v[0]) / tw / sx + 1.0f,
                                    -(static_cast<f32>(v[1]) / th / sy + 1.0f),

@@ -147,7 +147,7 @@ void uSoundMotionSe::move() {
     if (last <= 0) return;
 
     for (u32 i = 0; i < kLayers; ++i) {
-        if (((mLayerMask >> i) & 1u) == 0) continue;
+        if (((static_cast<u32>(mLayerMask) >> i) & 1u) == 0) continue;
         for (s32 j = mStartIndex; j <= last; ++j) {
             if (((mRiseBits[i] >> j) & 1u) == 0) continue;
             // The model may have gone in a request's hands; read it each time.

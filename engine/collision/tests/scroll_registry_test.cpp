@@ -82,6 +82,8 @@ TEST(ScrollRegistryTest, UnitsChangeTreesWithTheirMotion) {
     EXPECT_EQ(u->mCollisionBox.minpos.x, before.minpos.x);
 
     registry.requestUnregister(info);
+    EXPECT_EQ(u->mpRegisterInfo, nullptr);  // the flush deletes the record
+    EXPECT_EQ(info->mpUnit, nullptr);
     registry.requestUnregister(info);  // no longer registered: ignored
     registry.flushUnregisters();
     EXPECT_EQ(registry.getEntryNum(), 0u);
@@ -93,6 +95,7 @@ TEST(ScrollRegistryTest, RemovalBeforeTheFlushDropsTheRegistration) {
     auto u = unit(0, 0);
     SbcObject::cRegisterInfo* info = file(registry, *u);
     registry.requestUnregister(info);
+    EXPECT_EQ(u->mpRegisterInfo, nullptr);
     u.reset();  // the unit may go: its record is never filed
     registry.update();
     EXPECT_EQ(registry.getEntryNum(), 0u);

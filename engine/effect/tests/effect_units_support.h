@@ -116,10 +116,12 @@ protected:
         cTestGenerator::sDraws = 0;
     }
     void TearDown() override {
+        // The effects first, the unit system's with it, then the lists
+        // they hold.
         for (uEffect* e : mEffects) delete e;
+        mUnits.reset();
         for (rEffectList* l : mLists) delete l;
         delete mFx;
-        mUnits.reset();
         uEffect::resetModelHooks();
         ManagerFixture::TearDown();
     }

@@ -197,10 +197,10 @@ TEST_F(LightTest, ShrinkingRadiiEndTheParticleAndItsLight) {
     cUnit* light = lights()[0];
     for (int f = 0; f < 6 && gen(e)->mpFirst; ++f) step(e);
     EXPECT_EQ(gen(e)->mpFirst, nullptr);
-    // Killed with its particle, then deleted by the unit system.
-    for (int f = 0; f < 3; ++f) step(e);
+    // Killed with its particle, then deleted by the unit system, as is the
+    // one-shot effect, which has nothing left to play.
+    for (int f = 0; f < 3; ++f) mUnits->update();
     for (uLight* l : lights()) EXPECT_NE(l, light);
-    hide(e);
 }
 
 TEST_F(LightTest, SpotAnglesStayWithinHalfATurn) {

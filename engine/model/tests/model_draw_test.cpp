@@ -228,6 +228,7 @@ class ModelDrawPassTest : public ModelDrawTest, public ::testing::WithParamInter
 
 TEST_P(ModelDrawPassTest, UnitDrawPassRecordsEveryModel) {
     sMain main;
+    main.mCPULogicalProcessorNum = 8;  // eight job threads on any machine
     main.setJobThreadNum(GetParam());
     main.mMaxFps = 0.0f;  // no frame pacing on the manual clock
     main.waitFrame();
@@ -258,6 +259,7 @@ namespace {
 // the device.
 TEST_P(ModelDrawPassTest, ContentCrateDrawsThroughTheUnitPass) {
     sMain main;
+    main.mCPULogicalProcessorNum = 8;  // eight job threads on any machine
     main.setJobThreadNum(GetParam());
     main.mMaxFps = 0.0f;
     main.waitFrame();

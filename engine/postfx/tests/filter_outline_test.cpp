@@ -84,8 +84,10 @@ TEST_F(OutlineTest, ImageOutlinePasses) {
     };
     // No detector: the mask is cleared; a detector pass otherwise; the chain adds pass A, a halving for kinds 3 and 4,
     // B and C.
-    u32 total = 0;
     for (const Case& c : {Case{0, 0, 0, 0}, Case{0, 0, 1, 1}, Case{1, 1, 3, 4}, Case{3, 0, 2, 4}, Case{4, 2, 1, 5}}) {
+        // Each case records in a frame of its own: running the list closes
+        // the frame and gives its vertex memory back.
+        newFrame();
         sceneView(64, 32, kSceneFlags);
         uOutlineFilter outline;
         outline.setOutlineType(3);
@@ -101,8 +103,7 @@ TEST_F(OutlineTest, ImageOutlinePasses) {
         ASSERT_EQ(d.size(), 1u) << c.filterType << "/" << c.detector0;
         EXPECT_EQ(setOf(d.back()), 22u);
         EXPECT_EQ(draw->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u) << c.filterType;
-        EXPECT_EQ(executedDraws(), total + c.draws + 1) << c.filterType << "/" << c.detector0;
-        total += c.draws + 1;
+        EXPECT_EQ(executedDraws(), c.draws + 1) << c.filterType << "/" << c.detector0;
         draw->setScene(nullptr);
     }
 }

@@ -158,9 +158,9 @@ TEST_F(RadialBlurTest, MultiBlurHoldsItsMasks) {
     ASSERT_NE(filter, nullptr);
     ASSERT_TRUE(filter->setEntryCapacity(1));
     cResource* mask = static_cast<cResource*>(VxDTI::findByName("rTexture")->newInstance());
-    ASSERT_NE(mask, nullptr);
-    mask->addRef();
+    ASSERT_NE(mask, nullptr);  // made with the test's own reference
     ASSERT_TRUE(filter->addEntry(&s, mask));
+    EXPECT_EQ(mask->getRefCount(), 2);
     auto* p = static_cast<uRadialBlurFilter::Param*>(filter->getParam(0));
     EXPECT_EQ(p->mpMaskTexture, mask);
     EXPECT_NE(p->mpOcclusionFactor, nullptr);
@@ -169,6 +169,7 @@ TEST_F(RadialBlurTest, MultiBlurHoldsItsMasks) {
     filter->move();
     ASSERT_TRUE(filter->addEntry(&s, nullptr));
     EXPECT_EQ(p->mpMaskTexture, nullptr);
+    EXPECT_EQ(mask->getRefCount(), 1);  // the replaced entry let go of it
     filter->kill();
     delete filter;
     mask->release();

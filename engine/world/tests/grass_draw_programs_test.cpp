@@ -158,6 +158,7 @@ TEST_F(GrassPrograms, EveryObjectTheDrawsNameIsInThePackage) {
 TEST_F(GrassPrograms, FirstGenerationPassesFindTheirPrograms) {
     auto* albedo = new rTexture;
     albedo->setTexture(colourTexture(8, 8));
+    albedo->getTexture()->addRef();  // the fixture keeps its own
     struct Case {
         const char* what;
         u32 bladeType;

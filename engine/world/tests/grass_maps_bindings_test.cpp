@@ -59,7 +59,9 @@ protected:
 
     rTexture* texture() {
         auto* t = new rTexture;
-        t->setTexture(colourTexture(8, 8));
+        nDraw::Texture* device = colourTexture(8, 8);
+        device->addRef();  // the resource takes this one; the fixture keeps its own
+        t->setTexture(device);
         return t;
     }
     static const nDraw::Texture* deviceTexture(const rTexture* t) { return t->getTexture(); }
@@ -282,8 +284,11 @@ TEST_F(GrassMapBindings, ShadowModesBindTheScenesShadowTargetInPlaceOfThePointMa
 
     grass->mGrass2Disabled = false;
     rGrass2* field2 = secondField(normal);
+    // Kept to the end of the frame: the recorder's blocks still point at
+    // its setting blocks when the first-generation unit draws.
+    uGrass2 second;
     {
-        uGrass2 unit;
+        uGrass2& unit = second;
         unit.setGrass(field2);
         unit.mDrawMode = 0x5;
         unit.mRenderMode = 0x1 | 0x4;  // the shadow mode, without the point map's hold rule

@@ -152,9 +152,8 @@ TEST_F(WaterTest, RippleSlotsAreBuiltStepAndEnd) {
 
     cResource* anim = resources->createEntry(&rTexture::DTI, "water\\ripple", 0, 2);
     ASSERT_NE(anim, nullptr);
-    ASSERT_TRUE(anim->addRef());
-    const s32 held = anim->getRefCount();
-    ASSERT_TRUE(anim->addRef());
+    const s32 held = anim->getRefCount();  // the test's own reference
+    ASSERT_TRUE(anim->addRef());  // the slot's
     uWater::Ripple& r = w->mpRipple[1];
     r.animation = anim;
     r.fade = {uWater::FADE_RUN | uWater::FADE_STOP, 0, 4, 3, 0.0f, 0.0f};

@@ -129,6 +129,8 @@ protected:
         desc.primOffset = {0};
         desc.vertexBytes = 36;
         const std::vector<u8> bytes = softbodytest::buildMap(desc);
+        // A test may build its body again: the last map goes with the last body.
+        if (map) map->release();
         map = new rDeformWeightMap();
         VxMemoryStream in(const_cast<u8*>(bytes.data()), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
         ASSERT_TRUE(map->load(&in));

@@ -221,6 +221,9 @@ protected:
     void usePointMap(const u8 lit[4]) {
         static constexpr u8 kNone[4] = {255, 255, 255, 0};  // as the receiver clears it: white, no blade
         grass->mPointMapSize = kPointMapSize;
+        // The unit's hold on a target the system made passes to the
+        // test's: the made one goes.
+        if (grass->mpTarget) grass->mpTarget->release();
         grass->mpTarget = texture(kPointMapSize, lit, kNone, kPointMapSize / 2);
         grass->acquirePointMap();  // the mapping values; the test holds the texture
         ASSERT_NE(grass->mpPointMapDepth, nullptr);

@@ -363,6 +363,7 @@ TEST_F(WaterStepsGl, RippleDetailScaleSteepensTheRippleNormals) {
     std::memcpy(table.data() + 32, rect, sizeof rect);
     animation->setFrameTable(table.data(), static_cast<u32>(table.size()));
     water->mpRippleAnimationTexture = animation;
+    animation->addRef();  // the water's; the test keeps its own
     water->setRippleMapSize(64);
     water->setRippleNum(1);
     water->setRippleEnable(true);
