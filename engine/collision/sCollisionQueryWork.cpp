@@ -744,7 +744,10 @@ s32 runSegmentQuery(const VxVector4 segment[2], bool, TriangleInfo* out, QueryWo
     box.mAABB = pointsBox(info.mStart, info.mMove, 1.0f);
     const VxGeomLineSegment line(info.mStart, info.mMove);
     const VxGeometry* shape = lengthSq < system->mLongSegmentSq ? static_cast<const VxGeometry*>(&box) : &line;
-    if (!traversal || traversal(system, shape, work) == 0 || info.mHitTime == kVxFloatMax) return 0;
+    const s32 visited = traversal ? traversal(system, shape, work) : 0;
+    // The box and the line end with this call: the work keeps no pointer to them.
+    work.mpShape = nullptr;
+    if (visited == 0 || info.mHitTime == kVxFloatMax) return 0;
     const Param& param = *work.mpParam;
     const SbcInfo& best = info.mHitInfo;
     VxVector4 pos = info.mHitPos;
