@@ -232,6 +232,11 @@ TEST(VxNetSocketTest, StreamResetListenAndConnectFailures) {
 // Without file descriptors the socket cannot be made: every operation but
 // send answers with the creation code. In a child, where the limit is set.
 TEST(VxNetSocketTest, FailedCreationAnswersWithItsCode) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' type checks open a pipe for every object they check,
+    // which a process without file descriptors cannot.
+    GTEST_SKIP() << "needs a process without file descriptors, which the sanitizers' runtime cannot run in";
+#endif
     testing_net::Children child;
     child.start([]() {
         rlimit none = {0, 0};

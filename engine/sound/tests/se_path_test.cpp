@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -253,7 +254,10 @@ TEST_F(SePath, WavHoldsTheDecodedWaveAtItsGainAndTime) {
     while (at + 8 <= file.size() && std::memcmp(&file[at], "data", 4) != 0)
         at += 8 + (file[at + 4] | (file[at + 5] << 8) | (file[at + 6] << 16) | (static_cast<u32>(file[at + 7]) << 24));
     ASSERT_LT(at + 8, file.size());
-    const f32* out = reinterpret_cast<const f32*>(&file[at + 8]);
+    // The samples are copied out: the data chunk need not start on a float's
+    // alignment in the file's bytes.
+    std::vector<f32> out((file.size() - at - 8) / sizeof(f32));
+    std::memcpy(out.data(), &file[at + 8], out.size() * sizeof(f32));
     const size_t frames = (file.size() - at - 8) / 8;
     // Capture frame 0 is the audio after the first tick, at 10 ms.
     ASSERT_EQ(startMs % 10, 0u);

@@ -37,7 +37,7 @@ public:
     bool writeFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
         FILE* f = fopen(path(name).c_str(), "wb");
         if (!f) return false;
-        const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        const bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
         return fclose(f) == 0 && ok;
     }
     std::vector<uint8_t> readFile(const std::string& name) const {
