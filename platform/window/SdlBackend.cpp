@@ -103,6 +103,9 @@ private:
     // Once the display is lost: said once, and the first window that still
     // exists is asked to close, as by its close box.
     void takeDisplayLoss();
+    // The first window that still exists is asked to close, as by its close
+    // box.
+    void closeFirstWindow();
     static bool displayLive() { return !gDisplayLost.load(std::memory_order_acquire); }
 
     const std::thread::id mMessageThread;
@@ -470,6 +473,10 @@ void SdlBackend::takeDisplayLoss() {
     if (mLossTaken || displayLive()) return;
     mLossTaken = true;
     fprintf(stderr, "window: the X display is lost; the program closes\n");
+    closeFirstWindow();
+}
+
+void SdlBackend::closeFirstWindow() {
     WindowId first = 0;
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -485,18 +492,8 @@ void SdlBackend::takeDisplayLoss() {
 void SdlBackend::translate(SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT: {
-            // The session or a signal asks the program to end: the first window
-            // that still exists is asked to close.
-            WindowId first = 0;
-            {
-                std::lock_guard<std::mutex> lock(mMutex);
-                for (const auto& [id, w] : mWindows)
-                    if (!w.destroying) {
-                        first = id;
-                        break;
-                    }
-            }
-            if (first != 0) push(EventType::Close, first);
+            // The session or a signal asks the program to end.
+            closeFirstWindow();
             break;
         }
         case SDL_WINDOWEVENT: {
