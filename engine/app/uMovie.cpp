@@ -295,10 +295,12 @@ public:
                 return;
             }
         }
-        bool room = mWriteCount - mReadCount != kRingSize;
-        if (room && mAudioEnable && hasAudio()) {
+        bool room = false;
+        {
+            // The frame thread moves the read count under the lock.
             std::lock_guard<std::recursive_mutex> guard(mLock);
-            room = soundHasRoom();
+            room = mWriteCount - mReadCount != kRingSize;
+            if (room && mAudioEnable && hasAudio()) room = soundHasRoom();
         }
         if (!room) {
             readyIfFilling(s);
