@@ -250,14 +250,18 @@ private:
     SDL_GameController* controllerIn(uint32_t slot) const;
 
     window::Backend* const mpWindows;
-    // Guards everything below; SDL's own joystick lock is taken inside it.
-    // Recursive, should SDL ever call the watch from inside a call made
-    // under it.
+    // Guards the controllers and devices; SDL's own joystick lock is taken
+    // inside it. Recursive, should SDL ever call into this back end from
+    // inside a call made under it.
     mutable std::recursive_mutex mMutex;
     SDL_GameController* mSlots[kControllerSlots] = {};
     bool mEnabled = true;
     std::map<DeviceId, Device> mDevices;
     DeviceId mNextDevice = 1;
+    // Guards what the event watch writes (below). The watch runs under SDL's
+    // event-watch lock, and SDL takes that lock inside its joystick lock, so
+    // nothing calls SDL while holding this one: it is taken last.
+    std::mutex mEventMutex;
     uint8_t mKeys[kKeyCount] = {};
     MouseState mMouse;  // motion and wheel since the last read
     // The cursor on the screen as the last motion over a window of SDL's
@@ -300,7 +304,7 @@ void SdlInput::take(const SDL_Event& e) {
         case SDL_KEYUP: {
             const uint8_t code = scanCodeOf(e.key.keysym.scancode);
             if (code == 0) break;
-            std::lock_guard<std::recursive_mutex> lock(mMutex);
+            std::lock_guard<std::mutex> lock(mEventMutex);
             mKeys[code] = e.type == SDL_KEYDOWN ? 0x80 : 0;
             break;
         }
@@ -309,7 +313,7 @@ void SdlInput::take(const SDL_Event& e) {
             // The watch runs where SDL takes the event: the message thread.
             int left = 0, top = 0;
             if (SDL_Window* over = SDL_GetWindowFromID(e.motion.windowID)) SDL_GetWindowPosition(over, &left, &top);
-            std::lock_guard<std::recursive_mutex> lock(mMutex);
+            std::lock_guard<std::mutex> lock(mEventMutex);
             mMouse.dx += e.motion.xrel;
             mMouse.dy += e.motion.yrel;
             mCursorKnown = true;
@@ -321,7 +325,7 @@ void SdlInput::take(const SDL_Event& e) {
             if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
             // Away from the user is positive, as the device reports it.
             const int32_t notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-            std::lock_guard<std::recursive_mutex> lock(mMutex);
+            std::lock_guard<std::mutex> lock(mEventMutex);
             mMouse.wheel += notches * kWheelStep;
             break;
         }
@@ -330,7 +334,7 @@ void SdlInput::take(const SDL_Event& e) {
             if (e.button.which == SDL_TOUCH_MOUSEID) break;
             const int button = mouseButtonOf(e.button.button);
             if (button < 0) break;
-            std::lock_guard<std::recursive_mutex> lock(mMutex);
+            std::lock_guard<std::mutex> lock(mEventMutex);
             mMouse.buttons[button] = e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
             break;
         }
@@ -505,6 +509,7 @@ bool SdlInput::readKeyboard(DeviceId id, uint8_t* out) {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     const auto it = mDevices.find(id);
     if (it == mDevices.end() || it->second.kind != Kind::Keyboard) return false;
+    std::lock_guard<std::mutex> events(mEventMutex);
     memcpy(out, mKeys, kKeyCount);
     return true;
 }
@@ -519,7 +524,7 @@ bool SdlInput::asyncKeyDown(uint8_t virtualKey) {
         case 0x06: button = 4; break;
         default: return false;  // keys come from the keyboard device here
     }
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    std::lock_guard<std::mutex> lock(mEventMutex);
     return mMouse.buttons[button] != 0;
 }
 
@@ -535,6 +540,7 @@ bool SdlInput::readMouse(DeviceId id, MouseState* out) {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     const auto it = mDevices.find(id);
     if (it == mDevices.end() || it->second.kind != Kind::Mouse) return false;
+    std::lock_guard<std::mutex> events(mEventMutex);
     *out = mMouse;
     mMouse.dx = mMouse.dy = mMouse.wheel = 0;
     return true;
@@ -546,20 +552,21 @@ bool SdlInput::cursorPosition(window::WindowId window, int32_t* x, int32_t* y) {
     if (!sdl) return false;
     int gx = 0, gy = 0, left = 0, top = 0;
     SDL_GetWindowPosition(sdl, &left, &top);
+    bool known = false;
     {
-        std::lock_guard<std::recursive_mutex> lock(mMutex);
-        if (mCursorKnown) {
-            gx = mCursorX;
-            gy = mCursorY;
-        } else {
-            // No motion yet: what SDL knows, over the window that has the
-            // mouse (none: at that window's corner).
-            SDL_GetMouseState(&gx, &gy);
-            int focusLeft = left, focusTop = top;
-            if (SDL_Window* focus = SDL_GetMouseFocus()) SDL_GetWindowPosition(focus, &focusLeft, &focusTop);
-            gx += focusLeft;
-            gy += focusTop;
-        }
+        std::lock_guard<std::mutex> lock(mEventMutex);
+        known = mCursorKnown;
+        gx = mCursorX;
+        gy = mCursorY;
+    }
+    if (!known) {
+        // No motion yet: what SDL knows, over the window that has the mouse
+        // (none: at that window's corner).
+        SDL_GetMouseState(&gx, &gy);
+        int focusLeft = left, focusTop = top;
+        if (SDL_Window* focus = SDL_GetMouseFocus()) SDL_GetWindowPosition(focus, &focusLeft, &focusTop);
+        gx += focusLeft;
+        gy += focusTop;
     }
     if (x) *x = gx - left;
     if (y) *y = gy - top;
