@@ -1,7 +1,9 @@
 #include "engine/core/VxHeapAllocator.h"
 
 #include <cstring>
+#include <vector>
 
+#include "engine/base/VxAssert.h"
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxPropertyList.h"
 
@@ -151,7 +153,7 @@ void* VxHeapAllocator::alloc(u32 size, u32 align, u32, u32) {
     return user;
 }
 
-VxHeapAllocator::Block* VxHeapAllocator::validate(const void* p) const {
+VxHeapAllocator::Block* VxHeapAllocator::liveBlock(const void* p) const {
     uintptr_t u = reinterpret_cast<uintptr_t>(p);
     uintptr_t pool = reinterpret_cast<uintptr_t>(mpPool);
     if (!mpPool || (u & (kUnit - 1)) != 0 || u < pool + 2 * kHeaderSize ||
@@ -169,7 +171,7 @@ VxHeapAllocator::Block* VxHeapAllocator::validate(const void* p) const {
 void VxHeapAllocator::free(void* p) {
     if (!p) return;
     Guard guard(*this);
-    Block* b = validate(p);
+    Block* b = liveBlock(p);
     if (!b) return;
     // The predecessor takes over the block's used and free units.
     Block* prev = at(b->mPrev);
@@ -185,12 +187,61 @@ void VxHeapAllocator::free(void* p) {
 
 u32 VxHeapAllocator::getSize(const void* p) {
     Guard guard(*this);
-    const Block* b = validate(p);
+    const Block* b = liveBlock(p);
     return b ? b->mUsed * kUnit - b->mSlack : 0;
 }
 
-const VxHeapAllocator::Block* VxHeapAllocator::getBlock(const void* p) const { return validate(p); }
+const VxHeapAllocator::Block* VxHeapAllocator::getBlock(const void* p) const { return liveBlock(p); }
 
 u32 VxHeapAllocator::getCalledNo() const { return mpPool ? at(0)->mCounter : 0; }
 
 u32 VxHeapAllocator::getFirstBlockFree() const { return mpPool ? at(0)->mFree : 0; }
+
+bool VxHeapAllocator::validate() {
+    Guard guard(*this);
+    if (!mpPool) return nextOf(kSentinel) == kSentinel + 1;
+    std::vector<bool> isBlock(mPoolUnits, false);
+    u32 withFree = 0;
+    u64 used = 0;
+    // Memory order: byte offsets of each block's used part.
+    u64 start = 0;
+    u32 prev = kEnd;
+    u32 steps = 0;
+    for (u32 id = 0; id != kEnd; id = at(id)->mNext) {
+        if (id >= mPoolUnits || ++steps > mPoolUnits) return false;
+        const Block* b = at(id);
+        if (b->mPrev != prev || isBlock[id]) return false;
+        if (static_cast<u64>(id) * kUnit != start + b->mPad) return false;
+        if (b->mPad + static_cast<u64>(kHeaderSize) > static_cast<u64>(b->mUsed) * kUnit) return false;
+        isBlock[id] = true;
+        if (b->mFree) ++withFree;
+        if (id != 0) used += static_cast<u64>(b->mUsed) * kUnit;
+        start += (static_cast<u64>(b->mUsed) + b->mFree) * kUnit;
+        prev = id;
+    }
+    if (start != static_cast<u64>(mPoolUnits) * kUnit || used != mUsedSize) return false;
+    // The class chain: sentinel 0, its blocks, sentinel 1, ..., the end.
+    u32 cls = 0;
+    u32 filed = 0;
+    u32 last = kSentinel;  // the previous block of this class (a sentinel: none yet)
+    steps = 0;
+    for (u32 id = kSentinel; id != kEnd;) {
+        if (++steps > mPoolUnits + kClasses + 2) return false;
+        const u32 next = nextOf(id);
+        if (next != kEnd && next < kSentinel && next >= mPoolUnits) return false;
+        if (next > kEnd || prevOf(next) != id) return false;
+        if (next >= kSentinel) {
+            if (next != kSentinel + cls + 1) return false;
+            ++cls;
+            last = kSentinel;
+        } else {
+            const Block* b = at(next);
+            if (!isBlock[next] || b->mFree == 0 || classOf(b->mFree) != cls) return false;
+            if (cls > 4 && last < kSentinel && last > next) return false;
+            last = next;
+            ++filed;
+        }
+        id = next;
+    }
+    return filed == withFree;
+}
