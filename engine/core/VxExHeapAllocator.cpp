@@ -212,6 +212,8 @@ void* VxExHeapAllocator::allocate(u32 size, u32 align, u32 tag, u32 aux, bool to
             }
         }
         Block* b = at(header);
+        // The block, its header and its data lie within the free span it was cut from.
+        VX_ASSERT(blockStart >= start && header >= blockStart && data + rounded <= pool + end);
         b->mFreePrev = b->mFreeNext = kNil;
         b->mData = reinterpret_cast<u8*>(data);
         b->mSize = static_cast<u32>(rounded);
@@ -259,6 +261,7 @@ void VxExHeapAllocator::free(void* p) {
     else
         h.mUsedNewest = b->mUsedNext;
     if (b->mUsedNext != kNil) at(b->mUsedNext)->mUsedPrev = b->mUsedPrev;
+    VX_ASSERT(h.mUsedBytes >= b->mSize);
     h.mUsedBytes -= b->mSize;
     if (&h == &mMain) mUsedSize -= b->mSize;
 

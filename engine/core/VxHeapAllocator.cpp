@@ -90,6 +90,7 @@ void VxHeapAllocator::file(Block* b) {
     if (b->mFree == 0) return;
     u32 cls = classOf(b->mFree);
     u32 self = offsetOf(b);
+    VX_ASSERT(cls < kClasses && self < mPoolUnits);
     u32 before = nextOf(kSentinel + cls);
     if (cls > 4) {
         while (before < kSentinel && before < self) before = at(before)->mClassNext;
@@ -134,6 +135,9 @@ void* VxHeapAllocator::alloc(u32 size, u32 align, u32, u32) {
         uintptr_t base = reinterpret_cast<uintptr_t>(from) - from->mPad + static_cast<uintptr_t>(from->mUsed) * kUnit;
         uintptr_t u = (base + kHeaderSize + place - 1) & ~(place - 1);
         Block* b = reinterpret_cast<Block*>(u - kHeaderSize);
+        // Block starts are 16-byte steps, so the padding stays below the
+        // alignment and the header and the request fit the units counted.
+        VX_ASSERT(u - kHeaderSize - base < kMaxAlign && u - base + size <= static_cast<u64>(units) * kUnit);
         unfile(from);
         b->mPad = static_cast<u16>(u - kHeaderSize - base);
         b->mUsed = units;
@@ -180,6 +184,7 @@ void VxHeapAllocator::free(void* p) {
     prev->mFree += b->mUsed + b->mFree;
     prev->mNext = b->mNext;
     if (b->mNext != kEnd) at(b->mNext)->mPrev = b->mPrev;
+    VX_ASSERT(mUsedSize >= b->mUsed * kUnit);
     mUsedSize -= b->mUsed * kUnit;
     b->mPrev = b->mNext = kEnd;  // no longer a block
     file(prev);
