@@ -192,29 +192,29 @@ void cQelJpChallengeControlSatellite::step() {
             lamp(43, 43);
             mEnding = true;
             break;
-        case eJpSub::WaitPlayEndIdle: onIdle(47, 6, 39); break;
+        case eJpSub::WaitPlayEndIdle: onIdle(47, eJpState::Result, eJpSub::WaitLoss); break;
         case eJpSub::WaitJackpotWin:
             if (onCode(39, 102, kKeep, eJpSub::WaitJackpotWinIdle)) lamp(41, 41);
             break;
-        case eJpSub::WaitJackpotWinIdle: onIdle(38, kKeep, 33); break;
+        case eJpSub::WaitJackpotWinIdle: onIdle(38, kKeep, eJpSub::WaitWinnerLamp); break;
         case eJpSub::WaitWinnerLamp:
             if (onCode(50, 103, kKeep, eJpSub::WaitWinnerLampIdle) && mStation >= 0 && mStation <= 5)
                 lamp(60 + mStation, 60 + mStation);
             break;
-        case eJpSub::WaitWinnerLampIdle: onIdle(49, kKeep, 35); break;
+        case eJpSub::WaitWinnerLampIdle: onIdle(49, kKeep, eJpSub::WaitJackpotPay); break;
         case eJpSub::WaitJackpotPay:
             if (onCode(51, 104, kKeep, eJpSub::WaitJackpotPayIdle)) lamp(44, 44);
             break;
-        case eJpSub::WaitJackpotPayIdle: onIdle(50, kKeep, 37); break;
+        case eJpSub::WaitJackpotPayIdle: onIdle(50, kKeep, eJpSub::WaitJackpotClose); break;
         case eJpSub::WaitJackpotClose: onCode(52, 105, kKeep, eJpSub::WaitJackpotCloseIdle); break;
-        case eJpSub::WaitJackpotCloseIdle: onIdle(51, 7, 41); break;
+        case eJpSub::WaitJackpotCloseIdle: onIdle(51, eJpState::Settle, eJpSub::WaitEndOfPlay); break;
         case eJpSub::WaitLoss:
             if (onCode(49, 101, kKeep, eJpSub::WaitLossIdle)) {
                 const s32 l = winLamp(mpMode ? mpMode->getWinAmount() : 0);
                 lamp(l, l);
             }
             break;
-        case eJpSub::WaitLossIdle: onIdle(48, 7, 41); break;
+        case eJpSub::WaitLossIdle: onIdle(48, eJpState::Settle, eJpSub::WaitEndOfPlay); break;
         case eJpSub::WaitEndOfPlay:
             if (endOfPlay()) go(eJpState::Hold, eJpSub::Hold);
             break;
@@ -258,20 +258,20 @@ void cQelJpWaitControlSatellite::step() {
             if (mpSeat && mpSeat->getStockByte() != 0) setHopperPayoutAllowed(false);
             lamp(45, 36);
             break;
-        case eJpSub::WaitBetClosed: onIdle(39, 4, 15); break;
+        case eJpSub::WaitBetClosed: onIdle(39, eJpState::Play, eJpSub::Play); break;
         case eJpSub::WaitPlayEnd:
             if (!onCode(48, 107, kKeep, eJpSub::WaitPlayEndIdle)) break;
             mEnding = true;
             lamp(42, 42);
             break;
-        case eJpSub::WaitPlayEndIdle: onIdle(47, 6, 39); break;
+        case eJpSub::WaitPlayEndIdle: onIdle(47, eJpState::Result, eJpSub::WaitLoss); break;
         case eJpSub::WaitJackpotWin:
             if (!code(39)) break;
             if (mpMode) mpMode->setJackpotWon();
             onCode(39, 107, kKeep, eJpSub::WaitJackpotWinIdle);
             lamp(42, 42);
             break;
-        case eJpSub::WaitJackpotWinIdle: onIdle(38, kKeep, 33); break;
+        case eJpSub::WaitJackpotWinIdle: onIdle(38, kKeep, eJpSub::WaitWinnerLamp); break;
         case eJpSub::WaitWinnerLamp:
             if (onCode(50, 0, kKeep, eJpSub::WaitWinnerLampIdle) && mStation >= 0 && mStation <= 5)
                 lamp(60 + mStation, 60 + mStation);
@@ -283,11 +283,11 @@ void cQelJpWaitControlSatellite::step() {
         case eJpSub::WaitJackpotPay:
             if (onCode(51, 0, kKeep, eJpSub::WaitJackpotPayIdle)) lamp(42, 42);
             break;
-        case eJpSub::WaitJackpotPayIdle: onIdle(50, kKeep, 37); break;
+        case eJpSub::WaitJackpotPayIdle: onIdle(50, kKeep, eJpSub::WaitJackpotClose); break;
         case eJpSub::WaitJackpotClose: onCode(52, 108, kKeep, eJpSub::WaitJackpotCloseIdle); break;
-        case eJpSub::WaitJackpotCloseIdle: onIdle(51, 7, 41); break;
+        case eJpSub::WaitJackpotCloseIdle: onIdle(51, eJpState::Settle, eJpSub::WaitEndOfPlay); break;
         case eJpSub::WaitLoss: onCode(49, 108, kKeep, eJpSub::WaitLossIdle); break;
-        case eJpSub::WaitLossIdle: onIdle(48, 7, 41); break;
+        case eJpSub::WaitLossIdle: onIdle(48, eJpState::Settle, eJpSub::WaitEndOfPlay); break;
         case eJpSub::WaitEndOfPlay:
             if (endOfPlay()) go(eJpState::Hold, eJpSub::Hold);
             break;
@@ -319,14 +319,14 @@ void cQelPremiumGameControlSatellite::step() {
             if (onCode(54, 109, ePremiumState::IntroIdle, 0))
                 setLamp(24, mStation >= 0 && mStation <= 5 ? kLamp[mStation] : -1);
             break;
-        case ePremiumState::IntroIdle: onIdle(53, 3, 0); break;
+        case ePremiumState::IntroIdle: onIdle(53, ePremiumState::WaitCountdown, 0); break;
         case ePremiumState::WaitCountdown: onCode(55, 110, ePremiumState::WaitCountdownEnd, 0); break;
         case ePremiumState::WaitCountdownEnd:
             if (mpSeat && mpSeat->getCenterStateByteA() != 0) break;
             setLamp(58, -1);
             go(ePremiumState::CountdownIdle, 0);
             break;
-        case ePremiumState::CountdownIdle: onIdle(54, 6, 0); break;
+        case ePremiumState::CountdownIdle: onIdle(54, ePremiumState::WaitPlay, 0); break;
         case ePremiumState::WaitPlay:
             if (onCode(56, 111, ePremiumState::WaitPlayEnd, 0)) phase(55);
             break;
@@ -336,16 +336,16 @@ void cQelPremiumGameControlSatellite::step() {
             go(ePremiumState::PlayEndIdle, 0);
             break;
         case ePremiumState::PlayEndIdle:
-            if (onIdle(56, 9, 0)) mEnding = true;
+            if (onIdle(56, ePremiumState::WaitResult, 0)) mEnding = true;
             break;
         case ePremiumState::WaitResult:
             if (!code(58)) break;
             setLamp(winLamp(mpMode ? mpMode->getWinAmount() : 0), -1);
             onCode(58, 112, ePremiumState::ResultIdle, 0);
             break;
-        case ePremiumState::ResultIdle: onIdle(57, 13, 0); break;
+        case ePremiumState::ResultIdle: onIdle(57, ePremiumState::WaitSettle, 0); break;
         case ePremiumState::WaitSettle: onCode(59, 0, ePremiumState::SettleIdle, 0); break;
-        case ePremiumState::SettleIdle: onIdle(58, 15, 0); break;
+        case ePremiumState::SettleIdle: onIdle(58, ePremiumState::WaitEndOfPlay, 0); break;
         case ePremiumState::WaitEndOfPlay:
             if (endOfPlay()) go(ePremiumState::Hold, 1);
             break;
@@ -412,13 +412,13 @@ void cQelLuckyChallengeControlSatellite::stepIntro(s32 sub) {
         case eLuckySub::WaitRule:
             if (onCode(74, 72, kKeep, eLuckySub::RuleIdle)) lamp(55, 55, 56);
             break;
-        case eLuckySub::RuleIdle: onIdle(73, 1, 4); break;
+        case eLuckySub::RuleIdle: onIdle(73, eLuckyState::Intro, eLuckySub::WaitIntro2); break;
         case eLuckySub::WaitIntro2: onCode(75, 73, kKeep, eLuckySub::Intro2Idle); break;
-        case eLuckySub::Intro2Idle: onIdle(74, 1, 6); break;
+        case eLuckySub::Intro2Idle: onIdle(74, eLuckyState::Intro, eLuckySub::WaitIntro3); break;
         case eLuckySub::WaitIntro3: onCode(76, 74, kKeep, eLuckySub::Intro3Idle); break;
-        case eLuckySub::Intro3Idle: onIdle(75, 1, 8); break;
+        case eLuckySub::Intro3Idle: onIdle(75, eLuckyState::Intro, eLuckySub::WaitIntro4); break;
         case eLuckySub::WaitIntro4: onCode(77, 75, kKeep, eLuckySub::Intro4Idle); break;
-        case eLuckySub::Intro4Idle: onIdle(76, 2, 10); break;
+        case eLuckySub::Intro4Idle: onIdle(76, eLuckyState::BetTime, eLuckySub::WaitBetTime); break;
         case eLuckySub::WaitBetTime: {
             if (!code(61)) break;
             qelAddStationNotice(mBetTimeNotice, mStation, new uQelNoticeBetTime(), "st\\mini\\cmn\\gui\\bettime", 13);
@@ -469,7 +469,7 @@ void cQelLuckyChallengeControlSatellite::stepIntro(s32 sub) {
                 goSub(eLuckySub::EndWithoutPlayIdle);
             }
             break;
-        case eLuckySub::StartIdle: onIdle(62, 3, 18); break;
+        case eLuckySub::StartIdle: onIdle(62, eLuckyState::Start, eLuckySub::WaitGameStart); break;
         case eLuckySub::WaitGameStart: {
             if (!code(64)) break;
             post(79);
@@ -483,9 +483,9 @@ void cQelLuckyChallengeControlSatellite::stepIntro(s32 sub) {
         }
         case eLuckySub::WaitGameStartNotice:
             if (!isNoticeGone(mGameStartNotice)) break;
-            onIdle(63, 4, 21);
+            onIdle(63, eLuckyState::Play, eLuckySub::WaitLaunch);
             break;
-        case eLuckySub::EndWithoutPlayIdle: onIdle(71, 6, 35); break;
+        case eLuckySub::EndWithoutPlayIdle: onIdle(71, eLuckyState::Result, eLuckySub::WaitEndOfPlay); break;
         default: break;
     }
 }
@@ -515,7 +515,7 @@ void cQelLuckyChallengeControlSatellite::stepPlay(s32 sub) {
             qelKillUnit(mLuckyMessage);
             goSub(eLuckySub::PocketIdle);
             break;
-        case eLuckySub::PocketIdle: onIdle(65, 4, 26); break;
+        case eLuckySub::PocketIdle: onIdle(65, eLuckyState::Play, eLuckySub::WaitNextOrEnd); break;
         case eLuckySub::WaitNextOrEnd:
             if (code(68)) {
                 post(81);
@@ -566,7 +566,7 @@ void cQelLuckyChallengeControlSatellite::stepPlay(s32 sub) {
             post(88);
             goSub(eLuckySub::WaitCloseIdle);
             break;
-        case eLuckySub::WaitCloseIdle: onIdle(70, 6, 35); break;
+        case eLuckySub::WaitCloseIdle: onIdle(70, eLuckyState::Result, eLuckySub::WaitEndOfPlay); break;
         case eLuckySub::WaitEndOfPlay:
             if (endOfPlay()) go(eLuckyState::Hold, eLuckySub::Resumed);
             break;
