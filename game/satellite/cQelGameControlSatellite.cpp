@@ -21,6 +21,15 @@
 #include "game/satellite/uQelNotice.h"
 #include "game/satellite/uQelWipeSatellite.h"
 
+// Sections, in order:
+//   Life; suspend reasons; seat helpers.
+//   The frame: update, suspension, a player's arrival, the premiere game.
+//   The states: idle, settle, main game, the special modes.
+//   Next game; phase acknowledgement; attract screens; touch areas; wipes.
+//   Change of game: archives, mode controls, the change's steps.
+//   The interrupt state.
+//   The cockpit's part.
+
 VX_DTI_DEFINE(cQelGameControlSatellite, cQelGameControlBase, 0);
 
 namespace {

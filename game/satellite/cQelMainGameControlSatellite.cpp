@@ -22,6 +22,18 @@
 #include "game/satellite/uQelNotice.h"
 #include "game/satellite/uQelNoticePocketIn.h"
 
+// Sections, in order:
+//   Seams: what tests and the cockpit replace.
+//   Life: construction, init (the unit slots and sub-controls), end.
+//   Helpers: codes, phases, lamps, the boss mode's and the units' tests.
+//   The frame: update, suspension, a player's arrival, the ball relay, the
+//     round's end and the next ball.
+//   The round, part by part: stepState and one function per part (idle,
+//     betting, result, balls, emergency, lucky get, waiting on others,
+//     settlement, end, late bet, suspended).
+//   Relays while the station only watches: the end-kind and spectator relays.
+//   The cockpit's bet buttons.
+
 VX_DTI_DEFINE(cQelMainGameControlSatellite, cQelGameControlBase, 0);
 
 namespace {
@@ -430,6 +442,8 @@ void cQelMainGameControlSatellite::startEmergency() {
     mpEmergency = cQelGameBaseSatellite::create(cQelGameBaseSatellite::MODE_EMERGENCY, args);
     mEmergencyPrepared = mpEmergency == nullptr;
 }
+
+// ---- The round, part by part ----
 
 void cQelMainGameControlSatellite::stepState() {
     switch (part()) {
@@ -1032,6 +1046,8 @@ void cQelMainGameControlSatellite::stepSuspended() {
         default: break;
     }
 }
+
+// ---- Relays while the station only watches ----
 
 void cQelMainGameControlSatellite::stepEndKindRelay() {
     struct Row {
