@@ -327,30 +327,30 @@ void cQelMainGameControlSatellite::stepPlayerArrived() {
 
 void cQelMainGameControlSatellite::stepBallRelay() {
     switch (mRelayStep) {
-        case 0:
-            if (isCode(10)) mRelayStep = 1;
+        case eRelay::WaitGameStart:
+            if (isCode(10)) mRelayStep = eRelay::WaitLaunch;
             break;
-        case 1:
+        case eRelay::WaitLaunch:
             if (isCode(11) || isCode(12)) {
                 ++mLaunched;
                 for (cQelMinigameUnitControl* u : mpUnit)
                     if (u) u->setBallsLaunched(mLaunched);
-                mRelayStep = 2;
+                mRelayStep = eRelay::WaitLanding;
             }
             break;
-        case 2:
+        case eRelay::WaitLanding:
             if (isCode(12)) {
                 setPhase(11);
                 ++mLanded;
                 for (cQelMinigameUnitControl* u : mpUnit)
                     if (u) u->setBallsLanded(mLanded);
-                mRelayStep = 3;
+                mRelayStep = eRelay::WaitNextBall;
             }
             break;
-        case 3:
+        case eRelay::WaitNextBall:
             if (isCode(14)) {
                 setPhase(13);
-                mRelayStep = 1;
+                mRelayStep = eRelay::WaitLaunch;
             }
             break;
         default: break;
@@ -383,7 +383,7 @@ void cQelMainGameControlSatellite::endOfPlay() {
 
 void cQelMainGameControlSatellite::tail() {
     setPhase(1);
-    mRelayStep = 0;
+    mRelayStep = eRelay::WaitGameStart;
     mLaunched = mLanded = mProcessed = 0;
     mPendingHold = true;
     mEnded = true;
@@ -1009,7 +1009,7 @@ void cQelMainGameControlSatellite::stepLateBet() {
             if (!isCode(1)) break;
             qelKillUnit(mWaitMiddle);
             setPhase(1);
-            mRelayStep = 0;
+            mRelayStep = eRelay::WaitGameStart;
             mLaunched = mLanded = mProcessed = 0;
             mPendingHold = true;
             mEnded = true;
@@ -1086,28 +1086,28 @@ void cQelMainGameControlSatellite::stepEndKindRelay() {
         for (u32 code = 34; code <= 52; ++code) {
             if (!isCode(code)) continue;
             setPhase(code - 1);
-            switch (code) {
-                case 34:
+            switch (static_cast<eJpCode>(code)) {
+                case eJpCode::Intro:
                     if (!mRelayLamp) lamp(32), mRelayLamp = true;
                     break;
-                case 40: lamp(odd ? 36 : 45); break;
-                case 42:
-                case 46: mRelayLamp = false; break;
-                case 43:
+                case eJpCode::BetsClosed: lamp(odd ? 36 : 45); break;
+                case eJpCode::FirstPlayDone:
+                case eJpCode::SecondPlayDone: mRelayLamp = false; break;
+                case eJpCode::SecondPlay:
                     if (!mRelayLamp) lamp(odd ? 37 : 46), mRelayLamp = true;
                     break;
-                case 47:
+                case eJpCode::LastPlay:
                     if (!mRelayLamp) lamp(odd ? 38 : 47), mRelayLamp = true;
                     break;
-                case 48: mEnding = true; break;
-                case 39:
+                case eJpCode::PlayEnd: mEnding = true; break;
+                case eJpCode::JackpotWon:
                     mEnding = true;
                     mRelayLamp = false;
                     break;
-                case 50:
+                case eJpCode::WinnerLamp:
                     if (!mRelayLamp) lamp(60 + mStation), mRelayLamp = true;
                     break;
-                case 51: lamp(1); break;
+                case eJpCode::Payout: lamp(1); break;
                 default: break;
             }
             if ((code == 43 || code == 47) && mpSeat && mpSeat->getCenterStateByteD() == 0) lamp(1);

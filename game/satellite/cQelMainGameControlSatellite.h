@@ -137,6 +137,13 @@ protected:
     };
 
 private:
+    // The ball relay: the center's codes of each ball in turn.
+    enum class eRelay : s32 {
+        WaitGameStart = 0,
+        WaitLaunch = 1,
+        WaitLanding = 2,
+        WaitNextBall = 3,
+    };
     // The parts of the round, in order.
     enum class ePart : s32 {
         Idle = 0,
@@ -206,6 +213,19 @@ private:
         LateWaitRoundStart = 1065,
         Suspended = 1166,
         LeftForSpecial = 1167,
+    };
+    // The center's codes of a jackpot game elsewhere that the relay acts on.
+    enum class eJpCode : u32 {
+        Intro = 34,
+        JackpotWon = 39,
+        BetsClosed = 40,
+        FirstPlayDone = 42,
+        SecondPlay = 43,
+        SecondPlayDone = 46,
+        LastPlay = 47,
+        PlayEnd = 48,
+        WinnerLamp = 50,
+        Payout = 51,
     };
     ePart part() const { return static_cast<ePart>(static_cast<s32>(mStep) / 100); }
     void go(eStep step) { mStep = step; }
@@ -286,7 +306,7 @@ private:
     bool mDiceReset = false;
     bool mLeaveForSpecial = false;
     bool mPremiereCopy = false;
-    s32 mRelayStep = 0;
+    eRelay mRelayStep = eRelay::WaitGameStart;
     u32 mLaunched = 0;
     u32 mLanded = 0;
     u32 mProcessed = 0;
