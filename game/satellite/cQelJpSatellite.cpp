@@ -145,39 +145,39 @@ void cQelJpSatellite::enterStep(s32 step) {
     uQelJpSatelliteNotice* n = notice();
     uQelJpSatelliteUI* u = ui();
     uQelJpSatelliteStage* st = stage();
-    switch (step) {
-        case 89:
+    switch (static_cast<eStep>(step)) {
+        case eStep::Title:
             if (n) n->showTitle();
             break;
-        case 90:
+        case eStep::LevelBoard:
             if (u) u->startLevelBoard();
             break;
-        case 91:
+        case eStep::Speech:
             if (st) st->playCut(1);
             break;
-        case 92:
+        case eStep::Rule:
             playSe(13);
             if (st) st->showCloudScene();
             cQelSeatUnits::kill(mpTitleRule);
             addUnit(createTitleRule(), 13, mpTitleRule);
             break;
-        case 94:
+        case eStep::GameStart:
             if (n) {
                 n->closeRule();
                 n->showGameStart();
             }
             break;
-        case 95:
+        case eStep::Navi:
             if (n) n->showNavi();
             [[fallthrough]];
-        case 96:
-        case 99:
+        case eStep::Play:
+        case eStep::LastPlay:
             if (mpPayout) mpPayout->mCounter[0] += 10;
             break;
-        case 98:
+        case eStep::FinalBall:
             if (n) n->showBallNotice();
             break;
-        case 100:
+        case eStep::Finish:
             mWinAmount = u ? u->getWin() : 0;
             if (mpPayout) {
                 mpPayout->mBaseWin = mWinAmount;
@@ -190,7 +190,7 @@ void cQelJpSatellite::enterStep(s32 step) {
                 u->closeBallCounter();
             }
             break;
-        case 101:
+        case eStep::Result:
             if (n && mpPayout)
                 n->showResult(static_cast<u32>(mpPayout->mHits), static_cast<u32>(mpPayout->mUnitValue),
                               static_cast<u32>(mpPayout->mProduct));
@@ -198,7 +198,7 @@ void cQelJpSatellite::enterStep(s32 step) {
             if (mpPayout) mpPayout->end();
             sendResult();
             break;
-        case 102:
+        case eStep::JackpotWon:
             cQelSeatUnits::kill(mpJackPot);
             addUnit(createJackPot(), 13, mpJackPot);
             if (st) {
@@ -206,10 +206,10 @@ void cQelJpSatellite::enterStep(s32 step) {
                 st->playCut(3);
             }
             break;
-        case 103:
+        case eStep::JackpotShown:
             if (auto* jp = cQelSeatUnits::as<uQelJpSatelliteDisplay>(mpJackPot)) jp->requestClose();
             break;
-        case 105:
+        case eStep::PremiumGame:
             if (n) n->closeJackpotResult();
             if (cQelDataSatellite* s = seat()) s->revealJpWin();
             cQelSeatUnits::kill(mpPremiumGame);
@@ -223,15 +223,15 @@ void cQelJpSatellite::runStep(s32 step) {
     uQelJpSatelliteNotice* n = notice();
     uQelJpSatelliteUI* u = ui();
     uQelJpSatelliteStage* st = stage();
-    switch (step) {
-        case 0: return;
-        case 89:
+    switch (static_cast<eStep>(step)) {
+        case eStep::None: return;
+        case eStep::Title:
             if (!n || n->isTitleGone()) resetStep();
             break;
-        case 90:
+        case eStep::LevelBoard:
             if (!u || u->isLevelBoardDone()) resetStep();
             break;
-        case 91:
+        case eStep::Speech:
             if (mSubStep == 0) {
                 mFrameCount += 1.0f;
                 if (mFrameCount > 120.0f) {
@@ -249,17 +249,17 @@ void cQelJpSatellite::runStep(s32 step) {
                 resetStep();
             }
             break;
-        case 92:
+        case eStep::Rule:
             if (!cQelSeatUnits::get(mpTitleRule)) {
                 playSe(16);
                 if (n) n->showRule();
                 resetStep();
             }
             break;
-        case 94:
+        case eStep::GameStart:
             if (!n || n->isGameStartGone()) resetStep();
             break;
-        case 95:
+        case eStep::Navi:
             if (mSubStep == 0) {
                 if (!n || n->isNaviGone()) {
                     if (u) {
@@ -275,7 +275,7 @@ void cQelJpSatellite::runStep(s32 step) {
                 resetStep();
             }
             break;
-        case 98:
+        case eStep::FinalBall:
             if (mSubStep == 0) {
                 if (!n || n->isBallNoticeOpen()) {
                     if (st) st->showFinalAttackScene();
@@ -284,10 +284,10 @@ void cQelJpSatellite::runStep(s32 step) {
             }
             if (mSubStep == 1 && (!n || n->isBallNoticeGone())) resetStep();
             break;
-        case 100:
+        case eStep::Finish:
             if (!n || n->isFinishGone()) resetStep();
             break;
-        case 101:
+        case eStep::Result:
             if (mSubStep == 0) {
                 if (!n || n->isTallyComplete()) {
                     if (cQelDataSatellite* s = seat()) s->revealJpWin();
@@ -297,7 +297,7 @@ void cQelJpSatellite::runStep(s32 step) {
                 resetStep();
             }
             break;
-        case 103:
+        case eStep::JackpotShown:
             if (mSubStep == 0) {
                 if (!cQelSeatUnits::get(mpJackPot)) {
                     if (n) n->showJackpotResult(mStation);
@@ -318,6 +318,9 @@ void cQelJpSatellite::runStep(s32 step) {
                 resetStep();
             }
             break;
-        default: resetStep(); break;  // 93, 96, 97, 99, 102, 104, 105 and unknown codes
+        default:
+            resetStep();
+            break;  // RuleShown, Play, PlayOn, LastPlay, JackpotWon, JackpotPay,
+                // PremiumGame and unknown steps
     }
 }

@@ -57,6 +57,27 @@ protected:
     uQelJpSatelliteStage* stage() const;
 
 private:
+    // The steps the jackpot challenge's relay posts (None: no step).
+    enum class eStep : s32 {
+        None = 0,
+        Title = 89,
+        LevelBoard = 90,
+        Speech = 91,
+        Rule = 92,
+        RuleShown = 93,
+        GameStart = 94,
+        Navi = 95,
+        Play = 96,
+        PlayOn = 97,
+        FinalBall = 98,
+        LastPlay = 99,
+        Finish = 100,
+        Result = 101,
+        JackpotWon = 102,
+        JackpotShown = 103,
+        JackpotPay = 104,
+        PremiumGame = 105,
+    };
     u32 layerBits() const;
     u64 groupMask() const;
     bool addUnit(cUnit* unit, u32 line, UnitLink& link);
