@@ -13,14 +13,6 @@ class cQelSoundSatelliteBase : public cQelSound {
     VX_DTI_DECLARE(cQelSoundSatelliteBase)
 
 public:
-    // The sound sets of a game kind (loadGameKind).
-    enum class eGameKind : s32 {
-        Minigame = 0,
-        BossBattle = 1,
-        LuckyChallenge = 3,
-        JpChance = 4,
-        JpPremium = 5,
-    };
     static constexpr u32 kSeats = 2;
     static constexpr u32 kSlots = 9;
     static constexpr s32 kNoSlot = 9;
@@ -83,6 +75,14 @@ class cQelSoundSatellite : public cQelSoundSatelliteBase {
     VX_DTI_DECLARE(cQelSoundSatellite)
 
 public:
+    // The sound sets of a game kind (loadGameKind).
+    enum class eGameKind : s32 {
+        Minigame = 0,
+        BossBattle = 1,
+        LuckyChallenge = 3,
+        JpChance = 4,
+        JpPremium = 5,
+    };
     static constexpr u32 kStations = 6;
 
     cQelSoundSatellite();
