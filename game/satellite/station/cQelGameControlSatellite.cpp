@@ -72,8 +72,14 @@ constexpr s32 kWipeTable[10][10] = {
     {11, 11, 11, 3, 2, 4, 4, 4, 11, 11},
 };
 
-bool isSpecialType(s32 t) { return t == 3 || t == 5 || t == 6 || t == 7; }
-bool isMainType(s32 t) { return t == 1 || t == 4 || t == 9; }
+bool isSpecialType(s32 t) {
+    using G = cQelGameControlSatellite;
+    return t == G::kTypeLucky || t == G::kTypeJpChallenge || t == G::kTypeJpWait || t == G::kTypePremium;
+}
+bool isMainType(s32 t) {
+    using G = cQelGameControlSatellite;
+    return t == G::kTypeMain || t == G::kTypeBoss || t == G::kTypeSettle;
+}
 
 const QelStationScreen kAnnouncement{"st\\adv\\gui\\ann_insertmdl", 50, 8100, "insanm", 13, 0x160000, 0x2a0000};
 const QelStationScreen kEco{"st\\sys\\eco\\gui\\eco", 50, 8000, "insanm", 13, 0x160000, 0x2a0000};
@@ -93,7 +99,7 @@ cQelGameControlSatellite::~cQelGameControlSatellite() { end(); }
 void cQelGameControlSatellite::init() {
     mState = STATE_IDLE;
     mSubState = eSub::Start;
-    mCurrentGameType = 0;
+    mCurrentGameType = kTypeNone;
     mStarted = false;
     mChangeBusy = false;
     mPhaseMirroring = false;
@@ -231,7 +237,7 @@ bool cQelGameControlSatellite::isSeatEmpty() const {
     if (!mpSeat) return true;
     const cQelDataSatellite& d = *mpSeat;
     if (d.getCreditRoom() != 0 || d.getPayoutPendingDisplay() != 0 || d.getPremiereEntryCount() != 0) return false;
-    if (mCurrentGameType != 0 && mCurrentGameType != 1 && mCurrentGameType != 9) return false;
+    if (mCurrentGameType != kTypeNone && mCurrentGameType != kTypeMain && mCurrentGameType != kTypeSettle) return false;
     for (u32 i = 0; i < 3; ++i)
         if (d.getStockRowA(i) != 0 || d.getUnitKind(i) == 8) return false;
     if (d.getStockCountC() != 0 || d.getStockCountD() != 0 || d.getSeatFlag() != 0) return false;
@@ -273,7 +279,7 @@ void cQelGameControlSatellite::update() {
     if (mpBossBattle) mpBossBattle->update();
     if (mpSeat) {
         cQelMainGameControlSatellite* main = getMainGameControl();
-        const bool noSpectator = mCurrentGameType != 1 || !main || !main->isSpectator();
+        const bool noSpectator = mCurrentGameType != kTypeMain || !main || !main->isSpectator();
         setLinkFlag(kLinkMayTakeGame,
                     isSeatEmpty() && !testLinkFlag(kLinkBeginnerQuestion) && noSpectator && !mTouched);
     }
@@ -323,7 +329,7 @@ void cQelGameControlSatellite::checkPlayerArrival() {
         setFullScreenArea(false);
         qelKillUnit(mAnnouncement);
         mWaitingForPlayer = false;
-        if (mCurrentGameType == 1) mTouched = false;
+        if (mCurrentGameType == kTypeMain) mTouched = false;
         const bool beginner = mpSeat && mpSeat->getPremiereEntryCount() == 0 && mpCommon &&
             mpCommon->getBeginnerSetting(static_cast<u32>(mStation));
         if (beginner) {
@@ -386,8 +392,8 @@ void cQelGameControlSatellite::updateIdle() {
             mSubState = eSub::IdleChange;
             break;
         case eSub::IdleChange:
-            mCurrentGameType = 0;
-            setChangeRequest(9);
+            mCurrentGameType = kTypeNone;
+            setChangeRequest(kTypeSettle);
             if (mpCashEntry) mpCashEntry->setEnabled(true);
             mState = STATE_CHANGE;
             mSubState = eSub::Start;
@@ -451,7 +457,7 @@ void cQelGameControlSatellite::updateSettle() {
                 case eGameType::Main:
                     mChangeRequest = false;
                     clearRequestedGameType();
-                    mCurrentGameType = 1;
+                    mCurrentGameType = kTypeMain;
                     mState = STATE_MAIN;
                     mSubState = eSub::Start;
                     break;
@@ -587,30 +593,30 @@ void cQelGameControlSatellite::decideNextGame() {
     const bool selected = mpSeat->testCenterStateBit(static_cast<u32>(mStation));
     const cQelDataSatellite& d = *mpSeat;
     if (d.isCenterCode(2)) {
-        setChangeRequest(9);
+        setChangeRequest(kTypeSettle);
     } else if (d.isCenterCode(3)) {
-        setChangeRequest(1);
+        setChangeRequest(kTypeMain);
     } else if (d.isCenterCode(4)) {
-        setChangeRequest(selected ? 4 : 1);
+        setChangeRequest(selected ? kTypeBoss : kTypeMain);
         (selected ? mBossHere : mBossElsewhere) = true;
     } else if (d.isCenterCode(5)) {
-        setChangeRequest(1);
+        setChangeRequest(kTypeMain);
         mSpecialFive = true;
     } else if (d.isCenterCode(6)) {
-        setChangeRequest(selected ? 3 : 1);
+        setChangeRequest(selected ? kTypeLucky : kTypeMain);
         mLuckyElsewhere = !selected;
     } else if (d.isCenterCode(33)) {
         if (selected) {
-            setChangeRequest(5);
+            setChangeRequest(kTypeJpChallenge);
         } else {
             cQelMainGameControlSatellite* main = getMainGameControl();
-            const bool stay =
-                (mCurrentGameType == 1 && main && main->isLateBet()) || (mCurrentGameType == 9 && mWaitingForPlayer);
-            setChangeRequest(stay ? 1 : 6);
+            const bool stay = (mCurrentGameType == kTypeMain && main && main->isLateBet()) ||
+                (mCurrentGameType == kTypeSettle && mWaitingForPlayer);
+            setChangeRequest(stay ? kTypeMain : kTypeJpWait);
             mJackpotElsewhere = stay;
         }
     } else if (d.isCenterCode(53)) {
-        setChangeRequest(selected ? 7 : 1);
+        setChangeRequest(selected ? kTypePremium : kTypeMain);
         mPremiumElsewhere = !selected;
     }
 }
@@ -784,20 +790,20 @@ bool cQelGameControlSatellite::areArchivesLoaded() const {
 void cQelGameControlSatellite::requestView(s32 type) {
     if (!mpView) return;
     const u32 seat = static_cast<u32>(mStation) & 1u;
-    if (type == 1 || type == 9)
+    if (type == kTypeMain || type == kTypeSettle)
         mpView->requestMode1(seat);
-    else if (type == 3)
+    else if (type == kTypeLucky)
         mpView->requestMode2(seat);
-    else if (type >= 5 && type <= 7)
+    else if (type >= kTypeJpChallenge && type <= kTypePremium)
         mpView->requestMode0(seat);
 }
 
 bool cQelGameControlSatellite::isViewReady(s32 type) const {
     if (!mpView) return true;
     const u32 seat = static_cast<u32>(mStation) & 1u;
-    if (type == 1 || type == 9) return mpView->isMode1(seat);
-    if (type == 3) return mpView->isMode2(seat);
-    if (type >= 5 && type <= 7) return mpView->isMode0(seat);
+    if (type == kTypeMain || type == kTypeSettle) return mpView->isMode1(seat);
+    if (type == kTypeLucky) return mpView->isMode2(seat);
+    if (type >= kTypeJpChallenge && type <= kTypePremium) return mpView->isMode0(seat);
     return true;
 }
 
@@ -857,7 +863,7 @@ cQelModeControlSatellite* cQelGameControlSatellite::createSpecialControl(s32 typ
 
 void cQelGameControlSatellite::createModeControl(s32 type) {
     hideCockpitBetButtons();
-    if ((type == 1 || type == 3 || type == 9) && !mpDiceControl) {
+    if ((type == kTypeMain || type == kTypeLucky || type == kTypeSettle) && !mpDiceControl) {
         mpDiceControl = createDiceControl();
         if (mpDiceControl) {
             mpDiceControl->setDataSources(mpSeat, mpCommon);
@@ -875,7 +881,7 @@ void cQelGameControlSatellite::createModeControl(s32 type) {
             mpModeControl = main;
         }
         if (cQelMainGameControlSatellite* main = getMainGameControl()) main->setDiceControl(mpDiceControl);
-        if (type == 4 && mpBossBattle) mpBossBattle->createMode();
+        if (type == kTypeBoss && mpBossBattle) mpBossBattle->createMode();
         if (mpBeginner) mpBeginner->setInMainGame(true);
         return;
     }
@@ -899,27 +905,27 @@ void cQelGameControlSatellite::changeGame() {
     const s32 requested = mRequestedGameType;
     switch (mSubState) {
         case eSub::Start:
-            if (requested == 4 && mpSeat && mpSeat->getLatchFlag()) return;
-            if (requested == 5 && mpSeat && mpSeat->isRightInPlay()) return;
+            if (requested == kTypeBoss && mpSeat && mpSeat->getLatchFlag()) return;
+            if (requested == kTypeJpChallenge && mpSeat && mpSeat->isRightInPlay()) return;
             mChangeBusy = true;
-            if (requested == 4)
-                mSubState =
-                    (mCurrentGameType == 1 || mCurrentGameType == 9) ? eSub::ChangeStartBoss : eSub::ChangeMainWipe;
+            if (requested == kTypeBoss)
+                mSubState = (mCurrentGameType == kTypeMain || mCurrentGameType == kTypeSettle) ? eSub::ChangeStartBoss
+                                                                                               : eSub::ChangeMainWipe;
             else
                 mSubState = eSub::ChangeShowWipe;
             break;
         case eSub::ChangeMainWipe:
-            showWipe(getWipeType(mCurrentGameType, 1), false);
+            showWipe(getWipeType(mCurrentGameType, kTypeMain), false);
             mSubState = eSub::ChangeMainWipeCovered;
             break;
         case eSub::ChangeMainWipeCovered:
             if (!isWipeCovered()) return;
             if (isSpecialType(mCurrentGameType)) deleteModeControl();
-            if (mCurrentGameType == 4) endBossMode();
-            releaseArchives(mCurrentGameType, 1);
-            mCurrentGameType = 1;
-            loadArchives(1);
-            requestView(1);
+            if (mCurrentGameType == kTypeBoss) endBossMode();
+            releaseArchives(mCurrentGameType, kTypeMain);
+            mCurrentGameType = kTypeMain;
+            loadArchives(kTypeMain);
+            requestView(kTypeMain);
             mSubState = eSub::ChangeWaitMainLoaded;
             break;
         case eSub::ChangeWaitMainLoaded:
@@ -960,20 +966,20 @@ void cQelGameControlSatellite::changeGame() {
         case eSub::ChangeShowWipe: {
             requestGuiCompaction();
             cQelMainGameControlSatellite* main = getMainGameControl();
-            if (mCurrentGameType == 1 && (requested == 1 || requested == 9)) {
+            if (mCurrentGameType == kTypeMain && (requested == kTypeMain || requested == kTypeSettle)) {
                 mCurrentGameType = requested;
                 mChangeRequest = false;
                 clearRequestedGameType();
-                if (isSeatEmpty() && (requested == 9 || !(main && main->isSpectator()))) prepareUnitSlots();
+                if (isSeatEmpty() && (requested == kTypeSettle || !(main && main->isSpectator()))) prepareUnitSlots();
                 if (main) main->acknowledgeHold();
-                mState = requested == 1 ? STATE_MAIN : STATE_SETTLE;
+                mState = requested == kTypeMain ? STATE_MAIN : STATE_SETTLE;
                 mChangeBusy = false;
                 mSubState = eSub::Start;
                 return;
             }
             showWipe(getWipeType(mCurrentGameType, requested), false);
-            if (mCurrentGameType == 1 && requested == 4 && main) main->acknowledgeHold();
-            if (mCurrentGameType == 4 && requested == 1) {
+            if (mCurrentGameType == kTypeMain && requested == kTypeBoss && main) main->acknowledgeHold();
+            if (mCurrentGameType == kTypeBoss && requested == kTypeMain) {
                 if (isSeatEmpty()) prepareUnitSlots();
                 if (main) main->acknowledgeHold();
             }
@@ -1074,10 +1080,10 @@ void cQelGameControlSatellite::updateInterrupt() {
             setFullScreenArea(false);
             setTouchBlockArea(false);
             if (mRequestedGameType != 0) releaseArchives(mCurrentGameType, mRequestedGameType);
-            mCurrentGameType = 9;
+            mCurrentGameType = kTypeSettle;
             clearRequestedGameType();
-            requestView(9);
-            loadArchives(9);
+            requestView(kTypeSettle);
+            loadArchives(kTypeSettle);
             setGameUnitGroup(true);
             if (mpSeat) mpSeat->setLinkCounter(0);
             if (mpGameSelect) {
@@ -1102,10 +1108,10 @@ void cQelGameControlSatellite::updateInterrupt() {
             mSubState = eSub::InterruptWaitLoaded;
             break;
         case eSub::InterruptWaitLoaded:
-            if (!areArchivesLoaded() || !isViewReady(9)) return;
+            if (!areArchivesLoaded() || !isViewReady(kTypeSettle)) return;
             prepareUnitSlots();
-            createModeControl(9);
-            setupCockpit(9);
+            createModeControl(kTypeSettle);
+            setupCockpit(kTypeSettle);
             qelKillUnit(mWaitNotice);
             showWaitNotice();
             mSubState = eSub::InterruptWaitControls;

@@ -53,6 +53,15 @@ public:
         Premium = 7,
         Settle = 9,
     };
+    // The same numbers where they are kept and compared as the center's.
+    static constexpr s32 kTypeNone = static_cast<s32>(eGameType::None);
+    static constexpr s32 kTypeMain = static_cast<s32>(eGameType::Main);
+    static constexpr s32 kTypeLucky = static_cast<s32>(eGameType::Lucky);
+    static constexpr s32 kTypeBoss = static_cast<s32>(eGameType::BossBattle);
+    static constexpr s32 kTypeJpChallenge = static_cast<s32>(eGameType::JpChallenge);
+    static constexpr s32 kTypeJpWait = static_cast<s32>(eGameType::JpWait);
+    static constexpr s32 kTypePremium = static_cast<s32>(eGameType::Premium);
+    static constexpr s32 kTypeSettle = static_cast<s32>(eGameType::Settle);
     // The suspend reasons in the order of their bytes, and their codes.
     enum eReason : u32 { REASON_2, REASON_1, REASON_4, REASON_5, REASON_3, REASON_COUNT };
     enum eArchive : u32 {
