@@ -123,23 +123,23 @@ void uQelPremiumSatelliteChestStock::startup() {
     playModeSe(8);
     mOffset = {0.0f, kStartY, kStartZ, 0.0f};
     mSpeed = -1.5f;
-    mState = 0;
+    mState = num(eStock::Falling);
 }
 
 void uQelPremiumSatelliteChestStock::move() {
-    if (mState == 0) {
+    if (mState == num(eStock::Falling)) {
         mOffset.y += mSpeed;
         if (mOffset.y <= kLandY) {
             mOffset.y = kLandY;
-            mState = 1;
+            mState = num(eStock::Shrinking);
         }
-    } else if (mState == 1) {
+    } else if (mState == num(eStock::Shrinking)) {
         for (f32* s : {&mScale.x, &mScale.y, &mScale.z}) *s = *s - 0.03f <= kTargetScale ? kTargetScale : *s - 0.03f;
         mOffset.x += 1.0f;
         if (mOffset.x >= kTargetX) {
             mOffset.x = kTargetX;
             setDraw(false);
-            mState = 2;
+            mState = num(eStock::Arrived);
             mArrived = true;
         }
     }

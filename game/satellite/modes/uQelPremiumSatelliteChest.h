@@ -60,6 +60,16 @@ public:
     bool isArrived() const { return mArrived; }
 
 private:
+    template <class E>
+    static constexpr s32 num(E e) {
+        return static_cast<s32>(e);
+    }
+    // The stock falls, then shrinks to its corner (mState).
+    enum class eStock : s32 {
+        Falling = 0,
+        Shrinking = 1,
+        Arrived = 2,
+    };
     bool mArrived = false;
 };
 
