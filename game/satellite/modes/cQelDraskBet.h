@@ -19,7 +19,10 @@ public:
     static constexpr u32 kMissFrames = 60;
     // The steps the main game posts.
     static constexpr s32 kStepBetTime = 2;
+    static constexpr s32 kStepRoundWithBet = 4;
+    static constexpr s32 kStepRoundWithoutBet = 5;
     static constexpr s32 kStepPocket = 8;
+    static constexpr s32 kStepNextBall = 11;
     static constexpr s32 kStepEndOfPlay = 16;
     static constexpr s32 kStepSettle = 19;
 

@@ -372,7 +372,7 @@ void cQelMainGameControlSatellite::decideParticipation() {
 
 void cQelMainGameControlSatellite::endOfPlay() {
     setRoundPhase(9);
-    postBossBet(16);
+    postBossBet(cQelDraskBet::kStepEndOfPlay);
     postBoss(45);
     if (mpSelect) {
         mpSelect->setAnnouncementBlock(true);
@@ -399,7 +399,7 @@ void cQelMainGameControlSatellite::nextBallOrEnd() {
     const bool goOn = bossHere() ? mProcessed < mLaunched : (mLastPocket != 4 && mProcessed < 20);
     if (goOn) {
         setRoundPhase(8);
-        postBossBet(11);
+        postBossBet(cQelDraskBet::kStepNextBall);
         if (mpBossBet) mpBossBet->nextBall();
         if (bossHere()) {
             postBoss(40);
@@ -558,7 +558,7 @@ void cQelMainGameControlSatellite::stepBetting() {
         case eStep::WaitBetNoticeGone:
             if (!isNoticeGone(mBetTimeNotice)) break;
             setRoundPhase(3);
-            if (!mSpectator) postBossBet(2);
+            if (!mSpectator) postBossBet(cQelDraskBet::kStepBetTime);
             if (mpDice && !bossHere()) mpDice->passFortress(1);
             go(eStep::WaitBetsReady);
             break;
@@ -622,7 +622,8 @@ void cQelMainGameControlSatellite::stepResult() {
         case eStep::WaitResultCode:
             if (!isCode(9)) break;
             postBoss(36);
-            postBossBet(mpSeat && mpSeat->getStockCountC() != 0 ? 4 : 5);
+            postBossBet(mpSeat && mpSeat->getStockCountC() != 0 ? cQelDraskBet::kStepRoundWithBet
+                                                                : cQelDraskBet::kStepRoundWithoutBet);
             setRoundPhase(5);
             if (mWaitTelopShown) playVoice(43);
             go(eStep::WaitResultShown);
@@ -692,7 +693,7 @@ void cQelMainGameControlSatellite::stepBall() {
             for (cQelMinigameUnitControl* u : mpUnit)
                 if (u) u->setLastPocket(mLastPocket);
             if (mpBossBet) mpBossBet->setPocket(mLastPocket);
-            postBossBet(8);
+            postBossBet(cQelDraskBet::kStepPocket);
             setRoundPhase(7);
             if (mLastPocket == 4 && mpDice && !bossHere()) mpDice->signalBossAppeared();
             if (bossHere() && mpBoss) mpBoss->setPocket(mLastPocket);
@@ -856,7 +857,7 @@ void cQelMainGameControlSatellite::stepSettle() {
                 break;
             setRoundPhase(12);
             if (mpSeat) mpSeat->setLinkCounter(0);
-            postBossBet(19);
+            postBossBet(cQelDraskBet::kStepSettle);
             go(eStep::WaitUnitsClosed);
             break;
         case eStep::WaitUnitsClosed:
@@ -993,7 +994,7 @@ void cQelMainGameControlSatellite::stepLateBet() {
             showBetButtons();
             lamp(3);
             mLateBet = true;
-            postBossBet(2);
+            postBossBet(cQelDraskBet::kStepBetTime);
             setRoundPhase(3);
             go(eStep::LateBetFrame1);
             break;
