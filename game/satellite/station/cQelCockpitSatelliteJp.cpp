@@ -171,56 +171,7 @@ void cQelCockpitSatelliteJpGauge::update() {
         case ePhase::OpeningBoard:
             if (!mBoard.get() || playing(mBoard)) m_uiPhase = kBoardShown;
             break;
-        case ePhase::Shown: {
-            if (!data) break;
-            if (entryPresent()) {
-                m_uiPhase = phaseOf(ePhase::SwitchToBoard);
-                break;
-            }
-            if (data->isGaugeSuppressed()) break;
-            bool changed = false;
-            if (data->isGaugeChanged()) {
-                data->clearGaugeChanged();
-                killLink(mRankUp);
-                const s32 rank = data->getJpGaugeRank();
-                if (rank > m_iRank) {
-                    auto* up = static_cast<uQelGUIMultiDisp*>(
-                        mpCockpit->placeUnit(new uQelGUIMultiDisp(), "st\\cmn\\gui\\jplv_up", 10, 8102));
-                    mRankUp = up;
-                    place(up, 601.0f, -2.0f, 0.8f);
-                    if (up) up->setPlay(1);
-                    m_uiRankUpFrames = 0;
-                    m_bRankUp = 1;
-                    mpCockpit->requestSe(55);
-                    mpCockpit->requestSe(62);
-                } else {
-                    showRank(rank);
-                }
-                changed = true;
-                m_iRank = rank;
-            }
-            const u32 value = data->getJpGaugeValue();
-            if (value != m_uiGaugeValue) {
-                const u32 previous = m_uiGaugeValue;
-                m_uiGaugeValue = value;
-                if (value < previous) {
-                    setFill(true);
-                    changed = true;
-                } else if (previous < kNoEffectsFrom) {
-                    setFill(m_bRankUp != 0);
-                    changed = true;
-                }
-            }
-            if (value != m_uiCounterValue) {
-                m_uiCounterValue = value;
-                showCounter(value);
-                mpCockpit->requestSe(54);
-                m_uiPhase = phaseOf(ePhase::GaugeChanging);
-            } else if (changed) {
-                m_uiPhase = phaseOf(ePhase::GaugeChanging);
-            }
-            break;
-        }
+        case ePhase::Shown: updateShown(data); break;
         case ePhase::GaugeChanging: {
             bool done = true;
             if (m_bRankUp) {
@@ -294,6 +245,57 @@ void cQelCockpitSatelliteJpGauge::update() {
             if (!mBoard.get() || playing(mBoard)) m_uiPhase = kBoardShown;
             break;
         default: break;
+    }
+}
+
+// The shown gauge: the switch to the entry board, a rank-up, the value.
+void cQelCockpitSatelliteJpGauge::updateShown(cQelDataSatellite* data) {
+    if (!data) return;
+    if (entryPresent()) {
+        m_uiPhase = phaseOf(ePhase::SwitchToBoard);
+        return;
+    }
+    if (data->isGaugeSuppressed()) return;
+    bool changed = false;
+    if (data->isGaugeChanged()) {
+        data->clearGaugeChanged();
+        killLink(mRankUp);
+        const s32 rank = data->getJpGaugeRank();
+        if (rank > m_iRank) {
+            auto* up = static_cast<uQelGUIMultiDisp*>(
+                mpCockpit->placeUnit(new uQelGUIMultiDisp(), "st\\cmn\\gui\\jplv_up", 10, 8102));
+            mRankUp = up;
+            place(up, 601.0f, -2.0f, 0.8f);
+            if (up) up->setPlay(1);
+            m_uiRankUpFrames = 0;
+            m_bRankUp = 1;
+            mpCockpit->requestSe(55);
+            mpCockpit->requestSe(62);
+        } else {
+            showRank(rank);
+        }
+        changed = true;
+        m_iRank = rank;
+    }
+    const u32 value = data->getJpGaugeValue();
+    if (value != m_uiGaugeValue) {
+        const u32 previous = m_uiGaugeValue;
+        m_uiGaugeValue = value;
+        if (value < previous) {
+            setFill(true);
+            changed = true;
+        } else if (previous < kNoEffectsFrom) {
+            setFill(m_bRankUp != 0);
+            changed = true;
+        }
+    }
+    if (value != m_uiCounterValue) {
+        m_uiCounterValue = value;
+        showCounter(value);
+        mpCockpit->requestSe(54);
+        m_uiPhase = phaseOf(ePhase::GaugeChanging);
+    } else if (changed) {
+        m_uiPhase = phaseOf(ePhase::GaugeChanging);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "game/satellite/station/cQelCockpitSatellitePart.h"
 
+class cQelDataSatellite;
 class uQelGUIMultiDisp;
 class uExtGUICounter;
 
@@ -44,6 +45,7 @@ public:
     uQelGUIMultiDisp* getBoard() const;
 
 private:
+    void updateShown(cQelDataSatellite* data);
     // Hidden, Open, Shown and the closes are the cockpit's requests; the
     // gauge gives way to the entry board from SwitchToBoard on.
     enum class ePhase : u32 {
