@@ -140,7 +140,7 @@ void cQelJpSatellite::sendResult() {
 }
 
 void cQelJpSatellite::enterStep(s32 step) {
-    mSubStep = 0;
+    mSubStep = eSub::Start;
     mFrameCount = 0.0f;
     uQelJpSatelliteNotice* n = notice();
     uQelJpSatelliteUI* u = ui();
@@ -232,18 +232,18 @@ void cQelJpSatellite::runStep(s32 step) {
             if (!u || u->isLevelBoardDone()) resetStep();
             break;
         case eStep::Speech:
-            if (mSubStep == 0) {
+            if (mSubStep == eSub::SpeechCountdown) {
                 mFrameCount += 1.0f;
                 if (mFrameCount > 120.0f) {
                     playSe(13);
                     if (n) n->showSpeech();
-                    mSubStep = 1;
+                    mSubStep = eSub::SpeechShown;
                 }
-            } else if (mSubStep == 1) {
+            } else if (mSubStep == eSub::SpeechShown) {
                 if (!n || n->isSpeechGone()) {
                     stopSe(12);
                     if (st) st->playCut(2);
-                    mSubStep = 2;
+                    mSubStep = eSub::SpeechCut;
                 }
             } else if (!st || st->isCutEnd()) {
                 resetStep();
@@ -260,7 +260,7 @@ void cQelJpSatellite::runStep(s32 step) {
             if (!n || n->isGameStartGone()) resetStep();
             break;
         case eStep::Navi:
-            if (mSubStep == 0) {
+            if (mSubStep == eSub::NaviShown) {
                 if (!n || n->isNaviGone()) {
                     if (u) {
                         u->showWin();
@@ -269,36 +269,36 @@ void cQelJpSatellite::runStep(s32 step) {
                         const cQelDataSatellite* s = seat();
                         u->showBallCounter(s ? s->getCenterStateByteE() : 0);
                     }
-                    mSubStep = 1;
+                    mSubStep = eSub::NaviDone;
                 }
             } else {
                 resetStep();
             }
             break;
         case eStep::FinalBall:
-            if (mSubStep == 0) {
+            if (mSubStep == eSub::BallNoticeOpening) {
                 if (!n || n->isBallNoticeOpen()) {
                     if (st) st->showFinalAttackScene();
-                    mSubStep = 1;
+                    mSubStep = eSub::BallNoticeShown;
                 }
             }
-            if (mSubStep == 1 && (!n || n->isBallNoticeGone())) resetStep();
+            if (mSubStep == eSub::BallNoticeShown && (!n || n->isBallNoticeGone())) resetStep();
             break;
         case eStep::Finish:
             if (!n || n->isFinishGone()) resetStep();
             break;
         case eStep::Result:
-            if (mSubStep == 0) {
+            if (mSubStep == eSub::TallyShowing) {
                 if (!n || n->isTallyComplete()) {
                     if (cQelDataSatellite* s = seat()) s->revealJpWin();
-                    mSubStep = 1;
+                    mSubStep = eSub::TallyShown;
                 }
             } else if (!n || n->isTallyRemoved()) {
                 resetStep();
             }
             break;
         case eStep::JackpotShown:
-            if (mSubStep == 0) {
+            if (mSubStep == eSub::JackpotShowing) {
                 if (!cQelSeatUnits::get(mpJackPot)) {
                     if (n) n->showJackpotResult(mStation);
                     if (u) u->playLevelBoardSequence3();
@@ -312,7 +312,7 @@ void cQelJpSatellite::runStep(s32 step) {
                         mpPayout->end();
                     }
                     sendResult();
-                    mSubStep = 1;
+                    mSubStep = eSub::JackpotGone;
                 }
             } else {
                 resetStep();
