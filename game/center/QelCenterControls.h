@@ -24,10 +24,22 @@ bool startMode(cQelGameControlBase& control, cQelGameBase* mode);
 // frames (counted in frames).
 bool waitForGo(const cQelGameControlBase& control, u32& frames);
 
-// Phases 0 and 1 of a control: in phase 0 (once its view is up) the mode
-// object's start, then phase 1 step 2; in phase 1 the wait for the go, then
-// phase 2 step 3. Other phases are left alone.
-void runStart(cQelGameControlBase& control, cQelGameBase* mode, bool viewUp, u32& phase, u32& step, u32& frames);
+// Phases 0 and 1 of a control: in `Phase::Starting` (once its view is up)
+// the mode object's start, then `Phase::WaitingForGo` with
+// `Step::WaitingForGo`; there the wait for the go, then `running` with
+// `first`. Other phases are left alone.
+template <class Phase, class Step>
+void runStart(cQelGameControlBase& control, cQelGameBase* mode, bool viewUp, Phase& phase, Step& step, u32& frames,
+              Phase running, Step first) {
+    if (phase == Phase::Starting && viewUp && startMode(control, mode)) {
+        frames = 0;
+        phase = Phase::WaitingForGo;
+        step = Step::WaitingForGo;
+    } else if (phase == Phase::WaitingForGo && waitForGo(control, frames)) {
+        phase = running;
+        step = first;
+    }
+}
 
 // Ends and deletes a mode object and empties the pointer.
 template <class T>

@@ -104,7 +104,8 @@ TEST_F(DirectorFixture, TitleBecomesANormalGameWithTheSameControlAndAWholeGameRu
     int balls = 0;
     ASSERT_TRUE(runUntil(
         [&] {
-            if (game->mPhase == 4 && game->mStep == 17 && devices.mPockets.front() == -1) {
+            if (game->mPhase == cQelCommonGameControlCenter::Phase::Ball &&
+                game->mStep == cQelCommonGameControlCenter::Step::LaunchBall && devices.mPockets.front() == -1) {
                 for (u32 p = 0; p < 18; ++p)
                     if (b.data.getPrevPocketValue(p) != 4) {
                         devices.mPockets.front() = static_cast<s32>(p);
@@ -130,14 +131,18 @@ TEST_F(DirectorFixture, ABossPocketEndsTheGameEarly) {
     // the hit kind moved to becomes a boss pocket (no kind is unique, so no
     // revival). Ball 3 is sent to that boss pocket.
     devices.mPockets = {0, 1};
-    ASSERT_TRUE(runUntil([&] { return game->mBall == 2 && game->mPhase == 4 && game->mStep == 17; }));
+    ASSERT_TRUE(runUntil([&] {
+        return game->mBall == 2 && game->mPhase == cQelCommonGameControlCenter::Phase::Ball &&
+            game->mStep == cQelCommonGameControlCenter::Step::LaunchBall;
+    }));
     s32 boss = -1;
     for (u32 p = 0; p < 18; ++p)
         if (b.data.getPrevPocketValue(p) == 4) boss = static_cast<s32>(p);
     ASSERT_GE(boss, 0);
     EXPECT_EQ(boss, game->mHitPocket);
     devices.mPockets = {boss};
-    ASSERT_TRUE(runUntil([&] { return game->mPhase == 8 || control.mState != 3u; }));
+    ASSERT_TRUE(
+        runUntil([&] { return game->mPhase == cQelCommonGameControlCenter::Phase::Results || control.mState != 3u; }));
     EXPECT_EQ(game->mBall, 3u);
     EXPECT_TRUE(game->isEnding());
     EXPECT_EQ(devices.mCalibrations, 1);
@@ -148,7 +153,10 @@ TEST_F(DirectorFixture, TheLastPocketOfAKindIsRevived) {
     ASSERT_TRUE(runUntil([&] { return control.mState == 3u; }));
     auto* game = common();
     devices.mPockets = {0};
-    ASSERT_TRUE(runUntil([&] { return game->mBall == 1 && game->mPhase == 4 && game->mStep == 17; }));
+    ASSERT_TRUE(runUntil([&] {
+        return game->mBall == 1 && game->mPhase == cQelCommonGameControlCenter::Phase::Ball &&
+            game->mStep == cQelCommonGameControlCenter::Step::LaunchBall;
+    }));
     // Leave exactly one pocket of kind 2 on the field and send ball 2 there.
     s32 only = -1;
     for (u32 p = 0; p < 18; ++p) {
@@ -161,8 +169,11 @@ TEST_F(DirectorFixture, TheLastPocketOfAKindIsRevived) {
     }
     ASSERT_GE(only, 0);
     devices.mPockets = {only};
-    ASSERT_TRUE(runUntil([&] { return game->mStep == 20u || game->mStep == 22u; }));
-    EXPECT_EQ(game->mStep, 20u);  // the revival runs
+    ASSERT_TRUE(runUntil([&] {
+        return game->mStep == cQelCommonGameControlCenter::Step::WaitRevival ||
+            game->mStep == cQelCommonGameControlCenter::Step::DecideNextBall;
+    }));
+    EXPECT_EQ(game->mStep, cQelCommonGameControlCenter::Step::WaitRevival);  // the revival runs
 }
 
 TEST_F(DirectorFixture, HoldsSuspendAndOnlyTheLastClearRestartsIntoTheTitle) {
@@ -232,29 +243,33 @@ TEST_F(DirectorFixture, Ball7RunsTheCentrePocketEventAndALuckyPocketPlaysTheSame
     // Ball 1 falls into a lucky pocket: it does not count, the wheel goes
     // to move 1 again and the same ball number is played once more.
     devices.mPockets = {19};
-    ASSERT_TRUE(runUntil([&] { return game->mStep == 26u; }));
+    ASSERT_TRUE(runUntil([&] { return game->mStep == cQelCommonGameControlCenter::Step::OpenBossNotice; }));
     EXPECT_EQ(game->mBall, 0u);
     EXPECT_EQ(devices.mLed.back(), 51);
-    ASSERT_TRUE(runUntil([&] { return game->mStep == 18u && game->mMoveNumber == 1u && devices.mMove == 1u; }));
+    ASSERT_TRUE(runUntil([&] {
+        return game->mStep == cQelCommonGameControlCenter::Step::WaitBallIn && game->mMoveNumber == 1u &&
+            devices.mMove == 1u;
+    }));
     EXPECT_EQ(game->mBall, 0u);
     EXPECT_EQ(game->mLottery.mLuckyStopped, 0);
     // Balls 1-7 into pockets that are no boss pockets; after ball 7 the
     // centre-pocket event stops the lucky device once.
     ASSERT_TRUE(runUntil(
         [&] {
-            if (game->mPhase == 4 && game->mStep == 17 && devices.mPockets.empty()) {
+            if (game->mPhase == cQelCommonGameControlCenter::Phase::Ball &&
+                game->mStep == cQelCommonGameControlCenter::Step::LaunchBall && devices.mPockets.empty()) {
                 for (u32 p = 0; p < 18; ++p)
                     if (b.data.getPrevPocketValue(p) != 4) {
                         devices.mPockets.push_back(static_cast<s32>(p));
                         break;
                     }
             }
-            return game->mBall == 7u && game->mStep == 24u;
+            return game->mBall == 7u && game->mStep == cQelCommonGameControlCenter::Step::StopLuckyDevice;
         },
         200000));
     ASSERT_TRUE(runUntil([&] { return game->mLottery.mLuckyStopped != 0; }));
     EXPECT_EQ(devices.mLed.back(), 49);
-    ASSERT_TRUE(runUntil([&] { return game->mPhase == 5u; }));
+    ASSERT_TRUE(runUntil([&] { return game->mPhase == cQelCommonGameControlCenter::Phase::AfterBall; }));
     EXPECT_EQ(devices.mLed.back(), 50);
 }
 
