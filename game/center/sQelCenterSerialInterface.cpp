@@ -232,7 +232,7 @@ const char* sQelCenterSerialInterface::getBoard2Version() { return versionOf(Mec
 
 bool sQelCenterSerialInterface::isKurunArrived() {
     const sQelCenterSerialInterface* s = sInstance;
-    if (!s || s->mpKurun->mDisabled || Mecha::getStatus() != 6) return false;
+    if (!s || s->mpKurun->mDisabled || Mecha::getStatus() != Mecha::Status::ExtraBalls) return false;
     return s64(Mecha::getBallsInPockets()) >= s64(Mecha::getLaunchTarget()) + s64(Mecha::getExtraBallSnapshot());
 }
 
@@ -245,7 +245,7 @@ void sQelCenterSerialInterface::cKurun::launchUpTo(s32 n) {
     Mecha::requestLaunch(n);
     if (Mecha::getTurntableLevel() < Mecha::kFullLevel) mSync = 1;
     countLaunch(n - previous);
-    if (Mecha::getStatus() == 6) Mecha::takeExtraBallSnapshot();
+    if (Mecha::getStatus() == Mecha::Status::ExtraBalls) Mecha::takeExtraBallSnapshot();
 }
 
 void sQelCenterSerialInterface::cKurun::armLaunch() {
@@ -282,7 +282,7 @@ f32 sQelCenterSerialInterface::cKurun::getAngle() const {
 s32 sQelCenterSerialInterface::cKurun::getPocketAt(u32 i) const { return Mecha::getPocketAt(i); }
 u32 sQelCenterSerialInterface::cKurun::getLaunchedCount() const { return Mecha::getLaunchedCount(); }
 u32 sQelCenterSerialInterface::cKurun::getBallsInPockets() const { return Mecha::getBallsInPockets(); }
-bool sQelCenterSerialInterface::cKurun::isIdle() const { return Mecha::getStatus() == 0; }
+bool sQelCenterSerialInterface::cKurun::isIdle() const { return Mecha::getStatus() == Mecha::Status::Idle; }
 
 void sQelCenterSerialInterface::cKurun::enableWatch() {
     if (mDisabled) return;
@@ -331,7 +331,7 @@ void sQelCenterSerialInterface::cKurun::watch() {
         }
         mWatchCounter = 11;
     }
-    const s32 phase = phaseOf(Mecha::getStatus());
+    const s32 phase = phaseOf(static_cast<s32>(Mecha::getStatus()));
     if (phase != mPhase) {
         mPhase = phase;
         mPhaseUpdates = 0;
