@@ -1,3 +1,16 @@
+// The seat data, in sections:
+//
+//   Credit, payout and coins
+//   Bets
+//   Settlement
+//   Gauge and rights
+//   Dice
+//   Phases, flags, entry
+//   Board, units, center values
+//   Restore
+//   Last-game message
+//   Payout-rate totals
+
 #include "game/common/cQelDataSatellite.h"
 
 #include <algorithm>

@@ -1,3 +1,11 @@
+// The center's serial interface, in sections:
+//
+//   Phases
+//   Errors
+//   cKurun
+//   cLucky, cLed, cMeter
+//   Test items
+
 #include "game/center/mechanics/sQelCenterSerialInterface.h"
 
 #include <math.h>

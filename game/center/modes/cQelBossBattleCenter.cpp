@@ -1,3 +1,14 @@
+// The boss battle mode, in sections:
+//
+//   Tables
+//   Life
+//   Helpers
+//   The frame
+//   Intro
+//   Ball
+//   Leave
+//   Attract characters after a won battle
+
 #include "game/center/modes/cQelBossBattleCenter.h"
 
 #include <math.h>

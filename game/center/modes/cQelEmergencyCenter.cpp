@@ -1,3 +1,14 @@
+// The emergency mode, in sections:
+//
+//   Scene defaults
+//   Devices
+//   Cannon
+//   Shell
+//   Mode
+//   Sea battle
+//   Station battle
+//   Lucky challenge
+
 #include "game/center/modes/cQelEmergencyCenter.h"
 
 #include <cmath>

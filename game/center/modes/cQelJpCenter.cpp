@@ -1,3 +1,15 @@
+// The jackpot mode, in sections:
+//
+//   Devices
+//   Mode
+//   The balls and the won presentation
+//   The frame and the states
+//   Opening
+//   The chances
+//   Center pocket and final attack
+//   The third chance
+//   Failed end, jackpot and result
+
 #include "game/center/modes/cQelJpCenter.h"
 
 #include "engine/core/VxRandom.h"
@@ -228,6 +240,8 @@ bool cQelJpCenter::scanBallResults() {
 
 // Bursts of first, second (and third when not 0) balls with the pause
 // between them, counted from the moment the previous burst has launched.
+// ---- The balls and the won presentation ----
+
 void cQelJpCenter::feedBursts(s32 first, s32 second, s32 third, s32 pause) {
     const s32 sizes[3] = {first, second, third};
     const s32 bursts = third ? 3 : 2;
@@ -319,6 +333,8 @@ void cQelJpCenter::chanceEntry(s32 led, s32 balls) {
     playSe(30);
     mpScene->showNotice(Scene::NOTICE_BALL_SHOT, balls);
 }
+
+// ---- The frame and the states ----
 
 void cQelJpCenter::update() {
     if (!mpVoiceQueue) mpVoiceQueue = new cQelSoundQueue(mpSound);
@@ -496,6 +512,8 @@ void cQelJpCenter::run(s32 state) {
     }
 }
 
+// ---- Opening ----
+
 void cQelJpCenter::runOpening() {
     cQelSoundQueue& q = *mpVoiceQueue;
     cQelSoundCenter* s = sound();
@@ -571,6 +589,8 @@ void cQelJpCenter::runOpening() {
         default: break;
     }
 }
+
+// ---- The chances ----
 
 void cQelJpCenter::runFirstChance() {
     cQelSoundQueue& q = *mpVoiceQueue;
@@ -669,6 +689,8 @@ void cQelJpCenter::runSecondChance() {
     if (mStep == Step::Done && q.isEmpty()) resetStep();
 }
 
+// ---- Center pocket and final attack ----
+
 void cQelJpCenter::runCenterPocket() {
     cQelSoundQueue& q = *mpVoiceQueue;
     switch (mStep) {
@@ -725,6 +747,8 @@ void cQelJpCenter::runFinalAttack() {
         resetStep();
     }
 }
+
+// ---- The third chance ----
 
 void cQelJpCenter::runThirdChance() {
     cQelSoundQueue& q = *mpVoiceQueue;
@@ -797,6 +821,8 @@ void cQelJpCenter::runThirdChance() {
         default: return;
     }
 }
+
+// ---- Failed end, jackpot and result ----
 
 void cQelJpCenter::runFailedEnd() {
     cQelSoundQueue& q = *mpVoiceQueue;

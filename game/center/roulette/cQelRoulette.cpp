@@ -1,3 +1,11 @@
+// The roulette, in sections:
+//
+//   Operations
+//   Helpers
+//   The frame
+//   Idle show and productions
+//   Ball-in, revival, chase and boss generation
+
 #include "game/center/roulette/cQelRoulette.h"
 
 #include <cmath>
@@ -517,6 +525,8 @@ void cQelRoulette::run(s32 command) {
     }
 }
 
+// ---- Idle show and productions ----
+
 void cQelRoulette::runIdleShow() {
     switch (mStep) {
         case Step::IdleWait:
@@ -714,6 +724,8 @@ void cQelRoulette::runProduction() {
             return;
     }
 }
+
+// ---- Ball-in, revival, chase and boss generation ----
 
 void cQelRoulette::runBallIn(s32 command) {
     uQelRoulettePocket* ball = mBallPocket >= 0 ? getPocket(static_cast<u32>(mBallPocket)) : nullptr;
