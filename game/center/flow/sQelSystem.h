@@ -112,7 +112,7 @@ public:
     // The live center system, or null while none exists.
     static sQelSystem* getInstance() { return sInstance; }
 
-    // The area runs: the flow is active, and an idle flow (state 0) starts
+    // The area runs: the flow is active, and an idle flow (State::Off) starts
     // at its first state. A flow already under way keeps its state.
     void activate();
     // Ends the flow: saving to the backup memory stops, the state returns

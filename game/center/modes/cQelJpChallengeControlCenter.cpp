@@ -13,7 +13,7 @@ VX_DTI_DEFINE(cQelJpChallengeControlCenter, cQelGameControlBase, 0);
 namespace {
 cQelJpChallengeControlCenter::JackpotLogger gLogger = nullptr;
 
-// The exchanges of the phases 2 to 6, in order: command (0: the common code
+// The exchanges of the phases from Opening on, in order: command (0: the common code
 // alone), common code, answer.
 struct Exchange {
     s32 mCommand;

@@ -16,15 +16,15 @@ namespace qelCenterControls {
 // roulette, and says suspended.
 void abort(cQelGameControlBase& control, u32 group, cQelGameBase* mode, cQelRoulette* roulette);
 
-// Phase 0 of a control: the mode object's init (retried every frame until
+// The start of a control: the mode object's init (retried every frame until
 // it succeeds); true once it has, with the control ready.
 bool startMode(cQelGameControlBase& control, cQelGameBase* mode);
 
-// Phase 1 of a control: true once the director's go has stood for 60
+// The wait of a control for its go: true once the director's go has stood for 60
 // frames (counted in frames).
 bool waitForGo(const cQelGameControlBase& control, u32& frames);
 
-// Phases 0 and 1 of a control: in `Phase::Starting` (once its view is up)
+// The first two phases of a control: in `Phase::Starting` (once its view is up)
 // the mode object's start, then `Phase::WaitingForGo` with
 // `Step::WaitingForGo`; there the wait for the go, then `running` with
 // `first`. Other phases are left alone.

@@ -223,7 +223,7 @@ void cQelCommonGameControlCenter::update() {
     mLottery.mVoice.run(mLottery.mpSound);
 }
 
-// ---- Phase 2: bet time ----
+// ---- Bet time ----
 
 void cQelCommonGameControlCenter::phaseBetTime() {
     cQelDataCenter* d = data();
@@ -333,7 +333,7 @@ void cQelCommonGameControlCenter::phaseBetTime() {
     }
 }
 
-// ---- Phase 3: before the first ball ----
+// ---- Before the first ball ----
 
 void cQelCommonGameControlCenter::phaseBeforeFirstBall() {
     cQelDataCenter* d = data();
@@ -372,7 +372,7 @@ void cQelCommonGameControlCenter::phaseBeforeFirstBall() {
     }
 }
 
-// ---- Phase 4: a ball ----
+// ---- A ball ----
 
 void cQelCommonGameControlCenter::rotatePocketKinds() {
     cQelDataCenter* d = data();
@@ -644,7 +644,7 @@ void cQelCommonGameControlCenter::runBossPocket(cQelDataCenter* d) {
     }
 }
 
-// ---- Phase 5: after a ball ----
+// ---- After a ball ----
 
 void cQelCommonGameControlCenter::phaseAfterBall() {
     cQelDataCenter* d = data();
@@ -660,7 +660,7 @@ void cQelCommonGameControlCenter::phaseAfterBall() {
     }
 }
 
-// ---- Phase 6: the emergency's lucky device ----
+// ---- The emergency's lucky device ----
 
 void cQelCommonGameControlCenter::phaseLuckyDevice() {
     cQelDataCenter* d = data();
@@ -712,7 +712,7 @@ void cQelCommonGameControlCenter::phaseLuckyDevice() {
     mStep = static_cast<Step>(step + 1);
 }
 
-// ---- Phase 7: after ball 20 ----
+// ---- After ball 20 ----
 
 void cQelCommonGameControlCenter::phaseAfterLastBall() {
     cQelDataCenter* d = data();
@@ -728,7 +728,7 @@ void cQelCommonGameControlCenter::phaseAfterLastBall() {
     }
 }
 
-// ---- Phase 8: results ----
+// ---- Results ----
 
 void cQelCommonGameControlCenter::phaseResults() {
     cQelDataCenter* d = data();

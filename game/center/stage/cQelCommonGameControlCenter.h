@@ -33,14 +33,14 @@ public:
     static constexpr u32 kStations = 6, kPockets = 18;
 
     enum class Phase : u32 {
-        Starting,         // the mode object's start, retried
-        WaitingForGo,     // the director's go
-        BetTime,          // the bet time and the production lottery
+        Starting,  // the mode object's start, retried
+        WaitingForGo,  // the director's go
+        BetTime,  // the bet time and the production lottery
         BeforeFirstBall,  // the field and the game's start
-        Ball,             // one ball on the wheel and what its pocket gives
-        AfterBall,        // the ball cleared before the next
-        LuckyDevice,      // the emergency's lucky device
-        AfterLastBall,    // the game's end after ball 20
+        Ball,  // one ball on the wheel and what its pocket gives
+        AfterBall,  // the ball cleared before the next
+        LuckyDevice,  // the emergency's lucky device
+        AfterLastBall,  // the game's end after ball 20
         Results,
     };
     // Steps run on across the phases; the numbers are the order of the run.

@@ -336,7 +336,7 @@ void cQelGameControlCenter::update() {
     mVoice.run(sound());
 }
 
-// ---- State 0: start ----
+// ---- Start ----
 
 void cQelGameControlCenter::stateStart() {
     switch (mStep) {
@@ -354,7 +354,7 @@ void cQelGameControlCenter::stateStart() {
     }
 }
 
-// ---- State 1: change of game ----
+// ---- Change of game ----
 
 void cQelGameControlCenter::stateChange() {
     const s32 requested = getRequestedGameType();
@@ -424,7 +424,7 @@ void cQelGameControlCenter::stateChange() {
     }
 }
 
-// ---- State 2: title ----
+// ---- Title ----
 
 void cQelGameControlCenter::stateTitle() {
     cQelSoundCenter* s = sound();
@@ -481,7 +481,7 @@ void cQelGameControlCenter::stateTitle() {
     }
 }
 
-// ---- States 3-8: a game runs ----
+// ---- A game runs ----
 
 void cQelGameControlCenter::stateGame() {
     static constexpr u8 kStartAnswer[9] = {0, 0, 0, 0x03, 0x05, 0x06, 0x04, 0x20, 0x34};
@@ -542,7 +542,7 @@ void cQelGameControlCenter::stateGame() {
     }
 }
 
-// ---- State 10: forced stop and restart ----
+// ---- Forced stop and restart ----
 
 void cQelGameControlCenter::stateForcedStop() {
     switch (mStep) {

@@ -95,7 +95,7 @@ public:
     // Kills the units, deletes the sub-control, the manager, the roulette
     // and the archives.
     void end() override;
-    // The suspend and resume requests (nothing in state 0).
+    // The suspend and resume requests (nothing in State::Start).
     void suspend() override;
     void resume() override;
     void raiseHold(u32 n);
