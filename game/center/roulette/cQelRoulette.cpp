@@ -402,7 +402,7 @@ bool cQelRoulette::runPattern(s32 pattern) {
         return still;
     };
     // The chosen pockets rise, change (or spin), lower, and settle.
-    enum : u32 { kRaise, kChange, kLower };
+    enum : u32 { kRaise, kChange, kLower, kSettle };
     switch (mCounter) {
         case kRaise:
             chosen([](uQelRoulettePocket* p) { p->raise(); });
@@ -421,7 +421,7 @@ bool cQelRoulette::runPattern(s32 pattern) {
         case kLower:
             if (pattern <= 2 ? isAnyPocketChanging() : !noneMoving()) return false;
             chosen([](uQelRoulettePocket* p) { p->lower(); });
-            mCounter = kLower + 1;
+            mCounter = kSettle;
             return false;
         default: return noneMoving();
     }
