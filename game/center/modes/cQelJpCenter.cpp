@@ -258,17 +258,19 @@ void cQelJpCenter::feedBursts(s32 first, s32 second, s32 third, s32 pause) {
 }
 
 void cQelJpCenter::feedOneByOne() {
-    if (mFeedStep == 0) {
+    // One ball is launched, then the next after a pause, until all are fed.
+    enum : s32 { kLaunch, kWaitLaunched, kAllFed };
+    if (mFeedStep == kLaunch) {
         mFed += 1;
         mpDevices->launchUpTo(mFed);
-        mFeedStep = 1;
+        mFeedStep = kWaitLaunched;
         mFeedWait = 0;
-    } else if (mFeedStep == 1) {
+    } else if (mFeedStep == kWaitLaunched) {
         if (static_cast<s32>(mpDevices->getLaunchedCount()) != mFed) return;
         if (mFed >= mBallTarget) {
-            mFeedStep = 2;
+            mFeedStep = kAllFed;
         } else if (++mFeedWait >= 41) {
-            mFeedStep = 0;
+            mFeedStep = kLaunch;
         }
     }
 }

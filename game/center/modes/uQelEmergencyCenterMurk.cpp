@@ -234,12 +234,12 @@ void uQelEmergencyCenterMurk::move() {
             break;
         }
         case ACTION_DEFEAT:
-            if (mActionStep == 0 && motionOver()) {
+            if (mActionStep == kDefeatSinking && motionOver()) {
                 sceneSe(11);
                 setDraw(false);
-                mActionStep = 1;
-            } else if (mActionStep == 1) {
-                mActionStep = 2;
+                mActionStep = kDefeatGone;
+            } else if (mActionStep == kDefeatGone) {
+                mActionStep = kDefeatOver;
             }
             break;
         default: break;
