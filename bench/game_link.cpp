@@ -27,12 +27,12 @@
 #include <vector>
 
 #include "engine/network/sNetwork.h"
-#include "engine/network/tests/NetTestSupport.h"
 #include "game/center/cQelDataCenter.h"
 #include "game/center/cQelNetwork2Center.h"
 #include "game/center/sQelErrorSystem.h"
 #include "game/common/cQelListener.h"
 #include "platform/sys/Thread.h"
+#include "testing/NetTestSupport.h"
 
 extern char** environ;
 

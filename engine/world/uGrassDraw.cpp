@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/math/VxConstants.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/CommandList.h"
 #include "engine/render/device/Scene.h"
@@ -15,7 +16,6 @@
 #include "engine/world/uGrass.h"
 
 namespace {
-constexpr f32 kTiny = 1.1920929e-7f;
 constexpr cGrassVisibleList::BladeModel kChainModel = {8, 18, 0xfff0, 0x71c0};
 constexpr cGrassVisibleList::BladeModel kFlatModel = {4, 6, 0xfffc, 0xaaa8};
 
@@ -138,7 +138,7 @@ void uGrass::flatBladeQuad(const cDraw* d, const rGrass::cSetting& s, f32 out[20
     }
     VxVector4 axis = vxSub(c[0], c[1]);
     const f32 al = vxLength3(axis);
-    if (al >= kTiny) axis = vxScale(axis, 1.0f / al);
+    if (al >= kVxEpsilon) axis = vxScale(axis, 1.0f / al);
     for (u32 i = 0; i < 20; ++i) out[i] = 0.0f;
     out[0] = axis.x;
     out[1] = axis.y;

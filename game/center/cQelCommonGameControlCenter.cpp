@@ -3,6 +3,7 @@
 #include "engine/core/VxRandom.h"
 #include "engine/core/sResource.h"
 #include "engine/gui/rGUI.h"
+#include "engine/math/VxConstants.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/QelCenterControls.h"
 #include "game/center/cQelAdditionalResultGroupCenter.h"
@@ -20,7 +21,6 @@
 VX_DTI_DEFINE(cQelCommonGameControlCenter, cQelGameControlBase, 0);
 
 namespace {
-constexpr f32 kRadToDeg = 180.0f / 3.14159265f;
 
 void playSe(s32 n) {
     if (cQelSoundCenter* s = cQelSoundCenter::getInstance()) s->playSe(n);
@@ -413,7 +413,7 @@ void cQelCommonGameControlCenter::phaseBall() {
             break;
         }
         case 18: {
-            const f32 angle = devices()->getWheelAngle() * kRadToDeg;
+            const f32 angle = devices()->getWheelAngle() * kVxRadToDeg;
             if (!mWheelReached && devices()->getWheelMoveCount() == mMoveNumber) {
                 playSe(13);
                 mWheelReached = 1;

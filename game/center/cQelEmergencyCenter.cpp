@@ -4,6 +4,7 @@
 
 #include "engine/app/sMain.h"
 #include "engine/core/VxRandom.h"
+#include "engine/math/VxConstants.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/QelCenterUnits.h"
 #include "game/center/cQelDataCenter.h"
@@ -21,8 +22,7 @@ VX_DTI_DEFINE_NAMED(cQelEmergencyCenter::cQelCannon, "cQelEmergencyCenter::cQelC
 VX_DTI_DEFINE_NAMED(cQelEmergencyCenter::cQelShell, "cQelEmergencyCenter::cQelShell", VxObject, 0);
 
 namespace {
-constexpr f32 kDegree = 0.017453292f;
-constexpr f32 kShortest = 1.1920929e-7f;
+constexpr f32 kShortest = kVxEpsilon;
 constexpr s32 kFinishPhase = 15;
 
 // The pocket call the control plays for a sea battle's pocket kind.
@@ -99,7 +99,7 @@ void cQelEmergencyCenter::cQelCannon::setup(u32 station, Scene* scene) {
 void cQelEmergencyCenter::cQelCannon::getJoint(u32 joint, f32* x, f32* y) const {
     const u32 s = static_cast<u32>(mStation) % kStations;
     if (mpScene && mpScene->getCannonJoint(s, joint, x, y)) return;
-    const f32 a = static_cast<f32>(kCannonAngle[s]) * kDegree;
+    const f32 a = static_cast<f32>(kCannonAngle[s]) * kVxDegToRad;
     *x = std::cos(a) * mRadius;
     *y = std::sin(a) * mRadius;
 }
