@@ -13,7 +13,7 @@
 #include "engine/network/sNetwork.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelNetworkSharedMemory.h"
-#include "game/satellite/sQelSystem.h"
+#include "game/satellite/flow/sQelSystem.h"
 #include "testing/NetTestSupport.h"
 
 namespace {
