@@ -17,26 +17,7 @@
 #include "engine/world/uGrass2.h"
 
 namespace {
-constexpr u32 kMainTechnique = 0xc28e5ab7u;
-constexpr u32 kShadowTechnique = 0x172f3ab8u;
 constexpr u32 kBladeFormat = 0xe8a86055u;
-constexpr u32 kFixedBit = 0x80000;  // render-state bit 19
-
-enum : u32 {
-    OBJ_TEXTURE_QUALITY = 0x2e5,
-    OBJ_FIELD = 0x2e6,
-    OBJ_SETTING = 0x2e7,
-    OBJ_CHAIN = 0x2e8,
-    OBJ_CLUSTER = 0x2ec,
-    OBJ_POINT_MAP = 0x2ed,
-};
-
-void entry(cDraw* d, u32 p, u32 q) { d->bindDefault(p, q); }
-
-template <class T>
-T* boundState(const cDraw* d, u32 index) {
-    return reinterpret_cast<T*>(d->getBinding(index).mValue);
-}
 
 using namespace grassdraw;
 

@@ -19,31 +19,8 @@ namespace {
 constexpr cGrassVisibleList::BladeModel kChainModel = {8, 18, 0xfff0, 0x71c0};
 constexpr cGrassVisibleList::BladeModel kFlatModel = {4, 6, 0xfffc, 0xaaa8};
 
-constexpr u32 kMainTechnique = 0xc28e5ab7u;
-constexpr u32 kShadowTechnique = 0x172f3ab8u;
 constexpr u32 kFormatComp = 0xa6451054u;
 constexpr u32 kFormatPlain = 0xa8e08053u;
-constexpr u32 kFixedBit = 0x80000;  // render-state bit 19
-
-// Blocks and parameters of the shader package.
-enum : u32 {
-    OBJ_FIELD = 0x2e6,
-    OBJ_SETTING = 0x2e7,
-    OBJ_CHAIN = 0x2e8,
-    OBJ_QUAD = 0x2e9,
-    OBJ_WAVE = 0x2ea,
-    OBJ_CORNERS = 0x2eb,
-    OBJ_CLUSTER = 0x2ec,
-    OBJ_POINT_MAP = 0x2ed,
-};
-
-// P := entry Q.
-void entry(cDraw* d, u32 p, u32 q) { d->bindDefault(p, q); }
-
-template <class T>
-T* boundState(const cDraw* d, u32 index) {
-    return reinterpret_cast<T*>(d->getBinding(index).mValue);
-}
 
 using namespace grassdraw;
 
