@@ -80,6 +80,10 @@ public:
     void insertCoins(uint32_t unit, uint32_t n);
     // Raw switch bits (the buttons read 0 when pressed).
     void setSwitches(uint32_t unit, uint32_t raw);
+    // A press of the buttons of the mask (raw bits that read 0 when
+    // pressed): they go down now and come up again once a reply has carried
+    // them down, so the host sees the press and then the release.
+    void pressButtons(uint32_t unit, uint32_t mask);
     uint32_t switches(uint32_t unit) const;
     void setSelectorFault(uint32_t unit, bool coin, bool medal);
     void setHopperFault(uint32_t unit, HopperFault fault, uint32_t extra = 3);
@@ -137,6 +141,8 @@ private:
         uint32_t raw = 0x3FFF;
         uint32_t rise = 0;
         uint32_t fall = 0;
+        uint32_t pressing = 0;  // buttons held down by pressButtons
+        uint32_t pressSent = 0;  // of those, the ones a reply has carried
         bool coinFault = false;
         bool medalFault = false;
     };

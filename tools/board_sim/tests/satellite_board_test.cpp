@@ -165,7 +165,7 @@ TEST(SatelliteBoard, RepliesCanBeLostLateSplitOrGarbled) {
 TEST(SatelliteBoardProgram, NamesABoardPerSatelliteAndAnswersOnIt) {
     boardsimtest::SimProgram p;
     ASSERT_TRUE(p.start({"--satellites", "2"}));
-    const std::string head = p.readLines(5);
+    const std::string head = p.readLines(7);
     std::string paths[2];
     for (int n = 1; n <= 2; ++n) {
         const std::string key = "SAT" + std::to_string(n) + " COM1 ";
