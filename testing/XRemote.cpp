@@ -1,5 +1,6 @@
 #include "testing/XRemote.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
@@ -43,19 +44,54 @@ bool titleOf(Display* display, Window window, std::string* out) {
     return false;
 }
 
-Window search(Display* display, Window at, const std::string& title) {
+// A mapped window with the title; with a place, only one whose drawing
+// area starts there on the screen.
+Window search(Display* display, Window at, const std::string& title, const int* place) {
     std::string name;
     XWindowAttributes attr;
     if (titleOf(display, at, &name) && name == title && XGetWindowAttributes(display, at, &attr) &&
-        attr.map_state == IsViewable)
-        return at;
+        attr.map_state == IsViewable) {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, at, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        if (!place || (x == place[0] && y == place[1])) return at;
+    }
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display, at, &root, &parent, &children, &count)) return 0;
     Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) found = search(display, children[i], title);
+    for (unsigned i = 0; i < count && !found; ++i) found = search(display, children[i], title, place);
     if (children) XFree(children);
     return found;
+}
+
+long pidOf(Display* display, Window window) {
+    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+    if (property == None) return -1;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data && format == 32 && items == 1)
+        pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
+    return pid;
+}
+
+void collect(Display* display, Window at, long pid, const std::string& title, std::vector<unsigned long>* out) {
+    std::string name;
+    XWindowAttributes attr;
+    if (titleOf(display, at, &name) && name == title && XGetWindowAttributes(display, at, &attr) &&
+        attr.map_state == IsViewable && pidOf(display, at) == pid)
+        out->push_back(at);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, at, &root, &parent, &children, &count)) return;
+    for (unsigned i = 0; i < count; ++i) collect(display, children[i], pid, title, out);
+    if (children) XFree(children);
 }
 
 }  // namespace
@@ -72,7 +108,26 @@ bool XRemote::open(const std::string& display) {
 
 unsigned long XRemote::findWindow(const std::string& title) {
     if (!mpDisplay) return 0;
-    return search(dpy(mpDisplay), DefaultRootWindow(dpy(mpDisplay)), title);
+    return search(dpy(mpDisplay), DefaultRootWindow(dpy(mpDisplay)), title, nullptr);
+}
+
+unsigned long XRemote::findWindowAt(const std::string& title, int x, int y) {
+    if (!mpDisplay) return 0;
+    const int place[2] = {x, y};
+    return search(dpy(mpDisplay), DefaultRootWindow(dpy(mpDisplay)), title, place);
+}
+
+std::vector<unsigned long> XRemote::windowsOf(long pid, const std::string& title) {
+    std::vector<unsigned long> out;
+    if (mpDisplay) collect(dpy(mpDisplay), DefaultRootWindow(dpy(mpDisplay)), pid, title, &out);
+    return out;
+}
+
+bool XRemote::move(unsigned long window, int x, int y) {
+    if (!mpDisplay) return false;
+    XMoveWindow(dpy(mpDisplay), window, x, y);
+    XSync(dpy(mpDisplay), False);
+    return true;
 }
 
 bool XRemote::picture(unsigned long window, uint32_t* width, uint32_t* height, std::vector<uint8_t>* rgba) {

@@ -23,6 +23,15 @@ public:
     // The first mapped window with the title (searched through the whole
     // tree), 0 when there is none.
     unsigned long findWindow(const std::string& title);
+    // The same with the top-left corner of its drawing area at x, y of the
+    // screen.
+    unsigned long findWindowAt(const std::string& title, int x, int y);
+    // The mapped windows with the title that the process made (by the
+    // process number its windows carry).
+    std::vector<unsigned long> windowsOf(long pid, const std::string& title);
+    // Puts the window's top-left corner at x, y of the screen (no window
+    // manager comes between on a virtual display).
+    bool move(unsigned long window, int x, int y);
     // The window's picture as RGBA8, row 0 on top (alpha 255); false when
     // it cannot be read.
     bool picture(unsigned long window, uint32_t* width, uint32_t* height, std::vector<uint8_t>* rgba);

@@ -55,6 +55,10 @@ public:
     // than that could pass for the answer to the host's next frame, which the
     // protocol cannot tell apart (it carries no sequence number).
     static constexpr uint32_t kLateTicksMax = 20;
+    // The switch word of a seat at rest: the buttons up (their bits read 0
+    // when pressed), the door shut, the adjust and selector switches off,
+    // the hopper sensor clear.
+    static constexpr uint32_t kSwitchesAtRest = 0x23EF;
 
     explicit SatelliteBoard(uint32_t seed = 1);
     ~SatelliteBoard();

@@ -273,6 +273,9 @@ int main(int argc, char** argv) {
         auto board = std::make_unique<tools::SatelliteBoard>(uint32_t(seed + n));
         // The PC number switches: satellite 1 none, 2 bit 1, 3 bit 2.
         board->setDip(n == 1 ? 0u : 1u << (n - 1), 0);
+        // A cabinet at rest: door shut, nothing pressed.
+        for (uint32_t unit = 0; unit < tools::SatelliteBoard::kUnits; ++unit)
+            board->setSwitches(unit, tools::SatelliteBoard::kSwitchesAtRest);
         if (!board->open()) {
             fprintf(stderr, "board_sim: cannot create the pseudo-terminals: %s\n", strerror(errno));
             return 1;
