@@ -17,6 +17,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -156,9 +157,28 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     }
     showsReference("linked");
 
-    // Medals in at the left seat from the simulator's input.
-    ASSERT_TRUE(run.sendLine("medal 1 0 10"));
-    ASSERT_TRUE(run.waitForText("ok: satellite 1 seat 0: 10 medals in\n")) << run.text();
+    // Medals in at the left seat from the simulator's input. The seat's
+    // selector opens once the center's settings have come; medals inserted
+    // before come back (the answer says so) and are inserted again.
+    const std::string tenMedals = "ok: satellite 1 seat 0: 10 medals in";
+    ASSERT_TRUE(testing_wait::eventually(
+        [&] {
+            const size_t before = count(run.text(), tenMedals);
+            if (!run.sendLine("medal 1 0 10")) return false;
+            std::string answer;
+            if (!testing_wait::eventually([&] {
+                    run.takeOutput();
+                    const size_t at = run.text().rfind(tenMedals);
+                    if (count(run.text(), tenMedals) == before || run.text().find('\n', at) == std::string::npos)
+                        return false;
+                    answer = run.text().substr(at, run.text().find('\n', at) - at);
+                    return true;
+                }))
+                return false;
+            return answer == tenMedals;
+        },
+        testing_wait::kPatienceMs, std::chrono::milliseconds(250)))
+        << run.text();
     EXPECT_TRUE(testing_wait::eventually([&] { return creditOf(0) == 10; })) << satelliteLog();
     showsReference("medals");
 
