@@ -1,10 +1,10 @@
-// gui_archive <out.arc> [--messages <native folder>] (<resource path> <source>)...:
+// gui_archive <out.arc> [--messages <native folder>] (<resource path> <source> | --list <screen list>)...:
 // packs resources into one archive under their resource paths, so that an
 // archive list loads them into the cache: a layout source (.txt) is built
 // first, a texture (.tex) is taken as it is. The texts of a layout go into
 // its message file msg\<its path with '_' for '\'>, written loose under the
 // native folder. Paths may be written with '/' for the resource system's
-// backslash.
+// backslash. A screen list (guibuild::screenFromLine) gives a layout a line.
 
 #include <cstdio>
 #include <cstring>
@@ -52,21 +52,47 @@ int main(int argc, char** argv) {
                      "usage: gui_archive <out.arc> [--messages <native folder>] (<resource path> <source>)...\n");
         return 2;
     }
-    rArchiveWriter writer(rArchive::MAGIC_ARC);
+    // The members: (path, source name, source text); a screen list gives
+    // one member a line.
+    struct Member {
+        std::string path, source, text;
+    };
+    std::vector<Member> members;
     for (int i = first; i + 1 < argc; i += 2) {
-        const char* source = argv[i + 1];
         std::string text;
-        if (!readFile(source, &text)) {
-            std::fprintf(stderr, "gui_archive: cannot read %s\n", source);
+        if (!readFile(argv[i + 1], &text)) {
+            std::fprintf(stderr, "gui_archive: cannot read %s\n", argv[i + 1]);
             return 1;
         }
-        std::string path = argv[i];
+        if (std::strcmp(argv[i], "--list") != 0) {
+            members.push_back({argv[i], argv[i + 1], text});
+            continue;
+        }
+        std::istringstream lines(text);
+        std::string line;
+        for (u32 number = 1; std::getline(lines, line); ++number) {
+            Member m;
+            std::string error;
+            if (!guibuild::screenFromLine(line, &m.path, &m.text, &error)) {
+                std::fprintf(stderr, "%s:%u: %s\n", argv[i + 1], number, error.c_str());
+                return 1;
+            }
+            if (m.path.empty()) continue;
+            m.source = std::string(argv[i + 1]) + ":" + std::to_string(number);
+            members.push_back(m);
+        }
+    }
+    rArchiveWriter writer(rArchive::MAGIC_ARC);
+    for (const Member& member : members) {
+        const char* source = member.source.c_str();
+        const std::string& text = member.text;
+        std::string path = member.path;
         for (char& c : path)
             if (c == '/') c = '\\';
         const VxDTI* dti = &rGUI::DTI;
         std::vector<u8> bytes(text.begin(), text.end());
-        const size_t n = std::strlen(source);
-        if (n > 4 && std::strcmp(source + n - 4, ".tex") == 0) {
+        const size_t n = member.source.size();
+        if (n > 4 && member.source.compare(n - 4, 4, ".tex") == 0) {
             dti = &rTexture::DTI;
         } else {
             std::string messageName = "msg\\" + path;
@@ -89,7 +115,7 @@ int main(int argc, char** argv) {
             }
         }
         if (!writer.add(dti, path.c_str(), bytes.data(), static_cast<u32>(bytes.size()))) {
-            std::fprintf(stderr, "gui_archive: %s refused as a member\n", argv[i]);
+            std::fprintf(stderr, "gui_archive: %s refused as a member\n", path.c_str());
             return 1;
         }
     }

@@ -656,4 +656,56 @@ bool build(const std::string& source, std::vector<u8>* out, std::string* error, 
     return ok;
 }
 
+bool screenFromLine(const std::string& line, std::string* path, std::string* source, std::string* error) {
+    path->clear();
+    source->clear();
+    std::string text = line;
+    const size_t hash = text.find('#');
+    if (hash != std::string::npos) text.resize(hash);
+    std::istringstream fields(text);
+    if (!(fields >> *path)) return true;
+    std::map<std::string, std::string> f{
+        {"parts", "insanm,insmlt"}, {"box", "320,300,640,120"}, {"color", "40,70,130"}, {"size", "28"}};
+    std::string kv;
+    while (fields >> kv) {
+        const size_t eq = kv.find('=');
+        if (eq == std::string::npos) {
+            *error = "field without '=': " + kv;
+            return false;
+        }
+        const std::string key = kv.substr(0, eq);
+        if (key == "text") {
+            std::string rest;
+            std::getline(fields, rest);
+            f[key] = kv.substr(eq + 1) + rest;
+            break;
+        }
+        if (!f.count(key) && key != "seq") {
+            *error = "unknown field " + key;
+            return false;
+        }
+        f[key] = kv.substr(eq + 1);
+    }
+    if (!f.count("text")) f["text"] = path->substr(path->rfind('\\') + 1);
+    const std::vector<std::string> box = split(f["box"], ',');
+    if (box.size() != 4) {
+        *error = "a box is x,y,w,h";
+        return false;
+    }
+    const long x = std::strtol(box[0].c_str(), nullptr, 10), y = std::strtol(box[1].c_str(), nullptr, 10);
+    const long w = std::strtol(box[2].c_str(), nullptr, 10), h = std::strtol(box[3].c_str(), nullptr, 10);
+    const long size = std::strtol(f["size"].c_str(), nullptr, 10);
+    std::ostringstream out;
+    out << "layout width=1280 height=720 framerate=0 basez=1 language=0\n";
+    for (const std::string& part : split(f["parts"], ',')) {
+        out << "part name=" << part;
+        if (f.count("seq")) out << " seq=" << f["seq"];
+        out << "\nbox part=" << part << " x=" << x << " y=" << y << " w=" << w << " h=" << h << " color=" << f["color"]
+            << "\ntext part=" << part << " x=" << x + w / 2 << " y=" << y + (h - size) / 2 << " size=" << size
+            << " align=center text=" << f["text"] << "\n";
+    }
+    *source = out.str();
+    return true;
+}
+
 }  // namespace guibuild
