@@ -1,7 +1,7 @@
 // gui_archive <out.arc> [--messages <native folder>] (<resource path> <source> | --list <screen list>)...:
 // packs resources into one archive under their resource paths, so that an
 // archive list loads them into the cache: a layout source (.txt) is built
-// first, a texture (.tex) is taken as it is. The texts of a layout go into
+// first, a texture (.tex) or a font (.gfd) is taken as it is. The texts of a layout go into
 // its message file msg\<its path with '_' for '\'>, written loose under the
 // native folder. Paths may be written with '/' for the resource system's
 // backslash. A screen list (guibuild::screenFromLine) gives a layout a line.
@@ -15,6 +15,7 @@
 #include "engine/core/rArchive.h"
 #include "engine/core/rArchiveWriter.h"
 #include "engine/gui/rGUI.h"
+#include "engine/gui/rGUIFont.h"
 #include "engine/render/texture/rTexture.h"
 #include "tools/guibuild/GuiBuild.h"
 #include "tools/text_content/TextContent.h"
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
         const size_t n = member.source.size();
         if (n > 4 && member.source.compare(n - 4, 4, ".tex") == 0) {
             dti = &rTexture::DTI;
+        } else if (n > 4 && member.source.compare(n - 4, 4, ".gfd") == 0) {
+            dti = &rGUIFont::DTI;
         } else {
             std::string messageName = "msg\\" + path;
             for (size_t k = 4; k < messageName.size(); ++k)

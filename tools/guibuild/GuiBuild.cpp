@@ -498,17 +498,25 @@ bool Builder::expandScreens() {
         auto param = [&](const char* n, const char* type, const std::string& value) {
             record(r, "oparam", {{"object", name}, {"sequence", "-"}, {"name", n}, {"type", type}, {"value", value}});
         };
-        param("PosX", "float", r.get("x", "0"));
+        const f32 x = std::strtof(r.get("x", "0").c_str(), nullptr);
+        const std::string align = r.get("align", "left");
+        // A text lines up from x (left), about x (center) or up to x
+        // (right), by the font's mean advance.
+        const f32 width =
+            isText ? 0.62f * static_cast<f32>(r.num("size", 32)) * static_cast<f32>(r.get("text").size()) : 0.0f;
+        const f32 left = align == "center" ? x - width / 2.0f : align == "right" ? x - width : x;
+        param("PosX", "float", std::to_string(left));
         param("PosY", "float", r.get("y", "0"));
+        // Later records draw over earlier ones.
+        param("Priority", "int", std::to_string(objectId));
         std::string colour;
         if (!colourValue(r.get("color", "255,255,255"), &colour))
             return fail(r, "a colour is r,g,b or r,g,b,a (0-255)");
         if (isText) {
             if (!r.has("text") || r.get("text").empty()) return fail(r, "a text has text=");
             const u32 size = r.num("size", 32);
-            const std::string align = r.get("align", "left");
-            const u32 h = align == "left" ? 0 : align == "center" ? 1 : align == "right" ? 2 : 3;
-            if (h == 3) return fail(r, "align is left, center or right");
+            if (align != "left" && align != "center" && align != "right")
+                return fail(r, "align is left, center or right");
             const std::string label = "t" + std::to_string(++texts);
             mMessages += label + " " + r.get("text") + "\n";
             param("Font", "int", "1");
@@ -516,7 +524,6 @@ bool Builder::expandScreens() {
             param("MessageIndex", "text", label);
             param("Color", "vec", colour);
             param("FontSize", "vec", std::to_string(size) + "|" + std::to_string(size) + "|0|0");
-            param("ControlPoint", "int", std::to_string(h));
         } else {
             if (!r.has("w") || !r.has("h")) return fail(r, "a box has w= and h=");
             param("Size", "vec", r.get("w") + "|" + r.get("h") + "|0|0");

@@ -53,15 +53,15 @@ private:
     FT_Face mFace = nullptr;
 };
 
-// White texels with the coverage in alpha, into a texture file.
+// Texels of the coverage in every channel (white text, premultiplied), into
+// a texture file: the font passes read the intensity or the alpha.
 bool writeAlphaTexture(u32 width, u32 height, const std::vector<u8>& alpha, std::vector<u8>* out) {
     rTextureWriter::Description d;
     d.width = width;
     d.height = height;
     std::vector<u8> texels(static_cast<size_t>(width) * height * 4);
     for (size_t i = 0; i < alpha.size(); ++i) {
-        texels[i * 4 + 0] = texels[i * 4 + 1] = texels[i * 4 + 2] = 0xFF;
-        texels[i * 4 + 3] = alpha[i];
+        texels[i * 4 + 0] = texels[i * 4 + 1] = texels[i * 4 + 2] = texels[i * 4 + 3] = alpha[i];
     }
     return rTextureWriter::write(d, {texels}, out);
 }

@@ -28,7 +28,7 @@ bool buildFont(const std::string& ttf, u32 pixels, const std::string& name, Font
 
 // The test screen's glyph sheet: cells of cellW x cellH texels, cellsPerRow
 // to a row, the printable ASCII characters from cell 0 on, in a texture of
-// width x height texels (white, the coverage in alpha).
+// width x height texels (the coverage in every channel).
 bool buildGlyphSheet(const std::string& ttf, u32 width, u32 height, u32 cellW, u32 cellH, u32 cellsPerRow,
                      std::vector<u8>* tex, std::string* error);
 
