@@ -471,8 +471,12 @@ bool Builder::expandScreens() {
         std::vector<u32>& seqs = partSequences[name];
         seqs = {1, 2, 3, 10013};
         if (p->has("seq"))
-            for (const std::string& n : split(p->get("seq"), ','))
-                seqs.push_back(static_cast<u32>(std::strtoul(n.c_str(), nullptr, 10)));
+            for (const std::string& n : split(p->get("seq"), ',')) {
+                const u32 number = static_cast<u32>(std::strtoul(n.c_str(), nullptr, 10));
+                if (std::find(seqs.begin(), seqs.end(), number) != seqs.end())
+                    return fail(*p, "sequence " + n + " is given twice (1, 2, 3 and 10013 come with every part)");
+                seqs.push_back(number);
+            }
         for (u32 n : seqs)
             record(*p, "aseq", {{"animation", name}, {"number", std::to_string(n)}, {"name", "s" + std::to_string(n)}});
         record(*p, "object",

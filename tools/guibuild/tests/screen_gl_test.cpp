@@ -201,4 +201,31 @@ TEST_F(ScreenGl, TheBootTitleDrawsItsPanelsAndText) {
     archive->release();
 }
 
+// The error screen as the seats show it: its panel under the kind of the
+// error (sequence 10020 of the part "base").
+TEST_F(ScreenGl, TheErrorScreenDrawsItsPanel) {
+    cResource* system = resources->getResource(&rArchive::DTI, "arch\\st\\system", sResource::REQ_LOAD_NOW);
+    cResource* archive = resources->getResource(&rArchive::DTI, "arch\\st\\error", sResource::REQ_LOAD_NOW);
+    ASSERT_NE(system, nullptr);
+    ASSERT_NE(archive, nullptr);
+    cResource* layout = resources->getResource(&rGUI::DTI, "st\\sys\\error\\gui\\error", sResource::REQ_LOOKUP);
+    ASSERT_NE(layout, nullptr);
+    auto* unit = new uGUI();
+    unit->setResource(static_cast<rGUI*>(layout));
+    ASSERT_TRUE(units->addUnit(0, unit, 0));
+    mpUnit = unit;
+    unit->setPlay(1);
+    auto* base = dynamic_cast<cGUIInstAnimation*>(unit->findNamedInstance("base"));
+    ASSERT_NE(base, nullptr);
+    base->setSequence(10020);
+    Image picture;
+    for (int i = 0; i < 3; ++i) picture = drawFrame();
+    if (const char* keep = std::getenv("QEL_SCREEN_SHOT_ERROR")) writePng(keep, picture);
+    EXPECT_TRUE(isColour(picture, 50, 50, 70, 10, 10, 255, 3));
+    EXPECT_TRUE(isColour(picture, 160, 480, 20, 20, 24, 255, 3));
+    layout->release();
+    archive->release();
+    system->release();
+}
+
 }  // namespace
