@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/cSystem.h"
+#include "game/satellite/flow/QelSatelliteNames.h"
 
 class cQelArchive;
 class cQelCockpitSatellite;
@@ -22,7 +23,6 @@ class cQelGameControlSatellite;
 class cQelNetwork2Satellite;
 class cQelNetworkSharedMemory;
 class cQelRecordGroup;
-class cQelViewControl;
 class uExtGUIInstantDisp;
 namespace nQelNetwork {
 class cQelListener;
@@ -66,6 +66,8 @@ public:
 private:
     cQelNetworkSharedMemory* mpMemory;
 };
+
+namespace nQelSatellite {
 
 class sQelSystem : public cSystem {
     VX_DTI_DECLARE(sQelSystem)
@@ -235,3 +237,5 @@ private:
     cQelNetwork2Satellite* mpLink = nullptr;
     std::vector<cQelArchive*> mArchiveLists;
 };
+
+}  // namespace nQelSatellite

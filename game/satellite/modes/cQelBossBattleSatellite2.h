@@ -9,13 +9,13 @@
 // seat data and writes nothing to the link. Frame thread only.
 
 #include "engine/scene/UnitLink.h"
+#include "game/satellite/flow/QelSatelliteNames.h"
 #include "game/satellite/station/cQelGameBaseSatellite.h"
 
 class cQelBossBattleSatelliteUI2;
 class cQelDataSatellite;
 class cQelPayoutBossBattle;
 class cQelSoundSatellite;
-class cQelViewControl;
 
 class cQelBossBattleSatellite2 : public cQelGameBaseSatellite {
     VX_DTI_DECLARE(cQelBossBattleSatellite2)

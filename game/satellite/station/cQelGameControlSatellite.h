@@ -13,6 +13,7 @@
 
 #include "engine/scene/UnitLink.h"
 #include "game/common/cQelGameControlBase.h"
+#include "game/satellite/flow/QelSatelliteNames.h"
 #include "game/satellite/records/QelSeatSources.h"
 
 class cQelArchive;
@@ -25,7 +26,6 @@ class cQelGameControlMiniGameChange;
 class cQelGameSelectControl;
 class cQelMainGameControlSatellite;
 class cQelModeControlSatellite;
-class cQelViewControl;
 
 class cQelGameControlSatellite : public cQelGameControlBase, public QelSeatSources {
     VX_DTI_DECLARE(cQelGameControlSatellite)

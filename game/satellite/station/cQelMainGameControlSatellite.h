@@ -13,6 +13,7 @@
 
 #include "engine/scene/UnitLink.h"
 #include "game/common/cQelGameControlBase.h"
+#include "game/satellite/flow/QelSatelliteNames.h"
 #include "game/satellite/records/QelSeatSources.h"
 
 class cQelBeginnerModeControl;
@@ -26,7 +27,6 @@ class cQelGameControlSwapMinigame;
 class cQelGameControlTotalWin;
 class cQelGameSelectControl;
 class cQelMinigameUnitControl;
-class cQelViewControl;
 
 class cQelMainGameControlSatellite : public cQelGameControlBase, public QelSeatSources {
     VX_DTI_DECLARE(cQelMainGameControlSatellite)

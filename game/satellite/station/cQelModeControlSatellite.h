@@ -5,8 +5,9 @@
 // a center code of the station, posts a step to the mode, waits where it
 // must until the mode is idle again, answers a station phase and sets the
 // seat's lamp. A suspension is carried out only together with an end
-// request. A mode that is not built in counts as prepared and idle, so the
-// relay still answers the center. Frame thread only.
+// request. A kind whose mode is not linked into the program (no creator
+// registered) counts as prepared and idle, so the relay still answers the
+// center. Frame thread only.
 
 #include "engine/scene/UnitLink.h"
 #include "game/common/cQelGameControlBase.h"
