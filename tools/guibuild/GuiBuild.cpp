@@ -712,8 +712,10 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
         out << "part name=" << part;
         if (f.count("seq")) out << " seq=" << f["seq"];
         out << "\nbox part=" << part << " x=" << x << " y=" << y << " w=" << w << " h=" << h << " color=" << f["color"]
-            << "\ntext part=" << part << " x=" << x + w / 2 << " y=" << y + (h - size) / 2 << " size=" << size
-            << " align=center text=" << f["text"] << "\n";
+            << "\n";
+        if (f["text"] != "-")
+            out << "text part=" << part << " x=" << x + w / 2 << " y=" << y + (h - size) / 2 << " size=" << size
+                << " align=center text=" << f["text"] << "\n";
     }
     *source = out.str();
     return true;

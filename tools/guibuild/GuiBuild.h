@@ -54,7 +54,7 @@ bool build(const std::string& source, std::vector<u8>* out, std::string* error, 
 // of text each:
 //   PATH [parts=insanm,insmlt] [seq=n,...] [box=x,y,w,h] [color=r,g,b[,a]] [size=28] text=...
 // The layout source of the line (each part shows the panel and its text in
-// the middle of it); false with the reason. Empty lines and '#' comments
+// the middle of it; text=- for none); false with the reason. Empty lines and '#' comments
 // give an empty path.
 bool screenFromLine(const std::string& line, std::string* path, std::string* source, std::string* error);
 
