@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     // one member a line.
     struct Member {
         std::string path, source, text;
+        bool fromList = false;
     };
     std::vector<Member> members;
     for (int i = first; i + 1 < argc; i += 2) {
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (std::strcmp(argv[i], "--list") != 0) {
-            members.push_back({argv[i], argv[i + 1], text});
+            members.push_back({argv[i], argv[i + 1], text, false});
             continue;
         }
         std::istringstream lines(text);
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
             }
             if (m.path.empty()) continue;
             m.source = std::string(argv[i + 1]) + ":" + std::to_string(number);
+            m.fromList = true;
             members.push_back(m);
         }
     }
@@ -103,7 +105,14 @@ int main(int argc, char** argv) {
                 if (messageName[k] == '\\') messageName[k] = '_';
             std::string messages, error;
             if (!guibuild::build(text, &bytes, &error, messageName, messageFolder.empty() ? nullptr : &messages)) {
-                // "line N: why" of the builder as "file:N: why".
+                // "line N: why" of the builder as "file:N: why"; a screen
+                // list's line names itself.
+                if (member.fromList) {
+                    const size_t colon = error.find(": ");
+                    if (colon != std::string::npos) error = error.substr(colon + 2);
+                    std::fprintf(stderr, "%s: %s\n", source, error.c_str());
+                    return 1;
+                }
                 if (error.compare(0, 5, "line ") == 0) error = error.substr(5);
                 std::fprintf(stderr, "%s:%s\n", source, error.c_str());
                 return 1;
