@@ -24,6 +24,9 @@ class cQelPremiumCenter : public cQelGameBase {
     VX_DTI_DECLARE(cQelPremiumCenter)
 
 public:
+    // The states the premium control posts.
+    static constexpr s32 kTitle = 109, kCountDown = 110, kPlay = 111, kClose = 112;
+
     static constexpr u32 kStations = 6;
     static constexpr u32 kPockets = 18;
     static constexpr f32 kDegree = 0.017453292f;

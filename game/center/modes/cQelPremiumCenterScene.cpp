@@ -43,16 +43,17 @@ cUnit* cQelPremiumCenterScene::newEnd() { return new uQelCenterNoticeEnd(); }
 
 void cQelPremiumCenterScene::start() {
     for (u32 s = 0; s < kStations; ++s) {
-        uQelPremiumCenterChara* c = nullptr;
-        switch (s) {
-            case 0: c = new uQelPremiumCenterTobin(); break;
-            case 1: c = new uQelPremiumCenterSelka(); break;
-            case 2: c = new uQelPremiumCenterRumbo(); break;
-            case 3: c = new uQelPremiumCenterGarvo(); break;
-            case 4: c = new uQelPremiumCenterFenna(); break;
-            default: c = new uQelPremiumCenterPollo(); break;
-        }
-        replace(mChara[s], c, qelCenterUnits::kLineModel);
+        // Each station's character.
+        using NewChara = uQelPremiumCenterChara* (*)();
+        static constexpr NewChara kNewChara[kStations] = {
+            [] { return static_cast<uQelPremiumCenterChara*>(new uQelPremiumCenterTobin()); },
+            [] { return static_cast<uQelPremiumCenterChara*>(new uQelPremiumCenterSelka()); },
+            [] { return static_cast<uQelPremiumCenterChara*>(new uQelPremiumCenterRumbo()); },
+            [] { return static_cast<uQelPremiumCenterChara*>(new uQelPremiumCenterGarvo()); },
+            [] { return static_cast<uQelPremiumCenterChara*>(new uQelPremiumCenterFenna()); },
+            [] { return static_cast<uQelPremiumCenterChara*>(new uQelPremiumCenterPollo()); },
+        };
+        replace(mChara[s], kNewChara[s](), qelCenterUnits::kLineModel);
     }
     for (u32 i = 0; i < kPockets; ++i) {
         auto* p = new uQelPremiumCenterPocket();

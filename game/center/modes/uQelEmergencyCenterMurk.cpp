@@ -73,15 +73,17 @@ void uQelEmergencyCenterMurkFoot::move() {
         stopSceneSe(14);
         sceneSe(14);
     }
+    // Its motions come in threes: it rises, holds for a while, and sinks.
+    enum : s32 { kRise, kHold, kSink };
     switch (mMotion % 3) {
-        case 0:
+        case kRise:
             if (qelCenterUnits::isMotionOver(this)) play(mMotion + 1);
             break;
-        case 1:
+        case kHold:
             if (mHold > 0) --mHold;
             if (mHold <= 0) play(mMotion + 1);
             break;
-        case 2:
+        case kSink:
             if (qelCenterUnits::isMotionOver(this)) mFinished = 1;
             break;
         default: break;
@@ -232,12 +234,12 @@ void uQelEmergencyCenterMurk::move() {
             break;
         }
         case ACTION_DEFEAT:
-            if (mActionStep == 0 && motionOver()) {
+            if (mActionStep == kDefeatSinking && motionOver()) {
                 sceneSe(11);
                 setDraw(false);
-                mActionStep = 1;
-            } else if (mActionStep == 1) {
-                mActionStep = 2;
+                mActionStep = kDefeatGone;
+            } else if (mActionStep == kDefeatGone) {
+                mActionStep = kDefeatOver;
             }
             break;
         default: break;
@@ -290,22 +292,24 @@ void uQelEmergencyCenterCreature::move() {
 }
 
 void uQelEmergencyCenterPelvo::stepCircling() {
+    // The motions of its circling: the swim, and the jump up and down.
+    enum : s32 { kSwim = 1, kJumpUp = 4, kJumpDown = 5 };
     switch (mMotion) {
-        case 1:
+        case kSwim:
             if (mFrameCount++ >= 60) {
                 mFrameCount = 0;
                 // The jump's own sound lies outside the scene's effects: none.
-                if (random().next() & 1) play(4);
+                if (random().next() & 1) play(kJumpUp);
             }
             break;
-        case 4:
+        case kJumpUp:
             mHeight += 1.0f;
-            if (motionOver()) play(5);
+            if (motionOver()) play(kJumpDown);
             break;
-        case 5:
+        case kJumpDown:
             mHeight -= 1.0f;
             if (motionOver()) {
-                play(1);
+                play(kSwim);
                 mHeight = -7515.0f;
                 sceneSe(14);
             }

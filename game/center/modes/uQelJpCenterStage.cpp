@@ -118,7 +118,7 @@ void uQelJpCenterStage::hitNext() {
     if (uQelJpCenterGrumm* boss = getBoss()) boss->setTarget(mLastPiece);
     hidePart(mLastPiece);
     fall(mLastPiece);
-    bossAction(2);
+    bossAction(uQelJpCenterGrumm::kActionWallHit);
 }
 
 void uQelJpCenterStage::breakAll() {
@@ -134,21 +134,21 @@ void uQelJpCenterStage::bossAction(s32 n) {
     if (uQelJpCenterGrumm* boss = getBoss()) boss->setActionState(n);
 }
 
-void uQelJpCenterStage::bossHurt() { bossAction(5); }
+void uQelJpCenterStage::bossHurt() { bossAction(uQelJpCenterGrumm::kActionHurt); }
 
 void uQelJpCenterStage::bossShrink() {
     if (mGone[1] && mGone[2] && mGone[3] && mGone[4]) return;
-    bossAction(3);
+    bossAction(uQelJpCenterGrumm::kActionShrink);
 }
 
-void uQelJpCenterStage::bossBig() { bossAction(8); }
+void uQelJpCenterStage::bossBig() { bossAction(uQelJpCenterGrumm::kActionBig); }
 
 void uQelJpCenterStage::bossFinal() {
-    bossAction(7);
+    bossAction(uQelJpCenterGrumm::kActionFinal);
     mCollapseArmed = 1;
 }
 
-void uQelJpCenterStage::bossDefeat() { bossAction(6); }
+void uQelJpCenterStage::bossDefeat() { bossAction(uQelJpCenterGrumm::kActionFall); }
 
 void uQelJpCenterStage::setLaughPause(bool pause) {
     if (uQelJpCenterGrumm* boss = getBoss()) boss->m_bLaughPause = pause;
@@ -161,12 +161,12 @@ void uQelJpCenterStage::startGame() {
 // Without a boss nothing hits: the jackpot mode waits for the hit to end.
 bool uQelJpCenterStage::isBossHitting() const {
     uQelJpCenterGrumm* boss = getBoss();
-    return boss && boss->isInAction(2);
+    return boss && boss->isInAction(uQelJpCenterGrumm::kActionWallHit);
 }
 
 bool uQelJpCenterStage::isBossIdle() const {
     uQelJpCenterGrumm* boss = getBoss();
-    return !boss || boss->isInAction(1);
+    return !boss || boss->isInAction(uQelJpCenterGrumm::kActionIdleSmall);
 }
 
 bool uQelJpCenterStage::isBossGrown() const {
