@@ -10,6 +10,7 @@
 
 #include <math.h>
 
+#include "engine/math/VxConstants.h"
 #include "game/center/flow/cQelDataCenter.h"
 #include "game/center/mechanics/cQelCenterRs232cApp.h"
 #include "game/center/mechanics/sQelCenterMecha.h"
@@ -279,12 +280,11 @@ void sQelCenterSerialInterface::cKurun::requestStopSequence() {
 }
 
 f32 sQelCenterSerialInterface::cKurun::getAngle() const {
-    constexpr f64 kTwoPi = 6.283185307179586;
-    f64 r = (f64(mAngle) + f64(mAngleOffset)) * (kTwoPi / 360.0);
-    r = fmod(r, kTwoPi);
-    if (r < 0) r += kTwoPi;
+    f64 r = (f64(mAngle) + f64(mAngleOffset)) * (kVxTwoPi64 / 360.0);
+    r = fmod(r, kVxTwoPi64);
+    if (r < 0) r += kVxTwoPi64;
     f32 out = f32(r);
-    return out >= f32(kTwoPi) ? 0.0f : out;
+    return out >= f32(kVxTwoPi64) ? 0.0f : out;
 }
 
 s32 sQelCenterSerialInterface::cKurun::getPocketAt(u32 i) const { return Mecha::getPocketAt(i); }

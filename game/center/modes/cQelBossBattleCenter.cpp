@@ -210,7 +210,7 @@ void cQelBossBattleCenter::createLamps(UnitLink (&lamps)[kStations], rEffectList
         if (!takesPart(i)) continue;
         auto* lamp = new uEffect();
         lamp->setEffectList(list);
-        lamp->setAngle(VxVector4{0.0f, kLampAngle[i] * uQelBossBattleUnitBase::kDegToRad, 0.0f, 0.0f});
+        lamp->setAngle(VxVector4{0.0f, kLampAngle[i] * kVxDegToRad, 0.0f, 0.0f});
         if (addTo(14, lamp)) lamps[i] = lamp;
     }
 }

@@ -15,6 +15,7 @@
 
 #include "engine/app/sMain.h"
 #include "engine/core/VxRandom.h"
+#include "engine/math/VxConstants.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelDataCenter.h"
 #include "game/center/flow/cQelLuckySoundQueue.h"
@@ -32,8 +33,7 @@ VX_DTI_DEFINE_NAMED(cQelEmergencyCenter::cQelCannon, "cQelEmergencyCenter::cQelC
 VX_DTI_DEFINE_NAMED(cQelEmergencyCenter::cQelShell, "cQelEmergencyCenter::cQelShell", VxObject, 0);
 
 namespace {
-constexpr f32 kDegree = 0.017453292f;
-constexpr f32 kShortest = 1.1920929e-7f;
+constexpr f32 kShortest = kVxEpsilon;
 
 // The pocket call the control plays for a sea battle's pocket kind.
 constexpr s32 kPocketCall[7] = {137, 143, 139, 141, 147, 145, 146};
@@ -109,7 +109,7 @@ void cQelEmergencyCenter::cQelCannon::setup(u32 station, Scene* scene) {
 void cQelEmergencyCenter::cQelCannon::getJoint(u32 joint, f32* x, f32* y) const {
     const u32 s = static_cast<u32>(mStation) % kStations;
     if (mpScene && mpScene->getCannonJoint(s, joint, x, y)) return;
-    const f32 a = static_cast<f32>(kCannonAngle[s]) * kDegree;
+    const f32 a = static_cast<f32>(kCannonAngle[s]) * kVxDegToRad;
     *x = std::cos(a) * mRadius;
     *y = std::sin(a) * mRadius;
 }

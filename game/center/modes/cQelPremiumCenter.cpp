@@ -29,9 +29,9 @@ cQelSoundCenter* cQelPremiumCenter::sound() const { return mpSound ? mpSound : c
 
 s32 cQelPremiumCenter::facingPocket(f32 wheelAngle, u32 station) {
     if (station >= kStations) return -1;
-    const f32 target = static_cast<f32>(kStationAngle[station]) * kDegree;
+    const f32 target = static_cast<f32>(kStationAngle[station]) * kVxDegToRad;
     for (s32 n = 0; n < static_cast<s32>(kPockets); ++n) {
-        const f32 a = wheelAngle + static_cast<f32>(n * 20) * kDegree;
+        const f32 a = wheelAngle + static_cast<f32>(n * 20) * kVxDegToRad;
         f32 lo = a - kWindow;
         f32 hi = a + kWindow;
         if (lo > kTurn) lo -= kTurn;

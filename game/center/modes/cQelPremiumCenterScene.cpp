@@ -1,5 +1,6 @@
 #include "game/center/modes/cQelPremiumCenterScene.h"
 
+#include "engine/math/VxConstants.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/modes/uQelCenterPocketChest.h"
 #include "game/center/modes/uQelPremiumCenterButton.h"
@@ -8,9 +9,7 @@
 #include "game/center/screens/uQelCenterNotice.h"
 #include "game/center/stage/QelCenterUnits.h"
 
-namespace {
-constexpr f32 kDegToRad = 0.017453292f;
-}
+namespace {}
 
 cQelPremiumCenterScene::cQelPremiumCenterScene() = default;
 
@@ -57,7 +56,7 @@ void cQelPremiumCenterScene::start() {
     }
     for (u32 i = 0; i < kPockets; ++i) {
         auto* p = new uQelPremiumCenterPocket();
-        p->mBaseAngle = static_cast<f32>(i) * 20.0f * kDegToRad;
+        p->mBaseAngle = static_cast<f32>(i) * 20.0f * kVxDegToRad;
         replace(mPocket[i], p, qelCenterUnits::kLineModel);
     }
     replace(mStar, new uQelPremiumCenterStar(), qelCenterUnits::kLineDisplay);

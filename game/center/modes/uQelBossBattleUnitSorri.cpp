@@ -4,6 +4,7 @@
 
 #include "engine/core/VxRandom.h"
 #include "engine/effect/rEffectList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "game/center/flow/cQelSoundCenter.h"
@@ -26,7 +27,7 @@ constexpr f32 kSwellTop = 1.248f;
 constexpr f32 kCircle = 75.0f;
 constexpr f32 kOutside = 120.0f;
 constexpr f32 kLeafLine = 80.07f;
-constexpr f32 kArc = 0.017453292f * 75.0f;
+constexpr f32 kArc = kVxDegToRad * 75.0f;
 
 s32 delayOf(s32 m) {
     // The delay of the body behind the head in each pose.

@@ -4,6 +4,7 @@
 #include "engine/core/VxRandom.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxConstants.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/modes/uQelBossBattleUnitBase.h"
@@ -12,7 +13,6 @@
 VX_DTI_DEFINE(uQelJpCenterGrumm, uQelJpCharaBase, 0);
 
 namespace {
-constexpr f32 kPi = 3.14159265f;
 constexpr s32 kLastSceneSe = 78;
 
 }  // namespace
@@ -66,7 +66,7 @@ void uQelJpCenterGrumm::startup() {
     if (sUnit* units = sUnit::getInstance()) {
         auto* companion = new uQelModel();
         companion->mPos = VxVector4{0.0f, 10.0f, 0.0f, 0.0f};
-        companion->setAngleY(kPi);
+        companion->setAngleY(kVxPi);
         companion->setParent(this, -1);
         if (units->addUnit(14, companion, getUnitGroup()))
             mCompanion = companion;
@@ -96,7 +96,7 @@ bool uQelJpCenterGrumm::setActionState(s32 n) {
 }
 
 void uQelJpCenterGrumm::setTarget(s32 piece) {
-    static constexpr f32 kFacing[4] = {0.0f, 1.5f * kPi, kPi, 0.5f * kPi};
+    static constexpr f32 kFacing[4] = {0.0f, 1.5f * kVxPi, kVxPi, 0.5f * kVxPi};
     if (piece >= 1 && piece <= 4) mFacing = kFacing[piece - 1];
     mTargetPiece = piece;
 }

@@ -1,6 +1,7 @@
 #include "game/center/modes/uQelJpCenterStage.h"
 
 #include "engine/core/VxRandom.h"
+#include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "engine/model/uModel.h"
@@ -13,7 +14,6 @@
 VX_DTI_DEFINE(uQelJpCenterStage, cUnit, 0);
 
 namespace {
-constexpr f32 kPi = 3.14159265f;
 constexpr u32 kLine = 12;
 
 template <class T>
@@ -45,7 +45,7 @@ void uQelJpCenterStage::build() {
         stage = new uModel();
         stage->setModel(stageModel);
         stageModel->release();
-        stage->setAngleY(-kPi / 2.0f);
+        stage->setAngleY(-kVxPi / 2.0f);
         stage->setDrawView(view);
         if (auto* motions = load<rMotionList>("st\\jp\\bg\\grumm_stage\\mot\\mg9706")) {
             stage->setMotionList(0, motions);
@@ -66,7 +66,7 @@ void uQelJpCenterStage::build() {
         if (!pieceModel) continue;
         auto* piece = new uModel();
         piece->setModel(pieceModel);
-        piece->setAngleY(kPi / 2.0f - static_cast<f32>(i) * kPi / 2.0f);
+        piece->setAngleY(kVxPi / 2.0f - static_cast<f32>(i) * kVxPi / 2.0f);
         piece->setDrawView(view);
         if (pieceMotions) piece->setMotionList(0, pieceMotions);
         if (stage) piece->setParent(stage, -1);
@@ -192,7 +192,7 @@ void uQelJpCenterStage::move() {
     }
     if (auto* stage = mModel.get() ? mModel->as<uModel>() : nullptr) {
         mTurnTime += mDeltaTime;
-        mTurnAngle = mTurnTime / kTurnFrames * 2.0f * kPi;
+        mTurnAngle = mTurnTime / kTurnFrames * 2.0f * kVxPi;
         if (mTurnTime >= kTurnFrames) mTurnTime = 0.0f;
         stage->setAngleY(mTurnAngle);
     }

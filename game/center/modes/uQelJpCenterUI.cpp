@@ -16,6 +16,7 @@ const char* const kPaths[uQelJpCenterUI::kLayouts] = {
     "ct\\jp\\cpt\\gui\\pk_attack",        "ct\\jp\\cpt\\gui\\pk_blackfade", "ct\\jp\\cpt\\gui\\pk_lightning",
     "ct\\jp\\ntc\\gui\\jp_win_base",      "ct\\jp\\ntc\\gui\\jp_win_num",   "ct\\jp\\ntc\\gui\\jpc_get_star",
     "ct\\cmn\\sceneeff\\gui\\dim_only_1", "ct\\cmn\\sceneeff\\gui\\dim",    "ct\\cmn\\sceneeff\\gui\\dim_z"};
+// One float step above the engine's kVxRadToDeg: the wheel readout keeps it.
 constexpr f32 kRadToDeg = 57.29578f;
 using namespace qelJpPanel;
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rScheduler.h"
 #include "engine/gui/uScheduler.h"
+#include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "engine/scene/sUnit.h"
@@ -31,8 +32,6 @@
 VX_DTI_DEFINE(cQelRoulette, cQelGameBase, 0);
 
 namespace {
-constexpr f32 kPi = 3.14159265f;
-constexpr f32 kDegToRad = kPi / 180.0f;
 constexpr const char* kModel = "chr\\obj\\pocket\\mod\\pocket";
 constexpr const char* kBigModel = "chr\\obj\\pocket\\mod\\big2\\pocket_big2";
 constexpr const char* kMotions = "chr\\obj\\pocket\\mot\\pocket";
@@ -143,7 +142,7 @@ bool cQelRoulette::init() {
         auto* pocket = new uQelRoulettePocket();
         pocket->setModel(mpModel);
         pocket->setMotionList(0, mpMotions);
-        pocket->mBaseAngle = static_cast<f32>(i) * 20.0f * kDegToRad;
+        pocket->mBaseAngle = static_cast<f32>(i) * 20.0f * kVxDegToRad;
         pocket->mHeight = -static_cast<f32>(i);
         pocket->setEffectLists(mpPocketEffect[0], mpPocketEffect[1], mpPocketEffect[2], mpPocketEffect[3]);
         pocket->setPanelEffectList(mpPocketEffect[4]);
@@ -276,7 +275,7 @@ void cQelRoulette::restoreNormalPockets() {
 s32 cQelRoulette::pocketUnder(f32 degrees) const {
     // Pocket i covers the 20 degrees centred on its screen angle; a border
     // goes to the lower index.
-    const f32 wheel = mWheelAngle / kDegToRad;
+    const f32 wheel = mWheelAngle / kVxDegToRad;
     f32 best = 1.0e9f;
     s32 pocket = 0;
     for (s32 i = 0; i < static_cast<s32>(kPockets); ++i) {

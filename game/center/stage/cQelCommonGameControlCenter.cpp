@@ -3,6 +3,7 @@
 #include "engine/core/VxRandom.h"
 #include "engine/core/sResource.h"
 #include "engine/gui/rGUI.h"
+#include "engine/math/VxConstants.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelDataCenter.h"
 #include "game/center/flow/cQelSoundCenter.h"
@@ -20,7 +21,6 @@
 VX_DTI_DEFINE(cQelCommonGameControlCenter, cQelGameControlBase, 0);
 
 namespace {
-constexpr f32 kRadToDeg = 180.0f / 3.14159265f;
 
 void playSe(s32 n) {
     if (cQelSoundCenter* s = cQelSoundCenter::getInstance()) s->playSe(n);
@@ -445,7 +445,7 @@ bool cQelCommonGameControlCenter::launchBall(cQelDataCenter* d) {
 // The wheel reaches its pocket: a lucky pocket calls the boss, another
 // gives the ball its kind.
 void cQelCommonGameControlCenter::waitBallIn(cQelDataCenter* d) {
-    const f32 angle = devices()->getWheelAngle() * kRadToDeg;
+    const f32 angle = devices()->getWheelAngle() * kVxRadToDeg;
     if (!mWheelReached && devices()->getWheelMoveCount() == mMoveNumber) {
         playSe(13);
         mWheelReached = 1;

@@ -75,7 +75,7 @@ TEST_F(PremiumUnits, ACoinShowsItsTierOnOneDigitAndGoesOnceItsCounterIsGone) {
 
 class Prizes : public cQelPremiumCenter::Devices {
 public:
-    f32 getWheelAngle() const override { return 216.0f * cQelPremiumCenter::kDegree; }
+    f32 getWheelAngle() const override { return 216.0f * kVxDegToRad; }
     s32 drawPrize(u32) override { return 4; }
 };
 
