@@ -15,6 +15,12 @@ using namespace nCollisionBytes;
 
 namespace {
 
+// outer.min <= inner.min and inner.max <= outer.max on x, y and z.
+bool boxHolds(const VxAABB& outer, const VxAABB& inner) {
+    return outer.minpos.x <= inner.minpos.x && outer.minpos.y <= inner.minpos.y && outer.minpos.z <= inner.minpos.z &&
+        inner.maxpos.x <= outer.maxpos.x && inner.maxpos.y <= outer.maxpos.y && inner.maxpos.z <= outer.maxpos.z;
+}
+
 bool boxesTouch(const VxAABB& a, const VxAABB& b) {
     return a.minpos.x <= b.maxpos.x && b.minpos.x <= a.maxpos.x && a.minpos.y <= b.maxpos.y &&
         b.minpos.y <= a.maxpos.y && a.minpos.z <= b.maxpos.z && b.minpos.z <= a.maxpos.z;
@@ -416,4 +422,74 @@ int cBVHCollision::walkDual(const VxGeometry* shape, void* context, Callback cal
         }
     }
     return result;
+}
+
+// ---- Consistency ----
+
+bool cBVHCollision::validate() const {
+    if (mKind == KIND_WIDE || mKind == KIND_DUAL) return validateStored();
+    if (mKind == KIND_ONLINE && mBuilt) return validateOnline();
+    return mNodeCount == 0 || mKind == KIND_ONLINE;
+}
+
+bool cBVHCollision::validateStored() const {
+    if (mNodeCount == 0) return true;
+    if (mKind == KIND_WIDE ? !mpWide : !mpDual) return false;
+    // Leaf numbers were checked against the mesh when the tree was loaded.
+    if (!checkStructure(~0u)) return false;
+    for (u32 i = 0; i < mNodeCount; ++i) {
+        if (mKind == KIND_WIDE) {
+            const WideNode& w = mpWide[i];
+            for (u32 c = 0; c < 4; ++c) {
+                if (!(w.mKinds[c] & 1u)) continue;
+                const VxAABB outer{{w.mMinX[c], w.mMinY[c], w.mMinZ[c], 0.0f},
+                                   {w.mMaxX[c], w.mMaxY[c], w.mMaxZ[c], 0.0f}};
+                const WideNode& child = mpWide[w.mChild[c]];
+                for (u32 g = 0; g < 4; ++g) {
+                    if (!child.mKinds[g]) continue;
+                    const VxAABB inner{{child.mMinX[g], child.mMinY[g], child.mMinZ[g], 0.0f},
+                                       {child.mMaxX[g], child.mMaxY[g], child.mMaxZ[g], 0.0f}};
+                    if (!boxHolds(outer, inner)) return false;
+                }
+            }
+        } else {
+            const DualNode& d = mpDual[i];
+            for (u32 c = 0; c < 2; ++c) {
+                if (!(d.mFlags & (1u << c))) continue;
+                const DualNode& child = mpDual[d.mChild[c]];
+                for (u32 g = 0; g < 2; ++g) {
+                    if ((child.mFlags & (5u << g)) && !boxHolds(d.mBox[c], child.mBox[g])) return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool cBVHCollision::validateOnline() const {
+    if (mOnline.empty() || !mpBoxes) return false;
+    const u32 count = static_cast<u32>(mOnline.size());
+    std::vector<u8> leafSeen(mPrimitiveCount, 0);
+    std::vector<u8> nodeSeen(count, 0);
+    std::vector<u32> pending{0};
+    u32 leaves = 0;
+    while (!pending.empty()) {
+        const OnlineNode& o = mOnline[pending.back()];
+        pending.pop_back();
+        for (u32 c = 0; c < 2; ++c) {
+            if (o.mFlags & (1u << c)) {
+                const u32 child = o.mChild[c];
+                if (child == 0 || child >= count || nodeSeen[child]) return false;
+                if (!boxHolds(o.mBox, mOnline[child].mBox)) return false;
+                nodeSeen[child] = 1;
+                pending.push_back(child);
+            } else if (o.mFlags & (4u << c)) {
+                const u32 prim = o.mPrimitive[c];
+                if (prim >= mPrimitiveCount || leafSeen[prim] || !boxHolds(o.mBox, mpBoxes[prim])) return false;
+                leafSeen[prim] = 1;
+                ++leaves;
+            }
+        }
+    }
+    return leaves == mPrimitiveCount;
 }

@@ -101,6 +101,14 @@ public:
     int queryFirst(const VxGeometry* shape, void* context, Callback callback, const void* query) const;
     int query(const VxGeometry* shape, void* context, Callback callback, const void* query) const;
 
+    // Walks the whole tree. A stored tree: every inner child further down
+    // the array with one parent, the depth within a walk stack, and each inner child's boxes inside the
+    // box its parent gives it. A built tree: child indices inside the node
+    // array, every node's box enclosing its children's and its leaves'
+    // boxes, every primitive a leaf exactly once. False at the first thing
+    // that does not hold. For debug checks and tests.
+    bool validate() const;
+
 private:
     int walk(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
     int walkWide(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
@@ -108,6 +116,8 @@ private:
     int walkOnline(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
     void buildLevels(bool rebuild);
     bool checkStructure(u32 primitiveLimit) const;
+    bool validateStored() const;
+    bool validateOnline() const;
 
     u32 mKind = 0;
     VxAABB mBounds{};

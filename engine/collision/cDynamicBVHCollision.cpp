@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #if defined(__x86_64__)
 #define QEL_COLLISION_SSE 1
@@ -11,6 +12,7 @@
 #define QEL_COLLISION_SSE 0
 #endif
 
+#include "engine/base/VxAssert.h"
 #include "engine/collision/CollisionThreadSlot.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/core/VxAllocator.h"
@@ -444,6 +446,7 @@ bool cDynamicBVHCollision::isReservedNode(const Node* node) const {
 }
 
 Node* cDynamicBVHCollision::collisionTreeAllocNode() {
+    VX_ASSERT(mReservedNodeNoUseNum <= mReservedNodeNoUseMax);
     if (mReservedNodeNoUseNum) return mppReserveFreeList[--mReservedNodeNoUseNum];
     if (mNoUseNodeArray.mLength) return static_cast<Node*>(mNoUseNodeArray.pop());
     void* memory = vxObjectTryAlloc(&Node::DTI, sizeof(Node), 16);
@@ -456,6 +459,8 @@ void cDynamicBVHCollision::collisionTreeFreeNode(Node* node) {
     node->mpChild[0] = nullptr;
     node->mpChild[1] = nullptr;
     if (isReservedNode(node)) {
+        // More free reserved nodes than the reserve holds: one was freed twice.
+        VX_ASSERT(mReservedNodeNoUseNum < mReservedNodeNoUseMax);
         if (mReservedNodeNoUseNum < mReservedNodeNoUseMax) mppReserveFreeList[mReservedNodeNoUseNum++] = node;
         return;
     }
@@ -464,6 +469,7 @@ void cDynamicBVHCollision::collisionTreeFreeNode(Node* node) {
 
 void cDynamicBVHCollision::refitUpward(Node* node) {
     while (node) {
+        VX_ASSERT(!node->isLeaf() && node->mpChild[0]);
         VxAABB box;
         unionInto(box, node->mpChild[0]->mAABB, node->mpChild[1]->mAABB);
         if (sameBox(box, node->mAABB)) return;
@@ -473,6 +479,7 @@ void cDynamicBVHCollision::refitUpward(Node* node) {
 }
 
 bool cDynamicBVHCollision::collisionTreeInsertLeaf(Node* start, Node* leaf) {
+    VX_ASSERT(leaf && leaf->isLeaf() && !leaf->mpParent && leaf != mpRoot);
     if (!mpRoot) {
         mpRoot = leaf;
         leaf->mpParent = nullptr;
@@ -516,12 +523,14 @@ bool cDynamicBVHCollision::collisionTreeInsertLeaf(Node* start, Node* leaf) {
 
 void cDynamicBVHCollision::collisionTreeRemoveLeaf(Node* leaf, bool free) {
     if (leaf != mpRoot && !leaf->mpParent) return;  // not in the tree
+    VX_ASSERT(leaf->isLeaf() && mLeafNum > 0);
     if (mLeafNum) --mLeafNum;
     if (leaf == mpRoot) {
         mpRoot = nullptr;
     } else {
         Node* parent = leaf->mpParent;
         Node* grand = parent->mpParent;
+        VX_ASSERT(parent->mpChild[0] == leaf || parent->mpChild[1] == leaf);
         Node* sibling = parent->mpChild[parent->mpChild[0] == leaf ? 1 : 0];
         if (grand) {
             grand->mpChild[grand->mpChild[1] == parent ? 1 : 0] = sibling;
@@ -682,6 +691,36 @@ void cDynamicBVHCollision::collisionTreeShiftOrigin(const VxVector4& offset) {
         n->mAABB.maxpos.y += offset.y;
         n->mAABB.maxpos.z += offset.z;
     });
+}
+
+bool cDynamicBVHCollision::validate() const {
+    if (mReservedNodeNoUseNum > mReservedNodeNoUseMax) return false;
+    for (u32 i = 0; i < mReservedNodeNoUseNum; ++i) {
+        const Node* n = mppReserveFreeList[i];
+        if (!isReservedNode(n) || n->mpParent || n->mpChild[0] || n->mpChild[1]) return false;
+    }
+    if (!mpRoot) return mLeafNum == 0;
+    if (mpRoot->mpParent) return false;
+    // Depth first with an explicit stack; a tree of n leaves has 2n - 1
+    // nodes, so a longer walk means a cycle.
+    const u64 maxNodes = 2 * static_cast<u64>(mLeafNum);
+    std::vector<const Node*> pending{mpRoot};
+    u64 visited = 0;
+    u32 leaves = 0;
+    while (!pending.empty()) {
+        const Node* n = pending.back();
+        pending.pop_back();
+        if (++visited > maxNodes) return false;
+        if (n->isLeaf()) {
+            ++leaves;
+            continue;
+        }
+        for (const Node* child : n->mpChild) {
+            if (!child || child->mpParent != n || !encloses(n->mAABB, child->mAABB)) return false;
+            pending.push_back(child);
+        }
+    }
+    return leaves == mLeafNum;
 }
 
 void* cDynamicBVHCollision::allocBlock(u32 size, u32 align) { return vxObjectTryAlloc(&DTI, size, align); }

@@ -139,6 +139,14 @@ public:
     void collisionTreeFreeNode(Node* node);
 
     bool isReservedNode(const Node* node) const;
+    // Walks the whole tree: the root has no parent, every internal node has
+    // two children that name it as their parent and lie inside its box,
+    // the leaves add up to the leaf count, and the reserve's free nodes lie
+    // in its block and are bare. A box stored by a move in a mode that
+    // restores nothing may stick out of its parent until the next refit:
+    // check after the tree's own operations. False at the first thing that
+    // does not hold. For debug checks and tests.
+    bool validate() const;
     u32 getLeafNum() const { return mLeafNum; }
     Node* getRoot() const { return mpRoot; }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/VxAssert.h"
 #include "engine/collision/sCollisionHit.h"
 
 namespace sCollision {
@@ -41,6 +42,7 @@ u8* HitListPool::allocateLocked(u32 n) {
         Header& h = mHeaders[cursor];
         if (h.mLength == 0) break;
         const u32 next = cursor + h.mLength;
+        VX_ASSERT(next <= mBlockCount);  // runs tile the blocks and never pass the end
         if (h.mInUse) {
             sequenceStart = -1;
             cursor = next;
@@ -89,6 +91,7 @@ bool HitListPool::grow(SbcInfoList& list, u32 usedBytes, u32 addBytes) {
     if (list.mpEntries < base || list.mpEntries >= base + mRegion.size()) return false;
     const u32 block = static_cast<u32>((list.mpEntries - base) / mBlockSize);
     Header& run = mHeaders[block];
+    VX_ASSERT(run.mInUse && run.mLength > 0);  // a list's entries start an allocated run
     if (run.mFreeBytes >= addBytes) {
         run.mFreeBytes = static_cast<u16>(run.mFreeBytes - addBytes);
         return true;
@@ -140,6 +143,7 @@ void HitListPool::freeLocked(u32 block) {
     if (!run.mInUse) return;
     run.mInUse = 0;
     const u32 next = block + run.mLength;
+    VX_ASSERT(next <= mBlockCount);
     if (next < mBlockCount && mHeaders[next].mLength && !mHeaders[next].mInUse) {
         run.mLength += mHeaders[next].mLength;
         mHeaders[next] = Header{};

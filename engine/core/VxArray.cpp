@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/VxAssert.h"
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxPropertyList.h"
@@ -42,6 +43,7 @@ void VxArray::freeBuffer() {
 
 VxObject* VxArray::push(VxObject* object) {
     if (mLength >= mCapacity) reserve(mCapacity + kGrowth);
+    VX_ASSERT(mpArray && mLength < mCapacity);
     mpArray[mLength++] = object;
     return object;
 }
@@ -56,6 +58,7 @@ void VxArray::reserve(u32 capacity) {
 }
 
 void VxArray::adoptSlots(VxObject** slots, u32 capacity) {
+    VX_ASSERT(slots && capacity >= mLength);
     for (u32 i = 0; i < capacity; ++i) slots[i] = nullptr;
     if (mLength) std::memcpy(slots, mpArray, mLength * sizeof(VxObject*));
     if (mpArray) vxCategoryFree(VxArray::DTI.getCategory(), mpArray);
@@ -83,6 +86,7 @@ void VxArray::remove(VxObject* object) {
 
 void VxArray::resize(u32 length) {
     if (mCapacity < length) reserve(length);
+    VX_ASSERT(mLength <= mCapacity && length <= mCapacity);
     if (mLength < length) {
         for (u32 i = mLength; i < length; ++i) mpArray[i] = nullptr;
         mLength = length;

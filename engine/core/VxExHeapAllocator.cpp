@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/base/VxAssert.h"
 #include "engine/core/VxMemory.h"
 
 VX_DTI_DEFINE(VxExHeapAllocator, VxAllocator, 0);
@@ -211,6 +212,8 @@ void* VxExHeapAllocator::allocate(u32 size, u32 align, u32 tag, u32 aux, bool to
             }
         }
         Block* b = at(header);
+        // The block, its header and its data lie within the free span it was cut from.
+        VX_ASSERT(blockStart >= start && header >= blockStart && data + rounded <= pool + end);
         b->mFreePrev = b->mFreeNext = kNil;
         b->mData = reinterpret_cast<u8*>(data);
         b->mSize = static_cast<u32>(rounded);
@@ -235,7 +238,7 @@ void* VxExHeapAllocator::allocate(u32 size, u32 align, u32 tag, u32 aux, bool to
     return nullptr;
 }
 
-VxExHeapAllocator::Block* VxExHeapAllocator::validate(const void* p) const {
+VxExHeapAllocator::Block* VxExHeapAllocator::liveBlock(const void* p) const {
     uintptr_t u = reinterpret_cast<uintptr_t>(p);
     uintptr_t pool = reinterpret_cast<uintptr_t>(mpPool);
     if (!mpPool || (u & 7) != 0 || u < pool + kHeader || u >= pool + mPoolSize) return nullptr;
@@ -250,7 +253,7 @@ VxExHeapAllocator::Block* VxExHeapAllocator::validate(const void* p) const {
 void VxExHeapAllocator::free(void* p) {
     if (!p) return;
     Guard guard(*this);
-    Block* b = validate(p);
+    Block* b = liveBlock(p);
     if (!b) return;
     HeapRecord& h = *recordOf(b);
     if (b->mUsedPrev != kNil)
@@ -258,6 +261,7 @@ void VxExHeapAllocator::free(void* p) {
     else
         h.mUsedNewest = b->mUsedNext;
     if (b->mUsedNext != kNil) at(b->mUsedNext)->mUsedPrev = b->mUsedPrev;
+    VX_ASSERT(h.mUsedBytes >= b->mSize);
     h.mUsedBytes -= b->mSize;
     if (&h == &mMain) mUsedSize -= b->mSize;
 
@@ -297,11 +301,11 @@ void VxExHeapAllocator::free(void* p) {
 
 u32 VxExHeapAllocator::getSize(const void* p) {
     Guard guard(*this);
-    const Block* b = validate(p);
+    const Block* b = liveBlock(p);
     return b ? b->mSize : 0;
 }
 
-const VxExHeapAllocator::Block* VxExHeapAllocator::getBlock(const void* p) const { return validate(p); }
+const VxExHeapAllocator::Block* VxExHeapAllocator::getBlock(const void* p) const { return liveBlock(p); }
 
 // ---------------------------------------------------------------------------
 // Arenas
@@ -377,4 +381,83 @@ const VxExHeapAllocator::HeapRecord* VxExHeapAllocator::getHeapRecord(u16 arena,
     if (arena == kMainHeap) return &mMain;
     if (arena >= mArenaCount || !mArenas[arena].mpRecords || record >= mArenas[arena].mCount) return nullptr;
     return &mArenas[arena].mpRecords[record];
+}
+
+// ---------------------------------------------------------------------------
+// Consistency
+
+bool VxExHeapAllocator::validate() {
+    Guard guard(*this);
+    if (!mpPool) return true;
+    // One mark per 8-byte step of the pool: 1 a used block's header, 2 a
+    // free block's.
+    std::vector<u8> seen(mPoolSize / 8 + 1, 0);
+    if (!validateHeap(mMain, kMainHeap, 0, 0, seen) || mMain.mUsedBytes != mUsedSize) return false;
+    if (mArenaCount > kMaxArenas) return false;
+    for (u32 a = 0; a < mArenaCount; ++a) {
+        const Arena& arena = mArenas[a];
+        if (!arena.mpRecords) continue;
+        for (u32 r = 0; r < arena.mCount; ++r) {
+            const HeapRecord& h = arena.mpRecords[r];
+            const uintptr_t region = reinterpret_cast<uintptr_t>(h.mpRegion);
+            const uintptr_t pool = reinterpret_cast<uintptr_t>(mpPool);
+            if (region < pool || region >= pool + mPoolSize) return false;
+            if (!validateHeap(h, static_cast<u16>(a), static_cast<u16>(r), static_cast<u32>(region - pool), seen))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool VxExHeapAllocator::validateHeap(const HeapRecord& h, u16 arena, u16 record, u32 heapStart,
+                                     std::vector<u8>& seen) const {
+    if (h.mEnd > mPoolSize || heapStart >= h.mEnd) return false;
+    auto inside = [&](u32 o) { return o != kNil && o >= heapStart && o + kHeader <= h.mEnd && (o & 7) == 0; };
+    const u32 limit = (h.mEnd - heapStart) / kHeader + 1;
+    // Memory order.
+    u32 freeCount = 0, usedCount = 0, steps = 0;
+    u32 prev = kNil;
+    u32 expectStart = heapStart;
+    bool prevFree = false;
+    for (u32 o = h.mFirst; o != kNil; o = at(o)->mNext) {
+        if (!inside(o) || ++steps > limit || seen[o / 8]) return false;
+        const Block* b = at(o);
+        if (b->mPrev != prev || spanStart(b) != expectStart || (b->mState >> 16) != mHeapId) return false;
+        if (b->mData != mpPool + o + kHeader) return false;
+        const u32 end = spanEnd(b, h);
+        if (end > h.mEnd || end < o + kHeader + b->mSize) return false;
+        const bool isFree = (b->mState & STATE_FREE) != 0;
+        if (isFree) {
+            if (prevFree || b->mPad != 0 || b->mSize != end - o - kHeader) return false;
+            ++freeCount;
+        } else {
+            if (b->mArena != arena || b->mRecord != record) return false;
+            ++usedCount;
+        }
+        seen[o / 8] = isFree ? 2 : 1;
+        prevFree = isFree;
+        expectStart = end;
+        prev = o;
+    }
+    if (prev != h.mLast || expectStart != h.mEnd) return false;
+    // The free list: address order, exactly the free blocks.
+    prev = kNil;
+    steps = 0;
+    for (u32 o = h.mFreeFirst; o != kNil; o = at(o)->mFreeNext) {
+        if (!inside(o) || ++steps > freeCount || seen[o / 8] != 2) return false;
+        if (at(o)->mFreePrev != prev || (prev != kNil && prev >= o)) return false;
+        prev = o;
+    }
+    if (prev != h.mFreeLast || steps != freeCount) return false;
+    // The used list: exactly the used blocks.
+    prev = kNil;
+    steps = 0;
+    u64 usedBytes = 0;
+    for (u32 o = h.mUsedNewest; o != kNil; o = at(o)->mUsedNext) {
+        if (!inside(o) || ++steps > usedCount || seen[o / 8] != 1) return false;
+        if (at(o)->mUsedPrev != prev) return false;
+        usedBytes += at(o)->mSize;
+        prev = o;
+    }
+    return steps == usedCount && usedBytes == h.mUsedBytes;
 }

@@ -6,6 +6,8 @@
 // newest first. The 56-byte headers link blocks by 32-bit byte offsets
 // within the pool.
 
+#include <vector>
+
 #include "engine/core/VxAllocator.h"
 
 class VxExHeapAllocator : public VxAllocator {
@@ -90,6 +92,15 @@ public:
     bool releaseArenas();
 
     const Block* getBlock(const void* p) const;
+
+    // Walks every heap (the main heap and each arena's): its blocks in
+    // memory order (linked both ways, spans adjacent from the heap's start
+    // to its end, no two free blocks side by side), its free list (linked
+    // both ways, in address order, exactly the free blocks) and its used
+    // list (linked both ways, exactly the used blocks, their sizes adding
+    // up to the heap's used bytes). False at the first thing that does not
+    // hold. For debug checks and tests.
+    bool validate();
     const HeapRecord* getHeapRecord(u16 arena, u16 record) const;
     u16 getHeapId() const { return mHeapId; }
     u32 getSerial() const { return mSerial; }
@@ -113,7 +124,8 @@ private:
     void makeFreeBlock(HeapRecord& h, u32 start, u32 end, u32 prev, u32 next);
     void linkFreeAfter(HeapRecord& h, Block* b, u32 after);
     void unlinkFree(HeapRecord& h, Block* b);
-    Block* validate(const void* p) const;
+    Block* liveBlock(const void* p) const;
+    bool validateHeap(const HeapRecord& h, u16 arena, u16 record, u32 heapStart, std::vector<u8>& seen) const;
     void releasePool();
 
     u8* mpPool = nullptr;

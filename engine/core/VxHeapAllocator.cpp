@@ -1,7 +1,9 @@
 #include "engine/core/VxHeapAllocator.h"
 
 #include <cstring>
+#include <vector>
 
+#include "engine/base/VxAssert.h"
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxPropertyList.h"
 
@@ -88,6 +90,7 @@ void VxHeapAllocator::file(Block* b) {
     if (b->mFree == 0) return;
     u32 cls = classOf(b->mFree);
     u32 self = offsetOf(b);
+    VX_ASSERT(cls < kClasses && self < mPoolUnits);
     u32 before = nextOf(kSentinel + cls);
     if (cls > 4) {
         while (before < kSentinel && before < self) before = at(before)->mClassNext;
@@ -132,6 +135,9 @@ void* VxHeapAllocator::alloc(u32 size, u32 align, u32, u32) {
         uintptr_t base = reinterpret_cast<uintptr_t>(from) - from->mPad + static_cast<uintptr_t>(from->mUsed) * kUnit;
         uintptr_t u = (base + kHeaderSize + place - 1) & ~(place - 1);
         Block* b = reinterpret_cast<Block*>(u - kHeaderSize);
+        // Block starts are 16-byte steps, so the padding stays below the
+        // alignment and the header and the request fit the units counted.
+        VX_ASSERT(u - kHeaderSize - base < kMaxAlign && u - base + size <= static_cast<u64>(units) * kUnit);
         unfile(from);
         b->mPad = static_cast<u16>(u - kHeaderSize - base);
         b->mUsed = units;
@@ -151,7 +157,7 @@ void* VxHeapAllocator::alloc(u32 size, u32 align, u32, u32) {
     return user;
 }
 
-VxHeapAllocator::Block* VxHeapAllocator::validate(const void* p) const {
+VxHeapAllocator::Block* VxHeapAllocator::liveBlock(const void* p) const {
     uintptr_t u = reinterpret_cast<uintptr_t>(p);
     uintptr_t pool = reinterpret_cast<uintptr_t>(mpPool);
     if (!mpPool || (u & (kUnit - 1)) != 0 || u < pool + 2 * kHeaderSize ||
@@ -169,7 +175,7 @@ VxHeapAllocator::Block* VxHeapAllocator::validate(const void* p) const {
 void VxHeapAllocator::free(void* p) {
     if (!p) return;
     Guard guard(*this);
-    Block* b = validate(p);
+    Block* b = liveBlock(p);
     if (!b) return;
     // The predecessor takes over the block's used and free units.
     Block* prev = at(b->mPrev);
@@ -178,6 +184,7 @@ void VxHeapAllocator::free(void* p) {
     prev->mFree += b->mUsed + b->mFree;
     prev->mNext = b->mNext;
     if (b->mNext != kEnd) at(b->mNext)->mPrev = b->mPrev;
+    VX_ASSERT(mUsedSize >= b->mUsed * kUnit);
     mUsedSize -= b->mUsed * kUnit;
     b->mPrev = b->mNext = kEnd;  // no longer a block
     file(prev);
@@ -185,12 +192,61 @@ void VxHeapAllocator::free(void* p) {
 
 u32 VxHeapAllocator::getSize(const void* p) {
     Guard guard(*this);
-    const Block* b = validate(p);
+    const Block* b = liveBlock(p);
     return b ? b->mUsed * kUnit - b->mSlack : 0;
 }
 
-const VxHeapAllocator::Block* VxHeapAllocator::getBlock(const void* p) const { return validate(p); }
+const VxHeapAllocator::Block* VxHeapAllocator::getBlock(const void* p) const { return liveBlock(p); }
 
 u32 VxHeapAllocator::getCalledNo() const { return mpPool ? at(0)->mCounter : 0; }
 
 u32 VxHeapAllocator::getFirstBlockFree() const { return mpPool ? at(0)->mFree : 0; }
+
+bool VxHeapAllocator::validate() {
+    Guard guard(*this);
+    if (!mpPool) return nextOf(kSentinel) == kSentinel + 1;
+    std::vector<bool> isBlock(mPoolUnits, false);
+    u32 withFree = 0;
+    u64 used = 0;
+    // Memory order: byte offsets of each block's used part.
+    u64 start = 0;
+    u32 prev = kEnd;
+    u32 steps = 0;
+    for (u32 id = 0; id != kEnd; id = at(id)->mNext) {
+        if (id >= mPoolUnits || ++steps > mPoolUnits) return false;
+        const Block* b = at(id);
+        if (b->mPrev != prev || isBlock[id]) return false;
+        if (static_cast<u64>(id) * kUnit != start + b->mPad) return false;
+        if (b->mPad + static_cast<u64>(kHeaderSize) > static_cast<u64>(b->mUsed) * kUnit) return false;
+        isBlock[id] = true;
+        if (b->mFree) ++withFree;
+        if (id != 0) used += static_cast<u64>(b->mUsed) * kUnit;
+        start += (static_cast<u64>(b->mUsed) + b->mFree) * kUnit;
+        prev = id;
+    }
+    if (start != static_cast<u64>(mPoolUnits) * kUnit || used != mUsedSize) return false;
+    // The class chain: sentinel 0, its blocks, sentinel 1, ..., the end.
+    u32 cls = 0;
+    u32 filed = 0;
+    u32 last = kSentinel;  // the previous block of this class (a sentinel: none yet)
+    steps = 0;
+    for (u32 id = kSentinel; id != kEnd;) {
+        if (++steps > mPoolUnits + kClasses + 2) return false;
+        const u32 next = nextOf(id);
+        if (next != kEnd && next < kSentinel && next >= mPoolUnits) return false;
+        if (next > kEnd || prevOf(next) != id) return false;
+        if (next >= kSentinel) {
+            if (next != kSentinel + cls + 1) return false;
+            ++cls;
+            last = kSentinel;
+        } else {
+            const Block* b = at(next);
+            if (!isBlock[next] || b->mFree == 0 || classOf(b->mFree) != cls) return false;
+            if (cls > 4 && last < kSentinel && last > next) return false;
+            last = next;
+            ++filed;
+        }
+        id = next;
+    }
+    return filed == withFree;
+}

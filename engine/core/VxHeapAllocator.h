@@ -57,6 +57,14 @@ public:
     u32 getFirstBlockFree() const;
     const Block* getBlock(const void* p) const;
 
+    // Walks the whole heap: the blocks in memory order (linked both ways,
+    // each starting where its predecessor's units end, the last ending at
+    // the pool's end, the used bytes adding up) and the chain of class
+    // lists (linked both ways, sentinels in order, every block in the class
+    // of its free units and every block with free units filed once). False
+    // at the first thing that does not hold. For debug checks and tests.
+    bool validate();
+
     u32 mRealSize = 0;
     u32 mBreakNo = 0;
 
@@ -76,7 +84,7 @@ private:
     static u32 classOf(u32 freeUnits);
     void file(Block* b);
     void unfile(Block* b);
-    Block* validate(const void* p) const;
+    Block* liveBlock(const void* p) const;
     bool setup(const char* name, u16 type, u32 size, u16 attr, void* memory);
     void releasePool();
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "engine/app/sMain.h"
 #include "engine/app/sSyncPoint.h"
@@ -221,6 +222,36 @@ bool sUnit::unlinkUnit(cUnit* unit) {
     unit->mpNext = nullptr;
     unit->mpPrev = nullptr;
     removeFromGroups(unit);
+    return true;
+}
+
+bool sUnit::validate() {
+    VxSystemLock::Guard hold(getLock());
+    std::unordered_set<const cUnit*> onLines;
+    std::vector<std::unordered_set<const cUnit*>> members(mGroupCount);
+    for (u32 n = 0; n < mGroupCount; ++n) {
+        const VxArray& list = mGroups[n].mUnits;
+        for (u32 i = 0; i < list.getLength(); ++i) {
+            const auto* unit = static_cast<const cUnit*>(list.get(i));
+            if (!unit || !unit->isInGroup(n) || !members[n].insert(unit).second) return false;
+        }
+    }
+    for (u32 line = 0; line < kMaxLines; ++line) {
+        const MoveLine& l = mLines[line];
+        if (line >= mLineCount) {
+            if (l.mpTop || l.mpBottom) return false;
+            continue;
+        }
+        const cUnit* prev = nullptr;
+        for (const cUnit* u = l.mpTop; u; u = u->mpNext) {
+            if (u->mpPrev != prev || u->getMoveLine() != line || !onLines.insert(u).second) return false;
+            for (u32 n = 0; n < mGroupCount; ++n) {
+                if (u->isInGroup(n) && !members[n].count(u)) return false;
+            }
+            prev = u;
+        }
+        if (l.mpBottom != prev) return false;
+    }
     return true;
 }
 

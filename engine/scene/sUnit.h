@@ -179,6 +179,15 @@ public:
     // and clears every link that held one of them.
     void deleteAllUnits();
 
+    // Walks every line and group: each line's units linked both ways from
+    // its head to its tail, each naming that line and on no other; each
+    // group's members once each with the group's bit, and each unit on a
+    // line in the groups its bits name. (applyDefaultGroups alone changes
+    // the bits without the lists; setUnitGroups brings them together.)
+    // False at the first thing that does not hold. For debug checks and
+    // tests.
+    bool validate();
+
     // ---- Draw-command cache of the model units ----
     // Once a frame, between frames: applies a change of the cache switch
     // (off: every model unit's cache is cleared); while it is on, runs the

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/base/VxAssert.h"
 #include "engine/core/VxErrorHandler.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelSeatServices.h"
@@ -38,6 +39,9 @@ u16 lo16(u32 v) { return static_cast<u16>(v); }
 
 cQelDataSatellite::cQelDataSatellite(u32 station, u8* settings, u8* common, u8* word, u8* block)
     : mpSettings(settings), mpCommon(common), mpWord(word), mpBlock(block), mStation(station) {
+    // Stations come from the PC number (1-3), two a PC.
+    VX_ASSERT(station < qelLink::kStationCount);
+    VX_ASSERT(settings && common && word && block);
     init();
 }
 
@@ -133,6 +137,7 @@ void cQelDataSatellite::startCountUp(u32 amount) {
 }
 
 void cQelDataSatellite::reveal(eReveal source) {
+    VX_ASSERT(source < REVEAL_COUNT);
     if (source == REVEAL_COUNTUP) return;
     const u32 amount = mReveal[source];
     mReveal[source] = 0;

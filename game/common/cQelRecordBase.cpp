@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "engine/base/VxAssert.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxStream.h"
 
@@ -38,6 +39,7 @@ void cQelRecordBase::read(VxStream* stream) {
     if (mInWrite > 0 && bytes == mWriteImage) {
         // Our own write, accepted and sent back: the changes it carried
         // are done.
+        VX_ASSERT(mInWrite <= mChanges.size());
         mChanges.erase(mChanges.begin(), mChanges.begin() + static_cast<std::ptrdiff_t>(mInWrite));
         mInWrite = 0;
     }
@@ -54,6 +56,8 @@ std::vector<u8> cQelRecordBase::packed() const {
 }
 
 void cQelRecordBase::rebuild() {
+    // The base is this kind's own packed form or an image read whole.
+    VX_ASSERT(mBase.empty() || mBase.size() == getPackedSize());
     if (mBase.size() == getPackedSize() && !mBase.empty()) unpack(mBase.data());
     for (const Change& c : mChanges) c(*this);
     mStale = false;
@@ -80,9 +84,11 @@ void cQelRecordBase::beginWrite() {
     if (mStale) rebuild();
     mInWrite = static_cast<u32>(mChanges.size());
     mWriteImage = packed();
+    VX_ASSERT(mWriteImage.size() == getPackedSize());
 }
 
 void cQelRecordBase::endWrite(bool accepted) {
+    VX_ASSERT(mInWrite <= mChanges.size());
     if (accepted && !mWriteImage.empty()) {
         // The owner holds what was written: it is the base of what is
         // still due (changes made since), whatever came in meanwhile.
@@ -110,6 +116,7 @@ u32 cQelRecordBase::packDate(s64 time) {
 s64 cQelRecordBase::unpackDate(u32 packed) { return packed == 0 ? 0 : static_cast<s64>(packed) + kDateBase; }
 
 void cQelRecordBase::ringNext(const s64* dates, const u8* sequences, u32 n, u32* index, u8* sequence, s32* newest) {
+    VX_ASSERT(index && sequence && (n == 0 || (dates && sequences)));
     bool wrapped = false;
     for (u32 i = 0; i < n; ++i)
         if (dates[i] > 0 && sequences[i] == 255) wrapped = true;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/VxAssert.h"
 #include "engine/core/VxErrorHandler.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelNetworkSharedMemory.h"
@@ -59,6 +60,7 @@ void cQelRecordGroup::writeRaised(cQelNetworkSharedMemory* node, u32 first, u32 
         }
         if (!memory || !memory->findRecordByKey(s.record->mKey)) continue;
         if (s.event || !s.record->isUpdateRaised()) continue;
+        VX_ASSERT(s.record->getUpdateFlag());  // raised, so the kind has one
         *s.record->getUpdateFlag() = 0;
         s.event = new cQelSharedMemoryEvent();
         s.event->startLockWriteUnlock(s.record);
@@ -97,6 +99,7 @@ cQelRecordBase* cQelRecordGroup::addRingEntry(u32 first, u32 n, s64 now) {
     u8 sequence = 0;
     cQelRecordBase::ringNext(dates, sequences, n, &index, &sequence);
     cQelRecordBase* r = getRecord(first + index);
+    VX_ASSERT(index < n && r && r->getRingDate());  // ringOf saw every record of the ring
     r->applyChange([now, sequence](cQelRecordBase& x) {
         *x.getRingDate() = now;
         *x.getRingSequence() = sequence;

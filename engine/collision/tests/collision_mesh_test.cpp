@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <set>
 
@@ -205,6 +207,7 @@ std::unique_ptr<cBVHCollision> rowTree(u32 count, u32 kind) {
     VxStreamReader reader(&stream, 4096);
     auto tree = std::make_unique<cBVHCollision>();
     EXPECT_TRUE(tree->load(reader, count));
+    EXPECT_TRUE(tree->validate());
     return tree;
 }
 
@@ -287,6 +290,28 @@ TEST(StoredTreeWalkTest, AnEmptySlotOfAFourWideNodeIsNeverReported) {
     EXPECT_EQ(r.mSeen.size(), 2u);
 }
 
+// The loader checks the links, not the boxes: a stored tree whose root
+// gives an inner child a box too small for that child's own boxes loads
+// and is reported by validate.
+TEST(StoredTreeWalkTest, ValidateReportsAChildBoxOutsideItsParent) {
+    std::vector<VxVector4> lo, hi;
+    for (u32 i = 0; i < 10; ++i) {
+        lo.push_back({2.0f * static_cast<float>(i), 0, 0, 0});
+        hi.push_back({2.0f * static_cast<float>(i) + 1, 1, 1, 0});
+    }
+    // Where the root's first child box keeps its maximum x.
+    for (const auto& [kind, maxX] : {std::pair{1u, 64u + 64u}, std::pair{2u, 64u + 16u}}) {
+        std::vector<u8> block = rCollisionWriter::writeTree(lo, hi, kind);
+        const float shrunk = -100.0f;
+        std::memcpy(&block[maxX], &shrunk, 4);
+        VxMemoryStream stream(block.data(), static_cast<u32>(block.size()), VxMemoryStream::FLAG_READ);
+        VxStreamReader reader(&stream, 4096);
+        cBVHCollision tree;
+        ASSERT_TRUE(tree.load(reader, 10)) << kind;
+        EXPECT_FALSE(tree.validate()) << kind;
+    }
+}
+
 TEST(StoredTreeWalkTest, AnAllHitsWalkReportsEveryLeafOnce) {
     for (u32 kind : {1u, 2u}) {
         const auto tree = rowTree(300, kind);
@@ -339,6 +364,7 @@ TEST(OnlineTreeTest, PrimitivesPairInOrderLevelByLevel) {
         cBVHCollision tree;
         buildOnline(tree, boxes);
         ASSERT_EQ(tree.getOnlineNodeCount(), c.nodes) << c.primitives;
+        EXPECT_TRUE(tree.validate()) << c.primitives;
         const cBVHCollision::OnlineNode* n = tree.getOnlineNodes();
         for (u32 k = 0; k < c.flags.size(); ++k)
             EXPECT_EQ(n[k + 1].mFlags, c.flags[k]) << c.primitives << " node " << k;
@@ -357,7 +383,9 @@ TEST(OnlineTreeTest, ARefitChangesOnlyThePathOfTheMovedBox) {
     boxes[4].maxpos.y = 9;  // primitive 4: leaf node 3, its parent node 5, the root node 6 and node 0
     VxAABB all = boxes[0];
     for (const VxAABB& b : boxes) unionAABB(all, all, b);
+    EXPECT_FALSE(tree.validate());  // the moved box sticks out of its leaf node until the refit
     tree.buildOnlineFast(all, boxes.data(), false);
+    EXPECT_TRUE(tree.validate());
     const cBVHCollision::OnlineNode* after = tree.getOnlineNodes();
     for (u32 k = 0; k < 7; ++k) {
         const bool onPath = k == 0 || k == 3 || k == 5 || k == 6;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -135,6 +136,7 @@ TEST_F(DynamicBVHTest, MovesInEachModeTouchWhatTheyShould) {
     // encloses it.
     EXPECT_TRUE(mTree.collisionTreeMove(box(-50, 0, 0, -49, 1, 1), leaf, cDynamicBVHCollision::MOVE_LOCAL));
     EXPECT_EQ(checkTree(mTree, false), "");
+    EXPECT_TRUE(mTree.validate());
     EXPECT_EQ(query(mTree, aabbShape(box(-50, 0, 0, -50, 0, 0))), std::vector<void*>{tag(6)});
 
     // An unknown mode only stores the box.
@@ -165,6 +167,7 @@ TEST_F(DynamicBVHTest, ModeTwoRecyclesExactlyOneNode) {
         EXPECT_EQ(mTree.mNoUseNodeArray.mLength, 0u);  // the one freed parent was taken back
         EXPECT_EQ(allNodes(mTree).size(), nodes);
         EXPECT_EQ(checkTree(mTree, true), "");
+        EXPECT_TRUE(mTree.validate());
     }
     EXPECT_EQ(mNodes->mAllocs, allocs);
     EXPECT_EQ(mNodes->mFrees, frees);
@@ -206,6 +209,45 @@ TEST_F(DynamicBVHTest, NodesComeFromTheReserveThenThePoolThenTheHeap) {
     mTree.collisionTreeInsert(box(20, 0, 0, 21, 1, 1), tag(5));
     EXPECT_EQ(mNodes->mAllocs, allocs + 2);
     EXPECT_EQ(mTree.mLeafNum, 5u);
+    EXPECT_TRUE(mTree.validate());
+}
+
+// Each case breaks one link or figure of a tree of eight leaves with a
+// reserve; validate must report it. The tree is mended before it goes, as
+// its destruction follows the links.
+TEST_F(DynamicBVHTest, ValidateReportsABrokenTree) {
+    ASSERT_TRUE(mTree.collisionTreeReserve(16));
+    std::vector<Node*> handles;
+    for (int i = 0; i < 8; ++i)
+        handles.push_back(mTree.collisionTreeInsert(box(i * 2.0f, 0, 0, i * 2.0f + 1, 1, 1), tag(i)));
+    ASSERT_TRUE(mTree.validate());
+    Node* leaf = handles[3];
+    Node* parent = leaf->mpParent;
+    ASSERT_NE(parent, nullptr);
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt, mend;
+    };
+    const VxAABB parentBox = parent->mAABB;
+    const VxAABB leafBox = leaf->mAABB;
+    Node* const root = mTree.mpRoot;
+    const u32 leaves = mTree.mLeafNum;
+    Node* const freeReserved = mTree.mppReserveFreeList[0];
+    const Case cases[] = {
+        {"child names another parent", [&] { leaf->mpParent = root; }, [&] { leaf->mpParent = parent; }},
+        {"parent box too small", [&] { parent->mAABB.maxpos.x -= 0.5f; }, [&] { parent->mAABB = parentBox; }},
+        {"leaf box outside", [&] { leaf->mAABB.minpos.y = -5; }, [&] { leaf->mAABB = leafBox; }},
+        {"root with a parent", [&] { root->mpParent = parent; }, [&] { root->mpParent = nullptr; }},
+        {"leaf count", [&] { ++mTree.mLeafNum; }, [&] { mTree.mLeafNum = leaves; }},
+        {"free reserved node in use", [&] { mTree.mppReserveFreeList[0] = leaf; },
+         [&] { mTree.mppReserveFreeList[0] = freeReserved; }},
+    };
+    for (const Case& c : cases) {
+        c.breakIt();
+        EXPECT_FALSE(mTree.validate()) << c.name;
+        c.mend();
+        ASSERT_TRUE(mTree.validate()) << c.name;
+    }
 }
 
 TEST_F(DynamicBVHTest, ReserveIsRefusedWhileReservedNodesAreInUse) {

@@ -82,6 +82,7 @@ TEST(VxExHeapAllocatorTest, TopAllocationTakesTheTopOfAFreeBlock) {
     ASSERT_EQ(list.size(), 1u);
     EXPECT_GT(list[0].first, addr(bottom) + 1000 - addr(h.getPool()) - 8);
     EXPECT_EQ(list[0].first + 56 + list[0].second, addr(top) - 56 - addr(h.getPool()));
+    EXPECT_TRUE(h.validate());
     h.free(top);
     h.free(bottom);
     EXPECT_EQ(freeList(h), (std::vector<std::pair<u32, u32>>{{0, kPool - 56}}));
@@ -116,7 +117,9 @@ TEST(VxExHeapAllocatorTest, FreeMergesAndFilesInAddressOrder) {
     ASSERT_EQ(list.size(), 3u);  // blocks 1 and 3 in address order, then the rest
     EXPECT_LT(list[0].first, list[1].first);
     EXPECT_LT(list[1].first, list[2].first);
+    EXPECT_TRUE(h.validate());
     h.free(blocks[2]);  // merges with both neighbours
+    EXPECT_TRUE(h.validate());
     list = freeList(h);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].first + 56 + list[0].second, static_cast<u32>(blocks[4] - 56 - h.getPool()));
@@ -138,6 +141,7 @@ TEST(VxExHeapAllocatorTest, RefusesWhatIsNoLiveBlock) {
     h.free(p + 1);
     h.free(foreign);
     EXPECT_EQ(h.mUsedSize, used);
+    EXPECT_TRUE(h.validate());  // the refused frees broke nothing
     h.free(p);
     h.free(p);
     h.free(q);
@@ -171,6 +175,7 @@ TEST(VxExHeapAllocatorTest, ArenasAreReleasedOnlyWhenEmpty) {
     EXPECT_GE(sub, record->mpRegion);
     EXPECT_LT(sub, record->mpRegion + 4096);
     EXPECT_EQ(record->mUsedBytes, 300u);
+    EXPECT_TRUE(h.validate());
     u32 withArenas = h.mUsedSize;  // sub-heaps do not count in the main statistics
     EXPECT_FALSE(h.isArenaEmpty(0));
     EXPECT_FALSE(h.releaseArena(0));  // not while a sub-heap is current
@@ -192,4 +197,42 @@ TEST(VxExHeapAllocatorTest, ArenasAreReleasedOnlyWhenEmpty) {
     EXPECT_EQ(h.mUsedSize, mainUsed);
     h.free(mainBlock);
     EXPECT_EQ(freeList(h), (std::vector<std::pair<u32, u32>>{{0, kPool - 56}}));
+    EXPECT_TRUE(h.validate());
+}
+
+// Each case breaks one link or figure of a heap with used blocks, a free
+// block between them and a sub-heap; validate must report every one.
+TEST(VxExHeapAllocatorTest, ValidateReportsABrokenHeap) {
+    struct Case {
+        const char* name;
+        void (*breakIt)(Block* a, Block* gap, Block* c, Block* sub);
+    };
+    const Case cases[] = {
+        {"memory link back", [](Block*, Block*, Block* c, Block*) { c->mPrev = kNil; }},
+        {"free link back", [](Block*, Block* gap, Block*, Block*) { gap->mFreePrev = 8; }},
+        {"used link back", [](Block* a, Block*, Block*, Block*) { a->mUsedPrev = kNil - 8; }},
+        {"used list loses a block", [](Block*, Block*, Block* c, Block*) { c->mUsedNext = kNil; }},
+        {"free block size", [](Block*, Block* gap, Block*, Block*) { gap->mSize -= 8; }},
+        {"a used block marked free",
+         [](Block* a, Block*, Block*, Block*) { a->mState |= VxExHeapAllocator::STATE_FREE; }},
+        {"size beyond its span", [](Block* a, Block*, Block*, Block*) { a->mSize += 4096; }},
+        {"sub-heap block's record", [](Block*, Block*, Block*, Block* sub) { sub->mRecord = 1; }},
+    };
+    for (const Case& k : cases) {
+        VxExHeapAllocator h;
+        ASSERT_TRUE(h.initHeap("Broken", 0, kPool, 0));
+        void* a = h.alloc(100, 8);
+        void* gap = h.alloc(300, 8);
+        void* c = h.alloc(100, 8);
+        ASSERT_EQ(h.addArena(1, 2048), 0);
+        ASSERT_TRUE(h.selectHeap(0, 0));
+        void* sub = h.alloc(64, 8);
+        ASSERT_TRUE(h.selectHeap(VxExHeapAllocator::kMainHeap, 0));
+        Block* gapBlock = reinterpret_cast<Block*>(static_cast<u8*>(gap) - 56);
+        h.free(gap);
+        ASSERT_TRUE(h.validate()) << k.name;
+        auto block = [&](void* p) { return const_cast<Block*>(h.getBlock(p)); };
+        k.breakIt(block(a), gapBlock, block(c), block(sub));
+        EXPECT_FALSE(h.validate()) << k.name;
+    }
 }

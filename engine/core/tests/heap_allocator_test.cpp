@@ -42,6 +42,7 @@ TEST(VxHeapAllocatorTest, RequestFiguresAndTheFirstBlock) {
     EXPECT_EQ(bq->mUsed, (10u + 256 + 47) / 16);
     EXPECT_EQ(h.getSize(q), 10u);
     EXPECT_EQ(h.allocTop(16, 16), nullptr);
+    EXPECT_TRUE(h.validate());
     h.free(q);
     h.free(p);
     EXPECT_EQ(h.getFirstBlockFree(), kAllFree);
@@ -59,6 +60,7 @@ TEST(VxHeapAllocatorTest, AdjacentBlocksFreedInEitherOrder) {
         h.free(firstFirst ? b : a);
         EXPECT_EQ(h.getFirstBlockFree(), kAllFree) << firstFirst;
         EXPECT_EQ(h.mUsedSize, 0u);
+        EXPECT_TRUE(h.validate()) << firstFirst;
     }
 }
 
@@ -69,6 +71,7 @@ TEST(VxHeapAllocatorTest, LowestAddressFirstInOrderedClasses) {
     for (void*& p : blocks) p = h.alloc(1000, 16);  // 66 units each: class 6 once freed
     h.free(blocks[3]);
     h.free(blocks[1]);
+    EXPECT_TRUE(h.validate());
     // Blocks 0 and 2 now carry 66 free units each; the lower one is cut first.
     EXPECT_EQ(h.alloc(1000, 16), blocks[1]);
     EXPECT_EQ(h.alloc(1000, 16), blocks[3]);
@@ -76,6 +79,7 @@ TEST(VxHeapAllocatorTest, LowestAddressFirstInOrderedClasses) {
     void* big = h.alloc(2000, 16);
     ASSERT_NE(big, nullptr);
     EXPECT_GT(addr(big), addr(blocks[4]));
+    EXPECT_TRUE(h.validate());
 }
 
 TEST(VxHeapAllocatorTest, ExhaustionAndBadRequests) {
@@ -115,6 +119,7 @@ TEST(VxHeapAllocatorTest, RefusesWhatIsNoLiveBlock) {
     EXPECT_EQ(h.mUsedSize, used - 160);
     EXPECT_EQ(h.getSize(a), 0u);
     EXPECT_EQ(h.getSize(b), 100u);
+    EXPECT_TRUE(h.validate());  // the refused frees broke nothing
     h.free(b);
     EXPECT_EQ(h.getFirstBlockFree(), kAllFree);
 }
@@ -140,4 +145,36 @@ TEST(VxHeapAllocatorTest, CallerMemoryZeroFillAndProperties) {
     EXPECT_TRUE(helper.ownsMemory());
     EXPECT_EQ(helper.alloc(8192 - 32, 16), nullptr);  // 513 units, 510 free
     EXPECT_NE(helper.alloc(8192 - 96, 16), nullptr);  // 509 units
+}
+
+// Each case breaks one link or figure of a heap with three blocks, one of
+// them freed; validate must report every one.
+TEST(VxHeapAllocatorTest, ValidateReportsABrokenHeap) {
+    using Block = VxHeapAllocator::Block;
+    struct Case {
+        const char* name;
+        void (*breakIt)(Block* a, Block* b, Block* c);
+    };
+    const Case cases[] = {
+        {"memory link back", [](Block*, Block* b, Block*) { b->mPrev += 1; }},
+        {"memory link forward", [](Block* a, Block*, Block*) { a->mNext = 0; }},
+        {"used units", [](Block*, Block* b, Block*) { b->mUsed += 1; }},
+        {"free units", [](Block*, Block*, Block* c) { c->mFree -= 1; }},
+        {"padding", [](Block*, Block* b, Block*) { b->mPad = 16; }},
+        {"class link back", [](Block*, Block*, Block* c) { c->mClassPrev = c->mClassNext; }},
+        {"filed twice or not at all", [](Block* a, Block*, Block*) { a->mFree = 1; }},
+    };
+    for (const Case& k : cases) {
+        VxHeapAllocator h;
+        ASSERT_TRUE(h.init("Broken", 0, kPool, 0));
+        void* pa = h.alloc(100, 16);
+        void* pb = h.alloc(200, 16);
+        void* pc = h.alloc(300, 16);
+        void* pd = h.alloc(300, 16);
+        h.free(pd);  // c now carries the pool's free units
+        ASSERT_TRUE(h.validate()) << k.name;
+        auto block = [&](void* p) { return const_cast<Block*>(h.getBlock(p)); };
+        k.breakIt(block(pa), block(pb), block(pc));
+        EXPECT_FALSE(h.validate()) << k.name;
+    }
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/app/sMain.h"
+#include "engine/base/VxAssert.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/Query.h"
@@ -189,6 +190,9 @@ u32 cDraw::header(u32 kind) {
 bool cDraw::tagCommand(const void* record) { return tagCommand(record, getSortKey()); }
 
 bool cDraw::tagCommand(const void* record, u32 key) {
+    // Tags grow from the bottom of the recorder's half, closed sections come
+    // down from its top: the two never cross.
+    VX_ASSERT(mTagNum <= mMaxTag);
     if (!record || !mpTags || mTagNum >= mMaxTag) {
         ++mDroppedNum;
         return false;
@@ -227,6 +231,7 @@ s32 cDraw::endSection() {
     }
     if (mSectionDepth == 0 || mFrames[mSectionDepth - 1].kind != 0) return -1;
     const Frame& s = mFrames[--mSectionDepth];
+    VX_ASSERT(s.firstTag <= mTagNum && mTagNum <= mMaxTag);
     mState = s.state;
     restoreFields(s.fields);
     if (mObjectNum)
@@ -322,6 +327,7 @@ void cDraw::recordQuery(nDraw::Query* query, u32 mark) {
 // ---- Command-cache capture ----
 
 void cDraw::beginCommandCache() {
+    VX_ASSERT(!(mStatus & STATUS_CAPTURE));  // captures do not nest
     mStatus |= STATUS_CAPTURE;
     mState.viewStatus &= ~VIEW_SHADER_FAILED;
     mCaptureFirst = mTagNum;
@@ -329,6 +335,7 @@ void cDraw::beginCommandCache() {
 }
 
 const CommandTag* cDraw::endCommandCache(u32* count) {
+    VX_ASSERT(mStatus & STATUS_CAPTURE);  // paired with beginCommandCache
     const u32 first = mCaptureFirst <= mTagNum ? mCaptureFirst : mTagNum;
     const u32 c = mTagNum - first;
     if (count) *count = c;

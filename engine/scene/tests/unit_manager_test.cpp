@@ -63,6 +63,7 @@ TEST_F(UnitManagerTest, AddedUnitIsTheTailWithItsLineNumber) {
     EXPECT_EQ(b->getPrev(), nullptr);
     EXPECT_FALSE(mUnits.unlinkUnit(a));  // on no line
     EXPECT_FALSE(mUnits.unlinkUnit(nullptr));
+    EXPECT_TRUE(mUnits.validate());
     delete a;
 }
 
@@ -302,6 +303,7 @@ TEST_F(UnitManagerTest, KillsAndUnlinksDuringAPassDoNotCutTheWalkShort) {
     frame();
     EXPECT_EQ(lineUnits(0), std::vector<cUnit*>{d});
     EXPECT_EQ(d->count('M'), 3);
+    EXPECT_TRUE(mUnits.validate());
     delete c;
 }
 
@@ -329,6 +331,7 @@ TEST_F(UnitManagerTest, AVisitThatRemovesTheNextUnitDoesNotEndTheWalk) {
     EXPECT_EQ(lineUnits(1), std::vector<cUnit*>{d});
     EXPECT_EQ(d->count('C'), 1);  // once: on line 1, later in the same pass
     EXPECT_EQ(d->count('B'), 1);
+    EXPECT_TRUE(mUnits.validate());
 }
 
 TEST(UnitDrawTest, DrawPassSelectsByStateSwitchesModesViewsAndLines) {
@@ -455,7 +458,41 @@ TEST_F(UnitManagerTest, UnitsDeletedByOtherCodeLeaveNoLinkOrList) {
     EXPECT_EQ(link.get(), nullptr);
     EXPECT_EQ(lineUnits(0), std::vector<cUnit*>{kept});
     EXPECT_EQ(mUnits.getGroupUnits(20)->getLength(), 1u);
+    EXPECT_TRUE(mUnits.validate());
     frame();
+}
+
+// Group lists that disagree with the units' bits are reported; the lists
+// are mended before the manager goes.
+TEST_F(UnitManagerTest, ValidateReportsGroupListsThatDisagreeWithTheUnits) {
+    ProbeUnit* a = add(0, 1, 1ull << 20);
+    ProbeUnit* b = add(2, 2, 1ull << 21);
+    ASSERT_TRUE(mUnits.validate());
+    VxArray* g20 = mUnits.getGroupUnits(20);
+    VxArray* g21 = mUnits.getGroupUnits(21);
+    const struct {
+        const char* name;
+        VxArray* list;
+        ProbeUnit* unit;
+        bool push;
+    } cases[] = {
+        {"a unit on a line missing from its group", g20, a, false},
+        {"a member without the group's bit", g21, a, true},
+        {"a member listed twice", g21, b, true},
+    };
+    for (const auto& c : cases) {
+        if (c.push)
+            c.list->push(c.unit);
+        else
+            c.list->remove(c.unit);
+        EXPECT_FALSE(mUnits.validate()) << c.name;
+        if (c.push) {
+            c.list->erase(c.list->getLength() - 1);
+        } else {
+            c.list->push(c.unit);
+        }
+        ASSERT_TRUE(mUnits.validate()) << c.name;
+    }
 }
 
 TEST_F(UnitManagerTest, LineAndManagerProperties) {

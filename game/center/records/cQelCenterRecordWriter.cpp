@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/VxAssert.h"
 #include "game/center/flow/cQelSoundCenter.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelRecordCenterMechanics.h"
@@ -235,22 +236,27 @@ struct StationLogAt {
     u32 time, a, b, c, seq;
 };
 StationLogAt rentalAt(u32 s, u32 j) {
+    VX_ASSERT(s < 6 && j < 10);
     return {0x17C8 + 0x50 * s + 8 * j, 0x19A8 + 0x28 * s + 4 * j, 0x1A98 + 0x28 * s + 4 * j, 0x1B88 + 0x28 * s + 4 * j,
             0x1C78 + 10 * s + j};
 }
 StationLogAt creditAt(u32 s, u32 j) {
+    VX_ASSERT(s < 6 && j < 10);
     return {0x1CB8 + 0x50 * s + 8 * j, 0x1E98 + 0x28 * s + 4 * j, 0x1F88 + 0x28 * s + 4 * j, 0x2078 + 0x28 * s + 4 * j,
             0x2168 + 10 * s + j};
 }
 StationLogAt lastGameAt(u32 s, u32 j) {
+    VX_ASSERT(s < 6 && j < 10);
     return {0x21A8 + 0x50 * s + 8 * j, 0x2388 + 200 * s + 20 * j, 0, 0, 0x2838 + 10 * s + j};
 }
 
 // The three data fields of a rental or credit entry.
 u32* dataOf(cQelRecordRental* r, u32 i) {
+    VX_ASSERT(i < 3);
     return i == 0 ? reinterpret_cast<u32*>(&r->mReason) : i == 1 ? &r->mCredits : &r->mMoney;
 }
 u32* dataOf(cQelRecordCredit* r, u32 i) {
+    VX_ASSERT(i < 3);
     return i == 0 ? reinterpret_cast<u32*>(&r->mKind) : i == 1 ? &r->mBefore : &r->mAfter;
 }
 
