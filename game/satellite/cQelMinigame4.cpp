@@ -244,10 +244,10 @@ void cQelMinigame4::update() {
         mLastState = s;
     }
     switch (s) {
-        case STEP_RESET: resetStep(); break;
+        case STEP_GAME_START: resetStep(); break;
         case STEP_BET_TIME: stepBetTime(); break;
-        case STEP_START_WITH_BET:
-        case STEP_START_WITHOUT_BET: stepPlayStart(); break;
+        case STEP_PLAY_WITH_BET:
+        case STEP_PLAY_WITHOUT_BET: stepPlayStart(); break;
         case STEP_POCKET: playRound(true); break;
         case STEP_NEXT_ROUND: stepNextRound(); break;
         case STEP_PLAY_OVER:
@@ -267,10 +267,10 @@ void cQelMinigame4::enterState(s32 s) {
         case STEP_BET_TIME:
             if (mpUI) mpUI->openBetTime(true);
             break;
-        case STEP_START_WITH_BET:
+        case STEP_PLAY_WITH_BET:
             if (notice) notice->closeMarkersExcept(-1);
             break;
-        case STEP_START_WITHOUT_BET: {
+        case STEP_PLAY_WITHOUT_BET: {
             if (mpSound) mpSound->setWithBet(false);
             if (notice) notice->closeMarkersExcept(-1);
             for (s32 t : cQelMinigame4Board::idlePattern(gRandom.next())) {

@@ -15,13 +15,15 @@ public:
     // state number; the premiere game's three balls take consecutive steps.
     enum Step : s32 {
         STEP_NONE = 0,
-        STEP_RESET = 1,
+        STEP_GAME_START = 1,
         STEP_BET_TIME = 2,
-        STEP_START_WITH_BET = 4,
-        STEP_START_WITHOUT_BET = 5,
+        STEP_PLAY_WITH_BET = 4,
+        STEP_PLAY_WITHOUT_BET = 5,
         STEP_BALL = 7,
         STEP_POCKET = 8,
         STEP_NEXT_ROUND = 11,
+        // Posted by no control; a game ends it at once.
+        STEP_END_AT_ONCE = 14,
         STEP_PLAY_OVER = 16,
         STEP_COUNT_WIN = 17,
         STEP_SHOW_WIN = 18,

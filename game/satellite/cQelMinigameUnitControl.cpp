@@ -340,7 +340,7 @@ void cQelMinigameUnitControl::stepBets(s32 phase) {
             break;
         case PLAY_WAIT_START:
             if (phase == 5) {
-                post(mHasBet ? cQelMinigameBase::STEP_START_WITH_BET : cQelMinigameBase::STEP_START_WITHOUT_BET);
+                post(mHasBet ? cQelMinigameBase::STEP_PLAY_WITH_BET : cQelMinigameBase::STEP_PLAY_WITHOUT_BET);
                 mSubState = PLAY_STARTING;
             }
             break;
