@@ -30,7 +30,14 @@ public:
         BALL_COUNTS = 13
     };
     // Prize kinds of the queue.
-    enum Prize : s32 { PRIZE_PBALL = 1, PRIZE_FREE = 2, PRIZE_BOMB = 3, PRIZE_CHALLENGE = 4, PRIZE_NONE = 5 };
+    enum Prize : s32 {
+        PRIZE_MEDALS = 0,
+        PRIZE_PBALL = 1,
+        PRIZE_FREE = 2,
+        PRIZE_BOMB = 3,
+        PRIZE_CHALLENGE = 4,
+        PRIZE_NONE = 5
+    };
     struct Entry {
         s32 mKind = PRIZE_NONE;
         s32 mAmount = 0;
