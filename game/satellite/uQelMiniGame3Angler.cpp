@@ -4,6 +4,7 @@
 #include "engine/model/rMotionList.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/satellite/cQelMinigameBase.h"
 #include "game/satellite/cQelMinigameObject.h"
 #include "game/satellite/uQelMiniGame3Rod.h"
 
@@ -119,17 +120,17 @@ void uQelMiniGame3Angler::closeIcon() {
 
 void uQelMiniGame3Angler::onRequest(s32 request, s32 chosen) {
     switch (request) {
-        case 2:
+        case cQelMinigameBase::STEP_BET_TIME:
             startup();
             mState = S_STANDING;
             break;
-        case 4:
-        case 5:
+        case cQelMinigameBase::STEP_PLAY_WITH_BET:
+        case cQelMinigameBase::STEP_PLAY_WITHOUT_BET:
             mState = S_TURNING;
             mWaitBite = 0;
             mTimer = seconds(static_cast<f32>(mSpot) * 0.25f);
             break;
-        case 8:
+        case cQelMinigameBase::STEP_POCKET:
             mMiss = mGaveUp = 0;
             mAction = 0;
             mWaitBite = 1;
@@ -145,7 +146,7 @@ void uQelMiniGame3Angler::onRequest(s32 request, s32 chosen) {
                 mState = S_REACTION;
             }
             break;
-        case 11:
+        case cQelMinigameBase::STEP_NEXT_ROUND:
             closeIcon();
             mAction = 0;
             mState = S_BACK;
