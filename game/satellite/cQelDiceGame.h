@@ -41,13 +41,6 @@ public:
         STATUS_START = 7,
         STATUS_START_EVENT = 8,
     };
-    enum eRequest : s32 {
-        REQUEST_TURN = 30,
-        REQUEST_FORTRESS = 31,
-        REQUEST_FORTRESS_RESULT = 32,
-        REQUEST_GOAL = 33,
-        REQUEST_START = 34,
-    };
     // The steps of loading, which init() walks until the game is ready.
     enum class LoadState : s32 {
         REQUEST_COMMON = 0,
