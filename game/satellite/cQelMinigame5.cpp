@@ -157,7 +157,7 @@ void cQelMinigame5::stepShuffleKey(s32 state) {
 }
 
 void cQelMinigame5::onRequest(s32 state) {
-    mPlayStep = 0;
+    mPlayStep = PLAY_START;
     switch (state) {
         case STEP_BET_TIME:
             if (mpUI) mpUI->openBetTime(false);
@@ -209,7 +209,7 @@ void cQelMinigame5::stepBetTime() {
 }
 
 bool cQelMinigame5::tryPrepareNext() {
-    if (mPlayStep != 0) return false;
+    if (mPlayStep != PLAY_START) return false;
     if (mpField) mpField->prepareRoll();
     setNextReady();
     return true;
@@ -222,7 +222,7 @@ void cQelMinigame5::stepPlay() {
         return;
     }
     switch (mPlayStep) {
-        case 0:
+        case PLAY_START:
             if (!field->isIdle() || (mpUI && !mpUI->areMarkersIdle())) return;
             if (field->mOutcome != cQelMinigame5Field::OUTCOME_NONE) {
                 resetStep();
@@ -235,28 +235,28 @@ void cQelMinigame5::stepPlay() {
                 return;
             }
             field->startRoll(mResult);
-            mPlayStep = mResult == 4 ? 4 : 1;
+            mPlayStep = mResult == 4 ? PLAY_WAIT_IDLE : PLAY_WALK;
             return;
-        case 1:
+        case PLAY_WALK:
             if (!field->isIdle()) {
                 field->stepWalk();
                 return;
             }
             field->clearCharaEffects();
-            mPlayStep = 2;
+            mPlayStep = PLAY_RESULT;
             [[fallthrough]];
-        case 2:
+        case PLAY_RESULT:
             // A step that is done hands on to the next in the same frame.
             if (mpUI && mpUI->hasGetNotice()) return;
             if (!field->stepResult()) return;
-            mPlayStep = 3;
+            mPlayStep = PLAY_WAIT_COUNT;
             [[fallthrough]];
-        case 3: {
+        case PLAY_WAIT_COUNT: {
             const uQelMinigame5Notice* notice = getNotice();
             if (!notice || notice->isCountClosed()) resetStep();
             return;
         }
-        case 4:
+        case PLAY_WAIT_IDLE:
             if (field->isIdle()) resetStep();
             return;
         default: return;
