@@ -302,27 +302,27 @@ void cQelMinigame2Field::update() {
 void cQelMinigame2Field::stepLineSign() {
     uQelMinigame2Notice* notice = linked<uQelMinigame2Notice>(mNotice);
     switch (mLineSignStep) {
-        case 1:
+        case LINE_SIGN_SPARKLE:
             if (notice) notice->showCounterSparkle();
             mLineSignFrames = 0;
-            mLineSignStep = 2;
+            mLineSignStep = LINE_SIGN_SECOND;
             break;
-        case 2:
+        case LINE_SIGN_SECOND:
             if (++mLineSignFrames < 30) break;
             if (notice) notice->showCounterSparkle2();
             if (mpUI) {
                 mpUI->setLineCount(mLinesToGo != 0 ? mLinesToGo : 1, false);
                 if (mLinesToGo == 0) mpUI->showClearSign(true);
             }
-            mLineSignStep = 3;
+            mLineSignStep = LINE_SIGN_WAIT_SECOND;
             break;
-        case 3:
+        case LINE_SIGN_WAIT_SECOND:
             if (notice && notice->isCounterSparkle2Playing()) break;
             if (notice) {
                 notice->killCounterSparkle();
                 notice->killCounterSparkle2();
             }
-            mLineSignStep = 0;
+            mLineSignStep = LINE_SIGN_NONE;
             break;
         default: break;
     }
@@ -356,7 +356,7 @@ void cQelMinigame2Field::stepState3() {
         mPendingDice += countItemCellsInLines(mCell, lines);
         if (mChance < 1) {
             mLinesToGo = mLinesToGo > mNewLines ? mLinesToGo - mNewLines : 0;
-            if (mLineSignStep == 0) mLineSignStep = 1;
+            if (mLineSignStep == LINE_SIGN_NONE) mLineSignStep = LINE_SIGN_SPARKLE;
         }
         mState = 4;
     } else {
@@ -368,17 +368,17 @@ void cQelMinigame2Field::stepState3() {
 
 void cQelMinigame2Field::stepState5() {
     switch (mSubState) {
-        case 0:
+        case PAY_WAIT_BALL:
             if (!isBallMotionEnd(mLastLineCell)) return;
             mTotalLines += mNewLines;
             if (mpUI) mpUI->setOddsTarget(static_cast<u32>(mTotalLines));
-            mSubState = mChance < 1 ? 1 : 3;
+            mSubState = mChance < 1 ? PAY_WAIT_SIGN : PAY_WIN;
             return;
-        case 1:
-            if (mLineSignStep == 0) mSubState = 2;
+        case PAY_WAIT_SIGN:
+            if (mLineSignStep == LINE_SIGN_NONE) mSubState = PAY_SIGN_DONE;
             return;
-        case 2: mSubState = 3; return;
-        case 3: {
+        case PAY_SIGN_DONE: mSubState = PAY_WIN; return;
+        case PAY_WIN: {
             if (mpUI && mpUI->getOddsPhase() != 0) return;
             if (auto* notice = linked<uQelMinigame2Notice>(mNotice)) notice->closeNumber();
             const s32 win = mpUI ? mpUI->getLineWin(mTotalLines) : 0;
@@ -392,10 +392,10 @@ void cQelMinigame2Field::stepState5() {
             if (mPendingDice != 0) playCommonCue(73);
             mPendingDice = 0;
             clearCard();
-            mSubState = 17;
+            mSubState = PAY_WAIT_NUMBER;
             return;
         }
-        case 17: {
+        case PAY_WAIT_NUMBER: {
             uQelMinigame2Notice* notice = linked<uQelMinigame2Notice>(mNotice);
             if (notice && !notice->isNumberClosed()) return;
             if (notice) notice->killNumber();
@@ -433,14 +433,14 @@ void cQelMinigame2Field::stepState7() {
 void cQelMinigame2Field::stepState11() {
     uQelMinigame2Notice* notice = linked<uQelMinigame2Notice>(mNotice);
     switch (mSubState) {
-        case 0: mSubState = 1; [[fallthrough]];
-        case 1:
+        case CHANCE_BEGIN: mSubState = CHANCE_WAIT_CLEAR; [[fallthrough]];
+        case CHANCE_WAIT_CLEAR:
             if (mClearing) return;
             if (notice) notice->showAllLines();
             mCounter = 0;
-            mSubState = 2;
+            mSubState = CHANCE_SHOW;
             return;
-        case 2:
+        case CHANCE_SHOW:
             if (++mCounter < 17) return;
             if (notice) notice->showChance(3);
             if (mpUI) {
@@ -450,12 +450,12 @@ void cQelMinigame2Field::stepState11() {
             killLink(mBalloon);
             mBalloon = spawnEffect(EFFECT_BALLOON, -1, 1.0f, VxVector4{0.0f, 120.0f, 0.0f, 0.0f});
             setBackground(true);
-            mSubState = 3;
+            mSubState = CHANCE_WAIT_SIGN;
             return;
-        case 3:
+        case CHANCE_WAIT_SIGN:
             // A clear sign that is not there is not waited for.
             if (mpUI && mpUI->hasClearSign() && !mpUI->isClearSignOpen()) return;
-            mSubState = 4;
+            mSubState = CHANCE_DONE;
             [[fallthrough]];
         default:
             if (mpUI) {
@@ -470,11 +470,11 @@ void cQelMinigame2Field::stepState11() {
 }
 
 void cQelMinigame2Field::stepState12() {
-    if (mSubState == 0) {
+    if (mSubState == REFILL_WAIT_CLEAR) {
         if (mClearing) return;
-        mSubState = 1;
+        mSubState = REFILL_PLACE;
     }
-    if (mSubState == 1) {
+    if (mSubState == REFILL_PLACE) {
         if (mNewLines > 0 || isCardFull()) {
             for (s32 i = 0; i < kCells; ++i) resetBall(i);
             placeBalls(mCardOffset);
@@ -483,7 +483,7 @@ void cQelMinigame2Field::stepState12() {
             mChanceGoesOn = 0;
             if (auto* notice = linked<uQelMinigame2Notice>(mNotice)) notice->showChance(mChance);
         }
-        mSubState = 2;
+        mSubState = REFILL_WAIT;
     }
     if (mRefilling) return;
     mState = 0;
@@ -494,18 +494,18 @@ void cQelMinigame2Field::stepState12() {
 
 void cQelMinigame2Field::stepState14() {
     switch (mSubState) {
-        case 0:
+        case ITEMS_WAIT:
             if (!mItemsPending) break;
             mItemsPending = 0;
             mAppearFrames = 30;
-            mSubState = 1;
+            mSubState = ITEMS_APPEAR;
             return;
-        case 1:
+        case ITEMS_APPEAR:
             if (--mAppearFrames > 0) return;
             if (mpUI) mpUI->useDice(mItemCount);
-            mSubState = 2;
+            mSubState = ITEMS_PLACE;
             return;
-        case 2:
+        case ITEMS_PLACE:
             if (mpUI && !mpUI->isDiceChanceIdle()) return;
             for (s32 i = 0; i < kCells; ++i) {
                 if (!mItemCell[i]) continue;
@@ -524,9 +524,9 @@ void cQelMinigame2Field::stepState14() {
             mBlinkFrames = 0;
             if (mpPayout) mpPayout->mDicePlaced += mItemCount;
             playCue(228);
-            mSubState = 3;
+            mSubState = ITEMS_WAIT_BLOCKING;
             [[fallthrough]];
-        case 3:
+        case ITEMS_WAIT_BLOCKING:
             if (mBlocking.get()) return;
             break;
         default: break;
