@@ -1216,7 +1216,7 @@ void cQelMinigame1Field::stepPickup() {
         case PICKUP_WAIT_MOTION:
             if (++mPickupFrame < 7) break;
             playCue(122);
-            requestMotion(2, 0);
+            requestMotion(uQelMinigame1::REQUEST_JUMP, 0);
             mPickupState = PICKUP_TAKE;
             break;
         case PICKUP_TAKE:
@@ -1309,7 +1309,7 @@ void cQelMinigame1Field::stepBonus() {
             break;
         }
         case BONUS_ALL_CLEAR:
-            requestMotion(7, 0);
+            requestMotion(uQelMinigame1::REQUEST_ALL_CLEAR_SCENE, 0);
             if (uQelMinigame1Notice* n = notice()) n->showAllClear();
             mBonusState = BONUS_WAIT_SCENE;
             break;
@@ -1351,7 +1351,7 @@ void cQelMinigame1Field::stepSettlement(f32 dt) {
             if (mpUI && mpUI->isOddsBusy()) break;
             const s32 w = mpUI ? mpUI->getCurrentOdds() : 0;
             if (w > mOddsSeen) {
-                requestMotion(3, 9);
+                requestMotion(uQelMinigame1::REQUEST_NOD, uQelMinigame1::REQUEST_POSE);
                 mOddsWin += w - mOddsSeen;
             }
             mOddsSeen = w;
@@ -1365,7 +1365,7 @@ void cQelMinigame1Field::stepSettlement(f32 dt) {
             if (mpUI && mpUI->hasGetNotice()) break;
             mSettleState = SETTLE_AFTER_CHALLENGE;
             mTurnDone = 1;
-            requestMotion(0, 0);
+            requestMotion(uQelMinigame1::REQUEST_STAND, 0);
             break;
         case SETTLE_AFTER_CHALLENGE:
             if (mChallengeWon) {
@@ -1500,7 +1500,7 @@ void cQelMinigame1Field::stepChallenge(f32 dt) {
             bool empty = true;
             for (s32 i = index(0, kFirstVisibleRow); i < kCells; ++i) empty = empty && !mGrid[i];
             if (!empty || mCollectedCount != 0) break;
-            requestMotion(6, 0);
+            requestMotion(uQelMinigame1::REQUEST_CHALLENGE_SCENE, 0);
             mOverlay = 0;
             if (uQelMinigame1Notice* n = notice()) n->showChallenge(1);
             mChallengeState = CHALLENGE_WON;
@@ -1531,7 +1531,7 @@ void cQelMinigame1Field::stepChallenge(f32 dt) {
         case CHALLENGE_RESTORE:
             if (!isWipeInEnd()) break;
             if (mpUI) mpUI->stopFlameEffect2();
-            requestMotion(8, 0);
+            requestMotion(uQelMinigame1::REQUEST_RETURN, 0);
             if (uQelMinigame1Notice* n = notice()) n->closeChallengeSign();
             restoreField();
             mChallengeActive = 0;
