@@ -84,7 +84,7 @@ void uQelMiniGame3ShadowFint::startup() {
 
 void uQelMiniGame3ShadowFint::move() {
     switch (mState) {
-        case 0: {
+        case STATE_WANDER: {
             const f32 dx = mWanderTarget.x - mPos.x, dz = mWanderTarget.z - mPos.z;
             if (dx * dx + dz * dz <= mArriveDistance) {
                 const f32 theta = static_cast<f32>(gRandom.next() % 360u) * kDegree;
@@ -99,8 +99,8 @@ void uQelMiniGame3ShadowFint::move() {
             }
             break;
         }
-        case 1:
-        case 2: {
+        case STATE_CIRCLE_TWO:
+        case STATE_CIRCLE_THREE: {
             mAngle += 0.75f * mDeltaTime;
             const f32 a = (mAngle - 90.0f) * kDegree;
             mPos.x = mCentre.x + tableSin(a) * 8.0f;
@@ -108,7 +108,7 @@ void uQelMiniGame3ShadowFint::move() {
             setAngleY(mAngle * kDegree);
             break;
         }
-        case 6: {
+        case STATE_DIVE: {
             // A dive along its heading, shrinking to nothing over 10 frames.
             constexpr f32 kPitch = 1.0471976f;
             const f32 yaw = mAngle * kDegree;
@@ -139,7 +139,7 @@ void uQelMiniGame3ShadowFint::move() {
 void uQelMiniGame3ShadowBigFint::startup() {
     uQelMiniGame3ShadowFish::startup();
     mScale = VxVector4{10.0f, 5.0f, 10.0f, 0.0f};
-    if (mState == 4) {
+    if (mState == STATE_GIANT_WAIT) {
         mPos.x = mCentre.x - 25.0f;
         mPos.z = mCentre.z + 100.0f;
         mPos.y = -90.0f - 10.0f * static_cast<f32>(gRandom.next() & 3u);
@@ -157,7 +157,7 @@ void uQelMiniGame3ShadowBigFint::startup() {
 
 void uQelMiniGame3ShadowBigFint::move() {
     switch (mState) {
-        case 4:
+        case STATE_GIANT_WAIT:
             if (mRising) {
                 mPos.y += 0.5f * mDeltaTime;
                 if (mPos.y >= -85.0f) {
@@ -169,7 +169,7 @@ void uQelMiniGame3ShadowBigFint::move() {
                 if (mPos.y <= -130.0f) mRising = 1;
             }
             break;
-        case 5:
+        case STATE_GIANT_TURN:
             mHeading += mHeadingRate * mDeltaTime;
             if (mHeadingRate > 0.0f && mHeading >= mHeadingLimit) {
                 mHeadingRate = -0.1f;
@@ -182,7 +182,7 @@ void uQelMiniGame3ShadowBigFint::move() {
             mPos.z += std::cos(mHeading * kDegree) * mDeltaTime;
             setAngleY(mHeading * kDegree);
             break;
-        case 6: mPos.y = -130.0f; break;
+        case STATE_DIVE: mPos.y = -130.0f; break;
         default: break;
     }
     stepShow();
@@ -190,6 +190,6 @@ void uQelMiniGame3ShadowBigFint::move() {
 }
 
 bool uQelMiniGame3ShadowBigFint::isReady() const {
-    if (mPhase == 2) return mState == 6 && mPos.y <= -130.0f;
+    if (mPhase == 2) return mState == STATE_DIVE && mPos.y <= -130.0f;
     return mPos.x < -900.0f;
 }
