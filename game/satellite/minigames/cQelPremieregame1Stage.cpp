@@ -451,7 +451,7 @@ bool cQelPremieregame1Stage::stepRound() {
         return false;
     }
     if (mRound == 0 && mpUI) {
-        mpUI->showNavi(1, -1);
+        mpUI->showNavi(cQelPremieregame1UI::NAVI_NONE, -1);
         mpUI->showRoundPrize(0, mPrize[0]);
     }
     if (mRound == 0) playSound(4101);
@@ -603,14 +603,14 @@ bool cQelPremieregame1Stage::stepNavi() {
         const s32 r0 = mRoundResult[0], r1 = mRoundResult[1];
         if (mRound == 1) {
             if (r0 == 5)
-                mpUI->showNavi(1, -1);
+                mpUI->showNavi(cQelPremieregame1UI::NAVI_NONE, -1);
             else
-                mpUI->showNavi(0, r0);
+                mpUI->showNavi(cQelPremieregame1UI::NAVI_CHARACTER, r0);
         } else if (mRound == 2) {
             if (r0 == 5 && r1 == 5)
-                mpUI->showNavi(2, -1);
+                mpUI->showNavi(cQelPremieregame1UI::NAVI_NONE_TWICE, -1);
             else
-                mpUI->showNavi(3, r1 == 5 ? r0 : r1);
+                mpUI->showNavi(cQelPremieregame1UI::NAVI_CHARACTER_SECOND, r1 == 5 ? r0 : r1);
         }
     }
     mState = STATE_PAUSE;

@@ -180,12 +180,17 @@ public:
     u32 mRoomCounter = 0;
     // The room the game is in; set by the minigame control.
     u32 mReportedRoom = 0;
+    // A door of the room: the room's door kinds (0 to 3).
+    enum Door : s32 { DOOR_MECHA = 0, DOOR_STOP = 1, DOOR_PASS = 2, DOOR_GOAL = 3 };
     s32 mDoor[4] = {};
 
 protected:
     void readTable(const rQelPayoutMinigame& table) override;
 
 private:
+    // The table's kinds of a room's door; the last two draw by the room's
+    // chances, and any other passes.
+    enum RoomKind : s32 { ROOM_MECHA = 1, ROOM_STOP = 2, ROOM_GOAL = 3, ROOM_STOP_OR_PASS = 4, ROOM_GOAL_OR_PASS = 5 };
     s32 mRoomKind[kRooms][4] = {};
     f32 mRoomChance[kRooms][2] = {};
 };
