@@ -1,3 +1,13 @@
+// The dice board game, in sections:
+//
+//   Registration and the course's areas
+//   What the game creates
+//   Requests of the dice control
+//   The fortress scenes
+//   Loading
+//   The frame: the main step by stage (the course, the next stage, the goal,
+//     the fortress and its result), the requests, the notices
+
 #include "game/satellite/dice/cQelDiceGame.h"
 
 #include <algorithm>
@@ -43,6 +53,8 @@ cQelGameBaseSatellite* createWithContent(const cQelGameBaseSatellite::cCreateArg
 }
 
 }  // namespace
+
+// ---- registration and the course's areas ----
 
 QEL_REGISTER_MODE(cQelGameBaseSatellite::MODE_DICE_GAME, createWithContent(args));
 

@@ -1,3 +1,20 @@
+// The dice board's piece, in sections:
+//
+//   Seams
+//   Course values
+//   Helpers
+//   Snapshot and placement
+//   Unit operations
+//   Idle
+//   Die throw
+//   Walking
+//   Area ends and entries
+//   Event-code steps
+//   Goal
+//   Fortress
+//   Turning
+//   Block hit
+
 #include "game/satellite/dice/uQelDiceMobTobin.h"
 
 #include <algorithm>

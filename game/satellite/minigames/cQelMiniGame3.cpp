@@ -1,3 +1,11 @@
+// Minigame 3, the fishing, in sections:
+//
+//   Creation and what the game asks of others
+//   The scene
+//   The frame and the requests
+//   The play of a roll: the catches, the result, the chances up, the reactions
+//   The next roll
+
 #include "game/satellite/minigames/cQelMiniGame3.h"
 
 #include "engine/core/VxRandom.h"
@@ -68,6 +76,8 @@ bool place(UnitLink& link, cUnit* unit, u32 line, s32 station, s32 unitIndex) {
 VX_DTI_DEFINE(cQelMiniGame3, cQelMinigameBase, VxDTI::ATTR_ABSTRACT);
 
 QEL_REGISTER_MODE(cQelGameBaseSatellite::MODE_MINIGAME_3, cQelMiniGame3::create(args.mStation, args.mIndex));
+
+// ---- creation and what the game asks of others ----
 
 cQelGameBaseSatellite* cQelMiniGame3::create(s32 station, s32 unitIndex) {
     // Without its payout table no win could be settled, without the
@@ -205,6 +215,8 @@ void cQelMiniGame3::showNormalBackground(bool on) {
         }
     }
 }
+
+// ---- the scene ----
 
 void cQelMiniGame3::buildScene() {
     if (auto* data = qelLookUp<rQelMiniGame3>("st\\mini\\mini3\\data")) {
@@ -357,6 +369,8 @@ s32 cQelMiniGame3::categoryOf(s32 kind) {
     if (kind == 7) return CATEGORY_GIANT;
     return CATEGORY_NONE;
 }
+
+// ---- the frame and the requests ----
 
 bool cQelMiniGame3::init() {
     mLastRequest = 0;

@@ -1,3 +1,14 @@
+// The field of minigame 1, in sections:
+//
+//   Set-up and what the field asks of others
+//   Frame
+//   Turn
+//   Refill
+//   Prizes
+//   Settlement
+//   Challenge
+//   Sparkles
+
 #include "game/satellite/minigames/cQelMinigame1Field.h"
 
 #include <algorithm>
@@ -107,6 +118,8 @@ cQelMinigame1Field::~cQelMinigame1Field() {
         l = nullptr;
     }
 }
+
+// ---- set-up and what the field asks of others ----
 
 void cQelMinigame1Field::setLayout(Layout which, rGUI* layout) {
     if (which < 0 || which >= L_COUNT || mpLayouts[which] == layout) return;

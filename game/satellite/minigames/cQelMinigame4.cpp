@@ -1,3 +1,11 @@
+// Minigame 4, the desert pitfall, in sections:
+//
+//   Creation and what the game asks of others
+//   Requests
+//   A roll: the lines and floors, the refill, the jackpot, the verdict
+//   Medals, dice and the boss's son
+//   Camera
+
 #include "game/satellite/minigames/cQelMinigame4.h"
 
 #include "engine/core/VxRandom.h"
@@ -58,6 +66,8 @@ cQelMinigame4::cQelMinigame4(s32 station, s32 unitIndex) : cQelMinigameBase(stat
     for (VxVector4* v : {&mCameraGoal[0], &mCameraGoal[1], &mCameraStart[0], &mCameraStart[1]})
         *v = {0.0f, 0.0f, 0.0f, 0.0f};
 }
+
+// ---- creation and what the game asks of others ----
 
 cQelGameBaseSatellite* cQelMinigame4::create(s32 station, s32 unitIndex) {
     // Without its payout table no win could be settled, without its screens

@@ -1,3 +1,11 @@
+// Minigame 6, the balloons, in sections:
+//
+//   Creation and what the game asks of others
+//   Requests
+//   A roll: the pops, the win and the bonus, the fever
+//   The field
+//   Popping
+
 #include "game/satellite/minigames/cQelMinigame6.h"
 
 #include <math.h>
@@ -51,6 +59,8 @@ bool inBurst(const B* b) { return b->mPos.x >= kBurstLeft && b->mPos.x <= kBurst
 constexpr f32 cQelMinigame6::kStackHeight[3];
 
 cQelMinigame6::cQelMinigame6(s32 station, s32 unitIndex) : cQelMinigameBase(station, unitIndex) {}
+
+// ---- creation and what the game asks of others ----
 
 cQelGameBaseSatellite* cQelMinigame6::create(s32 station, s32 unitIndex) {
     // Without its payout table no win could be settled, without its screens
