@@ -2,11 +2,11 @@
 // The dice board game of one seat: a course of 100 squares in four areas
 // and a goal area, on which the piece moves by dice throws. The dice
 // control creates it when the main game starts, steps its loading until it
-// is ready, then calls its frame, posts requests to it (30 take a turn, 31
-// start the fortress event, 32 show the fortress result, 33 start the goal
-// event, 34 start the start event) and reads its event status. Everything
-// that must survive a restart lives in the seat's data, so a game created
-// again resumes where it stood.
+// is ready, then calls its frame, posts requests to it (take a turn, start
+// the fortress event, show the fortress result, start the goal event, start
+// the start event: cQelDiceGameBase::eRequest) and reads its event status.
+// Everything that must survive a restart lives in the seat's data, so a
+// game created again resumes where it stood.
 //
 // The fortress and goal sequences and the notices between turns are
 // reached through protected operations; until the fortress and goal

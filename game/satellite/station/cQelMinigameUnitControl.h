@@ -2,10 +2,10 @@
 // The control of one of a station's three game units: it creates the unit's
 // minigame (or the premiere game, or the selection) by the unit kind the
 // seat keeps, changes minigames behind a wipe when the kind changes, turns
-// the main game's round phases into the minigame's numbered steps and sets
-// and reads the bits of its flag word. States: 0 load, 1 selection, 2
-// minigame, 3 premiere game. A unit without a built-in minigame follows the
-// phases on its own. Frame thread only.
+// the main game's round phases into the minigame's steps (cQelMinigameBase::
+// Step) and sets and reads the bits of its flag word. States: load,
+// selection, minigame, premiere game. A unit without a built-in minigame
+// follows the phases on its own. Frame thread only.
 
 #include "engine/scene/UnitLink.h"
 #include "game/common/cQelGameControlBase.h"
