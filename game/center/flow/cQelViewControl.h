@@ -6,8 +6,11 @@
 
 #include "engine/core/VxObject.h"
 #include "engine/scene/UnitLink.h"
+#include "game/center/flow/QelCenterNames.h"
 
 class uCamera;
+
+namespace nQelCenter {
 
 class cQelViewControl : public VxObject {
     VX_DTI_DECLARE(cQelViewControl)
@@ -47,3 +50,5 @@ public:
 private:
     UnitLink mCamera;
 };
+
+}  // namespace nQelCenter

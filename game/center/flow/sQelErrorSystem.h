@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "engine/core/cSystem.h"
+#include "game/center/flow/QelCenterNames.h"
 #include "game/common/cQelErrorList.h"
 
 class cQelNetworkSharedMemory;
+
+namespace nQelCenter {
 
 class sQelErrorSystem : public cSystem {
     VX_DTI_DECLARE(sQelErrorSystem)
@@ -151,3 +154,5 @@ private:
     s32 mDialogCode = 0;
     cQelErrorLogFilter mLog{kLogFrames};
 };
+
+}  // namespace nQelCenter

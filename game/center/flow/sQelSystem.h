@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/cSystem.h"
+#include "game/center/flow/QelCenterNames.h"
 #include "game/center/records/cQelCenterRecord.h"
 #include "game/center/roulette/QelDiceMap.h"
 
@@ -25,10 +26,11 @@ class cQelDataCenter;
 class cQelDataCenterListener;
 class cQelGameControlCenter;
 class cQelNetwork2Center;
-class cQelViewControl;
 namespace nQelNetwork {
 class cQelListener;
 }
+
+namespace nQelCenter {
 
 class sQelSystem : public cSystem {
     VX_DTI_DECLARE(sQelSystem)
@@ -174,3 +176,5 @@ private:
     DiceMapSource mDiceMapSource = nullptr;
     RandomSource mRandomSource = nullptr;
 };
+
+}  // namespace nQelCenter

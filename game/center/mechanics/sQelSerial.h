@@ -6,11 +6,14 @@
 // main system's construction; startLinks once at boot. Frame thread only.
 
 #include "engine/core/cSystem.h"
+#include "game/center/flow/QelCenterNames.h"
 
 class cQelCenterRs232cAppCOM1;
 class cQelCenterRs232cAppCOM2;
 class sQelCenterMecha;
 class sQelCenterSerialInterface;
+
+namespace nQelCenter {
 
 class sQelSerial : public cSystem {
     VX_DTI_DECLARE(sQelSerial)
@@ -54,3 +57,5 @@ private:
     bool mOpen[3] = {};
     bool mIdentified[3] = {};
 };
+
+}  // namespace nQelCenter

@@ -7,11 +7,12 @@
 // left (byte 34), balls left (35), bonus stock (36) and the won flag.
 //
 // The staging (stage, boss, wheel overlay, notices, cuts, effects, wipe) is
-// reached through a scene object whose defaults finish every presentation
-// at once: while those units are not built the logic runs and nothing
-// draws. The wheel, the center pocket and the lamps are reached through a
-// device object that forwards to the center's serial interface. Frame
-// thread only.
+// reached through a scene object. A mode given none makes its own when it
+// starts: cQelJpCenterStaging, with the event's units. The scene base's
+// defaults finish every presentation at once, so what the staging leaves
+// out (or a test's scene) lets the logic run without drawing. The wheel,
+// the center pocket and the lamps are reached through a device object that
+// forwards to the center's serial interface. Frame thread only.
 
 #include "game/common/cQelGameBase.h"
 

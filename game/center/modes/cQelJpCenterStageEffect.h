@@ -7,8 +7,7 @@
 //
 // An effect list the resource set does not hold is left out with a
 // message: nothing plays, and the effect counts as gone. The full-screen
-// flash of a chance is not played (the 2D effect unit is not built yet).
-// Frame thread only.
+// flash of a chance is not played. Frame thread only.
 
 #include "engine/core/VxObject.h"
 #include "engine/scene/UnitLink.h"

@@ -7,13 +7,13 @@
 // dropped: it is not settled and does not enter the following premium
 // game. Frame thread only.
 
+#include "game/center/flow/QelCenterNames.h"
 #include "game/common/cQelGameControlBase.h"
 
 class cQelDataCenter;
 class cQelJpCenter;
 class cQelRoulette;
 class cQelSatelliteGameManager;
-class cQelViewControl;
 
 class cQelJpChallengeControlCenter : public cQelGameControlBase {
     VX_DTI_DECLARE(cQelJpChallengeControlCenter)

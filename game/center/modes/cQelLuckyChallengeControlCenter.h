@@ -6,6 +6,7 @@
 // lucky role, taken over from the emergency when the challenge follows it.
 // Frame thread only.
 
+#include "game/center/flow/QelCenterNames.h"
 #include "game/center/flow/cQelCenterVoiceQueue.h"
 #include "game/center/stage/cQelCenterBetClock.h"
 #include "game/common/cQelGameControlBase.h"
@@ -15,7 +16,6 @@ class cQelDataCenter;
 class cQelEmergencyCenter;
 class cQelRoulette;
 class cQelSatelliteGameManager;
-class cQelViewControl;
 
 class cQelLuckyChallengeControlCenter : public cQelGameControlBase {
     VX_DTI_DECLARE(cQelLuckyChallengeControlCenter)

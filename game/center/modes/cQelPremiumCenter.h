@@ -8,10 +8,11 @@
 // close the game.
 //
 // The characters, pockets, prizes and notices are reached through a scene
-// object whose defaults play every action out at once (an action reaches
-// its hit frame in the frame after it starts and is done in the next):
-// while those units are not built the game runs and nothing draws. Frame
-// thread only.
+// object. A mode given none makes its own when it starts and a unit manager
+// exists: cQelPremiumCenterScene, with the game's units. The scene base's
+// defaults play every action out at once (an action reaches its hit frame
+// in the frame after it starts and is done in the next), so without units
+// the game runs and nothing draws. Frame thread only.
 
 #include "game/common/cQelGameBase.h"
 

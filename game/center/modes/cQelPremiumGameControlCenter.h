@@ -3,6 +3,7 @@
 // its mode object and the stations around a twenty-second timer whose
 // shown seconds go to the common block. Frame thread only.
 
+#include "game/center/flow/QelCenterNames.h"
 #include "game/center/stage/cQelCenterBetClock.h"
 #include "game/common/cQelGameControlBase.h"
 
@@ -10,7 +11,6 @@ class cQelDataCenter;
 class cQelPremiumCenter;
 class cQelRoulette;
 class cQelSatelliteGameManager;
-class cQelViewControl;
 
 class cQelPremiumGameControlCenter : public cQelGameControlBase {
     VX_DTI_DECLARE(cQelPremiumGameControlCenter)

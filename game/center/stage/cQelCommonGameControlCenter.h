@@ -13,6 +13,7 @@
 // only.
 
 #include "engine/scene/UnitLink.h"
+#include "game/center/flow/QelCenterNames.h"
 #include "game/center/flow/cQelCenterVoiceLottery.h"
 #include "game/center/stage/cQelCenterBetClock.h"
 #include "game/common/cQelGameControlBase.h"
@@ -23,7 +24,6 @@ class cQelDataCenter;
 class cQelGameBase;
 class cQelRoulette;
 class cQelSatelliteGameManager;
-class cQelViewControl;
 
 class cQelCommonGameControlCenter : public cQelGameControlBase {
     VX_DTI_DECLARE(cQelCommonGameControlCenter)

@@ -12,6 +12,7 @@
 // Frame thread only.
 
 #include "engine/scene/UnitLink.h"
+#include "game/center/flow/QelCenterNames.h"
 #include "game/center/flow/cQelCenterVoiceQueue.h"
 #include "game/common/cQelGameControlBase.h"
 
@@ -20,7 +21,6 @@ class cQelCenterGameServices;
 class cQelDataCenter;
 class cQelRoulette;
 class cQelSatelliteGameManager;
-class cQelViewControl;
 
 class cQelGameControlCenter : public cQelGameControlBase {
     VX_DTI_DECLARE(cQelGameControlCenter)

@@ -5,11 +5,11 @@
 // game's requests 30 to 34. Frame thread only.
 
 #include "game/common/cQelGameControlBase.h"
+#include "game/satellite/flow/QelSatelliteNames.h"
 #include "game/satellite/records/QelSeatSources.h"
 
 class cQelCockpitSatellite;
 class cQelDiceGameBase;
-class cQelViewControl;
 
 class cQelDiceControl : public cQelGameControlBase, public QelSeatSources {
     VX_DTI_DECLARE(cQelDiceControl)

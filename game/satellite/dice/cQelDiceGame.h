@@ -8,10 +8,11 @@
 // Everything that must survive a restart lives in the seat's data, so a
 // game created again resumes where it stood.
 //
-// The fortress and goal sequences and the notices between turns are
-// reached through protected operations; until the fortress and goal
-// timelines exist their defaults make each sequence pass at once. Frame
-// thread only.
+// The fortress and goal sequences (uQelDiceSchTower and its result,
+// uQelDiceSchStage05) and the notices between turns are reached through
+// protected operations. Without a unit manager no scene is made: each step
+// passes at once, and the fortress battle lasts until the boss has
+// appeared. Frame thread only.
 
 #include "game/satellite/dice/cQelDiceGameBase.h"
 #include "game/satellite/dice/uQelDiceMobTobin.h"

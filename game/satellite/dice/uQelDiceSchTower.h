@@ -9,9 +9,10 @@
 // prize of a win. Each drives a second timeline whose frame is the event's
 // clock.
 //
-// The duel screens (pick, decide, info) and the notices are reached through
-// protected operations; until the screens exist their defaults pick lane 0
-// at once and count nothing. Frame thread only.
+// The duel screens (pick, decide, info: uQelDiceGuiTower.h) and the
+// notices are reached through protected operations. Without a unit manager
+// no screen is made, and each step passes at once with lane 0 and no
+// counts. Frame thread only.
 
 #include "engine/gui/uScheduler.h"
 #include "engine/scene/UnitLink.h"

@@ -127,15 +127,14 @@ void cQelSoundSatellite::reset() {
 }
 
 u32 cQelSoundSatellite::seGroup(s32 number) {
-    switch (number) {
-        case 5:
-        case 9:
-        case 24: return 3;
-        case 16: return 4;
-        case 75:
-        case 76: return kGroupFull;
-        default: return 0;
-    }
+    // The sounds that play in a group of their own; all others in group 0.
+    static constexpr struct {
+        s32 number;
+        u32 group;
+    } kGroups[] = {{5, 3}, {9, 3}, {24, 3}, {16, 4}, {75, kGroupFull}, {76, kGroupFull}};
+    for (const auto& g : kGroups)
+        if (g.number == number) return g.group;
+    return 0;
 }
 
 void cQelSoundSatellite::requestSatelliteSe(u32 station, s32 number) {
@@ -208,8 +207,8 @@ void cQelSoundSatellite::loadBossBattle(u32 station) {
 
 void cQelSoundSatellite::loadGameKind(u32 station, s32 kind) {
     const u32 seat = seatOf(station);
-    switch (kind) {
-        case 0:
+    switch (static_cast<eGameKind>(kind)) {
+        case eGameKind::Minigame:
             if (!mCommonLoaded[seat]) {
                 loadCounted(station, SLOT_COMMON_SE, kCommonSe);
                 loadUncounted(station, SLOT_COMMON_VOICE, kCommonVoice);
@@ -217,10 +216,10 @@ void cQelSoundSatellite::loadGameKind(u32 station, s32 kind) {
             }
             loadUncounted(station, SLOT_GAME_VOICE, kMinigameVoice);
             break;
-        case 1: loadCounted(station, SLOT_GAME_SE, kBossBattle); break;
-        case 3: loadCounted(station, SLOT_EXTRA, kLuckyChallenge); break;
-        case 4: loadCounted(station, SLOT_GAME_SE, kJpChance); break;
-        case 5:
+        case eGameKind::BossBattle: loadCounted(station, SLOT_GAME_SE, kBossBattle); break;
+        case eGameKind::LuckyChallenge: loadCounted(station, SLOT_EXTRA, kLuckyChallenge); break;
+        case eGameKind::JpChance: loadCounted(station, SLOT_GAME_SE, kJpChance); break;
+        case eGameKind::JpPremium:
             loadCounted(station, SLOT_GAME_SE, kJpPremium);
             loadUncounted(station, SLOT_GAME_VOICE, kJpPremiumVoice);
             break;

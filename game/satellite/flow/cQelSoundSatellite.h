@@ -75,6 +75,14 @@ class cQelSoundSatellite : public cQelSoundSatelliteBase {
     VX_DTI_DECLARE(cQelSoundSatellite)
 
 public:
+    // The sound sets of a game kind (loadGameKind).
+    enum class eGameKind : s32 {
+        Minigame = 0,
+        BossBattle = 1,
+        LuckyChallenge = 3,
+        JpChance = 4,
+        JpPremium = 5,
+    };
     static constexpr u32 kStations = 6;
 
     cQelSoundSatellite();

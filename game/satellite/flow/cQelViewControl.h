@@ -11,10 +11,13 @@
 
 #include "engine/core/VxObject.h"
 #include "engine/scene/UnitLink.h"
+#include "game/satellite/flow/QelSatelliteNames.h"
 
 class rRenderTargetTexture;
 class uQelViewSubScene;
 class uQelViewDiceScene;
+
+namespace nQelSatellite {
 
 class cQelViewControl : public VxObject {
     VX_DTI_DECLARE(cQelViewControl)
@@ -119,3 +122,5 @@ private:
     UnitLink mCamera[kSeats];
     UnitLink mBar[kSeats];
 };
+
+}  // namespace nQelSatellite

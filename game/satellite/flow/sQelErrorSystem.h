@@ -16,11 +16,14 @@
 
 #include "engine/core/cSystem.h"
 #include "game/common/cQelErrorList.h"
+#include "game/satellite/flow/QelSatelliteNames.h"
 
 class cQelDataCommonSatellite;
 class cQelDataSatellite;
 class cQelGameControlSatellite;
 class cQelNetworkSharedMemory;
+
+namespace nQelSatellite {
 
 class sQelErrorSystem : public cSystem {
     VX_DTI_DECLARE(sQelErrorSystem)
@@ -236,3 +239,5 @@ private:
     cQelGameControlSatellite* mpListenerB = nullptr;
     cPorts* mpPorts = nullptr;
 };
+
+}  // namespace nQelSatellite

@@ -151,7 +151,7 @@ void sQelSystem::createViewAndLink() {
 
 void sQelSystem::start() {
     mActive = true;
-    if (mState == 0) mState = 10;
+    if (mState == eState::Inactive) mState = eState::SetDisplayMode;
 }
 
 // ---- Accessors ----
@@ -209,60 +209,71 @@ void sQelSystem::runSeats() {
 }
 
 void sQelSystem::step() {
+    if (mState < eState::OpenTitle)
+        stepBoot();
+    else if (mState < eState::CreateSeats)
+        stepTitle();
+    else if (mState < eState::Running)
+        stepSeats();
+    else
+        stepRunning();
+}
+
+void sQelSystem::stepBoot() {
     const u32 a = getStationA();
     const u32 b = getStationB();
     switch (mState) {
-        case 10:
+        case eState::SetDisplayMode:
             selectDisplayMode("1280x720");
             setFrameRate(30.0f);
-            mState = 11;
+            mState = eState::SetVolumes;
             break;
-        case 11:
+        case eState::SetVolumes:
             for (u32 station : {a, b}) {
                 for (u32 group = 0; group < 3; ++group) setVolume(station, group, 0.6f, 0.0f, 0.6f);
                 setVolume(station, 3, 0.6f, 0.6f, 0.6f);
                 setVolume(station, 4, 0.6f, 0.6f, 0.6f);
             }
-            mState = 12;
+            mState = eState::LoadSystemArchive;
             break;
-        case 12:
+        case eState::LoadSystemArchive:
             requestArchive("cQelArchiveSystem");
-            mState = 13;
+            mState = eState::WaitSystemArchive;
             break;
-        case 13:
+        case eState::WaitSystemArchive:
             if (!archivesLoaded()) return;
             openBoards();
-            mState = 20;
+            mState = eState::OpenBootScreen;
             break;
-        case 20:
+        case eState::OpenBootScreen:
             if (mpViewControl) mpViewControl->prepare();
             createDisplays(kBootLayout, true);
-            mState = 21;
+            mState = eState::WaitBootScreen;
             break;
-        case 21:
+        case eState::WaitBootScreen:
             if (!displaysOpen()) return;
             if (!isDebuggerAttached()) switchToFullScreen();
             mWait = kBootWait;
-            mState = 22;
+            mState = eState::BootWait;
             break;
-        case 22:
+        case eState::BootWait:
             if (mWait != 0) {
                 --mWait;
                 return;
             }
-            mState = 23;
+            mState = eState::StartMechanics;
             break;
-        case 23:
+        case eState::StartMechanics:
             if (!displaysOpen()) return;
             enableErrors();
             startMechanics();
-            mState = 24;
+            mState = eState::WaitBoard;
             break;
-        case 24:
+        case eState::WaitBoard:
             if (anyBoardError()) {
                 std::strcpy(mBoardVersion, "error");
                 mSecondVersion[0] = 0;
-                mState = 32;
+                mState = eState::CloseBootScreen;
                 return;
             }
             if (!isBoardReady()) return;
@@ -273,9 +284,9 @@ void sQelSystem::step() {
                 mSecondVersion[0] = 0;
             }
             createSeats();
-            mState = 30;
+            mState = eState::StartLink;
             break;
-        case 30: {
+        case eState::StartLink: {
             u8 buttons = 0;
             if (isTestReturnHeld(0)) buttons |= 0x01;
             if (isTestReturnHeld(1)) buttons |= 0x10;
@@ -285,72 +296,88 @@ void sQelSystem::step() {
             mLinkStarted = true;
             delete mpSharedMemoryAccess;
             mpSharedMemoryAccess = new cQelSharedMemoryAccess(getLinkMemory());
-            mState = 31;
+            mState = eState::WaitVersions;
             break;
         }
-        case 31:
+        case eState::WaitVersions:
             if (hasLinkFailed()) {
-                mState = 32;
+                mState = eState::CloseBootScreen;
                 return;
             }
             if (!areVersionsRead()) return;
             for (cQelDataSatellite* data : mpDataSatellite)
                 if (data) data->setLinkFlag(1, true);
             updateRecordGroups();
-            mState = 32;
+            mState = eState::CloseBootScreen;
             break;
-        case 32:
+        case eState::CloseBootScreen:
             closeDisplays();
-            mState = 33;
+            mState = eState::WaitBootScreenClosed;
             break;
-        case 33:
+        case eState::WaitBootScreenClosed:
             if (!displaysClosed()) return;
             killDisplays();
-            mState = 40;
+            mState = eState::OpenTitle;
             break;
-        case 40:
+        default: break;
+    }
+}
+
+void sQelSystem::stepTitle() {
+    const u32 a = getStationA();
+    const u32 b = getStationB();
+    switch (mState) {
+        case eState::OpenTitle:
             createDisplays(kTitleLayout, false);
-            mState = 41;
+            mState = eState::WaitTitleOpen;
             break;
-        case 41:
+        case eState::WaitTitleOpen:
             if (!displaysOpen()) return;
             mWait = kTitleWait;
-            mState = 42;
+            mState = eState::LoadTitleArchives;
             break;
-        case 42:
+        case eState::LoadTitleArchives:
             for (const char* name : kTitleArchives) requestArchive(name);
-            mState = 43;
+            mState = eState::TitleWait;
             break;
-        case 43:
+        case eState::TitleWait:
             if (mWait != 0) --mWait;
             if (mWait != 0) return;
             if (!anyBoardError() && !(getFlags() & kFlagTitleEnd)) return;
-            mState = 44;
+            mState = eState::WaitTitleArchives;
             break;
-        case 44:
+        case eState::WaitTitleArchives:
             if (!archivesLoaded()) return;
             closeDisplays();
-            mState = 45;
+            mState = eState::WaitTitleClosed;
             break;
-        case 45:
+        case eState::WaitTitleClosed:
             if (!displaysClosed()) return;
             killDisplays();
-            mState = 50;
+            mState = eState::StartStations;
             break;
-        case 50:
+        case eState::StartStations:
             enableErrorLink(a);
             enableErrorLink(b);
             loadStationSounds(a);
             loadStationSounds(b);
             if (!anyBoardError()) {
-                mState = 100;
+                mState = eState::CreateSeats;
                 return;
             }
             showErrorScreen(a);
             showErrorScreen(b);
-            mState = 51;
+            mState = eState::BoardErrorShown;
             break;
-        case 100:
+        default: break;
+    }
+}
+
+void sQelSystem::stepSeats() {
+    const u32 a = getStationA();
+    const u32 b = getStationB();
+    switch (mState) {
+        case eState::CreateSeats:
             loadPayoutCommon();
             for (u32 seat = 0; seat < 2; ++seat) {
                 const u32 station = seat == 0 ? a : b;
@@ -365,9 +392,9 @@ void sQelSystem::step() {
                 if (mpCockpit[seat]) mpCockpit[seat]->build();
                 if (mpLink && mpSeatListener[seat]) addStationListener(seat, mpSeatListener[seat]);
             }
-            mState = 101;
+            mState = eState::WaitSeatsReady;
             break;
-        case 101: {
+        case eState::WaitSeatsReady: {
             runSeats();
             bool ready = true;
             for (cQelGameControlSatellite* control : mpGameControl) ready = ready && control && control->isReady();
@@ -387,31 +414,37 @@ void sQelSystem::step() {
             setupClosingSystem(a, b);
             printf("sQelSystem: stations %u and %u running\n", static_cast<unsigned>(a), static_cast<unsigned>(b));
             fflush(stdout);
-            mState = 200;
+            mState = eState::Running;
             break;
         }
-        case 200:
+        default: break;
+    }
+}
+
+void sQelSystem::stepRunning() {
+    switch (mState) {
+        case eState::Running:
             runSeats();
             updateRecordGroups();
             if (getFlags() & kFlagMaintenanceReset) {
                 mGameRunning = false;
-                mState = 300;
+                mState = eState::MaintenanceReset;
             } else if (getFlags() & kFlagClockReset) {
                 mGameRunning = false;
-                mState = 400;
+                mState = eState::ClockReset;
             }
             break;
-        case 300:
-        case 400:
+        case eState::MaintenanceReset:
+        case eState::ClockReset:
             runSeats();
             updateRecordGroups();
             if (getFlags() & kFlagExit) {
                 mExitCountdown = kExitWait;
-                mState = mState + 1;
+                mState = mState == eState::MaintenanceReset ? eState::MaintenanceExit : eState::ClockExit;
             }
             break;
-        case 301:
-        case 401:
+        case eState::MaintenanceExit:
+        case eState::ClockExit:
             if (mExitCountdown != 0) {
                 --mExitCountdown;
                 return;
@@ -419,9 +452,9 @@ void sQelSystem::step() {
             printf("sQelSystem: the center closes the cabinet\n");
             fflush(stdout);
             requestExit();
-            mState = mState + 1;
+            mState = mState == eState::MaintenanceExit ? eState::MaintenanceExited : eState::ClockExited;
             break;
-        default: break;  // 51, 302, 402 and any other state: nothing
+        default: break;
     }
 }
 
@@ -523,7 +556,7 @@ void sQelSystem::releaseStationObjects() {
     delete mpSharedMemoryAccess;
     mpSharedMemoryAccess = nullptr;
     mGameRunning = false;
-    mState = 0;
+    mState = eState::Inactive;
     mLinkStarted = false;
     mActive = false;
     mSeatsReady = false;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/cSystem.h"
+#include "game/satellite/flow/QelSatelliteNames.h"
 
 class cQelArchive;
 class cQelCockpitSatellite;
@@ -22,7 +23,6 @@ class cQelGameControlSatellite;
 class cQelNetwork2Satellite;
 class cQelNetworkSharedMemory;
 class cQelRecordGroup;
-class cQelViewControl;
 class uExtGUIInstantDisp;
 namespace nQelNetwork {
 class cQelListener;
@@ -66,6 +66,8 @@ public:
 private:
     cQelNetworkSharedMemory* mpMemory;
 };
+
+namespace nQelSatellite {
 
 class sQelSystem : public cSystem {
     VX_DTI_DECLARE(sQelSystem)
@@ -131,7 +133,7 @@ public:
     // Stores the DIP switches and gives the seats their stations.
     void assignStations(u16 dip);
 
-    s32 getState() const { return mState; }
+    s32 getState() const { return static_cast<s32>(mState); }
     bool isActive() const { return mActive; }
     bool areSeatsReady() const { return mSeatsReady; }
     bool isGameRunning() const { return mGameRunning; }
@@ -196,7 +198,45 @@ protected:
     virtual void requestExit();
 
 private:
+    // The start-up flow, in order; the numbers are those getState reports.
+    enum class eState : s32 {
+        Inactive = 0,
+        SetDisplayMode = 10,
+        SetVolumes = 11,
+        LoadSystemArchive = 12,
+        WaitSystemArchive = 13,
+        OpenBootScreen = 20,
+        WaitBootScreen = 21,
+        BootWait = 22,
+        StartMechanics = 23,
+        WaitBoard = 24,
+        StartLink = 30,
+        WaitVersions = 31,
+        CloseBootScreen = 32,
+        WaitBootScreenClosed = 33,
+        OpenTitle = 40,
+        WaitTitleOpen = 41,
+        LoadTitleArchives = 42,
+        TitleWait = 43,
+        WaitTitleArchives = 44,
+        WaitTitleClosed = 45,
+        StartStations = 50,
+        BoardErrorShown = 51,
+        CreateSeats = 100,
+        WaitSeatsReady = 101,
+        Running = 200,
+        MaintenanceReset = 300,
+        MaintenanceExit = 301,
+        MaintenanceExited = 302,
+        ClockReset = 400,
+        ClockExit = 401,
+        ClockExited = 402,
+    };
     void step();
+    void stepBoot();
+    void stepTitle();
+    void stepSeats();
+    void stepRunning();
     bool displaysOpen() const;
     bool displaysClosed() const;
     void createDisplays(const char* layout, bool loadNow);
@@ -214,7 +254,7 @@ private:
     cQelSharedMemoryAccess* mpSharedMemoryAccess = nullptr;
     bool mActive = false;
     bool mSeatsReady = false;
-    s32 mState = 0;
+    eState mState = eState::Inactive;
     bool mLinkStarted = false;
     char mBoardVersion[6] = {};
     char mSecondVersion[6] = {};
@@ -235,3 +275,5 @@ private:
     cQelNetwork2Satellite* mpLink = nullptr;
     std::vector<cQelArchive*> mArchiveLists;
 };
+
+}  // namespace nQelSatellite

@@ -5,9 +5,9 @@
 VX_DTI_DEFINE(cQelSatelliteMechaAttendant, VxObject, 0);
 
 void cQelSatelliteMechaAttendant::update(f32, cQelDataSatellite* data) {
-    if (mStep == 0 && mRequest) {
+    if (mStep == eStep::Idle && mRequest) {
         mRequest = false;
         mCredit = data ? data->getCreditRoom() : 0;
-        mStep = 1;
+        mStep = eStep::Called;
     }
 }

@@ -29,12 +29,18 @@ public:
     // The call kind; -1 when no call is in progress.
     s32 getKind() const { return mKind; }
     u32 getCreditToPay() const { return mCredit; }
-    s32 getStep() const { return mStep; }
+    s32 getStep() const { return static_cast<s32>(mStep); }
 
 private:
+    // The call: idle, or the attendant called with the credit room kept;
+    // getStep reports the number.
+    enum class eStep : s32 {
+        Idle = 0,
+        Called = 1,
+    };
     s32 mStation = -1;
     bool mRequest = false;
-    s32 mStep = 0;
+    eStep mStep = eStep::Idle;
     u32 mCredit = 0;
     u32 mReserved[2] = {};
     s32 mKind = KIND_NONE;

@@ -28,7 +28,9 @@ void cQelSatelliteMechaPayout::count(cQelDataSatellite& data) {
     if (!mStarted && mpDriver->getLastHopperReport(s).mState != qelMecha::kReportIdle) mStarted = true;
     // On the error path the hopper may have run and stopped between two
     // reports that came through: a paid count shows that it ran.
-    if (!mStarted && mNewReport && (mState == 7 || mState == 8) && paidOf(*mpDriver, s) > 0) mStarted = true;
+    if (!mStarted && mNewReport && (mState == num(eState::Error) || mState == num(eState::ErrorWaitIdle)) &&
+        paidOf(*mpDriver, s) > 0)
+        mStarted = true;
     if (!mNewReport || !mStarted) return;
     mPaidNew = paidOf(*mpDriver, s);
     const u32 booked = std::min(mPaidNew, mAmount);
@@ -53,39 +55,39 @@ void cQelSatelliteMechaPayout::hopperTest() {
             if (mTestNew > mTestOld) mTestCount += mTestNew - mTestOld;
         }
     };
-    switch (mTestState) {
-        case 0:
+    switch (static_cast<eTest>(mTestState)) {
+        case eTest::Idle:
             if (mHopperTest) {
                 mpDriver->startHopperPayout(s, 0);
                 mTestNew = mTestOld = 0;
                 mTestStarted = false;
-                mTestState = 1;
+                mTestState = num(eTest::Running);
             }
             break;
-        case 1:
+        case eTest::Running:
             countTest();
             if (!mHopperTest) {
                 mpDriver->sendHopperIdle(s, 0);
-                mTestState = 2;
+                mTestState = num(eTest::Stopping);
             } else if (state == qelMecha::kReportEnded) {
                 mpDriver->sendHopperAck(s, 0);
                 mHopperTest = false;
-                mTestState = 3;
+                mTestState = num(eTest::WaitIdle);
             }
             break;
-        case 2:
+        case eTest::Stopping:
             if (mNewReport) {
                 countTest();
                 if (state == qelMecha::kReportEnded) {
                     mpDriver->sendHopperAck(s, 0);
-                    mTestState = 3;
+                    mTestState = num(eTest::WaitIdle);
                 }
             }
             break;
-        case 3:
+        case eTest::WaitIdle:
             if (mNewReport && state == qelMecha::kReportIdle) {
                 mpDriver->sendHopperIdle(s, 0);
-                mTestState = 0;
+                mTestState = num(eTest::Idle);
             }
             break;
         default: break;
@@ -97,31 +99,32 @@ void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCom
     const u32 s = seat();
     mOverLimitAttendant = common.getSettingBit3() != 0;
     const s32 reported = mpDriver->getHopperErrorIo(s);
-    if (mState == 1 && (reported == qelMecha::kHopperRunaway || reported == qelMecha::kHopperSensor)) mState = 7;
+    if (mState == num(eState::Ready) && (reported == qelMecha::kHopperRunaway || reported == qelMecha::kHopperSensor))
+        mState = num(eState::Error);
     mNewReport = mpDriver->takeHopperReport(s);
     const s32 reportState = mpDriver->getLastHopperReport(s).mState;
 
     hopperTest();
-    if (mTestState != 0) return;
+    if (mTestState != num(eTest::Idle)) return;
 
     const s32 amount = static_cast<s32>(mAmount);
-    switch (mState) {
-        case 0:
+    switch (static_cast<eState>(mState)) {
+        case eState::Idle:
             mStatus = STATUS_IDLE;
             if (mNewReport && reportState == qelMecha::kReportEnded) {
-                mState = 20;
+                mState = num(eState::StrayEnd);
             } else if (mMode == 1) {
                 mStatus = STATUS_READY;
-                mState = 1;
+                mState = num(eState::Ready);
             }
             break;
-        case 1: {
+        case eState::Ready: {
             if (mNewReport && reportState == qelMecha::kReportEnded) {
-                mState = 20;
+                mState = num(eState::StrayEnd);
                 break;
             }
             if (mMode == 0) {
-                mState = 0;
+                mState = num(eState::Idle);
                 break;
             }
             const u32 room = data.getCreditRoom();
@@ -146,44 +149,44 @@ void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCom
             mAmount = pending;
             mPaidNew = mPaidOld = 0;
             mStatus = STATUS_PAYING;
-            mState = 2;
+            mState = num(eState::Start);
             break;
         }
-        case 2:
+        case eState::Start:
             mpDriver->startHopperPayout(s, amount);
             mStarted = false;
-            mState = 3;
+            mState = num(eState::Paying);
             break;
-        case 3:
+        case eState::Paying:
             count(data);
-            if (mNewReport && mStarted && mPaidNew >= mAmount) mState = 5;
+            if (mNewReport && mStarted && mPaidNew >= mAmount) mState = num(eState::WaitEnded);
             if (mpDriver->getHopperError(s) != 0) {
                 mRequest = false;
-                mState = 7;
-            } else if (mState == 3 && (mInterrupt || mMode == 0)) {
-                mState = 4;
+                mState = num(eState::Error);
+            } else if (mState == num(eState::Paying) && (mInterrupt || mMode == 0)) {
+                mState = num(eState::Interrupting);
             }
             break;
-        case 4:
+        case eState::Interrupting:
             if (mNewReport && mStarted) {
                 count(data);
                 if (mPaidNew < mAmount) {
                     mpDriver->sendHopperIdle(s, amount);
                     mReservation = false;
                 }
-                mState = 5;
+                mState = num(eState::WaitEnded);
             } else {
                 count(data);
             }
             break;
-        case 5:
+        case eState::WaitEnded:
             count(data);
             if (mNewReport && reportState == qelMecha::kReportEnded) {
                 mpDriver->sendHopperAck(s, amount);
-                mState = 6;
+                mState = num(eState::WaitIdle);
             }
             break;
-        case 6:
+        case eState::WaitIdle:
             count(data);
             if (mNewReport && reportState == qelMecha::kReportIdle) {
                 mpDriver->sendHopperIdle(s, amount);
@@ -194,34 +197,34 @@ void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCom
                 }
                 data.returnPending();
                 mRequest = false;
-                mState = 0;
+                mState = num(eState::Idle);
             }
             break;
-        case 7:
+        case eState::Error:
             // The hopper may still be running (a runaway): the medals it
             // reports up to the amount are booked until it stands still.
             count(data);
             mpDriver->sendHopperAck(s, 0);
-            mState = 8;
+            mState = num(eState::ErrorWaitIdle);
             break;
-        case 8:
+        case eState::ErrorWaitIdle:
             count(data);
             if (mNewReport && reportState == qelMecha::kReportIdle) {
                 mpDriver->sendHopperIdle(s, amount);
                 data.returnPending();
                 mStatus = STATUS_READY;
                 mReservation = false;
-                mState = 0;
+                mState = num(eState::Idle);
             }
             break;
-        case 20:
+        case eState::StrayEnd:
             mpDriver->sendHopperAck(s, 0);
-            mState = 21;
+            mState = num(eState::StrayWaitIdle);
             break;
-        case 21:
+        case eState::StrayWaitIdle:
             if (mNewReport && reportState == qelMecha::kReportIdle) {
                 mpDriver->sendHopperIdle(s, 0);
-                mState = 0;
+                mState = num(eState::Idle);
             }
             break;
         default: break;

@@ -45,6 +45,32 @@ public:
     void registerProperties(VxPropertyList* list) override;
 
 private:
+    template <class E>
+    static constexpr u32 num(E e) {
+        return static_cast<u32>(e);
+    }
+    // The hopper test, run from the test mode.
+    enum class eTest : u32 {
+        Idle = 0,
+        Running = 1,
+        Stopping = 2,
+        WaitIdle = 3,
+    };
+    // The payout through the hopper; the stray states answer an end report
+    // that no payout asked for. The numbers are the ones the debug page shows.
+    enum class eState : u32 {
+        Idle = 0,
+        Ready = 1,
+        Start = 2,
+        Paying = 3,
+        Interrupting = 4,
+        WaitEnded = 5,
+        WaitIdle = 6,
+        Error = 7,
+        ErrorWaitIdle = 8,
+        StrayEnd = 20,
+        StrayWaitIdle = 21,
+    };
     u32 seat() const { return static_cast<u32>(mStation) & 1; }
     void count(cQelDataSatellite& data);
     void hopperTest();

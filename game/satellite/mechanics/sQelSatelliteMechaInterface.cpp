@@ -96,27 +96,27 @@ void sQelSatelliteMechaInterface::step(f32 deltaFrames, f32 fps) {
     if (!mpDriver) return;
     const f32 seconds = fps > 0.0f ? deltaFrames / fps : 0.0f;
     switch (mConnection) {
-        case 0:
-            if (mStartRequest) mConnection = 1;
+        case eConnection::Idle:
+            if (mStartRequest) mConnection = eConnection::WaitBoard;
             break;
-        case 1:
+        case eConnection::WaitBoard:
             mWaitTimer += deltaFrames;
-            if (mWaitTimer >= kBoardWaitFrames) mConnection = 4;
+            if (mWaitTimer >= kBoardWaitFrames) mConnection = eConnection::Silent;
             if (mpDriver->isDipRead()) {
                 std::snprintf(mBoardVersion, sizeof mBoardVersion, "%s", mpDriver->getVersionText().c_str());
                 std::printf("mechanics board: version %s, DIP switches %04X\n", mBoardVersion,
                             mpDriver->getDipSwitches());
                 std::fflush(stdout);
-                mConnection = 2;
+                mConnection = eConnection::BoardFound;
             }
             break;
-        case 2:
+        case eConnection::BoardFound:
             mpDriver->update(seconds);
             for (u32 s = 0; s < 2; ++s) mState[s] = static_cast<u16>(mpDriver->getSwitchWord(s) ^ kButtonBits);
             mBoardReady = true;
-            if (mInitialised) mConnection = 3;
+            if (mInitialised) mConnection = eConnection::Running;
             break;
-        case 3:
+        case eConnection::Running:
             mpDriver->update(seconds);
             for (u32 s = 0; s < 2; ++s) {
                 mpSw[s]->update();
@@ -128,31 +128,31 @@ void sQelSatelliteMechaInterface::step(f32 deltaFrames, f32 fps) {
             for (u32 s = 0; s < 2; ++s)
                 if (mpData[s]) updateSeat(s, seconds);
             break;
-        case 4:
+        case eConnection::Silent:
             if (++mRetries >= kSilentRetries) {
-                mConnection = 6;
+                mConnection = eConnection::ComError;
             } else {
                 mpDriver->close();
                 mWaitTimer = 0.0f;
-                mConnection = 5;
+                mConnection = eConnection::ReopenPause;
             }
             break;
-        case 5:
+        case eConnection::ReopenPause:
             mWaitTimer += deltaFrames;
             if (mWaitTimer >= kReopenPauseFrames) {
                 mpDriver->reopen();
                 mWaitTimer = 0.0f;
-                mConnection = 1;
+                mConnection = eConnection::WaitBoard;
             }
             break;
-        case 6:
+        case eConnection::ComError:
             // Both seats show the communication error; the port keeps being
             // reopened at the same pace, so a board that comes late is found.
             mpDriver->setComError(0, true);
             mpDriver->setComError(1, true);
             mpDriver->close();
             mWaitTimer = 0.0f;
-            mConnection = 5;
+            mConnection = eConnection::ReopenPause;
             break;
         default: break;
     }
@@ -290,13 +290,11 @@ bool sQelSatelliteMechaInterface::isTestReturnHeld(u32 seat) const {
 }
 
 s32 sQelSatelliteMechaInterface::getHopperErrorNumber(u32 seat) const {
-    switch (mpDriver ? mpDriver->getHopperError(seat) : 0) {
-        case 1: return 5;
-        case 2: return 3;
-        case 3: return 4;
-        case 4: return 2;
-        default: return 0;
-    }
+    // By the board's hopper error code (none, jam, runaway, overpaid,
+    // sensor): the row in the game error table.
+    static constexpr s32 kRows[] = {0, 5, 3, 4, 2};
+    const s32 code = mpDriver ? mpDriver->getHopperError(seat) : 0;
+    return code >= 0 && code < static_cast<s32>(sizeof kRows / sizeof kRows[0]) ? kRows[code] : 0;
 }
 
 s32 sQelSatelliteMechaInterface::getCoinErrorNumber(u32 seat) const {

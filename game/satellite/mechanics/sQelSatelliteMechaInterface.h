@@ -71,7 +71,7 @@ public:
     bool isBoardReady() const { return mBoardReady; }
     bool isInitialised() const { return mInitialised; }
     bool isEnabled() const { return mEnabled; }
-    s32 getConnectionState() const { return mConnection; }
+    s32 getConnectionState() const { return static_cast<s32>(mConnection); }
     u32 getRetryCount() const { return mRetries; }
     const char* getBoardVersion() const { return mBoardVersion; }
     u16 getDipSwitches() const;
@@ -146,6 +146,17 @@ public:
     void registerProperties(VxPropertyList* list) override;
 
 private:
+    // The board connection: found, running, and the reopening of a silent port;
+    // getConnectionState reports the number.
+    enum class eConnection : s32 {
+        Idle = 0,
+        WaitBoard = 1,
+        BoardFound = 2,
+        Running = 3,
+        Silent = 4,
+        ReopenPause = 5,
+        ComError = 6,
+    };
     struct Control {
         bool mGameEnabled = true;
         bool mGameBlock = false;
@@ -167,7 +178,7 @@ private:
     bool mBoardReady = false;
     bool mInitialised = false;
     bool mEnabled = false;
-    s32 mConnection = 0;
+    eConnection mConnection = eConnection::Idle;
     u16 mReserved = 0;
     f32 mWaitTimer = 0.0f;
     u32 mRetries = 0;

@@ -4,8 +4,11 @@
 // each frame; the lamp board joins it with its own work. Frame thread only.
 
 #include "engine/core/cSystem.h"
+#include "game/satellite/flow/QelSatelliteNames.h"
 
 class sQelSatelliteMechaInterface;
+
+namespace nQelSatellite {
 
 class sQelSerial : public cSystem {
     VX_DTI_DECLARE(sQelSerial)
@@ -27,3 +30,5 @@ private:
     static sQelSerial* sInstance;
     sQelSatelliteMechaInterface* mpMecha = nullptr;
 };
+
+}  // namespace nQelSatellite

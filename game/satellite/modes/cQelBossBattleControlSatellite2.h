@@ -4,9 +4,9 @@
 // steps it. Frame thread only.
 
 #include "game/common/cQelGameControlBase.h"
+#include "game/satellite/flow/QelSatelliteNames.h"
 
 class cQelGameBaseSatellite;
-class cQelViewControl;
 
 class cQelBossBattleControlSatellite2 : public cQelGameControlBase {
     VX_DTI_DECLARE(cQelBossBattleControlSatellite2)

@@ -78,21 +78,21 @@ void cQelBossBattleSatellite2::update() {
         onRequestChange(request);
         mLastRequest = request;
     }
-    switch (request) {
-        case 35: runIntro(); break;
-        case 36:
+    switch (static_cast<eStep>(request)) {
+        case eStep::Intro: runIntro(); break;
+        case eStep::RoundStart:
             if (mpScreen && mpScreen->arePortraitsOpen()) resetStep();
             break;
-        case 37:
+        case eStep::WaitScreen:
             if (screenAlive()) resetStep();
             break;
-        case 38: runBall(); break;
-        case 40:
+        case eStep::Ball: runBall(); break;
+        case eStep::NextBall:
             if (bossDefeated() || (mpScreen && mpScreen->arePortraitsOpen())) resetStep();
             break;
-        case 45: resetStep(); break;
-        case 47: runResult(); break;
-        case 48:
+        case eStep::EndOfPlay: resetStep(); break;
+        case eStep::Result: runResult(); break;
+        case eStep::CloseResult:
             if (mpScreen && mpScreen->areResultScreensGone()) resetStep();
             break;
         default: break;
@@ -101,27 +101,27 @@ void cQelBossBattleSatellite2::update() {
 }
 
 void cQelBossBattleSatellite2::onRequestChange(s32 request) {
-    mSubState = -1;
-    switch (request) {
-        case 35: mSubState = 1; break;
-        case 36:
+    mSubState = eSub::None;
+    switch (static_cast<eStep>(request)) {
+        case eStep::Intro: mSubState = eSub::IntroTitle; break;
+        case eStep::RoundStart:
             if (mpScreen) mpScreen->showRoundStart();
             break;
-        case 38: mSubState = bossDefeated() ? 11 : 0; break;
-        case 40:
+        case eStep::Ball: mSubState = bossDefeated() ? eSub::Done : eSub::BallWaitPocket; break;
+        case eStep::NextBall:
             if (!bossDefeated() && mpScreen) mpScreen->refreshPerTypeDisplays();
             break;
-        case 45: settlePayout(); break;
-        case 47:
+        case eStep::EndOfPlay: settlePayout(); break;
+        case eStep::Result:
             if (bossDefeated()) {
-                mSubState = 11;
+                mSubState = eSub::Done;
             } else {
                 if (mpScreen) mpScreen->showResultBase();
                 mResultCounter = 0;
-                mSubState = 0;
+                mSubState = eSub::ResultBase;
             }
             break;
-        case 48:
+        case eStep::CloseResult:
             if (mpScreen) mpScreen->closeResultScreens();
             break;
         default: break;
@@ -130,33 +130,33 @@ void cQelBossBattleSatellite2::onRequestChange(s32 request) {
 
 void cQelBossBattleSatellite2::runIntro() {
     switch (mSubState) {
-        case 1:
+        case eSub::IntroTitle:
             if (mpScreen) mpScreen->showTitleCall();
             mFrameCounter = 0;
-            mSubState = 2;
+            mSubState = eSub::IntroTitleHold;
             break;
-        case 2:
+        case eSub::IntroTitleHold:
             if (++mFrameCounter >= kIntroTitleFrames) {
                 if (mpScreen) mpScreen->closeTitleCall();
-                mSubState = 3;
+                mSubState = eSub::IntroTitleGone;
             }
             break;
-        case 3:
+        case eSub::IntroTitleGone:
             if (!mpScreen || mpScreen->isTitleCallGone()) {
                 if (mpView) mpView->requestMode1(static_cast<u32>(mStation));
-                mSubState = 4;
+                mSubState = eSub::IntroWaitView;
             }
             break;
-        case 4:
+        case eSub::IntroWaitView:
             if (!mpView || mpView->isMode1(static_cast<u32>(mStation))) {
                 if (mpScreen) mpScreen->showBattleScreen();
-                mSubState = 5;
+                mSubState = eSub::IntroWaitScreen;
             }
             break;
-        case 5:
+        case eSub::IntroWaitScreen:
             if (screenAlive()) {
                 resetStep();
-                mSubState = 11;
+                mSubState = eSub::Done;
             }
             break;
         default: break;
@@ -165,26 +165,26 @@ void cQelBossBattleSatellite2::runIntro() {
 
 void cQelBossBattleSatellite2::runBall() {
     bool settled = false;
-    if (mSubState != 0 && mpScreen) settled = mpScreen->updateGauge();
+    if (mSubState != eSub::BallWaitPocket && mpScreen) settled = mpScreen->updateGauge();
     switch (mSubState) {
-        case 0: mFrameCounter = 0; break;
-        case 1:
+        case eSub::BallWaitPocket: mFrameCounter = 0; break;
+        case eSub::BallAttack:
             if (!screenAlive()) break;
             if (mAttackType == 4) {
                 mpScreen->closePerTypeDisplays();
                 mDefeated = 0;
-                mSubState = 6;
+                mSubState = eSub::BallShowBossResult;
             } else {
-                mSubState = 2;
+                mSubState = eSub::BallGauge;
             }
             break;
-        case 2:
-            if (settled) mSubState = 3;
+        case eSub::BallGauge:
+            if (settled) mSubState = eSub::BallJudge;
             break;
-        case 3: {
+        case eSub::BallJudge: {
             const cQelDataSatellite* s = seat();
             if (s && s->getCenterStateFlagA() != 0) {
-                mSubState = 11;
+                mSubState = eSub::Done;
             } else if (bossDefeated()) {
                 if (mpScreen) {
                     mpScreen->closePerTypeDisplays();
@@ -194,80 +194,80 @@ void cQelBossBattleSatellite2::runBall() {
                 }
                 mDefeated = 1;
                 mFrameCounter = 0;
-                mSubState = 6;
+                mSubState = eSub::BallShowBossResult;
             }
             break;
         }
-        case 6:
+        case eSub::BallShowBossResult:
             if (!mpScreen || mpScreen->arePerTypeDisplaysGone()) {
                 if (mpScreen) mpScreen->showBossResult(mDefeated != 0);
                 mFrameCounter = 0;
-                mSubState = 7;
+                mSubState = eSub::BallBossResultHold;
             }
             break;
-        case 7:
+        case eSub::BallBossResultHold:
             if (++mFrameCounter >= 60) {
                 if (mpScreen) mpScreen->closeBossResult();
-                mSubState = 8;
+                mSubState = eSub::BallBossResultGone;
             }
             break;
-        case 8:
+        case eSub::BallBossResultGone:
             if (!mpScreen || mpScreen->isBossResultGone()) {
                 if (mDefeated) {
                     if (mpScreen) mpScreen->launchJackpotIcon();
-                    mSubState = 4;
+                    mSubState = eSub::BallJackpotIcon;
                 } else {
-                    mSubState = 11;
+                    mSubState = eSub::Done;
                 }
             }
             break;
-        case 4:
+        case eSub::BallJackpotIcon:
             if (!mpScreen || mpScreen->isJackpotIconGone()) {
                 if (mpPayout) {
                     ++mpPayout->mCounter[kJackpotChanceCounter];
                     mpPayout->mJackpot = true;
                 }
-                mSubState = 11;
+                mSubState = eSub::Done;
             }
             break;
-        case 11: resetStep(); break;
+        case eSub::Done: resetStep(); break;
         default: break;
     }
 }
 
 void cQelBossBattleSatellite2::runResult() {
     switch (mSubState) {
-        case 0:
+        case eSub::ResultBase:
             if (mpScreen && mpScreen->isResultBaseOpen() && ++mResultCounter >= 15) {
                 mpScreen->showResultPoint();
                 mResultCounter = 0;
-                mSubState = 2;
+                mSubState = eSub::ResultPoint;
             }
             break;
-        case 2:
+        case eSub::ResultPoint:
             if (++mResultCounter >= 15) {
                 if (mpScreen) mpScreen->showResultWin();
                 mResultCounter = 0;
-                mSubState = 3;
+                mSubState = eSub::ResultWin;
             }
             break;
-        case 3:
+        case eSub::ResultWin:
             if (++mResultCounter >= 25) {
                 if (mpScreen) mpScreen->showResultTotal();
-                mSubState = 4;
+                mSubState = eSub::ResultValues;
             }
             break;
-        case 4:
+        case eSub::ResultValues:
             if (!mpScreen || mpScreen->areResultValuesOpen()) {
                 if (cQelDataSatellite* s = seat()) s->revealBossBattleWin();
                 mResultCounter = 120;
-                mSubState = 5;
+                mSubState = eSub::ResultHold;
             }
             break;
-        case 5:
-            if (--mResultCounter <= 0) mSubState = 11;
+        case eSub::ResultHold:
+            if (--mResultCounter <= 0) mSubState = eSub::Done;
             break;
-        case 11: resetStep(); break;
+        case eSub::Done: resetStep(); break;
         default: break;
     }
 }
@@ -276,7 +276,7 @@ void cQelBossBattleSatellite2::setAttack(s32 type) {
     if (type == -1) return;
     mAttackType = type;
     if (bossDefeated()) return;
-    mSubState = 1;
+    mSubState = eSub::BallAttack;
     if (mpScreen) {
         mpScreen->closePerTypeDisplays();
         mpScreen->setExpectedHits(type);

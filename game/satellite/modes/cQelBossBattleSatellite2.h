@@ -9,13 +9,13 @@
 // seat data and writes nothing to the link. Frame thread only.
 
 #include "engine/scene/UnitLink.h"
+#include "game/satellite/flow/QelSatelliteNames.h"
 #include "game/satellite/station/cQelGameBaseSatellite.h"
 
 class cQelBossBattleSatelliteUI2;
 class cQelDataSatellite;
 class cQelPayoutBossBattle;
 class cQelSoundSatellite;
-class cQelViewControl;
 
 class cQelBossBattleSatellite2 : public cQelGameBaseSatellite {
     VX_DTI_DECLARE(cQelBossBattleSatellite2)
@@ -38,7 +38,7 @@ public:
     // The ball's pocket as the controls hand it to a mode: an attack here.
     void setResultPocket(s32 pocket) override { setAttack(pocket); }
 
-    s32 getSubState() const { return mSubState; }
+    s32 getSubState() const { return static_cast<s32>(mSubState); }
     s32 getAttackType() const { return mAttackType; }
     bool isDefeated() const { return mDefeated != 0; }
     cQelPayoutBossBattle* getPayout() const { return mpPayout; }
@@ -54,6 +54,41 @@ protected:
     virtual cQelPayoutBossBattle* createPayout();
 
 private:
+    // The steps the main game posts.
+    enum class eStep : s32 {
+        Intro = 35,
+        RoundStart = 36,
+        WaitScreen = 37,
+        Ball = 38,
+        NextBall = 40,
+        EndOfPlay = 45,
+        Result = 47,
+        CloseResult = 48,
+    };
+    // What the intro, the ball and the result each do, frame by frame (the
+    // three share the numbers; Done answers the step).
+    enum class eSub : s32 {
+        None = -1,
+        BallWaitPocket = 0,
+        ResultBase = 0,
+        IntroTitle = 1,
+        BallAttack = 1,
+        IntroTitleHold = 2,
+        BallGauge = 2,
+        ResultPoint = 2,
+        IntroTitleGone = 3,
+        BallJudge = 3,
+        ResultWin = 3,
+        IntroWaitView = 4,
+        BallJackpotIcon = 4,
+        ResultValues = 4,
+        IntroWaitScreen = 5,
+        ResultHold = 5,
+        BallShowBossResult = 6,
+        BallBossResultHold = 7,
+        BallBossResultGone = 8,
+        Done = 11,
+    };
     void onRequestChange(s32 request);
     void runIntro();
     void runBall();
@@ -64,7 +99,7 @@ private:
 
     u32 mFlags = 0;
     cQelViewControl* mpView;
-    s32 mSubState = -1;
+    eSub mSubState = eSub::None;
     s32 mLastRequest = 0;
     s32 mAttackType = -1;
     s32 mResultCounter = 0;

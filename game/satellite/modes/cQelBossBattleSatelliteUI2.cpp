@@ -63,12 +63,13 @@ void cQelBossBattleSatelliteUI2::jingle(s32 n) {
 
 u32 cQelBossBattleSatelliteUI2::countOfType(const cQelDataSatellite* s, s32 type) {
     if (!s) return 0;
-    switch (type) {
-        case 0: return s->getCenterCount1();
-        case 1: return s->getCenterCount0();
-        case 2: return s->getCenterCount2();
-        case 3: return s->getCenterCount3();
-        case 5: return s->getCenterCount0() + s->getCenterCount1() + s->getCenterCount2() + s->getCenterCount3();
+    switch (static_cast<eAttack>(type)) {
+        case eAttack::Tobin: return s->getCenterCount1();
+        case eAttack::Garvo: return s->getCenterCount0();
+        case eAttack::Selka: return s->getCenterCount2();
+        case eAttack::Rumbo: return s->getCenterCount3();
+        case eAttack::Chance:
+            return s->getCenterCount0() + s->getCenterCount1() + s->getCenterCount2() + s->getCenterCount3();
         default: return 0;
     }
 }

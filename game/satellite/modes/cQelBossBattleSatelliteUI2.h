@@ -21,6 +21,15 @@ class cQelBossBattleSatelliteUI2 : public VxObject {
     VX_DTI_DECLARE(cQelBossBattleSatelliteUI2)
 
 public:
+    // The attack types: the pocket the ball fell in (Chance: all four attack).
+    enum class eAttack : s32 {
+        Tobin = 0,
+        Garvo = 1,
+        Selka = 2,
+        Rumbo = 3,
+        Drask = 4,
+        Chance = 5,
+    };
     static constexpr u32 kLayouts = 21;
     static constexpr u32 kMoveLine = 13;
     // Gauge word fields.

@@ -104,7 +104,7 @@ void cQelDraskBet::resume() {
 }
 
 void cQelDraskBet::clearFields() {
-    mSubState = 0;
+    mSubState = eSub::OpenCounter;
     mPaused = false;
     mTouchOn = false;
     mFrame = 0;
@@ -128,17 +128,16 @@ void cQelDraskBet::restart() {
 u32 cQelDraskBet::betTotal() const { return mpSeat ? mpSeat->getStockCountC() : 0; }
 
 s32 cQelDraskBet::getButtonPicture(u32 unit) {
-    switch (unit) {
-        case 10: return 10021;
-        case 20: return 10022;
-        case 50: return 10023;
-        case 100: return 10024;
-        case 200: return 10025;
-        case 300: return 10026;
-        case 400: return 10027;
-        case 500: return 10028;
-        default: return 10020;
-    }
+    // The bet units the seat offers and their pictures; any other unit shows
+    // the plain button.
+    static constexpr struct {
+        u32 unit;
+        s32 picture;
+    } kPictures[] = {{10, 10021},  {20, 10022},  {50, 10023},  {100, 10024},
+                     {200, 10025}, {300, 10026}, {400, 10027}, {500, 10028}};
+    for (const auto& p : kPictures)
+        if (p.unit == unit) return p.picture;
+    return 10020;
 }
 
 void cQelDraskBet::refreshUnit() {
@@ -195,7 +194,7 @@ bool cQelDraskBet::awaits(s32 step) {
 }
 
 void cQelDraskBet::countPocket() {
-    if (mState == 8 && mLastStep != 8) {
+    if (mState == kStepPocket && mLastStep != kStepPocket) {
         ++mBalls;
         if (mpPayout) {
             ++mpPayout->mCounterA;
@@ -208,20 +207,31 @@ void cQelDraskBet::countPocket() {
 void cQelDraskBet::update() {
     if (mPaused) return;
     countPocket();
+    if (mSubState <= eSub::CloseBets)
+        updateBetting();
+    else if (mSubState <= eSub::Lost)
+        updateMisses();
+    else if (mSubState <= eSub::LateWinSettle)
+        updateWin();
+    else
+        updateEnd();
+}
+
+void cQelDraskBet::updateBetting() {
     switch (mSubState) {
-        case 0: {
+        case eSub::OpenCounter: {
             auto* c = new uExtGUICounter();
             if (qelAttachStationUnit(mCounter, mStation, kCounter, c)) {
                 c->setNumberParts("setnum", "insnum_1", "insnum_2", "insnum_3", "insnum_4");
                 c->open();
             }
-            mSubState = 1;
+            mSubState = eSub::WaitBetTime;
             break;
         }
-        case 1:
-            if (awaits(2)) mSubState = 2;
+        case eSub::WaitBetTime:
+            if (awaits(kStepBetTime)) mSubState = eSub::OpenButton;
             break;
-        case 2: {
+        case eSub::OpenButton: {
             if (uExtGUIInstantDisp* d = qelDisplayOf(mCounter); d && !d->isOpen()) break;
             mBetUnit = ~0u;  // the picture is set below in any case
             refreshUnit();
@@ -238,10 +248,10 @@ void cQelDraskBet::update() {
             setPlate(10020);
             setTouchArea(true);
             mTouchOn = true;
-            mSubState = 3;
+            mSubState = eSub::Betting;
             break;
         }
-        case 3: {
+        case eSub::Betting: {
             uExtGUIButton* b = buttonOf(mButton);
             const bool idle = !b || b->getPhase() != uExtGUIButton::PHASE_PRESSED;
             if (mBetPossible && isButtonTouched()) {
@@ -264,11 +274,11 @@ void cQelDraskBet::update() {
                 setTouchArea(false);
                 mTouchOn = false;
                 mFrame = 0;
-                mSubState = 4;
+                mSubState = eSub::CloseBets;
             }
             break;
         }
-        case 4: {
+        case eSub::CloseBets: {
             uExtGUIButton* b = buttonOf(mButton);
             if (b && b->getPhase() == uExtGUIButton::PHASE_PRESSED) break;
             qelKillUnit(mButton);
@@ -276,27 +286,33 @@ void cQelDraskBet::update() {
             if (betTotal() != 0) {
                 setPlate(10021);
                 resetStep();
-                mSubState = 5;
+                mSubState = eSub::WaitFirstBalls;
             } else {
                 setPlate(10025);
-                mSubState = 19;
+                mSubState = eSub::NoBet;
             }
             break;
         }
-        case 5:
-            if (!awaits(8)) break;
+        default: break;
+    }
+}
+
+void cQelDraskBet::updateMisses() {
+    switch (mSubState) {
+        case eSub::WaitFirstBalls:
+            if (!awaits(kStepPocket)) break;
             if (mPocket == 4 && mBalls >= 1) {
-                mSubState = 10;
+                mSubState = eSub::EarlyWin;
             } else if (mBalls > 2) {
                 qelShowStationScreen(mMiss, mStation, kMiss);
                 setPlate(10022);
                 mFrame = 0;
-                mSubState = 6;
+                mSubState = eSub::ShowFirstMiss;
             } else {
                 resetStep();
             }
             break;
-        case 6:
+        case eSub::ShowFirstMiss:
             if (mFrame < kMissFrames) {
                 if (++mFrame == kMissFrames) close(mMiss);
                 break;
@@ -305,22 +321,22 @@ void cQelDraskBet::update() {
             qelKillUnit(mMiss);
             setPlate(10023);
             resetStep();
-            mSubState = 7;
+            mSubState = eSub::WaitFourthBall;
             break;
-        case 7:
-            if (!awaits(8)) break;
+        case eSub::WaitFourthBall:
+            if (!awaits(kStepPocket)) break;
             if (mBalls < 4) {
                 resetStep();
             } else if (mPocket == 4) {
-                mSubState = 14;
+                mSubState = eSub::LateWin;
             } else {
                 qelShowStationScreen(mMiss, mStation, kMiss);
                 setPlate(10024);
                 mFrame = 0;
-                mSubState = 8;
+                mSubState = eSub::ShowFourthMiss;
             }
             break;
-        case 8:
+        case eSub::ShowFourthMiss:
             if (mFrame < kMissFrames) {
                 if (++mFrame == kMissFrames) close(mMiss);
                 break;
@@ -328,33 +344,39 @@ void cQelDraskBet::update() {
             if (!closed(mMiss)) break;
             qelKillUnit(mMiss);
             qelShowStationScreen(mLose, mStation, kLose);
-            mSubState = 9;
+            mSubState = eSub::Lost;
             break;
-        case 9:
+        case eSub::Lost:
             resetStep();
-            mSubState = 19;
+            mSubState = eSub::NoBet;
             break;
-        case 10:
-        case 14: {
-            const bool early = mSubState == 10;
+        default: break;
+    }
+}
+
+void cQelDraskBet::updateWin() {
+    switch (mSubState) {
+        case eSub::EarlyWin:
+        case eSub::LateWin: {
+            const bool early = mSubState == eSub::EarlyWin;
             const s32 rate = mpPayout ? mpPayout->mValue[early ? 0 : 1] : (early ? 10 : 5);
             mWin = static_cast<u32>(rate > 0 ? rate : 0) * betTotal();
             showWin(mWin);
             setPlate(early ? 10022 : 10024);
             playSe(98);
-            mSubState = early ? 11 : 15;
+            mSubState = early ? eSub::ShowEarlyWin : eSub::ShowLateWin;
             break;
         }
-        case 11:
-        case 15:
-            if (!awaits(8)) break;
+        case eSub::ShowEarlyWin:
+        case eSub::ShowLateWin:
+            if (!awaits(kStepPocket)) break;
             if (uExtGUIInstantDisp* d = qelDisplayOf(mWinDisplay); d && !d->isOpen()) break;
             resetStep();
-            ++mSubState;
+            mSubState = mSubState == eSub::ShowEarlyWin ? eSub::EarlyWinEndOfPlay : eSub::LateWinEndOfPlay;
             break;
-        case 12:
-        case 16:
-            if (!awaits(16)) break;
+        case eSub::EarlyWinEndOfPlay:
+        case eSub::LateWinEndOfPlay:
+            if (!awaits(kStepEndOfPlay)) break;
             if (mpPayout) {
                 mpPayout->mBaseWin = mWin;
                 mpPayout->mFinalWin = mWin;
@@ -362,39 +384,45 @@ void cQelDraskBet::update() {
                 mpPayout->end();
             }
             resetStep();
-            ++mSubState;
+            mSubState = mSubState == eSub::EarlyWinEndOfPlay ? eSub::EarlyWinSettle : eSub::LateWinSettle;
             break;
-        case 13:
-        case 17:
-            if (!awaits(19)) break;
+        case eSub::EarlyWinSettle:
+        case eSub::LateWinSettle:
+            if (!awaits(kStepSettle)) break;
             hideAll();
-            mSubState = 18;
+            mSubState = eSub::WinClosing;
             break;
-        case 19: mSubState = 20; break;
-        case 20:
-            if (!awaits(16)) break;
+        default: break;
+    }
+}
+
+void cQelDraskBet::updateEnd() {
+    switch (mSubState) {
+        case eSub::NoBet: mSubState = eSub::WaitEndOfPlay; break;
+        case eSub::WaitEndOfPlay:
+            if (!awaits(kStepEndOfPlay)) break;
             if (mpPayout) {
                 mpPayout->step();
                 mpPayout->end();
             }
-            mSubState = 21;
+            mSubState = eSub::LoseSettle;
             break;
-        case 21:
-            if (!awaits(19)) break;
+        case eSub::LoseSettle:
+            if (!awaits(kStepSettle)) break;
             close(mLose);
             if (!closed(mLose)) break;
             qelKillUnit(mLose);
             hideAll();
-            mSubState = 22;
+            mSubState = eSub::LoseClosing;
             break;
-        case 18:
-        case 22:
+        case eSub::WinClosing:
+        case eSub::LoseClosing:
             if (!allClosed()) break;
             for (UnitLink* l : {&mWinDisplay, &mMiss, &mLose, &mNotice}) qelKillUnit(*l);
             resetStep();
-            mSubState = 23;
+            mSubState = eSub::Done;
             break;
-        case 23: mSubState = 24; break;
+        case eSub::Done: mSubState = eSub::Finished; break;
         default:
             if (mState != 0) resetStep();
             break;

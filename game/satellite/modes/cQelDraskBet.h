@@ -17,6 +17,14 @@ class cQelDraskBet : public cQelGameBaseSatellite, public QelSeatSources {
 
 public:
     static constexpr u32 kMissFrames = 60;
+    // The steps the main game posts.
+    static constexpr s32 kStepBetTime = 2;
+    static constexpr s32 kStepRoundWithBet = 4;
+    static constexpr s32 kStepRoundWithoutBet = 5;
+    static constexpr s32 kStepPocket = 8;
+    static constexpr s32 kStepNextBall = 11;
+    static constexpr s32 kStepEndOfPlay = 16;
+    static constexpr s32 kStepSettle = 19;
 
     cQelDraskBet() : cQelDraskBet(0) {}
     explicit cQelDraskBet(s32 station);
@@ -34,7 +42,7 @@ public:
     void setPocket(s32 pocket) { mPocket = pocket; }
     void nextBall() { mPocket = -1; }
 
-    s32 getSubState() const { return mSubState; }
+    s32 getSubState() const { return static_cast<s32>(mSubState); }
     u32 getBallsCounted() const { return mBalls; }
     u32 getWin() const { return mWin; }
     u32 getBetUnit() const { return mBetUnit; }
@@ -54,6 +62,38 @@ protected:
     virtual void playSe(s32 number);
 
 private:
+    // What the bet does, in order; getSubState reports the number.
+    enum class eSub : s32 {
+        OpenCounter = 0,
+        WaitBetTime = 1,
+        OpenButton = 2,
+        Betting = 3,
+        CloseBets = 4,
+        WaitFirstBalls = 5,
+        ShowFirstMiss = 6,
+        WaitFourthBall = 7,
+        ShowFourthMiss = 8,
+        Lost = 9,
+        EarlyWin = 10,
+        ShowEarlyWin = 11,
+        EarlyWinEndOfPlay = 12,
+        EarlyWinSettle = 13,
+        LateWin = 14,
+        ShowLateWin = 15,
+        LateWinEndOfPlay = 16,
+        LateWinSettle = 17,
+        WinClosing = 18,
+        NoBet = 19,
+        WaitEndOfPlay = 20,
+        LoseSettle = 21,
+        LoseClosing = 22,
+        Done = 23,
+        Finished = 24,
+    };
+    void updateBetting();
+    void updateMisses();
+    void updateWin();
+    void updateEnd();
     void countPocket();
     // Answers any step other than the awaited one; true when it is the step.
     bool awaits(s32 step);
@@ -66,7 +106,7 @@ private:
     u32 betTotal() const;
     void clearFields();
 
-    s32 mSubState = 0;
+    eSub mSubState = eSub::OpenCounter;
     bool mPaused = false;
     bool mTouchOn = false;
     u32 mFrame = 0;

@@ -111,19 +111,19 @@ void cQelEmergencySatellite::end() {
 void cQelEmergencySatellite::update() {
     if (mSuspended) return;
     if (mAttacksActive) handleAttackButton();
-    switch (getState()) {
-        case 64:
-        case 66: resetStep(); break;
-        case 65: runIntro(); break;
-        case 67: runStartCountdown(); break;
-        case 68:
+    switch (static_cast<eStep>(getState())) {
+        case eStep::Prepare:
+        case eStep::Wait: resetStep(); break;
+        case eStep::Intro: runIntro(); break;
+        case eStep::StartCountdown: runStartCountdown(); break;
+        case eStep::Attack:
             if (!mAttacksActive) {
                 mAttacksActive = 1;
                 resetStep();
             }
             break;
-        case 69: runEnd(); break;
-        case 70: runResult(); break;
+        case eStep::End: runEnd(); break;
+        case eStep::Result: runResult(); break;
         default: break;
     }
 }
@@ -145,7 +145,7 @@ void cQelEmergencySatellite::handleAttackButton() {
 
 void cQelEmergencySatellite::runIntro() {
     switch (mIntroSub) {
-        case 0: {
+        case eIntro::ShowCall: {
             if (auto* dim = cQelSeatUnits::show<uExtGUIInstantDisp>(mDim, "st\\cmn\\sceneeff\\gui\\dim", 7000,
                                                                     kScreenLayer, kMoveLine, groupMask(), layerBits()))
                 dim->open();
@@ -161,13 +161,13 @@ void cQelEmergencySatellite::runIntro() {
                 call->setPlay(1);
             }
             setTouchAreas(true);
-            mIntroSub = 10;
+            mIntroSub = eIntro::WaitDim;
             break;
         }
-        case 10:
-            if (cQelSeatUnits::isOpen(mDim)) mIntroSub = 11;
+        case eIntro::WaitDim:
+            if (cQelSeatUnits::isOpen(mDim)) mIntroSub = eIntro::ShowWindow;
             break;
-        case 11: {
+        case eIntro::ShowWindow: {
             auto* call = dynamic_cast<uGUI*>(cQelSeatUnits::get(mCall));
             if (call && call->isPlaying()) break;
             cQelSeatUnits::kill(mCall);
@@ -191,10 +191,10 @@ void cQelEmergencySatellite::runIntro() {
                 button->open();
                 button->setEnable(false);
             }
-            mIntroSub = kDone;
+            mIntroSub = eIntro::Done;
             break;
         }
-        case kDone: resetStep(); break;
+        case eIntro::Done: resetStep(); break;
         default: break;
     }
 }
@@ -204,7 +204,7 @@ void cQelEmergencySatellite::runStartCountdown() {
     const u32 c = s ? s->getCenterStateByteA() : 0;
     auto* counter = cQelSeatUnits::as<uExtGUICounter>(mCountdown);
     switch (mCountdownSub) {
-        case 0:
+        case eCountdown::ShowCounter:
             counter =
                 cQelSeatUnits::show<uExtGUICounterPlus>(mCountdown, "st\\cmn\\gui\\startend_cnt", 9600, kScreenLayer,
                                                         kMoveLine, groupMask(), layerBits(), nullptr);
@@ -219,27 +219,27 @@ void cQelEmergencySatellite::runStartCountdown() {
             if (cUnit* timer = createTimer()) {
                 if (cQelSeatUnits::add(timer, kMoveLine, groupMask(), layerBits())) mTimer.set(timer);
             }
-            mCountdownSub = 1;
+            mCountdownSub = eCountdown::OpenTimer;
             break;
-        case 1:
+        case eCountdown::OpenTimer:
             if (!counter || counter->isOpen()) {
                 openTimer(cQelSeatUnits::get(mTimer));
-                mCountdownSub = 10;
+                mCountdownSub = eCountdown::Three;
             }
             break;
-        case 10:
+        case eCountdown::Three:
             if (c < 3) {
                 if (counter) counter->setValue(2);
-                mCountdownSub = 20;
+                mCountdownSub = eCountdown::Two;
             }
             break;
-        case 20:
+        case eCountdown::Two:
             if (c < 2) {
                 if (counter) counter->setValue(1);
-                mCountdownSub = 30;
+                mCountdownSub = eCountdown::One;
             }
             break;
-        case 30:
+        case eCountdown::One:
             if (c == 0) {
                 cQelSeatUnits::kill(mCountdown);
                 cQelSeatUnits::kill(mStartNotice);
@@ -248,42 +248,42 @@ void cQelEmergencySatellite::runStartCountdown() {
                 notice->setSize(4);
                 notice->setPriority(9600);
                 if (cQelSeatUnits::add(notice, kMoveLine, groupMask(), layerBits())) mStartNotice.set(notice);
-                mCountdownSub = 40;
+                mCountdownSub = eCountdown::WaitStartNotice;
             }
             break;
-        case 40:
-            if (!cQelSeatUnits::get(mStartNotice)) mCountdownSub = kDone;
+        case eCountdown::WaitStartNotice:
+            if (!cQelSeatUnits::get(mStartNotice)) mCountdownSub = eCountdown::Done;
             break;
-        case kDone: resetStep(); break;
+        case eCountdown::Done: resetStep(); break;
         default: break;
     }
 }
 
 void cQelEmergencySatellite::runEnd() {
     switch (mEndSub) {
-        case 0:
+        case eEnd::CloseAttack:
             mAttacksActive = 0;
             if (auto* button = cQelSeatUnits::as<uExtGUIButton>(mButton)) button->hide();
             closeTimer(cQelSeatUnits::get(mTimer));
-            mEndSub = 10;
+            mEndSub = eEnd::ShowEndNotice;
             break;
-        case 10: {
+        case eEnd::ShowEndNotice: {
             cQelSeatUnits::kill(mEndNotice);
             auto* notice = new uQelNoticeGameEnd();
             notice->setSeat(mStation);
             notice->setSize(4);
             notice->setPriority(9600);
             if (cQelSeatUnits::add(notice, kMoveLine, groupMask(), layerBits())) mEndNotice.set(notice);
-            mEndSub = 11;
+            mEndSub = eEnd::WaitEndNotice;
             break;
         }
-        case 11:
+        case eEnd::WaitEndNotice:
             if (!cQelSeatUnits::get(mEndNotice)) {
                 cQelSeatUnits::kill(mButton);
-                mEndSub = kDone;
+                mEndSub = eEnd::Done;
             }
             break;
-        case kDone: resetStep(); break;
+        case eEnd::Done: resetStep(); break;
         default: break;
     }
 }
@@ -297,10 +297,10 @@ void cQelEmergencySatellite::runResult() {
     cQelDataSatellite* s = seat();
     auto* verdict = cQelSeatUnits::as<uExtGUIInstantDisp>(mVerdict);
     switch (mResultSub) {
-        case 0: mResultSub = s && s->getCenterStateFlagB() ? 1000 : 2000; break;
-        case 1000:
-        case 2000: {
-            const bool good = mResultSub == 1000;
+        case eResult::Judge: mResultSub = s && s->getCenterStateFlagB() ? eResult::ShowGood : eResult::ShowBad; break;
+        case eResult::ShowGood:
+        case eResult::ShowBad: {
+            const bool good = mResultSub == eResult::ShowGood;
             verdict = cQelSeatUnits::show<uExtGUIInstantDisp>(
                 mVerdict, good ? "st\\cmn\\gui\\result_good" : "st\\cmn\\gui\\result_bad", 9600, kScreenLayer,
                 kMoveLine, groupMask(), layerBits(), "insmlt");
@@ -310,44 +310,44 @@ void cQelEmergencySatellite::runResult() {
                 verdict->open();
             }
             playEffect(good ? 98 : 118);
-            ++mResultSub;
+            mResultSub = good ? eResult::WaitGoodOpen : eResult::WaitBadOpen;
             break;
         }
-        case 1001:
-        case 2001:
+        case eResult::WaitGoodOpen:
+        case eResult::WaitBadOpen:
             if (!verdict || verdict->isOpen()) {
-                mResultCounter = mResultSub == 1001 ? 150 : 60;
-                ++mResultSub;
+                mResultCounter = mResultSub == eResult::WaitGoodOpen ? 150 : 60;
+                mResultSub = mResultSub == eResult::WaitGoodOpen ? eResult::HoldGood : eResult::HoldBad;
             }
             break;
-        case 1002:
-        case 2002:
+        case eResult::HoldGood:
+        case eResult::HoldBad:
             if (counterDone()) {
                 cQelSeatUnits::close(mVerdict);
-                ++mResultSub;
+                mResultSub = mResultSub == eResult::HoldGood ? eResult::WaitGoodGone : eResult::WaitBadGone;
             }
             break;
-        case 1003:
-        case 2003:
-            if (cQelSeatUnits::isGone(mVerdict)) mResultSub = 1;
+        case eResult::WaitGoodGone:
+        case eResult::WaitBadGone:
+            if (cQelSeatUnits::isGone(mVerdict)) mResultSub = eResult::ShowBase;
             break;
-        case 1: {
+        case eResult::ShowBase: {
             mWin = s ? s->getEmergencyValue() : 0;
             if (auto* base =
                     cQelSeatUnits::show<uExtGUIInstantDisp>(mResultBase, "st\\rlt\\kinkyu\\gui\\result_base", 9300,
                                                             kScreenLayer, kMoveLine, groupMask(), layerBits()))
                 base->open();
             playEffect(25);
-            mResultSub = 2;
+            mResultSub = eResult::WaitBase;
             break;
         }
-        case 2:
+        case eResult::WaitBase:
             if (cQelSeatUnits::isAbsentOrOpen(mResultBase)) {
                 mResultCounter = 30;
-                mResultSub = 10;
+                mResultSub = eResult::ShowHits;
             }
             break;
-        case 10:
+        case eResult::ShowHits:
             if (counterDone()) {
                 if (auto* hit =
                         cQelSeatUnits::show<uExtGUIInstantDisp>(mResultHit, "st\\rlt\\kinkyu\\gui\\result_hit", 9301,
@@ -358,10 +358,10 @@ void cQelEmergencySatellite::runResult() {
                 }
                 mResultCounter = 15;
                 playEffect(110);
-                mResultSub = 20;
+                mResultSub = eResult::ShowWin;
             }
             break;
-        case 20:
+        case eResult::ShowWin:
             if (counterDone()) {
                 if (auto* win =
                         cQelSeatUnits::show<uExtGUIInstantDisp>(mResultWin, "st\\rlt\\kinkyu\\gui\\result_win", 9302,
@@ -369,10 +369,10 @@ void cQelEmergencySatellite::runResult() {
                     win->open();
                 mResultCounter = 20;
                 playEffect(110);
-                mResultSub = 30;
+                mResultSub = eResult::ShowTotal;
             }
             break;
-        case 30:
+        case eResult::ShowTotal:
             if (counterDone()) {
                 if (auto* total = cQelSeatUnits::show<uExtGUIInstantDisp>(
                         mResultTotal, "st\\rlt\\kinkyu\\gui\\result_total", 9303, kScreenLayer, kMoveLine, groupMask(),
@@ -383,22 +383,22 @@ void cQelEmergencySatellite::runResult() {
                 }
                 mResultCounter = 90;
                 playEffect(77);
-                mResultSub = 40;
+                mResultSub = eResult::HoldTotal;
             }
             break;
-        case 40:
+        case eResult::HoldTotal:
             if (counterDone()) {
                 cQelSeatUnits::kill(mResultTotal);
                 cQelSeatUnits::kill(mResultWin);
                 cQelSeatUnits::kill(mResultHit);
-                mResultSub = 41;
+                mResultSub = eResult::CloseBase;
             }
             break;
-        case 41:
+        case eResult::CloseBase:
             cQelSeatUnits::close(mResultBase);
-            mResultSub = 42;
+            mResultSub = eResult::Settle;
             break;
-        case 42:
+        case eResult::Settle:
             if (!cQelSeatUnits::isGone(mResultBase)) break;
             if (mpPayout) {
                 mpPayout->mBaseWin = mWin;
@@ -409,9 +409,9 @@ void cQelEmergencySatellite::runResult() {
             cQelSeatUnits::kill(mWindow);
             cQelSeatUnits::close(mDim);
             setTouchAreas(false);
-            mResultSub = kDone;
+            mResultSub = eResult::Done;
             break;
-        case kDone: resetStep(); break;
+        case eResult::Done: resetStep(); break;
         default: break;
     }
 }

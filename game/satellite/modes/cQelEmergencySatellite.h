@@ -21,7 +21,6 @@ public:
     static constexpr u32 kMoveLine = 13;
     static constexpr u32 kScreenLayer = 30;
     static constexpr s32 kRepeatGuard = 20;
-    static constexpr s32 kDone = 100;
 
     explicit cQelEmergencySatellite(s32 station = -1);
     ~cQelEmergencySatellite() override = default;
@@ -33,7 +32,7 @@ public:
 
     bool areAttacksActive() const { return mAttacksActive != 0; }
     cQelPayoutEmergency* getPayout() const { return mpPayout; }
-    s32 getResultSubState() const { return mResultSub; }
+    s32 getResultSubState() const { return static_cast<s32>(mResultSub); }
     u32 getWin() const { return mWin; }
     cUnit* getCall() const { return mCall.get(); }
     cUnit* getButton() const { return mButton.get(); }
@@ -54,6 +53,61 @@ protected:
     virtual void showTime(cUnit* timer, u32 seconds);
 
 private:
+    // The steps the main game posts.
+    enum class eStep : s32 {
+        Prepare = 64,
+        Intro = 65,
+        Wait = 66,
+        StartCountdown = 67,
+        Attack = 68,
+        End = 69,
+        Result = 70,
+    };
+    // The result: the verdict (good or bad), then the tally.
+    enum class eResult : s32 {
+        Judge = 0,
+        ShowBase = 1,
+        WaitBase = 2,
+        ShowHits = 10,
+        ShowWin = 20,
+        ShowTotal = 30,
+        HoldTotal = 40,
+        CloseBase = 41,
+        Settle = 42,
+        Done = 100,
+        ShowGood = 1000,
+        WaitGoodOpen = 1001,
+        HoldGood = 1002,
+        WaitGoodGone = 1003,
+        ShowBad = 2000,
+        WaitBadOpen = 2001,
+        HoldBad = 2002,
+        WaitBadGone = 2003,
+    };
+    // The end of the attacks.
+    enum class eEnd : s32 {
+        CloseAttack = 0,
+        ShowEndNotice = 10,
+        WaitEndNotice = 11,
+        Done = 100,
+    };
+    // The countdown to the start, by the center's byte A.
+    enum class eCountdown : s32 {
+        ShowCounter = 0,
+        OpenTimer = 1,
+        Three = 10,
+        Two = 20,
+        One = 30,
+        WaitStartNotice = 40,
+        Done = 100,
+    };
+    // The call and the attack window.
+    enum class eIntro : s32 {
+        ShowCall = 0,
+        WaitDim = 10,
+        ShowWindow = 11,
+        Done = 100,
+    };
     u32 layerBits() const;
     u64 groupMask() const;
     void handleAttackButton();
@@ -67,17 +121,17 @@ private:
     s32 mRepeatGuard = 0;
     u8 mSuspended = 0;
     cQelPayoutEmergency* mpPayout = nullptr;
-    s32 mResultSub = 0;
+    eResult mResultSub = eResult::Judge;
     s32 mResultCounter = 0;
     UnitLink mDim;
-    s32 mCountdownSub = 0;
+    eCountdown mCountdownSub = eCountdown::ShowCounter;
     UnitLink mCountdown;
     UnitLink mStartNotice;
-    s32 mEndSub = 0;
+    eEnd mEndSub = eEnd::CloseAttack;
     UnitLink mEndNotice;
     UnitLink mCall;
     UnitLink mWindow;
-    s32 mIntroSub = 0;
+    eIntro mIntroSub = eIntro::ShowCall;
     UnitLink mButton;
     UnitLink mTimer;
     UnitLink mResultBase;

@@ -140,44 +140,44 @@ void cQelJpSatellite::sendResult() {
 }
 
 void cQelJpSatellite::enterStep(s32 step) {
-    mSubStep = 0;
+    mSubStep = eSub::Start;
     mFrameCount = 0.0f;
     uQelJpSatelliteNotice* n = notice();
     uQelJpSatelliteUI* u = ui();
     uQelJpSatelliteStage* st = stage();
-    switch (step) {
-        case 89:
+    switch (static_cast<eStep>(step)) {
+        case eStep::Title:
             if (n) n->showTitle();
             break;
-        case 90:
+        case eStep::LevelBoard:
             if (u) u->startLevelBoard();
             break;
-        case 91:
+        case eStep::Speech:
             if (st) st->playCut(1);
             break;
-        case 92:
+        case eStep::Rule:
             playSe(13);
             if (st) st->showCloudScene();
             cQelSeatUnits::kill(mpTitleRule);
             addUnit(createTitleRule(), 13, mpTitleRule);
             break;
-        case 94:
+        case eStep::GameStart:
             if (n) {
                 n->closeRule();
                 n->showGameStart();
             }
             break;
-        case 95:
+        case eStep::Navi:
             if (n) n->showNavi();
             [[fallthrough]];
-        case 96:
-        case 99:
+        case eStep::Play:
+        case eStep::LastPlay:
             if (mpPayout) mpPayout->mCounter[0] += 10;
             break;
-        case 98:
+        case eStep::FinalBall:
             if (n) n->showBallNotice();
             break;
-        case 100:
+        case eStep::Finish:
             mWinAmount = u ? u->getWin() : 0;
             if (mpPayout) {
                 mpPayout->mBaseWin = mWinAmount;
@@ -190,7 +190,7 @@ void cQelJpSatellite::enterStep(s32 step) {
                 u->closeBallCounter();
             }
             break;
-        case 101:
+        case eStep::Result:
             if (n && mpPayout)
                 n->showResult(static_cast<u32>(mpPayout->mHits), static_cast<u32>(mpPayout->mUnitValue),
                               static_cast<u32>(mpPayout->mProduct));
@@ -198,7 +198,7 @@ void cQelJpSatellite::enterStep(s32 step) {
             if (mpPayout) mpPayout->end();
             sendResult();
             break;
-        case 102:
+        case eStep::JackpotWon:
             cQelSeatUnits::kill(mpJackPot);
             addUnit(createJackPot(), 13, mpJackPot);
             if (st) {
@@ -206,10 +206,10 @@ void cQelJpSatellite::enterStep(s32 step) {
                 st->playCut(3);
             }
             break;
-        case 103:
+        case eStep::JackpotShown:
             if (auto* jp = cQelSeatUnits::as<uQelJpSatelliteDisplay>(mpJackPot)) jp->requestClose();
             break;
-        case 105:
+        case eStep::PremiumGame:
             if (n) n->closeJackpotResult();
             if (cQelDataSatellite* s = seat()) s->revealJpWin();
             cQelSeatUnits::kill(mpPremiumGame);
@@ -223,44 +223,44 @@ void cQelJpSatellite::runStep(s32 step) {
     uQelJpSatelliteNotice* n = notice();
     uQelJpSatelliteUI* u = ui();
     uQelJpSatelliteStage* st = stage();
-    switch (step) {
-        case 0: return;
-        case 89:
+    switch (static_cast<eStep>(step)) {
+        case eStep::None: return;
+        case eStep::Title:
             if (!n || n->isTitleGone()) resetStep();
             break;
-        case 90:
+        case eStep::LevelBoard:
             if (!u || u->isLevelBoardDone()) resetStep();
             break;
-        case 91:
-            if (mSubStep == 0) {
+        case eStep::Speech:
+            if (mSubStep == eSub::SpeechCountdown) {
                 mFrameCount += 1.0f;
                 if (mFrameCount > 120.0f) {
                     playSe(13);
                     if (n) n->showSpeech();
-                    mSubStep = 1;
+                    mSubStep = eSub::SpeechShown;
                 }
-            } else if (mSubStep == 1) {
+            } else if (mSubStep == eSub::SpeechShown) {
                 if (!n || n->isSpeechGone()) {
                     stopSe(12);
                     if (st) st->playCut(2);
-                    mSubStep = 2;
+                    mSubStep = eSub::SpeechCut;
                 }
             } else if (!st || st->isCutEnd()) {
                 resetStep();
             }
             break;
-        case 92:
+        case eStep::Rule:
             if (!cQelSeatUnits::get(mpTitleRule)) {
                 playSe(16);
                 if (n) n->showRule();
                 resetStep();
             }
             break;
-        case 94:
+        case eStep::GameStart:
             if (!n || n->isGameStartGone()) resetStep();
             break;
-        case 95:
-            if (mSubStep == 0) {
+        case eStep::Navi:
+            if (mSubStep == eSub::NaviShown) {
                 if (!n || n->isNaviGone()) {
                     if (u) {
                         u->showWin();
@@ -269,36 +269,36 @@ void cQelJpSatellite::runStep(s32 step) {
                         const cQelDataSatellite* s = seat();
                         u->showBallCounter(s ? s->getCenterStateByteE() : 0);
                     }
-                    mSubStep = 1;
+                    mSubStep = eSub::NaviDone;
                 }
             } else {
                 resetStep();
             }
             break;
-        case 98:
-            if (mSubStep == 0) {
+        case eStep::FinalBall:
+            if (mSubStep == eSub::BallNoticeOpening) {
                 if (!n || n->isBallNoticeOpen()) {
                     if (st) st->showFinalAttackScene();
-                    mSubStep = 1;
+                    mSubStep = eSub::BallNoticeShown;
                 }
             }
-            if (mSubStep == 1 && (!n || n->isBallNoticeGone())) resetStep();
+            if (mSubStep == eSub::BallNoticeShown && (!n || n->isBallNoticeGone())) resetStep();
             break;
-        case 100:
+        case eStep::Finish:
             if (!n || n->isFinishGone()) resetStep();
             break;
-        case 101:
-            if (mSubStep == 0) {
+        case eStep::Result:
+            if (mSubStep == eSub::TallyShowing) {
                 if (!n || n->isTallyComplete()) {
                     if (cQelDataSatellite* s = seat()) s->revealJpWin();
-                    mSubStep = 1;
+                    mSubStep = eSub::TallyShown;
                 }
             } else if (!n || n->isTallyRemoved()) {
                 resetStep();
             }
             break;
-        case 103:
-            if (mSubStep == 0) {
+        case eStep::JackpotShown:
+            if (mSubStep == eSub::JackpotShowing) {
                 if (!cQelSeatUnits::get(mpJackPot)) {
                     if (n) n->showJackpotResult(mStation);
                     if (u) u->playLevelBoardSequence3();
@@ -312,12 +312,15 @@ void cQelJpSatellite::runStep(s32 step) {
                         mpPayout->end();
                     }
                     sendResult();
-                    mSubStep = 1;
+                    mSubStep = eSub::JackpotGone;
                 }
             } else {
                 resetStep();
             }
             break;
-        default: resetStep(); break;  // 93, 96, 97, 99, 102, 104, 105 and unknown codes
+        default:
+            resetStep();
+            break;  // RuleShown, Play, PlayOn, LastPlay, JackpotWon, JackpotPay,
+                // PremiumGame and unknown steps
     }
 }

@@ -32,7 +32,7 @@ public:
     bool isResultSent() const override { return mResultSent; }
     u32 getWinAmount() const override { return mWinAmount; }
     cQelPayoutJpChallenge* getPayout() const { return mpPayout; }
-    s32 getSubStep() const { return mSubStep; }
+    s32 getSubStep() const { return static_cast<s32>(mSubStep); }
     cUnit* getJackPotDisplay() const { return mpJackPot.get(); }
     cUnit* getPremiumGameDisplay() const { return mpPremiumGame.get(); }
     cUnit* getTitleRuleDisplay() const { return mpTitleRule.get(); }
@@ -57,6 +57,43 @@ protected:
     uQelJpSatelliteStage* stage() const;
 
 private:
+    // Where a step that waits in parts stands (each step starts at Start;
+    // the steps share the numbers). getSubStep reports the number.
+    enum class eSub : s32 {
+        Start = 0,
+        SpeechCountdown = 0,
+        NaviShown = 0,
+        BallNoticeOpening = 0,
+        TallyShowing = 0,
+        JackpotShowing = 0,
+        SpeechShown = 1,
+        NaviDone = 1,
+        BallNoticeShown = 1,
+        TallyShown = 1,
+        JackpotGone = 1,
+        SpeechCut = 2,
+    };
+    // The steps the jackpot challenge's relay posts (None: no step).
+    enum class eStep : s32 {
+        None = 0,
+        Title = 89,
+        LevelBoard = 90,
+        Speech = 91,
+        Rule = 92,
+        RuleShown = 93,
+        GameStart = 94,
+        Navi = 95,
+        Play = 96,
+        PlayOn = 97,
+        FinalBall = 98,
+        LastPlay = 99,
+        Finish = 100,
+        Result = 101,
+        JackpotWon = 102,
+        JackpotShown = 103,
+        JackpotPay = 104,
+        PremiumGame = 105,
+    };
     u32 layerBits() const;
     u64 groupMask() const;
     bool addUnit(cUnit* unit, u32 line, UnitLink& link);
@@ -73,7 +110,7 @@ private:
     UnitLink mpPremiumGame;
     UnitLink mpTitleRule;
     cQelPayoutJpChallenge* mpPayout = nullptr;
-    s32 mSubStep = 0;
+    eSub mSubStep = eSub::Start;
     f32 mFrameCount = 0.0f;
     s32 mLastStep = 0;
     u32 mWinAmount = 0;

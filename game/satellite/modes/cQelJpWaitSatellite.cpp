@@ -180,24 +180,24 @@ void cQelJpWaitSatellite::settle() {
 }
 
 void cQelJpWaitSatellite::enterStep(s32 step) {
-    switch (step) {
-        case 106: openBetWindow(); break;
-        case 107:
+    switch (static_cast<eStep>(step)) {
+        case eStep::BetOpen: openBetWindow(); break;
+        case eStep::Play:
             if (mBetPlaced) {
                 for (eLink l : {L_WINDOW_BASE, L_BALLOON, L_BET_COUNTER}) cQelSeatUnits::close(mLink[l]);
                 if (auto* b = cQelSeatUnits::as<uExtGUIButton>(mLink[L_BUTTON])) b->hide();
                 mState = mJackpotWon ? STATE_WON : STATE_LOST;
             }
             break;
-        case 108: settle(); break;
+        case eStep::Settle: settle(); break;
         default: break;
     }
 }
 
 void cQelJpWaitSatellite::runStep(s32 step) {
     cQelDataSatellite* s = seat();
-    switch (step) {
-        case 106: {
+    switch (static_cast<eStep>(step)) {
+        case eStep::BetOpen: {
             auto* button = cQelSeatUnits::as<uExtGUIButton>(mLink[L_BUTTON]);
             if (mBetPlaced && button && !cQelSeatUnits::get(mLink[L_BET_COUNTER]) && button->isAnimationEnd()) {
                 cQelSeatUnits::kill(mLink[L_BUTTON]);
@@ -244,7 +244,7 @@ void cQelJpWaitSatellite::runStep(s32 step) {
             }
             break;
         }
-        case 107:
+        case eStep::Play:
             if (!mBetPlaced) {
                 resetStep();
             } else if (mState == STATE_LOST) {
@@ -278,7 +278,7 @@ void cQelJpWaitSatellite::runStep(s32 step) {
                 resetStep();
             }
             break;
-        case 108:
+        case eStep::Settle:
             if (!mBetPlaced) {
                 resetStep();
             } else if (mState == STATE_LOST) {

@@ -83,6 +83,12 @@ protected:
     virtual void startScene(const char* path, eLink link);
 
 private:
+    // The steps the jackpot wait's relay posts.
+    enum class eStep : s32 {
+        BetOpen = 106,
+        Play = 107,
+        Settle = 108,
+    };
     u32 layerBits() const;
     u64 groupMask() const;
     void enterStep(s32 step);

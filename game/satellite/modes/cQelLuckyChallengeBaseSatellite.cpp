@@ -266,52 +266,52 @@ void cQelLuckyChallengeBaseSatellite::wipeOut(const UnitLink& link) {
 }
 
 bool cQelLuckyChallengeBaseSatellite::commonStepWork(s32 step, const UnitLink& title) {
-    switch (step) {
-        case 72:
+    switch (static_cast<eStep>(step)) {
+        case eStep::Opening:
             if (!advanceMotions(1, 2)) resetStep();
             return true;
-        case 73: {
+        case eStep::Title: {
             // The title stays up; a title that could not be shown is not waited for.
             const auto* t = qelUnitAs<uQelLuckyChallengeSatelliteTitle>(title);
             if (!t || t->getShownFrames() >= 60) resetStep();
             return true;
         }
-        case 74:
-        case 79:
-        case 81:
-        case 87: resetStep(); return true;
+        case eStep::Intro:
+        case eStep::GameStart:
+        case eStep::NextBall:
+        case eStep::Settle: resetStep(); return true;
         default: return false;
     }
 }
 
 void cQelLuckyChallengeBaseSatellite::prepareBetOpening(const UnitLink& title, UnitLink& wipe) {
-    if (mSubStep == 0) {
+    if (mSubStep == sub(eOpening::CloseTitle)) {
         if (auto* t = qelUnitAs<uQelLuckyChallengeSatelliteTitle>(title)) {
             if (!t->isOpen()) return;
             t->close();
         }
-        mSubStep = 2;
-    } else if (mSubStep == 2 && !title.get()) {
+        mSubStep = sub(eOpening::StartWipe);
+    } else if (mSubStep == sub(eOpening::StartWipe) && !title.get()) {
         startWipe(wipe);
-        mSubStep = 3;
+        mSubStep = sub(eOpening::Opened);
     }
 }
 
 bool cQelLuckyChallengeBaseSatellite::commonEntryWork(s32 step, UnitLink& title, UnitLink& cancel, UnitLink& wipe) {
-    switch (step) {
-        case 72: setCharacterMotions(1); return true;
-        case 73:
+    switch (static_cast<eStep>(step)) {
+        case eStep::Opening: setCharacterMotions(1); return true;
+        case eStep::Title:
             qelKillUnit(title);
             title = addScreen(new uQelLuckyChallengeSatelliteTitle(), 13);
             return true;
-        case 77:
+        case eStep::Cancel:
             qelKillUnit(cancel);
             cancel = addScreen(new uQelLuckyChallengeSatelliteCancel(), 13);
             requestLuckySe(18);
             return true;
-        case 85:
+        case eStep::Result:
             startWipe(wipe);
-            mSubStep = 2;
+            mSubStep = kSubSignalled;
             return true;
         default: return false;
     }

@@ -19,6 +19,22 @@ class cQelLuckyChallengeBaseSatellite : public cQelGameBaseSatellite {
     VX_DTI_DECLARE(cQelLuckyChallengeBaseSatellite)
 
 public:
+    // The steps the lucky challenge's relay posts.
+    enum class eStep : s32 {
+        Opening = 72,
+        Title = 73,
+        Intro = 74,
+        PrepareBet = 75,
+        BetTime = 76,
+        Cancel = 77,
+        PocketRule = 78,
+        GameStart = 79,
+        Ball = 80,
+        NextBall = 81,
+        Result = 85,
+        Settle = 87,
+        Close = 88,
+    };
     static constexpr u32 kCharacters = 4;
     static constexpr u32 kMotionRows = 7;
     // Motion of each character by row: waiting, entrance, after the
@@ -38,6 +54,20 @@ public:
     s32 getSubStep() const { return mSubStep; }
 
 protected:
+    // Sub-step 0 starts every step; kSubSignalled is set from outside (the
+    // bets closed, a pocket in, the result's wipe started). Each step's work
+    // names its sub-steps in an enum of its own.
+    static constexpr s32 kSubSignalled = 2;
+    template <class E>
+    static constexpr s32 sub(E e) {
+        return static_cast<s32>(e);
+    }
+    // The opening of the bet preparation, shared by both challenges.
+    enum class eOpening : s32 {
+        CloseTitle = 0,
+        StartWipe = 2,
+        Opened = 3,
+    };
     // ---- Services ----
     virtual cQelDataSatellite* getData() const;
     virtual void requestLuckySe(s32 number);

@@ -99,7 +99,7 @@ void cQelLuckyChallengeSatellite::setResultPocket(s32 pocket) {
         if (pocket < 7) ++mpPayout->mCounter[2 + pocket];
     }
     mResultPocket = pocket;
-    mSubStep = 2;
+    mSubStep = sub(eBall::PocketIn);
 }
 
 void cQelLuckyChallengeSatellite::finish() {
@@ -141,12 +141,12 @@ void cQelLuckyChallengeSatellite::update() {
 
 void cQelLuckyChallengeSatellite::entryWork(s32 step) {
     if (commonEntryWork(step, mScreens[SCR_TITLE], mScreens[SCR_CANCEL], mScreens[SCR_WIPE])) return;
-    switch (step) {
-        case 76:
+    switch (static_cast<eStep>(step)) {
+        case eStep::BetTime:
             if (mpCockpit) mpCockpit->startBetting();
             requestLuckySe(17);
             break;
-        case 78:
+        case eStep::PocketRule:
             if (mpCockpit) mpCockpit->openPocketRule();
             changeCameraCut(2);
             break;
@@ -156,10 +156,10 @@ void cQelLuckyChallengeSatellite::entryWork(s32 step) {
 
 void cQelLuckyChallengeSatellite::stepWork(s32 step) {
     if (commonStepWork(step, mScreens[SCR_TITLE])) return;
-    switch (step) {
-        case 75: prepareBetWork(); break;
-        case 76: betTimeWork(); break;
-        case 77:
+    switch (static_cast<eStep>(step)) {
+        case eStep::PrepareBet: prepareBetWork(); break;
+        case eStep::BetTime: betTimeWork(); break;
+        case eStep::Cancel:
             if (mScreens[SCR_CANCEL].get()) break;
             if (mpPayout) {
                 mpPayout->mFailed = 1;
@@ -168,12 +168,12 @@ void cQelLuckyChallengeSatellite::stepWork(s32 step) {
             finish();
             resetStep();
             break;
-        case 78:
+        case eStep::PocketRule:
             if (!mpCockpit || !mpCockpit->isSliding()) resetStep();
             break;
-        case 80: ballWork(); break;
-        case 85: resultWork(); break;
-        case 88:
+        case eStep::Ball: ballWork(); break;
+        case eStep::Result: resultWork(); break;
+        case eStep::Close:
             if (cQelDataSatellite* data = getData()) data->setLinkCounter(0);
             resetStep();
             break;
@@ -182,10 +182,10 @@ void cQelLuckyChallengeSatellite::stepWork(s32 step) {
 }
 
 void cQelLuckyChallengeSatellite::prepareBetWork() {
-    switch (mSubStep) {
-        case 0:
-        case 2: prepareBetOpening(mScreens[SCR_TITLE], mScreens[SCR_WIPE]); break;
-        case 3:
+    switch (static_cast<ePrepare>(mSubStep)) {
+        case ePrepare::CloseTitle:
+        case ePrepare::WaitTitleGone: prepareBetOpening(mScreens[SCR_TITLE], mScreens[SCR_WIPE]); break;
+        case ePrepare::BuildStage:
             if (!isWipeIn(mScreens[SCR_WIPE])) break;
             setupStage(false);
             setupMobs();
@@ -201,28 +201,28 @@ void cQelLuckyChallengeSatellite::prepareBetWork() {
                 mChests[c] = addScreen(chest, kChestLine);
             }
             setCharacterMotions(0);
-            mSubStep = 4;
+            mSubStep = sub(ePrepare::StartCamera);
             break;
-        case 4:
+        case ePrepare::StartCamera:
             setCameraCut(1, 0.0f);
             wipeOut(mScreens[SCR_WIPE]);
-            mSubStep = 5;
+            mSubStep = sub(ePrepare::WaitWipeOut);
             break;
-        case 5:
+        case ePrepare::WaitWipeOut:
             if (!isWipeOut(mScreens[SCR_WIPE])) break;
             qelKillUnit(mScreens[SCR_WIPE]);
-            mSubStep = 6;
+            mSubStep = sub(ePrepare::ShowRule);
             break;
-        case 6: {
+        case ePrepare::ShowRule: {
             const auto* chest = getChest(0);
             if ((chest && !chest->isAtRest()) || getCameraFrame() < getCut1EndFrame()) break;
             qelKillUnit(mScreens[SCR_RULE]);
             mScreens[SCR_RULE] = addScreen(new uQelLuckyChallengeSatelliteRule(), 13);
             requestLuckySe(16);
-            mSubStep = 7;
+            mSubStep = sub(ePrepare::WaitRule);
             break;
         }
-        case 7:
+        case ePrepare::WaitRule:
             if (!mScreens[SCR_RULE].get()) resetStep();
             break;
         default: break;
@@ -239,32 +239,32 @@ void cQelLuckyChallengeSatellite::betTimeWork() {
         }
         showChestSize(c, false);
     }
-    if (mSubStep != 2) return;
+    if (mSubStep != kSubSignalled) return;  // the bets closed
     if (mpCockpit) mpCockpit->closeBetWindow();
     resetStep();
 }
 
 void cQelLuckyChallengeSatellite::ballWork() {
-    switch (mSubStep) {
-        case 2:
+    switch (static_cast<eBall>(mSubStep)) {
+        case eBall::PocketIn:
             if (mResultPocket >= 0 && mResultPocket < 4) {
                 const u32 c = static_cast<u32>(mResultPocket);
                 if (getCharacterMotion(c) >= 0) changeCharacterMotion(c, kMotions[1][c]);
                 requestLuckySe(20);
-                mSubStep = 3;
+                mSubStep = sub(eBall::RaiseChests);
             } else if (mResultPocket == kAll) {
                 setCharacterMotions(1);
                 requestLuckySe(20);
-                mSubStep = 3;
+                mSubStep = sub(eBall::RaiseChests);
             } else if (mResultPocket == kChance) {
                 requestLuckySe(24);
                 mFrames = 0;
-                mSubStep = 7;
+                mSubStep = sub(eBall::Chance);
             } else if (mResultPocket >= 0) {
-                mSubStep = 3;
+                mSubStep = sub(eBall::RaiseChests);
             }
             break;
-        case 3: {
+        case eBall::RaiseChests: {
             if (advanceMotions(1, 2)) break;
             const bool all = mResultPocket == kAll;
             for (u32 c = 0; c < kCharacters; ++c) {
@@ -273,10 +273,10 @@ void cQelLuckyChallengeSatellite::ballWork() {
                 if (mpCockpit) mpCockpit->advanceMapIcon(c);
             }
             requestLuckySe(14);
-            mSubStep = 4;
+            mSubStep = sub(eBall::WaitChests);
             break;
         }
-        case 4: {
+        case eBall::WaitChests: {
             if (!chestsAtRest()) break;
             stopLuckySe(14);
             for (u32 c = 0; c < kCharacters; ++c)
@@ -298,10 +298,10 @@ void cQelLuckyChallengeSatellite::ballWork() {
                 changeCameraCut(3);
             else if (lowest == 2)
                 changeCameraCut(4);
-            mSubStep = salvaged ? 5 : 11;
+            mSubStep = salvaged ? sub(eBall::ShowGoal) : sub(eBall::Done);
             break;
         }
-        case 5: {
+        case eBall::ShowGoal: {
             bool treasure = false;
             for (u32 c = 0; c < kCharacters; ++c) {
                 const auto* chest = getChest(c);
@@ -315,18 +315,18 @@ void cQelLuckyChallengeSatellite::ballWork() {
             }
             qelKillUnit(mScreens[SCR_GOAL]);
             mScreens[SCR_GOAL] = addScreen(new uQelLuckyChallengeSatelliteGoal(), 13);
-            mSubStep = 6;
+            mSubStep = sub(eBall::WaitGoal);
             break;
         }
-        case 6:
-            if (!mScreens[SCR_GOAL].get()) mSubStep = 11;
+        case eBall::WaitGoal:
+            if (!mScreens[SCR_GOAL].get()) mSubStep = sub(eBall::Done);
             break;
-        case 7:
+        case eBall::Chance:
             if (++mFrames < kChanceFrames) break;
             if (mpCockpit) mpCockpit->applyChance();
-            mSubStep = 11;
+            mSubStep = sub(eBall::Done);
             break;
-        case 11: resetStep(); break;
+        case eBall::Done: resetStep(); break;
         default: break;
     }
 }
@@ -337,17 +337,17 @@ void cQelLuckyChallengeSatellite::resultWork() {
         return chest && chest->isSalvaged();
     };
     auto treasure = [&](u32 c) { return mpCockpit ? mpCockpit->getTreasure(c) : 0u; };
-    switch (mSubStep) {
-        case 2:
+    switch (static_cast<eResult>(mSubStep)) {
+        case eResult::WaitWipeIn:
             if (!isWipeIn(mScreens[SCR_WIPE])) break;
             setupStage(true);
             if (mpCockpit) mpCockpit->hideMap();
             setCharacterMotions(0);
             setCameraCut(0, 0.0f);
             wipeOut(mScreens[SCR_WIPE]);
-            mSubStep = 3;
+            mSubStep = sub(eResult::ShowClear);
             break;
-        case 3: {
+        case eResult::ShowClear: {
             if (!isWipeOut(mScreens[SCR_WIPE])) break;
             for (u32 c = 0; c < kCharacters; ++c) {
                 if (!salvaged(c) || treasure(c) == 0) continue;
@@ -361,10 +361,10 @@ void cQelLuckyChallengeSatellite::resultWork() {
                 if (salvaged(c)) win += treasure(c);
             mWin = win;
             if (cQelDataSatellite* data = getData()) data->setLinkCounter(win);
-            mSubStep = 4;
+            mSubStep = sub(eResult::ShowResultChests);
             break;
         }
-        case 4: {
+        case eResult::ShowResultChests: {
             if (mScreens[SCR_CLEAR].get()) break;
             bool any = false;
             for (u32 c = 0; c < kCharacters; ++c) {
@@ -381,10 +381,10 @@ void cQelLuckyChallengeSatellite::resultWork() {
                 any = true;
             }
             if (!any) requestSe(72);
-            mSubStep = 5;
+            mSubStep = sub(eResult::WaitResultChests);
             break;
         }
-        case 5: {
+        case eResult::WaitResultChests: {
             bool any = false;
             for (u32 c = 0; c < kCharacters; ++c) {
                 const auto* chest = getResultChest(c);
@@ -395,10 +395,10 @@ void cQelLuckyChallengeSatellite::resultWork() {
                 const bool wins = any ? getResultChest(c) != nullptr : salvaged(c);
                 if (getCharacterMotion(c) >= 0) changeCharacterMotion(c, kMotions[wins ? 3 : 5][c]);
             }
-            mSubStep = 6;
+            mSubStep = sub(eResult::ShowResult);
             break;
         }
-        case 6: {
+        case eResult::ShowResult: {
             if (advanceMotions(3, 4, 5, 6)) break;
             u32 treasures = 0;
             for (u32 c = 0; c < kCharacters; ++c) {
@@ -412,10 +412,10 @@ void cQelLuckyChallengeSatellite::resultWork() {
             result->setValues(mStation, treasures, coins, mpCockpit ? mpCockpit->getTotalBet() : 0);
             mScreens[SCR_RESULT] = addScreen(result, 12);
             mResultWin = coins + treasures;
-            mSubStep = 7;
+            mSubStep = sub(eResult::WaitResult);
             break;
         }
-        case 7: {
+        case eResult::WaitResult: {
             const auto* result = qelUnitAs<uQelLuckyChallengeSatelliteResult>(mScreens[SCR_RESULT]);
             if (result && !result->isDone()) break;
             if (mpPayout) {
@@ -424,10 +424,10 @@ void cQelLuckyChallengeSatellite::resultWork() {
                 mpPayout->end();
             }
             finish();
-            mSubStep = 8;
+            mSubStep = sub(eResult::WaitResultGone);
             break;
         }
-        case 8:
+        case eResult::WaitResultGone:
             if (!mScreens[SCR_RESULT].get()) resetStep();
             break;
         default: break;

@@ -30,7 +30,7 @@ public:
     bool init() override;
     void update() override;
     void end() override;
-    void endBetTime() override { mSubStep = 2; }
+    void endBetTime() override { mSubStep = kSubSignalled; }
     void setResultPocket(s32 pocket) override;
 
     cQelPayoutLuckyChallenge* getPayout() const { return mpPayout; }
@@ -51,6 +51,34 @@ protected:
     virtual f32 getCameraFrame() const;
     virtual f32 getCut1EndFrame() const;
 
+    // What each step's work does, frame by frame.
+    enum class ePrepare : s32 {
+        CloseTitle = 0,
+        WaitTitleGone = 2,
+        BuildStage = 3,
+        StartCamera = 4,
+        WaitWipeOut = 5,
+        ShowRule = 6,
+        WaitRule = 7,
+    };
+    enum class eBall : s32 {
+        PocketIn = 2,
+        RaiseChests = 3,
+        WaitChests = 4,
+        ShowGoal = 5,
+        WaitGoal = 6,
+        Chance = 7,
+        Done = 11,
+    };
+    enum class eResult : s32 {
+        WaitWipeIn = 2,
+        ShowClear = 3,
+        ShowResultChests = 4,
+        WaitResultChests = 5,
+        ShowResult = 6,
+        WaitResult = 7,
+        WaitResultGone = 8,
+    };
     void entryWork(s32 step);
     void stepWork(s32 step);
     void prepareBetWork();

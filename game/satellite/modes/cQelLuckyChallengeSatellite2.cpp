@@ -89,7 +89,7 @@ void cQelLuckyChallengeSatellite2::setResultPocket(s32 pocket) {
     if (mpCockpit) mpCockpit->addHit(pocket);
     if (cQelDataSatellite* data = getData())
         data->setLuckyValue(static_cast<u16>(pocket == kLosePocket ? 0 : std::min<u32>(chosenWin(), 0xFFFF)));
-    mSubStep = 2;
+    mSubStep = sub(eBall::PocketIn);
 }
 
 // ---- The end of a game ----
@@ -114,22 +114,22 @@ void cQelLuckyChallengeSatellite2::update() {
 
 void cQelLuckyChallengeSatellite2::entryWork(s32 step) {
     if (commonEntryWork(step, mScreens[SCR_TITLE], mScreens[SCR_CANCEL], mScreens[SCR_WIPE])) return;
-    if (step == 76) requestLuckySe(17);
-    if (step == 78 && mpCockpit) mpCockpit->openPocketRule();
+    if (step == s32(eStep::BetTime)) requestLuckySe(17);
+    if (step == s32(eStep::PocketRule) && mpCockpit) mpCockpit->openPocketRule();
 }
 
 void cQelLuckyChallengeSatellite2::stepWork(s32 step) {
     if (commonStepWork(step, mScreens[SCR_TITLE])) return;
-    switch (step) {
-        case 78: resetStep(); break;
-        case 75: prepareBetWork(); break;
-        case 76:
-            if (mSubStep != 2) break;
+    switch (static_cast<eStep>(step)) {
+        case eStep::PocketRule: resetStep(); break;
+        case eStep::PrepareBet: prepareBetWork(); break;
+        case eStep::BetTime:
+            if (mSubStep != kSubSignalled) break;  // the bets closed
             if (mpCockpit) mpCockpit->closeBetWindow();
             if (mpPayout) mpPayout->start();
             resetStep();
             break;
-        case 77:
+        case eStep::Cancel:
             if (mScreens[SCR_CANCEL].get()) break;
             if (mpPayout) {
                 mpPayout->mFailed = 1;
@@ -138,18 +138,18 @@ void cQelLuckyChallengeSatellite2::stepWork(s32 step) {
             finish();
             resetStep();
             break;
-        case 80:
-            if (mSubStep == 2 && mResultPocket >= 0)
-                mSubStep = 3;
-            else if (mSubStep == 3)
-                mSubStep = 4;
-            else if (mSubStep == 4)
-                mSubStep = 15;
-            else if (mSubStep == 15)
+        case eStep::Ball:
+            if (mSubStep == sub(eBall::PocketIn) && mResultPocket >= 0)
+                mSubStep = sub(eBall::Landed);
+            else if (mSubStep == sub(eBall::Landed))
+                mSubStep = sub(eBall::Counted);
+            else if (mSubStep == sub(eBall::Counted))
+                mSubStep = sub(eBall::Done);
+            else if (mSubStep == sub(eBall::Done))
                 resetStep();
             break;
-        case 85: resultWork(); break;
-        case 88:
+        case eStep::Result: resultWork(); break;
+        case eStep::Close:
             if (cQelDataSatellite* data = getData()) {
                 data->setLinkCounter(0);
                 data->setLuckyValue(0);
@@ -161,62 +161,62 @@ void cQelLuckyChallengeSatellite2::stepWork(s32 step) {
 }
 
 void cQelLuckyChallengeSatellite2::prepareBetWork() {
-    switch (mSubStep) {
-        case 0:
-        case 2: prepareBetOpening(mScreens[SCR_TITLE], mScreens[SCR_WIPE]); break;
-        case 3:
+    switch (static_cast<ePrepare>(mSubStep)) {
+        case ePrepare::CloseTitle:
+        case ePrepare::WaitTitleGone: prepareBetOpening(mScreens[SCR_TITLE], mScreens[SCR_WIPE]); break;
+        case ePrepare::BuildStage:
             if (!isWipeIn(mScreens[SCR_WIPE])) break;
             setupMobs();
             if (mpCockpit) mpCockpit->openTitle();
             setCharacterMotions(0);
             setCameraCut(1, 299.0f);
-            mSubStep = 4;
+            mSubStep = sub(ePrepare::StartWipeOut);
             break;
-        case 4:
+        case ePrepare::StartWipeOut:
             wipeOut(mScreens[SCR_WIPE]);
-            mSubStep = 5;
+            mSubStep = sub(ePrepare::WaitWipeOut);
             break;
-        case 5:
+        case ePrepare::WaitWipeOut:
             if (!isWipeOut(mScreens[SCR_WIPE])) break;
             qelKillUnit(mScreens[SCR_WIPE]);
-            mSubStep = 6;
+            mSubStep = sub(ePrepare::ShowRule);
             break;
-        case 6:
+        case ePrepare::ShowRule:
             mScreens[SCR_RULE] = addScreen(new uQelLuckyChallengeSatellite2Rule(), 13);
             requestLuckySe(16);
-            mSubStep = 7;
+            mSubStep = sub(ePrepare::WaitRule);
             break;
-        case 7:
+        case ePrepare::WaitRule:
             if (mScreens[SCR_RULE].get()) break;
             if (mpCockpit) mpCockpit->openBetWindow();
-            mSubStep = 8;
+            mSubStep = sub(ePrepare::WaitBetRule);
             break;
-        case 8:
+        case ePrepare::WaitBetRule:
             // A bet explanation that cannot be shown is not waited for.
             if (mpCockpit && mpCockpit->getBetRule() && !mpCockpit->isBetRuleOpen()) break;
-            mSubStep = 12;
+            mSubStep = sub(ePrepare::StartBetting);
             break;
-        case 12:
+        case ePrepare::StartBetting:
             if (mpCockpit) mpCockpit->startBetting();
-            mSubStep = 15;
+            mSubStep = sub(ePrepare::Done);
             break;
-        case 15: resetStep(); break;
+        case ePrepare::Done: resetStep(); break;
         default: break;
     }
 }
 
 void cQelLuckyChallengeSatellite2::resultWork() {
     cQelDataSatellite* data = getData();
-    switch (mSubStep) {
-        case 2:
+    switch (static_cast<eResult>(mSubStep)) {
+        case eResult::WaitWipeIn:
             if (!isWipeIn(mScreens[SCR_WIPE])) break;
             if (mpCockpit) mpCockpit->hideWindows();
             setCharacterMotions(0);
             setCameraCut(0, 0.0f);
             wipeOut(mScreens[SCR_WIPE]);
-            mSubStep = 3;
+            mSubStep = sub(eResult::WaitWipeOut);
             break;
-        case 3:
+        case eResult::WaitWipeOut:
             if (!isWipeOut(mScreens[SCR_WIPE])) break;
             qelKillUnit(mScreens[SCR_WIPE]);
             mBetWin = chosenWin();
@@ -225,75 +225,75 @@ void cQelLuckyChallengeSatellite2::resultWork() {
                 data->setLuckyValue(static_cast<u16>(std::min<u32>(mBetWin, 0xFFFF)));
                 data->setLinkCounter(mBetWin);
             }
-            mSubStep = 4;
+            mSubStep = sub(eResult::ShowVerdict);
             break;
-        case 4:
+        case eResult::ShowVerdict:
             if (mResultPocket == kLosePocket) {
                 mScreens[SCR_LOSE] = addScreen(new uQelLuckyChallengeSatellite2Lose(), 13);
                 requestSe(72);
-                mSubStep = 5;
+                mSubStep = sub(eResult::WaitLoseOpen);
             } else if (mWin == 0) {
-                mSubStep = 8;
+                mSubStep = sub(eResult::WaitMotions);
             } else {
                 mScreens[SCR_CLEAR] = addScreen(new uQelLuckyChallengeSatelliteClear(), 13);
                 requestLuckySe(25);
-                mSubStep = 7;
+                mSubStep = sub(eResult::WaitClear);
             }
             break;
-        case 5: {
+        case eResult::WaitLoseOpen: {
             auto* lose = qelUnitAs<uQelLuckyChallengeSatellite2Lose>(mScreens[SCR_LOSE]);
             if (lose && !lose->isOpen()) break;
             if (lose) lose->close();
-            mSubStep = 6;
+            mSubStep = sub(eResult::WaitLoseClosed);
             break;
         }
-        case 6: {
+        case eResult::WaitLoseClosed: {
             const auto* lose = qelUnitAs<uQelLuckyChallengeSatellite2Lose>(mScreens[SCR_LOSE]);
             if (lose && !lose->isClosed()) break;
             qelKillUnit(mScreens[SCR_LOSE]);
             setCharacterMotions(5);
-            mSubStep = 8;
+            mSubStep = sub(eResult::WaitMotions);
             break;
         }
-        case 7:
+        case eResult::WaitClear:
             if (mScreens[SCR_CLEAR].get()) break;
             setCharacterMotions(3);
-            mSubStep = 8;
+            mSubStep = sub(eResult::WaitMotions);
             break;
-        case 8:
+        case eResult::WaitMotions:
             if (advanceMotions(3, 4, 5, 6)) break;
-            mSubStep = mResultPocket == kLosePocket ? 14 : 9;
+            mSubStep = mResultPocket == kLosePocket ? sub(eResult::Settle) : sub(eResult::ShowResult);
             break;
-        case 9: {
+        case eResult::ShowResult: {
             auto* result = new uQelLuckyChallengeSatellite2Result();
             const u32 chosen = mpCockpit ? mpCockpit->getSelected() : kNone;
             const u32 rate = mpPayout && chosen < kCharacters ? static_cast<u32>(mpPayout->mWeight[chosen]) : 0;
             result->setValues(mStation, chosen, rate, mpCockpit ? mpCockpit->getSelectedBet() : 0,
                               mpCockpit ? mpCockpit->getSelectedHits() : 0, mBetWin);
             mScreens[SCR_RESULT] = addScreen(result, 12);
-            mSubStep = 10;
+            mSubStep = sub(eResult::WaitResult);
             break;
         }
-        case 10: {
+        case eResult::WaitResult: {
             const auto* result = qelUnitAs<uQelLuckyChallengeSatellite2Result>(mScreens[SCR_RESULT]);
             if (result && !result->isDone()) break;
             if (mpPayout) mpPayout->mBaseWin = mpPayout->mFinalWin = mBetWin;
-            mSubStep = 11;
+            mSubStep = sub(eResult::WaitResultGone);
             break;
         }
-        case 11:
+        case eResult::WaitResultGone:
             if (mScreens[SCR_RESULT].get()) break;
-            mSubStep = 14;
+            mSubStep = sub(eResult::Settle);
             break;
-        case 14:
+        case eResult::Settle:
             if (mpPayout) {
                 mpPayout->step();
                 mpPayout->end();
             }
             finish();
-            mSubStep = 15;
+            mSubStep = sub(eResult::Done);
             break;
-        case 15: resetStep(); break;
+        case eResult::Done: resetStep(); break;
         default: break;
     }
 }

@@ -33,7 +33,7 @@ public:
     void end() override;
     void suspend() override;
     void resume() override { mSuspended = 0; }
-    void endBetTime() override { mSubStep = 2; }
+    void endBetTime() override { mSubStep = kSubSignalled; }
     void setResultPocket(s32 pocket) override;
 
     bool isSuspended() const { return mSuspended != 0; }
@@ -47,6 +47,39 @@ protected:
     // The payout object prepared for the station.
     virtual void preparePayout();
     virtual cQelLuckyChallengeSatellite2Cockpit* createCockpit();
+    // What each step's work does, frame by frame.
+    enum class ePrepare : s32 {
+        CloseTitle = 0,
+        WaitTitleGone = 2,
+        BuildStage = 3,
+        StartWipeOut = 4,
+        WaitWipeOut = 5,
+        ShowRule = 6,
+        WaitRule = 7,
+        WaitBetRule = 8,
+        StartBetting = 12,
+        Done = 15,
+    };
+    enum class eBall : s32 {
+        PocketIn = 2,
+        Landed = 3,
+        Counted = 4,
+        Done = 15,
+    };
+    enum class eResult : s32 {
+        WaitWipeIn = 2,
+        WaitWipeOut = 3,
+        ShowVerdict = 4,
+        WaitLoseOpen = 5,
+        WaitLoseClosed = 6,
+        WaitClear = 7,
+        WaitMotions = 8,
+        ShowResult = 9,
+        WaitResult = 10,
+        WaitResultGone = 11,
+        Settle = 14,
+        Done = 15,
+    };
     void entryWork(s32 step);
     void stepWork(s32 step);
     void resultWork();

@@ -78,24 +78,22 @@ cQelLuckyChallengeSatelliteCockpit::~cQelLuckyChallengeSatelliteCockpit() {
 
 // ---- Values ----
 
+// The coins and the pictures ("setmlt" labels) that show them.
+static constexpr struct {
+    u32 value;
+    s32 label;
+} kLuckyCoins[] = {{10, 10021}, {30, 10022}, {50, 10023}, {100, 10024}};
+
 s32 cQelLuckyChallengeSatelliteCockpit::coinLabel(u32 value) {
-    switch (value) {
-        case 10: return 10021;
-        case 30: return 10022;
-        case 50: return 10023;
-        case 100: return 10024;
-        default: return 10020;
-    }
+    for (const auto& c : kLuckyCoins)
+        if (c.value == value) return c.label;
+    return 10020;
 }
 
 u32 cQelLuckyChallengeSatelliteCockpit::coinValue(s32 label) {
-    switch (label) {
-        case 10021: return 10;
-        case 10022: return 30;
-        case 10023: return 50;
-        case 10024: return 100;
-        default: return 5;
-    }
+    for (const auto& c : kLuckyCoins)
+        if (c.label == label) return c.value;
+    return 5;
 }
 
 f32 cQelLuckyChallengeSatelliteCockpit::mapTarget(u32 step) {

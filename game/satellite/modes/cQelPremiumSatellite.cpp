@@ -99,7 +99,7 @@ u64 cQelPremiumSatellite::groupMask() const {
 u32 cQelPremiumSatellite::getWinAmount() const { return mpPayout ? mpPayout->mFinalWin : 0; }
 
 bool cQelPremiumSatellite::init() {
-    mState = 0;
+    mState = eState::Idle;
     if (!mpListener) mpListener = createListener();
     const u32 layer = layerBits();
     const u64 groups = groupMask();
@@ -154,7 +154,7 @@ void cQelPremiumSatellite::endPlay() {
     notice->setSeat(mStation);
     notice->setPosition(640.0f, 360.0f, 0.0f);
     if (cQelSeatUnits::add(notice, kMoveLine, groupMask(), layerBits())) mLink[L_END_NOTICE].set(notice);
-    mState = 9;
+    mState = eState::EndTouch;
 }
 
 void cQelPremiumSatellite::update() {
@@ -194,16 +194,16 @@ void cQelPremiumSatellite::enterStep(s32 step) {
     const u32 layer = layerBits();
     const u64 groups = groupMask();
     switch (step) {
-        case 109:
+        case kStepIntro:
             if (auto* t = cQelSeatUnits::show<uExtGUIInstantDisp>(mLink[L_TITLE], "st\\jp\\pre\\gui\\title", 1400,
                                                                   kScreenLayer, kMoveLine, groups, layer))
                 t->open();
             playVoice(0);
             mFrameCount = 0;
-            mState = 1;
+            mState = eState::ShowTitle;
             break;
-        case 110: mState = 6; break;
-        case 111: {
+        case kStepCountdown: mState = eState::CountDown; break;
+        case kStepPlay: {
             const cQelDataSatellite* s = seat();
             if (auto* c = cQelSeatUnits::show<uExtGUICounterPlus>(mLink[L_TIME], "st\\cmn\\gui\\timegame", 6000, 30,
                                                                   kMoveLine, groups, layer)) {
@@ -214,10 +214,10 @@ void cQelPremiumSatellite::enterStep(s32 step) {
             if (auto* b = cQelSeatUnits::as<uExtGUIButton>(mLink[L_BUTTON])) b->setEnable(true);
             setTouchArea(true);
             playVoice(5);
-            mState = 8;
+            mState = eState::Jumping;
             break;
         }
-        case 112: {
+        case kStepResult: {
             mFrameCount = 0;
             if (auto* c =
                     cQelSeatUnits::show<uExtGUICounterPlus>(mLink[L_WIN_TOTAL], "st\\jp\\pre\\gui\\stock_mdl", 1200,
@@ -232,7 +232,7 @@ void cQelPremiumSatellite::enterStep(s32 step) {
                                                                   1300, kScreenLayer, kMoveLine, groups, layer))
                 b->open();
             playSe(19);
-            mState = 11;
+            mState = eState::ShowResult;
             break;
         }
         default: break;
@@ -285,12 +285,21 @@ void cQelPremiumSatellite::stepChestStock() {
 }
 
 void cQelPremiumSatellite::runStep(s32 step) {
+    if (step == kStepPlay) stepChestStock();
+    if (mState <= eState::WaitStartVoice)
+        runIntro();
+    else if (mState <= eState::WaitEndShown)
+        runPlay();
+    else
+        runResult();
+}
+
+void cQelPremiumSatellite::runIntro() {
     cQelDataSatellite* s = seat();
     const u32 layer = layerBits();
     const u64 groups = groupMask();
-    if (step == 111) stepChestStock();
     switch (mState) {
-        case 1:
+        case eState::ShowTitle:
             if (cQelSeatUnits::isOpen(mLink[L_TITLE]) && ++mFrameCount >= 60) {
                 cQelSeatUnits::close(mLink[L_TITLE]);
                 if (auto* r =
@@ -310,16 +319,16 @@ void cQelPremiumSatellite::runStep(s32 step) {
                 }
                 playVoice(3);
                 mFrameCount = 0;
-                mState = 2;
+                mState = eState::ShowRule;
             }
             break;
-        case 2:
+        case eState::ShowRule:
             if (cQelSeatUnits::isOpen(mLink[L_RULE]) && ++mFrameCount > 89) {
                 cQelSeatUnits::close(mLink[L_RULE]);
-                mState = 3;
+                mState = eState::WaitRuleGone;
             }
             break;
-        case 3:
+        case eState::WaitRuleGone:
             if (cQelSeatUnits::isGone(mLink[L_RULE])) {
                 if (auto* n = cQelSeatUnits::show<uQelGUIInstantDispSize>(mLink[L_NAVI], "st\\cmn\\gui\\navi", 1000, 20,
                                                                           kMoveLine, groups, layer, "insmlt")) {
@@ -330,26 +339,26 @@ void cQelPremiumSatellite::runStep(s32 step) {
                                                                       20, kMoveLine, groups, layer))
                     d->open();
                 mFrameCount = 0;
-                mState = 4;
+                mState = eState::ShowNavi;
             }
             break;
-        case 4:
+        case eState::ShowNavi:
             if (cQelSeatUnits::isOpen(mLink[L_NAVI]) && cQelSeatUnits::isOpen(mLink[L_DIM]) && ++mFrameCount >= 90) {
                 cQelSeatUnits::close(mLink[L_NAVI]);
                 cQelSeatUnits::close(mLink[L_DIM]);
-                mState = 5;
+                mState = eState::WaitNaviGone;
             }
             break;
-        case 5: {
+        case eState::WaitNaviGone: {
             const bool navi = cQelSeatUnits::isGone(mLink[L_NAVI]);
             const bool dim = cQelSeatUnits::isGone(mLink[L_DIM]);
             if (navi && dim) {
-                mState = 0;
+                mState = eState::Idle;
                 resetStep();
             }
             break;
         }
-        case 6: {
+        case eState::CountDown: {
             const u32 c = s ? s->getCenterStateByteA() : 0;
             auto* counter = cQelSeatUnits::as<uExtGUICounter>(mLink[L_TIME]);
             if (!counter && c == 3) {
@@ -372,17 +381,24 @@ void cQelPremiumSatellite::runStep(s32 step) {
                 notice->setPosition(640.0f, 360.0f, 0.0f);
                 if (cQelSeatUnits::add(notice, kMoveLine, groups, layer)) mLink[L_START_NOTICE].set(notice);
                 playVoice(4);
-                mState = 7;
+                mState = eState::WaitStartVoice;
             }
             break;
         }
-        case 7:
+        case eState::WaitStartVoice:
             if (isVoiceIdle(4)) {
-                mState = 0;
+                mState = eState::Idle;
                 resetStep();
             }
             break;
-        case 8:
+        default: break;
+    }
+}
+
+void cQelPremiumSatellite::runPlay() {
+    cQelDataSatellite* s = seat();
+    switch (mState) {
+        case eState::Jumping:
             if (s && !s->isEntryPending() && isJumpTouched()) {
                 if (auto* b = cQelSeatUnits::as<uExtGUIButton>(mLink[L_BUTTON])) b->press();
                 mJumpSoundDelay = 1;
@@ -392,14 +408,14 @@ void cQelPremiumSatellite::runStep(s32 step) {
             }
             showTime(s ? s->getCenterStateByteB() : 0);
             break;
-        case 9:
+        case eState::EndTouch:
             setTouchArea(false);
-            mState = 10;
+            mState = eState::WaitEndShown;
             break;
-        case 10:
+        case eState::WaitEndShown:
             if (!cQelSeatUnits::get(mLink[L_END_NOTICE]) && !cQelSeatUnits::get(mLink[L_FLYING_CHEST]) && mpPayout &&
                 mChestsShown == mpPayout->mChestCount) {
-                mState = 0;
+                mState = eState::Idle;
                 auto* stock = cQelSeatUnits::as<uExtGUICounter>(mLink[L_STOCK_COUNTER]);
                 mpPayout->drawChests(stock ? static_cast<s32>(stock->getValue()) : 0);
                 mpPayout->end();
@@ -408,7 +424,16 @@ void cQelPremiumSatellite::runStep(s32 step) {
                 resetStep();
             }
             break;
-        case 11:
+        default: break;
+    }
+}
+
+void cQelPremiumSatellite::runResult() {
+    cQelDataSatellite* s = seat();
+    const u32 layer = layerBits();
+    const u64 groups = groupMask();
+    switch (mState) {
+        case eState::ShowResult:
             if (cQelSeatUnits::isOpen(mLink[L_RESULT_BASE])) {
                 const u32 jumpWin = mpPayout ? static_cast<u32>(mpPayout->mJumpWin) : 0;
                 auto* stock = cQelSeatUnits::as<uExtGUICounter>(mLink[L_STOCK_COUNTER]);
@@ -425,36 +450,36 @@ void cQelPremiumSatellite::runStep(s32 step) {
                     t->setValue(stock ? stock->getValue() : 0);
                     t->open();
                 }
-                mState = 12;
+                mState = eState::ShowResultTotal;
             }
             break;
-        case 12:
+        case eState::ShowResultTotal:
             if (cQelSeatUnits::isOpen(mLink[L_RESULT_WIN])) {
                 if (auto* total = cQelSeatUnits::as<uExtGUICounter>(mLink[L_WIN_TOTAL])) {
                     const u32 jumpWin = mpPayout ? static_cast<u32>(mpPayout->mJumpWin) : 0;
                     total->setDigitStyle(cQelSeatUnits::digitCount(jumpWin));
                     total->setValue(jumpWin);
                 }
-                mState = 14;
+                mState = eState::ResultHold;
             }
             break;
-        case 14:
+        case eState::ResultHold:
             if (++mFrameCount >= 60) {
                 for (eLink l : {L_RESULT_BASE, L_RESULT_WIN, L_RESULT_TREASURE}) cQelSeatUnits::close(mLink[l]);
                 mFrameCount = 0;
-                mState = 15;
+                mState = eState::WaitResultClosed;
             }
             break;
-        case 15: {
+        case eState::WaitResultClosed: {
             auto* base = cQelSeatUnits::as<uExtGUIInstantDisp>(mLink[L_RESULT_BASE]);
             auto* win = cQelSeatUnits::as<uExtGUIInstantDisp>(mLink[L_RESULT_WIN]);
             if ((!base || base->isClosed()) && (!win || win->isClosed()) && ++mFrameCount >= 30) {
                 mFrameCount = 0;
-                mState = 16;
+                mState = eState::OpenNextChest;
             }
             break;
         }
-        case 16: {
+        case eState::OpenNextChest: {
             auto* stock = cQelSeatUnits::as<uExtGUICounter>(mLink[L_STOCK_COUNTER]);
             const u32 n = stock ? stock->getValue() : 0;
             if (n > 0 && mpPayout) {
@@ -462,39 +487,39 @@ void cQelPremiumSatellite::runStep(s32 step) {
                 s32 content = uQelPremiumSatelliteChest::CONTENT_MEDALS;
                 u32 amount = 0;
                 switch (mpPayout->mCurrentKind) {
-                    case 0: amount = static_cast<u32>(mpPayout->mCurrentValue); break;
-                    case 1: content = uQelPremiumSatelliteChest::CONTENT_NOTHING; break;
-                    case 2:
-                    case 3: content = uQelPremiumSatelliteChest::CONTENT_DICE; break;
+                    case cQelPayoutPremium::kChestMedals: amount = static_cast<u32>(mpPayout->mCurrentValue); break;
+                    case cQelPayoutPremium::kChestBoss: content = uQelPremiumSatelliteChest::CONTENT_NOTHING; break;
+                    case cQelPayoutPremium::kChestFirstItem:
+                    case cQelPayoutPremium::kChestSecondItem: content = uQelPremiumSatelliteChest::CONTENT_DICE; break;
                     default: break;
                 }
                 uQelPremiumSatelliteChest* chest = createChest();
                 chest->setup(mLink[L_CAMERA].get(), mLink[L_WIN_TOTAL].get(), mpPayout, content, amount, mStation);
                 if (cQelSeatUnits::add(chest, 8, groups, layer)) mLink[L_OPENING_CHEST].set(chest);
                 stock->setValue(n - 1);
-                mState = 17;
+                mState = eState::WaitChestOpened;
             } else {
-                mState = 18;
+                mState = eState::ShowEndTelop;
             }
             break;
         }
-        case 17: {
+        case eState::WaitChestOpened: {
             auto* stock = cQelSeatUnits::as<uExtGUIInstantDisp>(mLink[L_STOCK_COUNTER]);
             auto* counter = cQelSeatUnits::as<uExtGUICounter>(mLink[L_STOCK_COUNTER]);
             if (counter && counter->getValue() == 0 && !stock->isClosed() &&
                 stock->getPhase() != uExtGUIInstantDisp::PHASE_CLOSING)
                 stock->close();
-            if (!cQelSeatUnits::get(mLink[L_OPENING_CHEST])) mState = 16;
+            if (!cQelSeatUnits::get(mLink[L_OPENING_CHEST])) mState = eState::OpenNextChest;
             break;
         }
-        case 18:
+        case eState::ShowEndTelop:
             cQelSeatUnits::close(mLink[L_STOCK_COUNTER]);
             if (auto* t = cQelSeatUnits::show<uExtGUIInstantDisp>(mLink[L_END_TELOP], "st\\cmn\\gui\\telop_full", 2100,
                                                                   20, kMoveLine, groups, layer, "insmlt"))
                 t->open();
             playSe(15);
             if (s) s->revealPremiumWin();
-            mState = 0;
+            mState = eState::Idle;
             resetStep();
             break;
         default: break;

@@ -50,7 +50,7 @@ public:
     bool isResultSent() const override { return mResultSent; }
     u32 getWinAmount() const override;
 
-    s32 getModeState() const { return mState; }
+    s32 getModeState() const { return static_cast<s32>(mState); }
     s32 getChestsShown() const { return mChestsShown; }
     cQelPayoutPremium* getPayout() const { return mpPayout; }
     cUnit* getTimeCounter() const { return mLink[L_TIME].get(); }
@@ -95,15 +95,44 @@ protected:
     virtual uQelPremiumSatelliteChest* createChest();
 
 private:
+    // The steps the control posts, each entered once.
+    static constexpr s32 kStepIntro = 109;
+    static constexpr s32 kStepCountdown = 110;
+    static constexpr s32 kStepPlay = 111;
+    static constexpr s32 kStepResult = 112;
+    // What the mode does frame by frame; getModeState reports the number.
+    enum class eState : s32 {
+        Idle = 0,
+        ShowTitle = 1,
+        ShowRule = 2,
+        WaitRuleGone = 3,
+        ShowNavi = 4,
+        WaitNaviGone = 5,
+        CountDown = 6,
+        WaitStartVoice = 7,
+        Jumping = 8,
+        EndTouch = 9,
+        WaitEndShown = 10,
+        ShowResult = 11,
+        ShowResultTotal = 12,
+        ResultHold = 14,
+        WaitResultClosed = 15,
+        OpenNextChest = 16,
+        WaitChestOpened = 17,
+        ShowEndTelop = 18,
+    };
     u32 layerBits() const;
     u64 groupMask() const;
     void enterStep(s32 step);
     void runStep(s32 step);
+    void runIntro();
+    void runPlay();
+    void runResult();
     void stepChestStock();
     void showTime(u32 t);
 
     s32 mLastStep = 0;
-    s32 mState = 0;
+    eState mState = eState::Idle;
     s32 mFrameCount = 0;
     s32 mJumpSoundDelay = 0;
     s32 mChestsShown = 0;

@@ -133,7 +133,7 @@ void uQelJpSatelliteNotice::showResult(u32 pockets, u32 unitWin, u32 total) {
                                  pockets);
     cQelSeatUnits::setDigitItems(make<uExtGUIInstantDisp>(L_TALLY_WIN, 14, 2102, 10, "insanm"), kWin, 4, unitWin);
     cQelSeatUnits::setDigitItems(make<uExtGUIInstantDisp>(L_TALLY_TOTAL, 15, 2103, 10, "insanm"), kTotal, 6, total);
-    mTallyState = 1;
+    mTallyState = num(eTally::FirstPanel);
     mTallyCount = 0;
     mTallyComplete = false;
 }
@@ -199,43 +199,43 @@ void uQelJpSatelliteNotice::showFigure() {
 
 void uQelJpSatelliteNotice::stepTally() {
     auto panel = [this](u32 i) { return cQelSeatUnits::as<uExtGUIInstantDisp>(mLink[L_TALLY_BASE + i]); };
-    switch (mTallyState) {
-        case 1:
-        case 2:
-        case 3: {
-            const u32 i = static_cast<u32>(mTallyState) - 1;
+    switch (static_cast<eTally>(mTallyState)) {
+        case eTally::FirstPanel:
+        case eTally::SecondPanel:
+        case eTally::ThirdPanel: {
+            const u32 i = static_cast<u32>(mTallyState - num(eTally::FirstPanel));
             auto* shown = panel(i);
             if (shown && !shown->isOpen()) break;
-            if (++mTallyCount > (mTallyState == 3 ? 24 : 14)) {
+            if (++mTallyCount > (mTallyState == num(eTally::ThirdPanel) ? 24 : 14)) {
                 if (auto* next = panel(i + 1)) next->open();
-                playSatelliteSe(mTallyState == 3 ? 110 : 25);
+                playSatelliteSe(mTallyState == num(eTally::ThirdPanel) ? 110 : 25);
                 mTallyCount = 0;
                 ++mTallyState;
             }
             break;
         }
-        case 4:
+        case eTally::WaitLastPanel:
             if (!panel(3) || panel(3)->isOpen()) {
                 mTallyComplete = true;
                 mTallyCount = 0;
-                mTallyState = 5;
+                mTallyState = num(eTally::Hold);
             }
             break;
-        case 5:
+        case eTally::Hold:
             if (++mTallyCount > 119) {
                 for (u32 i = 0; i < 4; ++i)
                     if (auto* p = panel(i)) p->close();
-                mTallyState = 6;
+                mTallyState = num(eTally::WaitClosed);
             }
             break;
-        case 6: {
+        case eTally::WaitClosed: {
             bool closed = true;
             for (u32 i = 0; i < 4; ++i)
                 if (auto* p = panel(i); p && !p->isClosed()) closed = false;
             if (closed) {
                 for (u32 i = 0; i < 4; ++i) cQelSeatUnits::kill(mLink[L_TALLY_BASE + i]);
                 mTallyComplete = false;
-                mTallyState = 0;
+                mTallyState = num(eTally::None);
             }
             break;
         }

@@ -15,6 +15,21 @@ class uQelJpSatelliteNotice : public uQelJpNotice {
     VX_DTI_DECLARE(uQelJpSatelliteNotice)
 
 public:
+    // The tally: its panels opened in turn, the hold, the close;
+    // getTallyState reports the number.
+    enum class eTally : s32 {
+        None = 0,
+        FirstPanel = 1,
+        SecondPanel = 2,
+        ThirdPanel = 3,
+        WaitLastPanel = 4,
+        Hold = 5,
+        WaitClosed = 6,
+    };
+    template <class E>
+    static constexpr s32 num(E e) {
+        return static_cast<s32>(e);
+    }
     static constexpr u32 kLayouts = 16;
     static constexpr u32 kMoveLine = 13;
 
@@ -47,7 +62,7 @@ public:
     virtual bool isBallNoticeGone();
     virtual bool isFinishGone();
     virtual bool isTallyComplete() const { return mTallyComplete; }
-    virtual bool isTallyRemoved() const { return mTallyState == 0; }
+    virtual bool isTallyRemoved() const { return mTallyState == num(eTally::None); }
 
     s32 getTallyState() const { return mTallyState; }
     s32 getSpeechMessage() const { return mSpeechMessage; }

@@ -245,7 +245,7 @@ void uQelLuckyChallengeSatellite2Result::startup() {
 void uQelLuckyChallengeSatellite2Result::move() {
     mTimer -= mDeltaTime;
     const bool elapsed = mTimer <= 0.0f;
-    auto reveal = [&](ePanel which, f32 next, s32 step) {
+    auto reveal = [&](ePanel which, f32 next, eStep step) {
         if (cUnit* p = mPanels[which].get()) p->setStatusBit14(true);
         requestLuckySe(18);
         mTimer = next;
@@ -253,45 +253,45 @@ void uQelLuckyChallengeSatellite2Result::move() {
     };
     uExtGUIInstantDisp* base = getBase();
     switch (mStep) {
-        case 0:
+        case eStep::WaitBase:
             if (base && !base->isOpen()) break;
             if (mCharacter >= kNone) {
                 if (cUnit* p = mPanels[PANEL_NO_BET].get()) p->setStatusBit14(true);
                 mDone = 1;
                 mTimer = 165.0f;
-                mStep = 5;
+                mStep = eStep::Hold;
             } else if (elapsed) {
-                reveal(PANEL_RATE, 15.0f, 1);
+                reveal(PANEL_RATE, 15.0f, eStep::RevealBet);
             }
             break;
-        case 1:
-            if (elapsed) reveal(PANEL_BET, 15.0f, 2);
+        case eStep::RevealBet:
+            if (elapsed) reveal(PANEL_BET, 15.0f, eStep::RevealHits);
             break;
-        case 2:
-            if (elapsed) reveal(PANEL_HITS, 15.0f, 3);
+        case eStep::RevealHits:
+            if (elapsed) reveal(PANEL_HITS, 15.0f, eStep::RevealTotal);
             break;
-        case 3:
-            if (elapsed) reveal(PANEL_TOTAL, 25.0f, 4);
+        case eStep::RevealTotal:
+            if (elapsed) reveal(PANEL_TOTAL, 25.0f, eStep::ShowWin);
             break;
-        case 4:
+        case eStep::ShowWin:
             if (!elapsed) break;
             if (mWin != 0) requestSe(29);
             mDone = 1;
             mTimer = 95.0f;
-            mStep = 5;
+            mStep = eStep::Hold;
             break;
-        case 5:
+        case eStep::Hold:
             if (!elapsed) break;
             if (base) base->close();
             for (UnitLink& panel : mPanels) qelKillUnit(panel);
-            mStep = 6;
+            mStep = eStep::WaitClosed;
             break;
-        case 6:
+        case eStep::WaitClosed:
             if (base && !base->isClosed()) break;
             qelKillUnit(mBase);
-            mStep = 7;
+            mStep = eStep::Done;
             break;
-        case 7: kill(); break;
+        case eStep::Done: kill(); break;
         default: break;
     }
 }
@@ -407,7 +407,7 @@ void uQelLuckyChallengeSatelliteResult::move() {
     auto* base = static_cast<uExtGUIInstantDisp*>(mBase.get());
     ++mFrames;
     switch (mStep) {
-        case 0:
+        case eStep::WaitBase:
             if (base && !base->isOpen()) {
                 mFrames = 0;
                 break;
@@ -416,23 +416,23 @@ void uQelLuckyChallengeSatelliteResult::move() {
                 if (cUnit* p = mPanels[PANEL_NO_BET].get()) p->setStatusBit14(true);
                 mDone = 1;
                 mFrames = 0;
-                mStep = 3;
+                mStep = eStep::Hold;
             } else if (mFrames >= 30) {
                 startPanel(PANEL_CHEST);
-                mStep = 1;
+                mStep = eStep::RevealCoin;
             }
             break;
-        case 1:
+        case eStep::RevealCoin:
             if (mFrames < 15) break;
             startPanel(PANEL_COIN);
-            mStep = 2;
+            mStep = eStep::RevealTotal;
             break;
-        case 2:
+        case eStep::RevealTotal:
             if (mFrames < 15) break;
             startPanel(PANEL_TOTAL);
-            mStep = 3;
+            mStep = eStep::Hold;
             break;
-        case 3:
+        case eStep::Hold:
             if (mFrames == 25 && !mDone) {
                 if (mTotalWin != 0) requestSe(29);
                 mDone = 1;
@@ -440,14 +440,14 @@ void uQelLuckyChallengeSatelliteResult::move() {
             if (mFrames < 120) break;
             if (base) base->close();
             for (UnitLink& panel : mPanels) qelKillUnit(panel);
-            mStep = 4;
+            mStep = eStep::WaitClosed;
             break;
-        case 4:
+        case eStep::WaitClosed:
             if (base && !base->isClosed()) break;
             qelKillUnit(mBase);
-            mStep = 5;
+            mStep = eStep::Done;
             break;
-        case 5: kill(); break;
+        case eStep::Done: kill(); break;
         default: break;
     }
 }

@@ -110,18 +110,29 @@ public:
 
     void setValues(s32 station, u32 character, u32 rate, u32 bet, u32 hits, u32 win);
     bool isDone() const { return mDone != 0; }
-    s32 getStep() const { return mStep; }
+    s32 getStep() const { return static_cast<s32>(mStep); }
     uExtGUIInstantDisp* getBase() const;
     cUnit* getPanel(ePanel panel) const { return panel < PANELS ? mPanels[panel].get() : nullptr; }
 
 protected:
+    // The panels revealed in turn, the hold, the close.
+    enum class eStep : s32 {
+        WaitBase = 0,
+        RevealBet = 1,
+        RevealHits = 2,
+        RevealTotal = 3,
+        ShowWin = 4,
+        Hold = 5,
+        WaitClosed = 6,
+        Done = 7,
+    };
     // Lucky bank sound and common sound of the station.
     virtual void requestLuckySe(s32 number);
     virtual void requestSe(s32 number);
 
     s32 mStation = 0;
     u32 mCharacter = kNone;
-    s32 mStep = 0;
+    eStep mStep = eStep::WaitBase;
     u32 mRate = 0;
     u32 mBet = 0;
     u32 mHits = 0;
@@ -161,16 +172,25 @@ public:
 
     void setValues(s32 station, u32 chestWin, u32 coinWin, u32 totalBet);
     bool isDone() const { return mDone != 0; }
-    s32 getStep() const { return mStep; }
+    s32 getStep() const { return static_cast<s32>(mStep); }
     u32 getTotalWin() const { return mTotalWin; }
     cUnit* getPanel(ePanel panel) const { return panel < PANELS ? mPanels[panel].get() : nullptr; }
 
 protected:
+    // The panels revealed in turn, the hold, the close.
+    enum class eStep : s32 {
+        WaitBase = 0,
+        RevealCoin = 1,
+        RevealTotal = 2,
+        Hold = 3,
+        WaitClosed = 4,
+        Done = 5,
+    };
     virtual void requestLuckySe(s32 number);
     virtual void requestSe(s32 number);
     void startPanel(ePanel panel);
 
-    s32 mStep = 0;
+    eStep mStep = eStep::WaitBase;
     u32 mFrames = 0;
     u32 mTotalWin = 0;
     u32 mChestWin = 0;

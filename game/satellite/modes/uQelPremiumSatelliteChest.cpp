@@ -123,23 +123,23 @@ void uQelPremiumSatelliteChestStock::startup() {
     playModeSe(8);
     mOffset = {0.0f, kStartY, kStartZ, 0.0f};
     mSpeed = -1.5f;
-    mState = 0;
+    mState = num(eStock::Falling);
 }
 
 void uQelPremiumSatelliteChestStock::move() {
-    if (mState == 0) {
+    if (mState == num(eStock::Falling)) {
         mOffset.y += mSpeed;
         if (mOffset.y <= kLandY) {
             mOffset.y = kLandY;
-            mState = 1;
+            mState = num(eStock::Shrinking);
         }
-    } else if (mState == 1) {
+    } else if (mState == num(eStock::Shrinking)) {
         for (f32* s : {&mScale.x, &mScale.y, &mScale.z}) *s = *s - 0.03f <= kTargetScale ? kTargetScale : *s - 0.03f;
         mOffset.x += 1.0f;
         if (mOffset.x >= kTargetX) {
             mOffset.x = kTargetX;
             setDraw(false);
-            mState = 2;
+            mState = num(eStock::Arrived);
             mArrived = true;
         }
     }
@@ -195,19 +195,19 @@ uQelPremiumSatelliteChest::uQelPremiumSatelliteCoin* uQelPremiumSatelliteChest::
 void uQelPremiumSatelliteChest::move() {
     const u32 layer = cQelSeatUnits::modeLayer(mSeat);
     const u64 groups = getUnitGroup();
-    switch (mState) {
-        case 0:
+    switch (static_cast<eChest>(mState)) {
+        case eChest::Falling:
             mOffset.y += mSpeed;
             if (mOffset.y <= kLandY) {
                 mOffset.y = kLandY;
                 setMotionSlot0(0, 10.0f, 0.0f, 1.5f, 0);
                 startOpeningEffect();
-                mState = 1;
+                mState = num(eChest::Opening);
                 mCoinsLeft = kCoins;
                 playModeSe(10);
             }
             break;
-        case 1:
+        case eChest::Opening:
             if (mContent == CONTENT_MEDALS && mCoinsLeft > 0) {
                 if (mCoinsLeft == kCoins) playModeSe(9);
                 uQelPremiumSatelliteCoin* coin = createCoin();
@@ -233,10 +233,10 @@ void uQelPremiumSatelliteChest::move() {
                     }
                 }
                 playModeSe(23);
-                mState = 2;
+                mState = num(eChest::WaitNotice);
             }
             break;
-        case 2: {
+        case eChest::WaitNotice: {
             auto* notice = cQelSeatUnits::as<uQelNoticeGetMedalDice>(mNotice);
             if (notice && !notice->isFinished()) break;
             if (mpPayout) {
@@ -255,14 +255,14 @@ void uQelPremiumSatelliteChest::move() {
             mSpeed = -3.0f;
             cQelSeatUnits::kill(mNotice);
             cQelSeatUnits::kill(mOpeningEffect);
-            mState = 3;
+            mState = num(eChest::Leaving);
             break;
         }
-        case 3:
+        case eChest::Leaving:
             mOffset.y += mSpeed;
             if (mOffset.y <= -40.0f) {
                 mOffset.y = -40.0f;
-                mState = 4;
+                mState = num(eChest::Gone);
                 kill();
             }
             break;

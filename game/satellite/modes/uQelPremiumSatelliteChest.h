@@ -60,6 +60,16 @@ public:
     bool isArrived() const { return mArrived; }
 
 private:
+    template <class E>
+    static constexpr s32 num(E e) {
+        return static_cast<s32>(e);
+    }
+    // The stock falls, then shrinks to its corner (mState).
+    enum class eStock : s32 {
+        Falling = 0,
+        Shrinking = 1,
+        Arrived = 2,
+    };
     bool mArrived = false;
 };
 
@@ -108,6 +118,18 @@ protected:
     virtual uQelPremiumSatelliteCoin* createCoin();
 
 private:
+    template <class E>
+    static constexpr s32 num(E e) {
+        return static_cast<s32>(e);
+    }
+    // The chest falls, opens, waits for its notice and leaves (mState).
+    enum class eChest : s32 {
+        Falling = 0,
+        Opening = 1,
+        WaitNotice = 2,
+        Leaving = 3,
+        Gone = 4,
+    };
     s32 mContent = CONTENT_MEDALS;
     s32 mCoinsLeft = 0;
     u32 mAmount = 0;

@@ -154,6 +154,12 @@ class cQelPayoutPremium : public cQelPayoutCommonGame {
 
 public:
     static constexpr u32 kMaxChests = 100;
+    // What a chest holds (mChestKind): medals, a boss, or one of the items
+    // from kChestFirstItem on.
+    static constexpr s32 kChestMedals = 0;
+    static constexpr s32 kChestBoss = 1;
+    static constexpr s32 kChestFirstItem = 2;
+    static constexpr s32 kChestSecondItem = 3;
     cQelPayoutPremium();
     void start() override;
     bool judge() override;

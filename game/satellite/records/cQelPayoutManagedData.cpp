@@ -98,18 +98,18 @@ bool cQelPayoutManagedData::spreadToMinigames(u32 kind, u32 win, u32 bet) {
 void cQelPayoutManagedData::route(u32 kind) {
     Entry& e = mEntry[kind];
     Entry& all = mEntry[0];
-    switch (kind) {
-        case 1:
-        case 3:
-        case 4:
-        case 5:
-        case 13:
+    switch (static_cast<eKind>(kind)) {
+        case eKind::BossBattle:
+        case eKind::LuckyChallenge:
+        case eKind::JpChallenge:
+        case eKind::Premium:
+        case eKind::Dicegame:
             all.mPendingWin += e.mPendingWin;
             all.mPendingBet += e.mPendingBet;
             break;
-        case 12:
-        case 14:
-        case 16: spreadToMinigames(kind, e.mPendingWin, e.mPendingBet); break;
+        case eKind::Chance7:
+        case eKind::Premiergame:
+        case eKind::BossBet: spreadToMinigames(kind, e.mPendingWin, e.mPendingBet); break;
         default:
             if (!isMinigame(kind)) break;
             all.mPendingWin += e.mPendingWin;

@@ -29,6 +29,25 @@ class cQelPayoutManagedData : public VxObject {
     VX_DTI_DECLARE(cQelPayoutManagedData)
 
 public:
+    // The game kinds of the payout records, as they are stored.
+    enum class eKind : u32 {
+        Overall = 0,
+        BossBattle = 1,
+        Emergency = 2,
+        LuckyChallenge = 3,
+        JpChallenge = 4,
+        Premium = 5,
+        Minigame1 = 6,
+        Minigame2 = 7,
+        Minigame3 = 8,
+        Minigame4 = 9,
+        Minigame5 = 10,
+        Minigame6 = 11,
+        Chance7 = 12,
+        Dicegame = 13,
+        Premiergame = 14,
+        BossBet = 16,
+    };
     static constexpr u32 kKinds = 17;
     static constexpr u32 kNoKind = 17;
     static constexpr u32 kFirstMinigame = 6;

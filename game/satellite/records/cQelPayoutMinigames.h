@@ -1,7 +1,8 @@
 #pragma once
-// The payout objects of the single minigames, on the shared minigame base.
-// So far: minigame 2 (the shuffle bingo) and minigame 5 (the escape run).
-// Frame thread only.
+// The payout objects of three minigames, on the shared minigame base:
+// minigame 1 (the ball puzzle), 2 (the shuffle bingo) and 5 (the escape
+// run). Minigames 3, 4 and 6 have theirs in cQelPayoutMinigame3.h,
+// cQelPayoutMinigame4.h and cQelPayoutMinigame6.h. Frame thread only.
 
 #include "game/common/cQelPayoutRange.h"
 #include "game/satellite/records/cQelPayoutMinigame.h"

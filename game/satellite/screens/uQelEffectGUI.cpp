@@ -250,27 +250,27 @@ void uQelEffectGUIShootBase::startup() {
 void uQelEffectGUIShootBase::start() {
     if (mStarted) return;
     mStarted = 1;
-    m_uiPhase = 1;
+    m_uiPhase = ePhase::Start;
 }
 
 void uQelEffectGUIShootBase::move() {
     uExtGUI::move();
     if (!mStarted) return;
     switch (m_uiPhase) {
-        case 1:
+        case ePhase::Start:
             startPlayback(true);
             resetShown();
-            m_uiPhase = 2;
+            m_uiPhase = ePhase::Showing;
             break;
-        case 2:
+        case ePhase::Showing:
             countFrame();
-            if (isShownOver()) m_uiPhase = 3;
+            if (isShownOver()) m_uiPhase = ePhase::WaitEnd;
             break;
-        case 3:
+        case ePhase::WaitEnd:
             if (!isPartAnimationEnd("insanm")) break;
             startPlayback(false);
             mFinished = 1;
-            m_uiPhase = 4;
+            m_uiPhase = ePhase::Finished;
             break;
         default: break;
     }

@@ -229,7 +229,7 @@ public:
 
     void start();
     bool isFinished() const { return mFinished != 0; }
-    u32 getPhase() const { return m_uiPhase; }
+    u32 getPhase() const { return static_cast<u32>(m_uiPhase); }
 
     // ---- Added virtual operations ----
     virtual bool isShownOver() { return mFinished != 0; }
@@ -238,9 +238,17 @@ public:
     virtual void countFrame() {}
 
 protected:
+    // The shot: started, shown, its animation's end.
+    enum class ePhase : u32 {
+        Idle = 0,
+        Start = 1,
+        Showing = 2,
+        WaitEnd = 3,
+        Finished = 4,
+    };
     u8 mStarted = 0;
     u8 mFinished = 0;
-    u32 m_uiPhase = 0;
+    ePhase m_uiPhase = ePhase::Idle;
 };
 
 class uQelEffectGUIBetWinRate : public uQelEffectGUIShootBase {

@@ -32,30 +32,30 @@ bool tQelNotice<Base>::hold() {
 template <class Base>
 void tQelNotice<Base>::step() {
     switch (mStep) {
-        case 0:
+        case eStep::ApplyLook:
             if (!applyLook()) return;
-            mStep = 1;
+            mStep = eStep::Open;
             if (waitsForLook()) return;  // opens in the next frame step
             [[fallthrough]];
-        case 1:
+        case eStep::Open:
             Base::open();
             if (mRule.mOpenSe >= 0) playSe(mRule.mOpenSe);
-            mStep = 2;
+            mStep = eStep::WaitOpen;
             return;
-        case 2:
+        case eStep::WaitOpen:
             if (!Base::isOpen()) return;
             mFrames = mRule.mHold == QelNoticeHold::COUNTDOWN ? mRule.mFrames : 0;
-            mStep = 3;
+            mStep = eStep::Hold;
             return;
-        case 3: {
+        case eStep::Hold: {
             const bool done = hold();
             onHeld();
             if (!done) return;
             onClose();
-            mStep = 4;
+            mStep = eStep::WaitClosed;
             return;
         }
-        case 4:
+        case eStep::WaitClosed:
             if (Base::isClosed() && canKill()) Base::kill();
             return;
         default: return;

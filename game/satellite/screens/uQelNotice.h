@@ -32,7 +32,7 @@ struct QelNoticeRule {
 template <class Base>
 class tQelNotice : public Base {
 public:
-    s32 getStep() const { return mStep; }
+    s32 getStep() const { return static_cast<s32>(mStep); }
     void requestClose() { mCloseRequest = 1; }
     void setSeat(s32 seat) { mSeat = seat; }
     void move() override {
@@ -41,6 +41,14 @@ public:
     }
 
 protected:
+    // The notice's life: its look, the opening, the hold, the close.
+    enum class eStep : s32 {
+        ApplyLook = 0,
+        Open = 1,
+        WaitOpen = 2,
+        Hold = 3,
+        WaitClosed = 4,
+    };
     explicit tQelNotice(const QelNoticeRule& rule) : mRule(rule) {}
 
     // Step 0: true once the look is given and applied; members that wait
@@ -65,7 +73,7 @@ protected:
     bool hold();
 
     const QelNoticeRule& mRule;
-    s32 mStep = 0;
+    eStep mStep = eStep::ApplyLook;
     u32 mFrames = 0;
     s32 mSeat = 0;
     u8 mCloseRequest = 0;

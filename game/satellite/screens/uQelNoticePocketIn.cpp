@@ -25,20 +25,20 @@ void uQelNoticePocketIn::startup() {
 void uQelNoticePocketIn::move() {
     uExtGUIInstantDisp::move();
     switch (mStep) {
-        case 0:
+        case eStep::Open:
             open();
-            mStep = 1;
+            mStep = eStep::WaitOpen;
             break;
-        case 1:
-            if (isOpen()) mStep = 2;
+        case eStep::WaitOpen:
+            if (isOpen()) mStep = eStep::Hold;
             break;
-        case 2:
+        case eStep::Hold:
             if (++mFrames < kHoldFrames) break;
             close();
             mClosing = true;
-            mStep = 3;
+            mStep = eStep::Done;
             break;
-        case 3: kill(); break;
+        case eStep::Done: kill(); break;
         default: break;
     }
 }
@@ -58,22 +58,22 @@ QEL_POCKET_DEFINE(uQelNoticePocketInRumbo, 10023)
 VX_DTI_DEFINE(uQelNoticePocketInDrask, uQelNoticePocketIn, 0);
 
 uQelNoticePocketIn* uQelNoticePocketIn::createForMainGame(s32 pocket) {
-    switch (pocket) {
-        case 0: return new uQelNoticePocketInTobin();
-        case 1: return new uQelNoticePocketInGarvo();
-        case 2: return new uQelNoticePocketInSelka();
-        case 3: return new uQelNoticePocketInRumbo();
-        case 4: return new uQelNoticePocketInDrask();
-        case 5: return new uQelNoticePocketInChance();
+    switch (static_cast<ePocket>(pocket)) {
+        case ePocket::Tobin: return new uQelNoticePocketInTobin();
+        case ePocket::Garvo: return new uQelNoticePocketInGarvo();
+        case ePocket::Selka: return new uQelNoticePocketInSelka();
+        case ePocket::Rumbo: return new uQelNoticePocketInRumbo();
+        case ePocket::Drask: return new uQelNoticePocketInDrask();
+        case ePocket::Chance: return new uQelNoticePocketInChance();
         default: return nullptr;
     }
 }
 
 uQelNoticePocketIn* uQelNoticePocketIn::createForLucky(s32 pocket, bool firstVersion) {
-    switch (pocket) {
-        case 5: return nullptr;
-        case 6: return firstVersion ? new uQelNoticePocketInAll() : nullptr;
-        case 7: return firstVersion ? new uQelNoticePocketInLucky() : nullptr;
+    switch (static_cast<ePocket>(pocket)) {
+        case ePocket::Chance: return nullptr;
+        case ePocket::All: return firstVersion ? new uQelNoticePocketInAll() : nullptr;
+        case ePocket::Lucky: return firstVersion ? new uQelNoticePocketInLucky() : nullptr;
         default: return createForMainGame(pocket);
     }
 }

@@ -11,12 +11,23 @@ class uQelNoticePocketIn : public uExtGUIInstantDisp {
     VX_DTI_DECLARE(uQelNoticePocketIn)
 
 public:
+    // The pockets as the center reports them.
+    enum class ePocket : s32 {
+        Tobin = 0,
+        Garvo = 1,
+        Selka = 2,
+        Rumbo = 3,
+        Drask = 4,
+        Chance = 5,
+        All = 6,
+        Lucky = 7,
+    };
     uQelNoticePocketIn();
     void startup() override;
     void move() override;
     // True from the frame step in which it starts to close.
     bool isClosing() const { return mClosing; }
-    s32 getStep() const { return mStep; }
+    s32 getStep() const { return static_cast<s32>(mStep); }
 
     // The notice of a pocket of the main game (0-5), or of the lucky
     // challenge (0-4; 6 and 7 only in its first version); null for a pocket
@@ -35,7 +46,14 @@ protected:
     virtual const char* getPartName() const { return "insmlt"; }
 
 private:
-    s32 mStep = 0;
+    // The notice opens, holds and closes.
+    enum class eStep : s32 {
+        Open = 0,
+        WaitOpen = 1,
+        Hold = 2,
+        Done = 3,
+    };
+    eStep mStep = eStep::Open;
     u32 mFrames = 0;
     bool mClosing = false;
 };

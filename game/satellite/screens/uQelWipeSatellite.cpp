@@ -8,50 +8,47 @@ namespace {
 constexpr u32 kScreenLayer = 40;
 constexpr s32 kKeep = -1;  // the multiple value stays as it is
 
+constexpr const char* kWipeFade = "st\\cmn\\wipe\\gui\\wipe_fade";
+constexpr const char* kWipeStar = "st\\cmn\\wipe\\gui\\wipe_star";
+constexpr s32 kWipeSeSpecial = -2;  // the special wipe's own sound
+constexpr s32 kWipeSeNone = -1;
+
+// The wipe types, by number: layout, parts, multiple value, priority and the
+// sound of the wipe-in. Types outside the table take kWipeOther.
 struct Setup {
+    const char* mpLayout;
     const char* mpPart;
     s32 mMultiple;
     u32 mPriority;
+    s32 mSe;
 };
-Setup setupOf(s32 type) {
-    switch (type) {
-        case 1: return {"insmlt_mini", 3, 1100};
-        case 2:
-        case 10: return {"insanm_top", 1, 1000};
-        case 3: return {"insanm_btm", 2, 1000};
-        case 4: return {"insanm_all", 0, 1000};
-        case 5: return {"insmlt_top", 1, 1100};
-        case 6:
-        case 8: return {"insmlt_btm", 2, 1100};
-        case 7: return {"insmlt_all", 0, 1100};
-        case 9: return {"insmlt_mini", kKeep, 8100};
-        default: return {"insmlt", kKeep, 1000};
-    }
+constexpr Setup kWipeOther{"st\\cmn\\wipe\\gui\\wipe", "insmlt", kKeep, 1000, kWipeSeNone};
+constexpr Setup kWipes[] = {
+    {"st\\cmn\\wipe\\gui\\wipe", "insmlt", kKeep, 1000, 1},
+    {kWipeFade, "insmlt_mini", 3, 1100, 3},
+    {kWipeStar, "insanm_top", 1, 1000, 0},
+    {kWipeStar, "insanm_btm", 2, 1000, 0},
+    {kWipeStar, "insanm_all", 0, 1000, 0},
+    {kWipeFade, "insmlt_top", 1, 1100, 3},
+    {kWipeFade, "insmlt_btm", 2, 1100, 3},
+    {kWipeFade, "insmlt_all", 0, 1100, 3},
+    {kWipeFade, "insmlt_btm", 2, 1100, 3},
+    {"st\\cmn\\wipe\\gui\\wipe_fademinichange", "insmlt_mini", kKeep, 8100, 3},
+    {kWipeStar, "insanm_top", 1, 1000, kWipeSeSpecial},
+};
+const Setup& setupOf(s32 type) {
+    return type >= 0 && type < static_cast<s32>(sizeof kWipes / sizeof kWipes[0]) ? kWipes[type] : kWipeOther;
 }
 }  // namespace
 
 uQelWipeSatellite::uQelWipeSatellite() { setScreenLayer(kScreenLayer); }
 
-const char* uQelWipeSatellite::layoutOf(s32 type) {
-    switch (type) {
-        case 1:
-        case 5:
-        case 6:
-        case 7:
-        case 8: return "st\\cmn\\wipe\\gui\\wipe_fade";
-        case 2:
-        case 3:
-        case 4:
-        case 10: return "st\\cmn\\wipe\\gui\\wipe_star";
-        case 9: return "st\\cmn\\wipe\\gui\\wipe_fademinichange";
-        default: return "st\\cmn\\wipe\\gui\\wipe";
-    }
-}
+const char* uQelWipeSatellite::layoutOf(s32 type) { return setupOf(type).mpLayout; }
 
 void uQelWipeSatellite::loadWipe() { bindWipeLayout(layoutOf(mWipeType)); }
 
 void uQelWipeSatellite::setupWipe(u32 viewMask) {
-    const Setup s = setupOf(mWipeType);
+    const Setup& s = setupOf(mWipeType);
     setParts(s.mpPart);
     if (s.mMultiple != kKeep) setMultiple(s.mMultiple);
     setPriority(s.mPriority);
@@ -62,21 +59,12 @@ void uQelWipeSatellite::setupWipe(u32 viewMask) {
 
 void uQelWipeSatellite::onWipeIn() {
     const u32 seat = getDrawView() > 32 ? 1 : 0;
-    s32 se = -1;
-    switch (mWipeType) {
-        case 0: se = 1; break;
-        case 1:
-        case 5:
-        case 6:
-        case 7:
-        case 8:
-        case 9: se = 3; break;
-        case 2:
-        case 3:
-        case 4: se = 0; break;
-        case 10: onWipeInSpecial(seat); return;
-        default: return;
+    const s32 se = setupOf(mWipeType).mSe;
+    if (se == kWipeSeSpecial) {
+        onWipeInSpecial(seat);
+        return;
     }
+    if (se == kWipeSeNone) return;
     playSe(seat, se);
 }
 

@@ -115,12 +115,14 @@ void cQelBeginnerModeControl::reset() {
 s32 cQelBeginnerModeControl::chooseBetPicture() const {
     const u32 unit = mpCommon ? mpCommon->getSettingValue(static_cast<u32>(mStation)) : 0;
     if (mpSeat && mpSeat->getCreditRoom() >= unit) return 1;
-    switch (unit) {
-        case 5: return 10020;
-        case 10: return 10021;
-        case 20: return 10022;
-        default: return 10023;
-    }
+    // The bet units and their pictures; any larger unit shows the last.
+    static constexpr struct {
+        u32 unit;
+        s32 picture;
+    } kPictures[] = {{5, 10020}, {10, 10021}, {20, 10022}};
+    for (const auto& p : kPictures)
+        if (p.unit == unit) return p.picture;
+    return 10023;
 }
 
 void cQelBeginnerModeControl::setBandPicture(s32 picture) {

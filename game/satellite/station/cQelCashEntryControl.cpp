@@ -168,7 +168,7 @@ bool cQelCashEntryControl::refresh() {
     if (count == 0 && !pending && (!stockD || bit3)) {
         removePanel();
         setTouchAreas(false);
-        mState = 0;
+        mState = eState::Idle;
         return false;
     }
     const bool list = count != 0 || pending;
@@ -190,33 +190,33 @@ void cQelCashEntryControl::update() {
     if (!mSuspended) {
         const u32 count = entries();
         switch (mState) {
-            case 0:
+            case eState::Idle:
                 if (!mEnabled) break;
                 if (count != 0) {
                     create(PART_ENTRY_IN);
                     create(PART_DIM);
                     playSe(103);
                     mSeen = count;
-                    mState = 1;
+                    mState = eState::WaitEntryIn;
                 } else if (mpSeat && mpSeat->isPremiereEntryPending()) {
                     buildPanel();
                     show(PART_EX, false);
                     refresh();
                     setTouchAreas(true);
                     mSeen = 0;
-                    mState = 2;
+                    mState = eState::Panel;
                 }
                 break;
-            case 1:
+            case eState::WaitEntryIn:
                 if (!isPartDone(PART_ENTRY_IN) || !isPartDone(PART_DIM)) break;
                 remove(PART_ENTRY_IN);
                 remove(PART_DIM);
                 buildPanel();
                 refresh();
                 setTouchAreas(true);
-                mState = 2;
+                mState = eState::Panel;
                 break;
-            case 2: {
+            case eState::Panel: {
                 if (!refresh()) break;
                 placeCursor();
                 if (count > mSeen) playSe(104);
@@ -226,7 +226,7 @@ void cQelCashEntryControl::update() {
                     press(PART_EX);
                     mLendChosen = false;
                     playSe(14);
-                    mState = 3;
+                    mState = eState::WaitPressed;
                 } else if (isAreaTouched(kAreaLend) && count != 0 && !mBusy) {
                     press(PART_LEND);
                     mLendChosen = true;
@@ -238,14 +238,14 @@ void cQelCashEntryControl::update() {
                     placeCursor();
                     mpSeat->setPremiereEntryPending(false);
                     playSe(34);
-                    mState = 3;
+                    mState = eState::WaitPressed;
                 }
                 break;
             }
-            case 3:
+            case eState::WaitPressed:
                 if (!isPartDone(PART_EX) || !isPartDone(PART_LEND)) break;
                 if (!mLendChosen) {
-                    mState = 2;
+                    mState = eState::Panel;
                     break;
                 }
                 for (ePart p : {PART_LIST, PART_CURSOR, PART_LEND}) show(p, false);
@@ -264,15 +264,15 @@ void cQelCashEntryControl::update() {
                 playSe(104);
                 mBusy = true;
                 mFrame = 0;
-                mState = 4;
+                mState = eState::ShowCredit;
                 break;
-            case 4:
+            case eState::ShowCredit:
                 if (++mFrame < kCreditFrames) break;
                 remove(PART_CREDIT);
                 remove(PART_CREDIT_NUM1);
                 remove(PART_CREDIT_NUM2);
                 mBusy = false;
-                mState = 2;
+                mState = eState::Panel;
                 refresh();
                 break;
             default: break;

@@ -44,7 +44,7 @@ public:
 
     void setEnabled(bool on) { mEnabled = on; }
     bool isEnabled() const { return mEnabled; }
-    s32 getState() const { return mState; }
+    s32 getState() const { return static_cast<s32>(mState); }
     u32 getLent() const { return mLent; }
     bool isBusy() const { return mBusy; }
     bool isShown(ePart part) const { return part < PART_COUNT && (mShown >> part & 1u); }
@@ -62,6 +62,15 @@ protected:
     virtual bool isPartDone(ePart part) const;
 
 private:
+    // The panel: idle, its entry, the list, a press, the credit shown;
+    // getState reports the number.
+    enum class eState : s32 {
+        Idle = 0,
+        WaitEntryIn = 1,
+        Panel = 2,
+        WaitPressed = 3,
+        ShowCredit = 4,
+    };
     u32 entries() const;
     void show(ePart part, bool on);
     void create(ePart part);
@@ -74,7 +83,7 @@ private:
     void press(ePart part);
 
     s32 mStation;
-    s32 mState = 0;
+    eState mState = eState::Idle;
     u32 mFrame = 0;
     u32 mLent = 0;
     bool mEnabled = false;

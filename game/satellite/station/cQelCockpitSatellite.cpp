@@ -178,7 +178,7 @@ void cQelCockpitSatellite::release() {
     mpGameBalls = nullptr;
     for (UnitLink* link : {&mCover, &mBalloon, &mPayout, &mCredit, &mWin, &mBetChange, &mAllRebet, &mBetBase})
         qelKillUnit(*link);
-    m_uiBetButtonPhase = 0;
+    m_uiBetButtonPhase = eBetButtons::Hidden;
 }
 
 // ---- Requests ----
@@ -375,20 +375,20 @@ void cQelCockpitSatellite::updateBetButtons() {
     const cQelDataSatellite* data = getData();
     const bool beginner = data && data->testLinkFlag(0x80);
     switch (m_uiBetButtonPhase) {
-        case 10:
+        case eBetButtons::Show:
             createBetButtons();
             qelKillUnit(mCover);
             if (beginner) createCover();
             qelKillUnit(mBalloon);
             if (beginnerBalloonWanted()) createBalloon();
-            m_uiBetButtonPhase = 11;
+            m_uiBetButtonPhase = eBetButtons::WaitShown;
             break;
-        case 11: {
+        case eBetButtons::WaitShown: {
             const uQelGUIBetButtonEx* change = getBetChangeButton();
-            if (!change || change->isPlaying()) m_uiBetButtonPhase = 20;
+            if (!change || change->isPlaying()) m_uiBetButtonPhase = eBetButtons::Shown;
             break;
         }
-        case 20:
+        case eBetButtons::Shown:
             if (beginner) {
                 const bool wanted = beginnerBalloonWanted();
                 if (!mBalloon.get() && wanted) createBalloon();
@@ -399,20 +399,20 @@ void cQelCockpitSatellite::updateBetButtons() {
                 qelKillUnit(mCover);
             }
             break;
-        case 30:
+        case eBetButtons::Hide:
             if (auto* change = getBetChangeButton()) change->close();
             setTouchArea(ROW_BET_CHANGE, false);
             if (auto* rebet = getAllRebetButton()) rebet->close();
             setTouchArea(ROW_ALL_REBET, false);
             if (auto* base = getBetBase()) base->close();
-            m_uiBetButtonPhase = 31;
+            m_uiBetButtonPhase = eBetButtons::WaitHidden;
             break;
-        case 31: {
+        case eBetButtons::WaitHidden: {
             const uQelGUIBetButtonEx* change = getBetChangeButton();
             if (change && change->isPlaying()) break;
             qelKillUnit(mBalloon);
             qelKillUnit(mCover);
-            m_uiBetButtonPhase = 0;
+            m_uiBetButtonPhase = eBetButtons::Hidden;
             break;
         }
         default: break;

@@ -82,8 +82,8 @@ public:
     u32 getRequest(ePart part) const { return part < PART_REQUESTS ? mRequest[part] : 0; }
     bool isRequestIdle() const;
 
-    void showBetButtons() { m_uiBetButtonPhase = 10; }
-    void hideBetButtons() { m_uiBetButtonPhase = 30; }
+    void showBetButtons() { m_uiBetButtonPhase = eBetButtons::Show; }
+    void hideBetButtons() { m_uiBetButtonPhase = eBetButtons::Hide; }
     void armAllRebet();
     void setMapVisible(bool on);
     void startMapExtendEntry();
@@ -96,7 +96,7 @@ public:
     // ---- State ----
     u32 getSeat() const { return m_uiSeat; }
     u32 getBetStep() const { return m_uiBetStep; }
-    u32 getBetButtonPhase() const { return m_uiBetButtonPhase; }
+    u32 getBetButtonPhase() const { return static_cast<u32>(m_uiBetButtonPhase); }
     bool isOpened() const { return m_bOpened != 0; }
     bool isBetChangeLocked() const { return m_bBetChangeLock != 0; }
     uExtGUISimpleCounter* getCreditCounter() const;
@@ -144,6 +144,16 @@ public:
     static s32 betStepSequence(u32 step);
 
 protected:
+    // The bet buttons: shown, then hidden again; getBetButtonPhase reports the
+    // number.
+    enum class eBetButtons : u32 {
+        Hidden = 0,
+        Show = 10,
+        WaitShown = 11,
+        Shown = 20,
+        Hide = 30,
+        WaitHidden = 31,
+    };
     void preset(u32 balls, u32 dice, u32 gauge, u32 map, u32 help);
     void applyRequests();
     void updateBetChange();
@@ -160,7 +170,7 @@ protected:
 
     u32 m_uiSeat = 0;
     u32 m_uiBetStep = 5;
-    u32 m_uiBetButtonPhase = 0;
+    eBetButtons m_uiBetButtonPhase = eBetButtons::Hidden;
     UnitLink mCredit;
     UnitLink mWin;
     UnitLink mBetChange;

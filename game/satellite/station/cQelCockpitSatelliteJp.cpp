@@ -151,77 +151,28 @@ void cQelCockpitSatelliteJpGauge::setFlow(const UnitLink& link, s32 value) {
 void cQelCockpitSatelliteJpGauge::update() {
     cQelDataSatellite* data = mpCockpit ? mpCockpit->getData() : nullptr;
     uExtGUICounter* counter = getCounter();
-    switch (m_uiPhase) {
-        case 1:
-        case 5:
+    switch (static_cast<ePhase>(m_uiPhase)) {
+        case ePhase::Open:
+        case ePhase::OpenAtOnce:
             if (entryPresent()) {
                 buildBoard();
                 if (auto* board = multi(mBoard)) board->setPlay(1);
-                m_uiPhase = 6;
+                m_uiPhase = phaseOf(ePhase::OpeningBoard);
             } else {
                 buildGauge();
                 if (auto* gauge = multi(mGauge)) gauge->setPlay(1);
                 if (auto* c = getCounter()) c->open();
-                m_uiPhase = 2;
+                m_uiPhase = phaseOf(ePhase::OpeningGauge);
             }
             break;
-        case 2:
+        case ePhase::OpeningGauge:
             if ((!mGauge.get() || playing(mGauge)) && (!counter || counter->isOpen())) m_uiPhase = kShown;
             break;
-        case 6:
+        case ePhase::OpeningBoard:
             if (!mBoard.get() || playing(mBoard)) m_uiPhase = kBoardShown;
             break;
-        case kShown: {
-            if (!data) break;
-            if (entryPresent()) {
-                m_uiPhase = 90;
-                break;
-            }
-            if (data->isGaugeSuppressed()) break;
-            bool changed = false;
-            if (data->isGaugeChanged()) {
-                data->clearGaugeChanged();
-                killLink(mRankUp);
-                const s32 rank = data->getJpGaugeRank();
-                if (rank > m_iRank) {
-                    auto* up = static_cast<uQelGUIMultiDisp*>(
-                        mpCockpit->placeUnit(new uQelGUIMultiDisp(), "st\\cmn\\gui\\jplv_up", 10, 8102));
-                    mRankUp = up;
-                    place(up, 601.0f, -2.0f, 0.8f);
-                    if (up) up->setPlay(1);
-                    m_uiRankUpFrames = 0;
-                    m_bRankUp = 1;
-                    mpCockpit->requestSe(55);
-                    mpCockpit->requestSe(62);
-                } else {
-                    showRank(rank);
-                }
-                changed = true;
-                m_iRank = rank;
-            }
-            const u32 value = data->getJpGaugeValue();
-            if (value != m_uiGaugeValue) {
-                const u32 previous = m_uiGaugeValue;
-                m_uiGaugeValue = value;
-                if (value < previous) {
-                    setFill(true);
-                    changed = true;
-                } else if (previous < kNoEffectsFrom) {
-                    setFill(m_bRankUp != 0);
-                    changed = true;
-                }
-            }
-            if (value != m_uiCounterValue) {
-                m_uiCounterValue = value;
-                showCounter(value);
-                mpCockpit->requestSe(54);
-                m_uiPhase = 20;
-            } else if (changed) {
-                m_uiPhase = 20;
-            }
-            break;
-        }
-        case 20: {
+        case ePhase::Shown: updateShown(data); break;
+        case ePhase::GaugeChanging: {
             bool done = true;
             if (m_bRankUp) {
                 if (++m_uiRankUpFrames < 11) {
@@ -246,54 +197,105 @@ void cQelCockpitSatelliteJpGauge::update() {
             if (done && (!counter || !counter->isOpenRestart())) m_uiPhase = kShown;
             break;
         }
-        case 60:
+        case ePhase::Close:
             setFlow(mGauge, 1);
-            m_uiPhase = 61;
+            m_uiPhase = phaseOf(ePhase::CloseCounter);
             break;
-        case 61:
+        case ePhase::CloseCounter:
             if (counter) counter->close();
-            m_uiPhase = 62;
+            m_uiPhase = phaseOf(ePhase::WaitGaugeClosed);
             break;
-        case 62:
-            if (!playing(mGauge) && (!counter || counter->isClosed())) m_uiPhase = 63;
+        case ePhase::WaitGaugeClosed:
+            if (!playing(mGauge) && (!counter || counter->isClosed())) m_uiPhase = phaseOf(ePhase::CloseAtOnce);
             break;
-        case 63:
+        case ePhase::CloseAtOnce:
             killLink(mGauge);
             killLink(mCounter);
             killLink(mRankUp);
-            m_uiPhase = 0;
+            m_uiPhase = phaseOf(ePhase::Hidden);
             break;
-        case 80:
+        case ePhase::CloseBoard:
             setFlow(mBoard, 3);
-            m_uiPhase = 81;
+            m_uiPhase = phaseOf(ePhase::WaitBoardClosed);
             break;
-        case 81:
-            if (!playing(mBoard)) m_uiPhase = 83;
+        case ePhase::WaitBoardClosed:
+            if (!playing(mBoard)) m_uiPhase = phaseOf(ePhase::CloseBoardAtOnce);
             break;
-        case 83:
+        case ePhase::CloseBoardAtOnce:
             killLink(mBoard);
-            m_uiPhase = 0;
+            m_uiPhase = phaseOf(ePhase::Hidden);
             break;
-        case 90:
+        case ePhase::SwitchToBoard:
             setFlow(mGauge, 1);
-            m_uiPhase = 91;
+            m_uiPhase = phaseOf(ePhase::SwitchCloseCounter);
             break;
-        case 91:
+        case ePhase::SwitchCloseCounter:
             if (counter) counter->close();
-            m_uiPhase = 92;
+            m_uiPhase = phaseOf(ePhase::SwitchBuildBoard);
             break;
-        case 92:
+        case ePhase::SwitchBuildBoard:
             killLink(mGauge);
             killLink(mCounter);
             killLink(mRankUp);
             buildBoard();
             if (auto* board = multi(mBoard)) board->setPlay(1);
-            m_uiPhase = 93;
+            m_uiPhase = phaseOf(ePhase::SwitchOpening);
             break;
-        case 93:
+        case ePhase::SwitchOpening:
             if (!mBoard.get() || playing(mBoard)) m_uiPhase = kBoardShown;
             break;
         default: break;
+    }
+}
+
+// The shown gauge: the switch to the entry board, a rank-up, the value.
+void cQelCockpitSatelliteJpGauge::updateShown(cQelDataSatellite* data) {
+    if (!data) return;
+    if (entryPresent()) {
+        m_uiPhase = phaseOf(ePhase::SwitchToBoard);
+        return;
+    }
+    if (data->isGaugeSuppressed()) return;
+    bool changed = false;
+    if (data->isGaugeChanged()) {
+        data->clearGaugeChanged();
+        killLink(mRankUp);
+        const s32 rank = data->getJpGaugeRank();
+        if (rank > m_iRank) {
+            auto* up = static_cast<uQelGUIMultiDisp*>(
+                mpCockpit->placeUnit(new uQelGUIMultiDisp(), "st\\cmn\\gui\\jplv_up", 10, 8102));
+            mRankUp = up;
+            place(up, 601.0f, -2.0f, 0.8f);
+            if (up) up->setPlay(1);
+            m_uiRankUpFrames = 0;
+            m_bRankUp = 1;
+            mpCockpit->requestSe(55);
+            mpCockpit->requestSe(62);
+        } else {
+            showRank(rank);
+        }
+        changed = true;
+        m_iRank = rank;
+    }
+    const u32 value = data->getJpGaugeValue();
+    if (value != m_uiGaugeValue) {
+        const u32 previous = m_uiGaugeValue;
+        m_uiGaugeValue = value;
+        if (value < previous) {
+            setFill(true);
+            changed = true;
+        } else if (previous < kNoEffectsFrom) {
+            setFill(m_bRankUp != 0);
+            changed = true;
+        }
+    }
+    if (value != m_uiCounterValue) {
+        m_uiCounterValue = value;
+        showCounter(value);
+        mpCockpit->requestSe(54);
+        m_uiPhase = phaseOf(ePhase::GaugeChanging);
+    } else if (changed) {
+        m_uiPhase = phaseOf(ePhase::GaugeChanging);
     }
 }
 
@@ -319,8 +321,8 @@ bool cQelCockpitSatelliteJpStock::ended() const { return !multi(mStock) || multi
 void cQelCockpitSatelliteJpStock::update() {
     cQelDataSatellite* data = mpCockpit ? mpCockpit->getData() : nullptr;
     auto present = [&](u32 i) { return data && data->getReservedKind(i) != -1 && data->getLocalRightValue(i) != 0; };
-    switch (m_uiPhase) {
-        case 1: {
+    switch (static_cast<ePhase>(m_uiPhase)) {
+        case ePhase::Open: {
             auto* stock = static_cast<uQelGUIMultiDisp*>(
                 mpCockpit->placeUnit(new uQelGUIMultiDisp(), "st\\cmn\\gui\\stkjp", 50, 1500));
             mStock = stock;
@@ -338,10 +340,10 @@ void cQelCockpitSatelliteJpStock::update() {
             m_uiPhase = kShown;
             break;
         }
-        case kShown: {
+        case ePhase::Shown: {
             if (!data) break;
             if (data->isRightInPlay()) {
-                m_uiPhase = 30;
+                m_uiPhase = phaseOf(ePhase::UseRight);
                 break;
             }
             if (!data->getNewRight()) break;
@@ -357,53 +359,53 @@ void cQelCockpitSatelliteJpStock::update() {
                 play(10020);
                 mpCockpit->requestSe(57);
                 m_uiCount = 1;
-                m_uiPhase = 20;
+                m_uiPhase = phaseOf(ePhase::AddFirst);
             } else if (m_uiCount == 0 && copied == 2) {
                 play(10020);
                 mpCockpit->requestSe(57);
                 m_uiCount = 2;
-                m_uiPhase = 21;
+                m_uiPhase = phaseOf(ePhase::AddBoth);
             } else if (m_uiCount == 1 && copied == 1) {
                 play(10022);
                 mpCockpit->requestSe(57);
                 m_uiCount = 2;
-                m_uiPhase = 22;
+                m_uiPhase = phaseOf(ePhase::AddSecond);
             }
             break;
         }
-        case 20:
+        case ePhase::AddFirst:
             if (!ended()) break;
             play(10021);
             m_uiPhase = kShown;
             break;
-        case 21:
-        case 22:
+        case ePhase::AddBoth:
+        case ePhase::AddSecond:
             if (!ended()) break;
             play(10023);
             m_uiPhase = kShown;
             break;
-        case 30:
+        case ePhase::UseRight:
             if (m_uiCount == 1) {
                 play(10025);
-                m_uiPhase = 31;
+                m_uiPhase = phaseOf(ePhase::UseOnly);
             } else if (m_uiCount == 2) {
                 play(10024);
-                m_uiPhase = 32;
+                m_uiPhase = phaseOf(ePhase::UseFirstOfTwo);
             } else {
                 m_uiPhase = kShown;
             }
             break;
-        case 31:
+        case ePhase::UseOnly:
             if (!ended()) break;
             play(1);
-            m_uiPhase = 33;
+            m_uiPhase = phaseOf(ePhase::ShiftRights);
             break;
-        case 32:
+        case ePhase::UseFirstOfTwo:
             if (!ended()) break;
             play(10021);
-            m_uiPhase = 33;
+            m_uiPhase = phaseOf(ePhase::ShiftRights);
             break;
-        case 33:
+        case ePhase::ShiftRights:
             mKind[0] = mKind[1], mValue[0] = mValue[1];
             mKind[1] = -1, mValue[1] = 0;
             if (data) data->advanceLocalRights();

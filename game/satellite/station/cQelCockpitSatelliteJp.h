@@ -15,6 +15,7 @@
 
 #include "game/satellite/station/cQelCockpitSatellitePart.h"
 
+class cQelDataSatellite;
 class uQelGUIMultiDisp;
 class uExtGUICounter;
 
@@ -44,6 +45,30 @@ public:
     uQelGUIMultiDisp* getBoard() const;
 
 private:
+    void updateShown(cQelDataSatellite* data);
+    // Hidden, Open, Shown and the closes are the cockpit's requests; the
+    // gauge gives way to the entry board from SwitchToBoard on.
+    enum class ePhase : u32 {
+        Hidden = 0,
+        Open = 1,
+        OpeningGauge = 2,
+        OpenAtOnce = 5,
+        OpeningBoard = 6,
+        Shown = 10,
+        GaugeChanging = 20,
+        Close = 60,
+        CloseCounter = 61,
+        WaitGaugeClosed = 62,
+        CloseAtOnce = 63,
+        CloseBoard = 80,
+        WaitBoardClosed = 81,
+        CloseBoardAtOnce = 83,
+        SwitchToBoard = 90,
+        SwitchCloseCounter = 91,
+        SwitchBuildBoard = 92,
+        SwitchOpening = 93,
+        BoardShown = 100,
+    };
     void setFill(bool quiet);
     void showRank(s32 rank);
     void showCounter(u32 value);
@@ -81,6 +106,18 @@ public:
     uQelGUIMultiDisp* getStockUnit() const;
 
 private:
+    enum class ePhase : u32 {
+        Hidden = 0,
+        Open = 1,
+        Shown = 10,
+        AddFirst = 20,
+        AddBoth = 21,
+        AddSecond = 22,
+        UseRight = 30,
+        UseOnly = 31,
+        UseFirstOfTwo = 32,
+        ShiftRights = 33,
+    };
     void play(s32 sequence);
     bool ended() const;
 

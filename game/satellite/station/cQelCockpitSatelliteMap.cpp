@@ -102,8 +102,8 @@ void cQelCockpitSatelliteMap::applyVisibility() {
 
 void cQelCockpitSatelliteMap::update() {
     cQelDataSatellite* data = mpCockpit ? mpCockpit->getData() : nullptr;
-    switch (m_uiPhase) {
-        case 1: {
+    switch (static_cast<ePhase>(m_uiPhase)) {
+        case ePhase::Open: {
             m_uiLastMile = data ? data->getMapValue() : 0;
             auto* squares = static_cast<uExtGUICounter*>(
                 mpCockpit->placeUnit(new uExtGUICounterPlus(), "st\\sugo\\gui\\cntgoal", 9, 1));
@@ -136,10 +136,10 @@ void cQelCockpitSatelliteMap::update() {
             showSquares();
             if (squares) squares->open();
             showExtraSquares();
-            m_uiPhase = 2;
+            m_uiPhase = phaseOf(ePhase::WaitSquaresOpen);
             break;
         }
-        case 2: {
+        case ePhase::WaitSquaresOpen: {
             const uExtGUICounter* squares = getSquares();
             if (squares && !squares->isOpen()) break;
             if (auto* minimap = getMinimap()) minimap->setPlay(1);
@@ -149,87 +149,40 @@ void cQelCockpitSatelliteMap::update() {
                 if (auto* board = getBoard()) board->setPlay(1);
                 showExtraCount();
                 if (auto* extra = getExtraSquares()) extra->open();
-                m_uiPhase = 3;
+                m_uiPhase = phaseOf(ePhase::WaitExtraOpen);
             } else {
                 m_uiPhase = kShown;
             }
             applyVisibility();
             break;
         }
-        case 3:
+        case ePhase::WaitExtraOpen:
             if (!getExtraSquares() || getExtraSquares()->isOpen()) m_uiPhase = kShown;
             break;
-        case kShown: {
-            applyVisibility();
-            if (!data) break;
-            if (mAccepting && data->getBonusLeft() != mExtraCount) {
-                showExtraCount();
-                mpCockpit->requestSe(120);
-            }
-            const u32 lastMile = data->getMapValue();
-            const uExtGUICounter* squares = getSquares();
-            if (squares ? lastMile != squares->getValue() : lastMile != m_uiLastMile) {
-                m_uiLastMile = lastMile;
-                showSquares();
-                if (mAccepting) showExtraSquares();
-                break;
-            }
-            if (m_bExtendEntryStart) {
-                m_bExtendEntryStart = 0;
-                mAccepting = data->getSeatStateFlag() ? 1 : 0;
-                if (mAccepting && data->getCombinedFlag()) {
-                    m_bExtendEntryEnd = 1;
-                } else if (mAccepting) {
-                    if (auto* icon = getIcon()) icon->setPlay(1);
-                    playNamed(getIcon(), "insanm", 2);
-                    mpCockpit->requestSe(119);
-                    m_uiPhase = 30;
-                } else {
-                    m_bExtendEntryEnd = 1;
-                    data->setCombinedFlag();
-                }
-                break;
-            }
-            if (!mAccepting || data->getSeatStateFlag()) break;
-            // The entry has closed; it is shown no more.
-            mAccepting = 0;
-            if (data->getSeatFlag()) {
-                show(mIcon, false);
-                show(mBoard, false);
-                if (auto* extra = getExtraSquares()) extra->close();
-                break;
-            }
-            show(mBoard, !m_bExtendSeal && m_bMapVisible);
-            if (auto* board = getBoard()) board->setItemSequenceInParts("setmlt", 1);
-            m_uiExtendFailCount = kFailFrames;
-            mpCockpit->requestSe(118);
-            if (auto* extra = getExtraSquares()) extra->close();
-            m_uiPhase = 20;
-            break;
-        }
-        case 20:
+        case ePhase::Shown: updateShown(data); break;
+        case ePhase::EntryFailed:
             if (m_uiExtendFailCount > 0 && --m_uiExtendFailCount > 0) break;
             playNamed(getIcon(), "insanm", 3);
             playNamed(getBoard(), "insmlt", 3);
             if (auto* board = getBoard()) board->setItemSequenceInParts("setmlt", 1);
             mpCockpit->requestSe(117);
-            m_uiPhase = 21;
+            m_uiPhase = phaseOf(ePhase::WaitFailEnd);
             break;
-        case 21:
+        case ePhase::WaitFailEnd:
             if (!partEnded(getIcon(), "insanm") || !partEnded(getBoard(), "insmlt")) break;
             show(mIcon, false);
             show(mBoard, false);
             m_uiPhase = kShown;
             break;
-        case 30: {
+        case ePhase::EntryStart: {
             uQelGUIMultiDisp* icon = getIcon();
             cGUIInstAnimation* part = icon ? icon->findAnimationPart("insanm") : nullptr;
             if (part && part->mFrame < 80.0f && !icon->isPartAnimationEnd("insanm")) break;
             mpCockpit->requestSe(120);
-            m_uiPhase = 31;
+            m_uiPhase = phaseOf(ePhase::EntryIconEnd);
             break;
         }
-        case 31:
+        case ePhase::EntryIconEnd:
             if (!partEnded(getIcon(), "insanm")) break;
             playNamed(getIcon(), "insanm", 1);
             if (auto* board = getBoard()) board->setPlay(1);
@@ -237,9 +190,9 @@ void cQelCockpitSatelliteMap::update() {
             showExtraCount();
             showExtraSquares();
             if (auto* extra = getExtraSquares()) extra->open();
-            m_uiPhase = 32;
+            m_uiPhase = phaseOf(ePhase::WaitEntryShown);
             break;
-        case 32: {
+        case ePhase::WaitEntryShown: {
             const uExtGUICounter* extra = getExtraSquares();
             if (!partEnded(getBoard(), "insmlt") || (extra && !extra->isOpen())) break;
             playNamed(getBoard(), "insmlt", 1);
@@ -249,9 +202,57 @@ void cQelCockpitSatelliteMap::update() {
             m_uiPhase = kShown;
             break;
         }
-        case 62: reset(); break;
+        case ePhase::CloseAtOnce: reset(); break;
         default: break;
     }
+}
+
+void cQelCockpitSatelliteMap::updateShown(cQelDataSatellite* data) {
+    applyVisibility();
+    if (!data) return;
+    if (mAccepting && data->getBonusLeft() != mExtraCount) {
+        showExtraCount();
+        mpCockpit->requestSe(120);
+    }
+    const u32 lastMile = data->getMapValue();
+    const uExtGUICounter* squares = getSquares();
+    if (squares ? lastMile != squares->getValue() : lastMile != m_uiLastMile) {
+        m_uiLastMile = lastMile;
+        showSquares();
+        if (mAccepting) showExtraSquares();
+        return;
+    }
+    if (m_bExtendEntryStart) {
+        m_bExtendEntryStart = 0;
+        mAccepting = data->getSeatStateFlag() ? 1 : 0;
+        if (mAccepting && data->getCombinedFlag()) {
+            m_bExtendEntryEnd = 1;
+        } else if (mAccepting) {
+            if (auto* icon = getIcon()) icon->setPlay(1);
+            playNamed(getIcon(), "insanm", 2);
+            mpCockpit->requestSe(119);
+            m_uiPhase = phaseOf(ePhase::EntryStart);
+        } else {
+            m_bExtendEntryEnd = 1;
+            data->setCombinedFlag();
+        }
+        return;
+    }
+    if (!mAccepting || data->getSeatStateFlag()) return;
+    // The entry has closed; it is shown no more.
+    mAccepting = 0;
+    if (data->getSeatFlag()) {
+        show(mIcon, false);
+        show(mBoard, false);
+        if (auto* extra = getExtraSquares()) extra->close();
+        return;
+    }
+    show(mBoard, !m_bExtendSeal && m_bMapVisible);
+    if (auto* board = getBoard()) board->setItemSequenceInParts("setmlt", 1);
+    m_uiExtendFailCount = kFailFrames;
+    mpCockpit->requestSe(118);
+    if (auto* extra = getExtraSquares()) extra->close();
+    m_uiPhase = phaseOf(ePhase::EntryFailed);
 }
 
 // ---- Help ----
@@ -284,12 +285,12 @@ void cQelCockpitSatelliteHelp::loadRules() {
 void cQelCockpitSatelliteHelp::reset() {
     if (mUnit.get() && mpCockpit) mpCockpit->setTouchArea(cQelCockpitSatellite::ROW_HELP, false);
     killLink(mUnit);
-    m_uiPhase = 0;
+    m_uiPhase = phaseOf(ePhase::Hidden);
 }
 
 bool cQelCockpitSatelliteHelp::requestOpen(bool premium) {
-    if (m_uiPhase != 0) return false;
-    m_uiPhase = 1;
+    if (m_uiPhase != phaseOf(ePhase::Hidden)) return false;
+    m_uiPhase = phaseOf(ePhase::Open);
     setPremium(premium);
     return true;
 }
@@ -331,8 +332,8 @@ void cQelCockpitSatelliteHelp::showRule(u32 rule, bool minigame) {
 
 void cQelCockpitSatelliteHelp::update() {
     if (!mpCockpit) return;
-    switch (m_uiPhase) {
-        case 1:
+    switch (static_cast<ePhase>(m_uiPhase)) {
+        case ePhase::Open:
             if (m_bPremium) {
                 showRule(RULE_PREMIUM, false);
             } else {
@@ -344,13 +345,13 @@ void cQelCockpitSatelliteHelp::update() {
             }
             m_bChanged = 0;
             m_uiPage = 99;
-            m_uiPhase = 2;
+            m_uiPhase = phaseOf(ePhase::EnableTouch);
             break;
-        case 2:
+        case ePhase::EnableTouch:
             mpCockpit->setTouchArea(cQelCockpitSatellite::ROW_HELP, true);
             m_uiPhase = kShown;
             break;
-        case kShown:
+        case ePhase::Shown:
             if (m_bChanged) {
                 if (m_bPremium || m_bExtra)
                     showRule(RULE_EXTRA, false);
@@ -374,7 +375,7 @@ void cQelCockpitSatelliteHelp::update() {
                 uExtGUI::playPart(unit->findAnimationPart("insanm"), 10020 + static_cast<s32>(m_uiPage), true);
             m_uiPageWait = 0;
             break;
-        case 62: reset(); break;
+        case ePhase::CloseAtOnce: reset(); break;
         default: break;
     }
 }

@@ -16,6 +16,7 @@
 
 #include "game/satellite/station/cQelCockpitSatellitePart.h"
 
+class cQelDataSatellite;
 class rGUI;
 class uQelGUIMultiDisp;
 class uExtGUICounter;
@@ -55,6 +56,22 @@ public:
     uExtGUICounter* getExtraSquares() const;
 
 private:
+    // Hidden, Open, Shown and CloseAtOnce are the cockpit's requests.
+    enum class ePhase : u32 {
+        Hidden = 0,
+        Open = 1,
+        WaitSquaresOpen = 2,
+        WaitExtraOpen = 3,
+        Shown = 10,
+        EntryFailed = 20,
+        WaitFailEnd = 21,
+        EntryStart = 30,
+        EntryIconEnd = 31,
+        WaitEntryShown = 32,
+        CloseAtOnce = 62,
+    };
+    // The shown map: the squares left, the extension entry and its end.
+    void updateShown(cQelDataSatellite* data);
     void setDigits(bool red);
     void showSquares();
     void showExtraSquares();
@@ -112,6 +129,13 @@ public:
     const rGUI* getShownRule() const;
 
 private:
+    enum class ePhase : u32 {
+        Hidden = 0,
+        Open = 1,
+        EnableTouch = 2,
+        Shown = 10,
+        CloseAtOnce = 62,
+    };
     void refreshGame();
     void showRule(u32 rule, bool minigame);
     void releaseRules();

@@ -32,6 +32,11 @@ public:
 
 protected:
     static void killLink(UnitLink& link);
+    // The number of a part's own named phase.
+    template <class E>
+    static constexpr u32 phaseOf(E e) {
+        return static_cast<u32>(e);
+    }
 
     cQelCockpitSatellite* mpCockpit = nullptr;
     u32 m_uiSeat = 0;

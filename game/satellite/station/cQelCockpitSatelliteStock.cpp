@@ -94,16 +94,16 @@ void cQelCockpitSatelliteDiceStock::build() {
 
 void cQelCockpitSatelliteDiceStock::update() {
     cQelDataSatellite* data = mpCockpit ? mpCockpit->getData() : nullptr;
-    switch (m_uiPhase) {
-        case 1:
-        case 5:
+    switch (static_cast<ePhase>(m_uiPhase)) {
+        case ePhase::Open:
+        case ePhase::OpenAtOnce:
             build();
             if (auto* d = multi(mDice)) d->setPlay(1);
             if (auto* d = multi(mCount)) d->setPlay(1);
-            m_uiPhase = m_uiPhase == 1 ? 2 : kShown;
+            m_uiPhase = m_uiPhase == phaseOf(ePhase::Open) ? phaseOf(ePhase::Opening) : kShown;
             break;
-        case 2: m_uiPhase = kShown; break;
-        case kShown: {
+        case ePhase::Opening: m_uiPhase = kShown; break;
+        case ePhase::Shown: {
             if (!data) break;
             if (data->getSeatFlagByte() != 0) {
                 if (m_uiDiceCount == 0) break;  // waits for a die to use
@@ -111,7 +111,7 @@ void cQelCockpitSatelliteDiceStock::update() {
                 --m_uiDiceCount;
                 play(mCount, 10021);
                 showDigits(10021);
-                m_uiPhase = 30;
+                m_uiPhase = phaseOf(ePhase::UseDie);
                 break;
             }
             if (data->getDiceMoveFlag() != 0) {
@@ -122,7 +122,7 @@ void cQelCockpitSatelliteDiceStock::update() {
                     face->setSubSequence(static_cast<s32>(m_uiFace) + 10020);
                     face->playSequence(10020, true);
                 }
-                m_uiPhase = 20;
+                m_uiPhase = phaseOf(ePhase::MoveFace);
                 break;
             }
             const u32 waiting = data->getDiceToShowA() & 0xFF;
@@ -133,10 +133,10 @@ void cQelCockpitSatelliteDiceStock::update() {
             play(mCount, 10020);
             showDigits(10020);
             mpCockpit->requestSe(58);
-            m_uiPhase = 11;
+            m_uiPhase = phaseOf(ePhase::AddDice);
             break;
         }
-        case 11:
+        case ePhase::AddDice:
             if (!unitsEnded()) break;
             if (data) data->useDice(m_uiAddCount);
             playRest();
@@ -145,12 +145,12 @@ void cQelCockpitSatelliteDiceStock::update() {
             mpCockpit->requestSe(27);
             m_uiPhase = kShown;
             break;
-        case 20:
+        case ePhase::MoveFace:
             if (!ended(mFaceUnit)) break;
             play(mFaceUnit, 1);
-            m_uiPhase = 21;
+            m_uiPhase = phaseOf(ePhase::FaceRolling);
             break;
-        case 21: {
+        case ePhase::FaceRolling: {
             if (data && data->getDiceMoveFlag() != 0) {
                 const u32 face = data->getDiceMoveValue();
                 if (face != m_uiFace) {
@@ -165,7 +165,7 @@ void cQelCockpitSatelliteDiceStock::update() {
             m_uiPhase = kShown;
             break;
         }
-        case 30:
+        case ePhase::UseDie:
             if (!unitsEnded()) break;
             if (data) data->releaseShownDie();
             playRest();
@@ -173,9 +173,9 @@ void cQelCockpitSatelliteDiceStock::update() {
             showDigits(1);
             m_uiPhase = kShown;
             break;
-        case 60: m_uiPhase = 61; break;
-        case 61: m_uiPhase = 62; break;
-        case 62: reset(); break;
+        case ePhase::Close: m_uiPhase = phaseOf(ePhase::Closing); break;
+        case ePhase::Closing: m_uiPhase = phaseOf(ePhase::CloseAtOnce); break;
+        case ePhase::CloseAtOnce: reset(); break;
         default: break;
     }
 }
@@ -251,8 +251,8 @@ void cQelCockpitSatelliteGameBalls::update() {
     const cQelDataCommonSatellite* common = mpCockpit ? mpCockpit->getCommon() : nullptr;
     const u32 history = common ? common->getEntryListLength() : 0;
     auto* counter = getCounter();
-    switch (m_uiPhase) {
-        case 1: {
+    switch (static_cast<ePhase>(m_uiPhase)) {
+        case ePhase::Open: {
             counter = static_cast<uExtGUICounter*>(
                 mpCockpit->placeUnit(new uExtGUICounterPlus(), "st\\cmn\\gui\\cntball", 10, 6000));
             mCounter = counter;
@@ -271,13 +271,13 @@ void cQelCockpitSatelliteGameBalls::update() {
             const u32 first = history > kStrip ? history - kStrip : 0;
             for (u32 k = 0; first + k < history && k < kStrip; ++k)
                 createIcon(first + k, 6100 + k, 1, -static_cast<f32>(216 - 24 * static_cast<s32>(k)));
-            m_uiPhase = 2;
+            m_uiPhase = phaseOf(ePhase::Opening);
             break;
         }
-        case 2:
+        case ePhase::Opening:
             if (!counter || counter->isOpen()) m_uiPhase = kShown;
             break;
-        case kShown:
+        case ePhase::Shown:
             if (history == m_uiBallCount) break;
             if (history == 0) {
                 clearIcons();
@@ -289,18 +289,18 @@ void cQelCockpitSatelliteGameBalls::update() {
                 break;
             }
             if (m_uiBallCount == 9 && counter) counter->setDigitStyle(2);
-            m_uiPhase = 11;
+            m_uiPhase = phaseOf(ePhase::NewBall);
             break;
-        case 11:
+        case ePhase::NewBall:
             if (counter) counter->setValue(m_uiBallCount + 1);
             if (m_uiBallCount > 9) {
                 for (u32 i = 0; i < mIconCount; ++i) play(mIcons[i], i == 0 ? 10022 : 10021);
-                m_uiPhase = 20;
+                m_uiPhase = phaseOf(ePhase::ShiftStrip);
             } else {
-                m_uiPhase = 30;
+                m_uiPhase = phaseOf(ePhase::AddIcon);
             }
             break;
-        case 20:
+        case ePhase::ShiftStrip:
             if (!iconsEnded()) break;
             removeOldest();
             for (u32 i = 0; i < mIconCount; ++i) {
@@ -308,42 +308,43 @@ void cQelCockpitSatelliteGameBalls::update() {
                 play(mIcons[i], 1);
                 if (uQelGUIMultiDisp* icon = multi(mIcons[i])) icon->setPriority(6100 + i);
             }
-            m_uiPhase = 30;
+            m_uiPhase = phaseOf(ePhase::AddIcon);
             break;
-        case 30:
+        case ePhase::AddIcon:
             // A new icon enters at the right end of the strip and slides to
             // its slot (the tenth stays where it is made).
             createIcon(m_uiBallCount, 6110, 10020, 0.0f);
-            m_uiPhase = m_uiBallCount < kStrip ? 31 : 40;
+            m_uiPhase = m_uiBallCount < kStrip ? phaseOf(ePhase::SlideWait1) : phaseOf(ePhase::StripFull);
             break;
-        case 31: m_uiPhase = 32; break;
-        case 32: m_uiPhase = 33; break;
-        case 33:
-        case 34:
-        case 35:
-        case 36:
-        case 37: {
+        case ePhase::SlideWait1: m_uiPhase = phaseOf(ePhase::SlideWait2); break;
+        case ePhase::SlideWait2: m_uiPhase = phaseOf(ePhase::SlideFirst); break;
+        case ePhase::SlideFirst:
+        case ePhase::Slide2:
+        case ePhase::Slide3:
+        case ePhase::Slide4:
+        case ePhase::SlideLast: {
             static constexpr s32 kSteps[5] = {10, 6, 3, 3, 2};
-            const f32 dx = static_cast<f32>((9 - static_cast<s32>(m_uiBallCount)) * kSteps[m_uiPhase - 33]);
+            const f32 dx = static_cast<f32>((9 - static_cast<s32>(m_uiBallCount)) *
+                                            kSteps[m_uiPhase - phaseOf(ePhase::SlideFirst)]);
             if (mIconCount > 0) placeIcon(mIconCount - 1, mOffset[mIconCount - 1] - dx);
             ++m_uiPhase;
             break;
         }
-        case 38:
+        case ePhase::SlideEnd:
             if (mIconCount == 0 || !ended(mIcons[mIconCount - 1])) break;
             play(mIcons[mIconCount - 1], 1);
             if (uQelGUIMultiDisp* icon = multi(mIcons[mIconCount - 1])) icon->setPriority(6100 + m_uiBallCount);
             ++m_uiBallCount;
             m_uiPhase = kShown;
             break;
-        case 40:
+        case ePhase::StripFull:
             if (mIconCount == 0 || !ended(mIcons[mIconCount - 1])) break;
             play(mIcons[mIconCount - 1], 1);
             if (uQelGUIMultiDisp* icon = multi(mIcons[mIconCount - 1])) icon->setPriority(6109);
             ++m_uiBallCount;
             m_uiPhase = kShown;
             break;
-        case 60: reset(); break;
+        case ePhase::Close: reset(); break;
         default: break;
     }
 }

@@ -39,6 +39,21 @@ public:
     uQelGUIMultiDisp* getFaceUnit() const;
 
 private:
+    // Hidden, Open, Shown and the closes are the cockpit's requests.
+    enum class ePhase : u32 {
+        Hidden = 0,
+        Open = 1,
+        Opening = 2,
+        OpenAtOnce = 5,
+        Shown = 10,
+        AddDice = 11,
+        MoveFace = 20,
+        FaceRolling = 21,
+        UseDie = 30,
+        Close = 60,
+        Closing = 61,
+        CloseAtOnce = 62,
+    };
     void build();
     void showDigits(s32 sequence);
     void playRest();
@@ -79,6 +94,27 @@ public:
     static s32 kindPicture(s32 kind);
 
 private:
+    // Hidden, Open, Shown and Close are the cockpit's requests; a new icon
+    // slides in from SlideFirst to SlideLast.
+    enum class ePhase : u32 {
+        Hidden = 0,
+        Open = 1,
+        Opening = 2,
+        Shown = 10,
+        NewBall = 11,
+        ShiftStrip = 20,
+        AddIcon = 30,
+        SlideWait1 = 31,
+        SlideWait2 = 32,
+        SlideFirst = 33,
+        Slide2 = 34,
+        Slide3 = 35,
+        Slide4 = 36,
+        SlideLast = 37,
+        SlideEnd = 38,
+        StripFull = 40,
+        Close = 60,
+    };
     void createIcon(u32 ball, u32 priority, s32 sequence, f32 offset);
     void placeIcon(u32 i, f32 offset);
     void removeOldest();

@@ -6,8 +6,7 @@
 // Frame thread only.
 
 #include "game/common/cQelGameBase.h"
-
-class cQelViewControl;
+#include "game/satellite/flow/QelSatelliteNames.h"
 
 class cQelGameBaseSatellite : public cQelGameBase {
     VX_DTI_DECLARE(cQelGameBaseSatellite)

@@ -21,6 +21,15 @@
 #include "game/satellite/station/cQelMainGameControlSatellite.h"
 #include "game/satellite/station/cQelModeControlSatellite.h"
 
+// Sections, in order:
+//   Life; suspend reasons; seat helpers.
+//   The frame: update, suspension, a player's arrival, the premiere game.
+//   The states: idle, settle, main game, the special modes.
+//   Next game; phase acknowledgement; attract screens; touch areas; wipes.
+//   Change of game: archives, mode controls, the change's steps.
+//   The interrupt state.
+//   The cockpit's part.
+
 VX_DTI_DEFINE(cQelGameControlSatellite, cQelGameControlBase, 0);
 
 namespace {
@@ -44,14 +53,14 @@ constexpr const char* kArchiveClass[cQelGameControlSatellite::ARC_COUNT] = {
 constexpr u32 kMainLists = 0x7F;  // minigames 1-6 and cash
 u32 archiveRow(s32 type) {
     using G = cQelGameControlSatellite;
-    switch (type) {
-        case 1:
-        case 9: return kMainLists;
-        case 3: return 1u << G::ARC_LUCKY;
-        case 4: return kMainLists | 1u << G::ARC_BOSS;
-        case 5: return 1u << G::ARC_JP;
-        case 6: return 1u << G::ARC_JP_WAIT;
-        case 7: return 1u << G::ARC_PREMIUM;
+    switch (static_cast<cQelGameControlSatellite::eGameType>(type)) {
+        case G::eGameType::Main:
+        case G::eGameType::Settle: return kMainLists;
+        case G::eGameType::Lucky: return 1u << G::ARC_LUCKY;
+        case G::eGameType::BossBattle: return kMainLists | 1u << G::ARC_BOSS;
+        case G::eGameType::JpChallenge: return 1u << G::ARC_JP;
+        case G::eGameType::JpWait: return 1u << G::ARC_JP_WAIT;
+        case G::eGameType::Premium: return 1u << G::ARC_PREMIUM;
         default: return 0;
     }
 }
@@ -63,8 +72,14 @@ constexpr s32 kWipeTable[10][10] = {
     {11, 11, 11, 3, 2, 4, 4, 4, 11, 11},
 };
 
-bool isSpecialType(s32 t) { return t == 3 || t == 5 || t == 6 || t == 7; }
-bool isMainType(s32 t) { return t == 1 || t == 4 || t == 9; }
+bool isSpecialType(s32 t) {
+    using G = cQelGameControlSatellite;
+    return t == G::kTypeLucky || t == G::kTypeJpChallenge || t == G::kTypeJpWait || t == G::kTypePremium;
+}
+bool isMainType(s32 t) {
+    using G = cQelGameControlSatellite;
+    return t == G::kTypeMain || t == G::kTypeBoss || t == G::kTypeSettle;
+}
 
 const QelStationScreen kAnnouncement{"st\\adv\\gui\\ann_insertmdl", 50, 8100, "insanm", 13, 0x160000, 0x2a0000};
 const QelStationScreen kEco{"st\\sys\\eco\\gui\\eco", 50, 8000, "insanm", 13, 0x160000, 0x2a0000};
@@ -83,8 +98,8 @@ cQelGameControlSatellite::~cQelGameControlSatellite() { end(); }
 
 void cQelGameControlSatellite::init() {
     mState = STATE_IDLE;
-    mSubState = 0;
-    mCurrentGameType = 0;
+    mSubState = eSub::Start;
+    mCurrentGameType = kTypeNone;
     mStarted = false;
     mChangeBusy = false;
     mPhaseMirroring = false;
@@ -222,7 +237,7 @@ bool cQelGameControlSatellite::isSeatEmpty() const {
     if (!mpSeat) return true;
     const cQelDataSatellite& d = *mpSeat;
     if (d.getCreditRoom() != 0 || d.getPayoutPendingDisplay() != 0 || d.getPremiereEntryCount() != 0) return false;
-    if (mCurrentGameType != 0 && mCurrentGameType != 1 && mCurrentGameType != 9) return false;
+    if (mCurrentGameType != kTypeNone && mCurrentGameType != kTypeMain && mCurrentGameType != kTypeSettle) return false;
     for (u32 i = 0; i < 3; ++i)
         if (d.getStockRowA(i) != 0 || d.getUnitKind(i) == 8) return false;
     if (d.getStockCountC() != 0 || d.getStockCountD() != 0 || d.getSeatFlag() != 0) return false;
@@ -264,7 +279,7 @@ void cQelGameControlSatellite::update() {
     if (mpBossBattle) mpBossBattle->update();
     if (mpSeat) {
         cQelMainGameControlSatellite* main = getMainGameControl();
-        const bool noSpectator = mCurrentGameType != 1 || !main || !main->isSpectator();
+        const bool noSpectator = mCurrentGameType != kTypeMain || !main || !main->isSpectator();
         setLinkFlag(kLinkMayTakeGame,
                     isSeatEmpty() && !testLinkFlag(kLinkBeginnerQuestion) && noSpectator && !mTouched);
     }
@@ -296,7 +311,7 @@ void cQelGameControlSatellite::checkSuspension() {
         setLinkFlag(kLinkInterrupt, true);
         setTouchBlockArea(true);
         mState = STATE_INTERRUPT;
-        mSubState = 20;
+        mSubState = eSub::InterruptWaitSuspended;
     }
     mSuspendRequest = false;
     mSuspended = true;
@@ -314,7 +329,7 @@ void cQelGameControlSatellite::checkPlayerArrival() {
         setFullScreenArea(false);
         qelKillUnit(mAnnouncement);
         mWaitingForPlayer = false;
-        if (mCurrentGameType == 1) mTouched = false;
+        if (mCurrentGameType == kTypeMain) mTouched = false;
         const bool beginner = mpSeat && mpSeat->getPremiereEntryCount() == 0 && mpCommon &&
             mpCommon->getBeginnerSetting(static_cast<u32>(mStation));
         if (beginner) {
@@ -360,28 +375,28 @@ void cQelGameControlSatellite::placePremiereGame() {
 
 void cQelGameControlSatellite::updateIdle() {
     switch (mSubState) {
-        case 0:
+        case eSub::Start:
             if (!mStarted) return;
             if (mpSeat && mpSeat->getTotalStock() != 0) {
                 showStockScreen();
                 mpSeat->returnStockToCredit();
                 mFrameCounter = 0;
-                mSubState = 9;
+                mSubState = eSub::IdleStockShown;
             } else {
-                mSubState = 10;
+                mSubState = eSub::IdleChange;
             }
             break;
-        case 9:
+        case eSub::IdleStockShown:
             if (++mFrameCounter < kStockFrames) return;
             qelKillUnit(mStockScreen);
-            mSubState = 10;
+            mSubState = eSub::IdleChange;
             break;
-        case 10:
-            mCurrentGameType = 0;
-            setChangeRequest(9);
+        case eSub::IdleChange:
+            mCurrentGameType = kTypeNone;
+            setChangeRequest(kTypeSettle);
             if (mpCashEntry) mpCashEntry->setEnabled(true);
             mState = STATE_CHANGE;
-            mSubState = 0;
+            mSubState = eSub::Start;
             break;
         default: break;
     }
@@ -391,7 +406,7 @@ void cQelGameControlSatellite::updateIdle() {
 
 void cQelGameControlSatellite::updateSettle() {
     switch (mSubState) {
-        case 0:
+        case eSub::Start:
             if (isSeatEmpty()) {
                 showInsertAnnouncement();
                 if (mpCommon && mpCommon->getEcoSetting()) {
@@ -406,9 +421,9 @@ void cQelGameControlSatellite::updateSettle() {
             if (mpBeginner) mpBeginner->reset();
             setHopperPayoutEnabled(true);
             setPhase(2);
-            mSubState = 17;
+            mSubState = eSub::SettleWaitEndCode;
             break;
-        case 17: {
+        case eSub::SettleWaitEndCode: {
             if (!mpSeat || !mpSeat->isCenterCode(1)) return;
             setPhase(1);
             if (isSeatEmpty() && !mTouched) {
@@ -427,42 +442,42 @@ void cQelGameControlSatellite::updateSettle() {
             if (mpSeat->getCenterMode() == 4 && selected) mpSeat->startRightInPlay();
             if (mPhaseMirroring) closeWaitNotice();
             mPhaseMirroring = false;
-            mSubState = 18;
+            mSubState = eSub::SettleDecide;
             break;
         }
-        case 18:
+        case eSub::SettleDecide:
             decideNextGame();
             if (!mChangeRequest) return;
-            switch (mRequestedGameType) {
-                case 9:
+            switch (static_cast<eGameType>(mRequestedGameType)) {
+                case eGameType::Settle:
                     mChangeRequest = false;
                     clearRequestedGameType();
-                    mSubState = 0;
+                    mSubState = eSub::Start;
                     break;
-                case 1:
+                case eGameType::Main:
                     mChangeRequest = false;
                     clearRequestedGameType();
-                    mCurrentGameType = 1;
+                    mCurrentGameType = kTypeMain;
                     mState = STATE_MAIN;
-                    mSubState = 0;
+                    mSubState = eSub::Start;
                     break;
-                case 4:
+                case eGameType::BossBattle:
                     if (mpModeControl) mpModeControl->setEndRequest(true);
                     mState = STATE_CHANGE;
-                    mSubState = 0;
+                    mSubState = eSub::Start;
                     break;
                 default:
                     if (mpModeControl) mpModeControl->setEndRequest(true);
                     if (cQelMainGameControlSatellite* main = getMainGameControl()) main->setLeaveForSpecialMode(true);
-                    mSubState = 19;
+                    mSubState = eSub::SettleWaitUnitsHolding;
                     break;
             }
             break;
-        case 19: {
+        case eSub::SettleWaitUnitsHolding: {
             cQelMainGameControlSatellite* main = getMainGameControl();
             if (main && !main->areAllUnitsHolding()) return;
             mState = STATE_CHANGE;
-            mSubState = 0;
+            mSubState = eSub::Start;
             break;
         }
         default: break;
@@ -478,7 +493,7 @@ void cQelGameControlSatellite::updateMain() {
         main->setWaitingForPlayer(mWaitingForPlayer);
     }
     switch (mSubState) {
-        case 0: {
+        case eSub::Start: {
             if (main && main->isHold()) return;
             if (mpModeControl) mpModeControl->clearSuspendReported();
             if (isSeatEmpty() && !mWaitingForPlayer && !mTouched && !(main && main->isSpectator()) &&
@@ -499,7 +514,7 @@ void cQelGameControlSatellite::updateMain() {
                 requestBallCounterClose();
                 if (mpModeControl) mpModeControl->setEndRequest(true);
                 mTouched = false;
-                mSubState = 15;
+                mSubState = eSub::WaitEnding;
                 return;
             } else if (mBossHere) {
             } else if (mBossElsewhere) {
@@ -518,21 +533,21 @@ void cQelGameControlSatellite::updateMain() {
             requestBallCounterOpen();
             if (mpModeControl) mpModeControl->setEndRequest(true);
             mTouched = false;
-            mSubState = 15;
+            mSubState = eSub::WaitEnding;
             break;
         }
-        case 15:
+        case eSub::WaitEnding:
             if (mpModeControl && !mpModeControl->isEnding()) return;
-            mSubState = 16;
+            mSubState = eSub::WaitEnded;
             break;
-        case 16:
+        case eSub::WaitEnded:
             if (mpModeControl && !mpModeControl->isEnded()) return;
             decideNextGame();
             if (!mChangeRequest) return;
             if (mpSeat && mpSeat->getSeatStateFlag() && mpSeat->getBonusLeft() != 0 && main && main->hasPendingCarry())
                 mpSeat->useBonus();
             mState = STATE_CHANGE;
-            mSubState = 0;
+            mSubState = eSub::Start;
             break;
         default: break;
     }
@@ -542,7 +557,7 @@ void cQelGameControlSatellite::updateMain() {
 
 void cQelGameControlSatellite::updateSpecial() {
     switch (mSubState) {
-        case 0:
+        case eSub::Start:
             if (mpModeControl) mpModeControl->clearSuspendReported();
             if (mState == STATE_LUCKY) {
                 setPhase(6);
@@ -552,18 +567,18 @@ void cQelGameControlSatellite::updateSpecial() {
                 setPhase(32);  // the jackpot phase clears the seat's jackpot flag bits
             }
             if (mpModeControl) mpModeControl->setEndRequest(true);
-            mSubState = 15;
+            mSubState = eSub::WaitEnding;
             break;
-        case 15:
+        case eSub::WaitEnding:
             if (mpModeControl && !mpModeControl->isEnding()) return;
-            mSubState = 16;
+            mSubState = eSub::WaitEnded;
             break;
-        case 16:
+        case eSub::WaitEnded:
             if (mpModeControl && !mpModeControl->isEnded()) return;
             decideNextGame();
             if (!mChangeRequest) return;
             mState = STATE_CHANGE;
-            mSubState = 0;
+            mSubState = eSub::Start;
             break;
         default: break;
     }
@@ -578,30 +593,30 @@ void cQelGameControlSatellite::decideNextGame() {
     const bool selected = mpSeat->testCenterStateBit(static_cast<u32>(mStation));
     const cQelDataSatellite& d = *mpSeat;
     if (d.isCenterCode(2)) {
-        setChangeRequest(9);
+        setChangeRequest(kTypeSettle);
     } else if (d.isCenterCode(3)) {
-        setChangeRequest(1);
+        setChangeRequest(kTypeMain);
     } else if (d.isCenterCode(4)) {
-        setChangeRequest(selected ? 4 : 1);
+        setChangeRequest(selected ? kTypeBoss : kTypeMain);
         (selected ? mBossHere : mBossElsewhere) = true;
     } else if (d.isCenterCode(5)) {
-        setChangeRequest(1);
+        setChangeRequest(kTypeMain);
         mSpecialFive = true;
     } else if (d.isCenterCode(6)) {
-        setChangeRequest(selected ? 3 : 1);
+        setChangeRequest(selected ? kTypeLucky : kTypeMain);
         mLuckyElsewhere = !selected;
     } else if (d.isCenterCode(33)) {
         if (selected) {
-            setChangeRequest(5);
+            setChangeRequest(kTypeJpChallenge);
         } else {
             cQelMainGameControlSatellite* main = getMainGameControl();
-            const bool stay =
-                (mCurrentGameType == 1 && main && main->isLateBet()) || (mCurrentGameType == 9 && mWaitingForPlayer);
-            setChangeRequest(stay ? 1 : 6);
+            const bool stay = (mCurrentGameType == kTypeMain && main && main->isLateBet()) ||
+                (mCurrentGameType == kTypeSettle && mWaitingForPlayer);
+            setChangeRequest(stay ? kTypeMain : kTypeJpWait);
             mJackpotElsewhere = stay;
         }
     } else if (d.isCenterCode(53)) {
-        setChangeRequest(selected ? 7 : 1);
+        setChangeRequest(selected ? kTypePremium : kTypeMain);
         mPremiumElsewhere = !selected;
     }
 }
@@ -749,14 +764,14 @@ void cQelGameControlSatellite::loadArchives(s32 type) {
 void cQelGameControlSatellite::releaseArchives(s32 current, s32 next) {
     if (current == next) return;
     u32 keep = ~0u;
-    switch (next) {
-        case 1:
-        case 9: keep = kMainLists | 1u << ARC_CASH1; break;
-        case 3: keep = 1u << ARC_LUCKY; break;
-        case 4: keep = kMainLists | 1u << ARC_BOSS; break;
-        case 5: keep = 1u << ARC_JP; break;
-        case 6: keep = 1u << ARC_JP_WAIT; break;
-        case 7: keep = 1u << ARC_PREMIUM; break;
+    switch (static_cast<eGameType>(next)) {
+        case eGameType::Main:
+        case eGameType::Settle: keep = kMainLists | 1u << ARC_CASH1; break;
+        case eGameType::Lucky: keep = 1u << ARC_LUCKY; break;
+        case eGameType::BossBattle: keep = kMainLists | 1u << ARC_BOSS; break;
+        case eGameType::JpChallenge: keep = 1u << ARC_JP; break;
+        case eGameType::JpWait: keep = 1u << ARC_JP_WAIT; break;
+        case eGameType::Premium: keep = 1u << ARC_PREMIUM; break;
         default: return;
     }
     for (u32 i = 0; i < ARC_COUNT; ++i) {
@@ -775,20 +790,20 @@ bool cQelGameControlSatellite::areArchivesLoaded() const {
 void cQelGameControlSatellite::requestView(s32 type) {
     if (!mpView) return;
     const u32 seat = static_cast<u32>(mStation) & 1u;
-    if (type == 1 || type == 9)
+    if (type == kTypeMain || type == kTypeSettle)
         mpView->requestMode1(seat);
-    else if (type == 3)
+    else if (type == kTypeLucky)
         mpView->requestMode2(seat);
-    else if (type >= 5 && type <= 7)
+    else if (type >= kTypeJpChallenge && type <= kTypePremium)
         mpView->requestMode0(seat);
 }
 
 bool cQelGameControlSatellite::isViewReady(s32 type) const {
     if (!mpView) return true;
     const u32 seat = static_cast<u32>(mStation) & 1u;
-    if (type == 1 || type == 9) return mpView->isMode1(seat);
-    if (type == 3) return mpView->isMode2(seat);
-    if (type >= 5 && type <= 7) return mpView->isMode0(seat);
+    if (type == kTypeMain || type == kTypeSettle) return mpView->isMode1(seat);
+    if (type == kTypeLucky) return mpView->isMode2(seat);
+    if (type >= kTypeJpChallenge && type <= kTypePremium) return mpView->isMode0(seat);
     return true;
 }
 
@@ -837,18 +852,18 @@ cQelMainGameControlSatellite* cQelGameControlSatellite::createMainGameControl() 
 }
 
 cQelModeControlSatellite* cQelGameControlSatellite::createSpecialControl(s32 type) {
-    switch (type) {
-        case 3: return new cQelLuckyChallengeControlSatellite(mStation, mpCockpit);
-        case 5: return new cQelJpChallengeControlSatellite(mStation);
-        case 6: return new cQelJpWaitControlSatellite(mStation);
-        case 7: return new cQelPremiumGameControlSatellite(mStation);
+    switch (static_cast<eGameType>(type)) {
+        case eGameType::Lucky: return new cQelLuckyChallengeControlSatellite(mStation, mpCockpit);
+        case eGameType::JpChallenge: return new cQelJpChallengeControlSatellite(mStation);
+        case eGameType::JpWait: return new cQelJpWaitControlSatellite(mStation);
+        case eGameType::Premium: return new cQelPremiumGameControlSatellite(mStation);
         default: return nullptr;
     }
 }
 
 void cQelGameControlSatellite::createModeControl(s32 type) {
     hideCockpitBetButtons();
-    if ((type == 1 || type == 3 || type == 9) && !mpDiceControl) {
+    if ((type == kTypeMain || type == kTypeLucky || type == kTypeSettle) && !mpDiceControl) {
         mpDiceControl = createDiceControl();
         if (mpDiceControl) {
             mpDiceControl->setDataSources(mpSeat, mpCommon);
@@ -866,7 +881,7 @@ void cQelGameControlSatellite::createModeControl(s32 type) {
             mpModeControl = main;
         }
         if (cQelMainGameControlSatellite* main = getMainGameControl()) main->setDiceControl(mpDiceControl);
-        if (type == 4 && mpBossBattle) mpBossBattle->createMode();
+        if (type == kTypeBoss && mpBossBattle) mpBossBattle->createMode();
         if (mpBeginner) mpBeginner->setInMainGame(true);
         return;
     }
@@ -889,85 +904,89 @@ bool cQelGameControlSatellite::controlsReady() const {
 void cQelGameControlSatellite::changeGame() {
     const s32 requested = mRequestedGameType;
     switch (mSubState) {
-        case 0:
-            if (requested == 4 && mpSeat && mpSeat->getLatchFlag()) return;
-            if (requested == 5 && mpSeat && mpSeat->isRightInPlay()) return;
+        case eSub::Start:
+            if (requested == kTypeBoss && mpSeat && mpSeat->getLatchFlag()) return;
+            if (requested == kTypeJpChallenge && mpSeat && mpSeat->isRightInPlay()) return;
             mChangeBusy = true;
-            if (requested == 4)
-                mSubState = (mCurrentGameType == 1 || mCurrentGameType == 9) ? 6 : 1;
+            if (requested == kTypeBoss)
+                mSubState = (mCurrentGameType == kTypeMain || mCurrentGameType == kTypeSettle) ? eSub::ChangeStartBoss
+                                                                                               : eSub::ChangeMainWipe;
             else
-                mSubState = 8;
+                mSubState = eSub::ChangeShowWipe;
             break;
-        case 1:
-            showWipe(getWipeType(mCurrentGameType, 1), false);
-            mSubState = 2;
+        case eSub::ChangeMainWipe:
+            showWipe(getWipeType(mCurrentGameType, kTypeMain), false);
+            mSubState = eSub::ChangeMainWipeCovered;
             break;
-        case 2:
+        case eSub::ChangeMainWipeCovered:
             if (!isWipeCovered()) return;
             if (isSpecialType(mCurrentGameType)) deleteModeControl();
-            if (mCurrentGameType == 4) endBossMode();
-            releaseArchives(mCurrentGameType, 1);
-            mCurrentGameType = 1;
-            loadArchives(1);
-            requestView(1);
-            mSubState = 3;
+            if (mCurrentGameType == kTypeBoss) endBossMode();
+            releaseArchives(mCurrentGameType, kTypeMain);
+            mCurrentGameType = kTypeMain;
+            loadArchives(kTypeMain);
+            requestView(kTypeMain);
+            mSubState = eSub::ChangeWaitMainLoaded;
             break;
-        case 3:
-        case 12:
+        case eSub::ChangeWaitMainLoaded:
+        case eSub::ChangeWaitLoaded:
             if (!areArchivesLoaded() || !isViewReady(mCurrentGameType)) return;
             createModeControl(mCurrentGameType);
             setupCockpit(mCurrentGameType);
-            ++mSubState;
+            mSubState =
+                mSubState == eSub::ChangeWaitMainLoaded ? eSub::ChangeWaitMainControls : eSub::ChangeWaitControls;
             break;
-        case 4:
-        case 13:
+        case eSub::ChangeWaitMainControls:
+        case eSub::ChangeWaitControls:
             if (!controlsReady()) return;
-            if (mpGameSelect) mpGameSelect->setEnabled(mSubState == 4 || isMainType(mCurrentGameType));
+            if (mpGameSelect)
+                mpGameSelect->setEnabled(mSubState == eSub::ChangeWaitMainControls || isMainType(mCurrentGameType));
             startWipeOut();
-            ++mSubState;
+            mSubState =
+                mSubState == eSub::ChangeWaitMainControls ? eSub::ChangeWaitMainWipeClear : eSub::ChangeWaitWipeClear;
             break;
-        case 5:
+        case eSub::ChangeWaitMainWipeClear:
             if (!isWipeClear()) return;
             killWipe();
-            mSubState = 6;
+            mSubState = eSub::ChangeStartBoss;
             break;
-        case 6: {
+        case eSub::ChangeStartBoss: {
             if (mpDiceControl && mpDiceControl->getState() != 1) return;
             if (mpDiceControl) mpDiceControl->setEndRequested(true);
             setPhase(4);
             if (cQelMainGameControlSatellite* main = getMainGameControl())
                 main->setEndKind(cQelMainGameControlSatellite::END_BOSS_HERE);
-            mSubState = 7;
+            mSubState = eSub::ChangeWaitDiceEnded;
             break;
         }
-        case 7:
+        case eSub::ChangeWaitDiceEnded:
             if (mpDiceControl && mpDiceControl->getState() != 15) return;
-            mSubState = 8;
+            mSubState = eSub::ChangeShowWipe;
             break;
-        case 8: {
+        case eSub::ChangeShowWipe: {
             requestGuiCompaction();
             cQelMainGameControlSatellite* main = getMainGameControl();
-            if (mCurrentGameType == 1 && (requested == 1 || requested == 9)) {
+            if (mCurrentGameType == kTypeMain && (requested == kTypeMain || requested == kTypeSettle)) {
                 mCurrentGameType = requested;
                 mChangeRequest = false;
                 clearRequestedGameType();
-                if (isSeatEmpty() && (requested == 9 || !(main && main->isSpectator()))) prepareUnitSlots();
+                if (isSeatEmpty() && (requested == kTypeSettle || !(main && main->isSpectator()))) prepareUnitSlots();
                 if (main) main->acknowledgeHold();
-                mState = requested == 1 ? STATE_MAIN : STATE_SETTLE;
+                mState = requested == kTypeMain ? STATE_MAIN : STATE_SETTLE;
                 mChangeBusy = false;
-                mSubState = 0;
+                mSubState = eSub::Start;
                 return;
             }
             showWipe(getWipeType(mCurrentGameType, requested), false);
-            if (mCurrentGameType == 1 && requested == 4 && main) main->acknowledgeHold();
-            if (mCurrentGameType == 4 && requested == 1) {
+            if (mCurrentGameType == kTypeMain && requested == kTypeBoss && main) main->acknowledgeHold();
+            if (mCurrentGameType == kTypeBoss && requested == kTypeMain) {
                 if (isSeatEmpty()) prepareUnitSlots();
                 if (main) main->acknowledgeHold();
             }
-            mSubState = 11;
+            mSubState = eSub::ChangeWipeCovered;
             break;
         }
-        case 11:
+        case eSub::ChangeWipeCovered:
             if (!isWipeCovered()) return;
             if (isSeatEmpty()) prepareUnitSlots();
             endOldObjects(mCurrentGameType, requested);
@@ -977,9 +996,9 @@ void cQelGameControlSatellite::changeGame() {
             clearRequestedGameType();
             loadArchives(mCurrentGameType);
             requestView(mCurrentGameType);
-            mSubState = 12;
+            mSubState = eSub::ChangeWaitLoaded;
             break;
-        case 14:
+        case eSub::ChangeWaitWipeClear:
             if (!isWipeClear()) return;
             killWipe();
             finishChange();
@@ -989,19 +1008,19 @@ void cQelGameControlSatellite::changeGame() {
 }
 
 void cQelGameControlSatellite::finishChange() {
-    switch (mCurrentGameType) {
-        case 9: mState = STATE_SETTLE; break;
-        case 1:
-        case 4: mState = STATE_MAIN; break;
-        case 3: mState = STATE_LUCKY; break;
-        case 5: mState = STATE_JP; break;
-        case 6: mState = STATE_JP_WAIT; break;
-        case 7: mState = STATE_PREMIUM; break;
+    switch (static_cast<eGameType>(mCurrentGameType)) {
+        case eGameType::Settle: mState = STATE_SETTLE; break;
+        case eGameType::Main:
+        case eGameType::BossBattle: mState = STATE_MAIN; break;
+        case eGameType::Lucky: mState = STATE_LUCKY; break;
+        case eGameType::JpChallenge: mState = STATE_JP; break;
+        case eGameType::JpWait: mState = STATE_JP_WAIT; break;
+        case eGameType::Premium: mState = STATE_PREMIUM; break;
         default: break;
     }
     mFirstChangePending = false;
     mChangeBusy = false;
-    mSubState = 0;
+    mSubState = eSub::Start;
 }
 
 // ---- State 9: interrupt ----
@@ -1012,7 +1031,7 @@ void cQelGameControlSatellite::setGameUnitGroup(bool on) {
 
 void cQelGameControlSatellite::updateInterrupt() {
     switch (mSubState) {
-        case 20:
+        case eSub::InterruptWaitSuspended:
             if (mpModeControl && !mpModeControl->isSuspended()) return;
             mPhaseMirroring = true;
             setLampPattern(0, -1);
@@ -1020,34 +1039,34 @@ void cQelGameControlSatellite::updateInterrupt() {
             if (mpCashEntry) mpCashEntry->suspend();
             if (mpBeginner) mpBeginner->suspend();
             setHopperPayoutEnabled(false);
-            mSubState = 21;
+            mSubState = eSub::InterruptWaitResume;
             break;
-        case 21:
+        case eSub::InterruptWaitResume:
             if (mSuspended) return;
             if (mpSeat && mpSeat->getTotalStock() != 0) {
                 showStockScreen();
                 mpSeat->returnStockToCredit();
                 resetCockpitParts();
                 mFrameCounter = 0;
-                mSubState = 22;
+                mSubState = eSub::InterruptStockShown;
             } else {
                 if (mpSeat) mpSeat->returnStockToCredit();
                 resetCockpitParts();
                 qelKillUnit(mStockScreen);
-                mSubState = 23;
+                mSubState = eSub::InterruptShowWipe;
             }
             break;
-        case 22:
+        case eSub::InterruptStockShown:
             if (++mFrameCounter < kStockFrames) return;
             qelKillUnit(mStockScreen);
-            mSubState = 23;
+            mSubState = eSub::InterruptShowWipe;
             break;
-        case 23:
+        case eSub::InterruptShowWipe:
             showWipe(7, true);
             mChangeBusy = true;
-            mSubState = 24;
+            mSubState = eSub::InterruptWipeCovered;
             break;
-        case 24:
+        case eSub::InterruptWipeCovered:
             if (!isWipeCovered()) return;
             if (mpModeControl) mpModeControl->end();
             if (mpDiceControl) mpDiceControl->end();
@@ -1061,10 +1080,10 @@ void cQelGameControlSatellite::updateInterrupt() {
             setFullScreenArea(false);
             setTouchBlockArea(false);
             if (mRequestedGameType != 0) releaseArchives(mCurrentGameType, mRequestedGameType);
-            mCurrentGameType = 9;
+            mCurrentGameType = kTypeSettle;
             clearRequestedGameType();
-            requestView(9);
-            loadArchives(9);
+            requestView(kTypeSettle);
+            loadArchives(kTypeSettle);
             setGameUnitGroup(true);
             if (mpSeat) mpSeat->setLinkCounter(0);
             if (mpGameSelect) {
@@ -1086,30 +1105,30 @@ void cQelGameControlSatellite::updateInterrupt() {
                 for (u32 i = 0; i < 3; ++i)
                     if (mpSeat->getUnitKind(i) == 8) mpSeat->setUnitKind(i, mpSeat->getReturnKind(i));
             }
-            mSubState = 25;
+            mSubState = eSub::InterruptWaitLoaded;
             break;
-        case 25:
-            if (!areArchivesLoaded() || !isViewReady(9)) return;
+        case eSub::InterruptWaitLoaded:
+            if (!areArchivesLoaded() || !isViewReady(kTypeSettle)) return;
             prepareUnitSlots();
-            createModeControl(9);
-            setupCockpit(9);
+            createModeControl(kTypeSettle);
+            setupCockpit(kTypeSettle);
             qelKillUnit(mWaitNotice);
             showWaitNotice();
-            mSubState = 26;
+            mSubState = eSub::InterruptWaitControls;
             break;
-        case 26:
+        case eSub::InterruptWaitControls:
             if (!controlsReady()) return;
             startWipeOut();
-            mSubState = 27;
+            mSubState = eSub::InterruptWaitWipeClear;
             break;
-        case 27:
+        case eSub::InterruptWaitWipeClear:
             if (!isWipeClear()) return;
             killWipe();
             mChangeBusy = false;
             setHopperPayoutEnabled(true);
             setLinkFlag(kLinkInterrupt, false);
             mState = STATE_SETTLE;
-            mSubState = 17;
+            mSubState = eSub::SettleWaitEndCode;
             break;
         default: break;
     }
@@ -1119,14 +1138,14 @@ void cQelGameControlSatellite::updateInterrupt() {
 
 void cQelGameControlSatellite::setupCockpit(s32 gameType) {
     if (!mpCockpit) return;
-    switch (gameType) {
-        case 1:
-        case 9: mpCockpit->setupForMainGame(); break;
-        case 3: mpCockpit->setupForLuckyChallenge(); break;
-        case 4: mpCockpit->setupForBossBattle(); break;
-        case 5:
-        case 7: mpCockpit->setupForJpChallenge(); break;
-        case 6: mpCockpit->setupForJpWait(); break;
+    switch (static_cast<eGameType>(gameType)) {
+        case eGameType::Main:
+        case eGameType::Settle: mpCockpit->setupForMainGame(); break;
+        case eGameType::Lucky: mpCockpit->setupForLuckyChallenge(); break;
+        case eGameType::BossBattle: mpCockpit->setupForBossBattle(); break;
+        case eGameType::JpChallenge:
+        case eGameType::Premium: mpCockpit->setupForJpChallenge(); break;
+        case eGameType::JpWait: mpCockpit->setupForJpWait(); break;
         default: break;
     }
 }

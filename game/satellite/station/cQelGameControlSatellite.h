@@ -13,6 +13,7 @@
 
 #include "engine/scene/UnitLink.h"
 #include "game/common/cQelGameControlBase.h"
+#include "game/satellite/flow/QelSatelliteNames.h"
 #include "game/satellite/records/QelSeatSources.h"
 
 class cQelArchive;
@@ -25,7 +26,6 @@ class cQelGameControlMiniGameChange;
 class cQelGameSelectControl;
 class cQelMainGameControlSatellite;
 class cQelModeControlSatellite;
-class cQelViewControl;
 
 class cQelGameControlSatellite : public cQelGameControlBase, public QelSeatSources {
     VX_DTI_DECLARE(cQelGameControlSatellite)
@@ -42,6 +42,26 @@ public:
         STATE_PREMIUM = 7,
         STATE_INTERRUPT = 9
     };
+    // The game types the center decides, as it sends them.
+    enum class eGameType : s32 {
+        None = 0,
+        Main = 1,
+        Lucky = 3,
+        BossBattle = 4,
+        JpChallenge = 5,
+        JpWait = 6,
+        Premium = 7,
+        Settle = 9,
+    };
+    // The same numbers where they are kept and compared as the center's.
+    static constexpr s32 kTypeNone = static_cast<s32>(eGameType::None);
+    static constexpr s32 kTypeMain = static_cast<s32>(eGameType::Main);
+    static constexpr s32 kTypeLucky = static_cast<s32>(eGameType::Lucky);
+    static constexpr s32 kTypeBoss = static_cast<s32>(eGameType::BossBattle);
+    static constexpr s32 kTypeJpChallenge = static_cast<s32>(eGameType::JpChallenge);
+    static constexpr s32 kTypeJpWait = static_cast<s32>(eGameType::JpWait);
+    static constexpr s32 kTypePremium = static_cast<s32>(eGameType::Premium);
+    static constexpr s32 kTypeSettle = static_cast<s32>(eGameType::Settle);
     // The suspend reasons in the order of their bytes, and their codes.
     enum eReason : u32 { REASON_2, REASON_1, REASON_4, REASON_5, REASON_3, REASON_COUNT };
     enum eArchive : u32 {
@@ -151,7 +171,7 @@ public:
     s32 getStation() const { return mStation; }
     cQelCockpitSatellite* getCockpit() const { return mpCockpit; }
     s32 getState() const { return mState; }
-    s32 getSubState() const { return mSubState; }
+    s32 getSubState() const { return static_cast<s32>(mSubState); }
     s32 getCurrentGameType() const { return mCurrentGameType; }
     s32 getSuspendReasonCode() const { return mReasonCode; }
     bool isChangeBusy() const { return mChangeBusy; }
@@ -244,8 +264,40 @@ private:
     s32 mStation;
     cQelViewControl* mpView;
     cQelCockpitSatellite* mpCockpit;
+    // The steps within a state; Start begins every state, WaitEnding and
+    // WaitEnded end the main game and the special modes alike.
+    enum class eSub : s32 {
+        Start = 0,
+        ChangeMainWipe = 1,
+        ChangeMainWipeCovered = 2,
+        ChangeWaitMainLoaded = 3,
+        ChangeWaitMainControls = 4,
+        ChangeWaitMainWipeClear = 5,
+        ChangeStartBoss = 6,
+        ChangeWaitDiceEnded = 7,
+        ChangeShowWipe = 8,
+        IdleStockShown = 9,
+        IdleChange = 10,
+        ChangeWipeCovered = 11,
+        ChangeWaitLoaded = 12,
+        ChangeWaitControls = 13,
+        ChangeWaitWipeClear = 14,
+        WaitEnding = 15,
+        WaitEnded = 16,
+        SettleWaitEndCode = 17,
+        SettleDecide = 18,
+        SettleWaitUnitsHolding = 19,
+        InterruptWaitSuspended = 20,
+        InterruptWaitResume = 21,
+        InterruptStockShown = 22,
+        InterruptShowWipe = 23,
+        InterruptWipeCovered = 24,
+        InterruptWaitLoaded = 25,
+        InterruptWaitControls = 26,
+        InterruptWaitWipeClear = 27,
+    };
     s32 mState = 0;
-    s32 mSubState = 0;
+    eSub mSubState = eSub::Start;
     s32 mCurrentGameType = 0;
     UnitLink mWipe;
     cQelGameControlBase* mpModeControl = nullptr;

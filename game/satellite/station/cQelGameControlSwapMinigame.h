@@ -6,8 +6,7 @@
 
 #include "engine/scene/UnitLink.h"
 #include "game/common/cQelGameControlBase.h"
-
-class cQelViewControl;
+#include "game/satellite/flow/QelSatelliteNames.h"
 
 class cQelGameControlSwapMinigame : public cQelGameControlBase {
     VX_DTI_DECLARE(cQelGameControlSwapMinigame)

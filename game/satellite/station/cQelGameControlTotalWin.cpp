@@ -96,10 +96,10 @@ void cQelGameControlTotalWin::start() {
     mParticipated = false;
     for (u32 i = 0; mpSeat && i < 3; ++i) mParticipated = mParticipated || mpSeat->getUnitWinFlag(i) != 0;
     if (mpSeat && mpSeat->getBossBetFlag() != 0) mParticipated = true;
-    mState = mParticipated ? 1 : 11;
+    mState = mParticipated ? num(eState::Build) : num(eState::Shown);
 }
 
-void cQelGameControlTotalWin::close() { mState = mParticipated ? 12 : 0; }
+void cQelGameControlTotalWin::close() { mState = mParticipated ? num(eState::Reveal) : num(eState::Hidden); }
 
 void cQelGameControlTotalWin::openPart(UnitLink& link) {
     if (uExtGUIInstantDisp* d = qelDisplayOf(link)) d->open();
@@ -163,10 +163,10 @@ void cQelGameControlTotalWin::removeParts() {
 }
 
 s32 cQelGameControlTotalWin::nextAfter(s32 from) const {
-    for (s32 s = from + 1; s <= 5; ++s)
-        if (mColumnUnit[s - 3] >= 0) return s;
-    if (from < 6 && mBossColumnShown) return 6;
-    return mAnyMark ? 7 : 9;
+    for (s32 s = from + 1; s <= num(eState::Column3); ++s)
+        if (mColumnUnit[s - num(eState::Column1)] >= 0) return s;
+    if (from < num(eState::BossColumn) && mBossColumnShown) return num(eState::BossColumn);
+    return mAnyMark ? num(eState::Marks) : num(eState::Total);
 }
 
 void cQelGameControlTotalWin::update() {
@@ -176,73 +176,73 @@ void cQelGameControlTotalWin::update() {
         mFrame = 0;
         return true;
     };
-    switch (mState) {
-        case 1:
+    switch (static_cast<eState>(mState)) {
+        case eState::Build:
             build();
             mWinsShown = 0;
             setTouchArea(true);
             mFrame = 0;
-            mState = 2;
+            mState = num(eState::WaitBaseOpen);
             break;
-        case 2:
+        case eState::WaitBaseOpen:
             if (uExtGUIInstantDisp* base = qelDisplayOf(mBase); base && !base->isOpen()) break;
             playSe(25);
-            mState = nextAfter(2);
+            mState = nextAfter(num(eState::WaitBaseOpen));
             break;
-        case 3:
-        case 4:
-        case 5:
+        case eState::Column1:
+        case eState::Column2:
+        case eState::Column3:
             if (!waitFrames(16)) break;
-            openPart(mColumn[mState - 3]);
+            openPart(mColumn[mState - num(eState::Column1)]);
             playSe(110);
             ++mWinsShown;
             mState = nextAfter(mState);
             break;
-        case 6:
+        case eState::BossColumn:
             if (!waitFrames(16)) break;
             openPart(mBossColumn);
             playSe(110);
-            mState = nextAfter(6);
+            mState = nextAfter(num(eState::BossColumn));
             break;
-        case 7:
+        case eState::Marks:
             if (!waitFrames(21)) break;
             for (UnitLink& m : mMark) openPart(m);
             playSe(28);
-            mState = 8;
+            mState = num(eState::MarkValues);
             break;
-        case 8:
+        case eState::MarkValues:
             if (!waitFrames(16)) break;
             for (u32 r = 0; r < 3; ++r)
                 if (mMark[r].get()) showNumber(qelDisplayOf(mColumn[r]), kMedalDigits, mColumnValue[r]);
-            mState = 9;
+            mState = num(eState::Total);
             break;
-        case 9:
+        case eState::Total:
             if (!waitFrames(26)) break;
             openPart(mTotal);
             playSe(77);
             if (mWinsShown != 0) recordInspection(mWinsShown - 1);
-            mState = 10;
+            mState = num(eState::TotalSound);
             break;
-        case 10:
+        case eState::TotalSound:
             if (!waitFrames(36)) break;
             playSe(totalSound(mTotalShown));
-            mState = 11;
+            mState = num(eState::Shown);
             break;
-        case 12:
+        case eState::Reveal:
             if (mpSeat && mpSeat->getMinigameReveal() != 0) mpSeat->revealMinigameWin();
-            mState = 13;
+            mState = num(eState::WaitCountUp);
             break;
-        case 13:
+        case eState::WaitCountUp:
             if (mpSeat && mpSeat->getRevealAmount(cQelDataSatellite::REVEAL_COUNTUP) != 0) break;
             if (uExtGUIInstantDisp* base = qelDisplayOf(mBase)) base->close();
             removeParts();
-            mState = 14;
+            mState = num(eState::WaitClosed);
             break;
-        case 14:
+        case eState::WaitClosed:
             if (uExtGUIInstantDisp* base = qelDisplayOf(mBase); base && !base->isClosed()) break;
             qelKillUnit(mBase);
             setTouchArea(false);
-            mState = 0;
+            mState = num(eState::Hidden);
             break;
         default: break;
     }

@@ -17,6 +17,29 @@ class cQelGameControlTotalWin : public VxObject, public QelSeatSources {
     VX_DTI_DECLARE(cQelGameControlTotalWin)
 
 public:
+    // The display, in order; the columns and the bonus column are shown only
+    // where they have a value (nextAfter). getState reports the number.
+    enum class eState : s32 {
+        Hidden = 0,
+        Build = 1,
+        WaitBaseOpen = 2,
+        Column1 = 3,
+        Column2 = 4,
+        Column3 = 5,
+        BossColumn = 6,
+        Marks = 7,
+        MarkValues = 8,
+        Total = 9,
+        TotalSound = 10,
+        Shown = 11,
+        Reveal = 12,
+        WaitCountUp = 13,
+        WaitClosed = 14,
+    };
+    template <class E>
+    static constexpr s32 num(E e) {
+        return static_cast<s32>(e);
+    }
     static constexpr u32 kMaxShown = 999999;
 
     cQelGameControlTotalWin() : cQelGameControlTotalWin(0, nullptr) {}
@@ -26,8 +49,8 @@ public:
     void start();
     void close();
     void update();
-    bool isShown() const { return mState == 11; }
-    bool isHidden() const { return mState == 0; }
+    bool isShown() const { return mState == num(eState::Shown); }
+    bool isHidden() const { return mState == num(eState::Hidden); }
 
     s32 getState() const { return mState; }
     bool isParticipated() const { return mParticipated; }

@@ -141,14 +141,14 @@ void cQelGameSelectControl::restoreSlotKind() {
 
 void cQelGameSelectControl::abortPremiereStart(s32 how) {
     mAnnouncementBlock = true;
-    if (how == 0 || mScreen != 5) return;
+    if (how == 0 || mScreen != eScreen::PremiereNotice) return;
     qelKillUnit(mNotice);
     mAnnouncementBlock = false;
     toIdle();
 }
 
 void cQelGameSelectControl::toIdle() {
-    mScreen = 0;
+    mScreen = eScreen::Idle;
     mSlot = 3;
     mChoice = 0;
     mEntries = 0;
@@ -225,14 +225,14 @@ void cQelGameSelectControl::update() {
         openSelection(false);
         if (clearAnnouncement) mAnnouncementBlock = false;
         mPremiereChosen = false;
-        mScreen = 1;
+        mScreen = eScreen::Selection;
     };
     switch (mScreen) {
-        case 0:
+        case eScreen::Idle:
             if (pending) {
                 openEntry();
                 mPremiereChosen = false;
-                mScreen = 3;
+                mScreen = eScreen::Entry;
                 break;
             }
             if (!mEnabled) break;
@@ -243,12 +243,12 @@ void cQelGameSelectControl::update() {
                 break;
             }
             break;
-        case 1: {
+        case eScreen::Selection: {
             if (pending) {
                 closeSelection();
                 openEntry();
                 mPremiereChosen = false;
-                mScreen = 3;
+                mScreen = eScreen::Entry;
                 break;
             }
             if (!mEnabled || mAnnouncementBlock || mMainGameBlock) {
@@ -258,7 +258,7 @@ void cQelGameSelectControl::update() {
                 restoreSlotKind();
                 mSlot = 3;
                 mChoice = 0;
-                mScreen = 0;
+                mScreen = eScreen::Idle;
                 break;
             }
             if (uExtGUIButton* b = buttonOf(mGameButton[6])) b->setEnable(isPremiereButtonEnabled());
@@ -270,12 +270,12 @@ void cQelGameSelectControl::update() {
                 mChoice = i < kButtons ? static_cast<s32>(kKind[i]) : 0;
                 if (i == 6) mPremiereChosen = true;
                 playSe(i < kButtons ? 34 : 12);
-                mScreen = 2;
+                mScreen = eScreen::SelectionPressed;
                 break;
             }
             break;
         }
-        case 2:
+        case eScreen::SelectionPressed:
             if (!areButtonsDone()) break;
             if (mChoice == 0) {
                 restoreSlotKind();
@@ -286,7 +286,7 @@ void cQelGameSelectControl::update() {
                 closeSelection();
                 setSelectionAreas(false);
                 openEntry();
-                mScreen = 3;
+                mScreen = eScreen::Entry;
                 break;
             }
             closeSelection();
@@ -294,74 +294,24 @@ void cQelGameSelectControl::update() {
             setSelectionAreas(false);
             mSlot = 3;
             mChoice = 0;
-            mScreen = 0;
+            mScreen = eScreen::Idle;
             break;
-        case 3: {
-            if (uExtGUIInstantDisp* back = qelDisplayOf(mWidget[W_BACK])) back->setDraw(isBackAllowed());
-            if (uExtGUIButton* start = buttonOf(mWidget[W_START]); start && start->getPhase() != 3)
-                start->setEnable(count != 0);
-            if (cUnit* add = mWidget[W_ADD].get()) add->setDraw(count < maxEntries());
-            if (cUnit* cursor = mWidget[W_CURSOR].get()) {
-                cursor->setDraw(count != 0);
-                const u32 row = std::min(count, maxEntries());
-                if (auto* d = cursor->as<uExtGUIInstantDisp>())
-                    d->setPosition(0.0f, row == 0 ? -40.0f : static_cast<f32>(40 * (row - 1)));
-            }
-            const bool open = (mEnabled && !mAnnouncementBlock) || count != 0;
-            if (open && pending) {
-                if (count != 0 && isTouched(kRowEntry, 72)) {
-                    const u32 n = std::min(count, maxEntries());
-                    const u32 medals = mpSeat->exchangeCoinsForPremiere(n);
-                    mEntries = static_cast<s32>(n);
-                    logRental(medals, n);
-                    if (mPremiereChosen && mSlot >= 0 && mSlot <= 2) mpSeat->setUnitKind(static_cast<u32>(mSlot), 8);
-                    press(mWidget[W_START]);
-                    playSe(34);
-                    mBackChosen = false;
-                    mScreen = 4;
-                } else if (isBackAllowed() && isTouched(kRowEntry, 73)) {
-                    press(mWidget[W_BACK]);
-                    mBackChosen = true;
-                    playSe(12);
-                    mScreen = 4;
-                }
-            } else if (open) {
-                closeEntry();
-                if (mSlot >= 0 && mSlot <= 2) {
-                    openSelection(false);
-                    mPremiereChosen = false;
-                    mScreen = 1;
-                } else {
-                    qelKillUnit(mDim);
-                    mPremiereChosen = false;
-                    toIdle();
-                }
-            } else {
-                mpSeat->setPremiereEntryPending(false);
-                closeEntry();
-                qelKillUnit(mDim);
-                restoreSlotKind();
-                mSlot = 3;
-                mChoice = 0;
-                mScreen = 0;
-            }
-            break;
-        }
-        case 4:
+        case eScreen::Entry: updateEntry(count, pending); break;
+        case eScreen::EntryPressed:
             if (!buttonDone(mWidget[W_START]) || !buttonDone(mWidget[W_BACK])) break;
             mpSeat->setPremiereEntryPending(false);
             closeEntry();
             if (mBackChosen) {
                 openSelection(false);
                 mPremiereChosen = false;
-                mScreen = 1;
+                mScreen = eScreen::Selection;
             } else {
                 qelKillUnit(mDim);
                 startPremiereNotice(static_cast<u32>(mEntries));
-                mScreen = 5;
+                mScreen = eScreen::PremiereNotice;
             }
             break;
-        case 5:
+        case eScreen::PremiereNotice:
             if (!isPremiereNoticeFinished()) break;
             qelKillUnit(mNotice);
             if (mSlot < 0 || mSlot > 2 || mPremiereChosen) {
@@ -371,5 +321,57 @@ void cQelGameSelectControl::update() {
             }
             break;
         default: break;
+    }
+}
+
+// The entry screen of the premiere game: the rental of coins, or back.
+void cQelGameSelectControl::updateEntry(u32 count, bool pending) {
+    if (uExtGUIInstantDisp* back = qelDisplayOf(mWidget[W_BACK])) back->setDraw(isBackAllowed());
+    if (uExtGUIButton* start = buttonOf(mWidget[W_START]); start && start->getPhase() != 3)
+        start->setEnable(count != 0);
+    if (cUnit* add = mWidget[W_ADD].get()) add->setDraw(count < maxEntries());
+    if (cUnit* cursor = mWidget[W_CURSOR].get()) {
+        cursor->setDraw(count != 0);
+        const u32 row = std::min(count, maxEntries());
+        if (auto* d = cursor->as<uExtGUIInstantDisp>())
+            d->setPosition(0.0f, row == 0 ? -40.0f : static_cast<f32>(40 * (row - 1)));
+    }
+    const bool open = (mEnabled && !mAnnouncementBlock) || count != 0;
+    if (open && pending) {
+        if (count != 0 && isTouched(kRowEntry, 72)) {
+            const u32 n = std::min(count, maxEntries());
+            const u32 medals = mpSeat->exchangeCoinsForPremiere(n);
+            mEntries = static_cast<s32>(n);
+            logRental(medals, n);
+            if (mPremiereChosen && mSlot >= 0 && mSlot <= 2) mpSeat->setUnitKind(static_cast<u32>(mSlot), 8);
+            press(mWidget[W_START]);
+            playSe(34);
+            mBackChosen = false;
+            mScreen = eScreen::EntryPressed;
+        } else if (isBackAllowed() && isTouched(kRowEntry, 73)) {
+            press(mWidget[W_BACK]);
+            mBackChosen = true;
+            playSe(12);
+            mScreen = eScreen::EntryPressed;
+        }
+    } else if (open) {
+        closeEntry();
+        if (mSlot >= 0 && mSlot <= 2) {
+            openSelection(false);
+            mPremiereChosen = false;
+            mScreen = eScreen::Selection;
+        } else {
+            qelKillUnit(mDim);
+            mPremiereChosen = false;
+            toIdle();
+        }
+    } else {
+        mpSeat->setPremiereEntryPending(false);
+        closeEntry();
+        qelKillUnit(mDim);
+        restoreSlotKind();
+        mSlot = 3;
+        mChoice = 0;
+        mScreen = eScreen::Idle;
     }
 }

@@ -36,7 +36,7 @@ public:
     void restoreSlotKind();
     bool isBackAllowed() const;
 
-    s32 getScreen() const { return mScreen; }
+    s32 getScreen() const { return static_cast<s32>(mScreen); }
     s32 getSlot() const { return mSlot; }
     s32 getChoice() const { return mChoice; }
     s32 getEntriesBought() const { return mEntries; }
@@ -58,17 +58,28 @@ protected:
     virtual bool areButtonsDone() const;
 
 private:
+    // The screens: idle, the game selection and its press, the premiere
+    // entry and its press, the premiere notice.
+    enum class eScreen : s32 {
+        Idle = 0,
+        Selection = 1,
+        SelectionPressed = 2,
+        Entry = 3,
+        EntryPressed = 4,
+        PremiereNotice = 5,
+    };
     void openSelection(bool behindEntry);
     void closeSelection();
     void openEntry();
     void closeEntry();
     void showDim(bool behindEntry);
     void closeAll();
+    void updateEntry(u32 count, bool pending);
     void toIdle();
     u32 maxEntries() const;
 
     s32 mStation;
-    s32 mScreen = 0;
+    eScreen mScreen = eScreen::Idle;
     s32 mEntries = 0;
     s32 mSlot = 3;
     s32 mChoice = 0;

@@ -22,6 +22,18 @@
 #include "game/satellite/station/cQelGameSelectControl.h"
 #include "game/satellite/station/cQelMinigameUnitControl.h"
 
+// Sections, in order:
+//   Seams: what tests and the cockpit replace.
+//   Life: construction, init (the unit slots and sub-controls), end.
+//   Helpers: codes, phases, lamps, the boss mode's and the units' tests.
+//   The frame: update, suspension, a player's arrival, the ball relay, the
+//     round's end and the next ball.
+//   The round, part by part: stepState and one function per part (idle,
+//     betting, result, balls, emergency, lucky get, waiting on others,
+//     settlement, end, late bet, suspended).
+//   Relays while the station only watches: the end-kind and spectator relays.
+//   The cockpit's bet buttons.
+
 VX_DTI_DEFINE(cQelMainGameControlSatellite, cQelGameControlBase, 0);
 
 namespace {
@@ -141,8 +153,7 @@ void cQelMainGameControlSatellite::init() {
         mpBossBet->init();
     }
     setRoundPhase(1);
-    mState = 0;
-    mSubState = 0;
+    go(eStep::WaitUnitsReady);
 }
 
 void cQelMainGameControlSatellite::end() {
@@ -285,17 +296,17 @@ void cQelMainGameControlSatellite::stepSuspension() {
     mSuspendRequest = false;
     mResumeRequest = false;
     mSuspended = true;
-    mState = 11;
-    mSubState = 66;
+    go(eStep::Suspended);
 }
 
 void cQelMainGameControlSatellite::stepPlayerArrived() {
     const bool touched = mWaitTelopShown && isFullScreenTouched();
     bool arrived = false;
     if (mPlayerArrived) {
-        if (mState == 1) {
+        const ePart now = part();
+        if (now == ePart::Betting) {
             mPlayerArrived = false;
-        } else if (mState != 0 && mState != 9 && mState != 10 && mState != 11) {
+        } else if (now != ePart::Idle && now != ePart::End && now != ePart::LateBet && now != ePart::Suspended) {
             arrived = true;
         }
     }
@@ -311,36 +322,35 @@ void cQelMainGameControlSatellite::stepPlayerArrived() {
     if (mpChange) mpChange->setEnabled(false);
     if (mpSelect) mpSelect->setMainGameBlock(false);
     cQelGameBaseSatellite::destroy(mpEmergency);
-    mState = 10;
-    mSubState = 58;
+    go(eStep::LateEntry);
 }
 
 void cQelMainGameControlSatellite::stepBallRelay() {
     switch (mRelayStep) {
-        case 0:
-            if (isCode(10)) mRelayStep = 1;
+        case eRelay::WaitGameStart:
+            if (isCode(10)) mRelayStep = eRelay::WaitLaunch;
             break;
-        case 1:
+        case eRelay::WaitLaunch:
             if (isCode(11) || isCode(12)) {
                 ++mLaunched;
                 for (cQelMinigameUnitControl* u : mpUnit)
                     if (u) u->setBallsLaunched(mLaunched);
-                mRelayStep = 2;
+                mRelayStep = eRelay::WaitLanding;
             }
             break;
-        case 2:
+        case eRelay::WaitLanding:
             if (isCode(12)) {
                 setPhase(11);
                 ++mLanded;
                 for (cQelMinigameUnitControl* u : mpUnit)
                     if (u) u->setBallsLanded(mLanded);
-                mRelayStep = 3;
+                mRelayStep = eRelay::WaitNextBall;
             }
             break;
-        case 3:
+        case eRelay::WaitNextBall:
             if (isCode(14)) {
                 setPhase(13);
-                mRelayStep = 1;
+                mRelayStep = eRelay::WaitLaunch;
             }
             break;
         default: break;
@@ -362,7 +372,7 @@ void cQelMainGameControlSatellite::decideParticipation() {
 
 void cQelMainGameControlSatellite::endOfPlay() {
     setRoundPhase(9);
-    postBossBet(16);
+    postBossBet(cQelDraskBet::kStepEndOfPlay);
     postBoss(45);
     if (mpSelect) {
         mpSelect->setAnnouncementBlock(true);
@@ -373,11 +383,11 @@ void cQelMainGameControlSatellite::endOfPlay() {
 
 void cQelMainGameControlSatellite::tail() {
     setPhase(1);
-    mRelayStep = 0;
+    mRelayStep = eRelay::WaitGameStart;
     mLaunched = mLanded = mProcessed = 0;
     mPendingHold = true;
     mEnded = true;
-    mSubState = 56;
+    go(eStep::WaitHold);
 }
 
 void cQelMainGameControlSatellite::nextBallOrEnd() {
@@ -389,7 +399,7 @@ void cQelMainGameControlSatellite::nextBallOrEnd() {
     const bool goOn = bossHere() ? mProcessed < mLaunched : (mLastPocket != 4 && mProcessed < 20);
     if (goOn) {
         setRoundPhase(8);
-        postBossBet(11);
+        postBossBet(cQelDraskBet::kStepNextBall);
         if (mpBossBet) mpBossBet->nextBall();
         if (bossHere()) {
             postBoss(40);
@@ -400,32 +410,27 @@ void cQelMainGameControlSatellite::nextBallOrEnd() {
                 lamp(hp <= 3 ? 17 : hp <= 12 ? 16 : 14);
             }
         }
-        mState = 4;
-        mSubState = 22;
+        go(eStep::WaitPocketHandled);
         return;
     }
     if (isCode(16)) {
         mEmergencyParticipation = mStockPresent || mPremiereCopy;
-        mState = 5;
-        mSubState = 23;
+        go(eStep::Emergency);
     } else if (isCode(23)) {
         if (mpDice && !bossHere()) mpDice->signalBossAppeared();
         mEnding = true;
         if (!anyUnitBet() && !bossHere() && mpSeat && mpSeat->getStockCountC() == 0 && !mPremiereCopy) {
             setPhase(22);
-            mState = 6;
-            mSubState = 42;
+            go(eStep::WaitLuckyEndCode);
         } else {
             showNotice(mAchievementNotice, NOTICE_ACHIEVEMENT);
             mFurtherRequest = true;
-            mState = 6;
-            mSubState = 40;
+            go(eStep::WaitAchievementNotice);
         }
     } else if (isCode(24)) {
         mEnding = true;
         endOfPlay();
-        mState = 8;
-        mSubState = 44;
+        go(eStep::WaitWinsCounted);
     }
 }
 
@@ -438,18 +443,36 @@ void cQelMainGameControlSatellite::startEmergency() {
     mEmergencyPrepared = mpEmergency == nullptr;
 }
 
+// ---- The round, part by part ----
+
 void cQelMainGameControlSatellite::stepState() {
-    const bool busyUnits = !unitsAll(&cQelMinigameUnitControl::isReady, false);
-    switch (mState * 100 + mSubState) {
-        case 0: {
+    switch (part()) {
+        case ePart::Idle: stepIdle(); break;
+        case ePart::Betting: stepBetting(); break;
+        case ePart::Result: stepResult(); break;
+        case ePart::Ball: stepBall(); break;
+        case ePart::BallDone: stepBallDone(); break;
+        case ePart::Emergency: stepEmergency(); break;
+        case ePart::LuckyGet: stepLuckyGet(); break;
+        case ePart::WaitOthers: stepWaitOthers(); break;
+        case ePart::Settle: stepSettle(); break;
+        case ePart::End: stepEnd(); break;
+        case ePart::LateBet: stepLateBet(); break;
+        case ePart::Suspended: stepSuspended(); break;
+    }
+}
+
+void cQelMainGameControlSatellite::stepIdle() {
+    switch (mStep) {
+        case eStep::WaitUnitsReady: {
             bool ready = true;
             for (cQelMinigameUnitControl* u : mpUnit) ready = ready && u && u->isReady();
             if (!ready) break;
             mReady = true;
-            mSubState = 1;
+            go(eStep::WaitEndRequest);
             break;
         }
-        case 1:
+        case eStep::WaitEndRequest:
             if (!mEndRequest) break;
             if (mpChange) {
                 mpChange->setEnabled(true);
@@ -461,22 +484,25 @@ void cQelMainGameControlSatellite::stepState() {
                 if (u) u->setEndRequest(true);
             if (mLeaveForSpecial) {
                 setRoundPhase(13);
-                mState = 11;
-                mSubState = 67;
+                go(eStep::LeftForSpecial);
                 break;
             }
             setRoundPhase(2);
             if (mEndKind == END_LUCKY_ELSEWHERE || mEndKind == END_PREMIUM_ELSEWHERE ||
                 mEndKind == END_JACKPOT_ELSEWHERE) {
                 if (!mWaitingForPlayer) showWaitTelop();
-                mState = 7;
-                mSubState = 43;
+                go(eStep::WaitOthersEnd);
             } else {
-                mState = 1;
-                mSubState = 2;
+                go(eStep::WaitRoundStart);
             }
             break;
-        case 102: {
+        default: break;
+    }
+}
+
+void cQelMainGameControlSatellite::stepBetting() {
+    switch (mStep) {
+        case eStep::WaitRoundStart: {
             if (!isCode(7)) break;
             if (!bossHere() && !mSpectator) markRoundStart();
             if (mpSeat) mpSeat->resetFirstCount();
@@ -494,49 +520,49 @@ void cQelMainGameControlSatellite::stepState() {
             }
             if (bossHere()) {
                 if (!mpBoss || !mpBoss->getMode()) {
-                    mSubState = 5;  // without a boss battle mode nothing waits
+                    go(eStep::WaitBossBeforeBet);  // without a boss battle mode nothing waits
                     break;
                 }
                 if (!mpBoss->isPrepared()) break;
                 postBoss(35);
-                mSubState = 5;
+                go(eStep::WaitBossBeforeBet);
             } else if (mSpectator) {
-                mSubState = 4;
+                go(eStep::OpenBetTime);
             } else if (mpDice && !mWaitingForPlayer) {
                 mpDice->decide();
                 if (!mWaitingForPlayer) lamp(11);
-                mSubState = 3;
+                go(eStep::WaitDiceDecided);
             } else {
-                mSubState = 4;
+                go(eStep::OpenBetTime);
             }
             break;
         }
-        case 103:
+        case eStep::WaitDiceDecided:
             if (mpDice && !mpDice->isDecided()) break;
             lamp(mLampToRestore);
-            mSubState = 4;
+            go(eStep::OpenBetTime);
             break;
-        case 104:
+        case eStep::OpenBetTime:
             if (!mSpectator) {
                 showNotice(mBetTimeNotice, NOTICE_BET_TIME);
                 showBetButtons();
             }
             setHopperPayoutAllowed(true);
             mBetTimeSeen = -1;
-            mSubState = mSpectator ? 7 : 6;
+            go(mSpectator ? eStep::WaitBetNoticeGone : eStep::BetTimeShown);
             break;
-        case 105:
-            if (bossIdle()) mSubState = 4;
+        case eStep::WaitBossBeforeBet:
+            if (bossIdle()) go(eStep::OpenBetTime);
             break;
-        case 106: mSubState = 7; break;
-        case 107:
+        case eStep::BetTimeShown: go(eStep::WaitBetNoticeGone); break;
+        case eStep::WaitBetNoticeGone:
             if (!isNoticeGone(mBetTimeNotice)) break;
             setRoundPhase(3);
-            if (!mSpectator) postBossBet(2);
+            if (!mSpectator) postBossBet(cQelDraskBet::kStepBetTime);
             if (mpDice && !bossHere()) mpDice->passFortress(1);
-            mSubState = 8;
+            go(eStep::WaitBetsReady);
             break;
-        case 108: {
+        case eStep::WaitBetsReady: {
             bool ready = true;
             for (cQelMinigameUnitControl* u : mpUnit) {
                 if (!u)
@@ -546,21 +572,21 @@ void cQelMainGameControlSatellite::stepState() {
             }
             if (!ready) break;
             setPhase(7);
-            mSubState = 9;
+            go(eStep::BetTimeFirstFrame);
             break;
         }
-        case 109:
-        case 110: {
+        case eStep::BetTimeFirstFrame:
+        case eStep::BetTime: {
             bool allRebet = true;
             for (cQelMinigameUnitControl* u : mpUnit) allRebet = allRebet && u && u->isBetShownByGame();
             if (allRebet) armAllRebet();
             const s32 betTime = mpCommon ? static_cast<s32>(mpCommon->getBetTime()) : 0;
-            if (mSubState == 10 && betTime == 5 && mBetTimeSeen != 5 && !mWaitingForPlayer &&
+            if (mStep == eStep::BetTime && betTime == 5 && mBetTimeSeen != 5 && !mWaitingForPlayer &&
                 mEndKind != END_SPECIAL_FIVE && !bossHere())
                 lamp(4, 5);
             mBetTimeSeen = betTime;
-            if (mSubState == 9) {
-                mSubState = 10;
+            if (mStep == eStep::BetTimeFirstFrame) {
+                go(eStep::BetTime);
                 break;
             }
             if (!isCode(8)) break;
@@ -569,10 +595,10 @@ void cQelMainGameControlSatellite::stepState() {
             if (mpBossBet) mpBossBet->closeBets();
             hideBetButtons();
             setRoundPhase(4);
-            mSubState = 11;
+            go(eStep::WaitBetsClosed);
             break;
         }
-        case 111: {
+        case eStep::WaitBetsClosed: {
             if (!unitsAll(&cQelMinigameUnitControl::isBetClosed, false) || !bossBetIdle() || !bossIdle()) break;
             setPhase(8);
             if (mpBeginner) mpBeginner->setBetGuideWanted(false);
@@ -584,26 +610,32 @@ void cQelMainGameControlSatellite::stepState() {
             decideParticipation();
             if (mpDice && !bossHere()) mpDice->passFortress(0);
             mSpectator = false;
-            mState = 2;
-            mSubState = 13;
+            go(eStep::WaitResultCode);
             break;
         }
-        case 213:
+        default: break;
+    }
+}
+
+void cQelMainGameControlSatellite::stepResult() {
+    switch (mStep) {
+        case eStep::WaitResultCode:
             if (!isCode(9)) break;
             postBoss(36);
-            postBossBet(mpSeat && mpSeat->getStockCountC() != 0 ? 4 : 5);
+            postBossBet(mpSeat && mpSeat->getStockCountC() != 0 ? cQelDraskBet::kStepRoundWithBet
+                                                                : cQelDraskBet::kStepRoundWithoutBet);
             setRoundPhase(5);
             if (mWaitTelopShown) playVoice(43);
-            mSubState = 14;
+            go(eStep::WaitResultShown);
             break;
-        case 214:
+        case eStep::WaitResultShown:
             if (!unitsAll(&cQelMinigameUnitControl::isResultShown, false) || !bossBetIdle() || !bossIdle() ||
                 isVoicePlaying(43))
                 break;
             setPhase(9);
-            mSubState = 15;
+            go(eStep::WaitGameStartCode);
             break;
-        case 215:
+        case eStep::WaitGameStartCode:
             if (!isCode(10)) break;
             showNotice(mGameStartNotice, NOTICE_GAME_START);
             postBoss(37);
@@ -615,25 +647,30 @@ void cQelMainGameControlSatellite::stepState() {
                 else
                     lamp(mEndKind == END_SPECIAL_FIVE ? 52 : 5);
             }
-            mSubState = 16;
+            go(eStep::WaitGameStartNotice);
             break;
-        case 216:
+        case eStep::WaitGameStartNotice:
             if (!isNoticeGone(mGameStartNotice) || !bossIdle()) break;
             setPhase(10);
             mLastPocket = -1;
             for (cQelMinigameUnitControl* u : mpUnit)
                 if (u) u->setLastPocket(-1);
             mLamp53Done = false;
-            mState = 3;
-            mSubState = 17;
+            go(eStep::WaitLaunch);
             break;
-        case 317:
+        default: break;
+    }
+}
+
+void cQelMainGameControlSatellite::stepBall() {
+    switch (mStep) {
+        case eStep::WaitLaunch:
             if (mLaunched <= mProcessed) break;
             setRoundPhase(6);
             postBoss(38);
-            mSubState = 18;
+            go(eStep::WaitLanding);
             break;
-        case 318: {
+        case eStep::WaitLanding: {
             if (mLanded <= mProcessed) break;
             for (cQelMinigameUnitControl* u : mpUnit)
                 if (u) u->setHighlight(false);
@@ -648,37 +685,48 @@ void cQelMainGameControlSatellite::stepState() {
             showPocketNotice(pocket);
             if (const s32 l = uQelNoticePocketIn::getMainGameLamp(pocket, mWaitingForPlayer, bossHere()); l >= 0)
                 lamp(l);
-            mSubState = 19;
+            go(eStep::WaitPocketNotice);
             break;
         }
-        case 319:
+        case eStep::WaitPocketNotice:
             if (!isPocketNoticeFinished()) break;
             for (cQelMinigameUnitControl* u : mpUnit)
                 if (u) u->setLastPocket(mLastPocket);
             if (mpBossBet) mpBossBet->setPocket(mLastPocket);
-            postBossBet(8);
+            postBossBet(cQelDraskBet::kStepPocket);
             setRoundPhase(7);
             if (mLastPocket == 4 && mpDice && !bossHere()) mpDice->signalBossAppeared();
             if (bossHere() && mpBoss) mpBoss->setPocket(mLastPocket);
             for (cQelMinigameUnitControl* u : mpUnit)
                 if (u) u->setBallNumber(mProcessed + 1);
-            mSubState = 20;
+            go(eStep::WaitPocketDone);
             break;
-        case 320:
+        case eStep::WaitPocketDone:
             if (!unitsAll(&cQelMinigameUnitControl::isPocketDone, true) || !isPocketNoticeFinished() ||
                 !bossBetIdle() || !bossIdle())
                 break;
             ++mProcessed;
             if (mpSeat) mpSeat->setSubCode(mProcessed);
-            mSubState = 21;
+            go(eStep::NextBallOrEnd);
             break;
-        case 321: nextBallOrEnd(); break;
-        case 422:
+        case eStep::NextBallOrEnd: nextBallOrEnd(); break;
+        default: break;
+    }
+}
+
+void cQelMainGameControlSatellite::stepBallDone() {
+    switch (mStep) {
+        case eStep::WaitPocketHandled:
             if (!unitsAll(&cQelMinigameUnitControl::isPocketHandled, true) || !bossBetIdle() || !bossIdle()) break;
-            mState = 3;
-            mSubState = 17;
+            go(eStep::WaitLaunch);
             break;
-        case 523: {
+        default: break;
+    }
+}
+
+void cQelMainGameControlSatellite::stepEmergency() {
+    switch (mStep) {
+        case eStep::Emergency: {
             // The emergency: each code answered after the mode's step.
             static constexpr u32 kCodes[] = {16, 17, 18, 19, 20, 21, 22};
             if (mEmergencyParticipation && !mpEmergency && !mEmergencyPrepared) startEmergency();
@@ -691,8 +739,7 @@ void cQelMainGameControlSatellite::stepState() {
                 mEmergencyPrepared = false;
                 mEnding = true;
                 endOfPlay();
-                mState = 8;
-                mSubState = 44;
+                go(eStep::WaitWinsCounted);
                 break;
             }
             for (u32 i = 0; i < 7; ++i) {
@@ -705,23 +752,34 @@ void cQelMainGameControlSatellite::stepState() {
             }
             break;
         }
-        case 640:
+        default: break;
+    }
+}
+
+void cQelMainGameControlSatellite::stepLuckyGet() {
+    switch (mStep) {
+        case eStep::WaitAchievementNotice:
             if (!isNoticeGone(mAchievementNotice)) break;
             showNotice(mLuckyGetNotice, NOTICE_LUCKY_GET);
-            mSubState = 41;
+            go(eStep::WaitLuckyGetNotice);
             break;
-        case 641:
+        case eStep::WaitLuckyGetNotice:
             if (!isNoticeGone(mLuckyGetNotice)) break;
             setPhase(22);
-            mSubState = 42;
+            go(eStep::WaitLuckyEndCode);
             break;
-        case 642:
+        case eStep::WaitLuckyEndCode:
             if (!isCode(24)) break;
             endOfPlay();
-            mState = 8;
-            mSubState = 44;
+            go(eStep::WaitWinsCounted);
             break;
-        case 743:
+        default: break;
+    }
+}
+
+void cQelMainGameControlSatellite::stepWaitOthers() {
+    switch (mStep) {
+        case eStep::WaitOthersEnd:
             if (mWaitTelopShown && (isCode(25) || isCode(72) || isCode(73) || isCode(51) || isCode(49) || isCode(59))) {
                 if (mSeatEmpty && mpBeginner && mpBeginner->isStarted()) mpBeginner->reset();
                 closeNotice(mWaitFull);
@@ -733,10 +791,15 @@ void cQelMainGameControlSatellite::stepState() {
                 mWaitTelopShown = false;
             }
             if (!isCode(1)) break;
-            mState = 9;
-            mSubState = 53;
+            go(eStep::WaitEndCode);
             break;
-        case 844:
+        default: break;
+    }
+}
+
+void cQelMainGameControlSatellite::stepSettle() {
+    switch (mStep) {
+        case eStep::WaitWinsCounted:
             if (!mSettlementReported) {
                 if (!mSuspendReported && mpSeat) {
                     mpSeat->packMessage(bossHere() ? 2u : mEndKind == END_SPECIAL_FIVE ? 7u : 1u, 0);
@@ -746,58 +809,58 @@ void cQelMainGameControlSatellite::stepState() {
             }
             if (!unitsAll(&cQelMinigameUnitControl::isWinCounted, true) || !bossBetIdle() || !bossIdle()) break;
             mFrame = 15;
-            mSubState = 45;
+            go(eStep::WinCountDelay);
             break;
-        case 845:
+        case eStep::WinCountDelay:
             if (mFrame-- != 0) break;
             mRoundWin = mpSeat ? std::min(mpSeat->getMinigameReveal(), kMaxWin) : 0;
             if (mpSeat) mpSeat->setLinkCounter(mRoundWin);
             setPhase(23);
             if (bossHere()) {
                 postBoss(47);
-                mSubState = 46;
+                go(eStep::WaitBossWinShown);
             } else {
-                mSubState = 47;
+                go(eStep::ShowTotalWin);
             }
             break;
-        case 846:
+        case eStep::WaitBossWinShown:
             if (!bossIdle()) break;
             postBoss(48);
-            mSubState = 47;
+            go(eStep::ShowTotalWin);
             break;
-        case 847:
+        case eStep::ShowTotalWin:
             if (!bossIdle()) break;
             if (!mWaitingForPlayer) lamp(winLamp(mRoundWin));
             if (mpTotalWin) mpTotalWin->start();
             if (mpSwap) mpSwap->setTouch(false);
-            mSubState = 48;
+            go(eStep::WaitTotalWinShown);
             break;
-        case 848:
+        case eStep::WaitTotalWinShown:
             if (mpTotalWin && !mpTotalWin->isShown()) break;
-            mSubState = 49;
+            go(eStep::WaitSettleCode);
             break;
-        case 849:
+        case eStep::WaitSettleCode:
             if (!isCode(25)) break;
             setRoundPhase(10);
             mFrame = 0;
-            mSubState = 50;
+            go(eStep::ShowWins);
             break;
-        case 850:
+        case eStep::ShowWins:
             if (++mFrame < 90 || !unitsAll(&cQelMinigameUnitControl::isWinShown, true) || !bossIdle()) break;
             if (mpTotalWin) mpTotalWin->close();
             setRoundPhase(11);
-            mSubState = 51;
+            go(eStep::WaitUnitsClosing);
             break;
-        case 851:
+        case eStep::WaitUnitsClosing:
             if (!unitsAll(&cQelMinigameUnitControl::isClosing, true) || (mpTotalWin && !mpTotalWin->isHidden()) ||
                 !bossIdle())
                 break;
             setRoundPhase(12);
             if (mpSeat) mpSeat->setLinkCounter(0);
-            postBossBet(19);
-            mSubState = 52;
+            postBossBet(cQelDraskBet::kStepSettle);
+            go(eStep::WaitUnitsClosed);
             break;
-        case 852:
+        case eStep::WaitUnitsClosed:
             if (!unitsAll(&cQelMinigameUnitControl::isClosed, true) || !bossBetIdle() || !bossIdle()) break;
             if (mpSeat) mpSeat->clearUnitResults();
             if (mSeatEmpty && mpBeginner && mpBeginner->isStarted()) mpBeginner->reset();
@@ -808,10 +871,15 @@ void cQelMainGameControlSatellite::stepState() {
             }
             if (mpSelect) mpSelect->setMainGameBlock(false);
             mSettlementReported = false;
-            mState = 9;
-            mSubState = 53;
+            go(eStep::WaitEndCode);
             break;
-        case 953: {
+        default: break;
+    }
+}
+
+void cQelMainGameControlSatellite::stepEnd() {
+    switch (mStep) {
+        case eStep::WaitEndCode: {
             if (!isCode(1)) break;
             const s8 mode = mpSeat ? mpSeat->getCenterMode() : 0;
             const bool bit = mpSeat && mpSeat->testCenterStateBit(static_cast<u32>(mStation));
@@ -821,12 +889,12 @@ void cQelMainGameControlSatellite::stepState() {
                 mpSeat->releaseSeatFlagLatch();
                 qelKillUnit(mSpare);
                 mFrame = 0;
-                mSubState = 55;
+                go(eStep::TailDelay);
             } else if (mode == 3 && bit) {
                 if (!(mEndKind == END_SPECIAL_FIVE && mpSeat->getCenterStateFlagB())) qelKillUnit(mSpare);
                 setRoundPhase(13);
                 mFrame = 0;
-                mSubState = 54;
+                go(eStep::HoldAfterRound);
             } else if (mode == 4 && bit) {
                 mpSeat->startRightInPlay();
                 qelKillUnit(mSpare);
@@ -836,7 +904,7 @@ void cQelMainGameControlSatellite::stepState() {
                 }
                 setRoundPhase(13);
                 mFrame = 0;
-                mSubState = 54;
+                go(eStep::HoldAfterRound);
             } else if (mode == 4) {
                 if (mWaitingForPlayer || mpSeat->testLinkFlag(kLinkQuestion)) {
                     mLateBet = true;
@@ -848,32 +916,32 @@ void cQelMainGameControlSatellite::stepState() {
                     }
                     setRoundPhase(13);
                     mFrame = 0;
-                    mSubState = 54;
+                    go(eStep::HoldAfterRound);
                 }
             } else {
                 tail();
             }
             break;
         }
-        case 954:
+        case eStep::HoldAfterRound:
             if (mFrame < 90) ++mFrame;
             if (mFrame < 90 || (mDiceReset && mpDice && mpDice->getState() != 1) || !areAllUnitsHolding()) break;
             setPhase(1);
             mEnded = true;
             mPendingHold = true;
-            mSubState = 56;
+            go(eStep::WaitHold);
             break;
-        case 955:
+        case eStep::TailDelay:
             if (++mFrame >= 90) tail();
             break;
-        case 956:
+        case eStep::WaitHold:
             if (!mHold) break;
             if (mpBossBet) mpBossBet->restart();
             setRoundPhase(2);
             mLateBet = false;
-            mSubState = 57;
+            go(eStep::WaitUnitsRestart);
             break;
-        case 957: {
+        case eStep::WaitUnitsRestart: {
             bool ok = true;
             for (cQelMinigameUnitControl* u : mpUnit)
                 if (u && !(u->getState() == 1 || u->getState() == 3 || (u->getState() == 2 && u->isBetOpen())))
@@ -883,11 +951,16 @@ void cQelMainGameControlSatellite::stepState() {
             mHold = false;
             clearRequests();
             mEndRequest = false;
-            mState = 0;
-            mSubState = 1;
+            go(eStep::WaitEndRequest);
             break;
         }
-        case 1058: {
+        default: break;
+    }
+}
+
+void cQelMainGameControlSatellite::stepLateBet() {
+    switch (mStep) {
+        case eStep::LateEntry: {
             setHopperPayoutAllowed(true);
             if (mpSwap) mpSwap->setTouch(true);
             if (mpBeginner) mpBeginner->setBetGuideWanted(true);
@@ -896,7 +969,7 @@ void cQelMainGameControlSatellite::stepState() {
                 mEndKind == END_JACKPOT_ELSEWHERE) {
                 setFullScreenArea(false);
                 if (mpChange) mpChange->setEnabled(true);
-                mSubState = 60;
+                go(eStep::LateBetOpen);
                 break;
             }
             for (u32 i = 0; mpSeat && i < kUnits; ++i) {
@@ -904,30 +977,32 @@ void cQelMainGameControlSatellite::stepState() {
                 if (mpUnit[i] && kind != 1 && kind != 8) mpUnit[i]->setPendingKind(kind);
             }
             setRoundPhase(2);
-            mSubState = 59;
+            go(eStep::WaitPendingKinds);
             break;
         }
-        case 1059: {
+        case eStep::WaitPendingKinds: {
             bool pending = false;
             for (cQelMinigameUnitControl* u : mpUnit) pending = pending || (u && u->getPendingKind() != 0);
             if (pending) break;
             setFullScreenArea(false);
             if (mpChange) mpChange->setEnabled(true);
-            mSubState = 60;
+            go(eStep::LateBetOpen);
             break;
         }
-        case 1060:
+        case eStep::LateBetOpen:
             showNotice(mBetTimeNotice, NOTICE_BET_TIME);
             showBetButtons();
             lamp(3);
             mLateBet = true;
-            postBossBet(2);
+            postBossBet(cQelDraskBet::kStepBetTime);
             setRoundPhase(3);
-            mSubState = 61;
+            go(eStep::LateBetFrame1);
             break;
-        case 1061:
-        case 1062: ++mSubState; break;
-        case 1063: {
+        case eStep::LateBetFrame1:
+        case eStep::LateBetFrame2:
+            go(mStep == eStep::LateBetFrame1 ? eStep::LateBetFrame2 : eStep::LateBetWaitEnd);
+            break;
+        case eStep::LateBetWaitEnd: {
             bool allRebet = true;
             for (cQelMinigameUnitControl* u : mpUnit) allRebet = allRebet && u && u->isBetShownByGame();
             if (allRebet) armAllRebet();
@@ -935,39 +1010,45 @@ void cQelMainGameControlSatellite::stepState() {
             if (!isCode(1)) break;
             qelKillUnit(mWaitMiddle);
             setPhase(1);
-            mRelayStep = 0;
+            mRelayStep = eRelay::WaitGameStart;
             mLaunched = mLanded = mProcessed = 0;
             mPendingHold = true;
             mEnded = true;
-            mSubState = 64;
+            go(eStep::LateWaitHold);
             break;
         }
-        case 1064:
+        case eStep::LateWaitHold:
             if (!mHold) break;
             mHold = false;
             if (mEndKind != END_BOSS_HERE) mEndKind = END_NONE;
             clearRequests();
-            mSubState = 65;
+            go(eStep::LateWaitRoundStart);
             break;
-        case 1065:
+        case eStep::LateWaitRoundStart:
             if (isCode(7)) {
                 if (mpSeat) mpSeat->setLinkFlag(kLinkSpectator, false);
                 mLateBet = false;
-                mState = 1;
-                mSubState = 2;
+                go(eStep::WaitRoundStart);
             } else if (mEndKind == END_LUCKY_ELSEWHERE || mEndKind == END_PREMIUM_ELSEWHERE ||
                        mEndKind == END_JACKPOT_ELSEWHERE) {
                 showNotice(mWaitMiddle, NOTICE_WAIT_MIDDLE);
-                mSubState = 63;
+                go(eStep::LateBetWaitEnd);
             }
-            break;
-        case 1166:
-            if (mResumeRequest) mSubState = 67;
             break;
         default: break;
     }
-    (void)busyUnits;
 }
+
+void cQelMainGameControlSatellite::stepSuspended() {
+    switch (mStep) {
+        case eStep::Suspended:
+            if (mResumeRequest) go(eStep::LeftForSpecial);
+            break;
+        default: break;
+    }
+}
+
+// ---- Relays while the station only watches ----
 
 void cQelMainGameControlSatellite::stepEndKindRelay() {
     struct Row {
@@ -1006,28 +1087,28 @@ void cQelMainGameControlSatellite::stepEndKindRelay() {
         for (u32 code = 34; code <= 52; ++code) {
             if (!isCode(code)) continue;
             setPhase(code - 1);
-            switch (code) {
-                case 34:
+            switch (static_cast<eJpCode>(code)) {
+                case eJpCode::Intro:
                     if (!mRelayLamp) lamp(32), mRelayLamp = true;
                     break;
-                case 40: lamp(odd ? 36 : 45); break;
-                case 42:
-                case 46: mRelayLamp = false; break;
-                case 43:
+                case eJpCode::BetsClosed: lamp(odd ? 36 : 45); break;
+                case eJpCode::FirstPlayDone:
+                case eJpCode::SecondPlayDone: mRelayLamp = false; break;
+                case eJpCode::SecondPlay:
                     if (!mRelayLamp) lamp(odd ? 37 : 46), mRelayLamp = true;
                     break;
-                case 47:
+                case eJpCode::LastPlay:
                     if (!mRelayLamp) lamp(odd ? 38 : 47), mRelayLamp = true;
                     break;
-                case 48: mEnding = true; break;
-                case 39:
+                case eJpCode::PlayEnd: mEnding = true; break;
+                case eJpCode::JackpotWon:
                     mEnding = true;
                     mRelayLamp = false;
                     break;
-                case 50:
+                case eJpCode::WinnerLamp:
                     if (!mRelayLamp) lamp(60 + mStation), mRelayLamp = true;
                     break;
-                case 51: lamp(1); break;
+                case eJpCode::Payout: lamp(1); break;
                 default: break;
             }
             if ((code == 43 || code == 47) && mpSeat && mpSeat->getCenterStateByteD() == 0) lamp(1);

@@ -13,6 +13,7 @@
 
 #include "engine/scene/UnitLink.h"
 #include "game/common/cQelGameControlBase.h"
+#include "game/satellite/flow/QelSatelliteNames.h"
 #include "game/satellite/records/QelSeatSources.h"
 
 class cQelBeginnerModeControl;
@@ -26,7 +27,6 @@ class cQelGameControlSwapMinigame;
 class cQelGameControlTotalWin;
 class cQelGameSelectControl;
 class cQelMinigameUnitControl;
-class cQelViewControl;
 
 class cQelMainGameControlSatellite : public cQelGameControlBase, public QelSeatSources {
     VX_DTI_DECLARE(cQelMainGameControlSatellite)
@@ -83,8 +83,9 @@ public:
     void requestSwapTo(u32 slot);
 
     // ---- State ----
-    s32 getState() const { return mState; }
-    s32 getSubState() const { return mSubState; }
+    // The part of the round (the hundreds of the step) and the step's number.
+    s32 getState() const { return static_cast<s32>(mStep) / 100; }
+    s32 getSubState() const { return static_cast<s32>(mStep) % 100; }
     s32 getRoundPhase() const { return mRoundPhase; }
     s32 getLastPocket() const { return mLastPocket; }
     u32 getBallsProcessed() const { return mProcessed; }
@@ -136,10 +137,114 @@ protected:
     };
 
 private:
+    // The ball relay: the center's codes of each ball in turn.
+    enum class eRelay : s32 {
+        WaitGameStart = 0,
+        WaitLaunch = 1,
+        WaitLanding = 2,
+        WaitNextBall = 3,
+    };
+    // The parts of the round, in order.
+    enum class ePart : s32 {
+        Idle = 0,
+        Betting = 1,
+        Result = 2,
+        Ball = 3,
+        BallDone = 4,
+        Emergency = 5,
+        LuckyGet = 6,
+        WaitOthers = 7,
+        Settle = 8,
+        End = 9,
+        LateBet = 10,
+        Suspended = 11,
+    };
+    // The steps: the part times 100 plus the step's number, which runs on
+    // through the round.
+    enum class eStep : s32 {
+        WaitUnitsReady = 0,
+        WaitEndRequest = 1,
+        WaitRoundStart = 102,
+        WaitDiceDecided = 103,
+        OpenBetTime = 104,
+        WaitBossBeforeBet = 105,
+        BetTimeShown = 106,
+        WaitBetNoticeGone = 107,
+        WaitBetsReady = 108,
+        BetTimeFirstFrame = 109,
+        BetTime = 110,
+        WaitBetsClosed = 111,
+        WaitResultCode = 213,
+        WaitResultShown = 214,
+        WaitGameStartCode = 215,
+        WaitGameStartNotice = 216,
+        WaitLaunch = 317,
+        WaitLanding = 318,
+        WaitPocketNotice = 319,
+        WaitPocketDone = 320,
+        NextBallOrEnd = 321,
+        WaitPocketHandled = 422,
+        Emergency = 523,
+        WaitAchievementNotice = 640,
+        WaitLuckyGetNotice = 641,
+        WaitLuckyEndCode = 642,
+        WaitOthersEnd = 743,
+        WaitWinsCounted = 844,
+        WinCountDelay = 845,
+        WaitBossWinShown = 846,
+        ShowTotalWin = 847,
+        WaitTotalWinShown = 848,
+        WaitSettleCode = 849,
+        ShowWins = 850,
+        WaitUnitsClosing = 851,
+        WaitUnitsClosed = 852,
+        WaitEndCode = 953,
+        HoldAfterRound = 954,
+        TailDelay = 955,
+        WaitHold = 956,
+        WaitUnitsRestart = 957,
+        LateEntry = 1058,
+        WaitPendingKinds = 1059,
+        LateBetOpen = 1060,
+        LateBetFrame1 = 1061,
+        LateBetFrame2 = 1062,
+        LateBetWaitEnd = 1063,
+        LateWaitHold = 1064,
+        LateWaitRoundStart = 1065,
+        Suspended = 1166,
+        LeftForSpecial = 1167,
+    };
+    // The center's codes of a jackpot game elsewhere that the relay acts on.
+    enum class eJpCode : u32 {
+        Intro = 34,
+        JackpotWon = 39,
+        BetsClosed = 40,
+        FirstPlayDone = 42,
+        SecondPlay = 43,
+        SecondPlayDone = 46,
+        LastPlay = 47,
+        PlayEnd = 48,
+        WinnerLamp = 50,
+        Payout = 51,
+    };
+    ePart part() const { return static_cast<ePart>(static_cast<s32>(mStep) / 100); }
+    void go(eStep step) { mStep = step; }
     void stepSuspension();
     void stepPlayerArrived();
     void stepBallRelay();
     void stepState();
+    void stepIdle();
+    void stepBetting();
+    void stepResult();
+    void stepBall();
+    void stepBallDone();
+    void stepEmergency();
+    void stepLuckyGet();
+    void stepWaitOthers();
+    void stepSettle();
+    void stepEnd();
+    void stepLateBet();
+    void stepSuspended();
     void stepEndKindRelay();
     void stepSpectatorRelay();
     void setRoundPhase(s32 phase);
@@ -186,8 +291,7 @@ private:
     UnitLink mBetTimeOnly;
     s32 mRoundPhase = 0;
     s32 mLastPocket = -1;
-    s32 mState = 0;
-    s32 mSubState = 0;
+    eStep mStep = eStep::WaitUnitsReady;
     u32 mFrame = 0;
     s32 mBetTimeSeen = -1;
     bool mPendingHold = false;
@@ -202,7 +306,7 @@ private:
     bool mDiceReset = false;
     bool mLeaveForSpecial = false;
     bool mPremiereCopy = false;
-    s32 mRelayStep = 0;
+    eRelay mRelayStep = eRelay::WaitGameStart;
     u32 mLaunched = 0;
     u32 mLanded = 0;
     u32 mProcessed = 0;

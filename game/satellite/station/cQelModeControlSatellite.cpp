@@ -53,20 +53,20 @@ void cQelModeControlSatellite::init() {
     if (!mpMode || mpMode->init()) {
         if (mpMode) mpMode->update();
         mReady = true;
-        go(0, 1);
+        go(eJpState::Starting, eJpSub::Ready);
     } else {
-        go(0, 0);
+        go(eJpState::Starting, eJpSub::Prepare);
     }
 }
 
-bool cQelModeControlSatellite::onCode(u32 c, s32 step, s32 state, s32 sub) {
+bool cQelModeControlSatellite::onCodeGo(u32 c, s32 step, s32 state, s32 sub) {
     if (!code(c)) return false;
     if (step != 0) post(step);
     go(state == kKeep ? mState : state, sub);
     return true;
 }
 
-bool cQelModeControlSatellite::onIdle(u32 answer, s32 state, s32 sub) {
+bool cQelModeControlSatellite::onIdleGo(u32 answer, s32 state, s32 sub) {
     if (!idle()) return false;
     phase(answer);
     go(state == kKeep ? mState : state, sub);
@@ -74,20 +74,20 @@ bool cQelModeControlSatellite::onIdle(u32 answer, s32 state, s32 sub) {
 }
 
 bool cQelModeControlSatellite::jackpotShared(s32 lampAtZero) {
-    if (mState == 8) {
-        if (mSubState == 43 && mResumeRequest) mSubState = 42;
+    if (mState == s32(eJpState::Hold)) {
+        if (mSubState == s32(eJpSub::Suspended) && mResumeRequest) goSub(eJpSub::Hold);
         return true;
     }
-    if (mState == 4 && mpSeat && !code(48)) {
+    if (mState == s32(eJpState::Play) && mpSeat && !code(48)) {
         const u8 d = mpSeat->getCenterStateByteD();
         if (d == 3)
             lamp(48, 39);
         else if (d == 0)
             lamp(lampAtZero, lampAtZero);
     }
-    if ((mSubState == 21 || mSubState == 29) && code(39)) {
+    if ((mSubState == s32(eJpSub::PlayMiddle) || mSubState == s32(eJpSub::WaitPlayEnd)) && code(39)) {
         mEnding = true;
-        go(5, 31);
+        go(eJpState::EarlyEnd, eJpSub::WaitJackpotWin);
         return true;
     }
     return false;
@@ -120,12 +120,12 @@ void cQelModeControlSatellite::update() {
         mSuspended = true;
         suspendedState();
     }
-    if (mState == 0 && mSubState == 0) {
+    if (mState == s32(eJpState::Starting) && mSubState == s32(eJpSub::Prepare)) {
         if (!mpMode || mpMode->init()) {
             mReady = true;
-            go(0, 1);
+            go(eJpState::Starting, eJpSub::Ready);
         }
-    } else if (mState == 0 && mSubState == 1) {
+    } else if (mState == s32(eJpState::Starting) && mSubState == s32(eJpSub::Ready)) {
         if (mEndRequest) startPlay();
     } else {
         step();
@@ -146,23 +146,24 @@ void cQelJpChallengeControlSatellite::step() {
         s32 step;  // 0: none
         s32 lampEven, lampOdd;
     };
-    // Sub-states 3 to 28 in pairs: the code (and step and lamp), then the
+    // Sub-states Intro to PlayLast in pairs: the code (and step and lamp), then the
     // answer once the mode is idle.
     static constexpr Play kPlay[] = {
         {34, 89, 32, 32}, {35, 90, -1, -1}, {36, 91, 34, 34}, {37, 92, 35, 35}, {38, 93, -1, -1},
         {40, 94, 58, 58}, {41, 95, -1, -1}, {42, 0, -1, -1},  {43, 96, 46, 37}, {44, 0, -1, -1},
         {45, 97, -1, -1}, {46, 98, -1, -1}, {47, 99, 47, 38},
     };
-    const bool changed = mState == 4 && mpSeat && !code(48) && mpSeat->getCenterStateByteD() != mByteD;
+    const bool changed =
+        mState == s32(eJpState::Play) && mpSeat && !code(48) && mpSeat->getCenterStateByteD() != mByteD;
     if (jackpotShared(40)) return;
     if (changed) {
         lamp(49, 49);
         mByteD = mpSeat->getCenterStateByteD();
     }
     const s32 sub = mSubState;
-    if (sub >= 3 && sub <= 28) {
-        const Play& p = kPlay[(sub - 3) / 2];
-        if ((sub - 3) % 2 == 0) {
+    if (sub >= s32(eJpSub::Intro) && sub <= s32(eJpSub::PlayLast)) {
+        const Play& p = kPlay[(sub - s32(eJpSub::Intro)) / 2];
+        if ((sub - s32(eJpSub::Intro)) % 2 == 0) {
             if (!code(p.code)) return;
             if (p.step != 0) post(p.step);
             if (p.code == 34)
@@ -175,46 +176,47 @@ void cQelJpChallengeControlSatellite::step() {
         } else if (idle()) {
             phase(p.code - 1);
             if (p.code == 38) {
-                go(3, 13);
+                go(eJpState::Betting, eJpSub::WaitBetClose);
             } else if (p.code == 40) {
                 if (mpSeat) mByteD = mpSeat->getCenterStateByteD();
-                go(4, 15);
+                go(eJpState::Play, eJpSub::Play);
             } else {
                 ++mSubState;
             }
         }
         return;
     }
-    switch (sub) {
-        case 29:
-            if (!onCode(48, 100, kKeep, 30)) break;
+    switch (static_cast<eJpSub>(sub)) {
+        case eJpSub::WaitPlayEnd:
+            if (!onCode(48, 100, kKeep, eJpSub::WaitPlayEndIdle)) break;
             lamp(43, 43);
             mEnding = true;
             break;
-        case 30: onIdle(47, 6, 39); break;
-        case 31:
-            if (onCode(39, 102, kKeep, 32)) lamp(41, 41);
+        case eJpSub::WaitPlayEndIdle: onIdle(47, eJpState::Result, eJpSub::WaitLoss); break;
+        case eJpSub::WaitJackpotWin:
+            if (onCode(39, 102, kKeep, eJpSub::WaitJackpotWinIdle)) lamp(41, 41);
             break;
-        case 32: onIdle(38, kKeep, 33); break;
-        case 33:
-            if (onCode(50, 103, kKeep, 34) && mStation >= 0 && mStation <= 5) lamp(60 + mStation, 60 + mStation);
+        case eJpSub::WaitJackpotWinIdle: onIdle(38, kKeep, eJpSub::WaitWinnerLamp); break;
+        case eJpSub::WaitWinnerLamp:
+            if (onCode(50, 103, kKeep, eJpSub::WaitWinnerLampIdle) && mStation >= 0 && mStation <= 5)
+                lamp(60 + mStation, 60 + mStation);
             break;
-        case 34: onIdle(49, kKeep, 35); break;
-        case 35:
-            if (onCode(51, 104, kKeep, 36)) lamp(44, 44);
+        case eJpSub::WaitWinnerLampIdle: onIdle(49, kKeep, eJpSub::WaitJackpotPay); break;
+        case eJpSub::WaitJackpotPay:
+            if (onCode(51, 104, kKeep, eJpSub::WaitJackpotPayIdle)) lamp(44, 44);
             break;
-        case 36: onIdle(50, kKeep, 37); break;
-        case 37: onCode(52, 105, kKeep, 38); break;
-        case 38: onIdle(51, 7, 41); break;
-        case 39:
-            if (onCode(49, 101, kKeep, 40)) {
+        case eJpSub::WaitJackpotPayIdle: onIdle(50, kKeep, eJpSub::WaitJackpotClose); break;
+        case eJpSub::WaitJackpotClose: onCode(52, 105, kKeep, eJpSub::WaitJackpotCloseIdle); break;
+        case eJpSub::WaitJackpotCloseIdle: onIdle(51, eJpState::Settle, eJpSub::WaitEndOfPlay); break;
+        case eJpSub::WaitLoss:
+            if (onCode(49, 101, kKeep, eJpSub::WaitLossIdle)) {
                 const s32 l = winLamp(mpMode ? mpMode->getWinAmount() : 0);
                 lamp(l, l);
             }
             break;
-        case 40: onIdle(48, 7, 41); break;
-        case 41:
-            if (endOfPlay()) go(8, 42);
+        case eJpSub::WaitLossIdle: onIdle(48, eJpState::Settle, eJpSub::WaitEndOfPlay); break;
+        case eJpSub::WaitEndOfPlay:
+            if (endOfPlay()) go(eJpState::Hold, eJpSub::Hold);
             break;
         default: break;
     }
@@ -225,78 +227,79 @@ void cQelJpChallengeControlSatellite::step() {
 void cQelJpWaitControlSatellite::step() {
     if (jackpotShared(42)) return;
     const s32 sub = mSubState;
-    switch (sub) {
-        case 3:
+    switch (static_cast<eJpSub>(sub)) {
+        case eJpSub::Intro:
             if (!code(34)) break;
             post(106);
             setHopperPayoutAllowed(true);
             lamp(32, 32, 42);
-            mSubState = 4;
+            goSub(eJpSub::BetPhase1);
             break;
-        case 4:
-        case 6:
-        case 8:
-        case 10:
-            phase(33 + static_cast<u32>(sub - 4) / 2);
+        case eJpSub::BetPhase1:
+        case eJpSub::BetPhase2:
+        case eJpSub::BetPhase3:
+        case eJpSub::BetPhase4:
+            phase(33 + static_cast<u32>(sub - s32(eJpSub::BetPhase1)) / 2);
             ++mSubState;
             break;
-        case 5:
-        case 7:
-        case 9:
-        case 11:
-            if (code(35 + static_cast<u32>(sub - 5) / 2)) ++mSubState;
+        case eJpSub::BetCode1:
+        case eJpSub::BetCode2:
+        case eJpSub::BetCode3:
+        case eJpSub::BetCode4:
+            if (code(35 + static_cast<u32>(sub - s32(eJpSub::BetCode1)) / 2)) ++mSubState;
             break;
-        case 12:
+        case eJpSub::CloseBetPhase:
             phase(37);
-            go(3, 13);
+            go(eJpState::Betting, eJpSub::WaitBetClose);
             break;
-        case 13:
-            if (!onCode(40, 0, kKeep, 14)) break;
+        case eJpSub::WaitBetClose:
+            if (!onCode(40, 0, kKeep, eJpSub::WaitBetClosed)) break;
             if (mpMode) mpMode->closeBetting();
             if (mpSeat && mpSeat->getStockByte() != 0) setHopperPayoutAllowed(false);
             lamp(45, 36);
             break;
-        case 14: onIdle(39, 4, 15); break;
-        case 29:
-            if (!onCode(48, 107, kKeep, 30)) break;
+        case eJpSub::WaitBetClosed: onIdle(39, eJpState::Play, eJpSub::Play); break;
+        case eJpSub::WaitPlayEnd:
+            if (!onCode(48, 107, kKeep, eJpSub::WaitPlayEndIdle)) break;
             mEnding = true;
             lamp(42, 42);
             break;
-        case 30: onIdle(47, 6, 39); break;
-        case 31:
+        case eJpSub::WaitPlayEndIdle: onIdle(47, eJpState::Result, eJpSub::WaitLoss); break;
+        case eJpSub::WaitJackpotWin:
             if (!code(39)) break;
             if (mpMode) mpMode->setJackpotWon();
-            onCode(39, 107, kKeep, 32);
+            onCode(39, 107, kKeep, eJpSub::WaitJackpotWinIdle);
             lamp(42, 42);
             break;
-        case 32: onIdle(38, kKeep, 33); break;
-        case 33:
-            if (onCode(50, 0, kKeep, 34) && mStation >= 0 && mStation <= 5) lamp(60 + mStation, 60 + mStation);
+        case eJpSub::WaitJackpotWinIdle: onIdle(38, kKeep, eJpSub::WaitWinnerLamp); break;
+        case eJpSub::WaitWinnerLamp:
+            if (onCode(50, 0, kKeep, eJpSub::WaitWinnerLampIdle) && mStation >= 0 && mStation <= 5)
+                lamp(60 + mStation, 60 + mStation);
             break;
-        case 34:
+        case eJpSub::WaitWinnerLampIdle:
             phase(49);
-            mSubState = 35;
+            goSub(eJpSub::WaitJackpotPay);
             break;
-        case 35:
-            if (onCode(51, 0, kKeep, 36)) lamp(42, 42);
+        case eJpSub::WaitJackpotPay:
+            if (onCode(51, 0, kKeep, eJpSub::WaitJackpotPayIdle)) lamp(42, 42);
             break;
-        case 36: onIdle(50, kKeep, 37); break;
-        case 37: onCode(52, 108, kKeep, 38); break;
-        case 38: onIdle(51, 7, 41); break;
-        case 39: onCode(49, 108, kKeep, 40); break;
-        case 40: onIdle(48, 7, 41); break;
-        case 41:
-            if (endOfPlay()) go(8, 42);
+        case eJpSub::WaitJackpotPayIdle: onIdle(50, kKeep, eJpSub::WaitJackpotClose); break;
+        case eJpSub::WaitJackpotClose: onCode(52, 108, kKeep, eJpSub::WaitJackpotCloseIdle); break;
+        case eJpSub::WaitJackpotCloseIdle: onIdle(51, eJpState::Settle, eJpSub::WaitEndOfPlay); break;
+        case eJpSub::WaitLoss: onCode(49, 108, kKeep, eJpSub::WaitLossIdle); break;
+        case eJpSub::WaitLossIdle: onIdle(48, eJpState::Settle, eJpSub::WaitEndOfPlay); break;
+        case eJpSub::WaitEndOfPlay:
+            if (endOfPlay()) go(eJpState::Hold, eJpSub::Hold);
             break;
         default:
-            // 15-28: the codes 41-47 in turn, each answered at once.
-            if (sub >= 15 && sub <= 28) {
-                const u32 c = 41 + static_cast<u32>(sub - 15) / 2;
+            // Play to PlayLast: the codes 41-47 in turn, each answered at once.
+            if (sub >= s32(eJpSub::Play) && sub <= s32(eJpSub::PlayLast)) {
+                const u32 c = 41 + static_cast<u32>(sub - s32(eJpSub::Play)) / 2;
                 if (!code(c)) break;
                 if (c == 43) lamp(46, 37);
                 if (c == 47) lamp(47, 38);
                 phase(c - 1);
-                mSubState = c == 47 ? 29 : sub + 2;
+                mSubState = c == 47 ? s32(eJpSub::WaitPlayEnd) : sub + 2;
             }
             break;
     }
@@ -311,39 +314,40 @@ void cQelPremiumGameControlSatellite::init() {
 
 void cQelPremiumGameControlSatellite::step() {
     static constexpr s32 kLamp[6] = {25, 27, 28, 26, 30, 29};
-    switch (mState) {
-        case 1:
-            if (onCode(54, 109, 2, 0)) setLamp(24, mStation >= 0 && mStation <= 5 ? kLamp[mStation] : -1);
+    switch (static_cast<ePremiumState>(mState)) {
+        case ePremiumState::WaitIntro:
+            if (onCode(54, 109, ePremiumState::IntroIdle, 0))
+                setLamp(24, mStation >= 0 && mStation <= 5 ? kLamp[mStation] : -1);
             break;
-        case 2: onIdle(53, 3, 0); break;
-        case 3: onCode(55, 110, 4, 0); break;
-        case 4:
+        case ePremiumState::IntroIdle: onIdle(53, ePremiumState::WaitCountdown, 0); break;
+        case ePremiumState::WaitCountdown: onCode(55, 110, ePremiumState::WaitCountdownEnd, 0); break;
+        case ePremiumState::WaitCountdownEnd:
             if (mpSeat && mpSeat->getCenterStateByteA() != 0) break;
             setLamp(58, -1);
-            go(5, 0);
+            go(ePremiumState::CountdownIdle, 0);
             break;
-        case 5: onIdle(54, 6, 0); break;
-        case 6:
-            if (onCode(56, 111, 7, 0)) phase(55);
+        case ePremiumState::CountdownIdle: onIdle(54, ePremiumState::WaitPlay, 0); break;
+        case ePremiumState::WaitPlay:
+            if (onCode(56, 111, ePremiumState::WaitPlayEnd, 0)) phase(55);
             break;
-        case 7:
+        case ePremiumState::WaitPlayEnd:
             if (!code(57)) break;
             if (mpMode) mpMode->endPlay();
-            go(8, 0);
+            go(ePremiumState::PlayEndIdle, 0);
             break;
-        case 8:
-            if (onIdle(56, 9, 0)) mEnding = true;
+        case ePremiumState::PlayEndIdle:
+            if (onIdle(56, ePremiumState::WaitResult, 0)) mEnding = true;
             break;
-        case 9:
+        case ePremiumState::WaitResult:
             if (!code(58)) break;
             setLamp(winLamp(mpMode ? mpMode->getWinAmount() : 0), -1);
-            onCode(58, 112, 10, 0);
+            onCode(58, 112, ePremiumState::ResultIdle, 0);
             break;
-        case 10: onIdle(57, 13, 0); break;
-        case 13: onCode(59, 0, 14, 0); break;
-        case 14: onIdle(58, 15, 0); break;
-        case 15:
-            if (endOfPlay()) go(16, 1);
+        case ePremiumState::ResultIdle: onIdle(57, ePremiumState::WaitSettle, 0); break;
+        case ePremiumState::WaitSettle: onCode(59, 0, ePremiumState::SettleIdle, 0); break;
+        case ePremiumState::SettleIdle: onIdle(58, ePremiumState::WaitEndOfPlay, 0); break;
+        case ePremiumState::WaitEndOfPlay:
+            if (endOfPlay()) go(ePremiumState::Hold, 1);
             break;
         default: break;
     }
@@ -383,32 +387,39 @@ void cQelLuckyChallengeControlSatellite::pocket() {
         // LUCKY in the second version): the ball is answered without one.
         if (pocket == 5 || pocket < 0 || pocket > 7)
             std::fprintf(stderr, "lucky challenge ST%d: pocket %d has no notice\n", mStation + 1, pocket);
-        mSubState = 25;
+        goSub(eLuckySub::PocketIdle);
         return;
     }
     const char* layout = pocket == 4 ? "st\\cmn\\gui\\ntc_win_drask" : "st\\cmn\\gui\\ntc_win";
     qelAddStationNotice(mPocketNotice, mStation, notice, layout, 13);
-    mSubState = (pocket == 6 || pocket == 7) ? 23 : 25;
+    goSub((pocket == 6 || pocket == 7) ? eLuckySub::ShowLuckyMessage : eLuckySub::PocketIdle);
 }
 
 void cQelLuckyChallengeControlSatellite::step() {
     const s32 sub = mSubState;
-    if (mState == 7) {
-        if (sub == 36 && mResumeRequest) mSubState = 37;
+    if (mState == s32(eLuckyState::Hold)) {
+        if (sub == s32(eLuckySub::Suspended) && mResumeRequest) goSub(eLuckySub::Resumed);
         return;
     }
-    switch (sub) {
-        case 2:
-            if (onCode(74, 72, kKeep, 3)) lamp(55, 55, 56);
+    if (sub < s32(eLuckySub::WaitLaunch))
+        stepIntro(sub);
+    else
+        stepPlay(sub);
+}
+
+void cQelLuckyChallengeControlSatellite::stepIntro(s32 sub) {
+    switch (static_cast<eLuckySub>(sub)) {
+        case eLuckySub::WaitRule:
+            if (onCode(74, 72, kKeep, eLuckySub::RuleIdle)) lamp(55, 55, 56);
             break;
-        case 3: onIdle(73, 1, 4); break;
-        case 4: onCode(75, 73, kKeep, 5); break;
-        case 5: onIdle(74, 1, 6); break;
-        case 6: onCode(76, 74, kKeep, 7); break;
-        case 7: onIdle(75, 1, 8); break;
-        case 8: onCode(77, 75, kKeep, 9); break;
-        case 9: onIdle(76, 2, 10); break;
-        case 10: {
+        case eLuckySub::RuleIdle: onIdle(73, eLuckyState::Intro, eLuckySub::WaitIntro2); break;
+        case eLuckySub::WaitIntro2: onCode(75, 73, kKeep, eLuckySub::Intro2Idle); break;
+        case eLuckySub::Intro2Idle: onIdle(74, eLuckyState::Intro, eLuckySub::WaitIntro3); break;
+        case eLuckySub::WaitIntro3: onCode(76, 74, kKeep, eLuckySub::Intro3Idle); break;
+        case eLuckySub::Intro3Idle: onIdle(75, eLuckyState::Intro, eLuckySub::WaitIntro4); break;
+        case eLuckySub::WaitIntro4: onCode(77, 75, kKeep, eLuckySub::Intro4Idle); break;
+        case eLuckySub::Intro4Idle: onIdle(76, eLuckyState::BetTime, eLuckySub::WaitBetTime); break;
+        case eLuckySub::WaitBetTime: {
             if (!code(61)) break;
             qelAddStationNotice(mBetTimeNotice, mStation, new uQelNoticeBetTime(), "st\\mini\\cmn\\gui\\bettime", 13);
             auto* timer = new uQelCommonBetTimer();
@@ -419,24 +430,24 @@ void cQelLuckyChallengeControlSatellite::step() {
             setHopperPayoutAllowed(true);
             showBetButtons();
             phase(60);
-            mSubState = 11;
+            goSub(eLuckySub::OpenBetTimer);
             break;
         }
-        case 11:
+        case eLuckySub::OpenBetTimer:
             if (uExtGUIInstantDisp* t = qelDisplayOf(mBetTimer)) t->open();
-            mSubState = 12;
+            goSub(eLuckySub::BetTimerFrame);
             break;
-        case 12: mSubState = 13; break;
-        case 13:
+        case eLuckySub::BetTimerFrame: goSub(eLuckySub::BetTime); break;
+        case eLuckySub::BetTime:
             if (cUnit* u = mBetTimer.get())
                 if (auto* t = u->as<uQelCommonTimerBase>()) t->setTime(mpCommon ? mpCommon->getBetTime() : 0);
             if (!code(62)) break;
             if (uExtGUIInstantDisp* t = qelDisplayOf(mBetTimer)) t->close();
             qelKillUnit(mBetTimeNotice);
             if (mpMode) mpMode->endBetTime();
-            mSubState = 14;
+            goSub(eLuckySub::WaitBetClosed);
             break;
-        case 14: {
+        case eLuckySub::WaitBetClosed: {
             uExtGUIInstantDisp* t = qelDisplayOf(mBetTimer);
             if (!idle() || (t && !t->isClosed())) break;
             qelKillUnit(mBetTimer);
@@ -445,21 +456,21 @@ void cQelLuckyChallengeControlSatellite::step() {
             for (u32 i = 0; mpSeat && i < 4; ++i) stock = stock || mpSeat->getStockRowB(i) != 0;
             if (stock) setHopperPayoutAllowed(false);
             hideBetButtons();
-            go(3, 16);
+            go(eLuckyState::Start, eLuckySub::WaitStartOrEnd);
             break;
         }
-        case 16:
+        case eLuckySub::WaitStartOrEnd:
             if (code(63)) {
                 post(78);
-                mSubState = 17;
+                goSub(eLuckySub::StartIdle);
             } else if (code(72)) {
                 mEnding = true;
                 post(77);
-                mSubState = 20;
+                goSub(eLuckySub::EndWithoutPlayIdle);
             }
             break;
-        case 17: onIdle(62, 3, 18); break;
-        case 18: {
+        case eLuckySub::StartIdle: onIdle(62, eLuckyState::Start, eLuckySub::WaitGameStart); break;
+        case eLuckySub::WaitGameStart: {
             if (!code(64)) break;
             post(79);
             auto* n = new uQelNoticeGameStart();
@@ -467,19 +478,25 @@ void cQelLuckyChallengeControlSatellite::step() {
                                     0x800000))
                 n->setPosition(640.0f, 210.0f);
             lamp(58, 58, 57);
-            mSubState = 19;
+            goSub(eLuckySub::WaitGameStartNotice);
             break;
         }
-        case 19:
+        case eLuckySub::WaitGameStartNotice:
             if (!isNoticeGone(mGameStartNotice)) break;
-            onIdle(63, 4, 21);
+            onIdle(63, eLuckyState::Play, eLuckySub::WaitLaunch);
             break;
-        case 20: onIdle(71, 6, 35); break;
-        case 21: onCode(65, 80, kKeep, 22); break;
-        case 22:
+        case eLuckySub::EndWithoutPlayIdle: onIdle(71, eLuckyState::Result, eLuckySub::WaitEndOfPlay); break;
+        default: break;
+    }
+}
+
+void cQelLuckyChallengeControlSatellite::stepPlay(s32 sub) {
+    switch (static_cast<eLuckySub>(sub)) {
+        case eLuckySub::WaitLaunch: onCode(65, 80, kKeep, eLuckySub::WaitPocket); break;
+        case eLuckySub::WaitPocket:
             if (code(66)) pocket();
             break;
-        case 23: {
+        case eLuckySub::ShowLuckyMessage: {
             uExtGUIInstantDisp* n = qelDisplayOf(mPocketNotice);
             if (n && !n->isOpen()) break;
             const bool all = mLastPocket == 6;
@@ -489,69 +506,69 @@ void cQelLuckyChallengeControlSatellite::step() {
                                 all ? "st\\rlt\\lucky\\gui\\call_all" : "st\\rlt\\lucky\\gui\\call_center", 13, 0x20000,
                                 0x800000);
             mFrame = 0;
-            mSubState = 24;
+            goSub(eLuckySub::LuckyMessageFrames);
             break;
         }
-        case 24:
+        case eLuckySub::LuckyMessageFrames:
             if (++mFrame < 60) break;
             qelKillUnit(mAllMessage);
             qelKillUnit(mLuckyMessage);
-            mSubState = 25;
+            goSub(eLuckySub::PocketIdle);
             break;
-        case 25: onIdle(65, 4, 26); break;
-        case 26:
+        case eLuckySub::PocketIdle: onIdle(65, eLuckyState::Play, eLuckySub::WaitNextOrEnd); break;
+        case eLuckySub::WaitNextOrEnd:
             if (code(68)) {
                 post(81);
                 mLastPocket = -1;
-                go(5, 27);
+                go(eLuckyState::NextBall, eLuckySub::NextBallIdle);
             } else if (code(70)) {
                 mEnding = true;
-                go(6, 30);
+                go(eLuckyState::Result, eLuckySub::WaitResult);
             } else if (code(73)) {
                 mEnding = true;
                 if (mKind == cQelGameBaseSatellite::MODE_LUCKY_2 && mLastPocket != 4) {
-                    go(6, 28);
+                    go(eLuckyState::Result, eLuckySub::WaitGameEnd);
                 } else {
                     phase(72);
-                    go(6, 30);
+                    go(eLuckyState::Result, eLuckySub::WaitResult);
                 }
             }
             break;
-        case 27:
+        case eLuckySub::NextBallIdle:
             if (!idle()) break;
             phase(67);
             qelKillUnit(mPocketNotice);
-            go(4, 21);
+            go(eLuckyState::Play, eLuckySub::WaitLaunch);
             break;
-        case 28: {
+        case eLuckySub::WaitGameEnd: {
             if (!code(73)) break;
             auto* n = new uQelNoticeGameEnd();
             if (qelAddStationNotice(mGameEndNotice, mStation, n, "st\\cmn\\gui\\startend_end", 13, 0x20000, 0x800000))
                 n->setPosition(640.0f, 210.0f);
-            mSubState = 29;
+            goSub(eLuckySub::WaitGameEndNotice);
             break;
         }
-        case 29:
+        case eLuckySub::WaitGameEndNotice:
             if (!isNoticeGone(mGameEndNotice)) break;
             phase(72);
-            mSubState = 30;
+            goSub(eLuckySub::WaitResult);
             break;
-        case 30: onCode(70, 85, kKeep, 31); break;
-        case 31:
+        case eLuckySub::WaitResult: onCode(70, 85, kKeep, eLuckySub::ResultIdle); break;
+        case eLuckySub::ResultIdle:
             if (!idle()) break;
             phase(69);
             lamp(winLamp(mpMode ? mpMode->getWinAmount() : 0), winLamp(mpMode ? mpMode->getWinAmount() : 0));
-            mSubState = 32;
+            goSub(eLuckySub::WaitSettle);
             break;
-        case 32: onCode(71, 87, kKeep, 33); break;
-        case 33:
+        case eLuckySub::WaitSettle: onCode(71, 87, kKeep, eLuckySub::SettleIdle); break;
+        case eLuckySub::SettleIdle:
             if (!idle()) break;
             post(88);
-            mSubState = 34;
+            goSub(eLuckySub::WaitCloseIdle);
             break;
-        case 34: onIdle(70, 6, 35); break;
-        case 35:
-            if (endOfPlay()) go(7, 37);
+        case eLuckySub::WaitCloseIdle: onIdle(70, eLuckyState::Result, eLuckySub::WaitEndOfPlay); break;
+        case eLuckySub::WaitEndOfPlay:
+            if (endOfPlay()) go(eLuckyState::Hold, eLuckySub::Resumed);
             break;
         default: break;
     }
