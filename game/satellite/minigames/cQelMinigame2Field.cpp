@@ -197,14 +197,14 @@ void cQelMinigame2Field::startRound() {
     makeCard();
     for (s32 i = 0; i < kCells; ++i)
         if (mScript[i] == mTurn + 1) markNextRoll(i);
-    mState = 14;
+    mState = STATE_CARD;
     mSubState = 0;
 }
 
 void cQelMinigame2Field::drop(s32 result) {
     mDropDone = 0;
     mTurnDone = 0;
-    if (mState == 1) {
+    if (mState == STATE_SHUFFLE) {
         mPendingResult = result;
         return;
     }
@@ -237,15 +237,15 @@ void cQelMinigame2Field::drop(s32 result) {
         }
         playCue(200);
     }
-    mState = 3;
+    mState = STATE_DROPPED;
     mSubState = 0;
 }
 
 void cQelMinigame2Field::prepareNextRoll() {
     if (mNewLines == 0 && !isCardFull())
-        mState = 16;
+        mState = STATE_ROUND_CALL;
     else
-        mState = mChance != 0 ? 13 : 17;
+        mState = mChance != 0 ? STATE_NEW_CARD : STATE_CHANCE_END;
     mSubState = 0;
 }
 
@@ -266,31 +266,31 @@ void cQelMinigame2Field::update() {
         void (cQelMinigame2Field::*run)();
     };
     static constexpr Step kOrder[] = {
-        {3, &cQelMinigame2Field::stepState3},
-        {4, nullptr},
-        {5, &cQelMinigame2Field::stepState5},
-        {7, &cQelMinigame2Field::stepState7},
-        {11, &cQelMinigame2Field::stepState11},
-        {12, &cQelMinigame2Field::stepState12},
-        {13, nullptr},
-        {16, &cQelMinigame2Field::stepState16},
-        {17, &cQelMinigame2Field::stepState17},
-        {14, &cQelMinigame2Field::stepState14},
+        {STATE_DROPPED, &cQelMinigame2Field::stepState3},
+        {STATE_BINGO_COUNT, nullptr},
+        {STATE_PAY, &cQelMinigame2Field::stepState5},
+        {STATE_EVALUATED, &cQelMinigame2Field::stepState7},
+        {STATE_CHANCE_START, &cQelMinigame2Field::stepState11},
+        {STATE_ROLL_END, &cQelMinigame2Field::stepState12},
+        {STATE_NEW_CARD, nullptr},
+        {STATE_ROUND_CALL, &cQelMinigame2Field::stepState16},
+        {STATE_CHANCE_END, &cQelMinigame2Field::stepState17},
+        {STATE_CARD, &cQelMinigame2Field::stepState14},
     };
     for (const Step& step : kOrder) {
         if (mState != step.state) continue;
-        if (step.state == 4) {
+        if (step.state == STATE_BINGO_COUNT) {
             // On to the pay once the bingo count shows (at once without it).
             uQelMinigame2Notice* notice = linked<uQelMinigame2Notice>(mNotice);
             if (notice && notice->getNumber() && !notice->isNumberOpen()) return;
-            mState = 5;
+            mState = STATE_PAY;
             mSubState = 0;
             continue;
         }
-        if (step.state == 13) {
+        if (step.state == STATE_NEW_CARD) {
             mTurn = 0;
             makeCard();
-            mState = 14;
+            mState = STATE_CARD;
             mSubState = 0;
             continue;
         }
@@ -358,10 +358,10 @@ void cQelMinigame2Field::stepState3() {
             mLinesToGo = mLinesToGo > mNewLines ? mLinesToGo - mNewLines : 0;
             if (mLineSignStep == LINE_SIGN_NONE) mLineSignStep = LINE_SIGN_SPARKLE;
         }
-        mState = 4;
+        mState = STATE_BINGO_COUNT;
     } else {
         if (mpUI) mpUI->setOddsTarget(static_cast<u32>(mTotalLines));
-        mState = 7;
+        mState = STATE_EVALUATED;
     }
     mSubState = 0;
 }
@@ -399,7 +399,7 @@ void cQelMinigame2Field::stepState5() {
             uQelMinigame2Notice* notice = linked<uQelMinigame2Notice>(mNotice);
             if (notice && !notice->isNumberClosed()) return;
             if (notice) notice->killNumber();
-            mState = 7;
+            mState = STATE_EVALUATED;
             mSubState = 0;
             return;
         }
@@ -412,12 +412,12 @@ void cQelMinigame2Field::stepState7() {
     const bool full = isCardFull();
     mSubState = 0;
     if (mNewLines == 0 && !full) {
-        mState = 12;
+        mState = STATE_ROLL_END;
         return;
     }
     if (mpPayout) mpPayout->lineResult(static_cast<u32>(mNewLines), mChance > 0);
     if (mNewLines == 0) clearCard();
-    mState = 12;
+    mState = STATE_ROLL_END;
     if (mNewLines == 0 && mChance <= 0) return;
     if (mChance > 0) {
         --mChance;
@@ -426,7 +426,7 @@ void cQelMinigame2Field::stepState7() {
     } else if (mLinesToGo == 0) {
         mLinesToGo = 5;
         mChance = 3;
-        mState = 11;
+        mState = STATE_CHANCE_START;
     }
 }
 
@@ -463,7 +463,7 @@ void cQelMinigame2Field::stepState11() {
                 mpUI->setLineCount(mChance, true);
                 mpUI->closeClearSign();
             }
-            mState = 12;
+            mState = STATE_ROLL_END;
             mSubState = 0;
             return;
     }
@@ -486,7 +486,7 @@ void cQelMinigame2Field::stepState12() {
         mSubState = REFILL_WAIT;
     }
     if (mRefilling) return;
-    mState = 0;
+    mState = STATE_WAIT;
     mSubState = 0;
     mDropDone = 1;
     if (mLastResult == 4) --mTurn;
@@ -531,7 +531,7 @@ void cQelMinigame2Field::stepState14() {
             break;
         default: break;
     }
-    mState = 16;
+    mState = STATE_ROUND_CALL;
     mSubState = 0;
     mCardReady = 1;
 }
@@ -559,7 +559,7 @@ void cQelMinigame2Field::stepState16() {
         mSubState = 2;
     }
     mTurnDone = 1;
-    mState = 0;
+    mState = STATE_WAIT;
     mSubState = 0;
 }
 
@@ -570,7 +570,7 @@ void cQelMinigame2Field::stepState17() {
         mpUI->showAllLinesSign(false);
         mpUI->setLineCount(mLinesToGo, false);
     }
-    mState = 13;
+    mState = STATE_NEW_CARD;
     mSubState = 0;
     killLink(mBalloon);
     setBackground(false);
@@ -583,9 +583,9 @@ void cQelMinigame2Field::stepState17() {
 // ---- the shuffle ----
 
 bool cQelMinigame2Field::shuffleStep() {
-    if (mState != 1) {
+    if (mState != STATE_SHUFFLE) {
         if (!mpUI || !mpUI->isShufflePressed()) return true;
-        mState = 1;
+        mState = STATE_SHUFFLE;
         mSubState = 0;
         const f32 p = mpPayout ? mpPayout->mAchievementValue : 0.0f;
         const bool hadReach = mHasReach != 0;
@@ -641,7 +641,7 @@ void cQelMinigame2Field::finishShuffle() {
         mMove[i].mY = cellY(i);
     }
     prepareTurn();
-    mState = 0;
+    mState = STATE_WAIT;
     mSubState = 0;
     if (mPendingResult != -1) drop(mPendingResult);
     if (mpUI) mpUI->clearShufflePressed();

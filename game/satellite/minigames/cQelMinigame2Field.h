@@ -150,7 +150,25 @@ public:
     s32 mCell[kCells] = {};
     u32 mReach[kCells] = {};
     s32 mTurn = 0;
-    s32 mState = 0;
+    // The field's states: waiting for a request, shuffling, a dropped roll
+    // (evaluated, the bingo count, the pay, after the evaluation), the
+    // chance start, the end of a roll, a new card and its items, the round
+    // call of the next roll, the end of the chance cards.
+    enum eState : s32 {
+        STATE_WAIT = 0,
+        STATE_SHUFFLE = 1,
+        STATE_DROPPED = 3,
+        STATE_BINGO_COUNT = 4,
+        STATE_PAY = 5,
+        STATE_EVALUATED = 7,
+        STATE_CHANCE_START = 11,
+        STATE_ROLL_END = 12,
+        STATE_NEW_CARD = 13,
+        STATE_CARD = 14,
+        STATE_ROUND_CALL = 16,
+        STATE_CHANCE_END = 17,
+    };
+    s32 mState = STATE_WAIT;
     s32 mSubState = 0;
     // The sub-states of the pay, the all-lines chance, the refill and the
     // card items (each state reads mSubState by its own names).
