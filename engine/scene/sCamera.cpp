@@ -6,6 +6,7 @@
 #include "engine/app/sVibration.h"
 #include "engine/core/VxCrc.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxVectorOps.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/sRender.h"
@@ -24,7 +25,7 @@ std::atomic<sCamera*> sCamera::sInstance{nullptr};
 
 namespace {
 
-constexpr f32 kNormalGuard = 1.1920929e-7f;
+constexpr f32 kNormalGuard = kVxEpsilon;
 
 VxVector4 planeThrough(const VxVector4& normal, const VxVector4& point) {
     VxVector4 n = vxXYZ(normal);

@@ -6,13 +6,13 @@
 
 #include "engine/app/sApp.h"
 #include "engine/app/sBenchmark.h"
-#include "engine/app/tests/paced_main.h"
 #include "engine/core/VxErrorHandler.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/scene/cArea.h"
 #include "engine/scene/sArea.h"
 #include "platform/automation/Harness.h"
 #include "testing/Eventually.h"
+#include "testing/PacedMain.h"
 #include "testing/TempTree.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "engine/app/sCapture.h"
-#include "engine/app/tests/paced_main.h"
 #include "engine/core/VxFile.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/scene/sCamera.h"
 #include "platform/fs/Path.h"
 #include "platform/media/MovieReader.h"
 #include "platform/media/StillImage.h"
+#include "testing/PacedMain.h"
 #include "testing/TempTree.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/scene/uShadow.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/VxRandom.h"
 #include "engine/core/sResource.h"
+#include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
@@ -18,7 +19,6 @@ VX_DTI_DEFINE(uQelMinigame4Dice, uQelMinigame4Character, 0);
 VX_DTI_DEFINE(uQelMinigameSwitch, uQelMinigame4Character, 0);
 
 namespace {
-constexpr f32 kPi = 3.14159265f;
 
 // Motion numbers by role: the base (Garvo, Rumbo, dice, switch), Tobin,
 // Selka; the three after-air roles follow the in-the-air motion.
@@ -129,7 +129,7 @@ void uQelMinigame4Character::setYaw(f32 yaw) {
 void uQelMinigame4Character::walk(s32 type) {
     mMoveState = type;
     playRole(ROLE_WALK);
-    setYaw(type == WALK_RETURN ? 0.0f : 3.0f * kPi / 2.0f);
+    setYaw(type == WALK_RETURN ? 0.0f : 3.0f * kVxPi / 2.0f);
     mStepCount = 9;
 }
 
@@ -154,14 +154,14 @@ void uQelMinigame4Character::stepWalk() {
     switch (mMoveState) {
         case WALK_LEAVE:
             if (approach(mPos.x, mCorner.x, kWalkStep)) {
-                setYaw(kPi);
+                setYaw(kVxPi);
                 mMoveState = WALK_TO_ROW;
             }
             break;
         case WALK_TO_ROW: done = approach(mPos.z, mRowPlace.z, kWalkStep); break;
         case WALK_RETURN:
             if (approach(mPos.z, mCorner.z, kWalkStep)) {
-                setYaw(kPi / 2.0f);
+                setYaw(kVxPi / 2.0f);
                 mMoveState = WALK_RETURN_HOME;
             }
             break;
@@ -186,7 +186,7 @@ void uQelMinigame4Character::stepAction() {
             mAction = ACTION_TURN;
             break;
         case ACTION_TURN: {
-            const f32 goal = isAtRowSwitch() ? kPi / 2.0f : kPi;
+            const f32 goal = isAtRowSwitch() ? kVxPi / 2.0f : kVxPi;
             f32 yaw = mYaw + kTurnStep;
             if (yaw >= goal) {
                 yaw = goal;
@@ -230,7 +230,7 @@ void uQelMinigame4Character::stepAction() {
             break;
         case ACTION_TURN_BACK: {
             f32 yaw = mYaw;
-            if (!isAtRowSwitch() && yaw < 0.0f) yaw += 2.0f * kPi;
+            if (!isAtRowSwitch() && yaw < 0.0f) yaw += 2.0f * kVxPi;
             yaw -= kTurnStep;
             if (yaw <= 0.0f) {
                 yaw = 0.0f;
