@@ -140,6 +140,11 @@ void setVectorValue(const ParamDesc* desc, VxObject* target, const f32 (&v)[4]) 
             p.setRect(r);
             break;
         }
+        case VX_TYPE_FLOAT2: {
+            const f32 pt[2] = {v[0], v[1]};
+            p.setFloat2(pt);
+            break;
+        }
         case VX_TYPE_POINTF:
         case VX_TYPE_SIZEF: {
             const f32 pt[2] = {v[0], v[1]};

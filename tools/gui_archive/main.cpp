@@ -1,42 +1,133 @@
-// gui_archive <out.arc> (<resource path> <source.txt>)...: builds each
-// layout from its source and packs them into one archive under their
-// resource paths, so that an archive list loads them into the cache. The
-// paths may be written with '/' for the resource system's backslash.
+// gui_archive <out.arc> [--messages <native folder>] (<resource path> <source> | --list <screen list>)...:
+// packs resources into one archive under their resource paths, so that an
+// archive list loads them into the cache: a layout source (.txt) is built
+// first, a texture (.tex) or a font (.gfd) is taken as it is. The texts of a layout go into
+// its message file msg\<its path with '_' for '\'>, written loose under the
+// native folder. Paths may be written with '/' for the resource system's
+// backslash. A screen list (guibuild::screenFromLine) gives a layout a line.
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine/core/rArchive.h"
 #include "engine/core/rArchiveWriter.h"
 #include "engine/gui/rGUI.h"
+#include "engine/gui/rGUIFont.h"
+#include "engine/render/texture/rTexture.h"
 #include "tools/guibuild/GuiBuild.h"
+#include "tools/text_content/TextContent.h"
+
+namespace {
+
+bool readFile(const char* path, std::string* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    *out = text.str();
+    return true;
+}
+
+bool writeFile(const std::filesystem::path& path, const std::vector<u8>& bytes) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(f);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || argc % 2 != 0) {
-        std::fprintf(stderr, "usage: gui_archive <out.arc> (<resource path> <source.txt>)...\n");
+    int first = 2;
+    std::string messageFolder;
+    if (argc > 3 && std::strcmp(argv[2], "--messages") == 0) {
+        messageFolder = argv[3];
+        first = 4;
+    }
+    if (argc < first + 2 || (argc - first) % 2 != 0) {
+        std::fprintf(stderr,
+                     "usage: gui_archive <out.arc> [--messages <native folder>] (<resource path> <source>)...\n");
         return 2;
     }
-    rArchiveWriter writer(rArchive::MAGIC_ARC);
-    for (int i = 2; i + 1 < argc; i += 2) {
-        std::ifstream in(argv[i + 1], std::ios::binary);
-        if (!in) {
+    // The members: (path, source name, source text); a screen list gives
+    // one member a line.
+    struct Member {
+        std::string path, source, text;
+        bool fromList = false;
+    };
+    std::vector<Member> members;
+    for (int i = first; i + 1 < argc; i += 2) {
+        std::string text;
+        if (!readFile(argv[i + 1], &text)) {
             std::fprintf(stderr, "gui_archive: cannot read %s\n", argv[i + 1]);
             return 1;
         }
-        std::stringstream text;
-        text << in.rdbuf();
-        std::vector<u8> bytes;
-        std::string error;
-        if (!guibuild::build(text.str(), &bytes, &error)) {
-            std::fprintf(stderr, "gui_archive: %s: %s\n", argv[i + 1], error.c_str());
-            return 1;
+        if (std::strcmp(argv[i], "--list") != 0) {
+            members.push_back({argv[i], argv[i + 1], text, false});
+            continue;
         }
-        std::string path = argv[i];
+        std::istringstream lines(text);
+        std::string line;
+        for (u32 number = 1; std::getline(lines, line); ++number) {
+            Member m;
+            std::string error;
+            if (!guibuild::screenFromLine(line, &m.path, &m.text, &error)) {
+                std::fprintf(stderr, "%s:%u: %s\n", argv[i + 1], number, error.c_str());
+                return 1;
+            }
+            if (m.path.empty()) continue;
+            m.source = std::string(argv[i + 1]) + ":" + std::to_string(number);
+            m.fromList = true;
+            members.push_back(m);
+        }
+    }
+    rArchiveWriter writer(rArchive::MAGIC_ARC);
+    for (const Member& member : members) {
+        const char* source = member.source.c_str();
+        const std::string& text = member.text;
+        std::string path = member.path;
         for (char& c : path)
             if (c == '/') c = '\\';
-        if (!writer.add(&rGUI::DTI, path.c_str(), bytes.data(), static_cast<u32>(bytes.size()))) {
-            std::fprintf(stderr, "gui_archive: %s refused as a member\n", argv[i]);
+        const VxDTI* dti = &rGUI::DTI;
+        std::vector<u8> bytes(text.begin(), text.end());
+        const size_t n = member.source.size();
+        if (n > 4 && member.source.compare(n - 4, 4, ".tex") == 0) {
+            dti = &rTexture::DTI;
+        } else if (n > 4 && member.source.compare(n - 4, 4, ".gfd") == 0) {
+            dti = &rGUIFont::DTI;
+        } else {
+            std::string messageName = "msg\\" + path;
+            for (size_t k = 4; k < messageName.size(); ++k)
+                if (messageName[k] == '\\') messageName[k] = '_';
+            std::string messages, error;
+            if (!guibuild::build(text, &bytes, &error, messageName, messageFolder.empty() ? nullptr : &messages)) {
+                // "line N: why" of the builder as "file:N: why"; a screen
+                // list's line names itself.
+                if (member.fromList) {
+                    const size_t colon = error.find(": ");
+                    if (colon != std::string::npos) error = error.substr(colon + 2);
+                    std::fprintf(stderr, "%s: %s\n", source, error.c_str());
+                    return 1;
+                }
+                if (error.compare(0, 5, "line ") == 0) error = error.substr(5);
+                std::fprintf(stderr, "%s:%s\n", source, error.c_str());
+                return 1;
+            }
+            if (!messages.empty()) {
+                std::vector<u8> gmd;
+                if (!textcontent::buildMessages(messages, messageName, &gmd, &error) ||
+                    !writeFile(std::filesystem::path(messageFolder) / "msg" / (messageName.substr(4) + ".gmd"), gmd)) {
+                    std::fprintf(stderr, "%s: its texts do not make a message file: %s\n", source, error.c_str());
+                    return 1;
+                }
+            }
+        }
+        if (!writer.add(dti, path.c_str(), bytes.data(), static_cast<u32>(bytes.size()))) {
+            std::fprintf(stderr, "gui_archive: %s refused as a member\n", path.c_str());
             return 1;
         }
     }

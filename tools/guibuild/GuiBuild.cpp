@@ -1,8 +1,10 @@
 #include "tools/guibuild/GuiBuild.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "engine/core/VxCrc.h"
@@ -35,6 +37,8 @@ class Builder {
 public:
     bool run(const std::string& source, std::vector<u8>* out);
     std::string mError;
+    std::string mMessagePath;
+    std::string mMessages;  // "LABEL TEXT" lines of the texts
 
 private:
     bool fail(const Record& r, const std::string& why) {
@@ -64,6 +68,8 @@ private:
     bool steps();
     bool instances();
     bool animations();
+    // Turns the screen records (part, box, text) into the records above.
+    bool expandScreens();
 
     rGUIWriter w;
     std::vector<Record> mRecords;
@@ -395,6 +401,194 @@ bool Builder::animations() {
     return true;
 }
 
+const std::set<std::string> kWords = {"layout",   "texture", "font",     "message",   "child", "resource",
+                                      "instance", "param",   "variable", "step",      "cond",  "sequence",
+                                      "track",    "execute", "assign",   "animation", "aseq",  "object",
+                                      "oseq",     "oparam",  "otrack",   "part",      "box",   "text"};
+
+// A colour "r,g,b" or "r,g,b,a" (0-255 each) as a vec value.
+bool colourValue(const std::string& text, std::string* out) {
+    std::vector<std::string> c = split(text, ',');
+    if (c.size() == 3) c.push_back("255");
+    if (c.size() != 4) return false;
+    for (const std::string& x : c) {
+        char* end = nullptr;
+        const long v = std::strtol(x.c_str(), &end, 10);
+        if (x.empty() || *end || v < 0 || v > 255) return false;
+    }
+    *out = c[0] + "|" + c[1] + "|" + c[2] + "|" + c[3];
+    return true;
+}
+
+bool Builder::expandScreens() {
+    std::vector<const Record*> parts = by("part");
+    if (parts.empty()) {
+        for (const char* word : {"box", "text"})
+            if (!by(word).empty())
+                return fail(*by(word)[0], std::string("a ") + word + " belongs to a part, and there is none");
+        return true;
+    }
+    std::vector<Record> add;
+    auto record = [&](const Record& from, const char* word, std::map<std::string, std::string> f) {
+        Record r;
+        r.word = word;
+        r.line = from.line;
+        r.f = std::move(f);
+        add.push_back(r);
+    };
+    // The top instance, made when the source gives none.
+    std::string top;
+    for (const Record* i : by("instance"))
+        if (i->get("parent", "-") == "-" && top.empty()) top = i->get("name");
+    if (top.empty()) {
+        top = "screen";
+        record(*parts[0], "instance", {{"name", top}, {"id", "10"}, {"class", "cGUIInstRoot"}, {"parent", "-"}});
+    }
+    u32 animationId = 1;
+    for (const Record* a : by("animation")) animationId = std::max(animationId, a->num("id") + 1);
+    // Every part plays the display's sequences: shown (1, looping), opening
+    // (2), closing (3), replay (10013), and the extra ones it names.
+    std::map<std::string, std::vector<u32>> partSequences;
+    for (const Record* p : parts) {
+        const std::string name = p->get("name");
+        if (name.empty()) return fail(*p, "a part has a name");
+        if (partSequences.count(name)) return fail(*p, "the part " + name + " is given twice");
+        const std::string id = std::to_string(animationId++);
+        record(*p, "instance",
+               {{"name", name},
+                {"class", p->get("class", "cGUIInstAnimation")},
+                {"parent", p->get("parent", top.c_str())}});
+        if (p->has("id")) add.back().f["id"] = p->get("id");
+        record(*p, "param", {{"target", name}, {"name", "AnimationId"}, {"type", "int"}, {"value", id}});
+        for (const char* axis : {"x", "y"})
+            if (p->has(axis))
+                record(*p, "param",
+                       {{"target", name},
+                        {"name", axis[0] == 'x' ? "PosX" : "PosY"},
+                        {"type", "float"},
+                        {"value", p->get(axis)}});
+        record(*p, "animation", {{"name", name}, {"id", id}});
+        std::vector<u32>& seqs = partSequences[name];
+        seqs = {1, 2, 3, 10013};
+        if (p->has("seq"))
+            for (const std::string& n : split(p->get("seq"), ',')) {
+                const u32 number = static_cast<u32>(std::strtoul(n.c_str(), nullptr, 10));
+                if (std::find(seqs.begin(), seqs.end(), number) != seqs.end())
+                    return fail(*p, "sequence " + n + " is given twice (1, 2, 3 and 10013 come with every part)");
+                seqs.push_back(number);
+            }
+        for (u32 n : seqs)
+            record(*p, "aseq", {{"animation", name}, {"number", std::to_string(n)}, {"name", "s" + std::to_string(n)}});
+        record(*p, "object",
+               {{"animation", name}, {"name", name + "/root"}, {"id", "0"}, {"class", "cGUIObjRoot"}, {"parent", "-"}});
+    }
+    // Boxes and texts: objects of their part's animation, shown in every
+    // sequence (or in those of "seqs=").
+    u32 texts = 0;
+    u32 objectId = 1;
+    for (const Record& r : mRecords) {
+        if (r.word != "box" && r.word != "text") continue;
+        const std::string part = r.get("part");
+        auto it = partSequences.find(part);
+        if (it == partSequences.end()) return fail(r, "unknown part " + part);
+        const std::string name = r.get("name", (r.word + std::to_string(objectId)).c_str());
+        const bool isText = r.word == "text";
+        record(r, "object",
+               {{"animation", part},
+                {"name", name},
+                {"id", std::to_string(objectId++)},
+                {"class", isText ? "cGUIObjMessage" : "cGUIObjPolygon"},
+                {"parent", part + "/root"}});
+        auto param = [&](const char* n, const char* type, const std::string& value) {
+            record(r, "oparam", {{"object", name}, {"sequence", "-"}, {"name", n}, {"type", type}, {"value", value}});
+        };
+        const f32 x = std::strtof(r.get("x", "0").c_str(), nullptr);
+        const std::string align = r.get("align", "left");
+        // A text lines up from x (left), about x (center) or up to x
+        // (right), by the font's mean advance.
+        const f32 width =
+            isText ? 0.62f * static_cast<f32>(r.num("size", 32)) * static_cast<f32>(r.get("text").size()) : 0.0f;
+        const f32 left = align == "center" ? x - width / 2.0f : align == "right" ? x - width : x;
+        param("PosX", "float", std::to_string(left));
+        param("PosY", "float", r.get("y", "0"));
+        // Later records draw over earlier ones.
+        param("Priority", "int", std::to_string(objectId));
+        std::string colour;
+        if (!colourValue(r.get("color", "255,255,255"), &colour))
+            return fail(r, "a colour is r,g,b or r,g,b,a (0-255)");
+        if (isText) {
+            if (!r.has("text") || r.get("text").empty()) return fail(r, "a text has text=");
+            const u32 size = r.num("size", 32);
+            if (align != "left" && align != "center" && align != "right")
+                return fail(r, "align is left, center or right");
+            const std::string label = "t" + std::to_string(++texts);
+            mMessages += label + " " + r.get("text") + "\n";
+            param("Font", "int", "1");
+            param("MessageId", "int", "1");
+            param("MessageIndex", "text", label);
+            param("Color", "vec", colour);
+            param("FontSize", "vec", std::to_string(size) + "|" + std::to_string(size) + "|0|0");
+        } else {
+            if (!r.has("w") || !r.has("h")) return fail(r, "a box has w= and h=");
+            param("Size", "vec", r.get("w") + "|" + r.get("h") + "|0|0");
+            param("VertexColor", "vec", colour);
+        }
+        std::vector<u32> shownIn;
+        if (r.has("seqs"))
+            for (const std::string& n : split(r.get("seqs"), ','))
+                shownIn.push_back(static_cast<u32>(std::strtoul(n.c_str(), nullptr, 10)));
+        for (u32 n : it->second) {
+            const bool loop = n == 1 || n > 10013;
+            record(r, "oseq",
+                   {{"object", name},
+                    {"sequence", std::to_string(n)},
+                    {"flags", loop ? "1" : "0"},
+                    {"loop", "0"},
+                    {"last", loop ? "59" : "9"}});
+            if (!shownIn.empty()) {
+                const bool shown = std::find(shownIn.begin(), shownIn.end(), n) != shownIn.end();
+                record(r, "oparam",
+                       {{"object", name},
+                        {"sequence", std::to_string(n)},
+                        {"name", "Visible"},
+                        {"type", "bool"},
+                        {"value", shown ? "1" : "0"}});
+            }
+        }
+    }
+    if (texts) {
+        if (mMessagePath.empty()) return fail(*parts[0], "the layout has texts but no message file to put them in");
+        record(*parts[0], "font", {{"id", "1"}, {"path", "font\\main"}});
+        record(*parts[0], "message", {{"id", "1"}, {"path", mMessagePath}});
+    }
+    // Without a flow of its own the layout shows at once and every
+    // instance runs from the first frame.
+    const bool flow = !by("step").empty();
+    std::vector<std::string> instances;
+    for (const Record* i : by("instance")) instances.push_back(i->get("name"));
+    for (const Record& a : add)
+        if (a.word == "instance") instances.push_back(a.get("name"));
+    if (!flow) {
+        record(*parts[0], "step", {{"name", "start"}, {"kind", "jump"}, {"to", "show"}});
+        record(*parts[0], "step", {{"name", "show"}, {"kind", "play"}, {"sequence", "show"}});
+        record(*parts[0], "sequence", {{"name", "show"}, {"end", "2"}, {"next", "-"}});
+        for (const std::string& i : instances) record(*parts[0], "execute", {{"target", i}, {"keys", "0:step:1"}});
+    }
+    // Made records go before the source's of the same kind, the top
+    // instance first.
+    std::vector<Record> merged;
+    for (const Record& a : add)
+        if (a.word == "instance" && a.get("parent") == "-") merged.push_back(a);
+    for (const Record& r : mRecords)
+        if (r.word == "instance") merged.push_back(r);
+    for (const Record& a : add)
+        if (!(a.word == "instance" && a.get("parent") == "-")) merged.push_back(a);
+    for (const Record& r : mRecords)
+        if (r.word != "instance" && r.word != "part" && r.word != "box" && r.word != "text") merged.push_back(r);
+    mRecords = std::move(merged);
+    return true;
+}
+
 bool Builder::run(const std::string& source, std::vector<u8>* out) {
     std::istringstream in(source);
     std::string line;
@@ -411,10 +605,22 @@ bool Builder::run(const std::string& source, std::vector<u8>* out) {
         while (fields >> kv) {
             const size_t eq = kv.find('=');
             if (eq == std::string::npos) return fail(r, "field without '=': " + kv);
+            if (kv.compare(0, eq, "text") == 0) {
+                // A text runs to the line's end.
+                std::string rest;
+                std::getline(fields, rest);
+                std::string value = kv.substr(eq + 1) + rest;
+                while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+                    value.pop_back();
+                r.f["text"] = value;
+                break;
+            }
             r.f[kv.substr(0, eq)] = kv.substr(eq + 1);
         }
+        if (!kWords.count(r.word)) return fail(r, "unknown record " + r.word);
         mRecords.push_back(r);
     }
+    if (!expandScreens()) return false;
     for (const Record* l : by("layout")) {
         w.setScreen(l->num("width", 1280), l->num("height", 720));
         w.setSetting(l->num("basez", 1), l->num("framerate"), l->num("language"));
@@ -451,11 +657,68 @@ bool Builder::run(const std::string& source, std::vector<u8>* out) {
 
 }  // namespace
 
-bool build(const std::string& source, std::vector<u8>* out, std::string* error) {
+bool build(const std::string& source, std::vector<u8>* out, std::string* error, const std::string& messagePath,
+           std::string* messages) {
     Builder b;
+    b.mMessagePath = messages ? messagePath : std::string();
     const bool ok = b.run(source, out);
     if (!ok && error) *error = b.mError;
+    if (ok && messages) *messages = b.mMessages;
     return ok;
+}
+
+bool screenFromLine(const std::string& line, std::string* path, std::string* source, std::string* error) {
+    path->clear();
+    source->clear();
+    std::string text = line;
+    const size_t hash = text.find('#');
+    if (hash != std::string::npos) text.resize(hash);
+    std::istringstream fields(text);
+    if (!(fields >> *path)) return true;
+    std::map<std::string, std::string> f{
+        {"parts", "insanm,insmlt"}, {"box", "320,300,640,120"}, {"color", "40,70,130"}, {"size", "28"}};
+    std::string kv;
+    while (fields >> kv) {
+        const size_t eq = kv.find('=');
+        if (eq == std::string::npos) {
+            *error = "field without '=': " + kv;
+            return false;
+        }
+        const std::string key = kv.substr(0, eq);
+        if (key == "text") {
+            std::string rest;
+            std::getline(fields, rest);
+            f[key] = kv.substr(eq + 1) + rest;
+            break;
+        }
+        if (!f.count(key) && key != "seq") {
+            *error = "unknown field " + key;
+            return false;
+        }
+        f[key] = kv.substr(eq + 1);
+    }
+    if (!f.count("text")) f["text"] = path->substr(path->rfind('\\') + 1);
+    const std::vector<std::string> box = split(f["box"], ',');
+    if (box.size() != 4) {
+        *error = "a box is x,y,w,h";
+        return false;
+    }
+    const long x = std::strtol(box[0].c_str(), nullptr, 10), y = std::strtol(box[1].c_str(), nullptr, 10);
+    const long w = std::strtol(box[2].c_str(), nullptr, 10), h = std::strtol(box[3].c_str(), nullptr, 10);
+    const long size = std::strtol(f["size"].c_str(), nullptr, 10);
+    std::ostringstream out;
+    out << "layout width=1280 height=720 framerate=0 basez=1 language=0\n";
+    for (const std::string& part : split(f["parts"], ',')) {
+        out << "part name=" << part;
+        if (f.count("seq")) out << " seq=" << f["seq"];
+        out << "\nbox part=" << part << " x=" << x << " y=" << y << " w=" << w << " h=" << h << " color=" << f["color"]
+            << "\n";
+        if (f["text"] != "-")
+            out << "text part=" << part << " x=" << x + w / 2 << " y=" << y + (h - size) / 2 << " size=" << size
+                << " align=center text=" << f["text"] << "\n";
+    }
+    *source = out.str();
+    return true;
 }
 
 }  // namespace guibuild

@@ -24,6 +24,18 @@
 //   otrack object= sequence= name= type= keys=
 // Types: int, float, bool, vec (a|b|c|d), text, word, event. Key kinds:
 // step, ramp, trigger, linear, smooth, easein, easeout, or a number.
+//
+// Screen records, for the show-and-hide displays the game's screens are:
+//   part name= [parent=] [x= y=] [seq=10020,10021] [class=] [id=]
+//     an animation instance (under the top instance, made as "screen" when
+//     the source has none) whose animation has the display's sequences 1
+//     (shown, looping), 2 (opening), 3 (closing), 10013 and those of seq=
+//   box part= [name=] x= y= w= h= color=r,g,b[,a] [seqs=...]
+//     a filled rectangle, its top-left corner at x, y
+//   text part= [name=] x= y= [size=32] [color=] [align=left|center|right] text=...
+//     a line of text in the font font\main (the text runs to the line's end)
+// A box or text with seqs= shows in those sequences only. Without steps of
+// its own such a layout shows at once, every instance running.
 
 #include <string>
 #include <vector>
@@ -33,6 +45,17 @@
 namespace guibuild {
 
 // The layout bytes of a source text; false with a message naming the line.
-bool build(const std::string& source, std::vector<u8>* out, std::string* error);
+// A layout with texts needs their message file: its resource path, and
+// where its source ("LABEL TEXT" lines, for the message writer) goes.
+bool build(const std::string& source, std::vector<u8>* out, std::string* error, const std::string& messagePath = "",
+           std::string* messages = nullptr);
+
+// A screen list line, for the many screens that are one panel with a line
+// of text each:
+//   PATH [parts=insanm,insmlt] [seq=n,...] [box=x,y,w,h] [color=r,g,b[,a]] [size=28] text=...
+// The layout source of the line (each part shows the panel and its text in
+// the middle of it; text=- for none); false with the reason. Empty lines and '#' comments
+// give an empty path.
+bool screenFromLine(const std::string& line, std::string* path, std::string* source, std::string* error);
 
 }  // namespace guibuild

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/gui/GUIBytes.h"
+#include "engine/gui/cGUIObject.h"
 #include "engine/gui/cGUIVariable.h"
 #include "engine/gui/nGUIParam.h"
 #include "engine/gui/sGUI.h"
@@ -153,6 +154,20 @@ TEST_F(ParamTest, ParametersConvertByPropertyType) {
     mInst.mFlags &= ~cGUIInstance::FLAG_VISIBLE;
     nGUI::applyParameter(&mInst, nGUI::Param{3, desc("Visible"), "Visible", 0, &yes, nullptr});
     EXPECT_TRUE(mInst.mFlags & cGUIInstance::FLAG_VISIBLE);
+}
+
+// A vector parameter sets a two-float property from its first two values:
+// a polygon's size.
+TEST_F(ParamTest, AVectorSetsATwoFloatProperty) {
+    const nGUI::ParamClass* polygon = sGUI::findParamTable(mGui->getObjectParams(), cGUIObjPolygon::DTI.getId());
+    ASSERT_NE(polygon, nullptr);
+    u8 vec[16];
+    const f32 v[4] = {640.0f, 96.5f, 7.0f, 8.0f};
+    for (u32 i = 0; i < 4; ++i) nGUI::wr32(vec + 4 * i, bits(v[i]));
+    cGUIObjPolygon p;
+    nGUI::applyParameter(&p, nGUI::Param{4, sGUI::findParam(polygon, "Size"), "Size", 0, vec, nullptr});
+    EXPECT_EQ(p.mSize[0], 640.0f);
+    EXPECT_EQ(p.mSize[1], 96.5f);
 }
 
 }  // namespace

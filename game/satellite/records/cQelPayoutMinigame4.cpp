@@ -9,6 +9,8 @@
 
 VX_DTI_DEFINE(cQelPayoutMinigame4, cQelPayoutMinigame, 0);
 
+const VxDTI* cQelPayoutMinigame4::getTableClass() const { return &rQelPayoutMinigame4::DTI; }
+
 namespace {
 VxRandom& payoutRandom() {
     static VxRandom fallback;

@@ -18,6 +18,7 @@ public:
     cQelPayoutMinigame4() { mKind = 9; }
 
     const char* getTablePath() const override { return "st\\payout\\minigame4"; }
+    const VxDTI* getTableClass() const override;
     const char* getGameName() const override { return "砂漠の落とし穴"; }
     s32 getCounterValue() const override { return 0; }
     // Before the start: the medals of the bet added since the last call,

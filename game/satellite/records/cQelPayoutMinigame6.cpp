@@ -12,6 +12,8 @@
 
 VX_DTI_DEFINE(cQelPayoutMinigame6, cQelPayoutMinigame, 0);
 
+const VxDTI* cQelPayoutMinigame6::getTableClass() const { return &rQelPayoutMinigame6::DTI; }
+
 namespace {
 VxRandom& payoutRandom() {
     static VxRandom fallback;

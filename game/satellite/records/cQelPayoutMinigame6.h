@@ -26,6 +26,7 @@ public:
     cQelPayoutMinigame6() { mKind = 11; }
 
     const char* getTablePath() const override { return "st\\payout\\minigame6"; }
+    const VxDTI* getTableClass() const override;
     const char* getGameName() const override { return "青空トランポリン"; }
     f64 getSpecialScale() const override { return kSpecialScale; }
     s32 getTableValue(u32 index) const override { return index < kLines ? mLineWin[index] : mLineWin[kLines - 1]; }

@@ -7,7 +7,11 @@
 
 VX_DTI_DEFINE(cQelPayoutMinigame1, cQelPayoutMinigame, 0);
 VX_DTI_DEFINE(cQelPayoutMinigame2, cQelPayoutMinigame, 0);
+
+const VxDTI* cQelPayoutMinigame2::getTableClass() const { return &rQelPayoutMinigame2::DTI; }
 VX_DTI_DEFINE(cQelPayoutMinigame5, cQelPayoutMinigame, 0);
+
+const VxDTI* cQelPayoutMinigame5::getTableClass() const { return &rQelPayoutMinigame5::DTI; }
 
 // ---- Minigame 1 ----
 

@@ -113,6 +113,7 @@ public:
     cQelPayoutMinigame2() { mKind = 7; }
 
     const char* getTablePath() const override { return "st\\payout\\minigame2"; }
+    const VxDTI* getTableClass() const override;
     const char* getGameName() const override { return "シャッフルビンゴ"; }
     void start() override;
     // Before the start: the point values and the dice of the bet added
@@ -160,6 +161,7 @@ public:
     cQelPayoutMinigame5() { mKind = 10; }
 
     const char* getTablePath() const override { return "st\\payout\\minigame5"; }
+    const VxDTI* getTableClass() const override;
     const char* getGameName() const override { return "メカGrummから逃げろ"; }
     void start() override;
     // Before the start (with a bet): the point values and the dice; after

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <initializer_list>
 #include <vector>
+
+#include "engine/core/sResource.h"
 
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/satellite/records/cQelPayoutManagedData.h"
+#include "game/satellite/records/cQelPayoutMinigame3.h"
+#include "game/satellite/records/cQelPayoutMinigame4.h"
+#include "game/satellite/records/cQelPayoutMinigame6.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
 #include "game/satellite/tests/PayoutTestSupport.h"
@@ -123,4 +130,26 @@ TEST(PayoutMinigames, EscapeRun) {
     g.mRoomCounter = 0;
     g.stepRoom();
     EXPECT_EQ((std::vector<s32>{0, 0, 3, 3}), std::vector<s32>(g.mDoor, g.mDoor + 4));
+}
+
+// Each game's payout object loads its table as the table's own class: the
+// built tables load through the class each object names.
+TEST(PayoutMinigames, EachGameReadsItsTableAsItsClass) {
+    sResource resources;
+    resources.setRootDirectory(std::filesystem::path(QEL_SOUND_NATIVE).parent_path().c_str());
+    cQelPayoutMinigame1 one;
+    cQelPayoutMinigame2 two;
+    cQelPayoutMinigame3 three;
+    cQelPayoutMinigame4 four;
+    cQelPayoutMinigame5 five;
+    cQelPayoutMinigame6 six;
+    for (const cQelPayoutMinigame* game :
+         std::initializer_list<const cQelPayoutMinigame*>{&one, &two, &three, &four, &five, &six}) {
+        const VxDTI* cls = game->getTableClass();
+        ASSERT_NE(cls, nullptr) << game->getTablePath();
+        EXPECT_FALSE(cls->isAbstract()) << game->getTablePath();
+        cResource* table = resources.getResource(cls, game->getTablePath(), sResource::REQ_LOAD_NOW);
+        EXPECT_NE(table, nullptr) << game->getTablePath();
+        if (table) resources.releaseResource(table);
+    }
 }

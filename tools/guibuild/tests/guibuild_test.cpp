@@ -79,6 +79,12 @@ TEST(GuiBuild, BadSourcesNameTheirLine) {
         {"instance name=a class=cGUIInstRoot parent=zz", "unknown parent"},
         {"sequence name=s\ntrack sequence=s target=1 name=x type=int keys=5:step:1,4:step:2", "frame order"},
         {"layout width", "without '='"},
+        {"part name=a\nbxo part=a", "line 2: unknown record bxo"},
+        {"part name=a\nbox part=b x=0 y=0 w=9 h=9", "line 2: unknown part b"},
+        {"part name=a\n\nbox part=a x=0 y=0 w=9 h=9 color=300,0,0", "line 3: a colour"},
+        {"part name=a\nbox part=a x=0 y=0 w=9", "line 2: a box has w= and h="},
+        {"part name=a\ntext part=a x=0 y=0 align=middle text=hi", "line 2: align"},
+        {"box part=a x=0 y=0 w=9 h=9", "line 1: a box belongs to a part"},
     };
     for (const Case& c : cases) {
         std::vector<u8> bytes;
@@ -86,6 +92,38 @@ TEST(GuiBuild, BadSourcesNameTheirLine) {
         EXPECT_FALSE(guibuild::build(c.source, &bytes, &error)) << c.source;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
+}
+
+// A screen of parts, boxes and texts: the display's sequences on each
+// part, an object per box and text under the part's root, the texts in the
+// message source with the font and message file the layout names.
+TEST(GuiBuild, ScreenRecordsMakeADisplayLayout) {
+    sGUI gui(sGUI::Values{64, 4096, 4096, 1});
+    const std::string source = "part name=insanm seq=10020\n"
+                               "box  part=insanm x=0 y=0 w=1280 h=720 color=10,20,30\n"
+                               "text part=insanm x=640 y=300 size=40 align=center text=HELLO  THERE # not a comment\n"
+                               "box  part=insanm x=8 y=8 w=64 h=64 color=1,2,3,4 seqs=10020\n";
+    std::vector<u8> bytes;
+    std::string error, messages;
+    EXPECT_FALSE(guibuild::build(source, &bytes, &error)) << "texts need a message file";
+    ASSERT_TRUE(guibuild::build(source, &bytes, &error, "msg\\screen", &messages)) << error;
+    EXPECT_EQ(messages, "t1 HELLO  THERE\n");
+    rGUI* layout = new rGUI();
+    ASSERT_TRUE(layout->loadFromMemory(bytes.data(), static_cast<u32>(bytes.size()))) << layout->getError();
+    ASSERT_NE(layout->findAnimation(1), nullptr);
+    EXPECT_EQ(layout->findAnimation(1)->mObjectCount, 4u);  // the root, two boxes, the text
+    EXPECT_EQ(layout->findAnimation(1)->mSequenceCount, 5u);
+    ASSERT_NE(layout->findFont(1), nullptr);
+    EXPECT_STREQ(layout->findFont(1)->mpPath, "font\\main");
+    ASSERT_NE(layout->findMessage(1), nullptr);
+    EXPECT_STREQ(layout->findMessage(1)->mpPath, "msg\\screen");
+    {
+        uGUI unit;
+        unit.setResource(layout);
+        EXPECT_NE(unit.findNamedInstance("screen"), nullptr);
+        EXPECT_NE(unit.findNamedInstance("insanm"), nullptr);
+    }
+    layout->release();
 }
 
 }  // namespace

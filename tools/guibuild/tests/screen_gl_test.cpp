@@ -1,0 +1,231 @@
+// The built screens draw on OpenGL (llvmpipe, headless): the boot title of
+// the system archive, with its font and message file, drawn by its unit
+// into a 1280 x 720 target: its panels in their colours, its text in
+// letters. QEL_SCREEN_SHOT=<file.png> keeps the picture. Skips where EGL
+// offers no 4.5 context.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/core/VxRegistry.h"
+#include "engine/core/rArchive.h"
+#include "engine/core/sResource.h"
+#include "engine/gui/cGUIInstAnimation.h"
+#include "engine/gui/rGUI.h"
+#include "engine/gui/rGUIFont.h"
+#include "engine/gui/sGUI.h"
+#include "engine/gui/uGUI.h"
+#include "engine/render/device/Texture.h"
+#include "engine/render/device/sRender.h"
+#include "engine/render/draw/cDraw.h"
+#include "engine/render/shader/sShader2.h"
+#include "engine/render/texture/rTexture.h"
+#include "engine/scene/sUnit.h"
+#include "platform/gpu/gl/GlDevice.h"
+#include "platform/time/Clock.h"
+#include "testing/PngImage.h"
+#include "testing/TempTree.h"
+
+using namespace platform::gpu;
+using namespace testing_image;
+
+namespace {
+
+constexpr u32 kW = 1280, kH = 720;
+
+class ScreenGl : public ::testing::Test {
+protected:
+    static Result createGl(const FeatureLevel* levels, u32 count, const SwapChainDesc* desc, Device** device,
+                           Context** context, SwapChain** chain) {
+        GlDevice* made = nullptr;
+        const Result r = GlDevice::create(levels, count, desc, &made, context, chain);
+        *device = made;
+        sDevice = made;
+        return r;
+    }
+    static bool glAvailable() {
+        static const bool available = [] {
+            const FeatureLevel level = FeatureLevel::Level11_0;
+            GlDevice* device = nullptr;
+            Context* context = nullptr;
+            if (GlDevice::create(&level, 1, nullptr, &device, &context, nullptr) != Result::Ok) return false;
+            context->release();
+            device->release();
+            return true;
+        }();
+        return available;
+    }
+
+    void SetUp() override {
+        if (!glAvailable()) GTEST_SKIP() << "no EGL OpenGL 4.5 context here";
+        platform::installClock(&clock);
+        mPathBefore = VxRegistry::getInstance().getPath();
+        VxRegistry::getInstance().setPath(VxRegistry::PATH_EXPLICIT, (tree.root() + "/config.ini").c_str(), 0);
+        source.create = &ScreenGl::createGl;
+        sRender::setDeviceSource(&source);
+        resources = new sResource();
+        resources->setRootDirectory(QEL_CONTENT_ROOT);
+        render = new sRender(sRender::kDefaultFlags | sRender::FLAG_NO_RENDERING_THREAD, sRender::kDefaultCommandMemory,
+                             sRender::kDefaultCommandMemory, 0x100000, 0x100000, 0, 0, sRender::kDefaultSceneAttribute);
+        shader = new sShader2(sShader2::kDefaultPath, true);
+        ASSERT_NE(shader->getPackage(), nullptr);
+        gui = new sGUI(sGUI::Values{4096, 0xC0000, 0x10000, 1});
+        units = sUnit::create<sUnit>();
+        colour = new nDraw::Texture(kW, kH, 1, 1, 7, 2, 0, nullptr, nullptr);
+        depth = new nDraw::Texture(kW, kH, 1, 1, 15, 5, 0, nullptr, nullptr);
+    }
+
+    void TearDown() override {
+        if (!resources) return;
+        units.reset();
+        delete colour;
+        delete depth;
+        delete gui;
+        delete shader;
+        delete render;
+        sRender::setDeviceSource(nullptr);
+        delete resources;
+        VxRegistry::getInstance().setPath(VxRegistry::PATH_EXPLICIT, mPathBefore.c_str(), 0);
+        platform::installClock(nullptr);
+    }
+
+    Image readBack(Texture* texture) {
+        Image image;
+        TextureDesc d;
+        texture->getDesc(&d);
+        TextureDesc sd = d;
+        sd.usage = Usage::Staging;
+        sd.bindFlags = 0;
+        sd.cpuAccess = kCpuRead;
+        sd.mipLevels = 1;
+        sd.sampleCount = 1;
+        Texture* staging = nullptr;
+        EXPECT_EQ(sDevice->createTexture(sd, nullptr, &staging), Result::Ok);
+        if (!staging) return image;
+        Context* context = render->getDeviceContext();
+        context->copySubresourceRegion(staging, 0, 0, 0, 0, texture, 0, nullptr);
+        MappedSubresource m;
+        if (context->map(staging, 0, MapType::Read, &m) == Result::Ok) {
+            image.width = d.width;
+            image.height = d.height;
+            image.rgba.resize(static_cast<size_t>(d.width) * d.height * 4);
+            for (u32 y = 0; y < d.height; ++y)
+                std::memcpy(&image.rgba[static_cast<size_t>(y) * d.width * 4],
+                            static_cast<const u8*>(m.data) + static_cast<size_t>(y) * m.rowPitch, d.width * 4);
+            context->unmap(staging, 0);
+        }
+        staging->release();
+        return image;
+    }
+
+    // One frame of the units into the target, cleared to black first.
+    Image drawFrame() {
+        render->beginFrame();
+        gui->beginFrame();
+        units->update();
+        units->updatePassC();
+        units->updatePassB();
+        auto draw = std::make_unique<cDraw>();
+        draw->beginFrame(tags.data(), static_cast<u32>(tags.size()));
+        draw->setRenderTarget(colour->getRenderTargetView(0), depth->getDepthStencilView(0), 0);
+        const s32 viewport[4] = {0, 0, static_cast<s32>(kW), static_cast<s32>(kH)};
+        draw->setView(vxIdentity(), vxIdentity(), viewport, 1.0f);
+        draw->mSortWord = 0;
+        const f32 black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        draw->clear(0x3F, black, 1.0f, 0);
+        draw->setTargetSize(kW, kH);
+        draw->setViewport(0, 0, 0, kW, kH);
+        draw->setViewportCount(1);
+        draw->mView = 0;
+        if (mpUnit) mpUnit->draw(draw.get());
+        const u32 n = draw->finish();
+        gui->endFrame();
+        render->endFrame();
+        render->executeList(draw->getTags(), n);
+        return readBack(colour->getHandle());
+    }
+
+    static inline GlDevice* sDevice = nullptr;
+    platform::ManualClock clock{1000000};
+    testing_fs::TempTree tree;
+    sRender::DeviceSource source;
+    sResource* resources = nullptr;
+    sRender* render = nullptr;
+    sShader2* shader = nullptr;
+    sGUI* gui = nullptr;
+    std::unique_ptr<sUnit> units;
+    nDraw::Texture* colour = nullptr;
+    nDraw::Texture* depth = nullptr;
+    std::vector<nDraw::CommandTag> tags = std::vector<nDraw::CommandTag>(4096);
+    std::string mPathBefore;
+    uGUI* mpUnit = nullptr;
+};
+
+TEST_F(ScreenGl, TheBootTitleDrawsItsPanelsAndText) {
+    cResource* archive = resources->getResource(&rArchive::DTI, "arch\\st\\system", sResource::REQ_LOAD_NOW);
+    ASSERT_NE(archive, nullptr);
+    cResource* layout = resources->getResource(&rGUI::DTI, "st\\adv\\gui\\boot_title", sResource::REQ_LOOKUP);
+    ASSERT_NE(layout, nullptr);
+    auto* unit = new uGUI();
+    unit->setResource(static_cast<rGUI*>(layout));
+    mpUnit = unit;
+    ASSERT_TRUE(units->addUnit(0, unit, 0));
+    unit->setPlay(1);
+    auto* part = dynamic_cast<cGUIInstAnimation*>(unit->findNamedInstance("insanm"));
+    ASSERT_NE(part, nullptr);
+    part->setSequence(1);
+    Image picture;
+    for (int i = 0; i < 3; ++i) picture = drawFrame();
+    ASSERT_EQ(picture.width, kW);
+    writePng(tree.root() + "/boot_title.png", picture);
+    if (const char* keep = std::getenv("QEL_SCREEN_SHOT")) writePng(keep, picture);
+    // The background, the frame and the inner panel of the source.
+    EXPECT_TRUE(isColour(picture, 100, 100, 10, 40, 70, 255, 3));
+    EXPECT_TRUE(isColour(picture, 245, 360, 250, 190, 40, 255, 3));
+    EXPECT_TRUE(isColour(picture, 300, 470, 20, 60, 110, 255, 3));
+    // The white subtitle: some texels in its row are near white.
+    u32 white = 0;
+    for (u32 y = 390; y < 430; ++y)
+        for (u32 x = 400; x < 880; ++x) {
+            const u8* p = &picture.rgba[(static_cast<size_t>(y) * kW + x) * 4];
+            white += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+    EXPECT_GT(white, 200u) << "the subtitle's text is not drawn";
+    EXPECT_LT(white, 40u * 480u / 3u) << "the subtitle is drawn as blocks, not letters";
+    layout->release();
+    archive->release();
+}
+
+// The error screen as the seats show it: its panel under the kind of the
+// error (sequence 10020 of the part "base").
+TEST_F(ScreenGl, TheErrorScreenDrawsItsPanel) {
+    cResource* system = resources->getResource(&rArchive::DTI, "arch\\st\\system", sResource::REQ_LOAD_NOW);
+    cResource* archive = resources->getResource(&rArchive::DTI, "arch\\st\\error", sResource::REQ_LOAD_NOW);
+    ASSERT_NE(system, nullptr);
+    ASSERT_NE(archive, nullptr);
+    cResource* layout = resources->getResource(&rGUI::DTI, "st\\sys\\error\\gui\\error", sResource::REQ_LOOKUP);
+    ASSERT_NE(layout, nullptr);
+    auto* unit = new uGUI();
+    unit->setResource(static_cast<rGUI*>(layout));
+    ASSERT_TRUE(units->addUnit(0, unit, 0));
+    mpUnit = unit;
+    unit->setPlay(1);
+    auto* base = dynamic_cast<cGUIInstAnimation*>(unit->findNamedInstance("base"));
+    ASSERT_NE(base, nullptr);
+    base->setSequence(10020);
+    Image picture;
+    for (int i = 0; i < 3; ++i) picture = drawFrame();
+    if (const char* keep = std::getenv("QEL_SCREEN_SHOT_ERROR")) writePng(keep, picture);
+    EXPECT_TRUE(isColour(picture, 50, 50, 70, 10, 10, 255, 3));
+    EXPECT_TRUE(isColour(picture, 160, 480, 20, 20, 24, 255, 3));
+    layout->release();
+    archive->release();
+    system->release();
+}
+
+}  // namespace
