@@ -51,13 +51,13 @@ void cQelDiceControl::init() {
     if (!mpGame) {
         // No board game is built in: the station plays without dice turns.
         mReady = true;
-        mState = 1;
+        mState = STATE_WAIT_TURN;
         return;
     }
     if (mpGame->init())
         prepared();
     else
-        mState = 0;
+        mState = STATE_LOAD;
 }
 
 void cQelDiceControl::prepared() {
@@ -69,7 +69,7 @@ void cQelDiceControl::prepared() {
     }
     mpGame->update();
     mReady = true;
-    mState = 1;
+    mState = STATE_WAIT_TURN;
 }
 
 void cQelDiceControl::end() {
@@ -128,10 +128,10 @@ void cQelDiceControl::signalBossAppeared() {
 void cQelDiceControl::endOfTurn() {
     if (!stockEmpty() && mTurnRequested) {
         mTimeOutAllowed = true;
-        mState = 5;
+        mState = STATE_WAIT_THROW;
     } else {
         mDiceViewWanted = false;
-        mState = 14;
+        mState = STATE_LEAVE_DICE_VIEW;
     }
 }
 
@@ -143,7 +143,7 @@ void cQelDiceControl::evaluate() {
         setMapVisible(false);
         if (mDiceViewWanted) {
             mTimeOutAllowed = false;
-            mState = 7;
+            mState = STATE_FORTRESS;
             return;
         }
     } else if (stockEmpty()) {
@@ -152,13 +152,13 @@ void cQelDiceControl::evaluate() {
             mStateFlagHandled = true;
         }
     } else if (mTurnRequested) {
-        mState = 5;
+        mState = STATE_WAIT_THROW;
         return;
     }
     mTimeOutAllowed = false;
-    if (mDiceViewWanted || mViewPhase != 3) {
+    if (mDiceViewWanted || mViewPhase != VIEW_MAIN) {
         mDiceViewWanted = false;
-        mState = 14;
+        mState = STATE_LEAVE_DICE_VIEW;
         return;
     }
     const bool pending = mpGame && mpGame->isFortressPending();
@@ -169,101 +169,101 @@ void cQelDiceControl::evaluate() {
     } else if (mpGame && !pending && !mpGame->isFortressResult() && !seatFlag && !mStateFlagHandled) {
         mpGame->requestExtraNotice();
     }
-    mState = 1;
+    mState = STATE_WAIT_TURN;
 }
 
 void cQelDiceControl::update() {
     switch (mState) {
-        case 0:
+        case STATE_LOAD:
             if (mpGame && mpGame->init()) prepared();
             break;
-        case 1:
+        case STATE_WAIT_TURN:
             if (mTurnRequested || mEndRequested) {
                 if (mpGame) mpGame->cancelNotices();
                 setDiceView(false);
                 mDiceViewWanted = true;
                 mPlayerArrived = false;
                 mStateFlagHandled = false;
-                mState = 2;
+                mState = STATE_WAIT_DICE_VIEW;
             } else if (mPlayerArrived) {
                 if (mpGame) mpGame->requestExtraNotice();
                 mPlayerArrived = false;
             }
             break;
-        case 2:
-            if (mViewPhase != 1) break;
+        case STATE_WAIT_DICE_VIEW:
+            if (mViewPhase != VIEW_DICE) break;
             mFrameCounter = 0;
             mTimeOutReached = false;
             if (mEndRequested) {
                 mTimeOutAllowed = false;
-                mState = 11;
+                mState = STATE_GOAL;
             } else if (mpGame && mpGame->isFortressPending()) {
-                mState = 7;
+                mState = STATE_FORTRESS;
             } else if (mpGame && mpGame->isFortressResult()) {
-                mState = 9;
+                mState = STATE_FORTRESS_RESULT;
             } else if (mpGame && mpGame->isOnStartSquare()) {
-                mState = 3;
+                mState = STATE_START_SQUARE;
             } else {
                 mTimeOutAllowed = true;
-                mState = 5;
+                mState = STATE_WAIT_THROW;
             }
             break;
-        case 3:
-            post(34);
+        case STATE_START_SQUARE:
+            post(cQelDiceGameBase::REQUEST_START);
             startMapExtendEntry();
-            mState = 4;
+            mState = STATE_WAIT_START_EVENT;
             break;
-        case 4:
+        case STATE_WAIT_START_EVENT:
             if (idle()) endOfTurn();
             break;
-        case 5:
+        case STATE_WAIT_THROW:
             if (idle() && !stockEmpty() && (!mpSeat || mpSeat->getDiceToShowA() == 0)) {
-                post(30);
-                mState = 6;
+                post(cQelDiceGameBase::REQUEST_TURN);
+                mState = STATE_WAIT_TURN_END;
             }
             break;
-        case 6:
+        case STATE_WAIT_TURN_END:
             if (idle()) evaluate();
             break;
-        case 7:
-            if (mViewPhase != 1) break;
-            post(31);
-            mState = 8;
+        case STATE_FORTRESS:
+            if (mViewPhase != VIEW_DICE) break;
+            post(cQelDiceGameBase::REQUEST_FORTRESS);
+            mState = STATE_WAIT_FORTRESS;
             break;
-        case 8:
+        case STATE_WAIT_FORTRESS:
             if (!idle()) break;
             if (!(mpGame && mpGame->isFortressBattle())) {
                 setMapVisible(true);
                 if (!stockEmpty() && mTurnRequested) {
                     mTimeOutAllowed = true;
-                    mState = 5;
+                    mState = STATE_WAIT_THROW;
                     break;
                 }
             }
             mDiceViewWanted = false;
-            mState = 14;
+            mState = STATE_LEAVE_DICE_VIEW;
             break;
-        case 9:
-            post(32);
-            mState = 10;
+        case STATE_FORTRESS_RESULT:
+            post(cQelDiceGameBase::REQUEST_FORTRESS_RESULT);
+            mState = STATE_WAIT_FORTRESS_RESULT;
             break;
-        case 10:
+        case STATE_WAIT_FORTRESS_RESULT:
             if (!idle()) break;
             setMapVisible(true);
             endOfTurn();
             break;
-        case 11:
-            if (mpGame && mpGame->isGoalReached()) post(33);
-            mState = 12;
+        case STATE_GOAL:
+            if (mpGame && mpGame->isGoalReached()) post(cQelDiceGameBase::REQUEST_GOAL);
+            mState = STATE_WAIT_GOAL;
             break;
-        case 12:
+        case STATE_WAIT_GOAL:
             if (!idle()) break;
             mTurnRequested = false;
             mEndRequested = false;
-            mState = 15;
+            mState = STATE_ENDED;
             break;
-        case 14: {
-            if (mViewPhase != 3) break;
+        case STATE_LEAVE_DICE_VIEW: {
+            if (mViewPhase != VIEW_MAIN) break;
             const bool seatFlag = mpSeat && mpSeat->getSeatFlag() != 0;
             if (seatFlag || isFortressBusy() || !mTurnRequested) {
                 setDiceView(false);
@@ -273,7 +273,7 @@ void cQelDiceControl::update() {
             }
             if (mpGame && mpGame->isGoalReached()) mpGame->requestBossWaitNotice();
             mTurnRequested = false;
-            mState = 1;
+            mState = STATE_WAIT_TURN;
             break;
         }
         default: break;
@@ -289,29 +289,29 @@ void cQelDiceControl::stepTimeOut() {
         mTimeOutAllowed = false;
     }
     switch (mViewPhase) {
-        case 0:
+        case VIEW_ENTERING:
             if (isViewMode(3)) {
                 mFrameCounter = 0;
                 mTimeOutReached = false;
-                mViewPhase = 1;
+                mViewPhase = VIEW_DICE;
             }
             break;
-        case 1:
+        case VIEW_DICE:
             if (!mDiceViewWanted) {
                 requestViewMode(1);
-                mViewPhase = 2;
+                mViewPhase = VIEW_LEAVING;
             }
             break;
-        case 2:
+        case VIEW_LEAVING:
             if (isViewMode(1)) {
                 mDecided = true;
-                mViewPhase = 3;
+                mViewPhase = VIEW_MAIN;
             }
             break;
-        case 3:
+        case VIEW_MAIN:
             if (mDiceViewWanted) {
                 requestViewMode(3);
-                mViewPhase = 0;
+                mViewPhase = VIEW_ENTERING;
             }
             break;
         default: break;

@@ -33,6 +33,27 @@ public:
     void signalBossAppeared();
 
     cQelDiceGameBase* getDiceGame() const { return mpGame; }
+    // The control's states: a dice turn waits for the dice view, runs the
+    // board's request and returns to the main view.
+    enum eState : s32 {
+        STATE_LOAD = 0,
+        STATE_WAIT_TURN = 1,
+        STATE_WAIT_DICE_VIEW = 2,
+        STATE_START_SQUARE = 3,
+        STATE_WAIT_START_EVENT = 4,
+        STATE_WAIT_THROW = 5,
+        STATE_WAIT_TURN_END = 6,
+        STATE_FORTRESS = 7,
+        STATE_WAIT_FORTRESS = 8,
+        STATE_FORTRESS_RESULT = 9,
+        STATE_WAIT_FORTRESS_RESULT = 10,
+        STATE_GOAL = 11,
+        STATE_WAIT_GOAL = 12,
+        STATE_LEAVE_DICE_VIEW = 14,
+        STATE_ENDED = 15,
+    };
+    // The views: entering the dice view, in it, leaving it, in the main view.
+    enum eViewPhase : s32 { VIEW_ENTERING = 0, VIEW_DICE = 1, VIEW_LEAVING = 2, VIEW_MAIN = 3 };
     s32 getState() const { return mState; }
     bool isDecided() const { return mDecided; }
     bool isTurnRequested() const { return mTurnRequested; }
@@ -70,13 +91,13 @@ private:
     cQelViewControl* mpView;
     cQelCockpitSatellite* mpCockpit;
     cQelDiceGameBase* mpGame = nullptr;
-    s32 mState = 0;
+    s32 mState = STATE_LOAD;
     bool mTurnRequested = false;
     bool mDiceViewWanted = false;
     bool mTimeOutAllowed = false;
     bool mDecided = true;
     bool mEndRequested = false;
-    s32 mViewPhase = 3;
+    s32 mViewPhase = VIEW_MAIN;
     u32 mFrameCounter = 0;
     bool mTimeOutReached = true;
     bool mPlayerArrived = false;

@@ -98,21 +98,19 @@ s32 cQelDiceCourse::getAreaOf(s32 p) const {
 }
 
 s32 cQelDiceCourse::getFirstSquareOfArea(s32 p) const {
-    switch (getAreaOf(p)) {
-        case 0: return 0;
-        case 1: return getFirstSquareOfArea2();
-        case 2: return getFirstSquareOfArea3();
-        default: return getFirstSquareOfArea4();
-    }
+    const s32 area = getAreaOf(p);
+    if (area == 0) return 0;
+    if (area == 1) return getFirstSquareOfArea2();
+    if (area == 2) return getFirstSquareOfArea3();
+    return getFirstSquareOfArea4();
 }
 
 s32 cQelDiceCourse::getLastSquareOfArea(s32 p) const {
-    switch (getAreaOf(p)) {
-        case 0: return getLastSquareOfArea1();
-        case 1: return getLastSquareOfArea2();
-        case 2: return getLastSquareOfArea3();
-        default: return mArea[0] + mArea[1] + mArea[2] + mArea[3] - 1;
-    }
+    const s32 area = getAreaOf(p);
+    if (area == 0) return getLastSquareOfArea1();
+    if (area == 1) return getLastSquareOfArea2();
+    if (area == 2) return getLastSquareOfArea3();
+    return mArea[0] + mArea[1] + mArea[2] + mArea[3] - 1;
 }
 
 s32 cQelDiceCourse::getPanelId(s32 square) const { return inCourse(square) ? mPanelId[square] : 0; }

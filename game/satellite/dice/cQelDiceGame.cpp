@@ -1,3 +1,13 @@
+// The dice board game, in sections:
+//
+//   Registration and the course's areas
+//   What the game creates
+//   Requests of the dice control
+//   The fortress scenes
+//   Loading
+//   The frame: the main step by stage (the course, the next stage, the goal,
+//     the fortress and its result), the requests, the notices
+
 #include "game/satellite/dice/cQelDiceGame.h"
 
 #include <algorithm>
@@ -43,6 +53,8 @@ cQelGameBaseSatellite* createWithContent(const cQelGameBaseSatellite::cCreateArg
 }
 
 }  // namespace
+
+// ---- registration and the course's areas ----
 
 QEL_REGISTER_MODE(cQelGameBaseSatellite::MODE_DICE_GAME, createWithContent(args));
 
@@ -362,14 +374,14 @@ void cQelDiceGame::startStatusAtLoad(s32 k, s32 e) {
 
 bool cQelDiceGame::init() {
     switch (mLoadState) {
-        case 0:
+        case LoadState::REQUEST_COMMON:
             mpCommonArchive = requestArchiveList("cQelArchiveDiceCommon");
-            mLoadState = 1;
+            mLoadState = LoadState::WAIT_COMMON;
             return false;
-        case 1:
-            if (isArchiveLoaded(mpCommonArchive)) mLoadState = 2;
+        case LoadState::WAIT_COMMON:
+            if (isArchiveLoaded(mpCommonArchive)) mLoadState = LoadState::READ_COURSE;
             return false;
-        case 2: {
+        case LoadState::READ_COURSE: {
             auto* course = static_cast<rQelResourceCourse*>(loadResourceOrDie(&rQelResourceCourse::DTI, kCoursePath));
             mAreas[0] = course->getArea1Squares();
             mAreas[1] = course->getArea2Squares();
@@ -383,20 +395,20 @@ bool cQelDiceGame::init() {
             mArea = areaOf(mPosition, mAreas);
             startStatusAtLoad(mPanelId[mPosition], mPanelEv[mPosition]);
             setFortressFromSquare(mPanelEv[mPosition]);
-            mLoadState = 3;
+            mLoadState = LoadState::REQUEST_AREA;
             return false;
         }
-        case 3:
+        case LoadState::REQUEST_AREA:
             mpAreaArchive = requestArchiveList(kAreaLists[mArea]);
-            mLoadState = 4;
+            mLoadState = LoadState::WAIT_AREA;
             return false;
-        case 4:
-            if (isArchiveLoaded(mpAreaArchive)) mLoadState = 5;
+        case LoadState::WAIT_AREA:
+            if (isArchiveLoaded(mpAreaArchive)) mLoadState = LoadState::BUILD_FIRST_STAGE;
             return false;
-        case 5:
+        case LoadState::BUILD_FIRST_STAGE:
             mainStep();
             if (!mReady) return false;
-            mLoadState = 6;
+            mLoadState = LoadState::DONE;
             return true;
         default: return true;
     }
@@ -426,7 +438,48 @@ void cQelDiceGame::mainStep() {
     cQelDiceStageLoader* loader = mpLoader[mSlot];
     cQelDiceStage* stage = loader ? loader->getStage() : nullptr;
     switch (mMainState) {
-        case 0: {
+        case MainState::CREATE:
+        case MainState::REQUEST_STAGE:
+        case MainState::WAIT_STAGE_ARCHIVE:
+        case MainState::CREATE_STAGE:
+        case MainState::WAIT_STAGE:
+        case MainState::PLAY: stepCourse(s, piece, loader, stage); break;
+        case MainState::CREATE_NEXT_PIECE:
+        case MainState::WAIT_NEXT_ARCHIVE:
+        case MainState::CREATE_NEXT_STAGE:
+        case MainState::WAIT_NEXT_STAGE:
+        case MainState::SWITCH_STAGE:
+        case MainState::FORTRESS_UNCOVER:
+        case MainState::FORTRESS_WAIT_CLEAR: stepNextStage(piece, stage); break;
+        case MainState::GOAL_COVER:
+        case MainState::GOAL_WAIT_COVERED:
+        case MainState::GOAL_CREATE:
+        case MainState::GOAL_WAIT_CAMERA:
+        case MainState::GOAL_WAIT_CLEAR:
+        case MainState::GOAL_PLAY:
+        case MainState::GOAL_OVER: stepGoal(piece); break;
+        case MainState::FORTRESS_COVER:
+        case MainState::FORTRESS_WAIT_COVERED:
+        case MainState::FORTRESS_CREATE:
+        case MainState::FORTRESS_WAIT_CAMERA:
+        case MainState::FORTRESS_WAIT_CLEAR_ENTRY:
+        case MainState::FORTRESS_REQUEST_STAGE:
+        case MainState::FORTRESS_WAIT_DECISION:
+        case MainState::FORTRESS_BATTLE:
+        case MainState::FORTRESS_COUNT: stepFortress(s, piece); break;
+        case MainState::RESULT_WAIT_READY:
+        case MainState::RESULT_WAIT_SHOW:
+        case MainState::RESULT_WAIT_END:
+        case MainState::LEAVE_COVER:
+        case MainState::LEAVE_WAIT_COVERED: stepFortressResult(piece); break;
+        default: break;
+    }
+}
+
+void cQelDiceGame::stepCourse(cQelDataSatellite* s, uQelDiceMobTobin* piece, cQelDiceStageLoader* loader,
+                              cQelDiceStage* stage) {
+    switch (mMainState) {
+        case MainState::CREATE: {
             if (s && !s->testBoardBit(100)) {
                 for (u32 b : {100u, 101u, 102u, 105u, 106u, 107u, 108u, 109u, 110u}) s->setBoardBit(b, true);
                 const u32 r = gRandom.next();
@@ -447,33 +500,33 @@ void cQelDiceGame::mainStep() {
                 mStatus = STATUS_FORTRESS_BATTLE;
                 mFortressExecute = 1;
                 mFortressKind = 1;
-                mMainState = 32;
+                mMainState = MainState::FORTRESS_CREATE;
             } else {
-                mMainState = 1;
+                mMainState = MainState::REQUEST_STAGE;
             }
             break;
         }
-        case 1:
+        case MainState::REQUEST_STAGE:
             mpLoader[mSlot] = new cQelDiceStageLoader(mArea, mpAreaArchive);
             mpAreaArchive = nullptr;
-            mMainState = 2;
+            mMainState = MainState::WAIT_STAGE_ARCHIVE;
             break;
-        case 2:
-            if (loader && loader->isArchiveLoaded()) mMainState = 3;
+        case MainState::WAIT_STAGE_ARCHIVE:
+            if (loader && loader->isArchiveLoaded()) mMainState = MainState::CREATE_STAGE;
             break;
-        case 3:
+        case MainState::CREATE_STAGE:
             if (loader) loader->createStage(mView, mStation, mPosition, mpCamera, mpSound, piece);
-            mMainState = 4;
+            mMainState = MainState::WAIT_STAGE;
             break;
-        case 4:
+        case MainState::WAIT_STAGE:
             if (!stage || !stage->isReady()) break;
             stage->start(mPosition, true);
             stage->setVisible(true);
             writeRemaining();
             mReady = 1;
-            mMainState = 5;
+            mMainState = MainState::PLAY;
             break;
-        case 5: {
+        case MainState::PLAY: {
             if (!mNextRequested) {
                 mNextRequested = 1;
                 if (mArea < 3)
@@ -486,14 +539,14 @@ void cQelDiceGame::mainStep() {
                 const s32 next = mArea + 1;
                 if (next < 4) {
                     if (mStatus == STATUS_FORTRESS_PENDING) {
-                        mMainState = 30;
+                        mMainState = MainState::FORTRESS_COVER;
                     } else {
                         mArea = next;
                         mPosition = piece->getSquare() + 1;
-                        mMainState = 6;
+                        mMainState = MainState::CREATE_NEXT_PIECE;
                     }
                 } else {
-                    mMainState = 20;
+                    mMainState = MainState::GOAL_COVER;
                 }
                 break;
             }
@@ -501,28 +554,35 @@ void cQelDiceGame::mainStep() {
             if (piece->isGoal()) mStatus = STATUS_GOAL;
             break;
         }
-        case 6: {
+        default: break;
+    }
+}
+
+void cQelDiceGame::stepNextStage(uQelDiceMobTobin* piece, cQelDiceStage* stage) {
+    switch (mMainState) {
+        case MainState::CREATE_NEXT_PIECE: {
             if (piece) mSnapshot = piece->getSnapshot();
             uQelDiceMobTobin* fresh = createPiece();
             fresh->setSnapshot(mSnapshot);
             mPiece[nextSlot()] = fresh;
-            mMainState = 7;
+            mMainState = MainState::WAIT_NEXT_ARCHIVE;
             break;
         }
-        case 7:
-            if (mpLoader[nextSlot()] && mpLoader[nextSlot()]->isArchiveLoaded()) mMainState = 8;
+        case MainState::WAIT_NEXT_ARCHIVE:
+            if (mpLoader[nextSlot()] && mpLoader[nextSlot()]->isArchiveLoaded())
+                mMainState = MainState::CREATE_NEXT_STAGE;
             break;
-        case 8:
+        case MainState::CREATE_NEXT_STAGE:
             mpLoader[nextSlot()]->createStage(mView, mStation, mPosition, mpCamera, mpSound,
                                               static_cast<uQelDiceMobTobin*>(mPiece[nextSlot()].get()));
-            mMainState = 9;
+            mMainState = MainState::WAIT_NEXT_STAGE;
             break;
-        case 9: {
+        case MainState::WAIT_NEXT_STAGE: {
             cQelDiceStage* next = mpLoader[nextSlot()]->getStage();
-            if (next && next->isReady()) mMainState = 10;
+            if (next && next->isReady()) mMainState = MainState::SWITCH_STAGE;
             break;
         }
-        case 10: {
+        case MainState::SWITCH_STAGE: {
             mNextRequested = 0;
             cQelDiceStage* next = mpLoader[nextSlot()]->getStage();
             next->start(mPosition, false);
@@ -535,63 +595,75 @@ void cQelDiceGame::mainStep() {
             mSlot = nextSlot();
             if (mFortressExecute) {
                 mFortressExecute = 0;
-                mMainState = 11;
+                mMainState = MainState::FORTRESS_UNCOVER;
             } else {
-                mMainState = 5;
+                mMainState = MainState::PLAY;
             }
             break;
         }
-        case 11:
+        case MainState::FORTRESS_UNCOVER:
             uncover();
-            mMainState = 12;
+            mMainState = MainState::FORTRESS_WAIT_CLEAR;
             break;
-        case 12:
+        case MainState::FORTRESS_WAIT_CLEAR:
             if (!isWipeClear()) break;
             killWipe();
             mFortressEnd = 1;
             mFortressResultShow = 0;
-            mMainState = 5;
+            mMainState = MainState::PLAY;
             break;
-        case 20:
+        default: break;
+    }
+}
+
+void cQelDiceGame::stepGoal(uQelDiceMobTobin* piece) {
+    switch (mMainState) {
+        case MainState::GOAL_COVER:
             killWipe();
             mWipe = createWipe(10, true);
-            mMainState = 21;
+            mMainState = MainState::GOAL_WAIT_COVERED;
             break;
-        case 21:
+        case MainState::GOAL_WAIT_COVERED:
             if (!isWipeCovered() || !isArchiveLoaded(mpArea5Archive)) break;
             if (piece) piece->setStatusBit14(false);
             deleteLoader(mSlot);
-            mMainState = 22;
+            mMainState = MainState::GOAL_CREATE;
             break;
-        case 22:
+        case MainState::GOAL_CREATE:
             createGoalScheduler();
-            mMainState = 23;
+            mMainState = MainState::GOAL_WAIT_CAMERA;
             break;
-        case 23:
+        case MainState::GOAL_WAIT_CAMERA:
             if (!hasGoalCamera()) break;
             uncover();
-            mMainState = 24;
+            mMainState = MainState::GOAL_WAIT_CLEAR;
             break;
-        case 24:
+        case MainState::GOAL_WAIT_CLEAR:
             if (!isWipeClear()) break;
             killWipe();
-            mMainState = 25;
+            mMainState = MainState::GOAL_PLAY;
             break;
-        case 25:
+        case MainState::GOAL_PLAY:
             if (isGoalFinished() || (piece && piece->takeStageEnd())) {
                 mBossEnd = 1;
-                mMainState = 26;
+                mMainState = MainState::GOAL_OVER;
             }
             break;
-        case 26: break;
-        case 30:
+        case MainState::GOAL_OVER: break;
+        default: break;
+    }
+}
+
+void cQelDiceGame::stepFortress(cQelDataSatellite* s, uQelDiceMobTobin* piece) {
+    switch (mMainState) {
+        case MainState::FORTRESS_COVER:
             killWipe();
             mWipe = createWipe(2, false);
             mFortressExecute = 1;
             mFortressValue = 0;
-            mMainState = 31;
+            mMainState = MainState::FORTRESS_WAIT_COVERED;
             break;
-        case 31:
+        case MainState::FORTRESS_WAIT_COVERED:
             if (!isWipeCovered()) break;
             if (piece) {
                 mPosition = piece->getSquare();
@@ -600,79 +672,85 @@ void cQelDiceGame::mainStep() {
             setFortressFromSquare(mPanelEv[std::clamp(mPosition, 0, 99)]);
             deleteLoader(mSlot);
             deleteLoader(nextSlot());
-            mMainState = 32;
+            mMainState = MainState::FORTRESS_CREATE;
             break;
-        case 32:
+        case MainState::FORTRESS_CREATE:
             if (!mFortressResume) prepareFortress();
             mFortressValue = 25;
             createFortressScheduler();
-            mMainState = 33;
+            mMainState = MainState::FORTRESS_WAIT_CAMERA;
             break;
-        case 33:
+        case MainState::FORTRESS_WAIT_CAMERA:
             if (!hasFortressCamera()) break;
             if (mFortressResume) {
-                mMainState = 35;
+                mMainState = MainState::FORTRESS_REQUEST_STAGE;
             } else {
                 uncover();
-                mMainState = 34;
+                mMainState = MainState::FORTRESS_WAIT_CLEAR_ENTRY;
             }
             break;
-        case 34:
+        case MainState::FORTRESS_WAIT_CLEAR_ENTRY:
             if (!isWipeClear()) break;
             killWipe();
-            mMainState = 35;
+            mMainState = MainState::FORTRESS_REQUEST_STAGE;
             break;
-        case 35:
+        case MainState::FORTRESS_REQUEST_STAGE:
             deleteLoader(nextSlot());
             mpLoader[nextSlot()] = new cQelDiceStageLoader(mArea, nullptr);
-            mMainState = 36;
+            mMainState = MainState::FORTRESS_WAIT_DECISION;
             break;
-        case 36:
+        case MainState::FORTRESS_WAIT_DECISION:
             if (!isFortressDecided()) break;
             if (mFortressKind) {
                 mStatus = STATUS_FORTRESS_BATTLE;
                 mFortressEnd = 1;
                 if (s) s->setBoardBit(111, true);
-                mMainState = 37;
+                mMainState = MainState::FORTRESS_BATTLE;
             } else {
-                mMainState = 50;
+                mMainState = MainState::LEAVE_COVER;
             }
             break;
-        case 37:
-            if (mFortressResume || isFortressBattleOver()) mMainState = 38;
+        case MainState::FORTRESS_BATTLE:
+            if (mFortressResume || isFortressBattleOver()) mMainState = MainState::FORTRESS_COUNT;
             break;
-        case 38: {
+        case MainState::FORTRESS_COUNT: {
             const s32 boss = getFortressCount(0);
             const s32 player = getFortressCount(1);
             const s32 outcome = boss < player ? 2 : boss == player ? 1 : 0;
             const s32 prize = takeFortressPrize();
             mFortressValue = outcome == 2 ? prize : 0;
             createResultScheduler(outcome, mFortressValue);
-            mMainState = 39;
+            mMainState = MainState::RESULT_WAIT_READY;
             break;
         }
-        case 39:
+        default: break;
+    }
+}
+
+void cQelDiceGame::stepFortressResult(uQelDiceMobTobin* piece) {
+    switch (mMainState) {
+        case MainState::RESULT_WAIT_READY:
             if (!isResultReady()) break;
             mStatus = STATUS_FORTRESS_RESULT;
             mReady = 1;
-            mMainState = 40;
+            mMainState = MainState::RESULT_WAIT_SHOW;
             break;
-        case 40:
+        case MainState::RESULT_WAIT_SHOW:
             if (!mFortressResultShow) break;
             proceedResult();
             releaseFortressScheduler();
-            mMainState = 41;
+            mMainState = MainState::RESULT_WAIT_END;
             break;
-        case 41:
-            if (isResultFinished()) mMainState = 50;
+        case MainState::RESULT_WAIT_END:
+            if (isResultFinished()) mMainState = MainState::LEAVE_COVER;
             break;
-        case 50:
+        case MainState::LEAVE_COVER:
             killWipe();
             mWipe = createWipe(2, false);
             qelKillUnit(mInfoScreen);
-            mMainState = 51;
+            mMainState = MainState::LEAVE_WAIT_COVERED;
             break;
-        case 51:
+        case MainState::LEAVE_WAIT_COVERED:
             if (!isWipeCovered()) break;
             releaseFortressScheduler();
             releaseResultScheduler();
@@ -681,7 +759,7 @@ void cQelDiceGame::mainStep() {
             if (mpCamera) mpCamera->setMode(cQelDiceCamera::MODE_COURSE);
             if (!mFortressResume && piece) mPosition = piece->getSquare();
             mFortressResume = 0;
-            mMainState = 6;
+            mMainState = MainState::CREATE_NEXT_PIECE;
             break;
         default: break;
     }
@@ -690,66 +768,66 @@ void cQelDiceGame::mainStep() {
 void cQelDiceGame::requestStepMachine() {
     uQelDiceMobTobin* piece = getPiece();
     switch (mEventState) {
-        case 0:
+        case EventState::IDLE:
             switch (getState()) {
                 case REQUEST_TURN:
                     if (mpAction) mpAction->raiseSystemInstruction();
                     mStatus = STATUS_TURN;
-                    mEventState = 1;
+                    mEventState = EventState::TURN;
                     break;
                 case REQUEST_FORTRESS:
                     if (piece) piece->raiseFortressEvent();
                     mFortressEnd = 0;
-                    mEventState = 2;
+                    mEventState = EventState::FORTRESS;
                     break;
                 case REQUEST_FORTRESS_RESULT:
                     mFortressResultShow = 1;
-                    mEventState = 3;
+                    mEventState = EventState::FORTRESS_RESULT;
                     break;
                 case REQUEST_GOAL:
                     if (piece) piece->raiseGoalEvent();
                     mStatus = STATUS_GOAL_EVENT;
                     mBossEnd = 0;
-                    mEventState = 4;
+                    mEventState = EventState::GOAL;
                     break;
                 case REQUEST_START:
                     if (piece) piece->raiseStartEvent();
                     mStatus = STATUS_START_EVENT;
-                    mEventState = 5;
+                    mEventState = EventState::START;
                     break;
                 default: break;
             }
             break;
-        case 1:
+        case EventState::TURN:
             if (mpAction && mpAction->isSystemInstruction()) break;
             resetStep();
-            mEventState = 0;
+            mEventState = EventState::IDLE;
             break;
-        case 2:
+        case EventState::FORTRESS:
             if (!mFortressEnd) break;
             mFortressEnd = 0;
             if (!mFortressExecute) mStatus = STATUS_NONE;
             resetStep();
-            mEventState = 0;
+            mEventState = EventState::IDLE;
             break;
-        case 3:
+        case EventState::FORTRESS_RESULT:
             if (mFortressResultShow) break;
             mStatus = STATUS_NONE;
             resetStep();
-            mEventState = 0;
+            mEventState = EventState::IDLE;
             break;
-        case 4:
+        case EventState::GOAL:
             if (!mBossEnd) break;
             mBossEnd = 0;
             mStatus = STATUS_NONE;
             resetStep();
-            mEventState = 0;
+            mEventState = EventState::IDLE;
             break;
-        case 5:
+        case EventState::START:
             if (!piece || !piece->isStart()) break;
             mStatus = STATUS_NONE;
             resetStep();
-            mEventState = 0;
+            mEventState = EventState::IDLE;
             break;
         default: break;
     }

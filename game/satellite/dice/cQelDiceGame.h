@@ -2,11 +2,11 @@
 // The dice board game of one seat: a course of 100 squares in four areas
 // and a goal area, on which the piece moves by dice throws. The dice
 // control creates it when the main game starts, steps its loading until it
-// is ready, then calls its frame, posts requests to it (30 take a turn, 31
-// start the fortress event, 32 show the fortress result, 33 start the goal
-// event, 34 start the start event) and reads its event status. Everything
-// that must survive a restart lives in the seat's data, so a game created
-// again resumes where it stood.
+// is ready, then calls its frame, posts requests to it (take a turn, start
+// the fortress event, show the fortress result, start the goal event, start
+// the start event: cQelDiceGameBase::eRequest) and reads its event status.
+// Everything that must survive a restart lives in the seat's data, so a
+// game created again resumes where it stood.
 //
 // The fortress and goal sequences (uQelDiceSchTower and its result,
 // uQelDiceSchStage05) and the notices between turns are reached through
@@ -21,6 +21,7 @@ class cQelArchive;
 class cQelDataSatellite;
 class cQelDiceActionControl;
 class cQelDiceCamera;
+class cQelDiceStage;
 class cQelDiceStageLoader;
 class cQelPayoutDicegame;
 class cQelSoundDicegame;
@@ -41,12 +42,64 @@ public:
         STATUS_START = 7,
         STATUS_START_EVENT = 8,
     };
-    enum eRequest : s32 {
-        REQUEST_TURN = 30,
-        REQUEST_FORTRESS = 31,
-        REQUEST_FORTRESS_RESULT = 32,
-        REQUEST_GOAL = 33,
-        REQUEST_START = 34,
+    // The steps of loading, which init() walks until the game is ready.
+    enum class LoadState : s32 {
+        REQUEST_COMMON = 0,
+        WAIT_COMMON = 1,
+        READ_COURSE = 2,
+        REQUEST_AREA = 3,
+        WAIT_AREA = 4,
+        BUILD_FIRST_STAGE = 5,
+        DONE = 6,
+    };
+    // The steps of the game's own sequence: the stage of the current area,
+    // the hand-over to the next area's stage, the goal area and the
+    // fortress. Their numbers are what the "Control State" property shows.
+    enum class MainState : s32 {
+        CREATE = 0,
+        REQUEST_STAGE = 1,
+        WAIT_STAGE_ARCHIVE = 2,
+        CREATE_STAGE = 3,
+        WAIT_STAGE = 4,
+        PLAY = 5,
+        CREATE_NEXT_PIECE = 6,
+        WAIT_NEXT_ARCHIVE = 7,
+        CREATE_NEXT_STAGE = 8,
+        WAIT_NEXT_STAGE = 9,
+        SWITCH_STAGE = 10,
+        FORTRESS_UNCOVER = 11,
+        FORTRESS_WAIT_CLEAR = 12,
+        GOAL_COVER = 20,
+        GOAL_WAIT_COVERED = 21,
+        GOAL_CREATE = 22,
+        GOAL_WAIT_CAMERA = 23,
+        GOAL_WAIT_CLEAR = 24,
+        GOAL_PLAY = 25,
+        GOAL_OVER = 26,
+        FORTRESS_COVER = 30,
+        FORTRESS_WAIT_COVERED = 31,
+        FORTRESS_CREATE = 32,
+        FORTRESS_WAIT_CAMERA = 33,
+        FORTRESS_WAIT_CLEAR_ENTRY = 34,
+        FORTRESS_REQUEST_STAGE = 35,
+        FORTRESS_WAIT_DECISION = 36,
+        FORTRESS_BATTLE = 37,
+        FORTRESS_COUNT = 38,
+        RESULT_WAIT_READY = 39,
+        RESULT_WAIT_SHOW = 40,
+        RESULT_WAIT_END = 41,
+        LEAVE_COVER = 50,
+        LEAVE_WAIT_COVERED = 51,
+    };
+    // What the game does for the request it took: idle waits for one, the
+    // others wait until the request's sequence is over.
+    enum class EventState : s32 {
+        IDLE = 0,
+        TURN = 1,
+        FORTRESS = 2,
+        FORTRESS_RESULT = 3,
+        GOAL = 4,
+        START = 5,
     };
     static constexpr const char* kCoursePath = "st\\sugo\\prog\\course01";
 
@@ -77,9 +130,9 @@ public:
     void setBossAppeared() override;
 
     s32 getStatus() const { return mStatus; }
-    s32 getMainState() const { return mMainState; }
-    s32 getLoadState() const { return mLoadState; }
-    s32 getEventState() const { return mEventState; }
+    MainState getMainState() const { return mMainState; }
+    LoadState getLoadState() const { return mLoadState; }
+    EventState getEventState() const { return mEventState; }
     s32 getPosition() const { return mPosition; }
     s32 getArea() const { return mArea; }
     s32 getCurrentSlot() const { return mSlot; }
@@ -137,6 +190,11 @@ protected:
 
 private:
     void mainStep();
+    void stepCourse(cQelDataSatellite* s, uQelDiceMobTobin* piece, cQelDiceStageLoader* loader, cQelDiceStage* stage);
+    void stepNextStage(uQelDiceMobTobin* piece, cQelDiceStage* stage);
+    void stepGoal(uQelDiceMobTobin* piece);
+    void stepFortress(cQelDataSatellite* s, uQelDiceMobTobin* piece);
+    void stepFortressResult(uQelDiceMobTobin* piece);
     void requestStepMachine();
     void notices();
     void startStatusAtLoad(s32 kind, s32 event);
@@ -146,11 +204,11 @@ private:
     void deleteLoader(s32 slot);
     void killWipe();
 
-    s32 mMainState = 0;
-    s32 mLoadState = 0;
+    MainState mMainState = MainState::CREATE;
+    LoadState mLoadState = LoadState::REQUEST_COMMON;
     u32 mView;
     u8 mReady = 0;
-    s32 mEventState = 0;
+    EventState mEventState = EventState::IDLE;
     s32 mStatus = STATUS_NONE;
     u8 mExtraRequest = 0, mExtraCancel = 0, mBossWaitRequest = 0, mBossWaitCancel = 0;
     u8 mBossEnd = 0;

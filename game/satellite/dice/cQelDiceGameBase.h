@@ -10,6 +10,15 @@ class cQelDiceGameBase : public cQelGameBaseSatellite {
     VX_DTI_DECLARE(cQelDiceGameBase)
 
 public:
+    // The requests the dice control posts (requestStep).
+    enum eRequest : s32 {
+        REQUEST_TURN = 30,
+        REQUEST_FORTRESS = 31,
+        REQUEST_FORTRESS_RESULT = 32,
+        REQUEST_GOAL = 33,
+        REQUEST_START = 34,
+    };
+
     explicit cQelDiceGameBase(s32 station = 0) : cQelGameBaseSatellite(station) {}
 
     virtual bool isFortressPending() const { return false; }

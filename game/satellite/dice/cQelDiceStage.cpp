@@ -194,11 +194,14 @@ cQelDiceStage* cQelDiceStageLoader::createStage(u32 view, s32 station, s32 posit
     mpPiece = piece;
     const char* const* p = kPaths[m_eStageId];
     const cQelDiceStage::Values v{view, station, position, p[0], p[1], p[2], p[3], camera, sound, piece};
-    switch (m_eStageId) {
-        case 0: mpStage = new cQelDiceStage01(v); break;
-        case 1: mpStage = new cQelDiceStage02(v); break;
-        case 2: mpStage = new cQelDiceStage03(v); break;
-        default: mpStage = new cQelDiceStage04(v); break;
-    }
+    // The stage of the area, from the first.
+    if (m_eStageId == 0)
+        mpStage = new cQelDiceStage01(v);
+    else if (m_eStageId == 1)
+        mpStage = new cQelDiceStage02(v);
+    else if (m_eStageId == 2)
+        mpStage = new cQelDiceStage03(v);
+    else
+        mpStage = new cQelDiceStage04(v);
     return mpStage;
 }

@@ -55,13 +55,13 @@ void uQelDiceBlockMedal::playSound(u32 id) {
 
 void uQelDiceBlockMedal::move() {
     switch (mState) {
-        case 0:
+        case STATE_JUMP:
             setStatusBit14(true);
             setMotionSlot0(kJumpMotion, 10.0f, 0.0f, 1.0f, 0);
             playSound(kLandSound);
-            mState = 1;
+            mState = STATE_WAIT_JUMP;
             break;
-        case 1:
+        case STATE_WAIT_JUMP:
             if (isJumpOver()) mDone = 1;
             break;
         default: break;
@@ -144,31 +144,31 @@ void uQelDiceBlock::bookMedals(u32 medals) {
 
 void uQelDiceBlock::move() {
     switch (mState) {
-        case 0:
+        case STATE_WAIT_HIT:
             if (!mHit) break;
             setStatusBit14(false);
             mEffect = createEffect(kHitEffect, mModelPos, radians(mMoveAngle));
             mMedal = createMedal();
-            mState = 10;
+            mState = STATE_MEDAL;
             break;
-        case 10: {
+        case STATE_MEDAL: {
             auto* medal = static_cast<uQelDiceBlockMedal*>(mMedal.get());
             // A medal that is gone (or could not be made) counts as landed.
             if (medal && !medal->isDone()) break;
             qelKillUnit(mMedal);
             mNotice = createNotice();
-            mState = 11;
+            mState = STATE_NOTICE;
             break;
         }
-        case 11: {
+        case STATE_NOTICE: {
             cUnit* notice = mNotice.get();
             if (notice && !isNoticeFinished(notice)) break;
             qelKillUnit(mNotice);
             bookMedals(mMedals);
-            mState = 30;
+            mState = STATE_FINISHED;
             break;
         }
-        case 30: mFinished = 1; break;
+        case STATE_FINISHED: mFinished = 1; break;
         default: break;
     }
     uModel::move();

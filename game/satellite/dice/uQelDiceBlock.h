@@ -30,7 +30,8 @@ protected:
     virtual void playSound(u32 id);
 
 private:
-    s32 mState = 0;
+    enum eState : s32 { STATE_JUMP = 0, STATE_WAIT_JUMP = 1 };
+    s32 mState = STATE_JUMP;
     u32 mView = 0;
     VxVector4 mMedalPos{};
     f32 mRotation = 0.0f;
@@ -60,6 +61,9 @@ public:
     void hit(s32 blockKind, s32 medals);
     bool isHit() const { return mHit != 0; }
     bool isFinished() const { return mFinished != 0; }
+    // A hit block: its medal jumps out, the notice shows the medals, which
+    // are booked.
+    enum eState : s32 { STATE_WAIT_HIT = 0, STATE_MEDAL = 10, STATE_NOTICE = 11, STATE_FINISHED = 30 };
     s32 getState() const { return mState; }
     u32 getMedals() const { return mMedals; }
     const VxVector4& getModelPosition() const { return mModelPos; }
@@ -76,7 +80,7 @@ protected:
     virtual void bookMedals(u32 medals);
 
 private:
-    s32 mState = 0;
+    s32 mState = STATE_WAIT_HIT;
     u32 mView = 0;
     s32 mStation = 0;
     VxVector4 mSquarePos{};

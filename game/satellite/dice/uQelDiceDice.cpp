@@ -155,7 +155,7 @@ void uQelDiceDice::startup() {
         }
         mShown = 1;
         mExtra = 1;
-        mState = 6;
+        mState = STATE_COUNTING;
         return;
     }
     loadModel(mKind);
@@ -166,40 +166,40 @@ void uQelDiceDice::startup() {
 
 void uQelDiceDice::move() {
     switch (mState) {
-        case 0:
+        case STATE_ROLL:
             mPos = mDicePos;
             setAngleY(mRotation);
             setStatusBit14(true);
             mShown = 1;
             if (isMotionOver()) {
                 playMotion(motionOf(mKind, 1));
-                mState = 1;
+                mState = STATE_WAIT_HIT;
             }
             break;
-        case 1:
+        case STATE_WAIT_HIT:
             if (!mHit) break;
             stopSound(kLoopSound);
             playMotion(motionOf(mKind, mValue + 1));
             qelKillUnit(mEffect);
             mEffect = createEffect(kHitEffect, vxVector(mDicePos.x, mDicePos.y - 4.0f, mDicePos.z));
-            mState = 2;
+            mState = STATE_HIT;
             break;
-        case 2:
+        case STATE_HIT:
             if (!isMotionOver()) break;
             playSound(kResultSound);
             mTimer = 0.0f;
-            mState = 3;
+            mState = STATE_RESULT;
             break;
-        case 3:
+        case STATE_RESULT:
             mTimer += mDeltaTime;
             if (mTimer < 15.0f) break;
             mResultShown = 1;
-            mState = 4;
+            mState = STATE_WAIT_GO_ON;
             break;
-        case 4:
-            if (mGoOn) mState = 5;
+        case STATE_WAIT_GO_ON:
+            if (mGoOn) mState = STATE_COUNTER;
             break;
-        case 5:
+        case STATE_COUNTER:
             setStatusBit14(false);
             if (uExtGUICounter* c = getCounter()) {
                 c->open();
@@ -209,17 +209,17 @@ void uQelDiceDice::move() {
             mEffect = createEffect(kEndEffect, vxVector(mDicePos.x, mDicePos.y - 8.0f, mDicePos.z));
             tellSeat(getShownCount(), true);
             mTimer = 0.0f;
-            mState = 6;
+            mState = STATE_COUNTING;
             break;
-        case 6:
+        case STATE_COUNTING:
             stepCounter();
             mTimer += mDeltaTime;
             if (mTimer >= 15.0f) {
                 mFinished = 1;
-                mState = 7;
+                mState = STATE_COUNTED;
             }
             break;
-        case 7: stepCounter(); break;
+        case STATE_COUNTED: stepCounter(); break;
         default: break;
     }
     uModel::move();

@@ -57,6 +57,18 @@ public:
     void setViewMatrix(const VxMatrix& m) { mViewMatrix = m; }
     void setProjectionMatrix(const VxMatrix& m) { mProjection = m; }
 
+    // The throw: rolling, hit, the result shown, then the counter of the
+    // squares to go.
+    enum eState : s32 {
+        STATE_ROLL = 0,
+        STATE_WAIT_HIT = 1,
+        STATE_HIT = 2,
+        STATE_RESULT = 3,
+        STATE_WAIT_GO_ON = 4,
+        STATE_COUNTER = 5,
+        STATE_COUNTING = 6,
+        STATE_COUNTED = 7,
+    };
     s32 getState() const { return mState; }
     s32 getCount() const { return mCount; }
     s32 getExtra() const { return mExtra; }
@@ -98,7 +110,7 @@ private:
     s32 mLastCount = 0;
     s32 mExtra = 0;
     f32 mRotation = 0.0f;
-    s32 mState = 0;
+    s32 mState = STATE_ROLL;
     u8 mShown = 0;
     u8 mHit = 0;
     u8 mResultShown = 0;

@@ -163,14 +163,14 @@ void uQelDiceGui::move() {
     uExtGUIInstantDisp::move();
     const Desc& d = desc();
     switch (mStep) {
-        case 0:
+        case STEP_OPEN:
             open();
             if (d.mVoice >= 0) requestVoice(d.mVoice);
             if (d.mSoundAtOpen) playSound(d.mSoundAtOpen);
             mTimer = 0.0f;
-            mStep = 1;
+            mStep = STEP_WAIT_OPEN;
             return;
-        case 1:
+        case STEP_WAIT_OPEN:
             mTimer += mDeltaTime;
             if (!isOpen()) return;
             if (d.mSoundWhenOpen && !mSoundDone) {
@@ -178,28 +178,28 @@ void uQelDiceGui::move() {
                 mSoundDone = 1;
             }
             if (d.mTimeFromOpen) mTimer = 0.0f;
-            mStep = 2;
+            mStep = STEP_WAIT_SHOWN;
             return;
-        case 2:
+        case STEP_WAIT_SHOWN:
             mTimer += mDeltaTime;
             if (!isShownAnimationEnd() || mTimer < d.mShownAfter) return;
             if (d.mAuto) {
                 close();
-                mStep = 4;
+                mStep = STEP_WAIT_CLOSED;
             } else {
                 mShown = 1;
-                mStep = 3;
+                mStep = STEP_WAIT_CLOSE;
             }
             return;
-        case 3:
+        case STEP_WAIT_CLOSE:
             if (!mCloseRequest) return;
             close();
-            mStep = 4;
+            mStep = STEP_WAIT_CLOSED;
             return;
-        case 4:
+        case STEP_WAIT_CLOSED:
             if (!isClosed()) return;
             if (d.mHide) setStatusBit14(false);
-            mStep = 5;
+            mStep = STEP_FINISHED;
             mFinished = 1;
             return;
         default: mFinished = 1; return;

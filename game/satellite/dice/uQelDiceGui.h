@@ -48,6 +48,15 @@ public:
     void requestClose() { mCloseRequest = 1; }
     // The end (or finished) flag.
     bool isFinished() const { return mFinished != 0; }
+    // Open, shown (closed at once when automatic, else on request), closed.
+    enum eStep : s32 {
+        STEP_OPEN = 0,
+        STEP_WAIT_OPEN = 1,
+        STEP_WAIT_SHOWN = 2,
+        STEP_WAIT_CLOSE = 3,
+        STEP_WAIT_CLOSED = 4,
+        STEP_FINISHED = 5,
+    };
     s32 getStep() const { return mStep; }
     void setBossIndex(s32 index) { mBossIndex = index; }
 
@@ -62,7 +71,7 @@ protected:
 private:
     u32 mView = 0;
     s32 mStation = 0;
-    s32 mStep = 0;
+    s32 mStep = STEP_OPEN;
     f32 mTimer = 0.0f;
     u8 mShown = 0;
     u8 mCloseRequest = 0;

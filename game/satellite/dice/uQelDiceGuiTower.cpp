@@ -118,18 +118,18 @@ void uQelDiceGuiTowerExplain1::startup() {
 void uQelDiceGuiTowerExplain1::move() {
     uExtGUIInstantDisp::move();
     switch (mStep) {
-        case 0:
+        case PICK_OPEN:
             if (auto* c = static_cast<uExtGUIInstantDisp*>(mCountdown.get())) c->open();
             for (UnitLink& l : mButtons)
                 if (auto* b = static_cast<uQelGUIMultiDisp*>(l.get())) b->setPlay(1);
-            mStep = 1;
+            mStep = PICK_WAIT_PARTS;
             return;
-        case 1:
+        case PICK_WAIT_PARTS:
             if (!arePartsReady()) return;
             setTouchAreas(true);
-            mStep = 2;
+            mStep = PICK_CHOOSE;
             return;
-        case 2: {
+        case PICK_CHOOSE: {
             if (mCount > 0) {
                 mTimer -= mDeltaTime;
                 if (mTimer < 0.0f) {
@@ -152,26 +152,26 @@ void uQelDiceGuiTowerExplain1::move() {
             showChoice(lane);
             setTouchAreas(false);
             mDecided = 1;
-            mStep = 3;
+            mStep = PICK_WAIT_SHOWN;
             return;
         }
-        case 3:
+        case PICK_WAIT_SHOWN:
             if (!arePartsReady()) return;
             mTimer = 30.0f;
-            mStep = 4;
+            mStep = PICK_HOLD;
             return;
-        case 4:
+        case PICK_HOLD:
             mTimer -= mDeltaTime;
             if (mTimer >= 0.0f) return;
             qelKillUnit(mCountdown);
             for (UnitLink& b : mButtons) qelKillUnit(b);
             close();
-            mStep = 5;
+            mStep = PICK_CLOSE;
             return;
-        case 5:
+        case PICK_CLOSE:
             if (!isClosed()) return;
             mFinished = 1;
-            mStep = 6;
+            mStep = PICK_DONE;
             return;
         default: return;
     }
@@ -195,23 +195,23 @@ void uQelDiceGuiTowerExplain2::startup() {
 void uQelDiceGuiTowerExplain2::move() {
     uExtGUIInstantDisp::move();
     switch (mStep) {
-        case 0:
-            if (isOpen()) mStep = 1;
+        case DECIDE_WAIT_OPEN:
+            if (isOpen()) mStep = DECIDE_WAIT_DECISION;
             return;
-        case 1:
+        case DECIDE_WAIT_DECISION:
             if (!mShowDecision) return;
             setSubItemSequence("setmlt", kSeqLane + 1);
-            mStep = 2;
+            mStep = DECIDE_WAIT_CLOSE;
             return;
-        case 2:
+        case DECIDE_WAIT_CLOSE:
             if (!mCloseRequest) return;
             close();
-            mStep = 3;
+            mStep = DECIDE_CLOSING;
             return;
-        case 3:
+        case DECIDE_CLOSING:
             if (!isClosed()) return;
             mFinished = 1;
-            mStep = 4;
+            mStep = DECIDE_DONE;
             return;
         default: return;
     }
@@ -269,7 +269,7 @@ void uQelDiceGuiTowerInfo::startup() {
     mBossCount = mLastBoss = getPocketCount(mBossLane);
     mPrize = mBasePrize + static_cast<s32>(0.1 * static_cast<f64>(getFortressPool()));
     mPrizeHeld = mCountsHeld = mCountsShown = 1;
-    mStep = 7;
+    mStep = INFO_COUNTING;
 }
 
 void uQelDiceGuiTowerInfo::refresh() {
@@ -288,41 +288,41 @@ void uQelDiceGuiTowerInfo::move() {
     uExtGUIInstantDisp::move();
     refresh();
     switch (mStep) {
-        case 0:
-            if (isOpen()) mStep = 1;
+        case INFO_WAIT_OPEN:
+            if (isOpen()) mStep = INFO_WAIT_ROULETTE;
             return;
-        case 1: {
+        case INFO_WAIT_ROULETTE: {
             if (!mRoulette) return;
             s32 n = 0;
             for (s32 lane = 0; lane < 4; ++lane)
                 if (lane != mPlayerLane && n < 3) mRouletteLane[n++] = lane;
             mRouletteIndex = static_cast<s32>(drawRandom() % 3);
             mTimer = kRouletteFrames;
-            mStep = 2;
+            mStep = INFO_ROULETTE;
             return;
         }
-        case 2:
-        case 3:
+        case INFO_ROULETTE:
+        case INFO_ROULETTE_STOP:
             mTimer -= mDeltaTime;
             if (mTimer >= 0.0f) return;
             mRouletteIndex = (mRouletteIndex + 1) % 3;
             mTimer = kRouletteFrames;
-            if (mStep == 2) {
-                if (++mRouletteSteps > 10) mStep = 3;
+            if (mStep == INFO_ROULETTE) {
+                if (++mRouletteSteps > 10) mStep = INFO_ROULETTE_STOP;
                 return;
             }
             if (mRouletteLane[mRouletteIndex] != mBossLane) return;
             mRoulette = 0;
-            mStep = 4;
+            mStep = INFO_WAIT_NAVI;
             return;
-        case 4:
-            if (mNavigation) mStep = 5;
+        case INFO_WAIT_NAVI:
+            if (mNavigation) mStep = INFO_NAVI;
             return;
-        case 5:
-            if (!mNavigation) mStep = 7;
+        case INFO_NAVI:
+            if (!mNavigation) mStep = INFO_COUNTING;
             return;
-        case 7:
-            if (mCountsHeld) mStep = 8;
+        case INFO_COUNTING:
+            if (mCountsHeld) mStep = INFO_HELD;
             return;
         default: return;
     }

@@ -31,6 +31,15 @@ public:
     bool wasTouched() const { return mTouch != 0; }
     // The countdown's shown value.
     s32 getShownCount() const { return mCount > 0 ? mCount - 1 : 0; }
+    enum eStep : s32 {
+        PICK_OPEN = 0,
+        PICK_WAIT_PARTS = 1,
+        PICK_CHOOSE = 2,
+        PICK_WAIT_SHOWN = 3,
+        PICK_HOLD = 4,
+        PICK_CLOSE = 5,
+        PICK_DONE = 6,
+    };
     s32 getStep() const { return mStep; }
 
 protected:
@@ -65,7 +74,14 @@ public:
     void setup(u32 view, s32 station, cQelSoundDicegame* sound);
     void startup() override;
     void move() override;
-    bool hasStarted() const { return mStep != 0; }
+    enum eStep : s32 {
+        DECIDE_WAIT_OPEN = 0,
+        DECIDE_WAIT_DECISION = 1,
+        DECIDE_WAIT_CLOSE = 2,
+        DECIDE_CLOSING = 3,
+        DECIDE_DONE = 4
+    };
+    bool hasStarted() const { return mStep != DECIDE_WAIT_OPEN; }
     void showDecision() { mShowDecision = 1; }
     void requestClose() { mCloseRequest = 1; }
     bool isFinished() const { return mFinished != 0; }
@@ -108,6 +124,18 @@ public:
     // Side 0 the boss's, any other the player's.
     s32 getCount(s32 side) const { return static_cast<s32>(side ? mPlayerCount : mBossCount); }
     s32 getPrize() const { return mPrize; }
+    // The boss's lane drawn by a roulette, then the counts shown until the
+    // navigation ends, then held.
+    enum eStep : s32 {
+        INFO_WAIT_OPEN = 0,
+        INFO_WAIT_ROULETTE = 1,
+        INFO_ROULETTE = 2,
+        INFO_ROULETTE_STOP = 3,
+        INFO_WAIT_NAVI = 4,
+        INFO_NAVI = 5,
+        INFO_COUNTING = 7,
+        INFO_HELD = 8,
+    };
     s32 getStep() const { return mStep; }
     // The lane the roulette shows now.
     s32 getRouletteLane() const { return mRouletteLane[mRouletteIndex]; }

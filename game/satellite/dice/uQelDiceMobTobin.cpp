@@ -1,3 +1,20 @@
+// The dice board's piece, in sections:
+//
+//   Seams
+//   Course values
+//   Helpers
+//   Snapshot and placement
+//   Unit operations
+//   Idle
+//   Die throw
+//   Walking
+//   Area ends and entries
+//   Event-code steps
+//   Goal
+//   Fortress
+//   Turning
+//   Block hit
+
 #include "game/satellite/dice/uQelDiceMobTobin.h"
 
 #include <algorithm>
@@ -273,7 +290,7 @@ void uQelDiceMobTobin::startup() {
     setDrawView(mView);
     setStatusBit14(false);
     setState(&uQelDiceMobTobin::stAreaEntry);
-    mSub = 0;
+    mSub = ENTRY_ARRIVE;
 }
 
 void uQelDiceMobTobin::endTurn() {
@@ -331,7 +348,7 @@ void uQelDiceMobTobin::dispatch() {
             if (m_eDiceIdFirst == -1) m_eDiceIdFirst = m_eDiceId;
             mMoveSteps = c.iParam[0];
             if (mIdle) {
-                m_eReqId = 9;
+                m_eReqId = REQUEST_THROW;
                 mParam = mMoveSteps;
                 startThrow();
             }
@@ -342,7 +359,7 @@ void uQelDiceMobTobin::dispatch() {
             mBlockKind = c.iParam[0];
             mBlockMedals = c.iParam[0] == 6 ? c.iParam[1] : 1;
             if (mIdle) {
-                m_eReqId = 20;
+                m_eReqId = REQUEST_BLOCK;
                 startBlockHit();
             }
             mActionExecute = 1;
@@ -351,7 +368,7 @@ void uQelDiceMobTobin::dispatch() {
             mFortressParam[0] = c.iParam[0];
             mFortressParam[1] = c.iParam[0] == 6 ? c.iParam[1] : 1;
             if (mIdle) {
-                m_eReqId = 21;
+                m_eReqId = REQUEST_FORTRESS;
                 mpAction->commandDone();
                 mFortress = 1;
                 startFortress();
@@ -368,42 +385,42 @@ bool uQelDiceMobTobin::request(s32 id, s32 param) {
     mParam = param;
     const s32 p = std::clamp(param, 0, kLastSquare);
     switch (id) {
-        case 1: enterIdle(); break;
-        case 2:
+        case REQUEST_IDLE: enterIdle(); break;
+        case REQUEST_WALK_TO:
             if (p == mSquare) break;
             if (p < mSquare && mSquare == firstOfArea(mSquare)) break;
             mTarget = p;
             walkStart();
             break;
-        case 3: walkStart(); break;
-        case 4:
+        case REQUEST_WALK: walkStart(); break;
+        case REQUEST_FORWARD:
             if (mpCourse && mSquare == mpCourse->getLastSquareOfArea(mSquare)) break;
             mTarget = std::min(mSquare + param, kLastSquare);
             walkStart();
             break;
-        case 5:
+        case REQUEST_BACK:
             if (mSquare == firstOfArea(mSquare)) break;
             mTarget = std::max(mSquare - param, 0);
             walkStart();
             break;
-        case 6:
+        case REQUEST_PLACE:
             mSquare = mTarget = p;
             placeOnNode();
             resetMotion();
             integrate();
             if (mpCamera) mpCamera->setPieceSquare(p);
             break;
-        case 8: startTurn(arriveAngleOf(mSquare), false); break;
-        case 9:
+        case REQUEST_TURN: startTurn(arriveAngleOf(mSquare), false); break;
+        case REQUEST_THROW:
             mMoveSteps = param;
             startThrow();
             break;
-        case 11: startAreaEnd(0); break;
-        case 13: startAreaEnd(1); break;
-        case 16: startAreaEnd(2); break;
-        case 18: startGoal(); break;
-        case 20: startBlockHit(); break;
-        case 21:
+        case REQUEST_AREA_END_1: startAreaEnd(0); break;
+        case REQUEST_AREA_END_2: startAreaEnd(1); break;
+        case REQUEST_AREA_END_3: startAreaEnd(2); break;
+        case REQUEST_GOAL: startGoal(); break;
+        case REQUEST_BLOCK: startBlockHit(); break;
+        case REQUEST_FORTRESS:
             if (mpAction) mpAction->commandDone();
             mFortress = 1;
             startFortress();
@@ -419,7 +436,7 @@ void uQelDiceMobTobin::enterIdle() {
     mIdle = 1;
     if (mMotionKind != KIND_IDLE) setMotion(kMotionStand, KIND_IDLE);
     mFrame = 0;
-    mSub = 0;
+    mSub = IDLE_WAIT;
     setState(&uQelDiceMobTobin::stIdle);
     const cQelDataSatellite* s = seat();
     const s32 ev = eventOf(mSquare);
@@ -435,7 +452,7 @@ void uQelDiceMobTobin::enterIdle() {
 void uQelDiceMobTobin::stIdle() {
     ++mFrame;
     if (mFrame >= 60) mIdleNotice = 1;
-    if (mSub == 0) {
+    if (mSub == IDLE_WAIT) {
         if (mFrame < 450) return;
         mFrame = 0;
         const f32 diff = wrapAngle(arriveAngleOf(mSquare) * kVxDegToRad - mAngle);
@@ -445,7 +462,7 @@ void uQelDiceMobTobin::stIdle() {
         }
         setMotion(kIdleMotions[drawRandom() & 3], KIND_ANIM);
         mTimer = 0.0f;
-        mSub = 1;
+        mSub = IDLE_ANIMATION;
         return;
     }
     mTimer += mDeltaTime;
@@ -456,14 +473,14 @@ void uQelDiceMobTobin::stIdle() {
 
 void uQelDiceMobTobin::startThrow() {
     mIdle = 0;
-    mSub = 0;
+    mSub = THROW_PREPARE;
     setState(&uQelDiceMobTobin::stThrow);
 }
 
 void uQelDiceMobTobin::stThrow() {
     uQelDiceDice* die = getDie();
     switch (mSub) {
-        case 0: {
+        case THROW_PREPARE: {
             if (!die) {
                 mRemaining = mMoveSteps;
                 const VxVector4 node = nodeOf(mSquare);
@@ -476,15 +493,15 @@ void uQelDiceMobTobin::stThrow() {
             resetMotion();
             setMotion(kMotionStand, KIND_IDLE);
             mFrame = 0;
-            mSub = 1;
+            mSub = THROW_WAIT;
             break;
         }
-        case 1:
+        case THROW_WAIT:
             if (++mFrame < 15) break;
             setMotion(kMotionThrow, KIND_JUMP, 10.0f, 1.2f);
             mFrame = 0;
             mSoundOnce = 0;
-            mSub = 2;
+            mSub = THROW_JUMP;
             break;
         default: {
             // The jump: its sounds and the hit counted from its start.
@@ -500,15 +517,15 @@ void uQelDiceMobTobin::stThrow() {
             }
             if (mMotionKind == KIND_JUMP && isMotionEnd()) setMotion(kMotionStand, KIND_IDLE);
             if (!(mSoundOnce & 2)) break;
-            if (mSub == 2 && (!die || die->isResultShown())) {
+            if (mSub == THROW_JUMP && (!die || die->isResultShown())) {
                 if (die) {
                     die->goOn();
                     die->setCount(mMoveSteps);
                 }
                 playSound(kSoundGoOn);
-                mSub = 3;
+                mSub = THROW_GO_ON;
             }
-            if (mSub == 3 && (!die || die->isFinished())) {
+            if (mSub == THROW_GO_ON && (!die || die->isFinished())) {
                 mTarget = std::min(mSquare + mMoveSteps, kLastSquare);
                 walkStart();
             }
@@ -725,13 +742,13 @@ void uQelDiceMobTobin::stAreaEnd() {
     setStatusBit14(false);
     mpCourse = nullptr;
     mpStage = nullptr;
-    mSub = 0;
+    mSub = ENTRY_ARRIVE;
     setState(&uQelDiceMobTobin::stAreaEntry);
 }
 
 void uQelDiceMobTobin::stAreaEntry() {
     if (mWaitingForStage) return;
-    if (mSub != 0) return;
+    if (mSub != ENTRY_ARRIVE) return;
     if (mRemaining != 0 && !getDie()) {
         const VxVector4 node = nodeOf(mSquare);
         mDie = createDie({mView, mStation, mSteps, m_eDiceId, vxVector(node.x, node.y + mDieHeight, node.z), mRemaining,
@@ -739,7 +756,7 @@ void uQelDiceMobTobin::stAreaEntry() {
     }
     if (mSquare == 0) {
         if (mpCamera) mpCamera->playMotion(0);
-        mSub = 10;
+        mSub = ENTRY_START_EVENT;
         setState(&uQelDiceMobTobin::stStartEvent);
         return;
     }
@@ -773,16 +790,16 @@ void uQelDiceMobTobin::stAnimatedEntry() {
 
 void uQelDiceMobTobin::stStartEvent() {
     switch (mSub) {
-        case 10:
+        case ENTRY_START_EVENT:
             if (!mStartEvent) return;
             mTimer = getMotionLength() - 18.0f;
             faceMoveAngle();
             setMotion(0x100, KIND_ANIM, 0.0f);
             setStatusBit14(true);
             mOpening = createScreen(SCREEN_OPENING);
-            mSub = 11;
+            mSub = ENTRY_START_SHOWN;
             return;
-        case 11:
+        case ENTRY_START_SHOWN:
             mTimer -= mDeltaTime;
             if (mTimer > 0.0f || !isMotionEnd()) return;
             writeRemaining();
@@ -790,7 +807,7 @@ void uQelDiceMobTobin::stStartEvent() {
             mOpening.set(nullptr);
             setMotion(kMotionStand, KIND_IDLE);
             if (const cQelDataSatellite* s = seat(); s && s->getCombinedFlag()) mScreen = createScreen(SCREEN_START);
-            mSub = 12;
+            mSub = ENTRY_START_SCREEN;
             return;
         default: {
             if (!takeFinishedScreen()) return;
@@ -825,20 +842,20 @@ void uQelDiceMobTobin::startEventStep(s32 code) {
     if (mMoved) {
         setMotion(kMotionStand, KIND_IDLE);
         mTimer = 30.0f;
-        mSub = 1;
+        mSub = EVENT_PAUSE;
     } else {
-        mSub = 2;
+        mSub = EVENT_MOVE;
     }
     setState(&uQelDiceMobTobin::stEventStep);
 }
 
 void uQelDiceMobTobin::stEventStep() {
-    if (mSub == 1) {
+    if (mSub == EVENT_PAUSE) {
         mTimer -= mDeltaTime;
         if (mTimer > 0.0f) return;
-        mSub = 2;
+        mSub = EVENT_MOVE;
     }
-    if (mSub == 2) {
+    if (mSub == EVENT_MOVE) {
         faceMoveAngle();
         if (mpCamera) mpCamera->moveCourseCamera(mSquare, 1, 1);
         ++mSquare;
@@ -849,7 +866,7 @@ void uQelDiceMobTobin::stEventStep() {
         setDieCounterVisible(false);
         setMotion(two ? 0x202u + static_cast<u32>(last) : 0x402u + static_cast<u32>(last), KIND_ANIM);
         mMoved = 1;
-        mSub = 3;
+        mSub = EVENT_MOVING;
         return;
     }
     if (!isMotionEnd()) return;
@@ -874,37 +891,37 @@ bool uQelDiceMobTobin::takeFinishedScreen() {
 }
 
 void uQelDiceMobTobin::startGoal() {
-    mSub = 0;
+    mSub = GOAL_STAND;
     setState(&uQelDiceMobTobin::stGoal);
 }
 
 void uQelDiceMobTobin::stGoal() {
     switch (mSub) {
-        case 0:
+        case GOAL_STAND:
             setMotion(kMotionStand, KIND_IDLE);
             mTimer = 0.0f;
-            mSub = 1;
+            mSub = GOAL_WAIT;
             return;
-        case 1:
+        case GOAL_WAIT:
             mTimer += mDeltaTime;
             if (mTimer < 15.0f) return;
             mScreen = createScreen(SCREEN_GOAL);
             setDieCounterVisible(false);
             if (cQelDataSatellite* s = seat()) s->setDiceMoveFlag(0);
             if (mpPayout) ++mpPayout->mGoals;
-            mSub = 2;
+            mSub = GOAL_SCREEN;
             return;
-        case 2:
+        case GOAL_SCREEN:
             if (cUnit* screen = mScreen.get()) {
                 if (!isScreenReady(screen)) return;
                 proceedScreen(screen);
             }
-            mSub = 3;
+            mSub = GOAL_WAIT_SCREEN;
             return;
-        case 3:
+        case GOAL_WAIT_SCREEN:
             if (!takeFinishedScreen()) return;
             mBossWait = 1;
-            mSub = 4;
+            mSub = GOAL_WAIT_EVENT;
             return;
         default:
             if (!mGoalEvent) return;
@@ -917,13 +934,13 @@ void uQelDiceMobTobin::stGoal() {
 // ---- fortress ----
 
 void uQelDiceMobTobin::startFortress() {
-    mSub = 0;
+    mSub = FORTRESS_SCREEN;
     setState(&uQelDiceMobTobin::stFortress);
 }
 
 void uQelDiceMobTobin::stFortress() {
     switch (mSub) {
-        case 0:
+        case FORTRESS_SCREEN:
             setMotion(kMotionStand, KIND_IDLE);
             mScreen = createScreen(SCREEN_CHECKPOINT);
             setDieCounterVisible(false);
@@ -934,19 +951,19 @@ void uQelDiceMobTobin::stFortress() {
             mMotionKind = KIND_IDLE;
             mTarget = mSquare;
             m_eDiceId = m_eDiceIdFirst = -1;
-            mSub = 1;
+            mSub = FORTRESS_WAIT_SCREEN;
             return;
-        case 1:
+        case FORTRESS_WAIT_SCREEN:
             if (cUnit* screen = mScreen.get(); screen && !isScreenReady(screen)) return;
             if (mpCamera) mpCamera->setMode(cQelDiceCamera::MODE_MULTI);
             startTurn(arriveAngleOf(mSquare), true);
             return;
-        case 2:
+        case FORTRESS_WAIT_EVENT:
             if (!mFortressEvent) return;
             if (cUnit* screen = mScreen.get()) closeScreen(screen);
-            mSub = 3;
+            mSub = FORTRESS_WAIT_CLOSED;
             return;
-        case 3:
+        case FORTRESS_WAIT_CLOSED:
             if (!takeFinishedScreen()) return;
             mStageEnd = 1;
             setState(&uQelDiceMobTobin::stStopped);
@@ -976,7 +993,7 @@ void uQelDiceMobTobin::stTurn() {
     if (std::fabs(wrapAngle(mTurnGoal - mAngle)) >= step) return;
     if (mTurnForFortress) {
         setMotion(kMotionStand, KIND_IDLE);
-        mSub = 2;
+        mSub = FORTRESS_WAIT_EVENT;
         setState(&uQelDiceMobTobin::stFortress);
     } else {
         enterIdle();
@@ -987,31 +1004,31 @@ void uQelDiceMobTobin::stTurn() {
 
 void uQelDiceMobTobin::startBlockHit() {
     mIdle = 0;
-    mSub = 0;
+    mSub = BLOCK_READY;
     setState(&uQelDiceMobTobin::stBlockHit);
 }
 
 void uQelDiceMobTobin::stBlockHit() {
     switch (mSub) {
-        case 0:
+        case BLOCK_READY:
             mTimer = 0.0f;
             setMotion(kMotionBlockReady, KIND_ANIM);
-            mSub = 1;
+            mSub = BLOCK_WAIT;
             return;
-        case 1:
+        case BLOCK_WAIT:
             mTimer += mDeltaTime;
             if (mTimer < 15.0f) return;
             setMotion(kMotionThrow, KIND_JUMP);
             mTimer = 0.0f;
-            mSub = 2;
+            mSub = BLOCK_HIT;
             return;
-        case 2:
+        case BLOCK_HIT:
             mTimer += mDeltaTime;
             if (mTimer < 12.0f) return;
             mBlockAnswered = static_cast<u8>(
                 mpCourse ? mpCourse->hitBlock(mSquare, cQelDiceCourse::kKindLucky, mBlockKind, mBlockMedals) : 2);
             playSound(kSoundBlock);
-            mSub = 3;
+            mSub = BLOCK_WAIT_RESULT;
             return;
         default: {
             if (mMotionKind != KIND_IDLE && isMotionEnd()) setMotion(kMotionStand, KIND_IDLE);

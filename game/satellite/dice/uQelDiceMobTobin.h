@@ -103,6 +103,24 @@ public:
     void raiseStartEvent() { mStartEvent = 1; }
     void raiseFortressEvent() { mFortressEvent = 1; }
 
+    // The debug request's ids (the last request is recorded; the action
+    // commands record theirs the same way).
+    enum eRequest : s32 {
+        REQUEST_IDLE = 1,
+        REQUEST_WALK_TO = 2,
+        REQUEST_WALK = 3,
+        REQUEST_FORWARD = 4,
+        REQUEST_BACK = 5,
+        REQUEST_PLACE = 6,
+        REQUEST_TURN = 8,
+        REQUEST_THROW = 9,
+        REQUEST_AREA_END_1 = 11,
+        REQUEST_AREA_END_2 = 13,
+        REQUEST_AREA_END_3 = 16,
+        REQUEST_GOAL = 18,
+        REQUEST_BLOCK = 20,
+        REQUEST_FORTRESS = 21,
+    };
     // The debug request; refused unless idle. Ids outside 1-21 are only
     // recorded.
     bool request(s32 id, s32 param);
@@ -138,6 +156,36 @@ protected:
     cQelDataSatellite* seat() const;
 
 private:
+    // The sub-steps of the piece's states; each state reads the one number
+    // by its own names.
+    enum eSub : s32 {
+        IDLE_WAIT = 0,
+        IDLE_ANIMATION = 1,
+        THROW_PREPARE = 0,
+        THROW_WAIT = 1,
+        THROW_JUMP = 2,
+        THROW_GO_ON = 3,
+        ENTRY_ARRIVE = 0,
+        ENTRY_START_EVENT = 10,
+        ENTRY_START_SHOWN = 11,
+        ENTRY_START_SCREEN = 12,
+        EVENT_PAUSE = 1,
+        EVENT_MOVE = 2,
+        EVENT_MOVING = 3,
+        GOAL_STAND = 0,
+        GOAL_WAIT = 1,
+        GOAL_SCREEN = 2,
+        GOAL_WAIT_SCREEN = 3,
+        GOAL_WAIT_EVENT = 4,
+        FORTRESS_SCREEN = 0,
+        FORTRESS_WAIT_SCREEN = 1,
+        FORTRESS_WAIT_EVENT = 2,
+        FORTRESS_WAIT_CLOSED = 3,
+        BLOCK_READY = 0,
+        BLOCK_WAIT = 1,
+        BLOCK_HIT = 2,
+        BLOCK_WAIT_RESULT = 3,
+    };
     // States.
     void stAreaEntry();
     void stIdle();

@@ -80,35 +80,35 @@ void uQelDiceSchStage05::move() {
         mSoundStep = 2;
     }
     switch (mStep) {
-        case 0:
+        case STEP_START:
             mCamera = claimDiceTracks(this, mView, mStation);
             setPause(false);
             setStatusBit14(true);
-            mStep = 1;
+            mStep = STEP_WAIT_SPEECH;
             break;
-        case 1:
-            if (frame >= 112) mStep = 2;
+        case STEP_WAIT_SPEECH:
+            if (frame >= 112) mStep = STEP_SPEECH;
             break;
-        case 2:
+        case STEP_SPEECH:
             mSpeech = createSpeech();
-            mStep = 3;
+            mStep = STEP_WAIT_SPEECH_READ;
             break;
-        case 3: {
+        case STEP_WAIT_SPEECH_READ: {
             if (frame >= 243 && getScheduler()) mFrame = 112.0f;
             cUnit* speech = mSpeech.get();
             if (speech && !isSpeechFinished(speech)) break;
             if (speech) speech->kill();
             mSpeech.set(nullptr);
-            mStep = 4;
+            mStep = STEP_WAIT_OUTRO;
             break;
         }
-        case 4:
-            if (frame >= 243) mStep = 5;
+        case STEP_WAIT_OUTRO:
+            if (frame >= 243) mStep = STEP_WAIT_END;
             break;
-        case 5:
+        case STEP_WAIT_END:
             if (frame >= 315) {
                 mFinished = 1;
-                mStep = 6;
+                mStep = STEP_FINISHED;
             }
             break;
         default:

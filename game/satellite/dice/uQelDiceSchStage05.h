@@ -35,6 +35,17 @@ public:
 
     cUnit* getCamera() const { return mCamera.get(); }
     bool isFinished() const { return mFinished != 0; }
+    // The scene: its camera, the speech at frame 112 (the scene loops until
+    // the speech is read), the end at frame 315.
+    enum eStep : s32 {
+        STEP_START = 0,
+        STEP_WAIT_SPEECH = 1,
+        STEP_SPEECH = 2,
+        STEP_WAIT_SPEECH_READ = 3,
+        STEP_WAIT_OUTRO = 4,
+        STEP_WAIT_END = 5,
+        STEP_FINISHED = 6,
+    };
     s32 getStep() const { return mStep; }
     cUnit* getSpeech() const { return mSpeech.get(); }
 
@@ -48,7 +59,7 @@ private:
     u32 mView = 0;
     s32 mStation = 0;
     u8 mFinished = 0;
-    s32 mStep = 0;
+    s32 mStep = STEP_START;
     s32 mSoundStep = 0;
     UnitLink mCamera;
     UnitLink mSpeech;

@@ -317,10 +317,36 @@ void uQelDiceSchTower::move() {
     if (clock && clock->getScheduler() && static_cast<u32>(clockFrame() + 2) >= clock->getEndFrame())
         setClockFrame(651);
     const s32 t = clockFrame();
-    if (mState >= 25 && mState <= 28 && t >= 648) setClockFrame(610);
+    if (mState >= State::DUEL_WAIT_DECIDE && mState <= State::DUEL_WAIT_DECIDE_CLOSED && t >= 648) setClockFrame(610);
     cQelDataSatellite* s = seat();
     switch (mState) {
-        case 0:
+        case State::CLAIM_TRACKS:
+        case State::START:
+        case State::WAIT_TITLE:
+        case State::TITLE_SHOWN: stepOpening(s, clock, t); break;
+        case State::PRIZE_NOTICE:
+        case State::PRIZE_WAIT_NOTICE:
+        case State::PRIZE_WAIT_FRAME:
+        case State::PRIZE_WAIT_END: stepPrize(t); break;
+        case State::DUEL_INFO:
+        case State::DUEL_PICK:
+        case State::DUEL_WAIT_PICK:
+        case State::DUEL_WAIT_PICK_CLOSED:
+        case State::DUEL_BOSS_LANE:
+        case State::DUEL_WAIT_DECIDE:
+        case State::DUEL_WAIT_ROULETTE:
+        case State::DUEL_SHOW_DECISION:
+        case State::DUEL_WAIT_DECIDE_CLOSED: stepDuel(t); break;
+        case State::WAIT_BOSS:
+        case State::BOSS_APPEARED:
+        case State::BOSS_WAIT: stepBoss(s); break;
+        default: break;
+    }
+}
+
+void uQelDiceSchTower::stepOpening(cQelDataSatellite* s, uScheduler* clock, s32 t) {
+    switch (mState) {
+        case State::CLAIM_TRACKS:
             claimDiceTracks(this, mView, mStation);
             setPause(false);
             setStatusBit14(true);
@@ -329,9 +355,9 @@ void uQelDiceSchTower::move() {
                 clock->setPause(false);
                 clock->setStatusBit14(true);
             }
-            mState = 1;
+            mState = State::START;
             break;
-        case 1:
+        case State::START:
             playSound(12352);
             if (mResume) {
                 mPlayerLane = laneFromFlags(s, 105);
@@ -339,46 +365,58 @@ void uQelDiceSchTower::move() {
                 createInfoScreen();
                 setClockFrame(650);
                 mDecided = 1;
-                mState = 29;
+                mState = State::WAIT_BOSS;
             } else {
-                mState = 2;
+                mState = State::WAIT_TITLE;
             }
             break;
-        case 2:
+        case State::WAIT_TITLE:
             if (t < 28) break;
             mTitle = createTitle();
             playSound(12353);
-            mState = 3;
+            mState = State::TITLE_SHOWN;
             break;
-        case 3:
+        case State::TITLE_SHOWN:
             if (cUnit* title = mTitle.get(); title && !isTitleOver(title)) break;
             qelKillUnit(mTitle);
             playSound(mKind ? 12375 : 12356);
-            mState = mKind ? 20 : 10;
+            mState = mKind ? State::DUEL_INFO : State::PRIZE_NOTICE;
             break;
-        case 10:
+        default: break;
+    }
+}
+
+void uQelDiceSchTower::stepPrize(s32 t) {
+    switch (mState) {
+        case State::PRIZE_NOTICE:
             if (t < 198) break;
             mNotice = createMedalNotice(kMedals);
             requestSe(21);
-            mState = 11;
+            mState = State::PRIZE_WAIT_NOTICE;
             break;
-        case 11:
+        case State::PRIZE_WAIT_NOTICE:
             if (cUnit* n = mNotice.get(); n && !isNoticeFinished(n)) break;
             qelKillUnit(mNotice);
             pay();
-            mState = 12;
+            mState = State::PRIZE_WAIT_FRAME;
             break;
-        case 12:
+        case State::PRIZE_WAIT_FRAME:
             if (t < 268) break;
             mDecided = 1;
-            mState = 13;
+            mState = State::PRIZE_WAIT_END;
             break;
-        case 13:
+        case State::PRIZE_WAIT_END:
             if (static_cast<u32>(t + 2) < getEndFrame()) break;
             setPause(true);
-            mState = 14;
+            mState = State::PRIZE_OVER;
             break;
-        case 20:
+        default: break;
+    }
+}
+
+void uQelDiceSchTower::stepDuel(s32 t) {
+    switch (mState) {
+        case State::DUEL_INFO:
             if (t >= 98 && !mCheered) {
                 playSound(12355);
                 mCheered = 1;
@@ -386,64 +424,70 @@ void uQelDiceSchTower::move() {
             if (t < 128) break;
             createInfoScreen();
             playSound(12357);
-            mState = 21;
+            mState = State::DUEL_PICK;
             break;
-        case 21:
+        case State::DUEL_PICK:
             if (t < 148) break;
             createPickScreen();
             playSound(12358);
-            mState = 22;
+            mState = State::DUEL_WAIT_PICK;
             break;
-        case 22:
+        case State::DUEL_WAIT_PICK:
             if (!pickDecided()) break;
             stopSound(12358);
             mPlayerLane = pickLane();
             infoSetPlayerLane(mPlayerLane);
             mPickedByTouch = pickTouched() ? 1 : 0;
             playSound(12368);
-            mState = 23;
+            mState = State::DUEL_WAIT_PICK_CLOSED;
             break;
-        case 23:
+        case State::DUEL_WAIT_PICK_CLOSED:
             if (!pickFinished()) break;
             setClockFrame(451);
-            mState = 24;
+            mState = State::DUEL_BOSS_LANE;
             break;
-        case 24:
+        case State::DUEL_BOSS_LANE:
             mBossLane = bossLaneFor(mPlayerLane, drawRandom());
             createDecideScreen();
             playSound(12359);
-            mState = 25;
+            mState = State::DUEL_WAIT_DECIDE;
             break;
-        case 25:
+        case State::DUEL_WAIT_DECIDE:
             if (!decideStarted()) break;
             infoSetBossLane(mBossLane);
             playSound(12369);
-            mState = 26;
+            mState = State::DUEL_WAIT_ROULETTE;
             break;
-        case 26:
+        case State::DUEL_WAIT_ROULETTE:
             if (!infoRouletteDone()) break;
             stopSound(12369);
             decideShowDecision();
             playSound(12368);
             playSound(12361);
             mTimer = 60.0f;
-            mState = 27;
+            mState = State::DUEL_SHOW_DECISION;
             break;
-        case 27:
+        case State::DUEL_SHOW_DECISION:
             mTimer -= mDeltaTime;
             if (mTimer >= 0.0f) break;
             decideRequestClose();
-            mState = 28;
+            mState = State::DUEL_WAIT_DECIDE_CLOSED;
             break;
-        case 28:
+        case State::DUEL_WAIT_DECIDE_CLOSED:
             if (!decideFinished()) break;
             infoShowCounts();
             setClockFrame(650);
             mDecided = 1;
             stopSound(12352);
-            mState = 29;
+            mState = State::WAIT_BOSS;
             break;
-        case 29:
+        default: break;
+    }
+}
+
+void uQelDiceSchTower::stepBoss(cQelDataSatellite* s) {
+    switch (mState) {
+        case State::WAIT_BOSS:
             if (!mBossAppeared) break;
             if (mInfo) infoFreeze();
             if (s)
@@ -452,17 +496,17 @@ void uQelDiceSchTower::move() {
                     s->setBoardBit(108 + bit, ((static_cast<u32>(mBossLane) >> bit) & 1) != 0);
                 }
             playSound(12337);
-            mState = 30;
+            mState = State::BOSS_APPEARED;
             break;
-        case 30:
+        case State::BOSS_APPEARED:
             mTimer = 30.0f;
-            mState = 31;
+            mState = State::BOSS_WAIT;
             break;
-        case 31:
+        case State::BOSS_WAIT:
             mTimer -= mDeltaTime;
             if (mTimer >= 0.0f) break;
             mBossAppeared = 0;
-            mState = 32;
+            mState = State::OVER;
             break;
         default: break;
     }
@@ -600,74 +644,74 @@ void uQelDiceSchTowerResult::move() {
         }
     }
     switch (mState) {
-        case 0:
+        case State::CLAIM_TRACKS:
             claimDiceTracks(this, mView, mStation);
-            mState = 1;
+            mState = State::CLAIM_CAMERA;
             break;
-        case 1:
+        case State::CLAIM_CAMERA:
             if (clock) mCamera = claimDiceTracks(clock, mView, mStation);
             mReady = 1;
-            mState = 2;
+            mState = State::WAIT_GO_ON;
             break;
-        case 2:
+        case State::WAIT_GO_ON:
             if (!mGoOn) break;
             playSound(12352);
-            mState = mOutcome == 2 ? 10 : 20;
+            mState = mOutcome == 2 ? State::WIN_SPEECH : State::OTHER_SPEECH;
             break;
-        case 10:
+        case State::WIN_SPEECH:
             if (clockFrame() < 98) break;
             mSpeech = createSpeech(0);
             requestVoice(41);
-            mState = 11;
+            mState = State::WIN_WAIT_SPEECH_OPEN;
             break;
-        case 11:
-        case 21:
+        case State::WIN_WAIT_SPEECH_OPEN:
+        case State::OTHER_WAIT_SPEECH_OPEN:
             if (cUnit* sp = mSpeech.get(); sp && !isSpeechOpen(sp)) break;
-            mTimer = mState == 11 ? 75.0f : 93.0f;
-            ++mState;
+            mTimer = mState == State::WIN_WAIT_SPEECH_OPEN ? 75.0f : 93.0f;
+            mState = mState == State::WIN_WAIT_SPEECH_OPEN ? State::WIN_SPEECH_SHOWN : State::OTHER_SPEECH_SHOWN;
             break;
-        case 12:
+        case State::WIN_SPEECH_SHOWN:
             mTimer -= mDeltaTime;
             if (mTimer >= 0.0f) break;
             if (cUnit* sp = mSpeech.get()) closeSpeech(sp);
-            mState = 13;
+            mState = State::WIN_WAIT_SPEECH_CLOSED;
             break;
-        case 13:
-        case 23:
+        case State::WIN_WAIT_SPEECH_CLOSED:
+        case State::OTHER_WAIT_SPEECH_CLOSED:
             if (cUnit* sp = mSpeech.get(); sp && !isSpeechClosed(sp)) break;
             qelKillUnit(mSpeech);
-            mState = mState == 13 ? 14 : 30;
+            mState = mState == State::WIN_WAIT_SPEECH_CLOSED ? State::WIN_PRIZE : State::WAIT_CLOCK_END;
             break;
-        case 14:
+        case State::WIN_PRIZE:
             mNotice = createMedalNotice(mPrize);
-            mState = 15;
+            mState = State::WIN_WAIT_PRIZE;
             break;
-        case 15:
+        case State::WIN_WAIT_PRIZE:
             if (cUnit* n = mNotice.get(); n && !isNoticeFinished(n)) break;
             qelKillUnit(mNotice);
             if (cQelDataSatellite* s = seat()) s->addBoardWin(static_cast<u32>(mPrize < 0 ? 0 : mPrize));
             commit(mpPayout, mPrize);
             markUsed();
-            mState = 30;
+            mState = State::WAIT_CLOCK_END;
             break;
-        case 20:
+        case State::OTHER_SPEECH:
             if (clockFrame() < 23) break;
             mSpeech = createSpeech(mOutcome == 0 ? 1 : 2);
-            mState = 21;
+            mState = State::OTHER_WAIT_SPEECH_OPEN;
             break;
-        case 22:
+        case State::OTHER_SPEECH_SHOWN:
             mTimer -= mDeltaTime;
             if (mTimer >= 0.0f) break;
             if (cUnit* sp = mSpeech.get()) closeSpeech(sp);
             commit(mpPayout, 0);
             markUsed();
-            mState = 23;
+            mState = State::OTHER_WAIT_SPEECH_CLOSED;
             break;
-        case 30:
+        case State::WAIT_CLOCK_END:
             if (!isClockAtEnd()) break;
             if (clock) clock->setPause(true);
             mFinished = 1;
-            mState = 31;
+            mState = State::OVER;
             break;
         default: break;
     }

@@ -57,7 +57,34 @@ public:
     // to the caller, who kills it.
     s32 takeInfoScreen(cUnit** screen);
     void passToInfoScreen(s32 value);
-    s32 getState() const { return mState; }
+    // The fortress's steps: the title, then either the prize of an empty
+    // fortress or the duel (the player's lane, the boss's lane), then the
+    // wait for the main game's boss.
+    enum class State : s32 {
+        CLAIM_TRACKS = 0,
+        START = 1,
+        WAIT_TITLE = 2,
+        TITLE_SHOWN = 3,
+        PRIZE_NOTICE = 10,
+        PRIZE_WAIT_NOTICE = 11,
+        PRIZE_WAIT_FRAME = 12,
+        PRIZE_WAIT_END = 13,
+        PRIZE_OVER = 14,
+        DUEL_INFO = 20,
+        DUEL_PICK = 21,
+        DUEL_WAIT_PICK = 22,
+        DUEL_WAIT_PICK_CLOSED = 23,
+        DUEL_BOSS_LANE = 24,
+        DUEL_WAIT_DECIDE = 25,
+        DUEL_WAIT_ROULETTE = 26,
+        DUEL_SHOW_DECISION = 27,
+        DUEL_WAIT_DECIDE_CLOSED = 28,
+        WAIT_BOSS = 29,
+        BOSS_APPEARED = 30,
+        BOSS_WAIT = 31,
+        OVER = 32,
+    };
+    State getState() const { return mState; }
     s32 getPlayerLane() const { return mPlayerLane; }
     s32 getBossLane() const { return mBossLane; }
     bool wasPickedByTouch() const { return mPickedByTouch != 0; }
@@ -111,6 +138,10 @@ protected:
 
 private:
     void pay();
+    void stepOpening(cQelDataSatellite* s, uScheduler* clock, s32 t);
+    void stepPrize(s32 t);
+    void stepDuel(s32 t);
+    void stepBoss(cQelDataSatellite* s);
     u32 mView = 0;
     s32 mStation = -1;
     s32 mKind = 0;
@@ -118,7 +149,7 @@ private:
     u8 mDecided = 0;
     u8 mBossAppeared = 0;
     u8 mPickedByTouch = 0;
-    s32 mState = 0;
+    State mState = State::CLAIM_TRACKS;
     f32 mTimer = 0.0f;
     s32 mCheered = 0;
     u8 mFortressPos = 0;
@@ -162,7 +193,26 @@ public:
     bool isReady() const { return mReady != 0; }
     bool isFinished() const { return mFinished != 0; }
     cUnit* getCamera() const { return mCamera.get(); }
-    s32 getState() const { return mState; }
+    // The result's steps: the win's speech and prize, or the loss's or
+    // draw's speech, then the end of the clock.
+    enum class State : s32 {
+        CLAIM_TRACKS = 0,
+        CLAIM_CAMERA = 1,
+        WAIT_GO_ON = 2,
+        WIN_SPEECH = 10,
+        WIN_WAIT_SPEECH_OPEN = 11,
+        WIN_SPEECH_SHOWN = 12,
+        WIN_WAIT_SPEECH_CLOSED = 13,
+        WIN_PRIZE = 14,
+        WIN_WAIT_PRIZE = 15,
+        OTHER_SPEECH = 20,
+        OTHER_WAIT_SPEECH_OPEN = 21,
+        OTHER_SPEECH_SHOWN = 22,
+        OTHER_WAIT_SPEECH_CLOSED = 23,
+        WAIT_CLOCK_END = 30,
+        OVER = 31,
+    };
+    State getState() const { return mState; }
 
 protected:
     virtual uScheduler* createClock(const char* path);
@@ -188,7 +238,7 @@ private:
     s32 mOutcome = 0;
     s32 mPrize = 0;
     u8 mReady = 0, mGoOn = 0, mFinished = 0;
-    s32 mState = 0;
+    State mState = State::CLAIM_TRACKS;
     f32 mTimer = 0.0f;
     s32 mCue[3] = {};
     u8 mFortressPos = 0;

@@ -1,3 +1,11 @@
+// Minigame 3, the fishing, in sections:
+//
+//   Creation and what the game asks of others
+//   The scene
+//   The frame and the requests
+//   The play of a roll: the catches, the result, the chances up, the reactions
+//   The next roll
+
 #include "game/satellite/minigames/cQelMiniGame3.h"
 
 #include "engine/core/VxRandom.h"
@@ -68,6 +76,8 @@ bool place(UnitLink& link, cUnit* unit, u32 line, s32 station, s32 unitIndex) {
 VX_DTI_DEFINE(cQelMiniGame3, cQelMinigameBase, VxDTI::ATTR_ABSTRACT);
 
 QEL_REGISTER_MODE(cQelGameBaseSatellite::MODE_MINIGAME_3, cQelMiniGame3::create(args.mStation, args.mIndex));
+
+// ---- creation and what the game asks of others ----
 
 cQelGameBaseSatellite* cQelMiniGame3::create(s32 station, s32 unitIndex) {
     // Without its payout table no win could be settled, without the
@@ -206,6 +216,8 @@ void cQelMiniGame3::showNormalBackground(bool on) {
     }
 }
 
+// ---- the scene ----
+
 void cQelMiniGame3::buildScene() {
     if (auto* data = qelLookUp<rQelMiniGame3>("st\\mini\\mini3\\data")) {
         mData = data->mData;
@@ -255,13 +267,16 @@ void cQelMiniGame3::buildScene() {
     place(mGiantNotice, giant, 13, mStation, mUnitIndex);
 
     for (s32 i = 0; i < kSpots; ++i) {
+        // The spots' anglers, from the first spot on.
         uQelMiniGame3Angler* angler = nullptr;
-        switch (i) {
-            case 0: angler = new uQelMiniGame3Tobin(); break;
-            case 1: angler = new uQelMiniGame3Rumbo(); break;
-            case 2: angler = new uQelMiniGame3Selka(); break;
-            default: angler = new uQelMiniGame3Garvo(); break;
-        }
+        if (i == 0)
+            angler = new uQelMiniGame3Tobin();
+        else if (i == 1)
+            angler = new uQelMiniGame3Rumbo();
+        else if (i == 2)
+            angler = new uQelMiniGame3Selka();
+        else
+            angler = new uQelMiniGame3Garvo();
         angler->mHome = vec(mData.spot[i]);
         angler->mBaseAngle = mData.baseAngle[i];
         angler->setHoldTime(mData.holdSeconds);
@@ -355,10 +370,12 @@ s32 cQelMiniGame3::categoryOf(s32 kind) {
     return CATEGORY_NONE;
 }
 
+// ---- the frame and the requests ----
+
 bool cQelMiniGame3::init() {
     mLastRequest = 0;
-    mSettleStep = 0;
-    mPlayState = 3;
+    mSettleStep = SettleStep::IDLE;
+    mPlayState = PlayState::ODDS;
 
     auto* camera = new uQelMiniGame3Camera();
     if (auto* data = qelLookUp<rQelMiniGame3>("st\\mini\\mini3\\data")) {
@@ -423,30 +440,30 @@ void cQelMiniGame3::update() {
 }
 
 void cQelMiniGame3::onRequest(s32 request) {
-    mStep = 0;
+    mStep = NextStep::DRAW_SPOTS;
     switch (request) {
-        case 2:
+        case STEP_BET_TIME:
             if (mpSound) mpSound->setWithBet(true);
             if (mpUI) mpUI->openBetTime(false);
             break;
-        case 4:
+        case STEP_PLAY_WITH_BET:
             if (mpSound) mpSound->setWithBet(true);
             break;
-        case 5:
+        case STEP_PLAY_WITHOUT_BET:
             if (mpSound) mpSound->setWithBet(false);
             if (mpPayout) mpPayout->end();
             break;
-        case 8: enterPlay(); break;
-        case 16:
+        case STEP_POCKET: enterPlay(); break;
+        case STEP_PLAY_OVER:
             if (mpPayout) mpPayout->end();
             break;
-        case 20:
+        case STEP_LATE:
             if (auto* notice = cQelMinigameObject::linked<uQelMinigameNotice2>(mNotice)) notice->openMain(0);
             if (mpPayout) mpPayout->end();
             break;
         default: break;
     }
-    const s32 chosen = request == 8 ? mChosenArg : 0;
+    const s32 chosen = request == STEP_POCKET ? mChosenArg : 0;
     for (s32 i = 0; i < kSpots; ++i)
         if (uQelMiniGame3Angler* angler = getAngler(i)) angler->onRequest(request, chosen);
     cameraRequest(request, chosen);
@@ -456,13 +473,13 @@ void cQelMiniGame3::onRequest(s32 request) {
 
 void cQelMiniGame3::runRequest(s32 request) {
     switch (request) {
-        case 1:
-        case 14:
-        case 16:
-        case 17:
-        case 18:
-        case 19: resetStep(); break;
-        case 2: {
+        case STEP_GAME_START:
+        case STEP_END_AT_ONCE:
+        case STEP_PLAY_OVER:
+        case STEP_COUNT_WIN:
+        case STEP_SHOW_WIN:
+        case STEP_CLOSE: resetStep(); break;
+        case STEP_BET_TIME: {
             if (!mpUI) {
                 resetStep();
                 break;
@@ -476,17 +493,17 @@ void cQelMiniGame3::runRequest(s32 request) {
             resetStep();
             break;
         }
-        case 4:
-        case 5:
+        case STEP_PLAY_WITH_BET:
+        case STEP_PLAY_WITHOUT_BET:
             if (!anglersIdle()) break;
             setupSpots();
             for (s32 i = 0; i < kSpots; ++i)
                 if (uQelMiniGame3Angler* angler = getAngler(i)) angler->showLevel(mCatch[i].mKind, mCatch[i].mCount);
-            mPlayState = 0;
+            mPlayState = PlayState::SMALL_CATCHES;
             resetStep();
             break;
-        case 8: stepPlay(); break;
-        case 11: stepNextRoll(); break;
+        case STEP_POCKET: stepPlay(); break;
+        case STEP_NEXT_ROUND: stepNextRoll(); break;
         default: break;
     }
 }
@@ -563,7 +580,7 @@ void cQelMiniGame3::cameraRequest(s32 request, s32 chosen) {
 void cQelMiniGame3::enterPlay() {
     setResultAccepted();
     mFintAtPlayStart = mFintTotal;
-    mSettleStep = 1;
+    mSettleStep = SettleStep::BEGIN;
     const s32 r = getResult();
     mDiceCaught = 0;
     for (s32 i = 0; i < kSpots; ++i) mCatchPending[i] = mSpotChosen[i] = mGiantWait[i] = mCatchTaken[i] = 0;
@@ -599,7 +616,7 @@ void cQelMiniGame3::enterPlay() {
         mpPayout->mChosen = mChosen;
     }
     setResultApplied();
-    mPlayState = 0;
+    mPlayState = PlayState::SMALL_CATCHES;
 }
 
 void cQelMiniGame3::stepBite(s32 spot) {
@@ -690,14 +707,43 @@ void cQelMiniGame3::offerCatch(s32 spot, s32 cue) {
     if (cue == 312 || c.mCount > 0) playCue(cue);
 }
 
+void cQelMiniGame3::addToCounter() {
+    if (uQelMiniGame3NoticeFint* total = getTotalCounter()) total->add(mCounterAdd);
+    mShownTotal += mCounterAdd;
+    mCounterAdd = 0;
+}
+
 void cQelMiniGame3::stepPlay() {
-    auto addToCounter = [this] {
-        if (uQelMiniGame3NoticeFint* total = getTotalCounter()) total->add(mCounterAdd);
-        mShownTotal += mCounterAdd;
-        mCounterAdd = 0;
-    };
     switch (mPlayState) {
-        case 0: {
+        case PlayState::SMALL_CATCHES:
+        case PlayState::GIANT_BEGIN:
+        case PlayState::GIANT_CATCHES: stepCatches(); break;
+        case PlayState::WAIT_ZOOM:
+        case PlayState::ODDS:
+        case PlayState::RESULT_SHOW:
+        case PlayState::RESULT_CLOSE:
+        case PlayState::RESULT_WAIT_GONE:
+        case PlayState::WAIT_ODDS:
+        case PlayState::SETTLE:
+        case PlayState::AFTER_SETTLE: stepResult(); break;
+        case PlayState::DRAW_SPOTS:
+        case PlayState::CHANCE_UP:
+        case PlayState::CHANCE_UP_SHOWN:
+        case PlayState::CHANCE_UP_OVER:
+        case PlayState::TO_REACTIONS: stepChanceUp(); break;
+        case PlayState::WAIT_ANGLERS:
+        case PlayState::TURN_BACK:
+        case PlayState::WAIT_TURNED:
+        case PlayState::REACT:
+        case PlayState::WAIT_REACTION:
+        case PlayState::DONE: stepReactions(); break;
+        default: mPlayState = PlayState::DONE; break;
+    }
+}
+
+void cQelMiniGame3::stepCatches() {
+    switch (mPlayState) {
+        case PlayState::SMALL_CATCHES: {
             bool done = true;
             for (s32 i = 0; i < kSpots; ++i) {
                 const bool giant = categoryOf(mCatch[i].mKind) == CATEGORY_GIANT;
@@ -711,15 +757,15 @@ void cQelMiniGame3::stepPlay() {
             addToCounter();
             for (s32 i = 0; i < kSpots; ++i)
                 if (categoryOf(mCatch[i].mKind) != CATEGORY_GIANT) mGiantWait[i] = 0;
-            mPlayState = 1;
+            mPlayState = PlayState::GIANT_BEGIN;
             break;
         }
-        case 1:
+        case PlayState::GIANT_BEGIN:
             mGiantLanded = -1;
             mGiantBiteTimer = 0.0f;
-            mPlayState = 100;
+            mPlayState = PlayState::GIANT_CATCHES;
             break;
-        case 100: {
+        case PlayState::GIANT_CATCHES: {
             sMain* main = sMain::getInstance();
             mGiantBiteTimer -= main ? main->mDeltaTime : 1.0f;
             bool mayBite = false;
@@ -752,20 +798,26 @@ void cQelMiniGame3::stepPlay() {
                 for (s32 i = 0; i < kSpots; ++i)
                     if (uQelMiniGame3Angler* a = getAngler(i)) a->missReaction();
             addToCounter();
-            mPlayState = 2;
+            mPlayState = PlayState::WAIT_ZOOM;
             break;
         }
-        case 2:
+        default: break;
+    }
+}
+
+void cQelMiniGame3::stepResult() {
+    switch (mPlayState) {
+        case PlayState::WAIT_ZOOM:
             if (uQelMiniGame3Camera* camera = getCamera(); camera && camera->isZooming()) break;
             if (auto* notice = cQelMinigameObject::linked<uQelMiniGame3NoticeGiantFint>(mGiantNotice))
                 notice->request(false);
-            mPlayState = 3;
+            mPlayState = PlayState::ODDS;
             break;
-        case 3:
+        case PlayState::ODDS:
             if (mpUI) mpUI->setOddsTarget(mFintTotal);
-            mPlayState = mFintAtPlayStart < mFintTotal ? 3000 : 3003;
+            mPlayState = mFintAtPlayStart < mFintTotal ? PlayState::RESULT_SHOW : PlayState::WAIT_ODDS;
             break;
-        case 3000: {
+        case PlayState::RESULT_SHOW: {
             const s32 caught = static_cast<s32>(mFintTotal - mFintAtPlayStart);
             if (auto* result = cQelMinigameObject::linked<uQelMiniGame3Notice>(mResultNotice)) {
                 result->mNumber = caught;
@@ -775,35 +827,43 @@ void cQelMiniGame3::stepPlay() {
             rank->setup(cQelMinigameObject::viewMaskOf(mStation, mUnitIndex), mStation, caught);
             place(mRank, rank, 13, mStation, mUnitIndex);
             playCommonCue(91);
-            mPlayState = 3001;
+            mPlayState = PlayState::RESULT_CLOSE;
             break;
         }
-        case 3001: {
+        case PlayState::RESULT_CLOSE: {
             auto* result = cQelMinigameObject::linked<uQelMiniGame3Notice>(mResultNotice);
             if (result && result->hasDisplay() && !result->isShownLong()) break;
             if (result) result->mCloseRequest = 1;
             if (auto* rank = cQelMinigameObject::linked<uQelMiniGame3NoticeFisherRank>(mRank)) rank->requestClose();
-            mPlayState = 3002;
+            mPlayState = PlayState::RESULT_WAIT_GONE;
             break;
         }
-        case 3002: {
+        case PlayState::RESULT_WAIT_GONE: {
             auto* result = cQelMinigameObject::linked<uQelMiniGame3Notice>(mResultNotice);
             auto* rank = cQelMinigameObject::linked<uQelMiniGame3NoticeFisherRank>(mRank);
             if ((result && result->hasDisplay()) || (rank && !rank->isDone())) break;
             cQelMinigameObject::killLink(mRank);
-            mPlayState = 3003;
+            mPlayState = PlayState::WAIT_ODDS;
             break;
         }
-        case 3003:
+        case PlayState::WAIT_ODDS:
             if (mpUI && mpUI->isOddsBusy()) break;
-            mPlayState = 3004;
+            mPlayState = PlayState::SETTLE;
             [[fallthrough]];
-        case 3004:
+        case PlayState::SETTLE:
             if (settle()) break;
-            mPlayState = 300;
+            mPlayState = PlayState::AFTER_SETTLE;
             [[fallthrough]];
-        case 300: mPlayState = mNoSpotChosen ? 310 : 301; break;
-        case 301:
+        case PlayState::AFTER_SETTLE:
+            mPlayState = mNoSpotChosen ? PlayState::TO_REACTIONS : PlayState::DRAW_SPOTS;
+            break;
+        default: break;
+    }
+}
+
+void cQelMiniGame3::stepChanceUp() {
+    switch (mPlayState) {
+        case PlayState::DRAW_SPOTS:
             for (s32 i = 0; i < kSpots; ++i) mPrevKind[i] = mpPayout ? mpPayout->mSpot[i].mKind : 0;
             if (mpPayout) {
                 mpPayout->mFintCount = static_cast<s32>(mFintTotal);
@@ -822,36 +882,42 @@ void cQelMiniGame3::stepPlay() {
                 if (auto* up = cQelMinigameObject::linked<uQelMiniGame3NoticeChanceUp>(mChanceUp[i])) up->start();
                 playCue(332);
             }
-            mPlayState = 302;
+            mPlayState = PlayState::CHANCE_UP;
             break;
-        case 302: {
+        case PlayState::CHANCE_UP: {
             placeChanceUpNotices();
             bool finished = true;
             for (s32 i = 0; i < kSpots; ++i)
                 if (auto* up = cQelMinigameObject::linked<uQelMiniGame3NoticeChanceUp>(mChanceUp[i]))
                     finished = finished && up->isFinished();
-            if (finished) mPlayState = 303;
+            if (finished) mPlayState = PlayState::CHANCE_UP_SHOWN;
             break;
         }
-        case 303: mPlayState = 304; break;
-        case 304: mPlayState = 310; break;
-        case 310: mPlayState = mNoSpotChosen ? 401 : 4; break;
-        case 401: {
+        case PlayState::CHANCE_UP_SHOWN: mPlayState = PlayState::CHANCE_UP_OVER; break;
+        case PlayState::CHANCE_UP_OVER: mPlayState = PlayState::TO_REACTIONS; break;
+        case PlayState::TO_REACTIONS: mPlayState = mNoSpotChosen ? PlayState::WAIT_ANGLERS : PlayState::DONE; break;
+        default: break;
+    }
+}
+
+void cQelMiniGame3::stepReactions() {
+    switch (mPlayState) {
+        case PlayState::WAIT_ANGLERS: {
             bool rested = true;
             for (s32 i = 0; i < kSpots; ++i)
                 if (uQelMiniGame3Angler* a = getAngler(i)) rested = rested && !a->isBusy();
-            if (rested) mPlayState = 402;
+            if (rested) mPlayState = PlayState::TURN_BACK;
             break;
         }
-        case 402:
+        case PlayState::TURN_BACK:
             for (s32 i = 0; i < kSpots; ++i)
                 if (uQelMiniGame3Angler* a = getAngler(i)) a->detachAndTurnBack();
-            mPlayState = 403;
+            mPlayState = PlayState::WAIT_TURNED;
             break;
-        case 403:
-            if (anglersResting()) mPlayState = 404;
+        case PlayState::WAIT_TURNED:
+            if (anglersResting()) mPlayState = PlayState::REACT;
             break;
-        case 404: {
+        case PlayState::REACT: {
             const u32 bet = mpPayout ? mpPayout->mBet : 0;
             const u32 win = mpPayout ? mpPayout->mBaseWin : 0;
             for (s32 i = 0; i < kSpots; ++i) {
@@ -864,26 +930,26 @@ void cQelMiniGame3::stepPlay() {
                 else
                     a->highReaction();
             }
-            mPlayState = 405;
+            mPlayState = PlayState::WAIT_REACTION;
             break;
         }
-        case 405:
-            if (anglersResting()) mPlayState = 4;
+        case PlayState::WAIT_REACTION:
+            if (anglersResting()) mPlayState = PlayState::DONE;
             break;
-        case 4: resetStep(); break;
-        default: mPlayState = 4; break;
+        case PlayState::DONE: resetStep(); break;
+        default: break;
     }
 }
 
 bool cQelMiniGame3::settle() {
     switch (mSettleStep) {
-        case 1: mSettleStep = mNoSpotChosen ? 0 : 2; return true;
-        case 2: {
+        case SettleStep::BEGIN: mSettleStep = mNoSpotChosen ? SettleStep::IDLE : SettleStep::PAY; return true;
+        case SettleStep::PAY: {
             const s32 step = mpUI ? mpUI->getOddsStep() : 5;
             const s32 level = mpPayout ? mpPayout->getTableValue(mFintTotal / static_cast<u32>(step)) : 0;
             const s32 gain = mpUI ? mpUI->payLevel(level) : 0;
             if (gain == 0 && mDiceCaught == 0) {
-                mSettleStep = 0;
+                mSettleStep = SettleStep::IDLE;
                 return true;
             }
             if (mpUI) mpUI->showGetNotice(gain, mDiceCaught, false);
@@ -892,15 +958,15 @@ bool cQelMiniGame3::settle() {
                 mpPayout->mFinalWin = mpPayout->mBaseWin;
                 mpPayout->mDiceAcquired += mDiceCaught;
             }
-            mSettleStep = 3;
+            mSettleStep = SettleStep::SHOWN;
             return true;
         }
-        case 3: mSettleStep = 4; return true;
-        case 4:
+        case SettleStep::SHOWN: mSettleStep = SettleStep::WAIT_NOTICE; return true;
+        case SettleStep::WAIT_NOTICE:
             if (mpUI && mpUI->hasGetNotice()) return true;
             for (cQelMiniGame3FishManager* f : mpFish)
                 if (f) f->clear();
-            mSettleStep = 0;
+            mSettleStep = SettleStep::IDLE;
             return true;
         default: return false;
     }
@@ -909,27 +975,27 @@ bool cQelMiniGame3::settle() {
 // ---- the next roll ----
 
 void cQelMiniGame3::stepNextRoll() {
-    mPlayState = 0;
+    mPlayState = PlayState::SMALL_CATCHES;
     mGiantLanded = -1;
     if (!anglersIdle()) return;
     if (uQelMiniGame3Camera* camera = getCamera(); camera && camera->isZooming()) return;
     if (auto* result = cQelMinigameObject::linked<uQelMiniGame3Notice>(mResultNotice); result && result->hasDisplay())
         return;
     switch (mStep) {
-        case 0:
+        case NextStep::DRAW_SPOTS:
             setupSpots();
             mDiceToHand = mDiceHanded = getDiceStock();
-            mStep = 1;
+            mStep = NextStep::CLOSE_GIANT_CALL;
             return;
-        case 1:
+        case NextStep::CLOSE_GIANT_CALL:
             if (auto* call = cQelMinigameObject::linked<uExtGUIInstantDisp>(mGiantCall)) {
                 if (call->isOpen()) call->close();
                 if (!call->isClosed()) return;
                 cQelMinigameObject::killLink(mGiantCall);
             }
-            mStep = 2;
+            mStep = NextStep::HAND_DICE;
             return;
-        case 2: {
+        case NextStep::HAND_DICE: {
             if (mpUI) mpUI->clearSpotMarks();
             s32 r = static_cast<s32>(gRandom.next() & 3u);
             // At most one die per spot: dice that find no free spot stay in
@@ -946,28 +1012,28 @@ void cQelMiniGame3::stepNextRoll() {
             }
             bool any = false;
             for (s32 d : mDiceAtSpot) any = any || d != 0;
-            mStep = any ? 3 : 5;
+            mStep = any ? NextStep::SHOW_DICE : NextStep::READY;
             return;
         }
-        case 3:
+        case NextStep::SHOW_DICE:
             if (mpUI && !mpUI->isDiceChanceIdle()) return;
             for (s32 i = 0; i < kSpots; ++i) {
                 if (!mDiceAtSpot[i]) continue;
                 if (auto* mark = cQelMinigameObject::linked<uQelMiniGame3NoticeDice>(mDiceNotice[i])) mark->start();
                 playCommonCue(90);
             }
-            mStep = 4;
+            mStep = NextStep::WAIT_DICE;
             return;
-        case 4:
+        case NextStep::WAIT_DICE:
             for (s32 i = 0; i < kSpots; ++i) {
                 auto* mark = cQelMinigameObject::linked<uQelMiniGame3NoticeDice>(mDiceNotice[i]);
                 if (mDiceAtSpot[i] && mark && !mark->isStanding()) return;
             }
-            mStep = 5;
+            mStep = NextStep::READY;
             return;
         default:
             setNextReady();
-            mStep = 0;
+            mStep = NextStep::DRAW_SPOTS;
             resetStep();
             for (s32 i = 0; i < kSpots; ++i) {
                 if (uQelMiniGame3Angler* a = getAngler(i)) a->showLevel(mCatch[i].mKind, mCatch[i].mCount);

@@ -88,11 +88,49 @@ public:
     // The giant or normal background: shown or hidden by draw bit 0x4000.
     void showNormalBackground(bool on);
 
+    // The preparation of the next roll.
+    enum class NextStep : s32 {
+        DRAW_SPOTS = 0,
+        CLOSE_GIANT_CALL = 1,
+        HAND_DICE = 2,
+        SHOW_DICE = 3,
+        WAIT_DICE = 4,
+        READY = 5
+    };
+    // The settlement of a roll's catch.
+    enum class SettleStep : s32 { IDLE = 0, BEGIN = 1, PAY = 2, SHOWN = 3, WAIT_NOTICE = 4 };
+    // A roll: the small catches, then the giants, the result and its
+    // settlement, the spots of the next roll, the anglers' reactions.
+    enum class PlayState : s32 {
+        SMALL_CATCHES = 0,
+        GIANT_BEGIN = 1,
+        GIANT_CATCHES = 100,
+        WAIT_ZOOM = 2,
+        ODDS = 3,
+        DONE = 4,
+        AFTER_SETTLE = 300,
+        DRAW_SPOTS = 301,
+        CHANCE_UP = 302,
+        CHANCE_UP_SHOWN = 303,
+        CHANCE_UP_OVER = 304,
+        TO_REACTIONS = 310,
+        WAIT_ANGLERS = 401,
+        TURN_BACK = 402,
+        WAIT_TURNED = 403,
+        REACT = 404,
+        WAIT_REACTION = 405,
+        RESULT_SHOW = 3000,
+        RESULT_CLOSE = 3001,
+        RESULT_WAIT_GONE = 3002,
+        WAIT_ODDS = 3003,
+        SETTLE = 3004,
+    };
+
     u32 mFintTotal = 0;
     u32 mFintAtPlayStart = 0;
-    s32 mStep = 0;
-    s32 mSettleStep = 0;
-    s32 mPlayState = 3;
+    NextStep mStep = NextStep::DRAW_SPOTS;
+    SettleStep mSettleStep = SettleStep::IDLE;
+    PlayState mPlayState = PlayState::ODDS;
     u32 mCounterAdd = 0;
     u32 mShownTotal = 0;  // the total counter
     s32 mDiceCaught = 0;
@@ -127,6 +165,11 @@ private:
     void runRequest(s32 request);
     void enterPlay();
     void stepPlay();
+    void addToCounter();
+    void stepCatches();
+    void stepResult();
+    void stepChanceUp();
+    void stepReactions();
     // True while the settlement has work.
     bool settle();
     void stepNextRoll();

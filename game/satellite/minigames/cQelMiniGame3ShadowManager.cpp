@@ -4,6 +4,7 @@
 #include "engine/model/rMotionList.h"
 #include "engine/scene/sUnit.h"
 #include "game/satellite/minigames/uQelMiniGame3Shadow.h"
+#include "game/satellite/records/cQelPayoutMinigame3.h"
 
 VX_DTI_DEFINE(cQelMiniGame3ShadowManager, cQelMinigameObject, 0);
 
@@ -52,21 +53,25 @@ void cQelMiniGame3ShadowManager::setKind(s32 kind, s32 count, s32 bigCount, s32 
     mHidden = 0;
     mKind = kind;
     switch (kind) {
-        case 3:
-        case 4:
-        case 5: {
-            const s32 n = kind - 2;
+        case cQelPayoutMinigame3::KIND_FINTS_1:
+        case cQelPayoutMinigame3::KIND_FINTS_2:
+        case cQelPayoutMinigame3::KIND_FINTS_3: {
+            // One to three Fints: one wanders, more circle (their state by
+            // their count).
+            const s32 n = kind - cQelPayoutMinigame3::KIND_FINTS_0;
             for (s32 j = 0; j < n; ++j)
                 add(j, new uQelMiniGame3ShadowFint(), n - 1, static_cast<f32>(j) * 360.0f / static_cast<f32>(n));
             break;
         }
-        case 6: {
+        case cQelPayoutMinigame3::KIND_BIG: {
             auto* item = new uQelMiniGame3ShadowFint();
             item->mItem = 1;
-            add(0, item, 3, 0.0f);
+            add(0, item, uQelMiniGame3ShadowFish::STATE_ITEM, 0.0f);
             break;
         }
-        case 7: add(0, new uQelMiniGame3ShadowBigFint(), 4, 0.0f); break;
+        case cQelPayoutMinigame3::KIND_GIANT:
+            add(0, new uQelMiniGame3ShadowBigFint(), uQelMiniGame3ShadowFish::STATE_GIANT_WAIT, 0.0f);
+            break;
         default: break;
     }
 }
@@ -98,7 +103,7 @@ void cQelMiniGame3ShadowManager::setVisible(bool on) {
 
 void cQelMiniGame3ShadowManager::bite() {
     for (s32 i = 0; i < kShadows; ++i)
-        if (uQelMiniGame3ShadowFish* s = getShadow(i)) s->mState = 6;
+        if (uQelMiniGame3ShadowFish* s = getShadow(i)) s->mState = uQelMiniGame3ShadowFish::STATE_DIVE;
 }
 
 void cQelMiniGame3ShadowManager::passGiant() {

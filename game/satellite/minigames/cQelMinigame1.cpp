@@ -138,32 +138,32 @@ void cQelMinigame1::update() {
 void cQelMinigame1::enterRequest(s32 request) {
     uQelMinigame1* scene = getScene();
     switch (request) {
-        case 2:
+        case STEP_BET_TIME:
             if (mpUI) mpUI->openBetTime(false);
             break;
-        case 4: {
+        case STEP_PLAY_WITH_BET: {
             const cQelDataSatellite* seat = getSeat();
             const u32 stock = seat ? seat->getStockRowA(static_cast<u32>(mUnitIndex)) : 0u;
             if (scene) scene->startPlay(stock);
             break;
         }
-        case 5:
+        case STEP_PLAY_WITHOUT_BET:
             if (mpSound) mpSound->setWithBet(false);
             if (scene) scene->startPlay(0);
             if (mpPayout) mpPayout->end();
             break;
-        case 8:
+        case STEP_POCKET:
             setResultAccepted();
             if (scene) scene->applyDiceResult(mResult);
             setResultApplied();
             break;
-        case 11:
+        case STEP_NEXT_ROUND:
             if (scene) scene->prepareNextRoll();
             break;
-        case 16:
+        case STEP_PLAY_OVER:
             if (scene) scene->settleGame();
             break;
-        case 20:
+        case STEP_LATE:
             if (uQelMinigame1Notice* notice = getNotice()) notice->openMain(0);
             if (mpPayout) mpPayout->end();
             break;
@@ -174,13 +174,13 @@ void cQelMinigame1::enterRequest(s32 request) {
 void cQelMinigame1::runRequest(s32 request) {
     uQelMinigame1* scene = getScene();
     switch (request) {
-        case 1:
-        case 14:
-        case 16:
-        case 17:
-        case 18:
-        case 19: resetStep(); break;
-        case 2: {
+        case STEP_GAME_START:
+        case STEP_END_AT_ONCE:
+        case STEP_PLAY_OVER:
+        case STEP_COUNT_WIN:
+        case STEP_SHOW_WIN:
+        case STEP_CLOSE: resetStep(); break;
+        case STEP_BET_TIME: {
             if (!mpUI) break;
             if (const cQelDataSatellite* seat = getSeat())
                 mpUI->setBetCount(seat->getStockRowA(static_cast<u32>(mUnitIndex)));
@@ -189,14 +189,14 @@ void cQelMinigame1::runRequest(s32 request) {
             if (mpUI->isBetTimeDone()) resetStep();
             break;
         }
-        case 4:
-        case 5:
+        case STEP_PLAY_WITH_BET:
+        case STEP_PLAY_WITHOUT_BET:
             if (!scene || scene->isSettled()) resetStep();
             break;
-        case 8:
+        case STEP_POCKET:
             if (!scene || scene->isTurnOver()) resetStep();
             break;
-        case 11:
+        case STEP_NEXT_ROUND:
             if (scene && !(scene->isSettled() && scene->hasNoFreeBallPending())) break;
             if (scene) scene->markRollReady();
             setNextReady();

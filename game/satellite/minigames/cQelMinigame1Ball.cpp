@@ -108,8 +108,8 @@ void cQelMinigame1Ball::update(f32) {
     }
     switch (mState) {
         case ST_REST:
-        case 7:
-        case 10: mSpeed = 1.0f; break;
+        case ST_RESTING:
+        case ST_STOPPED: mSpeed = 1.0f; break;
         case ST_FALL:
             mSpeed += 1.5f;
             mY += 2.0f * mSpeed;

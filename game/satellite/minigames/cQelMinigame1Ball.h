@@ -30,8 +30,11 @@ public:
         ST_SHOWN = 4,
         ST_SHOWN_END = 5,
         ST_FINISHED = 6,
+        // Two more resting states, moved as ST_REST.
+        ST_RESTING = 7,
         ST_MOVE_SHORT = 8,
         ST_ARRIVED = 9,
+        ST_STOPPED = 10,
         ST_VANISH = 11,
         ST_MOVE_LONG = 12,
         ST_IN_FIELD = 13,

@@ -1,3 +1,14 @@
+// The field of minigame 1, in sections:
+//
+//   Set-up and what the field asks of others
+//   Frame
+//   Turn
+//   Refill
+//   Prizes
+//   Settlement
+//   Challenge
+//   Sparkles
+
 #include "game/satellite/minigames/cQelMinigame1Field.h"
 
 #include <algorithm>
@@ -24,14 +35,8 @@ constexpr u32 DIR_RIGHT = 1, DIR_DOWN = 2, DIR_LEFT = 4, DIR_UP = 8;
 
 // Colour variants of the ball sprites and effects.
 s32 variantOfKind(s32 kind) {
-    switch (kind) {
-        case 0: return 2;
-        case 1: return 1;
-        case 2: return 4;
-        case 3: return 3;
-        case 4: return 5;
-        default: return 0;
-    }
+    static constexpr s32 kVariant[5] = {2, 1, 4, 3, 5};
+    return kind >= 0 && kind <= 4 ? kVariant[kind] : 0;
 }
 
 s32 variantOfMark(s32 mark) {
@@ -113,6 +118,8 @@ cQelMinigame1Field::~cQelMinigame1Field() {
         l = nullptr;
     }
 }
+
+// ---- set-up and what the field asks of others ----
 
 void cQelMinigame1Field::setLayout(Layout which, rGUI* layout) {
     if (which < 0 || which >= L_COUNT || mpLayouts[which] == layout) return;
@@ -260,8 +267,8 @@ void cQelMinigame1Field::update(f32 dt) {
     stepSparkles(dt);
     stepChallenge(dt);
     mIdleFrames = mActive ? 0 : mIdleFrames + 1;
-    if (mIdleFrames > 10 && mChainShown != 0 && mPickupState == 0 && isColourDisplayClosed() && mBlocksPending == 0 &&
-        incomingAllFree() && notice())
+    if (mIdleFrames > 10 && mChainShown != 0 && mPickupState == PICKUP_NONE && isColourDisplayClosed() &&
+        mBlocksPending == 0 && incomingAllFree() && notice())
         notice()->closeNumber();
     for (UnitLink& l : mVanishEffects) {
         cUnit* u = l.get();
@@ -379,7 +386,7 @@ void cQelMinigame1Field::matching() {
 
 void cQelMinigame1Field::collectBottomRow() {
     const bool waiting = mCollectedCount != 0 && mCollectedCount != mMystroPending;
-    if (!waiting && mPickupState == 0 && isColourDisplayClosed() && mBlocksPending == 0) {
+    if (!waiting && mPickupState == PICKUP_NONE && isColourDisplayClosed() && mBlocksPending == 0) {
         bool taken = false, dice = false, mystro = false;
         for (s32 c = 0; c < kColumns; ++c) {
             Ball* b = mGrid[index(c, kBottomRow)];
@@ -428,7 +435,8 @@ void cQelMinigame1Field::collectBottomRow() {
 
 void cQelMinigame1Field::releaseCollecting() {
     if (!mCollecting) return;
-    const bool free = mCollectedCount == 0 && mPickupState == 0 && isColourDisplayClosed() && mBlocksPending == 0;
+    const bool free =
+        mCollectedCount == 0 && mPickupState == PICKUP_NONE && isColourDisplayClosed() && mBlocksPending == 0;
     if (free || mCollectedCount == mMystroPending) {
         mBlockAtBottom = 0;
         mCollecting = 0;
@@ -539,7 +547,9 @@ void cQelMinigame1Field::applyDiceResult(s32 face) {
     mTurnPhase = 3;
     mLastFace = face;
     const s32 mark = markOfFace(face);
-    mChain = mChainShown = mOddsWin = mItemWin = mBonusState = mSettleState = 0;
+    mChain = mChainShown = mOddsWin = mItemWin = 0;
+    mBonusState = BONUS_CHECK;
+    mSettleState = SETTLE_WAIT_FIELD;
     mTurnDone = 0;
     bool hit = false;
     for (s32 r = kFirstVisibleRow; r <= kBottomRow; ++r)
@@ -559,8 +569,8 @@ void cQelMinigame1Field::applyDiceResult(s32 face) {
             if (b) b->releaseGlow();
         if (mark == Ball::kMarkAll) mChain = 3;
     }
-    if (mChallengeActive && mChallengeState == 6) {
-        mChallengeState = hit ? 7 : 10;
+    if (mChallengeActive && mChallengeState == CHALLENGE_PLAY) {
+        mChallengeState = hit ? CHALLENGE_CLEARED : CHALLENGE_MISSED;
         return;
     }
     if (!hit) {
@@ -595,7 +605,7 @@ void cQelMinigame1Field::countBalls() {
 void cQelMinigame1Field::prepareNextRoll() {
     mTurnPhase = 1;
     countBalls();
-    if (mChallengeState == 0) {
+    if (mChallengeState == CHALLENGE_NONE) {
         bool gap = false;
         for (s32 c = 0; c < kColumns; ++c)
             if (!mGrid[index(c, kFirstVisibleRow)]) gap = true;
@@ -610,7 +620,9 @@ void cQelMinigame1Field::prepareNextRoll() {
 }
 
 bool cQelMinigame1Field::isSettled(bool act) {
-    if ((mSettleState != 0 && mSettleState != 5) || (mChallengeState != 0 && mChallengeState != 6)) return false;
+    if ((mSettleState != SETTLE_WAIT_FIELD && mSettleState != SETTLE_DONE) ||
+        (mChallengeState != CHALLENGE_NONE && mChallengeState != CHALLENGE_PLAY))
+        return false;
     for (const Ball* b : mGrid)
         if (b && (b->mState == Ball::ST_FALL || b->mMatched || b->mKind == Ball::KIND_BOMB)) return false;
     if (act) {
@@ -666,8 +678,9 @@ bool cQelMinigame1Field::hasNoFreeBallPending() const {
 }
 
 bool cQelMinigame1Field::isTurnOver() {
-    if (mChallengeActive) return mChallengeState == 6 && isSettled(false);
-    if (mCollectedCount != 0 || mPickupState != 0 || !isColourDisplayClosed() || mBlocksPending != 0) return false;
+    if (mChallengeActive) return mChallengeState == CHALLENGE_PLAY && isSettled(false);
+    if (mCollectedCount != 0 || mPickupState != PICKUP_NONE || !isColourDisplayClosed() || mBlocksPending != 0)
+        return false;
     for (const Ball* b : mIncoming)
         if (b && b->mKind != Ball::KIND_FREE) return false;
     if (!isQuiet() || !isSettled(false) || itemAtBottom() || !mTurnDone) return false;
@@ -1169,7 +1182,7 @@ void cQelMinigame1Field::stepCollected() {
         if (!b) continue;
         b->update(0.0f);
         if (b->isShown()) busy = true;
-        if (!candidate && b->mState == Ball::ST_PARKED && b->mKind == wanted && mPickupState == 0 &&
+        if (!candidate && b->mState == Ball::ST_PARKED && b->mKind == wanted && mPickupState == PICKUP_NONE &&
             isColourDisplayClosed() && (wanted != Ball::KIND_MYSTRO || mMystroReady))
             candidate = b;
         if (b->mState == Ball::ST_FINISHED) {
@@ -1204,38 +1217,38 @@ void cQelMinigame1Field::stepCollected() {
         mPickupModel = 0;
     }
     mpPickupItem = candidate;
-    mPickupState = 1;
+    mPickupState = PICKUP_BEGIN;
 }
 
 void cQelMinigame1Field::stepPickup() {
     switch (mPickupState) {
-        case 1:
+        case PICKUP_BEGIN:
             mPickupFrame = 0;
-            mPickupState = 2;
+            mPickupState = PICKUP_WAIT_MOTION;
             break;
-        case 2:
+        case PICKUP_WAIT_MOTION:
             if (++mPickupFrame < 7) break;
             playCue(122);
-            requestMotion(2, 0);
-            mPickupState = 3;
+            requestMotion(uQelMinigame1::REQUEST_JUMP, 0);
+            mPickupState = PICKUP_TAKE;
             break;
-        case 3:
+        case PICKUP_TAKE:
             if (++mPickupFrame < 20) break;
             if (mpPickupItem) mpPickupItem->mState = Ball::ST_FINISHED;
             mpPickupItem = nullptr;
             playCue(mPickupModel == 0 ? 110 : 117);
             applyPrize();
-            mPickupState = 4;
+            mPickupState = PICKUP_RISE;
             break;
-        case 4:
-            if (++mPickupFrame >= 23) mPickupState = 5;
+        case PICKUP_RISE:
+            if (++mPickupFrame >= 23) mPickupState = PICKUP_HOLD;
             break;
-        case 5:
-            if (++mPickupFrame >= 26) mPickupState = 6;
+        case PICKUP_HOLD:
+            if (++mPickupFrame >= 26) mPickupState = PICKUP_FADE;
             break;
-        case 6:
+        case PICKUP_FADE:
             if (++mPickupFrame - 7 >= 40) {
-                mPickupState = 0;
+                mPickupState = PICKUP_NONE;
                 mPickupFrame = 0;
             }
             break;
@@ -1245,7 +1258,7 @@ void cQelMinigame1Field::stepPickup() {
 
 void cQelMinigame1Field::applyPrize() {
     switch (mPrizeKind) {
-        case 0:
+        case cQelPayoutMinigame1::PRIZE_MEDALS:
             if (mpSound && mpSound->isWithoutBet()) break;
             if (mpPayout) ++mpPayout->mMedalPrizes;
             if (uQelMinigame1Notice* n = notice()) n->showPrizeCount(static_cast<u32>(mPrizeAmount));
@@ -1299,30 +1312,30 @@ bool cQelMinigame1Field::settle(s32 win, bool special) {
 void cQelMinigame1Field::stepBonus() {
     const bool numberOpen = !notice() || notice()->isNumberOpen();
     switch (mBonusState) {
-        case 0: {
-            if (!numberOpen || !incomingAllFree() || mPickupState != 0 || !isColourDisplayClosed() ||
+        case BONUS_CHECK: {
+            if (!numberOpen || !incomingAllFree() || mPickupState != PICKUP_NONE || !isColourDisplayClosed() ||
                 mBlocksPending != 0)
                 break;
             bool empty = true;
             for (s32 i = index(0, kFirstVisibleRow); i < kCells; ++i) empty = empty && !mGrid[i];
-            mBonusState = empty && !mChallengeActive ? 1 : 4;
+            mBonusState = empty && !mChallengeActive ? BONUS_ALL_CLEAR : BONUS_DONE;
             break;
         }
-        case 1:
-            requestMotion(7, 0);
+        case BONUS_ALL_CLEAR:
+            requestMotion(uQelMinigame1::REQUEST_ALL_CLEAR_SCENE, 0);
             if (uQelMinigame1Notice* n = notice()) n->showAllClear();
-            mBonusState = 2;
+            mBonusState = BONUS_WAIT_SCENE;
             break;
-        case 2:
+        case BONUS_WAIT_SCENE:
             if (!isSceneShowing()) break;
             continueScene();
-            mBonusState = 3;
+            mBonusState = BONUS_WAIT_SCENE_END;
             break;
-        case 3:
+        case BONUS_WAIT_SCENE_END:
             if (!isSceneFinished() || !isNoticeDisplayClosed()) break;
             mOddsWin = mpUI ? static_cast<s32>(mpUI->getPayoutCounterValue()) : 0;
             if (mpPayout) ++mpPayout->mAllClears;
-            mBonusState = 4;
+            mBonusState = BONUS_DONE;
             break;
         default: break;
     }
@@ -1330,51 +1343,51 @@ void cQelMinigame1Field::stepBonus() {
 
 void cQelMinigame1Field::stepSettlement(f32 dt) {
     switch (mSettleState) {
-        case 0: {
+        case SETTLE_WAIT_FIELD: {
             const bool numberOpen = notice() ? notice()->isNumberOpen() : mChainShown != 0;
-            if (!numberOpen || !incomingAllFree() || mPickupState != 0 || !isColourDisplayClosed() ||
-                mBlocksPending != 0 || mBonusState != 4 || itemAtBottom())
+            if (!numberOpen || !incomingAllFree() || mPickupState != PICKUP_NONE || !isColourDisplayClosed() ||
+                mBlocksPending != 0 || mBonusState != BONUS_DONE || itemAtBottom())
                 break;
             if (uQelMinigame1Notice* n = notice()) n->killNumber();
-            mSettleState = 1;
+            mSettleState = SETTLE_SHOW_CHAIN;
             break;
         }
-        case 1:
+        case SETTLE_SHOW_CHAIN:
             if (!incomingAllFree()) break;
             if (mpUI) {
                 mpUI->setOddsTarget(static_cast<u32>(mChainTotal));
                 mpUI->showTotalChain(mChainTotal);
             }
-            mSettleState = 2;
+            mSettleState = SETTLE_PAY;
             break;
-        case 2: {
+        case SETTLE_PAY: {
             if (mpUI && mpUI->isOddsBusy()) break;
             const s32 w = mpUI ? mpUI->getCurrentOdds() : 0;
             if (w > mOddsSeen) {
-                requestMotion(3, 9);
+                requestMotion(uQelMinigame1::REQUEST_NOD, uQelMinigame1::REQUEST_POSE);
                 mOddsWin += w - mOddsSeen;
             }
             mOddsSeen = w;
             mSettleTimer = 0.0f;
             if (settle(mOddsWin + mItemWin, false)) mSettleTimer = 10.0f;
-            mSettleState = 3;
+            mSettleState = SETTLE_WAIT_NOTICE;
             break;
         }
-        case 3:
+        case SETTLE_WAIT_NOTICE:
             mSettleTimer += dt;
             if (mpUI && mpUI->hasGetNotice()) break;
-            mSettleState = 4;
+            mSettleState = SETTLE_AFTER_CHALLENGE;
             mTurnDone = 1;
-            requestMotion(0, 0);
+            requestMotion(uQelMinigame1::REQUEST_STAND, 0);
             break;
-        case 4:
+        case SETTLE_AFTER_CHALLENGE:
             if (mChallengeWon) {
                 mSettleTimer += dt;
                 if (mSettleTimer < 75.0f) break;
                 mChallengeWon = 0;
-                mChallengeState = 1;
+                mChallengeState = CHALLENGE_BEGIN;
             }
-            mSettleState = 5;
+            mSettleState = SETTLE_DONE;
             mTurnDone = 1;
             break;
         default: break;
@@ -1459,54 +1472,54 @@ void cQelMinigame1Field::restoreField() {
 
 void cQelMinigame1Field::stepChallenge(f32 dt) {
     switch (mChallengeState) {
-        case 1:
+        case CHALLENGE_BEGIN:
             mChallengeActive = 1;
             mFade = 255.0f;
             if (mpUI) mpUI->playFlameEffect2();
             for (s32 i = index(0, 7); i < kCells; ++i)
                 if (mGrid[i]) mGrid[i]->setDisplayVisible(false);
             wipe(true);
-            mChallengeState = 2;
+            mChallengeState = CHALLENGE_FADE;
             break;
-        case 2:
+        case CHALLENGE_FADE:
             mFading = 1;
             mFade -= 10.0f * dt;
             if (mFade > 0.0f) break;
             mFade = 0.0f;
-            mChallengeState = 3;
+            mChallengeState = CHALLENGE_BUILD;
             break;
-        case 3:
+        case CHALLENGE_BUILD:
             if (!isWipeInEnd()) break;
             buildChallengeField(true);
             if (uQelMinigame1Notice* n = notice()) n->showChallengeSign(mChallengeFace);
             mCollecting = 0;
             wipe(false);
             mFading = 0;
-            mChallengeState = 4;
+            mChallengeState = CHALLENGE_OVERLAY;
             break;
-        case 4:
+        case CHALLENGE_OVERLAY:
             mOverlay = 1;
             playCue(125);
-            mChallengeState = 5;
+            mChallengeState = CHALLENGE_SIGN;
             break;
-        case 5:
+        case CHALLENGE_SIGN:
             if (uQelMinigame1Notice* n = notice()) n->showChallenge(0);
-            mChallengeState = 6;
+            mChallengeState = CHALLENGE_PLAY;
             break;
-        case 6:
+        case CHALLENGE_PLAY:
             if (mWipe.get() && isWipeOutEnd()) killWipe();
             break;
-        case 7: {
+        case CHALLENGE_CLEARED: {
             bool empty = true;
             for (s32 i = index(0, kFirstVisibleRow); i < kCells; ++i) empty = empty && !mGrid[i];
             if (!empty || mCollectedCount != 0) break;
-            requestMotion(6, 0);
+            requestMotion(uQelMinigame1::REQUEST_CHALLENGE_SCENE, 0);
             mOverlay = 0;
             if (uQelMinigame1Notice* n = notice()) n->showChallenge(1);
-            mChallengeState = 8;
+            mChallengeState = CHALLENGE_WON;
             break;
         }
-        case 8: {
+        case CHALLENGE_WON: {
             if (!isSceneShowing() || !isNoticeDisplayClosed()) break;
             if (mpUI) mpUI->setOddsTarget(static_cast<u32>(mChainTotal));
             const s32 win = mpUI ? static_cast<s32>(mpUI->getPayoutCounterValue()) : 0;
@@ -1514,35 +1527,35 @@ void cQelMinigame1Field::stepChallenge(f32 dt) {
             if (mpPayout) ++mpPayout->mChallengesWon;
             mOddsWin = win;
             continueScene();
-            mChallengeState = 16;
+            mChallengeState = CHALLENGE_WAIT_NOTICE;
             break;
         }
-        case 10:
+        case CHALLENGE_MISSED:
             if (mpUI) mpUI->setOddsTarget(static_cast<u32>(mChainTotal));
-            mChallengeState = 6;
+            mChallengeState = CHALLENGE_PLAY;
             break;
-        case 16:
+        case CHALLENGE_WAIT_NOTICE:
             if (mpUI && mpUI->hasGetNotice()) break;
-            mSettleState = 5;
+            mSettleState = SETTLE_DONE;
             mTurnDone = 1;
             wipe(true);
-            mChallengeState = 17;
+            mChallengeState = CHALLENGE_RESTORE;
             break;
-        case 17:
+        case CHALLENGE_RESTORE:
             if (!isWipeInEnd()) break;
             if (mpUI) mpUI->stopFlameEffect2();
-            requestMotion(8, 0);
+            requestMotion(uQelMinigame1::REQUEST_RETURN, 0);
             if (uQelMinigame1Notice* n = notice()) n->closeChallengeSign();
             restoreField();
             mChallengeActive = 0;
             mOverlay = 0;
             wipe(false);
-            mChallengeState = 18;
+            mChallengeState = CHALLENGE_END;
             break;
-        case 18:
+        case CHALLENGE_END:
             if (!isWipeOutEnd()) break;
             killWipe();
-            mChallengeState = 0;
+            mChallengeState = CHALLENGE_NONE;
             isSettled(true);
             if (uQelMinigame1Notice* n = notice()) n->showChallenge(2);
             playCue(156);

@@ -124,7 +124,24 @@ public:
     s32 mIncomingCount = 0;
     f32 mMarkFade = 255.0f;
     u8 mChallengeActive = 0;
-    s32 mChallengeState = 0;
+    // The challenge: the field swapped behind a wipe, played, then won
+    // or missed, and the saved field restored.
+    enum eChallengeState : s32 {
+        CHALLENGE_NONE = 0,
+        CHALLENGE_BEGIN = 1,
+        CHALLENGE_FADE = 2,
+        CHALLENGE_BUILD = 3,
+        CHALLENGE_OVERLAY = 4,
+        CHALLENGE_SIGN = 5,
+        CHALLENGE_PLAY = 6,
+        CHALLENGE_CLEARED = 7,
+        CHALLENGE_WON = 8,
+        CHALLENGE_MISSED = 10,
+        CHALLENGE_WAIT_NOTICE = 16,
+        CHALLENGE_RESTORE = 17,
+        CHALLENGE_END = 18,
+    };
+    s32 mChallengeState = CHALLENGE_NONE;
     u8 mMystroReady = 0;
     u8 mTurnDone = 0;
     u8 mBlockAtBottom = 0;
@@ -138,15 +155,42 @@ public:
     s32 mDiceItemCount = 0;
     s32 mRemoveKinds[3];
     s32 mRemoveKindCount = 0;
-    s32 mBonusState = 0;
-    s32 mSettleState = 0;
+    // The all-clear bonus of a turn.
+    enum eBonusState : s32 {
+        BONUS_CHECK = 0,
+        BONUS_ALL_CLEAR = 1,
+        BONUS_WAIT_SCENE = 2,
+        BONUS_WAIT_SCENE_END = 3,
+        BONUS_DONE = 4,
+    };
+    // The settlement of a turn.
+    enum eSettleState : s32 {
+        SETTLE_WAIT_FIELD = 0,
+        SETTLE_SHOW_CHAIN = 1,
+        SETTLE_PAY = 2,
+        SETTLE_WAIT_NOTICE = 3,
+        SETTLE_AFTER_CHALLENGE = 4,
+        SETTLE_DONE = 5,
+    };
+    s32 mBonusState = BONUS_CHECK;
+    s32 mSettleState = SETTLE_WAIT_FIELD;
     s32 mLastFace = -1;
     s32 mTurnPhase = 0;
     f32 mTime = 0.0f;
     s32 mLandFrames = 0;
     u8 mLanded = 0;
     s32 mLandDelay = 2;
-    s32 mPickupState = 0;
+    // An item picked up: the character's motion, the prize, the item's fade.
+    enum ePickupState : s32 {
+        PICKUP_NONE = 0,
+        PICKUP_BEGIN = 1,
+        PICKUP_WAIT_MOTION = 2,
+        PICKUP_TAKE = 3,
+        PICKUP_RISE = 4,
+        PICKUP_HOLD = 5,
+        PICKUP_FADE = 6,
+    };
+    s32 mPickupState = PICKUP_NONE;
     s32 mPickupFrame = 0;
     cQelMinigame1Ball* mpPickupItem = nullptr;
     s32 mPickupModel = 0;

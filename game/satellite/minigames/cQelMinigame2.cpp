@@ -125,22 +125,22 @@ void cQelMinigame2::update() {
 
 void cQelMinigame2::enterRequest(s32 request) {
     switch (request) {
-        case 1:
+        case STEP_GAME_START:
             if (mpPayout) mpPayout->judge();
             break;
-        case 2:
+        case STEP_BET_TIME:
             if (mpUI) mpUI->openBetTime(false);
             break;
-        case 4:
+        case STEP_PLAY_WITH_BET:
             if (mpField) mpField->startRound();
             if (mpUI) mpUI->setShuffleOffer(false);
             break;
-        case 5:
+        case STEP_PLAY_WITHOUT_BET:
             if (mpSound) mpSound->setWithBet(false);
             if (mpField) mpField->startRound();
             if (mpPayout) mpPayout->end();
             break;
-        case 8:
+        case STEP_POCKET:
             setResultAccepted();
             if (mpUI) {
                 mpUI->showFirstNavi(false);
@@ -153,13 +153,13 @@ void cQelMinigame2::enterRequest(s32 request) {
             if (mpField) mpField->drop(mResult);
             setResultApplied();
             break;
-        case 11:
+        case STEP_NEXT_ROUND:
             if (mpField) mpField->prepareNextRoll();
             break;
-        case 16:
+        case STEP_PLAY_OVER:
             if (mpPayout) mpPayout->end();
             break;
-        case 20:
+        case STEP_LATE:
             if (uQelMinigame2Notice* notice = getNotice()) notice->openMain(0);
             if (mpPayout) mpPayout->end();
             break;
@@ -169,13 +169,13 @@ void cQelMinigame2::enterRequest(s32 request) {
 
 void cQelMinigame2::runRequest(s32 request) {
     switch (request) {
-        case 1:
-        case 14:
-        case 16:
-        case 17:
-        case 18:
-        case 19: resetStep(); break;
-        case 2: {
+        case STEP_GAME_START:
+        case STEP_END_AT_ONCE:
+        case STEP_PLAY_OVER:
+        case STEP_COUNT_WIN:
+        case STEP_SHOW_WIN:
+        case STEP_CLOSE: resetStep(); break;
+        case STEP_BET_TIME: {
             if (!mpUI) break;
             if (const cQelDataSatellite* seat = getSeat())
                 mpUI->setBetCount(seat->getStockRowA(static_cast<u32>(mUnitIndex)));
@@ -187,14 +187,14 @@ void cQelMinigame2::runRequest(s32 request) {
             resetStep();
             break;
         }
-        case 4:
-        case 5:
+        case STEP_PLAY_WITH_BET:
+        case STEP_PLAY_WITHOUT_BET:
             if (!mpField || mpField->isCardReady()) resetStep();
             break;
-        case 8:
+        case STEP_POCKET:
             if (!mpField || mpField->isDropDone()) resetStep();
             break;
-        case 11:
+        case STEP_NEXT_ROUND:
             if (mpField && !mpField->isTurnDone()) break;
             setNextReady();
             resetStep();

@@ -197,14 +197,14 @@ void cQelMinigame2Field::startRound() {
     makeCard();
     for (s32 i = 0; i < kCells; ++i)
         if (mScript[i] == mTurn + 1) markNextRoll(i);
-    mState = 14;
+    mState = STATE_CARD;
     mSubState = 0;
 }
 
 void cQelMinigame2Field::drop(s32 result) {
     mDropDone = 0;
     mTurnDone = 0;
-    if (mState == 1) {
+    if (mState == STATE_SHUFFLE) {
         mPendingResult = result;
         return;
     }
@@ -237,15 +237,15 @@ void cQelMinigame2Field::drop(s32 result) {
         }
         playCue(200);
     }
-    mState = 3;
+    mState = STATE_DROPPED;
     mSubState = 0;
 }
 
 void cQelMinigame2Field::prepareNextRoll() {
     if (mNewLines == 0 && !isCardFull())
-        mState = 16;
+        mState = STATE_ROUND_CALL;
     else
-        mState = mChance != 0 ? 13 : 17;
+        mState = mChance != 0 ? STATE_NEW_CARD : STATE_CHANCE_END;
     mSubState = 0;
 }
 
@@ -266,31 +266,31 @@ void cQelMinigame2Field::update() {
         void (cQelMinigame2Field::*run)();
     };
     static constexpr Step kOrder[] = {
-        {3, &cQelMinigame2Field::stepState3},
-        {4, nullptr},
-        {5, &cQelMinigame2Field::stepState5},
-        {7, &cQelMinigame2Field::stepState7},
-        {11, &cQelMinigame2Field::stepState11},
-        {12, &cQelMinigame2Field::stepState12},
-        {13, nullptr},
-        {16, &cQelMinigame2Field::stepState16},
-        {17, &cQelMinigame2Field::stepState17},
-        {14, &cQelMinigame2Field::stepState14},
+        {STATE_DROPPED, &cQelMinigame2Field::stepState3},
+        {STATE_BINGO_COUNT, nullptr},
+        {STATE_PAY, &cQelMinigame2Field::stepState5},
+        {STATE_EVALUATED, &cQelMinigame2Field::stepState7},
+        {STATE_CHANCE_START, &cQelMinigame2Field::stepState11},
+        {STATE_ROLL_END, &cQelMinigame2Field::stepState12},
+        {STATE_NEW_CARD, nullptr},
+        {STATE_ROUND_CALL, &cQelMinigame2Field::stepState16},
+        {STATE_CHANCE_END, &cQelMinigame2Field::stepState17},
+        {STATE_CARD, &cQelMinigame2Field::stepState14},
     };
     for (const Step& step : kOrder) {
         if (mState != step.state) continue;
-        if (step.state == 4) {
+        if (step.state == STATE_BINGO_COUNT) {
             // On to the pay once the bingo count shows (at once without it).
             uQelMinigame2Notice* notice = linked<uQelMinigame2Notice>(mNotice);
             if (notice && notice->getNumber() && !notice->isNumberOpen()) return;
-            mState = 5;
+            mState = STATE_PAY;
             mSubState = 0;
             continue;
         }
-        if (step.state == 13) {
+        if (step.state == STATE_NEW_CARD) {
             mTurn = 0;
             makeCard();
-            mState = 14;
+            mState = STATE_CARD;
             mSubState = 0;
             continue;
         }
@@ -302,27 +302,27 @@ void cQelMinigame2Field::update() {
 void cQelMinigame2Field::stepLineSign() {
     uQelMinigame2Notice* notice = linked<uQelMinigame2Notice>(mNotice);
     switch (mLineSignStep) {
-        case 1:
+        case LINE_SIGN_SPARKLE:
             if (notice) notice->showCounterSparkle();
             mLineSignFrames = 0;
-            mLineSignStep = 2;
+            mLineSignStep = LINE_SIGN_SECOND;
             break;
-        case 2:
+        case LINE_SIGN_SECOND:
             if (++mLineSignFrames < 30) break;
             if (notice) notice->showCounterSparkle2();
             if (mpUI) {
                 mpUI->setLineCount(mLinesToGo != 0 ? mLinesToGo : 1, false);
                 if (mLinesToGo == 0) mpUI->showClearSign(true);
             }
-            mLineSignStep = 3;
+            mLineSignStep = LINE_SIGN_WAIT_SECOND;
             break;
-        case 3:
+        case LINE_SIGN_WAIT_SECOND:
             if (notice && notice->isCounterSparkle2Playing()) break;
             if (notice) {
                 notice->killCounterSparkle();
                 notice->killCounterSparkle2();
             }
-            mLineSignStep = 0;
+            mLineSignStep = LINE_SIGN_NONE;
             break;
         default: break;
     }
@@ -356,29 +356,29 @@ void cQelMinigame2Field::stepState3() {
         mPendingDice += countItemCellsInLines(mCell, lines);
         if (mChance < 1) {
             mLinesToGo = mLinesToGo > mNewLines ? mLinesToGo - mNewLines : 0;
-            if (mLineSignStep == 0) mLineSignStep = 1;
+            if (mLineSignStep == LINE_SIGN_NONE) mLineSignStep = LINE_SIGN_SPARKLE;
         }
-        mState = 4;
+        mState = STATE_BINGO_COUNT;
     } else {
         if (mpUI) mpUI->setOddsTarget(static_cast<u32>(mTotalLines));
-        mState = 7;
+        mState = STATE_EVALUATED;
     }
     mSubState = 0;
 }
 
 void cQelMinigame2Field::stepState5() {
     switch (mSubState) {
-        case 0:
+        case PAY_WAIT_BALL:
             if (!isBallMotionEnd(mLastLineCell)) return;
             mTotalLines += mNewLines;
             if (mpUI) mpUI->setOddsTarget(static_cast<u32>(mTotalLines));
-            mSubState = mChance < 1 ? 1 : 3;
+            mSubState = mChance < 1 ? PAY_WAIT_SIGN : PAY_WIN;
             return;
-        case 1:
-            if (mLineSignStep == 0) mSubState = 2;
+        case PAY_WAIT_SIGN:
+            if (mLineSignStep == LINE_SIGN_NONE) mSubState = PAY_SIGN_DONE;
             return;
-        case 2: mSubState = 3; return;
-        case 3: {
+        case PAY_SIGN_DONE: mSubState = PAY_WIN; return;
+        case PAY_WIN: {
             if (mpUI && mpUI->getOddsPhase() != 0) return;
             if (auto* notice = linked<uQelMinigame2Notice>(mNotice)) notice->closeNumber();
             const s32 win = mpUI ? mpUI->getLineWin(mTotalLines) : 0;
@@ -392,14 +392,14 @@ void cQelMinigame2Field::stepState5() {
             if (mPendingDice != 0) playCommonCue(73);
             mPendingDice = 0;
             clearCard();
-            mSubState = 17;
+            mSubState = PAY_WAIT_NUMBER;
             return;
         }
-        case 17: {
+        case PAY_WAIT_NUMBER: {
             uQelMinigame2Notice* notice = linked<uQelMinigame2Notice>(mNotice);
             if (notice && !notice->isNumberClosed()) return;
             if (notice) notice->killNumber();
-            mState = 7;
+            mState = STATE_EVALUATED;
             mSubState = 0;
             return;
         }
@@ -412,12 +412,12 @@ void cQelMinigame2Field::stepState7() {
     const bool full = isCardFull();
     mSubState = 0;
     if (mNewLines == 0 && !full) {
-        mState = 12;
+        mState = STATE_ROLL_END;
         return;
     }
     if (mpPayout) mpPayout->lineResult(static_cast<u32>(mNewLines), mChance > 0);
     if (mNewLines == 0) clearCard();
-    mState = 12;
+    mState = STATE_ROLL_END;
     if (mNewLines == 0 && mChance <= 0) return;
     if (mChance > 0) {
         --mChance;
@@ -426,21 +426,21 @@ void cQelMinigame2Field::stepState7() {
     } else if (mLinesToGo == 0) {
         mLinesToGo = 5;
         mChance = 3;
-        mState = 11;
+        mState = STATE_CHANCE_START;
     }
 }
 
 void cQelMinigame2Field::stepState11() {
     uQelMinigame2Notice* notice = linked<uQelMinigame2Notice>(mNotice);
     switch (mSubState) {
-        case 0: mSubState = 1; [[fallthrough]];
-        case 1:
+        case CHANCE_BEGIN: mSubState = CHANCE_WAIT_CLEAR; [[fallthrough]];
+        case CHANCE_WAIT_CLEAR:
             if (mClearing) return;
             if (notice) notice->showAllLines();
             mCounter = 0;
-            mSubState = 2;
+            mSubState = CHANCE_SHOW;
             return;
-        case 2:
+        case CHANCE_SHOW:
             if (++mCounter < 17) return;
             if (notice) notice->showChance(3);
             if (mpUI) {
@@ -450,12 +450,12 @@ void cQelMinigame2Field::stepState11() {
             killLink(mBalloon);
             mBalloon = spawnEffect(EFFECT_BALLOON, -1, 1.0f, VxVector4{0.0f, 120.0f, 0.0f, 0.0f});
             setBackground(true);
-            mSubState = 3;
+            mSubState = CHANCE_WAIT_SIGN;
             return;
-        case 3:
+        case CHANCE_WAIT_SIGN:
             // A clear sign that is not there is not waited for.
             if (mpUI && mpUI->hasClearSign() && !mpUI->isClearSignOpen()) return;
-            mSubState = 4;
+            mSubState = CHANCE_DONE;
             [[fallthrough]];
         default:
             if (mpUI) {
@@ -463,18 +463,18 @@ void cQelMinigame2Field::stepState11() {
                 mpUI->setLineCount(mChance, true);
                 mpUI->closeClearSign();
             }
-            mState = 12;
+            mState = STATE_ROLL_END;
             mSubState = 0;
             return;
     }
 }
 
 void cQelMinigame2Field::stepState12() {
-    if (mSubState == 0) {
+    if (mSubState == REFILL_WAIT_CLEAR) {
         if (mClearing) return;
-        mSubState = 1;
+        mSubState = REFILL_PLACE;
     }
-    if (mSubState == 1) {
+    if (mSubState == REFILL_PLACE) {
         if (mNewLines > 0 || isCardFull()) {
             for (s32 i = 0; i < kCells; ++i) resetBall(i);
             placeBalls(mCardOffset);
@@ -483,10 +483,10 @@ void cQelMinigame2Field::stepState12() {
             mChanceGoesOn = 0;
             if (auto* notice = linked<uQelMinigame2Notice>(mNotice)) notice->showChance(mChance);
         }
-        mSubState = 2;
+        mSubState = REFILL_WAIT;
     }
     if (mRefilling) return;
-    mState = 0;
+    mState = STATE_WAIT;
     mSubState = 0;
     mDropDone = 1;
     if (mLastResult == 4) --mTurn;
@@ -494,18 +494,18 @@ void cQelMinigame2Field::stepState12() {
 
 void cQelMinigame2Field::stepState14() {
     switch (mSubState) {
-        case 0:
+        case ITEMS_WAIT:
             if (!mItemsPending) break;
             mItemsPending = 0;
             mAppearFrames = 30;
-            mSubState = 1;
+            mSubState = ITEMS_APPEAR;
             return;
-        case 1:
+        case ITEMS_APPEAR:
             if (--mAppearFrames > 0) return;
             if (mpUI) mpUI->useDice(mItemCount);
-            mSubState = 2;
+            mSubState = ITEMS_PLACE;
             return;
-        case 2:
+        case ITEMS_PLACE:
             if (mpUI && !mpUI->isDiceChanceIdle()) return;
             for (s32 i = 0; i < kCells; ++i) {
                 if (!mItemCell[i]) continue;
@@ -524,14 +524,14 @@ void cQelMinigame2Field::stepState14() {
             mBlinkFrames = 0;
             if (mpPayout) mpPayout->mDicePlaced += mItemCount;
             playCue(228);
-            mSubState = 3;
+            mSubState = ITEMS_WAIT_BLOCKING;
             [[fallthrough]];
-        case 3:
+        case ITEMS_WAIT_BLOCKING:
             if (mBlocking.get()) return;
             break;
         default: break;
     }
-    mState = 16;
+    mState = STATE_ROUND_CALL;
     mSubState = 0;
     mCardReady = 1;
 }
@@ -559,7 +559,7 @@ void cQelMinigame2Field::stepState16() {
         mSubState = 2;
     }
     mTurnDone = 1;
-    mState = 0;
+    mState = STATE_WAIT;
     mSubState = 0;
 }
 
@@ -570,7 +570,7 @@ void cQelMinigame2Field::stepState17() {
         mpUI->showAllLinesSign(false);
         mpUI->setLineCount(mLinesToGo, false);
     }
-    mState = 13;
+    mState = STATE_NEW_CARD;
     mSubState = 0;
     killLink(mBalloon);
     setBackground(false);
@@ -583,9 +583,9 @@ void cQelMinigame2Field::stepState17() {
 // ---- the shuffle ----
 
 bool cQelMinigame2Field::shuffleStep() {
-    if (mState != 1) {
+    if (mState != STATE_SHUFFLE) {
         if (!mpUI || !mpUI->isShufflePressed()) return true;
-        mState = 1;
+        mState = STATE_SHUFFLE;
         mSubState = 0;
         const f32 p = mpPayout ? mpPayout->mAchievementValue : 0.0f;
         const bool hadReach = mHasReach != 0;
@@ -641,7 +641,7 @@ void cQelMinigame2Field::finishShuffle() {
         mMove[i].mY = cellY(i);
     }
     prepareTurn();
-    mState = 0;
+    mState = STATE_WAIT;
     mSubState = 0;
     if (mPendingResult != -1) drop(mPendingResult);
     if (mpUI) mpUI->clearShufflePressed();

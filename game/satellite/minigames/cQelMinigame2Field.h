@@ -150,8 +150,54 @@ public:
     s32 mCell[kCells] = {};
     u32 mReach[kCells] = {};
     s32 mTurn = 0;
-    s32 mState = 0;
+    // The field's states: waiting for a request, shuffling, a dropped roll
+    // (evaluated, the bingo count, the pay, after the evaluation), the
+    // chance start, the end of a roll, a new card and its items, the round
+    // call of the next roll, the end of the chance cards.
+    enum eState : s32 {
+        STATE_WAIT = 0,
+        STATE_SHUFFLE = 1,
+        STATE_DROPPED = 3,
+        STATE_BINGO_COUNT = 4,
+        STATE_PAY = 5,
+        STATE_EVALUATED = 7,
+        STATE_CHANCE_START = 11,
+        STATE_ROLL_END = 12,
+        STATE_NEW_CARD = 13,
+        STATE_CARD = 14,
+        STATE_ROUND_CALL = 16,
+        STATE_CHANCE_END = 17,
+    };
+    s32 mState = STATE_WAIT;
     s32 mSubState = 0;
+    // The sub-states of the pay, the all-lines chance, the refill and the
+    // card items (each state reads mSubState by its own names).
+    enum eSubState : s32 {
+        PAY_WAIT_BALL = 0,
+        PAY_WAIT_SIGN = 1,
+        PAY_SIGN_DONE = 2,
+        PAY_WIN = 3,
+        PAY_WAIT_NUMBER = 17,
+        CHANCE_BEGIN = 0,
+        CHANCE_WAIT_CLEAR = 1,
+        CHANCE_SHOW = 2,
+        CHANCE_WAIT_SIGN = 3,
+        CHANCE_DONE = 4,
+        REFILL_WAIT_CLEAR = 0,
+        REFILL_PLACE = 1,
+        REFILL_WAIT = 2,
+        ITEMS_WAIT = 0,
+        ITEMS_APPEAR = 1,
+        ITEMS_PLACE = 2,
+        ITEMS_WAIT_BLOCKING = 3,
+    };
+    // The line counter's sparkle after lines were made.
+    enum eLineSignStep : s32 {
+        LINE_SIGN_NONE = 0,
+        LINE_SIGN_SPARKLE = 1,
+        LINE_SIGN_SECOND = 2,
+        LINE_SIGN_WAIT_SECOND = 3
+    };
     s32 mCounter = 0;
     s32 mNewLines = 0;
     s32 mTotalLines = 0;
@@ -169,7 +215,7 @@ public:
     s32 mShuffleCount = 0;
     s32 mHome[kCells] = {};
     s32 mLastRotation = 0;
-    s32 mLineSignStep = 0;
+    s32 mLineSignStep = LINE_SIGN_NONE;
     s32 mLineSignFrames = 0;
     s32 mChanceKind = 0;
     s32 mPendingDice = 0;

@@ -171,8 +171,8 @@ void cQelMinigame2Field::applyLooks() {
             if (l.has(p)) ball->setPartDisp(static_cast<u32>(p), true);
         ball->mScale = VxVector4{l.mScale, l.mScale, l.mScale, 0.0f};
         // While shuffling the balls fly their own way.
-        const f32 x = mState == 1 ? mMove[i].mX : cellX(i);
-        const f32 y = mState == 1 ? mMove[i].mY : cellY(i);
+        const f32 x = mState == STATE_SHUFFLE ? mMove[i].mX : cellX(i);
+        const f32 y = mState == STATE_SHUFFLE ? mMove[i].mY : cellY(i);
         ball->mPos = VxVector4{x, y + l.mRise, kBallZ, 0.0f};
     }
 }

@@ -1,3 +1,11 @@
+// Minigame 4, the desert pitfall, in sections:
+//
+//   Creation and what the game asks of others
+//   Requests
+//   A roll: the lines and floors, the refill, the jackpot, the verdict
+//   Medals, dice and the boss's son
+//   Camera
+
 #include "game/satellite/minigames/cQelMinigame4.h"
 
 #include "engine/core/VxRandom.h"
@@ -58,6 +66,8 @@ cQelMinigame4::cQelMinigame4(s32 station, s32 unitIndex) : cQelMinigameBase(stat
     for (VxVector4* v : {&mCameraGoal[0], &mCameraGoal[1], &mCameraStart[0], &mCameraStart[1]})
         *v = {0.0f, 0.0f, 0.0f, 0.0f};
 }
+
+// ---- creation and what the game asks of others ----
 
 cQelGameBaseSatellite* cQelMinigame4::create(s32 station, s32 unitIndex) {
     // Without its payout table no win could be settled, without its screens
@@ -228,12 +238,12 @@ void cQelMinigame4::update() {
     if (qelMinigameSlot::stepCockpit(*this, mpUI, mpPayout)) return;
     const s32 s = getState();
     if (mGameOver && s != 0) {
-        if (s == 8) {
+        if (s == STEP_POCKET) {
             setResultAccepted();
             setResultApplied();
-        } else if (s == 11) {
+        } else if (s == STEP_NEXT_ROUND) {
             setNextReady();
-        } else if (s == 16 && mpPayout) {
+        } else if (s == STEP_PLAY_OVER && mpPayout) {
             mpPayout->end();
         }
         resetStep();
@@ -244,16 +254,16 @@ void cQelMinigame4::update() {
         mLastState = s;
     }
     switch (s) {
-        case 1: resetStep(); break;
-        case 2: stepBetTime(); break;
-        case 4:
-        case 5: stepPlayStart(); break;
-        case 8: playRound(true); break;
-        case 11: stepNextRound(); break;
-        case 16:
-        case 17:
-        case 18:
-        case 19: resetStep(); break;
+        case STEP_GAME_START: resetStep(); break;
+        case STEP_BET_TIME: stepBetTime(); break;
+        case STEP_PLAY_WITH_BET:
+        case STEP_PLAY_WITHOUT_BET: stepPlayStart(); break;
+        case STEP_POCKET: playRound(true); break;
+        case STEP_NEXT_ROUND: stepNextRound(); break;
+        case STEP_PLAY_OVER:
+        case STEP_COUNT_WIN:
+        case STEP_SHOW_WIN:
+        case STEP_CLOSE: resetStep(); break;
         default: break;
     }
     updateCoinDrops();
@@ -261,16 +271,16 @@ void cQelMinigame4::update() {
 }
 
 void cQelMinigame4::enterState(s32 s) {
-    mRoundStep = 0;
+    mRoundStep = RoundStep::ANNOUNCE;
     uQelMinigame4Notice* notice = getNotice();
     switch (s) {
-        case 2:
+        case STEP_BET_TIME:
             if (mpUI) mpUI->openBetTime(true);
             break;
-        case 4:
+        case STEP_PLAY_WITH_BET:
             if (notice) notice->closeMarkersExcept(-1);
             break;
-        case 5: {
+        case STEP_PLAY_WITHOUT_BET: {
             if (mpSound) mpSound->setWithBet(false);
             if (notice) notice->closeMarkersExcept(-1);
             for (s32 t : cQelMinigame4Board::idlePattern(gRandom.next())) {
@@ -281,7 +291,7 @@ void cQelMinigame4::enterState(s32 s) {
             if (mpPayout) mpPayout->end();
             break;
         }
-        case 8: {
+        case STEP_POCKET: {
             setResultAccepted();
             if (mpPayout) {
                 ++mpPayout->mRolls;
@@ -298,10 +308,10 @@ void cQelMinigame4::enterState(s32 s) {
             }
             break;
         }
-        case 16:
+        case STEP_PLAY_OVER:
             if (mpPayout) mpPayout->end();
             break;
-        case 20:
+        case STEP_LATE:
             if (notice) notice->openMain(0);
             if (mpPayout) mpPayout->end();
             break;
@@ -326,19 +336,19 @@ void cQelMinigame4::stepBetTime() {
 
 void cQelMinigame4::stepPlayStart() {
     switch (mIdleStep) {
-        case 0: {
+        case StartStep::DICE_CHANCE: {
             uQelMinigame4DraskJr* jr = getDraskJr();
             if (isDraskJrOnBoard() && jr && !jr->isSettled()) return;
             const s32 dice = mpUI ? mpUI->getDiceTotal() : 0;
             if (dice != 0) {
                 mpUI->useDice(dice);
-                mIdleStep = 3;
+                mIdleStep = StartStep::JUDGE_DICE;
                 return;
             }
-            mIdleStep = 4;
+            mIdleStep = StartStep::DONE;
             return;
         }
-        case 3:
+        case StartStep::JUDGE_DICE:
             if (mpUI && !mpUI->isDiceChanceIdle()) return;
             if (mpPayout) {
                 mpPayout->judge();
@@ -357,7 +367,7 @@ void cQelMinigame4::stepPlayStart() {
             } else if (mForceDraskJr) {
                 spawnDraskJr();
             }
-            mIdleStep = 4;
+            mIdleStep = StartStep::DONE;
             return;
         default: resetStep(); return;
     }
@@ -375,7 +385,7 @@ void cQelMinigame4::stepNextRound() {
         spawnDraskJr();
         return;
     }
-    if (mCameraMode != 0) return;
+    if (mCameraMode != CameraMode::OVERVIEW) return;
     setNextReady();
     resetStep();
 }
@@ -393,7 +403,34 @@ bool cQelMinigame4::playRound(bool endRequest) {
     uQelMinigame4Character* acting = getCharacter(x);
     bool over = false;
     switch (mRoundStep) {
-        case 0:
+        case RoundStep::ANNOUNCE:
+        case RoundStep::PRESS_LINES:
+        case RoundStep::WAIT_JUMP:
+        case RoundStep::WAIT_FLOORS:
+        case RoundStep::CHECK_BOARD:
+        case RoundStep::NEXT_LINES:
+        case RoundStep::WAIT_WALK: over = stepRoll(notice, x, acting); break;
+        case RoundStep::REFILL:
+        case RoundStep::WAIT_UNCOVERED:
+        case RoundStep::REFILLED: over = stepRefill(notice); break;
+        case RoundStep::JACKPOT_ACHIEVEMENT:
+        case RoundStep::JACKPOT_SHOW:
+        case RoundStep::JACKPOT_TELOP:
+        case RoundStep::JACKPOT_WAIT_TELOP:
+        case RoundStep::JACKPOT_OVER: over = stepJackpot(notice); break;
+        case RoundStep::WATCH_WAIT:
+        case RoundStep::VERDICT:
+        case RoundStep::WAIT_VERDICT: over = stepVerdict(); break;
+        default: over = true; break;
+    }
+    if (over && endRequest) resetStep();
+    return over;
+}
+
+bool cQelMinigame4::stepRoll(uQelMinigame4Notice* notice, s32 x, uQelMinigame4Character* acting) {
+    bool over = false;
+    switch (mRoundStep) {
+        case RoundStep::ANNOUNCE:
             if (mPlayMode == cQelMinigame4Board::PLAY_NONE) {
                 if (notice) notice->closeMarkersExcept(-1);
                 for (s32 p = 0; p < 4; ++p)
@@ -402,14 +439,14 @@ bool cQelMinigame4::playRound(bool endRequest) {
             } else if (notice) {
                 notice->closeMarkersExcept(mPlayMode <= 3 ? mPlayMode : -1);
             }
-            mRoundStep = 1;
+            mRoundStep = RoundStep::PRESS_LINES;
             break;
-        case 1: {
+        case RoundStep::PRESS_LINES: {
             if (mPlayMode == cQelMinigame4Board::PLAY_NONE) {
                 for (s32 p = 0; p < 4; ++p)
                     if (uQelMinigame4Character* c = getCharacter(p); c && !c->isMotionEnd()) return false;
                 mWaitTime = 0.0f;
-                mRoundStep = 110;
+                mRoundStep = RoundStep::WATCH_WAIT;
                 break;
             }
             if (acting && !acting->hasLanded()) return false;
@@ -438,15 +475,15 @@ bool cQelMinigame4::playRound(bool endRequest) {
                 }
             }
             playCue(425);
-            mRoundStep = 2;
+            mRoundStep = RoundStep::WAIT_JUMP;
             break;
         }
-        case 2:
+        case RoundStep::WAIT_JUMP:
             if (acting && !acting->isIdle()) return false;
-            mRoundStep = 3;
+            mRoundStep = RoundStep::WAIT_FLOORS;
             dropFloors();
             break;
-        case 3:
+        case RoundStep::WAIT_FLOORS:
             if (!mBoard.updateFallingFloors()) return false;
             if (mPendingAdd != 0) {
                 if (mBoard.countStandingFloors() > 0) dropAddedMedals(mPendingAdd, true);
@@ -464,9 +501,9 @@ bool cQelMinigame4::playRound(bool endRequest) {
                 mRoundDice = 0;
             }
             mStandingFloors = mBoard.countStandingFloors();
-            mRoundStep = 4;
+            mRoundStep = RoundStep::CHECK_BOARD;
             break;
-        case 4:
+        case RoundStep::CHECK_BOARD:
             if (mpUI && mpUI->hasGetNotice()) return false;
             if (mStandingFloors == 0) {
                 if (mpUI) mpUI->closeBalloon();
@@ -475,19 +512,19 @@ bool cQelMinigame4::playRound(bool endRequest) {
                 for (s32 p = 0; p < 4; ++p)
                     if (uQelMinigame4Character* c = getCharacter(p)) c->playCheer();
             }
-            mRoundStep = 5;
+            mRoundStep = RoundStep::NEXT_LINES;
             break;
-        case 5:
+        case RoundStep::NEXT_LINES:
             if (notice && !notice->isBoardClearedGone()) return false;
             if (mDraskJrFell) {
                 for (s32 i = 0; i < 8; ++i)
                     if (uQelMinigameSwitch* sw = getSwitch(i)) sw->setUnlit();
                 if (notice) notice->closeMarkersExcept(-1);
-                mRoundStep = 100;
+                mRoundStep = RoundStep::JACKPOT_ACHIEVEMENT;
             } else if (mStandingFloors == 0) {
                 qelMinigameSlot::startWipe(mWipe, mStation, mUnitIndex);
                 if (notice) notice->closeMarkersExcept(-1);
-                mRoundStep = 7;
+                mRoundStep = RoundStep::REFILL;
             } else {
                 const s32 type =
                     mBoard.getLineSet() == 0 ? uQelMinigame4Character::WALK_LEAVE : uQelMinigame4Character::WALK_RETURN;
@@ -500,15 +537,23 @@ bool cQelMinigame4::playRound(bool endRequest) {
                     if (uQelMinigameSwitch* sw = getSwitch(mBoard.getSwitchIndex(i))) sw->setLit();
                 mBoard.setLineSet(mBoard.getLineSet() ^ 1);
                 if (notice) notice->closeMarkersExcept(-1);
-                mRoundStep = 6;
+                mRoundStep = RoundStep::WAIT_WALK;
             }
             break;
-        case 6:
+        case RoundStep::WAIT_WALK:
             if (acting && acting->isWalking()) return false;
             finishRoundLines();
             over = true;
             break;
-        case 7: {
+        default: break;
+    }
+    return over;
+}
+
+bool cQelMinigame4::stepRefill(uQelMinigame4Notice* notice) {
+    bool over = false;
+    switch (mRoundStep) {
+        case RoundStep::REFILL: {
             if (!qelMinigameSlot::isWipeCovered(mWipe)) return false;
             auto* wipe = cQelMinigameObject::linked<uQelWipeSatellite>(mWipe);
             mBoard.reset();
@@ -528,27 +573,35 @@ bool cQelMinigame4::playRound(bool endRequest) {
                     mDraskJrPending = 1;
                 }
             }
-            mRoundStep = 8;
+            mRoundStep = RoundStep::WAIT_UNCOVERED;
             break;
         }
-        case 8: {
+        case RoundStep::WAIT_UNCOVERED: {
             if (!qelMinigameSlot::isWipeUncovered(mWipe)) return false;
             cQelMinigameObject::killLink(mWipe);
-            mRoundStep = 9;
+            mRoundStep = RoundStep::REFILLED;
             break;
         }
-        case 9: over = true; break;
-        case 100: {
+        case RoundStep::REFILLED: over = true; break;
+        default: break;
+    }
+    return over;
+}
+
+bool cQelMinigame4::stepJackpot(uQelMinigame4Notice* notice) {
+    bool over = false;
+    switch (mRoundStep) {
+        case RoundStep::JACKPOT_ACHIEVEMENT: {
             const u32 view = cQelMinigameObject::viewMaskOf(mStation, mUnitIndex);
             const u64 group = cQelMinigameObject::groupMaskOf(mStation, mUnitIndex);
             openOptional(mAchievement, "st\\mini\\cmn\\gui\\achieve_03", 1000, 30, view, group);
             if (mBoard.countStandingFloors() > 0)
                 for (s32 p = 0; p < 4; ++p)
                     if (uQelMinigame4Character* c = getCharacter(p)) c->playCheer();
-            mRoundStep = 101;
+            mRoundStep = RoundStep::JACKPOT_SHOW;
             break;
         }
-        case 101: {
+        case RoundStep::JACKPOT_SHOW: {
             if (auto* d = cQelMinigameObject::linked<uExtGUIInstantDisp>(mAchievement)) {
                 if (d->isOpen() && d->isShownAnimationEnd()) d->close();
                 if (!d->isClosed()) return false;
@@ -556,20 +609,20 @@ bool cQelMinigame4::playRound(bool endRequest) {
             cQelMinigameObject::killLink(mAchievement);
             if (notice) notice->showJackpot(kJackpotAward, true);
             playCommon(95);
-            mRoundStep = 102;
+            mRoundStep = RoundStep::JACKPOT_TELOP;
             break;
         }
-        case 102: {
+        case RoundStep::JACKPOT_TELOP: {
             if (notice && !notice->isJackpotOpen() && !notice->isJackpotGone()) return false;
             const u32 view = cQelMinigameObject::viewMaskOf(mStation, mUnitIndex);
             const u64 group = cQelMinigameObject::groupMaskOf(mStation, mUnitIndex);
             if (openOptional(mTelop, "st\\cmn\\gui\\telop_mini", 2000, 20, view, group))
                 if (auto* d = cQelMinigameObject::linked<uExtGUIInstantDisp>(mTelop))
                     d->setSubItemSequence("setmlt", 10020);
-            mRoundStep = 103;
+            mRoundStep = RoundStep::JACKPOT_WAIT_TELOP;
             break;
         }
-        case 103: {
+        case RoundStep::JACKPOT_WAIT_TELOP: {
             auto* d = cQelMinigameObject::linked<uExtGUIInstantDisp>(mTelop);
             if (d && !d->isClosed()) {
                 if (d->isOpen() && d->isShownAnimationEnd()) d->close();
@@ -577,18 +630,26 @@ bool cQelMinigame4::playRound(bool endRequest) {
             }
             cQelMinigameObject::killLink(mTelop);
             mGameOver = 1;
-            mRoundStep = 104;
+            mRoundStep = RoundStep::JACKPOT_OVER;
             over = true;
             break;
         }
-        case 104: over = true; break;
-        case 110:
+        case RoundStep::JACKPOT_OVER: over = true; break;
+        default: break;
+    }
+    return over;
+}
+
+bool cQelMinigame4::stepVerdict() {
+    bool over = false;
+    switch (mRoundStep) {
+        case RoundStep::WATCH_WAIT:
             mWaitTime += 1.0f;
-            if (mWaitTime >= 15.0f) mRoundStep = 111;
+            if (mWaitTime >= 15.0f) mRoundStep = RoundStep::VERDICT;
             break;
-        case 111: {
+        case RoundStep::VERDICT: {
             if (mBet == 0 || mTotalWin < mBet / 2) {
-                mRoundStep = 114;
+                mRoundStep = RoundStep::VERDICT_OVER;
                 over = true;
                 break;
             }
@@ -601,17 +662,16 @@ bool cQelMinigame4::playRound(bool endRequest) {
                     default: c->playPoorResult(); break;
                 }
             }
-            mRoundStep = 113;
+            mRoundStep = RoundStep::WAIT_VERDICT;
             break;
         }
-        case 113:
+        case RoundStep::WAIT_VERDICT:
             if (uQelMinigame4Character* c = getCharacter(0); c && !c->isIdle()) return false;
-            mRoundStep = 114;
+            mRoundStep = RoundStep::VERDICT_OVER;
             over = true;
             break;
-        default: over = true; break;
+        default: break;
     }
-    if (over && endRequest) resetStep();
     return over;
 }
 
@@ -654,7 +714,7 @@ void cQelMinigame4::dropFloors() {
         if (t == mDraskJrFloor) {
             playCue(424);
             if (uQelMinigame4DraskJr* jr = getDraskJr()) jr->fall();
-            startFlight(t, 4);
+            startFlight(t, CameraMode::TO_JACKPOT);
             if (notice) notice->setCountersVisible(false);
             mDraskJrFell = 1;
         }
@@ -727,7 +787,7 @@ void cQelMinigame4::spawnDraskJr() {
     VxVector4 at = tilePosition(mDraskJrFloor);
     at.y += 32.0f;
     jr->land(mDraskJrFloor, at);
-    startFlight(mDraskJrFloor, 1);
+    startFlight(mDraskJrFloor, CameraMode::TO_DRASK_JR);
     if (uQelMinigame4Notice* n = getNotice()) n->setCountersVisible(false);
     playCue(409);
 }
@@ -766,7 +826,7 @@ void cQelMinigame4::Coins::playLanding() { mpGame->playCue(408); }
 
 // ---- Camera ----
 
-void cQelMinigame4::startFlight(s32 tile, s32 kind) {
+void cQelMinigame4::startFlight(s32 tile, CameraMode kind) {
     captureCut(cutOfTile(tile), mCameraGoal[0], mCameraGoal[1]);
     captureCut(0, mCameraStart[0], mCameraStart[1]);
     mCameraMode = kind;
@@ -777,8 +837,8 @@ void cQelMinigame4::startFlight(s32 tile, s32 kind) {
 void cQelMinigame4::updateCamera() {
     uQelMinigame4Notice* notice = getNotice();
     uQelMinigame4DraskJr* jr = getDraskJr();
-    const bool flying =
-        mCameraMode == 3 || mCameraMode == 4 || (mCameraMode == 1 && isDraskJrOnBoard() && jr && jr->hasArrived());
+    const bool flying = mCameraMode == CameraMode::BACK || mCameraMode == CameraMode::TO_JACKPOT ||
+        (mCameraMode == CameraMode::TO_DRASK_JR && isDraskJrOnBoard() && jr && jr->hasArrived());
     if (flying) {
         mCameraT += 0.05f;
         VxVector4 eye, target;
@@ -793,12 +853,12 @@ void cQelMinigame4::updateCamera() {
         }
         if (mCameraT >= 1.0f) {
             switch (mCameraMode) {
-                case 1:
+                case CameraMode::TO_DRASK_JR:
                     playCommon(74);
                     if (notice) notice->showDraskJrBalloon();
-                    mCameraMode = 2;
+                    mCameraMode = CameraMode::HOLD;
                     break;
-                case 4: {
+                case CameraMode::TO_JACKPOT: {
                     playCommon(68);
                     if (notice) notice->showJackpot(kJackpotAward, false);
                     cQelMinigameObject::killLink(mWinEffect);
@@ -809,12 +869,12 @@ void cQelMinigame4::updateCamera() {
                     if (mpUI) mpUI->closeJackpotNavi();
                     if (mpPayout) ++mpPayout->mDraskJrJackpots;
                     mDraskJrFloor = -1;
-                    mCameraMode = 2;
+                    mCameraMode = CameraMode::HOLD;
                     break;
                 }
-                case 3:
+                case CameraMode::BACK:
                     if (isDraskJrOnBoard() && mpUI) mpUI->armJackpotNavi();
-                    mCameraMode = 0;
+                    mCameraMode = CameraMode::OVERVIEW;
                     if (notice) notice->setCountersVisible(true);
                     break;
                 default: break;
@@ -822,12 +882,12 @@ void cQelMinigame4::updateCamera() {
         }
         return;
     }
-    if (mCameraMode != 2) return;
+    if (mCameraMode != CameraMode::HOLD) return;
     ++mCameraHold;
     const bool clear = !notice || (notice->isBalloonGone() && notice->isJackpotGone());
     if (clear && !mWinEffect.get() && mCameraHold > 59) {
         mCameraHold = 0;
-        mCameraMode = 3;
+        mCameraMode = CameraMode::BACK;
         for (s32 i = 0; i < 2; ++i) {
             const VxVector4 swap = mCameraGoal[i];
             mCameraGoal[i] = mCameraStart[i];

@@ -79,21 +79,51 @@ public:
     u8 mFixDraskJrFloor = 0;
     u32 mDraskJrFloorSetting = 0;
 
+    // The steps of a roll: the lines pressed and the floors dropped, the
+    // refill of a cleared board, the jackpot of the boss's son's fall, and
+    // the verdict of a roll that names nobody.
+    enum class RoundStep : s32 {
+        ANNOUNCE = 0,
+        PRESS_LINES = 1,
+        WAIT_JUMP = 2,
+        WAIT_FLOORS = 3,
+        CHECK_BOARD = 4,
+        NEXT_LINES = 5,
+        WAIT_WALK = 6,
+        REFILL = 7,
+        WAIT_UNCOVERED = 8,
+        REFILLED = 9,
+        JACKPOT_ACHIEVEMENT = 100,
+        JACKPOT_SHOW = 101,
+        JACKPOT_TELOP = 102,
+        JACKPOT_WAIT_TELOP = 103,
+        JACKPOT_OVER = 104,
+        WATCH_WAIT = 110,
+        VERDICT = 111,
+        WAIT_VERDICT = 113,
+        VERDICT_OVER = 114,
+    };
+    // The start of play: the dice chance, then the dice judged.
+    enum class StartStep : s32 { DICE_CHANCE = 0, JUDGE_DICE = 3, DONE = 4 };
+    // The camera: still on the overview, flying to a tile and holding
+    // there, and flying back.
+    enum class CameraMode : s32 { OVERVIEW = 0, TO_DRASK_JR = 1, HOLD = 2, BACK = 3, TO_JACKPOT = 4 };
+
     // State (read by the tests).
     s32 mLastState = 0;
     u32 mBet = 0;
-    s32 mRoundStep = 0;
+    RoundStep mRoundStep = RoundStep::ANNOUNCE;
     s32 mPlayMode = 5;
     u32 mRoundWin = 0;
     u32 mTotalWin = 0;
     u32 mPendingAdd = 0;
     s32 mDraskJrFloor = -1;
-    s32 mCameraMode = 0;
+    CameraMode mCameraMode = CameraMode::OVERVIEW;
     s32 mCameraHold = 0;
     u8 mDraskJrPending = 0;
     s32 mRoundDice = 0;
     s32 mFloorsDropped = 0;
-    s32 mIdleStep = 0;
+    StartStep mIdleStep = StartStep::DICE_CHANCE;
     u8 mDraskJrFell = 0;
     u8 mGameOver = 0;
     s32 mStandingFloors = 16;
@@ -135,14 +165,18 @@ private:
         void playLanding() override;
     };
 
-    void enterState(s32 state);
+    void enterState(s32 step);
     void stepBetTime();
     void stepPlayStart();
     void stepNextRound();
     bool playRound(bool endRequest);
+    bool stepRoll(uQelMinigame4Notice* notice, s32 x, uQelMinigame4Character* acting);
+    bool stepRefill(uQelMinigame4Notice* notice);
+    bool stepJackpot(uQelMinigame4Notice* notice);
+    bool stepVerdict();
     void updateCoinDrops();
     void updateCamera();
-    void startFlight(s32 tile, s32 kind);
+    void startFlight(s32 tile, CameraMode kind);
     void pressActiveLine(s32 line);
     void dropFloors();
     void finishRoundLines();

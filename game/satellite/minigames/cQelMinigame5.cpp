@@ -127,25 +127,25 @@ void cQelMinigame5::update() {
     if (mpField) mpField->update(state);
     stepShuffleKey(state);
     switch (state) {
-        case 1:
-        case 14:
-        case 16:
-        case 17:
-        case 18:
-        case 19: resetStep(); break;
-        case 2: stepBetTime(); break;
-        case 4:
-        case 5:
-        case 11:
+        case STEP_GAME_START:
+        case STEP_END_AT_ONCE:
+        case STEP_PLAY_OVER:
+        case STEP_COUNT_WIN:
+        case STEP_SHOW_WIN:
+        case STEP_CLOSE: resetStep(); break;
+        case STEP_BET_TIME: stepBetTime(); break;
+        case STEP_PLAY_WITH_BET:
+        case STEP_PLAY_WITHOUT_BET:
+        case STEP_NEXT_ROUND:
             if (tryPrepareNext()) resetStep();
             break;
-        case 8: stepPlay(); break;
+        case STEP_POCKET: stepPlay(); break;
         default: break;
     }
 }
 
 void cQelMinigame5::stepShuffleKey(s32 state) {
-    if (state == 2 || !mpUI || mpUI->isShuffleBought()) return;
+    if (state == STEP_BET_TIME || !mpUI || mpUI->isShuffleBought()) return;
     const cQelDataSatellite* seat = getSeat();
     const u32 credit = seat ? seat->getCreditRoom() : 0u;
     const bool final = mpField && mpField->mOutcome != cQelMinigame5Field::OUTCOME_NONE;
@@ -157,17 +157,17 @@ void cQelMinigame5::stepShuffleKey(s32 state) {
 }
 
 void cQelMinigame5::onRequest(s32 state) {
-    mPlayStep = 0;
+    mPlayStep = PLAY_START;
     switch (state) {
-        case 2:
+        case STEP_BET_TIME:
             if (mpUI) mpUI->openBetTime(false);
             if (mpPayout) mpPayout->judge();
             break;
-        case 4:
+        case STEP_PLAY_WITH_BET:
             mUnused = 0;
             if (mpPayout) mpPayout->judge();
             break;
-        case 5:
+        case STEP_PLAY_WITHOUT_BET:
             mUnused = 0;
             if (mpSound) mpSound->setWithBet(false);
             if (mpPayout) {
@@ -175,7 +175,7 @@ void cQelMinigame5::onRequest(s32 state) {
                 mpPayout->judge();
             }
             break;
-        case 8:
+        case STEP_POCKET:
             setResultAccepted();
             if (mpUI) mpUI->setShuffleEnabled(false);
             if (mpPayout) {
@@ -184,13 +184,13 @@ void cQelMinigame5::onRequest(s32 state) {
             }
             setResultApplied();
             break;
-        case 11:
+        case STEP_NEXT_ROUND:
             if (mpPayout) mpPayout->judge();
             break;
-        case 16:
+        case STEP_PLAY_OVER:
             if (mpPayout) mpPayout->end();
             break;
-        case 20:
+        case STEP_LATE:
             if (uQelMinigame5Notice* notice = getNotice()) notice->openMain(0);
             if (mpPayout) mpPayout->end();
             break;
@@ -209,7 +209,7 @@ void cQelMinigame5::stepBetTime() {
 }
 
 bool cQelMinigame5::tryPrepareNext() {
-    if (mPlayStep != 0) return false;
+    if (mPlayStep != PLAY_START) return false;
     if (mpField) mpField->prepareRoll();
     setNextReady();
     return true;
@@ -222,7 +222,7 @@ void cQelMinigame5::stepPlay() {
         return;
     }
     switch (mPlayStep) {
-        case 0:
+        case PLAY_START:
             if (!field->isIdle() || (mpUI && !mpUI->areMarkersIdle())) return;
             if (field->mOutcome != cQelMinigame5Field::OUTCOME_NONE) {
                 resetStep();
@@ -235,28 +235,28 @@ void cQelMinigame5::stepPlay() {
                 return;
             }
             field->startRoll(mResult);
-            mPlayStep = mResult == 4 ? 4 : 1;
+            mPlayStep = mResult == 4 ? PLAY_WAIT_IDLE : PLAY_WALK;
             return;
-        case 1:
+        case PLAY_WALK:
             if (!field->isIdle()) {
                 field->stepWalk();
                 return;
             }
             field->clearCharaEffects();
-            mPlayStep = 2;
+            mPlayStep = PLAY_RESULT;
             [[fallthrough]];
-        case 2:
+        case PLAY_RESULT:
             // A step that is done hands on to the next in the same frame.
             if (mpUI && mpUI->hasGetNotice()) return;
             if (!field->stepResult()) return;
-            mPlayStep = 3;
+            mPlayStep = PLAY_WAIT_COUNT;
             [[fallthrough]];
-        case 3: {
+        case PLAY_WAIT_COUNT: {
             const uQelMinigame5Notice* notice = getNotice();
             if (!notice || notice->isCountClosed()) resetStep();
             return;
         }
-        case 4:
+        case PLAY_WAIT_IDLE:
             if (field->isIdle()) resetStep();
             return;
         default: return;

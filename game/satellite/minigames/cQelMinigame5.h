@@ -40,6 +40,8 @@ public:
     cQelMiniGameSound* getSound() const { return mpSound; }
     uQelMinigame5Notice* getNotice() const;
     uQelMinigame5Camera* getCamera() const;
+    // A roll: the characters sent, their walk, the result, the count.
+    enum ePlayStep : s32 { PLAY_START = 0, PLAY_WALK = 1, PLAY_RESULT = 2, PLAY_WAIT_COUNT = 3, PLAY_WAIT_IDLE = 4 };
     s32 getPlayStep() const { return mPlayStep; }
 
 protected:
@@ -68,5 +70,5 @@ private:
     cQelMinigame5Field* mpField = nullptr;
     cQelMiniGameSound* mpSound = nullptr;
     cQelPayoutMinigame5* mpPayout = nullptr;
-    s32 mPlayStep = 0;
+    s32 mPlayStep = PLAY_START;
 };

@@ -129,7 +129,7 @@ void cQelMinigame5Field::armRoom(cQelMinigame5Room* room) {
 
 void cQelMinigame5Field::onRequest(s32 state) {
     if (state == 4 || state == 5) reset();
-    if (state == 11) mDiceCheckStep = 1;
+    if (state == 11) mDiceCheckStep = DICE_CHECK_WAIT_ODDS;
 }
 
 bool cQelMinigame5Field::isIdle() const { return !mpCharaManager || (mpCharaManager->isAllIdle() && mbStepDone); }
@@ -269,12 +269,12 @@ bool cQelMinigame5Field::stepAdvance() {
     const s32 win = mpPayout ? static_cast<s32>(mpPayout->mBaseWin) : 0;
     uQelMinigame5Notice* notice = getNotice();
     switch (mResultStep) {
-        case 0:
+        case ADVANCE_BEGIN:
             if (mpCharaManager) mpCharaManager->resetStepCounters();
             playSound(525);
-            mResultStep = 1;
+            mResultStep = ADVANCE_COUNT;
             [[fallthrough]];
-        case 1:
+        case ADVANCE_COUNT:
             if (mpUI && mpUI->hasGetNotice()) return false;
             if (!goal) {
                 if (notice) notice->showCount(false, mPrevWin, win);
@@ -283,28 +283,28 @@ bool cQelMinigame5Field::stepAdvance() {
                 return true;
             }
             if (notice) notice->showWin(win, 180);
-            mResultStep = 2;
+            mResultStep = ADVANCE_GOAL_WIN;
             return false;
-        case 2: mResultStep = 3; return false;
-        case 3:
+        case ADVANCE_GOAL_WIN: mResultStep = ADVANCE_GOAL_NOTICE; return false;
+        case ADVANCE_GOAL_NOTICE:
             if (mpUI) mpUI->showGetNotice(0, 0, false);
             playSound(525);
-            mResultStep = 4;
+            mResultStep = ADVANCE_GOAL_WAIT;
             return false;
-        case 4:
+        case ADVANCE_GOAL_WAIT:
             if (mpUI && mpUI->hasGetNotice()) return false;
             if (cQelMinigame5Room* room = getCurrentRoom()) room->removeDice();
             mRoomsAtResult = mRoomsPassed;
-            mResultStep = 0;
+            mResultStep = ADVANCE_BEGIN;
             return true;
-        default: mResultStep = 0; return false;
+        default: mResultStep = ADVANCE_BEGIN; return false;
     }
 }
 
 bool cQelMinigame5Field::stepStop() {
     cQelMinigame5Room* room = getCurrentRoom();
     switch (mResultStep) {
-        case 0:
+        case STOP_SHUT:
             if (mChosenChara != 4) {
                 if (room && mChosenChara >= 0 && mChosenChara < 4) room->shutDoor(mDoorOfChara[mChosenChara]);
                 playSound(505);
@@ -316,58 +316,58 @@ bool cQelMinigame5Field::stepStop() {
                     setWin(0);
                 }
             }
-            mResultStep = 1;
+            mResultStep = STOP_FRAME;
             return false;
-        case 1: mResultStep = 2; return false;
-        case 2:
+        case STOP_FRAME: mResultStep = STOP_CHECK; return false;
+        case STOP_CHECK:
             if (mChosenChara != 4 && mOutcome == OUTCOME_CAUGHT) {
                 showResultScene(SCENE_LOSE);
                 const s32 win = mpPayout ? static_cast<s32>(mpPayout->mBaseWin) : 0;
                 if (uQelMinigame5Notice* notice = getNotice()) notice->showCount(true, win, win);
                 playSound(517);
-                mResultStep = 4;
+                mResultStep = STOP_LOSE_HOLD;
                 return false;
             }
-            mResultStep = 0;
+            mResultStep = STOP_SHUT;
             return true;
-        case 4:
+        case STOP_LOSE_HOLD:
             if (++mResultTimer < 181) return false;
-            mResultStep = 0;
+            mResultStep = STOP_SHUT;
             if (mpUI) mpUI->holdOdds();
             return true;
-        default: mResultStep = 0; return true;
+        default: mResultStep = STOP_SHUT; return true;
     }
 }
 
 bool cQelMinigame5Field::stepDiceRoom() {
     switch (mResultStep) {
-        case 0:
+        case DICE_ROOM_GET:
             if (mpUI) mpUI->showGetNotice(0, 1, false);
             if (mpPayout) ++mpPayout->mDiceAcquired;
             if (mpCharaManager) mpCharaManager->setActionAll(uQelMinigame5Chara::ACTION_DICE);
             if (cQelMinigame5Room* room = getCurrentRoom()) room->removeDice();
-            mResultStep = 1;
+            mResultStep = DICE_ROOM_COUNT;
             return false;
-        case 1: {
+        case DICE_ROOM_COUNT: {
             if (mpUI && mpUI->hasGetNotice()) return false;
             const s32 win = mpPayout ? static_cast<s32>(mpPayout->mBaseWin) : 0;
             if (uQelMinigame5Notice* notice = getNotice()) notice->showCount(false, mPrevWin, win);
             playSound(515);
-            mResultStep = 2;
+            mResultStep = DICE_ROOM_WAIT_PLATE;
             return false;
         }
-        case 2: {
+        case DICE_ROOM_WAIT_PLATE: {
             const uQelMinigame5Notice* notice = getNotice();
             if (notice && !notice->isPlateGone()) return false;
-            mResultStep = 7;
+            mResultStep = DICE_ROOM_DONE;
             return false;
         }
-        case 7:
-            mResultStep = 0;
+        case DICE_ROOM_DONE:
+            mResultStep = DICE_ROOM_GET;
             mRoomsAtResult = mRoomsPassed;
             mbDiceRoom = 0;
             return true;
-        default: mResultStep = 0; return false;
+        default: mResultStep = DICE_ROOM_GET; return false;
     }
 }
 
@@ -418,7 +418,7 @@ void cQelMinigame5Field::prepareRoll() {
         for (s32 d = 0; d < 4; ++d) room->armDoorScene(d);
     showHints();
     mbStepDone = 1;
-    mResultStep = 0;
+    mResultStep = ADVANCE_BEGIN;  // every result starts at its first step
 }
 
 void cQelMinigame5Field::shuffle() {
@@ -484,21 +484,21 @@ void cQelMinigame5Field::update(s32 state) {
         showHints();
     }
     switch (mDiceCheckStep) {
-        case 1:
+        case DICE_CHECK_WAIT_ODDS:
             if (!mpUI || mpUI->getOddsPhase() == 0) {
                 mDiceChances = mpUI ? mpUI->getDiceTotal() : 0;
-                mDiceCheckStep = 2;
+                mDiceCheckStep = DICE_CHECK_USE;
             }
             break;
-        case 2:
+        case DICE_CHECK_USE:
             if (mDiceChances == 0) {
-                mDiceCheckStep = 0;
+                mDiceCheckStep = DICE_CHECK_NONE;
             } else {
                 if (mpUI) {
                     mpUI->setRoomsPassed(mRoomsPassed);
                     mpUI->useDice(mDiceChances);
                 }
-                mDiceCheckStep = 3;
+                mDiceCheckStep = DICE_CHECK_USED;
             }
             break;
         default: break;

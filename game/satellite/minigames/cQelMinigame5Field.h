@@ -84,6 +84,30 @@ public:
     s32 mPrevWin = 0;
     s32 mRoomsPassed = 0;
     s32 mRoomsAtResult = 0;
+    // The result steps of an advance, a stop and a dice room; they share
+    // mResultStep, each by its own names.
+    enum eResultStep : s32 {
+        ADVANCE_BEGIN = 0,
+        ADVANCE_COUNT = 1,
+        ADVANCE_GOAL_WIN = 2,
+        ADVANCE_GOAL_NOTICE = 3,
+        ADVANCE_GOAL_WAIT = 4,
+        STOP_SHUT = 0,
+        STOP_FRAME = 1,
+        STOP_CHECK = 2,
+        STOP_LOSE_HOLD = 4,
+        DICE_ROOM_GET = 0,
+        DICE_ROOM_COUNT = 1,
+        DICE_ROOM_WAIT_PLATE = 2,
+        DICE_ROOM_DONE = 7,
+    };
+    // The dice chance after a roll: wait for the odds, hand the dice over.
+    enum eDiceCheckStep : s32 {
+        DICE_CHECK_NONE = 0,
+        DICE_CHECK_WAIT_ODDS = 1,
+        DICE_CHECK_USE = 2,
+        DICE_CHECK_USED = 3
+    };
     s32 mResultStep = 0;
     s32 mChosenChara = 0;
     s32 mChosenKind = 0;
@@ -96,7 +120,7 @@ public:
     u8 mbDiceRoom = 0;
     u8 mbStepDone = 0;
     s32 mOutcome = OUTCOME_NONE;
-    s32 mDiceCheckStep = 0;
+    s32 mDiceCheckStep = DICE_CHECK_NONE;
     s32 mDiceChances = 0;
     DelayedSound mDelayedSound[4];
     // The result scheduler's sound pair (number, mode) seen last frame.

@@ -129,12 +129,9 @@ cQelMinigame5Room::~cQelMinigame5Room() {
 }
 
 s32 cQelMinigame5Room::doorKindOf(s32 payoutKind) {
-    switch (payoutKind) {
-        case 0: return KIND_MECHA;
-        case 1: return KIND_STOP;
-        case 3: return KIND_GOAL;
-        default: return KIND_PASS;
-    }
+    // The payout's door kinds 0 to 3; any other passes.
+    static constexpr s32 kKindOfPayout[4] = {KIND_MECHA, KIND_STOP, KIND_PASS, KIND_GOAL};
+    return payoutKind >= 0 && payoutKind < 4 ? kKindOfPayout[payoutKind] : KIND_PASS;
 }
 
 void cQelMinigame5Room::layout(s32 serial) {

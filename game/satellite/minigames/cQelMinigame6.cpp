@@ -1,3 +1,11 @@
+// Minigame 6, the balloons, in sections:
+//
+//   Creation and what the game asks of others
+//   Requests
+//   A roll: the pops, the win and the bonus, the fever
+//   The field
+//   Popping
+
 #include "game/satellite/minigames/cQelMinigame6.h"
 
 #include <math.h>
@@ -51,6 +59,8 @@ bool inBurst(const B* b) { return b->mPos.x >= kBurstLeft && b->mPos.x <= kBurst
 constexpr f32 cQelMinigame6::kStackHeight[3];
 
 cQelMinigame6::cQelMinigame6(s32 station, s32 unitIndex) : cQelMinigameBase(station, unitIndex) {}
+
+// ---- creation and what the game asks of others ----
 
 cQelGameBaseSatellite* cQelMinigame6::create(s32 station, s32 unitIndex) {
     // Without its payout table no win could be settled, without its screens
@@ -267,16 +277,16 @@ void cQelMinigame6::enterRequest(s32 request) {
     mStep = 0;
     uQelMinigame6Notice* notice = getNotice();
     switch (request) {
-        case 2:
+        case STEP_BET_TIME:
             if (mpUI) mpUI->openBetTime(false);
             markRowBalloons();
             break;
-        case 4:
+        case STEP_PLAY_WITH_BET:
             if (mpPayout) mpPayout->judge();
             buildStacks();
             if (mpUI) mpUI->resetFeverGauge();
             break;
-        case 5:
+        case STEP_PLAY_WITHOUT_BET:
             if (mpSound) mpSound->setWithBet(false);
             if (mpPayout) {
                 mpPayout->end();
@@ -286,12 +296,12 @@ void cQelMinigame6::enterRequest(s32 request) {
             buildStacks();
             if (mpUI) mpUI->resetFeverGauge();
             break;
-        case 8: startRoll(); break;
-        case 11: allCharacters([](uQelMinigame6Character& c) { c.playIdle(); }); break;
-        case 16:
+        case STEP_POCKET: startRoll(); break;
+        case STEP_NEXT_ROUND: allCharacters([](uQelMinigame6Character& c) { c.playIdle(); }); break;
+        case STEP_PLAY_OVER:
             if (mpPayout) mpPayout->end();
             break;
-        case 20:
+        case STEP_LATE:
             if (notice) notice->openMain(0);
             if (mpPayout) mpPayout->end();
             break;
@@ -301,18 +311,18 @@ void cQelMinigame6::enterRequest(s32 request) {
 
 void cQelMinigame6::runRequest(s32 request) {
     switch (request) {
-        case 1:
-        case 7:
-        case 14:
-        case 16:
-        case 17:
-        case 18:
-        case 19: resetStep(); break;
-        case 2: qelMinigameSlot::stepBetTime(*this, mpUI, getSeat()); break;
-        case 4:
-        case 5: stepDiceInsertion(1); break;
-        case 8: stepRoll(); break;
-        case 11: stepNextRoll(); break;
+        case STEP_GAME_START:
+        case STEP_BALL:
+        case STEP_END_AT_ONCE:
+        case STEP_PLAY_OVER:
+        case STEP_COUNT_WIN:
+        case STEP_SHOW_WIN:
+        case STEP_CLOSE: resetStep(); break;
+        case STEP_BET_TIME: qelMinigameSlot::stepBetTime(*this, mpUI, getSeat()); break;
+        case STEP_PLAY_WITH_BET:
+        case STEP_PLAY_WITHOUT_BET: stepDiceInsertion(1); break;
+        case STEP_POCKET: stepRoll(); break;
+        case STEP_NEXT_ROUND: stepNextRoll(); break;
         default: break;
     }
 }
@@ -371,7 +381,8 @@ void cQelMinigame6::stepNextRoll() {
 
 void cQelMinigame6::startRoll() {
     if (uQelMinigame6Notice* n = getNotice()) n->startRoll();
-    mRollStep = mStep = mPopupCount = mGoodMarks = mBadMarks = 0;
+    mRollStep = RollStep::JUMP;
+    mStep = mPopupCount = mGoodMarks = mBadMarks = 0;
     setResultAccepted();
     mRollResult = mResult;
     if (mpPayout) {
@@ -398,7 +409,25 @@ void cQelMinigame6::jumpLane(s32 lane) {
 void cQelMinigame6::stepRoll() {
     uQelMinigame6Notice* notice = getNotice();
     switch (mRollStep) {
-        case 0:
+        case RollStep::JUMP:
+        case RollStep::WAIT_POPS:
+        case RollStep::ADD_POPS:
+        case RollStep::PAY: stepRollPops(notice); break;
+        case RollStep::BONUS:
+        case RollStep::AFTER_WIN:
+        case RollStep::FEVER_COVERED:
+        case RollStep::FEVER_UNCOVERED: stepRollWin(notice); break;
+        case RollStep::FEVER_END_BANNER:
+        case RollStep::FEVER_END_COVERED:
+        case RollStep::FEVER_END_UNCOVERED:
+        case RollStep::FINISH: stepRollFeverEnd(notice); break;
+        default: break;
+    }
+}
+
+void cQelMinigame6::stepRollPops(uQelMinigame6Notice* notice) {
+    switch (mRollStep) {
+        case RollStep::JUMP:
             if (mRollResult == 5) {
                 for (s32 l = 0; l < kLanes; ++l) {
                     jumpLane(l);
@@ -412,9 +441,9 @@ void cQelMinigame6::stepRoll() {
                 }
             }
             mRollPops = 0;
-            mRollStep = 1;
+            mRollStep = RollStep::WAIT_POPS;
             break;
-        case 1: {
+        case RollStep::WAIT_POPS: {
             bool busy = false;
             for (s32 l = 0; l < kLanes; ++l) {
                 uQelMinigame6Character* c = getCharacter(l);
@@ -430,10 +459,10 @@ void cQelMinigame6::stepRoll() {
             if (busy) break;
             mIconCount = 0;
             if (mRollPops > 0 && notice) notice->showRollCount(static_cast<u32>(mRollPops));
-            mRollStep = 2;
+            mRollStep = RollStep::ADD_POPS;
             break;
         }
-        case 2:
+        case RollStep::ADD_POPS:
             if (notice && !notice->isRollCountGone()) break;
             if (mpUI) {
                 mpUI->addBalloons(static_cast<u32>(mRollPops));
@@ -441,9 +470,9 @@ void cQelMinigame6::stepRoll() {
             }
             mGamePops += mRollPops;
             if (mpUI) mpUI->setOddsTarget(static_cast<u32>(mGamePops));
-            mRollStep = 3;
+            mRollStep = RollStep::PAY;
             break;
-        case 3: {
+        case RollStep::PAY: {
             if (mpUI && mpUI->isOddsBusy()) break;
             const s32 win = mpUI ? mpUI->getTableWin(static_cast<u32>(mGamePops)) : 0;
             if (mpUI) mpUI->showGetNotice(win, mDicePopped, false);
@@ -454,10 +483,16 @@ void cQelMinigame6::stepRoll() {
                 mpPayout->mDiceAcquired += mDicePopped;
             }
             mDicePopped = 0;
-            mRollStep = 4;
+            mRollStep = RollStep::BONUS;
             break;
         }
-        case 4:
+        default: break;
+    }
+}
+
+void cQelMinigame6::stepRollWin(uQelMinigame6Notice* notice) {
+    switch (mRollStep) {
+        case RollStep::BONUS:
             if (mpUI && mpUI->hasGetNotice()) break;
             if (mpPayout && mpPayout->isBonusDue()) {
                 playCommon(71);
@@ -478,28 +513,28 @@ void cQelMinigame6::stepRoll() {
                     effect->setDrawView(cQelMinigameObject::viewMaskOf(mStation, mUnitIndex));
                     addUnit(mBonusEffect, effect, 14, cQelMinigameObject::groupMaskOf(mStation, mUnitIndex));
                 }
-                mRollStep = 5;
+                mRollStep = RollStep::AFTER_WIN;
                 break;
             }
-            mRollStep = 5;
+            mRollStep = RollStep::AFTER_WIN;
             [[fallthrough]];
-        case 5:
+        case RollStep::AFTER_WIN:
             if (mpUI && mpUI->hasGetNotice()) break;
             if (mpUI && mpUI->isStockFull()) {
                 qelMinigameSlot::startWipe(mWipe, mStation, mUnitIndex);
                 allCharacters([](uQelMinigame6Character& c) { c.playIdle(); });
-                mRollStep = 6;
+                mRollStep = RollStep::FEVER_COVERED;
             } else if (mFeverEnd) {
                 if (notice) notice->showFeverBanner(false);
                 playCue(619);
                 allCharacters([](uQelMinigame6Character& c) { c.playFeverEnd(); });
-                mRollStep = 8;
+                mRollStep = RollStep::FEVER_END_BANNER;
             } else {
                 clearStacks();
-                mRollStep = 11;
+                mRollStep = RollStep::FINISH;
             }
             break;
-        case 6:
+        case RollStep::FEVER_COVERED:
             if (!qelMinigameSlot::isWipeCovered(mWipe)) break;
             buildFeverField();
             if (mpUI) {
@@ -509,23 +544,29 @@ void cQelMinigame6::stepRoll() {
             playCue(618);
             if (notice) notice->showFeverBanner(true);
             if (auto* w = cQelMinigameObject::linked<uQelWipeSatellite>(mWipe)) w->wipeOut();
-            mRollStep = 7;
+            mRollStep = RollStep::FEVER_UNCOVERED;
             break;
-        case 7:
+        case RollStep::FEVER_UNCOVERED:
             if (!qelMinigameSlot::isWipeUncovered(mWipe)) break;
             cQelMinigameObject::killLink(mWipe);
             mFever = true;
             mFeverEnd = false;
             mFeverStock = 0;
             if (mpPayout) ++mpPayout->mFeverTimes;
-            mRollStep = 11;
+            mRollStep = RollStep::FINISH;
             break;
-        case 8:
+        default: break;
+    }
+}
+
+void cQelMinigame6::stepRollFeverEnd(uQelMinigame6Notice* notice) {
+    switch (mRollStep) {
+        case RollStep::FEVER_END_BANNER:
             if (notice && !notice->isBannerGone()) break;
             qelMinigameSlot::startWipe(mWipe, mStation, mUnitIndex);
-            mRollStep = 9;
+            mRollStep = RollStep::FEVER_END_COVERED;
             break;
-        case 9:
+        case RollStep::FEVER_END_COVERED:
             if (!qelMinigameSlot::isWipeCovered(mWipe)) break;
             if (mpUI) mpUI->resetFeverGauge();
             mFever = false;
@@ -537,16 +578,16 @@ void cQelMinigame6::stepRoll() {
             markRowBalloons();
             allCharacters([](uQelMinigame6Character& c) { c.playIdle(); });
             if (mpUI) mpUI->stopFlameEffect2();
-            mRollStep = 10;
+            mRollStep = RollStep::FEVER_END_UNCOVERED;
             break;
-        case 10:
+        case RollStep::FEVER_END_UNCOVERED:
             if (!qelMinigameSlot::isWipeUncovered(mWipe)) break;
             cQelMinigameObject::killLink(mWipe);
             mFever = false;
             mFeverEnd = false;
-            mRollStep = 11;
+            mRollStep = RollStep::FINISH;
             break;
-        case 11: {
+        case RollStep::FINISH: {
             if (notice && !notice->isBannerGone()) break;
             if (mRollResult == 4)
                 for (s32 l = 0; l < kLanes; ++l)
@@ -563,46 +604,46 @@ void cQelMinigame6::stepRoll() {
 // ---- The field ----
 
 B* cQelMinigame6::createBalloon(s32 code) {
-    if (code == 6) {
+    if (code == CODE_RAINBOW_OR_BARBO) {
         const f32 u = static_cast<f32>(static_cast<f64>(gRandom.next()) * (1.0 / 4294967296.0));
         const f32 share = mpPayout ? mpPayout->mRainbowShare : 0.5f;
-        code = share <= u ? 10 : 4;
+        code = share <= u ? CODE_BARBO : CODE_RAINBOW;
     }
     B* b = nullptr;
     s32 effect = -1;
     switch (code) {
-        case 0: b = new B(); break;
-        case 1: {
+        case CODE_PLAIN: b = new B(); break;
+        case CODE_GOLD: {
             auto* c = new uQelMinigame6CharaBalloon();
             c->setGold();
             b = c;
             effect = 0;
             break;
         }
-        case 2:
+        case CODE_CHARA:
             b = new uQelMinigame6CharaBalloon();
             effect = 0;
             break;
-        case 3: {
+        case CODE_FEVER: {
             auto* f = new uQelMinigame6FeverBalloon();
             f->setColour(mpPayout ? mpPayout->nextFeverColour() : 0);
             b = f;
             effect = 1;
             break;
         }
-        case 4:
+        case CODE_RAINBOW:
             b = new uQelMinigame6RainbowBalloon();
             effect = 3;
             break;
-        case 5:
+        case CODE_MYSTRO:
             b = new uQelMinigame6MystroBalloon();
             effect = 2;
             break;
-        case 10:
+        case CODE_BARBO:
             b = new uQelMinigame6BarboBalloon();
             effect = 4;
             break;
-        case 20:
+        case CODE_DICE:
             b = new uQelMinigame6DiceBalloon();
             effect = 5;
             break;
@@ -782,7 +823,7 @@ bool cQelMinigame6::insertDiceBalloon() {
         B* b = getRowBalloon(i);
         if (!b || b->mPos.x < kDiceEdge || !(b->getKind() == B::KIND_NONE || isGold(b))) continue;
         const VxVector4 at = b->mPos;
-        B* dice = createBalloon(20);
+        B* dice = createBalloon(CODE_DICE);
         dice->mKeep = true;
         dice->startDrift(kRow);
         placeBalloon(mRowBalloons[i], dice, at, 12);
@@ -803,7 +844,7 @@ bool cQelMinigame6::insertFeverDiceBalloon() {
         B* b = getFeverBalloon(c, 0);
         if (!b || b->mPos.x < kDiceEdge || !(b->getKind() == B::KIND_NONE || isGold(b))) continue;
         const VxVector4 at = b->mPos;
-        B* dice = createBalloon(20);
+        B* dice = createBalloon(CODE_DICE);
         dice->mKeep = true;
         dice->mSpeed = b->mSpeed;
         dice->startDrift(kFeverColumns);
@@ -819,7 +860,7 @@ void cQelMinigame6::rerollFeverBalloons() {
         B* old = getFeverBalloon(c, 0);
         if (!old || !old->hasWrapped()) continue;
         const VxVector4 at = old->mPos;
-        B* b = createBalloon(6);
+        B* b = createBalloon(CODE_RAINBOW_OR_BARBO);
         b->mKeep = true;
         b->mSpeed = mFeverSpeed;
         b->startDrift(kFeverColumns);

@@ -59,6 +59,20 @@ public:
     uQelMinigame6Balloon* getFeverBalloon(s32 column, s32 row) const;
 
     // The field (the tests drive it too).
+    // The balloon codes of the field's rows and fever columns, as the
+    // payout object and the data draw them.
+    enum BalloonCode : s32 {
+        CODE_PLAIN = 0,
+        CODE_GOLD = 1,
+        CODE_CHARA = 2,
+        CODE_FEVER = 3,
+        CODE_RAINBOW = 4,
+        CODE_MYSTRO = 5,
+        // A rainbow or, by the payout's share, a barbo balloon.
+        CODE_RAINBOW_OR_BARBO = 6,
+        CODE_BARBO = 10,
+        CODE_DICE = 20,
+    };
     uQelMinigame6Balloon* createBalloon(s32 code);
     void buildRowCodes();
     void buildFeverCodes();
@@ -85,7 +99,23 @@ public:
     s32 mRowCodes[kRow] = {};
     s32 mFeverCodes[kFeverColumns] = {};
     s32 mIconCount = 0;
-    s32 mRollStep = 0;
+    // A roll: the jumps and their pops counted, the win, the bonus, the
+    // fever's start and end behind a wipe.
+    enum class RollStep : s32 {
+        JUMP = 0,
+        WAIT_POPS = 1,
+        ADD_POPS = 2,
+        PAY = 3,
+        BONUS = 4,
+        AFTER_WIN = 5,
+        FEVER_COVERED = 6,
+        FEVER_UNCOVERED = 7,
+        FEVER_END_BANNER = 8,
+        FEVER_END_COVERED = 9,
+        FEVER_END_UNCOVERED = 10,
+        FINISH = 11,
+    };
+    RollStep mRollStep = RollStep::JUMP;
     s32 mStep = 0;
     s32 mRollPops = 0;
     s32 mGamePops = 0;
@@ -114,6 +144,9 @@ private:
     void stepNextRoll();
     void startRoll();
     void stepRoll();
+    void stepRollPops(uQelMinigame6Notice* notice);
+    void stepRollWin(uQelMinigame6Notice* notice);
+    void stepRollFeverEnd(uQelMinigame6Notice* notice);
     void stepSelection();
     void updateField();
     void updateFeverField();

@@ -11,6 +11,31 @@ class cQelMinigameBase : public cQelGameBaseSatellite {
     VX_DTI_DECLARE(cQelMinigameBase)
 
 public:
+    // The steps the unit control posts (requestStep) and a game reads as its
+    // state number; the premiere game's three balls take consecutive steps.
+    enum Step : s32 {
+        STEP_NONE = 0,
+        STEP_GAME_START = 1,
+        STEP_BET_TIME = 2,
+        STEP_PLAY_WITH_BET = 4,
+        STEP_PLAY_WITHOUT_BET = 5,
+        STEP_BALL = 7,
+        STEP_POCKET = 8,
+        STEP_NEXT_ROUND = 11,
+        // Posted by no control; a game ends it at once.
+        STEP_END_AT_ONCE = 14,
+        STEP_PLAY_OVER = 16,
+        STEP_COUNT_WIN = 17,
+        STEP_SHOW_WIN = 18,
+        STEP_CLOSE = 19,
+        STEP_LATE = 20,
+        STEP_PREMIERE_START = 24,
+        STEP_PREMIERE_BALL_1 = 26,
+        STEP_PREMIERE_BALL_2 = 27,
+        STEP_PREMIERE_BALL_3 = 28,
+        STEP_PREMIERE_RESULT = 29,
+    };
+
     // Bits of the flag word.
     static constexpr u32 FLAG_BET_CLOSED = 0x1;
     static constexpr u32 FLAG_RESULT_ACCEPTED = 0x2;

@@ -245,9 +245,9 @@ bool cQelMinigameCptUI2::setBetCount(u32 stock) {
 void cQelMinigameCptUI2::openBetTime(bool variant) {
     if (mOpened || mBetTime.get()) return;
     mOpened = 1;
-    mBetPhase = 1;
+    mBetPhase = BET_OPENING;
     mCloseRequest = 0;
-    if (mpOdds && mOddsPhase == 5) mOddsPhase = 1;
+    if (mpOdds && mOddsPhase == ODDS_HELD) mOddsPhase = ODDS_RUN;
     uQelMinigameBetTime3* panel = createBetTime(variant);
     if (panel) {
         panel->setDrawView(getViewMask());
@@ -352,11 +352,11 @@ s32 cQelMinigameCptUI2::getCurrentOdds() const {
 void cQelMinigameCptUI2::setOddsTarget(u32 stock) {
     if (!mpOdds) return;
     mpOdds->setTarget(static_cast<s32>(stock));
-    mOddsPhase = 2;
+    mOddsPhase = ODDS_SCROLL;
 }
 
 void cQelMinigameCptUI2::holdOdds() {
-    if (mpOdds) mOddsPhase = 5;
+    if (mpOdds) mOddsPhase = ODDS_HELD;
 }
 
 bool cQelMinigameCptUI2::isDiceChanceIdle() const {
@@ -398,7 +398,7 @@ void cQelMinigameCptUI2::showGetNotice(s32 first, s32 second, bool flag) {
         return;
     }
     mGetNotice = notice;
-    mGetNoticeState = 1;
+    mGetNoticeState = NOTICE_OPEN;
 }
 
 bool cQelMinigameCptUI2::update() {
@@ -435,29 +435,29 @@ bool cQelMinigameCptUI2::update() {
 void cQelMinigameCptUI2::stepGetNotice() {
     auto* notice = cQelMinigameObject::linked<uQelMinigameDiceGetNotice2>(mGetNotice);
     switch (mGetNoticeState) {
-        case 1:
+        case NOTICE_OPEN:
             if (notice) notice->requestOpen();
             if (mNoticeFirst != 0) {
                 if (auto* e = cQelMinigameObject::linked<uQelGUIMultiDisp>(mFlameEffect))
                     e->playSequence(uExtGUI::kSeqShown, true);
                 if (cUnit* e = mFlameEffect2.get()) e->setStatusBit14(false);
-                mGetNoticeState = 2;
+                mGetNoticeState = NOTICE_WAIT_MEDALS;
             } else {
-                mGetNoticeState = 4;
+                mGetNoticeState = NOTICE_SECOND;
             }
             break;
-        case 2:
+        case NOTICE_WAIT_MEDALS:
             if (notice && !notice->isMedalsDone()) break;
             if (cUnit* e = mFlameEffect.get()) e->setStatusBit14(false);
             if (cUnit* e = mFlameEffect2.get()) e->setStatusBit14(true);
             addStock(static_cast<u32>(mNoticeFirst));
-            mGetNoticeState = mNoticeSecond != 0 ? 4 : 6;
+            mGetNoticeState = mNoticeSecond != 0 ? NOTICE_SECOND : NOTICE_WAIT_END;
             break;
-        case 4: mGetNoticeState = 6; break;
-        case 6:
+        case NOTICE_SECOND: mGetNoticeState = NOTICE_WAIT_END; break;
+        case NOTICE_WAIT_END:
             if (notice && !notice->isFinished()) break;
             cQelMinigameObject::killLink(mGetNotice);
-            mGetNoticeState = 0;
+            mGetNoticeState = NOTICE_NONE;
             break;
         default: break;
     }
@@ -466,16 +466,16 @@ void cQelMinigameCptUI2::stepGetNotice() {
 void cQelMinigameCptUI2::stepBetPhase() {
     uQelMinigameBetTime3* panel = getBetTime();
     switch (mBetPhase) {
-        case 1:
-            if (panel && panel->isShown()) mBetPhase = 2;
+        case BET_OPENING:
+            if (panel && panel->isShown()) mBetPhase = BET_OPEN;
             break;
-        case 2:
+        case BET_OPEN:
             if (!mCloseRequest) break;
             if (panel) panel->stopBets();
             if (cUnit* n = mWinNotice.get()) n->setStatusBit14(false);
-            mBetPhase = 3;
+            mBetPhase = BET_CLOSING;
             break;
-        case 3:
+        case BET_CLOSING:
             if (panel && !panel->isFinished()) break;
             cQelMinigameObject::killLink(mBetTime);
             panel = nullptr;
@@ -484,28 +484,28 @@ void cQelMinigameCptUI2::stepBetPhase() {
                 setPayoutCounterValue(static_cast<u32>(mpPayout->getCounterValue()));
             }
             if (mpOdds) mpOdds->refreshOdds();
-            if (mRouletteState < 11) {
+            if (mRouletteState <= ROULETTE_NOTICE) {
                 if (mpOdds) mpOdds->reset();
-                mOddsPhase = 1;
-                mBetPhase = 5;
+                mOddsPhase = ODDS_RUN;
+                mBetPhase = BET_ODDS;
             } else {
-                mBetPhase = 4;
+                mBetPhase = BET_WAIT_ROULETTE;
             }
             break;
-        case 4:
-            if (mRouletteState == 30) {
+        case BET_WAIT_ROULETTE:
+            if (mRouletteState == ROULETTE_SPIN) {
                 if (mpSeat && mpPayout)
                     mpSeat->setUnitValue(static_cast<u32>(mUnitIndex), static_cast<u32>(mpPayout->mMultiplier));
-                mRouletteState = 40;
-            } else if (mRouletteState == 50) {
+                mRouletteState = ROULETTE_STOP;
+            } else if (mRouletteState == ROULETTE_DONE) {
                 if (mpOdds) mpOdds->reset();
-                mOddsPhase = 1;
-                mBetPhase = 5;
+                mOddsPhase = ODDS_RUN;
+                mBetPhase = BET_ODDS;
             }
             break;
-        case 5:
+        case BET_ODDS:
             if (!mpOdds || mpOdds->isDone()) {
-                mBetPhase = 6;
+                mBetPhase = BET_DONE;
                 mOpened = 0;
             }
             break;
@@ -529,7 +529,7 @@ void cQelMinigameCptUI2::stepRoulette() {
     uQelMinigameBetTime3* panel = getBetTime();
     const bool hidden = mpSeat && mpSeat->testLinkFlag(128);
     switch (mRouletteState) {
-        case 0:
+        case ROULETTE_WAIT_BLOCK:
             if (!panel || !panel->isBlockShown()) break;
             if (notice) {
                 notice->setItemSequenceInParts("setmlt", mThreshold == 20 ? 10021 : mThreshold == 30 ? 10022 : 10020);
@@ -537,9 +537,9 @@ void cQelMinigameCptUI2::stepRoulette() {
                 notice->playSequence(uExtGUI::kSeqShown, true);
                 notice->setStatusBit14(!hidden);
             }
-            mRouletteState = 10;
+            mRouletteState = ROULETTE_NOTICE;
             break;
-        case 10:
+        case ROULETTE_NOTICE:
             if (panel && panel->isThresholdReached() && panel->takeNewEffect()) {
                 if (notice) notice->setStatusBit14(false);
                 if (balloon) {
@@ -548,38 +548,38 @@ void cQelMinigameCptUI2::stepRoulette() {
                     balloon->playSequence(2, true);
                 }
                 playSe(112);
-                mRouletteState = 20;
+                mRouletteState = ROULETTE_BALLOON;
             } else if (notice) {
                 notice->setStatusBit14(!hidden);
             }
             break;
-        case 20:
+        case ROULETTE_BALLOON:
             if (!partEnded(balloon)) break;
             if (balloon) balloon->playSequence(uExtGUI::kSeqShown, true);
             mRouletteFrame = 0;
             mRouletteIndex = 0;
-            mRouletteState = 30;
+            mRouletteState = ROULETTE_SPIN;
             break;
-        case 30:
-        case 31:
+        case ROULETTE_SPIN:
+        case ROULETTE_SPIN_EFFECT:
             if (panel && panel->takeNewEffect()) {
                 if (balloon) balloon->playSequence(10012, true);
                 playSe(66);
-                mRouletteState = 31;
-            } else if (mRouletteState == 31 && partEnded(balloon)) {
+                mRouletteState = ROULETTE_SPIN_EFFECT;
+            } else if (mRouletteState == ROULETTE_SPIN_EFFECT && partEnded(balloon)) {
                 if (balloon) balloon->playSequence(uExtGUI::kSeqShown, true);
-                mRouletteState = 30;
+                mRouletteState = ROULETTE_SPIN;
             }
             if (++mRouletteFrame % 4 == 0) {
                 mRouletteIndex = mRouletteIndex >= 6 ? 0 : mRouletteIndex + 1;
                 if (balloon) balloon->setItemSequenceInParts("setmlt", 10020 + mRouletteIndex);
             }
             break;
-        case 40:
+        case ROULETTE_STOP:
             mRouletteFrame = 0;
-            mRouletteState = 41;
+            mRouletteState = ROULETTE_RESULT;
             break;
-        case 41: {
+        case ROULETTE_RESULT: {
             const u32 kind = mpSeat ? mpSeat->getUnitValue(static_cast<u32>(mUnitIndex)) : 0u;
             s32 look = 10020;
             if (kind == 2 || kind == 3) {
@@ -601,14 +601,14 @@ void cQelMinigameCptUI2::stepRoulette() {
                     dim->setPlay(1);
                     dim->playSequence(uExtGUI::kSeqShown, true);
                 }
-            mRouletteState = 42;
+            mRouletteState = ROULETTE_RESULT_SHOWN;
             break;
         }
-        case 42:
+        case ROULETTE_RESULT_SHOWN:
             if (!partEnded(balloon)) break;
             if (balloon) balloon->playSequence(uExtGUI::kSeqShown, true);
             if (uQelGUIMultiDisp* dim = getWinDim()) dim->setPlay(0);
-            mRouletteState = 50;
+            mRouletteState = ROULETTE_DONE;
             break;
         default: break;
     }
@@ -624,29 +624,29 @@ void cQelMinigameCptUI2::handOverOddsDice() {
     }
     if (uQelDiceChanceGUI* chance = getDiceChance()) chance->addDice(dice);
     mDiceTotal += dice;
-    mOddsPhase = 3;
+    mOddsPhase = ODDS_WAIT_DICE;
 }
 
 void cQelMinigameCptUI2::stepOddsPhase() {
     switch (mOddsPhase) {
-        case 1:
+        case ODDS_RUN:
             if (mpOdds->isDone())
-                mOddsPhase = 0;
+                mOddsPhase = ODDS_IDLE;
             else
                 handOverOddsDice();
             break;
-        case 2:
+        case ODDS_SCROLL:
             if (mpOdds->isIdle())
-                mOddsPhase = 4;
+                mOddsPhase = ODDS_SCROLLED;
             else
                 handOverOddsDice();
             break;
-        case 3:
+        case ODDS_WAIT_DICE:
             if (!isDiceChanceIdle()) break;
             mpOdds->clearDicePending();
-            mOddsPhase = 2;
+            mOddsPhase = ODDS_SCROLL;
             break;
-        case 4: mOddsPhase = 0; break;
+        case ODDS_SCROLLED: mOddsPhase = ODDS_IDLE; break;
         default: break;
     }
 }

@@ -78,7 +78,7 @@ public:
     bool setBetCount(u32 stock);
     void openBetTime(bool variant);
     void closeBetTime() { mCloseRequest = 1; }
-    bool isBetTimeDone() const { return mBetPhase == 6; }
+    bool isBetTimeDone() const { return mBetPhase == BET_DONE; }
     bool isBetShown() const;
     void killBetTime();
     void removeChangeButton();
@@ -98,11 +98,48 @@ public:
     // Moves the odds table's target to the stock's line and follows it.
     void setOddsTarget(u32 stock);
     void holdOdds();
-    bool isOddsBusy() const { return mOddsPhase != 0; }
+    bool isOddsBusy() const { return mOddsPhase != ODDS_IDLE; }
     void showGetNotice(s32 first, s32 second, bool flag);
     bool hasGetNotice() const { return mGetNotice.get() != nullptr; }
     void useDice(s32 n);
 
+    // The bet panel's phases, the odds table's, the get notice's and the
+    // multiplier roulette's.
+    enum eBetPhase : s32 {
+        BET_NONE = 0,
+        BET_OPENING = 1,
+        BET_OPEN = 2,
+        BET_CLOSING = 3,
+        BET_WAIT_ROULETTE = 4,
+        BET_ODDS = 5,
+        BET_DONE = 6,
+    };
+    enum eOddsPhase : s32 {
+        ODDS_IDLE = 0,
+        ODDS_RUN = 1,
+        ODDS_SCROLL = 2,
+        ODDS_WAIT_DICE = 3,
+        ODDS_SCROLLED = 4,
+        ODDS_HELD = 5,
+    };
+    enum eNoticeState : s32 {
+        NOTICE_NONE = 0,
+        NOTICE_OPEN = 1,
+        NOTICE_WAIT_MEDALS = 2,
+        NOTICE_SECOND = 4,
+        NOTICE_WAIT_END = 6,
+    };
+    enum eRouletteState : s32 {
+        ROULETTE_WAIT_BLOCK = 0,
+        ROULETTE_NOTICE = 10,
+        ROULETTE_BALLOON = 20,
+        ROULETTE_SPIN = 30,
+        ROULETTE_SPIN_EFFECT = 31,
+        ROULETTE_STOP = 40,
+        ROULETTE_RESULT = 41,
+        ROULETTE_RESULT_SHOWN = 42,
+        ROULETTE_DONE = 50,
+    };
     s32 getBetPhase() const { return mBetPhase; }
     s32 getOddsPhase() const { return mOddsPhase; }
     s32 getRouletteState() const { return mRouletteState; }
@@ -162,15 +199,15 @@ private:
     cQelMinigameOddsBase* mpOdds = nullptr;
     u8 mOpened = 0;
     u8 mCloseRequest = 0;
-    s32 mBetPhase = 0;
-    s32 mOddsPhase = 0;
-    s32 mGetNoticeState = 0;
+    s32 mBetPhase = BET_NONE;
+    s32 mOddsPhase = ODDS_IDLE;
+    s32 mGetNoticeState = NOTICE_NONE;
     s32 mNoticeFirst = 0;
     s32 mNoticeSecond = 0;
     UnitLink mGetNotice;
     u8 mChangeKey = 0;
     UnitLink mDiceChance, mWinNotice, mWinBalloon, mWinDim;
-    s32 mRouletteState = 0;
+    s32 mRouletteState = ROULETTE_WAIT_BLOCK;
     s32 mRouletteFrame = 0;
     s32 mRouletteIndex = 0;
     s32 mSeenEffect = 0;

@@ -369,7 +369,7 @@ void cQelMinigameOddsBase::setTarget(s32 stock) {
     mTarget = target;
     // A scroll under way runs on to the new target by itself; restarting
     // it would raise lines that are still moving.
-    if (mState < 20 || mState > 42) mState = 20;
+    if (mState < State::RAISE || mState > State::DICE_REMEMBERED_WAIT) mState = State::RAISE;
 }
 
 void cQelMinigameOddsBase::reset() {
@@ -380,7 +380,7 @@ void cQelMinigameOddsBase::reset() {
 
 void cQelMinigameOddsBase::addDiceStock(s32 n) {
     mDiceStock += n;
-    if (mState == 0) mState = 50;
+    if (mState == State::IDLE) mState = State::STOCK_SHOW;
 }
 
 s32 cQelMinigameOddsBase::takeDice() {
@@ -426,7 +426,7 @@ void cQelMinigameOddsBase::giveLineAnimations() {
 }
 
 void cQelMinigameOddsBase::end() {
-    mState = 0;
+    mState = State::IDLE;
     if (mDice > mMaxDice) {
         mDiceOverflow += mDice - mMaxDice;
         mDice = mMaxDice;
@@ -438,167 +438,204 @@ void cQelMinigameOddsBase::update() {
     // A handler either waits or moves on, and the next one runs in the same
     // frame; the bound only guards against a cycle of states.
     for (s32 pass = 0; pass < 8; ++pass) {
-        const s32 state = mState;
+        const State state = mState;
         const s32 index = mMarkIndex;
         switch (mState) {
-            case 0:
-                if (mStart && !mDone) mState = 10;
-                break;
-            case 10:
-                if (mMarkIndex >= static_cast<s32>(mLines.size())) {
-                    if (mpTopLine) mpTopLine->setHighlight(isDiceValue(mpTopLine->getValue()));
-                    mState = 15;
-                } else if (isDiceValue(mLines[static_cast<u32>(mMarkIndex)]->getValue())) {
-                    if (uExtGUI* m = getMarker()) {
-                        m->setPosition(0.0f, -44.0f);
-                        m->setStatusBit14(true);
-                    }
-                    mFrame = 0;
-                    playSe(106);
-                    mState = 11;
-                } else {
-                    ++mMarkIndex;
-                }
-                break;
-            case 11: {
-                ++mFrame;
-                const f32 d = static_cast<f32>((lines - mMarkIndex - 1) * kRowHeight);
-                uExtGUI* m = getMarker();
-                if (mFrame <= 5) {
-                    if (m) m->setPosition(0.0f, (d + 44.0f) * static_cast<f32>(mFrame) * 0.2f - 44.0f);
-                } else {
-                    if (m) m->setPosition(0.0f, d);
-                    mState = 12;
-                }
-                break;
-            }
-            case 12:
-                mLines[static_cast<u32>(mMarkIndex)]->setHighlight(true);
-                if (uExtGUI* m = getMarker()) m->setStatusBit14(false);
-                playSe(107);
-                mState = 13;
-                break;
-            case 13:
-                if (!diceStockEnded()) break;
-                showDiceStock();
-                mState = 14;
-                break;
-            case 14:
-                ++mMarkIndex;
-                mState = 10;
-                break;
-            case 15:
-                if (!mLines.empty() && mLines[0]->hasDice()) {
-                    ++mDice;
-                    if (uQelGUIMultiDisp* d = cQelMinigameObject::linked<uQelGUIMultiDisp>(mDiceIn))
-                        d->playSequence(uExtGUI::kSeqShown, true);
-                    playSe(19);
-                    mState = 17;
-                } else {
-                    mState = 19;
-                }
-                break;
-            case 17: mState = 18; break;
-            case 18:
-                if (!diceInStopped() || mDicePending) break;
-                playSe(109);
-                mState = 19;
-                break;
-            case 19:
-                mStart = 0;
-                mDone = 1;
-                mState = 0;
-                break;
-            case 20:
-                if (mpTopLine) {
-                    mpTopLine->raise();
-                    if (mpTopLine->hasDice()) stepDiceStockDown();
-                }
-                if (mRaise) {
-                    mRaise = 0;
-                    mState = 21;
-                } else {
-                    giveLineAnimations();
-                    mState = 30;
-                }
-                break;
-            case 21:
-                giveLineAnimations();
-                mState = 30;
-                break;
-            case 30: {
-                // Every line, not only the top one, must have come to rest:
-                // a line still scrolling would be given its next scroll
-                // before it had taken its new row.
-                if (!mpTopLine || mLines.empty() || mpTopLine->isBusy() || !diceStockEnded()) break;
-                bool busy = false;
-                for (cQelMinigameOddsLine* line : mLines) busy = busy || line->isBusy();
-                if (busy) break;
-                showDiceStock();
-                ++mPosition;
-                const bool remembered = mLines.size() > 1 && mLines[1]->hasDice();
-                if (remembered) ++mDice;
-                if (mpTopLine->hasDice()) playSe(107);
-                cQelMinigameOddsLine* first = mLines.front();
-                cQelMinigameOddsLine* top = mpTopLine;
-                mLines.erase(mLines.begin());
-                mLines.push_back(top);
-                mpTopLine = first;
-                const s32 value = top->getValue() + mStep;
-                first->setRow(lines - 1);
-                first->setValue(value, getOdds(value), isDiceValue(value));
-                if (remembered) {
-                    if (uQelGUIMultiDisp* d = cQelMinigameObject::linked<uQelGUIMultiDisp>(mDiceIn))
-                        d->playSequence(uExtGUI::kSeqShown, true);
-                    playSe(19);
-                    mState = 40;
-                } else if (mPosition >= mTarget) {
-                    end();
-                } else {
-                    mpTopLine->raise();
-                    giveLineAnimations();
-                    if (mpTopLine->hasDice()) {
-                        stepDiceStockDown();
-                        playSe(106);
-                    }
-                }
-                break;
-            }
-            case 40:
-                mLines.front()->setHighlight(false);
-                mDicePending = 1;
-                mState = 41;
-                break;
-            case 41: mState = 42; break;
-            case 42:
-                if (!diceInStopped() || mDicePending) break;
-                playSe(109);
-                if (mPosition >= mTarget)
-                    end();
-                else
-                    mState = 20;
-                break;
-            case 50:
-                if (uQelGUIMultiDisp* d = getDiceStockDisplay())
-                    d->playSequence(mShownStock != 0 ? 10021 : 10020, true);
-                mShownStock = mDiceStock;
-                playSe(105);
-                mState = 51;
-                break;
-            case 51:
-                if (!diceStockEnded()) break;
-                if (uQelGUIMultiDisp* d = getDiceStockDisplay()) {
-                    d->setItemSequenceInParts("setmlt", 10019 + mShownStock);
-                    d->playSequence(10022, true);
-                }
-                mState = mShownStock == mDiceStock ? 0 : 50;
-                break;
+            case State::IDLE:
+            case State::MARK_NEXT:
+            case State::MARKER_RISE:
+            case State::MARK_LINE:
+            case State::MARK_WAIT_STOCK:
+            case State::MARK_DONE:
+            case State::START_DICE_IN:
+            case State::START_DICE_IN_FRAME:
+            case State::START_DICE_IN_WAIT:
+            case State::START_DONE: stepStart(lines); break;
+            case State::RAISE:
+            case State::RAISE_AGAIN:
+            case State::SCROLL:
+            case State::DICE_REMEMBERED:
+            case State::DICE_REMEMBERED_FRAME:
+            case State::DICE_REMEMBERED_WAIT: stepScroll(lines); break;
+            case State::STOCK_SHOW:
+            case State::STOCK_WAIT: stepStock(); break;
             default: break;
         }
         if (mState == state && mMarkIndex == index) break;
-        // Waits of a frame (11: the marker's rise) end the frame's run.
-        if (mState == 11 || mState == 41 || mState == 17 || mState == 51) break;
+        // Waits of a frame (such as the marker's rise) end the frame's run.
+        if (mState == State::MARKER_RISE || mState == State::DICE_REMEMBERED_FRAME ||
+            mState == State::START_DICE_IN_FRAME || mState == State::STOCK_WAIT)
+            break;
     }
     for (cQelMinigameOddsLine* line : mLines) line->update();
     if (mpTopLine) mpTopLine->update();
+}
+
+void cQelMinigameOddsBase::stepStart(s32 lines) {
+    switch (mState) {
+        case State::IDLE:
+            if (mStart && !mDone) mState = State::MARK_NEXT;
+            break;
+        case State::MARK_NEXT:
+            if (mMarkIndex >= static_cast<s32>(mLines.size())) {
+                if (mpTopLine) mpTopLine->setHighlight(isDiceValue(mpTopLine->getValue()));
+                mState = State::START_DICE_IN;
+            } else if (isDiceValue(mLines[static_cast<u32>(mMarkIndex)]->getValue())) {
+                if (uExtGUI* m = getMarker()) {
+                    m->setPosition(0.0f, -44.0f);
+                    m->setStatusBit14(true);
+                }
+                mFrame = 0;
+                playSe(106);
+                mState = State::MARKER_RISE;
+            } else {
+                ++mMarkIndex;
+            }
+            break;
+        case State::MARKER_RISE: {
+            ++mFrame;
+            const f32 d = static_cast<f32>((lines - mMarkIndex - 1) * kRowHeight);
+            uExtGUI* m = getMarker();
+            if (mFrame <= 5) {
+                if (m) m->setPosition(0.0f, (d + 44.0f) * static_cast<f32>(mFrame) * 0.2f - 44.0f);
+            } else {
+                if (m) m->setPosition(0.0f, d);
+                mState = State::MARK_LINE;
+            }
+            break;
+        }
+        case State::MARK_LINE:
+            mLines[static_cast<u32>(mMarkIndex)]->setHighlight(true);
+            if (uExtGUI* m = getMarker()) m->setStatusBit14(false);
+            playSe(107);
+            mState = State::MARK_WAIT_STOCK;
+            break;
+        case State::MARK_WAIT_STOCK:
+            if (!diceStockEnded()) break;
+            showDiceStock();
+            mState = State::MARK_DONE;
+            break;
+        case State::MARK_DONE:
+            ++mMarkIndex;
+            mState = State::MARK_NEXT;
+            break;
+        case State::START_DICE_IN:
+            if (!mLines.empty() && mLines[0]->hasDice()) {
+                ++mDice;
+                if (uQelGUIMultiDisp* d = cQelMinigameObject::linked<uQelGUIMultiDisp>(mDiceIn))
+                    d->playSequence(uExtGUI::kSeqShown, true);
+                playSe(19);
+                mState = State::START_DICE_IN_FRAME;
+            } else {
+                mState = State::START_DONE;
+            }
+            break;
+        case State::START_DICE_IN_FRAME: mState = State::START_DICE_IN_WAIT; break;
+        case State::START_DICE_IN_WAIT:
+            if (!diceInStopped() || mDicePending) break;
+            playSe(109);
+            mState = State::START_DONE;
+            break;
+        case State::START_DONE:
+            mStart = 0;
+            mDone = 1;
+            mState = State::IDLE;
+            break;
+        default: break;
+    }
+}
+
+void cQelMinigameOddsBase::stepScroll(s32 lines) {
+    switch (mState) {
+        case State::RAISE:
+            if (mpTopLine) {
+                mpTopLine->raise();
+                if (mpTopLine->hasDice()) stepDiceStockDown();
+            }
+            if (mRaise) {
+                mRaise = 0;
+                mState = State::RAISE_AGAIN;
+            } else {
+                giveLineAnimations();
+                mState = State::SCROLL;
+            }
+            break;
+        case State::RAISE_AGAIN:
+            giveLineAnimations();
+            mState = State::SCROLL;
+            break;
+        case State::SCROLL: {
+            // Every line, not only the top one, must have come to rest:
+            // a line still scrolling would be given its next scroll
+            // before it had taken its new row.
+            if (!mpTopLine || mLines.empty() || mpTopLine->isBusy() || !diceStockEnded()) break;
+            bool busy = false;
+            for (cQelMinigameOddsLine* line : mLines) busy = busy || line->isBusy();
+            if (busy) break;
+            showDiceStock();
+            ++mPosition;
+            const bool remembered = mLines.size() > 1 && mLines[1]->hasDice();
+            if (remembered) ++mDice;
+            if (mpTopLine->hasDice()) playSe(107);
+            cQelMinigameOddsLine* first = mLines.front();
+            cQelMinigameOddsLine* top = mpTopLine;
+            mLines.erase(mLines.begin());
+            mLines.push_back(top);
+            mpTopLine = first;
+            const s32 value = top->getValue() + mStep;
+            first->setRow(lines - 1);
+            first->setValue(value, getOdds(value), isDiceValue(value));
+            if (remembered) {
+                if (uQelGUIMultiDisp* d = cQelMinigameObject::linked<uQelGUIMultiDisp>(mDiceIn))
+                    d->playSequence(uExtGUI::kSeqShown, true);
+                playSe(19);
+                mState = State::DICE_REMEMBERED;
+            } else if (mPosition >= mTarget) {
+                end();
+            } else {
+                mpTopLine->raise();
+                giveLineAnimations();
+                if (mpTopLine->hasDice()) {
+                    stepDiceStockDown();
+                    playSe(106);
+                }
+            }
+            break;
+        }
+        case State::DICE_REMEMBERED:
+            mLines.front()->setHighlight(false);
+            mDicePending = 1;
+            mState = State::DICE_REMEMBERED_FRAME;
+            break;
+        case State::DICE_REMEMBERED_FRAME: mState = State::DICE_REMEMBERED_WAIT; break;
+        case State::DICE_REMEMBERED_WAIT:
+            if (!diceInStopped() || mDicePending) break;
+            playSe(109);
+            if (mPosition >= mTarget)
+                end();
+            else
+                mState = State::RAISE;
+            break;
+        default: break;
+    }
+}
+
+void cQelMinigameOddsBase::stepStock() {
+    switch (mState) {
+        case State::STOCK_SHOW:
+            if (uQelGUIMultiDisp* d = getDiceStockDisplay()) d->playSequence(mShownStock != 0 ? 10021 : 10020, true);
+            mShownStock = mDiceStock;
+            playSe(105);
+            mState = State::STOCK_WAIT;
+            break;
+        case State::STOCK_WAIT:
+            if (!diceStockEnded()) break;
+            if (uQelGUIMultiDisp* d = getDiceStockDisplay()) {
+                d->setItemSequenceInParts("setmlt", 10019 + mShownStock);
+                d->playSequence(10022, true);
+            }
+            mState = mShownStock == mDiceStock ? State::IDLE : State::STOCK_SHOW;
+            break;
+        default: break;
+    }
 }

@@ -145,9 +145,33 @@ public:
     void clearDicePending() { mDicePending = 0; }
     void update();
 
+    // The table's states: marking the dice lines at the start, scrolling
+    // to the target (20 to 42, with a remembered die's flight) and showing
+    // more dice held.
+    enum class State : s32 {
+        IDLE = 0,
+        MARK_NEXT = 10,
+        MARKER_RISE = 11,
+        MARK_LINE = 12,
+        MARK_WAIT_STOCK = 13,
+        MARK_DONE = 14,
+        START_DICE_IN = 15,
+        START_DICE_IN_FRAME = 17,
+        START_DICE_IN_WAIT = 18,
+        START_DONE = 19,
+        RAISE = 20,
+        RAISE_AGAIN = 21,
+        SCROLL = 30,
+        DICE_REMEMBERED = 40,
+        DICE_REMEMBERED_FRAME = 41,
+        DICE_REMEMBERED_WAIT = 42,
+        STOCK_SHOW = 50,
+        STOCK_WAIT = 51,
+    };
+
     s32 getKind() const { return mKind; }
     s32 getStep() const { return mStep; }
-    s32 getState() const { return mState; }
+    State getState() const { return mState; }
     s32 getPosition() const { return mPosition; }
     s32 getTarget() const { return mTarget; }
     s32 getDice() const { return mDice; }
@@ -155,7 +179,7 @@ public:
     s32 getDiceStock() const { return mDiceStock; }
     bool isDone() const { return mDone != 0; }
     bool isDicePending() const { return mDicePending != 0; }
-    bool isIdle() const { return mState == 0; }
+    bool isIdle() const { return mState == State::IDLE; }
     const cQelPayoutMinigame* getOddsSource() const { return mpSource; }
     s32 getOdds(s32 value) const;
     u32 getLineArraySize() const { return static_cast<u32>(mLines.size()); }
@@ -182,13 +206,16 @@ private:
     bool diceInStopped() const;
     bool diceStockEnded() const;
     void end();
+    void stepStart(s32 lines);
+    void stepScroll(s32 lines);
+    void stepStock();
 
     s32 mKind = 0;
     u8 mSetUp = 0;
     s32 mStep = 1;
     s32 mPosition = 0;
     s32 mTarget = 0;
-    s32 mState = 0;
+    State mState = State::IDLE;
     s32 mDice = 0;
     s32 mMaxDice = 4;
     s32 mDiceOverflow = 0;

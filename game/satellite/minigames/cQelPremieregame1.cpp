@@ -129,13 +129,13 @@ void cQelPremieregame1::update() {
     if (mpStage) mpStage->update();
     onRequestChanged();
     switch (getState()) {
-        case 24:
+        case STEP_PREMIERE_START:
             if (!mpStage || mpStage->getState() == cQelPremieregame1Stage::STATE_WAIT) resetStep();
             break;
-        case 26:
-        case 27:
-        case 28: stepRound(); break;
-        case 29:
+        case STEP_PREMIERE_BALL_1:
+        case STEP_PREMIERE_BALL_2:
+        case STEP_PREMIERE_BALL_3: stepRound(); break;
+        case STEP_PREMIERE_RESULT:
             if (!mAnnounced && ++mResultFrames >= 90) {
                 if (uQelPremieregame1Notice* notice = getNotice()) notice->showAnnouncement();
                 mAnnounced = 1;
@@ -150,16 +150,16 @@ void cQelPremieregame1::onRequestChanged() {
     const s32 request = getState();
     if (request == mLastRequest) return;
     switch (request) {
-        case 24:
+        case STEP_PREMIERE_START:
             cQelMinigameObject::killLink(mWait);
             if (mpStage) mpStage->start();
             break;
-        case 26:
-        case 27:
-        case 28:
+        case STEP_PREMIERE_BALL_1:
+        case STEP_PREMIERE_BALL_2:
+        case STEP_PREMIERE_BALL_3:
             if (mpStage) mpStage->startRound();
             break;
-        case 29: {
+        case STEP_PREMIERE_RESULT: {
             const u32 win = mpUI ? mpUI->getStockCounterValue() : 0u;
             if (mpPayout) {
                 mpPayout->mBaseWin = win;

@@ -51,7 +51,24 @@ constexpr u32 kColumn[4][10] = {{39, 32, 33, 1, 2, 75, 76, 74, 40, 41},
 constexpr f32 kBoxZ[3] = {25.0f, 0.0f, -25.0f};
 
 // The order the state handlers run in each frame.
-constexpr s32 kOrder[] = {1, 2, 3, 4, 5, 8, 10, 9, 11, 12, 13, 14, 15, 16, 17, 18, 20, 21};
+constexpr s32 kOrder[] = {cQelPremieregame1Stage::STATE_INTRO,
+                          cQelPremieregame1Stage::STATE_DROP,
+                          cQelPremieregame1Stage::STATE_OPEN,
+                          cQelPremieregame1Stage::STATE_WAIT,
+                          cQelPremieregame1Stage::STATE_ROUND,
+                          cQelPremieregame1Stage::STATE_FIT,
+                          cQelPremieregame1Stage::STATE_REVEAL,
+                          cQelPremieregame1Stage::STATE_MISS,
+                          cQelPremieregame1Stage::STATE_WAIT_COMPLETION,
+                          cQelPremieregame1Stage::STATE_AWARD,
+                          cQelPremieregame1Stage::STATE_WAIT_JACKPOT,
+                          cQelPremieregame1Stage::STATE_WIPE_IN,
+                          cQelPremieregame1Stage::STATE_NEXT_ROUND,
+                          cQelPremieregame1Stage::STATE_WIPE_OUT,
+                          cQelPremieregame1Stage::STATE_NAVI,
+                          cQelPremieregame1Stage::STATE_PAUSE,
+                          cQelPremieregame1Stage::STATE_SHOW_RESULT,
+                          cQelPremieregame1Stage::STATE_RESULT_HOLD};
 
 }  // namespace
 
@@ -297,7 +314,7 @@ void cQelPremieregame1Stage::update() {
 // True when the state changed and the next handlers may run this frame.
 bool cQelPremieregame1Stage::runState(s32 state) {
     switch (state) {
-        case 1:
+        case STATE_INTRO:
             mBoxHeight = 0.0f;
             mBoxSpeed = 7.0f;
             playSound(4096);
@@ -307,40 +324,40 @@ bool cQelPremieregame1Stage::runState(s32 state) {
             playSound(4097);
             mFirstResult = -1;
             return true;
-        case 2: return stepDrop();
-        case 3: return stepOpen();
-        case 4: return false;
-        case 5: return stepRound();
-        case 8: return stepFit();
-        case 9: return stepMiss();
-        case 10: return stepReveal();
-        case 11: {
+        case STATE_DROP: return stepDrop();
+        case STATE_OPEN: return stepOpen();
+        case STATE_WAIT: return false;
+        case STATE_ROUND: return stepRound();
+        case STATE_FIT: return stepFit();
+        case STATE_MISS: return stepMiss();
+        case STATE_REVEAL: return stepReveal();
+        case STATE_WAIT_COMPLETION: {
             const uQelPremieregame1Notice* notice = getNotice();
             if (notice && !notice->isCompletionGone()) return false;
-            mState = 12;
+            mState = STATE_AWARD;
             return true;
         }
-        case 12: return stepAward();
-        case 13: {
+        case STATE_AWARD: return stepAward();
+        case STATE_WAIT_JACKPOT: {
             const uQelPremieregame1Notice* notice = getNotice();
             if (notice && !notice->isJackpotOpen()) return false;
             if (mpUI) mpUI->showGetNotice(mPrize[2], 0, true);
-            mState = 14;
+            mState = STATE_WIPE_IN;
             return true;
         }
-        case 14: return stepWipeIn();
-        case 15: return stepNextRound();
-        case 16: return stepWipeOut();
-        case 17: return stepNavi();
-        case 18: return stepPause();
-        case 20: {
+        case STATE_WIPE_IN: return stepWipeIn();
+        case STATE_NEXT_ROUND: return stepNextRound();
+        case STATE_WIPE_OUT: return stepWipeOut();
+        case STATE_NAVI: return stepNavi();
+        case STATE_PAUSE: return stepPause();
+        case STATE_SHOW_RESULT: {
             const uQelPremieregame1Notice* notice = getNotice();
             if (notice && !notice->isResultFrameOpen()) return false;
             mTimer = 180.0f;
             mState = STATE_RESULT_HOLD;
             return true;
         }
-        case 21:
+        case STATE_RESULT_HOLD:
             if (mTimer > 0.0f) {
                 mTimer -= 1.0f;
                 return false;
@@ -433,7 +450,7 @@ bool cQelPremieregame1Stage::stepRound() {
         return false;
     }
     if (mRound == 0 && mpUI) {
-        mpUI->showNavi(1, -1);
+        mpUI->showNavi(cQelPremieregame1UI::NAVI_NONE, -1);
         mpUI->showRoundPrize(0, mPrize[0]);
     }
     if (mRound == 0) playSound(4101);
@@ -452,7 +469,7 @@ bool cQelPremieregame1Stage::stepFit() {
     if (camera && camera->mZoomMode != uQelPremieregame1Camera::ZOOM_IDLE) return false;
     if (mpUI) mpUI->showBoxReveal(mRound, mPrize[mRound]);
     playSound(4103);
-    mState = 10;
+    mState = STATE_REVEAL;
     return true;
 }
 
@@ -476,10 +493,10 @@ bool cQelPremieregame1Stage::stepReveal() {
         playSound(4110);
         if (uQelPremieregame1Notice* notice = getNotice()) notice->showCompletion();
         playColumnInPlay(3);
-        mState = 11;
+        mState = STATE_WAIT_COMPLETION;
     } else {
         if (uQelPremieregame1Camera* camera = getCamera()) camera->zoomBack();
-        mState = 12;
+        mState = STATE_AWARD;
     }
     return true;
 }
@@ -488,10 +505,10 @@ bool cQelPremieregame1Stage::stepAward() {
     if (mpUI && !mpUI->isRevealUp()) return false;
     if (mRound == 2) {
         if (uQelPremieregame1Notice* notice = getNotice()) notice->showJackpot();
-        mState = 13;
+        mState = STATE_WAIT_JACKPOT;
     } else {
         if (mpUI) mpUI->showGetNotice(mPrize[mRound], 0, false);
-        mState = 14;
+        mState = STATE_WIPE_IN;
     }
     mStep = 0;
     if (mpUI) mpUI->closeReveal();
@@ -527,7 +544,7 @@ bool cQelPremieregame1Stage::stepWipeIn() {
             }
         }
     }
-    mState = 15;
+    mState = STATE_NEXT_ROUND;
     return true;
 }
 
@@ -550,7 +567,7 @@ bool cQelPremieregame1Stage::stepNextRound() {
         if (mRound != 2) mpUI->showRoundMarker(mRound + 1);
     }
     if (wipe) wipe->wipeOut();
-    mState = 16;
+    mState = STATE_WIPE_OUT;
     return true;
 }
 
@@ -564,7 +581,7 @@ bool cQelPremieregame1Stage::stepWipeOut() {
         if (mpUI) mpUI->swapPayoutCounter(true);
         playColumnInPlay(1);
     }
-    mState = 17;
+    mState = STATE_NAVI;
     return true;
 }
 
@@ -585,17 +602,17 @@ bool cQelPremieregame1Stage::stepNavi() {
         const s32 r0 = mRoundResult[0], r1 = mRoundResult[1];
         if (mRound == 1) {
             if (r0 == 5)
-                mpUI->showNavi(1, -1);
+                mpUI->showNavi(cQelPremieregame1UI::NAVI_NONE, -1);
             else
-                mpUI->showNavi(0, r0);
+                mpUI->showNavi(cQelPremieregame1UI::NAVI_CHARACTER, r0);
         } else if (mRound == 2) {
             if (r0 == 5 && r1 == 5)
-                mpUI->showNavi(2, -1);
+                mpUI->showNavi(cQelPremieregame1UI::NAVI_NONE_TWICE, -1);
             else
-                mpUI->showNavi(3, r1 == 5 ? r0 : r1);
+                mpUI->showNavi(cQelPremieregame1UI::NAVI_CHARACTER_SECOND, r1 == 5 ? r0 : r1);
         }
     }
-    mState = 18;
+    mState = STATE_PAUSE;
     mStep = 0;
     return true;
 }

@@ -214,7 +214,9 @@ void cQelPremieregame1UI::applyNaviSequences() {
         left->setSubItemSequence("setmlt_base", mNaviBaseSeq);
     }
     if (auto* right = linked<uExtGUIInstantDisp>(mNaviRight))
-        right->findItemInParts(mNaviKind == 0 || mNaviKind == 3 ? "setmlt_base" : "setmlt", mNaviRightSeq);
+        right->findItemInParts(mNaviKind == NAVI_CHARACTER || mNaviKind == NAVI_CHARACTER_SECOND ? "setmlt_base"
+                                                                                                 : "setmlt",
+                               mNaviRightSeq);
 }
 
 void cQelPremieregame1UI::showNavi(s32 kind, s32 character) {
@@ -226,9 +228,9 @@ void cQelPremieregame1UI::showNavi(s32 kind, s32 character) {
     ++mNaviShown;
     const s32 c = character & 3;
     switch (kind) {
-        case 0: mNaviWordSeq = 10020, mNaviBaseSeq = 10022 + c, mNaviRightSeq = 10021 + c; break;
-        case 1: mNaviWordSeq = 10020, mNaviBaseSeq = 10021, mNaviRightSeq = 10020; break;
-        case 2: mNaviWordSeq = 10021, mNaviBaseSeq = 10021, mNaviRightSeq = 10020; break;
+        case NAVI_CHARACTER: mNaviWordSeq = 10020, mNaviBaseSeq = 10022 + c, mNaviRightSeq = 10021 + c; break;
+        case NAVI_NONE: mNaviWordSeq = 10020, mNaviBaseSeq = 10021, mNaviRightSeq = 10020; break;
+        case NAVI_NONE_TWICE: mNaviWordSeq = 10021, mNaviBaseSeq = 10021, mNaviRightSeq = 10020; break;
         default: mNaviWordSeq = 10021, mNaviBaseSeq = 10022 + c, mNaviRightSeq = 10021 + c; break;
     }
     if (auto* left = makePart(mNaviLeft, new uExtGUIInstantDisp(), 5, 2300, 0.0f, 0.0f))
@@ -251,7 +253,7 @@ bool cQelPremieregame1UI::isNaviUp() const {
 void cQelPremieregame1UI::showJudgement(bool hit) {
     // Without its layout the banner asked for last stands for the one shown.
     const bool leftOut = !mLayout[5] && mNaviShown > 0;
-    if (!mNaviLeft.get() && !leftOut) showNavi(1, -1);
+    if (!mNaviLeft.get() && !leftOut) showNavi(NAVI_NONE, -1);
     if (auto* left = linked<uExtGUIInstantDisp>(mNaviLeft)) {
         left->findItemInParts("insmlt_base", hit ? 10020 : 10021);
         left->findItemInParts("insmlt_word", hit ? 10020 : 10021);

@@ -33,6 +33,9 @@ public:
     void showRoundMarker(s32 round);
     void showRoundPrize(s32 round, s32 prize);
     void clearRoundDisplays();
+    // The navigation banner: a character after the first round, none,
+    // none after two rounds, a character after the second round.
+    enum NaviKind : s32 { NAVI_CHARACTER = 0, NAVI_NONE = 1, NAVI_NONE_TWICE = 2, NAVI_CHARACTER_SECOND = 3 };
     void showNavi(s32 kind, s32 character);
     bool isNaviUp() const;
     void showJudgement(bool hit);

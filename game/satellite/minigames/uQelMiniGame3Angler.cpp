@@ -5,6 +5,7 @@
 #include "engine/model/rMotionList.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/satellite/minigames/cQelMinigameBase.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
 #include "game/satellite/minigames/uQelMiniGame3Rod.h"
 
@@ -118,19 +119,19 @@ void uQelMiniGame3Angler::closeIcon() {
 
 void uQelMiniGame3Angler::onRequest(s32 request, s32 chosen) {
     switch (request) {
-        case 2:
+        case cQelMinigameBase::STEP_BET_TIME:
             startup();
             mState = S_STANDING;
             break;
-        case 4:
-        case 5:
+        case cQelMinigameBase::STEP_PLAY_WITH_BET:
+        case cQelMinigameBase::STEP_PLAY_WITHOUT_BET:
             mState = S_TURNING;
             mWaitBite = 0;
             mTimer = seconds(static_cast<f32>(mSpot) * 0.25f);
             break;
-        case 8:
+        case cQelMinigameBase::STEP_POCKET:
             mMiss = mGaveUp = 0;
-            mAction = 0;
+            mAction = REACTION_NONE;
             mWaitBite = 1;
             if (chosen == mSpot || chosen == 5 || chosen == 6) {
                 mState = S_STRIKE;
@@ -144,9 +145,9 @@ void uQelMiniGame3Angler::onRequest(s32 request, s32 chosen) {
                 mState = S_REACTION;
             }
             break;
-        case 11:
+        case cQelMinigameBase::STEP_NEXT_ROUND:
             closeIcon();
-            mAction = 0;
+            mAction = REACTION_NONE;
             mState = S_BACK;
             mWaitBite = 0;
             break;
@@ -175,7 +176,7 @@ void uQelMiniGame3Angler::lowReaction() {
     setYaw(mAngle);
     play(motionOf(A_IDLE));
     mState = S_REACTION;
-    mAction = 0;
+    mAction = REACTION_NONE;
     rodLetGo();
     mTimer = 0.0f;
     mGaveUp = 0;
@@ -184,34 +185,30 @@ void uQelMiniGame3Angler::lowReaction() {
 void uQelMiniGame3Angler::middleReaction() {
     lowReaction();
     play(motionOf(A_CATCH));
-    mAction = 2;
+    mAction = REACTION_CATCH;
     showSweat(false);
 }
 
 void uQelMiniGame3Angler::highReaction() {
     lowReaction();
     play(motionOf(A_HIGH));
-    mAction = 5;
+    mAction = REACTION_HIGH;
     showSweat(false);
 }
 
 void uQelMiniGame3Angler::missReaction() {
     play(motionOf(A_MISS));
     mState = S_REACTION;
-    mAction = 4;
+    mAction = REACTION_MISS;
     rodLetGo();
     showSweat(false);
 }
 
 s32 uQelMiniGame3Angler::getLevel() const {
-    switch (mLevelKind) {
-        case 3: return 1;
-        case 4: return 2;
-        case 5:
-        case 6: return 3;
-        case 7: return 4;
-        default: return 0;
-    }
+    // By the spot's catch kind: kinds 3 to 7 show a level, the others none.
+    static constexpr s32 kLevelOfKind[8] = {LEVEL_NONE,   LEVEL_NONE,    LEVEL_NONE,    LEVEL_SMALL,
+                                            LEVEL_NORMAL, LEVEL_SPECIAL, LEVEL_SPECIAL, LEVEL_GIANT};
+    return mLevelKind >= 0 && mLevelKind < 8 ? kLevelOfKind[mLevelKind] : LEVEL_NONE;
 }
 
 void uQelMiniGame3Angler::showLevel(s32 kind, s32 count) {
@@ -230,24 +227,24 @@ void uQelMiniGame3Angler::showLevel(s32 kind, s32 count) {
             icon->setParts(kPart[level]);
             icon->open();
             icon->playSequence(kSequence[level], true);
-            if (level == 0) icon->setStatusBit14(false);
+            if (level == LEVEL_NONE) icon->setStatusBit14(false);
         }
     }
-    if (level >= 1) playCommon(19);
+    if (level >= LEVEL_SMALL) playCommon(19);
 
     uQelMiniGame3Rod* rod = getRod();
     switch (level) {
-        case 0:
-        case 1:
+        case LEVEL_NONE:
+        case LEVEL_SMALL:
             if (rod) {
                 rod->setPull(false);
                 rod->attach(false, false);
             }
             play(motionOf(A_WAIT));
             break;
-        case 2:
-        case 3:
-            if (level == 2) {
+        case LEVEL_NORMAL:
+        case LEVEL_SPECIAL:
+            if (level == LEVEL_NORMAL) {
                 play(motionOf(A_STRIKE), 0.0f);
                 if (rod) rod->setPull(false);
             } else {
@@ -255,7 +252,7 @@ void uQelMiniGame3Angler::showLevel(s32 kind, s32 count) {
                 play(motionOf(A_STRIKE), 0.0f);
             }
             if (rod) {
-                rod->attach(true, level == 3);
+                rod->attach(true, level == LEVEL_SPECIAL);
                 rod->queueMotion(1, static_cast<f32>(mSpot) * 0.1f, false);
             }
             break;
@@ -339,23 +336,23 @@ void uQelMiniGame3Angler::stepState() {
             break;
         case S_HOLDING:
             switch (mAction) {
-                case 0:
+                case REACTION_NONE:
                     if (isPlaying(motionOf(A_REEL)) && isMotionEnd()) play(motionOf(A_REEL_LOOP));
                     return;
-                case 1: {
+                case REACTION_GIVE_UP: {
                     // The cast shown at its last frame: the line stays out.
                     const rMotionList::Motion* cast =
                         getModel() ? getMotion(static_cast<u32>(motionOf(A_CAST))) : nullptr;
                     play(motionOf(A_CAST), 10.0f, cast ? static_cast<f32>(cast->mFrameNum) : 0.0f);
                     break;
                 }
-                case 2:
+                case REACTION_CATCH:
                     play(motionOf(A_CATCH));
                     mAngle = mBaseAngle;
                     setYaw(mAngle);
                     rodLetGo();
                     break;
-                case 4:
+                case REACTION_MISS:
                     play(motionOf(A_MISS));
                     rodLetGo();
                     break;
@@ -367,13 +364,13 @@ void uQelMiniGame3Angler::stepState() {
         case S_REACTION:
             if (!isMotionEnd()) break;
             switch (mAction) {
-                case 1:
+                case REACTION_GIVE_UP:
                     play(motionOf(A_WAIT));
                     rodLetGo();
                     break;
-                case 2: play(motionOf(A_CATCH_FOLLOW)); break;
-                case 4: play(motionOf(A_MISS_FOLLOW)); break;
-                case 5: play(motionOf(A_HIGH_FOLLOW)); break;
+                case REACTION_CATCH: play(motionOf(A_CATCH_FOLLOW)); break;
+                case REACTION_MISS: play(motionOf(A_MISS_FOLLOW)); break;
+                case REACTION_HIGH: play(motionOf(A_HIGH_FOLLOW)); break;
                 default: break;
             }
             mState = S_RESTING;
@@ -381,14 +378,14 @@ void uQelMiniGame3Angler::stepState() {
             break;
         case S_BACK: mState = isPlaying(motionOf(A_WAIT)) || mGaveUp ? S_WAITING : S_TURNING; break;
         case S_MISSED:
-            mAction = 4;
+            mAction = REACTION_MISS;
             mState = S_HOLDING;
             break;
         case S_TURNING_BACK:
             if (mAngle == mBaseAngle) {
                 mState = S_RESTING;
                 play(motionOf(A_IDLE));
-                mAction = 0;
+                mAction = REACTION_NONE;
             } else {
                 turnTowards(mBaseAngle);
             }

@@ -104,6 +104,16 @@ public:
     uQelMiniGame3Rod* getRod() const;
     cUnit* getIcon() const { return mIcon.get(); }
     s32 getState() const { return mState; }
+    // The reaction a catch ends in (the game's grade of the catch).
+    enum Reaction : s32 {
+        REACTION_NONE = 0,
+        REACTION_GIVE_UP = 1,
+        REACTION_CATCH = 2,
+        REACTION_MISS = 4,
+        REACTION_HIGH = 5
+    };
+    // The level of a spot's catch, shown by the icon and the rod.
+    enum Level : s32 { LEVEL_NONE = 0, LEVEL_SMALL = 1, LEVEL_NORMAL = 2, LEVEL_SPECIAL = 3, LEVEL_GIANT = 4 };
     s32 getAction() const { return mAction; }
     f32 getTimer() const { return mTimer; }
     s32 getLevel() const;
@@ -122,7 +132,7 @@ protected:
     void rodLetGo();
 
     s32 mState = S_STANDING;
-    s32 mAction = 0;
+    s32 mAction = REACTION_NONE;
     s32 mLevelKind = 0;
     s32 mLevelCount = 0;
     f32 mTimer = 0.0f;

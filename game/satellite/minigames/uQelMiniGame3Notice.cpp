@@ -151,39 +151,39 @@ bool uQelMiniGame3SpotNotice::isPartSequenceEnded() const { return !mpPart || is
 
 uQelMiniGame3SpotNotice::LookStep uQelMiniGame3SpotNotice::stepLook(s32& state, u8& open, u8& close, bool closeLater) {
     switch (state) {
-        case 0:
+        case LOOK_HIDDEN_STATE:
             if (!open) break;
             open = 0;
-            state = 1;
+            state = LOOK_OPEN_ASKED;
             break;
-        case 1:
+        case LOOK_OPEN_ASKED:
             playPartSequence(kSeqOpen);
             startPlayback(true);
             setStatusBit14(true);
-            state = 2;
+            state = LOOK_OPENING;
             break;
-        case 2:
+        case LOOK_OPENING:
             if (!isPartSequenceEnded()) break;
             playPartSequence(kSeqShown);
-            state = 3;
+            state = LOOK_STANDING;
             return LOOK_STOOD;
-        case 3:
+        case LOOK_STANDING:
             if (!close) break;
             close = 0;
             if (closeLater) {
-                state = 4;
+                state = LOOK_CLOSE_LATER;
                 break;
             }
             [[fallthrough]];
-        case 4:
+        case LOOK_CLOSE_LATER:
             playPartSequence(kSeqClose);
-            state = 5;
+            state = LOOK_CLOSING;
             break;
-        case 5:
+        case LOOK_CLOSING:
             if (!isPartSequenceEnded()) break;
             setStatusBit14(false);
             startPlayback(false);
-            state = 0;
+            state = LOOK_HIDDEN_STATE;
             return LOOK_HIDDEN;
         default: break;
     }
@@ -263,22 +263,22 @@ void uQelMiniGame3NoticeFisherRank::startup() {
 void uQelMiniGame3NoticeFisherRank::move() {
     uExtGUIInstantDisp::move();
     switch (mState) {
-        case 0:
+        case STATE_OPEN:
             open();
-            mState = 1;
+            mState = STATE_OPENING;
             break;
-        case 1:
-            if (isOpen() || !getResource()) mState = 2;
+        case STATE_OPENING:
+            if (isOpen() || !getResource()) mState = STATE_SHOWN;
             break;
-        case 2:
+        case STATE_SHOWN:
             if (!mCloseRequest || (getResource() && !isAnimationEnd())) break;
             close();
-            mState = 3;
+            mState = STATE_CLOSING;
             break;
-        case 3:
-            if (isClosed() || !getResource()) mState = 4;
+        case STATE_CLOSING:
+            if (isClosed() || !getResource()) mState = STATE_DONE;
             break;
-        case 4: mDone = 1; break;
+        case STATE_DONE: mDone = 1; break;
         default: break;
     }
 }

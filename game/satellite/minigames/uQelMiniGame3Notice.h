@@ -88,6 +88,14 @@ protected:
     // 1 opening asked, 2 opening, 3 standing (waits for close; with
     // closeLater the close starts a frame later, in state 4), 5 closing.
     enum LookStep { LOOK_NONE, LOOK_STOOD, LOOK_HIDDEN };
+    enum eLookState : s32 {
+        LOOK_HIDDEN_STATE = 0,
+        LOOK_OPEN_ASKED = 1,
+        LOOK_OPENING = 2,
+        LOOK_STANDING = 3,
+        LOOK_CLOSE_LATER = 4,
+        LOOK_CLOSING = 5,
+    };
     LookStep stepLook(s32& state, u8& open, u8& close, bool closeLater);
 
     u32 mViewMask = 0;
@@ -158,10 +166,11 @@ public:
     bool isDone() const { return mDone != 0; }
 
 private:
+    enum eState : s32 { STATE_OPEN = 0, STATE_OPENING = 1, STATE_SHOWN = 2, STATE_CLOSING = 3, STATE_DONE = 4 };
     u32 mViewMask = 0;
     s32 mStation = -1;
     s32 mCount = 0;
-    s32 mState = 0;
+    s32 mState = STATE_OPEN;
     u8 mCloseRequest = 0;
     u8 mDone = 0;
 };

@@ -81,7 +81,7 @@ void uQelMiniGame3ShadowFint::startup() {
 
 void uQelMiniGame3ShadowFint::move() {
     switch (mState) {
-        case 0: {
+        case STATE_WANDER: {
             const f32 dx = mWanderTarget.x - mPos.x, dz = mWanderTarget.z - mPos.z;
             if (dx * dx + dz * dz <= mArriveDistance) {
                 const f32 theta = static_cast<f32>(gRandom.next() % 360u) * kVxDegToRad;
@@ -96,8 +96,8 @@ void uQelMiniGame3ShadowFint::move() {
             }
             break;
         }
-        case 1:
-        case 2: {
+        case STATE_CIRCLE_TWO:
+        case STATE_CIRCLE_THREE: {
             mAngle += 0.75f * mDeltaTime;
             const f32 a = (mAngle - 90.0f) * kVxDegToRad;
             mPos.x = mCentre.x + tableSin(a) * 8.0f;
@@ -105,7 +105,7 @@ void uQelMiniGame3ShadowFint::move() {
             setAngleY(mAngle * kVxDegToRad);
             break;
         }
-        case 6: {
+        case STATE_DIVE: {
             // A dive along its heading, shrinking to nothing over 10 frames.
             constexpr f32 kPitch = 1.0471976f;
             const f32 yaw = mAngle * kVxDegToRad;
@@ -136,7 +136,7 @@ void uQelMiniGame3ShadowFint::move() {
 void uQelMiniGame3ShadowBigFint::startup() {
     uQelMiniGame3ShadowFish::startup();
     mScale = VxVector4{10.0f, 5.0f, 10.0f, 0.0f};
-    if (mState == 4) {
+    if (mState == STATE_GIANT_WAIT) {
         mPos.x = mCentre.x - 25.0f;
         mPos.z = mCentre.z + 100.0f;
         mPos.y = -90.0f - 10.0f * static_cast<f32>(gRandom.next() & 3u);
@@ -154,7 +154,7 @@ void uQelMiniGame3ShadowBigFint::startup() {
 
 void uQelMiniGame3ShadowBigFint::move() {
     switch (mState) {
-        case 4:
+        case STATE_GIANT_WAIT:
             if (mRising) {
                 mPos.y += 0.5f * mDeltaTime;
                 if (mPos.y >= -85.0f) {
@@ -166,7 +166,7 @@ void uQelMiniGame3ShadowBigFint::move() {
                 if (mPos.y <= -130.0f) mRising = 1;
             }
             break;
-        case 5:
+        case STATE_GIANT_TURN:
             mHeading += mHeadingRate * mDeltaTime;
             if (mHeadingRate > 0.0f && mHeading >= mHeadingLimit) {
                 mHeadingRate = -0.1f;
@@ -179,7 +179,7 @@ void uQelMiniGame3ShadowBigFint::move() {
             mPos.z += std::cos(mHeading * kVxDegToRad) * mDeltaTime;
             setAngleY(mHeading * kVxDegToRad);
             break;
-        case 6: mPos.y = -130.0f; break;
+        case STATE_DIVE: mPos.y = -130.0f; break;
         default: break;
     }
     stepShow();
@@ -187,6 +187,6 @@ void uQelMiniGame3ShadowBigFint::move() {
 }
 
 bool uQelMiniGame3ShadowBigFint::isReady() const {
-    if (mPhase == 2) return mState == 6 && mPos.y <= -130.0f;
+    if (mPhase == 2) return mState == STATE_DIVE && mPos.y <= -130.0f;
     return mPos.x < -900.0f;
 }

@@ -23,7 +23,18 @@ public:
     static f32 tableSin(f32 radians);
     static f32 tableCos(f32 radians);
 
-    s32 mState = 0;
+    // How a shadow moves: one Fint wanders, two or three circle, the item
+    // Fint, the giant waiting and turning, and the dive of a caught one.
+    enum eState : s32 {
+        STATE_WANDER = 0,
+        STATE_CIRCLE_TWO = 1,
+        STATE_CIRCLE_THREE = 2,
+        STATE_ITEM = 3,
+        STATE_GIANT_WAIT = 4,
+        STATE_GIANT_TURN = 5,
+        STATE_DIVE = 6,
+    };
+    s32 mState = STATE_WANDER;
     VxVector4 mCentre{};
     s32 mShowCountdown = 3;
     u32 mDrawMode = 0;

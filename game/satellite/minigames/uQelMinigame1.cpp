@@ -51,7 +51,7 @@ void uQelMinigame1::startup() {
 
 void uQelMinigame1::showTobin() {
     mShown[TOBIN] = 1;
-    mState = 0;
+    mState = SCENE_NONE;
 }
 
 void uQelMinigame1::play(Character c, s32 motion) { mMotion[c] = motion; }
@@ -61,16 +61,16 @@ void uQelMinigame1::requestMotion(s32 type, s32 value) {
     mRequestValue = value;
     mMotionBusy = 1;
     switch (type) {
-        case 0:
+        case REQUEST_STAND:
             mMotionBusy = 0;
-            play(TOBIN, 39);
+            play(TOBIN, MOTION_STAND);
             break;
-        case 1: play(TOBIN, 75); break;
-        case 2: play(TOBIN, 45); break;
-        case 3: play(TOBIN, 40); break;
-        case 4: play(TOBIN, 0); break;
-        case 6:
-        case 7: {
+        case REQUEST_REACT: play(TOBIN, MOTION_REACT); break;
+        case REQUEST_JUMP: play(TOBIN, MOTION_JUMP); break;
+        case REQUEST_NOD: play(TOBIN, MOTION_NOD); break;
+        case REQUEST_CHEER: play(TOBIN, MOTION_CHEER); break;
+        case REQUEST_CHALLENGE_SCENE:
+        case REQUEST_ALL_CLEAR_SCENE: {
             static constexpr s32 kMotion[4] = {74, 72, 73, 72};
             for (u32 c = 0; c < CHARACTERS; ++c) {
                 mX[c] = kStartX[c];
@@ -79,22 +79,22 @@ void uQelMinigame1::requestMotion(s32 type, s32 value) {
                 mShown[c] = 1;
             }
             mProgress = 0.0f;
-            mState = 2;
+            mState = SCENE_WALK_IN;
             break;
         }
-        case 8:
-            play(TOBIN, 39);
+        case REQUEST_RETURN:
+            play(TOBIN, MOTION_STAND);
             mX[TOBIN] = kStartX[TOBIN];
             mAngle[TOBIN] = kVxPi;
             mShown[TOBIN] = 1;
             mShown[GARVO] = mShown[SELKA] = mShown[RUMBO] = 0;
             mMotionBusy = 0;
             break;
-        case 9:
+        case REQUEST_POSE:
             mMotionBusy = 0;
-            play(TOBIN, 41);
+            play(TOBIN, MOTION_POSE);
             break;
-        case 10: mMotionBusy = 0; break;
+        case REQUEST_NONE: mMotionBusy = 0; break;
         default: break;
     }
 }
@@ -102,31 +102,31 @@ void uQelMinigame1::requestMotion(s32 type, s32 value) {
 void uQelMinigame1::stepFollowUp() {
     ++mFrames;
     switch (mMotion[TOBIN]) {
-        case 0:
+        case MOTION_CHEER:
             if (!isMotionEnd(TOBIN)) break;
-            play(TOBIN, 1);
+            play(TOBIN, MOTION_CHEER_END);
             mMotionBusy = 0;
             mFrames = 0;
             break;
-        case 40:
+        case MOTION_NOD:
             if (!isMotionEnd(TOBIN)) break;
             mMotionBusy = 0;
             mFrames = 0;
             requestMotion(mRequestValue, 0);
             break;
-        case 45:
+        case MOTION_JUMP:
             if (!isMotionEnd(TOBIN)) break;
-            play(TOBIN, 39);
+            play(TOBIN, MOTION_STAND);
             mMotionBusy = 0;
             break;
-        case 75:
+        case MOTION_REACT:
             if (!isMotionEnd(TOBIN)) break;
-            play(TOBIN, 76);
+            play(TOBIN, MOTION_REACT_HOLD);
             mMotionBusy = 0;
             mFrames = 0;
             break;
-        case 76:
-            if (mRequestType == 1 && mFrames > 15) requestMotion(mRequestValue, 0);
+        case MOTION_REACT_HOLD:
+            if (mRequestType == REQUEST_REACT && mFrames > 15) requestMotion(mRequestValue, 0);
             break;
         default: break;
     }
@@ -135,67 +135,67 @@ void uQelMinigame1::stepFollowUp() {
 void uQelMinigame1::stepScene() {
     const f32 dt = mDeltaTime;
     switch (mState) {
-        case 0: mProgress = 0.0f; break;
-        case 2: {
+        case SCENE_NONE: mProgress = 0.0f; break;
+        case SCENE_WALK_IN: {
             mProgress += 0.05f * dt;
             const f32 p = mProgress < 1.0f ? mProgress : 1.0f;
             for (u32 c = 0; c < CHARACTERS; ++c) mX[c] = (1.0f - p) * kStartX[c] + p * kEndX[c];
             if (mProgress < 1.0f) break;
             for (f32& a : mAngle) a = kVxPi;
-            play(TOBIN, 0);
+            play(TOBIN, MOTION_CHEER);
             play(GARVO, 0);
             play(SELKA, 8);
             play(RUMBO, 8);
             mGoOn = 0;
             if (mpSound) mpSound->playCommon(71);
-            mState = 3;
+            mState = SCENE_WAIT_TURN;
             break;
         }
-        case 3:
+        case SCENE_WAIT_TURN:
             if (!isMotionEnd(TOBIN)) break;
             mWaitFrames = 0;
-            mState = mRequestType == 7 ? 5 : 4;
+            mState = mRequestType == REQUEST_ALL_CLEAR_SCENE ? SCENE_SHOWING : SCENE_WAIT;
             break;
-        case 4:
-            if (++mWaitFrames > 30) mState = 5;
+        case SCENE_WAIT:
+            if (++mWaitFrames > 30) mState = SCENE_SHOWING;
             break;
-        case 5:
-            if (mGoOn) mState = 6;
+        case SCENE_SHOWING:
+            if (mGoOn) mState = SCENE_LEAVE;
             break;
-        case 6:
+        case SCENE_LEAVE:
             play(TOBIN, 82);
             play(GARVO, 80);
             play(SELKA, 81);
             play(RUMBO, 80);
-            if (mRequestType == 7)
+            if (mRequestType == REQUEST_ALL_CLEAR_SCENE)
                 for (u32 c = 0; c < CHARACTERS; ++c) mAngle[c] = c == TOBIN || c == SELKA ? kVxPi / 2 : -kVxPi / 2;
             mProgress = 0.0f;
-            mState = 7;
+            mState = SCENE_LEAVING;
             break;
-        case 7:
+        case SCENE_LEAVING:
             mProgress += 0.1f * dt;
             if (mProgress < 1.0f) break;
-            if (mRequestType == 7) {
+            if (mRequestType == REQUEST_ALL_CLEAR_SCENE) {
                 static constexpr s32 kMotion[4] = {74, 72, 73, 72};
                 for (u32 c = 0; c < CHARACTERS; ++c) {
                     play(static_cast<Character>(c), kMotion[c]);
                     mAngle[c] = c == TOBIN || c == SELKA ? -kVxPi / 2 : kVxPi / 2;
                 }
                 mProgress = 0.0f;
-                mState = 8;
+                mState = SCENE_WALK_BACK;
             } else {
-                mState = 9;
+                mState = SCENE_FINISHED;
             }
             break;
-        case 8: {
+        case SCENE_WALK_BACK: {
             mProgress += 0.05f * dt;
             const f32 p = mProgress < 1.0f ? mProgress : 1.0f;
             for (u32 c = 0; c < CHARACTERS; ++c) mX[c] = (1.0f - p) * kEndX[c] + p * kStartX[c];
             if (mProgress < 1.0f) break;
-            play(TOBIN, 39);
+            play(TOBIN, MOTION_STAND);
             mAngle[TOBIN] = kVxPi;
             mShown[GARVO] = mShown[SELKA] = mShown[RUMBO] = 0;
-            mState = 9;
+            mState = SCENE_FINISHED;
             break;
         }
         default: break;

@@ -37,10 +37,47 @@ public:
         mUnitIndex = unitIndex;
     }
 
+    // What the field asks of the characters; the reaction and the nod
+    // hand on to the request named by the value.
+    enum eRequest : s32 {
+        REQUEST_STAND = 0,
+        REQUEST_REACT = 1,
+        REQUEST_JUMP = 2,
+        REQUEST_NOD = 3,
+        REQUEST_CHEER = 4,
+        REQUEST_CHALLENGE_SCENE = 6,
+        REQUEST_ALL_CLEAR_SCENE = 7,
+        REQUEST_RETURN = 8,
+        REQUEST_POSE = 9,
+        REQUEST_NONE = 10,
+    };
+    // Tobin's motions that a request plays and follows up.
+    enum eMotion : s32 {
+        MOTION_CHEER = 0,
+        MOTION_CHEER_END = 1,
+        MOTION_STAND = 39,
+        MOTION_NOD = 40,
+        MOTION_POSE = 41,
+        MOTION_JUMP = 45,
+        MOTION_REACT = 75,
+        MOTION_REACT_HOLD = 76,
+    };
+    // The scene of all four characters: walking in, showing, leaving.
+    enum eScene : s32 {
+        SCENE_NONE = 0,
+        SCENE_WALK_IN = 2,
+        SCENE_WAIT_TURN = 3,
+        SCENE_WAIT = 4,
+        SCENE_SHOWING = 5,
+        SCENE_LEAVE = 6,
+        SCENE_LEAVING = 7,
+        SCENE_WALK_BACK = 8,
+        SCENE_FINISHED = 9,
+    };
     void requestMotion(s32 type, s32 value);
     void showTobin();
-    bool isFinished() const { return mState == 9; }
-    bool isShowing() const { return mState == 5; }
+    bool isFinished() const { return mState == SCENE_FINISHED; }
+    bool isShowing() const { return mState == SCENE_SHOWING; }
     void goOn() { mGoOn = 1; }
     bool isMotionBusy() const { return mMotionBusy != 0; }
     s32 getState() const { return mState; }
@@ -73,7 +110,7 @@ private:
 
     rGUI* mpLayouts[kLayouts] = {};
     cQelMinigame1Field* mpField = nullptr;
-    s32 mState = 0;
+    s32 mState = SCENE_NONE;
     u8 mMotionBusy = 0;
     s32 mRequestType = 0;
     s32 mRequestValue = 0;

@@ -82,13 +82,12 @@ s32 uQelMinigame4DraskJr::motionOf(s32 role) const {
 }
 
 uQelMinigame4Character* createMinigame4Character(s32 kind) {
-    switch (kind) {
-        case 0: return new uQelMinigame4Tobin();
-        case 1: return new uQelMinigame4Garvo();
-        case 2: return new uQelMinigame4Selka();
-        case 3: return new uQelMinigame4Rumbo();
-        default: return nullptr;
-    }
+    // The four characters by their kind, from 0.
+    if (kind == 0) return new uQelMinigame4Tobin();
+    if (kind == 1) return new uQelMinigame4Garvo();
+    if (kind == 2) return new uQelMinigame4Selka();
+    if (kind == 3) return new uQelMinigame4Rumbo();
+    return nullptr;
 }
 
 void uQelMinigame4Character::setPlaces(const VxVector4& home, const VxVector4& rowPlace, const VxVector4& corner) {
@@ -136,12 +135,12 @@ void uQelMinigame4Character::walk(s32 type) {
 
 void uQelMinigame4Character::jump() {
     mJumpSpeed = 10.0f;
-    mAction = 1;
+    mAction = ACTION_JUMP;
 }
 
 void uQelMinigame4Character::returnHome() {
     mPos = mHome;
-    mMoveState = 0;
+    mMoveState = WALK_NONE;
     setYaw(0.0f);
     playRole(ROLE_IDLE);
 }
@@ -153,26 +152,26 @@ void uQelMinigame4Character::playFootstep() {
 void uQelMinigame4Character::stepWalk() {
     bool done = false;
     switch (mMoveState) {
-        case 3:
+        case WALK_LEAVE:
             if (approach(mPos.x, mCorner.x, kWalkStep)) {
                 setYaw(kVxPi);
-                mMoveState = 4;
+                mMoveState = WALK_TO_ROW;
             }
             break;
-        case 4: done = approach(mPos.z, mRowPlace.z, kWalkStep); break;
-        case 1:
+        case WALK_TO_ROW: done = approach(mPos.z, mRowPlace.z, kWalkStep); break;
+        case WALK_RETURN:
             if (approach(mPos.z, mCorner.z, kWalkStep)) {
                 setYaw(kVxPi / 2.0f);
-                mMoveState = 2;
+                mMoveState = WALK_RETURN_HOME;
             }
             break;
-        case 2: done = approach(mPos.x, mHome.x, kWalkStep); break;
+        case WALK_RETURN_HOME: done = approach(mPos.x, mHome.x, kWalkStep); break;
         default: return;
     }
     if (done) {
         setYaw(0.0f);
         playRole(ROLE_IDLE);
-        mMoveState = 0;
+        mMoveState = WALK_NONE;
     }
     if (++mStepCount >= 10) {
         mStepCount = 0;
@@ -182,95 +181,95 @@ void uQelMinigame4Character::stepWalk() {
 
 void uQelMinigame4Character::stepAction() {
     switch (mAction) {
-        case 1:
+        case ACTION_JUMP:
             playRole(ROLE_TURN);
-            mAction = 2;
+            mAction = ACTION_TURN;
             break;
-        case 2: {
+        case ACTION_TURN: {
             const f32 goal = isAtRowSwitch() ? kVxPi / 2.0f : kVxPi;
             f32 yaw = mYaw + kTurnStep;
             if (yaw >= goal) {
                 yaw = goal;
                 playRole(ROLE_TAKE_OFF);
                 if (mpSound) mpSound->play(403);
-                mAction = 3;
+                mAction = ACTION_RISE;
             }
             setYaw(yaw);
             break;
         }
-        case 3:
+        case ACTION_RISE:
             mPos.y += mJumpSpeed;
             mJumpSpeed -= 1.0f;
             if (mJumpSpeed <= 0.0f) {
                 playRole(ROLE_AIR);
-                mAction = 4;
+                mAction = ACTION_AIR;
             }
             break;
-        case 4:
-            if (isMotionEnd()) mAction = 5;
+        case ACTION_AIR:
+            if (isMotionEnd()) mAction = ACTION_FALL;
             break;
-        case 5:
+        case ACTION_FALL:
             mPos.y -= 10.0f;
             if (mPos.y <= mHome.y) {
                 mPos.y = mHome.y;
                 playRole(ROLE_LANDING);
-                mAction = 6;
+                mAction = ACTION_LANDING;
             }
             break;
-        case 6:
+        case ACTION_LANDING:
             if (isMotionEnd()) {
                 playRole(ROLE_AFTER_LANDING);
-                mAction = 7;
+                mAction = ACTION_AFTER_LANDING;
             }
             break;
-        case 7:
+        case ACTION_AFTER_LANDING:
             if (isMotionEnd()) {
                 playRole(ROLE_TURN);
-                mAction = 8;
+                mAction = ACTION_TURN_BACK;
             }
             break;
-        case 8: {
+        case ACTION_TURN_BACK: {
             f32 yaw = mYaw;
             if (!isAtRowSwitch() && yaw < 0.0f) yaw += 2.0f * kVxPi;
             yaw -= kTurnStep;
             if (yaw <= 0.0f) {
                 yaw = 0.0f;
                 playRole(ROLE_IDLE);
-                mAction = 0;
+                mAction = ACTION_NONE;
             }
             setYaw(yaw);
             break;
         }
-        case 9:
+        case ACTION_HINT:
             playRole(ROLE_HINT);
-            mAction = 0;
+            mAction = ACTION_NONE;
             break;
-        case 10:
+        case ACTION_CHEER:
             playRole(ROLE_CHEER1);
-            mAction = 11;
+            mAction = ACTION_CHEER_END;
             break;
-        case 11:
+        case ACTION_CHEER_END:
             if (isMotionEnd()) {
                 playRole(ROLE_CHEER2);
-                mAction = 0;
+                mAction = ACTION_NONE;
             }
             break;
-        case 12:
+        case ACTION_FAIR:
             playRole(ROLE_FAIR1);
-            mAction = 13;
+            mAction = ACTION_FAIR_END;
             break;
-        case 13:
+        case ACTION_FAIR_END:
             if (isMotionEnd()) {
                 playRole(ROLE_FAIR2);
-                mAction = 0;
+                mAction = ACTION_NONE;
             }
             break;
-        case 14:
+        case ACTION_POOR:
             playRole(ROLE_IDLE);
-            mAction = 15;
+            mAction = ACTION_POOR_END;
             break;
-        case 15:
-            if (isMotionEnd()) mAction = 0;
+        case ACTION_POOR_END:
+            if (isMotionEnd()) mAction = ACTION_NONE;
             break;
         default: break;
     }
@@ -298,12 +297,12 @@ void uQelMinigame4DraskJr::land(s32 tile, const VxVector4& position) {
     mPos = position;
     mPos.y += kDropHeight;
     playRole(ROLE_APPEAR);
-    mJrState = 1;
+    mJrState = JR_DROP;
 }
 
 void uQelMinigame4DraskJr::fall() {
     playRole(ROLE_FALL);
-    mJrState = 5;
+    mJrState = JR_FALL;
 }
 
 void uQelMinigame4DraskJr::startle(u32 drawn) {
@@ -314,39 +313,39 @@ void uQelMinigame4DraskJr::startle(u32 drawn) {
 
 void uQelMinigame4DraskJr::move() {
     switch (mJrState) {
-        case 1:
+        case JR_DROP:
             mFallSpeed += 1.0f;
             mPos.y -= mFallSpeed;
             if (mPos.y <= mLandPos.y) {
                 mPos = mLandPos;
                 playRole(ROLE_LANDED);
-                mJrState = 2;
+                mJrState = JR_LANDED;
             }
             break;
-        case 2:
+        case JR_LANDED:
             if (isMotionEnd()) {
                 playRole(ROLE_JR_AFTER_LANDING);
                 if (mpSound) {
                     mpSound->play(410);
                     mpSound->play(411);
                 }
-                mJrState = 3;
+                mJrState = JR_AFTER_LANDING;
             }
             break;
-        case 3:
+        case JR_AFTER_LANDING:
             if (isMotionEnd()) {
                 playRole(ROLE_IDLE);
-                mJrState = 4;
+                mJrState = JR_SETTLED;
             }
             break;
-        case 4:
+        case JR_SETTLED:
             if (isMotionEnd() && mCurrentMotion != motionOf(ROLE_IDLE)) playRole(ROLE_IDLE);
             break;
-        case 5:
+        case JR_FALL:
             mPos.y -= 4.0f;
-            if (mPos.y <= kPitDepth) mJrState = 6;
+            if (mPos.y <= kPitDepth) mJrState = JR_GONE;
             break;
-        case 6: kill(); return;
+        case JR_GONE: kill(); return;
         default: break;
     }
     uQelMinigame4Character::move();

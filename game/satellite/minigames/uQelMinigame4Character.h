@@ -41,9 +41,29 @@ public:
         ROLE_TAUNT,
         ROLE_FALL
     };
-    // Walking states: 3 leaving home, 4 to the row switch, 1 back to the
-    // corner, 2 home.
-    enum Walk : s32 { WALK_RETURN = 1, WALK_LEAVE = 3 };
+    // Walking states: leaving home to the corner, then to the row switch;
+    // back to the corner, then home. A walk starts at its first state.
+    enum Walk : s32 { WALK_NONE = 0, WALK_RETURN = 1, WALK_RETURN_HOME = 2, WALK_LEAVE = 3, WALK_TO_ROW = 4 };
+    // The actions: the jump on the switch (turn, take-off, air, fall,
+    // landing, turn back) and the reactions.
+    enum Action : s32 {
+        ACTION_NONE = 0,
+        ACTION_JUMP = 1,
+        ACTION_TURN = 2,
+        ACTION_RISE = 3,
+        ACTION_AIR = 4,
+        ACTION_FALL = 5,
+        ACTION_LANDING = 6,
+        ACTION_AFTER_LANDING = 7,
+        ACTION_TURN_BACK = 8,
+        ACTION_HINT = 9,
+        ACTION_CHEER = 10,
+        ACTION_CHEER_END = 11,
+        ACTION_FAIR = 12,
+        ACTION_FAIR_END = 13,
+        ACTION_POOR = 14,
+        ACTION_POOR_END = 15,
+    };
 
     uQelMinigame4Character() = default;
     ~uQelMinigame4Character() override = default;
@@ -56,15 +76,15 @@ public:
     void setSound(cQelMiniGameSound* sound) { mpSound = sound; }
     void walk(s32 type);
     void jump();
-    void playHint() { mAction = 9; }
-    void playCheer() { mAction = 10; }
-    void playFairResult() { mAction = 12; }
-    void playPoorResult() { mAction = 14; }
+    void playHint() { mAction = ACTION_HINT; }
+    void playCheer() { mAction = ACTION_CHEER; }
+    void playFairResult() { mAction = ACTION_FAIR; }
+    void playPoorResult() { mAction = ACTION_POOR; }
     void playWatch() { playRole(ROLE_WATCH); }
     void returnHome();
-    bool isIdle() const { return mAction == 0; }
-    bool hasLanded() const { return mAction == 0 || mAction >= 6; }
-    bool isWalking() const { return mMoveState != 0; }
+    bool isIdle() const { return mAction == ACTION_NONE; }
+    bool hasLanded() const { return mAction == ACTION_NONE || mAction >= ACTION_LANDING; }
+    bool isWalking() const { return mMoveState != WALK_NONE; }
     bool isAtRowSwitch() const { return mPos.z == mRowPlace.z; }
     // The current motion has ended (or none is loaded).
     virtual bool isMotionEnd() const;
@@ -92,8 +112,8 @@ protected:
     VxVector4 mHome{};
     VxVector4 mRowPlace{};
     VxVector4 mCorner{-86.0f, 30.0f, 85.0f, 0.0f};
-    s32 mMoveState = 0;
-    s32 mAction = 0;
+    s32 mMoveState = WALK_NONE;
+    s32 mAction = ACTION_NONE;
     cQelMiniGameSound* mpSound = nullptr;
     s32 mStepCount = 0;
     s32 mKind = -1;
@@ -140,8 +160,19 @@ public:
     void fall();
     void startle(u32 drawn);
     void taunt() { playRole(ROLE_TAUNT); }
-    bool isSettled() const { return mJrState == 4; }
-    bool hasArrived() const { return mJrState > 1; }
+    // The boss's son: dropping onto a tile, landing, settled; falling into
+    // the pit, gone.
+    enum JrState : s32 {
+        JR_NONE = 0,
+        JR_DROP = 1,
+        JR_LANDED = 2,
+        JR_AFTER_LANDING = 3,
+        JR_SETTLED = 4,
+        JR_FALL = 5,
+        JR_GONE = 6
+    };
+    bool isSettled() const { return mJrState == JR_SETTLED; }
+    bool hasArrived() const { return mJrState > JR_DROP; }
     s32 getJrState() const { return mJrState; }
     s32 getTile() const { return mTile; }
 
@@ -151,7 +182,7 @@ protected:
 private:
     VxVector4 mLandPos{};
     f32 mFallSpeed = 0.0f;
-    s32 mJrState = 0;
+    s32 mJrState = JR_NONE;
     s32 mTile = -1;
     s32 mStartled = 7;
 };

@@ -181,40 +181,40 @@ void uQelMinigame5Chara::stepAction() {
 void uQelMinigame5Chara::stepThrough() {
     const f32 leaveZ = mFinalZ + mThroughOffset.z;
     switch (mActionStep) {
-        case 0:
+        case THROUGH_WAIT:
             if (++mTimer <= 20 * mStartDelay) return;
             playMotionKind(kMotionWalk);
             mStartPos = mPos;
             setFootsteps(true);
             if (mDoor == mTargetDoor) {
                 face(kVxPi);
-                mActionStep = 2;
+                mActionStep = THROUGH_DOOR;
             } else {
                 facePoint(mTargetPos.x, mTargetPos.z);
-                mActionStep = 1;
+                mActionStep = THROUGH_TO_DOOR;
             }
             return;
-        case 1:
+        case THROUGH_TO_DOOR:
             if (walkTo(mTargetPos.x, mTargetPos.y, mTargetPos.z, 2.0f)) {
                 snapTo(mTargetPos.x, mTargetPos.y, mTargetPos.z);
                 face(kVxPi);
-                mActionStep = 2;
+                mActionStep = THROUGH_DOOR;
             }
             return;
-        case 2:
+        case THROUGH_DOOR:
             if (!walkTo(mTargetPos.x + mThroughOffset.x, mTargetPos.y + mThroughOffset.y, leaveZ, 2.0f)) return;
             if (mDoor == mTargetDoor) {
-                mActionStep = 4;
+                mActionStep = THROUGH_ON;
             } else {
                 facePoint(mStartPos.x, mFinalZ);
-                mActionStep = 3;
+                mActionStep = THROUGH_BACK;
             }
             return;
-        case 3:
-        case 4: {
-            const f32 x = mActionStep == 3 ? mStartPos.x : mTargetPos.x;
-            const f32 y = mActionStep == 3 ? mStartPos.y : mTargetPos.y;
-            if (mActionStep == 3) facePoint(x, mFinalZ);
+        case THROUGH_BACK:
+        case THROUGH_ON: {
+            const f32 x = mActionStep == THROUGH_BACK ? mStartPos.x : mTargetPos.x;
+            const f32 y = mActionStep == THROUGH_BACK ? mStartPos.y : mTargetPos.y;
+            if (mActionStep == THROUGH_BACK) facePoint(x, mFinalZ);
             if (distanceTo(x, y, mFinalZ) < 5.0f) mSpeed = kSpeed * 0.5f;
             if (!walkTo(x, y, mFinalZ, 2.0f)) return;
             snapTo(x, y, mFinalZ);
@@ -230,7 +230,7 @@ void uQelMinigame5Chara::stepThrough() {
 
 void uQelMinigame5Chara::stepDoor() {
     switch (mActionStep) {
-        case 0:
+        case DOOR_START:
             if (mDoor != mTargetDoor) {
                 setAction(ACTION_IDLE);
                 return;
@@ -239,9 +239,9 @@ void uQelMinigame5Chara::stepDoor() {
             playMotionKind(kMotionWalk);
             mStartPos = mPos;
             face(kVxPi);
-            mActionStep = 1;
+            mActionStep = DOOR_WALK;
             return;
-        case 1:
+        case DOOR_WALK:
             if (!walkTo(mTargetPos.x, mTargetPos.y, mTargetPos.z, 30.0f)) return;
             if (mDoorKind == KIND_STOP) {
                 playMotionKind(kMotionReactStop);
@@ -252,17 +252,17 @@ void uQelMinigame5Chara::stepDoor() {
                 if (mpSound) mpSound->play(510);
                 mTimer = 0;
             }
-            mActionStep = 2;
+            mActionStep = DOOR_REACT;
             return;
-        case 2:
+        case DOOR_REACT:
             mTimer -= static_cast<s32>(mDeltaTime);
             if (isMotionEnded() && mTimer < 1) {
                 face(0.0f);
                 playMotionKind(kMotionWalk);
-                mActionStep = 3;
+                mActionStep = DOOR_BACK;
             }
             return;
-        case 3:
+        case DOOR_BACK:
             if (!walkTo(mStartPos.x, mStartPos.y, mStartPos.z, 2.0f)) return;
             snapTo(mStartPos.x, mStartPos.y, mStartPos.z);
             setFootsteps(false);
@@ -326,12 +326,14 @@ void cQelMinigame5CharaManager::place(const s32 (&doorOfChara)[4], const VxVecto
     for (s32 i = 0; i < 4; ++i) {
         cQelMinigameObject::killLink(mChara[i]);
         uQelMinigame5Chara* c = nullptr;
-        switch (i) {
-            case 0: c = new uQelMinigame5Tobin(); break;
-            case 1: c = new uQelMinigame5Garvo(); break;
-            case 2: c = new uQelMinigame5Selka(); break;
-            default: c = new uQelMinigame5Rumbo(); break;
-        }
+        if (i == 0)
+            c = new uQelMinigame5Tobin();
+        else if (i == 1)
+            c = new uQelMinigame5Garvo();
+        else if (i == 2)
+            c = new uQelMinigame5Selka();
+        else
+            c = new uQelMinigame5Rumbo();
         const s32 door = doorOfChara[i] & 3;
         c->mPos = doorPoints[door];
         c->mDoor = door;

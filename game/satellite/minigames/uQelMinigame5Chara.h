@@ -65,6 +65,18 @@ public:
     void clearPassEffect();
 
     s32 mAction = ACTION_IDLE;
+    // The steps of walking through a door and of reacting at one.
+    enum eActionStep : s32 {
+        THROUGH_WAIT = 0,
+        THROUGH_TO_DOOR = 1,
+        THROUGH_DOOR = 2,
+        THROUGH_BACK = 3,
+        THROUGH_ON = 4,
+        DOOR_START = 0,
+        DOOR_WALK = 1,
+        DOOR_REACT = 2,
+        DOOR_BACK = 3,
+    };
     s32 mActionStep = 0;
     s32 mCounter = 0;
     VxVector4 mStartPos = {};

@@ -26,15 +26,15 @@ void uQelEscapeNoticeWin::showValue(s32 value) {
 
 void uQelEscapeNoticeWin::stepCount() {
     switch (mPhase) {
-        case 0:
+        case PHASE_WAIT:
             if (++mFrame > 10) {
                 mFrame = 0;
-                mPhase = 1;
+                mPhase = PHASE_COUNT;
             }
             return;
-        case 1: {
+        case PHASE_COUNT: {
             if (mTo == 0 && mFrom == 0) {
-                mPhase = 2;
+                mPhase = PHASE_COUNTED;
                 return;
             }
             f32 x = static_cast<f32>(mTo - mFrom) / 30.0f;
@@ -43,11 +43,11 @@ void uQelEscapeNoticeWin::stepCount() {
             mFrame += 1;
             const s32 value = mFrom + static_cast<s32>(static_cast<f32>(mFrame) * x);
             if (x >= 0.0f && value >= mTo) {
-                mPhase = 2;
+                mPhase = PHASE_COUNTED;
                 showValue(mTo);
             } else if (x < 0.0f && value < 0) {
                 // Counting down runs on past the target to 0.
-                mPhase = 2;
+                mPhase = PHASE_COUNTED;
                 showValue(0);
             } else {
                 showValue(value);
@@ -56,13 +56,13 @@ void uQelEscapeNoticeWin::stepCount() {
             if (mpSound && x < 0.0f) mpSound->play(kCountDown);
             return;
         }
-        case 2:
+        case PHASE_COUNTED:
             mFrame = 0;
-            mPhase = 3;
+            mPhase = PHASE_HOLD;
             [[fallthrough]];
-        case 3:
+        case PHASE_HOLD:
             if (++mFrame > 30) {
-                mPhase = 4;
+                mPhase = PHASE_DONE;
                 mbFinished = 1;
             }
             return;

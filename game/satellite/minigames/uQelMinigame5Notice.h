@@ -29,7 +29,9 @@ public:
     s32 mTo = 0;
     s32 mFrame = 0;
     u8 mbFinished = 0;
-    s32 mPhase = 0;
+    // The count: a short wait, the count itself, a hold, done.
+    enum ePhase : s32 { PHASE_WAIT = 0, PHASE_COUNT = 1, PHASE_COUNTED = 2, PHASE_HOLD = 3, PHASE_DONE = 4 };
+    s32 mPhase = PHASE_WAIT;
     u8 mbHold = 0;
     s32 mStation = -1;
     cQelMiniGameSound* mpSound = nullptr;

@@ -82,7 +82,7 @@ void uQelMinigame6Balloon::pop() {
 void uQelMinigame6Balloon::move() {
     moveKind();
     switch (mMoveState) {
-        case 1: {
+        case MOVE_DRIFT: {
             f32 x = mPos.x - mSpeed;
             if (x < kWrapLeft) {
                 x += static_cast<f32>(mWrapCount) * kSpacing;
@@ -95,7 +95,7 @@ void uQelMinigame6Balloon::move() {
             mPos.x = x;
             break;
         }
-        case 2:
+        case MOVE_SHRINK:
             mScale.x -= 0.1f;
             mScale.y -= 0.1f;
             mScale.z -= 0.1f;
@@ -169,12 +169,10 @@ uQelMinigame6Icon::~uQelMinigame6Icon() {
 }
 
 u32 uQelMinigame6Icon::partOf(s32 value) {
-    switch (value) {
-        case 2: return 2;
-        case 3: return 1;
-        case 4: return 3;
-        default: return value >= 5 && value <= 9 ? static_cast<u32>(value - 1) : 0u;
-    }
+    // The icon's part by the value it carries: 2 to 9 have one, the others
+    // the first.
+    static constexpr u32 kPart[10] = {0, 0, 2, 1, 3, 4, 5, 6, 7, 8};
+    return value >= 0 && value <= 9 ? kPart[value] : 0u;
 }
 
 void uQelMinigame6Icon::startup() {

@@ -42,19 +42,20 @@ public:
     virtual s32 getMotion() const { return 0; }
     f32 getRadius() const;
 
+    enum eMoveState : s32 { MOVE_STILL = 0, MOVE_DRIFT = 1, MOVE_SHRINK = 2 };
     void startDrift(s32 wrapCount) {
-        mMoveState = 1;
+        mMoveState = MOVE_DRIFT;
         mWrapCount = wrapCount;
     }
     void hide();
     // Plays the hit effect, hides the balloon; one not kept is killed.
     void pop();
-    void shrink() { mMoveState = 2; }
+    void shrink() { mMoveState = MOVE_SHRINK; }
     bool isPopped() const { return mPopped; }
     bool isVisible() const { return !mPopped && getDraw(); }
     bool hasWrapped() const { return mWrapped; }
 
-    s32 mMoveState = 0;
+    s32 mMoveState = MOVE_STILL;
     s32 mWrapCount = 0;
     rEffectList* mpHitEffect = nullptr;
     bool mPopped = false;

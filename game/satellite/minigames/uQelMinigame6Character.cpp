@@ -62,13 +62,12 @@ void uQelMinigame6Selka::startup() { loadModel("chr\\pc\\selka\\mod\\selka_m3", 
 void uQelMinigame6Rumbo::startup() { loadModel("chr\\pc\\rumbo\\mod\\rumbo_m3", "chr\\pc\\rumbo\\mot\\rumbo_m3"); }
 
 uQelMinigame6Character* createMinigame6Character(s32 number) {
-    switch (number) {
-        case 0: return new uQelMinigame6Tobin();
-        case 1: return new uQelMinigame6Garvo();
-        case 2: return new uQelMinigame6Selka();
-        case 3: return new uQelMinigame6Rumbo();
-        default: return nullptr;
-    }
+    // The four characters by their number, from 0.
+    if (number == 0) return new uQelMinigame6Tobin();
+    if (number == 1) return new uQelMinigame6Garvo();
+    if (number == 2) return new uQelMinigame6Selka();
+    if (number == 3) return new uQelMinigame6Rumbo();
+    return nullptr;
 }
 
 bool uQelMinigame6Character::loadModel(const char* modelPath, const char* motionPath) {

@@ -91,18 +91,12 @@ uQelMinigameBetTime3::~uQelMinigameBetTime3() {
 }
 
 s32 uQelMinigameBetTime3::nomLookOf(s32 amount) {
-    switch (amount) {
-        case 5: return 10020;
-        case 10: return 10021;
-        case 20: return 10022;
-        case 50: return 10023;
-        case 100: return 10024;
-        case 200: return 10025;
-        case 300: return 10026;
-        case 400: return 10027;
-        case 500: return 10028;
-        default: return 0;
-    }
+    // The bet step shown on the button, by its look in the layout.
+    static constexpr s32 kLooks[][2] = {{5, 10020},   {10, 10021},  {20, 10022},  {50, 10023}, {100, 10024},
+                                        {200, 10025}, {300, 10026}, {400, 10027}, {500, 10028}};
+    for (const auto& look : kLooks)
+        if (look[0] == amount) return look[1];
+    return 0;
 }
 
 uQelMiniGameTobinBlock* uQelMinigameBetTime3::getBlock() const {
@@ -452,11 +446,11 @@ void uQelMinigameBetTime3::move() {
     cUnit::move();
     if (!mpSeat || !mpCommon) return;
     switch (mState) {
-        case 0:
+        case STATE_OPEN:
             if (auto* base = cQelMinigameObject::linked<uExtGUIInstantDisp>(mBase)) base->open();
-            mState = 1;
+            mState = STATE_WAIT_BASE;
             break;
-        case 1: {
+        case STATE_WAIT_BASE: {
             auto* base = cQelMinigameObject::linked<uExtGUIInstantDisp>(mBase);
             if (base && !base->isOpen()) break;
             if (uQelMinigameButton* nom = getNom()) nom->open();
@@ -478,21 +472,21 @@ void uQelMinigameBetTime3::move() {
                 if (auto* mini6 = cQelMinigameObject::linked<uQelGUIMultiDisp>(mMini6)) mini6->setStatusBit14(true);
             mBlockShown = 1;
             mShown = 1;
-            mState = 2;
+            mState = STATE_WAIT_BLOCK;
             break;
         }
-        case 2: {
+        case STATE_WAIT_BLOCK: {
             uQelMiniGameTobinBlock* block = getBlock();
             if (!mVariant && block && !block->isOpen()) break;
             registerTouchArea(mSecondMode ? 2 : 1);
-            mState = 10;
+            mState = STATE_BETS;
             break;
         }
-        case 10: {
+        case STATE_BETS: {
             mNormal = mpSeat->getBetStep();
             mWinAmount = mpSeat->getUnitLargeWin(static_cast<u32>(mUnitIndex));
             if (mStopped) {
-                mState = 20;
+                mState = STATE_STOPPED;
                 break;
             }
             if (uQelMinigameButton* nom = getNom())
@@ -506,7 +500,7 @@ void uQelMinigameBetTime3::move() {
             showBalloon();
             break;
         }
-        case 20: {
+        case STATE_STOPPED: {
             if (mVariant)
                 playQueueVariant();
             else
@@ -514,27 +508,27 @@ void uQelMinigameBetTime3::move() {
             uQelMiniGameTobinBlock* block = getBlock();
             const bool blockBusy = !mVariant && block && block->isShowing();
             if (mAward[0].mStock == 0 && !hasDiceIcons() && !hasActiveEffect() && !hasWinNotice() && !blockBusy)
-                mState = 21;
+                mState = STATE_HIDE;
             break;
         }
-        case 21:
+        case STATE_HIDE:
             for (uQelMinigameButton* b : {getNom(), getWin(), getRe(), getSecond()})
                 if (b) b->hide();
             if (auto* block = getBlock()) block->close();
             if (auto* lock = cQelMinigameObject::linked<uExtGUIInstantDisp>(mLock)) lock->close();
             if (auto* mini6 = cQelMinigameObject::linked<uQelGUIMultiDisp>(mMini6)) mini6->setStatusBit14(false);
-            mState = 22;
+            mState = STATE_CLOSE;
             break;
-        case 22:
+        case STATE_CLOSE:
             if (auto* base = cQelMinigameObject::linked<uExtGUIInstantDisp>(mBase)) base->close();
             cQelMinigameObject::killLink(mBalloon);
-            mState = 23;
+            mState = STATE_WAIT_CLOSED;
             break;
-        case 23: {
+        case STATE_WAIT_CLOSED: {
             auto* base = cQelMinigameObject::linked<uExtGUIInstantDisp>(mBase);
             if (base && !base->isClosed()) break;
             mFinished = 1;
-            mState = 30;
+            mState = STATE_FINISHED;
             break;
         }
         default: break;

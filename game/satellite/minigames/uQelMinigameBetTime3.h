@@ -95,6 +95,19 @@ public:
     s32 getDiceToHand() const;
     void consumeDice();
 
+    // The panel's states: opening, taking bets, stopped and playing out
+    // what is queued, closing.
+    enum eState : s32 {
+        STATE_OPEN = 0,
+        STATE_WAIT_BASE = 1,
+        STATE_WAIT_BLOCK = 2,
+        STATE_BETS = 10,
+        STATE_STOPPED = 20,
+        STATE_HIDE = 21,
+        STATE_CLOSE = 22,
+        STATE_WAIT_CLOSED = 23,
+        STATE_FINISHED = 30,
+    };
     s32 getState() const { return mState; }
     s32 getNormalAmount() const { return mNormal; }
     s32 getSecondAmount() const { return mSecondAmount; }
@@ -153,7 +166,7 @@ private:
     s32 mStation = 0;
     s32 mUnitIndex = 0;
     void* mpOwner = nullptr;
-    s32 mState = 0;
+    s32 mState = STATE_OPEN;
     u8 mShown = 0;
     UnitLink mBase, mNom, mSecond, mRe, mWin, mLock, mBalloon, mMini6, mNotice, mNoticeEffect;
     UnitLink mMedalEffect[kMedalEffects];

@@ -59,9 +59,9 @@ bool cQelPayoutMinigame3::judge() {
 
 s32 cQelPayoutMinigame3::getFishValue(s32 kind) const {
     switch (kind) {
-        case 0: return 0;
-        case 6: return static_cast<s32>(mRange[6].mCentre);
-        case 7: return static_cast<s32>(mRange[8].mCentre);
+        case KIND_NONE: return 0;
+        case KIND_BIG: return static_cast<s32>(mRange[6].mCentre);
+        case KIND_GIANT: return static_cast<s32>(mRange[8].mCentre);
         default: return 1;
     }
 }

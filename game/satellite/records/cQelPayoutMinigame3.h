@@ -20,9 +20,19 @@ public:
     // The chosen spot value that takes all four.
     static constexpr s32 ALL_SPOTS = 5;
 
+    // A spot's catch: none, 0 to 3 Fints, a big one, the giant.
+    enum Kind : s32 {
+        KIND_NONE = 0,
+        KIND_FINTS_0 = 2,
+        KIND_FINTS_1 = 3,
+        KIND_FINTS_2 = 4,
+        KIND_FINTS_3 = 5,
+        KIND_BIG = 6,
+        KIND_GIANT = 7,
+    };
     struct Spot {
         u8 mFlag = 0;
-        s32 mKind = 0;  // 2-5 Fint, 6 big, 7 giant
+        s32 mKind = 0;  // a Kind
         s32 mSize = 0;
     };
 

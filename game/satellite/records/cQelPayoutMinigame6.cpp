@@ -25,9 +25,9 @@ VxRandom& payoutRandom() {
 void stackOf(u32 lane, s32 draw, s32 (&out)[3]) {
     out[0] = out[1] = out[2] = 0;
     switch (draw) {
-        case 1: out[0] = 1; break;
-        case 2: out[0] = out[1] = 1; break;
-        case 3:
+        case cQelPayoutMinigame6::STACK_ONE: out[0] = 1; break;
+        case cQelPayoutMinigame6::STACK_TWO: out[0] = out[1] = 1; break;
+        case cQelPayoutMinigame6::STACK_THREE:
             out[0] = lane == 0 ? 3 : lane == 1 ? 2 : 1;
             out[1] = out[2] = 1;
             break;

@@ -13,6 +13,9 @@ class cQelPayoutMinigame6 : public cQelPayoutMinigame {
     VX_DTI_DECLARE(cQelPayoutMinigame6)
 
 public:
+    // A lane's stack drawn at the start: empty, one or two balloons, or
+    // three with the lane's own top.
+    enum StackDraw : s32 { STACK_NONE = 0, STACK_ONE = 1, STACK_TWO = 2, STACK_THREE = 3 };
     static constexpr u32 kLines = 100;
     static constexpr u32 kRow = 30;
     static constexpr u32 kFeverColumns = 32;

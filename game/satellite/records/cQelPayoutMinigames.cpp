@@ -213,12 +213,16 @@ void cQelPayoutMinigame5::stepRoom() {
     const u32 room = mRoomCounter < kRooms ? mRoomCounter : kRooms - 1;
     for (u32 d = 0; d < 4; ++d) {
         switch (mRoomKind[room][d]) {
-            case 1: mDoor[d] = 0; break;
-            case 2: mDoor[d] = 1; break;
-            case 3: mDoor[d] = 3; break;
-            case 4: mDoor[d] = cQelPayoutSatellite::drawUniform() < mRoomChance[room][0] ? 1 : 2; break;
-            case 5: mDoor[d] = cQelPayoutSatellite::drawUniform() < mRoomChance[room][1] ? 3 : 2; break;
-            default: mDoor[d] = 2; break;
+            case ROOM_MECHA: mDoor[d] = DOOR_MECHA; break;
+            case ROOM_STOP: mDoor[d] = DOOR_STOP; break;
+            case ROOM_GOAL: mDoor[d] = DOOR_GOAL; break;
+            case ROOM_STOP_OR_PASS:
+                mDoor[d] = cQelPayoutSatellite::drawUniform() < mRoomChance[room][0] ? DOOR_STOP : DOOR_PASS;
+                break;
+            case ROOM_GOAL_OR_PASS:
+                mDoor[d] = cQelPayoutSatellite::drawUniform() < mRoomChance[room][1] ? DOOR_GOAL : DOOR_PASS;
+                break;
+            default: mDoor[d] = DOOR_PASS; break;
         }
     }
     mRoomCounter = room + 1;

@@ -31,7 +31,14 @@ public:
         BALL_COUNTS = 13
     };
     // Prize kinds of the queue.
-    enum Prize : s32 { PRIZE_PBALL = 1, PRIZE_FREE = 2, PRIZE_BOMB = 3, PRIZE_CHALLENGE = 4, PRIZE_NONE = 5 };
+    enum Prize : s32 {
+        PRIZE_MEDALS = 0,
+        PRIZE_PBALL = 1,
+        PRIZE_FREE = 2,
+        PRIZE_BOMB = 3,
+        PRIZE_CHALLENGE = 4,
+        PRIZE_NONE = 5
+    };
     struct Entry {
         s32 mKind = PRIZE_NONE;
         s32 mAmount = 0;
@@ -176,12 +183,17 @@ public:
     u32 mRoomCounter = 0;
     // The room the game is in; set by the minigame control.
     u32 mReportedRoom = 0;
+    // A door of the room: the room's door kinds (0 to 3).
+    enum Door : s32 { DOOR_MECHA = 0, DOOR_STOP = 1, DOOR_PASS = 2, DOOR_GOAL = 3 };
     s32 mDoor[4] = {};
 
 protected:
     void readTable(const rQelPayoutMinigame& table) override;
 
 private:
+    // The table's kinds of a room's door; the last two draw by the room's
+    // chances, and any other passes.
+    enum RoomKind : s32 { ROOM_MECHA = 1, ROOM_STOP = 2, ROOM_GOAL = 3, ROOM_STOP_OR_PASS = 4, ROOM_GOAL_OR_PASS = 5 };
     s32 mRoomKind[kRooms][4] = {};
     f32 mRoomChance[kRooms][2] = {};
 };

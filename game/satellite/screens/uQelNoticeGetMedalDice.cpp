@@ -107,88 +107,88 @@ void uQelNoticeGetMedalDice::closeLink(const UnitLink& link) {
 
 void uQelNoticeGetMedalDice::move() {
     switch (mStep) {
-        case 0: break;
-        case 1:
+        case STEP_IDLE: break;
+        case STEP_OPEN_DIM:
             if (mNoDim) {
-                mStep = 3;
+                mStep = STEP_CHOOSE;
             } else {
                 openLink(mDim);
-                mStep = 2;
+                mStep = STEP_WAIT_DIM;
             }
             break;
-        case 2:
-            if (opened(mDim)) mStep = 3;
+        case STEP_WAIT_DIM:
+            if (opened(mDim)) mStep = STEP_CHOOSE;
             break;
-        case 3:
+        case STEP_CHOOSE:
             if (mMedals != 0) {
                 openLink(mCounter);
                 openLink(mBasePlate);
                 onMedal();
-                mStep = 10;
+                mStep = STEP_WAIT_MEDALS_OPEN;
                 break;
             }
             if (mDice == 0) break;  // nothing to show: stays
             mMedalsDone = 1;
-            mStep = 20;
+            mStep = STEP_OPEN_DICE;
             [[fallthrough]];
-        case 20:
+        case STEP_OPEN_DICE:
             openLink(mDiceDisp);
             openLink(mMultiplier);
             onDice();
-            mStep = 21;
+            mStep = STEP_WAIT_DICE_OPEN;
             break;
-        case 10:
+        case STEP_WAIT_MEDALS_OPEN:
             if (!opened(mCounter) || !opened(mBasePlate)) break;
             mFrames = kMedalFrames;
             onMedalShown();
-            mStep = 11;
+            mStep = STEP_SHOW_MEDALS;
             break;
-        case 11:
+        case STEP_SHOW_MEDALS:
             if (--mFrames > 0) break;
             closeLink(mCounter);
             closeLink(mBasePlate);
             onMedalClose();
-            mStep = 12;
+            mStep = STEP_WAIT_MEDALS_CLOSED;
             break;
-        case 12:
+        case STEP_WAIT_MEDALS_CLOSED:
             if (!closed(mCounter) || !closed(mBasePlate)) break;
             mMedalsDone = 1;
-            mStep = mDice != 0 ? 20 : 30;
+            mStep = mDice != 0 ? STEP_OPEN_DICE : STEP_CLOSE_DIM;
             break;
-        case 21:
+        case STEP_WAIT_DICE_OPEN:
             if (!opened(mDiceDisp) || !opened(mMultiplier)) break;
             mFrames = kDiceFrames;
             onDiceShown();
-            mStep = 22;
+            mStep = STEP_SHOW_DICE;
             break;
-        case 22:
+        case STEP_SHOW_DICE:
             if (--mFrames > 0) break;
             closeLink(mDiceDisp);
             closeLink(mMultiplier);
             onDiceClose();
             if (cUnit* target = mTarget.get()) launchTarget(target);
-            mStep = 23;
+            mStep = STEP_WAIT_DICE_CLOSED;
             break;
-        case 23:
-            if (closed(mDiceDisp) && closed(mMultiplier)) mStep = 30;
+        case STEP_WAIT_DICE_CLOSED:
+            if (closed(mDiceDisp) && closed(mMultiplier)) mStep = STEP_CLOSE_DIM;
             break;
-        case 30:
+        case STEP_CLOSE_DIM:
             if (mNoDim) {
-                mStep = 32;
+                mStep = STEP_FINISH;
             } else {
                 closeLink(mDim);
-                mStep = 31;
+                mStep = STEP_WAIT_DIM_CLOSED;
             }
             break;
-        case 31:
-            if (closed(mDim)) mStep = 32;
+        case STEP_WAIT_DIM_CLOSED:
+            if (closed(mDim)) mStep = STEP_FINISH;
             break;
-        case 32:
+        case STEP_FINISH:
             if (mWaitTarget && mTarget.get()) break;
             mFinished = 1;
-            mStep = 99;
+            mStep = STEP_DONE;
             break;
-        case 99:
+        case STEP_DONE:
         case kStuck: break;
         default: mStep = kStuck; break;
     }

@@ -22,6 +22,25 @@ class uQelNoticeGetMedalDice : public cUnit {
 
 public:
     static constexpr u32 kMoveLine = 13;
+    // The notice's steps: the dim layer, the medals, the dice, the dim
+    // layer again. A step that is none of these becomes kStuck.
+    enum eStep : s32 {
+        STEP_IDLE = 0,
+        STEP_OPEN_DIM = 1,
+        STEP_WAIT_DIM = 2,
+        STEP_CHOOSE = 3,
+        STEP_WAIT_MEDALS_OPEN = 10,
+        STEP_SHOW_MEDALS = 11,
+        STEP_WAIT_MEDALS_CLOSED = 12,
+        STEP_OPEN_DICE = 20,
+        STEP_WAIT_DICE_OPEN = 21,
+        STEP_SHOW_DICE = 22,
+        STEP_WAIT_DICE_CLOSED = 23,
+        STEP_CLOSE_DIM = 30,
+        STEP_WAIT_DIM_CLOSED = 31,
+        STEP_FINISH = 32,
+        STEP_DONE = 99,
+    };
     static constexpr s32 kStuck = 666;
 
     uQelNoticeGetMedalDice() = default;
@@ -31,7 +50,7 @@ public:
     void move() override;
 
     void requestOpen() {
-        if (mStep == 0) mStep = 1;
+        if (mStep == STEP_IDLE) mStep = STEP_OPEN_DIM;
     }
     bool isFinished() const { return mFinished != 0; }
     void setMedals(u32 medals, s32 special) { mMedals = medals, mSpecial = special; }
@@ -73,7 +92,7 @@ private:
     static void openLink(const UnitLink& link);
     static void closeLink(const UnitLink& link);
 
-    s32 mStep = 0;
+    s32 mStep = STEP_IDLE;
     s32 mFrames = 0;
     u8 mFinished = 0;
     u8 mMedalsDone = 0;

@@ -153,17 +153,17 @@ void cQelMinigameUnitControl::hold() {
 }
 
 void cQelMinigameUnitControl::update() {
-    if (mSuspendRequest && mState != 0) {
+    if (mSuspendRequest && mState != State::LOAD) {
         mSuspendRequest = false;
         mSuspended = true;
         if (mpGame) mpGame->suspend();
-        mSubState = 46;
+        mSubState = kSuspendedSubState;
     }
     switch (mState) {
-        case 0: load(); break;
-        case 1: selection(); break;
-        case 2: minigame(); break;
-        case 3: premiere(); break;
+        case State::LOAD: load(); break;
+        case State::SELECTION: selection(); break;
+        case State::MINIGAME: minigame(); break;
+        case State::PREMIERE: premiere(); break;
         default: break;
     }
     if (mpGame) {
@@ -183,53 +183,53 @@ void cQelMinigameUnitControl::update() {
 
 void cQelMinigameUnitControl::load() {
     switch (mSubState) {
-        case 0:
+        case LOAD_BEGIN:
             if (mFirstRound) {
-                mSubState = 3;
+                mSubState = LOAD_CREATE;
                 break;
             }
             startWipe();
-            mSubState = 2;
+            mSubState = LOAD_WAIT_WIPE_CLOSED;
             break;
-        case 2:
+        case LOAD_WAIT_WIPE_CLOSED:
             if (!isWipeClosed()) break;
             mChangeRequested = true;
-            mSubState = 3;
+            mSubState = LOAD_CREATE;
             break;
-        case 3:
+        case LOAD_CREATE:
             if (mpGame) break;
             createGame();
             if (mpSeat) mpSeat->setMinigameKind(static_cast<u32>(mUnit), mKind);
             clearRoundFlags();
-            mSubState = 4;
+            mSubState = LOAD_WAIT_PREPARED;
             break;
-        case 4:
+        case LOAD_WAIT_PREPARED:
             if (mpGame && !mPrepared) break;
             mReady = true;
             if (mFirstRound) {
                 mFirstRound = false;
-                mSubState = 6;
+                mSubState = LOAD_ENTER;
                 break;
             }
             if (mKind == 1 && mpSeat) mpSeat->setUnitKind(static_cast<u32>(mUnit), 1);
             openWipe();
-            mSubState = 5;
+            mSubState = LOAD_WAIT_WIPE_OPENED;
             break;
-        case 5:
+        case LOAD_WAIT_WIPE_OPENED:
             if (!isWipeOpened()) break;
             killWipe();
-            mSubState = 6;
+            mSubState = LOAD_ENTER;
             break;
-        case 6:
+        case LOAD_ENTER:
             if (mKind == 1) {
-                mState = 1;
+                mState = State::SELECTION;
             } else if (mKind == 8) {
-                mState = 3;
+                mState = State::PREMIERE;
             } else {
                 if (mKind == mPendingKind) mPendingKind = 0;
-                mState = 2;
+                mState = State::MINIGAME;
             }
-            mSubState = 0;
+            mSubState = LOAD_BEGIN;
             break;
         default: break;
     }
@@ -240,8 +240,8 @@ void cQelMinigameUnitControl::selection() {
     const u32 kind = mpSeat ? mpSeat->getUnitKind(static_cast<u32>(mUnit)) : 1;
     if (kind == 1) return;
     mKind = kind;
-    mState = 0;
-    mSubState = 0;
+    mState = State::LOAD;
+    mSubState = LOAD_BEGIN;
 }
 
 void cQelMinigameUnitControl::minigame() {
@@ -249,117 +249,160 @@ void cQelMinigameUnitControl::minigame() {
         mKind = mPendingKind;
         if (mpSeat) mpSeat->setUnitKind(static_cast<u32>(mUnit), mKind);
         setFlag(kPlayOver, true);
-        mState = 0;
-        mSubState = 0;
+        mState = State::LOAD;
+        mSubState = LOAD_BEGIN;
         return;
     }
     if (mpSeat && mpSeat->getUnitKind(static_cast<u32>(mUnit)) == 8 && !mHasBet) {
         setFlag(kReplacedByPremiere, true);
         mKind = 8;
-        mState = 0;
-        mSubState = 0;
+        mState = State::LOAD;
+        mSubState = LOAD_BEGIN;
         return;
     }
     if (mNewRound) mNewRound = false;  // minigame 4's own new-round step is its own business
     const s32 phase = mRoundPhase;
     const bool highlightKind = mKind == 3 || mKind == 6 || mKind == 7;
     switch (mSubState) {
-        case 0:
+        case PLAY_WAIT_END_REQUEST:
+        case PLAY_WAIT_BET_TIME:
+        case PLAY_BET_TIME:
+        case PLAY_CLOSE_BETS:
+        case PLAY_WAIT_START:
+        case PLAY_STARTING: stepBets(phase); break;
+        case PLAY_WAIT_BALL:
+        case PLAY_BALL:
+        case PLAY_WAIT_ACCEPTED:
+        case PLAY_WAIT_APPLIED:
+        case PLAY_WAIT_POCKET_DONE:
+        case PLAY_AFTER_POCKET:
+        case PLAY_WAIT_NEXT_READY:
+        case PLAY_NEXT_BALL: stepBalls(phase, highlightKind); break;
+        case PLAY_COUNT_WIN:
+        case PLAY_WAIT_WIN_PHASE:
+        case PLAY_SHOW_WIN:
+        case PLAY_WAIT_CLOSE_PHASE:
+        case PLAY_CLOSING:
+        case PLAY_WAIT_CLOSED_PHASE:
+        case PLAY_CLOSED:
+        case kHoldSubState:
+        case PLAY_LATE:
+        case PLAY_OVER: stepEnd(phase); break;
+        default: break;
+    }
+    if (mState == State::MINIGAME && stock() == 0 && flag(kReplaceMe) && !mSuspended) {
+        if (mpSeat) mpSeat->setReturnKind(static_cast<u32>(mUnit), mKind);
+        mHasBet = false;
+        mKind = 1;
+        mState = State::LOAD;
+        mSubState = LOAD_BEGIN;
+    }
+}
+
+void cQelMinigameUnitControl::stepBets(s32 phase) {
+    switch (mSubState) {
+        case PLAY_WAIT_END_REQUEST:
             if (mEndRequest) {
                 mBetOpen = true;
-                mSubState = 1;
+                mSubState = PLAY_WAIT_BET_TIME;
             }
             break;
-        case 1:
+        case PLAY_WAIT_BET_TIME:
             if (phase == 13) {
-                mSavedSubState = 0;
+                mSavedSubState = PLAY_WAIT_END_REQUEST;
                 mSubState = kHoldSubState;
             } else if (phase == 3) {
                 mBetOpen = false;
-                post(2);
+                post(cQelMinigameBase::STEP_BET_TIME);
                 mBetReady = true;
-                mSubState = 10;
+                mSubState = PLAY_BET_TIME;
             } else if (phase == 4) {
                 mBetClosed = true;
             } else if (phase >= 5) {
-                if (mParticipating) post(20);
+                if (mParticipating) post(cQelMinigameBase::STEP_LATE);
                 mBetClosed = mResultShown = mBetReady = true;
-                mSubState = 29;
+                mSubState = PLAY_LATE;
             }
             break;
-        case 10:
+        case PLAY_BET_TIME:
             if (phase == 4) {
                 setFlag(kBetsClosed, true);
-                mSubState = 11;
+                mSubState = PLAY_CLOSE_BETS;
             }
             break;
-        case 11:
+        case PLAY_CLOSE_BETS:
             if (!idle()) break;
             if (mpGame) mpGame->clearBetClosed();
             mBetClosed = true;
             mHasBet = stock() != 0;
             mWithoutBet = !mHasBet;
-            mSubState = 12;
+            mSubState = PLAY_WAIT_START;
             break;
-        case 12:
+        case PLAY_WAIT_START:
             if (phase == 5) {
-                post(mHasBet ? 4 : 5);
-                mSubState = 13;
+                post(mHasBet ? cQelMinigameBase::STEP_PLAY_WITH_BET : cQelMinigameBase::STEP_PLAY_WITHOUT_BET);
+                mSubState = PLAY_STARTING;
             }
             break;
-        case 13:
+        case PLAY_STARTING:
             if (!idle()) break;
             mLaunched = mLanded = 0;
             mResultShown = true;
-            mSubState = 14;
+            mSubState = PLAY_WAIT_BALL;
             break;
-        case 14:
+        default: break;
+    }
+}
+
+void cQelMinigameUnitControl::stepBalls(s32 phase, bool highlightKind) {
+    switch (mSubState) {
+        case PLAY_WAIT_BALL:
             if (phase == 6 || phase == 7) {
-                if (mKind == 7) post(7);
+                if (mKind == 7) post(cQelMinigameBase::STEP_BALL);
                 mPocketHandled = mPocketSeen = false;
-                mSubState = 15;
+                mSubState = PLAY_BALL;
             }
             break;
-        case 15:
+        case PLAY_BALL:
             if (highlightKind) setFlag(kHighlightBit, mLaunched == mBallNumber + 1 && mHighlight);
             if (phase == 7 && idle()) {
                 setFlag(kHighlightBit, false);
                 setNumber(mLastPocket);
-                post(8);
-                mSubState = 16;
+                post(cQelMinigameBase::STEP_POCKET);
+                mSubState = PLAY_WAIT_ACCEPTED;
             }
             break;
-        case 16:
-            if (flag(kPocketAccepted)) mSubState = 17;
+        case PLAY_WAIT_ACCEPTED:
+            if (flag(kPocketAccepted)) mSubState = PLAY_WAIT_APPLIED;
             break;
-        case 17:
-            if (flag(kPocketApplied)) mSubState = 18;
+        case PLAY_WAIT_APPLIED:
+            if (flag(kPocketApplied)) mSubState = PLAY_WAIT_POCKET_DONE;
             break;
-        case 18:
+        case PLAY_WAIT_POCKET_DONE:
             if (!idle()) break;
             mPocketDone = true;
-            mSubState = 6;
+            mSubState = PLAY_AFTER_POCKET;
             break;
-        case 6:
+        case PLAY_AFTER_POCKET:
             if (mLastPocket != 4 && mBallNumber < 20) {
-                post(11);
-                mSubState = 19;
+                post(cQelMinigameBase::STEP_NEXT_ROUND);
+                mSubState = PLAY_WAIT_NEXT_READY;
             } else if (phase == 9) {
-                if (mHasBet) post(16);
+                if (mHasBet) post(cQelMinigameBase::STEP_PLAY_OVER);
                 setFlag(kPlayOver, true);
                 mPocketDone = false;
                 mPlayClosed = true;
-                mSubState = 21;
+                mSubState = PLAY_COUNT_WIN;
             }
             break;
-        case 19:
+        case PLAY_WAIT_NEXT_READY:
             if (flag(kPocketFinished)) {
                 mPocketHandled = true;
                 mPhase6Seen = false;
-                mSubState = 20;
+                mSubState = PLAY_NEXT_BALL;
             }
             break;
-        case 20:
+        case PLAY_NEXT_BALL:
             if (phase == 6) {
                 mPocketDone = mPocketHandled = false;
                 mPhase6Seen = true;
@@ -376,138 +419,137 @@ void cQelMinigameUnitControl::minigame() {
                 if (mpGame) mpGame->clearStepFlags();
                 mPocketSeen = false;
                 mPocketDone = false;
-                mSubState = 14;
+                mSubState = PLAY_WAIT_BALL;
             }
             break;
-        case 21:
+        default: break;
+    }
+}
+
+void cQelMinigameUnitControl::stepEnd(s32 phase) {
+    switch (mSubState) {
+        case PLAY_COUNT_WIN:
             if (idle()) {
                 mWinCounted = true;
-                mSubState = 22;
+                mSubState = PLAY_WAIT_WIN_PHASE;
             }
             break;
-        case 22:
+        case PLAY_WAIT_WIN_PHASE:
             if (phase == 10) {
-                if (mHasBet) post(17);
-                mSubState = 23;
+                if (mHasBet) post(cQelMinigameBase::STEP_COUNT_WIN);
+                mSubState = PLAY_SHOW_WIN;
             }
             break;
-        case 23:
+        case PLAY_SHOW_WIN:
             if (idle()) {
                 mWinShown = true;
-                mSubState = 24;
+                mSubState = PLAY_WAIT_CLOSE_PHASE;
             }
             break;
-        case 24:
+        case PLAY_WAIT_CLOSE_PHASE:
             if (phase == 11) {
-                if (mHasBet) post(18);
-                mSubState = 25;
+                if (mHasBet) post(cQelMinigameBase::STEP_SHOW_WIN);
+                mSubState = PLAY_CLOSING;
             }
             break;
-        case 25:
+        case PLAY_CLOSING:
             if (idle()) {
                 mClosing = true;
-                mSubState = 26;
+                mSubState = PLAY_WAIT_CLOSED_PHASE;
             }
             break;
-        case 26:
+        case PLAY_WAIT_CLOSED_PHASE:
             if (phase == 12) {
-                if (mHasBet) post(19);
-                mSubState = 27;
+                if (mHasBet) post(cQelMinigameBase::STEP_CLOSE);
+                mSubState = PLAY_CLOSED;
             }
             break;
-        case 27:
+        case PLAY_CLOSED:
             if (idle()) {
                 mClosed = true;
-                mSubState = 28;
+                mSubState = PLAY_OVER;
             }
             break;
         case kHoldSubState:
             if (phase != 13) mSubState = mSavedSubState;
             break;
-        case 29:
+        case PLAY_LATE:
             if (phase >= 9 && phase <= 12) setFlag(kPlayOver, true);
             [[fallthrough]];
-        case 28:
+        case PLAY_OVER:
             if (phase == 2) {
                 if (mpSeat) mKind = mpSeat->getUnitKind(static_cast<u32>(mUnit));
-                mState = 0;
-                mSubState = 0;
+                mState = State::LOAD;
+                mSubState = PLAY_WAIT_END_REQUEST;
             } else if (phase == 13) {
                 hold();
             }
             break;
         default: break;
     }
-    if (mState == 2 && stock() == 0 && flag(kReplaceMe) && !mSuspended) {
-        if (mpSeat) mpSeat->setReturnKind(static_cast<u32>(mUnit), mKind);
-        mHasBet = false;
-        mKind = 1;
-        mState = 0;
-        mSubState = 0;
-    }
 }
 
 void cQelMinigameUnitControl::premiere() {
     const s32 phase = mRoundPhase;
     switch (mSubState) {
-        case 0:
+        case PREMIERE_BEGIN:
             mPremiereStarted = mPocketHandled = mResultShown = true;
-            mSubState = 1;
+            mSubState = PREMIERE_WAIT_BET_TIME;
             break;
-        case 1:
+        case PREMIERE_WAIT_BET_TIME:
             if (!mEndRequest) break;
             if (phase == 13) {
                 hold();
             } else if (phase == 3) {
                 if (mpSeat) mpSeat->setLinkStateBit3(true);
                 mResultShown = false;
-                mSubState = 30;
+                mSubState = PREMIERE_START;
             }
             break;
-        case 30:
-            post(24);
-            mSubState = 31;
+        case PREMIERE_START:
+            post(cQelMinigameBase::STEP_PREMIERE_START);
+            mSubState = PREMIERE_WAIT_STARTED;
             break;
-        case 31:
+        case PREMIERE_WAIT_STARTED:
             if (idle()) {
                 mResultShown = true;
-                mSubState = 32;
+                mSubState = PREMIERE_WAIT_FIRST_BALL;
             }
             break;
-        case 32:
-            if (phase != 6) mSubState = 33;
+        case PREMIERE_WAIT_FIRST_BALL:
+            if (phase != 6) mSubState = PREMIERE_BALL_1;
             break;
-        case 33:
-        case 37:
-        case 41:
+        case PREMIERE_BALL_1:
+        case PREMIERE_BALL_2:
+        case PREMIERE_BALL_3:
             // A ball: its step on phase 6.
             if (phase == 6) {
                 setNumber(-1);
-                post(26 + (mSubState - 33) / 4);
+                post(cQelMinigameBase::STEP_PREMIERE_BALL_1 + (mSubState - PREMIERE_BALL_1) / 4);
                 mPocketHandled = false;
                 ++mSubState;
             }
             break;
-        case 34:
-        case 38:
-        case 42:
+        case PREMIERE_POCKET_1:
+        case PREMIERE_POCKET_2:
+        case PREMIERE_POCKET_3:
             if (phase == 7) setNumber(mLastPocket);
             if (phase == 7 && idle()) {
                 mPocketHandled = true;
                 // A round that ended the game goes straight to the result.
                 const bool over = mpGame && mpGame->isGameOver();
-                mSubState = (mSubState == 42 || over) ? 43 : mSubState + 2;
+                mSubState = (mSubState == PREMIERE_POCKET_3 || over) ? PREMIERE_RESULT : mSubState + 2;
             }
             break;
-        case 36:
-        case 40:
+        case PREMIERE_WAIT_BALL_2:
+        case PREMIERE_WAIT_BALL_3:
             if (phase != 6) ++mSubState;
             break;
-        case 43:
-            post(29);
-            mSubState = 44;
+        case PREMIERE_RESULT:
+            post(cQelMinigameBase::STEP_PREMIERE_RESULT);
+            mSubState = PREMIERE_WAIT_END;
             break;
-        case 44:
+        case PREMIERE_WAIT_END:
             if (!idle()) break;
             if (phase == 2 || phase == 13) {
                 mKind = mpSeat ? mpSeat->getReturnKind(static_cast<u32>(mUnit)) : 2;
@@ -515,8 +557,8 @@ void cQelMinigameUnitControl::premiere() {
                     mpSeat->setUnitKind(static_cast<u32>(mUnit), mKind);
                     mpSeat->setLinkStateBit3(false);
                 }
-                mState = 0;
-                mSubState = 0;
+                mState = State::LOAD;
+                mSubState = PREMIERE_BEGIN;
                 if (phase == 13) hold();
             }
             break;

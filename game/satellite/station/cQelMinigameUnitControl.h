@@ -2,10 +2,10 @@
 // The control of one of a station's three game units: it creates the unit's
 // minigame (or the premiere game, or the selection) by the unit kind the
 // seat keeps, changes minigames behind a wipe when the kind changes, turns
-// the main game's round phases into the minigame's numbered steps and sets
-// and reads the bits of its flag word. States: 0 load, 1 selection, 2
-// minigame, 3 premiere game. A unit without a built-in minigame follows the
-// phases on its own. Frame thread only.
+// the main game's round phases into the minigame's steps (cQelMinigameBase::
+// Step) and sets and reads the bits of its flag word. States: load,
+// selection, minigame, premiere game. A unit without a built-in minigame
+// follows the phases on its own. Frame thread only.
 
 #include "engine/scene/UnitLink.h"
 #include "game/common/cQelGameControlBase.h"
@@ -17,7 +17,64 @@ class cQelMinigameUnitControl : public cQelGameControlBase, public QelSeatSource
     VX_DTI_DECLARE(cQelMinigameUnitControl)
 
 public:
+    // What the unit runs.
+    enum class State : s32 { LOAD = 0, SELECTION = 1, MINIGAME = 2, PREMIERE = 3 };
+    // The sub-states of each state. They share one number with the hold,
+    // which saves and restores it, and the premiere game's balls count
+    // through theirs, so they are numbered constants.
+    enum LoadStep : s32 {
+        LOAD_BEGIN = 0,
+        LOAD_WAIT_WIPE_CLOSED = 2,
+        LOAD_CREATE = 3,
+        LOAD_WAIT_PREPARED = 4,
+        LOAD_WAIT_WIPE_OPENED = 5,
+        LOAD_ENTER = 6,
+    };
+    enum PlayStep : s32 {
+        PLAY_WAIT_END_REQUEST = 0,
+        PLAY_WAIT_BET_TIME = 1,
+        PLAY_AFTER_POCKET = 6,
+        PLAY_BET_TIME = 10,
+        PLAY_CLOSE_BETS = 11,
+        PLAY_WAIT_START = 12,
+        PLAY_STARTING = 13,
+        PLAY_WAIT_BALL = 14,
+        PLAY_BALL = 15,
+        PLAY_WAIT_ACCEPTED = 16,
+        PLAY_WAIT_APPLIED = 17,
+        PLAY_WAIT_POCKET_DONE = 18,
+        PLAY_WAIT_NEXT_READY = 19,
+        PLAY_NEXT_BALL = 20,
+        PLAY_COUNT_WIN = 21,
+        PLAY_WAIT_WIN_PHASE = 22,
+        PLAY_SHOW_WIN = 23,
+        PLAY_WAIT_CLOSE_PHASE = 24,
+        PLAY_CLOSING = 25,
+        PLAY_WAIT_CLOSED_PHASE = 26,
+        PLAY_CLOSED = 27,
+        PLAY_OVER = 28,
+        PLAY_LATE = 29,
+    };
+    enum PremiereStep : s32 {
+        PREMIERE_BEGIN = 0,
+        PREMIERE_WAIT_BET_TIME = 1,
+        PREMIERE_START = 30,
+        PREMIERE_WAIT_STARTED = 31,
+        PREMIERE_WAIT_FIRST_BALL = 32,
+        PREMIERE_BALL_1 = 33,
+        PREMIERE_POCKET_1 = 34,
+        PREMIERE_WAIT_BALL_2 = 36,
+        PREMIERE_BALL_2 = 37,
+        PREMIERE_POCKET_2 = 38,
+        PREMIERE_WAIT_BALL_3 = 40,
+        PREMIERE_BALL_3 = 41,
+        PREMIERE_POCKET_3 = 42,
+        PREMIERE_RESULT = 43,
+        PREMIERE_WAIT_END = 44,
+    };
     static constexpr s32 kHoldSubState = 45;
+    // Set on suspend; no state handler serves it.
+    static constexpr s32 kSuspendedSubState = 46;
 
     cQelMinigameUnitControl() : cQelMinigameUnitControl(0, 0) {}
     cQelMinigameUnitControl(s32 station, s32 unit, cQelDataSatellite* seat = nullptr);
@@ -39,7 +96,8 @@ public:
     void setBallNumber(u32 n) { mBallNumber = n; }
 
     // Read by the main game.
-    s32 getState() const { return mState; }
+    // The state's number (State), as the main game control reads it.
+    s32 getState() const { return static_cast<s32>(mState); }
     s32 getSubState() const { return mSubState; }
     u32 getKind() const { return mKind; }
     u32 getPendingKind() const { return mPendingKind; }
@@ -73,6 +131,9 @@ private:
     void load();
     void selection();
     void minigame();
+    void stepBets(s32 phase);
+    void stepBalls(s32 phase, bool highlightKind);
+    void stepEnd(s32 phase);
     void premiere();
     void createGame();
     void destroyGame();
@@ -90,7 +151,7 @@ private:
     u32 mKind = 0;
     cQelMinigameBase* mpGame = nullptr;
     UnitLink mWipe;
-    s32 mState = 0;
+    State mState = State::LOAD;
     s32 mSubState = 0;
     s32 mSavedSubState = 0;
     s32 mRoundPhase = 0;

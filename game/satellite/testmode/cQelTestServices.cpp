@@ -321,19 +321,19 @@ const char* cQelTestServices::getMemberVersion(u32 which) {
     sQelSystem* s = sQelSystem::getInstance();
     const char* text = nullptr;
     switch (which) {
-        case 0: {
+        case VERSION_MEMBER: {
             cQelDataCommonSatellite* c = s ? s->getDataCommon() : nullptr;
             text =
                 s && c && c->getPcNumber() > 0 ? s->getMemberVersionText(static_cast<u32>(c->getPcNumber())) : nullptr;
             break;
         }
-        case 1: {
+        case VERSION_BOARD: {
             sQelSatelliteMechaInterface* m = mecha();
             text = m ? m->getBoardVersion() : nullptr;
             break;
         }
-        case 2: text = s ? s->getCenterVersionText() : nullptr; break;
-        case 3: text = s ? s->getCenterBoardVersion1() : nullptr; break;
+        case VERSION_CENTER: text = s ? s->getCenterVersionText() : nullptr; break;
+        case VERSION_CENTER_BOARD_1: text = s ? s->getCenterBoardVersion1() : nullptr; break;
         default: text = s ? s->getCenterBoardVersion2() : nullptr; break;
     }
     return text ? text : "";

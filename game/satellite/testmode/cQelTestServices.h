@@ -137,6 +137,13 @@ public:
     virtual u32 getJpCountLimit(s32 station);
     // Version texts: this PC's program, its mechanics board, the center's
     // program and its two boards.
+    enum Version : u32 {
+        VERSION_MEMBER = 0,
+        VERSION_BOARD = 1,
+        VERSION_CENTER = 2,
+        VERSION_CENTER_BOARD_1 = 3,
+        VERSION_CENTER_BOARD_2 = 4,
+    };
     virtual const char* getMemberVersion(u32 which);
 
     // ---- Center tests ----

@@ -99,15 +99,15 @@ void uQelTestMaintenanceCenBallMaintenance::updatePage() {
 
     // 1-3. The pockets and the automatic stirring.
     mPocketTotal = pocketTotal();
-    if (mState == 0 && !mShooting && !mEntering) {
+    if (mState == STATE_MENU && !mShooting && !mEntering) {
         if (mAutoStir) {
             if (mPocketTotal != mSavedPocketTotal) mTimerC = kStirTime;
             mTimerC -= dt;
-            if (mTimerC < 0.0f) mState = 62;
+            if (mTimerC < 0.0f) mState = STATE_STIR_STOP;
         } else if (mPocketTotal != mSavedPocketTotal) {
             mTimerC = kStirTime;
             mAutoStir = 1;
-            mState = 60;
+            mState = STATE_STIR_START;
         }
     }
     mSavedPocketTotal = mPocketTotal;
@@ -118,6 +118,91 @@ void uQelTestMaintenanceCenBallMaintenance::updatePage() {
     mError.mSeconds = mError.mShown ? s.getErrorWaitSeconds(mStation, mError.mRow) : 0;
 
     // 5-6. The run timers.
+    updateTimers(s, dt);
+
+    // 7. An error takes over the page.
+    if (mError.mShown) {
+        mCursor = 0;
+        if (mError.mSeconds <= 0 && isCancel(true)) {
+            s.clearError(mStation, mError.mRow);
+            mShooting = mEntering = 0;
+            mError.mClearing = true;
+            mState = STATE_CLEAR_ERROR;
+        } else if (!mError.mClearing && isEnter(true)) {
+            requestClose();
+            mShooting = mEntering = 0;
+        }
+        return;
+    }
+
+    // 8. The state machine.
+    switch (mState) {
+        case STATE_MENU: updateMenu(s); break;
+        case STATE_SHOOT_START: send(41, STATE_SHOOT_START_WAIT); return;
+        case STATE_SHOOT_START_WAIT:
+            if (answered()) {
+                mShooting = 1;
+                mState = STATE_MENU;
+            }
+            return;
+        case STATE_SHOOT_STOP: send(42, STATE_SHOOT_STOP_WAIT); return;
+        case STATE_SHOOT_STOP_WAIT:
+            if (answered()) {
+                mShooting = 0;
+                mState = STATE_MENU;
+            }
+            return;
+        case STATE_ENTRY_START: send(43, STATE_ENTRY_START_WAIT); return;
+        case STATE_ENTRY_START_WAIT:
+            if (answered()) {
+                mEntering = 1;
+                mState = STATE_MENU;
+            }
+            return;
+        case STATE_ENTRY_FINISH:
+            send(44, STATE_ENTRY_FINISH_WAIT);
+            mFinishing = 1;
+            return;
+        case STATE_ENTRY_FINISH_WAIT:
+            if (answered()) {
+                mEntering = mFinishing = 0;
+                mState = STATE_MENU;
+            }
+            return;
+        case STATE_ABORT: send(2, STATE_ABORT_WAIT); return;
+        case STATE_ABORT_WAIT:
+            if (answered()) {
+                if (mLeaveAfterAbort) {
+                    mLeaveAfterAbort = 0;
+                    requestClose();
+                    mShooting = mEntering = 0;
+                }
+                mState = STATE_MENU;
+            }
+            return;
+        case STATE_CLEAR_ERROR: send(1, STATE_CLEAR_WAIT); return;
+        case STATE_CLEAR_WAIT:
+            if (answered()) {
+                mError.mClearing = false;
+                mState = STATE_MENU;
+            }
+            return;
+        case STATE_STIR_START: send(7, STATE_STIR_START_WAIT); return;
+        case STATE_STIR_START_WAIT:
+            if (answered()) mState = STATE_MENU;
+            return;
+        case STATE_STIR_STOP: send(8, STATE_STIR_STOP_WAIT); return;
+        case STATE_STIR_STOP_WAIT:
+            if (answered()) {
+                mState = STATE_MENU;
+                mAutoStir = 0;
+            }
+            return;
+        default: mState = STATE_MENU; return;
+    }
+}
+
+void uQelTestMaintenanceCenBallMaintenance::updateTimers(cQelTestServices& s, f32 dt) {
     if (mShooting && !mError.mClearing) {
         const u32 balls = s.getCenterBallCount();
         if (balls != mBallCount) {
@@ -128,7 +213,7 @@ void uQelTestMaintenanceCenBallMaintenance::updatePage() {
         mTimerB -= dt;
         if (mTimerA <= 0.0f || mTimerB <= 0.0f) {
             mShooting = 0;
-            mState = 12;
+            mState = STATE_SHOOT_STOP;
         }
     }
     if (mEntering) {
@@ -137,134 +222,53 @@ void uQelTestMaintenanceCenBallMaintenance::updatePage() {
             if (mTimerA <= 0.0f) {
                 mEntering = 0;
                 mFinishing = 0;
-                mState = 30;
+                mState = STATE_ABORT;
             }
         }
         mTimerB -= dt;
         if (mTimerB <= 0.0f) {
             mEntering = 0;
-            mState = 30;
+            mState = STATE_ABORT;
         }
     }
+}
 
-    // 7. An error takes over the page.
-    if (mError.mShown) {
-        mCursor = 0;
-        if (mError.mSeconds <= 0 && isCancel(true)) {
-            s.clearError(mStation, mError.mRow);
-            mShooting = mEntering = 0;
-            mError.mClearing = true;
-            mState = 50;
-        } else if (!mError.mClearing && isEnter(true)) {
+void uQelTestMaintenanceCenBallMaintenance::updateMenu(cQelTestServices& s) {
+    const bool down = isDown(true);
+    const bool up = !down && isUp(true);
+    if (down || up) {
+        mCursor = down ? nextItem(gBall.mRows, mCursor, mItemCount) : prevItem(gBall.mRows, mCursor, mItemCount);
+        if (mShooting || mEntering) {
+            mShooting = mEntering = mFinishing = 0;
+            mState = STATE_ABORT;
+        }
+    } else if (isCancel(true) || (mCursor == 0 && isEnter(true))) {
+        if (mShooting || mEntering) {
+            mLeaveAfterAbort = 1;
+            mState = STATE_ABORT;
+        } else {
             requestClose();
-            mShooting = mEntering = 0;
         }
-        return;
-    }
-
-    // 8. The state machine.
-    switch (mState) {
-        case 0: {
-            const bool down = isDown(true);
-            const bool up = !down && isUp(true);
-            if (down || up) {
-                mCursor =
-                    down ? nextItem(gBall.mRows, mCursor, mItemCount) : prevItem(gBall.mRows, mCursor, mItemCount);
-                if (mShooting || mEntering) {
-                    mShooting = mEntering = mFinishing = 0;
-                    mState = 30;
-                }
-            } else if (isCancel(true) || (mCursor == 0 && isEnter(true))) {
-                if (mShooting || mEntering) {
-                    mLeaveAfterAbort = 1;
-                    mState = 30;
-                } else {
-                    requestClose();
-                }
-            } else if (mCursor == 1 && isEnter(true)) {
-                if (mShooting) {
-                    mState = 12;
-                } else {
-                    mTimerA = kShootQuiet;
-                    mTimerB = kRunLimit;
-                    mBallCount = s.getCenterBallCount();
-                    mAutoStir = 0;
-                    mState = 10;
-                }
-            } else if (mCursor == 2 && isEnter(true)) {
-                if (mEntering) {
-                    mState = 22;
-                } else {
-                    mTimerA = kEntryFinish;
-                    mTimerB = kRunLimit;
-                    mBallCount = s.getCenterBallCount();
-                    mAutoStir = 0;
-                    mState = 20;
-                }
-            }
-            return;
+    } else if (mCursor == 1 && isEnter(true)) {
+        if (mShooting) {
+            mState = STATE_SHOOT_STOP;
+        } else {
+            mTimerA = kShootQuiet;
+            mTimerB = kRunLimit;
+            mBallCount = s.getCenterBallCount();
+            mAutoStir = 0;
+            mState = STATE_SHOOT_START;
         }
-        case 10: send(41, 11); return;
-        case 11:
-            if (answered()) {
-                mShooting = 1;
-                mState = 0;
-            }
-            return;
-        case 12: send(42, 13); return;
-        case 13:
-            if (answered()) {
-                mShooting = 0;
-                mState = 0;
-            }
-            return;
-        case 20: send(43, 21); return;
-        case 21:
-            if (answered()) {
-                mEntering = 1;
-                mState = 0;
-            }
-            return;
-        case 22:
-            send(44, 23);
-            mFinishing = 1;
-            return;
-        case 23:
-            if (answered()) {
-                mEntering = mFinishing = 0;
-                mState = 0;
-            }
-            return;
-        case 30: send(2, 31); return;
-        case 31:
-            if (answered()) {
-                if (mLeaveAfterAbort) {
-                    mLeaveAfterAbort = 0;
-                    requestClose();
-                    mShooting = mEntering = 0;
-                }
-                mState = 0;
-            }
-            return;
-        case 50: send(1, 51); return;
-        case 51:
-            if (answered()) {
-                mError.mClearing = false;
-                mState = 0;
-            }
-            return;
-        case 60: send(7, 61); return;
-        case 61:
-            if (answered()) mState = 0;
-            return;
-        case 62: send(8, 63); return;
-        case 63:
-            if (answered()) {
-                mState = 0;
-                mAutoStir = 0;
-            }
-            return;
-        default: mState = 0; return;
+    } else if (mCursor == 2 && isEnter(true)) {
+        if (mEntering) {
+            mState = STATE_ENTRY_FINISH;
+        } else {
+            mTimerA = kEntryFinish;
+            mTimerB = kRunLimit;
+            mBallCount = s.getCenterBallCount();
+            mAutoStir = 0;
+            mState = STATE_ENTRY_START;
+        }
     }
 }
 

@@ -358,7 +358,7 @@ void uQelTestDataCenterNormalGame::drawPage() {
         mItems[1].mDisabled = 0;
     } else {
         mItems[1].mDisabled = 1;
-        if (mCursor == 1 && mResetState == 0) mCursor = 0;
+        if (mCursor == 1 && mResetState == RESET_MENU) mCursor = 0;
     }
     cQelSharedMemoryInspection* inspection = services().getInspection();
     TimeText time;
@@ -393,7 +393,7 @@ void uQelTestDataCenterNormalGame::updatePage() {
     cQelSharedMemoryInspection* inspection = s.getInspection();
     const s64 since = inspection ? inspection->getCenterPocketTime() : 0;
     switch (mResetState) {
-        case 0:
+        case RESET_MENU:
             if (isDown(true)) {
                 mCursor = nextItem(mItems, mCursor, mItemCount);
             } else if (isUp(true)) {
@@ -403,40 +403,40 @@ void uQelTestDataCenterNormalGame::updatePage() {
                 restoreBackground(1);
             } else if (mCursor == 1 && mItems[1].isSelectable() && isEnter(true)) {
                 mRight.start(s, cQelTestServices::RIGHT_CENTER_POCKET_CLEAR, mStation);
-                mResetState = 1;
+                mResetState = RESET_RIGHT;
             }
             return;
-        case 1:
+        case RESET_RIGHT:
             if (mCursor != 1) return;
             switch (mRight.step(s, frameTime())) {
                 case cQelTestRightRequest::RESULT_GRANTED:
                     mResetSince = since;
                     mResetTime = 0.0f;
-                    mResetState = 2;
+                    mResetState = RESET_WAIT;
                     break;
                 case cQelTestRightRequest::RESULT_TIMED_OUT:
                     mCursor = 0;
-                    mResetState = 0;
+                    mResetState = RESET_MENU;
                     break;
                 default: break;
             }
             return;
-        case 2:
+        case RESET_WAIT:
             mResetTime += frameTime();
             if (mResetTime >= 45.0f) {
                 s.setCenterPocketClearRequest(true);
-                mResetState = 3;
+                mResetState = RESET_CLEARING;
             }
             return;
-        case 3:
+        case RESET_CLEARING:
             if (since != mResetSince) {
                 s.setCenterPocketClearRequest(false);
                 s.releaseRight(cQelTestServices::RIGHT_CENTER_POCKET_CLEAR, mStation);
-                mResetState = 4;
+                mResetState = RESET_RELEASE;
             }
             return;
         default:
-            if (s.getHolder(cQelTestServices::RIGHT_CENTER_POCKET_CLEAR) == -1) mResetState = 0;
+            if (s.getHolder(cQelTestServices::RIGHT_CENTER_POCKET_CLEAR) == -1) mResetState = RESET_MENU;
             return;
     }
 }

@@ -97,10 +97,13 @@ public:
     // for 20); 0 without games, at most 99.9.
     static f32 averageBalls(const u32 (&games)[18]);
 
+    // The pocket counts' reset: the right asked, a wait, the clear request
+    // until the center has cleared, the right given back.
+    enum eResetState : s32 { RESET_MENU = 0, RESET_RIGHT = 1, RESET_WAIT = 2, RESET_CLEARING = 3, RESET_RELEASE = 4 };
     s32 getResetState() const { return mResetState; }
 
 private:
-    s32 mResetState = 0;
+    s32 mResetState = RESET_MENU;
     f32 mResetTime = 0.0f;
     s64 mResetSince = 0;
     cQelTestRightRequest mRight;

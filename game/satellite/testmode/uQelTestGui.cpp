@@ -71,8 +71,8 @@ void uQelTestGuiButton::setup(u32 layer, s32 station, s32 type, s32 sw, s32 x, s
 
 s32 uQelTestGuiButton::sequenceOf(s32 type) {
     switch (type) {
-        case 1: return kSeqDisabled;
-        case 2: return kSeqPressed;
+        case LOOK_DISABLED: return kSeqDisabled;
+        case LOOK_PRESSED: return kSeqPressed;
         default: return kSeqShown;
     }
 }

@@ -64,7 +64,8 @@ public:
     s32 getAnimState() const { return mAnimState; }
     s32 getPosX() const { return mPosX; }
     s32 getPosY() const { return mPosY; }
-    // The sequence of an animation kind: 0 normal, 1 disabled, 2 pressed.
+    // The sequence of an animation kind.
+    enum Look : s32 { LOOK_NORMAL = 0, LOOK_DISABLED = 1, LOOK_PRESSED = 2 };
     static s32 sequenceOf(s32 type);
 
     void registerProperties(VxPropertyList* list) override;

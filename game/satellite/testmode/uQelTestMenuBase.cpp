@@ -238,9 +238,9 @@ s32 uQelTestMenuBase::drawItems(const cQelTestItem* items, s32 cursor, s32 rowOf
         const s32 col = c.mCol - 3;
         const s32 row = c.mRow + rowOffset;
         switch (cursorStyle) {
-            case 1: drawTextColor(col, row, kDarkRed, ">"); break;
-            case 2: drawTextColor(col, row, kMagenta, "*"); break;
-            case 3: {
+            case CURSOR_ARROW: drawTextColor(col, row, kDarkRed, ">"); break;
+            case CURSOR_STAR: drawTextColor(col, row, kMagenta, "*"); break;
+            case CURSOR_BLINK: {
                 const sMain* main = sMain::getInstance();
                 mCursorAnimTime += main ? main->mDeltaTime : 1.0f;
                 if (mCursorAnimTime >= 15.0f) {

@@ -79,6 +79,8 @@ public:
     virtual bool isTouchCancel();
 
     // ---- Items ----
+    // The cursor before the current item.
+    enum CursorStyle : s32 { CURSOR_NONE = 0, CURSOR_ARROW = 1, CURSOR_STAR = 2, CURSOR_BLINK = 3 };
     s32 drawItems(const cQelTestItem* items, s32 cursor, s32 rowOffset, s32 cursorStyle, bool showHidden);
     static s32 nextItem(const cQelTestItem* items, s32 cursor, s32 count);
     static s32 prevItem(const cQelTestItem* items, s32 cursor, s32 count);

@@ -152,7 +152,7 @@ void uQelTestMaintenanceCenRoulette::updatePage() {
             for (u32 i = 0; i < 3; ++i) mLifterMoving[i] = mLamp[i] = 0;
             s.clearError(mStation, mError.mRow);
             mError.mClearing = true;
-            mState = 50;
+            mState = STATE_CLEAR_ERROR;
         } else if (!mError.mClearing && isEnter(true)) {
             leave();
         }
@@ -167,110 +167,149 @@ void uQelTestMaintenanceCenRoulette::updatePage() {
     for (s32 r = ROW_LIFTER1; r <= ROW_LIFTER3; ++r) mItems[r].mDisabled = liftersOff;
 
     switch (mState) {
-        case 0: {
-            const bool down = isDown(true);
-            const bool up = !down && isUp(true);
-            if (down || up) {
-                mCursor = down ? nextItem(mItems, mCursor, mItemCount) : prevItem(mItems, mCursor, mItemCount);
-                stopLamps();
-            } else if (isCancel(true) || (mCursor == ROW_RETURN && isEnter(true))) {
-                leave();
-            } else if (mCursor > ROW_RETURN && mCursor < ROW_COUNT && mItems[mCursor].isSelectable() && isEnter(true)) {
-                switch (mCursor) {
-                    case ROW_BALL_LIFTER:
-                        send(5);
-                        mState = 1;
-                        break;
-                    case ROW_TURN_TABLE:
-                        send(3);
-                        mTurnTable = 1;
-                        mState = 1;
-                        break;
-                    case ROW_STIRRING:
-                        send(7);
-                        mState = 1;
-                        break;
-                    case ROW_COVER:
-                        if (m.mSensor[kCoverDown]) {
-                            send(10);
-                            mCoverMoving = 1;
-                            mCoverOpen = 0;
-                            mState = 1;
-                        } else if (!mpDialog) {
-                            mpDialog = new uQelTestMenuSubCancel();
-                            mpDialog->setup(mLayer, mStation, 44, 13, 8, kCoverMessage, 36, 6);
-                            addDialog(mpDialog);
-                            mState = 40;
-                        }
-                        break;
-                    case ROW_LIFTER1:
-                    case ROW_LIFTER2:
-                    case ROW_LIFTER3: {
-                        const u32 n = static_cast<u32>(mCursor - ROW_LIFTER1 + 1);
-                        const bool lowered = m.mSensor[liftDown(n)];
-                        send(static_cast<u8>(lowered ? 10 + 2 * n : 11 + 2 * n));
-                        mLifterMoving[n - 1] = 1;
-                        mLifterUp[n - 1] = lowered ? 0 : 1;
-                        mState = 1;
-                        break;
-                    }
-                    default: {
-                        const u32 n = static_cast<u32>(mCursor - ROW_LAMP1);
-                        mLamp[n] = mLamp[n] ? 0 : 1;
-                        send(static_cast<u8>(mLamp[n] ? 47 + n : 46));
-                        break;
-                    }
+        case STATE_MENU: updateMenu(m); break;
+        case STATE_ANSWER: updateAnswer(); break;
+        case STATE_LIFTER_RUN:
+        case STATE_TABLE_RUN:
+        case STATE_STIRRING_RUN: updateMotorRun(); break;
+        case STATE_LIFTER_STOP:
+        case STATE_TABLE_STOP:
+        case STATE_STIRRING_STOP: updateMotorStop(); break;
+        case STATE_COVER_DIALOG:
+            if (!mpDialog || !mpDialog->isAnswered()) return;
+            if (mpDialog->isAccepted()) {
+                send(11);
+                mCoverMoving = 1;
+                mCoverOpen = 1;
+                mCursor = ROW_COVER;
+                mState = STATE_ANSWER;
+            } else {
+                mState = STATE_MENU;
+            }
+            dropDialog(mpDialog);
+            return;
+        case STATE_CLEAR_ERROR:
+            send(1);
+            mState = STATE_CLEAR_WAIT;
+            return;
+        case STATE_CLEAR_WAIT:
+            if (answered(1)) {
+                mError.mClearing = false;
+                readPositions(m);
+                mState = STATE_MENU;
+            }
+            return;
+        default: mState = STATE_MENU; return;
+    }
+}
+
+void uQelTestMaintenanceCenRoulette::updateMenu(const cQelTestServices::CenterMechanics& m) {
+    const bool down = isDown(true);
+    const bool up = !down && isUp(true);
+    if (down || up) {
+        mCursor = down ? nextItem(mItems, mCursor, mItemCount) : prevItem(mItems, mCursor, mItemCount);
+        stopLamps();
+    } else if (isCancel(true) || (mCursor == ROW_RETURN && isEnter(true))) {
+        leave();
+    } else if (mCursor > ROW_RETURN && mCursor < ROW_COUNT && mItems[mCursor].isSelectable() && isEnter(true)) {
+        switch (mCursor) {
+            case ROW_BALL_LIFTER:
+                send(5);
+                mState = STATE_ANSWER;
+                break;
+            case ROW_TURN_TABLE:
+                send(3);
+                mTurnTable = 1;
+                mState = STATE_ANSWER;
+                break;
+            case ROW_STIRRING:
+                send(7);
+                mState = STATE_ANSWER;
+                break;
+            case ROW_COVER:
+                if (m.mSensor[kCoverDown]) {
+                    send(10);
+                    mCoverMoving = 1;
+                    mCoverOpen = 0;
+                    mState = STATE_ANSWER;
+                } else if (!mpDialog) {
+                    mpDialog = new uQelTestMenuSubCancel();
+                    mpDialog->setup(mLayer, mStation, 44, 13, 8, kCoverMessage, 36, 6);
+                    addDialog(mpDialog);
+                    mState = STATE_COVER_DIALOG;
                 }
+                break;
+            case ROW_LIFTER1:
+            case ROW_LIFTER2:
+            case ROW_LIFTER3: {
+                const u32 n = static_cast<u32>(mCursor - ROW_LIFTER1 + 1);
+                const bool lowered = m.mSensor[liftDown(n)];
+                send(static_cast<u8>(lowered ? 10 + 2 * n : 11 + 2 * n));
+                mLifterMoving[n - 1] = 1;
+                mLifterUp[n - 1] = lowered ? 0 : 1;
+                mState = STATE_ANSWER;
+                break;
+            }
+            default: {
+                const u32 n = static_cast<u32>(mCursor - ROW_LAMP1);
+                mLamp[n] = mLamp[n] ? 0 : 1;
+                send(static_cast<u8>(mLamp[n] ? 47 + n : 46));
+                break;
+            }
+        }
+    }
+}
+
+void uQelTestMaintenanceCenRoulette::updateAnswer() {
+    switch (mCursor) {
+        case ROW_BALL_LIFTER:
+            if (answered(5)) {
+                mBallLifter = 1;
+                mState = STATE_LIFTER_RUN;
+            }
+            return;
+        case ROW_TURN_TABLE:
+            if (answered(3)) {
+                mTurnTable = 1;
+                mState = STATE_TABLE_RUN;
+            }
+            return;
+        case ROW_STIRRING:
+            if (answered(7)) {
+                mStirring = 1;
+                mState = STATE_STIRRING_RUN;
+            }
+            return;
+        case ROW_COVER:
+            if (answered(mCoverOpen ? 11 : 10)) {
+                mCoverMoving = 0;
+                mCoverOpen = mCoverOpen ? 0 : 1;
+                mState = STATE_MENU;
+            }
+            return;
+        default: {
+            const u32 n = static_cast<u32>(mCursor - ROW_LIFTER1 + 1);
+            if (n < 1 || n > 3) {
+                mState = STATE_MENU;
+                return;
+            }
+            // The up flag already names where the lifter goes.
+            const bool goingUp = mLifterUp[n - 1] == 0;
+            if (answered(static_cast<u8>(goingUp ? 10 + 2 * n : 11 + 2 * n))) {
+                mLifterMoving[n - 1] = 0;
+                mLifterUp[n - 1] = goingUp ? 1 : 0;
+                mState = STATE_MENU;
             }
             return;
         }
-        case 1:
-            switch (mCursor) {
-                case ROW_BALL_LIFTER:
-                    if (answered(5)) {
-                        mBallLifter = 1;
-                        mState = 10;
-                    }
-                    return;
-                case ROW_TURN_TABLE:
-                    if (answered(3)) {
-                        mTurnTable = 1;
-                        mState = 20;
-                    }
-                    return;
-                case ROW_STIRRING:
-                    if (answered(7)) {
-                        mStirring = 1;
-                        mState = 30;
-                    }
-                    return;
-                case ROW_COVER:
-                    if (answered(mCoverOpen ? 11 : 10)) {
-                        mCoverMoving = 0;
-                        mCoverOpen = mCoverOpen ? 0 : 1;
-                        mState = 0;
-                    }
-                    return;
-                default: {
-                    const u32 n = static_cast<u32>(mCursor - ROW_LIFTER1 + 1);
-                    if (n < 1 || n > 3) {
-                        mState = 0;
-                        return;
-                    }
-                    // The up flag already names where the lifter goes.
-                    const bool goingUp = mLifterUp[n - 1] == 0;
-                    if (answered(static_cast<u8>(goingUp ? 10 + 2 * n : 11 + 2 * n))) {
-                        mLifterMoving[n - 1] = 0;
-                        mLifterUp[n - 1] = goingUp ? 1 : 0;
-                        mState = 0;
-                    }
-                    return;
-                }
-            }
-            return;
-        case 10:
-        case 20:
-        case 30: {
+    }
+}
+
+void uQelTestMaintenanceCenRoulette::updateMotorRun() {
+    switch (mState) {
+        case STATE_LIFTER_RUN:
+        case STATE_TABLE_RUN:
+        case STATE_STIRRING_RUN: {
             const bool down = isDown(true);
             const bool up = isUp(true);
             const bool cancel = isCancel(true);
@@ -279,56 +318,38 @@ void uQelTestMaintenanceCenRoulette::updatePage() {
             mUpPressed = up ? 1 : mUpPressed;
             mLeave = cancel ? 1 : mLeave;
             if (down || up || cancel || enter) {
-                send(mState == 10 ? 6 : (mState == 20 ? 4 : 8));
+                send(mState == STATE_LIFTER_RUN ? 6 : (mState == STATE_TABLE_RUN ? 4 : 8));
                 mState += 1;
             }
             return;
         }
-        case 11:
-        case 21:
-        case 31: {
-            const u8 stop = mState == 11 ? 6 : (mState == 21 ? 4 : 8);
+        default: break;
+    }
+}
+
+void uQelTestMaintenanceCenRoulette::updateMotorStop() {
+    switch (mState) {
+        case STATE_LIFTER_STOP:
+        case STATE_TABLE_STOP:
+        case STATE_STIRRING_STOP: {
+            const u8 stop = mState == STATE_LIFTER_STOP ? 6 : (mState == STATE_TABLE_STOP ? 4 : 8);
             if (!answered(stop)) return;
-            if (mState == 11) mBallLifter = 0;
-            if (mState == 21) mTurnTable = 0;
-            if (mState == 31) mStirring = 0;
+            if (mState == STATE_LIFTER_STOP) mBallLifter = 0;
+            if (mState == STATE_TABLE_STOP) mTurnTable = 0;
+            if (mState == STATE_STIRRING_STOP) mStirring = 0;
             if (mDownPressed)
                 mCursor = nextItem(mItems, mCursor, mItemCount);
             else if (mUpPressed)
                 mCursor = prevItem(mItems, mCursor, mItemCount);
             mDownPressed = mUpPressed = 0;
-            mState = 0;
+            mState = STATE_MENU;
             if (mLeave) {
                 mLeave = 0;
                 leave();
             }
             return;
         }
-        case 40:
-            if (!mpDialog || !mpDialog->isAnswered()) return;
-            if (mpDialog->isAccepted()) {
-                send(11);
-                mCoverMoving = 1;
-                mCoverOpen = 1;
-                mCursor = ROW_COVER;
-                mState = 1;
-            } else {
-                mState = 0;
-            }
-            dropDialog(mpDialog);
-            return;
-        case 50:
-            send(1);
-            mState = 51;
-            return;
-        case 51:
-            if (answered(1)) {
-                mError.mClearing = false;
-                readPositions(m);
-                mState = 0;
-            }
-            return;
-        default: mState = 0; return;
+        default: break;
     }
 }
 
@@ -381,11 +402,11 @@ void uQelTestMaintenanceCenRouletteAuto::drawPage() {
         underline(34 - len, 13, len);
         underlinedWord(*this, 28, 14, mPocketInUse ? "   USE" : "NO USE");
         underlinedWord(*this, 29, 16, mStop ? " WAIT" : (mRunning ? " STOP" : "START"));
-        if (mState == 1 && mCursor == ROW_BALLS) {
+        if (mState == STATE_EDIT && mCursor == ROW_BALLS) {
             const s32 edit = kBalls[mBallEdit];
             drawTextColor(36, 10, kWhite, "-> %2d", edit);
             underline(edit < 10 ? 40 : 39, 11, edit < 10 ? 1 : 2);
-        } else if (mState == 1 && mCursor == ROW_SETS) {
+        } else if (mState == STATE_EDIT && mCursor == ROW_SETS) {
             const char* edit = kSetTexts[mSetEdit];
             const s32 n = static_cast<s32>(std::strlen(edit));
             drawText(36, 12, "->");
@@ -437,7 +458,7 @@ void uQelTestMaintenanceCenRouletteAuto::updatePage() {
             s.clearError(mStation, mError.mRow);
             mRunning = 0;
             mError.mClearing = true;
-            mState = 50;
+            mState = STATE_CLEAR_ERROR;
         } else if (!mError.mClearing && isEnter(true)) {
             leave();
         }
@@ -448,140 +469,63 @@ void uQelTestMaintenanceCenRouletteAuto::updatePage() {
     mItems[ROW_POCKET].mDisabled = !m.mSensor[kCoverDown] && !liftersDown ? 1 : 0;
 
     switch (mState) {
-        case 0:
-            if (isDown(true)) {
-                mCursor = nextItem(mItems, mCursor, mItemCount);
-            } else if (isUp(true)) {
-                mCursor = prevItem(mItems, mCursor, mItemCount);
-            } else if (isCancel(true) || (mCursor == ROW_RETURN && isEnter(true))) {
-                leave();
-            } else if (mCursor > ROW_RETURN && mCursor < ROW_COUNT && mItems[mCursor].isSelectable() && isEnter(true)) {
-                switch (mCursor) {
-                    case ROW_BALLS:
-                    case ROW_SETS:
-                        mBallEdit = mBallChoice;
-                        mSetEdit = mSetChoice;
-                        mState = 1;
-                        break;
-                    case ROW_POCKET:
-                        mPocketInUse = m.mSensor[kCoverDown] ? 0 : 1;
-                        if (m.mSensor[kCoverDown]) {
-                            mPocketInUse = 1;
-                            mState = 20;
-                        } else if (!mpDialog) {
-                            mpDialog = new uQelTestMenuSub();
-                            mpDialog->setup(mLayer, mStation, 44, 13, 8, kCoverMessage, 36, 6);
-                            addDialog(mpDialog);
-                            mState = 40;
-                        }
-                        break;
-                    case ROW_AUTO:
-                        mRunning = 1;
-                        mSetsLeft = kSets[mSetChoice];
-                        mLastSetBalls = mBallsSeen = static_cast<s32>(s.getCenterBallCount());
-                        mState = 30;
-                        break;
-                    default: clearCounts(m); break;
-                }
-            }
-            return;
-        case 1: {
-            s32& edit = mCursor == ROW_BALLS ? mBallEdit : mSetEdit;
-            if (stepInput(&edit, 1, 2, 0)) {
-            } else if (isCancel(true)) {
-                mState = 0;
-            } else if (isEnter(true)) {
-                if (mCursor == ROW_BALLS)
-                    mBallChoice = mBallEdit;
-                else
-                    mSetChoice = mSetEdit;
-                mState = 0;
-            }
-            return;
-        }
-        case 20:
+        case STATE_MENU: updateMenu(s, m); break;
+        case STATE_EDIT: updateEdit(); break;
+        case STATE_CLOSE_COVER:
             send(10);
-            mState = 21;
+            mState = STATE_CLOSE_COVER_WAIT;
             return;
-        case 21:
-            if (answered(10)) mState = 0;
+        case STATE_CLOSE_COVER_WAIT:
+            if (answered(10)) mState = STATE_MENU;
             return;
-        case 22:
+        case STATE_OPEN_COVER:
             send(11);
-            mState = 23;
+            mState = STATE_OPEN_COVER_WAIT;
             return;
-        case 23:
-            if (answered(11)) mState = 0;
+        case STATE_OPEN_COVER_WAIT:
+            if (answered(11)) mState = STATE_MENU;
             return;
-        case 30:
+        case STATE_SET_START:
             send(1);
-            mState = 31;
+            mState = STATE_SET_START_WAIT;
             return;
-        case 31:
-            if (answered(1)) mState = 32;
+        case STATE_SET_START_WAIT:
+            if (answered(1)) mState = STATE_SHOOT;
             return;
-        case 32:
+        case STATE_SHOOT:
             if (!readRunButtons()) {
-                mState = 60;
+                mState = STATE_STOP;
                 return;
             }
             send(static_cast<u8>(20 + kBalls[mBallChoice]));
-            mState = 33;
+            mState = STATE_SHOOTING;
             return;
-        case 33: {
-            if (!readRunButtons()) {
-                mState = 60;
-                return;
-            }
-            const s32 balls = static_cast<s32>(s.getCenterBallCount());
-            mBallsShot = (mBallsShot + static_cast<u32>(balls - mBallsSeen)) % 10000u;
-            mBallsSeen = balls;
-            for (u32 i = 0; i < 18; ++i) {
-                mMainHits = (mMainHits + (m.mCount[i] - mPockets[i])) % 10000u;
-                mPockets[i] = m.mCount[i];
-            }
-            if (mLastSetBalls != -1 && balls != mLastSetBalls) {
-                ++mSetsDone;
-                mLastSetBalls = -1;
-            }
-            if (answered(static_cast<u8>(20 + kBalls[mBallChoice]))) {
-                mLastSetBalls = balls;
-                if (mSetsLeft != -1) --mSetsLeft;
-                if (mSetsLeft != 0 && !mStop) {
-                    mState = 30;
-                } else {
-                    mStop = 0;
-                    mRunning = 0;
-                    mState = 0;
-                }
-            }
-            return;
-        }
-        case 40:
+        case STATE_SHOOTING: updateShooting(s, m); break;
+        case STATE_COVER_DIALOG:
             if (!mpDialog || !mpDialog->isAnswered()) return;
             if (mpDialog->isAccepted()) {
                 mPocketInUse = 0;
-                mState = 22;
+                mState = STATE_OPEN_COVER;
             } else {
-                mState = 0;
+                mState = STATE_MENU;
             }
             dropDialog(mpDialog);
             return;
-        case 50:
+        case STATE_CLEAR_ERROR:
             send(1);
-            mState = 51;
+            mState = STATE_CLEAR_WAIT;
             return;
-        case 51:
+        case STATE_CLEAR_WAIT:
             if (answered(1)) {
                 mError.mClearing = false;
-                mState = 0;
+                mState = STATE_MENU;
             }
             return;
-        case 60:
+        case STATE_STOP:
             send(2);
-            mState = 61;
+            mState = STATE_STOP_WAIT;
             return;
-        case 61:
+        case STATE_STOP_WAIT:
             if (!answered(2)) return;
             if (mDownPressed)
                 mCursor = nextItem(mItems, mCursor, mItemCount);
@@ -589,9 +533,91 @@ void uQelTestMaintenanceCenRouletteAuto::updatePage() {
                 mCursor = prevItem(mItems, mCursor, mItemCount);
             mDownPressed = mUpPressed = 0;
             mRunning = 0;
-            mState = 0;
+            mState = STATE_MENU;
             leave();
             return;
-        default: mState = 0; return;
+        default: mState = STATE_MENU; return;
+    }
+}
+
+void uQelTestMaintenanceCenRouletteAuto::updateMenu(cQelTestServices& s, const cQelTestServices::CenterMechanics& m) {
+    if (isDown(true)) {
+        mCursor = nextItem(mItems, mCursor, mItemCount);
+    } else if (isUp(true)) {
+        mCursor = prevItem(mItems, mCursor, mItemCount);
+    } else if (isCancel(true) || (mCursor == ROW_RETURN && isEnter(true))) {
+        leave();
+    } else if (mCursor > ROW_RETURN && mCursor < ROW_COUNT && mItems[mCursor].isSelectable() && isEnter(true)) {
+        switch (mCursor) {
+            case ROW_BALLS:
+            case ROW_SETS:
+                mBallEdit = mBallChoice;
+                mSetEdit = mSetChoice;
+                mState = STATE_EDIT;
+                break;
+            case ROW_POCKET:
+                mPocketInUse = m.mSensor[kCoverDown] ? 0 : 1;
+                if (m.mSensor[kCoverDown]) {
+                    mPocketInUse = 1;
+                    mState = STATE_CLOSE_COVER;
+                } else if (!mpDialog) {
+                    mpDialog = new uQelTestMenuSub();
+                    mpDialog->setup(mLayer, mStation, 44, 13, 8, kCoverMessage, 36, 6);
+                    addDialog(mpDialog);
+                    mState = STATE_COVER_DIALOG;
+                }
+                break;
+            case ROW_AUTO:
+                mRunning = 1;
+                mSetsLeft = kSets[mSetChoice];
+                mLastSetBalls = mBallsSeen = static_cast<s32>(s.getCenterBallCount());
+                mState = STATE_SET_START;
+                break;
+            default: clearCounts(m); break;
+        }
+    }
+}
+
+void uQelTestMaintenanceCenRouletteAuto::updateEdit() {
+    s32& edit = mCursor == ROW_BALLS ? mBallEdit : mSetEdit;
+    if (stepInput(&edit, 1, 2, 0)) {
+    } else if (isCancel(true)) {
+        mState = STATE_MENU;
+    } else if (isEnter(true)) {
+        if (mCursor == ROW_BALLS)
+            mBallChoice = mBallEdit;
+        else
+            mSetChoice = mSetEdit;
+        mState = STATE_MENU;
+    }
+}
+
+void uQelTestMaintenanceCenRouletteAuto::updateShooting(cQelTestServices& s,
+                                                        const cQelTestServices::CenterMechanics& m) {
+    if (!readRunButtons()) {
+        mState = STATE_STOP;
+        return;
+    }
+    const s32 balls = static_cast<s32>(s.getCenterBallCount());
+    mBallsShot = (mBallsShot + static_cast<u32>(balls - mBallsSeen)) % 10000u;
+    mBallsSeen = balls;
+    for (u32 i = 0; i < 18; ++i) {
+        mMainHits = (mMainHits + (m.mCount[i] - mPockets[i])) % 10000u;
+        mPockets[i] = m.mCount[i];
+    }
+    if (mLastSetBalls != -1 && balls != mLastSetBalls) {
+        ++mSetsDone;
+        mLastSetBalls = -1;
+    }
+    if (answered(static_cast<u8>(20 + kBalls[mBallChoice]))) {
+        mLastSetBalls = balls;
+        if (mSetsLeft != -1) --mSetsLeft;
+        if (mSetsLeft != 0 && !mStop) {
+            mState = STATE_SET_START;
+        } else {
+            mStop = 0;
+            mRunning = 0;
+            mState = STATE_MENU;
+        }
     }
 }

@@ -39,6 +39,20 @@ public:
         ROW_LAMP3,
         ROW_COUNT
     };
+    // The page's states; a motor's stop state follows its run state.
+    enum eState : s32 {
+        STATE_MENU = 0,
+        STATE_ANSWER = 1,
+        STATE_LIFTER_RUN = 10,
+        STATE_LIFTER_STOP = 11,
+        STATE_TABLE_RUN = 20,
+        STATE_TABLE_STOP = 21,
+        STATE_STIRRING_RUN = 30,
+        STATE_STIRRING_STOP = 31,
+        STATE_COVER_DIALOG = 40,
+        STATE_CLEAR_ERROR = 50,
+        STATE_CLEAR_WAIT = 51,
+    };
 
     ~uQelTestMaintenanceCenRoulette() override;
     void initPage() override;
@@ -58,8 +72,12 @@ private:
     void leave();
     void readPositions(const cQelTestServices::CenterMechanics& m);
     void stopLamps();
+    void updateMenu(const cQelTestServices::CenterMechanics& m);
+    void updateAnswer();
+    void updateMotorRun();
+    void updateMotorStop();
 
-    s32 mState = 0;
+    s32 mState = STATE_MENU;
     u8 mLeave = 0;
     cQelTestDeviceError mError;
     u8 mDownPressed = 0;
@@ -83,6 +101,23 @@ class uQelTestMaintenanceCenRouletteAuto : public uQelTestMenuBase {
 
 public:
     enum eRow : s32 { ROW_RETURN, ROW_BALLS, ROW_SETS, ROW_POCKET, ROW_AUTO, ROW_CLEAR, ROW_COUNT };
+    enum eState : s32 {
+        STATE_MENU = 0,
+        STATE_EDIT = 1,
+        STATE_CLOSE_COVER = 20,
+        STATE_CLOSE_COVER_WAIT = 21,
+        STATE_OPEN_COVER = 22,
+        STATE_OPEN_COVER_WAIT = 23,
+        STATE_SET_START = 30,
+        STATE_SET_START_WAIT = 31,
+        STATE_SHOOT = 32,
+        STATE_SHOOTING = 33,
+        STATE_COVER_DIALOG = 40,
+        STATE_CLEAR_ERROR = 50,
+        STATE_CLEAR_WAIT = 51,
+        STATE_STOP = 60,
+        STATE_STOP_WAIT = 61,
+    };
     static constexpr s32 kBalls[3] = {1, 5, 10};
     static constexpr s32 kSets[3] = {1, 10, -1};
 
@@ -107,8 +142,11 @@ private:
     void clearCounts(const cQelTestServices::CenterMechanics& m);
     // The buttons of a running set; false when CANCEL alone asked to stop.
     bool readRunButtons();
+    void updateMenu(cQelTestServices& s, const cQelTestServices::CenterMechanics& m);
+    void updateEdit();
+    void updateShooting(cQelTestServices& s, const cQelTestServices::CenterMechanics& m);
 
-    s32 mState = 0;
+    s32 mState = STATE_MENU;
     u8 mLeave = 0;
     u8 mStop = 0;
     s32 mSetChoice = 2;

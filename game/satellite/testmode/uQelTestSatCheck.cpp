@@ -230,10 +230,10 @@ void uQelTestMaintenanceSatTouch::drawPage() {
 
 void uQelTestMaintenanceSatTouch::updatePage() {
     switch (mState) {
-        case 0: mState = 1; return;
-        case 1:
+        case STATE_START: mState = STATE_MARKERS; return;
+        case STATE_MARKERS:
             services().setTouchMarkers(mStation, true);
-            mState = 2;
+            mState = STATE_TOUCH;
             return;
         default:
             if (isCancel(true)) {

@@ -96,10 +96,11 @@ public:
     void initPage() override;
     void drawPage() override;
     void updatePage() override;
+    enum eState : s32 { STATE_START = 0, STATE_MARKERS = 1, STATE_TOUCH = 2 };
     s32 getPageState() const { return mState; }
 
 private:
-    s32 mState = 0;
+    s32 mState = STATE_START;
 };
 
 // Shows or hides the station's on-screen buttons (mask bit n = button n).

@@ -90,14 +90,14 @@ void uQelTestMaintenanceServiceCredit::clearEntry() {
     mEntry = 0;
     split(0, 5);
     mDigitCursor = 0;
-    mState = 0;
+    mState = STATE_LIST;
 }
 
 void uQelTestMaintenanceServiceCredit::drawPage() {
     drawHeader("[SERVICE CREDIT]");
     mItemCount = drawItems(kCredit.mRows, mCursor, 0, 1, false);
     drawTextColor(7, 10, kWhite, "NOW CREDIT    %5d    (LIMIT %5d)", mNowCredit, mLimit);
-    if (mCursor == 1 && mState >= 1) {
+    if (mCursor == 1 && mState >= STATE_DIGITS) {
         drawTextColor(21, 12, kWhite, "%d%d%d%d%d", mDigit[0], mDigit[1], mDigit[2], mDigit[3], mDigit[4]);
         if (mBlink.mOn) drawLine(21 + mDigitCursor, 13, 1, kWhite, true);
     }
@@ -109,15 +109,15 @@ void uQelTestMaintenanceServiceCredit::updatePage() {
     cQelDataSatellite* data = s.getSeatData(mStation);
     mNowCredit = data ? static_cast<s32>(data->getTotalStock() + data->getCreditRoom()) : 0;
     switch (mState) {
-        case 0:
+        case STATE_LIST:
             if (listInput(kCredit.mRows, -1) == 1) {
                 split(mEntry, 5);
                 mDigitCursor = 0;
-                mState = 1;
+                mState = STATE_DIGITS;
                 restartBlink();
             }
             return;
-        case 1: {
+        case STATE_DIGITS: {
             if (mCursor != 1) return;
             s32& digit = mDigit[mDigitCursor];
             if (stepInput(&digit, 1, 9, 0)) {
@@ -139,14 +139,14 @@ void uQelTestMaintenanceServiceCredit::updatePage() {
                         mpLimitNotice->setup(mLayer, mStation, 30, 12, 8, "CREDIT LIMIT OVER", 19, 5);
                         addDialog(mpLimitNotice);
                     }
-                    mState = 3;
+                    mState = STATE_LIMIT;
                 } else {
                     if (!mpConfirm) {
                         mpConfirm = new uQelTestMenuSub();
                         mpConfirm->setup(mLayer, mStation, 30, 12, 8, "SET ?", 9, 6);
                         addDialog(mpConfirm);
                     }
-                    mState = 2;
+                    mState = STATE_CONFIRM;
                 }
             } else if (isCancel(true)) {
                 if (mDigitCursor > 0) {
@@ -154,12 +154,12 @@ void uQelTestMaintenanceServiceCredit::updatePage() {
                 } else {
                     split(mEntry, 5);
                     mDigitCursor = 0;
-                    mState = 0;
+                    mState = STATE_LIST;
                 }
             }
             return;
         }
-        case 2:
+        case STATE_CONFIRM:
             if (!mpConfirm || !mpConfirm->isAnswered()) return;
             if (mpConfirm->isAccepted() && data) {
                 // The log holds what the seat took: it refuses a grant

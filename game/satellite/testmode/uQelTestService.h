@@ -23,6 +23,9 @@ class uQelTestServiceDigits : public uQelTestMenuBase {
     VX_DTI_DECLARE(uQelTestServiceDigits)
 
 public:
+    // The page's states: the list, the digits being entered, the confirm
+    // dialog, the limit notice.
+    enum eState : s32 { STATE_LIST = 0, STATE_DIGITS = 1, STATE_CONFIRM = 2, STATE_LIMIT = 3 };
     s32 getPageState() const { return mState; }
     s32 getEntry() const { return mEntry; }
     s32 getDigitCursor() const { return mDigitCursor; }
@@ -33,7 +36,7 @@ protected:
     void split(s32 value, u32 count);
     s32 join(u32 count) const;
 
-    s32 mState = 0;
+    s32 mState = STATE_LIST;
     s32 mEntry = 0;
     s32 mLimit = 0;
     s32 mDigit[6] = {};

@@ -32,14 +32,10 @@ uQelTestSettingClock::~uQelTestSettingClock() {
 }
 
 s32 uQelTestSettingClock::monthLength(s32 year, s32 month) {
-    switch (month) {
-        case 2: return year % 4 == 0 ? 29 : 28;
-        case 4:
-        case 6:
-        case 9:
-        case 11: return 30;
-        default: return 31;
-    }
+    if (month == 2) return year % 4 == 0 ? 29 : 28;
+    // The days of the months from January; any other month has 31.
+    static constexpr s32 kDays[13] = {31, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month >= 1 && month <= 12 ? kDays[month] : 31;
 }
 
 void uQelTestSettingClock::initPage() {

@@ -212,12 +212,10 @@ void uQelTestSettingBeginnerMode::updatePage() {
 // ---- Bet units ----
 
 u32 uQelTestSettingBetEntry::kindOf(s32 cursor) {
-    switch (cursor % 4) {
-        case 1: return KIND_ENTRY;
-        case 2: return KIND_UNIT;
-        case 3: return KIND_WIN_UP;
-        default: return KIND_CHALLENGE;
-    }
+    // The four columns of a row, from the first.
+    static constexpr u32 kKinds[4] = {KIND_CHALLENGE, KIND_ENTRY, KIND_UNIT, KIND_WIN_UP};
+    const s32 column = cursor % 4;
+    return column >= 1 && column <= 3 ? kKinds[column] : KIND_CHALLENGE;
 }
 
 void uQelTestSettingBetEntry::readNow() {

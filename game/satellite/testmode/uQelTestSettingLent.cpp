@@ -21,12 +21,9 @@ const char* onOff(u8 v) { return v ? " ON" : "OFF"; }
 }  // namespace
 
 u32 uQelTestSettingLent::premiumLimit(u32 price) {
-    switch (price) {
-        case 2: return 300;
-        case 3: return 500;
-        case 4: return 700;
-        default: return 900;
-    }
+    // By the premium price from 2; any other price has the highest limit.
+    static constexpr u32 kLimits[3] = {300, 500, 700};
+    return price >= 2 && price <= 4 ? kLimits[price - 2] : 900;
 }
 
 u32 uQelTestSettingLent::medalsFor(u32 coins, u32 normal, bool premium, u32 price, u32 premiumMedals) {

@@ -62,25 +62,29 @@ void uQelTestMaintenanceSatTouchSetting::leave() {
 void uQelTestMaintenanceSatTouchSetting::drawPage() {
     drawHeader("[TOUCH PANEL SETTING]");
     switch (mState) {
-        case 0:
+        case STATE_MENU:
             mItemCount = drawItems(kTable.mRows, mCursor, 0, 1, false);
             drawText(21, 19, "PLEASE SELECT THE OTHER SIDE TOUCH PANEL SETTINGS");
             if (mBlink.mOn) underline(21, 20, 49);
             break;
-        case 1:
+        case STATE_TOUCH_LEFT:
             drawText(52, 8, "PLEASE TOUCH THE LEFT SIDE SATELLITE");
             if (mBlink.mOn) underline(52, 9, 36);
             break;
-        case 2: drawTextColor(47, 20, kWhite, "SATELLITE %d WAS SET AS THE LEFT SIDE SATELLITE", mFoundLeft + 1); break;
-        case 3: drawText(42, 20, "SETTING IN THE LEFT SIDE SATELLITE WAS TIME-OUT OR AN ERROR"); break;
-        case 4:
+        case STATE_LEFT_SET:
+            drawTextColor(47, 20, kWhite, "SATELLITE %d WAS SET AS THE LEFT SIDE SATELLITE", mFoundLeft + 1);
+            break;
+        case STATE_LEFT_FAILED: drawText(42, 20, "SETTING IN THE LEFT SIDE SATELLITE WAS TIME-OUT OR AN ERROR"); break;
+        case STATE_TOUCH_RIGHT:
             drawText(52, 8, "PLEASE TOUCH THE RIGHT SIDE SATELLITE");
             if (mBlink.mOn) underline(52, 9, 37);
             break;
-        case 5:
+        case STATE_RIGHT_SET:
             drawTextColor(47, 20, kWhite, "SATELLITE %d WAS SET AS THE RIGHT SIDE SATELLITE", mFoundRight + 1);
             break;
-        case 6: drawText(42, 20, "SETTING IN THE RIGHT SIDE SATELLITE WAS TIME-OUT OR AN ERROR"); break;
+        case STATE_RIGHT_FAILED:
+            drawText(42, 20, "SETTING IN THE RIGHT SIDE SATELLITE WAS TIME-OUT OR AN ERROR");
+            break;
         default: break;
     }
 }
@@ -90,10 +94,10 @@ void uQelTestMaintenanceSatTouchSetting::updatePage() {
     cQelTestServices& io = services();
     const f32 seconds = frameSeconds();
     mBlink.step(seconds);
-    if (!s || mState > 7) return;
+    if (!s || mState > STATE_APPLY) return;
     const bool touched = io.isTapped(mStation, cQelTestServices::kAreaScreen);
     switch (mState) {
-        case 0:
+        case STATE_MENU:
             if (isCancel(true)) {
                 leave();
                 return;
@@ -106,17 +110,17 @@ void uQelTestMaintenanceSatTouchSetting::updatePage() {
                 mpMarker->setup(mLayer, mStation, mStation);
                 if (sUnit* units = sUnit::getInstance()) units->addUnit(6, mpMarker, 0);
                 mStepTimer = kTouchTime;
-                mState = 1;
+                mState = STATE_TOUCH_LEFT;
             }
             return;
-        case 1:
-        case 4: {
-            const u32 value = mState == 1 ? 2u : 3u;
+        case STATE_TOUCH_LEFT:
+        case STATE_TOUCH_RIGHT: {
+            const u32 value = mState == STATE_TOUCH_LEFT ? 2u : 3u;
             mStepTimer -= seconds;
             if (mStepTimer <= 0.0f) {
                 mStepTimer = kShowTime;
                 showMarker(false);
-                mState = mState == 1 ? 3 : 6;
+                mState = mState == STATE_TOUCH_LEFT ? STATE_LEFT_FAILED : STATE_RIGHT_FAILED;
                 return;
             }
             if (touched) s->setTouchSync(mStation, value);
@@ -125,33 +129,33 @@ void uQelTestMaintenanceSatTouchSetting::updatePage() {
             s->setTouchSync(mStation, value);
             showMarker(false);
             mStepTimer = kShowTime;
-            if (mState == 1) {
+            if (mState == STATE_TOUCH_LEFT) {
                 mFoundLeft = found;
                 if (mStation == mLeft) s->setTouchResult(mLeft, found != mLeft ? 1 : 0);
-                mState = 2;
+                mState = STATE_LEFT_SET;
             } else {
                 mFoundRight = found;
                 if (mStation == mRight) s->setTouchResult(mRight, found != mRight ? 1 : 0);
-                mState = found == mFoundLeft ? 6 : 5;
+                mState = found == mFoundLeft ? STATE_RIGHT_FAILED : STATE_RIGHT_SET;
             }
             return;
         }
-        case 2:
-        case 3:
+        case STATE_LEFT_SET:
+        case STATE_LEFT_FAILED:
             mStepTimer -= seconds;
             if (mStepTimer > 0.0f) return;
-            if (mState == 3) s->setTouchResult(mLeft, 2);
+            if (mState == STATE_LEFT_FAILED) s->setTouchResult(mLeft, 2);
             mStepTimer = kTouchTime;
             showMarker(true);
-            mState = 4;
+            mState = STATE_TOUCH_RIGHT;
             return;
-        case 5:
-        case 6:
+        case STATE_RIGHT_SET:
+        case STATE_RIGHT_FAILED:
             mStepTimer -= seconds;
             if (mStepTimer > 0.0f) return;
-            if (mState == 6) s->setTouchResult(mRight, 2);
-            mStepTimer = mState == 5 ? kTouchTime : kShowTime;
-            mState = 7;
+            if (mState == STATE_RIGHT_FAILED) s->setTouchResult(mRight, 2);
+            mStepTimer = mState == STATE_RIGHT_SET ? kTouchTime : kShowTime;
+            mState = STATE_APPLY;
             return;
         default: {
             const s32 swap = swapFor(s->getTouchResult(mLeft), s->getTouchResult(mRight));
@@ -159,7 +163,7 @@ void uQelTestMaintenanceSatTouchSetting::updatePage() {
             s->setTouchSync(mStation, 0);
             s->setTouchResult(mStation, -1);
             leave();
-            mState = 8;
+            mState = STATE_DONE;
             return;
         }
     }

@@ -23,6 +23,19 @@ public:
     // The swap flag for the two seats' results (-1: write nothing).
     static s32 swapFor(s32 left, s32 right);
 
+    // The page's states: the menu, the left side's touch and its outcome,
+    // the right side's touch and its outcome, the end.
+    enum eState : s32 {
+        STATE_MENU = 0,
+        STATE_TOUCH_LEFT = 1,
+        STATE_LEFT_SET = 2,
+        STATE_LEFT_FAILED = 3,
+        STATE_TOUCH_RIGHT = 4,
+        STATE_RIGHT_SET = 5,
+        STATE_RIGHT_FAILED = 6,
+        STATE_APPLY = 7,
+        STATE_DONE = 8,
+    };
     s32 getPageState() const { return mState; }
     s32 getFoundLeft() const { return mFoundLeft; }
     s32 getFoundRight() const { return mFoundRight; }
@@ -33,7 +46,7 @@ private:
     void showMarker(bool on);
     void leave();
 
-    s32 mState = 0;
+    s32 mState = STATE_MENU;
     Blink mBlink;
     f32 mStepTimer = 0.0f;
     s32 mLeft = 0;

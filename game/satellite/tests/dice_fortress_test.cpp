@@ -115,7 +115,7 @@ TEST_F(DiceFortress, AMedalFortressPaysTwentyFiveAndIsUsed) {
     mSeat.setBoardBit(103, false);
     TestTower* t = tower(0, false, 1);
     t->mSteer.mNoticeDone = false;
-    EXPECT_LT(until([&] { return t->getState() == 11; }), 2000u);
+    EXPECT_LT(until([&] { return t->getState() == uQelDiceSchTower::State::PRIZE_WAIT_NOTICE; }), 2000u);
     frame(20);
     EXPECT_EQ(mSeat.getCredit(), credit) << "paid once the notice has closed";
     t->mSteer.mNoticeDone = true;
@@ -124,7 +124,7 @@ TEST_F(DiceFortress, AMedalFortressPaysTwentyFiveAndIsUsed) {
     EXPECT_FALSE(mSeat.testBoardBit(102)) << "the second fortress is used";
     EXPECT_TRUE(mSeat.testBoardBit(101));
     for (u32 b = 105; b <= 110; ++b) EXPECT_TRUE(mSeat.testBoardBit(b)) << b;
-    EXPECT_LT(until([&] { return t->getState() == 14; }), 2000u);
+    EXPECT_LT(until([&] { return t->getState() == uQelDiceSchTower::State::PRIZE_OVER; }), 2000u);
     EXPECT_TRUE(t->mPause) << "pauses at the end of its scene";
 }
 
@@ -137,21 +137,21 @@ TEST_F(DiceFortress, TheDuelKeepsItsLanesInTheSeatAndResumes) {
     EXPECT_EQ(t->getBossLane(), 3);
     EXPECT_FALSE(t->wasPickedByTouch());
     frame(30);
-    EXPECT_EQ(t->getState(), 29) << "waits for the boss of the main game";
+    EXPECT_EQ(t->getState(), uQelDiceSchTower::State::WAIT_BOSS) << "waits for the boss of the main game";
     for (u32 b = 105; b <= 110; ++b) EXPECT_TRUE(mSeat.testBoardBit(b)) << "nothing stored yet";
     t->setBossAppeared();
     frame();
     EXPECT_TRUE(t->isBattleOver());
     EXPECT_EQ(uQelDiceSchTower::laneFromFlags(&mSeat, 105), 2);
     EXPECT_EQ(uQelDiceSchTower::laneFromFlags(&mSeat, 108), 3);
-    EXPECT_LT(until([&] { return t->getState() == 32; }), 100u);
+    EXPECT_LT(until([&] { return t->getState() == uQelDiceSchTower::State::OVER; }), 100u);
     EXPECT_FALSE(t->isBattleOver());
 
     // A game created again resumes the duel at once.
     TestTower* again = tower(1, true);
     frame(3);
     EXPECT_TRUE(again->isDecided());
-    EXPECT_EQ(again->getState(), 29);
+    EXPECT_EQ(again->getState(), uQelDiceSchTower::State::WAIT_BOSS);
     EXPECT_EQ(again->getPlayerLane(), 2);
     EXPECT_EQ(again->getBossLane(), 3);
 }
@@ -172,7 +172,7 @@ TEST_F(DiceFortress, TheResultPaysOnlyAWin) {
         mUnits.addUnit(5, r, QelDiceSeat::groupsOf(0));
         EXPECT_LT(until([&] { return r->isReady(); }), 100u);
         frame(50);
-        EXPECT_EQ(r->getState(), 2) << "waits for the request to show it";
+        EXPECT_EQ(r->getState(), uQelDiceSchTowerResult::State::WAIT_GO_ON) << "waits for the request to show it";
         r->proceed();
         EXPECT_LT(until([&] { return r->isFinished(); }), 2000u) << c.outcome;
         EXPECT_EQ(mSeat.getCredit(), credit + c.paid) << c.outcome;

@@ -85,7 +85,7 @@ protected:
 TEST_F(DiceGame, AFirstStartSetsTheSeatsDiceFlags) {
     TestGame* game = load(10);
     EXPECT_TRUE(game->isReady());
-    EXPECT_EQ(game->getMainState(), 5);
+    EXPECT_EQ(game->getMainState(), cQelDiceGame::MainState::PLAY);
     for (u32 b : {100u, 101u, 102u, 105u, 106u, 107u, 108u, 109u, 110u}) EXPECT_TRUE(mSeat.testBoardBit(b)) << b;
     EXPECT_NE(mSeat.testBoardBit(103), mSeat.testBoardBit(104));
     EXPECT_EQ(game->getStatus(), 0);
@@ -144,8 +144,8 @@ TEST_F(DiceGame, AnUnfinishedFortressIsResumedWithoutAWipeOut) {
     EXPECT_TRUE(mSeat.testBoardBit(111)) << "a battle is under way";
     // The result shown, the area is built again.
     EXPECT_TRUE(game->requestStep(cQelDiceGame::REQUEST_FORTRESS_RESULT));
-    for (u32 i = 0; i < 20 && game->getMainState() != 5; ++i) game->update();
-    EXPECT_EQ(game->getMainState(), 5);
+    for (u32 i = 0; i < 20 && game->getMainState() != cQelDiceGame::MainState::PLAY; ++i) game->update();
+    EXPECT_EQ(game->getMainState(), cQelDiceGame::MainState::PLAY);
     EXPECT_TRUE(game->isIdle()) << "request 32 completed";
     EXPECT_EQ(game->getStatus(), 0);
     EXPECT_FALSE(game->isFortressResume());
@@ -163,15 +163,15 @@ TEST_F(DiceGame, AFreshBattleWaitsForTheBossOfTheMainGame) {
     }
     ASSERT_TRUE(game->isFortressPending());
     EXPECT_TRUE(game->requestStep(cQelDiceGame::REQUEST_FORTRESS));
-    for (u32 i = 0; i < 50 && game->getMainState() < 37; ++i) {
+    for (u32 i = 0; i < 50 && game->getMainState() != cQelDiceGame::MainState::FORTRESS_BATTLE; ++i) {
         game->getPiece()->move();
         game->update();
     }
-    EXPECT_EQ(game->getMainState(), 37);
+    EXPECT_EQ(game->getMainState(), cQelDiceGame::MainState::FORTRESS_BATTLE);
     EXPECT_TRUE(game->isFortressBattle());
     EXPECT_TRUE(mSeat.testBoardBit(111));
     for (u32 i = 0; i < 20; ++i) game->update();
-    EXPECT_EQ(game->getMainState(), 37) << "until the boss has appeared";
+    EXPECT_EQ(game->getMainState(), cQelDiceGame::MainState::FORTRESS_BATTLE) << "until the boss has appeared";
     game->setBossAppeared();
     for (u32 i = 0; i < 3; ++i) game->update();
     EXPECT_TRUE(game->isFortressResult());
@@ -205,7 +205,7 @@ TEST_F(DiceGame, APausedGameDoesNothing) {
     game->suspend();
     EXPECT_TRUE(game->requestStep(cQelDiceGame::REQUEST_TURN));
     game->update();
-    EXPECT_EQ(game->getEventState(), 0);
+    EXPECT_EQ(game->getEventState(), cQelDiceGame::EventState::IDLE);
     EXPECT_FALSE(game->getActionControl()->isSystemInstruction());
     game->resume();
     game->update();

@@ -227,7 +227,7 @@ TEST_F(Minigame4Game, OneTileLeftOpensTheBalloonAndAnEmptyBoardIsRefilled) {
         if (t != 15) board().floor(t).state = cQelMinigame4Board::FLOOR_PIT;
     ASSERT_TRUE(roll(5));
     ASSERT_TRUE(roll(4));  // nobody
-    ASSERT_TRUE(roll(5)) << mGame->mRoundStep;
+    ASSERT_TRUE(roll(5)) << static_cast<s32>(mGame->mRoundStep);
     // The board was wiped, reset to columns (all tiles standing) and
     // refilled.
     EXPECT_EQ(board().countStandingFloors(), 16);
@@ -258,7 +258,7 @@ TEST_F(Minigame4Game, TheBossSonLandsOnAFixedEmptyTileAndHisFallEndsTheGame) {
     EXPECT_TRUE(mGame->played(409));
     // The camera flew to him, held and came back; the jackpot navigation is
     // armed while he stands.
-    EXPECT_EQ(mGame->mCameraMode, 0);
+    EXPECT_EQ(mGame->mCameraMode, cQelMinigame4::CameraMode::OVERVIEW);
     EXPECT_TRUE(mGame->playedCommon(74));
     EXPECT_TRUE(mGame->getUI()->isNaviArmed());
     // Column 2, then row switch 2: tile 2 + 4 x 1 = 6.
@@ -302,12 +302,12 @@ TEST_F(Minigame4Game, TheCameraWaitsForTheLandingHoldsAtLeastSixtyFramesAndFlies
     for (u32 n = 0; n < 600 && mGame->getState() != 0; ++n) {
         frame();
         const uQelMinigame4DraskJr* jr = mGame->getDraskJr();
-        if (mGame->mCameraMode == 1 && jr && !jr->hasArrived()) {
+        if (mGame->mCameraMode == cQelMinigame4::CameraMode::TO_DRASK_JR && jr && !jr->hasArrived()) {
             ++waited;
             EXPECT_FLOAT_EQ(mGame->mCameraT, 0.0f);
         }
-        if (mGame->mCameraMode == 2) ++held;
-        if (mGame->mCameraMode == 3) ++back;
+        if (mGame->mCameraMode == cQelMinigame4::CameraMode::HOLD) ++held;
+        if (mGame->mCameraMode == cQelMinigame4::CameraMode::BACK) ++back;
     }
     EXPECT_EQ(mGame->getState(), 0);
     EXPECT_GT(waited, 0);

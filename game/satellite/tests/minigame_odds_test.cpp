@@ -159,7 +159,7 @@ TEST_F(Odds, NewDiceStockIsShownOnceIdle) {
     mOdds.setup(0, 10);
     mOdds.show();
     mOdds.addDiceStock(2);
-    EXPECT_EQ(mOdds.getState(), 50);
+    EXPECT_EQ(mOdds.getState(), cQelMinigameOddsBase::State::STOCK_SHOW);
     ASSERT_TRUE(until([&] { return mOdds.isIdle(); }));
     EXPECT_EQ(mOdds.getDiceStock(), 2);
 }
