@@ -7,6 +7,7 @@
 #include "engine/app/sSyncPoint.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/model/uBaseModel.h"
+#include "engine/render/device/RenderHooks.h"
 #include "engine/render/primitive/sPrimitive.h"
 #include "engine/scene/UnitLink.h"
 
@@ -16,6 +17,25 @@ VX_DTI_DEFINE_NAMED(sUnit::UnitGroup, "sUnit::UnitGroup", VxObject, 0);
 
 std::atomic<sUnit*> sUnit::sInstance{nullptr};
 std::atomic<u64> sUnit::sUnitChanges{0};
+
+namespace {
+
+// The renderer's frame reaches the unit system through its hooks.
+[[maybe_unused]] const bool kUnitRenderHooks = [] {
+    nRenderHooks::Units& hooks = nRenderHooks::units();
+    hooks.updateDrawCommandCache = [] {
+        if (sUnit* units = sUnit::getInstance()) units->updateDrawCommandCache();
+    };
+    hooks.flushDrawCommandCache = [] {
+        if (sUnit* units = sUnit::getInstance()) units->flushDrawCommandCache();
+    };
+    hooks.draw = [](cDraw* context) {
+        if (sUnit* units = sUnit::getInstance()) units->draw(context);
+    };
+    return true;
+}();
+
+}  // namespace
 
 namespace {
 
