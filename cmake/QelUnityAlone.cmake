@@ -78,6 +78,7 @@ set(QEL_UNITY_ALONE
     engine/effect/tests/pattern_anim_test.cpp
     engine/effect/tests/resource_test.cpp
     engine/effect/tests/unit_children_place_test.cpp
+    engine/effect/uAdhesion.cpp
     engine/effect/uSimpleEffectDraw.cpp
     engine/gui/cGUIInstMessage.cpp
     engine/gui/cGUIMessageAnalyzer.cpp
@@ -185,7 +186,6 @@ set(QEL_UNITY_ALONE
     engine/world/tests/sky_unit_test.cpp
     engine/world/tests/water_nested_test.cpp
     engine/world/tests/water_steps_clip_test.cpp
-    engine/world/uAdhesion.cpp
     engine/world/uCloudControl.cpp
     engine/world/uEnvMap.cpp
     engine/world/uGrass2Draw.cpp

@@ -8,7 +8,7 @@
 #include "engine/render/device/sRender.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/render/texture/rTexture.h"
-#include "engine/world/rImplicitSurface.h"
+#include "engine/scene/rImplicitSurface.h"
 
 VX_DTI_DEFINE(uFog, cUnit, VxDTI::ATTR_ABSTRACT);
 

@@ -3,12 +3,12 @@
 // lies inside the shape.
 
 #include "engine/model/rModel.h"
-#include "engine/postfx/ScreenPass.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/render/draw/cDraw.h"
+#include "engine/scene/rImplicitSurface.h"
 #include "engine/scene/uFog.h"
-#include "engine/world/rImplicitSurface.h"
 
 namespace {
 

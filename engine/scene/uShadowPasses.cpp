@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "engine/math/VxMatrixOps.h"
-#include "engine/postfx/ScreenPass.h"
 #include "engine/render/device/DeviceStates.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/TextureView.h"
 #include "engine/render/device/sRender.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/scene/sUnit.h"

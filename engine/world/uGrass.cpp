@@ -4,9 +4,9 @@
 
 #include "engine/app/sMain.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/scene/uWind.h"
 #include "engine/world/rGrass.h"
 #include "engine/world/sGrass.h"
-#include "engine/world/uWind.h"
 
 VX_DTI_DEFINE(uGrass, cUnit, 0);
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/math/VxMatrixOps.h"
-#include "engine/postfx/ScreenPass.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/scene/uFilter.h"
 

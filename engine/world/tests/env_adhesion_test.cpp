@@ -7,10 +7,10 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/effect/uAdhesion.h"
 #include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"
-#include "engine/world/uAdhesion.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "engine/app/sMain.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxRandom.h"
+#include "engine/scene/rGrassWind.h"
 #include "engine/scene/uCoord.h"
 #include "engine/scene/uGrassWind.h"
-#include "engine/world/rGrassWind.h"
-#include "engine/world/uWind.h"
+#include "engine/scene/uWind.h"
 
 namespace {
 

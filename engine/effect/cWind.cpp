@@ -1,4 +1,4 @@
-#include "engine/world/cWind.h"
+#include "engine/effect/cWind.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "engine/world/uWind.h"
+#include "engine/scene/uWind.h"
 
 #include <algorithm>
 #include <cmath>

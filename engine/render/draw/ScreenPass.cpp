@@ -1,4 +1,4 @@
-#include "engine/postfx/ScreenPass.h"
+#include "engine/render/draw/ScreenPass.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/world/uAdhesion.h"
+#include "engine/effect/uAdhesion.h"
 
 #include <cmath>
 #include <cstring>

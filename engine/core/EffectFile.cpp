@@ -1,4 +1,4 @@
-#include "engine/effect/EffectFile.h"
+#include "engine/core/EffectFile.h"
 
 #include <cstdio>
 #include <cstring>

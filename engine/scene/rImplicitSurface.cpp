@@ -1,4 +1,4 @@
-#include "engine/world/rImplicitSurface.h"
+#include "engine/scene/rImplicitSurface.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,14 +1,14 @@
-#include "engine/world/rGrassWind.h"
+#include "engine/scene/rGrassWind.h"
 
 #include <cstring>
 #include <vector>
 
 #include "engine/base/VxBytes.h"
+#include "engine/core/EffectFile.h"
 #include "engine/core/VxCrc.h"
 #include "engine/core/VxProperty.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxStream.h"
-#include "engine/effect/EffectFile.h"
 
 VX_DTI_DEFINE(rGrassWind, cResource, 0);
 VX_DTI_DEFINE_NAMED(rGrassWind::cParamSet, "rGrassWind::cParamSet", VxObject, 0);
