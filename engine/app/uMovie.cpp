@@ -1,3 +1,12 @@
+// Index (its sections, in order):
+//   The byte source over a file or a memory block
+//   The player
+//   The unit
+//   Player creation and release
+//   Events
+//   The status machine
+//   Drawing
+
 #include "engine/app/uMovie.h"
 
 #include <chrono>

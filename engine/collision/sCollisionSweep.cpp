@@ -4,6 +4,14 @@
 // the rest of the motion along the contact by the contact's class (ground,
 // slope, wall, ceiling). Everything is in world space. Runs on any thread;
 // writes only the calling thread's pass counter and its own stack records.
+//
+// Index (its sections, in order):
+//   Vector helpers and the swept shape (unit, growBox, segmentPoint)
+//   Segment against triangle, the nearest contact of a pass
+//   The cast of the body against one triangle
+//   The candidate walk (SweepWalk) and castHits, planesMeet
+//   The state of one sweep, pass by pass
+//   System::sweepSphere and System::sweepCapsule
 
 #include <algorithm>
 #include <cmath>

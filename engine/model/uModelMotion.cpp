@@ -1,6 +1,11 @@
 // Motion slots of the animated model unit: starting motions, binding them
 // to their tracks, cross-fade capture, frame stepping with loops, end
 // detection and root re-basing, sequence bits and key-frame channels.
+//
+// Index (its sections, in order):
+//   Motion
+//   uModel: slots
+//   Per-update motion step
 
 #include <cmath>
 #include <cstring>

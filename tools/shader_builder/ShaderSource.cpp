@@ -1,3 +1,12 @@
+// Index (its sections, in order):
+//   Words and names of the source lines (split, isName, parseWord, isSamplerType)
+//   Names for hashes (suffixTable, nameForHash)
+//   Lookups (find, findHash, idOf, stamp)
+//   Sources::parse and its line kinds
+//   Reservations (solveReservations, reservedNames)
+//   Sources::resolve
+//   The package (packageNames, buildPackage, writePackage, writeFile)
+
 #include "tools/shader_builder/ShaderSource.h"
 
 #include <algorithm>
