@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/app/sMain.h"
-#include "engine/app/sVibration.h"
 #include "engine/core/VxCrc.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxVectorOps.h"
@@ -14,6 +13,7 @@
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sUnit.h"
+#include "engine/scene/sVibration.h"
 #include "engine/scene/uCamera.h"
 
 VX_DTI_DEFINE(sCamera, cSystem, 0);
@@ -34,6 +34,14 @@ namespace {
     };
     hooks.refreshScreenRect = [] {
         if (sCamera* cameras = sCamera::getInstance()) cameras->refreshScreenRect();
+    };
+    hooks.paused = [] {
+        const sCamera* cameras = sCamera::getInstance();
+        return cameras && cameras->mPause;
+    };
+    hooks.prevFrameBlend = [] {
+        const sCamera* cameras = sCamera::getInstance();
+        return cameras ? cameras->mPrevFrameBlend : 0.0f;
     };
     return true;
 }();

@@ -6,7 +6,6 @@
 #include "engine/app/sMain.h"
 #include "engine/app/sSyncPoint.h"
 #include "engine/core/VxPropertyList.h"
-#include "engine/model/uBaseModel.h"
 #include "engine/render/device/RenderHooks.h"
 #include "engine/render/primitive/sPrimitive.h"
 #include "engine/scene/UnitLink.h"
@@ -634,7 +633,8 @@ void sUnit::runChunk(uintptr_t begin, uintptr_t end) {
             }
             break;
         case RUN_REBUILD_CACHE:
-            for (uintptr_t i = begin; i < end; ++i) static_cast<uBaseModel*>(units[i])->rebuildDrawCacheJob();
+            if (const auto rebuild = drawCacheHooks().rebuild)
+                for (uintptr_t i = begin; i < end; ++i) rebuild(units[i]);
             break;
         default: break;
     }
@@ -734,10 +734,11 @@ void sUnit::updateDrawCommandCache() {
         if (!mCacheState) dropModelDrawCaches();
     }
     if (!mCacheState) return;
+    const DrawCacheHooks& hooks = drawCacheHooks();
+    if (!hooks.keepsCache || !hooks.rebuild) return;
     for (u32 i = 0; i < mLineCount; ++i) {
         for (cUnit* u = mLines[i].mpTop; u; u = u->mpNext) {
-            if ((u->getAttributes() & uBaseModel::kCacheAttribute) && u->isKindOf(&uBaseModel::DTI))
-                mJobUnits.push_back(u);
+            if (hooks.keepsCache(u)) mJobUnits.push_back(u);
         }
     }
     sMain* main = sMain::getInstance();
@@ -745,16 +746,23 @@ void sUnit::updateDrawCommandCache() {
         runUnits(main, mJobUnits, RUN_REBUILD_CACHE, 0.0f);
         return;
     }
-    for (cUnit* u : mJobUnits) static_cast<uBaseModel*>(u)->rebuildDrawCacheJob();
+    for (cUnit* u : mJobUnits) hooks.rebuild(u);
     mJobUnits.clear();
 }
 
 void sUnit::dropModelDrawCaches() {
+    const auto clear = drawCacheHooks().clear;
+    if (!clear) return;
     for (u32 i = 0; i < mLineCount; ++i) {
         for (cUnit* u = mLines[i].mpTop; u;) {
             cUnit* next = u->mpNext;
-            if (u->isKindOf(&uBaseModel::DTI)) static_cast<uBaseModel*>(u)->clearDrawCache();
+            clear(u);
             u = next;
         }
     }
+}
+
+sUnit::DrawCacheHooks& sUnit::drawCacheHooks() {
+    static DrawCacheHooks hooks;
+    return hooks;
 }

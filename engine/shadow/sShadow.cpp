@@ -9,8 +9,8 @@
 #include "engine/render/draw/cDraw.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
-#include "engine/scene/uShadow.h"
 #include "engine/shadow/cShadowPriorityState.h"
+#include "engine/shadow/uShadow.h"
 
 VX_DTI_DEFINE(sShadow, cSystem, 0);
 VX_DTI_DEFINE_NAMED(sShadow::Node, "sShadow::Node", VxObject, 0);

@@ -8,7 +8,7 @@
 
 #include "engine/math/VxCurve.h"
 #include "engine/render/draw/FogSlots.h"
-#include "engine/scene/uFog.h"
+#include "engine/world/uFog.h"
 
 class uColorFog : public uFog {
     VX_DTI_DECLARE(uColorFog)

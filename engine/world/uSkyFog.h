@@ -4,7 +4,7 @@
 // its sky (UseFog); tells the sky when it is deleted.
 
 #include "engine/render/draw/FogSlots.h"
-#include "engine/scene/uFog.h"
+#include "engine/world/uFog.h"
 
 class uSky;
 

@@ -24,5 +24,9 @@ Shadows& shadows() {
     static Shadows hooks;
     return hooks;
 }
+Areas& areas() {
+    static Areas hooks;
+    return hooks;
+}
 
 }  // namespace nRenderHooks

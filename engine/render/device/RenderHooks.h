@@ -2,7 +2,8 @@
 // What the renderer asks of the systems above it, which it never includes:
 // the unit system's draw-command cache and its draw, the camera system's
 // viewports and screen rectangle, the GUI's note of a device reset, the
-// occluder system's volumes of a view and the shadow system's maps of one.
+// occluder system's volumes of a view, the shadow system's maps of one and
+// the area system's current area.
 // Each of those systems' sources fills its hooks once, while the engine
 // loads; a hook looks its system up itself and does nothing while none
 // exists, and a hook left empty does nothing either. Filled before main,
@@ -27,6 +28,10 @@ struct Cameras {
     void (*drawViewports)(cDraw* draw, nDraw::Scene* scene, u32 display) = nullptr;
     void (*clearOutsideViewports)(cDraw* draw, const s32 rect[4]) = nullptr;
     void (*refreshScreenRect)() = nullptr;
+    // The camera system's pause, and its blend of the previous frame's
+    // palette (0 without a camera system).
+    bool (*paused)() = nullptr;
+    f32 (*prevFrameBlend)() = nullptr;
 };
 struct Gui {
     void (*onDeviceReset)() = nullptr;
@@ -52,5 +57,10 @@ struct Shadows {
     void (*prepareView)(cDraw* draw) = nullptr;
 };
 Shadows& shadows();
+struct Areas {
+    // The name of the current area once it has started; null without one.
+    const char* (*currentAreaName)() = nullptr;
+};
+Areas& areas();
 
 }  // namespace nRenderHooks

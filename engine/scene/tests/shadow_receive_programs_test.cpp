@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/render/draw/tests/DrawFixture.h"
-#include "engine/scene/uShadow.h"
+#include "engine/shadow/uShadow.h"
 
 namespace {
 

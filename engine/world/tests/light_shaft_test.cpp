@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/world/uLightShaft.h"
+#include "engine/effect/uLightShaft.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "SceneFixture.h"
 #include "engine/render/draw/tests/DrawFixture.h"
-#include "engine/scene/uFog.h"
-#include "engine/scene/uShadow.h"
 #include "engine/scene/uToneMapControl.h"
+#include "engine/shadow/uShadow.h"
+#include "engine/world/uFog.h"
 
 namespace scenetest {
 

@@ -1,4 +1,4 @@
-#include "engine/model/nMotionEncoder.h"
+#include "engine/core/nMotionEncoder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,10 @@
-#include "engine/app/sVibration.h"
+#include "engine/scene/sVibration.h"
 
 #include <cmath>
 
 #include "engine/app/InputCommon.h"
 #include "engine/app/rVibration.h"
+#include "engine/app/sPad.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxSinTable.h"
@@ -14,6 +15,23 @@
 VX_DTI_DEFINE(sVibration, cSystem, 0);
 
 std::atomic<sVibration*> sVibration::sInstance{nullptr};
+
+namespace {
+
+// The pad system mixes this system's motor speeds into its own.
+[[maybe_unused]] const bool kVibrationPadOutput = [] {
+    sPad::setVibrationOutput([](u32 pad, f32* low, f32* high) {
+        const sVibration* vibration = sVibration::getInstance();
+        if (!vibration || !vibration->isPadOutputActive(pad)) return false;
+        const sVibration::PadOutput& out = vibration->getPadOutput(pad);
+        *low = out.mLow;
+        *high = out.mHigh;
+        return true;
+    });
+    return true;
+}();
+
+}  // namespace
 
 namespace {
 

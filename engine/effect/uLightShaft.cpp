@@ -1,4 +1,4 @@
-#include "engine/world/uLightShaft.h"
+#include "engine/effect/uLightShaft.h"
 
 #include <cmath>
 #include <cstring>

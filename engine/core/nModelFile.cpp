@@ -1,4 +1,4 @@
-#include "engine/model/nModelFile.h"
+#include "engine/core/nModelFile.h"
 
 #include <cstdio>
 

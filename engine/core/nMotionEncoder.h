@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "engine/model/nMotion.h"
+#include "engine/core/nMotion.h"
 
 namespace nMotion {
 

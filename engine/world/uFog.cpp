@@ -1,4 +1,4 @@
-#include "engine/scene/uFog.h"
+#include "engine/world/uFog.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/scene/uShadow.h"
+#include "engine/shadow/uShadow.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/world/uSynchroLightShaft.h"
+#include "engine/effect/uSynchroLightShaft.h"
 
 // Hidden: made by the light-shaft generator, never by name from data.
 VX_DTI_DEFINE(uSynchroLightShaft, uLightShaft, 2);

@@ -1,4 +1,4 @@
-#include "engine/model/uFacial.h"
+#include "engine/animation/uFacial.h"
 
 #include <cmath>
 #include <cstring>

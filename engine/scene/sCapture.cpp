@@ -1,4 +1,4 @@
-#include "engine/app/sCapture.h"
+#include "engine/scene/sCapture.h"
 
 #include <cmath>
 #include <cstdio>

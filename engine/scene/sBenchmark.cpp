@@ -1,4 +1,4 @@
-#include "engine/app/sBenchmark.h"
+#include "engine/scene/sBenchmark.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,12 +17,25 @@ VX_DTI_DEFINE_NAMED(sBenchmark::BenchmarkInfo, "sBenchmark::BenchmarkInfo", VxOb
 
 std::atomic<sBenchmark*> sBenchmark::sInstance{nullptr};
 
+namespace {
+
+// The main system's close check asks the benchmark system while it exists.
+[[maybe_unused]] const bool kBenchmarkCloseCheck = [] {
+    sMain::setCloseCheck([] {
+        sBenchmark* benchmark = sBenchmark::getInstance();
+        return benchmark ? benchmark->canClose() : true;
+    });
+    return true;
+}();
+
+}  // namespace
+
 namespace automation = platform::automation;
 
 namespace {
 
 constexpr const char* kSwitch = "-openautomate";
-constexpr u32 kMenuAttr = VxProperty::ATTR_NOBIND | VxProperty::ATTR_NOSAVE;
+constexpr u32 kBenchmarkMenuAttr = VxProperty::ATTR_NOBIND | VxProperty::ATTR_NOSAVE;
 constexpr u32 kReadOnly = VxProperty::ATTR_READONLY | VxProperty::ATTR_NOSAVE;
 constexpr u16 kListedGroups = sApp::GROUP_GRAPHICS | sApp::GROUP_DISPLAY;
 constexpr u16 kValueGroups = kListedGroups | sApp::GROUP_CPU;
@@ -95,9 +108,9 @@ void sBenchmark::registerProperties(VxPropertyList* list) {
 
 void sBenchmark::buildDebugMenu(VxPropertyList* menu) {
     if (!menu || mBenchmarkNum == 0) return;
-    menu->addEvent32<&sBenchmark::selectItem>(this, "All", 0xFFFFFFFFu, kMenuAttr);
+    menu->addEvent32<&sBenchmark::selectItem>(this, "All", 0xFFFFFFFFu, kBenchmarkMenuAttr);
     for (u32 i = 0; i < mBenchmarkNum; ++i)
-        menu->addEvent32<&sBenchmark::selectItem>(this, mBenchmarks[i].mName, i, kMenuAttr);
+        menu->addEvent32<&sBenchmark::selectItem>(this, mBenchmarks[i].mName, i, kBenchmarkMenuAttr);
 }
 
 bool sBenchmark::addBenchmark(const VxDTI* area, const char* name, u32 measureFrames) {

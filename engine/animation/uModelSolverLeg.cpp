@@ -9,8 +9,8 @@
 
 #include <cmath>
 
+#include "engine/animation/uModelSolver.h"
 #include "engine/model/uModel.h"
-#include "engine/model/uModelSolver.h"
 
 using namespace nModelSolver;
 

@@ -6,7 +6,7 @@
 
 #include "engine/render/device/Texture.h"
 #include "engine/render/draw/cDraw.h"
-#include "engine/scene/uShadow.h"
+#include "engine/shadow/uShadow.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/render/draw/ScreenPass.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/scene/rImplicitSurface.h"
-#include "engine/scene/uFog.h"
+#include "engine/world/uFog.h"
 
 namespace {
 

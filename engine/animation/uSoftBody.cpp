@@ -1,5 +1,5 @@
 // The soft-body model.
-#include "engine/model/uSoftBody.h"
+#include "engine/animation/uSoftBody.h"
 
 #include "engine/animation/uSimSoftBody.h"
 #include "engine/core/VxPropertyList.h"

@@ -2,7 +2,7 @@
 // dispatch of the leg and limb kernels by joint type, the rotation-inverse
 // blend, and the joints' local-frame routines the kernels work with.
 
-#include "engine/model/uModelSolver.h"
+#include "engine/animation/uModelSolver.h"
 
 #include <cmath>
 

@@ -1,7 +1,9 @@
 // Model primitives of a primitive context: particles that show a model draw
 // one mesh primitive at a time straight into the recorder, with their own
 // colour, intensity, depth and flags, and the context holds the model, the
-// model mode and the camera of a model view.
+// model mode and the camera of a model view. The methods belong to the
+// primitive context (engine/render/primitive/cPrim.h); they stand here,
+// beside the model units they draw.
 #include <cstring>
 #include <type_traits>
 

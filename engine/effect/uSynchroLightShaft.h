@@ -8,7 +8,7 @@
 // moves its effect unit.
 
 #include "engine/effect/SynchroLink.h"
-#include "engine/world/uLightShaft.h"
+#include "engine/effect/uLightShaft.h"
 
 class uSynchroLightShaft : public uLightShaft {
     VX_DTI_DECLARE(uSynchroLightShaft)

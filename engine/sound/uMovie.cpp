@@ -7,7 +7,7 @@
 //   The status machine
 //   Drawing
 
-#include "engine/app/uMovie.h"
+#include "engine/sound/uMovie.h"
 
 #include <chrono>
 #include <cstring>
@@ -31,7 +31,7 @@
 VX_DTI_DEFINE(uMovie, cUnit, 0);
 
 namespace {
-constexpr u32 kNone = 0xFFFFFFFFu;
+constexpr u32 kNoStream = 0xFFFFFFFFu;
 constexpr u32 kPlaneFormat = 0x12;  // one byte per texel
 constexpr s32 kCpuWritable = 1;
 // The screen technique's movie pass: Y, Cb and Cr planes to colour.
@@ -124,8 +124,8 @@ public:
     u8 mValid[kRingSize] = {};
     u32 mSlotTime[kRingSize] = {};
     bool mAudioStarted = false;
-    u32 mFirstAudioTime = kNone;
-    u32 mVideoStream = kNone, mAudioStream = kNone;
+    u32 mFirstAudioTime = kNoStream;
+    u32 mVideoStream = kNoStream, mAudioStream = kNoStream;
     u32 mTimeOffset = 0;
     bool mSeekPending = false;
     bool mSkipUntilSync = false;
@@ -142,7 +142,7 @@ public:
     // ---- The sound system's movie stream (calls under the lock: the
     // player's lock comes before the sound system's) ----
     intptr_t owner() const { return reinterpret_cast<intptr_t>(this); }
-    bool hasAudio() const { return mAudioStream != kNone; }
+    bool hasAudio() const { return mAudioStream != kNoStream; }
     void openSound() {
         sSound* sound = sSound::getInstance();
         if (!sound) return;
@@ -153,7 +153,7 @@ public:
     void stopSound() {
         if (sSound* sound = sSound::getInstance()) sound->releasePcmInput(owner());
         mAudioStarted = false;
-        mFirstAudioTime = kNone;
+        mFirstAudioTime = kNoStream;
     }
     // Room for more sound: fewer than 8 buffers queued. Without a sound
     // device the sound never starts and nothing is queued: the pictures
@@ -236,7 +236,7 @@ public:
         std::lock_guard<std::recursive_mutex> guard(mLock);
         restart();
         mAudioStarted = false;
-        mFirstAudioTime = kNone;
+        mFirstAudioTime = kNoStream;
     }
 
     // Under the lock.
@@ -265,7 +265,7 @@ public:
         mWidth = mHeight = 0;
         mFrameRate = mDuration = 0.0f;
         mChannels = mSampleRate = mBitsPerSample = 0;
-        mVideoStream = mAudioStream = kNone;
+        mVideoStream = mAudioStream = kNoStream;
         mState = PLAYER_CLOSED;
     }
 
@@ -350,7 +350,7 @@ public:
         const u32 frames = mChannels ? static_cast<u32>(mSound.pcm.size() / (2u * mChannels)) : 0;
         const s64 end = mSound.time100ns + static_cast<s64>(frames) * 10000000 / 48000;
         std::lock_guard<std::recursive_mutex> guard(mLock);
-        if (mFirstAudioTime == kNone) mFirstAudioTime = mTimeOffset + static_cast<u32>(mSound.time100ns / 10000);
+        if (mFirstAudioTime == kNoStream) mFirstAudioTime = mTimeOffset + static_cast<u32>(mSound.time100ns / 10000);
         if (sSound* sound = sSound::getInstance())
             sound->pushPcm(owner(), mSound.pcm.data(), static_cast<u32>(mSound.pcm.size()));
         mLastEnd = static_cast<u32>(end / 10000);

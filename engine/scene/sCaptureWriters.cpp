@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/app/sCapture.h"
 #include "engine/core/VxFile.h"
 #include "engine/core/VxFileStream.h"
 #include "engine/core/VxStreamWriter.h"
+#include "engine/scene/sCapture.h"
 #include "platform/media/MovieWriter.h"
 #include "platform/media/StillImage.h"
 

@@ -1,4 +1,4 @@
-#include "engine/model/nMotion.h"
+#include "engine/core/nMotion.h"
 
 #include <bit>
 #include <cmath>

@@ -16,7 +16,7 @@
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/scene/sUnit.h"
-#include "engine/scene/uShadow.h"
+#include "engine/shadow/uShadow.h"
 
 namespace {
 
