@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "game/center/sBackup.h"
+#include "game/center/records/sBackup.h"
 #include "platform/backup/BackupLog.h"
 #include "platform/backup/BackupStore.h"
 #include "platform/sys/Thread.h"

@@ -20,7 +20,7 @@
 #include "bench/BenchTimes.h"
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxRandom.h"
-#include "game/center/sQelPayoutCenter.h"
+#include "game/center/roulette/sQelPayoutCenter.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench/BenchTimes.h"
-#include "game/center/cQelCenterRecord.h"
-#include "game/center/sQelBackup.h"
+#include "game/center/records/cQelCenterRecord.h"
+#include "game/center/records/sQelBackup.h"
 #include "platform/backup/BackupLog.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <map>
 #include <string>
 
-#include "game/center/cQelCenterRs232cApp.h"
+#include "game/center/mechanics/cQelCenterRs232cApp.h"
 
 namespace {
 

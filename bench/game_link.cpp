@@ -28,9 +28,9 @@
 
 #include "engine/network/sNetwork.h"
 #include "engine/network/tests/NetTestSupport.h"
-#include "game/center/cQelDataCenter.h"
-#include "game/center/cQelNetwork2Center.h"
-#include "game/center/sQelErrorSystem.h"
+#include "game/center/flow/cQelDataCenter.h"
+#include "game/center/flow/cQelNetwork2Center.h"
+#include "game/center/flow/sQelErrorSystem.h"
 #include "game/common/cQelListener.h"
 #include "platform/sys/Thread.h"
 

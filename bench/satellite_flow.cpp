@@ -14,7 +14,7 @@
 #include "engine/network/tests/NetTestSupport.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelNetworkSharedMemory.h"
-#include "game/satellite/sQelSystem.h"
+#include "game/satellite/flow/sQelSystem.h"
 
 namespace {
 

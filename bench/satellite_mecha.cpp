@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "game/satellite/cQelSatelliteMechaReply.h"
+#include "game/satellite/mechanics/cQelSatelliteMechaReply.h"
 
 namespace {
 

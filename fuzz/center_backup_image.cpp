@@ -36,8 +36,8 @@
 #include <memory>
 #include <vector>
 
-#include "game/center/cQelCenterRecord.h"
-#include "game/center/sQelBackup.h"
+#include "game/center/records/cQelCenterRecord.h"
+#include "game/center/records/sQelBackup.h"
 #include "platform/backup/BackupLog.h"
 #include "platform/backup/FakeBackupDevice.h"
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "game/center/QelDiceMap.h"
+#include "game/center/roulette/QelDiceMap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 16) return 0;

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/center/cQelDataCenter.h"
-#include "game/center/cQelDataCenterListener.h"
-#include "game/center/cQelNetwork2Center.h"
+#include "game/center/flow/cQelDataCenter.h"
+#include "game/center/flow/cQelDataCenterListener.h"
+#include "game/center/flow/cQelNetwork2Center.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

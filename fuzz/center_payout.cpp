@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/VxMemoryStream.h"
-#include "game/center/sQelPayoutCenter.h"
+#include "game/center/roulette/sQelPayoutCenter.h"
 #include "game/common/rQelPayoutCenterRoulette.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
 

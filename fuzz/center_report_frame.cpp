@@ -7,7 +7,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "game/center/cQelCenterRs232cApp.h"
+#include "game/center/mechanics/cQelCenterRs232cApp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -11,9 +11,9 @@
 #include "engine/core/VxMemoryStream.h"
 #include "game/common/rQelEmergency.h"
 #include "game/common/rQelMapInitialPosition.h"
-#include "game/satellite/rQelMiniGame3.h"
-#include "game/satellite/rQelMinigame1.h"
-#include "game/satellite/rQelResourceCourse.h"
+#include "game/satellite/dice/rQelResourceCourse.h"
+#include "game/satellite/minigames/rQelMiniGame3.h"
+#include "game/satellite/minigames/rQelMinigame1.h"
 
 namespace {
 

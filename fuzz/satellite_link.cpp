@@ -15,7 +15,7 @@
 #include "engine/network/sNetwork.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
-#include "game/satellite/cQelNetwork2Satellite.h"
+#include "game/satellite/flow/cQelNetwork2Satellite.h"
 #include "platform/time/LocalClock.h"
 
 namespace {

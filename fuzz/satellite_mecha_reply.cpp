@@ -7,8 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "game/satellite/cQelSatelliteMechaReply.h"
-#include "game/satellite/cQelSatelliteMechaSerial.h"
+#include "game/satellite/mechanics/cQelSatelliteMechaReply.h"
+#include "game/satellite/mechanics/cQelSatelliteMechaSerial.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

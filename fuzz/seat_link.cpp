@@ -1,7 +1,7 @@
 // The bytes the center sends a seat: the initial settings (tag 8) decoded
 // into the settings block and both seats restored from it, then a game reset
 // and a last-game message over what was restored; and the packed forms of
-// the records, unpacked whole or short.
+// the payout-control records, unpacked whole or short.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,6 @@
 
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelDataSatellite.h"
-#include "game/common/cQelRecordFields.h"
 #include "game/common/cQelRecordPayoutControl.h"
 
 using namespace qelLink;
@@ -40,12 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     std::vector<u8> image(data, data + n);
-    cQelRecordFields ring("last_game_st1_0", 1, true, 5);
-    cQelRecordFields plain("config_game", 0, false, 8);
-    ring.apply(image);
-    plain.apply(image);
-    (void)ring.image();
-    (void)plain.image();
     cQelRecordPayoutControl control("payout_ctrl_st1");
     cQelRecordPayoutDifferent difference("payout_diff_st1");
     control.apply(image);

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "engine/core/VxErrorHandler.h"
-#include "engine/core/VxString.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelSharedMemoryEvent.h"
@@ -11,10 +10,6 @@
 using nNetwork::nSharedMemory2::Object;
 
 cQelRecordGroup::~cQelRecordGroup() { clearSlots(); }
-
-void cQelRecordGroup::addKey(const char* key, u8 delta, bool ring, u32 fields) {
-    addRecord(new cQelRecordFields(key, delta, ring, fields));
-}
 
 void cQelRecordGroup::addRecord(cQelRecordBase* record) {
     if (record) mSlots.push_back({record, nullptr, false});
@@ -26,25 +21,6 @@ bool cQelRecordGroup::isOwnStation(u32 station) const {
 
 void cQelRecordGroup::checkStation(u32 station, const char* message) const {
     if (!isOwnStation(station)) VxErrorHandler::fatal(message, static_cast<int>(station + 1));
-}
-
-cQelRecordFields* cQelRecordGroup::getFields(u32 i) const { return dynamic_cast<cQelRecordFields*>(getRecord(i)); }
-
-void cQelRecordGroup::addKeys(const char* format, u32 from, u32 to, u8 delta, bool ring, u32 fields) {
-    for (u32 i = from; i <= to; ++i) {
-        VxString key;
-        key.format(format, i);
-        addKey(key.getText(), delta, ring, fields);
-    }
-}
-
-void cQelRecordGroup::addStationRings(const char* format, u32 entries, u32 fields) {
-    for (u32 st = 1; st <= 6; ++st)
-        for (u32 i = 0; i < entries; ++i) {
-            VxString key;
-            key.format(format, st, i);
-            addKey(key.getText(), 1, true, fields);
-        }
 }
 
 void cQelRecordGroup::createRecords(Object* memory) {

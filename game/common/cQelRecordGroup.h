@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/VxObject.h"
-#include "game/common/cQelRecordFields.h"
+#include "game/common/cQelRecordBase.h"
 
 class cQelDataCommonSatellite;
 class cQelNetworkSharedMemory;
@@ -36,8 +36,6 @@ public:
 
     u32 getRecordCount() const { return static_cast<u32>(mSlots.size()); }
     cQelRecordBase* getRecord(u32 i) const { return i < mSlots.size() ? mSlots[i].record : nullptr; }
-    // The record as the plain field record, null for another kind.
-    cQelRecordFields* getFields(u32 i) const;
     cQelRecordBase* findRecord(const char* key) const;
     cQelSharedMemoryEvent* getPendingEvent(u32 i) const { return i < mSlots.size() ? mSlots[i].event : nullptr; }
 
@@ -56,11 +54,8 @@ public:
     static bool isRegistered(cQelNetworkSharedMemory* node, const cQelRecordBase* record);
 
 protected:
-    // Called by createRecords: the group's keys, through addKey.
+    // Called by createRecords: the group's keys, through addRecord.
     virtual void buildKeys() = 0;
-    void addKey(const char* key, u8 delta = 1, bool ring = false, u32 fields = 2);
-    void addKeys(const char* format, u32 from, u32 to, u8 delta = 1, bool ring = false, u32 fields = 2);
-    void addStationRings(const char* format, u32 entries, u32 fields = 2);
     // A record of the group's own kind, owned by the group until registered.
     void addRecord(cQelRecordBase* record);
     // Ends the program with the message (a "%d" for station + 1) when the

@@ -23,9 +23,20 @@ uint32_t allocateThreadId() {
     return id;
 }
 
+// The nice value the program was started with, read before any thread of
+// ours runs: priority levels are relative to it, as they are relative to the
+// process's class elsewhere, so a program started under `nice` keeps its
+// threads' order without any of them rising above the rest of the machine.
+int readStartNice() {
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    return errno == 0 ? nice : 0;
+}
+const int gStartNice = readStartNice();
+
 // Maps a priority level onto the thread's nice value (higher level, lower nice).
 int niceForPriority(int priority) {
-    int nice = -priority * 5;
+    int nice = gStartNice - priority * 5;
     if (nice < -20) nice = -20;
     if (nice > 19) nice = 19;
     return nice;

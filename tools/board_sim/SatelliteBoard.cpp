@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-#include "game/satellite/cQelSatelliteMechaProtocol.h"
+#include "game/satellite/mechanics/cQelSatelliteMechaProtocol.h"
 
 namespace tools {
 

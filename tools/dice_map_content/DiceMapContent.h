@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "game/center/QelDiceMap.h"
+#include "game/center/roulette/QelDiceMap.h"
 
 namespace dicemapcontent {
 

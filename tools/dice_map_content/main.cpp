@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/core/VxMemoryStream.h"
-#include "game/center/rQelDiceMap.h"
+#include "game/center/roulette/rQelDiceMap.h"
 #include "tools/dice_map_content/DiceMapContent.h"
 
 int main(int argc, char** argv) {

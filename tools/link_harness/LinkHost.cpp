@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "engine/network/sNetwork.h"
-#include "game/center/cQelDataCenter.h"
-#include "game/center/cQelDataCenterListener.h"
-#include "game/center/cQelNetwork2Center.h"
-#include "game/center/sQelErrorSystem.h"
+#include "game/center/flow/cQelDataCenter.h"
+#include "game/center/flow/cQelDataCenterListener.h"
+#include "game/center/flow/cQelNetwork2Center.h"
+#include "game/center/flow/sQelErrorSystem.h"
 #include "game/common/QelLinkCodec.h"
 #include "tools/link_harness/HarnessNet.h"
 

@@ -13,8 +13,8 @@
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelListener.h"
-#include "game/satellite/cQelNetwork2Satellite.h"
-#include "game/satellite/sQelErrorSystem.h"
+#include "game/satellite/flow/cQelNetwork2Satellite.h"
+#include "game/satellite/flow/sQelErrorSystem.h"
 #include "tools/link_harness/HarnessNet.h"
 
 using namespace linkharness;

@@ -1,8 +1,9 @@
 // registry_audit [path-to-class-table]
 // Compares the classes registered in this program with the class table and
 // prints how many of each set are registered, then every mismatch. Exits 0
-// when everything registered agrees with the table (classes not built yet are
-// no failure), 1 on a mismatch, 2 when the table cannot be read or has bad lines.
+// when everything registered agrees with the table (table classes this program
+// does not register are no failure), 1 on a mismatch, 2 when the table cannot
+// be read or has bad lines.
 #include <cstdio>
 
 #include "engine/core/VxDTI.h"

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "game/center/cQelCenterRs232cApp.h"
+#include "game/center/mechanics/cQelCenterRs232cApp.h"
 #include "platform/time/Clock.h"
 #include "testing/Eventually.h"
 #include "tools/board_sim/BoardSim.h"

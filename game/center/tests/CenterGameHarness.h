@@ -6,9 +6,9 @@
 #include <deque>
 #include <vector>
 
-#include "game/center/cQelCenterGameServices.h"
-#include "game/center/cQelDataCenter.h"
-#include "game/center/cQelRoulette.h"
+#include "game/center/flow/cQelDataCenter.h"
+#include "game/center/roulette/cQelRoulette.h"
+#include "game/center/stage/cQelCenterGameServices.h"
 
 namespace center_game_test {
 

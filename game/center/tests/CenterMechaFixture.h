@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "game/center/cQelCenterRs232cApp.h"
-#include "game/center/sQelCenterMecha.h"
-#include "game/center/sQelCenterSerialInterface.h"
+#include "game/center/mechanics/cQelCenterRs232cApp.h"
+#include "game/center/mechanics/sQelCenterMecha.h"
+#include "game/center/mechanics/sQelCenterSerialInterface.h"
 
 namespace centertest {
 

@@ -7,7 +7,7 @@
 #include <deque>
 #include <vector>
 
-#include "game/center/cQelJpCenter.h"
+#include "game/center/modes/cQelJpCenter.h"
 
 namespace jp_test {
 

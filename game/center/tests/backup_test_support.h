@@ -12,7 +12,7 @@
 #include <mutex>
 #include <string>
 
-#include "game/center/sBackup.h"
+#include "game/center/records/sBackup.h"
 #include "platform/backup/BackupLog.h"
 #include "platform/backup/FakeBackupDevice.h"
 #include "testing/Eventually.h"

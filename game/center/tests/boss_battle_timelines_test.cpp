@@ -13,7 +13,7 @@
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uOrthoCamera.h"
-#include "game/center/cQelBossBattleCenterScheduler.h"
+#include "game/center/modes/cQelBossBattleCenterScheduler.h"
 
 namespace {
 

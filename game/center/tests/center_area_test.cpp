@@ -9,10 +9,10 @@
 
 #include "backup_test_support.h"
 #include "engine/scene/sArea.h"
-#include "game/center/aQelArchiveCenter.h"
-#include "game/center/aQelCenter.h"
-#include "game/center/sQelBackup.h"
-#include "game/center/sQelSystem.h"
+#include "game/center/flow/aQelArchiveCenter.h"
+#include "game/center/flow/aQelCenter.h"
+#include "game/center/flow/sQelSystem.h"
+#include "game/center/records/sQelBackup.h"
 #include "game/common/sExtArchiveManager.h"
 
 namespace {

@@ -8,13 +8,13 @@
 
 #include <vector>
 
-#include "game/center/cQelBossBattleCenter.h"
-#include "game/center/cQelCommonGameControlCenter.h"
-#include "game/center/cQelJpChallengeControlCenter.h"
-#include "game/center/cQelLuckyChallengeControlCenter.h"
-#include "game/center/cQelPremiumGameControlCenter.h"
-#include "game/center/cQelSatelliteGameManager.h"
-#include "game/center/cQelViewControl.h"
+#include "game/center/flow/cQelViewControl.h"
+#include "game/center/modes/cQelBossBattleCenter.h"
+#include "game/center/modes/cQelJpChallengeControlCenter.h"
+#include "game/center/modes/cQelLuckyChallengeControlCenter.h"
+#include "game/center/modes/cQelPremiumGameControlCenter.h"
+#include "game/center/stage/cQelCommonGameControlCenter.h"
+#include "game/center/stage/cQelSatelliteGameManager.h"
 #include "game/center/tests/CenterGameHarness.h"
 #include "game/center/tests/JpWheelFake.h"
 

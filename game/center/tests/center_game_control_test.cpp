@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "game/center/cQelCommonGameControlCenter.h"
-#include "game/center/cQelEmergencyCenter.h"
-#include "game/center/cQelGameControlCenter.h"
-#include "game/center/cQelLuckyChallengeControlCenter.h"
-#include "game/center/cQelSatelliteGameManager.h"
-#include "game/center/cQelSoundCenter.h"
+#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/modes/cQelEmergencyCenter.h"
+#include "game/center/modes/cQelLuckyChallengeControlCenter.h"
+#include "game/center/stage/cQelCommonGameControlCenter.h"
+#include "game/center/stage/cQelGameControlCenter.h"
+#include "game/center/stage/cQelSatelliteGameManager.h"
 #include "game/center/tests/CenterGameHarness.h"
 #include "testing/WidgetLayout.h"
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "game/center/cQelDataCenter.h"
-#include "game/center/cQelGameControlCenter.h"
-#include "game/center/cQelNetwork2Center.h"
-#include "game/center/sQelErrorSystem.h"
+#include "game/center/flow/cQelDataCenter.h"
+#include "game/center/flow/cQelNetwork2Center.h"
+#include "game/center/flow/sQelErrorSystem.h"
+#include "game/center/stage/cQelGameControlCenter.h"
 #include "game/center/tests/CenterGameHarness.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/tests/LinkTestSupport.h"

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "engine/core/VxRegistry.h"
-#include "game/center/sQelBackup.h"
-#include "game/center/sQelSerial.h"
-#include "game/center/sQelSystem.h"
+#include "game/center/flow/sQelSystem.h"
+#include "game/center/mechanics/sQelSerial.h"
+#include "game/center/records/sQelBackup.h"
 #include "game/common/QelBuild.h"
 #include "game/common/sQelMain.h"
 #include "testing/Eventually.h"

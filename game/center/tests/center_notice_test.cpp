@@ -8,9 +8,9 @@
 #include "engine/gui/cGUIObject.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/cQelSoundCenter.h"
+#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/screens/uQelCenterNotice.h"
 #include "game/center/tests/CenterUnitFrames.h"
-#include "game/center/uQelCenterNotice.h"
 #include "game/common/uExtGUICounter.h"
 #include "testing/WidgetLayout.h"
 

@@ -14,7 +14,7 @@
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/sResource.h"
-#include "game/center/sQelPayoutCenter.h"
+#include "game/center/roulette/sQelPayoutCenter.h"
 #include "game/common/rQelPayoutCenterRoulette.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
 #include "testing/TempTree.h"

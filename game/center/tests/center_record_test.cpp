@@ -10,9 +10,9 @@
 #include <new>
 
 #include "backup_test_support.h"
-#include "game/center/QelCenterCodes.h"
-#include "game/center/cQelCenterRecord.h"
-#include "game/center/sQelBackup.h"
+#include "game/center/records/QelCenterCodes.h"
+#include "game/center/records/cQelCenterRecord.h"
+#include "game/center/records/sQelBackup.h"
 
 using namespace backup_test;
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/center/cQelAdditionalResultGroupCenter.h"
-#include "game/center/cQelDataCenter.h"
+#include "game/center/flow/cQelDataCenter.h"
+#include "game/center/stage/cQelAdditionalResultGroupCenter.h"
 #include "game/center/tests/CenterGameHarness.h"
 
 namespace {

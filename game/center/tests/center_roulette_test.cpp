@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
-#include "game/center/cQelDataCenter.h"
-#include "game/center/cQelRoulette.h"
-#include "game/center/cQelSoundCenter.h"
-#include "game/center/sQelCenterSerialInterface.h"
+#include "game/center/flow/cQelDataCenter.h"
+#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/mechanics/sQelCenterSerialInterface.h"
+#include "game/center/roulette/cQelRoulette.h"
+#include "game/center/roulette/uQelRoulettePocket.h"
 #include "game/center/tests/CenterGameHarness.h"
-#include "game/center/uQelRoulettePocket.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/sound/sSound.h"
 #include "engine/sound/sSoundNativeSystem.h"
 #include "engine/sound/sSoundVoice.h"
-#include "game/center/cQelSoundCenter.h"
+#include "game/center/flow/cQelSoundCenter.h"
 #include "game/common/sQelSound.h"
 #include "platform/audio/Faults.h"
 #include "platform/time/Clock.h"

@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "game/center/cQelCenterMain.h"
-#include "game/center/cQelDataCenter.h"
-#include "game/center/cQelRoulette.h"
-#include "game/center/cQelSoundCenter.h"
+#include "game/center/flow/cQelDataCenter.h"
+#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/roulette/cQelRoulette.h"
+#include "game/center/stage/cQelCenterMain.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/core/VxRandom.h"
-#include "game/center/cQelCenterVoiceLottery.h"
-#include "game/center/cQelCenterVoiceQueue.h"
-#include "game/center/cQelDataCenter.h"
-#include "game/center/cQelSoundCenter.h"
+#include "game/center/flow/cQelCenterVoiceLottery.h"
+#include "game/center/flow/cQelCenterVoiceQueue.h"
+#include "game/center/flow/cQelDataCenter.h"
+#include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/tests/CenterGameHarness.h"
 
 namespace {

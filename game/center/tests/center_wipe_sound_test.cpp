@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "game/center/cQelSoundCenter.h"
-#include "game/center/uQelWipeCenter.h"
+#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/screens/uQelWipeCenter.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;

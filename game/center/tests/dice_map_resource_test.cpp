@@ -9,8 +9,8 @@
 
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/sResource.h"
-#include "game/center/rQelDiceMap.h"
-#include "game/center/sQelSystem.h"
+#include "game/center/flow/sQelSystem.h"
+#include "game/center/roulette/rQelDiceMap.h"
 #include "testing/TempTree.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "engine/core/VxRandom.h"
-#include "game/center/cQelEmergencyCenter.h"
-#include "game/center/cQelEmergencyCenterClear.h"
-#include "game/center/cQelLuckySoundQueue.h"
-#include "game/center/cQelSoundCenter.h"
+#include "game/center/flow/cQelLuckySoundQueue.h"
+#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/modes/cQelEmergencyCenter.h"
+#include "game/center/modes/cQelEmergencyCenterClear.h"
 #include "game/center/tests/CenterGameHarness.h"
 
 using namespace center_game_test;

@@ -10,9 +10,9 @@
 #include "engine/core/VxRandom.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
+#include "game/center/modes/uQelEmergencyCenterBattleShip.h"
+#include "game/center/modes/uQelEmergencyCenterMurk.h"
 #include "game/center/tests/CenterUnitFrames.h"
-#include "game/center/uQelEmergencyCenterBattleShip.h"
-#include "game/center/uQelEmergencyCenterMurk.h"
 
 namespace {
 

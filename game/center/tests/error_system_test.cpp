@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "game/center/sQelErrorSystem.h"
+#include "game/center/flow/sQelErrorSystem.h"
 
 namespace {
 

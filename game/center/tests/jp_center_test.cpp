@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "engine/core/VxRandom.h"
-#include "game/center/cQelDataCenter.h"
-#include "game/center/cQelJpCenter.h"
-#include "game/center/cQelSoundCenter.h"
-#include "game/center/cQelSoundQueue.h"
+#include "game/center/flow/cQelDataCenter.h"
+#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/flow/cQelSoundQueue.h"
+#include "game/center/modes/cQelJpCenter.h"
 #include "game/center/tests/JpWheelFake.h"
 
 using jp_test::JpWheelFake;

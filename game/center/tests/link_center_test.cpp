@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "game/center/cQelDataCenter.h"
-#include "game/center/cQelDataCenterListener.h"
-#include "game/center/cQelNetwork2Center.h"
-#include "game/center/sQelErrorSystem.h"
+#include "game/center/flow/cQelDataCenter.h"
+#include "game/center/flow/cQelDataCenterListener.h"
+#include "game/center/flow/cQelNetwork2Center.h"
+#include "game/center/flow/sQelErrorSystem.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/tests/LinkTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/center/cQelDataCenter.h"
+#include "game/center/flow/cQelDataCenter.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/tests/LinkTestSupport.h"
 

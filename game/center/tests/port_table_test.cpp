@@ -17,7 +17,7 @@
 #include <string>
 
 #include "engine/core/VxPropertyList.h"
-#include "game/center/cQelCenterRs232cApp.h"
+#include "game/center/mechanics/cQelCenterRs232cApp.h"
 #include "platform/serial/SerialPort.h"
 #include "platform/time/Clock.h"
 #include "testing/Eventually.h"

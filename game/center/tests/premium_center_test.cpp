@@ -8,8 +8,8 @@
 #include <deque>
 #include <vector>
 
-#include "game/center/cQelPremiumCenter.h"
-#include "game/center/cQelSoundCenter.h"
+#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/modes/cQelPremiumCenter.h"
 #include "game/center/tests/CenterGameHarness.h"
 
 using namespace center_game_test;

@@ -7,14 +7,14 @@
 
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/cQelPremiumCenter.h"
-#include "game/center/cQelPremiumCenterScene.h"
+#include "game/center/modes/cQelPremiumCenter.h"
+#include "game/center/modes/cQelPremiumCenterScene.h"
+#include "game/center/modes/uQelCenterPocketChest.h"
+#include "game/center/modes/uQelPremiumCenterButton.h"
+#include "game/center/modes/uQelPremiumCenterChara.h"
+#include "game/center/modes/uQelPremiumCenterPocket.h"
 #include "game/center/tests/CenterGameHarness.h"
 #include "game/center/tests/CenterUnitFrames.h"
-#include "game/center/uQelCenterPocketChest.h"
-#include "game/center/uQelPremiumCenterButton.h"
-#include "game/center/uQelPremiumCenterChara.h"
-#include "game/center/uQelPremiumCenterPocket.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/center/cQelCenterRs232cApp.h"
+#include "game/center/mechanics/cQelCenterRs232cApp.h"
 
 using App = cQelCenterRs232cApp;
 

@@ -8,8 +8,8 @@
 
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/sQelTestCenter.h"
-#include "game/center/uQelTestCenterGuiBase.h"
+#include "game/center/testmode/sQelTestCenter.h"
+#include "game/center/testmode/uQelTestCenterGuiBase.h"
 #include "testing/WidgetLayout.h"
 
 namespace {

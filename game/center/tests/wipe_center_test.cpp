@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/gui/cGUIVariable.h"
-#include "game/center/uQelWipeCenter.h"
+#include "game/center/screens/uQelWipeCenter.h"
 #include "game/common/cExtGUIVariable.h"
 #include "testing/WidgetLayout.h"
 

@@ -203,7 +203,7 @@ TEST(LinkBlocks, RegisteredAsTheClassTableHasThem) {
             name == "nQelNetwork::cQelListener";
         if (!mine) continue;
         const VxDTI* dti = VxDTI::findByName(name.c_str(), &VxObject::DTI);
-        if (!dti) continue;  // not built yet
+        if (!dti) continue;  // not registered in this program
         ASSERT_NE(nullptr, dti->mpParent) << name;
         EXPECT_EQ(parent, dti->mpParent->mName) << name;
         EXPECT_EQ(static_cast<u32>(std::stoul(attr)), dti->getAttr()) << name;

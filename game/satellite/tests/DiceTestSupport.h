@@ -10,7 +10,7 @@
 #include "engine/core/sResource.h"
 #include "engine/gui/rScheduler.h"
 #include "engine/model/rModelWriter.h"
-#include "game/satellite/rQelResourceCourse.h"
+#include "game/satellite/dice/rQelResourceCourse.h"
 #include "testing/TempTree.h"
 
 namespace dice_test {
@@ -109,7 +109,7 @@ private:
 
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelDataSatellite.h"
-#include "game/satellite/QelDiceSeat.h"
+#include "game/satellite/dice/QelDiceSeat.h"
 
 namespace dice_test {
 

@@ -9,7 +9,7 @@
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
-#include "game/satellite/cQelMinigame1Field.h"
+#include "game/satellite/minigames/cQelMinigame1Field.h"
 
 // Station 0's seat over the common block of the test; the cap of a slot's
 // stock is the common block's maximum bet.

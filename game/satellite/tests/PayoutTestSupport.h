@@ -2,7 +2,7 @@
 // A seat link for the payout tests that reads a rate of 90 and a period of
 // 5000 and takes every difference without keeping it.
 
-#include "game/satellite/cQelPayoutManagedData.h"
+#include "game/satellite/records/cQelPayoutManagedData.h"
 
 struct PayoutNoLink : cQelPayoutSeatLink {
     u32 getRatePercent(u32) override { return 90; }

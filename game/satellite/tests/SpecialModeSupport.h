@@ -11,8 +11,8 @@
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelSeatServices.h"
-#include "game/satellite/cQelGameBaseSatellite.h"
-#include "game/satellite/sQelSystem.h"
+#include "game/satellite/flow/sQelSystem.h"
+#include "game/satellite/station/cQelGameBaseSatellite.h"
 #include "testing/WidgetLayout.h"
 
 struct SpecialSeat {

@@ -17,10 +17,10 @@
 #include "game/common/cQelLineInfo.h"
 #include "game/common/cQelRecordConfig.h"
 #include "game/common/cQelSharedMemoryGroups.h"
-#include "game/satellite/cQelTestSatellite.h"
-#include "game/satellite/cQelTestServices.h"
-#include "game/satellite/sQelTestSatellite.h"
-#include "game/satellite/uQelTestMenuBase.h"
+#include "game/satellite/testmode/cQelTestSatellite.h"
+#include "game/satellite/testmode/cQelTestServices.h"
+#include "game/satellite/testmode/sQelTestSatellite.h"
+#include "game/satellite/testmode/uQelTestMenuBase.h"
 
 namespace testmode_test {
 

@@ -7,8 +7,8 @@
 #include "game/common/aQelViewer.h"
 #include "game/common/cQelArchive.h"
 #include "game/common/sExtArchiveManager.h"
-#include "game/satellite/aQelArchiveSatellite.h"
-#include "game/satellite/aQelSatellite.h"
+#include "game/satellite/flow/aQelArchiveSatellite.h"
+#include "game/satellite/flow/aQelSatellite.h"
 
 namespace {
 

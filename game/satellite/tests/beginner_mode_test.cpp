@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "game/satellite/cQelBeginnerModeControl.h"
+#include "game/satellite/station/cQelBeginnerModeControl.h"
 #include "game/satellite/tests/StationSeat.h"
 
 using namespace qelLink;

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "game/satellite/cQelBossBattleControlSatellite2.h"
-#include "game/satellite/cQelGameBaseSatellite.h"
+#include "game/satellite/modes/cQelBossBattleControlSatellite2.h"
+#include "game/satellite/station/cQelGameBaseSatellite.h"
 
 namespace {
 

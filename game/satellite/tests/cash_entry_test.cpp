@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "game/satellite/cQelCashEntryControl.h"
+#include "game/satellite/station/cQelCashEntryControl.h"
 #include "game/satellite/tests/StationSeat.h"
 
 using namespace qelLink;

@@ -18,12 +18,12 @@
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUIMultiDisp.h"
-#include "game/satellite/cQelCockpitSatellite.h"
-#include "game/satellite/cQelCockpitSatelliteJp.h"
-#include "game/satellite/cQelCockpitSatelliteMap.h"
-#include "game/satellite/cQelCockpitSatelliteStock.h"
+#include "game/satellite/screens/uQelGUIBetButtonEx.h"
+#include "game/satellite/station/cQelCockpitSatellite.h"
+#include "game/satellite/station/cQelCockpitSatelliteJp.h"
+#include "game/satellite/station/cQelCockpitSatelliteMap.h"
+#include "game/satellite/station/cQelCockpitSatelliteStock.h"
 #include "game/satellite/tests/SeatTestSupport.h"
-#include "game/satellite/uQelGUIBetButtonEx.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;

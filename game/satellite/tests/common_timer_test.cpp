@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/satellite/uQelCommonTimer.h"
+#include "game/satellite/screens/uQelCommonTimer.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "engine/scene/rCameraListWriter.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/uCoord.h"
-#include "game/satellite/cQelDiceCamera.h"
+#include "game/satellite/dice/cQelDiceCamera.h"
+#include "game/satellite/dice/uQelDiceCamera.h"
 #include "game/satellite/tests/DiceTestSupport.h"
-#include "game/satellite/uQelDiceCamera.h"
 
 using namespace dice_test;
 

@@ -9,8 +9,8 @@
 
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelDataSatellite.h"
-#include "game/satellite/cQelDiceControl.h"
-#include "game/satellite/cQelDiceGameBase.h"
+#include "game/satellite/dice/cQelDiceControl.h"
+#include "game/satellite/dice/cQelDiceGameBase.h"
 
 namespace {
 

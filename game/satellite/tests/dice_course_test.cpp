@@ -8,12 +8,12 @@
 
 #include "engine/core/VxRandom.h"
 #include "engine/scene/sUnit.h"
-#include "game/satellite/cQelDiceActionControl.h"
-#include "game/satellite/cQelDiceCourse.h"
-#include "game/satellite/cQelPayoutGames.h"
+#include "game/satellite/dice/cQelDiceActionControl.h"
+#include "game/satellite/dice/cQelDiceCourse.h"
+#include "game/satellite/dice/uQelDiceBlock.h"
+#include "game/satellite/dice/uQelDicePanel.h"
+#include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/tests/DiceTestSupport.h"
-#include "game/satellite/uQelDiceBlock.h"
-#include "game/satellite/uQelDicePanel.h"
 
 using namespace dice_test;
 

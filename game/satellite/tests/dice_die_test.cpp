@@ -10,8 +10,8 @@
 
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelDataSatellite.h"
+#include "game/satellite/dice/uQelDiceDice.h"
 #include "game/satellite/tests/DiceTestSupport.h"
-#include "game/satellite/uQelDiceDice.h"
 
 using namespace dice_test;
 

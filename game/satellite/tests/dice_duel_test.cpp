@@ -9,7 +9,7 @@
 
 #include "engine/gui/sGUI.h"
 #include "engine/scene/sUnit.h"
-#include "game/satellite/uQelDiceGuiTower.h"
+#include "game/satellite/dice/uQelDiceGuiTower.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;

@@ -6,7 +6,7 @@
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxSerializer.h"
 #include "game/common/rQelMapInitialPosition.h"
-#include "game/satellite/rQelResourceCourse.h"
+#include "game/satellite/dice/rQelResourceCourse.h"
 #include "game/satellite/tests/DiceTestSupport.h"
 
 using namespace dice_test;

@@ -8,9 +8,9 @@
 
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelDataSatellite.h"
-#include "game/satellite/cQelPayoutGames.h"
+#include "game/satellite/dice/uQelDiceSchTower.h"
+#include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/tests/DiceTestSupport.h"
-#include "game/satellite/uQelDiceSchTower.h"
 
 using namespace dice_test;
 

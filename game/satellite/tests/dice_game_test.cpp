@@ -9,12 +9,12 @@
 
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelDataSatellite.h"
-#include "game/satellite/cQelDiceActionControl.h"
-#include "game/satellite/cQelDiceGame.h"
-#include "game/satellite/cQelDiceStage.h"
-#include "game/satellite/cQelPayoutGames.h"
+#include "game/satellite/dice/cQelDiceActionControl.h"
+#include "game/satellite/dice/cQelDiceGame.h"
+#include "game/satellite/dice/cQelDiceStage.h"
+#include "game/satellite/dice/uQelDiceMobTobin.h"
+#include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/tests/DiceTestSupport.h"
-#include "game/satellite/uQelDiceMobTobin.h"
 
 using namespace dice_test;
 

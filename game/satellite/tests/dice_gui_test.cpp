@@ -7,7 +7,7 @@
 
 #include "engine/gui/sGUI.h"
 #include "engine/scene/sUnit.h"
-#include "game/satellite/uQelDiceGui.h"
+#include "game/satellite/dice/uQelDiceGui.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;

@@ -11,13 +11,13 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelDataSatellite.h"
-#include "game/satellite/cQelDiceActionControl.h"
-#include "game/satellite/cQelDiceCamera.h"
-#include "game/satellite/cQelDiceCourse.h"
-#include "game/satellite/cQelPayoutGames.h"
+#include "game/satellite/dice/cQelDiceActionControl.h"
+#include "game/satellite/dice/cQelDiceCamera.h"
+#include "game/satellite/dice/cQelDiceCourse.h"
+#include "game/satellite/dice/uQelDiceBlock.h"
+#include "game/satellite/dice/uQelDiceMobTobin.h"
+#include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/tests/DiceTestSupport.h"
-#include "game/satellite/uQelDiceBlock.h"
-#include "game/satellite/uQelDiceMobTobin.h"
 
 using namespace dice_test;
 

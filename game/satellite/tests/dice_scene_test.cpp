@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/scene/sUnit.h"
+#include "game/satellite/dice/uQelDiceSchStage.h"
+#include "game/satellite/dice/uQelDiceSchStage05.h"
 #include "game/satellite/tests/DiceTestSupport.h"
-#include "game/satellite/uQelDiceSchStage.h"
-#include "game/satellite/uQelDiceSchStage05.h"
 
 using namespace dice_test;
 

@@ -8,13 +8,13 @@
 
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelArchive.h"
-#include "game/satellite/cQelDiceCamera.h"
-#include "game/satellite/cQelDiceCourse.h"
-#include "game/satellite/cQelDiceStage.h"
+#include "game/satellite/dice/cQelDiceCamera.h"
+#include "game/satellite/dice/cQelDiceCourse.h"
+#include "game/satellite/dice/cQelDiceStage.h"
+#include "game/satellite/dice/uQelDiceMobTobin.h"
+#include "game/satellite/dice/uQelDiceSchStage.h"
+#include "game/satellite/dice/uQelDiceStageObj.h"
 #include "game/satellite/tests/DiceTestSupport.h"
-#include "game/satellite/uQelDiceMobTobin.h"
-#include "game/satellite/uQelDiceSchStage.h"
-#include "game/satellite/uQelDiceStageObj.h"
 
 using namespace dice_test;
 

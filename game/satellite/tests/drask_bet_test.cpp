@@ -9,8 +9,8 @@
 
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
-#include "game/satellite/cQelDraskBet.h"
-#include "game/satellite/cQelPayoutGames.h"
+#include "game/satellite/modes/cQelDraskBet.h"
+#include "game/satellite/records/cQelPayoutGames.h"
 
 namespace {
 

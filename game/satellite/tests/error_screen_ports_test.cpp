@@ -17,7 +17,7 @@
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "game/common/tests/LinkTestSupport.h"
 #include "game/common/uQelGuiError.h"
-#include "game/satellite/sQelErrorSystem.h"
+#include "game/satellite/flow/sQelErrorSystem.h"
 
 namespace {
 

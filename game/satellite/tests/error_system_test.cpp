@@ -10,8 +10,8 @@
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
-#include "game/satellite/cQelGameControlSatellite.h"
-#include "game/satellite/sQelErrorSystem.h"
+#include "game/satellite/flow/sQelErrorSystem.h"
+#include "game/satellite/station/cQelGameControlSatellite.h"
 
 namespace {
 

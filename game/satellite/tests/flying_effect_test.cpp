@@ -10,8 +10,8 @@
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
+#include "game/satellite/screens/uQelEffectGUI.h"
 #include "game/satellite/tests/SeatTestSupport.h"
-#include "game/satellite/uQelEffectGUI.h"
 #include "testing/WidgetLayout.h"
 
 using qelLink::kEmptyRight;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/satellite/cQelGameSelectControl.h"
+#include "game/satellite/station/cQelGameSelectControl.h"
 #include "game/satellite/tests/StationSeat.h"
 
 using namespace qelLink;

@@ -14,8 +14,8 @@
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelListener.h"
 #include "game/common/tests/LinkTestSupport.h"
-#include "game/satellite/cQelNetwork2Satellite.h"
-#include "game/satellite/sQelErrorSystem.h"
+#include "game/satellite/flow/cQelNetwork2Satellite.h"
+#include "game/satellite/flow/sQelErrorSystem.h"
 
 using linktest::Sent;
 

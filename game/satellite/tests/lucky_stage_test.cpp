@@ -7,7 +7,7 @@
 
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
-#include "game/satellite/uQelLuckyChallengeStage.h"
+#include "game/satellite/modes/uQelLuckyChallengeStage.h"
 
 namespace {
 

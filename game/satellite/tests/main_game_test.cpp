@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "game/satellite/cQelMainGameControlSatellite.h"
-#include "game/satellite/cQelMinigameUnitControl.h"
+#include "game/satellite/station/cQelMainGameControlSatellite.h"
+#include "game/satellite/station/cQelMinigameUnitControl.h"
 #include "game/satellite/tests/StationSeat.h"
 
 using namespace qelLink;

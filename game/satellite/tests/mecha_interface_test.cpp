@@ -1,7 +1,7 @@
 // The mechanics interface and the hopper control over a driver without a
 // port: the test hands the driver the board's replies and steps frames.
 
-#include "game/satellite/sQelSatelliteMechaInterface.h"
+#include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
-#include "game/satellite/cQelGameControlSatellite.h"
-#include "game/satellite/cQelSatelliteMechaAttendant.h"
-#include "game/satellite/cQelSatelliteMechaCoin.h"
-#include "game/satellite/cQelSatelliteMechaPayout.h"
-#include "game/satellite/cQelSatelliteMechaSerial.h"
-#include "game/satellite/cQelSatelliteMechaSw.h"
-#include "game/satellite/cQelSoundSatellite.h"
+#include "game/satellite/flow/cQelSoundSatellite.h"
+#include "game/satellite/mechanics/cQelSatelliteMechaAttendant.h"
+#include "game/satellite/mechanics/cQelSatelliteMechaCoin.h"
+#include "game/satellite/mechanics/cQelSatelliteMechaPayout.h"
+#include "game/satellite/mechanics/cQelSatelliteMechaSerial.h"
+#include "game/satellite/mechanics/cQelSatelliteMechaSw.h"
+#include "game/satellite/station/cQelGameControlSatellite.h"
 
 using namespace qelLink;
 

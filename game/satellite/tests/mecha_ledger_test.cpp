@@ -18,10 +18,10 @@
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
-#include "game/satellite/cQelSatelliteMechaPayout.h"
-#include "game/satellite/cQelSatelliteMechaSerial.h"
-#include "game/satellite/cQelSoundSatellite.h"
-#include "game/satellite/sQelSatelliteMechaInterface.h"
+#include "game/satellite/flow/cQelSoundSatellite.h"
+#include "game/satellite/mechanics/cQelSatelliteMechaPayout.h"
+#include "game/satellite/mechanics/cQelSatelliteMechaSerial.h"
+#include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 #include "tools/board_sim/SatelliteBoard.h"
 
 using namespace qelLink;

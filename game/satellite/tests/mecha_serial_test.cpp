@@ -1,7 +1,7 @@
 // The mechanics board driver without its worker: host frames, the reply
 // reader and the frame thread's step, fed by hand.
 
-#include "game/satellite/cQelSatelliteMechaSerial.h"
+#include "game/satellite/mechanics/cQelSatelliteMechaSerial.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "engine/core/VxProperty.h"
 #include "engine/core/VxPropertyList.h"
-#include "game/satellite/cQelSatelliteMechaReply.h"
+#include "game/satellite/mechanics/cQelSatelliteMechaReply.h"
 
 namespace {
 

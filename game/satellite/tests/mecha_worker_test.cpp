@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "game/satellite/cQelSatelliteMechaSerial.h"
+#include "game/satellite/mechanics/cQelSatelliteMechaSerial.h"
 #include "testing/PseudoTerminal.h"
 
 namespace {

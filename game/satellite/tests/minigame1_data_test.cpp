@@ -7,7 +7,7 @@
 
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/VxPropertyList.h"
-#include "game/satellite/rQelMinigame1.h"
+#include "game/satellite/minigames/rQelMinigame1.h"
 
 namespace {
 

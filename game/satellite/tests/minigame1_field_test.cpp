@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "engine/core/VxRandom.h"
-#include "game/satellite/cQelMinigame1Field.h"
-#include "game/satellite/cQelPayoutMinigames.h"
+#include "game/satellite/minigames/cQelMinigame1Field.h"
+#include "game/satellite/records/cQelPayoutMinigames.h"
 #include "game/satellite/tests/MinigameTestSupport.h"
 
 namespace {

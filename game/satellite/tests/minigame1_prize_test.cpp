@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "engine/core/VxRandom.h"
-#include "game/satellite/cQelMiniGameSound.h"
-#include "game/satellite/cQelMinigame1Field.h"
-#include "game/satellite/cQelPayoutMinigames.h"
-#include "game/satellite/cQelPayoutSatellite.h"
+#include "game/satellite/minigames/cQelMiniGameSound.h"
+#include "game/satellite/minigames/cQelMinigame1Field.h"
+#include "game/satellite/records/cQelPayoutMinigames.h"
+#include "game/satellite/records/cQelPayoutSatellite.h"
 #include "game/satellite/tests/MinigameTestSupport.h"
 #include "game/satellite/tests/PayoutTestSupport.h"
 

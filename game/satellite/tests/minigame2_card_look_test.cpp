@@ -11,16 +11,16 @@
 
 #include "engine/math/VxMatrixOps.h"
 #include "game/common/rQelPayoutMinigame.h"
-#include "game/satellite/cQelMinigame2.h"
-#include "game/satellite/cQelMinigame2Field.h"
-#include "game/satellite/cQelMinigame2UI.h"
-#include "game/satellite/cQelPayoutMinigames.h"
+#include "game/satellite/minigames/cQelMinigame2.h"
+#include "game/satellite/minigames/cQelMinigame2Field.h"
+#include "game/satellite/minigames/cQelMinigame2UI.h"
+#include "game/satellite/minigames/uExtGUIMG2ForAllBingoNavi.h"
+#include "game/satellite/minigames/uQelEffectGUIDiceChance.h"
+#include "game/satellite/minigames/uQelMinigame2.h"
+#include "game/satellite/minigames/uQelMinigame2Notice.h"
+#include "game/satellite/minigames/uQelMinigameButton.h"
+#include "game/satellite/records/cQelPayoutMinigames.h"
 #include "game/satellite/tests/minigame2_slot_fixture.h"
-#include "game/satellite/uExtGUIMG2ForAllBingoNavi.h"
-#include "game/satellite/uQelEffectGUIDiceChance.h"
-#include "game/satellite/uQelMinigame2.h"
-#include "game/satellite/uQelMinigame2Notice.h"
-#include "game/satellite/uQelMinigameButton.h"
 
 namespace {
 

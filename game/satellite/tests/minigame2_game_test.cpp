@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "game/common/rQelPayoutMinigame.h"
-#include "game/satellite/cQelMinigame2.h"
-#include "game/satellite/cQelMinigame2Field.h"
-#include "game/satellite/cQelMinigame2UI.h"
-#include "game/satellite/cQelPayoutMinigames.h"
+#include "game/satellite/minigames/cQelMinigame2.h"
+#include "game/satellite/minigames/cQelMinigame2Field.h"
+#include "game/satellite/minigames/cQelMinigame2UI.h"
+#include "game/satellite/records/cQelPayoutMinigames.h"
 #include "game/satellite/tests/minigame2_slot_fixture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/uExtGUIInstantDisp.h"
-#include "game/satellite/uExtGUIMG2ForAllBingoNavi.h"
-#include "game/satellite/uQelMinigame2Notice.h"
+#include "game/satellite/minigames/uExtGUIMG2ForAllBingoNavi.h"
+#include "game/satellite/minigames/uQelMinigame2Notice.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;

@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "engine/core/VxRandom.h"
-#include "game/satellite/cQelMinigame2Field.h"
-#include "game/satellite/cQelMinigame2UI.h"
-#include "game/satellite/cQelPayoutMinigames.h"
+#include "game/satellite/minigames/cQelMinigame2Field.h"
+#include "game/satellite/minigames/cQelMinigame2UI.h"
+#include "game/satellite/records/cQelPayoutMinigames.h"
 #include "game/satellite/tests/MinigameTestSupport.h"
 
 namespace {

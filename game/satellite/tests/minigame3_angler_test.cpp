@@ -9,8 +9,8 @@
 
 #include "engine/scene/sUnit.h"
 #include "game/common/uExtGUIInstantDisp.h"
-#include "game/satellite/uQelMiniGame3Angler.h"
-#include "game/satellite/uQelMiniGame3Rod.h"
+#include "game/satellite/minigames/uQelMiniGame3Angler.h"
+#include "game/satellite/minigames/uQelMiniGame3Rod.h"
 #include "testing/WidgetLayout.h"
 
 namespace {

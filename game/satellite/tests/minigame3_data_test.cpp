@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/VxMemoryStream.h"
-#include "game/satellite/rQelMiniGame3.h"
+#include "game/satellite/minigames/rQelMiniGame3.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include "engine/core/VxRandom.h"
 #include "engine/scene/sUnit.h"
-#include "game/satellite/cQelMiniGame3.h"
-#include "game/satellite/cQelMiniGame3FishManager.h"
-#include "game/satellite/cQelMiniGame3ShadowManager.h"
-#include "game/satellite/uQelMiniGame3Camera.h"
-#include "game/satellite/uQelMiniGame3Fish.h"
-#include "game/satellite/uQelMiniGame3Shadow.h"
+#include "game/satellite/minigames/cQelMiniGame3.h"
+#include "game/satellite/minigames/cQelMiniGame3FishManager.h"
+#include "game/satellite/minigames/cQelMiniGame3ShadowManager.h"
+#include "game/satellite/minigames/uQelMiniGame3Camera.h"
+#include "game/satellite/minigames/uQelMiniGame3Fish.h"
+#include "game/satellite/minigames/uQelMiniGame3Shadow.h"
 
 namespace {
 

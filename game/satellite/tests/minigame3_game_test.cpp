@@ -9,15 +9,15 @@
 
 #include "engine/core/VxRandom.h"
 #include "game/common/rQelPayoutMinigame.h"
-#include "game/satellite/cQelMiniGame3.h"
-#include "game/satellite/cQelMiniGame3ShadowManager.h"
-#include "game/satellite/cQelMiniGame3UI.h"
-#include "game/satellite/cQelMinigame2.h"
-#include "game/satellite/cQelPayoutMinigame3.h"
+#include "game/satellite/minigames/cQelMiniGame3.h"
+#include "game/satellite/minigames/cQelMiniGame3ShadowManager.h"
+#include "game/satellite/minigames/cQelMiniGame3UI.h"
+#include "game/satellite/minigames/cQelMinigame2.h"
+#include "game/satellite/minigames/uQelMiniGame3Angler.h"
+#include "game/satellite/minigames/uQelMiniGame3Camera.h"
+#include "game/satellite/minigames/uQelMiniGame3Rod.h"
+#include "game/satellite/records/cQelPayoutMinigame3.h"
 #include "game/satellite/tests/minigame2_slot_fixture.h"
-#include "game/satellite/uQelMiniGame3Angler.h"
-#include "game/satellite/uQelMiniGame3Camera.h"
-#include "game/satellite/uQelMiniGame3Rod.h"
 
 namespace {
 

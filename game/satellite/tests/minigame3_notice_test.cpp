@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/sUnit.h"
-#include "game/satellite/uQelMiniGame3Notice.h"
+#include "game/satellite/minigames/uQelMiniGame3Notice.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;

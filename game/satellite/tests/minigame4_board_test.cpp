@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "engine/core/VxRandom.h"
-#include "game/satellite/cQelMinigame4Board.h"
+#include "game/satellite/minigames/cQelMinigame4Board.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "game/satellite/cQelMinigame4CoinDrops.h"
+#include "game/satellite/minigames/cQelMinigame4CoinDrops.h"
 
 namespace {
 

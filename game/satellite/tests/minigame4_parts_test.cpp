@@ -9,13 +9,13 @@
 
 #include "engine/core/VxRandom.h"
 #include "game/common/rQelPayoutMinigame.h"
-#include "game/satellite/cQelMinigame4UI.h"
-#include "game/satellite/cQelPayoutMinigame4.h"
-#include "game/satellite/cQelPayoutSatellite.h"
+#include "game/satellite/minigames/cQelMinigame4UI.h"
+#include "game/satellite/minigames/uQelMinigame4Character.h"
+#include "game/satellite/minigames/uQelMinigame4Notice.h"
+#include "game/satellite/records/cQelPayoutMinigame4.h"
+#include "game/satellite/records/cQelPayoutSatellite.h"
 #include "game/satellite/tests/PayoutTestSupport.h"
 #include "game/satellite/tests/minigame_screens_fixture.h"
-#include "game/satellite/uQelMinigame4Character.h"
-#include "game/satellite/uQelMinigame4Notice.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/VxMemoryStream.h"
-#include "game/satellite/rQelMinigame5.h"
+#include "game/satellite/minigames/rQelMinigame5.h"
 
 namespace {
 

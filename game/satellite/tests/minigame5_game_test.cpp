@@ -10,16 +10,16 @@
 
 #include "engine/core/VxRandom.h"
 #include "game/common/rQelPayoutMinigame.h"
-#include "game/satellite/cQelMiniGameSound.h"
-#include "game/satellite/cQelMinigame5.h"
-#include "game/satellite/cQelMinigame5Field.h"
-#include "game/satellite/cQelMinigame5Room.h"
-#include "game/satellite/cQelMinigame5UI.h"
-#include "game/satellite/cQelPayoutMinigames.h"
+#include "game/satellite/minigames/cQelMiniGameSound.h"
+#include "game/satellite/minigames/cQelMinigame5.h"
+#include "game/satellite/minigames/cQelMinigame5Field.h"
+#include "game/satellite/minigames/cQelMinigame5Room.h"
+#include "game/satellite/minigames/cQelMinigame5UI.h"
+#include "game/satellite/minigames/uQelMinigame5Camera.h"
+#include "game/satellite/minigames/uQelMinigame5Chara.h"
+#include "game/satellite/minigames/uQelMinigame5Notice.h"
+#include "game/satellite/records/cQelPayoutMinigames.h"
 #include "game/satellite/tests/minigame2_slot_fixture.h"
-#include "game/satellite/uQelMinigame5Camera.h"
-#include "game/satellite/uQelMinigame5Chara.h"
-#include "game/satellite/uQelMinigame5Notice.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "game/satellite/cQelMinigame5Room.h"
-#include "game/satellite/cQelMinigame5UI.h"
-#include "game/satellite/cQelPayoutMinigames.h"
-#include "game/satellite/uQelMinigame5Camera.h"
-#include "game/satellite/uQelMinigame5Chara.h"
-#include "game/satellite/uQelMinigame5Notice.h"
+#include "game/satellite/minigames/cQelMinigame5Room.h"
+#include "game/satellite/minigames/cQelMinigame5UI.h"
+#include "game/satellite/minigames/uQelMinigame5Camera.h"
+#include "game/satellite/minigames/uQelMinigame5Chara.h"
+#include "game/satellite/minigames/uQelMinigame5Notice.h"
+#include "game/satellite/records/cQelPayoutMinigames.h"
 
 TEST(Minigame5Units, TheCameraSlidesOneRoomInSixtyFrames) {
     uQelMinigame5Camera camera;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/VxMemoryStream.h"
-#include "game/satellite/rQelMinigame6.h"
+#include "game/satellite/minigames/rQelMinigame6.h"
 
 namespace {
 

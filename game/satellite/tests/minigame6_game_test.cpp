@@ -10,13 +10,13 @@
 
 #include "engine/core/VxRandom.h"
 #include "game/common/rQelPayoutMinigame.h"
-#include "game/satellite/cQelMinigame6.h"
-#include "game/satellite/cQelMinigame6UI.h"
-#include "game/satellite/cQelPayoutMinigame6.h"
+#include "game/satellite/minigames/cQelMinigame6.h"
+#include "game/satellite/minigames/cQelMinigame6UI.h"
+#include "game/satellite/minigames/uQelMinigame6Balloon.h"
+#include "game/satellite/minigames/uQelMinigame6Character.h"
+#include "game/satellite/minigames/uQelMinigame6Notice.h"
+#include "game/satellite/records/cQelPayoutMinigame6.h"
 #include "game/satellite/tests/minigame_screens_fixture.h"
-#include "game/satellite/uQelMinigame6Balloon.h"
-#include "game/satellite/uQelMinigame6Character.h"
-#include "game/satellite/uQelMinigame6Notice.h"
 
 namespace {
 

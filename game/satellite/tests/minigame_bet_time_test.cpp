@@ -12,9 +12,9 @@
 #include "game/common/cExtGUIVariable.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
+#include "game/satellite/minigames/uQelMinigameBetTime3.h"
+#include "game/satellite/minigames/uQelMinigameButton.h"
 #include "game/satellite/tests/MinigameTestSupport.h"
-#include "game/satellite/uQelMinigameBetTime3.h"
-#include "game/satellite/uQelMinigameButton.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;

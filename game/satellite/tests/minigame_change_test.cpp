@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/common/cQelDataSatellite.h"
-#include "game/satellite/cQelGameControlMiniGameChange.h"
+#include "game/satellite/station/cQelGameControlMiniGameChange.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uQelGUIMultiDisp.h"
-#include "game/satellite/cQelMinigameCptUI2.h"
-#include "game/satellite/cQelPayoutMinigame.h"
+#include "game/satellite/minigames/cQelMinigameCptUI2.h"
+#include "game/satellite/minigames/uQelMinigameBetTime3.h"
+#include "game/satellite/records/cQelPayoutMinigame.h"
 #include "game/satellite/tests/MinigameTestSupport.h"
-#include "game/satellite/uQelMinigameBetTime3.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;

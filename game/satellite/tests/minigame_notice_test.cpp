@@ -8,9 +8,9 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/cExtGUIVariable.h"
 #include "game/common/uExtGUICounter.h"
-#include "game/satellite/uQelMinigameButton.h"
-#include "game/satellite/uQelMinigameGUINotice.h"
-#include "game/satellite/uQelMinigameNotice2.h"
+#include "game/satellite/minigames/uQelMinigameButton.h"
+#include "game/satellite/minigames/uQelMinigameGUINotice.h"
+#include "game/satellite/minigames/uQelMinigameNotice2.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;

@@ -6,8 +6,8 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/cExtGUIVariable.h"
 #include "game/common/uQelGUIMultiDisp.h"
-#include "game/satellite/cQelMinigameOdds.h"
-#include "game/satellite/cQelPayoutMinigame.h"
+#include "game/satellite/minigames/cQelMinigameOdds.h"
+#include "game/satellite/records/cQelPayoutMinigame.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/scene/sUnit.h"
-#include "game/satellite/cQelPayoutSatellite.h"
+#include "game/satellite/records/cQelPayoutSatellite.h"
 #include "game/satellite/tests/MinigameTestSupport.h"
 #include "game/satellite/tests/PayoutTestSupport.h"
 #include "game/satellite/tests/minigame2_slot_fixture.h"

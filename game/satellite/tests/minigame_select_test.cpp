@@ -11,9 +11,9 @@
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/common/uQelGUIMultiDisp.h"
-#include "game/satellite/cQelMinigameObject.h"
-#include "game/satellite/cQelMinigameSelect.h"
-#include "game/satellite/cQelMinigameUnitControl.h"
+#include "game/satellite/minigames/cQelMinigameObject.h"
+#include "game/satellite/minigames/cQelMinigameSelect.h"
+#include "game/satellite/station/cQelMinigameUnitControl.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;

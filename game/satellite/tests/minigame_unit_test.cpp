@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "game/common/cQelDataSatellite.h"
-#include "game/satellite/cQelMinigameBase.h"
-#include "game/satellite/cQelMinigameUnitControl.h"
+#include "game/satellite/minigames/cQelMinigameBase.h"
+#include "game/satellite/station/cQelMinigameUnitControl.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "game/satellite/cQelModeControlSatellite.h"
+#include "game/satellite/station/cQelModeControlSatellite.h"
 #include "game/satellite/tests/StationSeat.h"
 
 using namespace qelLink;

@@ -7,9 +7,9 @@
 
 #include "engine/base/VxBytes.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
-#include "game/satellite/cQelPayoutGames.h"
-#include "game/satellite/cQelPayoutManagedData.h"
-#include "game/satellite/cQelPayoutSatellite.h"
+#include "game/satellite/records/cQelPayoutGames.h"
+#include "game/satellite/records/cQelPayoutManagedData.h"
+#include "game/satellite/records/cQelPayoutSatellite.h"
 #include "game/satellite/tests/PayoutTestSupport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/satellite/cQelPayoutMinigame3.h"
+#include "game/satellite/records/cQelPayoutMinigame3.h"
 
 namespace {
 

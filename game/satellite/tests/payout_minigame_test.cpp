@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "game/common/rQelPayoutMinigame.h"
-#include "game/satellite/cQelPayoutManagedData.h"
-#include "game/satellite/cQelPayoutMinigame.h"
-#include "game/satellite/cQelPayoutSatellite.h"
+#include "game/satellite/records/cQelPayoutManagedData.h"
+#include "game/satellite/records/cQelPayoutMinigame.h"
+#include "game/satellite/records/cQelPayoutSatellite.h"
 #include "game/satellite/tests/PayoutTestSupport.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "game/common/rQelPayoutMinigame.h"
-#include "game/satellite/cQelPayoutManagedData.h"
-#include "game/satellite/cQelPayoutMinigames.h"
-#include "game/satellite/cQelPayoutSatellite.h"
+#include "game/satellite/records/cQelPayoutManagedData.h"
+#include "game/satellite/records/cQelPayoutMinigames.h"
+#include "game/satellite/records/cQelPayoutSatellite.h"
 #include "game/satellite/tests/PayoutTestSupport.h"
 
 TEST(PayoutMinigames, ShuffleBingo) {

@@ -7,10 +7,10 @@
 
 #include "game/common/cQelDataSatelliteListener.h"
 #include "game/common/tests/LinkTestSupport.h"
-#include "game/satellite/cQelNetwork2Satellite.h"
-#include "game/satellite/cQelPayoutManagedData.h"
-#include "game/satellite/cQelPayoutSatellite.h"
-#include "game/satellite/sQelErrorSystem.h"
+#include "game/satellite/flow/cQelNetwork2Satellite.h"
+#include "game/satellite/flow/sQelErrorSystem.h"
+#include "game/satellite/records/cQelPayoutManagedData.h"
+#include "game/satellite/records/cQelPayoutSatellite.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "engine/base/VxBytes.h"
 #include "game/common/cQelPayoutRange.h"
-#include "game/satellite/cQelPayoutBase.h"
-#include "game/satellite/cQelPayoutManagedData.h"
-#include "game/satellite/cQelPayoutSatellite.h"
+#include "game/satellite/records/cQelPayoutBase.h"
+#include "game/satellite/records/cQelPayoutManagedData.h"
+#include "game/satellite/records/cQelPayoutSatellite.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "game/common/rQelPayoutMinigameCommon.h"
-#include "game/satellite/cQelPayoutGames.h"
-#include "game/satellite/cQelPremieregame1.h"
-#include "game/satellite/cQelPremieregame1Stage.h"
-#include "game/satellite/cQelPremieregame1UI.h"
+#include "game/satellite/minigames/cQelPremieregame1.h"
+#include "game/satellite/minigames/cQelPremieregame1Stage.h"
+#include "game/satellite/minigames/cQelPremieregame1UI.h"
+#include "game/satellite/minigames/uQelPremieregame1Camera.h"
+#include "game/satellite/minigames/uQelPremieregame1Notice.h"
+#include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/tests/minigame2_slot_fixture.h"
-#include "game/satellite/uQelPremieregame1Camera.h"
-#include "game/satellite/uQelPremieregame1Notice.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/tests/LinkTestSupport.h"
-#include "game/satellite/sQelSystem.h"
+#include "game/satellite/flow/sQelSystem.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "engine/gui/cGUIObject.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
 #include "game/common/uExtGUICounter.h"
-#include "game/satellite/cQelBossBattleSatellite2.h"
-#include "game/satellite/cQelBossBattleSatelliteUI2.h"
-#include "game/satellite/cQelPayoutGames.h"
+#include "game/satellite/modes/cQelBossBattleSatellite2.h"
+#include "game/satellite/modes/cQelBossBattleSatelliteUI2.h"
+#include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/tests/SpecialModeSupport.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "game/common/rQelPayoutMinigameCommon.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
-#include "game/satellite/cQelEmergencySatellite.h"
-#include "game/satellite/cQelPayoutGames.h"
+#include "game/satellite/modes/cQelEmergencySatellite.h"
+#include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/tests/SpecialModeSupport.h"
 
 using namespace widget_test;

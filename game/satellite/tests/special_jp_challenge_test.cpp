@@ -11,12 +11,12 @@
 
 #include "engine/scene/sUnit.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
-#include "game/satellite/cQelJpSatellite.h"
-#include "game/satellite/cQelPayoutGames.h"
+#include "game/satellite/modes/cQelJpSatellite.h"
+#include "game/satellite/modes/uQelJpSatelliteNotice.h"
+#include "game/satellite/modes/uQelJpSatelliteStage.h"
+#include "game/satellite/modes/uQelJpSatelliteUI.h"
+#include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/tests/SpecialModeSupport.h"
-#include "game/satellite/uQelJpSatelliteNotice.h"
-#include "game/satellite/uQelJpSatelliteStage.h"
-#include "game/satellite/uQelJpSatelliteUI.h"
 
 namespace {
 

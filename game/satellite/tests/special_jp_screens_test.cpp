@@ -7,11 +7,11 @@
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/cExtGUIVariable.h"
+#include "game/satellite/modes/uQelJpCommon.h"
+#include "game/satellite/modes/uQelJpSatelliteNotice.h"
+#include "game/satellite/modes/uQelJpSatelliteTitleRule.h"
+#include "game/satellite/modes/uQelJpSatelliteUI.h"
 #include "game/satellite/tests/SpecialModeSupport.h"
-#include "game/satellite/uQelJpCommon.h"
-#include "game/satellite/uQelJpSatelliteNotice.h"
-#include "game/satellite/uQelJpSatelliteTitleRule.h"
-#include "game/satellite/uQelJpSatelliteUI.h"
 
 using namespace widget_test;
 

@@ -13,8 +13,8 @@
 #include "game/common/rQelPayoutMinigameCommon.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUIInstantDisp.h"
-#include "game/satellite/cQelJpWaitSatellite.h"
-#include "game/satellite/cQelPayoutGames.h"
+#include "game/satellite/modes/cQelJpWaitSatellite.h"
+#include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/tests/SpecialModeSupport.h"
 
 using namespace widget_test;

@@ -14,10 +14,10 @@
 #include "game/common/cExtGUIVariable.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
 #include "game/common/uExtGUICounter.h"
-#include "game/satellite/cQelPayoutGames.h"
-#include "game/satellite/cQelPremiumSatellite.h"
+#include "game/satellite/modes/cQelPremiumSatellite.h"
+#include "game/satellite/modes/uQelPremiumSatelliteChest.h"
+#include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/tests/SpecialModeSupport.h"
-#include "game/satellite/uQelPremiumSatelliteChest.h"
 
 using namespace widget_test;
 

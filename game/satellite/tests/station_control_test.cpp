@@ -13,12 +13,12 @@
 #include "game/common/cQelArchive.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
-#include "game/satellite/cQelBossBattleControlSatellite2.h"
-#include "game/satellite/cQelDiceControl.h"
-#include "game/satellite/cQelGameControlSatellite.h"
-#include "game/satellite/cQelGameSelectControl.h"
-#include "game/satellite/cQelMainGameControlSatellite.h"
-#include "game/satellite/cQelModeControlSatellite.h"
+#include "game/satellite/dice/cQelDiceControl.h"
+#include "game/satellite/modes/cQelBossBattleControlSatellite2.h"
+#include "game/satellite/station/cQelGameControlSatellite.h"
+#include "game/satellite/station/cQelGameSelectControl.h"
+#include "game/satellite/station/cQelMainGameControlSatellite.h"
+#include "game/satellite/station/cQelModeControlSatellite.h"
 
 using namespace qelLink;
 

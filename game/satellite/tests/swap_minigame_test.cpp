@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "game/satellite/cQelGameControlSwapMinigame.h"
+#include "game/satellite/station/cQelGameControlSwapMinigame.h"
 
 namespace {
 

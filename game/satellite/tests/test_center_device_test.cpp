@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "TestModeSupport.h"
-#include "game/satellite/uQelTestCenterDevice.h"
-#include "game/satellite/uQelTestRoulette.h"
+#include "game/satellite/testmode/uQelTestCenterDevice.h"
+#include "game/satellite/testmode/uQelTestRoulette.h"
 
 using namespace testmode_test;
 using Sw = cQelTestServices;

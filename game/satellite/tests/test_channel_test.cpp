@@ -4,7 +4,7 @@
 
 #include "TestModeSupport.h"
 #include "game/common/QelLinkCodec.h"
-#include "game/satellite/cQelTestCenterChannel.h"
+#include "game/satellite/testmode/cQelTestCenterChannel.h"
 
 using namespace testmode_test;
 using Sw = cQelTestServices;

@@ -7,7 +7,7 @@
 
 #include "TestModeSupport.h"
 #include "game/common/cQelRecordInspection.h"
-#include "game/satellite/uQelTestIncome.h"
+#include "game/satellite/testmode/uQelTestIncome.h"
 
 using namespace testmode_test;
 

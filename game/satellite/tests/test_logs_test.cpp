@@ -10,9 +10,9 @@
 #include "game/common/cQelRecordInspection.h"
 #include "game/common/cQelRecordLog.h"
 #include "game/common/cQelSatelliteErrorData.h"
-#include "game/satellite/uQelTestDataLog.h"
-#include "game/satellite/uQelTestDebug.h"
-#include "game/satellite/uQelTestErrorLog.h"
+#include "game/satellite/testmode/uQelTestDataLog.h"
+#include "game/satellite/testmode/uQelTestDebug.h"
+#include "game/satellite/testmode/uQelTestErrorLog.h"
 
 using namespace testmode_test;
 using Sw = cQelTestServices;

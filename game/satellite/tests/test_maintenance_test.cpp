@@ -5,9 +5,9 @@
 
 #include "TestModeSupport.h"
 #include "game/common/QelLinkCodec.h"
-#include "game/satellite/uQelTestMaintenance.h"
-#include "game/satellite/uQelTestMenuSub.h"
-#include "game/satellite/uQelTestService.h"
+#include "game/satellite/testmode/uQelTestMaintenance.h"
+#include "game/satellite/testmode/uQelTestMenuSub.h"
+#include "game/satellite/testmode/uQelTestService.h"
 
 using namespace testmode_test;
 using Sw = cQelTestServices;

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "TestModeSupport.h"
-#include "game/satellite/uQelTestGui.h"
-#include "game/satellite/uQelTestMenuSub.h"
-#include "game/satellite/uQelTestTopMenu.h"
+#include "game/satellite/testmode/uQelTestGui.h"
+#include "game/satellite/testmode/uQelTestMenuSub.h"
+#include "game/satellite/testmode/uQelTestTopMenu.h"
 #include "testing/WidgetLayout.h"
 
 using namespace testmode_test;

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "TestModeSupport.h"
-#include "game/satellite/uQelTestGui.h"
-#include "game/satellite/uQelTestSatCheck.h"
-#include "game/satellite/uQelTestTouchSetting.h"
+#include "game/satellite/testmode/uQelTestGui.h"
+#include "game/satellite/testmode/uQelTestSatCheck.h"
+#include "game/satellite/testmode/uQelTestTouchSetting.h"
 
 using namespace testmode_test;
 using Sw = cQelTestServices;

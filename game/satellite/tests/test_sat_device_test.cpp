@@ -6,7 +6,7 @@
 #include <string>
 
 #include "TestModeSupport.h"
-#include "game/satellite/uQelTestSatDevice.h"
+#include "game/satellite/testmode/uQelTestSatDevice.h"
 
 using namespace testmode_test;
 using Sw = cQelTestServices;

@@ -7,15 +7,15 @@
 #include "TestModeSupport.h"
 #include <ctime>
 
-#include "game/satellite/uQelTestMenuSub.h"
-#include "game/satellite/uQelTestSettingClock.h"
-#include "game/satellite/uQelTestSettingGame.h"
-#include "game/satellite/uQelTestSettingLent.h"
-#include "game/satellite/uQelTestSettingMenu.h"
-#include "game/satellite/uQelTestSettingPayout.h"
-#include "game/satellite/uQelTestSettingSound.h"
-#include "game/satellite/uQelTestSettingSystem.h"
-#include "game/satellite/uQelTestTopMenu.h"
+#include "game/satellite/testmode/uQelTestMenuSub.h"
+#include "game/satellite/testmode/uQelTestSettingClock.h"
+#include "game/satellite/testmode/uQelTestSettingGame.h"
+#include "game/satellite/testmode/uQelTestSettingLent.h"
+#include "game/satellite/testmode/uQelTestSettingMenu.h"
+#include "game/satellite/testmode/uQelTestSettingPayout.h"
+#include "game/satellite/testmode/uQelTestSettingSound.h"
+#include "game/satellite/testmode/uQelTestSettingSystem.h"
+#include "game/satellite/testmode/uQelTestTopMenu.h"
 
 using namespace testmode_test;
 using Sw = cQelTestServices;

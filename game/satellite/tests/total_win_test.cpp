@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/common/cQelDataSatellite.h"
-#include "game/satellite/cQelGameControlTotalWin.h"
+#include "game/satellite/station/cQelGameControlTotalWin.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "engine/gui/cGUIVariable.h"
 #include "game/common/cExtGUIVariable.h"
-#include "game/satellite/uQelWipeSatellite.h"
+#include "game/satellite/screens/uQelWipeSatellite.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;

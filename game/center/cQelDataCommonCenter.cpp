@@ -1,8 +1,0 @@
-#include "game/center/cQelDataCommonCenter.h"
-
-VX_DTI_DEFINE(cQelDataCommonCenter, VxObject, 0);
-
-cQelDataCommonCenter::~cQelDataCommonCenter() {
-    delete[] mpSmall;
-    delete[] mpCommon;
-}

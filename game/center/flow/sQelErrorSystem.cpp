@@ -1,0 +1,301 @@
+#include "game/center/flow/sQelErrorSystem.h"
+
+#include "engine/scene/UnitLink.h"
+#include "engine/scene/sUnit.h"
+#include "game/center/flow/cQelDataCenter.h"
+#include "game/center/flow/cQelNetwork2Center.h"
+#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/flow/sQelSystem.h"
+#include "game/center/mechanics/sQelCenterMecha.h"
+#include "game/center/mechanics/sQelCenterSerialInterface.h"
+#include "game/center/screens/uQelErrorCenterDialog.h"
+#include "game/center/stage/cQelGameControlCenter.h"
+#include "game/common/QelLinkCodec.h"
+#include "game/common/cQelNetworkSharedMemory.h"
+#include "game/common/cQelSatelliteErrorData.h"
+#include "game/common/cQelSharedMemoryGroups.h"
+#include "platform/time/LocalClock.h"
+
+VX_DTI_DEFINE(sQelErrorSystem, cSystem, 0);
+
+sQelErrorSystem* sQelErrorSystem::sInstance = nullptr;
+
+namespace {
+
+constexpr s32 kRowClockBattery = 64;
+// The boot dialog: the text screen's layer, its priority and move line.
+constexpr u32 kDialogLayer = 63;
+constexpr s32 kDialogPriority = 16;
+constexpr u32 kDialogMoveLine = 13;
+
+// The dialog shown (the unit system clears the link when it dies).
+UnitLink& dialogLink() {
+    static UnitLink link;
+    return link;
+}
+// Indices of the record groups on the link's shared memory.
+constexpr u32 kGroupErrorLog = 2;
+constexpr u32 kGroupCenterMechanics = 10;
+
+sQelErrorSystem::cPorts sDefaultPorts;
+
+cQelDataCenter* dataCenter() {
+    sQelSystem* flow = sQelSystem::getInstance();
+    return flow ? flow->getDataCenter() : nullptr;
+}
+
+}  // namespace
+
+// ---- Default ports ----
+
+s32 sQelErrorSystem::cPorts::getMechanicsError() { return static_cast<s32>(sQelCenterSerialInterface::getErrorRow()); }
+bool sQelErrorSystem::cPorts::clearMechanicsError(s32 index) {
+    // Only a cause that has gone is cleared; the mechanics then start over.
+    sQelCenterSerialInterface* serial = sQelCenterSerialInterface::getInstance();
+    if (!serial || index <= 0 || !sQelCenterSerialInterface::isErrorReleased()) return false;
+    serial->reset();
+    return true;
+}
+bool sQelErrorSystem::cPorts::hasLinkData() { return dataCenter() != nullptr; }
+u16 sQelErrorSystem::cPorts::getCancelRequest(u32 station) {
+    cQelDataCenter* data = dataCenter();
+    cQelDataCenter::cQelDataSatellite* s = data ? data->getStation(station) : nullptr;
+    return s && s->mpBlock ? qelLink::rd16(s->mpBlock, qelLink::blk::kCancel) : 0;
+}
+void sQelErrorSystem::cPorts::setWordError(u32 station, u16 index) {
+    if (cQelDataCenter* data = dataCenter()) data->setWordErrorCode(station, index);
+}
+void sQelErrorSystem::cPorts::setCommonError(u16 index) {
+    if (cQelDataCenter* data = dataCenter()) data->setCommonErrorCode(index);
+}
+cQelNetworkSharedMemory* sQelErrorSystem::cPorts::getLinkMemory() {
+    sQelSystem* flow = sQelSystem::getInstance();
+    cQelNetwork2Center* link = flow ? flow->getLink() : nullptr;
+    return link ? link->getNode() : nullptr;
+}
+s32 sQelErrorSystem::cPorts::getCenterMechanicsRightHolder() {
+    cQelNetworkSharedMemory* memory = getLinkMemory();
+    auto* group =
+        memory ? dynamic_cast<cQelSharedMemoryCenterMechanics*>(memory->getGroup(kGroupCenterMechanics)) : nullptr;
+    return group ? group->getHolder() : -1;
+}
+void sQelErrorSystem::cPorts::addErrorLog(s32 index) {
+    // The log keeps the row of the error table; before the link's groups
+    // exist there is nowhere to log.
+    cQelNetworkSharedMemory* memory = getLinkMemory();
+    auto* log = memory ? dynamic_cast<cQelSharedMemoryErrorLog*>(memory->getGroup(kGroupErrorLog)) : nullptr;
+    if (log && index > 0 && index <= 0xffff)
+        log->addCenterErrorLog(static_cast<u16>(index), platform::wallClockSeconds());
+}
+void sQelErrorSystem::cPorts::showDialog(u32 code) {
+    killDialog();
+    auto* dialog = new uQelErrorCenterDialog();
+    dialog->setup(kDialogLayer, code, kDialogPriority);
+    sUnit* units = sUnit::getInstance();
+    if (!units || !units->addUnit(kDialogMoveLine, dialog, 0)) {
+        delete dialog;
+        return;
+    }
+    dialogLink() = dialog;
+}
+void sQelErrorSystem::cPorts::killDialog() {
+    if (cUnit* dialog = dialogLink().get()) dialog->kill();
+    dialogLink().set(nullptr);
+}
+bool sQelErrorSystem::cPorts::hasDialog() { return dialogLink().get() != nullptr; }
+bool sQelErrorSystem::cPorts::isMechanicsStopped() { return sQelCenterSerialInterface::isStopped(); }
+u16 sQelErrorSystem::cPorts::getCommonFlags() {
+    cQelDataCenter* data = dataCenter();
+    return data ? data->getFlags() : 0;
+}
+void sQelErrorSystem::cPorts::raiseStopFlag() {
+    if (cQelDataCenter* data = dataCenter()) data->raiseCommonFlag6();
+}
+bool sQelErrorSystem::cPorts::holdGame(u32 n) {
+    sQelSystem* flow = sQelSystem::getInstance();
+    cQelGameControlCenter* control = flow ? flow->getGameControl() : nullptr;
+    if (!control) return false;
+    control->raiseHold(n);
+    return true;
+}
+void sQelErrorSystem::cPorts::silence() {
+    cQelSoundCenter* sound = cQelSoundCenter::getInstance();
+    if (!sound) return;
+    sound->stopAllSe();
+    sound->stopAllVoice();
+    sound->stopBgm(0);
+}
+bool sQelErrorSystem::cPorts::isStationInTestMode(u32 station) {
+    cQelDataCenter* data = dataCenter();
+    return data && data->testBlockFlags(station, 4);
+}
+void sQelErrorSystem::cPorts::endMaintenance() {
+    if (sQelSystem* flow = sQelSystem::getInstance()) flow->requestExit();
+    sQelCenterMecha::requestRefresh();
+}
+
+// ---- The system ----
+
+sQelErrorSystem::sQelErrorSystem() : mpPorts(&sDefaultPorts) { sInstance = this; }
+
+sQelErrorSystem::~sQelErrorSystem() {
+    if (sInstance == this) sInstance = nullptr;
+    if (mDialogShown) mpPorts->killDialog();
+}
+
+void sQelErrorSystem::setPorts(cPorts* ports) { mpPorts = ports ? ports : &sDefaultPorts; }
+
+void sQelErrorSystem::log(s32 index) {
+    if (mLog.add(index) && mLogEnabled) mpPorts->addErrorLog(index);
+}
+
+void sQelErrorSystem::startLog() {
+    if (mLogEnabled) return;
+    mLogEnabled = 1;
+    mLog.restart([](s32) { return true; }, [&](s32 index) { mpPorts->addErrorLog(index); });
+}
+
+void sQelErrorSystem::add(s32 index, s32 sourceKind) {
+    if (mErrors.add(index, sourceKind)) log(index);
+}
+
+void sQelErrorSystem::raiseError(u32 row) {
+    if (row == 0 || row >= cQelSatelliteErrorData::kRows) return;
+    const s32 index = static_cast<s32>(row);
+    s32 source = cQelErrorList::SOURCE_PLAIN;
+    if (cQelErrorList::isNetworkRow(index)) {
+        if (index == mLastNetworkError) return;
+        mLastNetworkError = index;
+        if (mRaisedNetwork.size() < kRaisedKept) mRaisedNetwork.push_back(row);
+        source = cQelErrorList::SOURCE_NETWORK;
+    } else if (cQelErrorList::isCenterRow(index)) {
+        source = cQelErrorList::SOURCE_CENTER;
+    }
+    add(index, source);
+}
+
+cQelErrorList::cError* sQelErrorSystem::shown() {
+    return mRunning ? mErrors.selectCurrent() : mErrors.selectBootError();
+}
+
+u32 sQelErrorSystem::getShownError() const {
+    cQelErrorList::cError* e = const_cast<sQelErrorSystem*>(this)->shown();
+    return e ? static_cast<u32>(e->mIndex) : 0;
+}
+
+u32 sQelErrorSystem::getErrorSeconds(u32 row) const {
+    const cQelErrorList::cError* e = mErrors.find(static_cast<s32>(row));
+    return e ? mErrors.getSeconds(*e) : 0;
+}
+
+bool sQelErrorSystem::hasSystemError() const {
+    for (u32 i = 0; i < cQelErrorList::kSlots; ++i) {
+        const s32 index = mErrors.slot(i).mIndex;
+        if (cQelErrorList::isNetworkRow(index) || index == 62 || index == 63) return true;
+    }
+    return false;
+}
+
+bool sQelErrorSystem::hasMechaError() const {
+    const s32 row = mpPorts->getMechanicsError();
+    return row != 0 && row != 62 && row != 63;
+}
+
+void sQelErrorSystem::answerCancels(cQelErrorList::cError* current) {
+    if (!current || !mRunning) return;
+    const s32 holder = mpPorts->getCenterMechanicsRightHolder();
+    for (u32 s = 0; s < kStations; ++s) {
+        if (holder >= 0 && static_cast<u32>(holder) != s) continue;
+        const s32 request = mpPorts->getCancelRequest(s);
+        if (request == 0 || request != current->mIndex) continue;
+        if (request == kRowClockBattery) {
+            mErrors.remove(request);
+            if (mCancelled == request) mCancelled = 0;
+            return;
+        }
+        if (current->mSourceKind == cQelErrorList::SOURCE_CENTER && request == mMechanicsError) {
+            if (mpPorts->clearMechanicsError(request)) mCancelled = request;
+            return;
+        }
+        mCancelled = request;
+        return;
+    }
+}
+
+void sQelErrorSystem::update() {
+    if (!mActive) return;
+
+    // The center mechanics' current error.
+    const s32 mechanics = mpPorts->getMechanicsError();
+    if (mechanics != mMechanicsError) {
+        if (mMechanicsError != 0) mErrors.remove(mMechanicsError);
+        if (mechanics > 0) add(mechanics, cQelErrorList::SOURCE_CENTER);
+        mMechanicsError = mechanics;
+    }
+    if (mCancelled != 0 && !mErrors.holds(mCancelled)) mCancelled = 0;
+
+    cQelErrorList::cError* current = shown();
+    if (mLinked && mpPorts->hasLinkData()) {
+        const u16 index = static_cast<u16>(current ? current->mIndex : 0);
+        for (u32 s = 0; s < kStations; ++s) mpPorts->setWordError(s, index);
+        const cQelErrorList::cError* boot = mErrors.selectBootError();
+        mpPorts->setCommonError(static_cast<u16>(boot ? boot->mIndex : 0));
+        answerCancels(current);
+        current = shown();
+    }
+    if (current) mErrors.countDown();
+
+    // The dialog: while the display is limited to board and network errors.
+    const cQelErrorList::cError* boot = mErrors.selectBootError();
+    const bool dialog = mDialogEnabled && !mRunning && boot != nullptr;
+    if (dialog && (!mDialogShown || mDialogCode != boot->mCode)) {
+        if (mDialogShown) mpPorts->killDialog();
+        mpPorts->showDialog(static_cast<u32>(boot->mCode));
+        mDialogShown = 1;
+        mDialogCode = boot->mCode;
+    } else if (!dialog && mDialogShown) {
+        mpPorts->killDialog();
+        mDialogShown = 0;
+    }
+
+    mLog.update();
+    stepStop();
+    stepWatch();
+}
+
+void sQelErrorSystem::stop(u8* cause, u32 hold) {
+    mStopped = 1;
+    *cause = 1;
+    if (mpPorts->holdGame(hold)) mpPorts->silence();
+}
+
+void sQelErrorSystem::stepStop() {
+    if (!mLinked || mStopped) return;
+    if (mMechanicsError != 0)
+        stop(&mStoppedByMecha, 0);
+    else if (mpPorts->isMechanicsStopped())
+        stop(&mStoppedBySerial, 2);
+    if (mpPorts->getCommonFlags() & (1u << 8)) stop(&mStoppedByCommon, 2);
+    if (mStopped) mpPorts->raiseStopFlag();
+}
+
+void sQelErrorSystem::stepWatch() {
+    if (!mRunning || mWatchDone) return;
+    for (u32 i = 0; i < cQelErrorList::kSlots; ++i)
+        if (cQelErrorList::isBoardOrNetworkRow(mErrors.slot(i).mIndex)) return;
+    const s32 holder = mpPorts->getCenterMechanicsRightHolder();
+    if (!mWatching) {
+        if (!mStoppedByMecha && holder < 0) return;
+        mWatching = 1;
+        mWatchCount = 0;
+        mWatchHolder = holder;
+    }
+    const bool busy =
+        mpPorts->getMechanicsError() != 0 || (holder >= 0 && mpPorts->isStationInTestMode(static_cast<u32>(holder)));
+    mWatchCount = busy ? 0 : mWatchCount + 1;
+    if (mWatchCount > kWatchQuietFrames) {
+        mWatchDone = 1;
+        mWatching = 0;
+        mpPorts->endMaintenance();
+    }
+}

@@ -1,0 +1,519 @@
+#include "game/center/flow/sQelSystem.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+
+#include <random>
+
+#include "engine/app/sMain.h"
+#include "engine/core/VxErrorHandler.h"
+#include "engine/core/sResource.h"
+#include "game/center/flow/cQelDataCenter.h"
+#include "game/center/flow/cQelDataCenterListener.h"
+#include "game/center/flow/cQelNetwork2Center.h"
+#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/flow/cQelViewControl.h"
+#include "game/center/flow/sQelErrorSystem.h"
+#include "game/center/mechanics/sQelCenterSerialInterface.h"
+#include "game/center/mechanics/sQelSerial.h"
+#include "game/center/records/sQelBackup.h"
+#include "game/center/roulette/rQelDiceMap.h"
+#include "game/center/roulette/sQelPayoutCenter.h"
+#include "game/center/stage/cQelGameControlCenter.h"
+#include "game/center/testmode/sQelTestCenter.h"
+#include "game/common/cQelArchive.h"
+#include "platform/time/Clock.h"
+#include "platform/time/LocalClock.h"
+
+VX_DTI_DEFINE(sQelSystem, cSystem, 0);
+
+sQelSystem* sQelSystem::sInstance = nullptr;
+
+namespace {
+
+constexpr u32 kCommonFlags = 26;
+constexpr u32 kCommonHistory = 16;
+constexpr u32 kClockErrorRow = 64;
+constexpr const char* kResetDiceMap = "ct\\pgdata\\dice_map1";
+constexpr const char* kDailyDiceMap = "ct\\pgdata\\daily_dice_map1";
+
+void copyVersion(char* out, const char* text) { snprintf(out, 10, "%s", text ? text : ""); }
+
+bool isPortError(u32 row) { return row == 62 || row == 63; }
+
+u32 defaultRandom() {
+    static std::mt19937 engine{std::random_device{}()};
+    return static_cast<u32>(engine());
+}
+
+struct tm localOf(s64 t) {
+    time_t tt = static_cast<time_t>(t);
+    struct tm local {};
+    localtime_r(&tt, &local);
+    return local;
+}
+
+s32 localYear(s64 t) { return localOf(t).tm_year + 1900; }
+
+void setClock(const platform::CalendarTime& c, const char* why) {
+    if (!platform::setLocalClock(c)) {
+        printf("sQelSystem: the clock could not be set (%s); it runs on as it is\n", why);
+        fflush(stdout);
+    }
+}
+
+// The tables of the built content, through the resource system.
+bool resourceDiceMap(const char* name, QelDiceMap::Table& out) {
+    sResource* resources = sResource::getInstance();
+    auto* map = resources
+        ? static_cast<rQelDiceMap*>(resources->getResource(&rQelDiceMap::DTI, name, sResource::REQ_LOAD_NOW))
+        : nullptr;
+    if (!map) return false;
+    out = map->getTable();
+    map->release();
+    return true;
+}
+
+}  // namespace
+
+sQelSystem::sQelSystem() {
+    memset(static_cast<void*>(&mCenterData), 0, sizeof(mCenterData));
+    mCenterData.reset(platform::wallClockSeconds());
+    resetBlocks();
+    mRandomSource = &defaultRandom;
+    mDiceMapSource = &resourceDiceMap;
+    sInstance = this;
+}
+
+sQelSystem::~sQelSystem() {
+    reset();
+    delete mpViewControl;
+    mpViewControl = nullptr;
+    delete mpLink;
+    mpLink = nullptr;
+    if (sInstance == this) sInstance = nullptr;
+}
+
+void sQelSystem::resetBlocks() {
+    const u16 keep = static_cast<u16>(getCommonFlags() & 0x8000u);
+    memset(mCommon, 0, sizeof mCommon);
+    mCommon[0] = 0xFF;
+    memset(mCommon + kCommonHistory, 0xFF, 10);
+    setCommonFlags(keep);
+    memset(mStationBlocks, 0, sizeof mStationBlocks);
+    for (u32 s = 0; s < kStations; ++s) {
+        u8* w = mStationWords[s];
+        w[1] = static_cast<u8>(w[1] & ~3u);
+        w[2] = w[3] = 0;
+        w[4] = 0x00;
+        w[5] = 0x5A;
+        w[6] = w[7] = 0;
+    }
+}
+
+u16 sQelSystem::getCommonFlags() const {
+    return static_cast<u16>(mCommon[kCommonFlags] | mCommon[kCommonFlags + 1] << 8);
+}
+
+void sQelSystem::setCommonFlags(u16 flags) {
+    mCommon[kCommonFlags] = static_cast<u8>(flags);
+    mCommon[kCommonFlags + 1] = static_cast<u8>(flags >> 8);
+}
+
+void sQelSystem::activate() {
+    mActive = 1;
+    if (mState == 0) mState = kStateStartUp;
+}
+
+void sQelSystem::cleanUp() {
+    if (sQelBackup* backup = sQelBackup::getInstance()) backup->disableSave();
+    mState = 0;
+    mActive = 0;
+}
+
+void sQelSystem::createLink() {
+    if (mpLink) return;
+    mpViewControl = new cQelViewControl();
+    mpLink = new cQelNetwork2Center(mCommon, &mStationBlocks[0][0], &mStationWords[0][0]);
+}
+
+void sQelSystem::saveCenterData() {
+    if (sQelBackup* backup = sQelBackup::getInstance())
+        if (backup->isSaveEnabled()) backup->storeRecord(&mCenterData);
+}
+
+void sQelSystem::requestExit() {
+    if (getCommonFlags() & kFlagExitAllowed) mExitRequested = 1;
+}
+
+void sQelSystem::addStationListener(u32 station, nQelNetwork::cQelListener* listener) {
+    if (mpLink) mpLink->addStationListener(station, listener);
+}
+
+void sQelSystem::removeStationListener(u32 station, nQelNetwork::cQelListener* listener) {
+    if (mpLink) mpLink->removeStationListener(station, listener);
+}
+
+void sQelSystem::reset() {
+    if (mpGameControl) {
+        mpGameControl->end();
+        delete mpGameControl;
+        mpGameControl = nullptr;
+    }
+    for (u32 s = 0; s < kStations; ++s) {
+        if (mpLink && mpListener[s]) mpLink->removeStationListener(s, mpListener[s]);
+        delete mpListener[s];
+        mpListener[s] = nullptr;
+    }
+    if (mpLink) mpLink->setDataCenter(nullptr);
+    delete mpDataCenter;
+    mpDataCenter = nullptr;
+    if (sQelBackup* backup = sQelBackup::getInstance()) backup->disableSave();
+    if (mpViewControl) mpViewControl->shutdown();
+    if (mpLink && mLinkRunning) mpLink->stop();
+    mLinkRunning = 0;
+    memset(mPcLinked, 0, sizeof mPcLinked);
+    mGameControlReady = 0;
+    mState = 0;
+    mActive = 0;
+    releaseArchiveLists(mArchiveLists);
+}
+
+// ---- Archive lists ----
+
+// The boot list and the lists of the center's six game scenes.
+namespace {
+constexpr const char* kBootArchive = "cQelArchiveSystemCenter";
+constexpr const char* kSceneArchives[] = {"cQelArchiveNormalCenter",    "cQelArchiveBossCenter",
+                                          "cQelArchiveJpCenter",        "cQelArchivePremiumCenter",
+                                          "cQelArchiveEmergencyCenter", "cQelArchiveLuckyCenter"};
+}  // namespace
+
+cQelArchive* sQelSystem::createArchiveList(const char* name) { return ::createArchiveList(name); }
+
+void sQelSystem::requestArchive(const char* name) { requestArchiveList(mArchiveLists, createArchiveList(name)); }
+
+void sQelSystem::applyVolumes() {
+    cQelSoundCenter* sound = cQelSoundCenter::getInstance();
+    if (!sound) return;
+    for (u32 i = 0; i < kVolumes; ++i) sound->setVolume(i / 3, i % 3, mVolume[i]);
+}
+
+bool sQelSystem::archivesLoaded() const { return areArchiveListsLoaded(mArchiveLists); }
+
+// ---- Dice maps ----
+
+void sQelSystem::drawStation(u32 s, const QelDiceMap::Table& table, u8 fallback) {
+    centerBytes()[kDiceMaps + s] = QelDiceMap::draw(table, mRandomSource(), fallback);
+}
+
+void sQelSystem::drawDailyDiceMaps(const QelDiceMap::Table& table) {
+    u8* d = centerBytes();
+    for (u32 s = 0; s < kStations; ++s) {
+        if (d[kDiceMaps + s] == QelDiceMap::kKeepMap) continue;
+        d[kDiceMaps + s] = 0;
+        memset(d + 0x920 + 16 * s, 0, 16);
+        memset(d + 0x980 + 16 * s, 0, 16);
+        drawStation(s, table, QelDiceMap::kDailyFallback);
+    }
+}
+
+void sQelSystem::drawResetDiceMaps(const QelDiceMap::Table& table) {
+    for (u32 s = 0; s < kStations; ++s) drawStation(s, table, QelDiceMap::kResetFallback);
+}
+
+// A table that cannot be had ends the program; without a source at all the
+// draws are left out and every station keeps its map.
+bool sQelSystem::loadDiceMap(const char* name, QelDiceMap::Table& out) {
+    if (!mDiceMapSource) return false;
+    if (mDiceMapSource(name, out)) return true;
+    VxErrorHandler::fatal("リソースが読み込めませんでした [%s]\n", name);
+    return false;
+}
+
+void sQelSystem::setTodayBetTime(u32 weekday) {
+    u8* d = centerBytes();
+    d[kTodayBetTime] = d[kWeekdaySwitch] && weekday <= 6 ? d[kWeekdayBetTimes + weekday] : d[kDefaultBetTime];
+}
+
+// ---- The states ----
+
+void sQelSystem::update() {
+    if (!mActive) return;
+    if (mpViewControl) mpViewControl->update();
+    if (mLinkRunning && mpLink) {
+        mpLink->update();
+        reportLinkedPcs();
+    }
+    step();
+    if (mpDataCenter) sQelCenterSerialInterface::runTestCommand(mpDataCenter);
+    const bool serves = (mState >= 41 && mState <= 46) || mState == 50 || mState == 100 || mState == 101 ||
+        mState == 200 || mState == 300 || mState == 400;
+    if (serves) serveMeterCount();
+    if (mState >= 41 && mState <= 45) mTitleAngle += 0.1f;
+    if (mpDataCenter && mState >= 32) mpDataCenter->logRunning();
+}
+
+// Each satellite PC once its first station block has come in.
+void sQelSystem::reportLinkedPcs() {
+    for (u32 m = 0; m < cQelNetwork2Center::kMembers; ++m) {
+        const cQelNetwork2Center::Entry& e = mpLink->getEntry(m);
+        if (!e.inUse || !e.blockSeen || e.pcNumber < 1 || e.pcNumber > 3 || mPcLinked[e.pcNumber]) continue;
+        mPcLinked[e.pcNumber] = 1;
+        printf("sQelSystem: PC %u linked\n", static_cast<unsigned>(e.pcNumber));
+        fflush(stdout);
+    }
+}
+
+void sQelSystem::serveMeterCount() {
+    using Io = sQelCenterSerialInterface;
+    if (mCenterData.mPayoutByte == 0) return;
+    Io::cMeter* meter = Io::getMeter();
+    if (meter && meter->addPulse()) --mCenterData.mPayoutByte;
+}
+
+void sQelSystem::step() {
+    using Io = sQelCenterSerialInterface;
+    sQelErrorSystem* errors = sQelErrorSystem::getInstance();
+    switch (mState) {
+        case kStateStartUp: {
+            mDataDefaulted = 0;
+            if (sQelBackup* backup = sQelBackup::getInstance()) {
+                backup->initialize();
+                if (backup->isLoaded()) {
+                    backup->restoreRecord(&mCenterData);
+                } else {
+                    mCenterData.reset(platform::wallClockSeconds());
+                    mDataDefaulted = 1;
+                }
+            }
+            mState = 11;
+            break;
+        }
+        case 11:
+            for (u32 i = 0; i < kVolumes; ++i) mVolume[i] = i < 6 ? 0.5f : 0.6f;
+            applyVolumes();
+            mState = 12;
+            break;
+        case 12:
+            requestArchive(kBootArchive);
+            mState = 13;
+            break;
+        case 13:
+            if (archivesLoaded()) mState = 20;
+            break;
+        case 20:
+            if (mpViewControl) mpViewControl->start();
+            mState = 21;  // the boot logo: a stand-in, open at once
+            break;
+        case 21:
+            if (errors) errors->mActive = 1;
+            if (sQelSerial* serial = sQelSerial::getInstance()) serial->startLinks();
+            if (localYear(platform::wallClockSeconds()) < 2000) {
+                if (errors) errors->raiseError(kClockErrorRow);
+                setClock(platform::CalendarTime{}, "2000-01-01");
+            }
+            mState = 22;
+            break;
+        case 22:
+            if (isPortError(Io::getErrorRow())) {
+                copyVersion(mBoardVersion[0], "error");
+                copyVersion(mBoardVersion[1], "error");
+            } else if (Io::areBoardsIdentified()) {
+                copyVersion(mBoardVersion[0], Io::getBoard1Version());
+                copyVersion(mBoardVersion[1], Io::getBoard2Version());
+            } else {
+                break;
+            }
+            printf("sQelSystem: boards %s %s\n", mBoardVersion[0], mBoardVersion[1]);
+            fflush(stdout);
+            mState = 30;
+            break;
+        case 30:
+            if (mpLink) {
+                mpLink->start();
+                mpLink->setSessionKey(0, kBuildNumber, mBoardVersion[0], mBoardVersion[1], 0);
+                mLinkRunning = 1;
+            }
+            for (u32 s = 0; s < kStations; ++s) mStationWords[s][0] = static_cast<u8>(s);
+            mState = 31;
+            break;
+        case 31: bootLinkData(); break;
+        case 32:
+            if (mpLink) mpLink->loadRecords(centerBytes());
+            mState = 33;
+            break;
+        case 33:
+            if (!mpLink || mpLink->isSharedMemoryIdle()) mState = 34;
+            break;
+        case 34: {
+            if (mpLink && !mpLink->areVersionsRead()) break;
+            for (u32 s = 0; s < kStations; ++s) {
+                mpListener[s] = new cQelDataCenterListener(s, mpDataCenter);
+                if (mpLink) mpLink->addStationListener(s, mpListener[s]);
+            }
+            const u8* d = centerBytes();
+            for (u32 i = 0; i < kVolumes; ++i) mVolume[i] = static_cast<f32>(d[kVolumeOffset + i]) * 0.1f;
+            applyVolumes();
+            printf("sQelSystem: link data ready\n");
+            fflush(stdout);
+            mState = 35;
+            break;
+        }
+        case 35: mState = 36; break;  // the logo closes (stand-in)
+        case 36: mState = 40; break;
+        case 40: mState = 41; break;  // the title opens (stand-in)
+        case 41:
+            mCountdown = 120;
+            mState = 42;
+            break;
+        case 42:
+            for (const char* name : kSceneArchives) requestArchive(name);
+            // The turntable's watch brings the mechanics to their ready state.
+            Io::enableWatch();
+            mState = 43;
+            break;
+        case 43:
+            if (mCountdown > 0) --mCountdown;
+            if ((errors && (errors->hasSystemError() || errors->hasMechaError())) || Io::getErrorRow() != 0) {
+                mState = 45;
+            } else if (Io::isReadyForLucky()) {
+                if (Io::cKurun* kurun = Io::getKurun()) kurun->armLaunch();
+                mState = 44;
+            }
+            break;
+        case 44:
+            if (mCountdown > 0) --mCountdown;
+            if (Io::getErrorRow() != 0 || (Io::getKurun() && Io::getKurun()->isAligned())) {
+                printf("sQelSystem: mechanics %s\n", Io::getErrorRow() ? "in error" : "aligned");
+                fflush(stdout);
+                mState = 45;
+            }
+            break;
+        case 45:
+            if (mCountdown > 0) --mCountdown;
+            if (mCountdown == 0 && archivesLoaded()) {
+                setCommonFlags(static_cast<u16>(getCommonFlags() | kFlagBooted));
+                mState = 46;
+            }
+            break;
+        case 46: mState = 50; break;  // the title is closed (stand-in)
+        case 50:
+            if (errors) errors->mDialogEnabled = 1;
+            mState = errors && errors->hasSystemError() ? 51 : 100;
+            break;
+        case 51: break;
+        case 100:
+            if (sQelPayoutCenter* payout = sQelPayoutCenter::getInstance()) payout->load();
+            delete mpGameControl;
+            mpGameControl = new cQelGameControlCenter(mpViewControl, mpDataCenter);
+            mpGameControl->init();
+            mpGameControl->allowStart();
+            mState = 101;
+            break;
+        case 101:
+            mpGameControl->update();
+            if (!mpGameControl->isFirstGameReady()) break;
+            mGameControlReady = 1;
+            if (errors) {
+                errors->mRunning = 1;
+                errors->startLog();
+            }
+            if (sQelTestCenter* test = sQelTestCenter::getInstance()) test->setSetup(true);
+            mFrameTimerStart = platform::performanceCounter();
+            printf("sQelSystem: running\n");
+            fflush(stdout);
+            mState = 200;
+            break;
+        case 200: runFrame(); break;
+        case 300:
+        case 400:
+            if (mpGameControl) mpGameControl->update();
+            if (mpLink) mpLink->syncRecords(centerBytes());
+            closing(mState + 1);
+            break;
+        case 301:
+        case 401:
+            if (mpLink) mpLink->syncRecords(centerBytes());
+            if (--mCountdown <= 0) {
+                if (sMain* main = sMain::getInstance()) main->requestExit();
+                mState += 1;
+            }
+            break;
+        default: break;
+    }
+}
+
+void sQelSystem::bootLinkData() {
+    if (!mpLink || mpLink->hasFailed()) {
+        mState = 35;
+        return;
+    }
+    if (!mpLink->isNumbered()) return;
+    mpDataCenter = new cQelDataCenter(centerBytes(), mCommon, &mStationBlocks[0][0], &mStationWords[0][0]);
+    mpLink->setDataCenter(mpDataCenter);
+    if (sQelErrorSystem* errors = sQelErrorSystem::getInstance()) errors->mLinked = 1;
+    if (!isPortError(sQelCenterSerialInterface::getErrorRow())) {
+        QelDiceMap::Table table;
+        if (mpLink->mPc3Option) {
+            mCenterData.reset(platform::wallClockSeconds());
+            mDataDefaulted = 1;
+            if (loadDiceMap(kResetDiceMap, table)) drawResetDiceMaps(table);
+        }
+        const s64 now = platform::wallClockSeconds();
+        const u8* d = centerBytes();
+        s64 last = 0;
+        memcpy(&last, d + 0x10, sizeof last);
+        if (cQelDataCenter::dayOf(last) != cQelDataCenter::dayOf(now)) {
+            mpDataCenter->newDay(now);
+            mDayChanged = 1;
+            if (loadDiceMap(kDailyDiceMap, table)) drawDailyDiceMaps(table);
+        }
+        setTodayBetTime(static_cast<u32>(localOf(now).tm_wday));
+    }
+    mpDataCenter->logEvent(1);
+    if (mDataDefaulted) mpDataCenter->logEvent(2);
+    if (sQelBackup* backup = sQelBackup::getInstance()) backup->enableSave();
+    mState = 32;
+}
+
+void sQelSystem::runFrame() {
+    if (mpGameControl) mpGameControl->update();
+    if (mpLink) mpLink->syncRecords(centerBytes());
+    const u64 now = platform::performanceCounter();
+    const u64 freq = platform::performanceFrequency();
+    const u64 ticks = now - mFrameTimerStart;
+    if (freq && ticks * 10000 / freq > kOverrunTenthMs) {
+        ++mCenterData.mInspectionValue;
+        memcpy(mCommon + kCommonOverrun, &mCenterData.mInspectionValue, 4);
+    }
+    mFrameTimerStart = now;
+    if (mExitRequested) {
+        mCountdown = static_cast<s32>(kClosingFrames);
+        if (mpDataCenter) mpDataCenter->logEvent(4);
+        mState = 300;
+    } else if (mRequestedClock != 0) {
+        setCommonFlags(static_cast<u16>(getCommonFlags() | kFlagClockChange));
+        mCountdown = static_cast<s32>(kClosingFrames);
+        if (mpDataCenter) mpDataCenter->logEvent(3);
+        const struct tm local = localOf(mRequestedClock);
+        platform::CalendarTime c;
+        c.year = local.tm_year + 1900;
+        c.month = local.tm_mon + 1;
+        c.day = local.tm_mday;
+        c.hour = local.tm_hour;
+        c.minute = local.tm_min;
+        c.second = local.tm_sec;
+        setClock(c, "clock change");
+        mState = 400;
+    }
+}
+
+void sQelSystem::closing(s32 next) {
+    if (--mCountdown <= 0) {
+        setCommonFlags(static_cast<u16>(getCommonFlags() | kFlagClosing));
+        mCountdown = static_cast<s32>(kFinalFrames);
+        mState = next;
+    }
+}

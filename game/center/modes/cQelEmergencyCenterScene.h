@@ -1,0 +1,133 @@
+#pragma once
+// The sea battle's and the lucky challenge's units on the center display:
+// the notices, the life gauge, the rule, the clear notice, the lucky
+// title and centre-pocket display, the wipe, the count-down and START/END
+// displays, the attack buttons, the final call and the station scores.
+// What a unit decides for the game (the gauge's life, whether a show is
+// over) is kept by the scene's defaults as well, so a unit whose layout is
+// missing leaves the game running. Frame thread only.
+
+#include "engine/scene/UnitLink.h"
+#include "game/center/modes/cQelEmergencyCenter.h"
+
+class cQelEmergencyCenterScene : public cQelEmergencyCenter::Scene {
+public:
+    using Pair = cQelEmergencyCenter::Pair;
+
+    explicit cQelEmergencyCenterScene(u64 groups) : mGroups(groups) {}
+    ~cQelEmergencyCenterScene() override { killAll(); }
+
+    void killAll() override;
+
+    void createMurk() override;
+    void killMurk() override { kill(mMurk); }
+    void murkAppear() override;
+    bool isMurkReady() const override;
+    bool isMurkPinch() const override;
+    void murkEnterPinch() override;
+    void murkHitReaction() override;
+    void murkStartInk() override;
+    bool isMurkInkMoment() const override;
+    void murkStartDefeat() override;
+    bool isMurkDefeatOver() const override;
+    void murkRequestBattleMove() override;
+    void murkSetBattleStance(bool on) override;
+
+    void createOpening(u64 groups) override;
+    void startOpening() override;
+    s32 getOpeningFrame() const override;
+    bool isOpeningDone() const override;
+    bool takeOpeningCue(s32* number, s32* type) override;
+    void killOpening() override { kill(mOpening); }
+    void startEndingTimeline(u64 groups) override;
+    cUnit* spawnFireworks(s32 layer, u64 groups) override;
+
+    void createShip(u32 i) override;
+    void killShips() override;
+    bool hasShip(u32 i) const override { return ship(i) != nullptr; }
+    bool hasShipArrived(u32 i) const override;
+    bool isShipIdle(u32 i) const override;
+    bool hasShipHit(u32 i) const override;
+    void shipAttack(u32 i) override;
+    void shipSetIdle(u32 i) override;
+    cUnit* spawnParadeUnit(s32 kind, f32 radius, s32 layer, u64 groups) override;
+
+    void createGauge(s32 life, s32 full) override;
+    void gaugeDamage(s32 n) override;
+    void hideGauge() override;
+
+    void showEntry() override { replace(mEntry, newEntry(), 12); }
+    bool isEntryAlive() const override { return mEntry.get() != nullptr; }
+    void showRule() override { replace(mRule, newRule(), 13); }
+    void showClearNotice() override { replace(mClear, newClear(), 12); }
+    void killClearNotice() override { kill(mClear); }
+    void showStartNotice() override { replace(mStart, newStart(), 12); }
+    bool isStartNoticeAlive() const override { return mStart.get() != nullptr; }
+    void killStartNotice() override { kill(mStart); }
+    void showPerfectNotice() override { replace(mPerfect, newPerfect(), 12); }
+    void killPerfectNotice() override { kill(mPerfect); }
+
+    void startWipe(s32 type) override;
+    bool isWipeCovering() const override;
+    void uncoverWipe() override;
+    bool isWipeDone() const override;
+
+    void showFinalCall() override;
+    bool isFinalCallPlaying() const override;
+    void killFinalCall() override { kill(mFinalCall); }
+    void createAttackButtons() override;
+    bool startAttackButtons() override;
+    void killAttackButtons() override;
+
+    void createPair(Pair p) override;
+    bool isPairReady(Pair p) const override;
+    void openPair(Pair p) override;
+    bool isPairOpen(Pair p) const override;
+    void closePair(Pair p) override;
+    bool isPairClosed(Pair p) const override;
+    void killPair(Pair p) override;
+    void setCounterValue(s32 v) override;
+
+    void createScores() override;
+    bool turnScores() override;
+    bool isScoreOpen(u32 s) const override;
+    void openScore(u32 s) override;
+    void showScore(u32 s, u32 value, u32 style) override;
+    void closeScore(u32 s) override;
+    void killScore(u32 s) override;
+    bool isScoreShown(u32 s) const override;
+
+    void createTitle() override;
+    void closeTitle() override;
+    void killTitle() override { kill(mTitle); }
+    bool isTitleAlive() const override { return mTitle.get() != nullptr; }
+    bool isTitleSettled() const override;
+    void createLuckyPocket() override { replace(mPocket, newPocket(), 13); }
+    bool hasLuckyPocket() const override { return mPocket.get() != nullptr; }
+    void closeLuckyPocket() override;
+
+private:
+    class uQelEmergencyCenterBattleShip* ship(u32 i) const;
+    class uQelEmergencyCenterMurk* murk() const;
+    class uScheduler* opening() const;
+    // A timeline of the resource set on the timeline line, its track
+    // objects in the scene's view and groups; null when it is missing.
+    static class uScheduler* newTimeline(const char* path, s32 layer, u64 groups, bool run, bool loop);
+    static void kill(UnitLink& link);
+    void replace(UnitLink& link, cUnit* unit, u32 line);
+    static cUnit* newEntry();
+    static cUnit* newRule();
+    static cUnit* newClear();
+    static cUnit* newStart();
+    static cUnit* newPerfect();
+    static cUnit* newPocket();
+
+    u64 mGroups;
+    UnitLink mOpening, mEnding;
+    s32 mLastCue[2] = {-1, 0};
+    UnitLink mMurk, mEntry, mRule, mClear, mStart, mPerfect, mGauge, mWipe, mFinalCall, mTitle, mPocket;
+    UnitLink mShipUnit[cQelEmergencyCenter::kShips];
+    UnitLink mButton[cQelEmergencyCenter::kStations];
+    UnitLink mScoreDisp[cQelEmergencyCenter::kStations];
+    UnitLink mPairDisp[cQelEmergencyCenter::kPairs][2];
+};

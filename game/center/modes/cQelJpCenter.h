@@ -1,0 +1,248 @@
+#pragma once
+// The center's side of the jackpot chance: the pocket sheet (every numbered
+// pocket a ball reaches is lit; all eighteen win the jackpot), the three
+// chances of ten balls with the bonus balls of the special pockets, and the
+// staging of the states 89 to 105 that its control requests one after the
+// other. What the stations see goes only through the common block: pockets
+// left (byte 34), balls left (35), bonus stock (36) and the won flag.
+//
+// The staging (stage, boss, wheel overlay, notices, cuts, effects, wipe) is
+// reached through a scene object. A mode given none makes its own when it
+// starts: cQelJpCenterStaging, with the event's units. The scene base's
+// defaults finish every presentation at once, so what the staging leaves
+// out (or a test's scene) lets the logic run without drawing. The wheel,
+// the center pocket and the lamps are reached through a device object that
+// forwards to the center's serial interface. Frame thread only.
+
+#include "game/common/cQelGameBase.h"
+
+class cQelDataCenter;
+class cQelRoulette;
+class cQelSoundCenter;
+class cQelSoundQueue;
+class VxRandom;
+
+class cQelJpCenter : public cQelGameBase {
+    VX_DTI_DECLARE(cQelJpCenter)
+
+public:
+    // The playfield as the mode uses it; by default the center's serial
+    // interface (neutral answers while it does not exist).
+    class Devices {
+    public:
+        virtual ~Devices() = default;
+        virtual u32 getLaunchedCount() const;
+        virtual u32 getBallsInPockets() const;
+        virtual s32 getPocketAt(u32 i) const;
+        virtual void launchUpTo(s32 n);
+        virtual void setSync(bool on);
+        virtual void stirNow();
+        virtual void requestStopSequence();
+        virtual bool isKurunArrived() const;
+        virtual bool isKurunReady() const;
+        virtual void luckyStart();
+        virtual void luckyStop();
+        virtual bool isLuckyDone() const;
+        virtual bool isLuckyBusy() const;
+        virtual bool luckyHasValue() const;
+        virtual void setLamp(s32 pattern, s32 p1, s32 p2, s32 p3);
+    };
+
+    // The staging of the event. Every query answers "finished" by default.
+    class Scene {
+    public:
+        virtual ~Scene() = default;
+        // The event's units: made when the mode starts, run every frame
+        // (before the state's step), gone when it ends.
+        virtual void begin(cQelDataCenter*) {}
+        virtual void update() {}
+        virtual void finish() {}
+        // Cut player.
+        virtual void playCut(s32) {}
+        virtual bool isCutDone() const { return true; }
+        virtual s32 getCutFrame() const { return 1000; }
+        virtual void playFinalAttack() {}
+        virtual void killBackgrounds() {}
+        virtual void playResultBackground() {}
+        // Stage and boss.
+        virtual void setLightOn(bool) {}
+        virtual void stageBuild() {}
+        virtual void stageHitNext() {}
+        virtual void stageBreakAll() {}
+        virtual void stageClear() {}
+        virtual void stageStartGame() {}
+        virtual void bossHurt() {}
+        virtual void bossShrink() {}
+        virtual void bossFinal() {}
+        virtual void bossBig() {}
+        virtual void bossDefeat() {}
+        virtual void setLaughPause(bool) {}
+        virtual bool isBossHitting() const { return false; }
+        virtual bool isBossIdle() const { return true; }
+        virtual bool isBossGrown() const { return true; }
+        // Stage effects.
+        virtual void playEffect(s32) {}
+        virtual void killEffect() {}
+        virtual void playLed(s32) {}
+        virtual void killLed() {}
+        virtual void playWall() { mWall = true; }
+        virtual void showWall(bool) {}
+        virtual void killWall() { mWall = false; }
+        virtual bool isWallActive() const { return mWall; }
+        virtual void playStarBegin() {}
+        virtual void killStar() {}
+        // Wheel overlay.
+        virtual void setStationRank(u32, s32) {}
+        virtual void setStationAmount(u32, s32) {}
+        virtual void lightPocket(s32) {}
+        virtual void showStations() {}
+        virtual void showDim(s32) {}
+        virtual void fadeDim() {}
+        virtual void showPockets() {}
+        virtual void showBlackout() {}
+        virtual bool isAnyPocketOpen() const { return true; }
+        virtual void setStationsVisible(bool) {}
+        virtual void fadePockets() {}
+        virtual void fadeBlackout() {}
+        virtual void fadeStations() {}
+        virtual void showGetStar() {}
+        virtual void fadeGetStar() {}
+        // Notice layer and notices; `notice` shows or replaces one of the
+        // ball-shot (with its ball count), center-pocket and add-ball
+        // notices.
+        enum Notice : s32 { NOTICE_BALL_SHOT = 0, NOTICE_CENTER_POCKET = 1, NOTICE_ADD_BALL = 2 };
+        virtual void showNotice(s32, s32) {}
+        virtual void killNotice(s32) {}
+        virtual bool isNoticeAlive(s32) const { return false; }
+        virtual void noticeStationRank(u32, s32) {}
+        virtual void showTitle() {}
+        virtual bool isTitleDone() const { return true; }
+        virtual void showNavi() {}
+        virtual void showTitleSub() {}
+        virtual void hideTitleSub() {}
+        virtual void armLevels() {}
+        virtual void showJpLevels() {}
+        virtual void showStart() {}
+        virtual bool isStartGone() const { return true; }
+        virtual void noticeStationsVisible(bool) {}
+        virtual void noticeFadeStations() {}
+        virtual void showResultBad() {}
+        virtual void showJpFinish() {}
+        virtual bool isJpFinishDone() const { return true; }
+        virtual void showGetJp() {}
+        virtual void closeGetJp() {}
+        virtual bool isGetJpDone() const { return true; }
+        virtual void showResultJp() {}
+        virtual void closeResultJp() {}
+        virtual void showResultGet() {}
+        // Wipe of the failed end.
+        virtual void openWipe() {}
+        virtual bool isWipeCovered() const { return true; }
+        virtual void wipeOut() {}
+        virtual bool isWipeDone() const { return true; }
+        virtual void killWipe() {}
+
+    protected:
+        bool mWall = false;
+    };
+
+    // The game control's form: its data object (the common block and the
+    // station blocks); scene, devices, sound and random default to the
+    // neutral scene, the serial interface, the global sound object and the
+    // program's generator. Ownership of scene and devices stays with the
+    // caller.
+    explicit cQelJpCenter(cQelRoulette* roulette = nullptr, cQelDataCenter* data = nullptr);
+    ~cQelJpCenter() override;
+
+    // A mode given no scene stages the event with its own units when it
+    // starts (cQelJpCenterStaging).
+    void setScene(Scene* scene) { mpScene = scene ? scene : &mNeutralScene; }
+    Scene* getScene() const { return mpScene; }
+    void setDevices(Devices* devices) { mpDevices = devices ? devices : &mDefaultDevices; }
+    void setSound(cQelSoundCenter* sound) { mpSound = sound; }
+    void setRandom(VxRandom* random) { mpRandom = random; }
+
+    bool init() override;
+    void update() override;
+    void end() override;
+
+    // Pockets lit so far.
+    s32 countLitPockets() const;
+    // The taking-part station with the highest amount (the lower number on
+    // a tie); station 0 and amount -1 when none takes part.
+    void findBest(s32& station, s32& amount) const;
+    // Flips the side first when stations sit on both sides.
+    s32 nextSide();
+    cQelSoundQueue* getVoiceQueue() const { return mpVoiceQueue; }
+
+    cQelRoulette* mpRoulette;
+    cQelDataCenter* mpData;
+    s32 mStep = 0;
+    s32 mLastState = 0;
+    s32 mBallLimit = 30;
+    s32 mBallTarget = 0;
+    s32 mResultsSeen = 0;
+    s32 mBonusStock = 0;
+    s32 mSpecialHits = 0;
+    s32 mBossHits = 0;
+    s32 mStepFrames = 0;
+    s32 mBgmChange = 0;
+    s32 mBgmChangeFrames = 0;
+    s32 mSide = 0;
+    u8 mBothSides = 0;
+    u8 mLit[18] = {};
+    u8 mTakesPart[6] = {};
+    s32 mRank[6] = {-1, -1, -1, -1, -1, -1};
+    s32 mAmount[6] = {};
+    u32 mBallsHeard = 0;
+    s32 mFeedStep = 0;
+    s32 mFeedWait = 0;
+    s32 mFed = 0;
+    u8 mReach = 0;
+    s32 mNextBonus = 0;
+    s32 mSpecialOrder[3] = {-1, -1, -1};
+    s32 mSpecialLamp[3] = {};
+    s32 mCallStep = 0;
+    s32 mCallFrames = 0;
+    s32 mCallCount = 0;
+    s32 mOpeningCut = 0;
+
+private:
+    cQelSoundCenter* sound() const;
+    u32 next();
+    void setCommon(u32 offset, u8 value);
+    u8 getCommon(u32 offset) const;
+    void requestBgmChange(s32 k);
+    void stopBgm(s32 frames);
+    void playSe(s32 n);
+    void lamp(s32 pattern) { mpDevices->setLamp(pattern, 0, 0, 0); }
+    void specialLamps() { mpDevices->setLamp(55, mSpecialLamp[0], mSpecialLamp[1], mSpecialLamp[2]); }
+    void light(s32 pocket);
+    bool scanBallResults();
+    void feedBursts(s32 first, s32 second, s32 third, s32 pause);
+    void feedOneByOne();
+    void openingLottery();
+    void wonPresentation();
+    void chanceEntry(s32 led, s32 balls);
+
+    void enter(s32 state);
+    void run(s32 state);
+    void runOpening();
+    void runFirstChance();
+    void runSecondChance();
+    void runCenterPocket();
+    void runFinalAttack();
+    void runThirdChance();
+    void runFailedEnd();
+    void runJackpot();
+    void runResult();
+
+    Scene mNeutralScene;
+    Devices mDefaultDevices;
+    Scene* mpScene = &mNeutralScene;
+    Scene* mpOwnScene = nullptr;
+    Devices* mpDevices = &mDefaultDevices;
+    cQelSoundCenter* mpSound = nullptr;
+    VxRandom* mpRandom = nullptr;
+    cQelSoundQueue* mpVoiceQueue = nullptr;
+};

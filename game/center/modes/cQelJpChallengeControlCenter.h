@@ -1,0 +1,58 @@
+#pragma once
+// Runs the jackpot challenge on the center: a fixed series of exchanges
+// with its mode object and the stations, a settlement of every present
+// station that stayed in (full amounts when the challenge was cleared,
+// consolation amounts otherwise) logged in the jackpot ring, and the
+// cleared or not-cleared ending. A station that was busy at any time is
+// dropped: it is not settled and does not enter the following premium
+// game. Frame thread only.
+
+#include "game/center/flow/QelCenterNames.h"
+#include "game/common/cQelGameControlBase.h"
+
+class cQelDataCenter;
+class cQelJpCenter;
+class cQelRoulette;
+class cQelSatelliteGameManager;
+
+class cQelJpChallengeControlCenter : public cQelGameControlBase {
+    VX_DTI_DECLARE(cQelJpChallengeControlCenter)
+
+public:
+    // Logs one settled station (station, reserved kind, full amount, win);
+    // the game log's jackpot ring by default.
+    using JackpotLogger = void (*)(u32 station, s32 rank, bool full, u32 win);
+
+    explicit cQelJpChallengeControlCenter(cQelRoulette* roulette = nullptr, cQelSatelliteGameManager* manager = nullptr,
+                                          cQelViewControl* owner = nullptr)
+        : mpRoulette(roulette), mpManager(manager), mpOwner(owner) {}
+    ~cQelJpChallengeControlCenter() override;
+
+    void init() override;
+    void update() override;
+    void end() override;
+    void suspend() override;
+
+    bool isDropped(u32 s) const { return s < 6 && mDropped[s] != 0; }
+    static void setJackpotLogger(JackpotLogger logger);
+
+    cQelRoulette* mpRoulette;
+    cQelSatelliteGameManager* mpManager;
+    cQelViewControl* mpOwner;
+    cQelJpCenter* mpMode = nullptr;
+    u32 mPhase = 0;
+    u32 mStep = 0;
+    u32 mWaitFrames = 0;
+    u8 mDropped[6] = {};
+
+private:
+    cQelDataCenter* data() const;
+    u8 remaining() const;
+    void settle(bool full);
+    // One exchange: the command (0 for none) with the common code, then
+    // the wait for the completion and the answer. True once done.
+    bool exchange(s32 command, u8 code, u8 answer);
+
+    u8 mExchangeSent = 0;
+    u32 mSequence = 0;
+};

@@ -1,0 +1,59 @@
+#pragma once
+// The boss of the jackpot event on the center, standing on the jackpot
+// stage: it laughs at the players, hits the stage wall between the chances
+// (a piece breaks off), winces when a pocket lights, grows to a giant for
+// the final attack and falls at the failed end. The stage sets an action;
+// the boss plays its motions, sounds, scale and position frame by frame
+// and falls back to another action by itself.
+//
+// Actions: 0 none, 1 idle after shrinking, 2 wall hit, 3 shrink, 4 idle
+// laugh, 5 hurt, 6 fall, 7 final (jump and grow), 8 big form.
+// Frame thread only.
+
+#include "engine/scene/UnitLink.h"
+#include "game/center/modes/uQelJpCharaBase.h"
+
+class cQelSoundCenter;
+class rEffectList;
+
+class uQelJpCenterGrumm : public uQelJpCharaBase {
+    VX_DTI_DECLARE(uQelJpCenterGrumm)
+
+public:
+    uQelJpCenterGrumm();
+    ~uQelJpCenterGrumm() override;
+    void registerProperties(VxPropertyList* list) override;
+    void startup() override;
+    void move() override;
+    void kill() override;
+
+    // False when the action refuses the change.
+    bool setActionState(s32 n);
+    void setTarget(s32 piece);
+    bool isInAction(s32 n) const { return m_eActionState == n; }
+    bool isCollapsePoint() const { return mCollapsePoint; }
+    void setSound(cQelSoundCenter* sound) { mpSound = sound; }
+
+    s32 m_eActionState = 0;
+    s32 m_iActionStep = 0;
+    f32 mFacing = 0.0f;
+    f32 mGrowTime = 0.0f;
+    bool m_bHugeEnd = false;
+    bool m_bGameStart = false;
+    bool m_bChangeBig = false;
+    bool m_bAirWhoop = false;
+    bool m_bLaughPause = false;
+    bool mCollapsePoint = false;
+    s32 mTargetPiece = 1;
+    rEffectList* mpHitEffectList = nullptr;
+    f32 mIdleTime = 0.0f;
+    UnitLink mHitEffect;
+    UnitLink mCompanion;
+
+private:
+    void se(s32 n);
+    void stopSe(s32 n);
+    void scaleAll(f32 s) { mScale = VxVector4{s, s, s, 0.0f}; }
+    void step();
+    cQelSoundCenter* mpSound = nullptr;
+};

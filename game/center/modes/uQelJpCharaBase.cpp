@@ -1,0 +1,47 @@
+#include "game/center/modes/uQelJpCharaBase.h"
+
+#include "engine/model/rModel.h"
+#include "engine/model/rMotionList.h"
+#include "game/center/modes/uQelBossBattleUnitBase.h"
+
+VX_DTI_DEFINE(uQelJpCharaBase, uQelModel, 0);
+
+namespace {
+constexpr f32 kPi = 3.14159265f;
+constexpr f32 kNoMotionFrame = 1.0e9f;
+}  // namespace
+
+void uQelJpCharaBase::startup() {
+    uQelModel::startup();
+    play(getIdleMotion());
+}
+
+void uQelJpCharaBase::load(const char* modelPath, const char* motionPath) {
+    if (modelPath)
+        if (auto* m = static_cast<rModel*>(uQelBossBattleUnitBase::loadResource(&rModel::DTI, modelPath))) {
+            setModel(m);
+            m->release();
+            setAngleY(kPi);
+        }
+    if (motionPath)
+        if (auto* l = static_cast<rMotionList*>(uQelBossBattleUnitBase::loadResource(&rMotionList::DTI, motionPath))) {
+            setMotionList(0, l);
+            l->release();
+            mHasMotions = true;
+            play(39);
+        }
+}
+
+void uQelJpCharaBase::play(s32 motion) {
+    if (mHasMotions) setMotionSlot0(static_cast<u32>(motion), 10.0f, 0.0f, 1.0f, 0);
+}
+
+bool uQelJpCharaBase::isMotionEnded() {
+    if (!mHasMotions) return true;
+    Motion& m = getMotionSlot(0);
+    return m.mMotionNo == kNoMotion || m.isEnd();
+}
+
+f32 uQelJpCharaBase::motionFrame() { return mHasMotions ? getMotionSlot(0).mFrame : kNoMotionFrame; }
+
+f32 uQelJpCharaBase::motionLength() { return mHasMotions ? getMotionSlot(0).mFrameMax : 0.0f; }

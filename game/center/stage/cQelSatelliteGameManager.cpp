@@ -1,0 +1,49 @@
+#include "game/center/stage/cQelSatelliteGameManager.h"
+
+#include "game/center/flow/cQelDataCenter.h"
+
+VX_DTI_DEFINE(cQelSatelliteGameManager, VxObject, 0);
+
+bool cQelSatelliteGameManager::areAllStations(u8 code) const {
+    if (!mpData) return false;
+    for (u32 s = 0; s < kStations; ++s)
+        if (!mpData->isStationState(s, code)) return false;
+    return true;
+}
+
+bool cQelSatelliteGameManager::areAllStationsIn17or18() const {
+    if (!mpData) return false;
+    for (u32 s = 0; s < kStations; ++s)
+        if (!mpData->isStationState(s, 0x17) && !mpData->isStationState(s, 0x18)) return false;
+    return true;
+}
+
+bool cQelSatelliteGameManager::areAllBallCounts(u32 n) const {
+    if (!mpData) return false;
+    for (u32 s = 0; s < kStations; ++s)
+        if (mpData->getBlockByte3(s) != n) return false;
+    return true;
+}
+
+void cQelSatelliteGameManager::update() {
+    if (!mpData) return;
+    for (u32 s = 0; s < kStations; ++s) {
+        switch (mExchange[s]) {
+            case 1:
+                mpData->setCommand18(s);
+                mExchange[s] = 2;
+                break;
+            case 2:
+                if (mpData->isStationState(s, 0x17)) mExchange[s] = 3;
+                break;
+            case 3:
+                mpData->setCommand19(s);
+                mExchange[s] = 4;
+                break;
+            case 4:
+                if (mpData->isStationState(s, 0x18)) mExchange[s] = 0;
+                break;
+            default: break;
+        }
+    }
+}

@@ -1,0 +1,155 @@
+#include "game/center/testmode/sQelTestCenter.h"
+
+#include "engine/core/VxPropertyList.h"
+#include "engine/scene/sUnit.h"
+#include "game/center/flow/cQelNetwork2Center.h"
+#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/flow/sQelSystem.h"
+#include "game/center/testmode/uQelTestCenterGuiBase.h"
+#include "game/common/cQelNetworkSharedMemory.h"
+#include "game/common/cQelRecordCenterMechanics.h"
+#include "game/common/cQelSharedMemoryGroups.h"
+
+VX_DTI_DEFINE(sQelTestCenter, cSystem, 0);
+
+sQelTestCenter* sQelTestCenter::sInstance = nullptr;
+
+namespace {
+
+cQelNetworkSharedMemory* linkNode() {
+    sQelSystem* s = sQelSystem::getInstance();
+    cQelNetwork2Center* link = s ? s->getLink() : nullptr;
+    return link ? link->getNode() : nullptr;
+}
+
+}  // namespace
+
+sQelTestCenter::sQelTestCenter() {
+    if (!sInstance) sInstance = this;
+}
+
+sQelTestCenter::~sQelTestCenter() {
+    if (mpGui) {
+        if (mpGui->isOnLine())
+            mpGui->kill();
+        else
+            delete mpGui;
+        mpGui = nullptr;
+    }
+    if (sInstance == this) sInstance = nullptr;
+}
+
+void sQelTestCenter::registerProperties(VxPropertyList* list) {
+    cSystem::registerProperties(list);
+    list->addMember<VX_TYPE_BOOL>(this, "セットアップ", &mSetup);
+    list->addMember<VX_TYPE_BOOL>(this, "テスト有効", &mTestActive);
+    list->addMember<VX_TYPE_S32>(this, "テスト種別", &mTestKind);
+    list->addMember<VX_TYPE_BOOL>(this, "ミュート", &mMute);
+}
+
+void sQelTestCenter::update() {
+    if (!mSetup) return;
+
+    // Projector: shown whoever holds the right; colour bar over all white
+    // over position adjustment.
+    mTestActive = false;
+    bool colorBar = false;
+    bool allWhite = false;
+    bool position = false;
+    if (readProjector(&colorBar, &allWhite, &position)) {
+        if (colorBar) {
+            mTestKind = KIND_COLOR_BAR;
+            mTestActive = true;
+        } else if (allWhite) {
+            mTestKind = KIND_ALL_WHITE;
+            mTestActive = true;
+        } else if (position) {
+            mTestKind = KIND_POSITION;
+            mTestActive = true;
+        }
+    }
+    if (!mTestActive) {
+        if (mpGui) {
+            if (mpGui->isOnLine())
+                mpGui->kill();
+            else
+                delete mpGui;
+            mpGui = nullptr;
+        }
+    } else if (!mpGui) {
+        auto* gui = new uQelTestCenterGuiBase();
+        gui->setup(kPatternLayer, mTestKind);
+        if (addPatternUnit(gui))
+            mpGui = gui;
+        else
+            delete gui;
+    }
+
+    // Speaker: the game sound is muted while a station holds the right.
+    if (getSpeakerHolder() != -1) {
+        if (!mMute) {
+            mMute = true;
+            setSoundTestMode(true);
+        }
+        bool noise = false;
+        bool tone = false;
+        readSpeaker(&noise, &tone);
+        if (noise != mNoise) {
+            if (noise)
+                playSe(kNoiseSe);
+            else
+                stopSe(kNoiseSe);
+            mNoise = noise;
+        }
+        if (tone != mTone) {
+            if (tone)
+                playSe(kToneSe);
+            else
+                stopSe(kToneSe);
+            mTone = tone;
+        }
+    } else if (mMute) {
+        mMute = false;
+        setSoundTestMode(false);
+    }
+}
+
+bool sQelTestCenter::readProjector(bool* colorBar, bool* allWhite, bool* position) {
+    cQelNetworkSharedMemory* node = linkNode();
+    cQelSharedMemoryTestModeProjectorRight* group = node ? node->getTestModeProjectorRight() : nullptr;
+    auto* record = group ? dynamic_cast<cQelRecordTestModeProjector*>(group->getRight()) : nullptr;
+    if (!record) return false;
+    *colorBar = record->mColorBar != 0;
+    *allWhite = record->mAllWhite != 0;
+    *position = record->mPosition != 0;
+    return true;
+}
+
+s32 sQelTestCenter::getSpeakerHolder() {
+    cQelNetworkSharedMemory* node = linkNode();
+    cQelSharedMemoryTestModeSpeakerRight* group = node ? node->getTestModeSpeakerRight() : nullptr;
+    return group ? group->getHolder() : -1;
+}
+
+void sQelTestCenter::readSpeaker(bool* noise, bool* tone) {
+    cQelNetworkSharedMemory* node = linkNode();
+    cQelSharedMemoryTestModeSpeakerRight* group = node ? node->getTestModeSpeakerRight() : nullptr;
+    auto* record = group ? dynamic_cast<cQelRecordTestModeSpeaker*>(group->getRight()) : nullptr;
+    *noise = record && record->mNoise != 0;
+    *tone = record && record->mTone != 0;
+}
+
+void sQelTestCenter::setSoundTestMode(bool on) {
+    if (cQelSoundCenter* sound = cQelSoundCenter::getInstance()) sound->setTestMode(on);
+}
+void sQelTestCenter::playSe(s32 number) {
+    if (cQelSoundCenter* sound = cQelSoundCenter::getInstance()) sound->playSe(number);
+}
+void sQelTestCenter::stopSe(s32 number) {
+    if (cQelSoundCenter* sound = cQelSoundCenter::getInstance()) sound->stopSe(number);
+}
+
+bool sQelTestCenter::addPatternUnit(uQelTestCenterGuiBase* unit) {
+    sUnit* units = sUnit::getInstance();
+    return units && units->addUnit(kPatternLine, unit, kPatternGroups);
+}

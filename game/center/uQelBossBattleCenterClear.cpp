@@ -1,6 +1,0 @@
-#include "game/center/uQelBossBattleCenterClear.h"
-
-VX_DTI_DEFINE(uQelBossBattleCenterClear, uQelBossBattleNoticePair, 0);
-
-uQelBossBattleCenterClear::uQelBossBattleCenterClear()
-    : uQelBossBattleNoticePair("ct\\boss\\ntc\\gui\\result_good", 1500) {}

@@ -1,6 +1,0 @@
-#include "game/center/uQelBossBattleCenterMiss.h"
-
-VX_DTI_DEFINE(uQelBossBattleCenterMiss, uQelBossBattleNoticePair, 0);
-
-uQelBossBattleCenterMiss::uQelBossBattleCenterMiss()
-    : uQelBossBattleNoticePair("ct\\boss\\ntc\\gui\\result_bad", 1600) {}

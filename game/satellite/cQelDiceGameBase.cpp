@@ -1,3 +1,0 @@
-#include "game/satellite/cQelDiceGameBase.h"
-
-VX_DTI_DEFINE(cQelDiceGameBase, cQelGameBaseSatellite, 0);

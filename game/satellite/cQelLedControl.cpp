@@ -1,3 +1,0 @@
-#include "game/satellite/cQelLedControl.h"
-
-VX_DTI_DEFINE(cQelLedControl, VxObject, 0);

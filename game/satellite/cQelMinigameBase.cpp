@@ -1,3 +1,0 @@
-#include "game/satellite/cQelMinigameBase.h"
-
-VX_DTI_DEFINE(cQelMinigameBase, cQelGameBaseSatellite, VxDTI::ATTR_ABSTRACT);

@@ -1,4 +1,0 @@
-#include "game/satellite/cQelMinigameOdds2.h"
-
-VX_DTI_DEFINE(cQelMinigameOdds2, cQelMinigameOddsBase, 0);
-VX_DTI_DEFINE(cQelMinigameOdds3, cQelMinigameOddsBase, 0);

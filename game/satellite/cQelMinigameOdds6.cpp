@@ -1,3 +1,0 @@
-#include "game/satellite/cQelMinigameOdds6.h"
-
-VX_DTI_DEFINE(cQelMinigameOdds6, cQelMinigameOddsBase, 0);

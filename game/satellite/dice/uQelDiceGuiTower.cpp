@@ -1,0 +1,329 @@
+#include "game/satellite/dice/uQelDiceGuiTower.h"
+
+#include "engine/core/VxRandom.h"
+#include "engine/gui/rGUI.h"
+#include "engine/scene/sUnit.h"
+#include "game/common/sQelGesture.h"
+#include "game/common/uExtGUI.h"
+#include "game/common/uExtGUICounter.h"
+#include "game/common/uQelGUIMultiDisp.h"
+#include "game/satellite/dice/QelDiceSeat.h"
+#include "game/satellite/flow/cQelSoundGames.h"
+#include "game/satellite/screens/QelStationScreen.h"
+
+VX_DTI_DEFINE(uQelDiceGuiTowerExplain1, uExtGUIInstantDisp, 0);
+VX_DTI_DEFINE(uQelDiceGuiTowerExplain2, uExtGUIInstantDisp, 0);
+VX_DTI_DEFINE(uQelDiceGuiTowerInfo, uExtGUIInstantDisp, 0);
+
+namespace {
+
+constexpr u32 kScreenLine = 13;
+constexpr s32 kSeqChosen = 10012;
+constexpr s32 kSeqDisabled = 7;
+constexpr s32 kSeqLane = 10020;
+
+void bindDiceLayout(uExtGUIInstantDisp* d, const char* path, u32 view, u32 layer, u32 priority) {
+    rGUI* layout = uExtGUI::loadGuiResource(path);
+    d->setResource(layout);
+    layout->release();
+    d->setDrawView(view);
+    d->setScreenLayer(layer);
+    d->setPriority(priority);
+}
+
+}  // namespace
+
+// ---- pick screen ----
+
+uQelDiceGuiTowerExplain1::~uQelDiceGuiTowerExplain1() { release(); }
+
+void uQelDiceGuiTowerExplain1::setup(u32 view, s32 station, cQelSoundDicegame* sound) {
+    mView = view;
+    mStation = station;
+    mpSound = sound;
+}
+
+void uQelDiceGuiTowerExplain1::release() {
+    qelKillUnit(mCountdown);
+    for (UnitLink& b : mButtons) qelKillUnit(b);
+    if (sQelGesture* g = sQelGesture::getInstance()) g->setAreaRow13(static_cast<u32>(mStation), false);
+}
+
+s32 uQelDiceGuiTowerExplain1::touchedLane() {
+    const sQelGesture* g = sQelGesture::getInstance();
+    if (!g) return -1;
+    for (s32 lane = 0; lane < 4; ++lane)
+        if (g->isPressedRow13(static_cast<u32>(mStation), static_cast<u32>(74 + lane))) return lane;
+    return -1;
+}
+
+void uQelDiceGuiTowerExplain1::setTouchAreas(bool on) {
+    if (sQelGesture* g = sQelGesture::getInstance()) g->setAreaRow13(static_cast<u32>(mStation), on);
+}
+
+u32 uQelDiceGuiTowerExplain1::drawRandom() { return gRandom.next(); }
+
+void uQelDiceGuiTowerExplain1::createParts() {
+    sUnit* units = sUnit::getInstance();
+    if (!units) return;
+    const u64 groups = QelDiceSeat::groupsOf(mStation);
+    auto* countdown = new uExtGUICounterPlus();
+    bindDiceLayout(countdown, "st\\cmn\\gui\\timegame", mView, 10, 6000);
+    countdown->setParts("insanm");
+    countdown->setNumberParts("setnum_BLU", "insnum_BLU_1", "insnum_BLU_2");
+    countdown->setPosition(640.0f, 484.0f);
+    countdown->setDigitStyle(mCount - 1 < 10 ? 1 : 2);
+    countdown->setValue(static_cast<u32>(mCount - 1));
+    units->addUnit(kScreenLine, countdown, groups);
+    mCountdown = countdown;
+    for (s32 i = 0; i < 4; ++i) {
+        auto* b = new uQelGUIMultiDisp();
+        rGUI* layout = uExtGUI::loadGuiResource("st\\sugo\\gui\\toride_btn_pk");
+        b->setResource(layout);
+        layout->release();
+        b->setParts("insmlt");
+        b->setItemSequenceInParts("setmlt", kSeqLane + i);
+        b->setDrawView(mView);
+        b->setPosition(136.0f * static_cast<f32>(i), 0.0f);
+        b->setScreenLayer(10);
+        b->setPriority(1700u + static_cast<u32>(i));
+        units->addUnit(kScreenLine, b, groups);
+        b->playSequence(2, false);
+        mButtons[i] = b;
+    }
+}
+
+bool uQelDiceGuiTowerExplain1::arePartsReady() {
+    for (UnitLink& l : mButtons)
+        if (auto* b = static_cast<uQelGUIMultiDisp*>(l.get()); b && !b->isAnimationEnd()) return false;
+    auto* c = static_cast<uExtGUIInstantDisp*>(mCountdown.get());
+    return !c || c->isOpen();
+}
+
+void uQelDiceGuiTowerExplain1::showChoice(s32 lane) {
+    for (s32 i = 0; i < 4; ++i)
+        if (auto* b = static_cast<uQelGUIMultiDisp*>(mButtons[i].get()))
+            b->playSequence(i == lane ? kSeqChosen : kSeqDisabled, false);
+}
+
+void uQelDiceGuiTowerExplain1::startup() {
+    bindDiceLayout(this, "st\\sugo\\gui\\serifu_pkselect", mView, 10, 1600);
+    setParts("insmlt");
+    open();
+    mCount = kCount;
+    mTimer = kStepFrames;
+    createParts();
+}
+
+void uQelDiceGuiTowerExplain1::move() {
+    uExtGUIInstantDisp::move();
+    switch (mStep) {
+        case 0:
+            if (auto* c = static_cast<uExtGUIInstantDisp*>(mCountdown.get())) c->open();
+            for (UnitLink& l : mButtons)
+                if (auto* b = static_cast<uQelGUIMultiDisp*>(l.get())) b->setPlay(1);
+            mStep = 1;
+            return;
+        case 1:
+            if (!arePartsReady()) return;
+            setTouchAreas(true);
+            mStep = 2;
+            return;
+        case 2: {
+            if (mCount > 0) {
+                mTimer -= mDeltaTime;
+                if (mTimer < 0.0f) {
+                    mTimer = kStepFrames;
+                    --mCount;
+                }
+            }
+            if (auto* c = static_cast<uExtGUICounter*>(mCountdown.get())) {
+                const s32 shown = getShownCount();
+                c->setDigitStyle(shown < 10 ? 1 : 2);
+                c->setValue(static_cast<u32>(shown));
+            }
+            s32 lane = touchedLane();
+            if (lane < 0 && mCount == 0) {
+                lane = static_cast<s32>(drawRandom() & 3);
+                mTouch = 0;
+            }
+            if (lane < 0) return;
+            mLane = lane;
+            showChoice(lane);
+            setTouchAreas(false);
+            mDecided = 1;
+            mStep = 3;
+            return;
+        }
+        case 3:
+            if (!arePartsReady()) return;
+            mTimer = 30.0f;
+            mStep = 4;
+            return;
+        case 4:
+            mTimer -= mDeltaTime;
+            if (mTimer >= 0.0f) return;
+            qelKillUnit(mCountdown);
+            for (UnitLink& b : mButtons) qelKillUnit(b);
+            close();
+            mStep = 5;
+            return;
+        case 5:
+            if (!isClosed()) return;
+            mFinished = 1;
+            mStep = 6;
+            return;
+        default: return;
+    }
+}
+
+// ---- decide screen ----
+
+void uQelDiceGuiTowerExplain2::setup(u32 view, s32 station, cQelSoundDicegame* sound) {
+    mView = view;
+    mStation = station;
+    mpSound = sound;
+}
+
+void uQelDiceGuiTowerExplain2::startup() {
+    bindDiceLayout(this, "st\\sugo\\gui\\serifu_pkdecide", mView, 10, 1800);
+    setParts("insmlt");
+    setSubItemSequence("setmlt", kSeqLane);
+    open();
+}
+
+void uQelDiceGuiTowerExplain2::move() {
+    uExtGUIInstantDisp::move();
+    switch (mStep) {
+        case 0:
+            if (isOpen()) mStep = 1;
+            return;
+        case 1:
+            if (!mShowDecision) return;
+            setSubItemSequence("setmlt", kSeqLane + 1);
+            mStep = 2;
+            return;
+        case 2:
+            if (!mCloseRequest) return;
+            close();
+            mStep = 3;
+            return;
+        case 3:
+            if (!isClosed()) return;
+            mFinished = 1;
+            mStep = 4;
+            return;
+        default: return;
+    }
+}
+
+// ---- info screen ----
+
+void uQelDiceGuiTowerInfo::setup(const Setup& s) {
+    mView = s.mView;
+    mStation = s.mStation;
+    mpSound = s.mpSound;
+    mPlayerLane = s.mPlayerLane;
+    mBossLane = s.mBossLane;
+    mBasePrize = s.mBasePrize;
+}
+
+u32 uQelDiceGuiTowerInfo::getPocketCount(s32 pocket) {
+    (void)pocket;
+    // The seat does not count the center's pockets by lane yet.
+    return 0;
+}
+
+u32 uQelDiceGuiTowerInfo::getFortressPool() { return 0; }
+
+u32 uQelDiceGuiTowerInfo::drawRandom() { return gRandom.next(); }
+
+void uQelDiceGuiTowerInfo::playSound(s32 id) {
+    if (mpSound) mpSound->play(id);
+}
+
+void uQelDiceGuiTowerInfo::setBossLane(s32 lane) {
+    mBossLane = lane;
+    mRoulette = 1;
+}
+
+void uQelDiceGuiTowerInfo::setNavigation(s32 value) {
+    mNavigation = value != 0 ? 1 : 0;
+    mPrizeHeld = value == 0 ? 1 : 0;
+}
+
+s32 uQelDiceGuiTowerInfo::getResultSequence() const {
+    if (mPlayerCount < mBossCount) return kSeqLane + 1;
+    if (mPlayerCount == mBossCount) return kSeqLane + 2;
+    return kSeqLane;
+}
+
+void uQelDiceGuiTowerInfo::startup() {
+    bindDiceLayout(this, "st\\sugo\\gui\\toride_titlemini", mView, 10, 1300);
+    setParts("insanm");
+    open();
+    mPrize = mBasePrize;
+    if (mBossLane < 0) return;
+    // A resumed duel: both lanes, the counts and the prize at once, held.
+    mPlayerCount = mLastPlayer = getPocketCount(mPlayerLane < 0 ? 0 : mPlayerLane);
+    mBossCount = mLastBoss = getPocketCount(mBossLane);
+    mPrize = mBasePrize + static_cast<s32>(0.1 * static_cast<f64>(getFortressPool()));
+    mPrizeHeld = mCountsHeld = mCountsShown = 1;
+    mStep = 7;
+}
+
+void uQelDiceGuiTowerInfo::refresh() {
+    if (!mCountsHeld) {
+        mPlayerCount = getPocketCount(mPlayerLane < 0 ? 0 : mPlayerLane);
+        mBossCount = getPocketCount(mBossLane < 0 ? 0 : mBossLane);
+        if (mPlayerCount != mLastPlayer) playSound(kCountSound);
+        if (mBossCount != mLastBoss) playSound(kCountSound);
+        mLastPlayer = mPlayerCount;
+        mLastBoss = mBossCount;
+    }
+    if (!mPrizeHeld) mPrize = mBasePrize + static_cast<s32>(0.1 * static_cast<f64>(getFortressPool()));
+}
+
+void uQelDiceGuiTowerInfo::move() {
+    uExtGUIInstantDisp::move();
+    refresh();
+    switch (mStep) {
+        case 0:
+            if (isOpen()) mStep = 1;
+            return;
+        case 1: {
+            if (!mRoulette) return;
+            s32 n = 0;
+            for (s32 lane = 0; lane < 4; ++lane)
+                if (lane != mPlayerLane && n < 3) mRouletteLane[n++] = lane;
+            mRouletteIndex = static_cast<s32>(drawRandom() % 3);
+            mTimer = kRouletteFrames;
+            mStep = 2;
+            return;
+        }
+        case 2:
+        case 3:
+            mTimer -= mDeltaTime;
+            if (mTimer >= 0.0f) return;
+            mRouletteIndex = (mRouletteIndex + 1) % 3;
+            mTimer = kRouletteFrames;
+            if (mStep == 2) {
+                if (++mRouletteSteps > 10) mStep = 3;
+                return;
+            }
+            if (mRouletteLane[mRouletteIndex] != mBossLane) return;
+            mRoulette = 0;
+            mStep = 4;
+            return;
+        case 4:
+            if (mNavigation) mStep = 5;
+            return;
+        case 5:
+            if (!mNavigation) mStep = 7;
+            return;
+        case 7:
+            if (mCountsHeld) mStep = 8;
+            return;
+        default: return;
+    }
+}

@@ -1,0 +1,55 @@
+// The satellite program's build record: its settings folder, the display
+// switches, 30 frames a second, its display defaults and the operations of
+// its own systems in the shared system table.
+
+#include <string.h>
+
+#include "game/common/QelBuild.h"
+#include "game/common/QelSystemTable.h"
+#include "game/common/sQelSound.h"
+#include "game/satellite/flow/cQelSoundSatellite.h"
+#include "game/satellite/flow/sQelSystem.h"
+#include "game/satellite/mechanics/sQelSerial.h"
+
+namespace {
+
+bool operateSatellite(const char* name, cSystem* system, QelOp op, sQelMain*) {
+    if (strcmp(name, "sQelSerial") == 0) {
+        switch (op) {
+            case QelOp::Early:
+            case QelOp::Late:
+                return true;  // the board's worker reads and writes
+            // The game flow opens the boards after the system archives and
+            // starts the mechanics after the boot logo.
+            case QelOp::Start: return true;
+            default: return false;
+        }
+    }
+    if (strcmp(name, "sQelSound") == 0 && op == QelOp::AfterCreate) {
+        // The seat sound the game code asks, owned by the game sound system.
+        auto* seat = new cQelSoundSatellite();
+        seat->reset();
+        static_cast<sQelSound*>(system)->adoptSeatSound(seat);
+        return true;
+    }
+    if (strcmp(name, "sQelSystem") == 0 && op == QelOp::Start) {
+        // Right after the serial system: the view control and the link.
+        static_cast<sQelSystem*>(system)->createViewAndLink();
+        return true;
+    }
+    return false;
+}
+
+QelBuild makeBuild() {
+    QelBuild build;
+    build.mpOperate = &operateSatellite;
+    return build;
+}
+
+const QelBuild kBuild = makeBuild();
+
+struct Registrar {
+    Registrar() { QelBuild::set(&kBuild); }
+} sRegistrar;
+
+}  // namespace

@@ -1,0 +1,265 @@
+#include "game/satellite/flow/cQelNetwork2Satellite.h"
+
+#include <time.h>
+
+#include <cstring>
+
+#include "engine/network/Match.h"
+#include "engine/network/Session.h"
+#include "engine/network/SessionDatabase.h"
+#include "engine/network/sNetwork.h"
+#include "game/common/QelLinkCodec.h"
+#include "game/common/cQelDataCommonSatellite.h"
+#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/flow/sQelErrorSystem.h"
+
+VX_DTI_DEFINE(cQelNetwork2Satellite, cQelNetwork2, 0);
+
+using nNetwork::Session;
+using nNetwork::SessionDatabase;
+using namespace qelLink;
+
+namespace {
+
+constexpr u32 kSystemSize = 8;
+
+// The link's reset of the common block: mode 255, entry list empty, the
+// flag word keeping bit 15, the rest of bytes 1-38 and the overrun word 0;
+// byte 39 stays.
+void resetCommon(u8* c) {
+    const u32 kept = rd16(c, com::kFlags) & 0x8000u;
+    const u8 byte39 = c[39];
+    std::memset(c, 0, kCommonBlockSize);
+    c[com::kMode] = 0xFF;
+    for (u32 i = 0; i < 10; ++i) c[com::kEntryList + i] = 0xFF;
+    wr16(c, com::kFlags, kept);
+    c[39] = byte39;
+}
+
+}  // namespace
+
+cQelNetwork2Satellite::cQelNetwork2Satellite(u8* common, u8* words, u8* blocks)
+    : mpCommon(common), mpWords(words), mpBlocks(blocks) {}
+
+cQelNetwork2Satellite::cQelNetwork2Satellite()
+    : mpCommon(new u8[kCommonBlockSize]()), mpWords(new u8[2 * kStationWordSize]()),
+      mpBlocks(new u8[2 * kStationBlockSize]()), mOwnsBlocks(true) {}
+
+cQelNetwork2Satellite::~cQelNetwork2Satellite() {
+    stop();
+    if (!mOwnsBlocks) return;
+    delete[] mpCommon;
+    delete[] mpWords;
+    delete[] mpBlocks;
+}
+
+void cQelNetwork2Satellite::setSeatData(cQelDataCommonSatellite* common, cQelDataSatellite* seatA,
+                                        cQelDataSatellite* seatB) {
+    mpCommonData = common;
+    mpSeat[0] = seatA;
+    mpSeat[1] = seatB;
+}
+
+u32 cQelNetwork2Satellite::getStationA() const {
+    const u8 pc = mSessionKey[12];
+    return pc >= 1 && pc <= 3 ? 2u * (pc - 1u) : 0u;
+}
+
+// ---- Steps ----
+
+void cQelNetwork2Satellite::raiseError(u32 row) {
+    mErrorRaised = 1;
+    if (sQelErrorSystem* errors = sQelErrorSystem::getInstance()) {
+        errors->raiseError(getStationA(), row);
+        errors->raiseError(getStationA() + 1, row);
+    }
+}
+
+void cQelNetwork2Satellite::reset() {
+    resetCommon(mpCommon);
+    for (u32 seat = 0; seat < 2; ++seat) {
+        u8* w = getStationWord(seat);
+        w[word::kFlags] = static_cast<u8>(w[word::kFlags] & ~3u);
+        wr16(w, word::kPremiumA, 0);
+        wr32(w, word::kEmergency, 0x00005A00u);
+        resetStationBlock(getStationBlock(seat));
+    }
+    std::memset(mListeners, 0, sizeof mListeners);
+}
+
+void cQelNetwork2Satellite::registerHandlers() {
+    registerHandler(TAG_SYSTEM, [](cQelNetwork2* l, s32 from, const u8* d, u32 n) {
+        static_cast<cQelNetwork2Satellite*>(l)->onSystemMessage(from, d, n);
+    });
+    registerHandler(TAG_SETTINGS, [](cQelNetwork2* l, s32 from, const u8* d, u32 n) {
+        static_cast<cQelNetwork2Satellite*>(l)->onInitialSettings(from, d, n);
+    });
+    registerHandler(TAG_COMMON, [](cQelNetwork2* l, s32 from, const u8* d, u32 n) {
+        static_cast<cQelNetwork2Satellite*>(l)->onCommonBlock(from, d, n);
+    });
+    registerHandler(TAG_STATION, [](cQelNetwork2* l, s32 from, const u8* d, u32 n) {
+        static_cast<cQelNetwork2Satellite*>(l)->onStationWord(from, d, n);
+    });
+}
+
+void cQelNetwork2Satellite::prepareSession() {
+    if (Session* s = session()) s->mDriver.mCanHost = false;
+}
+
+void cQelNetwork2Satellite::joinSession() {
+    if (Session* s = session()) {
+        char name[Session::kNameSize] = {};
+        std::memcpy(name, mSessionKey, kKeySize);
+        s->setSelfName(name);
+    }
+    mSearchCountdown = 0;
+}
+
+void cQelNetwork2Satellite::pollSearch() {
+    const s32 state = sessionState();
+    if (state == SESSION_NONE) {
+        mFailed = 1;
+        return;
+    }
+    if (state == SESSION_CONNECTED) {
+        Session* s = session();
+        if (s && s->getDatabase()->isInSession()) mJoined = 1;
+        return;
+    }
+    if (mFrameCounter >= getTimeoutFrames()) {
+        raiseError(54);
+        mFailed = 1;
+        return;
+    }
+    // A search now and then every 90 frames.
+    if (mSearchCountdown > 1) {
+        --mSearchCountdown;
+        return;
+    }
+    search();
+    mSearchCountdown = kSearchFrames;
+}
+
+bool cQelNetwork2Satellite::search() {
+    Session* s = session();
+    return s && s->startSearch();
+}
+
+void cQelNetwork2Satellite::onSearchDone(bool) {
+    Session* s = session();
+    SessionDatabase* db = s ? s->getDatabase() : nullptr;
+    if (!db || db->mResultCount == 0 || mFailed || mJoined) return;
+    const VxNetLanSessionRecord& found = db->mResult[0].mRecord;
+    const s32 length = found.mAttributeLength;
+    const bool fits = length >= 0 && length <= static_cast<s32>(sizeof found.mAttributes);
+    if (!fits || !isSameVersion(found.mAttributes, static_cast<u32>(length))) {
+        raiseError(52);
+        mFailed = 1;
+        return;
+    }
+    // The join gets a fresh time-out.
+    if (s->selectSearchResult(0)) s->join();
+    mFrameCounter = 0;
+}
+
+void cQelNetwork2Satellite::onJoinDone(bool) {
+    Session* s = session();
+    if (nNetwork::Match* match = s ? s->getMatch() : nullptr) match->setEntry();
+}
+
+void cQelNetwork2Satellite::onDisconnect() { raiseError(55); }
+
+void cQelNetwork2Satellite::checkReady() {
+    if (sessionState() == SESSION_NONE) {
+        mFailed = 1;
+        return;
+    }
+    if (mSettingsReceived && mVersionsRead) mReady = 1;
+}
+
+void cQelNetwork2Satellite::sendStationBlocks() {
+    if (mBlocksSent) return;
+    mBlocksSent = 1;
+    for (u32 seat = 0; seat < 2; ++seat) sendTo(hostIndex(), TAG_STATION, getStationBlock(seat), kStationBlockSize);
+}
+
+bool cQelNetwork2Satellite::sendTo(s32 member, u32 tag, const u8* data, u32 size) {
+    Session* s = session();
+    if (!s || member < 0) return false;
+    return s->send(data, size, static_cast<u32>(member), SEND_FLAGS, tag);
+}
+
+// ---- Messages ----
+
+bool cQelNetwork2Satellite::fromHost(s32 sender, u32 size, u32 expected) {
+    if (sender < 0 || sender != hostIndex() || size != expected) {
+        ++mDropped;
+        return false;
+    }
+    return true;
+}
+
+void cQelNetwork2Satellite::onSystemMessage(s32 sender, const u8* data, u32 size) {
+    if (!data || !fromHost(sender, size, kSystemSize)) return;
+    const u32 time = rd32(data, 0);
+    const u8 kind = data[4];
+    const u16 code = rd16(data, 6);
+    if (kind != 0) {
+        mLastSystemCode = code;
+        if (kind == 1) {
+            raiseError(53);
+            mFailed = 1;
+        } else if (kind == 4 && code >= 56 && code <= 58) {
+            // Only the rows of a lost PC: any other code is only stored.
+            raiseError(code);
+            mFailed = 1;
+        }
+        return;
+    }
+    if (time == 0) return;
+    const s64 unix = static_cast<s64>(time) + kEpoch;
+    if (unix == platform::wallClockSeconds()) return;
+    const time_t t = static_cast<time_t>(unix);
+    struct tm local = {};
+    if (!localtime_r(&t, &local)) return;
+    platform::CalendarTime c;
+    c.year = local.tm_year + 1900;
+    c.month = local.tm_mon + 1;
+    c.day = local.tm_mday;
+    c.hour = local.tm_hour;
+    c.minute = local.tm_min;
+    // With its seconds: set to the whole minute, the clock would be up to
+    // 59 seconds behind the center and be set again by every message.
+    c.second = local.tm_sec;
+    setLocalClock(c);  // a failure is silent: the next time tries again
+}
+
+bool cQelNetwork2Satellite::setLocalClock(const platform::CalendarTime& time) { return platform::setLocalClock(time); }
+
+void cQelNetwork2Satellite::onInitialSettings(s32 sender, const u8* data, u32 size) {
+    if (!data || !fromHost(sender, size, kInitialSettingsSize) || mSettingsReceived) return;
+    if (mpCommonData) mpCommonData->decodeInitialSettings(data, size);
+    for (cQelDataSatellite* seat : mpSeat)
+        if (seat) seat->decodeSeatMessage(data, size);
+    mSettingsReceived = 1;
+}
+
+void cQelNetwork2Satellite::onCommonBlock(s32 sender, const u8* data, u32 size) {
+    if (!data || !fromHost(sender, size, kCommonBlockSize)) return;
+    std::memcpy(mpCommon, data, kCommonBlockSize);
+}
+
+void cQelNetwork2Satellite::onStationWord(s32 sender, const u8* data, u32 size) {
+    if (!data || !fromHost(sender, size, kStationWordSize)) return;
+    // Only a station this PC serves: another's word is not written over a seat.
+    const u8 station = data[word::kStation];
+    const u8 pc = mSessionKey[12];
+    if (station >= kStationCount || pc < 1 || pc > 3 || station / 2u != pc - 1u) {
+        ++mDropped;
+        return;
+    }
+    const u32 seat = station & 1u;
+    std::memcpy(getStationWord(seat), data, kStationWordSize);
+    notifyListeners(seat);
+    sendTo(sender, TAG_STATION, getStationBlock(seat), kStationBlockSize);
+}

@@ -1,0 +1,3 @@
+#include "game/satellite/mechanics/cQelLedControl.h"
+
+VX_DTI_DEFINE(cQelLedControl, VxObject, 0);

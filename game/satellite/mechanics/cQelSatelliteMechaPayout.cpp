@@ -1,0 +1,252 @@
+#include "game/satellite/mechanics/cQelSatelliteMechaPayout.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/core/VxPropertyList.h"
+#include "game/common/cQelDataCommonSatellite.h"
+#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/mechanics/cQelSatelliteMechaProtocol.h"
+#include "game/satellite/mechanics/cQelSatelliteMechaSerial.h"
+
+VX_DTI_DEFINE(cQelSatelliteMechaPayout, VxObject, 0);
+
+namespace {
+
+u32 paidOf(const cQelSatelliteMechaSerial& driver, u32 seat) {
+    const s32 paid = driver.getHopperPaidCount(seat);
+    return paid > 0 ? static_cast<u32>(paid) : 0;
+}
+
+}  // namespace
+
+// Books what the last report adds: of the medals up to the payout's amount,
+// those beyond the highest count already booked. A count that falls is
+// booked again only once it passes that count.
+void cQelSatelliteMechaPayout::count(cQelDataSatellite& data) {
+    const u32 s = seat();
+    if (!mStarted && mpDriver->getLastHopperReport(s).mState != qelMecha::kReportIdle) mStarted = true;
+    // On the error path the hopper may have run and stopped between two
+    // reports that came through: a paid count shows that it ran.
+    if (!mStarted && mNewReport && (mState == num(eState::Error) || mState == num(eState::ErrorWaitIdle)) &&
+        paidOf(*mpDriver, s) > 0)
+        mStarted = true;
+    if (!mNewReport || !mStarted) return;
+    mPaidNew = paidOf(*mpDriver, s);
+    const u32 booked = std::min(mPaidNew, mAmount);
+    if (booked > mPaidOld) {
+        data.payOut(booked - mPaidOld);
+        mPaidOld = booked;
+    } else if (mPaidNew < mPaidOld) {
+        ++mDips;
+        std::fprintf(stderr, "hopper ST%d: paid count fell from %u to %u; booked medals stay booked\n", mStation + 1,
+                     mPaidOld, mPaidNew);
+    }
+}
+
+void cQelSatelliteMechaPayout::hopperTest() {
+    const u32 s = seat();
+    const s32 state = mpDriver->getLastHopperReport(s).mState;
+    auto countTest = [&] {
+        if (!mTestStarted && state != qelMecha::kReportIdle) mTestStarted = true;
+        if (mNewReport && mTestStarted) {
+            mTestOld = mTestNew;
+            mTestNew = paidOf(*mpDriver, s);
+            if (mTestNew > mTestOld) mTestCount += mTestNew - mTestOld;
+        }
+    };
+    switch (static_cast<eTest>(mTestState)) {
+        case eTest::Idle:
+            if (mHopperTest) {
+                mpDriver->startHopperPayout(s, 0);
+                mTestNew = mTestOld = 0;
+                mTestStarted = false;
+                mTestState = num(eTest::Running);
+            }
+            break;
+        case eTest::Running:
+            countTest();
+            if (!mHopperTest) {
+                mpDriver->sendHopperIdle(s, 0);
+                mTestState = num(eTest::Stopping);
+            } else if (state == qelMecha::kReportEnded) {
+                mpDriver->sendHopperAck(s, 0);
+                mHopperTest = false;
+                mTestState = num(eTest::WaitIdle);
+            }
+            break;
+        case eTest::Stopping:
+            if (mNewReport) {
+                countTest();
+                if (state == qelMecha::kReportEnded) {
+                    mpDriver->sendHopperAck(s, 0);
+                    mTestState = num(eTest::WaitIdle);
+                }
+            }
+            break;
+        case eTest::WaitIdle:
+            if (mNewReport && state == qelMecha::kReportIdle) {
+                mpDriver->sendHopperIdle(s, 0);
+                mTestState = num(eTest::Idle);
+            }
+            break;
+        default: break;
+    }
+}
+
+void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCommonSatellite& common) {
+    if (!mpDriver || mStation < 0) return;
+    const u32 s = seat();
+    mOverLimitAttendant = common.getSettingBit3() != 0;
+    const s32 reported = mpDriver->getHopperErrorIo(s);
+    if (mState == num(eState::Ready) && (reported == qelMecha::kHopperRunaway || reported == qelMecha::kHopperSensor))
+        mState = num(eState::Error);
+    mNewReport = mpDriver->takeHopperReport(s);
+    const s32 reportState = mpDriver->getLastHopperReport(s).mState;
+
+    hopperTest();
+    if (mTestState != num(eTest::Idle)) return;
+
+    const s32 amount = static_cast<s32>(mAmount);
+    switch (static_cast<eState>(mState)) {
+        case eState::Idle:
+            mStatus = STATUS_IDLE;
+            if (mNewReport && reportState == qelMecha::kReportEnded) {
+                mState = num(eState::StrayEnd);
+            } else if (mMode == 1) {
+                mStatus = STATUS_READY;
+                mState = num(eState::Ready);
+            }
+            break;
+        case eState::Ready: {
+            if (mNewReport && reportState == qelMecha::kReportEnded) {
+                mState = num(eState::StrayEnd);
+                break;
+            }
+            if (mMode == 0) {
+                mState = num(eState::Idle);
+                break;
+            }
+            const u32 room = data.getCreditRoom();
+            if (!mRequest || room == 0) break;
+            const u32 limit = common.getMaximumPayout();
+            if (mOverLimitAttendant && room > limit) {
+                mAttendantRequest = 1;
+                mRequest = false;
+                break;
+            }
+            data.startPayout();
+            u32 pending = data.getPayoutPendingDisplay();
+            if (pending == 0) {
+                mStatus = STATUS_READY;
+                mRequest = false;
+                break;
+            }
+            if (pending > limit) {
+                pending = limit;
+                mReservation = true;
+            }
+            mAmount = pending;
+            mPaidNew = mPaidOld = 0;
+            mStatus = STATUS_PAYING;
+            mState = num(eState::Start);
+            break;
+        }
+        case eState::Start:
+            mpDriver->startHopperPayout(s, amount);
+            mStarted = false;
+            mState = num(eState::Paying);
+            break;
+        case eState::Paying:
+            count(data);
+            if (mNewReport && mStarted && mPaidNew >= mAmount) mState = num(eState::WaitEnded);
+            if (mpDriver->getHopperError(s) != 0) {
+                mRequest = false;
+                mState = num(eState::Error);
+            } else if (mState == num(eState::Paying) && (mInterrupt || mMode == 0)) {
+                mState = num(eState::Interrupting);
+            }
+            break;
+        case eState::Interrupting:
+            if (mNewReport && mStarted) {
+                count(data);
+                if (mPaidNew < mAmount) {
+                    mpDriver->sendHopperIdle(s, amount);
+                    mReservation = false;
+                }
+                mState = num(eState::WaitEnded);
+            } else {
+                count(data);
+            }
+            break;
+        case eState::WaitEnded:
+            count(data);
+            if (mNewReport && reportState == qelMecha::kReportEnded) {
+                mpDriver->sendHopperAck(s, amount);
+                mState = num(eState::WaitIdle);
+            }
+            break;
+        case eState::WaitIdle:
+            count(data);
+            if (mNewReport && reportState == qelMecha::kReportIdle) {
+                mpDriver->sendHopperIdle(s, amount);
+                mStatus = STATUS_READY;
+                if (mReservation) {
+                    mReservation = false;
+                    mAttendantRequest = 1;
+                }
+                data.returnPending();
+                mRequest = false;
+                mState = num(eState::Idle);
+            }
+            break;
+        case eState::Error:
+            // The hopper may still be running (a runaway): the medals it
+            // reports up to the amount are booked until it stands still.
+            count(data);
+            mpDriver->sendHopperAck(s, 0);
+            mState = num(eState::ErrorWaitIdle);
+            break;
+        case eState::ErrorWaitIdle:
+            count(data);
+            if (mNewReport && reportState == qelMecha::kReportIdle) {
+                mpDriver->sendHopperIdle(s, amount);
+                data.returnPending();
+                mStatus = STATUS_READY;
+                mReservation = false;
+                mState = num(eState::Idle);
+            }
+            break;
+        case eState::StrayEnd:
+            mpDriver->sendHopperAck(s, 0);
+            mState = num(eState::StrayWaitIdle);
+            break;
+        case eState::StrayWaitIdle:
+            if (mNewReport && reportState == qelMecha::kReportIdle) {
+                mpDriver->sendHopperIdle(s, 0);
+                mState = num(eState::Idle);
+            }
+            break;
+        default: break;
+    }
+}
+
+void cQelSatelliteMechaPayout::registerProperties(VxPropertyList* list) {
+    VxObject::registerProperties(list);
+    list->addMember<VX_TYPE_S32>(this, "サテライト番号", &mStation);
+    list->addMember<VX_TYPE_S32>(this, "払い出しモード", &mMode);
+    list->addMember<VX_TYPE_S32>(this, "払い出しステータス", &mStatus);
+    list->addMember<VX_TYPE_BOOL>(this, "払い出し指示", &mRequest);
+    list->addMember<VX_TYPE_BOOL>(this, "払い出し中断指示", &mInterrupt);
+    list->addMember<VX_TYPE_BOOL>(this, "更新フラグ", &mNewReport);
+    list->addMember<VX_TYPE_U32>(this, "制御番号", &mState);
+    list->addMember<VX_TYPE_U32>(this, "払い出し指示枚数", &mAmount);
+    list->addMember<VX_TYPE_U32>(this, "払い出し済み枚数new", &mPaidNew);
+    list->addMember<VX_TYPE_U32>(this, "払い出し済み枚数old", &mPaidOld);
+    list->addMember<VX_TYPE_BOOL>(this, "アテンダントタイミング", &mOverLimitAttendant);
+    list->addMember<VX_TYPE_BOOL>(this, "アテンダント予約", &mReservation);
+    list->addMember<VX_TYPE_S32>(this, "アテンダント状態", &mAttendantRequest);
+    list->addMember<VX_TYPE_BOOL>(this, "ホッパーテスト", &mHopperTest);
+    list->addMember<VX_TYPE_U32>(this, "ホッパーテスト制御", &mTestState);
+    list->addMember<VX_TYPE_U32>(this, "ホッパーテストカウント", &mTestCount);
+}

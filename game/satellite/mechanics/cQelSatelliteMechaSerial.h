@@ -1,0 +1,258 @@
+#pragma once
+// The driver of the satellite's mechanics board on COM1: coins, medals, the
+// two hoppers, the seats' switches, the selector faults, the DIP switches
+// and the version text of both seats (board units 1 and 2 are seats 0 and 1).
+//
+// Each driver owns one worker thread that polls its board with a host frame,
+// waits for the reply and reads it. The worker and the frame thread share
+// only atomic words and the small entries under the driver's lock (hopper
+// command and report, version text); the frame thread never waits on the
+// port. The operations below are the frame thread's, except where a comment
+// says the worker uses them; the worker's pieces are public so that tests can
+// drive them without a thread.
+
+#include <atomic>
+#include <string>
+
+#include "engine/core/VxObject.h"
+#include "game/satellite/mechanics/cQelSatelliteMechaReply.h"
+#include "platform/serial/SerialPort.h"
+#include "platform/sys/Event.h"
+#include "platform/sys/Mutex.h"
+#include "platform/sys/Thread.h"
+
+class cQelSatelliteMechaSerial : public VxObject, private cQelSatelliteMechaRecordSink {
+    VX_DTI_DECLARE(cQelSatelliteMechaSerial)
+
+public:
+    static constexpr u32 kTextSize = 4096;
+    static constexpr u32 kWaitMs = 500;  // longest wait for a reply
+    static constexpr u32 kWaitSliceMs = 20;
+    static constexpr u32 kPollPauseMs = 10;
+    static constexpr f32 kComErrorSeconds = 1.0f;
+
+    struct HopperCommand {
+        s32 mCode = 0;
+        s32 mValue = 0;
+    };
+    struct HopperReport {
+        s32 mState = 0;
+        s32 mValue = 0;
+        s32 mPaid = 0;
+        bool mValid = false;
+    };
+
+    // One host frame: the bytes and where each line ends (each line is one write).
+    struct HostFrame {
+        static constexpr u32 kMaxLines = 12;
+        char mBytes[512] = {};
+        u32 mLength = 0;
+        u32 mLineEnd[kMaxLines] = {};
+        u32 mLines = 0;
+    };
+
+    cQelSatelliteMechaSerial();
+    ~cQelSatelliteMechaSerial() override;
+    // The first driver constructed (null once it is deleted).
+    static cQelSatelliteMechaSerial* getInstance() { return sInstance; }
+
+    // "COMn" as it is; a five-character name gets the device-namespace
+    // prefix; any other length fails. True when the port is open and the
+    // worker runs.
+    bool open(const char* name);
+    void close();
+    bool reopen();
+    bool isOpen() const { return mPort.isOpen(); }
+    const char* getPortName() const { return mPortName; }
+
+    // The per-frame step: the I/O error words, the communication timer, the
+    // latches and the poll gate.
+    void update(f32 seconds);
+    void enableFullFrame() { mFullFrame.store(true); }
+    bool isFullFrame() const { return mFullFrame.load(); }
+
+    s32 takeMedalCount(u32 seat);
+    s32 takeCoinCount(u32 seat);
+    u32 takeSwitchRise(u32 seat);
+    u32 takeSwitchFall(u32 seat);
+    u32 getSwitchWord(u32 seat) const;
+
+    void startHopperPayout(u32 seat, s32 count) { setHopperCommand(seat, 1, count); }
+    void sendHopperIdle(u32 seat, s32 value) { setHopperCommand(seat, 0, value); }
+    void sendHopperAck(u32 seat, s32 value) { setHopperCommand(seat, 2, value); }
+    HopperCommand getHopperCommand(u32 seat) const;
+    // Copies the report into the seat's last report; true when it was new.
+    bool takeHopperReport(u32 seat);
+    const HopperReport& getLastHopperReport(u32 seat) const { return mLastReport[seat & 1]; }
+    bool isHopperIdle(u32 seat) const { return mLastReport[seat & 1].mState == 0; }
+    bool isHopperEnded(u32 seat) const { return mLastReport[seat & 1].mState == 2; }
+    s32 getHopperPaidCount(u32 seat) const { return mLastReport[seat & 1].mPaid; }
+
+    void setMedalSelector(u32 seat, bool on) { mSeat[seat & 1].mMedalSel.store(on ? 1 : 0); }
+    void setCoinSelector(u32 seat, bool on) { mSeat[seat & 1].mCoinSel.store(on ? 1 : 0); }
+    s32 getMedalSelector(u32 seat) const { return mSeat[seat & 1].mMedalSel.load(); }
+    s32 getCoinSelector(u32 seat) const { return mSeat[seat & 1].mCoinSel.load(); }
+    void setLampValue(u32 seat, s32 value, bool apply) {
+        if (apply) mSeat[seat & 1].mLamp.store(value);
+    }
+    s32 getLampValue(u32 seat) const { return mSeat[seat & 1].mLamp.load(); }
+    void setHopperEnable(u32 seat, bool on) { mHopperEnable[seat & 1] = on; }
+    bool getHopperEnable(u32 seat) const { return mHopperEnable[seat & 1]; }
+    void setMedalCheckRequest(u32 seat, bool on) { mMedalCheck[seat & 1] = on; }
+
+    s32 getHopperError(u32 seat) const { return mHopperErr[seat & 1]; }
+    s32 getHopperErrorIo(u32 seat) const { return mHopperErrIo[seat & 1]; }
+    s32 getMedalError(u32 seat) const { return mMedalErr[seat & 1]; }
+    s32 getCoinError(u32 seat) const { return mCoinErr[seat & 1]; }
+    bool getComError(u32 seat) const { return mComErr[seat & 1]; }
+    bool getComErrorIo(u32 seat) const { return mComErrIo[seat & 1]; }
+    void clearHopperError(u32 seat) { mHopperErr[seat & 1] = 0; }
+    void clearMedalError(u32 seat) { mMedalErr[seat & 1] = 0; }
+    void clearCoinError(u32 seat) { mCoinErr[seat & 1] = 0; }
+    void setComError(u32 seat, bool on) { mComErr[seat & 1] = on; }
+
+    u16 getDipSwitches() const { return mDip.load(); }
+    bool isDipRead() const { return mDipRead.load(); }
+    std::string getVersionText() const;
+
+    // Counters.
+    u32 getTxCount() const { return mTxCount.load(); }
+    u32 getRxCount() const { return mRxCount.load(); }
+    u32 getRxErrorCount() const { return mRxError.load(); }
+    u32 getRxTimeoutCount() const { return mRxTimeout.load(); }
+    u32 getBadFrameCount() const { return mBadFrames.load(); }
+    std::string getBadFrame() const;
+    f32 getErrorTimer() const { return mErrorTimer; }
+    // The poll gate: the worker writes a frame only while it is open.
+    bool isPollOpen() const { return mCommand.load() != 0; }
+
+    void registerProperties(VxPropertyList* list) override;
+
+    // ---- The worker's pieces ----
+    // Builds the next host frame (closing the poll gate until the first update).
+    void buildHostFrame(HostFrame* frame);
+    // Appends received bytes to the text (NUL bytes dropped).
+    void receiveBytes(const u8* bytes, u32 count);
+    // Reads the received text once its last byte is 0x03: 0 not complete,
+    // 1 a good frame (counted, text cleared), -1 a bad one (counted, copied,
+    // text cleared).
+    s32 processText();
+    // Drops text that no frame closed (before each host frame).
+    void dropText() { mTextLength = 0; }
+    u32 getTextLength() const { return mTextLength; }
+
+private:
+    struct Seat {
+        std::atomic<s32> mLastMedal{0};
+        std::atomic<s32> mMedalCount{0};
+        std::atomic<s32> mLastCoin{0};
+        std::atomic<s32> mCoinCount{0};
+        std::atomic<s32> mMedalSel{0};
+        std::atomic<s32> mCoinSel{0};
+        s32 mSwitchOut = 0;
+        std::atomic<s32> mLamp{0};
+        std::atomic<u32> mSwitchWord{0};
+        std::atomic<u32> mRise{0};
+        std::atomic<u32> mFall{0};
+        HopperCommand mCommand;  // under mLock
+        HopperReport mReport;  // under mLock
+        std::atomic<s32> mHopperCode{0};
+        std::atomic<u32> mMedalFault{0};
+        std::atomic<u32> mCoinFault{0};
+        std::atomic<u32> mStatusEcho{0};
+    };
+
+    void onRecord(const cQelSatelliteMechaRecord& record) override;
+    template <u32 S>
+    void registerSeatProperties(VxPropertyList* list, const char* hopperErrFlgName);
+    // Readers of the atomic words for the property pages.
+    u32 getRxTimeok() const { return mRxTimeok.load(); }
+    u32 getRxTimer() const { return mRxTimer.load(); }
+    u32 getRxTimerMin() const { return mRxTimerMin.load(); }
+    u32 getRxTimerMax() const { return mRxTimerMax.load(); }
+    u32 getCommand() const { return mCommand.load(); }
+    u32 getCommandOk() const { return mCommandOk.load(); }
+    const char* getPortNameText() const { return mPortName; }
+    template <u32 S>
+    u32 getMedalOf() const {
+        return static_cast<u32>(mSeat[S].mMedalCount.load());
+    }
+    template <u32 S>
+    u32 getCoinOf() const {
+        return static_cast<u32>(mSeat[S].mCoinCount.load());
+    }
+    template <u32 S>
+    u32 getMedalSelOf() const {
+        return static_cast<u32>(mSeat[S].mMedalSel.load());
+    }
+    template <u32 S>
+    u32 getCoinSelOf() const {
+        return static_cast<u32>(mSeat[S].mCoinSel.load());
+    }
+    template <u32 S>
+    u32 getStatusEchoOf() const {
+        return mSeat[S].mStatusEcho.load();
+    }
+    template <u32 S>
+    u32 getHopSndOf() const {
+        return static_cast<u32>(mLastCommand[S].mCode);
+    }
+    template <u32 S>
+    u32 getHopRevOf() const {
+        return static_cast<u32>(mLastReport[S].mState);
+    }
+    void setHopperCommand(u32 seat, s32 code, s32 value);
+    static void workerEntry(void* self);
+    void workerLoop();
+    bool writeFrame(const HostFrame& frame);
+    bool stopRequested() const { return mStop.load(); }
+
+    static cQelSatelliteMechaSerial* sInstance;
+
+    Seat mSeat[2];
+    std::atomic<u16> mDip{0};
+    std::atomic<bool> mDipRead{false};
+    char mVersion[256] = {};  // under mLock
+    HopperCommand mLastCommand[2];
+    HopperReport mLastReport[2];
+    s32 mHopperErr[2] = {};
+    s32 mHopperErrIo[2] = {};
+    bool mHopperErrFlg[2] = {};
+    s32 mMedalErr[2] = {};
+    s32 mMedalErrIo[2] = {};
+    bool mMedalErrFlg[2] = {};
+    bool mMedalCheck[2] = {};
+    s32 mCoinErr[2] = {};
+    s32 mCoinErrIo[2] = {};
+    bool mCoinErrFlg[2] = {};
+    bool mComErrIo[2] = {};
+    bool mComErr[2] = {};
+    bool mComErrFlg[2] = {};
+    char mPortName[32] = {};
+    platform::SerialPort mPort;
+    platform::Thread* mpWorker = nullptr;
+    platform::Event mStopEvent{true};
+    std::atomic<bool> mStop{false};
+    std::atomic<bool> mRunning{false};
+    std::atomic<u32> mTxCount{0};
+    std::atomic<u32> mRxCount{0};
+    std::atomic<u32> mRxError{0};
+    std::atomic<u32> mCommand{1};
+    std::atomic<u32> mCommandOk{0};
+    f32 mErrorTimer = 0.0f;
+    u32 mSeenRxCount = 0;
+    std::atomic<u32> mRxTimer{0};
+    std::atomic<u32> mRxTimeout{0};
+    std::atomic<u32> mRxTimeok{0};
+    std::atomic<u32> mRxTimerMin{500};
+    std::atomic<u32> mRxTimerMax{0};
+    std::atomic<bool> mFullFrame{false};
+    bool mHopperEnable[2] = {};
+    mutable platform::RecursiveMutex mLock;
+    u8 mRaw[kTextSize] = {};
+    char mText[kTextSize + 1] = {};
+    u32 mTextLength = 0;
+    char mLastByte = 0;
+    std::atomic<u32> mBadFrames{0};
+    char mBadFrame[kTextSize + 1] = {};  // under mLock
+};

@@ -1,0 +1,28 @@
+#include "game/satellite/mechanics/sQelSerial.h"
+
+#include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
+
+VX_DTI_DEFINE(sQelSerial, cSystem, 0);
+
+sQelSerial* sQelSerial::sInstance = nullptr;
+
+sQelSerial::sQelSerial() { sInstance = this; }
+
+sQelSerial::~sQelSerial() {
+    delete mpMecha;
+    if (sInstance == this) sInstance = nullptr;
+}
+
+void sQelSerial::openBoards() {
+    if (mpMecha) return;
+    mpMecha = new sQelSatelliteMechaInterface();
+    mpMecha->openBoard("COM1");
+}
+
+void sQelSerial::startMechanics() {
+    if (mpMecha) mpMecha->requestStart();
+}
+
+void sQelSerial::update() {
+    if (mpMecha) mpMecha->update();
+}

@@ -1,0 +1,173 @@
+#pragma once
+// Minigame 4, the desert pitfall, as the game object of a station's unit
+// slot: a board of 4 x 4 tiles with the bet's medals and dice on them,
+// four characters at the switches of the columns (then of the rows), and
+// the boss's son who may land on an empty tile. Each roll makes the named
+// character (or all four, or nobody) jump on its switch and marks its
+// line; where marked columns and rows cross the tiles drop and their
+// medals and dice are won. A stepped pit may add medals; an empty board is
+// wiped and refilled; the drop of the boss's son's tile gives the jackpot
+// award and ends the game. The payout object decides every medal and draw.
+// Frame thread only.
+
+#include "engine/math/VxVector.h"
+#include "engine/scene/UnitLink.h"
+#include "game/satellite/minigames/cQelMinigame4Board.h"
+#include "game/satellite/minigames/cQelMinigame4CoinDrops.h"
+#include "game/satellite/minigames/cQelMinigameBase.h"
+
+class cQelDataSatellite;
+class cQelMiniGameSound;
+class cQelMinigame4UI;
+class cQelPayoutMinigame4;
+class uMinigame4Camera;
+class uQelMinigame4Character;
+class uQelMinigame4DraskJr;
+class uQelMinigame4Notice;
+class uQelMinigameSwitch;
+
+class cQelMinigame4 : public cQelMinigameBase {
+    VX_DTI_DECLARE(cQelMinigame4)
+
+public:
+    static constexpr s32 kTiles = 16;
+    static constexpr u32 kJackpotAward = 500;
+    // How long a drop coin falls when its motion is not loaded.
+    static constexpr s32 kCoinFallFrames = 30;
+
+    cQelMinigame4(s32 station, s32 unitIndex);
+    // The factory's entry: a new game, or null (the slot stays without a
+    // game) when its payout table or its screens are missing.
+    static cQelGameBaseSatellite* create(s32 station, s32 unitIndex);
+    ~cQelMinigame4() override;
+    cQelMinigame4(const cQelMinigame4&) = delete;
+    cQelMinigame4& operator=(const cQelMinigame4&) = delete;
+
+    bool init() override;
+    void update() override;
+    void requestFinish() override { mFinished = 1; }
+    // The main game control's navigation signal, passed by the unit control.
+    void notifyNavi();
+
+    // World position of a tile (y 0) and of a line's frame.
+    static VxVector4 tilePosition(s32 tile);
+    // The camera cut of a tile: column + 1 + 4 x (3 - row).
+    static s32 cutOfTile(s32 tile) { return (tile & 3) + 1 + 4 * (3 - ((tile & 15) >> 2)); }
+
+    cQelPayoutMinigame4* getPayout() const { return mpPayout; }
+    cQelMinigame4UI* getUI() const { return mpUI; }
+    uQelMinigame4Notice* getNotice() const;
+    uQelMinigame4Character* getCharacter(s32 position) const;
+    uQelMinigame4DraskJr* getDraskJr() const;
+    uQelMinigameSwitch* getSwitch(s32 index) const;
+    cUnit* getDie(s32 tile, s32 place) const { return mDice[tile & 15][place & 3].get(); }
+    const cQelMinigame4Board& getBoard() const { return mBoard; }
+    cQelMinigame4Board& getBoard() { return mBoard; }
+    const cQelMinigame4CoinDrops& getCoins() const { return mCoins; }
+    bool isTileCoinShown(s32 tile) const { return mCoins.mTileCoin[tile & 15]; }
+
+    // Places a die of the kind on a place (0-3) of a tile.
+    void placeDie(s32 kind, s32 tile, s32 place);
+    // The medals the payout object has just added to the tiles fall onto
+    // them (the amount is not used: each tile's share comes from the payout
+    // object).
+    void dropAddedMedals(u32 amount, bool instant);
+    void spawnDraskJr();
+
+    // Properties.
+    u8 mForceDraskJr = 0;
+    u8 mFixDraskJrFloor = 0;
+    u32 mDraskJrFloorSetting = 0;
+
+    // State (read by the tests).
+    s32 mLastState = 0;
+    u32 mBet = 0;
+    s32 mRoundStep = 0;
+    s32 mPlayMode = 5;
+    u32 mRoundWin = 0;
+    u32 mTotalWin = 0;
+    u32 mPendingAdd = 0;
+    s32 mDraskJrFloor = -1;
+    s32 mCameraMode = 0;
+    s32 mCameraHold = 0;
+    u8 mDraskJrPending = 0;
+    s32 mRoundDice = 0;
+    s32 mFloorsDropped = 0;
+    s32 mIdleStep = 0;
+    u8 mDraskJrFell = 0;
+    u8 mGameOver = 0;
+    s32 mStandingFloors = 16;
+    VxVector4 mCameraGoal[2];
+    VxVector4 mCameraStart[2];
+    f32 mCameraT = 0.0f;
+    f32 mWaitTime = 0.0f;
+    s32 mOrder[4] = {-1, -1, -1, -1};
+
+protected:
+    virtual cQelPayoutMinigame4* createPayout();
+    virtual cQelDataSatellite* getSeat() const;
+    virtual void playCue(s32 cue);
+    virtual void playCommon(s32 id);
+    // The eye and target of a camera cut (0 the overview, 1-16 the tiles).
+    virtual void captureCut(s32 cut, VxVector4& eye, VxVector4& target);
+
+private:
+    // The drop coins: logical coins whose fall ends after its motion (or
+    // kCoinFallFrames without one).
+    class Coins : public cQelMinigame4CoinDrops {
+    public:
+        cQelMinigame4* mpGame = nullptr;
+        bool mVisible[kCoins] = {};
+        f32 mFrame[kCoins] = {};
+        bool mTileCoin[kTiles] = {};
+        void advance();
+        void clear();
+
+    protected:
+        void playCoin(s32 coin, f32 frame) override;
+        void hideCoin(s32 coin) override { mVisible[coin] = false; }
+        bool isCoinVisible(s32 coin) const override { return mVisible[coin]; }
+        bool isCoinMotionEnd(s32 coin) const override { return mFrame[coin] >= static_cast<f32>(kCoinFallFrames); }
+        f32 getCoinFrame(s32 coin) const override { return mFrame[coin]; }
+        void showTileCoin(s32 tile) override { mTileCoin[tile] = true; }
+        void setCounter(s32 tile) override;
+        void addCounter(s32 tile, u32 medals) override;
+        void playLanding() override;
+    };
+
+    void enterState(s32 state);
+    void stepBetTime();
+    void stepPlayStart();
+    void stepNextRound();
+    bool playRound(bool endRequest);
+    void updateCoinDrops();
+    void updateCamera();
+    void startFlight(s32 tile, s32 kind);
+    void pressActiveLine(s32 line);
+    void dropFloors();
+    void finishRoundLines();
+    void setInitialMedal(s32 tile, s32 count, s32 interval, bool instant);
+    void killDie(s32 tile, s32 place);
+    s32 actingPosition() const { return mPlayMode <= 3 ? mPlayMode : 0; }
+    bool isDraskJrOnBoard() const;
+
+    u8 mFinished = 0;
+    cQelMinigame4Board mBoard;
+    Coins mCoins;
+    cQelMinigame4UI* mpUI = nullptr;
+    cQelMiniGameSound* mpSound = nullptr;
+    cQelPayoutMinigame4* mpPayout = nullptr;
+    UnitLink mNotice;
+    UnitLink mCamera;
+    UnitLink mLight;
+    UnitLink mCharacters[4];
+    UnitLink mSwitches[8];
+    UnitLink mDraskJr;
+    UnitLink mDice[kTiles][4];
+    UnitLink mWipe;
+    UnitLink mWinEffect;
+    UnitLink mAchievement;
+    UnitLink mTelop;
+    s32 mAchievementWait = 0;
+    s32 mTelopWait = 0;
+};

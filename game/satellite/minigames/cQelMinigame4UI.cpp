@@ -1,0 +1,77 @@
+#include "game/satellite/minigames/cQelMinigame4UI.h"
+
+#include "engine/gui/rGUI.h"
+#include "game/common/uExtGUI.h"
+#include "game/common/uExtGUIInstantDisp.h"
+
+VX_DTI_DEFINE(cQelMinigame4UI, cQelMinigameCptUI2, 0);
+
+namespace {
+constexpr const char* kPath[3] = {"st\\mini\\mini4\\gui\\jpnavi", "st\\mini\\mini4\\gui\\bln",
+                                  "st\\mini\\mini4\\gui\\rulenavi"};
+enum : u32 { L_JPNAVI, L_BALLOON, L_RULENAVI };
+}  // namespace
+
+cQelMinigame4UI::~cQelMinigame4UI() {
+    for (UnitLink* l : {&mRuleNavi, &mBalloon, &mJackpotNavi}) killLink(*l);
+    for (rGUI*& l : mpOwnLayout) {
+        if (l) l->release();
+        l = nullptr;
+    }
+}
+
+void cQelMinigame4UI::openDisplay(UnitLink& link, u32 layout, u32 priority) {
+    killLink(link);
+    if (!mpOwnLayout[layout]) return;
+    auto* d = new uExtGUIInstantDisp();
+    if (!addDisplay(link, d, mpOwnLayout[layout], priority, 10, getViewMask(), kMoveLine, getGroupMask())) return;
+    d->setParts("insanm");
+    d->open();
+}
+
+void cQelMinigame4UI::setup() {
+    for (u32 i = 0; i < 3; ++i)
+        if (!mpOwnLayout[i]) mpOwnLayout[i] = uExtGUI::loadGuiResource(kPath[i]);
+    removePayoutCounter();
+    openDisplay(mRuleNavi, L_RULENAVI, 2100);
+    cQelMinigameCptUI2::setup();
+    setFlameSequence(10023);
+}
+
+bool cQelMinigame4UI::update() {
+    if (mNaviArmed && mNaviSignal) {
+        const bool due = mNaviCount > kNaviDelay;
+        ++mNaviCount;
+        if (due) {
+            openDisplay(mJackpotNavi, L_JPNAVI, 2500);
+            mNaviArmed = 0;
+        }
+    }
+    if (mDiceFlight) {
+        if (mDiceStep < kDiceSteps)
+            ++mDiceStep;
+        else if (mDiceHold > 0)
+            --mDiceHold;
+    }
+    return cQelMinigameCptUI2::update();
+}
+
+bool cQelMinigame4UI::isDiceChanceIdle() const {
+    return cQelMinigameCptUI2::isDiceChanceIdle() && (!mDiceFlight || mDiceStep >= kDiceSteps);
+}
+
+void cQelMinigame4UI::showDiceChanceEffect() {
+    mDiceFlight = 1;
+    mDiceStep = 0;
+    mDiceHold = kDiceHold;
+}
+
+void cQelMinigame4UI::openBalloon() { openDisplay(mBalloon, L_BALLOON, 2200); }
+
+void cQelMinigame4UI::closeBalloon() {
+    if (auto* d = linked<uExtGUIInstantDisp>(mBalloon)) d->close();
+}
+
+void cQelMinigame4UI::closeJackpotNavi() {
+    if (auto* d = linked<uExtGUIInstantDisp>(mJackpotNavi)) d->close();
+}

@@ -1,0 +1,3 @@
+#include "game/satellite/minigames/cQelMinigameBase.h"
+
+VX_DTI_DEFINE(cQelMinigameBase, cQelGameBaseSatellite, VxDTI::ATTR_ABSTRACT);

@@ -1,0 +1,42 @@
+#include "game/satellite/records/cQelPayoutBase.h"
+
+#include <time.h>
+
+#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/flow/sQelSystem.h"
+#include "game/satellite/records/cQelPayoutManagedData.h"
+#include "game/satellite/records/cQelPayoutSatellite.h"
+
+VX_DTI_DEFINE(cQelPayoutBase, VxObject, 1);
+
+cQelPayoutBase::cQelPayoutBase() : mStartTime(static_cast<s64>(::time(nullptr))) {}
+
+f32 cQelPayoutBase::getPayoutMultiplier(s32 kind) {
+    static constexpr f32 kValues[8] = {1.0f, 1.0f, 1.2f, 1.5f, 2.0f, 3.0f, 4.0f, 5.0f};
+    return kind >= 1 && kind <= 7 ? kValues[kind] : 1.0f;
+}
+
+void cQelPayoutBase::applyMultiplier() {
+    mFinalWin = static_cast<u32>(getPayoutMultiplier(mMultiplier) * static_cast<f32>(mBaseWin) + 0.5f);
+}
+
+void cQelPayoutBase::bindStation(s32 station) {
+    mStation = station;
+    if (station < 0) return;
+    cQelPayoutSatellite* payout = cQelPayoutSatellite::getInstance();
+    if (payout) payout->getManagedData(static_cast<u32>(station))->bindGame(static_cast<u32>(mKind));
+    sQelSystem* flow = sQelSystem::getInstance();
+    const cQelDataSatellite* seat = flow ? flow->getDataSatellite(static_cast<u32>(station)) : nullptr;
+    mCreditRoom = seat ? static_cast<s32>(seat->getCreditRoom()) : 0;
+}
+
+void cQelPayoutBase::end() {
+    if (mEnded) return;
+    if (mBet != 0 || mFinalWin != 0 || mLogAlways) {
+        cQelPayoutSatellite* payout = cQelPayoutSatellite::getInstance();
+        if (payout && mStation >= 0)
+            payout->getManagedData(static_cast<u32>(mStation))->addPending(static_cast<u32>(mKind), mFinalWin, mBet);
+        writeLogLine();
+    }
+    mEnded = 1;
+}

@@ -1,0 +1,153 @@
+#include "game/satellite/records/cQelPayoutMinigame.h"
+
+#include "engine/core/VxErrorHandler.h"
+#include "engine/core/sResource.h"
+#include "game/common/cQelDataCommonSatellite.h"
+#include "game/common/cQelDataSatellite.h"
+#include "game/common/cQelSharedMemoryGroups.h"
+#include "game/common/rQelPayoutMinigame.h"
+#include "game/satellite/flow/sQelSystem.h"
+#include "game/satellite/records/cQelPayoutManagedData.h"
+#include "game/satellite/records/cQelPayoutSatellite.h"
+
+VX_DTI_DEFINE(cQelPayoutMinigame, cQelPayoutBase, 1);
+
+namespace {
+f32 uniform() { return cQelPayoutSatellite::drawUniform(); }
+}  // namespace
+
+void cQelPayoutMinigame::recomputeP1() {
+    f32 rest = 0.0f;
+    for (u32 k = 2; k <= 7; ++k) rest += mP[k];
+    mP[1] = rest >= 1.0f ? 0.0f : 1.0f - rest;
+}
+
+const VxDTI* cQelPayoutMinigame::getTableClass() const { return &rQelPayoutMinigame::DTI; }
+
+void cQelPayoutMinigame::setup(s32 station, s32 parameter) {
+    sQelSystem* flow = sQelSystem::getInstance();
+    const cQelDataCommonSatellite* common = flow ? flow->getDataCommon() : nullptr;
+    const u32 st = station < 0 ? 0u : static_cast<u32>(station);
+    const bool special = common && common->getByteSetting(st) != 0;
+    const u32 threshold = common ? common->getTimerSetting(st) : 0;
+    cQelSharedMemoryAccess* access = flow ? flow->getSharedMemoryAccess() : nullptr;
+    auto* payout =
+        access ? dynamic_cast<cQelSharedMemoryConfigPayout*>(access->getSharedMemoryConfigPayout()) : nullptr;
+    const u32 tendency = payout ? payout->getTendency(st) : 0;
+
+    sResource* resources = sResource::getInstance();
+    const char* path = getTablePath();
+    auto* table = resources
+        ? static_cast<rQelPayoutMinigame*>(resources->getResource(getTableClass(), path, sResource::REQ_LOAD_NOW))
+        : nullptr;
+    if (!table) VxErrorHandler::fatal("リソースが読み込めませんでした [%s]\n", path);
+    setupWith(station, parameter, *table, special, threshold, tendency);
+    table->release();
+}
+
+void cQelPayoutMinigame::setupWith(s32 station, s32 parameter, const rQelPayoutMinigame& table, bool special,
+                                   u32 threshold, u32 tendency) {
+    bindStation(station);
+    mParameter = parameter;
+    mMultiplierReached = 0;
+    mMultiplierThreshold = static_cast<s32>(threshold);
+    mSpecial = special ? 1 : 0;
+
+    static constexpr f32 kPlain[8] = {0, 0.5f, 0.294f, 0.1f, 0.07f, 0.03f, 0.002f, 0.001f};
+    static constexpr f32 kSpecial[8] = {0, 0, 0.5f, 0.3f, 0.15f, 0.05f, 0.005f, 0.0025f};
+    for (u32 k = 1; k <= 7; ++k) mP[k] = special ? kSpecial[k] : kPlain[k];
+    recomputeP1();
+    f32 expected = 0.0f;
+    for (u32 k = 1; k <= 7; ++k) expected += getPayoutMultiplier(static_cast<s32>(k)) * mP[k];
+    mNormaliser = expected == 0.0f ? 1.0f : 1.0f / expected;
+
+    cQelPayoutSatellite* payout = cQelPayoutSatellite::getInstance();
+    mFactor = payout && station >= 0
+        ? payout->getManagedData(static_cast<u32>(station))->getFactor(static_cast<u32>(mKind))
+        : 1.0f;
+    for (u32 k = 2; k <= 7; ++k) mP[k] *= mFactor;
+    recomputeP1();
+
+    f32 u = uniform();
+    mDrawnKind = 1;
+    for (s32 k = 7; k >= 1; --k) {
+        u -= mP[k];
+        if (u < 0.0f) {
+            mDrawnKind = k;
+            break;
+        }
+    }
+    if (special && mDrawnKind == 1) mDrawnKind = 2;
+
+    mTendency = tendency == 1 || tendency == 2 ? static_cast<s32>(tendency) : 0;
+    mBase = table.getF32(rQelPayoutMinigame::kBaseOffset);
+    if (special) mBase = static_cast<f32>(static_cast<f64>(mBase) * getSpecialScale());
+    mDeduction = table.getF32(rQelPayoutMinigame::kDeductionOffset);
+    const u32 t = static_cast<u32>(mTendency);
+    mThreshold = table.getEventThreshold(t);
+    for (u32 i = 0; i < kEvents; ++i) {
+        mEvent[i].mPlace = table.getPlaceProbability(t, i);
+        mEvent[i].mSlot = table.getEventSlot(t, i);
+        mEvent[i].mDice = table.getEventDice(t, i);
+        mEvent[i].mAppear = table.getAppearProbability(t, i);
+    }
+    readTable(table);
+}
+
+s32 cQelPayoutMinigame::pointValue(u32 bet, f32 x) const {
+    const cQelPayoutSatellite* payout = cQelPayoutSatellite::getInstance();
+    const f32 fraction = payout && mStation >= 0
+        ? payout->getManagedData(static_cast<u32>(mStation))->getRateFraction(static_cast<u32>(mKind))
+        : 0.0f;
+    // A table without a base gives no points.
+    if (mBase == 0.0f) return 0;
+    return static_cast<s32>((fraction - mDeduction) * static_cast<f32>(bet) / mBase * mNormaliser * x + 0.5f);
+}
+
+s32 cQelPayoutMinigame::placeDice(s32 count, s32 previous, bool special) {
+    mAppearCount = 0;
+    for (s32 s = previous + 1; s <= count; ++s) {
+        if (s < mThreshold) continue;
+        const Event& e = mEvent[mNextEvent];
+        ++mEventsTried;
+        if (e.mPlace > 0.0f && e.mPlace > uniform()) {
+            if (e.mSlot >= 1 && e.mSlot <= static_cast<s32>(kSlots)) {
+                s32 v = e.mDice;
+                if (special && v % 10 != 0) v = (v / 10 + (v > 0 ? 1 : 0)) * 10;
+                if (v != 0) {
+                    mSlot[e.mSlot - 1].mValue = v;
+                    mSlot[e.mSlot - 1].mState = 0;
+                }
+                if (special)
+                    for (u32 i = 1; i <= 3; ++i)
+                        if (mSlot[i].mState != -1 && mSlot[i].mValue == mSlot[i - 1].mValue)
+                            mSlot[i].mValue = mSlot[i - 1].mValue + 10;
+            }
+            if (mNextEvent < static_cast<s32>(kEvents) - 1) ++mNextEvent;
+        }
+        if (e.mAppear > uniform()) ++mAppearCount;
+    }
+    mDicePlaced = 0;
+    for (const Slot& slot : mSlot) mDicePlaced += slot.mState != -1;
+    return mAppearCount;
+}
+
+void cQelPayoutMinigame::start() {
+    mStarted = 1;
+    if (static_cast<s32>(mBet) >= mMultiplierThreshold) mMultiplierReached = 1;
+    if (mMultiplierReached) mMultiplier = mDrawnKind;
+}
+
+void cQelPayoutMinigame::end() {
+    if (mEnded) return;
+    if (mBet != 0) {
+        applyMultiplier();
+        sQelSystem* flow = sQelSystem::getInstance();
+        cQelDataSatellite* seat = flow && mStation >= 0 ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
+        if (seat)
+            seat->settleMinigame(static_cast<u32>(mParameter), mFinalWin, static_cast<u32>(mDiceAcquired), mBaseWin);
+        if (cQelPayoutSatellite* payout = cQelPayoutSatellite::getInstance())
+            if (mStation >= 0) payout->setMinigamePlayed(static_cast<u32>(mStation), true);
+    }
+    cQelPayoutBase::end();
+}

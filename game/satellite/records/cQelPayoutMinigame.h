@@ -1,0 +1,95 @@
+#pragma once
+// What the six minigames' payout objects share: the point value from the
+// table's base and deduction, a win multiplier drawn once per game and
+// scaled by the seat's correction factor, and the bonus dice that the
+// chosen event table places on up to eight slots as the game's count
+// advances. Each minigame's own draws build on it. Frame thread only.
+
+#include "game/satellite/records/cQelPayoutBase.h"
+
+class rQelPayoutMinigame;
+
+class cQelPayoutMinigame : public cQelPayoutBase {
+    VX_DTI_DECLARE(cQelPayoutMinigame)
+
+public:
+    static constexpr u32 kSlots = 8;
+    static constexpr u32 kEvents = 33;
+
+    struct Slot {
+        s32 mValue = 0;
+        s32 mState = -1;  // -1 empty, 0 placed
+    };
+    struct Event {
+        s32 mSlot = 0;
+        f32 mPlace = 0.0f;
+        s32 mDice = 0;
+        f32 mAppear = 0.0f;
+    };
+
+    cQelPayoutMinigame() = default;
+    ~cQelPayoutMinigame() override = default;
+
+    // Binds the station and draws the multiplier from the station's
+    // settings and its payout table (read through the resource manager; a
+    // table it cannot supply ends the program).
+    void setup(s32 station, s32 parameter);
+    // The same with the station's settings given: the special setting, the
+    // multiplier threshold (bet) and the payout tendency.
+    void setupWith(s32 station, s32 parameter, const rQelPayoutMinigame& table, bool special, u32 threshold,
+                   u32 tendency);
+
+    void start() override;
+    void step() override {}
+    bool judge() override { return true; }
+    void end() override;
+    const char* getClassName() const override { return getDTI()->getName(); }
+
+    // truncation of ((rate fraction - deduction) x bet / base x normaliser x
+    // x + 0.5).
+    s32 pointValue(u32 bet, f32 x) const;
+    // The dice events for the steps previous+1 to count; the appear count.
+    s32 placeDice(s32 count, s32 previous, bool special);
+
+    // The path of the class's payout table and the base's scale for a
+    // station with the special setting (1: not scaled).
+    virtual const char* getTablePath() const = 0;
+    // The resource class of the table (its file's extension).
+    virtual const VxDTI* getTableClass() const;
+    // The odds the game's odds table shows for a line (0 where the class
+    // has no table of them).
+    virtual s32 getTableValue(u32 index) const {
+        (void)index;
+        return 0;
+    }
+    // The value the game's cockpit shows on its payout counter.
+    virtual s32 getCounterValue() const { return 0; }
+    virtual f64 getSpecialScale() const { return 1.0; }
+
+    s32 mDicePlaced = 0;
+    Slot mSlot[kSlots];
+    s32 mAppearCount = 0;
+    s32 mThreshold = 0;
+    Event mEvent[kEvents];
+    s32 mTendency = 0;
+    s32 mNextEvent = 0;
+    s32 mEventsTried = 0;
+    u8 mMultiplierReached = 0;
+    s32 mDrawnKind = 1;
+    f32 mNormaliser = 1.0f;
+    s32 mMultiplierThreshold = 0;
+    f32 mP[8] = {};  // p1 to p7 at 1 to 7
+    f32 mBase = 0.0f;
+    f32 mDeduction = 0.0f;
+    f32 mFactor = 1.0f;
+    s32 mDiceAppeared = 0;
+    s32 mDiceAcquired = 0;
+    u8 mSpecial = 0;  // the station's special setting at set-up
+
+protected:
+    // The class's own values of its table, after the common ones.
+    virtual void readTable(const rQelPayoutMinigame& table) { (void)table; }
+
+private:
+    void recomputeP1();
+};

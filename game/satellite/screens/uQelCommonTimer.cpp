@@ -1,0 +1,146 @@
+#include "game/satellite/screens/uQelCommonTimer.h"
+
+#include "engine/core/VxPropertyList.h"
+#include "engine/gui/rGUI.h"
+#include "game/satellite/flow/cQelSoundSatellite.h"
+#include "game/satellite/screens/QelStationScreen.h"
+
+VX_DTI_DEFINE(uQelCommonTimerBase, uExtGUICounterPlus, VxDTI::ATTR_ABSTRACT);
+VX_DTI_DEFINE(uQelCommonBetTimer, uQelCommonTimerBase, 0);
+VX_DTI_DEFINE(uQelCommonGameTimer, uQelCommonTimerBase, 0);
+VX_DTI_DEFINE(uQelCommonContinueTimer, uQelCommonBetTimer, 0);
+VX_DTI_DEFINE(uQelCommonContinueSubTimer, uQelCommonBetTimer, 0);
+
+namespace {
+constexpr u32 kFramesPerSecond = 30;
+s32 digitsOf(u32 seconds) { return seconds > 99 ? 3 : seconds > 9 ? 2 : 1; }
+}  // namespace
+
+void uQelCommonTimerBase::registerProperties(VxPropertyList* list) {
+    uExtGUICounterPlus::registerProperties(list);
+    list->addMember<VX_TYPE_BOOL>(this, "m_bAutoCount", &mAutoCount);
+    list->addMember<VX_TYPE_U32>(this, "m_uiFirstTime", &mFirstTime);
+    list->addMember<VX_TYPE_U32>(this, "m_bChangeRed", &mChangeRed);
+    list->addMember<VX_TYPE_U32>(this, "m_uiLimit", &mLimit);
+    list->addMember<VX_TYPE_U32>(this, "m_uiCurrentTime", &mCurrentTime);
+    list->addMember<VX_TYPE_U32>(this, "m_uiTimeFrame", &mTimeFrame);
+    list->addMember<VX_TYPE_BOOL>(this, "m_bTimeOut", &mTimeOut);
+    list->addMember<VX_TYPE_BOOL>(this, "m_bCount", &mCount);
+    list->addMember<VX_TYPE_BOOL>(this, "m_bChangingCurrentTime", &mChangingCurrentTime);
+    list->addMember<VX_TYPE_BOOL>(this, "m_bChangeCurrentTime", &mChangeCurrentTime);
+    list->addMember<VX_TYPE_BOOL>(this, "m_bSoundUse", &mSoundUse);
+    list->addMember<VX_TYPE_S32>(this, "m_iSatelliteNo", &mSatelliteNo);
+}
+
+void uQelCommonTimerBase::setup(bool autoCount, u32 firstTime, bool changeRed, u32 limit) {
+    mAutoCount = autoCount;
+    mFirstTime = firstTime;
+    mChangeRed = changeRed ? 1 : 0;
+    mLimit = limit;
+    mCurrentTime = firstTime;
+    mTimeFrame = autoCount ? firstTime * kFramesPerSecond : 0;
+    mTimeOut = !autoCount;
+    mCount = false;
+}
+
+void uQelCommonTimerBase::setTime(u32 seconds) {
+    if (mAutoCount || seconds == mCurrentTime) return;
+    showTime(seconds);
+}
+
+void uQelCommonTimerBase::showTime(u32 seconds) {
+    const s32 digits = digitsOf(seconds);
+    s32 style = digits;
+    if (mChangeRed) {
+        if (seconds <= mLimit) {
+            style = digits + 10;
+            if (mCurrentTime > mLimit) selectRedParts();
+        } else if (mCurrentTime <= mLimit) {
+            selectBlueParts();
+        }
+    }
+    setDigitStyle(style);
+    mCurrentTime = seconds;
+    if (mSoundUse && seconds <= 5)
+        if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance())
+            sound->requestSatelliteSe(static_cast<u32>(mSatelliteNo), 64);
+    mChangeCurrentTime = true;
+}
+
+void uQelCommonTimerBase::startup() {
+    uExtGUICounterPlus::startup();
+    if (qelHasLayout(layoutPath())) {
+        rGUI* layout = loadGuiResource(layoutPath());
+        setResource(layout);
+        layout->release();  // the timer keeps its own reference
+        setParts("insanm");
+        mLoaded = true;
+    }
+    if (hasOwnPosition()) setPosition(984.0f, 256.0f);
+    if (mChangeRed && mLimit >= mCurrentTime)
+        selectRedParts();
+    else
+        selectBlueParts();
+    const s32 digits = digitsOf(mFirstTime);
+    setDigitStyle(mChangeRed && mFirstTime <= mLimit ? digits + 10 : digits);
+    mCurrentTime = mFirstTime;
+    mChangeCurrentTime = true;
+}
+
+void uQelCommonTimerBase::move() {
+    uExtGUICounterPlus::move();
+    if (!mAutoCount || !mLoaded || !isOpen() || !mCount || mTimeOut) return;
+    if (mTimeFrame > 0) {
+        --mTimeFrame;
+        const u32 seconds = mTimeFrame / kFramesPerSecond;
+        if (seconds != mCurrentTime) {
+            showTime(seconds);
+            if (cUnit* child = mChildTimer.get())
+                if (auto* timer = child->as<uQelCommonTimerBase>()) timer->setTime(seconds);
+        }
+    }
+    if (mTimeFrame == 0) mTimeOut = true;
+}
+
+void uQelCommonTimerBase::movePassB() {
+    if (mChangingCurrentTime) {
+        setValue(mCurrentTime);
+        mChangingCurrentTime = false;
+        mChangeCurrentTime = false;
+    } else if (mChangeCurrentTime) {
+        mChangingCurrentTime = true;
+    }
+    uExtGUICounterPlus::movePassB();
+}
+
+// ---- The members ----
+
+uQelCommonBetTimer::uQelCommonBetTimer() {
+    setPriority(8100);
+    setScreenLayer(30);
+}
+
+void uQelCommonBetTimer::selectBlueParts() { setNumberParts("setnum_BLU", "insnum_BLU_1", "insnum_BLU_2"); }
+void uQelCommonBetTimer::selectRedParts() { setNumberParts("setnum_RED", "insnum_RED_1"); }
+
+uQelCommonGameTimer::uQelCommonGameTimer() {
+    setPriority(6000);
+    setScreenLayer(30);
+}
+
+void uQelCommonGameTimer::selectBlueParts() {
+    setNumberParts("setnum_BLU", "insnum_BLU_1", "insnum_BLU_2", "insnum_BLU_3");
+}
+void uQelCommonGameTimer::selectRedParts() {
+    setNumberParts("setnum_RED", "insnum_RED_1", "insnum_RED_2", "insnum_RED_3");
+}
+
+uQelCommonContinueTimer::uQelCommonContinueTimer() {
+    setPriority(6300);
+    setScreenLayer(10);
+}
+
+uQelCommonContinueSubTimer::uQelCommonContinueSubTimer() {
+    setPriority(9000);
+    setScreenLayer(30);
+}

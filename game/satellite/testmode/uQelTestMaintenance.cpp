@@ -1,0 +1,271 @@
+#include "game/satellite/testmode/uQelTestMaintenance.h"
+
+#include "game/satellite/testmode/cQelTestServices.h"
+#include "game/satellite/testmode/uQelTestMenuSub.h"
+
+VX_DTI_DEFINE(uQelTestMaintenanceMenu, uQelTestMenuBase, 0);
+VX_DTI_DEFINE(uQelTestMaintenanceCenMenu, uQelTestMenuBase, 0);
+VX_DTI_DEFINE(uQelTestMaintenanceSatMenu, uQelTestMenuBase, 0);
+
+namespace {
+
+constexpr cQelTestItemDef kMainDefs[] = {{7, 6, "RETURN"},
+                                         {7, 10, "SATELLITE TEST MENU"},
+                                         {7, 12, "CENTER MECHA STATUS"},
+                                         {7, 14, "CENTER TEST MENU"},
+                                         {7, 16, "SERVICE MENU"},
+                                         {7, 18, "SOFT VERSION"}};
+constexpr cQelTestItemDef kCenDefs[] = {{7, 6, "RETURN"},
+                                        {7, 10, "BALL MAINTENANCE"},
+                                        {7, 12, "ROULETTE TEST"},
+                                        {7, 13, "ROULETTE POCKET TEST"},
+                                        {7, 15, "SCREEN COLOR BAR TEST"},
+                                        {7, 16, "SCREEN WHITE TEST"},
+                                        {7, 17, "PROJECTOR ADJUSTMENT"}};
+constexpr cQelTestItemDef kSatDefs[] = {{7, 6, "RETURN"},
+                                        {7, 10, "HOPPER TEST"},
+                                        {7, 12, "MEDAL ENTRY TEST"},
+                                        {7, 14, "COIN SELECTOR TEST"},
+                                        {7, 16, "SPEAKER TEST"},
+                                        {7, 18, "SATELLITE INPUT TEST"},
+                                        {7, 20, "SATELLITE LAMP TEST"},
+                                        {7, 22, "LCD COLOR BAR TEST"},
+                                        {7, 23, "LCD CROSS HATCH TEST"},
+                                        {7, 24, "LCD ALL WHITE TEST"},
+                                        {7, 26, "TOUCH PANEL TEST"},
+                                        {7, 27, "TOUCH PANEL SETTING"}};
+
+constexpr const char* kSatPages[] = {
+    nullptr,
+    "uQelTestMaintenanceSatHopper",
+    "uQelTestMaintenanceSatMedal",
+    "uQelTestMaintenanceSatCoin",
+    nullptr,
+    "uQelTestMaintenanceSatInput",
+    "uQelTestMaintenanceSatLamp",
+    "uQelTestMaintenanceSatLcdColor",
+    "uQelTestMaintenanceSatLcdCross",
+    "uQelTestMaintenanceSatLcdWhite",
+    "uQelTestMaintenanceSatTouch",
+    "uQelTestMaintenanceSatTouchSetting",
+};
+
+constexpr u8 kResetCommand = 1;
+
+}  // namespace
+
+// ---- Maintenance menu ----
+
+uQelTestMaintenanceMenu::~uQelTestMaintenanceMenu() { dropDialog(mpDialog); }
+
+void uQelTestMaintenanceMenu::initPage() {
+    setBackground(1);
+    buildItems(mItems, kMainDefs, 6);
+}
+
+void uQelTestMaintenanceMenu::drawPage() {
+    drawHeader("[MAINTENANCE MENU]");
+    const s32 style = mState == STATE_RIGHT && mCursor == kCenterRow ? 0 : 1;
+    mItemCount = drawItems(mItems, mCursor, 0, style, false);
+    if (cQelTestRightRequest::isHeldByOther(services(), cQelTestServices::RIGHT_CENTER, mStation)) {
+        mItems[kCenterRow].mDisabled = 1;
+        if (mCursor == kCenterRow && mState == STATE_MENU) mCursor = 0;
+    } else {
+        mItems[kCenterRow].mDisabled = 0;
+    }
+}
+
+void uQelTestMaintenanceMenu::updatePage() {
+    cQelTestServices& s = services();
+    switch (mState) {
+        case STATE_DIALOG:
+            if (!mpDialog || !mpDialog->isAnswered()) return;
+            if (mpDialog->isAccepted()) {
+                mRight.start(s, cQelTestServices::RIGHT_CENTER, mStation);
+                mState = STATE_RIGHT;
+            } else {
+                mState = STATE_MENU;
+            }
+            dropDialog(mpDialog);
+            mDialogOpen = 0;
+            return;
+        case STATE_RIGHT:
+            if (mCursor != kCenterRow) return;
+            switch (mRight.step(s, frameTime())) {
+                case cQelTestRightRequest::RESULT_GRANTED: mState = STATE_ERRORS; break;
+                case cQelTestRightRequest::RESULT_TIMED_OUT:
+                    mCursor = 0;
+                    mState = STATE_MENU;
+                    break;
+                default: break;
+            }
+            return;
+        case STATE_ERRORS:
+            if (s.getCenterError(mStation) != 0) {
+                mState = STATE_OPEN;
+            } else {
+                mCommand.send(s.getSeatData(mStation), kResetCommand);
+                mState = STATE_ANSWER;
+            }
+            return;
+        case STATE_ANSWER:
+            if (mCommand.isDone(s.getSeatData(mStation))) mState = STATE_OPEN;
+            return;
+        case STATE_OPEN:
+            openNamedPage("uQelTestMaintenanceCenMenu");
+            mState = STATE_MENU;
+            return;
+        default: break;
+    }
+    static const char* const kPages[] = {nullptr, "uQelTestMaintenanceSatMenu",     "uQelTestMaintenanceCenMechaStatus",
+                                         nullptr, "uQelTestMaintenanceServiceMenu", "uQelTestMaintenanceSoftVersion"};
+    if (isDown(true)) {
+        mCursor = nextItem(mItems, mCursor, mItemCount);
+    } else if (isUp(true)) {
+        mCursor = prevItem(mItems, mCursor, mItemCount);
+    } else if (isCancel(true)) {
+        requestClose();
+        restoreBackground(1);
+    } else if (mCursor >= 0 && mCursor < 6 && mItems[mCursor].isSelectable() && isEnter(true)) {
+        if (mCursor == 0) {
+            requestClose();
+            restoreBackground(1);
+        } else if (mCursor == kCenterRow) {
+            if (!mpDialog) {
+                mpDialog = new uQelTestMenuSubCancel();
+                mpDialog->setup(mLayer, mStation, 24, 14, 8, "THIS GAME IS STOP! OK ?", 25, 6);
+                addDialog(mpDialog);
+                mDialogOpen = 1;
+            }
+            mState = STATE_DIALOG;
+        } else {
+            openNamedPage(kPages[mCursor]);
+        }
+    }
+}
+
+// ---- Center test menu ----
+
+void uQelTestMaintenanceCenMenu::initPage() {
+    setBackground(1);
+    buildItems(mItems, kCenDefs, 7);
+}
+
+void uQelTestMaintenanceCenMenu::drawPage() {
+    drawHeader("[CENTER TEST MENU]");
+    mItemCount = drawItems(mItems, mCursor, 0, 1, false);
+    const bool other = cQelTestRightRequest::isHeldByOther(services(), cQelTestServices::RIGHT_PROJECTOR, mStation);
+    for (s32 r = 4; r <= 6; ++r) mItems[r].mDisabled = other ? 1 : 0;
+    if (other && mState == STATE_MENU && mCursor > 3) mCursor = 3;
+}
+
+void uQelTestMaintenanceCenMenu::updatePage() {
+    cQelTestServices& s = services();
+    if (mState == STATE_RIGHT) {
+        switch (mRight.step(s, frameTime())) {
+            case cQelTestRightRequest::RESULT_GRANTED:
+                s.setProjectorSwitch(static_cast<u32>(mCursor - 4), true);
+                mState = STATE_SHOWING;
+                break;
+            case cQelTestRightRequest::RESULT_TIMED_OUT:
+                mCursor = 3;
+                mState = STATE_MENU;
+                break;
+            default: break;
+        }
+        return;
+    }
+    if (mState == STATE_SHOWING) {
+        const bool down = isDown(true);
+        const bool up = !down && isUp(true);
+        const bool enter = !down && !up && isEnter(true);
+        const bool cancel = !down && !up && !enter && isCancel(true);
+        if (!down && !up && !enter && !cancel) return;
+        for (u32 sw = 0; sw < 3; ++sw) s.setProjectorSwitch(sw, false);
+        s.releaseRight(cQelTestServices::RIGHT_PROJECTOR, mStation);
+        mState = STATE_MENU;
+        if (down) mCursor = nextItem(mItems, mCursor, mItemCount);
+        if (up) mCursor = prevItem(mItems, mCursor, mItemCount);
+        if (cancel) {
+            requestClose();
+            restoreBackground(1);
+        }
+        return;
+    }
+    static const char* const kPages[] = {nullptr, "uQelTestMaintenanceCenBallMaintenance",
+                                         "uQelTestMaintenanceCenRoulette", "uQelTestMaintenanceCenRouletteAuto"};
+    if (isDown(true)) {
+        mCursor = nextItem(mItems, mCursor, mItemCount);
+    } else if (isUp(true)) {
+        mCursor = prevItem(mItems, mCursor, mItemCount);
+    } else if (isCancel(true)) {
+        requestClose();
+        restoreBackground(1);
+    } else if (mCursor >= 0 && mCursor < 7 && mItems[mCursor].isSelectable() && isEnter(true)) {
+        if (mCursor == 0) {
+            requestClose();
+            restoreBackground(1);
+        } else if (mCursor <= 3) {
+            openNamedPage(kPages[mCursor]);
+        } else {
+            mRight.start(s, cQelTestServices::RIGHT_PROJECTOR, mStation);
+            mState = STATE_RIGHT;
+        }
+    }
+}
+
+// ---- Satellite test menu ----
+
+void uQelTestMaintenanceSatMenu::initPage() {
+    setBackground(1);
+    buildItems(mItems, kSatDefs, 12);
+}
+
+void uQelTestMaintenanceSatMenu::drawPage() {
+    drawHeader("[SATELLITE TEST MENU]");
+    const s32 style = mState == 1 && mCursor == kSpeakerRow ? 0 : 1;
+    mItemCount = drawItems(mItems, mCursor, 0, style, false);
+    if (cQelTestRightRequest::isHeldByOther(services(), cQelTestServices::RIGHT_SPEAKER, mStation)) {
+        mItems[kSpeakerRow].mDisabled = 1;
+        if (mCursor == kSpeakerRow && mState == 0) mCursor = 3;
+    } else {
+        mItems[kSpeakerRow].mDisabled = 0;
+    }
+}
+
+void uQelTestMaintenanceSatMenu::updatePage() {
+    cQelTestServices& s = services();
+    if (mState == 1) {
+        if (mCursor != kSpeakerRow) return;
+        switch (mRight.step(s, frameTime())) {
+            case cQelTestRightRequest::RESULT_GRANTED:
+                openNamedPage("uQelTestMaintenanceSatSpeaker");
+                mState = 0;
+                break;
+            case cQelTestRightRequest::RESULT_TIMED_OUT:
+                mCursor = 3;
+                mState = 0;
+                break;
+            default: break;
+        }
+        return;
+    }
+    if (isDown(true)) {
+        mCursor = nextItem(mItems, mCursor, mItemCount);
+    } else if (isUp(true)) {
+        mCursor = prevItem(mItems, mCursor, mItemCount);
+    } else if (isCancel(true)) {
+        requestClose();
+        restoreBackground(1);
+    } else if (mCursor >= 0 && mCursor < 12 && mItems[mCursor].isSelectable() && isEnter(true)) {
+        if (mCursor == 0) {
+            requestClose();
+            restoreBackground(1);
+        } else if (mCursor == kSpeakerRow) {
+            mRight.start(s, cQelTestServices::RIGHT_SPEAKER, mStation);
+            mState = 1;
+        } else {
+            openNamedPage(kSatPages[mCursor]);
+        }
+    }
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The maintenance menus: the maintenance menu (the center test menu opens
+// only after the operator confirms, this station holds the center right and
+// the center has reset its mechanics), the center test menu (the center's
+// screen tests under the projector right) and the satellite test menu (the
+// speaker test under the speaker right).
+
+#include "game/satellite/testmode/cQelTestCenterChannel.h"
+#include "game/satellite/testmode/uQelTestMenuBase.h"
+
+class uQelTestMenuSubCancel;
+
+class uQelTestMaintenanceMenu : public uQelTestMenuBase {
+    VX_DTI_DECLARE(uQelTestMaintenanceMenu)
+
+public:
+    enum eState : s32 { STATE_MENU, STATE_DIALOG, STATE_RIGHT, STATE_ERRORS, STATE_ANSWER, STATE_OPEN };
+    static constexpr s32 kCenterRow = 3;
+
+    ~uQelTestMaintenanceMenu() override;
+    void initPage() override;
+    void drawPage() override;
+    void updatePage() override;
+
+    s32 getPageState() const { return mState; }
+    uQelTestMenuSubCancel* getDialog() const { return mpDialog; }
+    const cQelTestItem* getItems() const { return mItems; }
+
+private:
+    s32 mState = STATE_MENU;
+    cQelTestRightRequest mRight;
+    cQelTestCenterCommand mCommand;
+    uQelTestMenuSubCancel* mpDialog = nullptr;
+    u8 mDialogOpen = 0;
+    cQelTestItem mItems[7];
+};
+
+class uQelTestMaintenanceCenMenu : public uQelTestMenuBase {
+    VX_DTI_DECLARE(uQelTestMaintenanceCenMenu)
+
+public:
+    enum eState : s32 { STATE_MENU, STATE_RIGHT, STATE_SHOWING };
+
+    void initPage() override;
+    void drawPage() override;
+    void updatePage() override;
+
+    s32 getPageState() const { return mState; }
+
+private:
+    s32 mState = STATE_MENU;
+    cQelTestRightRequest mRight;
+    cQelTestItem mItems[8];
+};
+
+class uQelTestMaintenanceSatMenu : public uQelTestMenuBase {
+    VX_DTI_DECLARE(uQelTestMaintenanceSatMenu)
+
+public:
+    static constexpr s32 kSpeakerRow = 4;
+
+    void initPage() override;
+    void drawPage() override;
+    void updatePage() override;
+
+    s32 getPageState() const { return mState; }
+
+private:
+    s32 mState = 0;
+    cQelTestRightRequest mRight;
+    cQelTestItem mItems[13];
+};

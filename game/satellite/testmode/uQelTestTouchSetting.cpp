@@ -1,0 +1,166 @@
+#include "game/satellite/testmode/uQelTestTouchSetting.h"
+
+#include "engine/scene/sUnit.h"
+#include "game/satellite/testmode/cQelTestServices.h"
+#include "game/satellite/testmode/sQelTestSatellite.h"
+#include "game/satellite/testmode/uQelTestGui.h"
+#include "game/satellite/testmode/uQelTestSatCheck.h"
+
+VX_DTI_DEFINE(uQelTestMaintenanceSatTouchSetting, uQelTestMenuBase, 0);
+
+namespace {
+struct Table {
+    cQelTestItem mRows[2];
+    Table() {
+        const cQelTestItemDef defs[] = {{7, 6, "RETURN"}};
+        uQelTestMenuBase::buildItems(mRows, defs, 1);
+    }
+};
+const Table kTable;
+
+sQelTestSatellite* system() { return sQelTestSatellite::getInstance(); }
+}  // namespace
+
+uQelTestMaintenanceSatTouchSetting::~uQelTestMaintenanceSatTouchSetting() { dropDialog(mpMarker); }
+
+s32 uQelTestMaintenanceSatTouchSetting::swapFor(s32 left, s32 right) {
+    if (left == 0 && right >= 0 && right <= 2) return 0;
+    if (left == 1 && right == 0) return 0;
+    if (left == 1 && (right == 1 || right == 2)) return 1;
+    if (left == 2 && (right == 0 || right == 2)) return 0;
+    if (left == 2 && right == 1) return 1;
+    return -1;
+}
+
+void uQelTestMaintenanceSatTouchSetting::initPage() {
+    setBackground(1);
+    if (sQelTestSatellite* s = system()) {
+        s->setTouchSync(mStation, 0);
+        s->setTouchResult(mStation, -1);
+    }
+    mLeft = mStation & 6;
+    mRight = mLeft + 1;
+}
+
+s32 uQelTestMaintenanceSatTouchSetting::findStation(u32 value) {
+    sQelTestSatellite* s = system();
+    const bool leftSeat = s && s->getTouchSync(mLeft) == value;
+    const bool swapped = services().getTouchPanelSwap(mStation);
+    return leftSeat != swapped ? mLeft : mRight;
+}
+
+void uQelTestMaintenanceSatTouchSetting::showMarker(bool on) {
+    if (mpMarker) mpMarker->setStatusBit14(on);
+}
+
+void uQelTestMaintenanceSatTouchSetting::leave() {
+    requestClose();
+    restoreBackground(-1);
+    qelTestShowButtons(getController(), 0xF, true);
+}
+
+void uQelTestMaintenanceSatTouchSetting::drawPage() {
+    drawHeader("[TOUCH PANEL SETTING]");
+    switch (mState) {
+        case 0:
+            mItemCount = drawItems(kTable.mRows, mCursor, 0, 1, false);
+            drawText(21, 19, "PLEASE SELECT THE OTHER SIDE TOUCH PANEL SETTINGS");
+            if (mBlink.mOn) underline(21, 20, 49);
+            break;
+        case 1:
+            drawText(52, 8, "PLEASE TOUCH THE LEFT SIDE SATELLITE");
+            if (mBlink.mOn) underline(52, 9, 36);
+            break;
+        case 2: drawTextColor(47, 20, kWhite, "SATELLITE %d WAS SET AS THE LEFT SIDE SATELLITE", mFoundLeft + 1); break;
+        case 3: drawText(42, 20, "SETTING IN THE LEFT SIDE SATELLITE WAS TIME-OUT OR AN ERROR"); break;
+        case 4:
+            drawText(52, 8, "PLEASE TOUCH THE RIGHT SIDE SATELLITE");
+            if (mBlink.mOn) underline(52, 9, 37);
+            break;
+        case 5:
+            drawTextColor(47, 20, kWhite, "SATELLITE %d WAS SET AS THE RIGHT SIDE SATELLITE", mFoundRight + 1);
+            break;
+        case 6: drawText(42, 20, "SETTING IN THE RIGHT SIDE SATELLITE WAS TIME-OUT OR AN ERROR"); break;
+        default: break;
+    }
+}
+
+void uQelTestMaintenanceSatTouchSetting::updatePage() {
+    sQelTestSatellite* s = system();
+    cQelTestServices& io = services();
+    const f32 seconds = frameSeconds();
+    mBlink.step(seconds);
+    if (!s || mState > 7) return;
+    const bool touched = io.isTapped(mStation, cQelTestServices::kAreaScreen);
+    switch (mState) {
+        case 0:
+            if (isCancel(true)) {
+                leave();
+                return;
+            }
+            s->setTouchSync(mStation, 1);
+            if (s->getTouchSync(mLeft) >= 1 && s->getTouchSync(mRight) >= 1) {
+                setBackground(0);
+                qelTestShowButtons(getController(), 0xF, false);
+                mpMarker = new uQelTestGuiToutch();
+                mpMarker->setup(mLayer, mStation, mStation);
+                if (sUnit* units = sUnit::getInstance()) units->addUnit(6, mpMarker, 0);
+                mStepTimer = kTouchTime;
+                mState = 1;
+            }
+            return;
+        case 1:
+        case 4: {
+            const u32 value = mState == 1 ? 2u : 3u;
+            mStepTimer -= seconds;
+            if (mStepTimer <= 0.0f) {
+                mStepTimer = kShowTime;
+                showMarker(false);
+                mState = mState == 1 ? 3 : 6;
+                return;
+            }
+            if (touched) s->setTouchSync(mStation, value);
+            if (s->getTouchSync(mLeft) < value && s->getTouchSync(mRight) < value) return;
+            const s32 found = findStation(value);
+            s->setTouchSync(mStation, value);
+            showMarker(false);
+            mStepTimer = kShowTime;
+            if (mState == 1) {
+                mFoundLeft = found;
+                if (mStation == mLeft) s->setTouchResult(mLeft, found != mLeft ? 1 : 0);
+                mState = 2;
+            } else {
+                mFoundRight = found;
+                if (mStation == mRight) s->setTouchResult(mRight, found != mRight ? 1 : 0);
+                mState = found == mFoundLeft ? 6 : 5;
+            }
+            return;
+        }
+        case 2:
+        case 3:
+            mStepTimer -= seconds;
+            if (mStepTimer > 0.0f) return;
+            if (mState == 3) s->setTouchResult(mLeft, 2);
+            mStepTimer = kTouchTime;
+            showMarker(true);
+            mState = 4;
+            return;
+        case 5:
+        case 6:
+            mStepTimer -= seconds;
+            if (mStepTimer > 0.0f) return;
+            if (mState == 6) s->setTouchResult(mRight, 2);
+            mStepTimer = mState == 5 ? kTouchTime : kShowTime;
+            mState = 7;
+            return;
+        default: {
+            const s32 swap = swapFor(s->getTouchResult(mLeft), s->getTouchResult(mRight));
+            if (swap >= 0) io.setTouchPanelSwap(mStation, swap == 1);
+            s->setTouchSync(mStation, 0);
+            s->setTouchResult(mStation, -1);
+            leave();
+            mState = 8;
+            return;
+        }
+    }
+}

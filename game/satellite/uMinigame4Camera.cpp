@@ -1,3 +1,0 @@
-#include "game/satellite/uMinigame4Camera.h"
-
-VX_DTI_DEFINE(uMinigame4Camera, uMotionCamera, 0);

@@ -1,5 +1,0 @@
-#include "game/satellite/uQelGUIBetButtonEx.h"
-
-VX_DTI_DEFINE(uQelGUIBetButtonEx, uExtGUIInstantDisp, 0);
-
-uQelGUIBetButtonEx::~uQelGUIBetButtonEx() = default;
