@@ -9,6 +9,7 @@ set(QEL_UNITY_ALONE
     engine/animation/tests/tinychain_step_test.cpp
     engine/animation/uCnsTinyIK.cpp
     engine/animation/uFacial.cpp
+    engine/animation/uFullbodyIKHuman2Node.cpp
     engine/animation/uFullbodyIKHuman2Solve.cpp
     engine/animation/uJointAnimator.cpp
     engine/animation/uSimSoftBodyPasses.cpp
